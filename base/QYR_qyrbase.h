@@ -1,0 +1,230 @@
+// Shared vocabulary of the library: value records, dynamic arrays, enumerations and
+// their XML name tables, event and callback types, the base exception class, the
+// progress and abort hooks of long computations, and the language name tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+#include "platform/Types.h"
+#include "platform/Variants.h"
+
+namespace qyr {
+
+// ---------------------------------------------------------------- value records
+
+struct TPointDouble {
+  double X = 0.0;
+  double Y = 0.0;
+  bool operator==(const TPointDouble&) const = default;
+};
+
+// A rectangle of doubles, also addressable as its two corner points.
+struct TRectDouble {
+  double Left = 0.0;
+  double Top = 0.0;
+  double Right = 0.0;
+  double Bottom = 0.0;
+  TPointDouble TopLeft() const { return {Left, Top}; }
+  TPointDouble BottomRight() const { return {Right, Bottom}; }
+  void SetTopLeft(TPointDouble p) { Left = p.X; Top = p.Y; }
+  void SetBottomRight(TPointDouble p) { Right = p.X; Bottom = p.Y; }
+  bool operator==(const TRectDouble&) const = default;
+};
+
+struct TColoredPoint {
+  double X = 0.0;
+  double Y = 0.0;
+  uint16_t Flag = 0;
+  TColor Color = 0;
+  bool operator==(const TColoredPoint&) const = default;
+};
+
+struct TQuad {
+  std::array<TPoint, 4> P{};
+  TPoint& operator[](std::size_t i) { return P[i]; }
+  const TPoint& operator[](std::size_t i) const { return P[i]; }
+};
+
+// ---------------------------------------------------------------- dynamic arrays
+
+using TPDblArray = std::vector<TPointDouble>;
+using TDoubleArray = std::vector<double>;
+using TSingleArray = std::vector<float>;
+using TDouble2DArray = std::vector<TDoubleArray>;
+using TDouble3DArray = std::vector<TDouble2DArray>;
+using TIntArray = std::vector<int32_t>;
+using TInt2DArray = std::vector<TIntArray>;
+using TBoolArray = std::vector<bool>;
+using TBool2DArray = std::vector<TBoolArray>;
+using TStrArray = std::vector<std::string>;
+using TVariantArray = std::vector<Variant>;
+using TBytes = std::vector<uint8_t>;
+
+using TBuf4096 = std::array<uint8_t, 4096>;
+using TBuf16K = std::array<uint8_t, 16384>;
+// Untyped memory addressed byte by byte.
+using TDataBuffer = uint8_t;
+using PDataBuffer = uint8_t*;
+
+// ---------------------------------------------------------------- enumerations
+
+enum class TBkgFill { bfSimple, bfStretch, bfTile };
+enum class TBoundingBox { bbNone, bbFrame, bbFaces };
+enum class TColorScheme { csBWG, csSystem };
+enum class TDecPSep { dsSystem, dsDot, dsComma, dsBoth };
+enum class TFigType { ftNoFigs, ftNum, ftTime, ftDateTime, ftUserText };
+enum class TScaleType { sctXB, sctXT, sctYL, sctYR };
+enum class TVerticalAlignment { vaTop, vaCenter, vaBottom };
+enum class TYearLength { ylNone, ylYY, ylYYYY };
+enum class TDateOrder { doMMDDYY, doDDMMYY, doYYMMDD };
+enum class TDateForTime { dtNone, dtOnePerChart, dtOnePerDay, dtAllTicks };
+enum class TShadowStyle { ssFlying, ssBox };
+enum class TFrameStyle { fsNone, fsSimple, fsLowered, fsRaised, fsEmbossed, fsEngraved };
+enum class TTimeFormat { tfHHMMSS, tfHHhMM, tfAMPM };
+enum class TDirection { dirUpward, dirDownward, dirLeftward, dirRightward };
+enum class TOrientation { orVert, orHoriz };
+enum class TAxis { atXAxis, atYAxis, atZAxis };
+enum class TDims { dimX, dimY, dimL, dimT };
+enum class TCrossHMode { chOff, chHoriz, chVert, chBoth, chCrossBox, chBox };
+enum class TTxtLblAttachMode { tlamNone, tlamXOnly, tlamYOnly, tlamBoth };
+enum class TTxtLblMode { tlOff, tlsimple, tlBox, tlUnderline, tlShadow };
+enum class TDegreeFormat { dfDeg, dfDegMin, dfDegMinSec, dfNumeric };
+enum class TLanguage { lgUnknown, lgEnglish, lgGerman, lgFrench, lgSpanish };
+enum class TVarKind { rnum, dnum, snum, inum, lnum, Bool, strg };
+enum class TMouseBoxState { msNormal, msFirstCorner, msRectDraw, msFinished };
+enum class TMouseActMode {
+  maNone, maPan, maPanHoriz, maPanVert, maPanGrid, maRubberBand, maZoom, maZoomWind, maZoomWindPos,
+  maZoomDrag, maDragCrossH, maDragLabel, maRotate, maRotAndZoom, maRotXOnly, maRotZOnly,
+  maSelectRect, maDrawMTrace, maZoomPanColors
+};
+enum class TZoomState { zsNormal, zsDrawWin };
+
+// ---------------------------------------------------------------- events and callbacks
+
+using TOnPercentDoneEvent = std::function<void(TObject* Sender, int32_t PercentDone)>;
+using TOnCheckAbortEvent = std::function<void(TObject* Sender, bool& Abort)>;
+using TSortExchgEvent = std::function<void(TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2,
+                                           int32_t first, int32_t last)>;
+using TZoomPanEvent = std::function<void(TObject* Sender)>;
+using TSelectRectEvent = std::function<void(TObject* Sender, int32_t Layer, double LoX, double LoY, double HiX, double HiY)>;
+using TOnRubberBandActionEvent = std::function<void(TObject* Sender, TPoint APoint)>;
+using FeedBackProcType = void (*)(double StateCnt);
+using TFeedbackProc = void (*)(TObject* Sender, double StateCnt, double PercentDone);
+
+// ---------------------------------------------------------------- exceptions
+
+// The base class of every exception the library raises itself (but for the straight-line
+// geometry's own class).
+class EQYRError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// ---------------------------------------------------------------- progress hooks
+
+extern double ProcStat;
+extern double LastProcStat;
+extern FeedBackProcType MathFeedBackProc;
+extern bool AbortMathProc;
+
+// One step of a long computation: counts ProcStat up and calls MathFeedBackProc with the
+// new count when the host program has set it.
+inline void ProgressStep() {
+  ProcStat += 1.0;
+  if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+}
+
+// ---------------------------------------------------------------- name tables
+
+// A table of short texts indexed by language and a number Lo..Hi.  Indices outside the
+// table give an empty text.
+template <int Lo, int Hi>
+struct TLangNameTable {
+  std::array<std::array<std::string_view, Hi - Lo + 1>, 5> Entries;
+  std::string_view operator()(TLanguage lg, int i) const {
+    int l = static_cast<int>(lg);
+    if (l < 0 || l > 4 || i < Lo || i > Hi) return {};
+    return Entries[static_cast<std::size_t>(l)][static_cast<std::size_t>(i - Lo)];
+  }
+};
+
+extern const TLangNameTable<1, 12> MonthShort;    // capacity 4
+extern const TLangNameTable<1, 12> MonthLong;     // capacity 10
+extern const TLangNameTable<1, 7> WeekDayShort;   // Monday first; capacity 3
+extern const TLangNameTable<1, 7> WeekDayLong;    // capacity 10
+extern const TLangNameTable<0, 12> NumWords;      // capacity 6
+
+// LanguageID(WrittenIn, Named): the name of language Named written in language WrittenIn.
+struct TLanguageIDTable {
+  std::array<std::array<std::string_view, 5>, 5> Entries;
+  std::string_view operator()(TLanguage WrittenIn, TLanguage Named) const {
+    int w = static_cast<int>(WrittenIn), n = static_cast<int>(Named);
+    if (w < 0 || w > 4 || n < 0 || n > 4) return {};
+    return Entries[static_cast<std::size_t>(w)][static_cast<std::size_t>(n)];
+  }
+};
+extern const TLanguageIDTable LanguageID;
+
+extern const std::array<std::string_view, 5> ISO639_2Char;
+extern const std::array<std::string_view, 5> ISO639_3Char;
+
+// HTML 4 entity of the Latin-1 character codes 160..255; other codes give an empty text.
+struct THTMLLat1Table {
+  std::array<std::string_view, 96> Entries;
+  std::string_view operator[](int code) const {
+    return code >= 160 && code <= 255 ? Entries[static_cast<std::size_t>(code - 160)] : std::string_view();
+  }
+};
+extern const THTMLLat1Table HTMLLat1Entities;
+
+// Value names of the enumerations, in declaration order, as the XML documents spell them.
+extern const std::array<std::string_view, 3> xmlVerticalAlignment;
+extern const std::array<std::string_view, 3> xmlBkgFill;
+extern const std::array<std::string_view, 3> xmlBoundingBox;
+extern const std::array<std::string_view, 2> xmlColorScheme;
+extern const std::array<std::string_view, 5> xmlFigType;
+extern const std::array<std::string_view, 4> xmlScaleType;
+extern const std::array<std::string_view, 3> xmlYearLength;
+extern const std::array<std::string_view, 3> xmlDateOrder;
+extern const std::array<std::string_view, 4> xmlDateForTime;
+extern const std::array<std::string_view, 2> xmlShadowStyle;
+extern const std::array<std::string_view, 6> xmlFrameStyle;
+extern const std::array<std::string_view, 3> xmlTimeFormat;
+extern const std::array<std::string_view, 4> xmlDirection;
+extern const std::array<std::string_view, 5> xmlLanguage;
+extern const std::array<std::string_view, 4> xmlMouseBoxState;
+extern const std::array<std::string_view, 19> xmlMouseActMode;
+extern const std::array<std::string_view, 2> xmlZoomState;
+extern const std::array<std::string_view, 6> xmlCrossHMode;
+extern const std::array<std::string_view, 5> xmlTxtLblMode;
+extern const std::array<std::string_view, 4> xmlTxtLblAttachMode;
+extern const std::array<std::string_view, 7> xmlVarKind;
+extern const std::array<std::string_view, 3> xmlAlignment;
+extern const std::array<std::string_view, 4> xmlFontStyle;
+
+// The XML name of an enumeration value (empty when the ordinal is outside the table).
+template <class E, std::size_t N>
+std::string_view XmlEnumName(const std::array<std::string_view, N>& table, E value) {
+  auto i = static_cast<std::size_t>(value);
+  return i < N ? table[i] : std::string_view();
+}
+
+// Looks Name up in the table, ignoring ASCII case; true and the value when found.
+template <class E, std::size_t N>
+bool XmlEnumValue(const std::array<std::string_view, N>& table, std::string_view Name, E& value) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (SameText(table[i], Name)) {
+      value = static_cast<E>(i);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace qyr

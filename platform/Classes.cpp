@@ -1,0 +1,825 @@
+#include "platform/Classes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cxxabi.h>
+#include <exception>
+#include <filesystem>
+#include <typeinfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qyr {
+
+// ---------------------------------------------------------------- TObject
+
+std::string TObject::ClassName() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  std::size_t p = name.rfind("::");
+  return p == std::string::npos ? name : name.substr(p + 2);
+}
+
+// ---------------------------------------------------------------- TPersistent
+
+void TPersistent::Assign(const TPersistent* Source) {
+  if (Source != nullptr) {
+    Source->AssignTo(this);
+    return;
+  }
+  AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) const { Dest->AssignError(this); }
+
+void TPersistent::AssignError(const TPersistent* Source) const {
+  std::string src = Source ? Source->ClassName() : "nil";
+  throw EConvertError("Cannot assign a " + src + " to a " + ClassName());
+}
+
+// ---------------------------------------------------------------- TComponent
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  Destroying();
+  // Tell everyone who asked that this component goes away.
+  while (!FFreeNotifies.empty()) {
+    TComponent* peer = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    auto& back = peer->FFreeNotifies;
+    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    peer->Notification(this, TOperation::opRemove);
+  }
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+TComponent* TComponent::Components(int32_t Index) const {
+  if (Index < 0 || Index >= ComponentCount())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return FComponents[static_cast<std::size_t>(Index)];
+}
+
+int32_t TComponent::ComponentIndex() const {
+  if (!FOwner) return -1;
+  auto& v = FOwner->FComponents;
+  auto it = std::find(v.begin(), v.end(), this);
+  return it == v.end() ? -1 : static_cast<int32_t>(it - v.begin());
+}
+
+TComponent* TComponent::FindComponent(std::string_view AName) const {
+  if (AName.empty()) return nullptr;
+  for (TComponent* c : FComponents)
+    if (SameText(c->FName, AName)) return c;
+  return nullptr;
+}
+
+void TComponent::SetName(const std::string& NewName) {
+  if (NewName == FName) return;
+  if (!NewName.empty()) {
+    bool valid = std::isalpha(static_cast<unsigned char>(NewName[0])) || NewName[0] == '_';
+    for (char c : NewName) valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (!valid) throw EComponentError("'" + NewName + "' is not a valid component name");
+    if (FOwner) {
+      TComponent* other = FOwner->FindComponent(NewName);
+      if (other && other != this)
+        throw EComponentError("A component named " + NewName + " already exists");
+    }
+  }
+  FName = NewName;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner == this) return;
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
+    throw EComponentError("A component named " + AComponent->FName + " already exists");
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+  if (IsDesigning()) AComponent->SetDesigning(true);
+  Notification(AComponent, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner != this) return;
+  Notification(AComponent, TOperation::opRemove);
+  FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+  AComponent->FOwner = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  // Children are destroyed last-created first; each removes itself from the list.
+  while (!FComponents.empty()) {
+    TComponent* c = FComponents.back();
+    c->Destroying();
+    delete c;
+    // A child whose destructor failed to unlink would loop for ever: unlink it here.
+    if (!FComponents.empty() && FComponents.back() == c) FComponents.pop_back();
+  }
+}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren) {
+  if (Value) FComponentState.Include(TComponentStateItem::csDesigning);
+  else FComponentState.Exclude(TComponentStateItem::csDesigning);
+  if (SetChildren)
+    for (TComponent* c : FComponents) c->SetDesigning(Value, true);
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(TComponentStateItem::csLoading); }
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+    FFreeNotifies.push_back(AComponent);
+  auto& other = AComponent->FFreeNotifies;
+  if (std::find(other.begin(), other.end(), this) == other.end()) other.push_back(this);
+}
+
+void TComponent::RemoveNotificationLink(TComponent* AComponent) {
+  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  RemoveNotificationLink(AComponent);
+  AComponent->RemoveNotificationLink(this);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == TOperation::opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // Copy: a handler may change the list.
+  std::vector<TComponent*> children = FComponents;
+  for (TComponent* c : children)
+    if (c != AComponent) c->Notification(AComponent, Operation);
+}
+
+void BeginLoadingAll(TComponent* Root) {
+  if (!Root) return;
+  Root->BeginLoading();
+  for (int32_t i = 0; i < Root->ComponentCount(); ++i) BeginLoadingAll(Root->Components(i));
+}
+
+void LoadedAll(TComponent* Root) {
+  if (!Root) return;
+  for (int32_t i = 0; i < Root->ComponentCount(); ++i) LoadedAll(Root->Components(i));
+  Root->Loaded();
+}
+
+// ---------------------------------------------------------------- TStream
+
+int64_t TStream::Size() {
+  int64_t pos = Seek(0, TSeekOrigin::soCurrent);
+  int64_t end = Seek(0, TSeekOrigin::soEnd);
+  Seek(pos, TSeekOrigin::soBeginning);
+  return end;
+}
+
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+  if (Count > 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  if (Count > 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
+  if (Count == 0) {
+    Source->SetPosition(0);
+    Count = Source->Size();
+  }
+  int64_t done = 0;
+  std::vector<char> buf(static_cast<std::size_t>(std::min<int64_t>(Count, 1 << 16)));
+  while (done < Count) {
+    int64_t n = std::min<int64_t>(Count - done, static_cast<int64_t>(buf.size()));
+    Source->ReadBuffer(buf.data(), n);
+    WriteBuffer(buf.data(), n);
+    done += n;
+  }
+  return done;
+}
+
+// ---------------------------------------------------------------- TMemoryStream
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+  if (Count <= 0 || FPosition >= Size()) return 0;
+  int64_t n = std::min(Count, Size() - FPosition);
+  std::memcpy(Buffer, FData.data() + FPosition, static_cast<std::size_t>(n));
+  FPosition += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  int64_t end = FPosition + Count;
+  if (end > Size()) {
+    if (static_cast<std::size_t>(end) > FData.capacity())
+      FData.reserve(std::max<std::size_t>(static_cast<std::size_t>(end), FData.capacity() * 2));
+    FData.resize(static_cast<std::size_t>(end));
+  }
+  std::memcpy(FData.data() + FPosition, Buffer, static_cast<std::size_t>(Count));
+  FPosition = end;
+  return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPosition : Size();
+  int64_t p = base + Offset;
+  if (p < 0) p = 0;
+  FPosition = p;
+  return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0) NewSize = 0;
+  FData.resize(static_cast<std::size_t>(NewSize));
+  if (FPosition > NewSize) FPosition = NewSize;
+}
+
+void TMemoryStream::Clear() {
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream* Stream) {
+  Stream->SetPosition(0);
+  int64_t n = Stream->Size();
+  std::vector<uint8_t> data(static_cast<std::size_t>(n));
+  Stream->ReadBuffer(data.data(), n);
+  FData.swap(data);
+  FPosition = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream* Stream) { Stream->WriteBuffer(FData.data(), Size()); }
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+  std::string s = ReadWholeFile(FileName);
+  FData.assign(s.begin(), s.end());
+  FPosition = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) {
+  WriteFileAtomically(FileName, std::string_view(reinterpret_cast<const char*>(FData.data()), FData.size()));
+}
+
+TStringStream::TStringStream(std::string_view AString) {
+  FData.assign(AString.begin(), AString.end());
+}
+
+std::string TStringStream::ReadString(int64_t Count) {
+  std::string s;
+  if (Count <= 0) return s;
+  int64_t n = std::min(Count, Size() - FPosition);
+  if (n <= 0) return s;
+  s.assign(reinterpret_cast<const char*>(FData.data() + FPosition), static_cast<std::size_t>(n));
+  FPosition += n;
+  return s;
+}
+
+// ---------------------------------------------------------------- TFileStream
+
+namespace {
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+// Creates a unique temporary file next to Target; returns its name and an open FILE*.
+std::FILE* CreateTempBeside(const std::string& Target, std::string& TempName) {
+  std::filesystem::path p(Target);
+  std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+  std::string templ = dir + "/." + p.filename().string() + ".tmp-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return nullptr;
+  mode_t mask = umask(0);
+  umask(mask);
+  mode_t mode = 0666 & ~mask;
+  struct stat st {};
+  if (stat(Target.c_str(), &st) == 0) mode = st.st_mode & 07777;  // keep the target's rights
+  fchmod(fd, mode);
+  TempName = buf.data();
+  std::FILE* f = fdopen(fd, "w+b");
+  if (!f) {
+    ::close(fd);
+    ::unlink(TempName.c_str());
+  }
+  return f;
+}
+}  // namespace
+
+TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
+  if (Mode == fmCreate || (Mode & 0xFF00) == fmCreate) {
+    FFile = CreateTempBeside(FileName, FTempName);
+    if (!FFile) throw EInOutError("Cannot create file \"" + FileName + "\". " + ErrnoText(errno));
+    return;
+  }
+  const char* how = "rb";
+  switch (Mode & 0x3) {
+    case fmOpenWrite: how = "r+b"; break;
+    case fmOpenReadWrite: how = "r+b"; break;
+    default: how = "rb"; break;
+  }
+  FFile = std::fopen(FileName.c_str(), how);
+  if (!FFile) throw EInOutError("Cannot open file \"" + FileName + "\". " + ErrnoText(errno));
+  struct stat st {};
+  if (fstat(fileno(FFile), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(FFile);
+    FFile = nullptr;
+    throw EInOutError("Cannot open file \"" + FileName + "\". Is a directory");
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (!FTempName.empty()) {
+    if (std::uncaught_exceptions() > 0) {
+      Discard();
+    } else {
+      try {
+        Commit();
+      } catch (...) {
+        Discard();
+      }
+    }
+  }
+  Close();
+}
+
+void TFileStream::Close() {
+  if (FFile) {
+    std::fclose(FFile);
+    FFile = nullptr;
+  }
+}
+
+void TFileStream::Fail(const std::string& what) const {
+  throw EInOutError(what + " \"" + FFileName + "\". " + ErrnoText(errno));
+}
+
+void TFileStream::Commit() {
+  if (FTempName.empty()) return;
+  if (std::fflush(FFile) != 0 || fsync(fileno(FFile)) != 0) Fail("Cannot write file");
+  if (std::rename(FTempName.c_str(), FFileName.c_str()) != 0) Fail("Cannot write file");
+  FTempName.clear();
+  // The stream stays usable: it now refers to the renamed file.
+}
+
+void TFileStream::Discard() {
+  if (FTempName.empty()) return;
+  Close();
+  ::unlink(FTempName.c_str());
+  FTempName.clear();
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  if (!FFile || Count <= 0) return 0;
+  if (FLastOp == LastOp::Write) std::fseek(FFile, 0, SEEK_CUR);
+  FLastOp = LastOp::Read;
+  std::size_t n = std::fread(Buffer, 1, static_cast<std::size_t>(Count), FFile);
+  if (n < static_cast<std::size_t>(Count) && std::ferror(FFile)) Fail("Cannot read file");
+  return static_cast<int64_t>(n);
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  if (!FFile || Count <= 0) return 0;
+  if (FLastOp == LastOp::Read) std::fseek(FFile, 0, SEEK_CUR);
+  FLastOp = LastOp::Write;
+  std::size_t n = std::fwrite(Buffer, 1, static_cast<std::size_t>(Count), FFile);
+  if (n < static_cast<std::size_t>(Count)) Fail("Cannot write file");
+  return static_cast<int64_t>(n);
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  if (!FFile) return 0;
+  int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+  if (!(Offset == 0 && Origin == TSeekOrigin::soCurrent)) {
+    if (fseeko(FFile, static_cast<off_t>(Offset), whence) != 0) Fail("Cannot seek in file");
+    FLastOp = LastOp::None;
+  }
+  return static_cast<int64_t>(ftello(FFile));
+}
+
+int64_t TFileStream::Size() {
+  if (!FFile) return 0;
+  std::fflush(FFile);
+  struct stat st {};
+  if (fstat(fileno(FFile), &st) != 0) Fail("Cannot read file");
+  return static_cast<int64_t>(st.st_size);
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  if (!FFile) return;
+  std::fflush(FFile);
+  if (ftruncate(fileno(FFile), static_cast<off_t>(NewSize)) != 0) Fail("Cannot write file");
+  if (Position() > NewSize) Seek(NewSize, TSeekOrigin::soBeginning);
+}
+
+void WriteFileAtomically(const std::string& FileName, std::string_view Data) {
+  TFileStream fs(FileName, fmCreate);
+  fs.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+  fs.Commit();
+}
+
+std::string ReadWholeFile(const std::string& FileName) {
+  TFileStream fs(FileName, fmOpenRead);
+  std::string s;
+  s.resize(static_cast<std::size_t>(fs.Size()));
+  if (!s.empty()) {
+    int64_t n = fs.Read(s.data(), static_cast<int64_t>(s.size()));
+    s.resize(static_cast<std::size_t>(n));
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------- TStrings
+
+void TStrings::IndexError(int32_t Index) const {
+  throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+void TStrings::Changed() {
+  if (FUpdateCount == 0 && OnChange) OnChange(this);
+}
+
+void TStrings::Changing() {
+  if (FUpdateCount == 0 && OnChanging) OnChanging(this);
+}
+
+void TStrings::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) Changed();
+}
+
+int32_t TStrings::Add(const std::string& S) {
+  int32_t i = Count();
+  Insert(i, S);
+  return i;
+}
+
+int32_t TStrings::AddObject(const std::string& S, TObject* AObject) {
+  int32_t i = Add(S);
+  PutObject(i, AObject);
+  return i;
+}
+
+void TStrings::AddStrings(const TStrings& Other) {
+  BeginUpdate();
+  for (int32_t i = 0; i < Other.Count(); ++i) AddObject(Other.Get(i), Other.GetObject(i));
+  EndUpdate();
+}
+
+int32_t TStrings::IndexOf(std::string_view S) const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    std::string v = Get(i);
+    if (CaseSensitiveCompare() ? v == S : SameText(v, S)) return i;
+  }
+  return -1;
+}
+
+int32_t TStrings::IndexOfObject(const TObject* AObject) const {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (GetObject(i) == AObject) return i;
+  return -1;
+}
+
+void TStrings::Exchange(int32_t Index1, int32_t Index2) {
+  if (Index1 < 0 || Index1 >= Count()) IndexError(Index1);
+  if (Index2 < 0 || Index2 >= Count()) IndexError(Index2);
+  BeginUpdate();
+  std::string s1 = Get(Index1);
+  TObject* o1 = GetObject(Index1);
+  Put(Index1, Get(Index2));
+  PutObject(Index1, GetObject(Index2));
+  Put(Index2, s1);
+  PutObject(Index2, o1);
+  EndUpdate();
+}
+
+void TStrings::Move(int32_t CurIndex, int32_t NewIndex) {
+  if (CurIndex == NewIndex) return;
+  if (CurIndex < 0 || CurIndex >= Count()) IndexError(CurIndex);
+  BeginUpdate();
+  std::string s = Get(CurIndex);
+  TObject* o = GetObject(CurIndex);
+  Delete(CurIndex);
+  Insert(NewIndex, s);
+  PutObject(NewIndex, o);
+  EndUpdate();
+}
+
+std::string TStrings::Text() const {
+  std::string r;
+  for (int32_t i = 0; i < Count(); ++i) {
+    r += Get(i);
+    r += LineBreak;
+  }
+  return r;
+}
+
+void TStrings::SetText(std::string_view Value) {
+  BeginUpdate();
+  Clear();
+  std::size_t i = 0, start = 0;
+  while (i < Value.size()) {
+    char c = Value[i];
+    if (c == '\r' || c == '\n') {
+      Add(std::string(Value.substr(start, i - start)));
+      if (c == '\r' && i + 1 < Value.size() && Value[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    ++i;
+  }
+  if (start < Value.size()) Add(std::string(Value.substr(start)));
+  EndUpdate();
+}
+
+std::string TStrings::DelimitedText() const {
+  std::string r;
+  for (int32_t i = 0; i < Count(); ++i) {
+    std::string s = Get(i);
+    bool quote = s.empty() ? false : s.find_first_of(std::string(" \t") + Delimiter + QuoteChar) != std::string::npos;
+    if (i > 0) r += Delimiter;
+    if (quote) {
+      r += QuoteChar;
+      for (char c : s) {
+        if (c == QuoteChar) r += QuoteChar;
+        r += c;
+      }
+      r += QuoteChar;
+    } else {
+      r += s;
+    }
+  }
+  return r;
+}
+
+void TStrings::SetDelimitedText(std::string_view v) {
+  BeginUpdate();
+  Clear();
+  std::size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < v.size() && static_cast<unsigned char>(v[i]) <= ' ' && v[i] != Delimiter) ++i;
+  };
+  skipBlanks();
+  while (i < v.size()) {
+    std::string item;
+    if (v[i] == QuoteChar) {
+      ++i;
+      while (i < v.size()) {
+        if (v[i] == QuoteChar) {
+          if (i + 1 < v.size() && v[i + 1] == QuoteChar) {
+            item += QuoteChar;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item += v[i++];
+      }
+    } else {
+      while (i < v.size() && v[i] != Delimiter && static_cast<unsigned char>(v[i]) > ' ') item += v[i++];
+    }
+    Add(item);
+    skipBlanks();
+    if (i < v.size() && v[i] == Delimiter) {
+      ++i;
+      skipBlanks();
+      if (i >= v.size()) Add("");
+    }
+  }
+  EndUpdate();
+}
+
+std::string TStrings::CommaText() const {
+  return DelimitedText();
+}
+
+void TStrings::SetCommaText(std::string_view Value) { SetDelimitedText(Value); }
+
+std::string TStrings::Names(int32_t Index) const {
+  std::string s = Get(Index);
+  std::size_t p = s.find('=');
+  return p == std::string::npos ? std::string() : s.substr(0, p);
+}
+
+std::string TStrings::ValueFromIndex(int32_t Index) const {
+  std::string s = Get(Index);
+  std::size_t p = s.find('=');
+  return p == std::string::npos ? std::string() : s.substr(p + 1);
+}
+
+int32_t TStrings::IndexOfName(std::string_view Name) const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    std::string s = Get(i);
+    std::size_t p = s.find('=');
+    if (p != std::string::npos && SameText(std::string_view(s).substr(0, p), Name)) return i;
+  }
+  return -1;
+}
+
+std::string TStrings::Values(std::string_view Name) const {
+  int32_t i = IndexOfName(Name);
+  return i < 0 ? std::string() : ValueFromIndex(i);
+}
+
+void TStrings::SetValues(std::string_view Name, const std::string& Value) {
+  int32_t i = IndexOfName(Name);
+  if (Value.empty()) {
+    if (i >= 0) Delete(i);
+    return;
+  }
+  std::string line = std::string(Name) + "=" + Value;
+  if (i < 0) Add(line);
+  else Put(i, line);
+}
+
+void TStrings::LoadFromStream(TStream* Stream) {
+  int64_t n = Stream->Size() - Stream->Position();
+  std::string s(static_cast<std::size_t>(std::max<int64_t>(n, 0)), '\0');
+  if (n > 0) s.resize(static_cast<std::size_t>(Stream->Read(s.data(), n)));
+  if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
+  SetText(DecodeLegacyText(s));
+}
+
+void TStrings::SaveToStream(TStream* Stream) const {
+  std::string t = Text();
+  Stream->WriteBuffer(t.data(), static_cast<int64_t>(t.size()));
+}
+
+void TStrings::LoadFromFile(const std::string& FileName) {
+  TFileStream fs(FileName, fmOpenRead);
+  LoadFromStream(&fs);
+}
+
+void TStrings::SaveToFile(const std::string& FileName) const { WriteFileAtomically(FileName, Text()); }
+
+void TStrings::Assign(const TPersistent* Source) {
+  if (auto* s = dynamic_cast<const TStrings*>(Source)) {
+    if (s == this) return;
+    BeginUpdate();
+    Clear();
+    AddStrings(*s);
+    EndUpdate();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+// ---------------------------------------------------------------- TStringList
+
+TStringList::TStringList(const TStringList& o)
+    : TStrings(), Duplicates(o.Duplicates), FItems(o.FItems), FSorted(o.FSorted), FCaseSensitive(o.FCaseSensitive) {
+  Delimiter = o.Delimiter;
+  QuoteChar = o.QuoteChar;
+  LineBreak = o.LineBreak;
+}
+
+TStringList& TStringList::operator=(const TStringList& o) {
+  if (this != &o) {
+    FItems = o.FItems;
+    FSorted = o.FSorted;
+    FCaseSensitive = o.FCaseSensitive;
+    Duplicates = o.Duplicates;
+    Changed();
+  }
+  return *this;
+}
+
+int TStringList::Compare(std::string_view a, std::string_view b) const {
+  if (FCaseSensitive) return a < b ? -1 : a == b ? 0 : 1;
+  return CompareText(a, b);
+}
+
+std::string TStringList::Get(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) IndexError(Index);
+  return FItems[static_cast<std::size_t>(Index)].S;
+}
+
+void TStringList::Put(int32_t Index, const std::string& S) {
+  if (FSorted) throw EListError("Operation not allowed on sorted list");
+  if (Index < 0 || Index >= Count()) IndexError(Index);
+  Changing();
+  FItems[static_cast<std::size_t>(Index)].S = S;
+  Changed();
+}
+
+TObject* TStringList::GetObject(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) IndexError(Index);
+  return FItems[static_cast<std::size_t>(Index)].Obj;
+}
+
+void TStringList::PutObject(int32_t Index, TObject* AObject) {
+  if (Index < 0 || Index >= Count()) IndexError(Index);
+  Changing();
+  FItems[static_cast<std::size_t>(Index)].Obj = AObject;
+  Changed();
+}
+
+void TStringList::Insert(int32_t Index, const std::string& S) {
+  if (FSorted) throw EListError("Operation not allowed on sorted list");
+  if (Index < 0 || Index > Count()) IndexError(Index);
+  Changing();
+  FItems.insert(FItems.begin() + Index, Item{S, nullptr});
+  Changed();
+}
+
+int32_t TStringList::Add(const std::string& S) {
+  if (!FSorted) {
+    int32_t i = Count();
+    Insert(i, S);
+    return i;
+  }
+  int32_t idx;
+  if (Find(S, idx)) {
+    if (Duplicates == TDuplicates::dupIgnore) return idx;
+    if (Duplicates == TDuplicates::dupError) throw EListError("String list does not allow duplicates");
+  }
+  Changing();
+  FItems.insert(FItems.begin() + idx, Item{S, nullptr});
+  Changed();
+  return idx;
+}
+
+void TStringList::Delete(int32_t Index) {
+  if (Index < 0 || Index >= Count()) IndexError(Index);
+  Changing();
+  if (OwnsObjects) delete FItems[static_cast<std::size_t>(Index)].Obj;
+  FItems.erase(FItems.begin() + Index);
+  Changed();
+}
+
+void TStringList::Clear() {
+  if (FItems.empty()) return;
+  Changing();
+  if (OwnsObjects)
+    for (auto& it : FItems) delete it.Obj;
+  FItems.clear();
+  Changed();
+}
+
+int32_t TStringList::IndexOf(std::string_view S) const {
+  if (!FSorted) return TStrings::IndexOf(S);
+  int32_t i;
+  return Find(S, i) ? i : -1;
+}
+
+bool TStringList::Find(std::string_view S, int32_t& Index) const {
+  int32_t lo = 0, hi = Count() - 1;
+  bool found = false;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    int c = Compare(FItems[static_cast<std::size_t>(mid)].S, S);
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) {
+        found = true;
+        if (Duplicates != TDuplicates::dupAccept) lo = mid;
+      }
+    }
+  }
+  Index = lo;
+  return found;
+}
+
+void TStringList::Sort() {
+  Changing();
+  std::stable_sort(FItems.begin(), FItems.end(), [this](const Item& a, const Item& b) { return Compare(a.S, b.S) < 0; });
+  Changed();
+}
+
+void TStringList::CustomSort(const std::function<int(const TStringList&, int32_t, int32_t)>& Cmp) {
+  // Sort a permutation so that the comparison sees the list's current indices.
+  std::vector<int32_t> order(FItems.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return Cmp(*this, a, b) < 0; });
+  std::vector<Item> sorted;
+  sorted.reserve(FItems.size());
+  for (int32_t i : order) sorted.push_back(FItems[static_cast<std::size_t>(i)]);
+  Changing();
+  FItems.swap(sorted);
+  Changed();
+}
+
+void TStringList::SetSorted(bool Value) {
+  if (Value == FSorted) return;
+  if (Value) Sort();
+  FSorted = Value;
+}
+
+void TStringList::SetCaseSensitive(bool Value) {
+  if (Value == FCaseSensitive) return;
+  FCaseSensitive = Value;
+  if (FSorted) Sort();
+}
+
+}  // namespace qyr

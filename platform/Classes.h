@@ -1,0 +1,318 @@
+// The object model (TObject, TPersistent, TComponent), byte streams and string lists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/SysUtils.h"
+#include "platform/Types.h"
+
+namespace qyr {
+
+class TObject;
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+QYR_DECLARE_EXCEPTION(EComponentError, Exception);
+
+// ---------------------------------------------------------------- objects
+
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = default;
+  TObject& operator=(const TObject&) = default;
+  virtual ~TObject() = default;
+  // The class name without namespace, e.g. "TMatrix".
+  std::string ClassName() const;
+};
+
+class TPersistent : public TObject {
+ public:
+  // Copies the settings of Source.  The default hands the work to Source->AssignTo and
+  // so raises EConvertError when neither class knows the other.
+  virtual void Assign(const TPersistent* Source);
+
+ protected:
+  // Raises EConvertError "Cannot assign a <source class> to a <target class>".
+  virtual void AssignTo(TPersistent* Dest) const;
+  [[noreturn]] void AssignError(const TPersistent* Source) const;
+  friend class TPersistentAccess;
+};
+
+enum class TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor,
+                                 csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance };
+using TComponentState = Set<TComponentStateItem>;
+enum class TOperation { opInsert, opRemove };
+
+// A component belongs to its owner, which destroys it.  Create components that have an
+// owner with new; deleting one directly is allowed and removes it from its owner.
+class TComponent : public TPersistent {
+ public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return FOwner; }
+  const std::string& Name() const { return FName; }
+  virtual void SetName(const std::string& NewName);
+  int32_t Tag() const { return FTag; }
+  void SetTag(int32_t v) { FTag = v; }
+
+  int32_t ComponentCount() const { return static_cast<int32_t>(FComponents.size()); }
+  TComponent* Components(int32_t Index) const;
+  int32_t ComponentIndex() const;
+  TComponent* FindComponent(std::string_view AName) const;
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  void DestroyComponents();
+
+  TComponentState ComponentState() const { return FComponentState; }
+  bool IsDesigning() const { return FComponentState.Contains(TComponentStateItem::csDesigning); }
+  bool IsLoading() const { return FComponentState.Contains(TComponentStateItem::csLoading); }
+  bool IsDestroying() const { return FComponentState.Contains(TComponentStateItem::csDestroying); }
+  // Design mode, as a form designer would set it; used by tests.
+  void SetDesigning(bool Value, bool SetChildren = true);
+  // Form streaming stand-in: BeginLoading marks the component as being loaded;
+  // Loaded() finishes its set-up and clears the mark.
+  void BeginLoading() { FComponentState.Include(TComponentStateItem::csLoading); }
+  virtual void Loaded();
+
+  // Asks to be told (Notification with opRemove) when AComponent is destroyed.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
+ protected:
+  // Called when AComponent is inserted into or removed from the owner, or when a
+  // component this one asked FreeNotification of is destroyed.  Drop every pointer to
+  // AComponent here.  The default passes the notification to the owned components.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+  void Destroying() { FComponentState.Include(TComponentStateItem::csDestroying); }
+
+ private:
+  void RemoveNotificationLink(TComponent* AComponent);
+
+  TComponent* FOwner = nullptr;
+  std::string FName;
+  int32_t FTag = 0;
+  TComponentState FComponentState;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+};
+
+// Calls BeginLoading on Root and everything it owns (recursively).
+void BeginLoadingAll(TComponent* Root);
+// Calls Loaded() on everything Root owns (children before their owner), then on Root:
+// the stand-in for form streaming after a form's constructor has set design values.
+void LoadedAll(TComponent* Root);
+
+// ---------------------------------------------------------------- streams
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream : public TObject {
+ public:
+  // Reads up to Count bytes; returns the number read (0 at the end).
+  virtual int64_t Read(void* Buffer, int64_t Count) = 0;
+  virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
+  virtual int64_t Size();
+  virtual void SetSize(int64_t NewSize) = 0;
+  int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(int64_t Pos) { Seek(Pos, TSeekOrigin::soBeginning); }
+  // Read or write exactly Count bytes, raising EReadError / EWriteError otherwise.
+  void ReadBuffer(void* Buffer, int64_t Count);
+  void WriteBuffer(const void* Buffer, int64_t Count);
+  // Copies Count bytes from Source (all of Source from its start when Count is 0).
+  int64_t CopyFrom(TStream* Source, int64_t Count);
+};
+
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+  void SetSize(int64_t NewSize) override;
+  uint8_t* Memory() { return FData.data(); }
+  const uint8_t* Memory() const { return FData.data(); }
+  const std::vector<uint8_t>& Bytes() const { return FData; }
+  void Clear();
+  void LoadFromStream(TStream* Stream);
+  void SaveToStream(TStream* Stream);
+  void LoadFromFile(const std::string& FileName);
+  // Writes the whole content; the target is replaced only when the write succeeded.
+  void SaveToFile(const std::string& FileName);
+
+ protected:
+  std::vector<uint8_t> FData;
+  int64_t FPosition = 0;
+};
+
+class TStringStream : public TMemoryStream {
+ public:
+  explicit TStringStream(std::string_view AString = {});
+  std::string DataString() const { return std::string(FData.begin(), FData.end()); }
+  std::string ReadString(int64_t Count);
+  void WriteString(std::string_view s) { WriteBuffer(s.data(), static_cast<int64_t>(s.size())); }
+};
+
+// File modes; the share flags are accepted and ignored.
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareCompat = 0x0000;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+constexpr uint16_t fmCreate = 0xFF00;
+
+// A buffered file stream.  A file opened with fmCreate is written to a temporary file in
+// the same folder and renamed over the target when the stream is committed: by Commit()
+// or by the destructor, unless the destructor runs while an exception unwinds, in which
+// case the temporary file is removed and the target keeps its old content.
+class TFileStream : public TStream {
+ public:
+  TFileStream(const std::string& FileName, uint16_t Mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override;
+  void SetSize(int64_t NewSize) override;
+  const std::string& FileName() const { return FFileName; }
+  // Finishes a created file (flush, rename over the target); raises EInOutError on failure.
+  void Commit();
+  // Drops a created file: the target keeps its old content.
+  void Discard();
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const;
+  void Close();
+
+  std::string FFileName;
+  std::string FTempName;  // set while a created file is pending
+  std::FILE* FFile = nullptr;
+  enum class LastOp { None, Read, Write } FLastOp = LastOp::None;
+};
+
+// ---------------------------------------------------------------- string lists
+
+enum class TDuplicates { dupIgnore, dupAccept, dupError };
+
+class TStrings : public TPersistent {
+ public:
+  virtual int32_t Count() const = 0;
+  virtual std::string Get(int32_t Index) const = 0;
+  virtual void Put(int32_t Index, const std::string& S) = 0;
+  virtual TObject* GetObject(int32_t Index) const = 0;
+  virtual void PutObject(int32_t Index, TObject* AObject) = 0;
+  virtual void Insert(int32_t Index, const std::string& S) = 0;
+  virtual void Delete(int32_t Index) = 0;
+  virtual void Clear() = 0;
+
+  std::string Strings(int32_t Index) const { return Get(Index); }
+  std::string operator[](int32_t Index) const { return Get(Index); }
+  TObject* Objects(int32_t Index) const { return GetObject(Index); }
+  virtual int32_t Add(const std::string& S);
+  int32_t AddObject(const std::string& S, TObject* AObject);
+  void AddStrings(const TStrings& Other);
+  virtual int32_t IndexOf(std::string_view S) const;
+  int32_t IndexOfObject(const TObject* AObject) const;
+  void Exchange(int32_t Index1, int32_t Index2);
+  void Move(int32_t CurIndex, int32_t NewIndex);
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+
+  // Lines joined with the line break (CR LF when written, any line end when read).
+  std::string Text() const;
+  void SetText(std::string_view Value);
+  std::string CommaText() const;
+  void SetCommaText(std::string_view Value);
+  char Delimiter = ',';
+  char QuoteChar = '"';
+  std::string LineBreak = "\r\n";
+  std::string DelimitedText() const;
+  void SetDelimitedText(std::string_view Value);
+  // "name=value" access.
+  std::string Names(int32_t Index) const;
+  std::string ValueFromIndex(int32_t Index) const;
+  std::string Values(std::string_view Name) const;
+  void SetValues(std::string_view Name, const std::string& Value);
+  int32_t IndexOfName(std::string_view Name) const;
+
+  void LoadFromFile(const std::string& FileName);
+  void SaveToFile(const std::string& FileName) const;
+  void LoadFromStream(TStream* Stream);
+  void SaveToStream(TStream* Stream) const;
+  void Assign(const TPersistent* Source) override;
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChanging;
+
+ protected:
+  void Changed();
+  void Changing();
+  [[noreturn]] void IndexError(int32_t Index) const;
+  virtual bool CaseSensitiveCompare() const { return false; }
+  int32_t FUpdateCount = 0;
+};
+
+class TStringList : public TStrings {
+ public:
+  TStringList() = default;
+  TStringList(const TStringList& o);
+  TStringList& operator=(const TStringList& o);
+
+  int32_t Count() const override { return static_cast<int32_t>(FItems.size()); }
+  std::string Get(int32_t Index) const override;
+  void Put(int32_t Index, const std::string& S) override;
+  TObject* GetObject(int32_t Index) const override;
+  void PutObject(int32_t Index, TObject* AObject) override;
+  void Insert(int32_t Index, const std::string& S) override;
+  void Delete(int32_t Index) override;
+  void Clear() override;
+  int32_t Add(const std::string& S) override;
+  int32_t IndexOf(std::string_view S) const override;
+
+  // Binary search in a sorted list; Index receives the match or the insertion point.
+  bool Find(std::string_view S, int32_t& Index) const;
+  void Sort();
+  void CustomSort(const std::function<int(const TStringList&, int32_t, int32_t)>& Compare);
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool Value);
+  bool CaseSensitive() const { return FCaseSensitive; }
+  void SetCaseSensitive(bool Value);
+  TDuplicates Duplicates = TDuplicates::dupIgnore;
+  bool OwnsObjects = false;
+
+ protected:
+  bool CaseSensitiveCompare() const override { return FCaseSensitive; }
+
+ private:
+  int Compare(std::string_view a, std::string_view b) const;
+  struct Item {
+    std::string S;
+    TObject* Obj = nullptr;
+  };
+  std::vector<Item> FItems;
+  bool FSorted = false;
+  bool FCaseSensitive = false;
+};
+
+// Writes Data to FileName through a temporary file in the same folder and renames it over
+// the target, so that a failure never leaves a half-written file.  Raises EInOutError.
+void WriteFileAtomically(const std::string& FileName, std::string_view Data);
+// Reads a whole file; raises EInOutError with the file name.
+std::string ReadWholeFile(const std::string& FileName);
+
+}  // namespace qyr

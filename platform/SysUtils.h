@@ -1,0 +1,152 @@
+// Run-time services of the platform layer: the exception family, format settings,
+// character-set helpers, dates and times, and the process-wide random generator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/Types.h"
+
+namespace qyr {
+
+// ---------------------------------------------------------------- exceptions
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : msg_(std::move(message)) {}
+  const std::string& Message() const noexcept { return msg_; }
+  void SetMessage(std::string m) { msg_ = std::move(m); }
+  const char* what() const noexcept override { return msg_.c_str(); }
+
+ private:
+  std::string msg_;
+};
+
+#define QYR_DECLARE_EXCEPTION(Name, Base)        \
+  class Name : public Base {                     \
+   public:                                       \
+    using Base::Base;                            \
+  }
+
+QYR_DECLARE_EXCEPTION(EConvertError, Exception);
+QYR_DECLARE_EXCEPTION(EInOutError, Exception);
+QYR_DECLARE_EXCEPTION(EListError, Exception);
+QYR_DECLARE_EXCEPTION(EOutOfMemory, Exception);
+QYR_DECLARE_EXCEPTION(EStreamError, Exception);
+QYR_DECLARE_EXCEPTION(EReadError, EStreamError);
+QYR_DECLARE_EXCEPTION(EWriteError, EStreamError);
+QYR_DECLARE_EXCEPTION(EMathError, Exception);
+QYR_DECLARE_EXCEPTION(EZeroDivide, EMathError);
+QYR_DECLARE_EXCEPTION(EInvalidOp, EMathError);
+QYR_DECLARE_EXCEPTION(EOverflow, EMathError);
+QYR_DECLARE_EXCEPTION(EInvalidArgument, EMathError);
+QYR_DECLARE_EXCEPTION(EVariantError, Exception);
+
+// ---------------------------------------------------------------- format settings
+
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  char ThousandSeparator = ',';
+  char DateSeparator = '/';
+  char TimeSeparator = ':';
+  std::string ShortDateFormat = "yyyy-mm-dd";
+  std::string LongDateFormat = "dddd, mmmm d, yyyy";
+  std::string ShortTimeFormat = "hh:nn";
+  std::string LongTimeFormat = "hh:nn:ss";
+  std::string TimeAMString = "AM";
+  std::string TimePMString = "PM";
+  std::array<std::string, 12> ShortMonthNames{};
+  std::array<std::string, 12> LongMonthNames{};
+  std::array<std::string, 7> ShortDayNames{};  // Sunday first, as DayOfWeek counts
+  std::array<std::string, 7> LongDayNames{};
+};
+
+// The process-wide settings, initialised from the user's locale at first use;
+// programs and tests may change them.
+TFormatSettings& FormatSettings();
+// Neutral settings ("." decimal separator, English names) independent of the locale.
+TFormatSettings InvariantFormatSettings();
+
+// ---------------------------------------------------------------- text helpers
+
+// Valid UTF-8 is returned as it is; otherwise the bytes are taken as Windows-1252.
+std::string DecodeLegacyText(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
+// The UTF-8 form of one Windows-1252 byte.
+std::string Cp1252ToUtf8(uint8_t byte);
+// Converts UTF-8 to Windows-1252 bytes; characters without a code become '?'.
+std::string Utf8ToCp1252(std::string_view utf8);
+// Cuts s to at most maxBytes bytes without splitting a UTF-8 character.
+std::string Utf8Truncate(std::string_view s, std::size_t maxBytes);
+// Number of characters (code points) of a UTF-8 text.
+std::size_t Utf8Length(std::string_view s);
+
+// ASCII-only case folding and common string routines of the run-time library.
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// Locale-aware (Unicode) case folding.
+std::string AnsiUpperCase(std::string_view s);
+std::string AnsiLowerCase(std::string_view s);
+int CompareText(std::string_view a, std::string_view b);  // ASCII case-insensitive
+bool SameText(std::string_view a, std::string_view b);
+std::string Trim(std::string_view s);       // removes characters <= ' ' at both ends
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+std::string IntToStr(int64_t v);
+std::string IntToHex(uint64_t v, int digits);
+// Decimal integer text with optional sign, or "$"/"0x" hexadecimal; raises EConvertError.
+int64_t StrToInt64(std::string_view s);
+int32_t StrToInt(std::string_view s);
+bool TryStrToInt(std::string_view s, int32_t& value);
+int32_t StrToIntDef(std::string_view s, int32_t def);
+// Pascal Copy(s, index, count): 1-based, clamped, never throws.
+std::string Copy(std::string_view s, int64_t index, int64_t count);
+// Pascal Pos(sub, s): 1-based position of the first occurrence, 0 when absent.
+int32_t Pos(std::string_view sub, std::string_view s);
+std::string StringOfChar(char c, int64_t count);
+
+// ---------------------------------------------------------------- dates and times
+
+constexpr double MSecsPerDay = 86400000.0;
+constexpr double SecsPerDay = 86400.0;
+
+bool IsLeapYear(int year);
+int DaysInAMonth(int year, int month);
+bool TryEncodeDate(int year, int month, int day, TDateTime& date);
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time);
+// Raise EConvertError for invalid arguments.
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int min, int sec, int msec);
+void DecodeDate(TDateTime date, int& year, int& month, int& day);
+void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec);
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime date);
+// Current local date and time.  SetClockOverride lets tests fix "now"; pass nullptr to
+// return to the system clock.
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+void SetClockOverride(std::function<TDateTime()> clock);
+// Milliseconds since an arbitrary start, monotonic.
+uint64_t GetTickCount64();
+// Formats with the usual tokens (yyyy yy mmmm mmm mm m dddd ddd dd d hh h nn n ss s zzz am/pm).
+std::string FormatDateTime(std::string_view format, TDateTime dt);
+
+// ---------------------------------------------------------------- random numbers
+
+// One process-wide generator with a fixed algorithm of our own (SplitMix64), so that
+// the same seed gives the same sequence on every machine.
+double Random();               // [0, 1)
+int32_t Random(int32_t n);     // [0, n); 0 when n <= 0
+int64_t RandSeed();
+void SetRandSeed(int64_t seed);
+void Randomize();              // seeds from the clock and the process id
+// Bytes from the operating system's random source, for secrets.
+void SystemRandomBytes(void* buffer, std::size_t count);
+uint32_t SystemRandom(uint32_t n);  // uniform in [0, n), n > 0
+
+}  // namespace qyr

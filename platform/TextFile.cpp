@@ -1,0 +1,261 @@
+#include "platform/TextFile.h"
+
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qyr {
+
+namespace {
+constexpr std::size_t kBufSize = 1 << 16;
+}
+
+TTextFile::~TTextFile() {
+  if (!FFile) return;
+  if (FWriting && !FTempName.empty() && std::uncaught_exceptions() > 0) {
+    // Unwinding: leave the target as it was.
+    std::fclose(FFile);
+    FFile = nullptr;
+    ::unlink(FTempName.c_str());
+    return;
+  }
+  try {
+    CloseFile();
+  } catch (...) {
+  }
+}
+
+void TTextFile::Fail(const std::string& what) const {
+  int e = errno;
+  throw EInOutError(what + " \"" + FFileName + "\"" + (e ? std::string(". ") + std::strerror(e) : std::string()));
+}
+
+void TTextFile::AssignFile(const std::string& FileName) {
+  if (FFile) CloseFile();
+  FFileName = FileName;
+}
+
+void TTextFile::CheckOpen(bool forWriting) const {
+  errno = 0;
+  if (!FFile) Fail("File not open:");
+  if (forWriting != FWriting) Fail(forWriting ? "File not open for output:" : "File not open for input:");
+}
+
+void TTextFile::Reset() {
+  if (FFile) CloseFile();
+  FFile = std::fopen(FFileName.c_str(), "rb");
+  if (!FFile) Fail("Cannot open file");
+  struct stat st {};
+  if (fstat(fileno(FFile), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(FFile);
+    FFile = nullptr;
+    errno = EISDIR;
+    Fail("Cannot open file");
+  }
+  FWriting = false;
+  FBuf.resize(kBufSize);
+  FPos = FLen = 0;
+}
+
+void TTextFile::Rewrite() {
+  if (FFile) CloseFile();
+  std::filesystem::path p(FFileName);
+  std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+  std::string templ = dir + "/." + p.filename().string() + ".tmp-XXXXXX";
+  std::vector<char> name(templ.begin(), templ.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) Fail("Cannot create file");
+  mode_t mask = umask(0);
+  umask(mask);
+  mode_t mode = 0666 & ~mask;
+  struct stat st {};
+  if (stat(FFileName.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  fchmod(fd, mode);
+  FFile = fdopen(fd, "wb");
+  if (!FFile) {
+    ::close(fd);
+    ::unlink(name.data());
+    Fail("Cannot create file");
+  }
+  FTempName = name.data();
+  FWriting = true;
+}
+
+void TTextFile::Append() {
+  if (FFile) CloseFile();
+  FFile = std::fopen(FFileName.c_str(), "ab");
+  if (!FFile) Fail("Cannot open file");
+  FWriting = true;
+  FTempName.clear();
+}
+
+void TTextFile::CloseFile() {
+  if (!FFile) return;
+  std::FILE* f = FFile;
+  FFile = nullptr;
+  bool ok = true;
+  if (FWriting) ok = std::fflush(f) == 0;
+  int e = errno;
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    if (!FTempName.empty()) ::unlink(FTempName.c_str());
+    FTempName.clear();
+    errno = e;
+    Fail("Cannot write file");
+  }
+  if (!FTempName.empty()) {
+    std::string tmp = FTempName;
+    FTempName.clear();
+    if (std::rename(tmp.c_str(), FFileName.c_str()) != 0) {
+      int e2 = errno;
+      ::unlink(tmp.c_str());
+      errno = e2;
+      Fail("Cannot write file");
+    }
+  }
+}
+
+bool TTextFile::Fill() {
+  if (FPos < FLen) return true;
+  FLen = std::fread(FBuf.data(), 1, FBuf.size(), FFile);
+  FPos = 0;
+  if (FLen == 0 && std::ferror(FFile)) Fail("Cannot read file");
+  return FLen > 0;
+}
+
+int TTextFile::Peek() {
+  CheckOpen(false);
+  if (!Fill()) return -1;
+  return static_cast<unsigned char>(FBuf[FPos]);
+}
+
+bool TTextFile::Eof() {
+  CheckOpen(false);
+  return !Fill();
+}
+
+bool TTextFile::Eoln() {
+  int c = Peek();
+  return c < 0 || c == '\r' || c == '\n';
+}
+
+bool TTextFile::SeekEof() {
+  for (;;) {
+    int c = Peek();
+    if (c < 0) return true;
+    if (c > ' ') return false;
+    ++FPos;
+  }
+}
+
+bool TTextFile::SeekEoln() {
+  for (;;) {
+    int c = Peek();
+    if (c < 0 || c == '\r' || c == '\n') return true;
+    if (c > ' ') return false;
+    ++FPos;
+  }
+}
+
+void TTextFile::Read(std::string& s) {
+  CheckOpen(false);
+  std::string raw;
+  while (Fill()) {
+    char* b = FBuf.data() + FPos;
+    std::size_t avail = FLen - FPos;
+    std::size_t k = 0;
+    while (k < avail && b[k] != '\r' && b[k] != '\n') ++k;
+    raw.append(b, k);
+    FPos += k;
+    if (k < avail) break;
+  }
+  s = DecodeLegacyText(raw);
+}
+
+void TTextFile::ReadLn(std::string& Line) {
+  Read(Line);
+  // Skip one line end: CR LF, LF or CR.
+  int c = Peek();
+  if (c == '\r') {
+    ++FPos;
+    if (Peek() == '\n') ++FPos;
+  } else if (c == '\n') {
+    ++FPos;
+  }
+}
+
+void TTextFile::ReadLn() {
+  std::string dummy;
+  ReadLn(dummy);
+}
+
+void TTextFile::Read(char& c) {
+  int v = Peek();
+  if (v < 0) {
+    c = 26;
+    return;
+  }
+  c = static_cast<char>(v);
+  ++FPos;
+}
+
+std::string TTextFile::ReadToken() {
+  SeekEof();
+  std::string t;
+  for (;;) {
+    int c = Peek();
+    if (c < 0 || c <= ' ') break;
+    t += static_cast<char>(c);
+    ++FPos;
+  }
+  return t;
+}
+
+void TTextFile::Read(double& v) {
+  CheckOpen(false);
+  std::string t = ReadToken();
+  if (t.empty()) {
+    v = 0;
+    return;
+  }
+  // from_chars does not depend on the C locale, which a GUI application may change.
+  const char* first = t.c_str();
+  if (*first == '+') ++first;
+  auto [end, ec] = std::from_chars(first, t.c_str() + t.size(), v);
+  if (ec != std::errc() || end != t.c_str() + t.size()) {
+    errno = 0;
+    Fail("Invalid numeric input \"" + t + "\" in file");
+  }
+}
+
+void TTextFile::Read(int32_t& v) {
+  CheckOpen(false);
+  std::string t = ReadToken();
+  if (t.empty()) {
+    v = 0;
+    return;
+  }
+  if (!TryStrToInt(t, v)) {
+    errno = 0;
+    Fail("Invalid numeric input \"" + t + "\" in file");
+  }
+}
+
+void TTextFile::Write(std::string_view s) {
+  CheckOpen(true);
+  if (!s.empty() && std::fwrite(s.data(), 1, s.size(), FFile) != s.size()) Fail("Cannot write file");
+}
+
+void TTextFile::WriteLn(std::string_view s) {
+  Write(s);
+  Write(LineBreak);
+}
+
+}  // namespace qyr

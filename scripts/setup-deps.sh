@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when they are missing.
+# Idempotent and non-interactive; run as root or with sudo available.
+set -euo pipefail
+
+PKGS=(cmake g++ ninja-build pkg-config googletest libgtest-dev libbenchmark-dev
+      qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6 fonts-dejavu-core xvfb xauth)
+if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
+  # Peers the benchmarks compare against; never linked into the library.
+  PKGS+=(zlib1g-dev libeigen3-dev libfftw3-dev libgsl-dev)
+fi
+
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,211 @@
+// Object model, sets, rounding, dates, text helpers and the random generator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+#include "platform/Variants.h"
+
+using namespace qyr;
+
+namespace {
+
+enum class TColorKind { ckRed, ckGreen, ckBlue };
+
+class TProbe : public TComponent {
+ public:
+  using TComponent::TComponent;
+  TComponent* Peer = nullptr;
+  int LoadedCalls = 0;
+  static inline int Destroyed = 0;
+  ~TProbe() override { ++Destroyed; }
+  void SetPeer(TComponent* p) {
+    Peer = p;
+    if (p) p->FreeNotification(this);
+  }
+  void Loaded() override {
+    TComponent::Loaded();
+    ++LoadedCalls;
+  }
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opRemove && c == Peer) Peer = nullptr;
+  }
+};
+
+class TPoint3 : public TPersistent {
+ public:
+  int x = 0;
+  void Assign(const TPersistent* s) override {
+    if (auto* p = dynamic_cast<const TPoint3*>(s)) {
+      x = p->x;
+      return;
+    }
+    TPersistent::Assign(s);
+  }
+};
+class TOther : public TPersistent {};
+
+}  // namespace
+
+TEST(Components, OwnerFreesChildrenAndNotificationDropsReferences) {
+  TProbe::Destroyed = 0;
+  auto* form = new TProbe(nullptr);
+  auto* a = new TProbe(form);
+  auto* b = new TProbe(form);
+  auto* outsider = new TProbe(nullptr);
+  a->SetName("Chart1");
+  EXPECT_THROW(b->SetName("chart1"), EComponentError);  // names are unique per owner
+  a->SetPeer(b);
+  outsider->SetPeer(a);
+  EXPECT_EQ(form->ComponentCount(), 2);
+  EXPECT_EQ(form->FindComponent("CHART1"), a);
+
+  delete b;  // a pointed at b
+  EXPECT_EQ(a->Peer, nullptr);
+  EXPECT_EQ(form->ComponentCount(), 1);
+
+  delete form;  // frees a too; outsider pointed at a
+  EXPECT_EQ(outsider->Peer, nullptr);
+  EXPECT_EQ(TProbe::Destroyed, 3);
+  delete outsider;
+}
+
+TEST(Components, LoadedAllFinishesChildrenAndClearsLoading) {
+  TProbe form(nullptr);
+  auto* a = new TProbe(&form);
+  BeginLoadingAll(&form);
+  EXPECT_TRUE(a->IsLoading());
+  LoadedAll(&form);
+  EXPECT_FALSE(a->IsLoading());
+  EXPECT_FALSE(form.IsLoading());
+  EXPECT_EQ(a->LoadedCalls, 1);
+  EXPECT_EQ(form.LoadedCalls, 1);
+}
+
+TEST(Persistent, AssignBetweenUnrelatedClassesRaisesConvertError) {
+  TPoint3 p, q;
+  q.x = 7;
+  p.Assign(&q);
+  EXPECT_EQ(p.x, 7);
+  TOther o;
+  try {
+    p.Assign(&o);
+    FAIL() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Cannot assign a TOther to a TPoint3");
+  }
+}
+
+TEST(Sets, UnionDifferenceIntersection) {
+  Set<TColorKind> a{TColorKind::ckRed, TColorKind::ckBlue};
+  Set<TColorKind> b{TColorKind::ckBlue};
+  EXPECT_TRUE(a.Contains(TColorKind::ckRed));
+  EXPECT_FALSE((a - b).Contains(TColorKind::ckBlue));
+  EXPECT_EQ((a * b), b);
+  EXPECT_TRUE(b <= a);
+  EXPECT_FALSE(a <= b);
+  EXPECT_EQ((a + TColorKind::ckGreen).Count(), 3u);
+}
+
+TEST(Rounding, HalvesToEvenTruncTowardZeroFracKeepsSign) {
+  struct Case { double x; int64_t round, trunc; } cases[] = {
+      {0.5, 0, 0}, {1.5, 2, 1}, {2.5, 2, 2}, {-0.5, 0, 0}, {-1.5, -2, -1}, {-2.5, -2, -2}, {2.4999, 2, 2}, {-7.9, -8, -7}};
+  for (auto c : cases) {
+    EXPECT_EQ(Round(c.x), c.round) << c.x;
+    EXPECT_EQ(Trunc(c.x), c.trunc) << c.x;
+  }
+  EXPECT_DOUBLE_EQ(Frac(-1.25), -0.25);
+  EXPECT_DOUBLE_EQ(Int(-1.75), -1.0);
+  EXPECT_THROW(Round(std::nan("")), EInvalidOp);
+  EXPECT_THROW(Trunc(1e300), EInvalidOp);
+  EXPECT_THROW(Round32(3e9), EInvalidOp);
+  EXPECT_EQ(Round32(-2147483648.0), INT32_MIN);
+}
+
+TEST(Dates, EncodeDecodeRoundTripAndWeekday) {
+  EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
+  EXPECT_DOUBLE_EQ(EncodeDate(1900, 1, 1), 2.0);
+  EXPECT_DOUBLE_EQ(EncodeDate(2000, 3, 1), 36586.0);
+  EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 13)), 1);  // a Sunday
+  EXPECT_EQ(DayOfWeek(0.0), 7);                         // 1899-12-30 was a Saturday
+  for (int y : {1, 1600, 1899, 1900, 2000, 2024, 9999})
+    for (int m = 1; m <= 12; ++m) {
+      int d = DaysInAMonth(y, m);
+      int yy, mm, dd;
+      DecodeDate(EncodeDate(y, m, d), yy, mm, dd);
+      EXPECT_EQ(yy * 10000 + mm * 100 + dd, y * 10000 + m * 100 + d);
+    }
+  int y, m, d;
+  DecodeDate(-1.25, y, m, d);  // the integer part is the day
+  EXPECT_EQ(y * 10000 + m * 100 + d, 18991229);
+  EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
+  EXPECT_TRUE(IsLeapYear(2000));
+  EXPECT_FALSE(IsLeapYear(1900));
+  int h, mi, s, ms;
+  DecodeTime(EncodeTime(23, 59, 58, 999), h, mi, s, ms);
+  EXPECT_EQ(h * 10000000 + mi * 100000 + s * 1000 + ms, 235958999);
+}
+
+TEST(Dates, ClockOverrideFixesNow) {
+  SetClockOverride([] { return EncodeDate(2030, 6, 1) + 0.5; });
+  EXPECT_DOUBLE_EQ(Date(), EncodeDate(2030, 6, 1));
+  EXPECT_DOUBLE_EQ(Time(), 0.5);
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", Now()), "2030-06-01 12:00");
+  SetClockOverride(nullptr);
+  EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
+}
+
+TEST(Text, LegacyBytesDecodeAsWindows1252) {
+  EXPECT_EQ(DecodeLegacyText("caf\xC3\xA9"), "caf\xC3\xA9");         // valid UTF-8 stays
+  EXPECT_EQ(DecodeLegacyText("caf\xE9"), "caf\xC3\xA9");             // é in Windows-1252
+  EXPECT_EQ(DecodeLegacyText("\x80 5"), "\xE2\x82\xAC 5");           // euro sign
+  EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC\xC3\xA9"), "\x80\xE9");
+  EXPECT_EQ(Utf8Truncate("J\xC3\xA4n", 2), "J");                     // never splits ä
+  EXPECT_EQ(Utf8Length("J\xC3\xA4n"), 3u);
+  EXPECT_EQ(UpperCase("abc\xC3\xA4"), "ABC\xC3\xA4");                // ASCII-only folding
+  EXPECT_EQ(AnsiUpperCase("abc\xC3\xA4"), "ABC\xC3\x84");            // locale-aware folding
+  EXPECT_EQ(Copy("abcdef", 0, 3), "abc");
+  EXPECT_EQ(Copy("abcdef", 5, 10), "ef");
+  EXPECT_EQ(Pos("cd", "abcdef"), 3);
+  EXPECT_EQ(StrToInt("$FF"), 255);
+  EXPECT_THROW(StrToInt("12a"), EConvertError);
+  EXPECT_THROW(StrToInt("3000000000"), EConvertError);
+}
+
+TEST(RandomGenerator, SameSeedSameSequenceAndRanges) {
+  SetRandSeed(42);
+  double a[5];
+  for (double& x : a) x = Random();
+  SetRandSeed(42);
+  for (double x : a) EXPECT_EQ(Random(), x);
+  int counts[7] = {};
+  for (int i = 0; i < 70000; ++i) {
+    int32_t r = Random(7);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, 7);
+    ++counts[r];
+  }
+  for (int c : counts) EXPECT_NEAR(c, 10000, 500);
+  EXPECT_EQ(Random(0), 0);
+  for (int i = 0; i < 1000; ++i) {
+    double x = Random();
+    ASSERT_GE(x, 0.0);
+    ASSERT_LT(x, 1.0);
+  }
+  EXPECT_LT(SystemRandom(10), 10u);
+}
+
+TEST(Variants, ConversionsAndErrors) {
+  EXPECT_EQ(Variant(int32_t(5)).AsString(), "5");
+  EXPECT_DOUBLE_EQ(Variant("2.5").AsDouble(), 2.5);
+  EXPECT_EQ(Variant(2.5).AsString(), "2.5");
+  EXPECT_TRUE(Variant::Null().IsNull());
+  EXPECT_EQ(VarToStr(Variant::Null()), "");
+  EXPECT_THROW(Variant("x").AsDouble(), EVariantError);
+  EXPECT_THROW(Variant::Null().AsDouble(), EVariantError);
+}

@@ -1,0 +1,156 @@
+// Streams, string lists and the text file reader and writer.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "platform/Classes.h"
+#include "platform/TextFile.h"
+
+using namespace qyr;
+
+namespace {
+std::string Path(const QTemporaryDir& d, const char* name) { return d.filePath(name).toStdString(); }
+}  // namespace
+
+TEST(Streams, MemoryStreamRoundTripAndReadPastEnd) {
+  TMemoryStream ms;
+  int32_t v = -123456;
+  double d = 3.25;
+  ms.WriteBuffer(&v, 4);
+  ms.WriteBuffer(&d, 8);
+  EXPECT_EQ(ms.Size(), 12);
+  ms.SetPosition(0);
+  int32_t v2;
+  double d2;
+  ms.ReadBuffer(&v2, 4);
+  ms.ReadBuffer(&d2, 8);
+  EXPECT_EQ(v2, v);
+  EXPECT_EQ(d2, d);
+  char c;
+  EXPECT_EQ(ms.Read(&c, 1), 0);
+  EXPECT_THROW(ms.ReadBuffer(&c, 1), EReadError);
+  ms.Seek(-4, TSeekOrigin::soEnd);
+  EXPECT_EQ(ms.Position(), 8);
+}
+
+TEST(Streams, FileStreamRoundTripAndMissingFile) {
+  QTemporaryDir dir;
+  std::string name = Path(dir, "data.bin");
+  {
+    TFileStream fs(name, fmCreate);
+    fs.WriteBuffer("hello world", 11);
+  }
+  {
+    TFileStream fs(name, fmOpenReadWrite);
+    EXPECT_EQ(fs.Size(), 11);
+    fs.Seek(6, TSeekOrigin::soBeginning);
+    char buf[5];
+    fs.ReadBuffer(buf, 5);
+    EXPECT_EQ(std::string(buf, 5), "world");
+    fs.Seek(0, TSeekOrigin::soBeginning);
+    fs.WriteBuffer("J", 1);
+  }
+  EXPECT_EQ(ReadWholeFile(name), "Jello world");
+  std::string missing = Path(dir, "nope.bin");
+  try {
+    TFileStream fs(missing, fmOpenRead);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find(missing), std::string::npos);
+  }
+}
+
+TEST(Streams, CreatedFileIsNotHalfWrittenWhenAnExceptionUnwinds) {
+  QTemporaryDir dir;
+  std::string name = Path(dir, "keep.txt");
+  WriteFileAtomically(name, "old content");
+  try {
+    TFileStream fs(name, fmCreate);
+    fs.WriteBuffer("new", 3);
+    throw std::runtime_error("failure while writing");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(ReadWholeFile(name), "old content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
+                          std::filesystem::directory_iterator{}), 1);  // no temporary left
+}
+
+TEST(TextFiles, LineEndsCrLfLfCrAndReadPastEnd) {
+  QTemporaryDir dir;
+  std::string name = Path(dir, "lines.txt");
+  WriteFileAtomically(name, "one\r\ntwo\nthree\rfour\r\n\r\nlast");
+  TTextFile f(name);
+  f.Reset();
+  std::vector<std::string> lines;
+  while (!f.Eof()) lines.push_back(f.ReadLine());
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four", "", "last"}));
+  EXPECT_EQ(f.ReadLine(), "");  // past the end: empty, no error
+  char c;
+  f.Read(c);
+  EXPECT_EQ(c, 26);
+  f.CloseFile();
+}
+
+TEST(TextFiles, WriterUsesCrLfAndNumbersReadBack) {
+  QTemporaryDir dir;
+  std::string name = Path(dir, "out.txt");
+  {
+    TTextFile f(name);
+    f.Rewrite();
+    f.WriteLn("3.5  -2");
+    f.Write("x");
+    f.CloseFile();
+  }
+  EXPECT_EQ(ReadWholeFile(name), "3.5  -2\r\nx");
+  TTextFile f(name);
+  f.Reset();
+  double d;
+  int32_t i;
+  f.Read(d);
+  f.Read(i);
+  EXPECT_EQ(d, 3.5);
+  EXPECT_EQ(i, -2);
+  EXPECT_THROW(f.Read(d), EInOutError);  // "x" is not a number
+}
+
+TEST(TextFiles, MissingFileRaisesWithName) {
+  QTemporaryDir dir;
+  std::string name = Path(dir, "missing.txt");
+  TTextFile f(name);
+  try {
+    f.Reset();
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find(name), std::string::npos);
+  }
+}
+
+TEST(StringLists, SortedFindDuplicatesTextAndValues) {
+  TStringList sl;
+  sl.SetSorted(true);
+  sl.Add("pear");
+  sl.Add("Apple");
+  sl.Add("fig");
+  sl.Add("apple");  // ignored duplicate (case-insensitive)
+  EXPECT_EQ(sl.Count(), 3);
+  EXPECT_EQ(sl[0], "Apple");
+  int32_t idx;
+  EXPECT_TRUE(sl.Find("FIG", idx));
+  EXPECT_EQ(idx, 1);
+  sl.Duplicates = TDuplicates::dupError;
+  EXPECT_THROW(sl.Add("Pear"), EListError);
+  EXPECT_THROW(sl.Get(3), EListError);
+
+  TStringList t;
+  t.SetText("a=1\nb=2\r\nc");
+  EXPECT_EQ(t.Count(), 3);
+  EXPECT_EQ(t.Values("B"), "2");
+  t.SetValues("a", "9");
+  EXPECT_EQ(t.Text(), "a=9\r\nb=2\r\nc\r\n");
+  t.SetCommaText("x, \"y z\",\"q\"\"q\"");
+  EXPECT_EQ(t.Count(), 3);
+  EXPECT_EQ(t[1], "y z");
+  EXPECT_EQ(t[2], "q\"q");
+  EXPECT_EQ(t.CommaText(), "x,\"y z\",\"q\"\"q\"");
+}
