@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks side by side with the peer libraries they compare with.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+QYR_BENCH_PEERS=1 scripts/setup-deps.sh
+BUILD=${QYR_BUILD_DIR:-build/bench}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQYR_BUILD_TESTS=OFF -DQYR_BUILD_BENCH=ON >/dev/null
+cmake --build "$BUILD" -j "$(nproc)"
+shopt -s nullglob
+for b in "$BUILD"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" "$@"
+done
