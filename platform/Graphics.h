@@ -20,6 +20,7 @@ class QPaintDevice;
 class QPicture;
 class QFont;
 class QColor;
+class QPoint;
 
 namespace qyr {
 
@@ -355,6 +356,7 @@ class TCanvas : public TPersistent {
                    std::vector<TPoint>* Collect);
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
   void RasterEllipse(const TRect& Box, bool Pen);
+  bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
   void DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                  int32_t Y4);
 

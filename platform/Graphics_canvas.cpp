@@ -275,6 +275,60 @@ static void BresenhamPixels(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, cons
   }
 }
 
+// The raster operation of a pen mode on 24-bit RGB values.
+static inline uint32_t Rop2(TPenMode m, uint32_t s, uint32_t d) {
+  switch (m) {
+    case TPenMode::pmBlack: return 0;
+    case TPenMode::pmWhite: return 0xFFFFFF;
+    case TPenMode::pmNop: return d;
+    case TPenMode::pmNot: return ~d;
+    case TPenMode::pmCopy: return s;
+    case TPenMode::pmNotCopy: return ~s;
+    case TPenMode::pmMergePenNot: return s | ~d;
+    case TPenMode::pmMaskPenNot: return s & ~d;
+    case TPenMode::pmMergeNotPen: return ~s | d;
+    case TPenMode::pmMaskNotPen: return ~s & d;
+    case TPenMode::pmMerge: return s | d;
+    case TPenMode::pmNotMerge: return ~(s | d);
+    case TPenMode::pmMask: return s & d;
+    case TPenMode::pmNotMask: return ~(s & d);
+    case TPenMode::pmXor: return s ^ d;
+    case TPenMode::pmNotXor: return ~(s ^ d);
+  }
+  return s;
+}
+
+// Writes single pixels straight into a 32-bit image (honouring the clip region) with the
+// raster operation of Mode.  Returns false when the image has another format or shares
+// its pixels with a copy; the caller then draws through the painter.
+bool TCanvas::PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode) {
+  if (!FImage || !FImage->isDetached()) return false;
+  QImage::Format f = FImage->format();
+  if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) return false;
+  const int w = FImage->width(), h = FImage->height();
+  const qsizetype bpl = FImage->bytesPerLine();
+  uchar* bits = FImage->bits();
+  const uint32_t src = ToQColor(Color).rgb() & 0xFFFFFFu;
+  std::vector<QRect> clip;
+  if (FClipping) clip.assign(FClip->Region.begin(), FClip->Region.end());
+  for (const QPoint& pt : Points) {
+    int x = pt.x(), y = pt.y();
+    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+    if (FClipping) {
+      bool in = false;
+      for (const QRect& r : clip)
+        if (r.contains(x, y)) {
+          in = true;
+          break;
+        }
+      if (!in) continue;
+    }
+    uint32_t* px = reinterpret_cast<uint32_t*>(bits + y * bpl) + x;
+    *px = 0xFF000000u | (Rop2(Mode, src, *px & 0xFFFFFFu) & 0xFFFFFFu);
+  }
+  return true;
+}
+
 // Strokes a path of one-pixel segments on an image (each segment without its end pixel),
 // or of plain lines on other devices.  Closed paths return to the first point.
 void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
@@ -316,12 +370,12 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
     BresenhamPixels(a.X, a.Y, b.X, b.Y, pattern, dash, on, off);
   }
   QPen pointPen(pc, 1, Qt::SolidLine, Qt::SquareCap);
-  if (!on.empty()) {
+  if (!on.empty() && !PutPixels(on, FPen->Color(), FPen->Mode())) {
     p.setPen(pointPen);
     p.drawPoints(on.data(), static_cast<int>(on.size()));
   }
   // The gaps of a styled pen take the background colour when the brush is solid.
-  if (!off.empty() && FBrush->Style() == TBrushStyle::bsSolid) {
+  if (!off.empty() && FBrush->Style() == TBrushStyle::bsSolid && !PutPixels(off, FBrush->Color(), FPen->Mode())) {
     pointPen.setColor(ToQColor(FBrush->Color()));
     p.setPen(pointPen);
     p.drawPoints(off.data(), static_cast<int>(off.size()));
@@ -514,7 +568,7 @@ void TCanvas::RasterEllipse(const TRect& b, bool Pen) {
     for (int32_t x = rightStart; x <= xr[i]; ++x) outline.emplace_back(x, y);
     if (fill) p.fillRect(QRect(leftEnd + 1, y, rightStart - leftEnd - 1, 1), brush);
   }
-  if (!outline.empty()) {
+  if (!outline.empty() && !PutPixels(outline, FPen->Color(), FPen->Mode())) {
     p.setPen(QPen(ToQColor(FPen->Color()), 1, Qt::SolidLine, Qt::SquareCap));
     p.drawPoints(outline.data(), static_cast<int>(outline.size()));
   }
@@ -572,9 +626,11 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   std::vector<TPoint> pts{TPoint(b.Left, b.Top), TPoint(b.Right - 1, b.Top), TPoint(b.Right - 1, b.Bottom - 1),
                           TPoint(b.Left, b.Bottom - 1)};
   for (size_t i = 0; i < 4; ++i) BresenhamPixels(pts[i].X, pts[i].Y, pts[(i + 1) % 4].X, pts[(i + 1) % 4].Y, pat, dash, on, off);
-  cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
-  cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
-  if (!on.empty()) cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+  if (!on.empty() && !PutPixels(on, clBlack, TPenMode::pmNot)) {
+    cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
+    cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
+    cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+  }
   Changed();
 }
 
