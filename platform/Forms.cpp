@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "platform/Dialogs.h"
@@ -232,6 +233,11 @@ bool TForm::HostCloseQuery() {
   return !FVisible;
 }
 
+void TForm::HostActivated(bool Active) {
+  if (Active && OnActivate) OnActivate(this);
+  if (!Active && OnDeactivate) OnDeactivate(this);
+}
+
 void TForm::Release() {
   QPointer<QWidget> w(Widget());
   TForm* self = this;
@@ -271,10 +277,7 @@ void TApplication::Run() {
   FRunning = false;
 }
 
-void TApplication::Terminate() {
-  FTerminated = true;
-  if (!FRunning && QCoreApplication::instance()) QCoreApplication::instance()->exit(0);
-}
+void TApplication::Terminate() { FTerminated = true; }
 
 void TApplication::ProcessMessages() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -292,7 +295,8 @@ void TApplication::ShowException(const std::exception& E) {
   try {
     RunModal(r);
   } catch (...) {
-    // Nothing can show the message (no application object): there is nobody to tell.
+    // Nothing can show the message (no application object): standard error is left.
+    std::fprintf(stderr, "%s\n", msg.c_str());
   }
 }
 

@@ -62,6 +62,7 @@ class TForm : public TCustomControl {
 
  protected:
   bool HostCloseQuery() override;
+  void HostActivated(bool Active) override;
   virtual bool CloseQuery();
   virtual void DoShow();
   virtual void DoHide();

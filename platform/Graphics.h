@@ -375,6 +375,17 @@ class TCanvas : public TPersistent {
   std::unique_ptr<ClipData> FClip;
 };
 
+// A canvas on any paint device (an SVG generator, a QPicture, a printer of the caller's
+// own) with a painter of its own, open for the life of the canvas.
+class TDeviceCanvas : public TCanvas {
+ public:
+  explicit TDeviceCanvas(QPaintDevice* ADevice);
+  ~TDeviceCanvas() override;
+
+ private:
+  std::unique_ptr<QPainter> FOwnPainter;
+};
+
 // ---------------------------------------------------------------- pictures
 
 // The size limit of pictures read from files and streams, in pixels (width * height).

@@ -165,6 +165,22 @@ TCanvas::TCanvas()
 
 TCanvas::~TCanvas() = default;
 
+TDeviceCanvas::TDeviceCanvas(QPaintDevice* ADevice) : FOwnPainter(std::make_unique<QPainter>()) {
+  if (!ADevice || !FOwnPainter->begin(ADevice)) throw EInvalidGraphicOperation("Cannot draw on this device");
+  if (ADevice->devType() == QInternal::Image) {
+    FOwnPainter->end();  // images are drawn with a painter per operation
+    SetImage(static_cast<QImage*>(ADevice));
+  } else {
+    SetDevice(ADevice, FOwnPainter.get());
+    if (ADevice->logicalDpiY() > 0) Font()->SetPixelsPerInch(ADevice->logicalDpiY());
+  }
+}
+
+TDeviceCanvas::~TDeviceCanvas() {
+  ClearTarget();
+  if (FOwnPainter->isActive()) FOwnPainter->end();
+}
+
 void TCanvas::SetImage(QImage* Image) {
   FImage = Image;
   FDevice = nullptr;

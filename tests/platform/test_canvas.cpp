@@ -1,7 +1,9 @@
 // Canvas pixel rules, colours, fonts and pictures.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QSvgGenerator>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -322,6 +324,20 @@ TEST(Canvas, PolygonFillModesAndClip) {
   c->SetPixels(5, 5, clBlue);
   EXPECT_EQ(CountColor(c, 50, 50, clRed), 100);
   EXPECT_EQ(c->Pixels(5, 5), clWhite);
+  // Lines and ellipses keep to the clip rectangle too.
+  c->Pen()->SetColor(clBlue);
+  c->MoveTo(0, 0);
+  c->LineTo(49, 37);
+  c->Brush()->SetStyle(TBrushStyle::bsClear);
+  c->Ellipse(0, 0, 50, 50);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x)
+      if (x < 10 || x >= 20 || y < 10 || y >= 20) {
+        ASSERT_EQ(c->Pixels(x, y), clWhite) << x << "," << y;
+      }
+  EXPECT_EQ(c->Pixels(15, 11), clBlue);  // the line passes through the clip box
+  c->ExcludeClipRect(Rect(10, 10, 15, 20));
+  EXPECT_EQ(c->ClipRect(), Rect(15, 10, 20, 20));
   c->ResetClip();
   EXPECT_EQ(c->ClipRect(), Rect(0, 0, 50, 50));
   EXPECT_EQ(c->Pixels(-1, 0), -1);
@@ -511,6 +527,37 @@ TEST(Pictures, JpegAndPictureHolder) {
   EXPECT_GT(GetRValue(c), 230);
   EXPECT_LT(GetBValue(c), 30);
   EXPECT_THROW(pic.LoadFromFile(dir.path().toStdString() + "/p.xyz"), EInvalidGraphic);
+}
+
+TEST(Canvas, DrawsOnOtherPaintDevices) {
+  // An SVG generator is a vector device: figures become plain vector elements.
+  QByteArray svg;
+  QBuffer buf(&svg);
+  buf.open(QIODevice::WriteOnly);
+  QSvgGenerator gen;
+  gen.setOutputDevice(&buf);
+  gen.setSize(QSize(100, 100));
+  {
+    TDeviceCanvas dc(&gen);
+    EXPECT_FALSE(dc.IsRaster());
+    dc.Pen()->SetColor(clRed);
+    dc.MoveTo(10, 10);
+    dc.LineTo(90, 50);
+    dc.Pen()->SetMode(TPenMode::pmXor);  // raster operations do not apply on vector devices
+    dc.Rectangle(20, 20, 40, 40);
+    EXPECT_EQ(dc.Pixels(15, 15), -1);
+  }
+  EXPECT_NE(svg.indexOf("<svg"), -1);
+  EXPECT_NE(svg.indexOf("#ff0000"), -1);
+  // On an image it is a raster canvas.
+  QImage img(10, 10, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  TDeviceCanvas ic(&img);
+  EXPECT_TRUE(ic.IsRaster());
+  ic.MoveTo(0, 0);
+  ic.LineTo(5, 0);
+  EXPECT_EQ(ic.Pixels(4, 0), clBlack);
+  EXPECT_EQ(ic.Pixels(5, 0), clWhite);
 }
 
 TEST(Metafile, RecordsAndSavesSvg) {

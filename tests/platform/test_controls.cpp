@@ -198,6 +198,39 @@ TEST_F(FormFixture, KeysGiveVirtualKeysAndCharacters) {
   QTest::keyClick(w, 'x');
 }
 
+TEST_F(FormFixture, KeyPreviewLetsTheFormSeeKeysFirst) {
+  std::vector<std::string> formKeys;
+  form->SetKeyPreview(true);
+  form->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+    formKeys.push_back("down " + std::to_string(Key));
+    if (Key == VK_ESCAPE) Key = 0;  // the form takes Escape
+  };
+  form->OnKeyPress = [&](TObject*, char& Key) { formKeys.push_back(std::string("press ") + Key); };
+  probe->Log.clear();
+  QTest::keyClick(probe->Widget(), Qt::Key_Escape);
+  QTest::keyClick(probe->Widget(), 'b');
+  EXPECT_EQ(formKeys, L({"down 27", "press \x1b", "down 66", "press b"}));
+  EXPECT_EQ(probe->Log, L({"keypress 27", "keydown 66", "keypress 98"}));
+}
+
+TEST_F(FormFixture, TransparentControlShowsItsParent) {
+  form->SetColor(clYellow);
+  form->Repaint();
+  auto* glass = new TProbe(form);
+  glass->SetParent(form);
+  glass->SetBounds(150, 20, 50, 50);
+  glass->SetTransparentBackground(true);
+  glass->SetValue(10);  // paints a red bar on a white background: make the background clear
+  glass->OnPaint = nullptr;
+  glass->BackingImage().fill(Qt::transparent);
+  glass->Canvas()->Brush()->SetColor(clRed);
+  glass->Canvas()->FillRect(Rect(0, 0, 10, 5));
+  glass->UpdateScreen();
+  QImage shot = form->Widget()->grab().toImage();
+  EXPECT_EQ(FromQRgb(shot.pixel(155, 22)), clRed);
+  EXPECT_EQ(FromQRgb(shot.pixel(175, 40)), clYellow);
+}
+
 TEST_F(FormFixture, PaintingGoesThroughTheBackingImage) {
   QImage& img = probe->BackingImage();
   EXPECT_EQ(img.width(), 100);
