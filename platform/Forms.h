@@ -50,6 +50,9 @@ class TForm : public TCustomControl {
   TWinControl* ActiveControl() const;
   void SetActiveControl(TWinControl* Value);
   void Loaded() override;
+  // Raises OnDestroy once.  The destructor calls it when nothing did before; a derived
+  // form whose OnDestroy handler uses its own members calls it first in its destructor.
+  void BeforeDestruction();
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -70,6 +73,7 @@ class TForm : public TCustomControl {
  private:
   bool FModal = false;
   bool FCreated = false;
+  bool FDestroyNotified = false;
   bool FKeyPreview = false;
   TModalResult FModalResult = mrNone;
   TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;

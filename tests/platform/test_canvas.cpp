@@ -503,6 +503,44 @@ TEST(Bitmap, OversizePictureRefusedBeforeDecoding) {
   SetPictureSizeLimit(old);
   b.LoadFromFile(fn);
   EXPECT_EQ(b.Width(), 3000);
+  // A PNG whose header announces 20000 x 20000 pixels and whose pixel data is garbage:
+  // it is refused for its size, which shows that nothing was decoded.
+  auto crc32 = [](const std::string& d) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char ch : d) {
+      c ^= ch;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  auto be32 = [](uint32_t v) {
+    std::string r(4, '\0');
+    for (int i = 0; i < 4; ++i) r[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    return r;
+  };
+  std::string ihdr = "IHDR" + be32(20000) + be32(20000) + std::string("\x08\x02\x00\x00\x00", 5);
+  std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
+  png += be32(2) + "IDATxx" + be32(crc32("IDATxx"));  // not even valid compressed data
+  png += be32(0) + "IEND" + be32(crc32("IEND"));
+  const std::string huge = dir.path().toStdString() + "/huge.png";
+  WriteFileAtomically(huge, png);
+  EXPECT_EQ(ReadPictureSize(huge), (TSize{20000, 20000}));
+  try {
+    b.LoadFromFile(huge);
+    FAIL() << "no exception";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(e.Message().find("too large: 20000 x 20000"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(b.Width(), 3000);  // the bitmap keeps its picture
+  TMemoryStream hs;
+  hs.WriteBuffer(png.data(), static_cast<int64_t>(png.size()));
+  hs.SetPosition(0);
+  try {
+    b.LoadFromStream(&hs);
+    FAIL() << "no exception";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(e.Message().find("too large"), std::string::npos) << e.Message();
+  }
   EXPECT_THROW(b.LoadFromFile(dir.path().toStdString() + "/missing.bmp"), EInOutError);
   WriteFileAtomically(dir.path().toStdString() + "/junk.bmp", "not a picture");
   EXPECT_THROW(b.LoadFromFile(dir.path().toStdString() + "/junk.bmp"), EInvalidGraphic);
