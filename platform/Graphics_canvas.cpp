@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPicture>
 #include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,8 @@ class TCanvasPainter {
     }
     p_->setRenderHint(QPainter::Antialiasing, false);
     p_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (c.FMapped)
+      p_->setTransform(QTransform(c.FMapScaleX, 0, 0, c.FMapScaleY, c.FMapDx, c.FMapDy), restore_);
     if (c.FClipping) p_->setClipRegion(c.FClip->Region, restore_ ? Qt::IntersectClip : Qt::ReplaceClip);
     if (c.FBrush->Style() == TBrushStyle::bsSolid) {
       p_->setBackgroundMode(Qt::OpaqueMode);
@@ -223,6 +226,28 @@ int32_t TCanvas::DeviceWidth() const {
 int32_t TCanvas::DeviceHeight() const {
   QPaintDevice* d = Device();
   return d ? d->height() : 0;
+}
+
+// ---------------------------------------------------------------- mapping
+
+void TCanvas::SetMappingIsotropic(TPoint WindowOrg, TSize WindowExt, TPoint ViewportOrg, TSize ViewportExt) {
+  if (WindowExt.cx == 0 || WindowExt.cy == 0)
+    throw EInvalidGraphicOperation("The window extent of a mapping must not be zero");
+  double sx = static_cast<double>(ViewportExt.cx) / WindowExt.cx;
+  double sy = static_cast<double>(ViewportExt.cy) / WindowExt.cy;
+  // Isotropic: both axes take the smaller magnitude, each keeps its sign.
+  double m = std::min(std::fabs(sx), std::fabs(sy));
+  FMapScaleX = sx < 0 ? -m : m;
+  FMapScaleY = sy < 0 ? -m : m;
+  FMapDx = ViewportOrg.X - WindowOrg.X * FMapScaleX;
+  FMapDy = ViewportOrg.Y - WindowOrg.Y * FMapScaleY;
+  FMapped = true;
+}
+
+void TCanvas::ResetMapping() {
+  FMapped = false;
+  FMapScaleX = FMapScaleY = 1.0;
+  FMapDx = FMapDy = 0.0;
 }
 
 // ---------------------------------------------------------------- clipping
@@ -352,7 +377,7 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   TCanvasPainter cp(*this);
   if (!cp.Ok() || cp.Nop()) return;
   QPainter& p = cp.P();
-  if (!IsRaster() || FPen->Width() > 1) {
+  if (!PixelExact() || FPen->Width() > 1) {
     p.setPen(MakeQPen(*FPen));
     p.setBrush(Qt::NoBrush);
     QPolygon poly;
@@ -445,13 +470,13 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
       QPolygon poly;
       for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
       Qt::FillRule rule = FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill;
-      bool rasterOutline = IsRaster() && FPen->Width() <= 1;
+      bool rasterOutline = PixelExact() && FPen->Width() <= 1;
       p.setPen(rasterOutline ? QPen(Qt::NoPen) : MakeQPen(*FPen));
       p.setBrush(MakeQBrush(*FBrush));
       p.drawPolygon(poly, rule);
     }
   }
-  if (IsRaster() && FPen->Width() <= 1) StrokePath(Points, true);
+  if (PixelExact() && FPen->Width() <= 1) StrokePath(Points, true);
   Changed();
 }
 
@@ -466,7 +491,7 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
   Changing();
   bool pen = FPen->Style() != TPenStyle::psClear;
   bool narrow = FPen->Width() <= 1;
-  if (Kind == 0 && IsRaster() && narrow) {
+  if (Kind == 0 && PixelExact() && narrow) {
     // Rectangles on images: interior filled with the brush, outline pixel by pixel, so
     // that every outline pixel is drawn exactly once (exclusive-or figures erase cleanly).
     {
@@ -488,7 +513,7 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     Changed();
     return;
   }
-  if (Kind == 1 && IsRaster() && narrow && !IsStyled(FPen->Style())) {
+  if (Kind == 1 && PixelExact() && narrow && !IsStyled(FPen->Style())) {
     TRect eb = pen ? b : TRect(b.Left, b.Top, b.Right - 1, b.Bottom - 1);
     if (eb.Width() > 0 && eb.Height() > 0) RasterEllipse(eb, pen);
     Changed();

@@ -598,6 +598,26 @@ TEST(Canvas, DrawsOnOtherPaintDevices) {
   EXPECT_EQ(ic.Pixels(5, 0), clWhite);
 }
 
+TEST(Canvas, IsotropicMappingScalesBothAxesAlike) {
+  auto b = WhiteBitmap(100, 100);
+  TCanvas* c = b->Canvas();
+  // 96 logical units become 192 (x) or 288 (y) pixels: the smaller factor, 2, wins.
+  c->SetMappingIsotropic(Point(0, 0), TSize{96, 96}, Point(10, 5), TSize{192, 288});
+  EXPECT_TRUE(c->Mapped());
+  c->Pen()->SetStyle(TPenStyle::psClear);
+  c->Brush()->SetColor(clRed);
+  c->Rectangle(0, 0, 11, 11);  // pen-less: 10 x 10 logical = 20 x 20 pixels at (10, 5)
+  EXPECT_EQ(c->Pixels(10, 5), clRed);
+  EXPECT_EQ(c->Pixels(29, 24), clRed);
+  EXPECT_EQ(c->Pixels(30, 24), clWhite);
+  EXPECT_EQ(c->Pixels(9, 5), clWhite);
+  c->ResetMapping();
+  c->Rectangle(50, 50, 53, 53);
+  EXPECT_EQ(c->Pixels(51, 51), clRed);
+  EXPECT_EQ(c->Pixels(52, 52), clWhite);
+  EXPECT_THROW(c->SetMappingIsotropic(Point(0, 0), TSize{0, 1}, Point(0, 0), TSize{1, 1}), EInvalidGraphicOperation);
+}
+
 TEST(Metafile, RecordsAndSavesSvg) {
   QTemporaryDir dir;
   const std::string fn = dir.path().toStdString() + "/m.svg";
