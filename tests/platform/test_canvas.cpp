@@ -598,6 +598,87 @@ TEST(Canvas, DrawsOnOtherPaintDevices) {
   EXPECT_EQ(ic.Pixels(5, 0), clWhite);
 }
 
+TEST(Canvas, ArcsRunCounterClockwiseAndHatchesAnchorAtTheOrigin) {
+  // A pie from the ray toward the right (3 o'clock) to the ray upward (12 o'clock) fills
+  // the upper right quarter only.
+  auto b = WhiteBitmap(60, 60);
+  TCanvas* c = b->Canvas();
+  c->Brush()->SetColor(clRed);
+  c->Pie(10, 10, 50, 50, 50, 30, 30, 10);
+  EXPECT_EQ(c->Pixels(38, 22), clRed);
+  EXPECT_EQ(c->Pixels(22, 22), clWhite);
+  EXPECT_EQ(c->Pixels(38, 38), clWhite);
+  EXPECT_EQ(c->Pixels(22, 38), clWhite);
+  // Start and end swapped: the other three quarters.
+  auto b2 = WhiteBitmap(60, 60);
+  b2->Canvas()->Brush()->SetColor(clRed);
+  b2->Canvas()->Pie(10, 10, 50, 50, 30, 10, 50, 30);
+  EXPECT_EQ(b2->Canvas()->Pixels(38, 22), clWhite);
+  EXPECT_EQ(b2->Canvas()->Pixels(22, 22), clRed);
+  EXPECT_EQ(b2->Canvas()->Pixels(38, 38), clRed);
+
+  // The same hatch filled through two boxes meets seamlessly: the pattern belongs to the
+  // device, not to the box.
+  auto h1 = WhiteBitmap(32, 32), h2 = WhiteBitmap(32, 32);
+  for (auto* bm : {h1.get(), h2.get()}) {
+    bm->Canvas()->Brush()->SetColor(clBlack);
+    bm->Canvas()->Brush()->SetStyle(TBrushStyle::bsDiagCross);
+  }
+  h1->Canvas()->FillRect(Rect(0, 0, 32, 32));
+  h2->Canvas()->FillRect(Rect(0, 0, 13, 32));
+  h2->Canvas()->FillRect(Rect(13, 0, 32, 32));
+  EXPECT_EQ(h1->Image(), h2->Image());
+  EXPECT_GT(CountColor(h1->Canvas(), 32, 32, clBlack), 0);
+  EXPECT_GT(CountColor(h1->Canvas(), 32, 32, clWhite), 0);  // a hatch leaves the gaps alone
+
+  // Wide pens are solid and centred on the line.
+  auto w = WhiteBitmap(40, 40);
+  w->Canvas()->Pen()->SetWidth(5);
+  w->Canvas()->Pen()->SetStyle(TPenStyle::psDash);
+  w->Canvas()->MoveTo(5, 20);
+  w->Canvas()->LineTo(35, 20);
+  for (int x = 8; x < 32; ++x) EXPECT_EQ(w->Canvas()->Pixels(x, 20), clBlack) << x;
+  EXPECT_EQ(w->Canvas()->Pixels(20, 18), clBlack);
+  EXPECT_EQ(w->Canvas()->Pixels(20, 22), clBlack);
+  EXPECT_EQ(w->Canvas()->Pixels(20, 24), clWhite);
+}
+
+TEST(Canvas, TextRectClipsAndFormats) {
+  auto b = WhiteBitmap(120, 40);
+  TCanvas* c = b->Canvas();
+  c->Font()->SetSize(12);
+  c->Brush()->SetColor(clYellow);
+  c->TextRect(Rect(10, 10, 30, 30), 12, 12, "WWWWWWWWWW");
+  EXPECT_EQ(c->Pixels(10, 10), clYellow);  // the whole box takes the background
+  EXPECT_EQ(c->Pixels(10, 29), clYellow);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 30; x < 120; ++x) ASSERT_EQ(c->Pixels(x, y), clWhite) << x << "," << y;
+  // Centred single line: the text's ink is balanced around the middle of the box.
+  auto b2 = WhiteBitmap(200, 40);
+  TCanvas* c2 = b2->Canvas();
+  c2->Font()->SetSize(12);
+  c2->Brush()->SetStyle(TBrushStyle::bsClear);
+  TRect r = Rect(0, 0, 200, 40);
+  std::string t = "IIII";
+  c2->TextRect(r, t, {TTextFormats::tfCenter, TTextFormats::tfSingleLine, TTextFormats::tfVerticalCenter});
+  int minX = 999, maxX = -1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (GetRValue(c2->Pixels(x, y)) < 128) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  ASSERT_GE(maxX, 0);
+  EXPECT_NEAR((minX + maxX) / 2.0, 100, 4);
+  // tfCalcRect measures without drawing.
+  TRect calc = Rect(0, 0, 10, 10);
+  QImage before = b2->Image().copy();
+  c2->TextRect(calc, t, {TTextFormats::tfCalcRect, TTextFormats::tfSingleLine});
+  EXPECT_EQ(calc.Width(), c2->TextWidth(t));
+  EXPECT_EQ(calc.Height(), c2->TextHeight(t));
+  EXPECT_EQ(b2->Image(), before);
+}
+
 TEST(Canvas, IsotropicMappingScalesBothAxesAlike) {
   auto b = WhiteBitmap(100, 100);
   TCanvas* c = b->Canvas();
