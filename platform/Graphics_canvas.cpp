@@ -891,7 +891,8 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   int dw = std::abs(d.Width()), dh = std::abs(d.Height());
   if (dw == 0 || dh == 0 || Img.isNull()) return;
   Changing();
-  QImage src = Img.copy(ToQRect(SourceRect));
+  QRect sr = ToQRect(SourceRect);
+  QImage src = sr == Img.rect() ? Img : Img.copy(sr);
   if (src.isNull()) return;
   bool flipH = d.Width() < 0, flipV = d.Height() < 0;
   if (flipH || flipV) src = src.mirrored(flipH, flipV);
@@ -905,6 +906,16 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
         if ((line[x] & 0xFFFFFFu) == key) line[x] = 0;
     }
   }
+  QRect target(nd.Left, nd.Top, dw, dh);
+  if (!IsRaster()) {
+    // Vector devices scale the picture themselves (a printer at its full resolution).
+    TCanvasPainter cp(*this, false);
+    if (!cp.Ok()) return;
+    cp.P().setRenderHint(QPainter::SmoothPixmapTransform, FStretchMode == TStretchMode::smHalftone);
+    cp.P().drawImage(target, src);
+    Changed();
+    return;
+  }
   if (src.width() != dw || src.height() != dh) {
     bool smooth = FStretchMode == TStretchMode::smHalftone;
     src = src.scaled(dw, dh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
@@ -912,12 +923,6 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   TCanvasPainter cp(*this, false);
   if (!cp.Ok()) return;
   QPainter& p = cp.P();
-  QRect target(nd.Left, nd.Top, dw, dh);
-  if (!IsRaster()) {
-    p.drawImage(target.topLeft(), src);
-    Changed();
-    return;
-  }
   QColor brush = ToQColor(FBrush->Color());
   switch (FCopyMode) {
     case cmBlackness: p.fillRect(target, Qt::black); break;
