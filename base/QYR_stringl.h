@@ -32,7 +32,25 @@ enum class TQuotedStrState { vsStart, vs1stQuote, vsQuote, vsNormal, vsEnd };
 
 // Word-separating byte values: 0, LF, CR, blank, the double quote, #, %, the apostrophe,
 // ( ) * + , - . /, : ; < = >, [ \ ], { and }.  The tab is not a separator.
-extern const Set<uint8_t, 256> WordSeps;
+// A set of byte values (Pascal's "set of char" over the codes 0..255).
+class TCharSet {
+ public:
+  constexpr TCharSet() = default;
+  constexpr bool Contains(uint8_t c) const { return (FBits[c >> 6] >> (c & 63)) & 1u; }
+  constexpr bool Contains(char c) const { return Contains(static_cast<uint8_t>(c)); }
+  constexpr TCharSet& Include(uint8_t c) {
+    FBits[c >> 6] |= uint64_t{1} << (c & 63);
+    return *this;
+  }
+  constexpr TCharSet& Exclude(uint8_t c) {
+    FBits[c >> 6] &= ~(uint64_t{1} << (c & 63));
+    return *this;
+  }
+
+ private:
+  uint64_t FBits[4] = {0, 0, 0, 0};
+};
+extern const TCharSet WordSeps;
 
 // ---------------------------------------------------------------- number texts
 
