@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/QYR_stringl.h"
 #include "platform/TextFile.h"
 
 namespace qyr {
@@ -95,18 +96,6 @@ int64_t EntityCode(std::string_view name) {
     if (ent.size() == name.size() + 2 && ent.substr(1, name.size()) == name) return code;
   }
   return -1;
-}
-
-// The word separators of the string unit: codes 0, 10, 13, 32, 34, 35, 37, 39, 40..47,
-// 58..62, 91..93, 123 and 125.
-bool IsWordSep(unsigned char c) {
-  switch (c) {
-    case 0: case 10: case 13: case 32: case 34: case 35: case 37: case 39:
-    case 91: case 92: case 93: case 123: case 125:
-      return true;
-    default:
-      return (c >= 40 && c <= 47) || (c >= 58 && c <= 62);
-  }
 }
 
 bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
@@ -237,7 +226,7 @@ int32_t CountWordsHTML(const std::string& s, bool IgnoreNumbers, bool& InTag) {
       endRun();
       continue;
     }
-    if (IsWordSep(c)) {
+    if (WordSeps.Contains(c)) {
       endRun();
       continue;
     }
