@@ -94,7 +94,10 @@ void TGrep::SetIgnoreCase(bool Value) {
 
 int32_t TGrep::CompileRegExp(const std::string& src) {
   using A = TGrepTokenAct;
-  const std::string e = ReplaceHexEscapes(FIgnoreCase ? LowerCase(src) : src);
+  // Under IgnoreCase the expression is lower-cased, including the characters written
+  // as hexadecimal escapes, which would otherwise never meet the lower-cased subject.
+  const std::string hexed = ReplaceHexEscapes(src);
+  const std::string e = FIgnoreCase ? LowerCase(hexed) : hexed;
   const std::size_t m = e.size();
 
   FTokens = TRegExp{};
