@@ -219,7 +219,8 @@ int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool Co
     const std::size_t ns = NameStart(DestName);
     const std::string folder = DestName.substr(0, ns);
     for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
-      temp = folder + "." + DestName.substr(ns) + "." + RandomHex(8) + ".part";
+      // A part of the name keeps the temporary name readable and within the name limit.
+      temp = folder + "." + Utf8Truncate(DestName.substr(ns), 100) + "." + RandomHex(8) + ".part";
       out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (out < 0 && errno != EEXIST) break;
     }

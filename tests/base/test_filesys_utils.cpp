@@ -207,6 +207,11 @@ TEST_F(FileSysUtils, FileCopyReportsProgressAndKeepsTheDate) {
   EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P("target/old.bin"), false, nullptr), fcOK);
   EXPECT_EQ(Get(P("target/old.bin")), data);
 
+  // A name of the longest length a folder entry may have.
+  const std::string longName(255, 'n');
+  EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P(longName), false, nullptr), fcOK);
+  EXPECT_EQ(Get(P(longName)), data);
+
   // An empty file.
   Put(P("empty"), "");
   g_fileCalls.clear();
