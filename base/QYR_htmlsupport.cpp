@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "platform/TextFile.h"
 
@@ -151,10 +152,7 @@ void THtmlProducer::ReadTemplateFromStream(TStream* InStream) {
     return;
   }
   InStream->SetPosition(0);
-  std::string t;
-  char buf[4096];
-  for (int64_t n; (n = InStream->Read(buf, sizeof buf)) > 0;) t.append(buf, static_cast<std::size_t>(n));
-  FTemplate = std::move(t);
+  FTemplate = StreamAsString(InStream);
 }
 
 std::string THtmlProducer::Convert() {
