@@ -185,4 +185,120 @@ bool ParseQuotedName(char ch, char QuoteChar, std::string& Name, TQuotedStrState
 // ---------------------------------------------------------------- room for the regular-
 // expression engine (TGrep) and the string scrambler, which live in this unit too.
 
+// ================================================================ regular expressions (TGrep)
+//
+// A small regular-expression component: literal text, "." (any byte), sets "[a-z]" with
+// ranges and negation "[^...]", literal groups "(...)", the anchors "^" and "$", and the
+// operators "*", "+" and "?".  A backslash takes the next character literally; "\#hh"
+// stands for the character with the hexadecimal code hh.  An expression compiles into at
+// most 64 tokens.  Matching works on bytes: positions are 1-based byte positions.
+
+enum class TGrepTokenAct { taNormal, taAnyByte, taEol, taBol, taSet, taMult0, taMult1, taOpti };
+
+struct TGrepToken {
+  TGrepTokenAct Action = TGrepTokenAct::taNormal;
+  // taNormal: length of the literal text.  Operators: what is repeated (> 0 a literal text
+  // of that length, 0 any character, -1 a set).  taSet: -1.
+  int32_t NumChars = 0;
+  // Literal text in entries 1..NumChars; for sets a table over the codes 0..255 in which
+  // "*" marks a member and a blank a non-member.
+  TCharArr256 Params{};
+  // Position at which the token matched in the last successful test.
+  int32_t ValidFrom = 0;
+};
+
+constexpr int32_t GrepMaxTokens = 64;
+using TRegExp = std::array<TGrepToken, GrepMaxTokens>;  // token ix is element ix-1
+
+// Error numbers of CompileRegExp (LastError).  1..9 are malformed expressions; 10 and 11
+// are expressions that do not fit the token model.
+constexpr int32_t grepErrNone = 0;
+constexpr int32_t grepErrBadStart = 1;         // "reg.exp. must not start with $, *, ?, or +"
+constexpr int32_t grepErrCircumflex = 2;       // "circumflex not allowed here"
+constexpr int32_t grepErrAfterEol = 3;         // "no character allowed after end of line"
+constexpr int32_t grepErrEmptySet = 4;         // "empty set"
+constexpr int32_t grepErrCircumflexInSet = 5;  // "circumflex has to be quoted in set"
+constexpr int32_t grepErrSetBrackets = 6;      // "mismatch of set brackets"
+constexpr int32_t grepErrMinus = 7;            // "minus not allowed here"
+constexpr int32_t grepErrGroupBrackets = 8;    // "mismatch of group brackets"
+constexpr int32_t grepErrOperator = 9;         // "*, ?, + have to be applied to groups or sets only"
+constexpr int32_t grepErrTooManyTokens = 10;   // more than 64 tokens
+constexpr int32_t grepErrLiteralTooLong = 11;  // a literal text or group of more than 255 characters
+
+// The fixed text of a compile error number ("no errors" for 0).
+std::string GrepErrorText(int32_t ErrorNumber);
+
+class TGrep : public TComponent {
+ public:
+  explicit TGrep(TComponent* AOwner);
+  ~TGrep() override;
+
+  const std::string& RegExp() const { return FRegExp; }
+  // Stores and compiles the expression; with StopOnError a compile error raises
+  // EQYRStringlError.
+  void SetRegExp(const std::string& s);
+  bool IgnoreCase() const { return FIgnoreCase; }
+  // Stores the flag and compiles the expression again.
+  void SetIgnoreCase(bool Value);
+  int32_t SearchStartPos() const { return FSearchStartPos; }
+  void SetSearchStartPos(int32_t Value) { FSearchStartPos = Value; }
+  bool StopOnError() const { return FStopOnError; }
+  void SetStopOnError(bool Value) { FStopOnError = Value; }
+
+  int32_t MatchStartPos() const { return FMatchStartPos; }
+  int32_t MatchEndPos() const { return FMatchEndPos; }
+  int32_t NrOfRegExpTokens() const { return FNrOfRegExpTokens; }
+  int32_t LastError() const { return FLastError; }
+
+  // Compiles s into the tokens; returns the error number (0 when s is valid) and keeps it
+  // in LastError.
+  int32_t CompileRegExp(const std::string& s);
+  // Searches Instring from SearchStartPos for the leftmost match; on success MatchPos,
+  // MatchStartPos and MatchEndPos give its first and last position.  An expression that
+  // did not compile, and an empty one, match nothing.
+  bool MatchString(const std::string& Instring, int32_t& MatchPos);
+  // A copy of token ix, ix clamped to 1..NrOfRegExpTokens.
+  TGrepToken GetRegExpToken(int32_t ix) const;
+  // Writes a listing of the tokens and the compile result to a new text file; raises
+  // EInOutError when it cannot be written.
+  void PrintRegExp(const std::string& FName) const;
+
+ private:
+  bool Test(int32_t k, int32_t p);
+  int32_t RepeatLen(const TGrepToken& t) const;
+  bool RepeatMatches(const TGrepToken& t, int32_t p) const;
+  int32_t LongestRunEnd(const TGrepToken& t, int32_t p) const;
+
+  std::string FRegExp;
+  bool FIgnoreCase = false;
+  int32_t FSearchStartPos = 1;
+  bool FStopOnError = true;
+  int32_t FMatchStartPos = 0;
+  int32_t FMatchEndPos = 0;
+  int32_t FNrOfRegExpTokens = 0;
+  int32_t FLastError = 0;
+  TRegExp FTokens{};
+  // State of one search.
+  std::string_view FSubject;
+  std::vector<uint64_t> FFailed;  // (token, position) pairs known to fail
+  int32_t FMemoStride = 0;
+};
+
+// ================================================================ string scrambler
+//
+// A reversible substitution of the byte codes 1..255 through a random permutation, for
+// hiding short texts from casual reading; it is no cipher.  Code 0 stays 0.  The result
+// of Scramble is a byte string and in general not valid UTF-8.
+
+// The seed with which the package's start-up builds the tables.
+constexpr int32_t ScrambleSeed = 0x51A7E3C9 & 0x7FFFFFFF;
+
+// Seeds the platform's generator with Seed and rebuilds the tables from it (for every
+// user of the unit).
+void InitScramble(int32_t Seed);
+// Every byte c becomes F[c].
+std::string Scramble(const std::string& s);
+// Every byte c becomes G[c], the inverse of Scramble.
+std::string DeScramble(const std::string& s);
+
 }  // namespace qyr
