@@ -312,13 +312,13 @@ void TMatrix::Diff(int32_t Order) {
   Resize(FNCol, FNRow - Order);
 }
 
-// ---------------------------------------------------------------- statistics helpers
-
-double matimpl::SelectKth(std::vector<double>& v, int64_t k) {
-  if (v.empty()) return 0.0;
-  auto it = v.begin() + static_cast<std::ptrdiff_t>(k);
-  std::nth_element(v.begin(), it, v.end());
-  return *it;
+std::string TMatrix::CRCofData() const {
+  TLaneCRC crc(8);
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    const double* p = ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) crc.AddDouble(p[r]);
+  }
+  return crc.Result();
 }
 
 }  // namespace qyr

@@ -227,3 +227,11 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
 }
 
 }  // namespace qyr
+
+namespace qyr {
+std::string TMat3D::CRCofData() const {
+  matimpl::TLaneCRC crc(8);
+  for (double v : FMat) crc.AddDouble(v);  // column by column, row by row, layer by layer
+  return crc.Result();
+}
+}  // namespace qyr
