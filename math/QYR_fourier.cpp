@@ -1,0 +1,667 @@
+#include "math/QYR_fourier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include "base/QYR_univconst.h"
+#include "platform/Types.h"
+
+namespace qyr {
+
+// ------------------------------------------------------------------ transform engine
+//
+// The transform is a radix-4 decimation-in-time FFT on the interleaved array: a
+// bit-reversal permutation, then (for an odd power of two) one radix-2 stage, then
+// radix-4 stages.  Blocks up to kLeafSize points are done stage by stage; larger blocks
+// are split into four quarters that are transformed first (depth first, so the work stays
+// in the cache), then combined by one radix-4 pass.  The engine always computes the
+// forward transform with the positive exponent; the inverse conjugates before and after.
+//
+// Twiddle table layout: for every radix-4 stage of block size n >= kFirstTw (m = n/4 >= 2
+// butterflies per block), the factors w^k, w^2k, w^3k (w = exp(2 pi i / n)) for k = 0..m-1,
+// grouped by pairs of k: w1_k, w1_k+1, w2_k, w2_k+1, w3_k, w3_k+1 as (re, im) doubles.
+// The stage of block size n starts at double offset (n - n0)/2, n0 the first such stage.
+//
+// Two kernels with identical arithmetic (no fused multiply-add, same order of
+// operations, so identical results): SSE2, one complex per register, and AVX2, two
+// butterflies at once; the AVX2 one is chosen at run time when the processor has it.
+
+namespace {
+
+constexpr std::size_t kLeafSize = 4096;
+
+inline std::size_t TwOffset(std::size_t n, std::size_t n0) { return (n - n0) / 2; }
+
+// ---- SSE2 kernel
+
+inline __m128d CMulSSE(__m128d a, __m128d w) {
+  const __m128d signLo = _mm_set_pd(0.0, -0.0);
+  __m128d wr = _mm_unpacklo_pd(w, w);
+  __m128d wi = _mm_unpackhi_pd(w, w);
+  __m128d as = _mm_shuffle_pd(a, a, 1);
+  return _mm_add_pd(_mm_mul_pd(a, wr), _mm_xor_pd(_mm_mul_pd(as, wi), signLo));
+}
+
+// i * t = (-ti, tr)
+inline __m128d MulISSE(__m128d t) {
+  const __m128d signLo = _mm_set_pd(0.0, -0.0);
+  return _mm_xor_pd(_mm_shuffle_pd(t, t, 1), signLo);
+}
+
+// One radix-4 pass over a block of n points with twiddles tw.
+void R4PassSSE(double* a, std::size_t n, const double* tw) {
+  const std::size_t m = n / 4;
+  double* p0 = a;
+  double* p1 = a + 2 * m;
+  double* p2 = a + 4 * m;
+  double* p3 = a + 6 * m;
+  for (std::size_t k = 0; k < m; ++k) {
+    const double* t = tw + 12 * (k >> 1) + 2 * (k & 1);
+    __m128d a0 = _mm_loadu_pd(p0 + 2 * k);
+    __m128d c = CMulSSE(_mm_loadu_pd(p1 + 2 * k), _mm_loadu_pd(t + 4));
+    __m128d b = CMulSSE(_mm_loadu_pd(p2 + 2 * k), _mm_loadu_pd(t));
+    __m128d d = CMulSSE(_mm_loadu_pd(p3 + 2 * k), _mm_loadu_pd(t + 8));
+    __m128d t0 = _mm_add_pd(a0, c);
+    __m128d t1 = _mm_sub_pd(a0, c);
+    __m128d t2 = _mm_add_pd(b, d);
+    __m128d t3 = MulISSE(_mm_sub_pd(b, d));
+    _mm_storeu_pd(p0 + 2 * k, _mm_add_pd(t0, t2));
+    _mm_storeu_pd(p1 + 2 * k, _mm_add_pd(t1, t3));
+    _mm_storeu_pd(p2 + 2 * k, _mm_sub_pd(t0, t2));
+    _mm_storeu_pd(p3 + 2 * k, _mm_sub_pd(t1, t3));
+  }
+}
+
+// Radix-4 pass without twiddles over consecutive groups of 4 points; with Conj the input
+// is conjugated first (the inverse transform).
+template <bool Conj>
+void R4FirstSSE(double* a, std::size_t n) {
+  const __m128d cj = _mm_set_pd(Conj ? -0.0 : 0.0, 0.0);
+  for (std::size_t i = 0; i < n; i += 4) {
+    double* p = a + 2 * i;
+    __m128d a0 = _mm_xor_pd(_mm_loadu_pd(p), cj);
+    __m128d c = _mm_xor_pd(_mm_loadu_pd(p + 2), cj);
+    __m128d b = _mm_xor_pd(_mm_loadu_pd(p + 4), cj);
+    __m128d d = _mm_xor_pd(_mm_loadu_pd(p + 6), cj);
+    __m128d t0 = _mm_add_pd(a0, c);
+    __m128d t1 = _mm_sub_pd(a0, c);
+    __m128d t2 = _mm_add_pd(b, d);
+    __m128d t3 = MulISSE(_mm_sub_pd(b, d));
+    _mm_storeu_pd(p, _mm_add_pd(t0, t2));
+    _mm_storeu_pd(p + 2, _mm_add_pd(t1, t3));
+    _mm_storeu_pd(p + 4, _mm_sub_pd(t0, t2));
+    _mm_storeu_pd(p + 6, _mm_sub_pd(t1, t3));
+  }
+}
+
+// Radix-2 pass over consecutive pairs (input conjugated first with Conj).
+template <bool Conj>
+void R2FirstSSE(double* a, std::size_t n) {
+  const __m128d cj = _mm_set_pd(Conj ? -0.0 : 0.0, 0.0);
+  for (std::size_t i = 0; i < n; i += 2) {
+    double* p = a + 2 * i;
+    __m128d x = _mm_xor_pd(_mm_loadu_pd(p), cj);
+    __m128d y = _mm_xor_pd(_mm_loadu_pd(p + 2), cj);
+    _mm_storeu_pd(p, _mm_add_pd(x, y));
+    _mm_storeu_pd(p + 2, _mm_sub_pd(x, y));
+  }
+}
+
+void LeafSSE(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+  std::size_t s;
+  if (odd) {
+    conj ? R2FirstSSE<true>(a, n) : R2FirstSSE<false>(a, n);
+    s = 8;
+  } else {
+    conj ? R4FirstSSE<true>(a, n) : R4FirstSSE<false>(a, n);
+    s = 16;
+  }
+  for (; s <= n; s *= 4) {
+    const double* t = tw + TwOffset(s, n0);
+    for (std::size_t b = 0; b < n; b += s) R4PassSSE(a + 2 * b, s, t);
+  }
+}
+
+void RecSSE(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+  if (n <= kLeafSize) {
+    LeafSSE(a, n, odd, conj, tw, n0);
+    return;
+  }
+  const std::size_t q = n / 4;
+  for (int i = 0; i < 4; ++i) RecSSE(a + 2 * q * i, q, odd, conj, tw, n0);
+  R4PassSSE(a, n, tw + TwOffset(n, n0));
+}
+
+// ---- AVX2 kernel (two butterflies per register)
+
+#define QYR_AVX __attribute__((target("avx2")))
+
+QYR_AVX inline __m256d CMulAVX(__m256d a, __m256d w) {
+  __m256d wr = _mm256_movedup_pd(w);
+  __m256d wi = _mm256_permute_pd(w, 0xF);
+  __m256d as = _mm256_permute_pd(a, 0x5);
+  return _mm256_addsub_pd(_mm256_mul_pd(a, wr), _mm256_mul_pd(as, wi));
+}
+
+QYR_AVX inline __m256d MulIAVX(__m256d t) {
+  const __m256d signLo = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+  return _mm256_xor_pd(_mm256_permute_pd(t, 0x5), signLo);
+}
+
+QYR_AVX void R4PassAVX(double* a, std::size_t n, const double* tw) {
+  const std::size_t m = n / 4;  // even
+  double* p0 = a;
+  double* p1 = a + 2 * m;
+  double* p2 = a + 4 * m;
+  double* p3 = a + 6 * m;
+  for (std::size_t k = 0; k < m; k += 2) {
+    const double* t = tw + 6 * k;
+    __m256d a0 = _mm256_loadu_pd(p0 + 2 * k);
+    __m256d c = CMulAVX(_mm256_loadu_pd(p1 + 2 * k), _mm256_loadu_pd(t + 4));
+    __m256d b = CMulAVX(_mm256_loadu_pd(p2 + 2 * k), _mm256_loadu_pd(t));
+    __m256d d = CMulAVX(_mm256_loadu_pd(p3 + 2 * k), _mm256_loadu_pd(t + 8));
+    __m256d t0 = _mm256_add_pd(a0, c);
+    __m256d t1 = _mm256_sub_pd(a0, c);
+    __m256d t2 = _mm256_add_pd(b, d);
+    __m256d t3 = MulIAVX(_mm256_sub_pd(b, d));
+    _mm256_storeu_pd(p0 + 2 * k, _mm256_add_pd(t0, t2));
+    _mm256_storeu_pd(p1 + 2 * k, _mm256_add_pd(t1, t3));
+    _mm256_storeu_pd(p2 + 2 * k, _mm256_sub_pd(t0, t2));
+    _mm256_storeu_pd(p3 + 2 * k, _mm256_sub_pd(t1, t3));
+  }
+}
+
+QYR_AVX void LeafAVX(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+  std::size_t s;
+  if (odd) {
+    conj ? R2FirstSSE<true>(a, n) : R2FirstSSE<false>(a, n);
+    s = 8;
+  } else {
+    conj ? R4FirstSSE<true>(a, n) : R4FirstSSE<false>(a, n);
+    s = 16;
+  }
+  for (; s <= n; s *= 4) {
+    const double* t = tw + TwOffset(s, n0);
+    for (std::size_t b = 0; b < n; b += s) R4PassAVX(a + 2 * b, s, t);
+  }
+}
+
+QYR_AVX void RecAVX(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+  if (n <= kLeafSize) {
+    LeafAVX(a, n, odd, conj, tw, n0);
+    return;
+  }
+  const std::size_t q = n / 4;
+  for (int i = 0; i < 4; ++i) RecAVX(a + 2 * q * i, q, odd, conj, tw, n0);
+  R4PassAVX(a, n, tw + TwOffset(n, n0));
+}
+
+bool g_forceBaseline = false;
+
+bool HaveAVX2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && !g_forceBaseline;
+}
+
+// ---- bit reversal
+//
+// An index of L bits is split into a high part a and a low part d of B bits each and a
+// middle part c of L - 2B bits; its reversal is rev(d) rev(c) rev(a).  For every pair of
+// middle parts c, rev(c) the two tiles of 2^B x 2^B elements (rows of 2^B consecutive
+// elements) are read into two small buffers and written back exchanged and transposed, so
+// that memory is only touched in runs of 2^B elements.
+
+inline std::size_t RevBits(std::size_t x, int bits) {
+  std::size_t r = 0;
+  for (int i = 0; i < bits; ++i) {
+    r = (r << 1) | (x & 1);
+    x >>= 1;
+  }
+  return r;
+}
+
+void BitReverse(double* a, std::size_t n, int L) {
+  if (n < 4) return;
+  constexpr int kMaxB = 5;
+  const int B = std::min(kMaxB, L / 2);
+  const int M = L - 2 * B;
+  const std::size_t side = std::size_t{1} << B;
+  const std::size_t rowStride = std::size_t{1} << (L - B);  // distance between values of a
+  alignas(32) double buf1[2 << (2 * kMaxB)];
+  alignas(32) double buf2[2 << (2 * kMaxB)];
+  std::size_t revB[1 << kMaxB];
+  for (std::size_t i = 0; i < side; ++i) revB[i] = RevBits(i, B);
+  auto load = [&](double* buf, std::size_t c) {
+    for (std::size_t r = 0; r < side; ++r)
+      std::memcpy(buf + 2 * side * r, a + 2 * (r * rowStride + (c << B)), 2 * side * sizeof(double));
+  };
+  // Element (row r, column d) of the tile of c' takes element (rev d, rev r) of buf.
+  auto store = [&](const double* buf, std::size_t c) {
+    for (std::size_t r = 0; r < side; ++r) {
+      double* row = a + 2 * (r * rowStride + (c << B));
+      const std::size_t rr = revB[r];
+      for (std::size_t d = 0; d < side; ++d) {
+        const double* src = buf + 2 * (revB[d] * side + rr);
+        _mm_storeu_pd(row + 2 * d, _mm_load_pd(src));
+      }
+    }
+  };
+  const std::size_t mids = std::size_t{1} << M;
+  for (std::size_t c = 0; c < mids; ++c) {
+    const std::size_t cr = RevBits(c, M);
+    if (cr < c) continue;
+    load(buf1, c);
+    if (cr == c) {
+      store(buf1, c);
+    } else {
+      load(buf2, cr);
+      store(buf1, cr);
+      store(buf2, c);
+    }
+  }
+}
+
+// Small sizes: the list of exchanges (i, rev i), i < rev i, made once per size.
+constexpr int kMaxPairBits = 12;
+
+void BitReversePairs(double* a, const uint32_t* pairs, std::size_t count) {
+  for (std::size_t p = 0; p < count; ++p) {
+    const std::size_t i = pairs[2 * p], j = pairs[2 * p + 1];
+    __m128d x = _mm_loadu_pd(a + 2 * i);
+    __m128d y = _mm_loadu_pd(a + 2 * j);
+    _mm_storeu_pd(a + 2 * i, y);
+    _mm_storeu_pd(a + 2 * j, x);
+  }
+}
+
+int Log2(std::size_t n) {
+  int l = 0;
+  while ((std::size_t{1} << l) < n) ++l;
+  return l;
+}
+
+// Forward transform (positive exponent, no scaling) of n >= 2 points in place, of the
+// conjugated input when conj is set.
+void ForwardFFT(double* a, std::size_t n, const double* tw, const std::vector<uint32_t>& pairs, bool conj) {
+  const int L = Log2(n);
+  if (L <= kMaxPairBits)
+    BitReversePairs(a, pairs.data(), pairs.size() / 2);
+  else
+    BitReverse(a, n, L);
+  const bool odd = (L & 1) != 0;
+  const std::size_t n0 = odd ? 8 : 16;
+  if (HaveAVX2())
+    RecAVX(a, n, odd, conj, tw, n0);
+  else
+    RecSSE(a, n, odd, conj, tw, n0);
+}
+
+}  // namespace
+
+namespace detail {
+void FftForceBaselineKernel(bool On) { g_forceBaseline = On; }
+}  // namespace detail
+
+// Twiddles from cos and sin of 2 pi k / N in extended precision, using the symmetries of
+// the quarter circle so that symmetric factors are exactly symmetric.
+void TFastFourier::PrepareTwiddles() {
+  const std::size_t n = static_cast<std::size_t>(FNumData);
+  if (FTwiddleN == FNumData) return;
+  FTwiddles.clear();
+  FRevPairs.clear();
+  FTwiddleN = 0;
+  const int L = Log2(n);
+  if (L <= kMaxPairBits) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t j = RevBits(i, L);
+      if (j > i) {
+        FRevPairs.push_back(static_cast<uint32_t>(i));
+        FRevPairs.push_back(static_cast<uint32_t>(j));
+      }
+    }
+  }
+  if (n < 8) {
+    FTwiddleN = FNumData;
+    return;
+  }
+  const std::size_t q = n / 4;
+  std::vector<long double> c(q + 1), s(q + 1);
+  const long double twoPi = 6.283185307179586476925286766559005768L;
+  for (std::size_t k = 0; k <= q; ++k) {
+    if (2 * k <= q) {
+      long double th = twoPi * static_cast<long double>(k) / static_cast<long double>(n);
+      c[k] = std::cos(th);
+      s[k] = std::sin(th);
+    } else {
+      c[k] = s[q - k];
+      s[k] = c[q - k];
+    }
+  }
+  auto expo = [&](std::size_t idx, double& re, double& im) {
+    if (idx <= q) {
+      re = static_cast<double>(c[idx]);
+      im = static_cast<double>(s[idx]);
+    } else if (idx <= 2 * q) {
+      re = -static_cast<double>(s[idx - q]);
+      im = static_cast<double>(c[idx - q]);
+    } else {
+      re = -static_cast<double>(c[idx - 2 * q]);
+      im = -static_cast<double>(s[idx - 2 * q]);
+    }
+  };
+  const bool odd = (L & 1) != 0;
+  const std::size_t n0 = odd ? 8 : 16;
+  if (n < n0) {
+    FTwiddleN = FNumData;
+    return;
+  }
+  FTwiddles.assign(TwOffset(4 * n, n0), 0.0);
+  for (std::size_t st = n0; st <= n; st *= 4) {
+    double* t = FTwiddles.data() + TwOffset(st, n0);
+    const std::size_t m = st / 4;
+    const std::size_t stride = n / st;
+    for (std::size_t k = 0; k < m; ++k) {
+      double* g = t + 12 * (k >> 1) + 2 * (k & 1);
+      for (std::size_t j = 1; j <= 3; ++j) expo(j * k * stride, g[4 * (j - 1)], g[4 * (j - 1) + 1]);
+    }
+  }
+  FTwiddleN = FNumData;
+}
+
+void TFastFourier::FFT(int32_t isign) {
+  const std::size_t n = static_cast<std::size_t>(FNumData);
+  MaxValuesValid = false;
+  if (n < 2 || FData.size() < 2 * n) return;
+  PrepareTwiddles();
+  double* a = FData.data();
+  // The inverse is the conjugate of the forward transform of the conjugated data.
+  ForwardFFT(a, n, FTwiddles.data(), FRevPairs, isign < 0);
+  if (isign < 0) {
+    // Conjugate back and scale; 1/N is exact for a power of two.
+    const double f = 1.0 / static_cast<double>(n);
+    for (std::size_t i = 0; i < 2 * n; i += 2) {
+      a[i] = a[i] * f;
+      a[i + 1] = -a[i + 1] * f;
+    }
+  }
+}
+
+// ------------------------------------------------------------------ component
+
+TFastFourier::TFastFourier(TComponent* AOwner) : TComponent(AOwner) {
+  FNumData = 256;
+  FData.assign(512, 0.0);
+  FWgtWin = TFastFourierWgtWin::fwRectangle;
+  FUserWgt.assign(256, 1.0);
+  MaxValuesValid = false;
+}
+
+TFastFourier::~TFastFourier() = default;
+
+void TFastFourier::Fail(const char* reason) const {
+  throw EQYRFourierError("Component \"" + Name() + "\": " + reason);
+}
+
+void TFastFourier::SetNumData(int32_t N) {
+  if (FData.empty()) return;
+  // A power of two from 1 to 2^23; a value with higher bits set is refused too (it is not
+  // a usable length even when its low 24 bits hold a single bit).
+  if (N < 1 || N > (1 << 23) || (N & (N - 1)) != 0) Fail("data length must be power of 2");
+  const uint32_t low = static_cast<uint32_t>(N);
+  std::vector<double> data, wgt;
+  try {
+    data.assign(2 * static_cast<std::size_t>(low), 0.0);
+    wgt.assign(static_cast<std::size_t>(low), 0.0);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  } catch (const std::length_error&) {
+    Fail("not enough memory on heap");
+  }
+  FData.swap(data);
+  FUserWgt.swap(wgt);
+  FNumData = static_cast<int32_t>(low);
+  MaxValuesValid = false;
+}
+
+double TFastFourier::GetRealVal(int32_t ix) const {
+  if (ix < 1 || ix > FNumData) return 0.0;
+  return FData[2 * static_cast<std::size_t>(ix) - 2];
+}
+
+double TFastFourier::GetImagVal(int32_t ix) const {
+  if (ix < 1 || ix > FNumData) return 0.0;
+  return FData[2 * static_cast<std::size_t>(ix) - 1];
+}
+
+void TFastFourier::SetRealVal(int32_t ix, double v) {
+  if (ix < 1 || ix > FNumData) return;
+  FData[2 * static_cast<std::size_t>(ix) - 2] = v;
+  MaxValuesValid = false;
+}
+
+void TFastFourier::SetImagVal(int32_t ix, double v) {
+  if (ix < 1 || ix > FNumData) return;
+  FData[2 * static_cast<std::size_t>(ix) - 1] = v;
+  MaxValuesValid = false;
+}
+
+double TFastFourier::GetWgtVal(int32_t ix) const {
+  if (ix < 1 || ix > FNumData) return 0.0;
+  return FUserWgt[static_cast<std::size_t>(ix) - 1];
+}
+
+void TFastFourier::SetWgtVal(int32_t ix, double v) {
+  if (ix < 1 || ix > FNumData) return;
+  FUserWgt[static_cast<std::size_t>(ix) - 1] = v;
+}
+
+void TFastFourier::Clear() {
+  std::fill(FData.begin(), FData.end(), 0.0);
+  MaxValuesValid = false;
+}
+
+void TFastFourier::ClearReal() {
+  for (std::size_t i = 0; i < FData.size(); i += 2) FData[i] = 0.0;
+  MaxValuesValid = false;
+}
+
+void TFastFourier::ClearImag() {
+  for (std::size_t i = 1; i < FData.size(); i += 2) FData[i] = 0.0;
+  MaxValuesValid = false;
+}
+
+void TFastFourier::Transform() {
+  const int32_t n = FNumData;
+  const double dn = static_cast<double>(n);
+  const double pi = 3.141592653589793;
+  auto weight = [&](int32_t j, double w) {
+    FData[2 * static_cast<std::size_t>(j) - 2] *= w;
+    FData[2 * static_cast<std::size_t>(j) - 1] *= w;
+  };
+  auto each = [&](auto fn) {
+    for (int32_t j = 1; j <= n; ++j) {
+      const double u = (static_cast<double>(j) - static_cast<double>(n / 2)) / dn;
+      weight(j, fn(u));
+    }
+  };
+  switch (FWgtWin) {
+    case TFastFourierWgtWin::fwRectangle:
+      break;
+    case TFastFourierWgtWin::fwTriangle:
+      for (int32_t j = 1; j <= n / 2; ++j) {
+        const double w = 2.0 * j / dn;
+        weight(j, w);
+        weight(n + 1 - j, w);
+      }
+      break;
+    case TFastFourierWgtWin::fwCos2:
+      each([&](double u) {
+        const double c = std::cos(pi * u);
+        return c * c;
+      });
+      break;
+    case TFastFourierWgtWin::fwGauss:
+      each([&](double u) { return std::exp(-0.5 * (6.0 * u) * (6.0 * u)); });
+      break;
+    case TFastFourierWgtWin::fwHamming:
+      each([&](double u) { return 0.543478261 + 0.456521739 * std::cos(2 * pi * u); });
+      break;
+    case TFastFourierWgtWin::fwBlackman:
+      each([&](double u) {
+        return 0.42659 + 0.49656 * std::cos(2 * pi * u) + 0.076848 * std::cos(4 * pi * u);
+      });
+      break;
+    case TFastFourierWgtWin::fwBlkmHarris:
+      each([&](double u) {
+        return 0.35875 + 0.48829 * std::cos(2 * pi * u) + 0.14128 * std::cos(4 * pi * u) +
+               0.01168 * std::cos(6 * pi * u);
+      });
+      break;
+    case TFastFourierWgtWin::fwBlkmNuttall:
+      each([&](double u) {
+        return 0.3635819 + 0.4891775 * std::cos(2 * pi * u) + 0.1365995 * std::cos(4 * pi * u) +
+               0.0106411 * std::cos(6 * pi * u);
+      });
+      break;
+    case TFastFourierWgtWin::fwUserDef:
+      for (int32_t j = 1; j <= n; ++j) weight(j, FUserWgt[static_cast<std::size_t>(j) - 1]);
+      break;
+  }
+  FFT(1);
+}
+
+void TFastFourier::InverseTransform() { FFT(-1); }
+
+// ------------------------------------------------------------------ spectral values
+
+double TFastFourier::GetPowerSpec(int32_t ix) const {
+  const int32_t n = FNumData;
+  const double* d = FData.data();
+  if (ix == 0) return (d[0] * d[0] + d[1] * d[1]) / n;
+  if (ix < 1 || ix > n / 2) return 0.0;
+  const std::size_t k = 2 * static_cast<std::size_t>(ix), m = 2 * static_cast<std::size_t>(n - ix);
+  return (d[k] * d[k] + d[k + 1] * d[k + 1] + d[m] * d[m] + d[m + 1] * d[m + 1]) / n;
+}
+
+double TFastFourier::GetMagnitude(int32_t ix) const {
+  const int32_t n = FNumData;
+  const double* d = FData.data();
+  if (ix == 0) return std::sqrt(d[0] * d[0] + d[1] * d[1]) / n;
+  if (ix < 1 || ix > n / 2) return 0.0;
+  const std::size_t k = 2 * static_cast<std::size_t>(ix), m = 2 * static_cast<std::size_t>(n - ix);
+  const double re = d[k] + d[m], im = d[k + 1] - d[m + 1];
+  return std::sqrt(re * re + im * im) / n;
+}
+
+double TFastFourier::GetFSerCos(int32_t n) const {
+  const int32_t nn = FNumData;
+  const double* d = FData.data();
+  if (n == 0) return d[0] / nn;
+  if (n < 1 || n > nn / 2) return 0.0;
+  return (d[2 * static_cast<std::size_t>(n)] + d[2 * static_cast<std::size_t>(nn - n)]) / nn;
+}
+
+double TFastFourier::GetFSerSin(int32_t n) const {
+  const int32_t nn = FNumData;
+  const double* d = FData.data();
+  if (n < 1 || n > nn / 2) return 0.0;
+  return (d[2 * static_cast<std::size_t>(n) + 1] - d[2 * static_cast<std::size_t>(nn - n) + 1]) / nn;
+}
+
+double TFastFourier::GetPhase(int32_t ix) const {
+  if (ix < 1 || ix > FNumData / 2) return 0.0;
+  const double re = FData[2 * static_cast<std::size_t>(ix)];
+  const double im = FData[2 * static_cast<std::size_t>(ix) + 1];
+  if (re != 0.0) return std::atan(im / re);
+  const double piH = static_cast<double>(uc_PiH);
+  return im <= 0.0 ? -piH : piH;
+}
+
+// The Nyquist line (k = N/2) is its own mirror, so it is counted once: the sum over the
+// lines 0..N/2 is then the whole energy of the spectrum (Parseval).
+double TFastFourier::RMS(int32_t FirstIx, int32_t LastIx) const {
+  const int32_t n = FNumData;
+  const int32_t half = n / 2;
+  FirstIx = std::clamp(FirstIx, 0, half);
+  LastIx = std::clamp(LastIx, 0, half);
+  if (FirstIx > LastIx) std::swap(FirstIx, LastIx);
+  const double* d = FData.data();
+  double s = 0.0;
+  for (int32_t k = FirstIx; k <= LastIx; ++k) {
+    const std::size_t a = 2 * static_cast<std::size_t>(k);
+    s += d[a] * d[a] + d[a + 1] * d[a + 1];
+    if (k > 0 && n - k != k) {
+      const std::size_t b = 2 * static_cast<std::size_t>(n - k);
+      s += d[b] * d[b] + d[b + 1] * d[b + 1];
+    }
+  }
+  return std::sqrt(s) / n;
+}
+
+double TFastFourier::FreqOfLine(int32_t ix, double SampleTime) const {
+  if (ix > 0 && ix <= FNumData / 2) return ix / SampleTime / FNumData;
+  return 0.0;
+}
+
+int32_t TFastFourier::LineOfFreq(double f, double SampleTime) const {
+  const double v = FNumData * f * SampleTime;
+  const int32_t half = FNumData / 2;
+  if (!(v >= 0.5 && v <= half + 1.0)) return 0;  // also refuses NaN
+  const int64_t r = Round(v);
+  return (r >= 1 && r <= half) ? static_cast<int32_t>(r) : 0;
+}
+
+// ------------------------------------------------------------------ extremes
+
+void TFastFourier::CalcMaxValues() {
+  FMaxReal = -static_cast<double>(uc_MaxDouble);
+  FMaxImag = -static_cast<double>(uc_MaxDouble);
+  FMinReal = static_cast<double>(uc_MaxDouble);
+  FMinImag = static_cast<double>(uc_MaxDouble);
+  const std::size_t n = static_cast<std::size_t>(FNumData);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double re = FData[2 * i], im = FData[2 * i + 1];
+    if (re > FMaxReal) FMaxReal = re;
+    if (re < FMinReal) FMinReal = re;
+    if (im > FMaxImag) FMaxImag = im;
+    if (im < FMinImag) FMinImag = im;
+  }
+  FMaxPower = 0.0;
+  for (int32_t k = 1; k <= FNumData / 2 - 1; ++k) FMaxPower = std::max(FMaxPower, GetPowerSpec(k));
+  FMaxMagni = 0.0;
+  for (int32_t k = 1; k <= FNumData / 2; ++k) FMaxMagni = std::max(FMaxMagni, GetMagnitude(k));
+  MaxValuesValid = true;
+}
+
+double TFastFourier::GetMaxReal() {
+  if (!MaxValuesValid) CalcMaxValues();
+  return FMaxReal;
+}
+double TFastFourier::GetMaxImag() {
+  if (!MaxValuesValid) CalcMaxValues();
+  return FMaxImag;
+}
+double TFastFourier::GetMinReal() {
+  if (!MaxValuesValid) CalcMaxValues();
+  return FMinReal;
+}
+double TFastFourier::GetMinImag() {
+  if (!MaxValuesValid) CalcMaxValues();
+  return FMinImag;
+}
+double TFastFourier::GetMaxPower() {
+  if (!MaxValuesValid) CalcMaxValues();
+  return FMaxPower;
+}
+double TFastFourier::GetMaxMagni() {
+  if (!MaxValuesValid) CalcMaxValues();
+  return FMaxMagni;
+}
+
+}  // namespace qyr

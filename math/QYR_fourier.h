@@ -1,0 +1,123 @@
+// Fast Fourier transform component: a complex data record of SpectrumSize samples (a
+// power of two), weighting windows, the forward and inverse transform in place, and the
+// spectral values derived from the result.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/QYR_qyrbase.h"
+#include "platform/Classes.h"
+
+namespace qyr {
+
+class EQYRFourierError : public EQYRError {
+ public:
+  using EQYRError::EQYRError;
+};
+
+enum class TFastFourierWgtWin {
+  fwRectangle, fwTriangle, fwCos2, fwGauss, fwHamming, fwBlackman, fwBlkmHarris, fwBlkmNuttall, fwUserDef
+};
+
+class TFastFourier : public TComponent {
+ public:
+  explicit TFastFourier(TComponent* AOwner);
+  ~TFastFourier() override;
+
+  // Number N of complex samples (a power of two, 1 .. 2^23).
+  int32_t SpectrumSize() const { return FNumData; }
+  void SetNumData(int32_t N);
+  void SetSpectrumSize(int32_t N) { SetNumData(N); }
+
+  TFastFourierWgtWin WeightingWindow() const { return FWgtWin; }
+  void SetWgtWin(TFastFourierWgtWin w) { FWgtWin = w; }
+  void SetWeightingWindow(TFastFourierWgtWin w) { SetWgtWin(w); }
+
+  // Element ix (1..N): real and imaginary part; 0 / ignored outside.
+  double GetRealVal(int32_t ix) const;
+  double GetImagVal(int32_t ix) const;
+  void SetRealVal(int32_t ix, double v);
+  void SetImagVal(int32_t ix, double v);
+  double RealSpec(int32_t ix) const { return GetRealVal(ix); }
+  double ImagSpec(int32_t ix) const { return GetImagVal(ix); }
+  void SetRealSpec(int32_t ix, double v) { SetRealVal(ix, v); }
+  void SetImagSpec(int32_t ix, double v) { SetImagVal(ix, v); }
+
+  // User weight of element ix (1..N) for the window fwUserDef.
+  double GetWgtVal(int32_t ix) const;
+  void SetWgtVal(int32_t ix, double v);
+  double WgtFunction(int32_t ix) const { return GetWgtVal(ix); }
+  void SetWgtFunction(int32_t ix, double v) { SetWgtVal(ix, v); }
+
+  void Clear();
+  void ClearReal();
+  void ClearImag();
+
+  // Weights the samples with the selected window, then the forward transform
+  // X_k = sum_n x_n exp(+2 pi i n k / N), without scaling.
+  void Transform();
+  // The inverse transform (negative exponent), scaled by 1/N; no window.
+  void InverseTransform();
+
+  // Spectral values of line ix (0 .. N/2); 0 outside.
+  double GetPowerSpec(int32_t ix) const;
+  double GetMagnitude(int32_t ix) const;
+  double GetPhase(int32_t ix) const;
+  double GetFSerCos(int32_t n) const;
+  double GetFSerSin(int32_t n) const;
+  double PowerSpec(int32_t ix) const { return GetPowerSpec(ix); }
+  double Magnitude(int32_t ix) const { return GetMagnitude(ix); }
+  double Phase(int32_t ix) const { return GetPhase(ix); }
+  double FourSerCosCoeff(int32_t n) const { return GetFSerCos(n); }
+  double FourSerSinCoeff(int32_t n) const { return GetFSerSin(n); }
+
+  // Root mean square of the signal carried by the lines FirstIx..LastIx.
+  double RMS(int32_t FirstIx, int32_t LastIx) const;
+  double FreqOfLine(int32_t ix, double SampleTime) const;
+  int32_t LineOfFreq(double f, double SampleTime) const;
+
+  // Cached extremes of the data; recomputed when the data have changed.
+  double GetMaxReal();
+  double GetMaxImag();
+  double GetMinReal();
+  double GetMinImag();
+  double GetMaxPower();
+  double GetMaxMagni();
+  double RealMax() { return GetMaxReal(); }
+  double ImagMax() { return GetMaxImag(); }
+  double RealMin() { return GetMinReal(); }
+  double ImagMin() { return GetMinImag(); }
+  double PowerMax() { return GetMaxPower(); }
+  double MagniMax() { return GetMaxMagni(); }
+
+  // Interleaved samples or spectrum: element j (1..N) at 2j-2 (real) and 2j-1 (imaginary).
+  std::vector<double> FData;
+
+ protected:
+  // The in-place transform with direction isign (+1 forward, -1 inverse scaled by 1/N).
+  void FFT(int32_t isign);
+  void CalcMaxValues();
+
+ private:
+  [[noreturn]] void Fail(const char* reason) const;
+  void PrepareTwiddles();
+
+  int32_t FNumData = 256;
+  TFastFourierWgtWin FWgtWin = TFastFourierWgtWin::fwRectangle;
+  std::vector<double> FUserWgt;
+  bool MaxValuesValid = false;
+  double FMaxReal = 0, FMaxImag = 0, FMinReal = 0, FMinImag = 0, FMaxPower = 0, FMaxMagni = 0;
+  // Precomputed twiddle factors of the radix-4 stages for FTwiddleN points.
+  std::vector<double> FTwiddles;
+  std::vector<uint32_t> FRevPairs;  // bit-reversal exchanges of small sizes
+  int32_t FTwiddleN = 0;
+};
+
+namespace detail {
+// Makes the transform use its baseline (SSE2) kernel even where a wider one is available;
+// both give identical results.  For tests.
+void FftForceBaselineKernel(bool On);
+}  // namespace detail
+
+}  // namespace qyr

@@ -1,0 +1,329 @@
+// TMatrix: storage, size, element access, notifications, filling, copying and
+// rearranging.
+#include "math/QYR_matrix.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <typeinfo>
+
+#include "math/QYR_matrix_impl.h"
+
+namespace qyr {
+
+using namespace matimpl;
+
+const std::array<std::string_view, 6> DistModeId = {"Jaccard coefficient", "Manhattan",        "Euclidean",
+                                                    "squared Euclidean",   "Dice coefficient", "user defined"};
+
+TMatrix::TMatrix(TComponent* AOwner) : TComponent(AOwner) {
+  try {
+    FMat.assign(1, 0.0);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  }
+}
+
+TMatrix::~TMatrix() = default;
+
+void TMatrix::Fail(std::string_view Text) const { throw EQYRMatrixError(ComponentMessage(Name(), Text)); }
+
+void TMatrix::Assign(const TPersistent* Source) {
+  if (auto* src = dynamic_cast<const TMatrix*>(Source)) {
+    if (src == this) return;
+    FMat = src->FMat;
+    FNCol = src->FNCol;
+    FNRow = src->FNRow;
+    FLd = src->FLd;
+    FDataID = src->FDataID;
+    FPrecis = src->FPrecis;
+    OnChange = src->OnChange;
+    OnSortExchange = src->OnSortExchange;
+    OnCalcDistance = src->OnCalcDistance;
+    return;
+  }
+  TComponent::Assign(Source);
+}
+
+void TMatrix::AssignTo(TPersistent* Dest) const {
+  // Served when this matrix is an instance of the destination's class.
+  if (auto* d = dynamic_cast<TMatrix*>(Dest); d && (typeid(*d) == typeid(TMatrix) || typeid(*d) == typeid(*this))) {
+    d->Assign(this);
+    return;
+  }
+  TComponent::AssignTo(Dest);
+}
+
+bool TMatrix::Resize(int32_t Nc, int32_t Nr) {
+  if (Nc == FNCol && Nr == FNRow) return true;
+  if (Nc < 0) Nc = 0;
+  if (Nr < 0) Nr = 0;
+  const int32_t ac = std::max(Nc, 1);
+  const int32_t ld = std::max(Nr, 1);
+  std::vector<double> nm;
+  try {
+    const uint64_t total = static_cast<uint64_t>(ac) * static_cast<uint64_t>(ld);
+    if (total > nm.max_size()) throw std::bad_alloc();
+    nm.assign(static_cast<std::size_t>(total), 0.0);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  } catch (const std::length_error&) {
+    Fail("not enough memory on heap");
+  }
+  const int32_t oldAc = std::max(FNCol, 1);
+  const int32_t cc = std::min(ac, oldAc);
+  const int32_t cr = std::min(ld, FLd);
+  for (int32_t c = 0; c < cc; ++c)
+    std::memcpy(nm.data() + static_cast<std::size_t>(c) * ld, FMat.data() + static_cast<std::size_t>(c) * FLd,
+                static_cast<std::size_t>(cr) * sizeof(double));
+  FMat.swap(nm);
+  FLd = ld;
+  FNCol = Nc;
+  FNRow = Nr;
+  Changed();
+  return true;
+}
+
+bool TMatrix::ResizeAndClear(int32_t Nc, int32_t Nr) {
+  bool r = Resize(Nc, Nr);
+  if (r) Fill(0);
+  return r;
+}
+
+void TMatrix::SetNCols(int32_t Nc) { Resize(Nc < 0 ? 0 : Nc, FNRow); }
+void TMatrix::SetNRows(int32_t Nr) { Resize(FNCol, Nr < 0 ? 0 : Nr); }
+
+void TMatrix::Clone(const TMatrix* MatSource) {
+  if (!MatSource) return;
+  if (MatSource == this) {
+    Changed();
+    return;
+  }
+  Resize(MatSource->FNCol, MatSource->FNRow);
+  if (OnChange) {
+    for (int32_t c = 1; c <= FNCol; ++c)
+      for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
+  } else {
+    // Nobody listens to the per-element notifications: copy the columns directly.
+    for (int32_t c = 1; c <= FNCol; ++c) std::copy(MatSource->ColPtr(c), MatSource->ColPtr(c) + FNRow, ColPtr(c));
+  }
+  Changed();
+}
+
+void TMatrix::SetVal(int32_t Nc, int32_t Nr, double Value) {
+  if (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow) {
+    FMat[Idx(Nc, Nr)] = Value;
+    Changed();
+  }
+}
+
+void TMatrix::SetFPrecis(int32_t ix, int32_t value) {
+  value = std::clamp(value, -1, 25);
+  if (ix > 1)
+    FPrecis[1] = value;
+  else
+    FPrecis[0] = value;
+}
+
+void TMatrix::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TMatrix::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last) {
+  if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
+}
+
+void TMatrix::MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const { NormRange(LowCol, HighCol, FNCol); }
+void TMatrix::MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const { NormRange(LowRow, HighRow, FNRow); }
+
+bool TMatrix::Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) const {
+  bool a = ValidRange(LoC, HiC, FNCol);
+  bool b = ValidRange(LoR, HiR, FNRow);
+  return a && b;
+}
+
+std::vector<double> TMatrix::BlockValues(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
+  std::vector<double> v;
+  try {
+    v.reserve(static_cast<std::size_t>(HiC - LoC + 1) * static_cast<std::size_t>(HiR - LoR + 1));
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  } catch (const std::length_error&) {
+    Fail("not enough memory on heap");
+  }
+  for (int32_t c = LoC; c <= HiC; ++c) {
+    const double* p = ColPtr(c);
+    v.insert(v.end(), p + (LoR - 1), p + HiR);
+  }
+  return v;
+}
+
+// ---------------------------------------------------------------- filling
+
+void TMatrix::Fill(double value) {
+  std::fill(FMat.begin(), FMat.end(), value);
+  Changed();
+}
+
+void TMatrix::FillDiag(double value) {
+  const int32_t n = std::min(FNCol, FNRow);
+  for (int32_t i = 1; i <= n; ++i) FMat[Idx(i, i)] = value;
+  Changed();
+}
+
+void TMatrix::FillRandomUniform(double RangeLow, double RangeHigh) {
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    double* p = ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) p[r] = RangeLow + Random() * (RangeHigh - RangeLow);
+  }
+  Changed();
+}
+
+// ---------------------------------------------------------------- copying
+
+void TMatrix::CopyFrom(const TMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                       int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
+  if (!MatSource) return;
+  const int32_t nc = MatSource->FNCol, nr = MatSource->FNRow;
+  auto clampc = [&](int32_t& v) {
+    if (v <= 0) v = 1;
+    if (v > nc) v = nc;
+  };
+  auto clampr = [&](int32_t& v) {
+    if (v <= 0) v = 1;
+    if (v > nr) v = nr;
+  };
+  clampc(SourceColLo);
+  clampc(SourceColHi);
+  clampr(SourceRowLo);
+  clampr(SourceRowHi);
+  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
+  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  if (MatSource == this) {
+    // Copy through a snapshot so that overlapping blocks read the original values.
+    TMatrix tmp(nullptr);
+    tmp.Assign(this);
+    tmp.OnChange = nullptr;
+    CopyFrom(&tmp, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
+    return;
+  }
+  for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
+    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
+      SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r));
+  Changed();
+}
+
+void TMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                       int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
+  if (!MatSource) return;
+  const int32_t nc = MatSource->NrOfColumns(), nr = MatSource->NrOfRows();
+  auto clampv = [](int32_t& v, int32_t n) {
+    if (v <= 0) v = 1;
+    if (v > n) v = n;
+  };
+  clampv(SourceColLo, nc);
+  clampv(SourceColHi, nc);
+  clampv(SourceRowLo, nr);
+  clampv(SourceRowHi, nr);
+  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
+  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
+    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
+      SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, static_cast<double>(MatSource->GetVal(c, r)));
+  Changed();
+}
+
+void TMatrix::CopyFrom(const TMat3D* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                       int32_t SourceRowHi, int32_t SourceLayer, int32_t DestCol, int32_t DestRow) {
+  if (!MatSource) return;
+  const int32_t nc = MatSource->NrOfColumns(), nr = MatSource->NrOfRows(), nl = MatSource->NrOfLayers();
+  auto clampv = [](int32_t& v, int32_t n) {
+    if (v <= 0) v = 1;
+    if (v > n) v = n;
+  };
+  clampv(SourceColLo, nc);
+  clampv(SourceColHi, nc);
+  clampv(SourceRowLo, nr);
+  clampv(SourceRowHi, nr);
+  clampv(SourceLayer, nl);
+  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
+  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
+    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
+      SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r, SourceLayer));
+  Changed();
+}
+
+// ---------------------------------------------------------------- rearranging
+
+void TMatrix::ExchangeColumns(int32_t c1, int32_t c2) {
+  if (c1 < 1 || c1 > FNCol || c2 < 1 || c2 > FNCol)
+    Fail("ExchangeColumns: column index out of range");
+  if (c1 != c2) std::swap_ranges(ColPtr(c1), ColPtr(c1) + FLd, ColPtr(c2));
+  Changed();
+}
+
+void TMatrix::ExchangeRows(int32_t r1, int32_t r2) {
+  if (r1 < 1 || r1 > FNRow || r2 < 1 || r2 > FNRow) Fail("ExchangeRows: row index out of range");
+  if (r1 != r2)
+    for (int32_t c = 1; c <= FNCol; ++c) std::swap(FMat[Idx(c, r1)], FMat[Idx(c, r2)]);
+  Changed();
+}
+
+void TMatrix::MirrorColumns() {
+  for (int32_t i = 1, j = FNCol; i < j; ++i, --j) std::swap_ranges(ColPtr(i), ColPtr(i) + FLd, ColPtr(j));
+  Changed();
+}
+
+void TMatrix::MirrorRows() {
+  for (int32_t c = 1; c <= FNCol; ++c) std::reverse(ColPtr(c), ColPtr(c) + FNRow);
+  Changed();
+}
+
+bool TMatrix::Transpose() {
+  const int32_t ac = std::max(FNCol, 1);
+  const int32_t nld = std::max(FNCol, 1);  // rows per column after the exchange
+  const int32_t nac = std::max(FNRow, 1);
+  std::vector<double> nm;
+  try {
+    nm.assign(static_cast<std::size_t>(nac) * static_cast<std::size_t>(nld), 0.0);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  }
+  // Blocked transposition: both stores are walked in tiles that stay in the cache.
+  constexpr int32_t T = 32;
+  for (int32_t c0 = 0; c0 < ac; c0 += T)
+    for (int32_t r0 = 0; r0 < FLd; r0 += T) {
+      const int32_t c1 = std::min(c0 + T, ac), r1 = std::min(r0 + T, FLd);
+      for (int32_t c = c0; c < c1; ++c)
+        for (int32_t r = r0; r < r1; ++r)
+          nm[static_cast<std::size_t>(r) * nld + c] = FMat[static_cast<std::size_t>(c) * FLd + r];
+    }
+  FMat.swap(nm);
+  FLd = nld;
+  std::swap(FNCol, FNRow);
+  Changed();
+  return true;
+}
+
+void TMatrix::Diff(int32_t Order) {
+  if (Order <= 0 || Order > 10 || Order >= FNRow) return;
+  for (int32_t pass = 0; pass < Order; ++pass)
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      double* p = ColPtr(c);
+      for (int32_t k = 0; k < FNRow - 1; ++k) p[k] = p[k + 1] - p[k];
+    }
+  Resize(FNCol, FNRow - Order);
+}
+
+std::string TMatrix::CRCofData() const {
+  TLaneCRC crc(8);
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    const double* p = ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) crc.AddDouble(p[r]);
+  }
+  return crc.Result();
+}
+
+}  // namespace qyr

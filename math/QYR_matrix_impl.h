@@ -1,0 +1,99 @@
+// Helpers shared by the implementation files of the matrix unit (not part of its
+// interface).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <cstddef>
+
+#include "base/QYR_qyrbase.h"
+#include "math/QYR_matrix.h"
+
+namespace qyr::matimpl {
+
+// The largest double: the start value of minimum and maximum searches.
+inline constexpr double MaxDbl = 1.7976931348623157e308;
+// The start value of nearest-value searches.
+inline constexpr double MaxDoubleConst = 1.7e308;
+
+inline std::string ComponentMessage(const std::string& Name, std::string_view Text) {
+  std::string s = "Component \"";
+  s += Name;
+  s += "\": ";
+  s += Text;
+  return s;
+}
+
+// The block convention: 0 and 0 give the whole dimension, other bounds are clamped to
+// 1..count, reversed bounds are exchanged.
+inline void NormRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
+  if (Lo == 0 && Hi == 0) {
+    Lo = 1;
+    Hi = Count;
+  } else {
+    if (Lo <= 0) Lo = 1;
+    if (Lo > Count) Lo = Count;
+    if (Hi <= 0) Hi = 1;
+    if (Hi > Count) Hi = Count;
+  }
+  if (Hi < Lo) std::swap(Lo, Hi);
+}
+
+// Normalises the range and tells whether it addresses at least one index of 1..Count.
+inline bool ValidRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
+  NormRange(Lo, Hi, Count);
+  return Count >= 1 && Lo >= 1 && Hi <= Count && Lo <= Hi;
+}
+
+// Eight (or four) CRC-32 registers fed byte lane by byte lane.
+class TLaneCRC {
+ public:
+  explicit TLaneCRC(int Lanes) : FLanes(Lanes) {
+    for (auto& r : FReg) r = 0xFFFFFFFFu;
+  }
+  void AddDouble(double v);
+  void AddInt(int32_t v);
+  std::string Result() const;
+
+ private:
+  int FLanes;
+  uint32_t FReg[8];
+};
+
+// Progress tick of the shared counter; true when the host asked to abort.
+inline bool TickAbort() {
+  ProgressStep();
+  return AbortMathProc;
+}
+
+// The k-th smallest value of v[0..n-1] (v is reordered).
+double SelectKth(std::vector<double>& v, int64_t k);
+// Ascending sorts of work copies (comb sort, one progress step per pass).
+void SortAscending(std::vector<double>& v);
+void SortAscendingInt(std::vector<int32_t>& v);
+
+// Sample-adjusted skewness and kurtosis from the population values of NumData values.
+void SkewKurtToSample(double& Skewness, double& Kurtosis, int32_t NumData);
+// Skewness and excess kurtosis of a set of values.
+void SkewKurtOf(const std::vector<double>& v, double& Skewness, double& Kurtosis, int32_t& NumData);
+// Quartiles of ascending values at the positions (n + 1) q, interpolated.
+void QuartilesOfSorted(const std::vector<double>& s, double& Q1, double& Q2, double& Q3);
+
+// C (m x p, column-major, leading dimension ldc) := A B, or C := C - A B when Subtract is
+// set; A(i, k) = a[i * ars + k * acs], B(k, j) = b[k * brs + j * bcs].  Every element of
+// C receives its products in ascending k, one rounding step at a time.
+void Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs, const double* b,
+          std::ptrdiff_t brs, std::ptrdiff_t bcs, double* c, std::ptrdiff_t ldc, bool Subtract);
+
+// Singular value decomposition of the column-major m x n array a (leading dimension lda);
+// a wide array is decomposed as if zero rows were appended.
+bool SvdOnStore(std::vector<double>& a, int32_t m, int32_t n, int32_t lda, double* v, std::ptrdiff_t ldv, double* w);
+
+// Round half to even for non-negative finite doubles within int64.
+inline int64_t RoundEven(double x) { return Round(x); }
+
+}  // namespace qyr::matimpl

@@ -1,0 +1,1060 @@
+// TMatrix: singular value decomposition, LU and Cholesky decompositions, inversion,
+// balancing, norms, products and element-wise arithmetic; distance matrices.
+//
+// The decompositions keep the order of the rounding steps of the textbook loops (every
+// element receives its updates in ascending order of the elimination index), but walk
+// the column-major store in cache-friendly order: the LU decomposition is blocked, with
+// the trailing update done by a register-blocked product kernel.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "math/QYR_matrix.h"
+#include "math/QYR_matrix_impl.h"
+
+namespace qyr {
+
+using namespace matimpl;
+
+namespace {
+
+typedef double v2d __attribute__((vector_size(16)));
+
+constexpr int MR = 4;  // rows of the product micro kernel
+constexpr int NR = 4;  // columns of the product micro kernel
+constexpr int KC = 256;
+constexpr int MC = 128;
+
+// acc (MR x NR) from C or zero, then acc -= / += sum over k of Ap(:, k) Bp(k, :).
+template <bool Sub>
+inline void MicroKernel(int kc, const double* __restrict Ap, const double* __restrict Bp, double* __restrict C,
+                        std::ptrdiff_t ldc, bool Load, int mr, int nr) {
+  v2d c00, c01, c10, c11, c20, c21, c30, c31;
+  alignas(16) double tmp[MR * NR];
+  if (Load) {
+    const double* cs = C;
+    std::ptrdiff_t ld = ldc;
+    if (mr < MR || nr < NR) {
+      for (int j = 0; j < NR; ++j)
+        for (int i = 0; i < MR; ++i) tmp[i + j * MR] = (i < mr && j < nr) ? C[i + j * ldc] : 0.0;
+      cs = tmp;
+      ld = MR;
+    }
+    c00 = v2d{cs[0], cs[1]};
+    c01 = v2d{cs[2], cs[3]};
+    c10 = v2d{cs[ld], cs[ld + 1]};
+    c11 = v2d{cs[ld + 2], cs[ld + 3]};
+    c20 = v2d{cs[2 * ld], cs[2 * ld + 1]};
+    c21 = v2d{cs[2 * ld + 2], cs[2 * ld + 3]};
+    c30 = v2d{cs[3 * ld], cs[3 * ld + 1]};
+    c31 = v2d{cs[3 * ld + 2], cs[3 * ld + 3]};
+  } else {
+    c00 = c01 = c10 = c11 = c20 = c21 = c30 = c31 = v2d{0.0, 0.0};
+  }
+  for (int k = 0; k < kc; ++k) {
+    v2d a0, a1;
+    std::memcpy(&a0, Ap, sizeof(v2d));
+    std::memcpy(&a1, Ap + 2, sizeof(v2d));
+    const v2d b0 = v2d{Bp[0], Bp[0]}, b1 = v2d{Bp[1], Bp[1]}, b2 = v2d{Bp[2], Bp[2]}, b3 = v2d{Bp[3], Bp[3]};
+    if constexpr (Sub) {
+      c00 -= a0 * b0;
+      c01 -= a1 * b0;
+      c10 -= a0 * b1;
+      c11 -= a1 * b1;
+      c20 -= a0 * b2;
+      c21 -= a1 * b2;
+      c30 -= a0 * b3;
+      c31 -= a1 * b3;
+    } else {
+      c00 += a0 * b0;
+      c01 += a1 * b0;
+      c10 += a0 * b1;
+      c11 += a1 * b1;
+      c20 += a0 * b2;
+      c21 += a1 * b2;
+      c30 += a0 * b3;
+      c31 += a1 * b3;
+    }
+    Ap += MR;
+    Bp += NR;
+  }
+  if (mr == MR && nr == NR) {
+    std::memcpy(C, &c00, 16);
+    std::memcpy(C + 2, &c01, 16);
+    std::memcpy(C + ldc, &c10, 16);
+    std::memcpy(C + ldc + 2, &c11, 16);
+    std::memcpy(C + 2 * ldc, &c20, 16);
+    std::memcpy(C + 2 * ldc + 2, &c21, 16);
+    std::memcpy(C + 3 * ldc, &c30, 16);
+    std::memcpy(C + 3 * ldc + 2, &c31, 16);
+  } else {
+    std::memcpy(tmp, &c00, 16);
+    std::memcpy(tmp + 2, &c01, 16);
+    std::memcpy(tmp + 4, &c10, 16);
+    std::memcpy(tmp + 6, &c11, 16);
+    std::memcpy(tmp + 8, &c20, 16);
+    std::memcpy(tmp + 10, &c21, 16);
+    std::memcpy(tmp + 12, &c30, 16);
+    std::memcpy(tmp + 14, &c31, 16);
+    for (int j = 0; j < nr; ++j)
+      for (int i = 0; i < mr; ++i) C[i + j * ldc] = tmp[i + j * MR];
+  }
+}
+
+// Hypotenuse without overflow or destructive underflow.
+inline double Pythag(double a, double b) {
+  a = std::fabs(a);
+  b = std::fabs(b);
+  if (a > b) {
+    const double r = b / a;
+    return a * std::sqrt(1.0 + r * r);
+  }
+  if (b == 0.0) return 0.0;
+  const double r = a / b;
+  return b * std::sqrt(1.0 + r * r);
+}
+
+inline double Sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
+
+}  // namespace
+
+void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs,
+                   const double* b, std::ptrdiff_t brs, std::ptrdiff_t bcs, double* c, std::ptrdiff_t ldc,
+                   bool Subtract) {
+  if (m <= 0 || p <= 0) return;
+  if (n <= 0) {
+    if (!Subtract)
+      for (int32_t j = 0; j < p; ++j) std::fill(c + j * ldc, c + j * ldc + m, 0.0);
+    return;
+  }
+  const int32_t pPad = (p + NR - 1) / NR * NR;
+  std::vector<double> Bpack(static_cast<std::size_t>(KC) * pPad);
+  std::vector<double> Apack(static_cast<std::size_t>(KC) * (MC + MR));
+  for (int32_t pc = 0; pc < n; pc += KC) {
+    const int32_t kc = std::min<int32_t>(KC, n - pc);
+    // Pack B(pc.., all j) into panels of NR columns, k-major inside a panel.
+    for (int32_t jr = 0; jr < p; jr += NR) {
+      double* dst = Bpack.data() + static_cast<std::size_t>(jr) * kc;
+      const int32_t nr = std::min<int32_t>(NR, p - jr);
+      for (int32_t k = 0; k < kc; ++k) {
+        const double* src = b + (pc + k) * brs + jr * bcs;
+        int32_t j = 0;
+        for (; j < nr; ++j) dst[j] = src[j * bcs];
+        for (; j < NR; ++j) dst[j] = 0.0;
+        dst += NR;
+      }
+    }
+    const bool load = Subtract || pc > 0;
+    for (int32_t ic = 0; ic < m; ic += MC) {
+      const int32_t mc = std::min<int32_t>(MC, m - ic);
+      // Pack A(ic.., pc..) into panels of MR rows.
+      for (int32_t ir = 0; ir < mc; ir += MR) {
+        double* dst = Apack.data() + static_cast<std::size_t>(ir) * kc;
+        const int32_t mr = std::min<int32_t>(MR, mc - ir);
+        for (int32_t k = 0; k < kc; ++k) {
+          const double* src = a + (ic + ir) * ars + (pc + k) * acs;
+          int32_t i = 0;
+          for (; i < mr; ++i) dst[i] = src[i * ars];
+          for (; i < MR; ++i) dst[i] = 0.0;
+          dst += MR;
+        }
+      }
+      for (int32_t jr = 0; jr < p; jr += NR) {
+        const int32_t nr = std::min<int32_t>(NR, p - jr);
+        const double* Bp = Bpack.data() + static_cast<std::size_t>(jr) * kc;
+        for (int32_t ir = 0; ir < mc; ir += MR) {
+          const int32_t mr = std::min<int32_t>(MR, mc - ir);
+          double* C = c + (ic + ir) + jr * ldc;
+          if (Subtract)
+            MicroKernel<true>(kc, Apack.data() + static_cast<std::size_t>(ir) * kc, Bp, C, ldc, true, mr, nr);
+          else
+            MicroKernel<false>(kc, Apack.data() + static_cast<std::size_t>(ir) * kc, Bp, C, ldc, load, mr, nr);
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+enum class LUState { Ok, Tiny, Aborted };
+
+// Crout elimination with implicit scaling and partial pivoting on the n x n column-major
+// array a (leading dimension lda).  vv holds the row scales and is consumed.  Records the
+// pivot rows in indx (0-based) and the parity of the exchanges.  With Ticks, every column
+// makes a progress tick and tests the abort flag.
+LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv, std::vector<int32_t>& indx,
+               int32_t& Parity, bool Ticks) {
+  constexpr int32_t NB = 48;
+  bool tiny = false;
+  Parity = 1;
+  indx.assign(static_cast<std::size_t>(n), 0);
+  auto A = [&](int32_t i, int32_t j) -> double& { return a[i + j * lda]; };
+  for (int32_t k0 = 0; k0 < n; k0 += NB) {
+    const int32_t k1 = std::min(n, k0 + NB);
+    // Panel k0..k1-1, left-looking inside the panel.
+    for (int32_t j = k0; j < k1; ++j) {
+      if (Ticks && TickAbort()) return LUState::Aborted;
+      double* cj = a + j * lda;
+      for (int32_t k = k0; k < j; ++k) {
+        const double akj = cj[k];
+        const double* ck = a + k * lda;
+        for (int32_t i = k + 1; i < n; ++i) cj[i] -= ck[i] * akj;
+      }
+      double big = 0.0;
+      int32_t imax = j;
+      for (int32_t i = j; i < n; ++i) {
+        const double t = vv[i] * std::fabs(cj[i]);
+        if (t >= big) {
+          big = t;
+          imax = i;
+        }
+      }
+      if (imax != j) {
+        // Inside the panel at once; the other columns take the panel's exchanges below,
+        // column by column.
+        for (int32_t c = k0; c < k1; ++c) std::swap(A(imax, c), A(j, c));
+        Parity = -Parity;
+        vv[imax] = vv[j];
+      }
+      indx[j] = imax;
+      if (std::fabs(cj[j]) < 1e-100) {
+        cj[j] = 1e-100;
+        tiny = true;
+      }
+      if (j != n - 1) {
+        const double piv = cj[j];
+        for (int32_t i = j + 1; i < n; ++i) cj[i] /= piv;
+      }
+    }
+    for (int32_t c = 0; c < n; ++c) {
+      if (c == k0) {
+        c = k1 - 1;
+        continue;
+      }
+      double* cc = a + c * lda;
+      for (int32_t j = k0; j < k1; ++j)
+        if (indx[j] != j) std::swap(cc[j], cc[indx[j]]);
+    }
+    if (k1 >= n) break;
+    // Rows of the panel right of it: unit lower triangular solve.
+    for (int32_t j = k1; j < n; ++j) {
+      double* cj = a + j * lda;
+      for (int32_t k = k0; k < k1; ++k) {
+        const double akj = cj[k];
+        const double* ck = a + k * lda;
+        for (int32_t i = k + 1; i < k1; ++i) cj[i] -= ck[i] * akj;
+      }
+    }
+    // Trailing block: A22 -= A21 A12.
+    Gemm(n - k1, n - k1, k1 - k0, &A(k1, k0), 1, lda, &A(k0, k1), 1, lda, &A(k1, k1), lda, true);
+  }
+  return tiny ? LUState::Tiny : LUState::Ok;
+}
+
+// Row scales 1 / (largest |element|) of a square column-major array; false for a zero row.
+bool RowScales(const double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv) {
+  vv.assign(static_cast<std::size_t>(n), 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double* cj = a + j * lda;
+    for (int32_t i = 0; i < n; ++i) vv[i] = std::max(vv[i], std::fabs(cj[i]));
+  }
+  bool ok = true;
+  for (int32_t i = 0; i < n; ++i) {
+    if (vv[i] == 0.0)
+      ok = false;
+    else
+      vv[i] = 1.0 / vv[i];
+  }
+  return ok;
+}
+
+// Singular value decomposition on a column-major m x n array (m >= n); see
+// SingValDecompose.
+bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w) {
+  if (n <= 0) return true;
+  // Entries of extreme magnitude are brought near 1 by a power of two, which changes no
+  // rounding step, so that the squares in the shift cannot overflow.
+  double amax = 0.0;
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < m; ++i) amax = std::max(amax, std::fabs(a[i + j * lda]));
+  int scaleExp = 0;
+  if (std::isfinite(amax) && amax > 0.0 && (amax > 0x1p400 || amax < 0x1p-400)) {
+    scaleExp = std::ilogb(amax);
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < m; ++i) a[i + j * lda] = std::ldexp(a[i + j * lda], -scaleExp);
+  }
+  auto A = [&](int32_t i, int32_t j) -> double& { return a[(i - 1) + (j - 1) * lda]; };
+  auto V = [&](int32_t i, int32_t j) -> double& { return v[(i - 1) + (j - 1) * ldv]; };
+  auto W = [&](int32_t i) -> double& { return w[i - 1]; };
+  std::vector<double> rv1v(static_cast<std::size_t>(n) + 1, 0.0), tmpv(static_cast<std::size_t>(std::max(m, n)) + 2);
+  double* rv1 = rv1v.data();  // 1-based use
+  double* tmp = tmpv.data();
+  bool result = true;
+  double g = 0.0, scale = 0.0, anorm = 0.0, s, f, h;
+  int32_t l = 1;
+  // Householder reduction to bidiagonal form.
+  for (int32_t i = 1; i <= n; ++i) {
+    if (TickAbort()) return false;
+    l = i + 1;
+    rv1[i] = scale * g;
+    g = s = scale = 0.0;
+    if (i <= m) {
+      double* ci = &A(1, i);
+      for (int32_t k = i; k <= m; ++k) scale += std::fabs(ci[k - 1]);
+      if (scale != 0.0) {
+        for (int32_t k = i; k <= m; ++k) {
+          ci[k - 1] /= scale;
+          s += ci[k - 1] * ci[k - 1];
+        }
+        f = ci[i - 1];
+        g = -Sign(std::sqrt(s), f);
+        h = f * g - s;
+        ci[i - 1] = f - g;
+        if (i != n)
+          for (int32_t j = l; j <= n; ++j) {
+            double* cj = &A(1, j);
+            s = 0.0;
+            for (int32_t k = i; k <= m; ++k) s += ci[k - 1] * cj[k - 1];
+            f = s / h;
+            for (int32_t k = i; k <= m; ++k) cj[k - 1] += f * ci[k - 1];
+          }
+        for (int32_t k = i; k <= m; ++k) ci[k - 1] *= scale;
+      }
+    }
+    W(i) = scale * g;
+    g = s = scale = 0.0;
+    if (i <= m && i != n) {
+      for (int32_t k = l; k <= n; ++k) scale += std::fabs(A(i, k));
+      if (scale != 0.0) {
+        for (int32_t k = l; k <= n; ++k) {
+          A(i, k) /= scale;
+          s += A(i, k) * A(i, k);
+        }
+        f = A(i, l);
+        g = -Sign(std::sqrt(s), f);
+        h = f * g - s;
+        A(i, l) = f - g;
+        for (int32_t k = l; k <= n; ++k) rv1[k] = A(i, k) / h;
+        if (i != m) {
+          // s(j) = sum over k of A(j, k) A(i, k), accumulated column by column.
+          std::fill(tmp + l, tmp + m + 1, 0.0);
+          for (int32_t k = l; k <= n; ++k) {
+            const double aik = A(i, k);
+            const double* ck = &A(1, k);
+            for (int32_t j = l; j <= m; ++j) tmp[j] += ck[j - 1] * aik;
+          }
+          for (int32_t k = l; k <= n; ++k) {
+            const double r = rv1[k];
+            double* ck = &A(1, k);
+            for (int32_t j = l; j <= m; ++j) ck[j - 1] += tmp[j] * r;
+          }
+        }
+        for (int32_t k = l; k <= n; ++k) A(i, k) *= scale;
+      }
+    }
+    anorm = std::max(anorm, std::fabs(W(i)) + std::fabs(rv1[i]));
+  }
+  // Accumulation of the right-hand transformations.
+  for (int32_t i = n; i >= 1; --i) {
+    if (TickAbort()) return false;
+    if (i < n) {
+      if (g != 0.0) {
+        for (int32_t j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
+        for (int32_t k = l; k <= n; ++k) tmp[k] = A(i, k);
+        const double* vi = &V(1, i);
+        for (int32_t j = l; j <= n; ++j) {
+          double* vj = &V(1, j);
+          s = 0.0;
+          for (int32_t k = l; k <= n; ++k) s += tmp[k] * vj[k - 1];
+          for (int32_t k = l; k <= n; ++k) vj[k - 1] += s * vi[k - 1];
+        }
+      }
+      for (int32_t j = l; j <= n; ++j) V(i, j) = V(j, i) = 0.0;
+    }
+    V(i, i) = 1.0;
+    g = rv1[i];
+    l = i;
+  }
+  // Accumulation of the left-hand transformations.
+  for (int32_t i = n; i >= 1; --i) {
+    if (TickAbort()) return false;
+    l = i + 1;
+    g = W(i);
+    if (i < n)
+      for (int32_t j = l; j <= n; ++j) A(i, j) = 0.0;
+    double* ci = &A(1, i);
+    if (g != 0.0) {
+      g = 1.0 / g;
+      if (i != n)
+        for (int32_t j = l; j <= n; ++j) {
+          double* cj = &A(1, j);
+          s = 0.0;
+          for (int32_t k = l; k <= m; ++k) s += ci[k - 1] * cj[k - 1];
+          f = (s / ci[i - 1]) * g;
+          for (int32_t k = i; k <= m; ++k) cj[k - 1] += f * ci[k - 1];
+        }
+      for (int32_t j = i; j <= m; ++j) ci[j - 1] *= g;
+    } else {
+      for (int32_t j = i; j <= m; ++j) ci[j - 1] = 0.0;
+    }
+    ci[i - 1] += 1.0;
+  }
+  auto rotate = [](double* p, double* q, int32_t len, double c, double s) {
+    for (int32_t r = 0; r < len; ++r) {
+      const double y = p[r], z = q[r];
+      p[r] = y * c + z * s;
+      q[r] = z * c - y * s;
+    }
+  };
+  // Diagonalisation of the bidiagonal form.
+  for (int32_t k = n; k >= 1; --k) {
+    if (TickAbort()) return false;
+    for (int32_t its = 1; its <= 30; ++its) {
+      bool flag = true;
+      int32_t nm = 0;
+      for (l = k; l >= 1; --l) {
+        nm = l - 1;
+        if (std::fabs(rv1[l]) + anorm == anorm) {
+          flag = false;
+          break;
+        }
+        if (std::fabs(W(nm)) + anorm == anorm) break;
+      }
+      if (flag) {
+        double c = 0.0;
+        s = 1.0;
+        for (int32_t i = l; i <= k; ++i) {
+          f = s * rv1[i];
+          rv1[i] = c * rv1[i];
+          if (std::fabs(f) + anorm == anorm) continue;
+          g = W(i);
+          h = Pythag(f, g);
+          W(i) = h;
+          h = 1.0 / h;
+          c = g * h;
+          s = -f * h;
+          rotate(&A(1, nm), &A(1, i), m, c, s);
+        }
+      }
+      double z = W(k);
+      if (l == k) {
+        if (z < 0.0) {
+          W(k) = -z;
+          double* vk = &V(1, k);
+          for (int32_t j = 0; j < n; ++j) vk[j] = -vk[j];
+        }
+        break;
+      }
+      if (its == 30) result = false;
+      double x = W(l);
+      nm = k - 1;
+      double y = W(nm);
+      g = rv1[nm];
+      h = rv1[k];
+      f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+      g = Pythag(f, 1.0);
+      f = ((x - z) * (x + z) + h * ((y / (f + Sign(g, f))) - h)) / x;
+      double c = 1.0;
+      s = 1.0;
+      for (int32_t j = l; j <= nm; ++j) {
+        const int32_t i = j + 1;
+        g = rv1[i];
+        y = W(i);
+        h = s * g;
+        g = c * g;
+        z = Pythag(f, h);
+        rv1[j] = z;
+        c = f / z;
+        s = h / z;
+        f = x * c + g * s;
+        g = g * c - x * s;
+        h = y * s;
+        y *= c;
+        rotate(&V(1, j), &V(1, i), n, c, s);
+        z = Pythag(f, h);
+        W(j) = z;
+        if (z != 0.0) {
+          z = 1.0 / z;
+          c = f * z;
+          s = h * z;
+        }
+        f = c * g + s * y;
+        x = c * y - s * g;
+        rotate(&A(1, j), &A(1, i), m, c, s);
+      }
+      rv1[l] = 0.0;
+      rv1[k] = f;
+      W(k) = x;
+    }
+  }
+  if (scaleExp != 0)
+    for (int32_t i = 1; i <= n; ++i) W(i) = std::ldexp(W(i), scaleExp);
+  return result;
+}
+
+}  // namespace
+
+// Runs the decomposition on a matrix of at least as many rows as columns; a wide matrix is
+// decomposed as if it had zero rows appended (those rows of U are dropped).
+bool matimpl::SvdOnStore(std::vector<double>& a, int32_t m, int32_t n, int32_t lda, double* v, std::ptrdiff_t ldv, double* w) {
+  if (m >= n) return SvdCore(a.data(), m, n, lda, v, ldv, w);
+  std::vector<double> pad(static_cast<std::size_t>(n) * n, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    std::copy(a.data() + static_cast<std::size_t>(j) * lda, a.data() + static_cast<std::size_t>(j) * lda + m,
+              pad.data() + static_cast<std::size_t>(j) * n);
+  const bool r = SvdCore(pad.data(), n, n, n, v, ldv, w);
+  for (int32_t j = 0; j < n; ++j)
+    std::copy(pad.data() + static_cast<std::size_t>(j) * n, pad.data() + static_cast<std::size_t>(j) * n + m,
+              a.data() + static_cast<std::size_t>(j) * lda);
+  return r;
+}
+
+// ---------------------------------------------------------------- norms
+
+double TMatrix::Norm(TNormType nt) const {
+  switch (nt) {
+    case TNormType::ntColwise: {
+      double best = 0.0;
+      for (int32_t c = 1; c <= FNCol; ++c) {
+        const double* p = ColPtr(c);
+        double s = 0.0;
+        for (int32_t r = 0; r < FNRow; ++r) s += std::fabs(p[r]);
+        best = std::max(best, s);
+      }
+      return best;
+    }
+    case TNormType::ntRowwise: {
+      if (FNRow == 0 || FNCol == 0) return 0.0;
+      std::vector<double> rs(static_cast<std::size_t>(FNRow), 0.0);
+      for (int32_t c = 1; c <= FNCol; ++c) {
+        const double* p = ColPtr(c);
+        for (int32_t r = 0; r < FNRow; ++r) rs[r] += std::fabs(p[r]);
+      }
+      return *std::max_element(rs.begin(), rs.end());
+    }
+    case TNormType::ntSpectral: {
+      const int32_t n = FNCol, m = FNRow;
+      if (n == 0 || m == 0) return 0.0;
+      std::vector<double> a;
+      std::vector<double> v, w;
+      try {
+        a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+        v.assign(static_cast<std::size_t>(n) * n, 0.0);
+        w.assign(static_cast<std::size_t>(n), 0.0);
+      } catch (const std::bad_alloc&) {
+        Fail("not enough memory on heap");
+      }
+      if (!SvdOnStore(a, m, n, FLd, v.data(), n, w.data()))
+        throw EQYRMatrixError("near singular covariance matrix");
+      double best = 0.0;
+      for (double x : w) best = std::max(best, x);
+      return best;
+    }
+    case TNormType::ntFrobenius: {
+      double s = 0.0;
+      for (int32_t c = 1; c <= FNCol; ++c) {
+        const double* p = ColPtr(c);
+        for (int32_t r = 0; r < FNRow; ++r) s += p[r] * p[r];
+      }
+      return std::sqrt(s);
+    }
+  }
+  return 0.0;
+}
+
+// ---------------------------------------------------------------- LU, determinant
+
+bool TMatrix::LUdecompositionP(TMatrix* MatL, TMatrix* MatU, int32_t& Parity) const {
+  Parity = 1;
+  if (FNCol != FNRow || !MatL || !MatU || MatL == MatU || MatL == this) return false;
+  const int32_t n = FNCol;
+  MatL->Resize(n, n);
+  MatL->Fill(0);
+  MatU->Clone(this);
+  if (n == 0) return true;
+  std::vector<double> vv;
+  if (!RowScales(MatU->FMat.data(), n, MatU->FLd, vv)) return false;
+  std::vector<int32_t> indx;
+  const LUState st = LUCore(MatU->FMat.data(), n, MatU->FLd, vv, indx, Parity, false);
+  if (st != LUState::Ok) return false;
+  for (int32_t j = 1; j <= n; ++j) {
+    double* u = MatU->ColPtr(j);
+    double* l = MatL->ColPtr(j);
+    for (int32_t i = j + 1; i <= n; ++i) {
+      l[i - 1] = u[i - 1];
+      u[i - 1] = 0.0;
+    }
+    l[j - 1] = 1.0;
+  }
+  MatL->Changed();
+  MatU->Changed();
+  return true;
+}
+
+bool TMatrix::LUdecomposition(TMatrix*& MatL, TMatrix*& MatU) const {
+  int32_t parity;
+  return LUdecompositionP(MatL, MatU, parity);
+}
+
+double TMatrix::Determinant() const {
+  if (FNCol != FNRow || FNCol == 0) return 0.0;
+  const int32_t n = FNCol;
+  std::vector<double> a;
+  try {
+    a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  }
+  std::vector<double> vv;
+  if (!RowScales(a.data(), n, FLd, vv)) return 0.0;
+  std::vector<int32_t> indx;
+  int32_t parity = 1;
+  if (LUCore(a.data(), n, FLd, vv, indx, parity, false) != LUState::Ok) return 0.0;
+  double d = parity;
+  for (int32_t i = 0; i < n; ++i) d *= a[static_cast<std::size_t>(i) * FLd + i];
+  return d;
+}
+
+// ---------------------------------------------------------------- Cholesky
+
+bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
+  if (FNCol != FNRow || !MatL || MatL == this) return false;
+  const int32_t n = FNCol;
+  bool result = true;
+  std::vector<double> p(static_cast<std::size_t>(n), 0.0);
+  // The factor's element L(j, i), j > i, is kept above the diagonal at row i, column j,
+  // so that column j holds L(j, 1..j-1) contiguously.
+  for (int32_t i = 1; i <= n; ++i) {
+    const double* li = ColPtr(i);  // li[k-1] = L(i, k) for k < i
+    // Four columns j at a time share the loads of row i of the factor.
+    int32_t j = i;
+    auto finish = [&](int32_t jj, double sum) {
+      if (jj == i) {
+        if (sum <= 0.0)
+          result = false;
+        else
+          p[i - 1] = std::sqrt(sum);
+      } else {
+        FMat[Idx(jj, i)] = p[i - 1] != 0.0 ? sum / p[i - 1] : 0.0;
+      }
+    };
+    // The diagonal element first: the others divide by its root.
+    {
+      double sum = FMat[Idx(i, i)];
+      for (int32_t k = i - 1; k >= 1; --k) sum -= li[k - 1] * li[k - 1];
+      finish(i, sum);
+      ++j;
+    }
+    for (; j + 3 <= n; j += 4) {
+      const double* l0 = ColPtr(j);
+      const double* l1 = ColPtr(j + 1);
+      const double* l2 = ColPtr(j + 2);
+      const double* l3 = ColPtr(j + 3);
+      double s0 = FMat[Idx(i, j)], s1 = FMat[Idx(i, j + 1)], s2 = FMat[Idx(i, j + 2)], s3 = FMat[Idx(i, j + 3)];
+      for (int32_t k = i - 1; k >= 1; --k) {
+        const double x = li[k - 1];
+        s0 -= x * l0[k - 1];
+        s1 -= x * l1[k - 1];
+        s2 -= x * l2[k - 1];
+        s3 -= x * l3[k - 1];
+      }
+      finish(j, s0);
+      finish(j + 1, s1);
+      finish(j + 2, s2);
+      finish(j + 3, s3);
+    }
+    for (; j <= n; ++j) {
+      const double* lj = ColPtr(j);
+      double sum = FMat[Idx(i, j)];
+      for (int32_t k = i - 1; k >= 1; --k) sum -= li[k - 1] * lj[k - 1];
+      finish(j, sum);
+    }
+  }
+  MatL->Resize(n, n);
+  for (int32_t c = 1; c <= n; ++c) {
+    double* lc = MatL->ColPtr(c);
+    for (int32_t r = c + 1; r <= n; ++r) lc[r - 1] = FMat[Idx(r, c)];
+    lc[c - 1] = p[c - 1];
+  }
+  MatL->Changed();
+  return result;
+}
+
+// ---------------------------------------------------------------- inversion
+
+bool TMatrix::Invert() {
+  if (FNCol != FNRow || FNCol == 0) return false;
+  const int32_t n = FNCol;
+  std::vector<double> a, vv, inv;
+  std::vector<int32_t> indx;
+  try {
+    a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+    vv.reserve(static_cast<std::size_t>(n));
+    indx.reserve(static_cast<std::size_t>(n));
+    inv.assign(static_cast<std::size_t>(n) * n, 0.0);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  }
+  bool result = true;
+  // Row scales, with an abort test before each row.
+  vv.assign(static_cast<std::size_t>(n), 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double* cj = a.data() + static_cast<std::size_t>(j) * FLd;
+    for (int32_t i = 0; i < n; ++i) vv[i] = std::max(vv[i], std::fabs(cj[i]));
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (AbortMathProc) {
+      result = false;
+      break;
+    }
+    if (vv[i] == 0.0)
+      result = false;
+    else
+      vv[i] = 1.0 / vv[i];
+  }
+  if (result) {
+    int32_t parity;
+    if (LUCore(a.data(), n, FLd, vv, indx, parity, true) != LUState::Ok) result = false;
+  }
+  if (result) {
+    // Row-major copies of the two factors make the substitutions walk rows contiguously.
+    std::vector<double> f(static_cast<std::size_t>(n) * n);
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i) f[static_cast<std::size_t>(i) * n + j] = a[static_cast<std::size_t>(j) * FLd + i];
+    constexpr int32_t RB = 8;  // right-hand sides solved together
+    std::vector<double> x(static_cast<std::size_t>(n) * RB);
+    for (int32_t j0 = 0; j0 < n && result; j0 += RB) {
+      const int32_t nb = std::min(RB, n - j0);
+      for (int32_t t = 0; t < nb; ++t)
+        if (TickAbort()) {
+          result = false;
+          break;
+        }
+      if (!result) break;
+      // x(:, t) := e(j0 + t), permuted as the elimination exchanged the rows.
+      std::fill(x.begin(), x.end(), 0.0);
+      for (int32_t t = 0; t < nb; ++t) x[static_cast<std::size_t>(j0 + t) * RB + t] = 1.0;
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t ip = indx[i];
+        if (ip != i)
+          for (int32_t t = 0; t < RB; ++t) std::swap(x[static_cast<std::size_t>(ip) * RB + t], x[static_cast<std::size_t>(i) * RB + t]);
+      }
+      // Forward substitution with the unit lower factor, k ascending.
+      for (int32_t i = 1; i < n; ++i) {
+        const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+        v2d s0, s1, s2, s3;
+        double* xi = x.data() + static_cast<std::size_t>(i) * RB;
+        std::memcpy(&s0, xi, 16);
+        std::memcpy(&s1, xi + 2, 16);
+        std::memcpy(&s2, xi + 4, 16);
+        std::memcpy(&s3, xi + 6, 16);
+        for (int32_t k = 0; k < i; ++k) {
+          const double l = fi[k];
+          if (l == 0.0) continue;
+          const v2d lv = v2d{l, l};
+          v2d x0, x1, x2, x3;
+          const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
+          std::memcpy(&x0, xk, 16);
+          std::memcpy(&x1, xk + 2, 16);
+          std::memcpy(&x2, xk + 4, 16);
+          std::memcpy(&x3, xk + 6, 16);
+          s0 -= lv * x0;
+          s1 -= lv * x1;
+          s2 -= lv * x2;
+          s3 -= lv * x3;
+        }
+        std::memcpy(xi, &s0, 16);
+        std::memcpy(xi + 2, &s1, 16);
+        std::memcpy(xi + 4, &s2, 16);
+        std::memcpy(xi + 6, &s3, 16);
+      }
+      // Back substitution with the upper factor, k ascending.
+      for (int32_t i = n - 1; i >= 0; --i) {
+        const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+        v2d s0, s1, s2, s3;
+        double* xi = x.data() + static_cast<std::size_t>(i) * RB;
+        std::memcpy(&s0, xi, 16);
+        std::memcpy(&s1, xi + 2, 16);
+        std::memcpy(&s2, xi + 4, 16);
+        std::memcpy(&s3, xi + 6, 16);
+        for (int32_t k = i + 1; k < n; ++k) {
+          const v2d uv = v2d{fi[k], fi[k]};
+          v2d x0, x1, x2, x3;
+          const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
+          std::memcpy(&x0, xk, 16);
+          std::memcpy(&x1, xk + 2, 16);
+          std::memcpy(&x2, xk + 4, 16);
+          std::memcpy(&x3, xk + 6, 16);
+          s0 -= uv * x0;
+          s1 -= uv * x1;
+          s2 -= uv * x2;
+          s3 -= uv * x3;
+        }
+        const v2d d = v2d{fi[i], fi[i]};
+        s0 /= d;
+        s1 /= d;
+        s2 /= d;
+        s3 /= d;
+        std::memcpy(xi, &s0, 16);
+        std::memcpy(xi + 2, &s1, 16);
+        std::memcpy(xi + 4, &s2, 16);
+        std::memcpy(xi + 6, &s3, 16);
+      }
+      for (int32_t t = 0; t < nb; ++t) {
+        double* col = inv.data() + static_cast<std::size_t>(j0 + t) * n;
+        for (int32_t i = 0; i < n; ++i) col[i] = x[static_cast<std::size_t>(i) * RB + t];
+      }
+    }
+  }
+  if (result)
+    for (int32_t j = 0; j < n; ++j)
+      std::copy(inv.data() + static_cast<std::size_t>(j) * n, inv.data() + static_cast<std::size_t>(j + 1) * n,
+                FMat.data() + static_cast<std::size_t>(j) * FLd);
+  Changed();
+  return result;
+}
+
+// ---------------------------------------------------------------- balancing
+
+bool TMatrix::Balance() {
+  if (FNCol != FNRow) return false;
+  const int32_t n = FNCol;
+  double cmax;
+  do {
+    cmax = 0.0;
+    for (int32_t i = 1; i <= n; ++i) {
+      double r = 0.0, c = 0.0;
+      const double* ci = ColPtr(i);
+      for (int32_t j = 1; j <= n; ++j)
+        if (j != i) {
+          r += std::fabs(FMat[Idx(j, i)]);
+          c += std::fabs(ci[j - 1]);
+        }
+      // A row or column whose off-diagonal part is zero cannot be scaled against the other.
+      if (c != 0.0 && r != 0.0) {
+        const double f = std::sqrt(r / c);
+        for (int32_t j = 1; j <= n; ++j)
+          if (j != i) {
+            FMat[Idx(j, i)] /= f;
+            FMat[Idx(i, j)] *= f;
+          }
+        if (f > cmax) cmax = f;
+      }
+    }
+  } while (cmax >= 1.05);
+  return true;
+}
+
+// ---------------------------------------------------------------- products
+
+namespace {
+void NotifyPerElement(TMatrix* M, int64_t count) {
+  if (M->OnChange)
+    for (int64_t i = 0; i < count; ++i) M->Changed();
+}
+}  // namespace
+
+bool TMatrix::Multiply(TMatrix* MatB, TMatrix* MatRes) {
+  if (!MatB || !MatRes || FNCol != MatB->FNRow) return false;
+  const int32_t m = FNRow, n = FNCol, p = MatB->FNCol;
+  MatRes->Resize(p, m);
+  Gemm(m, p, n, FMat.data(), 1, FLd, MatB->FMat.data(), 1, MatB->FLd, MatRes->FMat.data(), MatRes->FLd, false);
+  NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
+  Changed();
+  return true;
+}
+
+bool TMatrix::MultiplyTransposed(TMatrix* MatB, TMatrix* MatRes) {
+  if (!MatB || !MatRes || FNCol != MatB->FNCol) return false;
+  const int32_t m = FNRow, n = FNCol, p = MatB->FNRow;
+  MatRes->Resize(p, m);
+  Gemm(m, p, n, FMat.data(), 1, FLd, MatB->FMat.data(), MatB->FLd, 1, MatRes->FMat.data(), MatRes->FLd, false);
+  NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
+  Changed();
+  return true;
+}
+
+bool TMatrix::TransposeAndMultiply(TMatrix* MatB, TMatrix* MatRes) {
+  if (!MatB || !MatRes || FNRow != MatB->FNRow) return false;
+  const int32_t m = FNCol, n = FNRow, p = MatB->FNCol;
+  MatRes->Resize(p, m);
+  Gemm(m, p, n, FMat.data(), FLd, 1, MatB->FMat.data(), 1, MatB->FLd, MatRes->FMat.data(), MatRes->FLd, false);
+  NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
+  Changed();
+  return true;
+}
+
+bool TMatrix::EMult(TMatrix* MatB, TMatrix* MatRes) {
+  if (!MatB || !MatRes || MatB->FNCol != FNCol || MatB->FNRow != FNRow) return false;
+  MatRes->Resize(FNCol, FNRow);
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    const double* a = ColPtr(c);
+    const double* b = MatB->ColPtr(c);
+    double* r = MatRes->ColPtr(c);
+    for (int32_t i = 0; i < FNRow; ++i) r[i] = a[i] * b[i];
+  }
+  NotifyPerElement(MatRes, static_cast<int64_t>(FNCol) * FNRow);
+  Changed();
+  return true;
+}
+
+bool TMatrix::Square(TMatrix* MatRes, double Norm) {
+  if (!MatRes) return false;
+  const int32_t n = FNCol;
+  MatRes->Resize(n, n);
+  for (int32_t i = 1; i <= n; ++i) {
+    if (AbortMathProc) return false;
+    ProgressStep();
+    const double* ci = ColPtr(i);
+    for (int32_t j = i; j <= n; ++j) {
+      const double* cj = ColPtr(j);
+      double s = 0.0;
+      for (int32_t r = 0; r < FNRow; ++r) s += ci[r] * cj[r];
+      s /= Norm;
+      MatRes->FMat[MatRes->Idx(i, j)] = s;
+      MatRes->FMat[MatRes->Idx(j, i)] = s;
+    }
+  }
+  return true;
+}
+
+bool TMatrix::Add(const TMatrix* MatB) {
+  if (!MatB || MatB->FNCol != FNCol || MatB->FNRow != FNRow) return false;
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    double* a = ColPtr(c);
+    const double* b = MatB->ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) a[r] += b[r];
+  }
+  Changed();
+  return true;
+}
+
+bool TMatrix::Subtract(const TMatrix* MatB) {
+  if (!MatB || MatB->FNCol != FNCol || MatB->FNRow != FNRow) return false;
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    double* a = ColPtr(c);
+    const double* b = MatB->ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) a[r] -= b[r];
+  }
+  Changed();
+  return true;
+}
+
+void TMatrix::SMult(double Scalar) {
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    double* a = ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) a[r] *= Scalar;
+  }
+  Changed();
+}
+
+void TMatrix::SAdd(double Scalar) {
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    double* a = ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) a[r] += Scalar;
+  }
+  Changed();
+}
+
+// ---------------------------------------------------------------- distances
+
+double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) const {
+  const bool in1 = obj1 >= 1 && obj1 <= FNRow, in2 = obj2 >= 1 && obj2 <= FNRow;
+  auto x = [&](int32_t c) { return in1 ? FMat[Idx(c, obj1)] : 0.0; };
+  auto y = [&](int32_t c) { return in2 ? FMat[Idx(c, obj2)] : 0.0; };
+  switch (Mode) {
+    case TDistMode::dmJaccard:
+    case TDistMode::dmDice: {
+      double sxy = 0, sxx = 0, syy = 0;
+      for (int32_t c = 1; c <= FNCol; ++c) {
+        const double a = x(c), b = y(c);
+        sxy += a * b;
+        sxx += a * a;
+        syy += b * b;
+      }
+      // Two rows of zeros are taken as identical.
+      if (Mode == TDistMode::dmJaccard) {
+        const double d = sxx + syy - sxy;
+        return d == 0.0 ? 1.0 : sxy / d;
+      }
+      const double d = sxx + syy;
+      return d == 0.0 ? 1.0 : 2 * sxy / d;
+    }
+    case TDistMode::dmManhattan: {
+      double s = 0;
+      for (int32_t c = 1; c <= FNCol; ++c) s += std::fabs(x(c) - y(c));
+      return s;
+    }
+    case TDistMode::dmEuclid:
+    case TDistMode::dmEuclidSqr: {
+      double s = 0;
+      for (int32_t c = 1; c <= FNCol; ++c) {
+        const double d = x(c) - y(c);
+        s += d * d;
+      }
+      return Mode == TDistMode::dmEuclid ? std::sqrt(s) : s;
+    }
+    case TDistMode::dmUserDef: {
+      double d = 0.0;
+      if (OnCalcDistance) OnCalcDistance(const_cast<TMatrix*>(this), obj1, obj2, d);
+      return d;
+    }
+  }
+  return 0.0;
+}
+
+int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
+  if (!DMat) return -2;
+  int32_t result = 0;
+  if (DMat->FNCol != DMat->FNRow) result = -1;
+  if (DMat->FNCol != FNRow) result = -2;
+  if (result != 0) return result;
+  const int32_t n = FNRow;
+  const bool fast = Mode != TDistMode::dmUserDef && Mode != TDistMode::dmJaccard && Mode != TDistMode::dmDice &&
+                    !DMat->OnChange;
+  if (fast && n > 1) {
+    // Rows as contiguous vectors: a row-major copy of the objects.
+    const int32_t nc = FNCol;
+    std::vector<double> rows(static_cast<std::size_t>(n) * nc);
+    for (int32_t c = 0; c < nc; ++c) {
+      const double* p = ColPtr(c + 1);
+      for (int32_t r = 0; r < n; ++r) rows[static_cast<std::size_t>(r) * nc + c] = p[r];
+    }
+    double* d = DMat->FMat.data();
+    const std::ptrdiff_t ld = DMat->FLd;
+    for (int32_t i = 0; i < n; ++i) {
+      const double* xi = rows.data() + static_cast<std::size_t>(i) * nc;
+      d[i + i * ld] = 0.0;
+      for (int32_t j = i + 1; j < n; ++j) {
+        const double* xj = rows.data() + static_cast<std::size_t>(j) * nc;
+        double s = 0.0;
+        if (Mode == TDistMode::dmManhattan) {
+          for (int32_t c = 0; c < nc; ++c) s += std::fabs(xi[c] - xj[c]);
+        } else {
+          for (int32_t c = 0; c < nc; ++c) {
+            const double t = xi[c] - xj[c];
+            s += t * t;
+          }
+          if (Mode == TDistMode::dmEuclid) s = std::sqrt(s);
+        }
+        d[i + j * ld] = s;
+        d[j + i * ld] = s;
+      }
+    }
+    return 0;
+  }
+  for (int32_t i = 1; i <= n - 1; ++i) {
+    DMat->SetVal(i, i, 0.0);
+    for (int32_t j = i + 1; j <= n; ++j) {
+      const double d = DistanceOfObjects(Mode, i, j);
+      DMat->SetVal(i, j, d);
+      DMat->SetVal(j, i, d);
+    }
+  }
+  DMat->SetVal(n, n, 0.0);
+  return 0;
+}
+
+}  // namespace qyr

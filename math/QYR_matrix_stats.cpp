@@ -1,0 +1,367 @@
+// TMatrix: descriptive statistics, searches, correlation and the sorts of rows and
+// columns.
+#include <algorithm>
+#include <cmath>
+
+#include "math/QYR_matrix.h"
+#include "math/QYR_matrix_impl.h"
+
+namespace qyr {
+
+using namespace matimpl;
+
+void TMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
+                     double& Maximum) const {
+  Minimum = MaxDbl;
+  Maximum = -MaxDbl;
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
+  double mn = Minimum, mx = Maximum;
+  for (int32_t c = LowCol; c <= HighCol; ++c) {
+    const double* p = ColPtr(c);
+    for (int32_t r = LowRow - 1; r < HighRow; ++r) {
+      const double v = p[r];
+      if (v < mn) mn = v;
+      if (v > mx) mx = v;
+    }
+  }
+  Minimum = mn;
+  Maximum = mx;
+}
+
+double TMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
+  if (!Block(LoC, LoR, HiC, HiR)) return 0.0;
+  double s = 0.0;
+  for (int32_t c = LoC; c <= HiC; ++c) {
+    const double* p = ColPtr(c);
+    for (int32_t r = LoR - 1; r < HiR; ++r) s += p[r];
+  }
+  return s;
+}
+
+double TMatrix::Trace() const {
+  if (FNCol != FNRow || FNCol == 0) return 0.0;
+  double s = 0.0;
+  for (int32_t i = 1; i <= FNCol; ++i) s += FMat[Idx(i, i)];
+  return s;
+}
+
+void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean,
+                      double& Variance) const {
+  Mean = 0.0;
+  Variance = 0.0;
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
+  double s = 0.0, q = 0.0;
+  for (int32_t c = LowCol; c <= HighCol; ++c) {
+    const double* p = ColPtr(c);
+    for (int32_t r = LowRow - 1; r < HighRow; ++r) {
+      s += p[r];
+      q += p[r] * p[r];
+    }
+  }
+  const double n = static_cast<double>(HighCol - LowCol + 1) * static_cast<double>(HighRow - LowRow + 1);
+  Mean = s / n;
+  Variance = 1.0;
+  if (n >= 3) Variance = (q - s * s / n) / (n - 1);
+}
+
+double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
+  bool zero = false;
+  double s = 0.0;
+  for (int32_t c = LowCol; c <= HighCol; ++c)
+    for (int32_t r = LowRow; r <= HighRow; ++r) {
+      const double v = FMat[Idx(c, r)];
+      if (v < 0) Fail("negative argument passed to GeometricMean");
+      if (v == 0)
+        zero = true;
+      else
+        s += std::log(v);
+    }
+  if (zero) return 0.0;
+  return std::exp(s / (HighRow - LowRow + 1) / (HighCol - LowCol + 1));
+}
+
+double TMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
+  double s = 0.0;
+  for (int32_t c = LowCol; c <= HighCol; ++c)
+    for (int32_t r = LowRow; r <= HighRow; ++r) {
+      const double v = FMat[Idx(c, r)];
+      if (v <= 0) Fail("negative or zero argument passed to HarmonicMean");
+      s += 1.0 / v;
+    }
+  const double n = static_cast<double>(HighCol - LowCol + 1) * static_cast<double>(HighRow - LowRow + 1);
+  return n / s;
+}
+
+void matimpl::SkewKurtOf(const std::vector<double>& v, double& Skewness, double& Kurtosis, int32_t& NumData) {
+  Skewness = 0.0;
+  Kurtosis = 0.0;
+  NumData = static_cast<int32_t>(v.size());
+  if (v.empty()) return;
+  const double n = static_cast<double>(v.size());
+  double s = 0.0;
+  for (double x : v) s += x;
+  const double m = s / n;
+  double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  for (double x : v) {
+    const double d = x - m, d2 = d * d;
+    s1 += d;
+    s2 += d2;
+    s3 += d2 * d;
+    s4 += d2 * d2;
+  }
+  if (v.size() < 2) {
+    Skewness = s3;
+    Kurtosis = s4;
+    return;
+  }
+  const double sd = std::sqrt((s2 - s1 * s1 / n) / (n - 1));
+  if (sd != 0) {
+    Skewness = s3 / n / (sd * sd * sd);
+    Kurtosis = s4 / n / (sd * sd * sd * sd) - 3;
+  }
+}
+
+void TMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
+                             double& Kurtosis, int32_t& NumData) const {
+  Skewness = 0.0;
+  Kurtosis = 0.0;
+  NumData = 0;
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
+  SkewKurtOf(BlockValues(LowCol, LowRow, HighCol, HighRow), Skewness, Kurtosis, NumData);
+}
+
+void TMatrix::SkewKurt(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
+                       double& Kurtosis) const {
+  int32_t n;
+  SkewKurtIntern(LowCol, LowRow, HighCol, HighRow, Skewness, Kurtosis, n);
+}
+
+void matimpl::SkewKurtToSample(double& Skewness, double& Kurtosis, int32_t NumData) {
+  if (NumData < 4) {
+    Skewness = 0.0;
+    Kurtosis = 0.0;
+    return;
+  }
+  const double n = NumData;
+  Kurtosis = (Kurtosis + 3) * n * n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) - 3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3));
+  Skewness = Skewness * n * n / ((n - 1) * (n - 2));
+}
+
+void TMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
+                             double& Kurtosis) const {
+  int32_t n;
+  SkewKurtIntern(LowCol, LowRow, HighCol, HighRow, Skewness, Kurtosis, n);
+  SkewKurtToSample(Skewness, Kurtosis, n);
+}
+
+// Quartiles of sorted values with the (n + 1) q positions.
+void matimpl::QuartilesOfSorted(const std::vector<double>& s, double& Q1, double& Q2, double& Q3) {
+  const std::size_t n = s.size();
+  if (n == 0) {
+    Q1 = Q2 = Q3 = 0.0;
+    return;
+  }
+  if (n < 2) {
+    Q1 = Q2 = Q3 = s[0];
+    return;
+  }
+  auto q = [&](double p) {
+    const double pos = (static_cast<double>(n) + 1) * p;
+    std::size_t k = static_cast<std::size_t>(pos);
+    double f = pos - static_cast<double>(k);
+    if (k == 0) {
+      k = 1;
+      f = 0;
+    }
+    if (k >= n) return s[n - 1];
+    return s[k - 1] + (s[k] - s[k - 1]) * f;
+  };
+  Q1 = q(0.25);
+  Q2 = q(0.5);
+  Q3 = q(0.75);
+}
+
+bool TMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1, double& Q2,
+                        double& Q3) const {
+  Q1 = Q2 = Q3 = 0.0;
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return false;
+  std::vector<double> v = BlockValues(LowCol, LowRow, HighCol, HighRow);
+  SortAscending(v);
+  QuartilesOfSorted(v, Q1, Q2, Q3);
+  return true;
+}
+
+double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  prob = std::clamp(prob, 0.0, 100.0);
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
+  std::vector<double> v = BlockValues(LowCol, LowRow, HighCol, HighRow);
+  const int64_t n = static_cast<int64_t>(v.size());
+  int64_t k = RoundEven(static_cast<double>(n) * prob / 100.0);
+  if (k > n - 1) k = n - 1;
+  return SelectKth(v, k);
+}
+
+double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                           int32_t SampleSize) const {
+  prob = std::clamp(prob, 0.0, 100.0);
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
+  const int64_t n = static_cast<int64_t>(HighCol - LowCol + 1) * (HighRow - LowRow + 1);
+  if (SampleSize < 0) Fail("not enough memory on heap");
+  if (SampleSize == 0 || SampleSize >= n) return Percentile(prob, LowCol, LowRow, HighCol, HighRow);
+  Randomize();
+  std::vector<double> s;
+  try {
+    s.resize(static_cast<std::size_t>(SampleSize));
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  }
+  int32_t zeros = 0, negs = 0;
+  const int32_t bc = HighCol - LowCol + 1, br = HighRow - LowRow + 1;
+  for (auto& x : s) {
+    const int32_t co = Random(bc);
+    const int32_t ro = Random(br);
+    x = FMat[Idx(LowCol + co, LowRow + ro)];
+    if (x == 0)
+      ++zeros;
+    else if (x < 0)
+      ++negs;
+  }
+  const double P = prob / 100.0, N = static_cast<double>(negs) / SampleSize,
+               Z = static_cast<double>(negs + zeros) / SampleSize;
+  if (P > N && P < Z) return 0.0;
+  int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
+  if (k > SampleSize - 1) k = SampleSize - 1;
+  return SelectKth(s, k);
+}
+
+int32_t TMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double RangeLow,
+                             double RangeHigh) const {
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return 0;
+  int32_t cnt = 0;
+  for (int32_t c = LowCol; c <= HighCol; ++c) {
+    const double* p = ColPtr(c);
+    for (int32_t r = LowRow - 1; r < HighRow; ++r)
+      if (RangeLow <= p[r] && p[r] <= RangeHigh) ++cnt;
+  }
+  return cnt;
+}
+
+void TMatrix::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double Value, int32_t& ColIx,
+                   int32_t& RowIx) const {
+  ColIx = 0;
+  RowIx = 0;
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
+  double best = MaxDoubleConst;
+  for (int32_t c = LowCol; c <= HighCol; ++c) {
+    const double* p = ColPtr(c);
+    for (int32_t r = LowRow; r <= HighRow; ++r) {
+      const double d = std::fabs(p[r - 1] - Value);
+      if (d < best) {
+        best = d;
+        ColIx = c;
+        RowIx = r;
+      }
+    }
+  }
+}
+
+int32_t TMatrix::FindInSortedColumn(int32_t Col, bool ColIsAscending, double Value) const {
+  if (Col < 1 || Col > FNCol) Fail("FindInSortedColumn: column index out of range");
+  if (FNRow < 1) Fail("FindInSortedColumn: matrix has no rows");
+  const double* p = ColPtr(Col);
+  int32_t lo = 1, hi = FNRow;
+  while (hi - lo > 1) {
+    const int32_t mid = (lo + hi) / 2;
+    const double e = p[mid - 1];
+    if (Value == e) return mid;
+    if (ColIsAscending) {
+      if (Value >= e)
+        lo = mid;
+      else
+        hi = mid;
+    } else {
+      if (Value < e)
+        lo = mid;
+      else
+        hi = mid;
+    }
+  }
+  return std::fabs(p[lo - 1] - Value) >= std::fabs(p[hi - 1] - Value) ? hi : lo;
+}
+
+double TMatrix::Correlate(const TMatrix* OtherMat) const {
+  if (!OtherMat || OtherMat->FNCol != FNCol || OtherMat->FNRow != FNRow) Fail("matrices do not match");
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    const double* px = ColPtr(c);
+    const double* py = OtherMat->ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) {
+      const double x = px[r], y = py[r];
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      syy += y * y;
+      sxy += x * y;
+    }
+  }
+  const double n = static_cast<double>(FNCol) * FNRow;
+  if (n <= 2 || sxx <= 0 || syy <= 0) return 0.0;
+  const double cx = sxx - sx * sx / n, cy = syy - sy * sy / n;
+  if (cx != 0 && cy != 0) return (sxy - sx * sy / n) / std::sqrt(std::fabs(cx * cy));
+  return 0.0;
+}
+
+void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                       int32_t HighRow) {
+  if (SortColIx < 1 || SortColIx > FNCol) Fail("SortRows: sort column out of range");
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
+  int32_t gap = HighRow - LowRow;
+  if (gap <= 0) return;
+  const bool keyInside = SortColIx >= LowCol && SortColIx <= HighCol;
+  double* key = ColPtr(SortColIx) - 1;  // key[r] is row r of the sort column
+  bool exchanged;
+  do {
+    gap = static_cast<int32_t>(gap / 1.3);
+    if (gap < 1) gap = 1;
+    exchanged = false;
+    for (int32_t i = LowRow; i + gap <= HighRow; ++i) {
+      const double a = key[i], b = key[i + gap];
+      if ((Ascending && a > b) || (!Ascending && a < b)) {
+        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FMat[Idx(c, i)], FMat[Idx(c, i + gap)]);
+        if (!keyInside) std::swap(key[i], key[i + gap]);
+        exchanged = true;
+        SortExchange(2, i, i + gap, LowCol, HighCol);
+      }
+    }
+  } while (gap != 1 || exchanged);
+  Changed();
+}
+
+void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                       int32_t HighRow) {
+  if (SortRowIx < 1 || SortRowIx > FNRow) Fail("SortCols: sort row out of range");
+  if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
+  int32_t gap = HighCol - LowCol;
+  if (gap <= 0) return;
+  const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
+  bool exchanged;
+  do {
+    gap = static_cast<int32_t>(gap / 1.3);
+    if (gap < 1) gap = 1;
+    exchanged = false;
+    for (int32_t i = LowCol; i + gap <= HighCol; ++i) {
+      const double a = FMat[Idx(i, SortRowIx)], b = FMat[Idx(i + gap, SortRowIx)];
+      if ((Ascending && a > b) || (!Ascending && a < b)) {
+        std::swap_ranges(ColPtr(i) + (LowRow - 1), ColPtr(i) + HighRow, ColPtr(i + gap) + (LowRow - 1));
+        if (!keyInside) std::swap(FMat[Idx(i, SortRowIx)], FMat[Idx(i + gap, SortRowIx)]);
+        exchanged = true;
+        SortExchange(1, i, i + gap, LowRow, HighRow);
+      }
+    }
+  } while (gap != 1 || exchanged);
+  Changed();
+}
+
+}  // namespace qyr

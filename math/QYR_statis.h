@@ -1,0 +1,115 @@
+// Statistics of the math package: probability distributions and special functions,
+// density estimation, statistical tests, a random generator of arbitrary distributions
+// and a cross validator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "base/QYR_qyrbase.h"
+
+namespace qyr {
+
+// The exception class of the unit.
+class EQYRStatisError : public EQYRError {
+ public:
+  using EQYRError::EQYRError;
+};
+
+// ============================================================================
+// Distributions and special functions
+// ============================================================================
+// Relative accuracy of the special functions: about 1e-8 (the series and continued
+// fractions stop at a relative change of 1e-8; log-gamma is good to about 2e-10).
+
+double nDistriDensity(double x);      // standard normal density
+double nDistriIntegral(double x);     // standard normal distribution function
+double nDistriQuantile(double p);     // z with Phi(z) = p; 0 for p <= 0 or p >= 1
+double Erf(double x);
+double ErfApprox(double x);           // closed-form approximation, |error| about 1.2e-7
+double IncompleteGamma(double x, double a);          // P(a, x); 0 for x <= 0 or a <= 0
+double LnGamma(double x);                            // 0 for x <= 0
+double LnBeta(double a, double b);                   // 0 when a < 0 or b < 0
+double IncompleteBeta(double x, double a, double b); // I_x(a, b); 0 for x < 0, 1 for x > 1
+// Exact binomial coefficient; 0 when n < 0, k < 0 or n < k.  A coefficient beyond the
+// 32-bit range raises EQYRStatisError.
+int32_t BinomCoeff(int32_t n, int32_t k);
+double LnBinomCoeff(int32_t n, int32_t k);           // -1 when n < 0, k < 0 or n < k
+double WeibullDensity(double x, double beta, double eta);
+double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k);
+double FisherTransform(double r);
+double FisherTransformInv(double z);
+double ConfidenceInterval(double alpha, double sigma, int32_t n);
+// Fisher's separation quotient (also declared by the numerical-analysis unit).
+double CalcFishQ(double Mean1, double Mean2, double StdDev1, double StdDev2);
+
+// Student t, chi-squared and F distributions.  Degrees of freedom below 1 raise
+// EQYRStatisError; quantiles return 0 for p <= 0 or p >= 1.
+double tDistriDensity(double x, int32_t df);
+double tDistriIntegral(double x, int32_t df);        // P(T <= x)
+double tDistriQuantile(double p, int32_t df);        // t with P(T <= t) = p
+double Chi2DistriDensity(double x, int32_t df);
+double chi2DistriIntegral(double x, int32_t df);     // P(X <= x)
+double chi2DistriQuantile(double p, int32_t df);
+double FDistriDensity(double x, int32_t df1, int32_t df2);
+double FDistriIntegral(double x, int32_t df1, int32_t df2);  // P(F <= x)
+double FDistriQuantile(double p, int32_t df1, int32_t df2);
+// Exact null distribution of the Mann-Whitney statistic U (no ties) for samples of n1
+// and n2 values (U counts the pairs in which the value of the first sample is the
+// larger; 0 <= U <= n1 n2).  Large samples (n1 n2 min(n1, n2) above 2e7) use the normal
+// approximation with continuity correction.  Sample sizes below 1 raise EQYRStatisError.
+double UDistriDensity(int32_t n1, int32_t n2, int32_t u);    // P(U = u)
+double UDistriIntegral(int32_t n1, int32_t n2, int32_t u);   // P(U <= u)
+double UDistriQuantile(int32_t n1, int32_t n2, double p);    // smallest u with P(U <= u) >= p
+
+// P(T <= x) of the Student t distribution for real (non-integer) degrees of freedom
+// df >= 1, as Welch's two-sample t test needs it.
+double tDistriIntegralReal(double x, double df);
+
+// ============================================================================
+// Statistical tests
+// ============================================================================
+
+// Significance levels 0.20, 0.15, 0.10, 0.05, 0.01 of the Kolmogorov-Smirnov routines.
+enum class TSignifLevel { Dot20, Dot15, Dot10, Dot05, Dot01 };
+// Significance levels of the Dean-Dixon routines.
+enum class TSignifLevelEx { Dot001, Dot002, Dot005, Dot010, Dot020, Dot050, Dot100, Dot200, Dot500 };
+// The numeric values of TSignifLevelEx.
+extern const std::array<double, 9> NumericSigLevel;
+// Variants of the two-sample t test.
+enum class TtTestVersion { ttPaired, ttHomoScedastic, ttHeteroScedastic };
+enum class TPLSSclMode { scmCenter, scmStandardize };
+
+// Upper critical value of the Dixon ratio for 3 <= n <= 100 (ratio r10 for n = 3..7,
+// r11 for 8..10, r21 for 11..13, r22 for 14..100), else -1.
+double DeanDixonCriticalValues(int32_t n, TSignifLevelEx level);
+// Critical value of the Grubbs statistic; -1 unless 0 < alpha < 1 and n > 2.
+double GrubbsCriticalValues(int32_t n, double alpha, bool TwoSided);
+// P(D >= d) of the one-sample Kolmogorov-Smirnov statistic of n values (exact
+// distribution, with the closed-form tail for large n d^2).
+double KSPValue(int32_t n, double d);
+// The d whose p-value equals the level.
+double KSQuantile(int32_t n, TSignifLevel level);
+// Tabulated (n <= 20) or asymptotic critical value; -1 for invalid arguments.
+double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level);
+// Approximate p-value of the Lilliefors statistic D; -1 for n < 6.
+double LillieforsPValue(int32_t n, double D);
+// Approximate critical value of the Lilliefors statistic.
+double LillieforsQuantile(int32_t n, double alpha);
+// Critical value of the Wilcoxon signed-rank statistic T; -1 for invalid input.
+int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
+// P(number of runs <= runs) of a random sequence of N1 and N2 elements of two kinds.
+double ExactRunsTest(int32_t N1, int32_t N2, int32_t runs);
+// The prob-percentile (0..100) of data[LowIndex..HighIndex] (0-based): the value at
+// position LowIndex + round(prob/100 * count), at most HighIndex, of the ascending
+// order of the range.  The range is reordered.  Result 0, or -1 (an index outside the
+// array), -3 (HighIndex < LowIndex) or -2 (prob outside 0..100).
+int32_t PercentileOfArray(TDoubleArray& data, double prob, int32_t LowIndex, int32_t HighIndex, double& percentile);
+
+// The integrand of the expected value of the i-th smallest of n standard normal
+// values at x: x n! / ((i-1)! (n-i)!) Phi(x)^(i-1) (1 - Phi(x))^(n-i) phi(x).  0 for
+// i outside 1..n.
+double ShapiroWilkIntegral(double x, int32_t i, int32_t n);
+
+}  // namespace qyr

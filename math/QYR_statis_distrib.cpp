@@ -1,0 +1,523 @@
+// Probability distributions and special functions of the statistics unit.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/QYR_univconst.h"
+#include "math/QYR_statis.h"
+
+namespace qyr {
+
+namespace {
+
+constexpr double kEps = 1e-8;           // relative tolerance of series and fractions
+constexpr int kGammaCFSteps = 99;
+constexpr int kBetaCFSteps = 100;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Lower and upper regularized incomplete gamma functions P(a, x) and Q(a, x), each
+// computed directly where it is small so that tails keep their relative accuracy.
+void GammaPQ(double x, double a, double& P, double& Q) {
+  if (x <= 0.0 || a <= 0.0) {
+    P = 0.0;
+    Q = 1.0;
+    return;
+  }
+  double f = std::exp(a * std::log(x) - x - LnGamma(a));
+  if (x < a + 1.0) {
+    double ap = a, term = 1.0 / a, sum = term;
+    for (int i = 0; i < 1000000; ++i) {
+      ap += 1.0;
+      term *= x / ap;
+      sum += term;
+      if (term < kEps * sum) break;
+    }
+    P = f * sum;
+    if (P > 1.0) P = 1.0;
+    Q = 1.0 - P;
+  } else {
+    double A0 = 1.0, A1 = x, B0 = 0.0, B1 = 1.0, fac = 1.0, g = 0.0;
+    for (int i = 1; i <= kGammaCFSteps; ++i) {
+      double ia = i - a;
+      A0 = (A1 + ia * A0) * fac;
+      B0 = (B1 + ia * B0) * fac;
+      A1 = x * A0 + i * fac * A1;
+      B1 = x * B0 + i * fac * B1;
+      if (A1 != 0.0) {
+        fac = 1.0 / A1;
+        double gnew = B1 * fac;
+        bool done = std::fabs((gnew - g) / gnew) < kEps;
+        g = gnew;
+        if (done) break;
+      }
+    }
+    Q = f * g;
+    if (Q > 1.0) Q = 1.0;
+    P = 1.0 - Q;
+  }
+}
+
+// Continued fraction of the incomplete beta function.
+double BetaCF(double a, double b, double x) {
+  double am = 1.0, bm = 1.0, az = 1.0;
+  double qab = a + b, qap = a + 1.0, qam = a - 1.0;
+  double bz = 1.0 - qab * x / qap;
+  for (int m = 1; m <= kBetaCFSteps; ++m) {
+    double em = m, tem = em + em;
+    double d = em * (b - em) * x / ((qam + tem) * (a + tem));
+    double ap = az + d * am;
+    double bp = bz + d * bm;
+    d = -(a + em) * (qab + em) * x / ((a + tem) * (qap + tem));
+    double app = ap + d * az;
+    double bpp = bp + d * bz;
+    double aold = az;
+    am = ap / bpp;
+    bm = bp / bpp;
+    az = app / bpp;
+    bz = 1.0;
+    if (std::fabs(az - aold) < kEps * std::fabs(az)) break;
+  }
+  return az;
+}
+
+// I_x(a, b) and its complement 1 - I_x(a, b), with y = 1 - x given separately so that
+// arguments close to 1 keep their precision.  Both are formed directly where small.
+void BetaReg(double x, double y, double a, double b, double& I, double& Ic) {
+  if (x <= 0.0) {
+    I = 0.0;
+    Ic = 1.0;
+    return;
+  }
+  if (y <= 0.0) {
+    I = 1.0;
+    Ic = 0.0;
+    return;
+  }
+  double bt = std::exp(LnGamma(a + b) - LnGamma(a) - LnGamma(b) + a * std::log(x) + b * std::log(y));
+  if (x < (a + 1.0) / (a + b + 2.0)) {
+    I = bt * BetaCF(a, b, x) / a;
+    if (I > 1.0) I = 1.0;
+    Ic = 1.0 - I;
+  } else {
+    Ic = bt * BetaCF(b, a, y) / b;
+    if (Ic > 1.0) Ic = 1.0;
+    I = 1.0 - Ic;
+  }
+}
+
+void CheckDF(double df, const char* routine) {
+  if (!(df >= 1.0)) throw EQYRStatisError(std::string(routine) + ": degrees of freedom must be at least 1");
+}
+
+// Solves G(x) = target for an increasing function G on [lo, hi] (G(lo) <= target <=
+// G(hi)); dG is its derivative.  Newton steps that stay inside the bracket are taken,
+// bisection otherwise; the number of steps is bounded.
+template <class G, class D>
+double SolveIncreasing(G g, D dg, double target, double x, double lo, double hi) {
+  double tol = 1e-13 * std::fabs(target);
+  for (int it = 0; it < 400; ++it) {
+    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
+    double v = g(x) - target;
+    if (std::fabs(v) <= tol) return x;
+    if (v < 0.0)
+      lo = x;
+    else
+      hi = x;
+    if (hi - lo <= 1e-15 * std::max(std::fabs(lo), std::fabs(hi))) return 0.5 * (lo + hi);
+    double d = dg(x);
+    double xn = (d > 0.0 && std::isfinite(d)) ? x - v / d : kNaN;
+    // Newton must land inside the bracket and not just creep towards one of its ends.
+    if (xn > lo && xn < hi && std::fabs(xn - x) < 0.5 * (hi - lo))
+      x = xn;
+    else
+      x = 0.5 * (lo + hi);
+  }
+  return x;
+}
+
+// Lower-tail normal distribution function, accurate far into the tail.
+double PhiLow(double z) {
+  double P, Q;
+  GammaPQ(0.5 * z * z, 0.5, P, Q);
+  return z <= 0.0 ? 0.5 * Q : 0.5 * (1.0 + P);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- normal distribution
+
+double nDistriDensity(double x) { return 0.3989422804014327 * std::exp(-0.5 * x * x); }
+
+double nDistriIntegral(double x) { return PhiLow(x); }
+
+double nDistriQuantile(double p) {
+  if (!(p > 0.0 && p < 1.0)) return 0.0;
+  // The lower tail is solved; an upper probability is mirrored (1 - p is exact there).
+  bool upper = p > 0.5;
+  double q = upper ? 1.0 - p : p;
+  double t = std::sqrt(-2.0 * std::log(q));
+  double z0 = -(t - (2.515517 + 0.802853 * t + 0.010328 * t * t) /
+                        (1.0 + 1.432788 * t + 0.189269 * t * t + 0.001308 * t * t * t));
+  double e = 0.1 * std::max(std::fabs(z0), 0.1);
+  double lo = z0 - e, hi = z0 + e;
+  // The start value is good to 4.5e-4; widen the bracket should it still miss the root.
+  for (int i = 0; i < 60 && PhiLow(lo) > q; ++i) lo -= e *= 2.0;
+  for (int i = 0; i < 60 && PhiLow(hi) < q; ++i) hi += e *= 2.0;
+  double z = 0.5 * (lo + hi);
+  for (int it = 0; it < 200; ++it) {
+    z = 0.5 * (lo + hi);
+    double f = PhiLow(z);
+    if (std::fabs(f - q) / q < 1e-8 * 1e-3) break;
+    if (f > q)
+      hi = z;
+    else
+      lo = z;
+    if (hi - lo <= 4e-16 * std::fabs(z)) break;
+  }
+  return upper ? -z : z;
+}
+
+double Erf(double x) {
+  double P, Q;
+  GammaPQ(x * x, 0.5, P, Q);
+  return x < 0.0 ? -P : P;
+}
+
+double ErfApprox(double x) {
+  static const double c[9] = {1.00002368, 0.37409196, 0.09678418, -0.18628806, 0.27886807,
+                              -1.13520398, 1.48851587, -0.82215223, 0.17087277};
+  double t = 1.0 / (1.0 + 0.5 * std::fabs(x));
+  double s = c[8];
+  for (int i = 7; i >= 0; --i) s = s * t + c[i];
+  double u = t * std::exp(-x * x - 1.26551223 + t * s);
+  double cc = x >= 0.0 ? u : 2.0 - u;
+  return 1.0 - cc;
+}
+
+// ---------------------------------------------------------------- gamma and beta
+
+double IncompleteGamma(double x, double a) {
+  double P, Q;
+  GammaPQ(x, a, P, Q);
+  return P;
+}
+
+double LnGamma(double x) {
+  if (x <= 0.0) return 0.0;
+  static const double cof[6] = {76.18009173, -86.50532033, 24.01409822,
+                                -1.231739516, 0.00120858003, -5.36382e-6};
+  double c = 1.0;
+  for (int i = 0; i < 6; ++i) c += cof[i] / (x + i);
+  return (x - 0.5) * std::log(x + 4.5) - (x + 4.5) + std::log(2.5066282746310005 * c);
+}
+
+double LnBeta(double a, double b) {
+  if (a < 0.0 || b < 0.0) return 0.0;
+  return LnGamma(a) + LnGamma(b) - LnGamma(a + b);
+}
+
+double IncompleteBeta(double x, double a, double b) {
+  if (x < 0.0) return 0.0;
+  if (x > 1.0) return 1.0;
+  if (!(a > 0.0 && b > 0.0)) return 0.0;
+  double I, Ic;
+  BetaReg(x, 1.0 - x, a, b, I, Ic);
+  return I;
+}
+
+// ---------------------------------------------------------------- counting
+
+int32_t BinomCoeff(int32_t n, int32_t k) {
+  if (n < 0 || k < 0 || n < k) return 0;
+  int64_t kk = std::min<int64_t>(k, static_cast<int64_t>(n) - k);
+  uint64_t r = 1;
+  for (int64_t i = 1; i <= kk; ++i) {
+    // r is C(n - kk + i - 1, i - 1) <= 2^31 here, so the product fits into 64 bits and
+    // the division is exact.
+    r = r * static_cast<uint64_t>(n - kk + i) / static_cast<uint64_t>(i);
+    if (r > static_cast<uint64_t>(INT32_MAX))
+      throw EQYRStatisError("BinomCoeff: binomial coefficient (" + std::to_string(n) + ", " +
+                            std::to_string(k) + ") exceeds the integer range");
+  }
+  return static_cast<int32_t>(r);
+}
+
+double LnBinomCoeff(int32_t n, int32_t k) {
+  if (n < 0 || k < 0 || n < k) return -1.0;
+  return LnGamma(n + 1.0) - LnGamma(k + 1.0) - LnGamma(static_cast<double>(n) - k + 1.0);
+}
+
+// ---------------------------------------------------------------- further densities
+
+double WeibullDensity(double x, double beta, double eta) {
+  if (x <= 0.0 || eta <= 0.0) return 0.0;
+  return std::exp(-std::exp(beta * std::log(x / eta))) * beta * std::exp((beta - 1.0) * std::log(x)) /
+         std::exp(beta * std::log(eta));
+}
+
+double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k) {
+  if (!(p >= 0.0 && p <= 1.0))
+    throw EQYRStatisError("HyperGeoDistriDensity: probability p must be between 0.0 and 1.0");
+  if (npop <= 0) throw EQYRStatisError("HyperGeoDistriDensity: npop must be greater than 0");
+  if (nsample > npop) throw EQYRStatisError("HyperGeoDistriDensity: nsample must not be greater than npop");
+  if (nsample < 1) throw EQYRStatisError("HyperGeoDistriDensity: nsample must not be less than 1");
+  int64_t K = Round(p * npop);
+  if (k < 0 || k > K || k > nsample || k < static_cast<int64_t>(nsample) + K - npop) return 0.0;
+  auto lnC = [](double a, double b) { return LnGamma(a + 1.0) - LnGamma(b + 1.0) - LnGamma(a - b + 1.0); };
+  double Kd = static_cast<double>(K);
+  return std::exp(lnC(Kd, k) + lnC(npop - Kd, static_cast<double>(nsample) - k) -
+                  lnC(npop, nsample));
+}
+
+double FisherTransform(double r) {
+  if (!(r > -1.0 && r < 1.0)) throw EQYRStatisError("FisherTransform: argument out of range");
+  return 0.5 * std::log((1.0 + r) / (1.0 - r));
+}
+
+double FisherTransformInv(double z) {
+  // (e^2z - 1) / (e^2z + 1), in the form that cannot overflow for large arguments.
+  return std::tanh(z);
+}
+
+double ConfidenceInterval(double alpha, double sigma, int32_t n) {
+  if (n < 1) throw EQYRStatisError("ConfidenceInterval: number of data points must be at least 1");
+  return nDistriQuantile(1.0 - alpha / 2.0) * sigma / std::sqrt(static_cast<double>(n));
+}
+
+// ---------------------------------------------------------------- Student t
+
+double tDistriDensity(double x, int32_t df) {
+  CheckDF(df, "tDistriDensity");
+  double v = df;
+  return std::exp(LnGamma(0.5 * (v + 1.0)) - LnGamma(0.5 * v) - 0.5 * std::log(v * kPi) -
+                  0.5 * (v + 1.0) * std::log1p(x * x / v));
+}
+
+double tDistriIntegralReal(double x, double df) {
+  CheckDF(df, "tDistriIntegral");
+  if (std::isnan(x)) return kNaN;
+  if (std::isinf(x)) return x > 0 ? 1.0 : 0.0;
+  double den = df + x * x;
+  double I, Ic;
+  BetaReg(df / den, x * x / den, 0.5 * df, 0.5, I, Ic);
+  return x >= 0.0 ? 1.0 - 0.5 * I : 0.5 * I;
+}
+
+double tDistriIntegral(double x, int32_t df) { return tDistriIntegralReal(x, df); }
+
+double tDistriQuantile(double p, int32_t df) {
+  CheckDF(df, "tDistriQuantile");
+  if (!(p > 0.0 && p < 1.0)) return 0.0;
+  bool upper = p > 0.5;
+  double q = upper ? 1.0 - p : p;
+  double t;
+  if (df == 1) {
+    t = -1.0 / std::tan(kPi * q);
+  } else if (df == 2) {
+    t = -std::sqrt(2.0) * (0.5 - q) / std::sqrt(q * (1.0 - q)) ;
+  } else {
+    // Bracket [lo, 0] in the lower tail, starting from the normal quantile.
+    double z = nDistriQuantile(q);
+    double lo = std::min(z, -1e-3) * 2.0;
+    for (int i = 0; i < 2000 && tDistriIntegral(lo, df) > q; ++i) lo *= 2.0;
+    t = SolveIncreasing([df](double x) { return tDistriIntegral(x, df); },
+                        [df](double x) { return tDistriDensity(x, df); }, q, z, lo, 0.0);
+  }
+  return upper ? -t : t;
+}
+
+// ---------------------------------------------------------------- chi-squared
+
+double Chi2DistriDensity(double x, int32_t df) {
+  CheckDF(df, "Chi2DistriDensity");
+  if (x < 0.0) return 0.0;
+  double h = 0.5 * df;
+  if (x == 0.0) return df == 1 ? std::numeric_limits<double>::infinity() : (df == 2 ? 0.5 : 0.0);
+  return std::exp((h - 1.0) * std::log(x) - 0.5 * x - h * static_cast<double>(uc_ln2) - LnGamma(h));
+}
+
+double chi2DistriIntegral(double x, int32_t df) {
+  CheckDF(df, "chi2DistriIntegral");
+  if (x <= 0.0) return 0.0;
+  return IncompleteGamma(0.5 * x, 0.5 * df);
+}
+
+double chi2DistriQuantile(double p, int32_t df) {
+  CheckDF(df, "chi2DistriQuantile");
+  if (!(p > 0.0 && p < 1.0)) return 0.0;
+  double v = df;
+  // Wilson-Hilferty start value.
+  double z = nDistriQuantile(p);
+  double c = 2.0 / (9.0 * v);
+  double x0 = v * std::pow(std::max(1.0 - c + z * std::sqrt(c), 0.05), 3.0);
+  double hi = std::max(x0, 1.0);
+  auto lower = [df](double x) {
+    double P, Q;
+    GammaPQ(0.5 * x, 0.5 * df, P, Q);
+    return P;
+  };
+  auto dens = [df](double x) { return Chi2DistriDensity(x, df); };
+  if (p <= 0.5) {
+    for (int i = 0; i < 2000 && lower(hi) < p; ++i) hi *= 2.0;
+    return SolveIncreasing(lower, dens, p, x0, 0.0, hi);
+  }
+  // Upper half: solve -Q(x) = -(1 - p), which keeps the accuracy of small upper tails.
+  auto negUpper = [df](double x) {
+    double P, Q;
+    GammaPQ(0.5 * x, 0.5 * df, P, Q);
+    return -Q;
+  };
+  for (int i = 0; i < 2000 && negUpper(hi) < -(1.0 - p); ++i) hi *= 2.0;
+  return SolveIncreasing(negUpper, dens, -(1.0 - p), x0, 0.0, hi);
+}
+
+// ---------------------------------------------------------------- Fisher F
+
+double FDistriDensity(double x, int32_t df1, int32_t df2) {
+  CheckDF(df1, "FDistriDensity");
+  CheckDF(df2, "FDistriDensity");
+  if (x < 0.0) return 0.0;
+  if (x == 0.0) return df1 == 1 ? std::numeric_limits<double>::infinity() : (df1 == 2 ? 1.0 : 0.0);
+  double a = df1, b = df2;
+  return std::exp(0.5 * a * std::log(a * x) + 0.5 * b * std::log(b) - 0.5 * (a + b) * std::log(a * x + b) -
+                  std::log(x) - LnBeta(0.5 * a, 0.5 * b));
+}
+
+namespace {
+void FLowerUpper(double x, int32_t df1, int32_t df2, double& P, double& Q) {
+  if (x <= 0.0) {
+    P = 0.0;
+    Q = 1.0;
+    return;
+  }
+  double a = df1, b = df2, den = a * x + b;
+  BetaReg(a * x / den, b / den, 0.5 * a, 0.5 * b, P, Q);
+}
+}  // namespace
+
+double FDistriIntegral(double x, int32_t df1, int32_t df2) {
+  CheckDF(df1, "FDistriIntegral");
+  CheckDF(df2, "FDistriIntegral");
+  double P, Q;
+  FLowerUpper(x, df1, df2, P, Q);
+  return P;
+}
+
+double FDistriQuantile(double p, int32_t df1, int32_t df2) {
+  CheckDF(df1, "FDistriQuantile");
+  CheckDF(df2, "FDistriQuantile");
+  if (!(p > 0.0 && p < 1.0)) return 0.0;
+  auto dens = [df1, df2](double x) { return FDistriDensity(x, df1, df2); };
+  double hi = 2.0;
+  if (p <= 0.5) {
+    auto lower = [df1, df2](double x) {
+      double P, Q;
+      FLowerUpper(x, df1, df2, P, Q);
+      return P;
+    };
+    for (int i = 0; i < 2000 && lower(hi) < p; ++i) hi *= 2.0;
+    return SolveIncreasing(lower, dens, p, 0.5 * hi, 0.0, hi);
+  }
+  auto negUpper = [df1, df2](double x) {
+    double P, Q;
+    FLowerUpper(x, df1, df2, P, Q);
+    return -Q;
+  };
+  for (int i = 0; i < 2000 && negUpper(hi) < -(1.0 - p); ++i) hi *= 2.0;
+  return SolveIncreasing(negUpper, dens, -(1.0 - p), 0.5 * hi, 0.0, hi);
+}
+
+// ---------------------------------------------------------------- Mann-Whitney U
+
+namespace {
+
+bool UExact(int32_t n1, int32_t n2) {
+  double m = std::min(n1, n2), L = static_cast<double>(n1) * n2;
+  return L <= 2e6 && m * L <= 2e7;
+}
+
+// Probabilities P(U = u), u = 0..n1 n2, from the generating function
+// prod_{i=1..m} (1 - q^(n+i)) / (1 - q^i) with m = min(n1, n2), n = max(n1, n2).
+std::vector<double> UFrequencies(int32_t n1, int32_t n2) {
+  int64_t m = std::min(n1, n2), n = std::max(n1, n2), L = m * n;
+  std::vector<double> c(static_cast<std::size_t>(L + 1), 0.0);
+  c[0] = 1.0;
+  for (int64_t i = 1; i <= m; ++i) {
+    int64_t s = n + i;
+    for (int64_t j = L; j >= s; --j) c[static_cast<std::size_t>(j)] -= c[static_cast<std::size_t>(j - s)];
+    for (int64_t j = i; j <= L; ++j) c[static_cast<std::size_t>(j)] += c[static_cast<std::size_t>(j - i)];
+  }
+  double total = 0.0;
+  for (double& v : c) {
+    if (v < 0.0) v = 0.0;  // rounding noise of the subtractions
+    total += v;
+  }
+  for (double& v : c) v /= total;
+  return c;
+}
+
+void CheckU(int32_t n1, int32_t n2, const char* routine) {
+  if (n1 < 1 || n2 < 1) throw EQYRStatisError(std::string(routine) + ": sample sizes must be at least 1");
+}
+
+double UNormal(int32_t n1, int32_t n2, double u) {
+  double mu = 0.5 * n1 * static_cast<double>(n2);
+  double sigma = std::sqrt(static_cast<double>(n1) * n2 * (static_cast<double>(n1) + n2 + 1.0) / 12.0);
+  return nDistriIntegral((u + 0.5 - mu) / sigma);
+}
+
+}  // namespace
+
+double UDistriDensity(int32_t n1, int32_t n2, int32_t u) {
+  CheckU(n1, n2, "UDistriDensity");
+  int64_t L = static_cast<int64_t>(n1) * n2;
+  if (u < 0 || u > L) return 0.0;
+  if (!UExact(n1, n2)) return UNormal(n1, n2, u) - UNormal(n1, n2, u - 1.0);
+  return UFrequencies(n1, n2)[static_cast<std::size_t>(u)];
+}
+
+double UDistriIntegral(int32_t n1, int32_t n2, int32_t u) {
+  CheckU(n1, n2, "UDistriIntegral");
+  int64_t L = static_cast<int64_t>(n1) * n2;
+  if (u < 0) return 0.0;
+  if (u >= L) return 1.0;
+  if (!UExact(n1, n2)) return UNormal(n1, n2, u);
+  std::vector<double> c = UFrequencies(n1, n2);
+  // Sum the shorter side; the distribution is symmetric about n1 n2 / 2.
+  double s = 0.0;
+  if (2 * static_cast<int64_t>(u) <= L) {
+    for (int64_t j = 0; j <= u; ++j) s += c[static_cast<std::size_t>(j)];
+    return std::min(s, 1.0);
+  }
+  for (int64_t j = u + 1; j <= L; ++j) s += c[static_cast<std::size_t>(j)];
+  return std::max(0.0, 1.0 - s);
+}
+
+double UDistriQuantile(int32_t n1, int32_t n2, double p) {
+  CheckU(n1, n2, "UDistriQuantile");
+  int64_t L = static_cast<int64_t>(n1) * n2;
+  if (!(p > 0.0)) return 0.0;
+  if (p >= 1.0) return static_cast<double>(L);
+  if (!UExact(n1, n2)) {
+    double mu = 0.5 * static_cast<double>(L);
+    double sigma = std::sqrt(static_cast<double>(L) * (static_cast<double>(n1) + n2 + 1.0) / 12.0);
+    double u = std::ceil(mu + sigma * nDistriQuantile(p) - 0.5);
+    u = std::clamp(u, 0.0, static_cast<double>(L));
+    while (u > 0 && UNormal(n1, n2, u - 1.0) >= p) u -= 1.0;
+    while (u < L && UNormal(n1, n2, u) < p) u += 1.0;
+    return u;
+  }
+  std::vector<double> c = UFrequencies(n1, n2);
+  double s = 0.0;
+  for (int64_t u = 0; u <= L; ++u) {
+    s += c[static_cast<std::size_t>(u)];
+    if (s >= p * (1.0 - 1e-12)) return static_cast<double>(u);
+  }
+  return static_cast<double>(L);
+}
+
+}  // namespace qyr

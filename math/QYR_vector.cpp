@@ -1,0 +1,958 @@
+// The shared vector template and the members of TVector and TIntVector that differ.
+#include "math/QYR_vector.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "math/QYR_math1.h"
+
+namespace qyr {
+
+// The standard reflected CRC-32 step and the little-endian record fields.
+namespace {
+namespace vecio {
+
+struct CrcTable {
+  uint32_t t[256];
+  constexpr CrcTable() : t() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+  }
+};
+constexpr CrcTable kCrc;
+
+inline uint32_t NextCRC32(unsigned char b, uint32_t crc) { return kCrc.t[(crc ^ b) & 0xFFu] ^ (crc >> 8); }
+
+inline std::string Hex8(uint32_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s(8, '0');
+  for (int i = 7; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = digits[v & 0xFu];
+  return s;
+}
+
+// An extended value as its 10 bytes (x87 80-bit, little-endian).
+inline void AppendExtended(std::vector<unsigned char>& buf, long double v) {
+  static_assert(sizeof(long double) >= 10, "extended values need the x87 80-bit format");
+  unsigned char b[sizeof(long double)] = {};
+  std::memcpy(b, &v, sizeof(long double));
+  buf.insert(buf.end(), b, b + 10);
+}
+
+inline void AppendInt32(std::vector<unsigned char>& buf, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) buf.push_back(static_cast<unsigned char>(u >> (8 * i)));
+}
+
+inline bool ReadExtended(TStream* s, long double& v) {
+  unsigned char b[sizeof(long double)] = {};
+  if (s->Read(b, 10) != 10) return false;
+  std::memcpy(&v, b, sizeof(long double));
+  return true;
+}
+
+inline bool ReadInt32(TStream* s, int32_t& v) {
+  unsigned char b[4];
+  if (s->Read(b, 4) != 4) return false;
+  v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  return true;
+}
+
+}  // namespace vecio
+}  // namespace
+
+namespace {
+
+// Wrapping 32-bit arithmetic of the integer vector (overflow wraps, never undefined).
+inline int32_t WAdd(int32_t a, int32_t b) { return WrapAdd(a, b); }
+inline int32_t WSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WMul(int32_t a, int32_t b) { return WrapMul(a, b); }
+inline int32_t WAbs(int32_t a) { return a < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a; }
+
+inline double WAdd(double a, double b) { return a + b; }
+inline double WSub(double a, double b) { return a - b; }
+inline double WMul(double a, double b) { return a * b; }
+inline double WAbs(double a) { return std::fabs(a); }
+
+template <class T>
+constexpr T MinStart() {
+  if constexpr (std::is_same_v<T, double>) return 1.7e308;
+  else return 2147483647;
+}
+template <class T>
+constexpr T MaxStart() {
+  if constexpr (std::is_same_v<T, double>) return -1.7e308;
+  else return -2147483647;
+}
+
+}  // namespace
+
+// ================================================================ storage and access
+
+template <class T, class D>
+TVectorTemplate<T, D>::TVectorTemplate(TComponent* AOwner) : TComponent(AOwner) {
+  try {
+    FVec.assign(1, T(0));
+  } catch (const std::bad_alloc&) {
+    throw EQYRVectorError(CompMsg("not enough memory on heap"));
+  }
+}
+
+template <class T, class D>
+TVectorTemplate<T, D>::~TVectorTemplate() = default;
+
+template <class T, class D>
+std::string TVectorTemplate<T, D>::CompMsg(const std::string& text) const {
+  return "Component \"" + Name() + "\": " + text;
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::RaiseDimensions() const {
+  throw EQYRVectorError(CompMsg("vectors have different dimensions"));
+}
+
+template <class T, class D>
+bool TVectorTemplate<T, D>::Resize(int32_t NE) {
+  if (NE == FNElem) return true;
+  if (NE <= 0) return false;
+  try {
+    FVec.resize(static_cast<std::size_t>(NE), T(0));
+    if (FVec.capacity() > 2 * FVec.size() + 64) FVec.shrink_to_fit();
+  } catch (const std::bad_alloc&) {
+    throw EQYRVectorError(CompMsg("not enough memory"));
+  } catch (const std::length_error&) {
+    throw EQYRVectorError(CompMsg("not enough memory"));
+  }
+  FNElem = NE;
+  Changed();
+  return true;
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SetSize(int32_t NE) {
+  if (NE > 0 && NE != FNElem) Resize(NE);
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SetVal(int32_t Elem, T Value) {
+  if (Elem < 1 || Elem > FNElem) return;
+  FVec[static_cast<std::size_t>(Elem - 1)] = Value;
+  FIsEmpty = false;
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::Fill(T value) {
+  std::fill(FVec.begin(), FVec.end(), value);
+  FIsEmpty = false;
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::Clear() {
+  std::fill(FVec.begin(), FVec.end(), T(0));
+  FIsEmpty = true;
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::Clone(const D* VecSource) {
+  if (VecSource == nullptr) return;
+  if (static_cast<const TVectorTemplate*>(VecSource) == this) {
+    Changed();
+    return;
+  }
+  Resize(VecSource->NrOfElem());
+  for (int32_t i = 1; i <= FNElem; ++i) SetVal(i, VecSource->GetVal(i));
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::CopyFrom(const D* VecSource, int32_t SourceElemLo, int32_t SourceElemHi,
+                                     int32_t DestElem) {
+  if (VecSource == nullptr) return;
+  const int32_t n = VecSource->NrOfElem();
+  int32_t lo = std::clamp(SourceElemLo, 1, n);
+  int32_t hi = std::clamp(SourceElemHi, 1, n);
+  if (hi < lo) std::swap(lo, hi);
+  // A copy within the same vector reads a snapshot of the source range, so that
+  // overlapping ranges move their values intact.
+  std::vector<T> snapshot;
+  const bool self = static_cast<const TVectorTemplate*>(VecSource) == this;
+  if (self) snapshot.assign(FVec.begin() + (lo - 1), FVec.begin() + hi);
+  for (int64_t k = lo; k <= hi; ++k) {
+    const int64_t dest = k - lo + static_cast<int64_t>(DestElem);
+    if (dest < 1 || dest > FNElem) continue;
+    const T v = self ? snapshot[static_cast<std::size_t>(k - lo)] : VecSource->GetVal(static_cast<int32_t>(k));
+    SetVal(static_cast<int32_t>(dest), v);
+  }
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::Assign(const TPersistent* Source) {
+  if (const auto* src = dynamic_cast<const D*>(Source)) {
+    const TVectorTemplate* s = src;
+    if (s == this) return;
+    FVec = s->FVec;
+    FNElem = s->FNElem;
+    FIsEmpty = s->FIsEmpty;
+    OnChange = s->OnChange;
+    OnSortExchange = s->OnSortExchange;
+    return;
+  }
+  TComponent::Assign(Source);
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::AssignTo(TPersistent* Dest) const {
+  if (auto* d = dynamic_cast<D*>(Dest)) {
+    d->Assign(this);
+    return;
+  }
+  TComponent::AssignTo(Dest);
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::MakeValidElemRange(int32_t& LowElem, int32_t& HighElem) const {
+  if (LowElem == 0 && HighElem == 0) {
+    LowElem = 1;
+    HighElem = FNElem;
+    return;
+  }
+  LowElem = std::clamp(LowElem, 1, FNElem);
+  HighElem = std::clamp(HighElem, 1, FNElem);
+  if (HighElem < LowElem) std::swap(LowElem, HighElem);
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
+                                         int32_t last) {
+  if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
+}
+
+// ================================================================ arithmetic
+
+template <class T, class D>
+void TVectorTemplate<T, D>::Add(const D* OtherVec) {
+  if (OtherVec == nullptr) return;
+  const TVectorTemplate* o = OtherVec;
+  if (o->FNElem != FNElem) RaiseDimensions();
+  for (std::size_t i = 0; i < FVec.size(); ++i) FVec[i] = WAdd(FVec[i], o->FVec[i]);
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::Subtract(const D* OtherVec) {
+  if (OtherVec == nullptr) return;
+  const TVectorTemplate* o = OtherVec;
+  if (o->FNElem != FNElem) RaiseDimensions();
+  for (std::size_t i = 0; i < FVec.size(); ++i) FVec[i] = WSub(FVec[i], o->FVec[i]);
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SMult(T scalar) {
+  for (T& x : FVec) x = WMul(x, scalar);
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::AbsVal() {
+  for (T& x : FVec) x = WAbs(x);
+  Changed();
+}
+
+template <class T, class D>
+typename TVectorTemplate<T, D>::TSumType TVectorTemplate<T, D>::DotProduct(const D* OtherVec) const {
+  if (OtherVec == nullptr) return 0;
+  const TVectorTemplate* o = OtherVec;
+  if (o->FNElem != FNElem) RaiseDimensions();
+  T s = 0;
+  for (std::size_t i = 0; i < FVec.size(); ++i) s = WAdd(s, WMul(FVec[i], o->FVec[i]));
+  return s;
+}
+
+template <class T, class D>
+double TVectorTemplate<T, D>::EuclideanDistance(const D* OtherVec) const {
+  if (OtherVec == nullptr) return 0.0;
+  const TVectorTemplate* o = OtherVec;
+  if (o->FNElem != FNElem) throw EQYRVectorError("EuclideanDistance: dimensions of vectors do not match");
+  double s = 0.0;
+  for (std::size_t i = 0; i < FVec.size(); ++i) {
+    const double d = static_cast<double>(FVec[i]) - static_cast<double>(o->FVec[i]);
+    s += d * d;
+  }
+  return std::sqrt(s);
+}
+
+template <class T, class D>
+typename TVectorTemplate<T, D>::TSumType TVectorTemplate<T, D>::Correlate(const D* OtherVec,
+                                                                          int32_t ElemShift) const {
+  if (OtherVec == nullptr) return 0;
+  T s = 0;
+  for (int64_t i = 1; i <= FNElem; ++i) {
+    const int64_t j = i + ElemShift;
+    if (j < 1 || j > OtherVec->NrOfElem()) continue;
+    s = WAdd(s, WMul(FVec[static_cast<std::size_t>(i - 1)], OtherVec->GetVal(static_cast<int32_t>(j))));
+  }
+  return s;
+}
+
+template <class T, class D>
+double TVectorTemplate<T, D>::PearsonCorrCoeff(const D* OtherVec) const {
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  const double n = FNElem;
+  if (OtherVec != nullptr && OtherVec->NrOfElem() == FNElem && FNElem > 1) {
+    const TVectorTemplate* o = OtherVec;
+    for (std::size_t i = 0; i < FVec.size(); ++i) {
+      const double x = static_cast<double>(FVec[i]);
+      const double y = static_cast<double>(o->FVec[i]);
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      syy += y * y;
+      sxy += x * y;
+    }
+  }
+  if (sxx <= 0.0 || syy <= 0.0) return 0.0;
+  const double vx = sxx - sx * sx / n;
+  if (vx == 0.0) return 0.0;
+  const double vy = syy - sy * sy / n;
+  if (vy == 0.0) return 0.0;
+  return (sxy - sx * sy / n) / std::sqrt(std::fabs(vx * vy));
+}
+
+template <class T, class D>
+double TVectorTemplate<T, D>::CalcVecLeng() const {
+  double s = 0.0;
+  for (T v : FVec) {
+    const double x = static_cast<double>(v);
+    s += x * x;
+  }
+  if (std::isfinite(s) && (s >= DBL_MIN || s == 0.0)) return std::sqrt(s);
+  // The squares left the double range: sum them scaled by the largest magnitude.
+  double big = 0.0;
+  for (T v : FVec) big = std::max(big, std::fabs(static_cast<double>(v)));
+  if (big == 0.0 || !std::isfinite(big)) return big;
+  s = 0.0;
+  for (T v : FVec) {
+    const double x = static_cast<double>(v) / big;
+    s += x * x;
+  }
+  return big * std::sqrt(s);
+}
+
+// ================================================================ statistics
+
+template <class T, class D>
+void TVectorTemplate<T, D>::MinMax(int32_t LowElem, int32_t HighElem, T& Minimum, T& Maximum) const {
+  int32_t i1, i2;
+  MinMax(LowElem, HighElem, Minimum, Maximum, i1, i2);
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::MinMax(int32_t LowElem, int32_t HighElem, T& Minimum, T& Maximum, int32_t& MinIx,
+                                   int32_t& MaxIx) const {
+  MakeValidElemRange(LowElem, HighElem);
+  Minimum = MinStart<T>();
+  Maximum = MaxStart<T>();
+  MinIx = 0;
+  MaxIx = 0;
+  const T* a = FVec.data();
+  for (int32_t i = LowElem; i <= HighElem; ++i) {
+    const T v = a[i - 1];
+    if (v < Minimum) {
+      Minimum = v;
+      MinIx = i;
+    }
+    if (v > Maximum) {
+      Maximum = v;
+      MaxIx = i;
+    }
+  }
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::MeanVar(int32_t LowElem, int32_t HighElem, double& Mean, double& Variance) const {
+  MakeValidElemRange(LowElem, HighElem);
+  const T* a = FVec.data();
+  const double n = HighElem - LowElem + 1;
+  // Sums taken about the first value of the range: the same formula, without the loss of
+  // digits that raw sums of squares suffer for data far from zero.
+  const double k = static_cast<double>(a[LowElem - 1]);
+  double s = 0.0, ss = 0.0;
+  for (int32_t i = LowElem; i <= HighElem; ++i) {
+    const double d = static_cast<double>(a[i - 1]) - k;
+    s += d;
+    ss += d * d;
+  }
+  Mean = k + s / n;
+  if (n <= 2.0) {
+    Variance = 1.0;
+  } else {
+    Variance = (ss - s * s / n) / (n - 1.0);
+    if (Variance < 0.0) Variance = 0.0;
+  }
+}
+
+template <class T, class D>
+typename TVectorTemplate<T, D>::TSumType TVectorTemplate<T, D>::Sum(int32_t LowElem, int32_t HighElem) const {
+  MakeValidElemRange(LowElem, HighElem);
+  const T* a = FVec.data();
+  T s = 0;
+  for (int32_t i = LowElem; i <= HighElem; ++i) s = WAdd(s, a[i - 1]);
+  return s;
+}
+
+template <class T, class D>
+double TVectorTemplate<T, D>::GeometricMean(int32_t LowElem, int32_t HighElem) const {
+  MakeValidElemRange(LowElem, HighElem);
+  const T* a = FVec.data();
+  bool zero = false;
+  double s = 0.0;
+  for (int32_t i = LowElem; i <= HighElem; ++i) {
+    const double x = static_cast<double>(a[i - 1]);
+    if (x < 0.0) throw EQYRVectorError(CompMsg("negative argument passed to GeometricMean"));
+    if (x == 0.0) zero = true;
+    else s += std::log(x);
+  }
+  if (zero) return 0.0;
+  return std::exp(s / (HighElem - LowElem + 1));
+}
+
+template <class T, class D>
+double TVectorTemplate<T, D>::HarmonicMean(int32_t LowElem, int32_t HighElem) const {
+  MakeValidElemRange(LowElem, HighElem);
+  const T* a = FVec.data();
+  double s = 0.0;
+  for (int32_t i = LowElem; i <= HighElem; ++i) {
+    const double x = static_cast<double>(a[i - 1]);
+    if (x <= 0.0) throw EQYRVectorError(CompMsg("negative or zero argument passed to HarmonicMean"));
+    s += 1.0 / x;
+  }
+  return (HighElem - LowElem + 1) / s;
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SkewKurtIntern(int32_t LowElem, int32_t HighElem, double& Skewness, double& Kurtosis,
+                                           int32_t& NumData) const {
+  MakeValidElemRange(LowElem, HighElem);
+  Skewness = 0.0;
+  Kurtosis = 0.0;
+  NumData = HighElem - LowElem + 1;
+  if (NumData < 4) return;
+  const T* a = FVec.data();
+  const long double n = NumData;
+  long double sum = 0.0L;
+  for (int32_t i = LowElem; i <= HighElem; ++i) sum += a[i - 1];
+  const long double mean = sum / n;
+  long double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  for (int32_t i = LowElem; i <= HighElem; ++i) {
+    const long double c = static_cast<long double>(a[i - 1]) - mean;
+    const long double c2 = c * c;
+    s1 += c;
+    s2 += c2;
+    s3 += c2 * c;
+    s4 += c2 * c2;
+  }
+  const long double s = std::sqrt((s2 - s1 * s1 / n) / (n - 1));
+  if (s != 0.0L) {
+    Skewness = static_cast<double>(s3 / n / (s * s * s));
+    Kurtosis = static_cast<double>(s4 / n / (s * s * s * s) - 3.0L);
+  }
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SkewKurt(int32_t LowElem, int32_t HighElem, double& Skewness, double& Kurtosis) const {
+  int32_t n;
+  SkewKurtIntern(LowElem, HighElem, Skewness, Kurtosis, n);
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SkewKurtSample(int32_t LowElem, int32_t HighElem, double& Skewness,
+                                           double& Kurtosis) const {
+  int32_t ni;
+  double s, k;
+  SkewKurtIntern(LowElem, HighElem, s, k, ni);
+  if (ni < 4) {
+    Skewness = 0.0;
+    Kurtosis = 0.0;
+    return;
+  }
+  const double n = ni;
+  Kurtosis = (k + 3.0) * n * n * (n + 1.0) / ((n - 1.0) * (n - 2.0) * (n - 3.0)) -
+             3.0 * (n - 1.0) * (n - 1.0) / ((n - 2.0) * (n - 3.0));
+  Skewness = s * n * n / ((n - 1.0) * (n - 2.0));
+}
+
+namespace {
+// A sorted copy of a range (ascending, by the library's sort with its progress steps).
+template <class T>
+std::vector<T> SortedCopy(const std::vector<T>& v, int32_t lo, int32_t hi, const std::string& memMsg) {
+  std::vector<T> s;
+  try {
+    s.assign(v.begin() + (lo - 1), v.begin() + hi);
+  } catch (const std::bad_alloc&) {
+    throw EQYRVectorError(memMsg);
+  }
+  SortArray(std::span<T>(s), true);
+  return s;
+}
+}  // namespace
+
+template <class T, class D>
+T TVectorTemplate<T, D>::Mode(int32_t LowElem, int32_t HighElem) const {
+  MakeValidElemRange(LowElem, HighElem);
+  const std::vector<T> s = SortedCopy(FVec, LowElem, HighElem, CompMsg("not enough memory on heap"));
+  T best = s[0];
+  std::size_t bestLen = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t j = i + 1;
+    while (j < s.size() && s[j] == s[i]) ++j;
+    if (j - i > bestLen) {
+      bestLen = j - i;
+      best = s[i];
+    }
+    i = j;
+  }
+  return best;
+}
+
+template <class T, class D>
+double TVectorTemplate<T, D>::Percentile(double prob, int32_t LowElem, int32_t HighElem) const {
+  MakeValidElemRange(LowElem, HighElem);
+  if (std::isnan(prob)) prob = 0.0;
+  prob = std::clamp(prob, 0.0, 100.0);
+  const std::vector<T> s = SortedCopy(FVec, LowElem, HighElem, CompMsg("not enough memory on heap"));
+  const std::size_t n = s.size();
+  if (n == 1) return static_cast<double>(s[0]);
+  if (prob == 100.0) return static_cast<double>(s[n - 1]);
+  const double b = prob * static_cast<double>(n - 1) / 100.0;
+  std::size_t k = static_cast<std::size_t>(b);
+  if (k >= n - 1) return static_cast<double>(s[n - 1]);
+  const double f = b - static_cast<double>(k);
+  const double lo = static_cast<double>(s[k]), hi = static_cast<double>(s[k + 1]);
+  return lo + f * (hi - lo);
+}
+
+template <class T, class D>
+bool TVectorTemplate<T, D>::Quartiles(int32_t LowElem, int32_t HighElem, double& Q1, double& Q2, double& Q3) const {
+  Q1 = Q2 = Q3 = 0.0;
+  if (FVec.empty()) return false;
+  MakeValidElemRange(LowElem, HighElem);
+  const std::vector<T> s = SortedCopy(FVec, LowElem, HighElem, CompMsg("not enough memory on heap"));
+  const int64_t n = static_cast<int64_t>(s.size());
+  auto at = [&](int64_t k1) { return static_cast<double>(s[static_cast<std::size_t>(k1 - 1)]); };  // 1-based
+  if (n == 1) {
+    Q1 = Q2 = Q3 = at(1);
+    return true;
+  }
+  auto quart = [&](double p) {
+    const double pos = static_cast<double>(n + 1) * p;
+    int64_t k = static_cast<int64_t>(pos);
+    double f = pos - static_cast<double>(k);
+    if (k == 0) {
+      k = 1;
+      f = 0.0;
+    }
+    if (k >= n) return at(n);
+    return at(k) + (at(k + 1) - at(k)) * f;
+  };
+  Q1 = quart(0.25);
+  Q2 = quart(0.5);
+  Q3 = quart(0.75);
+  return true;
+}
+
+// ================================================================ order and search
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SortElems(bool Ascending, int32_t RangeFirst, int32_t RangeLast) {
+  if (RangeFirst == 0 && RangeLast == 0) {
+    RangeFirst = 1;
+    RangeLast = FNElem;
+  } else {
+    if (RangeLast < RangeFirst) std::swap(RangeFirst, RangeLast);
+    RangeFirst = std::clamp(RangeFirst, 1, FNElem);
+    RangeLast = std::clamp(RangeLast, 1, FNElem);
+  }
+  int32_t gap = RangeLast - RangeFirst;
+  if (gap <= 0) return;
+  T* a = FVec.data() - 1;  // 1-based view
+  constexpr long double kShrink = 1.3L;
+  const bool notify = static_cast<bool>(OnSortExchange);
+  bool exchanged;
+  do {
+    gap = static_cast<int32_t>(static_cast<long double>(gap) / kShrink);
+    if (gap < 1) gap = 1;
+    exchanged = false;
+    for (int32_t i = RangeFirst; i + gap <= RangeLast; ++i) {
+      const bool out = Ascending ? a[i + gap] < a[i] : a[i] < a[i + gap];
+      if (out) {
+        std::swap(a[i], a[i + gap]);
+        exchanged = true;
+        if (notify) SortExchange(0, i, i + gap, 0, 0);
+      }
+    }
+  } while (gap > 1 || exchanged);
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::Mirror() {
+  std::reverse(FVec.begin(), FVec.end());
+  Changed();
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::ShuffleElems() {
+  // Fisher-Yates: every order is equally likely.  The process-wide generator is used as
+  // the host program left it (never reseeded here), so seeded runs stay reproducible.
+  for (int32_t i = FNElem - 1; i > 0; --i) {
+    const int32_t j = Random(i + 1);
+    std::swap(FVec[static_cast<std::size_t>(i)], FVec[static_cast<std::size_t>(j)]);
+  }
+}
+
+template <class T, class D>
+int32_t TVectorTemplate<T, D>::Find(int32_t LowElem, int32_t HighElem, T value) const {
+  MakeValidElemRange(LowElem, HighElem);
+  int32_t best = LowElem;
+  double bestDist = std::numeric_limits<double>::infinity();
+  for (int32_t i = LowElem; i <= HighElem; ++i) {
+    const double d = std::fabs(static_cast<double>(FVec[static_cast<std::size_t>(i - 1)]) - static_cast<double>(value));
+    if (d < bestDist) {
+      bestDist = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+template <class T, class D>
+int32_t TVectorTemplate<T, D>::FindInSortedVector(bool Ascending, T Value) const {
+  int32_t lo = 1, hi = FNElem;
+  while (hi - lo > 1) {
+    const int32_t m = lo + (hi - lo) / 2;
+    const T e = GetVal(m);
+    if (Value == e) return m;
+    if (Ascending ? Value > e : Value < e) lo = m;
+    else hi = m;
+  }
+  const double dl = std::fabs(static_cast<double>(GetVal(lo)) - static_cast<double>(Value));
+  const double dh = std::fabs(static_cast<double>(GetVal(hi)) - static_cast<double>(Value));
+  return dl < dh ? lo : hi;
+}
+
+// ================================================================ checksum and streams
+
+template <class T, class D>
+std::string TVectorTemplate<T, D>::CRCofData() const {
+  constexpr std::size_t E = sizeof(T);
+  uint32_t reg[E];
+  for (auto& r : reg) r = 0xFFFFFFFFu;
+  for (const T& v : FVec) {
+    unsigned char b[E];
+    std::memcpy(b, &v, E);  // little-endian memory order: least significant byte first
+    for (std::size_t j = 0; j < E; ++j) reg[j] = vecio::NextCRC32(b[j], reg[j]);
+  }
+  std::string out;
+  out.reserve(E * 8);
+  for (std::size_t j = 0; j < E; ++j) out += vecio::Hex8(~reg[j]);
+  return out;
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::WriteRecord(TStream* OutStream, int32_t LowElem, int32_t HighElem) const {
+  MakeValidElemRange(LowElem, HighElem);
+  std::vector<unsigned char> buf;
+  const std::size_t w = std::is_same_v<T, double> ? 10 : 4;
+  buf.reserve(w * static_cast<std::size_t>(HighElem - LowElem + 3));
+  auto put = [&](long double v, int32_t iv) {
+    if constexpr (std::is_same_v<T, double>) {
+      (void)iv;
+      vecio::AppendExtended(buf, v);
+    } else {
+      (void)v;
+      vecio::AppendInt32(buf, iv);
+    }
+  };
+  put(LowElem, LowElem);
+  put(HighElem, HighElem);
+  for (int32_t i = LowElem; i <= HighElem; ++i) {
+    const T x = FVec[static_cast<std::size_t>(i - 1)];
+    if constexpr (std::is_same_v<T, double>) put(x, 0);
+    else put(0, x);
+  }
+  OutStream->WriteBuffer(buf.data(), static_cast<int64_t>(buf.size()));
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SaveToStream(TMemoryStream*& OutStream, int32_t LowElem, int32_t HighElem) {
+  if (OutStream == nullptr) OutStream = new TMemoryStream();
+  WriteRecord(OutStream, LowElem, HighElem);
+}
+
+template <class T, class D>
+void TVectorTemplate<T, D>::SaveToStream(TFileStream*& OutStream, int32_t LowElem, int32_t HighElem) {
+  if (OutStream == nullptr) return;
+  WriteRecord(OutStream, LowElem, HighElem);
+}
+
+template <class T, class D>
+bool TVectorTemplate<T, D>::ReadRecord(TStream* InStream, bool AdjustVectorSize) {
+  if (InStream == nullptr) return false;
+  auto readIndex = [&](int64_t& idx) -> bool {
+    if constexpr (std::is_same_v<T, double>) {
+      long double v;
+      if (!vecio::ReadExtended(InStream, v)) return false;
+      if (!std::isfinite(v) || std::fabs(v) > 2147483647.0L) return false;
+      idx = static_cast<int64_t>(std::nearbyint(v));
+    } else {
+      int32_t v;
+      if (!vecio::ReadInt32(InStream, v)) return false;
+      idx = v;
+    }
+    return true;
+  };
+  int64_t first, last;
+  if (!readIndex(first) || !readIndex(last)) return false;
+  if (AdjustVectorSize && last >= 1) Resize(static_cast<int32_t>(last));
+  if (FNElem < last) return false;
+  bool ok = true;
+  for (int64_t i = first; i <= last; ++i) {
+    T v;
+    if constexpr (std::is_same_v<T, double>) {
+      long double x;
+      if (!vecio::ReadExtended(InStream, x)) {
+        ok = false;
+        break;
+      }
+      v = static_cast<double>(x);
+    } else {
+      if (!vecio::ReadInt32(InStream, v)) {
+        ok = false;
+        break;
+      }
+    }
+    if (i >= 1) SetVal(static_cast<int32_t>(i), v);
+  }
+  Changed();
+  return ok;
+}
+
+template <class T, class D>
+bool TVectorTemplate<T, D>::LoadFromStream(TMemoryStream* InStream, bool AdjustVectorSize) {
+  return ReadRecord(InStream, AdjustVectorSize);
+}
+
+template <class T, class D>
+bool TVectorTemplate<T, D>::LoadFromStream(TFileStream* InStream, bool AdjustVectorSize) {
+  return ReadRecord(InStream, AdjustVectorSize);
+}
+
+template class TVectorTemplate<double, TVector>;
+template class TVectorTemplate<int32_t, TIntVector>;
+
+// ================================================================ TVector
+
+TVector::TVector(TComponent* AOwner) : TVectorTemplate<double, TVector>(AOwner) {}
+TVector::~TVector() = default;
+
+void TVector::SetVecLeng(double x) {
+  const double len = CalcVecLeng();
+  if (len == 0.0) throw EQYRVectorError("vector has zero length");
+  const double f = x / len;
+  for (double& v : FVec) v *= f;
+  Changed();
+}
+
+void TVector::Standardize(double& mean, double& stddev) {
+  double var;
+  MeanVar(0, 0, mean, var);
+  stddev = std::sqrt(var);
+  if (stddev > 0.0)
+    for (double& v : FVec) v = (v - mean) / stddev;
+}
+
+void TVector::QNormalize(double RefQuant, double& Median, double& QuantDiff) {
+  Median = Percentile(50.0, 0, 0);
+  QuantDiff = std::fabs(Median - Percentile(RefQuant, 0, 0));
+  if (QuantDiff > 0.0)
+    for (double& v : FVec) v = (v - Median) / QuantDiff;
+}
+
+double TVector::MeanCenter() {
+  double mean, var;
+  MeanVar(0, 0, mean, var);
+  for (double& v : FVec) v -= mean;
+  return mean;
+}
+
+void TVector::FillRandomUniform(double RangeLow, double RangeHigh) {
+  const double w = RangeHigh - RangeLow;
+  for (double& v : FVec) v = RangeLow + Random() * w;
+  FIsEmpty = false;
+  Changed();
+}
+
+void TVector::FillRandomGauss(double Mean, double StdDev) {
+  for (double& v : FVec) v = GRandom() * StdDev + Mean;
+  FIsEmpty = false;
+  Changed();
+}
+
+double TVector::Integrate(double BoundLow, double BoundHigh, TIntegMethod Method) const {
+  const double n = FNElem;
+  if (std::isnan(BoundLow) || std::isnan(BoundHigh)) return 0.0;
+  double bl = std::clamp(BoundLow, 1.0, n);
+  double bh = std::clamp(BoundHigh, 1.0, n);
+  if (bl > bh) std::swap(bl, bh);
+  const double w = bh - bl;
+  const int32_t lo = static_cast<int32_t>(std::ceil(bl));
+  const int32_t hi = static_cast<int32_t>(std::trunc(bh));
+  const int32_t k = hi - lo + 1;
+  auto v = [&](int32_t i) { return GetVal(i); };
+
+  if (k <= 0) {
+    // Both bounds between the neighbouring positions hi and lo = hi + 1.
+    if (Method == TIntegMethod::imSimple) return (v(hi) + v(lo)) / 2.0 * w;
+    const double yL = v(hi) + (bl - hi) * (v(lo) - v(hi));
+    const double yH = v(hi) + (bh - hi) * (v(lo) - v(hi));
+    return (yL + yH) / 2.0 * w;
+  }
+  if (Method == TIntegMethod::imSimple) {
+    double s = 0.0;
+    for (int32_t i = lo; i <= hi; ++i) s += v(i);
+    return s / k * w;
+  }
+  // End pieces between a bound and its nearest inner position (zero width reads nothing).
+  double eL = 0.0, eH = 0.0;
+  if (lo > bl) {
+    const double yL = v(lo - 1) + (bl - (lo - 1)) * (v(lo) - v(lo - 1));
+    eL = (yL + v(lo)) / 2.0 * (lo - bl);
+  }
+  if (bh > hi) {
+    const double yH = v(hi) + (bh - hi) * (v(hi + 1) - v(hi));
+    eH = (yH + v(hi)) / 2.0 * (bh - hi);
+  }
+  const double* a = FVec.data() - 1;  // 1-based view; lo..hi lie inside the vector
+  if (Method == TIntegMethod::imTrapezoidal || k <= 2) {
+    double s = 0.0;
+    for (int32_t i = lo; i < hi; ++i) s += (a[i] + a[i + 1]) / 2.0;
+    return eL + eH + s;
+  }
+  double s;
+  switch (k) {
+    case 3:
+      s = (a[lo] + 4.0 * a[lo + 1] + a[lo + 2]) / 3.0;
+      break;
+    case 4:
+      s = 3.0 / 8.0 * (a[lo] + 3.0 * a[lo + 1] + 3.0 * a[lo + 2] + a[lo + 3]);
+      break;
+    case 5:
+      s = 2.0 / 45.0 * (7.0 * a[lo] + 32.0 * a[lo + 1] + 12.0 * a[lo + 2] + 32.0 * a[lo + 3] + 7.0 * a[lo + 4]);
+      break;
+    default: {
+      double inner = 0.0;
+      for (int32_t i = lo + 3; i <= hi - 3; ++i) inner += a[i];
+      s = 3.0 / 8.0 * (a[lo] + a[hi]) + 7.0 / 6.0 * (a[lo + 1] + a[hi - 1]) + 23.0 / 24.0 * (a[lo + 2] + a[hi - 2]) +
+          inner;
+      break;
+    }
+  }
+  return eL + eH + s;
+}
+
+bool TVector::Histogram(int32_t FirstElem, int32_t LastElem, double FirstBin, double LastBin, double BinWidth,
+                        TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
+  if (!(BinWidth > 0.0)) throw EQYRVectorError(CompMsg("Histogram: invalid bin width"));
+  const double q = std::fabs(LastBin - FirstBin) / BinWidth;
+  if (!(q < 500.5) || Histo == nullptr) return false;
+  const int32_t nBins = static_cast<int32_t>(std::nearbyint(q));
+  if (nBins != Histo->NrOfElem()) Histo->Resize(nBins);
+  Histo->Clear();
+  Underflow = 0;
+  Overflow = 0;
+  MaxCnt = 0;
+  const int32_t nb = std::min(nBins, Histo->NrOfElem());
+  const double top = LastBin + BinWidth;
+  for (int64_t i = FirstElem; i <= LastElem; ++i) {
+    const double x = GetVal(static_cast<int32_t>(i));
+    if (x < FirstBin) {
+      ++Underflow;
+      continue;
+    }
+    if (x < top) {
+      const double f = (x - FirstBin) / BinWidth;
+      if (f < nb) {
+        const int32_t k = static_cast<int32_t>(f) + 1;
+        const int32_t c = Histo->GetVal(k) + 1;
+        Histo->SetVal(k, c);
+        MaxCnt = std::max(MaxCnt, c);
+        continue;
+      }
+    }
+    // Beyond the last bin (or no number): overflow, so that no value goes uncounted.
+    ++Overflow;
+  }
+  return true;
+}
+
+// ================================================================ TIntVector
+
+TIntVector::TIntVector(TComponent* AOwner) : TVectorTemplate<int32_t, TIntVector>(AOwner) {}
+TIntVector::~TIntVector() = default;
+
+bool TIntVector::Histogram(int32_t FirstElem, int32_t LastElem, int32_t FirstBin, int32_t LastBin, int32_t BinWidth,
+                           TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
+  const std::string binMsg = "Component \"" + Name() + ".Histogram\": ";
+  if (BinWidth <= 0) throw EQYRVectorError(binMsg + "invalid bin width");
+  const int64_t nBins64 = std::llabs(static_cast<int64_t>(LastBin) - FirstBin + 1) / BinWidth;
+  if (nBins64 <= 0 || nBins64 > 500) throw EQYRVectorError(binMsg + "invalid number of bins");
+  if (Histo == nullptr) return false;
+  const int32_t nBins = static_cast<int32_t>(nBins64);
+  if (nBins != Histo->NrOfElem()) Histo->Resize(nBins);
+  Histo->Clear();
+  Underflow = 0;
+  Overflow = 0;
+  MaxCnt = 0;
+  const int64_t top = static_cast<int64_t>(LastBin) + BinWidth;
+  for (int64_t i = FirstElem; i <= LastElem; ++i) {
+    const int64_t x = GetVal(static_cast<int32_t>(i));
+    if (x < FirstBin) {
+      ++Underflow;
+      continue;
+    }
+    if (x < top) {
+      const int64_t k = (x - FirstBin) / BinWidth + 1;
+      if (k <= nBins) {
+        const int32_t c = Histo->GetVal(static_cast<int32_t>(k)) + 1;
+        Histo->SetVal(static_cast<int32_t>(k), c);
+        MaxCnt = std::max(MaxCnt, c);
+        continue;
+      }
+    }
+    ++Overflow;
+  }
+  return true;
+}
+
+}  // namespace qyr

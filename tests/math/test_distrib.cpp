@@ -1,0 +1,305 @@
+// Distributions and special functions against reference values.
+// Reference values computed with mpmath at 40 digits from the standard definitions
+// (tests/data/math/stat_reference_values.py).  Tolerances follow the routines' stated
+// accuracy: the series and continued fractions stop at a relative change of 1e-8 and
+// log-gamma is good to about 2e-10.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "math/QYR_statis.h"
+
+using namespace qyr;
+
+namespace {
+// |got - want| <= rel * |want| + abs
+::testing::AssertionResult Near(double got, double want, double rel, double abs = 0.0) {
+  double tol = rel * std::fabs(want) + abs;
+  if (std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << got << ", want " << want << ", error "
+                                       << std::fabs(got - want) << " > " << tol;
+}
+}  // namespace
+
+TEST(SpecialFunctions, IncompleteGammaArgumentOrderAndValues) {
+  // IncompleteGamma(x, a) = P(a, x): x first.
+  const double cases[][3] = {
+    {0.5, 0.5, 0.68268949213708589717},
+    {3, 1, 0.95021293163213605702},
+    {2, 5, 0.052653017343711156742},
+    {12, 10, 0.75760783832948765132},
+    {40, 50, 0.070335066659394954437},
+    {0.10000000000000000555, 0.010000000000000000208, 0.98186468394901265605},
+    {2.5, 30, 2.918888692992195252e-22},
+    {100, 100, 0.51329879827914866486},
+    {0.5, 3, 0.014387677966970686644},
+    {7, 2.5, 0.98439058389973308527},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Near(IncompleteGamma(c[0], c[1]), c[2], 1e-7)) << c[0] << " " << c[1];
+  EXPECT_EQ(IncompleteGamma(0.0, 2.0), 0.0);
+  EXPECT_EQ(IncompleteGamma(1.0, 0.0), 0.0);
+  for (double x : {0.1, 1.0, 4.0, 30.0}) EXPECT_TRUE(Near(IncompleteGamma(x, 1.0), 1.0 - std::exp(-x), 1e-8));
+}
+
+TEST(SpecialFunctions, IncompleteBetaArgumentOrderAndValues) {
+  // IncompleteBeta(x, a, b) = I_x(a, b): x first.
+  const double cases[][4] = {
+    {0.2999999999999999889, 2, 3, 0.34829999999999998042},
+    {0.9000000000000000222, 0.5, 0.5, 0.79516723530086657191},
+    {0.010000000000000000208, 10, 2, 1.0900000000000002267e-19},
+    {0.69999999999999995559, 20, 30, 0.99999405624741467779},
+    {0.4500000000000000111, 50, 60, 0.46423529143060362867},
+    {0.99899999999999999911, 3, 0.69999999999999995559, 0.98178517509046101571},
+    {0.2000000000000000111, 1, 1, 0.2000000000000000111},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Near(IncompleteBeta(c[0], c[1], c[2]), c[3], 1e-7)) << c[0];
+  for (double a : {0.5, 2.0, 7.0, 40.0}) EXPECT_TRUE(Near(IncompleteBeta(0.5, a, a), 0.5, 1e-8));
+  EXPECT_EQ(IncompleteBeta(-0.1, 2, 3), 0.0);
+  EXPECT_EQ(IncompleteBeta(1.1, 2, 3), 1.0);
+  EXPECT_EQ(IncompleteBeta(0.0, 2, 3), 0.0);
+  EXPECT_EQ(IncompleteBeta(1.0, 2, 3), 1.0);
+}
+
+TEST(SpecialFunctions, LnGammaErfLnBeta) {
+  const double lg[][2] = {
+    {0.10000000000000000555, 2.252712651734205902},
+    {0.5, 0.57236494292470008707},
+    {1.5, -0.12078223763524522235},
+    {3.7000000000000001776, 1.4280723266653881292},
+    {10, 12.801827480081469611},
+    {100, 359.13420536957539878},
+    {1000, 5905.2204232091812118},
+  };
+  for (const auto& c : lg) EXPECT_TRUE(Near(LnGamma(c[0]), c[1], 1e-10, 3e-10)) << c[0];
+  EXPECT_NEAR(LnGamma(1.0), 0.0, 1e-9);
+  EXPECT_NEAR(LnGamma(2.0), 0.0, 1e-9);
+  EXPECT_EQ(LnGamma(0.0), 0.0);
+  EXPECT_EQ(LnGamma(-3.0), 0.0);
+  const double erf[][2] = {
+    {0.10000000000000000555, 0.1124629160182848984},
+    {0.5, 0.52049987781304653768},
+    {1, 0.84270079294971486934},
+    {2, 0.99532226501895273416},
+    {3.5, 0.99999925690162765859},
+  };
+  for (const auto& c : erf) {
+    EXPECT_TRUE(Near(Erf(c[0]), c[1], 1e-8)) << c[0];
+    EXPECT_EQ(Erf(-c[0]), -Erf(c[0]));
+    EXPECT_NEAR(ErfApprox(c[0]), c[1], 1.3e-7) << c[0];
+    EXPECT_NEAR(ErfApprox(-c[0]), -c[1], 1.3e-7) << c[0];
+  }
+  EXPECT_NEAR(ErfApprox(0.0), 0.0, 2e-7);
+  EXPECT_TRUE(Near(LnBeta(2.5, 4.0), LnGamma(2.5) + LnGamma(4.0) - LnGamma(6.5), 1e-15));
+  EXPECT_EQ(LnBeta(-1.0, 2.0), 0.0);
+}
+
+TEST(NormalDistribution, IntegralIncludingFarTail) {
+  const double cases[][2] = {
+    {-37, 5.7255712225245768227e-300},
+    {-20, 2.7536241186062336951e-89},
+    {-8, 6.2209605742717841235e-16},
+    {-3, 0.0013498980316300945267},
+    {-1, 0.15865525393145705141},
+    {0.2999999999999999889, 0.61791142218895263307},
+    {2, 0.9772498680518207928},
+    {5, 0.99999971334842812081},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Near(nDistriIntegral(c[0]), c[1], 1e-8)) << c[0];
+  EXPECT_DOUBLE_EQ(nDistriIntegral(0.0), 0.5);
+  EXPECT_NEAR(nDistriDensity(1.0), 0.24197072451914337, 1e-16);
+}
+
+TEST(NormalDistribution, QuantileTerminatesAndIsAccurateInTheTails) {
+  // p <= 1e-10 used to loop for ever: the lower tail is now evaluated directly.
+  const double cases[][2] = {
+    {1.0000000000000000251e-300, -37.047096299361199237},
+    {9.9999999999999994515e-21, -9.2623400897984075796},
+    {1.0000000000000000364e-10, -6.3613409024040561991},
+    {0.000010000000000000000818, -4.2648907939228246102},
+    {0.025000000000000001388, -1.9599639845400542118},
+    {0.2999999999999999889, -0.52440051270804081597},
+    {0.5, 0.0},
+    {0.9749999999999999778, 1.9599639845400538556},
+    {0.99999999999900002212, 7.0344869100478352057},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Near(nDistriQuantile(c[0]), c[1], 1e-8, 1e-9)) << c[0];
+  EXPECT_NEAR(nDistriQuantile(0.975), 1.959964, 1e-6);
+  for (double p : {0.0, 1.0, -0.5, 2.0, std::numeric_limits<double>::quiet_NaN()}) EXPECT_EQ(nDistriQuantile(p), 0.0);
+  // Denormal probabilities still finish.
+  EXPECT_LT(nDistriQuantile(1e-320), -37.5);
+  EXPECT_TRUE(Near(ConfidenceInterval(0.05, 2.0, 16), 1.959963984540054 * 2.0 / 4.0, 1e-8));
+  EXPECT_THROW(ConfidenceInterval(0.05, 2.0, 0), EQYRStatisError);
+}
+
+TEST(StudentT, IntegralQuantileDensity) {
+  const double integ[][3] = {
+    {2.0, 5, 0.94903026058507082188},
+    {-3.5, 3, 0.019740518809641399973},
+    {0.69999999999999995559, 30, 0.755339778250164233},
+    {-10, 1, 0.031725517430553569515},
+    {1.5, 2, 0.86380343755449946028},
+    {-25, 4, 7.5987628816578692088e-6},
+    {0.0010000000000000000208, 7, 0.50038499137750057813},
+  };
+  for (const auto& c : integ) EXPECT_TRUE(Near(tDistriIntegral(c[0], int(c[1])), c[2], 1e-7)) << c[0] << " " << c[1];
+  const double quant[][3] = {
+    {0.9749999999999999778, 10, 2.2281388519862742245},
+    {0.99499999999999999556, 3, 5.8409093097333554113},
+    {9.9999999999999995475e-7, 4, -41.577854150450975198},
+    {0.9000000000000000222, 1, 3.0776835371752541331},
+    {0.2000000000000000111, 2, -1.0606601717798212253},
+    {0.5999999999999999778, 25, 0.25605968482715141824},
+    {0.050000000000000002776, 120, -1.6576508993552356218},
+  };
+  for (const auto& c : quant) EXPECT_TRUE(Near(tDistriQuantile(c[0], int(c[1])), c[2], 2e-7)) << c[0] << " " << c[1];
+  const double dens[][3] = {
+    {0.5, 3, 0.31318091100882861984},
+    {-2.0, 10, 0.061145766321218175852},
+    {4.0, 1, 0.018724110951987686561},
+  };
+  for (const auto& c : dens) EXPECT_TRUE(Near(tDistriDensity(c[0], int(c[1])), c[2], 1e-8)) << c[0];
+  EXPECT_EQ(tDistriQuantile(0.0, 5), 0.0);
+  EXPECT_EQ(tDistriQuantile(1.0, 5), 0.0);
+  EXPECT_THROW(tDistriIntegral(1.0, 0), EQYRStatisError);
+  EXPECT_THROW(tDistriQuantile(0.5, -2), EQYRStatisError);
+}
+
+TEST(ChiSquared, IntegralQuantileDensity) {
+  const double integ[][3] = {
+    {3.8399999999999998579, 1, 0.94995647875129489681},
+    {20, 10, 0.97074731192303892733},
+    {0.5, 3, 0.081108588345324140636},
+    {150, 100, 0.99909606795764599091},
+    {0.00010000000000000000479, 2, 0.000049998750020833075315},
+  };
+  for (const auto& c : integ) EXPECT_TRUE(Near(chi2DistriIntegral(c[0], int(c[1])), c[2], 1e-7)) << c[0];
+  const double quant[][3] = {
+    {0.94999999999999995559, 1, 3.8414588206941244691},
+    {0.010000000000000000208, 5, 0.55429807672827714553},
+    {0.99899999999999999911, 20, 45.31474661812585865},
+    {1.0000000000000000209e-8, 2, 2.0000000100000001085e-8},
+    {0.5, 60, 59.334666276442462732},
+  };
+  for (const auto& c : quant) EXPECT_TRUE(Near(chi2DistriQuantile(c[0], int(c[1])), c[2], 2e-7)) << c[0];
+  const double dens[][3] = {
+    {1.5, 1, 0.15386632280545525957},
+    {3.0, 4, 0.1673476201113223717},
+    {12.0, 9, 0.056375218287528850646},
+  };
+  for (const auto& c : dens) EXPECT_TRUE(Near(Chi2DistriDensity(c[0], int(c[1])), c[2], 1e-8)) << c[0];
+  EXPECT_EQ(chi2DistriIntegral(-1.0, 3), 0.0);
+  EXPECT_EQ(Chi2DistriDensity(-1.0, 3), 0.0);
+  EXPECT_EQ(Chi2DistriDensity(0.0, 2), 0.5);
+  EXPECT_THROW(chi2DistriQuantile(0.5, 0), EQYRStatisError);
+}
+
+TEST(FisherF, IntegralQuantileDensity) {
+  const double integ[][4] = {
+    {3.0, 2, 10, 0.904632568359375},
+    {0.5, 5, 7, 0.23141567027208428324},
+    {4.2000000000000001776, 1, 30, 0.95074388823073084633},
+    {1.0, 20, 20, 0.5},
+    {12, 3, 40, 0.99999034554168062708},
+  };
+  for (const auto& c : integ) EXPECT_TRUE(Near(FDistriIntegral(c[0], int(c[1]), int(c[2])), c[3], 1e-7)) << c[0];
+  const double quant[][4] = {
+    {0.94999999999999995559, 3, 12, 3.4902948194976045164},
+    {0.010000000000000000208, 4, 4, 0.062589875726450750692},
+    {0.99899999999999999911, 10, 2, 999.39991995997381389},
+    {0.5, 1, 1, 1.0},
+  };
+  for (const auto& c : quant) EXPECT_TRUE(Near(FDistriQuantile(c[0], int(c[1]), int(c[2])), c[3], 2e-7)) << c[0];
+  const double dens[][4] = {
+    {0.80000000000000004441, 3, 12, 0.5011898729957264421},
+    {2.5, 5, 2, 0.095173714675187514426},
+  };
+  for (const auto& c : dens) EXPECT_TRUE(Near(FDistriDensity(c[0], int(c[1]), int(c[2])), c[3], 1e-8)) << c[0];
+  EXPECT_EQ(FDistriIntegral(0.0, 3, 4), 0.0);
+  EXPECT_THROW(FDistriIntegral(1.0, 3, 0), EQYRStatisError);
+}
+
+TEST(MannWhitneyU, ExactDistribution) {
+  const double cases[][5] = {
+    {5, 7, 5, 0.023989898989898989899, 0.0088383838383838383838},
+    {10, 12, 30, 0.025162144357190796819, 0.0038769280255348366803},
+    {4, 4, 8, 0.55714285714285714286, 0.11428571428571428571},
+    {3, 9, 0, 0.0045454545454545454545, 0.0045454545454545454545},
+    {20, 25, 150, 0.010987334179044638199, 0.00067364138901367194984},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Near(UDistriIntegral(int(c[0]), int(c[1]), int(c[2])), c[3], 1e-12)) << c[0] << " " << c[1];
+    EXPECT_TRUE(Near(UDistriDensity(int(c[0]), int(c[1]), int(c[2])), c[4], 1e-12)) << c[0] << " " << c[1];
+    // symmetric in the two sample sizes
+    EXPECT_TRUE(Near(UDistriIntegral(int(c[1]), int(c[0]), int(c[2])), c[3], 1e-12));
+  }
+  const double quant[][4] = {
+    {8, 9, 0.050000000000000002776, 19},
+    {5, 7, 0.5, 17},
+    {10, 12, 0.98999999999999999112, 95},
+  };
+  for (const auto& c : quant) EXPECT_EQ(UDistriQuantile(int(c[0]), int(c[1]), c[2]), c[3]) << c[0] << " " << c[1];
+  EXPECT_EQ(UDistriIntegral(3, 4, -1), 0.0);
+  EXPECT_EQ(UDistriIntegral(3, 4, 12), 1.0);
+  EXPECT_EQ(UDistriDensity(3, 4, 13), 0.0);
+  EXPECT_EQ(UDistriQuantile(3, 4, 1.0), 12.0);
+  EXPECT_THROW(UDistriIntegral(0, 4, 1), EQYRStatisError);
+  // Large samples switch to the normal approximation; it stays close to the exact sums.
+  double exact = UDistriIntegral(150, 150, 10000);
+  EXPECT_NEAR(exact, nDistriIntegral((10000.5 - 11250.0) / std::sqrt(150.0 * 150.0 * 301.0 / 12.0)), 2e-3);
+  EXPECT_GT(UDistriIntegral(400, 400, 80000), 0.5);
+}
+
+TEST(Counting, BinomialCoefficientsAreExactOrRaise) {
+  EXPECT_EQ(BinomCoeff(5, 2), 10);
+  EXPECT_EQ(BinomCoeff(2, 5), 0);
+  EXPECT_EQ(BinomCoeff(-1, 0), 0);
+  EXPECT_EQ(BinomCoeff(7, 0), 1);
+  // C(34, 17) = 2333606220 does not fit: it used to come back wrong without notice.
+  EXPECT_EQ(BinomCoeff(33, 16), 1166803110);
+  EXPECT_EQ(BinomCoeff(30, 15), 155117520);
+  EXPECT_EQ(BinomCoeff(2147483647, 1), 2147483647);
+  EXPECT_THROW(BinomCoeff(34, 17), EQYRStatisError);
+  EXPECT_THROW(BinomCoeff(100, 50), EQYRStatisError);
+  EXPECT_EQ(LnBinomCoeff(2, 5), -1.0);
+  EXPECT_TRUE(Near(LnBinomCoeff(34, 17), std::log(2333606220.0), 1e-10));
+}
+
+TEST(FurtherDensities, WeibullHypergeometricFisher) {
+  const double w[] = {
+    0.63966862392809504582,
+    0.21568860999799034843,
+  };
+  EXPECT_TRUE(Near(WeibullDensity(1.3, 2.5, 1.1), w[0], 1e-13));
+  EXPECT_TRUE(Near(HyperGeoDistriDensity(0.3, 50, 10, 4), w[1], 1e-8));
+  EXPECT_EQ(WeibullDensity(0.0, 2.0, 1.0), 0.0);
+  EXPECT_EQ(WeibullDensity(1.0, 2.0, 0.0), 0.0);
+  EXPECT_TRUE(Near(HyperGeoDistriDensity(0.5, 10, 4, 2), 100.0 / 210.0, 1e-8));
+  EXPECT_EQ(HyperGeoDistriDensity(0.5, 10, 4, 6), 0.0);
+  EXPECT_EQ(HyperGeoDistriDensity(0.9, 10, 4, 0), 0.0);  // at least 4 + 9 - 10 = 3 successes
+  struct { double p; int npop, ns; const char* msg; } bad[] = {
+      {-0.1, 10, 4, "HyperGeoDistriDensity: probability p must be between 0.0 and 1.0"},
+      {0.5, 0, 4, "HyperGeoDistriDensity: npop must be greater than 0"},
+      {0.5, 10, 11, "HyperGeoDistriDensity: nsample must not be greater than npop"},
+      {0.5, 10, 0, "HyperGeoDistriDensity: nsample must not be less than 1"},
+      {2.0, 0, 0, "HyperGeoDistriDensity: probability p must be between 0.0 and 1.0"},
+  };
+  for (const auto& b : bad) {
+    try {
+      HyperGeoDistriDensity(b.p, b.npop, b.ns, 1);
+      ADD_FAILURE() << b.msg;
+    } catch (const EQYRStatisError& e) {
+      EXPECT_EQ(e.Message(), b.msg);
+    }
+  }
+  EXPECT_NEAR(FisherTransform(0.5), 0.5493061, 1e-7);
+  for (double r : {-0.99, -0.3, 0.0, 0.42, 0.999}) EXPECT_NEAR(FisherTransformInv(FisherTransform(r)), r, 1e-14);
+  EXPECT_THROW(FisherTransform(1.0), EQYRStatisError);
+  EXPECT_THROW(FisherTransform(-1.5), EQYRStatisError);
+  // Large arguments used to give NaN (infinity over infinity).
+  EXPECT_EQ(FisherTransformInv(400.0), 1.0);
+  EXPECT_EQ(FisherTransformInv(-400.0), -1.0);
+  EXPECT_EQ(CalcFishQ(1, 1, 0, 0), 0.0);
+  EXPECT_DOUBLE_EQ(CalcFishQ(2, 0, 0, 0), 4e6);
+  EXPECT_DOUBLE_EQ(CalcFishQ(3, 1, 1, 1), 2.0);
+}

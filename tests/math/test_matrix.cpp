@@ -1,0 +1,235 @@
+// TMatrix: storage, access, size, notifications, copies and rearrangements.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "math/QYR_matrix.h"
+
+using namespace qyr;
+
+namespace {
+
+// A matrix from rows written as in mathematics: M({{1, 2}, {3, 4}}) has row 1 = (1, 2).
+std::unique_ptr<TMatrix> M(std::initializer_list<std::initializer_list<double>> rows) {
+  auto m = std::make_unique<TMatrix>(nullptr);
+  const int nr = static_cast<int>(rows.size());
+  const int nc = nr ? static_cast<int>(rows.begin()->size()) : 0;
+  m->Resize(nc, nr);
+  int r = 1;
+  for (auto& row : rows) {
+    int c = 1;
+    for (double v : row) m->SetVal(c++, r, v);
+    ++r;
+  }
+  return m;
+}
+
+struct ChangeCounter {
+  int n = 0;
+  TNotifyEvent handler() {
+    return [this](TObject*) { ++n; };
+  }
+};
+
+}  // namespace
+
+TEST(MatrixCore, NewMatrixAndOutOfRangeAccess) {
+  TMatrix m(nullptr);
+  EXPECT_EQ(m.NrOfColumns(), 1);
+  EXPECT_EQ(m.NrOfRows(), 1);
+  EXPECT_EQ(m.GetVal(1, 1), 0.0);
+  EXPECT_EQ(m.GetFPrecis(1), 15);
+  EXPECT_EQ(m.GetFPrecis(2), -1);
+  ChangeCounter cc;
+  m.OnChange = cc.handler();
+  for (auto [c, r] : {std::pair{0, 1}, {2, 1}, {1, 2}, {-1, -1}}) {
+    EXPECT_EQ(m.GetVal(c, r), 0.0);
+    m.SetVal(c, r, 5.0);
+  }
+  EXPECT_EQ(cc.n, 0);
+  EXPECT_EQ(m.GetVal(1, 1), 0.0);
+  m.SetVal(1, 1, 2.5);
+  EXPECT_EQ(cc.n, 1);
+  EXPECT_EQ(m.Elem(1, 1), 2.5);
+}
+
+TEST(MatrixCore, ResizeKeepsCommonBlock) {
+  auto m = M({{1, 2}, {3, 4}, {5, 6}});  // 2 columns, 3 rows
+  ChangeCounter cc;
+  m->OnChange = cc.handler();
+  EXPECT_TRUE(m->Resize(3, 2));
+  EXPECT_EQ(cc.n, 1);
+  EXPECT_EQ(m->GetVal(1, 1), 1);
+  EXPECT_EQ(m->GetVal(2, 1), 2);
+  EXPECT_EQ(m->GetVal(1, 2), 3);
+  EXPECT_EQ(m->GetVal(2, 2), 4);
+  EXPECT_EQ(m->GetVal(3, 1), 0);
+  EXPECT_EQ(m->GetVal(3, 2), 0);
+  EXPECT_TRUE(m->Resize(3, 2));
+  EXPECT_EQ(cc.n, 1);  // unchanged size: no notification
+  EXPECT_TRUE(m->Resize(-5, 4));
+  EXPECT_EQ(m->NrOfColumns(), 0);
+  EXPECT_EQ(m->NrOfRows(), 4);
+  EXPECT_EQ(m->GetVal(1, 1), 0.0);
+  m->SetNRows(-3);
+  EXPECT_EQ(m->NrOfRows(), 0);
+}
+
+TEST(MatrixCore, ResizeAndClearClearsAtSameSize) {
+  auto m = M({{1, 2}, {3, 4}});
+  EXPECT_TRUE(m->ResizeAndClear(2, 2));
+  for (int c = 1; c <= 2; ++c)
+    for (int r = 1; r <= 2; ++r) EXPECT_EQ(m->GetVal(c, r), 0.0);
+}
+
+TEST(MatrixCore, HugeResizeRaisesAndKeepsSize) {
+  auto m = M({{1, 2}});
+  m->SetName("Big");
+  try {
+    m->Resize(2000000000, 2000000000);
+    FAIL();
+  } catch (const EQYRMatrixError& e) {
+    EXPECT_EQ(e.Message(), "Component \"Big\": not enough memory on heap");
+  }
+  EXPECT_EQ(m->NrOfColumns(), 2);
+  EXPECT_EQ(m->GetVal(2, 1), 2);
+}
+
+TEST(MatrixCore, PrecisionClamped) {
+  TMatrix m(nullptr);
+  m.SetFPrecis(1, 40);
+  m.SetFPrecis(2, -7);
+  EXPECT_EQ(m.GetFPrecis(1), 25);
+  EXPECT_EQ(m.GetFPrecis(0), 25);
+  EXPECT_EQ(m.GetFPrecis(2), -1);
+}
+
+TEST(MatrixCore, AssignCopiesEverythingWithoutNotification) {
+  auto a = M({{1, 2}, {3, 4}});
+  a->SetDataID("abc");
+  a->SetFPrecis(1, 7);
+  int hits = 0;
+  a->OnChange = [&](TObject*) { ++hits; };
+  TMatrix b(nullptr);
+  b.Assign(a.get());
+  EXPECT_EQ(hits, 0);
+  EXPECT_EQ(b.NrOfColumns(), 2);
+  EXPECT_EQ(b.GetVal(2, 2), 4);
+  EXPECT_EQ(b.DataID(), "abc");
+  EXPECT_EQ(b.GetFPrecis(1), 7);
+  b.SetVal(1, 1, 9);  // the handler came along
+  EXPECT_EQ(hits, 1);
+  TStringList other;
+  EXPECT_THROW(b.Assign(&other), EConvertError);
+}
+
+TEST(MatrixCore, CloneNotifiesPerElementAndAtEnd) {
+  auto a = M({{1, 2}, {3, 4}});
+  TMatrix b(nullptr);
+  ChangeCounter cc;
+  b.OnChange = cc.handler();
+  b.Clone(a.get());
+  EXPECT_EQ(cc.n, 1 + 4 + 1);  // resize, four elements, end
+  EXPECT_EQ(b.GetVal(1, 2), 3);
+  b.Clone(nullptr);
+  EXPECT_EQ(cc.n, 6);
+}
+
+TEST(MatrixCore, CopyFromClampsSourceAndCutsDestination) {
+  auto src = M({{1, 2, 3}, {4, 5, 6}});
+  TMatrix d(nullptr);
+  d.Resize(2, 2);
+  d.CopyFrom(src.get(), 0, 0, 3, 2, 1, 1);  // SourceColLo 0 copies from column 1
+  EXPECT_EQ(d.GetVal(1, 1), 1);
+  EXPECT_EQ(d.GetVal(2, 2), 5);
+  d.Fill(0);
+  d.CopyFrom(src.get(), 3, 2, 2, 1, 2, 2);  // reversed bounds, destination cut at the edge
+  EXPECT_EQ(d.GetVal(2, 2), 2);
+  EXPECT_EQ(d.GetVal(1, 1), 0);
+}
+
+TEST(MatrixCore, ExchangeMirrorTranspose) {
+  auto m = M({{1, 2, 3}, {4, 5, 6}});
+  m->ExchangeColumns(1, 3);
+  EXPECT_EQ(m->GetVal(1, 1), 3);
+  EXPECT_EQ(m->GetVal(3, 2), 4);
+  m->ExchangeRows(1, 2);
+  EXPECT_EQ(m->GetVal(1, 1), 6);
+  m->MirrorColumns();
+  m->MirrorRows();
+  EXPECT_EQ(m->GetVal(1, 1), 1);
+  EXPECT_EQ(m->GetVal(3, 2), 6);
+  EXPECT_TRUE(m->Transpose());
+  EXPECT_EQ(m->NrOfColumns(), 2);
+  EXPECT_EQ(m->NrOfRows(), 3);
+  EXPECT_EQ(m->GetVal(2, 1), 4);
+  EXPECT_EQ(m->GetVal(1, 3), 3);
+}
+
+TEST(MatrixCore, ExchangeOutsideRaises) {
+  auto m = M({{1, 2}, {3, 4}});
+  ChangeCounter cc;
+  m->OnChange = cc.handler();
+  EXPECT_THROW(m->ExchangeRows(0, 1), EQYRMatrixError);
+  EXPECT_THROW(m->ExchangeRows(1, 3), EQYRMatrixError);
+  EXPECT_THROW(m->ExchangeColumns(3, 1), EQYRMatrixError);
+  EXPECT_EQ(cc.n, 0);
+  EXPECT_EQ(m->GetVal(1, 1), 1);
+}
+
+TEST(MatrixCore, TransposeLarge) {
+  TMatrix m(nullptr);
+  m.Resize(70, 45);
+  for (int c = 1; c <= 70; ++c)
+    for (int r = 1; r <= 45; ++r) m.SetVal(c, r, c * 1000 + r);
+  m.Transpose();
+  for (int c = 1; c <= 45; ++c)
+    for (int r = 1; r <= 70; ++r) ASSERT_EQ(m.GetVal(c, r), r * 1000 + c);
+}
+
+TEST(MatrixCore, DiffOfSquares) {
+  auto m = M({{1}, {4}, {9}, {16}});
+  m->Diff(1);
+  ASSERT_EQ(m->NrOfRows(), 3);
+  EXPECT_EQ(m->GetVal(1, 1), 3);
+  EXPECT_EQ(m->GetVal(1, 2), 5);
+  EXPECT_EQ(m->GetVal(1, 3), 7);
+  m->Diff(11);
+  m->Diff(3);
+  EXPECT_EQ(m->NrOfRows(), 3);
+  m->Diff(2);
+  ASSERT_EQ(m->NrOfRows(), 1);
+  EXPECT_EQ(m->GetVal(1, 1), 0);
+}
+
+TEST(MatrixCore, FillAndDiag) {
+  TMatrix m(nullptr);
+  m.Resize(3, 2);
+  ChangeCounter cc;
+  m.OnChange = cc.handler();
+  m.Fill(2);
+  m.FillDiag(7);
+  EXPECT_EQ(cc.n, 2);
+  EXPECT_EQ(m.GetVal(1, 1), 7);
+  EXPECT_EQ(m.GetVal(2, 2), 7);
+  EXPECT_EQ(m.GetVal(3, 2), 2);
+  m.FillRandomUniform(5, 6);
+  double mn, mx;
+  m.MinMax(0, 0, 0, 0, mn, mx);
+  EXPECT_GE(mn, 5);
+  EXPECT_LT(mx, 6);
+}
+
+TEST(MatrixCore, ValidRanges) {
+  TMatrix m(nullptr);
+  m.Resize(5, 4);
+  struct Case {
+    int lo, hi, elo, ehi;
+  } cases[] = {{0, 0, 1, 5}, {-3, 2, 1, 2}, {4, 9, 4, 5}, {4, 2, 2, 4}, {7, 0, 1, 5}};
+  for (auto c : cases) {
+    int lo = c.lo, hi = c.hi;
+    m.MakeValidColRange(lo, hi);
+    EXPECT_EQ(lo, c.elo) << c.lo << " " << c.hi;
+    EXPECT_EQ(hi, c.ehi) << c.lo << " " << c.hi;
+  }
+}
