@@ -378,6 +378,24 @@ TEST(Controls, TimerCallbackMayDestroyItsOwner) {
   QTest::qWait(30);
 }
 
+TEST(Controls, AHandlerMayFreeItsOwnControl) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 100, 100);
+  auto* p = new TProbe(&form);
+  p->SetParent(&form);
+  p->SetBounds(0, 0, 50, 50);
+  form.Show();
+  bool freed = false;
+  p->OnClick = [&](TObject* s) {
+    delete static_cast<TProbe*>(s);
+    freed = true;
+  };
+  QTest::mouseClick(p->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(form.ControlCount(), 0);
+  QTest::qWait(20);
+}
+
 TEST(Screen, CursorsAreApplicationWide) {
   Screen()->SetCursor(crHourGlass);
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
