@@ -173,6 +173,11 @@ constexpr TFontCharset OEM_CHARSET = 255;
 
 // The family drawn for a font name: the usual Windows faces map to the DejaVu fonts.
 std::string SubstituteFontName(const std::string& Name);
+// True when the family drawn for Name is installed.
+bool FontInstalled(const std::string& Name);
+// True when the family drawn for Name is an outline (scalable) font, as TrueType and
+// OpenType fonts are; false for bitmap fonts and for names that are not installed.
+bool FontIsScalable(const std::string& Name);
 
 // A font.  Size is in points; Height in pixels at the font's PixelsPerInch (96 on screen,
 // the device resolution on a printer canvas): Height = -Size * PixelsPerInch / 72, a

@@ -82,6 +82,10 @@ TEST(Graphics, BrushPenFontObjects) {
   EXPECT_EQ(SubstituteFontName("Courier New"), "DejaVu Sans Mono");
   EXPECT_EQ(SubstituteFontName("Times New Roman"), "DejaVu Serif");
   EXPECT_EQ(SubstituteFontName("DejaVu Sans"), "DejaVu Sans");
+  EXPECT_TRUE(FontInstalled("Arial"));  // drawn as DejaVu Sans, which the project installs
+  EXPECT_TRUE(FontIsScalable("Courier New"));
+  EXPECT_FALSE(FontInstalled("No Such Font Family"));
+  EXPECT_FALSE(FontIsScalable("No Such Font Family"));
   TPen p;
   EXPECT_THROW(p.Assign(&f), EConvertError);
 }
