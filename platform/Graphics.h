@@ -366,8 +366,6 @@ class TCanvas : public TPersistent {
 
  private:
   friend class TCanvasPainter;
-  void LineSegment(QPainter& P, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int& DashPos,
-                   std::vector<TPoint>* Collect);
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
   void RasterEllipse(const TRect& Box, bool Pen);
   bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
