@@ -367,7 +367,7 @@ class TCanvas : public TPersistent {
  private:
   friend class TCanvasPainter;
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
-  void RasterEllipse(const TRect& Box, bool Pen);
+  void RasterRound(int Kind, const TRect& Box, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
   bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
   bool PixelExact() const { return FImage != nullptr && !FMapped; }
   void DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
