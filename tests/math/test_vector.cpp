@@ -239,7 +239,7 @@ TEST(Vector, Arithmetic) {
   TVector x(nullptr), y(nullptr);
   SetAll(x, {1, 2, 3, 4, 5});
   SetAll(y, {2, 4, 5, 4, 5});
-  // Reference value: numpy.corrcoef of the same data (exact: 0.7745966692414834).
+  // Centred sums Sxy = 6, Sxx = 10, Syy = 6: r = 6 / sqrt(60).
   EXPECT_NEAR(x.PearsonCorrCoeff(&y), 0.7745966692414834, 1e-15);
   y.Fill(3);
   EXPECT_EQ(x.PearsonCorrCoeff(&y), 0.0);
@@ -323,8 +323,9 @@ TEST(Vector, GeometricAndHarmonicMeans) {
 
 // Reference values: the moment definitions of scipy.stats (skew and kurtosis, with
 // bias=True giving g1, g2 and bias=False giving G1, G2), computed with mpmath at 40
-// digits.  SkewKurt gives the moments scaled by the sample standard deviation,
-// b1 = g1 ((n-1)/n)^1.5 and b2 = (g2 + 3) ((n-1)/n)^2 - 3; SkewKurtSample gives G1, G2.
+// digits (tests/data/math/vec_reference_values.py).  SkewKurt gives the moments scaled
+// by the sample standard deviation, b1 = g1 ((n-1)/n)^1.5 and b2 = (g2 + 3) ((n-1)/n)^2
+// - 3; SkewKurtSample gives G1, G2.
 TEST(Vector, SkewnessAndKurtosisAgainstReferenceValues) {
   struct Case {
     std::vector<double> data;
@@ -365,7 +366,8 @@ TEST(Vector, SkewnessAndKurtosisAgainstReferenceValues) {
 }
 
 // Reference values: numpy.percentile with method "linear" (the default) and method
-// "weibull" for the quartiles, evaluated from their definitions with mpmath at 40 digits.
+// "weibull" for the quartiles, evaluated from their definitions with mpmath at 40 digits
+// (tests/data/math/vec_reference_values.py).
 TEST(Vector, PercentilesAgainstNumpyLinear) {
   TVector v(nullptr);
   SetAll(v, {3.1, -2.4, 7.7, 0.0, 5.5, 5.5, -9.25, 12.0, 1.125, 4.0, 8.8});
