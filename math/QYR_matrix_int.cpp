@@ -486,20 +486,9 @@ void TIntMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int3
     CopyFrom(&tmp, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
     return;
   }
-  if (MatSource->FIsSparse && FIsSparse) {
-    // Only stored triples carry values; the others are zeros that a sparse destination
-    // does not need to store unless it holds a value there.
-    for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
-      for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r) {
-        const int32_t v = MatSource->GetVal(c, r);
-        const int32_t dc = DestCol + c - SourceColLo, dr = DestRow + r - SourceRowLo;
-        if (v != 0 || GetVal(dc, dr) != 0) SetVal(dc, dr, v);
-      }
-  } else {
-    for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
-      for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
-        SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r));
-  }
+  for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
+    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
+      SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r));
   Changed();
 }
 
