@@ -329,3 +329,66 @@ TEST(CurveFit, Splines) {
   x[2] = 2.0;
   EXPECT_THROW(PenalizedCubicSpline(0, 2, 0.0, x, y, w, a, b, c, dd), EQYRMath2Error);
 }
+
+TEST(CurveFitRanks, KendallKruskalSpearman) {
+  struct Case { std::vector<double> x, y; double tau, rho; } cases[] = {
+      {{1, 2, 3}, {1, 2, 3}, 1.0, 1.0},
+      {{1, 2, 3}, {3, 2, 1}, -1.0, -1.0},
+      {{1, 1, 2}, {1, 2, 3}, 2.0 / std::sqrt(6.0), 0.8660254037844386},
+  };
+  for (const auto& c : cases) {
+    TCurveFit f(nullptr);
+    Enter(f, c.x, c.y);
+    double p;
+    EXPECT_NEAR(f.KendallsTau(p), c.tau, 1e-15);
+    EXPECT_NEAR(f.SpearmanRankCorr(), c.rho, 1e-15);
+  }
+  TCurveFit g(nullptr);
+  Enter(g, {1, 2, 3}, {1, 2, 3});
+  EXPECT_EQ(g.KruskalGamma(), 1.0);
+  // Ties in both variables.  Reference: tau-b = (C - D) / sqrt((n0 - n1)(n0 - n2)),
+  // Spearman = Pearson correlation of the mid-ranks, p = erfc(|z| / sqrt 2) with
+  // z = tau / sqrt((4n + 10) / (9n(n - 1))), all from their standard definitions.
+  TCurveFit h(nullptr);
+  Enter(h, {3.1, 1.2, 4.4, 1.2, 5.0, 2.7, 3.1, 6.3, 0.4, 2.7, 3.1, 5.9},
+        {2.0, 1.1, 3.9, 0.7, 4.4, 2.0, 2.5, 5.1, 1.8, 2.0, 3.3, 4.4});
+  double p;
+  EXPECT_NEAR(h.KendallsTau(p), 0.8780778006580402, 1e-14);
+  EXPECT_NEAR(p, 7.067730597435444e-05, 2e-7);  // ErfApprox is good to about 1.2e-7
+  EXPECT_NEAR(h.KruskalGamma(), (56.0 - 2.0) / (56.0 + 2.0), 1e-15);  // 56 concordant, 2 discordant
+  EXPECT_NEAR(h.SpearmanRankCorr(), 0.9554382380568773, 1e-14);
+  // the counts follow changes of the points
+  h.RemoveStatValue(12);
+  h.EnterStatValue(5.9, -10.0);
+  EXPECT_LT(h.KruskalGamma(), 54.0 / 58.0);
+  // every pair tied
+  TCurveFit t(nullptr);
+  Enter(t, {2, 2, 2}, {1, 1, 1});
+  EXPECT_EQ(t.KendallsTau(p), 0.0);
+  EXPECT_EQ(p, 0.0);
+  EXPECT_EQ(t.KruskalGamma(), 0.0);
+  EXPECT_EQ(t.SpearmanRankCorr(), 0.0);
+  TCurveFit two(nullptr);
+  Enter(two, {1, 2}, {2, 1});
+  EXPECT_EQ(two.SpearmanRankCorr(), 0.0);
+}
+
+TEST(CurveFitRanks, CircularMeans) {
+  TCurveFit f(nullptr);
+  Enter(f, {350, 10}, {90, 180});
+  double m = f.MeanAngleX();
+  EXPECT_TRUE(std::fabs(m) < 1e-12 || std::fabs(m - 360.0) < 1e-12) << m;
+  EXPECT_NEAR(f.MeanAngleY(), 135.0, 1e-12);
+  struct { std::vector<double> a; double want; } cases[] = {
+      {{10, 20, 30}, 20.0}, {{170, 200}, 185.0}, {{260, 300}, 280.0}, {{-30, -10}, 340.0}, {{90, 90}, 90.0}};
+  for (const auto& c : cases) {
+    TCurveFit g(nullptr);
+    Enter(g, c.a, c.a);
+    EXPECT_NEAR(g.CalcMeanDegrees(1), c.want, 1e-12) << c.want;
+  }
+  TCurveFit e(nullptr);
+  EXPECT_THROW(e.MeanAngleX(), EQYRMath2Error);
+  Enter(e, {0, 180}, {0, 0});
+  EXPECT_THROW(e.MeanAngleX(), EQYRMath2Error);
+  EXPECT_THROW(e.CalcMeanDegrees(3), EQYRMath2Error);
+}
