@@ -1,0 +1,540 @@
+// Stream routines and the XML tag reader.
+#include "base/QYR_streams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "base/QYR_stringl.h"
+#include "base/QYR_stringl_tagcore.h"
+
+namespace qyr {
+
+namespace {
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Reads a stream through a buffer.  Blocks start small and grow, so that short reads
+// (one line, one number) stay cheap and long ones take few calls.  Release() puts the
+// stream back right behind the last byte handed out.
+class TStreamReader : public detail::TTagByteSource {
+ public:
+  explicit TStreamReader(TStream* s) : FStream(s) {}
+  ~TStreamReader() override {
+    try {
+      Release();
+    } catch (...) {
+    }
+  }
+  TStreamReader(const TStreamReader&) = delete;
+  TStreamReader& operator=(const TStreamReader&) = delete;
+  void Release() {
+    if (FEnd > FCur) FStream->Seek(-static_cast<int64_t>(FEnd - FCur), TSeekOrigin::soCurrent);
+    FCur = FEnd;
+  }
+  // Bytes handed out since the start.
+  int64_t Consumed() const { return FBefore + (FCur ? FCur - FBuf.get() : 0); }
+
+ protected:
+  bool Fill() override {
+    if (FCur) FBefore += FCur - FBuf.get();
+    if (FBlock > FCap) {
+      FBuf.reset(new uint8_t[static_cast<std::size_t>(FBlock)]);  // left uninitialised
+      FCap = FBlock;
+    }
+    int64_t n = FStream->Read(FBuf.get(), FBlock);
+    if (FBlock < kMaxBlock) FBlock *= 4;
+    FCur = FBuf.get();
+    FEnd = FCur + std::max<int64_t>(n, 0);
+    return n > 0;
+  }
+
+ private:
+  static constexpr int64_t kMaxBlock = 65536;
+  TStream* FStream;
+  std::unique_ptr<uint8_t[]> FBuf;
+  int64_t FCap = 0;
+  int64_t FBlock = 256;
+  int64_t FBefore = 0;
+};
+
+// Hands out the characters of an open text file one at a time, so that the file stays
+// positioned right behind what was read.
+class TTextFileReader : public detail::TTagByteSource {
+ public:
+  explicit TTextFileReader(TTextFile& f) : FFile(f) {}
+
+ protected:
+  bool Fill() override {
+    if (FFile.Eof()) return false;
+    char c;
+    FFile.Read(c);
+    FOne = static_cast<uint8_t>(c);
+    FCur = &FOne;
+    FEnd = FCur + 1;
+    return true;
+  }
+
+ private:
+  TTextFile& FFile;
+  uint8_t FOne = 0;
+};
+
+bool CheckStream(TStream* Stream) { return Stream != nullptr; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- writing
+
+void WriteStringStream(TStream* Stream, const std::string& s) {
+  if (!CheckStream(Stream) || s.empty()) return;
+  Stream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+void WriteLnStream(TStream* Stream, const std::string& s) {
+  if (!CheckStream(Stream)) return;
+  std::string t;
+  t.reserve(s.size() + 2);
+  t.append(s);
+  t.append("\r\n");
+  Stream->WriteBuffer(t.data(), static_cast<int64_t>(t.size()));
+}
+
+void WriteExtendedToStream(TStream* Stream, long double Value) {
+  if (!CheckStream(Stream)) return;
+  uint8_t b[16] = {};
+  std::memcpy(b, &Value, std::min(sizeof Value, sizeof b));
+  Stream->WriteBuffer(b, 10);
+}
+
+void WriteLongintToStream(TStream* Stream, int32_t Value) {
+  if (!CheckStream(Stream)) return;
+  uint32_t u = static_cast<uint32_t>(Value);
+  uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+                  static_cast<uint8_t>(u >> 24)};
+  Stream->WriteBuffer(b, 4);
+}
+
+// ---------------------------------------------------------------- reading
+
+std::string ReadLnStream(TStream* Stream, bool& EndOfStream, int32_t LineEndMode) {
+  EndOfStream = false;
+  std::string line;
+  if (!CheckStream(Stream)) {
+    EndOfStream = true;
+    return line;
+  }
+  TStreamReader rd(Stream);
+  int prev = -1;
+  for (;;) {
+    int b = rd.Get();
+    if (b < 0) {
+      EndOfStream = true;
+      break;
+    }
+    if (b >= 32 || b == 9) {
+      line.push_back(static_cast<char>(b));
+      prev = b;
+      continue;
+    }
+    bool ends = (LineEndMode == 0 && b == 10) || (LineEndMode == 1 && b == 13) ||
+                (LineEndMode == 2 && (b == 10 || b == 13)) || (LineEndMode == 3 && b == 13 && prev == 10) ||
+                (LineEndMode == 4 && b == 10 && prev == 13);
+    prev = b;
+    if (ends) break;
+  }
+  rd.Release();
+  return DecodeLegacyText(line);
+}
+
+namespace {
+template <std::size_t N>
+bool ReadRaw(TStream* Stream, uint8_t (&b)[N], std::size_t count, bool& Failed) {
+  Failed = !CheckStream(Stream) || Stream->Read(b, static_cast<int64_t>(count)) != static_cast<int64_t>(count);
+  return !Failed;
+}
+}  // namespace
+
+long double ReadExtendedFromStream(TStream* Stream, bool& Failed) {
+  uint8_t b[16] = {};
+  if (!ReadRaw(Stream, b, 10, Failed)) return 0.0L;
+  long double v = 0.0L;
+  std::memcpy(&v, b, std::min(sizeof v, sizeof b));
+  return v;
+}
+
+double ReadDoubleFromStream(TStream* Stream, bool& Failed) {
+  uint8_t b[8] = {};
+  if (!ReadRaw(Stream, b, 8, Failed)) return 0.0;
+  double v = 0.0;
+  std::memcpy(&v, b, 8);
+  return v;
+}
+
+int32_t ReadLongintFromStream(TStream* Stream, bool& Failed) {
+  uint8_t b[4] = {};
+  if (!ReadRaw(Stream, b, 4, Failed)) return 0;
+  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+}
+
+bool FindInStream(TStream* Stream, uint8_t b) {
+  if (!CheckStream(Stream)) return false;
+  TStreamReader rd(Stream);
+  for (int c; (c = rd.Get()) >= 0;)
+    if (c == b) {
+      rd.Release();
+      return true;
+    }
+  return false;
+}
+
+std::string StreamAsString(TStream* Stream) {
+  std::string s;
+  if (!CheckStream(Stream)) return s;
+  char buf[65536];
+  for (int64_t n; (n = Stream->Read(buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
+  return s;
+}
+
+std::string ReadStreamUntil(TStream* Stream, const std::string& Delimiter, int32_t& Status) {
+  Status = -1;
+  std::string text;
+  if (!CheckStream(Stream)) return text;
+  std::string lowered, delim(Delimiter);
+  for (char& c : delim) c = LowerAscii(c);
+  const std::size_t dl = delim.size();
+  std::size_t searchFrom = 0;
+  std::vector<char> buf(4096);
+  for (;;) {
+    int64_t n = Stream->Read(buf.data(), static_cast<int64_t>(buf.size()));
+    if (n <= 0) break;
+    text.append(buf.data(), static_cast<std::size_t>(n));
+    for (int64_t i = 0; i < n; ++i) lowered.push_back(LowerAscii(buf[static_cast<std::size_t>(i)]));
+    if (dl == 0) continue;
+    // Only the part not yet searched (plus the overlap a delimiter may straddle) is searched.
+    std::size_t p = lowered.find(delim, searchFrom);
+    if (p != std::string::npos) {
+      std::size_t end = p + dl;
+      Stream->Seek(-static_cast<int64_t>(text.size() - end), TSeekOrigin::soCurrent);
+      text.resize(end);
+      Status = 0;
+      return text;
+    }
+    searchFrom = lowered.size() >= dl ? lowered.size() - dl + 1 : 0;
+    if (buf.size() < 65536) buf.resize(buf.size() * 4);
+  }
+  return text;
+}
+
+int32_t CountLinesInStream(TStream* Stream) {
+  if (!CheckStream(Stream)) return 0;
+  int32_t n = 0;
+  char buf[65536];
+  for (int64_t got; (got = Stream->Read(buf, sizeof buf)) > 0;)
+    n += static_cast<int32_t>(std::count(buf, buf + got, '\n'));
+  return n;
+}
+
+int32_t ScanStreamDecimal(TStream* Stream) {
+  if (!CheckStream(Stream)) return 0;
+  TStreamReader rd(Stream);
+  int b = rd.Get();
+  while (b == ' ' || b == '\n' || b == '\r') b = rd.Get();
+  bool neg = false;
+  if (b == '-' || b == '+') {
+    neg = b == '-';
+    b = rd.Get();
+  }
+  uint32_t v = 0;
+  while (b >= '0' && b <= '9') {
+    v = v * 10u + static_cast<uint32_t>(b - '0');
+    b = rd.Get();
+  }
+  rd.Release();
+  return static_cast<int32_t>(neg ? 0u - v : v);
+}
+
+double ScanStreamFPNum(TStream* Stream, bool AllowExp, int32_t DecPSep) {
+  if (!CheckStream(Stream)) return 0.0;
+  auto isSep = [DecPSep](int c) {
+    return (DecPSep == 1 && c == '.') || (DecPSep == 2 && c == ',') || (DecPSep == 3 && (c == '.' || c == ','));
+  };
+  TStreamReader rd(Stream);
+  std::string num;
+  int32_t expVal = 0;
+  int state = 1;
+  bool failed = false;
+  for (;;) {
+    int b = rd.Get();
+    if (b < 0) {
+      failed = state == 1 || state == 2 || state == 6 || state == 7;
+      break;
+    }
+    char c = (b >= 'a' && b <= 'z') ? static_cast<char>(b - 32) : static_cast<char>(b);
+    bool sep = isSep(b), blank = c == ' ' || (state == 1 && (c == '\t' || c == '\n' || c == '\r')),
+         sign = c == '+' || c == '-', digit = c >= '0' && c <= '9', e = c == 'E';
+    int next = 0;
+    switch (state) {
+      case 1: next = sep ? 4 : blank ? 1 : sign ? 2 : digit ? 3 : -1; break;
+      case 2: next = sep ? 4 : digit ? 3 : -1; break;
+      case 3: next = sep ? 4 : digit ? 3 : (e && AllowExp) ? 6 : 0; break;
+      case 4:
+      case 5: next = sep ? -1 : digit ? 5 : (e && AllowExp) ? 6 : 0; break;
+      case 6: next = sign ? 7 : digit ? 8 : -1; break;
+      case 7: next = digit ? 8 : -1; break;
+      case 8: next = digit ? 8 : 0; break;
+    }
+    if (next <= 0) {
+      failed = next < 0;
+      break;
+    }
+    if (next == 8 && digit) {
+      if (expVal <= 4200) {
+        expVal = expVal * 10 + (c - '0');
+        num.push_back(c);
+      }
+    } else if (next != 1 && static_cast<uint8_t>(c) > 32) {
+      num.push_back(sep ? '.' : c);
+    }
+    state = next;
+  }
+  rd.Release();
+  if (failed) return 0.0;
+  return detail::ConvertNumberText(std::move(num));
+}
+
+// ---------------------------------------------------------------- XML tags
+
+std::string ScanForXMLAttrib(const std::string& Attribs, const std::string& AttName) {
+  std::string want(AttName);
+  for (char& c : want) c = LowerAscii(c);
+  const std::size_t len = Attribs.size();
+  auto white = [](char c) { return static_cast<uint8_t>(c) <= 32; };
+  std::size_t i = 0;
+  while (i < len) {
+    // The name: everything up to "=", stripped; a double quote in it is an error.
+    std::size_t nb = i;
+    while (i < len && Attribs[i] != '=') {
+      if (Attribs[i] == '"') return {};
+      ++i;
+    }
+    if (i >= len) return {};
+    std::size_t ne = i;
+    while (nb < ne && white(Attribs[nb])) ++nb;
+    while (ne > nb && white(Attribs[ne - 1])) --ne;
+    std::string name = Attribs.substr(nb, ne - nb);
+    for (char& c : name) c = LowerAscii(c);
+    ++i;  // "="
+    while (i < len && white(Attribs[i])) ++i;
+    std::string value;
+    if (i < len) {
+      if (Attribs[i] == '"') {
+        std::size_t q = Attribs.find('"', i + 1);
+        std::size_t e = q == std::string::npos ? len : q;
+        value = Attribs.substr(i + 1, e - i - 1);
+        i = q == std::string::npos ? len : q + 1;
+      } else if (Attribs[i] == '=') {
+        return {};
+      } else {
+        std::size_t b = i;
+        while (i < len && !white(Attribs[i]) && Attribs[i] != '"') {
+          if (Attribs[i] == '=') return {};
+          ++i;
+        }
+        value = Attribs.substr(b, i - b);
+      }
+    }
+    if (name == want) return value;
+  }
+  return {};
+}
+
+namespace {
+void DecodeTagTexts(std::string& Attribs, std::string& Content) {
+  Attribs = DecodeLegacyText(Attribs);
+  Content = DecodeLegacyText(Content);
+}
+}  // namespace
+
+int32_t ReadNextTagInStream(TStream* Stream, const std::vector<std::string>& TagList, std::string& Attribs,
+                            std::string& Content) {
+  if (!CheckStream(Stream)) {
+    Attribs.clear();
+    Content.clear();
+    return static_cast<int32_t>(TagList.size()) - 1;
+  }
+  TStreamReader rd(Stream);
+  int32_t r = detail::ReadNextTagCore(rd, TagList, Attribs, Content);
+  rd.Release();
+  DecodeTagTexts(Attribs, Content);
+  return r;
+}
+
+int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& TagList, std::string& Attribs,
+                              std::string& Content) {
+  TTextFileReader rd(F);
+  int32_t r = detail::ReadNextTagCore(rd, TagList, Attribs, Content);
+  DecodeTagTexts(Attribs, Content);
+  return r;
+}
+
+bool ScanStreamForXMLTag(TStream* Stream, const std::string& TagName, std::string& Attribs, std::string& Content) {
+  Attribs.clear();
+  Content.clear();
+  if (!CheckStream(Stream)) return false;
+  std::string want(TagName);
+  for (char& c : want) c = LowerAscii(c);
+  TStreamReader rd(Stream);
+  std::string text, name, att;
+  for (;;) {
+    int b;
+    while ((b = rd.Get()) >= 0 && b != '<') {
+    }
+    if (b < 0) return false;
+    text.clear();
+    while ((b = rd.Get()) >= 0) {
+      text.push_back(static_cast<char>(b));
+      if (b == '>') break;
+    }
+    if (b < 0) return false;
+    if (text[0] == '!') continue;
+    bool empty = detail::SplitTagText(text, name, att);
+    if (name != want) continue;
+    Attribs = att;
+    if (!empty && !name.empty() && name[0] != '/' && name[0] != '?') {
+      const std::string closing = "</" + name + ">";
+      const std::size_t n = closing.size();
+      while ((b = rd.Get()) >= 0) {
+        Content.push_back(static_cast<char>(b));
+        if (b == '>' && Content.size() >= n) {
+          const char* tail = Content.data() + Content.size() - n;
+          std::size_t k = 0;
+          while (k < n && LowerAscii(tail[k]) == closing[k]) ++k;
+          if (k == n) {
+            Content.resize(Content.size() - n);
+            break;
+          }
+        }
+      }
+    }
+    rd.Release();
+    DecodeTagTexts(Attribs, Content);
+    return true;
+  }
+}
+
+std::string ReadStreamUntilTagList(TStream* Stream, const std::vector<std::string>& TagList, int32_t& TagIx) {
+  TagIx = -1;
+  std::string out;
+  if (!CheckStream(Stream)) return out;
+  const int64_t start = Stream->Position();
+  TStreamReader rd(Stream);
+  std::string text, name, att;
+  int b = rd.Get();
+  while (b >= 0) {
+    if (b != '<') {
+      out.push_back(static_cast<char>(b));
+      b = rd.Get();
+      continue;
+    }
+    const int64_t ltOffset = rd.Consumed() - 1;
+    text.clear();
+    int c;
+    while ((c = rd.Get()) >= 0) {
+      text.push_back(static_cast<char>(c));
+      if (c == '>' || c == '<') break;
+    }
+    if (c >= 0 && c == '>') {
+      detail::SplitTagText(text, name, att);
+      for (std::size_t k = 0; k < TagList.size(); ++k) {
+        if (TagList[k] == name) {
+          TagIx = static_cast<int32_t>(k);
+          rd.Release();
+          Stream->SetPosition(start + ltOffset);
+          return DecodeLegacyText(out);
+        }
+      }
+    }
+    out.push_back('<');
+    if (c == '<') {
+      // A new tag starts inside: take the text before it and look at the new tag.
+      text.pop_back();
+      out.append(text);
+      b = '<';
+      continue;
+    }
+    out.append(text);
+    b = c < 0 ? -1 : rd.Get();
+  }
+  return DecodeLegacyText(out);
+}
+
+// ---------------------------------------------------------------- extracting and replacing
+
+int32_t ExtractFromStream(TStream* InStream, TMemoryStream& OutStream, const TStrings& List) {
+  if (!CheckStream(InStream)) return 0;
+  std::vector<std::string> keys;
+  for (int32_t i = 0; i < List.Count(); ++i) {
+    std::string k = List.Get(i);
+    for (char& c : k) c = LowerAscii(c);
+    if (!k.empty()) keys.push_back(std::move(k));
+  }
+  int32_t n = 0;
+  bool eos = false;
+  std::string lowered;
+  while (!eos) {
+    std::string line = ReadLnStream(InStream, eos, 0);
+    if (eos && line.empty()) break;
+    lowered = line;
+    for (char& c : lowered) c = LowerAscii(c);
+    for (const std::string& k : keys) {
+      if (lowered.find(k) != std::string::npos) {
+        WriteLnStream(&OutStream, line);
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
+int32_t SearchAndReplace(TMemoryStream& InStream, TMemoryStream& OutStream, const std::string& SearchStr,
+                         const std::string& ReplaceStr, bool IgnoreCase, int32_t StartPos, int32_t MaxCount,
+                         const std::string& StopStr, const TSearchReplaceEvent& OnReplace) {
+  const std::string_view src(reinterpret_cast<const char*>(InStream.Memory()),
+                             static_cast<std::size_t>(InStream.Size()));
+  auto find = [&](std::string_view what, std::size_t from) -> std::size_t {
+    if (what.empty() || from > src.size()) return std::string::npos;
+    if (!IgnoreCase) return src.find(what, from);
+    for (std::size_t i = from; i + what.size() <= src.size(); ++i) {
+      std::size_t k = 0;
+      while (k < what.size() && LowerAscii(src[i + k]) == LowerAscii(what[k])) ++k;
+      if (k == what.size()) return i;
+    }
+    return std::string::npos;
+  };
+  std::size_t from = StartPos < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(StartPos), src.size());
+  std::size_t stop = StopStr.empty() ? src.size() : std::min(find(StopStr, from), src.size());
+  std::string out;
+  out.reserve(src.size());
+  out.append(src.substr(0, from));
+  int32_t count = 0;
+  while (MaxCount <= 0 || count < MaxCount) {
+    std::size_t p = find(SearchStr, from);
+    if (p == std::string::npos || p + SearchStr.size() > stop) break;
+    out.append(src.substr(from, p - from));
+    std::string repl = ReplaceStr;
+    if (OnReplace) OnReplace(std::string(src.substr(p, SearchStr.size())), repl);
+    out.append(repl);
+    from = p + SearchStr.size();
+    ++count;
+  }
+  out.append(src.substr(from));
+  OutStream.Clear();
+  if (!out.empty()) OutStream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+  OutStream.SetPosition(0);
+  InStream.SetPosition(0);
+  return count;
+}
+
+}  // namespace qyr
