@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "math/QYR_fourier.h"
+#include "math/QYR_kohonen.h"
 #include "math/QYR_wavelet.h"
 #include "platform/SysUtils.h"
 
@@ -122,6 +123,32 @@ void BM_Wavelet_GSL(benchmark::State& state) {
 }
 BENCHMARK(BM_Wavelet_GSL)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 #endif
+
+// ---------------------------------------------------------------- Kohonen map
+
+void BM_Kohonen(benchmark::State& state) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  constexpr int32_t kRows = 10000, kCols = 10;
+  TMatrix data(nullptr);
+  data.ResizeAndClear(kCols, kRows);
+  const std::vector<double> v = RandomData(static_cast<std::size_t>(kRows) * kCols);
+  for (int32_t r = 1; r <= kRows; ++r)
+    for (int32_t c = 1; c <= kCols; ++c)
+      data.SetVal(c, r, v[static_cast<std::size_t>(r - 1) * kCols + static_cast<std::size_t>(c - 1)]);
+  TKohonen k(nullptr);
+  k.SetDataMat(&data);
+  k.StandardizeData();
+  k.SetSizeX(side);
+  k.SetSizeY(side);
+  k.SetInitialNeighbors(side / 4);
+  k.SetNrOfTrnSteps(1000000);
+  k.SetWeigtsToRandom();
+  // Each ContinueTraining runs one step: the feedback after the step asks to stop.
+  k.OnFeedback = [&k](TObject*, int32_t) { k.AbortTraining(); };
+  for (auto _ : state) k.ContinueTraining();
+  state.counters["cells"] = static_cast<double>(side) * side;
+}
+BENCHMARK(BM_Kohonen)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- ratio table
 

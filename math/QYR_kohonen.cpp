@@ -12,37 +12,176 @@ namespace qyr {
 
 namespace {
 
-// D[c] += (W[c] - x)^2 for c = 0..n-1: one sensor's contribution to the squared distance
-// of every cell.  Each cell's sum is built sensor by sensor in the same order whatever
-// the vector width, so both versions give identical results.
-void AddSquaredDiffs(double* D, const double* W, double x, std::size_t n) {
-  for (std::size_t c = 0; c < n; ++c) {
-    const double d = W[c] - x;
-    D[c] += d * d;
+// The per-row kernels of the training, on weights kept sensor by sensor (W[z * cells + c]).
+// Each value is computed with the same operations in the same order whatever the vector
+// width (no reassociation, no fused multiply-add), so the scalar and the AVX2 versions
+// give identical results.
+
+// D[c] = sum over z of (W[z][c] - x[z])^2, summed in the order of z.
+void DistancesScalar(double* D, const double* W, const double* x, std::size_t S, std::size_t cells) {
+  for (std::size_t c = 0; c < cells; ++c) {
+    const double d = W[c] - x[0];
+    D[c] = d * d;
+  }
+  for (std::size_t z = 1; z < S; ++z) {
+    const double* w = W + z * cells;
+    const double xz = x[z];
+    for (std::size_t c = 0; c < cells; ++c) {
+      const double d = w[c] - xz;
+      D[c] += d * d;
+    }
   }
 }
 
-__attribute__((target("avx2"))) void AddSquaredDiffsAVX(double* D, const double* W, double x, std::size_t n) {
-  const __m256d xv = _mm256_set1_pd(x);
+// The first cell with the smallest distance (a later cell must be strictly closer).
+std::size_t ArgMinScalar(const double* D, std::size_t cells) {
+  std::size_t best = 0;
+  double dBest = D[0];
+  for (std::size_t c = 1; c < cells; ++c)
+    if (D[c] < dBest) {
+      dBest = D[c];
+      best = c;
+    }
+  return best;
+}
+
+// Learning factors of the cells whose distances are D[0..len-1]: alpha / (1 + sqrt(D - dBest)).
+void FactorsScalar(double* F, const double* D, std::size_t len, double dBest, double alpha) {
+  for (std::size_t k = 0; k < len; ++k) F[k] = alpha / (1.0 + std::sqrt(D[k] - dBest));
+}
+
+// Moves the cells c0 .. c0+len-1 towards the row x with their factors F.
+void UpdateRunScalar(double* W, std::size_t cells, std::size_t c0, std::size_t len, const double* F, const double* x,
+                     std::size_t S) {
+  for (std::size_t z = 0; z < S; ++z) {
+    double* p = W + z * cells + c0;
+    const double xz = x[z];
+    for (std::size_t k = 0; k < len; ++k) p[k] = p[k] + (xz - p[k]) * F[k];
+  }
+}
+
+#define QYR_AVX2 __attribute__((target("avx2")))
+
+QYR_AVX2 void DistancesAVX(double* D, const double* W, const double* x, std::size_t S, std::size_t cells) {
   std::size_t c = 0;
-  for (; c + 4 <= n; c += 4) {
-    const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(W + c), xv);
-    _mm256_storeu_pd(D + c, _mm256_add_pd(_mm256_loadu_pd(D + c), _mm256_mul_pd(d, d)));
+  // Sixteen cells at a time: four independent sums keep the adder busy.
+  for (; c + 16 <= cells; c += 16) {
+    const __m256d x0 = _mm256_set1_pd(x[0]);
+    __m256d d0 = _mm256_sub_pd(_mm256_loadu_pd(W + c), x0);
+    __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(W + c + 4), x0);
+    __m256d d2 = _mm256_sub_pd(_mm256_loadu_pd(W + c + 8), x0);
+    __m256d d3 = _mm256_sub_pd(_mm256_loadu_pd(W + c + 12), x0);
+    __m256d a0 = _mm256_mul_pd(d0, d0), a1 = _mm256_mul_pd(d1, d1);
+    __m256d a2 = _mm256_mul_pd(d2, d2), a3 = _mm256_mul_pd(d3, d3);
+    for (std::size_t z = 1; z < S; ++z) {
+      const double* w = W + z * cells + c;
+      const __m256d xz = _mm256_set1_pd(x[z]);
+      d0 = _mm256_sub_pd(_mm256_loadu_pd(w), xz);
+      d1 = _mm256_sub_pd(_mm256_loadu_pd(w + 4), xz);
+      d2 = _mm256_sub_pd(_mm256_loadu_pd(w + 8), xz);
+      d3 = _mm256_sub_pd(_mm256_loadu_pd(w + 12), xz);
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(d0, d0));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(d1, d1));
+      a2 = _mm256_add_pd(a2, _mm256_mul_pd(d2, d2));
+      a3 = _mm256_add_pd(a3, _mm256_mul_pd(d3, d3));
+    }
+    _mm256_storeu_pd(D + c, a0);
+    _mm256_storeu_pd(D + c + 4, a1);
+    _mm256_storeu_pd(D + c + 8, a2);
+    _mm256_storeu_pd(D + c + 12, a3);
   }
-  for (; c < n; ++c) {
-    const double d = W[c] - x;
-    D[c] += d * d;
+  for (; c + 4 <= cells; c += 4) {
+    __m256d d = _mm256_sub_pd(_mm256_loadu_pd(W + c), _mm256_set1_pd(x[0]));
+    __m256d acc = _mm256_mul_pd(d, d);
+    for (std::size_t z = 1; z < S; ++z) {
+      d = _mm256_sub_pd(_mm256_loadu_pd(W + z * cells + c), _mm256_set1_pd(x[z]));
+      acc = _mm256_add_pd(acc, _mm256_mul_pd(d, d));
+    }
+    _mm256_storeu_pd(D + c, acc);
+  }
+  for (; c < cells; ++c) {
+    double d = W[c] - x[0];
+    double acc = d * d;
+    for (std::size_t z = 1; z < S; ++z) {
+      d = W[z * cells + c] - x[z];
+      acc += d * d;
+    }
+    D[c] = acc;
   }
 }
 
-using AddFn = void (*)(double*, const double*, double, std::size_t);
+QYR_AVX2 std::size_t ArgMinAVX(const double* D, std::size_t cells) {
+  if (cells < 8) return ArgMinScalar(D, cells);
+  __m256d m = _mm256_loadu_pd(D);
+  std::size_t c = 4;
+  for (; c + 4 <= cells; c += 4) m = _mm256_min_pd(m, _mm256_loadu_pd(D + c));
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, m);
+  double mv = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+  for (; c < cells; ++c) mv = std::min(mv, D[c]);
+  if (!(mv == mv)) return ArgMinScalar(D, cells);  // distances that are not numbers
+  const __m256d mvv = _mm256_set1_pd(mv);
+  c = 0;
+  for (; c + 4 <= cells; c += 4) {
+    const int mask = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(D + c), mvv, _CMP_EQ_OQ));
+    if (mask != 0) return c + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+  for (; c < cells; ++c)
+    if (D[c] == mv) return c;
+  return ArgMinScalar(D, cells);
+}
 
-AddFn PickAdd() {
-  static const AddFn fn = __builtin_cpu_supports("avx2") ? AddSquaredDiffsAVX : AddSquaredDiffs;
-  return fn;
+QYR_AVX2 void FactorsAVX(double* F, const double* D, std::size_t len, double dBest, double alpha) {
+  const __m256d one = _mm256_set1_pd(1.0), av = _mm256_set1_pd(alpha), db = _mm256_set1_pd(dBest);
+  std::size_t k = 0;
+  for (; k + 4 <= len; k += 4)
+    _mm256_storeu_pd(F + k,
+                     _mm256_div_pd(av, _mm256_add_pd(one, _mm256_sqrt_pd(_mm256_sub_pd(_mm256_loadu_pd(D + k), db)))));
+  if (k == len) return;
+  // The last cells: unused lanes get D = dBest, a harmless factor.
+  alignas(32) double dl[4] = {dBest, dBest, dBest, dBest};
+  alignas(32) double fl[4];
+  for (std::size_t i = k; i < len; ++i) dl[i - k] = D[i];
+  _mm256_store_pd(fl, _mm256_div_pd(av, _mm256_add_pd(one, _mm256_sqrt_pd(_mm256_sub_pd(_mm256_load_pd(dl), db)))));
+  for (std::size_t i = k; i < len; ++i) F[i] = fl[i - k];
+}
+
+QYR_AVX2 void UpdateRunAVX(double* W, std::size_t cells, std::size_t c0, std::size_t len, const double* F,
+                           const double* x, std::size_t S) {
+  for (std::size_t z = 0; z < S; ++z) {
+    double* p = W + z * cells + c0;
+    const double xz = x[z];
+    const __m256d xv = _mm256_set1_pd(xz);
+    std::size_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+      const __m256d w = _mm256_loadu_pd(p + k);
+      _mm256_storeu_pd(p + k, _mm256_add_pd(w, _mm256_mul_pd(_mm256_sub_pd(xv, w), _mm256_loadu_pd(F + k))));
+    }
+    for (; k < len; ++k) p[k] = p[k] + (xz - p[k]) * F[k];
+  }
+}
+
+struct TTrainKernels {
+  void (*Distances)(double*, const double*, const double*, std::size_t, std::size_t);
+  std::size_t (*ArgMin)(const double*, std::size_t);
+  void (*Factors)(double*, const double*, std::size_t, double, double);
+  void (*UpdateRun)(double*, std::size_t, std::size_t, std::size_t, const double*, const double*, std::size_t);
+};
+
+bool g_forceBaseline = false;
+
+const TTrainKernels& TrainKernels() {
+  static const TTrainKernels wide{DistancesAVX, ArgMinAVX, FactorsAVX, UpdateRunAVX};
+  static const TTrainKernels base{DistancesScalar, ArgMinScalar, FactorsScalar, UpdateRunScalar};
+  static const bool haveAVX2 = __builtin_cpu_supports("avx2");
+  return haveAVX2 && !g_forceBaseline ? wide : base;
 }
 
 }  // namespace
+
+namespace detail {
+void KohonenForceBaselineKernels(bool On) { g_forceBaseline = On; }
+}  // namespace detail
 
 TKohonen::TKohonen(TComponent* AOwner) : TComponent(AOwner) {
   FSizeX = 1;
@@ -180,8 +319,9 @@ void TKohonen::ContinueTraining() {
   CheckTrainable();
   const int32_t T = FMaxSteps;
   const std::size_t S = static_cast<std::size_t>(FNrInSens);
-  std::vector<double> X, W, D;
-  const AddFn addSquaredDiffs = PickAdd();
+  std::vector<double> X, W, D, F;
+  std::vector<std::size_t> Runs;
+  const TTrainKernels& kern = TrainKernels();
   // A step at or beyond T would have q <= 0, and q^2 would let the learning rate grow
   // again: such a call does nothing.
   while (FCurStep < T) {
@@ -204,6 +344,8 @@ void TKohonen::ContinueTraining() {
         for (std::size_t z = 0; z < S; ++z) W[z * cells + c] = FKohMat->GetVal(x, y, static_cast<int32_t>(z + 1));
       }
     D.resize(cells);
+    F.resize(cells);
+    Runs.resize(4 * static_cast<std::size_t>(sx));
 
     const double q = static_cast<double>(T - t) / static_cast<double>(T);
     const double q2 = q * q;
@@ -216,21 +358,42 @@ void TKohonen::ContinueTraining() {
     }
     const double alpha = FCurAlpha;
 
+    // The neighbourhood of a cell, as runs of consecutive cells along y (at most two per
+    // x when it wraps).  Each cell is met once, and its distance was computed with its
+    // weights before this row changed any of them.
     for (int32_t r = 0; r < rows; ++r) {
       const double* xr = X.data() + static_cast<std::size_t>(r) * S;
-      std::fill(D.begin(), D.end(), 0.0);
-      for (std::size_t z = 0; z < S; ++z) addSquaredDiffs(D.data(), W.data() + z * cells, xr[z], cells);
-      std::size_t best = 0;
-      double dBest = D[0];
-      for (std::size_t c = 1; c < cells; ++c)
-        if (D[c] < dBest) {
-          dBest = D[c];
-          best = c;
-        }
+      kern.Distances(D.data(), W.data(), xr, S, cells);
+      const std::size_t best = kern.ArgMin(D.data(), cells);
+      const double dBest = D[best];
       const int32_t bx = static_cast<int32_t>(best / static_cast<std::size_t>(sy)) + 1;
       const int32_t by = static_cast<int32_t>(best % static_cast<std::size_t>(sy)) + 1;
-      // Each cell of the neighbourhood is met once, and its distance was computed with
-      // its weights before this row changed any of them.
+      int32_t runs[2][2];
+      int32_t nRuns = 0;
+      const int32_t jlo = by - Ry, jhi = by + Ry;
+      if (!FCyclic) {
+        runs[0][0] = std::max(jlo, 1);
+        runs[0][1] = std::min(jhi, sy);
+        nRuns = runs[0][0] <= runs[0][1] ? 1 : 0;
+      } else if (jlo < 1) {
+        runs[0][0] = jlo + sy;
+        runs[0][1] = sy;
+        runs[1][0] = 1;
+        runs[1][1] = jhi;
+        nRuns = 2;
+      } else if (jhi > sy) {
+        runs[0][0] = jlo;
+        runs[0][1] = sy;
+        runs[1][0] = 1;
+        runs[1][1] = jhi - sy;
+        nRuns = 2;
+      } else {
+        runs[0][0] = jlo;
+        runs[0][1] = jhi;
+        nRuns = 1;
+      }
+      // All factors first (their square roots and divisions overlap), then the updates.
+      std::size_t nCells = 0, nRunsAll = 0;
       for (int32_t i = bx - Rx; i <= bx + Rx; ++i) {
         int32_t ii = i;
         if (FCyclic) {
@@ -239,21 +402,20 @@ void TKohonen::ContinueTraining() {
         } else if (ii < 1 || ii > sx) {
           continue;
         }
-        for (int32_t j = by - Ry; j <= by + Ry; ++j) {
-          int32_t jj = j;
-          if (FCyclic) {
-            if (jj < 1) jj += sy;
-            if (jj > sy) jj -= sy;
-          } else if (jj < 1 || jj > sy) {
-            continue;
-          }
-          const std::size_t c = static_cast<std::size_t>(ii - 1) * static_cast<std::size_t>(sy) + (jj - 1);
-          const double factor = alpha / (1.0 + std::sqrt(D[c] - dBest));
-          for (std::size_t z = 0; z < S; ++z) {
-            double& w = W[z * cells + c];
-            w = w + (xr[z] - w) * factor;
-          }
+        for (int32_t u = 0; u < nRuns; ++u) {
+          const std::size_t c0 =
+              static_cast<std::size_t>(ii - 1) * static_cast<std::size_t>(sy) + static_cast<std::size_t>(runs[u][0] - 1);
+          const std::size_t len = static_cast<std::size_t>(runs[u][1] - runs[u][0] + 1);
+          kern.Factors(F.data() + nCells, D.data() + c0, len, dBest, alpha);
+          Runs[2 * nRunsAll] = c0;
+          Runs[2 * nRunsAll + 1] = len;
+          ++nRunsAll;
+          nCells += len;
         }
+      }
+      for (std::size_t u = 0, pos = 0; u < nRunsAll; ++u) {
+        kern.UpdateRun(W.data(), cells, Runs[2 * u], Runs[2 * u + 1], F.data() + pos, xr, S);
+        pos += Runs[2 * u + 1];
       }
     }
     for (int32_t x = 1; x <= sx; ++x)

@@ -343,3 +343,116 @@ TEST(Kohonen, TrainingDataMustMatchTheNetwork) {
     EXPECT_EQ(e.Message(), "Component \"Koh\": the training data do not match the number of sensors");
   }
 }
+
+TEST(Kohonen, BaselineKernelsGiveIdenticalTraining) {
+  // A map whose sizes are not multiples of the vector width, cyclic and not.
+  for (bool cyclic : {false, true}) {
+    std::vector<std::vector<double>> rows;
+    for (int r = 0; r < 60; ++r) rows.push_back({Random(), Random() * 3, Random() - 0.5});
+    auto data = MakeData(rows);
+    std::vector<double> result[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      detail::KohonenForceBaselineKernels(pass == 1);
+      TKohonen k(nullptr);
+      k.SetDataMat(data.get());
+      k.StandardizeData();
+      k.SetSizeX(7);
+      k.SetSizeY(9);
+      k.SetInitialNeighbors(5);
+      k.SetNrOfTrnSteps(12);
+      k.SetCyclic(cyclic);
+      SetRandSeed(77);
+      k.Trainit();
+      for (int32_t x = 1; x <= 7; ++x)
+        for (int32_t y = 1; y <= 9; ++y)
+          for (int32_t z = 1; z <= 3; ++z) result[pass].push_back(k.KohMat()->GetVal(x, y, z));
+    }
+    detail::KohonenForceBaselineKernels(false);
+    EXPECT_EQ(result[0], result[1]) << cyclic;
+  }
+}
+
+namespace {
+
+// The training step written out plainly from its description, on a weight cube indexed
+// (x, y, z): search with the first strictly closer cell winning, radii capped when
+// cyclic, neighbourhood clipped or wrapped, factor alpha / (1 + sqrt(D - Dbest)).
+void ReferenceStep(std::vector<double>& w, int32_t sx, int32_t sy, int32_t S, const std::vector<std::vector<double>>& rows,
+                   int32_t t, int32_t T, int32_t R0, double a0, bool cyclic) {
+  auto W = [&](int32_t x, int32_t y, int32_t z) -> double& {
+    return w[(static_cast<std::size_t>(x - 1) * sy + (y - 1)) * S + (z - 1)];
+  };
+  auto dist = [&](int32_t x, int32_t y, const std::vector<double>& r) {
+    double d = 0;
+    for (int32_t z = 1; z <= S; ++z) d += (W(x, y, z) - r[z - 1]) * (W(x, y, z) - r[z - 1]);
+    return d;
+  };
+  const double q = static_cast<double>(T - t) / T;
+  const int32_t R = static_cast<int32_t>(std::nearbyint(q * q * (R0 - 1) + 1));
+  const double alpha = q * q * a0;
+  for (const auto& r : rows) {
+    int32_t bx = 0, by = 0;
+    double best = 0;
+    for (int32_t x = 1; x <= sx; ++x)
+      for (int32_t y = 1; y <= sy; ++y) {
+        const double d = dist(x, y, r);
+        if (bx == 0 || d < best) {
+          best = d;
+          bx = x;
+          by = y;
+        }
+      }
+    int32_t rx = R, ry = R;
+    if (cyclic) {
+      rx = std::max(0, std::min(R, sx / 2 - 1));
+      ry = std::max(0, std::min(R, sy / 2 - 1));
+    }
+    for (int32_t i = bx - rx; i <= bx + rx; ++i)
+      for (int32_t j = by - ry; j <= by + ry; ++j) {
+        int32_t ii = i, jj = j;
+        if (cyclic) {
+          ii = ii < 1 ? ii + sx : (ii > sx ? ii - sx : ii);
+          jj = jj < 1 ? jj + sy : (jj > sy ? jj - sy : jj);
+        } else if (ii < 1 || ii > sx || jj < 1 || jj > sy) {
+          continue;
+        }
+        const double f = alpha / (1 + std::sqrt(dist(ii, jj, r) - best));
+        for (int32_t z = 1; z <= S; ++z) W(ii, jj, z) = W(ii, jj, z) + (r[z - 1] - W(ii, jj, z)) * f;
+      }
+  }
+}
+
+}  // namespace
+
+TEST(Kohonen, TrainingMatchesPlainReference) {
+  for (bool cyclic : {false, true}) {
+    for (bool baseline : {false, true}) {
+      detail::KohonenForceBaselineKernels(baseline);
+      const int32_t sx = 6, sy = 5, S = 3, T = 9;
+      std::vector<std::vector<double>> rows;
+      for (int r = 0; r < 40; ++r) rows.push_back({Random() * 2, Random() - 0.5, Random() * Random()});
+      auto data = MakeData(rows);
+      TKohonen k(nullptr);
+      k.SetDataMat(data.get());
+      k.SetSizeX(sx);
+      k.SetSizeY(sy);
+      k.SetInitialNeighbors(4);
+      k.SetInitialAlpha(0.8);
+      k.SetNrOfTrnSteps(T);
+      k.SetCyclic(cyclic);
+      k.SetWeigtsToRandom();
+      std::vector<double> w;
+      for (int32_t x = 1; x <= sx; ++x)
+        for (int32_t y = 1; y <= sy; ++y)
+          for (int32_t z = 1; z <= S; ++z) w.push_back(k.KohMat()->GetVal(x, y, z));
+      k.ContinueTraining();  // steps 0 .. T-1
+      for (int32_t t = 0; t < T; ++t) ReferenceStep(w, sx, sy, S, rows, t, T, 4, 0.8, cyclic);
+      std::size_t i = 0;
+      for (int32_t x = 1; x <= sx; ++x)
+        for (int32_t y = 1; y <= sy; ++y)
+          for (int32_t z = 1; z <= S; ++z, ++i)
+            ASSERT_EQ(k.KohMat()->GetVal(x, y, z), w[i]) << cyclic << baseline << " " << x << " " << y << " " << z;
+    }
+  }
+  detail::KohonenForceBaselineKernels(false);
+}
