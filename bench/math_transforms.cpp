@@ -6,7 +6,8 @@
 //    2) and of 20 taps (order 10), against GSL's periodic Daubechies transform.
 //  - Kohonen map: one training step on 10^4 rows x 10 columns for maps of 10x10, 20x20
 //    and 40x40 cells (the cost grows with the number of cells).
-// After the runs a table of the ratios (ours / peer) is printed.
+// After the runs a table of the ratios (ours / peer) is printed (the medians when run with
+// --benchmark_repetitions=N).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -156,10 +157,16 @@ BENCHMARK(BM_Kohonen)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
+    // With --benchmark_repetitions the median is used.
     for (const Run& r : reports) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-      if (!Times.count(r.benchmark_name())) Order.push_back(r.benchmark_name());
-      Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.error_occurred) continue;
+      std::string name = r.benchmark_name();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name != "median") continue;
+        name = name.substr(0, name.size() - std::string("_median").size());
+      }
+      if (!Times.count(name)) Order.push_back(name);
+      Times[name] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(reports);
   }

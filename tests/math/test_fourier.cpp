@@ -98,7 +98,7 @@ TEST(FastFourier, BaselineKernelGivesIdenticalResults) {
   EXPECT_EQ(a.FData, b.FData);
 }
 
-TEST(FastFourier, ConstantSignalAndSpecCases) {
+TEST(FastFourier, ConstantAndSingleToneSignals) {
   TFastFourier f(nullptr);
   for (int32_t j = 1; j <= 256; ++j) f.SetRealVal(j, 1.0);
   f.Transform();
