@@ -101,8 +101,13 @@ void TMatrix::Clone(const TMatrix* MatSource) {
     return;
   }
   Resize(MatSource->FNCol, MatSource->FNRow);
-  for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
+  if (OnChange) {
+    for (int32_t c = 1; c <= FNCol; ++c)
+      for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
+  } else {
+    // Nobody listens to the per-element notifications: copy the columns directly.
+    for (int32_t c = 1; c <= FNCol; ++c) std::copy(MatSource->ColPtr(c), MatSource->ColPtr(c) + FNRow, ColPtr(c));
+  }
   Changed();
 }
 

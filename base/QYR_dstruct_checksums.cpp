@@ -1,0 +1,420 @@
+// Checksums and encodings: CRC-16, CRC-32 (table driven, eight bytes per step), container
+// fingerprints, ASCII85 and SHA-1.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/QYR_dstruct.h"
+
+namespace qyr {
+
+namespace {
+
+// ---------------------------------------------------------------- tables
+
+struct TCRC16Table {
+  uint16_t t[256];
+  constexpr TCRC16Table() : t{} {
+    for (unsigned i = 0; i < 256; ++i) {
+      uint16_t c = static_cast<uint16_t>(i << 8);
+      for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x1021 : (c << 1));
+      t[i] = c;
+    }
+  }
+};
+constexpr TCRC16Table kCRC16;
+
+// Table k gives the register contribution of a byte that is followed by k further bytes.
+struct TCRC32Tables {
+  uint32_t t[8][256];
+  constexpr TCRC32Tables() : t{} {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : (c >> 1);
+      t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  }
+};
+constexpr TCRC32Tables kCRC32;
+
+inline uint32_t Load32LE(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CRC-16
+
+uint16_t CalcNextCRC16(uint8_t b, uint16_t crc) {
+  return static_cast<uint16_t>(kCRC16.t[((crc >> 8) ^ b) & 0xFF] ^ (crc << 8));
+}
+
+uint16_t CRC16ofBuffer(const TBytes& Buffer, int32_t NumBytes, TCRC16Mode Mode) {
+  uint16_t crc = Mode == TCRC16Mode::crcCCITT ? 0xFFFF : 0;
+  const std::size_t n = NumBytes <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(NumBytes), Buffer.size());
+  for (std::size_t i = 0; i < n; ++i) crc = CalcNextCRC16(Buffer[i], crc);
+  return crc;
+}
+
+// ---------------------------------------------------------------- CRC-32
+
+int32_t CalcNextCRC32(uint8_t b, int32_t crc) {
+  uint32_t c = static_cast<uint32_t>(crc);
+  return static_cast<int32_t>(kCRC32.t[0][(c ^ b) & 0xFF] ^ (c >> 8));
+}
+
+uint32_t UpdateCRC32(uint32_t c, const void* Buffer, int64_t NumBytes) {
+  const uint8_t* p = static_cast<const uint8_t*>(Buffer);
+  if (NumBytes <= 0 || !p) return c;
+  std::size_t n = static_cast<std::size_t>(NumBytes);
+  while (n >= 8) {
+    uint32_t lo = Load32LE(p) ^ c;
+    uint32_t hi = Load32LE(p + 4);
+    c = kCRC32.t[7][lo & 0xFF] ^ kCRC32.t[6][(lo >> 8) & 0xFF] ^ kCRC32.t[5][(lo >> 16) & 0xFF] ^
+        kCRC32.t[4][lo >> 24] ^ kCRC32.t[3][hi & 0xFF] ^ kCRC32.t[2][(hi >> 8) & 0xFF] ^
+        kCRC32.t[1][(hi >> 16) & 0xFF] ^ kCRC32.t[0][hi >> 24];
+    p += 8;
+    n -= 8;
+  }
+  while (n--) c = kCRC32.t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+int32_t CRC32ofBuffer(const void* Buffer, int64_t NumBytes) {
+  return static_cast<int32_t>(~UpdateCRC32(0xFFFFFFFFu, Buffer, NumBytes));
+}
+
+int32_t CRC32ofBuffer(const TBytes& Buffer, int32_t NumBytes) {
+  const int64_t n = NumBytes <= 0 ? 0 : std::min<int64_t>(NumBytes, static_cast<int64_t>(Buffer.size()));
+  return CRC32ofBuffer(Buffer.data(), n);
+}
+
+int32_t CalcCRC32ofFile(const std::string& FName) {
+  std::FILE* f = std::fopen(FName.c_str(), "rb");
+  if (!f) return 0;
+  uint32_t c = 0xFFFFFFFFu;
+  std::vector<uint8_t> buf(65536);
+  bool ok = true;
+  for (;;) {
+    std::size_t n = std::fread(buf.data(), 1, buf.size(), f);
+    c = UpdateCRC32(c, buf.data(), static_cast<int64_t>(n));
+    if (n < buf.size()) {
+      ok = !std::ferror(f);
+      break;
+    }
+  }
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) return 0;
+  return static_cast<int32_t>(~c);
+}
+
+// ---------------------------------------------------------------- container fingerprints
+
+TCRCLanes::TCRCLanes(int32_t ElemSize) : FElemSize(ElemSize < 1 ? 1 : ElemSize) {
+  FReg.assign(static_cast<std::size_t>(FElemSize), 0xFFFFFFFFu);
+}
+
+void TCRCLanes::Add(const void* Element) { AddBlock(Element, 1); }
+
+void TCRCLanes::AddBlock(const void* Elements, int64_t NumElements) {
+  const uint8_t* p = static_cast<const uint8_t*>(Elements);
+  if (!p || NumElements <= 0) return;
+  const std::size_t E = static_cast<std::size_t>(FElemSize);
+  const auto& t = kCRC32.t[0];
+  if (E == 8) {
+    // Eight independent registers side by side: no register waits for another.
+    uint32_t r0 = FReg[0], r1 = FReg[1], r2 = FReg[2], r3 = FReg[3], r4 = FReg[4], r5 = FReg[5], r6 = FReg[6],
+             r7 = FReg[7];
+    for (int64_t k = 0; k < NumElements; ++k, p += 8) {
+      r0 = t[(r0 ^ p[0]) & 0xFF] ^ (r0 >> 8);
+      r1 = t[(r1 ^ p[1]) & 0xFF] ^ (r1 >> 8);
+      r2 = t[(r2 ^ p[2]) & 0xFF] ^ (r2 >> 8);
+      r3 = t[(r3 ^ p[3]) & 0xFF] ^ (r3 >> 8);
+      r4 = t[(r4 ^ p[4]) & 0xFF] ^ (r4 >> 8);
+      r5 = t[(r5 ^ p[5]) & 0xFF] ^ (r5 >> 8);
+      r6 = t[(r6 ^ p[6]) & 0xFF] ^ (r6 >> 8);
+      r7 = t[(r7 ^ p[7]) & 0xFF] ^ (r7 >> 8);
+    }
+    FReg = {r0, r1, r2, r3, r4, r5, r6, r7};
+    return;
+  }
+  for (int64_t k = 0; k < NumElements; ++k, p += E)
+    for (std::size_t i = 0; i < E; ++i) FReg[i] = t[(FReg[i] ^ p[i]) & 0xFF] ^ (FReg[i] >> 8);
+}
+
+uint32_t TCRCLanes::Lane(int32_t i) const {
+  if (i < 0 || i >= FElemSize) return 0;
+  return ~FReg[static_cast<std::size_t>(i)];
+}
+
+std::string TCRCLanes::Digits() const {
+  std::string s;
+  s.reserve(FReg.size() * 8);
+  char buf[9];
+  for (uint32_t r : FReg) {
+    std::snprintf(buf, sizeof buf, "%08X", ~r);
+    s.append(buf, 8);
+  }
+  return s;
+}
+
+std::string CRCofData(const void* Data, int64_t NumElements, int32_t ElemSize) {
+  TCRCLanes lanes(ElemSize);
+  lanes.AddBlock(Data, NumElements);
+  return lanes.Digits();
+}
+
+// ---------------------------------------------------------------- ASCII85
+
+namespace {
+
+// Reads a stream through a buffer and puts back what was not used.
+class TBlockReader {
+ public:
+  explicit TBlockReader(TStream* s) : FStream(s), FBuf(65536) {}
+  ~TBlockReader() {
+    try {
+      if (FEnd > FPos) FStream->Seek(-static_cast<int64_t>(FEnd - FPos), TSeekOrigin::soCurrent);
+    } catch (...) {
+    }
+  }
+  TBlockReader(const TBlockReader&) = delete;
+  TBlockReader& operator=(const TBlockReader&) = delete;
+  int Get() {
+    if (FPos == FEnd) {
+      int64_t n = FStream->Read(FBuf.data(), static_cast<int64_t>(FBuf.size()));
+      if (n <= 0) return -1;
+      FPos = 0;
+      FEnd = static_cast<std::size_t>(n);
+    }
+    return FBuf[FPos++];
+  }
+
+ private:
+  TStream* FStream;
+  std::vector<uint8_t> FBuf;
+  std::size_t FPos = 0, FEnd = 0;
+};
+
+class TBlockWriter {
+ public:
+  explicit TBlockWriter(TStream* s) : FStream(s) { FBuf.reserve(65536); }
+  void Put(char c) {
+    FBuf.push_back(c);
+    if (FBuf.size() >= 65536) Flush();
+  }
+  void Flush() {
+    if (!FBuf.empty()) FStream->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
+    FBuf.clear();
+  }
+
+ private:
+  TStream* FStream;
+  std::string FBuf;
+};
+
+}  // namespace
+
+void EncodeASCII85(TStream* InStream, TStream* OutStream) {
+  if (!InStream || !OutStream) throw EQYRDStructError("EncodeASCII85: no stream given");
+  TBlockReader in(InStream);
+  TBlockWriter out(OutStream);
+  for (;;) {
+    uint8_t b[4];
+    int n = 0;
+    for (; n < 4; ++n) {
+      int c = in.Get();
+      if (c < 0) break;
+      b[n] = static_cast<uint8_t>(c);
+    }
+    if (n == 0) break;
+    if (n == 4 && b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0) {
+      out.Put('z');
+      continue;
+    }
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | b[i];
+    char d[5];
+    for (int i = n; i >= 0; --i) {
+      d[i] = static_cast<char>(v % 85 + 33);
+      v /= 85;
+    }
+    for (int i = 0; i <= n; ++i) out.Put(d[i]);
+    if (n < 4) break;
+  }
+  out.Put('~');
+  out.Put('>');
+  out.Flush();
+}
+
+int32_t DecodeASCII85(TStream* InStream, TStream* OutStream) {
+  if (!InStream || !OutStream) throw EQYRDStructError("DecodeASCII85: no stream given");
+  TBlockReader in(InStream);
+  TBlockWriter out(OutStream);
+  int32_t r = 0;
+  auto next = [&in]() {
+    int c;
+    do c = in.Get();
+    while (c == 13 || c == 10);
+    return c;
+  };
+  for (;;) {
+    int c = next();
+    if (c < 0) break;
+    if (c == 'z') {
+      for (int i = 0; i < 4; ++i) out.Put('\0');
+      continue;
+    }
+    int group[5];
+    int m = 0;
+    bool last = false;
+    group[m++] = c;
+    while (m < 5) {
+      c = next();
+      if (c < 0) {
+        last = true;
+        break;
+      }
+      group[m++] = c;
+    }
+    for (int i = 0; i < m; ++i) {
+      if (group[i] == '~') {
+        m = i;
+        last = true;
+        break;
+      }
+    }
+    uint64_t v = 0;
+    for (int i = 0; i < m; ++i) {
+      int ch = group[i];
+      if (ch == 'z') {
+        r = -2;
+      } else if (ch < '!' || ch > 'u') {
+        r = -1;
+      }
+      v = v * 85 + static_cast<uint64_t>(ch - 33) % 256;
+    }
+    for (int i = m - 2; i >= 0; --i) out.Put(static_cast<char>((v >> (8 * i)) & 0xFF));
+    if (last) break;
+  }
+  out.Flush();
+  return r;
+}
+
+// ---------------------------------------------------------------- SHA-1
+
+namespace {
+
+class TSHA1 {
+ public:
+  void Update(const uint8_t* p, std::size_t n) {
+    FLength += static_cast<uint64_t>(n) * 8;
+    if (FFill > 0) {
+      std::size_t take = std::min(n, 64 - FFill);
+      std::memcpy(FBlock + FFill, p, take);
+      FFill += take;
+      p += take;
+      n -= take;
+      if (FFill < 64) return;
+      Compress(FBlock);
+      FFill = 0;
+    }
+    while (n >= 64) {
+      Compress(p);
+      p += 64;
+      n -= 64;
+    }
+    std::memcpy(FBlock, p, n);
+    FFill = n;
+  }
+  TSHACode Final() {
+    const uint64_t len = FLength;
+    FBlock[FFill++] = 0x80;
+    if (FFill > 56) {
+      std::memset(FBlock + FFill, 0, 64 - FFill);
+      Compress(FBlock);
+      FFill = 0;
+    }
+    std::memset(FBlock + FFill, 0, 56 - FFill);
+    for (int i = 0; i < 8; ++i) FBlock[56 + i] = static_cast<uint8_t>(len >> (56 - 8 * i));
+    Compress(FBlock);
+    TSHACode d{};
+    for (int i = 0; i < 5; ++i)
+      for (int k = 0; k < 4; ++k) d[static_cast<std::size_t>(i * 4 + k)] = static_cast<uint8_t>(FH[i] >> (24 - 8 * k));
+    // The context is cleared after use.
+    std::memset(FBlock, 0, sizeof FBlock);
+    std::fill(std::begin(FH), std::end(FH), 0u);
+    FLength = 0;
+    FFill = 0;
+    return d;
+  }
+
+ private:
+  static uint32_t Rol(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+  void Compress(const uint8_t* p) {
+    uint32_t w[80];
+    for (int i = 0; i < 16; ++i)
+      w[i] = uint32_t{p[4 * i]} << 24 | uint32_t{p[4 * i + 1]} << 16 | uint32_t{p[4 * i + 2]} << 8 | p[4 * i + 3];
+    for (int i = 16; i < 80; ++i) w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+    uint32_t a = FH[0], b = FH[1], c = FH[2], d = FH[3], e = FH[4];
+    auto step = [&](uint32_t f, uint32_t k, uint32_t wi) {
+      uint32_t t = Rol(a, 5) + f + e + k + wi;
+      e = d;
+      d = c;
+      c = Rol(b, 30);
+      b = a;
+      a = t;
+    };
+    for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999u, w[i]);
+    for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1u, w[i]);
+    for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[i]);
+    for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6u, w[i]);
+    FH[0] += a;
+    FH[1] += b;
+    FH[2] += c;
+    FH[3] += d;
+    FH[4] += e;
+  }
+
+  uint32_t FH[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+  uint64_t FLength = 0;
+  uint8_t FBlock[64] = {};
+  std::size_t FFill = 0;
+};
+
+}  // namespace
+
+TSHACode SHA1FromString(const std::string& S) {
+  TSHA1 h;
+  h.Update(reinterpret_cast<const uint8_t*>(S.data()), S.size());
+  return h.Final();
+}
+
+TSHACode SHA1FromStream(TStream* InStream) {
+  if (!InStream) throw EQYRDStructError("SHA1FromStream: no stream given");
+  TSHA1 h;
+  std::vector<uint8_t> buf(65536);
+  for (int64_t n; (n = InStream->Read(buf.data(), static_cast<int64_t>(buf.size()))) > 0;)
+    h.Update(buf.data(), static_cast<std::size_t>(n));
+  return h.Final();
+}
+
+TSHACode SHA1FromFile(const std::string& FName) {
+  TFileStream fs(FName, fmOpenRead | fmShareDenyWrite);
+  return SHA1FromStream(&fs);
+}
+
+std::string SHA1DigestToHex(const TSHACode& Digest) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string s;
+  s.reserve(40);
+  for (uint8_t b : Digest) {
+    s.push_back(hex[b >> 4]);
+    s.push_back(hex[b & 15]);
+  }
+  return s;
+}
+
+}  // namespace qyr

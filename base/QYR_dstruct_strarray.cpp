@@ -1,0 +1,691 @@
+// TStringArray: a table of short texts kept in shared string pools, with a sort index.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "base/QYR_dstruct.h"
+#include "base/QYR_stringl.h"
+#include "base/QYR_streams.h"
+
+namespace qyr {
+
+namespace {
+
+constexpr int32_t kPool = TStringArray::kPoolSize;
+const char* const kClass = "Class TStringArray: ";
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+std::string LowerAsciiStr(std::string s) {
+  for (char& c : s) c = LowerAscii(c);
+  return s;
+}
+
+// A short text: at most 255 bytes, cut at a UTF-8 character boundary.
+std::string ShortText(const std::string& s) { return s.size() <= 255 ? s : Utf8Truncate(s, 255); }
+
+}  // namespace
+
+TStringArray::TStringArray(TComponent* AOwner) : TComponent(AOwner) {
+  try {
+    FPoiArray.assign(static_cast<std::size_t>(FNCol + 1) * static_cast<std::size_t>(FRAllocated), 0);
+    FSortIx.resize(static_cast<std::size_t>(FRAllocated));
+    for (int32_t i = 0; i < FRAllocated; ++i) FSortIx[static_cast<std::size_t>(i)] = i + 1;
+    FRowAttrib.assign(static_cast<std::size_t>(FRAllocated), 0);
+    FColAttrib.assign(static_cast<std::size_t>(FNCol), 0);
+    ResetPools();
+  } catch (const std::bad_alloc&) {
+    throw EQYRDStructError(std::string(kClass) + "failed to initialize (out of memory)");
+  }
+}
+
+void TStringArray::ResetPools() {
+  FStgPool.clear();
+  FStgPool.emplace_back(new uint8_t[kPool]);
+  FFirstFree.assign(1, 1);
+  FNumPoolAddr = 1;
+}
+
+int32_t TStringArray::PoolFirstFree(int32_t j) const {
+  return j >= 1 && j <= FNumPoolAddr ? FFirstFree[static_cast<std::size_t>(j - 1)] : 0;
+}
+
+void TStringArray::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+// ---------------------------------------------------------------- cells
+
+std::string TStringArray::TextAt(uint32_t a) const {
+  if (a == 0) return {};
+  const uint32_t pool = a >> 16, pos = a & 0xFFFF;
+  const uint8_t* p = FStgPool[pool - 1].get() + (pos - 1);
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+void TStringArray::StoreText(int32_t c, int32_t p, const std::string& s0) {
+  const std::string s = ShortText(s0);
+  const int32_t len = static_cast<int32_t>(s.size());
+  uint32_t& a = Addr(c, p);
+  if (a != 0) {
+    uint8_t* slot = FStgPool[(a >> 16) - 1].get() + ((a & 0xFFFF) - 1);
+    if (slot[0] >= len) {  // the new text fits into the old slot
+      slot[0] = static_cast<uint8_t>(len);
+      std::memcpy(slot + 1, s.data(), s.size());
+      return;
+    }
+  }
+  int32_t j = 0;
+  while (j < FNumPoolAddr - 1 && FFirstFree[static_cast<std::size_t>(j)] + len > kPool - 1) ++j;
+  int32_t q = FFirstFree[static_cast<std::size_t>(j)];
+  if (q + len > kPool - 1) {
+    FStgPool.emplace_back(new uint8_t[kPool]);
+    FFirstFree.push_back(1);
+    j = FNumPoolAddr++;
+    q = 1;
+  }
+  uint8_t* dst = FStgPool[static_cast<std::size_t>(j)].get() + (q - 1);
+  dst[0] = static_cast<uint8_t>(len);
+  std::memcpy(dst + 1, s.data(), s.size());
+  a = static_cast<uint32_t>(j + 1) * 65536u + static_cast<uint32_t>(q);
+  FFirstFree[static_cast<std::size_t>(j)] = q + len + 1;
+}
+
+std::string TStringArray::GetString(int32_t c, int32_t r) const {
+  if (c < 0 || c > FNCol || r < 1 || r > FNRow) return {};
+  return PhysString(c, Phys(r));
+}
+
+void TStringArray::SetString(int32_t c, int32_t r, const std::string& s) {
+  if (c < 0 || c > FNCol || r < 1 || r > FNRow) return;
+  StoreText(c, Phys(r), s);
+  Changed();
+}
+
+double TStringArray::NumberAt(int32_t c, int32_t r) const {
+  const std::string stored = GetString(c, r);
+  std::string t = ReplaceCharInString(StripLTBlanks(stored), ',', '.');
+  if (t.empty()) return 0.0;
+  // Optional sign, digits, optional point and fraction, optional exponent; all of it.
+  std::size_t i = 0, n = t.size();
+  if (t[i] == '+' || t[i] == '-') ++i;
+  std::size_t digits = 0;
+  while (i < n && IsDigit(t[i])) ++i, ++digits;
+  if (i < n && t[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(t[i])) ++i, ++digits;
+  }
+  bool ok = digits > 0;
+  if (ok && i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t ed = 0;
+    while (i < n && IsDigit(t[i])) ++i, ++ed;
+    ok = ed > 0;
+  }
+  double v = 0.0;
+  if (ok && i == n) {
+    const char* b = t.data() + (t[0] == '+' ? 1 : 0);
+    auto res = std::from_chars(b, t.data() + n, v);
+    ok = res.ec == std::errc() && res.ptr == t.data() + n;
+  } else {
+    ok = false;
+  }
+  if (!ok)
+    throw EQYRDStructError(std::string(kClass) + "invalid numeric string: [" + std::to_string(c) + "," +
+                           std::to_string(r) + "]: " + stored);
+  return v;
+}
+
+double TStringArray::GetAsNumber(int32_t c, int32_t r) const { return NumberAt(c, r); }
+
+int32_t TStringArray::GetAsInteger(int32_t c, int32_t r) const {
+  const double v = NumberAt(c, r);
+  if (v < -2147483647.0) return -2147483647;
+  if (v > 2147483647.0) return 2147483647;
+  return static_cast<int32_t>(Round(v));
+}
+
+uint8_t TStringArray::GetRowAttrib(int32_t r) const {
+  if (r < 1 || r > FNRow) return 0;
+  return FRowAttrib[static_cast<std::size_t>(Phys(r) - 1)];
+}
+
+void TStringArray::SetRowAttrib(int32_t r, uint8_t b) {
+  if (r < 1 || r > FNRow) return;
+  FRowAttrib[static_cast<std::size_t>(Phys(r) - 1)] = b;
+  Changed();
+}
+
+uint8_t TStringArray::GetColAttrib(int32_t c) const {
+  if (c < 1 || c > FNCol) return 0;
+  return FColAttrib[static_cast<std::size_t>(c - 1)];
+}
+
+void TStringArray::SetColAttrib(int32_t c, uint8_t b) {
+  if (c < 1 || c > FNCol) return;
+  FColAttrib[static_cast<std::size_t>(c - 1)] = b;
+  Changed();
+}
+
+int32_t TStringArray::GetSortOrder(int32_t ix) const {
+  if (ix < 1 || ix > FNRow) return -1;
+  return FSortIx[static_cast<std::size_t>(ix - 1)];
+}
+
+void TStringArray::SetSortOrder(int32_t ix, int32_t position) {
+  if (ix < 1 || ix > FNRow || position < 1 || position > FNRow) return;
+  FSortIx[static_cast<std::size_t>(ix - 1)] = position;
+}
+
+// ---------------------------------------------------------------- size
+
+void TStringArray::SetNrCols(int32_t Nc) { Resize(Nc, FNRow); }
+void TStringArray::SetNrRows(int32_t Nr) { Resize(FNCol, Nr); }
+
+void TStringArray::SetAllocRowsBy(int32_t value) {
+  if (value < 1)
+    throw EQYRDStructError(std::string(kClass) + "AllocRowsBy must be at least 1 (not " + std::to_string(value) + ")");
+  FAllocRowsBy = value;
+}
+
+bool TStringArray::Reallocate(int32_t Nc, int32_t R, int32_t keepRows) {
+  try {
+    std::vector<uint32_t> poi(static_cast<std::size_t>(Nc + 1) * static_cast<std::size_t>(R), 0);
+    std::vector<int32_t> six(static_cast<std::size_t>(R));
+    std::vector<uint8_t> rat(static_cast<std::size_t>(R), 0);
+    std::vector<uint8_t> cat(static_cast<std::size_t>(Nc), 0);
+    const int32_t cc = std::min(Nc, FNCol), rr = std::min({keepRows, R, FRAllocated});
+    for (int32_t c = 0; c <= cc; ++c)
+      std::copy_n(FPoiArray.begin() + static_cast<std::ptrdiff_t>(c) * FRAllocated, rr,
+                  poi.begin() + static_cast<std::ptrdiff_t>(c) * R);
+    std::copy_n(FRowAttrib.begin(), rr, rat.begin());
+    std::copy_n(FColAttrib.begin(), std::min(Nc, FNCol), cat.begin());
+    FPoiArray.swap(poi);
+    FSortIx.swap(six);
+    FRowAttrib.swap(rat);
+    FColAttrib.swap(cat);
+    FRAllocated = R;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
+bool TStringArray::Resize(int32_t Nc, int32_t Nr) {
+  if (Nc == FNCol && Nr == FNRow) return true;
+  if (Nc <= 0 || Nr <= 0) return false;
+  if (Nc != FNCol || Nr > FRAllocated) {
+    const int64_t R64 = static_cast<int64_t>(FAllocRowsBy) * ((Nr - 1) / FAllocRowsBy + 1);
+    if (R64 > INT32_MAX) return false;
+    // The cells of rows beyond the old row count are empty (they may hold old addresses
+    // when the allocation is kept).
+    if (!Reallocate(Nc, static_cast<int32_t>(R64), std::min(FNRow, Nr))) return false;
+  } else {
+    const int32_t lo = std::min(FNRow, Nr) + 1, hi = std::max(FNRow, Nr);
+    for (int32_t p = lo; p <= hi; ++p) {
+      for (int32_t c = 0; c <= Nc; ++c) Addr(c, p) = 0;
+      FRowAttrib[static_cast<std::size_t>(p - 1)] = 0;
+    }
+  }
+  for (int32_t i = 0; i < FRAllocated; ++i) FSortIx[static_cast<std::size_t>(i)] = i + 1;
+  FNCol = Nc;
+  FNRow = Nr;
+  Changed();
+  return true;
+}
+
+int32_t TStringArray::AddRow() {
+  SetNrRows(FNRow + 1);
+  return FNRow;
+}
+
+void TStringArray::InsertRow(int32_t r) {
+  if (r < 1 || r > FNRow) return;
+  const int32_t p = Phys(r);
+  const int32_t oldN = FNRow;
+  std::vector<int32_t> order(FSortIx.begin(), FSortIx.begin() + oldN);
+  if (oldN + 1 > FRAllocated) {
+    const int64_t R64 = static_cast<int64_t>(FAllocRowsBy) * (oldN / FAllocRowsBy + 1);
+    if (R64 > INT32_MAX || !Reallocate(FNCol, static_cast<int32_t>(R64), oldN))
+      throw EQYRDStructError(std::string(kClass) + "failed to insert a row (out of memory)");
+  }
+  FNRow = oldN + 1;
+  // Physical rows p..oldN move down by one; row p becomes empty.
+  for (int32_t q = oldN; q >= p; --q) {
+    for (int32_t c = 0; c <= FNCol; ++c) {
+      Addr(c, q + 1) = Addr(c, q);
+      Changed();
+    }
+    FRowAttrib[static_cast<std::size_t>(q)] = FRowAttrib[static_cast<std::size_t>(q - 1)];
+    Changed();
+  }
+  for (int32_t c = 0; c <= FNCol; ++c) Addr(c, p) = 0;
+  FRowAttrib[static_cast<std::size_t>(p - 1)] = 0;
+  Changed();
+  // The sort index: entries at p or above move with their rows; the new row shows at r.
+  for (int32_t& e : order)
+    if (e >= p) ++e;
+  order.insert(order.begin() + (r - 1), p);
+  std::copy(order.begin(), order.end(), FSortIx.begin());
+}
+
+void TStringArray::RemoveRow(int32_t r) {
+  if (r < 1 || r > FNRow) return;
+  if (FNRow == 1) {
+    for (int32_t c = 0; c <= FNCol; ++c) {
+      StoreText(c, Phys(1), std::string());
+      Changed();
+    }
+    FRowAttrib[static_cast<std::size_t>(Phys(1) - 1)] = 0;
+    Changed();
+    return;
+  }
+  const int32_t p = Phys(r);
+  for (int32_t q = p; q < FNRow; ++q) {
+    for (int32_t c = 0; c <= FNCol; ++c) {
+      Addr(c, q) = Addr(c, q + 1);
+      Changed();
+    }
+    FRowAttrib[static_cast<std::size_t>(q - 1)] = FRowAttrib[static_cast<std::size_t>(q)];
+    Changed();
+  }
+  FSortIx.erase(FSortIx.begin() + (r - 1));
+  FSortIx.push_back(0);
+  for (int32_t i = 0; i < FNRow - 1; ++i)
+    if (FSortIx[static_cast<std::size_t>(i)] > p) --FSortIx[static_cast<std::size_t>(i)];
+  for (int32_t c = 0; c <= FNCol; ++c) Addr(c, FNRow) = 0;
+  FRowAttrib[static_cast<std::size_t>(FNRow - 1)] = 0;
+  --FNRow;
+  // Entries beyond the rows in use are kept as the identity.
+  for (int32_t i = FNRow; i < FRAllocated; ++i) FSortIx[static_cast<std::size_t>(i)] = i + 1;
+}
+
+void TStringArray::CopyRow(int32_t Source, int32_t Target) {
+  if (Source < 1 || Source > FNRow || Target < 1 || Target > FNRow) return;
+  for (int32_t c = 0; c <= FNCol; ++c) SetString(c, Target, GetString(c, Source));
+  SetRowAttrib(Target, GetRowAttrib(Source));
+}
+
+void TStringArray::Clear() {
+  std::fill(FPoiArray.begin(), FPoiArray.end(), 0u);
+  for (int32_t i = 0; i < FRAllocated; ++i) FSortIx[static_cast<std::size_t>(i)] = i + 1;
+  std::fill(FRowAttrib.begin(), FRowAttrib.end(), 0);
+  std::fill(FColAttrib.begin(), FColAttrib.end(), 0);
+  ResetPools();
+}
+
+void TStringArray::Fill(const std::string& s) {
+  if (s.empty()) {
+    Clear();
+    return;
+  }
+  for (int32_t r = 1; r <= FNRow; ++r)
+    for (int32_t c = 0; c <= FNCol; ++c) SetString(c, r, s);
+}
+
+bool TStringArray::ColumnEmpty(int32_t ACol) const {
+  if (ACol < 0 || ACol > FNCol) return true;
+  for (int32_t r = 1; r <= FNRow; ++r) {
+    const std::string t = GetString(ACol, r);
+    if (t.find_first_not_of(' ') != std::string::npos) return false;
+  }
+  return true;
+}
+
+bool TStringArray::RowEmpty(int32_t ARow) const {
+  if (ARow < 1 || ARow > FNRow) return true;
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    const std::string t = GetString(c, ARow);
+    if (t.find_first_not_of(' ') != std::string::npos) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- searching
+
+bool TStringArray::FindCellIntern(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh,
+                                  int32_t RowLow, int32_t RowHigh, int32_t& Col, int32_t& Row, bool Exact) const {
+  const std::string want = MatchCase ? FindStr : LowerAsciiStr(FindStr);
+  if (!Exact && want.empty()) return false;
+  if (ColLow == -1 || ColHigh == -1) {
+    ColLow = 0;
+    ColHigh = FNCol;
+  }
+  if (RowLow == -1 && RowHigh == -1) {
+    RowLow = 1;
+    RowHigh = FNRow;
+  }
+  ColLow = std::clamp(ColLow, 0, FNCol);
+  ColHigh = std::clamp(ColHigh, 0, FNCol);
+  RowLow = std::clamp(RowLow, 1, FNRow);
+  RowHigh = std::clamp(RowHigh, 1, FNRow);
+  if (ColLow > ColHigh) std::swap(ColLow, ColHigh);
+  if (RowLow > RowHigh) std::swap(RowLow, RowHigh);
+  for (int32_t r = RowLow; r <= RowHigh; ++r) {
+    for (int32_t c = ColLow; c <= ColHigh; ++c) {
+      std::string t = GetString(c, r);
+      if (!MatchCase) t = LowerAsciiStr(std::move(t));
+      if (Exact ? t == want : t.find(want) != std::string::npos) {
+        Col = c;
+        Row = r;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool TStringArray::FindCell(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh,
+                            int32_t RowLow, int32_t RowHigh, int32_t& Col, int32_t& Row) const {
+  return FindCellIntern(FindStr, MatchCase, ColLow, ColHigh, RowLow, RowHigh, Col, Row, false);
+}
+
+bool TStringArray::FindCellExact(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh,
+                                 int32_t RowLow, int32_t RowHigh, int32_t& Col, int32_t& Row) const {
+  return FindCellIntern(FindStr, MatchCase, ColLow, ColHigh, RowLow, RowHigh, Col, Row, true);
+}
+
+bool TStringArray::FindCellInSortedColumn(const std::string& FindStr, bool MatchCase, int32_t ColIx, int32_t RowLow,
+                                          int32_t RowHigh, bool ColIsAscending, int32_t& Row) {
+  if (RowLow == -1 && RowHigh == -1) {
+    RowLow = 1;
+    RowHigh = FNRow;
+  }
+  ColIx = std::clamp(ColIx, 0, FNCol);
+  RowLow = std::clamp(RowLow, 1, FNRow);
+  RowHigh = std::clamp(RowHigh, 1, FNRow);
+  if (RowLow > RowHigh) std::swap(RowLow, RowHigh);
+  // The rows are ordered as Sort orders them: by the lower-cased texts that the
+  // OnBeforeSortExchange hook hands back.  The search navigates by that key and then
+  // judges a match on the texts themselves (exactly, or without regard to case).
+  auto key = [this](const std::string& t) {
+    std::string out;
+    BeforeSortExchange(t, out);
+    return LowerAsciiStr(std::move(out));
+  };
+  auto matches = [&](const std::string& t) { return MatchCase ? t == FindStr : LowerAsciiStr(t) == LowerAsciiStr(FindStr); };
+  const std::string k = key(FindStr);
+  // The first row of the range whose key does not come before k in the column's order.
+  int32_t lo = RowLow, hi = RowHigh + 1;
+  while (lo < hi) {
+    const int32_t m = lo + (hi - lo) / 2;
+    Row = m;
+    const std::string km = key(GetString(ColIx, m));
+    const bool before = ColIsAscending ? km < k : km > k;
+    if (before) {
+      lo = m + 1;
+    } else {
+      hi = m;
+    }
+  }
+  // Every row of the run with an equal key is a candidate.
+  for (int32_t r = lo; r <= RowHigh; ++r) {
+    const std::string t = GetString(ColIx, r);
+    Row = r;
+    if (key(t) != k) break;
+    if (matches(t)) {
+      while (Row > 1 && matches(GetString(ColIx, Row - 1))) --Row;
+      return true;
+    }
+  }
+  if (lo > RowHigh) Row = RowHigh;
+  return false;
+}
+
+// ---------------------------------------------------------------- sorting
+
+void TStringArray::BeforeSortExchange(const std::string& InString, std::string& OutString) {
+  OutString = InString;
+  if (OnBeforeSortExchange) OnBeforeSortExchange(this, InString, OutString);
+}
+
+void TStringArray::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
+  if (OnPercentDone) OnPercentDone(this, 0);
+  const int32_t N = FNRow;
+  if (N > 1) {
+    Col = std::clamp(Col, 0, FNCol);
+    const bool useSec = ColSec > 0 && ColSec <= FNCol;
+    // The compared texts of every physical row, computed once: the hook's text, lowered.
+    std::vector<std::string> k1(static_cast<std::size_t>(FRAllocated) + 1), k2;
+    std::string tmp;
+    for (int32_t p = 1; p <= N; ++p) {
+      BeforeSortExchange(PhysString(Col, p), tmp);
+      k1[static_cast<std::size_t>(p)] = LowerAsciiStr(tmp);
+    }
+    if (useSec) {
+      k2.resize(static_cast<std::size_t>(FRAllocated) + 1);
+      for (int32_t p = 1; p <= N; ++p) {
+        BeforeSortExchange(PhysString(ColSec, p), tmp);
+        k2[static_cast<std::size_t>(p)] = LowerAsciiStr(tmp);
+      }
+    }
+    // X: the comparisons of the passes down to the first gap of 1.
+    double X = N;
+    for (int32_t g = N; g > 1;) {
+      g = std::max(1, static_cast<int32_t>(g / 1.3));
+      X += N - g;
+    }
+    int64_t count = 0;
+    int32_t gap = N;
+    bool exchanged = true;
+    while (gap > 1 || exchanged) {
+      gap = std::max(1, static_cast<int32_t>(gap / 1.3));
+      exchanged = false;
+      for (int32_t d = 1; d + gap <= N; ++d) {
+        ++count;
+        int32_t& a = FSortIx[static_cast<std::size_t>(d - 1)];
+        int32_t& b = FSortIx[static_cast<std::size_t>(d - 1 + gap)];
+        const std::string* s1 = &k1[static_cast<std::size_t>(a)];
+        const std::string* s2 = &k1[static_cast<std::size_t>(b)];
+        if (useSec && *s1 == *s2) {
+          s1 = &k2[static_cast<std::size_t>(a)];
+          s2 = &k2[static_cast<std::size_t>(b)];
+        }
+        const int cmp = s1->compare(*s2);
+        if (Ascending ? cmp > 0 : cmp < 0) {
+          std::swap(a, b);
+          exchanged = true;
+        }
+      }
+      if (OnPercentDone) OnPercentDone(this, static_cast<int32_t>(Round(static_cast<double>(count) / X * 100.0)));
+    }
+    Changed();
+  }
+  if (OnPercentDone) OnPercentDone(this, 100);
+}
+
+void TStringArray::CommitSorting() {
+  const std::size_t R = static_cast<std::size_t>(FRAllocated);
+  std::vector<uint32_t> poi(FPoiArray.size(), 0);
+  std::vector<uint8_t> rat(FRowAttrib.size(), 0);
+  for (int32_t r = 1; r <= FNRow; ++r) {
+    const int32_t p = Phys(r);
+    for (int32_t c = 0; c <= FNCol; ++c)
+      poi[static_cast<std::size_t>(c) * R + static_cast<std::size_t>(r - 1)] = Addr(c, p);
+    rat[static_cast<std::size_t>(r - 1)] = FRowAttrib[static_cast<std::size_t>(p - 1)];
+  }
+  FPoiArray.swap(poi);
+  FRowAttrib.swap(rat);
+  for (int32_t i = 0; i < FRAllocated; ++i) FSortIx[static_cast<std::size_t>(i)] = i + 1;
+}
+
+void TStringArray::UnSort() {
+  for (int32_t i = 0; i < FRAllocated; ++i) FSortIx[static_cast<std::size_t>(i)] = i + 1;
+  Changed();
+}
+
+void TStringArray::GarbageCollection() {
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kPool]);
+  for (int32_t j = 1; j <= FNumPoolAddr; ++j) {
+    int32_t q = 1;
+    for (int32_t c = 0; c <= FNCol; ++c) {
+      for (int32_t p = 1; p <= FNRow; ++p) {
+        uint32_t& a = Addr(c, p);
+        if (a == 0 || static_cast<int32_t>(a >> 16) != j) continue;
+        const uint8_t* src = FStgPool[static_cast<std::size_t>(j - 1)].get() + ((a & 0xFFFF) - 1);
+        std::memcpy(block.get() + (q - 1), src, static_cast<std::size_t>(src[0]) + 1);
+        a = static_cast<uint32_t>(j) * 65536u + static_cast<uint32_t>(q);
+        q += src[0] + 1;
+      }
+    }
+    std::swap(block, FStgPool[static_cast<std::size_t>(j - 1)]);
+    FFirstFree[static_cast<std::size_t>(j - 1)] = q;
+  }
+}
+
+// ---------------------------------------------------------------- XML
+
+namespace {
+
+std::string XmlEscape(const std::string& s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      default:
+        if (static_cast<uint8_t>(c) < 32) {
+          r += "&#" + std::to_string(static_cast<int>(c)) + ";";
+        } else {
+          r.push_back(c);
+        }
+    }
+  }
+  return r;
+}
+
+std::string XmlUnescape(const std::string& s) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      r.push_back(s[i]);
+      continue;
+    }
+    std::size_t e = s.find(';', i);
+    if (e == std::string::npos || e - i > 8) {
+      r.push_back(s[i]);
+      continue;
+    }
+    std::string ent = s.substr(i + 1, e - i - 1);
+    if (ent == "amp") r.push_back('&');
+    else if (ent == "lt") r.push_back('<');
+    else if (ent == "gt") r.push_back('>');
+    else if (ent == "quot") r.push_back('"');
+    else if (ent.size() > 1 && ent[0] == '#') {
+      int32_t ix = 1;
+      std::string digits = ent.substr(1);
+      r.push_back(static_cast<char>(ScanDecimal(digits, ix)));
+    } else {
+      r.append(s, i, e - i + 1);
+    }
+    i = e;
+  }
+  return r;
+}
+
+int32_t AttribInt(const std::string& att, const char* name, int32_t def) {
+  std::string v = ScanForXMLAttrib(att, name);
+  if (v.empty()) return def;
+  int32_t ix = 1;
+  int32_t r = ScanDecimal(v, ix);
+  return ix == static_cast<int32_t>(v.size()) + 1 ? r : def;
+}
+
+}  // namespace
+
+void TStringArray::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) {
+  if (CreateHeader) OutFile.WriteLn("<?xml version=\"1.0\"?>");
+  OutFile.WriteLn("");
+  OutFile.WriteLn("<!-- TStringArray / QYR Component Suite -->");
+  OutFile.WriteLn("<stringarray sig=\"Korvantix\" vers=\"1.0\" id=\"" + XmlEscape(DataID) + "\">");
+  OutFile.WriteLn("  <size cols=" + std::to_string(FNCol) + " rows=" + std::to_string(FNRow) + " />");
+  for (int32_t c = 1; c <= FNCol; ++c)
+    if (GetColAttrib(c) != 0)
+      OutFile.WriteLn("  <colattr c=" + std::to_string(c) + " val=" + std::to_string(GetColAttrib(c)) + " />");
+  for (int32_t r = 1; r <= FNRow; ++r) {
+    if (GetRowAttrib(r) != 0)
+      OutFile.WriteLn("  <rowattr r=" + std::to_string(r) + " val=" + std::to_string(GetRowAttrib(r)) + " />");
+    for (int32_t c = 0; c <= FNCol; ++c) {
+      const uint32_t a = Addr(c, Phys(r));
+      if (a == 0) continue;
+      OutFile.WriteLn("  <cell c=" + std::to_string(c) + " r=" + std::to_string(r) + ">" + XmlEscape(TextAt(a)) +
+                      "</cell>");
+    }
+  }
+  OutFile.WriteLn("</stringarray>");
+}
+
+void TStringArray::SaveAsXMLFile(const std::string& FName, const std::string& DataID) {
+  TTextFile f(FName);
+  f.Rewrite();
+  WriteToOpenXMLFile(f, true, DataID);
+  f.CloseFile();
+}
+
+bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
+  const std::vector<std::string> top = {"stringarray", "?"};
+  const std::string wantId = LowerAsciiStr(DataID);
+  std::string att, content;
+  for (;;) {
+    if (InFile.Eof()) return false;
+    if (ReadNextTagInTextFile(InFile, top, att, content) != 0) continue;
+    if (ScanForXMLAttrib(att, "sig") != "Korvantix") continue;
+    if (!wantId.empty() && LowerAsciiStr(XmlUnescape(ScanForXMLAttrib(att, "id"))) != wantId) continue;
+    break;
+  }
+  // The element's content: the size first, then attributes and cells.
+  const std::vector<std::string> tags = {"size", "colattr", "rowattr", "cell", "?"};
+  int32_t ix = 1;
+  bool sized = false;
+  for (;;) {
+    std::string a, text;
+    const int32_t t = ReadNextTagInString(content, ix, tags, a, text);
+    if (t == 4) {
+      if (ix > static_cast<int32_t>(content.size())) break;
+      continue;
+    }
+    if (t == 0) {
+      const int32_t nc = AttribInt(a, "cols", 0), nr = AttribInt(a, "rows", 0);
+      if (nc < 1 || nr < 1) return false;
+      Clear();
+      if (!Resize(nc, nr)) return false;
+      Clear();
+      sized = true;
+      continue;
+    }
+    if (!sized) return false;
+    if (t == 1) {
+      SetColAttrib(AttribInt(a, "c", 0), static_cast<uint8_t>(AttribInt(a, "val", 0)));
+    } else if (t == 2) {
+      SetRowAttrib(AttribInt(a, "r", 0), static_cast<uint8_t>(AttribInt(a, "val", 0)));
+    } else {
+      const int32_t c = AttribInt(a, "c", -1), r = AttribInt(a, "r", -1);
+      if (c < 0 || c > FNCol || r < 1 || r > FNRow) return false;
+      SetString(c, r, XmlUnescape(text));
+    }
+  }
+  return sized;
+}
+
+bool TStringArray::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+  try {
+    TTextFile f(FName);
+    f.Reset();
+    bool ok = ReadFromOpenXMLFile(f, DataID);
+    f.CloseFile();
+    return ok;
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
+}  // namespace qyr

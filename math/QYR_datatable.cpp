@@ -1,0 +1,570 @@
+// The data table: storage, sizes, names, attributes, scales, identifiers, values and
+// cell states.
+#include "math/QYR_datatable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "base/QYR_stringl.h"
+#include "math/QYR_matrix.h"
+
+namespace qyr {
+
+const std::array<std::string_view, 5> MScaleTypeNames = {"Unknown", "Nominal", "Ordinal", "Interval", "Ratio"};
+const std::array<char, 5> CSVDelimiters = {',', ':', ';', '\t', '\0'};
+
+namespace {
+
+bool IsCategorial(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleType::stOrdinal; }
+
+std::string DefaultName(char prefix, int32_t k) { return std::string(1, prefix) + "-" + IntToStr(k); }
+
+// Blanks stripped at both ends and a..z upper-cased.
+std::string NameKey(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return UpperCase(s.substr(b, e - b));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+std::string TDataTable::CompName() const { return "Component \"" + Name() + "\": "; }
+
+void TDataTable::RaiseNoMemory() const { throw EQYRDataTableError(CompName() + "not enough memory on heap"); }
+
+std::string TDataTable::CutChars(std::string_view s, std::size_t n) {
+  std::size_t count = 0, i = 0;
+  while (i < s.size()) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (count == n) break;
+      ++count;
+    }
+    ++i;
+  }
+  return std::string(s.substr(0, i));
+}
+
+bool TDataTable::IsNumScale(int32_t c) const {
+  TMScaleType t = VType(c).MScaleType;
+  return t == TMScaleType::stInterval || t == TMScaleType::stRatio;
+}
+
+double TDataTable::RawVal(int32_t c, int32_t r) const { return NumericData->GetVal(c, r); }
+void TDataTable::RawSet(int32_t c, int32_t r, double v) { NumericData->SetVal(c, r, v); }
+
+void TDataTable::BindMatrix() {
+  NumericData->OnChange = [this](TObject* Sender) { DataHasChanged(Sender); };
+  NumericData->OnSortExchange = [this](TObject* Sender, uint8_t w, int32_t i1, int32_t i2, int32_t f, int32_t l) {
+    ExchangeDuringSort(Sender, w, i1, i2, f, l);
+  };
+}
+
+void TDataTable::DetachMatrixChange() { NumericData->OnChange = nullptr; }
+void TDataTable::AttachMatrixChange() {
+  NumericData->OnChange = [this](TObject* Sender) { DataHasChanged(Sender); };
+}
+
+// ---------------------------------------------------------------- construction
+
+TDataTable::TDataTable(TComponent* AOwner) : TComponent(AOwner) {
+  try {
+    NumericData = new TMatrix(nullptr);
+    NumericData->Resize(1, 1);
+    NumericData->Fill(0.0);
+    FNrOfCols = 1;
+    FNrOfRows = 1;
+    FCState.assign(1, 0);
+    FColName = {"C-1"};
+    FRowName = {"R-1"};
+    FColAtt.assign(1, 0);
+    FRowAtt.assign(1, 0);
+    FVType.assign(1, TVTypeSpec{});
+  } catch (...) {
+    delete NumericData;
+    NumericData = nullptr;
+    throw EQYRDataTableError(CompName() + "failed to initialize (out of memory)");
+  }
+  BindMatrix();
+}
+
+TDataTable::~TDataTable() {
+  if (NumericData) {
+    if (FExtMatAssigned) {
+      NumericData->OnChange = nullptr;
+      NumericData->OnSortExchange = nullptr;
+      NumericData->RemoveFreeNotification(this);
+    } else {
+      delete NumericData;
+    }
+    NumericData = nullptr;
+  }
+}
+
+void TDataTable::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  // An attached matrix that its owner destroys is replaced by a fresh one of our own,
+  // so the table never points at freed memory.
+  if (Operation == TOperation::opRemove && FExtMatAssigned && AComponent == NumericData) {
+    NumericData = nullptr;
+    FExtMatAssigned = false;
+    auto* m = new TMatrix(nullptr);
+    m->Resize(FNrOfCols, FNrOfRows);
+    m->Fill(0.0);
+    NumericData = m;
+    BindMatrix();
+  }
+}
+
+// ---------------------------------------------------------------- size
+
+void TDataTable::ResizeHeaders(int32_t NrCols, int32_t NrRows) {
+  const auto nc = static_cast<std::size_t>(NrCols), nr = static_cast<std::size_t>(NrRows);
+  const auto oc = static_cast<std::size_t>(FNrOfCols), orr = static_cast<std::size_t>(FNrOfRows);
+  // Build everything first and swap it in, so a failure leaves the old headers intact.
+  std::vector<uint8_t> st(nc * nr, 0);
+  const std::size_t cc = std::min(nc, oc), rr = std::min(nr, orr);
+  for (std::size_t c = 0; c < cc; ++c)
+    std::copy_n(FCState.begin() + static_cast<std::ptrdiff_t>(c * orr), rr,
+                st.begin() + static_cast<std::ptrdiff_t>(c * nr));
+  std::vector<TDTNameStr> cn(FColName.begin(), FColName.begin() + static_cast<std::ptrdiff_t>(cc));
+  for (std::size_t k = cc; k < nc; ++k) cn.push_back(DefaultName('C', static_cast<int32_t>(k + 1)));
+  std::vector<TDTNameStr> rn(FRowName.begin(), FRowName.begin() + static_cast<std::ptrdiff_t>(rr));
+  for (std::size_t k = rr; k < nr; ++k) rn.push_back(DefaultName('R', static_cast<int32_t>(k + 1)));
+  TIntArray ca(FColAtt.begin(), FColAtt.begin() + static_cast<std::ptrdiff_t>(cc));
+  ca.resize(nc, 0);
+  TIntArray ra(FRowAtt.begin(), FRowAtt.begin() + static_cast<std::ptrdiff_t>(rr));
+  ra.resize(nr, 0);
+  std::vector<TVTypeSpec> vt;
+  vt.reserve(nc);
+  vt.assign(FVType.begin(), FVType.begin() + static_cast<std::ptrdiff_t>(cc));
+  vt.resize(nc);
+  FCState.swap(st);
+  FColName.swap(cn);
+  FRowName.swap(rn);
+  FColAtt.swap(ca);
+  FRowAtt.swap(ra);
+  FVType.swap(vt);
+}
+
+void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
+  NrCols = std::max(NrCols, 0);
+  NrRows = std::max(NrRows, 0);
+  if (NrCols == FNrOfCols && NrRows == FNrOfRows) return;
+  const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  DetachMatrixChange();
+  try {
+    NumericData->Resize(NrCols, NrRows);
+  } catch (...) {
+    AttachMatrixChange();
+    throw;
+  }
+  try {
+    ResizeHeaders(NrCols, NrRows);
+  } catch (const std::bad_alloc&) {
+    try {
+      NumericData->Resize(oc, orr);
+    } catch (...) {
+    }
+    AttachMatrixChange();
+    RaiseNoMemory();
+  }
+  FNrOfCols = NrCols;
+  FNrOfRows = NrRows;
+  AttachMatrixChange();
+  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+}
+
+void TDataTable::SetNrCols(int32_t Nc) { Resize(Nc, FNrOfRows); }
+void TDataTable::SetNrRows(int32_t Nr) { Resize(FNrOfCols, Nr); }
+
+void TDataTable::AssignAnotherDataMatrix(TMatrix* NewDMat) {
+  if (!NewDMat) return;
+  const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  TNotifyEvent keepChange = OnChange, keepSetup = OnChangeSetup;
+  OnChange = nullptr;
+  OnChangeSetup = nullptr;
+  try {
+    Resize(NewDMat->NrOfColumns(), NewDMat->NrOfRows());
+  } catch (...) {
+    OnChange = keepChange;
+    OnChangeSetup = keepSetup;
+    throw;
+  }
+  if (NewDMat != NumericData) {
+    if (FExtMatAssigned) {
+      // The previous external matrix stays its owner's; only our bindings are removed.
+      NumericData->OnChange = nullptr;
+      NumericData->OnSortExchange = nullptr;
+      NumericData->RemoveFreeNotification(this);
+    } else {
+      delete NumericData;
+    }
+    NumericData = NewDMat;
+    NumericData->FreeNotification(this);
+  }
+  BindMatrix();
+  for (auto& v : FVType) v.MScaleType = TMScaleType::stInterval;
+  FExtMatAssigned = true;
+  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+  OnChange = keepChange;
+  OnChangeSetup = keepSetup;
+  ChangedData();
+  ChangedSetup();
+  ChangedNames();
+  ChangedAttrib();
+  ChangedCellStates();
+}
+
+void TDataTable::SetFComment(const std::string& Value) {
+  FComment = RemoveControlChars(Value);
+  ChangedSetup();
+}
+
+// ---------------------------------------------------------------- ranges
+
+namespace {
+void ValidRange(int32_t& Low, int32_t& High, int32_t N) {
+  if (N <= 0) {  // an empty dimension gives an empty range
+    Low = 1;
+    High = 0;
+    return;
+  }
+  if (Low == 0 && High == 0) {
+    Low = 1;
+    High = N;
+    return;
+  }
+  Low = std::clamp(Low, 1, N);
+  High = std::clamp(High, 1, N);
+  if (High < Low) std::swap(Low, High);
+}
+}  // namespace
+
+void TDataTable::MakeValidColRange(int32_t& Low, int32_t& High) const { ValidRange(Low, High, FNrOfCols); }
+void TDataTable::MakeValidRowRange(int32_t& Low, int32_t& High) const { ValidRange(Low, High, FNrOfRows); }
+
+// ---------------------------------------------------------------- names
+
+TDTNameStr TDataTable::GetColName(int32_t ColNr) const {
+  return ColNr >= 1 && ColNr <= FNrOfCols ? FColName[static_cast<std::size_t>(ColNr - 1)] : TDTNameStr();
+}
+TDTNameStr TDataTable::GetRowName(int32_t RowNr) const {
+  return RowNr >= 1 && RowNr <= FNrOfRows ? FRowName[static_cast<std::size_t>(RowNr - 1)] : TDTNameStr();
+}
+void TDataTable::SetColName(int32_t ColNr, const TDTNameStr& HLine) {
+  if (ColNr < 1 || ColNr > FNrOfCols) return;
+  FColName[static_cast<std::size_t>(ColNr - 1)] = CutChars(HLine, DTNameLength);
+  ChangedNames();
+}
+void TDataTable::SetRowName(int32_t RowNr, const TDTNameStr& HLine) {
+  if (RowNr < 1 || RowNr > FNrOfRows) return;
+  FRowName[static_cast<std::size_t>(RowNr - 1)] = CutChars(HLine, DTNameLength);
+  ChangedNames();
+}
+int32_t TDataTable::MaxColNameLength() const {
+  std::size_t m = 0;
+  for (const auto& n : FColName) m = std::max(m, Utf8Length(n));
+  return static_cast<int32_t>(m);
+}
+int32_t TDataTable::MaxRowNameLength() const {
+  std::size_t m = 0;
+  for (const auto& n : FRowName) m = std::max(m, Utf8Length(n));
+  return static_cast<int32_t>(m);
+}
+int32_t TDataTable::FindColIndex(const TDTNameStr& ColID) const {
+  const std::string key = NameKey(ColID);
+  for (std::size_t i = 0; i < FColName.size(); ++i)
+    if (NameKey(FColName[i]) == key) return static_cast<int32_t>(i + 1);
+  return 0;
+}
+int32_t TDataTable::FindRowIndex(const TDTNameStr& RowID) const {
+  const std::string key = NameKey(RowID);
+  for (std::size_t i = 0; i < FRowName.size(); ++i)
+    if (NameKey(FRowName[i]) == key) return static_cast<int32_t>(i + 1);
+  return 0;
+}
+
+// ---------------------------------------------------------------- attributes
+
+int32_t TDataTable::GetRowAttrib(int32_t RowNr) const {
+  return RowNr >= 1 && RowNr <= FNrOfRows ? FRowAtt[static_cast<std::size_t>(RowNr - 1)] : 0;
+}
+int32_t TDataTable::GetColAttrib(int32_t ColNr) const {
+  return ColNr >= 1 && ColNr <= FNrOfCols ? FColAtt[static_cast<std::size_t>(ColNr - 1)] : 0;
+}
+void TDataTable::SetRowAttrib(int32_t RowNr, int32_t Attrib) {
+  if (RowNr < 1 || RowNr > FNrOfRows) return;
+  FRowAtt[static_cast<std::size_t>(RowNr - 1)] = Attrib;
+  ChangedAttrib();
+}
+void TDataTable::SetColAttrib(int32_t ColNr, int32_t Attrib) {
+  if (ColNr < 1 || ColNr > FNrOfCols) return;
+  FColAtt[static_cast<std::size_t>(ColNr - 1)] = Attrib;
+  ChangedAttrib();
+}
+void TDataTable::SetRowAttributes(int32_t Attrib) {
+  std::fill(FRowAtt.begin(), FRowAtt.end(), Attrib);
+  ChangedAttrib();
+}
+void TDataTable::SetColAttributes(int32_t Attrib) {
+  std::fill(FColAtt.begin(), FColAtt.end(), Attrib);
+  ChangedAttrib();
+}
+namespace {
+int32_t MaskedAttrib(int32_t old, int32_t Attrib, uint32_t Mask) {
+  return static_cast<int32_t>((static_cast<uint32_t>(old) & ~Mask) | (static_cast<uint32_t>(Attrib) & Mask));
+}
+}  // namespace
+void TDataTable::SetRowAttributes(int32_t Attrib, uint32_t Mask) {
+  for (auto& a : FRowAtt) a = MaskedAttrib(a, Attrib, Mask);
+  ChangedAttrib();
+}
+void TDataTable::SetColAttributes(int32_t Attrib, uint32_t Mask) {
+  for (auto& a : FColAtt) a = MaskedAttrib(a, Attrib, Mask);
+  ChangedAttrib();
+}
+
+// ---------------------------------------------------------------- scales and identifiers
+
+TMScaleType TDataTable::GetMScaleType(int32_t ColNr) const {
+  return ColNr >= 1 && ColNr <= FNrOfCols ? VType(ColNr).MScaleType : TMScaleType::stUnknown;
+}
+
+void TDataTable::SetMScaleType(int32_t ColNr, TMScaleType MScaleType) {
+  if (ColNr < 1 || ColNr > FNrOfCols) return;
+  VType(ColNr).MScaleType = MScaleType;
+  ChangedSetup();
+}
+
+int32_t TDataTable::AddNominalID(int32_t Col, const TNominalIDStr& MScaleID) {
+  if (Col < 1 || Col > FNrOfCols) return 0;
+  const TNominalIDStr id = CutChars(MScaleID, NominalIDLength);
+  if (id.empty()) return 0;  // an empty text is no identifier
+  const int32_t found = OrdinalOfNominalID(Col, id, true);
+  if (found > 0) return found;
+  auto& slots = VType(Col).IDs;
+  for (int32_t k = 0; k < MaxNominalIDs; ++k)
+    if (slots[static_cast<std::size_t>(k)].empty()) {
+      slots[static_cast<std::size_t>(k)] = id;
+      VType(Col).MScaleType = TMScaleType::stNominal;
+      ChangedSetup();
+      return k + 1;
+    }
+  throw EQYRDataTableError(CompName() + "number of available nominal values exceeded");
+}
+
+void TDataTable::ClearNominalIDs(int32_t Col) {
+  if (Col < 1 || Col > FNrOfCols) return;
+  for (auto& s : VType(Col).IDs) s.clear();
+  ChangedSetup();
+}
+
+void TDataTable::SetNominalID(int32_t ColIx, int32_t OrdVal, const TNominalIDStr& MScaleID) {
+  if (ColIx < 1 || ColIx > FNrOfCols || OrdVal < 1 || OrdVal > MaxNominalIDs) return;
+  TVTypeSpec& vt = VType(ColIx);
+  if (MScaleID.empty() || IsCategorial(vt.MScaleType))
+    vt.IDs[static_cast<std::size_t>(OrdVal - 1)] = CutChars(MScaleID, NominalIDLength);
+  ChangedSetup();
+}
+
+TNominalIDStr TDataTable::GetNominalID(int32_t ColIx, int32_t OrdVal) const {
+  if (ColIx < 1 || ColIx > FNrOfCols || OrdVal < 1 || OrdVal > MaxNominalIDs) return {};
+  const TVTypeSpec& vt = VType(ColIx);
+  return IsCategorial(vt.MScaleType) ? vt.IDs[static_cast<std::size_t>(OrdVal - 1)] : TNominalIDStr();
+}
+
+int32_t TDataTable::OrdinalOfNominalID(int32_t Col, const TNominalIDStr& ID, bool IgnoreCase) const {
+  if (Col < 1 || Col > FNrOfCols || ID.empty()) return 0;
+  const TVTypeSpec& vt = VType(Col);
+  if (!IsCategorial(vt.MScaleType)) return 0;
+  std::string key = CutChars(ID, NominalIDLength);
+  if (IgnoreCase) key = LowerCase(key);
+  for (int32_t k = 0; k < MaxNominalIDs; ++k) {
+    const std::string& s = vt.IDs[static_cast<std::size_t>(k)];
+    if (s.empty() || s.size() != key.size()) continue;
+    if (IgnoreCase ? LowerCase(s) == key : s == key) return k + 1;
+  }
+  return 0;
+}
+
+TIntArray TDataTable::ListOfCategorialVars() const {
+  TIntArray r;
+  for (int32_t c = 1; c <= FNrOfCols; ++c)
+    if (IsCategorial(VType(c).MScaleType)) r.push_back(c);
+  return r;
+}
+
+TMScaleType TDataTable::FindHighestMLevel(int32_t FirstCol, int32_t LastCol) const {
+  MakeValidColRange(FirstCol, LastCol);
+  TMScaleType m = TMScaleType::stNominal;
+  for (int32_t c = FirstCol; c <= LastCol; ++c)
+    if (VType(c).MScaleType > m) m = VType(c).MScaleType;
+  return m;
+}
+
+TMScaleType TDataTable::FindLowestMLevel(int32_t FirstCol, int32_t LastCol) const {
+  MakeValidColRange(FirstCol, LastCol);
+  TMScaleType m = TMScaleType::stRatio;
+  for (int32_t c = FirstCol; c <= LastCol; ++c)
+    if (VType(c).MScaleType < m) m = VType(c).MScaleType;
+  return m;
+}
+
+// ---------------------------------------------------------------- values
+
+double TDataTable::GetElem(int32_t ACol, int32_t ARow) const {
+  if (!InTable(ACol, ARow)) return 0.0;
+  const double v = RawVal(ACol, ARow);
+  return IsCategorial(VType(ACol).MScaleType) ? std::nearbyint(v) : v;
+}
+
+void TDataTable::SetElem(int32_t ACol, int32_t ARow, double Value) {
+  if (!InTable(ACol, ARow)) return;
+  RawSet(ACol, ARow, Value);
+}
+
+TNominalIDStr TDataTable::GetElemNominal(int32_t ACol, int32_t ARow) const {
+  if (!InTable(ACol, ARow) || !IsCategorial(VType(ACol).MScaleType)) return {};
+  const double k = std::nearbyint(RawVal(ACol, ARow));
+  if (!std::isfinite(k)) return {};
+  if (k >= 1.0 && k <= MaxNominalIDs) return VType(ACol).IDs[static_cast<std::size_t>(k) - 1];
+  std::string t;
+  if (std::fabs(k) < 9.0e18) {
+    t = IntToStr(static_cast<int64_t>(k));
+  } else {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", k);
+    t = buf;
+  }
+  return t.substr(0, NominalIDLength);
+}
+
+void TDataTable::SetElemNominal(int32_t ACol, int32_t ARow, const TNominalIDStr& Value) {
+  if (!InTable(ACol, ARow)) return;
+  const TNominalIDStr id = CutChars(Value, NominalIDLength);
+  int32_t k = OrdinalOfNominalID(ACol, id, true);
+  if (k == 0) {
+    auto& slots = VType(ACol).IDs;
+    for (int32_t i = 0; i < MaxNominalIDs && k == 0; ++i)
+      if (slots[static_cast<std::size_t>(i)].empty()) k = i + 1;
+    if (k == 0) throw EQYRDataTableError(CompName() + "number of available nominal values exceeded");
+    slots[static_cast<std::size_t>(k - 1)] = id;
+  }
+  RawSet(ACol, ARow, k);
+}
+
+// ---------------------------------------------------------------- cell states
+
+uint8_t TDataTable::GetCellState(int32_t ACol, int32_t ARow) const {
+  return InTable(ACol, ARow) ? FCState[CellIx(ACol, ARow)] : 0;
+}
+
+void TDataTable::SetCellState(int32_t ACol, int32_t ARow, uint8_t Value) {
+  if (!InTable(ACol, ARow)) return;
+  uint8_t& s = FCState[CellIx(ACol, ARow)];
+  if (s == Value) return;
+  s = Value;
+  ChangedCellStates();
+}
+
+// A cell outside the table holds no number.
+bool TDataTable::GetIsNumber(int32_t ACol, int32_t ARow) const {
+  return InTable(ACol, ARow) && (FCState[CellIx(ACol, ARow)] & 3) == 0;
+}
+
+bool TDataTable::GetIsEmpty(int32_t ACol, int32_t ARow) const { return (GetCellState(ACol, ARow) & csEmpty) != 0; }
+bool TDataTable::GetIsImputed(int32_t ACol, int32_t ARow) const {
+  return (GetCellState(ACol, ARow) & csImputed) != 0;
+}
+
+void TDataTable::SetIsEmpty(int32_t ACol, int32_t ARow, bool Value) {
+  if (!InTable(ACol, ARow)) return;
+  const uint8_t s = GetCellState(ACol, ARow);
+  SetCellState(ACol, ARow, Value ? static_cast<uint8_t>(s | csEmpty) : static_cast<uint8_t>(s & ~csEmpty));
+  ChangedData();
+}
+
+void TDataTable::SetIsImputed(int32_t ACol, int32_t ARow, bool Value) {
+  if (!InTable(ACol, ARow)) return;
+  const uint8_t s = GetCellState(ACol, ARow);
+  SetCellState(ACol, ARow, Value ? static_cast<uint8_t>(s | csImputed) : static_cast<uint8_t>(s & ~csImputed));
+  ChangedData();
+}
+
+bool TDataTable::IfRowHasCellState(int32_t row, uint8_t CellState) const {
+  return CountMarkedCellsInRow(row, CellState) > 0;
+}
+
+bool TDataTable::IfColHasCellState(int32_t col, uint8_t CellState) const {
+  if (col < 1 || col > FNrOfCols) return false;
+  const std::size_t b = CellIx(col, 1);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(FNrOfRows); ++i)
+    if (FCState[b + i] & CellState) return true;
+  return false;
+}
+
+int32_t TDataTable::CountMarkedCellsInRow(int32_t Row, uint8_t StateMask) const {
+  if (Row < 1 || Row > FNrOfRows) return 0;
+  int32_t n = 0;
+  for (int32_t c = 1; c <= FNrOfCols; ++c)
+    if (FCState[CellIx(c, Row)] & StateMask) ++n;
+  return n;
+}
+
+int32_t TDataTable::CountMarkedCellsInColumn(int32_t Col, uint8_t StateMask) const {
+  if (Col < 1 || Col > FNrOfCols) return 0;
+  int32_t n = 0;
+  const std::size_t b = CellIx(Col, 1);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(FNrOfRows); ++i)
+    if (FCState[b + i] & StateMask) ++n;
+  return n;
+}
+
+void TDataTable::SetAllCellStates(uint8_t CellState) {
+  std::fill(FCState.begin(), FCState.end(), CellState);
+  ChangedCellStates();
+}
+
+void TDataTable::UnmarkAllCells() {
+  for (auto& s : FCState) s &= 63;
+  ChangedCellStates();
+}
+
+void TDataTable::InvertCellStates(uint8_t StateMask) {
+  for (auto& s : FCState) s ^= StateMask;
+  ChangedCellStates();
+}
+
+void TDataTable::ExchangeMarkings() {
+  for (auto& s : FCState)
+    s = static_cast<uint8_t>((s & 63) + ((s & csMarkA) ? 128 : 0) + ((s & csMarkB) ? 64 : 0));
+  ChangedCellStates();
+}
+
+// ---------------------------------------------------------------- notifications
+
+void TDataTable::ChangedData() {
+  if (OnChange) OnChange(this);
+}
+void TDataTable::ChangedSetup() {
+  if (OnChangeSetup) OnChangeSetup(this);
+}
+void TDataTable::ChangedNames() {
+  if (OnChangeNames) OnChangeNames(this);
+}
+void TDataTable::ChangedAttrib() {
+  if (OnChangeAttrib) OnChangeAttrib(this);
+}
+void TDataTable::ChangedCellStates() {
+  if (OnChangeCellState) OnChangeCellState(this);
+}
+void TDataTable::DataHasChanged(TObject*) { ChangedData(); }
+void TDataTable::PercDone(TObject*, int32_t PercentDone) {
+  if (OnPercentDone) OnPercentDone(this, PercentDone);
+}
+
+}  // namespace qyr

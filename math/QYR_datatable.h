@@ -1,0 +1,325 @@
+// The data table: a rectangle of typed variables addressed as (column, row), both 1-based.
+// Values live in a TMatrix; every cell carries a state byte, every column and row a name
+// and an integer attribute, every column a measurement scale with up to 150 nominal
+// identifiers, and the table a free comment.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/QYR_qyrbase.h"
+#include "platform/Classes.h"
+#include "platform/TextFile.h"
+
+namespace qyr {
+
+class TMatrix;
+class TVector;
+
+// Measurement scale of a column.
+enum class TMScaleType { stUnknown, stNominal, stOrdinal, stInterval, stRatio };
+
+// Delimiters of the CSV members.
+enum class TCSVDelimiters { csvComma, csvColon, csvSemicolon, csvTab, csvUnknown };
+
+// Element kinds of the table's XML document.
+enum class TDTxmlTags {
+  xmlDataTableId, xmlDataTableEndId, xmlComment, xmlSize, xmlColNames, xmlRowNames, xmlColAttrib,
+  xmlRowAttrib, xmlColId, xmlRowId, xmlDataCells, xmlCellID, xmlVarType, xmlVarIdentifier, xmlInvalid
+};
+
+// A nominal identifier: at most 10 characters (longer input is cut).
+using TNominalIDStr = std::string;
+// A column or row name: at most 50 characters (longer input is cut).
+using TDTNameStr = std::string;
+
+constexpr int32_t MaxNominalIDs = 150;
+constexpr std::size_t NominalIDLength = 10;
+constexpr std::size_t DTNameLength = 50;
+
+// The variable type of one column: its scale and 150 identifier slots (1..150; an empty
+// slot is an empty text).
+struct TVTypeSpec {
+  TMScaleType MScaleType = TMScaleType::stInterval;
+  std::array<TNominalIDStr, MaxNominalIDs> IDs{};
+};
+
+using TDataTableResizeEvent =
+    std::function<void(TObject* Sender, int32_t OldColumns, int32_t OldRows, int32_t NewColumns, int32_t NewRows)>;
+
+QYR_DECLARE_EXCEPTION(EQYRDataTableError, EQYRError);
+
+// Display names of the scales ("Unknown", "Nominal", "Ordinal", "Interval", "Ratio").
+extern const std::array<std::string_view, 5> MScaleTypeNames;
+// Delimiter characters of the CSV members (comma, colon, semicolon, tab, and #0 for csvUnknown).
+extern const std::array<char, 5> CSVDelimiters;
+
+// Cell state bits.
+constexpr uint8_t csUndefined = 1;
+constexpr uint8_t csEmpty = 2;
+constexpr uint8_t csImputed = 32;
+constexpr uint8_t csMarkA = 64;
+constexpr uint8_t csMarkB = 128;
+
+class TDataTable : public TComponent {
+ public:
+  explicit TDataTable(TComponent* AOwner);
+  ~TDataTable() override;
+
+  // ------------------------------------------------------------ events
+  TNotifyEvent OnChange;           // values changed
+  TNotifyEvent OnChangeSetup;      // structure, scales, identifiers or comment changed
+  TNotifyEvent OnChangeNames;      // a column or row name changed
+  TNotifyEvent OnChangeCellState;  // a cell state changed
+  TNotifyEvent OnChangeAttrib;     // a column or row attribute changed
+  TOnPercentDoneEvent OnPercentDone;
+  TDataTableResizeEvent OnResize;
+  TSortExchgEvent OnSortExchange;
+
+  // The values, NrOfColumns x NrOfRows.  Owned by the table unless a matrix was attached
+  // with AssignAnotherDataMatrix.
+  TMatrix* NumericData = nullptr;
+
+  // ------------------------------------------------------------ size
+  int32_t NrOfColumns() const { return FNrOfCols; }
+  int32_t NrOfRows() const { return FNrOfRows; }
+  void SetNrCols(int32_t Nc);
+  void SetNrRows(int32_t Nr);
+  void Resize(int32_t NrCols, int32_t NrRows);
+  void AssignAnotherDataMatrix(TMatrix* NewDMat);
+
+  const std::string& Comment() const { return FComment; }
+  void SetFComment(const std::string& Value);
+  void SetComment(const std::string& Value) { SetFComment(Value); }
+
+  // ------------------------------------------------------------ names
+  TDTNameStr GetColName(int32_t ColNr) const;
+  TDTNameStr GetRowName(int32_t RowNr) const;
+  void SetColName(int32_t ColNr, const TDTNameStr& HLine);
+  void SetRowName(int32_t RowNr, const TDTNameStr& HLine);
+  int32_t MaxColNameLength() const;
+  int32_t MaxRowNameLength() const;
+  int32_t FindColIndex(const TDTNameStr& ColID) const;
+  int32_t FindRowIndex(const TDTNameStr& RowID) const;
+
+  // ------------------------------------------------------------ attributes
+  int32_t GetRowAttrib(int32_t RowNr) const;
+  int32_t GetColAttrib(int32_t ColNr) const;
+  void SetRowAttrib(int32_t RowNr, int32_t Attrib);
+  void SetColAttrib(int32_t ColNr, int32_t Attrib);
+  void SetRowAttributes(int32_t Attrib);
+  void SetColAttributes(int32_t Attrib);
+  void SetRowAttributes(int32_t Attrib, uint32_t Mask);
+  void SetColAttributes(int32_t Attrib, uint32_t Mask);
+
+  // ------------------------------------------------------------ scales and identifiers
+  TMScaleType GetMScaleType(int32_t ColNr) const;
+  void SetMScaleType(int32_t ColNr, TMScaleType MScaleType);
+  int32_t AddNominalID(int32_t Col, const TNominalIDStr& MScaleID);
+  void ClearNominalIDs(int32_t Col);
+  void SetNominalID(int32_t ColIx, int32_t OrdVal, const TNominalIDStr& MScaleID);
+  TNominalIDStr GetNominalID(int32_t ColIx, int32_t OrdVal) const;
+  int32_t OrdinalOfNominalID(int32_t Col, const TNominalIDStr& ID, bool IgnoreCase) const;
+  TIntArray ListOfCategorialVars() const;
+  TMScaleType FindHighestMLevel(int32_t FirstCol, int32_t LastCol) const;
+  TMScaleType FindLowestMLevel(int32_t FirstCol, int32_t LastCol) const;
+
+  // ------------------------------------------------------------ values
+  double GetElem(int32_t ACol, int32_t ARow) const;
+  void SetElem(int32_t ACol, int32_t ARow, double Value);
+  TNominalIDStr GetElemNominal(int32_t ACol, int32_t ARow) const;
+  void SetElemNominal(int32_t ACol, int32_t ARow, const TNominalIDStr& Value);
+
+  // ------------------------------------------------------------ cell states
+  uint8_t GetCellState(int32_t ACol, int32_t ARow) const;
+  void SetCellState(int32_t ACol, int32_t ARow, uint8_t Value);
+  bool GetIsNumber(int32_t ACol, int32_t ARow) const;
+  bool GetIsEmpty(int32_t ACol, int32_t ARow) const;
+  void SetIsEmpty(int32_t ACol, int32_t ARow, bool Value);
+  bool GetIsImputed(int32_t ACol, int32_t ARow) const;
+  void SetIsImputed(int32_t ACol, int32_t ARow, bool Value);
+  bool IfRowHasCellState(int32_t row, uint8_t CellState) const;
+  bool IfColHasCellState(int32_t col, uint8_t CellState) const;
+  int32_t CountMarkedCellsInRow(int32_t Row, uint8_t StateMask) const;
+  int32_t CountMarkedCellsInColumn(int32_t Col, uint8_t StateMask) const;
+  void SetAllCellStates(uint8_t CellState);
+  void UnmarkAllCells();
+  void InvertCellStates(uint8_t StateMask);
+  void ExchangeMarkings();
+
+  // ------------------------------------------------------------ notifications
+  void ChangedData();
+  void ChangedSetup();
+  void ChangedNames();
+  void ChangedAttrib();
+  void ChangedCellStates();
+  void DataHasChanged(TObject* Sender);
+  void PercDone(TObject* Sender, int32_t PercentDone);
+
+  // Range rule: 0 and 0 select the whole dimension; other bounds are clamped to 1..N and
+  // reversed bounds exchanged.
+  void MakeValidColRange(int32_t& Low, int32_t& High) const;
+  void MakeValidRowRange(int32_t& Low, int32_t& High) const;
+
+  // ------------------------------------------------------------ statistics
+  int32_t CountNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const;
+  int32_t CountValidCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const;
+  int32_t CountEmptyCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const;
+  int32_t CountImputedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const;
+  double SumOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, int32_t& NumData) const;
+  double SumOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, uint8_t CellState,
+                          int32_t& NumData) const;
+  int32_t MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean,
+                            double& Variance) const;
+  int32_t MeanVarOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, uint8_t CellState,
+                               double& Mean, double& Variance) const;
+  double GeometricMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                 int32_t& NumData) const;
+  double HarmonicMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                int32_t& NumData) const;
+  int32_t MinMaxOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
+                           double& Maximum) const;
+  int32_t MinMaxOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, uint8_t CellState,
+                              double& Minimum, double& Maximum) const;
+  int32_t MinMaxOfValidCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
+                             double& Maximum) const;
+  bool QuartilesOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1, double& Q2,
+                           double& Q3, int32_t& NumData) const;
+  double PercentileOfNumCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                              int32_t& NumData) const;
+  double PercentileOfMarkedCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                 uint8_t CellState, int32_t& NumData) const;
+  int32_t CopyCellsToVector(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, uint8_t CellState,
+                            TVector* DestVect) const;
+  bool CheckDichotomousColumn(int32_t col, double& v1, double& v2) const;
+  bool IsConstantColumn(int32_t ColIx) const;
+  int32_t MaxRowAttrib(int32_t FirstRow, int32_t LastRow, int32_t& Row) const;
+  int32_t MinRowAttrib(int32_t FirstRow, int32_t LastRow, int32_t& Row) const;
+  int32_t MaxColAttrib(int32_t FirstCol, int32_t LastCol, int32_t& Col) const;
+  int32_t MinColAttrib(int32_t FirstCol, int32_t LastCol, int32_t& Col) const;
+  int32_t RowAttribLevels() const;
+  int32_t ColAttribLevels() const;
+  bool CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode) const;
+  void StandardizeNumCellColumns(TVector* Means, TVector* StdDevs);
+  void StandardizeNumCellRows(TVector* Means, TVector* StdDevs);
+  void MeanCenterNumCellColumns(TVector* Means);
+  void MeanCenterNumCellRows(TVector* Means);
+
+  // ------------------------------------------------------------ editing
+  void InsertRow(int32_t ix);
+  void RemoveRow(int32_t ix);
+  void InsertColumn(int32_t ix);
+  void RemoveColumn(int32_t ix);
+  void ExchangeRows(int32_t r1, int32_t r2);
+  void ExchangeColumns(int32_t c1, int32_t c2);
+  void MirrorRows();
+  void MirrorColumns();
+  void Clear();
+  void CopyContentsFrom(const TDataTable* ExtTab);
+  bool CopyCellStatesFrom(const TDataTable* ExtTab);
+  void CopyFrom(const TDataTable* ExtTab, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                int32_t SourceRowHi, int32_t DestCol, int32_t DestRow);
+
+  // ------------------------------------------------------------ sorting
+  void SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                bool IncludeHeaders);
+  void SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                bool IncludeHeaders);
+  void ExchangeDuringSort(TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
+                          int32_t last);
+  void SortRowAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
+  void SortRowNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
+  void SortRowNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                    int32_t HighRow);
+  void SortColAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
+  void SortColNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
+  void SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                    int32_t HighRow);
+
+  // ------------------------------------------------------------ other edits
+  int32_t FillMarkedCells(double Value, uint8_t StateMask);
+  void Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers);
+
+  // ------------------------------------------------------------ checksums
+  std::string CRCofNamesAndAttributes() const;
+  std::string CRCofCellStates() const;
+
+  // ------------------------------------------------------------ ASC files (docs/datatable-files.md)
+  // Result codes: 0 read completely; -1..-4 header errors; -5 bad row attribute; -6 bad
+  // value; -8 the file does not exist.
+  int32_t ImportASC(const std::string& FName);
+  int32_t ImportASC(TStream* InStream);
+  // Writes the table as an ASC file that ImportASC reads back; returns the text written.
+  // Precision 1..17 gives that many significant digits, any other value the shortest
+  // text that reads back as the same double.
+  std::string ExportAsASC(const std::string& FName, int32_t Precision);
+  std::string ExportAsASC(TStream* OutStream, int32_t Precision);
+  std::string ExportAsASC(TTextFile& OutFile, int32_t Precision);
+  // Reads an ASC file and places its cells with their top-left corner at (PosX, PosY) of
+  // this table (cells falling outside are dropped); with ReplaceIDs the names, attributes
+  // and variable types of the covered columns and rows are taken from the file as well.
+  int32_t ReadFromASC(const std::string& FName, int32_t PosX, int32_t PosY, bool ReplaceIDs);
+  int32_t ReadFromASC(TStream* InStream, int32_t PosX, int32_t PosY, bool ReplaceIDs);
+
+  // ------------------------------------------------------------ CSV files
+  std::string ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,
+                          bool IncludeColHeaders, bool IncludeRowHeaders);
+  std::string ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,
+                          bool IncludeColHeaders, bool IncludeRowHeaders, bool IncludeRowAttributes);
+  std::string ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,
+                          bool IncludeColHeaders, bool IncludeRowHeaders, bool IncludeRowAttributes,
+                          bool IncludeComment);
+  int32_t ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                        bool IncludeRowHeaders);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  friend struct TDataTableAccess;  // internal helpers of the implementation files
+
+  std::size_t CellIx(int32_t c, int32_t r) const {
+    return static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FNrOfRows) + static_cast<std::size_t>(r - 1);
+  }
+  bool InTable(int32_t c, int32_t r) const { return c >= 1 && c <= FNrOfCols && r >= 1 && r <= FNrOfRows; }
+  bool IsNumScale(int32_t c) const;
+  std::string CompName() const;
+  static std::string CutChars(std::string_view s, std::size_t n);
+  TVTypeSpec& VType(int32_t c) { return FVType[static_cast<std::size_t>(c - 1)]; }
+  const TVTypeSpec& VType(int32_t c) const { return FVType[static_cast<std::size_t>(c - 1)]; }
+  [[noreturn]] void RaiseNoMemory() const;
+  void BindMatrix();
+  void DetachMatrixChange();
+  void AttachMatrixChange();
+  void ResizeHeaders(int32_t NrCols, int32_t NrRows);
+  double RawVal(int32_t c, int32_t r) const;
+  void RawSet(int32_t c, int32_t r, double v);
+  void SwapRowsIntern(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Headers);
+  void SwapColsIntern(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Headers);
+  void SortRowsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, int Key,
+                     bool IgnoreCase);
+  void SortColsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, int Key,
+                     bool IgnoreCase);
+  template <class Pred>
+  std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred) const;
+  int32_t ImportASCText(const std::string& Text, bool FileExists);
+  std::string BuildASCText(int32_t Precision) const;
+
+  std::string FComment;
+  TIntArray FRowAtt;
+  TIntArray FColAtt;
+  std::vector<TVTypeSpec> FVType;
+  std::vector<uint8_t> FCState;  // column-major: (c, r) at (c-1)*rows + (r-1)
+  std::vector<TDTNameStr> FColName;
+  std::vector<TDTNameStr> FRowName;
+  int32_t FNrOfCols = 0;
+  int32_t FNrOfRows = 0;
+  bool FSortIncludeHd = false;
+  bool FExtMatAssigned = false;
+};
+
+}  // namespace qyr

@@ -1,0 +1,541 @@
+// Editing a data table: inserting, removing, exchanging and mirroring rows and columns,
+// clearing, copying, sorting, serializing, filling and the checksum strings.
+#include <algorithm>
+#include <cmath>
+
+#include "math/QYR_datatable.h"
+#include "math/QYR_matrix.h"
+
+namespace qyr {
+
+namespace {
+
+// Keeps the matrix's change notification detached for the lifetime of the object.
+class TMatrixChangeGuard {
+ public:
+  explicit TMatrixChangeGuard(TMatrix* m) : FMat(m), FKeep(m->OnChange) { m->OnChange = nullptr; }
+  ~TMatrixChangeGuard() { FMat->OnChange = FKeep; }
+  TMatrixChangeGuard(const TMatrixChangeGuard&) = delete;
+  TMatrixChangeGuard& operator=(const TMatrixChangeGuard&) = delete;
+
+ private:
+  TMatrix* FMat;
+  TNotifyEvent FKeep;
+};
+
+// Keeps the five notify events of a table detached and restores them at the end.
+class TNotifyGuard {
+ public:
+  explicit TNotifyGuard(TDataTable* t)
+      : T(t), a(t->OnChange), b(t->OnChangeSetup), c(t->OnChangeNames), d(t->OnChangeCellState),
+        e(t->OnChangeAttrib) {
+    t->OnChange = nullptr;
+    t->OnChangeSetup = nullptr;
+    t->OnChangeNames = nullptr;
+    t->OnChangeCellState = nullptr;
+    t->OnChangeAttrib = nullptr;
+  }
+  ~TNotifyGuard() { Restore(); }
+  void Restore() {
+    if (!T) return;
+    T->OnChange = a;
+    T->OnChangeSetup = b;
+    T->OnChangeNames = c;
+    T->OnChangeCellState = d;
+    T->OnChangeAttrib = e;
+    T = nullptr;
+  }
+  TNotifyGuard(const TNotifyGuard&) = delete;
+  TNotifyGuard& operator=(const TNotifyGuard&) = delete;
+
+ private:
+  TDataTable* T;
+  TNotifyEvent a, b, c, d, e;
+};
+
+bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleType::stOrdinal; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- rows and columns
+
+void TDataTable::InsertRow(int32_t ix) {
+  if (ix < 1 || ix > FNrOfRows + 1) return;
+  {
+    TMatrixChangeGuard g(NumericData);
+    SetNrRows(FNrOfRows + 1);
+    for (int32_t r = FNrOfRows; r > ix; --r) {
+      SetRowAttrib(r, GetRowAttrib(r - 1));
+      SetRowName(r, GetRowName(r - 1));
+      for (int32_t c = 1; c <= FNrOfCols; ++c) {
+        RawSet(c, r, RawVal(c, r - 1));
+        SetCellState(c, r, GetCellState(c, r - 1));
+      }
+    }
+    SetRowAttrib(ix, 0);
+    SetRowName(ix, "");
+    for (int32_t c = 1; c <= FNrOfCols; ++c) {
+      RawSet(c, ix, 0.0);
+      SetCellState(c, ix, 0);
+    }
+  }
+  ChangedSetup();
+}
+
+void TDataTable::RemoveRow(int32_t ix) {
+  if (ix < 1 || ix > FNrOfRows || FNrOfRows < 2) return;
+  {
+    TMatrixChangeGuard g(NumericData);
+    for (int32_t r = ix; r < FNrOfRows; ++r) {
+      SetRowAttrib(r, GetRowAttrib(r + 1));
+      SetRowName(r, GetRowName(r + 1));
+      for (int32_t c = 1; c <= FNrOfCols; ++c) {
+        RawSet(c, r, RawVal(c, r + 1));
+        SetCellState(c, r, GetCellState(c, r + 1));
+      }
+    }
+    SetNrRows(FNrOfRows - 1);
+  }
+  ChangedSetup();
+}
+
+void TDataTable::InsertColumn(int32_t ix) {
+  if (ix < 1 || ix > FNrOfCols + 1) return;
+  {
+    TMatrixChangeGuard g(NumericData);
+    SetNrCols(FNrOfCols + 1);
+    for (int32_t c = FNrOfCols; c > ix; --c) {
+      SetColAttrib(c, GetColAttrib(c - 1));
+      SetColName(c, GetColName(c - 1));
+      SetMScaleType(c, GetMScaleType(c - 1));
+      for (int32_t k = 1; k <= MaxNominalIDs; ++k) SetNominalID(c, k, GetNominalID(c - 1, k));
+      for (int32_t r = 1; r <= FNrOfRows; ++r) {
+        RawSet(c, r, RawVal(c - 1, r));
+        SetCellState(c, r, GetCellState(c - 1, r));
+      }
+    }
+    SetColAttrib(ix, 0);
+    SetColName(ix, "");
+    SetMScaleType(ix, TMScaleType::stInterval);
+    for (int32_t k = 1; k <= MaxNominalIDs; ++k) SetNominalID(ix, k, "");
+    for (int32_t r = 1; r <= FNrOfRows; ++r) {
+      RawSet(ix, r, 0.0);
+      SetCellState(ix, r, 0);
+    }
+  }
+  ChangedSetup();
+}
+
+void TDataTable::RemoveColumn(int32_t ix) {
+  if (ix < 1 || ix > FNrOfCols || FNrOfCols < 2) return;
+  {
+    TMatrixChangeGuard g(NumericData);
+    for (int32_t c = ix; c < FNrOfCols; ++c) {
+      SetColAttrib(c, GetColAttrib(c + 1));
+      SetColName(c, GetColName(c + 1));
+      const TMScaleType t = GetMScaleType(c + 1);
+      SetMScaleType(c, t);
+      if (IsCat(t))
+        for (int32_t k = 1; k <= MaxNominalIDs; ++k) SetNominalID(c, k, GetNominalID(c + 1, k));
+      for (int32_t r = 1; r <= FNrOfRows; ++r) {
+        RawSet(c, r, RawVal(c + 1, r));
+        SetCellState(c, r, GetCellState(c + 1, r));
+      }
+    }
+    SetNrCols(FNrOfCols - 1);
+  }
+  ChangedSetup();
+}
+
+void TDataTable::SwapRowsIntern(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Headers) {
+  if (Headers) {
+    std::swap(FRowAtt[static_cast<std::size_t>(r1 - 1)], FRowAtt[static_cast<std::size_t>(r2 - 1)]);
+    std::swap(FRowName[static_cast<std::size_t>(r1 - 1)], FRowName[static_cast<std::size_t>(r2 - 1)]);
+  }
+  for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FCState[CellIx(c, r1)], FCState[CellIx(c, r2)]);
+}
+
+void TDataTable::SwapColsIntern(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Headers) {
+  if (Headers) {
+    std::swap(FColAtt[static_cast<std::size_t>(c1 - 1)], FColAtt[static_cast<std::size_t>(c2 - 1)]);
+    std::swap(FColName[static_cast<std::size_t>(c1 - 1)], FColName[static_cast<std::size_t>(c2 - 1)]);
+    std::swap(FVType[static_cast<std::size_t>(c1 - 1)], FVType[static_cast<std::size_t>(c2 - 1)]);
+  }
+  for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(FCState[CellIx(c1, r)], FCState[CellIx(c2, r)]);
+}
+
+namespace {
+void FireExchangeEvents(TDataTable* t) {
+  t->ChangedData();
+  t->ChangedCellStates();
+  t->ChangedAttrib();
+  t->ChangedNames();
+  t->ChangedSetup();
+}
+}  // namespace
+
+void TDataTable::ExchangeRows(int32_t r1, int32_t r2) {
+  if (r1 < 1 || r1 > FNrOfRows || r2 < 1 || r2 > FNrOfRows)
+    throw EQYRDataTableError(CompName() + "row index out of range (" + IntToStr(r1) + ", " + IntToStr(r2) +
+                             "; 1.." + IntToStr(FNrOfRows) + ")");
+  {
+    TMatrixChangeGuard g(NumericData);
+    if (r1 != r2) {
+      NumericData->ExchangeRows(r1, r2);
+      SwapRowsIntern(r1, r2, 1, FNrOfCols, true);
+    }
+  }
+  FireExchangeEvents(this);
+}
+
+void TDataTable::ExchangeColumns(int32_t c1, int32_t c2) {
+  if (c1 < 1 || c1 > FNrOfCols || c2 < 1 || c2 > FNrOfCols)
+    throw EQYRDataTableError(CompName() + "column index out of range (" + IntToStr(c1) + ", " + IntToStr(c2) +
+                             "; 1.." + IntToStr(FNrOfCols) + ")");
+  {
+    TMatrixChangeGuard g(NumericData);
+    if (c1 != c2) {
+      NumericData->ExchangeColumns(c1, c2);
+      SwapColsIntern(c1, c2, 1, FNrOfRows, true);
+    }
+  }
+  FireExchangeEvents(this);
+}
+
+void TDataTable::MirrorRows() {
+  {
+    TMatrixChangeGuard g(NumericData);
+    for (int32_t lo = 1, hi = FNrOfRows; lo < hi; ++lo, --hi) {
+      NumericData->ExchangeRows(lo, hi);
+      SwapRowsIntern(lo, hi, 1, FNrOfCols, true);
+    }
+  }
+  FireExchangeEvents(this);
+}
+
+void TDataTable::MirrorColumns() {
+  {
+    TMatrixChangeGuard g(NumericData);
+    for (int32_t lo = 1, hi = FNrOfCols; lo < hi; ++lo, --hi) {
+      NumericData->ExchangeColumns(lo, hi);
+      SwapColsIntern(lo, hi, 1, FNrOfRows, true);
+    }
+  }
+  FireExchangeEvents(this);
+}
+
+void TDataTable::Clear() {
+  for (int32_t c = 1; c <= FNrOfCols; ++c) {
+    FColName[static_cast<std::size_t>(c - 1)] = "C-" + IntToStr(c);
+    VType(c) = TVTypeSpec{};
+  }
+  for (int32_t r = 1; r <= FNrOfRows; ++r) FRowName[static_cast<std::size_t>(r - 1)] = "R-" + IntToStr(r);
+  std::fill(FCState.begin(), FCState.end(), 0);
+  std::fill(FColAtt.begin(), FColAtt.end(), 0);
+  std::fill(FRowAtt.begin(), FRowAtt.end(), 0);
+  FComment.clear();
+  NumericData->Fill(0.0);
+  ChangedNames();
+  ChangedAttrib();
+  ChangedCellStates();
+  ChangedSetup();
+}
+
+// ---------------------------------------------------------------- copying
+
+void TDataTable::CopyContentsFrom(const TDataTable* ExtTab) {
+  if (!ExtTab || ExtTab == this) return;
+  const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  {
+    TNotifyGuard ng(this);
+    TMatrixChangeGuard g(NumericData);
+    Resize(ExtTab->NrOfColumns(), ExtTab->NrOfRows());
+    FComment = ExtTab->Comment();
+    for (int32_t c = 1; c <= FNrOfCols; ++c) {
+      SetColName(c, ExtTab->GetColName(c));
+      SetColAttrib(c, ExtTab->GetColAttrib(c));
+      SetMScaleType(c, ExtTab->GetMScaleType(c));
+      for (int32_t k = 1; k <= MaxNominalIDs; ++k) SetNominalID(c, k, ExtTab->GetNominalID(c, k));
+      for (int32_t r = 1; r <= FNrOfRows; ++r) RawSet(c, r, ExtTab->RawVal(c, r));
+    }
+    for (int32_t r = 1; r <= FNrOfRows; ++r) {
+      SetRowName(r, ExtTab->GetRowName(r));
+      SetRowAttrib(r, ExtTab->GetRowAttrib(r));
+    }
+    FCState = ExtTab->FCState;
+  }
+  ChangedData();
+  ChangedCellStates();
+  ChangedSetup();
+  ChangedNames();
+  ChangedAttrib();
+  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+}
+
+bool TDataTable::CopyCellStatesFrom(const TDataTable* ExtTab) {
+  if (!ExtTab || ExtTab->NrOfColumns() != FNrOfCols || ExtTab->NrOfRows() != FNrOfRows) return false;
+  if (ExtTab != this) FCState = ExtTab->FCState;
+  ChangedCellStates();
+  return true;
+}
+
+void TDataTable::CopyFrom(const TDataTable* ExtTab, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                          int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
+  if (!ExtTab) return;
+  const int32_t nc = ExtTab->NrOfColumns(), nr = ExtTab->NrOfRows();
+  if (nc < 1 || nr < 1) return;
+  SourceColLo = std::clamp(SourceColLo, 1, nc);
+  SourceColHi = std::clamp(SourceColHi, 1, nc);
+  SourceRowLo = std::clamp(SourceRowLo, 1, nr);
+  SourceRowHi = std::clamp(SourceRowHi, 1, nr);
+  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
+  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  {
+    TNotifyGuard ng(this);
+    TMatrixChangeGuard g(NumericData);
+    // Read the whole block first, so copying a table onto itself with overlap is safe.
+    struct Cell {
+      double v;
+      uint8_t s;
+    };
+    std::vector<Cell> buf;
+    buf.reserve(static_cast<std::size_t>(SourceColHi - SourceColLo + 1) *
+                static_cast<std::size_t>(SourceRowHi - SourceRowLo + 1));
+    for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
+      for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r) buf.push_back({ExtTab->RawVal(c, r), ExtTab->GetCellState(c, r)});
+    std::size_t i = 0;
+    for (int64_t c = SourceColLo; c <= SourceColHi; ++c)
+      for (int64_t r = SourceRowLo; r <= SourceRowHi; ++r, ++i) {
+        const int64_t tc = c + DestCol - SourceColLo, tr = r + DestRow - SourceRowLo;
+        if (tc < 1 || tc > FNrOfCols || tr < 1 || tr > FNrOfRows) continue;
+        RawSet(static_cast<int32_t>(tc), static_cast<int32_t>(tr), buf[i].v);
+        FCState[CellIx(static_cast<int32_t>(tc), static_cast<int32_t>(tr))] = buf[i].s;
+      }
+  }
+  ChangedData();
+  ChangedCellStates();
+}
+
+// ---------------------------------------------------------------- sorting
+
+void TDataTable::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                          int32_t HighRow, bool IncludeHeaders) {
+  FSortIncludeHd = IncludeHeaders;
+  if (SortRowIx < 1 || SortRowIx > FNrOfRows || FNrOfCols < 1) return;
+  NumericData->SortCols(SortRowIx, Ascending, LowCol, LowRow, HighCol, HighRow);
+  if (IncludeHeaders) {
+    ChangedNames();
+    ChangedAttrib();
+  }
+}
+
+void TDataTable::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                          int32_t HighRow, bool IncludeHeaders) {
+  FSortIncludeHd = IncludeHeaders;
+  if (SortColIx < 1 || SortColIx > FNrOfCols || FNrOfRows < 1) return;
+  NumericData->SortRows(SortColIx, Ascending, LowCol, LowRow, HighCol, HighRow);
+  if (IncludeHeaders) {
+    ChangedNames();
+    ChangedAttrib();
+  }
+}
+
+void TDataTable::ExchangeDuringSort(TObject*, uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
+                                    int32_t last) {
+  if (ExchgWhat == 1) {
+    if (index1 >= 1 && index1 <= FNrOfCols && index2 >= 1 && index2 <= FNrOfCols) {
+      if (FSortIncludeHd) SwapColsIntern(index1, index2, 1, 0, true);
+      SwapColsIntern(index1, index2, std::max(first, 1), std::min(last, FNrOfRows), false);
+    }
+  } else {
+    if (index1 >= 1 && index1 <= FNrOfRows && index2 >= 1 && index2 <= FNrOfRows) {
+      if (FSortIncludeHd) SwapRowsIntern(index1, index2, 1, 0, true);
+      SwapRowsIntern(index1, index2, std::max(first, 1), std::min(last, FNrOfCols), false);
+    }
+  }
+  if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
+}
+
+namespace {
+int CompareNames(const std::string& a, const std::string& b, bool IgnoreCase) {
+  return IgnoreCase ? LowerCase(a).compare(LowerCase(b)) : a.compare(b);
+}
+}  // namespace
+
+// Key 0: attributes; key 1: names.
+void TDataTable::SortRowsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                               int Key, bool IgnoreCase) {
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  if (HighRow - LowRow <= 0) return;
+  {
+    TMatrixChangeGuard g(NumericData);
+    int32_t gap = HighRow - LowRow;
+    bool exchanged;
+    do {
+      gap = std::max(1, static_cast<int32_t>(std::trunc(gap / 1.3)));
+      exchanged = false;
+      for (int32_t i = LowRow; i + gap <= HighRow; ++i) {
+        const int32_t j = i + gap;
+        int cmp;
+        if (Key == 0) {
+          const int32_t a = FRowAtt[static_cast<std::size_t>(i - 1)], b = FRowAtt[static_cast<std::size_t>(j - 1)];
+          cmp = a < b ? -1 : (a > b ? 1 : 0);
+        } else {
+          cmp = CompareNames(FRowName[static_cast<std::size_t>(i - 1)], FRowName[static_cast<std::size_t>(j - 1)],
+                             IgnoreCase);
+        }
+        if (Ascending ? cmp > 0 : cmp < 0) {
+          SwapRowsIntern(i, j, LowCol, HighCol, true);
+          for (int32_t c = LowCol; c <= HighCol; ++c) {
+            const double t = RawVal(c, i);
+            RawSet(c, i, RawVal(c, j));
+            RawSet(c, j, t);
+          }
+          exchanged = true;
+          if (OnSortExchange) OnSortExchange(this, 2, i, j, LowCol, HighCol);
+        }
+      }
+    } while (gap > 1 || exchanged);
+  }
+  ChangedData();
+  if (Key == 0)
+    ChangedAttrib();
+  else
+    ChangedNames();
+}
+
+void TDataTable::SortColsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                               int Key, bool IgnoreCase) {
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  if (HighCol - LowCol <= 0) return;
+  {
+    TMatrixChangeGuard g(NumericData);
+    int32_t gap = HighCol - LowCol;
+    bool exchanged;
+    do {
+      gap = std::max(1, static_cast<int32_t>(std::trunc(gap / 1.3)));
+      exchanged = false;
+      for (int32_t i = LowCol; i + gap <= HighCol; ++i) {
+        const int32_t j = i + gap;
+        int cmp;
+        if (Key == 0) {
+          const int32_t a = FColAtt[static_cast<std::size_t>(i - 1)], b = FColAtt[static_cast<std::size_t>(j - 1)];
+          cmp = a < b ? -1 : (a > b ? 1 : 0);
+        } else {
+          cmp = CompareNames(FColName[static_cast<std::size_t>(i - 1)], FColName[static_cast<std::size_t>(j - 1)],
+                             IgnoreCase);
+        }
+        if (Ascending ? cmp > 0 : cmp < 0) {
+          SwapColsIntern(i, j, LowRow, HighRow, true);
+          for (int32_t r = LowRow; r <= HighRow; ++r) {
+            const double t = RawVal(i, r);
+            RawSet(i, r, RawVal(j, r));
+            RawSet(j, r, t);
+          }
+          exchanged = true;
+          if (OnSortExchange) OnSortExchange(this, 1, i, j, LowRow, HighRow);
+        }
+      }
+    } while (gap > 1 || exchanged);
+  }
+  ChangedData();
+  if (Key == 0)
+    ChangedAttrib();
+  else
+    ChangedNames();
+}
+
+void TDataTable::SortRowAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                                   int32_t HighRow) {
+  SortRowsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 0, false);
+}
+void TDataTable::SortRowNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) {
+  SortRowsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 1, false);
+}
+void TDataTable::SortRowNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                              int32_t HighRow) {
+  SortRowsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 1, IgnoreCase);
+}
+void TDataTable::SortColAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                                   int32_t HighRow) {
+  SortColsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 0, false);
+}
+void TDataTable::SortColNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) {
+  SortColsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 1, false);
+}
+void TDataTable::SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                              int32_t HighRow) {
+  SortColsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 1, IgnoreCase);
+}
+
+// ---------------------------------------------------------------- other edits
+
+int32_t TDataTable::FillMarkedCells(double Value, uint8_t StateMask) {
+  int32_t n = 0;
+  {
+    TMatrixChangeGuard g(NumericData);
+    for (int32_t c = 1; c <= FNrOfCols; ++c)
+      for (int32_t r = 1; r <= FNrOfRows; ++r)
+        if (FCState[CellIx(c, r)] & StateMask) {
+          RawSet(c, r, Value);
+          ++n;
+        }
+  }
+  if (n > 0) ChangedData();
+  return n;
+}
+
+void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
+  const int32_t m = FNrOfCols, n = FNrOfRows;
+  const int64_t total = static_cast<int64_t>(m) * n;
+  if (total > INT32_MAX) throw EQYRDataTableError(CompName() + "table too large to serialize");
+  {
+    TMatrixChangeGuard g(NumericData);
+    TNotifyEvent keep = OnChange;
+    OnChange = nullptr;
+    struct Restore {
+      TDataTable* t;
+      TNotifyEvent& k;
+      ~Restore() { t->OnChange = k; }
+    } restore{this, keep};
+    const TMScaleType level = FindHighestMLevel(0, 0);
+    TDataTable src(nullptr);
+    src.CopyContentsFrom(this);
+    // Raw states of the source: CopyContentsFrom copies them all.
+    int32_t q = ColHeadsAsVar ? 2 : 1;
+    if (IncludeColRowNumbers) q += 2;
+    Resize(q, static_cast<int32_t>(total));
+    if (ColHeadsAsVar) {
+      ClearNominalIDs(1);
+      // Column 1 holds the source column number; the first 150 columns get identifiers.
+      for (int32_t c = 1; c <= std::min(m, MaxNominalIDs); ++c)
+        AddNominalID(1, CutChars(IntToStr(c) + ":" + src.GetColName(c), NominalIDLength));
+      SetMScaleType(1, TMScaleType::stNominal);
+      SetColName(1, "(column)");
+    }
+    if (IncludeColRowNumbers) {
+      SetColName(q - 2, "(col. index)");
+      SetColName(q - 1, "(row index)");
+    }
+    SetColName(q, "(data)");
+    SetMScaleType(q, level);
+    for (int32_t c = 1; c <= m; ++c)
+      for (int32_t r = 1; r <= n; ++r) {
+        const int32_t t = (c - 1) * n + r;
+        if (ColHeadsAsVar) RawSet(1, t, c);
+        if (IncludeColRowNumbers) {
+          RawSet(q - 2, t, c);
+          RawSet(q - 1, t, r);
+        }
+        RawSet(q, t, src.GetElem(c, r));
+        SetRowName(t, src.GetRowName(r));
+        SetRowAttrib(t, src.GetRowAttrib(r));
+        SetCellState(q, t, src.GetCellState(c, r));
+      }
+  }
+  ChangedData();
+}
+
+}  // namespace qyr

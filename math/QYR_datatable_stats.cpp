@@ -1,0 +1,543 @@
+// Statistics over the cells of a data table.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <set>
+
+#include "base/QYR_univconst.h"
+#include "math/QYR_datatable.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_vector.h"
+
+namespace qyr {
+
+namespace {
+
+constexpr uint8_t kNotNumber = 3;
+
+struct Acc {
+  int32_t n = 0;
+  double s = 0.0;
+  double q = 0.0;
+  void Add(double x) {
+    ++n;
+    s += x;
+    q += x * x;
+  }
+  void MeanVar(double& Mean, double& Variance) const {
+    Mean = n > 0 ? s / n : 0.0;
+    Variance = n >= 3 ? (q - s * s / n) / (n - 1) : 1.0;
+  }
+};
+
+// Total order for the sorts: NaN values go last.
+bool Less(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
+
+bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleType::stOrdinal; }
+
+}  // namespace
+
+// Visits the normalised range column by column and calls f(c, r, value, state).
+#define QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, BODY)                  \
+  MakeValidColRange(LowCol, HighCol);                                         \
+  MakeValidRowRange(LowRow, HighRow);                                         \
+  for (int32_t c = LowCol; c <= HighCol; ++c) {                               \
+    const std::size_t base_ = CellIx(c, 1);                                   \
+    const bool num_ = IsNumScale(c);                                          \
+    (void)num_;                                                               \
+    for (int32_t r = LowRow; r <= HighRow; ++r) {                             \
+      const uint8_t st = FCState[base_ + static_cast<std::size_t>(r - 1)];    \
+      (void)st;                                                               \
+      BODY                                                                    \
+    }                                                                         \
+  }
+
+template <class Pred>
+std::vector<double> TDataTable::CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                             Pred pred) const {
+  std::vector<double> v;
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  if (HighCol >= LowCol && HighRow >= LowRow)
+    v.reserve(static_cast<std::size_t>(HighCol - LowCol + 1) * static_cast<std::size_t>(HighRow - LowRow + 1));
+  for (int32_t c = LowCol; c <= HighCol; ++c) {
+    const bool num = IsNumScale(c);
+    for (int32_t r = LowRow; r <= HighRow; ++r)
+      if (pred(num, FCState[CellIx(c, r)])) v.push_back(RawVal(c, r));
+  }
+  return v;
+}
+
+// ---------------------------------------------------------------- counts
+
+int32_t TDataTable::CountNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  int32_t n = 0;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) ++n;)
+  return n;
+}
+
+int32_t TDataTable::CountValidCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  int32_t n = 0;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if ((st & kNotNumber) == 0) ++n;)
+  return n;
+}
+
+int32_t TDataTable::CountEmptyCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  int32_t n = 0;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (st & csEmpty) ++n;)
+  return n;
+}
+
+int32_t TDataTable::CountImputedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  int32_t n = 0;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (st & csImputed) ++n;)
+  return n;
+}
+
+// ---------------------------------------------------------------- sums, means, variances
+
+double TDataTable::SumOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                 int32_t& NumData) const {
+  Acc a;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) a.Add(RawVal(c, r));)
+  NumData = a.n;
+  return a.s;
+}
+
+double TDataTable::SumOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                    uint8_t CellState, int32_t& NumData) const {
+  Acc a;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow,
+               if (num_ && (st & kNotNumber) == 0 && (st & CellState & 252) != 0) a.Add(RawVal(c, r));)
+  NumData = a.n;
+  return a.s;
+}
+
+int32_t TDataTable::MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                      double& Mean, double& Variance) const {
+  Acc a;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) a.Add(RawVal(c, r));)
+  a.MeanVar(Mean, Variance);
+  return a.n;
+}
+
+int32_t TDataTable::MeanVarOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                         uint8_t CellState, double& Mean, double& Variance) const {
+  Acc a;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow,
+               if (num_ && (st & kNotNumber) == 0 && (st & CellState & 252) != 0) a.Add(RawVal(c, r));)
+  a.MeanVar(Mean, Variance);
+  return a.n;
+}
+
+double TDataTable::GeometricMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                           int32_t& NumData) const {
+  double sl = 0.0;
+  bool zero = false;
+  int32_t n = 0;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) {
+    const double x = RawVal(c, r);
+    if (x < 0) throw EQYRMatrixError(CompName() + "negative argument passed to GeometricMean");
+    if (x == 0) {
+      zero = true;
+    } else {
+      sl += std::log(x);
+      ++n;
+    }
+  })
+  NumData = n;
+  if (zero || n == 0) return 0.0;
+  return std::exp(sl / n);
+}
+
+double TDataTable::HarmonicMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                          int32_t& NumData) const {
+  double s = 0.0;
+  int32_t n = 0;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) {
+    const double x = RawVal(c, r);
+    if (x <= 0) throw EQYRMatrixError(CompName() + "negative or zero argument passed to HarmonicMean");
+    s += 1.0 / x;
+    ++n;
+  })
+  NumData = n;
+  return n > 0 ? n / s : 0.0;
+}
+
+// ---------------------------------------------------------------- extremes
+
+int32_t TDataTable::MinMaxOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                     double& Minimum, double& Maximum) const {
+  Minimum = static_cast<double>(uc_MaxReal);
+  Maximum = -static_cast<double>(uc_MaxReal);
+  int32_t n = 0;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) {
+    const double x = RawVal(c, r);
+    ++n;
+    if (x < Minimum) Minimum = x;
+    if (x > Maximum) Maximum = x;
+  })
+  return n;
+}
+
+int32_t TDataTable::MinMaxOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                        uint8_t CellState, double& Minimum, double& Maximum) const {
+  Minimum = static_cast<double>(uc_MaxReal);
+  Maximum = -static_cast<double>(uc_MaxReal);
+  int32_t n = 0;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if ((st & kNotNumber) == 0 && (st & CellState & 252) != 0) {
+    const double x = RawVal(c, r);
+    ++n;
+    if (x < Minimum) Minimum = x;
+    if (x > Maximum) Maximum = x;
+  })
+  return n;
+}
+
+int32_t TDataTable::MinMaxOfValidCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                       double& Minimum, double& Maximum) const {
+  Minimum = static_cast<double>(uc_MaxReal);
+  Maximum = -static_cast<double>(uc_MaxReal);
+  int32_t n = 0;
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if ((st & kNotNumber) == 0) {
+    double x = RawVal(c, r);
+    if (IsCat(VType(c).MScaleType)) x = std::nearbyint(x);
+    ++n;
+    if (x < Minimum) Minimum = x;
+    if (x > Maximum) Maximum = x;
+  })
+  return n;
+}
+
+// ---------------------------------------------------------------- order statistics
+
+bool TDataTable::QuartilesOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1,
+                                     double& Q2, double& Q3, int32_t& NumData) const {
+  std::vector<double> x;
+  try {
+    x = CollectCells(LowCol, LowRow, HighCol, HighRow,
+                     [](bool num, uint8_t st) { return num && (st & kNotNumber) == 0; });
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  }
+  const int32_t n = static_cast<int32_t>(x.size());
+  NumData = n;
+  std::sort(x.begin(), x.end(), Less);
+  if (n == 0) {
+    Q1 = Q2 = Q3 = 0.0;
+    return true;
+  }
+  if (n == 1) {
+    Q1 = Q2 = Q3 = x[0];
+    return true;
+  }
+  auto q = [&](double p) {
+    const double h = (n + 1) * p;
+    int64_t k = static_cast<int64_t>(std::trunc(h));
+    double f = h - std::trunc(h);
+    if (k == 0) {
+      k = 1;
+      f = 0.0;
+    }
+    if (k >= n) return x[static_cast<std::size_t>(n - 1)];
+    const double a = x[static_cast<std::size_t>(k - 1)], b = x[static_cast<std::size_t>(k)];
+    return a + (b - a) * f;
+  };
+  Q1 = q(0.25);
+  Q2 = q(0.5);
+  Q3 = q(0.75);
+  return true;
+}
+
+namespace {
+double PercentileOfSorted(std::vector<double>& x, double prob) {
+  const std::size_t n = x.size();
+  std::sort(x.begin(), x.end(), Less);
+  if (n == 0) return 0.0;
+  if (n == 1) return x[0];
+  if (prob >= 100.0) return x[n - 1];
+  const double pos = prob * static_cast<double>(n - 1) / 100.0;
+  const std::size_t k = static_cast<std::size_t>(std::trunc(pos));
+  const double f = pos - std::trunc(pos);
+  if (k + 1 >= n) return x[n - 1];
+  return x[k] + f * (x[k + 1] - x[k]);
+}
+}  // namespace
+
+double TDataTable::PercentileOfNumCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                                        int32_t HighRow, int32_t& NumData) const {
+  if (!(prob >= 0.0)) prob = 0.0;
+  if (prob > 100.0) prob = 100.0;
+  std::vector<double> x;
+  try {
+    x = CollectCells(LowCol, LowRow, HighCol, HighRow,
+                     [](bool num, uint8_t st) { return num && (st & kNotNumber) == 0; });
+  } catch (const std::bad_alloc&) {
+    throw EQYRMatrixError(CompName() + "not enough memory on heap");
+  }
+  NumData = static_cast<int32_t>(x.size());
+  return PercentileOfSorted(x, prob);
+}
+
+double TDataTable::PercentileOfMarkedCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                                           int32_t HighRow, uint8_t CellState, int32_t& NumData) const {
+  if (!(prob >= 0.0)) prob = 0.0;
+  if (prob > 100.0) prob = 100.0;
+  std::vector<double> x;
+  try {
+    x = CollectCells(LowCol, LowRow, HighCol, HighRow, [CellState](bool num, uint8_t st) {
+      return num && (st & kNotNumber) == 0 && (st & CellState & 252) != 0;
+    });
+  } catch (const std::bad_alloc&) {
+    throw EQYRMatrixError(CompName() + "not enough memory on heap");
+  }
+  NumData = static_cast<int32_t>(x.size());
+  return PercentileOfSorted(x, prob);
+}
+
+// ---------------------------------------------------------------- transfers and column tests
+
+int32_t TDataTable::CopyCellsToVector(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                      uint8_t CellState, TVector* DestVect) const {
+  std::vector<double> x = CollectCells(LowCol, LowRow, HighCol, HighRow, [CellState](bool, uint8_t st) {
+    return (st & kNotNumber) == 0 && (CellState == 255 || (st & CellState) != 0);
+  });
+  const int32_t n = static_cast<int32_t>(x.size());
+  if (DestVect && n > 0) {
+    DestVect->Resize(n);
+    for (int32_t i = 0; i < n; ++i) DestVect->SetVal(i + 1, x[static_cast<std::size_t>(i)]);
+  }
+  return n;
+}
+
+bool TDataTable::CheckDichotomousColumn(int32_t col, double& v1, double& v2) const {
+  v1 = v2 = 0.0;
+  if (FNrOfRows < 2 || col < 1 || col > FNrOfCols) return false;
+  v1 = RawVal(col, 1);
+  v2 = v1;
+  bool second = false;
+  for (int32_t r = 2; r <= FNrOfRows; ++r) {
+    const double x = RawVal(col, r);
+    if (x == v1) continue;
+    if (!second) {
+      v2 = x;
+      second = true;
+    } else if (x != v2) {
+      return false;
+    }
+  }
+  return second;
+}
+
+bool TDataTable::IsConstantColumn(int32_t ColIx) const {
+  if (ColIx < 1 || ColIx > FNrOfCols) return false;
+  const double v = RawVal(ColIx, 1);
+  for (int32_t r = 2; r <= FNrOfRows; ++r)
+    if (RawVal(ColIx, r) != v) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- attributes
+
+namespace {
+template <class Better>
+int32_t ExtremeAttrib(const TIntArray& a, int32_t First, int32_t Last, int32_t& Index, Better better) {
+  Index = 0;
+  if (Last < First) return 0;
+  int32_t m = a[static_cast<std::size_t>(First - 1)];
+  for (int32_t i = First + 1; i <= Last; ++i)
+    if (better(a[static_cast<std::size_t>(i - 1)], m)) {
+      m = a[static_cast<std::size_t>(i - 1)];
+      Index = i;
+    }
+  return m;
+}
+int32_t Levels(const TIntArray& a) { return static_cast<int32_t>(std::set<int32_t>(a.begin(), a.end()).size()); }
+}  // namespace
+
+int32_t TDataTable::MaxRowAttrib(int32_t FirstRow, int32_t LastRow, int32_t& Row) const {
+  MakeValidRowRange(FirstRow, LastRow);
+  return ExtremeAttrib(FRowAtt, FirstRow, LastRow, Row, [](int32_t a, int32_t b) { return a > b; });
+}
+int32_t TDataTable::MinRowAttrib(int32_t FirstRow, int32_t LastRow, int32_t& Row) const {
+  MakeValidRowRange(FirstRow, LastRow);
+  return ExtremeAttrib(FRowAtt, FirstRow, LastRow, Row, [](int32_t a, int32_t b) { return a < b; });
+}
+int32_t TDataTable::MaxColAttrib(int32_t FirstCol, int32_t LastCol, int32_t& Col) const {
+  MakeValidColRange(FirstCol, LastCol);
+  return ExtremeAttrib(FColAtt, FirstCol, LastCol, Col, [](int32_t a, int32_t b) { return a > b; });
+}
+int32_t TDataTable::MinColAttrib(int32_t FirstCol, int32_t LastCol, int32_t& Col) const {
+  MakeValidColRange(FirstCol, LastCol);
+  return ExtremeAttrib(FColAtt, FirstCol, LastCol, Col, [](int32_t a, int32_t b) { return a < b; });
+}
+// Every distinct attribute value counts as one level, whatever its size.
+int32_t TDataTable::RowAttribLevels() const { return Levels(FRowAtt); }
+int32_t TDataTable::ColAttribLevels() const { return Levels(FColAtt); }
+
+// ---------------------------------------------------------------- covariance
+
+bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR,
+                           int32_t Mode) const {
+  AbortMathProc = false;
+  if (!CovarMat) return false;
+  // The block is cut to the table: cells outside it hold no numbers.
+  LoC = std::max(LoC, 1);
+  HiC = std::min(HiC, FNrOfCols);
+  LoR = std::max(LoR, 1);
+  HiR = std::min(HiR, FNrOfRows);
+  const int32_t m = HiC - LoC + 1;
+  if (m < 1) return false;
+  if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
+  std::vector<double> mean(static_cast<std::size_t>(m) + 1, 0.0);
+  if (Mode >= 1) {
+    for (int32_t i = 1; i <= m; ++i) {
+      double mu = 0.0, var = 0.0;
+      if (HiR >= LoR) {
+        const int32_t c = LoC + i - 1;
+        int32_t lr = LoR, hr = HiR, cc = c, hc = c;
+        MeanVarOfNumCells(cc, lr, hc, hr, mu, var);
+      }
+      mean[static_cast<std::size_t>(i)] = mu;
+      ProgressStep();
+    }
+  }
+  for (int32_t i = 1; i <= m && !AbortMathProc; ++i) {
+    ProgressStep();
+    const int32_t ci = LoC + i - 1;
+    for (int32_t j = 1; j <= i; ++j) {
+      const int32_t cj = LoC + j - 1;
+      int32_t n = 0;
+      double s = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+      const double mi = mean[static_cast<std::size_t>(i)], mj = mean[static_cast<std::size_t>(j)];
+      for (int32_t r = LoR; r <= HiR; ++r) {
+        if (!GetIsNumber(ci, r) || !GetIsNumber(cj, r)) continue;
+        const double x = GetElem(ci, r), y = GetElem(cj, r);
+        ++n;
+        switch (Mode) {
+          case 0: s += x * y; break;
+          case 1: s += (x - mi) * (y - mj); break;
+          case 2:
+          case 3:
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            syy += y * y;
+            sxy += x * y;
+            break;
+          case 4: s += (x - y) * (x - y); break;
+          default: break;
+        }
+      }
+      double value = 0.0;
+      switch (Mode) {
+        case 0:
+        case 1:
+        case 4: value = n >= 2 ? s / (n - 1) : 0.0; break;
+        case 2:
+        case 3:
+          if (i == j) {
+            value = 1.0;
+          } else if (n > 2 && sxx > 0 && syy > 0) {
+            const double Sxx = sxx - sx * sx / n, Syy = syy - sy * sy / n;
+            if (Sxx != 0 && Syy != 0) value = (sxy - sx * sy / n) / std::sqrt(std::fabs(Sxx * Syy));
+            if (Mode == 3) value *= value;
+          }
+          break;
+        default: break;
+      }
+      CovarMat->SetVal(j, i, value);
+      CovarMat->SetVal(i, j, value);
+    }
+  }
+  return !AbortMathProc;
+}
+
+// ---------------------------------------------------------------- standardising and centring
+
+namespace {
+void EnsureSize(TVector* v, int32_t n) {
+  if (v && v->NrOfElem() < n) v->Resize(n);
+}
+}  // namespace
+
+void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
+  EnsureSize(Means, FNrOfCols);
+  EnsureSize(StdDevs, FNrOfCols);
+  bool changed = false;
+  DetachMatrixChange();
+  for (int32_t c = 1; c <= FNrOfCols; ++c) {
+    if (!IsNumScale(c)) continue;
+    double mean = 0.0, var = 0.0;
+    int32_t lc = c, hc = c, lr = 0, hr = 0;
+    const int32_t n = MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+    const double sd = std::sqrt(var);
+    if (var > 0 && n > 0) {
+      for (int32_t r = 1; r <= FNrOfRows; ++r)
+        if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
+      changed = true;
+    }
+    if (Means) Means->SetVal(c, mean);
+    if (StdDevs) StdDevs->SetVal(c, sd);
+  }
+  AttachMatrixChange();
+  if (changed) ChangedData();
+}
+
+void TDataTable::MeanCenterNumCellColumns(TVector* Means) {
+  EnsureSize(Means, FNrOfCols);
+  DetachMatrixChange();
+  for (int32_t c = 1; c <= FNrOfCols; ++c) {
+    if (!IsNumScale(c)) continue;
+    double mean = 0.0, var = 0.0;
+    int32_t lc = c, hc = c, lr = 0, hr = 0;
+    MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+    for (int32_t r = 1; r <= FNrOfRows; ++r)
+      if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
+    if (Means) Means->SetVal(c, mean);
+  }
+  AttachMatrixChange();
+  ChangedData();
+}
+
+void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
+  for (const auto& v : FVType)
+    if (IsCat(v.MScaleType))
+      throw EQYRDataTableError("standardization of rows is not possible with nominal or ordinal variables");
+  EnsureSize(Means, FNrOfRows);
+  EnsureSize(StdDevs, FNrOfRows);
+  DetachMatrixChange();
+  for (int32_t r = 1; r <= FNrOfRows; ++r) {
+    double mean = 0.0, var = 0.0;
+    int32_t lc = 0, hc = 0, lr = r, hr = r;
+    MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+    const double sd = std::sqrt(var);
+    if (var > 0)
+      for (int32_t c = 1; c <= FNrOfCols; ++c)
+        if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
+    if (Means) Means->SetVal(r, mean);
+    if (StdDevs) StdDevs->SetVal(r, sd);
+  }
+  AttachMatrixChange();
+  ChangedData();
+}
+
+void TDataTable::MeanCenterNumCellRows(TVector* Means) {
+  for (const auto& v : FVType)
+    if (IsCat(v.MScaleType))
+      throw EQYRDataTableError("mean centering of rows is not possible with nominal or ordinal variables");
+  EnsureSize(Means, FNrOfRows);
+  DetachMatrixChange();
+  for (int32_t r = 1; r <= FNrOfRows; ++r) {
+    double mean = 0.0, var = 0.0;
+    int32_t lc = 0, hc = 0, lr = r, hr = r;
+    MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+    for (int32_t c = 1; c <= FNrOfCols; ++c)
+      if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
+    if (Means) Means->SetVal(r, mean);
+  }
+  AttachMatrixChange();
+  ChangedData();
+}
+
+}  // namespace qyr
