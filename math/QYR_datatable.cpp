@@ -205,11 +205,14 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
   NrRows = std::max(NrRows, 0);
   if (NrCols == FNrOfCols && NrRows == FNrOfRows) return;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
-  DetachMatrixChange();
+  // The matrix's change notification is off while it is resized and comes back as it was
+  // (an operation that detached it keeps it detached).
+  TNotifyEvent keep = NumericData->OnChange;
+  NumericData->OnChange = nullptr;
   try {
     NumericData->Resize(NrCols, NrRows);
   } catch (...) {
-    AttachMatrixChange();
+    NumericData->OnChange = keep;
     throw;
   }
   try {
@@ -219,12 +222,12 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
       NumericData->Resize(oc, orr);
     } catch (...) {
     }
-    AttachMatrixChange();
+    NumericData->OnChange = keep;
     RaiseNoMemory();
   }
   FNrOfCols = NrCols;
   FNrOfRows = NrRows;
-  AttachMatrixChange();
+  NumericData->OnChange = keep;
   if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
 }
 
