@@ -62,4 +62,132 @@ int32_t FindFirstMatchInTextFile(const std::string& FName, const std::string& Se
 // ---------------------------------------------------------------- room for the file and
 // directory utilities and the save dialog, which live in this unit too.
 
+// ================================================================ file and directory utilities
+//
+// Paths use "/"; the routines that take a path apart accept "\" as a separator as well.
+// Name masks hold the wildcards "*" and "?" in their last component and are compared
+// with the names without regard to the case of A-Z.  Tree walks never follow symbolic
+// links.  docs/filesys.md says what the drive, recycle-bin, system-folder and file-type
+// routines mean on Linux.
+
+// Progress callbacks (plain functions).  Sizes and byte counts are 64-bit.
+using TFileCopyFeedBack = void (*)(int64_t BytesCopied, int64_t SizeOfFile);
+using TTreeCopyFeedBack = void (*)(int64_t BytesCopied, int64_t SizeOfCurrentFile, const std::string& NameOfCurrentFile,
+                                   int32_t NrOfFilesCopiedSoFar);
+using TScanFilesFeedback = void (*)(const std::string& CurrentDir, int32_t Count);
+// Bound callbacks for host programs.
+using TNumericFeedback = std::function<void(TObject* Sender, double num)>;
+using TStringFeedback = std::function<void(TObject* Sender, const std::string& msg)>;
+
+// Result codes of FileCopyFeedBk.
+constexpr int32_t fcOK = 0;
+constexpr int32_t fcSourceNotOpened = -1;
+constexpr int32_t fcDestNotCreated = -2;
+constexpr int32_t fcWriteError = -3;
+constexpr int32_t fcReadError = -4;
+constexpr int32_t fcSameFile = -5;  // source and destination are the same file
+constexpr int32_t fcAborted = -6;   // stopped by AbortAnyFileCopying; no target left behind
+
+// File names and paths.
+// The folder part unchanged, the name cut before its first dot (a leading dot of a
+// hidden file's name does not count).
+std::string StripExtension(const std::string& FileName);
+// The name part.
+std::string StripPath(const std::string& FileName);
+// Ignoring one trailing separator, the path up to and including the separator before the
+// last component; empty when there is none.
+std::string ParentDir(const std::string& Path);
+// True for the file-system root "/" and for a drive root written "c:\" or "c:/".
+bool IsRootDir(const std::string& Path);
+// The drive number (A = 0 ... Z = 25) of a path written with a drive letter, else -1.
+int32_t ExtractDrive(const std::string& Path);
+// Shortens folder names to ".." from the left until the path is shorter than MaxLength
+// or no folder name is left.
+std::string AbridgeFilePath(const std::string& Path, int32_t MaxLength);
+// Insertion placed before the first dot of the name, or appended when it has none.
+std::string InsertBeforeFileExt(const std::string& Insertion, const std::string& FileName);
+// FileName with DefaultExt appended when the name has no extension.
+std::string EnsureDefaultFileExt(const std::string& FileName, const std::string& DefaultExt);
+// True when every character is allowed in a DOS name and every segment (ending at a
+// separator, else at a dot, else at the end) including its end is shorter than 10.
+bool IsDOS83Path(const std::string& Path);
+// The full, normalised form of Path; short names are the names themselves on Linux.
+std::string DOSToWinPath(const std::string& Path);
+
+// Copying, deleting, folders.
+// Asks a running copy to stop after its current block (from a callback).
+void AbortAnyFileCopying();
+// Copies one file (into the folder under the source's name when DestName is a folder).
+// The target is written under a temporary name and renamed when complete, so a failed
+// or aborted copy leaves no partial file and an older target intact.  Returns one of
+// the fc* codes; a source that cannot be examined raises EInOutError.
+int32_t FileCopyFeedBk(const std::string& SourceName, const std::string& DestName, bool CopyAttributes,
+                       TFileCopyFeedBack FeedBack);
+// Copies a folder tree (symbolic links are recreated as links).  Nothing happens when
+// both name the same folder; a destination inside the source raises EQYRFileSysError.
+void CopyFileTree(const std::string& SourceDir, const std::string& DestDir, bool CopyAttributes,
+                  TTreeCopyFeedBack FeedBack);
+// Deletes a folder with everything in it, without following symbolic links or entering
+// other file systems; returns the first name that could not be deleted, or empty.  A
+// file-system root, a mount point, the home folder and a symbolic link are refused (the
+// result is then Dir itself).
+std::string DelDirTree(const std::string& Dir);
+// Deletes the files (not folders, not names starting with a dot) matching the mask;
+// returns how many were deleted.
+int32_t DeleteFiles(const std::string& FileMask);
+// Moves the same selection to the desktop's trash; returns how many were moved.
+int32_t MoveToRecycleBin(const std::string& FileMask);
+// Renames every entry matching the mask to its name in upper or lower case (A-Z) and
+// walks into the matching folders.  A rename that fails or that would replace another
+// entry raises EInOutError.
+void SetAllFilenameCase(const std::string& FileMask, bool ToUpper);
+// True when Dir names a folder (or a link to one).
+bool DirExists(const std::string& Dir);
+// True when the folder has no entries, or does not exist.
+bool DirEmpty(const std::string& Dir);
+// True when no new file can be created in the folder (an empty name is the current
+// folder).  The probe is a new file with a unique name; no existing file is touched.
+bool DirIsReadOnly(const std::string& Dir);
+// The size of the file in bytes; -1 when it does not exist.
+int64_t GetFileSize(const std::string& FileName);
+// The first file matching the name of FileName in its folder or, depth-first, in a
+// subfolder: its folder and its name as listed; empty when there is none.
+std::string FileDetect(const std::string& FileName);
+// Adds every file matching the mask (recursively when asked) to List, which is not
+// cleared first; FeedBack gets each folder and the count so far.
+void ScanFilesToStrList(const std::string& FileMask, bool Recursive, TStringList* List, TScanFilesFeedback FeedBack);
+// The same walk, counting the files.
+int32_t CountFiles(const std::string& FileMask, bool Recursive, TScanFilesFeedback FeedBack);
+
+// Drives: the mounted file systems, numbered 0, 1, ... in the alphabetical order of their
+// mount points.
+// Clears List and adds the mount points.
+void BuildDriveList(TStringList* List);
+// 0 unknown (also Drive > 25), 1 no such drive, 2 removable, 3 fixed, 4 remote,
+// 5 optical disc, 6 RAM disk.
+int32_t GetDiskDriveType(uint8_t Drive);
+// Free bytes of the file system; -1 when unknown.
+int64_t DiskFreeExtended(uint8_t Drive);
+// True unless a probe file can be created, closed and erased in the mount point.
+bool DiskIsReadOnly(uint8_t Drive);
+
+// System information.
+// The system configuration folder (first of XDG_CONFIG_DIRS, "/etc/xdg").
+std::string GetSystemDir();
+// The system data folder (first of XDG_DATA_DIRS, "/usr/local/share").
+std::string GetWindowsDir();
+// The folder for temporary files ($TMPDIR or "/tmp") in its canonical form.
+std::string GetTempDir();
+// The value of an environment variable; an exact name first, else the last entry whose
+// name matches without regard to case; empty when absent.
+std::string GetEnviroVar(const std::string& Name);
+// The command line (Exec entry) of the desktop's default program for files with the
+// extension Ext, else the name of their MIME type; empty for an unknown extension.
+std::string GetProgAssoc(const std::string& Ext);
+// A pronounceable password of Len (4..14) characters from the operating system's random
+// source: letters with two digits.
+std::string InventPassword(int32_t Len);
+// The same with random upper-case letters and special characters or digits mixed in.
+std::string InventPassword(int32_t Len, bool MixedCase, bool SpecialChars);
+
 }  // namespace qyr

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/QYR_streams.h"
+#include "base/QYR_stringl.h"
 #include "platform/TextFile.h"
 
 namespace qyr {
@@ -97,18 +99,6 @@ int64_t EntityCode(std::string_view name) {
   return -1;
 }
 
-// The word separators of the string unit: codes 0, 10, 13, 32, 34, 35, 37, 39, 40..47,
-// 58..62, 91..93, 123 and 125.
-bool IsWordSep(unsigned char c) {
-  switch (c) {
-    case 0: case 10: case 13: case 32: case 34: case 35: case 37: case 39:
-    case 91: case 92: case 93: case 123: case 125:
-      return true;
-    default:
-      return (c >= 40 && c <= 47) || (c >= 58 && c <= 62);
-  }
-}
-
 bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 // Position of needle in hay at or after from, ignoring ASCII case; npos when absent.
@@ -162,10 +152,7 @@ void THtmlProducer::ReadTemplateFromStream(TStream* InStream) {
     return;
   }
   InStream->SetPosition(0);
-  std::string t;
-  char buf[4096];
-  for (int64_t n; (n = InStream->Read(buf, sizeof buf)) > 0;) t.append(buf, static_cast<std::size_t>(n));
-  FTemplate = std::move(t);
+  FTemplate = StreamAsString(InStream);
 }
 
 std::string THtmlProducer::Convert() {
@@ -237,7 +224,7 @@ int32_t CountWordsHTML(const std::string& s, bool IgnoreNumbers, bool& InTag) {
       endRun();
       continue;
     }
-    if (IsWordSep(c)) {
+    if (WordSeps.Contains(c)) {
       endRun();
       continue;
     }

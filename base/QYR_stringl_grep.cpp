@@ -94,7 +94,10 @@ void TGrep::SetIgnoreCase(bool Value) {
 
 int32_t TGrep::CompileRegExp(const std::string& src) {
   using A = TGrepTokenAct;
-  const std::string e = ReplaceHexEscapes(FIgnoreCase ? LowerCase(src) : src);
+  // Under IgnoreCase the expression is lower-cased, including the characters written
+  // as hexadecimal escapes, which would otherwise never meet the lower-cased subject.
+  const std::string hexed = ReplaceHexEscapes(src);
+  const std::string e = FIgnoreCase ? LowerCase(hexed) : hexed;
   const std::size_t m = e.size();
 
   FTokens = TRegExp{};
@@ -439,8 +442,22 @@ bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
     // the match ends where the run of repetitions ends.
     if (n == 0 || start <= n) found = Test(1, n == 0 ? 1 : start);
   } else {
-    const bool anchored = FTokens[0].Action == TGrepTokenAct::taBol;
+    const TGrepToken& t0 = FTokens[0];
+    const bool anchored = t0.Action == TGrepTokenAct::taBol;
+    // Positions at which the first token cannot match are skipped without a test: a
+    // literal (or a repeated literal) starts with a known byte, a set with a member.
+    const bool literalStart =
+        (t0.Action == TGrepTokenAct::taNormal || t0.Action == TGrepTokenAct::taMult1) && t0.NumChars > 0;
+    const bool setStart = (t0.Action == TGrepTokenAct::taSet || t0.Action == TGrepTokenAct::taMult1) && t0.NumChars < 0;
     for (int32_t p = start; p <= n && !found; ++p) {
+      if (literalStart) {
+        const std::size_t at = FSubject.find(t0.Params[1], static_cast<std::size_t>(p - 1));
+        if (at == std::string_view::npos) break;
+        p = static_cast<int32_t>(at) + 1;
+      } else if (setStart) {
+        while (p <= n && t0.Params[static_cast<unsigned char>(FSubject[static_cast<std::size_t>(p - 1)])] != '*') ++p;
+        if (p > n) break;
+      }
       found = Test(1, p);
       if (anchored) break;
     }

@@ -78,14 +78,17 @@ void R4PassSSE(double* a, std::size_t n, const double* tw) {
   }
 }
 
-// Radix-4 pass without twiddles over consecutive groups of 4 points.
+// Radix-4 pass without twiddles over consecutive groups of 4 points; with Conj the input
+// is conjugated first (the inverse transform).
+template <bool Conj>
 void R4FirstSSE(double* a, std::size_t n) {
+  const __m128d cj = _mm_set_pd(Conj ? -0.0 : 0.0, 0.0);
   for (std::size_t i = 0; i < n; i += 4) {
     double* p = a + 2 * i;
-    __m128d a0 = _mm_loadu_pd(p);
-    __m128d c = _mm_loadu_pd(p + 2);
-    __m128d b = _mm_loadu_pd(p + 4);
-    __m128d d = _mm_loadu_pd(p + 6);
+    __m128d a0 = _mm_xor_pd(_mm_loadu_pd(p), cj);
+    __m128d c = _mm_xor_pd(_mm_loadu_pd(p + 2), cj);
+    __m128d b = _mm_xor_pd(_mm_loadu_pd(p + 4), cj);
+    __m128d d = _mm_xor_pd(_mm_loadu_pd(p + 6), cj);
     __m128d t0 = _mm_add_pd(a0, c);
     __m128d t1 = _mm_sub_pd(a0, c);
     __m128d t2 = _mm_add_pd(b, d);
@@ -97,24 +100,26 @@ void R4FirstSSE(double* a, std::size_t n) {
   }
 }
 
-// Radix-2 pass over consecutive pairs.
+// Radix-2 pass over consecutive pairs (input conjugated first with Conj).
+template <bool Conj>
 void R2FirstSSE(double* a, std::size_t n) {
+  const __m128d cj = _mm_set_pd(Conj ? -0.0 : 0.0, 0.0);
   for (std::size_t i = 0; i < n; i += 2) {
     double* p = a + 2 * i;
-    __m128d x = _mm_loadu_pd(p);
-    __m128d y = _mm_loadu_pd(p + 2);
+    __m128d x = _mm_xor_pd(_mm_loadu_pd(p), cj);
+    __m128d y = _mm_xor_pd(_mm_loadu_pd(p + 2), cj);
     _mm_storeu_pd(p, _mm_add_pd(x, y));
     _mm_storeu_pd(p + 2, _mm_sub_pd(x, y));
   }
 }
 
-void LeafSSE(double* a, std::size_t n, bool odd, const double* tw, std::size_t n0) {
+void LeafSSE(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
   std::size_t s;
   if (odd) {
-    R2FirstSSE(a, n);
+    conj ? R2FirstSSE<true>(a, n) : R2FirstSSE<false>(a, n);
     s = 8;
   } else {
-    R4FirstSSE(a, n);
+    conj ? R4FirstSSE<true>(a, n) : R4FirstSSE<false>(a, n);
     s = 16;
   }
   for (; s <= n; s *= 4) {
@@ -123,13 +128,13 @@ void LeafSSE(double* a, std::size_t n, bool odd, const double* tw, std::size_t n
   }
 }
 
-void RecSSE(double* a, std::size_t n, bool odd, const double* tw, std::size_t n0) {
+void RecSSE(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
   if (n <= kLeafSize) {
-    LeafSSE(a, n, odd, tw, n0);
+    LeafSSE(a, n, odd, conj, tw, n0);
     return;
   }
   const std::size_t q = n / 4;
-  for (int i = 0; i < 4; ++i) RecSSE(a + 2 * q * i, q, odd, tw, n0);
+  for (int i = 0; i < 4; ++i) RecSSE(a + 2 * q * i, q, odd, conj, tw, n0);
   R4PassSSE(a, n, tw + TwOffset(n, n0));
 }
 
@@ -172,13 +177,13 @@ QYR_AVX void R4PassAVX(double* a, std::size_t n, const double* tw) {
   }
 }
 
-QYR_AVX void LeafAVX(double* a, std::size_t n, bool odd, const double* tw, std::size_t n0) {
+QYR_AVX void LeafAVX(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
   std::size_t s;
   if (odd) {
-    R2FirstSSE(a, n);
+    conj ? R2FirstSSE<true>(a, n) : R2FirstSSE<false>(a, n);
     s = 8;
   } else {
-    R4FirstSSE(a, n);
+    conj ? R4FirstSSE<true>(a, n) : R4FirstSSE<false>(a, n);
     s = 16;
   }
   for (; s <= n; s *= 4) {
@@ -187,13 +192,13 @@ QYR_AVX void LeafAVX(double* a, std::size_t n, bool odd, const double* tw, std::
   }
 }
 
-QYR_AVX void RecAVX(double* a, std::size_t n, bool odd, const double* tw, std::size_t n0) {
+QYR_AVX void RecAVX(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
   if (n <= kLeafSize) {
-    LeafAVX(a, n, odd, tw, n0);
+    LeafAVX(a, n, odd, conj, tw, n0);
     return;
   }
   const std::size_t q = n / 4;
-  for (int i = 0; i < 4; ++i) RecAVX(a + 2 * q * i, q, odd, tw, n0);
+  for (int i = 0; i < 4; ++i) RecAVX(a + 2 * q * i, q, odd, conj, tw, n0);
   R4PassAVX(a, n, tw + TwOffset(n, n0));
 }
 
@@ -281,8 +286,9 @@ int Log2(std::size_t n) {
   return l;
 }
 
-// Forward transform (positive exponent, no scaling) of n >= 2 points in place.
-void ForwardFFT(double* a, std::size_t n, const double* tw, const std::vector<uint32_t>& pairs) {
+// Forward transform (positive exponent, no scaling) of n >= 2 points in place, of the
+// conjugated input when conj is set.
+void ForwardFFT(double* a, std::size_t n, const double* tw, const std::vector<uint32_t>& pairs, bool conj) {
   const int L = Log2(n);
   if (L <= kMaxPairBits)
     BitReversePairs(a, pairs.data(), pairs.size() / 2);
@@ -291,9 +297,9 @@ void ForwardFFT(double* a, std::size_t n, const double* tw, const std::vector<ui
   const bool odd = (L & 1) != 0;
   const std::size_t n0 = odd ? 8 : 16;
   if (HaveAVX2())
-    RecAVX(a, n, odd, tw, n0);
+    RecAVX(a, n, odd, conj, tw, n0);
   else
-    RecSSE(a, n, odd, tw, n0);
+    RecSSE(a, n, odd, conj, tw, n0);
 }
 
 }  // namespace
@@ -374,10 +380,8 @@ void TFastFourier::FFT(int32_t isign) {
   if (n < 2 || FData.size() < 2 * n) return;
   PrepareTwiddles();
   double* a = FData.data();
-  if (isign < 0) {
-    for (std::size_t i = 1; i < 2 * n; i += 2) a[i] = -a[i];
-  }
-  ForwardFFT(a, n, FTwiddles.data(), FRevPairs);
+  // The inverse is the conjugate of the forward transform of the conjugated data.
+  ForwardFFT(a, n, FTwiddles.data(), FRevPairs, isign < 0);
   if (isign < 0) {
     // Conjugate back and scale; 1/N is exact for a power of two.
     const double f = 1.0 / static_cast<double>(n);

@@ -266,9 +266,12 @@ int32_t MinMaxOfArray(const TDouble2DArray& data, int32_t outerLow, int32_t inne
 }
 
 namespace {
-void FinishMeanVar(double n, double sum, double sumSq, double& mean, double& variance) {
+// Sums are taken about the first value of the range (shift), which gives the same mean
+// and variance formula without the loss of digits that raw sums of squares suffer for
+// data far from zero.
+void FinishMeanVar(double n, double shift, double sum, double sumSq, double& mean, double& variance) {
   if (n <= 0.0) return;  // an empty range: mean and variance stay 0
-  mean = sum / n;
+  mean = shift + sum / n;
   if (n <= 2.0) {
     variance = 1.0;
   } else {
@@ -283,13 +286,15 @@ int32_t MeanVarOfArray(const TDoubleArray& data, int32_t lowIx, int32_t highIx, 
   variance = 0.0;
   const int32_t last = static_cast<int32_t>(data.size()) - 1;
   if (lowIx < 0 || highIx < 0 || lowIx > last || highIx > last) return -1;
+  if (highIx < lowIx) return 0;
+  const double shift = data[static_cast<std::size_t>(lowIx)];
   double sum = 0.0, sumSq = 0.0;
   for (int32_t i = lowIx; i <= highIx; ++i) {
-    double v = data[static_cast<std::size_t>(i)];
+    const double v = data[static_cast<std::size_t>(i)] - shift;
     sum += v;
     sumSq += v * v;
   }
-  FinishMeanVar(static_cast<double>(highIx - lowIx + 1), sum, sumSq, mean, variance);
+  FinishMeanVar(static_cast<double>(highIx - lowIx + 1), shift, sum, sumSq, mean, variance);
   return 0;
 }
 
@@ -298,18 +303,19 @@ int32_t MeanVarOfArray(const TDouble2DArray& data, int32_t outerLow, int32_t inn
   mean = 0.0;
   variance = 0.0;
   if (!Valid2D(data, outerLow, innerLow, outerHigh, innerHigh)) return -1;
+  if (outerHigh < outerLow || innerHigh < innerLow) return 0;
+  const double shift = data[static_cast<std::size_t>(outerLow)][static_cast<std::size_t>(innerLow)];
   double sum = 0.0, sumSq = 0.0;
   for (int32_t o = outerLow; o <= outerHigh; ++o) {
     const TDoubleArray& row = data[static_cast<std::size_t>(o)];
     for (int32_t i = innerLow; i <= innerHigh; ++i) {
-      double v = row[static_cast<std::size_t>(i)];
+      const double v = row[static_cast<std::size_t>(i)] - shift;
       sum += v;
       sumSq += v * v;
     }
   }
   const double n = static_cast<double>(outerHigh - outerLow + 1) * static_cast<double>(innerHigh - innerLow + 1);
-  if (outerHigh < outerLow || innerHigh < innerLow) return 0;
-  FinishMeanVar(n, sum, sumSq, mean, variance);
+  FinishMeanVar(n, shift, sum, sumSq, mean, variance);
   return 0;
 }
 

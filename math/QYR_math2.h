@@ -5,11 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/QYR_qyrbase.h"
 
 namespace qyr {
+
+class TMatrix;
+class TVector;
+class TIntVector;
 
 // ============================================================================
 // Unit-level declarations: exceptions, expression tokens, small routines
@@ -45,5 +51,250 @@ double CalcFishQ(double Mean1, double Mean2, double StdDev1, double StdDev2);
 // opening parentheses when positive, -p when a closing parenthesis at the 1-based
 // position p has no partner.
 int32_t CheckParanthInExp(const std::string& Expression);
+
+// ============================================================================
+// Linear-algebra solvers
+// ============================================================================
+// Matrices are addressed column first: M(c, r) is column c, row r.
+
+// The singular value decomposition of the matrix unit: A (m rows, n columns, m >= n)
+// is overwritten by U; V (n x n) and W (n elements) must already have their sizes.
+bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W);
+// Back-substitution x = V diag(1/w) U^T b with the factors of a decomposition (zero
+// singular values contribute nothing).  X and, when given, StdDev must hold n elements;
+// StdDev receives the standard deviations of the solution for unit error variance.
+bool SingValEquSolve(TMatrix* U, TMatrix* V, TVector* W, TVector* B, TVector* X, TVector* StdDev);
+// Least squares A x = B by singular value decomposition (A has m >= n rows and is
+// overwritten by U).  Singular values below 1e-14 times the largest are dropped and
+// NearSingular is set.  False when the decomposition fails or is aborted.  Used by the
+// polynomial fits and the neighbour routines of this unit.
+bool SolveBySingValDecomp(TMatrix* A, TVector* B, TVector* X, TVector* StdDev, bool& NearSingular);
+// Moore-Penrose pseudo-inverse of InMat (m rows, n columns) into PInv (n rows, m
+// columns; created without owner when nil).  Singular values not above Threshold are
+// dropped; Threshold 0 means max(m, n) * largest singular value * 1.2e-16.
+bool PseudoInverse(TMatrix* InMat, TMatrix*& PInv, double Threshold);
+// sqrt(d^T InvCov d) with d = Vec1 - Vec2; raises EQYRVectorError for mismatched sizes
+// and for a negative quadratic form.
+double MahalanobisDistance(TVector* Vec1, TVector* Vec2, TMatrix* InvCov);
+
+// Multiple linear regression y = b0 + b1 x1 + ... + bk xk over the rows of InMat (one
+// column per variable).  Coeffs receives b0..bk (element 1 = b0) and DeltaCoeffs their
+// standard errors; NearSingular tells that the design was rank deficient.  Fewer rows
+// than k + 2 or a vector size other than the row count raise EQYRMath2Error.
+void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* DeltaCoeffs, bool& NearSingular);
+// Ridge regression with penalty RidgePar on the centred variables (the intercept is not
+// penalised).  Coeffs receives b0..bk (element 1 = b0) and DeltaCoeffs the standard errors
+// of the ridge estimator.
+void RidgeReg(TMatrix* InMat, TVector* InVec, double RidgePar, TVector* Coeffs, TVector* DeltaCoeffs,
+              bool& NearSingular);
+// Ridge regression on standardized variables (mean 0, standard deviation 1): StdCoeffs
+// receives the coefficients of the standardized variables, Coeffs the coefficients
+// b0..bk in the original units (element 1 = b0), Means and StdDevs those of the columns.
+void RidgeRegStd(TMatrix* InMat, TVector* InVec, double RidgePar, TVector* StdCoeffs, TVector* Coeffs,
+                 TVector* Means, TVector* StdDevs, bool& NearSingular);
+// SIMPLS partial least squares of YMat on XMat (rows are objects) with NumFactors
+// factors; with Standardize the columns are scaled to unit variance, otherwise only
+// centred.  Results (a = NumFactors): Weights (a columns, one row per x variable),
+// XLoadings (a x px), YLoadings (a x py), XScores (a x objects), YScores (a x objects),
+// Basis (a x px, the orthonormal basis of the x loadings), XMeans and YMeans of the
+// columns, and RegCoeffs (py columns, px rows) in the original units, so that
+// y = YMeans + (x - XMeans) * RegCoeffs.  The var matrices and vectors are created
+// without owner when nil.
+void SimPLS(TMatrix* XMat, TMatrix* YMat, int32_t NumFactors, bool Standardize, TMatrix*& Weights,
+            TMatrix*& XLoadings, TMatrix*& YLoadings, TMatrix*& XScores, TMatrix*& YScores, TMatrix*& Basis,
+            TVector*& XMeans, TVector*& YMeans, TMatrix*& RegCoeffs);
+// Vertex component analysis: finds NumVertices objects (rows of DataMat) that span the
+// simplex enclosing the data.  The data are projected onto the subspace of the
+// NumVertices leading singular vectors (LowSNR: of the mean-centred data, with a
+// constant added so that the vertices stay affinely independent); then vertices are
+// picked one by one as the object farthest along a random direction orthogonal to the
+// vertices found so far.  Vertices receives the vertices' original rows (one column per
+// variable, one row per vertex), VertexIx their 1-based row numbers and Projected the
+// projected data (NumVertices columns, one row per object).
+void VertexCompAnalysis(TMatrix* DataMat, int32_t NumVertices, bool LowSNR, TMatrix*& Vertices,
+                        TIntVector*& VertexIx, TMatrix*& Projected);
+
+// ============================================================================
+// Curve fitting (TCurveFit)
+// ============================================================================
+
+// Reasons why a point was kept out of some transformed sums.
+enum class TCurveFitError { cfeXLE0, cfeYLE0, cfeXEQ0, cfeYEQ0 };
+// Colour channel or derived quantity compared by CalcImgCorrelation.
+enum class TImgCompareMode { icmRed, icmBlue, icmGreen, icmHue, icmLightness, icmSaturation, icmGrayValues };
+
+// Statistics and regression of point pairs (x, y).  The points are kept in a two-column
+// matrix and, in parallel, in running sums of extended precision, so that means,
+// deviations, the correlation, the circle fit and the linearised fits need no pass over
+// the data.
+class TCurveFit : public TComponent {
+ public:
+  explicit TCurveFit(TComponent* AOwner);
+  ~TCurveFit() override;
+
+  // Running sums (d = x - y).
+  long double sumx = 0, sumy = 0, sumxq = 0, sumyq = 0, sumDiff = 0, SumDiffq = 0, sumxy = 0, sumx2y = 0,
+              sumxy2 = 0, sumx3 = 0, sumy3 = 0, sumx4 = 0, sumy4 = 0, sum1byy = 0, sum1byxy = 0,
+              sum1byyq = 0, sumxbyy = 0, sumybyx = 0, sum1byx = 0, sum1byxq = 0, sumlnx = 0,
+              sumlnxlny = 0, sumlnxq = 0, sumylny = 0, sumylnx = 0, sumxlnx = 0, sumlnxbyy = 0,
+              sumlnybyx = 0, sumlny = 0, sumlnyq = 0, sumxlny = 0, sumxqlny = 0, sumyqlnx = 0;
+
+  void Init();
+  // Adds a point to the sums, the extremes and the error indicators without storing it.
+  void AdjustSums(double x, double y);
+  // Adds a point; returns the new number of points.
+  int32_t EnterStatValue(double x, double y);
+  // Removes point ix (1..NumData); other values only invalidate the caches.
+  void RemoveStatValue(int32_t ix);
+  // Exchanges the roles of x and y.
+  void FlipXY();
+
+  int32_t NumData() const { return FNumData; }
+  double MinX() const { return FMinX; }
+  double MaxX() const { return FMaxX; }
+  double MinY() const { return FMinY; }
+  double MaxY() const { return FMaxY; }
+  Set<TCurveFitError> ErrIndic() const { return FErrIndic; }
+  double GetDataX(int32_t ix) const;
+  double GetDataY(int32_t ix) const;
+  double DataX(int32_t ix) const { return GetDataX(ix); }
+  double DataY(int32_t ix) const { return GetDataY(ix); }
+
+  double GetMeanX() const;
+  double GetMeanY() const;
+  double GetMeanDiff() const;
+  double GetStdDevX() const;
+  double GetStdDevY() const;
+  double GetStdDevDiff() const;
+  double GetRxy() const;
+  double GetSkewnessX() const;
+  double GetSkewnessY() const;
+  double GetKurtosisX() const;
+  double GetKurtosisY() const;
+  double MeanX() const { return GetMeanX(); }
+  double MeanY() const { return GetMeanY(); }
+  double MeanDiff() const { return GetMeanDiff(); }
+  double StdDevX() const { return GetStdDevX(); }
+  double StdDevY() const { return GetStdDevY(); }
+  double StdDevDiff() const { return GetStdDevDiff(); }
+  double CorrCoeff() const { return GetRxy(); }
+  double SkewnessX() const { return GetSkewnessX(); }
+  double SkewnessY() const { return GetSkewnessY(); }
+  double KurtosisX() const { return GetKurtosisX(); }
+  double KurtosisY() const { return GetKurtosisY(); }
+
+  // Cubic spline end conditions and smoothing of the penalised spline.
+  bool SplineNatural1() const { return FNatural1; }
+  bool SplineNaturalN() const { return FNaturalN; }
+  double SplineDerivY1() const { return FY1Dash; }
+  double SplineDerivYN() const { return FYNDash; }
+  double SplineSmoothingFactor() const { return FPSplineSmooth; }
+  void SetNatural1(bool Value);
+  void SetNaturalN(bool Value);
+  void SetY1Dash(double Value);
+  void SetYNDash(double Value);
+  void SetSplineSmoothing(double Value);
+  void SetSplineNatural1(bool Value) { SetNatural1(Value); }
+  void SetSplineNaturalN(bool Value) { SetNaturalN(Value); }
+  void SetSplineDerivY1(double Value) { SetY1Dash(Value); }
+  void SetSplineDerivYN(double Value) { SetYNDash(Value); }
+  void SetSplineSmoothingFactor(double Value) { SetSplineSmoothing(Value); }
+
+  void CalcStatistics(int32_t& NumData, double& MeanX, double& MeanY, double& StdevX, double& StdevY,
+                      double& MeanDiff, double& StdevDiff, double& rxy) const;
+  // y = k x + d.
+  void CalcLinFit(double& k, double& d, double& FitQual) const;
+  // y = k0 + k1 x + k2 x^2.
+  void CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) const;
+  // Polynomial of degree nOrder: kArray[0] the constant, kArray[c] the coefficient of x^c
+  // (kArray must hold nOrder + 1 elements).
+  bool CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) const;
+  // Polynomial in (x - XShift); XShift 0 on entry receives the mean of x.
+  bool CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, double& XShift, double& FitQual,
+                           bool& NearSingular) const;
+  // Analysis of variance of a regression from pairs (observed x, predicted y).  Degrees
+  // of freedom of 0 give a mean square of 0.
+  void CalcAnovaReg(int32_t NumVars, bool IncludeConst, int32_t& dfreg, int32_t& dfres, int32_t& dftotal,
+                    double& SSE, double& SSR, double& SST, double& MSE, double& MSR, double& F) const;
+  // Circle through the points (radius r, centre (dx, dy)), algebraic least squares.
+  void CalcCircleFit(double& r, double& dx, double& dy) const;
+  bool QuartilesX(double& q1, double& q2, double& q3) const;
+  bool QuartilesY(double& q1, double& q2, double& q3) const;
+
+  // Linearised fits from the running sums; FitQual is the squared correlation of the
+  // linearised data.  Points kept out of a needed sum (see ErrIndic) make the fit raise
+  // EQYRMath2Error, as does a degenerate design.
+  // y = k0 exp(-(x - k1)^2 / (2 k2^2)) (a parabola fitted to ln y).
+  void CalcGaussFit(double& k0, double& k1, double& k2, double& FitQual) const;
+  // y = k0 k1^x x^k2 (ln y linear in x and ln x).
+  void CalcHoerlFit(double& k0, double& k1, double& k2, double& FitQual) const;
+  void CalcExponentialFit(double& k0, double& k1, double& FitQual) const;   // y = k0 exp(k1 x)
+  void CalcLogFit(double& k0, double& k1, double& FitQual) const;           // y = k0 + k1 ln x
+  void CalcPowerFit(double& k0, double& k1, double& FitQual) const;         // y = k0 x^k1
+  void CalcReciLinFit(double& k0, double& k1, double& FitQual) const;       // y = 1 / (k0 + k1 x)
+  void CalcReciLogFit(double& k0, double& k1, double& FitQual) const;       // y = 1 / (k0 + k1 ln x)
+  void CalcHyperbolFit(double& k0, double& k1, double& FitQual) const;      // y = k0 + k1 / x
+  void CalcReciHyperbolFit(double& k0, double& k1, double& FitQual) const;  // y = x / (k0 x + k1)
+  // Interpolating cubic spline through the points (points of equal x are averaged); the
+  // ends are natural or have the given first derivatives.  Raises EQYRMath2Error with
+  // fewer than two distinct x values.
+  double CubicSpline(double x);
+  // Penalised (smoothing) cubic spline; the smoothing factor s in [0, 1) sets the penalty
+  // s / (1 - s) * h^3 (h the mean spacing of the x values): 0 interpolates, values near 1
+  // approach the straight regression line.  FitQual is the squared correlation of the
+  // smoothed and the given values; valid is false (result 0) with fewer than three
+  // distinct x values.
+  double SmoothedSpline(double x, double& FitQual, bool& valid);
+
+  // Rank statistics and mean angles.
+  void BasicRankCounts();
+  double KendallsTau(double& p);
+  double GetKruskalGamma();
+  double GetSpearman() const;
+  double KruskalGamma() { return GetKruskalGamma(); }
+  double SpearmanRankCorr() const { return GetSpearman(); }
+  // Circular mean in degrees (0..360) of column 1 (x) or 2 (y); raises EQYRMath2Error
+  // for another column and when the mean direction is undefined (no points, or sine and
+  // cosine sums both 0).
+  double CalcMeanDegrees(int32_t Column) const;
+  double GetMeanXDegrees() const { return CalcMeanDegrees(1); }
+  double GetMeanYDegrees() const { return CalcMeanDegrees(2); }
+  double MeanAngleX() const { return GetMeanXDegrees(); }
+  double MeanAngleY() const { return GetMeanYDegrees(); }
+
+ protected:
+  void SumPoint(double x, double y, long double sign, bool flags);
+  void InvalidateCaches();
+  void BuildSpline();
+  void BuildPenSpline();
+  // Points sorted by x, equal x merged (mean y and count).
+  void SortedMerged(std::vector<double>& xs, std::vector<double>& ys, std::vector<double>& cnt) const;
+
+  int32_t FNumData = 0;
+  double FMinX = 0, FMaxX = 0, FMinY = 0, FMaxY = 0;
+  bool FNatural1 = true, FNaturalN = true;
+  double FY1Dash = 0, FYNDash = 0;
+  Set<TCurveFitError> FErrIndic;
+  TVector* Spl2Deriv = nullptr;
+  TVector* SplSortedX = nullptr;
+  TVector* SplSortedY = nullptr;
+  TMatrix* FData = nullptr;
+  bool FSplineValid = false, FPenSplineValid = false;
+  double FPSplineSmooth = 0.5;
+  double FPSplineFQ = 0.0;
+  std::vector<double> FPenX, FPenA, FPenB, FPenC, FPenD;  // penalised spline pieces
+  bool FKendallValid = false;
+  int32_t FKendallConcord = 0, FKendallDiscord = 0, FKendallTies1 = 0, FKendallTies2 = 0;
+};
+
+// Smoothing spline of the points x[FirstIx..LastIx] (0-based, strictly increasing) with
+// values y and positive weights w: minimises sum w (y - s)^2 + Lambda * integral s''^2
+// (Lambda >= 0; 0 interpolates).  On [x_i, x_(i+1)] the spline is
+// a_i + b_i t + c_i t^2 + d_i t^3 with t = x - x_i; the last index holds the end value
+// and slope (c = d = 0).  Raises EQYRMath2Error for fewer than three points, an invalid
+// range, decreasing x, non-positive weights or arrays shorter than LastIx + 1.
+void PenalizedCubicSpline(int32_t FirstIx, int32_t LastIx, double Lambda, std::span<const double> x,
+                          std::span<const double> y, std::span<const double> w, std::span<double> a,
+                          std::span<double> b, std::span<double> c, std::span<double> d);
 
 }  // namespace qyr

@@ -101,8 +101,13 @@ void TMatrix::Clone(const TMatrix* MatSource) {
     return;
   }
   Resize(MatSource->FNCol, MatSource->FNRow);
-  for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
+  if (OnChange) {
+    for (int32_t c = 1; c <= FNCol; ++c)
+      for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
+  } else {
+    // Nobody listens to the per-element notifications: copy the columns directly.
+    for (int32_t c = 1; c <= FNCol; ++c) std::copy(MatSource->ColPtr(c), MatSource->ColPtr(c) + FNRow, ColPtr(c));
+  }
   Changed();
 }
 
@@ -312,13 +317,13 @@ void TMatrix::Diff(int32_t Order) {
   Resize(FNCol, FNRow - Order);
 }
 
-// ---------------------------------------------------------------- statistics helpers
-
-double matimpl::SelectKth(std::vector<double>& v, int64_t k) {
-  if (v.empty()) return 0.0;
-  auto it = v.begin() + static_cast<std::ptrdiff_t>(k);
-  std::nth_element(v.begin(), it, v.end());
-  return *it;
+std::string TMatrix::CRCofData() const {
+  TLaneCRC crc(8);
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    const double* p = ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) crc.AddDouble(p[r]);
+  }
+  return crc.Result();
 }
 
 }  // namespace qyr

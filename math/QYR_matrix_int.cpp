@@ -891,3 +891,13 @@ void TIntMatrix::ExchangeRows(int32_t r1, int32_t r2) {
 }
 
 }  // namespace qyr
+
+namespace qyr {
+std::string TIntMatrix::CRCofData() const {
+  RequireDense("CRCofData");
+  matimpl::TLaneCRC crc(4);
+  for (int32_t c = 1; c <= FNCol; ++c)
+    for (int32_t r = 1; r <= FNRow; ++r) crc.AddInt(FMat[Idx(c, r)]);
+  return crc.Result();
+}
+}  // namespace qyr

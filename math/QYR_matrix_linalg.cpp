@@ -212,7 +212,9 @@ LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv
         }
       }
       if (imax != j) {
-        for (int32_t c = 0; c < n; ++c) std::swap(A(imax, c), A(j, c));
+        // Inside the panel at once; the other columns take the panel's exchanges below,
+        // column by column.
+        for (int32_t c = k0; c < k1; ++c) std::swap(A(imax, c), A(j, c));
         Parity = -Parity;
         vv[imax] = vv[j];
       }
@@ -225,6 +227,15 @@ LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv
         const double piv = cj[j];
         for (int32_t i = j + 1; i < n; ++i) cj[i] /= piv;
       }
+    }
+    for (int32_t c = 0; c < n; ++c) {
+      if (c == k0) {
+        c = k1 - 1;
+        continue;
+      }
+      double* cc = a + c * lda;
+      for (int32_t j = k0; j < k1; ++j)
+        if (indx[j] != j) std::swap(cc[j], cc[indx[j]]);
     }
     if (k1 >= n) break;
     // Rows of the panel right of it: unit lower triangular solve.

@@ -1,32 +1,59 @@
-// Sorting and selection of work copies for the percentiles and quartiles of the matrices.
+// Sorting and selection of work copies for the percentiles and quartiles of the
+// matrices, and the fingerprint registers of CRCofData.
 #include <algorithm>
+#include <span>
 
+#include "base/QYR_stringl.h"
+#include "math/QYR_math1.h"
 #include "math/QYR_matrix_impl.h"
 
 namespace qyr::matimpl {
 
-namespace {
-template <class T>
-void CombSortAscending(std::vector<T>& v) {
-  const std::size_t n = v.size();
-  if (n <= 1) return;
-  std::size_t gap = n;
-  bool exchanged;
-  do {
-    gap = static_cast<std::size_t>(static_cast<long double>(gap) / 1.3L);
-    if (gap == 0) gap = 1;
-    exchanged = false;
-    for (std::size_t i = 0; i + gap < n; ++i)
-      if (v[i] > v[i + gap]) {
-        std::swap(v[i], v[i + gap]);
-        exchanged = true;
-      }
-    ProgressStep();
-  } while (gap != 1 || exchanged);
+void SortAscending(std::vector<double>& v) { SortArray(std::span<double>(v), true); }
+void SortAscendingInt(std::vector<int32_t>& v) { SortArray(std::span<int32_t>(v), true); }
+
+double SelectKth(std::vector<double>& v, int64_t k) {
+  if (v.empty()) return 0.0;
+  if (v.size() <= 2147483647u)
+    return QuickSelect(std::span<double>(v), static_cast<int32_t>(k), 0, static_cast<int32_t>(v.size() - 1));
+  // Beyond the index range of the selection routine: the same value by the library's
+  // partial sort.
+  auto it = v.begin() + static_cast<std::ptrdiff_t>(k);
+  std::nth_element(v.begin(), it, v.end());
+  return *it;
 }
+
+namespace {
+// The table of the standard CRC-32 (reflected polynomial EDB88320).
+struct TCrc32Table {
+  uint32_t t[256];
+  constexpr TCrc32Table() : t() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+  }
+};
+constexpr TCrc32Table kCrc32;
+inline uint32_t NextCRC32(uint8_t b, uint32_t crc) { return kCrc32.t[(crc ^ b) & 0xFFu] ^ (crc >> 8); }
 }  // namespace
 
-void SortAscending(std::vector<double>& v) { CombSortAscending(v); }
-void SortAscendingInt(std::vector<int32_t>& v) { CombSortAscending(v); }
+void TLaneCRC::AddDouble(double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  for (int k = 0; k < 8; ++k) FReg[k] = NextCRC32(static_cast<uint8_t>(u >> (8 * k)), FReg[k]);
+}
+
+void TLaneCRC::AddInt(int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int k = 0; k < 4; ++k) FReg[k] = NextCRC32(static_cast<uint8_t>(u >> (8 * k)), FReg[k]);
+}
+
+std::string TLaneCRC::Result() const {
+  std::string s;
+  for (int k = 0; k < FLanes; ++k) s += Hex(~FReg[k], 8);
+  return s;
+}
 
 }  // namespace qyr::matimpl

@@ -67,4 +67,49 @@ double UDistriQuantile(int32_t n1, int32_t n2, double p);    // smallest u with 
 // df >= 1, as Welch's two-sample t test needs it.
 double tDistriIntegralReal(double x, double df);
 
+// ============================================================================
+// Statistical tests
+// ============================================================================
+
+// Significance levels 0.20, 0.15, 0.10, 0.05, 0.01 of the Kolmogorov-Smirnov routines.
+enum class TSignifLevel { Dot20, Dot15, Dot10, Dot05, Dot01 };
+// Significance levels of the Dean-Dixon routines.
+enum class TSignifLevelEx { Dot001, Dot002, Dot005, Dot010, Dot020, Dot050, Dot100, Dot200, Dot500 };
+// The numeric values of TSignifLevelEx.
+extern const std::array<double, 9> NumericSigLevel;
+// Variants of the two-sample t test.
+enum class TtTestVersion { ttPaired, ttHomoScedastic, ttHeteroScedastic };
+enum class TPLSSclMode { scmCenter, scmStandardize };
+
+// Upper critical value of the Dixon ratio for 3 <= n <= 100 (ratio r10 for n = 3..7,
+// r11 for 8..10, r21 for 11..13, r22 for 14..100), else -1.
+double DeanDixonCriticalValues(int32_t n, TSignifLevelEx level);
+// Critical value of the Grubbs statistic; -1 unless 0 < alpha < 1 and n > 2.
+double GrubbsCriticalValues(int32_t n, double alpha, bool TwoSided);
+// P(D >= d) of the one-sample Kolmogorov-Smirnov statistic of n values (exact
+// distribution, with the closed-form tail for large n d^2).
+double KSPValue(int32_t n, double d);
+// The d whose p-value equals the level.
+double KSQuantile(int32_t n, TSignifLevel level);
+// Tabulated (n <= 20) or asymptotic critical value; -1 for invalid arguments.
+double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level);
+// Approximate p-value of the Lilliefors statistic D; -1 for n < 6.
+double LillieforsPValue(int32_t n, double D);
+// Approximate critical value of the Lilliefors statistic.
+double LillieforsQuantile(int32_t n, double alpha);
+// Critical value of the Wilcoxon signed-rank statistic T; -1 for invalid input.
+int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
+// P(number of runs <= runs) of a random sequence of N1 and N2 elements of two kinds.
+double ExactRunsTest(int32_t N1, int32_t N2, int32_t runs);
+// The prob-percentile (0..100) of data[LowIndex..HighIndex] (0-based): the value at
+// position LowIndex + round(prob/100 * count), at most HighIndex, of the ascending
+// order of the range.  The range is reordered.  Result 0, or -1 (an index outside the
+// array), -3 (HighIndex < LowIndex) or -2 (prob outside 0..100).
+int32_t PercentileOfArray(TDoubleArray& data, double prob, int32_t LowIndex, int32_t HighIndex, double& percentile);
+
+// The integrand of the expected value of the i-th smallest of n standard normal
+// values at x: x n! / ((i-1)! (n-i)!) Phi(x)^(i-1) (1 - Phi(x))^(n-i) phi(x).  0 for
+// i outside 1..n.
+double ShapiroWilkIntegral(double x, int32_t i, int32_t n);
+
 }  // namespace qyr

@@ -65,6 +65,7 @@ TEST(Grep, MatchTable) {
       {"HeLLo", "say hello", true, 5, 9, 1, true},
       {"[A-C]+", "xxbca", true, 3, 5, 1, true},
       {"hello", "HELLO", false, 0, 0},
+      {"\\#41b", "xAB", true, 2, 3, 1, true},  // an escaped upper-case letter also ignores case
       // A single zero-or-more token reports where its run of repetitions really ends.
       {"x*", "abc", true, 1, 0},
       {"b*", "bbc", true, 1, 2},

@@ -1,0 +1,366 @@
+// The members of the matrices that take or give vectors, and the Gaussian fills.
+#include <algorithm>
+#include <cmath>
+
+#include "math/QYR_math1.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_matrix_impl.h"
+#include "math/QYR_vector.h"
+
+namespace qyr {
+
+using namespace matimpl;
+
+// ---------------------------------------------------------------- singular values
+
+bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W) {
+  if (!A || !V || !W || A == V) return false;
+  const int32_t m = A->NrOfRows(), n = A->NrOfColumns();
+  if (V->NrOfColumns() != n || V->NrOfRows() != n || W->NrOfElem() != n || n == 0) return false;
+  std::vector<double> w(static_cast<std::size_t>(n), 0.0);
+  std::vector<double> a(A->FMat.begin(), A->FMat.begin() + static_cast<std::ptrdiff_t>(A->FLd) * n);
+  const bool r = SvdOnStore(a, m, n, A->FLd, V->FMat.data(), V->FLd, w.data());
+  std::copy(a.begin(), a.end(), A->FMat.begin());
+  for (int32_t i = 1; i <= n; ++i) W->SetVal(i, w[static_cast<std::size_t>(i - 1)]);
+  A->Changed();
+  V->Changed();
+  return r;
+}
+
+// ---------------------------------------------------------------- TMatrix
+
+void TMatrix::FillRandomGauss(double Mean, double StdDev) {
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    double* p = ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) p[r] = GRandom() * StdDev + Mean;
+  }
+  Changed();
+}
+
+void TMatrix::CopyRowToVec(TVector* DestVec, int32_t Row, int32_t FirstCol, int32_t LastCol) const {
+  if (!DestVec) return;
+  MakeValidColRange(FirstCol, LastCol);
+  if (Row < 1) Row = 1;
+  if (Row > FNRow) Row = FNRow;
+  if (DestVec->NrOfElem() < LastCol - FirstCol + 1) LastCol = FirstCol + DestVec->NrOfElem() - 1;
+  DestVec->Fill(0.0);
+  for (int32_t k = 1; k <= LastCol - FirstCol + 1; ++k) DestVec->SetVal(k, GetVal(FirstCol + k - 1, Row));
+}
+
+void TMatrix::CopyColToVec(TVector* DestVec, int32_t Col, int32_t FirstRow, int32_t LastRow) const {
+  if (!DestVec) return;
+  MakeValidRowRange(FirstRow, LastRow);
+  if (Col < 1) Col = 1;
+  if (Col > FNCol) Col = FNCol;
+  if (DestVec->NrOfElem() < LastRow - FirstRow + 1) LastRow = FirstRow + DestVec->NrOfElem() - 1;
+  DestVec->Fill(0.0);
+  for (int32_t k = 1; k <= LastRow - FirstRow + 1; ++k) DestVec->SetVal(k, GetVal(Col, FirstRow + k - 1));
+}
+
+void TMatrix::CopyFromVec(const TVector* VecSource, int32_t Source1stElem, int32_t SourceLastElem, int32_t DestCol,
+                          int32_t DestRow) {
+  CopyFromVec(TDims::dimY, VecSource, Source1stElem, SourceLastElem, DestCol, DestRow);
+}
+
+void TMatrix::CopyFromVec(TDims Dim, const TVector* VecSource, int32_t Source1stElem, int32_t SourceLastElem,
+                          int32_t DestCol, int32_t DestRow) {
+  if (!VecSource) return;
+  VecSource->MakeValidElemRange(Source1stElem, SourceLastElem);
+  if (Dim == TDims::dimX) {
+    for (int32_t e = Source1stElem; e <= SourceLastElem; ++e)
+      SetVal(DestCol + e - Source1stElem, DestRow, VecSource->GetVal(e));
+  } else if (Dim == TDims::dimY) {
+    for (int32_t e = Source1stElem; e <= SourceLastElem; ++e)
+      SetVal(DestCol, DestRow + e - Source1stElem, VecSource->GetVal(e));
+  }
+  Changed();
+}
+
+void TMatrix::MeanVec(TDims Dim, TVector* Means) const {
+  if (!Means) return;
+  if (Dim == TDims::dimX) {
+    Means->SetVecSize(FNCol);
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      const double* p = ColPtr(c);
+      double s = 0.0;
+      for (int32_t r = 0; r < FNRow; ++r) s += p[r];
+      Means->SetVal(c, s / FNRow);
+    }
+  } else if (Dim == TDims::dimY) {
+    Means->SetVecSize(FNRow);
+    for (int32_t r = 1; r <= FNRow; ++r) {
+      double s = 0.0;
+      for (int32_t c = 1; c <= FNCol; ++c) s += FMat[Idx(c, r)];
+      Means->SetVal(r, s / FNCol);
+    }
+  }
+}
+
+bool TMatrix::Histogram(int32_t LoX, int32_t LoY, int32_t HiX, int32_t HiY, double FirstBin, double LastBin,
+                        double BinWidth, TIntVector* Histo, int32_t& Underflow, int32_t& Overflow,
+                        int32_t& MaxCnt) const {
+  const double ne = std::round(std::fabs(LastBin - FirstBin) / BinWidth);
+  if (!Histo || !(ne <= 500)) return false;
+  const int32_t NE = static_cast<int32_t>(ne);
+  if (NE != Histo->NrOfElem()) Histo->SetIntVecSize(NE);
+  Histo->Fill(0);
+  Underflow = Overflow = MaxCnt = 0;
+  if (!Block(LoX, LoY, HiX, HiY)) return true;
+  for (int32_t c = LoX; c <= HiX; ++c)
+    for (int32_t r = LoY; r <= HiY; ++r) {
+      const double v = FMat[Idx(c, r)];
+      if (!(v >= FirstBin)) {
+        ++Underflow;
+      } else if (v < LastBin + BinWidth) {
+        const double bb = std::floor((v - FirstBin) / BinWidth) + 1;
+        // Values beyond the last bin that the vector has count as overflow.
+        if (bb > Histo->NrOfElem()) {
+          ++Overflow;
+          continue;
+        }
+        const int32_t b = static_cast<int32_t>(bb);
+        Histo->SetVal(b, Histo->GetVal(b) + 1);
+        MaxCnt = std::max(MaxCnt, Histo->GetVal(b));
+      } else {
+        ++Overflow;
+      }
+    }
+  return true;
+}
+
+namespace {
+template <class GetF>
+double Aggregate(TEdgeOp op, int32_t n, GetF get) {
+  double a = op == TEdgeOp::eopMin ? MaxDoubleConst : op == TEdgeOp::eopMax ? -MaxDoubleConst : 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const double v = get(i);
+    switch (op) {
+      case TEdgeOp::eopMin:
+        if (v < a) a = v;
+        break;
+      case TEdgeOp::eopMax:
+        if (v > a) a = v;
+        break;
+      default: a += v;
+    }
+  }
+  if (op == TEdgeOp::eopMean) a /= n;
+  return a;
+}
+}  // namespace
+
+void TMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec) const {
+  if (!DestVec) return;
+  if (Orient == TOrientation::orVert) {
+    if (FNRow > 0) DestVec->SetVecSize(FNRow);
+    for (int32_t r = 1; r <= FNRow; ++r)
+      DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return FMat[Idx(c, r)]; }));
+  } else {
+    if (FNCol > 0) DestVec->SetVecSize(FNCol);
+    for (int32_t c = 1; c <= FNCol; ++c)
+      DestVec->SetVal(c, Aggregate(EdgeOp, FNRow, [&](int32_t r) { return FMat[Idx(c, r)]; }));
+  }
+}
+
+void TMatrix::StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs) {
+  const int32_t n = Columns ? FNCol : FNRow;
+  for (int32_t i = 1; i <= n; ++i) {
+    double m, s2;
+    if (Columns)
+      MeanVar(i, 1, i, FNRow, m, s2);
+    else
+      MeanVar(1, i, FNCol, i, m, s2);
+    if (s2 > 0) {
+      const double sd = std::sqrt(s2);
+      if (Columns)
+        for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] = (FMat[Idx(i, r)] - m) / sd;
+      else
+        for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] = (FMat[Idx(c, i)] - m) / sd;
+    }
+    if (Means) Means->SetVal(i, m);
+    if (StdDevs) StdDevs->SetVal(i, std::sqrt(s2));
+  }
+  Changed();
+}
+
+void TMatrix::StandardizeColumns(TVector* Means, TVector* StdDevs) { StandardizeDim(true, Means, StdDevs); }
+void TMatrix::StandardizeRows(TVector* Means, TVector* StdDevs) { StandardizeDim(false, Means, StdDevs); }
+
+void TMatrix::MeanCenterDim(bool Columns, TVector* Means) {
+  const int32_t n = Columns ? FNCol : FNRow;
+  if (Means) Means->SetVecSize(n);
+  for (int32_t i = 1; i <= n; ++i) {
+    double m, s2;
+    if (Columns) {
+      MeanVar(i, 1, i, FNRow, m, s2);
+      for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] -= m;
+    } else {
+      MeanVar(1, i, FNCol, i, m, s2);
+      for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] -= m;
+    }
+    if (Means) Means->SetVal(i, m);
+  }
+  Changed();
+}
+
+void TMatrix::MeanCenterColumns(TVector* Means) { MeanCenterDim(true, Means); }
+void TMatrix::MeanCenterRows(TVector* Means) { MeanCenterDim(false, Means); }
+
+void TMatrix::QNormalizeDim(bool Columns, double RefQuant, TVector* Medians, TVector* QuantDiffs) {
+  const int32_t n = Columns ? FNCol : FNRow;
+  for (int32_t i = 1; i <= n; ++i) {
+    double q, med;
+    if (Columns) {
+      q = Percentile(RefQuant, i, 1, i, FNRow);
+      med = Percentile(50, i, 1, i, FNRow);
+    } else {
+      q = Percentile(RefQuant, 1, i, FNCol, i);
+      med = Percentile(50, 1, i, FNCol, i);
+    }
+    const double d = std::fabs(med - q);
+    if (d > 0) {
+      if (Columns)
+        for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] = (FMat[Idx(i, r)] - med) / d;
+      else
+        for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] = (FMat[Idx(c, i)] - med) / d;
+    }
+    if (Medians) Medians->SetVal(i, med);
+    if (QuantDiffs) QuantDiffs->SetVal(i, d);
+  }
+  Changed();
+}
+
+void TMatrix::QNormalizeColumns(double RefQuant, TVector* Medians, TVector* QuantDiffs) {
+  QNormalizeDim(true, RefQuant, Medians, QuantDiffs);
+}
+void TMatrix::QNormalizeRows(double RefQuant, TVector* Medians, TVector* QuantDiffs) {
+  QNormalizeDim(false, RefQuant, Medians, QuantDiffs);
+}
+
+bool TMatrix::Multiply(TVector* VecB, TVector* VecRes) {
+  if (!VecB || !VecRes || VecB == VecRes || FNCol != VecB->NrOfElem()) return false;
+  VecRes->SetVecSize(FNRow);
+  std::vector<double> res(static_cast<std::size_t>(FNRow), 0.0);
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    const double b = VecB->GetVal(c);
+    const double* p = ColPtr(c);
+    for (int32_t r = 0; r < FNRow; ++r) res[r] += p[r] * b;
+  }
+  for (int32_t r = 1; r <= FNRow; ++r) VecRes->SetVal(r, res[static_cast<std::size_t>(r - 1)]);
+  Changed();
+  return true;
+}
+
+bool TMatrix::TransposeAndMultiply(TVector* VecB, TVector* VecRes) {
+  if (!VecB || !VecRes || VecB == VecRes || FNRow != VecB->NrOfElem()) return false;
+  VecRes->SetVecSize(FNCol);
+  std::vector<double> b(static_cast<std::size_t>(FNRow));
+  for (int32_t r = 1; r <= FNRow; ++r) b[static_cast<std::size_t>(r - 1)] = VecB->GetVal(r);
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    const double* p = ColPtr(c);
+    double s = 0.0;
+    for (int32_t r = 0; r < FNRow; ++r) s += p[r] * b[r];
+    VecRes->SetVal(c, s);
+  }
+  Changed();
+  return true;
+}
+
+// ---------------------------------------------------------------- TIntMatrix
+
+void TIntMatrix::CopyRowToVec(TIntVector* DestVec, int32_t Row, int32_t FirstCol, int32_t LastCol) const {
+  if (!DestVec) return;
+  MakeValidColRange(FirstCol, LastCol);
+  if (Row < 1) Row = 1;
+  if (Row > FNRow) Row = FNRow;
+  if (DestVec->NrOfElem() < LastCol - FirstCol + 1) LastCol = FirstCol + DestVec->NrOfElem() - 1;
+  DestVec->Fill(0);
+  for (int32_t k = 1; k <= LastCol - FirstCol + 1; ++k) DestVec->SetVal(k, GetVal(FirstCol + k - 1, Row));
+}
+
+void TIntMatrix::CopyColToVec(TIntVector* DestVec, int32_t Col, int32_t FirstRow, int32_t LastRow) const {
+  if (!DestVec) return;
+  MakeValidRowRange(FirstRow, LastRow);
+  if (Col < 1) Col = 1;
+  if (Col > FNCol) Col = FNCol;
+  if (DestVec->NrOfElem() < LastRow - FirstRow + 1) LastRow = FirstRow + DestVec->NrOfElem() - 1;
+  DestVec->Fill(0);
+  for (int32_t k = 1; k <= LastRow - FirstRow + 1; ++k) DestVec->SetVal(k, GetVal(Col, FirstRow + k - 1));
+}
+
+void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
+  RequireDense("MeanVec");
+  if (!Means) return;
+  if (Dim == TDims::dimX) {
+    Means->SetVecSize(FNCol);
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      double s = 0.0;
+      for (int32_t r = 1; r <= FNRow; ++r) s += FMat[Idx(c, r)];
+      Means->SetVal(c, s / FNRow);
+    }
+  } else if (Dim == TDims::dimY) {
+    Means->SetVecSize(FNRow);
+    for (int32_t r = 1; r <= FNRow; ++r) {
+      double s = 0.0;
+      for (int32_t c = 1; c <= FNCol; ++c) s += FMat[Idx(c, r)];
+      Means->SetVal(r, s / FNCol);
+    }
+  }
+}
+
+bool TIntMatrix::Multiply(TIntVector* VecB, TIntVector* VecRes) {
+  if (!VecB || !VecRes || VecB == VecRes || FIsSparse || FNCol != VecB->NrOfElem()) return false;
+  VecRes->SetIntVecSize(FNRow);
+  for (int32_t r = 1; r <= FNRow; ++r) {
+    uint32_t s = 0;
+    for (int32_t c = 1; c <= FNCol; ++c)
+      s += static_cast<uint32_t>(FMat[Idx(c, r)]) * static_cast<uint32_t>(VecB->GetVal(c));
+    VecRes->SetVal(r, static_cast<int32_t>(s));
+  }
+  Changed();
+  return true;
+}
+
+bool TIntMatrix::TransposeAndMultiply(TIntVector* VecB, TIntVector* VecRes) {
+  if (!VecB || !VecRes || VecB == VecRes || FIsSparse || FNRow != VecB->NrOfElem()) return false;
+  VecRes->SetIntVecSize(FNCol);
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    uint32_t s = 0;
+    for (int32_t r = 1; r <= FNRow; ++r)
+      s += static_cast<uint32_t>(FMat[Idx(c, r)]) * static_cast<uint32_t>(VecB->GetVal(r));
+    VecRes->SetVal(c, static_cast<int32_t>(s));
+  }
+  Changed();
+  return true;
+}
+
+void TIntMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec) const {
+  RequireDense("EdgeVector");
+  if (!DestVec) return;
+  if (Orient == TOrientation::orVert) {
+    if (FNRow > 0) DestVec->SetVecSize(FNRow);
+    for (int32_t r = 1; r <= FNRow; ++r)
+      DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return static_cast<double>(FMat[Idx(c, r)]); }));
+  } else {
+    if (FNCol > 0) DestVec->SetVecSize(FNCol);
+    for (int32_t c = 1; c <= FNCol; ++c)
+      DestVec->SetVal(c, Aggregate(EdgeOp, FNRow, [&](int32_t r) { return static_cast<double>(FMat[Idx(c, r)]); }));
+  }
+}
+
+// ---------------------------------------------------------------- TMat3D, TMat4D
+
+void TMat3D::FillRandomGauss(double Mean, double StdDev) {
+  for (double& v : FMat) v = GRandom() * StdDev + Mean;
+  Changed();
+}
+
+void TMat4D::FillRandomGauss(double Mean, double StdDev) {
+  for (int32_t x = 1; x <= FNumX; ++x)
+    for (int32_t y = 1; y <= FNumY; ++y)
+      for (int32_t z = 1; z <= FNumZ; ++z)
+        for (int32_t t = 1; t <= FNumT; ++t) FMat[Idx(x, y, z, t)] = GRandom() * StdDev + Mean;
+  Changed();
+}
+
+}  // namespace qyr

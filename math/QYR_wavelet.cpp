@@ -1,0 +1,198 @@
+#include "math/QYR_wavelet.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace qyr {
+
+namespace {
+
+// Forward step on the samples whose filter window lies inside the block (no continuation
+// needed): approximation and detail of l = lBegin..half (1-based l).  K is the filter
+// length when it is known at compile time (0: use len).
+template <int K>
+void ForwardInterior(const double* x, double* y, int32_t lBegin, int32_t half, const double* h, const double* g,
+                     int32_t len) {
+  const int32_t L = K > 0 ? K : len;
+  for (int32_t l = lBegin; l <= half; ++l) {
+    const double* w = x + (2 * l - L);
+    double a = 0.0, d = 0.0;
+    for (int32_t m = 0; m < L; ++m) {
+      a += h[m] * w[m];
+      d += g[m] * w[m];
+    }
+    y[l - 1] = a;
+    y[half + l - 1] = d;
+  }
+}
+
+template <int K>
+void InverseInterior(const double* x, double* y, int32_t lBegin, int32_t half, const double* h, const double* g,
+                     int32_t len) {
+  const int32_t L = K > 0 ? K : len;
+  for (int32_t l = lBegin; l <= half; ++l) {
+    double* w = y + (2 * l - L);
+    const double av = x[l - 1], dv = x[half + l - 1];
+    for (int32_t m = 0; m < L; ++m) w[m] += h[m] * av + g[m] * dv;
+  }
+}
+
+using InteriorFn = void (*)(const double*, double*, int32_t, int32_t, const double*, const double*, int32_t);
+
+InteriorFn PickForward(int32_t L) {
+  switch (L) {
+    case 2: return ForwardInterior<2>;
+    case 4: return ForwardInterior<4>;
+    case 6: return ForwardInterior<6>;
+    case 8: return ForwardInterior<8>;
+    case 10: return ForwardInterior<10>;
+    case 12: return ForwardInterior<12>;
+    default: return ForwardInterior<0>;
+  }
+}
+
+InteriorFn PickInverse(int32_t L) {
+  switch (L) {
+    case 2: return InverseInterior<2>;
+    case 4: return InverseInterior<4>;
+    case 6: return InverseInterior<6>;
+    case 8: return InverseInterior<8>;
+    case 10: return InverseInterior<10>;
+    case 12: return InverseInterior<12>;
+    default: return InverseInterior<0>;
+  }
+}
+
+}  // namespace
+
+TWavelet1D::TWavelet1D(TComponent* AOwner) : TComponent(AOwner) {
+  FWaveletFam = TWaveletFamily::wlfDaubechies;
+  FNumData = 256;
+  FWLSigExtMode = TWLSigExtMode::wseWrap;
+  SetOrder(2);
+  FData.assign(256, 0.0);
+}
+
+TWavelet1D::~TWavelet1D() = default;
+
+void TWavelet1D::Fail(const char* reason) const {
+  throw EQYRWaveletError("Component \"" + Name() + "\": " + reason);
+}
+
+void TWavelet1D::SetNumData(int32_t N) {
+  if (FData.empty()) return;
+  // A power of two from 1 to 2^23; values with higher bits set are refused too.
+  if (N < 1 || N > (1 << 23) || (N & (N - 1)) != 0) Fail("data length must be power of 2");
+  std::vector<double> data;
+  try {
+    data.assign(static_cast<std::size_t>(N), 0.0);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  } catch (const std::length_error&) {
+    Fail("not enough memory on heap");
+  }
+  FData.swap(data);
+  FNumData = N;
+  FTemp.clear();
+  FTemp.shrink_to_fit();
+}
+
+void TWavelet1D::SetOrder(int32_t p) {
+  const double* h = DaubechiesFilter(p);
+  if (h == nullptr) Fail("invalid order of Daubechies wavelet family");
+  const std::size_t len = 2 * static_cast<std::size_t>(p);
+  FCoeffsLP.assign(h, h + len);
+  FCoeffsHP.resize(len);
+  for (std::size_t k = 0; k < len; ++k) FCoeffsHP[k] = ((k & 1) ? -1.0 : 1.0) * h[len - 1 - k];
+  FOrder = p;
+}
+
+double TWavelet1D::GetDataVal(int32_t ix) const {
+  if (ix < 1 || ix > FNumData) return 0.0;
+  return FData[static_cast<std::size_t>(ix) - 1];
+}
+
+void TWavelet1D::SetDataVal(int32_t ix, double v) {
+  if (ix < 1 || ix > FNumData) return;
+  FData[static_cast<std::size_t>(ix) - 1] = v;
+}
+
+void TWavelet1D::Clear() { std::fill(FData.begin(), FData.end(), 0.0); }
+
+void TWavelet1D::Transform(int32_t Level) { DoWLT(Level, false); }
+
+void TWavelet1D::InverseTransform(int32_t Level) { DoWLT(Level, true); }
+
+void TWavelet1D::SingleStep(bool inverse) { PartialWLT(FNumData, 0, inverse); }
+
+void TWavelet1D::DoWLT(int32_t Levels, bool inverse) {
+  if (Levels <= 0) Levels = 1;
+  if (FNumData <= 1) return;
+  int32_t steps = 0;
+  if (!inverse) {
+    for (int32_t len = FNumData; steps < Levels && len > 1; len /= 2, ++steps) PartialWLT(len, 0, false);
+  } else {
+    for (int32_t len = 2; steps < Levels && len <= FNumData; len *= 2, ++steps) PartialWLT(len, 0, true);
+  }
+}
+
+// The filter window of output l (1-based) covers the sample indices t = 2l - 2p .. 2l - 1;
+// indices below 0 are continued according to the extension mode.
+void TWavelet1D::PartialWLT(int32_t n, int32_t Offset, bool inverse) {
+  if (n <= 1 || Offset < 0 || n > FNumData - Offset) return;
+  const int32_t half = n / 2;
+  const int32_t L = 2 * FOrder;
+  double* x = FData.data() + Offset;
+  if (FTemp.size() < static_cast<std::size_t>(n)) FTemp.resize(static_cast<std::size_t>(n));
+  double* y = FTemp.data();
+  std::fill(y, y + n, 0.0);
+  const double* h = FCoeffsLP.data();
+  const double* g = FCoeffsHP.data();
+  const TWLSigExtMode mode = FWLSigExtMode;
+
+  // Index of a sample t < 0 under the extension mode; -1 when the term is left out.
+  auto continued = [n, mode](int32_t t) -> int32_t {
+    switch (mode) {
+      case TWLSigExtMode::wseWrap:
+        return ((t % n) + n) % n;
+      case TWLSigExtMode::wseZeroPad:
+        return -1;
+      case TWLSigExtMode::wseSymmetric:
+        return (-t - 1) % n;
+    }
+    return -1;
+  };
+
+  // Outputs l < lInner have windows that start before the block.
+  const int32_t lInner = std::min(FOrder, half + 1);
+  if (!inverse) {
+    for (int32_t l = 1; l < lInner; ++l) {
+      double a = 0.0, d = 0.0;
+      for (int32_t m = 0; m < L; ++m) {
+        const int32_t t = 2 * l - L + m;
+        const int32_t i = t >= 0 ? t : continued(t);
+        if (i < 0) continue;
+        a += h[m] * x[i];
+        d += g[m] * x[i];
+      }
+      y[l - 1] = a;
+      y[half + l - 1] = d;
+    }
+    PickForward(L)(x, y, lInner, half, h, g, L);
+  } else {
+    for (int32_t l = 1; l < lInner; ++l) {
+      const double av = x[l - 1], dv = x[half + l - 1];
+      for (int32_t m = 0; m < L; ++m) {
+        const int32_t t = 2 * l - L + m;
+        const int32_t i = t >= 0 ? t : continued(t);
+        if (i < 0) continue;
+        y[i] += h[m] * av + g[m] * dv;
+      }
+    }
+    PickInverse(L)(x, y, lInner, half, h, g, L);
+  }
+  std::copy(y, y + n, x);
+}
+
+}  // namespace qyr

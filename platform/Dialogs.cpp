@@ -1,0 +1,360 @@
+// The modal hook and the dialogs that go through it.
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/Printers.h"
+#include "platform/QtGraphics.h"
+
+namespace qyr {
+
+namespace {
+
+TModalHook& HookSlot() {
+  static TModalHook hook;
+  return hook;
+}
+
+struct ButtonInfo {
+  TMsgDlgBtn Btn;
+  QMessageBox::StandardButton Std;
+  TModalResult Result;
+};
+constexpr ButtonInfo kButtons[] = {
+    {TMsgDlgBtn::mbYes, QMessageBox::Yes, mrYes},          {TMsgDlgBtn::mbNo, QMessageBox::No, mrNo},
+    {TMsgDlgBtn::mbOK, QMessageBox::Ok, mrOk},             {TMsgDlgBtn::mbCancel, QMessageBox::Cancel, mrCancel},
+    {TMsgDlgBtn::mbAbort, QMessageBox::Abort, mrAbort},    {TMsgDlgBtn::mbRetry, QMessageBox::Retry, mrRetry},
+    {TMsgDlgBtn::mbIgnore, QMessageBox::Ignore, mrIgnore}, {TMsgDlgBtn::mbAll, QMessageBox::YesToAll, mrAll},
+    {TMsgDlgBtn::mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
+    {TMsgDlgBtn::mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {TMsgDlgBtn::mbHelp, QMessageBox::Help, mrNone},       {TMsgDlgBtn::mbClose, QMessageBox::Close, mrClose},
+};
+
+TModalResult ShowQtMessage(TModalRequest& R) {
+  QMessageBox box;
+  switch (R.DlgType) {
+    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::NoIcon);
+  }
+  box.setWindowTitle(ToQString(R.Caption));
+  box.setText(ToQString(R.Text));
+  std::vector<std::pair<QAbstractButton*, TModalResult>> map;
+  bool any = false;
+  for (const auto& b : kButtons) {
+    if (!R.Buttons.Contains(b.Btn)) continue;
+    // mbAll and mbYesToAll share Qt's button; mbAll gets its own text.
+    QAbstractButton* qb = b.Btn == TMsgDlgBtn::mbAll ? box.addButton("All", QMessageBox::YesRole)
+                                                     : static_cast<QAbstractButton*>(box.addButton(b.Std));
+    map.emplace_back(qb, b.Result);
+    any = true;
+  }
+  if (!any) map.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
+  box.exec();
+  for (const auto& [qb, r] : map)
+    if (box.clickedButton() == qb) return r;
+  return R.Buttons.Contains(TMsgDlgBtn::mbCancel) ? mrCancel : mrNone;
+}
+
+TModalResult ShowQtDialog(TModalRequest& R) {
+  switch (R.Kind) {
+    case TModalKind::mkMessage: return ShowQtMessage(R);
+    case TModalKind::mkInput: {
+      bool ok = false;
+      QString s = QInputDialog::getText(nullptr, ToQString(R.Caption), ToQString(R.Text), QLineEdit::Normal,
+                                        ToQString(R.Value), &ok);
+      if (!ok) return mrCancel;
+      R.Value = FromQString(s);
+      return mrOk;
+    }
+    case TModalKind::mkOpenFile:
+    case TModalKind::mkSaveFile: {
+      QFileDialog d(nullptr, ToQString(R.Caption));
+      d.setNameFilters(ToQString(QtFileFilter(R.Filter)).split(";;", Qt::SkipEmptyParts));
+      QStringList filters = d.nameFilters();
+      if (R.FilterIndex >= 1 && R.FilterIndex <= filters.size()) d.selectNameFilter(filters[R.FilterIndex - 1]);
+      std::string dir = R.InitialDir;
+      if (dir.empty() && !R.FileName.empty()) dir = std::filesystem::path(R.FileName).parent_path().string();
+      if (!dir.empty()) d.setDirectory(ToQString(dir));
+      if (!R.FileName.empty()) d.selectFile(ToQString(std::filesystem::path(R.FileName).filename().string()));
+      if (!R.DefaultExt.empty()) d.setDefaultSuffix(ToQString(R.DefaultExt));
+      if (R.Kind == TModalKind::mkSaveFile) {
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setFileMode(QFileDialog::AnyFile);
+        if (!R.Options.Contains(TOpenOption::ofOverwritePrompt)) d.setOption(QFileDialog::DontConfirmOverwrite);
+      } else {
+        d.setAcceptMode(QFileDialog::AcceptOpen);
+        d.setFileMode(R.Options.Contains(TOpenOption::ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                                          : QFileDialog::ExistingFile);
+      }
+      if (d.exec() != QDialog::Accepted) return mrCancel;
+      R.Files.clear();
+      for (const QString& f : d.selectedFiles()) R.Files.push_back(FromQString(f));
+      R.FileName = R.Files.empty() ? std::string() : R.Files.front();
+      R.FilterIndex = static_cast<int32_t>(d.nameFilters().indexOf(d.selectedNameFilter())) + 1;
+      return mrOk;
+    }
+    case TModalKind::mkColor: {
+      QColor c = QColorDialog::getColor(ToQColor(R.Color), nullptr, ToQString(R.Caption));
+      if (!c.isValid()) return mrCancel;
+      R.Color = FromQColor(c);
+      return mrOk;
+    }
+    case TModalKind::mkFont: {
+      if (!R.Font) return mrCancel;
+      bool ok = false;
+      QFont f = QFontDialog::getFont(&ok, ToQFont(*R.Font), nullptr, ToQString(R.Caption));
+      if (!ok) return mrCancel;
+      FromQFont(f, *R.Font);
+      return mrOk;
+    }
+    case TModalKind::mkPrint: {
+      QPrintDialog d(Printer()->QtPrinter());
+      d.setMinMax(R.MinPage, R.MaxPage);
+      if (R.FromPage > 0) d.setFromTo(R.FromPage, R.ToPage);
+      if (d.exec() != QDialog::Accepted) return mrCancel;
+      R.Copies = Printer()->QtPrinter()->copyCount();
+      R.FromPage = d.fromPage();
+      R.ToPage = d.toPage();
+      R.PrintRange = d.printRange() == QAbstractPrintDialog::PageRange ? TPrintRange::prPageNums
+                     : d.printRange() == QAbstractPrintDialog::Selection ? TPrintRange::prSelection
+                                                                          : TPrintRange::prAllPages;
+      return mrOk;
+    }
+    case TModalKind::mkPrinterSetup: {
+      QPageSetupDialog d(Printer()->QtPrinter());
+      return d.exec() == QDialog::Accepted ? mrOk : mrCancel;
+    }
+    case TModalKind::mkForm: return mrCancel;  // forms run their own loop
+  }
+  return mrNone;
+}
+
+std::string DlgCaption(TMsgDlgType t) {
+  switch (t) {
+    case TMsgDlgType::mtWarning: return "Warning";
+    case TMsgDlgType::mtError: return "Error";
+    case TMsgDlgType::mtInformation: return "Information";
+    case TMsgDlgType::mtConfirmation: return "Confirmation";
+    default: return Application()->Title();
+  }
+}
+
+}  // namespace
+
+TModalHook SetModalHook(TModalHook Hook) {
+  TModalHook old = std::move(HookSlot());
+  HookSlot() = std::move(Hook);
+  return old;
+}
+
+const TModalHook& ModalHook() { return HookSlot(); }
+
+TModalResult RunModal(TModalRequest& Request) {
+  if (HookSlot()) return HookSlot()(Request);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    throw EComponentError("No application object: cannot show a modal dialog");
+  return ShowQtDialog(Request);
+}
+
+TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int32_t HelpCtx) {
+  TModalRequest r;
+  r.Kind = TModalKind::mkMessage;
+  r.Caption = DlgCaption(DlgType);
+  r.Text = Msg;
+  r.DlgType = DlgType;
+  r.Buttons = Buttons;
+  r.HelpCtx = HelpCtx;
+  return RunModal(r);
+}
+
+void ShowMessage(const std::string& Msg) {
+  TModalRequest r;
+  r.Kind = TModalKind::mkMessage;
+  r.Caption = Application()->Title();
+  r.Text = Msg;
+  r.DlgType = TMsgDlgType::mtCustom;
+  r.Buttons = TMsgDlgButtons{TMsgDlgBtn::mbOK};
+  RunModal(r);
+}
+
+bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::string& Value) {
+  TModalRequest r;
+  r.Kind = TModalKind::mkInput;
+  r.Caption = ACaption;
+  r.Text = APrompt;
+  r.Value = Value;
+  r.Buttons = mbOKCancel;
+  if (RunModal(r) != mrOk) return false;
+  Value = r.Value;
+  return true;
+}
+
+std::string InputBox(const std::string& ACaption, const std::string& APrompt, const std::string& ADefault) {
+  std::string v = ADefault;
+  InputQuery(ACaption, APrompt, v);
+  return v;
+}
+
+std::string QtFileFilter(const std::string& Filter) {
+  // "Text files|*.txt;*.asc|All|*.*" -> "Text files (*.txt *.asc);;All (*)"
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : Filter) {
+    if (c == '|') {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  parts.push_back(cur);
+  std::string out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string pats;
+    std::string p;
+    auto flush = [&] {
+      std::string t = Trim(p);
+      if (t == "*.*") t = "*";
+      if (!t.empty()) pats += (pats.empty() ? "" : " ") + t;
+      p.clear();
+    };
+    for (char c : parts[i + 1]) {
+      if (c == ';')
+        flush();
+      else
+        p += c;
+    }
+    flush();
+    if (!out.empty()) out += ";;";
+    out += parts[i] + " (" + pats + ")";
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- dialog components
+
+TModalResult TCommonDialog::Run(TModalRequest& R) {
+  R.Sender = this;
+  R.HelpCtx = FHelpContext;
+  if (OnShow) OnShow(this);
+  TModalResult res = RunModal(R);
+  if (OnClose) OnClose(this);
+  return res;
+}
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFiles(std::make_unique<TStringList>()) {}
+TOpenDialog::~TOpenDialog() = default;
+
+void TOpenDialog::SetDefaultExt(const std::string& Value) {
+  FDefaultExt = (!Value.empty() && Value[0] == '.') ? Value.substr(1) : Value;
+}
+
+bool TOpenDialog::Execute() {
+  TModalRequest r;
+  r.Kind = Kind();
+  r.Caption = FTitle.empty() ? (Kind() == TModalKind::mkSaveFile ? "Save As" : "Open") : FTitle;
+  r.FileName = FFileName;
+  r.Filter = FFilter;
+  r.FilterIndex = FFilterIndex;
+  r.InitialDir = FInitialDir;
+  r.DefaultExt = FDefaultExt;
+  r.Options = FOptions;
+  if (Run(r) != mrOk) return false;
+  std::string name = r.FileName.empty() && !r.Files.empty() ? r.Files.front() : r.FileName;
+  if (name.empty()) return false;
+  // A name without extension gets the default extension.
+  if (!FDefaultExt.empty() && std::filesystem::path(name).extension().empty()) name += "." + FDefaultExt;
+  FFileName = name;
+  FFiles->Clear();
+  if (r.Files.empty())
+    FFiles->Add(name);
+  else
+    for (const auto& f : r.Files) FFiles->Add(f);
+  FFilterIndex = r.FilterIndex;
+  return true;
+}
+
+bool TSaveDialog::Execute() {
+  bool hooked = static_cast<bool>(ModalHook());
+  std::string before = FFileName;
+  if (!TOpenDialog::Execute()) return false;
+  // The real dialog confirms an overwrite itself; an answering hook is asked separately.
+  if (hooked && FOptions.Contains(TOpenOption::ofOverwritePrompt) && std::filesystem::exists(FFileName)) {
+    if (MessageDlg(FFileName + " already exists.\nDo you want to replace it?", TMsgDlgType::mtWarning, mbYesNo) !=
+        mrYes) {
+      FFileName = before;
+      return false;
+    }
+  }
+  return true;
+}
+
+TColorDialog::TColorDialog(TComponent* AOwner) : TCommonDialog(AOwner), FCustomColors(std::make_unique<TStringList>()) {}
+TColorDialog::~TColorDialog() = default;
+
+bool TColorDialog::Execute() {
+  TModalRequest r;
+  r.Kind = TModalKind::mkColor;
+  r.Caption = "Color";
+  r.Color = FColor;
+  if (Run(r) != mrOk) return false;
+  FColor = r.Color;
+  return true;
+}
+
+TFontDialog::TFontDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFont(std::make_unique<TFont>()) {}
+TFontDialog::~TFontDialog() = default;
+
+bool TFontDialog::Execute() {
+  TFont work;
+  work.Assign(FFont.get());
+  TModalRequest r;
+  r.Kind = TModalKind::mkFont;
+  r.Caption = "Font";
+  r.Font = &work;
+  if (Run(r) != mrOk) return false;
+  FFont->Assign(&work);
+  return true;
+}
+
+bool TPrintDialog::Execute() {
+  TModalRequest r;
+  r.Kind = TModalKind::mkPrint;
+  r.Caption = "Print";
+  r.Copies = FCopies;
+  r.FromPage = FFromPage;
+  r.ToPage = FToPage;
+  r.MinPage = FMinPage;
+  r.MaxPage = FMaxPage;
+  r.PrintRange = FPrintRange;
+  if (Run(r) != mrOk) return false;
+  SetCopies(r.Copies);
+  FFromPage = r.FromPage;
+  FToPage = r.ToPage;
+  FPrintRange = r.PrintRange;
+  Printer()->SetCopies(FCopies);
+  return true;
+}
+
+bool TPrinterSetupDialog::Execute() {
+  TModalRequest r;
+  r.Kind = TModalKind::mkPrinterSetup;
+  r.Caption = "Print Setup";
+  return Run(r) == mrOk;
+}
+
+}  // namespace qyr

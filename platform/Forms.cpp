@@ -1,0 +1,435 @@
+// Forms, the application object, the screen and its cursors.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/QtGraphics.h"
+
+namespace qyr {
+
+// ---------------------------------------------------------------- cursors
+
+namespace {
+
+std::map<TCursor, QCursor>& CustomCursors() {
+  static std::map<TCursor, QCursor> m;
+  return m;
+}
+
+QCursor QtCursorOf(TCursor c) {
+  auto it = CustomCursors().find(c);
+  if (it != CustomCursors().end()) return it->second;
+  switch (c) {
+    case crNone: return QCursor(Qt::BlankCursor);
+    case crCross: return QCursor(Qt::CrossCursor);
+    case crIBeam: return QCursor(Qt::IBeamCursor);
+    case crSizeNESW: return QCursor(Qt::SizeBDiagCursor);
+    case crSizeNS: return QCursor(Qt::SizeVerCursor);
+    case crSizeNWSE: return QCursor(Qt::SizeFDiagCursor);
+    case crSizeWE: return QCursor(Qt::SizeHorCursor);
+    case crUpArrow: return QCursor(Qt::UpArrowCursor);
+    case crHourGlass:
+    case crSQLWait: return QCursor(Qt::WaitCursor);
+    case crDrag:
+    case crMultiDrag: return QCursor(Qt::DragCopyCursor);
+    case crNoDrop:
+    case crNo: return QCursor(Qt::ForbiddenCursor);
+    case crHSplit: return QCursor(Qt::SplitHCursor);
+    case crVSplit: return QCursor(Qt::SplitVCursor);
+    case crAppStart: return QCursor(Qt::BusyCursor);
+    case crHelp: return QCursor(Qt::WhatsThisCursor);
+    case crHandPoint: return QCursor(Qt::PointingHandCursor);
+    case crSizeAll: return QCursor(Qt::SizeAllCursor);
+    default: return QCursor(Qt::ArrowCursor);
+  }
+}
+
+}  // namespace
+
+void ApplyCursorToWidget(QWidget* Widget, TCursor Cursor) {
+  if (!Widget) return;
+  if (Cursor == crDefault)
+    Widget->unsetCursor();
+  else
+    Widget->setCursor(QtCursorOf(Cursor));
+}
+
+// ---------------------------------------------------------------- TForm
+
+TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetBounds(0, 0, 320, 240);
+  FVisible = false;
+  Screen()->FForms.push_back(this);
+}
+
+TForm::~TForm() {
+  Destroying();
+  if (FModal) FModalResult = mrCancel;
+  try {
+    if (OnDestroy) OnDestroy(this);
+  } catch (...) {
+    Application()->HandleException(this);
+  }
+  auto& forms = Screen()->FForms;
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+}
+
+void TForm::Loaded() {
+  TCustomControl::Loaded();
+  if (!FCreated) {
+    FCreated = true;
+    if (OnCreate) OnCreate(this);
+  }
+}
+
+void TForm::SetCaption(const std::string& Value) {
+  FText = Value;
+  Widget()->setWindowTitle(ToQString(Value));
+}
+
+void TForm::SetVisible(bool Value) {
+  if (Value == FVisible && Widget()->isVisible() == Value) return;
+  FVisible = Value;
+  if (Parent()) {
+    TCustomControl::SetVisible(Value);
+    return;
+  }
+  if (Value) {
+    Widget()->setGeometry(FLeft, FTop, FWidth, FHeight);
+    Widget()->show();
+    DoShow();
+  } else {
+    Widget()->hide();
+    DoHide();
+  }
+}
+
+void TForm::Show() { SetVisible(true); }
+
+void TForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+void TForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle Value) {
+  FBorderStyle = Value;
+  Qt::WindowFlags f = Qt::Window;
+  switch (Value) {
+    case TFormBorderStyle::bsNone: f |= Qt::FramelessWindowHint; break;
+    case TFormBorderStyle::bsDialog: f = Qt::Dialog; break;
+    case TFormBorderStyle::bsToolWindow:
+    case TFormBorderStyle::bsSizeToolWin: f = Qt::Tool; break;
+    default: break;
+  }
+  if (!Parent()) {
+    bool vis = Widget()->isVisible();
+    Widget()->setWindowFlags(f);
+    if (vis) Widget()->show();
+  }
+}
+
+TWinControl* TForm::ActiveControl() const {
+  QWidget* f = Widget()->focusWidget();
+  for (int i = 0; f && i < 1000; ++i) {
+    std::vector<const TWinControl*> stack{this};
+    while (!stack.empty()) {
+      const TWinControl* w = stack.back();
+      stack.pop_back();
+      for (int32_t k = 0; k < w->ControlCount(); ++k)
+        if (auto c = dynamic_cast<TWinControl*>(w->Controls(k))) {
+          if (c->Widget() == f) return c;
+          stack.push_back(c);
+        }
+    }
+    break;
+  }
+  return nullptr;
+}
+
+void TForm::SetActiveControl(TWinControl* Value) {
+  if (Value) Value->SetFocus();
+}
+
+void TForm::SetModalResult(TModalResult Value) { FModalResult = Value; }
+
+TModalResult TForm::ShowModal() {
+  if (FModal) throw EComponentError("Cannot make a visible window modal");
+  FModalResult = mrNone;
+  if (ModalHook()) {
+    TModalRequest r;
+    r.Kind = TModalKind::mkForm;
+    r.Sender = this;
+    r.Form = this;
+    r.Caption = Caption();
+    FModal = true;
+    struct Reset {
+      bool& f;
+      ~Reset() { f = false; }
+    } reset{FModal};
+    TModalResult res = ModalHook()(r);
+    if (FModalResult == mrNone) FModalResult = res;
+    return FModalResult;
+  }
+  FModal = true;
+  QPointer<QWidget> w(Widget());
+  Widget()->setWindowModality(Qt::ApplicationModal);
+  SetVisible(true);
+  while (FModalResult == mrNone && w && w->isVisible() && !Application()->Terminated()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+  }
+  if (FModalResult == mrNone) FModalResult = mrCancel;
+  FModal = false;
+  if (w) {
+    Widget()->setWindowModality(Qt::NonModal);
+    SetVisible(false);
+  }
+  return FModalResult;
+}
+
+bool TForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TForm::Close() {
+  if (!CloseQuery()) return;
+  TCloseAction action = TCloseAction::caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == TCloseAction::caNone) return;
+  if (FModal) {
+    if (FModalResult == mrNone) FModalResult = mrCancel;
+    return;
+  }
+  if (action == TCloseAction::caMinimize) {
+    Widget()->showMinimized();
+    return;
+  }
+  SetVisible(false);
+  if (Application()->MainForm() == this) Application()->Terminate();
+  if (action == TCloseAction::caFree) Release();
+}
+
+bool TForm::HostCloseQuery() {
+  // The window system's close button: run Close; the widget stays as Close left it.
+  Close();
+  return !FVisible;
+}
+
+void TForm::Release() {
+  QPointer<QWidget> w(Widget());
+  TForm* self = this;
+  QTimer::singleShot(0, [w, self] {
+    if (w) delete self;
+  });
+}
+
+// ---------------------------------------------------------------- TApplication
+
+TApplication::TApplication() : TComponent(nullptr) {
+  FTitle = QCoreApplication::instance() ? FromQString(QCoreApplication::applicationName()) : std::string();
+}
+
+void TApplication::SetMainForm(TForm* Value) {
+  if (FMainForm) FMainForm->RemoveFreeNotification(this);
+  FMainForm = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FMainForm) {
+    FMainForm = nullptr;
+    FTerminated = true;
+  }
+}
+
+void TApplication::Run() {
+  if (!QCoreApplication::instance()) throw EComponentError("No application object");
+  if (!FMainForm) return;
+  FRunning = true;
+  FTerminated = false;
+  FMainForm->Show();
+  while (!FTerminated && FMainForm && FMainForm->Visible())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+  FRunning = false;
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  if (!FRunning && QCoreApplication::instance()) QCoreApplication::instance()->exit(0);
+}
+
+void TApplication::ProcessMessages() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  std::string msg = E.what();
+  if (!msg.empty() && msg.back() != '.' && msg.back() != '\n') msg += '.';
+  TModalRequest r;
+  r.Kind = TModalKind::mkMessage;
+  r.Caption = FTitle;
+  r.Text = msg;
+  r.DlgType = TMsgDlgType::mtError;
+  r.Buttons = TMsgDlgButtons{TMsgDlgBtn::mbOK};
+  try {
+    RunModal(r);
+  } catch (...) {
+    // Nothing can show the message (no application object): there is nobody to tell.
+  }
+}
+
+void TApplication::HandleException(TObject* Sender) {
+  std::exception_ptr p = std::current_exception();
+  if (!p) return;
+  try {
+    std::rethrow_exception(p);
+  } catch (const std::exception& e) {
+    if (OnException)
+      OnException(Sender, e);
+    else
+      ShowException(e);
+  } catch (...) {
+    Exception e("Unknown exception");
+    if (OnException)
+      OnException(Sender, e);
+    else
+      ShowException(e);
+  }
+}
+
+int32_t TApplication::MessageBox(const std::string& Text, const std::string& Caption, uint32_t Flags) {
+  TModalRequest r;
+  r.Kind = TModalKind::mkMessage;
+  r.Caption = Caption;
+  r.Text = Text;
+  switch (Flags & 0xF0) {
+    case MB_ICONHAND: r.DlgType = TMsgDlgType::mtError; break;
+    case MB_ICONQUESTION: r.DlgType = TMsgDlgType::mtConfirmation; break;
+    case MB_ICONEXCLAMATION: r.DlgType = TMsgDlgType::mtWarning; break;
+    case MB_ICONASTERISK: r.DlgType = TMsgDlgType::mtInformation; break;
+    default: r.DlgType = TMsgDlgType::mtCustom;
+  }
+  using B = TMsgDlgBtn;
+  switch (Flags & 0x0F) {
+    case MB_OKCANCEL: r.Buttons = {B::mbOK, B::mbCancel}; break;
+    case MB_ABORTRETRYIGNORE: r.Buttons = {B::mbAbort, B::mbRetry, B::mbIgnore}; break;
+    case MB_YESNOCANCEL: r.Buttons = {B::mbYes, B::mbNo, B::mbCancel}; break;
+    case MB_YESNO: r.Buttons = {B::mbYes, B::mbNo}; break;
+    case MB_RETRYCANCEL: r.Buttons = {B::mbRetry, B::mbCancel}; break;
+    default: r.Buttons = {B::mbOK};
+  }
+  return RunModal(r);
+}
+
+std::string TApplication::ExeName() const {
+  return QCoreApplication::instance() ? FromQString(QCoreApplication::applicationFilePath()) : std::string();
+}
+
+TApplication* Application() {
+  static TApplication* app = new TApplication();  // lives until the process ends
+  return app;
+}
+
+// ---------------------------------------------------------------- TScreen
+
+TScreen::TScreen() : TComponent(nullptr) {}
+TScreen::~TScreen() = default;
+
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  TCursor old = FCursor;
+  FCursor = Value;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  if (Value == crDefault) {
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  } else if (old == crDefault) {
+    QGuiApplication::setOverrideCursor(QtCursorOf(Value));
+  } else {
+    QGuiApplication::changeOverrideCursor(QtCursorOf(Value));
+  }
+}
+
+void TScreen::SetCursors(TCursor Index, const QImage& Image, int32_t HotX, int32_t HotY) {
+  if (Image.isNull()) {
+    CustomCursors().erase(Index);
+    return;
+  }
+  CustomCursors()[Index] = QCursor(QPixmap::fromImage(Image), HotX, HotY);
+  if (Index == FCursor && FCursor != crDefault && QGuiApplication::overrideCursor())
+    QGuiApplication::changeOverrideCursor(CustomCursors()[Index]);
+}
+
+void TScreen::SetCursors(TCursor Index, const TBitmap& Image, int32_t HotX, int32_t HotY) {
+  QImage img = Image.Image().convertToFormat(QImage::Format_ARGB32);
+  if (Image.Transparent()) {
+    QRgb key = ToQColor(Image.TransparentColor()).rgb() & 0xFFFFFFu;
+    for (int y = 0; y < img.height(); ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x)
+        if ((line[x] & 0xFFFFFFu) == key) line[x] = 0;
+    }
+  }
+  SetCursors(Index, img, HotX, HotY);
+}
+
+bool TScreen::HasCursor(TCursor Index) const { return Index <= 0 || CustomCursors().count(Index) != 0; }
+
+int32_t TScreen::Width() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : 0;
+}
+
+int32_t TScreen::Height() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() : 0;
+}
+
+const TStringList& TScreen::Fonts() {
+  if (!FFonts) {
+    FFonts = std::make_unique<TStringList>();
+    for (const QString& f : QFontDatabase::families()) FFonts->Add(FromQString(f));
+    FFonts->SetSorted(true);
+  }
+  return *FFonts;
+}
+
+TForm* TScreen::Forms(int32_t Index) const {
+  if (Index < 0 || Index >= FormCount()) throw EListError("Form index out of bounds (" + IntToStr(Index) + ")");
+  return FForms[static_cast<size_t>(Index)];
+}
+
+TForm* TScreen::ActiveForm() const {
+  QWidget* a = QApplication::activeWindow();
+  for (TForm* f : FForms)
+    if (f->Widget() == a) return f;
+  return nullptr;
+}
+
+TScreen* Screen() {
+  static TScreen* s = new TScreen();  // lives until the process ends
+  return s;
+}
+
+void MessageBeep(uint32_t) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+}  // namespace qyr

@@ -1,0 +1,583 @@
+// Colours, pens, brushes, fonts, the drawing canvas and the picture classes (bitmaps,
+// JPEG images, metafiles) of the platform layer.  Drawing follows the pixel rules of the
+// original graphics interface: lines leave out their end pixel, boxes exclude their right
+// and bottom coordinates, pen modes are raster operations.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+#include "platform/Types.h"
+
+class QImage;
+class QPainter;
+class QPaintDevice;
+class QPicture;
+class QFont;
+class QColor;
+
+namespace qyr {
+
+QYR_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
+QYR_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
+
+// ---------------------------------------------------------------- colours
+
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clLtGray = 0xC0C0C0;
+constexpr TColor clDkGray = 0x808080;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clMoneyGreen = 0xC0DCC0;
+constexpr TColor clSkyBlue = 0xF0CAA6;
+constexpr TColor clCream = 0xF0FBFF;
+constexpr TColor clMedGray = 0xA4A0A0;
+
+// System colours: $FF000000 plus the index into the fixed system colour table.
+constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u);
+constexpr TColor clScrollBar = clSystemColor | 0;
+constexpr TColor clBackground = clSystemColor | 1;
+constexpr TColor clActiveCaption = clSystemColor | 2;
+constexpr TColor clInactiveCaption = clSystemColor | 3;
+constexpr TColor clMenu = clSystemColor | 4;
+constexpr TColor clWindow = clSystemColor | 5;
+constexpr TColor clWindowFrame = clSystemColor | 6;
+constexpr TColor clMenuText = clSystemColor | 7;
+constexpr TColor clWindowText = clSystemColor | 8;
+constexpr TColor clCaptionText = clSystemColor | 9;
+constexpr TColor clActiveBorder = clSystemColor | 10;
+constexpr TColor clInactiveBorder = clSystemColor | 11;
+constexpr TColor clAppWorkSpace = clSystemColor | 12;
+constexpr TColor clHighlight = clSystemColor | 13;
+constexpr TColor clHighlightText = clSystemColor | 14;
+constexpr TColor clBtnFace = clSystemColor | 15;
+constexpr TColor clBtnShadow = clSystemColor | 16;
+constexpr TColor clGrayText = clSystemColor | 17;
+constexpr TColor clBtnText = clSystemColor | 18;
+constexpr TColor clInactiveCaptionText = clSystemColor | 19;
+constexpr TColor clBtnHighlight = clSystemColor | 20;
+constexpr TColor cl3DDkShadow = clSystemColor | 21;
+constexpr TColor cl3DLight = clSystemColor | 22;
+constexpr TColor clInfoText = clSystemColor | 23;
+constexpr TColor clInfoBk = clSystemColor | 24;
+constexpr TColor clHotLight = clSystemColor | 26;
+constexpr TColor clGradientActiveCaption = clSystemColor | 27;
+constexpr TColor clGradientInactiveCaption = clSystemColor | 28;
+constexpr TColor clMenuHighlight = clSystemColor | 29;
+constexpr TColor clMenuBar = clSystemColor | 30;
+
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor clDefault = 0x20000000;
+
+// The RGB value of a colour: system colours come from the fixed table, every other value
+// is returned unchanged (clNone and clDefault too).
+TColor ColorToRGB(TColor Color);
+// "clRed", "clBtnFace", ... for the named colours, otherwise "$00BBGGRR".
+std::string ColorToString(TColor Color);
+// The inverse of ColorToString; also takes decimal and "$"/"0x" hexadecimal numbers.
+// Raises EConvertError for any other text.
+TColor StringToColor(const std::string& S);
+bool IdentToColor(const std::string& Ident, TColor& Color);
+bool ColorToIdent(TColor Color, std::string& Ident);
+// Calls Proc with every colour name, in table order.
+void GetColorValues(const std::function<void(const std::string&)>& Proc);
+
+constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<TColor>(static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+                             (static_cast<uint32_t>(b) << 16));
+}
+constexpr uint8_t GetRValue(TColor c) { return static_cast<uint8_t>(static_cast<uint32_t>(c) & 0xFF); }
+constexpr uint8_t GetGValue(TColor c) { return static_cast<uint8_t>((static_cast<uint32_t>(c) >> 8) & 0xFF); }
+constexpr uint8_t GetBValue(TColor c) { return static_cast<uint8_t>((static_cast<uint32_t>(c) >> 16) & 0xFF); }
+
+// ---------------------------------------------------------------- pens, brushes, fonts
+
+// Base of pen, brush and font: an OnChange event raised by every setter that changes a value.
+class TGraphicsObject : public TPersistent {
+ public:
+  TNotifyEvent OnChange;
+
+ protected:
+  void Changed();
+};
+
+enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };
+enum class TPenMode {
+  pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, pmMergeNotPen,
+  pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+};
+
+class TPen : public TGraphicsObject {
+ public:
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  int32_t Width() const { return FWidth; }
+  void SetWidth(int32_t Value);  // values below 1 become 1
+  TPenStyle Style() const { return FStyle; }
+  void SetStyle(TPenStyle Value);
+  TPenMode Mode() const { return FMode; }
+  void SetMode(TPenMode Value);
+  void Assign(const TPersistent* Source) override;
+
+ private:
+  TColor FColor = clBlack;
+  int32_t FWidth = 1;
+  TPenStyle FStyle = TPenStyle::psSolid;
+  TPenMode FMode = TPenMode::pmCopy;
+};
+
+enum class TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+
+class TBrush : public TGraphicsObject {
+ public:
+  TColor Color() const { return FColor; }
+  // Assigning a colour to a clear brush makes it solid.
+  void SetColor(TColor Value);
+  TBrushStyle Style() const { return FStyle; }
+  void SetStyle(TBrushStyle Value);
+  void Assign(const TPersistent* Source) override;
+
+ private:
+  TColor FColor = clWhite;
+  TBrushStyle FStyle = TBrushStyle::bsSolid;
+};
+
+enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = Set<TFontStyle>;
+enum class TFontPitch { fpDefault, fpVariable, fpFixed };
+enum class TFontQuality { fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased, fqClearType, fqClearTypeNatural };
+using TFontCharset = uint8_t;
+constexpr TFontCharset ANSI_CHARSET = 0;
+constexpr TFontCharset DEFAULT_CHARSET = 1;
+constexpr TFontCharset SYMBOL_CHARSET = 2;
+constexpr TFontCharset OEM_CHARSET = 255;
+
+// The family drawn for a font name: the usual Windows faces map to the DejaVu fonts.
+std::string SubstituteFontName(const std::string& Name);
+
+// A font.  Size is in points; Height in pixels at the font's PixelsPerInch (96 on screen,
+// the device resolution on a printer canvas): Height = -Size * PixelsPerInch / 72, a
+// negative height being the character height without internal leading.
+class TFont : public TGraphicsObject {
+ public:
+  TFont();
+  // The name as set by the program; SubstituteFontName gives the family drawn.
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& Value);
+  int32_t Size() const;
+  void SetSize(int32_t Value);
+  int32_t Height() const { return FHeight; }
+  void SetHeight(int32_t Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles Value);
+  // Rotation in tenths of a degree, counter-clockwise.
+  int32_t Orientation() const { return FOrientation; }
+  void SetOrientation(int32_t Value);
+  TFontCharset Charset() const { return FCharset; }
+  void SetCharset(TFontCharset Value);
+  TFontPitch Pitch() const { return FPitch; }
+  void SetPitch(TFontPitch Value);
+  TFontQuality Quality() const { return FQuality; }
+  void SetQuality(TFontQuality Value);
+  int32_t PixelsPerInch() const { return FPixelsPerInch; }
+  // Changes the resolution the height refers to; the height in pixels is kept.
+  void SetPixelsPerInch(int32_t Value);
+  // Copies the settings; between fonts of different resolution the point size is kept.
+  void Assign(const TPersistent* Source) override;
+
+ private:
+  std::string FName = "Tahoma";
+  int32_t FHeight = -11;
+  TColor FColor = clWindowText;
+  TFontStyles FStyle;
+  int32_t FOrientation = 0;
+  TFontCharset FCharset = DEFAULT_CHARSET;
+  TFontPitch FPitch = TFontPitch::fpDefault;
+  TFontQuality FQuality = TFontQuality::fqDefault;
+  int32_t FPixelsPerInch = 96;
+};
+
+// ---------------------------------------------------------------- canvas
+
+class TGraphic;
+class TBitmap;
+
+enum class TFillStyle { fsSurface, fsBorder };
+enum class TFillMode { fmAlternate, fmWinding };
+// Stretch modes of StretchDraw and CopyRect: halftone averages, the others pick pixels.
+enum class TStretchMode { smBlackOnWhite, smWhiteOnBlack, smColorOnColor, smHalftone };
+
+using TCopyMode = int32_t;
+constexpr TCopyMode cmBlackness = 0x00000042;
+constexpr TCopyMode cmDstInvert = 0x00550009;
+constexpr TCopyMode cmMergeCopy = 0x00C000CA;
+constexpr TCopyMode cmMergePaint = 0x00BB0226;
+constexpr TCopyMode cmNotSrcCopy = 0x00330008;
+constexpr TCopyMode cmNotSrcErase = 0x001100A6;
+constexpr TCopyMode cmPatCopy = 0x00F00021;
+constexpr TCopyMode cmPatInvert = 0x005A0049;
+constexpr TCopyMode cmPatPaint = 0x00FB0A09;
+constexpr TCopyMode cmSrcAnd = 0x008800C6;
+constexpr TCopyMode cmSrcCopy = 0x00CC0020;
+constexpr TCopyMode cmSrcErase = 0x00440328;
+constexpr TCopyMode cmSrcInvert = 0x00660046;
+constexpr TCopyMode cmSrcPaint = 0x00EE0086;
+constexpr TCopyMode cmWhiteness = 0x00FF0062;
+
+// Flags of TextRect with a format.
+enum class TTextFormats {
+  tfBottom, tfCalcRect, tfCenter, tfEndEllipsis, tfExpandTabs, tfLeft, tfNoClip, tfNoPrefix,
+  tfRight, tfSingleLine, tfTop, tfVerticalCenter, tfWordBreak
+};
+using TTextFormat = Set<TTextFormats>;
+
+// The canvas of a bitmap, a control, the printer or a metafile.  On an image it follows
+// the raster rules exactly; on other devices (printer, SVG, recordings) it draws plain
+// vector figures.
+class TCanvas : public TPersistent {
+ public:
+  TCanvas();
+  ~TCanvas() override;
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  // Targets.  An image target is drawn with a painter per operation; another device needs
+  // a painter that the owner keeps active while the canvas draws on it.
+  void SetImage(QImage* Image);
+  void SetDevice(QPaintDevice* Device, QPainter* ActivePainter);
+  void ClearTarget();
+  QImage* Image() const { return FImage; }
+  QPaintDevice* Device() const;
+  QPainter* ActivePainter() const { return FPainter; }
+  bool HandleAllocated() const { return FImage != nullptr || FPainter != nullptr; }
+  // True for an image target: raster operations, pixels and flood fills work.
+  bool IsRaster() const { return FImage != nullptr; }
+
+  TPen* Pen() const { return FPen.get(); }
+  TBrush* Brush() const { return FBrush.get(); }
+  TFont* Font() const { return FFont.get(); }
+  void SetPen(const TPen* Value) { FPen->Assign(Value); }
+  void SetBrush(const TBrush* Value) { FBrush->Assign(Value); }
+  void SetFont(const TFont* Value) { FFont->Assign(Value); }
+  TCopyMode CopyMode() const { return FCopyMode; }
+  void SetCopyMode(TCopyMode Value) { FCopyMode = Value; }
+  TFillMode PolyFillMode() const { return FFillMode; }
+  void SetPolyFillMode(TFillMode Value) { FFillMode = Value; }
+  TStretchMode StretchBltMode() const { return FStretchMode; }
+  void SetStretchBltMode(TStretchMode Value) { FStretchMode = Value; }
+  TPoint PenPos() const { return FPenPos; }
+  void SetPenPos(TPoint Value) { FPenPos = Value; }
+
+  // Clipping: ClipRect is the clip rectangle, or the whole device when nothing is clipped.
+  TRect ClipRect() const;
+  void SetClipRect(const TRect& R);
+  void ExcludeClipRect(const TRect& R);
+  void ResetClip();
+  bool Clipping() const { return FClipping; }
+
+  // Device resolution (pixels per inch) and size in pixels.
+  int32_t PixelsPerInchX() const;
+  int32_t PixelsPerInchY() const;
+  int32_t DeviceWidth() const;
+  int32_t DeviceHeight() const;
+
+  void MoveTo(int32_t X, int32_t Y);
+  void LineTo(int32_t X, int32_t Y);
+  void Polyline(const std::vector<TPoint>& Points);
+  void Polygon(const std::vector<TPoint>& Points);
+  void PolyBezier(const std::vector<TPoint>& Points);
+  void Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  void Rectangle(const TRect& R) { Rectangle(R.Left, R.Top, R.Right, R.Bottom); }
+  void Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  void Ellipse(const TRect& R) { Ellipse(R.Left, R.Top, R.Right, R.Bottom); }
+  void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3);
+  // Arcs run counter-clockwise from the ray through (X3, Y3) to the ray through (X4, Y4).
+  void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+  void Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+  void Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+  void FillRect(const TRect& R);
+  void FrameRect(const TRect& R);
+  void DrawFocusRect(const TRect& R);
+  void FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle);
+
+  // Pixels outside the image read as -1 and are not written.
+  TColor Pixels(int32_t X, int32_t Y) const;
+  void SetPixels(int32_t X, int32_t Y, TColor Color);
+
+  void TextOut(int32_t X, int32_t Y, const std::string& Text);
+  void TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& Text);
+  // Draws Text inside R as the format says; with tfCalcRect only R is adjusted.
+  void TextRect(TRect& R, std::string& Text, TTextFormat Format);
+  int32_t TextWidth(const std::string& Text) const;
+  int32_t TextHeight(const std::string& Text) const;
+  TSize TextExtent(const std::string& Text) const;
+
+  void Draw(int32_t X, int32_t Y, const TGraphic* Graphic);
+  void StretchDraw(const TRect& R, const TGraphic* Graphic);
+  void CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& SourceRect);
+  // Draws a QImage as it is (used by the picture classes).
+  void DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent = false,
+                 TColor TransparentColor = clNone);
+
+  // The font as a QFont for this device.
+  QFont QtFont() const;
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChanging;
+
+ protected:
+  void Changing();
+  void Changed();
+
+ private:
+  friend class TCanvasPainter;
+  void LineSegment(QPainter& P, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int& DashPos,
+                   std::vector<TPoint>* Collect);
+  void StrokePath(const std::vector<TPoint>& Points, bool Closed);
+  void RasterEllipse(const TRect& Box, bool Pen);
+  void DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                 int32_t Y4);
+
+  std::unique_ptr<TPen> FPen;
+  std::unique_ptr<TBrush> FBrush;
+  std::unique_ptr<TFont> FFont;
+  QImage* FImage = nullptr;
+  QPaintDevice* FDevice = nullptr;
+  QPainter* FPainter = nullptr;
+  TPoint FPenPos;
+  TCopyMode FCopyMode = cmSrcCopy;
+  TFillMode FFillMode = TFillMode::fmAlternate;
+  TStretchMode FStretchMode = TStretchMode::smBlackOnWhite;
+  bool FClipping = false;
+  struct ClipData;
+  std::unique_ptr<ClipData> FClip;
+};
+
+// ---------------------------------------------------------------- pictures
+
+// The size limit of pictures read from files and streams, in pixels (width * height).
+// Reading a larger picture raises EInvalidGraphic before anything is decoded.
+constexpr int64_t DefaultPictureSizeLimit = 38000000;
+int64_t PictureSizeLimit();
+void SetPictureSizeLimit(int64_t MaxPixels);
+// Reads only the header of a picture file: its size in pixels (cx = cy = 0 when the file
+// is not a readable picture).
+TSize ReadPictureSize(const std::string& FileName);
+
+class TGraphic : public TPersistent {
+ public:
+  virtual bool Empty() const = 0;
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
+  virtual void SetWidth(int32_t Value) = 0;
+  virtual void SetHeight(int32_t Value) = 0;
+  virtual bool Transparent() const { return FTransparent; }
+  virtual void SetTransparent(bool Value);
+  virtual void LoadFromFile(const std::string& FileName);
+  virtual void SaveToFile(const std::string& FileName) const;
+  virtual void LoadFromStream(TStream* Stream) = 0;
+  virtual void SaveToStream(TStream* Stream) const = 0;
+  // Draws the picture scaled into R of the canvas.
+  virtual void Draw(TCanvas* ACanvas, const TRect& R) const = 0;
+  bool Modified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void Changed();
+  bool FTransparent = false;
+  bool FModified = false;
+};
+
+enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum class TTransparentMode { tmAuto, tmFixed };
+
+// A bitmap: an image with its own canvas.  The pixel format decides the bits per pixel
+// of the image in memory and in saved files; 15, 16, 24 and 32-bit bitmaps are drawn
+// directly, 1, 4 and 8-bit ones are drawn in full colour and reduced to their palette
+// when the format is set and when they are saved.
+class TBitmap : public TGraphic {
+ public:
+  TBitmap();
+  TBitmap(int32_t AWidth, int32_t AHeight);
+  ~TBitmap() override;
+
+  bool Empty() const override;
+  int32_t Width() const override;
+  int32_t Height() const override;
+  void SetWidth(int32_t Value) override;
+  void SetHeight(int32_t Value) override;
+  // New size; the kept part of the picture stays, new pixels are white.
+  void SetSize(int32_t AWidth, int32_t AHeight);
+  TPixelFormat PixelFormat() const { return FPixelFormat; }
+  void SetPixelFormat(TPixelFormat Value);
+  TCanvas* Canvas() const { return FCanvas.get(); }
+  // The colour shown as transparent: clDefault (tmAuto) means the bottom-left pixel.
+  TColor TransparentColor() const;
+  void SetTransparentColor(TColor Value);
+  TTransparentMode TransparentMode() const { return FTransparentMode; }
+  void SetTransparentMode(TTransparentMode Value);
+  bool Monochrome() const { return FPixelFormat == TPixelFormat::pf1bit; }
+
+  // The bytes of row Row (0 = top) in the layout of the pixel format: 15 bits xRRRRRGGGGGBBBBB
+  // in 16-bit words, 24 bits B, G, R, 32 bits B, G, R, x.  1, 4 and 8-bit bitmaps have no
+  // row access (EInvalidGraphicOperation).
+  uint8_t* ScanLine(int32_t Row);
+  const uint8_t* ScanLine(int32_t Row) const;
+
+  using TGraphic::LoadFromFile;
+  // Reads a BMP, PNG or JPEG file; MaxPixels (0 = the platform limit) bounds its size.
+  void LoadFromFile(const std::string& FileName) override;
+  void LoadFromFile(const std::string& FileName, int64_t MaxPixels);
+  // Writes BMP, PNG or JPEG as the extension says (BMP for any other extension).
+  void SaveToFile(const std::string& FileName) const override;
+  // Streams carry BMP files.
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) const override;
+  void LoadFromBytes(const std::string& Bytes, int64_t MaxPixels = 0);
+  std::string SaveToBytes(const char* Format) const;
+  void Draw(TCanvas* ACanvas, const TRect& R) const override;
+  // Copies another bitmap, a JPEG image, a metafile (rendered at its size) or the
+  // clipboard's picture.
+  void Assign(const TPersistent* Source) override;
+  void Dormant() {}
+  void FreeImage() {}
+
+  // The image itself, for platform code.
+  QImage& Image();
+  const QImage& Image() const;
+  void SetImage(const QImage& Img);
+
+ protected:
+  void AssignTo(TPersistent* Dest) const override;
+
+ private:
+  void Reformat(TPixelFormat Format);
+  std::unique_ptr<QImage> FImage;
+  std::unique_ptr<TCanvas> FCanvas;
+  TPixelFormat FPixelFormat = TPixelFormat::pfDevice;
+  TColor FTransparentColor = clDefault;
+  TTransparentMode FTransparentMode = TTransparentMode::tmAuto;
+};
+
+// A JPEG picture: kept decoded, written with CompressionQuality (1..100).
+class TJPEGImage : public TGraphic {
+ public:
+  TJPEGImage();
+  ~TJPEGImage() override;
+  bool Empty() const override;
+  int32_t Width() const override;
+  int32_t Height() const override;
+  void SetWidth(int32_t) override;
+  void SetHeight(int32_t) override;
+  int32_t CompressionQuality() const { return FQuality; }
+  void SetCompressionQuality(int32_t Value);
+  bool Grayscale() const { return FGrayscale; }
+  void SetGrayscale(bool Value) { FGrayscale = Value; }
+  using TGraphic::LoadFromFile;
+  void LoadFromFile(const std::string& FileName) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) const override;
+  void Draw(TCanvas* ACanvas, const TRect& R) const override;
+  void Assign(const TPersistent* Source) override;
+  const QImage& Image() const;
+
+ protected:
+  void AssignTo(TPersistent* Dest) const override;
+
+ private:
+  std::unique_ptr<QImage> FImage;
+  int32_t FQuality = 90;
+  bool FGrayscale = false;
+};
+
+// A vector picture recorded through a TMetafileCanvas; saving writes SVG.
+class TMetafile : public TGraphic {
+ public:
+  TMetafile();
+  ~TMetafile() override;
+  bool Empty() const override;
+  int32_t Width() const override { return FWidth; }
+  int32_t Height() const override { return FHeight; }
+  void SetWidth(int32_t Value) override;
+  void SetHeight(int32_t Value) override;
+  // Size in 0.01 mm at 96 pixels per inch.
+  int32_t MMWidth() const;
+  int32_t MMHeight() const;
+  void SetMMWidth(int32_t Value);
+  void SetMMHeight(int32_t Value);
+  bool Enhanced() const { return true; }
+  void Clear();
+  // SVG files.
+  void LoadFromFile(const std::string& FileName) override;
+  void SaveToFile(const std::string& FileName) const override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) const override;
+  std::string SvgText() const;
+  void Draw(TCanvas* ACanvas, const TRect& R) const override;
+  void Assign(const TPersistent* Source) override;
+  QPicture& Picture() const;
+
+ private:
+  friend class TMetafileCanvas;
+  std::unique_ptr<QPicture> FPicture;
+  std::string FSvg;  // a loaded SVG document, drawn when nothing was recorded
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+};
+
+// Records drawing into a metafile; the recording is complete when the canvas is destroyed.
+class TMetafileCanvas : public TCanvas {
+ public:
+  explicit TMetafileCanvas(TMetafile* AMetafile, TCanvas* ReferenceDevice = nullptr);
+  ~TMetafileCanvas() override;
+
+ private:
+  TMetafile* FMetafile;
+  std::unique_ptr<QPicture> FRecording;
+  std::unique_ptr<QPainter> FRecPainter;
+};
+
+// Holds one picture of any kind; LoadFromFile picks the class from the extension.
+class TPicture : public TPersistent {
+ public:
+  TPicture();
+  ~TPicture() override;
+  TGraphic* Graphic() const { return FGraphic.get(); }
+  void SetGraphic(const TGraphic* Value);
+  // The picture as a bitmap (a bitmap picture is made when the picture is empty).
+  TBitmap* Bitmap();
+  int32_t Width() const { return FGraphic ? FGraphic->Width() : 0; }
+  int32_t Height() const { return FGraphic ? FGraphic->Height() : 0; }
+  // .bmp and .png give a TBitmap, .jpg/.jpeg a TJPEGImage, .svg a TMetafile.
+  void LoadFromFile(const std::string& FileName);
+  void SaveToFile(const std::string& FileName) const;
+  void Assign(const TPersistent* Source) override;
+  TNotifyEvent OnChange;
+
+ private:
+  std::unique_ptr<TGraphic> FGraphic;
+};
+
+}  // namespace qyr

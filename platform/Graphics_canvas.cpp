@@ -1,0 +1,887 @@
+// TCanvas: drawing with QPainter following the raster rules of the original graphics
+// interface.  On an image every operation opens its own painter, so the image is never
+// shared with a painter between operations and pixel access is always safe.
+#include <QBitmap>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "platform/QtGraphics.h"
+
+namespace qyr {
+
+struct TCanvas::ClipData {
+  QRegion Region;
+};
+
+namespace {
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+
+// A box with left <= right and top <= bottom.
+TRect Normalized(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return TRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+}
+
+QPainter::CompositionMode PenModeOp(TPenMode m) {
+  switch (m) {
+    case TPenMode::pmBlack: return QPainter::RasterOp_ClearDestination;
+    case TPenMode::pmWhite: return QPainter::RasterOp_SetDestination;
+    case TPenMode::pmNot: return QPainter::RasterOp_NotDestination;
+    case TPenMode::pmNotCopy: return QPainter::RasterOp_NotSource;
+    case TPenMode::pmMergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
+    case TPenMode::pmMaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
+    case TPenMode::pmMergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
+    case TPenMode::pmMaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
+    case TPenMode::pmMerge: return QPainter::RasterOp_SourceOrDestination;
+    case TPenMode::pmNotMerge: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case TPenMode::pmMask: return QPainter::RasterOp_SourceAndDestination;
+    case TPenMode::pmNotMask: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case TPenMode::pmXor: return QPainter::RasterOp_SourceXorDestination;
+    case TPenMode::pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+// On/off run lengths in pixels of the styled one-pixel pens.
+const std::vector<int>& DashPattern(TPenStyle s) {
+  static const std::vector<int> solid, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3},
+      alternate{1, 1};
+  switch (s) {
+    case TPenStyle::psDash: return dash;
+    case TPenStyle::psDot: return dot;
+    case TPenStyle::psDashDot: return dashdot;
+    case TPenStyle::psDashDotDot: return dashdotdot;
+    case TPenStyle::psAlternate: return alternate;
+    default: return solid;
+  }
+}
+
+bool IsStyled(TPenStyle s) { return !DashPattern(s).empty(); }
+
+Qt::BrushStyle QtBrushStyle(TBrushStyle s) {
+  switch (s) {
+    case TBrushStyle::bsSolid: return Qt::SolidPattern;
+    case TBrushStyle::bsClear: return Qt::NoBrush;
+    case TBrushStyle::bsHorizontal: return Qt::HorPattern;
+    case TBrushStyle::bsVertical: return Qt::VerPattern;
+    case TBrushStyle::bsFDiagonal: return Qt::FDiagPattern;
+    case TBrushStyle::bsBDiagonal: return Qt::BDiagPattern;
+    case TBrushStyle::bsCross: return Qt::CrossPattern;
+    case TBrushStyle::bsDiagCross: return Qt::DiagCrossPattern;
+  }
+  return Qt::SolidPattern;
+}
+
+QBrush MakeQBrush(const TBrush& b) { return QBrush(ToQColor(b.Color()), QtBrushStyle(b.Style())); }
+
+QPen MakeQPen(const TPen& pen) {
+  if (pen.Style() == TPenStyle::psClear) return QPen(Qt::NoPen);
+  QPen qp(ToQColor(pen.Color()));
+  if (pen.Width() <= 1) {
+    qp.setWidth(1);
+    qp.setCapStyle(Qt::FlatCap);
+    qp.setJoinStyle(Qt::MiterJoin);
+    const auto& pat = DashPattern(pen.Style());
+    if (!pat.empty()) {
+      QList<qreal> d;
+      for (int v : pat) d.append(v);
+      qp.setDashPattern(d);
+    }
+  } else {
+    // Wide pens are solid with round ends and joins.
+    qp.setWidth(pen.Width());
+    qp.setCapStyle(Qt::RoundCap);
+    qp.setJoinStyle(Qt::RoundJoin);
+  }
+  return qp;
+}
+
+}  // namespace
+
+// Opens a painter on the canvas's target with clipping, raster operation and the
+// background mode of the current brush; restores a shared painter when done.
+class TCanvasPainter {
+ public:
+  explicit TCanvasPainter(const TCanvas& c, bool UsePenMode = true) : c_(c) {
+    if (c.FImage) {
+      if (c.FImage->isNull()) return;
+      own_.emplace(c.FImage);
+      p_ = &*own_;
+      if (!p_->isActive()) {
+        p_ = nullptr;
+        return;
+      }
+    } else if (c.FPainter) {
+      p_ = c.FPainter;
+      if (!p_->isActive()) throw EInvalidGraphicOperation("Canvas does not allow drawing");
+      p_->save();
+      restore_ = true;
+    } else {
+      throw EInvalidGraphicOperation("Canvas does not allow drawing");
+    }
+    p_->setRenderHint(QPainter::Antialiasing, false);
+    p_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (c.FClipping) p_->setClipRegion(c.FClip->Region, restore_ ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (c.FBrush->Style() == TBrushStyle::bsSolid) {
+      p_->setBackgroundMode(Qt::OpaqueMode);
+      p_->setBackground(QBrush(ToQColor(c.FBrush->Color())));
+    } else {
+      p_->setBackgroundMode(Qt::TransparentMode);
+    }
+    p_->setBrushOrigin(0, 0);
+    if (UsePenMode && c.IsRaster()) p_->setCompositionMode(PenModeOp(c.FPen->Mode()));
+  }
+  ~TCanvasPainter() {
+    if (restore_ && p_) p_->restore();
+  }
+  TCanvasPainter(const TCanvasPainter&) = delete;
+  TCanvasPainter& operator=(const TCanvasPainter&) = delete;
+  // False when there is nothing to draw on (an empty image) or the pen mode is "no
+  // operation".
+  bool Ok() const { return p_ != nullptr; }
+  bool Nop() const { return c_.IsRaster() && c_.FPen->Mode() == TPenMode::pmNop; }
+  QPainter& P() { return *p_; }
+
+ private:
+  const TCanvas& c_;
+  std::optional<QPainter> own_;
+  QPainter* p_ = nullptr;
+  bool restore_ = false;
+};
+
+TCanvas::TCanvas()
+    : FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()), FFont(std::make_unique<TFont>()),
+      FClip(std::make_unique<ClipData>()) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::SetImage(QImage* Image) {
+  FImage = Image;
+  FDevice = nullptr;
+  FPainter = nullptr;
+}
+
+void TCanvas::SetDevice(QPaintDevice* Device, QPainter* ActivePainter) {
+  FImage = nullptr;
+  FDevice = Device;
+  FPainter = ActivePainter;
+}
+
+void TCanvas::ClearTarget() {
+  FImage = nullptr;
+  FDevice = nullptr;
+  FPainter = nullptr;
+}
+
+QPaintDevice* TCanvas::Device() const { return FImage ? static_cast<QPaintDevice*>(FImage) : FDevice; }
+
+void TCanvas::Changing() {
+  if (OnChanging) OnChanging(this);
+}
+void TCanvas::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+int32_t TCanvas::PixelsPerInchX() const {
+  if (FImage || !FDevice) return 96;
+  return FDevice->logicalDpiX();
+}
+int32_t TCanvas::PixelsPerInchY() const {
+  if (FImage || !FDevice) return 96;
+  return FDevice->logicalDpiY();
+}
+int32_t TCanvas::DeviceWidth() const {
+  QPaintDevice* d = Device();
+  return d ? d->width() : 0;
+}
+int32_t TCanvas::DeviceHeight() const {
+  QPaintDevice* d = Device();
+  return d ? d->height() : 0;
+}
+
+// ---------------------------------------------------------------- clipping
+
+TRect TCanvas::ClipRect() const {
+  TRect dev(0, 0, DeviceWidth(), DeviceHeight());
+  if (!FClipping) return dev;
+  QRect b = FClip->Region.boundingRect();
+  if (dev.Right > 0 && dev.Bottom > 0) b = b.intersected(ToQRect(dev));
+  if (b.isEmpty()) return TRect();
+  return TRect(b.left(), b.top(), b.left() + b.width(), b.top() + b.height());
+}
+
+void TCanvas::SetClipRect(const TRect& R) {
+  FClip->Region = QRegion(ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom)));
+  FClipping = true;
+}
+
+void TCanvas::ExcludeClipRect(const TRect& R) {
+  if (!FClipping) FClip->Region = QRegion(QRect(-0x3FFFFFFF / 2, -0x3FFFFFFF / 2, 0x3FFFFFFF, 0x3FFFFFFF));
+  FClip->Region -= QRegion(ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom)));
+  FClipping = true;
+}
+
+void TCanvas::ResetClip() {
+  FClip->Region = QRegion();
+  FClipping = false;
+}
+
+// ---------------------------------------------------------------- lines
+
+// The pixels of a one-pixel line from (X0, Y0) to (X1, Y1) without its end pixel, by
+// Bresenham's algorithm; DashPos carries the position in the dash pattern along a path.
+// Lit pixels go to On, the gaps of a styled pen to Off.
+static void BresenhamPixels(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, const std::vector<int>& Pattern, int& DashPos,
+                            std::vector<QPoint>& On, std::vector<QPoint>& Off) {
+  int64_t dx = std::llabs(static_cast<int64_t>(X1) - X0), dy = -std::llabs(static_cast<int64_t>(Y1) - Y0);
+  int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+  int64_t err = dx + dy;
+  int64_t x = X0, y = Y0;
+  int period = 0;
+  for (int v : Pattern) period += v;
+  while (!(x == X1 && y == Y1)) {
+    bool lit = true;
+    if (period > 0) {
+      int p = DashPos % period, acc = 0;
+      for (size_t i = 0; i < Pattern.size(); ++i) {
+        acc += Pattern[i];
+        if (p < acc) {
+          lit = (i % 2) == 0;
+          break;
+        }
+      }
+      ++DashPos;
+    }
+    (lit ? On : Off).emplace_back(static_cast<int>(x), static_cast<int>(y));
+    int64_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+// Strokes a path of one-pixel segments on an image (each segment without its end pixel),
+// or of plain lines on other devices.  Closed paths return to the first point.
+void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
+  if (Points.size() < 2 || FPen->Style() == TPenStyle::psClear) return;
+  TCanvasPainter cp(*this);
+  if (!cp.Ok() || cp.Nop()) return;
+  QPainter& p = cp.P();
+  if (!IsRaster() || FPen->Width() > 1) {
+    p.setPen(MakeQPen(*FPen));
+    p.setBrush(Qt::NoBrush);
+    QPolygon poly;
+    for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
+    if (Closed)
+      p.drawPolygon(poly);
+    else
+      p.drawPolyline(poly);
+    return;
+  }
+  const auto& pattern = DashPattern(FPen->Style());
+  QColor pc = ToQColor(FPen->Color());
+  // Solid axis-parallel segments are filled as one-pixel rectangles; everything else is
+  // collected as single pixels and drawn in one call.
+  std::vector<QPoint> on, off;
+  int dash = 0;
+  size_t n = Points.size();
+  size_t segs = Closed ? n : n - 1;
+  for (size_t i = 0; i < segs; ++i) {
+    const TPoint a = Points[i], b = Points[(i + 1) % n];
+    if (pattern.empty() && (a.X == b.X || a.Y == b.Y)) {
+      if (a.X == b.X && a.Y == b.Y) continue;
+      QRect r;
+      if (a.Y == b.Y)
+        r = a.X < b.X ? QRect(a.X, a.Y, b.X - a.X, 1) : QRect(b.X + 1, a.Y, a.X - b.X, 1);
+      else
+        r = a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y);
+      p.fillRect(r, pc);
+      continue;
+    }
+    BresenhamPixels(a.X, a.Y, b.X, b.Y, pattern, dash, on, off);
+  }
+  QPen pointPen(pc, 1, Qt::SolidLine, Qt::SquareCap);
+  if (!on.empty()) {
+    p.setPen(pointPen);
+    p.drawPoints(on.data(), static_cast<int>(on.size()));
+  }
+  // The gaps of a styled pen take the background colour when the brush is solid.
+  if (!off.empty() && FBrush->Style() == TBrushStyle::bsSolid) {
+    pointPen.setColor(ToQColor(FBrush->Color()));
+    p.setPen(pointPen);
+    p.drawPoints(off.data(), static_cast<int>(off.size()));
+  }
+}
+
+void TCanvas::MoveTo(int32_t X, int32_t Y) { FPenPos = TPoint(X, Y); }
+
+void TCanvas::LineTo(int32_t X, int32_t Y) {
+  Changing();
+  StrokePath({FPenPos, TPoint(X, Y)}, false);
+  FPenPos = TPoint(X, Y);
+  Changed();
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& Points) {
+  Changing();
+  StrokePath(Points, false);
+  Changed();
+}
+
+void TCanvas::PolyBezier(const std::vector<TPoint>& Points) {
+  if (Points.size() < 4) return;
+  Changing();
+  // Flattened into short segments, then drawn with the line rules.
+  std::vector<TPoint> pts{Points[0]};
+  for (size_t i = 0; i + 3 < Points.size(); i += 3) {
+    const TPoint p0 = Points[i], p1 = Points[i + 1], p2 = Points[i + 2], p3 = Points[i + 3];
+    double len = std::hypot(p1.X - p0.X, p1.Y - p0.Y) + std::hypot(p2.X - p1.X, p2.Y - p1.Y) +
+                 std::hypot(p3.X - p2.X, p3.Y - p2.Y);
+    int steps = std::clamp(static_cast<int>(len / 4), 2, 256);
+    for (int s = 1; s <= steps; ++s) {
+      double t = static_cast<double>(s) / steps, u = 1 - t;
+      double x = u * u * u * p0.X + 3 * u * u * t * p1.X + 3 * u * t * t * p2.X + t * t * t * p3.X;
+      double y = u * u * u * p0.Y + 3 * u * u * t * p1.Y + 3 * u * t * t * p2.Y + t * t * t * p3.Y;
+      TPoint q(static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)));
+      if (!(q == pts.back())) pts.push_back(q);
+    }
+  }
+  StrokePath(pts, false);
+  Changed();
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& Points) {
+  if (Points.empty()) return;
+  Changing();
+  {
+    TCanvasPainter cp(*this);
+    if (cp.Ok() && !cp.Nop()) {
+      QPainter& p = cp.P();
+      QPolygon poly;
+      for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
+      Qt::FillRule rule = FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill;
+      bool rasterOutline = IsRaster() && FPen->Width() <= 1;
+      p.setPen(rasterOutline ? QPen(Qt::NoPen) : MakeQPen(*FPen));
+      p.setBrush(MakeQBrush(*FBrush));
+      p.drawPolygon(poly, rule);
+    }
+  }
+  if (IsRaster() && FPen->Width() <= 1) StrokePath(Points, true);
+  Changed();
+}
+
+// ---------------------------------------------------------------- boxes
+
+void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                        int32_t Y4) {
+  // Kind: 0 rectangle, 1 ellipse, 2 round rectangle, 3 arc, 4 chord, 5 pie.
+  TRect b = Normalized(X1, Y1, X2, Y2);
+  int32_t w = b.Width(), h = b.Height();
+  if (w <= 0 || h <= 0) return;
+  Changing();
+  bool pen = FPen->Style() != TPenStyle::psClear;
+  bool narrow = FPen->Width() <= 1;
+  if (Kind == 0 && IsRaster() && narrow) {
+    // Rectangles on images: interior filled with the brush, outline pixel by pixel, so
+    // that every outline pixel is drawn exactly once (exclusive-or figures erase cleanly).
+    {
+      TCanvasPainter cp(*this);
+      if (!cp.Ok() || cp.Nop()) return;
+      QRect inner = pen ? QRect(b.Left + 1, b.Top + 1, w - 2, h - 2) : QRect(b.Left, b.Top, w - 1, h - 1);
+      if (FBrush->Style() != TBrushStyle::bsClear && inner.width() > 0 && inner.height() > 0)
+        cp.P().fillRect(inner, MakeQBrush(*FBrush));
+      if (pen && (w <= 2 || h <= 2) && !IsStyled(FPen->Style())) {
+        cp.P().fillRect(QRect(b.Left, b.Top, w, h), ToQColor(FPen->Color()));
+        Changed();
+        return;
+      }
+    }
+    if (pen)
+      StrokePath({TPoint(b.Left, b.Top), TPoint(b.Right - 1, b.Top), TPoint(b.Right - 1, b.Bottom - 1),
+                  TPoint(b.Left, b.Bottom - 1)},
+                 true);
+    Changed();
+    return;
+  }
+  if (Kind == 1 && IsRaster() && narrow && !IsStyled(FPen->Style())) {
+    TRect eb = pen ? b : TRect(b.Left, b.Top, b.Right - 1, b.Bottom - 1);
+    if (eb.Width() > 0 && eb.Height() > 0) RasterEllipse(eb, pen);
+    Changed();
+    return;
+  }
+  TCanvasPainter cp(*this);
+  if (!cp.Ok() || cp.Nop()) return;
+  QPainter& p = cp.P();
+  QPen qp = MakeQPen(*FPen);
+  QRect r(b.Left, b.Top, w - 1, h - 1);
+  if (pen && FPen->Style() == TPenStyle::psInsideFrame && FPen->Width() > 1) {
+    int d = FPen->Width() / 2;
+    r.adjust(d, d, -d, -d);
+  }
+  if (!pen) r = QRect(b.Left, b.Top, w - 1, h - 1);
+  p.setPen(qp);
+  p.setBrush(Kind == 3 ? QBrush(Qt::NoBrush) : MakeQBrush(*FBrush));
+  switch (Kind) {
+    case 0: p.drawRect(r); break;
+    case 1: p.drawEllipse(r); break;
+    case 2: p.drawRoundedRect(r, X3 / 2.0, Y3 / 2.0, Qt::AbsoluteSize); break;
+    default: {
+      double cx = (b.Left + b.Right) / 2.0, cy = (b.Top + b.Bottom) / 2.0;
+      double a1 = std::atan2(-(Y3 - cy), X3 - cx) * 180.0 / std::numbers::pi;
+      double a2 = std::atan2(-(Y4 - cy), X4 - cx) * 180.0 / std::numbers::pi;
+      double span = a2 - a1;
+      while (span <= 0) span += 360.0;
+      if (span > 360.0) span -= 360.0;
+      int start = static_cast<int>(std::lround(a1 * 16)), sp = static_cast<int>(std::lround(span * 16));
+      if (Kind == 3)
+        p.drawArc(r, start, sp);
+      else if (Kind == 4)
+        p.drawChord(r, start, sp);
+      else
+        p.drawPie(r, start, sp);
+    }
+  }
+  Changed();
+}
+
+// An ellipse on an image with a one-pixel pen: every row of the box gets the span of the
+// ellipse through the pixel centres; the outline joins the span ends of neighbouring rows,
+// so the figure touches all four sides of the box and every pixel is drawn once.
+void TCanvas::RasterEllipse(const TRect& b, bool Pen) {
+  const int32_t w = b.Width(), h = b.Height();
+  const double cx = b.Left + (w - 1) / 2.0, cy = b.Top + (h - 1) / 2.0;
+  const double ra = (w - 1) / 2.0, rb = (h - 1) / 2.0;
+  std::vector<int32_t> xl(h), xr(h);
+  for (int32_t i = 0; i < h; ++i) {
+    // Pixel centres inside the ellipse whose half axes reach the outer pixel edges; the
+    // middle row (two for an even height) spans the whole box width.
+    double dy = b.Top + i - cy;
+    double t = 1.0 - (dy / (rb + 0.5)) * (dy / (rb + 0.5));
+    double hw = (ra + 0.5) * std::sqrt(std::max(0.0, t));
+    int32_t l = static_cast<int32_t>(std::ceil(cx - hw - 1e-9)), r = static_cast<int32_t>(std::floor(cx + hw + 1e-9));
+    if (std::fabs(dy) <= 0.5) {
+      l = b.Left;
+      r = b.Right - 1;
+    }
+    if (l > r) {
+      l = static_cast<int32_t>(std::floor(cx));
+      r = static_cast<int32_t>(std::ceil(cx));
+    }
+    xl[i] = l;
+    xr[i] = r;
+  }
+  TCanvasPainter cp(*this);
+  if (!cp.Ok() || cp.Nop()) return;
+  QPainter& p = cp.P();
+  std::vector<QPoint> outline;
+  QBrush brush = MakeQBrush(*FBrush);
+  bool fill = FBrush->Style() != TBrushStyle::bsClear;
+  for (int32_t i = 0; i < h; ++i) {
+    int32_t y = b.Top + i;
+    if (!Pen) {
+      if (fill) p.fillRect(QRect(xl[i], y, xr[i] - xl[i] + 1, 1), brush);
+      continue;
+    }
+    // The outline runs inward until it meets the span end of the narrower neighbour row;
+    // the first and last rows are outline throughout.
+    int32_t nl = xl[i], nr = xr[i];
+    for (int32_t j : {i - 1, i + 1})
+      if (j >= 0 && j < h) {
+        nl = std::max(nl, xl[j]);
+        nr = std::min(nr, xr[j]);
+      }
+    int32_t leftEnd = std::max(xl[i], nl - 1), rightStart = std::min(xr[i], nr + 1);
+    if (i == 0 || i == h - 1 || leftEnd >= rightStart - 1) {
+      for (int32_t x = xl[i]; x <= xr[i]; ++x) outline.emplace_back(x, y);
+      continue;
+    }
+    for (int32_t x = xl[i]; x <= leftEnd; ++x) outline.emplace_back(x, y);
+    for (int32_t x = rightStart; x <= xr[i]; ++x) outline.emplace_back(x, y);
+    if (fill) p.fillRect(QRect(leftEnd + 1, y, rightStart - leftEnd - 1, 1), brush);
+  }
+  if (!outline.empty()) {
+    p.setPen(QPen(ToQColor(FPen->Color()), 1, Qt::SolidLine, Qt::SquareCap));
+    p.drawPoints(outline.data(), static_cast<int>(outline.size()));
+  }
+}
+
+void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) { DrawShape(0, X1, Y1, X2, Y2, 0, 0, 0, 0); }
+void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) { DrawShape(1, X1, Y1, X2, Y2, 0, 0, 0, 0); }
+void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) {
+  DrawShape(2, X1, Y1, X2, Y2, X3, Y3, 0, 0);
+}
+void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4) {
+  DrawShape(3, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+}
+void TCanvas::Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4) {
+  DrawShape(4, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+}
+void TCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4) {
+  DrawShape(5, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+}
+
+void TCanvas::FillRect(const TRect& R) {
+  TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
+  if (b.Width() <= 0 || b.Height() <= 0 || FBrush->Style() == TBrushStyle::bsClear) return;
+  Changing();
+  TCanvasPainter cp(*this, false);
+  if (cp.Ok()) cp.P().fillRect(ToQRect(b), MakeQBrush(*FBrush));
+  Changed();
+}
+
+void TCanvas::FrameRect(const TRect& R) {
+  TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
+  if (b.Width() <= 0 || b.Height() <= 0) return;
+  Changing();
+  TCanvasPainter cp(*this, false);
+  if (cp.Ok()) {
+    QBrush br(ToQColor(FBrush->Color()), FBrush->Style() == TBrushStyle::bsClear ? Qt::SolidPattern
+                                                                                  : QtBrushStyle(FBrush->Style()));
+    QRegion frame(ToQRect(b));
+    if (b.Width() > 2 && b.Height() > 2) frame -= QRegion(QRect(b.Left + 1, b.Top + 1, b.Width() - 2, b.Height() - 2));
+    for (const QRect& r : frame) cp.P().fillRect(r, br);
+  }
+  Changed();
+}
+
+void TCanvas::DrawFocusRect(const TRect& R) {
+  // A dotted frame that inverts every other pixel: drawing it again removes it.
+  TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
+  if (b.Width() <= 0 || b.Height() <= 0 || !IsRaster()) return;
+  Changing();
+  TCanvasPainter cp(*this, false);
+  if (!cp.Ok()) return;
+  std::vector<QPoint> on, off;
+  std::vector<int> pat{1, 1};
+  int dash = 0;
+  std::vector<TPoint> pts{TPoint(b.Left, b.Top), TPoint(b.Right - 1, b.Top), TPoint(b.Right - 1, b.Bottom - 1),
+                          TPoint(b.Left, b.Bottom - 1)};
+  for (size_t i = 0; i < 4; ++i) BresenhamPixels(pts[i].X, pts[i].Y, pts[(i + 1) % 4].X, pts[(i + 1) % 4].Y, pat, dash, on, off);
+  cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
+  cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
+  if (!on.empty()) cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+  Changed();
+}
+
+// ---------------------------------------------------------------- pixels and flood fill
+
+TColor TCanvas::Pixels(int32_t X, int32_t Y) const {
+  if (!FImage || !FImage->valid(X, Y)) return -1;
+  return FromQRgb(FImage->pixel(X, Y));
+}
+
+void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
+  if (!FImage) {
+    if (!FPainter) return;
+    Changing();
+    TCanvasPainter cp(*this, false);
+    cp.P().setPen(QPen(ToQColor(Color), 1, Qt::SolidLine, Qt::SquareCap));
+    cp.P().drawPoint(X, Y);
+    Changed();
+    return;
+  }
+  if (!FImage->valid(X, Y)) return;
+  if (FClipping && !FClip->Region.contains(QPoint(X, Y))) return;
+  Changing();
+  FImage->setPixel(X, Y, ToQColor(Color).rgb());
+  Changed();
+}
+
+void TCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle) {
+  if (!FImage || !FImage->valid(X, Y) || FBrush->Style() == TBrushStyle::bsClear) return;
+  const int w = FImage->width(), h = FImage->height();
+  QImage work = FImage->convertToFormat(QImage::Format_RGB32);
+  const QRgb ref = ToQColor(Color).rgb() & 0xFFFFFFu;
+  auto px = [&](int x, int y) { return reinterpret_cast<const QRgb*>(work.constScanLine(y))[x] & 0xFFFFFFu; };
+  auto fillable = [&](int x, int y) {
+    bool same = px(x, y) == ref;
+    return FillStyle == TFillStyle::fsSurface ? same : !same;
+  };
+  if (!fillable(X, Y)) return;
+  Changing();
+  std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 0);
+  int minX = X, maxX = X, minY = Y, maxY = Y;
+  // Scan-line fill with an explicit stack of seeds.
+  std::vector<QPoint> stack{QPoint(X, Y)};
+  while (!stack.empty()) {
+    QPoint s = stack.back();
+    stack.pop_back();
+    int y = s.y();
+    int x = s.x();
+    if (mask[static_cast<size_t>(y) * w + x] || !fillable(x, y)) continue;
+    int l = x, r = x;
+    while (l > 0 && !mask[static_cast<size_t>(y) * w + l - 1] && fillable(l - 1, y)) --l;
+    while (r < w - 1 && !mask[static_cast<size_t>(y) * w + r + 1] && fillable(r + 1, y)) ++r;
+    for (int i = l; i <= r; ++i) mask[static_cast<size_t>(y) * w + i] = 1;
+    minX = std::min(minX, l);
+    maxX = std::max(maxX, r);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+    for (int ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      bool inRun = false;
+      for (int i = l; i <= r; ++i) {
+        bool f = !mask[static_cast<size_t>(ny) * w + i] && fillable(i, ny);
+        if (f && !inRun) stack.emplace_back(i, ny);
+        inRun = f;
+      }
+    }
+  }
+  // The brush painted over the bounding box, kept where the mask is set.
+  QRect box(minX, minY, maxX - minX + 1, maxY - minY + 1);
+  QImage overlay(box.size(), QImage::Format_ARGB32_Premultiplied);
+  overlay.fill(Qt::transparent);
+  {
+    QPainter op(&overlay);
+    op.setBrushOrigin(-box.left(), -box.top());
+    op.fillRect(QRect(QPoint(0, 0), box.size()), MakeQBrush(*FBrush));
+  }
+  for (int y = 0; y < box.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(overlay.scanLine(y));
+    const uint8_t* m = &mask[static_cast<size_t>(y + box.top()) * w + box.left()];
+    for (int x = 0; x < box.width(); ++x)
+      if (!m[x]) line[x] = 0;
+  }
+  TCanvasPainter cp(*this, false);
+  if (cp.Ok()) cp.P().drawImage(box.topLeft(), overlay);
+  Changed();
+}
+
+// ---------------------------------------------------------------- text
+
+QFont TCanvas::QtFont() const { return ToQFont(*FFont, Device()); }
+
+TSize TCanvas::TextExtent(const std::string& Text) const {
+  QFont f = QtFont();
+  QPaintDevice* d = Device();
+  QFontMetrics fm = d ? QFontMetrics(f, d) : QFontMetrics(f);
+  TSize s;
+  s.cx = fm.horizontalAdvance(ToQString(Text));
+  s.cy = fm.height();
+  return s;
+}
+int32_t TCanvas::TextWidth(const std::string& Text) const { return TextExtent(Text).cx; }
+int32_t TCanvas::TextHeight(const std::string& Text) const { return TextExtent(Text).cy; }
+
+void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
+  Changing();
+  QString s = ToQString(Text);
+  int32_t advance = 0;
+  {
+    TCanvasPainter cp(*this, false);
+    if (cp.Ok()) {
+      QPainter& p = cp.P();
+      QFont f = QtFont();
+      p.setFont(f);
+      QFontMetrics fm(f, p.device());
+      advance = fm.horizontalAdvance(s);
+      p.translate(X, Y);
+      if (FFont->Orientation() != 0) p.rotate(-FFont->Orientation() / 10.0);
+      if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(QRect(0, 0, advance, fm.height()), ToQColor(FBrush->Color()));
+      p.setBackgroundMode(Qt::TransparentMode);
+      p.setPen(ToQColor(FFont->Color()));
+      p.drawText(0, fm.ascent(), s);
+    }
+  }
+  FPenPos = TPoint(X + advance, Y);
+  Changed();
+}
+
+void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& Text) {
+  Changing();
+  TCanvasPainter cp(*this, false);
+  if (cp.Ok()) {
+    QPainter& p = cp.P();
+    QRect box = ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom));
+    p.setClipRect(box, Qt::IntersectClip);
+    if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(box, ToQColor(FBrush->Color()));
+    QFont f = QtFont();
+    p.setFont(f);
+    QFontMetrics fm(f, p.device());
+    p.setBackgroundMode(Qt::TransparentMode);
+    p.setPen(ToQColor(FFont->Color()));
+    p.drawText(X, Y + fm.ascent(), ToQString(Text));
+  }
+  Changed();
+}
+
+void TCanvas::TextRect(TRect& R, std::string& Text, TTextFormat Format) {
+  QFont f = QtFont();
+  QPaintDevice* d = Device();
+  QFontMetrics fm = d ? QFontMetrics(f, d) : QFontMetrics(f);
+  int flags = 0;
+  if (Format.Contains(TTextFormats::tfRight))
+    flags |= Qt::AlignRight;
+  else if (Format.Contains(TTextFormats::tfCenter))
+    flags |= Qt::AlignHCenter;
+  else
+    flags |= Qt::AlignLeft;
+  if (Format.Contains(TTextFormats::tfSingleLine)) {
+    flags |= Qt::TextSingleLine;
+    if (Format.Contains(TTextFormats::tfBottom))
+      flags |= Qt::AlignBottom;
+    else if (Format.Contains(TTextFormats::tfVerticalCenter))
+      flags |= Qt::AlignVCenter;
+    else
+      flags |= Qt::AlignTop;
+  } else {
+    flags |= Qt::AlignTop;
+  }
+  if (Format.Contains(TTextFormats::tfWordBreak)) flags |= Qt::TextWordWrap;
+  if (Format.Contains(TTextFormats::tfExpandTabs)) flags |= Qt::TextExpandTabs;
+  QRect box = ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom));
+  QString s = ToQString(Text);
+  if (Format.Contains(TTextFormats::tfEndEllipsis) && Format.Contains(TTextFormats::tfSingleLine))
+    s = fm.elidedText(s, Qt::ElideRight, box.width());
+  if (Format.Contains(TTextFormats::tfCalcRect)) {
+    QRect need = fm.boundingRect(QRect(box.left(), box.top(), Format.Contains(TTextFormats::tfWordBreak) ? box.width() : 0x3FFFFFF, 0x3FFFFFF),
+                                 flags & ~(Qt::AlignRight | Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter), s);
+    R.Right = R.Left + need.width();
+    R.Bottom = R.Top + need.height();
+    return;
+  }
+  Changing();
+  TCanvasPainter cp(*this, false);
+  if (cp.Ok()) {
+    QPainter& p = cp.P();
+    if (!Format.Contains(TTextFormats::tfNoClip)) p.setClipRect(box, Qt::IntersectClip);
+    p.setFont(f);
+    p.setBackgroundMode(Qt::TransparentMode);
+    p.setPen(ToQColor(FFont->Color()));
+    p.drawText(box, flags, s);
+  }
+  Changed();
+}
+
+// ---------------------------------------------------------------- pictures
+
+void TCanvas::Draw(int32_t X, int32_t Y, const TGraphic* Graphic) {
+  if (!Graphic || Graphic->Empty()) return;
+  Graphic->Draw(this, TRect(X, Y, X + Graphic->Width(), Y + Graphic->Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& R, const TGraphic* Graphic) {
+  if (!Graphic || Graphic->Empty()) return;
+  Graphic->Draw(this, R);
+}
+
+void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& SourceRect) {
+  if (!Source) return;
+  if (!Source->FImage) throw EInvalidGraphicOperation("CopyRect needs a canvas on an image as its source");
+  TRect s = Normalized(SourceRect.Left, SourceRect.Top, SourceRect.Right, SourceRect.Bottom);
+  QImage part = Source->FImage->copy(ToQRect(s));
+  DrawImage(Dest, part, TRect(0, 0, part.width(), part.height()));
+}
+
+void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent,
+                        TColor TransparentColor) {
+  TRect d = Dest;
+  int dw = std::abs(d.Width()), dh = std::abs(d.Height());
+  if (dw == 0 || dh == 0 || Img.isNull()) return;
+  Changing();
+  QImage src = Img.copy(ToQRect(SourceRect));
+  if (src.isNull()) return;
+  bool flipH = d.Width() < 0, flipV = d.Height() < 0;
+  if (flipH || flipV) src = src.mirrored(flipH, flipV);
+  TRect nd = Normalized(d.Left, d.Top, d.Right, d.Bottom);
+  if (Transparent) {
+    src = src.convertToFormat(QImage::Format_ARGB32);
+    QRgb key = ToQColor(TransparentColor).rgb() & 0xFFFFFFu;
+    for (int y = 0; y < src.height(); ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(src.scanLine(y));
+      for (int x = 0; x < src.width(); ++x)
+        if ((line[x] & 0xFFFFFFu) == key) line[x] = 0;
+    }
+  }
+  if (src.width() != dw || src.height() != dh) {
+    bool smooth = FStretchMode == TStretchMode::smHalftone;
+    src = src.scaled(dw, dh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+  }
+  TCanvasPainter cp(*this, false);
+  if (!cp.Ok()) return;
+  QPainter& p = cp.P();
+  QRect target(nd.Left, nd.Top, dw, dh);
+  if (!IsRaster()) {
+    p.drawImage(target.topLeft(), src);
+    Changed();
+    return;
+  }
+  QColor brush = ToQColor(FBrush->Color());
+  switch (FCopyMode) {
+    case cmBlackness: p.fillRect(target, Qt::black); break;
+    case cmWhiteness: p.fillRect(target, Qt::white); break;
+    case cmDstInvert:
+      p.setCompositionMode(QPainter::RasterOp_NotDestination);
+      p.fillRect(target, Qt::black);
+      break;
+    case cmPatCopy: p.fillRect(target, MakeQBrush(*FBrush)); break;
+    case cmPatInvert:
+      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      p.fillRect(target, brush);
+      break;
+    case cmMergeCopy: {  // source AND brush
+      QImage t = src.convertToFormat(QImage::Format_RGB32);
+      {
+        QPainter tp(&t);
+        tp.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        tp.fillRect(t.rect(), brush);
+      }
+      p.drawImage(target.topLeft(), t);
+      break;
+    }
+    case cmPatPaint: {  // brush OR (NOT source) OR destination
+      QImage t = src.convertToFormat(QImage::Format_RGB32);
+      t.invertPixels();
+      {
+        QPainter tp(&t);
+        tp.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        tp.fillRect(t.rect(), brush);
+      }
+      p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+      p.drawImage(target.topLeft(), t);
+      break;
+    }
+    default: {
+      QPainter::CompositionMode m = QPainter::CompositionMode_SourceOver;
+      switch (FCopyMode) {
+        case cmSrcPaint: m = QPainter::RasterOp_SourceOrDestination; break;
+        case cmSrcAnd: m = QPainter::RasterOp_SourceAndDestination; break;
+        case cmSrcInvert: m = QPainter::RasterOp_SourceXorDestination; break;
+        case cmSrcErase: m = QPainter::RasterOp_SourceAndNotDestination; break;
+        case cmNotSrcCopy: m = QPainter::RasterOp_NotSource; break;
+        case cmNotSrcErase: m = QPainter::RasterOp_NotSourceAndNotDestination; break;
+        case cmMergePaint: m = QPainter::RasterOp_NotSourceOrDestination; break;
+        default: break;
+      }
+      if (m != QPainter::CompositionMode_SourceOver && src.hasAlphaChannel() && !Transparent)
+        src = src.convertToFormat(QImage::Format_RGB32);
+      if (Transparent && m != QPainter::CompositionMode_SourceOver) {
+        // Raster operations only on the opaque pixels of a transparent picture.
+        QImage mask = src.createAlphaMask();
+        QImage t = src.convertToFormat(QImage::Format_RGB32);
+        p.setClipRegion(QRegion(QBitmap::fromImage(mask)).translated(target.topLeft()), Qt::IntersectClip);
+        src = t;
+      }
+      p.setCompositionMode(m);
+      p.drawImage(target.topLeft(), src);
+    }
+  }
+  Changed();
+}
+
+}  // namespace qyr

@@ -1,0 +1,772 @@
+// The picture classes: bitmaps, JPEG images, metafiles (recorded with QPicture, saved as
+// SVG) and the picture holder.
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPicture>
+#include <QSvgGenerator>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/QtGraphics.h"
+
+namespace qyr {
+
+// ---------------------------------------------------------------- size limit
+
+namespace {
+std::atomic<int64_t> gPictureLimit{DefaultPictureSizeLimit};
+
+std::string Lower(const std::string& s) { return LowerCase(s); }
+
+std::string Extension(const std::string& FileName) {
+  return Lower(std::filesystem::path(FileName).extension().string());
+}
+
+void RaiseAllocationLimit(int64_t MaxPixels) {
+  // The decoder's own guard (in megabytes) must admit every picture the limit admits;
+  // 8 bytes per pixel leave room for the widest decoding format.
+  int64_t mb = (MaxPixels * 8 + (1 << 20) - 1) >> 20;
+  mb = std::clamp<int64_t>(mb, 256, INT32_MAX);
+  if (QImageReader::allocationLimit() < mb) QImageReader::setAllocationLimit(static_cast<int>(mb));
+}
+
+// Decodes a picture after checking its size in the header.  What names the picture in
+// messages (a file name or "stream").
+QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels) {
+  if (MaxPixels <= 0) MaxPixels = gPictureLimit.load();
+  QImageReader r(Dev);
+  r.setAutoTransform(false);
+  QSize s = r.size();
+  auto tooLarge = [&](int64_t w, int64_t h) {
+    return EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(w) + " x " + IntToStr(h) +
+                           " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
+  };
+  if (s.isValid() && static_cast<int64_t>(s.width()) * s.height() > MaxPixels) throw tooLarge(s.width(), s.height());
+  RaiseAllocationLimit(MaxPixels);
+  QImage img = r.read();
+  if (img.isNull())
+    throw EInvalidGraphic("Cannot read picture \"" + What + "\": " + FromQString(r.errorString()));
+  if (static_cast<int64_t>(img.width()) * img.height() > MaxPixels) throw tooLarge(img.width(), img.height());
+  return img;
+}
+
+QByteArray ReadFileBytes(const std::string& FileName) {
+  QFile f(ToQString(FileName));
+  if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  return f.readAll();
+}
+
+QImage::Format ImageFormatOf(TPixelFormat pf) {
+  switch (pf) {
+    case TPixelFormat::pf15bit: return QImage::Format_RGB555;
+    case TPixelFormat::pf16bit: return QImage::Format_RGB16;
+    case TPixelFormat::pf24bit: return QImage::Format_BGR888;
+    default: return QImage::Format_RGB32;
+  }
+}
+
+// The 16 colours of 4-bit pictures.
+QList<QRgb> Palette16() {
+  static const QList<QRgb> p = {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+                                qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+                                qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+                                qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+  return p;
+}
+
+// The picture reduced to the palette of a 1, 4 or 8-bit format (indexed), or as it is.
+QImage IndexedForm(const QImage& img, TPixelFormat pf) {
+  const auto flags = Qt::ThresholdDither | Qt::AvoidDither;
+  switch (pf) {
+    case TPixelFormat::pf1bit: return img.convertToFormat(QImage::Format_Mono, flags);
+    case TPixelFormat::pf4bit: return img.convertToFormat(QImage::Format_Indexed8, Palette16(), flags);
+    case TPixelFormat::pf8bit: return img.convertToFormat(QImage::Format_Indexed8, flags);
+    default: return img;
+  }
+}
+
+void Put16(std::string& s, uint16_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>(v >> 8);
+}
+void Put32(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A bottom-up BI_RGB bitmap file of 4, 16 (5-5-5), 24 or 32 bits per pixel.
+std::string WriteBmp(const QImage& src, int Bits) {
+  const int w = src.width(), h = src.height();
+  QImage img;
+  QList<QRgb> pal;
+  if (Bits == 4) {
+    img = src.convertToFormat(QImage::Format_Indexed8, Palette16(), Qt::ThresholdDither | Qt::AvoidDither);
+    pal = Palette16();
+  } else if (Bits == 1 || Bits == 8) {
+    img = src.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (Bits == 1)
+      img = src.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::AvoidDither)
+                .convertToFormat(QImage::Format_Indexed8);
+    pal = img.colorTable();
+    if (Bits == 1) pal.resize(2, qRgb(255, 255, 255));
+  } else {
+    img = src.convertToFormat(QImage::Format_RGB32);
+  }
+  const uint32_t rowBytes = ((static_cast<uint32_t>(w) * Bits + 31) / 32) * 4;
+  const uint32_t palBytes = static_cast<uint32_t>(pal.size()) * 4;
+  const uint32_t offBits = 14 + 40 + palBytes;
+  const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(h);
+  std::string s;
+  s.reserve(offBits + imageBytes);
+  s += "BM";
+  Put32(s, offBits + imageBytes);
+  Put32(s, 0);
+  Put32(s, offBits);
+  Put32(s, 40);
+  Put32(s, static_cast<uint32_t>(w));
+  Put32(s, static_cast<uint32_t>(h));
+  Put16(s, 1);
+  Put16(s, static_cast<uint16_t>(Bits));
+  Put32(s, 0);  // BI_RGB
+  Put32(s, imageBytes);
+  Put32(s, 3780);  // 96 pixels per inch
+  Put32(s, 3780);
+  Put32(s, static_cast<uint32_t>(pal.size()));
+  Put32(s, 0);
+  for (QRgb c : pal) {
+    s += static_cast<char>(qBlue(c));
+    s += static_cast<char>(qGreen(c));
+    s += static_cast<char>(qRed(c));
+    s += '\0';
+  }
+  std::string row(rowBytes, '\0');
+  for (int y = h - 1; y >= 0; --y) {
+    std::fill(row.begin(), row.end(), '\0');
+    const uchar* line = img.constScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      if (Bits == 4) {
+        uint8_t v = line[x] & 0x0F;
+        row[x / 2] = static_cast<char>(row[x / 2] | ((x % 2 == 0) ? (v << 4) : v));
+        continue;
+      }
+      if (Bits == 8) {
+        row[x] = static_cast<char>(line[x]);
+        continue;
+      }
+      if (Bits == 1) {
+        if (line[x] & 1) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        continue;
+      }
+      QRgb c = reinterpret_cast<const QRgb*>(line)[x];
+      if (Bits == 16) {
+        uint16_t v = static_cast<uint16_t>(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
+        row[2 * x] = static_cast<char>(v & 0xFF);
+        row[2 * x + 1] = static_cast<char>(v >> 8);
+      } else {
+        int b = Bits / 8;
+        row[b * x] = static_cast<char>(qBlue(c));
+        row[b * x + 1] = static_cast<char>(qGreen(c));
+        row[b * x + 2] = static_cast<char>(qRed(c));
+        if (b == 4) row[b * x + 3] = '\0';
+      }
+    }
+    s += row;
+  }
+  return s;
+}
+
+std::string ImageBytes(const QImage& img, const char* Format, int Quality = -1) {
+  QByteArray ba;
+  QBuffer buf(&ba);
+  buf.open(QIODevice::WriteOnly);
+  QImageWriter w(&buf, Format);
+  if (Quality >= 0) w.setQuality(Quality);
+  if (!w.write(img)) throw EInvalidGraphic("Cannot write picture: " + FromQString(w.errorString()));
+  return std::string(ba.constData(), static_cast<size_t>(ba.size()));
+}
+
+TPixelFormat PixelFormatOfLoaded(const QByteArray& Bytes, const QImage& img) {
+  if (Bytes.size() >= 30 && Bytes[0] == 'B' && Bytes[1] == 'M') {
+    int bits = static_cast<uint8_t>(Bytes[28]) | (static_cast<uint8_t>(Bytes[29]) << 8);
+    switch (bits) {
+      case 1: return TPixelFormat::pf1bit;
+      case 4: return TPixelFormat::pf4bit;
+      case 8: return TPixelFormat::pf8bit;
+      case 16: return TPixelFormat::pf15bit;
+      case 24: return TPixelFormat::pf24bit;
+      default: return TPixelFormat::pf32bit;
+    }
+  }
+  switch (img.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: return TPixelFormat::pf1bit;
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8: return img.colorCount() > 0 && img.colorCount() <= 16 ? TPixelFormat::pf4bit : TPixelFormat::pf8bit;
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888: return TPixelFormat::pf24bit;
+    default: return img.hasAlphaChannel() ? TPixelFormat::pf32bit : TPixelFormat::pf24bit;
+  }
+}
+}  // namespace
+
+int64_t PictureSizeLimit() { return gPictureLimit.load(); }
+
+void SetPictureSizeLimit(int64_t MaxPixels) {
+  if (MaxPixels <= 0) throw EInvalidGraphicOperation("The picture size limit must be positive");
+  gPictureLimit.store(MaxPixels);
+  RaiseAllocationLimit(MaxPixels);
+}
+
+TSize ReadPictureSize(const std::string& FileName) {
+  QImageReader r(ToQString(FileName));
+  QSize s = r.size();
+  TSize t;
+  if (s.isValid()) {
+    t.cx = s.width();
+    t.cy = s.height();
+  }
+  return t;
+}
+
+// ---------------------------------------------------------------- TGraphic
+
+void TGraphic::SetTransparent(bool Value) {
+  if (Value == FTransparent) return;
+  FTransparent = Value;
+  Changed();
+}
+
+void TGraphic::Changed() {
+  FModified = true;
+  if (OnChange) OnChange(this);
+}
+
+void TGraphic::LoadFromFile(const std::string& FileName) {
+  TFileStream fs(FileName, fmOpenRead);
+  LoadFromStream(&fs);
+}
+
+void TGraphic::SaveToFile(const std::string& FileName) const {
+  TMemoryStream ms;
+  SaveToStream(&ms);
+  ms.SaveToFile(FileName);
+}
+
+// ---------------------------------------------------------------- TBitmap
+
+TBitmap::TBitmap() : FImage(std::make_unique<QImage>()), FCanvas(std::make_unique<TCanvas>()) {
+  FCanvas->SetImage(FImage.get());
+}
+
+TBitmap::TBitmap(int32_t AWidth, int32_t AHeight) : TBitmap() { SetSize(AWidth, AHeight); }
+
+TBitmap::~TBitmap() = default;
+
+QImage& TBitmap::Image() { return *FImage; }
+const QImage& TBitmap::Image() const { return *FImage; }
+
+bool TBitmap::Empty() const { return FImage->isNull() || FImage->width() == 0 || FImage->height() == 0; }
+int32_t TBitmap::Width() const { return FImage->isNull() ? 0 : FImage->width(); }
+int32_t TBitmap::Height() const { return FImage->isNull() ? 0 : FImage->height(); }
+void TBitmap::SetWidth(int32_t Value) { SetSize(Value, Height()); }
+void TBitmap::SetHeight(int32_t Value) { SetSize(Width(), Value); }
+
+void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
+  AWidth = std::max(0, AWidth);
+  AHeight = std::max(0, AHeight);
+  if (AWidth == Width() && AHeight == Height()) return;
+  if (AWidth == 0 || AHeight == 0) {
+    *FImage = QImage();
+    Changed();
+    return;
+  }
+  if (static_cast<int64_t>(AWidth) * AHeight > (int64_t{1} << 31) / 4)
+    throw EOutOfMemory("Bitmap of " + IntToStr(AWidth) + " x " + IntToStr(AHeight) + " pixels is too large");
+  QImage::Format fmt = FImage->isNull() ? ImageFormatOf(FPixelFormat) : FImage->format();
+  QImage img(AWidth, AHeight, fmt);
+  if (img.isNull()) throw EOutOfMemory("Not enough memory for a bitmap of " + IntToStr(AWidth) + " x " + IntToStr(AHeight));
+  img.setDotsPerMeterX(3780);
+  img.setDotsPerMeterY(3780);
+  img.fill(Qt::white);
+  if (!FImage->isNull()) {
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, *FImage);
+  }
+  *FImage = std::move(img);
+  Changed();
+}
+
+void TBitmap::Reformat(TPixelFormat Format) {
+  if (FImage->isNull()) return;
+  QImage img = FImage->convertToFormat(ImageFormatOf(Format));
+  if (Format == TPixelFormat::pf1bit || Format == TPixelFormat::pf4bit || Format == TPixelFormat::pf8bit)
+    img = IndexedForm(img, Format).convertToFormat(QImage::Format_RGB32);
+  *FImage = std::move(img);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat Value) {
+  if (Value == FPixelFormat) return;
+  FPixelFormat = Value;
+  Reformat(Value);
+  Changed();
+}
+
+TColor TBitmap::TransparentColor() const {
+  if (FTransparentColor == clDefault || FTransparentMode == TTransparentMode::tmAuto) {
+    if (Empty()) return clDefault;
+    return FromQRgb(FImage->pixel(0, FImage->height() - 1));
+  }
+  return FTransparentColor;
+}
+
+void TBitmap::SetTransparentColor(TColor Value) {
+  FTransparentColor = Value;
+  FTransparentMode = Value == clDefault ? TTransparentMode::tmAuto : TTransparentMode::tmFixed;
+  Changed();
+}
+
+void TBitmap::SetTransparentMode(TTransparentMode Value) {
+  FTransparentMode = Value;
+  if (Value == TTransparentMode::tmAuto) FTransparentColor = clDefault;
+  Changed();
+}
+
+uint8_t* TBitmap::ScanLine(int32_t Row) {
+  switch (FPixelFormat) {
+    case TPixelFormat::pf1bit:
+    case TPixelFormat::pf4bit:
+    case TPixelFormat::pf8bit:
+    case TPixelFormat::pfCustom:
+      throw EInvalidGraphicOperation("Scan lines of 1, 4 and 8-bit bitmaps are not available");
+    default: break;
+  }
+  if (Row < 0 || Row >= Height()) throw EInvalidGraphicOperation("Scan line index out of range");
+  return FImage->scanLine(Row);
+}
+
+const uint8_t* TBitmap::ScanLine(int32_t Row) const { return const_cast<TBitmap*>(this)->ScanLine(Row); }
+
+void TBitmap::SetImage(const QImage& Img) {
+  QImage img = Img;
+  TPixelFormat pf = PixelFormatOfLoaded(QByteArray(), img);
+  if (img.format() == QImage::Format_ARGB32 || img.format() == QImage::Format_ARGB32_Premultiplied ||
+      img.hasAlphaChannel())
+    img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  else
+    img = img.convertToFormat(ImageFormatOf(pf));
+  img.setDotsPerMeterX(3780);
+  img.setDotsPerMeterY(3780);
+  *FImage = std::move(img);
+  FPixelFormat = pf;
+  Changed();
+}
+
+void TBitmap::LoadFromFile(const std::string& FileName) { LoadFromFile(FileName, 0); }
+
+void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
+  QFile f(ToQString(FileName));
+  if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  QByteArray head = f.peek(30);
+  QImage img = DecodePicture(&f, FileName, MaxPixels);
+  TPixelFormat pf = PixelFormatOfLoaded(head, img);
+  SetImage(img);
+  if (pf != FPixelFormat) {
+    FPixelFormat = pf;
+    if (!img.hasAlphaChannel()) Reformat(pf);
+  }
+  FModified = false;
+}
+
+void TBitmap::LoadFromBytes(const std::string& Bytes, int64_t MaxPixels) {
+  QByteArray ba(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+  QBuffer buf(&ba);
+  buf.open(QIODevice::ReadOnly);
+  QImage img = DecodePicture(&buf, "stream", MaxPixels);
+  TPixelFormat pf = PixelFormatOfLoaded(ba, img);
+  SetImage(img);
+  if (pf != FPixelFormat) {
+    FPixelFormat = pf;
+    if (!img.hasAlphaChannel()) Reformat(pf);
+  }
+}
+
+void TBitmap::LoadFromStream(TStream* Stream) {
+  // A BMP file says its own length in its header; other pictures take the rest of the stream.
+  uint8_t head[14];
+  int64_t start = Stream->Position();
+  int64_t got = Stream->Read(head, sizeof head);
+  std::string bytes(reinterpret_cast<char*>(head), static_cast<size_t>(std::max<int64_t>(got, 0)));
+  int64_t total = Stream->Size() - start;
+  if (got == 14 && head[0] == 'B' && head[1] == 'M') {
+    uint32_t len = head[2] | (head[3] << 8) | (head[4] << 16) | (static_cast<uint32_t>(head[5]) << 24);
+    if (len >= 14 && len <= total) total = len;
+  }
+  if (total > got) {
+    std::string rest(static_cast<size_t>(total - got), '\0');
+    Stream->ReadBuffer(rest.data(), total - got);
+    bytes += rest;
+  }
+  LoadFromBytes(bytes);
+}
+
+std::string TBitmap::SaveToBytes(const char* Format) const {
+  if (Empty()) throw EInvalidGraphic("Cannot save an empty bitmap");
+  std::string fmt = Lower(Format);
+  if (fmt == "png") return ImageBytes(IndexedForm(*FImage, FPixelFormat), "png");
+  if (fmt == "jpg" || fmt == "jpeg") return ImageBytes(FImage->convertToFormat(QImage::Format_RGB32), "jpeg", 90);
+  switch (FPixelFormat) {
+    case TPixelFormat::pf1bit: return WriteBmp(*FImage, 1);
+    case TPixelFormat::pf8bit: return WriteBmp(*FImage, 8);
+    case TPixelFormat::pf4bit: return WriteBmp(*FImage, 4);
+    case TPixelFormat::pf15bit:
+    case TPixelFormat::pf16bit: return WriteBmp(*FImage, 16);
+    case TPixelFormat::pf24bit: return WriteBmp(*FImage, 24);
+    default: return WriteBmp(*FImage, 32);
+  }
+}
+
+void TBitmap::SaveToStream(TStream* Stream) const {
+  std::string b = SaveToBytes("bmp");
+  Stream->WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
+}
+
+void TBitmap::SaveToFile(const std::string& FileName) const {
+  std::string ext = Extension(FileName);
+  const char* fmt = ext == ".png" ? "png" : (ext == ".jpg" || ext == ".jpeg") ? "jpeg" : "bmp";
+  WriteFileAtomically(FileName, SaveToBytes(fmt));
+}
+
+void TBitmap::Draw(TCanvas* ACanvas, const TRect& R) const {
+  if (Empty() || !ACanvas) return;
+  ACanvas->DrawImage(R, *FImage, TRect(0, 0, Width(), Height()), Transparent(), TransparentColor());
+}
+
+void TBitmap::Assign(const TPersistent* Source) {
+  if (Source == this) return;
+  if (auto b = dynamic_cast<const TBitmap*>(Source)) {
+    *FImage = b->FImage->copy();
+    FPixelFormat = b->FPixelFormat;
+    FTransparent = b->FTransparent;
+    FTransparentColor = b->FTransparentColor;
+    FTransparentMode = b->FTransparentMode;
+    Changed();
+    return;
+  }
+  if (auto j = dynamic_cast<const TJPEGImage*>(Source)) {
+    SetImage(j->Image());
+    return;
+  }
+  if (auto m = dynamic_cast<const TMetafile*>(Source)) {
+    SetSize(0, 0);
+    SetPixelFormat(TPixelFormat::pf24bit);
+    SetSize(m->Width(), m->Height());
+    if (!Empty()) m->Draw(FCanvas.get(), TRect(0, 0, Width(), Height()));
+    return;
+  }
+  if (auto p = dynamic_cast<const TPicture*>(Source)) {
+    if (!p->Graphic()) {
+      SetSize(0, 0);
+      return;
+    }
+    Assign(p->Graphic());
+    return;
+  }
+  if (!Source) {
+    SetSize(0, 0);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TBitmap::AssignTo(TPersistent* Dest) const {
+  if (auto j = dynamic_cast<TJPEGImage*>(Dest)) {
+    j->Assign(this);
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
+// ---------------------------------------------------------------- TJPEGImage
+
+TJPEGImage::TJPEGImage() : FImage(std::make_unique<QImage>()) {}
+TJPEGImage::~TJPEGImage() = default;
+bool TJPEGImage::Empty() const { return FImage->isNull(); }
+int32_t TJPEGImage::Width() const { return FImage->isNull() ? 0 : FImage->width(); }
+int32_t TJPEGImage::Height() const { return FImage->isNull() ? 0 : FImage->height(); }
+void TJPEGImage::SetWidth(int32_t) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
+void TJPEGImage::SetHeight(int32_t) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
+const QImage& TJPEGImage::Image() const { return *FImage; }
+
+void TJPEGImage::SetCompressionQuality(int32_t Value) { FQuality = std::clamp(Value, 1, 100); }
+
+void TJPEGImage::LoadFromFile(const std::string& FileName) {
+  QFile f(ToQString(FileName));
+  if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  *FImage = DecodePicture(&f, FileName, 0).convertToFormat(QImage::Format_RGB32);
+  FModified = false;
+  Changed();
+}
+
+void TJPEGImage::LoadFromStream(TStream* Stream) {
+  int64_t n = Stream->Size() - Stream->Position();
+  QByteArray ba(static_cast<qsizetype>(std::max<int64_t>(n, 0)), '\0');
+  if (n > 0) Stream->ReadBuffer(ba.data(), n);
+  QBuffer buf(&ba);
+  buf.open(QIODevice::ReadOnly);
+  *FImage = DecodePicture(&buf, "stream", 0).convertToFormat(QImage::Format_RGB32);
+  Changed();
+}
+
+void TJPEGImage::SaveToStream(TStream* Stream) const {
+  if (Empty()) throw EInvalidGraphic("Cannot save an empty JPEG image");
+  QImage img = FGrayscale ? FImage->convertToFormat(QImage::Format_Grayscale8) : *FImage;
+  std::string b = ImageBytes(img, "jpeg", FQuality);
+  Stream->WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
+}
+
+void TJPEGImage::Draw(TCanvas* ACanvas, const TRect& R) const {
+  if (Empty() || !ACanvas) return;
+  ACanvas->DrawImage(R, *FImage, TRect(0, 0, Width(), Height()));
+}
+
+void TJPEGImage::Assign(const TPersistent* Source) {
+  if (auto b = dynamic_cast<const TBitmap*>(Source)) {
+    *FImage = b->Image().convertToFormat(QImage::Format_RGB32);
+    Changed();
+    return;
+  }
+  if (auto j = dynamic_cast<const TJPEGImage*>(Source)) {
+    *FImage = *j->FImage;
+    FQuality = j->FQuality;
+    FGrayscale = j->FGrayscale;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TJPEGImage::AssignTo(TPersistent* Dest) const {
+  if (auto b = dynamic_cast<TBitmap*>(Dest)) {
+    b->Assign(this);
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
+// ---------------------------------------------------------------- TMetafile
+
+TMetafile::TMetafile() : FPicture(std::make_unique<QPicture>()) {}
+TMetafile::~TMetafile() = default;
+
+QPicture& TMetafile::Picture() const { return *FPicture; }
+
+bool TMetafile::Empty() const { return FPicture->isNull() && FSvg.empty(); }
+
+void TMetafile::SetWidth(int32_t Value) {
+  FWidth = std::max(0, Value);
+  Changed();
+}
+void TMetafile::SetHeight(int32_t Value) {
+  FHeight = std::max(0, Value);
+  Changed();
+}
+// 0.01 mm at 96 pixels per inch: one pixel is 2540/96 hundredths of a millimetre.
+int32_t TMetafile::MMWidth() const { return static_cast<int32_t>(std::lround(FWidth * 2540.0 / 96.0)); }
+int32_t TMetafile::MMHeight() const { return static_cast<int32_t>(std::lround(FHeight * 2540.0 / 96.0)); }
+void TMetafile::SetMMWidth(int32_t Value) { SetWidth(static_cast<int32_t>(std::lround(Value * 96.0 / 2540.0))); }
+void TMetafile::SetMMHeight(int32_t Value) { SetHeight(static_cast<int32_t>(std::lround(Value * 96.0 / 2540.0))); }
+
+void TMetafile::Clear() {
+  *FPicture = QPicture();
+  FSvg.clear();
+  FWidth = FHeight = 0;
+  Changed();
+}
+
+std::string TMetafile::SvgText() const {
+  if (FPicture->isNull() && !FSvg.empty()) return FSvg;
+  QByteArray ba;
+  QBuffer buf(&ba);
+  buf.open(QIODevice::WriteOnly);
+  QSvgGenerator gen;
+  gen.setOutputDevice(&buf);
+  int w = std::max(1, FWidth), h = std::max(1, FHeight);
+  gen.setSize(QSize(w, h));
+  gen.setViewBox(QRect(0, 0, w, h));
+  gen.setResolution(96);
+  {
+    QPainter p(&gen);
+    if (!FPicture->isNull()) p.drawPicture(0, 0, *FPicture);
+  }
+  return std::string(ba.constData(), static_cast<size_t>(ba.size()));
+}
+
+void TMetafile::SaveToFile(const std::string& FileName) const { WriteFileAtomically(FileName, SvgText()); }
+
+void TMetafile::SaveToStream(TStream* Stream) const {
+  std::string s = SvgText();
+  Stream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+void TMetafile::LoadFromFile(const std::string& FileName) {
+  QByteArray ba = ReadFileBytes(FileName);
+  QSvgRenderer r(ba);
+  if (!r.isValid()) throw EInvalidGraphic("Cannot read metafile \"" + FileName + "\": not an SVG document");
+  *FPicture = QPicture();
+  FSvg.assign(ba.constData(), static_cast<size_t>(ba.size()));
+  QSize s = r.viewBoxF().isValid() ? r.viewBoxF().size().toSize() : r.defaultSize();
+  FWidth = s.width();
+  FHeight = s.height();
+  Changed();
+}
+
+void TMetafile::LoadFromStream(TStream* Stream) {
+  int64_t n = Stream->Size() - Stream->Position();
+  std::string s(static_cast<size_t>(std::max<int64_t>(n, 0)), '\0');
+  if (n > 0) Stream->ReadBuffer(s.data(), n);
+  QByteArray ba(s.data(), static_cast<qsizetype>(s.size()));
+  QSvgRenderer r(ba);
+  if (!r.isValid()) throw EInvalidGraphic("Cannot read metafile: not an SVG document");
+  *FPicture = QPicture();
+  FSvg = std::move(s);
+  QSize sz = r.viewBoxF().isValid() ? r.viewBoxF().size().toSize() : r.defaultSize();
+  FWidth = sz.width();
+  FHeight = sz.height();
+  Changed();
+}
+
+void TMetafile::Draw(TCanvas* ACanvas, const TRect& R) const {
+  if (Empty() || !ACanvas) return;
+  int w = std::max(1, FWidth), h = std::max(1, FHeight);
+  auto paint = [&](QPainter& p) {
+    p.save();
+    p.translate(R.Left, R.Top);
+    p.scale(static_cast<double>(R.Width()) / w, static_cast<double>(R.Height()) / h);
+    if (!FPicture->isNull()) {
+      p.drawPicture(0, 0, *FPicture);
+    } else {
+      QSvgRenderer r(QByteArray(FSvg.data(), static_cast<qsizetype>(FSvg.size())));
+      r.render(&p, QRectF(0, 0, w, h));
+    }
+    p.restore();
+  };
+  if (ACanvas->Image()) {
+    QPainter p(ACanvas->Image());
+    paint(p);
+  } else if (ACanvas->ActivePainter()) {
+    paint(*ACanvas->ActivePainter());
+  }
+}
+
+void TMetafile::Assign(const TPersistent* Source) {
+  if (auto m = dynamic_cast<const TMetafile*>(Source)) {
+    *FPicture = *m->FPicture;
+    FSvg = m->FSvg;
+    FWidth = m->FWidth;
+    FHeight = m->FHeight;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TMetafileCanvas::TMetafileCanvas(TMetafile* AMetafile, TCanvas* /*ReferenceDevice*/)
+    : FMetafile(AMetafile), FRecording(std::make_unique<QPicture>()) {
+  if (!AMetafile) throw EInvalidGraphicOperation("TMetafileCanvas needs a metafile");
+  FRecPainter = std::make_unique<QPainter>(FRecording.get());
+  SetDevice(FRecording.get(), FRecPainter.get());
+}
+
+TMetafileCanvas::~TMetafileCanvas() {
+  ClearTarget();
+  FRecPainter->end();
+  if (FMetafile->FWidth <= 0 || FMetafile->FHeight <= 0) {
+    QRect b = FRecording->boundingRect();
+    if (FMetafile->FWidth <= 0) FMetafile->FWidth = std::max(0, b.right() + 1);
+    if (FMetafile->FHeight <= 0) FMetafile->FHeight = std::max(0, b.bottom() + 1);
+  }
+  *FMetafile->FPicture = *FRecording;
+  FMetafile->FSvg.clear();
+  if (FMetafile->OnChange) FMetafile->OnChange(FMetafile);
+}
+
+// ---------------------------------------------------------------- TPicture
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::SetGraphic(const TGraphic* Value) {
+  if (!Value) {
+    FGraphic.reset();
+  } else {
+    std::unique_ptr<TGraphic> g;
+    if (dynamic_cast<const TBitmap*>(Value))
+      g = std::make_unique<TBitmap>();
+    else if (dynamic_cast<const TJPEGImage*>(Value))
+      g = std::make_unique<TJPEGImage>();
+    else if (dynamic_cast<const TMetafile*>(Value))
+      g = std::make_unique<TMetafile>();
+    else
+      throw EInvalidGraphic("Unknown picture class " + Value->ClassName());
+    g->Assign(Value);
+    FGraphic = std::move(g);
+  }
+  if (OnChange) OnChange(this);
+}
+
+TBitmap* TPicture::Bitmap() {
+  if (auto b = dynamic_cast<TBitmap*>(FGraphic.get())) return b;
+  auto b = std::make_unique<TBitmap>();
+  if (FGraphic) b->Assign(FGraphic.get());
+  FGraphic = std::move(b);
+  return static_cast<TBitmap*>(FGraphic.get());
+}
+
+void TPicture::LoadFromFile(const std::string& FileName) {
+  std::string ext = Extension(FileName);
+  std::unique_ptr<TGraphic> g;
+  if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jfif")
+    g = std::make_unique<TJPEGImage>();
+  else if (ext == ".svg" || ext == ".emf" || ext == ".wmf")
+    g = std::make_unique<TMetafile>();
+  else if (ext == ".bmp" || ext == ".dib" || ext == ".png")
+    g = std::make_unique<TBitmap>();
+  else
+    throw EInvalidGraphic("Unknown picture file extension (" + ext + ")");
+  g->LoadFromFile(FileName);
+  FGraphic = std::move(g);
+  if (OnChange) OnChange(this);
+}
+
+void TPicture::SaveToFile(const std::string& FileName) const {
+  if (!FGraphic) throw EInvalidGraphic("Cannot save an empty picture");
+  FGraphic->SaveToFile(FileName);
+}
+
+void TPicture::Assign(const TPersistent* Source) {
+  if (auto p = dynamic_cast<const TPicture*>(Source)) {
+    SetGraphic(p->Graphic());
+    return;
+  }
+  if (auto g = dynamic_cast<const TGraphic*>(Source)) {
+    SetGraphic(g);
+    return;
+  }
+  if (!Source) {
+    SetGraphic(nullptr);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+}  // namespace qyr

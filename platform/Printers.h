@@ -1,0 +1,95 @@
+// The printer.  Output goes to a system printer when one is installed and no output file
+// is set; otherwise to a PDF file at printer resolution.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+
+class QPrinter;
+
+namespace qyr {
+
+QYR_DECLARE_EXCEPTION(EPrinter, Exception);
+
+enum class TPrinterOrientation { poPortrait, poLandscape };
+
+class TPrinter : public TObject {
+ public:
+  TPrinter();
+  ~TPrinter() override;
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  // Starts a document; the canvas draws on page 1.  Raises EPrinter when a document is
+  // already open or the output cannot be started.
+  void BeginDoc();
+  // Finishes the document.  A PDF file is written to a temporary file and renamed over
+  // OutputFileName only when the document is complete.
+  void EndDoc();
+  void NewPage();
+  // Drops the document: nothing is printed, no file is left.
+  void Abort();
+  bool Printing() const { return FPrinting; }
+  bool Aborted() const { return FAborted; }
+  int32_t PageNumber() const { return FPageNumber; }
+
+  // The canvas of the printer.  It is the same object for the life of the printer, so
+  // drawing code can recognise printer output by comparing canvases.
+  TCanvas* Canvas() const { return FCanvas.get(); }
+
+  // Printable area in device pixels.
+  int32_t PageWidth() const;
+  int32_t PageHeight() const;
+  TPrinterOrientation Orientation() const;
+  void SetOrientation(TPrinterOrientation Value);
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Value) { FTitle = Value; }
+  int32_t Copies() const;
+  void SetCopies(int32_t Value);
+
+  // Device resolution and paper geometry in device pixels.
+  int32_t PixelsPerInchX() const;
+  int32_t PixelsPerInchY() const;
+  int32_t PhysicalWidth() const;
+  int32_t PhysicalHeight() const;
+  int32_t PhysicalOffsetX() const;
+  int32_t PhysicalOffsetY() const;
+
+  // Installed printers, and the one used (-1: the default printer).
+  const TStringList& Printers();
+  int32_t PrinterIndex() const { return FPrinterIndex; }
+  void SetPrinterIndex(int32_t Value);
+  // True when output goes to a PDF file.
+  bool PrintsToFile() const;
+  // The PDF file written when no system printer is used (default: "qyr-print.pdf" in
+  // the temporary folder).  Setting a name sends output to that file even when system
+  // printers exist; an empty name returns to the default.
+  const std::string& OutputFileName() const { return FOutputFileName; }
+  void SetOutputFileName(const std::string& Value);
+
+  QPrinter* QtPrinter() const { return FPrinter.get(); }
+
+ private:
+  void CheckNotPrinting(const char* What) const;
+  void Configure();
+  std::unique_ptr<QPrinter> FPrinter;
+  std::unique_ptr<QPainter> FPainter;
+  std::unique_ptr<TCanvas> FCanvas;
+  std::unique_ptr<TStringList> FPrinters;
+  std::string FTitle;
+  std::string FOutputFileName;
+  bool FExplicitFile = false;
+  std::string FTempFile;
+  int32_t FPrinterIndex = -1;
+  bool FPrinting = false;
+  bool FAborted = false;
+  int32_t FPageNumber = 0;
+};
+
+TPrinter* Printer();
+
+}  // namespace qyr

@@ -1,0 +1,456 @@
+// TMatrix: decompositions, inversion, norms, balancing, products and distance matrices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "math/QYR_matrix.h"
+#include "math/QYR_vector.h"
+
+using namespace qyr;
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+std::unique_ptr<TMatrix> M(const Rows& rows) {
+  auto m = std::make_unique<TMatrix>(nullptr);
+  const int nr = static_cast<int>(rows.size());
+  const int nc = nr ? static_cast<int>(rows[0].size()) : 0;
+  m->Resize(nc, nr);
+  for (int r = 1; r <= nr; ++r)
+    for (int c = 1; c <= nc; ++c) m->SetVal(c, r, rows[r - 1][c - 1]);
+  return m;
+}
+
+// The test inputs; tests/data/math/matrix_reference.py builds the same doubles.
+Rows Rnd(int n) {
+  Rows a(n, std::vector<double>(n));
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) a[i - 1][j - 1] = ((i * 37 + j * 91 + i * j * 13) % 17 - 8) / 4.0;
+  return a;
+}
+Rows Hilb(int n) {
+  Rows a(n, std::vector<double>(n));
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) a[i - 1][j - 1] = 1.0 / (i + j - 1);
+  return a;
+}
+
+// Reference values computed with mpmath at 50 digits (tests/data/math/matrix_reference.py).
+const double kRnd6Det = 101.954345703125;
+const double kRnd6Sv[] = {5.2979332988748221939, 4.6055364112293166192, 2.3855826502628563031,
+                          1.9116134286403088789, 1.595587413128886284,  5.7425382087182410112e-1};
+const double kRnd6Inv[6][6] = {
+    {9.4117647058823529412e-1, 0, 0, 0, -7.0588235294117647059e-1, -2.3529411764705882353e-1},
+    {0, 0, 2.3529411764705882353e-1, -2.3529411764705882353e-1, -2.3529411764705882353e-1, 2.3529411764705882353e-1},
+    {2.3529411764705882353e-1, -2.3529411764705882353e-1, -2.3529411764705882353e-1, 2.3529411764705882353e-1, 0, 0},
+    {0, 2.3529411764705882353e-1, -2.3529411764705882353e-1, 0, -2.3529411764705882353e-1, 2.3529411764705882353e-1},
+    {9.8823529411764705882e-1, 2.3529411764705882353e-1, 2.3529411764705882353e-1, 2.3529411764705882353e-1,
+     -6.5882352941176470588e-1, -2.3529411764705882353e-1},
+    {2.3529411764705882353e-1, -2.3529411764705882353e-1, 0, -2.3529411764705882353e-1, 2.3529411764705882353e-1, 0}};
+const double kHilb6Det = 5.3672998869450316267e-18;
+const double kHilb6Sv[] = {1.6188998589243390827,    2.4236087057520955218e-1, 1.6321521319875826445e-2,
+                           6.1574835418264524194e-4, 1.2570757122637028928e-5, 1.0827994844811010423e-7};
+const double kHilb6Inv[6][6] = {
+    {3.6000000000922799837e+1, -6.3000000002768931085e+2, 3.3600000001927637516e+3, -7.5600000005108871526e+3,
+     7.5600000005714757668e+3, -2.7720000002274368454e+3},
+    {-6.3000000002768931085e+2, 1.4700000000827441382e+4, -8.8200000005746450016e+4, 2.1168000001520544155e+5,
+     -2.2050000001698906715e+5, 8.3160000006755439528e+4},
+    {3.3600000001927637516e+3, -8.8200000005746450016e+4, 5.6448000003985124894e+5, -1.4112000001053485007e+6,
+     1.5120000001176258275e+6, -5.821200000467480426e+5},
+    {-7.5600000005108871526e+3, 2.1168000001520544155e+5, -1.4112000001053485007e+6, 3.6288000002783170518e+6,
+     -3.9690000003106111139e+6, 1.5523200001234039525e+6},
+    {7.5600000005714757668e+3, -2.2050000001698906715e+5, 1.5120000001176258275e+6, -3.9690000003106111139e+6,
+     4.4100000003465395541e+6, -1.7463600001376443251e+6},
+    {-2.7720000002274368454e+3, 8.3160000006755439528e+4, -5.821200000467480426e+5, 1.5523200001234039525e+6,
+     -1.7463600001376443251e+6, 6.9854400005466173949e+5}};
+const double kSpd5[5][5] = {{13.4375, 1.1875, -0.75, -0.5625, -7.8125},
+                            {1.1875, 10.625, 3.6875, -5.6875, -1.25},
+                            {-0.75, 3.6875, 13.125, -4.4375, 0.0},
+                            {-0.5625, -5.6875, -4.4375, 11.375, 1.25},
+                            {-7.8125, -1.25, 0.0, 1.25, 12.8125}};
+const double kSpd5Chol[5][5] = {
+    {3.6657195746537950363, 0, 0, 0, 0},
+    {3.2394731124847491018e-1, 3.2434639106262433826, 0, 0, 0},
+    {-2.0459830184114204854e-1, 1.1573364690352505126, 3.4269099539271147242, 0, 0},
+    {-1.534487263808565364e-1, -1.7382005328327769256, -7.170344464048305955e-1, 2.7957063505849217727, 0},
+    {-2.1312323108452296722, -1.7252944342080517592e-1, -6.8975227815303886008e-2, 2.0517774743526885247e-1,
+     2.8624686790019948559}};
+const double kBigSv[] = {5.8068435744150654809e+200, 4.5372229828102404504e+200, 2.7738376496350695073e+200};
+
+std::vector<double> SingularValues(TMatrix* a) {
+  const int n = a->NrOfColumns();
+  TMatrix A(nullptr), V(nullptr);
+  A.Assign(a);
+  V.Resize(n, n);
+  TVector W(nullptr);
+  W.Resize(n);
+  EXPECT_TRUE(SingValDecompose(&A, &V, &W));
+  std::vector<double> s;
+  for (int i = 1; i <= n; ++i) s.push_back(W.GetVal(i));
+  std::sort(s.rbegin(), s.rend());
+  return s;
+}
+
+}  // namespace
+
+// Table: for each input, determinant, singular values and inverse against the references.
+TEST(MatrixLinalg, ReferenceValuesRandomAndIllConditioned) {
+  struct Case {
+    const char* name;
+    Rows a;
+    double det;
+    const double* sv;
+    const double (*inv)[6];
+    double relTol;
+  } cases[] = {{"rnd6", Rnd(6), kRnd6Det, kRnd6Sv, kRnd6Inv, 1e-13}, {"hilb6", Hilb(6), kHilb6Det, kHilb6Sv, kHilb6Inv, 1e-7}};
+  for (auto& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    auto m = M(cs.a);
+    EXPECT_NEAR(m->Determinant(), cs.det, std::fabs(cs.det) * cs.relTol);
+    auto sv = SingularValues(m.get());
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(sv[i], cs.sv[i], cs.sv[0] * 1e-14 + cs.sv[i] * 1e-12) << i;
+    EXPECT_NEAR(m->Norm(TNormType::ntSpectral), cs.sv[0], cs.sv[0] * 1e-14);
+    ASSERT_TRUE(m->Invert());
+    double scale = 0;
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) scale = std::max(scale, std::fabs(cs.inv[i][j]));
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) EXPECT_NEAR(m->GetVal(j + 1, i + 1), cs.inv[i][j], scale * cs.relTol) << i << "," << j;
+  }
+}
+
+TEST(MatrixLinalg, CholeskyAgainstReference) {
+  TMatrix a(nullptr);
+  a.Resize(5, 5);
+  for (int r = 1; r <= 5; ++r)
+    for (int c = 1; c <= 5; ++c) a.SetVal(c, r, kSpd5[r - 1][c - 1]);
+  TMatrix l(nullptr);
+  TMatrix* pl = &l;
+  ASSERT_TRUE(a.CholeskyDecomp(pl));
+  for (int r = 1; r <= 5; ++r)
+    for (int c = 1; c <= 5; ++c) EXPECT_NEAR(l.GetVal(c, r), kSpd5Chol[r - 1][c - 1], 1e-14) << r << "," << c;
+  // The matrix keeps its lower triangle; its upper triangle holds the transposed factor.
+  EXPECT_EQ(a.GetVal(1, 5), kSpd5[4][0]);
+  EXPECT_NEAR(a.GetVal(5, 1), kSpd5Chol[4][0], 1e-14);
+}
+
+TEST(MatrixLinalg, CholeskySmallCases) {
+  auto a = M({{4, 2}, {2, 3}});
+  TMatrix l(nullptr);
+  TMatrix* pl = &l;
+  EXPECT_TRUE(a->CholeskyDecomp(pl));
+  EXPECT_DOUBLE_EQ(l.GetVal(1, 1), 2);
+  EXPECT_DOUBLE_EQ(l.GetVal(1, 2), 1);
+  EXPECT_DOUBLE_EQ(l.GetVal(2, 2), std::sqrt(2.0));
+  EXPECT_EQ(l.GetVal(2, 1), 0);
+  auto b = M({{1, 2}, {2, 1}});
+  TMatrix l2(nullptr);
+  pl = &l2;
+  EXPECT_FALSE(b->CholeskyDecomp(pl));
+  EXPECT_EQ(l2.GetVal(1, 1), 1);
+  EXPECT_EQ(l2.GetVal(1, 2), 2);
+  EXPECT_EQ(l2.GetVal(2, 2), 0);
+  auto wide = M({{1, 2, 3}, {4, 5, 6}});
+  EXPECT_FALSE(wide->CholeskyDecomp(pl));
+}
+
+TEST(MatrixLinalg, DeterminantEdgeCases) {
+  EXPECT_DOUBLE_EQ(M({{1, 2}, {3, 4}})->Determinant(), -2);
+  EXPECT_EQ(M({{1, 2}, {2, 4}})->Determinant(), 0);
+  EXPECT_EQ(M({{1, 2, 3}, {4, 5, 6}})->Determinant(), 0);
+}
+
+// L U equals the input with its rows permuted, for a matrix large enough to use the
+// blocked elimination.
+TEST(MatrixLinalg, LUIsRowPermutationOfInput) {
+  const int n = 131;
+  TMatrix a(nullptr);
+  a.Resize(n, n);
+  a.FillRandomUniform(-1, 1);
+  TMatrix L(nullptr), U(nullptr);
+  TMatrix* pl = &L;
+  TMatrix* pu = &U;
+  ASSERT_TRUE(a.LUdecomposition(pl, pu));
+  TMatrix P(nullptr);
+  ASSERT_TRUE(L.Multiply(&U, &P));
+  for (int c = 1; c <= n; ++c)
+    for (int r = c + 1; r <= n; ++r) ASSERT_EQ(U.GetVal(c, r), 0.0);
+  for (int i = 1; i <= n; ++i) ASSERT_EQ(L.GetVal(i, i), 1.0);
+  // Every row of L U matches exactly one row of the input, each input row used once.
+  std::vector<bool> used(n + 1, false);
+  for (int r = 1; r <= n; ++r) {
+    int match = 0;
+    for (int s = 1; s <= n && !match; ++s) {
+      if (used[s]) continue;
+      bool same = true;
+      for (int c = 1; c <= n && same; ++c) same = std::fabs(P.GetVal(c, r) - a.GetVal(c, s)) < 1e-12;
+      if (same) match = s;
+    }
+    ASSERT_NE(match, 0) << "row " << r;
+    used[match] = true;
+  }
+  // The determinant agrees with the product of U's diagonal up to the parity.
+  double d = 1;
+  for (int i = 1; i <= n; ++i) d *= U.GetVal(i, i);
+  EXPECT_NEAR(std::fabs(a.Determinant()), std::fabs(d), std::fabs(d) * 1e-12);
+}
+
+TEST(MatrixLinalg, LUFailures) {
+  TMatrix L(nullptr), U(nullptr);
+  TMatrix* pl = &L;
+  TMatrix* pu = &U;
+  TMatrix* none = nullptr;
+  auto z = M({{1, 2}, {0, 0}});
+  EXPECT_FALSE(z->LUdecomposition(pl, pu));
+  EXPECT_EQ(L.GetVal(1, 1), 0);  // stays zero
+  EXPECT_EQ(U.GetVal(2, 1), 2);  // holds the copy
+  EXPECT_FALSE(z->LUdecomposition(pl, none));
+  EXPECT_FALSE(M({{1, 2, 3}})->LUdecomposition(pl, pu));
+}
+
+TEST(MatrixLinalg, InvertSmallAndFailures) {
+  auto m = M({{4, 7}, {2, 6}});
+  ASSERT_TRUE(m->Invert());
+  EXPECT_NEAR(m->GetVal(1, 1), 0.6, 1e-15);
+  EXPECT_NEAR(m->GetVal(2, 1), -0.7, 1e-15);
+  EXPECT_NEAR(m->GetVal(1, 2), -0.2, 1e-15);
+  EXPECT_NEAR(m->GetVal(2, 2), 0.4, 1e-15);
+  // A failing inversion leaves the matrix unchanged: a zero row, and a singular matrix
+  // whose pivot falls below 1e-100.
+  for (const Rows& rows : {Rows{{1, 2}, {0, 0}}, Rows{{1, 2}, {2, 4}}}) {
+    auto s = M(rows);
+    int changes = 0;
+    s->OnChange = [&](TObject*) { ++changes; };
+    EXPECT_FALSE(s->Invert());
+    EXPECT_EQ(changes, 1);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (std::size_t c = 0; c < rows[r].size(); ++c) EXPECT_EQ(s->GetVal(c + 1, r + 1), rows[r][c]);
+  }
+  EXPECT_FALSE(M({{1, 2, 3}, {4, 5, 6}})->Invert());
+}
+
+TEST(MatrixLinalg, InvertLargeGivesIdentity) {
+  const int n = 97;
+  TMatrix a(nullptr), b(nullptr), p(nullptr);
+  a.Resize(n, n);
+  a.FillRandomUniform(-1, 1);
+  b.Assign(&a);
+  ASSERT_TRUE(b.Invert());
+  ASSERT_TRUE(a.Multiply(&b, &p));
+  for (int c = 1; c <= n; ++c)
+    for (int r = 1; r <= n; ++r) ASSERT_NEAR(p.GetVal(c, r), c == r ? 1.0 : 0.0, 1e-10);
+}
+
+TEST(MatrixLinalg, InvertAbortLeavesMatrixUnchanged) {
+  TMatrix a(nullptr);
+  a.Resize(20, 20);
+  a.FillRandomUniform(-1, 1);
+  TMatrix keep(nullptr);
+  keep.Assign(&a);
+  static int calls;
+  calls = 0;
+  MathFeedBackProc = [](double) {
+    if (++calls == 5) AbortMathProc = true;
+  };
+  EXPECT_FALSE(a.Invert());
+  MathFeedBackProc = nullptr;
+  AbortMathProc = false;
+  EXPECT_EQ(a.CRCofData(), keep.CRCofData());
+}
+
+TEST(MatrixLinalg, Norms) {
+  auto d = M({{3, 0}, {0, 4}});
+  EXPECT_DOUBLE_EQ(d->Norm(TNormType::ntFrobenius), 5);
+  EXPECT_DOUBLE_EQ(d->Norm(TNormType::ntSpectral), 4);
+  auto m = M({{1, -2}, {3, 4}});
+  EXPECT_EQ(m->Norm(TNormType::ntColwise), 6);
+  EXPECT_EQ(m->Norm(TNormType::ntRowwise), 7);
+  // A wide matrix: the spectral norm of its transpose.
+  auto w = M({{3, 0, 0}, {0, 4, 0}});
+  EXPECT_NEAR(w->Norm(TNormType::ntSpectral), 4, 1e-15);
+}
+
+TEST(MatrixLinalg, SpectralNormAbortRaises) {
+  auto m = M(Rnd(6));
+  MathFeedBackProc = [](double) { AbortMathProc = true; };
+  try {
+    m->Norm(TNormType::ntSpectral);
+    ADD_FAILURE();
+  } catch (const EQYRMatrixError& e) {
+    EXPECT_EQ(e.Message(), "near singular covariance matrix");
+  }
+  MathFeedBackProc = nullptr;
+  AbortMathProc = false;
+}
+
+TEST(MatrixLinalg, SvdTicksAndHugeEntries) {
+  TMatrix a(nullptr);
+  a.Resize(3, 5);
+  for (int i = 1; i <= 5; ++i)
+    for (int j = 1; j <= 3; ++j) a.SetVal(j, i, 1e200 * ((i * 3 + j * 5) % 7 - 3));
+  const double before = ProcStat;
+  auto sv = SingularValues(&a);
+  EXPECT_EQ(ProcStat - before, 12);  // four passes over three columns
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(std::isfinite(sv[i]));
+    EXPECT_NEAR(sv[i] / kBigSv[i], 1.0, 1e-13);
+  }
+}
+
+TEST(MatrixLinalg, SvdReconstructsInput) {
+  TMatrix a(nullptr);
+  a.Resize(7, 11);
+  a.FillRandomUniform(-3, 3);
+  TMatrix U(nullptr), V(nullptr);
+  U.Assign(&a);
+  V.Resize(7, 7);
+  TVector W(nullptr);
+  W.Resize(7);
+  ASSERT_TRUE(SingValDecompose(&U, &V, &W));
+  for (int c = 1; c <= 7; ++c)
+    for (int r = 1; r <= 11; ++r) {
+      double s = 0;
+      for (int k = 1; k <= 7; ++k) s += U.GetVal(k, r) * W.GetVal(k) * V.GetVal(k, c);
+      ASSERT_NEAR(s, a.GetVal(c, r), 1e-12);
+    }
+  for (int k = 1; k <= 7; ++k) EXPECT_GE(W.GetVal(k), 0);
+}
+
+TEST(MatrixLinalg, BalanceKeepsZeroOffDiagonalRowsFinite) {
+  EXPECT_FALSE(M({{1, 2, 3}})->Balance());
+  auto d = M({{2, 0}, {0, 3}});
+  EXPECT_TRUE(d->Balance());
+  EXPECT_EQ(d->GetVal(1, 1), 2);
+  // Row 1 has no off-diagonal part while its column has.
+  auto m = M({{1, 0, 0}, {5, 2, 0}, {7, 1, 3}});
+  EXPECT_TRUE(m->Balance());
+  for (int c = 1; c <= 3; ++c)
+    for (int r = 1; r <= 3; ++r) EXPECT_TRUE(std::isfinite(m->GetVal(c, r)));
+  auto g = M({{1, 100}, {0.01, 1}});
+  EXPECT_TRUE(g->Balance());
+  EXPECT_NEAR(g->GetVal(2, 1), 1, 1e-12);
+  EXPECT_NEAR(g->GetVal(1, 2), 1, 1e-12);
+}
+
+TEST(MatrixLinalg, ProductsAgainstNaive) {
+  TMatrix a(nullptr), b(nullptr), r(nullptr);
+  a.Resize(37, 23);  // 23 rows, 37 columns
+  b.Resize(19, 37);
+  a.FillRandomUniform(-1, 1);
+  b.FillRandomUniform(-1, 1);
+  ASSERT_TRUE(a.Multiply(&b, &r));
+  ASSERT_EQ(r.NrOfColumns(), 19);
+  ASSERT_EQ(r.NrOfRows(), 23);
+  for (int j = 1; j <= 19; ++j)
+    for (int i = 1; i <= 23; ++i) {
+      double s = 0;
+      for (int k = 1; k <= 37; ++k) s += a.GetVal(k, i) * b.GetVal(j, k);
+      ASSERT_NEAR(r.GetVal(j, i), s, 1e-13);
+    }
+  TMatrix bt(nullptr), r2(nullptr);
+  bt.Assign(&b);
+  bt.Transpose();
+  ASSERT_TRUE(a.MultiplyTransposed(&bt, &r2));
+  for (int j = 1; j <= 19; ++j)
+    for (int i = 1; i <= 23; ++i) ASSERT_NEAR(r2.GetVal(j, i), r.GetVal(j, i), 1e-13);
+  TMatrix at(nullptr), r3(nullptr);
+  at.Assign(&a);
+  at.Transpose();
+  ASSERT_TRUE(at.TransposeAndMultiply(&b, &r3));
+  for (int j = 1; j <= 19; ++j)
+    for (int i = 1; i <= 23; ++i) ASSERT_NEAR(r3.GetVal(j, i), r.GetVal(j, i), 1e-13);
+}
+
+TEST(MatrixLinalg, ProductShapeErrorsAndNotifications) {
+  auto a = M({{1, 2}, {3, 4}});
+  auto b = M({{1, 2, 3}});
+  TMatrix res(nullptr);
+  res.Resize(5, 5);
+  EXPECT_FALSE(a->Multiply(b.get(), &res));
+  EXPECT_EQ(res.NrOfColumns(), 5);
+  EXPECT_FALSE(a->Multiply(static_cast<TMatrix*>(nullptr), &res));
+  int resChanges = 0, selfChanges = 0;
+  res.OnChange = [&](TObject*) { ++resChanges; };
+  a->OnChange = [&](TObject*) { ++selfChanges; };
+  auto c = M({{1}, {1}});
+  ASSERT_TRUE(a->Multiply(c.get(), &res));
+  EXPECT_EQ(res.GetVal(1, 1), 3);
+  EXPECT_EQ(res.GetVal(1, 2), 7);
+  EXPECT_EQ(resChanges, 1 + 2);  // resize, one per element
+  EXPECT_EQ(selfChanges, 1);
+  TVector vb(nullptr), vr(nullptr);
+  vb.Resize(2);
+  vb.Fill(1);
+  ASSERT_TRUE(a->Multiply(&vb, &vr));
+  EXPECT_EQ(vr.GetVal(2), 7);
+  ASSERT_TRUE(a->TransposeAndMultiply(&vb, &vr));
+  EXPECT_EQ(vr.GetVal(1), 4);
+  EXPECT_EQ(vr.GetVal(2), 6);
+  TMatrix e(nullptr);
+  ASSERT_TRUE(a->EMult(a.get(), &e));
+  EXPECT_EQ(e.GetVal(2, 2), 16);
+  TMatrix sq(nullptr);
+  ASSERT_TRUE(a->Square(&sq, 2));
+  EXPECT_EQ(sq.GetVal(1, 2), (1 * 2 + 3 * 4) / 2.0);
+  EXPECT_EQ(sq.GetVal(2, 2), (4 + 16) / 2.0);
+  EXPECT_TRUE(a->Add(a.get()));
+  EXPECT_EQ(a->GetVal(2, 2), 8);
+  EXPECT_TRUE(a->Subtract(c.get()) == false);
+  a->SMult(0.5);
+  a->SAdd(1);
+  EXPECT_EQ(a->GetVal(2, 2), 5);
+}
+
+TEST(MatrixDistance, ModesTable) {
+  struct Case {
+    Rows rows;
+    TDistMode mode;
+    double expect;
+  } cases[] = {
+      {{{1, 2}, {1, 2}}, TDistMode::dmJaccard, 1},     {{{1, 2}, {1, 2}}, TDistMode::dmDice, 1},
+      {{{1, 2}, {1, 2}}, TDistMode::dmManhattan, 0},   {{{1, 2}, {1, 2}}, TDistMode::dmEuclid, 0},
+      {{{0, 3}, {4, 0}}, TDistMode::dmManhattan, 7},   {{{0, 3}, {4, 0}}, TDistMode::dmEuclid, 5},
+      {{{0, 3}, {4, 0}}, TDistMode::dmEuclidSqr, 25},  {{{0, 3}, {4, 0}}, TDistMode::dmJaccard, 0},
+      {{{0, 3}, {4, 0}}, TDistMode::dmDice, 0},        {{{0, 3}, {4, 0}}, TDistMode::dmUserDef, 0},
+      {{{1, 1}, {3, 1}}, TDistMode::dmJaccard, 4.0 / 8}, {{{1, 1}, {3, 1}}, TDistMode::dmDice, 8.0 / 12},
+  };
+  for (auto& cs : cases) {
+    auto m = M(cs.rows);
+    EXPECT_DOUBLE_EQ(m->DistanceOfObjects(cs.mode, 1, 2), cs.expect) << static_cast<int>(cs.mode);
+  }
+  EXPECT_EQ(DistModeId[static_cast<int>(TDistMode::dmEuclidSqr)], "squared Euclidean");
+  // Rows outside read as zeros.
+  EXPECT_EQ(M({{3, 4}})->DistanceOfObjects(TDistMode::dmEuclid, 1, 9), 5);
+}
+
+TEST(MatrixDistance, CalcDistMatCodesAndSymmetry) {
+  auto m = M({{0, 0}, {3, 4}, {6, 8}});
+  TMatrix d(nullptr);
+  d.Resize(3, 4);
+  EXPECT_EQ(m->CalcDistMat(TDistMode::dmEuclid, &d), -1);
+  d.Resize(4, 3);
+  EXPECT_EQ(m->CalcDistMat(TDistMode::dmEuclid, &d), -2);
+  d.Resize(4, 4);
+  EXPECT_EQ(m->CalcDistMat(TDistMode::dmEuclid, &d), -2);
+  d.Resize(3, 3);
+  d.Fill(9);
+  for (bool watched : {false, true}) {
+    int changes = 0;
+    d.OnChange = watched ? TNotifyEvent([&](TObject*) { ++changes; }) : TNotifyEvent();
+    EXPECT_EQ(m->CalcDistMat(TDistMode::dmEuclid, &d), 0);
+    EXPECT_EQ(d.GetVal(1, 2), 5);
+    EXPECT_EQ(d.GetVal(3, 1), 10);
+    EXPECT_EQ(d.GetVal(2, 3), 5);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.GetVal(i, i), 0);
+    if (watched) {
+      EXPECT_EQ(changes, 9);
+    }
+  }
+  m->OnCalcDistance = [](TObject*, int r1, int r2, double& dist) { dist = r1 * 10 + r2; };
+  EXPECT_EQ(m->CalcDistMat(TDistMode::dmUserDef, &d), 0);
+  EXPECT_EQ(d.GetVal(3, 2), 23);
+}

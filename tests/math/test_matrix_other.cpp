@@ -1,0 +1,511 @@
+// TMatrix statistics and sorting; TIntMatrix (dense and sparse); TMat3D; TMat4D and its
+// binary file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+
+#include "math/QYR_matrix.h"
+#include "math/QYR_vector.h"
+#include "platform/Classes.h"
+
+using namespace qyr;
+
+namespace {
+std::unique_ptr<TMatrix> Col(std::initializer_list<double> v) {
+  auto m = std::make_unique<TMatrix>(nullptr);
+  m->Resize(1, static_cast<int>(v.size()));
+  int r = 1;
+  for (double x : v) m->SetVal(1, r++, x);
+  return m;
+}
+std::string Bytes(const std::string& f) { return ReadWholeFile(f); }
+}  // namespace
+
+// ---------------------------------------------------------------- statistics
+
+TEST(MatrixStats, MeanVarQuartilesPercentiles) {
+  struct Case {
+    std::initializer_list<double> v;
+    double mean, var;
+  } cases[] = {{{1, 3}, 2, 1}, {{1, 2, 3}, 2, 1}, {{2, 4, 6}, 4, 4}};
+  for (auto& c : cases) {
+    auto m = Col(c.v);
+    double mean, var;
+    m->MeanVar(0, 0, 0, 0, mean, var);
+    EXPECT_DOUBLE_EQ(mean, c.mean);
+    EXPECT_DOUBLE_EQ(var, c.var);
+  }
+  double q1, q2, q3;
+  EXPECT_TRUE(Col({5, 1})->Quartiles(0, 0, 0, 0, q1, q2, q3));
+  EXPECT_EQ(q1, 1);
+  EXPECT_EQ(q2, 3);
+  EXPECT_EQ(q3, 5);
+  EXPECT_TRUE(Col({7})->Quartiles(0, 0, 0, 0, q1, q2, q3));
+  EXPECT_EQ(q1 + q2 + q3, 21);
+  auto p = Col({4, 1, 3, 2});
+  EXPECT_EQ(p->Percentile(100, 0, 0, 0, 0), 4);
+  EXPECT_EQ(p->Percentile(-5, 0, 0, 0, 0), 1);
+  EXPECT_EQ(p->Percentile(50, 0, 0, 0, 0), 3);
+}
+
+TEST(MatrixStats, MinMaxStartsFromLargestDouble) {
+  auto m = Col({-1e300, 2e300});
+  double mn, mx;
+  m->MinMax(0, 0, 0, 0, mn, mx);
+  EXPECT_EQ(mn, -1e300);
+  EXPECT_EQ(mx, 2e300);
+  TMatrix e(nullptr);
+  e.Resize(0, 3);
+  e.MinMax(0, 0, 0, 0, mn, mx);
+  EXPECT_EQ(mn, 1.7976931348623157e308);
+  EXPECT_EQ(mx, -1.7976931348623157e308);
+}
+
+TEST(MatrixStats, HistogramBinsAndLimits) {
+  auto m = Col({0, 9.5, -0.1, 11});
+  TIntVector h(nullptr);
+  int u = 7, o = 7, mc = 7;
+  EXPECT_FALSE(m->Histogram(0, 0, 0, 0, 0, 1000, 1, &h, u, o, mc));
+  EXPECT_EQ(h.NrOfElem(), 1);
+  EXPECT_EQ(u, 7);
+  EXPECT_TRUE(m->Histogram(0, 0, 0, 0, 0, 10, 1, &h, u, o, mc));
+  EXPECT_EQ(h.NrOfElem(), 10);
+  EXPECT_EQ(h.GetVal(1), 1);
+  EXPECT_EQ(h.GetVal(10), 1);
+  EXPECT_EQ(u, 1);
+  EXPECT_EQ(o, 1);
+  EXPECT_EQ(mc, 1);
+}
+
+TEST(MatrixStats, FindInSortedColumnAndBadIndex) {
+  auto m = Col({1, 3, 5, 7});
+  EXPECT_EQ(m->FindInSortedColumn(1, true, 4), 3);
+  EXPECT_EQ(m->FindInSortedColumn(1, true, 5), 3);
+  EXPECT_EQ(m->FindInSortedColumn(1, true, 100), 4);
+  EXPECT_THROW(m->FindInSortedColumn(2, true, 4), EQYRMatrixError);
+  EXPECT_THROW(m->FindInSortedColumn(0, true, 4), EQYRMatrixError);
+}
+
+TEST(MatrixStats, GeometricHarmonicCorrelate) {
+  auto m = Col({1, 0, 4});
+  EXPECT_EQ(m->GeometricMean(0, 0, 0, 0), 0);
+  m->SetVal(1, 2, 2);
+  EXPECT_NEAR(m->GeometricMean(0, 0, 0, 0), 2, 1e-15);
+  EXPECT_NEAR(m->HarmonicMean(0, 0, 0, 0), 3 / (1 + 0.5 + 0.25), 1e-15);
+  m->SetVal(1, 2, -2);
+  m->SetName("G");
+  try {
+    m->GeometricMean(0, 0, 0, 0);
+    FAIL();
+  } catch (const EQYRMatrixError& e) {
+    EXPECT_EQ(e.Message(), "Component \"G\": negative argument passed to GeometricMean");
+  }
+  EXPECT_THROW(m->HarmonicMean(0, 0, 0, 0), EQYRMatrixError);
+  auto a = Col({1, 2}), b = Col({1, 2, 3});
+  EXPECT_THROW(a->Correlate(b.get()), EQYRMatrixError);
+  EXPECT_EQ(a->Correlate(a.get()), 0);  // two elements
+  auto c = Col({1, 2, 3}), d = Col({2, 4, 7});
+  EXPECT_NEAR(c->Correlate(d.get()), 0.99339926779878, 1e-12);
+}
+
+TEST(MatrixStats, SortRowsWithOutsideKeyAndExchangeReports) {
+  TMatrix m(nullptr);
+  m.Resize(3, 4);
+  const double key[] = {4, 2, 3, 1};
+  for (int r = 1; r <= 4; ++r) {
+    m.SetVal(1, r, key[r - 1]);
+    m.SetVal(2, r, key[r - 1] * 10);
+    m.SetVal(3, r, key[r - 1] * 100);
+  }
+  int exchanges = 0, changes = 0;
+  m.OnSortExchange = [&](TObject*, uint8_t what, int, int, int first, int last) {
+    EXPECT_EQ(what, 2);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 3);
+    ++exchanges;
+  };
+  m.OnChange = [&](TObject*) { ++changes; };
+  m.SortRows(1, true, 2, 1, 3, 4);  // the sort column lies outside the block
+  for (int r = 1; r <= 4; ++r) {
+    EXPECT_EQ(m.GetVal(1, r), r);
+    EXPECT_EQ(m.GetVal(2, r), r * 10);
+    EXPECT_EQ(m.GetVal(3, r), r * 100);
+  }
+  EXPECT_GT(exchanges, 0);
+  EXPECT_EQ(changes, 1);
+  m.SortRows(1, true, 1, 2, 3, 2);  // one row: nothing
+  EXPECT_EQ(changes, 1);
+  EXPECT_THROW(m.SortRows(4, true, 0, 0, 0, 0), EQYRMatrixError);
+  EXPECT_THROW(m.SortCols(0, true, 0, 0, 0, 0), EQYRMatrixError);
+  m.OnSortExchange = nullptr;
+  m.SortCols(1, false, 0, 0, 0, 0);
+  EXPECT_EQ(m.GetVal(1, 1), 100);
+}
+
+TEST(MatrixStats, EdgeVectorStandardizeCenter) {
+  TMatrix m(nullptr);
+  m.Resize(2, 3);
+  for (int r = 1; r <= 3; ++r) {
+    m.SetVal(1, r, r);
+    m.SetVal(2, r, 2 * r);
+  }
+  TVector v(nullptr);
+  TVector* pv = &v;
+  m.EdgeVector(TOrientation::orHoriz, TEdgeOp::eopMean, pv);
+  EXPECT_EQ(v.NrOfElem(), 2);
+  EXPECT_EQ(v.GetVal(1), 2);
+  EXPECT_EQ(v.GetVal(2), 4);
+  m.EdgeVector(TOrientation::orVert, TEdgeOp::eopMax, pv);
+  EXPECT_EQ(v.GetVal(3), 6);
+  TVector means(nullptr), sds(nullptr);
+  means.Resize(2);
+  sds.Resize(2);
+  m.StandardizeColumns(&means, &sds);
+  EXPECT_EQ(means.GetVal(2), 4);
+  EXPECT_EQ(sds.GetVal(2), 2);
+  EXPECT_EQ(m.GetVal(2, 1), -1);
+  m.MeanCenterRows(&means);
+  EXPECT_EQ(means.NrOfElem(), 3);
+}
+
+// ---------------------------------------------------------------- TIntMatrix
+
+TEST(IntMatrix, SparseInsertionBoxAndSize) {
+  std::unique_ptr<TIntMatrix> s(TIntMatrix::CreateSparse(nullptr, 0));
+  EXPECT_TRUE(s->IsSparse());
+  EXPECT_EQ(s->NrOfColumns(), 0);
+  EXPECT_EQ(s->GetVal(1, 1), 0);
+  s->SetVal(3, 7, 5);
+  EXPECT_EQ(s->NrOfColumns(), 3);
+  EXPECT_EQ(s->NrOfRows(), 7);
+  s->SetVal(1, 2, 4);
+  EXPECT_EQ(s->NrOfColumns(), 3);
+  EXPECT_EQ(s->NrOfRows(), 7);
+  EXPECT_EQ(s->SparseElem(1).colidx, 1);
+  EXPECT_EQ(s->GetVal(2, 2), 0);
+  s->SetVal(3, 7, 0);
+  EXPECT_EQ(s->SparseNumElem(), 2);
+  // A logical size set by Resize is not shrunk by a later insertion.
+  s->Resize(10, 10);
+  s->SetVal(1, 1, 9);
+  EXPECT_EQ(s->NrOfColumns(), 10);
+  EXPECT_EQ(s->NrOfRows(), 10);
+}
+
+TEST(IntMatrix, SparseResizeTransposeTrace) {
+  std::unique_ptr<TIntMatrix> s(TIntMatrix::CreateSparse(nullptr, 2));
+  s->SetVal(1, 1, 1);
+  s->SetVal(3, 2, 2);
+  s->SetVal(2, 12, 3);
+  EXPECT_FALSE(s->Resize(2, 10));
+  EXPECT_EQ(s->SparseNumElem(), 1);
+  EXPECT_EQ(s->GetVal(1, 1), 1);
+  std::unique_ptr<TIntMatrix> t(TIntMatrix::CreateSparse(nullptr, 1));
+  t->SetVal(2, 5, 8);
+  t->SetVal(1, 1, 1);
+  t->SetVal(2, 1, 2);
+  ASSERT_TRUE(t->Transpose());
+  EXPECT_EQ(t->NrOfColumns(), 5);
+  EXPECT_EQ(t->NrOfRows(), 2);
+  EXPECT_EQ(t->GetVal(5, 2), 8);
+  EXPECT_EQ(t->GetVal(1, 2), 2);
+  for (int i = 2; i <= t->SparseNumElem(); ++i) {
+    auto a = t->SparseElem(i - 1), b = t->SparseElem(i);
+    EXPECT_TRUE(a.colidx < b.colidx || (a.colidx == b.colidx && a.rowidx < b.rowidx));
+  }
+  // Trace follows the logical size: a 2 x 2 matrix with values on its diagonal.
+  std::unique_ptr<TIntMatrix> d(TIntMatrix::CreateSparse(nullptr, 1));
+  d->SetVal(1, 1, 4);
+  d->SetVal(2, 1, 5);
+  d->Resize(2, 2);
+  d->SetVal(2, 2, 6);
+  EXPECT_EQ(d->Trace(), 10);
+  d->Resize(3, 2);
+  EXPECT_EQ(d->Trace(), 0);
+}
+
+TEST(IntMatrix, ConversionsCloneAndClear) {
+  TIntMatrix m(nullptr);
+  m.Resize(2, 2);
+  m.SetVal(2, 1, 3);
+  m.SetVal(1, 2, 4);
+  m.ArrayToSparse(4);
+  ASSERT_EQ(m.SparseNumElem(), 2);
+  EXPECT_EQ(m.SparseElem(1).colidx, 1);
+  EXPECT_EQ(m.SparseElem(1).value, 4);
+  EXPECT_EQ(m.SparseElem(2).value, 3);
+  EXPECT_EQ(m.NrOfColumns(), 2);
+  // Clone converts between the representations.
+  TIntMatrix dense(nullptr);
+  dense.Clone(&m);
+  EXPECT_FALSE(dense.IsSparse());
+  EXPECT_EQ(dense.GetVal(2, 1), 3);
+  EXPECT_EQ(dense.NrOfRows(), 2);
+  std::unique_ptr<TIntMatrix> sp(TIntMatrix::CreateSparse(nullptr, 1));
+  dense.SetVal(2, 2, 7);
+  sp->Clone(&dense);
+  EXPECT_TRUE(sp->IsSparse());
+  EXPECT_EQ(sp->SparseNumElem(), 3);
+  EXPECT_EQ(sp->GetVal(2, 2), 7);
+  // ResizeAndClear clears even when the size stays (and for a sparse matrix).
+  EXPECT_FALSE(sp->ResizeAndClear(2, 2));
+  EXPECT_EQ(sp->GetVal(2, 2), 0);
+  EXPECT_EQ(sp->SparseNumElem(), 0);
+  EXPECT_TRUE(dense.ResizeAndClear(3, 3));
+  EXPECT_EQ(dense.GetVal(2, 1), 0);
+  dense.SetVal(1, 1, 5);
+  EXPECT_FALSE(dense.ResizeAndClear(3, 3));
+  EXPECT_EQ(dense.GetVal(1, 1), 0);
+  m.SparseToArray();
+  EXPECT_FALSE(m.IsSparse());
+  EXPECT_EQ(m.GetVal(1, 2), 4);
+  std::unique_ptr<TIntMatrix> e(TIntMatrix::CreateSparse(nullptr, 1));
+  e->SparseToArray();
+  EXPECT_EQ(e->NrOfColumns(), 1);
+  EXPECT_EQ(e->NrOfRows(), 1);
+}
+
+TEST(IntMatrix, DenseOperations) {
+  TIntMatrix m(nullptr);
+  m.Resize(2, 2);
+  m.SetVal(1, 1, 1);
+  m.SetVal(2, 1, 2);
+  m.SetVal(1, 2, 3);
+  m.SetVal(2, 2, 4);
+  TIntVector b(nullptr), r(nullptr);
+  b.Resize(2);
+  b.Fill(1);
+  ASSERT_TRUE(m.Multiply(&b, &r));
+  EXPECT_EQ(r.GetVal(1), 3);
+  EXPECT_EQ(r.GetVal(2), 7);
+  EXPECT_EQ(b.GetVal(1), 1);
+  EXPECT_EQ(m.CountMaskedZeros(0, 0, 0, 0, 1), 2);
+  EXPECT_EQ(m.Sum(0, 0, 0, 0), 10);
+  m.ExchangeRows(1, 2);
+  EXPECT_EQ(m.GetVal(1, 1), 3);
+  EXPECT_THROW(m.ExchangeRows(1, 3), EQYRMatrixError);
+  EXPECT_THROW(m.FindInSortedColumn(3, true, 1), EQYRMatrixError);
+  m.SetVal(1, 1, 2147483647);
+  m.SetVal(1, 2, 1);
+  EXPECT_EQ(m.Sum(1, 1, 1, 2), -2147483647 - 1);  // wraps
+  int mn, mx;
+  m.MinMax(0, 0, 0, 0, mn, mx);
+  EXPECT_EQ(mx, 2147483647);
+  std::unique_ptr<TIntMatrix> s(TIntMatrix::CreateSparse(nullptr, 1));
+  s->SetVal(5, 5, 1);
+  EXPECT_THROW(s->SortRows(1, true, 0, 0, 0, 0), EQYRMatrixError);
+  s->MinMax(0, 0, 0, 0, mn, mx);
+  EXPECT_EQ(mn, 1);
+  double mean, var;
+  s->MeanVar(0, 0, 0, 0, mean, var);
+  EXPECT_DOUBLE_EQ(mean, 1.0 / 25);
+  EXPECT_EQ(m.CRCofData().size(), 32u);
+}
+
+// ---------------------------------------------------------------- TMat3D
+
+TEST(Mat3D, ResizeLayersTicks) {
+  TMat3D m(nullptr);
+  EXPECT_TRUE(m.Resize(0, 5, 5));
+  EXPECT_EQ(m.NrOfRows(), 1);
+  m.Resize(10, 10, 3);
+  m.SetVal(2, 3, 2, 7.5);
+  EXPECT_EQ(m.GetVal(2, 3, 2), 7.5);
+  m.Resize(12, 10, 4);
+  EXPECT_EQ(m.GetVal(2, 3, 2), 7.5);
+  m.Resize(10, 10, 3);
+  TMatrix d(nullptr);
+  EXPECT_THROW(m.CopyLayerToMatrix(&d, 0, 0, 0, 0, 0), EQYRMatrixError);
+  EXPECT_THROW(m.CopyLayerToMatrix(&d, 0, 0, 0, 0, 4), EQYRMatrixError);
+  m.CopyLayerToMatrix(&d, 0, 0, 0, 0, 2);
+  EXPECT_EQ(d.NrOfColumns(), 10);
+  EXPECT_EQ(d.GetVal(2, 3), 7.5);
+  d.SetVal(1, 1, 1);
+  d.SetVal(2, 1, 2);
+  m.CopyMatrixToLayer(&d, 1, 2, 1, 1, 1, 0, 1);  // the first source column is dropped
+  EXPECT_EQ(m.GetVal(1, 1, 1), 2);
+  const double before = ProcStat;
+  double mn, mx;
+  m.MinMax(0, 0, 0, 0, 0, 0, mn, mx);
+  EXPECT_EQ(ProcStat - before, 50);
+  EXPECT_EQ(mx, 7.5);
+  int changes = 0;
+  m.OnChange = [&](TObject*) { ++changes; };
+  m.Fill(0);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(m.GetVal(2, 3, 2), 0);
+  m.FillRandomUniform(0, 1);
+  m.SetVal(5, 5, 2, 3);
+  EXPECT_EQ(m.Percentile(100, 0, 0, 0, 0, 0, 0), 3);
+  TMat3D one(nullptr);
+  EXPECT_EQ(one.CRCofData(), std::string(64, ' ').replace(0, 64, "D202EF8DD202EF8DD202EF8DD202EF8DD202EF8DD202EF8DD202EF8DD202EF8D"));
+}
+
+// ---------------------------------------------------------------- TMat4D
+
+TEST(Mat4D, AddressesResampleAndPercentile) {
+  TMat4D m(nullptr);
+  EXPECT_EQ(m.Lin3DAddr(1, 1, 1), 0);
+  int x, y, l;
+  EXPECT_TRUE(m.ConvertLinTo3DAddr(0, x, y, l));
+  EXPECT_EQ(x + y + l, 3);
+  m.Resize(3, 3, 1, 1);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) m.SetVal(i, j, 1, 1, i * 10 + j);
+  EXPECT_THROW(m.Resample(0, 0, 2, 0, 1, 0, 1, 0, true), EQYRMatrixError);
+  EXPECT_EQ(m.NrOfColumns(), 3);
+  m.Resample(2, 0, 2, 0, 1, 0, 1, 0, true);
+  EXPECT_EQ(m.NrOfColumns(), 2);
+  EXPECT_EQ(m.NrOfRows(), 2);
+  EXPECT_EQ(m.GetVal(2, 2, 1, 1), 33 / 4.0);
+  double mean, var;
+  m.MeanVar(1, 2, 1, 1, 1, 1, 1, 1, mean, var);
+  EXPECT_EQ(var, 1);
+  TMat4D p(nullptr);
+  p.Resize(10, 10, 1, 1);
+  p.SetVal(3, 3, 1, 1, 5);
+  EXPECT_EQ(p.Percentile(50, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(p.Percentile(100, 0, 0, 0, 0, 0, 0, 0, 0), 5);
+  for (int i = 1; i <= 10; ++i) p.SetVal(i, 1, 1, 1, -1);
+  for (int rep = 0; rep < 20; ++rep) {
+    EXPECT_EQ(p.Percentile(5, 0, 0, 0, 0, 0, 0, 0, 0), -1);
+    EXPECT_EQ(p.Percentile(50, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+  }
+  TMatrix mx(nullptr);
+  p.MaximumOfLayersToMatrix(&mx, 0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(mx.GetVal(3, 3), 5);
+}
+
+class Mat4DFile : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  std::string Path(const char* n) { return QDir(dir.path()).filePath(n).toStdString(); }
+  // A 2 x 3 x 4 x nslots matrix with element value x + 10 y + 100 z + 1000 t.
+  static void Fill(TMat4D& m, int nslots) {
+    m.Resize(2, 3, 4, nslots);
+    for (int t = 1; t <= nslots; ++t)
+      for (int z = 1; z <= 4; ++z)
+        for (int y = 1; y <= 3; ++y)
+          for (int x = 1; x <= 2; ++x) m.SetVal(x, y, z, t, x + 10 * y + 100 * z + 1000 * t);
+  }
+};
+
+TEST_F(Mat4DFile, ByteLayoutOfSaveBinary) {
+  TMat4D m(nullptr);
+  Fill(m, 5);
+  m.SetDataID("cube");
+  m.SaveBinary(Path("a.bin"), 0, 0);
+  const std::string b = Bytes(Path("a.bin"));
+  ASSERT_EQ(b.size(), 8192u);
+  auto i32 = [&](std::size_t o) {
+    return static_cast<int32_t>(static_cast<uint8_t>(b[o]) | static_cast<uint8_t>(b[o + 1]) << 8 |
+                                static_cast<uint8_t>(b[o + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[o + 3])) << 24);
+  };
+  EXPECT_EQ(i32(0), 2);
+  EXPECT_EQ(i32(4), 3);
+  EXPECT_EQ(i32(8), 4);
+  EXPECT_EQ(i32(12), 5);
+  EXPECT_EQ(b[16], 4);
+  EXPECT_EQ(b.substr(17, 4), "cube");
+  // Element (2, 3, 4, 5): sequence number ((5-1)*4 + 3)*6 + 2*2 + 1 = 119.
+  double v;
+  std::memcpy(&v, b.data() + 4096 + 119 * 8, 8);
+  EXPECT_EQ(v, 2 + 30 + 400 + 5000);
+  std::memcpy(&v, b.data() + 4096 + 120 * 8, 8);
+  EXPECT_EQ(v, 0);
+  TMat4D big(nullptr);
+  big.Resize(2, 3, 4, 25);  // 600 elements: two data records, the second holding 88
+  big.Fill(1);
+  big.SaveBinary(Path("b.bin"), 0, 0);
+  const std::string bb = Bytes(Path("b.bin"));
+  ASSERT_EQ(bb.size(), 12288u);
+  std::memcpy(&v, bb.data() + 8192 + 87 * 8, 8);
+  EXPECT_EQ(v, 1);
+  std::memcpy(&v, bb.data() + 8192 + 88 * 8, 8);
+  EXPECT_EQ(v, 0);
+}
+
+TEST_F(Mat4DFile, AppendEqualsFullSave) {
+  TMat4D m(nullptr);
+  Fill(m, 5);
+  m.SaveBinary(Path("full.bin"), 0, 0);
+  m.SaveBinary(Path("part.bin"), 1, 3);
+  m.AppendToBinaryFile(Path("part.bin"), 4, 5);
+  EXPECT_EQ(Bytes(Path("part.bin")), Bytes(Path("full.bin")));
+  int nc, nr, nl, nt;
+  std::string id;
+  EXPECT_TRUE(m.ReadBinaryHeader(Path("part.bin"), nc, nr, nl, nt, id));
+  EXPECT_EQ(nt, 5);
+  TMat4D other(nullptr);
+  other.Resize(3, 3, 4, 1);
+  try {
+    other.AppendToBinaryFile(Path("part.bin"), 0, 0);
+    FAIL();
+  } catch (const EQYRMatrixError& e) {
+    EXPECT_NE(e.Message().find("X,Y,Z of matrices do not match"), std::string::npos);
+  }
+  m.SaveBinary(Path("none.bin"), 3, 2);
+  EXPECT_FALSE(m.ReadBinaryHeader(Path("none.bin"), nc, nr, nl, nt, id));
+  EXPECT_EQ(nt, 0);
+  EXPECT_EQ(Bytes(Path("none.bin")).size(), 8192u);
+}
+
+TEST_F(Mat4DFile, LoadReadAndLayers) {
+  TMat4D m(nullptr);
+  Fill(m, 5);
+  m.SetDataID("id5");
+  m.SaveBinary(Path("f.bin"), 0, 0);
+  TMat4D l(nullptr);
+  l.LoadBinary(Path("f.bin"), 2, 2);
+  EXPECT_EQ(l.NrOfTimeSlots(), 1);
+  EXPECT_EQ(l.GetVal(2, 3, 4, 1), 2 + 30 + 400 + 2000);
+  EXPECT_EQ(l.DataID(), "id5");
+  TMat4D r(nullptr);
+  int calls = 0, firstIt = -1;
+  r.OnReadElement = [&](TObject*, int, int, int, int it, double) {
+    if (calls++ == 0) firstIt = it;
+  };
+  r.ReadBinary(Path("f.bin"), 3, 4);
+  EXPECT_EQ(calls, 48);
+  EXPECT_EQ(firstIt, 1);
+  EXPECT_EQ(r.NrOfColumns(), 1);
+  TMat4D lay(nullptr);
+  lay.Resize(2, 3, 4, 5);
+  lay.ReadLayer(Path("f.bin"), 2, 1);
+  EXPECT_EQ(lay.GetVal(2, 3, 2, 1), 2 + 30 + 200 + 1000);
+  EXPECT_EQ(lay.GetVal(2, 3, 1, 1), 0);
+  TDouble2DArray data;
+  lay.ReadLayer(Path("f.bin"), 4, 5, data);
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(data[1][2], 2 + 30 + 400 + 5000);
+  EXPECT_THROW(lay.ReadLayer(Path("f.bin"), 5, 1), EQYRMatrixError);
+  EXPECT_THROW(lay.ReadLayer(Path("f.bin"), 1, 6), EQYRMatrixError);
+}
+
+TEST_F(Mat4DFile, BadFilesLeaveMatrixUnchanged) {
+  TMat4D m(nullptr);
+  Fill(m, 5);
+  m.SaveBinary(Path("f.bin"), 0, 0);
+  std::string b = Bytes(Path("f.bin"));
+  // A header claiming far more slots than the file holds.
+  std::string lie = b;
+  lie[12] = 100;
+  WriteFileAtomically(Path("lie.bin"), lie);
+  WriteFileAtomically(Path("short.bin"), b.substr(0, 100));
+  TMat4D t(nullptr);
+  t.Resize(1, 1, 1, 2);
+  t.SetVal(1, 1, 1, 2, 42);
+  t.SetDataID("keep");
+  EXPECT_THROW(t.LoadBinary(Path("lie.bin"), 0, 0), EQYRMatrixError);
+  EXPECT_THROW(t.LoadBinary(Path("short.bin"), 0, 0), Exception);
+  EXPECT_THROW(t.LoadBinary(Path("missing.bin"), 0, 0), EInOutError);
+  EXPECT_EQ(t.NrOfTimeSlots(), 2);
+  EXPECT_EQ(t.GetVal(1, 1, 1, 2), 42);
+  EXPECT_EQ(t.DataID(), "keep");
+  int nc, nr, nl, nt;
+  std::string id;
+  EXPECT_THROW(t.ReadBinaryHeader(Path("short.bin"), nc, nr, nl, nt, id), EInOutError);
+}

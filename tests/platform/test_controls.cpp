@@ -1,0 +1,567 @@
+// Controls driven by real Qt events, painting through backing images, timers, the modal
+// hook, the clipboard and the printer.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <filesystem>
+
+#include "platform/Clipbrd.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/Printers.h"
+#include "platform/QtGraphics.h"
+
+using namespace qyr;
+using SS = TShiftStateItem;
+
+namespace {
+
+// A self-drawn control that records its mouse and key handlers and paints a value.
+class TProbe : public TCustomControl {
+ public:
+  explicit TProbe(TComponent* AOwner) : TCustomControl(AOwner) { SetColor(clWhite); }
+  std::vector<std::string> Log;
+  TShiftState LastShift;
+  int Value() const { return FValue; }
+  // A setter that repaints at once.
+  void SetValue(int v) {
+    if (v == FValue) return;
+    FValue = v;
+    Repaint();
+  }
+  int Paints = 0;
+  int Timers = 0;
+  uint32_t LastTimer = 0;
+  using TControl::KillTimer;
+  using TControl::SetTimer;
+
+  void MouseDown(TMouseButton B, TShiftState Shift, int32_t X, int32_t Y) override {
+    Log.push_back("down " + std::to_string(static_cast<int>(B)) + " " + std::to_string(X) + "," + std::to_string(Y));
+    LastShift = Shift;
+    TCustomControl::MouseDown(B, Shift, X, Y);
+  }
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override {
+    if (Shift.Contains(SS::ssLeft)) Log.push_back("move " + std::to_string(X) + "," + std::to_string(Y));
+    TCustomControl::MouseMove(Shift, X, Y);
+  }
+  void MouseUp(TMouseButton B, TShiftState Shift, int32_t X, int32_t Y) override {
+    Log.push_back("up " + std::to_string(static_cast<int>(B)) + " " + std::to_string(X) + "," + std::to_string(Y));
+    TCustomControl::MouseUp(B, Shift, X, Y);
+  }
+  void Click() override {
+    Log.push_back("click");
+    TCustomControl::Click();
+  }
+  void DblClick() override {
+    Log.push_back("dblclick");
+    TCustomControl::DblClick();
+  }
+  void KeyDown(Word& Key, TShiftState Shift) override {
+    Log.push_back("keydown " + std::to_string(Key));
+    LastShift = Shift;
+    TCustomControl::KeyDown(Key, Shift);
+  }
+  void KeyPress(char& Key) override {
+    Log.push_back(std::string("keypress ") + std::to_string(static_cast<int>(Key)));
+    TCustomControl::KeyPress(Key);
+  }
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(ClientRect());
+    Canvas()->Brush()->SetColor(clRed);
+    Canvas()->FillRect(Rect(0, 0, FValue, 5));
+  }
+  void TimerFired(uint32_t TimerID) override {
+    ++Timers;
+    LastTimer = TimerID;
+  }
+
+ private:
+  int FValue = 0;
+};
+
+struct FormFixture : testing::Test {
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(50, 50, 300, 200);
+    probe = new TProbe(form);
+    probe->SetParent(form);
+    probe->SetBounds(10, 20, 100, 80);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+  }
+  void TearDown() override { delete form; }
+  TForm* form = nullptr;
+  TProbe* probe = nullptr;
+};
+
+std::vector<std::string> L(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
+
+}  // namespace
+
+TEST_F(FormFixture, MouseDragKeepsTheControlOutsideItsBounds) {
+  QWidget* w = probe->Widget();
+  QTest::mousePress(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 6));
+  EXPECT_TRUE(probe->LastShift.Contains(SS::ssLeft));
+  EXPECT_TRUE(probe->LastShift.Contains(SS::ssShift));
+  QTest::mouseMove(w, QPoint(150, 120));
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(150, 120));
+  // Released outside: no click.
+  EXPECT_EQ(probe->Log, L({"down 0 5,6", "move 150,120", "up 0 150,120"}));
+
+  // Through the window system: the implicit grab sends the moves outside the control to it.
+  probe->Log.clear();
+  QWindow* win = form->Widget()->windowHandle();
+  ASSERT_NE(win, nullptr);
+  QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, QPoint(15, 25));
+  QTest::mouseMove(win, QPoint(250, 150));
+  QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, QPoint(250, 150));
+  ASSERT_GE(probe->Log.size(), 3u);
+  EXPECT_EQ(probe->Log.front(), "down 0 5,5");
+  EXPECT_NE(std::find(probe->Log.begin(), probe->Log.end(), "move 240,130"), probe->Log.end());
+  EXPECT_EQ(probe->Log.back(), "up 0 240,130");
+
+  // A press and release inside gives Click before MouseUp; events see the same calls.
+  probe->Log.clear();
+  int clicks = 0;
+  probe->OnClick = [&](TObject* s) {
+    EXPECT_EQ(s, probe);
+    ++clicks;
+  };
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(7, 8));
+  EXPECT_EQ(probe->Log, L({"down 0 7,8", "click", "up 0 7,8"}));
+  EXPECT_EQ(clicks, 1);
+  // The right button is reported as such and gives no click.
+  probe->Log.clear();
+  QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, QPoint(3, 4));
+  EXPECT_EQ(probe->Log, L({"down 1 3,4", "up 1 3,4"}));
+}
+
+TEST_F(FormFixture, DoubleClickGivesDblClickThenMouseDownWithDouble) {
+  QWidget* w = probe->Widget();
+  QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
+  ASSERT_GE(probe->Log.size(), 2u);
+  auto it = std::find(probe->Log.begin(), probe->Log.end(), "dblclick");
+  ASSERT_NE(it, probe->Log.end());
+  ASSERT_NE(it + 1, probe->Log.end());
+  EXPECT_EQ(*(it + 1), "down 0 9,9");
+  EXPECT_TRUE(probe->LastShift.Contains(SS::ssDouble));
+  EXPECT_TRUE(probe->LastShift.Contains(SS::ssLeft));
+}
+
+TEST_F(FormFixture, KeysGiveVirtualKeysAndCharacters) {
+  QWidget* w = probe->Widget();
+  Word seen = 0;
+  probe->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { seen = Key; };
+  struct {
+    Qt::Key key;
+    Word vk;
+  } keys[] = {{Qt::Key_Left, VK_LEFT},     {Qt::Key_Right, VK_RIGHT}, {Qt::Key_Up, VK_UP},
+              {Qt::Key_Down, VK_DOWN},     {Qt::Key_Home, VK_HOME},   {Qt::Key_End, VK_END},
+              {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_Delete, VK_DELETE},
+              {Qt::Key_Insert, VK_INSERT}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_F1, VK_F1},
+              {Qt::Key_F12, VK_F12},       {Qt::Key_Tab, VK_TAB},     {Qt::Key_Backspace, VK_BACK}};
+  for (const auto& k : keys) {
+    seen = 0;
+    QTest::keyClick(w, k.key);
+    EXPECT_EQ(seen, k.vk) << k.key;
+  }
+  probe->Log.clear();
+  QTest::keyClick(w, 'A');
+  EXPECT_EQ(probe->Log, L({"keydown 65", "keypress 65"}));
+  probe->Log.clear();
+  QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(probe->Log, L({"keydown 16", "keydown 17", "keydown 37"}));  // the modifier keys come first
+  EXPECT_TRUE(probe->LastShift.Contains(SS::ssShift));
+  EXPECT_TRUE(probe->LastShift.Contains(SS::ssCtrl));
+  EXPECT_FALSE(probe->LastShift.Contains(SS::ssAlt));
+  probe->Log.clear();
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_EQ(probe->Log, L({"keydown 13", "keypress 13"}));
+  probe->Log.clear();
+  QTest::keyClick(w, '7');
+  EXPECT_EQ(probe->Log, L({"keydown 55", "keypress 55"}));
+  // A handler may change the character.
+  probe->OnKeyPress = [](TObject*, char& Key) { Key = 0; };
+  QTest::keyClick(w, 'x');
+}
+
+TEST_F(FormFixture, PaintingGoesThroughTheBackingImage) {
+  QImage& img = probe->BackingImage();
+  EXPECT_EQ(img.width(), 100);
+  EXPECT_EQ(img.height(), 80);
+  probe->SetValue(30);  // repaints synchronously
+  EXPECT_EQ(FromQRgb(img.pixel(29, 2)), clRed);
+  EXPECT_EQ(FromQRgb(img.pixel(30, 2)), clWhite);
+  // The screen shows the backing image.
+  QImage shot = probe->Widget()->grab().toImage();
+  EXPECT_EQ(FromQRgb(shot.pixel(29, 2)), clRed);
+  // Drawing outside Paint (a rubber band) goes into the image and reaches the screen
+  // without a repaint.
+  int paints = probe->Paints;
+  probe->Canvas()->Pen()->SetMode(TPenMode::pmXor);
+  probe->Canvas()->Pen()->SetColor(clWhite);
+  probe->Canvas()->Brush()->SetStyle(TBrushStyle::bsClear);
+  probe->Canvas()->Rectangle(40, 40, 60, 60);
+  probe->UpdateScreen();
+  EXPECT_EQ(FromQRgb(img.pixel(40, 40)), clBlack);
+  shot = probe->Widget()->grab().toImage();
+  EXPECT_EQ(FromQRgb(shot.pixel(40, 40)), clBlack);
+  EXPECT_EQ(probe->Paints, paints);
+  // A resize repaints at the next paint event with the new size.
+  probe->SetBounds(10, 20, 120, 90);
+  EXPECT_EQ(probe->BackingImage().width(), 120);
+  probe->Update();
+  EXPECT_GT(probe->Paints, paints);
+  EXPECT_EQ(FromQRgb(probe->BackingImage().pixel(29, 2)), clRed);
+  EXPECT_EQ(FromQRgb(probe->BackingImage().pixel(40, 40)), clWhite);
+}
+
+TEST(Controls, AlignmentPlacesChildren) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 100);
+  auto* top = new TProbe(&form);
+  top->SetHeight(20);
+  top->SetAlign(TAlign::alTop);
+  top->SetParent(&form);
+  auto* left = new TProbe(&form);
+  left->SetWidth(30);
+  left->SetAlign(TAlign::alLeft);
+  left->SetParent(&form);
+  auto* client = new TProbe(&form);
+  client->SetAlign(TAlign::alClient);
+  client->SetParent(&form);
+  EXPECT_EQ(top->BoundsRect(), Rect(0, 0, 200, 20));
+  EXPECT_EQ(left->BoundsRect(), Rect(0, 20, 30, 100));
+  EXPECT_EQ(client->BoundsRect(), Rect(30, 20, 200, 100));
+  int resized = 0;
+  client->OnResize = [&](TObject*) { ++resized; };
+  form.SetBounds(0, 0, 300, 150);
+  EXPECT_EQ(client->BoundsRect(), Rect(30, 20, 300, 150));
+  EXPECT_EQ(resized, 1);
+  EXPECT_EQ(form.ControlCount(), 3);
+  delete left;  // removes itself from its parent
+  EXPECT_EQ(form.ControlCount(), 2);
+  EXPECT_EQ(client->BoundsRect(), Rect(0, 20, 300, 150));
+}
+
+TEST(Controls, TimersFireAndStop) {
+  TTimer timer(nullptr);
+  int ticks = 0;
+  timer.OnTimer = [&](TObject* s) {
+    EXPECT_EQ(s, &timer);
+    ++ticks;
+  };
+  timer.SetInterval(15);
+  for (int i = 0; i < 100 && ticks < 3; ++i) QTest::qWait(10);
+  EXPECT_GE(ticks, 3);
+  timer.SetEnabled(false);
+  int stopped = ticks;
+  QTest::qWait(60);
+  EXPECT_EQ(ticks, stopped);
+
+  TProbe p(nullptr);
+  EXPECT_TRUE(p.SetTimer(7, 10));
+  for (int i = 0; i < 100 && p.Timers < 2; ++i) QTest::qWait(10);
+  EXPECT_GE(p.Timers, 2);
+  EXPECT_EQ(p.LastTimer, 7u);
+  EXPECT_TRUE(p.KillTimer(7));
+  EXPECT_FALSE(p.KillTimer(7));
+  int fired = p.Timers;
+  QTest::qWait(50);
+  EXPECT_EQ(p.Timers, fired);
+  // No timer available: SetTimer says so.
+  int before = ActiveWindowTimerCount();
+  SetWindowTimerLimit(before);
+  EXPECT_FALSE(p.SetTimer(1, 10));
+  SetWindowTimerLimit(-1);
+  EXPECT_TRUE(p.SetTimer(1, 10));
+  EXPECT_EQ(ActiveWindowTimerCount(), before + 1);
+}
+
+TEST(Controls, TimerCallbackMayDestroyItsOwner) {
+  auto* p = new TProbe(nullptr);
+  bool gone = false;
+  class TSelfKill : public TProbe {
+   public:
+    using TProbe::TProbe;
+    bool* Flag = nullptr;
+
+   protected:
+    void TimerFired(uint32_t) override {
+      *Flag = true;
+      delete this;
+    }
+  };
+  delete p;
+  auto* k = new TSelfKill(nullptr);
+  k->Flag = &gone;
+  ASSERT_TRUE(k->SetTimer(1, 10));
+  for (int i = 0; i < 50 && !gone; ++i) QTest::qWait(10);
+  EXPECT_TRUE(gone);
+  QTest::qWait(30);
+}
+
+TEST(Screen, CursorsAreApplicationWide) {
+  Screen()->SetCursor(crHourGlass);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  Screen()->SetCursor(crCross);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+  Screen()->SetCursor(crDefault);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  // A registered cursor is shown by the controls that ask for its number.
+  TBitmap pic(16, 16);
+  pic.Canvas()->Brush()->SetColor(clBlack);
+  pic.Canvas()->FillRect(Rect(4, 4, 12, 12));
+  Screen()->SetCursors(5, pic, 8, 8);
+  EXPECT_TRUE(Screen()->HasCursor(5));
+  EXPECT_FALSE(Screen()->HasCursor(6));
+  TProbe p(nullptr);
+  p.SetCursor(5);
+  EXPECT_EQ(p.Widget()->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(p.Widget()->cursor().hotSpot(), QPoint(8, 8));
+  p.SetCursor(crHandPoint);
+  EXPECT_EQ(p.Widget()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(Screen()->PixelsPerInch(), 96);
+  EXPECT_GT(Screen()->Width(), 0);
+}
+
+// ---------------------------------------------------------------- modal hook
+
+namespace {
+struct HookGuard {
+  explicit HookGuard(TModalHook h) { old = SetModalHook(std::move(h)); }
+  ~HookGuard() { SetModalHook(old); }
+  TModalHook old;
+};
+}  // namespace
+
+TEST(Dialogs, ModalHookAnswersMessagesAndInput) {
+  std::vector<TModalRequest> seen;
+  HookGuard g([&](TModalRequest& r) {
+    seen.push_back(r);
+    if (r.Kind == TModalKind::mkInput) {
+      r.Value = "typed";
+      return mrOk;
+    }
+    return r.Buttons.Contains(TMsgDlgBtn::mbNo) ? mrNo : mrOk;
+  });
+  EXPECT_EQ(MessageDlg("Delete it?", TMsgDlgType::mtConfirmation, mbYesNo), mrNo);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Kind, TModalKind::mkMessage);
+  EXPECT_EQ(seen[0].Caption, "Confirmation");
+  EXPECT_EQ(seen[0].Text, "Delete it?");
+  EXPECT_EQ(seen[0].DlgType, TMsgDlgType::mtConfirmation);
+  EXPECT_EQ(MessageDlg("Stop", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}), mrOk);
+  EXPECT_EQ(seen[1].Caption, "Error");
+  ShowMessage("Hello");
+  EXPECT_EQ(seen[2].Text, "Hello");
+  EXPECT_EQ(seen[2].Buttons, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  std::string v = "old";
+  EXPECT_TRUE(InputQuery("Name", "Enter a name", v));
+  EXPECT_EQ(v, "typed");
+  EXPECT_EQ(seen[3].Value, "old");
+  EXPECT_EQ(Application()->MessageBox("Sure?", "Title", MB_YESNO | MB_ICONQUESTION), IDNO);
+  EXPECT_EQ(seen[4].DlgType, TMsgDlgType::mtConfirmation);
+  // Exceptions from event handlers are reported as error messages.
+  try {
+    throw EInOutError("Cannot open file \"x\"");
+  } catch (...) {
+    Application()->HandleException(nullptr);
+  }
+  EXPECT_EQ(seen.back().DlgType, TMsgDlgType::mtError);
+  EXPECT_EQ(seen.back().Text, "Cannot open file \"x\".");
+}
+
+TEST(Dialogs, FileColourFontAndFormsThroughTheHook) {
+  QTemporaryDir dir;
+  const std::string existing = dir.path().toStdString() + "/data.txt";
+  WriteFileAtomically(existing, "x");
+  TModalResult overwriteAnswer = mrNo;
+  int messages = 0;
+  HookGuard g([&](TModalRequest& r) -> TModalResult {
+    switch (r.Kind) {
+      case TModalKind::mkOpenFile:
+      case TModalKind::mkSaveFile:
+        EXPECT_EQ(r.Filter, "Text|*.txt|All|*.*");
+        r.FileName = dir.path().toStdString() + "/data";
+        r.FilterIndex = 2;
+        return mrOk;
+      case TModalKind::mkColor:
+        r.Color = clTeal;
+        return mrOk;
+      case TModalKind::mkFont:
+        r.Font->SetName("Courier New");
+        r.Font->SetStyle({TFontStyle::fsBold});
+        return mrOk;
+      case TModalKind::mkForm:
+        r.Form->SetModalResult(mrYes);
+        return mrNone;
+      case TModalKind::mkMessage:
+        ++messages;
+        return overwriteAnswer;
+      default: return mrCancel;
+    }
+  });
+  TOpenDialog od(nullptr);
+  od.SetFilter("Text|*.txt|All|*.*");
+  od.SetDefaultExt("txt");
+  ASSERT_TRUE(od.Execute());
+  EXPECT_EQ(od.FileName(), existing);  // the default extension is added
+  EXPECT_EQ(od.FilterIndex(), 2);
+  EXPECT_EQ(od.Files()->Count(), 1);
+
+  TSaveDialog sd(nullptr);
+  sd.SetFilter("Text|*.txt|All|*.*");
+  sd.SetDefaultExt("txt");
+  sd.SetOptions({TOpenOption::ofOverwritePrompt});
+  EXPECT_FALSE(sd.Execute());  // replacing refused
+  EXPECT_EQ(messages, 1);
+  overwriteAnswer = mrYes;
+  EXPECT_TRUE(sd.Execute());
+  EXPECT_EQ(sd.FileName(), existing);
+
+  TColorDialog cd(nullptr);
+  ASSERT_TRUE(cd.Execute());
+  EXPECT_EQ(cd.Color(), clTeal);
+  TFontDialog fd(nullptr);
+  ASSERT_TRUE(fd.Execute());
+  EXPECT_EQ(fd.Font()->Name(), "Courier New");
+  EXPECT_TRUE(fd.Font()->Style().Contains(TFontStyle::fsBold));
+
+  TForm f(nullptr);
+  EXPECT_EQ(f.ShowModal(), mrYes);
+  EXPECT_FALSE(f.Modal());
+  EXPECT_EQ(QtFileFilter("Text files|*.txt;*.asc|All|*.*"), "Text files (*.txt *.asc);;All (*)");
+}
+
+TEST(Dialogs, FormEventsAndClose) {
+  std::vector<std::string> log;
+  TForm f(nullptr);
+  f.OnCreate = [&](TObject*) { log.push_back("create"); };
+  f.OnShow = [&](TObject*) { log.push_back("show"); };
+  int queries = 0;
+  f.OnCloseQuery = [&](TObject*, bool& can) {
+    log.push_back("query");
+    can = ++queries > 1;
+  };
+  f.OnClose = [&](TObject*, TCloseAction& a) {
+    log.push_back("close");
+    a = TCloseAction::caHide;
+  };
+  LoadedAll(&f);
+  LoadedAll(&f);  // OnCreate only once
+  f.SetCaption("Main");
+  EXPECT_EQ(f.Widget()->windowTitle().toStdString(), "Main");
+  f.Show();
+  f.Close();  // refused by OnCloseQuery
+  EXPECT_TRUE(f.Visible());
+  f.Close();
+  EXPECT_FALSE(f.Visible());
+  EXPECT_EQ(log, L({"create", "show", "query", "query", "close"}));
+}
+
+// ---------------------------------------------------------------- clipboard and printer
+
+TEST(Clipboard, RoundTripsTextAndPictures) {
+  Clipboard()->SetAsText("alpha\tbeta\r\n1,5");
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_TEXT));
+  EXPECT_EQ(Clipboard()->AsText(), "alpha\tbeta\r\n1,5");
+
+  TBitmap b(7, 5);
+  b.Canvas()->Brush()->SetColor(clWhite);
+  b.Canvas()->FillRect(Rect(0, 0, 7, 5));
+  b.Canvas()->SetPixels(3, 2, clPurple);
+  Clipboard()->Assign(&b);
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  TBitmap r;
+  r.Assign(Clipboard());
+  EXPECT_EQ(r.Width(), 7);
+  EXPECT_EQ(r.Height(), 5);
+  EXPECT_EQ(r.Canvas()->Pixels(3, 2), clPurple);
+  EXPECT_EQ(r.Canvas()->Pixels(0, 0), clWhite);
+
+  TMetafile m;
+  m.SetWidth(20);
+  m.SetHeight(20);
+  {
+    TMetafileCanvas mc(&m);
+    mc.Brush()->SetColor(clBlue);
+    mc.FillRect(Rect(0, 0, 20, 20));
+  }
+  Clipboard()->Assign(&m);
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_ENHMETAFILE));
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  TMetafile back;
+  back.Assign(Clipboard());
+  EXPECT_EQ(back.Width(), 20);
+  Clipboard()->Clear();
+  EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
+  EXPECT_THROW(r.Assign(Clipboard()), EInvalidGraphic);
+}
+
+TEST(Printer, WritesAPdfFile) {
+  QTemporaryDir dir;
+  const std::string fn = dir.path().toStdString() + "/out.pdf";
+  TPrinter* p = Printer();
+  p->SetOutputFileName(fn);
+  EXPECT_TRUE(p->PrintsToFile());
+  p->SetTitle("Test page");
+  p->SetOrientation(TPrinterOrientation::poLandscape);
+  EXPECT_EQ(p->Orientation(), TPrinterOrientation::poLandscape);
+  p->SetOrientation(TPrinterOrientation::poPortrait);
+  TCanvas* c = p->Canvas();
+  EXPECT_EQ(c, Printer()->Canvas());
+  p->BeginDoc();
+  EXPECT_TRUE(p->Printing());
+  EXPECT_THROW(p->BeginDoc(), EPrinter);
+  EXPECT_GE(p->PixelsPerInchX(), 300);
+  EXPECT_GT(p->PageWidth(), 1000);
+  EXPECT_GT(p->PageHeight(), p->PageWidth());  // portrait
+  EXPECT_GE(p->PhysicalWidth(), p->PageWidth());
+  EXPECT_FALSE(c->IsRaster());
+  // Fonts keep their point size at printer resolution.
+  c->Font()->SetSize(10);
+  EXPECT_EQ(c->Font()->Height(), -10 * p->PixelsPerInchY() / 72 - ((10 * p->PixelsPerInchY()) % 72 >= 36 ? 1 : 0));
+  EXPECT_GT(c->TextHeight("Hg"), 100);
+  c->Rectangle(100, 100, 2000, 1000);
+  c->MoveTo(0, 0);
+  c->LineTo(3000, 3000);
+  c->TextOut(200, 1200, "Printed text");
+  EXPECT_FALSE(std::filesystem::exists(fn));  // nothing half-written at the target
+  p->NewPage();
+  EXPECT_EQ(p->PageNumber(), 2);
+  c->Ellipse(100, 100, 500, 500);
+  p->EndDoc();
+  EXPECT_FALSE(p->Printing());
+  ASSERT_TRUE(std::filesystem::exists(fn));
+  std::string pdf = ReadWholeFile(fn);
+  EXPECT_EQ(pdf.substr(0, 4), "%PDF");
+  EXPECT_THROW(p->EndDoc(), EPrinter);
+
+  // An aborted document leaves no file.
+  const std::string fn2 = dir.path().toStdString() + "/aborted.pdf";
+  p->SetOutputFileName(fn2);
+  p->BeginDoc();
+  c->Rectangle(0, 0, 100, 100);
+  p->Abort();
+  EXPECT_TRUE(p->Aborted());
+  EXPECT_FALSE(p->Printing());
+  EXPECT_FALSE(std::filesystem::exists(fn2));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()) ||
+              !std::filesystem::exists(fn2 + ".part"));
+  p->SetOutputFileName("");
+}
