@@ -209,6 +209,10 @@ class TFifo : public TComponent {
 // (which arrives holding InString), and the sort compares that.
 using TBeforeSortExchgEvent = std::function<void(TObject* Sender, const std::string& InString, std::string& OutString)>;
 
+// A block of the string array's text storage: texts stored as a length byte and that many
+// bytes.
+using TStringPool = std::array<uint8_t, 32768>;
+
 // A table of short texts (at most 255 bytes each, cut at a character boundary) with
 // columns 0..NrOfColumns and rows 1..NrOfRows, row and column attribute bytes and a sort
 // index that maps logical rows to physical rows.  Texts live in pools of 32768 bytes.
@@ -242,6 +246,9 @@ class TStringArray : public TComponent {
   void SetColAttrib(int32_t c, uint8_t b);
   int32_t GetSortOrder(int32_t ix) const;
   void SetSortOrder(int32_t ix, int32_t position);
+  uint8_t RowAttrib(int32_t r) const { return GetRowAttrib(r); }
+  uint8_t ColAttrib(int32_t c) const { return GetColAttrib(c); }
+  int32_t SortOrder(int32_t ix) const { return GetSortOrder(ix); }
 
   bool Resize(int32_t Nc, int32_t Nr);
   int32_t AddRow();
@@ -302,7 +309,7 @@ class TStringArray : public TComponent {
   std::vector<int32_t> FFirstFree;
   std::vector<uint32_t> FPoiArray;  // (FNCol + 1) columns of FRAllocated addresses
   std::vector<int32_t> FSortIx;     // FRAllocated entries
-  std::vector<std::unique_ptr<uint8_t[]>> FStgPool;
+  std::vector<std::unique_ptr<TStringPool>> FStgPool;
   std::vector<uint8_t> FRowAttrib;  // per physical row
   std::vector<uint8_t> FColAttrib;  // per data column 1..FNCol
 };
