@@ -642,10 +642,17 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
     if (!wantId.empty() && LowerAsciiStr(XmlUnescape(ScanForXMLAttrib(att, "id"))) != wantId) continue;
     break;
   }
-  // The element's content: the size first, then attributes and cells.
+  // The element's content: the size first, then attributes and cells.  Everything is
+  // read and checked first; the table changes only when the element is valid.
   const std::vector<std::string> tags = {"size", "colattr", "rowattr", "cell", "?"};
+  struct TCellText {
+    int32_t c, r;
+    std::string text;
+  };
+  std::vector<TCellText> cells;
+  std::vector<std::pair<int32_t, uint8_t>> colAttr, rowAttr;
+  int32_t nc = 0, nr = 0;
   int32_t ix = 1;
-  bool sized = false;
   for (;;) {
     std::string a, text;
     const int32_t t = ReadNextTagInString(content, ix, tags, a, text);
@@ -654,26 +661,34 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
       continue;
     }
     if (t == 0) {
-      const int32_t nc = AttribInt(a, "cols", 0), nr = AttribInt(a, "rows", 0);
+      nc = AttribInt(a, "cols", 0);
+      nr = AttribInt(a, "rows", 0);
       if (nc < 1 || nr < 1) return false;
-      Clear();
-      if (!Resize(nc, nr)) return false;
-      Clear();
-      sized = true;
       continue;
     }
-    if (!sized) return false;
+    if (nc < 1) return false;
     if (t == 1) {
-      SetColAttrib(AttribInt(a, "c", 0), static_cast<uint8_t>(AttribInt(a, "val", 0)));
+      const int32_t c = AttribInt(a, "c", 0);
+      if (c < 1 || c > nc) return false;
+      colAttr.emplace_back(c, static_cast<uint8_t>(AttribInt(a, "val", 0)));
     } else if (t == 2) {
-      SetRowAttrib(AttribInt(a, "r", 0), static_cast<uint8_t>(AttribInt(a, "val", 0)));
+      const int32_t r = AttribInt(a, "r", 0);
+      if (r < 1 || r > nr) return false;
+      rowAttr.emplace_back(r, static_cast<uint8_t>(AttribInt(a, "val", 0)));
     } else {
       const int32_t c = AttribInt(a, "c", -1), r = AttribInt(a, "r", -1);
-      if (c < 0 || c > FNCol || r < 1 || r > FNRow) return false;
-      SetString(c, r, XmlUnescape(text));
+      if (c < 0 || c > nc || r < 1 || r > nr) return false;
+      cells.push_back({c, r, XmlUnescape(text)});
     }
   }
-  return sized;
+  if (nc < 1) return false;
+  if (!Resize(nc, nr)) return false;
+  Clear();
+  for (const auto& [c, v] : colAttr) FColAttrib[static_cast<std::size_t>(c - 1)] = v;
+  for (const auto& [r, v] : rowAttr) FRowAttrib[static_cast<std::size_t>(r - 1)] = v;
+  for (const TCellText& cell : cells) StoreText(cell.c, cell.r, cell.text);
+  Changed();
+  return true;
 }
 
 bool TStringArray::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {

@@ -555,6 +555,12 @@ TEST(StringArray, XmlRoundTrip) {
   std::string text = ReadWholeFile(name);
   EXPECT_NE(text.find("<!-- TStringArray / QYR Component Suite -->"), std::string::npos);
   EXPECT_NE(text.find("sig=\"Korvantix\""), std::string::npos);
+  // An invalid element leaves the table as it was.
+  WriteFileAtomically(name, "<stringarray sig=\"Korvantix\" id=\"x\">\r\n<size cols=2 rows=2 />\r\n"
+                            "<cell c=1 r=1>ok</cell>\r\n<cell c=1 r=3>outside</cell>\r\n</stringarray>\r\n");
+  EXPECT_FALSE(back.LoadFromXMLFile(name, ""));
+  EXPECT_EQ(back.NrOfColumns(), 3);
+  EXPECT_EQ(back.GetString(3, 4), "Grüße\tTab");
   std::filesystem::remove(name);
   EXPECT_FALSE(back.LoadFromXMLFile(name, ""));
 }
