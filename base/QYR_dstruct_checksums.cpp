@@ -1,10 +1,16 @@
-// Checksums and encodings: CRC-16, CRC-32 (table driven, sixteen bytes per step), container
+// Checksums and encodings: CRC-16, CRC-32 (carry-less multiplication where the processor
+// has it, else table driven with sixteen bytes per step), container
 // fingerprints, ASCII85 and SHA-1.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/QYR_dstruct.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QYR_CRC_CLMUL 1
+#endif
 
 namespace qyr {
 
@@ -43,6 +49,63 @@ inline uint32_t Load32LE(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
+#ifdef QYR_CRC_CLMUL
+// CRC-32 by folding 64 bytes per step with carry-less multiplication (the reflected
+// polynomial's folding constants x^(n) mod P), then a Barrett reduction to 32 bits.
+// Len is at least 64 and a multiple of 16; c is the register as the table steps keep it.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i ClmulLoad(const uint8_t* q) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+__attribute__((target("pclmul,sse4.1"))) inline __m128i ClmulFold(__m128i x, __m128i k, __m128i data) {
+  const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
+  const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
+  return _mm_xor_si128(_mm_xor_si128(lo, hi), data);
+}
+
+__attribute__((target("pclmul,sse4.1"))) uint32_t FoldCRC32(uint32_t c, const uint8_t* p, std::size_t len) {
+  const __m128i k1k2 = _mm_set_epi64x(0x00000001c6e41596LL, 0x0000000154442bd4LL);
+  const __m128i k3k4 = _mm_set_epi64x(0x00000000ccaa009eLL, 0x00000001751997d0LL);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0000000163cd6124LL);
+  const __m128i poly = _mm_set_epi64x(0x00000001F7011641LL, 0x00000001DB710641LL);
+  const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+  __m128i x1 = _mm_xor_si128(ClmulLoad(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x2 = ClmulLoad(p + 16), x3 = ClmulLoad(p + 32), x4 = ClmulLoad(p + 48);
+  p += 64;
+  len -= 64;
+  while (len >= 64) {
+    x1 = ClmulFold(x1, k1k2, ClmulLoad(p));
+    x2 = ClmulFold(x2, k1k2, ClmulLoad(p + 16));
+    x3 = ClmulFold(x3, k1k2, ClmulLoad(p + 32));
+    x4 = ClmulFold(x4, k1k2, ClmulLoad(p + 48));
+    p += 64;
+    len -= 64;
+  }
+  x1 = ClmulFold(x1, k3k4, x2);
+  x1 = ClmulFold(x1, k3k4, x3);
+  x1 = ClmulFold(x1, k3k4, x4);
+  while (len >= 16) {
+    x1 = ClmulFold(x1, k3k4, ClmulLoad(p));
+    p += 16;
+    len -= 16;
+  }
+  // 128 -> 64 bits, then 64 -> 32 bits.
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(k3k4, x1, 0x01));
+  __m128i x2b = _mm_srli_si128(x1, 4);
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00), x2b);
+  // Barrett reduction.
+  x2b = x1;
+  x1 = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
+  x1 = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x00);
+  x1 = _mm_xor_si128(x1, x2b);
+  return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool HaveClmul() {
+  static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return have;
+}
+#endif
+
 }  // namespace
 
 // ---------------------------------------------------------------- CRC-16
@@ -70,6 +133,14 @@ uint32_t UpdateCRC32(uint32_t c, const void* Buffer, int64_t NumBytes) {
   if (NumBytes <= 0 || !p) return c;
   std::size_t n = static_cast<std::size_t>(NumBytes);
   const auto& t = kCRC32.t;
+#ifdef QYR_CRC_CLMUL
+  if (n >= 128 && HaveClmul()) {
+    const std::size_t bulk = n & ~static_cast<std::size_t>(15);
+    c = FoldCRC32(c, p, bulk);
+    p += bulk;
+    n -= bulk;
+  }
+#endif
   // Sixteen bytes per step through sixteen tables.
   while (n >= 16) {
     const uint32_t a = Load32LE(p) ^ c, b = Load32LE(p + 4), d = Load32LE(p + 8), e = Load32LE(p + 12);

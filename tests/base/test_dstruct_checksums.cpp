@@ -58,6 +58,22 @@ TEST(Checksums, CRC32AgainstZlib) {
     }
 }
 
+TEST(Checksums, CRC32LongBlocksAgreeWithTheRegister) {
+  // Lengths and alignments around the sizes where the block methods take over.
+  TBytes data = Repeated256(8);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(data[i] * 31u + i / 256u);
+  for (int off : {0, 1, 3, 8, 13})
+    for (int len : {63, 64, 65, 127, 128, 129, 143, 144, 191, 192, 255, 256, 1000, 2047}) {
+      int32_t reg = -1;
+      for (int i = 0; i < len; ++i) reg = CalcNextCRC32(data[static_cast<std::size_t>(off + i)], reg);
+      EXPECT_EQ(CRC32ofBuffer(data.data() + off, len), ~reg) << off << "/" << len;
+    }
+  // A register carried over from one block into the next.
+  uint32_t r = UpdateCRC32(0xFFFFFFFFu, data.data(), 700);
+  r = UpdateCRC32(r, data.data() + 700, 1300);
+  EXPECT_EQ(static_cast<int32_t>(~r), CRC32ofBuffer(data.data(), 2000));
+}
+
 TEST(Checksums, CRC32ofFile) {
   const std::string name = TempName("file.bin");
   const TBytes b = Repeated256(5);
