@@ -204,24 +204,25 @@ void TCRCLanes::AddBlock(const void* Elements, int64_t NumElements) {
   const uint8_t* p = static_cast<const uint8_t*>(Elements);
   if (!p || NumElements <= 0) return;
   const std::size_t E = static_cast<std::size_t>(FElemSize);
-  const auto& t = kCRC32.t[0];
-  if (E == 8) {
-    // Eight independent registers side by side: no register waits for another.
-    uint32_t r0 = FReg[0], r1 = FReg[1], r2 = FReg[2], r3 = FReg[3], r4 = FReg[4], r5 = FReg[5], r6 = FReg[6],
-             r7 = FReg[7];
-    for (int64_t k = 0; k < NumElements; ++k, p += 8) {
-      r0 = t[(r0 ^ p[0]) & 0xFF] ^ (r0 >> 8);
-      r1 = t[(r1 ^ p[1]) & 0xFF] ^ (r1 >> 8);
-      r2 = t[(r2 ^ p[2]) & 0xFF] ^ (r2 >> 8);
-      r3 = t[(r3 ^ p[3]) & 0xFF] ^ (r3 >> 8);
-      r4 = t[(r4 ^ p[4]) & 0xFF] ^ (r4 >> 8);
-      r5 = t[(r5 ^ p[5]) & 0xFF] ^ (r5 >> 8);
-      r6 = t[(r6 ^ p[6]) & 0xFF] ^ (r6 >> 8);
-      r7 = t[(r7 ^ p[7]) & 0xFF] ^ (r7 >> 8);
+  if (NumElements >= 256 && E <= 64) {
+    // Long runs: gather each lane's bytes of a chunk of elements, then run the block CRC
+    // over every lane.
+    constexpr std::size_t kChunk = 4096;
+    std::vector<uint8_t> lanes(E * kChunk);
+    while (NumElements > 0) {
+      const std::size_t n = std::min<std::size_t>(kChunk, static_cast<std::size_t>(NumElements));
+      for (std::size_t i = 0; i < E; ++i) {
+        uint8_t* dst = lanes.data() + i * kChunk;
+        const uint8_t* src = p + i;
+        for (std::size_t k = 0; k < n; ++k) dst[k] = src[k * E];
+      }
+      for (std::size_t i = 0; i < E; ++i) FReg[i] = UpdateCRC32(FReg[i], lanes.data() + i * kChunk, static_cast<int64_t>(n));
+      p += n * E;
+      NumElements -= static_cast<int64_t>(n);
     }
-    FReg = {r0, r1, r2, r3, r4, r5, r6, r7};
     return;
   }
+  const auto& t = kCRC32.t[0];
   for (int64_t k = 0; k < NumElements; ++k, p += E)
     for (std::size_t i = 0; i < E; ++i) FReg[i] = t[(FReg[i] ^ p[i]) & 0xFF] ^ (FReg[i] >> 8);
 }
