@@ -1,10 +1,11 @@
 // TMatrix: singular value decomposition, LU and Cholesky decompositions, inversion,
 // balancing, norms, products and element-wise arithmetic; distance matrices.
 //
-// The decompositions keep the order of the rounding steps of the textbook loops (every
-// element receives its updates in ascending order of the elimination index), but walk
-// the column-major store in cache-friendly order: the LU decomposition is blocked, with
-// the trailing update done by a register-blocked product kernel.
+// The LU decomposition and the inversion keep the order of the rounding steps of the
+// textbook loops (every element receives its updates in ascending order of the
+// elimination index, so the pivots are the same), but walk the column-major store in
+// cache-friendly order: the elimination is blocked, with the trailing update done by a
+// register-blocked product kernel.  The Cholesky factor is blocked the same way.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -117,6 +118,51 @@ inline double Pythag(double a, double b) {
 
 inline double Sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
+inline v2d Load2(const double* p) {
+  v2d v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
+
+// y(0..n-1) := y - a x, element by element.
+inline void AxpySub(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
+  const v2d av = {a, a};
+  std::ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Store2(y + i, Load2(y + i) - Load2(x + i) * av);
+    Store2(y + i + 2, Load2(y + i + 2) - Load2(x + i + 2) * av);
+  }
+  for (; i < n; ++i) y[i] -= x[i] * a;
+}
+
+// y(0..n-1) := y + a x.
+inline void AxpyAdd(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
+  const v2d av = {a, a};
+  std::ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Store2(y + i, Load2(y + i) + Load2(x + i) * av);
+    Store2(y + i + 2, Load2(y + i + 2) + Load2(x + i + 2) * av);
+  }
+  for (; i < n; ++i) y[i] += x[i] * a;
+}
+
+// Plane rotation of two columns: p := p c + q s, q := q c - p s.
+inline void Rotate(double* __restrict p, double* __restrict q, std::ptrdiff_t n, double c, double s) {
+  const v2d cv = {c, c}, sv = {s, s};
+  std::ptrdiff_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const v2d y = Load2(p + i), z = Load2(q + i);
+    Store2(p + i, y * cv + z * sv);
+    Store2(q + i, z * cv - y * sv);
+  }
+  for (; i < n; ++i) {
+    const double y = p[i], z = q[i];
+    p[i] = y * c + z * s;
+    q[i] = z * c - y * s;
+  }
+}
+
 }  // namespace
 
 void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs,
@@ -197,11 +243,7 @@ LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv
     for (int32_t j = k0; j < k1; ++j) {
       if (Ticks && TickAbort()) return LUState::Aborted;
       double* cj = a + j * lda;
-      for (int32_t k = k0; k < j; ++k) {
-        const double akj = cj[k];
-        const double* ck = a + k * lda;
-        for (int32_t i = k + 1; i < n; ++i) cj[i] -= ck[i] * akj;
-      }
+      for (int32_t k = k0; k < j; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], n - k - 1);
       double big = 0.0;
       int32_t imax = j;
       for (int32_t i = j; i < n; ++i) {
@@ -241,11 +283,7 @@ LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv
     // Rows of the panel right of it: unit lower triangular solve.
     for (int32_t j = k1; j < n; ++j) {
       double* cj = a + j * lda;
-      for (int32_t k = k0; k < k1; ++k) {
-        const double akj = cj[k];
-        const double* ck = a + k * lda;
-        for (int32_t i = k + 1; i < k1; ++i) cj[i] -= ck[i] * akj;
-      }
+      for (int32_t k = k0; k < k1; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], k1 - k - 1);
     }
     // Trailing block: A22 -= A21 A12.
     Gemm(n - k1, n - k1, k1 - k0, &A(k1, k0), 1, lda, &A(k0, k1), 1, lda, &A(k1, k1), lda, true);
@@ -318,7 +356,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
             s = 0.0;
             for (int32_t k = i; k <= m; ++k) s += ci[k - 1] * cj[k - 1];
             f = s / h;
-            for (int32_t k = i; k <= m; ++k) cj[k - 1] += f * ci[k - 1];
+            AxpyAdd(cj + i - 1, ci + i - 1, f, m - i + 1);
           }
         for (int32_t k = i; k <= m; ++k) ci[k - 1] *= scale;
       }
@@ -342,13 +380,11 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
           std::fill(tmp + l, tmp + m + 1, 0.0);
           for (int32_t k = l; k <= n; ++k) {
             const double aik = A(i, k);
-            const double* ck = &A(1, k);
-            for (int32_t j = l; j <= m; ++j) tmp[j] += ck[j - 1] * aik;
+            AxpyAdd(tmp + l, &A(1, k) + l - 1, aik, m - l + 1);
           }
           for (int32_t k = l; k <= n; ++k) {
             const double r = rv1[k];
-            double* ck = &A(1, k);
-            for (int32_t j = l; j <= m; ++j) ck[j - 1] += tmp[j] * r;
+            AxpyAdd(&A(1, k) + l - 1, tmp + l, r, m - l + 1);
           }
         }
         for (int32_t k = l; k <= n; ++k) A(i, k) *= scale;
@@ -368,7 +404,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
           double* vj = &V(1, j);
           s = 0.0;
           for (int32_t k = l; k <= n; ++k) s += tmp[k] * vj[k - 1];
-          for (int32_t k = l; k <= n; ++k) vj[k - 1] += s * vi[k - 1];
+          AxpyAdd(vj + l - 1, vi + l - 1, s, n - l + 1);
         }
       }
       for (int32_t j = l; j <= n; ++j) V(i, j) = V(j, i) = 0.0;
@@ -393,7 +429,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
           s = 0.0;
           for (int32_t k = l; k <= m; ++k) s += ci[k - 1] * cj[k - 1];
           f = (s / ci[i - 1]) * g;
-          for (int32_t k = i; k <= m; ++k) cj[k - 1] += f * ci[k - 1];
+          AxpyAdd(cj + i - 1, ci + i - 1, f, m - i + 1);
         }
       for (int32_t j = i; j <= m; ++j) ci[j - 1] *= g;
     } else {
@@ -401,13 +437,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
     }
     ci[i - 1] += 1.0;
   }
-  auto rotate = [](double* p, double* q, int32_t len, double c, double s) {
-    for (int32_t r = 0; r < len; ++r) {
-      const double y = p[r], z = q[r];
-      p[r] = y * c + z * s;
-      q[r] = z * c - y * s;
-    }
-  };
+
   // Diagonalisation of the bidiagonal form.
   for (int32_t k = n; k >= 1; --k) {
     if (TickAbort()) return false;
@@ -435,7 +465,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
           h = 1.0 / h;
           c = g * h;
           s = -f * h;
-          rotate(&A(1, nm), &A(1, i), m, c, s);
+          Rotate(&A(1, nm), &A(1, i), m, c, s);
         }
       }
       double z = W(k);
@@ -472,7 +502,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         g = g * c - x * s;
         h = y * s;
         y *= c;
-        rotate(&V(1, j), &V(1, i), n, c, s);
+        Rotate(&V(1, j), &V(1, i), n, c, s);
         z = Pythag(f, h);
         W(j) = z;
         if (z != 0.0) {
@@ -482,7 +512,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         }
         f = c * g + s * y;
         x = c * y - s * g;
-        rotate(&A(1, j), &A(1, i), m, c, s);
+        Rotate(&A(1, j), &A(1, i), m, c, s);
       }
       rv1[l] = 0.0;
       rv1[k] = f;
@@ -624,59 +654,45 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   const int32_t n = FNCol;
   bool result = true;
   std::vector<double> p(static_cast<std::size_t>(n), 0.0);
-  // The factor's element L(j, i), j > i, is kept above the diagonal at row i, column j,
-  // so that column j holds L(j, 1..j-1) contiguously.
-  for (int32_t i = 1; i <= n; ++i) {
-    const double* li = ColPtr(i);  // li[k-1] = L(i, k) for k < i
-    // Four columns j at a time share the loads of row i of the factor.
-    int32_t j = i;
-    auto finish = [&](int32_t jj, double sum) {
-      if (jj == i) {
-        if (sum <= 0.0)
-          result = false;
-        else
-          p[i - 1] = std::sqrt(sum);
-      } else {
-        Mat[Idx(jj, i)] = p[i - 1] != 0.0 ? sum / p[i - 1] : 0.0;
-      }
-    };
-    // The diagonal element first: the others divide by its root.
-    {
-      double sum = Mat[Idx(i, i)];
-      for (int32_t k = i - 1; k >= 1; --k) sum -= li[k - 1] * li[k - 1];
-      finish(i, sum);
-      ++j;
-    }
-    for (; j + 3 <= n; j += 4) {
-      const double* l0 = ColPtr(j);
-      const double* l1 = ColPtr(j + 1);
-      const double* l2 = ColPtr(j + 2);
-      const double* l3 = ColPtr(j + 3);
-      double s0 = Mat[Idx(i, j)], s1 = Mat[Idx(i, j + 1)], s2 = Mat[Idx(i, j + 2)], s3 = Mat[Idx(i, j + 3)];
-      for (int32_t k = i - 1; k >= 1; --k) {
-        const double x = li[k - 1];
-        s0 -= x * l0[k - 1];
-        s1 -= x * l1[k - 1];
-        s2 -= x * l2[k - 1];
-        s3 -= x * l3[k - 1];
-      }
-      finish(j, s0);
-      finish(j + 1, s1);
-      finish(j + 2, s2);
-      finish(j + 3, s3);
-    }
-    for (; j <= n; ++j) {
-      const double* lj = ColPtr(j);
-      double sum = Mat[Idx(i, j)];
-      for (int32_t k = i - 1; k >= 1; --k) sum -= li[k - 1] * lj[k - 1];
-      finish(j, sum);
+  // The factor is built in a column-major work array, a block of columns at a time: the
+  // block first takes the products of all columns left of it (a product kernel), then is
+  // factored column by column.  The factor's element L(j, i), j > i, is finally also kept
+  // above the diagonal of this matrix, at row i, column j.
+  std::vector<double> lc;
+  try {
+    lc.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  }
+  // The diagonal and lower triangle of the input.
+  for (int32_t i = 0; i < n; ++i) {
+    const double* ai = ColPtr(i + 1);
+    std::copy(ai + i, ai + n, lc.data() + static_cast<std::size_t>(i) * n + i);
+  }
+  auto L = [&](int32_t r, int32_t c) -> double& { return lc[static_cast<std::size_t>(c) * n + r]; };  // 0-based
+  constexpr int32_t NB = 64;
+  for (int32_t i0 = 0; i0 < n; i0 += NB) {
+    const int32_t i1 = std::min(n, i0 + NB);
+    if (i0 > 0) Gemm(n - i0, i1 - i0, i0, &L(i0, 0), 1, n, &L(i0, 0), n, 1, &L(i0, i0), n, true);
+    for (int32_t i = i0; i < i1; ++i) {
+      double* ci = &L(0, i);
+      for (int32_t k = i0; k < i; ++k) AxpySub(ci + i, &L(i, k), L(i, k), n - i);
+      const double sum = ci[i];
+      if (sum <= 0.0)
+        result = false;
+      else
+        p[i] = std::sqrt(sum);
+      for (int32_t j = i + 1; j < n; ++j) ci[j] = p[i] != 0.0 ? ci[j] / p[i] : 0.0;
+      ci[i] = p[i];
     }
   }
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = i + 1; j < n; ++j) Mat[Idx(j + 1, i + 1)] = L(j, i);
   MatL->Resize(n, n);
   for (int32_t c = 1; c <= n; ++c) {
-    double* lc = MatL->ColPtr(c);
-    for (int32_t r = c + 1; r <= n; ++r) lc[r - 1] = Mat[Idx(r, c)];
-    lc[c - 1] = p[c - 1];
+    double* dst = MatL->ColPtr(c);
+    const double* src = lc.data() + static_cast<std::size_t>(c - 1) * n;
+    std::copy(src + (c - 1), src + n, dst + (c - 1));
   }
   MatL->Changed();
   return result;
