@@ -175,8 +175,10 @@ void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdif
     return;
   }
   const int32_t pPad = (p + NR - 1) / NR * NR;
-  std::vector<double> Bpack(static_cast<std::size_t>(KC) * pPad);
-  std::vector<double> Apack(static_cast<std::size_t>(KC) * (MC + MR));
+  // Packing buffers kept between calls: the eliminations call this kernel many times.
+  thread_local std::vector<double> Bpack, Apack;
+  if (Bpack.size() < static_cast<std::size_t>(KC) * pPad) Bpack.resize(static_cast<std::size_t>(KC) * pPad);
+  if (Apack.size() < static_cast<std::size_t>(KC) * (MC + MR)) Apack.resize(static_cast<std::size_t>(KC) * (MC + MR));
   for (int32_t pc = 0; pc < n; pc += KC) {
     const int32_t kc = std::min<int32_t>(KC, n - pc);
     // Pack B(pc.., all j) into panels of NR columns, k-major inside a panel.
@@ -230,65 +232,108 @@ enum class LUState { Ok, Tiny, Aborted };
 // array a (leading dimension lda).  vv holds the row scales and is consumed.  Records the
 // pivot rows in indx (0-based) and the parity of the exchanges.  With Ticks, every column
 // makes a progress tick and tests the abort flag.
-LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv, std::vector<int32_t>& indx,
-               int32_t& Parity, bool Ticks) {
-  constexpr int32_t NB = 48;
+struct TLUWork {
+  double* a;
+  int32_t n;
+  std::ptrdiff_t lda;
+  std::vector<double>& vv;
+  std::vector<int32_t>& indx;
+  int32_t& Parity;
+  bool Ticks;
   bool tiny = false;
-  Parity = 1;
-  indx.assign(static_cast<std::size_t>(n), 0);
-  auto A = [&](int32_t i, int32_t j) -> double& { return a[i + j * lda]; };
-  for (int32_t k0 = 0; k0 < n; k0 += NB) {
-    const int32_t k1 = std::min(n, k0 + NB);
-    // Panel k0..k1-1, left-looking inside the panel.
-    for (int32_t j = k0; j < k1; ++j) {
-      if (Ticks && TickAbort()) return LUState::Aborted;
-      double* cj = a + j * lda;
-      for (int32_t k = k0; k < j; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], n - k - 1);
-      double big = 0.0;
-      int32_t imax = j;
-      for (int32_t i = j; i < n; ++i) {
-        const double t = vv[i] * std::fabs(cj[i]);
-        if (t >= big) {
-          big = t;
-          imax = i;
-        }
-      }
-      if (imax != j) {
-        // Inside the panel at once; the other columns take the panel's exchanges below,
-        // column by column.
-        for (int32_t c = k0; c < k1; ++c) std::swap(A(imax, c), A(j, c));
-        Parity = -Parity;
-        vv[imax] = vv[j];
-      }
-      indx[j] = imax;
-      if (std::fabs(cj[j]) < 1e-100) {
-        cj[j] = 1e-100;
-        tiny = true;
-      }
-      if (j != n - 1) {
-        const double piv = cj[j];
-        for (int32_t i = j + 1; i < n; ++i) cj[i] /= piv;
-      }
-    }
-    for (int32_t c = 0; c < n; ++c) {
-      if (c == k0) {
-        c = k1 - 1;
-        continue;
-      }
+  double& A(int32_t i, int32_t j) { return a[i + j * lda]; }
+
+  // The exchanges of pivot rows p0..p1-1 applied to the columns c0..c1-1.
+  void Swaps(int32_t p0, int32_t p1, int32_t c0, int32_t c1) {
+    for (int32_t c = c0; c < c1; ++c) {
       double* cc = a + c * lda;
-      for (int32_t j = k0; j < k1; ++j)
+      for (int32_t j = p0; j < p1; ++j)
         if (indx[j] != j) std::swap(cc[j], cc[indx[j]]);
     }
-    if (k1 >= n) break;
-    // Rows of the panel right of it: unit lower triangular solve.
-    for (int32_t j = k1; j < n; ++j) {
-      double* cj = a + j * lda;
-      for (int32_t k = k0; k < k1; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], k1 - k - 1);
-    }
-    // Trailing block: A22 -= A21 A12.
-    Gemm(n - k1, n - k1, k1 - k0, &A(k1, k0), 1, lda, &A(k0, k1), 1, lda, &A(k1, k1), lda, true);
   }
-  return tiny ? LUState::Tiny : LUState::Ok;
+
+  // Rows r0..r1-1 of the columns c0..c1-1 := the solution with the unit lower triangle
+  // of rows and columns r0..r1-1 (every element takes its products in ascending order).
+  void TrsmUnitLower(int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+    if (r1 - r0 <= 16) {
+      for (int32_t j = c0; j < c1; ++j) {
+        double* cj = a + j * lda;
+        for (int32_t k = r0; k < r1; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], r1 - k - 1);
+      }
+      return;
+    }
+    const int32_t mid = (r0 + r1) / 2;
+    TrsmUnitLower(r0, mid, c0, c1);
+    Gemm(r1 - mid, c1 - c0, mid - r0, &A(mid, r0), 1, lda, &A(r0, c0), 1, lda, &A(mid, c0), lda, true);
+    TrsmUnitLower(mid, r1, c0, c1);
+  }
+
+  // Factors the columns j0..j1-1 (rows j0..n-1), which have taken the updates of every
+  // column left of them; exchanges rows only inside these columns.
+  LUState Panel(int32_t j0, int32_t j1) {
+    if (j1 - j0 <= 8) {
+      for (int32_t j = j0; j < j1; ++j) {
+        if (Ticks && TickAbort()) return LUState::Aborted;
+        double* cj = a + j * lda;
+        for (int32_t k = j0; k < j; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], n - k - 1);
+        double big = 0.0;
+        int32_t imax = j;
+        for (int32_t i = j; i < n; ++i) {
+          const double t = vv[i] * std::fabs(cj[i]);
+          if (t >= big) {
+            big = t;
+            imax = i;
+          }
+        }
+        if (imax != j) {
+          for (int32_t c = j0; c < j1; ++c) std::swap(A(imax, c), A(j, c));
+          Parity = -Parity;
+          vv[imax] = vv[j];
+        }
+        indx[j] = imax;
+        if (std::fabs(cj[j]) < 1e-100) {
+          cj[j] = 1e-100;
+          tiny = true;
+        }
+        if (j != n - 1) {
+          const double piv = cj[j];
+          for (int32_t i = j + 1; i < n; ++i) cj[i] /= piv;
+        }
+      }
+      return LUState::Ok;
+    }
+    const int32_t mid = (j0 + j1) / 2;
+    if (Panel(j0, mid) == LUState::Aborted) return LUState::Aborted;
+    Swaps(j0, mid, mid, j1);
+    TrsmUnitLower(j0, mid, mid, j1);
+    Gemm(n - mid, j1 - mid, mid - j0, &A(mid, j0), 1, lda, &A(j0, mid), 1, lda, &A(mid, mid), lda, true);
+    if (Panel(mid, j1) == LUState::Aborted) return LUState::Aborted;
+    Swaps(mid, j1, j0, mid);
+    return LUState::Ok;
+  }
+};
+
+// Crout elimination with implicit scaling and partial pivoting on the n x n column-major
+// array a (leading dimension lda).  vv holds the row scales and is consumed.  Records the
+// pivot rows in indx (0-based) and the parity of the exchanges.  With Ticks, every column
+// makes a progress tick and tests the abort flag.
+LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv, std::vector<int32_t>& indx,
+               int32_t& Parity, bool Ticks) {
+  constexpr int32_t NB = 64;
+  Parity = 1;
+  indx.assign(static_cast<std::size_t>(n), 0);
+  TLUWork w{a, n, lda, vv, indx, Parity, Ticks};
+  for (int32_t k0 = 0; k0 < n; k0 += NB) {
+    const int32_t k1 = std::min(n, k0 + NB);
+    if (w.Panel(k0, k1) == LUState::Aborted) return LUState::Aborted;
+    w.Swaps(k0, k1, 0, k0);
+    w.Swaps(k0, k1, k1, n);
+    if (k1 >= n) break;
+    // Rows of the panel right of it, then the trailing block A22 -= A21 A12.
+    w.TrsmUnitLower(k0, k1, k1, n);
+    Gemm(n - k1, n - k1, k1 - k0, &w.A(k1, k0), 1, lda, &w.A(k0, k1), 1, lda, &w.A(k1, k1), lda, true);
+  }
+  return w.tiny ? LUState::Tiny : LUState::Ok;
 }
 
 // Row scales 1 / (largest |element|) of a square column-major array; false for a zero row.
