@@ -919,6 +919,13 @@ void NotifyPerElement(TMatrix* M, int64_t count) {
 
 bool TMatrix::Multiply(TMatrix* MatB, TMatrix* MatRes) {
   if (!MatB || !MatRes || FNCol != MatB->FNRow) return false;
+  if (MatRes == this || MatRes == MatB) {
+    // A result that is also an operand: computed aside, then taken over.
+    TMatrix tmp(nullptr);
+    const bool r = Multiply(MatB, &tmp);
+    MatRes->Clone(&tmp);
+    return r;
+  }
   const int32_t m = FNRow, n = FNCol, p = MatB->FNCol;
   MatRes->Resize(p, m);
   Gemm(m, p, n, Mat.data(), 1, FLd, MatB->Mat.data(), 1, MatB->FLd, MatRes->Mat.data(), MatRes->FLd, false);
@@ -929,6 +936,13 @@ bool TMatrix::Multiply(TMatrix* MatB, TMatrix* MatRes) {
 
 bool TMatrix::MultiplyTransposed(TMatrix* MatB, TMatrix* MatRes) {
   if (!MatB || !MatRes || FNCol != MatB->FNCol) return false;
+  if (MatRes == this || MatRes == MatB) {
+    // A result that is also an operand: computed aside, then taken over.
+    TMatrix tmp(nullptr);
+    const bool r = MultiplyTransposed(MatB, &tmp);
+    MatRes->Clone(&tmp);
+    return r;
+  }
   const int32_t m = FNRow, n = FNCol, p = MatB->FNRow;
   MatRes->Resize(p, m);
   Gemm(m, p, n, Mat.data(), 1, FLd, MatB->Mat.data(), MatB->FLd, 1, MatRes->Mat.data(), MatRes->FLd, false);
@@ -939,6 +953,13 @@ bool TMatrix::MultiplyTransposed(TMatrix* MatB, TMatrix* MatRes) {
 
 bool TMatrix::TransposeAndMultiply(TMatrix* MatB, TMatrix* MatRes) {
   if (!MatB || !MatRes || FNRow != MatB->FNRow) return false;
+  if (MatRes == this || MatRes == MatB) {
+    // A result that is also an operand: computed aside, then taken over.
+    TMatrix tmp(nullptr);
+    const bool r = TransposeAndMultiply(MatB, &tmp);
+    MatRes->Clone(&tmp);
+    return r;
+  }
   const int32_t m = FNCol, n = FNRow, p = MatB->FNCol;
   MatRes->Resize(p, m);
   Gemm(m, p, n, Mat.data(), FLd, 1, MatB->Mat.data(), 1, MatB->FLd, MatRes->Mat.data(), MatRes->FLd, false);
