@@ -23,7 +23,7 @@ namespace {
 typedef double v2d __attribute__((vector_size(16)));
 
 constexpr int MR = 4;  // rows of the product micro kernel
-constexpr int NR = 4;  // columns of the product micro kernel
+constexpr int NR = 6;  // columns of the product micro kernel
 constexpr int KC = 256;
 constexpr int MC = 128;
 
@@ -31,73 +31,56 @@ constexpr int MC = 128;
 template <bool Sub>
 inline void MicroKernel(int kc, const double* __restrict Ap, const double* __restrict Bp, double* __restrict C,
                         std::ptrdiff_t ldc, bool Load, int mr, int nr) {
-  v2d c00, c01, c10, c11, c20, c21, c30, c31;
+  v2d c0[NR], c1[NR];
   alignas(16) double tmp[MR * NR];
+  const bool full = mr == MR && nr == NR;
   if (Load) {
     const double* cs = C;
     std::ptrdiff_t ld = ldc;
-    if (mr < MR || nr < NR) {
+    if (!full) {
       for (int j = 0; j < NR; ++j)
         for (int i = 0; i < MR; ++i) tmp[i + j * MR] = (i < mr && j < nr) ? C[i + j * ldc] : 0.0;
       cs = tmp;
       ld = MR;
     }
-    c00 = v2d{cs[0], cs[1]};
-    c01 = v2d{cs[2], cs[3]};
-    c10 = v2d{cs[ld], cs[ld + 1]};
-    c11 = v2d{cs[ld + 2], cs[ld + 3]};
-    c20 = v2d{cs[2 * ld], cs[2 * ld + 1]};
-    c21 = v2d{cs[2 * ld + 2], cs[2 * ld + 3]};
-    c30 = v2d{cs[3 * ld], cs[3 * ld + 1]};
-    c31 = v2d{cs[3 * ld + 2], cs[3 * ld + 3]};
+#pragma GCC unroll 8
+    for (int j = 0; j < NR; ++j) {
+      c0[j] = v2d{cs[j * ld], cs[j * ld + 1]};
+      c1[j] = v2d{cs[j * ld + 2], cs[j * ld + 3]};
+    }
   } else {
-    c00 = c01 = c10 = c11 = c20 = c21 = c30 = c31 = v2d{0.0, 0.0};
+#pragma GCC unroll 8
+    for (int j = 0; j < NR; ++j) c0[j] = c1[j] = v2d{0.0, 0.0};
   }
   for (int k = 0; k < kc; ++k) {
     v2d a0, a1;
     std::memcpy(&a0, Ap, sizeof(v2d));
     std::memcpy(&a1, Ap + 2, sizeof(v2d));
-    const v2d b0 = v2d{Bp[0], Bp[0]}, b1 = v2d{Bp[1], Bp[1]}, b2 = v2d{Bp[2], Bp[2]}, b3 = v2d{Bp[3], Bp[3]};
-    if constexpr (Sub) {
-      c00 -= a0 * b0;
-      c01 -= a1 * b0;
-      c10 -= a0 * b1;
-      c11 -= a1 * b1;
-      c20 -= a0 * b2;
-      c21 -= a1 * b2;
-      c30 -= a0 * b3;
-      c31 -= a1 * b3;
-    } else {
-      c00 += a0 * b0;
-      c01 += a1 * b0;
-      c10 += a0 * b1;
-      c11 += a1 * b1;
-      c20 += a0 * b2;
-      c21 += a1 * b2;
-      c30 += a0 * b3;
-      c31 += a1 * b3;
+#pragma GCC unroll 8
+    for (int j = 0; j < NR; ++j) {
+      const v2d b = v2d{Bp[j], Bp[j]};
+      if constexpr (Sub) {
+        c0[j] -= a0 * b;
+        c1[j] -= a1 * b;
+      } else {
+        c0[j] += a0 * b;
+        c1[j] += a1 * b;
+      }
     }
     Ap += MR;
     Bp += NR;
   }
-  if (mr == MR && nr == NR) {
-    std::memcpy(C, &c00, 16);
-    std::memcpy(C + 2, &c01, 16);
-    std::memcpy(C + ldc, &c10, 16);
-    std::memcpy(C + ldc + 2, &c11, 16);
-    std::memcpy(C + 2 * ldc, &c20, 16);
-    std::memcpy(C + 2 * ldc + 2, &c21, 16);
-    std::memcpy(C + 3 * ldc, &c30, 16);
-    std::memcpy(C + 3 * ldc + 2, &c31, 16);
+  if (full) {
+#pragma GCC unroll 8
+    for (int j = 0; j < NR; ++j) {
+      std::memcpy(C + j * ldc, &c0[j], 16);
+      std::memcpy(C + j * ldc + 2, &c1[j], 16);
+    }
   } else {
-    std::memcpy(tmp, &c00, 16);
-    std::memcpy(tmp + 2, &c01, 16);
-    std::memcpy(tmp + 4, &c10, 16);
-    std::memcpy(tmp + 6, &c11, 16);
-    std::memcpy(tmp + 8, &c20, 16);
-    std::memcpy(tmp + 10, &c21, 16);
-    std::memcpy(tmp + 12, &c30, 16);
-    std::memcpy(tmp + 14, &c31, 16);
+    for (int j = 0; j < NR; ++j) {
+      std::memcpy(tmp + j * MR, &c0[j], 16);
+      std::memcpy(tmp + j * MR + 2, &c1[j], 16);
+    }
     for (int j = 0; j < nr; ++j)
       for (int i = 0; i < mr; ++i) C[i + j * ldc] = tmp[i + j * MR];
   }
