@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/QYR_qyrbase.h"
@@ -163,6 +164,107 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p);
 // the file holds a model element with a comment, false otherwise.  A file that cannot be
 // read raises EInOutError.
 bool LoadPLSModelComment(const std::string& FName, std::string& comment);
+
+// ============================================================================
+// Random generator of arbitrary distributions, cross validation
+// ============================================================================
+
+// Draws random numbers from a distribution given as a table of relative probabilities
+// (heights 0..1) over the interval LowBorder..HighBorder.
+class TRandGen : public TComponent {
+ public:
+  explicit TRandGen(TComponent* AOwner);
+
+  double LowBorder() const { return FLowBorder; }
+  void SetLowBorder(double Value) { FLowBorder = Value; }
+  double HighBorder() const { return FHighBorder; }
+  void SetHighBorder(double Value) { FHighBorder = Value; }
+  int32_t Resolution() const { return FResolution; }
+  // Clamps n to 10..4000 and resets the table to uniform (all 1.0).
+  void SetResolution(int32_t n);
+
+  double GetProbability(int32_t Idx) const;
+  void SetProbability(int32_t Idx, double Value);
+  double Probability(int32_t Idx) const { return GetProbability(Idx); }
+  double GetLambda(int32_t ix) const;
+  int32_t IndexOfLambda(double Lambda) const;
+  // One random value by rejection sampling (at most 100001 trials).
+  double GetRandNum();
+  double Random() { return GetRandNum(); }
+  void Normalize();
+  bool Standardize();
+
+  // Table shapes over the cells' start values.
+  void UniformDistri();
+  void NormalDistri(double m, double s);
+  void WeibullDistri(double beta, double eta);
+  void tDistri(int32_t df);
+  void Chi2Distri(int32_t df);
+  void FDistri(int32_t df1, int32_t df2);
+
+ protected:
+  void Allocate(int32_t n, const char* failText);
+
+  double FLowBorder = 0.0;
+  double FHighBorder = 0.0;
+  int32_t FResolution = 500;
+  TDoubleArray FDistVec;
+};
+
+using TOnModelApplyRequestEvent =
+    std::function<void(TObject* Sender, int32_t PercentDone, const TDoubleArray& Predictors, TDoubleArray& Response)>;
+using TOnModelCreateRequestEvent =
+    std::function<void(TObject* Sender, int32_t PercentDone, const TIntArray& ObjectList, bool& Success)>;
+
+// Repeated random-test-set cross validation of a model that the host builds and applies
+// through events; accumulates the prediction error and the counts of a two-class
+// confusion table per response column.
+class TCrossValidator : public TComponent {
+ public:
+  explicit TCrossValidator(TComponent* AOwner);
+  ~TCrossValidator() override;
+
+  int32_t SizeTestSet() const { return FTestSize; }
+  void SetTestSize(int32_t n);
+  void SetSizeTestSet(int32_t n) { SetTestSize(n); }
+  bool IsExecuting() const { return FIsRunning; }
+  TMatrix* XMat() const { return FXMat; }
+  TMatrix* YMat() const { return FYMat; }
+  void SetXMat(TMatrix* Value);
+  void SetYMat(TMatrix* Value);
+
+  // Runs the validation; true when completed, false when aborted.  Creation requests
+  // that keep failing (100 rounds in a row) raise EQYRStatisError.
+  bool Execute();
+  // Root mean squared error of prediction of response column ix; -1 while the results
+  // are invalid.  Raises EQYRStatisError without data.
+  double GetRMSEP(int32_t ix) const;
+  // True-positive and false-positive rates of response column ix; -1 while the results
+  // are invalid.
+  double GetTPRate(int32_t ix) const;
+  double GetFPRate(int32_t ix) const;
+
+  TOnModelApplyRequestEvent OnModelApplyRequest;
+  TOnModelCreateRequestEvent OnModelCreateRequest;
+  TOnCheckAbortEvent OnCheckAbort;
+
+  // Rounds in a row whose model creation failed after which Execute gives up.
+  static constexpr int32_t MaxFailedRounds = 100;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Invalidate();
+
+  int32_t FTestSize = 2;
+  TVector* FPress = nullptr;
+  bool FIsRunning = false;
+  TVector* FTPCnt = nullptr;
+  TVector* FFPCnt = nullptr;
+  TVector* FTNCnt = nullptr;
+  TVector* FFNCnt = nullptr;
+  TMatrix* FXMat = nullptr;
+  TMatrix* FYMat = nullptr;
+};
 
 // The integrand of the expected value of the i-th smallest of n standard normal
 // values at x: x n! / ((i-1)! (n-i)!) Phi(x)^(i-1) (1 - Phi(x))^(n-i) phi(x).  0 for
