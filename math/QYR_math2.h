@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "base/QYR_stringl.h"
 
 namespace qyr {
 
@@ -262,6 +263,17 @@ class TCurveFit : public TComponent {
   double MeanAngleX() const { return GetMeanXDegrees(); }
   double MeanAngleY() const { return GetMeanYDegrees(); }
 
+  // ASC data files (docs: the ASC layout of the file-system unit).  ExportAsASC writes
+  // the points (numbers with Precision decimals) and returns an empty text, or the
+  // message of the error that prevented creating the file.
+  std::string ExportAsASC(const std::string& FName, const std::string& Comment, int32_t Precision) const;
+  // Replaces the points by those of an ASC file with two columns.  Result 0, a header
+  // code -1..-4 of ReadHeaderOfASC, -5 (a row attribute unreadable), -6 (a value
+  // unreadable) or -7 (the file announces variable types).  On any failure the object
+  // keeps its points and sums.  A column count other than 2 raises EQYRMath2Error;
+  // files that cannot be read raise EInOutError.
+  int32_t ImportASC(const std::string& FName);
+
  protected:
   void SumPoint(double x, double y, long double sign, bool flags);
   void InvalidateCaches();
@@ -283,6 +295,8 @@ class TCurveFit : public TComponent {
   double FPSplineSmooth = 0.5;
   double FPSplineFQ = 0.0;
   std::vector<double> FPenX, FPenA, FPenB, FPenC, FPenD;  // penalised spline pieces
+  TQuotedStrState FVNState = TQuotedStrState::vsStart;  // name parser of the ASC import
+  std::string FVNName;
   bool FKendallValid = false;
   // Pair counts in 64 bits: more than 65536 points exceed the 32-bit range.
   int64_t FKendallConcord = 0, FKendallDiscord = 0, FKendallTies1 = 0, FKendallTies2 = 0;
