@@ -52,8 +52,8 @@ class TRLEncoder : public TComponent {
   bool Decode(uint8_t InByte);
   // Hands out BufLeng waiting bytes (OutBuf must hold them) when there are so many.
   void GetResult(std::span<uint8_t> OutBuf);
-  // Closes encoding with the pending run and hands out up to BufLeng bytes; call again
-  // while it returns BufLeng.
+  // Closes encoding with the pending run (once) and hands out up to BufLeng bytes; call
+  // again while it returns BufLeng.
   int32_t Finish(std::span<uint8_t> OutBuf);
   // Hands out up to BufLeng waiting bytes without adding anything (the tail of decoded
   // data); returns their number.
@@ -73,6 +73,7 @@ class TRLEncoder : public TComponent {
   TDecodeSt FDecodeSt = TDecodeSt::rlData;
   uint8_t FCount = 0;
   uint8_t FLastB = 0;
+  bool FClosed = false;  // Finish has added the closing run
 };
 
 // ---------------------------------------------------------------- byte matrix
