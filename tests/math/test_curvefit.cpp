@@ -6,6 +6,8 @@
 #include <array>
 #include <filesystem>
 #include <cmath>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "math/QYR_math2.h"
@@ -396,7 +398,7 @@ TEST(CurveFitRanks, CircularMeans) {
 }
 
 TEST(CurveFitAsc, Export) {
-  auto dir = std::filesystem::temp_directory_path() / "qyr_stat_asc_export";
+  auto dir = std::filesystem::temp_directory_path() / (std::string("qyr_stat_asc_export") + "_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string f = (dir / "pts.asc").string();
   TCurveFit c(nullptr);
