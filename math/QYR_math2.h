@@ -17,6 +17,7 @@ namespace qyr {
 class TMatrix;
 class TVector;
 class TIntVector;
+class TBitmap;
 
 // ============================================================================
 // Unit-level declarations: exceptions, expression tokens, small routines
@@ -301,6 +302,11 @@ class TCurveFit : public TComponent {
   // Pair counts in 64 bits: more than 65536 points exceed the 32-bit range.
   int64_t FKendallConcord = 0, FKendallDiscord = 0, FKendallTies1 = 0, FKendallTies2 = 0;
 };
+
+// Correlation coefficient of the pixels of two equally wide areas (both ends included)
+// of two bitmaps in the given channel; the rows come from Area1.  Areas of different
+// width, or areas reaching beyond their image, raise EQYRMath2Error.
+double CalcImgCorrelation(TBitmap* Img1, TBitmap* Img2, TRect Area1, TRect Area2, TImgCompareMode Mode);
 
 // Smoothing spline of the points x[FirstIx..LastIx] (0-based, strictly increasing) with
 // values y and positive weights w: minimises sum w (y - s)^2 + Lambda * integral s''^2
