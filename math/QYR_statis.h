@@ -46,9 +46,13 @@ double WeibullDensity(double x, double beta, double eta);
 double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k);
 double FisherTransform(double r);
 double FisherTransformInv(double z);
+// Half-width of the confidence interval of a mean; n < 1 raises EQYRStatisError.
 double ConfidenceInterval(double alpha, double sigma, int32_t n);
-// Kernel density estimate on NumIntervals + 1 grid points from GridLow to GridHigh with a
-// local bandwidth per data point (see the implementation); data are sorted in place.
+// Kernel density estimate on NumIntervals (clamped to 10..10000) + 1 grid points from
+// GridLow to GridHigh with a local bandwidth per data point: the mean of the gaps between
+// consecutive values within NeighbourWidth of the point, times KernelScale (<= 0 means
+// 1); data are sorted in place.  Callback receives the step count and its percentage of
+// n + NumIntervals after every data and grid point.
 // result is created without owner when nil.  IxMin and IxMax (1-based elements of
 // result) are written when a smaller or larger value is found.  Callback may be nil.
 void EstimateProbDensity(TVector* data, TVector*& result, double GridLow, double GridHigh, double KernelScale,
@@ -70,7 +74,8 @@ double FDistriIntegral(double x, int32_t df1, int32_t df2);  // P(F <= x)
 double FDistriQuantile(double p, int32_t df1, int32_t df2);
 // Exact null distribution of the Mann-Whitney statistic U (no ties) for samples of n1
 // and n2 values (U counts the pairs in which the value of the first sample is the
-// larger; 0 <= U <= n1 n2).  Large samples (n1 n2 min(n1, n2) above 2e7) use the normal
+// larger; 0 <= U <= n1 n2).  Large samples (n1 n2 above 2e6 or n1 n2 min(n1, n2) above
+// 2e7) use the normal
 // approximation with continuity correction.  Sample sizes below 1 raise EQYRStatisError.
 double UDistriDensity(int32_t n1, int32_t n2, int32_t u);    // P(U = u)
 double UDistriIntegral(int32_t n1, int32_t n2, int32_t u);   // P(U <= u)
