@@ -417,3 +417,25 @@ TEST(CurveFitAsc, Export) {
   EXPECT_FALSE(msg.empty());
   std::filesystem::remove_all(dir);
 }
+
+TEST(CurveFit, PolyFitStopsWhenAborted) {
+  TCurveFit g(nullptr);
+  Enter(g, kXs, kYs);
+  std::array<double, 4> k{};
+  double q;
+  bool ns;
+  AbortMathProc = true;  // a flag left set by an earlier run is cleared at the start
+  EXPECT_TRUE(g.CalcPolyFit(3, k, q, ns));
+  static int ticks = 0;
+  ticks = 0;
+  MathFeedBackProc = [](double) {
+    ++ticks;
+    AbortMathProc = true;  // the host asks to stop during the decomposition
+  };
+  EXPECT_FALSE(g.CalcPolyFit(3, k, q, ns));
+  double shift = 0.0;
+  EXPECT_FALSE(g.CalcCenteredPolyFit(3, k, shift, q, ns));
+  MathFeedBackProc = nullptr;
+  AbortMathProc = false;
+  EXPECT_GT(ticks, 0);
+}
