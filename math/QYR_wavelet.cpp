@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <immintrin.h>
+
 namespace qyr {
 
 namespace {
@@ -38,6 +40,47 @@ void InverseInterior(const double* x, double* y, int32_t lBegin, int32_t half, c
   }
 }
 
+// The forward interior with AVX2, four outputs at a time.  The samples are split into
+// even (xe[i] = x[2i]) and odd (xo[i] = x[2i+1]) ones first, so that the window of output
+// l, x[2(l-p)] .. x[2l-1], is xe and xo from l-p on: the four outputs l..l+3 read four
+// consecutive values of each.  Every output sums its terms in the same order as the
+// scalar loop (m = 0, 1, ..., from 0), so the results are identical.
+__attribute__((target("avx2"))) void ForwardInteriorAVX(const double* x, double* y, int32_t lBegin, int32_t half,
+                                                         const double* h, const double* g, int32_t L,
+                                                         double* split) {
+  double* xe = split;
+  double* xo = split + half;
+  for (int32_t i = 0; i < half; ++i) {
+    xe[i] = x[2 * i];
+    xo[i] = x[2 * i + 1];
+  }
+  const int32_t p = L / 2;
+  int32_t l = lBegin;
+  for (; l + 3 <= half; l += 4) {
+    const double* e = xe + (l - p);
+    const double* o = xo + (l - p);
+    __m256d a = _mm256_setzero_pd(), d = _mm256_setzero_pd();
+    for (int32_t q = 0; q < p; ++q) {
+      const __m256d ve = _mm256_loadu_pd(e + q);
+      a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(h[2 * q]), ve));
+      d = _mm256_add_pd(d, _mm256_mul_pd(_mm256_set1_pd(g[2 * q]), ve));
+      const __m256d vo = _mm256_loadu_pd(o + q);
+      a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(h[2 * q + 1]), vo));
+      d = _mm256_add_pd(d, _mm256_mul_pd(_mm256_set1_pd(g[2 * q + 1]), vo));
+    }
+    _mm256_storeu_pd(y + (l - 1), a);
+    _mm256_storeu_pd(y + (half + l - 1), d);
+  }
+  if (l <= half) ForwardInterior<0>(x, y, l, half, h, g, L);
+}
+
+bool g_waveletBaseline = false;
+
+bool UseAVX2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && !g_waveletBaseline;
+}
+
 using InteriorFn = void (*)(const double*, double*, int32_t, int32_t, const double*, const double*, int32_t);
 
 InteriorFn PickForward(int32_t L) {
@@ -65,6 +108,10 @@ InteriorFn PickInverse(int32_t L) {
 }
 
 }  // namespace
+
+namespace detail {
+void WaveletForceBaselineKernel(bool On) { g_waveletBaseline = On; }
+}  // namespace detail
 
 TWavelet1D::TWavelet1D(TComponent* AOwner) : TComponent(AOwner) {
   FWaveletFam = TWaveletFamily::wlfDaubechies;
@@ -144,7 +191,8 @@ void TWavelet1D::PartialWLT(int32_t n, int32_t Offset, bool inverse) {
   const int32_t half = n / 2;
   const int32_t L = 2 * FOrder;
   double* x = FData.data() + Offset;
-  if (FTemp.size() < static_cast<std::size_t>(n)) FTemp.resize(static_cast<std::size_t>(n));
+  // The work array: the step's result, and room for the even and odd samples.
+  if (FTemp.size() < 2 * static_cast<std::size_t>(n)) FTemp.resize(2 * static_cast<std::size_t>(n));
   double* y = FTemp.data();
   std::fill(y, y + n, 0.0);
   const double* h = FCoeffsLP.data();
@@ -179,7 +227,10 @@ void TWavelet1D::PartialWLT(int32_t n, int32_t Offset, bool inverse) {
       y[l - 1] = a;
       y[half + l - 1] = d;
     }
-    PickForward(L)(x, y, lInner, half, h, g, L);
+    if (UseAVX2() && half - lInner >= 7)
+      ForwardInteriorAVX(x, y, lInner, half, h, g, L, y + n);
+    else
+      PickForward(L)(x, y, lInner, half, h, g, L);
   } else {
     for (int32_t l = 1; l < lInner; ++l) {
       const double av = x[l - 1], dv = x[half + l - 1];

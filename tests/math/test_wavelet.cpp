@@ -369,3 +369,20 @@ TEST(Wavelet, PartialStepOnABlock) {
   w.PartialWLT(8, -1, false);
   EXPECT_EQ(Values(w), x);
 }
+
+TEST(Wavelet, BaselineKernelGivesIdenticalResults) {
+  for (int32_t p : {1, 2, 3, 10, 30}) {
+    const std::vector<double> x = RandomData(1024);
+    std::vector<double> out[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      detail::WaveletForceBaselineKernel(pass == 1);
+      TWavelet1D w(nullptr);
+      w.SetOrder(p);
+      Load(w, x);
+      w.Transform(10);
+      out[pass] = Values(w);
+    }
+    detail::WaveletForceBaselineKernel(false);
+    EXPECT_EQ(out[0], out[1]) << "order " << p;
+  }
+}
