@@ -381,6 +381,13 @@ TEST(Wavelet, BaselineKernelGivesIdenticalResults) {
       Load(w, x);
       w.Transform(10);
       out[pass] = Values(w);
+      for (TWLSigExtMode mode : {TWLSigExtMode::wseWrap, TWLSigExtMode::wseZeroPad, TWLSigExtMode::wseSymmetric}) {
+        w.SetSigExtMode(mode);
+        Load(w, x);
+        w.InverseTransform(10);
+        const std::vector<double> inv = Values(w);
+        out[pass].insert(out[pass].end(), inv.begin(), inv.end());
+      }
     }
     detail::WaveletForceBaselineKernel(false);
     EXPECT_EQ(out[0], out[1]) << "order " << p;
