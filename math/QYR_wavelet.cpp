@@ -84,7 +84,6 @@ __attribute__((target("avx2"))) void ForwardInteriorAVX(const double* x, double*
 __attribute__((target("avx2"))) void InverseInteriorAVX(const double* x, double* y, int32_t half, const double* h,
                                                          const double* g, int32_t L) {
   const int32_t p = L / 2;
-  const int32_t n = 2 * half;
   const double* A = x;
   const double* Dd = x + half;
   const int32_t u0 = p - 1, u1 = half - p;  // full outputs: 2*u0 .. 2*u1+1
@@ -128,7 +127,6 @@ __attribute__((target("avx2"))) void InverseInteriorAVX(const double* x, double*
   const int32_t highBegin = std::max(half - p + 1, p);
   for (int32_t l = p; l <= lowEnd; ++l) scatter(l);
   for (int32_t l = std::max(highBegin, lowEnd + 1); l <= half; ++l) scatter(l);
-  (void)n;
 }
 
 bool g_waveletBaseline = false;
