@@ -337,8 +337,8 @@ TEST(Wavelet, InverseOfUnitValueGivesAWavelet) {
   w.SetDataVal(6, 1.0);
   w.InverseTransform(8);
   EXPECT_EQ(Values(w), shape);
-  // Coefficient 6 is a detail coefficient (positions 5..8 hold the details of the blocks
-  // of 16): its shape, like every wavelet, sums to 0.
+  // Coefficient 6 is a detail coefficient (positions 5..8 hold the details of the step on
+  // the first 8 values): its shape, like every wavelet, sums to 0.
   double s0 = 0;
   for (double v : shape) s0 += v;
   EXPECT_NEAR(s0, 0.0, 1e-14);
