@@ -1,4 +1,4 @@
-// Checksums and encodings: CRC-16, CRC-32 (table driven, eight bytes per step), container
+// Checksums and encodings: CRC-16, CRC-32 (table driven, sixteen bytes per step), container
 // fingerprints, ASCII85 and SHA-1.
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +26,7 @@ constexpr TCRC16Table kCRC16;
 
 // Table k gives the register contribution of a byte that is followed by k further bytes.
 struct TCRC32Tables {
-  uint32_t t[8][256];
+  uint32_t t[16][256];
   constexpr TCRC32Tables() : t{} {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
@@ -34,7 +34,7 @@ struct TCRC32Tables {
       t[0][i] = c;
     }
     for (uint32_t i = 0; i < 256; ++i)
-      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+      for (int k = 1; k < 16; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   }
 };
 constexpr TCRC32Tables kCRC32;
@@ -69,6 +69,17 @@ uint32_t UpdateCRC32(uint32_t c, const void* Buffer, int64_t NumBytes) {
   const uint8_t* p = static_cast<const uint8_t*>(Buffer);
   if (NumBytes <= 0 || !p) return c;
   std::size_t n = static_cast<std::size_t>(NumBytes);
+  const auto& t = kCRC32.t;
+  // Sixteen bytes per step through sixteen tables.
+  while (n >= 16) {
+    const uint32_t a = Load32LE(p) ^ c, b = Load32LE(p + 4), d = Load32LE(p + 8), e = Load32LE(p + 12);
+    c = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+        t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+        t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^
+        t[3][e & 0xFF] ^ t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
+    p += 16;
+    n -= 16;
+  }
   while (n >= 8) {
     uint32_t lo = Load32LE(p) ^ c;
     uint32_t hi = Load32LE(p + 4);
@@ -352,25 +363,49 @@ class TSHA1 {
   }
 
  private:
-  static uint32_t Rol(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+  static inline uint32_t Rol(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
   void Compress(const uint8_t* p) {
-    uint32_t w[80];
+    uint32_t w[16];
     for (int i = 0; i < 16; ++i)
       w[i] = uint32_t{p[4 * i]} << 24 | uint32_t{p[4 * i + 1]} << 16 | uint32_t{p[4 * i + 2]} << 8 | p[4 * i + 3];
-    for (int i = 16; i < 80; ++i) w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     uint32_t a = FH[0], b = FH[1], c = FH[2], d = FH[3], e = FH[4];
-    auto step = [&](uint32_t f, uint32_t k, uint32_t wi) {
-      uint32_t t = Rol(a, 5) + f + e + k + wi;
-      e = d;
-      d = c;
-      c = Rol(b, 30);
-      b = a;
-      a = t;
-    };
-    for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999u, w[i]);
-    for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1u, w[i]);
-    for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[i]);
-    for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6u, w[i]);
+    // The message schedule is kept in a ring of 16 words; the rounds are unrolled in
+    // groups of five so that the variables rotate by renaming instead of moving.
+#define QYR_SHA_W(i) (w[(i) & 15] = Rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
+#define QYR_SHA_R(v, x, y, z, u, f, k, wi) \
+  u += Rol(v, 5) + (f) + (k) + (wi);       \
+  x = Rol(x, 30);
+#define QYR_SHA_F1(x, y, z) (z ^ (x & (y ^ z)))
+#define QYR_SHA_F2(x, y, z) (x ^ y ^ z)
+#define QYR_SHA_F3(x, y, z) (((x | y) & z) | (x & y))
+#define QYR_SHA_5(F, K, W0, W1, W2, W3, W4)                 \
+  QYR_SHA_R(a, b, c, d, e, F(b, c, d), K, W0)              \
+  QYR_SHA_R(e, a, b, c, d, F(a, b, c), K, W1)              \
+  QYR_SHA_R(d, e, a, b, c, F(e, a, b), K, W2)              \
+  QYR_SHA_R(c, d, e, a, b, F(d, e, a), K, W3)              \
+  QYR_SHA_R(b, c, d, e, a, F(c, d, e), K, W4)
+    QYR_SHA_5(QYR_SHA_F1, 0x5A827999u, w[0], w[1], w[2], w[3], w[4])
+    QYR_SHA_5(QYR_SHA_F1, 0x5A827999u, w[5], w[6], w[7], w[8], w[9])
+    QYR_SHA_5(QYR_SHA_F1, 0x5A827999u, w[10], w[11], w[12], w[13], w[14])
+    QYR_SHA_5(QYR_SHA_F1, 0x5A827999u, w[15], QYR_SHA_W(16), QYR_SHA_W(17), QYR_SHA_W(18), QYR_SHA_W(19))
+    for (int i = 20; i < 40; i += 5) {
+      QYR_SHA_5(QYR_SHA_F2, 0x6ED9EBA1u, QYR_SHA_W(i), QYR_SHA_W(i + 1), QYR_SHA_W(i + 2), QYR_SHA_W(i + 3),
+                QYR_SHA_W(i + 4))
+    }
+    for (int i = 40; i < 60; i += 5) {
+      QYR_SHA_5(QYR_SHA_F3, 0x8F1BBCDCu, QYR_SHA_W(i), QYR_SHA_W(i + 1), QYR_SHA_W(i + 2), QYR_SHA_W(i + 3),
+                QYR_SHA_W(i + 4))
+    }
+    for (int i = 60; i < 80; i += 5) {
+      QYR_SHA_5(QYR_SHA_F2, 0xCA62C1D6u, QYR_SHA_W(i), QYR_SHA_W(i + 1), QYR_SHA_W(i + 2), QYR_SHA_W(i + 3),
+                QYR_SHA_W(i + 4))
+    }
+#undef QYR_SHA_5
+#undef QYR_SHA_F3
+#undef QYR_SHA_F2
+#undef QYR_SHA_F1
+#undef QYR_SHA_R
+#undef QYR_SHA_W
     FH[0] += a;
     FH[1] += b;
     FH[2] += c;

@@ -43,6 +43,18 @@ TEST(Streams, StringsAndLinesRoundTrip) {
   EXPECT_EQ(CountLinesInStream(&ms), 1);
 }
 
+TEST(Streams, MissingStreamIsAnError) {
+  bool eos = false;
+  EXPECT_THROW(WriteLnStream(nullptr, "x"), EStreamError);
+  EXPECT_THROW(ReadLnStream(nullptr, eos, 0), EStreamError);
+  try {
+    ReadDoubleFromStream(nullptr, eos);
+    FAIL();
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(e.Message(), "ReadDoubleFromStream: no stream given");
+  }
+}
+
 TEST(Streams, ReadLnStreamModes) {
   struct Case { int mode; std::vector<std::string> lines; } cases[] = {
       {4, {"ab", "cd"}}, {2, {"ab", "", "cd"}}, {0, {"ab", "cd"}}, {1, {"ab", "cd"}}, {3, {"abcd"}}, {9, {"abcd"}},
