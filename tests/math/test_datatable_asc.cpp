@@ -338,3 +338,29 @@ TEST(DataTableASC, ClipboardText) {
   EXPECT_TRUE(SameBits(c.GetElem(2, 2), 3.141592653589793));
   EXPECT_EQ(c.ImportASC(static_cast<TClipboard*>(nullptr)), -8);
 }
+
+TEST(DataTableASC, ImportKeepsAnAttachedMatrix) {
+  // The caller's matrix is not freed by an import: it takes the file's values.
+  auto* m = new TMatrix(nullptr);
+  {
+    TDataTable t(nullptr);
+    t.AssignAnotherDataMatrix(m);
+    ASSERT_EQ(t.ImportASC(Fixture("basic.asc")), 0);
+    EXPECT_EQ(t.NumericData, m);
+    EXPECT_EQ(m->NrOfColumns(), 3);
+    EXPECT_EQ(m->GetVal(2, 2), 5.0);
+    int changes = 0;
+    t.OnChange = [&](TObject*) { ++changes; };
+    m->SetVal(1, 1, 0.5);
+    EXPECT_EQ(changes, 1);
+  }
+  EXPECT_EQ(m->GetVal(1, 1), 0.5);
+  delete m;
+}
+
+TEST(DataTableASC, FailedExportLeavesNoFile) {
+  TDataTable t(nullptr);
+  const std::string f = TempFile("no_such_dir/sub/t.asc");
+  EXPECT_THROW(t.ExportAsASC(f, 0), EInOutError);
+  EXPECT_FALSE(std::filesystem::exists(f));
+}
