@@ -209,7 +209,9 @@ void MeanDistanceKNN(TMatrix* DataMat, int32_t K, int32_t FirstRow, int32_t Last
   if (DataMat == nullptr) return;
   const int32_t rows = DataMat->NrOfRows();
   DataMat->MakeValidRowRange(FirstRow, LastRow);
-  K = std::min({std::max(K, 1), 50, rows});
+  // K is limited to the rows of the range: a larger K would add empty list entries
+  // (1.7e38) to the sums.
+  K = std::min({std::max(K, 1), 50, LastRow - FirstRow + 1});
   if (MeanDist == nullptr) {
     MeanDist = new TVector(nullptr);
     MeanDist->Resize(rows);
