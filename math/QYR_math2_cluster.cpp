@@ -256,6 +256,50 @@ double CalcGaussKernelMat(TVector* Vec, TMatrix* Mat, int32_t Row, double Width)
 
 namespace {
 
+// One k-means pass: every object goes to the centre at the smallest squared distance
+// (the first of equal ones); true when a membership changed.  ct holds the centres
+// feature by feature (ct[f kp + c]); the distances of one object to all centres are
+// summed side by side, each over the features in order.  Built for AVX2 as well as for
+// the baseline instruction set (the same operations in the same order, so the same
+// results).
+__attribute__((target_clones("avx2", "default"))) bool AssignToCentres(const double* __restrict x, std::size_t n,
+                                                                        std::size_t p,
+                                                                        const double* __restrict ct, std::size_t kp,
+                                                                        int32_t* __restrict memb) {
+  bool changed = false;
+  double dist[64];
+  std::vector<double> big;
+  double* __restrict d = dist;
+  if (kp > 64) {
+    big.resize(kp);
+    d = big.data();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* xi = x + i * p;
+    for (std::size_t c = 0; c < kp; ++c) d[c] = 0.0;
+    for (std::size_t f = 0; f < p; ++f) {
+      const double v = xi[f];
+      const double* cf = ct + f * kp;
+      for (std::size_t c = 0; c < kp; ++c) {
+        const double t = v - cf[c];
+        d[c] += t * t;
+      }
+    }
+    double best = DBL_MAX;
+    int32_t bc = 0;
+    for (std::size_t c = 0; c < kp; ++c)
+      if (d[c] < best) {
+        best = d[c];
+        bc = static_cast<int32_t>(c) + 1;
+      }
+    if (bc != memb[i]) {
+      memb[i] = bc;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, TIntVector*& Membership,
               TIntVector*& ClusterSizes) {
   if (DataMat == nullptr) throw EQYRMath2Error("kMeansClustering: DataMat is undefined");
@@ -288,34 +332,18 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
   // Memberships of the previous pass (0 = none yet), 1-based cluster numbers.
   std::vector<int32_t> memb(un, 0);
   std::vector<int32_t> sizes(uk, 0);
-  std::vector<double> dist(uk), sums(up * uk);
+  std::vector<double> sums(up * uk);
+  // The centres padded to a multiple of four with infinite coordinates (never nearest),
+  // so that the distance loop runs over whole vector registers.
+  const std::size_t ukp = (uk + 3) / 4 * 4;
+  std::vector<double> ctp(up * ukp, HUGE_VAL);
   bool overflow = false;
   for (int32_t iter = 1;; ++iter) {
     ProgressStep();
-    bool changed = false;
-    for (std::size_t i = 0; i < un; ++i) {
-      const double* xi = x.data() + i * up;
-      std::fill(dist.begin(), dist.end(), 0.0);
-      for (std::size_t f = 0; f < up; ++f) {
-        const double v = xi[f];
-        const double* cf = ct.data() + f * uk;
-        for (std::size_t c = 0; c < uk; ++c) {
-          const double t = v - cf[c];
-          dist[c] += t * t;
-        }
-      }
-      double best = DBL_MAX;
-      int32_t bc = 0;
-      for (std::size_t c = 0; c < uk; ++c)
-        if (dist[c] < best) {
-          best = dist[c];
-          bc = static_cast<int32_t>(c) + 1;
-        }
-      if (bc != memb[i]) {
-        memb[i] = bc;
-        changed = true;
-      }
-    }
+    for (std::size_t f = 0; f < up; ++f) std::copy(ct.begin() + static_cast<std::ptrdiff_t>(f * uk),
+                                                   ct.begin() + static_cast<std::ptrdiff_t>(f * uk + uk),
+                                                   ctp.begin() + static_cast<std::ptrdiff_t>(f * ukp));
+    const bool changed = AssignToCentres(x.data(), un, up, ctp.data(), ukp, memb.data());
     if (changed) {
       std::fill(sizes.begin(), sizes.end(), 0);
       std::fill(sums.begin(), sums.end(), 0.0);
