@@ -6,7 +6,8 @@
 //    2) and of 20 taps (order 10), against GSL's periodic Daubechies transform.
 //  - Kohonen map: one training step on 10^4 rows x 10 columns for maps of 10x10, 20x20
 //    and 40x40 cells (the cost grows with the number of cells).
-// After the runs a table of the ratios (ours / peer) is printed.
+// After the runs a table of the ratios (ours / peer) is printed (the medians when run with
+// --benchmark_repetitions=N).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "math/QYR_fourier.h"
+#include "math/QYR_kohonen.h"
 #include "math/QYR_wavelet.h"
 #include "platform/SysUtils.h"
 
@@ -123,16 +125,48 @@ void BM_Wavelet_GSL(benchmark::State& state) {
 BENCHMARK(BM_Wavelet_GSL)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 #endif
 
+// ---------------------------------------------------------------- Kohonen map
+
+void BM_Kohonen(benchmark::State& state) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  constexpr int32_t kRows = 10000, kCols = 10;
+  TMatrix data(nullptr);
+  data.ResizeAndClear(kCols, kRows);
+  const std::vector<double> v = RandomData(static_cast<std::size_t>(kRows) * kCols);
+  for (int32_t r = 1; r <= kRows; ++r)
+    for (int32_t c = 1; c <= kCols; ++c)
+      data.SetVal(c, r, v[static_cast<std::size_t>(r - 1) * kCols + static_cast<std::size_t>(c - 1)]);
+  TKohonen k(nullptr);
+  k.SetDataMat(&data);
+  k.StandardizeData();
+  k.SetSizeX(side);
+  k.SetSizeY(side);
+  k.SetInitialNeighbors(side / 4);
+  k.SetNrOfTrnSteps(1000000);
+  k.SetWeigtsToRandom();
+  // Each ContinueTraining runs one step: the feedback after the step asks to stop.
+  k.OnFeedback = [&k](TObject*, int32_t) { k.AbortTraining(); };
+  for (auto _ : state) k.ContinueTraining();
+  state.counters["cells"] = static_cast<double>(side) * side;
+}
+BENCHMARK(BM_Kohonen)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------- ratio table
 
 // Keeps the time of every run and prints ours / peer for each pair at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
+    // With --benchmark_repetitions the median is used.
     for (const Run& r : reports) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-      if (!Times.count(r.benchmark_name())) Order.push_back(r.benchmark_name());
-      Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.error_occurred) continue;
+      std::string name = r.benchmark_name();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name != "median") continue;
+        name = name.substr(0, name.size() - std::string("_median").size());
+      }
+      if (!Times.count(name)) Order.push_back(name);
+      Times[name] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(reports);
   }

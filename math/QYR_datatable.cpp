@@ -3,7 +3,9 @@
 #include "math/QYR_datatable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 #include <new>
 
 #include "base/QYR_stringl.h"
@@ -66,6 +68,54 @@ void TDataTable::BindMatrix() {
 void TDataTable::DetachMatrixChange() { NumericData->OnChange = nullptr; }
 void TDataTable::AttachMatrixChange() {
   NumericData->OnChange = [this](TObject* Sender) { DataHasChanged(Sender); };
+}
+
+// ---------------------------------------------------------------- number texts of the files
+
+// The strict number conversion of the readers: optional sign, digits with at most one
+// decimal point (at least one digit), optional exponent "E" or "e" with optional sign and
+// digits.  The whole text must be used.
+bool TDataTable::ScanNumberWord(std::string_view w, double& v) {
+  std::size_t i = 0, n = w.size();
+  if (i < n && (w[i] == '+' || w[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && w[i] >= '0' && w[i] <= '9') ++i, ++digits;
+  if (i < n && w[i] == '.') {
+    ++i;
+    while (i < n && w[i] >= '0' && w[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (w[i] == 'e' || w[i] == 'E')) {
+    ++i;
+    if (i < n && (w[i] == '+' || w[i] == '-')) ++i;
+    std::size_t ed = 0;
+    while (i < n && w[i] >= '0' && w[i] <= '9') ++i, ++ed;
+    if (ed == 0) return false;
+  }
+  if (i != n) return false;
+  std::string_view t = w;
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  const auto res = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Underflow reads as zero (with its sign); overflow is not a number of the table.
+    double probe = 0.0;
+    std::from_chars(t.data(), t.data() + t.size(), probe, std::chars_format::general);
+    if (std::isinf(probe) || std::fabs(probe) > 1.0) return false;
+    v = (t[0] == '-') ? -0.0 : 0.0;
+    return true;
+  }
+  return res.ec == std::errc() && res.ptr == t.data() + t.size();
+}
+
+// Shortest text that reads back as the same double, or Precision significant digits.
+std::string TDataTable::NumberText(double v, int32_t Precision) {
+  char buf[64];
+  std::to_chars_result r;
+  if (Precision >= 1 && Precision <= 17)
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, Precision);
+  else
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 // ---------------------------------------------------------------- construction
@@ -155,11 +205,14 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
   NrRows = std::max(NrRows, 0);
   if (NrCols == FNrOfCols && NrRows == FNrOfRows) return;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
-  DetachMatrixChange();
+  // The matrix's change notification is off while it is resized and comes back as it was
+  // (an operation that detached it keeps it detached).
+  TNotifyEvent keep = NumericData->OnChange;
+  NumericData->OnChange = nullptr;
   try {
     NumericData->Resize(NrCols, NrRows);
   } catch (...) {
-    AttachMatrixChange();
+    NumericData->OnChange = keep;
     throw;
   }
   try {
@@ -169,12 +222,12 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
       NumericData->Resize(oc, orr);
     } catch (...) {
     }
-    AttachMatrixChange();
+    NumericData->OnChange = keep;
     RaiseNoMemory();
   }
   FNrOfCols = NrCols;
   FNrOfRows = NrRows;
-  AttachMatrixChange();
+  NumericData->OnChange = keep;
   if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
 }
 

@@ -276,6 +276,26 @@ class TDataTable : public TComponent {
   int32_t ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                         bool IncludeRowHeaders);
 
+  // ------------------------------------------------------------ XML documents (docs/datatable-files.md)
+  // The readers look for the first "datatable" element whose id equals DataID (any case;
+  // an empty DataID takes the first element) and replace the table's content with it;
+  // false when none was found or the element is invalid (the table is then unchanged).
+  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
+  bool ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID);
+  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
+  // Reads from position StartAt (1-based) of InString and leaves StartAt behind the element.
+  bool ReadFromXMLString(const std::string& InString, int32_t& StartAt, const std::string& DataID);
+  // Precision 1..17: significant digits of the values; any other value the shortest text
+  // that reads back as the same double.
+  void SaveAsXMLFile(const std::string& FName, int32_t Precision, const std::string& DataID);
+  void WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, int32_t Precision, const std::string& DataID);
+  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, int32_t Precision, const std::string& DataID);
+  // Applies one element of a table document (its attribute text and raw content) to this
+  // table; Level is 1 for the children of the table element and 2 inside the containers
+  // "colnames", "rownames" and "datacells".  False when the element is invalid.
+  bool ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const std::string& Content,
+                     const std::string& DataID, int32_t Level);
+
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -289,6 +309,9 @@ class TDataTable : public TComponent {
   bool IsNumScale(int32_t c) const;
   std::string CompName() const;
   static std::string CutChars(std::string_view s, std::size_t n);
+  // The strict number word of the readers and the number text of the writers.
+  static bool ScanNumberWord(std::string_view w, double& v);
+  static std::string NumberText(double v, int32_t Precision);
   TVTypeSpec& VType(int32_t c) { return FVType[static_cast<std::size_t>(c - 1)]; }
   const TVTypeSpec& VType(int32_t c) const { return FVType[static_cast<std::size_t>(c - 1)]; }
   [[noreturn]] void RaiseNoMemory() const;
@@ -306,8 +329,10 @@ class TDataTable : public TComponent {
                      bool IgnoreCase);
   template <class Pred>
   std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred) const;
-  int32_t ImportASCText(const std::string& Text, bool FileExists);
   std::string BuildASCText(int32_t Precision) const;
+  std::string BuildXMLText(bool CreateHeader, int32_t Precision, const std::string& DataID) const;
+  bool ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID);
+  void TakeContentFrom(TDataTable& Src);
 
   std::string FComment;
   TIntArray FRowAtt;

@@ -258,7 +258,7 @@ class TCurveFit : public TComponent {
   double SpearmanRankCorr() const { return GetSpearman(); }
   // Circular mean in degrees (0..360) of column 1 (x) or 2 (y); raises EQYRMath2Error
   // for another column and when the mean direction is undefined (no points, or sine and
-  // cosine sums both 0).
+  // cosine sums cancelling to rounding noise).
   double CalcMeanDegrees(int32_t Column) const;
   double GetMeanXDegrees() const { return CalcMeanDegrees(1); }
   double GetMeanYDegrees() const { return CalcMeanDegrees(2); }
@@ -287,7 +287,8 @@ class TCurveFit : public TComponent {
   double FPSplineFQ = 0.0;
   std::vector<double> FPenX, FPenA, FPenB, FPenC, FPenD;  // penalised spline pieces
   bool FKendallValid = false;
-  int32_t FKendallConcord = 0, FKendallDiscord = 0, FKendallTies1 = 0, FKendallTies2 = 0;
+  // Pair counts in 64 bits: more than 65536 points exceed the 32-bit range.
+  int64_t FKendallConcord = 0, FKendallDiscord = 0, FKendallTies1 = 0, FKendallTies2 = 0;
 };
 
 // Smoothing spline of the points x[FirstIx..LastIx] (0-based, strictly increasing) with

@@ -540,7 +540,7 @@ double TMatrix::Norm(TNormType nt) const {
       std::vector<double> a;
       std::vector<double> v, w;
       try {
-        a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+        a.assign(Mat.begin(), Mat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
         v.assign(static_cast<std::size_t>(n) * n, 0.0);
         w.assign(static_cast<std::size_t>(n), 0.0);
       } catch (const std::bad_alloc&) {
@@ -575,9 +575,9 @@ bool TMatrix::LUdecompositionP(TMatrix* MatL, TMatrix* MatU, int32_t& Parity) co
   MatU->Clone(this);
   if (n == 0) return true;
   std::vector<double> vv;
-  if (!RowScales(MatU->FMat.data(), n, MatU->FLd, vv)) return false;
+  if (!RowScales(MatU->Mat.data(), n, MatU->FLd, vv)) return false;
   std::vector<int32_t> indx;
-  const LUState st = LUCore(MatU->FMat.data(), n, MatU->FLd, vv, indx, Parity, false);
+  const LUState st = LUCore(MatU->Mat.data(), n, MatU->FLd, vv, indx, Parity, false);
   if (st != LUState::Ok) return false;
   for (int32_t j = 1; j <= n; ++j) {
     double* u = MatU->ColPtr(j);
@@ -603,7 +603,7 @@ double TMatrix::Determinant() const {
   const int32_t n = FNCol;
   std::vector<double> a;
   try {
-    a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+    a.assign(Mat.begin(), Mat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -637,12 +637,12 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
         else
           p[i - 1] = std::sqrt(sum);
       } else {
-        FMat[Idx(jj, i)] = p[i - 1] != 0.0 ? sum / p[i - 1] : 0.0;
+        Mat[Idx(jj, i)] = p[i - 1] != 0.0 ? sum / p[i - 1] : 0.0;
       }
     };
     // The diagonal element first: the others divide by its root.
     {
-      double sum = FMat[Idx(i, i)];
+      double sum = Mat[Idx(i, i)];
       for (int32_t k = i - 1; k >= 1; --k) sum -= li[k - 1] * li[k - 1];
       finish(i, sum);
       ++j;
@@ -652,7 +652,7 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
       const double* l1 = ColPtr(j + 1);
       const double* l2 = ColPtr(j + 2);
       const double* l3 = ColPtr(j + 3);
-      double s0 = FMat[Idx(i, j)], s1 = FMat[Idx(i, j + 1)], s2 = FMat[Idx(i, j + 2)], s3 = FMat[Idx(i, j + 3)];
+      double s0 = Mat[Idx(i, j)], s1 = Mat[Idx(i, j + 1)], s2 = Mat[Idx(i, j + 2)], s3 = Mat[Idx(i, j + 3)];
       for (int32_t k = i - 1; k >= 1; --k) {
         const double x = li[k - 1];
         s0 -= x * l0[k - 1];
@@ -667,7 +667,7 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
     }
     for (; j <= n; ++j) {
       const double* lj = ColPtr(j);
-      double sum = FMat[Idx(i, j)];
+      double sum = Mat[Idx(i, j)];
       for (int32_t k = i - 1; k >= 1; --k) sum -= li[k - 1] * lj[k - 1];
       finish(j, sum);
     }
@@ -675,7 +675,7 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   MatL->Resize(n, n);
   for (int32_t c = 1; c <= n; ++c) {
     double* lc = MatL->ColPtr(c);
-    for (int32_t r = c + 1; r <= n; ++r) lc[r - 1] = FMat[Idx(r, c)];
+    for (int32_t r = c + 1; r <= n; ++r) lc[r - 1] = Mat[Idx(r, c)];
     lc[c - 1] = p[c - 1];
   }
   MatL->Changed();
@@ -690,7 +690,7 @@ bool TMatrix::Invert() {
   std::vector<double> a, vv, inv;
   std::vector<int32_t> indx;
   try {
-    a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+    a.assign(Mat.begin(), Mat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
     vv.reserve(static_cast<std::size_t>(n));
     indx.reserve(static_cast<std::size_t>(n));
     inv.assign(static_cast<std::size_t>(n) * n, 0.0);
@@ -811,7 +811,7 @@ bool TMatrix::Invert() {
   if (result)
     for (int32_t j = 0; j < n; ++j)
       std::copy(inv.data() + static_cast<std::size_t>(j) * n, inv.data() + static_cast<std::size_t>(j + 1) * n,
-                FMat.data() + static_cast<std::size_t>(j) * FLd);
+                Mat.data() + static_cast<std::size_t>(j) * FLd);
   Changed();
   return result;
 }
@@ -829,7 +829,7 @@ bool TMatrix::Balance() {
       const double* ci = ColPtr(i);
       for (int32_t j = 1; j <= n; ++j)
         if (j != i) {
-          r += std::fabs(FMat[Idx(j, i)]);
+          r += std::fabs(Mat[Idx(j, i)]);
           c += std::fabs(ci[j - 1]);
         }
       // A row or column whose off-diagonal part is zero cannot be scaled against the other.
@@ -837,8 +837,8 @@ bool TMatrix::Balance() {
         const double f = std::sqrt(r / c);
         for (int32_t j = 1; j <= n; ++j)
           if (j != i) {
-            FMat[Idx(j, i)] /= f;
-            FMat[Idx(i, j)] *= f;
+            Mat[Idx(j, i)] /= f;
+            Mat[Idx(i, j)] *= f;
           }
         if (f > cmax) cmax = f;
       }
@@ -860,7 +860,7 @@ bool TMatrix::Multiply(TMatrix* MatB, TMatrix* MatRes) {
   if (!MatB || !MatRes || FNCol != MatB->FNRow) return false;
   const int32_t m = FNRow, n = FNCol, p = MatB->FNCol;
   MatRes->Resize(p, m);
-  Gemm(m, p, n, FMat.data(), 1, FLd, MatB->FMat.data(), 1, MatB->FLd, MatRes->FMat.data(), MatRes->FLd, false);
+  Gemm(m, p, n, Mat.data(), 1, FLd, MatB->Mat.data(), 1, MatB->FLd, MatRes->Mat.data(), MatRes->FLd, false);
   NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
   Changed();
   return true;
@@ -870,7 +870,7 @@ bool TMatrix::MultiplyTransposed(TMatrix* MatB, TMatrix* MatRes) {
   if (!MatB || !MatRes || FNCol != MatB->FNCol) return false;
   const int32_t m = FNRow, n = FNCol, p = MatB->FNRow;
   MatRes->Resize(p, m);
-  Gemm(m, p, n, FMat.data(), 1, FLd, MatB->FMat.data(), MatB->FLd, 1, MatRes->FMat.data(), MatRes->FLd, false);
+  Gemm(m, p, n, Mat.data(), 1, FLd, MatB->Mat.data(), MatB->FLd, 1, MatRes->Mat.data(), MatRes->FLd, false);
   NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
   Changed();
   return true;
@@ -880,7 +880,7 @@ bool TMatrix::TransposeAndMultiply(TMatrix* MatB, TMatrix* MatRes) {
   if (!MatB || !MatRes || FNRow != MatB->FNRow) return false;
   const int32_t m = FNCol, n = FNRow, p = MatB->FNCol;
   MatRes->Resize(p, m);
-  Gemm(m, p, n, FMat.data(), FLd, 1, MatB->FMat.data(), 1, MatB->FLd, MatRes->FMat.data(), MatRes->FLd, false);
+  Gemm(m, p, n, Mat.data(), FLd, 1, MatB->Mat.data(), 1, MatB->FLd, MatRes->Mat.data(), MatRes->FLd, false);
   NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
   Changed();
   return true;
@@ -913,8 +913,8 @@ bool TMatrix::Square(TMatrix* MatRes, double Norm) {
       double s = 0.0;
       for (int32_t r = 0; r < FNRow; ++r) s += ci[r] * cj[r];
       s /= Norm;
-      MatRes->FMat[MatRes->Idx(i, j)] = s;
-      MatRes->FMat[MatRes->Idx(j, i)] = s;
+      MatRes->Mat[MatRes->Idx(i, j)] = s;
+      MatRes->Mat[MatRes->Idx(j, i)] = s;
     }
   }
   return true;
@@ -962,8 +962,8 @@ void TMatrix::SAdd(double Scalar) {
 
 double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) const {
   const bool in1 = obj1 >= 1 && obj1 <= FNRow, in2 = obj2 >= 1 && obj2 <= FNRow;
-  auto x = [&](int32_t c) { return in1 ? FMat[Idx(c, obj1)] : 0.0; };
-  auto y = [&](int32_t c) { return in2 ? FMat[Idx(c, obj2)] : 0.0; };
+  auto x = [&](int32_t c) { return in1 ? Mat[Idx(c, obj1)] : 0.0; };
+  auto y = [&](int32_t c) { return in2 ? Mat[Idx(c, obj2)] : 0.0; };
   switch (Mode) {
     case TDistMode::dmJaccard:
     case TDistMode::dmDice: {
@@ -1022,7 +1022,7 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
       const double* p = ColPtr(c + 1);
       for (int32_t r = 0; r < n; ++r) rows[static_cast<std::size_t>(r) * nc + c] = p[r];
     }
-    double* d = DMat->FMat.data();
+    double* d = DMat->Mat.data();
     const std::ptrdiff_t ld = DMat->FLd;
     for (int32_t i = 0; i < n; ++i) {
       const double* xi = rows.data() + static_cast<std::size_t>(i) * nc;

@@ -11,6 +11,11 @@
 
 namespace qyr {
 
+class TVector;
+class TIntVector;
+class TMatrix;
+class TBitFld;
+
 // The exception class of the unit.
 class EQYRStatisError : public EQYRError {
  public:
@@ -41,6 +46,13 @@ double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k)
 double FisherTransform(double r);
 double FisherTransformInv(double z);
 double ConfidenceInterval(double alpha, double sigma, int32_t n);
+// Kernel density estimate on NumIntervals + 1 grid points from GridLow to GridHigh with a
+// local bandwidth per data point (see the implementation); data are sorted in place.
+// result is created without owner when nil.  IxMin and IxMax (1-based elements of
+// result) are written when a smaller or larger value is found.  Callback may be nil.
+void EstimateProbDensity(TVector* data, TVector*& result, double GridLow, double GridHigh, double KernelScale,
+                         double NeighbourWidth, int32_t NumIntervals, int32_t& IxMin, int32_t& IxMax,
+                         TFeedbackProc Callback);
 // Fisher's separation quotient (also declared by the numerical-analysis unit).
 double CalcFishQ(double Mean1, double Mean2, double StdDev1, double StdDev2);
 
@@ -106,6 +118,51 @@ double ExactRunsTest(int32_t N1, int32_t N2, int32_t runs);
 // order of the range.  The range is reordered.  Result 0, or -1 (an index outside the
 // array), -3 (HighIndex < LowIndex) or -2 (prob outside 0..100).
 int32_t PercentileOfArray(TDoubleArray& data, double prob, int32_t LowIndex, int32_t HighIndex, double& percentile);
+
+// Dean-Dixon outlier test: the 1-based index of the outlier in data, 0 if none.
+int32_t DeanDixonTest(TVector* data, TSignifLevelEx level, double& statistic);
+// Grubbs outlier test: the 1-based index of the outlier, 0 if none.
+int32_t GrubbsTest(TVector* data, double alpha, double& statistic);
+// Kolmogorov-Smirnov statistic D of the data against the standard normal distribution.
+// Unless DataSorted, the vector itself is sorted ascending.
+double PerformKSNormalityTest(TVector* data, bool DataSorted);
+// D after sorting (unless DataSorted) and standardizing the vector in place.
+double PerformLillieforsTest(TVector* data, bool DataSorted);
+// One-way analysis of variance of data(i) in the groups labelled groups(i).  The
+// p-value, or -1 (fewer than two groups), -2 (as many groups as values), -3 (no
+// variance at all).
+double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSwithin, double& SStotal,
+               int32_t& dfbetween, int32_t& dfwithin, int32_t& dftotal, double& F);
+// Runs test of the bits 0..Size of the field; true when p < 0.05.
+bool RunsTest(TBitFld* bits, double& p);
+// Runs test of the sequence of values above / not above the median; p = -1 and false
+// when the median cannot be computed.
+bool RunsTestSerial(TVector* data, double& p);
+// Two-sample t test (paired, equal variances, or Welch's unequal variances); the
+// p-value, two-sided or one-sided in the direction of the observed difference.  Fewer
+// than two values in a sample, paired samples of different sizes, and samples without
+// any variance raise EQYRStatisError.
+double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version, bool TwoSided);
+// The same, also giving the means and standard deviations of the samples (for the
+// paired test: of the two columns), the mean difference, its standard error and the t
+// statistic, and the degrees of freedom (Welch's, rounded, for the unequal-variance
+// test; the p-value uses the unrounded value).
+double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version, bool TwoSided, double& Mean1,
+                           double& Mean2, double& StdDev1, double& StdDev2, double& MeanDiff, double& StdErrDiff,
+                           double& tStat, int32_t& df);
+// Mann-Whitney U test: returns U of the first sample (the pairs in which its value is
+// the larger, ties counting one half); p from the exact distribution when there are no
+// ties, else from the normal approximation with tie and continuity correction.
+double PerformMannWhitneyUTest(TVector* Data1, TVector* Data2, bool TwoSided, double& p);
+// Shapiro-Wilk normality test (Royston's approximation, 3 <= n <= 5000) of the first
+// NumData elements (all when NumData <= 0 or larger than the vector): W and its p-value;
+// true when p < 0.05.  Too few or too many values, or values without variance, raise
+// EQYRStatisError.
+bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p);
+// Reads the comment of a PLS model file (docs/pls_model.md): true and the comment when
+// the file holds a model element with a comment, false otherwise.  A file that cannot be
+// read raises EInOutError.
+bool LoadPLSModelComment(const std::string& FName, std::string& comment);
 
 // The integrand of the expected value of the i-th smallest of n standard normal
 // values at x: x n! / ((i-1)! (n-i)!) Phi(x)^(i-1) (1 - Phi(x))^(n-i) phi(x).  0 for

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "platform/Dialogs.h"
@@ -68,6 +69,18 @@ void ApplyCursorToWidget(QWidget* Widget, TCursor Cursor) {
     Widget->setCursor(QtCursorOf(Cursor));
 }
 
+// Runs a nested event loop until Done() says so (checked every 20 ms and after events).
+static void RunLoopUntil(const std::function<bool()>& Done) {
+  if (Done()) return;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (Done()) loop.quit();
+  });
+  poll.start(20);
+  loop.exec();
+}
+
 // ---------------------------------------------------------------- TForm
 
 TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -76,14 +89,20 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
   Screen()->FForms.push_back(this);
 }
 
-TForm::~TForm() {
-  Destroying();
-  if (FModal) FModalResult = mrCancel;
+void TForm::BeforeDestruction() {
+  if (FDestroyNotified) return;
+  FDestroyNotified = true;
   try {
     if (OnDestroy) OnDestroy(this);
   } catch (...) {
     Application()->HandleException(this);
   }
+}
+
+TForm::~TForm() {
+  Destroying();
+  if (FModal) FModalResult = mrCancel;
+  BeforeDestruction();
   auto& forms = Screen()->FForms;
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
 }
@@ -190,9 +209,7 @@ TModalResult TForm::ShowModal() {
   QPointer<QWidget> w(Widget());
   Widget()->setWindowModality(Qt::ApplicationModal);
   SetVisible(true);
-  while (FModalResult == mrNone && w && w->isVisible() && !Application()->Terminated()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-  }
+  RunLoopUntil([&] { return FModalResult != mrNone || !w || !w->isVisible() || Application()->Terminated(); });
   if (FModalResult == mrNone) FModalResult = mrCancel;
   FModal = false;
   if (w) {
@@ -232,6 +249,11 @@ bool TForm::HostCloseQuery() {
   return !FVisible;
 }
 
+void TForm::HostActivated(bool Active) {
+  if (Active && OnActivate) OnActivate(this);
+  if (!Active && OnDeactivate) OnDeactivate(this);
+}
+
 void TForm::Release() {
   QPointer<QWidget> w(Widget());
   TForm* self = this;
@@ -266,15 +288,11 @@ void TApplication::Run() {
   FRunning = true;
   FTerminated = false;
   FMainForm->Show();
-  while (!FTerminated && FMainForm && FMainForm->Visible())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+  RunLoopUntil([&] { return FTerminated || !FMainForm || !FMainForm->Visible(); });
   FRunning = false;
 }
 
-void TApplication::Terminate() {
-  FTerminated = true;
-  if (!FRunning && QCoreApplication::instance()) QCoreApplication::instance()->exit(0);
-}
+void TApplication::Terminate() { FTerminated = true; }
 
 void TApplication::ProcessMessages() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -292,7 +310,8 @@ void TApplication::ShowException(const std::exception& E) {
   try {
     RunModal(r);
   } catch (...) {
-    // Nothing can show the message (no application object): there is nobody to tell.
+    // Nothing can show the message (no application object): standard error is left.
+    std::fprintf(stderr, "%s\n", msg.c_str());
   }
 }
 

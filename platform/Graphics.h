@@ -20,6 +20,7 @@ class QPaintDevice;
 class QPicture;
 class QFont;
 class QColor;
+class QPoint;
 
 namespace qyr {
 
@@ -288,7 +289,16 @@ class TCanvas : public TPersistent {
   TPoint PenPos() const { return FPenPos; }
   void SetPenPos(TPoint Value) { FPenPos = Value; }
 
+  // Isotropic mapping: logical coordinates are scaled by one factor for both axes (the
+  // smaller of viewport extent / window extent, each axis keeping its sign) and the window
+  // origin lands on the viewport origin.  Figures are then drawn as plain figures; the
+  // one-pixel rules hold on unmapped image canvases.
+  void SetMappingIsotropic(TPoint WindowOrg, TSize WindowExt, TPoint ViewportOrg, TSize ViewportExt);
+  void ResetMapping();
+  bool Mapped() const { return FMapped; }
+
   // Clipping: ClipRect is the clip rectangle, or the whole device when nothing is clipped.
+  // A clip rectangle set while a mapping is active is in logical coordinates.
   TRect ClipRect() const;
   void SetClipRect(const TRect& R);
   void ExcludeClipRect(const TRect& R);
@@ -355,6 +365,8 @@ class TCanvas : public TPersistent {
                    std::vector<TPoint>* Collect);
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
   void RasterEllipse(const TRect& Box, bool Pen);
+  bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
+  bool PixelExact() const { return FImage != nullptr && !FMapped; }
   void DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                  int32_t Y4);
 
@@ -369,8 +381,21 @@ class TCanvas : public TPersistent {
   TFillMode FFillMode = TFillMode::fmAlternate;
   TStretchMode FStretchMode = TStretchMode::smBlackOnWhite;
   bool FClipping = false;
+  bool FMapped = false;
+  double FMapScaleX = 1.0, FMapScaleY = 1.0, FMapDx = 0.0, FMapDy = 0.0;
   struct ClipData;
   std::unique_ptr<ClipData> FClip;
+};
+
+// A canvas on any paint device (an SVG generator, a QPicture, a printer of the caller's
+// own) with a painter of its own, open for the life of the canvas.
+class TDeviceCanvas : public TCanvas {
+ public:
+  explicit TDeviceCanvas(QPaintDevice* ADevice);
+  ~TDeviceCanvas() override;
+
+ private:
+  std::unique_ptr<QPainter> FOwnPainter;
 };
 
 // ---------------------------------------------------------------- pictures

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPicture>
 #include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,8 @@ class TCanvasPainter {
     }
     p_->setRenderHint(QPainter::Antialiasing, false);
     p_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (c.FMapped)
+      p_->setTransform(QTransform(c.FMapScaleX, 0, 0, c.FMapScaleY, c.FMapDx, c.FMapDy), restore_);
     if (c.FClipping) p_->setClipRegion(c.FClip->Region, restore_ ? Qt::IntersectClip : Qt::ReplaceClip);
     if (c.FBrush->Style() == TBrushStyle::bsSolid) {
       p_->setBackgroundMode(Qt::OpaqueMode);
@@ -164,6 +167,22 @@ TCanvas::TCanvas()
       FClip(std::make_unique<ClipData>()) {}
 
 TCanvas::~TCanvas() = default;
+
+TDeviceCanvas::TDeviceCanvas(QPaintDevice* ADevice) : FOwnPainter(std::make_unique<QPainter>()) {
+  if (!ADevice || !FOwnPainter->begin(ADevice)) throw EInvalidGraphicOperation("Cannot draw on this device");
+  if (ADevice->devType() == QInternal::Image) {
+    FOwnPainter->end();  // images are drawn with a painter per operation
+    SetImage(static_cast<QImage*>(ADevice));
+  } else {
+    SetDevice(ADevice, FOwnPainter.get());
+    if (ADevice->logicalDpiY() > 0) Font()->SetPixelsPerInch(ADevice->logicalDpiY());
+  }
+}
+
+TDeviceCanvas::~TDeviceCanvas() {
+  ClearTarget();
+  if (FOwnPainter->isActive()) FOwnPainter->end();
+}
 
 void TCanvas::SetImage(QImage* Image) {
   FImage = Image;
@@ -207,6 +226,28 @@ int32_t TCanvas::DeviceWidth() const {
 int32_t TCanvas::DeviceHeight() const {
   QPaintDevice* d = Device();
   return d ? d->height() : 0;
+}
+
+// ---------------------------------------------------------------- mapping
+
+void TCanvas::SetMappingIsotropic(TPoint WindowOrg, TSize WindowExt, TPoint ViewportOrg, TSize ViewportExt) {
+  if (WindowExt.cx == 0 || WindowExt.cy == 0)
+    throw EInvalidGraphicOperation("The window extent of a mapping must not be zero");
+  double sx = static_cast<double>(ViewportExt.cx) / WindowExt.cx;
+  double sy = static_cast<double>(ViewportExt.cy) / WindowExt.cy;
+  // Isotropic: both axes take the smaller magnitude, each keeps its sign.
+  double m = std::min(std::fabs(sx), std::fabs(sy));
+  FMapScaleX = sx < 0 ? -m : m;
+  FMapScaleY = sy < 0 ? -m : m;
+  FMapDx = ViewportOrg.X - WindowOrg.X * FMapScaleX;
+  FMapDy = ViewportOrg.Y - WindowOrg.Y * FMapScaleY;
+  FMapped = true;
+}
+
+void TCanvas::ResetMapping() {
+  FMapped = false;
+  FMapScaleX = FMapScaleY = 1.0;
+  FMapDx = FMapDy = 0.0;
 }
 
 // ---------------------------------------------------------------- clipping
@@ -275,6 +316,60 @@ static void BresenhamPixels(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, cons
   }
 }
 
+// The raster operation of a pen mode on 24-bit RGB values.
+static inline uint32_t Rop2(TPenMode m, uint32_t s, uint32_t d) {
+  switch (m) {
+    case TPenMode::pmBlack: return 0;
+    case TPenMode::pmWhite: return 0xFFFFFF;
+    case TPenMode::pmNop: return d;
+    case TPenMode::pmNot: return ~d;
+    case TPenMode::pmCopy: return s;
+    case TPenMode::pmNotCopy: return ~s;
+    case TPenMode::pmMergePenNot: return s | ~d;
+    case TPenMode::pmMaskPenNot: return s & ~d;
+    case TPenMode::pmMergeNotPen: return ~s | d;
+    case TPenMode::pmMaskNotPen: return ~s & d;
+    case TPenMode::pmMerge: return s | d;
+    case TPenMode::pmNotMerge: return ~(s | d);
+    case TPenMode::pmMask: return s & d;
+    case TPenMode::pmNotMask: return ~(s & d);
+    case TPenMode::pmXor: return s ^ d;
+    case TPenMode::pmNotXor: return ~(s ^ d);
+  }
+  return s;
+}
+
+// Writes single pixels straight into a 32-bit image (honouring the clip region) with the
+// raster operation of Mode.  Returns false when the image has another format or shares
+// its pixels with a copy; the caller then draws through the painter.
+bool TCanvas::PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode) {
+  if (!FImage || !FImage->isDetached()) return false;
+  QImage::Format f = FImage->format();
+  if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) return false;
+  const int w = FImage->width(), h = FImage->height();
+  const qsizetype bpl = FImage->bytesPerLine();
+  uchar* bits = FImage->bits();
+  const uint32_t src = ToQColor(Color).rgb() & 0xFFFFFFu;
+  std::vector<QRect> clip;
+  if (FClipping) clip.assign(FClip->Region.begin(), FClip->Region.end());
+  for (const QPoint& pt : Points) {
+    int x = pt.x(), y = pt.y();
+    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+    if (FClipping) {
+      bool in = false;
+      for (const QRect& r : clip)
+        if (r.contains(x, y)) {
+          in = true;
+          break;
+        }
+      if (!in) continue;
+    }
+    uint32_t* px = reinterpret_cast<uint32_t*>(bits + y * bpl) + x;
+    *px = 0xFF000000u | (Rop2(Mode, src, *px & 0xFFFFFFu) & 0xFFFFFFu);
+  }
+  return true;
+}
+
 // Strokes a path of one-pixel segments on an image (each segment without its end pixel),
 // or of plain lines on other devices.  Closed paths return to the first point.
 void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
@@ -282,7 +377,7 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   TCanvasPainter cp(*this);
   if (!cp.Ok() || cp.Nop()) return;
   QPainter& p = cp.P();
-  if (!IsRaster() || FPen->Width() > 1) {
+  if (!PixelExact() || FPen->Width() > 1) {
     p.setPen(MakeQPen(*FPen));
     p.setBrush(Qt::NoBrush);
     QPolygon poly;
@@ -316,12 +411,12 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
     BresenhamPixels(a.X, a.Y, b.X, b.Y, pattern, dash, on, off);
   }
   QPen pointPen(pc, 1, Qt::SolidLine, Qt::SquareCap);
-  if (!on.empty()) {
+  if (!on.empty() && !PutPixels(on, FPen->Color(), FPen->Mode())) {
     p.setPen(pointPen);
     p.drawPoints(on.data(), static_cast<int>(on.size()));
   }
   // The gaps of a styled pen take the background colour when the brush is solid.
-  if (!off.empty() && FBrush->Style() == TBrushStyle::bsSolid) {
+  if (!off.empty() && FBrush->Style() == TBrushStyle::bsSolid && !PutPixels(off, FBrush->Color(), FPen->Mode())) {
     pointPen.setColor(ToQColor(FBrush->Color()));
     p.setPen(pointPen);
     p.drawPoints(off.data(), static_cast<int>(off.size()));
@@ -375,13 +470,13 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
       QPolygon poly;
       for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
       Qt::FillRule rule = FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill;
-      bool rasterOutline = IsRaster() && FPen->Width() <= 1;
+      bool rasterOutline = PixelExact() && FPen->Width() <= 1;
       p.setPen(rasterOutline ? QPen(Qt::NoPen) : MakeQPen(*FPen));
       p.setBrush(MakeQBrush(*FBrush));
       p.drawPolygon(poly, rule);
     }
   }
-  if (IsRaster() && FPen->Width() <= 1) StrokePath(Points, true);
+  if (PixelExact() && FPen->Width() <= 1) StrokePath(Points, true);
   Changed();
 }
 
@@ -396,7 +491,7 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
   Changing();
   bool pen = FPen->Style() != TPenStyle::psClear;
   bool narrow = FPen->Width() <= 1;
-  if (Kind == 0 && IsRaster() && narrow) {
+  if (Kind == 0 && PixelExact() && narrow) {
     // Rectangles on images: interior filled with the brush, outline pixel by pixel, so
     // that every outline pixel is drawn exactly once (exclusive-or figures erase cleanly).
     {
@@ -418,7 +513,7 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     Changed();
     return;
   }
-  if (Kind == 1 && IsRaster() && narrow && !IsStyled(FPen->Style())) {
+  if (Kind == 1 && PixelExact() && narrow && !IsStyled(FPen->Style())) {
     TRect eb = pen ? b : TRect(b.Left, b.Top, b.Right - 1, b.Bottom - 1);
     if (eb.Width() > 0 && eb.Height() > 0) RasterEllipse(eb, pen);
     Changed();
@@ -514,7 +609,7 @@ void TCanvas::RasterEllipse(const TRect& b, bool Pen) {
     for (int32_t x = rightStart; x <= xr[i]; ++x) outline.emplace_back(x, y);
     if (fill) p.fillRect(QRect(leftEnd + 1, y, rightStart - leftEnd - 1, 1), brush);
   }
-  if (!outline.empty()) {
+  if (!outline.empty() && !PutPixels(outline, FPen->Color(), FPen->Mode())) {
     p.setPen(QPen(ToQColor(FPen->Color()), 1, Qt::SolidLine, Qt::SquareCap));
     p.drawPoints(outline.data(), static_cast<int>(outline.size()));
   }
@@ -572,9 +667,11 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   std::vector<TPoint> pts{TPoint(b.Left, b.Top), TPoint(b.Right - 1, b.Top), TPoint(b.Right - 1, b.Bottom - 1),
                           TPoint(b.Left, b.Bottom - 1)};
   for (size_t i = 0; i < 4; ++i) BresenhamPixels(pts[i].X, pts[i].Y, pts[(i + 1) % 4].X, pts[(i + 1) % 4].Y, pat, dash, on, off);
-  cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
-  cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
-  if (!on.empty()) cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+  if (!on.empty() && !PutPixels(on, clBlack, TPenMode::pmNot)) {
+    cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
+    cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
+    cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+  }
   Changed();
 }
 
@@ -794,7 +891,8 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   int dw = std::abs(d.Width()), dh = std::abs(d.Height());
   if (dw == 0 || dh == 0 || Img.isNull()) return;
   Changing();
-  QImage src = Img.copy(ToQRect(SourceRect));
+  QRect sr = ToQRect(SourceRect);
+  QImage src = sr == Img.rect() ? Img : Img.copy(sr);
   if (src.isNull()) return;
   bool flipH = d.Width() < 0, flipV = d.Height() < 0;
   if (flipH || flipV) src = src.mirrored(flipH, flipV);
@@ -808,6 +906,16 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
         if ((line[x] & 0xFFFFFFu) == key) line[x] = 0;
     }
   }
+  QRect target(nd.Left, nd.Top, dw, dh);
+  if (!IsRaster()) {
+    // Vector devices scale the picture themselves (a printer at its full resolution).
+    TCanvasPainter cp(*this, false);
+    if (!cp.Ok()) return;
+    cp.P().setRenderHint(QPainter::SmoothPixmapTransform, FStretchMode == TStretchMode::smHalftone);
+    cp.P().drawImage(target, src);
+    Changed();
+    return;
+  }
   if (src.width() != dw || src.height() != dh) {
     bool smooth = FStretchMode == TStretchMode::smHalftone;
     src = src.scaled(dw, dh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
@@ -815,12 +923,6 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   TCanvasPainter cp(*this, false);
   if (!cp.Ok()) return;
   QPainter& p = cp.P();
-  QRect target(nd.Left, nd.Top, dw, dh);
-  if (!IsRaster()) {
-    p.drawImage(target.topLeft(), src);
-    Changed();
-    return;
-  }
   QColor brush = ToQColor(FBrush->Color());
   switch (FCopyMode) {
     case cmBlackness: p.fillRect(target, Qt::black); break;

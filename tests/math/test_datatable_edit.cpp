@@ -64,7 +64,9 @@ TEST(DataTableEdit, InsertAndRemoveRows) {
   EXPECT_EQ(log.ev.front(), "Resize");
   EXPECT_EQ(log.ev.back(), "Setup");
   EXPECT_EQ(log.Count("Setup"), 1);
+  log.ev.clear();
   t.InsertRow(2);
+  EXPECT_EQ(log.Count("Change"), 0);  // the matrix's notification is detached
   EXPECT_EQ(t.GetRowName(2), "");
   EXPECT_EQ(t.GetRowAttrib(2), 0);
   EXPECT_EQ(t.GetElem(1, 2), 0.0);

@@ -1,0 +1,354 @@
+// The XML document of the data table (format: docs/datatable-files.md).
+#include <cmath>
+#include <new>
+
+#include "base/QYR_stringl.h"
+#include "base/QYR_streams.h"
+#include "math/QYR_datatable.h"
+#include "math/QYR_matrix.h"
+
+namespace qyr {
+
+namespace {
+
+// Tag names in the order of TDTxmlTags; the last entry stands for any other name.
+const std::vector<std::string> kTags = {"datatable", "/datatable", "comment", "size",  "colnames",
+                                        "rownames",  "colattrib",  "rowattrib", "colid", "rowid",
+                                        "datacells", "cell",       "vartype", "varid", "invalidtag"};
+constexpr int32_t kInvalid = 14;
+
+std::string Escape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        if (static_cast<unsigned char>(ch) < 32)
+          out += "&#" + IntToStr(static_cast<unsigned char>(ch)) + ";";
+        else
+          out += ch;
+    }
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      out += s[i];
+      continue;
+    }
+    const std::size_t e = s.find(';', i);
+    if (e == std::string_view::npos) {
+      out += s[i];
+      continue;
+    }
+    const std::string_view ent = s.substr(i + 1, e - i - 1);
+    int32_t code = 0;
+    if (ent == "amp")
+      out += '&';
+    else if (ent == "lt")
+      out += '<';
+    else if (ent == "gt")
+      out += '>';
+    else if (ent == "quot")
+      out += '"';
+    else if (ent == "apos")
+      out += '\'';
+    else if (ent.size() > 1 && ent[0] == '#' && TryStrToInt(ent.substr(1), code) && code >= 0 && code < 128)
+      out += static_cast<char>(code);
+    else {
+      out += s[i];
+      continue;
+    }
+    i = e;
+  }
+  return out;
+}
+
+// Whitespace-separated words of a text.
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> w;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
+    const std::size_t b = i;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) > 32) ++i;
+    if (i > b) w.push_back(s.substr(b, i - b));
+  }
+  return w;
+}
+
+bool IntAttr(const std::string& Attr, const char* name, int32_t& v) {
+  return TryStrToInt(Trim(ScanForXMLAttrib(Attr, name)), v);
+}
+
+bool IdMatches(const std::string& Attr, const std::string& DataID) {
+  return DataID.empty() || LowerCase(Unescape(ScanForXMLAttrib(Attr, "id"))) == LowerCase(DataID);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- writing
+
+std::string TDataTable::BuildXMLText(bool CreateHeader, int32_t Precision, const std::string& DataID) const {
+  auto ValueText = [](double v, int32_t Prec) -> std::string {
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+    return NumberText(v, Prec);
+  };
+  std::string o;
+  if (CreateHeader) o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  o += "<datatable id=\"" + Escape(DataID) + "\">\r\n";
+  o += "  <size columns=\"" + IntToStr(FNrOfCols) + "\" rows=\"" + IntToStr(FNrOfRows) + "\" />\r\n";
+  o += "  <comment>" + Escape(FComment) + "</comment>\r\n";
+  o += "  <colnames>\r\n";
+  for (int32_t c = 1; c <= FNrOfCols; ++c)
+    o += "    <colid ix=\"" + IntToStr(c) + "\">" + Escape(FColName[static_cast<std::size_t>(c - 1)]) + "</colid>\r\n";
+  o += "  </colnames>\r\n  <rownames>\r\n";
+  for (int32_t r = 1; r <= FNrOfRows; ++r)
+    o += "    <rowid ix=\"" + IntToStr(r) + "\">" + Escape(FRowName[static_cast<std::size_t>(r - 1)]) + "</rowid>\r\n";
+  o += "  </rownames>\r\n  <colattrib>";
+  for (std::size_t c = 0; c < FColAtt.size(); ++c) o += (c ? " " : "") + IntToStr(FColAtt[c]);
+  o += "</colattrib>\r\n  <rowattrib>";
+  for (std::size_t r = 0; r < FRowAtt.size(); ++r) o += (r ? " " : "") + IntToStr(FRowAtt[r]);
+  o += "</rowattrib>\r\n";
+  for (int32_t c = 1; c <= FNrOfCols; ++c) {
+    const TVTypeSpec& vt = VType(c);
+    o += "  <vartype col=\"" + IntToStr(c) + "\">" +
+         std::string(MScaleTypeNames[static_cast<std::size_t>(vt.MScaleType)]) + "</vartype>\r\n";
+    for (int32_t k = 1; k <= MaxNominalIDs; ++k) {
+      const std::string& id = vt.IDs[static_cast<std::size_t>(k - 1)];
+      if (!id.empty())
+        o += "  <varid col=\"" + IntToStr(c) + "\" ord=\"" + IntToStr(k) + "\">" + Escape(id) + "</varid>\r\n";
+    }
+  }
+  o += "  <datacells>\r\n";
+  for (int32_t c = 1; c <= FNrOfCols; ++c) {
+    o += "    <cell col=\"" + IntToStr(c) + "\" st=\"";
+    for (int32_t r = 1; r <= FNrOfRows; ++r) o += (r > 1 ? " " : "") + IntToStr(FCState[CellIx(c, r)]);
+    o += "\">";
+    for (int32_t r = 1; r <= FNrOfRows; ++r) o += (r > 1 ? " " : "") + ValueText(RawVal(c, r), Precision);
+    o += "</cell>\r\n";
+  }
+  o += "  </datacells>\r\n</datatable>\r\n";
+  return o;
+}
+
+void TDataTable::SaveAsXMLFile(const std::string& FName, int32_t Precision, const std::string& DataID) {
+  WriteFileAtomically(FName, BuildXMLText(true, Precision, DataID));
+}
+
+void TDataTable::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, int32_t Precision,
+                                    const std::string& DataID) {
+  OutFile.Write(BuildXMLText(CreateHeader, Precision, DataID));
+}
+
+void TDataTable::WriteToXMLStream(TStream* OutStream, bool CreateHeader, int32_t Precision,
+                                  const std::string& DataID) {
+  if (!OutStream) return;
+  const std::string t = BuildXMLText(CreateHeader, Precision, DataID);
+  OutStream->WriteBuffer(t.data(), static_cast<int64_t>(t.size()));
+}
+
+// ---------------------------------------------------------------- reading
+
+bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const std::string& Content,
+                               const std::string& DataID, int32_t Level) {
+  auto children = [&](TDTxmlTags want) {
+    int32_t ix = 1;
+    std::string a, c;
+    const auto len = static_cast<int32_t>(Content.size());
+    while (ix <= len) {
+      const int32_t before = ix;
+      const int32_t k = ReadNextTagInString(Content, ix, kTags, a, c);
+      if (ix <= before) break;
+      if (k == kInvalid) continue;  // unknown elements and the end of the text
+      if (k != static_cast<int32_t>(want) || !ProcessXmlTag(want, a, c, DataID, Level + 1)) return false;
+    }
+    return true;
+  };
+  int32_t a = 0, b = 0;
+  switch (XmlTag) {
+    case TDTxmlTags::xmlComment:
+      FComment = Unescape(Content);
+      return Level == 1;
+    case TDTxmlTags::xmlSize:
+      if (Level != 1 || !IntAttr(Attr, "columns", a) || !IntAttr(Attr, "rows", b) || a < 0 || b < 0) return false;
+      Resize(a, b);
+      return true;
+    case TDTxmlTags::xmlColNames: return Level == 1 && children(TDTxmlTags::xmlColId);
+    case TDTxmlTags::xmlRowNames: return Level == 1 && children(TDTxmlTags::xmlRowId);
+    case TDTxmlTags::xmlDataCells: return Level == 1 && children(TDTxmlTags::xmlCellID);
+    case TDTxmlTags::xmlColId:
+      if (Level != 2 || !IntAttr(Attr, "ix", a) || a < 1 || a > FNrOfCols) return false;
+      FColName[static_cast<std::size_t>(a - 1)] = CutChars(Unescape(Content), DTNameLength);
+      return true;
+    case TDTxmlTags::xmlRowId:
+      if (Level != 2 || !IntAttr(Attr, "ix", a) || a < 1 || a > FNrOfRows) return false;
+      FRowName[static_cast<std::size_t>(a - 1)] = CutChars(Unescape(Content), DTNameLength);
+      return true;
+    case TDTxmlTags::xmlColAttrib:
+    case TDTxmlTags::xmlRowAttrib: {
+      TIntArray& dest = XmlTag == TDTxmlTags::xmlColAttrib ? FColAtt : FRowAtt;
+      const auto w = Words(Content);
+      if (Level != 1 || w.size() != dest.size()) return false;
+      for (std::size_t i = 0; i < w.size(); ++i)
+        if (!TryStrToInt(w[i], dest[i])) return false;
+      return true;
+    }
+    case TDTxmlTags::xmlVarType: {
+      if (Level != 1 || !IntAttr(Attr, "col", a) || a < 1 || a > FNrOfCols) return false;
+      TMScaleType t;
+      if (!XmlEnumValue(MScaleTypeNames, Trim(Content), t)) return false;
+      VType(a).MScaleType = t;
+      return true;
+    }
+    case TDTxmlTags::xmlVarIdentifier:
+      if (Level != 1 || !IntAttr(Attr, "col", a) || !IntAttr(Attr, "ord", b) || a < 1 || a > FNrOfCols || b < 1 ||
+          b > MaxNominalIDs)
+        return false;
+      VType(a).IDs[static_cast<std::size_t>(b - 1)] = CutChars(Unescape(Content), NominalIDLength);
+      return true;
+    case TDTxmlTags::xmlCellID: {
+      if (Level != 2 || !IntAttr(Attr, "col", a) || a < 1 || a > FNrOfCols) return false;
+      const std::string stText = ScanForXMLAttrib(Attr, "st");
+      const auto st = Words(stText);
+      const auto vals = Words(Content);
+      const auto n = static_cast<std::size_t>(FNrOfRows);
+      if (st.size() != n || vals.size() != n) return false;
+      for (std::size_t r = 0; r < n; ++r) {
+        int32_t s = 0;
+        double v = 0.0;
+        if (!TryStrToInt(st[r], s) || s < 0 || s > 255) return false;
+        if (vals[r] == "NAN")
+          v = std::nan("");
+        else if (vals[r] == "INF")
+          v = HUGE_VAL;
+        else if (vals[r] == "-INF")
+          v = -HUGE_VAL;
+        else if (!ScanNumberWord(vals[r], v))
+          return false;
+        FCState[CellIx(a, static_cast<int32_t>(r + 1))] = static_cast<uint8_t>(s);
+        RawSet(a, static_cast<int32_t>(r + 1), v);
+      }
+      return true;
+    }
+    case TDTxmlTags::xmlInvalid: return true;  // unknown elements are skipped
+    default: return false;
+  }
+}
+
+void TDataTable::TakeContentFrom(TDataTable& Src) {
+  NumericData->OnChange = nullptr;
+  struct Back {
+    TDataTable& t;
+    ~Back() { t.AttachMatrixChange(); }
+  } back{*this};
+  NumericData->Resize(Src.FNrOfCols, Src.FNrOfRows);
+  for (int32_t c = 1; c <= Src.FNrOfCols; ++c)
+    for (int32_t r = 1; r <= Src.FNrOfRows; ++r) NumericData->SetVal(c, r, Src.RawVal(c, r));
+  FComment.swap(Src.FComment);
+  FRowAtt.swap(Src.FRowAtt);
+  FColAtt.swap(Src.FColAtt);
+  FVType.swap(Src.FVType);
+  FCState.swap(Src.FCState);
+  FColName.swap(Src.FColName);
+  FRowName.swap(Src.FRowName);
+  FNrOfCols = Src.FNrOfCols;
+  FNrOfRows = Src.FNrOfRows;
+}
+
+bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID) {
+  (void)Attr;
+  TDataTable tmp(nullptr);
+  int32_t ix = 1;
+  std::string a, c;
+  bool sized = false;
+  const auto len = static_cast<int32_t>(Content.size());
+  try {
+    while (ix <= len) {
+      const int32_t before = ix;
+      const int32_t k = ReadNextTagInString(Content, ix, kTags, a, c);
+      if (ix <= before) break;
+      if (k == kInvalid) continue;
+      const auto tag = static_cast<TDTxmlTags>(k);
+      if (tag == TDTxmlTags::xmlSize) {
+        // A document holds at least one character per cell: refuse sizes it cannot back.
+        int32_t nc = 0, nr = 0;
+        if (sized || !IntAttr(a, "columns", nc) || !IntAttr(a, "rows", nr) || nc < 0 || nr < 0 ||
+            static_cast<int64_t>(nc) * nr > len || nc > len || nr > len)
+          return false;
+        sized = true;
+      } else if (!sized) {
+        return false;  // the size comes first
+      }
+      if (!tmp.ProcessXmlTag(tag, a, c, DataID, 1)) return false;
+    }
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  }
+  if (!sized) return false;
+  const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  TakeContentFrom(tmp);
+  ChangedData();
+  ChangedCellStates();
+  ChangedAttrib();
+  ChangedNames();
+  ChangedSetup();
+  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+  return true;
+}
+
+bool TDataTable::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
+  if (!InStream) return false;
+  std::string a, c;
+  for (;;) {
+    const int64_t before = InStream->Position();
+    const int32_t k = ReadNextTagInStream(InStream, kTags, a, c);
+    if (k == 0 && IdMatches(a, DataID)) return ReadXMLElement(a, c, DataID);
+    if (InStream->Position() >= InStream->Size() || InStream->Position() <= before) return false;
+  }
+}
+
+bool TDataTable::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
+  std::string a, c;
+  for (;;) {
+    const int32_t k = ReadNextTagInTextFile(InFile, kTags, a, c);
+    if (k == 0 && IdMatches(a, DataID)) return ReadXMLElement(a, c, DataID);
+    if (k == kInvalid && InFile.Eof()) return false;
+  }
+}
+
+bool TDataTable::ReadFromXMLString(const std::string& InString, int32_t& StartAt, const std::string& DataID) {
+  std::string a, c;
+  if (StartAt < 1) StartAt = 1;
+  const auto len = static_cast<int32_t>(InString.size());
+  while (StartAt <= len) {
+    const int32_t before = StartAt;
+    const int32_t k = ReadNextTagInString(InString, StartAt, kTags, a, c);
+    if (k == 0 && IdMatches(a, DataID)) return ReadXMLElement(a, c, DataID);
+    if (StartAt <= before) break;
+  }
+  return false;
+}
+
+bool TDataTable::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+  try {
+    TTextFile f(FName);
+    f.Reset();
+    const bool ok = ReadFromOpenXMLFile(f, DataID);
+    f.CloseFile();
+    return ok;
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
+}  // namespace qyr

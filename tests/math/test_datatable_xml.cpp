@@ -1,0 +1,174 @@
+// The XML document of the data table: exact round trips through files, streams, strings
+// and open text files, selection by identifier, and refusal of invalid documents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "math/QYR_datatable.h"
+#include "math/QYR_matrix.h"
+#include "platform/Classes.h"
+#include "platform/TextFile.h"
+
+using namespace qyr;
+
+namespace {
+
+std::string TempFile(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / "qyr_datatable_tests";
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void Awkward(TDataTable& t) {
+  t.Resize(4, 3);
+  t.SetComment("xml <test> & \"quotes\" \xC3\xA4");
+  t.SetColName(1, "a<b>&c");
+  t.SetColName(2, "");
+  t.SetColName(3, "  blanks  ");
+  t.SetRowName(2, "tab\there");
+  t.SetColAttrib(4, -7);
+  t.SetRowAttrib(3, 123456789);
+  const double v[] = {0.1, -0.0, 1e-310, std::numeric_limits<double>::infinity(), std::nan(""), 2.0 / 3.0};
+  int k = 0;
+  for (int c = 1; c <= 4; ++c)
+    for (int r = 1; r <= 3; ++r) {
+      t.SetElem(c, r, v[k % 6]);
+      t.SetCellState(c, r, static_cast<uint8_t>((k * 37) % 256));
+      ++k;
+    }
+  t.SetMScaleType(1, TMScaleType::stUnknown);
+  t.SetMScaleType(2, TMScaleType::stOrdinal);
+  t.SetNominalID(2, 1, "x>y");
+  t.SetNominalID(2, 150, "&amp;");
+  t.SetMScaleType(3, TMScaleType::stNominal);
+  t.SetNominalID(3, 4, "hidden");
+  t.SetMScaleType(3, TMScaleType::stInterval);
+}
+
+void ExpectIdentical(const TDataTable& a, const TDataTable& b) {
+  ASSERT_EQ(a.NrOfColumns(), b.NrOfColumns());
+  ASSERT_EQ(a.NrOfRows(), b.NrOfRows());
+  EXPECT_EQ(a.Comment(), b.Comment());
+  EXPECT_EQ(a.CRCofNamesAndAttributes(), b.CRCofNamesAndAttributes());
+  EXPECT_EQ(a.CRCofCellStates(), b.CRCofCellStates());
+  for (int c = 1; c <= a.NrOfColumns(); ++c) {
+    EXPECT_EQ(a.GetColName(c), b.GetColName(c));
+    EXPECT_EQ(a.GetColAttrib(c), b.GetColAttrib(c));
+    EXPECT_EQ(a.GetMScaleType(c), b.GetMScaleType(c));
+    for (int r = 1; r <= a.NrOfRows(); ++r) {
+      const double x = a.NumericData->GetVal(c, r), y = b.NumericData->GetVal(c, r);
+      EXPECT_TRUE(SameBits(x, y) || (std::isnan(x) && std::isnan(y))) << c << "," << r;
+    }
+  }
+  for (int r = 1; r <= a.NrOfRows(); ++r) {
+    EXPECT_EQ(a.GetRowName(r), b.GetRowName(r));
+    EXPECT_EQ(a.GetRowAttrib(r), b.GetRowAttrib(r));
+  }
+}
+
+}  // namespace
+
+TEST(DataTableXML, FileRoundTripIsExact) {
+  TDataTable a(nullptr);
+  Awkward(a);
+  const std::string f = TempFile("t.xml");
+  a.SaveAsXMLFile(f, 0, "first");
+  const std::string text = ReadWholeFile(f);
+  EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+  TDataTable b(nullptr);
+  std::vector<std::string> ev;
+  b.OnChange = [&](TObject*) { ev.push_back("Change"); };
+  b.OnChangeSetup = [&](TObject*) { ev.push_back("Setup"); };
+  b.OnResize = [&](TObject*, int32_t, int32_t, int32_t nc, int32_t nr) {
+    ev.push_back("Resize " + std::to_string(nc) + "x" + std::to_string(nr));
+  };
+  ASSERT_TRUE(b.LoadFromXMLFile(f, "FIRST")) << text;
+  ExpectIdentical(a, b);
+  EXPECT_EQ(ev, (std::vector<std::string>{"Change", "Setup", "Resize 4x3"}));
+  b.SetMScaleType(3, TMScaleType::stNominal);
+  EXPECT_EQ(b.GetNominalID(3, 4), "hidden");
+  EXPECT_FALSE(b.LoadFromXMLFile(f, "other"));
+  EXPECT_FALSE(b.LoadFromXMLFile(TempFile("missing.xml"), ""));
+}
+
+TEST(DataTableXML, StreamsStringsAndOpenFilesHoldSeveralTables) {
+  TDataTable a(nullptr), s(nullptr);
+  Awkward(a);
+  s.Resize(2, 1);
+  s.SetElem(2, 1, 5);
+  TMemoryStream ms;
+  a.WriteToXMLStream(&ms, true, 0, "big");
+  s.WriteToXMLStream(&ms, false, 0, "small");
+  ms.SetPosition(0);
+  TDataTable b(nullptr);
+  ASSERT_TRUE(b.ReadFromXMLStream(&ms, "small"));
+  EXPECT_EQ(b.NrOfColumns(), 2);
+  EXPECT_EQ(b.GetElem(2, 1), 5.0);
+  ms.SetPosition(0);
+  ASSERT_TRUE(b.ReadFromXMLStream(&ms, ""));
+  ExpectIdentical(a, b);
+  const std::string all(ms.Bytes().begin(), ms.Bytes().end());
+  int32_t at = 1;
+  TDataTable c(nullptr);
+  ASSERT_TRUE(c.ReadFromXMLString(all, at, "big"));
+  ExpectIdentical(a, c);
+  ASSERT_TRUE(c.ReadFromXMLString(all, at, ""));  // continues with the next table
+  EXPECT_EQ(c.NrOfColumns(), 2);
+  EXPECT_FALSE(c.ReadFromXMLString(all, at, ""));
+  // Open text files.
+  const std::string f = TempFile("two.xml");
+  {
+    TTextFile out(f);
+    out.Rewrite();
+    s.WriteToOpenXMLFile(out, true, 0, "small");
+    a.WriteToOpenXMLFile(out, false, 3, "big");
+    out.CloseFile();
+  }
+  TTextFile in(f);
+  in.Reset();
+  TDataTable d(nullptr);
+  ASSERT_TRUE(d.ReadFromOpenXMLFile(in, "big"));
+  in.CloseFile();
+  EXPECT_EQ(d.GetElem(4, 3), 0.667);  // three significant digits
+}
+
+TEST(DataTableXML, InvalidDocumentsLeaveTheTableAlone) {
+  const char* bad[] = {
+      "<datatable><comment>no size</comment></datatable>",
+      "<datatable><size columns=\"2\" rows=\"x\" /></datatable>",
+      "<datatable><size columns=\"100000\" rows=\"100000\" /></datatable>",
+      "<datatable><size columns=\"2\" rows=\"1\" /><datacells><cell col=\"1\" st=\"0\">1 2</cell></datacells>"
+      "</datatable>",
+      "<datatable><size columns=\"1\" rows=\"1\" /><datacells><cell col=\"1\" st=\"0\">1,5</cell></datacells>"
+      "</datatable>",
+      "<datatable><size columns=\"1\" rows=\"1\" /><vartype col=\"1\">Metric</vartype></datatable>",
+      "<datatable><size columns=\"1\" rows=\"1\" /><colattrib>1 2</colattrib></datatable>",
+      "<datatable><size columns=\"1\" rows=\"1\" /><colnames><colid ix=\"2\">x</colid></colnames></datatable>",
+  };
+  for (const char* doc : bad) {
+    TDataTable t(nullptr);
+    t.SetElem(1, 1, 42);
+    int events = 0;
+    t.OnChange = [&](TObject*) { ++events; };
+    int32_t at = 1;
+    EXPECT_FALSE(t.ReadFromXMLString(doc, at, "")) << doc;
+    EXPECT_EQ(t.GetElem(1, 1), 42.0) << doc;
+    EXPECT_EQ(events, 0) << doc;
+  }
+  // A minimal document with unknown elements inside.
+  TDataTable t(nullptr);
+  int32_t at = 1;
+  ASSERT_TRUE(t.ReadFromXMLString("<datatable id=\"x\"><size columns=\"2\" rows=\"0\" /><future>1</future>"
+                                  "</datatable>",
+                                  at, "X"));
+  EXPECT_EQ(t.NrOfColumns(), 2);
+  EXPECT_EQ(t.NrOfRows(), 0);
+  EXPECT_EQ(t.GetColName(2), "C-2");
+}
