@@ -8,6 +8,7 @@
 #include "base/QYR_dstruct.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define QYR_CRC_CLMUL 1
 #endif
@@ -100,13 +101,30 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldCRC32(uint32_t c, const ui
   return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
+bool gProcessorChecksums = true;  // off: the portable code runs (for tests)
+
 bool HaveClmul() {
   static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  return have;
+  return have && gProcessorChecksums;
 }
 #endif
 
 }  // namespace
+
+namespace detail {
+// Switches the processor-specific CRC-32 and SHA-1 code off and on, so that tests can run
+// the portable code on every machine.  Returns the previous setting.
+bool SetProcessorChecksums(bool on) {
+#ifdef QYR_CRC_CLMUL
+  const bool old = gProcessorChecksums;
+  gProcessorChecksums = on;
+  return old;
+#else
+  (void)on;
+  return false;
+#endif
+}
+}  // namespace detail
 
 // ---------------------------------------------------------------- CRC-16
 
@@ -390,6 +408,51 @@ int32_t DecodeASCII85(TStream* InStream, TStream* OutStream) {
 
 namespace {
 
+#ifdef QYR_CRC_CLMUL
+// SHA-1 with the processor's SHA instructions: four rounds per instruction; the message
+// schedule W(j) = msg2(msg1(W(j-4), W(j-3)) ^ W(j-2), W(j-1)) for groups of four words.
+__attribute__((target("sha,sse4.1,ssse3"))) void ShaNiBlocks(uint32_t* state, const uint8_t* p, std::size_t blocks) {
+  const __m128i kSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+  __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+  for (; blocks > 0; --blocks, p += 64) {
+    const __m128i abcdSave = abcd, eSave = e0;
+    __m128i w[4];
+    for (int i = 0; i < 4; ++i)
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), kSwap);
+    __m128i prev = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e0, w[0]), 0);
+#define QYR_SHA_GROUP(j, f)                                                                                   \
+  {                                                                                                           \
+    if ((j) >= 4)                                                                                             \
+      w[(j) % 4] = _mm_sha1msg2_epu32(                                                                        \
+          _mm_xor_si128(_mm_sha1msg1_epu32(w[(j) % 4], w[((j) + 1) % 4]), w[((j) + 2) % 4]), w[((j) + 3) % 4]); \
+    const __m128i e = _mm_sha1nexte_epu32(prev, w[(j) % 4]);                                                  \
+    prev = abcd;                                                                                              \
+    abcd = _mm_sha1rnds4_epu32(abcd, e, f);                                                                   \
+  }
+    QYR_SHA_GROUP(1, 0) QYR_SHA_GROUP(2, 0) QYR_SHA_GROUP(3, 0) QYR_SHA_GROUP(4, 0)
+    QYR_SHA_GROUP(5, 1) QYR_SHA_GROUP(6, 1) QYR_SHA_GROUP(7, 1) QYR_SHA_GROUP(8, 1) QYR_SHA_GROUP(9, 1)
+    QYR_SHA_GROUP(10, 2) QYR_SHA_GROUP(11, 2) QYR_SHA_GROUP(12, 2) QYR_SHA_GROUP(13, 2) QYR_SHA_GROUP(14, 2)
+    QYR_SHA_GROUP(15, 3) QYR_SHA_GROUP(16, 3) QYR_SHA_GROUP(17, 3) QYR_SHA_GROUP(18, 3) QYR_SHA_GROUP(19, 3)
+#undef QYR_SHA_GROUP
+    e0 = _mm_sha1nexte_epu32(prev, eSave);
+    abcd = _mm_add_epi32(abcd, abcdSave);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+  state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
+}
+
+bool HaveShaNi() {
+  static const bool have = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return ((b >> 29) & 1) != 0 && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+  }();
+  return have && gProcessorChecksums;
+}
+#endif
+
 class TSHA1 {
  public:
   void Update(const uint8_t* p, std::size_t n) {
@@ -404,10 +467,10 @@ class TSHA1 {
       Compress(FBlock);
       FFill = 0;
     }
-    while (n >= 64) {
-      Compress(p);
-      p += 64;
-      n -= 64;
+    if (n >= 64) {
+      CompressBlocks(p, n / 64);
+      p += n / 64 * 64;
+      n %= 64;
     }
     std::memcpy(FBlock, p, n);
     FFill = n;
@@ -436,7 +499,17 @@ class TSHA1 {
 
  private:
   static inline uint32_t Rol(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
-  void Compress(const uint8_t* p) {
+  void Compress(const uint8_t* p) { CompressBlocks(p, 1); }
+  void CompressBlocks(const uint8_t* p, std::size_t blocks) {
+#ifdef QYR_CRC_CLMUL
+    if (HaveShaNi()) {
+      ShaNiBlocks(FH, p, blocks);
+      return;
+    }
+#endif
+    for (std::size_t k = 0; k < blocks; ++k) CompressPortable(p + 64 * k);
+  }
+  void CompressPortable(const uint8_t* p) {
     uint32_t w[16];
     for (int i = 0; i < 16; ++i)
       w[i] = uint32_t{p[4 * i]} << 24 | uint32_t{p[4 * i + 1]} << 16 | uint32_t{p[4 * i + 2]} << 8 | p[4 * i + 3];
