@@ -541,4 +541,96 @@ int32_t SearchAndReplace(TMemoryStream& InStream, TMemoryStream& OutStream, cons
   return count;
 }
 
+// ---------------------------------------------------------------- XML text
+
+std::string XmlEscape(std::string_view s) {
+  std::string r;
+  r.reserve(s.size() + s.size() / 8);
+  for (char c : s) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      case '\'': r += "&apos;"; break;
+      default:
+        if (static_cast<uint8_t>(c) < 32) r += "&#" + std::to_string(static_cast<int>(c)) + ";";
+        else r.push_back(c);
+    }
+  }
+  return r;
+}
+
+namespace {
+void AppendCodePoint(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The character of a numeric reference body ("#65", "#x41"); false when it is none.
+bool NumericReference(std::string_view ent, uint32_t& cp) {
+  if (ent.size() < 2 || ent[0] != '#') return false;
+  bool hex = ent[1] == 'x' || ent[1] == 'X';
+  std::size_t i = hex ? 2 : 1;
+  if (i >= ent.size()) return false;
+  uint64_t v = 0;
+  for (; i < ent.size(); ++i) {
+    char c = ent[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    if (v > 0x10FFFF) return false;
+  }
+  if (v >= 0xD800 && v <= 0xDFFF) return false;
+  cp = static_cast<uint32_t>(v);
+  return true;
+}
+}  // namespace
+
+std::string XmlUnescape(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      r.push_back(s[i]);
+      continue;
+    }
+    std::size_t e = s.find(';', i);
+    if (e == std::string_view::npos || e - i > 10) {
+      r.push_back('&');
+      continue;
+    }
+    std::string_view ent = s.substr(i + 1, e - i - 1);
+    uint32_t cp = 0;
+    if (ent == "amp") r.push_back('&');
+    else if (ent == "lt") r.push_back('<');
+    else if (ent == "gt") r.push_back('>');
+    else if (ent == "quot") r.push_back('"');
+    else if (ent == "apos") r.push_back('\'');
+    else if (NumericReference(ent, cp)) AppendCodePoint(r, cp);
+    else {
+      r.push_back('&');
+      continue;
+    }
+    i = e;
+  }
+  return r;
+}
+
 }  // namespace qyr
