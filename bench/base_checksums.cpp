@@ -1,5 +1,5 @@
 // Checksums and number texts side by side with well-known implementations:
-//   CRC-32 against zlib's crc32, SHA-1 against Qt's QCryptographicHash (same 64 MiB
+//   CRC-32 (processor code and the portable tables) against zlib's crc32, SHA-1 against Qt's QCryptographicHash (same 64 MiB
 //   buffer), the container fingerprint (8 lanes) against plain CRC-32, and strff against
 //   snprintf and std::to_chars.  The ratios (ours / theirs, time) are printed at the end.
 #include <benchmark/benchmark.h>
@@ -22,6 +22,10 @@
 #include "base/QYR_stringl.h"
 
 using namespace qyr;
+
+namespace qyr::detail {
+bool SetProcessorChecksums(bool on);  // off: the portable table and round code
+}
 
 namespace {
 
@@ -63,6 +67,15 @@ void BM_CRC32_qyr(benchmark::State& st) {
 }
 BENCHMARK(BM_CRC32_qyr)->Unit(benchmark::kMillisecond);
 
+void BM_CRC32_qyr_portable(benchmark::State& st) {
+  const std::string& b = Buffer();
+  const bool old = detail::SetProcessorChecksums(false);
+  for (auto _ : st) benchmark::DoNotOptimize(CRC32ofBuffer(b.data(), static_cast<int64_t>(b.size())));
+  detail::SetProcessorChecksums(old);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
+}
+BENCHMARK(BM_CRC32_qyr_portable)->Unit(benchmark::kMillisecond);
+
 #ifdef QYR_HAVE_ZLIB
 void BM_CRC32_zlib(benchmark::State& st) {
   const std::string& b = Buffer();
@@ -86,6 +99,15 @@ void BM_SHA1_qyr(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
 }
 BENCHMARK(BM_SHA1_qyr)->Unit(benchmark::kMillisecond);
+
+void BM_SHA1_qyr_portable(benchmark::State& st) {
+  const std::string& b = Buffer();
+  const bool old = detail::SetProcessorChecksums(false);
+  for (auto _ : st) benchmark::DoNotOptimize(SHA1FromString(b));
+  detail::SetProcessorChecksums(old);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
+}
+BENCHMARK(BM_SHA1_qyr_portable)->Unit(benchmark::kMillisecond);
 
 void BM_SHA1_qt(benchmark::State& st) {
   const std::string& b = Buffer();
@@ -205,8 +227,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("\nRatios:\n");
   PrintRatio(rep, "BM_CRC32_qyr", "BM_CRC32_zlib");
+  PrintRatio(rep, "BM_CRC32_qyr_portable", "BM_CRC32_zlib");
   PrintRatio(rep, "BM_CRCofData8Lanes_qyr", "BM_CRC32_qyr");
   PrintRatio(rep, "BM_SHA1_qyr", "BM_SHA1_qt");
+  PrintRatio(rep, "BM_SHA1_qyr_portable", "BM_SHA1_qt");
   PrintRatio(rep, "BM_FixedText_strff", "BM_FixedText_snprintf");
   PrintRatio(rep, "BM_FixedText_strff", "BM_FixedText_to_chars");
   PrintRatio(rep, "BM_ExpText_strff", "BM_ExpText_snprintf");

@@ -3,10 +3,12 @@
 //    iteration is a forward transform followed by the inverse scaled by 1/N on both sides,
 //    so the data keep their size from iteration to iteration.
 //  - Wavelet transform of 2^20 points over all levels, Daubechies filter of 4 taps (order
-//    2) and of 20 taps (order 10), against GSL's periodic Daubechies transform.
+//    2) and of 20 taps (order 10), against GSL's periodic Daubechies transform; forward
+//    and inverse.
 //  - Kohonen map: one training step on 10^4 rows x 10 columns for maps of 10x10, 20x20
 //    and 40x40 cells (the cost grows with the number of cells).
-// After the runs a table of the ratios (ours / peer) is printed.
+// After the runs a table of the ratios (ours / peer) is printed (the medians when run with
+// --benchmark_repetitions=N).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "math/QYR_fourier.h"
+#include "math/QYR_kohonen.h"
 #include "math/QYR_wavelet.h"
 #include "platform/SysUtils.h"
 
@@ -105,6 +108,21 @@ void BM_Wavelet_Qyr(benchmark::State& state) {
 }
 BENCHMARK(BM_Wavelet_Qyr)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 
+void BM_WaveletInv_Qyr(benchmark::State& state) {
+  const int32_t order = static_cast<int32_t>(state.range(0));
+  TWavelet1D w(nullptr);
+  w.SetNumData(kWaveletN);
+  w.SetOrder(order);
+  const std::vector<double> x = RandomData(kWaveletN);
+  for (int32_t i = 1; i <= kWaveletN; ++i) w.SetDataVal(i, x[static_cast<std::size_t>(i) - 1]);
+  for (auto _ : state) {
+    w.InverseTransform(20);
+    benchmark::DoNotOptimize(w.GetDataVal(1));
+  }
+  state.SetItemsProcessed(state.iterations() * kWaveletN);
+}
+BENCHMARK(BM_WaveletInv_Qyr)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+
 #ifdef QYR_HAVE_GSL
 void BM_Wavelet_GSL(benchmark::State& state) {
   const std::size_t taps = 2 * static_cast<std::size_t>(state.range(0));
@@ -121,7 +139,49 @@ void BM_Wavelet_GSL(benchmark::State& state) {
   gsl_wavelet_free(wl);
 }
 BENCHMARK(BM_Wavelet_GSL)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_WaveletInv_GSL(benchmark::State& state) {
+  const std::size_t taps = 2 * static_cast<std::size_t>(state.range(0));
+  gsl_wavelet* wl = gsl_wavelet_alloc(gsl_wavelet_daubechies, taps);
+  gsl_wavelet_workspace* work = gsl_wavelet_workspace_alloc(kWaveletN);
+  std::vector<double> x = RandomData(kWaveletN);
+  for (auto _ : state) {
+    gsl_wavelet_transform_inverse(wl, x.data(), 1, kWaveletN, work);
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kWaveletN);
+  gsl_wavelet_workspace_free(work);
+  gsl_wavelet_free(wl);
+}
+BENCHMARK(BM_WaveletInv_GSL)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 #endif
+
+// ---------------------------------------------------------------- Kohonen map
+
+void BM_Kohonen(benchmark::State& state) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  constexpr int32_t kRows = 10000, kCols = 10;
+  TMatrix data(nullptr);
+  data.ResizeAndClear(kCols, kRows);
+  const std::vector<double> v = RandomData(static_cast<std::size_t>(kRows) * kCols);
+  for (int32_t r = 1; r <= kRows; ++r)
+    for (int32_t c = 1; c <= kCols; ++c)
+      data.SetVal(c, r, v[static_cast<std::size_t>(r - 1) * kCols + static_cast<std::size_t>(c - 1)]);
+  TKohonen k(nullptr);
+  k.SetDataMat(&data);
+  k.StandardizeData();
+  k.SetSizeX(side);
+  k.SetSizeY(side);
+  k.SetInitialNeighbors(side / 4);
+  k.SetNrOfTrnSteps(1000000);
+  k.SetWeigtsToRandom();
+  // Each ContinueTraining runs one step: the feedback after the step asks to stop.
+  k.OnFeedback = [&k](TObject*, int32_t) { k.AbortTraining(); };
+  for (auto _ : state) k.ContinueTraining();
+  state.counters["cells"] = static_cast<double>(side) * side;
+}
+BENCHMARK(BM_Kohonen)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- ratio table
 
@@ -129,10 +189,16 @@ BENCHMARK(BM_Wavelet_GSL)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
+    // With --benchmark_repetitions the median is used.
     for (const Run& r : reports) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-      if (!Times.count(r.benchmark_name())) Order.push_back(r.benchmark_name());
-      Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.error_occurred) continue;
+      std::string name = r.benchmark_name();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name != "median") continue;
+        name = name.substr(0, name.size() - std::string("_median").size());
+      }
+      if (!Times.count(name)) Order.push_back(name);
+      Times[name] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(reports);
   }

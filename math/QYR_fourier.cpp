@@ -21,10 +21,12 @@ namespace qyr {
 // radix-4 stages.  Blocks up to kLeafSize points are done stage by stage; larger blocks
 // are split into four quarters that are transformed first (depth first, so the work stays
 // in the cache), then combined by one radix-4 pass.  The engine always computes the
-// forward transform with the positive exponent; the inverse conjugates before and after.
+// forward transform with the positive exponent; the inverse conjugates the data in the
+// first pass and again in the final scaling pass.  Small sizes take the bit reversal
+// from a list of exchanges, larger ones from a tiled permutation.
 //
-// Twiddle table layout: for every radix-4 stage of block size n >= kFirstTw (m = n/4 >= 2
-// butterflies per block), the factors w^k, w^2k, w^3k (w = exp(2 pi i / n)) for k = 0..m-1,
+// Twiddle table layout: for every radix-4 stage of block size n >= n0 (n0 = 8 for an odd
+// power of two, 16 for an even one; m = n/4 >= 2 butterflies per block), the factors w^k, w^2k, w^3k (w = exp(2 pi i / n)) for k = 0..m-1,
 // grouped by pairs of k: w1_k, w1_k+1, w2_k, w2_k+1, w3_k, w3_k+1 as (re, im) doubles.
 // The stage of block size n starts at double offset (n - n0)/2, n0 the first such stage.
 //
@@ -378,7 +380,14 @@ void TFastFourier::FFT(int32_t isign) {
   const std::size_t n = static_cast<std::size_t>(FNumData);
   MaxValuesValid = false;
   if (n < 2 || FData.size() < 2 * n) return;
-  PrepareTwiddles();
+  try {
+    PrepareTwiddles();
+  } catch (const std::bad_alloc&) {
+    FTwiddles.clear();
+    FRevPairs.clear();
+    FTwiddleN = 0;
+    Fail("not enough memory on heap");
+  }
   double* a = FData.data();
   // The inverse is the conjugate of the forward transform of the conjugated data.
   ForwardFFT(a, n, FTwiddles.data(), FRevPairs, isign < 0);
@@ -427,6 +436,10 @@ void TFastFourier::SetNumData(int32_t N) {
   FUserWgt.swap(wgt);
   FNumData = static_cast<int32_t>(low);
   MaxValuesValid = false;
+  // The tables of the old size are released; the next transform makes new ones.
+  std::vector<double>().swap(FTwiddles);
+  std::vector<uint32_t>().swap(FRevPairs);
+  FTwiddleN = 0;
 }
 
 double TFastFourier::GetRealVal(int32_t ix) const {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
+#include "base/QYR_stringl.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
@@ -205,6 +206,9 @@ void RoundDegrees(int32_t& degrees, int32_t& minutes, int32_t& seconds, bool up)
 double ScanDegrees(const std::string& Instring, int32_t& Pos, bool AllowComma, int32_t& ErrCode);
 
 // ================================================================ validators and scanners of numeric texts
+//
+// The unit offers the base library's Hex, ScanDecimal, ScanHex and ScanFPNum as well
+// (declared in base/QYR_stringl.h, which this header includes).
 
 int32_t ScanBin(const std::string& Instring, int32_t& Pos);
 int32_t ScanOctal(const std::string& Instring, int32_t& Pos);

@@ -27,7 +27,7 @@ bool IsAcceptedSeparator(char c, TDecPSep sep) {
   }
 }
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDecDigit(char c) { return c >= '0' && c <= '9'; }
 
 template <int Base>
 int32_t ScanRadix(const std::string& s, int32_t& Pos) {
@@ -67,15 +67,15 @@ bool IsValidOct(const std::string& s) {
 }
 
 bool IsValidHex(const std::string& s) {
-  return AllOf(s, [](char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
+  return AllOf(s, [](char c) { return IsDecDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
 }
 
 bool IsValidDecInt(const std::string& s) {
   if (s.empty()) return false;
-  if (s.size() == 1) return IsDigit(s[0]);
-  if (!(s[0] == '+' || s[0] == '-' || IsDigit(s[0]))) return false;
+  if (s.size() == 1) return IsDecDigit(s[0]);
+  if (!(s[0] == '+' || s[0] == '-' || IsDecDigit(s[0]))) return false;
   for (std::size_t i = 1; i < s.size(); ++i)
-    if (!IsDigit(s[i])) return false;
+    if (!IsDecDigit(s[i])) return false;
   return true;
 }
 
@@ -107,7 +107,7 @@ bool IsValidDouble(const std::string& s, bool AllowExp, TDecPSep DecPSep) {
       if (IsAcceptedSeparator(c, sep)) cls = cSep;
       else if (c == ' ') cls = cBlank;
       else if (c == '+' || c == '-') cls = cSign;
-      else if (IsDigit(c)) cls = cDigit;
+      else if (IsDecDigit(c)) cls = cDigit;
       else if (c == 'E') cls = cE;
     }
     int next = kNext[state][cls];
@@ -139,7 +139,7 @@ bool IsValidFPNum(const std::string& s, TDecPSep DecPSep) {
     int cls = 3;
     if (IsAcceptedSeparator(c, sep)) cls = 0;
     else if (c == '+' || c == '-') cls = 1;
-    else if (IsDigit(c)) cls = 2;
+    else if (IsDecDigit(c)) cls = 2;
     state = kNext[state][cls];
     if (state == R) return false;
   }

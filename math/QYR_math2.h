@@ -4,18 +4,23 @@
 // sections below.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "base/QYR_stringl.h"
+#include "math/QYR_matrix.h"
 
 namespace qyr {
 
 class TMatrix;
 class TVector;
 class TIntVector;
+class TBitmap;
 
 // ============================================================================
 // Unit-level declarations: exceptions, expression tokens, small routines
@@ -255,12 +260,23 @@ class TCurveFit : public TComponent {
   double SpearmanRankCorr() const { return GetSpearman(); }
   // Circular mean in degrees (0..360) of column 1 (x) or 2 (y); raises EQYRMath2Error
   // for another column and when the mean direction is undefined (no points, or sine and
-  // cosine sums both 0).
+  // cosine sums cancelling to rounding noise).
   double CalcMeanDegrees(int32_t Column) const;
   double GetMeanXDegrees() const { return CalcMeanDegrees(1); }
   double GetMeanYDegrees() const { return CalcMeanDegrees(2); }
   double MeanAngleX() const { return GetMeanXDegrees(); }
   double MeanAngleY() const { return GetMeanYDegrees(); }
+
+  // ASC data files (docs: the ASC layout of the file-system unit).  ExportAsASC writes
+  // the points (numbers with Precision decimals) and returns an empty text, or the
+  // message of the error that prevented creating the file.
+  std::string ExportAsASC(const std::string& FName, const std::string& Comment, int32_t Precision) const;
+  // Replaces the points by those of an ASC file with two columns.  Result 0, a header
+  // code -1..-4 of ReadHeaderOfASC, -5 (a row attribute unreadable), -6 (a value
+  // unreadable) or -7 (the file announces variable types).  On any failure the object
+  // keeps its points and sums.  A column count other than 2 raises EQYRMath2Error;
+  // files that cannot be read raise EInOutError.
+  int32_t ImportASC(const std::string& FName);
 
  protected:
   void SumPoint(double x, double y, long double sign, bool flags);
@@ -283,9 +299,17 @@ class TCurveFit : public TComponent {
   double FPSplineSmooth = 0.5;
   double FPSplineFQ = 0.0;
   std::vector<double> FPenX, FPenA, FPenB, FPenC, FPenD;  // penalised spline pieces
+  TQuotedStrState FVNState = TQuotedStrState::vsStart;  // name parser of the ASC import
+  std::string FVNName;
   bool FKendallValid = false;
-  int32_t FKendallConcord = 0, FKendallDiscord = 0, FKendallTies1 = 0, FKendallTies2 = 0;
+  // Pair counts in 64 bits: more than 65536 points exceed the 32-bit range.
+  int64_t FKendallConcord = 0, FKendallDiscord = 0, FKendallTies1 = 0, FKendallTies2 = 0;
 };
+
+// Correlation coefficient of the pixels of two equally wide areas (both ends included)
+// of two bitmaps in the given channel; the rows come from Area1.  Areas of different
+// width, or areas reaching beyond their image, raise EQYRMath2Error.
+double CalcImgCorrelation(TBitmap* Img1, TBitmap* Img2, TRect Area1, TRect Area2, TImgCompareMode Mode);
 
 // Smoothing spline of the points x[FirstIx..LastIx] (0-based, strictly increasing) with
 // values y and positive weights w: minimises sum w (y - s)^2 + Lambda * integral s''^2
@@ -296,5 +320,139 @@ class TCurveFit : public TComponent {
 void PenalizedCubicSpline(int32_t FirstIx, int32_t LastIx, double Lambda, std::span<const double> x,
                           std::span<const double> y, std::span<const double> w, std::span<double> a,
                           std::span<double> b, std::span<double> c, std::span<double> d);
+
+// ============================================================================
+// Smoothing and filter kernels
+// ============================================================================
+// The smoothing routines take the source elements First..Last (clamped to the vector,
+// exchanged when reversed) and write the result for that range to DestVec from
+// position 1 on; the h = W div 2 positions at either end repeat the first and the last
+// computed value.  DestVec is not resized.
+
+// Savitzky-Golay tables for the window lengths W = 5, 7, ..., 25 (row (W - 5) / 2):
+// the divisor, the weight of the centre and the weights of the offsets +-1..+-12.
+extern const int32_t GolayPoly[11][14];      // smoothing (quadratic fit, centre value)
+extern const int32_t Golay2ndDeriv[11][14];  // second derivative (twice the quadratic term)
+
+void MovingAverageSmooth(TVector* SourceVec, int32_t First, int32_t Last, TVector* DestVec, int32_t W);
+void MovingMedianSmooth(TVector* SourceVec, int32_t First, int32_t Last, TVector* DestVec, int32_t W);
+// Triangular weights h + 1 - |i| around the centre.
+void WeightedAverageSmooth(TVector* SourceVec, int32_t First, int32_t Last, TVector* DestVec, int32_t W);
+void PolynomialSmooth(TVector* SourceVec, int32_t First, int32_t Last, TVector* DestVec, int32_t W);
+// First derivative per unit of the element index.
+void FirstDeriv(TVector* SourceVec, int32_t First, int32_t Last, TVector* DestVec, int32_t W);
+// Second derivative per unit of the element index squared.
+void SecondDeriv(TVector* SourceVec, int32_t First, int32_t Last, TVector* DestVec, int32_t W);
+
+// Windowed-sinc kernels of NumPts elements (CutOff a fraction of the sampling frequency,
+// clamped to 0..0.5; Window 1 = Hamming, 2 = Blackman, other = none), normalised to unit
+// gain in the pass band.  The vector form resizes Kernel; the array form indexes from 0.
+void CalcSincLPKernel(int32_t NumPts, double CutOff, int32_t Window, TVector* Kernel);
+void CalcSincLPKernel(int32_t NumPts, double CutOff, int32_t Window, TDoubleArray& Kernel);
+void CalcSincHPKernel(int32_t NumPts, double CutOff, int32_t Window, TVector* Kernel);
+void CalcSincHPKernel(int32_t NumPts, double CutOff, int32_t Window, TDoubleArray& Kernel);
+void CalcSincBPKernel(int32_t NumPts, double CutOff1, double CutOff2, int32_t Window, TVector*& Kernel);
+void CalcSincBPKernel(int32_t NumPts, double CutOff1, double CutOff2, int32_t Window, TDoubleArray& Kernel);
+void CalcSincBSKernel(int32_t NumPts, double CutOff1, double CutOff2, int32_t Window, TVector*& Kernel);
+void CalcSincBSKernel(int32_t NumPts, double CutOff1, double CutOff2, int32_t Window, TDoubleArray& Kernel);
+// Convolution of the range First..Last with the kernel, the range's end values repeated
+// beyond its ends; DestVec is resized to the source's length.
+void MovingKernelFilter(TVector* SourceVec, int32_t First, int32_t Last, TVector* DestVec, TVector* FilterKernel);
+
+// Recursive Chebyshev filter of NPoles (even, 2..20) poles; Ripple in percent (0 gives a
+// Butterworth response), CutOff strictly between 0 and 0.5.  Coeffs becomes 2 columns
+// by NPoles rows: column 1 the feed-forward a1..aNP, column 2 the feedback b1..bNP.
+void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOff, double Ripple, double& A0,
+                          TMatrix* Coeffs);
+// Zero-phase application (forward, then backward) to the signal 1..Last; the elements
+// First..Last of DestVec receive the result.
+void ChebychevFilter(TVector* SourceVec, int32_t First, int32_t Last, TVector* DestVec, double A0, TMatrix* Coeffs);
+
+// ============================================================================
+// Eigenvectors and principal components
+// ============================================================================
+// The results of the last decomposition stay inside the unit and are read one number at
+// a time with GetEigenResult.
+
+// Covariance-type matrix of the columns LowCol..HighCol over the rows LowRow..HighRow
+// (0 and 0 select all): Mode 0 uncentred cross products, 1 covariance, 2 correlation,
+// 3 squared correlation, 4 mean squared difference, others 0 (divisor n - 1).  False when
+// CovMat is too small or the computation was aborted.
+bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
+               int32_t HighRow, int32_t Mode);
+// Jacobi eigen decomposition of the symmetric matrix InMat (its elements above the
+// diagonal are destroyed).  False for more than 10000 columns, after 100 passes without
+// convergence, or when aborted.
+bool CalcEigVec(TMatrix* InMat);
+// Component 0: eigenvalue Index; Component k: element k of eigenvector Index; 0 outside.
+double GetEigenResult(int32_t Index, int32_t Component);
+int32_t GetEigenSize();
+void RemoveEigenMatrix();
+// Principal components: covariance of the block, eigen decomposition, eigenvalues as
+// shares of their absolute sum (AsShares), sorted in descending order.
+bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
+                   int32_t Mode, bool AsShares);
+bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
+                   int32_t Mode);
+
+// ============================================================================
+// Clustering and nearest neighbours
+// ============================================================================
+// Rows of the data matrix are the objects, its columns their features.
+
+enum class TKnnWMode { kwmGauss, kwmAverage, kwmMedian, kwmLinear, kwmBiQuad };
+enum class TClusterMethod { cmSingleLink, cmCompleteLink, cmWard, cmAvgLink, cmFlexLink, cmUpgma };
+// Display names of the linkage methods.
+extern const std::array<std::string_view, 6> ClusterMethodID;
+// Distance of data row ix to the reference object.
+using TCalcDistFunc = double (*)(int32_t ix);
+
+// The K (at most 100) nearest rows of FirstRow..LastRow to Probe (or by DistFunc when
+// given): NearList (2 columns, at least K rows) receives the row number and the distance,
+// nearest first; of equal distances the later row comes first.
+void FindNearestNeighbors(int32_t K, TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, TVector* Probe,
+                          TMatrix* NearList, TCalcDistFunc DistFunc);
+// Estimate of the target of Probe from its K (1..100) nearest rows, whose targets are in
+// Observed; MeanDist receives their mean distance.
+void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mode, double WidthFactor,
+                   TVector* Probe, double& Estimate, double& MeanDist);
+// For each row of FirstRow..LastRow the mean distance to its K (1..50) nearest rows of
+// the range, itself included; stored at the row's position of MeanDist.
+void MeanDistanceKNN(TMatrix* DataMat, int32_t K, int32_t FirstRow, int32_t LastRow, TVector*& MeanDist);
+double CalcGaussKernel(TVector* Vec1, TVector* Vec2, double Width);
+double CalcGaussKernelMat(TVector* Vec, TMatrix* Mat, int32_t Row, double Width);
+// k-means with the first ClusterCount rows as initial centres (or, with RandSeed > 0,
+// randomly drawn rows); clusters are numbered by decreasing size.  Returns the total
+// squared error, 0 when aborted.  Centers, Membership and ClusterSizes are created
+// without owner when nil.
+double kMeansClustering(TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int32_t ClusterCount,
+                        TMatrix*& Centers, TIntVector*& Membership);
+double kMeansClustering(TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int32_t ClusterCount, int32_t RandSeed,
+                        TMatrix*& Centers, TIntVector*& Membership, TIntVector*& ClusterSizes);
+int32_t kMeansEstimatedSteps(int32_t a, int32_t b, int32_t c);
+// Reduces the rows FirstRow..LastRow to CenterCount centres by merging the closest pairs
+// (weighted by the number of rows merged).  The data matrix is not changed.
+void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t CenterCount, TMatrix* Centers,
+                 double& MeanNearestDist);
+// Hierarchical agglomerative clustering of the rows: Dendrogram (3 columns, n - 1 rows:
+// the merged identifiers and the new one), MergeLevels (n - 1) and the drawing positions
+// DrawPos (2n - 1).  0, or -1 when aborted.  Outputs are created without owner when nil.
+int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, TClusterMethod LinkMethod,
+                         double FlexWeight, TIntMatrix*& Dendrogram, TVector*& MergeLevels, TVector*& DrawPos,
+                         TFeedbackProc FeedBackProc, TOnCalcDistanceEvent CalcDistFunc);
+
+// ============================================================================
+// Polygons, convex hull and great-circle distance
+// ============================================================================
+// Polygons are closed implicitly (the last vertex connects to the first); counter-
+// clockwise with the y axis pointing up.  Empty arrays raise EQYRMath2Error.
+
+bool PointIsInsidePolygon(double x, double y, const TPDblArray& Polygon);
+double PolygonArea(const TPDblArray& Polygon);
+void OuterRectOfPolygon(const TPDblArray& Polygon, double& MinX, double& MinY, double& MaxX, double& MaxY);
+bool PointIsInsideHaldric(double x, double y, const TPDblArray& Hull);
+TPDblArray Convex2DHull(const TPDblArray& Points);
+// Angles in degrees; the result in the unit of Radius.
+double SphereGreatCircleDist(double Radius, double Lat1, double Long1, double Lat2, double Long2);
 
 }  // namespace qyr

@@ -19,7 +19,7 @@ const std::array<std::string_view, 6> DistModeId = {"Jaccard coefficient", "Manh
 
 TMatrix::TMatrix(TComponent* AOwner) : TComponent(AOwner) {
   try {
-    FMat.assign(1, 0.0);
+    Mat.assign(1, 0.0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -32,7 +32,7 @@ void TMatrix::Fail(std::string_view Text) const { throw EQYRMatrixError(Componen
 void TMatrix::Assign(const TPersistent* Source) {
   if (auto* src = dynamic_cast<const TMatrix*>(Source)) {
     if (src == this) return;
-    FMat = src->FMat;
+    Mat = src->Mat;
     FNCol = src->FNCol;
     FNRow = src->FNRow;
     FLd = src->FLd;
@@ -75,9 +75,9 @@ bool TMatrix::Resize(int32_t Nc, int32_t Nr) {
   const int32_t cc = std::min(ac, oldAc);
   const int32_t cr = std::min(ld, FLd);
   for (int32_t c = 0; c < cc; ++c)
-    std::memcpy(nm.data() + static_cast<std::size_t>(c) * ld, FMat.data() + static_cast<std::size_t>(c) * FLd,
+    std::memcpy(nm.data() + static_cast<std::size_t>(c) * ld, Mat.data() + static_cast<std::size_t>(c) * FLd,
                 static_cast<std::size_t>(cr) * sizeof(double));
-  FMat.swap(nm);
+  Mat.swap(nm);
   FLd = ld;
   FNCol = Nc;
   FNRow = Nr;
@@ -113,7 +113,7 @@ void TMatrix::Clone(const TMatrix* MatSource) {
 
 void TMatrix::SetVal(int32_t Nc, int32_t Nr, double Value) {
   if (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow) {
-    FMat[Idx(Nc, Nr)] = Value;
+    Mat[Idx(Nc, Nr)] = Value;
     Changed();
   }
 }
@@ -162,13 +162,13 @@ std::vector<double> TMatrix::BlockValues(int32_t LoC, int32_t LoR, int32_t HiC, 
 // ---------------------------------------------------------------- filling
 
 void TMatrix::Fill(double value) {
-  std::fill(FMat.begin(), FMat.end(), value);
+  std::fill(Mat.begin(), Mat.end(), value);
   Changed();
 }
 
 void TMatrix::FillDiag(double value) {
   const int32_t n = std::min(FNCol, FNRow);
-  for (int32_t i = 1; i <= n; ++i) FMat[Idx(i, i)] = value;
+  for (int32_t i = 1; i <= n; ++i) Mat[Idx(i, i)] = value;
   Changed();
 }
 
@@ -267,7 +267,7 @@ void TMatrix::ExchangeColumns(int32_t c1, int32_t c2) {
 void TMatrix::ExchangeRows(int32_t r1, int32_t r2) {
   if (r1 < 1 || r1 > FNRow || r2 < 1 || r2 > FNRow) Fail("ExchangeRows: row index out of range");
   if (r1 != r2)
-    for (int32_t c = 1; c <= FNCol; ++c) std::swap(FMat[Idx(c, r1)], FMat[Idx(c, r2)]);
+    for (int32_t c = 1; c <= FNCol; ++c) std::swap(Mat[Idx(c, r1)], Mat[Idx(c, r2)]);
   Changed();
 }
 
@@ -298,9 +298,9 @@ bool TMatrix::Transpose() {
       const int32_t c1 = std::min(c0 + T, ac), r1 = std::min(r0 + T, FLd);
       for (int32_t c = c0; c < c1; ++c)
         for (int32_t r = r0; r < r1; ++r)
-          nm[static_cast<std::size_t>(r) * nld + c] = FMat[static_cast<std::size_t>(c) * FLd + r];
+          nm[static_cast<std::size_t>(r) * nld + c] = Mat[static_cast<std::size_t>(c) * FLd + r];
     }
-  FMat.swap(nm);
+  Mat.swap(nm);
   FLd = nld;
   std::swap(FNCol, FNRow);
   Changed();

@@ -96,7 +96,7 @@ class TMatrix : public TComponent {
   void Clone(const TMatrix* MatSource);
 
   double GetVal(int32_t Nc, int32_t Nr) const {
-    return (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow) ? FMat[Idx(Nc, Nr)] : 0.0;
+    return (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow) ? Mat[Idx(Nc, Nr)] : 0.0;
   }
   void SetVal(int32_t Nc, int32_t Nr, double Value);
   double Elem(int32_t Nc, int32_t Nr) const { return GetVal(Nc, Nr); }
@@ -236,9 +236,9 @@ class TMatrix : public TComponent {
   std::size_t Idx(int32_t c, int32_t r) const {
     return static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd) + static_cast<std::size_t>(r - 1);
   }
-  double* ColPtr(int32_t c) { return FMat.data() + static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd); }
+  double* ColPtr(int32_t c) { return Mat.data() + static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd); }
   const double* ColPtr(int32_t c) const {
-    return FMat.data() + static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd);
+    return Mat.data() + static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd);
   }
   [[noreturn]] void Fail(std::string_view Text) const;
   // The normalised block; false when the matrix has no element in it.
@@ -258,7 +258,7 @@ class TMatrix : public TComponent {
   int32_t FLd = 1;  // rows allocated per column: max(FNRow, 1)
   std::string FDataID;
   std::array<int32_t, 2> FPrecis{{15, -1}};
-  std::vector<double> FMat;  // max(FNCol, 1) columns of FLd rows
+  std::vector<double> Mat;  // max(FNCol, 1) columns of FLd rows
 };
 
 // ====================================================================== TIntMatrix
@@ -280,7 +280,7 @@ class TIntMatrix : public TComponent {
   void SetDataID(const std::string& Value) { FDataID = Value; }
   bool IsSparse() const { return FIsSparse; }
   // Number of stored triples of a sparse matrix (0 for a dense one).
-  int32_t SparseNumElem() const { return FIsSparse ? static_cast<int32_t>(FSpMat.size()) : 0; }
+  int32_t SparseNumElem() const { return FIsSparse ? static_cast<int32_t>(SpMat.size()) : 0; }
   // Stored triple Index (1..SparseNumElem); a zero triple outside.
   TSpMatElemInt SparseElem(int32_t Index) const;
 
@@ -389,7 +389,7 @@ class TIntMatrix : public TComponent {
   }
   [[noreturn]] void Fail(std::string_view Text) const;
   bool Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) const;
-  bool HasDense() const { return !FIsSparse && !FMat.empty(); }
+  bool HasDense() const { return !FIsSparse && !Mat.empty(); }
   void RequireDense(const char* Routine) const;
   // Position of the first triple not before (Nc, Nr), 0-based, in 0..size.
   std::size_t SparseSearch(int32_t Nc, int32_t Nr) const;
@@ -416,8 +416,8 @@ class TIntMatrix : public TComponent {
   int32_t FSparseHighCol = 1;
   int32_t FSparseLowRow = 2147483647;
   int32_t FSparseHighRow = 1;
-  std::vector<TSpMatElemInt> FSpMat;  // the stored triples, sorted by column, then row
-  std::vector<int32_t> FMat;          // the dense store, column by column
+  std::vector<TSpMatElemInt> SpMat;  // the stored triples, sorted by column, then row
+  std::vector<int32_t> Mat;          // the dense store, column by column
 };
 
 // ====================================================================== TMat3D
@@ -439,11 +439,11 @@ class TMat3D : public TComponent {
   void SetDataID(const std::string& Value) { FDataID = Value; }
 
   double GetVal(int32_t Nx, int32_t Ny, int32_t Nz) const {
-    return (Nx >= 1 && Nx <= FNumX && Ny >= 1 && Ny <= FNumY && Nz >= 1 && Nz <= FNumZ) ? FMat[Idx(Nx, Ny, Nz)]
+    return (Nx >= 1 && Nx <= FNumX && Ny >= 1 && Ny <= FNumY && Nz >= 1 && Nz <= FNumZ) ? Mat[Idx(Nx, Ny, Nz)]
                                                                                       : 0.0;
   }
   void SetVal(int32_t Nx, int32_t Ny, int32_t Nz, double Value) {
-    if (Nx >= 1 && Nx <= FNumX && Ny >= 1 && Ny <= FNumY && Nz >= 1 && Nz <= FNumZ) FMat[Idx(Nx, Ny, Nz)] = Value;
+    if (Nx >= 1 && Nx <= FNumX && Ny >= 1 && Ny <= FNumY && Nz >= 1 && Nz <= FNumZ) Mat[Idx(Nx, Ny, Nz)] = Value;
   }
   double Elem(int32_t Nx, int32_t Ny, int32_t Nz) const { return GetVal(Nx, Ny, Nz); }
   void SetElem(int32_t Nx, int32_t Ny, int32_t Nz, double Value) { SetVal(Nx, Ny, Nz, Value); }
@@ -498,7 +498,7 @@ class TMat3D : public TComponent {
   int32_t FNumY = 1;
   int32_t FNumZ = 1;
   std::string FDataID;
-  std::vector<double> FMat;
+  std::vector<double> Mat;
 };
 
 // ====================================================================== TMat4D
@@ -525,10 +525,10 @@ class TMat4D : public TComponent {
   void SetDataID(const std::string& Value) { FDataID = Value; }
 
   double GetVal(int32_t Nx, int32_t Ny, int32_t Nz, int32_t Nt) const {
-    return Inside(Nx, Ny, Nz, Nt) ? FMat[Idx(Nx, Ny, Nz, Nt)] : 0.0;
+    return Inside(Nx, Ny, Nz, Nt) ? Mat[Idx(Nx, Ny, Nz, Nt)] : 0.0;
   }
   void SetVal(int32_t Nx, int32_t Ny, int32_t Nz, int32_t Nt, double Value) {
-    if (Inside(Nx, Ny, Nz, Nt)) FMat[Idx(Nx, Ny, Nz, Nt)] = Value;
+    if (Inside(Nx, Ny, Nz, Nt)) Mat[Idx(Nx, Ny, Nz, Nt)] = Value;
   }
   double Elem(int32_t Nx, int32_t Ny, int32_t Nz, int32_t Nt) const { return GetVal(Nx, Ny, Nz, Nt); }
   void SetElem(int32_t Nx, int32_t Ny, int32_t Nz, int32_t Nt, double Value) { SetVal(Nx, Ny, Nz, Nt, Value); }
@@ -657,7 +657,7 @@ class TMat4D : public TComponent {
   int32_t FNumZ = 1;
   int32_t FNumT = 1;
   std::string FDataID;
-  std::vector<double> FMat;
+  std::vector<double> Mat;
 };
 
 }  // namespace qyr

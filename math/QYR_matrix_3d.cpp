@@ -13,7 +13,7 @@ using namespace matimpl;
 
 TMat3D::TMat3D(TComponent* AOwner) : TComponent(AOwner) {
   try {
-    FMat.assign(1, 0.0);
+    Mat.assign(1, 0.0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -39,11 +39,11 @@ bool TMat3D::Resize(int32_t Nc, int32_t Nr, int32_t Nl) {
   const int32_t cx = std::min(Nc, FNumX), cy = std::min(Nr, FNumY), cz = std::min(Nl, FNumZ);
   for (int32_t x = 1; x <= cx; ++x)
     for (int32_t y = 1; y <= cy; ++y) {
-      const double* src = FMat.data() + Idx(x, y, 1);
+      const double* src = Mat.data() + Idx(x, y, 1);
       double* dst = nm.data() + (static_cast<std::size_t>(x - 1) * Nr + static_cast<std::size_t>(y - 1)) * Nl;
       std::copy(src, src + cz, dst);
     }
-  FMat.swap(nm);
+  Mat.swap(nm);
   FNumX = Nc;
   FNumY = Nr;
   FNumZ = Nl;
@@ -65,7 +65,7 @@ void TMat3D::Clone(const TMat3D* MatSource) {
   if (!MatSource) return;
   if (MatSource != this) {
     Resize(MatSource->FNumX, MatSource->FNumY, MatSource->FNumZ);
-    FMat = MatSource->FMat;
+    Mat = MatSource->Mat;
   }
   Changed();
 }
@@ -84,24 +84,24 @@ void TMat3D::Fill(double value) {
   if (value == 0.0) {
     std::vector<double> nm;
     try {
-      nm.assign(FMat.size(), 0.0);
+      nm.assign(Mat.size(), 0.0);
     } catch (const std::bad_alloc&) {
       Fail("not enough memory on heap");
     }
-    FMat.swap(nm);
+    Mat.swap(nm);
   } else {
-    std::fill(FMat.begin(), FMat.end(), value);
+    std::fill(Mat.begin(), Mat.end(), value);
   }
 }
 
 void TMat3D::FillDiag(double value) {
   const int32_t n = std::min({FNumX, FNumY, FNumZ});
-  for (int32_t i = 1; i <= n; ++i) FMat[Idx(i, i, i)] = value;
+  for (int32_t i = 1; i <= n; ++i) Mat[Idx(i, i, i)] = value;
   Changed();
 }
 
 void TMat3D::FillRandomUniform(double RangeLow, double RangeHigh) {
-  for (double& v : FMat) v = RangeLow + Random() * (RangeHigh - RangeLow);
+  for (double& v : Mat) v = RangeLow + Random() * (RangeHigh - RangeLow);
   Changed();
 }
 
@@ -126,7 +126,7 @@ void TMat3D::CopyMatrixToLayer(const TMatrix* SrcMat, int32_t SrcLowCol, int32_t
     for (int32_t r = SrcLowRow; r <= SrcHighRow; ++r) {
       const int32_t y = LayLowRow + r - SrcLowRow;
       if (y < 1 || y > FNumY) continue;
-      FMat[Idx(x, y, Layer)] = SrcMat->GetVal(c, r);
+      Mat[Idx(x, y, Layer)] = SrcMat->GetVal(c, r);
     }
   }
 }
@@ -140,7 +140,7 @@ void TMat3D::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighR
   double best = MaxDoubleConst;
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y) {
-      const double* p = FMat.data() + Idx(x, y, 1);
+      const double* p = Mat.data() + Idx(x, y, 1);
       for (int32_t z = LowLayer; z <= HighLayer; ++z) {
         const double d = std::fabs(p[z - 1] - Value);
         if (d < best) {
@@ -157,7 +157,7 @@ void TMat3D::MinMax(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hig
                     int32_t HighLayer, double& Minimum, double& Maximum) const {
   Minimum = MaxDbl;
   Maximum = -MaxDbl;
-  if (FMat.empty()) return;
+  if (Mat.empty()) return;
   MakeValidColRange(LowCol, HighCol);
   MakeValidRowRange(LowRow, HighRow);
   MakeValidLayerRange(LowLayer, HighLayer);
@@ -165,7 +165,7 @@ void TMat3D::MinMax(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hig
   int64_t count = 0;
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y) {
-      const double* p = FMat.data() + Idx(x, y, 1);
+      const double* p = Mat.data() + Idx(x, y, 1);
       for (int32_t z = LowLayer; z <= HighLayer; ++z) {
         const double v = p[z - 1];
         if (v < Minimum) Minimum = v;
@@ -189,7 +189,7 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
   }
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y) {
-      const double* p = FMat.data() + Idx(x, y, 1);
+      const double* p = Mat.data() + Idx(x, y, 1);
       v.insert(v.end(), p + (LowLayer - 1), p + HighLayer);
     }
   const int64_t n = static_cast<int64_t>(v.size());
@@ -219,7 +219,7 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     const int32_t co = Random(bx);
     const int32_t ro = Random(by);
     const int32_t lo = Random(bz);
-    x = FMat[Idx(LowCol + co, LowRow + ro, LowLayer + lo)];
+    x = Mat[Idx(LowCol + co, LowRow + ro, LowLayer + lo)];
   }
   int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
   if (k > SampleSize - 1) k = SampleSize - 1;
@@ -231,7 +231,7 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
 namespace qyr {
 std::string TMat3D::CRCofData() const {
   matimpl::TLaneCRC crc(8);
-  for (double v : FMat) crc.AddDouble(v);  // column by column, row by row, layer by layer
+  for (double v : Mat) crc.AddDouble(v);  // column by column, row by row, layer by layer
   return crc.Result();
 }
 }  // namespace qyr

@@ -86,7 +86,7 @@ inline int64_t ElemOffset(int64_t s) { return (s / ElemsPerRec + 1) * RecSize + 
 }  // namespace
 
 TMat4D::TMat4D(TComponent* AOwner) : TComponent(AOwner) {
-  FMat = NewStore(1, [this] { Fail("not enough memory on heap"); });
+  Mat = NewStore(1, [this] { Fail("not enough memory on heap"); });
 }
 
 TMat4D::~TMat4D() = default;
@@ -103,7 +103,7 @@ void TMat4D::Percent(int64_t Count, int64_t Total) const {
 void TMat4D::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TMat4D*>(Source)) {
     if (s == this) return;
-    FMat = s->FMat;
+    Mat = s->Mat;
     FNumX = s->FNumX;
     FNumY = s->FNumY;
     FNumZ = s->FNumZ;
@@ -138,11 +138,11 @@ bool TMat4D::Resize(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
   for (int32_t t = 1; t <= ct; ++t)
     for (int32_t z = 1; z <= cz; ++z)
       for (int32_t y = 1; y <= cy; ++y) {
-        const double* src = FMat.data() + Idx(1, y, z, t);
+        const double* src = Mat.data() + Idx(1, y, z, t);
         double* dst = nm.data() + ((static_cast<std::size_t>(t - 1) * Nl + (z - 1)) * Nr + (y - 1)) * Nc;
         std::copy(src, src + cx, dst);
       }
-  FMat.swap(nm);
+  Mat.swap(nm);
   FNumX = Nc;
   FNumY = Nr;
   FNumZ = Nl;
@@ -192,7 +192,7 @@ void TMat4D::Clone(const TMat4D* MatSource) {
     for (int32_t x = 1; x <= FNumX; ++x)
       for (int32_t y = 1; y <= FNumY; ++y) {
         for (int32_t t = 1; t <= FNumT; ++t)
-          for (int32_t z = 1; z <= FNumZ; ++z) FMat[Idx(x, y, z, t)] = MatSource->FMat[MatSource->Idx(x, y, z, t)];
+          for (int32_t z = 1; z <= FNumZ; ++z) Mat[Idx(x, y, z, t)] = MatSource->Mat[MatSource->Idx(x, y, z, t)];
         tick.Next();
       }
   }
@@ -220,26 +220,26 @@ TMat4D::TBlock4 TMat4D::MakeBlock(int32_t lc, int32_t hc, int32_t lr, int32_t hr
 // ---------------------------------------------------------------- fills and copies
 
 void TMat4D::Fill(double value) {
-  if (FMat.empty()) return;
+  if (Mat.empty()) return;
   if (value == 0.0) {
-    std::vector<double> nm = NewStore(FMat.size(), [this] { Fail("not enough memory on heap"); });
-    FMat.swap(nm);
+    std::vector<double> nm = NewStore(Mat.size(), [this] { Fail("not enough memory on heap"); });
+    Mat.swap(nm);
   } else {
-    std::fill(FMat.begin(), FMat.end(), value);
+    std::fill(Mat.begin(), Mat.end(), value);
   }
   Changed();
 }
 
 void TMat4D::FillDiag(double value) {
   const int32_t n = std::min({FNumX, FNumY, FNumZ, FNumT});
-  for (int32_t i = 1; i <= n; ++i) FMat[Idx(i, i, i, i)] = value;
+  for (int32_t i = 1; i <= n; ++i) Mat[Idx(i, i, i, i)] = value;
   Changed();
 }
 
 void TMat4D::FillLayer(int32_t Layer, double value) {
   if (Layer < 1 || Layer > FNumZ) return;
   for (int32_t t = 1; t <= FNumT; ++t) {
-    double* p = FMat.data() + Idx(1, 1, Layer, t);
+    double* p = Mat.data() + Idx(1, 1, Layer, t);
     std::fill(p, p + static_cast<std::size_t>(FNumX) * FNumY, value);
   }
 }
@@ -248,7 +248,7 @@ void TMat4D::FillRandomUniform(double RangeLow, double RangeHigh) {
   for (int32_t x = 1; x <= FNumX; ++x)
     for (int32_t y = 1; y <= FNumY; ++y)
       for (int32_t z = 1; z <= FNumZ; ++z)
-        for (int32_t t = 1; t <= FNumT; ++t) FMat[Idx(x, y, z, t)] = RangeLow + Random() * (RangeHigh - RangeLow);
+        for (int32_t t = 1; t <= FNumT; ++t) Mat[Idx(x, y, z, t)] = RangeLow + Random() * (RangeHigh - RangeLow);
   Changed();
 }
 
@@ -271,7 +271,7 @@ void TMat4D::CopyFrom(const TMat4D* MatSource, int32_t SrcLowCol, int32_t SrcHig
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t)
           SetVal(x + DestCol - b.lc, y + DestRow - b.lr, z + DestLayer - b.ll, t + DestTSlot - b.lt,
-                 src->FMat[src->Idx(x, y, z, t)]);
+                 src->Mat[src->Idx(x, y, z, t)]);
       tick.Next();
     }
   Changed();
@@ -287,7 +287,7 @@ void TMat4D::CopyLayerToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol
   DestMat->Resize(HighCol - LowCol + 1, HighRow - LowRow + 1);
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y)
-      DestMat->SetVal(x - LowCol + 1, y - LowRow + 1, FMat[Idx(x, y, Layer, TimeSlot)]);
+      DestMat->SetVal(x - LowCol + 1, y - LowRow + 1, Mat[Idx(x, y, Layer, TimeSlot)]);
 }
 
 void TMat4D::CopyMatrixToLayer(const TMatrix* SrcMat, int32_t SrcLowCol, int32_t SrcHighCol, int32_t SrcLowRow,
@@ -314,7 +314,7 @@ void TMat4D::CopyTimeSlotToMat3D(TMat3D* DestMat, int32_t LowCol, int32_t HighCo
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y)
       for (int32_t z = LowLay; z <= HighLay; ++z)
-        DestMat->SetVal(x - LowCol + 1, y - LowRow + 1, z - LowLay + 1, FMat[Idx(x, y, z, TimeSlot)]);
+        DestMat->SetVal(x - LowCol + 1, y - LowRow + 1, z - LowLay + 1, Mat[Idx(x, y, z, TimeSlot)]);
 }
 
 void TMat4D::CopyMat3DToTimeSlot(const TMat3D* SrcMat, int32_t SrcLowCol, int32_t SrcHighCol, int32_t SrcLowRow,
@@ -340,14 +340,14 @@ void TMat4D::Copy1DArrayToPixel(const TDoubleArray& Src, int32_t Col, int32_t Ro
   if (TimeSlot < 1 || TimeSlot > FNumT) Fail("specified time slot beyond data range");
   const int64_t last = std::min<int64_t>(FNumZ, static_cast<int64_t>(FirstLayer) + static_cast<int64_t>(Src.size()) - 1);
   for (int64_t z = FirstLayer; z <= last; ++z)
-    FMat[Idx(Col, Row, static_cast<int32_t>(z), TimeSlot)] = Src[static_cast<std::size_t>(z - FirstLayer)];
+    Mat[Idx(Col, Row, static_cast<int32_t>(z), TimeSlot)] = Src[static_cast<std::size_t>(z - FirstLayer)];
 }
 
 void TMat4D::MirrorColumns() {
   for (int32_t t = 1; t <= FNumT; ++t)
     for (int32_t z = 1; z <= FNumZ; ++z)
       for (int32_t y = 1; y <= FNumY; ++y) {
-        double* p = FMat.data() + Idx(1, y, z, t);
+        double* p = Mat.data() + Idx(1, y, z, t);
         std::reverse(p, p + FNumX);
       }
   Changed();
@@ -357,8 +357,8 @@ void TMat4D::MirrorRows() {
   for (int32_t t = 1; t <= FNumT; ++t)
     for (int32_t z = 1; z <= FNumZ; ++z)
       for (int32_t a = 1, b = FNumY; a < b; ++a, --b)
-        std::swap_ranges(FMat.data() + Idx(1, a, z, t), FMat.data() + Idx(1, a, z, t) + FNumX,
-                         FMat.data() + Idx(1, b, z, t));
+        std::swap_ranges(Mat.data() + Idx(1, a, z, t), Mat.data() + Idx(1, a, z, t) + FNumX,
+                         Mat.data() + Idx(1, b, z, t));
   Changed();
 }
 
@@ -366,14 +366,14 @@ void TMat4D::MirrorLayers() {
   const std::size_t slab = static_cast<std::size_t>(FNumX) * FNumY;
   for (int32_t t = 1; t <= FNumT; ++t)
     for (int32_t a = 1, b = FNumZ; a < b; ++a, --b)
-      std::swap_ranges(FMat.data() + Idx(1, 1, a, t), FMat.data() + Idx(1, 1, a, t) + slab, FMat.data() + Idx(1, 1, b, t));
+      std::swap_ranges(Mat.data() + Idx(1, 1, a, t), Mat.data() + Idx(1, 1, a, t) + slab, Mat.data() + Idx(1, 1, b, t));
   Changed();
 }
 
 void TMat4D::MirrorTimeSlots() {
   const std::size_t cube = static_cast<std::size_t>(FNumX) * FNumY * FNumZ;
   for (int32_t a = 1, b = FNumT; a < b; ++a, --b)
-    std::swap_ranges(FMat.data() + Idx(1, 1, 1, a), FMat.data() + Idx(1, 1, 1, a) + cube, FMat.data() + Idx(1, 1, 1, b));
+    std::swap_ranges(Mat.data() + Idx(1, 1, 1, a), Mat.data() + Idx(1, 1, 1, a) + cube, Mat.data() + Idx(1, 1, 1, b));
   Changed();
 }
 
@@ -389,7 +389,7 @@ void TMat4D::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighR
     for (int32_t y = b.lr; y <= b.hr; ++y)
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double d = std::fabs(FMat[Idx(x, y, z, t)] - Value);
+          const double d = std::fabs(Mat[Idx(x, y, z, t)] - Value);
           if (d < best) {
             best = d;
             ColIx = x;
@@ -408,7 +408,7 @@ int32_t TMat4D::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int
   for (int32_t t = b.lt; t <= b.ht; ++t)
     for (int32_t z = b.ll; z <= b.hl; ++z)
       for (int32_t y = b.lr; y <= b.hr; ++y) {
-        const double* p = FMat.data() + Idx(1, y, z, t);
+        const double* p = Mat.data() + Idx(1, y, z, t);
         for (int32_t x = b.lc; x <= b.hc; ++x)
           if (RangeLow <= p[x - 1] && p[x - 1] <= RangeHigh) ++n;
       }
@@ -420,14 +420,14 @@ void TMat4D::MinMax(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hig
                     double& Maximum) const {
   Minimum = MaxDbl;
   Maximum = -MaxDbl;
-  if (FMat.empty()) return;
+  if (Mat.empty()) return;
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   TPairTicker tick(b.hc - b.lc + 1, b.hr - b.lr + 1);
   for (int32_t x = b.lc; x <= b.hc; ++x)
     for (int32_t y = b.lr; y <= b.hr; ++y) {
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = FMat[Idx(x, y, z, t)];
+          const double v = Mat[Idx(x, y, z, t)];
           if (v < Minimum) Minimum = v;
           if (v > Maximum) Maximum = v;
         }
@@ -447,7 +447,7 @@ void TMat4D::MeanVar(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hi
     for (int32_t y = b.lr; y <= b.hr; ++y) {
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = FMat[Idx(x, y, z, t)];
+          const double v = Mat[Idx(x, y, z, t)];
           s += v;
           q += v * v;
         }
@@ -466,7 +466,7 @@ double TMat4D::Sum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t High
   for (int32_t x = b.lc; x <= b.hc; ++x)
     for (int32_t y = b.lr; y <= b.hr; ++y) {
       for (int32_t z = b.ll; z <= b.hl; ++z)
-        for (int32_t t = b.lt; t <= b.ht; ++t) s += FMat[Idx(x, y, z, t)];
+        for (int32_t t = b.lt; t <= b.ht; ++t) s += Mat[Idx(x, y, z, t)];
       tick.Next();
     }
   return s;
@@ -481,7 +481,7 @@ double TMat4D::SquaredSum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32
     for (int32_t y = b.lr; y <= b.hr; ++y) {
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = FMat[Idx(x, y, z, t)];
+          const double v = Mat[Idx(x, y, z, t)];
           s += v * v;
         }
       tick.Next();
@@ -492,7 +492,7 @@ double TMat4D::SquaredSum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32
 double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
                           int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot) const {
   prob = std::clamp(prob, 0.0, 100.0);
-  if (FMat.empty()) return 0.0;
+  if (Mat.empty()) return 0.0;
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   const int32_t bx = b.hc - b.lc + 1, by = b.hr - b.lr + 1, bz = b.hl - b.ll + 1, bt = b.ht - b.lt + 1;
   const int64_t n = static_cast<int64_t>(bx) * by * bz * bt;
@@ -503,7 +503,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     const int32_t ro = Random(by);
     const int32_t lo = Random(bz);
     const int32_t to = Random(bt);
-    d = FMat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
+    d = Mat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
   }
   double cand = 0.0;
   for (int i = 0; i < 5; ++i) {
@@ -528,7 +528,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     for (int32_t y = b.lr; y <= b.hr; ++y)
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double e = FMat[Idx(x, y, z, t)];
+          const double e = Mat[Idx(x, y, z, t)];
           v.push_back(e);
           if (e == cand)
             ++q;
@@ -545,7 +545,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
                           int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot,
                           int32_t SampleSize) const {
   prob = std::clamp(prob, 0.0, 100.0);
-  if (FMat.empty()) return 0.0;
+  if (Mat.empty()) return 0.0;
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   const int32_t bx = b.hc - b.lc + 1, by = b.hr - b.lr + 1, bz = b.hl - b.ll + 1, bt = b.ht - b.lt + 1;
   const int64_t n = static_cast<int64_t>(bx) * by * bz * bt;
@@ -564,7 +564,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     const int32_t ro = Random(by);
     const int32_t lo = Random(bz);
     const int32_t to = Random(bt);
-    d = FMat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
+    d = Mat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
   }
   int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
   if (k > SampleSize - 1) k = SampleSize - 1;
@@ -584,7 +584,7 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, const TBlock4& b) const 
       double s = 0.0, q = 0.0, mx = -MaxDbl, mn = MaxDbl;
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = FMat[Idx(x, y, z, t)];
+          const double v = Mat[Idx(x, y, z, t)];
           s += v;
           q += v * v;
           if (v > mx) mx = v;
@@ -640,12 +640,12 @@ void TMat4D::Cut(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRo
   for (int32_t t = b.lt; t <= b.ht; ++t)
     for (int32_t z = b.ll; z <= b.hl; ++z) {
       for (int32_t y = b.lr; y <= b.hr; ++y) {
-        const double* src = FMat.data() + Idx(b.lc, y, z, t);
+        const double* src = Mat.data() + Idx(b.lc, y, z, t);
         std::copy(src, src + nx, nm.data() + ((static_cast<std::size_t>(t - b.lt) * nz + (z - b.ll)) * ny + (y - b.lr)) * nx);
       }
       Percent(++count, total);
     }
-  FMat.swap(nm);
+  Mat.swap(nm);
   FNumX = nx;
   FNumY = ny;
   FNumZ = nz;
@@ -683,7 +683,7 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
             for (int32_t t = t0; t < t0 + TDiv && t <= FNumT; ++t)
               for (int32_t z = z0; z < z0 + ZDiv && z <= FNumZ; ++z)
                 for (int32_t y = y0; y < y0 + YDiv && y <= FNumY; ++y)
-                  for (int32_t x = x0; x < x0 + XDiv && x <= FNumX; ++x) s += FMat[Idx(x, y, z, t)];
+                  for (int32_t x = x0; x < x0 + XDiv && x <= FNumX; ++x) s += Mat[Idx(x, y, z, t)];
             v = s / blockSize;
           }
           nm[((static_cast<std::size_t>(t2 - 1) * nz + (z2 - 1)) * ny + (y2 - 1)) * nx + (x2 - 1)] = v;
@@ -691,7 +691,7 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
       }
       Percent(++count, total);
     }
-  FMat.swap(nm);
+  Mat.swap(nm);
   FNumX = nx;
   FNumY = ny;
   FNumZ = nz;
@@ -701,7 +701,7 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
 
 bool TMat4D::Transpose() {
   const int32_t nx = FNumY, ny = FNumX;
-  std::vector<double> nm = NewStore(FMat.size(), [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm = NewStore(Mat.size(), [this] { Fail("not enough memory on heap"); });
   const int64_t total = 2 * static_cast<int64_t>(FNumX) * FNumY;
   int64_t count = 0;
   // First pass: every column of the old arrangement, checked against the abort flag.
@@ -710,12 +710,12 @@ bool TMat4D::Transpose() {
     for (int32_t y = 1; y <= FNumY; ++y) {
       for (int32_t t = 1; t <= FNumT; ++t)
         for (int32_t z = 1; z <= FNumZ; ++z)
-          nm[((static_cast<std::size_t>(t - 1) * FNumZ + (z - 1)) * ny + (x - 1)) * nx + (y - 1)] = FMat[Idx(x, y, z, t)];
+          nm[((static_cast<std::size_t>(t - 1) * FNumZ + (z - 1)) * ny + (x - 1)) * nx + (y - 1)] = Mat[Idx(x, y, z, t)];
       Percent(++count, total);
     }
   }
   // Second pass: the new arrangement replaces the old one.
-  FMat.swap(nm);
+  Mat.swap(nm);
   FNumX = nx;
   FNumY = ny;
   for (int64_t i = 0; i < static_cast<int64_t>(nx) * ny; ++i) Percent(++count, total);
@@ -748,7 +748,7 @@ void TMat4D::SaveBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   const int64_t perSlot = static_cast<int64_t>(FNumX) * FNumY * FNumZ;
   const int64_t total = perSlot * nsel;
   int64_t inBuf = 0, written = 0;
-  const double* p = nsel > 0 ? FMat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
+  const double* p = nsel > 0 ? Mat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
   for (int64_t i = 0; i < total; ++i) {
     PutF64(rec.data() + inBuf * 8, p[i]);
     if (++inBuf == ElemsPerRec) {
@@ -787,7 +787,7 @@ void TMat4D::AppendToBinaryFile(const std::string& FName, int32_t TSlotStart, in
     f.ReadBuffer(rec.data(), RecSize);
   }
   const int64_t total = perSlot * nsel;
-  const double* p = nsel > 0 ? FMat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
+  const double* p = nsel > 0 ? Mat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
   f.SetPosition(recNo * RecSize);
   int64_t written = 0;
   for (int64_t i = 0; i < total; ++i) {
@@ -871,7 +871,7 @@ void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
     Fail("cannot resize, memory low");
   }
   const bool sizeChanged = o.h.nx != FNumX || o.h.ny != FNumY || o.h.nz != FNumZ || nt != FNumT;
-  FMat.swap(nm);
+  Mat.swap(nm);
   FNumX = o.h.nx;
   FNumY = o.h.ny;
   FNumZ = o.h.nz;
@@ -968,7 +968,7 @@ std::string TMat4D::CRCofData() const {
   for (int32_t x = 1; x <= FNumX; ++x)
     for (int32_t y = 1; y <= FNumY; ++y) {
       for (int32_t z = 1; z <= FNumZ; ++z)
-        for (int32_t t = 1; t <= FNumT; ++t) crc.AddDouble(FMat[Idx(x, y, z, t)]);
+        for (int32_t t = 1; t <= FNumT; ++t) crc.AddDouble(Mat[Idx(x, y, z, t)]);
       Percent(++count, total);
     }
   return crc.Result();

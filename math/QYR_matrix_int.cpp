@@ -31,7 +31,7 @@ inline int32_t IntWrapMul(int32_t a, int32_t b) {
 
 TIntMatrix::TIntMatrix(TComponent* AOwner) : TComponent(AOwner) {
   try {
-    FMat.assign(1, 0);
+    Mat.assign(1, 0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -40,8 +40,8 @@ TIntMatrix::TIntMatrix(TComponent* AOwner) : TComponent(AOwner) {
 TIntMatrix* TIntMatrix::CreateSparse(TComponent* AOwner, int32_t AllocBy) {
   auto* m = new TIntMatrix(AOwner);
   m->FIsSparse = true;
-  m->FMat.clear();
-  m->FMat.shrink_to_fit();
+  m->Mat.clear();
+  m->Mat.shrink_to_fit();
   m->FNCol = 0;
   m->FNRow = 0;
   m->FAllocBy = std::max(AllocBy, 1);
@@ -64,8 +64,8 @@ void TIntMatrix::RequireDense(const char* Routine) const {
 }
 
 TSpMatElemInt TIntMatrix::SparseElem(int32_t Index) const {
-  if (!FIsSparse || Index < 1 || Index > static_cast<int32_t>(FSpMat.size())) return {};
-  return FSpMat[static_cast<std::size_t>(Index - 1)];
+  if (!FIsSparse || Index < 1 || Index > static_cast<int32_t>(SpMat.size())) return {};
+  return SpMat[static_cast<std::size_t>(Index - 1)];
 }
 
 void TIntMatrix::ResetBox() {
@@ -84,12 +84,12 @@ void TIntMatrix::BoxInclude(int32_t c, int32_t r) {
 
 // The list grows geometrically, in steps of at least FAllocBy triples.
 void TIntMatrix::SparseReserve(std::size_t Needed) {
-  if (Needed <= static_cast<std::size_t>(FNumAllocated) && FSpMat.capacity() >= Needed) return;
+  if (Needed <= static_cast<std::size_t>(FNumAllocated) && SpMat.capacity() >= Needed) return;
   std::size_t room = static_cast<std::size_t>(FNumAllocated);
   while (room < Needed) room += std::max<std::size_t>(static_cast<std::size_t>(FAllocBy), room / 2);
   try {
     if (room > static_cast<std::size_t>(MaxInt)) throw std::bad_alloc();
-    FSpMat.reserve(room);
+    SpMat.reserve(room);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   } catch (const std::length_error&) {
@@ -99,18 +99,18 @@ void TIntMatrix::SparseReserve(std::size_t Needed) {
 }
 
 void TIntMatrix::SparseClear() {
-  FSpMat.clear();
-  std::vector<TSpMatElemInt>().swap(FSpMat);
+  SpMat.clear();
+  std::vector<TSpMatElemInt>().swap(SpMat);
   FNumAllocated = 0;
   SparseReserve(static_cast<std::size_t>(FAllocBy));
   ResetBox();
 }
 
 std::size_t TIntMatrix::SparseSearch(int32_t Nc, int32_t Nr) const {
-  std::size_t lo = 0, hi = FSpMat.size();
+  std::size_t lo = 0, hi = SpMat.size();
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    if (Before(FSpMat[mid], Nc, Nr))
+    if (Before(SpMat[mid], Nc, Nr))
       lo = mid + 1;
     else
       hi = mid;
@@ -120,28 +120,28 @@ std::size_t TIntMatrix::SparseSearch(int32_t Nc, int32_t Nr) const {
 
 int32_t TIntMatrix::GetVal(int32_t Nc, int32_t Nr) const {
   if (!FIsSparse)
-    return (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow && !FMat.empty()) ? FMat[Idx(Nc, Nr)] : 0;
+    return (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow && !Mat.empty()) ? Mat[Idx(Nc, Nr)] : 0;
   if (Nc < FSparseLowCol || Nc > FSparseHighCol || Nr < FSparseLowRow || Nr > FSparseHighRow) return 0;
   const std::size_t p = SparseSearch(Nc, Nr);
-  if (p < FSpMat.size() && FSpMat[p].colidx == Nc && FSpMat[p].rowidx == Nr) return FSpMat[p].value;
+  if (p < SpMat.size() && SpMat[p].colidx == Nc && SpMat[p].rowidx == Nr) return SpMat[p].value;
   return 0;
 }
 
 void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
   if (!FIsSparse) {
-    if (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow && !FMat.empty()) {
-      FMat[Idx(Nc, Nr)] = Value;
+    if (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow && !Mat.empty()) {
+      Mat[Idx(Nc, Nr)] = Value;
       Changed();
     }
     return;
   }
   if (Nc <= 0 || Nr <= 0) return;
   const std::size_t p = SparseSearch(Nc, Nr);
-  if (p < FSpMat.size() && FSpMat[p].colidx == Nc && FSpMat[p].rowidx == Nr) {
-    FSpMat[p].value = Value;
+  if (p < SpMat.size() && SpMat[p].colidx == Nc && SpMat[p].rowidx == Nr) {
+    SpMat[p].value = Value;
   } else {
-    SparseReserve(FSpMat.size() + 1);
-    FSpMat.insert(FSpMat.begin() + static_cast<std::ptrdiff_t>(p), TSpMatElemInt{Nc, Nr, Value});
+    SparseReserve(SpMat.size() + 1);
+    SpMat.insert(SpMat.begin() + static_cast<std::ptrdiff_t>(p), TSpMatElemInt{Nc, Nr, Value});
     BoxInclude(Nc, Nr);
     // The logical size grows to include the new position; it never shrinks here.
     FNCol = std::max(FNCol, FSparseHighCol);
@@ -157,10 +157,10 @@ bool TIntMatrix::Resize(int32_t Nc, int32_t Nr) {
   if (FIsSparse) {
     FNCol = Nc;
     FNRow = Nr;
-    FSpMat.erase(std::remove_if(FSpMat.begin(), FSpMat.end(),
+    SpMat.erase(std::remove_if(SpMat.begin(), SpMat.end(),
                                 [&](const TSpMatElemInt& e) { return e.colidx > Nc || e.rowidx > Nr; }),
-                 FSpMat.end());
-    if (FSpMat.empty()) {
+                 SpMat.end());
+    if (SpMat.empty()) {
       ResetBox();
     } else {
       FSparseHighCol = std::min(FSparseHighCol, Nc);
@@ -181,9 +181,9 @@ bool TIntMatrix::Resize(int32_t Nc, int32_t Nr) {
   }
   const int32_t cc = std::min(ac, std::max(FNCol, 1)), cr = std::min(ld, FLd);
   for (int32_t c = 0; c < cc; ++c)
-    std::memcpy(nm.data() + static_cast<std::size_t>(c) * ld, FMat.data() + static_cast<std::size_t>(c) * FLd,
+    std::memcpy(nm.data() + static_cast<std::size_t>(c) * ld, Mat.data() + static_cast<std::size_t>(c) * FLd,
                 static_cast<std::size_t>(cr) * sizeof(int32_t));
-  FMat.swap(nm);
+  Mat.swap(nm);
   FLd = ld;
   FNCol = Nc;
   FNRow = Nr;
@@ -203,7 +203,7 @@ void TIntMatrix::SetNRows(int32_t Nr) { Resize(FNCol, Nr < 0 ? 0 : Nr); }
 void TIntMatrix::SparseToArray() {
   if (!FIsSparse) return;
   int32_t nc = 1, nr = 1;
-  if (!FSpMat.empty()) {
+  if (!SpMat.empty()) {
     nc = FSparseHighCol;
     nr = FSparseHighRow;
   }
@@ -215,14 +215,14 @@ void TIntMatrix::SparseToArray() {
   } catch (const std::length_error&) {
     Fail("not enough memory on heap");
   }
-  for (const auto& e : FSpMat)
+  for (const auto& e : SpMat)
     nm[static_cast<std::size_t>(e.colidx - 1) * nr + static_cast<std::size_t>(e.rowidx - 1)] = e.value;
-  FMat.swap(nm);
+  Mat.swap(nm);
   FLd = nr;
   FNCol = nc;
   FNRow = nr;
   FIsSparse = false;
-  std::vector<TSpMatElemInt>().swap(FSpMat);
+  std::vector<TSpMatElemInt>().swap(SpMat);
   FNumAllocated = 0;
 }
 
@@ -231,26 +231,26 @@ void TIntMatrix::ArrayToSparse(int32_t AllocBy) {
   std::vector<TSpMatElemInt> list;
   FAllocBy = std::max(AllocBy, 1);
   std::vector<TSpMatElemInt> keep;
-  FSpMat.swap(keep);
+  SpMat.swap(keep);
   FNumAllocated = 0;
   try {
     SparseReserve(static_cast<std::size_t>(FAllocBy));
   } catch (...) {
-    FSpMat.swap(keep);
+    SpMat.swap(keep);
     throw;
   }
   ResetBox();
   for (int32_t c = 1; c <= FNCol; ++c)
     for (int32_t r = 1; r <= FNRow; ++r) {
-      const int32_t v = FMat[Idx(c, r)];
+      const int32_t v = Mat[Idx(c, r)];
       if (v != 0) {
-        SparseReserve(FSpMat.size() + 1);
-        FSpMat.push_back({c, r, v});
+        SparseReserve(SpMat.size() + 1);
+        SpMat.push_back({c, r, v});
         BoxInclude(c, r);
       }
     }
   FIsSparse = true;
-  std::vector<int32_t>().swap(FMat);
+  std::vector<int32_t>().swap(Mat);
   FLd = 1;
 }
 
@@ -259,9 +259,9 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
   if (FIsSparse && MatSource->FIsSparse) {
     FAllocBy = MatSource->FAllocBy;
     FNumAllocated = 0;
-    std::vector<TSpMatElemInt>().swap(FSpMat);
-    SparseReserve(std::max<std::size_t>(static_cast<std::size_t>(MatSource->FNumAllocated), MatSource->FSpMat.size()));
-    FSpMat = MatSource->FSpMat;
+    std::vector<TSpMatElemInt>().swap(SpMat);
+    SparseReserve(std::max<std::size_t>(static_cast<std::size_t>(MatSource->FNumAllocated), MatSource->SpMat.size()));
+    SpMat = MatSource->SpMat;
     FNCol = MatSource->FNCol;
     FNRow = MatSource->FNRow;
     FSparseLowCol = MatSource->FSparseLowCol;
@@ -280,8 +280,8 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
       for (int32_t r = 1; r <= MatSource->FNRow; ++r) {
         const int32_t v = MatSource->GetVal(c, r);
         if (v != 0) {
-          SparseReserve(FSpMat.size() + 1);
-          FSpMat.push_back({c, r, v});
+          SparseReserve(SpMat.size() + 1);
+          SpMat.push_back({c, r, v});
           BoxInclude(c, r);
         }
       }
@@ -291,9 +291,9 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
   Resize(MatSource->FNCol, MatSource->FNRow);
   if (MatSource->FIsSparse) {
     // A sparse source: only its stored triples need writing.
-    std::fill(FMat.begin(), FMat.end(), 0);
-    for (const auto& e : MatSource->FSpMat)
-      if (e.colidx <= FNCol && e.rowidx <= FNRow) FMat[Idx(e.colidx, e.rowidx)] = e.value;
+    std::fill(Mat.begin(), Mat.end(), 0);
+    for (const auto& e : MatSource->SpMat)
+      if (e.colidx <= FNCol && e.rowidx <= FNRow) Mat[Idx(e.colidx, e.rowidx)] = e.value;
     if (OnChange)
       for (int64_t i = 0, n = static_cast<int64_t>(FNCol) * FNRow; i < n; ++i) Changed();
   } else {
@@ -329,11 +329,11 @@ bool TIntMatrix::Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) c
 void TIntMatrix::Fill(int32_t value) {
   if (FIsSparse) {
     if (value != 0)
-      for (auto& e : FSpMat) e.value = value;
+      for (auto& e : SpMat) e.value = value;
     else
       SparseClear();
   } else {
-    std::fill(FMat.begin(), FMat.end(), value);
+    std::fill(Mat.begin(), Mat.end(), value);
   }
   Changed();
 }
@@ -342,12 +342,12 @@ int32_t TIntMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) cons
   if (!Block(LoC, LoR, HiC, HiR)) return 0;
   uint32_t s = 0;
   if (FIsSparse) {
-    for (const auto& e : FSpMat)
+    for (const auto& e : SpMat)
       if (e.colidx >= LoC && e.colidx <= HiC && e.rowidx >= LoR && e.rowidx <= HiR) s += static_cast<uint32_t>(e.value);
   } else {
-    if (FMat.empty()) return 0;
+    if (Mat.empty()) return 0;
     for (int32_t c = LoC; c <= HiC; ++c)
-      for (int32_t r = LoR; r <= HiR; ++r) s += static_cast<uint32_t>(FMat[Idx(c, r)]);
+      for (int32_t r = LoR; r <= HiR; ++r) s += static_cast<uint32_t>(Mat[Idx(c, r)]);
   }
   return static_cast<int32_t>(s);
 }
@@ -357,10 +357,10 @@ int32_t TIntMatrix::Trace() const {
   if (FNCol != FNRow || FNCol == 0) return 0;
   uint32_t s = 0;
   if (FIsSparse) {
-    for (const auto& e : FSpMat)
+    for (const auto& e : SpMat)
       if (e.colidx == e.rowidx) s += static_cast<uint32_t>(e.value);
   } else {
-    for (int32_t i = 1; i <= FNCol; ++i) s += static_cast<uint32_t>(FMat[Idx(i, i)]);
+    for (int32_t i = 1; i <= FNCol; ++i) s += static_cast<uint32_t>(Mat[Idx(i, i)]);
   }
   return static_cast<int32_t>(s);
 }
@@ -371,15 +371,15 @@ void TIntMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t
   Maximum = -MaxInt;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   if (FIsSparse) {
-    for (const auto& e : FSpMat)
+    for (const auto& e : SpMat)
       if (e.colidx >= LowCol && e.colidx <= HighCol && e.rowidx >= LowRow && e.rowidx <= HighRow) {
         Minimum = std::min(Minimum, e.value);
         Maximum = std::max(Maximum, e.value);
       }
-  } else if (!FMat.empty()) {
+  } else if (!Mat.empty()) {
     for (int32_t c = LowCol; c <= HighCol; ++c)
       for (int32_t r = LowRow; r <= HighRow; ++r) {
-        const int32_t v = FMat[Idx(c, r)];
+        const int32_t v = Mat[Idx(c, r)];
         if (v < Minimum) Minimum = v;
         if (v > Maximum) Maximum = v;
       }
@@ -391,11 +391,11 @@ void TIntMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t
 void TIntMatrix::VisitBlock(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
                             const std::function<void(int32_t)>& f) const {
   if (FIsSparse) {
-    for (const auto& e : FSpMat)
+    for (const auto& e : SpMat)
       if (e.colidx >= LoC && e.colidx <= HiC && e.rowidx >= LoR && e.rowidx <= HiR) f(e.value);
-  } else if (!FMat.empty()) {
+  } else if (!Mat.empty()) {
     for (int32_t c = LoC; c <= HiC; ++c)
-      for (int32_t r = LoR; r <= HiR; ++r) f(FMat[Idx(c, r)]);
+      for (int32_t r = LoR; r <= HiR; ++r) f(Mat[Idx(c, r)]);
   }
 }
 
@@ -404,7 +404,7 @@ void TIntMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_
   Mean = 0.0;
   Variance = 0.0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  if (!FIsSparse && FMat.empty()) return;
+  if (!FIsSparse && Mat.empty()) return;
   double s = 0.0, q = 0.0;
   VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) {
     s += v;
@@ -422,7 +422,7 @@ void TIntMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol,
   Kurtosis = 0.0;
   NumData = 0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  if (!FIsSparse && FMat.empty()) return;
+  if (!FIsSparse && Mat.empty()) return;
   const double n = static_cast<double>(HighCol - LowCol + 1) * static_cast<double>(HighRow - LowRow + 1);
   double sum = 0.0, stored = 0.0;
   VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) {
@@ -486,20 +486,9 @@ void TIntMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int3
     CopyFrom(&tmp, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
     return;
   }
-  if (MatSource->FIsSparse && FIsSparse) {
-    // Only stored triples carry values; the others are zeros that a sparse destination
-    // does not need to store unless it holds a value there.
-    for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
-      for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r) {
-        const int32_t v = MatSource->GetVal(c, r);
-        const int32_t dc = DestCol + c - SourceColLo, dr = DestRow + r - SourceRowLo;
-        if (v != 0 || GetVal(dc, dr) != 0) SetVal(dc, dr, v);
-      }
-  } else {
-    for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
-      for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
-        SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r));
-  }
+  for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
+    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
+      SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r));
   Changed();
 }
 
@@ -508,12 +497,12 @@ bool TIntMatrix::Add(const TIntMatrix* MatB) {
   if (!MatB->FIsSparse) {
     if (MatB->FNCol != FNCol || MatB->FNRow != FNRow) return false;
     for (int32_t c = 1; c <= FNCol; ++c)
-      for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(c, r)] = IntWrapAdd(FMat[Idx(c, r)], MatB->FMat[MatB->Idx(c, r)]);
+      for (int32_t r = 1; r <= FNRow; ++r) Mat[Idx(c, r)] = IntWrapAdd(Mat[Idx(c, r)], MatB->Mat[MatB->Idx(c, r)]);
     Changed();
     return true;
   }
-  if (MatB->FSpMat.empty() || (MatB->FSparseHighCol <= FNCol && MatB->FSparseHighRow <= FNRow)) {
-    for (const auto& e : MatB->FSpMat) FMat[Idx(e.colidx, e.rowidx)] = IntWrapAdd(FMat[Idx(e.colidx, e.rowidx)], e.value);
+  if (MatB->SpMat.empty() || (MatB->FSparseHighCol <= FNCol && MatB->FSparseHighRow <= FNRow)) {
+    for (const auto& e : MatB->SpMat) Mat[Idx(e.colidx, e.rowidx)] = IntWrapAdd(Mat[Idx(e.colidx, e.rowidx)], e.value);
     Changed();
     return true;
   }
@@ -522,23 +511,23 @@ bool TIntMatrix::Add(const TIntMatrix* MatB) {
 
 bool TIntMatrix::Transpose() {
   if (FIsSparse) {
-    for (auto& e : FSpMat) std::swap(e.colidx, e.rowidx);
+    for (auto& e : SpMat) std::swap(e.colidx, e.rowidx);
     std::swap(FSparseLowCol, FSparseLowRow);
     std::swap(FSparseHighCol, FSparseHighRow);
     std::swap(FNCol, FNRow);
     // Restore the order of the list by column, then row (comb sort).
-    std::size_t gap = FSpMat.size();
+    std::size_t gap = SpMat.size();
     bool exchanged = true;
     while (gap > 1 || exchanged) {
       gap = static_cast<std::size_t>(static_cast<double>(gap) / 1.3);
       if (gap < 1) gap = 1;
       exchanged = false;
-      for (std::size_t i = 0; i + gap < FSpMat.size(); ++i)
-        if (Before(FSpMat[i + gap], FSpMat[i].colidx, FSpMat[i].rowidx)) {
-          std::swap(FSpMat[i], FSpMat[i + gap]);
+      for (std::size_t i = 0; i + gap < SpMat.size(); ++i)
+        if (Before(SpMat[i + gap], SpMat[i].colidx, SpMat[i].rowidx)) {
+          std::swap(SpMat[i], SpMat[i + gap]);
           exchanged = true;
         }
-      if (FSpMat.size() < 2) break;
+      if (SpMat.size() < 2) break;
     }
     Changed();
     return true;
@@ -551,8 +540,8 @@ bool TIntMatrix::Transpose() {
     Fail("not enough memory on heap");
   }
   for (int32_t c = 0; c < ac; ++c)
-    for (int32_t r = 0; r < FLd; ++r) nm[static_cast<std::size_t>(r) * nld + c] = FMat[static_cast<std::size_t>(c) * FLd + r];
-  FMat.swap(nm);
+    for (int32_t r = 0; r < FLd; ++r) nm[static_cast<std::size_t>(r) * nld + c] = Mat[static_cast<std::size_t>(c) * FLd + r];
+  Mat.swap(nm);
   FLd = nld;
   std::swap(FNCol, FNRow);
   Changed();
@@ -564,7 +553,7 @@ bool TIntMatrix::Transpose() {
 void TIntMatrix::FillDiag(int32_t value) {
   if (!HasDense()) return;
   const int32_t n = std::min(FNCol, FNRow);
-  for (int32_t i = 1; i <= n; ++i) FMat[Idx(i, i)] = value;
+  for (int32_t i = 1; i <= n; ++i) Mat[Idx(i, i)] = value;
   Changed();
 }
 
@@ -575,7 +564,7 @@ int32_t TIntMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow,
   int32_t n = 0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const int32_t v = FMat[Idx(c, r)];
+      const int32_t v = Mat[Idx(c, r)];
       if (RangeLow <= v && v <= RangeHigh) ++n;
     }
   return n;
@@ -588,7 +577,7 @@ int32_t TIntMatrix::CountMaskedZeros(int32_t LowCol, int32_t HighCol, int32_t Lo
   int32_t n = 0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r)
-      if ((static_cast<uint32_t>(FMat[Idx(c, r)]) & Bitmask) == 0) ++n;
+      if ((static_cast<uint32_t>(Mat[Idx(c, r)]) & Bitmask) == 0) ++n;
   return n;
 }
 
@@ -599,7 +588,7 @@ int32_t TIntMatrix::FindInSortedColumn(int32_t Col, bool ColIsAscending, int32_t
   int32_t lo = 1, hi = FNRow;
   while (hi - lo > 1) {
     const int32_t mid = (lo + hi) / 2;
-    const int32_t e = FMat[Idx(Col, mid)];
+    const int32_t e = Mat[Idx(Col, mid)];
     if (Value == e) return mid;
     if (ColIsAscending) {
       if (Value >= e)
@@ -613,8 +602,8 @@ int32_t TIntMatrix::FindInSortedColumn(int32_t Col, bool ColIsAscending, int32_t
         hi = mid;
     }
   }
-  const double dl = std::fabs(static_cast<double>(FMat[Idx(Col, lo)]) - Value);
-  const double dh = std::fabs(static_cast<double>(FMat[Idx(Col, hi)]) - Value);
+  const double dl = std::fabs(static_cast<double>(Mat[Idx(Col, lo)]) - Value);
+  const double dh = std::fabs(static_cast<double>(Mat[Idx(Col, hi)]) - Value);
   return dl >= dh ? hi : lo;
 }
 
@@ -626,7 +615,7 @@ void TIntMatrix::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t H
   double best = MaxDoubleConst;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const double d = std::fabs(static_cast<double>(FMat[Idx(c, r)]) - Value);
+      const double d = std::fabs(static_cast<double>(Mat[Idx(c, r)]) - Value);
       if (d < best) {
         best = d;
         ColIx = c;
@@ -641,7 +630,7 @@ double TIntMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol
   double s = 0.0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const int32_t v = FMat[Idx(c, r)];
+      const int32_t v = Mat[Idx(c, r)];
       if (v < 0) Fail("negative argument passed to GeometricMean");
       if (v == 0)
         zero = true;
@@ -657,7 +646,7 @@ double TIntMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol,
   double s = 0.0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const int32_t v = FMat[Idx(c, r)];
+      const int32_t v = Mat[Idx(c, r)];
       if (v <= 0) Fail("negative or zero argument passed to HarmonicMean");
       s += 1.0 / v;
     }
@@ -674,7 +663,7 @@ std::vector<double> TIntMatrix::BlockValues(int32_t LoC, int32_t LoR, int32_t Hi
     Fail("not enough memory on heap");
   }
   for (int32_t c = LoC; c <= HiC; ++c)
-    for (int32_t r = LoR; r <= HiR; ++r) v.push_back(FMat[Idx(c, r)]);
+    for (int32_t r = LoR; r <= HiR; ++r) v.push_back(Mat[Idx(c, r)]);
   return v;
 }
 
@@ -689,7 +678,7 @@ bool TIntMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int3
     Fail("not enough memory on heap");
   }
   for (int32_t c = LowCol; c <= HighCol; ++c)
-    for (int32_t r = LowRow; r <= HighRow; ++r) iv.push_back(FMat[Idx(c, r)]);
+    for (int32_t r = LowRow; r <= HighRow; ++r) iv.push_back(Mat[Idx(c, r)]);
   SortAscendingInt(iv);
   std::vector<double> s(iv.begin(), iv.end());
   QuartilesOfSorted(s, Q1, Q2, Q3);
@@ -724,7 +713,7 @@ double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32
   for (auto& x : s) {
     const int32_t co = Random(bc);
     const int32_t ro = Random(br);
-    x = FMat[Idx(LowCol + co, LowRow + ro)];
+    x = Mat[Idx(LowCol + co, LowRow + ro)];
   }
   int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
   if (k > SampleSize - 1) k = SampleSize - 1;
@@ -734,20 +723,20 @@ double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32
 bool TIntMatrix::Subtract(const TIntMatrix* MatB) {
   if (!MatB || FIsSparse || MatB->FIsSparse || MatB->FNCol != FNCol || MatB->FNRow != FNRow) return false;
   for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(c, r)] = IntWrapSub(FMat[Idx(c, r)], MatB->FMat[MatB->Idx(c, r)]);
+    for (int32_t r = 1; r <= FNRow; ++r) Mat[Idx(c, r)] = IntWrapSub(Mat[Idx(c, r)], MatB->Mat[MatB->Idx(c, r)]);
   Changed();
   return true;
 }
 
 void TIntMatrix::SMult(int32_t Scalar) {
   RequireDense("SMult");
-  for (auto& v : FMat) v = IntWrapMul(v, Scalar);
+  for (auto& v : Mat) v = IntWrapMul(v, Scalar);
   Changed();
 }
 
 void TIntMatrix::SAdd(int32_t Scalar) {
   RequireDense("SAdd");
-  for (auto& v : FMat) v = IntWrapAdd(v, Scalar);
+  for (auto& v : Mat) v = IntWrapAdd(v, Scalar);
   Changed();
 }
 
@@ -768,8 +757,8 @@ bool TIntMatrix::Multiply(TIntMatrix* MatB, TIntMatrix* MatRes) {
   if (!MatB || !MatRes || FIsSparse || MatB->FIsSparse || MatRes->FIsSparse || FNCol != MatB->FNRow) return false;
   MatRes->Resize(MatB->FNCol, FNRow);
   IntProduct(
-      MatRes, FNRow, MatB->FNCol, FNCol, [&](int32_t i, int32_t k) { return FMat[Idx(k, i)]; },
-      [&](int32_t k, int32_t j) { return MatB->FMat[MatB->Idx(j, k)]; });
+      MatRes, FNRow, MatB->FNCol, FNCol, [&](int32_t i, int32_t k) { return Mat[Idx(k, i)]; },
+      [&](int32_t k, int32_t j) { return MatB->Mat[MatB->Idx(j, k)]; });
   Changed();
   return true;
 }
@@ -778,8 +767,8 @@ bool TIntMatrix::MultiplyTransposed(TIntMatrix* MatB, TIntMatrix* MatRes) {
   if (!MatB || !MatRes || FIsSparse || MatB->FIsSparse || MatRes->FIsSparse || FNCol != MatB->FNCol) return false;
   MatRes->Resize(MatB->FNRow, FNRow);
   IntProduct(
-      MatRes, FNRow, MatB->FNRow, FNCol, [&](int32_t i, int32_t k) { return FMat[Idx(k, i)]; },
-      [&](int32_t k, int32_t j) { return MatB->FMat[MatB->Idx(k, j)]; });
+      MatRes, FNRow, MatB->FNRow, FNCol, [&](int32_t i, int32_t k) { return Mat[Idx(k, i)]; },
+      [&](int32_t k, int32_t j) { return MatB->Mat[MatB->Idx(k, j)]; });
   Changed();
   return true;
 }
@@ -788,8 +777,8 @@ bool TIntMatrix::TransposeAndMultiply(TIntMatrix* MatB, TIntMatrix* MatRes) {
   if (!MatB || !MatRes || FIsSparse || MatB->FIsSparse || MatRes->FIsSparse || FNRow != MatB->FNRow) return false;
   MatRes->Resize(MatB->FNCol, FNCol);
   IntProduct(
-      MatRes, FNCol, MatB->FNCol, FNRow, [&](int32_t i, int32_t k) { return FMat[Idx(i, k)]; },
-      [&](int32_t k, int32_t j) { return MatB->FMat[MatB->Idx(j, k)]; });
+      MatRes, FNCol, MatB->FNCol, FNRow, [&](int32_t i, int32_t k) { return Mat[Idx(i, k)]; },
+      [&](int32_t k, int32_t j) { return MatB->Mat[MatB->Idx(j, k)]; });
   Changed();
   return true;
 }
@@ -800,7 +789,7 @@ bool TIntMatrix::EMult(TIntMatrix* MatB, TIntMatrix* MatRes) {
     return false;
   MatRes->Resize(FNCol, FNRow);
   for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) MatRes->SetVal(c, r, IntWrapMul(FMat[Idx(c, r)], MatB->FMat[MatB->Idx(c, r)]));
+    for (int32_t r = 1; r <= FNRow; ++r) MatRes->SetVal(c, r, IntWrapMul(Mat[Idx(c, r)], MatB->Mat[MatB->Idx(c, r)]));
   Changed();
   return true;
 }
@@ -819,10 +808,10 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
     if (gap < 1) gap = 1;
     exchanged = false;
     for (int32_t i = LowRow; i + gap <= HighRow; ++i) {
-      const int32_t a = FMat[Idx(SortColIx, i)], b = FMat[Idx(SortColIx, i + gap)];
+      const int32_t a = Mat[Idx(SortColIx, i)], b = Mat[Idx(SortColIx, i + gap)];
       if ((Ascending && a > b) || (!Ascending && a < b)) {
-        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FMat[Idx(c, i)], FMat[Idx(c, i + gap)]);
-        if (!keyInside) std::swap(FMat[Idx(SortColIx, i)], FMat[Idx(SortColIx, i + gap)]);
+        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, i + gap)]);
+        if (!keyInside) std::swap(Mat[Idx(SortColIx, i)], Mat[Idx(SortColIx, i + gap)]);
         exchanged = true;
         SortExchange(2, i, i + gap, LowCol, HighCol);
       }
@@ -845,10 +834,10 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
     if (gap < 1) gap = 1;
     exchanged = false;
     for (int32_t i = LowCol; i + gap <= HighCol; ++i) {
-      const int32_t a = FMat[Idx(i, SortRowIx)], b = FMat[Idx(i + gap, SortRowIx)];
+      const int32_t a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(i + gap, SortRowIx)];
       if ((Ascending && a > b) || (!Ascending && a < b)) {
-        for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(FMat[Idx(i, r)], FMat[Idx(i + gap, r)]);
-        if (!keyInside) std::swap(FMat[Idx(i, SortRowIx)], FMat[Idx(i + gap, SortRowIx)]);
+        for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(Mat[Idx(i, r)], Mat[Idx(i + gap, r)]);
+        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(i + gap, SortRowIx)]);
         exchanged = true;
         SortExchange(1, i, i + gap, LowRow, HighRow);
       }
@@ -860,17 +849,17 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
 void TIntMatrix::MirrorColumns() {
   RequireDense("MirrorColumns");
   for (int32_t i = 1, j = FNCol; i < j; ++i, --j)
-    std::swap_ranges(FMat.begin() + static_cast<std::ptrdiff_t>(Idx(i, 1)),
-                     FMat.begin() + static_cast<std::ptrdiff_t>(Idx(i, 1) + FLd),
-                     FMat.begin() + static_cast<std::ptrdiff_t>(Idx(j, 1)));
+    std::swap_ranges(Mat.begin() + static_cast<std::ptrdiff_t>(Idx(i, 1)),
+                     Mat.begin() + static_cast<std::ptrdiff_t>(Idx(i, 1) + FLd),
+                     Mat.begin() + static_cast<std::ptrdiff_t>(Idx(j, 1)));
   Changed();
 }
 
 void TIntMatrix::MirrorRows() {
   RequireDense("MirrorRows");
   for (int32_t c = 1; c <= FNCol; ++c)
-    std::reverse(FMat.begin() + static_cast<std::ptrdiff_t>(Idx(c, 1)),
-                 FMat.begin() + static_cast<std::ptrdiff_t>(Idx(c, 1) + FNRow));
+    std::reverse(Mat.begin() + static_cast<std::ptrdiff_t>(Idx(c, 1)),
+                 Mat.begin() + static_cast<std::ptrdiff_t>(Idx(c, 1) + FNRow));
   Changed();
 }
 
@@ -878,7 +867,7 @@ void TIntMatrix::ExchangeColumns(int32_t c1, int32_t c2) {
   RequireDense("ExchangeColumns");
   if (c1 < 1 || c1 > FNCol || c2 < 1 || c2 > FNCol) Fail("ExchangeColumns: column index out of range");
   if (c1 != c2)
-    for (int32_t r = 1; r <= FNRow; ++r) std::swap(FMat[Idx(c1, r)], FMat[Idx(c2, r)]);
+    for (int32_t r = 1; r <= FNRow; ++r) std::swap(Mat[Idx(c1, r)], Mat[Idx(c2, r)]);
   Changed();
 }
 
@@ -886,7 +875,7 @@ void TIntMatrix::ExchangeRows(int32_t r1, int32_t r2) {
   RequireDense("ExchangeRows");
   if (r1 < 1 || r1 > FNRow || r2 < 1 || r2 > FNRow) Fail("ExchangeRows: row index out of range");
   if (r1 != r2)
-    for (int32_t c = 1; c <= FNCol; ++c) std::swap(FMat[Idx(c, r1)], FMat[Idx(c, r2)]);
+    for (int32_t c = 1; c <= FNCol; ++c) std::swap(Mat[Idx(c, r1)], Mat[Idx(c, r2)]);
   Changed();
 }
 
@@ -897,7 +886,7 @@ std::string TIntMatrix::CRCofData() const {
   RequireDense("CRCofData");
   matimpl::TLaneCRC crc(4);
   for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) crc.AddInt(FMat[Idx(c, r)]);
+    for (int32_t r = 1; r <= FNRow; ++r) crc.AddInt(Mat[Idx(c, r)]);
   return crc.Result();
 }
 }  // namespace qyr

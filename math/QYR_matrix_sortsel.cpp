@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "base/QYR_dstruct.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_matrix_impl.h"
@@ -24,19 +25,9 @@ double SelectKth(std::vector<double>& v, int64_t k) {
 }
 
 namespace {
-// The table of the standard CRC-32 (reflected polynomial EDB88320).
-struct TCrc32Table {
-  uint32_t t[256];
-  constexpr TCrc32Table() : t() {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-  }
-};
-constexpr TCrc32Table kCrc32;
-inline uint32_t NextCRC32(uint8_t b, uint32_t crc) { return kCrc32.t[(crc ^ b) & 0xFFu] ^ (crc >> 8); }
+inline uint32_t NextCRC32(uint8_t b, uint32_t crc) {
+  return static_cast<uint32_t>(CalcNextCRC32(b, static_cast<int32_t>(crc)));
+}
 }  // namespace
 
 void TLaneCRC::AddDouble(double v) {

@@ -41,7 +41,7 @@ double TMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
 double TMatrix::Trace() const {
   if (FNCol != FNRow || FNCol == 0) return 0.0;
   double s = 0.0;
-  for (int32_t i = 1; i <= FNCol; ++i) s += FMat[Idx(i, i)];
+  for (int32_t i = 1; i <= FNCol; ++i) s += Mat[Idx(i, i)];
   return s;
 }
 
@@ -70,7 +70,7 @@ double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, i
   double s = 0.0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const double v = FMat[Idx(c, r)];
+      const double v = Mat[Idx(c, r)];
       if (v < 0) Fail("negative argument passed to GeometricMean");
       if (v == 0)
         zero = true;
@@ -86,7 +86,7 @@ double TMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, in
   double s = 0.0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const double v = FMat[Idx(c, r)];
+      const double v = Mat[Idx(c, r)];
       if (v <= 0) Fail("negative or zero argument passed to HarmonicMean");
       s += 1.0 / v;
     }
@@ -222,7 +222,7 @@ double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t 
   for (auto& x : s) {
     const int32_t co = Random(bc);
     const int32_t ro = Random(br);
-    x = FMat[Idx(LowCol + co, LowRow + ro)];
+    x = Mat[Idx(LowCol + co, LowRow + ro)];
     if (x == 0)
       ++zeros;
     else if (x < 0)
@@ -329,7 +329,7 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
     for (int32_t i = LowRow; i + gap <= HighRow; ++i) {
       const double a = key[i], b = key[i + gap];
       if ((Ascending && a > b) || (!Ascending && a < b)) {
-        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FMat[Idx(c, i)], FMat[Idx(c, i + gap)]);
+        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, i + gap)]);
         if (!keyInside) std::swap(key[i], key[i + gap]);
         exchanged = true;
         SortExchange(2, i, i + gap, LowCol, HighCol);
@@ -352,10 +352,10 @@ void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_
     if (gap < 1) gap = 1;
     exchanged = false;
     for (int32_t i = LowCol; i + gap <= HighCol; ++i) {
-      const double a = FMat[Idx(i, SortRowIx)], b = FMat[Idx(i + gap, SortRowIx)];
+      const double a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(i + gap, SortRowIx)];
       if ((Ascending && a > b) || (!Ascending && a < b)) {
         std::swap_ranges(ColPtr(i) + (LowRow - 1), ColPtr(i) + HighRow, ColPtr(i + gap) + (LowRow - 1));
-        if (!keyInside) std::swap(FMat[Idx(i, SortRowIx)], FMat[Idx(i + gap, SortRowIx)]);
+        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(i + gap, SortRowIx)]);
         exchanged = true;
         SortExchange(1, i, i + gap, LowRow, HighRow);
       }

@@ -5,11 +5,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/QYR_qyrbase.h"
 
 namespace qyr {
+
+class TVector;
+class TIntVector;
+class TMatrix;
+class TBitFld;
 
 // The exception class of the unit.
 class EQYRStatisError : public EQYRError {
@@ -40,7 +46,18 @@ double WeibullDensity(double x, double beta, double eta);
 double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k);
 double FisherTransform(double r);
 double FisherTransformInv(double z);
+// Half-width of the confidence interval of a mean; n < 1 raises EQYRStatisError.
 double ConfidenceInterval(double alpha, double sigma, int32_t n);
+// Kernel density estimate on NumIntervals (clamped to 10..10000) + 1 grid points from
+// GridLow to GridHigh with a local bandwidth per data point: the mean of the gaps between
+// consecutive values within NeighbourWidth of the point, times KernelScale (<= 0 means
+// 1); data are sorted in place.  Callback receives the step count and its percentage of
+// n + NumIntervals after every data and grid point.
+// result is created without owner when nil.  IxMin and IxMax (1-based elements of
+// result) are written when a smaller or larger value is found.  Callback may be nil.
+void EstimateProbDensity(TVector* data, TVector*& result, double GridLow, double GridHigh, double KernelScale,
+                         double NeighbourWidth, int32_t NumIntervals, int32_t& IxMin, int32_t& IxMax,
+                         TFeedbackProc Callback);
 // Fisher's separation quotient (also declared by the numerical-analysis unit).
 double CalcFishQ(double Mean1, double Mean2, double StdDev1, double StdDev2);
 
@@ -57,7 +74,8 @@ double FDistriIntegral(double x, int32_t df1, int32_t df2);  // P(F <= x)
 double FDistriQuantile(double p, int32_t df1, int32_t df2);
 // Exact null distribution of the Mann-Whitney statistic U (no ties) for samples of n1
 // and n2 values (U counts the pairs in which the value of the first sample is the
-// larger; 0 <= U <= n1 n2).  Large samples (n1 n2 min(n1, n2) above 2e7) use the normal
+// larger; 0 <= U <= n1 n2).  Large samples (n1 n2 above 2e6 or n1 n2 min(n1, n2) above
+// 2e7) use the normal
 // approximation with continuity correction.  Sample sizes below 1 raise EQYRStatisError.
 double UDistriDensity(int32_t n1, int32_t n2, int32_t u);    // P(U = u)
 double UDistriIntegral(int32_t n1, int32_t n2, int32_t u);   // P(U <= u)
@@ -106,6 +124,152 @@ double ExactRunsTest(int32_t N1, int32_t N2, int32_t runs);
 // order of the range.  The range is reordered.  Result 0, or -1 (an index outside the
 // array), -3 (HighIndex < LowIndex) or -2 (prob outside 0..100).
 int32_t PercentileOfArray(TDoubleArray& data, double prob, int32_t LowIndex, int32_t HighIndex, double& percentile);
+
+// Dean-Dixon outlier test: the 1-based index of the outlier in data, 0 if none.
+int32_t DeanDixonTest(TVector* data, TSignifLevelEx level, double& statistic);
+// Grubbs outlier test: the 1-based index of the outlier, 0 if none.
+int32_t GrubbsTest(TVector* data, double alpha, double& statistic);
+// Kolmogorov-Smirnov statistic D of the data against the standard normal distribution.
+// Unless DataSorted, the vector itself is sorted ascending.
+double PerformKSNormalityTest(TVector* data, bool DataSorted);
+// D after sorting (unless DataSorted) and standardizing the vector in place.
+double PerformLillieforsTest(TVector* data, bool DataSorted);
+// One-way analysis of variance of data(i) in the groups labelled groups(i).  The
+// p-value, or -1 (fewer than two groups), -2 (as many groups as values), -3 (no
+// variance at all).
+double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSwithin, double& SStotal,
+               int32_t& dfbetween, int32_t& dfwithin, int32_t& dftotal, double& F);
+// Runs test of the bits 0..Size of the field; true when p < 0.05.
+bool RunsTest(TBitFld* bits, double& p);
+// Runs test of the sequence of values above / not above the median; p = -1 and false
+// when the median cannot be computed.
+bool RunsTestSerial(TVector* data, double& p);
+// Two-sample t test (paired, equal variances, or Welch's unequal variances); the
+// p-value, two-sided or one-sided in the direction of the observed difference.  Fewer
+// than two values in a sample, paired samples of different sizes, and samples without
+// any variance raise EQYRStatisError.
+double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version, bool TwoSided);
+// The same, also giving the means and standard deviations of the samples (for the
+// paired test: of the two columns), the mean difference, its standard error and the t
+// statistic, and the degrees of freedom (Welch's, rounded, for the unequal-variance
+// test; the p-value uses the unrounded value).
+double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version, bool TwoSided, double& Mean1,
+                           double& Mean2, double& StdDev1, double& StdDev2, double& MeanDiff, double& StdErrDiff,
+                           double& tStat, int32_t& df);
+// Mann-Whitney U test: returns U of the first sample (the pairs in which its value is
+// the larger, ties counting one half); p from the exact distribution when there are no
+// ties, else from the normal approximation with tie and continuity correction.
+double PerformMannWhitneyUTest(TVector* Data1, TVector* Data2, bool TwoSided, double& p);
+// Shapiro-Wilk normality test (Royston's approximation, 3 <= n <= 5000) of the first
+// NumData elements (all when NumData <= 0 or larger than the vector): W and its p-value;
+// true when p < 0.05.  Too few or too many values, or values without variance, raise
+// EQYRStatisError.
+bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p);
+// Reads the comment of a PLS model file (docs/pls_model.md): true and the comment when
+// the file holds a model element with a comment, false otherwise.  A file that cannot be
+// read raises EInOutError.
+bool LoadPLSModelComment(const std::string& FName, std::string& comment);
+
+// ============================================================================
+// Random generator of arbitrary distributions, cross validation
+// ============================================================================
+
+// Draws random numbers from a distribution given as a table of relative probabilities
+// (heights 0..1) over the interval LowBorder..HighBorder.
+class TRandGen : public TComponent {
+ public:
+  explicit TRandGen(TComponent* AOwner);
+
+  double LowBorder() const { return FLowBorder; }
+  void SetLowBorder(double Value) { FLowBorder = Value; }
+  double HighBorder() const { return FHighBorder; }
+  void SetHighBorder(double Value) { FHighBorder = Value; }
+  int32_t Resolution() const { return FResolution; }
+  // Clamps n to 10..4000 and resets the table to uniform (all 1.0).
+  void SetResolution(int32_t n);
+
+  double GetProbability(int32_t Idx) const;
+  void SetProbability(int32_t Idx, double Value);
+  double Probability(int32_t Idx) const { return GetProbability(Idx); }
+  double GetLambda(int32_t ix) const;
+  int32_t IndexOfLambda(double Lambda) const;
+  // One random value by rejection sampling (at most 100001 trials).
+  double GetRandNum();
+  double Random() { return GetRandNum(); }
+  void Normalize();
+  bool Standardize();
+
+  // Table shapes over the cells' start values.
+  void UniformDistri();
+  void NormalDistri(double m, double s);
+  void WeibullDistri(double beta, double eta);
+  void tDistri(int32_t df);
+  void Chi2Distri(int32_t df);
+  void FDistri(int32_t df1, int32_t df2);
+
+ protected:
+  void Allocate(int32_t n, const char* failText);
+
+  double FLowBorder = 0.0;
+  double FHighBorder = 0.0;
+  int32_t FResolution = 500;
+  TDoubleArray FDistVec;
+};
+
+using TOnModelApplyRequestEvent =
+    std::function<void(TObject* Sender, int32_t PercentDone, const TDoubleArray& Predictors, TDoubleArray& Response)>;
+using TOnModelCreateRequestEvent =
+    std::function<void(TObject* Sender, int32_t PercentDone, const TIntArray& ObjectList, bool& Success)>;
+
+// Repeated random-test-set cross validation of a model that the host builds and applies
+// through events; accumulates the prediction error and the counts of a two-class
+// confusion table per response column.
+class TCrossValidator : public TComponent {
+ public:
+  explicit TCrossValidator(TComponent* AOwner);
+  ~TCrossValidator() override;
+
+  int32_t SizeTestSet() const { return FTestSize; }
+  void SetTestSize(int32_t n);
+  void SetSizeTestSet(int32_t n) { SetTestSize(n); }
+  bool IsExecuting() const { return FIsRunning; }
+  TMatrix* XMat() const { return FXMat; }
+  TMatrix* YMat() const { return FYMat; }
+  void SetXMat(TMatrix* Value);
+  void SetYMat(TMatrix* Value);
+
+  // Runs the validation; true when completed, false when aborted.  Creation requests
+  // that keep failing (100 rounds in a row) raise EQYRStatisError.
+  bool Execute();
+  // Root mean squared error of prediction of response column ix; -1 while the results
+  // are invalid.  Raises EQYRStatisError without data.
+  double GetRMSEP(int32_t ix) const;
+  // True-positive and false-positive rates of response column ix; -1 while the results
+  // are invalid.
+  double GetTPRate(int32_t ix) const;
+  double GetFPRate(int32_t ix) const;
+
+  TOnModelApplyRequestEvent OnModelApplyRequest;
+  TOnModelCreateRequestEvent OnModelCreateRequest;
+  TOnCheckAbortEvent OnCheckAbort;
+
+  // Rounds in a row whose model creation failed after which Execute gives up.
+  static constexpr int32_t MaxFailedRounds = 100;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Invalidate();
+
+  int32_t FTestSize = 2;
+  TVector* FPress = nullptr;
+  bool FIsRunning = false;
+  TVector* FTPCnt = nullptr;
+  TVector* FFPCnt = nullptr;
+  TVector* FTNCnt = nullptr;
+  TVector* FFNCnt = nullptr;
+  TMatrix* FXMat = nullptr;
+  TMatrix* FYMat = nullptr;
+};
 
 // The integrand of the expected value of the i-th smallest of n standard normal
 // values at x: x n! / ((i-1)! (n-i)!) Phi(x)^(i-1) (1 - Phi(x))^(n-i) phi(x).  0 for

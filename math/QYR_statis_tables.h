@@ -1,9 +1,10 @@
 // Upper critical values of the Dixon ratios for normal samples, n = 3..100 (rows) and the
 // levels 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5 (columns): r10 for n = 3..7,
 // r11 for 8..10, r21 for 11..13, r22 for 14..100.  Rows 3, 4, 7, 8, 11, 14, 30, 50 and 100
-// are the published values; the others were computed by numerical integration of the
-// exact distribution of the ratio (tests/data/math/stat_dixon_generator.cpp), which
-// reproduces the published rows to within 0.002.
+// are the published values (and n = 5 at 0.002); the others were computed by numerical
+// integration of the exact distribution of the ratio (see
+// tests/data/math/stat_dixon_generator.cpp), which reproduces the published rows to
+// within 0.002.
 #pragma once
 
 namespace qyr {
@@ -11,7 +12,7 @@ namespace qyr {
 inline constexpr double DeanDixonTable[98][9] = {
     {0.999, 0.998, 0.994, 0.988, 0.976, 0.941, 0.886, 0.782, 0.501},  // 3
     {0.964, 0.949, 0.921, 0.889, 0.847, 0.766, 0.679, 0.561, 0.324},  // 4
-    {0.893, 0.867, 0.823, 0.781, 0.729, 0.642, 0.558, 0.451, 0.250},  // 5
+    {0.893, 0.869, 0.823, 0.781, 0.729, 0.642, 0.558, 0.451, 0.250},  // 5
     {0.823, 0.792, 0.743, 0.698, 0.646, 0.562, 0.484, 0.387, 0.210},  // 6
     {0.763, 0.731, 0.681, 0.636, 0.587, 0.507, 0.433, 0.344, 0.184},  // 7
     {0.799, 0.769, 0.724, 0.682, 0.633, 0.554, 0.480, 0.386, 0.211},  // 8

@@ -8,14 +8,16 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
+#include "base/QYR_streams.h"
+#include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {
 
-// The standard reflected CRC-32 step and the little-endian record fields.
+// The standard reflected CRC-32 step of the containers' fingerprints.
 namespace {
-namespace vecio {
 
 struct CrcTable {
   uint32_t t[256];
@@ -31,42 +33,6 @@ constexpr CrcTable kCrc;
 
 inline uint32_t NextCRC32(unsigned char b, uint32_t crc) { return kCrc.t[(crc ^ b) & 0xFFu] ^ (crc >> 8); }
 
-inline std::string Hex8(uint32_t v) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string s(8, '0');
-  for (int i = 7; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = digits[v & 0xFu];
-  return s;
-}
-
-// An extended value as its 10 bytes (x87 80-bit, little-endian).
-inline void AppendExtended(std::vector<unsigned char>& buf, long double v) {
-  static_assert(sizeof(long double) >= 10, "extended values need the x87 80-bit format");
-  unsigned char b[sizeof(long double)] = {};
-  std::memcpy(b, &v, sizeof(long double));
-  buf.insert(buf.end(), b, b + 10);
-}
-
-inline void AppendInt32(std::vector<unsigned char>& buf, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) buf.push_back(static_cast<unsigned char>(u >> (8 * i)));
-}
-
-inline bool ReadExtended(TStream* s, long double& v) {
-  unsigned char b[sizeof(long double)] = {};
-  if (s->Read(b, 10) != 10) return false;
-  std::memcpy(&v, b, sizeof(long double));
-  return true;
-}
-
-inline bool ReadInt32(TStream* s, int32_t& v) {
-  unsigned char b[4];
-  if (s->Read(b, 4) != 4) return false;
-  v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-  return true;
-}
-
-}  // namespace vecio
 }  // namespace
 
 namespace {
@@ -671,37 +637,27 @@ std::string TVectorTemplate<T, D>::CRCofData() const {
   for (const T& v : FVec) {
     unsigned char b[E];
     std::memcpy(b, &v, E);  // little-endian memory order: least significant byte first
-    for (std::size_t j = 0; j < E; ++j) reg[j] = vecio::NextCRC32(b[j], reg[j]);
+    for (std::size_t j = 0; j < E; ++j) reg[j] = NextCRC32(b[j], reg[j]);
   }
   std::string out;
   out.reserve(E * 8);
-  for (std::size_t j = 0; j < E; ++j) out += vecio::Hex8(~reg[j]);
+  for (std::size_t j = 0; j < E; ++j) out += Hex(~reg[j], 8);
   return out;
 }
 
 template <class T, class D>
 void TVectorTemplate<T, D>::WriteRecord(TStream* OutStream, int32_t LowElem, int32_t HighElem) const {
   MakeValidElemRange(LowElem, HighElem);
-  std::vector<unsigned char> buf;
-  const std::size_t w = std::is_same_v<T, double> ? 10 : 4;
-  buf.reserve(w * static_cast<std::size_t>(HighElem - LowElem + 3));
-  auto put = [&](long double v, int32_t iv) {
-    if constexpr (std::is_same_v<T, double>) {
-      (void)iv;
-      vecio::AppendExtended(buf, v);
-    } else {
-      (void)v;
-      vecio::AppendInt32(buf, iv);
-    }
-  };
-  put(LowElem, LowElem);
-  put(HighElem, HighElem);
-  for (int32_t i = LowElem; i <= HighElem; ++i) {
-    const T x = FVec[static_cast<std::size_t>(i - 1)];
-    if constexpr (std::is_same_v<T, double>) put(x, 0);
-    else put(0, x);
+  if constexpr (std::is_same_v<T, double>) {
+    // Every number as an 80-bit extended value, 10 bytes.
+    WriteExtendedToStream(OutStream, LowElem);
+    WriteExtendedToStream(OutStream, HighElem);
+    for (int32_t i = LowElem; i <= HighElem; ++i) WriteExtendedToStream(OutStream, FVec[static_cast<std::size_t>(i - 1)]);
+  } else {
+    WriteLongintToStream(OutStream, LowElem);
+    WriteLongintToStream(OutStream, HighElem);
+    for (int32_t i = LowElem; i <= HighElem; ++i) WriteLongintToStream(OutStream, FVec[static_cast<std::size_t>(i - 1)]);
   }
-  OutStream->WriteBuffer(buf.data(), static_cast<int64_t>(buf.size()));
 }
 
 template <class T, class D>
@@ -720,37 +676,34 @@ template <class T, class D>
 bool TVectorTemplate<T, D>::ReadRecord(TStream* InStream, bool AdjustVectorSize) {
   if (InStream == nullptr) return false;
   auto readIndex = [&](int64_t& idx) -> bool {
+    bool failed = false;
     if constexpr (std::is_same_v<T, double>) {
-      long double v;
-      if (!vecio::ReadExtended(InStream, v)) return false;
-      if (!std::isfinite(v) || std::fabs(v) > 2147483647.0L) return false;
+      const long double v = ReadExtendedFromStream(InStream, failed);
+      if (failed || !std::isfinite(v) || std::fabs(v) > 2147483647.0L) return false;
       idx = static_cast<int64_t>(std::nearbyint(v));
     } else {
-      int32_t v;
-      if (!vecio::ReadInt32(InStream, v)) return false;
-      idx = v;
+      idx = ReadLongintFromStream(InStream, failed);
+      if (failed) return false;
     }
     return true;
   };
   int64_t first, last;
   if (!readIndex(first) || !readIndex(last)) return false;
-  if (AdjustVectorSize && last >= 1) Resize(static_cast<int32_t>(last));
+  try {
+    if (AdjustVectorSize && last >= 1) Resize(static_cast<int32_t>(last));
+  } catch (const EQYRVectorError&) {
+    return false;
+  }
   if (FNElem < last) return false;
   bool ok = true;
   for (int64_t i = first; i <= last; ++i) {
+    bool failed = false;
     T v;
-    if constexpr (std::is_same_v<T, double>) {
-      long double x;
-      if (!vecio::ReadExtended(InStream, x)) {
-        ok = false;
-        break;
-      }
-      v = static_cast<double>(x);
-    } else {
-      if (!vecio::ReadInt32(InStream, v)) {
-        ok = false;
-        break;
-      }
+    if constexpr (std::is_same_v<T, double>) v = static_cast<double>(ReadExtendedFromStream(InStream, failed));
+    else v = ReadLongintFromStream(InStream, failed);
+    if (failed) {
+      ok = false;  // cut off by the end of the stream: this element keeps its value
+      break;
     }
     if (i >= 1) SetVal(static_cast<int32_t>(i), v);
   }
@@ -766,6 +719,179 @@ bool TVectorTemplate<T, D>::LoadFromStream(TMemoryStream* InStream, bool AdjustV
 template <class T, class D>
 bool TVectorTemplate<T, D>::LoadFromStream(TFileStream* InStream, bool AdjustVectorSize) {
   return ReadRecord(InStream, AdjustVectorSize);
+}
+
+// ================================================================ text files
+
+namespace {
+
+// Splits a text into its white-space separated tokens (lines do not matter).
+std::vector<std::string_view> Tokens(std::string_view text) {
+  std::vector<std::string_view> t;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    const std::size_t start = i;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ') ++i;
+    if (i > start) t.push_back(text.substr(start, i - start));
+  }
+  return t;
+}
+
+bool HasDigit(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole token as an integer (optional sign and decimal digits).
+bool TokenToInt(std::string_view tok, int64_t& v) {
+  std::size_t i = 0;
+  const bool neg = !tok.empty() && (tok[0] == '-' || tok[0] == '+') && tok[i++] == '-';
+  if (i == tok.size() || tok.size() - i > 12) return false;
+  v = 0;
+  for (; i < tok.size(); ++i) {
+    if (tok[i] < '0' || tok[i] > '9') return false;
+    v = v * 10 + (tok[i] - '0');
+  }
+  if (neg) v = -v;
+  return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// A whole token as a number (the library's floating-point scanner, "." as separator).
+bool TokenToDouble(std::string_view tok, double& v) {
+  const std::string t(tok);
+  if (!HasDigit(t)) return false;
+  int32_t ix = 1;
+  v = ScanFPNum(t, true, 1, ix);
+  return ix == static_cast<int32_t>(t.size()) + 1;
+}
+
+// Integer vectors take the value rounded to the nearest integer (halves to even).
+bool ConvertRead(double x, double& out) {
+  out = x;
+  return true;
+}
+bool ConvertRead(double x, int32_t& out) {
+  const double r = std::nearbyint(x);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
+  out = static_cast<int32_t>(r);
+  return true;
+}
+
+}  // namespace
+
+template <class T, class D>
+bool TVectorTemplate<T, D>::ReadTextFile(const std::string& FileName, bool AdjustVectorSize, bool AutoDetect) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FileName);
+  } catch (const Exception&) {
+    return false;
+  }
+  const std::vector<std::string_view> tok = Tokens(text);
+  std::size_t next = 0;
+  // Reads one number for position i; an unreadable number leaves the element unchanged.
+  auto readInto = [&](int64_t i) {
+    double x;
+    T v;
+    const bool ok = TokenToDouble(tok[next++], x) && ConvertRead(x, v);
+    if (ok && i >= 1 && i <= FNElem) SetVal(static_cast<int32_t>(i), v);
+  };
+  if (AutoDetect) {
+    // Bare values: as many elements as lines that hold a decimal digit.
+    int32_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t j = i;
+      while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
+      if (j > i && StringContains(text.substr(i, j - i), "//dig")) ++count;
+      if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
+      i = j + 1;
+    }
+    try {
+      if (AdjustVectorSize) Resize(count);
+    } catch (const EQYRVectorError&) {
+      return false;
+    }
+    for (int64_t k = 1; k <= FNElem && next < tok.size(); ++k) readInto(k);
+    Changed();
+    return true;
+  }
+  int64_t first, last;
+  if (tok.size() < 2 || !TokenToInt(tok[0], first) || !TokenToInt(tok[1], last)) return false;
+  next = 2;
+  // A size the memory cannot hold makes the load fail; no exception leaves the loader.
+  try {
+    if (AdjustVectorSize && last >= 1) Resize(static_cast<int32_t>(last));
+  } catch (const EQYRVectorError&) {
+    return false;
+  }
+  bool ok = false;
+  if (FNElem >= last) {
+    ok = true;
+    for (int64_t k = first; k <= last && next < tok.size(); ++k) readInto(k);
+  }
+  Changed();
+  return ok;
+}
+
+namespace {
+// Header line and the element range of a stored file.
+void StoreBounds(int32_t& first, int32_t& last, int32_t n) {
+  if (last < first) std::swap(first, last);
+  if (first <= 0) first = 1;
+  if (last > n) last = n;
+}
+
+bool WriteText(const std::string& FileName, const std::string& text) {
+  try {
+    WriteFileAtomically(FileName, text);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool TVector::StoreOnFile(int32_t FirstElem, int32_t LastElem, int32_t Precision, const std::string& FileName) const {
+  if (Precision < -2) Precision = 2;
+  if (Precision > 20) Precision = 20;
+  StoreBounds(FirstElem, LastElem, FNElem);
+  std::string text = IntToStr(FirstElem) + " " + IntToStr(LastElem) + "\r\n";
+  for (int32_t i = FirstElem; i <= LastElem; ++i) {
+    const double x = FVec[static_cast<std::size_t>(i - 1)];
+    if (Precision == -1) {
+      text += strff(x, 13, -1);  // 5 significant digits
+    } else if (Precision == -2) {
+      text += strff(x, 26, -1);  // 18 significant digits
+    } else if (std::fabs(x) >= 1e36) {
+      // The fixed form has no room for such magnitudes: the exponent form with every
+      // significant digit keeps the value intact.
+      text += Trim(strff(x, 26, -1));
+    } else {
+      text += strff(x, 1, Precision);
+    }
+    text += "\r\n";
+  }
+  return WriteText(FileName, text);
+}
+
+bool TVector::LoadFromFile(const std::string& FileName, bool AdjustVectorSize) {
+  return ReadTextFile(FileName, AdjustVectorSize, false);
+}
+
+bool TVector::LoadFromFile(const std::string& FileName, bool AdjustVectorSize, bool AutoDetect) {
+  return ReadTextFile(FileName, AdjustVectorSize, AutoDetect);
+}
+
+bool TIntVector::StoreOnFile(int32_t FirstElem, int32_t LastElem, const std::string& FileName) const {
+  StoreBounds(FirstElem, LastElem, FNElem);
+  std::string text = IntToStr(FirstElem) + " " + IntToStr(LastElem) + "\r\n";
+  for (int32_t i = FirstElem; i <= LastElem; ++i) text += IntToStr(FVec[static_cast<std::size_t>(i - 1)]) + "\r\n";
+  return WriteText(FileName, text);
+}
+
+bool TIntVector::LoadFromFile(const std::string& FileName, bool AdjustVectorSize) {
+  return ReadTextFile(FileName, AdjustVectorSize, false);
 }
 
 template class TVectorTemplate<double, TVector>;

@@ -218,19 +218,36 @@ class TControlHost : public QWidget {
     Word key = VirtualKeyOf(e->key(), e->modifiers());
     QByteArray text = e->text().toUtf8();
     QPointer<QWidget> guard(this);
+    TForm* preview = PreviewForm();
     Guarded(c_, [&] {
-      if (key != 0) c_->KeyDown(key, s);
+      if (key != 0) {
+        // A form with KeyPreview sees the key first and may swallow it (Key = 0).
+        if (preview) preview->KeyDown(key, s);
+        if (key != 0 && guard && c_) c_->KeyDown(key, s);
+      }
       for (char ch : text) {
-        if (!guard || !c_) break;
+        if (preview && guard) preview->KeyPress(ch);
+        if (ch == 0 || !guard || !c_) break;
         c_->KeyPress(ch);
       }
     });
+  }
+  // The form that previews the keys of this control, if any.
+  TForm* PreviewForm() const {
+    for (TControl* p = c_ ? c_->Parent() : nullptr; p; p = p->Parent())
+      if (auto f = dynamic_cast<TForm*>(p)) return f->KeyPreview() ? f : nullptr;
+    return nullptr;
   }
   void keyReleaseEvent(QKeyEvent* e) override {
     if (!c_) return;
     TShiftState s = ShiftOf(e->modifiers(), QApplication::mouseButtons());
     Word key = VirtualKeyOf(e->key(), e->modifiers());
-    if (key != 0) Guarded(c_, [&] { c_->KeyUp(key, s); });
+    TForm* preview = PreviewForm();
+    QPointer<QWidget> guard(this);
+    if (key != 0) Guarded(c_, [&] {
+        if (preview) preview->KeyUp(key, s);
+        if (key != 0 && guard && c_) c_->KeyUp(key, s);
+      });
   }
   void focusInEvent(QFocusEvent*) override {
     if (auto w = dynamic_cast<TWinControl*>(c_)) Guarded(c_, [&] { w->DoEnter(); });
@@ -238,7 +255,23 @@ class TControlHost : public QWidget {
   void focusOutEvent(QFocusEvent*) override {
     if (auto w = dynamic_cast<TWinControl*>(c_)) Guarded(c_, [&] { w->DoExit(); });
   }
-  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+  bool event(QEvent* e) override {
+    if (c_ && isWindow() && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)) {
+      bool on = e->type() == QEvent::WindowActivate;
+      Guarded(c_, [&] { c_->HostActivated(on); });
+    }
+    ++dispatching_;
+    bool r = QWidget::event(e);
+    --dispatching_;
+    return r;
+  }
+
+ public:
+  // True while one of this widget's event handlers runs: the widget must then be deleted
+  // later, not at once.
+  bool Dispatching() const { return dispatching_ > 0; }
+
+ protected:
   void closeEvent(QCloseEvent* e) override {
     bool accept = true;
     if (c_) Guarded(c_, [&] { accept = c_->HostCloseQuery(); });
@@ -253,6 +286,7 @@ class TControlHost : public QWidget {
 
  private:
   TControl* c_;
+  int dispatching_ = 0;
 };
 
 // ---------------------------------------------------------------- TControl
@@ -260,6 +294,8 @@ class TControlHost : public QWidget {
 TControl::TControl(TComponent* AOwner)
     : TComponent(AOwner), FFont(std::make_unique<TFont>()), FBacking(std::make_unique<QImage>()),
       FCanvas(std::make_unique<TCanvas>()) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    throw EComponentError("Controls need an application object (QApplication)");
   FHost = new TControlHost(this);
   FCanvas->SetImage(FBacking.get());
   FFont->OnChange = [this](TObject*) { FontChanged(); };
@@ -271,7 +307,15 @@ TControl::~TControl() {
   SetParent(nullptr);
   if (FHost) {
     FHost->Detach();
-    delete FHost;
+    if (FHost->Dispatching()) {
+      // Destroyed from one of its own event handlers (a click that frees the form):
+      // the widget goes once Qt has returned from that handler.
+      FHost->hide();
+      FHost->setParent(nullptr);
+      FHost->deleteLater();
+    } else {
+      delete FHost;
+    }
     FHost = nullptr;
   }
 }
@@ -317,15 +361,30 @@ void TControl::ResizeBacking() {
     *FBacking = QImage();
     return;
   }
-  QImage img(FWidth, FHeight, QImage::Format_RGB32);
+  QImage img(FWidth, FHeight, FTransparentBackground ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   img.setDotsPerMeterX(3780);
   img.setDotsPerMeterY(3780);
-  img.fill(ToQColor(FColor));
+  if (FTransparentBackground)
+    img.fill(Qt::transparent);
+  else
+    img.fill(ToQColor(FColor));
   if (!FBacking->isNull()) {
     QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, *FBacking);
   }
   *FBacking = std::move(img);
+}
+
+void TControl::SetTransparentBackground(bool Value) {
+  if (Value == FTransparentBackground) return;
+  FTransparentBackground = Value;
+  FHost->setAttribute(Qt::WA_OpaquePaintEvent, !Value);
+  if (!FBacking->isNull()) {
+    *FBacking = FBacking->convertToFormat(Value ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (Value) FBacking->fill(Qt::transparent);
+  }
+  Invalidate();
 }
 
 void TControl::Resize() {
@@ -471,6 +530,10 @@ void TControl::UpdateScreen() {
 }
 
 void TControl::Paint() {
+  if (FTransparentBackground) {
+    FBacking->fill(Qt::transparent);
+    return;
+  }
   FCanvas->Brush()->SetColor(FColor);
   FCanvas->Brush()->SetStyle(TBrushStyle::bsSolid);
   FCanvas->FillRect(ClientRect());

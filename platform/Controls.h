@@ -227,6 +227,10 @@ class TControl : public TComponent {
   void UpdateScreen();
   // The backing image (its size follows the control's size).
   QImage& BackingImage() const;
+  // A transparent control keeps a premultiplied ARGB backing image that starts fully
+  // transparent, so that its parent shows through where Paint() draws nothing.
+  bool TransparentBackground() const { return FTransparentBackground; }
+  void SetTransparentBackground(bool Value);
 
   // Timers of this control, numbered by the caller: SetTimer (re)starts timer TimerID
   // with the period Elapse in milliseconds and returns false when no timer is available;
@@ -273,6 +277,9 @@ class TControl : public TComponent {
   void PaintControl();
   // Asked when the user closes a top-level window; false keeps it open.
   virtual bool HostCloseQuery() { return true; }
+  // The top-level window of this control became active (true) or inactive (false).
+  virtual void HostActivated(bool) {}
+
   // Keeps the bounds in step when the window system moved or resized a top-level window.
   void HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
   void RequestAlign();
@@ -291,6 +298,7 @@ class TControl : public TComponent {
   bool FNeedsPaint = true;
   bool FPainting = false;
   bool FClicked = false;
+  bool FTransparentBackground = false;
 
  private:
   void ResizeBacking();

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "platform/Dialogs.h"
@@ -68,6 +69,18 @@ void ApplyCursorToWidget(QWidget* Widget, TCursor Cursor) {
     Widget->setCursor(QtCursorOf(Cursor));
 }
 
+// Runs a nested event loop until Done() says so (checked every 20 ms and after events).
+static void RunLoopUntil(const std::function<bool()>& Done) {
+  if (Done()) return;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (Done()) loop.quit();
+  });
+  poll.start(20);
+  loop.exec();
+}
+
 // ---------------------------------------------------------------- TForm
 
 TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -76,14 +89,20 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
   Screen()->FForms.push_back(this);
 }
 
-TForm::~TForm() {
-  Destroying();
-  if (FModal) FModalResult = mrCancel;
+void TForm::BeforeDestruction() {
+  if (FDestroyNotified) return;
+  FDestroyNotified = true;
   try {
     if (OnDestroy) OnDestroy(this);
   } catch (...) {
     Application()->HandleException(this);
   }
+}
+
+TForm::~TForm() {
+  Destroying();
+  if (FModal) FModalResult = mrCancel;
+  BeforeDestruction();
   auto& forms = Screen()->FForms;
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
 }
@@ -146,18 +165,16 @@ void TForm::SetBorderStyle(TFormBorderStyle Value) {
 
 TWinControl* TForm::ActiveControl() const {
   QWidget* f = Widget()->focusWidget();
-  for (int i = 0; f && i < 1000; ++i) {
-    std::vector<const TWinControl*> stack{this};
-    while (!stack.empty()) {
-      const TWinControl* w = stack.back();
-      stack.pop_back();
-      for (int32_t k = 0; k < w->ControlCount(); ++k)
-        if (auto c = dynamic_cast<TWinControl*>(w->Controls(k))) {
-          if (c->Widget() == f) return c;
-          stack.push_back(c);
-        }
-    }
-    break;
+  if (!f) return nullptr;
+  std::vector<const TWinControl*> stack{this};
+  while (!stack.empty()) {
+    const TWinControl* w = stack.back();
+    stack.pop_back();
+    for (int32_t k = 0; k < w->ControlCount(); ++k)
+      if (auto c = dynamic_cast<TWinControl*>(w->Controls(k))) {
+        if (c->Widget() == f) return c;
+        stack.push_back(c);
+      }
   }
   return nullptr;
 }
@@ -190,9 +207,7 @@ TModalResult TForm::ShowModal() {
   QPointer<QWidget> w(Widget());
   Widget()->setWindowModality(Qt::ApplicationModal);
   SetVisible(true);
-  while (FModalResult == mrNone && w && w->isVisible() && !Application()->Terminated()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-  }
+  RunLoopUntil([&] { return FModalResult != mrNone || !w || !w->isVisible() || Application()->Terminated(); });
   if (FModalResult == mrNone) FModalResult = mrCancel;
   FModal = false;
   if (w) {
@@ -232,6 +247,11 @@ bool TForm::HostCloseQuery() {
   return !FVisible;
 }
 
+void TForm::HostActivated(bool Active) {
+  if (Active && OnActivate) OnActivate(this);
+  if (!Active && OnDeactivate) OnDeactivate(this);
+}
+
 void TForm::Release() {
   QPointer<QWidget> w(Widget());
   TForm* self = this;
@@ -263,18 +283,12 @@ void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
 void TApplication::Run() {
   if (!QCoreApplication::instance()) throw EComponentError("No application object");
   if (!FMainForm) return;
-  FRunning = true;
   FTerminated = false;
   FMainForm->Show();
-  while (!FTerminated && FMainForm && FMainForm->Visible())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-  FRunning = false;
+  RunLoopUntil([&] { return FTerminated || !FMainForm || !FMainForm->Visible(); });
 }
 
-void TApplication::Terminate() {
-  FTerminated = true;
-  if (!FRunning && QCoreApplication::instance()) QCoreApplication::instance()->exit(0);
-}
+void TApplication::Terminate() { FTerminated = true; }
 
 void TApplication::ProcessMessages() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -292,7 +306,8 @@ void TApplication::ShowException(const std::exception& E) {
   try {
     RunModal(r);
   } catch (...) {
-    // Nothing can show the message (no application object): there is nobody to tell.
+    // Nothing can show the message (no application object): standard error is left.
+    std::fprintf(stderr, "%s\n", msg.c_str());
   }
 }
 

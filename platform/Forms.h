@@ -50,6 +50,9 @@ class TForm : public TCustomControl {
   TWinControl* ActiveControl() const;
   void SetActiveControl(TWinControl* Value);
   void Loaded() override;
+  // Raises OnDestroy once.  The destructor calls it when nothing did before; a derived
+  // form whose OnDestroy handler uses its own members calls it first in its destructor.
+  void BeforeDestruction();
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -62,6 +65,7 @@ class TForm : public TCustomControl {
 
  protected:
   bool HostCloseQuery() override;
+  void HostActivated(bool Active) override;
   virtual bool CloseQuery();
   virtual void DoShow();
   virtual void DoHide();
@@ -69,6 +73,7 @@ class TForm : public TCustomControl {
  private:
   bool FModal = false;
   bool FCreated = false;
+  bool FDestroyNotified = false;
   bool FKeyPreview = false;
   TModalResult FModalResult = mrNone;
   TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
@@ -130,7 +135,6 @@ class TApplication : public TComponent {
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
-  bool FRunning = false;
 };
 
 TApplication* Application();

@@ -20,6 +20,7 @@ class QPaintDevice;
 class QPicture;
 class QFont;
 class QColor;
+class QPoint;
 
 namespace qyr {
 
@@ -172,6 +173,11 @@ constexpr TFontCharset OEM_CHARSET = 255;
 
 // The family drawn for a font name: the usual Windows faces map to the DejaVu fonts.
 std::string SubstituteFontName(const std::string& Name);
+// True when the family drawn for Name is installed.
+bool FontInstalled(const std::string& Name);
+// True when the family drawn for Name is an outline (scalable) font, as TrueType and
+// OpenType fonts are; false for bitmap fonts and for names that are not installed.
+bool FontIsScalable(const std::string& Name);
 
 // A font.  Size is in points; Height in pixels at the font's PixelsPerInch (96 on screen,
 // the device resolution on a printer canvas): Height = -Size * PixelsPerInch / 72, a
@@ -288,7 +294,16 @@ class TCanvas : public TPersistent {
   TPoint PenPos() const { return FPenPos; }
   void SetPenPos(TPoint Value) { FPenPos = Value; }
 
+  // Isotropic mapping: logical coordinates are scaled by one factor for both axes (the
+  // smaller of viewport extent / window extent, each axis keeping its sign) and the window
+  // origin lands on the viewport origin.  Figures are then drawn as plain figures; the
+  // one-pixel rules hold on unmapped image canvases.
+  void SetMappingIsotropic(TPoint WindowOrg, TSize WindowExt, TPoint ViewportOrg, TSize ViewportExt);
+  void ResetMapping();
+  bool Mapped() const { return FMapped; }
+
   // Clipping: ClipRect is the clip rectangle, or the whole device when nothing is clipped.
+  // A clip rectangle set while a mapping is active is in logical coordinates.
   TRect ClipRect() const;
   void SetClipRect(const TRect& R);
   void ExcludeClipRect(const TRect& R);
@@ -351,10 +366,10 @@ class TCanvas : public TPersistent {
 
  private:
   friend class TCanvasPainter;
-  void LineSegment(QPainter& P, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int& DashPos,
-                   std::vector<TPoint>* Collect);
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
-  void RasterEllipse(const TRect& Box, bool Pen);
+  void RasterRound(int Kind, const TRect& Box, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+  bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
+  bool PixelExact() const { return FImage != nullptr && !FMapped; }
   void DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                  int32_t Y4);
 
@@ -369,8 +384,21 @@ class TCanvas : public TPersistent {
   TFillMode FFillMode = TFillMode::fmAlternate;
   TStretchMode FStretchMode = TStretchMode::smBlackOnWhite;
   bool FClipping = false;
+  bool FMapped = false;
+  double FMapScaleX = 1.0, FMapScaleY = 1.0, FMapDx = 0.0, FMapDy = 0.0;
   struct ClipData;
   std::unique_ptr<ClipData> FClip;
+};
+
+// A canvas on any paint device (an SVG generator, a QPicture, a printer of the caller's
+// own) with a painter of its own, open for the life of the canvas.
+class TDeviceCanvas : public TCanvas {
+ public:
+  explicit TDeviceCanvas(QPaintDevice* ADevice);
+  ~TDeviceCanvas() override;
+
+ private:
+  std::unique_ptr<QPainter> FOwnPainter;
 };
 
 // ---------------------------------------------------------------- pictures

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPicture>
 #include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,8 @@ class TCanvasPainter {
     }
     p_->setRenderHint(QPainter::Antialiasing, false);
     p_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (c.FMapped)
+      p_->setTransform(QTransform(c.FMapScaleX, 0, 0, c.FMapScaleY, c.FMapDx, c.FMapDy), restore_);
     if (c.FClipping) p_->setClipRegion(c.FClip->Region, restore_ ? Qt::IntersectClip : Qt::ReplaceClip);
     if (c.FBrush->Style() == TBrushStyle::bsSolid) {
       p_->setBackgroundMode(Qt::OpaqueMode);
@@ -164,6 +167,22 @@ TCanvas::TCanvas()
       FClip(std::make_unique<ClipData>()) {}
 
 TCanvas::~TCanvas() = default;
+
+TDeviceCanvas::TDeviceCanvas(QPaintDevice* ADevice) : FOwnPainter(std::make_unique<QPainter>()) {
+  if (!ADevice || !FOwnPainter->begin(ADevice)) throw EInvalidGraphicOperation("Cannot draw on this device");
+  if (ADevice->devType() == QInternal::Image) {
+    FOwnPainter->end();  // images are drawn with a painter per operation
+    SetImage(static_cast<QImage*>(ADevice));
+  } else {
+    SetDevice(ADevice, FOwnPainter.get());
+    if (ADevice->logicalDpiY() > 0) Font()->SetPixelsPerInch(ADevice->logicalDpiY());
+  }
+}
+
+TDeviceCanvas::~TDeviceCanvas() {
+  ClearTarget();
+  if (FOwnPainter->isActive()) FOwnPainter->end();
+}
 
 void TCanvas::SetImage(QImage* Image) {
   FImage = Image;
@@ -207,6 +226,28 @@ int32_t TCanvas::DeviceWidth() const {
 int32_t TCanvas::DeviceHeight() const {
   QPaintDevice* d = Device();
   return d ? d->height() : 0;
+}
+
+// ---------------------------------------------------------------- mapping
+
+void TCanvas::SetMappingIsotropic(TPoint WindowOrg, TSize WindowExt, TPoint ViewportOrg, TSize ViewportExt) {
+  if (WindowExt.cx == 0 || WindowExt.cy == 0)
+    throw EInvalidGraphicOperation("The window extent of a mapping must not be zero");
+  double sx = static_cast<double>(ViewportExt.cx) / WindowExt.cx;
+  double sy = static_cast<double>(ViewportExt.cy) / WindowExt.cy;
+  // Isotropic: both axes take the smaller magnitude, each keeps its sign.
+  double m = std::min(std::fabs(sx), std::fabs(sy));
+  FMapScaleX = sx < 0 ? -m : m;
+  FMapScaleY = sy < 0 ? -m : m;
+  FMapDx = ViewportOrg.X - WindowOrg.X * FMapScaleX;
+  FMapDy = ViewportOrg.Y - WindowOrg.Y * FMapScaleY;
+  FMapped = true;
+}
+
+void TCanvas::ResetMapping() {
+  FMapped = false;
+  FMapScaleX = FMapScaleY = 1.0;
+  FMapDx = FMapDy = 0.0;
 }
 
 // ---------------------------------------------------------------- clipping
@@ -275,6 +316,60 @@ static void BresenhamPixels(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, cons
   }
 }
 
+// The raster operation of a pen mode on 24-bit RGB values.
+static inline uint32_t Rop2(TPenMode m, uint32_t s, uint32_t d) {
+  switch (m) {
+    case TPenMode::pmBlack: return 0;
+    case TPenMode::pmWhite: return 0xFFFFFF;
+    case TPenMode::pmNop: return d;
+    case TPenMode::pmNot: return ~d;
+    case TPenMode::pmCopy: return s;
+    case TPenMode::pmNotCopy: return ~s;
+    case TPenMode::pmMergePenNot: return s | ~d;
+    case TPenMode::pmMaskPenNot: return s & ~d;
+    case TPenMode::pmMergeNotPen: return ~s | d;
+    case TPenMode::pmMaskNotPen: return ~s & d;
+    case TPenMode::pmMerge: return s | d;
+    case TPenMode::pmNotMerge: return ~(s | d);
+    case TPenMode::pmMask: return s & d;
+    case TPenMode::pmNotMask: return ~(s & d);
+    case TPenMode::pmXor: return s ^ d;
+    case TPenMode::pmNotXor: return ~(s ^ d);
+  }
+  return s;
+}
+
+// Writes single pixels straight into a 32-bit image (honouring the clip region) with the
+// raster operation of Mode.  Returns false when the image has another format or shares
+// its pixels with a copy; the caller then draws through the painter.
+bool TCanvas::PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode) {
+  if (!FImage || !FImage->isDetached()) return false;
+  QImage::Format f = FImage->format();
+  if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) return false;
+  const int w = FImage->width(), h = FImage->height();
+  const qsizetype bpl = FImage->bytesPerLine();
+  uchar* bits = FImage->bits();
+  const uint32_t src = ToQColor(Color).rgb() & 0xFFFFFFu;
+  std::vector<QRect> clip;
+  if (FClipping) clip.assign(FClip->Region.begin(), FClip->Region.end());
+  for (const QPoint& pt : Points) {
+    int x = pt.x(), y = pt.y();
+    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+    if (FClipping) {
+      bool in = false;
+      for (const QRect& r : clip)
+        if (r.contains(x, y)) {
+          in = true;
+          break;
+        }
+      if (!in) continue;
+    }
+    uint32_t* px = reinterpret_cast<uint32_t*>(bits + y * bpl) + x;
+    *px = 0xFF000000u | (Rop2(Mode, src, *px & 0xFFFFFFu) & 0xFFFFFFu);
+  }
+  return true;
+}
+
 // Strokes a path of one-pixel segments on an image (each segment without its end pixel),
 // or of plain lines on other devices.  Closed paths return to the first point.
 void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
@@ -282,7 +377,7 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   TCanvasPainter cp(*this);
   if (!cp.Ok() || cp.Nop()) return;
   QPainter& p = cp.P();
-  if (!IsRaster() || FPen->Width() > 1) {
+  if (!PixelExact() || FPen->Width() > 1) {
     p.setPen(MakeQPen(*FPen));
     p.setBrush(Qt::NoBrush);
     QPolygon poly;
@@ -316,12 +411,12 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
     BresenhamPixels(a.X, a.Y, b.X, b.Y, pattern, dash, on, off);
   }
   QPen pointPen(pc, 1, Qt::SolidLine, Qt::SquareCap);
-  if (!on.empty()) {
+  if (!on.empty() && !PutPixels(on, FPen->Color(), FPen->Mode())) {
     p.setPen(pointPen);
     p.drawPoints(on.data(), static_cast<int>(on.size()));
   }
   // The gaps of a styled pen take the background colour when the brush is solid.
-  if (!off.empty() && FBrush->Style() == TBrushStyle::bsSolid) {
+  if (!off.empty() && FBrush->Style() == TBrushStyle::bsSolid && !PutPixels(off, FBrush->Color(), FPen->Mode())) {
     pointPen.setColor(ToQColor(FBrush->Color()));
     p.setPen(pointPen);
     p.drawPoints(off.data(), static_cast<int>(off.size()));
@@ -375,13 +470,13 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
       QPolygon poly;
       for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
       Qt::FillRule rule = FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill;
-      bool rasterOutline = IsRaster() && FPen->Width() <= 1;
+      bool rasterOutline = PixelExact() && FPen->Width() <= 1;
       p.setPen(rasterOutline ? QPen(Qt::NoPen) : MakeQPen(*FPen));
       p.setBrush(MakeQBrush(*FBrush));
       p.drawPolygon(poly, rule);
     }
   }
-  if (IsRaster() && FPen->Width() <= 1) StrokePath(Points, true);
+  if (PixelExact() && FPen->Width() <= 1) StrokePath(Points, true);
   Changed();
 }
 
@@ -396,7 +491,7 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
   Changing();
   bool pen = FPen->Style() != TPenStyle::psClear;
   bool narrow = FPen->Width() <= 1;
-  if (Kind == 0 && IsRaster() && narrow) {
+  if (Kind == 0 && PixelExact() && narrow) {
     // Rectangles on images: interior filled with the brush, outline pixel by pixel, so
     // that every outline pixel is drawn exactly once (exclusive-or figures erase cleanly).
     {
@@ -418,9 +513,10 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     Changed();
     return;
   }
-  if (Kind == 1 && IsRaster() && narrow && !IsStyled(FPen->Style())) {
+  if (Kind >= 1 && PixelExact() && narrow && !IsStyled(FPen->Style())) {
+    // Without a pen the figure is one pixel smaller, as a pen-less rectangle is.
     TRect eb = pen ? b : TRect(b.Left, b.Top, b.Right - 1, b.Bottom - 1);
-    if (eb.Width() > 0 && eb.Height() > 0) RasterEllipse(eb, pen);
+    if (eb.Width() > 0 && eb.Height() > 0 && (pen || Kind != 3)) RasterRound(Kind, eb, pen, X3, Y3, X4, Y4);
     Changed();
     return;
   }
@@ -459,24 +555,28 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
   Changed();
 }
 
-// An ellipse on an image with a one-pixel pen: every row of the box gets the span of the
-// ellipse through the pixel centres; the outline joins the span ends of neighbouring rows,
-// so the figure touches all four sides of the box and every pixel is drawn once.
-void TCanvas::RasterEllipse(const TRect& b, bool Pen) {
-  const int32_t w = b.Width(), h = b.Height();
-  const double cx = b.Left + (w - 1) / 2.0, cy = b.Top + (h - 1) / 2.0;
+// Ellipses, round rectangles, arcs, chords and pies on an image with a one-pixel pen.
+// Every row of the box gets the span of the figure through the pixel centres (the middle
+// row of an ellipse spans the whole box width, so the figure touches all four sides); the
+// outline joins the span ends of neighbouring rows; arcs, chords and pies keep the part of
+// the outline and interior their angles select and add their straight edges.  Each pixel
+// is drawn once, so exclusive-or figures erase cleanly.
+namespace {
+void EllipseSpans(int32_t Left, int32_t Top, int32_t w, int32_t h, std::vector<int32_t>& xl, std::vector<int32_t>& xr) {
+  const double cx = Left + (w - 1) / 2.0, cy = Top + (h - 1) / 2.0;
   const double ra = (w - 1) / 2.0, rb = (h - 1) / 2.0;
-  std::vector<int32_t> xl(h), xr(h);
+  xl.assign(h, 0);
+  xr.assign(h, 0);
   for (int32_t i = 0; i < h; ++i) {
     // Pixel centres inside the ellipse whose half axes reach the outer pixel edges; the
     // middle row (two for an even height) spans the whole box width.
-    double dy = b.Top + i - cy;
+    double dy = Top + i - cy;
     double t = 1.0 - (dy / (rb + 0.5)) * (dy / (rb + 0.5));
     double hw = (ra + 0.5) * std::sqrt(std::max(0.0, t));
     int32_t l = static_cast<int32_t>(std::ceil(cx - hw - 1e-9)), r = static_cast<int32_t>(std::floor(cx + hw + 1e-9));
     if (std::fabs(dy) <= 0.5) {
-      l = b.Left;
-      r = b.Right - 1;
+      l = Left;
+      r = Left + w - 1;
     }
     if (l > r) {
       l = static_cast<int32_t>(std::floor(cx));
@@ -485,16 +585,41 @@ void TCanvas::RasterEllipse(const TRect& b, bool Pen) {
     xl[i] = l;
     xr[i] = r;
   }
-  TCanvasPainter cp(*this);
-  if (!cp.Ok() || cp.Nop()) return;
-  QPainter& p = cp.P();
-  std::vector<QPoint> outline;
-  QBrush brush = MakeQBrush(*FBrush);
-  bool fill = FBrush->Style() != TBrushStyle::bsClear;
+}
+}  // namespace
+
+void TCanvas::RasterRound(int Kind, const TRect& b, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4) {
+  const int32_t w = b.Width(), h = b.Height();
+  std::vector<int32_t> xl, xr;
+  if (Kind == 2) {
+    // Round rectangle: the corners are the quarters of an X3 x Y3 ellipse.
+    int32_t ew = std::clamp(X3, 0, w), eh = std::clamp(Y3, 0, h);
+    xl.assign(h, b.Left);
+    xr.assign(h, b.Right - 1);
+    if (ew >= 2 && eh >= 2) {
+      std::vector<int32_t> el, er;
+      EllipseSpans(0, 0, ew, eh, el, er);
+      for (int32_t i = 0; i < h; ++i) {
+        int32_t k = -1;
+        if (i < eh / 2)
+          k = i;
+        else if (i >= h - eh / 2)
+          k = eh - (h - i);
+        if (k < 0) continue;
+        xl[i] = b.Left + el[k];
+        xr[i] = b.Right - 1 - (ew - 1 - er[k]);
+      }
+    }
+  } else {
+    EllipseSpans(b.Left, b.Top, w, h, xl, xr);
+  }
+  // 1 = outline, 2 = interior, per pixel of the box.
+  std::vector<uint8_t> grid(static_cast<size_t>(w) * h, 0);
+  auto at = [&](int32_t x, int32_t y) -> uint8_t& { return grid[static_cast<size_t>(y - b.Top) * w + (x - b.Left)]; };
   for (int32_t i = 0; i < h; ++i) {
     int32_t y = b.Top + i;
     if (!Pen) {
-      if (fill) p.fillRect(QRect(xl[i], y, xr[i] - xl[i] + 1, 1), brush);
+      for (int32_t x = xl[i]; x <= xr[i]; ++x) at(x, y) = 2;
       continue;
     }
     // The outline runs inward until it meets the span end of the narrower neighbour row;
@@ -506,15 +631,89 @@ void TCanvas::RasterEllipse(const TRect& b, bool Pen) {
         nr = std::min(nr, xr[j]);
       }
     int32_t leftEnd = std::max(xl[i], nl - 1), rightStart = std::min(xr[i], nr + 1);
-    if (i == 0 || i == h - 1 || leftEnd >= rightStart - 1) {
-      for (int32_t x = xl[i]; x <= xr[i]; ++x) outline.emplace_back(x, y);
-      continue;
-    }
-    for (int32_t x = xl[i]; x <= leftEnd; ++x) outline.emplace_back(x, y);
-    for (int32_t x = rightStart; x <= xr[i]; ++x) outline.emplace_back(x, y);
-    if (fill) p.fillRect(QRect(leftEnd + 1, y, rightStart - leftEnd - 1, 1), brush);
+    for (int32_t x = xl[i]; x <= xr[i]; ++x)
+      at(x, y) = (i == 0 || i == h - 1 || x <= leftEnd || x >= rightStart) ? 1 : 2;
   }
-  if (!outline.empty()) {
+  if (Kind >= 3) {
+    const double cx = b.Left + (w - 1) / 2.0, cy = b.Top + (h - 1) / 2.0;
+    const double ra = std::max(0.5, (w - 1) / 2.0), rb = std::max(0.5, (h - 1) / 2.0);
+    const double deg = 180.0 / std::numbers::pi;
+    double a1 = std::atan2(-(Y3 - cy), X3 - cx) * deg, a2 = std::atan2(-(Y4 - cy), X4 - cx) * deg;
+    if (X3 == cx && Y3 == cy) a1 = 0;
+    if (X4 == cx && Y4 == cy) a2 = 0;
+    double span = a2 - a1;
+    while (span <= 1e-9) span += 360.0;
+    if (span < 360.0 - 1e-9) {
+      // Where the ray at angle a (degrees) leaves the ellipse.
+      auto edge = [&](double a) {
+        double dx = std::cos(a / deg), dy = -std::sin(a / deg);
+        double t = 1.0 / std::sqrt((dx / ra) * (dx / ra) + (dy / rb) * (dy / rb));
+        return QPoint(static_cast<int>(std::lround(cx + t * dx)), static_cast<int>(std::lround(cy + t * dy)));
+      };
+      auto inSector = [&](int32_t x, int32_t y) {
+        if (x == cx && y == cy) return true;
+        double d = std::fmod(std::atan2(-(y - cy), x - cx) * deg - a1 + 720.0, 360.0);
+        return d <= span + 1e-9;
+      };
+      QPoint p1 = edge(a1), p2 = edge(a1 + span), mid = edge(a1 + span / 2);
+      auto side = [&](double x, double y) {
+        return (p2.x() - p1.x()) * (y - p1.y()) - (p2.y() - p1.y()) * (x - p1.x());
+      };
+      double arcSide = side(mid.x(), mid.y());
+      for (int32_t y = b.Top; y < b.Bottom; ++y)
+        for (int32_t x = b.Left; x < b.Right; ++x) {
+          uint8_t& g = at(x, y);
+          if (!g) continue;
+          if (g == 1) {
+            if (!inSector(x, y)) g = 0;
+          } else if (Kind == 3) {
+            g = 0;
+          } else if (Kind == 5) {
+            if (!inSector(x, y)) g = 0;
+          } else if (side(x, y) * arcSide <= 0) {
+            g = 0;
+          }
+        }
+      if (Pen && Kind != 3) {
+        // The straight edges: two radii for a pie, the chord for a chord.
+        std::vector<QPoint> on, off;
+        std::vector<int> solid;
+        int dash = 0;
+        QPoint c(static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy)));
+        auto line = [&](QPoint a, QPoint e) {
+          BresenhamPixels(a.x(), a.y(), e.x(), e.y(), solid, dash, on, off);
+          on.push_back(e);
+        };
+        if (Kind == 5) {
+          line(c, p1);
+          line(c, p2);
+        } else {
+          line(p1, p2);
+        }
+        for (const QPoint& q : on)
+          if (q.x() >= b.Left && q.x() < b.Right && q.y() >= b.Top && q.y() < b.Bottom) at(q.x(), q.y()) = 1;
+      }
+    }
+  }
+  TCanvasPainter cp(*this);
+  if (!cp.Ok() || cp.Nop()) return;
+  QPainter& p = cp.P();
+  std::vector<QPoint> outline;
+  QBrush brush = MakeQBrush(*FBrush);
+  bool fill = FBrush->Style() != TBrushStyle::bsClear && Kind != 3;
+  for (int32_t y = b.Top; y < b.Bottom; ++y) {
+    int32_t run = -1;
+    for (int32_t x = b.Left; x <= b.Right; ++x) {
+      uint8_t g = x < b.Right ? at(x, y) : 0;
+      if (g == 1) outline.emplace_back(x, y);
+      if (g == 2 && run < 0) run = x;
+      if (g != 2 && run >= 0) {
+        if (fill) p.fillRect(QRect(run, y, x - run, 1), brush);
+        run = -1;
+      }
+    }
+  }
+  if (!outline.empty() && !PutPixels(outline, FPen->Color(), FPen->Mode())) {
     p.setPen(QPen(ToQColor(FPen->Color()), 1, Qt::SolidLine, Qt::SquareCap));
     p.drawPoints(outline.data(), static_cast<int>(outline.size()));
   }
@@ -572,9 +771,11 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   std::vector<TPoint> pts{TPoint(b.Left, b.Top), TPoint(b.Right - 1, b.Top), TPoint(b.Right - 1, b.Bottom - 1),
                           TPoint(b.Left, b.Bottom - 1)};
   for (size_t i = 0; i < 4; ++i) BresenhamPixels(pts[i].X, pts[i].Y, pts[(i + 1) % 4].X, pts[(i + 1) % 4].Y, pat, dash, on, off);
-  cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
-  cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
-  if (!on.empty()) cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+  if (!on.empty() && !PutPixels(on, clBlack, TPenMode::pmNot)) {
+    cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
+    cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
+    cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+  }
   Changed();
 }
 
@@ -794,7 +995,8 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   int dw = std::abs(d.Width()), dh = std::abs(d.Height());
   if (dw == 0 || dh == 0 || Img.isNull()) return;
   Changing();
-  QImage src = Img.copy(ToQRect(SourceRect));
+  QRect sr = ToQRect(SourceRect);
+  QImage src = sr == Img.rect() ? Img : Img.copy(sr);
   if (src.isNull()) return;
   bool flipH = d.Width() < 0, flipV = d.Height() < 0;
   if (flipH || flipV) src = src.mirrored(flipH, flipV);
@@ -808,6 +1010,16 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
         if ((line[x] & 0xFFFFFFu) == key) line[x] = 0;
     }
   }
+  QRect target(nd.Left, nd.Top, dw, dh);
+  if (!IsRaster()) {
+    // Vector devices scale the picture themselves (a printer at its full resolution).
+    TCanvasPainter cp(*this, false);
+    if (!cp.Ok()) return;
+    cp.P().setRenderHint(QPainter::SmoothPixmapTransform, FStretchMode == TStretchMode::smHalftone);
+    cp.P().drawImage(target, src);
+    Changed();
+    return;
+  }
   if (src.width() != dw || src.height() != dh) {
     bool smooth = FStretchMode == TStretchMode::smHalftone;
     src = src.scaled(dw, dh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
@@ -815,12 +1027,6 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   TCanvasPainter cp(*this, false);
   if (!cp.Ok()) return;
   QPainter& p = cp.P();
-  QRect target(nd.Left, nd.Top, dw, dh);
-  if (!IsRaster()) {
-    p.drawImage(target.topLeft(), src);
-    Changed();
-    return;
-  }
   QColor brush = ToQColor(FBrush->Color());
   switch (FCopyMode) {
     case cmBlackness: p.fillRect(target, Qt::black); break;

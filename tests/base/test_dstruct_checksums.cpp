@@ -13,6 +13,10 @@
 
 using namespace qyr;
 
+namespace qyr::detail {
+bool SetProcessorChecksums(bool on);  // the checksum unit's switch for its portable code
+}
+
 namespace {
 TBytes Bytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
 std::string Hex8(int32_t v) {
@@ -41,7 +45,16 @@ TEST(Checksums, CRC16Variants) {
   EXPECT_EQ(CalcNextCRC16(1, 0), 0x1021);  // table entry 1
 }
 
-TEST(Checksums, CRC32AgainstZlib) {
+class ChecksumModes : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { old_ = detail::SetProcessorChecksums(GetParam()); }
+  void TearDown() override { detail::SetProcessorChecksums(old_); }
+  bool old_ = true;
+};
+INSTANTIATE_TEST_SUITE_P(Checksums, ChecksumModes, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Processor" : "Portable"; });
+
+TEST_P(ChecksumModes, CRC32AgainstZlib) {
   EXPECT_EQ(Hex8(CRC32ofBuffer(Bytes("123456789"), 9)), "CBF43926");
   EXPECT_EQ(CRC32ofBuffer(Bytes("123456789"), 0), 0);
   EXPECT_EQ(Hex8(CRC32ofBuffer(Repeated256(5), 1280)), "1E7A6D24");
@@ -58,6 +71,22 @@ TEST(Checksums, CRC32AgainstZlib) {
     }
 }
 
+TEST_P(ChecksumModes, CRC32LongBlocksAgreeWithTheRegister) {
+  // Lengths and alignments around the sizes where the block methods take over.
+  TBytes data = Repeated256(8);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(data[i] * 31u + i / 256u);
+  for (int off : {0, 1, 3, 8, 13})
+    for (int len : {63, 64, 65, 127, 128, 129, 143, 144, 191, 192, 255, 256, 1000, 2047}) {
+      int32_t reg = -1;
+      for (int i = 0; i < len; ++i) reg = CalcNextCRC32(data[static_cast<std::size_t>(off + i)], reg);
+      EXPECT_EQ(CRC32ofBuffer(data.data() + off, len), ~reg) << off << "/" << len;
+    }
+  // A register carried over from one block into the next.
+  uint32_t r = UpdateCRC32(0xFFFFFFFFu, data.data(), 700);
+  r = UpdateCRC32(r, data.data() + 700, 1300);
+  EXPECT_EQ(static_cast<int32_t>(~r), CRC32ofBuffer(data.data(), 2000));
+}
+
 TEST(Checksums, CRC32ofFile) {
   const std::string name = TempName("file.bin");
   const TBytes b = Repeated256(5);
@@ -68,7 +97,7 @@ TEST(Checksums, CRC32ofFile) {
   EXPECT_EQ(CalcCRC32ofFile(std::filesystem::temp_directory_path().string()), 0);  // a folder
 }
 
-TEST(Checksums, ContainerFingerprints) {
+TEST_P(ChecksumModes, ContainerFingerprints) {
   const std::vector<double> d = {1.0, 2.0, -0.5, 3.141592653589793};
   const std::string digits = CRCofData(d.data(), 4, 8);
   EXPECT_EQ(digits, "3228474A649B836950F55A954D424AF10B2BF4886D2DCF42808082F3EC1749CC");
@@ -140,7 +169,7 @@ TEST(Checksums, ASCII85) {
   EXPECT_EQ(out.DataString(), "A");
 }
 
-TEST(Checksums, SHA1AgainstSha1sum) {
+TEST_P(ChecksumModes, SHA1AgainstSha1sum) {
   struct Case { std::string text; const char* hex; } cases[] = {
       {"", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
       {"abc", "A9993E364706816ABA3E25717850C26C9CD0D89D"},

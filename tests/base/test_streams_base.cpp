@@ -245,6 +245,27 @@ TEST(Streams, TagReaderOnLargeDocuments) {
   EXPECT_EQ(status, 0);
 }
 
+TEST(Streams, FileStreamsArePutBackBehindWhatWasRead) {
+  const std::string name = TempName("fs.txt");
+  std::string doc = "line one\r\n<a k=1>x</a><b/>";
+  doc += std::string(70000, ' ') + "\r\n42 tail";
+  WriteFileAtomically(name, doc);
+  {
+    TFileStream fs(name, fmOpenRead);
+    bool eos = false;
+    EXPECT_EQ(ReadLnStream(&fs, eos, 4), "line one");
+    EXPECT_EQ(fs.Position(), 10);
+    std::string att, content;
+    EXPECT_EQ(ReadNextTagInStream(&fs, {"a", "b", "?"}, att, content), 0);
+    EXPECT_EQ(content, "x");
+    EXPECT_EQ(fs.Position(), 22);
+    EXPECT_EQ(ReadNextTagInStream(&fs, {"a", "b", "?"}, att, content), 1);
+    EXPECT_EQ(ScanStreamDecimal(&fs), 42);
+    EXPECT_EQ(StreamAsString(&fs), "tail");
+  }
+  std::filesystem::remove(name);
+}
+
 TEST(Streams, ReadNextTagInTextFile) {
   const std::string name = TempName("tags.xml");
   WriteFileAtomically(name, "<?xml version=\"1.0\"?>\r\n<a k=\"v w\">x\xe9y</a>\r\n<b/>tail");

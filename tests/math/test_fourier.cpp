@@ -86,6 +86,35 @@ TEST(FastFourier, SpectrumMatchesDirectDFTLargeSizes) {
   }
 }
 
+TEST(FastFourier, TwoTonesOnTwoMillionPoints) {
+  // x_n = exp(-2 pi i k1 n / N) + 0.5 exp(-2 pi i k2 n / N) has exactly the lines k1 (N)
+  // and k2 (N/2) under the positive exponent; 2^21 points use the largest tiles.
+  const std::size_t N = std::size_t{1} << 21, k1 = 12345, k2 = N - 777;
+  const long double twoPi = 6.283185307179586476925286766559005768L;
+  std::vector<double> x(2 * N);
+  for (std::size_t n = 0; n < N; ++n) {
+    const long double a1 = -twoPi * static_cast<long double>((n * k1) % N) / N;
+    const long double a2 = -twoPi * static_cast<long double>((n * k2) % N) / N;
+    x[2 * n] = static_cast<double>(std::cos(a1) + 0.5L * std::cos(a2));
+    x[2 * n + 1] = static_cast<double>(std::sin(a1) + 0.5L * std::sin(a2));
+  }
+  TFastFourier f(nullptr);
+  f.SetNumData(static_cast<int32_t>(N));
+  f.FData = x;
+  f.Transform();
+  double worst = 0;
+  for (std::size_t k = 0; k < N; ++k) {
+    const double re = f.FData[2 * k], im = f.FData[2 * k + 1];
+    const double want = k == k1 ? double(N) : (k == k2 ? double(N) / 2 : 0.0);
+    worst = std::max(worst, std::hypot(re - want, im));
+  }
+  EXPECT_LT(worst, 1e-8);
+  f.InverseTransform();
+  double back = 0;
+  for (std::size_t i = 0; i < 2 * N; ++i) back = std::max(back, std::fabs(f.FData[i] - x[i]));
+  EXPECT_LT(back, 1e-14);
+}
+
 TEST(FastFourier, BaselineKernelGivesIdenticalResults) {
   const std::vector<double> x = RandomSignal(1 << 14);
   TFastFourier a(nullptr), b(nullptr);
@@ -98,7 +127,7 @@ TEST(FastFourier, BaselineKernelGivesIdenticalResults) {
   EXPECT_EQ(a.FData, b.FData);
 }
 
-TEST(FastFourier, ConstantSignalAndSpecCases) {
+TEST(FastFourier, ConstantAndSingleToneSignals) {
   TFastFourier f(nullptr);
   for (int32_t j = 1; j <= 256; ++j) f.SetRealVal(j, 1.0);
   f.Transform();

@@ -1,7 +1,9 @@
 // Canvas pixel rules, colours, fonts and pictures.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QSvgGenerator>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -80,6 +82,10 @@ TEST(Graphics, BrushPenFontObjects) {
   EXPECT_EQ(SubstituteFontName("Courier New"), "DejaVu Sans Mono");
   EXPECT_EQ(SubstituteFontName("Times New Roman"), "DejaVu Serif");
   EXPECT_EQ(SubstituteFontName("DejaVu Sans"), "DejaVu Sans");
+  EXPECT_TRUE(FontInstalled("Arial"));  // drawn as DejaVu Sans, which the project installs
+  EXPECT_TRUE(FontIsScalable("Courier New"));
+  EXPECT_FALSE(FontInstalled("No Such Font Family"));
+  EXPECT_FALSE(FontIsScalable("No Such Font Family"));
   TPen p;
   EXPECT_THROW(p.Assign(&f), EConvertError);
 }
@@ -151,9 +157,10 @@ TEST(Canvas, BoxesExcludeRightAndBottom) {
   EXPECT_EQ(CountColor(c, 30, 30, clBlue), 2 * 5 + 2 * 2);
 }
 
-// Ellipses of every small size touch all four sides of their box and stay inside it,
-// with and without a pen.
-TEST(Canvas, EllipseFillsItsBoxExactly) {
+// Ellipses, round rectangles and full pies and chords of every small size touch all four
+// sides of their box and stay inside it, with and without a pen.
+TEST(Canvas, RoundFiguresFillTheirBoxExactly) {
+  for (int kind = 0; kind < 4; ++kind)
   for (int pen = 0; pen < 2; ++pen)
     for (int w = 1; w <= 24; ++w)
       for (int h = 1; h <= 24; ++h) {
@@ -161,7 +168,11 @@ TEST(Canvas, EllipseFillsItsBoxExactly) {
         TCanvas* c = b->Canvas();
         c->Pen()->SetStyle(pen ? TPenStyle::psSolid : TPenStyle::psClear);
         c->Brush()->SetColor(clRed);
-        c->Ellipse(3, 4, 3 + w, 4 + h);
+        SCOPED_TRACE(kind);
+        if (kind == 0) c->Ellipse(3, 4, 3 + w, 4 + h);
+        if (kind == 1) c->RoundRect(3, 4, 3 + w, 4 + h, 7, 5);
+        if (kind == 2) c->Pie(3, 4, 3 + w, 4 + h, 30, 5, 30, 5);  // equal rays: the whole ellipse
+        if (kind == 3) c->Chord(3, 4, 3 + w, 4 + h, 0, 0, 0, 0);
         int minX = 99, maxX = -1, minY = 99, maxY = -1;
         for (int y = 0; y < 32; ++y)
           for (int x = 0; x < 32; ++x)
@@ -197,6 +208,10 @@ TEST(Canvas, XorFigureDrawnTwiceRestoresPixels) {
     c->Polyline({Point(10, 10), Point(50, 20), Point(20, 50), Point(10, 10)});
     c->Ellipse(5, 5, 55, 45);
     c->DrawFocusRect(Rect(8, 8, 30, 30));
+    c->Pie(2, 2, 40, 30, 40, 10, 2, 2);
+    c->Chord(10, 12, 58, 50, 58, 12, 10, 50);
+    c->Arc(0, 0, 60, 60, 0, 60, 60, 0);
+    c->RoundRect(4, 30, 50, 58, 12, 9);
     if (pass == 0) {
       EXPECT_NE(b->Image(), before);
     }
@@ -322,6 +337,20 @@ TEST(Canvas, PolygonFillModesAndClip) {
   c->SetPixels(5, 5, clBlue);
   EXPECT_EQ(CountColor(c, 50, 50, clRed), 100);
   EXPECT_EQ(c->Pixels(5, 5), clWhite);
+  // Lines and ellipses keep to the clip rectangle too.
+  c->Pen()->SetColor(clBlue);
+  c->MoveTo(0, 0);
+  c->LineTo(49, 37);
+  c->Brush()->SetStyle(TBrushStyle::bsClear);
+  c->Ellipse(0, 0, 50, 50);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x)
+      if (x < 10 || x >= 20 || y < 10 || y >= 20) {
+        ASSERT_EQ(c->Pixels(x, y), clWhite) << x << "," << y;
+      }
+  EXPECT_EQ(c->Pixels(15, 11), clBlue);  // the line passes through the clip box
+  c->ExcludeClipRect(Rect(10, 10, 15, 20));
+  EXPECT_EQ(c->ClipRect(), Rect(15, 10, 20, 20));
   c->ResetClip();
   EXPECT_EQ(c->ClipRect(), Rect(0, 0, 50, 50));
   EXPECT_EQ(c->Pixels(-1, 0), -1);
@@ -487,6 +516,44 @@ TEST(Bitmap, OversizePictureRefusedBeforeDecoding) {
   SetPictureSizeLimit(old);
   b.LoadFromFile(fn);
   EXPECT_EQ(b.Width(), 3000);
+  // A PNG whose header announces 20000 x 20000 pixels and whose pixel data is garbage:
+  // it is refused for its size, which shows that nothing was decoded.
+  auto crc32 = [](const std::string& d) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char ch : d) {
+      c ^= ch;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  auto be32 = [](uint32_t v) {
+    std::string r(4, '\0');
+    for (int i = 0; i < 4; ++i) r[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    return r;
+  };
+  std::string ihdr = "IHDR" + be32(20000) + be32(20000) + std::string("\x08\x02\x00\x00\x00", 5);
+  std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
+  png += be32(2) + "IDATxx" + be32(crc32("IDATxx"));  // not even valid compressed data
+  png += be32(0) + "IEND" + be32(crc32("IEND"));
+  const std::string huge = dir.path().toStdString() + "/huge.png";
+  WriteFileAtomically(huge, png);
+  EXPECT_EQ(ReadPictureSize(huge), (TSize{20000, 20000}));
+  try {
+    b.LoadFromFile(huge);
+    FAIL() << "no exception";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(e.Message().find("too large: 20000 x 20000"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(b.Width(), 3000);  // the bitmap keeps its picture
+  TMemoryStream hs;
+  hs.WriteBuffer(png.data(), static_cast<int64_t>(png.size()));
+  hs.SetPosition(0);
+  try {
+    b.LoadFromStream(&hs);
+    FAIL() << "no exception";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(e.Message().find("too large"), std::string::npos) << e.Message();
+  }
   EXPECT_THROW(b.LoadFromFile(dir.path().toStdString() + "/missing.bmp"), EInOutError);
   WriteFileAtomically(dir.path().toStdString() + "/junk.bmp", "not a picture");
   EXPECT_THROW(b.LoadFromFile(dir.path().toStdString() + "/junk.bmp"), EInvalidGraphic);
@@ -511,6 +578,138 @@ TEST(Pictures, JpegAndPictureHolder) {
   EXPECT_GT(GetRValue(c), 230);
   EXPECT_LT(GetBValue(c), 30);
   EXPECT_THROW(pic.LoadFromFile(dir.path().toStdString() + "/p.xyz"), EInvalidGraphic);
+}
+
+TEST(Canvas, DrawsOnOtherPaintDevices) {
+  // An SVG generator is a vector device: figures become plain vector elements.
+  QByteArray svg;
+  QBuffer buf(&svg);
+  buf.open(QIODevice::WriteOnly);
+  QSvgGenerator gen;
+  gen.setOutputDevice(&buf);
+  gen.setSize(QSize(100, 100));
+  {
+    TDeviceCanvas dc(&gen);
+    EXPECT_FALSE(dc.IsRaster());
+    dc.Pen()->SetColor(clRed);
+    dc.MoveTo(10, 10);
+    dc.LineTo(90, 50);
+    dc.Pen()->SetMode(TPenMode::pmXor);  // raster operations do not apply on vector devices
+    dc.Rectangle(20, 20, 40, 40);
+    EXPECT_EQ(dc.Pixels(15, 15), -1);
+  }
+  EXPECT_NE(svg.indexOf("<svg"), -1);
+  EXPECT_NE(svg.indexOf("#ff0000"), -1);
+  // On an image it is a raster canvas.
+  QImage img(10, 10, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  TDeviceCanvas ic(&img);
+  EXPECT_TRUE(ic.IsRaster());
+  ic.MoveTo(0, 0);
+  ic.LineTo(5, 0);
+  EXPECT_EQ(ic.Pixels(4, 0), clBlack);
+  EXPECT_EQ(ic.Pixels(5, 0), clWhite);
+}
+
+TEST(Canvas, ArcsRunCounterClockwiseAndHatchesAnchorAtTheOrigin) {
+  // A pie from the ray toward the right (3 o'clock) to the ray upward (12 o'clock) fills
+  // the upper right quarter only.
+  auto b = WhiteBitmap(60, 60);
+  TCanvas* c = b->Canvas();
+  c->Brush()->SetColor(clRed);
+  c->Pie(10, 10, 50, 50, 50, 30, 30, 10);
+  EXPECT_EQ(c->Pixels(38, 22), clRed);
+  EXPECT_EQ(c->Pixels(22, 22), clWhite);
+  EXPECT_EQ(c->Pixels(38, 38), clWhite);
+  EXPECT_EQ(c->Pixels(22, 38), clWhite);
+  // Start and end swapped: the other three quarters.
+  auto b2 = WhiteBitmap(60, 60);
+  b2->Canvas()->Brush()->SetColor(clRed);
+  b2->Canvas()->Pie(10, 10, 50, 50, 30, 10, 50, 30);
+  EXPECT_EQ(b2->Canvas()->Pixels(38, 22), clWhite);
+  EXPECT_EQ(b2->Canvas()->Pixels(22, 22), clRed);
+  EXPECT_EQ(b2->Canvas()->Pixels(38, 38), clRed);
+
+  // The same hatch filled through two boxes meets seamlessly: the pattern belongs to the
+  // device, not to the box.
+  auto h1 = WhiteBitmap(32, 32), h2 = WhiteBitmap(32, 32);
+  for (auto* bm : {h1.get(), h2.get()}) {
+    bm->Canvas()->Brush()->SetColor(clBlack);
+    bm->Canvas()->Brush()->SetStyle(TBrushStyle::bsDiagCross);
+  }
+  h1->Canvas()->FillRect(Rect(0, 0, 32, 32));
+  h2->Canvas()->FillRect(Rect(0, 0, 13, 32));
+  h2->Canvas()->FillRect(Rect(13, 0, 32, 32));
+  EXPECT_EQ(h1->Image(), h2->Image());
+  EXPECT_GT(CountColor(h1->Canvas(), 32, 32, clBlack), 0);
+  EXPECT_GT(CountColor(h1->Canvas(), 32, 32, clWhite), 0);  // a hatch leaves the gaps alone
+
+  // Wide pens are solid and centred on the line.
+  auto w = WhiteBitmap(40, 40);
+  w->Canvas()->Pen()->SetWidth(5);
+  w->Canvas()->Pen()->SetStyle(TPenStyle::psDash);
+  w->Canvas()->MoveTo(5, 20);
+  w->Canvas()->LineTo(35, 20);
+  for (int x = 8; x < 32; ++x) EXPECT_EQ(w->Canvas()->Pixels(x, 20), clBlack) << x;
+  EXPECT_EQ(w->Canvas()->Pixels(20, 18), clBlack);
+  EXPECT_EQ(w->Canvas()->Pixels(20, 22), clBlack);
+  EXPECT_EQ(w->Canvas()->Pixels(20, 24), clWhite);
+}
+
+TEST(Canvas, TextRectClipsAndFormats) {
+  auto b = WhiteBitmap(120, 40);
+  TCanvas* c = b->Canvas();
+  c->Font()->SetSize(12);
+  c->Brush()->SetColor(clYellow);
+  c->TextRect(Rect(10, 10, 30, 30), 12, 12, "WWWWWWWWWW");
+  EXPECT_EQ(c->Pixels(10, 10), clYellow);  // the whole box takes the background
+  EXPECT_EQ(c->Pixels(10, 29), clYellow);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 30; x < 120; ++x) ASSERT_EQ(c->Pixels(x, y), clWhite) << x << "," << y;
+  // Centred single line: the text's ink is balanced around the middle of the box.
+  auto b2 = WhiteBitmap(200, 40);
+  TCanvas* c2 = b2->Canvas();
+  c2->Font()->SetSize(12);
+  c2->Brush()->SetStyle(TBrushStyle::bsClear);
+  TRect r = Rect(0, 0, 200, 40);
+  std::string t = "IIII";
+  c2->TextRect(r, t, {TTextFormats::tfCenter, TTextFormats::tfSingleLine, TTextFormats::tfVerticalCenter});
+  int minX = 999, maxX = -1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (GetRValue(c2->Pixels(x, y)) < 128) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  ASSERT_GE(maxX, 0);
+  EXPECT_NEAR((minX + maxX) / 2.0, 100, 4);
+  // tfCalcRect measures without drawing.
+  TRect calc = Rect(0, 0, 10, 10);
+  QImage before = b2->Image().copy();
+  c2->TextRect(calc, t, {TTextFormats::tfCalcRect, TTextFormats::tfSingleLine});
+  EXPECT_EQ(calc.Width(), c2->TextWidth(t));
+  EXPECT_EQ(calc.Height(), c2->TextHeight(t));
+  EXPECT_EQ(b2->Image(), before);
+}
+
+TEST(Canvas, IsotropicMappingScalesBothAxesAlike) {
+  auto b = WhiteBitmap(100, 100);
+  TCanvas* c = b->Canvas();
+  // 96 logical units become 192 (x) or 288 (y) pixels: the smaller factor, 2, wins.
+  c->SetMappingIsotropic(Point(0, 0), TSize{96, 96}, Point(10, 5), TSize{192, 288});
+  EXPECT_TRUE(c->Mapped());
+  c->Pen()->SetStyle(TPenStyle::psClear);
+  c->Brush()->SetColor(clRed);
+  c->Rectangle(0, 0, 11, 11);  // pen-less: 10 x 10 logical = 20 x 20 pixels at (10, 5)
+  EXPECT_EQ(c->Pixels(10, 5), clRed);
+  EXPECT_EQ(c->Pixels(29, 24), clRed);
+  EXPECT_EQ(c->Pixels(30, 24), clWhite);
+  EXPECT_EQ(c->Pixels(9, 5), clWhite);
+  c->ResetMapping();
+  c->Rectangle(50, 50, 53, 53);
+  EXPECT_EQ(c->Pixels(51, 51), clRed);
+  EXPECT_EQ(c->Pixels(52, 52), clWhite);
+  EXPECT_THROW(c->SetMappingIsotropic(Point(0, 0), TSize{0, 1}, Point(0, 0), TSize{1, 1}), EInvalidGraphicOperation);
 }
 
 TEST(Metafile, RecordsAndSavesSvg) {

@@ -198,6 +198,70 @@ TEST_F(FormFixture, KeysGiveVirtualKeysAndCharacters) {
   QTest::keyClick(w, 'x');
 }
 
+TEST_F(FormFixture, KeyPreviewLetsTheFormSeeKeysFirst) {
+  std::vector<std::string> formKeys;
+  form->SetKeyPreview(true);
+  form->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+    formKeys.push_back("down " + std::to_string(Key));
+    if (Key == VK_ESCAPE) Key = 0;  // the form takes Escape
+  };
+  form->OnKeyPress = [&](TObject*, char& Key) { formKeys.push_back(std::string("press ") + Key); };
+  probe->Log.clear();
+  QTest::keyClick(probe->Widget(), Qt::Key_Escape);
+  QTest::keyClick(probe->Widget(), 'b');
+  EXPECT_EQ(formKeys, L({"down 27", "press \x1b", "down 66", "press b"}));
+  EXPECT_EQ(probe->Log, L({"keypress 27", "keydown 66", "keypress 98"}));
+}
+
+TEST_F(FormFixture, TransparentControlShowsItsParent) {
+  form->SetColor(clYellow);
+  form->Repaint();
+  auto* glass = new TProbe(form);
+  glass->SetParent(form);
+  glass->SetBounds(150, 20, 50, 50);
+  glass->SetTransparentBackground(true);
+  glass->SetValue(10);  // paints a red bar on a white background: make the background clear
+  glass->OnPaint = nullptr;
+  glass->BackingImage().fill(Qt::transparent);
+  glass->Canvas()->Brush()->SetColor(clRed);
+  glass->Canvas()->FillRect(Rect(0, 0, 10, 5));
+  glass->UpdateScreen();
+  QImage shot = form->Widget()->grab().toImage();
+  EXPECT_EQ(FromQRgb(shot.pixel(155, 22)), clRed);
+  EXPECT_EQ(FromQRgb(shot.pixel(175, 40)), clYellow);
+}
+
+TEST_F(FormFixture, FocusAndTabOrder) {
+  auto* second = new TProbe(form);
+  second->SetParent(form);
+  second->SetBounds(150, 20, 50, 50);
+  probe->SetTabStop(true);
+  second->SetTabStop(true);
+  EXPECT_EQ(probe->TabOrder(), 0);
+  EXPECT_EQ(second->TabOrder(), 1);
+  second->SetTabOrder(0);
+  EXPECT_EQ(second->TabOrder(), 0);
+  EXPECT_EQ(probe->TabOrder(), 1);
+  std::vector<std::string> log;
+  probe->OnEnter = [&](TObject*) { log.push_back("enter probe"); };
+  probe->OnExit = [&](TObject*) { log.push_back("exit probe"); };
+  second->OnEnter = [&](TObject*) { log.push_back("enter second"); };
+  form->Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+  probe->SetFocus();
+  QTest::qWait(20);
+  EXPECT_TRUE(probe->Focused());
+  EXPECT_EQ(form->ActiveControl(), probe);
+  second->SetFocus();
+  QTest::qWait(20);
+  EXPECT_TRUE(second->Focused());
+  EXPECT_FALSE(probe->Focused());
+  EXPECT_EQ(log, L({"enter probe", "exit probe", "enter second"}));
+  EXPECT_TRUE(probe->CanFocus());
+  probe->SetEnabled(false);
+  EXPECT_FALSE(probe->CanFocus());
+}
+
 TEST_F(FormFixture, PaintingGoesThroughTheBackingImage) {
   QImage& img = probe->BackingImage();
   EXPECT_EQ(img.width(), 100);
@@ -312,6 +376,24 @@ TEST(Controls, TimerCallbackMayDestroyItsOwner) {
   for (int i = 0; i < 50 && !gone; ++i) QTest::qWait(10);
   EXPECT_TRUE(gone);
   QTest::qWait(30);
+}
+
+TEST(Controls, AHandlerMayFreeItsOwnControl) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 100, 100);
+  auto* p = new TProbe(&form);
+  p->SetParent(&form);
+  p->SetBounds(0, 0, 50, 50);
+  form.Show();
+  bool freed = false;
+  p->OnClick = [&](TObject* s) {
+    delete static_cast<TProbe*>(s);
+    freed = true;
+  };
+  QTest::mouseClick(p->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(form.ControlCount(), 0);
+  QTest::qWait(20);
 }
 
 TEST(Screen, CursorsAreApplicationWide) {
@@ -448,6 +530,38 @@ TEST(Dialogs, FileColourFontAndFormsThroughTheHook) {
   EXPECT_EQ(QtFileFilter("Text files|*.txt;*.asc|All|*.*"), "Text files (*.txt *.asc);;All (*)");
 }
 
+TEST(Dialogs, ModalFormAndRunWithoutHookUseTheirOwnLoops) {
+  ASSERT_FALSE(ModalHook());
+  TForm f(nullptr);
+  TTimer t(nullptr);
+  t.SetInterval(30);
+  t.OnTimer = [&](TObject*) {
+    t.SetEnabled(false);
+    f.SetModalResult(mrRetry);
+  };
+  EXPECT_EQ(f.ShowModal(), mrRetry);
+  EXPECT_FALSE(f.Visible());
+  // Closing a modal form ends it with mrCancel.
+  t.OnTimer = [&](TObject*) {
+    t.SetEnabled(false);
+    f.Close();
+  };
+  t.SetEnabled(true);
+  EXPECT_EQ(f.ShowModal(), mrCancel);
+  // The application runs until its main form closes.
+  TForm mainForm(nullptr);
+  Application()->SetMainForm(&mainForm);
+  t.OnTimer = [&](TObject*) {
+    t.SetEnabled(false);
+    mainForm.Close();
+  };
+  t.SetEnabled(true);
+  Application()->Run();
+  EXPECT_TRUE(Application()->Terminated());
+  EXPECT_FALSE(mainForm.Visible());
+  Application()->SetMainForm(nullptr);
+}
+
 TEST(Dialogs, FormEventsAndClose) {
   std::vector<std::string> log;
   TForm f(nullptr);
@@ -545,11 +659,17 @@ TEST(Printer, WritesAPdfFile) {
   p->NewPage();
   EXPECT_EQ(p->PageNumber(), 2);
   c->Ellipse(100, 100, 500, 500);
+  TBitmap pic(20, 10);
+  pic.Canvas()->Brush()->SetColor(clRed);
+  pic.Canvas()->FillRect(Rect(0, 0, 20, 10));
+  c->StretchDraw(Rect(600, 600, 600 + 20 * 12, 600 + 10 * 12), &pic);
   p->EndDoc();
   EXPECT_FALSE(p->Printing());
   ASSERT_TRUE(std::filesystem::exists(fn));
   std::string pdf = ReadWholeFile(fn);
   EXPECT_EQ(pdf.substr(0, 4), "%PDF");
+  EXPECT_NE(pdf.find("/Count 2"), std::string::npos);  // two pages
+  EXPECT_NE(pdf.find("/Title"), std::string::npos);
   EXPECT_THROW(p->EndDoc(), EPrinter);
 
   // An aborted document leaves no file.

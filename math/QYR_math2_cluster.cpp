@@ -1,0 +1,673 @@
+// Nearest neighbours, neighbour estimates, Gaussian kernels, k-means, centre finding and
+// hierarchical agglomerative clustering.  The rows of a data matrix are the objects.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "base/QYR_univconst.h"
+#include "math/QYR_math1.h"
+#include "math/QYR_math2.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_vector.h"
+#include "platform/SysUtils.h"
+#include "platform/Types.h"
+
+namespace qyr {
+
+const std::array<std::string_view, 6> ClusterMethodID = {
+    "single linkage", "complete linkage", "Ward's method", "average linkage", "flexible strategy",
+    "unweighted pair group"};
+
+namespace {
+
+const double kListEmpty = static_cast<double>(uc_MaxReal);  // 1.7e38
+
+// A fixed-length list of the smallest distances in ascending order with the row numbers
+// kept in step; of equal distances the one entered later ranks first.
+struct TNearList {
+  std::vector<double> dist;
+  std::vector<int32_t> row;
+  explicit TNearList(std::size_t len) : dist(len, kListEmpty), row(len, 0) {}
+  void Reset() {
+    std::fill(dist.begin(), dist.end(), kListEmpty);
+    std::fill(row.begin(), row.end(), 0);
+  }
+  void Enter(double d, int32_t r) {
+    if (!(d < kListEmpty)) return;
+    // Quick rejection: not smaller than the last entry (SortIntoArray would not keep it).
+    if (d > dist.back()) return;
+    const int32_t p = SortIntoArray(std::span<double>(dist), d, true, true);
+    if (p >= 0) InsertIntoArray(std::span<int32_t>(row), r, p);
+  }
+};
+
+// The rows of a matrix, row-major and contiguous.
+std::vector<double> RowMajor(const TMatrix* M, int32_t FirstRow, int32_t LastRow) {
+  const int32_t p = M->NrOfColumns();
+  const int32_t n = LastRow - FirstRow + 1;
+  std::vector<double> x(static_cast<std::size_t>(std::max(n, 0)) * static_cast<std::size_t>(p));
+  for (int32_t c = 1; c <= p; ++c)
+    for (int32_t r = 0; r < n; ++r)
+      x[static_cast<std::size_t>(r) * static_cast<std::size_t>(p) + static_cast<std::size_t>(c - 1)] =
+          M->GetVal(c, FirstRow + r);
+  return x;
+}
+
+double SqDist(const double* a, const double* b, int32_t p) {
+  double s = 0.0;
+  for (int32_t c = 0; c < p; ++c) {
+    const double d = a[c] - b[c];
+    s += d * d;
+  }
+  return s;
+}
+
+template <class T>
+void EnsureObj(T*& p) {
+  if (p == nullptr) p = new T(nullptr);
+}
+
+}  // namespace
+
+// ====================================================================== neighbours
+
+void FindNearestNeighbors(int32_t K, TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, TVector* Probe,
+                          TMatrix* NearList, TCalcDistFunc DistFunc) {
+  if (DataMat == nullptr) return;
+  const int32_t rows = DataMat->NrOfRows();
+  K = std::min({K, 100, rows});
+  DataMat->MakeValidRowRange(FirstRow, LastRow);
+  TNearList list(101);
+  const int32_t np = Probe != nullptr ? Probe->NrOfElem() : 0;
+  for (int32_t b = FirstRow; b <= LastRow; ++b) {
+    double d;
+    if (DistFunc != nullptr) {
+      d = DistFunc(b);
+    } else {
+      double s = 0.0;
+      for (int32_t c = 1; c <= np; ++c) {
+        const double t = DataMat->GetVal(c, b) - Probe->GetVal(c);
+        s += t * t;
+      }
+      d = std::sqrt(s);
+    }
+    list.Enter(d, b);
+  }
+  if (NearList == nullptr) return;
+  for (int32_t r = 1; r <= K; ++r) {
+    NearList->SetVal(1, r, list.row[static_cast<std::size_t>(r - 1)]);
+    NearList->SetVal(2, r, list.dist[static_cast<std::size_t>(r - 1)]);
+  }
+}
+
+void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mode, double WidthFactor,
+                   TVector* Probe, double& Estimate, double& MeanDist) {
+  if (DataMat == nullptr || Observed == nullptr || Probe == nullptr)
+    throw EQYRMath2Error("EstimateByKNN: DataMat, Observed and/or Probe is undefined");
+  K = std::min(K, DataMat->NrOfRows());
+  // The neighbour search returns at most 100 rows; more would leave empty neighbours.
+  if (K < 1 || K > 100) throw EQYRMath2Error("EstimateByKNN: number of neighbors must be between 1 and 100");
+  TMatrix near(nullptr);
+  near.Resize(2, K);
+  FindNearestNeighbors(K, DataMat, 1, DataMat->NrOfRows(), Probe, &near, nullptr);
+  std::vector<double> y(static_cast<std::size_t>(K)), d(static_cast<std::size_t>(K));
+  std::vector<int32_t> rowOf(static_cast<std::size_t>(K));
+  double sumd = 0.0;
+  for (int32_t r = 1; r <= K; ++r) {
+    const double rowNum = near.GetVal(1, r);
+    rowOf[static_cast<std::size_t>(r - 1)] = static_cast<int32_t>(Round(rowNum));
+    y[static_cast<std::size_t>(r - 1)] = Observed->GetVal(rowOf[static_cast<std::size_t>(r - 1)]);
+    d[static_cast<std::size_t>(r - 1)] = near.GetVal(2, r);
+    sumd += d[static_cast<std::size_t>(r - 1)];
+  }
+  MeanDist = sumd / K;
+  const double m = MeanDist == 0.0 ? 0.001 : MeanDist;
+  Estimate = 0.0;
+  switch (Mode) {
+    case TKnnWMode::kwmGauss: {
+      double sw = 0.0, swy = 0.0;
+      for (std::size_t r = 0; r < y.size(); ++r) {
+        const double t = WidthFactor * d[r] / m;
+        const double w = std::exp(-t * t);
+        sw += w;
+        swy += w * y[r];
+      }
+      if (sw > 0.0) Estimate = swy / sw;
+      break;
+    }
+    case TKnnWMode::kwmAverage: {
+      double s = 0.0;
+      for (double v : y) s += v;
+      Estimate = s / K;
+      break;
+    }
+    case TKnnWMode::kwmMedian: {
+      TVector t(nullptr);
+      t.Resize(K);
+      for (int32_t r = 1; r <= K; ++r) t.SetVal(r, y[static_cast<std::size_t>(r - 1)]);
+      double q1, q2, q3;
+      t.Quartiles(1, K, q1, q2, q3);
+      Estimate = q2;
+      break;
+    }
+    case TKnnWMode::kwmLinear: {
+      double sw = 0.0, swy = 0.0;
+      for (std::size_t r = 0; r < y.size(); ++r) {
+        const double w = 1.0 - d[r] / m / WidthFactor;
+        if (w > 0.0) {
+          sw += w;
+          swy += w * y[r];
+        }
+      }
+      Estimate = sw > 0.0 ? swy / sw : 0.0;
+      break;
+    }
+    case TKnnWMode::kwmBiQuad: {
+      const int32_t p = DataMat->NrOfColumns();
+      const int32_t nc = 1 + 2 * p + p * (p - 1) / 2;
+      // Fewer neighbours than coefficients: zero rows complete the design, which leaves
+      // the least-squares (minimum-norm) solution unchanged.
+      const int32_t nr = std::max(K, nc);
+      TMatrix A(nullptr);
+      TVector B(nullptr), X(nullptr);
+      A.Resize(nc, nr);
+      A.Fill(0.0);
+      B.Resize(nr);
+      B.Fill(0.0);
+      X.Resize(nc);
+      auto terms = [&](auto feature, std::vector<double>& t) {
+        t.assign(static_cast<std::size_t>(nc), 0.0);
+        t[0] = 1.0;
+        int32_t c = 1;
+        for (int32_t i = 1; i <= p; ++i) t[static_cast<std::size_t>(c++)] = feature(i);
+        for (int32_t i = 1; i <= p; ++i) t[static_cast<std::size_t>(c++)] = feature(i) * feature(i);
+        for (int32_t i = 1; i <= p; ++i)
+          for (int32_t j = i + 1; j <= p; ++j) t[static_cast<std::size_t>(c++)] = feature(i) * feature(j);
+      };
+      std::vector<double> t;
+      for (int32_t r = 1; r <= K; ++r) {
+        const int32_t row = rowOf[static_cast<std::size_t>(r - 1)];
+        terms([&](int32_t i) { return DataMat->GetVal(i, row); }, t);
+        for (int32_t c = 1; c <= nc; ++c) A.SetVal(c, r, t[static_cast<std::size_t>(c - 1)]);
+        B.SetVal(r, y[static_cast<std::size_t>(r - 1)]);
+      }
+      bool nearSingular = false;
+      if (SolveBySingValDecomp(&A, &B, &X, nullptr, nearSingular)) {
+        terms([&](int32_t i) { return Probe->GetVal(i); }, t);
+        double s = 0.0;
+        for (int32_t c = 1; c <= nc; ++c) s += X.GetVal(c) * t[static_cast<std::size_t>(c - 1)];
+        Estimate = s;
+      }
+      break;
+    }
+  }
+}
+
+void MeanDistanceKNN(TMatrix* DataMat, int32_t K, int32_t FirstRow, int32_t LastRow, TVector*& MeanDist) {
+  if (DataMat == nullptr) return;
+  const int32_t rows = DataMat->NrOfRows();
+  DataMat->MakeValidRowRange(FirstRow, LastRow);
+  // K is limited to the rows of the range: a larger K would add empty list entries
+  // (1.7e38) to the sums.
+  K = std::min({std::max(K, 1), 50, LastRow - FirstRow + 1});
+  if (MeanDist == nullptr) {
+    MeanDist = new TVector(nullptr);
+    MeanDist->Resize(rows);
+  }
+  const int32_t p = DataMat->NrOfColumns();
+  const std::vector<double> x = RowMajor(DataMat, FirstRow, LastRow);
+  const int32_t n = LastRow - FirstRow + 1;
+  TNearList list(51);
+  for (int32_t i = 0; i < n; ++i) {
+    list.Reset();
+    const double* xi = x.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(p);
+    for (int32_t j = 0; j < n; ++j)
+      list.Enter(std::sqrt(SqDist(xi, x.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(p), p)),
+                 FirstRow + j);
+    double s = 0.0;
+    for (int32_t r = 0; r < K; ++r) s += list.dist[static_cast<std::size_t>(r)];
+    MeanDist->SetVal(FirstRow + i, s / K);
+  }
+}
+
+double CalcGaussKernel(TVector* Vec1, TVector* Vec2, double Width) {
+  if (Vec1 == nullptr || Vec2 == nullptr) return 0.0;
+  double D = 0.0;
+  for (int32_t i = 1; i <= Vec2->NrOfElem(); ++i) {
+    const double t = Vec1->GetVal(i) - Vec2->GetVal(i);
+    D += t * t;
+  }
+  return std::exp(-std::min(D / (Width * Width), 20.0));
+}
+
+double CalcGaussKernelMat(TVector* Vec, TMatrix* Mat, int32_t Row, double Width) {
+  if (Vec == nullptr || Mat == nullptr) return 0.0;
+  double D = 0.0;
+  for (int32_t c = 1; c <= Mat->NrOfColumns(); ++c) {
+    const double t = Vec->GetVal(c) - Mat->GetVal(c, Row);
+    D += t * t;
+  }
+  return std::exp(-std::min(D / (Width * Width), 20.0));
+}
+
+// ====================================================================== k-means
+
+namespace {
+
+// One k-means pass: every object goes to the centre at the smallest squared distance
+// (the first of equal ones); true when a membership changed.  ct holds the centres
+// feature by feature (ct[f kp + c]); the distances of one object to all centres are
+// summed side by side, each over the features in order.  Built for AVX2 as well as for
+// the baseline instruction set (the same operations in the same order, so the same
+// results).
+__attribute__((target_clones("avx2", "default"))) bool AssignToCentres(const double* __restrict x, std::size_t n,
+                                                                        std::size_t p,
+                                                                        const double* __restrict ct, std::size_t kp,
+                                                                        int32_t* __restrict memb) {
+  bool changed = false;
+  double dist[64];
+  std::vector<double> big;
+  double* __restrict d = dist;
+  if (kp > 64) {
+    big.resize(kp);
+    d = big.data();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* xi = x + i * p;
+    for (std::size_t c = 0; c < kp; ++c) d[c] = 0.0;
+    for (std::size_t f = 0; f < p; ++f) {
+      const double v = xi[f];
+      const double* cf = ct + f * kp;
+      for (std::size_t c = 0; c < kp; ++c) {
+        const double t = v - cf[c];
+        d[c] += t * t;
+      }
+    }
+    double best = DBL_MAX;
+    int32_t bc = 0;
+    for (std::size_t c = 0; c < kp; ++c)
+      if (d[c] < best) {
+        best = d[c];
+        bc = static_cast<int32_t>(c) + 1;
+      }
+    if (bc != memb[i]) {
+      memb[i] = bc;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, TIntVector*& Membership,
+              TIntVector*& ClusterSizes) {
+  if (DataMat == nullptr) throw EQYRMath2Error("kMeansClustering: DataMat is undefined");
+  const int32_t n = DataMat->NrOfRows(), p = DataMat->NrOfColumns();
+  if (n < k) throw EQYRMath2Error("kMeansClustering: number of clusters is greater than number of objects");
+  if (k < 1) throw EQYRMath2Error("kMeansClustering: number of clusters must be at least 1");
+  EnsureObj(Centers);
+  EnsureObj(Membership);
+  EnsureObj(ClusterSizes);
+  if (Centers->NrOfColumns() != p || Centers->NrOfRows() != k) Centers->Resize(p, k);
+  if (Membership->NrOfElem() != n) Membership->Resize(n);
+  if (ClusterSizes->NrOfElem() != k) ClusterSizes->Resize(k);
+
+  const std::size_t un = static_cast<std::size_t>(n), up = static_cast<std::size_t>(p),
+                    uk = static_cast<std::size_t>(k);
+  const std::vector<double> x = RowMajor(DataMat, 1, n);
+  // Centres feature by feature: ct[f k + c], so that the distances of one object to all
+  // centres are computed side by side, each summed over the features in order.
+  std::vector<double> ct(up * uk, 0.0);
+  if (RandSeed > 0) {
+    SetRandSeed(RandSeed);
+    for (std::size_t c = 0; c < uk; ++c) {
+      const std::size_t r = static_cast<std::size_t>(Random(n));
+      for (std::size_t f = 0; f < up; ++f) ct[f * uk + c] = x[r * up + f];
+    }
+  } else {
+    for (std::size_t c = 0; c < uk; ++c)
+      for (std::size_t f = 0; f < up; ++f) ct[f * uk + c] = x[c * up + f];
+  }
+  // Memberships of the previous pass (0 = none yet), 1-based cluster numbers.
+  std::vector<int32_t> memb(un, 0);
+  std::vector<int32_t> sizes(uk, 0);
+  std::vector<double> sums(up * uk);
+  // The centres padded to a multiple of four with infinite coordinates (never nearest),
+  // so that the distance loop runs over whole vector registers.
+  const std::size_t ukp = (uk + 3) / 4 * 4;
+  std::vector<double> ctp(up * ukp, HUGE_VAL);
+  bool overflow = false;
+  for (int32_t iter = 1;; ++iter) {
+    ProgressStep();
+    for (std::size_t f = 0; f < up; ++f) std::copy(ct.begin() + static_cast<std::ptrdiff_t>(f * uk),
+                                                   ct.begin() + static_cast<std::ptrdiff_t>(f * uk + uk),
+                                                   ctp.begin() + static_cast<std::ptrdiff_t>(f * ukp));
+    const bool changed = AssignToCentres(x.data(), un, up, ctp.data(), ukp, memb.data());
+    if (changed) {
+      std::fill(sizes.begin(), sizes.end(), 0);
+      std::fill(sums.begin(), sums.end(), 0.0);
+      for (std::size_t i = 0; i < un; ++i) {
+        if (memb[i] == 0) continue;  // an object at no finite distance from any centre
+        const std::size_t c = static_cast<std::size_t>(memb[i] - 1);
+        ++sizes[c];
+        const double* xi = x.data() + i * up;
+        for (std::size_t f = 0; f < up; ++f) sums[f * uk + c] += xi[f];
+      }
+      for (std::size_t f = 0; f < up; ++f)
+        for (std::size_t c = 0; c < uk; ++c) ct[f * uk + c] = sizes[c] != 0 ? sums[f * uk + c] / sizes[c] : 0.0;
+    }
+    if (!changed || AbortMathProc) break;
+    if (iter > 1000) {
+      overflow = true;
+      break;
+    }
+  }
+  auto store = [&](const std::vector<int32_t>& number) {
+    // number[c] = the new number of old cluster c + 1.
+    for (std::size_t c = 0; c < uk; ++c)
+      for (std::size_t f = 0; f < up; ++f)
+        Centers->SetVal(static_cast<int32_t>(f) + 1, number[c], ct[f * uk + c]);
+    for (std::size_t i = 0; i < un; ++i)
+      Membership->SetVal(static_cast<int32_t>(i) + 1, memb[i] == 0 ? 0 : number[static_cast<std::size_t>(memb[i] - 1)]);
+  };
+  std::vector<int32_t> identity(uk);
+  for (std::size_t c = 0; c < uk; ++c) identity[c] = static_cast<int32_t>(c) + 1;
+  if (AbortMathProc) {
+    store(identity);
+    for (std::size_t c = 0; c < uk; ++c) ClusterSizes->SetVal(static_cast<int32_t>(c) + 1, sizes[c]);
+    return 0.0;
+  }
+  double err = 0.0;
+  for (std::size_t i = 0; i < un; ++i) {
+    if (memb[i] == 0) continue;
+    const std::size_t c = static_cast<std::size_t>(memb[i] - 1);
+    const double* xi = x.data() + i * up;
+    for (std::size_t f = 0; f < up; ++f) {
+      const double t = xi[f] - ct[f * uk + c];
+      err += t * t;
+    }
+  }
+  // Renumbering by decreasing size.
+  TIntMatrix pairs(nullptr);
+  pairs.Resize(2, k);
+  for (int32_t c = 1; c <= k; ++c) {
+    pairs.SetVal(1, c, c);
+    pairs.SetVal(2, c, sizes[static_cast<std::size_t>(c - 1)]);
+    ClusterSizes->SetVal(c, sizes[static_cast<std::size_t>(c - 1)]);
+  }
+  pairs.SortRows(2, false, 1, 1, 2, k);
+  ClusterSizes->SortElems(false, 1, k);
+  std::vector<int32_t> number(uk);
+  for (int32_t r = 1; r <= k; ++r) number[static_cast<std::size_t>(pairs.GetVal(1, r) - 1)] = r;
+  store(number);
+  if (overflow) throw EQYRMath2Error("kMeansClustering: max. number of iterations exceeded");
+  return err;
+}
+
+}  // namespace
+
+double kMeansClustering(TMatrix* DataMat, int32_t /*Unused1*/, int32_t /*Unused2*/, int32_t ClusterCount,
+                        TMatrix*& Centers, TIntVector*& Membership) {
+  TIntVector* sizes = nullptr;
+  try {
+    const double r = KMeans(DataMat, ClusterCount, 0, Centers, Membership, sizes);
+    delete sizes;
+    return r;
+  } catch (...) {
+    delete sizes;
+    throw;
+  }
+}
+
+double kMeansClustering(TMatrix* DataMat, int32_t /*Unused1*/, int32_t /*Unused2*/, int32_t ClusterCount,
+                        int32_t RandSeed, TMatrix*& Centers, TIntVector*& Membership, TIntVector*& ClusterSizes) {
+  return KMeans(DataMat, ClusterCount, RandSeed, Centers, Membership, ClusterSizes);
+}
+
+int32_t kMeansEstimatedSteps(int32_t a, int32_t b, int32_t c) {
+  const double da = a, db = b, dc = c;
+  const double v = 0.18232 * std::sqrt(da * db) - 108.0 - 0.00092427 * da - 0.00017557 * da * dc +
+                   0.38775 * std::sqrt(da * dc);
+  if (!(v < 20.0)) {
+    if (!std::isfinite(v) || v > 2147483647.0) throw EQYRMath2Error("kMeansEstimatedSteps: invalid arguments");
+    return std::max<int32_t>(20, static_cast<int32_t>(Round(v)));
+  }
+  return 20;
+}
+
+// ====================================================================== FindCenters
+
+void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t CenterCount, TMatrix* Centers,
+                 double& MeanNearestDist) {
+  if (DataMat == nullptr || Centers == nullptr) throw EQYRMath2Error("FindCenters: DataMat and/or Centers is undefined");
+  if (CenterCount < 1) throw EQYRMath2Error("FindCenters: number of centers must be at least 1");
+  DataMat->MakeValidRowRange(FirstRow, LastRow);
+  const int32_t p = DataMat->NrOfColumns();
+  const std::size_t up = static_cast<std::size_t>(p);
+  // The merges work on a copy of the rows in memory; the data matrix is never changed.
+  // Rows past the range (when CenterCount exceeds it) are read as they stand.
+  const int32_t count = LastRow - FirstRow + 1;
+  const int32_t total = std::max(count, CenterCount);
+  std::vector<double> x = RowMajor(DataMat, FirstRow, FirstRow + total - 1);
+  std::vector<double> w(static_cast<std::size_t>(count), 1.0);
+  int32_t hi = count - 1;  // 0-based last working row
+  while (hi + 1 > CenterCount) {
+    ProgressStep();
+    double best = HUGE_VAL;
+    int32_t bi = -1, bj = -1;
+    for (int32_t i = 0; i < hi; ++i) {
+      const double* xi = x.data() + static_cast<std::size_t>(i) * up;
+      for (int32_t j = i + 1; j <= hi; ++j) {
+        const double d = SqDist(xi, x.data() + static_cast<std::size_t>(j) * up, p);
+        if (d < best) {
+          best = d;
+          bi = i;
+          bj = j;
+        }
+      }
+    }
+    if (bi < 0) {  // distances that are not numbers: merge the first two rows
+      bi = 0;
+      bj = 1;
+    }
+    double* ri = x.data() + static_cast<std::size_t>(bi) * up;
+    double* rj = x.data() + static_cast<std::size_t>(bj) * up;
+    const double wi = w[static_cast<std::size_t>(bi)], wj = w[static_cast<std::size_t>(bj)];
+    for (int32_t c = 0; c < p; ++c) ri[c] = (ri[c] * wi + rj[c] * wj) / (wi + wj);
+    w[static_cast<std::size_t>(bi)] = wi + wj;
+    const double* rh = x.data() + static_cast<std::size_t>(hi) * up;
+    std::copy(rh, rh + p, rj);
+    w[static_cast<std::size_t>(bj)] = w[static_cast<std::size_t>(hi)];
+    --hi;
+  }
+  for (int32_t r = 1; r <= CenterCount; ++r)
+    for (int32_t c = 1; c <= Centers->NrOfColumns(); ++c)
+      Centers->SetVal(c, r, c <= p ? x[static_cast<std::size_t>(r - 1) * up + static_cast<std::size_t>(c - 1)] : 0.0);
+  double s = 0.0;
+  for (int32_t i = 0; i < CenterCount; ++i) {
+    double best = 1e10;
+    for (int32_t j = 0; j < CenterCount; ++j) {
+      if (j == i) continue;
+      const double d = SqDist(x.data() + static_cast<std::size_t>(i) * up, x.data() + static_cast<std::size_t>(j) * up, p);
+      if (d < best) best = d;
+    }
+    s += std::sqrt(best);
+  }
+  MeanNearestDist = s / CenterCount;
+}
+
+// ====================================================================== AgglomClustering
+
+namespace {
+
+// Restores the distance handler of the data matrix when the routine leaves.
+struct TDistHandlerGuard {
+  TMatrix* M;
+  TOnCalcDistanceEvent Saved;
+  ~TDistHandlerGuard() { M->OnCalcDistance = Saved; }
+};
+
+}  // namespace
+
+int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, TClusterMethod LinkMethod,
+                         double FlexWeight, TIntMatrix*& Dendrogram, TVector*& MergeLevels, TVector*& DrawPos,
+                         TFeedbackProc FeedBackProc, TOnCalcDistanceEvent CalcDistFunc) {
+  if (DataMat == nullptr) throw EQYRMath2Error("AgglomClustering: DataMat is undefined");
+  const int32_t n = DataMat->NrOfRows();
+  if (n < 2) throw EQYRMath2Error("AgglomClustering: at least two objects are needed");
+  if (FeedBackProc != nullptr) FeedBackProc(Sender, ProcStat, 0);
+  FlexWeight = std::clamp(FlexWeight, 0.5, 1.0);
+  const std::size_t un = static_cast<std::size_t>(n);
+  std::vector<double> D(un * un);
+  {
+    TDistHandlerGuard guard{DataMat, DataMat->OnCalcDistance};
+    DataMat->OnCalcDistance = CalcDistFunc;
+    TMatrix dm(nullptr);
+    dm.Resize(n, n);
+    DataMat->CalcDistMat(DistMode, &dm);
+    for (int32_t c = 1; c <= n; ++c)
+      for (int32_t r = 1; r <= n; ++r) D[static_cast<std::size_t>(r - 1) * un + static_cast<std::size_t>(c - 1)] = dm.GetVal(c, r);
+  }
+  EnsureObj(Dendrogram);
+  EnsureObj(MergeLevels);
+  EnsureObj(DrawPos);
+  if (MergeLevels->NrOfElem() != n - 1) MergeLevels->Resize(n - 1);
+  if (DrawPos->NrOfElem() != 2 * n - 1) DrawPos->Resize(2 * n - 1);
+  if (Dendrogram->NrOfColumns() != 3 || Dendrogram->NrOfRows() != n - 1) Dendrogram->Resize(3, n - 1);
+
+  std::vector<int32_t> ident(un), size(un);
+  std::vector<char> active(un, 1);
+  for (std::size_t k = 0; k < un; ++k) {
+    ident[k] = static_cast<int32_t>(k) + 1;
+    size[k] = 1;
+  }
+  // For every active slot g the smallest distance to an active slot h > g and the first
+  // such h (-1 when none is below the start value).
+  const double kStart = kListEmpty;
+  std::vector<double> rowMin(un, kStart);
+  std::vector<int32_t> rowArg(un, -1);
+  auto rescan = [&](std::size_t g) {
+    double b = kStart;
+    int32_t a = -1;
+    const double* dg = D.data() + g * un;
+    for (std::size_t h = g + 1; h < un; ++h)
+      if (active[h] && dg[h] < b) {
+        b = dg[h];
+        a = static_cast<int32_t>(h);
+      }
+    rowMin[g] = b;
+    rowArg[g] = a;
+  };
+  for (std::size_t g = 0; g < un; ++g) rescan(g);
+
+  std::vector<int32_t> first(un), second(un);  // members of merge s (index s - 1)
+  std::vector<double> newD(un);
+  AbortMathProc = false;
+  for (int32_t s = 1; s <= n - 1 && !AbortMathProc; ++s) {
+    ProgressStep();
+    if (FeedBackProc != nullptr) FeedBackProc(Sender, ProcStat, 100.0 * s / n);
+    double best = kStart;
+    int32_t g = -1, h = -1;
+    for (std::size_t k = 0; k < un; ++k)
+      if (active[k] && rowArg[k] >= 0 && rowMin[k] < best) {
+        best = rowMin[k];
+        g = static_cast<int32_t>(k);
+        h = rowArg[k];
+      }
+    if (g < 0) {
+      // No distance below the start value (infinite or undefined distances): merge the
+      // first two active slots.
+      for (std::size_t k = 0; k < un && h < 0; ++k)
+        if (active[k]) {
+          if (g < 0)
+            g = static_cast<int32_t>(k);
+          else
+            h = static_cast<int32_t>(k);
+        }
+      best = D[static_cast<std::size_t>(g) * un + static_cast<std::size_t>(h)];
+    }
+    const std::size_t ug = static_cast<std::size_t>(g), uh = static_cast<std::size_t>(h);
+    const double dgh = D[ug * un + uh];
+    const double ng = size[ug], nh = size[uh];
+    for (std::size_t k = 0; k < un; ++k) {
+      if (!active[k] || k == ug || k == uh) continue;
+      const double dgk = D[ug * un + k], dhk = D[uh * un + k], nk = size[k];
+      double v = 0.0;
+      switch (LinkMethod) {
+        case TClusterMethod::cmSingleLink: v = std::min(dgk, dhk); break;
+        case TClusterMethod::cmCompleteLink: v = std::max(dgk, dhk); break;
+        case TClusterMethod::cmWard: v = ((ng + nk) * dgk + (nh + nk) * dhk - nk * dgh) / (ng + nh + nk); break;
+        case TClusterMethod::cmAvgLink: v = (dgk + dhk) / 2.0; break;
+        case TClusterMethod::cmFlexLink: v = (dgk + dhk) * FlexWeight + dgh * (1.0 - 2.0 * FlexWeight); break;
+        case TClusterMethod::cmUpgma: v = (ng * dgk + nh * dhk) / (ng + nh); break;
+      }
+      newD[k] = v;
+    }
+    for (std::size_t k = 0; k < un; ++k) {
+      if (!active[k] || k == ug || k == uh) continue;
+      D[uh * un + k] = newD[k];
+      D[k * un + uh] = newD[k];
+    }
+    first[static_cast<std::size_t>(s - 1)] = ident[ug];
+    second[static_cast<std::size_t>(s - 1)] = ident[uh];
+    Dendrogram->SetVal(1, s, ident[ug]);
+    Dendrogram->SetVal(2, s, ident[uh]);
+    Dendrogram->SetVal(3, s, n + s);
+    MergeLevels->SetVal(s, best);
+    ident[uh] = n + s;
+    size[uh] = size[ug] + size[uh];
+    ident[ug] = 0;
+    size[ug] = 0;
+    active[ug] = 0;
+    // Keep the row minima current.
+    rescan(uh);
+    for (std::size_t k = 0; k < uh; ++k) {
+      if (!active[k]) continue;
+      const double v = D[k * un + uh];
+      if (rowArg[k] == g) {
+        rescan(k);
+      } else if (rowArg[k] == h) {
+        if (v < rowMin[k])
+          rowMin[k] = v;
+        else if (v > rowMin[k] || v != v)
+          rescan(k);
+      } else if (v < rowMin[k] || (rowArg[k] >= 0 && v == rowMin[k] && h < rowArg[k])) {
+        rowMin[k] = v;
+        rowArg[k] = h;
+      }
+    }
+  }
+  if (AbortMathProc) {
+    DrawPos->Clear();
+    MergeLevels->Clear();
+    Dendrogram->Fill(0);
+    return -1;
+  }
+  // Leaf order: the members of the last merge, each merged cluster replaced by its second
+  // member followed by its first.
+  std::vector<int32_t> order;
+  order.reserve(un);
+  std::vector<int32_t> stack{second[un - 2], first[un - 2]};
+  while (!stack.empty()) {
+    const int32_t id = stack.back();
+    stack.pop_back();
+    if (id <= n) {
+      order.push_back(id);
+    } else {
+      const std::size_t m = static_cast<std::size_t>(id - n - 1);
+      stack.push_back(first[m]);
+      stack.push_back(second[m]);
+    }
+  }
+  std::vector<double> pos(2 * un, 0.0);
+  for (std::size_t e = 0; e < order.size(); ++e) pos[static_cast<std::size_t>(order[e])] = static_cast<double>(e + 1);
+  for (int32_t s = 1; s <= n - 1; ++s)
+    pos[static_cast<std::size_t>(n + s)] =
+        (pos[static_cast<std::size_t>(first[static_cast<std::size_t>(s - 1)])] +
+         pos[static_cast<std::size_t>(second[static_cast<std::size_t>(s - 1)])]) / 2.0;
+  for (int32_t i = 1; i <= 2 * n - 1; ++i) DrawPos->SetVal(i, pos[static_cast<std::size_t>(i)]);
+  return 0;
+}
+
+}  // namespace qyr

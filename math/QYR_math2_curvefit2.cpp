@@ -1,0 +1,151 @@
+// TCurveFit: rank correlations (Kendall, Kruskal, Spearman) and circular means.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "base/QYR_univconst.h"
+#include "math/QYR_math1.h"
+#include "math/QYR_math2.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_statis.h"
+#include "platform/TextFile.h"
+
+namespace qyr {
+
+void TCurveFit::BasicRankCounts() {
+  FKendallConcord = FKendallDiscord = FKendallTies1 = FKendallTies2 = 0;
+  int32_t n = FNumData;
+  if (n >= 3) {
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    for (int32_t i = 1; i <= n; ++i) {
+      x[static_cast<std::size_t>(i - 1)] = FData->GetVal(1, i);
+      y[static_cast<std::size_t>(i - 1)] = FData->GetVal(2, i);
+    }
+    for (std::size_t i = 0; i + 1 < x.size(); ++i)
+      for (std::size_t j = i + 1; j < x.size(); ++j) {
+        double dx = x[i] - x[j], dy = y[i] - y[j], p = dx * dy;
+        if (p > 0.0)
+          ++FKendallConcord;
+        else if (p < 0.0)
+          ++FKendallDiscord;
+        else if (dx != 0.0)
+          ++FKendallTies1;
+        else if (dy != 0.0)
+          ++FKendallTies2;
+      }
+  }
+  FKendallValid = true;
+}
+
+double TCurveFit::KendallsTau(double& p) {
+  if (!FKendallValid) BasicRankCounts();
+  double C = static_cast<double>(FKendallConcord), D = static_cast<double>(FKendallDiscord);
+  double T1 = static_cast<double>(FKendallTies1), T2 = static_cast<double>(FKendallTies2);
+  double den = std::sqrt((C + D + T1) * (C + D + T2));
+  if (den == 0.0) {
+    p = 0.0;
+    return 0.0;
+  }
+  double n = FNumData;
+  double tau = (C - D) / den;
+  double s = std::sqrt((4.0 * n + 10.0) / (9.0 * n * (n - 1.0)));
+  p = 1.0 - ErfApprox(std::fabs(tau / s) / static_cast<double>(uc_sqrt2));
+  return tau;
+}
+
+double TCurveFit::GetKruskalGamma() {
+  if (!FKendallValid) BasicRankCounts();
+  double C = static_cast<double>(FKendallConcord), D = static_cast<double>(FKendallDiscord);
+  return C + D == 0.0 ? 0.0 : (C - D) / (C + D);
+}
+
+namespace {
+// Ranks 1..n of v (ascending), equal values sharing their mean rank; tie correction
+// sum of t (t^2 - 1) / 12 over the runs of t equal values.
+void RankWithTies(const std::vector<double>& v, std::vector<double>& rank, double& T) {
+  std::size_t n = v.size();
+  std::vector<std::size_t> ord(n);
+  std::iota(ord.begin(), ord.end(), std::size_t{0});
+  std::sort(ord.begin(), ord.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
+  rank.assign(n, 0.0);
+  T = 0.0;
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    while (j + 1 < n && v[ord[j + 1]] == v[ord[i]]) ++j;
+    double t = static_cast<double>(j - i + 1);
+    double r = 0.5 * (static_cast<double>(i + 1) + static_cast<double>(j + 1));
+    for (std::size_t k = i; k <= j; ++k) rank[ord[k]] = r;
+    if (t > 1.0) T += t * (t * t - 1.0) / 12.0;
+    i = j + 1;
+  }
+}
+}  // namespace
+
+double TCurveFit::GetSpearman() const {
+  int32_t n = FNumData;
+  if (n < 3) return 0.0;
+  std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n)), rx, ry;
+  for (int32_t i = 1; i <= n; ++i) {
+    x[static_cast<std::size_t>(i - 1)] = FData->GetVal(1, i);
+    y[static_cast<std::size_t>(i - 1)] = FData->GetVal(2, i);
+  }
+  double Tx, Ty;
+  RankWithTies(x, rx, Tx);
+  RankWithTies(y, ry, Ty);
+  TKahanSum S(nullptr);
+  for (std::size_t i = 0; i < rx.size(); ++i) S.Add((rx[i] - ry[i]) * (rx[i] - ry[i]));
+  double nn = n, w = nn * (nn * nn - 1.0);
+  if (Tx != 0.0 || Ty != 0.0) {
+    if (12.0 * Tx == w || 12.0 * Ty == w) return 0.0;
+    return (w - 6.0 * (S.Sum + Tx + Ty)) / std::sqrt((w - 12.0 * Tx) * (w - 12.0 * Ty));
+  }
+  return 1.0 - 6.0 * S.Sum / w;
+}
+
+double TCurveFit::CalcMeanDegrees(int32_t Column) const {
+  if (Column != 1 && Column != 2) throw EQYRMath2Error("CalcMeanDegrees: column must be 1 or 2");
+  const double rad = 3.14159265358979323846 / 180.0;
+  double Ss = 0.0, Sc = 0.0;
+  for (int32_t i = 1; i <= FNumData; ++i) {
+    double a = FData->GetVal(Column, i) * rad;
+    Ss += std::sin(a);
+    Sc += std::cos(a);
+  }
+  // Opposite angles cancel up to rounding: a resultant that short has no direction.
+  if (std::hypot(Ss, Sc) <= 1e-12 * FNumData || FNumData == 0)
+    throw EQYRMath2Error("CalcMeanDegrees: the mean direction is undefined");
+  double a = std::atan(Ss / Sc) / rad;
+  if (Sc < 0.0) return a + 180.0;
+  if (Ss < 0.0) return a + 360.0;
+  return a;
+}
+
+// ---------------------------------------------------------------- ASC export
+
+std::string TCurveFit::ExportAsASC(const std::string& FName, const std::string& Comment, int32_t Precision) const {
+  TTextFile f;
+  try {
+    f.AssignFile(FName);
+    f.Rewrite();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  // A line end inside the title would break the header: carriage returns go as well.
+  std::string title = Comment;
+  for (char& ch : title)
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  if (title.empty()) title = "Exported by QYR TCurveFit component: " + FName;
+  f.WriteLn(title);
+  f.WriteLn("2\t;nr. of columns");
+  f.WriteLn(std::to_string(FNumData) + "\t;nr. of rows");
+  f.WriteLn("FALSE TRUE FALSE\t;row attributes, column names, row names");
+  f.WriteLn("x   y");
+  for (int32_t i = 1; i <= FNumData; ++i)
+    f.WriteLn(strff(FData->GetVal(1, i), 1, Precision) + "\t" + strff(FData->GetVal(2, i), 1, Precision));
+  f.CloseFile();
+  return std::string();
+}
+
+}  // namespace qyr

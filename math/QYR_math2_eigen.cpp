@@ -1,0 +1,304 @@
+// Covariance-type matrices, the Jacobi eigen decomposition of symmetric matrices and
+// principal components.  The results of the last decomposition are kept in this file.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "math/QYR_math2.h"
+#include "math/QYR_matrix.h"
+
+namespace qyr {
+
+namespace {
+
+// The results of the last decomposition: eigenvalue j at EigVal[j - 1], component k of
+// eigenvector j at EigVec[(k - 1) n + j - 1].
+int32_t EigSize = 0;
+std::vector<double> EigVal;
+std::vector<double> EigVec;
+
+constexpr int32_t kMaxEigSize = 10000;
+constexpr int32_t kMaxPasses = 100;
+
+// Dot product with four partial sums (independent chains for the pipeline).
+double Dot(const double* x, const double* y, std::size_t n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += x[i] * y[i];
+    s1 += x[i + 1] * y[i + 1];
+    s2 += x[i + 2] * y[i + 2];
+    s3 += x[i + 3] * y[i + 3];
+  }
+  for (; i < n; ++i) s0 += x[i] * y[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
+double SqDiff(const double* x, const double* y, std::size_t n) {
+  double s0 = 0, s1 = 0;
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const double d0 = x[i] - y[i], d1 = x[i + 1] - y[i + 1];
+    s0 += d0 * d0;
+    s1 += d1 * d1;
+  }
+  for (; i < n; ++i) {
+    const double d = x[i] - y[i];
+    s0 += d * d;
+  }
+  return s0 + s1;
+}
+
+}  // namespace
+
+bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
+               int32_t Mode) {
+  AbortMathProc = false;
+  if (InMat == nullptr || CovMat == nullptr) return false;
+  if (LowCol == 0 && HighCol == 0) {
+    LowCol = 1;
+    HighCol = InMat->NrOfColumns();
+  }
+  if (LowRow == 0 && HighRow == 0) {
+    LowRow = 1;
+    HighRow = InMat->NrOfRows();
+  }
+  const int32_t a = HighCol - LowCol + 1;
+  if (a < 1 || CovMat->NrOfColumns() < a || CovMat->NrOfRows() < a) return false;
+  const int32_t n = HighRow - LowRow + 1;
+  // Fewer than two rows leave no degree of freedom for the divisor n - 1.
+  if (n < 2) return false;
+  const std::size_t un = static_cast<std::size_t>(n);
+
+  // The columns of the block, each contiguous.
+  std::vector<double> cols(static_cast<std::size_t>(a) * un);
+  for (int32_t c = 0; c < a; ++c) {
+    double* dst = cols.data() + static_cast<std::size_t>(c) * un;
+    for (int32_t r = 0; r < n; ++r) dst[r] = InMat->GetVal(LowCol + c, LowRow + r);
+  }
+  std::vector<double> mean(static_cast<std::size_t>(a), 0.0), var(static_cast<std::size_t>(a), 0.0);
+  if (Mode > 0) {
+    std::vector<double> s(static_cast<std::size_t>(a), 0.0), sq(static_cast<std::size_t>(a), 0.0);
+    for (int32_t r = 0; r < n; ++r) {
+      ProgressStep();
+      for (int32_t c = 0; c < a; ++c) {
+        const double v = cols[static_cast<std::size_t>(c) * un + static_cast<std::size_t>(r)];
+        s[static_cast<std::size_t>(c)] += v;
+        sq[static_cast<std::size_t>(c)] += v * v;
+      }
+    }
+    for (std::size_t c = 0; c < static_cast<std::size_t>(a); ++c) {
+      var[c] = (sq[c] - s[c] * s[c] / n) / (n - 1);
+      mean[c] = s[c] / n;
+    }
+  }
+  // Centred copies for the modes that need them.
+  std::vector<double> centred;
+  if (Mode >= 1 && Mode <= 3) {
+    centred.resize(cols.size());
+    for (std::size_t c = 0; c < static_cast<std::size_t>(a); ++c)
+      for (std::size_t r = 0; r < un; ++r) centred[c * un + r] = cols[c * un + r] - mean[c];
+  }
+  const double dn = static_cast<double>(n - 1);
+  for (int32_t i = 1; i <= a; ++i) {
+    if (AbortMathProc) break;
+    const std::size_t ci = static_cast<std::size_t>(i - 1);
+    for (int32_t j = 1; j <= i; ++j) {
+      ProcStat += n;
+      if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+      const std::size_t cj = static_cast<std::size_t>(j - 1);
+      double v = 0.0;
+      switch (Mode) {
+        case 0:
+          v = Dot(cols.data() + ci * un, cols.data() + cj * un, un) / dn;
+          break;
+        case 1:
+          v = Dot(centred.data() + ci * un, centred.data() + cj * un, un) / dn;
+          break;
+        case 2:
+        case 3: {
+          const double prod = var[ci] * var[cj];
+          const double f = prod == 0.0 ? 1e-38 : std::sqrt(prod);
+          v = Dot(centred.data() + ci * un, centred.data() + cj * un, un) / f / dn;
+          if (Mode == 3) v = v * v;
+          break;
+        }
+        case 4:
+          v = SqDiff(cols.data() + ci * un, cols.data() + cj * un, un) / dn;
+          break;
+        default:
+          v = 0.0;
+          break;
+      }
+      CovMat->SetVal(j, i, v);
+      CovMat->SetVal(i, j, v);
+      if (Mode == 2 && i == j) CovMat->SetVal(i, i, 1.0);
+    }
+  }
+  return !AbortMathProc;
+}
+
+bool CalcEigVec(TMatrix* InMat) {
+  if (InMat == nullptr) return false;
+  const int32_t n = InMat->NrOfColumns();
+  if (n > kMaxEigSize) return false;
+  const std::size_t un = static_cast<std::size_t>(n);
+  std::vector<double> a, b, z;
+  try {
+    EigSize = n;
+    EigVec.assign(un * un, 0.0);
+    EigVal.assign(un, 0.0);
+    a.assign(un * un, 0.0);
+    b.assign(un, 0.0);
+    z.assign(un, 0.0);
+  } catch (const std::bad_alloc&) {
+    throw EQYRMath2Error("CalcEigVec: not enough memory");
+  }
+  // Working copy of the upper triangle: a[p * n + q] = a_pq (p < q, 0-based) = InMat[q, p].
+  for (int32_t q = 1; q <= n; ++q)
+    for (int32_t p = 1; p <= q; ++p)
+      a[static_cast<std::size_t>(p - 1) * un + static_cast<std::size_t>(q - 1)] = InMat->GetVal(q, p);
+  // The eigenvectors are rotated as rows of vt (vt[p n + j] = component j of vector p),
+  // so that each rotation runs over contiguous memory.
+  std::vector<double> vt;
+  try {
+    vt.assign(un * un, 0.0);
+  } catch (const std::bad_alloc&) {
+    throw EQYRMath2Error("CalcEigVec: not enough memory");
+  }
+  double* v = vt.data();
+  double* d = EigVal.data();
+  auto A = [&](int32_t p, int32_t q) -> double& { return a[static_cast<std::size_t>(p) * un + static_cast<std::size_t>(q)]; };
+  AbortMathProc = false;
+  for (std::size_t p = 0; p < un; ++p) {
+    v[p * un + p] = 1.0;
+    d[p] = b[p] = a[p * un + p];
+  }
+  bool converged = false;
+  bool failed = false;
+  for (int32_t i = 1; !converged && !AbortMathProc; ++i) {
+    ProgressStep();
+    double sm = 0.0;
+    for (int32_t p = 0; p < n - 1; ++p)
+      for (int32_t q = p + 1; q < n; ++q) sm += std::fabs(A(p, q));
+    if (sm == 0.0) {
+      converged = true;
+    } else {
+      const double tresh = i < 4 ? 0.2 * sm / (static_cast<double>(n) * n) : 0.0;
+      for (int32_t p = 0; p < n - 1 && !AbortMathProc; ++p) {
+        for (int32_t q = p + 1; q < n; ++q) {
+          if (AbortMathProc) break;
+          ProgressStep();
+          const double apq = A(p, q);
+          const double g = 200.0 * std::fabs(apq);
+          if (i > 4 && std::fabs(d[p]) + g == std::fabs(d[p]) && std::fabs(d[q]) + g == std::fabs(d[q])) {
+            A(p, q) = 0.0;
+          } else if (std::fabs(apq) > tresh) {
+            double h = d[q] - d[p];
+            double t;
+            if (std::fabs(h) + g == std::fabs(h)) {
+              t = apq / h;
+            } else {
+              const double theta = 0.5 * h / apq;
+              t = 1.0 / (std::fabs(theta) + std::sqrt(1.0 + theta * theta));
+              if (theta < 0.0) t = -t;
+            }
+            const double c = 1.0 / std::sqrt(1.0 + t * t);
+            const double s = t * c;
+            const double tau = s / (1.0 + c);
+            h = t * apq;
+            z[static_cast<std::size_t>(p)] -= h;
+            z[static_cast<std::size_t>(q)] += h;
+            d[p] -= h;
+            d[q] += h;
+            A(p, q) = 0.0;
+            auto rot = [&](double& gg, double& hh) {
+              const double g0 = gg, h0 = hh;
+              gg = g0 - s * (h0 + g0 * tau);
+              hh = h0 + s * (g0 - h0 * tau);
+            };
+            for (int32_t j = 0; j < p; ++j) rot(A(j, p), A(j, q));
+            for (int32_t j = p + 1; j < q; ++j) rot(A(p, j), A(j, q));
+            for (int32_t j = q + 1; j < n; ++j) rot(A(p, j), A(q, j));
+            double* vp = v + static_cast<std::size_t>(p) * un;
+            double* vq = v + static_cast<std::size_t>(q) * un;
+            for (std::size_t j = 0; j < un; ++j) rot(vp[j], vq[j]);
+          }
+        }
+      }
+      for (std::size_t p = 0; p < un; ++p) {
+        b[p] += z[p];
+        d[p] = b[p];
+        z[p] = 0.0;
+      }
+    }
+    if (i + 1 > kMaxPasses) {
+      failed = true;
+      break;
+    }
+  }
+  for (std::size_t p = 0; p < un; ++p)
+    for (std::size_t j = 0; j < un; ++j) EigVec[j * un + p] = vt[p * un + j];
+  // The elements above the diagonal of the input are left as the rotations left them.
+  for (int32_t q = 2; q <= n; ++q)
+    for (int32_t p = 1; p < q; ++p) InMat->SetVal(q, p, A(p - 1, q - 1));
+  if (AbortMathProc || failed) return false;
+  return converged;
+}
+
+double GetEigenResult(int32_t Index, int32_t Component) {
+  if (EigVal.empty() || EigVec.empty()) return 0.0;
+  if (Index < 1 || Index > EigSize || Component < 0 || Component > EigSize) return 0.0;
+  if (Component == 0) return EigVal[static_cast<std::size_t>(Index - 1)];
+  return EigVec[static_cast<std::size_t>(Component - 1) * static_cast<std::size_t>(EigSize) +
+                static_cast<std::size_t>(Index - 1)];
+}
+
+int32_t GetEigenSize() { return EigSize; }
+
+void RemoveEigenMatrix() {
+  std::vector<double>().swap(EigVal);
+  std::vector<double>().swap(EigVec);
+}
+
+bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Mode,
+                   bool AsShares) {
+  if (DataMat == nullptr) return false;
+  bool ok;
+  {
+    TMatrix tmp(nullptr);
+    const int32_t a = HighCol - LowCol + 1;
+    if (a >= 1) tmp.Resize(a, a);
+    ok = CalcCovar(DataMat, &tmp, LowCol, HighCol, LowRow, HighRow, Mode) && CalcEigVec(&tmp);
+  }
+  if (!ok) return false;
+  const int32_t n = EigSize;
+  const std::size_t un = static_cast<std::size_t>(n);
+  if (AsShares) {
+    double s = 0.0;
+    for (double e : EigVal) s += std::fabs(e);
+    if (s != 0.0)
+      for (double& e : EigVal) e /= s;
+  }
+  for (std::size_t i = 0; i < un; ++i) {
+    std::size_t best = i;
+    double bestVal = 0.0;
+    for (std::size_t j = i; j < un; ++j)
+      if (EigVal[j] > bestVal) {
+        bestVal = EigVal[j];
+        best = j;
+      }
+    if (best != i) {
+      std::swap(EigVal[i], EigVal[best]);
+      for (std::size_t k = 0; k < un; ++k) std::swap(EigVec[k * un + i], EigVec[k * un + best]);
+    }
+  }
+  return true;
+}
+
+bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Mode) {
+  return CalcPrincComp(DataMat, LowCol, HighCol, LowRow, HighRow, Mode, true);
+}
+
+}  // namespace qyr

@@ -1,0 +1,184 @@
+// Plane and sphere geometry: point in polygon and in convex hull, signed area, bounding
+// rectangle, convex hull and great-circle distance.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "base/QYR_dstruct.h"
+#include "math/QYR_math1.h"
+#include "math/QYR_math2.h"
+#include "math/QYR_matrix.h"
+
+namespace qyr {
+
+namespace {
+
+void RequirePoints(const TPDblArray& P, const char* Routine) {
+  if (P.empty()) throw EQYRMath2Error(std::string(Routine) + ": the point array is empty");
+}
+
+// -1, 0 or +1 as the edge (A, B) is crossed by the ray from Q, touched by Q, or missed.
+int EdgeTest(TPointDouble Q, TPointDouble A, TPointDouble B) {
+  if (Q.Y == A.Y && Q.Y == B.Y) {
+    if ((A.X <= Q.X && Q.X <= B.X) || (B.X <= Q.X && Q.X <= A.X)) return 0;
+    return 1;
+  }
+  if (A.Y > B.Y) std::swap(A, B);
+  if (Q.X == A.X && Q.Y == A.Y) return 0;
+  if (Q.Y <= A.Y || Q.Y > B.Y) return 1;
+  const double delta = (A.X - Q.X) * (B.Y - Q.Y) - (A.Y - Q.Y) * (B.X - Q.X);
+  if (delta > 0) return -1;
+  if (delta < 0) return 1;
+  return 0;
+}
+
+}  // namespace
+
+bool PointIsInsidePolygon(double x, double y, const TPDblArray& Polygon) {
+  RequirePoints(Polygon, "PointIsInsidePolygon");
+  const TPointDouble Q{x, y};
+  const std::size_t n = Polygon.size();
+  int t = -1;
+  t *= EdgeTest(Q, Polygon[n - 1], Polygon[0]);
+  for (std::size_t i = 1; i < n && t != 0; ++i) t *= EdgeTest(Q, Polygon[i - 1], Polygon[i]);
+  return t == 1;
+}
+
+double PolygonArea(const TPDblArray& Polygon) {
+  RequirePoints(Polygon, "PolygonArea");
+  const std::size_t n = Polygon.size();
+  double s = (Polygon[n - 1].X - Polygon[0].X) * (Polygon[n - 1].Y + Polygon[0].Y);
+  for (std::size_t i = 0; i + 1 < n; ++i) s += (Polygon[i].X - Polygon[i + 1].X) * (Polygon[i].Y + Polygon[i + 1].Y);
+  return 0.5 * s;
+}
+
+void OuterRectOfPolygon(const TPDblArray& Polygon, double& MinX, double& MinY, double& MaxX, double& MaxY) {
+  RequirePoints(Polygon, "OuterRectOfPolygon");
+  MinX = MaxX = Polygon[0].X;
+  MinY = MaxY = Polygon[0].Y;
+  for (std::size_t i = 1; i < Polygon.size(); ++i) {
+    MinX = std::min(MinX, Polygon[i].X);
+    MaxX = std::max(MaxX, Polygon[i].X);
+    MinY = std::min(MinY, Polygon[i].Y);
+    MaxY = std::max(MaxY, Polygon[i].Y);
+  }
+}
+
+bool PointIsInsideHaldric(double x, double y, const TPDblArray& Hull) {
+  RequirePoints(Hull, "PointIsInsideHaldric");
+  const std::size_t n = Hull.size();
+  auto left = [&](TPointDouble S, TPointDouble E) { return (E.X - S.X) * (y - S.Y) - (E.Y - S.Y) * (x - S.X) > 0; };
+  if (!left(Hull[n - 1], Hull[0])) return false;
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (!left(Hull[i], Hull[i + 1])) return false;
+  return true;
+}
+
+TPDblArray Convex2DHull(const TPDblArray& Points) {
+  RequirePoints(Points, "Convex2DHull");
+  const int32_t n = static_cast<int32_t>(Points.size());
+  if (n <= 3) return Points;
+  double cx = 0.0, cy = 0.0;
+  for (const TPointDouble& p : Points) {
+    cx += p.X;
+    cy += p.Y;
+  }
+  cx /= n;
+  cy /= n;
+  const double twoPi = 2.0 * std::numbers::pi;
+  TMatrix m(nullptr);
+  m.Resize(3, n);
+  for (int32_t r = 1; r <= n; ++r) {
+    const double dx = Points[static_cast<std::size_t>(r - 1)].X - cx, dy = Points[static_cast<std::size_t>(r - 1)].Y - cy;
+    double key = AngleToXAxis(dx, dy) + std::numbers::pi / 2.0;
+    if (key > twoPi) key -= twoPi;
+    m.SetVal(1, r, dx);
+    m.SetVal(2, r, dy);
+    m.SetVal(3, r, key);
+  }
+  m.SortRows(3, true, 1, 1, 3, n);
+  std::vector<double> dx(static_cast<std::size_t>(n + 1)), dy(dx.size()), key(dx.size());
+  for (int32_t r = 1; r <= n; ++r) {
+    dx[static_cast<std::size_t>(r)] = m.GetVal(1, r);
+    dy[static_cast<std::size_t>(r)] = m.GetVal(2, r);
+    key[static_cast<std::size_t>(r)] = m.GetVal(3, r);
+  }
+  TBitFld removed(nullptr);
+  removed.SetSize(n + 1);
+  auto sq = [&](int32_t r) {
+    return dx[static_cast<std::size_t>(r)] * dx[static_cast<std::size_t>(r)] +
+           dy[static_cast<std::size_t>(r)] * dy[static_cast<std::size_t>(r)];
+  };
+  auto nextPos = [&](int32_t r) { return r == n ? 1 : r + 1; };
+  auto prevPos = [&](int32_t r) { return r == 1 ? n : r - 1; };
+  // Coinciding directions: of points whose keys differ by less than 1e-4 only the one
+  // farthest from the centroid stays.  The comparison stops when it comes round to r
+  // again (all directions equal, for example all points at the centroid).
+  for (int32_t r = 1; r <= n; ++r) {
+    if (removed.GetBit(r)) continue;
+    int32_t o = nextPos(r);
+    while (o != r && std::fabs(key[static_cast<std::size_t>(r)] - key[static_cast<std::size_t>(o)]) < 1e-4) {
+      if (sq(r) >= sq(o))
+        removed.SetBit(o, true);
+      else
+        removed.SetBit(r, true);
+      o = nextPos(o);
+    }
+  }
+  int32_t left = 0;
+  for (int32_t r = 1; r <= n; ++r)
+    if (!removed.GetBit(r)) ++left;
+  auto nextKept = [&](int32_t r) {
+    do r = nextPos(r);
+    while (removed.GetBit(r));
+    return r;
+  };
+  auto prevKept = [&](int32_t r) {
+    do r = prevPos(r);
+    while (removed.GetBit(r));
+    return r;
+  };
+  if (left >= 3) {
+    // Elimination walk over the kept positions, starting with the first three of them.
+    int32_t prev = nextKept(n), cur = nextKept(prev), next = nextKept(cur);
+    for (int32_t step = 0; step < 2 * n && left >= 3; ++step) {
+      const double xp = dx[static_cast<std::size_t>(prev)], yp = dy[static_cast<std::size_t>(prev)];
+      const double xc = dx[static_cast<std::size_t>(cur)], yc = dy[static_cast<std::size_t>(cur)];
+      const double xn = dx[static_cast<std::size_t>(next)], yn = dy[static_cast<std::size_t>(next)];
+      bool inside;
+      if (xp != xn) {
+        const double s = (yp - yn) / (xp - xn);
+        inside = std::fabs(yc - s * xc) <= std::fabs(yp - s * xp);
+      } else {
+        inside = (xp - xc) * (yp - yn) <= 0;
+      }
+      if (inside) {
+        removed.SetBit(cur, true);
+        --left;
+        cur = prev;
+        prev = prevKept(cur);
+      } else {
+        prev = cur;
+        cur = next;
+        next = nextKept(cur);
+      }
+    }
+  }
+  TPDblArray hull;
+  hull.reserve(static_cast<std::size_t>(left));
+  for (int32_t r = 1; r <= n; ++r)
+    if (!removed.GetBit(r)) hull.push_back({dx[static_cast<std::size_t>(r)] + cx, dy[static_cast<std::size_t>(r)] + cy});
+  return hull;
+}
+
+double SphereGreatCircleDist(double Radius, double Lat1, double Long1, double Lat2, double Long2) {
+  const double f = std::numbers::pi / 180.0;
+  const double la1 = Lat1 * f, la2 = Lat2 * f, lo1 = Long1 * f, lo2 = Long2 * f;
+  double u = std::cos(la1) * std::cos(la2) * std::cos(lo1 - lo2) + std::sin(la1) * std::sin(la2);
+  u = std::clamp(u, -1.0, 1.0);
+  return Radius * std::acos(u);
+}
+
+}  // namespace qyr

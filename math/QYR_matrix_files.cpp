@@ -1,0 +1,1074 @@
+// Text, binary, stream and XML files of the matrices (formats in docs/matrix-files.md).
+// Numbers are written in the shortest form that reads back to the same double, and read
+// without regard to the locale; every reader checks the whole input before it changes
+// the matrix.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "base/QYR_streams.h"
+#include "base/QYR_stringl.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_matrix_impl.h"
+
+namespace qyr {
+
+using namespace matimpl;
+
+namespace {
+
+// ---------------------------------------------------------------- numbers
+
+void AppendNum(std::string& s, double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+void AppendNum(std::string& s, int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+
+// A cursor over a text that reads blank-separated numbers.
+struct TNumReader {
+  std::string_view t;
+  std::size_t p = 0;
+  void SkipBlanks() {
+    while (p < t.size() && (t[p] == ' ' || t[p] == '\t')) ++p;
+  }
+  bool AtLineEnd() {
+    SkipBlanks();
+    return p >= t.size() || t[p] == '\r' || t[p] == '\n';
+  }
+  void NextLine() {
+    while (p < t.size() && t[p] != '\r' && t[p] != '\n') ++p;
+    if (p < t.size() && t[p] == '\r') ++p;
+    if (p < t.size() && t[p] == '\n') ++p;
+  }
+  bool Eof() const { return p >= t.size(); }
+  template <class T>
+  bool Read(T& v) {
+    SkipBlanks();
+    if (p < t.size() && t[p] == '+') ++p;
+    auto r = std::from_chars(t.data() + p, t.data() + t.size(), v);
+    if (r.ec != std::errc()) return false;
+    p = static_cast<std::size_t>(r.ptr - t.data());
+    // A number ends at a blank, a separator or the line end.
+    if (p < t.size() && !(t[p] == ' ' || t[p] == '\t' || t[p] == '\r' || t[p] == '\n' || t[p] == ',' || t[p] == ';'))
+      return false;
+    if (p < t.size() && (t[p] == ',' || t[p] == ';')) ++p;
+    return true;
+  }
+  bool Word(std::string_view w) {
+    SkipBlanks();
+    if (t.substr(p, w.size()) != w) return false;
+    p += w.size();
+    return p >= t.size() || t[p] == ' ' || t[p] == '\t' || t[p] == '\r' || t[p] == '\n';
+  }
+};
+
+// ---------------------------------------------------------------- binary records
+
+constexpr std::string_view SigDouble = "QYRMATD1";
+constexpr std::string_view SigInt = "QYRMATI1";
+
+void PutI32(std::string& s, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(u >> (8 * i)));
+}
+void PutF64(std::string& s, double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>(u >> (8 * i)));
+}
+int32_t GetI32(const uint8_t* p) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+double GetF64(const uint8_t* p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
+  double v;
+  std::memcpy(&v, &u, 8);
+  return v;
+}
+
+// The record header: signature, columns, rows, identification.
+std::string RecordHeader(std::string_view Sig, int32_t nc, int32_t nr, const std::string& id) {
+  std::string s(Sig);
+  PutI32(s, nc);
+  PutI32(s, nr);
+  const std::string t = Utf8Truncate(id, 255);
+  s.push_back(static_cast<char>(t.size()));
+  s += t;
+  return s;
+}
+
+struct TRecordHead {
+  int32_t nc = 0, nr = 0;
+  std::string id;
+};
+
+// Reads a record header from a stream; false (stream position undefined) when the stream
+// does not hold one of the signature Sig.
+bool ReadRecordHead(TStream* s, std::string_view Sig, TRecordHead& h) {
+  uint8_t b[17];
+  if (s->Read(b, 17) != 17) return false;
+  if (std::memcmp(b, Sig.data(), 8) != 0) return false;
+  h.nc = GetI32(b + 8);
+  h.nr = GetI32(b + 12);
+  if (h.nc < 0 || h.nr < 0) return false;
+  std::string id(b[16], '\0');
+  if (b[16] && s->Read(id.data(), b[16]) != b[16]) return false;
+  h.id = DecodeLegacyText(id);
+  return true;
+}
+
+// ---------------------------------------------------------------- XML
+
+const std::vector<std::string> kXmlTags = {"numcols", "numrows", "numplanes", "numtimeslots",
+                                           "cell",    "matrix",  "/matrix",   "invalidtag"};
+
+std::string XmlEscape(const std::string& s) {
+  std::string r;
+  for (char c : s) switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      default: r.push_back(c);
+    }
+  return r;
+}
+
+std::string XmlUnescape(const std::string& s) {
+  std::string r;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&') {
+      static const std::pair<const char*, char> ents[] = {
+          {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+      bool done = false;
+      for (auto& e : ents)
+        if (s.compare(i, std::strlen(e.first), e.first) == 0) {
+          r.push_back(e.second);
+          i += std::strlen(e.first) - 1;
+          done = true;
+          break;
+        }
+      if (done) continue;
+    }
+    r.push_back(s[i]);
+  }
+  return r;
+}
+
+std::string XmlOpen(bool CreateHeader, const char* Type, const std::string& id) {
+  std::string s;
+  if (CreateHeader) s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  s += "<matrix type=\"";
+  s += Type;
+  s += "\" id=\"";
+  s += XmlEscape(id);
+  s += "\">\r\n";
+  return s;
+}
+
+void XmlCount(std::string& s, const char* tag, int64_t v) {
+  s += "  <";
+  s += tag;
+  s += ">";
+  AppendNum(s, v);
+  s += "</";
+  s += tag;
+  s += ">\r\n";
+}
+
+// The parsed content of a matrix element: the counts and the cells (indices then value).
+struct TXmlMatrix {
+  std::string id;
+  int32_t counts[4] = {-1, -1, -1, -1};  // columns, rows, layers, time slots
+  std::vector<std::array<int32_t, 4>> pos;
+  std::vector<double> val;
+};
+
+// Parses the content of a matrix element with Dims indices per cell.
+bool ParseXmlContent(const std::string& Content, int Dims, TXmlMatrix& x) {
+  int32_t ix = 1;
+  const int32_t n = static_cast<int32_t>(Content.size());
+  while (ix <= n) {
+    std::string att, con;
+    const int32_t t = ReadNextTagInString(Content, ix, kXmlTags, att, con);
+    if (t >= 0 && t <= 3) {
+      TNumReader r{con};
+      int32_t v;
+      if (!r.Read(v) || !r.AtLineEnd() || v < 0) return false;
+      x.counts[t] = v;
+    } else if (t == 4) {
+      TNumReader r{con};
+      std::array<int32_t, 4> p{1, 1, 1, 1};
+      for (int d = 0; d < Dims; ++d)
+        if (!r.Read(p[static_cast<std::size_t>(d)])) return false;
+      double v;
+      if (!r.Read(v) || !r.AtLineEnd()) return false;
+      x.pos.push_back(p);
+      x.val.push_back(v);
+    }
+  }
+  for (int d = 0; d < 2; ++d)
+    if (x.counts[d] < 0) return false;
+  if (Dims >= 3 && x.counts[2] < 1) return false;
+  if (Dims >= 4 && x.counts[3] < 1) return false;
+  for (const auto& p : x.pos)
+    for (int d = 0; d < Dims; ++d)
+      if (p[static_cast<std::size_t>(d)] < 1 || p[static_cast<std::size_t>(d)] > x.counts[d]) return false;
+  return true;
+}
+
+// Looks through a text from position ix (1-based) for the first matrix element, at any
+// depth, of the given type (and identification, when DataID is not empty, compared
+// without regard to ASCII case) and parses it; ix is left behind the element.
+bool FindXmlMatrix(const std::string& s, int32_t& ix, const char* Type, const std::string& DataID, int Dims,
+                   TXmlMatrix& x) {
+  const std::vector<std::string> tags = {"matrix", "invalidtag"};
+  for (;;) {
+    int32_t tagPos = 0;
+    std::string att;
+    bool isEnd = false;
+    const int32_t t = DetectNextTagInString(s, ix, tagPos, tags, att, isEnd);
+    if (tagPos == 0) return false;
+    if (t != 0 || isEnd) continue;
+    if (!SameText(XmlUnescape(ScanForXMLAttrib(att, "type")), Type)) continue;
+    const std::string id = XmlUnescape(ScanForXMLAttrib(att, "id"));
+    if (!DataID.empty() && !SameText(id, DataID)) continue;
+    int32_t at = tagPos;
+    std::string con;
+    ReadNextTagInString(s, at, tags, att, con);
+    ix = at;
+    x = TXmlMatrix();
+    x.id = id;
+    return ParseXmlContent(con, Dims, x);
+  }
+}
+
+bool FindXmlMatrix(const std::string& s, const char* Type, const std::string& DataID, int Dims, TXmlMatrix& x) {
+  int32_t ix = 1;
+  return FindXmlMatrix(s, ix, Type, DataID, Dims, x);
+}
+
+// A stream: its remaining bytes are searched, and the stream is left behind the element.
+bool FindXmlMatrix(TStream* st, const char* Type, const std::string& DataID, int Dims, TXmlMatrix& x) {
+  const int64_t start = st->Position();
+  const std::string s = StreamAsString(st);
+  int32_t ix = 1;
+  const bool ok = FindXmlMatrix(s, ix, Type, DataID, Dims, x);
+  st->SetPosition(start + std::min<int64_t>(ix - 1, static_cast<int64_t>(s.size())));
+  return ok;
+}
+
+// An open text file: its remaining lines are searched.
+bool FindXmlMatrix(TTextFile& f, const char* Type, const std::string& DataID, int Dims, TXmlMatrix& x) {
+  std::string s;
+  while (!f.Eof()) {
+    s += f.ReadLine();
+    s += "\r\n";
+  }
+  return FindXmlMatrix(s, Type, DataID, Dims, x);
+}
+
+}  // namespace
+
+// ====================================================================== TMatrix
+
+std::string TMatrix::MatrixText(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
+  std::string s = "TMatrix ";
+  const bool any = Block(LoC, LoR, HiC, HiR);
+  AppendNum(s, static_cast<int64_t>(any ? HiC - LoC + 1 : 0));
+  s += ' ';
+  AppendNum(s, static_cast<int64_t>(any ? HiR - LoR + 1 : 0));
+  s += "\r\n";
+  if (any)
+    for (int32_t r = LoR; r <= HiR; ++r) {
+      for (int32_t c = LoC; c <= HiC; ++c) {
+        if (c > LoC) s += ' ';
+        AppendNum(s, Mat[Idx(c, r)]);
+      }
+      s += "\r\n";
+    }
+  return s;
+}
+
+bool TMatrix::StoreOnFile(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR, const std::string& FileName) const {
+  try {
+    WriteFileAtomically(FileName, MatrixText(LoC, LoR, HiC, HiR));
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize, bool AutoDetect) {
+  TNumReader rd{Text};
+  int32_t nc = 0, nr = 0;
+  std::vector<double> vals;
+  if (rd.Word("TMatrix")) {
+    if (!rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || nc < 0 || nr < 0) return false;
+    rd.NextLine();
+    vals.reserve(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr));
+    for (int32_t r = 0; r < nr; ++r) {
+      for (int32_t c = 0; c < nc; ++c) {
+        double v;
+        if (!rd.Read(v)) return false;
+        vals.push_back(v);
+      }
+      if (!rd.AtLineEnd()) return false;
+      rd.NextLine();
+    }
+  } else {
+    if (!AutoDetect) return false;
+    // Bare values: one row per line that holds numbers, as many columns as the longest.
+    rd.p = 0;
+    std::vector<std::vector<double>> rows;
+    while (!rd.Eof()) {
+      std::vector<double> row;
+      while (!rd.AtLineEnd()) {
+        double v;
+        if (!rd.Read(v)) return false;
+        row.push_back(v);
+      }
+      if (!row.empty()) {
+        nc = std::max(nc, static_cast<int32_t>(row.size()));
+        rows.push_back(std::move(row));
+      }
+      rd.NextLine();
+    }
+    nr = static_cast<int32_t>(rows.size());
+    for (auto& row : rows) {
+      row.resize(static_cast<std::size_t>(nc), 0.0);
+      vals.insert(vals.end(), row.begin(), row.end());
+    }
+  }
+  if (AdjustMatrixSize)
+    Resize(nc, nr);
+  else if (FNCol < nc || FNRow < nr)
+    return false;
+  for (int32_t r = 0; r < nr; ++r)
+    for (int32_t c = 0; c < nc; ++c) Mat[Idx(c + 1, r + 1)] = vals[static_cast<std::size_t>(r) * nc + c];
+  Changed();
+  return true;
+}
+
+bool TMatrix::LoadFromFile(const std::string& FileName, bool AdjustMatrixSize) {
+  return LoadFromFile(FileName, AdjustMatrixSize, false);
+}
+
+bool TMatrix::LoadFromFile(const std::string& FileName, bool AdjustMatrixSize, bool AutoDetect) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FileName);
+  } catch (const Exception&) {
+    return false;
+  }
+  return ReadMatrixText(text, AdjustMatrixSize, AutoDetect);
+}
+
+namespace {
+std::string DoubleRecord(const TMatrix& m, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) {
+  m.MakeValidColRange(LoC, HiC);
+  m.MakeValidRowRange(LoR, HiR);
+  const bool any = m.NrOfColumns() > 0 && m.NrOfRows() > 0;
+  const int32_t nc = any ? HiC - LoC + 1 : 0, nr = any ? HiR - LoR + 1 : 0;
+  std::string s = RecordHeader(SigDouble, nc, nr, m.DataID());
+  s.reserve(s.size() + static_cast<std::size_t>(nc) * nr * 8);
+  for (int32_t c = 0; c < nc; ++c)
+    for (int32_t r = 0; r < nr; ++r) PutF64(s, m.GetVal(LoC + c, LoR + r));
+  return s;
+}
+
+// Reads a record of doubles into a column-major buffer; false for a missing or short one.
+bool ReadDoubleRecord(TStream* s, TRecordHead& h, std::vector<double>& v) {
+  if (!s || !ReadRecordHead(s, SigDouble, h)) return false;
+  const int64_t n = static_cast<int64_t>(h.nc) * h.nr;
+  if (n * 8 > s->Size() - s->Position()) return false;
+  std::vector<uint8_t> b(static_cast<std::size_t>(n) * 8);
+  if (n && s->Read(b.data(), n * 8) != n * 8) return false;
+  v.resize(static_cast<std::size_t>(n));
+  for (int64_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = GetF64(b.data() + i * 8);
+  return true;
+}
+}  // namespace
+
+void TMatrix::SaveToStream(TMemoryStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
+  if (!OutStream) OutStream = new TMemoryStream();
+  const std::string s = DoubleRecord(*this, LoC, LoR, HiC, HiR);
+  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+void TMatrix::SaveToStream(TFileStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
+  if (!OutStream) Fail("SaveToStream: no stream given");
+  const std::string s = DoubleRecord(*this, LoC, LoR, HiC, HiR);
+  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+namespace {
+bool LoadDoubleStream(TMatrix& m, TStream* s, bool Adjust) {
+  std::vector<double> v;
+  TRecordHead h;
+  try {
+    if (!ReadDoubleRecord(s, h, v)) return false;
+  } catch (const EStreamError&) {
+    return false;
+  }
+  if (!Adjust && (m.NrOfColumns() < h.nc || m.NrOfRows() < h.nr)) return false;
+  if (Adjust) m.Resize(h.nc, h.nr);
+  TNotifyEvent keep = m.OnChange;
+  m.OnChange = nullptr;
+  for (int32_t c = 0; c < h.nc; ++c)
+    for (int32_t r = 0; r < h.nr; ++r) m.SetVal(c + 1, r + 1, v[static_cast<std::size_t>(c) * h.nr + r]);
+  m.OnChange = keep;
+  m.SetDataID(h.id);
+  m.Changed();
+  return true;
+}
+}  // namespace
+
+bool TMatrix::LoadFromStream(TMemoryStream* InStream, bool AdjustMatrixSize) {
+  return LoadDoubleStream(*this, InStream, AdjustMatrixSize);
+}
+
+bool TMatrix::LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize) {
+  return LoadDoubleStream(*this, InStream, AdjustMatrixSize);
+}
+
+void TMatrix::SaveBinary(const std::string& FName) const { WriteFileAtomically(FName, DoubleRecord(*this, 0, 0, 0, 0)); }
+
+void TMatrix::LoadBinary(const std::string& FName) {
+  TFileStream f(FName, fmOpenRead);
+  TRecordHead h;
+  std::vector<double> v;
+  if (!ReadDoubleRecord(&f, h, v) || f.Position() != f.Size()) Fail("LoadBinary: not a matrix file of the expected size");
+  Resize(h.nc, h.nr);
+  for (int32_t c = 0; c < h.nc; ++c)
+    std::copy(v.begin() + static_cast<std::ptrdiff_t>(c) * h.nr, v.begin() + static_cast<std::ptrdiff_t>(c + 1) * h.nr,
+              ColPtr(c + 1));
+  FDataID = h.id;
+  Changed();
+}
+
+bool TMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows,
+                               std::string& DataID) const {
+  TFileStream f(FName, fmOpenRead);
+  TRecordHead h;
+  if (!ReadRecordHead(&f, SigDouble, h)) return false;
+  NrColumns = h.nc;
+  NrRows = h.nr;
+  DataID = h.id;
+  return true;
+}
+
+std::string TMatrix::XMLText(bool CreateHeader, const std::string& DataID) const {
+  std::string s = XmlOpen(CreateHeader, "TMatrix", DataID.empty() ? FDataID : DataID);
+  XmlCount(s, "numcols", FNCol);
+  XmlCount(s, "numrows", FNRow);
+  for (int32_t c = 1; c <= FNCol; ++c)
+    for (int32_t r = 1; r <= FNRow; ++r) {
+      const double v = Mat[Idx(c, r)];
+      uint64_t bits;
+      std::memcpy(&bits, &v, 8);
+      if (bits == 0) continue;  // +0.0 is what a new matrix holds
+      s += "  <cell>";
+      AppendNum(s, static_cast<int64_t>(c));
+      s += ' ';
+      AppendNum(s, static_cast<int64_t>(r));
+      s += ' ';
+      AppendNum(s, v);
+      s += "</cell>\r\n";
+    }
+  s += "</matrix>\r\n";
+  return s;
+}
+
+namespace {
+void ApplyXml(TMatrix& m, const TXmlMatrix& x) {
+  m.Resize(x.counts[0], x.counts[1]);
+  TNotifyEvent keep = m.OnChange;
+  m.OnChange = nullptr;
+  m.Fill(0);
+  for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.val[i]);
+  m.OnChange = keep;
+  m.SetDataID(x.id);
+  m.Changed();
+}
+}  // namespace
+
+bool TMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
+  const std::string s(Text);
+  TXmlMatrix x;
+  if (!FindXmlMatrix(s, "TMatrix", DataID, 2, x)) return false;
+  ApplyXml(*this, x);
+  return true;
+}
+
+void TMatrix::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
+  if (!OutStream) return;
+  const std::string s = XMLText(CreateHeader, DataID);
+  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+void TMatrix::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
+  OutFile.Write(XMLText(CreateHeader, DataID));
+}
+
+void TMatrix::SaveAsXMLFile(const std::string& FName, const std::string& DataID) const {
+  WriteFileAtomically(FName, XMLText(true, DataID));
+}
+
+bool TMatrix::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
+  if (!InStream) return false;
+  TXmlMatrix x;
+  try {
+    if (!FindXmlMatrix(InStream, "TMatrix", DataID, 2, x)) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  ApplyXml(*this, x);
+  return true;
+}
+
+bool TMatrix::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
+  TXmlMatrix x;
+  try {
+    if (!FindXmlMatrix(InFile, "TMatrix", DataID, 2, x)) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  ApplyXml(*this, x);
+  return true;
+}
+
+bool TMatrix::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FName);
+  } catch (const Exception&) {
+    return false;
+  }
+  return ReadXMLText(text, DataID);
+}
+
+// ====================================================================== TIntMatrix
+
+std::string TIntMatrix::MatrixText(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
+  std::string s = "TIntMatrix ";
+  const bool any = Block(LoC, LoR, HiC, HiR);
+  AppendNum(s, static_cast<int64_t>(any ? HiC - LoC + 1 : 0));
+  s += ' ';
+  AppendNum(s, static_cast<int64_t>(any ? HiR - LoR + 1 : 0));
+  s += "\r\n";
+  if (any)
+    for (int32_t r = LoR; r <= HiR; ++r) {
+      for (int32_t c = LoC; c <= HiC; ++c) {
+        if (c > LoC) s += ' ';
+        AppendNum(s, static_cast<int64_t>(GetVal(c, r)));
+      }
+      s += "\r\n";
+    }
+  return s;
+}
+
+bool TIntMatrix::StoreOnFile(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR, const std::string& FileName) const {
+  try {
+    WriteFileAtomically(FileName, MatrixText(LoC, LoR, HiC, HiR));
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TIntMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize) {
+  TNumReader rd{Text};
+  int32_t nc = 0, nr = 0;
+  if (!rd.Word("TIntMatrix") || !rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || nc < 0 || nr < 0) return false;
+  rd.NextLine();
+  std::vector<int32_t> vals;
+  vals.reserve(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr));
+  for (int32_t r = 0; r < nr; ++r) {
+    for (int32_t c = 0; c < nc; ++c) {
+      int32_t v;
+      if (!rd.Read(v)) return false;
+      vals.push_back(v);
+    }
+    if (!rd.AtLineEnd()) return false;
+    rd.NextLine();
+  }
+  if (AdjustMatrixSize)
+    Resize(nc, nr);
+  else if (FNCol < nc || FNRow < nr)
+    return false;
+  for (int32_t r = 0; r < nr; ++r)
+    for (int32_t c = 0; c < nc; ++c) {
+      const int32_t v = vals[static_cast<std::size_t>(r) * nc + c];
+      if (!FIsSparse)
+        Mat[Idx(c + 1, r + 1)] = v;
+      else if (v != 0 || GetVal(c + 1, r + 1) != 0)
+        SetVal(c + 1, r + 1, v);
+    }
+  Changed();
+  return true;
+}
+
+bool TIntMatrix::LoadFromFile(const std::string& FileName, bool AdjustMatrixSize) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FileName);
+  } catch (const Exception&) {
+    return false;
+  }
+  return ReadMatrixText(text, AdjustMatrixSize);
+}
+
+namespace {
+std::string IntRecord(const TIntMatrix& m, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) {
+  m.MakeValidColRange(LoC, HiC);
+  m.MakeValidRowRange(LoR, HiR);
+  const bool any = m.NrOfColumns() > 0 && m.NrOfRows() > 0;
+  const int32_t nc = any ? HiC - LoC + 1 : 0, nr = any ? HiR - LoR + 1 : 0;
+  std::string s = RecordHeader(SigInt, nc, nr, m.DataID());
+  for (int32_t c = 0; c < nc; ++c)
+    for (int32_t r = 0; r < nr; ++r) PutI32(s, m.GetVal(LoC + c, LoR + r));
+  return s;
+}
+
+bool ReadIntRecord(TStream* s, TRecordHead& h, std::vector<int32_t>& v) {
+  if (!s || !ReadRecordHead(s, SigInt, h)) return false;
+  const int64_t n = static_cast<int64_t>(h.nc) * h.nr;
+  if (n * 4 > s->Size() - s->Position()) return false;
+  std::vector<uint8_t> b(static_cast<std::size_t>(n) * 4);
+  if (n && s->Read(b.data(), n * 4) != n * 4) return false;
+  v.resize(static_cast<std::size_t>(n));
+  for (int64_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = GetI32(b.data() + i * 4);
+  return true;
+}
+
+void ApplyInts(TIntMatrix& m, const TRecordHead& h, const std::vector<int32_t>& v, bool Adjust) {
+  if (Adjust) m.Resize(h.nc, h.nr);
+  TNotifyEvent keep = m.OnChange;
+  m.OnChange = nullptr;
+  for (int32_t c = 0; c < h.nc; ++c)
+    for (int32_t r = 0; r < h.nr; ++r) {
+      const int32_t x = v[static_cast<std::size_t>(c) * h.nr + r];
+      if (!m.IsSparse() || x != 0 || m.GetVal(c + 1, r + 1) != 0) m.SetVal(c + 1, r + 1, x);
+    }
+  m.OnChange = keep;
+  m.SetDataID(h.id);
+  m.Changed();
+}
+}  // namespace
+
+void TIntMatrix::SaveToStream(TMemoryStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
+  if (!OutStream) OutStream = new TMemoryStream();
+  const std::string s = IntRecord(*this, LoC, LoR, HiC, HiR);
+  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+void TIntMatrix::SaveToStream(TFileStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
+  if (!OutStream) Fail("SaveToStream: no stream given");
+  const std::string s = IntRecord(*this, LoC, LoR, HiC, HiR);
+  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+namespace {
+bool LoadIntStream(TIntMatrix& m, TStream* s, bool Adjust) {
+  TRecordHead h;
+  std::vector<int32_t> v;
+  try {
+    if (!ReadIntRecord(s, h, v)) return false;
+  } catch (const EStreamError&) {
+    return false;
+  }
+  if (!Adjust && (m.NrOfColumns() < h.nc || m.NrOfRows() < h.nr)) return false;
+  ApplyInts(m, h, v, Adjust);
+  return true;
+}
+}  // namespace
+
+bool TIntMatrix::LoadFromStream(TMemoryStream* InStream, bool AdjustMatrixSize) {
+  return LoadIntStream(*this, InStream, AdjustMatrixSize);
+}
+
+bool TIntMatrix::LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize) {
+  return LoadIntStream(*this, InStream, AdjustMatrixSize);
+}
+
+void TIntMatrix::SaveBinary(const std::string& FName) const { WriteFileAtomically(FName, IntRecord(*this, 0, 0, 0, 0)); }
+
+void TIntMatrix::LoadBinary(const std::string& FName) {
+  TFileStream f(FName, fmOpenRead);
+  TRecordHead h;
+  std::vector<int32_t> v;
+  if (!ReadIntRecord(&f, h, v) || f.Position() != f.Size()) Fail("LoadBinary: not a matrix file of the expected size");
+  if (FIsSparse) Fill(0);
+  ApplyInts(*this, h, v, true);
+}
+
+bool TIntMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows,
+                                  std::string& DataID) const {
+  TFileStream f(FName, fmOpenRead);
+  TRecordHead h;
+  if (!ReadRecordHead(&f, SigInt, h)) return false;
+  NrColumns = h.nc;
+  NrRows = h.nr;
+  DataID = h.id;
+  return true;
+}
+
+bool TIntMatrix::StoreSparseMat(const std::string& FileName) const {
+  std::string s = "TIntMatrix sparse ";
+  AppendNum(s, static_cast<int64_t>(FNCol));
+  s += ' ';
+  AppendNum(s, static_cast<int64_t>(FNRow));
+  s += ' ';
+  const auto emit = [&](int32_t c, int32_t r, int32_t v) {
+    AppendNum(s, static_cast<int64_t>(c));
+    s += ' ';
+    AppendNum(s, static_cast<int64_t>(r));
+    s += ' ';
+    AppendNum(s, static_cast<int64_t>(v));
+    s += "\r\n";
+  };
+  if (FIsSparse) {
+    AppendNum(s, static_cast<int64_t>(SpMat.size()));
+    s += "\r\n";
+    for (const auto& e : SpMat) emit(e.colidx, e.rowidx, e.value);
+  } else {
+    int64_t n = 0;
+    for (int32_t v : Mat) n += v != 0;
+    if (FNCol == 0 || FNRow == 0) n = 0;
+    AppendNum(s, n);
+    s += "\r\n";
+    for (int32_t c = 1; c <= FNCol; ++c)
+      for (int32_t r = 1; r <= FNRow; ++r)
+        if (Mat[Idx(c, r)] != 0) emit(c, r, Mat[Idx(c, r)]);
+  }
+  try {
+    WriteFileAtomically(FileName, s);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TIntMatrix::LoadSparseMat(const std::string& FileName) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FileName);
+  } catch (const Exception&) {
+    return false;
+  }
+  TNumReader rd{text};
+  int32_t nc, nr, n;
+  if (!rd.Word("TIntMatrix") || !rd.Word("sparse") || !rd.Read(nc) || !rd.Read(nr) || !rd.Read(n) ||
+      !rd.AtLineEnd() || nc < 0 || nr < 0 || n < 0)
+    return false;
+  rd.NextLine();
+  std::vector<TSpMatElemInt> list;
+  for (int32_t i = 0; i < n; ++i) {
+    TSpMatElemInt e;
+    if (!rd.Read(e.colidx) || !rd.Read(e.rowidx) || !rd.Read(e.value) || !rd.AtLineEnd()) return false;
+    if (e.colidx < 1 || e.colidx > nc || e.rowidx < 1 || e.rowidx > nr) return false;
+    list.push_back(e);
+    rd.NextLine();
+  }
+  TNotifyEvent keep = OnChange;
+  OnChange = nullptr;
+  if (!FIsSparse) {
+    Resize(nc, nr);
+    Fill(0);
+  } else {
+    Fill(0);
+    Resize(nc, nr);
+  }
+  for (const auto& e : list) SetVal(e.colidx, e.rowidx, e.value);
+  OnChange = keep;
+  Changed();
+  return true;
+}
+
+std::string TIntMatrix::XMLText(bool CreateHeader, const std::string& DataID) const {
+  std::string s = XmlOpen(CreateHeader, "TIntMatrix", DataID.empty() ? FDataID : DataID);
+  XmlCount(s, "numcols", FNCol);
+  XmlCount(s, "numrows", FNRow);
+  const auto cell = [&](int32_t c, int32_t r, int32_t v) {
+    s += "  <cell>";
+    AppendNum(s, static_cast<int64_t>(c));
+    s += ' ';
+    AppendNum(s, static_cast<int64_t>(r));
+    s += ' ';
+    AppendNum(s, static_cast<int64_t>(v));
+    s += "</cell>\r\n";
+  };
+  if (FIsSparse) {
+    for (const auto& e : SpMat) cell(e.colidx, e.rowidx, e.value);
+  } else {
+    for (int32_t c = 1; c <= FNCol; ++c)
+      for (int32_t r = 1; r <= FNRow; ++r)
+        if (Mat[Idx(c, r)] != 0) cell(c, r, Mat[Idx(c, r)]);
+  }
+  s += "</matrix>\r\n";
+  return s;
+}
+
+namespace {
+void ApplyXml(TIntMatrix& m, const TXmlMatrix& x) {
+  TNotifyEvent keep = m.OnChange;
+  m.OnChange = nullptr;
+  if (m.IsSparse()) {
+    m.Fill(0);
+    m.Resize(x.counts[0], x.counts[1]);
+  } else {
+    m.Resize(x.counts[0], x.counts[1]);
+    m.Fill(0);
+  }
+  for (std::size_t i = 0; i < x.pos.size(); ++i)
+    m.SetVal(x.pos[i][0], x.pos[i][1], static_cast<int32_t>(x.val[i]));
+  m.OnChange = keep;
+  m.SetDataID(x.id);
+  m.Changed();
+}
+
+bool IntValuesOk(const TXmlMatrix& x) {
+  for (double v : x.val)
+    if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != static_cast<double>(static_cast<int64_t>(v))) return false;
+  return true;
+}
+}  // namespace
+
+bool TIntMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
+  const std::string s(Text);
+  TXmlMatrix x;
+  if (!FindXmlMatrix(s, "TIntMatrix", DataID, 2, x) || !IntValuesOk(x)) return false;
+  ApplyXml(*this, x);
+  return true;
+}
+
+void TIntMatrix::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
+  if (!OutStream) return;
+  const std::string s = XMLText(CreateHeader, DataID);
+  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+void TIntMatrix::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
+  OutFile.Write(XMLText(CreateHeader, DataID));
+}
+
+void TIntMatrix::SaveAsXMLFile(const std::string& FName, const std::string& DataID) const {
+  WriteFileAtomically(FName, XMLText(true, DataID));
+}
+
+bool TIntMatrix::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
+  if (!InStream) return false;
+  TXmlMatrix x;
+  try {
+    if (!FindXmlMatrix(InStream, "TIntMatrix", DataID, 2, x) || !IntValuesOk(x)) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  ApplyXml(*this, x);
+  return true;
+}
+
+bool TIntMatrix::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
+  TXmlMatrix x;
+  try {
+    if (!FindXmlMatrix(InFile, "TIntMatrix", DataID, 2, x) || !IntValuesOk(x)) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  ApplyXml(*this, x);
+  return true;
+}
+
+bool TIntMatrix::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FName);
+  } catch (const Exception&) {
+    return false;
+  }
+  return ReadXMLText(text, DataID);
+}
+
+// ====================================================================== TMat3D
+
+std::string TMat3D::XMLText(bool CreateHeader, const std::string& DataID) const {
+  std::string s = XmlOpen(CreateHeader, "TMat3D", DataID.empty() ? FDataID : DataID);
+  XmlCount(s, "numcols", FNumX);
+  XmlCount(s, "numrows", FNumY);
+  XmlCount(s, "numplanes", FNumZ);
+  for (int32_t x = 1; x <= FNumX; ++x)
+    for (int32_t y = 1; y <= FNumY; ++y)
+      for (int32_t z = 1; z <= FNumZ; ++z) {
+        const double v = Mat[Idx(x, y, z)];
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        if (bits == 0) continue;
+        s += "  <cell>";
+        for (int32_t i : {x, y, z}) {
+          AppendNum(s, static_cast<int64_t>(i));
+          s += ' ';
+        }
+        AppendNum(s, v);
+        s += "</cell>\r\n";
+      }
+  s += "</matrix>\r\n";
+  return s;
+}
+
+namespace {
+void ApplyXml(TMat3D& m, const TXmlMatrix& x) {
+  m.Resize(x.counts[0], x.counts[1], x.counts[2]);
+  m.Fill(0);
+  for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.pos[i][2], x.val[i]);
+  m.SetDataID(x.id);
+  m.Changed();
+}
+}  // namespace
+
+bool TMat3D::ReadXMLText(std::string_view Text, const std::string& DataID) {
+  const std::string s(Text);
+  TXmlMatrix x;
+  if (!FindXmlMatrix(s, "TMat3D", DataID, 3, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
+  ApplyXml(*this, x);
+  return true;
+}
+
+void TMat3D::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
+  if (!OutStream) return;
+  const std::string s = XMLText(CreateHeader, DataID);
+  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+void TMat3D::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
+  OutFile.Write(XMLText(CreateHeader, DataID));
+}
+
+void TMat3D::SaveAsXMLFile(const std::string& FName, const std::string& DataID) const {
+  WriteFileAtomically(FName, XMLText(true, DataID));
+}
+
+bool TMat3D::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
+  if (!InStream) return false;
+  TXmlMatrix x;
+  try {
+    if (!FindXmlMatrix(InStream, "TMat3D", DataID, 3, x) || x.counts[0] < 1 || x.counts[1] < 1)
+      return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  ApplyXml(*this, x);
+  return true;
+}
+
+bool TMat3D::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
+  TXmlMatrix x;
+  try {
+    if (!FindXmlMatrix(InFile, "TMat3D", DataID, 3, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  ApplyXml(*this, x);
+  return true;
+}
+
+bool TMat3D::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FName);
+  } catch (const Exception&) {
+    return false;
+  }
+  return ReadXMLText(text, DataID);
+}
+
+// ====================================================================== TMat4D
+
+std::string TMat4D::XMLText(bool CreateHeader, const std::string& DataID) const {
+  std::string s = XmlOpen(CreateHeader, "TMat4D", DataID.empty() ? FDataID : DataID);
+  XmlCount(s, "numcols", FNumX);
+  XmlCount(s, "numrows", FNumY);
+  XmlCount(s, "numplanes", FNumZ);
+  XmlCount(s, "numtimeslots", FNumT);
+  for (int32_t t = 1; t <= FNumT; ++t)
+    for (int32_t z = 1; z <= FNumZ; ++z)
+      for (int32_t y = 1; y <= FNumY; ++y)
+        for (int32_t x = 1; x <= FNumX; ++x) {
+          const double v = Mat[Idx(x, y, z, t)];
+          uint64_t bits;
+          std::memcpy(&bits, &v, 8);
+          if (bits == 0) continue;
+          s += "  <cell>";
+          for (int32_t i : {x, y, z, t}) {
+            AppendNum(s, static_cast<int64_t>(i));
+            s += ' ';
+          }
+          AppendNum(s, v);
+          s += "</cell>\r\n";
+        }
+  s += "</matrix>\r\n";
+  return s;
+}
+
+namespace {
+void ApplyXml(TMat4D& m, const TXmlMatrix& x) {
+  m.Resize(x.counts[0], x.counts[1], x.counts[2], x.counts[3]);
+  TNotifyEvent keep = m.OnChange;
+  m.OnChange = nullptr;
+  m.Fill(0);
+  m.OnChange = keep;
+  for (std::size_t i = 0; i < x.pos.size(); ++i)
+    m.SetVal(x.pos[i][0], x.pos[i][1], x.pos[i][2], x.pos[i][3], x.val[i]);
+  m.SetDataID(x.id);
+  m.Changed();
+}
+}  // namespace
+
+bool TMat4D::ReadXMLText(std::string_view Text, const std::string& DataID) {
+  const std::string s(Text);
+  TXmlMatrix x;
+  if (!FindXmlMatrix(s, "TMat4D", DataID, 4, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
+  ApplyXml(*this, x);
+  return true;
+}
+
+void TMat4D::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
+  OutFile.Write(XMLText(CreateHeader, DataID));
+}
+
+void TMat4D::SaveAsXMLFile(const std::string& FName, const std::string& DataID) const {
+  WriteFileAtomically(FName, XMLText(true, DataID));
+}
+
+bool TMat4D::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
+  TXmlMatrix x;
+  try {
+    if (!FindXmlMatrix(InFile, "TMat4D", DataID, 4, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  ApplyXml(*this, x);
+  return true;
+}
+
+bool TMat4D::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FName);
+  } catch (const Exception&) {
+    return false;
+  }
+  return ReadXMLText(text, DataID);
+}
+
+}  // namespace qyr

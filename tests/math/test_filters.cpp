@@ -1,0 +1,376 @@
+// Smoothing, Savitzky-Golay derivatives, sinc kernels and Chebyshev filters.
+// Reference values: tests/data/math/analysis_savgol.txt and analysis_cheb.txt, computed
+// with mpmath at 40 digits by tests/data/math/analysis_refs.py (least-squares projection
+// for the Savitzky-Golay weights; bilinear-transformed analog prototypes for the
+// Chebyshev and Butterworth responses).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <initializer_list>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "math/QYR_math2.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_vector.h"
+#include "platform/SysUtils.h"
+
+using namespace qyr;
+
+namespace {
+
+void SetVec(TVector& V, const std::vector<double>& vals) {
+  V.Resize(static_cast<int32_t>(vals.size()));
+  for (std::size_t i = 0; i < vals.size(); ++i) V.SetVal(static_cast<int32_t>(i + 1), vals[i]);
+}
+std::vector<double> GetVec(const TVector& V) {
+  std::vector<double> r;
+  for (int32_t i = 1; i <= V.NrOfElem(); ++i) r.push_back(V.GetVal(i));
+  return r;
+}
+std::vector<std::vector<double>> ReadTable(const std::string& name) {
+  std::ifstream in(std::string(QYR_TEST_DATA_DIR) + "/math/" + name);
+  EXPECT_TRUE(in.good()) << name;
+  std::vector<std::vector<double>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ls(line);
+    std::vector<double> row;
+    double v;
+    while (ls >> v) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EQYRMath2Error& e) {
+    return e.Message();
+  }
+  return "(no exception)";
+}
+
+using TSmoother = void (*)(TVector*, int32_t, int32_t, TVector*, int32_t);
+
+}  // namespace
+
+TEST(Smoothing, MovingFiltersOnSmallCases) {
+  TVector src(nullptr), dst(nullptr);
+  SetVec(src, {1, 2, 3, 4, 5, 6, 7});
+  dst.Resize(7);
+  MovingAverageSmooth(&src, 1, 7, &dst, 3);
+  EXPECT_EQ(GetVec(dst), (std::vector<double>{2, 2, 3, 4, 5, 6, 6}));
+
+  SetVec(src, {1, 1, 9, 1, 1});
+  dst.Resize(5);
+  MovingMedianSmooth(&src, 1, 5, &dst, 3);
+  EXPECT_EQ(GetVec(dst), (std::vector<double>{1, 1, 1, 1, 1}));
+
+  // Triangular weights 1, 2, 3, 2, 1 over 9: centre 5 of 0 0 9 0 0 ... gives 3.
+  SetVec(src, {0, 0, 0, 0, 9, 0, 0, 0, 0});
+  dst.Resize(9);
+  WeightedAverageSmooth(&src, 1, 9, &dst, 5);
+  EXPECT_EQ(GetVec(dst), (std::vector<double>{1, 1, 1, 2, 3, 2, 1, 1, 1}));
+}
+
+TEST(Smoothing, RangeIsMovedToTheStartAndEdgesRepeat) {
+  TVector src(nullptr), dst(nullptr);
+  SetVec(src, {100, 100, 1, 2, 3, 4, 5, 6, 100});
+  dst.Resize(9);
+  dst.Fill(-1);
+  // Reversed bounds are exchanged; the result for 3..8 lands at 1..6.
+  MovingAverageSmooth(&src, 8, 3, &dst, 3);
+  EXPECT_EQ(GetVec(dst), (std::vector<double>{2, 2, 3, 4, 5, 5, -1, -1, -1}));
+  // A destination shorter than the range keeps only what fits.
+  TVector small(nullptr);
+  small.Resize(2);
+  MovingAverageSmooth(&src, 3, 8, &small, 3);
+  EXPECT_EQ(GetVec(small), (std::vector<double>{2, 2}));
+}
+
+TEST(Smoothing, MedianFilterMatchesSortedWindows) {
+  SetRandSeed(7);
+  std::vector<double> x(400);
+  for (double& v : x) v = std::floor(Random() * 20.0);  // many ties
+  TVector src(nullptr), dst(nullptr);
+  SetVec(src, x);
+  dst.Resize(400);
+  for (int32_t W : {3, 5, 11, 25}) {
+    MovingMedianSmooth(&src, 1, 400, &dst, W);
+    const int32_t h = W / 2;
+    for (int32_t e = h; e < 400 - h; ++e) {
+      std::vector<double> w(x.begin() + e - h, x.begin() + e + h + 1);
+      std::nth_element(w.begin(), w.begin() + h, w.end());
+      ASSERT_EQ(dst.GetVal(e + 1), w[static_cast<std::size_t>(h)]) << "W " << W << " centre " << e;
+    }
+  }
+}
+
+TEST(Smoothing, SavitzkyGolayTablesEqualLeastSquaresWeights) {
+  const auto rows = ReadTable("analysis_savgol.txt");
+  ASSERT_EQ(rows.size(), 33u);
+  for (const auto& r : rows) {
+    const int kind = static_cast<int>(r[0]);
+    const int W = static_cast<int>(r[1]), h = W / 2;
+    if (kind == 1) continue;  // the first derivative has no table
+    const int32_t* t = (kind == 0 ? GolayPoly : Golay2ndDeriv)[(W - 5) / 2];
+    for (int i = 0; i <= 12; ++i) {
+      const double ref = i <= h ? r[static_cast<std::size_t>(2 + h + i)] : 0.0;
+      EXPECT_NEAR(static_cast<double>(t[i + 1]) / t[0], ref, 1e-15) << "kind " << kind << " W " << W << " i " << i;
+    }
+  }
+}
+
+TEST(Smoothing, SavitzkyGolayRoutinesApplyTheWeights) {
+  const auto rows = ReadTable("analysis_savgol.txt");
+  SetRandSeed(11);
+  const int32_t n = 80;
+  std::vector<double> x(n);
+  for (double& v : x) v = Random() * 10.0 - 5.0;
+  TVector src(nullptr), dst(nullptr);
+  SetVec(src, x);
+  dst.Resize(n);
+  const TSmoother routines[3] = {PolynomialSmooth, FirstDeriv, SecondDeriv};
+  for (const auto& r : rows) {
+    const int kind = static_cast<int>(r[0]);
+    const int W = static_cast<int>(r[1]), h = W / 2;
+    routines[kind](&src, 1, n, &dst, W);
+    for (int e = h; e < n - h; ++e) {
+      double ref = 0.0;
+      for (int j = -h; j <= h; ++j) ref += r[static_cast<std::size_t>(2 + h + j)] * x[static_cast<std::size_t>(e + j)];
+      ASSERT_NEAR(dst.GetVal(e + 1), ref, 1e-12) << "kind " << kind << " W " << W << " centre " << e;
+    }
+    // Edges repeat the first and the last computed values.
+    EXPECT_EQ(dst.GetVal(1), dst.GetVal(h + 1));
+    EXPECT_EQ(dst.GetVal(n), dst.GetVal(n - h));
+  }
+}
+
+TEST(Smoothing, PolynomialsArePreservedInTheInterior) {
+  const int32_t n = 60;
+  std::vector<double> line(n), parab(n), lin3(n), sq(n);
+  for (int32_t i = 1; i <= n; ++i) {
+    line[static_cast<std::size_t>(i - 1)] = 2.5 * i - 7;
+    parab[static_cast<std::size_t>(i - 1)] = 0.3 * i * i - 2 * i + 1;
+    lin3[static_cast<std::size_t>(i - 1)] = 3.0 * i;
+    sq[static_cast<std::size_t>(i - 1)] = static_cast<double>(i) * i;
+  }
+  TVector a(nullptr), b(nullptr), c(nullptr), d(nullptr), dst(nullptr);
+  SetVec(a, line);
+  SetVec(b, parab);
+  SetVec(c, lin3);
+  SetVec(d, sq);
+  dst.Resize(n);
+  for (int32_t W = 5; W <= 25; W += 2) {
+    const int32_t h = W / 2;
+    PolynomialSmooth(&a, 1, n, &dst, W);
+    for (int32_t e = h + 1; e <= n - h; ++e) ASSERT_NEAR(dst.GetVal(e), line[static_cast<std::size_t>(e - 1)], 1e-10);
+    PolynomialSmooth(&b, 1, n, &dst, W);
+    for (int32_t e = h + 1; e <= n - h; ++e) ASSERT_NEAR(dst.GetVal(e), parab[static_cast<std::size_t>(e - 1)], 1e-9);
+    FirstDeriv(&c, 1, n, &dst, W);
+    for (int32_t e = 1; e <= n; ++e) ASSERT_NEAR(dst.GetVal(e), 3.0, 1e-12);
+    SecondDeriv(&d, 1, n, &dst, W);
+    for (int32_t e = h + 1; e <= n - h; ++e) ASSERT_NEAR(dst.GetVal(e), 2.0, 1e-9);
+  }
+}
+
+TEST(Smoothing, ErrorsComeInTheirOrderAndWriteNothing) {
+  TVector src(nullptr), dst(nullptr);
+  SetVec(src, std::vector<double>(40, 1.0));
+  dst.Resize(40);
+  dst.Fill(-3);
+  struct TCase {
+    TSmoother f;
+    const char* name;
+    bool golay;
+  };
+  const TCase cases[] = {{MovingAverageSmooth, "MovingAverageSmooth", false},
+                         {MovingMedianSmooth, "MovingMedianSmooth", false},
+                         {WeightedAverageSmooth, "WeightedAverageSmooth", false},
+                         {PolynomialSmooth, "PolynomialSmooth", true},
+                         {FirstDeriv, "FirstDeriv", true},
+                         {SecondDeriv, "SecondDeriv", true}};
+  for (const TCase& c : cases) {
+    const std::string n = c.name;
+    const std::string what = c.golay ? "polynomial" : "smoothing window";
+    EXPECT_EQ(MessageOf([&] { c.f(nullptr, 1, 40, &dst, 5); }), n + ": either SourceVec or DestVec is undefined");
+    EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, nullptr, 5); }), n + ": either SourceVec or DestVec is undefined");
+    const std::string range = n == "FirstDeriv" ? "calculation" : "smoothing";
+    const std::string len = c.golay ? "the length of the polynomial" : "the length of the smoothing windows";
+    EXPECT_EQ(MessageOf([&] { c.f(&src, 3, 6, &dst, 5); }),
+              n + ": specified range for " + range + " is smaller than " + len);
+    EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, -3); }), n + ": length of " + what + " is out of range");
+    EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, 4); }),
+              n + (c.golay ? ": length of polynomial is out of range" : ": length of smoothing window must be odd"));
+    if (c.golay) {
+      EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, 27); }), n + ": length of polynomial is out of range");
+      EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, 3); }), n + ": length of polynomial is out of range");
+    } else {
+      EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, 2); }), n + ": length of smoothing window is out of range");
+    }
+  }
+  for (int32_t i = 1; i <= 40; ++i) ASSERT_EQ(dst.GetVal(i), -3.0);
+}
+
+TEST(SincKernels, LowPassHighPassBandKernels) {
+  TDoubleArray k;
+  CalcSincLPKernel(5, 0.0, 0, k);
+  EXPECT_EQ(k, (TDoubleArray{0, 0, 0, 0, 0}));
+  TDoubleArray a, b;
+  CalcSincLPKernel(31, 0.7, 1, a);
+  CalcSincLPKernel(31, 0.5, 1, b);
+  EXPECT_EQ(a, b);  // above 0.5 acts as 0.5
+
+  for (int32_t win : {0, 1, 2}) {
+    CalcSincLPKernel(41, 0.1, win, k);
+    double s = 0;
+    for (double v : k) s += v;
+    EXPECT_NEAR(s, 1.0, 1e-14);
+    // Element m = N div 2 + 1 is the centre: symmetric around it.
+    for (int i = 0; i < 20; ++i) EXPECT_NEAR(k[static_cast<std::size_t>(i)], k[static_cast<std::size_t>(40 - i)], 1e-15);
+    CalcSincHPKernel(41, 0.1, win, k);
+    s = 0;
+    for (double v : k) s += v;
+    EXPECT_NEAR(s, 0.0, 1e-14);
+  }
+  // Windowed values against the formula (Blackman, N = 9, CutOff 0.2, before scaling).
+  CalcSincLPKernel(9, 0.2, 2, k);
+  std::vector<double> raw(9);
+  double s = 0;
+  for (int i = 1; i <= 9; ++i) {
+    const double w = 2 * std::numbers::pi * 0.2;
+    double v = i == 5 ? w : std::sin(w * (i - 5)) / (i - 5);
+    v *= 0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / 10) + 0.08 * std::cos(4 * std::numbers::pi * i / 10);
+    raw[static_cast<std::size_t>(i - 1)] = v;
+    s += v;
+  }
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(k[static_cast<std::size_t>(i)], raw[static_cast<std::size_t>(i)] / s, 1e-15);
+
+  // Band-stop = low-pass(lo) + high-pass(hi); band-pass is its complement; the order of
+  // the cut-offs does not matter; the vector forms equal the array forms.
+  TDoubleArray lp, hp, bs, bp, bs2;
+  CalcSincLPKernel(33, 0.1, 1, lp);
+  CalcSincHPKernel(33, 0.3, 1, hp);
+  CalcSincBSKernel(33, 0.3, 0.1, 1, bs);
+  CalcSincBSKernel(33, 0.1, 0.3, 1, bs2);
+  CalcSincBPKernel(33, 0.1, 0.3, 1, bp);
+  EXPECT_EQ(bs, bs2);
+  for (int i = 0; i < 33; ++i) {
+    EXPECT_NEAR(bs[static_cast<std::size_t>(i)], lp[static_cast<std::size_t>(i)] + hp[static_cast<std::size_t>(i)], 1e-16);
+    EXPECT_NEAR(bp[static_cast<std::size_t>(i)], (i == 16 ? 1.0 : 0.0) - bs[static_cast<std::size_t>(i)], 1e-16);
+  }
+  TVector kv(nullptr);
+  TVector* kp = &kv;
+  CalcSincBPKernel(33, 0.1, 0.3, 1, kp);
+  EXPECT_EQ(GetVec(kv), bp);
+  CalcSincHPKernel(33, 0.3, 1, &kv);
+  EXPECT_EQ(GetVec(kv), hp);
+  // Negative lengths give an empty array and leave a vector alone.
+  CalcSincLPKernel(-4, 0.1, 0, k);
+  EXPECT_TRUE(k.empty());
+  CalcSincLPKernel(-4, 0.1, 0, &kv);
+  EXPECT_EQ(kv.NrOfElem(), 33);
+}
+
+TEST(SincKernels, MovingKernelFilterRepeatsTheRangeEnds) {
+  TVector src(nullptr), dst(nullptr), ker(nullptr);
+  SetVec(src, {9, 1, 2, 3, 4, 5, 9});
+  SetVec(ker, {1, 10, 100});
+  dst.Resize(2);
+  // Range 2..6: padded 1 1 2 3 4 5 5; out[b] = sum x[b + e - 1] * k[e].
+  MovingKernelFilter(&src, 2, 6, &dst, &ker);
+  EXPECT_EQ(dst.NrOfElem(), 7);  // resized to the source's length
+  EXPECT_EQ(GetVec(dst), (std::vector<double>{1 + 10 + 200, 1 + 20 + 300, 2 + 30 + 400, 3 + 40 + 500, 4 + 50 + 500, 0, 0}));
+  EXPECT_EQ(MessageOf([&] { MovingKernelFilter(&src, 2, 4, &dst, &ker); }),
+            "MovingKernelfilter: specified range for smoothing is smaller than the length of the kernel");
+  EXPECT_EQ(MessageOf([&] { MovingKernelFilter(&src, 1, 7, &dst, nullptr); }),
+            "MovingKernelfilter: SourceVec, DestVec and/or FilterKernel is undefined");
+}
+
+namespace {
+// |H(f)|^2 of y[k] = A0 x[k] + sum a_j x[k-j] + b_j y[k-j].
+double Response2(double A0, const TMatrix& C, double f) {
+  const std::complex<double> z1 = std::polar(1.0, -2 * std::numbers::pi * f);
+  std::complex<double> num = A0, den = 1.0, zj = 1.0;
+  for (int32_t j = 1; j <= C.NrOfRows(); ++j) {
+    zj *= z1;
+    num += C.GetVal(1, j) * zj;
+    den -= C.GetVal(2, j) * zj;
+  }
+  return std::norm(num / den);
+}
+}  // namespace
+
+TEST(Chebyshev, ResponseMatchesTheAnalogPrototype) {
+  const auto rows = ReadTable("analysis_cheb.txt");
+  ASSERT_EQ(rows.size(), 7u);
+  for (const auto& r : rows) {
+    const int32_t np = static_cast<int32_t>(r[0]);
+    const bool hp = r[1] != 0;
+    double A0 = 0;
+    TMatrix C(nullptr);
+    CalcChebFilterCoeffs(np, hp, r[2], r[3], A0, &C);
+    ASSERT_EQ(C.NrOfColumns(), 2);
+    ASSERT_EQ(C.NrOfRows(), np);
+    for (std::size_t i = 4; i + 1 < r.size(); i += 2)
+      EXPECT_NEAR(Response2(A0, C, r[i]), r[i + 1], 2e-8 * std::max(1.0, r[i + 1]))
+          << "poles " << np << " hp " << hp << " fc " << r[2] << " ripple " << r[3] << " f " << r[i];
+    // Unit gain in the pass band: (sum a) / (1 - sum b) with the signs of the band edge.
+    double sa = A0, sb = 0;
+    for (int32_t j = 1; j <= np; ++j) {
+      const double s = hp && j % 2 ? -1.0 : 1.0;
+      sa += s * C.GetVal(1, j);
+      sb += s * C.GetVal(2, j);
+    }
+    EXPECT_NEAR(sa / (1 - sb), 1.0, 1e-9);
+  }
+}
+
+TEST(Chebyshev, DesignRefusesWhatItCannotHold) {
+  double A0 = 0;
+  TMatrix C(nullptr);
+  auto msg = [&](int32_t np, double fc, double ripple) {
+    return MessageOf([&] { CalcChebFilterCoeffs(np, false, fc, ripple, A0, &C); });
+  };
+  EXPECT_EQ(msg(3, 0.1, 0), "CalcChebFilterCoeffs: NPoles must be even");
+  EXPECT_EQ(msg(3, 0.9, 50), "CalcChebFilterCoeffs: NPoles must be even");
+  EXPECT_EQ(msg(4, 0.9, 50), "CalcChebFilterCoeffs: invalid Ripple value");
+  EXPECT_EQ(msg(4, 0.1, -1), "CalcChebFilterCoeffs: invalid Ripple value");
+  EXPECT_EQ(msg(4, 0.6, 0), "CalcChebFilterCoeffs: invalid cutoff frequency");
+  // The sound form: more poles than the working arrays hold, and the singular cut-offs.
+  EXPECT_EQ(msg(22, 0.1, 0), "CalcChebFilterCoeffs: NPoles must lie between 2 and 20");
+  EXPECT_EQ(msg(0, 0.1, 0), "CalcChebFilterCoeffs: NPoles must lie between 2 and 20");
+  EXPECT_EQ(msg(4, 0.0, 0), "CalcChebFilterCoeffs: invalid cutoff frequency");
+  EXPECT_EQ(msg(4, 0.5, 0), "CalcChebFilterCoeffs: invalid cutoff frequency");
+  EXPECT_EQ(msg(4, std::nan(""), 0), "CalcChebFilterCoeffs: invalid cutoff frequency");
+  EXPECT_NO_THROW(CalcChebFilterCoeffs(20, true, 0.45, 29, A0, &C));
+  EXPECT_EQ(C.NrOfRows(), 20);
+}
+
+TEST(Chebyshev, ZeroPhaseFilterKeepsConstantsAndSinusoidsInPlace) {
+  double A0 = 0;
+  TMatrix C(nullptr);
+  CalcChebFilterCoeffs(4, false, 0.1, 0.5, A0, &C);
+  const int32_t n = 400;
+  TVector src(nullptr), dst(nullptr);
+  src.Resize(n);
+  src.Fill(3.0);
+  dst.Resize(n);
+  dst.Fill(-1);
+  ChebychevFilter(&src, 1, n, &dst, A0, &C);
+  for (int32_t e = 100; e <= 300; ++e) ASSERT_NEAR(dst.GetVal(e), 3.0, 1e-6);
+  // A slow sine passes without phase shift; only First..Last is written.
+  for (int32_t i = 1; i <= n; ++i) src.SetVal(i, std::sin(2 * std::numbers::pi * 0.01 * i));
+  dst.Fill(-1);
+  ChebychevFilter(&src, 150, n, &dst, A0, &C);
+  EXPECT_EQ(dst.GetVal(149), -1.0);
+  const double g2 = Response2(A0, C, 0.01);
+  for (int32_t e = 150; e <= 300; ++e) ASSERT_NEAR(dst.GetVal(e), g2 * src.GetVal(e), 1e-6);
+  EXPECT_THROW(ChebychevFilter(&src, 1, n, nullptr, A0, &C), EQYRMath2Error);
+}

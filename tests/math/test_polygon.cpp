@@ -1,0 +1,135 @@
+// Point in polygon and hull, signed areas, bounding rectangles, convex hulls and
+// great-circle distances.  The hull of the 30-point set was computed with Andrew's
+// monotone chain in exact rational arithmetic (Python fractions); the areas by the
+// shoelace formula in exact arithmetic.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "math/QYR_math2.h"
+
+using namespace qyr;
+
+namespace {
+const TPDblArray kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// True when b is a rotation of a (same cyclic order).
+bool SameCycle(const TPDblArray& a, const TPDblArray& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t s = 0; s < b.size(); ++s) {
+    bool all = true;
+    for (std::size_t i = 0; i < a.size() && all; ++i) all = a[i] == b[(i + s) % b.size()];
+    if (all) return true;
+  }
+  return false;
+}
+}  // namespace
+
+TEST(Polygon, AreaInsideAndBoundingRectangle) {
+  EXPECT_EQ(PolygonArea(kSquare), 1.0);
+  TPDblArray rev(kSquare.rbegin(), kSquare.rend());
+  EXPECT_EQ(PolygonArea(rev), -1.0);
+  const TPDblArray house = {{0, 0}, {4, 0}, {4, 3}, {2, 1.5}, {0, 3}};
+  EXPECT_EQ(PolygonArea(house), 9.0);
+  const TPDblArray penta = {{1.5, -2.25}, {3.75, 0.5}, {2.0, 4.0}, {-1.25, 2.5}, {-2.0, -1.0}};
+  EXPECT_NEAR(PolygonArea(penta), 727.0 / 32, 1e-14);
+
+  struct TCase {
+    double x, y;
+    bool inside;
+  };
+  const TCase sq[] = {{0.5, 0.5, true}, {1, 0.5, false}, {0.5, 0, false}, {2, 0.5, false}, {0, 0, false},
+                      {0.999, 0.001, true}, {0.5, 1.0001, false}};
+  for (const TCase& c : sq) {
+    EXPECT_EQ(PointIsInsidePolygon(c.x, c.y, kSquare), c.inside) << c.x << " " << c.y;
+    EXPECT_EQ(PointIsInsidePolygon(c.x, c.y, rev), c.inside) << c.x << " " << c.y;
+  }
+  const TCase hs[] = {{1, 1, true}, {3, 2, true}, {2, 2, false}, {2, 1.5, false}, {4, 1, false}, {1, 2.5, false}, {1, 2.2, true},
+                      {3, 1.5, true}, {-1, 1.5, false}};
+  for (const TCase& c : hs) EXPECT_EQ(PointIsInsidePolygon(c.x, c.y, house), c.inside) << c.x << " " << c.y;
+
+  double a, b, c, d;
+  OuterRectOfPolygon(kSquare, a, b, c, d);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(c, 1);
+  EXPECT_EQ(d, 1);
+  OuterRectOfPolygon({{0, 0}, {1, 0}, {3, 5}}, a, b, c, d);
+  EXPECT_EQ(c, 3);
+  EXPECT_EQ(d, 5);
+
+  EXPECT_TRUE(PointIsInsideHaldric(0.5, 0.5, kSquare));
+  EXPECT_FALSE(PointIsInsideHaldric(0.5, 0.5, rev));
+  EXPECT_FALSE(PointIsInsideHaldric(1.0, 0.5, kSquare));
+  EXPECT_FALSE(PointIsInsideHaldric(1.5, 0.5, kSquare));
+
+  // Empty arrays are refused.
+  const TPDblArray none;
+  EXPECT_THROW(PolygonArea(none), EQYRMath2Error);
+  EXPECT_THROW(PointIsInsidePolygon(0, 0, none), EQYRMath2Error);
+  EXPECT_THROW(PointIsInsideHaldric(0, 0, none), EQYRMath2Error);
+  EXPECT_THROW(OuterRectOfPolygon(none, a, b, c, d), EQYRMath2Error);
+  EXPECT_THROW(Convex2DHull(none), EQYRMath2Error);
+}
+
+TEST(Polygon, ConvexHull) {
+  const TPDblArray h = Convex2DHull({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}});
+  EXPECT_EQ(h, (TPDblArray{{1, 0}, {1, 1}, {0, 1}, {0, 0}}));
+  // Three points are returned unchanged, collinear or not.
+  const TPDblArray three = {{0, 0}, {2, 2}, {1, 1}};
+  EXPECT_EQ(Convex2DHull(three), three);
+
+  const TPDblArray pts = {{-0.25, 1.6},  {1.66, -2.0},  {-4.89, -0.38}, {-2.26, 2.67}, {1.91, 1.21},  {0.58, 1.63},
+                          {-3.55, 0.08}, {-3.38, 3.34}, {-4.41, 2.73},  {-4.25, 1.81}, {-1.63, -0.17}, {3.42, -2.87},
+                          {-4.39, 3.41}, {0.09, -2.36}, {4.87, 3.63},   {-3.87, -0.04}, {-3.65, -0.81}, {1.21, -1.86},
+                          {1.97, -2.64}, {-3.29, 2.71}, {-0.99, -0.07}, {0.96, 0.34},  {-1.15, -2.79}, {2.26, 3.77},
+                          {4.76, 1.65},  {-1.44, -0.46}, {1.9, 1.72},   {-3.86, -1.36}, {-1.37, 0.58}, {3.1, 0.5}};
+  const TPDblArray ref = {{-4.89, -0.38}, {-3.86, -1.36}, {-1.15, -2.79}, {3.42, -2.87},
+                          {4.76, 1.65},   {4.87, 3.63},   {2.26, 3.77},   {-4.39, 3.41}};
+  const TPDblArray hull = Convex2DHull(pts);
+  ASSERT_EQ(hull.size(), ref.size());
+  // The coordinates come back through the centroid: compare with a tolerance.
+  TPDblArray rounded;
+  for (const TPointDouble& p : hull) rounded.push_back({std::round(p.X * 100) / 100, std::round(p.Y * 100) / 100});
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    EXPECT_NEAR(hull[i].X, rounded[i].X, 1e-12);
+    EXPECT_NEAR(hull[i].Y, rounded[i].Y, 1e-12);
+  }
+  EXPECT_TRUE(SameCycle(ref, rounded));
+  EXPECT_NEAR(PolygonArea(hull), 54.26745, 1e-9);
+  // Every point is inside or on the hull.
+  for (const TPointDouble& p : pts) {
+    bool onHull = false;
+    for (const TPointDouble& q : rounded) onHull = onHull || q == p;
+    if (!onHull) EXPECT_TRUE(PointIsInsideHaldric(p.X, p.Y, hull)) << p.X << " " << p.Y;
+  }
+}
+
+TEST(Polygon, ConvexHullDegenerateSets) {
+  // All points at one place: the single point, and no endless loop.
+  const TPDblArray same(6, TPointDouble{2.5, -1});
+  const TPDblArray h = Convex2DHull(same);
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0], (TPointDouble{2.5, -1}));
+  // Collinear points: the two ends.
+  const TPDblArray line = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {-1, -1}};
+  const TPDblArray hl = Convex2DHull(line);
+  ASSERT_EQ(hl.size(), 2u);
+  EXPECT_TRUE(SameCycle(hl, TPDblArray{{4, 4}, {-1, -1}}));
+  // Duplicated corners count once.
+  const TPDblArray dup = {{0, 0}, {2, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 2}, {1, 1}};
+  const TPDblArray hd = Convex2DHull(dup);
+  EXPECT_TRUE(SameCycle(hd, TPDblArray{{2, 0}, {2, 2}, {0, 2}, {0, 0}}));
+}
+
+TEST(Polygon, GreatCircleDistance) {
+  EXPECT_NEAR(SphereGreatCircleDist(6378000, 0, 0, 0, 90), 6378000 * std::numbers::pi / 2, 1e-6);
+  EXPECT_EQ(SphereGreatCircleDist(6378000, 0, 0, 0, 0), 0.0);
+  EXPECT_EQ(SphereGreatCircleDist(6378000, 90, 10, 90, 10), 0.0);
+  // The cosine form loses digits for nearby points: well below a metre here.
+  EXPECT_LT(SphereGreatCircleDist(6378000, 47.07, 15.44, 47.07, 15.44), 1.0);
+  EXPECT_NEAR(SphereGreatCircleDist(1, 90, 0, -90, 0), std::numbers::pi, 1e-15);
+  // Vienna - New York on a sphere of 6371 km (haversine form with mpmath at 30 digits).
+  EXPECT_NEAR(SphereGreatCircleDist(6371, 48.2082, 16.3738, 40.7128, -74.0060), 6796.328746925108, 1e-8);
+}
