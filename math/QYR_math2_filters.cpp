@@ -88,6 +88,31 @@ void ClampRange(int32_t n, int32_t& First, int32_t& Last) {
   if (Last < First) std::swap(First, Last);
 }
 
+// Moving median over a sorted copy of the window: the element leaving is found by
+// binary search and the one entering is inserted in order, O(W) moves per step.
+template <class TLess>
+void MedianRun(const double* px, int32_t len, int32_t W, double* po, TLess less) {
+  const int32_t h = W / 2;
+  std::vector<double> win(px, px + W);
+  std::sort(win.begin(), win.end(), less);
+  for (int32_t e = h;; ++e) {
+    po[e] = win[static_cast<std::size_t>(h)];
+    if (e + h + 1 >= len) break;
+    const double leave = px[e - h], enter = px[e + h + 1];
+    auto out = std::lower_bound(win.begin(), win.end(), leave, less);
+    auto in = std::upper_bound(win.begin(), win.end(), enter, less);
+    // Shift the elements between the two positions by one instead of erasing and
+    // inserting.
+    if (in <= out) {
+      std::move_backward(in, out, out + 1);
+      *in = enter;
+    } else {
+      std::move(out + 1, in, out);
+      *(in - 1) = enter;
+    }
+  }
+}
+
 // The values of the window routines for the centres First + h .. Last - h; x holds the
 // source elements First..Last (0-based), out receives Last - First + 1 values.
 void SmoothRange(TSmoothKind kind, const std::vector<double>& x, int32_t W, std::vector<double>& out) {
@@ -139,21 +164,14 @@ void SmoothRange(TSmoothKind kind, const std::vector<double>& x, int32_t W, std:
     case TSmoothKind::skMedian: {
       // A sorted copy of the window: the element leaving is found by binary search and
       // the one entering is inserted in order, so each step costs O(W) moves.
-      std::vector<double> win(px, px + W);
-      std::sort(win.begin(), win.end());
-      for (int32_t e = h;; ++e) {
-        po[e] = win[static_cast<std::size_t>(h)];
-        if (e + h + 1 >= len) break;
-        const double leave = px[e - h], enter = px[e + h + 1];
-        auto it = std::lower_bound(win.begin(), win.end(), leave);
-        if (it == win.end() || !(*it == leave)) {
-          // NaN in the window: fall back to a linear search by bit identity.
-          it = std::find_if(win.begin(), win.end(), [&](double v) { return v == leave || (v != v && leave != leave); });
-          if (it == win.end()) it = win.begin();
-        }
-        win.erase(it);
-        win.insert(std::upper_bound(win.begin(), win.end(), enter), enter);
-      }
+      // NaN ranks above every number (a total order, so that sorting stays safe); data
+      // without NaN take the plain comparison.
+      bool hasNaN = false;
+      for (int32_t i = 0; i < len; ++i) hasNaN = hasNaN || px[i] != px[i];
+      if (hasNaN)
+        MedianRun(px, len, W, po, [](double a, double b) { return a < b || (a == a && b != b); });
+      else
+        MedianRun(px, len, W, po, [](double a, double b) { return a < b; });
       break;
     }
   }
