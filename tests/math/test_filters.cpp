@@ -47,6 +47,8 @@ std::vector<std::vector<double>> ReadTable(const std::string& name) {
   }
   return rows;
 }
+using TSmoother = void (*)(TVector*, int32_t, int32_t, TVector*, int32_t);
+
 std::string MessageOf(const std::function<void()>& f) {
   try {
     f();
@@ -55,8 +57,6 @@ std::string MessageOf(const std::function<void()>& f) {
   }
   return "(no exception)";
 }
-
-using TSmoother = void (*)(TVector*, int32_t, int32_t, TVector*, int32_t);
 
 }  // namespace
 
@@ -92,6 +92,12 @@ TEST(Smoothing, RangeIsMovedToTheStartAndEdgesRepeat) {
   small.Resize(2);
   MovingAverageSmooth(&src, 3, 8, &small, 3);
   EXPECT_EQ(GetVec(small), (std::vector<double>{2, 2}));
+  // Smoothing a vector into itself reads the original values throughout.
+  for (TSmoother f : {MovingAverageSmooth, MovingMedianSmooth}) {
+    SetVec(src, {100, 100, 1, 2, 3, 4, 5, 6, 100});
+    f(&src, 3, 8, &src, 3);
+    EXPECT_EQ(GetVec(src), (std::vector<double>{2, 2, 3, 4, 5, 5, 5, 6, 100}));
+  }
 }
 
 TEST(Smoothing, MedianFilterMatchesSortedWindows) {
