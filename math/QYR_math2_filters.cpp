@@ -88,75 +88,128 @@ void ClampRange(int32_t n, int32_t& First, int32_t& Last) {
   if (Last < First) std::swap(First, Last);
 }
 
-// The values of the window routines for the centres First + h .. Last - h; x holds the
-// source elements First..Last (0-based), out receives Last - First + 1 values.
-void SmoothRange(TSmoothKind kind, const std::vector<double>& x, int32_t W, std::vector<double>& out) {
-  const int32_t len = static_cast<int32_t>(x.size());
+// Element i (0-based) of the smoothing range, read from the source vector, or from a
+// copy when the routine writes into its own source.
+struct TVecReader {
+  const TVector* V;
+  int32_t First;
+  double operator()(int32_t i) const { return V->GetVal(First + i); }
+};
+struct TArrReader {
+  const double* P;
+  double operator()(int32_t i) const { return P[i]; }
+};
+
+// Moving median over a sorted copy of the window: the element leaving is found by
+// binary search and the one entering is inserted in order, O(W) moves per step.  The
+// value of centre e (0-based) is stored at position e + 1.
+template <class TReader, class TLess>
+void MedianRun(TReader rd, int32_t len, int32_t W, TVector* dest, TLess less, double& firstVal, double& lastVal) {
   const int32_t h = W / 2;
-  out.assign(static_cast<std::size_t>(len), 0.0);
-  const double* px = x.data();
-  double* po = out.data();
-  switch (kind) {
-    case TSmoothKind::skAverage: {
-      for (int32_t e = h; e < len - h; ++e) {
-        double s = px[e];
-        for (int32_t i = 1; i <= h; ++i) s += px[e + i] + px[e - i];
-        po[e] = s / W;
-      }
-      break;
-    }
-    case TSmoothKind::skWeighted: {
-      const double f = 4.0 / (static_cast<double>(W + 1) * (W + 1));
-      for (int32_t e = h; e < len - h; ++e) {
-        double s = px[e] * (h + 1);
-        for (int32_t i = 1; i <= h; ++i) s += (px[e + i] + px[e - i]) * (h + 1 - i);
-        po[e] = s * f;
-      }
-      break;
-    }
-    case TSmoothKind::skPoly:
-    case TSmoothKind::skSecond: {
-      const int32_t* row = (kind == TSmoothKind::skPoly ? GolayPoly : Golay2ndDeriv)[(W - 5) / 2];
-      const double div = row[0];
-      double c[13];
-      for (int32_t i = 0; i <= h; ++i) c[i] = row[i + 1];
-      for (int32_t e = h; e < len - h; ++e) {
-        double s = c[0] * px[e];
-        for (int32_t i = 1; i <= h; ++i) s += c[i] * (px[e + i] + px[e - i]);
-        po[e] = s / div;
-      }
-      break;
-    }
-    case TSmoothKind::skFirst: {
-      const double div = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
-      for (int32_t e = h; e < len - h; ++e) {
-        double s = 0.0;
-        for (int32_t i = 1; i <= h; ++i) s += i * (px[e + i] - px[e - i]);
-        po[e] = s / div;
-      }
-      break;
-    }
-    case TSmoothKind::skMedian: {
-      // A sorted copy of the window: the element leaving is found by binary search and
-      // the one entering is inserted in order, so each step costs O(W) moves.
-      std::vector<double> win(px, px + W);
-      std::sort(win.begin(), win.end());
-      for (int32_t e = h;; ++e) {
-        po[e] = win[static_cast<std::size_t>(h)];
-        if (e + h + 1 >= len) break;
-        const double leave = px[e - h], enter = px[e + h + 1];
-        auto it = std::lower_bound(win.begin(), win.end(), leave);
-        if (it == win.end() || !(*it == leave)) {
-          // NaN in the window: fall back to a linear search by bit identity.
-          it = std::find_if(win.begin(), win.end(), [&](double v) { return v == leave || (v != v && leave != leave); });
-          if (it == win.end()) it = win.begin();
-        }
-        win.erase(it);
-        win.insert(std::upper_bound(win.begin(), win.end(), enter), enter);
-      }
-      break;
+  std::vector<double> win(static_cast<std::size_t>(W));
+  for (int32_t i = 0; i < W; ++i) win[static_cast<std::size_t>(i)] = rd(i);
+  std::sort(win.begin(), win.end(), less);
+  firstVal = win[static_cast<std::size_t>(h)];
+  for (int32_t e = h;; ++e) {
+    lastVal = win[static_cast<std::size_t>(h)];
+    dest->SetVal(e + 1, lastVal);
+    if (e + h + 1 >= len) break;
+    const double leave = rd(e - h), enter = rd(e + h + 1);
+    auto out = std::lower_bound(win.begin(), win.end(), leave, less);
+    auto in = std::upper_bound(win.begin(), win.end(), enter, less);
+    // Shift the elements between the two positions by one instead of erasing and
+    // inserting.
+    if (in <= out) {
+      std::move_backward(in, out, out + 1);
+      *in = enter;
+    } else {
+      std::move(out + 1, in, out);
+      *(in - 1) = enter;
     }
   }
+}
+
+// The window routines other than the median, block by block: each block of centres
+// reads its inputs into a small buffer (kept in cache, no large temporaries) and stores
+// its values at positions e + 1.
+template <class TReader>
+void WindowRun(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* dest, double& firstVal,
+               double& lastVal) {
+  const int32_t h = W / 2;
+  constexpr int32_t kBlock = 4096;
+  std::vector<double> buf(static_cast<std::size_t>(kBlock + 2 * h));
+  double c[13] = {0};
+  double div = 1.0;
+  if (kind == TSmoothKind::skPoly || kind == TSmoothKind::skSecond) {
+    const int32_t* row = (kind == TSmoothKind::skPoly ? GolayPoly : Golay2ndDeriv)[(W - 5) / 2];
+    div = row[0];
+    for (int32_t i = 0; i <= h; ++i) c[i] = row[i + 1];
+  } else if (kind == TSmoothKind::skFirst) {
+    div = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
+  } else if (kind == TSmoothKind::skWeighted) {
+    div = static_cast<double>(W + 1) * (W + 1) / 4.0;
+  }
+  bool first = true;
+  for (int32_t c0 = h; c0 < len - h; c0 += kBlock) {
+    const int32_t c1 = std::min(c0 + kBlock, len - h);
+    const int32_t n = c1 - c0 + 2 * h;
+    for (int32_t i = 0; i < n; ++i) buf[static_cast<std::size_t>(i)] = rd(c0 - h + i);
+    for (int32_t e = c0; e < c1; ++e) {
+      const double* px = buf.data() + (e - c0 + h);  // px[0] is the centre
+      double v;
+      switch (kind) {
+        case TSmoothKind::skAverage: {
+          double s = px[0];
+          for (int32_t i = 1; i <= h; ++i) s += px[i] + px[-i];
+          v = s / W;
+          break;
+        }
+        case TSmoothKind::skWeighted: {
+          double s = px[0] * (h + 1);
+          for (int32_t i = 1; i <= h; ++i) s += (px[i] + px[-i]) * (h + 1 - i);
+          v = s * 4.0 / (static_cast<double>(W + 1) * (W + 1));
+          break;
+        }
+        case TSmoothKind::skFirst: {
+          double s = 0.0;
+          for (int32_t i = 1; i <= h; ++i) s += i * (px[i] - px[-i]);
+          v = s / div;
+          break;
+        }
+        default: {
+          double s = c[0] * px[0];
+          for (int32_t i = 1; i <= h; ++i) s += c[i] * (px[i] + px[-i]);
+          v = s / div;
+          break;
+        }
+      }
+      if (first) {
+        firstVal = v;
+        first = false;
+      }
+      lastVal = v;
+      dest->SetVal(e + 1, v);
+    }
+  }
+}
+
+template <class TReader>
+void RunKind(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* dest, double& firstVal, double& lastVal) {
+  if (kind != TSmoothKind::skMedian) {
+    WindowRun(kind, rd, len, W, dest, firstVal, lastVal);
+    return;
+  }
+  // NaN ranks above every number (a total order, so that sorting stays safe); data
+  // without NaN take the plain comparison.
+  bool hasNaN = false;
+  for (int32_t i = 0; i < len && !hasNaN; ++i) {
+    const double v = rd(i);
+    hasNaN = v != v;
+  }
+  if (hasNaN)
+    MedianRun(rd, len, W, dest, [](double a, double b) { return a < b || (a == a && b != b); }, firstVal, lastVal);
+  else
+    MedianRun(rd, len, W, dest, [](double a, double b) { return a < b; }, firstVal, lastVal);
 }
 
 void SmoothCommon(TSmoothKind kind, TVector* SourceVec, int32_t First, int32_t Last, TVector* DestVec, int32_t W) {
@@ -168,14 +221,18 @@ void SmoothCommon(TSmoothKind kind, TVector* SourceVec, int32_t First, int32_t L
   if (golay ? (W < 5 || W > 25) : (W <= 2)) Fail(t.Name, t.OutOfRangeMsg);
   if (W % 2 == 0) Fail(t.Name, t.OddMsg);
   const int32_t len = Last - First + 1;
-  std::vector<double> x(static_cast<std::size_t>(len));
-  for (int32_t i = 0; i < len; ++i) x[static_cast<std::size_t>(i)] = SourceVec->GetVal(First + i);
-  std::vector<double> out;
-  SmoothRange(kind, x, W, out);
   const int32_t h = W / 2;
-  for (int32_t i = 0; i < h; ++i) out[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(h)];
-  for (int32_t i = len - h; i < len; ++i) out[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(len - 1 - h)];
-  for (int32_t i = 0; i < len; ++i) DestVec->SetVal(i + 1, out[static_cast<std::size_t>(i)]);
+  double firstVal = 0.0, lastVal = 0.0;
+  if (SourceVec == DestVec) {
+    // Writing into the source: the results move to the start, so read from a copy.
+    std::vector<double> x(static_cast<std::size_t>(len));
+    for (int32_t i = 0; i < len; ++i) x[static_cast<std::size_t>(i)] = SourceVec->GetVal(First + i);
+    RunKind(kind, TArrReader{x.data()}, len, W, DestVec, firstVal, lastVal);
+  } else {
+    RunKind(kind, TVecReader{SourceVec, First}, len, W, DestVec, firstVal, lastVal);
+  }
+  for (int32_t i = 1; i <= h; ++i) DestVec->SetVal(i, firstVal);
+  for (int32_t i = len - h + 1; i <= len; ++i) DestVec->SetVal(i, lastVal);
   DestVec->Changed();
 }
 

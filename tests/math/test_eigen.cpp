@@ -159,8 +159,9 @@ TEST(Eigen, CovarianceModes) {
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j)
         EXPECT_NEAR(C.GetVal(j + 1, i + 1), ref[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)], 1e-13);
-    if (mode == 2)
+    if (mode == 2) {
       for (int i = 1; i <= 4; ++i) EXPECT_EQ(C.GetVal(i, i), 1.0);
+    }
   }
   // Mode 3 squares the correlations and computes its diagonal; modes 0 and 4 by hand on
   // columns 1..2 of rows 1..3.

@@ -47,6 +47,8 @@ std::vector<std::vector<double>> ReadTable(const std::string& name) {
   }
   return rows;
 }
+using TSmoother = void (*)(TVector*, int32_t, int32_t, TVector*, int32_t);
+
 std::string MessageOf(const std::function<void()>& f) {
   try {
     f();
@@ -55,8 +57,6 @@ std::string MessageOf(const std::function<void()>& f) {
   }
   return "(no exception)";
 }
-
-using TSmoother = void (*)(TVector*, int32_t, int32_t, TVector*, int32_t);
 
 }  // namespace
 
@@ -92,6 +92,12 @@ TEST(Smoothing, RangeIsMovedToTheStartAndEdgesRepeat) {
   small.Resize(2);
   MovingAverageSmooth(&src, 3, 8, &small, 3);
   EXPECT_EQ(GetVec(small), (std::vector<double>{2, 2}));
+  // Smoothing a vector into itself reads the original values throughout.
+  for (TSmoother f : {MovingAverageSmooth, MovingMedianSmooth}) {
+    SetVec(src, {100, 100, 1, 2, 3, 4, 5, 6, 100});
+    f(&src, 3, 8, &src, 3);
+    EXPECT_EQ(GetVec(src), (std::vector<double>{2, 2, 3, 4, 5, 5, 5, 6, 100}));
+  }
 }
 
 TEST(Smoothing, MedianFilterMatchesSortedWindows) {
@@ -110,6 +116,17 @@ TEST(Smoothing, MedianFilterMatchesSortedWindows) {
       ASSERT_EQ(dst.GetVal(e + 1), w[static_cast<std::size_t>(h)]) << "W " << W << " centre " << e;
     }
   }
+  // A value that is not a number ranks above all others and leaves the windows it does
+  // not reach unaffected.
+  src.SetVal(200, std::nan(""));
+  MovingMedianSmooth(&src, 1, 400, &dst, 5);
+  for (int32_t e = 2; e < 398; ++e) {
+    if (e >= 197 && e <= 201) continue;
+    std::vector<double> w(x.begin() + e - 2, x.begin() + e + 3);
+    std::nth_element(w.begin(), w.begin() + 2, w.end());
+    ASSERT_EQ(dst.GetVal(e + 1), w[2]) << e;
+  }
+  EXPECT_FALSE(std::isnan(dst.GetVal(200)));
 }
 
 TEST(Smoothing, SavitzkyGolayTablesEqualLeastSquaresWeights) {

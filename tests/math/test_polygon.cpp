@@ -102,7 +102,9 @@ TEST(Polygon, ConvexHull) {
   for (const TPointDouble& p : pts) {
     bool onHull = false;
     for (const TPointDouble& q : rounded) onHull = onHull || q == p;
-    if (!onHull) EXPECT_TRUE(PointIsInsideHaldric(p.X, p.Y, hull)) << p.X << " " << p.Y;
+    if (!onHull) {
+      EXPECT_TRUE(PointIsInsideHaldric(p.X, p.Y, hull)) << p.X << " " << p.Y;
+    }
   }
 }
 
