@@ -57,6 +57,7 @@ void TRLEncoder::SetBufLeng(int32_t Value) {
 }
 
 void TRLEncoder::Reset() {
+  FClosed = false;
   FBufPoi = 0;
   FCount = 0;
   FLastB = 0;
@@ -89,6 +90,7 @@ void TRLEncoder::AppendRun(uint8_t count, uint8_t value) {
 }
 
 bool TRLEncoder::Encode(std::span<const uint8_t> InBuf, int32_t NumBytes) {
+  FClosed = false;
   const std::size_t n = NumBytes <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(NumBytes), InBuf.size());
   for (std::size_t i = 0; i < n; ++i) {
     const uint8_t b = InBuf[i];
@@ -154,8 +156,14 @@ void TRLEncoder::GetResult(std::span<uint8_t> OutBuf) {
 }
 
 int32_t TRLEncoder::Finish(std::span<uint8_t> OutBuf) {
-  AppendRun(FCount, FLastB);
-  FCount = 0;
+  // The closing run is added once per encoding; further calls only hand out what waits, so
+  // that the calls come to an end for every BufLeng (a run per call would keep a buffer
+  // of 3 bytes or less from ever emptying).
+  if (!FClosed) {
+    AppendRun(FCount, FLastB);
+    FCount = 0;
+    FClosed = true;
+  }
   return HandOut(OutBuf, std::min(FBufPoi, FBufLeng));
 }
 

@@ -52,8 +52,8 @@ class TRLEncoder : public TComponent {
   bool Decode(uint8_t InByte);
   // Hands out BufLeng waiting bytes (OutBuf must hold them) when there are so many.
   void GetResult(std::span<uint8_t> OutBuf);
-  // Closes encoding with the pending run and hands out up to BufLeng bytes; call again
-  // while it returns BufLeng.
+  // Closes encoding with the pending run (once) and hands out up to BufLeng bytes; call
+  // again while it returns BufLeng.
   int32_t Finish(std::span<uint8_t> OutBuf);
   // Hands out up to BufLeng waiting bytes without adding anything (the tail of decoded
   // data); returns their number.
@@ -73,6 +73,7 @@ class TRLEncoder : public TComponent {
   TDecodeSt FDecodeSt = TDecodeSt::rlData;
   uint8_t FCount = 0;
   uint8_t FLastB = 0;
+  bool FClosed = false;  // Finish has added the closing run
 };
 
 // ---------------------------------------------------------------- byte matrix
@@ -208,6 +209,10 @@ class TFifo : public TComponent {
 // (which arrives holding InString), and the sort compares that.
 using TBeforeSortExchgEvent = std::function<void(TObject* Sender, const std::string& InString, std::string& OutString)>;
 
+// A block of the string array's text storage: texts stored as a length byte and that many
+// bytes.
+using TStringPool = std::array<uint8_t, 32768>;
+
 // A table of short texts (at most 255 bytes each, cut at a character boundary) with
 // columns 0..NrOfColumns and rows 1..NrOfRows, row and column attribute bytes and a sort
 // index that maps logical rows to physical rows.  Texts live in pools of 32768 bytes.
@@ -241,6 +246,9 @@ class TStringArray : public TComponent {
   void SetColAttrib(int32_t c, uint8_t b);
   int32_t GetSortOrder(int32_t ix) const;
   void SetSortOrder(int32_t ix, int32_t position);
+  uint8_t RowAttrib(int32_t r) const { return GetRowAttrib(r); }
+  uint8_t ColAttrib(int32_t c) const { return GetColAttrib(c); }
+  int32_t SortOrder(int32_t ix) const { return GetSortOrder(ix); }
 
   bool Resize(int32_t Nc, int32_t Nr);
   int32_t AddRow();
@@ -301,7 +309,7 @@ class TStringArray : public TComponent {
   std::vector<int32_t> FFirstFree;
   std::vector<uint32_t> FPoiArray;  // (FNCol + 1) columns of FRAllocated addresses
   std::vector<int32_t> FSortIx;     // FRAllocated entries
-  std::vector<std::unique_ptr<uint8_t[]>> FStgPool;
+  std::vector<std::unique_ptr<TStringPool>> FStgPool;
   std::vector<uint8_t> FRowAttrib;  // per physical row
   std::vector<uint8_t> FColAttrib;  // per data column 1..FNCol
 };

@@ -129,56 +129,6 @@ void TAssocArray::SetValues(int32_t ix, const Variant& v) {
 
 namespace {
 
-std::string XmlEscape(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default:
-        if (static_cast<uint8_t>(c) < 32) {
-          r += "&#" + std::to_string(static_cast<int>(c)) + ";";
-        } else {
-          r.push_back(c);
-        }
-    }
-  }
-  return r;
-}
-
-std::string XmlUnescape(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '&') {
-      r.push_back(s[i]);
-      continue;
-    }
-    std::size_t e = s.find(';', i);
-    if (e == std::string::npos || e - i > 8) {
-      r.push_back(s[i]);
-      continue;
-    }
-    std::string ent = s.substr(i + 1, e - i - 1);
-    if (ent == "amp") r.push_back('&');
-    else if (ent == "lt") r.push_back('<');
-    else if (ent == "gt") r.push_back('>');
-    else if (ent == "quot") r.push_back('"');
-    else if (ent.size() > 1 && ent[0] == '#') {
-      int32_t ix = 1;
-      std::string digits = ent.substr(1);
-      r.push_back(static_cast<char>(ScanDecimal(digits, ix)));
-    } else {
-      r.append(s, i, e - i + 1);
-    }
-    i = e;
-  }
-  return r;
-}
-
 const char* const kTypeNames[] = {"empty", "null", "int", "int64", "double", "currency", "string", "bool", "date"};
 
 std::string NumberText(double x) { return StripLTBlanks(strff(x, 25, -1)); }  // 17 significant digits

@@ -1,10 +1,17 @@
-// Checksums and encodings: CRC-16, CRC-32 (table driven, eight bytes per step), container
+// Checksums and encodings: CRC-16, CRC-32 (carry-less multiplication where the processor
+// has it, else table driven with sixteen bytes per step), container
 // fingerprints, ASCII85 and SHA-1.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/QYR_dstruct.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define QYR_CRC_CLMUL 1
+#endif
 
 namespace qyr {
 
@@ -26,7 +33,7 @@ constexpr TCRC16Table kCRC16;
 
 // Table k gives the register contribution of a byte that is followed by k further bytes.
 struct TCRC32Tables {
-  uint32_t t[8][256];
+  uint32_t t[16][256];
   constexpr TCRC32Tables() : t{} {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
@@ -34,7 +41,7 @@ struct TCRC32Tables {
       t[0][i] = c;
     }
     for (uint32_t i = 0; i < 256; ++i)
-      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+      for (int k = 1; k < 16; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   }
 };
 constexpr TCRC32Tables kCRC32;
@@ -43,7 +50,81 @@ inline uint32_t Load32LE(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
+#ifdef QYR_CRC_CLMUL
+// CRC-32 by folding 64 bytes per step with carry-less multiplication (the reflected
+// polynomial's folding constants x^(n) mod P), then a Barrett reduction to 32 bits.
+// Len is at least 64 and a multiple of 16; c is the register as the table steps keep it.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i ClmulLoad(const uint8_t* q) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+__attribute__((target("pclmul,sse4.1"))) inline __m128i ClmulFold(__m128i x, __m128i k, __m128i data) {
+  const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
+  const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
+  return _mm_xor_si128(_mm_xor_si128(lo, hi), data);
+}
+
+__attribute__((target("pclmul,sse4.1"))) uint32_t FoldCRC32(uint32_t c, const uint8_t* p, std::size_t len) {
+  const __m128i k1k2 = _mm_set_epi64x(0x00000001c6e41596LL, 0x0000000154442bd4LL);
+  const __m128i k3k4 = _mm_set_epi64x(0x00000000ccaa009eLL, 0x00000001751997d0LL);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0000000163cd6124LL);
+  const __m128i poly = _mm_set_epi64x(0x00000001F7011641LL, 0x00000001DB710641LL);
+  const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+  __m128i x1 = _mm_xor_si128(ClmulLoad(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x2 = ClmulLoad(p + 16), x3 = ClmulLoad(p + 32), x4 = ClmulLoad(p + 48);
+  p += 64;
+  len -= 64;
+  while (len >= 64) {
+    x1 = ClmulFold(x1, k1k2, ClmulLoad(p));
+    x2 = ClmulFold(x2, k1k2, ClmulLoad(p + 16));
+    x3 = ClmulFold(x3, k1k2, ClmulLoad(p + 32));
+    x4 = ClmulFold(x4, k1k2, ClmulLoad(p + 48));
+    p += 64;
+    len -= 64;
+  }
+  x1 = ClmulFold(x1, k3k4, x2);
+  x1 = ClmulFold(x1, k3k4, x3);
+  x1 = ClmulFold(x1, k3k4, x4);
+  while (len >= 16) {
+    x1 = ClmulFold(x1, k3k4, ClmulLoad(p));
+    p += 16;
+    len -= 16;
+  }
+  // 128 -> 64 bits, then 64 -> 32 bits.
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(k3k4, x1, 0x01));
+  __m128i x2b = _mm_srli_si128(x1, 4);
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00), x2b);
+  // Barrett reduction.
+  x2b = x1;
+  x1 = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
+  x1 = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x00);
+  x1 = _mm_xor_si128(x1, x2b);
+  return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool gProcessorChecksums = true;  // off: the portable code runs (for tests)
+
+bool HaveClmul() {
+  static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return have && gProcessorChecksums;
+}
+#endif
+
 }  // namespace
+
+namespace detail {
+// Switches the processor-specific CRC-32 and SHA-1 code off and on, so that tests can run
+// the portable code on every machine.  Returns the previous setting.
+bool SetProcessorChecksums(bool on) {
+#ifdef QYR_CRC_CLMUL
+  const bool old = gProcessorChecksums;
+  gProcessorChecksums = on;
+  return old;
+#else
+  (void)on;
+  return false;
+#endif
+}
+}  // namespace detail
 
 // ---------------------------------------------------------------- CRC-16
 
@@ -69,6 +150,25 @@ uint32_t UpdateCRC32(uint32_t c, const void* Buffer, int64_t NumBytes) {
   const uint8_t* p = static_cast<const uint8_t*>(Buffer);
   if (NumBytes <= 0 || !p) return c;
   std::size_t n = static_cast<std::size_t>(NumBytes);
+  const auto& t = kCRC32.t;
+#ifdef QYR_CRC_CLMUL
+  if (n >= 128 && HaveClmul()) {
+    const std::size_t bulk = n & ~static_cast<std::size_t>(15);
+    c = FoldCRC32(c, p, bulk);
+    p += bulk;
+    n -= bulk;
+  }
+#endif
+  // Sixteen bytes per step through sixteen tables.
+  while (n >= 16) {
+    const uint32_t a = Load32LE(p) ^ c, b = Load32LE(p + 4), d = Load32LE(p + 8), e = Load32LE(p + 12);
+    c = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+        t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+        t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^
+        t[3][e & 0xFF] ^ t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
+    p += 16;
+    n -= 16;
+  }
   while (n >= 8) {
     uint32_t lo = Load32LE(p) ^ c;
     uint32_t hi = Load32LE(p + 4);
@@ -122,24 +222,25 @@ void TCRCLanes::AddBlock(const void* Elements, int64_t NumElements) {
   const uint8_t* p = static_cast<const uint8_t*>(Elements);
   if (!p || NumElements <= 0) return;
   const std::size_t E = static_cast<std::size_t>(FElemSize);
-  const auto& t = kCRC32.t[0];
-  if (E == 8) {
-    // Eight independent registers side by side: no register waits for another.
-    uint32_t r0 = FReg[0], r1 = FReg[1], r2 = FReg[2], r3 = FReg[3], r4 = FReg[4], r5 = FReg[5], r6 = FReg[6],
-             r7 = FReg[7];
-    for (int64_t k = 0; k < NumElements; ++k, p += 8) {
-      r0 = t[(r0 ^ p[0]) & 0xFF] ^ (r0 >> 8);
-      r1 = t[(r1 ^ p[1]) & 0xFF] ^ (r1 >> 8);
-      r2 = t[(r2 ^ p[2]) & 0xFF] ^ (r2 >> 8);
-      r3 = t[(r3 ^ p[3]) & 0xFF] ^ (r3 >> 8);
-      r4 = t[(r4 ^ p[4]) & 0xFF] ^ (r4 >> 8);
-      r5 = t[(r5 ^ p[5]) & 0xFF] ^ (r5 >> 8);
-      r6 = t[(r6 ^ p[6]) & 0xFF] ^ (r6 >> 8);
-      r7 = t[(r7 ^ p[7]) & 0xFF] ^ (r7 >> 8);
+  if (NumElements >= 256 && E <= 64) {
+    // Long runs: gather each lane's bytes of a chunk of elements, then run the block CRC
+    // over every lane.
+    constexpr std::size_t kChunk = 4096;
+    std::vector<uint8_t> lanes(E * kChunk);
+    while (NumElements > 0) {
+      const std::size_t n = std::min<std::size_t>(kChunk, static_cast<std::size_t>(NumElements));
+      for (std::size_t i = 0; i < E; ++i) {
+        uint8_t* dst = lanes.data() + i * kChunk;
+        const uint8_t* src = p + i;
+        for (std::size_t k = 0; k < n; ++k) dst[k] = src[k * E];
+      }
+      for (std::size_t i = 0; i < E; ++i) FReg[i] = UpdateCRC32(FReg[i], lanes.data() + i * kChunk, static_cast<int64_t>(n));
+      p += n * E;
+      NumElements -= static_cast<int64_t>(n);
     }
-    FReg = {r0, r1, r2, r3, r4, r5, r6, r7};
     return;
   }
+  const auto& t = kCRC32.t[0];
   for (int64_t k = 0; k < NumElements; ++k, p += E)
     for (std::size_t i = 0; i < E; ++i) FReg[i] = t[(FReg[i] ^ p[i]) & 0xFF] ^ (FReg[i] >> 8);
 }
@@ -307,6 +408,51 @@ int32_t DecodeASCII85(TStream* InStream, TStream* OutStream) {
 
 namespace {
 
+#ifdef QYR_CRC_CLMUL
+// SHA-1 with the processor's SHA instructions: four rounds per instruction; the message
+// schedule W(j) = msg2(msg1(W(j-4), W(j-3)) ^ W(j-2), W(j-1)) for groups of four words.
+__attribute__((target("sha,sse4.1,ssse3"))) void ShaNiBlocks(uint32_t* state, const uint8_t* p, std::size_t blocks) {
+  const __m128i kSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+  __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+  for (; blocks > 0; --blocks, p += 64) {
+    const __m128i abcdSave = abcd, eSave = e0;
+    __m128i w[4];
+    for (int i = 0; i < 4; ++i)
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), kSwap);
+    __m128i prev = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e0, w[0]), 0);
+#define QYR_SHA_GROUP(j, f)                                                                                   \
+  {                                                                                                           \
+    if ((j) >= 4)                                                                                             \
+      w[(j) % 4] = _mm_sha1msg2_epu32(                                                                        \
+          _mm_xor_si128(_mm_sha1msg1_epu32(w[(j) % 4], w[((j) + 1) % 4]), w[((j) + 2) % 4]), w[((j) + 3) % 4]); \
+    const __m128i e = _mm_sha1nexte_epu32(prev, w[(j) % 4]);                                                  \
+    prev = abcd;                                                                                              \
+    abcd = _mm_sha1rnds4_epu32(abcd, e, f);                                                                   \
+  }
+    QYR_SHA_GROUP(1, 0) QYR_SHA_GROUP(2, 0) QYR_SHA_GROUP(3, 0) QYR_SHA_GROUP(4, 0)
+    QYR_SHA_GROUP(5, 1) QYR_SHA_GROUP(6, 1) QYR_SHA_GROUP(7, 1) QYR_SHA_GROUP(8, 1) QYR_SHA_GROUP(9, 1)
+    QYR_SHA_GROUP(10, 2) QYR_SHA_GROUP(11, 2) QYR_SHA_GROUP(12, 2) QYR_SHA_GROUP(13, 2) QYR_SHA_GROUP(14, 2)
+    QYR_SHA_GROUP(15, 3) QYR_SHA_GROUP(16, 3) QYR_SHA_GROUP(17, 3) QYR_SHA_GROUP(18, 3) QYR_SHA_GROUP(19, 3)
+#undef QYR_SHA_GROUP
+    e0 = _mm_sha1nexte_epu32(prev, eSave);
+    abcd = _mm_add_epi32(abcd, abcdSave);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+  state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
+}
+
+bool HaveShaNi() {
+  static const bool have = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return ((b >> 29) & 1) != 0 && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+  }();
+  return have && gProcessorChecksums;
+}
+#endif
+
 class TSHA1 {
  public:
   void Update(const uint8_t* p, std::size_t n) {
@@ -321,10 +467,10 @@ class TSHA1 {
       Compress(FBlock);
       FFill = 0;
     }
-    while (n >= 64) {
-      Compress(p);
-      p += 64;
-      n -= 64;
+    if (n >= 64) {
+      CompressBlocks(p, n / 64);
+      p += n / 64 * 64;
+      n %= 64;
     }
     std::memcpy(FBlock, p, n);
     FFill = n;
@@ -352,25 +498,59 @@ class TSHA1 {
   }
 
  private:
-  static uint32_t Rol(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
-  void Compress(const uint8_t* p) {
-    uint32_t w[80];
+  static inline uint32_t Rol(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+  void Compress(const uint8_t* p) { CompressBlocks(p, 1); }
+  void CompressBlocks(const uint8_t* p, std::size_t blocks) {
+#ifdef QYR_CRC_CLMUL
+    if (HaveShaNi()) {
+      ShaNiBlocks(FH, p, blocks);
+      return;
+    }
+#endif
+    for (std::size_t k = 0; k < blocks; ++k) CompressPortable(p + 64 * k);
+  }
+  void CompressPortable(const uint8_t* p) {
+    uint32_t w[16];
     for (int i = 0; i < 16; ++i)
       w[i] = uint32_t{p[4 * i]} << 24 | uint32_t{p[4 * i + 1]} << 16 | uint32_t{p[4 * i + 2]} << 8 | p[4 * i + 3];
-    for (int i = 16; i < 80; ++i) w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     uint32_t a = FH[0], b = FH[1], c = FH[2], d = FH[3], e = FH[4];
-    auto step = [&](uint32_t f, uint32_t k, uint32_t wi) {
-      uint32_t t = Rol(a, 5) + f + e + k + wi;
-      e = d;
-      d = c;
-      c = Rol(b, 30);
-      b = a;
-      a = t;
-    };
-    for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999u, w[i]);
-    for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1u, w[i]);
-    for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[i]);
-    for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6u, w[i]);
+    // The message schedule is kept in a ring of 16 words; the rounds are unrolled in
+    // groups of five so that the variables rotate by renaming instead of moving.
+#define QYR_SHA_W(i) (w[(i) & 15] = Rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
+#define QYR_SHA_R(v, x, y, z, u, f, k, wi) \
+  u += Rol(v, 5) + (f) + (k) + (wi);       \
+  x = Rol(x, 30);
+#define QYR_SHA_F1(x, y, z) (z ^ (x & (y ^ z)))
+#define QYR_SHA_F2(x, y, z) (x ^ y ^ z)
+#define QYR_SHA_F3(x, y, z) (((x | y) & z) | (x & y))
+#define QYR_SHA_5(F, K, W0, W1, W2, W3, W4)                 \
+  QYR_SHA_R(a, b, c, d, e, F(b, c, d), K, W0)              \
+  QYR_SHA_R(e, a, b, c, d, F(a, b, c), K, W1)              \
+  QYR_SHA_R(d, e, a, b, c, F(e, a, b), K, W2)              \
+  QYR_SHA_R(c, d, e, a, b, F(d, e, a), K, W3)              \
+  QYR_SHA_R(b, c, d, e, a, F(c, d, e), K, W4)
+    QYR_SHA_5(QYR_SHA_F1, 0x5A827999u, w[0], w[1], w[2], w[3], w[4])
+    QYR_SHA_5(QYR_SHA_F1, 0x5A827999u, w[5], w[6], w[7], w[8], w[9])
+    QYR_SHA_5(QYR_SHA_F1, 0x5A827999u, w[10], w[11], w[12], w[13], w[14])
+    QYR_SHA_5(QYR_SHA_F1, 0x5A827999u, w[15], QYR_SHA_W(16), QYR_SHA_W(17), QYR_SHA_W(18), QYR_SHA_W(19))
+    for (int i = 20; i < 40; i += 5) {
+      QYR_SHA_5(QYR_SHA_F2, 0x6ED9EBA1u, QYR_SHA_W(i), QYR_SHA_W(i + 1), QYR_SHA_W(i + 2), QYR_SHA_W(i + 3),
+                QYR_SHA_W(i + 4))
+    }
+    for (int i = 40; i < 60; i += 5) {
+      QYR_SHA_5(QYR_SHA_F3, 0x8F1BBCDCu, QYR_SHA_W(i), QYR_SHA_W(i + 1), QYR_SHA_W(i + 2), QYR_SHA_W(i + 3),
+                QYR_SHA_W(i + 4))
+    }
+    for (int i = 60; i < 80; i += 5) {
+      QYR_SHA_5(QYR_SHA_F2, 0xCA62C1D6u, QYR_SHA_W(i), QYR_SHA_W(i + 1), QYR_SHA_W(i + 2), QYR_SHA_W(i + 3),
+                QYR_SHA_W(i + 4))
+    }
+#undef QYR_SHA_5
+#undef QYR_SHA_F3
+#undef QYR_SHA_F2
+#undef QYR_SHA_F1
+#undef QYR_SHA_R
+#undef QYR_SHA_W
     FH[0] += a;
     FH[1] += b;
     FH[2] += c;

@@ -43,7 +43,7 @@ TStringArray::TStringArray(TComponent* AOwner) : TComponent(AOwner) {
 
 void TStringArray::ResetPools() {
   FStgPool.clear();
-  FStgPool.emplace_back(new uint8_t[kPool]);
+  FStgPool.push_back(std::make_unique<TStringPool>());
   FFirstFree.assign(1, 1);
   FNumPoolAddr = 1;
 }
@@ -61,7 +61,7 @@ void TStringArray::Changed() {
 std::string TStringArray::TextAt(uint32_t a) const {
   if (a == 0) return {};
   const uint32_t pool = a >> 16, pos = a & 0xFFFF;
-  const uint8_t* p = FStgPool[pool - 1].get() + (pos - 1);
+  const uint8_t* p = FStgPool[pool - 1]->data() + (pos - 1);
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
 
@@ -70,7 +70,7 @@ void TStringArray::StoreText(int32_t c, int32_t p, const std::string& s0) {
   const int32_t len = static_cast<int32_t>(s.size());
   uint32_t& a = Addr(c, p);
   if (a != 0) {
-    uint8_t* slot = FStgPool[(a >> 16) - 1].get() + ((a & 0xFFFF) - 1);
+    uint8_t* slot = FStgPool[(a >> 16) - 1]->data() + ((a & 0xFFFF) - 1);
     if (slot[0] >= len) {  // the new text fits into the old slot
       slot[0] = static_cast<uint8_t>(len);
       std::memcpy(slot + 1, s.data(), s.size());
@@ -81,12 +81,12 @@ void TStringArray::StoreText(int32_t c, int32_t p, const std::string& s0) {
   while (j < FNumPoolAddr - 1 && FFirstFree[static_cast<std::size_t>(j)] + len > kPool - 1) ++j;
   int32_t q = FFirstFree[static_cast<std::size_t>(j)];
   if (q + len > kPool - 1) {
-    FStgPool.emplace_back(new uint8_t[kPool]);
+    FStgPool.push_back(std::make_unique<TStringPool>());
     FFirstFree.push_back(1);
     j = FNumPoolAddr++;
     q = 1;
   }
-  uint8_t* dst = FStgPool[static_cast<std::size_t>(j)].get() + (q - 1);
+  uint8_t* dst = FStgPool[static_cast<std::size_t>(j)]->data() + (q - 1);
   dst[0] = static_cast<uint8_t>(len);
   std::memcpy(dst + 1, s.data(), s.size());
   a = static_cast<uint32_t>(j + 1) * 65536u + static_cast<uint32_t>(q);
@@ -520,15 +520,15 @@ void TStringArray::UnSort() {
 }
 
 void TStringArray::GarbageCollection() {
-  std::unique_ptr<uint8_t[]> block(new uint8_t[kPool]);
+  auto block = std::make_unique<TStringPool>();
   for (int32_t j = 1; j <= FNumPoolAddr; ++j) {
     int32_t q = 1;
     for (int32_t c = 0; c <= FNCol; ++c) {
       for (int32_t p = 1; p <= FNRow; ++p) {
         uint32_t& a = Addr(c, p);
         if (a == 0 || static_cast<int32_t>(a >> 16) != j) continue;
-        const uint8_t* src = FStgPool[static_cast<std::size_t>(j - 1)].get() + ((a & 0xFFFF) - 1);
-        std::memcpy(block.get() + (q - 1), src, static_cast<std::size_t>(src[0]) + 1);
+        const uint8_t* src = FStgPool[static_cast<std::size_t>(j - 1)]->data() + ((a & 0xFFFF) - 1);
+        std::memcpy(block->data() + (q - 1), src, static_cast<std::size_t>(src[0]) + 1);
         a = static_cast<uint32_t>(j) * 65536u + static_cast<uint32_t>(q);
         q += src[0] + 1;
       }
@@ -541,56 +541,6 @@ void TStringArray::GarbageCollection() {
 // ---------------------------------------------------------------- XML
 
 namespace {
-
-std::string XmlEscape(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default:
-        if (static_cast<uint8_t>(c) < 32) {
-          r += "&#" + std::to_string(static_cast<int>(c)) + ";";
-        } else {
-          r.push_back(c);
-        }
-    }
-  }
-  return r;
-}
-
-std::string XmlUnescape(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '&') {
-      r.push_back(s[i]);
-      continue;
-    }
-    std::size_t e = s.find(';', i);
-    if (e == std::string::npos || e - i > 8) {
-      r.push_back(s[i]);
-      continue;
-    }
-    std::string ent = s.substr(i + 1, e - i - 1);
-    if (ent == "amp") r.push_back('&');
-    else if (ent == "lt") r.push_back('<');
-    else if (ent == "gt") r.push_back('>');
-    else if (ent == "quot") r.push_back('"');
-    else if (ent.size() > 1 && ent[0] == '#') {
-      int32_t ix = 1;
-      std::string digits = ent.substr(1);
-      r.push_back(static_cast<char>(ScanDecimal(digits, ix)));
-    } else {
-      r.append(s, i, e - i + 1);
-    }
-    i = e;
-  }
-  return r;
-}
 
 int32_t AttribInt(const std::string& att, const char* name, int32_t def) {
   std::string v = ScanForXMLAttrib(att, name);
@@ -642,10 +592,17 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
     if (!wantId.empty() && LowerAsciiStr(XmlUnescape(ScanForXMLAttrib(att, "id"))) != wantId) continue;
     break;
   }
-  // The element's content: the size first, then attributes and cells.
+  // The element's content: the size first, then attributes and cells.  Everything is
+  // read and checked first; the table changes only when the element is valid.
   const std::vector<std::string> tags = {"size", "colattr", "rowattr", "cell", "?"};
+  struct TCellText {
+    int32_t c, r;
+    std::string text;
+  };
+  std::vector<TCellText> cells;
+  std::vector<std::pair<int32_t, uint8_t>> colAttr, rowAttr;
+  int32_t nc = 0, nr = 0;
   int32_t ix = 1;
-  bool sized = false;
   for (;;) {
     std::string a, text;
     const int32_t t = ReadNextTagInString(content, ix, tags, a, text);
@@ -654,26 +611,34 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
       continue;
     }
     if (t == 0) {
-      const int32_t nc = AttribInt(a, "cols", 0), nr = AttribInt(a, "rows", 0);
+      nc = AttribInt(a, "cols", 0);
+      nr = AttribInt(a, "rows", 0);
       if (nc < 1 || nr < 1) return false;
-      Clear();
-      if (!Resize(nc, nr)) return false;
-      Clear();
-      sized = true;
       continue;
     }
-    if (!sized) return false;
+    if (nc < 1) return false;
     if (t == 1) {
-      SetColAttrib(AttribInt(a, "c", 0), static_cast<uint8_t>(AttribInt(a, "val", 0)));
+      const int32_t c = AttribInt(a, "c", 0);
+      if (c < 1 || c > nc) return false;
+      colAttr.emplace_back(c, static_cast<uint8_t>(AttribInt(a, "val", 0)));
     } else if (t == 2) {
-      SetRowAttrib(AttribInt(a, "r", 0), static_cast<uint8_t>(AttribInt(a, "val", 0)));
+      const int32_t r = AttribInt(a, "r", 0);
+      if (r < 1 || r > nr) return false;
+      rowAttr.emplace_back(r, static_cast<uint8_t>(AttribInt(a, "val", 0)));
     } else {
       const int32_t c = AttribInt(a, "c", -1), r = AttribInt(a, "r", -1);
-      if (c < 0 || c > FNCol || r < 1 || r > FNRow) return false;
-      SetString(c, r, XmlUnescape(text));
+      if (c < 0 || c > nc || r < 1 || r > nr) return false;
+      cells.push_back({c, r, XmlUnescape(text)});
     }
   }
-  return sized;
+  if (nc < 1) return false;
+  if (!Resize(nc, nr)) return false;
+  Clear();
+  for (const auto& [c, v] : colAttr) FColAttrib[static_cast<std::size_t>(c - 1)] = v;
+  for (const auto& [r, v] : rowAttr) FRowAttrib[static_cast<std::size_t>(r - 1)] = v;
+  for (const TCellText& cell : cells) StoreText(cell.c, cell.r, cell.text);
+  Changed();
+  return true;
 }
 
 bool TStringArray::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {

@@ -67,7 +67,7 @@ int32_t FindFirstMatchInTextFile(const std::string& FName, const std::string& Se
 // Paths use "/"; the routines that take a path apart accept "\" as a separator as well.
 // Name masks hold the wildcards "*" and "?" in their last component and are compared
 // with the names without regard to the case of A-Z.  Tree walks never follow symbolic
-// links.  docs/filesys.md says what the drive, recycle-bin, system-folder and file-type
+// links.  docs/platform.md ("File-system routines on Linux") says what the drive, recycle-bin, system-folder and file-type
 // routines mean on Linux.
 
 // Progress callbacks (plain functions).  Sizes and byte counts are 64-bit.

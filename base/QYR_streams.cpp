@@ -80,19 +80,23 @@ class TTextFileReader : public detail::TTagByteSource {
   uint8_t FOne = 0;
 };
 
-bool CheckStream(TStream* Stream) { return Stream != nullptr; }
+// A missing stream is a caller's error: raise instead of losing data silently.
+bool CheckStream(const void* Stream, const char* routine) {
+  if (!Stream) throw EStreamError(std::string(routine) + ": no stream given");
+  return true;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- writing
 
 void WriteStringStream(TStream* Stream, const std::string& s) {
-  if (!CheckStream(Stream) || s.empty()) return;
+  if (!CheckStream(Stream, __func__) || s.empty()) return;
   Stream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
 }
 
 void WriteLnStream(TStream* Stream, const std::string& s) {
-  if (!CheckStream(Stream)) return;
+  if (!CheckStream(Stream, __func__)) return;
   std::string t;
   t.reserve(s.size() + 2);
   t.append(s);
@@ -101,14 +105,14 @@ void WriteLnStream(TStream* Stream, const std::string& s) {
 }
 
 void WriteExtendedToStream(TStream* Stream, long double Value) {
-  if (!CheckStream(Stream)) return;
+  if (!CheckStream(Stream, __func__)) return;
   uint8_t b[16] = {};
   std::memcpy(b, &Value, std::min(sizeof Value, sizeof b));
   Stream->WriteBuffer(b, 10);
 }
 
 void WriteLongintToStream(TStream* Stream, int32_t Value) {
-  if (!CheckStream(Stream)) return;
+  if (!CheckStream(Stream, __func__)) return;
   uint32_t u = static_cast<uint32_t>(Value);
   uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
                   static_cast<uint8_t>(u >> 24)};
@@ -120,7 +124,7 @@ void WriteLongintToStream(TStream* Stream, int32_t Value) {
 std::string ReadLnStream(TStream* Stream, bool& EndOfStream, int32_t LineEndMode) {
   EndOfStream = false;
   std::string line;
-  if (!CheckStream(Stream)) {
+  if (!CheckStream(Stream, __func__)) {
     EndOfStream = true;
     return line;
   }
@@ -149,15 +153,15 @@ std::string ReadLnStream(TStream* Stream, bool& EndOfStream, int32_t LineEndMode
 
 namespace {
 template <std::size_t N>
-bool ReadRaw(TStream* Stream, uint8_t (&b)[N], std::size_t count, bool& Failed) {
-  Failed = !CheckStream(Stream) || Stream->Read(b, static_cast<int64_t>(count)) != static_cast<int64_t>(count);
+bool ReadRaw(TStream* Stream, uint8_t (&b)[N], std::size_t count, bool& Failed, const char* routine) {
+  Failed = !CheckStream(Stream, routine) || Stream->Read(b, static_cast<int64_t>(count)) != static_cast<int64_t>(count);
   return !Failed;
 }
 }  // namespace
 
 long double ReadExtendedFromStream(TStream* Stream, bool& Failed) {
   uint8_t b[16] = {};
-  if (!ReadRaw(Stream, b, 10, Failed)) return 0.0L;
+  if (!ReadRaw(Stream, b, 10, Failed, __func__)) return 0.0L;
   long double v = 0.0L;
   std::memcpy(&v, b, std::min(sizeof v, sizeof b));
   return v;
@@ -165,7 +169,7 @@ long double ReadExtendedFromStream(TStream* Stream, bool& Failed) {
 
 double ReadDoubleFromStream(TStream* Stream, bool& Failed) {
   uint8_t b[8] = {};
-  if (!ReadRaw(Stream, b, 8, Failed)) return 0.0;
+  if (!ReadRaw(Stream, b, 8, Failed, __func__)) return 0.0;
   double v = 0.0;
   std::memcpy(&v, b, 8);
   return v;
@@ -173,12 +177,12 @@ double ReadDoubleFromStream(TStream* Stream, bool& Failed) {
 
 int32_t ReadLongintFromStream(TStream* Stream, bool& Failed) {
   uint8_t b[4] = {};
-  if (!ReadRaw(Stream, b, 4, Failed)) return 0;
+  if (!ReadRaw(Stream, b, 4, Failed, __func__)) return 0;
   return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
 }
 
 bool FindInStream(TStream* Stream, uint8_t b) {
-  if (!CheckStream(Stream)) return false;
+  if (!CheckStream(Stream, __func__)) return false;
   TStreamReader rd(Stream);
   for (int c; (c = rd.Get()) >= 0;)
     if (c == b) {
@@ -190,7 +194,7 @@ bool FindInStream(TStream* Stream, uint8_t b) {
 
 std::string StreamAsString(TStream* Stream) {
   std::string s;
-  if (!CheckStream(Stream)) return s;
+  if (!CheckStream(Stream, __func__)) return s;
   char buf[65536];
   for (int64_t n; (n = Stream->Read(buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
   return s;
@@ -199,7 +203,7 @@ std::string StreamAsString(TStream* Stream) {
 std::string ReadStreamUntil(TStream* Stream, const std::string& Delimiter, int32_t& Status) {
   Status = -1;
   std::string text;
-  if (!CheckStream(Stream)) return text;
+  if (!CheckStream(Stream, __func__)) return text;
   std::string lowered, delim(Delimiter);
   for (char& c : delim) c = LowerAscii(c);
   const std::size_t dl = delim.size();
@@ -227,7 +231,7 @@ std::string ReadStreamUntil(TStream* Stream, const std::string& Delimiter, int32
 }
 
 int32_t CountLinesInStream(TStream* Stream) {
-  if (!CheckStream(Stream)) return 0;
+  if (!CheckStream(Stream, __func__)) return 0;
   int32_t n = 0;
   char buf[65536];
   for (int64_t got; (got = Stream->Read(buf, sizeof buf)) > 0;)
@@ -236,7 +240,7 @@ int32_t CountLinesInStream(TStream* Stream) {
 }
 
 int32_t ScanStreamDecimal(TStream* Stream) {
-  if (!CheckStream(Stream)) return 0;
+  if (!CheckStream(Stream, __func__)) return 0;
   TStreamReader rd(Stream);
   int b = rd.Get();
   while (b == ' ' || b == '\n' || b == '\r') b = rd.Get();
@@ -255,7 +259,7 @@ int32_t ScanStreamDecimal(TStream* Stream) {
 }
 
 double ScanStreamFPNum(TStream* Stream, bool AllowExp, int32_t DecPSep) {
-  if (!CheckStream(Stream)) return 0.0;
+  if (!CheckStream(Stream, __func__)) return 0.0;
   auto isSep = [DecPSep](int c) {
     return (DecPSep == 1 && c == '.') || (DecPSep == 2 && c == ',') || (DecPSep == 3 && (c == '.' || c == ','));
   };
@@ -358,7 +362,7 @@ void DecodeTagTexts(std::string& Attribs, std::string& Content) {
 
 int32_t ReadNextTagInStream(TStream* Stream, const std::vector<std::string>& TagList, std::string& Attribs,
                             std::string& Content) {
-  if (!CheckStream(Stream)) {
+  if (!CheckStream(Stream, __func__)) {
     Attribs.clear();
     Content.clear();
     return static_cast<int32_t>(TagList.size()) - 1;
@@ -381,7 +385,7 @@ int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& TagL
 bool ScanStreamForXMLTag(TStream* Stream, const std::string& TagName, std::string& Attribs, std::string& Content) {
   Attribs.clear();
   Content.clear();
-  if (!CheckStream(Stream)) return false;
+  if (!CheckStream(Stream, __func__)) return false;
   std::string want(TagName);
   for (char& c : want) c = LowerAscii(c);
   TStreamReader rd(Stream);
@@ -426,7 +430,7 @@ bool ScanStreamForXMLTag(TStream* Stream, const std::string& TagName, std::strin
 std::string ReadStreamUntilTagList(TStream* Stream, const std::vector<std::string>& TagList, int32_t& TagIx) {
   TagIx = -1;
   std::string out;
-  if (!CheckStream(Stream)) return out;
+  if (!CheckStream(Stream, __func__)) return out;
   const int64_t start = Stream->Position();
   TStreamReader rd(Stream);
   std::string text, name, att;
@@ -472,7 +476,7 @@ std::string ReadStreamUntilTagList(TStream* Stream, const std::vector<std::strin
 // ---------------------------------------------------------------- extracting and replacing
 
 int32_t ExtractFromStream(TStream* InStream, TMemoryStream& OutStream, const TStrings& List) {
-  if (!CheckStream(InStream)) return 0;
+  if (!CheckStream(InStream, __func__)) return 0;
   std::vector<std::string> keys;
   for (int32_t i = 0; i < List.Count(); ++i) {
     std::string k = List.Get(i);
@@ -535,6 +539,98 @@ int32_t SearchAndReplace(TMemoryStream& InStream, TMemoryStream& OutStream, cons
   OutStream.SetPosition(0);
   InStream.SetPosition(0);
   return count;
+}
+
+// ---------------------------------------------------------------- XML text
+
+std::string XmlEscape(std::string_view s) {
+  std::string r;
+  r.reserve(s.size() + s.size() / 8);
+  for (char c : s) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      case '\'': r += "&apos;"; break;
+      default:
+        if (static_cast<uint8_t>(c) < 32) r += "&#" + std::to_string(static_cast<int>(c)) + ";";
+        else r.push_back(c);
+    }
+  }
+  return r;
+}
+
+namespace {
+void AppendCodePoint(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The character of a numeric reference body ("#65", "#x41"); false when it is none.
+bool NumericReference(std::string_view ent, uint32_t& cp) {
+  if (ent.size() < 2 || ent[0] != '#') return false;
+  bool hex = ent[1] == 'x' || ent[1] == 'X';
+  std::size_t i = hex ? 2 : 1;
+  if (i >= ent.size()) return false;
+  uint64_t v = 0;
+  for (; i < ent.size(); ++i) {
+    char c = ent[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    if (v > 0x10FFFF) return false;
+  }
+  if (v >= 0xD800 && v <= 0xDFFF) return false;
+  cp = static_cast<uint32_t>(v);
+  return true;
+}
+}  // namespace
+
+std::string XmlUnescape(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      r.push_back(s[i]);
+      continue;
+    }
+    std::size_t e = s.find(';', i);
+    if (e == std::string_view::npos || e - i > 10) {
+      r.push_back('&');
+      continue;
+    }
+    std::string_view ent = s.substr(i + 1, e - i - 1);
+    uint32_t cp = 0;
+    if (ent == "amp") r.push_back('&');
+    else if (ent == "lt") r.push_back('<');
+    else if (ent == "gt") r.push_back('>');
+    else if (ent == "quot") r.push_back('"');
+    else if (ent == "apos") r.push_back('\'');
+    else if (NumericReference(ent, cp)) AppendCodePoint(r, cp);
+    else {
+      r.push_back('&');
+      continue;
+    }
+    i = e;
+  }
+  return r;
 }
 
 }  // namespace qyr

@@ -54,6 +54,12 @@ double ScanStreamFPNum(TStream* Stream, bool AllowExp, int32_t DecPSep);
 
 // The value of attribute AttName (any case) in an attribute text; empty when absent.
 std::string ScanForXMLAttrib(const std::string& Attribs, const std::string& AttName);
+// Text made safe for an attribute value or element content of the library's documents:
+// "&", "<", ">", the quotes and control characters become entities.
+std::string XmlEscape(std::string_view s);
+// The inverse of XmlEscape: the five named entities and numeric character references
+// ("&#10;", "&#x41;") become text again; anything else, a bare "&" included, stays.
+std::string XmlUnescape(std::string_view s);
 // The next tag as an index into TagList (lower-case names; the last entry stands for other
 // names and for the end of the input), with its attribute text and raw content.
 int32_t ReadNextTagInStream(TStream* Stream, const std::vector<std::string>& TagList, std::string& Attribs,

@@ -99,7 +99,12 @@ std::string ExpForm(long double x, int64_t w) {
   if (!std::isfinite(x)) return PadLeft(NonFiniteText(x), static_cast<std::size_t>(std::max<int64_t>(w, 0)));
   int64_t s = std::clamp<int64_t>(w - 8, 2, 18);
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, static_cast<int>(s - 1));
+  // Values that are doubles (the usual case) take the double conversion, which rounds
+  // the same exact binary value the same way and is much faster.
+  const double xd = static_cast<double>(x);
+  auto r = static_cast<long double>(xd) == x
+               ? std::to_chars(buf, buf + sizeof buf, xd, std::chars_format::scientific, static_cast<int>(s - 1))
+               : std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, static_cast<int>(s - 1));
   std::string m(buf, r.ptr);
   DropMinusOfZero(m);
   bool neg = !m.empty() && m[0] == '-';
@@ -124,9 +129,17 @@ std::string FixedForm(long double x, int64_t w, int32_t d) {
   if (!std::isfinite(x)) return PadLeft(NonFiniteText(x), width);
   if (std::fabs(x) >= kFixedLimit) return ExpForm(x, w);
   if (d < 0) d = 0;
-  std::string t(static_cast<std::size_t>(d) + 48, '\0');
-  auto r = std::to_chars(t.data(), t.data() + t.size(), x, std::chars_format::fixed, d);
-  t.resize(static_cast<std::size_t>(r.ptr - t.data()));
+  const double xd = static_cast<double>(x);
+  std::string t;
+  if (d <= 64 && static_cast<long double>(xd) == x) {
+    char buf[128];
+    auto r = std::to_chars(buf, buf + sizeof buf, xd, std::chars_format::fixed, d);
+    t.assign(buf, r.ptr);
+  } else {
+    t.assign(static_cast<std::size_t>(d) + 48, '\0');
+    auto r = std::to_chars(t.data(), t.data() + t.size(), x, std::chars_format::fixed, d);
+    t.resize(static_cast<std::size_t>(r.ptr - t.data()));
+  }
   DropMinusOfZero(t);
   return PadLeft(std::move(t), width);
 }

@@ -181,12 +181,26 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> Times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration) {
+        // The fastest repetition: the machine may be shared.
+        const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
+        auto it = Times.find(name);
+        const double t = r.GetAdjustedRealTime();
+        if (it == Times.end() || t < it->second) Times[name] = t;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
 int main(int argc, char** argv) {
+  // Five repetitions unless the caller asks otherwise; the ratios use the fastest.
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=5";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+  if (!given) args.push_back(reps.data());
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   TRatioReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);

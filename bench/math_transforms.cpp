@@ -3,7 +3,8 @@
 //    iteration is a forward transform followed by the inverse scaled by 1/N on both sides,
 //    so the data keep their size from iteration to iteration.
 //  - Wavelet transform of 2^20 points over all levels, Daubechies filter of 4 taps (order
-//    2) and of 20 taps (order 10), against GSL's periodic Daubechies transform.
+//    2) and of 20 taps (order 10), against GSL's periodic Daubechies transform; forward
+//    and inverse.
 //  - Kohonen map: one training step on 10^4 rows x 10 columns for maps of 10x10, 20x20
 //    and 40x40 cells (the cost grows with the number of cells).
 // After the runs a table of the ratios (ours / peer) is printed (the medians when run with
@@ -107,6 +108,21 @@ void BM_Wavelet_Qyr(benchmark::State& state) {
 }
 BENCHMARK(BM_Wavelet_Qyr)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 
+void BM_WaveletInv_Qyr(benchmark::State& state) {
+  const int32_t order = static_cast<int32_t>(state.range(0));
+  TWavelet1D w(nullptr);
+  w.SetNumData(kWaveletN);
+  w.SetOrder(order);
+  const std::vector<double> x = RandomData(kWaveletN);
+  for (int32_t i = 1; i <= kWaveletN; ++i) w.SetDataVal(i, x[static_cast<std::size_t>(i) - 1]);
+  for (auto _ : state) {
+    w.InverseTransform(20);
+    benchmark::DoNotOptimize(w.GetDataVal(1));
+  }
+  state.SetItemsProcessed(state.iterations() * kWaveletN);
+}
+BENCHMARK(BM_WaveletInv_Qyr)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+
 #ifdef QYR_HAVE_GSL
 void BM_Wavelet_GSL(benchmark::State& state) {
   const std::size_t taps = 2 * static_cast<std::size_t>(state.range(0));
@@ -123,6 +139,22 @@ void BM_Wavelet_GSL(benchmark::State& state) {
   gsl_wavelet_free(wl);
 }
 BENCHMARK(BM_Wavelet_GSL)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_WaveletInv_GSL(benchmark::State& state) {
+  const std::size_t taps = 2 * static_cast<std::size_t>(state.range(0));
+  gsl_wavelet* wl = gsl_wavelet_alloc(gsl_wavelet_daubechies, taps);
+  gsl_wavelet_workspace* work = gsl_wavelet_workspace_alloc(kWaveletN);
+  std::vector<double> x = RandomData(kWaveletN);
+  for (auto _ : state) {
+    gsl_wavelet_transform_inverse(wl, x.data(), 1, kWaveletN, work);
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kWaveletN);
+  gsl_wavelet_workspace_free(work);
+  gsl_wavelet_free(wl);
+}
+BENCHMARK(BM_WaveletInv_GSL)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 #endif
 
 // ---------------------------------------------------------------- Kohonen map

@@ -19,6 +19,7 @@ namespace qyr {
 
 class TMatrix;
 class TVector;
+class TClipboard;
 
 // Measurement scale of a column.
 enum class TMScaleType { stUnknown, stNominal, stOrdinal, stInterval, stRatio };
@@ -253,6 +254,8 @@ class TDataTable : public TComponent {
   // value; -8 the file does not exist.
   int32_t ImportASC(const std::string& FName);
   int32_t ImportASC(TStream* InStream);
+  // Reads the clipboard's text as an ASC file (-8 for no clipboard).
+  int32_t ImportASC(TClipboard* ClipBd);
   // Writes the table as an ASC file that ImportASC reads back; returns the text written.
   // Precision 1..17 gives that many significant digits, any other value the shortest
   // text that reads back as the same double.
@@ -264,6 +267,7 @@ class TDataTable : public TComponent {
   // and variable types of the covered columns and rows are taken from the file as well.
   int32_t ReadFromASC(const std::string& FName, int32_t PosX, int32_t PosY, bool ReplaceIDs);
   int32_t ReadFromASC(TStream* InStream, int32_t PosX, int32_t PosY, bool ReplaceIDs);
+  int32_t ReadFromASC(TClipboard* ClipBd, int32_t PosX, int32_t PosY, bool ReplaceIDs);
 
   // ------------------------------------------------------------ CSV files
   std::string ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,

@@ -17,61 +17,6 @@ const std::vector<std::string> kTags = {"datatable", "/datatable", "comment", "s
                                         "datacells", "cell",       "vartype", "varid", "invalidtag"};
 constexpr int32_t kInvalid = 14;
 
-std::string Escape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (static_cast<unsigned char>(ch) < 32)
-          out += "&#" + IntToStr(static_cast<unsigned char>(ch)) + ";";
-        else
-          out += ch;
-    }
-  }
-  return out;
-}
-
-std::string Unescape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '&') {
-      out += s[i];
-      continue;
-    }
-    const std::size_t e = s.find(';', i);
-    if (e == std::string_view::npos) {
-      out += s[i];
-      continue;
-    }
-    const std::string_view ent = s.substr(i + 1, e - i - 1);
-    int32_t code = 0;
-    if (ent == "amp")
-      out += '&';
-    else if (ent == "lt")
-      out += '<';
-    else if (ent == "gt")
-      out += '>';
-    else if (ent == "quot")
-      out += '"';
-    else if (ent == "apos")
-      out += '\'';
-    else if (ent.size() > 1 && ent[0] == '#' && TryStrToInt(ent.substr(1), code) && code >= 0 && code < 128)
-      out += static_cast<char>(code);
-    else {
-      out += s[i];
-      continue;
-    }
-    i = e;
-  }
-  return out;
-}
-
 // Whitespace-separated words of a text.
 std::vector<std::string_view> Words(std::string_view s) {
   std::vector<std::string_view> w;
@@ -90,7 +35,7 @@ bool IntAttr(const std::string& Attr, const char* name, int32_t& v) {
 }
 
 bool IdMatches(const std::string& Attr, const std::string& DataID) {
-  return DataID.empty() || LowerCase(Unescape(ScanForXMLAttrib(Attr, "id"))) == LowerCase(DataID);
+  return DataID.empty() || LowerCase(XmlUnescape(ScanForXMLAttrib(Attr, "id"))) == LowerCase(DataID);
 }
 
 }  // namespace
@@ -105,15 +50,15 @@ std::string TDataTable::BuildXMLText(bool CreateHeader, int32_t Precision, const
   };
   std::string o;
   if (CreateHeader) o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
-  o += "<datatable id=\"" + Escape(DataID) + "\">\r\n";
+  o += "<datatable id=\"" + XmlEscape(DataID) + "\">\r\n";
   o += "  <size columns=\"" + IntToStr(FNrOfCols) + "\" rows=\"" + IntToStr(FNrOfRows) + "\" />\r\n";
-  o += "  <comment>" + Escape(FComment) + "</comment>\r\n";
+  o += "  <comment>" + XmlEscape(FComment) + "</comment>\r\n";
   o += "  <colnames>\r\n";
   for (int32_t c = 1; c <= FNrOfCols; ++c)
-    o += "    <colid ix=\"" + IntToStr(c) + "\">" + Escape(FColName[static_cast<std::size_t>(c - 1)]) + "</colid>\r\n";
+    o += "    <colid ix=\"" + IntToStr(c) + "\">" + XmlEscape(FColName[static_cast<std::size_t>(c - 1)]) + "</colid>\r\n";
   o += "  </colnames>\r\n  <rownames>\r\n";
   for (int32_t r = 1; r <= FNrOfRows; ++r)
-    o += "    <rowid ix=\"" + IntToStr(r) + "\">" + Escape(FRowName[static_cast<std::size_t>(r - 1)]) + "</rowid>\r\n";
+    o += "    <rowid ix=\"" + IntToStr(r) + "\">" + XmlEscape(FRowName[static_cast<std::size_t>(r - 1)]) + "</rowid>\r\n";
   o += "  </rownames>\r\n  <colattrib>";
   for (std::size_t c = 0; c < FColAtt.size(); ++c) o += (c ? " " : "") + IntToStr(FColAtt[c]);
   o += "</colattrib>\r\n  <rowattrib>";
@@ -126,7 +71,7 @@ std::string TDataTable::BuildXMLText(bool CreateHeader, int32_t Precision, const
     for (int32_t k = 1; k <= MaxNominalIDs; ++k) {
       const std::string& id = vt.IDs[static_cast<std::size_t>(k - 1)];
       if (!id.empty())
-        o += "  <varid col=\"" + IntToStr(c) + "\" ord=\"" + IntToStr(k) + "\">" + Escape(id) + "</varid>\r\n";
+        o += "  <varid col=\"" + IntToStr(c) + "\" ord=\"" + IntToStr(k) + "\">" + XmlEscape(id) + "</varid>\r\n";
     }
   }
   o += "  <datacells>\r\n";
@@ -177,7 +122,7 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
   int32_t a = 0, b = 0;
   switch (XmlTag) {
     case TDTxmlTags::xmlComment:
-      FComment = Unescape(Content);
+      FComment = XmlUnescape(Content);
       return Level == 1;
     case TDTxmlTags::xmlSize:
       if (Level != 1 || !IntAttr(Attr, "columns", a) || !IntAttr(Attr, "rows", b) || a < 0 || b < 0) return false;
@@ -188,11 +133,11 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
     case TDTxmlTags::xmlDataCells: return Level == 1 && children(TDTxmlTags::xmlCellID);
     case TDTxmlTags::xmlColId:
       if (Level != 2 || !IntAttr(Attr, "ix", a) || a < 1 || a > FNrOfCols) return false;
-      FColName[static_cast<std::size_t>(a - 1)] = CutChars(Unescape(Content), DTNameLength);
+      FColName[static_cast<std::size_t>(a - 1)] = CutChars(XmlUnescape(Content), DTNameLength);
       return true;
     case TDTxmlTags::xmlRowId:
       if (Level != 2 || !IntAttr(Attr, "ix", a) || a < 1 || a > FNrOfRows) return false;
-      FRowName[static_cast<std::size_t>(a - 1)] = CutChars(Unescape(Content), DTNameLength);
+      FRowName[static_cast<std::size_t>(a - 1)] = CutChars(XmlUnescape(Content), DTNameLength);
       return true;
     case TDTxmlTags::xmlColAttrib:
     case TDTxmlTags::xmlRowAttrib: {
@@ -214,7 +159,7 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
       if (Level != 1 || !IntAttr(Attr, "col", a) || !IntAttr(Attr, "ord", b) || a < 1 || a > FNrOfCols || b < 1 ||
           b > MaxNominalIDs)
         return false;
-      VType(a).IDs[static_cast<std::size_t>(b - 1)] = CutChars(Unescape(Content), NominalIDLength);
+      VType(a).IDs[static_cast<std::size_t>(b - 1)] = CutChars(XmlUnescape(Content), NominalIDLength);
       return true;
     case TDTxmlTags::xmlCellID: {
       if (Level != 2 || !IntAttr(Attr, "col", a) || a < 1 || a > FNrOfCols) return false;

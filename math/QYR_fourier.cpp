@@ -436,6 +436,10 @@ void TFastFourier::SetNumData(int32_t N) {
   FUserWgt.swap(wgt);
   FNumData = static_cast<int32_t>(low);
   MaxValuesValid = false;
+  // The tables of the old size are released; the next transform makes new ones.
+  std::vector<double>().swap(FTwiddles);
+  std::vector<uint32_t>().swap(FRevPairs);
+  FTwiddleN = 0;
 }
 
 double TFastFourier::GetRealVal(int32_t ix) const {

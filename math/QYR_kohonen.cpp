@@ -209,6 +209,8 @@ void TKohonen::Fail(const std::string& reason) const {
   throw EQYRKohonenError("Component \"" + Name() + "\": " + reason);
 }
 
+// The storage is resized before the sizes change, so a failed allocation (raised by the
+// matrix classes) leaves the sizes and the storage in agreement.
 void TKohonen::NewWeightCube() { FKohMat->ResizeAndClear(FSizeX, FSizeY, FNrInSens); }
 
 void TKohonen::NewStatVectors() {
@@ -224,30 +226,30 @@ void TKohonen::SetNrOfTrnSteps(int32_t v) {
 
 void TKohonen::SetSizeX(int32_t n) {
   if (n <= 0) return;
+  FKohMat->ResizeAndClear(n, FSizeY, FNrInSens);
   FSizeX = n;
-  NewWeightCube();
 }
 
 void TKohonen::SetSizeY(int32_t n) {
   if (n <= 0) return;
+  FKohMat->ResizeAndClear(FSizeX, n, FNrInSens);
   FSizeY = n;
-  NewWeightCube();
 }
 
 void TKohonen::SetNumInsens(int32_t n) {
   if (n <= 0) return;
-  FNrInSens = n;
-  NewWeightCube();
+  FKohMat->ResizeAndClear(FSizeX, FSizeY, n);
   FDataMat->ResizeAndClear(n, FNrTrnObj);
+  FNrInSens = n;
   NewStatVectors();
 }
 
 void TKohonen::SetDataMat(const TMatrix* Value) {
   if (Value == nullptr) return;
-  FNrInSens = Value->NrOfColumns();
+  FKohMat->ResizeAndClear(FSizeX, FSizeY, Value->NrOfColumns());
   FDataMat->Clone(Value);
+  FNrInSens = Value->NrOfColumns();
   FNrTrnObj = Value->NrOfRows();
-  NewWeightCube();
   NewStatVectors();
   FNeedsData = false;
 }

@@ -26,48 +26,6 @@ std::string LowerAscii(std::string s) {
   return s;
 }
 
-// The five characters that would break the document are written as entities.
-std::string EscapeXml(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&apos;"; break;
-      default: r.push_back(c);
-    }
-  }
-  return r;
-}
-
-std::string UnescapeXml(const std::string& s) {
-  static const struct {
-    const char* ent;
-    char c;
-  } kEnt[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string r;
-  r.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    bool done = false;
-    if (s[i] == '&') {
-      for (const auto& e : kEnt) {
-        const std::size_t n = std::char_traits<char>::length(e.ent);
-        if (s.compare(i, n, e.ent) == 0) {
-          r.push_back(e.c);
-          i += n;
-          done = true;
-          break;
-        }
-      }
-    }
-    if (!done) r.push_back(s[i++]);
-  }
-  return r;
-}
-
 std::string Real(double v) { return strff(v, 23, -1); }
 
 std::string Element(const char* name, const std::string& value) {
@@ -117,7 +75,7 @@ bool IsRootLine(const std::string& low, const std::string& lowId) {
   const std::size_t b = p + 4;
   const std::size_t e = low.find('"', b);
   if (e == std::string::npos) return false;
-  return UnescapeXml(Trim(low.substr(b, e - b))) == lowId;
+  return XmlUnescape(Trim(low.substr(b, e - b))) == lowId;
 }
 
 }  // namespace
@@ -129,8 +87,8 @@ std::vector<std::string> TKohonen::XMLLines(bool CreateHeader, const std::string
   if (CreateHeader) L.push_back("<?xml version=\"1.0\"?>");
   L.push_back("");
   L.push_back("<!-- TKohonen / QYR Component Suite -->");
-  L.push_back("<kohonen sig=\"Korvantix\" vers=\"6.0\" id=\"" + EscapeXml(DataID) + "\">");
-  L.push_back(Element("comment", EscapeXml(FComment)));
+  L.push_back("<kohonen sig=\"Korvantix\" vers=\"6.0\" id=\"" + XmlEscape(DataID) + "\">");
+  L.push_back(Element("comment", XmlEscape(FComment)));
   L.push_back(Element("sizex", IntToStr(FSizeX)));
   L.push_back(Element("sizey", IntToStr(FSizeY)));
   L.push_back(Element("nrinsens", IntToStr(FNrInSens)));
@@ -228,7 +186,7 @@ class TKohonenXMLReader {
       int32_t pos = 1;
       switch (static_cast<TKohonenXMLTag>(tag)) {
         case TKohonenXMLTag::xmlComment:
-          K.FComment = UnescapeXml(content);
+          K.FComment = XmlUnescape(content);
           break;
         case TKohonenXMLTag::xmlSizeX:
           if (!SetSize(PX, ScanDecimal(content, pos), KohonenMaxMapSide)) return false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
 
 namespace qyr {
@@ -19,6 +20,7 @@ namespace qyr {
 class TMatrix;
 class TVector;
 class TIntVector;
+class TBitmap;
 
 // ============================================================================
 // Unit-level declarations: exceptions, expression tokens, small routines
@@ -265,6 +267,17 @@ class TCurveFit : public TComponent {
   double MeanAngleX() const { return GetMeanXDegrees(); }
   double MeanAngleY() const { return GetMeanYDegrees(); }
 
+  // ASC data files (docs: the ASC layout of the file-system unit).  ExportAsASC writes
+  // the points (numbers with Precision decimals) and returns an empty text, or the
+  // message of the error that prevented creating the file.
+  std::string ExportAsASC(const std::string& FName, const std::string& Comment, int32_t Precision) const;
+  // Replaces the points by those of an ASC file with two columns.  Result 0, a header
+  // code -1..-4 of ReadHeaderOfASC, -5 (a row attribute unreadable), -6 (a value
+  // unreadable) or -7 (the file announces variable types).  On any failure the object
+  // keeps its points and sums.  A column count other than 2 raises EQYRMath2Error;
+  // files that cannot be read raise EInOutError.
+  int32_t ImportASC(const std::string& FName);
+
  protected:
   void SumPoint(double x, double y, long double sign, bool flags);
   void InvalidateCaches();
@@ -286,10 +299,17 @@ class TCurveFit : public TComponent {
   double FPSplineSmooth = 0.5;
   double FPSplineFQ = 0.0;
   std::vector<double> FPenX, FPenA, FPenB, FPenC, FPenD;  // penalised spline pieces
+  TQuotedStrState FVNState = TQuotedStrState::vsStart;  // name parser of the ASC import
+  std::string FVNName;
   bool FKendallValid = false;
   // Pair counts in 64 bits: more than 65536 points exceed the 32-bit range.
   int64_t FKendallConcord = 0, FKendallDiscord = 0, FKendallTies1 = 0, FKendallTies2 = 0;
 };
+
+// Correlation coefficient of the pixels of two equally wide areas (both ends included)
+// of two bitmaps in the given channel; the rows come from Area1.  Areas of different
+// width, or areas reaching beyond their image, raise EQYRMath2Error.
+double CalcImgCorrelation(TBitmap* Img1, TBitmap* Img2, TRect Area1, TRect Area2, TImgCompareMode Mode);
 
 // Smoothing spline of the points x[FirstIx..LastIx] (0-based, strictly increasing) with
 // values y and positive weights w: minimises sum w (y - s)^2 + Lambda * integral s''^2

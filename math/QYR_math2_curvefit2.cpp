@@ -9,6 +9,7 @@
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_statis.h"
+#include "platform/TextFile.h"
 
 namespace qyr {
 
@@ -119,6 +120,32 @@ double TCurveFit::CalcMeanDegrees(int32_t Column) const {
   if (Sc < 0.0) return a + 180.0;
   if (Ss < 0.0) return a + 360.0;
   return a;
+}
+
+// ---------------------------------------------------------------- ASC export
+
+std::string TCurveFit::ExportAsASC(const std::string& FName, const std::string& Comment, int32_t Precision) const {
+  TTextFile f;
+  try {
+    f.AssignFile(FName);
+    f.Rewrite();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  // A line end inside the title would break the header: carriage returns go as well.
+  std::string title = Comment;
+  for (char& ch : title)
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  if (title.empty()) title = "Exported by QYR TCurveFit component: " + FName;
+  f.WriteLn(title);
+  f.WriteLn("2\t;nr. of columns");
+  f.WriteLn(std::to_string(FNumData) + "\t;nr. of rows");
+  f.WriteLn("FALSE TRUE FALSE\t;row attributes, column names, row names");
+  f.WriteLn("x   y");
+  for (int32_t i = 1; i <= FNumData; ++i)
+    f.WriteLn(strff(FData->GetVal(1, i), 1, Precision) + "\t" + strff(FData->GetVal(2, i), 1, Precision));
+  f.CloseFile();
+  return std::string();
 }
 
 }  // namespace qyr

@@ -1,5 +1,6 @@
 // TMatrix: storage, size, element access, notifications, filling, copying and
 // rearranging.
+#include "base/QYR_dstruct.h"
 #include "math/QYR_matrix.h"
 
 #include <algorithm>
@@ -318,12 +319,12 @@ void TMatrix::Diff(int32_t Order) {
 }
 
 std::string TMatrix::CRCofData() const {
-  TLaneCRC crc(8);
+  TCRCLanes crc(8);
   for (int32_t c = 1; c <= FNCol; ++c) {
     const double* p = ColPtr(c);
-    for (int32_t r = 0; r < FNRow; ++r) crc.AddDouble(p[r]);
+    crc.AddBlock(p, FNRow);
   }
-  return crc.Result();
+  return crc.Digits();
 }
 
 }  // namespace qyr

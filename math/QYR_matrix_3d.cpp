@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/QYR_dstruct.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_matrix_impl.h"
 
@@ -230,8 +231,8 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
 
 namespace qyr {
 std::string TMat3D::CRCofData() const {
-  matimpl::TLaneCRC crc(8);
-  for (double v : Mat) crc.AddDouble(v);  // column by column, row by row, layer by layer
-  return crc.Result();
+  TCRCLanes crc(8);
+  crc.AddBlock(Mat.data(), static_cast<int64_t>(Mat.size()));  // column by column, row by row, layer by layer
+  return crc.Digits();
 }
 }  // namespace qyr

@@ -7,6 +7,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "base/QYR_dstruct.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_matrix_impl.h"
 
@@ -962,15 +963,15 @@ bool TMat4D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int3
 
 namespace qyr {
 std::string TMat4D::CRCofData() const {
-  matimpl::TLaneCRC crc(8);
+  TCRCLanes crc(8);
   const int64_t total = static_cast<int64_t>(FNumX) * FNumY;
   int64_t count = 0;
   for (int32_t x = 1; x <= FNumX; ++x)
     for (int32_t y = 1; y <= FNumY; ++y) {
       for (int32_t z = 1; z <= FNumZ; ++z)
-        for (int32_t t = 1; t <= FNumT; ++t) crc.AddDouble(Mat[Idx(x, y, z, t)]);
+        for (int32_t t = 1; t <= FNumT; ++t) crc.Add(&Mat[Idx(x, y, z, t)]);
       Percent(++count, total);
     }
-  return crc.Result();
+  return crc.Digits();
 }
 }  // namespace qyr

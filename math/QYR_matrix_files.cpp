@@ -132,39 +132,6 @@ bool ReadRecordHead(TStream* s, std::string_view Sig, TRecordHead& h) {
 const std::vector<std::string> kXmlTags = {"numcols", "numrows", "numplanes", "numtimeslots",
                                            "cell",    "matrix",  "/matrix",   "invalidtag"};
 
-std::string XmlEscape(const std::string& s) {
-  std::string r;
-  for (char c : s) switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r.push_back(c);
-    }
-  return r;
-}
-
-std::string XmlUnescape(const std::string& s) {
-  std::string r;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&') {
-      static const std::pair<const char*, char> ents[] = {
-          {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-      bool done = false;
-      for (auto& e : ents)
-        if (s.compare(i, std::strlen(e.first), e.first) == 0) {
-          r.push_back(e.second);
-          i += std::strlen(e.first) - 1;
-          done = true;
-          break;
-        }
-      if (done) continue;
-    }
-    r.push_back(s[i]);
-  }
-  return r;
-}
-
 std::string XmlOpen(bool CreateHeader, const char* Type, const std::string& id) {
   std::string s;
   if (CreateHeader) s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";

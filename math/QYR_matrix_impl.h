@@ -49,21 +49,6 @@ inline bool ValidRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
   return Count >= 1 && Lo >= 1 && Hi <= Count && Lo <= Hi;
 }
 
-// Eight (or four) CRC-32 registers fed byte lane by byte lane.
-class TLaneCRC {
- public:
-  explicit TLaneCRC(int Lanes) : FLanes(Lanes) {
-    for (auto& r : FReg) r = 0xFFFFFFFFu;
-  }
-  void AddDouble(double v);
-  void AddInt(int32_t v);
-  std::string Result() const;
-
- private:
-  int FLanes;
-  uint32_t FReg[8];
-};
-
 // Progress tick of the shared counter; true when the host asked to abort.
 inline bool TickAbort() {
   ProgressStep();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/QYR_dstruct.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_matrix_impl.h"
 
@@ -884,9 +885,9 @@ void TIntMatrix::ExchangeRows(int32_t r1, int32_t r2) {
 namespace qyr {
 std::string TIntMatrix::CRCofData() const {
   RequireDense("CRCofData");
-  matimpl::TLaneCRC crc(4);
+  TCRCLanes crc(4);
   for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) crc.AddInt(Mat[Idx(c, r)]);
-  return crc.Result();
+    for (int32_t r = 1; r <= FNRow; ++r) crc.Add(&Mat[Idx(c, r)]);
+  return crc.Digits();
 }
 }  // namespace qyr

@@ -1,10 +1,11 @@
 // TMatrix: singular value decomposition, LU and Cholesky decompositions, inversion,
 // balancing, norms, products and element-wise arithmetic; distance matrices.
 //
-// The decompositions keep the order of the rounding steps of the textbook loops (every
-// element receives its updates in ascending order of the elimination index), but walk
-// the column-major store in cache-friendly order: the LU decomposition is blocked, with
-// the trailing update done by a register-blocked product kernel.
+// The LU decomposition and the inversion keep the order of the rounding steps of the
+// textbook loops (every element receives its updates in ascending order of the
+// elimination index, so the pivots are the same), but walk the column-major store in
+// cache-friendly order: the elimination is blocked, with the trailing update done by a
+// register-blocked product kernel.  The Cholesky factor is blocked the same way.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,7 +23,7 @@ namespace {
 typedef double v2d __attribute__((vector_size(16)));
 
 constexpr int MR = 4;  // rows of the product micro kernel
-constexpr int NR = 4;  // columns of the product micro kernel
+constexpr int NR = 6;  // columns of the product micro kernel
 constexpr int KC = 256;
 constexpr int MC = 128;
 
@@ -30,73 +31,56 @@ constexpr int MC = 128;
 template <bool Sub>
 inline void MicroKernel(int kc, const double* __restrict Ap, const double* __restrict Bp, double* __restrict C,
                         std::ptrdiff_t ldc, bool Load, int mr, int nr) {
-  v2d c00, c01, c10, c11, c20, c21, c30, c31;
+  v2d c0[NR], c1[NR];
   alignas(16) double tmp[MR * NR];
+  const bool full = mr == MR && nr == NR;
   if (Load) {
     const double* cs = C;
     std::ptrdiff_t ld = ldc;
-    if (mr < MR || nr < NR) {
+    if (!full) {
       for (int j = 0; j < NR; ++j)
         for (int i = 0; i < MR; ++i) tmp[i + j * MR] = (i < mr && j < nr) ? C[i + j * ldc] : 0.0;
       cs = tmp;
       ld = MR;
     }
-    c00 = v2d{cs[0], cs[1]};
-    c01 = v2d{cs[2], cs[3]};
-    c10 = v2d{cs[ld], cs[ld + 1]};
-    c11 = v2d{cs[ld + 2], cs[ld + 3]};
-    c20 = v2d{cs[2 * ld], cs[2 * ld + 1]};
-    c21 = v2d{cs[2 * ld + 2], cs[2 * ld + 3]};
-    c30 = v2d{cs[3 * ld], cs[3 * ld + 1]};
-    c31 = v2d{cs[3 * ld + 2], cs[3 * ld + 3]};
+#pragma GCC unroll 8
+    for (int j = 0; j < NR; ++j) {
+      c0[j] = v2d{cs[j * ld], cs[j * ld + 1]};
+      c1[j] = v2d{cs[j * ld + 2], cs[j * ld + 3]};
+    }
   } else {
-    c00 = c01 = c10 = c11 = c20 = c21 = c30 = c31 = v2d{0.0, 0.0};
+#pragma GCC unroll 8
+    for (int j = 0; j < NR; ++j) c0[j] = c1[j] = v2d{0.0, 0.0};
   }
   for (int k = 0; k < kc; ++k) {
     v2d a0, a1;
     std::memcpy(&a0, Ap, sizeof(v2d));
     std::memcpy(&a1, Ap + 2, sizeof(v2d));
-    const v2d b0 = v2d{Bp[0], Bp[0]}, b1 = v2d{Bp[1], Bp[1]}, b2 = v2d{Bp[2], Bp[2]}, b3 = v2d{Bp[3], Bp[3]};
-    if constexpr (Sub) {
-      c00 -= a0 * b0;
-      c01 -= a1 * b0;
-      c10 -= a0 * b1;
-      c11 -= a1 * b1;
-      c20 -= a0 * b2;
-      c21 -= a1 * b2;
-      c30 -= a0 * b3;
-      c31 -= a1 * b3;
-    } else {
-      c00 += a0 * b0;
-      c01 += a1 * b0;
-      c10 += a0 * b1;
-      c11 += a1 * b1;
-      c20 += a0 * b2;
-      c21 += a1 * b2;
-      c30 += a0 * b3;
-      c31 += a1 * b3;
+#pragma GCC unroll 8
+    for (int j = 0; j < NR; ++j) {
+      const v2d b = v2d{Bp[j], Bp[j]};
+      if constexpr (Sub) {
+        c0[j] -= a0 * b;
+        c1[j] -= a1 * b;
+      } else {
+        c0[j] += a0 * b;
+        c1[j] += a1 * b;
+      }
     }
     Ap += MR;
     Bp += NR;
   }
-  if (mr == MR && nr == NR) {
-    std::memcpy(C, &c00, 16);
-    std::memcpy(C + 2, &c01, 16);
-    std::memcpy(C + ldc, &c10, 16);
-    std::memcpy(C + ldc + 2, &c11, 16);
-    std::memcpy(C + 2 * ldc, &c20, 16);
-    std::memcpy(C + 2 * ldc + 2, &c21, 16);
-    std::memcpy(C + 3 * ldc, &c30, 16);
-    std::memcpy(C + 3 * ldc + 2, &c31, 16);
+  if (full) {
+#pragma GCC unroll 8
+    for (int j = 0; j < NR; ++j) {
+      std::memcpy(C + j * ldc, &c0[j], 16);
+      std::memcpy(C + j * ldc + 2, &c1[j], 16);
+    }
   } else {
-    std::memcpy(tmp, &c00, 16);
-    std::memcpy(tmp + 2, &c01, 16);
-    std::memcpy(tmp + 4, &c10, 16);
-    std::memcpy(tmp + 6, &c11, 16);
-    std::memcpy(tmp + 8, &c20, 16);
-    std::memcpy(tmp + 10, &c21, 16);
-    std::memcpy(tmp + 12, &c30, 16);
-    std::memcpy(tmp + 14, &c31, 16);
+    for (int j = 0; j < NR; ++j) {
+      std::memcpy(tmp + j * MR, &c0[j], 16);
+      std::memcpy(tmp + j * MR + 2, &c1[j], 16);
+    }
     for (int j = 0; j < nr; ++j)
       for (int i = 0; i < mr; ++i) C[i + j * ldc] = tmp[i + j * MR];
   }
@@ -117,6 +101,51 @@ inline double Pythag(double a, double b) {
 
 inline double Sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
+inline v2d Load2(const double* p) {
+  v2d v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
+
+// y(0..n-1) := y - a x, element by element.
+inline void AxpySub(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
+  const v2d av = {a, a};
+  std::ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Store2(y + i, Load2(y + i) - Load2(x + i) * av);
+    Store2(y + i + 2, Load2(y + i + 2) - Load2(x + i + 2) * av);
+  }
+  for (; i < n; ++i) y[i] -= x[i] * a;
+}
+
+// y(0..n-1) := y + a x.
+inline void AxpyAdd(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
+  const v2d av = {a, a};
+  std::ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Store2(y + i, Load2(y + i) + Load2(x + i) * av);
+    Store2(y + i + 2, Load2(y + i + 2) + Load2(x + i + 2) * av);
+  }
+  for (; i < n; ++i) y[i] += x[i] * a;
+}
+
+// Plane rotation of two columns: p := p c + q s, q := q c - p s.
+inline void Rotate(double* __restrict p, double* __restrict q, std::ptrdiff_t n, double c, double s) {
+  const v2d cv = {c, c}, sv = {s, s};
+  std::ptrdiff_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const v2d y = Load2(p + i), z = Load2(q + i);
+    Store2(p + i, y * cv + z * sv);
+    Store2(q + i, z * cv - y * sv);
+  }
+  for (; i < n; ++i) {
+    const double y = p[i], z = q[i];
+    p[i] = y * c + z * s;
+    q[i] = z * c - y * s;
+  }
+}
+
 }  // namespace
 
 void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs,
@@ -129,8 +158,10 @@ void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdif
     return;
   }
   const int32_t pPad = (p + NR - 1) / NR * NR;
-  std::vector<double> Bpack(static_cast<std::size_t>(KC) * pPad);
-  std::vector<double> Apack(static_cast<std::size_t>(KC) * (MC + MR));
+  // Packing buffers kept between calls: the eliminations call this kernel many times.
+  thread_local std::vector<double> Bpack, Apack;
+  if (Bpack.size() < static_cast<std::size_t>(KC) * pPad) Bpack.resize(static_cast<std::size_t>(KC) * pPad);
+  if (Apack.size() < static_cast<std::size_t>(KC) * (MC + MR)) Apack.resize(static_cast<std::size_t>(KC) * (MC + MR));
   for (int32_t pc = 0; pc < n; pc += KC) {
     const int32_t kc = std::min<int32_t>(KC, n - pc);
     // Pack B(pc.., all j) into panels of NR columns, k-major inside a panel.
@@ -184,73 +215,108 @@ enum class LUState { Ok, Tiny, Aborted };
 // array a (leading dimension lda).  vv holds the row scales and is consumed.  Records the
 // pivot rows in indx (0-based) and the parity of the exchanges.  With Ticks, every column
 // makes a progress tick and tests the abort flag.
-LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv, std::vector<int32_t>& indx,
-               int32_t& Parity, bool Ticks) {
-  constexpr int32_t NB = 48;
+struct TLUWork {
+  double* a;
+  int32_t n;
+  std::ptrdiff_t lda;
+  std::vector<double>& vv;
+  std::vector<int32_t>& indx;
+  int32_t& Parity;
+  bool Ticks;
   bool tiny = false;
-  Parity = 1;
-  indx.assign(static_cast<std::size_t>(n), 0);
-  auto A = [&](int32_t i, int32_t j) -> double& { return a[i + j * lda]; };
-  for (int32_t k0 = 0; k0 < n; k0 += NB) {
-    const int32_t k1 = std::min(n, k0 + NB);
-    // Panel k0..k1-1, left-looking inside the panel.
-    for (int32_t j = k0; j < k1; ++j) {
-      if (Ticks && TickAbort()) return LUState::Aborted;
-      double* cj = a + j * lda;
-      for (int32_t k = k0; k < j; ++k) {
-        const double akj = cj[k];
-        const double* ck = a + k * lda;
-        for (int32_t i = k + 1; i < n; ++i) cj[i] -= ck[i] * akj;
-      }
-      double big = 0.0;
-      int32_t imax = j;
-      for (int32_t i = j; i < n; ++i) {
-        const double t = vv[i] * std::fabs(cj[i]);
-        if (t >= big) {
-          big = t;
-          imax = i;
-        }
-      }
-      if (imax != j) {
-        // Inside the panel at once; the other columns take the panel's exchanges below,
-        // column by column.
-        for (int32_t c = k0; c < k1; ++c) std::swap(A(imax, c), A(j, c));
-        Parity = -Parity;
-        vv[imax] = vv[j];
-      }
-      indx[j] = imax;
-      if (std::fabs(cj[j]) < 1e-100) {
-        cj[j] = 1e-100;
-        tiny = true;
-      }
-      if (j != n - 1) {
-        const double piv = cj[j];
-        for (int32_t i = j + 1; i < n; ++i) cj[i] /= piv;
-      }
-    }
-    for (int32_t c = 0; c < n; ++c) {
-      if (c == k0) {
-        c = k1 - 1;
-        continue;
-      }
+  double& A(int32_t i, int32_t j) { return a[i + j * lda]; }
+
+  // The exchanges of pivot rows p0..p1-1 applied to the columns c0..c1-1.
+  void Swaps(int32_t p0, int32_t p1, int32_t c0, int32_t c1) {
+    for (int32_t c = c0; c < c1; ++c) {
       double* cc = a + c * lda;
-      for (int32_t j = k0; j < k1; ++j)
+      for (int32_t j = p0; j < p1; ++j)
         if (indx[j] != j) std::swap(cc[j], cc[indx[j]]);
     }
-    if (k1 >= n) break;
-    // Rows of the panel right of it: unit lower triangular solve.
-    for (int32_t j = k1; j < n; ++j) {
-      double* cj = a + j * lda;
-      for (int32_t k = k0; k < k1; ++k) {
-        const double akj = cj[k];
-        const double* ck = a + k * lda;
-        for (int32_t i = k + 1; i < k1; ++i) cj[i] -= ck[i] * akj;
-      }
-    }
-    // Trailing block: A22 -= A21 A12.
-    Gemm(n - k1, n - k1, k1 - k0, &A(k1, k0), 1, lda, &A(k0, k1), 1, lda, &A(k1, k1), lda, true);
   }
-  return tiny ? LUState::Tiny : LUState::Ok;
+
+  // Rows r0..r1-1 of the columns c0..c1-1 := the solution with the unit lower triangle
+  // of rows and columns r0..r1-1 (every element takes its products in ascending order).
+  void TrsmUnitLower(int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+    if (r1 - r0 <= 16) {
+      for (int32_t j = c0; j < c1; ++j) {
+        double* cj = a + j * lda;
+        for (int32_t k = r0; k < r1; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], r1 - k - 1);
+      }
+      return;
+    }
+    const int32_t mid = (r0 + r1) / 2;
+    TrsmUnitLower(r0, mid, c0, c1);
+    Gemm(r1 - mid, c1 - c0, mid - r0, &A(mid, r0), 1, lda, &A(r0, c0), 1, lda, &A(mid, c0), lda, true);
+    TrsmUnitLower(mid, r1, c0, c1);
+  }
+
+  // Factors the columns j0..j1-1 (rows j0..n-1), which have taken the updates of every
+  // column left of them; exchanges rows only inside these columns.
+  LUState Panel(int32_t j0, int32_t j1) {
+    if (j1 - j0 <= 8) {
+      for (int32_t j = j0; j < j1; ++j) {
+        if (Ticks && TickAbort()) return LUState::Aborted;
+        double* cj = a + j * lda;
+        for (int32_t k = j0; k < j; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], n - k - 1);
+        double big = 0.0;
+        int32_t imax = j;
+        for (int32_t i = j; i < n; ++i) {
+          const double t = vv[i] * std::fabs(cj[i]);
+          if (t >= big) {
+            big = t;
+            imax = i;
+          }
+        }
+        if (imax != j) {
+          for (int32_t c = j0; c < j1; ++c) std::swap(A(imax, c), A(j, c));
+          Parity = -Parity;
+          vv[imax] = vv[j];
+        }
+        indx[j] = imax;
+        if (std::fabs(cj[j]) < 1e-100) {
+          cj[j] = 1e-100;
+          tiny = true;
+        }
+        if (j != n - 1) {
+          const double piv = cj[j];
+          for (int32_t i = j + 1; i < n; ++i) cj[i] /= piv;
+        }
+      }
+      return LUState::Ok;
+    }
+    const int32_t mid = (j0 + j1) / 2;
+    if (Panel(j0, mid) == LUState::Aborted) return LUState::Aborted;
+    Swaps(j0, mid, mid, j1);
+    TrsmUnitLower(j0, mid, mid, j1);
+    Gemm(n - mid, j1 - mid, mid - j0, &A(mid, j0), 1, lda, &A(j0, mid), 1, lda, &A(mid, mid), lda, true);
+    if (Panel(mid, j1) == LUState::Aborted) return LUState::Aborted;
+    Swaps(mid, j1, j0, mid);
+    return LUState::Ok;
+  }
+};
+
+// Crout elimination with implicit scaling and partial pivoting on the n x n column-major
+// array a (leading dimension lda).  vv holds the row scales and is consumed.  Records the
+// pivot rows in indx (0-based) and the parity of the exchanges.  With Ticks, every column
+// makes a progress tick and tests the abort flag.
+LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv, std::vector<int32_t>& indx,
+               int32_t& Parity, bool Ticks) {
+  constexpr int32_t NB = 64;
+  Parity = 1;
+  indx.assign(static_cast<std::size_t>(n), 0);
+  TLUWork w{a, n, lda, vv, indx, Parity, Ticks};
+  for (int32_t k0 = 0; k0 < n; k0 += NB) {
+    const int32_t k1 = std::min(n, k0 + NB);
+    if (w.Panel(k0, k1) == LUState::Aborted) return LUState::Aborted;
+    w.Swaps(k0, k1, 0, k0);
+    w.Swaps(k0, k1, k1, n);
+    if (k1 >= n) break;
+    // Rows of the panel right of it, then the trailing block A22 -= A21 A12.
+    w.TrsmUnitLower(k0, k1, k1, n);
+    Gemm(n - k1, n - k1, k1 - k0, &w.A(k1, k0), 1, lda, &w.A(k0, k1), 1, lda, &w.A(k1, k1), lda, true);
+  }
+  return w.tiny ? LUState::Tiny : LUState::Ok;
 }
 
 // Row scales 1 / (largest |element|) of a square column-major array; false for a zero row.
@@ -318,7 +384,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
             s = 0.0;
             for (int32_t k = i; k <= m; ++k) s += ci[k - 1] * cj[k - 1];
             f = s / h;
-            for (int32_t k = i; k <= m; ++k) cj[k - 1] += f * ci[k - 1];
+            AxpyAdd(cj + i - 1, ci + i - 1, f, m - i + 1);
           }
         for (int32_t k = i; k <= m; ++k) ci[k - 1] *= scale;
       }
@@ -342,13 +408,11 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
           std::fill(tmp + l, tmp + m + 1, 0.0);
           for (int32_t k = l; k <= n; ++k) {
             const double aik = A(i, k);
-            const double* ck = &A(1, k);
-            for (int32_t j = l; j <= m; ++j) tmp[j] += ck[j - 1] * aik;
+            AxpyAdd(tmp + l, &A(1, k) + l - 1, aik, m - l + 1);
           }
           for (int32_t k = l; k <= n; ++k) {
             const double r = rv1[k];
-            double* ck = &A(1, k);
-            for (int32_t j = l; j <= m; ++j) ck[j - 1] += tmp[j] * r;
+            AxpyAdd(&A(1, k) + l - 1, tmp + l, r, m - l + 1);
           }
         }
         for (int32_t k = l; k <= n; ++k) A(i, k) *= scale;
@@ -368,7 +432,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
           double* vj = &V(1, j);
           s = 0.0;
           for (int32_t k = l; k <= n; ++k) s += tmp[k] * vj[k - 1];
-          for (int32_t k = l; k <= n; ++k) vj[k - 1] += s * vi[k - 1];
+          AxpyAdd(vj + l - 1, vi + l - 1, s, n - l + 1);
         }
       }
       for (int32_t j = l; j <= n; ++j) V(i, j) = V(j, i) = 0.0;
@@ -393,7 +457,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
           s = 0.0;
           for (int32_t k = l; k <= m; ++k) s += ci[k - 1] * cj[k - 1];
           f = (s / ci[i - 1]) * g;
-          for (int32_t k = i; k <= m; ++k) cj[k - 1] += f * ci[k - 1];
+          AxpyAdd(cj + i - 1, ci + i - 1, f, m - i + 1);
         }
       for (int32_t j = i; j <= m; ++j) ci[j - 1] *= g;
     } else {
@@ -401,13 +465,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
     }
     ci[i - 1] += 1.0;
   }
-  auto rotate = [](double* p, double* q, int32_t len, double c, double s) {
-    for (int32_t r = 0; r < len; ++r) {
-      const double y = p[r], z = q[r];
-      p[r] = y * c + z * s;
-      q[r] = z * c - y * s;
-    }
-  };
+
   // Diagonalisation of the bidiagonal form.
   for (int32_t k = n; k >= 1; --k) {
     if (TickAbort()) return false;
@@ -435,7 +493,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
           h = 1.0 / h;
           c = g * h;
           s = -f * h;
-          rotate(&A(1, nm), &A(1, i), m, c, s);
+          Rotate(&A(1, nm), &A(1, i), m, c, s);
         }
       }
       double z = W(k);
@@ -472,7 +530,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         g = g * c - x * s;
         h = y * s;
         y *= c;
-        rotate(&V(1, j), &V(1, i), n, c, s);
+        Rotate(&V(1, j), &V(1, i), n, c, s);
         z = Pythag(f, h);
         W(j) = z;
         if (z != 0.0) {
@@ -482,7 +540,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         }
         f = c * g + s * y;
         x = c * y - s * g;
-        rotate(&A(1, j), &A(1, i), m, c, s);
+        Rotate(&A(1, j), &A(1, i), m, c, s);
       }
       rv1[l] = 0.0;
       rv1[k] = f;
@@ -624,59 +682,45 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   const int32_t n = FNCol;
   bool result = true;
   std::vector<double> p(static_cast<std::size_t>(n), 0.0);
-  // The factor's element L(j, i), j > i, is kept above the diagonal at row i, column j,
-  // so that column j holds L(j, 1..j-1) contiguously.
-  for (int32_t i = 1; i <= n; ++i) {
-    const double* li = ColPtr(i);  // li[k-1] = L(i, k) for k < i
-    // Four columns j at a time share the loads of row i of the factor.
-    int32_t j = i;
-    auto finish = [&](int32_t jj, double sum) {
-      if (jj == i) {
-        if (sum <= 0.0)
-          result = false;
-        else
-          p[i - 1] = std::sqrt(sum);
-      } else {
-        Mat[Idx(jj, i)] = p[i - 1] != 0.0 ? sum / p[i - 1] : 0.0;
-      }
-    };
-    // The diagonal element first: the others divide by its root.
-    {
-      double sum = Mat[Idx(i, i)];
-      for (int32_t k = i - 1; k >= 1; --k) sum -= li[k - 1] * li[k - 1];
-      finish(i, sum);
-      ++j;
-    }
-    for (; j + 3 <= n; j += 4) {
-      const double* l0 = ColPtr(j);
-      const double* l1 = ColPtr(j + 1);
-      const double* l2 = ColPtr(j + 2);
-      const double* l3 = ColPtr(j + 3);
-      double s0 = Mat[Idx(i, j)], s1 = Mat[Idx(i, j + 1)], s2 = Mat[Idx(i, j + 2)], s3 = Mat[Idx(i, j + 3)];
-      for (int32_t k = i - 1; k >= 1; --k) {
-        const double x = li[k - 1];
-        s0 -= x * l0[k - 1];
-        s1 -= x * l1[k - 1];
-        s2 -= x * l2[k - 1];
-        s3 -= x * l3[k - 1];
-      }
-      finish(j, s0);
-      finish(j + 1, s1);
-      finish(j + 2, s2);
-      finish(j + 3, s3);
-    }
-    for (; j <= n; ++j) {
-      const double* lj = ColPtr(j);
-      double sum = Mat[Idx(i, j)];
-      for (int32_t k = i - 1; k >= 1; --k) sum -= li[k - 1] * lj[k - 1];
-      finish(j, sum);
+  // The factor is built in a column-major work array, a block of columns at a time: the
+  // block first takes the products of all columns left of it (a product kernel), then is
+  // factored column by column.  The factor's element L(j, i), j > i, is finally also kept
+  // above the diagonal of this matrix, at row i, column j.
+  std::vector<double> lc;
+  try {
+    lc.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory on heap");
+  }
+  // The diagonal and lower triangle of the input.
+  for (int32_t i = 0; i < n; ++i) {
+    const double* ai = ColPtr(i + 1);
+    std::copy(ai + i, ai + n, lc.data() + static_cast<std::size_t>(i) * n + i);
+  }
+  auto L = [&](int32_t r, int32_t c) -> double& { return lc[static_cast<std::size_t>(c) * n + r]; };  // 0-based
+  constexpr int32_t NB = 64;
+  for (int32_t i0 = 0; i0 < n; i0 += NB) {
+    const int32_t i1 = std::min(n, i0 + NB);
+    if (i0 > 0) Gemm(n - i0, i1 - i0, i0, &L(i0, 0), 1, n, &L(i0, 0), n, 1, &L(i0, i0), n, true);
+    for (int32_t i = i0; i < i1; ++i) {
+      double* ci = &L(0, i);
+      for (int32_t k = i0; k < i; ++k) AxpySub(ci + i, &L(i, k), L(i, k), n - i);
+      const double sum = ci[i];
+      if (sum <= 0.0)
+        result = false;
+      else
+        p[i] = std::sqrt(sum);
+      for (int32_t j = i + 1; j < n; ++j) ci[j] = p[i] != 0.0 ? ci[j] / p[i] : 0.0;
+      ci[i] = p[i];
     }
   }
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = i + 1; j < n; ++j) Mat[Idx(j + 1, i + 1)] = L(j, i);
   MatL->Resize(n, n);
   for (int32_t c = 1; c <= n; ++c) {
-    double* lc = MatL->ColPtr(c);
-    for (int32_t r = c + 1; r <= n; ++r) lc[r - 1] = Mat[Idx(r, c)];
-    lc[c - 1] = p[c - 1];
+    double* dst = MatL->ColPtr(c);
+    const double* src = lc.data() + static_cast<std::size_t>(c - 1) * n;
+    std::copy(src + (c - 1), src + n, dst + (c - 1));
   }
   MatL->Changed();
   return result;
@@ -858,6 +902,13 @@ void NotifyPerElement(TMatrix* M, int64_t count) {
 
 bool TMatrix::Multiply(TMatrix* MatB, TMatrix* MatRes) {
   if (!MatB || !MatRes || FNCol != MatB->FNRow) return false;
+  if (MatRes == this || MatRes == MatB) {
+    // A result that is also an operand: computed aside, then taken over.
+    TMatrix tmp(nullptr);
+    const bool r = Multiply(MatB, &tmp);
+    MatRes->Clone(&tmp);
+    return r;
+  }
   const int32_t m = FNRow, n = FNCol, p = MatB->FNCol;
   MatRes->Resize(p, m);
   Gemm(m, p, n, Mat.data(), 1, FLd, MatB->Mat.data(), 1, MatB->FLd, MatRes->Mat.data(), MatRes->FLd, false);
@@ -868,6 +919,13 @@ bool TMatrix::Multiply(TMatrix* MatB, TMatrix* MatRes) {
 
 bool TMatrix::MultiplyTransposed(TMatrix* MatB, TMatrix* MatRes) {
   if (!MatB || !MatRes || FNCol != MatB->FNCol) return false;
+  if (MatRes == this || MatRes == MatB) {
+    // A result that is also an operand: computed aside, then taken over.
+    TMatrix tmp(nullptr);
+    const bool r = MultiplyTransposed(MatB, &tmp);
+    MatRes->Clone(&tmp);
+    return r;
+  }
   const int32_t m = FNRow, n = FNCol, p = MatB->FNRow;
   MatRes->Resize(p, m);
   Gemm(m, p, n, Mat.data(), 1, FLd, MatB->Mat.data(), MatB->FLd, 1, MatRes->Mat.data(), MatRes->FLd, false);
@@ -878,6 +936,13 @@ bool TMatrix::MultiplyTransposed(TMatrix* MatB, TMatrix* MatRes) {
 
 bool TMatrix::TransposeAndMultiply(TMatrix* MatB, TMatrix* MatRes) {
   if (!MatB || !MatRes || FNRow != MatB->FNRow) return false;
+  if (MatRes == this || MatRes == MatB) {
+    // A result that is also an operand: computed aside, then taken over.
+    TMatrix tmp(nullptr);
+    const bool r = TransposeAndMultiply(MatB, &tmp);
+    MatRes->Clone(&tmp);
+    return r;
+  }
   const int32_t m = FNCol, n = FNRow, p = MatB->FNCol;
   MatRes->Resize(p, m);
   Gemm(m, p, n, Mat.data(), FLd, 1, MatB->Mat.data(), 1, MatB->FLd, MatRes->Mat.data(), MatRes->FLd, false);

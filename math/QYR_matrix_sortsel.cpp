@@ -1,5 +1,5 @@
 // Sorting and selection of work copies for the percentiles and quartiles of the
-// matrices, and the fingerprint registers of CRCofData.
+// matrices.
 #include <algorithm>
 #include <span>
 
@@ -22,29 +22,6 @@ double SelectKth(std::vector<double>& v, int64_t k) {
   auto it = v.begin() + static_cast<std::ptrdiff_t>(k);
   std::nth_element(v.begin(), it, v.end());
   return *it;
-}
-
-namespace {
-inline uint32_t NextCRC32(uint8_t b, uint32_t crc) {
-  return static_cast<uint32_t>(CalcNextCRC32(b, static_cast<int32_t>(crc)));
-}
-}  // namespace
-
-void TLaneCRC::AddDouble(double v) {
-  uint64_t u;
-  std::memcpy(&u, &v, 8);
-  for (int k = 0; k < 8; ++k) FReg[k] = NextCRC32(static_cast<uint8_t>(u >> (8 * k)), FReg[k]);
-}
-
-void TLaneCRC::AddInt(int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int k = 0; k < 4; ++k) FReg[k] = NextCRC32(static_cast<uint8_t>(u >> (8 * k)), FReg[k]);
-}
-
-std::string TLaneCRC::Result() const {
-  std::string s;
-  for (int k = 0; k < FLanes; ++k) s += Hex(~FReg[k], 8);
-  return s;
 }
 
 }  // namespace qyr::matimpl

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/QYR_qyrbase.h"
@@ -45,9 +46,13 @@ double WeibullDensity(double x, double beta, double eta);
 double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k);
 double FisherTransform(double r);
 double FisherTransformInv(double z);
+// Half-width of the confidence interval of a mean; n < 1 raises EQYRStatisError.
 double ConfidenceInterval(double alpha, double sigma, int32_t n);
-// Kernel density estimate on NumIntervals + 1 grid points from GridLow to GridHigh with a
-// local bandwidth per data point (see the implementation); data are sorted in place.
+// Kernel density estimate on NumIntervals (clamped to 10..10000) + 1 grid points from
+// GridLow to GridHigh with a local bandwidth per data point: the mean of the gaps between
+// consecutive values within NeighbourWidth of the point, times KernelScale (<= 0 means
+// 1); data are sorted in place.  Callback receives the step count and its percentage of
+// n + NumIntervals after every data and grid point.
 // result is created without owner when nil.  IxMin and IxMax (1-based elements of
 // result) are written when a smaller or larger value is found.  Callback may be nil.
 void EstimateProbDensity(TVector* data, TVector*& result, double GridLow, double GridHigh, double KernelScale,
@@ -69,7 +74,8 @@ double FDistriIntegral(double x, int32_t df1, int32_t df2);  // P(F <= x)
 double FDistriQuantile(double p, int32_t df1, int32_t df2);
 // Exact null distribution of the Mann-Whitney statistic U (no ties) for samples of n1
 // and n2 values (U counts the pairs in which the value of the first sample is the
-// larger; 0 <= U <= n1 n2).  Large samples (n1 n2 min(n1, n2) above 2e7) use the normal
+// larger; 0 <= U <= n1 n2).  Large samples (n1 n2 above 2e6 or n1 n2 min(n1, n2) above
+// 2e7) use the normal
 // approximation with continuity correction.  Sample sizes below 1 raise EQYRStatisError.
 double UDistriDensity(int32_t n1, int32_t n2, int32_t u);    // P(U = u)
 double UDistriIntegral(int32_t n1, int32_t n2, int32_t u);   // P(U <= u)
@@ -163,6 +169,107 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p);
 // the file holds a model element with a comment, false otherwise.  A file that cannot be
 // read raises EInOutError.
 bool LoadPLSModelComment(const std::string& FName, std::string& comment);
+
+// ============================================================================
+// Random generator of arbitrary distributions, cross validation
+// ============================================================================
+
+// Draws random numbers from a distribution given as a table of relative probabilities
+// (heights 0..1) over the interval LowBorder..HighBorder.
+class TRandGen : public TComponent {
+ public:
+  explicit TRandGen(TComponent* AOwner);
+
+  double LowBorder() const { return FLowBorder; }
+  void SetLowBorder(double Value) { FLowBorder = Value; }
+  double HighBorder() const { return FHighBorder; }
+  void SetHighBorder(double Value) { FHighBorder = Value; }
+  int32_t Resolution() const { return FResolution; }
+  // Clamps n to 10..4000 and resets the table to uniform (all 1.0).
+  void SetResolution(int32_t n);
+
+  double GetProbability(int32_t Idx) const;
+  void SetProbability(int32_t Idx, double Value);
+  double Probability(int32_t Idx) const { return GetProbability(Idx); }
+  double GetLambda(int32_t ix) const;
+  int32_t IndexOfLambda(double Lambda) const;
+  // One random value by rejection sampling (at most 100001 trials).
+  double GetRandNum();
+  double Random() { return GetRandNum(); }
+  void Normalize();
+  bool Standardize();
+
+  // Table shapes over the cells' start values.
+  void UniformDistri();
+  void NormalDistri(double m, double s);
+  void WeibullDistri(double beta, double eta);
+  void tDistri(int32_t df);
+  void Chi2Distri(int32_t df);
+  void FDistri(int32_t df1, int32_t df2);
+
+ protected:
+  void Allocate(int32_t n, const char* failText);
+
+  double FLowBorder = 0.0;
+  double FHighBorder = 0.0;
+  int32_t FResolution = 500;
+  TDoubleArray FDistVec;
+};
+
+using TOnModelApplyRequestEvent =
+    std::function<void(TObject* Sender, int32_t PercentDone, const TDoubleArray& Predictors, TDoubleArray& Response)>;
+using TOnModelCreateRequestEvent =
+    std::function<void(TObject* Sender, int32_t PercentDone, const TIntArray& ObjectList, bool& Success)>;
+
+// Repeated random-test-set cross validation of a model that the host builds and applies
+// through events; accumulates the prediction error and the counts of a two-class
+// confusion table per response column.
+class TCrossValidator : public TComponent {
+ public:
+  explicit TCrossValidator(TComponent* AOwner);
+  ~TCrossValidator() override;
+
+  int32_t SizeTestSet() const { return FTestSize; }
+  void SetTestSize(int32_t n);
+  void SetSizeTestSet(int32_t n) { SetTestSize(n); }
+  bool IsExecuting() const { return FIsRunning; }
+  TMatrix* XMat() const { return FXMat; }
+  TMatrix* YMat() const { return FYMat; }
+  void SetXMat(TMatrix* Value);
+  void SetYMat(TMatrix* Value);
+
+  // Runs the validation; true when completed, false when aborted.  Creation requests
+  // that keep failing (100 rounds in a row) raise EQYRStatisError.
+  bool Execute();
+  // Root mean squared error of prediction of response column ix; -1 while the results
+  // are invalid.  Raises EQYRStatisError without data.
+  double GetRMSEP(int32_t ix) const;
+  // True-positive and false-positive rates of response column ix; -1 while the results
+  // are invalid.
+  double GetTPRate(int32_t ix) const;
+  double GetFPRate(int32_t ix) const;
+
+  TOnModelApplyRequestEvent OnModelApplyRequest;
+  TOnModelCreateRequestEvent OnModelCreateRequest;
+  TOnCheckAbortEvent OnCheckAbort;
+
+  // Rounds in a row whose model creation failed after which Execute gives up.
+  static constexpr int32_t MaxFailedRounds = 100;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Invalidate();
+
+  int32_t FTestSize = 2;
+  TVector* FPress = nullptr;
+  bool FIsRunning = false;
+  TVector* FTPCnt = nullptr;
+  TVector* FFPCnt = nullptr;
+  TVector* FTNCnt = nullptr;
+  TVector* FFNCnt = nullptr;
+  TMatrix* FXMat = nullptr;
+  TMatrix* FYMat = nullptr;
+};
 
 // The integrand of the expected value of the i-th smallest of n standard normal
 // values at x: x n! / ((i-1)! (n-i)!) Phi(x)^(i-1) (1 - Phi(x))^(n-i) phi(x).  0 for

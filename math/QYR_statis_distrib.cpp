@@ -167,16 +167,22 @@ double nDistriQuantile(double p) {
   // The start value is good to 4.5e-4; widen the bracket should it still miss the root.
   for (int i = 0; i < 60 && PhiLow(lo) > q; ++i) lo -= e *= 2.0;
   for (int i = 0; i < 60 && PhiLow(hi) < q; ++i) hi += e *= 2.0;
-  double z = 0.5 * (lo + hi);
+  // Newton steps inside the bracket, bisection where a step would leave it; bounded.
+  double z = z0;
   for (int it = 0; it < 200; ++it) {
-    z = 0.5 * (lo + hi);
-    double f = PhiLow(z);
-    if (std::fabs(f - q) / q < 1e-8 * 1e-3) break;
-    if (f > q)
+    double f = PhiLow(z) - q;
+    if (std::fabs(f) <= 1e-11 * q) break;
+    if (f > 0.0)
       hi = z;
     else
       lo = z;
-    if (hi - lo <= 4e-16 * std::fabs(z)) break;
+    if (hi - lo <= 4e-16 * std::max(std::fabs(lo), std::fabs(hi))) {
+      z = 0.5 * (lo + hi);
+      break;
+    }
+    double d = nDistriDensity(z);
+    double zn = d > 0.0 ? z - f / d : lo - 1.0;
+    z = (zn > lo && zn < hi) ? zn : 0.5 * (lo + hi);
   }
   return upper ? -z : z;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "math/QYR_math2.h"
 #include "math/QYR_statis.h"
 #include "math/QYR_statis_tables.h"
 
@@ -71,37 +72,6 @@ void MatPower(const TSqMat& H, int m, int32_t n, TSqMat& V, int& eV) {
     for (double& v : V) v *= 1e-140;
     eV += 140;
   }
-}
-
-// Least-squares parabola y = k0 + k1 x + k2 x^2 through a few points, in the centred
-// form of the curve fit's parabola.
-void ParabolaFit(const double* x, const double* y, int n, double& k0, double& k1, double& k2) {
-  double mx = 0.0, my = 0.0;
-  for (int i = 0; i < n; ++i) {
-    mx += x[i];
-    my += y[i];
-  }
-  mx /= n;
-  my /= n;
-  double Su = 0, Sv = 0, Suu = 0, Suv = 0, Su2v = 0, Su3 = 0, Su4 = 0;
-  for (int i = 0; i < n; ++i) {
-    double u = x[i] - mx, v = y[i] - my;
-    Su += u;
-    Sv += v;
-    Suu += u * u;
-    Suv += u * v;
-    Su2v += u * u * v;
-    Su3 += u * u * u;
-    Su4 += u * u * u * u;
-  }
-  double c = n * Suu - Su * Su, dd = n * Su2v - Suu * Sv, e = n * Su3 - Suu * Su, f = n * Suv - Su * Sv,
-         g = n * Su4 - Suu * Suu;
-  double a2 = (e * e != c * g) ? (c * dd - e * f) / (c * g - e * e) : 0.0;
-  double a1 = c != 0.0 ? (f - e * a2) / c : 0.0;
-  double a0 = (Sv - a1 * Su - a2 * Suu) / n;
-  k2 = a2;
-  k1 = a1 - 2.0 * a2 * mx;
-  k0 = a2 * mx * mx - a1 * mx + a0 + my;
 }
 
 // Exact binomial coefficient as a double (exact below 2^53).
@@ -275,14 +245,11 @@ int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
   if (n <= 100) {
     static const double lv[5] = {0.10, 0.05, 0.02, 0.01, 0.001};
     int cnt = n == 8 ? 3 : (n <= 10 ? 4 : 5);
-    double x[5], y[5];
     const auto& tab = WilcoxonTable();
-    for (int l = 0; l < cnt; ++l) {
-      x[l] = std::log(lv[l]);
-      y[l] = tab.T[n - 8][l];
-    }
-    double k0, k1, k2;
-    ParabolaFit(x, y, cnt, k0, k1, k2);
+    TCurveFit fit(nullptr);
+    for (int l = 0; l < cnt; ++l) fit.EnterStatValue(std::log(lv[l]), tab.T[n - 8][l]);
+    double k0, k1, k2, q;
+    fit.CalcParabolFit(k0, k1, k2, q);
     double L = TwoSided ? std::log(alpha) : std::log(2.0 * alpha);
     int64_t r = Round(k0 + k1 * L + k2 * L * L);
     return static_cast<int32_t>(std::max<int64_t>(r, 0));

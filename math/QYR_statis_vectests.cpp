@@ -412,7 +412,7 @@ void EstimateProbDensity(TVector* data, TVector*& result, double GridLow, double
   std::vector<double> inv(static_cast<std::size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     double l = KernelScale * w[static_cast<std::size_t>(i)];
-    if (l == 0.0) l = KernelScale;
+    if (!(l > 0.0)) l = KernelScale;  // 0 (and a negative width) fall back to the scale
     inv[static_cast<std::size_t>(i)] = 1.0 / l;
   }
   if (!result) result = new TVector(nullptr);

@@ -10,30 +10,14 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/QYR_dstruct.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "base/QYR_dstruct.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {
 
-// The standard reflected CRC-32 step of the containers' fingerprints.
-namespace {
-
-struct CrcTable {
-  uint32_t t[256];
-  constexpr CrcTable() : t() {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-  }
-};
-constexpr CrcTable kCrc;
-
-inline uint32_t NextCRC32(unsigned char b, uint32_t crc) { return kCrc.t[(crc ^ b) & 0xFFu] ^ (crc >> 8); }
-
-}  // namespace
 
 namespace {
 
@@ -631,18 +615,8 @@ int32_t TVectorTemplate<T, D>::FindInSortedVector(bool Ascending, T Value) const
 
 template <class T, class D>
 std::string TVectorTemplate<T, D>::CRCofData() const {
-  constexpr std::size_t E = sizeof(T);
-  uint32_t reg[E];
-  for (auto& r : reg) r = 0xFFFFFFFFu;
-  for (const T& v : FVec) {
-    unsigned char b[E];
-    std::memcpy(b, &v, E);  // little-endian memory order: least significant byte first
-    for (std::size_t j = 0; j < E; ++j) reg[j] = NextCRC32(b[j], reg[j]);
-  }
-  std::string out;
-  out.reserve(E * 8);
-  for (std::size_t j = 0; j < E; ++j) out += Hex(~reg[j], 8);
-  return out;
+  // The elements lie contiguously in little-endian memory order.
+  return qyr::CRCofData(FVec.data(), static_cast<int64_t>(FVec.size()), static_cast<int32_t>(sizeof(T)));
 }
 
 template <class T, class D>

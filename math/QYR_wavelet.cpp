@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <immintrin.h>
+
 namespace qyr {
 
 namespace {
@@ -38,6 +40,102 @@ void InverseInterior(const double* x, double* y, int32_t lBegin, int32_t half, c
   }
 }
 
+// The forward interior with AVX2, four outputs at a time.  The samples are split into
+// even (xe[i] = x[2i]) and odd (xo[i] = x[2i+1]) ones first, so that the window of output
+// l, x[2(l-p)] .. x[2l-1], is xe and xo from l-p on: the four outputs l..l+3 read four
+// consecutive values of each.  Every output sums its terms in the same order as the
+// scalar loop (m = 0, 1, ..., from 0), so the results are identical.
+__attribute__((target("avx2"))) void ForwardInteriorAVX(const double* x, double* y, int32_t lBegin, int32_t half,
+                                                         const double* h, const double* g, int32_t L,
+                                                         double* split) {
+  double* xe = split;
+  double* xo = split + half;
+  for (int32_t i = 0; i < half; ++i) {
+    xe[i] = x[2 * i];
+    xo[i] = x[2 * i + 1];
+  }
+  const int32_t p = L / 2;
+  int32_t l = lBegin;
+  for (; l + 3 <= half; l += 4) {
+    const double* e = xe + (l - p);
+    const double* o = xo + (l - p);
+    __m256d a = _mm256_setzero_pd(), d = _mm256_setzero_pd();
+    for (int32_t q = 0; q < p; ++q) {
+      const __m256d ve = _mm256_loadu_pd(e + q);
+      a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(h[2 * q]), ve));
+      d = _mm256_add_pd(d, _mm256_mul_pd(_mm256_set1_pd(g[2 * q]), ve));
+      const __m256d vo = _mm256_loadu_pd(o + q);
+      a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(h[2 * q + 1]), vo));
+      d = _mm256_add_pd(d, _mm256_mul_pd(_mm256_set1_pd(g[2 * q + 1]), vo));
+    }
+    _mm256_storeu_pd(y + (l - 1), a);
+    _mm256_storeu_pd(y + (half + l - 1), d);
+  }
+  if (l <= half) ForwardInterior<0>(x, y, l, half, h, g, L);
+}
+
+// The inverse interior with AVX2 (outputs l = p..half of the scatter y[2l-2p+m] +=
+// h_m a_l + g_m d_l, a_l = x[l-1], d_l = x[half+l-1]).  An output t = 2u or 2u+1 with
+// p-1 <= u <= half-p receives terms only from these l (l = u+p-j, j = 0..p-1) and none
+// from the outputs before them, so it is computed as a sum over j from p-1 down to 0,
+// which is the order of ascending l of the scatter: four u at a time, even and odd
+// outputs interleaved on storing.  The outputs near both ends get the scatter's terms
+// one by one, in the same order.  Results are identical to the scalar loop.
+__attribute__((target("avx2"))) void InverseInteriorAVX(const double* x, double* y, int32_t half, const double* h,
+                                                         const double* g, int32_t L) {
+  const int32_t p = L / 2;
+  const double* A = x;
+  const double* Dd = x + half;
+  const int32_t u0 = p - 1, u1 = half - p;  // full outputs: 2*u0 .. 2*u1+1
+  auto one = [&](int32_t u) {
+    double e = 0.0, o = 0.0;
+    for (int32_t j = p - 1; j >= 0; --j) {
+      const double a = A[u + p - j - 1], d = Dd[u + p - j - 1];
+      e += h[2 * j] * a + g[2 * j] * d;
+      o += h[2 * j + 1] * a + g[2 * j + 1] * d;
+    }
+    y[2 * u] = e;
+    y[2 * u + 1] = o;
+  };
+  int32_t u = u0;
+  for (; u + 3 <= u1; u += 4) {
+    __m256d e = _mm256_setzero_pd(), o = _mm256_setzero_pd();
+    for (int32_t j = p - 1; j >= 0; --j) {
+      const __m256d a = _mm256_loadu_pd(A + (u + p - j - 1));
+      const __m256d d = _mm256_loadu_pd(Dd + (u + p - j - 1));
+      e = _mm256_add_pd(e, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(h[2 * j]), a),
+                                         _mm256_mul_pd(_mm256_set1_pd(g[2 * j]), d)));
+      o = _mm256_add_pd(o, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(h[2 * j + 1]), a),
+                                         _mm256_mul_pd(_mm256_set1_pd(g[2 * j + 1]), d)));
+    }
+    const __m256d lo = _mm256_unpacklo_pd(e, o);  // e0 o0 e2 o2
+    const __m256d hi = _mm256_unpackhi_pd(e, o);  // e1 o1 e3 o3
+    _mm256_storeu_pd(y + 2 * u, _mm256_permute2f128_pd(lo, hi, 0x20));
+    _mm256_storeu_pd(y + 2 * u + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+  }
+  for (; u <= u1; ++u) one(u);
+  // Outputs below 2*u0 and above 2*u1+1: the scatter of the l that reach them.
+  const int32_t tLow = 2 * u0, tHigh = 2 * u1 + 1;
+  auto scatter = [&](int32_t l) {
+    const double av = A[l - 1], dv = Dd[l - 1];
+    for (int32_t m = 0; m < L; ++m) {
+      const int32_t t = 2 * l - L + m;
+      if (t < tLow || t > tHigh) y[t] += h[m] * av + g[m] * dv;
+    }
+  };
+  const int32_t lowEnd = std::min(2 * p - 2, half);
+  const int32_t highBegin = std::max(half - p + 1, p);
+  for (int32_t l = p; l <= lowEnd; ++l) scatter(l);
+  for (int32_t l = std::max(highBegin, lowEnd + 1); l <= half; ++l) scatter(l);
+}
+
+bool g_waveletBaseline = false;
+
+bool UseAVX2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && !g_waveletBaseline;
+}
+
 using InteriorFn = void (*)(const double*, double*, int32_t, int32_t, const double*, const double*, int32_t);
 
 InteriorFn PickForward(int32_t L) {
@@ -65,6 +163,10 @@ InteriorFn PickInverse(int32_t L) {
 }
 
 }  // namespace
+
+namespace detail {
+void WaveletForceBaselineKernel(bool On) { g_waveletBaseline = On; }
+}  // namespace detail
 
 TWavelet1D::TWavelet1D(TComponent* AOwner) : TComponent(AOwner) {
   FWaveletFam = TWaveletFamily::wlfDaubechies;
@@ -144,7 +246,8 @@ void TWavelet1D::PartialWLT(int32_t n, int32_t Offset, bool inverse) {
   const int32_t half = n / 2;
   const int32_t L = 2 * FOrder;
   double* x = FData.data() + Offset;
-  if (FTemp.size() < static_cast<std::size_t>(n)) FTemp.resize(static_cast<std::size_t>(n));
+  // The work array: the step's result, and room for the even and odd samples.
+  if (FTemp.size() < 2 * static_cast<std::size_t>(n)) FTemp.resize(2 * static_cast<std::size_t>(n));
   double* y = FTemp.data();
   std::fill(y, y + n, 0.0);
   const double* h = FCoeffsLP.data();
@@ -179,7 +282,10 @@ void TWavelet1D::PartialWLT(int32_t n, int32_t Offset, bool inverse) {
       y[l - 1] = a;
       y[half + l - 1] = d;
     }
-    PickForward(L)(x, y, lInner, half, h, g, L);
+    if (UseAVX2() && half - lInner >= 7)
+      ForwardInteriorAVX(x, y, lInner, half, h, g, L, y + n);
+    else
+      PickForward(L)(x, y, lInner, half, h, g, L);
   } else {
     for (int32_t l = 1; l < lInner; ++l) {
       const double av = x[l - 1], dv = x[half + l - 1];
@@ -190,7 +296,10 @@ void TWavelet1D::PartialWLT(int32_t n, int32_t Offset, bool inverse) {
         y[i] += h[m] * av + g[m] * dv;
       }
     }
-    PickInverse(L)(x, y, lInner, half, h, g, L);
+    if (UseAVX2() && lInner == FOrder && half - FOrder >= FOrder + 6)
+      InverseInteriorAVX(x, y, half, h, g, L);
+    else
+      PickInverse(L)(x, y, lInner, half, h, g, L);
   }
   std::copy(y, y + n, x);
 }

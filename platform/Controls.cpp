@@ -260,8 +260,18 @@ class TControlHost : public QWidget {
       bool on = e->type() == QEvent::WindowActivate;
       Guarded(c_, [&] { c_->HostActivated(on); });
     }
-    return QWidget::event(e);
+    ++dispatching_;
+    bool r = QWidget::event(e);
+    --dispatching_;
+    return r;
   }
+
+ public:
+  // True while one of this widget's event handlers runs: the widget must then be deleted
+  // later, not at once.
+  bool Dispatching() const { return dispatching_ > 0; }
+
+ protected:
   void closeEvent(QCloseEvent* e) override {
     bool accept = true;
     if (c_) Guarded(c_, [&] { accept = c_->HostCloseQuery(); });
@@ -276,6 +286,7 @@ class TControlHost : public QWidget {
 
  private:
   TControl* c_;
+  int dispatching_ = 0;
 };
 
 // ---------------------------------------------------------------- TControl
@@ -296,7 +307,15 @@ TControl::~TControl() {
   SetParent(nullptr);
   if (FHost) {
     FHost->Detach();
-    delete FHost;
+    if (FHost->Dispatching()) {
+      // Destroyed from one of its own event handlers (a click that frees the form):
+      // the widget goes once Qt has returned from that handler.
+      FHost->hide();
+      FHost->setParent(nullptr);
+      FHost->deleteLater();
+    } else {
+      delete FHost;
+    }
     FHost = nullptr;
   }
 }

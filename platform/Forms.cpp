@@ -165,18 +165,16 @@ void TForm::SetBorderStyle(TFormBorderStyle Value) {
 
 TWinControl* TForm::ActiveControl() const {
   QWidget* f = Widget()->focusWidget();
-  for (int i = 0; f && i < 1000; ++i) {
-    std::vector<const TWinControl*> stack{this};
-    while (!stack.empty()) {
-      const TWinControl* w = stack.back();
-      stack.pop_back();
-      for (int32_t k = 0; k < w->ControlCount(); ++k)
-        if (auto c = dynamic_cast<TWinControl*>(w->Controls(k))) {
-          if (c->Widget() == f) return c;
-          stack.push_back(c);
-        }
-    }
-    break;
+  if (!f) return nullptr;
+  std::vector<const TWinControl*> stack{this};
+  while (!stack.empty()) {
+    const TWinControl* w = stack.back();
+    stack.pop_back();
+    for (int32_t k = 0; k < w->ControlCount(); ++k)
+      if (auto c = dynamic_cast<TWinControl*>(w->Controls(k))) {
+        if (c->Widget() == f) return c;
+        stack.push_back(c);
+      }
   }
   return nullptr;
 }
@@ -285,11 +283,9 @@ void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
 void TApplication::Run() {
   if (!QCoreApplication::instance()) throw EComponentError("No application object");
   if (!FMainForm) return;
-  FRunning = true;
   FTerminated = false;
   FMainForm->Show();
   RunLoopUntil([&] { return FTerminated || !FMainForm || !FMainForm->Visible(); });
-  FRunning = false;
 }
 
 void TApplication::Terminate() { FTerminated = true; }

@@ -135,7 +135,6 @@ class TApplication : public TComponent {
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
-  bool FRunning = false;
 };
 
 TApplication* Application();

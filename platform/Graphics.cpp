@@ -1,5 +1,6 @@
 // Colours, pens, brushes and fonts.  The canvas is in Graphics_canvas.cpp, the picture
 // classes in Graphics_pictures.cpp.
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -241,6 +242,18 @@ std::string SubstituteFontName(const std::string& Name) {
   if (SameText(Name, "Courier New") || SameText(Name, "Courier") || SameText(Name, "Consolas")) return "DejaVu Sans Mono";
   if (SameText(Name, "Times New Roman") || SameText(Name, "Times")) return "DejaVu Serif";
   return Name;
+}
+
+bool FontInstalled(const std::string& Name) {
+  QString fam = ToQString(SubstituteFontName(Name));
+  for (const QString& f : QFontDatabase::families())
+    if (f.compare(fam, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool FontIsScalable(const std::string& Name) {
+  if (!FontInstalled(Name)) return false;
+  return QFontDatabase::isSmoothlyScalable(ToQString(SubstituteFontName(Name)));
 }
 
 namespace {

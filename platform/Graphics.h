@@ -173,6 +173,11 @@ constexpr TFontCharset OEM_CHARSET = 255;
 
 // The family drawn for a font name: the usual Windows faces map to the DejaVu fonts.
 std::string SubstituteFontName(const std::string& Name);
+// True when the family drawn for Name is installed.
+bool FontInstalled(const std::string& Name);
+// True when the family drawn for Name is an outline (scalable) font, as TrueType and
+// OpenType fonts are; false for bitmap fonts and for names that are not installed.
+bool FontIsScalable(const std::string& Name);
 
 // A font.  Size is in points; Height in pixels at the font's PixelsPerInch (96 on screen,
 // the device resolution on a printer canvas): Height = -Size * PixelsPerInch / 72, a
@@ -361,10 +366,8 @@ class TCanvas : public TPersistent {
 
  private:
   friend class TCanvasPainter;
-  void LineSegment(QPainter& P, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int& DashPos,
-                   std::vector<TPoint>* Collect);
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
-  void RasterEllipse(const TRect& Box, bool Pen);
+  void RasterRound(int Kind, const TRect& Box, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
   bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
   bool PixelExact() const { return FImage != nullptr && !FMapped; }
   void DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,

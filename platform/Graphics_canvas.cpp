@@ -513,9 +513,10 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     Changed();
     return;
   }
-  if (Kind == 1 && PixelExact() && narrow && !IsStyled(FPen->Style())) {
+  if (Kind >= 1 && PixelExact() && narrow && !IsStyled(FPen->Style())) {
+    // Without a pen the figure is one pixel smaller, as a pen-less rectangle is.
     TRect eb = pen ? b : TRect(b.Left, b.Top, b.Right - 1, b.Bottom - 1);
-    if (eb.Width() > 0 && eb.Height() > 0) RasterEllipse(eb, pen);
+    if (eb.Width() > 0 && eb.Height() > 0 && (pen || Kind != 3)) RasterRound(Kind, eb, pen, X3, Y3, X4, Y4);
     Changed();
     return;
   }
@@ -554,24 +555,28 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
   Changed();
 }
 
-// An ellipse on an image with a one-pixel pen: every row of the box gets the span of the
-// ellipse through the pixel centres; the outline joins the span ends of neighbouring rows,
-// so the figure touches all four sides of the box and every pixel is drawn once.
-void TCanvas::RasterEllipse(const TRect& b, bool Pen) {
-  const int32_t w = b.Width(), h = b.Height();
-  const double cx = b.Left + (w - 1) / 2.0, cy = b.Top + (h - 1) / 2.0;
+// Ellipses, round rectangles, arcs, chords and pies on an image with a one-pixel pen.
+// Every row of the box gets the span of the figure through the pixel centres (the middle
+// row of an ellipse spans the whole box width, so the figure touches all four sides); the
+// outline joins the span ends of neighbouring rows; arcs, chords and pies keep the part of
+// the outline and interior their angles select and add their straight edges.  Each pixel
+// is drawn once, so exclusive-or figures erase cleanly.
+namespace {
+void EllipseSpans(int32_t Left, int32_t Top, int32_t w, int32_t h, std::vector<int32_t>& xl, std::vector<int32_t>& xr) {
+  const double cx = Left + (w - 1) / 2.0, cy = Top + (h - 1) / 2.0;
   const double ra = (w - 1) / 2.0, rb = (h - 1) / 2.0;
-  std::vector<int32_t> xl(h), xr(h);
+  xl.assign(h, 0);
+  xr.assign(h, 0);
   for (int32_t i = 0; i < h; ++i) {
     // Pixel centres inside the ellipse whose half axes reach the outer pixel edges; the
     // middle row (two for an even height) spans the whole box width.
-    double dy = b.Top + i - cy;
+    double dy = Top + i - cy;
     double t = 1.0 - (dy / (rb + 0.5)) * (dy / (rb + 0.5));
     double hw = (ra + 0.5) * std::sqrt(std::max(0.0, t));
     int32_t l = static_cast<int32_t>(std::ceil(cx - hw - 1e-9)), r = static_cast<int32_t>(std::floor(cx + hw + 1e-9));
     if (std::fabs(dy) <= 0.5) {
-      l = b.Left;
-      r = b.Right - 1;
+      l = Left;
+      r = Left + w - 1;
     }
     if (l > r) {
       l = static_cast<int32_t>(std::floor(cx));
@@ -580,16 +585,41 @@ void TCanvas::RasterEllipse(const TRect& b, bool Pen) {
     xl[i] = l;
     xr[i] = r;
   }
-  TCanvasPainter cp(*this);
-  if (!cp.Ok() || cp.Nop()) return;
-  QPainter& p = cp.P();
-  std::vector<QPoint> outline;
-  QBrush brush = MakeQBrush(*FBrush);
-  bool fill = FBrush->Style() != TBrushStyle::bsClear;
+}
+}  // namespace
+
+void TCanvas::RasterRound(int Kind, const TRect& b, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4) {
+  const int32_t w = b.Width(), h = b.Height();
+  std::vector<int32_t> xl, xr;
+  if (Kind == 2) {
+    // Round rectangle: the corners are the quarters of an X3 x Y3 ellipse.
+    int32_t ew = std::clamp(X3, 0, w), eh = std::clamp(Y3, 0, h);
+    xl.assign(h, b.Left);
+    xr.assign(h, b.Right - 1);
+    if (ew >= 2 && eh >= 2) {
+      std::vector<int32_t> el, er;
+      EllipseSpans(0, 0, ew, eh, el, er);
+      for (int32_t i = 0; i < h; ++i) {
+        int32_t k = -1;
+        if (i < eh / 2)
+          k = i;
+        else if (i >= h - eh / 2)
+          k = eh - (h - i);
+        if (k < 0) continue;
+        xl[i] = b.Left + el[k];
+        xr[i] = b.Right - 1 - (ew - 1 - er[k]);
+      }
+    }
+  } else {
+    EllipseSpans(b.Left, b.Top, w, h, xl, xr);
+  }
+  // 1 = outline, 2 = interior, per pixel of the box.
+  std::vector<uint8_t> grid(static_cast<size_t>(w) * h, 0);
+  auto at = [&](int32_t x, int32_t y) -> uint8_t& { return grid[static_cast<size_t>(y - b.Top) * w + (x - b.Left)]; };
   for (int32_t i = 0; i < h; ++i) {
     int32_t y = b.Top + i;
     if (!Pen) {
-      if (fill) p.fillRect(QRect(xl[i], y, xr[i] - xl[i] + 1, 1), brush);
+      for (int32_t x = xl[i]; x <= xr[i]; ++x) at(x, y) = 2;
       continue;
     }
     // The outline runs inward until it meets the span end of the narrower neighbour row;
@@ -601,13 +631,87 @@ void TCanvas::RasterEllipse(const TRect& b, bool Pen) {
         nr = std::min(nr, xr[j]);
       }
     int32_t leftEnd = std::max(xl[i], nl - 1), rightStart = std::min(xr[i], nr + 1);
-    if (i == 0 || i == h - 1 || leftEnd >= rightStart - 1) {
-      for (int32_t x = xl[i]; x <= xr[i]; ++x) outline.emplace_back(x, y);
-      continue;
+    for (int32_t x = xl[i]; x <= xr[i]; ++x)
+      at(x, y) = (i == 0 || i == h - 1 || x <= leftEnd || x >= rightStart) ? 1 : 2;
+  }
+  if (Kind >= 3) {
+    const double cx = b.Left + (w - 1) / 2.0, cy = b.Top + (h - 1) / 2.0;
+    const double ra = std::max(0.5, (w - 1) / 2.0), rb = std::max(0.5, (h - 1) / 2.0);
+    const double deg = 180.0 / std::numbers::pi;
+    double a1 = std::atan2(-(Y3 - cy), X3 - cx) * deg, a2 = std::atan2(-(Y4 - cy), X4 - cx) * deg;
+    if (X3 == cx && Y3 == cy) a1 = 0;
+    if (X4 == cx && Y4 == cy) a2 = 0;
+    double span = a2 - a1;
+    while (span <= 1e-9) span += 360.0;
+    if (span < 360.0 - 1e-9) {
+      // Where the ray at angle a (degrees) leaves the ellipse.
+      auto edge = [&](double a) {
+        double dx = std::cos(a / deg), dy = -std::sin(a / deg);
+        double t = 1.0 / std::sqrt((dx / ra) * (dx / ra) + (dy / rb) * (dy / rb));
+        return QPoint(static_cast<int>(std::lround(cx + t * dx)), static_cast<int>(std::lround(cy + t * dy)));
+      };
+      auto inSector = [&](int32_t x, int32_t y) {
+        if (x == cx && y == cy) return true;
+        double d = std::fmod(std::atan2(-(y - cy), x - cx) * deg - a1 + 720.0, 360.0);
+        return d <= span + 1e-9;
+      };
+      QPoint p1 = edge(a1), p2 = edge(a1 + span), mid = edge(a1 + span / 2);
+      auto side = [&](double x, double y) {
+        return (p2.x() - p1.x()) * (y - p1.y()) - (p2.y() - p1.y()) * (x - p1.x());
+      };
+      double arcSide = side(mid.x(), mid.y());
+      for (int32_t y = b.Top; y < b.Bottom; ++y)
+        for (int32_t x = b.Left; x < b.Right; ++x) {
+          uint8_t& g = at(x, y);
+          if (!g) continue;
+          if (g == 1) {
+            if (!inSector(x, y)) g = 0;
+          } else if (Kind == 3) {
+            g = 0;
+          } else if (Kind == 5) {
+            if (!inSector(x, y)) g = 0;
+          } else if (side(x, y) * arcSide <= 0) {
+            g = 0;
+          }
+        }
+      if (Pen && Kind != 3) {
+        // The straight edges: two radii for a pie, the chord for a chord.
+        std::vector<QPoint> on, off;
+        std::vector<int> solid;
+        int dash = 0;
+        QPoint c(static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy)));
+        auto line = [&](QPoint a, QPoint e) {
+          BresenhamPixels(a.x(), a.y(), e.x(), e.y(), solid, dash, on, off);
+          on.push_back(e);
+        };
+        if (Kind == 5) {
+          line(c, p1);
+          line(c, p2);
+        } else {
+          line(p1, p2);
+        }
+        for (const QPoint& q : on)
+          if (q.x() >= b.Left && q.x() < b.Right && q.y() >= b.Top && q.y() < b.Bottom) at(q.x(), q.y()) = 1;
+      }
     }
-    for (int32_t x = xl[i]; x <= leftEnd; ++x) outline.emplace_back(x, y);
-    for (int32_t x = rightStart; x <= xr[i]; ++x) outline.emplace_back(x, y);
-    if (fill) p.fillRect(QRect(leftEnd + 1, y, rightStart - leftEnd - 1, 1), brush);
+  }
+  TCanvasPainter cp(*this);
+  if (!cp.Ok() || cp.Nop()) return;
+  QPainter& p = cp.P();
+  std::vector<QPoint> outline;
+  QBrush brush = MakeQBrush(*FBrush);
+  bool fill = FBrush->Style() != TBrushStyle::bsClear && Kind != 3;
+  for (int32_t y = b.Top; y < b.Bottom; ++y) {
+    int32_t run = -1;
+    for (int32_t x = b.Left; x <= b.Right; ++x) {
+      uint8_t g = x < b.Right ? at(x, y) : 0;
+      if (g == 1) outline.emplace_back(x, y);
+      if (g == 2 && run < 0) run = x;
+      if (g != 2 && run >= 0) {
+        if (fill) p.fillRect(QRect(run, y, x - run, 1), brush);
+        run = -1;
+      }
+    }
   }
   if (!outline.empty() && !PutPixels(outline, FPen->Color(), FPen->Mode())) {
     p.setPen(QPen(ToQColor(FPen->Color()), 1, Qt::SolidLine, Qt::SquareCap));

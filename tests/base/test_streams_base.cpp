@@ -43,6 +43,18 @@ TEST(Streams, StringsAndLinesRoundTrip) {
   EXPECT_EQ(CountLinesInStream(&ms), 1);
 }
 
+TEST(Streams, MissingStreamIsAnError) {
+  bool eos = false;
+  EXPECT_THROW(WriteLnStream(nullptr, "x"), EStreamError);
+  EXPECT_THROW(ReadLnStream(nullptr, eos, 0), EStreamError);
+  try {
+    ReadDoubleFromStream(nullptr, eos);
+    FAIL();
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(e.Message(), "ReadDoubleFromStream: no stream given");
+  }
+}
+
 TEST(Streams, ReadLnStreamModes) {
   struct Case { int mode; std::vector<std::string> lines; } cases[] = {
       {4, {"ab", "cd"}}, {2, {"ab", "", "cd"}}, {0, {"ab", "cd"}}, {1, {"ab", "cd"}}, {3, {"abcd"}}, {9, {"abcd"}},
@@ -231,6 +243,27 @@ TEST(Streams, TagReaderOnLargeDocuments) {
   int32_t status = -1;
   EXPECT_EQ(ReadStreamUntil(&ss, "</root>", status).size(), doc.size());
   EXPECT_EQ(status, 0);
+}
+
+TEST(Streams, FileStreamsArePutBackBehindWhatWasRead) {
+  const std::string name = TempName("fs.txt");
+  std::string doc = "line one\r\n<a k=1>x</a><b/>";
+  doc += std::string(70000, ' ') + "\r\n42 tail";
+  WriteFileAtomically(name, doc);
+  {
+    TFileStream fs(name, fmOpenRead);
+    bool eos = false;
+    EXPECT_EQ(ReadLnStream(&fs, eos, 4), "line one");
+    EXPECT_EQ(fs.Position(), 10);
+    std::string att, content;
+    EXPECT_EQ(ReadNextTagInStream(&fs, {"a", "b", "?"}, att, content), 0);
+    EXPECT_EQ(content, "x");
+    EXPECT_EQ(fs.Position(), 22);
+    EXPECT_EQ(ReadNextTagInStream(&fs, {"a", "b", "?"}, att, content), 1);
+    EXPECT_EQ(ScanStreamDecimal(&fs), 42);
+    EXPECT_EQ(StreamAsString(&fs), "tail");
+  }
+  std::filesystem::remove(name);
 }
 
 TEST(Streams, ReadNextTagInTextFile) {

@@ -41,6 +41,8 @@ TEST(Stringl, StrffTable) {
       {2.5L, 0, 0, "2"},
       {3.5L, 0, 0, "4"},
       {1.005L, 0, 2, "1.00"},
+      {1.0L + 0x1p-63L, 0, 20, "1.00000000000000000011"},  // an extended value beyond double
+      {-(1.0L + 0x1p-56L), 26, -1, "-1.00000000000000001E+0000"},
       {0.999L, 5, 2, " 1.00"},
       // Negative zero and negative values that round to zero carry no minus sign.
       {-0.0L, 6, 2, "  0.00"},

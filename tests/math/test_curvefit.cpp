@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <cmath>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "math/QYR_math2.h"
 #include "math/QYR_vector.h"
+#include "platform/Classes.h"
 
 using namespace qyr;
 
@@ -391,4 +395,47 @@ TEST(CurveFitRanks, CircularMeans) {
   Enter(e, {0, 180}, {0, 0});
   EXPECT_THROW(e.MeanAngleX(), EQYRMath2Error);
   EXPECT_THROW(e.CalcMeanDegrees(3), EQYRMath2Error);
+}
+
+TEST(CurveFitAsc, Export) {
+  auto dir = std::filesystem::temp_directory_path() / (std::string("qyr_stat_asc_export") + "_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string f = (dir / "pts.asc").string();
+  TCurveFit c(nullptr);
+  Enter(c, {1, -2.5, 3.14159}, {2, 0.125, 1e5});  // 0.125 rounds half to even
+  EXPECT_EQ(c.ExportAsASC(f, "", 2), "");
+  std::string text = ReadWholeFile(f);
+  EXPECT_EQ(text, "Exported by QYR TCurveFit component: " + f + "\r\n" +
+                      "2\t;nr. of columns\r\n3\t;nr. of rows\r\nFALSE TRUE FALSE\t;row attributes, column names, row "
+                      "names\r\nx   y\r\n1.00\t2.00\r\n-2.50\t0.12\r\n3.14\t100000.00\r\n");
+  // a comment with line ends stays on the title line
+  EXPECT_EQ(c.ExportAsASC(f, "first\nsecond\rthird", 1), "");
+  text = ReadWholeFile(f);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")), "first second third");
+  // a file that cannot be created: the message, nothing raised
+  std::string msg = c.ExportAsASC((dir / "no_such_dir" / "x.asc").string(), "t", 2);
+  EXPECT_FALSE(msg.empty());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CurveFit, PolyFitStopsWhenAborted) {
+  TCurveFit g(nullptr);
+  Enter(g, kXs, kYs);
+  std::array<double, 4> k{};
+  double q;
+  bool ns;
+  AbortMathProc = true;  // a flag left set by an earlier run is cleared at the start
+  EXPECT_TRUE(g.CalcPolyFit(3, k, q, ns));
+  static int ticks = 0;
+  ticks = 0;
+  MathFeedBackProc = [](double) {
+    ++ticks;
+    AbortMathProc = true;  // the host asks to stop during the decomposition
+  };
+  EXPECT_FALSE(g.CalcPolyFit(3, k, q, ns));
+  double shift = 0.0;
+  EXPECT_FALSE(g.CalcCenteredPolyFit(3, k, shift, q, ns));
+  MathFeedBackProc = nullptr;
+  AbortMathProc = false;
+  EXPECT_GT(ticks, 0);
 }

@@ -233,3 +233,75 @@ TEST(MatrixCore, ValidRanges) {
     EXPECT_EQ(hi, c.ehi) << c.lo << " " << c.hi;
   }
 }
+
+#include "math/QYR_vector.h"
+
+TEST(MatrixCore, ChecksumOfZeroElement) {
+  TMatrix m(nullptr);
+  std::string expect;
+  for (int i = 0; i < 8; ++i) expect += "D202EF8D";
+  EXPECT_EQ(m.CRCofData(), expect);
+  m.SetVal(1, 1, 1.0);
+  EXPECT_NE(m.CRCofData(), expect);
+}
+
+TEST(MatrixCore, RowsColumnsAndVectors) {
+  auto m = M({{1, 2, 3}, {4, 5, 6}});
+  TVector v(nullptr);
+  v.Resize(2);
+  m->CopyRowToVec(&v, 9, 2, 3);  // the row is clamped to 2; the range fits the vector
+  EXPECT_EQ(v.GetVal(1), 5);
+  EXPECT_EQ(v.GetVal(2), 6);
+  v.Resize(5);
+  m->CopyColToVec(&v, 3, 0, 0);
+  EXPECT_EQ(v.GetVal(1), 3);
+  EXPECT_EQ(v.GetVal(2), 6);
+  EXPECT_EQ(v.GetVal(3), 0);  // the vector is cleared first and keeps its size
+  EXPECT_EQ(v.NrOfElem(), 5);
+  TVector src(nullptr);
+  src.Resize(3);
+  for (int i = 1; i <= 3; ++i) src.SetVal(i, 10 * i);
+  ChangeCounter cc;
+  m->OnChange = cc.handler();
+  m->CopyFromVec(&src, 1, 3, 2, 1);  // down column 2, the third element falls outside
+  EXPECT_EQ(m->GetVal(2, 1), 10);
+  EXPECT_EQ(m->GetVal(2, 2), 20);
+  EXPECT_EQ(cc.n, 3);
+  m->CopyFromVec(TDims::dimX, &src, 2, 3, 1, 2);
+  EXPECT_EQ(m->GetVal(1, 2), 20);
+  EXPECT_EQ(m->GetVal(2, 2), 30);
+  m->CopyFromVec(TDims::dimL, &src, 1, 3, 1, 1);
+  EXPECT_EQ(m->GetVal(1, 1), 1);
+  TVector means(nullptr);
+  m->MeanVec(TDims::dimX, &means);
+  ASSERT_EQ(means.NrOfElem(), 3);
+  EXPECT_EQ(means.GetVal(1), (1 + 20) / 2.0);
+  m->MeanVec(TDims::dimY, &means);
+  ASSERT_EQ(means.NrOfElem(), 2);
+  EXPECT_EQ(means.GetVal(1), (1 + 10 + 3) / 3.0);
+}
+
+TEST(MatrixCore, CopyFromOtherMatrixKinds) {
+  TIntMatrix im(nullptr);
+  im.Resize(2, 2);
+  im.SetVal(2, 2, 7);
+  TMat3D cube(nullptr);
+  cube.Resize(2, 2, 3);
+  cube.SetVal(1, 2, 3, 4.5);
+  TMatrix m(nullptr);
+  m.Resize(3, 3);
+  m.CopyFrom(&im, 0, 0, 9, 9, 2, 2);
+  EXPECT_EQ(m.GetVal(3, 3), 7);
+  m.CopyFrom(&cube, 1, 1, 2, 2, 9, 1, 1);  // layer 9 is clamped to 3
+  EXPECT_EQ(m.GetVal(1, 2), 4.5);
+}
+
+TEST(MatrixCore, RandomGaussFill) {
+  TMatrix m(nullptr);
+  m.Resize(100, 100);
+  m.FillRandomGauss(5, 2);
+  double mean, var;
+  m.MeanVar(0, 0, 0, 0, mean, var);
+  EXPECT_NEAR(mean, 5, 0.1);
+  EXPECT_NEAR(var, 4, 0.2);
+}

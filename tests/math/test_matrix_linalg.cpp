@@ -454,3 +454,14 @@ TEST(MatrixDistance, CalcDistMatCodesAndSymmetry) {
   EXPECT_EQ(m->CalcDistMat(TDistMode::dmUserDef, &d), 0);
   EXPECT_EQ(d.GetVal(3, 2), 23);
 }
+
+TEST(MatrixLinalg, ProductIntoAnOperand) {
+  auto a = M({{1, 2}, {3, 4}});
+  auto b = M({{1, 2}, {3, 4}});
+  ASSERT_TRUE(a->Multiply(b.get(), a.get()));
+  EXPECT_EQ(a->GetVal(1, 1), 7);
+  EXPECT_EQ(a->GetVal(2, 2), 22);
+  ASSERT_TRUE(b->TransposeAndMultiply(b.get(), b.get()));
+  EXPECT_EQ(b->GetVal(1, 1), 10);
+  EXPECT_EQ(b->GetVal(2, 1), 14);
+}

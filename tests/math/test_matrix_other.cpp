@@ -509,3 +509,146 @@ TEST_F(Mat4DFile, BadFilesLeaveMatrixUnchanged) {
   std::string id;
   EXPECT_THROW(t.ReadBinaryHeader(Path("short.bin"), nc, nr, nl, nt, id), EInOutError);
 }
+
+TEST(MatrixStats, SkewKurtAndSampledPercentile) {
+  auto m = Col({1, 2, 3, 10});
+  double s, k;
+  m->SkewKurt(0, 0, 0, 0, s, k);
+  // Population moments of (1, 2, 3, 10) with the (n - 1) standard deviation, by hand:
+  // mean 4, deviations -3 -2 -1 6, sum d^2 = 50, d^3 = 180, d^4 = 1394, s = sqrt(50/3).
+  const double sd = std::sqrt(50.0 / 3);
+  EXPECT_NEAR(s, 180.0 / 4 / (sd * sd * sd), 1e-12);
+  EXPECT_NEAR(k, 1394.0 / 4 / (sd * sd * sd * sd) - 3, 1e-12);
+  double ss, ks;
+  m->SkewKurtSample(0, 0, 0, 0, ss, ks);
+  EXPECT_NEAR(ss, s * 16 / (3 * 2), 1e-12);
+  TMatrix z(nullptr);
+  z.Resize(100, 100);
+  z.SetVal(1, 1, 5);
+  // Most draws are zeros: the median of the sample is 0 without selection.
+  EXPECT_EQ(z.Percentile(50, 0, 0, 0, 0, 500), 0);
+  EXPECT_THROW(z.Percentile(50, 0, 0, 0, 0, -1), EQYRMatrixError);
+  auto q = Col({3, 1, 2, 4, 5});
+  EXPECT_EQ(q->Percentile(50, 0, 0, 0, 0, 99), 3);  // sample not smaller than n: exact
+}
+
+TEST(MatrixStats, QNormalizeColumns) {
+  auto m = Col({1, 2, 3, 4, 5});
+  TVector med(nullptr), qd(nullptr);
+  m->QNormalizeColumns(25, &med, &qd);
+  // Percentile(50) = 3 (position 2), Percentile(25) = value at round(1.25) = position 1: 2.
+  EXPECT_EQ(med.GetVal(1), 3);
+  EXPECT_EQ(qd.GetVal(1), 1);
+  EXPECT_EQ(m->GetVal(1, 1), -2);
+}
+
+TEST(IntMatrix, QuartilesPercentilesAndProducts) {
+  TIntMatrix m(nullptr);
+  m.Resize(1, 4);
+  for (int r = 1; r <= 4; ++r) m.SetVal(1, r, 5 - r);
+  double q1, q2, q3;
+  ASSERT_TRUE(m.Quartiles(0, 0, 0, 0, q1, q2, q3));
+  EXPECT_EQ(q1, 1.25);
+  EXPECT_EQ(q2, 2.5);
+  EXPECT_EQ(q3, 3.75);
+  EXPECT_EQ(m.Percentile(50, 0, 0, 0, 0), 3);
+  TIntMatrix a(nullptr), b(nullptr), r(nullptr);
+  a.Resize(2, 2);
+  b.Resize(2, 2);
+  a.SetVal(1, 1, 1);
+  a.SetVal(2, 1, 2);
+  a.SetVal(1, 2, 3);
+  a.SetVal(2, 2, 4);
+  b.Clone(&a);
+  ASSERT_TRUE(a.Multiply(&b, &r));
+  EXPECT_EQ(r.GetVal(1, 1), 7);
+  EXPECT_EQ(r.GetVal(2, 2), 22);
+  ASSERT_TRUE(a.TransposeAndMultiply(&b, &r));
+  EXPECT_EQ(r.GetVal(1, 1), 10);
+  ASSERT_TRUE(a.MultiplyTransposed(&b, &r));
+  EXPECT_EQ(r.GetVal(2, 1), 11);
+  TVector e(nullptr);
+  TVector* pe = &e;
+  a.EdgeVector(TOrientation::orVert, TEdgeOp::eopSum, pe);
+  EXPECT_EQ(e.GetVal(2), 7);
+}
+
+TEST(Mat4D, CopiesMirrorsCutTranspose) {
+  TMat4D m(nullptr);
+  m.Resize(3, 2, 2, 2);
+  for (int t = 1; t <= 2; ++t)
+    for (int z = 1; z <= 2; ++z)
+      for (int y = 1; y <= 2; ++y)
+        for (int x = 1; x <= 3; ++x) m.SetVal(x, y, z, t, x + 10 * y + 100 * z + 1000 * t);
+  try {
+    m.Copy1DArrayToPixel({1, 2}, 4, 9, 9, 9);
+    FAIL();
+  } catch (const EQYRMatrixError& e) {
+    EXPECT_NE(e.Message().find("specified column beyond data range"), std::string::npos);
+  }
+  try {
+    m.Copy1DArrayToPixel({1, 2}, 1, 1, 1, 3);
+    FAIL();
+  } catch (const EQYRMatrixError& e) {
+    EXPECT_NE(e.Message().find("specified time slot beyond data range"), std::string::npos);
+  }
+  m.Copy1DArrayToPixel({-1, -2, -3}, 1, 1, 2, 1);  // the third value falls beyond the layers
+  EXPECT_EQ(m.GetVal(1, 1, 2, 1), -1);
+  TMatrix lay(nullptr);
+  m.CopyLayerToMatrix(&lay, 2, 3, 0, 0, 2, 2);
+  EXPECT_EQ(lay.NrOfColumns(), 2);
+  EXPECT_EQ(lay.GetVal(2, 2), 3 + 20 + 200 + 2000);
+  EXPECT_THROW(m.CopyLayerToMatrix(&lay, 0, 0, 0, 0, 1, 3), EQYRMatrixError);
+  TMat3D cube(nullptr);
+  m.CopyTimeSlotToMat3D(&cube, 0, 0, 0, 0, 0, 0, 2);
+  EXPECT_EQ(cube.GetVal(3, 2, 2), 3 + 20 + 200 + 2000);
+  int changes = 0;
+  m.OnChange = [&](TObject*) { ++changes; };
+  m.MirrorColumns();
+  EXPECT_EQ(m.GetVal(1, 2, 2, 2), 3 + 20 + 200 + 2000);
+  m.MirrorTimeSlots();
+  EXPECT_EQ(m.GetVal(1, 2, 2, 1), 3 + 20 + 200 + 2000);
+  m.MirrorTimeSlots();
+  m.MirrorColumns();
+  EXPECT_EQ(changes, 4);
+  EXPECT_TRUE(m.Transpose());
+  EXPECT_EQ(m.NrOfColumns(), 2);
+  EXPECT_EQ(m.NrOfRows(), 3);
+  EXPECT_EQ(m.GetVal(2, 3, 1, 2), 3 + 20 + 100 + 2000);
+  m.Cut(1, 1, 2, 3, 0, 0, 2, 2);
+  EXPECT_EQ(m.NrOfColumns(), 1);
+  EXPECT_EQ(m.NrOfRows(), 2);
+  EXPECT_EQ(m.NrOfTimeSlots(), 1);
+  EXPECT_EQ(m.GetVal(1, 2, 2, 1), 3 + 10 + 200 + 2000);
+  m.Fill(0);
+  EXPECT_EQ(changes, 7);
+  // An abort request leaves a transposition undone.
+  AbortMathProc = true;
+  EXPECT_FALSE(m.Transpose());
+  AbortMathProc = false;
+  EXPECT_EQ(m.NrOfColumns(), 1);
+}
+
+TEST(Mat4D, PercentEventsAndResizeFailure) {
+  TMat4D m(nullptr);
+  m.Resize(10, 10, 2, 3);
+  std::vector<int> seen;
+  m.OnPercentDone = [&](TObject*, int p) { seen.push_back(p); };
+  m.CRCofData();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_EQ(seen.size(), 100u);
+  m.SetVal(1, 1, 1, 1, 3);
+  EXPECT_THROW(m.Resize(2000000, 2000000, 2000, 2), EQYRMatrixError);
+  EXPECT_EQ(m.NrOfColumns(), 10);
+  EXPECT_EQ(m.GetVal(1, 1, 1, 1), 3);
+  EXPECT_EQ(m.MemoryConsumed(), 10 * 10 * 2 * 3 * 8 / 1048576.0);
+  EXPECT_EQ(m.Lin3DAddr(2, 3, 2), 1 + (1 + 2 * 10) * 2);
+  EXPECT_EQ(m.Lin3DAddr(11, 1, 1), -1);
+  int x, y, l;
+  ASSERT_TRUE(m.ConvertLinTo3DAddr(1 + (1 + 2 * 10) * 2, x, y, l));
+  EXPECT_EQ(x, 2);
+  EXPECT_EQ(y, 3);
+  EXPECT_EQ(l, 2);
+  EXPECT_FALSE(m.ConvertLinTo3DAddr(200, x, y, l));
+}

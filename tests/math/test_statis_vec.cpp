@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -284,7 +286,7 @@ TEST(DensityEstimate, GridCallbackAndNormalisation) {
 }
 
 TEST(PLSModel, CommentOfModelFile) {
-  auto dir = std::filesystem::temp_directory_path() / "qyr_stat_pls";
+  auto dir = std::filesystem::temp_directory_path() / (std::string("qyr_stat_pls") + "_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string f = (dir / "model.xml").string();
   {

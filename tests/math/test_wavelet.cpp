@@ -337,8 +337,8 @@ TEST(Wavelet, InverseOfUnitValueGivesAWavelet) {
   w.SetDataVal(6, 1.0);
   w.InverseTransform(8);
   EXPECT_EQ(Values(w), shape);
-  // Coefficient 6 is a level-2 detail (positions 5..8 of 256): the shape has p = 2
-  // vanishing moments (orthogonal to constants and to straight lines under wrap).
+  // Coefficient 6 is a detail coefficient (positions 5..8 hold the details of the step on
+  // the first 8 values): its shape, like every wavelet, sums to 0.
   double s0 = 0;
   for (double v : shape) s0 += v;
   EXPECT_NEAR(s0, 0.0, 1e-14);
@@ -368,4 +368,28 @@ TEST(Wavelet, PartialStepOnABlock) {
   w.PartialWLT(1, 0, false);
   w.PartialWLT(8, -1, false);
   EXPECT_EQ(Values(w), x);
+}
+
+TEST(Wavelet, BaselineKernelGivesIdenticalResults) {
+  for (int32_t p : {1, 2, 3, 10, 30}) {
+    const std::vector<double> x = RandomData(1024);
+    std::vector<double> out[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      detail::WaveletForceBaselineKernel(pass == 1);
+      TWavelet1D w(nullptr);
+      w.SetOrder(p);
+      Load(w, x);
+      w.Transform(10);
+      out[pass] = Values(w);
+      for (TWLSigExtMode mode : {TWLSigExtMode::wseWrap, TWLSigExtMode::wseZeroPad, TWLSigExtMode::wseSymmetric}) {
+        w.SetSigExtMode(mode);
+        Load(w, x);
+        w.InverseTransform(10);
+        const std::vector<double> inv = Values(w);
+        out[pass].insert(out[pass].end(), inv.begin(), inv.end());
+      }
+    }
+    detail::WaveletForceBaselineKernel(false);
+    EXPECT_EQ(out[0], out[1]) << "order " << p;
+  }
 }

@@ -82,6 +82,10 @@ TEST(Graphics, BrushPenFontObjects) {
   EXPECT_EQ(SubstituteFontName("Courier New"), "DejaVu Sans Mono");
   EXPECT_EQ(SubstituteFontName("Times New Roman"), "DejaVu Serif");
   EXPECT_EQ(SubstituteFontName("DejaVu Sans"), "DejaVu Sans");
+  EXPECT_TRUE(FontInstalled("Arial"));  // drawn as DejaVu Sans, which the project installs
+  EXPECT_TRUE(FontIsScalable("Courier New"));
+  EXPECT_FALSE(FontInstalled("No Such Font Family"));
+  EXPECT_FALSE(FontIsScalable("No Such Font Family"));
   TPen p;
   EXPECT_THROW(p.Assign(&f), EConvertError);
 }
@@ -153,9 +157,10 @@ TEST(Canvas, BoxesExcludeRightAndBottom) {
   EXPECT_EQ(CountColor(c, 30, 30, clBlue), 2 * 5 + 2 * 2);
 }
 
-// Ellipses of every small size touch all four sides of their box and stay inside it,
-// with and without a pen.
-TEST(Canvas, EllipseFillsItsBoxExactly) {
+// Ellipses, round rectangles and full pies and chords of every small size touch all four
+// sides of their box and stay inside it, with and without a pen.
+TEST(Canvas, RoundFiguresFillTheirBoxExactly) {
+  for (int kind = 0; kind < 4; ++kind)
   for (int pen = 0; pen < 2; ++pen)
     for (int w = 1; w <= 24; ++w)
       for (int h = 1; h <= 24; ++h) {
@@ -163,7 +168,11 @@ TEST(Canvas, EllipseFillsItsBoxExactly) {
         TCanvas* c = b->Canvas();
         c->Pen()->SetStyle(pen ? TPenStyle::psSolid : TPenStyle::psClear);
         c->Brush()->SetColor(clRed);
-        c->Ellipse(3, 4, 3 + w, 4 + h);
+        SCOPED_TRACE(kind);
+        if (kind == 0) c->Ellipse(3, 4, 3 + w, 4 + h);
+        if (kind == 1) c->RoundRect(3, 4, 3 + w, 4 + h, 7, 5);
+        if (kind == 2) c->Pie(3, 4, 3 + w, 4 + h, 30, 5, 30, 5);  // equal rays: the whole ellipse
+        if (kind == 3) c->Chord(3, 4, 3 + w, 4 + h, 0, 0, 0, 0);
         int minX = 99, maxX = -1, minY = 99, maxY = -1;
         for (int y = 0; y < 32; ++y)
           for (int x = 0; x < 32; ++x)
@@ -199,6 +208,10 @@ TEST(Canvas, XorFigureDrawnTwiceRestoresPixels) {
     c->Polyline({Point(10, 10), Point(50, 20), Point(20, 50), Point(10, 10)});
     c->Ellipse(5, 5, 55, 45);
     c->DrawFocusRect(Rect(8, 8, 30, 30));
+    c->Pie(2, 2, 40, 30, 40, 10, 2, 2);
+    c->Chord(10, 12, 58, 50, 58, 12, 10, 50);
+    c->Arc(0, 0, 60, 60, 0, 60, 60, 0);
+    c->RoundRect(4, 30, 50, 58, 12, 9);
     if (pass == 0) {
       EXPECT_NE(b->Image(), before);
     }

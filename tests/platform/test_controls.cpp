@@ -231,6 +231,37 @@ TEST_F(FormFixture, TransparentControlShowsItsParent) {
   EXPECT_EQ(FromQRgb(shot.pixel(175, 40)), clYellow);
 }
 
+TEST_F(FormFixture, FocusAndTabOrder) {
+  auto* second = new TProbe(form);
+  second->SetParent(form);
+  second->SetBounds(150, 20, 50, 50);
+  probe->SetTabStop(true);
+  second->SetTabStop(true);
+  EXPECT_EQ(probe->TabOrder(), 0);
+  EXPECT_EQ(second->TabOrder(), 1);
+  second->SetTabOrder(0);
+  EXPECT_EQ(second->TabOrder(), 0);
+  EXPECT_EQ(probe->TabOrder(), 1);
+  std::vector<std::string> log;
+  probe->OnEnter = [&](TObject*) { log.push_back("enter probe"); };
+  probe->OnExit = [&](TObject*) { log.push_back("exit probe"); };
+  second->OnEnter = [&](TObject*) { log.push_back("enter second"); };
+  form->Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+  probe->SetFocus();
+  QTest::qWait(20);
+  EXPECT_TRUE(probe->Focused());
+  EXPECT_EQ(form->ActiveControl(), probe);
+  second->SetFocus();
+  QTest::qWait(20);
+  EXPECT_TRUE(second->Focused());
+  EXPECT_FALSE(probe->Focused());
+  EXPECT_EQ(log, L({"enter probe", "exit probe", "enter second"}));
+  EXPECT_TRUE(probe->CanFocus());
+  probe->SetEnabled(false);
+  EXPECT_FALSE(probe->CanFocus());
+}
+
 TEST_F(FormFixture, PaintingGoesThroughTheBackingImage) {
   QImage& img = probe->BackingImage();
   EXPECT_EQ(img.width(), 100);
@@ -345,6 +376,24 @@ TEST(Controls, TimerCallbackMayDestroyItsOwner) {
   for (int i = 0; i < 50 && !gone; ++i) QTest::qWait(10);
   EXPECT_TRUE(gone);
   QTest::qWait(30);
+}
+
+TEST(Controls, AHandlerMayFreeItsOwnControl) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 100, 100);
+  auto* p = new TProbe(&form);
+  p->SetParent(&form);
+  p->SetBounds(0, 0, 50, 50);
+  form.Show();
+  bool freed = false;
+  p->OnClick = [&](TObject* s) {
+    delete static_cast<TProbe*>(s);
+    freed = true;
+  };
+  QTest::mouseClick(p->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(form.ControlCount(), 0);
+  QTest::qWait(20);
 }
 
 TEST(Screen, CursorsAreApplicationWide) {

@@ -1,0 +1,127 @@
+// Distributions, quantiles and the polynomial fit of the statistics and curve-fit units,
+// side by side with the GNU Scientific Library doing the same work.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "math/QYR_math2.h"
+#include "math/QYR_statis.h"
+#ifdef QYR_HAVE_GSL
+#include <gsl/gsl_cdf.h>
+#include <gsl/gsl_multifit.h>
+#include <gsl/gsl_sf_gamma.h>
+#endif
+
+namespace {
+const std::vector<double>& Args() {
+  static std::vector<double> a = [] {
+    std::vector<double> v;
+    for (int i = 1; i <= 256; ++i) v.push_back(0.05 * i);
+    return v;
+  }();
+  return a;
+}
+}  // namespace
+
+static void BM_QyrIncompleteGamma(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::IncompleteGamma(x, 3.5);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrIncompleteGamma);
+
+static void BM_QyrIncompleteBeta(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::IncompleteBeta(x / 12.9, 2.5, 7.0);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrIncompleteBeta);
+
+static void BM_QyrNormalQuantile(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::nDistriQuantile(x / 12.9);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrNormalQuantile);
+
+static void BM_QyrTQuantile(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::tDistriQuantile(x / 12.9, 7);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrTQuantile);
+
+static void BM_QyrPolyFit(benchmark::State& state) {
+  qyr::TCurveFit f(nullptr);
+  for (int i = 0; i < 2000; ++i) f.EnterStatValue(0.01 * i, std::sin(0.01 * i));
+  std::array<double, 6> k{};
+  double q;
+  bool ns;
+  for (auto _ : state) f.CalcPolyFit(5, k, q, ns);
+  benchmark::DoNotOptimize(k);
+}
+BENCHMARK(BM_QyrPolyFit);
+
+#ifdef QYR_HAVE_GSL
+static void BM_GslIncompleteGamma(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += gsl_sf_gamma_inc_P(3.5, x);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_GslIncompleteGamma);
+
+static void BM_GslIncompleteBeta(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += gsl_sf_beta_inc(2.5, 7.0, x / 12.9);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_GslIncompleteBeta);
+
+static void BM_GslNormalQuantile(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += gsl_cdf_ugaussian_Pinv(x / 12.9);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_GslNormalQuantile);
+
+static void BM_GslTQuantile(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += gsl_cdf_tdist_Pinv(x / 12.9, 7.0);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_GslTQuantile);
+
+static void BM_GslPolyFit(benchmark::State& state) {
+  const int n = 2000, m = 6;
+  gsl_matrix* X = gsl_matrix_alloc(n, m);
+  gsl_vector* y = gsl_vector_alloc(n);
+  gsl_vector* c = gsl_vector_alloc(m);
+  gsl_matrix* cov = gsl_matrix_alloc(m, m);
+  gsl_multifit_linear_workspace* w = gsl_multifit_linear_alloc(n, m);
+  for (int i = 0; i < n; ++i) {
+    double x = 0.01 * i, p = 1.0;
+    for (int j = 0; j < m; ++j, p *= x) gsl_matrix_set(X, i, j, p);
+    gsl_vector_set(y, i, std::sin(x));
+  }
+  double chisq;
+  for (auto _ : state) gsl_multifit_linear(X, y, c, cov, &chisq, w);
+  gsl_multifit_linear_free(w);
+  gsl_matrix_free(cov);
+  gsl_vector_free(c);
+  gsl_vector_free(y);
+  gsl_matrix_free(X);
+}
+BENCHMARK(BM_GslPolyFit);
+#endif
+
+BENCHMARK_MAIN();

@@ -1,0 +1,470 @@
+// Reading ASC data files into the data table (format: docs/datatable-files.md).
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "base/QYR_filesys.h"
+#include "base/QYR_stringl.h"
+#include "math/QYR_datatable.h"
+#include "math/QYR_matrix.h"
+#include "platform/Clipbrd.h"
+
+namespace qyr {
+
+namespace {
+
+constexpr std::string_view kEmptyName = "(.;#;.)";
+
+// ---------------------------------------------------------------- reading the data part
+
+class TDataReader {
+ public:
+  explicit TDataReader(std::string_view s) : S(s) {}
+  bool AtEnd() const { return P >= S.size(); }
+  // The next run of characters above the blank; empty at the end.
+  std::string_view Word() {
+    while (P < S.size() && static_cast<unsigned char>(S[P]) <= 32) ++P;
+    const std::size_t b = P;
+    while (P < S.size() && static_cast<unsigned char>(S[P]) > 32) ++P;
+    const std::string_view w = S.substr(b, P - b);
+    if (P < S.size()) ++P;  // the terminating character is consumed
+    return w;
+  }
+  // One name, fed character by character to the quoted-name parser.
+  std::string Name() {
+    std::string name;
+    TQuotedStrState st = TQuotedStrState::vsStart;
+    while (P < S.size())
+      if (ParseQuotedName(S[P++], '"', name, st)) break;
+    return name;
+  }
+  // The rest of the input, split into lines (CR LF, LF or CR).
+  std::vector<std::string_view> Lines() {
+    std::vector<std::string_view> out;
+    while (P < S.size()) {
+      std::size_t e = P;
+      while (e < S.size() && S[e] != '\r' && S[e] != '\n') ++e;
+      out.push_back(S.substr(P, e - P));
+      P = e;
+      if (P < S.size()) {
+        if (S[P] == '\r' && P + 1 < S.size() && S[P + 1] == '\n') ++P;
+        ++P;
+      }
+    }
+    return out;
+  }
+  std::size_t Pos() const { return P; }
+
+ private:
+  std::string_view S;
+  std::size_t P = 0;
+};
+
+// Skips n lines of a text; returns the position after them.
+std::size_t SkipLines(std::string_view s, int n) {
+  std::size_t p = 0;
+  for (int k = 0; k < n && p < s.size(); ++k) {
+    while (p < s.size() && s[p] != '\r' && s[p] != '\n') ++p;
+    if (p < s.size()) {
+      if (s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n') ++p;
+      ++p;
+    }
+  }
+  return p;
+}
+
+bool ContainsNoCase(std::string_view line, std::string_view upperKey) {
+  return UpperCase(line).find(upperKey) != std::string::npos;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ImportASC
+
+// The content of an ASC file as it is read, before it replaces the table's content.
+struct TASCContent {
+  int32_t NCols = 0, NRows = 0;
+  std::vector<double> Values;  // column-major
+  std::vector<uint8_t> States;
+  std::vector<std::string> ColNames, RowNames;
+  TIntArray ColAtt, RowAtt;
+};
+
+struct TDataTableAccess {
+  // Reads the data part Data (the file after its four header lines) into a new content
+  // and puts it into the table.  Returns 0, -5 or -6.
+  static int32_t ReadBody(TDataTable& t, std::string_view Data, int32_t NCols, int32_t NRows, bool RowAttribs,
+                          bool ColNames, bool RowNames, bool VarTypes);
+  static void ApplyExtras(TDataTable& t, const std::vector<std::string_view>& lines, std::size_t from);
+  static void FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows, TDataTableResizeEvent& KeptResize);
+  static int32_t CheckCounts(std::size_t DataBytes, int32_t& NCols, int32_t& NRows, bool RowAttribs, bool ColNames,
+                             bool RowNames);
+};
+
+int32_t TDataTableAccess::CheckCounts(std::size_t DataBytes, int32_t& NCols, int32_t& NRows, bool RowAttribs,
+                                      bool ColNames, bool RowNames) {
+  if (NCols < 0) return -1;
+  if (NRows < 0) return -2;
+  const auto B = static_cast<int64_t>(DataBytes);
+  // Every column needs at least one character of the data part once names or rows are
+  // announced; a file cannot announce more than it holds.
+  if (NCols > B && (ColNames || NRows > 0)) return -1;
+  const int64_t perRow = static_cast<int64_t>(NCols) + (RowAttribs ? 1 : 0) + (RowNames ? 1 : 0);
+  if (perRow == 0) {
+    if (NRows > B) return -2;
+  } else {
+    // Reading stops at the latest in row B / perRow + 1, and the table keeps the rows up
+    // to the failing one: allocating more rows than that would only be cut away again.
+    const int64_t cap = B / perRow + 1;
+    if (NRows > cap) NRows = static_cast<int32_t>(cap);
+  }
+  return 0;
+}
+
+int32_t TDataTableAccess::ReadBody(TDataTable& t, std::string_view Data, int32_t NCols, int32_t NRows,
+                                   bool RowAttribs, bool ColNames, bool RowNames, bool VarTypes) {
+  const int32_t announcedRows = NRows;
+  const int32_t code0 = CheckCounts(Data.size(), NCols, NRows, RowAttribs, ColNames, RowNames);
+  if (code0 != 0) return code0;
+  const bool capped = NRows < announcedRows;
+  TASCContent c;
+  try {
+    c.NCols = NCols;
+    c.NRows = NRows;
+    const std::size_t cells = static_cast<std::size_t>(NCols) * static_cast<std::size_t>(NRows);
+    c.Values.assign(cells, 0.0);
+    c.States.assign(cells, 0);
+    c.ColNames.reserve(static_cast<std::size_t>(NCols));
+    for (int32_t k = 1; k <= NCols; ++k) c.ColNames.push_back("C-" + IntToStr(k));
+    c.RowNames.reserve(static_cast<std::size_t>(NRows));
+    for (int32_t k = 1; k <= NRows; ++k) c.RowNames.push_back("R-" + IntToStr(k));
+    c.ColAtt.assign(static_cast<std::size_t>(NCols), 0);
+    c.RowAtt.assign(static_cast<std::size_t>(NRows), 0);
+  } catch (const std::bad_alloc&) {
+    t.RaiseNoMemory();
+  }
+  TDataReader rd(Data);
+  if (ColNames)
+    for (int32_t k = 0; k < NCols; ++k) {
+      const std::string n = rd.Name();
+      c.ColNames[static_cast<std::size_t>(k)] = n == kEmptyName ? std::string() : TDataTable::CutChars(n, DTNameLength);
+    }
+  int32_t code = 0, failRow = 0;
+  for (int32_t r = 1; r <= NRows && code == 0; ++r) {
+    if (RowAttribs) {
+      double a = 0.0;
+      const std::string_view w = rd.Word();
+      bool ok = TDataTable::ScanNumberWord(w, a);
+      if (ok) {
+        a = std::nearbyint(a);  // halves to the even neighbour
+        ok = a >= -2147483648.0 && a <= 2147483647.0;
+      }
+      if (!ok) {
+        code = -5;
+        failRow = r;
+        break;
+      }
+      c.RowAtt[static_cast<std::size_t>(r - 1)] = static_cast<int32_t>(a);
+    }
+    if (RowNames) {
+      const std::string n = rd.Name();
+      c.RowNames[static_cast<std::size_t>(r - 1)] = n == kEmptyName ? std::string() : TDataTable::CutChars(n, DTNameLength);
+    }
+    for (int32_t col = 1; col <= NCols; ++col) {
+      const std::string_view w = rd.Word();
+      const std::size_t ix = static_cast<std::size_t>(col - 1) * static_cast<std::size_t>(NRows) +
+                             static_cast<std::size_t>(r - 1);
+      double v = 0.0;
+      if (w == "NAN") {
+        c.States[ix] = csUndefined;
+      } else if (w == "###") {
+        c.States[ix] = csEmpty;
+      } else if (TDataTable::ScanNumberWord(w, v)) {
+        c.Values[ix] = v;
+      } else {
+        code = -6;
+        failRow = r;
+        break;
+      }
+    }
+  }
+  // A capped row count only matters when reading did not fail; it always does (see
+  // CheckCounts), but keep the table consistent in any case.
+  if (capped && code == 0) code = -6, failRow = NRows;
+  const int32_t keepRows = (code != 0 && failRow < announcedRows) ? failRow : NRows;
+
+  // Put the content into the table.
+  {
+    TNotifyEvent keepMat = t.NumericData->OnChange;
+    t.NumericData->OnChange = nullptr;
+    struct Back {
+      TMatrix* m;
+      TNotifyEvent& k;
+      ~Back() { m->OnChange = k; }
+    } back{t.NumericData, keepMat};
+    try {
+      t.NumericData->Resize(NCols, keepRows);
+      const std::size_t nr = static_cast<std::size_t>(NRows), kr = static_cast<std::size_t>(keepRows);
+      std::vector<uint8_t> st(static_cast<std::size_t>(NCols) * kr);
+      for (int32_t col = 1; col <= NCols; ++col)
+        for (int32_t r = 1; r <= keepRows; ++r) {
+          const std::size_t src = static_cast<std::size_t>(col - 1) * nr + static_cast<std::size_t>(r - 1);
+          t.NumericData->SetVal(col, r, c.Values[src]);
+          st[static_cast<std::size_t>(col - 1) * kr + static_cast<std::size_t>(r - 1)] = c.States[src];
+        }
+      c.RowNames.resize(kr);
+      c.RowAtt.resize(kr);
+      std::vector<TVTypeSpec> vt(static_cast<std::size_t>(NCols));
+      t.FCState.swap(st);
+      t.FColName.swap(c.ColNames);
+      t.FRowName.swap(c.RowNames);
+      t.FColAtt.swap(c.ColAtt);
+      t.FRowAtt.swap(c.RowAtt);
+      t.FVType.swap(vt);
+      t.FNrOfCols = NCols;
+      t.FNrOfRows = keepRows;
+    } catch (const std::bad_alloc&) {
+      t.RaiseNoMemory();
+    }
+  }
+
+  if (VarTypes) {
+    const std::vector<std::string_view> lines = rd.Lines();
+    std::size_t i = 0;
+    while (i < lines.size() && !ContainsNoCase(lines[i], "<VARTYPES>")) ++i;
+    if (i < lines.size()) ++i;
+    for (; i < lines.size(); ++i) {
+      const std::string_view line = lines[i];
+      if (ContainsNoCase(line, "</VARTYPES>")) break;
+      if (Trim(line).empty()) continue;
+      const std::size_t b1 = line.find(' ');
+      const int32_t col = StrToInt(line.substr(0, b1 == std::string_view::npos ? line.size() : b1));
+      if (b1 == std::string_view::npos) continue;
+      const std::size_t b2 = line.find(' ', b1 + 1);
+      const std::string_view scale = line.substr(b1 + 1, (b2 == std::string_view::npos ? line.size() : b2) - b1 - 1);
+      TMScaleType st;
+      if (SameText(scale, MScaleTypeNames[1]))
+        st = TMScaleType::stNominal;
+      else if (SameText(scale, MScaleTypeNames[2]))
+        st = TMScaleType::stOrdinal;
+      else if (SameText(scale, MScaleTypeNames[4]))
+        st = TMScaleType::stRatio;
+      else
+        continue;
+      t.SetMScaleType(col, st);
+      if (b2 == std::string_view::npos) continue;
+      std::string_view rest = line.substr(b2 + 1);
+      while (!rest.empty()) {
+        const std::size_t gt = rest.find('>');
+        if (gt == std::string_view::npos) break;
+        const std::string_view item = rest.substr(0, gt);
+        rest.remove_prefix(gt + 1);
+        const std::size_t eq = item.find('=');
+        if (eq == std::string_view::npos || item.empty()) continue;
+        const int32_t ord = StrToInt(item.substr(1, eq - 1));
+        t.SetNominalID(col, ord, std::string(item.substr(eq + 1)));
+      }
+    }
+    if (i < lines.size()) ApplyExtras(t, lines, i + 1);
+  }
+  return code;
+}
+
+// The block <TABLEEXTRAS> after the variable types carries what the other parts of the
+// file cannot: exact cell states, column attributes, the scale "Unknown" and identifier
+// slots that the variable-type lines cannot hold.  Lines that do not fit are ignored.
+void TDataTableAccess::ApplyExtras(TDataTable& t, const std::vector<std::string_view>& lines, std::size_t from) {
+  std::size_t i = from;
+  while (i < lines.size() && !ContainsNoCase(lines[i], "<TABLEEXTRAS>")) ++i;
+  bool cellStates = false, setup = false;
+  for (++i; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (ContainsNoCase(line, "</TABLEEXTRAS>")) break;
+    TDataReader rd(line);
+    const std::string kind = UpperCase(rd.Word());
+    int32_t a = 0, b = 0, s = 0;
+    if (kind == "STATE") {
+      if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && TryStrToInt(rd.Word(), s) && s >= 0 && s <= 255 &&
+          t.InTable(a, b)) {
+        t.FCState[t.CellIx(a, b)] = static_cast<uint8_t>(s);
+        cellStates = true;
+      }
+    } else if (kind == "COLATTRIB") {
+      if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && a >= 1 && a <= t.FNrOfCols) {
+        t.FColAtt[static_cast<std::size_t>(a - 1)] = b;
+        setup = true;
+      }
+    } else if (kind == "UNKNOWN") {
+      if (TryStrToInt(rd.Word(), a) && a >= 1 && a <= t.FNrOfCols) {
+        t.VType(a).MScaleType = TMScaleType::stUnknown;
+        setup = true;
+      }
+    } else if (kind == "ID") {
+      // ID <column> <slot> <identifier to the end of the line>
+      if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && a >= 1 && a <= t.FNrOfCols && b >= 1 &&
+          b <= MaxNominalIDs) {
+        const std::size_t p = rd.Pos();
+        t.VType(a).IDs[static_cast<std::size_t>(b - 1)] =
+            TDataTable::CutChars(p < line.size() ? line.substr(p) : std::string_view(), NominalIDLength);
+        setup = true;
+      }
+    }
+  }
+  (void)cellStates;
+  (void)setup;
+}
+
+void TDataTableAccess::FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows,
+                                    TDataTableResizeEvent& KeptResize) {
+  t.BindMatrix();
+  t.ChangedData();
+  t.ChangedCellStates();
+  t.ChangedAttrib();
+  t.ChangedNames();
+  t.ChangedSetup();
+  t.OnResize = KeptResize;
+  if (t.OnResize) t.OnResize(&t, OldCols, OldRows, t.FNrOfCols, t.FNrOfRows);
+}
+
+namespace {
+bool FileExists(const std::string& FName) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(FName), ec);
+}
+}  // namespace
+
+int32_t TDataTable::ImportASC(const std::string& FName) {
+  if (!FileExists(FName)) return -8;
+  const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  TDataTableResizeEvent keep = OnResize;
+  OnResize = nullptr;
+  int32_t code;
+  try {
+    std::string title;
+    int32_t nc = 0, nr = 0;
+    bool ra = false, cn = false, rn = false, vt = false;
+    code = ReadHeaderOfASC(FName, title, nc, nr, ra, cn, rn, vt);
+    if (code == 0) {
+      const std::string text = DecodeLegacyText(ReadWholeFile(FName));
+      const std::size_t p = SkipLines(text, 4);
+      const std::string_view data = std::string_view(text).substr(p);
+      // The counts are checked before the comment or anything else changes.
+      int32_t c2 = nc, r2 = nr;
+      code = TDataTableAccess::CheckCounts(data.size(), c2, r2, ra, cn, rn);
+      if (code == 0) {
+        FComment = title;
+        code = TDataTableAccess::ReadBody(*this, data, nc, nr, ra, cn, rn, vt);
+      }
+    }
+  } catch (...) {
+    TDataTableAccess::FinishImport(*this, oc, orr, keep);
+    throw;
+  }
+  TDataTableAccess::FinishImport(*this, oc, orr, keep);
+  return code;
+}
+
+int32_t TDataTable::ImportASC(TStream* InStream) {
+  if (!InStream) return -8;
+  const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  TDataTableResizeEvent keep = OnResize;
+  OnResize = nullptr;
+  int32_t code;
+  try {
+    std::string title;
+    int32_t nc = 0, nr = 0;
+    bool ra = false, cn = false, rn = false, vt = false;
+    code = ReadHeaderOfASC(InStream, title, nc, nr, ra, cn, rn, vt);
+    if (code == 0) {
+      std::string raw;
+      char buf[65536];
+      for (int64_t got; (got = InStream->Read(buf, sizeof buf)) > 0;) raw.append(buf, static_cast<std::size_t>(got));
+      const std::string text = DecodeLegacyText(raw);
+      int32_t c2 = nc, r2 = nr;
+      code = TDataTableAccess::CheckCounts(text.size(), c2, r2, ra, cn, rn);
+      if (code == 0) {
+        FComment = title;
+        code = TDataTableAccess::ReadBody(*this, text, nc, nr, ra, cn, rn, vt);
+      }
+    }
+  } catch (...) {
+    TDataTableAccess::FinishImport(*this, oc, orr, keep);
+    throw;
+  }
+  TDataTableAccess::FinishImport(*this, oc, orr, keep);
+  return code;
+}
+
+int32_t TDataTable::ImportASC(TClipboard* ClipBd) {
+  if (!ClipBd) return -8;
+  TStringStream ss(ClipBd->AsText());
+  return ImportASC(&ss);
+}
+
+// ---------------------------------------------------------------- ReadFromASC
+
+namespace {
+int32_t PlaceImported(TDataTable& t, TDataTable& tmp, int32_t code, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
+  if (code != 0 && code != -5 && code != -6) return code;
+  t.CopyFrom(&tmp, 1, 1, tmp.NrOfColumns(), tmp.NrOfRows(), PosX, PosY);
+  if (ReplaceIDs) {
+    TNotifyEvent n = t.OnChangeNames, a = t.OnChangeAttrib, s = t.OnChangeSetup;
+    t.OnChangeNames = nullptr;
+    t.OnChangeAttrib = nullptr;
+    t.OnChangeSetup = nullptr;
+    struct Back {
+      TDataTable& t;
+      TNotifyEvent &n, &a, &s;
+      ~Back() {
+        t.OnChangeNames = n;
+        t.OnChangeAttrib = a;
+        t.OnChangeSetup = s;
+      }
+    };
+    {
+      Back back{t, n, a, s};
+      for (int32_t c = 1; c <= tmp.NrOfColumns(); ++c) {
+        const int64_t tc = static_cast<int64_t>(c) + PosX - 1;
+        if (tc < 1 || tc > t.NrOfColumns()) continue;
+        const auto k = static_cast<int32_t>(tc);
+        t.SetColName(k, tmp.GetColName(c));
+        t.SetColAttrib(k, tmp.GetColAttrib(c));
+        t.SetMScaleType(k, tmp.GetMScaleType(c));
+        for (int32_t s2 = 1; s2 <= MaxNominalIDs; ++s2) t.SetNominalID(k, s2, tmp.GetNominalID(c, s2));
+      }
+      for (int32_t r = 1; r <= tmp.NrOfRows(); ++r) {
+        const int64_t tr = static_cast<int64_t>(r) + PosY - 1;
+        if (tr < 1 || tr > t.NrOfRows()) continue;
+        t.SetRowName(static_cast<int32_t>(tr), tmp.GetRowName(r));
+        t.SetRowAttrib(static_cast<int32_t>(tr), tmp.GetRowAttrib(r));
+      }
+    }
+    t.ChangedNames();
+    t.ChangedAttrib();
+    t.ChangedSetup();
+  }
+  return code;
+}
+}  // namespace
+
+int32_t TDataTable::ReadFromASC(const std::string& FName, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
+  TDataTable tmp(nullptr);
+  const int32_t code = tmp.ImportASC(FName);
+  return PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
+}
+
+int32_t TDataTable::ReadFromASC(TStream* InStream, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
+  TDataTable tmp(nullptr);
+  const int32_t code = tmp.ImportASC(InStream);
+  return PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
+}
+
+int32_t TDataTable::ReadFromASC(TClipboard* ClipBd, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
+  TDataTable tmp(nullptr);
+  const int32_t code = tmp.ImportASC(ClipBd);
+  return PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
+}
+
+}  // namespace qyr

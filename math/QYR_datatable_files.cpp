@@ -1,0 +1,395 @@
+// Writing ASC data files, and CSV files, of the data table (formats:
+// docs/datatable-files.md).
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "math/QYR_datatable.h"
+#include "math/QYR_matrix.h"
+
+namespace qyr {
+
+namespace {
+
+constexpr std::string_view kEmptyName = "(.;#;.)";
+
+bool FileExists(const std::string& FName) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(FName), ec);
+}
+
+// ---------------------------------------------------------------- names
+
+// Writes a name so that the quoted-name parser reads it back: blanks are protected by
+// double quotes, a double quote is written twice outside quotes.  Control characters
+// cannot be carried and are written as blanks; the empty name is "(.;#;.)".
+std::string EncodeName(std::string s) {
+  for (char& ch : s)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  if (s.empty()) return std::string(kEmptyName);
+  const bool hasQuote = s.find('"') != std::string::npos;
+  const bool hasBlank = s.find(' ') != std::string::npos;
+  if (!hasQuote) return hasBlank ? "\"" + s + "\"" : s;
+  enum { Start, Normal, Quoted } st = Start;
+  std::string out;
+  for (char ch : s) {
+    if (ch == '"') {
+      if (st == Quoted) out += '"';  // close the quoted part
+      out += "\"\"";
+      st = Normal;
+    } else if (ch == ' ') {
+      if (st != Quoted) out += '"';
+      out += ' ';
+      st = Quoted;
+    } else {
+      out += ch;
+      if (st == Start) st = Normal;
+    }
+  }
+  if (st == Quoted) out += '"';
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ExportAsASC
+
+std::string TDataTable::BuildASCText(int32_t Precision) const {
+  std::string out;
+  std::string comment = FComment;
+  for (char& ch : comment)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  out += comment + "\r\n";
+  out += IntToStr(FNrOfCols) + "\t;nr. of columns\r\n";
+  out += IntToStr(FNrOfRows) + "\t;nr. of rows\r\n";
+  out += "TRUE TRUE TRUE TRUE\t;row attributes, column names, row names, variable types\r\n";
+  for (int32_t c = 1; c <= FNrOfCols; ++c) {
+    if (c > 1) out += ' ';
+    out += EncodeName(FColName[static_cast<std::size_t>(c - 1)]);
+  }
+  out += "\r\n";
+  std::vector<std::string> extras;
+  for (int32_t r = 1; r <= FNrOfRows; ++r) {
+    out += IntToStr(FRowAtt[static_cast<std::size_t>(r - 1)]);
+    out += ' ';
+    out += EncodeName(FRowName[static_cast<std::size_t>(r - 1)]);
+    for (int32_t c = 1; c <= FNrOfCols; ++c) {
+      out += ' ';
+      const uint8_t st = FCState[CellIx(c, r)];
+      const double v = RawVal(c, r);
+      uint8_t implied;
+      if (st & csUndefined) {
+        out += "NAN";
+        implied = csUndefined;
+      } else if (st & csEmpty) {
+        out += "###";
+        implied = csEmpty;
+      } else if (!std::isfinite(v)) {
+        // No text of the file stands for an infinity or a NaN: the cell becomes undefined.
+        out += "NAN";
+        implied = csUndefined;
+      } else {
+        out += TDataTable::NumberText(v, Precision);
+        implied = 0;
+      }
+      const uint8_t want = std::isfinite(v) || (st & 3) ? st : static_cast<uint8_t>(st | csUndefined);
+      if (want != implied)
+        extras.push_back("STATE " + IntToStr(c) + " " + IntToStr(r) + " " + IntToStr(want));
+    }
+    out += "\r\n";
+  }
+  out += "<VARTYPES>\r\n";
+  for (int32_t c = 1; c <= FNrOfCols; ++c) {
+    const TVTypeSpec& vt = VType(c);
+    out += IntToStr(c) + " " + std::string(MScaleTypeNames[static_cast<std::size_t>(vt.MScaleType)]);
+    const bool cat = vt.MScaleType == TMScaleType::stNominal || vt.MScaleType == TMScaleType::stOrdinal;
+    if (vt.MScaleType == TMScaleType::stUnknown) extras.push_back("UNKNOWN " + IntToStr(c));
+    if (FColAtt[static_cast<std::size_t>(c - 1)] != 0)
+      extras.push_back("COLATTRIB " + IntToStr(c) + " " + IntToStr(FColAtt[static_cast<std::size_t>(c - 1)]));
+    std::string items;
+    for (int32_t k = 1; k <= MaxNominalIDs; ++k) {
+      const std::string& id = vt.IDs[static_cast<std::size_t>(k - 1)];
+      if (id.empty()) continue;
+      bool plain = cat && id.find('>') == std::string::npos;
+      for (char ch : id)
+        if (static_cast<unsigned char>(ch) < 32) plain = false;
+      if (plain)
+        items += "<" + IntToStr(k) + "=" + id + ">";
+      else
+        extras.push_back("ID " + IntToStr(c) + " " + IntToStr(k) + " " + id);
+    }
+    if (!items.empty()) out += " " + items;
+    out += "\r\n";
+  }
+  out += "</VARTYPES>\r\n";
+  if (!extras.empty()) {
+    out += "<TABLEEXTRAS>\r\n";
+    for (const auto& e : extras) out += e + "\r\n";
+    out += "</TABLEEXTRAS>\r\n";
+  }
+  return out;
+}
+
+std::string TDataTable::ExportAsASC(const std::string& FName, int32_t Precision) {
+  std::string text = BuildASCText(Precision);
+  WriteFileAtomically(FName, text);
+  return text;
+}
+
+std::string TDataTable::ExportAsASC(TStream* OutStream, int32_t Precision) {
+  std::string text = BuildASCText(Precision);
+  if (OutStream) OutStream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  return text;
+}
+
+std::string TDataTable::ExportAsASC(TTextFile& OutFile, int32_t Precision) {
+  std::string text = BuildASCText(Precision);
+  OutFile.Write(text);
+  return text;
+}
+
+// ---------------------------------------------------------------- CSV
+
+namespace {
+
+std::string CSVField(const std::string& s, char delim) {
+  const bool quote = s.find(delim) != std::string::npos || s.find('"') != std::string::npos ||
+                     s.find('\r') != std::string::npos || s.find('\n') != std::string::npos ||
+                     (!s.empty() && (s.front() == ' ' || s.back() == ' '));
+  if (!quote) return s;
+  std::string out = "\"";
+  for (char ch : s) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+// Splits CSV text into records of fields (quotes as in RFC 4180; CR LF, LF or CR end a
+// record outside quotes).
+std::vector<std::vector<std::string>> ParseCSV(std::string_view s, char delim) {
+  std::vector<std::vector<std::string>> recs;
+  std::vector<std::string> rec;
+  std::string field;
+  bool inQuotes = false, any = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (inQuotes) {
+      if (ch == '"') {
+        if (i + 1 < s.size() && s[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          inQuotes = false;
+        }
+      } else {
+        field += ch;
+      }
+      continue;
+    }
+    if (ch == '"') {
+      inQuotes = true;
+      any = true;
+    } else if (ch == delim) {
+      rec.push_back(std::move(field));
+      field.clear();
+      any = true;
+    } else if (ch == '\r' || ch == '\n') {
+      if (ch == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      if (any || !field.empty()) {
+        rec.push_back(std::move(field));
+        recs.push_back(std::move(rec));
+      }
+      rec.clear();
+      field.clear();
+      any = false;
+    } else {
+      field += ch;
+      any = true;
+    }
+  }
+  if (any || !field.empty()) {
+    rec.push_back(std::move(field));
+    recs.push_back(std::move(rec));
+  }
+  return recs;
+}
+
+char DetectDelimiter(std::string_view s) {
+  const std::size_t e = s.find_first_of("\r\n");
+  const std::string_view line = s.substr(0, e);
+  char best = ',';
+  std::size_t bestCount = 0;
+  for (char d : {';', '\t', ',', ':'}) {
+    std::size_t n = 0;
+    bool q = false;
+    for (char ch : line) {
+      if (ch == '"') q = !q;
+      if (!q && ch == d) ++n;
+    }
+    if (n > bestCount) {
+      best = d;
+      bestCount = n;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string TDataTable::ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,
+                                    bool IncludeColHeaders, bool IncludeRowHeaders) {
+  return ExportAsCSV(FName, Precision, Delimiter, IncludeColHeaders, IncludeRowHeaders, false, false);
+}
+
+std::string TDataTable::ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,
+                                    bool IncludeColHeaders, bool IncludeRowHeaders, bool IncludeRowAttributes) {
+  return ExportAsCSV(FName, Precision, Delimiter, IncludeColHeaders, IncludeRowHeaders, IncludeRowAttributes, false);
+}
+
+std::string TDataTable::ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,
+                                    bool IncludeColHeaders, bool IncludeRowHeaders, bool IncludeRowAttributes,
+                                    bool IncludeComment) {
+  if (Delimiter == TCSVDelimiters::csvUnknown)
+    throw EQYRDataTableError(CompName() + "no delimiter given for the CSV file");
+  const char d = CSVDelimiters[static_cast<std::size_t>(Delimiter)];
+  std::string out;
+  if (IncludeComment) out += CSVField(FComment, d) + "\r\n";
+  if (IncludeColHeaders) {
+    std::vector<std::string> f;
+    if (IncludeRowHeaders) f.emplace_back();
+    if (IncludeRowAttributes) f.emplace_back("(attribute)");
+    for (const auto& n : FColName) f.push_back(n);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (i) out += d;
+      out += CSVField(f[i], d);
+    }
+    out += "\r\n";
+  }
+  for (int32_t r = 1; r <= FNrOfRows; ++r) {
+    bool first = true;
+    auto put = [&](const std::string& s) {
+      if (!first) out += d;
+      first = false;
+      out += CSVField(s, d);
+    };
+    if (IncludeRowHeaders) put(FRowName[static_cast<std::size_t>(r - 1)]);
+    if (IncludeRowAttributes) put(IntToStr(FRowAtt[static_cast<std::size_t>(r - 1)]));
+    for (int32_t c = 1; c <= FNrOfCols; ++c) {
+      const uint8_t st = FCState[CellIx(c, r)];
+      const double v = RawVal(c, r);
+      if (st & csUndefined)
+        put("NAN");
+      else if (st & csEmpty)
+        put("");
+      else if (!std::isfinite(v))
+        put("NAN");
+      else
+        put(TDataTable::NumberText(v, Precision));
+    }
+    if (FNrOfCols == 0 && !IncludeRowHeaders && !IncludeRowAttributes) continue;
+    out += "\r\n";
+  }
+  WriteFileAtomically(FName, out);
+  return out;
+}
+
+// Result codes: 0 read completely, -6 a field is neither empty, "NAN" nor a number (the
+// rows up to the failing one are kept), -8 the file does not exist.
+int32_t TDataTable::ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                                  bool IncludeRowHeaders) {
+  if (!FileExists(FName)) return -8;
+  const std::string text = DecodeLegacyText(ReadWholeFile(FName));
+  const char d = Delimiter == TCSVDelimiters::csvUnknown ? DetectDelimiter(text)
+                                                         : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
+  const auto recs = ParseCSV(text, d);
+  const std::size_t first = IncludeColHeaders && !recs.empty() ? 1 : 0;
+  const std::size_t skip = IncludeRowHeaders ? 1 : 0;
+  std::size_t nc = 0;
+  for (std::size_t i = 0; i < recs.size(); ++i)
+    if (recs[i].size() > skip) nc = std::max(nc, recs[i].size() - skip);
+  const std::size_t nr = recs.size() - first;
+  if (nc > INT32_MAX || nr > INT32_MAX) throw EQYRDataTableError(CompName() + "CSV file too large");
+  // Read everything first; the table changes only once the content is known.
+  std::vector<double> vals(nc * nr, 0.0);
+  std::vector<uint8_t> sts(nc * nr, 0);
+  int32_t code = 0;
+  std::size_t keepRows = nr;
+  for (std::size_t r = 0; r < nr && code == 0; ++r) {
+    const auto& rec = recs[first + r];
+    for (std::size_t c = 0; c < nc; ++c) {
+      const std::size_t fi = c + skip;
+      const std::string f = fi < rec.size() ? Trim(rec[fi]) : std::string();
+      double v = 0.0;
+      const std::size_t ix = c * nr + r;
+      if (f.empty())
+        sts[ix] = csEmpty;
+      else if (f == "NAN")
+        sts[ix] = csUndefined;
+      else if (TDataTable::ScanNumberWord(f, v))
+        vals[ix] = v;
+      else {
+        code = -6;
+        keepRows = r + 1;
+        break;
+      }
+    }
+  }
+  const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  {
+    TDataTableResizeEvent keepResize = OnResize;
+    OnResize = nullptr;
+    struct Back {
+      TDataTable& t;
+      TDataTableResizeEvent& k;
+      ~Back() { t.OnResize = k; }
+    } back{*this, keepResize};
+    TNotifyEvent k1 = OnChange, k2 = OnChangeSetup, k3 = OnChangeNames, k4 = OnChangeCellState, k5 = OnChangeAttrib;
+    OnChange = OnChangeSetup = OnChangeNames = OnChangeCellState = OnChangeAttrib = nullptr;
+    struct Back2 {
+      TDataTable& t;
+      TNotifyEvent &a, &b, &c, &d, &e;
+      ~Back2() {
+        t.OnChange = a;
+        t.OnChangeSetup = b;
+        t.OnChangeNames = c;
+        t.OnChangeCellState = d;
+        t.OnChangeAttrib = e;
+      }
+    } back2{*this, k1, k2, k3, k4, k5};
+    DetachMatrixChange();
+    struct Back3 {
+      TDataTable& t;
+      ~Back3() { t.AttachMatrixChange(); }
+    } back3{*this};
+    Resize(static_cast<int32_t>(nc), static_cast<int32_t>(keepRows));
+    Clear();
+    for (std::size_t c = 0; c < nc; ++c) {
+      if (first) {
+        const auto& h = recs[0];
+        const std::size_t fi = c + skip;
+        SetColName(static_cast<int32_t>(c + 1), fi < h.size() ? h[fi] : std::string());
+      }
+      for (std::size_t r = 0; r < keepRows; ++r) {
+        RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), vals[c * nr + r]);
+        FCState[CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = sts[c * nr + r];
+      }
+    }
+    if (IncludeRowHeaders)
+      for (std::size_t r = 0; r < keepRows; ++r) {
+        const auto& rec = recs[first + r];
+        SetRowName(static_cast<int32_t>(r + 1), rec.empty() ? std::string() : rec[0]);
+      }
+  }
+  ChangedData();
+  ChangedCellStates();
+  ChangedAttrib();
+  ChangedNames();
+  ChangedSetup();
+  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+  return code;
+}
+
+}  // namespace qyr

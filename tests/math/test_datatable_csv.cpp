@@ -1,0 +1,126 @@
+// Writing ASC files, and CSV files, of the data table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "math/QYR_datatable.h"
+#include "math/QYR_matrix.h"
+#include "platform/Classes.h"
+
+using namespace qyr;
+
+namespace {
+
+std::string TempFile(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / "qyr_datatable_tests";
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+}  // namespace
+
+TEST(DataTableASCWriter, WritesTheDocumentedLayout) {
+  TDataTable t(nullptr);
+  t.Resize(3, 2);
+  t.SetComment("title");
+  t.SetColName(1, "two words");
+  t.SetColName(2, "");
+  t.SetColName(3, "a\"b c");
+  t.SetRowName(1, "\"");
+  t.SetRowAttrib(2, -3);
+  t.SetColAttrib(3, 9);
+  t.SetElem(1, 1, 0.1);
+  t.SetElem(2, 1, -2.5e-7);
+  t.SetElem(3, 1, 1e21);
+  t.SetCellState(1, 2, csUndefined);
+  t.SetCellState(2, 2, csEmpty | csMarkA);
+  t.SetCellState(3, 2, csImputed);
+  t.SetElem(3, 2, std::numeric_limits<double>::quiet_NaN());
+  t.SetMScaleType(1, TMScaleType::stNominal);
+  t.SetNominalID(1, 1, "red");
+  t.SetNominalID(1, 3, "a>b");
+  t.SetMScaleType(2, TMScaleType::stUnknown);
+  const std::string f = TempFile("layout.asc");
+  const std::string text = t.ExportAsASC(f, 0);
+  EXPECT_EQ(text, ReadWholeFile(f));
+  EXPECT_EQ(text,
+            "title\r\n"
+            "3\t;nr. of columns\r\n"
+            "2\t;nr. of rows\r\n"
+            "TRUE TRUE TRUE TRUE\t;row attributes, column names, row names, variable types\r\n"
+            "\"two words\" (.;#;.) a\"\"b\" c\"\r\n"
+            "0 \"\" 0.1 -2.5e-07 1e+21\r\n"
+            "-3 R-2 NAN ### NAN\r\n"
+            "<VARTYPES>\r\n"
+            "1 Nominal <1=red>\r\n"
+            "2 Unknown\r\n"
+            "3 Interval\r\n"
+            "</VARTYPES>\r\n"
+            "<TABLEEXTRAS>\r\n"
+            "STATE 2 2 66\r\n"
+            "STATE 3 2 33\r\n"
+            "ID 1 3 a>b\r\n"
+            "UNKNOWN 2\r\n"
+            "COLATTRIB 3 9\r\n"
+            "</TABLEEXTRAS>\r\n");
+  TMemoryStream ms;
+  EXPECT_EQ(t.ExportAsASC(&ms, 0), text);
+  EXPECT_EQ(std::string(ms.Bytes().begin(), ms.Bytes().end()), text);
+}
+
+TEST(DataTableASCWriter, PlainTablesNeedNoExtras) {
+  TDataTable a(nullptr);
+  a.Resize(2, 2);
+  a.SetElem(1, 1, 0.1);
+  a.SetElem(2, 2, 2.0 / 3.0);
+  a.SetCellState(1, 2, csUndefined);
+  a.SetCellState(2, 1, csEmpty);
+  const std::string text = a.ExportAsASC(TempFile("plain.asc"), 0);
+  EXPECT_EQ(text.find("TABLEEXTRAS"), std::string::npos);
+  EXPECT_NE(text.find("0.1 ###\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("NAN 0.6666666666666666\r\n"), std::string::npos) << text;
+  // Precision 1..17 gives that many significant digits.
+  const std::string short3 = a.ExportAsASC(TempFile("plain3w.asc"), 3);
+  EXPECT_NE(short3.find("NAN 0.667\r\n"), std::string::npos) << short3;
+}
+
+TEST(DataTableCSV, ExportAndImport) {
+  TDataTable a(nullptr);
+  a.Resize(3, 2);
+  a.SetComment("csv");
+  a.SetColName(1, "x;y");
+  a.SetColName(2, "say \"hi\"");
+  a.SetRowName(2, "second row");
+  a.SetRowAttrib(1, 7);
+  a.SetElem(1, 1, 1.25);
+  a.SetElem(3, 2, -3e-5);
+  a.SetCellState(2, 1, csEmpty);
+  a.SetCellState(2, 2, csUndefined);
+  const std::string f = TempFile("t.csv");
+  const std::string text = a.ExportAsCSV(f, 0, TCSVDelimiters::csvSemicolon, true, true, true, true);
+  EXPECT_EQ(text, "csv\r\n;(attribute);\"x;y\";\"say \"\"hi\"\"\";C-3\r\nR-1;7;1.25;;0\r\n"
+                  "second row;0;0;NAN;-3e-05\r\n");
+  const std::string plain = a.ExportAsCSV(f, 0, TCSVDelimiters::csvSemicolon, true, true);
+  TDataTable b(nullptr);
+  ASSERT_EQ(b.ImportFromCSV(f, TCSVDelimiters::csvUnknown, true, true), 0) << plain;
+  ASSERT_EQ(b.NrOfColumns(), 3);
+  ASSERT_EQ(b.NrOfRows(), 2);
+  EXPECT_EQ(b.GetColName(1), "x;y");
+  EXPECT_EQ(b.GetColName(2), "say \"hi\"");
+  EXPECT_EQ(b.GetRowName(2), "second row");
+  EXPECT_EQ(b.GetElem(1, 1), 1.25);
+  EXPECT_EQ(b.GetElem(3, 2), -3e-5);
+  EXPECT_EQ(b.GetCellState(2, 1), csEmpty);
+  EXPECT_EQ(b.GetCellState(2, 2), csUndefined);
+  EXPECT_THROW(a.ExportAsCSV(f, 0, TCSVDelimiters::csvUnknown, true, true), EQYRDataTableError);
+  EXPECT_EQ(b.ImportFromCSV(TempFile("none.csv"), TCSVDelimiters::csvComma, true, true), -8);
+  WriteFileAtomically(f, "a,b\n1,2\n3,x\n5,6\n");
+  EXPECT_EQ(b.ImportFromCSV(f, TCSVDelimiters::csvComma, true, false), -6);
+  EXPECT_EQ(b.NrOfRows(), 2);
+  EXPECT_EQ(b.GetElem(1, 2), 3.0);
+  EXPECT_EQ(b.GetColName(2), "b");
+}
+
