@@ -465,6 +465,18 @@ TEST(StringArray, SortingAndRowOperations) {
   EXPECT_EQ(sa.GetString(1, 1), "");
 }
 
+TEST(StringArray, SortByColumnOutsideTheTableComparesEmptyTexts) {
+  TStringArray sa(nullptr);
+  FillColumn(sa, 1, {"c", "b", "a"});
+  FillColumn(sa, 2, {"3", "2", "1"});
+  for (int32_t col : {-1, 3, 99}) {
+    sa.Sort(col, 0, true);  // every key is empty: nothing moves
+    EXPECT_EQ(Column(sa, 1), (std::vector<std::string>{"c", "b", "a"})) << col;
+  }
+  sa.Sort(99, 2, true);  // equal (empty) first keys: the second column decides
+  EXPECT_EQ(Column(sa, 1), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(StringArray, Searching) {
   TStringArray sa(nullptr);
   sa.Resize(3, 3);
