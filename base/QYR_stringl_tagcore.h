@@ -1,6 +1,8 @@
-// The tag reader shared by the string, stream and text-file forms (internal to the base
-// package).  A byte source hands out bytes from a buffer and refills it on demand, so the
-// reader runs in one pass over the input.
+// Pieces shared by the string and stream units (internal to the base package): the tag
+// reader of the string, stream and text-file forms, the number-text conversion of the
+// floating-point scanners and the UTF-8 writer of a character code.  A byte source hands
+// out bytes from a buffer and refills it on demand, so the reader runs in one pass over
+// the input.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,16 @@ class TTagByteSource {
 // Returns true for an empty element ("/>").
 bool SplitTagText(const std::string& TagText, std::string& Name, std::string& Attribs);
 
+// Skips to the next tag that is not a comment or declaration ("<!") and reads its text:
+// every byte after "<" up to and including ">".  False at the end of the input (also for
+// a tag cut off by it).
+bool ReadTagText(TTagByteSource& Src, std::string& Text);
+
+// Reads the content of element Name (lower case) up to its closing tag, compared without
+// regard to case, which is cut off; nested elements stay in it as raw text.  The end of
+// the input ends the content too.
+void ReadTagContent(TTagByteSource& Src, const std::string& Name, std::string& Content);
+
 // Reads the next tag: skips to "<", skips comments and declarations ("<!"), reads the
 // content of non-empty elements up to the matching closing tag.  Returns the index of the
 // name in TagList, the last index for other names and for the end of the input.
@@ -39,5 +51,8 @@ int32_t ReadNextTagCore(TTagByteSource& Src, const std::vector<std::string>& Tag
 // Converts a collected number text (sign, digits, point, fraction, E, exponent) to a
 // double clamped to +-uc_MaxDouble; out-of-range magnitudes clamp or become 0.
 double ConvertNumberText(std::string t);
+
+// Appends the UTF-8 form of the character code cp.
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace qyr::detail
