@@ -141,9 +141,7 @@ std::string ReadLnStream(TStream* Stream, bool& EndOfStream, int32_t LineEndMode
       prev = b;
       continue;
     }
-    bool ends = (LineEndMode == 0 && b == 10) || (LineEndMode == 1 && b == 13) ||
-                (LineEndMode == 2 && (b == 10 || b == 13)) || (LineEndMode == 3 && b == 13 && prev == 10) ||
-                (LineEndMode == 4 && b == 10 && prev == 13);
+    const bool ends = detail::EndsLine(LineEndMode, b, prev);
     prev = b;
     if (ends) break;
   }

@@ -757,23 +757,11 @@ std::string CapitalizeString(const std::string& s) {
   return r;
 }
 
-std::string ReduceStringToAZ09(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = 0;
-    DecodeAt(s, i, len);
-    r.push_back(len == 1 && IsDigitLetter(s[i]) ? s[i] : '_');
-    i += len;
-  }
-  return r;
-}
-
-std::string ReduceStringToFN83CompliantChars(const std::string& s) {
-  auto allowed = [](uint8_t c) {
-    return c == 33 || (c >= 35 && c <= 41) || c == 45 || c == 46 || (c >= 48 && c <= 57) || (c >= 64 && c <= 90) ||
-           (c >= 94 && c <= 122) || c == 123 || c == 125 || c == 126;
-  };
+namespace {
+// Every character (a whole UTF-8 sequence counts as one) that is not a single byte
+// accepted by allowed becomes "_".
+template <class Allowed>
+std::string ReduceToAllowed(const std::string& s, Allowed allowed) {
   std::string r;
   r.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -783,6 +771,18 @@ std::string ReduceStringToFN83CompliantChars(const std::string& s) {
     i += len;
   }
   return r;
+}
+}  // namespace
+
+std::string ReduceStringToAZ09(const std::string& s) {
+  return ReduceToAllowed(s, [](uint8_t c) { return IsDigitLetter(static_cast<char>(c)); });
+}
+
+std::string ReduceStringToFN83CompliantChars(const std::string& s) {
+  return ReduceToAllowed(s, [](uint8_t c) {
+    return c == 33 || (c >= 35 && c <= 41) || c == 45 || c == 46 || (c >= 48 && c <= 57) || (c >= 64 && c <= 90) ||
+           (c >= 94 && c <= 122) || c == 123 || c == 125 || c == 126;
+  });
 }
 
 std::string ExpandDiphthongs(const std::string& s) {
@@ -903,18 +903,16 @@ std::string ReadLnString(const std::string& s, int32_t& ix, bool& EndOfString, i
   const int32_t len = static_cast<int32_t>(s.size());
   if (ix < 1) ix = 1;
   std::string line;
-  uint8_t prev = 0;
+  int prev = -1;
   while (ix <= len) {
-    uint8_t b = U8(s[ix - 1]);
+    const int b = U8(s[ix - 1]);
     ++ix;
     if (b >= 32 || b == 9) {
       if (b != 9) line.push_back(static_cast<char>(b));
       prev = b;
       continue;
     }
-    bool ends = (LineEndMode == 0 && b == 10) || (LineEndMode == 1 && b == 13) ||
-                (LineEndMode == 2 && (b == 10 || b == 13)) || (LineEndMode == 3 && b == 13 && prev == 10) ||
-                (LineEndMode == 4 && b == 10 && prev == 13);
+    const bool ends = detail::EndsLine(LineEndMode, b, prev);
     prev = b;
     if (ends) break;
   }

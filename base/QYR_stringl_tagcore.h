@@ -1,6 +1,7 @@
 // Pieces shared by the string and stream units (internal to the base package): the tag
 // reader of the string, stream and text-file forms, the number-text conversion of the
-// floating-point scanners and the UTF-8 writer of a character code.  A byte source hands
+// floating-point scanners, the UTF-8 writer of a character code and the line-end test of
+// the line readers.  A byte source hands
 // out bytes from a buffer and refills it on demand, so the reader runs in one pass over
 // the input.
 #pragma once
@@ -54,5 +55,18 @@ double ConvertNumberText(std::string t);
 
 // Appends the UTF-8 form of the character code cp.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// Whether control byte b ends a line read in LineEndMode (0 LF, 1 CR, 2 either, 3 CR after
+// LF, 4 LF after CR, any other never); prev is the byte read before it (-1 at the start).
+inline bool EndsLine(int32_t LineEndMode, int b, int prev) {
+  switch (LineEndMode) {
+    case 0: return b == 10;
+    case 1: return b == 13;
+    case 2: return b == 10 || b == 13;
+    case 3: return b == 13 && prev == 10;
+    case 4: return b == 10 && prev == 13;
+    default: return false;
+  }
+}
 
 }  // namespace qyr::detail
