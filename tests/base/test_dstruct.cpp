@@ -650,6 +650,13 @@ TEST(AssocArray, XmlAttributesAndStream) {
     EXPECT_TRUE(back.Values(i) == aa.Values(i)) << aa.Keys(i);
   }
   EXPECT_EQ(back.DataID(), "set A");
+  // A document asking for an absurd growth step is refused and changes nothing.
+  TStringStream bad("<assocarray sig=\"Korvantix\">\r\n<options ignorecase=0 granularity=2000000000 />\r\n"
+                    "<entry key=\"k\" type=int>1</entry>\r\n</assocarray>\r\n");
+  EXPECT_FALSE(back.ReadFromXMLStream(&bad, ""));
+  EXPECT_EQ(back.NumEntries(), aa.NumEntries());
+  EXPECT_EQ(back.Granularity(), 1024);
+  EXPECT_TRUE(back.IgnoreCase());
 }
 
 // ---------------------------------------------------------------- combinatorics
