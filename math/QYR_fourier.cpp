@@ -652,29 +652,17 @@ void TFastFourier::CalcMaxValues() {
   MaxValuesValid = true;
 }
 
-double TFastFourier::GetMaxReal() {
+// The extreme getters recompute the cached values once after a change of the data.
+double TFastFourier::CachedExtreme(const double& Field) {
   if (!MaxValuesValid) CalcMaxValues();
-  return FMaxReal;
+  return Field;
 }
-double TFastFourier::GetMaxImag() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMaxImag;
-}
-double TFastFourier::GetMinReal() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMinReal;
-}
-double TFastFourier::GetMinImag() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMinImag;
-}
-double TFastFourier::GetMaxPower() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMaxPower;
-}
-double TFastFourier::GetMaxMagni() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMaxMagni;
-}
+
+double TFastFourier::GetMaxReal() { return CachedExtreme(FMaxReal); }
+double TFastFourier::GetMaxImag() { return CachedExtreme(FMaxImag); }
+double TFastFourier::GetMinReal() { return CachedExtreme(FMinReal); }
+double TFastFourier::GetMinImag() { return CachedExtreme(FMinImag); }
+double TFastFourier::GetMaxPower() { return CachedExtreme(FMaxPower); }
+double TFastFourier::GetMaxMagni() { return CachedExtreme(FMaxMagni); }
 
 }  // namespace qyr
