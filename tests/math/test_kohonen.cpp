@@ -344,6 +344,34 @@ TEST(Kohonen, TrainingDataMustMatchTheNetwork) {
   }
 }
 
+namespace {
+
+// Trains a sx x sy map from the seed's start weights with the wide kernels (pass 0) and
+// the baseline ones (pass 1); the weights of both, cell by cell.
+void TrainBothKernels(const TMatrix* data, bool standardize, int32_t sx, int32_t sy, int32_t R0, int32_t T,
+                      bool cyclic, int64_t seed, std::vector<double> (&result)[2]) {
+  for (int pass = 0; pass < 2; ++pass) {
+    detail::KohonenForceBaselineKernels(pass == 1);
+    TKohonen k(nullptr);
+    k.SetDataMat(data);
+    if (standardize) k.StandardizeData();
+    k.SetSizeX(sx);
+    k.SetSizeY(sy);
+    k.SetInitialNeighbors(R0);
+    k.SetNrOfTrnSteps(T);
+    k.SetCyclic(cyclic);
+    SetRandSeed(seed);
+    k.Trainit();
+    result[pass].clear();
+    for (int32_t x = 1; x <= sx; ++x)
+      for (int32_t y = 1; y <= sy; ++y)
+        for (int32_t z = 1; z <= k.NrOfInSens(); ++z) result[pass].push_back(k.KohMat()->GetVal(x, y, z));
+  }
+  detail::KohonenForceBaselineKernels(false);
+}
+
+}  // namespace
+
 TEST(Kohonen, BaselineKernelsGiveIdenticalTraining) {
   // A map whose sizes are not multiples of the vector width, cyclic and not.
   for (bool cyclic : {false, true}) {
@@ -351,23 +379,7 @@ TEST(Kohonen, BaselineKernelsGiveIdenticalTraining) {
     for (int r = 0; r < 60; ++r) rows.push_back({Random(), Random() * 3, Random() - 0.5});
     auto data = MakeData(rows);
     std::vector<double> result[2];
-    for (int pass = 0; pass < 2; ++pass) {
-      detail::KohonenForceBaselineKernels(pass == 1);
-      TKohonen k(nullptr);
-      k.SetDataMat(data.get());
-      k.StandardizeData();
-      k.SetSizeX(7);
-      k.SetSizeY(9);
-      k.SetInitialNeighbors(5);
-      k.SetNrOfTrnSteps(12);
-      k.SetCyclic(cyclic);
-      SetRandSeed(77);
-      k.Trainit();
-      for (int32_t x = 1; x <= 7; ++x)
-        for (int32_t y = 1; y <= 9; ++y)
-          for (int32_t z = 1; z <= 3; ++z) result[pass].push_back(k.KohMat()->GetVal(x, y, z));
-    }
-    detail::KohonenForceBaselineKernels(false);
+    TrainBothKernels(data.get(), true, 7, 9, 5, 12, cyclic, 77, result);
     EXPECT_EQ(result[0], result[1]) << cyclic;
   }
 }
@@ -496,21 +508,7 @@ TEST(Kohonen, BaselineKernelsAgreeWhenDistancesAreNotNumbers) {
   rows[4][1] = std::nan("");
   auto data = MakeData(rows);
   std::vector<double> result[2];
-  for (int pass = 0; pass < 2; ++pass) {
-    detail::KohonenForceBaselineKernels(pass == 1);
-    TKohonen k(nullptr);
-    k.SetDataMat(data.get());
-    k.SetSizeX(6);
-    k.SetSizeY(7);
-    k.SetInitialNeighbors(1);
-    k.SetNrOfTrnSteps(6);
-    SetRandSeed(5);
-    k.Trainit();
-    for (int32_t x = 1; x <= 6; ++x)
-      for (int32_t y = 1; y <= 7; ++y)
-        for (int32_t z = 1; z <= 3; ++z) result[pass].push_back(k.KohMat()->GetVal(x, y, z));
-  }
-  detail::KohonenForceBaselineKernels(false);
+  TrainBothKernels(data.get(), false, 6, 7, 1, 6, false, 5, result);
   ASSERT_EQ(result[0].size(), result[1].size());
   std::size_t finite = 0;
   for (std::size_t i = 0; i < result[0].size(); ++i) {
