@@ -190,6 +190,11 @@ int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool Co
   if (stat(SourceName.c_str(), &src) != 0)
     throw EInOutError("FileCopyFeedBk: cannot open \"" + SourceName + "\": " + ErrnoText(errno));
   if (!S_ISREG(src.st_mode)) throw EInOutError("FileCopyFeedBk: \"" + SourceName + "\" is not a file");
+  // The size step opens the source for reading: a source that cannot be read is an error.
+  if (const int probe = open(SourceName.c_str(), O_RDONLY | O_CLOEXEC); probe >= 0)
+    close(probe);
+  else
+    throw EInOutError("FileCopyFeedBk: cannot open \"" + SourceName + "\": " + ErrnoText(errno));
 
   struct stat dst {};
   if (!DestName.empty() && stat(DestName.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode))
@@ -305,15 +310,17 @@ void CopyTreeWalk(const std::string& src, const std::string& dst, bool CopyAttri
 
 bool SameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-std::string DelTreeRec(const std::string& dir, dev_t device) {
+// home: the home folder's node, or nullptr when it is unknown.
+std::string DelTreeRec(const std::string& dir, dev_t device, const struct stat* home) {
   for (const TEntry& e : ListDir(dir)) {
     const std::string full = WithTrailingSep(dir) + e.Name;
     if (e.IsDir) {
       struct stat st {};
       if (lstat(full.c_str(), &st) != 0) return full;
-      // Another file system mounted inside the tree is left alone.
-      if (st.st_dev != device) return full + "/";
-      std::string r = DelTreeRec(full, device);
+      // Another file system mounted inside the tree is left alone, and so is the home
+      // folder when the tree holds it.
+      if (st.st_dev != device || (home && SameNode(st, *home))) return full + "/";
+      std::string r = DelTreeRec(full, device, home);
       if (!r.empty()) return r;
     } else if (unlink(full.c_str()) != 0) {
       return full;
@@ -613,8 +620,9 @@ std::string DelDirTree(const std::string& Dir) {
   if (stat(up.c_str(), &parent) != 0 || parent.st_dev != st.st_dev || SameNode(parent, st)) return refused;
   struct stat home {};
   const std::string homePath = QDir::homePath().toStdString();
-  if (!homePath.empty() && stat(homePath.c_str(), &home) == 0 && SameNode(home, st)) return refused;
-  return DelTreeRec(d, st.st_dev);
+  const bool haveHome = !homePath.empty() && stat(homePath.c_str(), &home) == 0;
+  if (haveHome && SameNode(home, st)) return refused;
+  return DelTreeRec(d, st.st_dev, haveHome ? &home : nullptr);
 }
 
 int32_t DeleteFiles(const std::string& FileMask) {

@@ -1,5 +1,6 @@
 // File and directory utilities on scratch trees in temporary folders.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +227,30 @@ TEST_F(FileSysUtils, FileCopyFailures) {
   EXPECT_THROW(FileCopyFeedBk(Root, P("b.txt"), false, nullptr), EInOutError);  // a folder is no file
   EXPECT_EQ(FileCopyFeedBk(P("a.txt"), P("no/such/dir/b.txt"), false, nullptr), fcDestNotCreated);
   EXPECT_EQ(FileCopyFeedBk(P("a.txt"), "", false, nullptr), fcDestNotCreated);
+
+  // A source that exists but cannot be read fails in the size step, before any callback,
+  // and leaves no target.  Permission bits do not stop the super-user; a write-only
+  // kernel setting stops everyone.
+  std::string unreadable = P("locked.txt");
+  if (geteuid() == 0) {
+    unreadable = "/proc/sys/vm/compact_memory";
+    const int fd = open(unreadable.c_str(), O_RDONLY);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 || !fs::is_regular_file(unreadable)) GTEST_SKIP() << "no unreadable file at hand";
+  } else {
+    Put(unreadable, "secret");
+    chmod(unreadable.c_str(), 0);
+  }
+  g_fileCalls.clear();
+  EXPECT_THROW(FileCopyFeedBk(unreadable, P("copy.txt"), false, RecordFileCopy), EInOutError);
+  EXPECT_TRUE(g_fileCalls.empty());
+  EXPECT_FALSE(fs::exists(P("copy.txt")));
+  // In a tree the same file stops the copy with the same error.
+  if (geteuid() != 0) {
+    Put(P("tree/a.txt"), "a");
+    fs::rename(unreadable, P("tree/locked.txt"));
+    EXPECT_THROW(CopyFileTree(P("tree"), P("tree2"), false, nullptr), EInOutError);
+  }
 }
 
 TEST_F(FileSysUtils, FileCopyOntoItselfIsRefused) {
@@ -375,6 +400,16 @@ TEST_F(FileSysUtils, DelDirTreeRefusesRootsAndHome) {
     EXPECT_EQ(DelDirTree(P("home/")), P("home/"));
   }
   EXPECT_EQ(Get(P("home/important.txt")), "x");
+  // A tree that holds the home folder: the home folder stays and is reported as the name
+  // that was not deleted.
+  Put(P("users/other/o.txt"), "o");
+  Put(P("users/me/notes.txt"), "mine");
+  Put(P("users/z.txt"), "z");
+  {
+    EnvOverride home("HOME", P("users/me"));
+    EXPECT_EQ(DelDirTree(P("users")), P("users/me/"));
+  }
+  EXPECT_EQ(Get(P("users/me/notes.txt")), "mine");
   // A mount point: the root of another file system is never entered.
   struct stat procRoot {};
   if (stat("/proc/self", &procRoot) == 0) {
