@@ -498,6 +498,31 @@ TEST_F(FileSysUtils, DirIsReadOnlyHonoursPermissions) {
   EXPECT_FALSE(DirIsReadOnly(P("ro")));
 }
 
+TEST_F(FileSysUtils, ReadOnlyFolders) {
+  Put(P("src.txt"), "data");
+  // A file system that takes no new files: no target and no temporary file appear.
+  if (DirExists("/proc/self")) {
+    EXPECT_EQ(FileCopyFeedBk(P("src.txt"), "/proc/qyr_copy.txt", false, nullptr), fcDestNotCreated);
+    EXPECT_EQ(FileCopyFeedBk(P("src.txt"), "/proc", false, nullptr), fcDestNotCreated);
+  }
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop the super-user";
+  // A folder whose permission bits forbid writing.
+  Put(P("ro/old.txt"), "old");
+  Put(P("tree/ro/inner.txt"), "inner");
+  Put(P("tree/a.txt"), "a");
+  chmod(P("ro").c_str(), 0555);
+  chmod(P("tree/ro").c_str(), 0555);
+  EXPECT_EQ(FileCopyFeedBk(P("src.txt"), P("ro/new.txt"), false, nullptr), fcDestNotCreated);
+  EXPECT_EQ(FileCopyFeedBk(P("src.txt"), P("ro/old.txt"), false, nullptr), fcDestNotCreated);
+  EXPECT_EQ(Names(P("ro")), std::vector<std::string>{"old.txt"});
+  EXPECT_EQ(Get(P("ro/old.txt")), "old");
+  // DelDirTree stops at the first entry it cannot delete and names it.
+  EXPECT_EQ(DelDirTree(P("tree/ro")), P("tree/ro/inner.txt"));
+  EXPECT_EQ(Get(P("tree/ro/inner.txt")), "inner");
+  chmod(P("ro").c_str(), 0755);
+  chmod(P("tree/ro").c_str(), 0755);
+}
+
 TEST_F(FileSysUtils, SearchesAndScans) {
   Put(P("s/top.txt"), "t");
   Put(P("s/Other.TXT"), "o");
