@@ -208,6 +208,21 @@ TEST_F(FileSysUtils, FileCopyReportsProgressAndKeepsTheDate) {
   EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P("target/old.bin"), false, nullptr), fcOK);
   EXPECT_EQ(Get(P("target/old.bin")), data);
 
+  // A replaced target keeps its permissions when the source's are not copied.
+  Put(P("target/private.bin"), "old");
+  chmod(P("target/private.bin").c_str(), 0600);
+  EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P("target/private.bin"), false, nullptr), fcOK);
+  ASSERT_EQ(stat(P("target/private.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A link as the target: the copy goes to the file it points to and the link stays.
+  Put(P("linked/real.bin"), "old");
+  fs::create_symlink(P("linked/real.bin"), P("target/link.bin"));
+  EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P("target/link.bin"), false, nullptr), fcOK);
+  EXPECT_TRUE(fs::is_symlink(P("target/link.bin")));
+  EXPECT_EQ(Get(P("linked/real.bin")), data);
+  EXPECT_EQ(Names(P("linked")), std::vector<std::string>{"real.bin"});
+
   // A name of the longest length a folder entry may have.
   const std::string longName(255, 'n');
   EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P(longName), false, nullptr), fcOK);
