@@ -13,7 +13,6 @@
 #include "base/QYR_dstruct.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
-#include "base/QYR_dstruct.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {
@@ -985,14 +984,16 @@ bool TVector::Histogram(int32_t FirstElem, int32_t LastElem, double FirstBin, do
                         TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
   if (!(BinWidth > 0.0)) throw EQYRVectorError(CompMsg("Histogram: invalid bin width"));
   const double q = std::fabs(LastBin - FirstBin) / BinWidth;
-  if (!(q < 500.5) || Histo == nullptr) return false;
+  if (!(q <= 500.5) || Histo == nullptr) return false;
   const int32_t nBins = static_cast<int32_t>(std::nearbyint(q));
+  if (nBins > 500) return false;
+  // A bin count of 0 is refused by Resize: Histo then keeps its size and its bins count.
   if (nBins != Histo->NrOfElem()) Histo->Resize(nBins);
   Histo->Clear();
   Underflow = 0;
   Overflow = 0;
   MaxCnt = 0;
-  const int32_t nb = std::min(nBins, Histo->NrOfElem());
+  const int32_t nb = Histo->NrOfElem();
   const double top = LastBin + BinWidth;
   for (int64_t i = FirstElem; i <= LastElem; ++i) {
     const double x = GetVal(static_cast<int32_t>(i));
@@ -1023,10 +1024,10 @@ TIntVector::~TIntVector() = default;
 
 bool TIntVector::Histogram(int32_t FirstElem, int32_t LastElem, int32_t FirstBin, int32_t LastBin, int32_t BinWidth,
                            TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
-  const std::string binMsg = "Component \"" + Name() + ".Histogram\": ";
-  if (BinWidth <= 0) throw EQYRVectorError(binMsg + "invalid bin width");
+  if (BinWidth <= 0) BinWidth = 1;
   const int64_t nBins64 = std::llabs(static_cast<int64_t>(LastBin) - FirstBin + 1) / BinWidth;
-  if (nBins64 <= 0 || nBins64 > 500) throw EQYRVectorError(binMsg + "invalid number of bins");
+  if (nBins64 <= 0 || nBins64 > 500)
+    throw EQYRVectorError("Component \"" + Name() + ".Histogram\": invalid number of bins");
   if (Histo == nullptr) return false;
   const int32_t nBins = static_cast<int32_t>(nBins64);
   if (nBins != Histo->NrOfElem()) Histo->Resize(nBins);

@@ -499,6 +499,21 @@ TEST(Vector, Histogram) {
   EXPECT_EQ(GetAll(h), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(over, 3);
 
+  // 500.5 bins round to 500 (halves to even) and are accepted; 501 are not.
+  EXPECT_TRUE(v.Histogram(1, 6, 0, 500.5, 1, &h, under, over, maxCnt));
+  EXPECT_EQ(h.NrOfElem(), 500);
+  EXPECT_FALSE(v.Histogram(1, 6, 0, 500.75, 1, &h, under, over, maxCnt));
+
+  // FirstBin = LastBin asks for 0 bins, which Resize refuses: Histo keeps its size, and
+  // the values of [FirstBin, FirstBin + BinWidth) count in its first bin.
+  h.Resize(3);
+  SetAll(v, {2, 2.5, 3, 1.9});
+  EXPECT_TRUE(v.Histogram(1, 4, 2, 2, 1, &h, under, over, maxCnt));
+  EXPECT_EQ(GetAll(h), (std::vector<int32_t>{2, 0, 0}));
+  EXPECT_EQ(under, 1);
+  EXPECT_EQ(over, 1);
+  EXPECT_EQ(maxCnt, 2);
+
   EXPECT_EQ(MessageOf<EQYRVectorError>([&] { v.Histogram(1, 6, 0, 3, 0, &h, under, over, maxCnt); }),
             "Component \"H\": Histogram: invalid bin width");
   EXPECT_THROW(v.Histogram(1, 6, 0, 3, -1, &h, under, over, maxCnt), EQYRVectorError);
@@ -517,8 +532,16 @@ TEST(IntVector, Histogram) {
   EXPECT_EQ(maxCnt, 2);
   EXPECT_EQ(MessageOf<EQYRVectorError>([&] { v.Histogram(1, 5, 1, 600, 1, &h, under, over, maxCnt); }),
             "Component \"IH.Histogram\": invalid number of bins");
-  EXPECT_EQ(MessageOf<EQYRVectorError>([&] { v.Histogram(1, 5, 1, 4, 0, &h, under, over, maxCnt); }),
-            "Component \"IH.Histogram\": invalid bin width");
+  EXPECT_EQ(MessageOf<EQYRVectorError>([&] { v.Histogram(1, 5, 5, 4, 1, &h, under, over, maxCnt); }),
+            "Component \"IH.Histogram\": invalid number of bins");
+  // A bin width of 0 or below counts as 1.
+  for (int32_t width : {0, -3}) {
+    h.Resize(7);
+    EXPECT_TRUE(v.Histogram(1, 5, 1, 4, width, &h, under, over, maxCnt)) << width;
+    EXPECT_EQ(GetAll(h), (std::vector<int32_t>{1, 2, 0, 0})) << width;
+    EXPECT_EQ(over, 2) << width;
+    EXPECT_EQ(maxCnt, 2) << width;
+  }
   // Width 2 over 1..4: bins [1,3) and [3,5); 5 lies below LastBin + BinWidth = 6 but
   // beyond the bins and counts as overflow.
   SetAll(v, {0, 1, 2, 3, 4, 5, 6, -2147483647 - 1, 2147483647});
