@@ -198,21 +198,23 @@ void TVectorTemplate<T, D>::SortExchange(uint8_t ExchgWhat, int32_t index1, int3
 // ================================================================ arithmetic
 
 template <class T, class D>
-void TVectorTemplate<T, D>::Add(const D* OtherVec) {
+template <class Op>
+void TVectorTemplate<T, D>::Combine(const D* OtherVec, Op op) {
   if (OtherVec == nullptr) return;
   const TVectorTemplate* o = OtherVec;
   if (o->FNElem != FNElem) RaiseDimensions();
-  for (std::size_t i = 0; i < FVec.size(); ++i) FVec[i] = WAdd(FVec[i], o->FVec[i]);
+  for (std::size_t i = 0; i < FVec.size(); ++i) FVec[i] = op(FVec[i], o->FVec[i]);
   Changed();
 }
 
 template <class T, class D>
+void TVectorTemplate<T, D>::Add(const D* OtherVec) {
+  Combine(OtherVec, [](T a, T b) { return WAdd(a, b); });
+}
+
+template <class T, class D>
 void TVectorTemplate<T, D>::Subtract(const D* OtherVec) {
-  if (OtherVec == nullptr) return;
-  const TVectorTemplate* o = OtherVec;
-  if (o->FNElem != FNElem) RaiseDimensions();
-  for (std::size_t i = 0; i < FVec.size(); ++i) FVec[i] = WSub(FVec[i], o->FVec[i]);
-  Changed();
+  Combine(OtherVec, [](T a, T b) { return WSub(a, b); });
 }
 
 template <class T, class D>
@@ -980,6 +982,36 @@ double TVector::Integrate(double BoundLow, double BoundHigh, TIntegMethod Method
   return eL + eH + s;
 }
 
+namespace {
+// Counts the values at positions first..last (positions outside the vector read 0) into
+// Histo, which is cleared first.  below(x) tells a value under the first bin; binOf(x)
+// gives the 1-based bin of any other value, or 0 when it lies beyond every bin of Histo:
+// such values count as overflow, so that no value goes uncounted.
+template <class V, class Below, class BinOf>
+void CountIntoBins(const V& vec, int32_t first, int32_t last, TIntVector* Histo, Below below, BinOf binOf,
+                   int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) {
+  Histo->Clear();
+  Underflow = 0;
+  Overflow = 0;
+  MaxCnt = 0;
+  for (int64_t i = first; i <= last; ++i) {
+    const auto x = vec.GetVal(static_cast<int32_t>(i));
+    if (below(x)) {
+      ++Underflow;
+      continue;
+    }
+    const int32_t k = binOf(x);
+    if (k == 0) {
+      ++Overflow;
+      continue;
+    }
+    const int32_t c = Histo->GetVal(k) + 1;
+    Histo->SetVal(k, c);
+    MaxCnt = std::max(MaxCnt, c);
+  }
+}
+}  // namespace
+
 bool TVector::Histogram(int32_t FirstElem, int32_t LastElem, double FirstBin, double LastBin, double BinWidth,
                         TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
   if (!(BinWidth > 0.0)) throw EQYRVectorError(CompMsg("Histogram: invalid bin width"));
@@ -989,31 +1021,16 @@ bool TVector::Histogram(int32_t FirstElem, int32_t LastElem, double FirstBin, do
   if (nBins > 500) return false;
   // A bin count of 0 is refused by Resize: Histo then keeps its size and its bins count.
   if (nBins != Histo->NrOfElem()) Histo->Resize(nBins);
-  Histo->Clear();
-  Underflow = 0;
-  Overflow = 0;
-  MaxCnt = 0;
   const int32_t nb = Histo->NrOfElem();
   const double top = LastBin + BinWidth;
-  for (int64_t i = FirstElem; i <= LastElem; ++i) {
-    const double x = GetVal(static_cast<int32_t>(i));
-    if (x < FirstBin) {
-      ++Underflow;
-      continue;
-    }
-    if (x < top) {
-      const double f = (x - FirstBin) / BinWidth;
-      if (f < nb) {
-        const int32_t k = static_cast<int32_t>(f) + 1;
-        const int32_t c = Histo->GetVal(k) + 1;
-        Histo->SetVal(k, c);
-        MaxCnt = std::max(MaxCnt, c);
-        continue;
-      }
-    }
-    // Beyond the last bin (or no number): overflow, so that no value goes uncounted.
-    ++Overflow;
-  }
+  CountIntoBins(
+      *this, FirstElem, LastElem, Histo, [&](double x) { return x < FirstBin; },
+      [&](double x) -> int32_t {
+        if (!(x < top)) return 0;  // also a value that is no number
+        const double f = (x - FirstBin) / BinWidth;
+        return f < nb ? static_cast<int32_t>(f) + 1 : 0;
+      },
+      Underflow, Overflow, MaxCnt);
   return true;
 }
 
@@ -1031,28 +1048,15 @@ bool TIntVector::Histogram(int32_t FirstElem, int32_t LastElem, int32_t FirstBin
   if (Histo == nullptr) return false;
   const int32_t nBins = static_cast<int32_t>(nBins64);
   if (nBins != Histo->NrOfElem()) Histo->Resize(nBins);
-  Histo->Clear();
-  Underflow = 0;
-  Overflow = 0;
-  MaxCnt = 0;
   const int64_t top = static_cast<int64_t>(LastBin) + BinWidth;
-  for (int64_t i = FirstElem; i <= LastElem; ++i) {
-    const int64_t x = GetVal(static_cast<int32_t>(i));
-    if (x < FirstBin) {
-      ++Underflow;
-      continue;
-    }
-    if (x < top) {
-      const int64_t k = (x - FirstBin) / BinWidth + 1;
-      if (k <= nBins) {
-        const int32_t c = Histo->GetVal(static_cast<int32_t>(k)) + 1;
-        Histo->SetVal(static_cast<int32_t>(k), c);
-        MaxCnt = std::max(MaxCnt, c);
-        continue;
-      }
-    }
-    ++Overflow;
-  }
+  CountIntoBins(
+      *this, FirstElem, LastElem, Histo, [&](int32_t x) { return x < FirstBin; },
+      [&](int32_t x) -> int32_t {
+        if (x >= top) return 0;
+        const int64_t k = (static_cast<int64_t>(x) - FirstBin) / BinWidth + 1;
+        return k <= nBins ? static_cast<int32_t>(k) : 0;
+      },
+      Underflow, Overflow, MaxCnt);
   return true;
 }
 

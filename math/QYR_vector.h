@@ -123,6 +123,9 @@ class TVectorTemplate : public TComponent {
   // "Component "Name": " + text.
   std::string CompMsg(const std::string& text) const;
   [[noreturn]] void RaiseDimensions() const;
+  // this[i] := op(this[i], other[i]) for vectors of equal size; OnChange.
+  template <class Op>
+  void Combine(const TDerived* OtherVec, Op op);
   void WriteRecord(TStream* OutStream, int32_t LowElem, int32_t HighElem) const;
   bool ReadRecord(TStream* InStream, bool AdjustVectorSize);
   // Reads a text file of a header (first, last) and values.  Values are stored through

@@ -16,6 +16,7 @@
 
 #include "base/QYR_streams.h"
 #include "math/QYR_math1.h"
+#include "tests/math/exception_message.h"
 #include "math/QYR_vector.h"
 
 using namespace qyr;
@@ -33,16 +34,6 @@ std::vector<typename V::TElem> GetAll(const V& v) {
   std::vector<typename V::TElem> r;
   for (int32_t i = 1; i <= v.NrOfElem(); ++i) r.push_back(v.GetVal(i));
   return r;
-}
-
-template <class E>
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
 }
 
 std::string TempPath(const std::string& name) {
