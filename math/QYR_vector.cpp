@@ -117,10 +117,6 @@ void TVectorTemplate<T, D>::Clear() {
 template <class T, class D>
 void TVectorTemplate<T, D>::Clone(const D* VecSource) {
   if (VecSource == nullptr) return;
-  if (static_cast<const TVectorTemplate*>(VecSource) == this) {
-    Changed();
-    return;
-  }
   Resize(VecSource->NrOfElem());
   for (int32_t i = 1; i <= FNElem; ++i) SetVal(i, VecSource->GetVal(i));
   Changed();

@@ -146,6 +146,16 @@ TEST(Vector, CloneCopyFromAssign) {
   EXPECT_EQ(GetAll(b), GetAll(a));
   EXPECT_EQ(changes, 1 + 5 + 1);  // resize, one per element, one at the end
   b.Clone(nullptr);
+  // A vector cloned from itself keeps its values and stores each of them.
+  TVector self(nullptr);
+  SetAll(self, {0, 9, 0});
+  self.SetIsEmpty(true);
+  int selfChanges = 0;
+  self.OnChange = [&](TObject*) { ++selfChanges; };
+  self.Clone(&self);
+  EXPECT_EQ(GetAll(self), (std::vector<double>{0, 9, 0}));
+  EXPECT_FALSE(self.IsEmpty());
+  EXPECT_EQ(selfChanges, 3 + 1);
 
   TVector c(nullptr);
   c.Resize(6);
