@@ -806,11 +806,12 @@ bool TVectorTemplate<T, D>::ReadTextFile(const std::string& FileName, bool Adjus
 }
 
 namespace {
-// Header line and the element range of a stored file.
-void StoreBounds(int32_t& first, int32_t& last, int32_t n) {
+// Limits the element range of a stored file and gives its header line.
+std::string StoreHeader(int32_t& first, int32_t& last, int32_t n) {
   if (last < first) std::swap(first, last);
   if (first <= 0) first = 1;
   if (last > n) last = n;
+  return IntToStr(first) + " " + IntToStr(last) + "\r\n";
 }
 
 bool WriteText(const std::string& FileName, const std::string& text) {
@@ -826,8 +827,7 @@ bool WriteText(const std::string& FileName, const std::string& text) {
 bool TVector::StoreOnFile(int32_t FirstElem, int32_t LastElem, int32_t Precision, const std::string& FileName) const {
   if (Precision < -2) Precision = 2;
   if (Precision > 20) Precision = 20;
-  StoreBounds(FirstElem, LastElem, FNElem);
-  std::string text = IntToStr(FirstElem) + " " + IntToStr(LastElem) + "\r\n";
+  std::string text = StoreHeader(FirstElem, LastElem, FNElem);
   for (int32_t i = FirstElem; i <= LastElem; ++i) {
     const double x = FVec[static_cast<std::size_t>(i - 1)];
     if (Precision == -1) {
@@ -855,8 +855,7 @@ bool TVector::LoadFromFile(const std::string& FileName, bool AdjustVectorSize, b
 }
 
 bool TIntVector::StoreOnFile(int32_t FirstElem, int32_t LastElem, const std::string& FileName) const {
-  StoreBounds(FirstElem, LastElem, FNElem);
-  std::string text = IntToStr(FirstElem) + " " + IntToStr(LastElem) + "\r\n";
+  std::string text = StoreHeader(FirstElem, LastElem, FNElem);
   for (int32_t i = FirstElem; i <= LastElem; ++i) text += IntToStr(FVec[static_cast<std::size_t>(i - 1)]) + "\r\n";
   return WriteText(FileName, text);
 }
