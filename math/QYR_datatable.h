@@ -320,6 +320,7 @@ class TDataTable : public TComponent {
   const TVTypeSpec& VType(int32_t c) const { return FVType[static_cast<std::size_t>(c - 1)]; }
   [[noreturn]] void RaiseNoMemory() const;
   void BindMatrix();
+  void ReleaseMatrix();
   void DetachMatrixChange();
   void AttachMatrixChange();
   void ResizeHeaders(int32_t NrCols, int32_t NrRows);
@@ -327,16 +328,18 @@ class TDataTable : public TComponent {
   void RawSet(int32_t c, int32_t r, double v);
   void SwapRowsIntern(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Headers);
   void SwapColsIntern(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Headers);
-  void SortRowsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, int Key,
-                     bool IgnoreCase);
-  void SortColsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, int Key,
-                     bool IgnoreCase);
+  void SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                 int Key, bool IgnoreCase);
   template <class Pred>
   std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred) const;
   std::string BuildASCText(int32_t Precision) const;
   std::string BuildXMLText(bool CreateHeader, int32_t Precision, const std::string& DataID) const;
   bool ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID);
   void TakeContentFrom(TDataTable& Src);
+  // The notifications after the whole content was replaced by a reader: OnChange,
+  // OnChangeCellState, OnChangeAttrib, OnChangeNames, OnChangeSetup, then OnResize with
+  // the sizes before and after.
+  void ContentReplaced(int32_t OldCols, int32_t OldRows);
 
   std::string FComment;
   TIntArray FRowAtt;

@@ -383,12 +383,7 @@ int32_t TDataTable::ImportFromCSV(const std::string& FName, TCSVDelimiters Delim
         SetRowName(static_cast<int32_t>(r + 1), rec.empty() ? std::string() : rec[0]);
       }
   }
-  ChangedData();
-  ChangedCellStates();
-  ChangedAttrib();
-  ChangedNames();
-  ChangedSetup();
-  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+  ContentReplaced(oc, orr);
   return code;
 }
 

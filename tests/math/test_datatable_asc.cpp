@@ -116,7 +116,7 @@ TEST(DataTableASC, ResultCodes) {
       {"badcols.asc", -1, 1, 1},    {"badrows.asc", -2, 1, 1},    {"badflag.asc", -3, 1, 1},
       {"badattrib.asc", -5, 2, 2},  {"lowernan.asc", -6, 2, 2},   {"comma.asc", -6, 2, 2},
       {"short.asc", -6, 2, 8},      {"hugecounts.asc", -1, 1, 1}, {"hugerows.asc", -6, 2, 3},
-      {"no such file.asc", -8, 1, 1},
+      {"overflow.asc", -6, 2, 2},   {"no such file.asc", -8, 1, 1},
   };
   for (const Case& c : cases) {
     TDataTable t(nullptr);
@@ -145,6 +145,13 @@ TEST(DataTableASC, ResultCodes) {
   EXPECT_EQ(t.GetRowName(8), "R-8");
   ASSERT_EQ(t.ImportASC(Fixture("hugerows.asc")), -6);
   EXPECT_EQ(t.GetElem(1, 3), 5.0);
+  // A value beyond the double range is no number; one below it reads as zero with its sign.
+  ASSERT_EQ(t.ImportASC(Fixture("overflow.asc")), -6);
+  EXPECT_TRUE(SameBits(t.GetElem(1, 1), 0.0));
+  EXPECT_TRUE(SameBits(t.GetElem(2, 1), -0.0));
+  EXPECT_EQ(t.GetCellState(2, 1), 0);
+  EXPECT_EQ(t.GetElem(1, 2), 3.0);
+  EXPECT_EQ(t.GetElem(2, 2), 0.0);
 }
 
 TEST(DataTableASC, EventsAfterAnImport) {
