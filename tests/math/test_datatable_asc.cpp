@@ -13,36 +13,14 @@
 #include "math/QYR_matrix.h"
 #include "platform/Classes.h"
 #include "platform/Clipbrd.h"
+#include "test_datatable_util.h"
 
 using namespace qyr;
+using namespace qyr::dttest;
 
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(QYR_TEST_DATA_DIR) + "/math/datatable/" + name; }
-
-std::string TempFile(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "qyr_datatable_tests";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
-
-struct EventLog {
-  std::vector<std::string> ev;
-  std::vector<std::vector<int>> resizes;
-  void Bind(TDataTable& t) {
-    t.OnChange = [this](TObject*) { ev.push_back("Change"); };
-    t.OnChangeSetup = [this](TObject*) { ev.push_back("Setup"); };
-    t.OnChangeNames = [this](TObject*) { ev.push_back("Names"); };
-    t.OnChangeCellState = [this](TObject*) { ev.push_back("CellState"); };
-    t.OnChangeAttrib = [this](TObject*) { ev.push_back("Attrib"); };
-    t.OnResize = [this](TObject*, int32_t oc, int32_t orr, int32_t nc, int32_t nr) {
-      ev.push_back("Resize");
-      resizes.push_back({oc, orr, nc, nr});
-    };
-  }
-};
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 

@@ -13,18 +13,14 @@
 #include "math/QYR_matrix.h"
 #include "platform/Classes.h"
 #include "platform/TextFile.h"
+#include "test_datatable_util.h"
 
 using namespace qyr;
+using namespace qyr::dttest;
 
 namespace {
 
-std::string TempFile(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "qyr_datatable_tests";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void Awkward(TDataTable& t) {
   t.Resize(4, 3);
