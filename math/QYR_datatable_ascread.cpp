@@ -109,8 +109,8 @@ struct TDataTableAccess {
   static void ApplyExtras(TDataTable& t, const std::vector<std::string_view>& lines, std::size_t from);
   static void FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows, TDataTableResizeEvent& KeptResize);
   // The frame of every import: the header, then (when it is sound) the text that holds the
-  // data part after its first SkipHeaderLines lines.  OnResize is held back while reading, and the closing notifications fire
-  // on every way out, also when an exception leaves.
+  // data part after its first SkipHeaderLines lines.  OnResize is held back while reading,
+  // and the closing notifications fire on every way out, also when an exception leaves.
   static int32_t Import(TDataTable& t, const std::function<int32_t(TASCHeader&)>& ReadHeader,
                         const std::function<std::string()>& ReadText, int SkipHeaderLines);
   static int32_t CheckCounts(std::size_t DataBytes, int32_t& NCols, int32_t& NRows, bool RowAttribs, bool ColNames,
