@@ -218,29 +218,17 @@ void Awkward(TDataTable& t) {
   t.SetMScaleType(4, TMScaleType::stRatio);  // the identifier stays in its slot
 }
 
+// The setup agrees, number cells keep their bits and the other cells read back as 0.
 void ExpectSameTable(const TDataTable& a, const TDataTable& b) {
-  ASSERT_EQ(a.NrOfColumns(), b.NrOfColumns());
-  ASSERT_EQ(a.NrOfRows(), b.NrOfRows());
-  EXPECT_EQ(a.Comment(), b.Comment());
-  EXPECT_EQ(a.CRCofNamesAndAttributes(), b.CRCofNamesAndAttributes());
-  EXPECT_EQ(a.CRCofCellStates(), b.CRCofCellStates());
-  for (int c = 1; c <= a.NrOfColumns(); ++c) {
-    EXPECT_EQ(a.GetColName(c), b.GetColName(c));
-    EXPECT_EQ(a.GetColAttrib(c), b.GetColAttrib(c));
-    EXPECT_EQ(a.GetMScaleType(c), b.GetMScaleType(c));
-    for (int s = 1; s <= 150; ++s) EXPECT_EQ(a.GetNominalID(c, s), b.GetNominalID(c, s));
+  ExpectSameSetup(a, b);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (int c = 1; c <= a.NrOfColumns(); ++c)
     for (int r = 1; r <= a.NrOfRows(); ++r) {
-      EXPECT_EQ(a.GetCellState(c, r), b.GetCellState(c, r)) << c << "," << r;
       if (a.GetIsNumber(c, r) && std::isfinite(a.NumericData->GetVal(c, r)))
         EXPECT_TRUE(SameBits(a.NumericData->GetVal(c, r), b.NumericData->GetVal(c, r))) << c << "," << r;
       else
         EXPECT_EQ(b.NumericData->GetVal(c, r), 0.0) << c << "," << r;
     }
-  }
-  for (int r = 1; r <= a.NrOfRows(); ++r) {
-    EXPECT_EQ(a.GetRowName(r), b.GetRowName(r));
-    EXPECT_EQ(a.GetRowAttrib(r), b.GetRowAttrib(r));
-  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // bitwise comparison of doubles.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -42,5 +44,26 @@ inline std::string TempFile(const std::string& name) {
 }
 
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Everything but the values agrees: size, comment, names, attributes, scales,
+// identifiers, cell states and both checksum strings.
+inline void ExpectSameSetup(const TDataTable& a, const TDataTable& b) {
+  ASSERT_EQ(a.NrOfColumns(), b.NrOfColumns());
+  ASSERT_EQ(a.NrOfRows(), b.NrOfRows());
+  EXPECT_EQ(a.Comment(), b.Comment());
+  EXPECT_EQ(a.CRCofNamesAndAttributes(), b.CRCofNamesAndAttributes());
+  EXPECT_EQ(a.CRCofCellStates(), b.CRCofCellStates());
+  for (int c = 1; c <= a.NrOfColumns(); ++c) {
+    EXPECT_EQ(a.GetColName(c), b.GetColName(c));
+    EXPECT_EQ(a.GetColAttrib(c), b.GetColAttrib(c));
+    EXPECT_EQ(a.GetMScaleType(c), b.GetMScaleType(c));
+    for (int s = 1; s <= MaxNominalIDs; ++s) EXPECT_EQ(a.GetNominalID(c, s), b.GetNominalID(c, s));
+    for (int r = 1; r <= a.NrOfRows(); ++r) EXPECT_EQ(a.GetCellState(c, r), b.GetCellState(c, r)) << c << "," << r;
+  }
+  for (int r = 1; r <= a.NrOfRows(); ++r) {
+    EXPECT_EQ(a.GetRowName(r), b.GetRowName(r));
+    EXPECT_EQ(a.GetRowAttrib(r), b.GetRowAttrib(r));
+  }
+}
 
 }  // namespace qyr::dttest
