@@ -331,6 +331,9 @@ class TDataTable : public TComponent {
   void SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                  int Key, bool IgnoreCase);
   template <class Pred>
+  int32_t MinMaxOfCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred,
+                        bool RoundCategorial, double& Minimum, double& Maximum) const;
+  template <class Pred>
   std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred) const;
   std::string BuildASCText(int32_t Precision) const;
   std::string BuildXMLText(bool CreateHeader, int32_t Precision, const std::string& DataID) const;
