@@ -311,7 +311,15 @@ TEST(DataTableStats, CovarianceCutsTheBlockToTheTable) {
     ASSERT_TRUE(t.CalcCovar(&outside, 1, 3, -5, 20, mode));
     for (int i = 1; i <= 3; ++i)
       for (int j = 1; j <= 3; ++j) EXPECT_EQ(outside.GetVal(i, j), inside.GetVal(i, j)) << mode;
+    outside.Fill(-1);
+    ASSERT_TRUE(t.CalcCovar(&outside, -2, 7, 0, 8, mode));  // columns cut to 1..3
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_EQ(outside.GetVal(i, j), inside.GetVal(i, j)) << mode;
   }
+  // A block with no column of the table computes nothing.
+  EXPECT_FALSE(t.CalcCovar(&outside, 4, 6, 1, 8, 0));
+  EXPECT_FALSE(t.CalcCovar(&outside, 3, 2, 1, 8, 0));
+  EXPECT_FALSE(t.CalcCovar(nullptr, 1, 3, 1, 8, 0));
   // A row whose cell in one column is not a number leaves the pair sums of that column.
   t.SetCellState(2, 4, csEmpty);
   ASSERT_TRUE(t.CalcCovar(&inside, 1, 2, 1, 8, 0));
