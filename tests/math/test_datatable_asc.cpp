@@ -157,6 +157,12 @@ TEST(DataTableASC, EventsAfterAnImport) {
   log.ev.clear();
   t.SetElem(1, 1, 9);
   EXPECT_EQ(log.ev, std::vector<std::string>{"Change"});
+  // A bad value: the same notifications, the size of the rows kept.
+  log.ev.clear();
+  log.resizes.clear();
+  EXPECT_EQ(t.ImportASC(Fixture("short.asc")), -6);
+  EXPECT_EQ(log.ev, (std::vector<std::string>{"Change", "CellState", "Attrib", "Names", "Setup", "Resize"}));
+  EXPECT_EQ(log.resizes, (std::vector<std::vector<int>>{{3, 2, 2, 8}}));
 }
 
 TEST(DataTableASC, ConversionErrorInTheTypeBlockRestoresTheTable) {
