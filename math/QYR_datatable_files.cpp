@@ -20,14 +20,20 @@ bool FileExists(const std::string& FName) {
   return std::filesystem::is_regular_file(std::filesystem::path(FName), ec);
 }
 
+// Control characters cannot be carried by the line-based parts of the file: blanks.
+std::string Blanked(std::string s) {
+  for (char& ch : s)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  return s;
+}
+
 // ---------------------------------------------------------------- names
 
 // Writes a name so that the quoted-name parser reads it back: blanks are protected by
 // double quotes, a double quote is written twice outside quotes.  Control characters
 // cannot be carried and are written as blanks; the empty name is "(.;#;.)".
-std::string EncodeName(std::string s) {
-  for (char& ch : s)
-    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+std::string EncodeName(const std::string& name) {
+  const std::string s = Blanked(name);
   if (s.empty()) return std::string(kEmptyName);
   const bool hasQuote = s.find('"') != std::string::npos;
   const bool hasBlank = s.find(' ') != std::string::npos;
@@ -58,10 +64,7 @@ std::string EncodeName(std::string s) {
 
 std::string TDataTable::BuildASCText(int32_t Precision) const {
   std::string out;
-  std::string comment = FComment;
-  for (char& ch : comment)
-    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
-  out += comment + "\r\n";
+  out += Blanked(FComment) + "\r\n";
   out += IntToStr(FNrOfCols) + "\t;nr. of columns\r\n";
   out += IntToStr(FNrOfRows) + "\t;nr. of rows\r\n";
   out += "TRUE TRUE TRUE TRUE\t;row attributes, column names, row names, variable types\r\n";
@@ -118,7 +121,7 @@ std::string TDataTable::BuildASCText(int32_t Precision) const {
       if (plain)
         items += "<" + IntToStr(k) + "=" + id + ">";
       else
-        extras.push_back("ID " + IntToStr(c) + " " + IntToStr(k) + " " + id);
+        extras.push_back("ID " + IntToStr(c) + " " + IntToStr(k) + " " + Blanked(id));
     }
     if (!items.empty()) out += " " + items;
     out += "\r\n";

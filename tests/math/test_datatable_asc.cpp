@@ -259,6 +259,23 @@ TEST(DataTableASC, ExportReadsBackExactly) {
   EXPECT_EQ(b.ExportAsASC(TempFile("again.asc"), 0), a.ExportAsASC(TempFile("first.asc"), 0));
 }
 
+TEST(DataTableASC, ControlCharactersInIdentifiersStayInTheirLine) {
+  // An identifier with a line end must not turn its tail into a line of its own.
+  TDataTable a(nullptr);
+  a.Resize(2, 1);
+  a.SetMScaleType(2, TMScaleType::stNominal);
+  a.SetNominalID(2, 1, "\nUNKNOWN 1");
+  a.SetNominalID(2, 2, "x\r\nSTATE 1");
+  TMemoryStream ms;
+  a.ExportAsASC(&ms, 0);
+  ms.SetPosition(0);
+  TDataTable b(nullptr);
+  ASSERT_EQ(b.ImportASC(&ms), 0);
+  EXPECT_EQ(b.GetMScaleType(1), TMScaleType::stInterval);
+  EXPECT_EQ(b.GetNominalID(2, 1), " UNKNOWN 1");
+  EXPECT_EQ(b.GetNominalID(2, 2), "x  STATE 1");
+}
+
 TEST(DataTableASC, PrecisionOfTheWrittenValues) {
   TDataTable a(nullptr);
   a.Resize(2, 2);
