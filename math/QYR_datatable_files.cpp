@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/QYR_stringl.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
 
@@ -115,11 +116,13 @@ std::string TDataTable::BuildASCText(int32_t Precision) const {
     for (int32_t k = 1; k <= MaxNominalIDs; ++k) {
       const std::string& id = vt.IDs[static_cast<std::size_t>(k - 1)];
       if (id.empty()) continue;
-      bool plain = cat && id.find('>') == std::string::npos;
+      const std::string item = "<" + IntToStr(k) + "=" + id + ">";
+      // An item must not end its line early nor read as the end of the block.
+      bool plain = cat && id.find('>') == std::string::npos && UpperCase(item).find("</VARTYPES>") == std::string::npos;
       for (char ch : id)
         if (static_cast<unsigned char>(ch) < 32) plain = false;
       if (plain)
-        items += "<" + IntToStr(k) + "=" + id + ">";
+        items += item;
       else
         extras.push_back("ID " + IntToStr(c) + " " + IntToStr(k) + " " + Blanked(id));
     }

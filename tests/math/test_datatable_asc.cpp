@@ -259,13 +259,16 @@ TEST(DataTableASC, ExportReadsBackExactly) {
   EXPECT_EQ(b.ExportAsASC(TempFile("again.asc"), 0), a.ExportAsASC(TempFile("first.asc"), 0));
 }
 
-TEST(DataTableASC, ControlCharactersInIdentifiersStayInTheirLine) {
-  // An identifier with a line end must not turn its tail into a line of its own.
+TEST(DataTableASC, IdentifiersCannotBreakTheTypeBlock) {
+  // An identifier with a line end must not turn its tail into a line of its own, nor one
+  // that reads as the closing marker end the block.
   TDataTable a(nullptr);
   a.Resize(2, 1);
   a.SetMScaleType(2, TMScaleType::stNominal);
   a.SetNominalID(2, 1, "\nUNKNOWN 1");
   a.SetNominalID(2, 2, "x\r\nSTATE 1");
+  a.SetNominalID(2, 3, "</VarTypes");  // as an item it would close the block
+  a.SetNominalID(2, 4, "red");
   TMemoryStream ms;
   a.ExportAsASC(&ms, 0);
   ms.SetPosition(0);
@@ -274,6 +277,8 @@ TEST(DataTableASC, ControlCharactersInIdentifiersStayInTheirLine) {
   EXPECT_EQ(b.GetMScaleType(1), TMScaleType::stInterval);
   EXPECT_EQ(b.GetNominalID(2, 1), " UNKNOWN 1");
   EXPECT_EQ(b.GetNominalID(2, 2), "x  STATE 1");
+  EXPECT_EQ(b.GetNominalID(2, 3), "</VarTypes");
+  EXPECT_EQ(b.GetNominalID(2, 4), "red");
 }
 
 TEST(DataTableASC, PrecisionOfTheWrittenValues) {
