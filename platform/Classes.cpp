@@ -661,7 +661,25 @@ void TStrings::LoadFromStream(TStream* Stream) {
   std::string s(static_cast<std::size_t>(std::max<int64_t>(n, 0)), '\0');
   if (n > 0) s.resize(static_cast<std::size_t>(Stream->Read(s.data(), n)));
   if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
-  SetText(DecodeLegacyText(s));
+  if (IsValidUtf8(s)) {
+    SetText(s);
+    return;
+  }
+  // Each line is decoded on its own, as the text file reader does, so that one line in
+  // Windows-1252 leaves the UTF-8 lines around it as they are.
+  std::string text;
+  text.reserve(s.size() + s.size() / 8);
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t end = s.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = s.size();
+    text += DecodeLegacyText(std::string_view(s).substr(start, end - start));
+    std::size_t next = s.find_first_not_of("\r\n", end);
+    if (next == std::string::npos) next = s.size();
+    text.append(s, end, next - end);
+    start = next;
+  }
+  SetText(text);
 }
 
 void TStrings::SaveToStream(TStream* Stream) const {

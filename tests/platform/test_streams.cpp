@@ -201,3 +201,20 @@ TEST(StringLists, DelimitedTextRoundTripsAwkwardItems) {
   EXPECT_EQ(back.Count(), 4);  // a blank separates unquoted items
   EXPECT_EQ(back[3], "q;r");
 }
+
+TEST(StringLists, LoadDecodesEachLineOnItsOwn) {
+  // A UTF-8 file with one line from an 8-bit program: only that line is Windows-1252.
+  TStringStream in("caf\xC3\xA9\r\nna\xEFve\n\xE2\x82\xAC 5\r\x80 6");
+  TStringList sl;
+  sl.LoadFromStream(&in);
+  EXPECT_EQ(sl.Count(), 4);
+  EXPECT_EQ(sl.Text(), "caf\xC3\xA9\r\nna\xC3\xAFve\r\n\xE2\x82\xAC 5\r\n\xE2\x82\xAC 6\r\n");
+  // The same text read through the text file reader gives the same lines.
+  QTemporaryDir dir;
+  std::string name = Path(dir, "mixed.txt");
+  WriteFileAtomically(name, in.DataString());
+  TTextFile f(name);
+  f.Reset();
+  for (int32_t i = 0; i < sl.Count(); ++i) EXPECT_EQ(f.ReadLine(), sl[i]);
+  EXPECT_TRUE(f.Eof());
+}
