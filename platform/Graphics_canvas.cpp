@@ -339,6 +339,13 @@ static inline uint32_t Rop2(TPenMode m, uint32_t s, uint32_t d) {
   return s;
 }
 
+// True when the segment from A to B is far longer than the image is wide or high.
+bool TCanvas::FarBeyondImage(TPoint A, TPoint B) const {
+  if (!FImage) return false;
+  const int64_t major = std::max(std::llabs(static_cast<int64_t>(B.X) - A.X), std::llabs(static_cast<int64_t>(B.Y) - A.Y));
+  return major > 4 * static_cast<int64_t>(std::max(FImage->width(), FImage->height())) + 4096;
+}
+
 // Writes single pixels straight into a 32-bit image (honouring the clip region) with the
 // raster operation of Mode.  Returns false when the image has another format or shares
 // its pixels with a copy; the caller then draws through the painter.
@@ -406,6 +413,14 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
       else
         r = a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y);
       p.fillRect(r, pc);
+      continue;
+    }
+    if (FarBeyondImage(a, b)) {
+      // A segment many times longer than the image is mostly outside it: tracing it pixel
+      // by pixel would take time and memory in proportion to its length, so the painter,
+      // which clips, draws it.
+      p.setPen(MakeQPen(*FPen));
+      p.drawLine(a.X, a.Y, b.X, b.Y);
       continue;
     }
     BresenhamPixels(a.X, a.Y, b.X, b.Y, pattern, dash, on, off);
@@ -513,7 +528,11 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     Changed();
     return;
   }
-  if (Kind >= 1 && PixelExact() && narrow && !IsStyled(FPen->Style())) {
+  // Boxes far larger than the image (a figure around a point far outside) are drawn by the
+  // painter, which clips, instead of rasterising every row of the box.
+  const int64_t imageArea = PixelExact() ? static_cast<int64_t>(FImage->width()) * FImage->height() : 0;
+  const bool boxFits = static_cast<int64_t>(w) * h <= std::max<int64_t>(4 * imageArea, int64_t{1} << 20);
+  if (Kind >= 1 && PixelExact() && narrow && !IsStyled(FPen->Style()) && boxFits) {
     // Without a pen the figure is one pixel smaller, as a pen-less rectangle is.
     TRect eb = pen ? b : TRect(b.Left, b.Top, b.Right - 1, b.Bottom - 1);
     if (eb.Width() > 0 && eb.Height() > 0 && (pen || Kind != 3)) RasterRound(Kind, eb, pen, X3, Y3, X4, Y4);

@@ -191,6 +191,23 @@ TEST(Canvas, RoundFiguresFillTheirBoxExactly) {
       }
 }
 
+// Figures reaching far outside the image cost time and memory by the part that shows.
+TEST(Canvas, HugeFiguresAreClippedNotTraced) {
+  auto b = WhiteBitmap(50, 50);
+  TCanvas* c = b->Canvas();
+  c->MoveTo(5, 5);
+  c->LineTo(1000000000, 500000000);
+  EXPECT_EQ(c->Pixels(5, 5), clBlack);
+  EXPECT_EQ(CountColor(c, 50, 50, clBlack), 45);  // one pixel per column from 5 to 49
+  EXPECT_EQ(c->Pixels(25, 15), clBlack);  // on the line's course: y = 5 + (x - 5) / 2
+  EXPECT_EQ(c->Pixels(49, 27), clBlack);
+  c->Brush()->SetColor(clRed);
+  c->Ellipse(-1000000000, -1000000000, 1000000000, 1000000000);  // the image lies inside
+  EXPECT_EQ(CountColor(c, 50, 50, clRed), 50 * 50);
+  c->Pie(-1000000000, -1000000000, 1000000000, 1000000000, 1000000000, 0, 0, -1000000000);
+  EXPECT_EQ(c->Pixels(25, 25), clRed);
+}
+
 TEST(Canvas, XorFigureDrawnTwiceRestoresPixels) {
   auto b = WhiteBitmap(60, 60);
   TCanvas* c = b->Canvas();
