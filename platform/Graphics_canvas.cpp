@@ -407,12 +407,18 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
     const TPoint a = Points[i], b = Points[(i + 1) % n];
     if (pattern.empty() && (a.X == b.X || a.Y == b.Y)) {
       if (a.X == b.X && a.Y == b.Y) continue;
-      QRect r;
-      if (a.Y == b.Y)
-        r = a.X < b.X ? QRect(a.X, a.Y, b.X - a.X, 1) : QRect(b.X + 1, a.Y, a.X - b.X, 1);
-      else
-        r = a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y);
-      p.fillRect(r, pc);
+      // The pixels from the start up to the end, without it, cut to the image (in 64 bits:
+      // the length of a segment between far-apart points does not fit 32).
+      const bool horiz = a.Y == b.Y;
+      const int32_t across = horiz ? a.Y : a.X;
+      if (across < 0 || across >= (horiz ? FImage->height() : FImage->width())) continue;
+      const int64_t s0 = horiz ? a.X : a.Y, s1 = horiz ? b.X : b.Y;
+      int64_t lo = s0 < s1 ? s0 : s1 + 1, hi = s0 < s1 ? s1 - 1 : s0;
+      lo = std::max<int64_t>(lo, -1);
+      hi = std::min<int64_t>(hi, horiz ? FImage->width() : FImage->height());
+      if (hi < lo) continue;
+      const int l = static_cast<int>(lo), len = static_cast<int>(hi - lo + 1);
+      p.fillRect(horiz ? QRect(l, a.Y, len, 1) : QRect(a.X, l, 1, len), pc);
       continue;
     }
     if (FarBeyondImage(a, b)) {

@@ -201,6 +201,14 @@ TEST(Canvas, HugeFiguresAreClippedNotTraced) {
   EXPECT_EQ(CountColor(c, 50, 50, clBlack), 45);  // one pixel per column from 5 to 49
   EXPECT_EQ(c->Pixels(25, 15), clBlack);  // on the line's course: y = 5 + (x - 5) / 2
   EXPECT_EQ(c->Pixels(49, 27), clBlack);
+  // Axis-parallel segments between the extreme coordinates.
+  c->MoveTo(INT32_MIN, 40);
+  c->LineTo(INT32_MAX, 40);
+  c->LineTo(INT32_MAX, INT32_MIN);
+  c->MoveTo(45, INT32_MAX);
+  c->LineTo(45, INT32_MIN);
+  // Row 40 and column 45, which meets row 40 at (45, 40) and the first line at (45, 25).
+  EXPECT_EQ(CountColor(c, 50, 50, clBlack), 45 + 50 + 48);
   c->Brush()->SetColor(clRed);
   c->Ellipse(-1000000000, -1000000000, 1000000000, 1000000000);  // the image lies inside
   EXPECT_EQ(CountColor(c, 50, 50, clRed), 50 * 50);
