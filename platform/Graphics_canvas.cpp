@@ -33,6 +33,20 @@ TRect Normalized(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return TRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
 }
 
+// Prepares a normalised box for drawing: on an unmapped image (Img set) a box reaching
+// beyond it is cut to the image plus Margin pixels, where its cut edges cannot show; any
+// box must keep its width and height within 32 bits.  False when nothing is to be drawn.
+bool CutBox(TRect& b, const QImage* Img, int32_t Margin) {
+  if (Img) {
+    b.Left = static_cast<int32_t>(std::max<int64_t>(b.Left, -int64_t{Margin}));
+    b.Top = static_cast<int32_t>(std::max<int64_t>(b.Top, -int64_t{Margin}));
+    b.Right = static_cast<int32_t>(std::min<int64_t>(b.Right, int64_t{Img->width()} + Margin));
+    b.Bottom = static_cast<int32_t>(std::min<int64_t>(b.Bottom, int64_t{Img->height()} + Margin));
+  }
+  const int64_t w = int64_t{b.Right} - b.Left, h = int64_t{b.Bottom} - b.Top;
+  return w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX;
+}
+
 QPainter::CompositionMode PenModeOp(TPenMode m) {
   switch (m) {
     case TPenMode::pmBlack: return QPainter::RasterOp_ClearDestination;
@@ -507,8 +521,10 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
                         int32_t Y4) {
   // Kind: 0 rectangle, 1 ellipse, 2 round rectangle, 3 arc, 4 chord, 5 pie.
   TRect b = Normalized(X1, Y1, X2, Y2);
+  // Only a rectangle may be cut to the image: the other figures' outlines depend on the
+  // whole box.
+  if (!CutBox(b, Kind == 0 && PixelExact() ? FImage : nullptr, FPen->Width() + 1)) return;
   int32_t w = b.Width(), h = b.Height();
-  if (w <= 0 || h <= 0) return;
   Changing();
   bool pen = FPen->Style() != TPenStyle::psClear;
   bool narrow = FPen->Width() <= 1;
@@ -761,7 +777,7 @@ void TCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, in
 
 void TCanvas::FillRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
-  if (b.Width() <= 0 || b.Height() <= 0 || FBrush->Style() == TBrushStyle::bsClear) return;
+  if (!CutBox(b, PixelExact() ? FImage : nullptr, 1) || FBrush->Style() == TBrushStyle::bsClear) return;
   Changing();
   TCanvasPainter cp(*this, false);
   if (cp.Ok()) cp.P().fillRect(ToQRect(b), MakeQBrush(*FBrush));
@@ -770,7 +786,7 @@ void TCanvas::FillRect(const TRect& R) {
 
 void TCanvas::FrameRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
-  if (b.Width() <= 0 || b.Height() <= 0) return;
+  if (!CutBox(b, PixelExact() ? FImage : nullptr, 1)) return;
   Changing();
   TCanvasPainter cp(*this, false);
   if (cp.Ok()) {

@@ -209,6 +209,16 @@ TEST(Canvas, HugeFiguresAreClippedNotTraced) {
   c->LineTo(45, INT32_MIN);
   // Row 40 and column 45, which meets row 40 at (45, 40) and the first line at (45, 25).
   EXPECT_EQ(CountColor(c, 50, 50, clBlack), 45 + 50 + 48);
+  // A rectangle and a frame around the whole coordinate range: only the interior shows.
+  auto r = WhiteBitmap(50, 50);
+  r->Canvas()->Brush()->SetColor(clBlue);
+  r->Canvas()->Rectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(CountColor(r->Canvas(), 50, 50, clBlue), 50 * 50);
+  r->Canvas()->Brush()->SetColor(clRed);
+  r->Canvas()->FrameRect(Rect(INT32_MIN, 10, INT32_MAX, 20));  // only its top and bottom rows show
+  EXPECT_EQ(CountColor(r->Canvas(), 50, 50, clRed), 2 * 50);
+  r->Canvas()->FillRect(Rect(-5, INT32_MIN, 3, INT32_MAX));
+  EXPECT_EQ(CountColor(r->Canvas(), 50, 50, clRed), 2 * 50 + 3 * 50 - 2 * 3);
   c->Brush()->SetColor(clRed);
   c->Ellipse(-1000000000, -1000000000, 1000000000, 1000000000);  // the image lies inside
   EXPECT_EQ(CountColor(c, 50, 50, clRed), 50 * 50);
