@@ -100,6 +100,21 @@ TEST(Smoothing, RangeIsMovedToTheStartAndEdgesRepeat) {
   }
 }
 
+TEST(Smoothing, EveryStoreAndTheEndNotifyTheDestination) {
+  // 1..7 with W = 3: five centres and one edge value at either end, then the final
+  // notification.
+  TVector src(nullptr), dst(nullptr);
+  SetVec(src, {1, 2, 3, 4, 5, 6, 7});
+  dst.Resize(7);
+  for (TSmoother f : {MovingAverageSmooth, MovingMedianSmooth, WeightedAverageSmooth}) {
+    int calls = 0;
+    dst.OnChange = [&](TObject*) { ++calls; };
+    f(&src, 1, 7, &dst, 3);
+    dst.OnChange = nullptr;
+    EXPECT_EQ(calls, 8);
+  }
+}
+
 TEST(Smoothing, MedianFilterMatchesSortedWindows) {
   SetRandSeed(7);
   std::vector<double> x(400);
@@ -130,6 +145,13 @@ TEST(Smoothing, MedianFilterMatchesSortedWindows) {
 }
 
 TEST(Smoothing, SavitzkyGolayTablesEqualLeastSquaresWeights) {
+  // The rows of the shortest window as the tables hold them.
+  const int32_t poly5[14] = {35, 17, 12, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const int32_t deriv5[14] = {7, -2, -1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_EQ(GolayPoly[0][i], poly5[i]);
+    EXPECT_EQ(Golay2ndDeriv[0][i], deriv5[i]);
+  }
   const auto rows = ReadTable("analysis_savgol.txt");
   ASSERT_EQ(rows.size(), 33u);
   for (const auto& r : rows) {
