@@ -357,11 +357,14 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
       for (std::size_t f = 0; f < up; ++f)
         for (std::size_t c = 0; c < uk; ++c) ct[f * uk + c] = sizes[c] != 0 ? sums[f * uk + c] / sizes[c] : 0.0;
     }
-    if (!changed || AbortMathProc) break;
+    if (AbortMathProc) break;
+    // A pass after the thousandth ends the passes as an overflow, whether it changed
+    // anything or not.
     if (iter > 1000) {
       overflow = true;
       break;
     }
+    if (!changed) break;
   }
   auto store = [&](const std::vector<int32_t>& number) {
     // number[c] = the new number of old cluster c + 1.

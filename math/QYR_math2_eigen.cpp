@@ -145,6 +145,12 @@ bool CalcEigVec(TMatrix* InMat) {
   if (n > kMaxEigSize) return false;
   const std::size_t un = static_cast<std::size_t>(n);
   std::vector<double> a, b, z;
+  // Results of another size never stay behind the new size: without memory both arrays
+  // are released, so that GetEigenResult then returns 0.
+  auto noMemory = [] {
+    RemoveEigenMatrix();
+    throw EQYRMath2Error("CalcEigVec: not enough memory");
+  };
   try {
     EigSize = n;
     EigVec.assign(un * un, 0.0);
@@ -153,7 +159,7 @@ bool CalcEigVec(TMatrix* InMat) {
     b.assign(un, 0.0);
     z.assign(un, 0.0);
   } catch (const std::bad_alloc&) {
-    throw EQYRMath2Error("CalcEigVec: not enough memory");
+    noMemory();
   }
   // Working copy of the upper triangle: a[p * n + q] = a_pq (p < q, 0-based) = InMat[q, p].
   for (int32_t q = 1; q <= n; ++q)
@@ -165,7 +171,7 @@ bool CalcEigVec(TMatrix* InMat) {
   try {
     vt.assign(un * un, 0.0);
   } catch (const std::bad_alloc&) {
-    throw EQYRMath2Error("CalcEigVec: not enough memory");
+    noMemory();
   }
   double* v = vt.data();
   double* d = EigVal.data();

@@ -116,9 +116,15 @@ TEST(Neighbors, EstimateByKNNModes) {
   // Linear weights 1 - d / m / WidthFactor with WidthFactor 2: 1, 0.25, 0.25.
   EstimateByKNN(&D, &obs, 3, TKnnWMode::kwmLinear, 2.0, &probe, est, md);
   EXPECT_NEAR(est, (2 + 0.25 * 1 + 0.25 * 6) / 1.5, 1e-14);
-  // No positive weight gives 0.
+  // WidthFactor 0.5: only the neighbour at distance 0 keeps a weight.
   EstimateByKNN(&D, &obs, 3, TKnnWMode::kwmLinear, 0.5, &probe, est, md);
-  EXPECT_NEAR(est, 2.0, 1e-15);  // only the neighbour at distance 0 keeps a weight
+  EXPECT_NEAR(est, 2.0, 1e-15);
+  // Two neighbours at the mean distance with WidthFactor 1: no positive weight gives 0.
+  SetVec(probe, {1.5});
+  EstimateByKNN(&D, &obs, 2, TKnnWMode::kwmLinear, 1.0, &probe, est, md);
+  EXPECT_EQ(md, 0.5);
+  EXPECT_EQ(est, 0.0);
+  SetVec(probe, {1.0});
   // All neighbours at distance 0 use m = 0.001.
   TMatrix same(nullptr);
   SetRows(same, {{4.0}, {4.0}, {4.0}});
@@ -272,7 +278,9 @@ TEST(FindCenters, MergesInMemoryAndLeavesDataAlone) {
   const std::string before = D.CRCofData();
   C.Resize(2, 3);
   double mnd = 0;
+  const double ticks = ProcStat;
   FindCenters(&D, 2, 6, 3, &C, mnd);
+  EXPECT_EQ(ProcStat - ticks, 2.0);  // one tick per merge
   EXPECT_EQ(D.CRCofData(), before);
   EXPECT_EQ(C.GetVal(1, 1), 0.0);
   EXPECT_EQ(C.GetVal(2, 1), 0.5);
@@ -421,8 +429,9 @@ TEST(Agglom, LinkageHeightsMatchReferences) {
     delete levels;
     delete pos;
   }
-  EXPECT_EQ(ClusterMethodID[2], "Ward's method");
-  EXPECT_EQ(ClusterMethodID[5], "unweighted pair group");
+  const char* const names[6] = {"single linkage",    "complete linkage",  "Ward's method",
+                                "average linkage",   "flexible strategy", "unweighted pair group"};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(ClusterMethodID[i], names[i]);
 }
 
 TEST(Agglom, TiesFollowTheFirstPairAsTheFullSearchDoes) {

@@ -254,3 +254,52 @@ TEST(Eigen, NonPositiveEigenvaluesStayUnsorted) {
     EXPECT_EQ(GetEigenResult(j, j), 1.0);
   }
 }
+
+TEST(Eigen, CovarianceTicksAndAbortKeepWhatWasWritten) {
+  TMatrix D(nullptr), C(nullptr);
+  FillData(D);  // 4 columns, 12 rows
+  C.Resize(4, 4);
+  // One tick per row for the means (modes above 0), then 12 per element of the triangle.
+  struct TCase {
+    int mode;
+    double ticks;
+  };
+  for (const TCase& t : {TCase{0, 10 * 12}, TCase{1, 12 + 10 * 12}, TCase{4, 12 + 10 * 12}}) {
+    const double start = ProcStat;
+    ASSERT_TRUE(CalcCovar(&D, &C, 0, 0, 0, 0, t.mode));
+    EXPECT_EQ(ProcStat - start, t.ticks) << "mode " << t.mode;
+  }
+  // An abort raised during column 2 lets that column finish; columns 3 and 4 stay.
+  C.Fill(-7);
+  static double limit = 0;
+  limit = ProcStat + 12 + 3 * 12;  // reached at the element (2, 1)
+  MathFeedBackProc = [](double s) {
+    if (s >= limit) AbortMathProc = true;
+  };
+  const bool ok = CalcCovar(&D, &C, 0, 0, 0, 0, 1);
+  MathFeedBackProc = nullptr;
+  EXPECT_FALSE(ok);
+  EXPECT_NE(C.GetVal(2, 2), -7.0);
+  EXPECT_EQ(C.GetVal(1, 2), C.GetVal(2, 1));
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(C.GetVal(3, i), -7.0);
+  // The next call starts afresh.
+  EXPECT_TRUE(CalcCovar(&D, &C, 0, 0, 0, 0, 1));
+  AbortMathProc = false;
+
+  // A decomposition stopped by the hook still replaces the results with its own size.
+  TMatrix M(nullptr);
+  M.Resize(6, 6);
+  for (int c = 0; c < 6; ++c)
+    for (int r = 0; r < 6; ++r) M.SetVal(c + 1, r + 1, kSym[r][c]);
+  TMatrix two(nullptr);
+  two.Resize(2, 2);
+  two.Fill(1);
+  ASSERT_TRUE(CalcEigVec(&two));
+  ASSERT_EQ(GetEigenSize(), 2);
+  MathFeedBackProc = [](double) { AbortMathProc = true; };
+  EXPECT_FALSE(CalcEigVec(&M));
+  MathFeedBackProc = nullptr;
+  AbortMathProc = false;
+  EXPECT_EQ(GetEigenSize(), 6);
+  EXPECT_EQ(GetEigenResult(6, 6), 1.0);  // the identity the rotations started from
+}

@@ -100,6 +100,21 @@ TEST(Smoothing, RangeIsMovedToTheStartAndEdgesRepeat) {
   }
 }
 
+TEST(Smoothing, EveryStoreAndTheEndNotifyTheDestination) {
+  // 1..7 with W = 3: five centres and one edge value at either end, then the final
+  // notification.
+  TVector src(nullptr), dst(nullptr);
+  SetVec(src, {1, 2, 3, 4, 5, 6, 7});
+  dst.Resize(7);
+  for (TSmoother f : {MovingAverageSmooth, MovingMedianSmooth, WeightedAverageSmooth}) {
+    int calls = 0;
+    dst.OnChange = [&](TObject*) { ++calls; };
+    f(&src, 1, 7, &dst, 3);
+    dst.OnChange = nullptr;
+    EXPECT_EQ(calls, 8);
+  }
+}
+
 TEST(Smoothing, MedianFilterMatchesSortedWindows) {
   SetRandSeed(7);
   std::vector<double> x(400);
@@ -130,6 +145,13 @@ TEST(Smoothing, MedianFilterMatchesSortedWindows) {
 }
 
 TEST(Smoothing, SavitzkyGolayTablesEqualLeastSquaresWeights) {
+  // The rows of the shortest window as the tables hold them.
+  const int32_t poly5[14] = {35, 17, 12, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const int32_t deriv5[14] = {7, -2, -1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_EQ(GolayPoly[0][i], poly5[i]);
+    EXPECT_EQ(Golay2ndDeriv[0][i], deriv5[i]);
+  }
   const auto rows = ReadTable("analysis_savgol.txt");
   ASSERT_EQ(rows.size(), 33u);
   for (const auto& r : rows) {
@@ -390,4 +412,46 @@ TEST(Chebyshev, ZeroPhaseFilterKeepsConstantsAndSinusoidsInPlace) {
   const double g2 = Response2(A0, C, 0.01);
   for (int32_t e = 150; e <= 300; ++e) ASSERT_NEAR(dst.GetVal(e), g2 * src.GetVal(e), 1e-6);
   EXPECT_THROW(ChebychevFilter(&src, 1, n, nullptr, A0, &C), EQYRMath2Error);
+}
+
+TEST(Chebyshev, ZeroPhaseFilterFollowsTheRecursionLiterally) {
+  // The forward and backward recursions written out with p = NP + 1 leading zeros: the
+  // signal is read from element 1 on, past Last as far as the source reaches (elements
+  // beyond it count as 0); only First..Last is stored, at the source's positions.
+  double A0 = 0;
+  TMatrix C(nullptr);
+  CalcChebFilterCoeffs(6, true, 0.2, 2, A0, &C);
+  const int32_t n = 60, First = 7, Last = 50, NP = 6, p = NP + 1, total = Last + 2 * p;
+  TVector src(nullptr), dst(nullptr);
+  SetRandSeed(5);
+  src.Resize(n);
+  for (int32_t i = 1; i <= n; ++i) src.SetVal(i, Random() * 4 - 2);
+  dst.Resize(Last + 3);
+  dst.Fill(-9);
+  ChebychevFilter(&src, First, Last, &dst, A0, &C);
+  auto x = [&](int32_t i) { return i >= 1 && i <= n ? src.GetVal(i) : 0.0; };
+  std::vector<double> y1(static_cast<std::size_t>(total + NP + 2), 0.0), y2(y1.size(), 0.0);
+  for (int32_t k = 1; k <= total; ++k) {
+    double s = A0 * x(k - p);
+    for (int32_t j = 1; j <= NP; ++j) {
+      s += C.GetVal(1, j) * x(k - j - p);
+      if (k - j >= 1) s += C.GetVal(2, j) * y1[static_cast<std::size_t>(k - j)];
+    }
+    y1[static_cast<std::size_t>(k)] = s;
+  }
+  for (int32_t k = total; k >= 1; --k) {
+    double s = A0 * y1[static_cast<std::size_t>(k)];
+    for (int32_t j = 1; j <= NP && k + j <= total; ++j)
+      s += C.GetVal(1, j) * y1[static_cast<std::size_t>(k + j)] + C.GetVal(2, j) * y2[static_cast<std::size_t>(k + j)];
+    y2[static_cast<std::size_t>(k)] = s;
+  }
+  for (int32_t e = 1; e <= Last + 3; ++e) {
+    const double want = e >= First && e <= Last ? y2[static_cast<std::size_t>(e + p)] : -9.0;
+    ASSERT_NEAR(dst.GetVal(e), want, 1e-12) << e;
+  }
+  // The elements after Last take part: changing one changes the stored values.
+  const double before = dst.GetVal(Last);
+  src.SetVal(Last + 2, 100.0);
+  ChebychevFilter(&src, First, Last, &dst, A0, &C);
+  EXPECT_NE(dst.GetVal(Last), before);
 }
