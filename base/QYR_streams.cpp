@@ -578,7 +578,7 @@ std::string XmlUnescape(std::string_view s) {
     else if (ent == "gt") r.push_back('>');
     else if (ent == "quot") r.push_back('"');
     else if (ent == "apos") r.push_back('\'');
-    else if (NumericReference(ent, cp)) detail::AppendUtf8(r, cp);
+    else if (NumericReference(ent, cp)) AppendUtf8(r, cp);
     else {
       r.push_back('&');
       continue;

@@ -308,24 +308,6 @@ int32_t ScanHex(const std::string& Instring, int32_t& ix) {
 
 namespace detail {
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // Converts the number text collected by the floating-point scanners ("-12.5E+3"; sign,
 // digits, point, fraction, E, exponent) to a double clamped to +-uc_MaxDouble.
 double ConvertNumberText(std::string t) {
@@ -819,7 +801,7 @@ std::string ProcessHexChars(const std::string& s) {
     } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == '#' && IsHexChar(s[i + 2]) && IsHexChar(s[i + 3])) {
       std::string digits = s.substr(i + 2, 2);
       int32_t ix = 1;
-      detail::AppendUtf8(r, static_cast<char32_t>(ScanHex(digits, ix)));
+      AppendUtf8(r, static_cast<char32_t>(ScanHex(digits, ix)));
       i += 4;
     } else {
       r.push_back(s[i++]);

@@ -53,9 +53,6 @@ int32_t ReadNextTagCore(TTagByteSource& Src, const std::vector<std::string>& Tag
 // double clamped to +-uc_MaxDouble; out-of-range magnitudes clamp or become 0.
 double ConvertNumberText(std::string t);
 
-// Appends the UTF-8 form of the character code cp.
-void AppendUtf8(std::string& out, char32_t cp);
-
 // Whether control byte b ends a line read in LineEndMode (0 LF, 1 CR, 2 either, 3 CR after
 // LF, 4 LF after CR, any other never); prev is the byte read before it (-1 at the start).
 inline bool EndsLine(int32_t LineEndMode, int b, int prev) {

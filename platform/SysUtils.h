@@ -76,6 +76,8 @@ TFormatSettings InvariantFormatSettings();
 // Valid UTF-8 is returned as it is; otherwise the bytes are taken as Windows-1252.
 std::string DecodeLegacyText(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
+// Appends the UTF-8 form of the character code cp.
+void AppendUtf8(std::string& out, char32_t cp);
 // The UTF-8 form of one Windows-1252 byte.
 std::string Cp1252ToUtf8(uint8_t byte);
 // Converts UTF-8 to Windows-1252 bytes; characters without a code become '?'.
