@@ -29,8 +29,8 @@ bool TMat3D::Resize(int32_t Nc, int32_t Nr, int32_t Nl) {
   if (Nc == FNumX && Nr == FNumY && Nl == FNumZ) return true;
   std::vector<double> nm;
   try {
-    const uint64_t total = static_cast<uint64_t>(Nc) * static_cast<uint64_t>(Nr) * static_cast<uint64_t>(Nl);
-    if (total > nm.max_size()) throw std::bad_alloc();
+    const int64_t total = CheckedProduct({Nc, Nr, Nl});
+    if (total < 0 || static_cast<uint64_t>(total) > nm.max_size()) throw std::bad_alloc();
     nm.assign(static_cast<std::size_t>(total), 0.0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");

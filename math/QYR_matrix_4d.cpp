@@ -30,10 +30,12 @@ struct TPairTicker {
   }
 };
 
-std::vector<double> NewStore(uint64_t n, const std::function<void()>& fail) {
+// A store of n zeros; n below 0 stands for a count beyond 64 bits and fails like an
+// allocation.
+std::vector<double> NewStore(int64_t n, const std::function<void()>& fail) {
   std::vector<double> v;
   try {
-    if (n > v.max_size()) throw std::bad_alloc();
+    if (n < 0 || static_cast<uint64_t>(n) > v.max_size()) throw std::bad_alloc();
     v.assign(static_cast<std::size_t>(n), 0.0);
   } catch (const std::bad_alloc&) {
     fail();
@@ -68,7 +70,8 @@ double GetF64(const uint8_t* p) {
 struct THeader4D {
   int32_t nx = 0, ny = 0, nz = 0, nt = 0;
   std::string id;
-  int64_t PerSlot() const { return static_cast<int64_t>(nx) * ny * nz; }
+  // Elements per time slot; -1 beyond 64 bits.
+  int64_t PerSlot() const { return CheckedProduct({nx, ny, nz}); }
 };
 
 void ReadHeader4D(TFileStream& f, THeader4D& h, uint8_t* rec) {
@@ -83,6 +86,17 @@ void ReadHeader4D(TFileStream& f, THeader4D& h, uint8_t* rec) {
 
 // Byte offset of element sequence number s.
 inline int64_t ElemOffset(int64_t s) { return (s / ElemsPerRec + 1) * RecSize + (s % ElemsPerRec) * 8; }
+
+// The largest sequence number whose offset fits into 64 bits.
+constexpr int64_t MaxSeq = (INT64_MAX - 2 * RecSize) / 8;
+
+// The file holds elements First .. First + Count - 1 (sequence numbers; a First or Count
+// below 0 stands for a number beyond 64 bits).
+bool FileHolds(TFileStream& f, int64_t First, int64_t Count) {
+  if (Count == 0) return true;
+  if (Count < 0 || First < 0 || First > MaxSeq || Count > MaxSeq - First) return false;
+  return f.Size() >= ElemOffset(First + Count - 1) + 8;
+}
 
 }  // namespace
 
@@ -131,9 +145,7 @@ bool TMat4D::Resize(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
   if (Nc == FNumX && Nr == FNumY && Nl == FNumZ && Nt == FNumT) return true;
   // The new store is allocated before anything changes, so a failure leaves the matrix
   // as it was.
-  std::vector<double> nm = NewStore(static_cast<uint64_t>(Nc) * static_cast<uint64_t>(Nr) *
-                                        static_cast<uint64_t>(Nl) * static_cast<uint64_t>(Nt),
-                                    [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm = NewStore(CheckedProduct({Nc, Nr, Nl, Nt}), [this] { Fail("not enough memory on heap"); });
   const int32_t cx = std::min(Nc, FNumX), cy = std::min(Nr, FNumY), cz = std::min(Nl, FNumZ),
                 ct = std::min(Nt, FNumT);
   for (int32_t t = 1; t <= ct; ++t)
@@ -223,7 +235,7 @@ TMat4D::TBlock4 TMat4D::MakeBlock(int32_t lc, int32_t hc, int32_t lr, int32_t hr
 void TMat4D::Fill(double value) {
   if (Mat.empty()) return;
   if (value == 0.0) {
-    std::vector<double> nm = NewStore(Mat.size(), [this] { Fail("not enough memory on heap"); });
+    std::vector<double> nm = NewStore(static_cast<int64_t>(Mat.size()), [this] { Fail("not enough memory on heap"); });
     Mat.swap(nm);
   } else {
     std::fill(Mat.begin(), Mat.end(), value);
@@ -633,7 +645,7 @@ void TMat4D::Cut(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRo
                  int32_t HighLayer, int32_t LowTimeslot, int32_t HighTimeslot) {
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeslot, HighTimeslot);
   const int32_t nx = b.hc - b.lc + 1, ny = b.hr - b.lr + 1, nz = b.hl - b.ll + 1, nt = b.ht - b.lt + 1;
-  std::vector<double> nm = NewStore(static_cast<uint64_t>(nx) * ny * nz * nt, [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm = NewStore(CheckedProduct({nx, ny, nz, nt}), [this] { Fail("not enough memory on heap"); });
   const int64_t pairs = static_cast<int64_t>(nz) * nt, total = 2 * pairs;
   int64_t count = 0;
   // Copying out and copying back: the new store simply replaces the old one, both passes
@@ -665,7 +677,7 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
   TOffset = off(TOffset, TDiv);
   const int32_t nx = (FNumX - XOffset - 1) / XDiv + 1, ny = (FNumY - YOffset - 1) / YDiv + 1,
                 nz = (FNumZ - ZOffset - 1) / ZDiv + 1, nt = (FNumT - TOffset - 1) / TDiv + 1;
-  std::vector<double> nm = NewStore(static_cast<uint64_t>(nx) * ny * nz * nt, [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm = NewStore(CheckedProduct({nx, ny, nz, nt}), [this] { Fail("not enough memory on heap"); });
   const double blockSize = static_cast<double>(XDiv) * YDiv * ZDiv * TDiv;
   const int64_t total = static_cast<int64_t>(nt) * nz;
   int64_t count = 0;
@@ -702,7 +714,7 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
 
 bool TMat4D::Transpose() {
   const int32_t nx = FNumY, ny = FNumX;
-  std::vector<double> nm = NewStore(Mat.size(), [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm = NewStore(static_cast<int64_t>(Mat.size()), [this] { Fail("not enough memory on heap"); });
   const int64_t total = 2 * static_cast<int64_t>(FNumX) * FNumY;
   int64_t count = 0;
   // First pass: every column of the old arrangement, checked against the abort flag.
@@ -779,7 +791,10 @@ void TMat4D::AppendToBinaryFile(const std::string& FName, int32_t TSlotStart, in
   }
   const int32_t nsel = std::max(0, TSlotEnd - TSlotStart + 1);
   const int64_t perSlot = h.PerSlot();
-  const int64_t e = perSlot * h.nt;
+  const int64_t slotsAfter = static_cast<int64_t>(h.nt) + nsel;
+  const int64_t e = CheckedProduct({perSlot, h.nt}), after = CheckedProduct({perSlot, slotsAfter});
+  if (slotsAfter > INT32_MAX || after < 0 || after > MaxSeq)
+    Fail("AppendToBinaryFile: the file cannot hold more time slots");
   if (f.Size() < (e / ElemsPerRec + 1) * RecSize) Fail("AppendToBinaryFile: file is shorter than its header says");
   int64_t recNo = e / ElemsPerRec + 1;
   int64_t inBuf = e % ElemsPerRec;
@@ -830,10 +845,8 @@ void Select4D(TOpen4D& o, int32_t TSlotStart, int32_t TSlotEnd, const std::funct
   }
   o.t0 = TSlotStart;
   o.t1 = TSlotEnd;
-  if (o.t1 >= o.t0) {
-    const int64_t lastSeq = o.h.PerSlot() * o.t1 - 1;
-    if (o.f.Size() < ElemOffset(lastSeq) + 8) fail("matrix file is shorter than its header says");
-  }
+  if (o.t1 >= o.t0 && !FileHolds(o.f, 0, CheckedProduct({o.h.PerSlot(), o.t1})))
+    fail("matrix file is shorter than its header says");
 }
 
 // Reads Count elements from sequence number First on, handing each to Put.
@@ -860,7 +873,7 @@ void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   if (nt <= 0) Fail("specified time slot beyond data range");
   const int64_t perSlot = o.h.PerSlot(), total = perSlot * nt;
   // The elements are read into a new store; the matrix changes only when all arrived.
-  std::vector<double> nm = NewStore(static_cast<uint64_t>(total), [this] { Fail("cannot resize, memory low"); });
+  std::vector<double> nm = NewStore(total, [this] { Fail("cannot resize, memory low"); });
   try {
     ReadElems(o.f, perSlot * (o.t0 - 1), total, [&](int64_t i, double v) {
       nm[static_cast<std::size_t>(i)] = v;
@@ -908,8 +921,8 @@ void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
   if (Layer < 1 || Layer > o.h.nz || Layer > FNumZ) Fail("specified layer beyond data range");
   if (o.h.nx <= 0 || o.h.ny <= 0) Fail("invalid header of matrix file");
   const int64_t n = static_cast<int64_t>(o.h.nx) * o.h.ny;
-  const int64_t first = ((static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1) * n;
-  if (o.f.Size() < ElemOffset(first + n - 1) + 8) Fail("matrix file is shorter than its header says");
+  const int64_t first = CheckedProduct({(static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1, n});
+  if (!FileHolds(o.f, first, n)) Fail("matrix file is shorter than its header says");
   const int32_t nx = o.h.nx;
   ReadElems(o.f, first, n, [&](int64_t i, double v) {
     SetVal(static_cast<int32_t>(i % nx) + 1, static_cast<int32_t>(i / nx) + 1, Layer, TSlot, v);
@@ -925,8 +938,8 @@ void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot, T
   if (Layer < 1 || Layer > o.h.nz) Fail("specified layer beyond data range");
   if (o.h.nx <= 0 || o.h.ny <= 0) Fail("invalid header of matrix file");
   const int64_t n = static_cast<int64_t>(o.h.nx) * o.h.ny;
-  const int64_t first = ((static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1) * n;
-  if (o.f.Size() < ElemOffset(first + n - 1) + 8) Fail("matrix file is shorter than its header says");
+  const int64_t first = CheckedProduct({(static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1, n});
+  if (!FileHolds(o.f, first, n)) Fail("matrix file is shorter than its header says");
   TDouble2DArray d;
   try {
     d.assign(static_cast<std::size_t>(o.h.nx), TDoubleArray(static_cast<std::size_t>(o.h.ny), 0.0));

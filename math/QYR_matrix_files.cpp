@@ -69,6 +69,12 @@ struct TNumReader {
   }
 };
 
+// Room for the values a header announces, at most as many as the text can hold (every
+// value takes at least two characters), so that a lying header cannot exhaust memory.
+std::size_t ReserveFor(int32_t nc, int32_t nr, std::size_t TextSize) {
+  return std::min(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr), TextSize / 2 + 1);
+}
+
 // ---------------------------------------------------------------- binary records
 
 constexpr std::string_view SigDouble = "QYRMATD1";
@@ -283,7 +289,7 @@ bool TMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize, bool 
   if (rd.Word("TMatrix")) {
     if (!rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || nc < 0 || nr < 0) return false;
     rd.NextLine();
-    vals.reserve(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr));
+    vals.reserve(ReserveFor(nc, nr, Text.size()));
     for (int32_t r = 0; r < nr; ++r) {
       for (int32_t c = 0; c < nc; ++c) {
         double v;
@@ -358,7 +364,7 @@ std::string DoubleRecord(const TMatrix& m, int32_t LoC, int32_t LoR, int32_t HiC
 bool ReadDoubleRecord(TStream* s, TRecordHead& h, std::vector<double>& v) {
   if (!s || !ReadRecordHead(s, SigDouble, h)) return false;
   const int64_t n = static_cast<int64_t>(h.nc) * h.nr;
-  if (n * 8 > s->Size() - s->Position()) return false;
+  if (n > (s->Size() - s->Position()) / 8) return false;
   std::vector<uint8_t> b(static_cast<std::size_t>(n) * 8);
   if (n && s->Read(b.data(), n * 8) != n * 8) return false;
   v.resize(static_cast<std::size_t>(n));
@@ -560,7 +566,7 @@ bool TIntMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize) {
   if (!rd.Word("TIntMatrix") || !rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || nc < 0 || nr < 0) return false;
   rd.NextLine();
   std::vector<int32_t> vals;
-  vals.reserve(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr));
+  vals.reserve(ReserveFor(nc, nr, Text.size()));
   for (int32_t r = 0; r < nr; ++r) {
     for (int32_t c = 0; c < nc; ++c) {
       int32_t v;
@@ -611,7 +617,7 @@ std::string IntRecord(const TIntMatrix& m, int32_t LoC, int32_t LoR, int32_t HiC
 bool ReadIntRecord(TStream* s, TRecordHead& h, std::vector<int32_t>& v) {
   if (!s || !ReadRecordHead(s, SigInt, h)) return false;
   const int64_t n = static_cast<int64_t>(h.nc) * h.nr;
-  if (n * 4 > s->Size() - s->Position()) return false;
+  if (n > (s->Size() - s->Position()) / 4) return false;
   std::vector<uint8_t> b(static_cast<std::size_t>(n) * 4);
   if (n && s->Read(b.data(), n * 4) != n * 4) return false;
   v.resize(static_cast<std::size_t>(n));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <string_view>
@@ -47,6 +48,14 @@ inline void NormRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
 inline bool ValidRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
   NormRange(Lo, Hi, Count);
   return Count >= 1 && Lo >= 1 && Hi <= Count && Lo <= Hi;
+}
+
+// The product of non-negative counts, or -1 when it does not fit into 63 bits.
+inline int64_t CheckedProduct(std::initializer_list<int64_t> Factors) {
+  int64_t p = 1;
+  for (int64_t f : Factors)
+    if (f < 0 || __builtin_mul_overflow(p, f, &p)) return -1;
+  return p;
 }
 
 // Progress tick of the shared counter; true when the host asked to abort.

@@ -320,17 +320,17 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
   int32_t gap = HighRow - LowRow;
   if (gap <= 0) return;
   const bool keyInside = SortColIx >= LowCol && SortColIx <= HighCol;
-  double* key = ColPtr(SortColIx) - 1;  // key[r] is row r of the sort column
+  double* key = ColPtr(SortColIx);  // key[r - 1] is row r of the sort column
   bool exchanged;
   do {
     gap = static_cast<int32_t>(gap / 1.3);
     if (gap < 1) gap = 1;
     exchanged = false;
     for (int32_t i = LowRow; i + gap <= HighRow; ++i) {
-      const double a = key[i], b = key[i + gap];
+      const double a = key[i - 1], b = key[i + gap - 1];
       if ((Ascending && a > b) || (!Ascending && a < b)) {
         for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, i + gap)]);
-        if (!keyInside) std::swap(key[i], key[i + gap]);
+        if (!keyInside) std::swap(key[i - 1], key[i + gap - 1]);
         exchanged = true;
         SortExchange(2, i, i + gap, LowCol, HighCol);
       }

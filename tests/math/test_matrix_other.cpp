@@ -652,3 +652,49 @@ TEST(Mat4D, PercentEventsAndResizeFailure) {
   EXPECT_EQ(l, 2);
   EXPECT_FALSE(m.ConvertLinTo3DAddr(200, x, y, l));
 }
+
+// Sizes whose element count does not fit into 64 bits are refused, and the matrix keeps
+// its size and values.
+TEST(Mat4D, ResizeBeyondAddressableSizeRaises) {
+  TMat4D m(nullptr);
+  m.Resize(2, 1, 1, 1);
+  m.SetVal(2, 1, 1, 1, 5);
+  EXPECT_THROW(m.Resize(65536, 65536, 65536, 65536), EQYRMatrixError);
+  EXPECT_EQ(m.NrOfColumns(), 2);
+  EXPECT_EQ(m.NrOfTimeSlots(), 1);
+  EXPECT_EQ(m.GetVal(2, 1, 1, 1), 5);
+  TMat3D c(nullptr);
+  c.Resize(2, 1, 1);
+  c.SetVal(2, 1, 1, 6);
+  EXPECT_THROW(c.Resize(1 << 21, 1 << 21, 1 << 22), EQYRMatrixError);
+  EXPECT_EQ(c.NrOfColumns(), 2);
+  EXPECT_EQ(c.NrOfLayers(), 1);
+  EXPECT_EQ(c.GetVal(2, 1, 1), 6);
+}
+
+// Headers whose counts address elements beyond any file: refused before anything is read.
+TEST_F(Mat4DFile, HeaderCountsBeyondAnyFileAreRefused) {
+  auto header = [&](const char* name, int32_t nx, int32_t ny, int32_t nz, int32_t nt) {
+    std::string b(8192, '\0');
+    const int32_t v[4] = {nx, ny, nz, nt};
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(4 * k + i)] = static_cast<char>(static_cast<uint32_t>(v[k]) >> (8 * i));
+    WriteFileAtomically(Path(name), b);
+  };
+  header("wrap.bin", 1 << 22, 1 << 21, 1 << 21, 1);  // 2^64 elements per slot
+  header("far.bin", 65536, 65536, 1 << 28, 2);       // layer 1 of slot 2 starts at element 2^60
+  TMat4D t(nullptr);
+  t.Resize(2, 2, 2, 2);
+  t.SetVal(2, 2, 2, 2, 9);
+  EXPECT_THROW(t.LoadBinary(Path("wrap.bin"), 0, 0), EQYRMatrixError);
+  EXPECT_THROW(t.ReadBinary(Path("wrap.bin"), 0, 0), EQYRMatrixError);
+  EXPECT_THROW(t.ReadLayer(Path("far.bin"), 1, 2), EQYRMatrixError);
+  EXPECT_EQ(t.NrOfColumns(), 2);
+  EXPECT_EQ(t.GetVal(2, 2, 2, 2), 9);
+  // An append to a file whose slot count puts its end beyond 64-bit offsets.
+  TMat4D s(nullptr);
+  s.Resize(65536, 1, 1, 1);
+  header("append.bin", 65536, 1, 1, 2147483647);
+  EXPECT_THROW(s.AppendToBinaryFile(Path("append.bin"), 0, 0), EQYRMatrixError);
+  EXPECT_EQ(Bytes(Path("append.bin")).size(), 8192u);
+}
