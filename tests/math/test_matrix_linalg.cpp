@@ -465,3 +465,46 @@ TEST(MatrixLinalg, ProductIntoAnOperand) {
   EXPECT_EQ(b->GetVal(1, 1), 10);
   EXPECT_EQ(b->GetVal(2, 1), 14);
 }
+
+// Progress and abort: Invert ticks once per column of the elimination and once per column
+// of the inverse; its scaling tests the flag without a tick.  Square tests the flag, then
+// ticks, per column.  LU and the determinant report nothing.
+TEST(MatrixLinalg, TicksAndAbortOfInvertSquareAndLU) {
+  auto a = M(Rnd(5));
+  int changes = 0;
+  a->OnChange = [&](TObject*) { ++changes; };
+  double before = ProcStat;
+  ASSERT_TRUE(a->Invert());
+  EXPECT_EQ(ProcStat - before, 10);
+  EXPECT_EQ(changes, 1);
+  const std::string inv = a->CRCofData();
+  AbortMathProc = true;
+  before = ProcStat;
+  EXPECT_FALSE(a->Invert());
+  EXPECT_EQ(ProcStat - before, 0);
+  EXPECT_EQ(changes, 2);  // notified on failure too
+  EXPECT_EQ(a->CRCofData(), inv);
+  TMatrix sq(nullptr);
+  EXPECT_FALSE(a->Square(&sq, 1));
+  EXPECT_EQ(ProcStat - before, 0);
+  AbortMathProc = false;
+  // An abort raised by the hook at the third column's tick.
+  static int calls;
+  calls = 0;
+  MathFeedBackProc = [](double) {
+    if (++calls == 3) AbortMathProc = true;
+  };
+  EXPECT_FALSE(a->Square(&sq, 1));
+  EXPECT_EQ(calls, 3);
+  MathFeedBackProc = nullptr;
+  AbortMathProc = false;
+  before = ProcStat;
+  ASSERT_TRUE(a->Square(&sq, 1));
+  EXPECT_EQ(ProcStat - before, 5);
+  TMatrix L(nullptr), U(nullptr);
+  TMatrix *pl = &L, *pu = &U;
+  before = ProcStat;
+  ASSERT_TRUE(a->LUdecomposition(pl, pu));
+  a->Determinant();
+  EXPECT_EQ(ProcStat - before, 0);
+}
