@@ -502,7 +502,7 @@ bool TIntMatrix::Add(const TIntMatrix* MatB) {
     Changed();
     return true;
   }
-  if (MatB->SpMat.empty() || (MatB->FSparseHighCol <= FNCol && MatB->FSparseHighRow <= FNRow)) {
+  if (MatB->FSparseHighCol <= FNCol && MatB->FSparseHighRow <= FNRow) {
     for (const auto& e : MatB->SpMat) Mat[Idx(e.colidx, e.rowidx)] = IntWrapAdd(Mat[Idx(e.colidx, e.rowidx)], e.value);
     Changed();
     return true;

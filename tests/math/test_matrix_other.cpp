@@ -698,3 +698,38 @@ TEST_F(Mat4DFile, HeaderCountsBeyondAnyFileAreRefused) {
   EXPECT_THROW(s.AppendToBinaryFile(Path("append.bin"), 0, 0), EQYRMatrixError);
   EXPECT_EQ(Bytes(Path("append.bin")).size(), 8192u);
 }
+
+// Add of integer matrices: dense with dense of the same shape, dense with a sparse matrix
+// whose stored box fits; everything else gives false and changes nothing.
+TEST(IntMatrix, AddDenseAndSparse) {
+  TIntMatrix a(nullptr), b(nullptr);
+  a.Resize(2, 3);
+  b.Resize(2, 3);
+  a.SetVal(2, 3, 2147483647);
+  b.SetVal(2, 3, 1);
+  b.SetVal(1, 1, -4);
+  int changes = 0;
+  a.OnChange = [&](TObject*) { ++changes; };
+  ASSERT_TRUE(a.Add(&b));
+  EXPECT_EQ(a.GetVal(2, 3), -2147483647 - 1);  // 32-bit arithmetic wraps
+  EXPECT_EQ(a.GetVal(1, 1), -4);
+  EXPECT_EQ(changes, 1);
+  std::unique_ptr<TIntMatrix> sp(TIntMatrix::CreateSparse(nullptr, 2));
+  sp->SetVal(2, 2, 10);
+  ASSERT_TRUE(a.Add(sp.get()));
+  EXPECT_EQ(a.GetVal(2, 2), 10);
+  EXPECT_EQ(a.Sum(0, 0, 0, 0), -2147483642);  // -2^31 - 4 + 10
+  sp->SetVal(3, 1, 1);  // the box no longer fits into 2 columns
+  EXPECT_FALSE(a.Add(sp.get()));
+  EXPECT_EQ(a.GetVal(2, 2), 10);
+  EXPECT_FALSE(sp->Add(&a));
+  EXPECT_FALSE(a.Add(nullptr));
+  TIntMatrix c(nullptr);
+  c.Resize(3, 2);
+  EXPECT_FALSE(a.Add(&c));
+  EXPECT_EQ(changes, 2);
+  // A dense matrix without columns: even an empty sparse list does not fit.
+  std::unique_ptr<TIntMatrix> empty(TIntMatrix::CreateSparse(nullptr, 1));
+  c.Resize(0, 2);
+  EXPECT_FALSE(c.Add(empty.get()));
+}
