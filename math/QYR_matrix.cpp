@@ -186,21 +186,8 @@ void TMatrix::FillRandomUniform(double RangeLow, double RangeHigh) {
 void TMatrix::CopyFrom(const TMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
                        int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
   if (!MatSource) return;
-  const int32_t nc = MatSource->FNCol, nr = MatSource->FNRow;
-  auto clampc = [&](int32_t& v) {
-    if (v <= 0) v = 1;
-    if (v > nc) v = nc;
-  };
-  auto clampr = [&](int32_t& v) {
-    if (v <= 0) v = 1;
-    if (v > nr) v = nr;
-  };
-  clampc(SourceColLo);
-  clampc(SourceColHi);
-  clampr(SourceRowLo);
-  clampr(SourceRowHi);
-  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
-  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  CopySourceRange(SourceColLo, SourceColHi, MatSource->FNCol);
+  CopySourceRange(SourceRowLo, SourceRowHi, MatSource->FNRow);
   if (MatSource == this) {
     // Copy through a snapshot so that overlapping blocks read the original values.
     TMatrix tmp(nullptr);
@@ -218,17 +205,8 @@ void TMatrix::CopyFrom(const TMatrix* MatSource, int32_t SourceColLo, int32_t So
 void TMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
                        int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
   if (!MatSource) return;
-  const int32_t nc = MatSource->NrOfColumns(), nr = MatSource->NrOfRows();
-  auto clampv = [](int32_t& v, int32_t n) {
-    if (v <= 0) v = 1;
-    if (v > n) v = n;
-  };
-  clampv(SourceColLo, nc);
-  clampv(SourceColHi, nc);
-  clampv(SourceRowLo, nr);
-  clampv(SourceRowHi, nr);
-  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
-  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  CopySourceRange(SourceColLo, SourceColHi, MatSource->NrOfColumns());
+  CopySourceRange(SourceRowLo, SourceRowHi, MatSource->NrOfRows());
   for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
     for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
       SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, static_cast<double>(MatSource->GetVal(c, r)));
@@ -238,18 +216,9 @@ void TMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t
 void TMatrix::CopyFrom(const TMat3D* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
                        int32_t SourceRowHi, int32_t SourceLayer, int32_t DestCol, int32_t DestRow) {
   if (!MatSource) return;
-  const int32_t nc = MatSource->NrOfColumns(), nr = MatSource->NrOfRows(), nl = MatSource->NrOfLayers();
-  auto clampv = [](int32_t& v, int32_t n) {
-    if (v <= 0) v = 1;
-    if (v > n) v = n;
-  };
-  clampv(SourceColLo, nc);
-  clampv(SourceColHi, nc);
-  clampv(SourceRowLo, nr);
-  clampv(SourceRowHi, nr);
-  clampv(SourceLayer, nl);
-  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
-  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  CopySourceRange(SourceColLo, SourceColHi, MatSource->NrOfColumns());
+  CopySourceRange(SourceRowLo, SourceRowHi, MatSource->NrOfRows());
+  ClampBound(SourceLayer, MatSource->NrOfLayers());
   for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
     for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
       SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r, SourceLayer));

@@ -548,8 +548,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
           else if (e < cand)
             ++L;
         }
-  int64_t k = RoundEven(static_cast<double>(n) * prob / 100.0);
-  if (k > n - 1) k = n - 1;
+  const int64_t k = PercentilePos(n, prob);
   if (L <= k && k < L + q) return cand;
   return SelectKth(v, k);
 }
@@ -579,9 +578,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     const int32_t to = Random(bt);
     d = Mat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
   }
-  int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
-  if (k > SampleSize - 1) k = SampleSize - 1;
-  return SelectKth(s, k);
+  return SelectPercentile(s, prob);
 }
 
 // Kind: 0 mean, 1 maximum, 2 minimum, 3 standard deviation.

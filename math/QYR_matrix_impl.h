@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <utility>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -44,6 +46,19 @@ inline void NormRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
   if (Hi < Lo) std::swap(Lo, Hi);
 }
 
+// The source bounds of the CopyFrom operations: a bound of 0 or less becomes 1, one
+// beyond the count becomes the count, reversed bounds are exchanged (0 and 0 do not
+// select the whole dimension here).
+inline void ClampBound(int32_t& v, int32_t Count) {
+  if (v <= 0) v = 1;
+  if (v > Count) v = Count;
+}
+inline void CopySourceRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
+  ClampBound(Lo, Count);
+  ClampBound(Hi, Count);
+  if (Hi < Lo) std::swap(Lo, Hi);
+}
+
 // Normalises the range and tells whether it addresses at least one index of 1..Count.
 inline bool ValidRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
   NormRange(Lo, Hi, Count);
@@ -66,6 +81,13 @@ inline bool TickAbort() {
 
 // The k-th smallest value of v[0..n-1] (v is reordered).
 double SelectKth(std::vector<double>& v, int64_t k);
+// The 0-based position round(n prob / 100) (halves to even), at most n - 1, of the
+// percentile prob (0..100) among n values.
+inline int64_t PercentilePos(int64_t n, double prob) { return std::min(Round(static_cast<double>(n) * prob / 100.0), n - 1); }
+// The value at that position of v in ascending order (v is reordered).
+inline double SelectPercentile(std::vector<double>& v, double prob) {
+  return SelectKth(v, PercentilePos(static_cast<int64_t>(v.size()), prob));
+}
 // Ascending sorts of work copies (comb sort, one progress step per pass).
 void SortAscending(std::vector<double>& v);
 void SortAscendingInt(std::vector<int32_t>& v);
@@ -86,8 +108,5 @@ void Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, 
 // Singular value decomposition of the column-major m x n array a (leading dimension lda);
 // a wide array is decomposed as if zero rows were appended.
 bool SvdOnStore(std::vector<double>& a, int32_t m, int32_t n, int32_t lda, double* v, std::ptrdiff_t ldv, double* w);
-
-// Round half to even for non-negative finite doubles within int64.
-inline int64_t RoundEven(double x) { return Round(x); }
 
 }  // namespace qyr::matimpl

@@ -470,17 +470,8 @@ void TIntMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol,
 void TIntMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo,
                           int32_t SourceColHi, int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
   if (!MatSource) return;
-  const int32_t nc = MatSource->FNCol, nr = MatSource->FNRow;
-  auto clampv = [](int32_t& v, int32_t n) {
-    if (v <= 0) v = 1;
-    if (v > n) v = n;
-  };
-  clampv(SourceColLo, nc);
-  clampv(SourceColHi, nc);
-  clampv(SourceRowLo, nr);
-  clampv(SourceRowHi, nr);
-  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
-  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  CopySourceRange(SourceColLo, SourceColHi, MatSource->FNCol);
+  CopySourceRange(SourceRowLo, SourceRowHi, MatSource->FNRow);
   if (MatSource == this) {
     TIntMatrix tmp(nullptr);
     tmp.Clone(this);
@@ -690,10 +681,7 @@ double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32
   prob = std::clamp(prob, 0.0, 100.0);
   if (!HasDense() || !Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
   std::vector<double> v = BlockValues(LowCol, LowRow, HighCol, HighRow);
-  const int64_t n = static_cast<int64_t>(v.size());
-  int64_t k = RoundEven(static_cast<double>(n) * prob / 100.0);
-  if (k > n - 1) k = n - 1;
-  return SelectKth(v, k);
+  return SelectPercentile(v, prob);
 }
 
 double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
@@ -716,9 +704,7 @@ double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32
     const int32_t ro = Random(br);
     x = Mat[Idx(LowCol + co, LowRow + ro)];
   }
-  int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
-  if (k > SampleSize - 1) k = SampleSize - 1;
-  return SelectKth(s, k);
+  return SelectPercentile(s, prob);
 }
 
 bool TIntMatrix::Subtract(const TIntMatrix* MatB) {

@@ -197,10 +197,7 @@ double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t 
   prob = std::clamp(prob, 0.0, 100.0);
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
   std::vector<double> v = BlockValues(LowCol, LowRow, HighCol, HighRow);
-  const int64_t n = static_cast<int64_t>(v.size());
-  int64_t k = RoundEven(static_cast<double>(n) * prob / 100.0);
-  if (k > n - 1) k = n - 1;
-  return SelectKth(v, k);
+  return SelectPercentile(v, prob);
 }
 
 double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
@@ -231,9 +228,7 @@ double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t 
   const double P = prob / 100.0, N = static_cast<double>(negs) / SampleSize,
                Z = static_cast<double>(negs + zeros) / SampleSize;
   if (P > N && P < Z) return 0.0;
-  int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
-  if (k > SampleSize - 1) k = SampleSize - 1;
-  return SelectKth(s, k);
+  return SelectPercentile(s, prob);
 }
 
 int32_t TMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double RangeLow,
