@@ -73,6 +73,29 @@ inline int64_t CheckedProduct(std::initializer_list<int64_t> Factors) {
   return p;
 }
 
+// The comb sort of the rows and columns of the matrices over the positions Lo..Hi:
+// Out(i, j) tells that position i must come after position j, Exchange(i, j) exchanges
+// the two and reports it.  gap := integer part of gap / 1.3 (at least 1), starting from
+// Hi - Lo, until a pass with gap 1 makes no exchange.  False when there was nothing to
+// sort (fewer than two positions).
+template <class OutOfOrder, class ExchangeF>
+bool CombSortRange(int32_t Lo, int32_t Hi, OutOfOrder Out, ExchangeF Exchange) {
+  int32_t gap = Hi - Lo;
+  if (gap <= 0) return false;
+  bool exchanged;
+  do {
+    gap = static_cast<int32_t>(gap / 1.3);
+    if (gap < 1) gap = 1;
+    exchanged = false;
+    for (int32_t i = Lo; i + gap <= Hi; ++i)
+      if (Out(i, i + gap)) {
+        Exchange(i, i + gap);
+        exchanged = true;
+      }
+  } while (gap != 1 || exchanged);
+  return true;
+}
+
 // Progress tick of the shared counter; true when the host asked to abort.
 inline bool TickAbort() {
   ProgressStep();

@@ -786,25 +786,19 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
   RequireDense("SortRows");
   if (SortColIx < 1 || SortColIx > FNCol) Fail("SortRows: sort column out of range");
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  int32_t gap = HighRow - LowRow;
-  if (gap <= 0) return;
   const bool keyInside = SortColIx >= LowCol && SortColIx <= HighCol;
-  bool exchanged;
-  do {
-    gap = static_cast<int32_t>(gap / 1.3);
-    if (gap < 1) gap = 1;
-    exchanged = false;
-    for (int32_t i = LowRow; i + gap <= HighRow; ++i) {
-      const int32_t a = Mat[Idx(SortColIx, i)], b = Mat[Idx(SortColIx, i + gap)];
-      if ((Ascending && a > b) || (!Ascending && a < b)) {
-        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, i + gap)]);
-        if (!keyInside) std::swap(Mat[Idx(SortColIx, i)], Mat[Idx(SortColIx, i + gap)]);
-        exchanged = true;
-        SortExchange(2, i, i + gap, LowCol, HighCol);
-      }
-    }
-  } while (gap != 1 || exchanged);
-  Changed();
+  const bool sorted = CombSortRange(
+      LowRow, HighRow,
+      [&](int32_t i, int32_t j) {
+        const int32_t a = Mat[Idx(SortColIx, i)], b = Mat[Idx(SortColIx, j)];
+        return Ascending ? a > b : a < b;
+      },
+      [&](int32_t i, int32_t j) {
+        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, j)]);
+        if (!keyInside) std::swap(Mat[Idx(SortColIx, i)], Mat[Idx(SortColIx, j)]);
+        SortExchange(2, i, j, LowCol, HighCol);
+      });
+  if (sorted) Changed();
 }
 
 void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
@@ -812,25 +806,19 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
   RequireDense("SortCols");
   if (SortRowIx < 1 || SortRowIx > FNRow) Fail("SortCols: sort row out of range");
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  int32_t gap = HighCol - LowCol;
-  if (gap <= 0) return;
   const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
-  bool exchanged;
-  do {
-    gap = static_cast<int32_t>(gap / 1.3);
-    if (gap < 1) gap = 1;
-    exchanged = false;
-    for (int32_t i = LowCol; i + gap <= HighCol; ++i) {
-      const int32_t a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(i + gap, SortRowIx)];
-      if ((Ascending && a > b) || (!Ascending && a < b)) {
-        for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(Mat[Idx(i, r)], Mat[Idx(i + gap, r)]);
-        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(i + gap, SortRowIx)]);
-        exchanged = true;
-        SortExchange(1, i, i + gap, LowRow, HighRow);
-      }
-    }
-  } while (gap != 1 || exchanged);
-  Changed();
+  const bool sorted = CombSortRange(
+      LowCol, HighCol,
+      [&](int32_t i, int32_t j) {
+        const int32_t a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(j, SortRowIx)];
+        return Ascending ? a > b : a < b;
+      },
+      [&](int32_t i, int32_t j) {
+        for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(Mat[Idx(i, r)], Mat[Idx(j, r)]);
+        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(j, SortRowIx)]);
+        SortExchange(1, i, j, LowRow, HighRow);
+      });
+  if (sorted) Changed();
 }
 
 void TIntMatrix::MirrorColumns() {

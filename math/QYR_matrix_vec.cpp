@@ -37,24 +37,33 @@ void TMatrix::FillRandomGauss(double Mean, double StdDev) {
   Changed();
 }
 
-void TMatrix::CopyRowToVec(TVector* DestVec, int32_t Row, int32_t FirstCol, int32_t LastCol) const {
+namespace {
+// A row (AlongRow) or a column of a matrix into a vector: the range along the line is
+// normalised, the fixed index clamped to 1..count and the range cut to the vector's
+// length; the vector (not resized) is cleared and receives the elements.
+template <class Mat, class Vec>
+void LineToVec(const Mat& m, Vec* DestVec, bool AlongRow, int32_t Fixed, int32_t First, int32_t Last) {
   if (!DestVec) return;
-  MakeValidColRange(FirstCol, LastCol);
-  if (Row < 1) Row = 1;
-  if (Row > FNRow) Row = FNRow;
-  if (DestVec->NrOfElem() < LastCol - FirstCol + 1) LastCol = FirstCol + DestVec->NrOfElem() - 1;
-  DestVec->Fill(0.0);
-  for (int32_t k = 1; k <= LastCol - FirstCol + 1; ++k) DestVec->SetVal(k, GetVal(FirstCol + k - 1, Row));
+  if (AlongRow) {
+    m.MakeValidColRange(First, Last);
+    ClampBound(Fixed, m.NrOfRows());
+  } else {
+    m.MakeValidRowRange(First, Last);
+    ClampBound(Fixed, m.NrOfColumns());
+  }
+  if (DestVec->NrOfElem() < Last - First + 1) Last = First + DestVec->NrOfElem() - 1;
+  DestVec->Fill(0);
+  for (int32_t k = 1; k <= Last - First + 1; ++k)
+    DestVec->SetVal(k, AlongRow ? m.GetVal(First + k - 1, Fixed) : m.GetVal(Fixed, First + k - 1));
+}
+}  // namespace
+
+void TMatrix::CopyRowToVec(TVector* DestVec, int32_t Row, int32_t FirstCol, int32_t LastCol) const {
+  LineToVec(*this, DestVec, true, Row, FirstCol, LastCol);
 }
 
 void TMatrix::CopyColToVec(TVector* DestVec, int32_t Col, int32_t FirstRow, int32_t LastRow) const {
-  if (!DestVec) return;
-  MakeValidRowRange(FirstRow, LastRow);
-  if (Col < 1) Col = 1;
-  if (Col > FNCol) Col = FNCol;
-  if (DestVec->NrOfElem() < LastRow - FirstRow + 1) LastRow = FirstRow + DestVec->NrOfElem() - 1;
-  DestVec->Fill(0.0);
-  for (int32_t k = 1; k <= LastRow - FirstRow + 1; ++k) DestVec->SetVal(k, GetVal(Col, FirstRow + k - 1));
+  LineToVec(*this, DestVec, false, Col, FirstRow, LastRow);
 }
 
 void TMatrix::CopyFromVec(const TVector* VecSource, int32_t Source1stElem, int32_t SourceLastElem, int32_t DestCol,
@@ -269,23 +278,11 @@ bool TMatrix::TransposeAndMultiply(TVector* VecB, TVector* VecRes) {
 // ---------------------------------------------------------------- TIntMatrix
 
 void TIntMatrix::CopyRowToVec(TIntVector* DestVec, int32_t Row, int32_t FirstCol, int32_t LastCol) const {
-  if (!DestVec) return;
-  MakeValidColRange(FirstCol, LastCol);
-  if (Row < 1) Row = 1;
-  if (Row > FNRow) Row = FNRow;
-  if (DestVec->NrOfElem() < LastCol - FirstCol + 1) LastCol = FirstCol + DestVec->NrOfElem() - 1;
-  DestVec->Fill(0);
-  for (int32_t k = 1; k <= LastCol - FirstCol + 1; ++k) DestVec->SetVal(k, GetVal(FirstCol + k - 1, Row));
+  LineToVec(*this, DestVec, true, Row, FirstCol, LastCol);
 }
 
 void TIntMatrix::CopyColToVec(TIntVector* DestVec, int32_t Col, int32_t FirstRow, int32_t LastRow) const {
-  if (!DestVec) return;
-  MakeValidRowRange(FirstRow, LastRow);
-  if (Col < 1) Col = 1;
-  if (Col > FNCol) Col = FNCol;
-  if (DestVec->NrOfElem() < LastRow - FirstRow + 1) LastRow = FirstRow + DestVec->NrOfElem() - 1;
-  DestVec->Fill(0);
-  for (int32_t k = 1; k <= LastRow - FirstRow + 1; ++k) DestVec->SetVal(k, GetVal(Col, FirstRow + k - 1));
+  LineToVec(*this, DestVec, false, Col, FirstRow, LastRow);
 }
 
 void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <array>
 #include <cmath>
+#include <vector>
 #include <memory>
 
 #include "math/QYR_matrix.h"
@@ -732,4 +734,60 @@ TEST(IntMatrix, AddDenseAndSparse) {
   std::unique_ptr<TIntMatrix> empty(TIntMatrix::CreateSparse(nullptr, 1));
   c.Resize(0, 2);
   EXPECT_FALSE(c.Add(empty.get()));
+}
+
+// The comb sorts of both matrix classes: the same exchanges reported for the same data,
+// the block sorted by its key, and rows (columns) moved whole within the block, the key
+// line moving in step when it lies outside the block.
+TEST(MatrixStats, SortsOfBothClassesAgree) {
+  struct Case {
+    bool rows, asc;
+    int key, lc, lr, hc, hr;
+  };
+  const Case cases[] = {
+      {true, true, 1, 0, 0, 0, 0},  {true, false, 3, 2, 2, 4, 8}, {true, true, 5, 1, 3, 3, 9},
+      {false, true, 2, 0, 0, 0, 0}, {false, false, 9, 2, 3, 5, 6}, {false, false, 1, 2, 2, 6, 9},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.rows << k.asc << k.key << k.lc << k.lr << k.hc << k.hr);
+    TMatrix d(nullptr);
+    TIntMatrix im(nullptr);
+    d.Resize(6, 9);
+    im.Resize(6, 9);
+    for (int c = 1; c <= 6; ++c)
+      for (int r = 1; r <= 9; ++r) {
+        const int v = (c * 7 + r * 13 + c * r * 5) % 11 * 100 + c * 10 + r;  // keys repeat, rows differ
+        d.SetVal(c, r, v);
+        im.SetVal(c, r, v);
+      }
+    std::vector<std::array<int, 5>> dx, ix;
+    d.OnSortExchange = [&](TObject*, uint8_t w, int a, int b, int f, int l) { dx.push_back({w, a, b, f, l}); };
+    im.OnSortExchange = [&](TObject*, uint8_t w, int a, int b, int f, int l) { ix.push_back({w, a, b, f, l}); };
+    TMatrix before(nullptr);
+    before.Assign(&d);
+    before.OnSortExchange = nullptr;
+    if (k.rows) {
+      d.SortRows(k.key, k.asc, k.lc, k.lr, k.hc, k.hr);
+      im.SortRows(k.key, k.asc, k.lc, k.lr, k.hc, k.hr);
+    } else {
+      d.SortCols(k.key, k.asc, k.lc, k.lr, k.hc, k.hr);
+      im.SortCols(k.key, k.asc, k.lc, k.lr, k.hc, k.hr);
+    }
+    EXPECT_EQ(dx, ix);
+    EXPECT_FALSE(dx.empty());
+    int lc = k.lc, hc = k.hc, lr = k.lr, hr = k.hr;
+    d.MakeValidColRange(lc, hc);
+    d.MakeValidRowRange(lr, hr);
+    for (int c = 1; c <= 6; ++c)
+      for (int r = 1; r <= 9; ++r) ASSERT_EQ(d.GetVal(c, r), im.GetVal(c, r));
+    // Sorted key, and each moved line is an original line (its last two digits name it).
+    const int lo = k.rows ? lr : lc, hi = k.rows ? hr : hc;
+    auto key = [&](int i) { return k.rows ? d.GetVal(k.key, i) : d.GetVal(i, k.key); };
+    for (int i = lo; i < hi; ++i) EXPECT_TRUE(k.asc ? key(i) <= key(i + 1) : key(i) >= key(i + 1));
+    for (int i = lo; i <= hi; ++i) {
+      const int src = k.rows ? static_cast<int>(key(i)) % 10 : static_cast<int>(key(i)) % 100 / 10;
+      for (int j = k.rows ? lc : lr; j <= (k.rows ? hc : hr); ++j)
+        EXPECT_EQ(k.rows ? d.GetVal(j, i) : d.GetVal(i, j), k.rows ? before.GetVal(j, src) : before.GetVal(src, j));
+    }
+  }
 }
