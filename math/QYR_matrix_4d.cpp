@@ -67,6 +67,24 @@ double GetF64(const uint8_t* p) {
   return v;
 }
 
+// Writes Total elements from p in file order at the file's position through the record
+// buffer rec, which already holds InBuf elements; the buffer is written whenever it is
+// full and once more, whole, at the end.  Progress(count, Total) after every element.
+template <class ProgressF>
+void WriteElems(TFileStream& f, std::vector<uint8_t>& rec, int64_t InBuf, const double* p, int64_t Total,
+                ProgressF Progress) {
+  for (int64_t i = 0; i < Total; ++i) {
+    PutF64(rec.data() + InBuf * 8, p[i]);
+    if (++InBuf == ElemsPerRec) {
+      f.WriteBuffer(rec.data(), RecSize);
+      std::fill(rec.begin(), rec.end(), 0);
+      InBuf = 0;
+    }
+    Progress(i + 1, Total);
+  }
+  f.WriteBuffer(rec.data(), RecSize);
+}
+
 struct THeader4D {
   int32_t nx = 0, ny = 0, nz = 0, nt = 0;
   std::string id;
@@ -74,8 +92,10 @@ struct THeader4D {
   int64_t PerSlot() const { return CheckedProduct({nx, ny, nz}); }
 };
 
+// Reads record 0; a file shorter than one record raises the platform's input/output error.
 void ReadHeader4D(TFileStream& f, THeader4D& h, uint8_t* rec) {
   f.SetPosition(0);
+  if (f.Size() < RecSize) throw EInOutError("File \"" + f.FileName() + "\" is shorter than one record");
   f.ReadBuffer(rec, RecSize);
   h.nx = GetI32(rec);
   h.ny = GetI32(rec + 4);
@@ -757,18 +777,8 @@ void TMat4D::SaveBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   std::fill(rec.begin(), rec.end(), 0);
   const int64_t perSlot = static_cast<int64_t>(FNumX) * FNumY * FNumZ;
   const int64_t total = perSlot * nsel;
-  int64_t inBuf = 0, written = 0;
   const double* p = nsel > 0 ? Mat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
-  for (int64_t i = 0; i < total; ++i) {
-    PutF64(rec.data() + inBuf * 8, p[i]);
-    if (++inBuf == ElemsPerRec) {
-      f.WriteBuffer(rec.data(), RecSize);
-      std::fill(rec.begin(), rec.end(), 0);
-      inBuf = 0;
-    }
-    Percent(++written, total);
-  }
-  f.WriteBuffer(rec.data(), RecSize);
+  WriteElems(f, rec, 0, p, total, [this](int64_t c, int64_t t) { Percent(c, t); });
   f.Commit();
 }
 
@@ -802,17 +812,7 @@ void TMat4D::AppendToBinaryFile(const std::string& FName, int32_t TSlotStart, in
   const int64_t total = perSlot * nsel;
   const double* p = nsel > 0 ? Mat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
   f.SetPosition(recNo * RecSize);
-  int64_t written = 0;
-  for (int64_t i = 0; i < total; ++i) {
-    PutF64(rec.data() + inBuf * 8, p[i]);
-    if (++inBuf == ElemsPerRec) {
-      f.WriteBuffer(rec.data(), RecSize);
-      std::fill(rec.begin(), rec.end(), 0);
-      inBuf = 0;
-    }
-    Percent(++written, total);
-  }
-  f.WriteBuffer(rec.data(), RecSize);
+  WriteElems(f, rec, inBuf, p, total, [this](int64_t c, int64_t t) { Percent(c, t); });
   // The header is rewritten last: until then the file describes its old content.
   PutI32(hdr.data() + 12, h.nt + nsel);
   f.SetPosition(0);
@@ -910,16 +910,27 @@ void TMat4D::ReadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   });
 }
 
-void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
-  TOpen4D o(FName);
+namespace {
+// Reads the header for a layer read and checks the time slot, then the layer (also against
+// MaxLayer), the header and that the file holds the layer.  The layer's first element has
+// the sequence number First, and it has Count elements.
+void OpenLayer(TOpen4D& o, int32_t Layer, int32_t TSlot, int32_t MaxLayer, int64_t& First, int64_t& Count,
+               const std::function<void(std::string_view)>& fail) {
   std::vector<uint8_t> rec(RecSize);
   ReadHeader4D(o.f, o.h, rec.data());
-  if (TSlot < 1 || TSlot > o.h.nt) Fail("specified time slot beyond data range");
-  if (Layer < 1 || Layer > o.h.nz || Layer > FNumZ) Fail("specified layer beyond data range");
-  if (o.h.nx <= 0 || o.h.ny <= 0) Fail("invalid header of matrix file");
-  const int64_t n = static_cast<int64_t>(o.h.nx) * o.h.ny;
-  const int64_t first = CheckedProduct({(static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1, n});
-  if (!FileHolds(o.f, first, n)) Fail("matrix file is shorter than its header says");
+  if (TSlot < 1 || TSlot > o.h.nt) fail("specified time slot beyond data range");
+  if (Layer < 1 || Layer > o.h.nz || Layer > MaxLayer) fail("specified layer beyond data range");
+  if (o.h.nx <= 0 || o.h.ny <= 0) fail("invalid header of matrix file");
+  Count = static_cast<int64_t>(o.h.nx) * o.h.ny;
+  First = CheckedProduct({(static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1, Count});
+  if (!FileHolds(o.f, First, Count)) fail("matrix file is shorter than its header says");
+}
+}  // namespace
+
+void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
+  TOpen4D o(FName);
+  int64_t first, n;
+  OpenLayer(o, Layer, TSlot, FNumZ, first, n, [this](std::string_view t) { Fail(t); });
   const int32_t nx = o.h.nx;
   ReadElems(o.f, first, n, [&](int64_t i, double v) {
     SetVal(static_cast<int32_t>(i % nx) + 1, static_cast<int32_t>(i / nx) + 1, Layer, TSlot, v);
@@ -929,14 +940,8 @@ void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
 
 void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot, TDouble2DArray& Data) {
   TOpen4D o(FName);
-  std::vector<uint8_t> rec(RecSize);
-  ReadHeader4D(o.f, o.h, rec.data());
-  if (TSlot < 1 || TSlot > o.h.nt) Fail("specified time slot beyond data range");
-  if (Layer < 1 || Layer > o.h.nz) Fail("specified layer beyond data range");
-  if (o.h.nx <= 0 || o.h.ny <= 0) Fail("invalid header of matrix file");
-  const int64_t n = static_cast<int64_t>(o.h.nx) * o.h.ny;
-  const int64_t first = CheckedProduct({(static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1, n});
-  if (!FileHolds(o.f, first, n)) Fail("matrix file is shorter than its header says");
+  int64_t first, n;
+  OpenLayer(o, Layer, TSlot, INT32_MAX, first, n, [this](std::string_view t) { Fail(t); });
   TDouble2DArray d;
   try {
     d.assign(static_cast<std::size_t>(o.h.nx), TDoubleArray(static_cast<std::size_t>(o.h.ny), 0.0));
@@ -956,11 +961,7 @@ bool TMat4D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int3
   TFileStream f(FName, fmOpenRead);
   std::vector<uint8_t> rec(RecSize);
   THeader4D h;
-  try {
-    ReadHeader4D(f, h, rec.data());
-  } catch (const EStreamError&) {
-    throw EInOutError("File \"" + FName + "\" is shorter than one record");
-  }
+  ReadHeader4D(f, h, rec.data());
   NrColumns = h.nx;
   NrRows = h.ny;
   NrLayers = h.nz;

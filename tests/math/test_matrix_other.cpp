@@ -502,7 +502,9 @@ TEST_F(Mat4DFile, BadFilesLeaveMatrixUnchanged) {
   t.SetVal(1, 1, 1, 2, 42);
   t.SetDataID("keep");
   EXPECT_THROW(t.LoadBinary(Path("lie.bin"), 0, 0), EQYRMatrixError);
-  EXPECT_THROW(t.LoadBinary(Path("short.bin"), 0, 0), Exception);
+  EXPECT_THROW(t.LoadBinary(Path("short.bin"), 0, 0), EInOutError);
+  EXPECT_THROW(t.ReadLayer(Path("short.bin"), 1, 1), EInOutError);
+  EXPECT_THROW(t.AppendToBinaryFile(Path("short.bin"), 0, 0), EInOutError);
   EXPECT_THROW(t.LoadBinary(Path("missing.bin"), 0, 0), EInOutError);
   EXPECT_EQ(t.NrOfTimeSlots(), 2);
   EXPECT_EQ(t.GetVal(1, 1, 1, 2), 42);
