@@ -81,25 +81,14 @@ constexpr std::string_view SigDouble = "QYRMATD1";
 constexpr std::string_view SigInt = "QYRMATI1";
 
 void PutI32(std::string& s, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(u >> (8 * i)));
+  uint8_t b[4];
+  matimpl::PutI32(b, v);
+  s.append(reinterpret_cast<const char*>(b), 4);
 }
 void PutF64(std::string& s, double v) {
-  uint64_t u;
-  std::memcpy(&u, &v, 8);
-  for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>(u >> (8 * i)));
-}
-int32_t GetI32(const uint8_t* p) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return static_cast<int32_t>(u);
-}
-double GetF64(const uint8_t* p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
-  double v;
-  std::memcpy(&v, &u, 8);
-  return v;
+  uint8_t b[8];
+  matimpl::PutF64(b, v);
+  s.append(reinterpret_cast<const char*>(b), 8);
 }
 
 // The record header: signature, columns, rows, identification.
