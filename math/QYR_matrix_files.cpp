@@ -240,6 +240,61 @@ bool FindXmlMatrix(TTextFile& f, const char* Type, const std::string& DataID, in
   return FindXmlMatrix(s, Type, DataID, Dims, x);
 }
 
+// The type word and the number of indices per cell of each class's element.
+const char* XmlType(const TMatrix*) { return "TMatrix"; }
+const char* XmlType(const TIntMatrix*) { return "TIntMatrix"; }
+const char* XmlType(const TMat3D*) { return "TMat3D"; }
+const char* XmlType(const TMat4D*) { return "TMat4D"; }
+int XmlDims(const TMatrix*) { return 2; }
+int XmlDims(const TIntMatrix*) { return 2; }
+int XmlDims(const TMat3D*) { return 3; }
+int XmlDims(const TMat4D*) { return 4; }
+
+// A class's own conditions beyond those of the element: integers of 32 bits for the
+// integer matrix, at least one column and row for the 3-D and 4-D arrays.
+bool XmlAccept(const TMatrix*, const TXmlMatrix&) { return true; }
+bool XmlAccept(const TIntMatrix*, const TXmlMatrix& x) {
+  for (double v : x.val)
+    if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != static_cast<double>(static_cast<int64_t>(v))) return false;
+  return true;
+}
+bool XmlAccept(const TMat3D*, const TXmlMatrix& x) { return x.counts[0] >= 1 && x.counts[1] >= 1; }
+bool XmlAccept(const TMat4D*, const TXmlMatrix& x) { return x.counts[0] >= 1 && x.counts[1] >= 1; }
+
+void ApplyXml(TMatrix& m, const TXmlMatrix& x);
+void ApplyXml(TIntMatrix& m, const TXmlMatrix& x);
+void ApplyXml(TMat3D& m, const TXmlMatrix& x);
+void ApplyXml(TMat4D& m, const TXmlMatrix& x);
+
+// Reads the matrix element of m's class and identification from a text, a stream or an
+// open text file into m; false, m unchanged, when there is none or it is invalid.
+template <class M, class Source>
+bool ReadXmlElement(M& m, Source&& Src, const std::string& DataID) {
+  TXmlMatrix x;
+  try {
+    if (!FindXmlMatrix(Src, XmlType(&m), DataID, XmlDims(&m), x) || !XmlAccept(&m, x)) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  ApplyXml(m, x);
+  return true;
+}
+
+template <class M>
+bool LoadXmlFile(M& m, const std::string& FName, const std::string& DataID) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FName);
+  } catch (const Exception&) {
+    return false;
+  }
+  return ReadXmlElement(m, text, DataID);
+}
+
+void WriteText(TStream* OutStream, const std::string& s) {
+  if (OutStream) OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
 }  // namespace
 
 // ====================================================================== TMatrix
@@ -466,17 +521,11 @@ void ApplyXml(TMatrix& m, const TXmlMatrix& x) {
 }  // namespace
 
 bool TMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
-  const std::string s(Text);
-  TXmlMatrix x;
-  if (!FindXmlMatrix(s, "TMatrix", DataID, 2, x)) return false;
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
 void TMatrix::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
-  if (!OutStream) return;
-  const std::string s = XMLText(CreateHeader, DataID);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, XMLText(CreateHeader, DataID));
 }
 
 void TMatrix::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
@@ -488,36 +537,15 @@ void TMatrix::SaveAsXMLFile(const std::string& FName, const std::string& DataID)
 }
 
 bool TMatrix::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
-  if (!InStream) return false;
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InStream, "TMatrix", DataID, 2, x)) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return InStream && ReadXmlElement(*this, InStream, DataID);
 }
 
 bool TMatrix::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InFile, "TMatrix", DataID, 2, x)) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, InFile, DataID);
 }
 
 bool TMatrix::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  std::string text;
-  try {
-    text = ReadWholeFile(FName);
-  } catch (const Exception&) {
-    return false;
-  }
-  return ReadXMLText(text, DataID);
+  return LoadXmlFile(*this, FName, DataID);
 }
 
 // ====================================================================== TIntMatrix
@@ -800,25 +828,14 @@ void ApplyXml(TIntMatrix& m, const TXmlMatrix& x) {
   m.Changed();
 }
 
-bool IntValuesOk(const TXmlMatrix& x) {
-  for (double v : x.val)
-    if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != static_cast<double>(static_cast<int64_t>(v))) return false;
-  return true;
-}
 }  // namespace
 
 bool TIntMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
-  const std::string s(Text);
-  TXmlMatrix x;
-  if (!FindXmlMatrix(s, "TIntMatrix", DataID, 2, x) || !IntValuesOk(x)) return false;
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
 void TIntMatrix::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
-  if (!OutStream) return;
-  const std::string s = XMLText(CreateHeader, DataID);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, XMLText(CreateHeader, DataID));
 }
 
 void TIntMatrix::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
@@ -830,36 +847,15 @@ void TIntMatrix::SaveAsXMLFile(const std::string& FName, const std::string& Data
 }
 
 bool TIntMatrix::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
-  if (!InStream) return false;
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InStream, "TIntMatrix", DataID, 2, x) || !IntValuesOk(x)) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return InStream && ReadXmlElement(*this, InStream, DataID);
 }
 
 bool TIntMatrix::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InFile, "TIntMatrix", DataID, 2, x) || !IntValuesOk(x)) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, InFile, DataID);
 }
 
 bool TIntMatrix::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  std::string text;
-  try {
-    text = ReadWholeFile(FName);
-  } catch (const Exception&) {
-    return false;
-  }
-  return ReadXMLText(text, DataID);
+  return LoadXmlFile(*this, FName, DataID);
 }
 
 // ====================================================================== TMat3D
@@ -899,17 +895,11 @@ void ApplyXml(TMat3D& m, const TXmlMatrix& x) {
 }  // namespace
 
 bool TMat3D::ReadXMLText(std::string_view Text, const std::string& DataID) {
-  const std::string s(Text);
-  TXmlMatrix x;
-  if (!FindXmlMatrix(s, "TMat3D", DataID, 3, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
 void TMat3D::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
-  if (!OutStream) return;
-  const std::string s = XMLText(CreateHeader, DataID);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, XMLText(CreateHeader, DataID));
 }
 
 void TMat3D::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
@@ -921,37 +911,15 @@ void TMat3D::SaveAsXMLFile(const std::string& FName, const std::string& DataID) 
 }
 
 bool TMat3D::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
-  if (!InStream) return false;
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InStream, "TMat3D", DataID, 3, x) || x.counts[0] < 1 || x.counts[1] < 1)
-      return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return InStream && ReadXmlElement(*this, InStream, DataID);
 }
 
 bool TMat3D::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InFile, "TMat3D", DataID, 3, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, InFile, DataID);
 }
 
 bool TMat3D::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  std::string text;
-  try {
-    text = ReadWholeFile(FName);
-  } catch (const Exception&) {
-    return false;
-  }
-  return ReadXMLText(text, DataID);
+  return LoadXmlFile(*this, FName, DataID);
 }
 
 // ====================================================================== TMat4D
@@ -997,11 +965,7 @@ void ApplyXml(TMat4D& m, const TXmlMatrix& x) {
 }  // namespace
 
 bool TMat4D::ReadXMLText(std::string_view Text, const std::string& DataID) {
-  const std::string s(Text);
-  TXmlMatrix x;
-  if (!FindXmlMatrix(s, "TMat4D", DataID, 4, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
 void TMat4D::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
@@ -1013,24 +977,11 @@ void TMat4D::SaveAsXMLFile(const std::string& FName, const std::string& DataID) 
 }
 
 bool TMat4D::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InFile, "TMat4D", DataID, 4, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, InFile, DataID);
 }
 
 bool TMat4D::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  std::string text;
-  try {
-    text = ReadWholeFile(FName);
-  } catch (const Exception&) {
-    return false;
-  }
-  return ReadXMLText(text, DataID);
+  return LoadXmlFile(*this, FName, DataID);
 }
 
 }  // namespace qyr
