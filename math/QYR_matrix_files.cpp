@@ -267,16 +267,18 @@ void ApplyXml(TMat3D& m, const TXmlMatrix& x);
 void ApplyXml(TMat4D& m, const TXmlMatrix& x);
 
 // Reads the matrix element of m's class and identification from a text, a stream or an
-// open text file into m; false, m unchanged, when there is none or it is invalid.
+// open text file into m; false, m unchanged, when there is none, it is invalid or its
+// size cannot be allocated.
 template <class M, class Source>
 bool ReadXmlElement(M& m, Source&& Src, const std::string& DataID) {
   TXmlMatrix x;
   try {
     if (!FindXmlMatrix(Src, XmlType(&m), DataID, XmlDims(&m), x) || !XmlAccept(&m, x)) return false;
+    // A size beyond memory fails in the resize, before anything changes.
+    ApplyXml(m, x);
   } catch (const Exception&) {
     return false;
   }
-  ApplyXml(m, x);
   return true;
 }
 

@@ -254,7 +254,8 @@ TEST_F(MatrixFiles, Mat3DAnd4DXmlRoundTrip) {
   EXPECT_EQ(q.CRCofData(), p.CRCofData());
 }
 
-// Headers announcing more values than could ever be held: false, matrix unchanged.
+// Headers announcing more values than could ever be held or allocated: false, matrix
+// unchanged.
 TEST_F(MatrixFiles, HugeCountsInTextAndRecordsGiveFalse) {
   WriteFileAtomically(Path("huge.txt"), "TMatrix 2147483647 2147483647\r\n1 2\r\n");
   WriteFileAtomically(Path("hugei.txt"), "TIntMatrix 2147483647 2147483647\r\n1 2\r\n");
@@ -276,6 +277,10 @@ TEST_F(MatrixFiles, HugeCountsInTextAndRecordsGiveFalse) {
     else
       EXPECT_FALSE(im.LoadFromStream(&s, true));
   }
+  WriteFileAtomically(Path("huge.xml"),
+                      "<matrix type=\"TMatrix\" id=\"\"><numcols>2000000000</numcols>"
+                      "<numrows>2000000000</numrows></matrix>");
+  EXPECT_FALSE(m.LoadFromXMLFile(Path("huge.xml"), ""));
   EXPECT_EQ(m.NrOfColumns(), 2);
   EXPECT_EQ(m.GetVal(2, 1), 7);
   EXPECT_EQ(im.NrOfColumns(), 1);
