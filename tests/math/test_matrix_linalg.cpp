@@ -210,6 +210,15 @@ TEST(MatrixLinalg, LUFailures) {
   EXPECT_EQ(U.GetVal(2, 1), 2);  // holds the copy
   EXPECT_FALSE(z->LUdecomposition(pl, none));
   EXPECT_FALSE(M({{1, 2, 3}})->LUdecomposition(pl, pu));
+  // A pivot below 1e-100 becomes 1e-100; L stays zero and U keeps the combined factors
+  // (the later of two equally scaled rows is the pivot row).
+  EXPECT_FALSE(M({{1, 2}, {2, 4}})->LUdecomposition(pl, pu));
+  EXPECT_EQ(L.GetVal(1, 2), 0);
+  EXPECT_EQ(L.GetVal(1, 1), 0);
+  EXPECT_EQ(U.GetVal(1, 1), 2);
+  EXPECT_EQ(U.GetVal(2, 1), 4);
+  EXPECT_EQ(U.GetVal(1, 2), 0.5);
+  EXPECT_EQ(U.GetVal(2, 2), 1e-100);
 }
 
 TEST(MatrixLinalg, InvertSmallAndFailures) {
