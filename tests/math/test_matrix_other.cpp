@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 #include <memory>
 
@@ -792,4 +793,41 @@ TEST(MatrixStats, SortsOfBothClassesAgree) {
         EXPECT_EQ(k.rows ? d.GetVal(j, i) : d.GetVal(i, j), k.rows ? before.GetVal(j, src) : before.GetVal(src, j));
     }
   }
+}
+
+// The ticking block operations of the 4-D matrix: one tick whenever the count of (column,
+// row) pairs reaches a multiple of block columns x block rows / 100 + 1; the searches and
+// percentiles do not tick.
+TEST(Mat4D, TicksOfBlockOperations) {
+  TMat4D m(nullptr);
+  m.Resize(10, 10, 2, 3);
+  m.FillRandomUniform(-1, 1);
+  double mn, mx, mean, var;
+  int c, r, l, t;
+  TMatrix dest(nullptr);
+  TMat4D other(nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+    int ticks;
+  };
+  const Case cases[] = {
+      {"MinMax", [&] { m.MinMax(0, 0, 0, 0, 0, 0, 0, 0, mn, mx); }, 50},
+      {"MeanVar", [&] { m.MeanVar(0, 0, 0, 0, 0, 0, 0, 0, mean, var); }, 50},
+      {"Sum", [&] { m.Sum(0, 0, 0, 0, 0, 0, 0, 0); }, 50},
+      {"SquaredSum", [&] { m.SquaredSum(1, 3, 1, 3, 0, 0, 0, 0); }, 9},  // step 1 for 9 pairs
+      {"MeanOfLayers", [&] { m.MeanOfLayersToMatrix(&dest, 0, 0, 0, 0, 0, 0, 0, 0); }, 50},
+      {"StdDevOfLayers", [&] { m.StdDevOfLayersToMatrix(&dest, 0, 0, 0, 0, 0, 0, 0, 0); }, 50},
+      {"Clone", [&] { other.Clone(&m); }, 50},
+      {"CopyFrom", [&] { other.CopyFrom(&m, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1); }, 50},
+      {"Find", [&] { m.Find(0, 0, 0, 0, 0, 0, 0, 0, 0.5, c, r, l, t); }, 0},
+      {"CountValues", [&] { m.CountValues(0, 0, 0, 0, 0, 0, 0, 0, 0, 1); }, 0},
+      {"Percentile", [&] { m.Percentile(50, 0, 0, 0, 0, 0, 0, 0, 0); }, 0},
+  };
+  for (const Case& k : cases) {
+    const double before = ProcStat;
+    k.op();
+    EXPECT_EQ(ProcStat - before, k.ticks) << k.name;
+  }
+  EXPECT_EQ(other.CRCofData(), m.CRCofData());
 }
