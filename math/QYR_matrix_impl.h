@@ -140,6 +140,9 @@ void SortAscendingInt(std::vector<int32_t>& v);
 
 // Sample-adjusted skewness and kurtosis from the population values of NumData values.
 void SkewKurtToSample(double& Skewness, double& Kurtosis, int32_t NumData);
+// Skewness and excess kurtosis of n values from the sums of the first to fourth powers of
+// their deviations from the mean (with fewer than two values: the third and fourth sums).
+void SkewKurtFromSums(double n, double s1, double s2, double s3, double s4, double& Skewness, double& Kurtosis);
 // Skewness and excess kurtosis of a set of values.
 void SkewKurtOf(const std::vector<double>& v, double& Skewness, double& Kurtosis, int32_t& NumData);
 // Quartiles of ascending values at the positions (n + 1) q, interpolated.

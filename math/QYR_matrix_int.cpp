@@ -442,16 +442,7 @@ void TIntMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol,
   VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) { add(v - m, 1.0); });
   if (n > stored) add(-m, n - stored);
   NumData = static_cast<int32_t>(std::min(n, 2147483647.0));
-  if (n < 2) {
-    Skewness = s3;
-    Kurtosis = s4;
-    return;
-  }
-  const double sd = std::sqrt((s2 - s1 * s1 / n) / (n - 1));
-  if (sd != 0) {
-    Skewness = s3 / n / (sd * sd * sd);
-    Kurtosis = s4 / n / (sd * sd * sd * sd) - 3;
-  }
+  SkewKurtFromSums(n, s1, s2, s3, s4, Skewness, Kurtosis);
 }
 
 void TIntMatrix::SkewKurt(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,

@@ -111,7 +111,12 @@ void matimpl::SkewKurtOf(const std::vector<double>& v, double& Skewness, double&
     s3 += d2 * d;
     s4 += d2 * d2;
   }
-  if (v.size() < 2) {
+  SkewKurtFromSums(n, s1, s2, s3, s4, Skewness, Kurtosis);
+}
+
+void matimpl::SkewKurtFromSums(double n, double s1, double s2, double s3, double s4, double& Skewness,
+                               double& Kurtosis) {
+  if (n < 2) {
     Skewness = s3;
     Kurtosis = s4;
     return;

@@ -831,3 +831,41 @@ TEST(Mat4D, TicksOfBlockOperations) {
   }
   EXPECT_EQ(other.CRCofData(), m.CRCofData());
 }
+
+// Moments of the integer matrix, dense and sparse (unstored positions count as zeros),
+// equal those of a matrix of doubles holding the same values.
+TEST(IntMatrix, MomentsMatchDoubleMatrix) {
+  TMatrix d(nullptr);
+  TIntMatrix dense(nullptr), sparse(nullptr);
+  d.Resize(5, 7);
+  dense.Resize(5, 7);
+  sparse.Resize(5, 7);
+  for (int c = 1; c <= 5; ++c)
+    for (int r = 1; r <= 7; ++r) {
+      const int v = (c * r) % 4 == 0 ? 0 : (c * 3 - r * 2) * ((c + r) % 3);
+      d.SetVal(c, r, v);
+      dense.SetVal(c, r, v);
+      sparse.SetVal(c, r, v);
+    }
+  sparse.ArrayToSparse(3);
+  ASSERT_LT(sparse.SparseNumElem(), 35);
+  const int blocks[][4] = {{0, 0, 0, 0}, {2, 3, 4, 6}, {5, 1, 5, 7}};
+  for (const auto& b : blocks) {
+    double m0, v0, s0, k0, ss0, ks0;
+    d.MeanVar(b[0], b[1], b[2], b[3], m0, v0);
+    d.SkewKurt(b[0], b[1], b[2], b[3], s0, k0);
+    d.SkewKurtSample(b[0], b[1], b[2], b[3], ss0, ks0);
+    for (const TIntMatrix* im : {&dense, &sparse}) {
+      double m, v, s, k, ss, ks;
+      im->MeanVar(b[0], b[1], b[2], b[3], m, v);
+      im->SkewKurt(b[0], b[1], b[2], b[3], s, k);
+      im->SkewKurtSample(b[0], b[1], b[2], b[3], ss, ks);
+      EXPECT_NEAR(m, m0, 1e-12);
+      EXPECT_NEAR(v, v0, 1e-12);
+      EXPECT_NEAR(s, s0, 1e-12);
+      EXPECT_NEAR(k, k0, 1e-12);
+      EXPECT_NEAR(ss, ss0, 1e-12);
+      EXPECT_NEAR(ks, ks0, 1e-12);
+    }
+  }
+}
