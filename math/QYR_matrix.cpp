@@ -60,25 +60,8 @@ bool TMatrix::Resize(int32_t Nc, int32_t Nr) {
   if (Nc == FNCol && Nr == FNRow) return true;
   if (Nc < 0) Nc = 0;
   if (Nr < 0) Nr = 0;
-  const int32_t ac = std::max(Nc, 1);
   const int32_t ld = std::max(Nr, 1);
-  std::vector<double> nm;
-  try {
-    const uint64_t total = static_cast<uint64_t>(ac) * static_cast<uint64_t>(ld);
-    if (total > nm.max_size()) throw std::bad_alloc();
-    nm.assign(static_cast<std::size_t>(total), 0.0);
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  } catch (const std::length_error&) {
-    Fail("not enough memory on heap");
-  }
-  const int32_t oldAc = std::max(FNCol, 1);
-  const int32_t cc = std::min(ac, oldAc);
-  const int32_t cr = std::min(ld, FLd);
-  for (int32_t c = 0; c < cc; ++c)
-    std::memcpy(nm.data() + static_cast<std::size_t>(c) * ld, Mat.data() + static_cast<std::size_t>(c) * FLd,
-                static_cast<std::size_t>(cr) * sizeof(double));
-  Mat.swap(nm);
+  if (!ReallocColumns(Mat, std::max(FNCol, 1), FLd, std::max(Nc, 1), ld)) Fail("not enough memory on heap");
   FLd = ld;
   FNCol = Nc;
   FNRow = Nr;

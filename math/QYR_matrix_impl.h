@@ -8,6 +8,7 @@
 #include <utility>
 #include <initializer_list>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,29 @@ inline double GetF64(const uint8_t* p) {
   double v;
   std::memcpy(&v, &u, 8);
   return v;
+}
+
+// A column store (columns of Ld elements, at least one column) reallocated to Cols columns
+// of NewLd elements, keeping the block common to both sizes; new elements are zeros.
+// False (the store unchanged) when the new store cannot be allocated.
+template <class T>
+bool ReallocColumns(std::vector<T>& Store, int32_t OldCols, int32_t Ld, int32_t Cols, int32_t NewLd) {
+  std::vector<T> nm;
+  try {
+    const int64_t total = CheckedProduct({Cols, NewLd});
+    if (total < 0 || static_cast<uint64_t>(total) > nm.max_size()) return false;
+    nm.assign(static_cast<std::size_t>(total), T(0));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  const int32_t cc = std::min(Cols, OldCols), cr = std::min(NewLd, Ld);
+  for (int32_t c = 0; c < cc; ++c)
+    std::copy(Store.data() + static_cast<std::size_t>(c) * Ld, Store.data() + static_cast<std::size_t>(c) * Ld + cr,
+              nm.data() + static_cast<std::size_t>(c) * NewLd);
+  Store.swap(nm);
+  return true;
 }
 
 // The k-th smallest value of v[0..n-1] (v is reordered).

@@ -171,20 +171,8 @@ bool TIntMatrix::Resize(int32_t Nc, int32_t Nr) {
     }
     return false;
   }
-  const int32_t ac = std::max(Nc, 1), ld = std::max(Nr, 1);
-  std::vector<int32_t> nm;
-  try {
-    nm.assign(static_cast<std::size_t>(ac) * static_cast<std::size_t>(ld), 0);
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  } catch (const std::length_error&) {
-    Fail("not enough memory on heap");
-  }
-  const int32_t cc = std::min(ac, std::max(FNCol, 1)), cr = std::min(ld, FLd);
-  for (int32_t c = 0; c < cc; ++c)
-    std::memcpy(nm.data() + static_cast<std::size_t>(c) * ld, Mat.data() + static_cast<std::size_t>(c) * FLd,
-                static_cast<std::size_t>(cr) * sizeof(int32_t));
-  Mat.swap(nm);
+  const int32_t ld = std::max(Nr, 1);
+  if (!ReallocColumns(Mat, std::max(FNCol, 1), FLd, std::max(Nc, 1), ld)) Fail("not enough memory on heap");
   FLd = ld;
   FNCol = Nc;
   FNRow = Nr;
