@@ -869,3 +869,71 @@ TEST(IntMatrix, MomentsMatchDoubleMatrix) {
     }
   }
 }
+
+// Layer, pixel and time-slot copies of the 4-D matrix: range checks in their order, the
+// source ranges normalised against this matrix's counts, no notifications; the layer and
+// row mirrors notify.
+TEST(Mat4D, LayerAndSlotCopiesAndMirrors) {
+  TMat4D m(nullptr);
+  m.Resize(3, 2, 2, 2);
+  int changes = 0;
+  m.OnChange = [&](TObject*) { ++changes; };
+  m.FillLayer(2, 7);
+  m.FillLayer(3, 9);  // outside: nothing
+  EXPECT_EQ(m.GetVal(3, 2, 2, 2), 7);
+  EXPECT_EQ(m.GetVal(3, 2, 1, 2), 0);
+  TMatrix src(nullptr);
+  src.Resize(2, 2);
+  src.SetVal(1, 1, 11);
+  src.SetVal(2, 1, 21);
+  src.SetVal(1, 2, 12);
+  src.SetVal(2, 2, 22);
+  // Columns 1..3 and rows 1..2 (this matrix's counts); source column 3 reads 0.0 and its
+  // target column 4 lies outside.
+  m.CopyMatrixToLayer(&src, 0, 0, 0, 0, 1, 1, 2, 1);
+  EXPECT_EQ(m.GetVal(1, 1, 1, 1), 0);
+  EXPECT_EQ(m.GetVal(2, 1, 1, 1), 11);
+  EXPECT_EQ(m.GetVal(3, 1, 1, 1), 21);
+  EXPECT_EQ(m.GetVal(3, 2, 1, 1), 22);
+  auto message = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const EQYRMatrixError& e) {
+      return e.Message();
+    }
+    return std::string();
+  };
+  EXPECT_NE(message([&] { m.CopyMatrixToLayer(&src, 0, 0, 0, 0, 0, 3, 1, 1); }).find("specified layer beyond"),
+            std::string::npos);
+  EXPECT_NE(message([&] { m.CopyMatrixToLayer(&src, 0, 0, 0, 0, 1, 3, 1, 1); }).find("specified time slot beyond"),
+            std::string::npos);
+  TMat3D cube(nullptr);
+  cube.Resize(3, 2, 2);
+  for (int x = 1; x <= 3; ++x)
+    for (int y = 1; y <= 2; ++y)
+      for (int z = 1; z <= 2; ++z) cube.SetVal(x, y, z, 100 * x + 10 * y + z);
+  m.CopyMat3DToTimeSlot(&cube, 2, 3, 0, 0, 0, 0, 2, 1, 1, 1);  // columns 2..3 go to 1..2
+  EXPECT_EQ(m.GetVal(1, 2, 2, 2), 222);
+  EXPECT_EQ(m.GetVal(2, 1, 1, 2), 311);
+  EXPECT_EQ(m.GetVal(3, 1, 1, 2), 0);
+  EXPECT_NE(message([&] { m.CopyMat3DToTimeSlot(&cube, 0, 0, 0, 0, 0, 0, 3, 1, 1, 1); })
+                .find("specified time slot beyond"),
+            std::string::npos);
+  EXPECT_EQ(changes, 0);
+  m.MirrorLayers();
+  EXPECT_EQ(m.GetVal(1, 2, 1, 2), 222);
+  m.MirrorRows();
+  EXPECT_EQ(m.GetVal(1, 1, 1, 2), 222);
+  EXPECT_EQ(changes, 2);
+  // The integer matrix re-announces a progress report under its own name.
+  TIntMatrix im(nullptr);
+  TObject* sender = nullptr;
+  int pct = -1;
+  im.OnPercentDone = [&](TObject* s, int p) {
+    sender = s;
+    pct = p;
+  };
+  im.PercDone(&m, 42);
+  EXPECT_EQ(sender, &im);
+  EXPECT_EQ(pct, 42);
+}
