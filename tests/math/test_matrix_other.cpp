@@ -937,3 +937,35 @@ TEST(Mat4D, LayerAndSlotCopiesAndMirrors) {
   EXPECT_EQ(sender, &im);
   EXPECT_EQ(pct, 42);
 }
+
+// The row forms of the normalisations work along rows.
+TEST(MatrixStats, RowNormalisations) {
+  TMatrix m(nullptr);
+  m.Resize(5, 2);
+  for (int c = 1; c <= 5; ++c) {
+    m.SetVal(c, 1, c);           // 1 2 3 4 5: mean 3, variance 2.5
+    m.SetVal(c, 2, 10 * c + 1);  // 11 .. 51
+  }
+  TMatrix q(nullptr);
+  q.Assign(&m);
+  TVector means(nullptr), sds(nullptr);
+  means.Resize(2);
+  sds.Resize(1);  // not resized: the second deviation is dropped
+  m.StandardizeRows(&means, &sds);
+  EXPECT_EQ(means.GetVal(1), 3);
+  EXPECT_EQ(means.GetVal(2), 31);
+  EXPECT_EQ(sds.NrOfElem(), 1);
+  EXPECT_DOUBLE_EQ(sds.GetVal(1), std::sqrt(2.5));
+  EXPECT_DOUBLE_EQ(m.GetVal(5, 1), 2 / std::sqrt(2.5));
+  EXPECT_DOUBLE_EQ(m.GetVal(1, 2), -20 / std::sqrt(250.0));
+  TVector med(nullptr), qd(nullptr);
+  med.Resize(2);
+  qd.Resize(2);
+  q.QNormalizeRows(25, &med, &qd);
+  EXPECT_EQ(med.GetVal(2), 31);
+  EXPECT_EQ(qd.GetVal(2), 10);
+  EXPECT_EQ(q.GetVal(1, 2), -2);
+  TVector cm(nullptr);
+  q.MeanCenterRows(&cm);
+  EXPECT_EQ(cm.NrOfElem(), 2);
+}
