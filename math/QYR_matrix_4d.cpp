@@ -845,7 +845,12 @@ void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   TOpen4D o(FName);
   Select4D(o, TSlotStart, TSlotEnd, [this](std::string_view t) { Fail(t); });
   const int32_t nt = o.t1 - o.t0 + 1;
-  if (nt <= 0) Fail("specified time slot beyond data range");
+  if (nt <= 0) {
+    // No slot selected (an end before the start): the matrix keeps its size and elements
+    // and takes only the file's identification.
+    FDataID = o.h.id;
+    return;
+  }
   const int64_t perSlot = o.h.PerSlot(), total = perSlot * nt;
   // The elements are read into a new store; the matrix changes only when all arrived.
   std::vector<double> nm = NewStore(total, [this] { Fail("cannot resize, memory low"); });

@@ -466,6 +466,14 @@ TEST_F(Mat4DFile, LoadReadAndLayers) {
   EXPECT_EQ(l.NrOfTimeSlots(), 1);
   EXPECT_EQ(l.GetVal(2, 3, 4, 1), 2 + 30 + 400 + 2000);
   EXPECT_EQ(l.DataID(), "id5");
+  // An end before the start selects no slot: only the identification is taken.
+  TMat4D e(nullptr);
+  e.Resize(1, 1, 1, 2);
+  e.SetVal(1, 1, 1, 2, 3);
+  e.LoadBinary(Path("f.bin"), 4, 2);
+  EXPECT_EQ(e.NrOfTimeSlots(), 2);
+  EXPECT_EQ(e.GetVal(1, 1, 1, 2), 3);
+  EXPECT_EQ(e.DataID(), "id5");
   TMat4D r(nullptr);
   int calls = 0, firstIt = -1;
   r.OnReadElement = [&](TObject*, int, int, int, int it, double) {
