@@ -247,24 +247,26 @@ void TMatrix::QNormalizeRows(double RefQuant, TVector* Medians, TVector* QuantDi
 }
 
 bool TMatrix::Multiply(TVector* VecB, TVector* VecRes) {
-  if (!VecB || !VecRes || VecB == VecRes || FNCol != VecB->NrOfElem()) return false;
-  VecRes->SetVecSize(FNRow);
+  if (!VecB || !VecRes || FNCol != VecB->NrOfElem()) return false;
+  // The product is computed aside, so VecRes may be VecB itself.
   std::vector<double> res(static_cast<std::size_t>(FNRow), 0.0);
   for (int32_t c = 1; c <= FNCol; ++c) {
     const double b = VecB->GetVal(c);
     const double* p = ColPtr(c);
     for (int32_t r = 0; r < FNRow; ++r) res[r] += p[r] * b;
   }
+  VecRes->SetVecSize(FNRow);
   for (int32_t r = 1; r <= FNRow; ++r) VecRes->SetVal(r, res[static_cast<std::size_t>(r - 1)]);
   Changed();
   return true;
 }
 
 bool TMatrix::TransposeAndMultiply(TVector* VecB, TVector* VecRes) {
-  if (!VecB || !VecRes || VecB == VecRes || FNRow != VecB->NrOfElem()) return false;
-  VecRes->SetVecSize(FNCol);
+  if (!VecB || !VecRes || FNRow != VecB->NrOfElem()) return false;
+  // VecB is read before VecRes (which may be VecB itself) is sized.
   std::vector<double> b(static_cast<std::size_t>(FNRow));
   for (int32_t r = 1; r <= FNRow; ++r) b[static_cast<std::size_t>(r - 1)] = VecB->GetVal(r);
+  VecRes->SetVecSize(FNCol);
   for (int32_t c = 1; c <= FNCol; ++c) {
     const double* p = ColPtr(c);
     double s = 0.0;
@@ -305,28 +307,32 @@ void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
   }
 }
 
-bool TIntMatrix::Multiply(TIntVector* VecB, TIntVector* VecRes) {
-  if (!VecB || !VecRes || VecB == VecRes || FIsSparse || FNCol != VecB->NrOfElem()) return false;
-  VecRes->SetIntVecSize(FNRow);
-  for (int32_t r = 1; r <= FNRow; ++r) {
+namespace {
+// VecRes (sized to n, possibly VecB itself) := the products of n matrix lines with VecB's
+// m elements, in 32-bit arithmetic; Elem(i, k) is element k of line i.
+template <class ElemF>
+void IntLinesTimesVec(TIntVector* VecB, TIntVector* VecRes, int32_t n, int32_t m, ElemF Elem) {
+  std::vector<uint32_t> b(static_cast<std::size_t>(m));
+  for (int32_t k = 1; k <= m; ++k) b[static_cast<std::size_t>(k - 1)] = static_cast<uint32_t>(VecB->GetVal(k));
+  VecRes->SetIntVecSize(n);
+  for (int32_t i = 1; i <= n; ++i) {
     uint32_t s = 0;
-    for (int32_t c = 1; c <= FNCol; ++c)
-      s += static_cast<uint32_t>(Mat[Idx(c, r)]) * static_cast<uint32_t>(VecB->GetVal(c));
-    VecRes->SetVal(r, static_cast<int32_t>(s));
+    for (int32_t k = 1; k <= m; ++k) s += static_cast<uint32_t>(Elem(i, k)) * b[static_cast<std::size_t>(k - 1)];
+    VecRes->SetVal(i, static_cast<int32_t>(s));
   }
+}
+}  // namespace
+
+bool TIntMatrix::Multiply(TIntVector* VecB, TIntVector* VecRes) {
+  if (!VecB || !VecRes || FIsSparse || FNCol != VecB->NrOfElem()) return false;
+  IntLinesTimesVec(VecB, VecRes, FNRow, FNCol, [&](int32_t r, int32_t c) { return Mat[Idx(c, r)]; });
   Changed();
   return true;
 }
 
 bool TIntMatrix::TransposeAndMultiply(TIntVector* VecB, TIntVector* VecRes) {
-  if (!VecB || !VecRes || VecB == VecRes || FIsSparse || FNRow != VecB->NrOfElem()) return false;
-  VecRes->SetIntVecSize(FNCol);
-  for (int32_t c = 1; c <= FNCol; ++c) {
-    uint32_t s = 0;
-    for (int32_t r = 1; r <= FNRow; ++r)
-      s += static_cast<uint32_t>(Mat[Idx(c, r)]) * static_cast<uint32_t>(VecB->GetVal(r));
-    VecRes->SetVal(c, static_cast<int32_t>(s));
-  }
+  if (!VecB || !VecRes || FIsSparse || FNRow != VecB->NrOfElem()) return false;
+  IntLinesTimesVec(VecB, VecRes, FNCol, FNRow, [&](int32_t c, int32_t r) { return Mat[Idx(c, r)]; });
   Changed();
   return true;
 }

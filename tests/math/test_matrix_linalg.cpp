@@ -517,3 +517,33 @@ TEST(MatrixLinalg, TicksAndAbortOfInvertSquareAndLU) {
   a->Determinant();
   EXPECT_EQ(ProcStat - before, 0);
 }
+
+// The vector products accept the operand as the result vector.
+TEST(MatrixLinalg, VectorProductIntoItsOperand) {
+  auto a = M({{1, 2}, {3, 4}, {5, 6}});
+  TVector v(nullptr);
+  v.Resize(2);
+  v.SetVal(1, 1);
+  v.SetVal(2, 1);
+  ASSERT_TRUE(a->Multiply(&v, &v));
+  ASSERT_EQ(v.NrOfElem(), 3);
+  EXPECT_EQ(v.GetVal(1), 3);
+  EXPECT_EQ(v.GetVal(3), 11);
+  ASSERT_TRUE(a->TransposeAndMultiply(&v, &v));  // (1 3 5; 2 4 6) (3 7 11)
+  ASSERT_EQ(v.NrOfElem(), 2);
+  EXPECT_EQ(v.GetVal(1), 3 + 21 + 55);
+  EXPECT_EQ(v.GetVal(2), 6 + 28 + 66);
+  TIntMatrix im(nullptr);
+  im.Resize(2, 3);
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 2; ++c) im.SetVal(c, r, 2 * r - 2 + c);
+  TIntVector iv(nullptr);
+  iv.Resize(2);
+  iv.Fill(1);
+  ASSERT_TRUE(im.Multiply(&iv, &iv));
+  ASSERT_EQ(iv.NrOfElem(), 3);
+  EXPECT_EQ(iv.GetVal(3), 11);
+  ASSERT_TRUE(im.TransposeAndMultiply(&iv, &iv));
+  EXPECT_EQ(iv.GetVal(1), 3 + 21 + 55);
+  EXPECT_EQ(iv.GetVal(2), 6 + 28 + 66);
+}
