@@ -129,6 +129,9 @@ void TAssocArray::SetValues(int32_t ix, const Variant& v) {
 
 namespace {
 
+// The largest growth step a document may carry.
+constexpr int32_t kMaxReadGranularity = 1 << 20;
+
 const char* const kTypeNames[] = {"empty", "null", "int", "int64", "double", "currency", "string", "bool", "date"};
 
 std::string NumberText(double x) { return StripLTBlanks(strff(x, 25, -1)); }  // 17 significant digits
@@ -233,6 +236,9 @@ bool TAssocArray::ReadFromXMLStream(TStream* InStream, const std::string& DataID
       int32_t gix = 1;
       const std::string g = ScanForXMLAttrib(a, "granularity");
       if (!g.empty()) granularity = ScanDecimal(g, gix);
+      // The array allocates a growth step at once: a step no program sets is refused
+      // before anything changes.
+      if (granularity > kMaxReadGranularity) return false;
       dataId = XmlUnescape(ScanForXMLAttrib(a, "dataid"));
       continue;
     }

@@ -448,13 +448,14 @@ void TStringArray::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
   if (OnPercentDone) OnPercentDone(this, 0);
   const int32_t N = FNRow;
   if (N > 1) {
-    Col = std::clamp(Col, 0, FNCol);
+    // A column outside the table reads as empty texts, as GetString gives them.
+    const bool colValid = Col >= 0 && Col <= FNCol;
     const bool useSec = ColSec > 0 && ColSec <= FNCol;
     // The compared texts of every physical row, computed once: the hook's text, lowered.
     std::vector<std::string> k1(static_cast<std::size_t>(FRAllocated) + 1), k2;
     std::string tmp;
     for (int32_t p = 1; p <= N; ++p) {
-      BeforeSortExchange(PhysString(Col, p), tmp);
+      BeforeSortExchange(colValid ? PhysString(Col, p) : std::string(), tmp);
       k1[static_cast<std::size_t>(p)] = LowerAsciiStr(tmp);
     }
     if (useSec) {

@@ -120,7 +120,7 @@ void AbortAnyFileCopying();
 // Copies one file (into the folder under the source's name when DestName is a folder).
 // The target is written under a temporary name and renamed when complete, so a failed
 // or aborted copy leaves no partial file and an older target intact.  Returns one of
-// the fc* codes; a source that cannot be examined raises EInOutError.
+// the fc* codes; a source that is missing, no file or not readable raises EInOutError.
 int32_t FileCopyFeedBk(const std::string& SourceName, const std::string& DestName, bool CopyAttributes,
                        TFileCopyFeedBack FeedBack);
 // Copies a folder tree (symbolic links are recreated as links).  Nothing happens when
@@ -130,7 +130,7 @@ void CopyFileTree(const std::string& SourceDir, const std::string& DestDir, bool
 // Deletes a folder with everything in it, without following symbolic links or entering
 // other file systems; returns the first name that could not be deleted, or empty.  A
 // file-system root, a mount point, the home folder and a symbolic link are refused (the
-// result is then Dir itself).
+// result is then Dir itself); a tree that holds the home folder keeps it.
 std::string DelDirTree(const std::string& Dir);
 // Deletes the files (not folders, not names starting with a dot) matching the mask;
 // returns how many were deleted.

@@ -183,18 +183,29 @@ ssize_t ReadBlock(int fd, char* p, std::size_t n) {
 }
 
 // The copy of one file shared by FileCopyFeedBk and CopyFileTree (which leaves the abort
-// flag alone).  FinalDest receives the target name used.
+// flag alone).  ThroughLink: a link as the target passes the copy on to the file it
+// points to (a tree copy never writes through a link).
 int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool CopyAttributes,
-                    const std::function<void(int64_t, int64_t)>& FeedBack, std::string* FinalDest) {
+                    const std::function<void(int64_t, int64_t)>& FeedBack, bool ThroughLink) {
   struct stat src {};
   if (stat(SourceName.c_str(), &src) != 0)
     throw EInOutError("FileCopyFeedBk: cannot open \"" + SourceName + "\": " + ErrnoText(errno));
   if (!S_ISREG(src.st_mode)) throw EInOutError("FileCopyFeedBk: \"" + SourceName + "\" is not a file");
+  // The size step opens the source for reading: a source that cannot be read is an error.
+  if (const int probe = open(SourceName.c_str(), O_RDONLY | O_CLOEXEC); probe >= 0)
+    close(probe);
+  else
+    throw EInOutError("FileCopyFeedBk: cannot open \"" + SourceName + "\": " + ErrnoText(errno));
 
   struct stat dst {};
   if (!DestName.empty() && stat(DestName.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode))
     DestName = WithTrailingSep(DestName) + SourceName.substr(NameStart(SourceName));
-  if (FinalDest) *FinalDest = DestName;
+  // A link as the target: the file it points to receives the copy, and the link stays.
+  std::error_code ec;
+  if (ThroughLink && fs::is_symlink(DestName, ec) && fs::exists(DestName, ec)) {
+    const fs::path target = fs::canonical(DestName, ec);
+    if (!ec) DestName = target.string();
+  }
 
   bool destExists = stat(DestName.c_str(), &dst) == 0;
   // Copying a file onto itself (under any of its names) would destroy it.
@@ -254,7 +265,11 @@ int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool Co
     }
   }
   if (result == fcOK && complete) {
-    if (CopyAttributes) fchmod(out, (src.st_mode & 07777) | S_IWUSR);
+    // The attributes of the source, or those of the target that is replaced.
+    if (CopyAttributes)
+      fchmod(out, (src.st_mode & 07777) | S_IWUSR);
+    else if (destExists)
+      fchmod(out, dst.st_mode & 07777);
     const timespec times[2] = {{0, UTIME_OMIT}, src.st_mtim};
     futimens(out, times);
   }
@@ -295,7 +310,7 @@ void CopyTreeWalk(const std::string& src, const std::string& dst, bool CopyAttri
       if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // sockets, pipes, devices
       ++g_tree.FileCount;
       g_tree.CurrentDest = to;
-      CopyOneFile(from, to, CopyAttributes, TreeFileFeedBack, nullptr);
+      CopyOneFile(from, to, CopyAttributes, TreeFileFeedBack, false);
       if (g_tree.FeedBack) g_tree.FeedBack(g_tree.LastBytes, g_tree.LastSize, g_tree.CurrentDest, g_tree.FileCount);
     }
   }
@@ -305,15 +320,17 @@ void CopyTreeWalk(const std::string& src, const std::string& dst, bool CopyAttri
 
 bool SameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-std::string DelTreeRec(const std::string& dir, dev_t device) {
+// home: the home folder's node, or nullptr when it is unknown.
+std::string DelTreeRec(const std::string& dir, dev_t device, const struct stat* home) {
   for (const TEntry& e : ListDir(dir)) {
     const std::string full = WithTrailingSep(dir) + e.Name;
     if (e.IsDir) {
       struct stat st {};
       if (lstat(full.c_str(), &st) != 0) return full;
-      // Another file system mounted inside the tree is left alone.
-      if (st.st_dev != device) return full + "/";
-      std::string r = DelTreeRec(full, device);
+      // Another file system mounted inside the tree is left alone, and so is the home
+      // folder when the tree holds it.
+      if (st.st_dev != device || (home && SameNode(st, *home))) return full + "/";
+      std::string r = DelTreeRec(full, device, home);
       if (!r.empty()) return r;
     } else if (unlink(full.c_str()) != 0) {
       return full;
@@ -572,7 +589,7 @@ int32_t FileCopyFeedBk(const std::string& SourceName, const std::string& DestNam
   g_abortCopy.store(false);
   std::function<void(int64_t, int64_t)> fb;
   if (FeedBack) fb = FeedBack;
-  return CopyOneFile(SourceName, DestName, CopyAttributes, fb, nullptr);
+  return CopyOneFile(SourceName, DestName, CopyAttributes, fb, true);
 }
 
 void CopyFileTree(const std::string& SourceDir, const std::string& DestDir, bool CopyAttributes,
@@ -613,8 +630,9 @@ std::string DelDirTree(const std::string& Dir) {
   if (stat(up.c_str(), &parent) != 0 || parent.st_dev != st.st_dev || SameNode(parent, st)) return refused;
   struct stat home {};
   const std::string homePath = QDir::homePath().toStdString();
-  if (!homePath.empty() && stat(homePath.c_str(), &home) == 0 && SameNode(home, st)) return refused;
-  return DelTreeRec(d, st.st_dev);
+  const bool haveHome = !homePath.empty() && stat(homePath.c_str(), &home) == 0;
+  if (haveHome && SameNode(home, st)) return refused;
+  return DelTreeRec(d, st.st_dev, haveHome ? &home : nullptr);
 }
 
 int32_t DeleteFiles(const std::string& FileMask) {

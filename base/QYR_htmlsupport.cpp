@@ -242,7 +242,7 @@ std::string ExtractHTTPPath(const std::string& URL) {
   std::size_t p = LowerCase(s).find("http://");
   if (p != std::string::npos) s.erase(0, p + 7);
   std::size_t slash = s.rfind('/');
-  if (slash == std::string::npos) return URL.substr(0, 1);
+  if (slash == std::string::npos) return s.substr(0, 1);
   return s.substr(0, slash + 1);
 }
 

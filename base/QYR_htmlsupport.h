@@ -60,7 +60,7 @@ int32_t CountWordsHTML(const std::string& s, bool IgnoreNumbers, bool& InTag);
 
 // The folder part of an address: "http://" and everything before it removed, then
 // everything after the last "/" (the result ends with "/").  When no "/" is left only
-// the first character remains; an empty URL stays empty.
+// the first character of what remains is kept; an empty URL stays empty.
 std::string ExtractHTTPPath(const std::string& URL);
 
 // Percent-encodes the reserved characters ! * ' ( ) ; : & = + $ , / ? % # [ ] @, the

@@ -141,9 +141,7 @@ std::string ReadLnStream(TStream* Stream, bool& EndOfStream, int32_t LineEndMode
       prev = b;
       continue;
     }
-    bool ends = (LineEndMode == 0 && b == 10) || (LineEndMode == 1 && b == 13) ||
-                (LineEndMode == 2 && (b == 10 || b == 13)) || (LineEndMode == 3 && b == 13 && prev == 10) ||
-                (LineEndMode == 4 && b == 10 && prev == 13);
+    const bool ends = detail::EndsLine(LineEndMode, b, prev);
     prev = b;
     if (ends) break;
   }
@@ -391,36 +389,11 @@ bool ScanStreamForXMLTag(TStream* Stream, const std::string& TagName, std::strin
   TStreamReader rd(Stream);
   std::string text, name, att;
   for (;;) {
-    int b;
-    while ((b = rd.Get()) >= 0 && b != '<') {
-    }
-    if (b < 0) return false;
-    text.clear();
-    while ((b = rd.Get()) >= 0) {
-      text.push_back(static_cast<char>(b));
-      if (b == '>') break;
-    }
-    if (b < 0) return false;
-    if (text[0] == '!') continue;
+    if (!detail::ReadTagText(rd, text)) return false;
     bool empty = detail::SplitTagText(text, name, att);
     if (name != want) continue;
     Attribs = att;
-    if (!empty && !name.empty() && name[0] != '/' && name[0] != '?') {
-      const std::string closing = "</" + name + ">";
-      const std::size_t n = closing.size();
-      while ((b = rd.Get()) >= 0) {
-        Content.push_back(static_cast<char>(b));
-        if (b == '>' && Content.size() >= n) {
-          const char* tail = Content.data() + Content.size() - n;
-          std::size_t k = 0;
-          while (k < n && LowerAscii(tail[k]) == closing[k]) ++k;
-          if (k == n) {
-            Content.resize(Content.size() - n);
-            break;
-          }
-        }
-      }
-    }
+    if (!empty && !name.empty() && name[0] != '/' && name[0] != '?') detail::ReadTagContent(rd, name, Content);
     rd.Release();
     DecodeTagTexts(Attribs, Content);
     return true;
@@ -562,24 +535,6 @@ std::string XmlEscape(std::string_view s) {
 }
 
 namespace {
-void AppendCodePoint(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // The character of a numeric reference body ("#65", "#x41"); false when it is none.
 bool NumericReference(std::string_view ent, uint32_t& cp) {
   if (ent.size() < 2 || ent[0] != '#') return false;
@@ -623,7 +578,7 @@ std::string XmlUnescape(std::string_view s) {
     else if (ent == "gt") r.push_back('>');
     else if (ent == "quot") r.push_back('"');
     else if (ent == "apos") r.push_back('\'');
-    else if (NumericReference(ent, cp)) AppendCodePoint(r, cp);
+    else if (NumericReference(ent, cp)) detail::AppendUtf8(r, cp);
     else {
       r.push_back('&');
       continue;

@@ -45,24 +45,6 @@ char32_t DecodeAt(const std::string& s, std::size_t i, std::size_t& len) {
   return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // Position (0-based) where a cut to at most n bytes keeps whole UTF-8 characters.
 std::size_t Utf8CutPoint(const std::string& s, std::size_t n) {
   if (n >= s.size()) return s.size();
@@ -325,6 +307,24 @@ int32_t ScanHex(const std::string& Instring, int32_t& ix) {
 }
 
 namespace detail {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
 
 // Converts the number text collected by the floating-point scanners ("-12.5E+3"; sign,
 // digits, point, fraction, E, exponent) to a double clamped to +-uc_MaxDouble.
@@ -757,23 +757,11 @@ std::string CapitalizeString(const std::string& s) {
   return r;
 }
 
-std::string ReduceStringToAZ09(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = 0;
-    DecodeAt(s, i, len);
-    r.push_back(len == 1 && IsDigitLetter(s[i]) ? s[i] : '_');
-    i += len;
-  }
-  return r;
-}
-
-std::string ReduceStringToFN83CompliantChars(const std::string& s) {
-  auto allowed = [](uint8_t c) {
-    return c == 33 || (c >= 35 && c <= 41) || c == 45 || c == 46 || (c >= 48 && c <= 57) || (c >= 64 && c <= 90) ||
-           (c >= 94 && c <= 122) || c == 123 || c == 125 || c == 126;
-  };
+namespace {
+// Every character (a whole UTF-8 sequence counts as one) that is not a single byte
+// accepted by allowed becomes "_".
+template <class Allowed>
+std::string ReduceToAllowed(const std::string& s, Allowed allowed) {
   std::string r;
   r.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -783,6 +771,18 @@ std::string ReduceStringToFN83CompliantChars(const std::string& s) {
     i += len;
   }
   return r;
+}
+}  // namespace
+
+std::string ReduceStringToAZ09(const std::string& s) {
+  return ReduceToAllowed(s, [](uint8_t c) { return IsDigitLetter(static_cast<char>(c)); });
+}
+
+std::string ReduceStringToFN83CompliantChars(const std::string& s) {
+  return ReduceToAllowed(s, [](uint8_t c) {
+    return c == 33 || (c >= 35 && c <= 41) || c == 45 || c == 46 || (c >= 48 && c <= 57) || (c >= 64 && c <= 90) ||
+           (c >= 94 && c <= 122) || c == 123 || c == 125 || c == 126;
+  });
 }
 
 std::string ExpandDiphthongs(const std::string& s) {
@@ -819,7 +819,7 @@ std::string ProcessHexChars(const std::string& s) {
     } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == '#' && IsHexChar(s[i + 2]) && IsHexChar(s[i + 3])) {
       std::string digits = s.substr(i + 2, 2);
       int32_t ix = 1;
-      AppendUtf8(r, static_cast<char32_t>(ScanHex(digits, ix)));
+      detail::AppendUtf8(r, static_cast<char32_t>(ScanHex(digits, ix)));
       i += 4;
     } else {
       r.push_back(s[i++]);
@@ -903,18 +903,16 @@ std::string ReadLnString(const std::string& s, int32_t& ix, bool& EndOfString, i
   const int32_t len = static_cast<int32_t>(s.size());
   if (ix < 1) ix = 1;
   std::string line;
-  uint8_t prev = 0;
+  int prev = -1;
   while (ix <= len) {
-    uint8_t b = U8(s[ix - 1]);
+    const int b = U8(s[ix - 1]);
     ++ix;
     if (b >= 32 || b == 9) {
       if (b != 9) line.push_back(static_cast<char>(b));
       prev = b;
       continue;
     }
-    bool ends = (LineEndMode == 0 && b == 10) || (LineEndMode == 1 && b == 13) ||
-                (LineEndMode == 2 && (b == 10 || b == 13)) || (LineEndMode == 3 && b == 13 && prev == 10) ||
-                (LineEndMode == 4 && b == 10 && prev == 13);
+    const bool ends = detail::EndsLine(LineEndMode, b, prev);
     prev = b;
     if (ends) break;
   }
@@ -1055,45 +1053,51 @@ bool SplitTagText(const std::string& TagText, std::string& Name, std::string& At
   return empty;
 }
 
+bool ReadTagText(TTagByteSource& Src, std::string& Text) {
+  for (;;) {
+    int b;
+    while ((b = Src.Get()) != -1 && b != '<') {
+    }
+    if (b == -1) return false;
+    Text.clear();
+    while ((b = Src.Get()) != -1) {
+      Text.push_back(static_cast<char>(b));
+      if (b == '>') break;
+    }
+    if (b == -1) return false;  // a tag cut off by the end of the input
+    if (Text[0] != '!') return true;  // comments and declarations are skipped
+  }
+}
+
+void ReadTagContent(TTagByteSource& Src, const std::string& Name, std::string& Content) {
+  const std::string closing = "</" + Name + ">";
+  const std::size_t n = closing.size();
+  int b;
+  while ((b = Src.Get()) != -1) {
+    Content.push_back(static_cast<char>(b));
+    if (b == '>' && Content.size() >= n) {
+      const char* tail = Content.data() + Content.size() - n;
+      std::size_t k = 0;
+      while (k < n && LowerAscii(tail[k]) == closing[k]) ++k;
+      if (k == n) {
+        Content.resize(Content.size() - n);
+        return;
+      }
+    }
+  }
+}
+
 int32_t ReadNextTagCore(TTagByteSource& Src, const std::vector<std::string>& TagList, std::string& Attribs,
                         std::string& Content) {
   Attribs.clear();
   Content.clear();
   const int32_t last = static_cast<int32_t>(TagList.size()) - 1;
   std::string text;
-  for (;;) {
-    int b;
-    while ((b = Src.Get()) != -1 && b != '<') {
-    }
-    if (b == -1) return last;
-    text.clear();
-    while ((b = Src.Get()) != -1) {
-      text.push_back(static_cast<char>(b));
-      if (b == '>') break;
-    }
-    if (b == -1) return last;  // a tag cut off by the end of the input
-    if (text[0] != '!') break;  // comments and declarations are skipped
-  }
+  if (!ReadTagText(Src, text)) return last;
   std::string name;
   const bool empty = SplitTagText(text, name, Attribs);
   // Processing instructions ("<?xml ... ?>") have no content either.
-  if (!empty && !name.empty() && name[0] != '/' && name[0] != '?') {
-    const std::string closing = "</" + name + ">";
-    const std::size_t n = closing.size();
-    int b;
-    while ((b = Src.Get()) != -1) {
-      Content.push_back(static_cast<char>(b));
-      if (b == '>' && Content.size() >= n) {
-        const char* tail = Content.data() + Content.size() - n;
-        std::size_t k = 0;
-        while (k < n && LowerAscii(tail[k]) == closing[k]) ++k;
-        if (k == n) {
-          Content.resize(Content.size() - n);
-          break;
-        }
-      }
-    }
-  }
+  if (!empty && !name.empty() && name[0] != '/' && name[0] != '?') ReadTagContent(Src, name, Content);
   for (std::size_t k = 0; k < TagList.size(); ++k)
     if (TagList[k] == name) return static_cast<int32_t>(k);
   return last;

@@ -159,13 +159,13 @@ int32_t TGrep::CompileRegExp(const std::string& src) {
         bool haveRemembered = false;
         unsigned char remembered = 0;
         ++i;
-        if (i < m && e[i] == '^') {
-          negate = true;
-          ++i;
-        }
         if (i < m && e[i] == ']') {
           err = grepErrEmptySet;
           break;
+        }
+        if (i < m && e[i] == '^') {
+          negate = true;
+          ++i;
         }
         if (i < m && e[i] == '-') {
           err = grepErrMinus;
@@ -206,13 +206,10 @@ int32_t TGrep::CompileRegExp(const std::string& src) {
           t.Params[remembered] = '*';
         }
         if (err != grepErrNone) break;
-        // An unclosed set ends the expression with the members collected so far.
+        // An unclosed set ends the expression with the members collected so far; "[^]"
+        // closes a set without members, which the negation turns into every character.
         if (negate)
           for (char& p : t.Params) p = p == '*' ? ' ' : '*';
-        if (SetMembers(t).empty()) {
-          err = grepErrEmptySet;
-          break;
-        }
         last = Last::Set;
         if (!closed) i = m;
         break;

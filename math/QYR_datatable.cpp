@@ -98,9 +98,33 @@ bool TDataTable::ScanNumberWord(std::string_view w, double& v) {
   const auto res = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     // Underflow reads as zero (with its sign); overflow is not a number of the table.
-    double probe = 0.0;
-    std::from_chars(t.data(), t.data() + t.size(), probe, std::chars_format::general);
-    if (std::isinf(probe) || std::fabs(probe) > 1.0) return false;
+    // The conversion leaves no value behind, so the decimal exponent of the first
+    // significant digit tells the two apart: at 0 or above the text is at least 1.
+    std::size_t k = (t[0] == '-') ? 1 : 0;
+    int64_t intDigits = 0, leadZeros = 0;
+    bool significant = false;
+    for (; k < t.size() && t[k] != 'e' && t[k] != 'E' && t[k] != '.'; ++k)
+      if (significant || t[k] != '0') {
+        significant = true;
+        ++intDigits;
+      }
+    if (k < t.size() && t[k] == '.')
+      for (++k; k < t.size() && t[k] != 'e' && t[k] != 'E'; ++k) {
+        if (significant || t[k] != '0') {
+          significant = true;
+          continue;
+        }
+        ++leadZeros;
+      }
+    int64_t e10 = 0;
+    bool eneg = false;
+    if (k < t.size()) {  // the exponent
+      ++k;
+      if (t[k] == '+' || t[k] == '-') eneg = t[k++] == '-';
+      for (; k < t.size(); ++k) e10 = std::min<int64_t>(e10 * 10 + (t[k] - '0'), 1000000000);
+    }
+    const int64_t magnitude = (intDigits > 0 ? intDigits : -leadZeros) + (eneg ? -e10 : e10);
+    if (magnitude > 0) return false;
     v = (t[0] == '-') ? -0.0 : 0.0;
     return true;
   }
@@ -142,15 +166,18 @@ TDataTable::TDataTable(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TDataTable::~TDataTable() {
-  if (NumericData) {
-    if (FExtMatAssigned) {
-      NumericData->OnChange = nullptr;
-      NumericData->OnSortExchange = nullptr;
-      NumericData->RemoveFreeNotification(this);
-    } else {
-      delete NumericData;
-    }
-    NumericData = nullptr;
+  if (NumericData) ReleaseMatrix();
+  NumericData = nullptr;
+}
+
+// An attached matrix stays its owner's and only loses our bindings; our own is freed.
+void TDataTable::ReleaseMatrix() {
+  if (FExtMatAssigned) {
+    NumericData->OnChange = nullptr;
+    NumericData->OnSortExchange = nullptr;
+    NumericData->RemoveFreeNotification(this);
+  } else {
+    delete NumericData;
   }
 }
 
@@ -248,14 +275,7 @@ void TDataTable::AssignAnotherDataMatrix(TMatrix* NewDMat) {
     throw;
   }
   if (NewDMat != NumericData) {
-    if (FExtMatAssigned) {
-      // The previous external matrix stays its owner's; only our bindings are removed.
-      NumericData->OnChange = nullptr;
-      NumericData->OnSortExchange = nullptr;
-      NumericData->RemoveFreeNotification(this);
-    } else {
-      delete NumericData;
-    }
+    ReleaseMatrix();
     NumericData = NewDMat;
     NumericData->FreeNotification(this);
   }
@@ -616,6 +636,14 @@ void TDataTable::ChangedCellStates() {
   if (OnChangeCellState) OnChangeCellState(this);
 }
 void TDataTable::DataHasChanged(TObject*) { ChangedData(); }
+void TDataTable::ContentReplaced(int32_t OldCols, int32_t OldRows) {
+  ChangedData();
+  ChangedCellStates();
+  ChangedAttrib();
+  ChangedNames();
+  ChangedSetup();
+  if (OnResize) OnResize(this, OldCols, OldRows, FNrOfCols, FNrOfRows);
+}
 void TDataTable::PercDone(TObject*, int32_t PercentDone) {
   if (OnPercentDone) OnPercentDone(this, PercentDone);
 }

@@ -120,6 +120,8 @@ class TDataTable : public TComponent {
   // ------------------------------------------------------------ scales and identifiers
   TMScaleType GetMScaleType(int32_t ColNr) const;
   void SetMScaleType(int32_t ColNr, TMScaleType MScaleType);
+  // 0 for an invalid column or an empty identifier; EQYRDataTableError when all 150 slots
+  // are taken.
   int32_t AddNominalID(int32_t Col, const TNominalIDStr& MScaleID);
   void ClearNominalIDs(int32_t Col);
   void SetNominalID(int32_t ColIx, int32_t OrdVal, const TNominalIDStr& MScaleID);
@@ -138,6 +140,7 @@ class TDataTable : public TComponent {
   // ------------------------------------------------------------ cell states
   uint8_t GetCellState(int32_t ACol, int32_t ARow) const;
   void SetCellState(int32_t ACol, int32_t ARow, uint8_t Value);
+  // False outside the table.
   bool GetIsNumber(int32_t ACol, int32_t ARow) const;
   bool GetIsEmpty(int32_t ACol, int32_t ARow) const;
   void SetIsEmpty(int32_t ACol, int32_t ARow, bool Value);
@@ -204,6 +207,8 @@ class TDataTable : public TComponent {
   int32_t MinColAttrib(int32_t FirstCol, int32_t LastCol, int32_t& Col) const;
   int32_t RowAttribLevels() const;
   int32_t ColAttribLevels() const;
+  // The block LoC..HiC x LoR..HiR is cut to the table (no range rule otherwise); false for
+  // no matrix, an empty block, a result matrix smaller than the block, or an abort.
   bool CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode) const;
   void StandardizeNumCellColumns(TVector* Means, TVector* StdDevs);
   void StandardizeNumCellRows(TVector* Means, TVector* StdDevs);
@@ -215,6 +220,7 @@ class TDataTable : public TComponent {
   void RemoveRow(int32_t ix);
   void InsertColumn(int32_t ix);
   void RemoveColumn(int32_t ix);
+  // Both indices must lie in the table, else EQYRDataTableError (nothing changes).
   void ExchangeRows(int32_t r1, int32_t r2);
   void ExchangeColumns(int32_t c1, int32_t c2);
   void MirrorRows();
@@ -320,6 +326,7 @@ class TDataTable : public TComponent {
   const TVTypeSpec& VType(int32_t c) const { return FVType[static_cast<std::size_t>(c - 1)]; }
   [[noreturn]] void RaiseNoMemory() const;
   void BindMatrix();
+  void ReleaseMatrix();
   void DetachMatrixChange();
   void AttachMatrixChange();
   void ResizeHeaders(int32_t NrCols, int32_t NrRows);
@@ -327,16 +334,21 @@ class TDataTable : public TComponent {
   void RawSet(int32_t c, int32_t r, double v);
   void SwapRowsIntern(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Headers);
   void SwapColsIntern(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Headers);
-  void SortRowsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, int Key,
-                     bool IgnoreCase);
-  void SortColsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, int Key,
-                     bool IgnoreCase);
+  void SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                 int Key, bool IgnoreCase);
+  template <class Pred>
+  int32_t MinMaxOfCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred,
+                        bool RoundCategorial, double& Minimum, double& Maximum) const;
   template <class Pred>
   std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred) const;
   std::string BuildASCText(int32_t Precision) const;
   std::string BuildXMLText(bool CreateHeader, int32_t Precision, const std::string& DataID) const;
   bool ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID);
   void TakeContentFrom(TDataTable& Src);
+  // The notifications after the whole content was replaced by a reader: OnChange,
+  // OnChangeCellState, OnChangeAttrib, OnChangeNames, OnChangeSetup, then OnResize with
+  // the sizes before and after.
+  void ContentReplaced(int32_t OldCols, int32_t OldRows);
 
   std::string FComment;
   TIntArray FRowAtt;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <system_error>
 
@@ -92,13 +93,26 @@ struct TASCContent {
   TIntArray ColAtt, RowAtt;
 };
 
+// The four header lines.
+struct TASCHeader {
+  std::string Title;
+  int32_t NCols = 0, NRows = 0;
+  bool RowAttribs = false, ColNames = false, RowNames = false, VarTypes = false;
+};
+
 struct TDataTableAccess {
-  // Reads the data part Data (the file after its four header lines) into a new content
-  // and puts it into the table.  Returns 0, -5 or -6.
-  static int32_t ReadBody(TDataTable& t, std::string_view Data, int32_t NCols, int32_t NRows, bool RowAttribs,
-                          bool ColNames, bool RowNames, bool VarTypes);
+  // Checks the header's counts against the data part Data (the file after its four header
+  // lines), then reads it into a new content and puts that, with the title as comment,
+  // into the table.  Returns 0, -1, -2 (counts the data part cannot hold: nothing
+  // changes), -5 or -6.
+  static int32_t ReadBody(TDataTable& t, const TASCHeader& h, std::string_view Data);
   static void ApplyExtras(TDataTable& t, const std::vector<std::string_view>& lines, std::size_t from);
   static void FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows, TDataTableResizeEvent& KeptResize);
+  // The frame of every import: the header, then (when it is sound) the text that holds the
+  // data part after its first SkipHeaderLines lines.  OnResize is held back while reading,
+  // and the closing notifications fire on every way out, also when an exception leaves.
+  static int32_t Import(TDataTable& t, const std::function<int32_t(TASCHeader&)>& ReadHeader,
+                        const std::function<std::string()>& ReadText, int SkipHeaderLines);
   static int32_t CheckCounts(std::size_t DataBytes, int32_t& NCols, int32_t& NRows, bool RowAttribs, bool ColNames,
                              bool RowNames);
 };
@@ -123,11 +137,13 @@ int32_t TDataTableAccess::CheckCounts(std::size_t DataBytes, int32_t& NCols, int
   return 0;
 }
 
-int32_t TDataTableAccess::ReadBody(TDataTable& t, std::string_view Data, int32_t NCols, int32_t NRows,
-                                   bool RowAttribs, bool ColNames, bool RowNames, bool VarTypes) {
+int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::string_view Data) {
+  const bool RowAttribs = h.RowAttribs, ColNames = h.ColNames, RowNames = h.RowNames;
+  int32_t NCols = h.NCols, NRows = h.NRows;
   const int32_t announcedRows = NRows;
   const int32_t code0 = CheckCounts(Data.size(), NCols, NRows, RowAttribs, ColNames, RowNames);
   if (code0 != 0) return code0;
+  t.FComment = h.Title;
   const bool capped = NRows < announcedRows;
   TASCContent c;
   try {
@@ -205,18 +221,20 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, std::string_view Data, int32_t
       ~Back() { m->OnChange = k; }
     } back{t.NumericData, keepMat};
     try {
-      t.NumericData->Resize(NCols, keepRows);
+      // Everything that can fail comes before the matrix is resized, so a failure leaves
+      // the matrix and the headers at the same old size.
       const std::size_t nr = static_cast<std::size_t>(NRows), kr = static_cast<std::size_t>(keepRows);
       std::vector<uint8_t> st(static_cast<std::size_t>(NCols) * kr);
+      std::vector<TVTypeSpec> vt(static_cast<std::size_t>(NCols));
+      c.RowNames.resize(kr);
+      c.RowAtt.resize(kr);
+      t.NumericData->Resize(NCols, keepRows);
       for (int32_t col = 1; col <= NCols; ++col)
         for (int32_t r = 1; r <= keepRows; ++r) {
           const std::size_t src = static_cast<std::size_t>(col - 1) * nr + static_cast<std::size_t>(r - 1);
           t.NumericData->SetVal(col, r, c.Values[src]);
           st[static_cast<std::size_t>(col - 1) * kr + static_cast<std::size_t>(r - 1)] = c.States[src];
         }
-      c.RowNames.resize(kr);
-      c.RowAtt.resize(kr);
-      std::vector<TVTypeSpec> vt(static_cast<std::size_t>(NCols));
       t.FCState.swap(st);
       t.FColName.swap(c.ColNames);
       t.FRowName.swap(c.RowNames);
@@ -230,7 +248,7 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, std::string_view Data, int32_t
     }
   }
 
-  if (VarTypes) {
+  if (h.VarTypes) {
     const std::vector<std::string_view> lines = rd.Lines();
     std::size_t i = 0;
     while (i < lines.size() && !ContainsNoCase(lines[i], "<VARTYPES>")) ++i;
@@ -278,7 +296,6 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, std::string_view Data, int32_t
 void TDataTableAccess::ApplyExtras(TDataTable& t, const std::vector<std::string_view>& lines, std::size_t from) {
   std::size_t i = from;
   while (i < lines.size() && !ContainsNoCase(lines[i], "<TABLEEXTRAS>")) ++i;
-  bool cellStates = false, setup = false;
   for (++i; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (ContainsNoCase(line, "</TABLEEXTRAS>")) break;
@@ -289,17 +306,14 @@ void TDataTableAccess::ApplyExtras(TDataTable& t, const std::vector<std::string_
       if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && TryStrToInt(rd.Word(), s) && s >= 0 && s <= 255 &&
           t.InTable(a, b)) {
         t.FCState[t.CellIx(a, b)] = static_cast<uint8_t>(s);
-        cellStates = true;
       }
     } else if (kind == "COLATTRIB") {
       if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && a >= 1 && a <= t.FNrOfCols) {
         t.FColAtt[static_cast<std::size_t>(a - 1)] = b;
-        setup = true;
       }
     } else if (kind == "UNKNOWN") {
       if (TryStrToInt(rd.Word(), a) && a >= 1 && a <= t.FNrOfCols) {
         t.VType(a).MScaleType = TMScaleType::stUnknown;
-        setup = true;
       }
     } else if (kind == "ID") {
       // ID <column> <slot> <identifier to the end of the line>
@@ -308,24 +322,38 @@ void TDataTableAccess::ApplyExtras(TDataTable& t, const std::vector<std::string_
         const std::size_t p = rd.Pos();
         t.VType(a).IDs[static_cast<std::size_t>(b - 1)] =
             TDataTable::CutChars(p < line.size() ? line.substr(p) : std::string_view(), NominalIDLength);
-        setup = true;
       }
     }
   }
-  (void)cellStates;
-  (void)setup;
 }
 
 void TDataTableAccess::FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows,
                                     TDataTableResizeEvent& KeptResize) {
   t.BindMatrix();
-  t.ChangedData();
-  t.ChangedCellStates();
-  t.ChangedAttrib();
-  t.ChangedNames();
-  t.ChangedSetup();
   t.OnResize = KeptResize;
-  if (t.OnResize) t.OnResize(&t, OldCols, OldRows, t.FNrOfCols, t.FNrOfRows);
+  t.ContentReplaced(OldCols, OldRows);
+}
+
+int32_t TDataTableAccess::Import(TDataTable& t, const std::function<int32_t(TASCHeader&)>& ReadHeader,
+                                 const std::function<std::string()>& ReadText, int SkipHeaderLines) {
+  const int32_t oc = t.FNrOfCols, orr = t.FNrOfRows;
+  TDataTableResizeEvent keep = t.OnResize;
+  t.OnResize = nullptr;
+  int32_t code;
+  try {
+    TASCHeader h;
+    code = ReadHeader(h);
+    if (code == 0) {
+      const std::string text = ReadText();
+      const std::string_view data = std::string_view(text).substr(SkipLines(text, SkipHeaderLines));
+      code = ReadBody(t, h, data);
+    }
+  } catch (...) {
+    FinishImport(t, oc, orr, keep);
+    throw;
+  }
+  FinishImport(t, oc, orr, keep);
+  return code;
 }
 
 namespace {
@@ -337,64 +365,30 @@ bool FileExists(const std::string& FName) {
 
 int32_t TDataTable::ImportASC(const std::string& FName) {
   if (!FileExists(FName)) return -8;
-  const int32_t oc = FNrOfCols, orr = FNrOfRows;
-  TDataTableResizeEvent keep = OnResize;
-  OnResize = nullptr;
-  int32_t code;
-  try {
-    std::string title;
-    int32_t nc = 0, nr = 0;
-    bool ra = false, cn = false, rn = false, vt = false;
-    code = ReadHeaderOfASC(FName, title, nc, nr, ra, cn, rn, vt);
-    if (code == 0) {
-      const std::string text = DecodeLegacyText(ReadWholeFile(FName));
-      const std::size_t p = SkipLines(text, 4);
-      const std::string_view data = std::string_view(text).substr(p);
-      // The counts are checked before the comment or anything else changes.
-      int32_t c2 = nc, r2 = nr;
-      code = TDataTableAccess::CheckCounts(data.size(), c2, r2, ra, cn, rn);
-      if (code == 0) {
-        FComment = title;
-        code = TDataTableAccess::ReadBody(*this, data, nc, nr, ra, cn, rn, vt);
-      }
-    }
-  } catch (...) {
-    TDataTableAccess::FinishImport(*this, oc, orr, keep);
-    throw;
-  }
-  TDataTableAccess::FinishImport(*this, oc, orr, keep);
-  return code;
+  return TDataTableAccess::Import(
+      *this,
+      [&](TASCHeader& h) {
+        return ReadHeaderOfASC(FName, h.Title, h.NCols, h.NRows, h.RowAttribs, h.ColNames, h.RowNames, h.VarTypes);
+      },
+      [&] { return DecodeLegacyText(ReadWholeFile(FName)); }, 4);
 }
 
 int32_t TDataTable::ImportASC(TStream* InStream) {
   if (!InStream) return -8;
-  const int32_t oc = FNrOfCols, orr = FNrOfRows;
-  TDataTableResizeEvent keep = OnResize;
-  OnResize = nullptr;
-  int32_t code;
-  try {
-    std::string title;
-    int32_t nc = 0, nr = 0;
-    bool ra = false, cn = false, rn = false, vt = false;
-    code = ReadHeaderOfASC(InStream, title, nc, nr, ra, cn, rn, vt);
-    if (code == 0) {
-      std::string raw;
-      char buf[65536];
-      for (int64_t got; (got = InStream->Read(buf, sizeof buf)) > 0;) raw.append(buf, static_cast<std::size_t>(got));
-      const std::string text = DecodeLegacyText(raw);
-      int32_t c2 = nc, r2 = nr;
-      code = TDataTableAccess::CheckCounts(text.size(), c2, r2, ra, cn, rn);
-      if (code == 0) {
-        FComment = title;
-        code = TDataTableAccess::ReadBody(*this, text, nc, nr, ra, cn, rn, vt);
-      }
-    }
-  } catch (...) {
-    TDataTableAccess::FinishImport(*this, oc, orr, keep);
-    throw;
-  }
-  TDataTableAccess::FinishImport(*this, oc, orr, keep);
-  return code;
+  return TDataTableAccess::Import(
+      *this,
+      [&](TASCHeader& h) {
+        return ReadHeaderOfASC(InStream, h.Title, h.NCols, h.NRows, h.RowAttribs, h.ColNames, h.RowNames,
+                               h.VarTypes);
+      },
+      [&] {
+        std::string raw;
+        char buf[65536];
+        for (int64_t got; (got = InStream->Read(buf, sizeof buf)) > 0;)
+          raw.append(buf, static_cast<std::size_t>(got));
+        return DecodeLegacyText(raw);
+      },
+      0);
 }
 
 int32_t TDataTable::ImportASC(TClipboard* ClipBd) {

@@ -362,81 +362,48 @@ int CompareNames(const std::string& a, const std::string& b, bool IgnoreCase) {
 }
 }  // namespace
 
-// Key 0: attributes; key 1: names.
-void TDataTable::SortRowsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                               int Key, bool IgnoreCase) {
+// Comb sort of the rows (Rows) or the columns by their attribute (Key 0) or name (Key 1);
+// an exchange moves names, attributes (and the variable types of columns), and the values
+// and states over the other dimension's range.
+void TDataTable::SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                           int32_t HighRow, int Key, bool IgnoreCase) {
   MakeValidColRange(LowCol, HighCol);
   MakeValidRowRange(LowRow, HighRow);
-  if (HighRow - LowRow <= 0) return;
+  const int32_t Lo = Rows ? LowRow : LowCol, Hi = Rows ? HighRow : HighCol;
+  const int32_t XLo = Rows ? LowCol : LowRow, XHi = Rows ? HighCol : HighRow;
+  if (Hi - Lo <= 0) return;
+  const TIntArray& att = Rows ? FRowAtt : FColAtt;
+  const std::vector<TDTNameStr>& names = Rows ? FRowName : FColName;
   {
     TMatrixChangeGuard g(NumericData);
-    int32_t gap = HighRow - LowRow;
+    int32_t gap = Hi - Lo;
     bool exchanged;
     do {
       gap = std::max(1, static_cast<int32_t>(std::trunc(gap / 1.3)));
       exchanged = false;
-      for (int32_t i = LowRow; i + gap <= HighRow; ++i) {
+      for (int32_t i = Lo; i + gap <= Hi; ++i) {
         const int32_t j = i + gap;
-        int cmp;
-        if (Key == 0) {
-          const int32_t a = FRowAtt[static_cast<std::size_t>(i - 1)], b = FRowAtt[static_cast<std::size_t>(j - 1)];
-          cmp = a < b ? -1 : (a > b ? 1 : 0);
-        } else {
-          cmp = CompareNames(FRowName[static_cast<std::size_t>(i - 1)], FRowName[static_cast<std::size_t>(j - 1)],
-                             IgnoreCase);
-        }
-        if (Ascending ? cmp > 0 : cmp < 0) {
-          SwapRowsIntern(i, j, LowCol, HighCol, true);
-          for (int32_t c = LowCol; c <= HighCol; ++c) {
+        const auto a = static_cast<std::size_t>(i - 1), b = static_cast<std::size_t>(j - 1);
+        const int cmp = Key == 0 ? (att[a] < att[b] ? -1 : (att[a] > att[b] ? 1 : 0))
+                                 : CompareNames(names[a], names[b], IgnoreCase);
+        if (Ascending ? cmp <= 0 : cmp >= 0) continue;
+        if (Rows) {
+          SwapRowsIntern(i, j, XLo, XHi, true);
+          for (int32_t c = XLo; c <= XHi; ++c) {
             const double t = RawVal(c, i);
             RawSet(c, i, RawVal(c, j));
             RawSet(c, j, t);
           }
-          exchanged = true;
-          if (OnSortExchange) OnSortExchange(this, 2, i, j, LowCol, HighCol);
-        }
-      }
-    } while (gap > 1 || exchanged);
-  }
-  ChangedData();
-  if (Key == 0)
-    ChangedAttrib();
-  else
-    ChangedNames();
-}
-
-void TDataTable::SortColsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                               int Key, bool IgnoreCase) {
-  MakeValidColRange(LowCol, HighCol);
-  MakeValidRowRange(LowRow, HighRow);
-  if (HighCol - LowCol <= 0) return;
-  {
-    TMatrixChangeGuard g(NumericData);
-    int32_t gap = HighCol - LowCol;
-    bool exchanged;
-    do {
-      gap = std::max(1, static_cast<int32_t>(std::trunc(gap / 1.3)));
-      exchanged = false;
-      for (int32_t i = LowCol; i + gap <= HighCol; ++i) {
-        const int32_t j = i + gap;
-        int cmp;
-        if (Key == 0) {
-          const int32_t a = FColAtt[static_cast<std::size_t>(i - 1)], b = FColAtt[static_cast<std::size_t>(j - 1)];
-          cmp = a < b ? -1 : (a > b ? 1 : 0);
         } else {
-          cmp = CompareNames(FColName[static_cast<std::size_t>(i - 1)], FColName[static_cast<std::size_t>(j - 1)],
-                             IgnoreCase);
-        }
-        if (Ascending ? cmp > 0 : cmp < 0) {
-          SwapColsIntern(i, j, LowRow, HighRow, true);
-          for (int32_t r = LowRow; r <= HighRow; ++r) {
+          SwapColsIntern(i, j, XLo, XHi, true);
+          for (int32_t r = XLo; r <= XHi; ++r) {
             const double t = RawVal(i, r);
             RawSet(i, r, RawVal(j, r));
             RawSet(j, r, t);
           }
-          exchanged = true;
-          if (OnSortExchange) OnSortExchange(this, 1, i, j, LowRow, HighRow);
         }
+        exchanged = true;
+        if (OnSortExchange) OnSortExchange(this, Rows ? 2 : 1, i, j, XLo, XHi);
       }
     } while (gap > 1 || exchanged);
   }
@@ -449,25 +416,25 @@ void TDataTable::SortColsByKey(bool Ascending, int32_t LowCol, int32_t LowRow, i
 
 void TDataTable::SortRowAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                                    int32_t HighRow) {
-  SortRowsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 0, false);
+  SortByKey(true, Ascending, LowCol, LowRow, HighCol, HighRow, 0, false);
 }
 void TDataTable::SortRowNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) {
-  SortRowsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 1, false);
+  SortByKey(true, Ascending, LowCol, LowRow, HighCol, HighRow, 1, false);
 }
 void TDataTable::SortRowNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                               int32_t HighRow) {
-  SortRowsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 1, IgnoreCase);
+  SortByKey(true, Ascending, LowCol, LowRow, HighCol, HighRow, 1, IgnoreCase);
 }
 void TDataTable::SortColAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                                    int32_t HighRow) {
-  SortColsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 0, false);
+  SortByKey(false, Ascending, LowCol, LowRow, HighCol, HighRow, 0, false);
 }
 void TDataTable::SortColNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) {
-  SortColsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 1, false);
+  SortByKey(false, Ascending, LowCol, LowRow, HighCol, HighRow, 1, false);
 }
 void TDataTable::SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                               int32_t HighRow) {
-  SortColsByKey(Ascending, LowCol, LowRow, HighCol, HighRow, 1, IgnoreCase);
+  SortByKey(false, Ascending, LowCol, LowRow, HighCol, HighRow, 1, IgnoreCase);
 }
 
 // ---------------------------------------------------------------- other edits

@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/QYR_stringl.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
 
@@ -20,14 +21,20 @@ bool FileExists(const std::string& FName) {
   return std::filesystem::is_regular_file(std::filesystem::path(FName), ec);
 }
 
+// Control characters cannot be carried by the line-based parts of the file: blanks.
+std::string Blanked(std::string s) {
+  for (char& ch : s)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  return s;
+}
+
 // ---------------------------------------------------------------- names
 
 // Writes a name so that the quoted-name parser reads it back: blanks are protected by
 // double quotes, a double quote is written twice outside quotes.  Control characters
 // cannot be carried and are written as blanks; the empty name is "(.;#;.)".
-std::string EncodeName(std::string s) {
-  for (char& ch : s)
-    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+std::string EncodeName(const std::string& name) {
+  const std::string s = Blanked(name);
   if (s.empty()) return std::string(kEmptyName);
   const bool hasQuote = s.find('"') != std::string::npos;
   const bool hasBlank = s.find(' ') != std::string::npos;
@@ -58,10 +65,7 @@ std::string EncodeName(std::string s) {
 
 std::string TDataTable::BuildASCText(int32_t Precision) const {
   std::string out;
-  std::string comment = FComment;
-  for (char& ch : comment)
-    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
-  out += comment + "\r\n";
+  out += Blanked(FComment) + "\r\n";
   out += IntToStr(FNrOfCols) + "\t;nr. of columns\r\n";
   out += IntToStr(FNrOfRows) + "\t;nr. of rows\r\n";
   out += "TRUE TRUE TRUE TRUE\t;row attributes, column names, row names, variable types\r\n";
@@ -112,13 +116,15 @@ std::string TDataTable::BuildASCText(int32_t Precision) const {
     for (int32_t k = 1; k <= MaxNominalIDs; ++k) {
       const std::string& id = vt.IDs[static_cast<std::size_t>(k - 1)];
       if (id.empty()) continue;
-      bool plain = cat && id.find('>') == std::string::npos;
+      const std::string item = "<" + IntToStr(k) + "=" + id + ">";
+      // An item must not end its line early nor read as the end of the block.
+      bool plain = cat && id.find('>') == std::string::npos && UpperCase(item).find("</VARTYPES>") == std::string::npos;
       for (char ch : id)
         if (static_cast<unsigned char>(ch) < 32) plain = false;
       if (plain)
-        items += "<" + IntToStr(k) + "=" + id + ">";
+        items += item;
       else
-        extras.push_back("ID " + IntToStr(c) + " " + IntToStr(k) + " " + id);
+        extras.push_back("ID " + IntToStr(c) + " " + IntToStr(k) + " " + Blanked(id));
     }
     if (!items.empty()) out += " " + items;
     out += "\r\n";
@@ -383,12 +389,7 @@ int32_t TDataTable::ImportFromCSV(const std::string& FName, TCSVDelimiters Delim
         SetRowName(static_cast<int32_t>(r + 1), rec.empty() ? std::string() : rec[0]);
       }
   }
-  ChangedData();
-  ChangedCellStates();
-  ChangedAttrib();
-  ChangedNames();
-  ChangedSetup();
-  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+  ContentReplaced(oc, orr);
   return code;
 }
 

@@ -166,13 +166,17 @@ double TDataTable::HarmonicMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_
 
 // ---------------------------------------------------------------- extremes
 
-int32_t TDataTable::MinMaxOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                                     double& Minimum, double& Maximum) const {
+// The extremes of the cells pred(number scale, state) selects; with RoundCategorial the
+// values of nominal and ordinal columns are rounded half to even first.
+template <class Pred>
+int32_t TDataTable::MinMaxOfCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred,
+                                  bool RoundCategorial, double& Minimum, double& Maximum) const {
   Minimum = static_cast<double>(uc_MaxReal);
   Maximum = -static_cast<double>(uc_MaxReal);
   int32_t n = 0;
-  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) {
-    const double x = RawVal(c, r);
+  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (pred(num_, st)) {
+    double x = RawVal(c, r);
+    if (RoundCategorial && IsCat(VType(c).MScaleType)) x = std::nearbyint(x);
     ++n;
     if (x < Minimum) Minimum = x;
     if (x > Maximum) Maximum = x;
@@ -180,33 +184,27 @@ int32_t TDataTable::MinMaxOfNumCells(int32_t LowCol, int32_t LowRow, int32_t Hig
   return n;
 }
 
+int32_t TDataTable::MinMaxOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                     double& Minimum, double& Maximum) const {
+  return MinMaxOfCells(
+      LowCol, LowRow, HighCol, HighRow, [](bool num, uint8_t st) { return num && (st & kNotNumber) == 0; }, false,
+      Minimum, Maximum);
+}
+
+// Marked cells of every column, whatever its scale.
 int32_t TDataTable::MinMaxOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                         uint8_t CellState, double& Minimum, double& Maximum) const {
-  Minimum = static_cast<double>(uc_MaxReal);
-  Maximum = -static_cast<double>(uc_MaxReal);
-  int32_t n = 0;
-  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if ((st & kNotNumber) == 0 && (st & CellState & 252) != 0) {
-    const double x = RawVal(c, r);
-    ++n;
-    if (x < Minimum) Minimum = x;
-    if (x > Maximum) Maximum = x;
-  })
-  return n;
+  return MinMaxOfCells(
+      LowCol, LowRow, HighCol, HighRow,
+      [CellState](bool, uint8_t st) { return (st & kNotNumber) == 0 && (st & CellState & 252) != 0; }, false, Minimum,
+      Maximum);
 }
 
 int32_t TDataTable::MinMaxOfValidCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                        double& Minimum, double& Maximum) const {
-  Minimum = static_cast<double>(uc_MaxReal);
-  Maximum = -static_cast<double>(uc_MaxReal);
-  int32_t n = 0;
-  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if ((st & kNotNumber) == 0) {
-    double x = RawVal(c, r);
-    if (IsCat(VType(c).MScaleType)) x = std::nearbyint(x);
-    ++n;
-    if (x < Minimum) Minimum = x;
-    if (x > Maximum) Maximum = x;
-  })
-  return n;
+  return MinMaxOfCells(
+      LowCol, LowRow, HighCol, HighRow, [](bool, uint8_t st) { return (st & kNotNumber) == 0; }, true, Minimum,
+      Maximum);
 }
 
 // ---------------------------------------------------------------- order statistics

@@ -242,12 +242,7 @@ bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Cont
   if (!sized) return false;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   TakeContentFrom(tmp);
-  ChangedData();
-  ChangedCellStates();
-  ChangedAttrib();
-  ChangedNames();
-  ChangedSetup();
-  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+  ContentReplaced(oc, orr);
   return true;
 }
 

@@ -115,31 +115,6 @@ void R2FirstSSE(double* a, std::size_t n) {
   }
 }
 
-void LeafSSE(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
-  std::size_t s;
-  if (odd) {
-    conj ? R2FirstSSE<true>(a, n) : R2FirstSSE<false>(a, n);
-    s = 8;
-  } else {
-    conj ? R4FirstSSE<true>(a, n) : R4FirstSSE<false>(a, n);
-    s = 16;
-  }
-  for (; s <= n; s *= 4) {
-    const double* t = tw + TwOffset(s, n0);
-    for (std::size_t b = 0; b < n; b += s) R4PassSSE(a + 2 * b, s, t);
-  }
-}
-
-void RecSSE(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
-  if (n <= kLeafSize) {
-    LeafSSE(a, n, odd, conj, tw, n0);
-    return;
-  }
-  const std::size_t q = n / 4;
-  for (int i = 0; i < 4; ++i) RecSSE(a + 2 * q * i, q, odd, conj, tw, n0);
-  R4PassSSE(a, n, tw + TwOffset(n, n0));
-}
-
 // ---- AVX2 kernel (two butterflies per register)
 
 #define QYR_AVX __attribute__((target("avx2")))
@@ -179,7 +154,16 @@ QYR_AVX void R4PassAVX(double* a, std::size_t n, const double* tw) {
   }
 }
 
-QYR_AVX void LeafAVX(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+// ---- the stages of a block, for either kernel
+//
+// A block of up to kLeafSize points is done stage by stage (Pass is the kernel's radix-4
+// pass); a larger one is split into quarters, transformed depth first, then combined.
+// Leaf is inlined into each kernel's own copy, which is compiled for that kernel's
+// instruction set.
+
+template <void (*Pass)(double*, std::size_t, const double*)>
+__attribute__((always_inline)) inline void LeafStages(double* a, std::size_t n, bool odd, bool conj, const double* tw,
+                                                      std::size_t n0) {
   std::size_t s;
   if (odd) {
     conj ? R2FirstSSE<true>(a, n) : R2FirstSSE<false>(a, n);
@@ -190,18 +174,28 @@ QYR_AVX void LeafAVX(double* a, std::size_t n, bool odd, bool conj, const double
   }
   for (; s <= n; s *= 4) {
     const double* t = tw + TwOffset(s, n0);
-    for (std::size_t b = 0; b < n; b += s) R4PassAVX(a + 2 * b, s, t);
+    for (std::size_t b = 0; b < n; b += s) Pass(a + 2 * b, s, t);
   }
 }
 
-QYR_AVX void RecAVX(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+void LeafSSE(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+  LeafStages<R4PassSSE>(a, n, odd, conj, tw, n0);
+}
+
+QYR_AVX void LeafAVX(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+  LeafStages<R4PassAVX>(a, n, odd, conj, tw, n0);
+}
+
+template <void (*Pass)(double*, std::size_t, const double*),
+          void (*Leaf)(double*, std::size_t, bool, bool, const double*, std::size_t)>
+void Blocks(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
   if (n <= kLeafSize) {
-    LeafAVX(a, n, odd, conj, tw, n0);
+    Leaf(a, n, odd, conj, tw, n0);
     return;
   }
   const std::size_t q = n / 4;
-  for (int i = 0; i < 4; ++i) RecAVX(a + 2 * q * i, q, odd, conj, tw, n0);
-  R4PassAVX(a, n, tw + TwOffset(n, n0));
+  for (int i = 0; i < 4; ++i) Blocks<Pass, Leaf>(a + 2 * q * i, q, odd, conj, tw, n0);
+  Pass(a, n, tw + TwOffset(n, n0));
 }
 
 bool g_forceBaseline = false;
@@ -299,9 +293,9 @@ void ForwardFFT(double* a, std::size_t n, const double* tw, const std::vector<ui
   const bool odd = (L & 1) != 0;
   const std::size_t n0 = odd ? 8 : 16;
   if (HaveAVX2())
-    RecAVX(a, n, odd, conj, tw, n0);
+    Blocks<R4PassAVX, LeafAVX>(a, n, odd, conj, tw, n0);
   else
-    RecSSE(a, n, odd, conj, tw, n0);
+    Blocks<R4PassSSE, LeafSSE>(a, n, odd, conj, tw, n0);
 }
 
 }  // namespace
@@ -652,29 +646,17 @@ void TFastFourier::CalcMaxValues() {
   MaxValuesValid = true;
 }
 
-double TFastFourier::GetMaxReal() {
+// The extreme getters recompute the cached values once after a change of the data.
+double TFastFourier::CachedExtreme(const double& Field) {
   if (!MaxValuesValid) CalcMaxValues();
-  return FMaxReal;
+  return Field;
 }
-double TFastFourier::GetMaxImag() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMaxImag;
-}
-double TFastFourier::GetMinReal() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMinReal;
-}
-double TFastFourier::GetMinImag() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMinImag;
-}
-double TFastFourier::GetMaxPower() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMaxPower;
-}
-double TFastFourier::GetMaxMagni() {
-  if (!MaxValuesValid) CalcMaxValues();
-  return FMaxMagni;
-}
+
+double TFastFourier::GetMaxReal() { return CachedExtreme(FMaxReal); }
+double TFastFourier::GetMaxImag() { return CachedExtreme(FMaxImag); }
+double TFastFourier::GetMinReal() { return CachedExtreme(FMinReal); }
+double TFastFourier::GetMinImag() { return CachedExtreme(FMinImag); }
+double TFastFourier::GetMaxPower() { return CachedExtreme(FMaxPower); }
+double TFastFourier::GetMaxMagni() { return CachedExtreme(FMaxMagni); }
 
 }  // namespace qyr

@@ -102,6 +102,7 @@ class TFastFourier : public TComponent {
  private:
   [[noreturn]] void Fail(const char* reason) const;
   void PrepareTwiddles();
+  double CachedExtreme(const double& Field);
 
   int32_t FNumData = 256;
   TFastFourierWgtWin FWgtWin = TFastFourierWgtWin::fwRectangle;

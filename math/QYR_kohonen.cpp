@@ -113,13 +113,23 @@ QYR_AVX2 void DistancesAVX(double* D, const double* W, const double* x, std::siz
 QYR_AVX2 std::size_t ArgMinAVX(const double* D, std::size_t cells) {
   if (cells < 8) return ArgMinScalar(D, cells);
   __m256d m = _mm256_loadu_pd(D);
+  // Distances that are not numbers make the vector minimum meaningless: the scalar search
+  // decides then.
+  __m256d nan = _mm256_cmp_pd(m, m, _CMP_UNORD_Q);
   std::size_t c = 4;
-  for (; c + 4 <= cells; c += 4) m = _mm256_min_pd(m, _mm256_loadu_pd(D + c));
+  for (; c + 4 <= cells; c += 4) {
+    const __m256d v = _mm256_loadu_pd(D + c);
+    nan = _mm256_or_pd(nan, _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
+    m = _mm256_min_pd(m, v);
+  }
+  if (_mm256_movemask_pd(nan) != 0) return ArgMinScalar(D, cells);
   alignas(32) double lanes[4];
   _mm256_store_pd(lanes, m);
   double mv = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
-  for (; c < cells; ++c) mv = std::min(mv, D[c]);
-  if (!(mv == mv)) return ArgMinScalar(D, cells);  // distances that are not numbers
+  for (; c < cells; ++c) {
+    if (std::isnan(D[c])) return ArgMinScalar(D, cells);
+    mv = std::min(mv, D[c]);
+  }
   const __m256d mvv = _mm256_set1_pd(mv);
   c = 0;
   for (; c + 4 <= cells; c += 4) {
@@ -349,14 +359,16 @@ void TKohonen::ContinueTraining() {
     F.resize(cells);
     Runs.resize(4 * static_cast<std::size_t>(sx));
 
-    const double q = static_cast<double>(T - t) / static_cast<double>(T);
+    const double q = (static_cast<double>(T) - static_cast<double>(t)) / static_cast<double>(T);
     const double q2 = q * q;
-    FCurNeighb = static_cast<int32_t>(Round(q2 * (FMaxNeighb - 1) + 1));
+    FCurNeighb = static_cast<int32_t>(Round(q2 * (static_cast<double>(FMaxNeighb) - 1.0) + 1.0));
     FCurAlpha = q2 * FMaxAlpha;
-    int32_t Rx = FCurNeighb, Ry = FCurNeighb;
+    // The radii and the ranges below are 64-bit: a radius near the limits of a 32-bit
+    // integer must not overflow when it is added to a position.
+    int64_t Rx = FCurNeighb, Ry = FCurNeighb;
     if (FCyclic) {
-      Rx = std::max(0, std::min(FCurNeighb, sx / 2 - 1));
-      Ry = std::max(0, std::min(FCurNeighb, sy / 2 - 1));
+      Rx = std::max<int64_t>(0, std::min<int64_t>(FCurNeighb, sx / 2 - 1));
+      Ry = std::max<int64_t>(0, std::min<int64_t>(FCurNeighb, sy / 2 - 1));
     }
     const double alpha = FCurAlpha;
 
@@ -370,12 +382,12 @@ void TKohonen::ContinueTraining() {
       const double dBest = D[best];
       const int32_t bx = static_cast<int32_t>(best / static_cast<std::size_t>(sy)) + 1;
       const int32_t by = static_cast<int32_t>(best % static_cast<std::size_t>(sy)) + 1;
-      int32_t runs[2][2];
+      int64_t runs[2][2];
       int32_t nRuns = 0;
-      const int32_t jlo = by - Ry, jhi = by + Ry;
+      const int64_t jlo = by - Ry, jhi = by + Ry;
       if (!FCyclic) {
-        runs[0][0] = std::max(jlo, 1);
-        runs[0][1] = std::min(jhi, sy);
+        runs[0][0] = std::max<int64_t>(jlo, 1);
+        runs[0][1] = std::min<int64_t>(jhi, sy);
         nRuns = runs[0][0] <= runs[0][1] ? 1 : 0;
       } else if (jlo < 1) {
         runs[0][0] = jlo + sy;
@@ -395,14 +407,15 @@ void TKohonen::ContinueTraining() {
         nRuns = 1;
       }
       // All factors first (their square roots and divisions overlap), then the updates.
+      // Without wrap the range of x is clipped to the map at once.
       std::size_t nCells = 0, nRunsAll = 0;
-      for (int32_t i = bx - Rx; i <= bx + Rx; ++i) {
-        int32_t ii = i;
+      const int64_t ilo = FCyclic ? bx - Rx : std::max<int64_t>(bx - Rx, 1);
+      const int64_t ihi = FCyclic ? bx + Rx : std::min<int64_t>(bx + Rx, sx);
+      for (int64_t i = ilo; i <= ihi; ++i) {
+        int64_t ii = i;
         if (FCyclic) {
           if (ii < 1) ii += sx;
           if (ii > sx) ii -= sx;
-        } else if (ii < 1 || ii > sx) {
-          continue;
         }
         for (int32_t u = 0; u < nRuns; ++u) {
           const std::size_t c0 =

@@ -135,22 +135,21 @@ double Round125(double x) {
   return x < 0.0 ? -r : r;
 }
 
-double RoundPos125(double x) {
+namespace {
+// The series value next to x in the direction of +infinity (upward) or -infinity: the
+// magnitude rounds up when it moves the same way as the signed value, else down.
+double Directed125(double x, bool upward) {
   if (x == 0.0) return 0.0;
   int e;
   double m;
   SplitDecade(x, e, m);
-  double r = Scaled(x > 0.0 ? RoundUp125(m) : RoundDown125(m), e);
+  const double r = Scaled((x > 0.0) == upward ? RoundUp125(m) : RoundDown125(m), e);
   return x < 0.0 ? -r : r;
 }
+}  // namespace
 
-double RoundNeg125(double x) {
-  if (x == 0.0) return 0.0;
-  int e;
-  double m;
-  SplitDecade(x, e, m);
-  double r = Scaled(x > 0.0 ? RoundDown125(m) : RoundUp125(m), e);
-  return x < 0.0 ? -r : r;
-}
+double RoundPos125(double x) { return Directed125(x, true); }
+
+double RoundNeg125(double x) { return Directed125(x, false); }
 
 }  // namespace qyr

@@ -104,21 +104,22 @@ std::string Decimal(int32_t value, Byte digits) {
   return value < 0 ? "-" + s : s;
 }
 
-std::string Octal(int32_t value, Byte digits) {
-  const int n = digits == 0 ? 1 : (digits > 11 ? 11 : digits);
+namespace {
+// The lowest digits digits of the value's 32-bit pattern in base 2^bits, leading zeros
+// kept; digits limited to 1..maxDigits (0 counts as 1).
+std::string PowerOfTwoDigits(int32_t value, Byte digits, unsigned bits, int maxDigits) {
+  const int n = digits == 0 ? 1 : std::min<int>(digits, maxDigits);
+  const uint32_t mask = (1u << bits) - 1u;
   uint32_t a = static_cast<uint32_t>(value);
   std::string s(static_cast<std::size_t>(n), '0');
-  for (int i = n - 1; i >= 0; --i, a >>= 3) s[static_cast<std::size_t>(i)] = static_cast<char>('0' + (a & 7u));
+  for (int i = n - 1; i >= 0; --i, a >>= bits) s[static_cast<std::size_t>(i)] = static_cast<char>('0' + (a & mask));
   return s;
 }
+}  // namespace
 
-std::string Bin(int32_t value, Byte digits) {
-  const int n = digits == 0 ? 1 : (digits > 32 ? 32 : digits);
-  uint32_t a = static_cast<uint32_t>(value);
-  std::string s(static_cast<std::size_t>(n), '0');
-  for (int i = n - 1; i >= 0; --i, a >>= 1) s[static_cast<std::size_t>(i)] = static_cast<char>('0' + (a & 1u));
-  return s;
-}
+std::string Octal(int32_t value, Byte digits) { return PowerOfTwoDigits(value, digits, 3, 11); }
+
+std::string Bin(int32_t value, Byte digits) { return PowerOfTwoDigits(value, digits, 1, 32); }
 
 // ---------------------------------------------------------------- engineering and exponent forms
 

@@ -13,6 +13,33 @@
 
 namespace qyr {
 
+namespace {
+
+int64_t PairsIn(int64_t t) { return t * (t - 1) / 2; }
+
+// Number of pairs i < j with v[i] > v[j], by merge sort (v is sorted on return).
+int64_t CountInversions(std::vector<double>& v, std::vector<double>& tmp, std::size_t lo, std::size_t hi) {
+  if (hi - lo < 2) return 0;
+  std::size_t mid = lo + (hi - lo) / 2;
+  int64_t inv = CountInversions(v, tmp, lo, mid) + CountInversions(v, tmp, mid, hi);
+  std::size_t i = lo, j = mid, k = lo;
+  while (i < mid && j < hi) {
+    if (v[j] < v[i]) {
+      inv += static_cast<int64_t>(mid - i);
+      tmp[k++] = v[j++];
+    } else {
+      tmp[k++] = v[i++];
+    }
+  }
+  while (i < mid) tmp[k++] = v[i++];
+  while (j < hi) tmp[k++] = v[j++];
+  std::copy(tmp.begin() + static_cast<std::ptrdiff_t>(lo), tmp.begin() + static_cast<std::ptrdiff_t>(hi),
+            v.begin() + static_cast<std::ptrdiff_t>(lo));
+  return inv;
+}
+
+}  // namespace
+
 void TCurveFit::BasicRankCounts() {
   FKendallConcord = FKendallDiscord = FKendallTies1 = FKendallTies2 = 0;
   int32_t n = FNumData;
@@ -22,18 +49,58 @@ void TCurveFit::BasicRankCounts() {
       x[static_cast<std::size_t>(i - 1)] = FData->GetVal(1, i);
       y[static_cast<std::size_t>(i - 1)] = FData->GetVal(2, i);
     }
-    for (std::size_t i = 0; i + 1 < x.size(); ++i)
-      for (std::size_t j = i + 1; j < x.size(); ++j) {
-        double dx = x[i] - x[j], dy = y[i] - y[j], p = dx * dy;
-        if (p > 0.0)
-          ++FKendallConcord;
-        else if (p < 0.0)
-          ++FKendallDiscord;
-        else if (dx != 0.0)
-          ++FKendallTies1;
-        else if (dy != 0.0)
-          ++FKendallTies2;
+    if (n <= 64) {
+      for (std::size_t i = 0; i + 1 < x.size(); ++i)
+        for (std::size_t j = i + 1; j < x.size(); ++j) {
+          double dx = x[i] - x[j], dy = y[i] - y[j], p = dx * dy;
+          if (p > 0.0)
+            ++FKendallConcord;
+          else if (p < 0.0)
+            ++FKendallDiscord;
+          else if (dx != 0.0)
+            ++FKendallTies1;
+          else if (dy != 0.0)
+            ++FKendallTies2;
+        }
+    } else {
+      // Knight's method: sort by (x, y), count the pairs tied in x and in both, then the
+      // discordant pairs as the inversions of y in that order.
+      std::vector<std::size_t> ord(x.size());
+      std::iota(ord.begin(), ord.end(), std::size_t{0});
+      std::sort(ord.begin(), ord.end(), [&](std::size_t a, std::size_t b) {
+        return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
+      });
+      int64_t tx = 0, txy = 0, ty = 0;
+      std::size_t i = 0, m = ord.size();
+      while (i < m) {
+        std::size_t j = i;
+        while (j + 1 < m && x[ord[j + 1]] == x[ord[i]]) ++j;
+        tx += PairsIn(static_cast<int64_t>(j - i + 1));
+        std::size_t a = i;
+        while (a <= j) {
+          std::size_t b = a;
+          while (b + 1 <= j && y[ord[b + 1]] == y[ord[a]]) ++b;
+          txy += PairsIn(static_cast<int64_t>(b - a + 1));
+          a = b + 1;
+        }
+        i = j + 1;
       }
+      std::vector<double> ys(m), tmp(m);
+      for (std::size_t k = 0; k < m; ++k) ys[k] = y[ord[k]];
+      int64_t D = CountInversions(ys, tmp, 0, m);
+      i = 0;
+      while (i < m) {  // ys is now sorted
+        std::size_t j = i;
+        while (j + 1 < m && ys[j + 1] == ys[i]) ++j;
+        ty += PairsIn(static_cast<int64_t>(j - i + 1));
+        i = j + 1;
+      }
+      int64_t n0 = PairsIn(static_cast<int64_t>(m));
+      FKendallDiscord = D;
+      FKendallConcord = n0 - tx - ty + txy - D;
+      FKendallTies1 = ty - txy;
+      FKendallTies2 = tx - txy;
+    }
   }
   FKendallValid = true;
 }

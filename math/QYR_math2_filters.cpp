@@ -129,6 +129,50 @@ void MedianRun(TReader rd, int32_t len, int32_t W, TVector* dest, TLess less, do
   }
 }
 
+// The values of one block of centres: base[j] is the centre of value j (its
+// neighbours at base[j - h] .. base[j + h]).  Each value is summed term by term in the
+// order of the formula; the loops run over the centres innermost, so that neighbouring
+// centres are computed side by side in vector registers (the same operations per value,
+// so the same results on every instruction set).
+__attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
+void BlockValues(TSmoothKind kind, const double* __restrict bp, int32_t m, int32_t h, int32_t W, const double* c,
+                 double div, double* __restrict op) {
+  switch (kind) {
+    case TSmoothKind::skAverage:
+      for (int32_t j = 0; j < m; ++j) op[j] = bp[j];
+      for (int32_t i = 1; i <= h; ++i)
+        for (int32_t j = 0; j < m; ++j) op[j] += bp[j + i] + bp[j - i];
+      for (int32_t j = 0; j < m; ++j) op[j] /= W;
+      break;
+    case TSmoothKind::skWeighted: {
+      const double f = static_cast<double>(W + 1) * (W + 1);
+      for (int32_t j = 0; j < m; ++j) op[j] = bp[j] * (h + 1);
+      for (int32_t i = 1; i <= h; ++i) {
+        const double wi = h + 1 - i;
+        for (int32_t j = 0; j < m; ++j) op[j] += (bp[j + i] + bp[j - i]) * wi;
+      }
+      for (int32_t j = 0; j < m; ++j) op[j] = op[j] * 4.0 / f;
+      break;
+    }
+    case TSmoothKind::skFirst:
+      for (int32_t j = 0; j < m; ++j) op[j] = 0.0;
+      for (int32_t i = 1; i <= h; ++i) {
+        const double di = i;
+        for (int32_t j = 0; j < m; ++j) op[j] += di * (bp[j + i] - bp[j - i]);
+      }
+      for (int32_t j = 0; j < m; ++j) op[j] /= div;
+      break;
+    default:
+      for (int32_t j = 0; j < m; ++j) op[j] = c[0] * bp[j];
+      for (int32_t i = 1; i <= h; ++i) {
+        const double ci = c[i];
+        for (int32_t j = 0; j < m; ++j) op[j] += ci * (bp[j + i] + bp[j - i]);
+      }
+      for (int32_t j = 0; j < m; ++j) op[j] /= div;
+      break;
+  }
+}
+
 // The window routines other than the median, block by block: each block of centres
 // reads its inputs into a small buffer (kept in cache, no large temporaries) and stores
 // its values at positions e + 1.
@@ -146,50 +190,25 @@ void WindowRun(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* de
     for (int32_t i = 0; i <= h; ++i) c[i] = row[i + 1];
   } else if (kind == TSmoothKind::skFirst) {
     div = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
-  } else if (kind == TSmoothKind::skWeighted) {
-    div = static_cast<double>(W + 1) * (W + 1) / 4.0;
   }
+  std::vector<double> obuf(static_cast<std::size_t>(kBlock));
   bool first = true;
   for (int32_t c0 = h; c0 < len - h; c0 += kBlock) {
     const int32_t c1 = std::min(c0 + kBlock, len - h);
     const int32_t n = c1 - c0 + 2 * h;
     for (int32_t i = 0; i < n; ++i) buf[static_cast<std::size_t>(i)] = rd(c0 - h + i);
-    for (int32_t e = c0; e < c1; ++e) {
-      const double* px = buf.data() + (e - c0 + h);  // px[0] is the centre
-      double v;
-      switch (kind) {
-        case TSmoothKind::skAverage: {
-          double s = px[0];
-          for (int32_t i = 1; i <= h; ++i) s += px[i] + px[-i];
-          v = s / W;
-          break;
-        }
-        case TSmoothKind::skWeighted: {
-          double s = px[0] * (h + 1);
-          for (int32_t i = 1; i <= h; ++i) s += (px[i] + px[-i]) * (h + 1 - i);
-          v = s * 4.0 / (static_cast<double>(W + 1) * (W + 1));
-          break;
-        }
-        case TSmoothKind::skFirst: {
-          double s = 0.0;
-          for (int32_t i = 1; i <= h; ++i) s += i * (px[i] - px[-i]);
-          v = s / div;
-          break;
-        }
-        default: {
-          double s = c[0] * px[0];
-          for (int32_t i = 1; i <= h; ++i) s += c[i] * (px[i] + px[-i]);
-          v = s / div;
-          break;
-        }
-      }
-      if (first) {
-        firstVal = v;
-        first = false;
-      }
-      lastVal = v;
-      dest->SetVal(e + 1, v);
+    // The values of the block first (independent sums the processor can overlap), then
+    // the stores into the vector.
+    const int32_t m = c1 - c0;
+    const double* base = buf.data() + h;  // base[j] is the centre of block element j
+    double* o = obuf.data();
+    BlockValues(kind, base, m, h, W, c, div, o);
+    if (first) {
+      firstVal = o[0];
+      first = false;
     }
+    lastVal = o[m - 1];
+    for (int32_t j = 0; j < m; ++j) dest->SetVal(c0 + j + 1, o[j]);
   }
 }
 

@@ -13,7 +13,6 @@
 #include "base/QYR_dstruct.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
-#include "base/QYR_dstruct.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {
@@ -118,10 +117,6 @@ void TVectorTemplate<T, D>::Clear() {
 template <class T, class D>
 void TVectorTemplate<T, D>::Clone(const D* VecSource) {
   if (VecSource == nullptr) return;
-  if (static_cast<const TVectorTemplate*>(VecSource) == this) {
-    Changed();
-    return;
-  }
   Resize(VecSource->NrOfElem());
   for (int32_t i = 1; i <= FNElem; ++i) SetVal(i, VecSource->GetVal(i));
   Changed();
@@ -199,21 +194,23 @@ void TVectorTemplate<T, D>::SortExchange(uint8_t ExchgWhat, int32_t index1, int3
 // ================================================================ arithmetic
 
 template <class T, class D>
-void TVectorTemplate<T, D>::Add(const D* OtherVec) {
+template <class Op>
+void TVectorTemplate<T, D>::Combine(const D* OtherVec, Op op) {
   if (OtherVec == nullptr) return;
   const TVectorTemplate* o = OtherVec;
   if (o->FNElem != FNElem) RaiseDimensions();
-  for (std::size_t i = 0; i < FVec.size(); ++i) FVec[i] = WAdd(FVec[i], o->FVec[i]);
+  for (std::size_t i = 0; i < FVec.size(); ++i) FVec[i] = op(FVec[i], o->FVec[i]);
   Changed();
 }
 
 template <class T, class D>
+void TVectorTemplate<T, D>::Add(const D* OtherVec) {
+  Combine(OtherVec, [](T a, T b) { return WAdd(a, b); });
+}
+
+template <class T, class D>
 void TVectorTemplate<T, D>::Subtract(const D* OtherVec) {
-  if (OtherVec == nullptr) return;
-  const TVectorTemplate* o = OtherVec;
-  if (o->FNElem != FNElem) RaiseDimensions();
-  for (std::size_t i = 0; i < FVec.size(); ++i) FVec[i] = WSub(FVec[i], o->FVec[i]);
-  Changed();
+  Combine(OtherVec, [](T a, T b) { return WSub(a, b); });
 }
 
 template <class T, class D>
@@ -809,11 +806,12 @@ bool TVectorTemplate<T, D>::ReadTextFile(const std::string& FileName, bool Adjus
 }
 
 namespace {
-// Header line and the element range of a stored file.
-void StoreBounds(int32_t& first, int32_t& last, int32_t n) {
+// Limits the element range of a stored file and gives its header line.
+std::string StoreHeader(int32_t& first, int32_t& last, int32_t n) {
   if (last < first) std::swap(first, last);
   if (first <= 0) first = 1;
   if (last > n) last = n;
+  return IntToStr(first) + " " + IntToStr(last) + "\r\n";
 }
 
 bool WriteText(const std::string& FileName, const std::string& text) {
@@ -829,8 +827,7 @@ bool WriteText(const std::string& FileName, const std::string& text) {
 bool TVector::StoreOnFile(int32_t FirstElem, int32_t LastElem, int32_t Precision, const std::string& FileName) const {
   if (Precision < -2) Precision = 2;
   if (Precision > 20) Precision = 20;
-  StoreBounds(FirstElem, LastElem, FNElem);
-  std::string text = IntToStr(FirstElem) + " " + IntToStr(LastElem) + "\r\n";
+  std::string text = StoreHeader(FirstElem, LastElem, FNElem);
   for (int32_t i = FirstElem; i <= LastElem; ++i) {
     const double x = FVec[static_cast<std::size_t>(i - 1)];
     if (Precision == -1) {
@@ -858,8 +855,7 @@ bool TVector::LoadFromFile(const std::string& FileName, bool AdjustVectorSize, b
 }
 
 bool TIntVector::StoreOnFile(int32_t FirstElem, int32_t LastElem, const std::string& FileName) const {
-  StoreBounds(FirstElem, LastElem, FNElem);
-  std::string text = IntToStr(FirstElem) + " " + IntToStr(LastElem) + "\r\n";
+  std::string text = StoreHeader(FirstElem, LastElem, FNElem);
   for (int32_t i = FirstElem; i <= LastElem; ++i) text += IntToStr(FVec[static_cast<std::size_t>(i - 1)]) + "\r\n";
   return WriteText(FileName, text);
 }
@@ -981,38 +977,55 @@ double TVector::Integrate(double BoundLow, double BoundHigh, TIntegMethod Method
   return eL + eH + s;
 }
 
-bool TVector::Histogram(int32_t FirstElem, int32_t LastElem, double FirstBin, double LastBin, double BinWidth,
-                        TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
-  if (!(BinWidth > 0.0)) throw EQYRVectorError(CompMsg("Histogram: invalid bin width"));
-  const double q = std::fabs(LastBin - FirstBin) / BinWidth;
-  if (!(q < 500.5) || Histo == nullptr) return false;
-  const int32_t nBins = static_cast<int32_t>(std::nearbyint(q));
-  if (nBins != Histo->NrOfElem()) Histo->Resize(nBins);
+namespace {
+// Counts the values at positions first..last (positions outside the vector read 0) into
+// Histo, which is cleared first.  below(x) tells a value under the first bin; binOf(x)
+// gives the 1-based bin of any other value, or 0 when it lies beyond every bin of Histo:
+// such values count as overflow, so that no value goes uncounted.
+template <class V, class Below, class BinOf>
+void CountIntoBins(const V& vec, int32_t first, int32_t last, TIntVector* Histo, Below below, BinOf binOf,
+                   int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) {
   Histo->Clear();
   Underflow = 0;
   Overflow = 0;
   MaxCnt = 0;
-  const int32_t nb = std::min(nBins, Histo->NrOfElem());
-  const double top = LastBin + BinWidth;
-  for (int64_t i = FirstElem; i <= LastElem; ++i) {
-    const double x = GetVal(static_cast<int32_t>(i));
-    if (x < FirstBin) {
+  for (int64_t i = first; i <= last; ++i) {
+    const auto x = vec.GetVal(static_cast<int32_t>(i));
+    if (below(x)) {
       ++Underflow;
       continue;
     }
-    if (x < top) {
-      const double f = (x - FirstBin) / BinWidth;
-      if (f < nb) {
-        const int32_t k = static_cast<int32_t>(f) + 1;
-        const int32_t c = Histo->GetVal(k) + 1;
-        Histo->SetVal(k, c);
-        MaxCnt = std::max(MaxCnt, c);
-        continue;
-      }
+    const int32_t k = binOf(x);
+    if (k == 0) {
+      ++Overflow;
+      continue;
     }
-    // Beyond the last bin (or no number): overflow, so that no value goes uncounted.
-    ++Overflow;
+    const int32_t c = Histo->GetVal(k) + 1;
+    Histo->SetVal(k, c);
+    MaxCnt = std::max(MaxCnt, c);
   }
+}
+}  // namespace
+
+bool TVector::Histogram(int32_t FirstElem, int32_t LastElem, double FirstBin, double LastBin, double BinWidth,
+                        TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
+  if (!(BinWidth > 0.0)) throw EQYRVectorError(CompMsg("Histogram: invalid bin width"));
+  const double q = std::fabs(LastBin - FirstBin) / BinWidth;
+  if (!(q <= 500.5) || Histo == nullptr) return false;
+  const int32_t nBins = static_cast<int32_t>(std::nearbyint(q));
+  if (nBins > 500) return false;
+  // A bin count of 0 is refused by Resize: Histo then keeps its size and its bins count.
+  if (nBins != Histo->NrOfElem()) Histo->Resize(nBins);
+  const int32_t nb = Histo->NrOfElem();
+  const double top = LastBin + BinWidth;
+  CountIntoBins(
+      *this, FirstElem, LastElem, Histo, [&](double x) { return x < FirstBin; },
+      [&](double x) -> int32_t {
+        if (!(x < top)) return 0;  // also a value that is no number
+        const double f = (x - FirstBin) / BinWidth;
+        return f < nb ? static_cast<int32_t>(f) + 1 : 0;
+      },
+      Underflow, Overflow, MaxCnt);
   return true;
 }
 
@@ -1023,35 +1036,22 @@ TIntVector::~TIntVector() = default;
 
 bool TIntVector::Histogram(int32_t FirstElem, int32_t LastElem, int32_t FirstBin, int32_t LastBin, int32_t BinWidth,
                            TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
-  const std::string binMsg = "Component \"" + Name() + ".Histogram\": ";
-  if (BinWidth <= 0) throw EQYRVectorError(binMsg + "invalid bin width");
+  if (BinWidth <= 0) BinWidth = 1;
   const int64_t nBins64 = std::llabs(static_cast<int64_t>(LastBin) - FirstBin + 1) / BinWidth;
-  if (nBins64 <= 0 || nBins64 > 500) throw EQYRVectorError(binMsg + "invalid number of bins");
+  if (nBins64 <= 0 || nBins64 > 500)
+    throw EQYRVectorError("Component \"" + Name() + ".Histogram\": invalid number of bins");
   if (Histo == nullptr) return false;
   const int32_t nBins = static_cast<int32_t>(nBins64);
   if (nBins != Histo->NrOfElem()) Histo->Resize(nBins);
-  Histo->Clear();
-  Underflow = 0;
-  Overflow = 0;
-  MaxCnt = 0;
   const int64_t top = static_cast<int64_t>(LastBin) + BinWidth;
-  for (int64_t i = FirstElem; i <= LastElem; ++i) {
-    const int64_t x = GetVal(static_cast<int32_t>(i));
-    if (x < FirstBin) {
-      ++Underflow;
-      continue;
-    }
-    if (x < top) {
-      const int64_t k = (x - FirstBin) / BinWidth + 1;
-      if (k <= nBins) {
-        const int32_t c = Histo->GetVal(static_cast<int32_t>(k)) + 1;
-        Histo->SetVal(static_cast<int32_t>(k), c);
-        MaxCnt = std::max(MaxCnt, c);
-        continue;
-      }
-    }
-    ++Overflow;
-  }
+  CountIntoBins(
+      *this, FirstElem, LastElem, Histo, [&](int32_t x) { return x < FirstBin; },
+      [&](int32_t x) -> int32_t {
+        if (x >= top) return 0;
+        const int64_t k = (static_cast<int64_t>(x) - FirstBin) / BinWidth + 1;
+        return k <= nBins ? static_cast<int32_t>(k) : 0;
+      },
+      Underflow, Overflow, MaxCnt);
   return true;
 }
 

@@ -123,6 +123,9 @@ class TVectorTemplate : public TComponent {
   // "Component "Name": " + text.
   std::string CompMsg(const std::string& text) const;
   [[noreturn]] void RaiseDimensions() const;
+  // this[i] := op(this[i], other[i]) for vectors of equal size; OnChange.
+  template <class Op>
+  void Combine(const TDerived* OtherVec, Op op);
   void WriteRecord(TStream* OutStream, int32_t LowElem, int32_t HighElem) const;
   bool ReadRecord(TStream* InStream, bool AdjustVectorSize);
   // Reads a text file of a header (first, last) and values.  Values are stored through
@@ -173,7 +176,8 @@ class TIntVector : public TVectorTemplate<int32_t, TIntVector> {
   void SetNrOfElem(int32_t NE) { SetSize(NE); }
 
   // Integer bins of BinWidth from FirstBin to LastBin; a value that falls into no bin
-  // counts as overflow.  An invalid bin count or BinWidth <= 0 raises EQYRVectorError.
+  // counts as overflow.  BinWidth <= 0 counts as 1; a bin count outside 1..500 raises
+  // EQYRVectorError.
   bool Histogram(int32_t FirstElem, int32_t LastElem, int32_t FirstBin, int32_t LastBin, int32_t BinWidth,
                  TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const;
 

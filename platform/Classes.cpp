@@ -291,26 +291,16 @@ std::string TStringStream::ReadString(int64_t Count) {
 namespace {
 std::string ErrnoText(int e) { return std::strerror(e); }
 
-// Creates a unique temporary file next to Target; returns its name and an open FILE*.
+// A unique temporary file next to Target, opened for reading and writing.
 std::FILE* CreateTempBeside(const std::string& Target, std::string& TempName) {
-  std::filesystem::path p(Target);
-  std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-  std::string templ = dir + "/." + p.filename().string() + ".tmp-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  int fd = mkstemp(buf.data());
+  int fd = CreateTempFileBeside(Target, TempName);
   if (fd < 0) return nullptr;
-  mode_t mask = umask(0);
-  umask(mask);
-  mode_t mode = 0666 & ~mask;
-  struct stat st {};
-  if (stat(Target.c_str(), &st) == 0) mode = st.st_mode & 07777;  // keep the target's rights
-  fchmod(fd, mode);
-  TempName = buf.data();
   std::FILE* f = fdopen(fd, "w+b");
   if (!f) {
+    int e = errno;
     ::close(fd);
     ::unlink(TempName.c_str());
+    errno = e;
   }
   return f;
 }
@@ -422,6 +412,24 @@ void TFileStream::SetSize(int64_t NewSize) {
   if (Position() > NewSize) Seek(NewSize, TSeekOrigin::soBeginning);
 }
 
+int CreateTempFileBeside(const std::string& Target, std::string& TempName) {
+  std::filesystem::path p(Target);
+  std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+  std::string templ = dir + "/." + p.filename().string() + ".tmp-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return -1;
+  mode_t mask = umask(0);
+  umask(mask);
+  mode_t mode = 0666 & ~mask;
+  struct stat st {};
+  if (stat(Target.c_str(), &st) == 0) mode = st.st_mode & 07777;  // keep the target's rights
+  fchmod(fd, mode);
+  TempName = buf.data();
+  return fd;
+}
+
 void WriteFileAtomically(const std::string& FileName, std::string_view Data) {
   TFileStream fs(FileName, fmCreate);
   fs.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
@@ -504,7 +512,10 @@ void TStrings::Exchange(int32_t Index1, int32_t Index2) {
 
 void TStrings::Move(int32_t CurIndex, int32_t NewIndex) {
   if (CurIndex == NewIndex) return;
+  // Both positions are checked before the item is taken out, so that a bad target never
+  // loses it.
   if (CurIndex < 0 || CurIndex >= Count()) IndexError(CurIndex);
+  if (NewIndex < 0 || NewIndex >= Count()) IndexError(NewIndex);
   BeginUpdate();
   std::string s = Get(CurIndex);
   TObject* o = GetObject(CurIndex);
@@ -544,7 +555,11 @@ std::string TStrings::DelimitedText() const {
   std::string r;
   for (int32_t i = 0; i < Count(); ++i) {
     std::string s = Get(i);
-    bool quote = s.empty() ? false : s.find_first_of(std::string(" \t") + Delimiter + QuoteChar) != std::string::npos;
+    // Quoted when the reader would otherwise split it: at a blank or control character,
+    // the delimiter or the quote character.
+    bool quote = std::any_of(s.begin(), s.end(), [&](char c) {
+      return static_cast<unsigned char>(c) <= ' ' || c == Delimiter || c == QuoteChar;
+    });
     if (i > 0) r += Delimiter;
     if (quote) {
       r += QuoteChar;
@@ -646,7 +661,25 @@ void TStrings::LoadFromStream(TStream* Stream) {
   std::string s(static_cast<std::size_t>(std::max<int64_t>(n, 0)), '\0');
   if (n > 0) s.resize(static_cast<std::size_t>(Stream->Read(s.data(), n)));
   if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
-  SetText(DecodeLegacyText(s));
+  if (IsValidUtf8(s)) {
+    SetText(s);
+    return;
+  }
+  // Each line is decoded on its own, as the text file reader does, so that one line in
+  // Windows-1252 leaves the UTF-8 lines around it as they are.
+  std::string text;
+  text.reserve(s.size() + s.size() / 8);
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t end = s.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = s.size();
+    text += DecodeLegacyText(std::string_view(s).substr(start, end - start));
+    std::size_t next = s.find_first_not_of("\r\n", end);
+    if (next == std::string::npos) next = s.size();
+    text.append(s, end, next - end);
+    start = next;
+  }
+  SetText(text);
 }
 
 void TStrings::SaveToStream(TStream* Stream) const {
@@ -680,6 +713,11 @@ TStringList::TStringList(const TStringList& o)
   Delimiter = o.Delimiter;
   QuoteChar = o.QuoteChar;
   LineBreak = o.LineBreak;
+}
+
+TStringList::~TStringList() {
+  if (OwnsObjects)
+    for (auto& it : FItems) delete it.Obj;
 }
 
 TStringList& TStringList::operator=(const TStringList& o) {
@@ -789,6 +827,21 @@ bool TStringList::Find(std::string_view S, int32_t& Index) const {
   }
   Index = lo;
   return found;
+}
+
+void TStringList::Move(int32_t CurIndex, int32_t NewIndex) {
+  if (CurIndex == NewIndex) return;
+  if (CurIndex < 0 || CurIndex >= Count()) IndexError(CurIndex);
+  if (NewIndex < 0 || NewIndex >= Count()) IndexError(NewIndex);
+  if (FSorted) throw EListError("Operation not allowed on sorted list");
+  // The item moves with its object; an owned object is not freed on the way.
+  Changing();
+  auto cur = FItems.begin() + CurIndex, target = FItems.begin() + NewIndex;
+  if (CurIndex < NewIndex)
+    std::rotate(cur, cur + 1, target + 1);
+  else
+    std::rotate(target, cur, cur + 1);
+  Changed();
 }
 
 void TStringList::Sort() {

@@ -229,7 +229,7 @@ class TStrings : public TPersistent {
   virtual int32_t IndexOf(std::string_view S) const;
   int32_t IndexOfObject(const TObject* AObject) const;
   void Exchange(int32_t Index1, int32_t Index2);
-  void Move(int32_t CurIndex, int32_t NewIndex);
+  virtual void Move(int32_t CurIndex, int32_t NewIndex);
   void BeginUpdate() { ++FUpdateCount; }
   void EndUpdate();
 
@@ -270,6 +270,8 @@ class TStrings : public TPersistent {
 class TStringList : public TStrings {
  public:
   TStringList() = default;
+  // Frees the objects of the list when it owns them.
+  ~TStringList() override;
   TStringList(const TStringList& o);
   TStringList& operator=(const TStringList& o);
 
@@ -283,6 +285,7 @@ class TStringList : public TStrings {
   void Clear() override;
   int32_t Add(const std::string& S) override;
   int32_t IndexOf(std::string_view S) const override;
+  void Move(int32_t CurIndex, int32_t NewIndex) override;
 
   // Binary search in a sorted list; Index receives the match or the insertion point.
   bool Find(std::string_view S, int32_t& Index) const;
@@ -314,5 +317,10 @@ class TStringList : public TStrings {
 void WriteFileAtomically(const std::string& FileName, std::string_view Data);
 // Reads a whole file; raises EInOutError with the file name.
 std::string ReadWholeFile(const std::string& FileName);
+// Creates a new, uniquely named file beside Target (same folder, created exclusively) with
+// the permission bits of Target when it exists, else those of a new file; returns its open
+// descriptor and sets TempName, or returns -1 with errno set.  The writers that replace a
+// file by renaming a finished temporary file over it start here.
+int CreateTempFileBeside(const std::string& Target, std::string& TempName);
 
 }  // namespace qyr

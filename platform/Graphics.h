@@ -370,6 +370,7 @@ class TCanvas : public TPersistent {
   void RasterRound(int Kind, const TRect& Box, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
   bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
   bool PixelExact() const { return FImage != nullptr && !FMapped; }
+  bool FarBeyondImage(TPoint A, TPoint B) const;
   void DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                  int32_t Y4);
 

@@ -33,6 +33,20 @@ TRect Normalized(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return TRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
 }
 
+// Prepares a normalised box for drawing: on an unmapped image (Img set) a box reaching
+// beyond it is cut to the image plus Margin pixels, where its cut edges cannot show; any
+// box must keep its width and height within 32 bits.  False when nothing is to be drawn.
+bool CutBox(TRect& b, const QImage* Img, int32_t Margin) {
+  if (Img) {
+    b.Left = static_cast<int32_t>(std::max<int64_t>(b.Left, -int64_t{Margin}));
+    b.Top = static_cast<int32_t>(std::max<int64_t>(b.Top, -int64_t{Margin}));
+    b.Right = static_cast<int32_t>(std::min<int64_t>(b.Right, int64_t{Img->width()} + Margin));
+    b.Bottom = static_cast<int32_t>(std::min<int64_t>(b.Bottom, int64_t{Img->height()} + Margin));
+  }
+  const int64_t w = int64_t{b.Right} - b.Left, h = int64_t{b.Bottom} - b.Top;
+  return w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX;
+}
+
 QPainter::CompositionMode PenModeOp(TPenMode m) {
   switch (m) {
     case TPenMode::pmBlack: return QPainter::RasterOp_ClearDestination;
@@ -339,6 +353,13 @@ static inline uint32_t Rop2(TPenMode m, uint32_t s, uint32_t d) {
   return s;
 }
 
+// True when the segment from A to B is far longer than the image is wide or high.
+bool TCanvas::FarBeyondImage(TPoint A, TPoint B) const {
+  if (!FImage) return false;
+  const int64_t major = std::max(std::llabs(static_cast<int64_t>(B.X) - A.X), std::llabs(static_cast<int64_t>(B.Y) - A.Y));
+  return major > 4 * static_cast<int64_t>(std::max(FImage->width(), FImage->height())) + 4096;
+}
+
 // Writes single pixels straight into a 32-bit image (honouring the clip region) with the
 // raster operation of Mode.  Returns false when the image has another format or shares
 // its pixels with a copy; the caller then draws through the painter.
@@ -400,12 +421,26 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
     const TPoint a = Points[i], b = Points[(i + 1) % n];
     if (pattern.empty() && (a.X == b.X || a.Y == b.Y)) {
       if (a.X == b.X && a.Y == b.Y) continue;
-      QRect r;
-      if (a.Y == b.Y)
-        r = a.X < b.X ? QRect(a.X, a.Y, b.X - a.X, 1) : QRect(b.X + 1, a.Y, a.X - b.X, 1);
-      else
-        r = a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y);
-      p.fillRect(r, pc);
+      // The pixels from the start up to the end, without it, cut to the image (in 64 bits:
+      // the length of a segment between far-apart points does not fit 32).
+      const bool horiz = a.Y == b.Y;
+      const int32_t across = horiz ? a.Y : a.X;
+      if (across < 0 || across >= (horiz ? FImage->height() : FImage->width())) continue;
+      const int64_t s0 = horiz ? a.X : a.Y, s1 = horiz ? b.X : b.Y;
+      int64_t lo = s0 < s1 ? s0 : s1 + 1, hi = s0 < s1 ? s1 - 1 : s0;
+      lo = std::max<int64_t>(lo, -1);
+      hi = std::min<int64_t>(hi, horiz ? FImage->width() : FImage->height());
+      if (hi < lo) continue;
+      const int l = static_cast<int>(lo), len = static_cast<int>(hi - lo + 1);
+      p.fillRect(horiz ? QRect(l, a.Y, len, 1) : QRect(a.X, l, 1, len), pc);
+      continue;
+    }
+    if (FarBeyondImage(a, b)) {
+      // A segment many times longer than the image is mostly outside it: tracing it pixel
+      // by pixel would take time and memory in proportion to its length, so the painter,
+      // which clips, draws it.
+      p.setPen(MakeQPen(*FPen));
+      p.drawLine(a.X, a.Y, b.X, b.Y);
       continue;
     }
     BresenhamPixels(a.X, a.Y, b.X, b.Y, pattern, dash, on, off);
@@ -486,8 +521,10 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
                         int32_t Y4) {
   // Kind: 0 rectangle, 1 ellipse, 2 round rectangle, 3 arc, 4 chord, 5 pie.
   TRect b = Normalized(X1, Y1, X2, Y2);
+  // Only a rectangle may be cut to the image: the other figures' outlines depend on the
+  // whole box.
+  if (!CutBox(b, Kind == 0 && PixelExact() ? FImage : nullptr, FPen->Width() + 1)) return;
   int32_t w = b.Width(), h = b.Height();
-  if (w <= 0 || h <= 0) return;
   Changing();
   bool pen = FPen->Style() != TPenStyle::psClear;
   bool narrow = FPen->Width() <= 1;
@@ -513,7 +550,11 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     Changed();
     return;
   }
-  if (Kind >= 1 && PixelExact() && narrow && !IsStyled(FPen->Style())) {
+  // Boxes far larger than the image (a figure around a point far outside) are drawn by the
+  // painter, which clips, instead of rasterising every row of the box.
+  const int64_t imageArea = PixelExact() ? static_cast<int64_t>(FImage->width()) * FImage->height() : 0;
+  const bool boxFits = static_cast<int64_t>(w) * h <= std::max<int64_t>(4 * imageArea, int64_t{1} << 20);
+  if (Kind >= 1 && PixelExact() && narrow && !IsStyled(FPen->Style()) && boxFits) {
     // Without a pen the figure is one pixel smaller, as a pen-less rectangle is.
     TRect eb = pen ? b : TRect(b.Left, b.Top, b.Right - 1, b.Bottom - 1);
     if (eb.Width() > 0 && eb.Height() > 0 && (pen || Kind != 3)) RasterRound(Kind, eb, pen, X3, Y3, X4, Y4);
@@ -736,7 +777,7 @@ void TCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, in
 
 void TCanvas::FillRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
-  if (b.Width() <= 0 || b.Height() <= 0 || FBrush->Style() == TBrushStyle::bsClear) return;
+  if (!CutBox(b, PixelExact() ? FImage : nullptr, 1) || FBrush->Style() == TBrushStyle::bsClear) return;
   Changing();
   TCanvasPainter cp(*this, false);
   if (cp.Ok()) cp.P().fillRect(ToQRect(b), MakeQBrush(*FBrush));
@@ -745,7 +786,7 @@ void TCanvas::FillRect(const TRect& R) {
 
 void TCanvas::FrameRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
-  if (b.Width() <= 0 || b.Height() <= 0) return;
+  if (!CutBox(b, PixelExact() ? FImage : nullptr, 1)) return;
   Changing();
   TCanvasPainter cp(*this, false);
   if (cp.Ok()) {

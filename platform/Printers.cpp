@@ -6,7 +6,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
@@ -83,10 +87,15 @@ void TPrinter::BeginDoc() {
   FAborted = false;
   FPrinter->setDocName(ToQString(FTitle));
   if (PrintsToFile()) {
-    // Written beside the target and renamed over it when the document is complete.
-    namespace fs = std::filesystem;
-    fs::path target(FOutputFileName);
-    FTempFile = (target.parent_path() / (target.filename().string() + ".part")).string();
+    // Written to a new file of our own beside the target (created exclusively, so that no
+    // existing file or link of that name is written through) and renamed over the target
+    // when the document is complete.
+    int fd = CreateTempFileBeside(FOutputFileName, FTempFile);
+    if (fd < 0) {
+      FTempFile.clear();
+      throw EPrinter("Cannot start printing to \"" + FOutputFileName + "\": " + std::strerror(errno));
+    }
+    ::close(fd);
     FPrinter->setOutputFileName(ToQString(FTempFile));
   } else {
     FTempFile.clear();

@@ -197,10 +197,11 @@ std::string Utf8ToCp1252(std::string_view s) {
       out += static_cast<char>(cp);
       continue;
     }
+    // The five bytes without a Windows-1252 character decode as the C1 control of the same
+    // number, so only those controls map back; the others have no byte of their own.
     char mapped = '?';
     for (int k = 0; k < 32; ++k)
-      if (kCp1252High[k] == cp) mapped = static_cast<char>(0x80 + k);
-    if (cp >= 0x80 && cp < 0xA0) mapped = static_cast<char>(cp);
+      if (kCp1252High[k] == cp || (kCp1252High[k] == 0 && cp == 0x80u + k)) mapped = static_cast<char>(0x80 + k);
     out += mapped;
   }
   return out;
@@ -409,12 +410,14 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec) {
 }
 
 void DecodeDate(TDateTime date, int& year, int& month, int& day) {
-  if (!std::isfinite(date) || date < -693594.0 || date > 2958466.0) {
+  // The integer part is the day, for negative values too; the fraction is the time.  Days
+  // outside 0001-01-01 .. 9999-12-31 decode as 0/0/0.
+  const double whole = std::trunc(date);
+  if (!std::isfinite(date) || whole < 1.0 - kDateDelta || whole > 2958465.0) {
     year = month = day = 0;
     return;
   }
-  // The integer part is the day, for negative values too; the fraction is the time.
-  int64_t t = static_cast<int64_t>(std::trunc(date)) + kDateDelta - 1;  // days since 0001-01-01
+  int64_t t = static_cast<int64_t>(whole) + kDateDelta - 1;  // days since 0001-01-01
   int64_t y = 1;
   int64_t n400 = t / 146097; t %= 146097; y += n400 * 400;
   int64_t n100 = t / 36524;  if (n100 == 4) n100 = 3; t -= n100 * 36524; y += n100 * 100;

@@ -1,5 +1,7 @@
 #include "platform/TextFile.h"
 
+#include "platform/Classes.h"
+
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -65,26 +67,18 @@ void TTextFile::Reset() {
 
 void TTextFile::Rewrite() {
   if (FFile) CloseFile();
-  std::filesystem::path p(FFileName);
-  std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-  std::string templ = dir + "/." + p.filename().string() + ".tmp-XXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
+  std::string name;
+  int fd = CreateTempFileBeside(FFileName, name);
   if (fd < 0) Fail("Cannot create file");
-  mode_t mask = umask(0);
-  umask(mask);
-  mode_t mode = 0666 & ~mask;
-  struct stat st {};
-  if (stat(FFileName.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  fchmod(fd, mode);
   FFile = fdopen(fd, "wb");
   if (!FFile) {
+    int e = errno;
     ::close(fd);
-    ::unlink(name.data());
+    ::unlink(name.c_str());
+    errno = e;
     Fail("Cannot create file");
   }
-  FTempName = name.data();
+  FTempName = name;
   FWriting = true;
 }
 

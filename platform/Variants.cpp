@@ -67,8 +67,8 @@ int64_t Variant::AsInt64() const {
       try {
         return StrToInt64(std::get<std::string>(FValue));
       } catch (const EConvertError&) {
-        return Round(AsDouble());
       }
+      [[fallthrough]];  // a number text with a fraction or an exponent is rounded
     }
     default: {
       double d = AsDouble();

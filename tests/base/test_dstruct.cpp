@@ -465,6 +465,18 @@ TEST(StringArray, SortingAndRowOperations) {
   EXPECT_EQ(sa.GetString(1, 1), "");
 }
 
+TEST(StringArray, SortByColumnOutsideTheTableComparesEmptyTexts) {
+  TStringArray sa(nullptr);
+  FillColumn(sa, 1, {"c", "b", "a"});
+  FillColumn(sa, 2, {"3", "2", "1"});
+  for (int32_t col : {-1, 3, 99}) {
+    sa.Sort(col, 0, true);  // every key is empty: nothing moves
+    EXPECT_EQ(Column(sa, 1), (std::vector<std::string>{"c", "b", "a"})) << col;
+  }
+  sa.Sort(99, 2, true);  // equal (empty) first keys: the second column decides
+  EXPECT_EQ(Column(sa, 1), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(StringArray, Searching) {
   TStringArray sa(nullptr);
   sa.Resize(3, 3);
@@ -638,6 +650,13 @@ TEST(AssocArray, XmlAttributesAndStream) {
     EXPECT_TRUE(back.Values(i) == aa.Values(i)) << aa.Keys(i);
   }
   EXPECT_EQ(back.DataID(), "set A");
+  // A document asking for an absurd growth step is refused and changes nothing.
+  TStringStream bad("<assocarray sig=\"Korvantix\">\r\n<options ignorecase=0 granularity=2000000000 />\r\n"
+                    "<entry key=\"k\" type=int>1</entry>\r\n</assocarray>\r\n");
+  EXPECT_FALSE(back.ReadFromXMLStream(&bad, ""));
+  EXPECT_EQ(back.NumEntries(), aa.NumEntries());
+  EXPECT_EQ(back.Granularity(), 1024);
+  EXPECT_TRUE(back.IgnoreCase());
 }
 
 // ---------------------------------------------------------------- combinatorics

@@ -1,5 +1,6 @@
 // File and directory utilities on scratch trees in temporary folders.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +208,21 @@ TEST_F(FileSysUtils, FileCopyReportsProgressAndKeepsTheDate) {
   EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P("target/old.bin"), false, nullptr), fcOK);
   EXPECT_EQ(Get(P("target/old.bin")), data);
 
+  // A replaced target keeps its permissions when the source's are not copied.
+  Put(P("target/private.bin"), "old");
+  chmod(P("target/private.bin").c_str(), 0600);
+  EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P("target/private.bin"), false, nullptr), fcOK);
+  ASSERT_EQ(stat(P("target/private.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A link as the target: the copy goes to the file it points to and the link stays.
+  Put(P("linked/real.bin"), "old");
+  fs::create_symlink(P("linked/real.bin"), P("target/link.bin"));
+  EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P("target/link.bin"), false, nullptr), fcOK);
+  EXPECT_TRUE(fs::is_symlink(P("target/link.bin")));
+  EXPECT_EQ(Get(P("linked/real.bin")), data);
+  EXPECT_EQ(Names(P("linked")), std::vector<std::string>{"real.bin"});
+
   // A name of the longest length a folder entry may have.
   const std::string longName(255, 'n');
   EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P(longName), false, nullptr), fcOK);
@@ -226,6 +242,30 @@ TEST_F(FileSysUtils, FileCopyFailures) {
   EXPECT_THROW(FileCopyFeedBk(Root, P("b.txt"), false, nullptr), EInOutError);  // a folder is no file
   EXPECT_EQ(FileCopyFeedBk(P("a.txt"), P("no/such/dir/b.txt"), false, nullptr), fcDestNotCreated);
   EXPECT_EQ(FileCopyFeedBk(P("a.txt"), "", false, nullptr), fcDestNotCreated);
+
+  // A source that exists but cannot be read fails in the size step, before any callback,
+  // and leaves no target.  Permission bits do not stop the super-user; a write-only
+  // kernel setting stops everyone.
+  std::string unreadable = P("locked.txt");
+  if (geteuid() == 0) {
+    unreadable = "/proc/sys/vm/compact_memory";
+    const int fd = open(unreadable.c_str(), O_RDONLY);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 || !fs::is_regular_file(unreadable)) GTEST_SKIP() << "no unreadable file at hand";
+  } else {
+    Put(unreadable, "secret");
+    chmod(unreadable.c_str(), 0);
+  }
+  g_fileCalls.clear();
+  EXPECT_THROW(FileCopyFeedBk(unreadable, P("copy.txt"), false, RecordFileCopy), EInOutError);
+  EXPECT_TRUE(g_fileCalls.empty());
+  EXPECT_FALSE(fs::exists(P("copy.txt")));
+  // In a tree the same file stops the copy with the same error.
+  if (geteuid() != 0) {
+    Put(P("tree/a.txt"), "a");
+    fs::rename(unreadable, P("tree/locked.txt"));
+    EXPECT_THROW(CopyFileTree(P("tree"), P("tree2"), false, nullptr), EInOutError);
+  }
 }
 
 TEST_F(FileSysUtils, FileCopyOntoItselfIsRefused) {
@@ -375,6 +415,16 @@ TEST_F(FileSysUtils, DelDirTreeRefusesRootsAndHome) {
     EXPECT_EQ(DelDirTree(P("home/")), P("home/"));
   }
   EXPECT_EQ(Get(P("home/important.txt")), "x");
+  // A tree that holds the home folder: the home folder stays and is reported as the name
+  // that was not deleted.
+  Put(P("users/other/o.txt"), "o");
+  Put(P("users/me/notes.txt"), "mine");
+  Put(P("users/z.txt"), "z");
+  {
+    EnvOverride home("HOME", P("users/me"));
+    EXPECT_EQ(DelDirTree(P("users")), P("users/me/"));
+  }
+  EXPECT_EQ(Get(P("users/me/notes.txt")), "mine");
   // A mount point: the root of another file system is never entered.
   struct stat procRoot {};
   if (stat("/proc/self", &procRoot) == 0) {
@@ -461,6 +511,31 @@ TEST_F(FileSysUtils, DirIsReadOnlyHonoursPermissions) {
   EXPECT_TRUE(DirIsReadOnly(P("ro")));
   chmod(P("ro").c_str(), 0755);
   EXPECT_FALSE(DirIsReadOnly(P("ro")));
+}
+
+TEST_F(FileSysUtils, ReadOnlyFolders) {
+  Put(P("src.txt"), "data");
+  // A file system that takes no new files: no target and no temporary file appear.
+  if (DirExists("/proc/self")) {
+    EXPECT_EQ(FileCopyFeedBk(P("src.txt"), "/proc/qyr_copy.txt", false, nullptr), fcDestNotCreated);
+    EXPECT_EQ(FileCopyFeedBk(P("src.txt"), "/proc", false, nullptr), fcDestNotCreated);
+  }
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop the super-user";
+  // A folder whose permission bits forbid writing.
+  Put(P("ro/old.txt"), "old");
+  Put(P("tree/ro/inner.txt"), "inner");
+  Put(P("tree/a.txt"), "a");
+  chmod(P("ro").c_str(), 0555);
+  chmod(P("tree/ro").c_str(), 0555);
+  EXPECT_EQ(FileCopyFeedBk(P("src.txt"), P("ro/new.txt"), false, nullptr), fcDestNotCreated);
+  EXPECT_EQ(FileCopyFeedBk(P("src.txt"), P("ro/old.txt"), false, nullptr), fcDestNotCreated);
+  EXPECT_EQ(Names(P("ro")), std::vector<std::string>{"old.txt"});
+  EXPECT_EQ(Get(P("ro/old.txt")), "old");
+  // DelDirTree stops at the first entry it cannot delete and names it.
+  EXPECT_EQ(DelDirTree(P("tree/ro")), P("tree/ro/inner.txt"));
+  EXPECT_EQ(Get(P("tree/ro/inner.txt")), "inner");
+  chmod(P("ro").c_str(), 0755);
+  chmod(P("tree/ro").c_str(), 0755);
 }
 
 TEST_F(FileSysUtils, SearchesAndScans) {

@@ -53,6 +53,9 @@ TEST(Grep, MatchTable) {
       {"[\\]]", "a]", true, 2, 2},
       {"[a", "xa", true, 2, 2},        // an unclosed set ends the expression
       {"[^a", "aab", true, 3, 3},      // ... and keeps its negation
+      {"a[", "ab", false, 0, 0},       // ... or has no members and matches nothing
+      {"[^]+", "abc", true, 1, 3},     // a negated set without members: every character
+      {"x[^]z", "xyz", true, 1, 3},
       {"(a$b)", "xa$b", true, 2, 4},   // a group is literal text
       {"(ab)*(cd)", "xcd", true, 2, 3},
       {"(ab)*(cd)", "ababcd", true, 1, 6},
@@ -97,12 +100,13 @@ TEST(Grep, CompileErrors) {
     int Error;
   } cases[] = {
       {"*a", 1},        {"+a", 1},      {"?a", 1},      {"$a", 1},       {"a**", 9},
-      {"^*", 9},        {"a*?", 9},     {"()*", 9},     {"[]", 4},       {"[^]", 4},
+      {"^*", 9},        {"a*?", 9},     {"()*", 9},     {"[]", 4},       {"[]a]", 4},
       {"a)", 8},        {"a]", 6},      {"[a^b]", 5},   {"[a-^]", 5},    {"a^", 2},
       {"(a^b)", 2},     {"abc$d", 3},   {"a$$", 3},     {"[-a]", 7},     {"[^-a]", 7},
       {"[a]-b", 7},     {std::string(65, '.'), 10},     {std::string(256, 'a'), 11},
       {"(" + std::string(256, 'a') + ")", 11},
       {"ab*c", 0},      {"^a.b[c-d]?(ef)+$", 0},          {"(ab", 0},      {"a-b", 0},
+      {"[^]", 0},       {"a[", 0},      {"[ab", 0},
       {std::string(64, '.'), 0},      {std::string(255, 'a'), 0},
   };
   for (const auto& c : cases) {

@@ -124,7 +124,10 @@ TEST(HtmlUrls, ExtractHTTPPath) {
       {"http://www.example.org/dir/page.html", "www.example.org/dir/"},
       {"HTTP://Host/a/b/", "Host/a/b/"},
       {"ftp://host/dir/file", "ftp://host/dir/"},
-      {"http://host", "h"},  // no "/" left: the first character of the address
+      {"http://host", "h"},  // no "/" left: the first character of what remains
+      {"HTTP://Host", "H"},
+      {"see http://www.x.org", "w"},
+      {"http://", ""},
       {"page.html", "p"},
       {"", ""},
   };

@@ -51,6 +51,15 @@ TEST(Constants, ValuesAndLnFactorial) {
   EXPECT_DOUBLE_EQ(static_cast<double>(uc_GoldenR), (1 + std::sqrt(5.0)) / 2);
   EXPECT_NEAR(static_cast<double>(uc_ln2 * uc_lg2 / uc_lge / uc_ln2), static_cast<double>(uc_lg2 / uc_lge), 1e-16);
   EXPECT_EQ(static_cast<double>(uc_MaxDouble), 1.7e308);
+  // The extended limits are usable numbers: the smallest is not flushed to zero, the
+  // largest is finite, and the logarithm constants belong to them.
+  EXPECT_GT(uc_MinExtended, 0.0L);
+  EXPECT_LT(uc_MinExtended, 1e-4950L);
+  EXPECT_TRUE(std::isfinite(uc_MaxExtended));
+  const long double limits[][2] = {{uc_MaxExtended, uc_lnMaxExtended}, {uc_MaxReal, uc_lnMaxReal},
+                                   {uc_MinReal, uc_lnMinReal},         {uc_MaxSingle, uc_lnMaxSingle},
+                                   {uc_MinSingle, uc_lnMinSingle}};
+  for (const auto& l : limits) EXPECT_NEAR(static_cast<double>(std::log(l[0])), static_cast<double>(l[1]), 1e-9);
   EXPECT_EQ(uc_LnFactorial[0], 0.0);
   EXPECT_EQ(uc_LnFactorial[1], 0.0);
   EXPECT_NEAR(uc_LnFactorial[2], 0.693147180559945, 1e-15);

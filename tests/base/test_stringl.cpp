@@ -118,6 +118,7 @@ TEST(Stringl, IntegerScanners) {
   struct Case { const char* s; int ix; int32_t want; int ixAfter; } dec[] = {
       {"  -42abc", 1, -42, 6}, {"", 1, 0, 1},   {"12", 1, 12, 3},  {"+7", 1, 7, 3},
       {"4294967297", 1, 1, 11}, {"abc", 1, 0, 1}, {"a 5", 2, 5, 4}, {"   ", 1, 0, 3},
+      {"-0", 1, 0, 3},          {"-2147483648", 1, INT32_MIN, 12}, {"7", 5, 0, 5},
   };
   for (const auto& c : dec) {
     int32_t ix = c.ix;
@@ -156,6 +157,10 @@ TEST(Stringl, FloatScanner) {
       {"12.5", true, 0, 12, 3},  // no decimal separator accepted
       {"+3", true, 1, 3, 3},
       {"1 2", true, 1, 1, 2},
+      {"-0", true, 1, 0, 3},  // negative zero reads as zero
+      {"-0.0E-0", true, 1, 0, 8},
+      {".", true, 1, 0, 2},
+      {"-.5", true, 3, -0.5, 4},
   };
   for (const auto& c : cases) {
     int32_t ix = 1;

@@ -439,3 +439,30 @@ TEST(CurveFit, PolyFitStopsWhenAborted) {
   AbortMathProc = false;
   EXPECT_GT(ticks, 0);
 }
+
+TEST(CurveFitRanks, LargeSamplesCountPairsLikeTheDefinition) {
+  // More than 64 points use the sorting method; it counts as the pair loop does.
+  SetRandSeed(321);
+  for (int n : {65, 300, 1001}) {
+    TCurveFit f(nullptr);
+    std::vector<double> x, y;
+    for (int i = 0; i < n; ++i) {
+      x.push_back(Random(12));  // many ties in x, in y and in both
+      y.push_back(Random(9) + 0.5 * Random(2));
+      f.EnterStatValue(x.back(), y.back());
+    }
+    long long C = 0, D = 0, T1 = 0, T2 = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        double dx = x[i] - x[j], dy = y[i] - y[j];
+        if (dx * dy > 0) ++C;
+        else if (dx * dy < 0) ++D;
+        else if (dx != 0) ++T1;
+        else if (dy != 0) ++T2;
+      }
+    double p;
+    double tau = f.KendallsTau(p);
+    EXPECT_NEAR(tau, (C - D) / std::sqrt(double(C + D + T1) * double(C + D + T2)), 1e-14) << n;
+    EXPECT_NEAR(f.KruskalGamma(), double(C - D) / double(C + D), 1e-14) << n;
+  }
+}

@@ -7,30 +7,10 @@
 
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
+#include "test_datatable_util.h"
 
 using namespace qyr;
-
-namespace {
-
-// Records the events of a table in the order they fire.
-struct EventLog {
-  std::vector<std::string> ev;
-  std::vector<std::vector<int>> resizes;
-  void Bind(TDataTable& t) {
-    t.OnChange = [this](TObject*) { ev.push_back("Change"); };
-    t.OnChangeSetup = [this](TObject*) { ev.push_back("Setup"); };
-    t.OnChangeNames = [this](TObject*) { ev.push_back("Names"); };
-    t.OnChangeCellState = [this](TObject*) { ev.push_back("CellState"); };
-    t.OnChangeAttrib = [this](TObject*) { ev.push_back("Attrib"); };
-    t.OnResize = [this](TObject*, int32_t oc, int32_t orr, int32_t nc, int32_t nr) {
-      ev.push_back("Resize");
-      resizes.push_back({oc, orr, nc, nr});
-    };
-  }
-  int Count(const std::string& e) const { return static_cast<int>(std::count(ev.begin(), ev.end(), e)); }
-};
-
-}  // namespace
+using dttest::EventLog;
 
 TEST(DataTable, NewTableIsOneByOne) {
   TDataTable t(nullptr);

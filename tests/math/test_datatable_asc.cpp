@@ -13,36 +13,14 @@
 #include "math/QYR_matrix.h"
 #include "platform/Classes.h"
 #include "platform/Clipbrd.h"
+#include "test_datatable_util.h"
 
 using namespace qyr;
+using namespace qyr::dttest;
 
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(QYR_TEST_DATA_DIR) + "/math/datatable/" + name; }
-
-std::string TempFile(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "qyr_datatable_tests";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
-
-struct EventLog {
-  std::vector<std::string> ev;
-  std::vector<std::vector<int>> resizes;
-  void Bind(TDataTable& t) {
-    t.OnChange = [this](TObject*) { ev.push_back("Change"); };
-    t.OnChangeSetup = [this](TObject*) { ev.push_back("Setup"); };
-    t.OnChangeNames = [this](TObject*) { ev.push_back("Names"); };
-    t.OnChangeCellState = [this](TObject*) { ev.push_back("CellState"); };
-    t.OnChangeAttrib = [this](TObject*) { ev.push_back("Attrib"); };
-    t.OnResize = [this](TObject*, int32_t oc, int32_t orr, int32_t nc, int32_t nr) {
-      ev.push_back("Resize");
-      resizes.push_back({oc, orr, nc, nr});
-    };
-  }
-};
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
@@ -116,7 +94,7 @@ TEST(DataTableASC, ResultCodes) {
       {"badcols.asc", -1, 1, 1},    {"badrows.asc", -2, 1, 1},    {"badflag.asc", -3, 1, 1},
       {"badattrib.asc", -5, 2, 2},  {"lowernan.asc", -6, 2, 2},   {"comma.asc", -6, 2, 2},
       {"short.asc", -6, 2, 8},      {"hugecounts.asc", -1, 1, 1}, {"hugerows.asc", -6, 2, 3},
-      {"no such file.asc", -8, 1, 1},
+      {"overflow.asc", -6, 2, 2},   {"no such file.asc", -8, 1, 1},
   };
   for (const Case& c : cases) {
     TDataTable t(nullptr);
@@ -145,6 +123,13 @@ TEST(DataTableASC, ResultCodes) {
   EXPECT_EQ(t.GetRowName(8), "R-8");
   ASSERT_EQ(t.ImportASC(Fixture("hugerows.asc")), -6);
   EXPECT_EQ(t.GetElem(1, 3), 5.0);
+  // A value beyond the double range is no number; one below it reads as zero with its sign.
+  ASSERT_EQ(t.ImportASC(Fixture("overflow.asc")), -6);
+  EXPECT_TRUE(SameBits(t.GetElem(1, 1), 0.0));
+  EXPECT_TRUE(SameBits(t.GetElem(2, 1), -0.0));
+  EXPECT_EQ(t.GetCellState(2, 1), 0);
+  EXPECT_EQ(t.GetElem(1, 2), 3.0);
+  EXPECT_EQ(t.GetElem(2, 2), 0.0);
 }
 
 TEST(DataTableASC, EventsAfterAnImport) {
@@ -172,6 +157,12 @@ TEST(DataTableASC, EventsAfterAnImport) {
   log.ev.clear();
   t.SetElem(1, 1, 9);
   EXPECT_EQ(log.ev, std::vector<std::string>{"Change"});
+  // A bad value: the same notifications, the size of the rows kept.
+  log.ev.clear();
+  log.resizes.clear();
+  EXPECT_EQ(t.ImportASC(Fixture("short.asc")), -6);
+  EXPECT_EQ(log.ev, (std::vector<std::string>{"Change", "CellState", "Attrib", "Names", "Setup", "Resize"}));
+  EXPECT_EQ(log.resizes, (std::vector<std::vector<int>>{{3, 2, 2, 8}}));
 }
 
 TEST(DataTableASC, ConversionErrorInTheTypeBlockRestoresTheTable) {
@@ -233,29 +224,17 @@ void Awkward(TDataTable& t) {
   t.SetMScaleType(4, TMScaleType::stRatio);  // the identifier stays in its slot
 }
 
+// The setup agrees, number cells keep their bits and the other cells read back as 0.
 void ExpectSameTable(const TDataTable& a, const TDataTable& b) {
-  ASSERT_EQ(a.NrOfColumns(), b.NrOfColumns());
-  ASSERT_EQ(a.NrOfRows(), b.NrOfRows());
-  EXPECT_EQ(a.Comment(), b.Comment());
-  EXPECT_EQ(a.CRCofNamesAndAttributes(), b.CRCofNamesAndAttributes());
-  EXPECT_EQ(a.CRCofCellStates(), b.CRCofCellStates());
-  for (int c = 1; c <= a.NrOfColumns(); ++c) {
-    EXPECT_EQ(a.GetColName(c), b.GetColName(c));
-    EXPECT_EQ(a.GetColAttrib(c), b.GetColAttrib(c));
-    EXPECT_EQ(a.GetMScaleType(c), b.GetMScaleType(c));
-    for (int s = 1; s <= 150; ++s) EXPECT_EQ(a.GetNominalID(c, s), b.GetNominalID(c, s));
+  ExpectSameSetup(a, b);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (int c = 1; c <= a.NrOfColumns(); ++c)
     for (int r = 1; r <= a.NrOfRows(); ++r) {
-      EXPECT_EQ(a.GetCellState(c, r), b.GetCellState(c, r)) << c << "," << r;
       if (a.GetIsNumber(c, r) && std::isfinite(a.NumericData->GetVal(c, r)))
         EXPECT_TRUE(SameBits(a.NumericData->GetVal(c, r), b.NumericData->GetVal(c, r))) << c << "," << r;
       else
         EXPECT_EQ(b.NumericData->GetVal(c, r), 0.0) << c << "," << r;
     }
-  }
-  for (int r = 1; r <= a.NrOfRows(); ++r) {
-    EXPECT_EQ(a.GetRowName(r), b.GetRowName(r));
-    EXPECT_EQ(a.GetRowAttrib(r), b.GetRowAttrib(r));
-  }
 }
 
 }  // namespace
@@ -278,6 +257,28 @@ TEST(DataTableASC, ExportReadsBackExactly) {
   a.SetMScaleType(4, TMScaleType::stRatio);
   b.SetMScaleType(4, TMScaleType::stRatio);
   EXPECT_EQ(b.ExportAsASC(TempFile("again.asc"), 0), a.ExportAsASC(TempFile("first.asc"), 0));
+}
+
+TEST(DataTableASC, IdentifiersCannotBreakTheTypeBlock) {
+  // An identifier with a line end must not turn its tail into a line of its own, nor one
+  // that reads as the closing marker end the block.
+  TDataTable a(nullptr);
+  a.Resize(2, 1);
+  a.SetMScaleType(2, TMScaleType::stNominal);
+  a.SetNominalID(2, 1, "\nUNKNOWN 1");
+  a.SetNominalID(2, 2, "x\r\nSTATE 1");
+  a.SetNominalID(2, 3, "</VarTypes");  // as an item it would close the block
+  a.SetNominalID(2, 4, "red");
+  TMemoryStream ms;
+  a.ExportAsASC(&ms, 0);
+  ms.SetPosition(0);
+  TDataTable b(nullptr);
+  ASSERT_EQ(b.ImportASC(&ms), 0);
+  EXPECT_EQ(b.GetMScaleType(1), TMScaleType::stInterval);
+  EXPECT_EQ(b.GetNominalID(2, 1), " UNKNOWN 1");
+  EXPECT_EQ(b.GetNominalID(2, 2), "x  STATE 1");
+  EXPECT_EQ(b.GetNominalID(2, 3), "</VarTypes");
+  EXPECT_EQ(b.GetNominalID(2, 4), "red");
 }
 
 TEST(DataTableASC, PrecisionOfTheWrittenValues) {

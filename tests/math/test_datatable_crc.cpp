@@ -40,6 +40,13 @@ TEST(DataTableCRC, MatchesIndependentReferences) {
   for (int c = 0; c < 2; ++c)
     for (int r = 0; r < 3; ++r) t.SetCellState(c + 1, r + 1, st[c][r]);
   EXPECT_EQ(t.CRCofCellStates(), "00000000AFD773D375C0CC338ACE7D3200000000000000000000000000000000");
+  // The comment feeds the low byte of each UTF-16 unit ("\u20AC" gives AC), names their
+  // single-byte code (Windows-1252: "\u20AC" is 80).
+  TDataTable e(nullptr);
+  e.SetComment("\xC3\xA4\xE2\x82\xAC");
+  e.SetColName(1, "\xE2\x82\xAC");
+  e.SetRowName(1, "\xC3\xA4");
+  EXPECT_EQ(e.CRCofNamesAndAttributes(), "00000000BA1361630D62004E0000000000000000000000000000000000000000");
   TDataTable u(nullptr);
   u.Resize(1, 20);
   for (int r = 1; r <= 20; ++r) u.SetCellState(1, r, static_cast<uint8_t>(r));

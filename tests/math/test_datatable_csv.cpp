@@ -9,18 +9,10 @@
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
 #include "platform/Classes.h"
+#include "test_datatable_util.h"
 
 using namespace qyr;
-
-namespace {
-
-std::string TempFile(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "qyr_datatable_tests";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
-
-}  // namespace
+using namespace qyr::dttest;
 
 TEST(DataTableASCWriter, WritesTheDocumentedLayout) {
   TDataTable t(nullptr);

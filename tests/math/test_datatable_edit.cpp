@@ -6,31 +6,12 @@
 
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
+#include "test_datatable_util.h"
 
 using namespace qyr;
+using dttest::EventLog;
 
 namespace {
-
-struct EventLog {
-  std::vector<std::string> ev;
-  std::vector<std::vector<int>> data;
-  void Bind(TDataTable& t) {
-    t.OnChange = [this](TObject*) { ev.push_back("Change"); };
-    t.OnChangeSetup = [this](TObject*) { ev.push_back("Setup"); };
-    t.OnChangeNames = [this](TObject*) { ev.push_back("Names"); };
-    t.OnChangeCellState = [this](TObject*) { ev.push_back("CellState"); };
-    t.OnChangeAttrib = [this](TObject*) { ev.push_back("Attrib"); };
-    t.OnResize = [this](TObject*, int32_t oc, int32_t orr, int32_t nc, int32_t nr) {
-      ev.push_back("Resize");
-      data.push_back({oc, orr, nc, nr});
-    };
-    t.OnSortExchange = [this](TObject*, uint8_t w, int32_t a, int32_t b, int32_t f, int32_t l) {
-      ev.push_back("Exchange");
-      data.push_back({w, a, b, f, l});
-    };
-  }
-  int Count(const std::string& e) const { return static_cast<int>(std::count(ev.begin(), ev.end(), e)); }
-};
 
 // A c x r table whose value (c, r) is 10 c + r, with state r, row attribute r and names
 // "c<c>" / "r<r>".
@@ -202,7 +183,7 @@ TEST(DataTableEdit, CopyContentsFromMakesACopy) {
   dst.CopyContentsFrom(&src);
   EXPECT_EQ(log.ev, (std::vector<std::string>{"Resize", "Change", "CellState", "Setup", "Names", "Attrib",
                                               "Resize"}));
-  EXPECT_EQ(log.data.back(), (std::vector<int>{1, 1, 3, 4}));
+  EXPECT_EQ(log.resizes.back(), (std::vector<int>{1, 1, 3, 4}));
   EXPECT_EQ(dst.Comment(), "source");
   for (int c = 1; c <= 3; ++c) {
     EXPECT_EQ(dst.GetColName(c), src.GetColName(c));
@@ -265,7 +246,7 @@ TEST(DataTableEdit, MatrixSortsCarryStatesAndHeaders) {
     EXPECT_EQ(t.GetElem(2, r + 1), 20 + from[r]);
   }
   EXPECT_GT(log.Count("Exchange"), 0);
-  EXPECT_EQ(log.data.front()[0], 2);
+  EXPECT_EQ(log.exchanges.front()[0], 2);
   EXPECT_EQ(log.ev.back(), "Attrib");
   // Without headers the names stay where they are, the states still move.
   Grid(t, 2, 4);
@@ -303,7 +284,7 @@ TEST(DataTableEdit, SortingByAttributesAndNames) {
   EXPECT_EQ(log.ev.back(), "Attrib");
   EXPECT_EQ(log.ev[log.ev.size() - 2], "Change");
   ASSERT_GT(log.Count("Exchange"), 0);
-  EXPECT_EQ(log.data.front(), (std::vector<int>{2, 1, 2, 1, 2}));
+  EXPECT_EQ(log.exchanges.front(), (std::vector<int>{2, 1, 2, 1, 2}));
   // Values outside the column range stay in place while names move.
   Grid(t, 2, 3);
   const int att2[] = {3, 1, 2};

@@ -311,7 +311,15 @@ TEST(DataTableStats, CovarianceCutsTheBlockToTheTable) {
     ASSERT_TRUE(t.CalcCovar(&outside, 1, 3, -5, 20, mode));
     for (int i = 1; i <= 3; ++i)
       for (int j = 1; j <= 3; ++j) EXPECT_EQ(outside.GetVal(i, j), inside.GetVal(i, j)) << mode;
+    outside.Fill(-1);
+    ASSERT_TRUE(t.CalcCovar(&outside, -2, 7, 0, 8, mode));  // columns cut to 1..3
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_EQ(outside.GetVal(i, j), inside.GetVal(i, j)) << mode;
   }
+  // A block with no column of the table computes nothing.
+  EXPECT_FALSE(t.CalcCovar(&outside, 4, 6, 1, 8, 0));
+  EXPECT_FALSE(t.CalcCovar(&outside, 3, 2, 1, 8, 0));
+  EXPECT_FALSE(t.CalcCovar(nullptr, 1, 3, 1, 8, 0));
   // A row whose cell in one column is not a number leaves the pair sums of that column.
   t.SetCellState(2, 4, csEmpty);
   ASSERT_TRUE(t.CalcCovar(&inside, 1, 2, 1, 8, 0));
@@ -454,4 +462,53 @@ TEST(DataTableStats, StandardizingAndCentringRows) {
   t.MeanCenterNumCellRows(nullptr);
   const double m = (2.5 - 4.0) / 2;
   Near(t.GetElem(2, 1), 1.0 - m);
+}
+
+TEST(DataTableStats, RangesAreNormalised) {
+  // Each odd range must give the same statistics as the plain range beside it: 0 and 0
+  // for a whole dimension, clamped bounds, exchanged bounds.
+  struct Case {
+    int lc, lr, hc, hr;      // as passed
+    int elc, elr, ehc, ehr;  // the range it stands for
+  } cases[] = {
+      {0, 0, 0, 0, 1, 1, 3, 8},     {3, 8, 1, 1, 1, 1, 3, 8},  {-5, -2, 99, 40, 1, 1, 3, 8},
+      {2, 0, 2, 0, 2, 1, 2, 8},     {3, 6, 2, 2, 2, 2, 3, 6},  {0, 5, 2, 0, 1, 1, 2, 5},
+      {9, 9, 7, 12, 3, 8, 3, 8},
+  };
+  TDataTable t(nullptr);
+  Fill(t);
+  t.SetCellState(2, 3, csMarkA);
+  t.SetCellState(3, 5, csMarkA);
+  t.SetCellState(1, 7, csMarkA);
+  for (int r = 1; r <= 8; ++r) t.SetRowAttrib(r, (r * 5) % 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.lc << "," << c.lr << "," << c.hc << "," << c.hr);
+    EXPECT_EQ(t.CountNumCells(c.lc, c.lr, c.hc, c.hr), (c.ehc - c.elc + 1) * (c.ehr - c.elr + 1));
+    int n1, n2;
+    EXPECT_EQ(t.SumOfNumCells(c.lc, c.lr, c.hc, c.hr, n1), t.SumOfNumCells(c.elc, c.elr, c.ehc, c.ehr, n2));
+    EXPECT_EQ(n1, n2);
+    EXPECT_EQ(t.SumOfMarkedCells(c.lc, c.lr, c.hc, c.hr, csMarkA, n1),
+              t.SumOfMarkedCells(c.elc, c.elr, c.ehc, c.ehr, csMarkA, n2));
+    EXPECT_EQ(n1, n2);
+    double a1, b1, a2, b2, q1, q2, q3, p1, p2, p3;
+    EXPECT_EQ(t.MinMaxOfValidCells(c.lc, c.lr, c.hc, c.hr, a1, b1),
+              t.MinMaxOfValidCells(c.elc, c.elr, c.ehc, c.ehr, a2, b2));
+    EXPECT_EQ(a1, a2);
+    EXPECT_EQ(b1, b2);
+    t.QuartilesOfNumCells(c.lc, c.lr, c.hc, c.hr, q1, q2, q3, n1);
+    t.QuartilesOfNumCells(c.elc, c.elr, c.ehc, c.ehr, p1, p2, p3, n2);
+    EXPECT_EQ(n1, n2);
+    EXPECT_EQ(q1, p1);
+    EXPECT_EQ(q2, p2);
+    EXPECT_EQ(q3, p3);
+    EXPECT_EQ(t.PercentileOfNumCells(30, c.lc, c.lr, c.hc, c.hr, n1),
+              t.PercentileOfNumCells(30, c.elc, c.elr, c.ehc, c.ehr, n2));
+    TVector v1(nullptr), v2(nullptr);
+    EXPECT_EQ(t.CopyCellsToVector(c.lc, c.lr, c.hc, c.hr, 255, &v1),
+              t.CopyCellsToVector(c.elc, c.elr, c.ehc, c.ehr, 255, &v2));
+    for (int i = 1; i <= v1.NrOfElem(); ++i) EXPECT_EQ(v1.GetVal(i), v2.GetVal(i));
+    int i1, i2;
+    EXPECT_EQ(t.MaxRowAttrib(c.lr, c.hr, i1), t.MaxRowAttrib(c.elr, c.ehr, i2));
+    EXPECT_EQ(i1, i2);
+  }
 }

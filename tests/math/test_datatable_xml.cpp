@@ -13,18 +13,14 @@
 #include "math/QYR_matrix.h"
 #include "platform/Classes.h"
 #include "platform/TextFile.h"
+#include "test_datatable_util.h"
 
 using namespace qyr;
+using namespace qyr::dttest;
 
 namespace {
 
-std::string TempFile(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "qyr_datatable_tests";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void Awkward(TDataTable& t) {
   t.Resize(4, 3);
@@ -52,25 +48,15 @@ void Awkward(TDataTable& t) {
   t.SetMScaleType(3, TMScaleType::stInterval);
 }
 
+// The setup agrees and every value keeps its bits.
 void ExpectIdentical(const TDataTable& a, const TDataTable& b) {
-  ASSERT_EQ(a.NrOfColumns(), b.NrOfColumns());
-  ASSERT_EQ(a.NrOfRows(), b.NrOfRows());
-  EXPECT_EQ(a.Comment(), b.Comment());
-  EXPECT_EQ(a.CRCofNamesAndAttributes(), b.CRCofNamesAndAttributes());
-  EXPECT_EQ(a.CRCofCellStates(), b.CRCofCellStates());
-  for (int c = 1; c <= a.NrOfColumns(); ++c) {
-    EXPECT_EQ(a.GetColName(c), b.GetColName(c));
-    EXPECT_EQ(a.GetColAttrib(c), b.GetColAttrib(c));
-    EXPECT_EQ(a.GetMScaleType(c), b.GetMScaleType(c));
+  ExpectSameSetup(a, b);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (int c = 1; c <= a.NrOfColumns(); ++c)
     for (int r = 1; r <= a.NrOfRows(); ++r) {
       const double x = a.NumericData->GetVal(c, r), y = b.NumericData->GetVal(c, r);
       EXPECT_TRUE(SameBits(x, y) || (std::isnan(x) && std::isnan(y))) << c << "," << r;
     }
-  }
-  for (int r = 1; r <= a.NrOfRows(); ++r) {
-    EXPECT_EQ(a.GetRowName(r), b.GetRowName(r));
-    EXPECT_EQ(a.GetRowAttrib(r), b.GetRowAttrib(r));
-  }
 }
 
 }  // namespace

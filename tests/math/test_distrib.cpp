@@ -303,3 +303,22 @@ TEST(FurtherDensities, WeibullHypergeometricFisher) {
   EXPECT_DOUBLE_EQ(CalcFishQ(2, 0, 0, 0), 4e6);
   EXPECT_DOUBLE_EQ(CalcFishQ(3, 1, 1, 1), 2.0);
 }
+
+TEST(Quantiles, RoundTripsOverTheWholeRange) {
+  // Each quantile is the inverse of its distribution function, far into both tails.
+  for (int e = -300; e <= -1; e += 7)
+    for (double m : {1.0, 3.7}) {
+      double p = m * std::pow(10.0, e);
+      EXPECT_TRUE(Near(nDistriIntegral(nDistriQuantile(p)), p, 1e-9)) << p;
+      double q = 1.0 - p;  // upper probabilities as close to 1 as doubles allow
+      if (q < 1.0) {
+        EXPECT_TRUE(Near(1.0 - nDistriIntegral(nDistriQuantile(q)), 1.0 - q, 1e-7)) << q;
+      }
+    }
+  for (int df : {1, 2, 3, 7, 30, 200})
+    for (double p : {1e-12, 1e-6, 0.01, 0.3, 0.5, 0.8, 0.999, 1 - 1e-9}) {
+      EXPECT_TRUE(Near(tDistriIntegral(tDistriQuantile(p, df), df), p, 1e-8, 1e-15)) << df << " " << p;
+      EXPECT_TRUE(Near(chi2DistriIntegral(chi2DistriQuantile(p, df), df), p, 1e-8, 1e-15)) << df << " " << p;
+      EXPECT_TRUE(Near(FDistriIntegral(FDistriQuantile(p, df, 9), df, 9), p, 1e-8, 1e-15)) << df << " " << p;
+    }
+}

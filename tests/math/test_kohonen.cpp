@@ -344,6 +344,34 @@ TEST(Kohonen, TrainingDataMustMatchTheNetwork) {
   }
 }
 
+namespace {
+
+// Trains a sx x sy map from the seed's start weights with the wide kernels (pass 0) and
+// the baseline ones (pass 1); the weights of both, cell by cell.
+void TrainBothKernels(const TMatrix* data, bool standardize, int32_t sx, int32_t sy, int32_t R0, int32_t T,
+                      bool cyclic, int64_t seed, std::vector<double> (&result)[2]) {
+  for (int pass = 0; pass < 2; ++pass) {
+    detail::KohonenForceBaselineKernels(pass == 1);
+    TKohonen k(nullptr);
+    k.SetDataMat(data);
+    if (standardize) k.StandardizeData();
+    k.SetSizeX(sx);
+    k.SetSizeY(sy);
+    k.SetInitialNeighbors(R0);
+    k.SetNrOfTrnSteps(T);
+    k.SetCyclic(cyclic);
+    SetRandSeed(seed);
+    k.Trainit();
+    result[pass].clear();
+    for (int32_t x = 1; x <= sx; ++x)
+      for (int32_t y = 1; y <= sy; ++y)
+        for (int32_t z = 1; z <= k.NrOfInSens(); ++z) result[pass].push_back(k.KohMat()->GetVal(x, y, z));
+  }
+  detail::KohonenForceBaselineKernels(false);
+}
+
+}  // namespace
+
 TEST(Kohonen, BaselineKernelsGiveIdenticalTraining) {
   // A map whose sizes are not multiples of the vector width, cyclic and not.
   for (bool cyclic : {false, true}) {
@@ -351,23 +379,7 @@ TEST(Kohonen, BaselineKernelsGiveIdenticalTraining) {
     for (int r = 0; r < 60; ++r) rows.push_back({Random(), Random() * 3, Random() - 0.5});
     auto data = MakeData(rows);
     std::vector<double> result[2];
-    for (int pass = 0; pass < 2; ++pass) {
-      detail::KohonenForceBaselineKernels(pass == 1);
-      TKohonen k(nullptr);
-      k.SetDataMat(data.get());
-      k.StandardizeData();
-      k.SetSizeX(7);
-      k.SetSizeY(9);
-      k.SetInitialNeighbors(5);
-      k.SetNrOfTrnSteps(12);
-      k.SetCyclic(cyclic);
-      SetRandSeed(77);
-      k.Trainit();
-      for (int32_t x = 1; x <= 7; ++x)
-        for (int32_t y = 1; y <= 9; ++y)
-          for (int32_t z = 1; z <= 3; ++z) result[pass].push_back(k.KohMat()->GetVal(x, y, z));
-    }
-    detail::KohonenForceBaselineKernels(false);
+    TrainBothKernels(data.get(), true, 7, 9, 5, 12, cyclic, 77, result);
     EXPECT_EQ(result[0], result[1]) << cyclic;
   }
 }
@@ -455,4 +467,57 @@ TEST(Kohonen, TrainingMatchesPlainReference) {
     }
   }
   detail::KohonenForceBaselineKernels(false);
+}
+
+TEST(Kohonen, RadiiAtTheLimitsOfTheInitialNeighbours) {
+  // An initial radius near the largest or smallest 32-bit value: without wrap the whole
+  // map, or no cell at all, is updated; with wrap the radius is capped (at 0 for a
+  // negative one, so only the best cell moves).
+  struct Case {
+    int32_t r0;
+    bool cyclic;
+    int32_t changed;  // cells expected to move
+  };
+  const Case cases[] = {{2147483647, false, 12}, {-2147483647 - 1, false, 0}, {-2147483647 - 1, true, 1},
+                        {2147483647, true, 3}};  // 4 x 3 cyclic: Rx = 1, Ry = 0
+  for (const Case& c : cases) {
+    TKohonen k(nullptr);
+    auto data = MakeData({{1.0}});
+    k.SetDataMat(data.get());
+    k.SetSizeX(4);
+    k.SetSizeY(3);
+    k.SetInitialNeighbors(c.r0);
+    k.SetCyclic(c.cyclic);
+    k.KohMat()->Fill(5.0);
+    k.KohMat()->SetVal(2, 2, 1, 0.0);
+    k.OnFeedback = [&](TObject*, int32_t) { k.AbortTraining(); };
+    k.ContinueTraining();
+    EXPECT_EQ(k.CurrentNeighbors(), c.r0);
+    int32_t changed = 0;
+    for (int32_t x = 1; x <= 4; ++x)
+      for (int32_t y = 1; y <= 3; ++y) changed += k.KohMat()->GetVal(x, y, 1) != (x == 2 && y == 2 ? 0.0 : 5.0);
+    EXPECT_EQ(changed, c.changed) << c.r0 << " " << c.cyclic;
+  }
+}
+
+TEST(Kohonen, BaselineKernelsAgreeWhenDistancesAreNotNumbers) {
+  // A row with a missing value (NaN) spoils the weights of the cells it reaches; the
+  // search over the later rows must then decide exactly as the plain loop does.
+  std::vector<std::vector<double>> rows;
+  for (int r = 0; r < 30; ++r) rows.push_back({Random(), Random() * 3, Random() - 0.5});
+  rows[4][1] = std::nan("");
+  auto data = MakeData(rows);
+  std::vector<double> result[2];
+  TrainBothKernels(data.get(), false, 6, 7, 1, 6, false, 5, result);
+  ASSERT_EQ(result[0].size(), result[1].size());
+  std::size_t finite = 0;
+  for (std::size_t i = 0; i < result[0].size(); ++i) {
+    if (std::isnan(result[1][i])) {
+      EXPECT_TRUE(std::isnan(result[0][i])) << i;
+    } else {
+      ++finite;
+      EXPECT_EQ(result[0][i], result[1][i]) << i;
+    }
+  }
+  EXPECT_GT(finite, 0u);  // the spoilt cells are only a part of the map
 }

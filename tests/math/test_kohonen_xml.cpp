@@ -193,6 +193,7 @@ TEST(KohonenXml, FilesAndSeveralNetworksInOneFile) {
   std::filesystem::remove(path);
   // Missing file: false, no exception; an impossible target raises the I/O exception.
   EXPECT_FALSE(c.LoadFromXMLFile(TempPath("does_not_exist.xml"), ""));
+  EXPECT_FALSE(c.LoadFromXMLFile(std::filesystem::temp_directory_path().string(), ""));  // not a file
   EXPECT_THROW(a.SaveAsXMLFile("/nonexistent-dir/qyr/k.xml", "x"), EInOutError);
 }
 
@@ -285,6 +286,13 @@ TEST(KohonenXml, EscapingKeepsTheDocumentIntact) {
   ASSERT_TRUE(ReadDoc(b, doc, id));
   EXPECT_EQ(b.Comment(), a.Comment());
   EXPECT_EQ(b.SizeX(), 1);
+  // Line breaks and other control characters in the comment stay inside its line.
+  a.SetComment("two\r\nlines\tand a tab");
+  const std::string doc2 = Document(a, false, "n");
+  EXPECT_EQ(SplitLines(doc2).size(), SplitLines(doc).size());
+  EXPECT_NE(doc2.find("<comment>two&#13;&#10;lines&#9;and a tab</comment>\r\n"), std::string::npos);
+  ASSERT_TRUE(ReadDoc(b, doc2, "n"));
+  EXPECT_EQ(b.Comment(), a.Comment());
 }
 
 TEST(KohonenXml, ReaderFailuresKeepWhatWasRead) {

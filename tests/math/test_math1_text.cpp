@@ -7,21 +7,12 @@
 #include <string>
 
 #include "math/QYR_math1.h"
+#include "tests/math/exception_message.h"
 
 using namespace qyr;
 
 namespace {
 const std::string kDeg = "\xC2\xB0";
-
-template <class E>
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 }  // namespace
 
 TEST(Math1Text, FixedDigitCounts) {

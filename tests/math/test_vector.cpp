@@ -16,6 +16,7 @@
 
 #include "base/QYR_streams.h"
 #include "math/QYR_math1.h"
+#include "tests/math/exception_message.h"
 #include "math/QYR_vector.h"
 
 using namespace qyr;
@@ -33,16 +34,6 @@ std::vector<typename V::TElem> GetAll(const V& v) {
   std::vector<typename V::TElem> r;
   for (int32_t i = 1; i <= v.NrOfElem(); ++i) r.push_back(v.GetVal(i));
   return r;
-}
-
-template <class E>
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
 }
 
 std::string TempPath(const std::string& name) {
@@ -155,6 +146,16 @@ TEST(Vector, CloneCopyFromAssign) {
   EXPECT_EQ(GetAll(b), GetAll(a));
   EXPECT_EQ(changes, 1 + 5 + 1);  // resize, one per element, one at the end
   b.Clone(nullptr);
+  // A vector cloned from itself keeps its values and stores each of them.
+  TVector self(nullptr);
+  SetAll(self, {0, 9, 0});
+  self.SetIsEmpty(true);
+  int selfChanges = 0;
+  self.OnChange = [&](TObject*) { ++selfChanges; };
+  self.Clone(&self);
+  EXPECT_EQ(GetAll(self), (std::vector<double>{0, 9, 0}));
+  EXPECT_FALSE(self.IsEmpty());
+  EXPECT_EQ(selfChanges, 3 + 1);
 
   TVector c(nullptr);
   c.Resize(6);
@@ -499,6 +500,21 @@ TEST(Vector, Histogram) {
   EXPECT_EQ(GetAll(h), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(over, 3);
 
+  // 500.5 bins round to 500 (halves to even) and are accepted; 501 are not.
+  EXPECT_TRUE(v.Histogram(1, 6, 0, 500.5, 1, &h, under, over, maxCnt));
+  EXPECT_EQ(h.NrOfElem(), 500);
+  EXPECT_FALSE(v.Histogram(1, 6, 0, 500.75, 1, &h, under, over, maxCnt));
+
+  // FirstBin = LastBin asks for 0 bins, which Resize refuses: Histo keeps its size, and
+  // the values of [FirstBin, FirstBin + BinWidth) count in its first bin.
+  h.Resize(3);
+  SetAll(v, {2, 2.5, 3, 1.9});
+  EXPECT_TRUE(v.Histogram(1, 4, 2, 2, 1, &h, under, over, maxCnt));
+  EXPECT_EQ(GetAll(h), (std::vector<int32_t>{2, 0, 0}));
+  EXPECT_EQ(under, 1);
+  EXPECT_EQ(over, 1);
+  EXPECT_EQ(maxCnt, 2);
+
   EXPECT_EQ(MessageOf<EQYRVectorError>([&] { v.Histogram(1, 6, 0, 3, 0, &h, under, over, maxCnt); }),
             "Component \"H\": Histogram: invalid bin width");
   EXPECT_THROW(v.Histogram(1, 6, 0, 3, -1, &h, under, over, maxCnt), EQYRVectorError);
@@ -517,8 +533,16 @@ TEST(IntVector, Histogram) {
   EXPECT_EQ(maxCnt, 2);
   EXPECT_EQ(MessageOf<EQYRVectorError>([&] { v.Histogram(1, 5, 1, 600, 1, &h, under, over, maxCnt); }),
             "Component \"IH.Histogram\": invalid number of bins");
-  EXPECT_EQ(MessageOf<EQYRVectorError>([&] { v.Histogram(1, 5, 1, 4, 0, &h, under, over, maxCnt); }),
-            "Component \"IH.Histogram\": invalid bin width");
+  EXPECT_EQ(MessageOf<EQYRVectorError>([&] { v.Histogram(1, 5, 5, 4, 1, &h, under, over, maxCnt); }),
+            "Component \"IH.Histogram\": invalid number of bins");
+  // A bin width of 0 or below counts as 1.
+  for (int32_t width : {0, -3}) {
+    h.Resize(7);
+    EXPECT_TRUE(v.Histogram(1, 5, 1, 4, width, &h, under, over, maxCnt)) << width;
+    EXPECT_EQ(GetAll(h), (std::vector<int32_t>{1, 2, 0, 0})) << width;
+    EXPECT_EQ(over, 2) << width;
+    EXPECT_EQ(maxCnt, 2) << width;
+  }
   // Width 2 over 1..4: bins [1,3) and [3,5); 5 lies below LastBin + BinWidth = 6 but
   // beyond the bins and counts as overflow.
   SetAll(v, {0, 1, 2, 3, 4, 5, 6, -2147483647 - 1, 2147483647});

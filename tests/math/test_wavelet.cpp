@@ -2,6 +2,7 @@
 // in every extension mode, the level driver, reconstruction and the errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -261,6 +262,37 @@ TEST(Wavelet, MultiLevelTransformRepeatsTheStepOnTheApproximation) {
   EXPECT_EQ(Values(w), one);
 }
 
+TEST(Wavelet, WrapTransformIsPeriodizedConvolutionOfRotatedInput) {
+  // Textbook periodic DWT, level by level: a_j = sum_m h_m z_((2j+m) mod n) and
+  // d_j = sum_m g_m z_((2j+m) mod n), where z is the block rotated right by 2p - 2 places
+  // (z_i = x_((i - 2p + 2) mod n)): the filter window of output j ends at sample 2j + 1.
+  for (int32_t p : {1, 2, 5, 12, 30}) {
+    TWavelet1D w(nullptr);
+    w.SetOrder(p);
+    const std::vector<double> x = RandomData(64);
+    Load(w, x);
+    w.Transform(6);
+    const std::vector<double>& h = w.CoeffsLP();
+    const std::size_t L = h.size();
+    std::vector<double> ref = x;
+    for (std::size_t n = 64; n >= 2; n /= 2) {
+      std::vector<double> z(ref.begin(), ref.begin() + static_cast<long>(n));
+      std::rotate(z.rbegin(), z.rbegin() + static_cast<long>((L - 2) % n), z.rend());
+      for (std::size_t j = 0; j < n / 2; ++j) {
+        long double a = 0, d = 0;
+        for (std::size_t m = 0; m < L; ++m) {
+          const long double v = z[(2 * j + m) % n];
+          a += static_cast<long double>(h[m]) * v;
+          d += ((m & 1) ? -1.0L : 1.0L) * static_cast<long double>(h[L - 1 - m]) * v;
+        }
+        ref[j] = static_cast<double>(a);
+        ref[n / 2 + j] = static_cast<double>(d);
+      }
+    }
+    EXPECT_LT(MaxAbsDiff(Values(w), ref), 1e-13) << "order " << p;
+  }
+}
+
 TEST(Wavelet, WrapRoundTripAndEnergyEveryOrder) {
   for (int32_t p = 1; p <= 30; ++p) {
     TWavelet1D w(nullptr);
@@ -278,7 +310,7 @@ TEST(Wavelet, WrapRoundTripAndEnergyEveryOrder) {
   }
 }
 
-TEST(Wavelet, ZeroPadAndSymmetricLoseTheEdgeOnly) {
+TEST(Wavelet, ZeroPadAndSymmetricRoundTrips) {
   // The inverse step is the transpose of the forward one; without the periodic
   // continuation the values near the block's ends come back changed (the last ones when
   // zero padded, the first and the last ones when mirrored), the rest exactly.
@@ -297,6 +329,14 @@ TEST(Wavelet, ZeroPadAndSymmetricLoseTheEdgeOnly) {
       EXPECT_GT(std::fabs(y[0] - x[0]) + std::fabs(y[1] - x[1]), 1e-3);
     }
     for (std::size_t i = 2; i < 62; ++i) EXPECT_NEAR(y[i], x[i], 1e-14) << static_cast<int>(mode) << " " << i;
+    // Over all levels the small blocks of the last steps are shorter than the filter, the
+    // lost terms reach the coarse coefficients, and the full inverse changes the first
+    // values as well.
+    Load(w, x);
+    w.Transform(6);
+    w.InverseTransform(6);
+    const std::vector<double> z = Values(w);
+    EXPECT_GT(std::fabs(z[0] - x[0]) + std::fabs(z[1] - x[1]), 1e-3) << static_cast<int>(mode);
   }
 }
 

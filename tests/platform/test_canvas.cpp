@@ -191,6 +191,41 @@ TEST(Canvas, RoundFiguresFillTheirBoxExactly) {
       }
 }
 
+// Figures reaching far outside the image cost time and memory by the part that shows.
+TEST(Canvas, HugeFiguresAreClippedNotTraced) {
+  auto b = WhiteBitmap(50, 50);
+  TCanvas* c = b->Canvas();
+  c->MoveTo(5, 5);
+  c->LineTo(1000000000, 500000000);
+  EXPECT_EQ(c->Pixels(5, 5), clBlack);
+  EXPECT_EQ(CountColor(c, 50, 50, clBlack), 45);  // one pixel per column from 5 to 49
+  EXPECT_EQ(c->Pixels(25, 15), clBlack);  // on the line's course: y = 5 + (x - 5) / 2
+  EXPECT_EQ(c->Pixels(49, 27), clBlack);
+  // Axis-parallel segments between the extreme coordinates.
+  c->MoveTo(INT32_MIN, 40);
+  c->LineTo(INT32_MAX, 40);
+  c->LineTo(INT32_MAX, INT32_MIN);
+  c->MoveTo(45, INT32_MAX);
+  c->LineTo(45, INT32_MIN);
+  // Row 40 and column 45, which meets row 40 at (45, 40) and the first line at (45, 25).
+  EXPECT_EQ(CountColor(c, 50, 50, clBlack), 45 + 50 + 48);
+  // A rectangle and a frame around the whole coordinate range: only the interior shows.
+  auto r = WhiteBitmap(50, 50);
+  r->Canvas()->Brush()->SetColor(clBlue);
+  r->Canvas()->Rectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(CountColor(r->Canvas(), 50, 50, clBlue), 50 * 50);
+  r->Canvas()->Brush()->SetColor(clRed);
+  r->Canvas()->FrameRect(Rect(INT32_MIN, 10, INT32_MAX, 20));  // only its top and bottom rows show
+  EXPECT_EQ(CountColor(r->Canvas(), 50, 50, clRed), 2 * 50);
+  r->Canvas()->FillRect(Rect(-5, INT32_MIN, 3, INT32_MAX));
+  EXPECT_EQ(CountColor(r->Canvas(), 50, 50, clRed), 2 * 50 + 3 * 50 - 2 * 3);
+  c->Brush()->SetColor(clRed);
+  c->Ellipse(-1000000000, -1000000000, 1000000000, 1000000000);  // the image lies inside
+  EXPECT_EQ(CountColor(c, 50, 50, clRed), 50 * 50);
+  c->Pie(-1000000000, -1000000000, 1000000000, 1000000000, 1000000000, 0, 0, -1000000000);
+  EXPECT_EQ(c->Pixels(25, 25), clRed);
+}
+
 TEST(Canvas, XorFigureDrawnTwiceRestoresPixels) {
   auto b = WhiteBitmap(60, 60);
   TCanvas* c = b->Canvas();

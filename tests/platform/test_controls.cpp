@@ -672,16 +672,23 @@ TEST(Printer, WritesAPdfFile) {
   EXPECT_NE(pdf.find("/Title"), std::string::npos);
   EXPECT_THROW(p->EndDoc(), EPrinter);
 
-  // An aborted document leaves no file.
+  // An aborted document leaves no file and no temporary file; a file of the target's name
+  // and any other file beside it keep their content.
   const std::string fn2 = dir.path().toStdString() + "/aborted.pdf";
+  WriteFileAtomically(fn2, "old");
+  WriteFileAtomically(fn2 + ".part", "unrelated");
   p->SetOutputFileName(fn2);
   p->BeginDoc();
   c->Rectangle(0, 0, 100, 100);
   p->Abort();
   EXPECT_TRUE(p->Aborted());
   EXPECT_FALSE(p->Printing());
-  EXPECT_FALSE(std::filesystem::exists(fn2));
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()) ||
-              !std::filesystem::exists(fn2 + ".part"));
+  EXPECT_EQ(ReadWholeFile(fn2), "old");
+  EXPECT_EQ(ReadWholeFile(fn2 + ".part"), "unrelated");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"aborted.pdf", "aborted.pdf.part", "out.pdf"}));
   p->SetOutputFileName("");
 }

@@ -151,6 +151,20 @@ TEST(Dates, EncodeDecodeRoundTripAndWeekday) {
   EXPECT_EQ(h * 10000000 + mi * 100000 + s * 1000 + ms, 235958999);
 }
 
+TEST(Dates, DecodeKeepsToTheCalendarRange) {
+  // Day numbers of 0001-01-01 and 9999-12-31 and just beyond; a fraction never moves the day.
+  struct Case { double date; int ymd; } cases[] = {
+      {-693593.0, 10101},    {-693593.75, 10101},   {-693594.0, 0},   {-693594.5, 0}, {-1e12, 0},
+      {2958465.0, 99991231}, {2958465.99, 99991231}, {2958466.0, 0},   {1e300, 0},     {std::nan(""), 0}};
+  for (const auto& c : cases) {
+    int y = -1, m = -1, d = -1;
+    DecodeDate(c.date, y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, c.ymd) << c.date;
+  }
+  EXPECT_DOUBLE_EQ(EncodeDate(1, 1, 1), -693593.0);
+  EXPECT_DOUBLE_EQ(EncodeDate(9999, 12, 31), 2958465.0);
+}
+
 TEST(Dates, ClockOverrideFixesNow) {
   SetClockOverride([] { return EncodeDate(2030, 6, 1) + 0.5; });
   EXPECT_DOUBLE_EQ(Date(), EncodeDate(2030, 6, 1));
@@ -175,6 +189,19 @@ TEST(Text, LegacyBytesDecodeAsWindows1252) {
   EXPECT_EQ(StrToInt("$FF"), 255);
   EXPECT_THROW(StrToInt("12a"), EConvertError);
   EXPECT_THROW(StrToInt("3000000000"), EConvertError);
+}
+
+TEST(Text, EveryWindows1252ByteRoundTrips) {
+  // All bytes 1..255 together are not UTF-8, so they decode as Windows-1252 and encode back
+  // to themselves, the five bytes without a character of their own included.
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+  std::string utf8 = DecodeLegacyText(bytes);
+  ASSERT_TRUE(IsValidUtf8(utf8));
+  EXPECT_EQ(Utf8ToCp1252(utf8), bytes);
+  // The C1 controls that Windows-1252 puts other characters on have no byte.
+  EXPECT_EQ(Utf8ToCp1252("\xC2\x80\xC2\x81\xC2\x9F"), "?\x81?");
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");  // no Windows-1252 form
 }
 
 TEST(RandomGenerator, SameSeedSameSequenceAndRanges) {
@@ -208,4 +235,10 @@ TEST(Variants, ConversionsAndErrors) {
   EXPECT_EQ(VarToStr(Variant::Null()), "");
   EXPECT_THROW(Variant("x").AsDouble(), EVariantError);
   EXPECT_THROW(Variant::Null().AsDouble(), EVariantError);
+  // Integer conversions round number texts and refuse what does not fit.
+  EXPECT_EQ(Variant("42").AsInt64(), 42);
+  EXPECT_EQ(Variant("2.5").AsInt64(), 2);
+  EXPECT_EQ(Variant(3.5).AsInt64(), 4);
+  EXPECT_THROW(Variant("1e300").AsInt64(), EVariantError);
+  EXPECT_THROW(Variant(std::numeric_limits<double>::infinity()).AsInt64(), EVariantError);
 }

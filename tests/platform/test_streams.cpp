@@ -154,3 +154,67 @@ TEST(StringLists, SortedFindDuplicatesTextAndValues) {
   EXPECT_EQ(t[2], "q\"q");
   EXPECT_EQ(t.CommaText(), "x,\"y z\",\"q\"\"q\"");
 }
+
+namespace {
+struct TCounted : TObject {
+  static inline int Alive = 0;
+  TCounted() { ++Alive; }
+  ~TCounted() override { --Alive; }
+};
+}  // namespace
+
+TEST(StringLists, MoveKeepsItemsAndOwnedObjects) {
+  {
+    TStringList sl;
+    sl.OwnsObjects = true;
+    for (const char* s : {"a", "b", "c", "d"}) sl.AddObject(s, new TCounted);
+    TObject* b = sl.Objects(1);
+    sl.Move(1, 3);  // the owned object moves along and stays alive
+    EXPECT_EQ(sl.CommaText(), "a,c,d,b");
+    EXPECT_EQ(sl.Objects(3), b);
+    EXPECT_EQ(TCounted::Alive, 4);
+    sl.Move(3, 0);
+    EXPECT_EQ(sl.CommaText(), "b,a,c,d");
+    EXPECT_EQ(sl.Objects(0), b);
+    // A bad target raises and loses nothing.
+    EXPECT_THROW(sl.Move(1, 4), EListError);
+    EXPECT_THROW(sl.Move(-1, 0), EListError);
+    EXPECT_EQ(sl.CommaText(), "b,a,c,d");
+    sl.SetSorted(true);
+    EXPECT_THROW(sl.Move(0, 2), EListError);
+    EXPECT_EQ(sl.CommaText(), "a,b,c,d");
+    EXPECT_EQ(TCounted::Alive, 4);
+  }
+  EXPECT_EQ(TCounted::Alive, 0);
+}
+
+TEST(StringLists, DelimitedTextRoundTripsAwkwardItems) {
+  const std::vector<std::string> items{"plain", "", "two words", "line\nbreak", "tab\there", "a,b", "say \"hi\"", ""};
+  TStringList sl;
+  for (const auto& s : items) sl.Add(s);
+  TStringList back;
+  back.SetCommaText(sl.CommaText());
+  ASSERT_EQ(back.Count(), static_cast<int32_t>(items.size())) << sl.CommaText();
+  for (int32_t i = 0; i < back.Count(); ++i) EXPECT_EQ(back[i], items[static_cast<std::size_t>(i)]) << i;
+  back.Delimiter = ';';
+  back.SetDelimitedText("x;y z; \"q;r\"");
+  EXPECT_EQ(back.Count(), 4);  // a blank separates unquoted items
+  EXPECT_EQ(back[3], "q;r");
+}
+
+TEST(StringLists, LoadDecodesEachLineOnItsOwn) {
+  // A UTF-8 file with one line from an 8-bit program: only that line is Windows-1252.
+  TStringStream in("caf\xC3\xA9\r\nna\xEFve\n\xE2\x82\xAC 5\r\x80 6");
+  TStringList sl;
+  sl.LoadFromStream(&in);
+  EXPECT_EQ(sl.Count(), 4);
+  EXPECT_EQ(sl.Text(), "caf\xC3\xA9\r\nna\xC3\xAFve\r\n\xE2\x82\xAC 5\r\n\xE2\x82\xAC 6\r\n");
+  // The same text read through the text file reader gives the same lines.
+  QTemporaryDir dir;
+  std::string name = Path(dir, "mixed.txt");
+  WriteFileAtomically(name, in.DataString());
+  TTextFile f(name);
+  f.Reset();
+  for (int32_t i = 0; i < sl.Count(); ++i) EXPECT_EQ(f.ReadLine(), sl[i]);
+  EXPECT_TRUE(f.Eof());
+}
