@@ -60,25 +60,8 @@ bool TMatrix::Resize(int32_t Nc, int32_t Nr) {
   if (Nc == FNCol && Nr == FNRow) return true;
   if (Nc < 0) Nc = 0;
   if (Nr < 0) Nr = 0;
-  const int32_t ac = std::max(Nc, 1);
   const int32_t ld = std::max(Nr, 1);
-  std::vector<double> nm;
-  try {
-    const uint64_t total = static_cast<uint64_t>(ac) * static_cast<uint64_t>(ld);
-    if (total > nm.max_size()) throw std::bad_alloc();
-    nm.assign(static_cast<std::size_t>(total), 0.0);
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  } catch (const std::length_error&) {
-    Fail("not enough memory on heap");
-  }
-  const int32_t oldAc = std::max(FNCol, 1);
-  const int32_t cc = std::min(ac, oldAc);
-  const int32_t cr = std::min(ld, FLd);
-  for (int32_t c = 0; c < cc; ++c)
-    std::memcpy(nm.data() + static_cast<std::size_t>(c) * ld, Mat.data() + static_cast<std::size_t>(c) * FLd,
-                static_cast<std::size_t>(cr) * sizeof(double));
-  Mat.swap(nm);
+  if (!ReallocColumns(Mat, std::max(FNCol, 1), FLd, std::max(Nc, 1), ld)) Fail("not enough memory on heap");
   FLd = ld;
   FNCol = Nc;
   FNRow = Nr;
@@ -186,21 +169,8 @@ void TMatrix::FillRandomUniform(double RangeLow, double RangeHigh) {
 void TMatrix::CopyFrom(const TMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
                        int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
   if (!MatSource) return;
-  const int32_t nc = MatSource->FNCol, nr = MatSource->FNRow;
-  auto clampc = [&](int32_t& v) {
-    if (v <= 0) v = 1;
-    if (v > nc) v = nc;
-  };
-  auto clampr = [&](int32_t& v) {
-    if (v <= 0) v = 1;
-    if (v > nr) v = nr;
-  };
-  clampc(SourceColLo);
-  clampc(SourceColHi);
-  clampr(SourceRowLo);
-  clampr(SourceRowHi);
-  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
-  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  CopySourceRange(SourceColLo, SourceColHi, MatSource->FNCol);
+  CopySourceRange(SourceRowLo, SourceRowHi, MatSource->FNRow);
   if (MatSource == this) {
     // Copy through a snapshot so that overlapping blocks read the original values.
     TMatrix tmp(nullptr);
@@ -218,17 +188,8 @@ void TMatrix::CopyFrom(const TMatrix* MatSource, int32_t SourceColLo, int32_t So
 void TMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
                        int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
   if (!MatSource) return;
-  const int32_t nc = MatSource->NrOfColumns(), nr = MatSource->NrOfRows();
-  auto clampv = [](int32_t& v, int32_t n) {
-    if (v <= 0) v = 1;
-    if (v > n) v = n;
-  };
-  clampv(SourceColLo, nc);
-  clampv(SourceColHi, nc);
-  clampv(SourceRowLo, nr);
-  clampv(SourceRowHi, nr);
-  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
-  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  CopySourceRange(SourceColLo, SourceColHi, MatSource->NrOfColumns());
+  CopySourceRange(SourceRowLo, SourceRowHi, MatSource->NrOfRows());
   for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
     for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
       SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, static_cast<double>(MatSource->GetVal(c, r)));
@@ -238,18 +199,9 @@ void TMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t
 void TMatrix::CopyFrom(const TMat3D* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
                        int32_t SourceRowHi, int32_t SourceLayer, int32_t DestCol, int32_t DestRow) {
   if (!MatSource) return;
-  const int32_t nc = MatSource->NrOfColumns(), nr = MatSource->NrOfRows(), nl = MatSource->NrOfLayers();
-  auto clampv = [](int32_t& v, int32_t n) {
-    if (v <= 0) v = 1;
-    if (v > n) v = n;
-  };
-  clampv(SourceColLo, nc);
-  clampv(SourceColHi, nc);
-  clampv(SourceRowLo, nr);
-  clampv(SourceRowHi, nr);
-  clampv(SourceLayer, nl);
-  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
-  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  CopySourceRange(SourceColLo, SourceColHi, MatSource->NrOfColumns());
+  CopySourceRange(SourceRowLo, SourceRowHi, MatSource->NrOfRows());
+  ClampBound(SourceLayer, MatSource->NrOfLayers());
   for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
     for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
       SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r, SourceLayer));

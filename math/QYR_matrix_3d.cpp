@@ -29,8 +29,8 @@ bool TMat3D::Resize(int32_t Nc, int32_t Nr, int32_t Nl) {
   if (Nc == FNumX && Nr == FNumY && Nl == FNumZ) return true;
   std::vector<double> nm;
   try {
-    const uint64_t total = static_cast<uint64_t>(Nc) * static_cast<uint64_t>(Nr) * static_cast<uint64_t>(Nl);
-    if (total > nm.max_size()) throw std::bad_alloc();
+    const int64_t total = CheckedProduct({Nc, Nr, Nl});
+    if (total < 0 || static_cast<uint64_t>(total) > nm.max_size()) throw std::bad_alloc();
     nm.assign(static_cast<std::size_t>(total), 0.0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
@@ -193,10 +193,7 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
       const double* p = Mat.data() + Idx(x, y, 1);
       v.insert(v.end(), p + (LowLayer - 1), p + HighLayer);
     }
-  const int64_t n = static_cast<int64_t>(v.size());
-  int64_t k = RoundEven(static_cast<double>(n) * prob / 100.0);
-  if (k > n - 1) k = n - 1;
-  return SelectKth(v, k);
+  return SelectPercentile(v, prob);
 }
 
 double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
@@ -222,9 +219,7 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     const int32_t lo = Random(bz);
     x = Mat[Idx(LowCol + co, LowRow + ro, LowLayer + lo)];
   }
-  int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
-  if (k > SampleSize - 1) k = SampleSize - 1;
-  return SelectKth(s, k);
+  return SelectPercentile(s, prob);
 }
 
 }  // namespace qyr

@@ -30,10 +30,12 @@ struct TPairTicker {
   }
 };
 
-std::vector<double> NewStore(uint64_t n, const std::function<void()>& fail) {
+// A store of n zeros; n below 0 stands for a count beyond 64 bits and fails like an
+// allocation.
+std::vector<double> NewStore(int64_t n, const std::function<void()>& fail) {
   std::vector<double> v;
   try {
-    if (n > v.max_size()) throw std::bad_alloc();
+    if (n < 0 || static_cast<uint64_t>(n) > v.max_size()) throw std::bad_alloc();
     v.assign(static_cast<std::size_t>(n), 0.0);
   } catch (const std::bad_alloc&) {
     fail();
@@ -43,36 +45,35 @@ std::vector<double> NewStore(uint64_t n, const std::function<void()>& fail) {
   return v;
 }
 
-void PutI32(uint8_t* p, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-int32_t GetI32(const uint8_t* p) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return static_cast<int32_t>(u);
-}
-void PutF64(uint8_t* p, double v) {
-  uint64_t u;
-  std::memcpy(&u, &v, 8);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-double GetF64(const uint8_t* p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
-  double v;
-  std::memcpy(&v, &u, 8);
-  return v;
+// Writes Total elements from p in file order at the file's position through the record
+// buffer rec, which already holds InBuf elements; the buffer is written whenever it is
+// full and once more, whole, at the end.  Progress(count, Total) after every element.
+template <class ProgressF>
+void WriteElems(TFileStream& f, std::vector<uint8_t>& rec, int64_t InBuf, const double* p, int64_t Total,
+                ProgressF Progress) {
+  for (int64_t i = 0; i < Total; ++i) {
+    PutF64(rec.data() + InBuf * 8, p[i]);
+    if (++InBuf == ElemsPerRec) {
+      f.WriteBuffer(rec.data(), RecSize);
+      std::fill(rec.begin(), rec.end(), 0);
+      InBuf = 0;
+    }
+    Progress(i + 1, Total);
+  }
+  f.WriteBuffer(rec.data(), RecSize);
 }
 
 struct THeader4D {
   int32_t nx = 0, ny = 0, nz = 0, nt = 0;
   std::string id;
-  int64_t PerSlot() const { return static_cast<int64_t>(nx) * ny * nz; }
+  // Elements per time slot; -1 beyond 64 bits.
+  int64_t PerSlot() const { return CheckedProduct({nx, ny, nz}); }
 };
 
+// Reads record 0; a file shorter than one record raises the platform's input/output error.
 void ReadHeader4D(TFileStream& f, THeader4D& h, uint8_t* rec) {
   f.SetPosition(0);
+  if (f.Size() < RecSize) throw EInOutError("File \"" + f.FileName() + "\" is shorter than one record");
   f.ReadBuffer(rec, RecSize);
   h.nx = GetI32(rec);
   h.ny = GetI32(rec + 4);
@@ -83,6 +84,17 @@ void ReadHeader4D(TFileStream& f, THeader4D& h, uint8_t* rec) {
 
 // Byte offset of element sequence number s.
 inline int64_t ElemOffset(int64_t s) { return (s / ElemsPerRec + 1) * RecSize + (s % ElemsPerRec) * 8; }
+
+// The largest sequence number whose offset fits into 64 bits.
+constexpr int64_t MaxSeq = (INT64_MAX - 2 * RecSize) / 8;
+
+// The file holds elements First .. First + Count - 1 (sequence numbers; a First or Count
+// below 0 stands for a number beyond 64 bits).
+bool FileHolds(TFileStream& f, int64_t First, int64_t Count) {
+  if (Count == 0) return true;
+  if (Count < 0 || First < 0 || First > MaxSeq || Count > MaxSeq - First) return false;
+  return f.Size() >= ElemOffset(First + Count - 1) + 8;
+}
 
 }  // namespace
 
@@ -131,9 +143,7 @@ bool TMat4D::Resize(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
   if (Nc == FNumX && Nr == FNumY && Nl == FNumZ && Nt == FNumT) return true;
   // The new store is allocated before anything changes, so a failure leaves the matrix
   // as it was.
-  std::vector<double> nm = NewStore(static_cast<uint64_t>(Nc) * static_cast<uint64_t>(Nr) *
-                                        static_cast<uint64_t>(Nl) * static_cast<uint64_t>(Nt),
-                                    [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm = NewStore(CheckedProduct({Nc, Nr, Nl, Nt}), [this] { Fail("not enough memory on heap"); });
   const int32_t cx = std::min(Nc, FNumX), cy = std::min(Nr, FNumY), cz = std::min(Nl, FNumZ),
                 ct = std::min(Nt, FNumT);
   for (int32_t t = 1; t <= ct; ++t)
@@ -223,7 +233,7 @@ TMat4D::TBlock4 TMat4D::MakeBlock(int32_t lc, int32_t hc, int32_t lr, int32_t hr
 void TMat4D::Fill(double value) {
   if (Mat.empty()) return;
   if (value == 0.0) {
-    std::vector<double> nm = NewStore(Mat.size(), [this] { Fail("not enough memory on heap"); });
+    std::vector<double> nm = NewStore(static_cast<int64_t>(Mat.size()), [this] { Fail("not enough memory on heap"); });
     Mat.swap(nm);
   } else {
     std::fill(Mat.begin(), Mat.end(), value);
@@ -536,8 +546,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
           else if (e < cand)
             ++L;
         }
-  int64_t k = RoundEven(static_cast<double>(n) * prob / 100.0);
-  if (k > n - 1) k = n - 1;
+  const int64_t k = PercentilePos(n, prob);
   if (L <= k && k < L + q) return cand;
   return SelectKth(v, k);
 }
@@ -567,9 +576,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     const int32_t to = Random(bt);
     d = Mat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
   }
-  int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
-  if (k > SampleSize - 1) k = SampleSize - 1;
-  return SelectKth(s, k);
+  return SelectPercentile(s, prob);
 }
 
 // Kind: 0 mean, 1 maximum, 2 minimum, 3 standard deviation.
@@ -633,7 +640,7 @@ void TMat4D::Cut(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRo
                  int32_t HighLayer, int32_t LowTimeslot, int32_t HighTimeslot) {
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeslot, HighTimeslot);
   const int32_t nx = b.hc - b.lc + 1, ny = b.hr - b.lr + 1, nz = b.hl - b.ll + 1, nt = b.ht - b.lt + 1;
-  std::vector<double> nm = NewStore(static_cast<uint64_t>(nx) * ny * nz * nt, [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm = NewStore(CheckedProduct({nx, ny, nz, nt}), [this] { Fail("not enough memory on heap"); });
   const int64_t pairs = static_cast<int64_t>(nz) * nt, total = 2 * pairs;
   int64_t count = 0;
   // Copying out and copying back: the new store simply replaces the old one, both passes
@@ -665,7 +672,7 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
   TOffset = off(TOffset, TDiv);
   const int32_t nx = (FNumX - XOffset - 1) / XDiv + 1, ny = (FNumY - YOffset - 1) / YDiv + 1,
                 nz = (FNumZ - ZOffset - 1) / ZDiv + 1, nt = (FNumT - TOffset - 1) / TDiv + 1;
-  std::vector<double> nm = NewStore(static_cast<uint64_t>(nx) * ny * nz * nt, [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm = NewStore(CheckedProduct({nx, ny, nz, nt}), [this] { Fail("not enough memory on heap"); });
   const double blockSize = static_cast<double>(XDiv) * YDiv * ZDiv * TDiv;
   const int64_t total = static_cast<int64_t>(nt) * nz;
   int64_t count = 0;
@@ -702,7 +709,7 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
 
 bool TMat4D::Transpose() {
   const int32_t nx = FNumY, ny = FNumX;
-  std::vector<double> nm = NewStore(Mat.size(), [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm = NewStore(static_cast<int64_t>(Mat.size()), [this] { Fail("not enough memory on heap"); });
   const int64_t total = 2 * static_cast<int64_t>(FNumX) * FNumY;
   int64_t count = 0;
   // First pass: every column of the old arrangement, checked against the abort flag.
@@ -748,18 +755,8 @@ void TMat4D::SaveBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   std::fill(rec.begin(), rec.end(), 0);
   const int64_t perSlot = static_cast<int64_t>(FNumX) * FNumY * FNumZ;
   const int64_t total = perSlot * nsel;
-  int64_t inBuf = 0, written = 0;
   const double* p = nsel > 0 ? Mat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
-  for (int64_t i = 0; i < total; ++i) {
-    PutF64(rec.data() + inBuf * 8, p[i]);
-    if (++inBuf == ElemsPerRec) {
-      f.WriteBuffer(rec.data(), RecSize);
-      std::fill(rec.begin(), rec.end(), 0);
-      inBuf = 0;
-    }
-    Percent(++written, total);
-  }
-  f.WriteBuffer(rec.data(), RecSize);
+  WriteElems(f, rec, 0, p, total, [this](int64_t c, int64_t t) { Percent(c, t); });
   f.Commit();
 }
 
@@ -779,7 +776,10 @@ void TMat4D::AppendToBinaryFile(const std::string& FName, int32_t TSlotStart, in
   }
   const int32_t nsel = std::max(0, TSlotEnd - TSlotStart + 1);
   const int64_t perSlot = h.PerSlot();
-  const int64_t e = perSlot * h.nt;
+  const int64_t slotsAfter = static_cast<int64_t>(h.nt) + nsel;
+  const int64_t e = CheckedProduct({perSlot, h.nt}), after = CheckedProduct({perSlot, slotsAfter});
+  if (slotsAfter > INT32_MAX || after < 0 || after > MaxSeq)
+    Fail("AppendToBinaryFile: the file cannot hold more time slots");
   if (f.Size() < (e / ElemsPerRec + 1) * RecSize) Fail("AppendToBinaryFile: file is shorter than its header says");
   int64_t recNo = e / ElemsPerRec + 1;
   int64_t inBuf = e % ElemsPerRec;
@@ -790,17 +790,7 @@ void TMat4D::AppendToBinaryFile(const std::string& FName, int32_t TSlotStart, in
   const int64_t total = perSlot * nsel;
   const double* p = nsel > 0 ? Mat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
   f.SetPosition(recNo * RecSize);
-  int64_t written = 0;
-  for (int64_t i = 0; i < total; ++i) {
-    PutF64(rec.data() + inBuf * 8, p[i]);
-    if (++inBuf == ElemsPerRec) {
-      f.WriteBuffer(rec.data(), RecSize);
-      std::fill(rec.begin(), rec.end(), 0);
-      inBuf = 0;
-    }
-    Percent(++written, total);
-  }
-  f.WriteBuffer(rec.data(), RecSize);
+  WriteElems(f, rec, inBuf, p, total, [this](int64_t c, int64_t t) { Percent(c, t); });
   // The header is rewritten last: until then the file describes its old content.
   PutI32(hdr.data() + 12, h.nt + nsel);
   f.SetPosition(0);
@@ -830,10 +820,8 @@ void Select4D(TOpen4D& o, int32_t TSlotStart, int32_t TSlotEnd, const std::funct
   }
   o.t0 = TSlotStart;
   o.t1 = TSlotEnd;
-  if (o.t1 >= o.t0) {
-    const int64_t lastSeq = o.h.PerSlot() * o.t1 - 1;
-    if (o.f.Size() < ElemOffset(lastSeq) + 8) fail("matrix file is shorter than its header says");
-  }
+  if (o.t1 >= o.t0 && !FileHolds(o.f, 0, CheckedProduct({o.h.PerSlot(), o.t1})))
+    fail("matrix file is shorter than its header says");
 }
 
 // Reads Count elements from sequence number First on, handing each to Put.
@@ -857,10 +845,15 @@ void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   TOpen4D o(FName);
   Select4D(o, TSlotStart, TSlotEnd, [this](std::string_view t) { Fail(t); });
   const int32_t nt = o.t1 - o.t0 + 1;
-  if (nt <= 0) Fail("specified time slot beyond data range");
+  if (nt <= 0) {
+    // No slot selected (an end before the start): the matrix keeps its size and elements
+    // and takes only the file's identification.
+    FDataID = o.h.id;
+    return;
+  }
   const int64_t perSlot = o.h.PerSlot(), total = perSlot * nt;
   // The elements are read into a new store; the matrix changes only when all arrived.
-  std::vector<double> nm = NewStore(static_cast<uint64_t>(total), [this] { Fail("cannot resize, memory low"); });
+  std::vector<double> nm = NewStore(total, [this] { Fail("cannot resize, memory low"); });
   try {
     ReadElems(o.f, perSlot * (o.t0 - 1), total, [&](int64_t i, double v) {
       nm[static_cast<std::size_t>(i)] = v;
@@ -900,16 +893,27 @@ void TMat4D::ReadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   });
 }
 
-void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
-  TOpen4D o(FName);
+namespace {
+// Reads the header for a layer read and checks the time slot, then the layer (also against
+// MaxLayer), the header and that the file holds the layer.  The layer's first element has
+// the sequence number First, and it has Count elements.
+void OpenLayer(TOpen4D& o, int32_t Layer, int32_t TSlot, int32_t MaxLayer, int64_t& First, int64_t& Count,
+               const std::function<void(std::string_view)>& fail) {
   std::vector<uint8_t> rec(RecSize);
   ReadHeader4D(o.f, o.h, rec.data());
-  if (TSlot < 1 || TSlot > o.h.nt) Fail("specified time slot beyond data range");
-  if (Layer < 1 || Layer > o.h.nz || Layer > FNumZ) Fail("specified layer beyond data range");
-  if (o.h.nx <= 0 || o.h.ny <= 0) Fail("invalid header of matrix file");
-  const int64_t n = static_cast<int64_t>(o.h.nx) * o.h.ny;
-  const int64_t first = ((static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1) * n;
-  if (o.f.Size() < ElemOffset(first + n - 1) + 8) Fail("matrix file is shorter than its header says");
+  if (TSlot < 1 || TSlot > o.h.nt) fail("specified time slot beyond data range");
+  if (Layer < 1 || Layer > o.h.nz || Layer > MaxLayer) fail("specified layer beyond data range");
+  if (o.h.nx <= 0 || o.h.ny <= 0) fail("invalid header of matrix file");
+  Count = static_cast<int64_t>(o.h.nx) * o.h.ny;
+  First = CheckedProduct({(static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1, Count});
+  if (!FileHolds(o.f, First, Count)) fail("matrix file is shorter than its header says");
+}
+}  // namespace
+
+void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
+  TOpen4D o(FName);
+  int64_t first, n;
+  OpenLayer(o, Layer, TSlot, FNumZ, first, n, [this](std::string_view t) { Fail(t); });
   const int32_t nx = o.h.nx;
   ReadElems(o.f, first, n, [&](int64_t i, double v) {
     SetVal(static_cast<int32_t>(i % nx) + 1, static_cast<int32_t>(i / nx) + 1, Layer, TSlot, v);
@@ -919,14 +923,8 @@ void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
 
 void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot, TDouble2DArray& Data) {
   TOpen4D o(FName);
-  std::vector<uint8_t> rec(RecSize);
-  ReadHeader4D(o.f, o.h, rec.data());
-  if (TSlot < 1 || TSlot > o.h.nt) Fail("specified time slot beyond data range");
-  if (Layer < 1 || Layer > o.h.nz) Fail("specified layer beyond data range");
-  if (o.h.nx <= 0 || o.h.ny <= 0) Fail("invalid header of matrix file");
-  const int64_t n = static_cast<int64_t>(o.h.nx) * o.h.ny;
-  const int64_t first = ((static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1) * n;
-  if (o.f.Size() < ElemOffset(first + n - 1) + 8) Fail("matrix file is shorter than its header says");
+  int64_t first, n;
+  OpenLayer(o, Layer, TSlot, INT32_MAX, first, n, [this](std::string_view t) { Fail(t); });
   TDouble2DArray d;
   try {
     d.assign(static_cast<std::size_t>(o.h.nx), TDoubleArray(static_cast<std::size_t>(o.h.ny), 0.0));
@@ -946,11 +944,7 @@ bool TMat4D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int3
   TFileStream f(FName, fmOpenRead);
   std::vector<uint8_t> rec(RecSize);
   THeader4D h;
-  try {
-    ReadHeader4D(f, h, rec.data());
-  } catch (const EStreamError&) {
-    throw EInOutError("File \"" + FName + "\" is shorter than one record");
-  }
+  ReadHeader4D(f, h, rec.data());
   NrColumns = h.nx;
   NrRows = h.ny;
   NrLayers = h.nz;

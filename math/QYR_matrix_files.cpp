@@ -69,31 +69,26 @@ struct TNumReader {
   }
 };
 
+// Room for the values a header announces, at most as many as the text can hold (every
+// value takes at least two characters), so that a lying header cannot exhaust memory.
+std::size_t ReserveFor(int32_t nc, int32_t nr, std::size_t TextSize) {
+  return std::min(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr), TextSize / 2 + 1);
+}
+
 // ---------------------------------------------------------------- binary records
 
 constexpr std::string_view SigDouble = "QYRMATD1";
 constexpr std::string_view SigInt = "QYRMATI1";
 
 void PutI32(std::string& s, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(u >> (8 * i)));
+  uint8_t b[4];
+  matimpl::PutI32(b, v);
+  s.append(reinterpret_cast<const char*>(b), 4);
 }
 void PutF64(std::string& s, double v) {
-  uint64_t u;
-  std::memcpy(&u, &v, 8);
-  for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>(u >> (8 * i)));
-}
-int32_t GetI32(const uint8_t* p) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return static_cast<int32_t>(u);
-}
-double GetF64(const uint8_t* p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
-  double v;
-  std::memcpy(&v, &u, 8);
-  return v;
+  uint8_t b[8];
+  matimpl::PutF64(b, v);
+  s.append(reinterpret_cast<const char*>(b), 8);
 }
 
 // The record header: signature, columns, rows, identification.
@@ -245,6 +240,63 @@ bool FindXmlMatrix(TTextFile& f, const char* Type, const std::string& DataID, in
   return FindXmlMatrix(s, Type, DataID, Dims, x);
 }
 
+// The type word and the number of indices per cell of each class's element.
+const char* XmlType(const TMatrix*) { return "TMatrix"; }
+const char* XmlType(const TIntMatrix*) { return "TIntMatrix"; }
+const char* XmlType(const TMat3D*) { return "TMat3D"; }
+const char* XmlType(const TMat4D*) { return "TMat4D"; }
+int XmlDims(const TMatrix*) { return 2; }
+int XmlDims(const TIntMatrix*) { return 2; }
+int XmlDims(const TMat3D*) { return 3; }
+int XmlDims(const TMat4D*) { return 4; }
+
+// A class's own conditions beyond those of the element: integers of 32 bits for the
+// integer matrix, at least one column and row for the 3-D and 4-D arrays.
+bool XmlAccept(const TMatrix*, const TXmlMatrix&) { return true; }
+bool XmlAccept(const TIntMatrix*, const TXmlMatrix& x) {
+  for (double v : x.val)
+    if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != static_cast<double>(static_cast<int64_t>(v))) return false;
+  return true;
+}
+bool XmlAccept(const TMat3D*, const TXmlMatrix& x) { return x.counts[0] >= 1 && x.counts[1] >= 1; }
+bool XmlAccept(const TMat4D*, const TXmlMatrix& x) { return x.counts[0] >= 1 && x.counts[1] >= 1; }
+
+void ApplyXml(TMatrix& m, const TXmlMatrix& x);
+void ApplyXml(TIntMatrix& m, const TXmlMatrix& x);
+void ApplyXml(TMat3D& m, const TXmlMatrix& x);
+void ApplyXml(TMat4D& m, const TXmlMatrix& x);
+
+// Reads the matrix element of m's class and identification from a text, a stream or an
+// open text file into m; false, m unchanged, when there is none, it is invalid or its
+// size cannot be allocated.
+template <class M, class Source>
+bool ReadXmlElement(M& m, Source&& Src, const std::string& DataID) {
+  TXmlMatrix x;
+  try {
+    if (!FindXmlMatrix(Src, XmlType(&m), DataID, XmlDims(&m), x) || !XmlAccept(&m, x)) return false;
+    // A size beyond memory fails in the resize, before anything changes.
+    ApplyXml(m, x);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+template <class M>
+bool LoadXmlFile(M& m, const std::string& FName, const std::string& DataID) {
+  std::string text;
+  try {
+    text = ReadWholeFile(FName);
+  } catch (const Exception&) {
+    return false;
+  }
+  return ReadXmlElement(m, text, DataID);
+}
+
+void WriteText(TStream* OutStream, const std::string& s) {
+  if (OutStream) OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
 }  // namespace
 
 // ====================================================================== TMatrix
@@ -283,7 +335,7 @@ bool TMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize, bool 
   if (rd.Word("TMatrix")) {
     if (!rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || nc < 0 || nr < 0) return false;
     rd.NextLine();
-    vals.reserve(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr));
+    vals.reserve(ReserveFor(nc, nr, Text.size()));
     for (int32_t r = 0; r < nr; ++r) {
       for (int32_t c = 0; c < nc; ++c) {
         double v;
@@ -358,7 +410,7 @@ std::string DoubleRecord(const TMatrix& m, int32_t LoC, int32_t LoR, int32_t HiC
 bool ReadDoubleRecord(TStream* s, TRecordHead& h, std::vector<double>& v) {
   if (!s || !ReadRecordHead(s, SigDouble, h)) return false;
   const int64_t n = static_cast<int64_t>(h.nc) * h.nr;
-  if (n * 8 > s->Size() - s->Position()) return false;
+  if (n > (s->Size() - s->Position()) / 8) return false;
   std::vector<uint8_t> b(static_cast<std::size_t>(n) * 8);
   if (n && s->Read(b.data(), n * 8) != n * 8) return false;
   v.resize(static_cast<std::size_t>(n));
@@ -471,17 +523,11 @@ void ApplyXml(TMatrix& m, const TXmlMatrix& x) {
 }  // namespace
 
 bool TMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
-  const std::string s(Text);
-  TXmlMatrix x;
-  if (!FindXmlMatrix(s, "TMatrix", DataID, 2, x)) return false;
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
 void TMatrix::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
-  if (!OutStream) return;
-  const std::string s = XMLText(CreateHeader, DataID);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, XMLText(CreateHeader, DataID));
 }
 
 void TMatrix::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
@@ -493,36 +539,15 @@ void TMatrix::SaveAsXMLFile(const std::string& FName, const std::string& DataID)
 }
 
 bool TMatrix::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
-  if (!InStream) return false;
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InStream, "TMatrix", DataID, 2, x)) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return InStream && ReadXmlElement(*this, InStream, DataID);
 }
 
 bool TMatrix::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InFile, "TMatrix", DataID, 2, x)) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, InFile, DataID);
 }
 
 bool TMatrix::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  std::string text;
-  try {
-    text = ReadWholeFile(FName);
-  } catch (const Exception&) {
-    return false;
-  }
-  return ReadXMLText(text, DataID);
+  return LoadXmlFile(*this, FName, DataID);
 }
 
 // ====================================================================== TIntMatrix
@@ -560,7 +585,7 @@ bool TIntMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize) {
   if (!rd.Word("TIntMatrix") || !rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || nc < 0 || nr < 0) return false;
   rd.NextLine();
   std::vector<int32_t> vals;
-  vals.reserve(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr));
+  vals.reserve(ReserveFor(nc, nr, Text.size()));
   for (int32_t r = 0; r < nr; ++r) {
     for (int32_t c = 0; c < nc; ++c) {
       int32_t v;
@@ -611,7 +636,7 @@ std::string IntRecord(const TIntMatrix& m, int32_t LoC, int32_t LoR, int32_t HiC
 bool ReadIntRecord(TStream* s, TRecordHead& h, std::vector<int32_t>& v) {
   if (!s || !ReadRecordHead(s, SigInt, h)) return false;
   const int64_t n = static_cast<int64_t>(h.nc) * h.nr;
-  if (n * 4 > s->Size() - s->Position()) return false;
+  if (n > (s->Size() - s->Position()) / 4) return false;
   std::vector<uint8_t> b(static_cast<std::size_t>(n) * 4);
   if (n && s->Read(b.data(), n * 4) != n * 4) return false;
   v.resize(static_cast<std::size_t>(n));
@@ -805,25 +830,14 @@ void ApplyXml(TIntMatrix& m, const TXmlMatrix& x) {
   m.Changed();
 }
 
-bool IntValuesOk(const TXmlMatrix& x) {
-  for (double v : x.val)
-    if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != static_cast<double>(static_cast<int64_t>(v))) return false;
-  return true;
-}
 }  // namespace
 
 bool TIntMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
-  const std::string s(Text);
-  TXmlMatrix x;
-  if (!FindXmlMatrix(s, "TIntMatrix", DataID, 2, x) || !IntValuesOk(x)) return false;
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
 void TIntMatrix::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
-  if (!OutStream) return;
-  const std::string s = XMLText(CreateHeader, DataID);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, XMLText(CreateHeader, DataID));
 }
 
 void TIntMatrix::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
@@ -835,36 +849,15 @@ void TIntMatrix::SaveAsXMLFile(const std::string& FName, const std::string& Data
 }
 
 bool TIntMatrix::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
-  if (!InStream) return false;
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InStream, "TIntMatrix", DataID, 2, x) || !IntValuesOk(x)) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return InStream && ReadXmlElement(*this, InStream, DataID);
 }
 
 bool TIntMatrix::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InFile, "TIntMatrix", DataID, 2, x) || !IntValuesOk(x)) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, InFile, DataID);
 }
 
 bool TIntMatrix::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  std::string text;
-  try {
-    text = ReadWholeFile(FName);
-  } catch (const Exception&) {
-    return false;
-  }
-  return ReadXMLText(text, DataID);
+  return LoadXmlFile(*this, FName, DataID);
 }
 
 // ====================================================================== TMat3D
@@ -904,17 +897,11 @@ void ApplyXml(TMat3D& m, const TXmlMatrix& x) {
 }  // namespace
 
 bool TMat3D::ReadXMLText(std::string_view Text, const std::string& DataID) {
-  const std::string s(Text);
-  TXmlMatrix x;
-  if (!FindXmlMatrix(s, "TMat3D", DataID, 3, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
 void TMat3D::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
-  if (!OutStream) return;
-  const std::string s = XMLText(CreateHeader, DataID);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, XMLText(CreateHeader, DataID));
 }
 
 void TMat3D::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
@@ -926,37 +913,15 @@ void TMat3D::SaveAsXMLFile(const std::string& FName, const std::string& DataID) 
 }
 
 bool TMat3D::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
-  if (!InStream) return false;
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InStream, "TMat3D", DataID, 3, x) || x.counts[0] < 1 || x.counts[1] < 1)
-      return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return InStream && ReadXmlElement(*this, InStream, DataID);
 }
 
 bool TMat3D::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InFile, "TMat3D", DataID, 3, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, InFile, DataID);
 }
 
 bool TMat3D::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  std::string text;
-  try {
-    text = ReadWholeFile(FName);
-  } catch (const Exception&) {
-    return false;
-  }
-  return ReadXMLText(text, DataID);
+  return LoadXmlFile(*this, FName, DataID);
 }
 
 // ====================================================================== TMat4D
@@ -1002,11 +967,7 @@ void ApplyXml(TMat4D& m, const TXmlMatrix& x) {
 }  // namespace
 
 bool TMat4D::ReadXMLText(std::string_view Text, const std::string& DataID) {
-  const std::string s(Text);
-  TXmlMatrix x;
-  if (!FindXmlMatrix(s, "TMat4D", DataID, 4, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
 void TMat4D::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
@@ -1018,24 +979,11 @@ void TMat4D::SaveAsXMLFile(const std::string& FName, const std::string& DataID) 
 }
 
 bool TMat4D::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  TXmlMatrix x;
-  try {
-    if (!FindXmlMatrix(InFile, "TMat4D", DataID, 4, x) || x.counts[0] < 1 || x.counts[1] < 1) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  ApplyXml(*this, x);
-  return true;
+  return ReadXmlElement(*this, InFile, DataID);
 }
 
 bool TMat4D::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  std::string text;
-  try {
-    text = ReadWholeFile(FName);
-  } catch (const Exception&) {
-    return false;
-  }
-  return ReadXMLText(text, DataID);
+  return LoadXmlFile(*this, FName, DataID);
 }
 
 }  // namespace qyr

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <utility>
+#include <initializer_list>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +47,54 @@ inline void NormRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
   if (Hi < Lo) std::swap(Lo, Hi);
 }
 
+// The source bounds of the CopyFrom operations: a bound of 0 or less becomes 1, one
+// beyond the count becomes the count, reversed bounds are exchanged (0 and 0 do not
+// select the whole dimension here).
+inline void ClampBound(int32_t& v, int32_t Count) {
+  if (v <= 0) v = 1;
+  if (v > Count) v = Count;
+}
+inline void CopySourceRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
+  ClampBound(Lo, Count);
+  ClampBound(Hi, Count);
+  if (Hi < Lo) std::swap(Lo, Hi);
+}
+
 // Normalises the range and tells whether it addresses at least one index of 1..Count.
 inline bool ValidRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
   NormRange(Lo, Hi, Count);
   return Count >= 1 && Lo >= 1 && Hi <= Count && Lo <= Hi;
+}
+
+// The product of non-negative counts, or -1 when it does not fit into 63 bits.
+inline int64_t CheckedProduct(std::initializer_list<int64_t> Factors) {
+  int64_t p = 1;
+  for (int64_t f : Factors)
+    if (f < 0 || __builtin_mul_overflow(p, f, &p)) return -1;
+  return p;
+}
+
+// The comb sort of the rows and columns of the matrices over the positions Lo..Hi:
+// Out(i, j) tells that position i must come after position j, Exchange(i, j) exchanges
+// the two and reports it.  gap := integer part of gap / 1.3 (at least 1), starting from
+// Hi - Lo, until a pass with gap 1 makes no exchange.  False when there was nothing to
+// sort (fewer than two positions).
+template <class OutOfOrder, class ExchangeF>
+bool CombSortRange(int32_t Lo, int32_t Hi, OutOfOrder Out, ExchangeF Exchange) {
+  int32_t gap = Hi - Lo;
+  if (gap <= 0) return false;
+  bool exchanged;
+  do {
+    gap = static_cast<int32_t>(gap / 1.3);
+    if (gap < 1) gap = 1;
+    exchanged = false;
+    for (int32_t i = Lo; i + gap <= Hi; ++i)
+      if (Out(i, i + gap)) {
+        Exchange(i, i + gap);
+        exchanged = true;
+      }
+  } while (gap != 1 || exchanged);
+  return true;
 }
 
 // Progress tick of the shared counter; true when the host asked to abort.
@@ -55,14 +103,70 @@ inline bool TickAbort() {
   return AbortMathProc;
 }
 
+// Little-endian numbers of the binary files.
+inline void PutI32(uint8_t* p, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+inline int32_t GetI32(const uint8_t* p) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+inline void PutF64(uint8_t* p, double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+inline double GetF64(const uint8_t* p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
+  double v;
+  std::memcpy(&v, &u, 8);
+  return v;
+}
+
+// A column store (columns of Ld elements, at least one column) reallocated to Cols columns
+// of NewLd elements, keeping the block common to both sizes; new elements are zeros.
+// False (the store unchanged) when the new store cannot be allocated.
+template <class T>
+bool ReallocColumns(std::vector<T>& Store, int32_t OldCols, int32_t Ld, int32_t Cols, int32_t NewLd) {
+  std::vector<T> nm;
+  try {
+    const int64_t total = CheckedProduct({Cols, NewLd});
+    if (total < 0 || static_cast<uint64_t>(total) > nm.max_size()) return false;
+    nm.assign(static_cast<std::size_t>(total), T(0));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  const int32_t cc = std::min(Cols, OldCols), cr = std::min(NewLd, Ld);
+  for (int32_t c = 0; c < cc; ++c)
+    std::copy(Store.data() + static_cast<std::size_t>(c) * Ld, Store.data() + static_cast<std::size_t>(c) * Ld + cr,
+              nm.data() + static_cast<std::size_t>(c) * NewLd);
+  Store.swap(nm);
+  return true;
+}
+
 // The k-th smallest value of v[0..n-1] (v is reordered).
 double SelectKth(std::vector<double>& v, int64_t k);
+// The 0-based position round(n prob / 100) (halves to even), at most n - 1, of the
+// percentile prob (0..100) among n values.
+inline int64_t PercentilePos(int64_t n, double prob) { return std::min(Round(static_cast<double>(n) * prob / 100.0), n - 1); }
+// The value at that position of v in ascending order (v is reordered).
+inline double SelectPercentile(std::vector<double>& v, double prob) {
+  return SelectKth(v, PercentilePos(static_cast<int64_t>(v.size()), prob));
+}
 // Ascending sorts of work copies (comb sort, one progress step per pass).
 void SortAscending(std::vector<double>& v);
 void SortAscendingInt(std::vector<int32_t>& v);
 
 // Sample-adjusted skewness and kurtosis from the population values of NumData values.
 void SkewKurtToSample(double& Skewness, double& Kurtosis, int32_t NumData);
+// Skewness and excess kurtosis of n values from the sums of the first to fourth powers of
+// their deviations from the mean (with fewer than two values: the third and fourth sums).
+void SkewKurtFromSums(double n, double s1, double s2, double s3, double s4, double& Skewness, double& Kurtosis);
 // Skewness and excess kurtosis of a set of values.
 void SkewKurtOf(const std::vector<double>& v, double& Skewness, double& Kurtosis, int32_t& NumData);
 // Quartiles of ascending values at the positions (n + 1) q, interpolated.
@@ -77,8 +181,5 @@ void Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, 
 // Singular value decomposition of the column-major m x n array a (leading dimension lda);
 // a wide array is decomposed as if zero rows were appended.
 bool SvdOnStore(std::vector<double>& a, int32_t m, int32_t n, int32_t lda, double* v, std::ptrdiff_t ldv, double* w);
-
-// Round half to even for non-negative finite doubles within int64.
-inline int64_t RoundEven(double x) { return Round(x); }
 
 }  // namespace qyr::matimpl

@@ -171,20 +171,8 @@ bool TIntMatrix::Resize(int32_t Nc, int32_t Nr) {
     }
     return false;
   }
-  const int32_t ac = std::max(Nc, 1), ld = std::max(Nr, 1);
-  std::vector<int32_t> nm;
-  try {
-    nm.assign(static_cast<std::size_t>(ac) * static_cast<std::size_t>(ld), 0);
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  } catch (const std::length_error&) {
-    Fail("not enough memory on heap");
-  }
-  const int32_t cc = std::min(ac, std::max(FNCol, 1)), cr = std::min(ld, FLd);
-  for (int32_t c = 0; c < cc; ++c)
-    std::memcpy(nm.data() + static_cast<std::size_t>(c) * ld, Mat.data() + static_cast<std::size_t>(c) * FLd,
-                static_cast<std::size_t>(cr) * sizeof(int32_t));
-  Mat.swap(nm);
+  const int32_t ld = std::max(Nr, 1);
+  if (!ReallocColumns(Mat, std::max(FNCol, 1), FLd, std::max(Nc, 1), ld)) Fail("not enough memory on heap");
   FLd = ld;
   FNCol = Nc;
   FNRow = Nr;
@@ -442,16 +430,7 @@ void TIntMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol,
   VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) { add(v - m, 1.0); });
   if (n > stored) add(-m, n - stored);
   NumData = static_cast<int32_t>(std::min(n, 2147483647.0));
-  if (n < 2) {
-    Skewness = s3;
-    Kurtosis = s4;
-    return;
-  }
-  const double sd = std::sqrt((s2 - s1 * s1 / n) / (n - 1));
-  if (sd != 0) {
-    Skewness = s3 / n / (sd * sd * sd);
-    Kurtosis = s4 / n / (sd * sd * sd * sd) - 3;
-  }
+  SkewKurtFromSums(n, s1, s2, s3, s4, Skewness, Kurtosis);
 }
 
 void TIntMatrix::SkewKurt(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
@@ -470,17 +449,8 @@ void TIntMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol,
 void TIntMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo,
                           int32_t SourceColHi, int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
   if (!MatSource) return;
-  const int32_t nc = MatSource->FNCol, nr = MatSource->FNRow;
-  auto clampv = [](int32_t& v, int32_t n) {
-    if (v <= 0) v = 1;
-    if (v > n) v = n;
-  };
-  clampv(SourceColLo, nc);
-  clampv(SourceColHi, nc);
-  clampv(SourceRowLo, nr);
-  clampv(SourceRowHi, nr);
-  if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
-  if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
+  CopySourceRange(SourceColLo, SourceColHi, MatSource->FNCol);
+  CopySourceRange(SourceRowLo, SourceRowHi, MatSource->FNRow);
   if (MatSource == this) {
     TIntMatrix tmp(nullptr);
     tmp.Clone(this);
@@ -502,7 +472,7 @@ bool TIntMatrix::Add(const TIntMatrix* MatB) {
     Changed();
     return true;
   }
-  if (MatB->SpMat.empty() || (MatB->FSparseHighCol <= FNCol && MatB->FSparseHighRow <= FNRow)) {
+  if (MatB->FSparseHighCol <= FNCol && MatB->FSparseHighRow <= FNRow) {
     for (const auto& e : MatB->SpMat) Mat[Idx(e.colidx, e.rowidx)] = IntWrapAdd(Mat[Idx(e.colidx, e.rowidx)], e.value);
     Changed();
     return true;
@@ -690,10 +660,7 @@ double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32
   prob = std::clamp(prob, 0.0, 100.0);
   if (!HasDense() || !Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
   std::vector<double> v = BlockValues(LowCol, LowRow, HighCol, HighRow);
-  const int64_t n = static_cast<int64_t>(v.size());
-  int64_t k = RoundEven(static_cast<double>(n) * prob / 100.0);
-  if (k > n - 1) k = n - 1;
-  return SelectKth(v, k);
+  return SelectPercentile(v, prob);
 }
 
 double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
@@ -716,9 +683,7 @@ double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32
     const int32_t ro = Random(br);
     x = Mat[Idx(LowCol + co, LowRow + ro)];
   }
-  int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
-  if (k > SampleSize - 1) k = SampleSize - 1;
-  return SelectKth(s, k);
+  return SelectPercentile(s, prob);
 }
 
 bool TIntMatrix::Subtract(const TIntMatrix* MatB) {
@@ -800,25 +765,19 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
   RequireDense("SortRows");
   if (SortColIx < 1 || SortColIx > FNCol) Fail("SortRows: sort column out of range");
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  int32_t gap = HighRow - LowRow;
-  if (gap <= 0) return;
   const bool keyInside = SortColIx >= LowCol && SortColIx <= HighCol;
-  bool exchanged;
-  do {
-    gap = static_cast<int32_t>(gap / 1.3);
-    if (gap < 1) gap = 1;
-    exchanged = false;
-    for (int32_t i = LowRow; i + gap <= HighRow; ++i) {
-      const int32_t a = Mat[Idx(SortColIx, i)], b = Mat[Idx(SortColIx, i + gap)];
-      if ((Ascending && a > b) || (!Ascending && a < b)) {
-        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, i + gap)]);
-        if (!keyInside) std::swap(Mat[Idx(SortColIx, i)], Mat[Idx(SortColIx, i + gap)]);
-        exchanged = true;
-        SortExchange(2, i, i + gap, LowCol, HighCol);
-      }
-    }
-  } while (gap != 1 || exchanged);
-  Changed();
+  const bool sorted = CombSortRange(
+      LowRow, HighRow,
+      [&](int32_t i, int32_t j) {
+        const int32_t a = Mat[Idx(SortColIx, i)], b = Mat[Idx(SortColIx, j)];
+        return Ascending ? a > b : a < b;
+      },
+      [&](int32_t i, int32_t j) {
+        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, j)]);
+        if (!keyInside) std::swap(Mat[Idx(SortColIx, i)], Mat[Idx(SortColIx, j)]);
+        SortExchange(2, i, j, LowCol, HighCol);
+      });
+  if (sorted) Changed();
 }
 
 void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
@@ -826,25 +785,19 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
   RequireDense("SortCols");
   if (SortRowIx < 1 || SortRowIx > FNRow) Fail("SortCols: sort row out of range");
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  int32_t gap = HighCol - LowCol;
-  if (gap <= 0) return;
   const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
-  bool exchanged;
-  do {
-    gap = static_cast<int32_t>(gap / 1.3);
-    if (gap < 1) gap = 1;
-    exchanged = false;
-    for (int32_t i = LowCol; i + gap <= HighCol; ++i) {
-      const int32_t a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(i + gap, SortRowIx)];
-      if ((Ascending && a > b) || (!Ascending && a < b)) {
-        for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(Mat[Idx(i, r)], Mat[Idx(i + gap, r)]);
-        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(i + gap, SortRowIx)]);
-        exchanged = true;
-        SortExchange(1, i, i + gap, LowRow, HighRow);
-      }
-    }
-  } while (gap != 1 || exchanged);
-  Changed();
+  const bool sorted = CombSortRange(
+      LowCol, HighCol,
+      [&](int32_t i, int32_t j) {
+        const int32_t a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(j, SortRowIx)];
+        return Ascending ? a > b : a < b;
+      },
+      [&](int32_t i, int32_t j) {
+        for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(Mat[Idx(i, r)], Mat[Idx(j, r)]);
+        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(j, SortRowIx)]);
+        SortExchange(1, i, j, LowRow, HighRow);
+      });
+  if (sorted) Changed();
 }
 
 void TIntMatrix::MirrorColumns() {

@@ -111,7 +111,12 @@ void matimpl::SkewKurtOf(const std::vector<double>& v, double& Skewness, double&
     s3 += d2 * d;
     s4 += d2 * d2;
   }
-  if (v.size() < 2) {
+  SkewKurtFromSums(n, s1, s2, s3, s4, Skewness, Kurtosis);
+}
+
+void matimpl::SkewKurtFromSums(double n, double s1, double s2, double s3, double s4, double& Skewness,
+                               double& Kurtosis) {
+  if (n < 2) {
     Skewness = s3;
     Kurtosis = s4;
     return;
@@ -197,10 +202,7 @@ double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t 
   prob = std::clamp(prob, 0.0, 100.0);
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
   std::vector<double> v = BlockValues(LowCol, LowRow, HighCol, HighRow);
-  const int64_t n = static_cast<int64_t>(v.size());
-  int64_t k = RoundEven(static_cast<double>(n) * prob / 100.0);
-  if (k > n - 1) k = n - 1;
-  return SelectKth(v, k);
+  return SelectPercentile(v, prob);
 }
 
 double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
@@ -231,9 +233,7 @@ double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t 
   const double P = prob / 100.0, N = static_cast<double>(negs) / SampleSize,
                Z = static_cast<double>(negs + zeros) / SampleSize;
   if (P > N && P < Z) return 0.0;
-  int64_t k = RoundEven(static_cast<double>(SampleSize) * prob / 100.0);
-  if (k > SampleSize - 1) k = SampleSize - 1;
-  return SelectKth(s, k);
+  return SelectPercentile(s, prob);
 }
 
 int32_t TMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double RangeLow,
@@ -317,51 +317,36 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
                        int32_t HighRow) {
   if (SortColIx < 1 || SortColIx > FNCol) Fail("SortRows: sort column out of range");
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  int32_t gap = HighRow - LowRow;
-  if (gap <= 0) return;
   const bool keyInside = SortColIx >= LowCol && SortColIx <= HighCol;
-  double* key = ColPtr(SortColIx) - 1;  // key[r] is row r of the sort column
-  bool exchanged;
-  do {
-    gap = static_cast<int32_t>(gap / 1.3);
-    if (gap < 1) gap = 1;
-    exchanged = false;
-    for (int32_t i = LowRow; i + gap <= HighRow; ++i) {
-      const double a = key[i], b = key[i + gap];
-      if ((Ascending && a > b) || (!Ascending && a < b)) {
-        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, i + gap)]);
-        if (!keyInside) std::swap(key[i], key[i + gap]);
-        exchanged = true;
-        SortExchange(2, i, i + gap, LowCol, HighCol);
-      }
-    }
-  } while (gap != 1 || exchanged);
-  Changed();
+  double* key = ColPtr(SortColIx);  // key[r - 1] is row r of the sort column
+  const bool sorted = CombSortRange(
+      LowRow, HighRow,
+      [&](int32_t i, int32_t j) { return Ascending ? key[i - 1] > key[j - 1] : key[i - 1] < key[j - 1]; },
+      [&](int32_t i, int32_t j) {
+        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, j)]);
+        if (!keyInside) std::swap(key[i - 1], key[j - 1]);
+        SortExchange(2, i, j, LowCol, HighCol);
+      });
+  if (sorted) Changed();
 }
 
 void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                        int32_t HighRow) {
   if (SortRowIx < 1 || SortRowIx > FNRow) Fail("SortCols: sort row out of range");
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  int32_t gap = HighCol - LowCol;
-  if (gap <= 0) return;
   const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
-  bool exchanged;
-  do {
-    gap = static_cast<int32_t>(gap / 1.3);
-    if (gap < 1) gap = 1;
-    exchanged = false;
-    for (int32_t i = LowCol; i + gap <= HighCol; ++i) {
-      const double a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(i + gap, SortRowIx)];
-      if ((Ascending && a > b) || (!Ascending && a < b)) {
-        std::swap_ranges(ColPtr(i) + (LowRow - 1), ColPtr(i) + HighRow, ColPtr(i + gap) + (LowRow - 1));
-        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(i + gap, SortRowIx)]);
-        exchanged = true;
-        SortExchange(1, i, i + gap, LowRow, HighRow);
-      }
-    }
-  } while (gap != 1 || exchanged);
-  Changed();
+  const bool sorted = CombSortRange(
+      LowCol, HighCol,
+      [&](int32_t i, int32_t j) {
+        const double a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(j, SortRowIx)];
+        return Ascending ? a > b : a < b;
+      },
+      [&](int32_t i, int32_t j) {
+        std::swap_ranges(ColPtr(i) + (LowRow - 1), ColPtr(i) + HighRow, ColPtr(j) + (LowRow - 1));
+        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(j, SortRowIx)]);
+        SortExchange(1, i, j, LowRow, HighRow);
+      });
+  if (sorted) Changed();
 }
 
 }  // namespace qyr

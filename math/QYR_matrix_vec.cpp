@@ -37,24 +37,33 @@ void TMatrix::FillRandomGauss(double Mean, double StdDev) {
   Changed();
 }
 
-void TMatrix::CopyRowToVec(TVector* DestVec, int32_t Row, int32_t FirstCol, int32_t LastCol) const {
+namespace {
+// A row (AlongRow) or a column of a matrix into a vector: the range along the line is
+// normalised, the fixed index clamped to 1..count and the range cut to the vector's
+// length; the vector (not resized) is cleared and receives the elements.
+template <class Mat, class Vec>
+void LineToVec(const Mat& m, Vec* DestVec, bool AlongRow, int32_t Fixed, int32_t First, int32_t Last) {
   if (!DestVec) return;
-  MakeValidColRange(FirstCol, LastCol);
-  if (Row < 1) Row = 1;
-  if (Row > FNRow) Row = FNRow;
-  if (DestVec->NrOfElem() < LastCol - FirstCol + 1) LastCol = FirstCol + DestVec->NrOfElem() - 1;
-  DestVec->Fill(0.0);
-  for (int32_t k = 1; k <= LastCol - FirstCol + 1; ++k) DestVec->SetVal(k, GetVal(FirstCol + k - 1, Row));
+  if (AlongRow) {
+    m.MakeValidColRange(First, Last);
+    ClampBound(Fixed, m.NrOfRows());
+  } else {
+    m.MakeValidRowRange(First, Last);
+    ClampBound(Fixed, m.NrOfColumns());
+  }
+  if (DestVec->NrOfElem() < Last - First + 1) Last = First + DestVec->NrOfElem() - 1;
+  DestVec->Fill(0);
+  for (int32_t k = 1; k <= Last - First + 1; ++k)
+    DestVec->SetVal(k, AlongRow ? m.GetVal(First + k - 1, Fixed) : m.GetVal(Fixed, First + k - 1));
+}
+}  // namespace
+
+void TMatrix::CopyRowToVec(TVector* DestVec, int32_t Row, int32_t FirstCol, int32_t LastCol) const {
+  LineToVec(*this, DestVec, true, Row, FirstCol, LastCol);
 }
 
 void TMatrix::CopyColToVec(TVector* DestVec, int32_t Col, int32_t FirstRow, int32_t LastRow) const {
-  if (!DestVec) return;
-  MakeValidRowRange(FirstRow, LastRow);
-  if (Col < 1) Col = 1;
-  if (Col > FNCol) Col = FNCol;
-  if (DestVec->NrOfElem() < LastRow - FirstRow + 1) LastRow = FirstRow + DestVec->NrOfElem() - 1;
-  DestVec->Fill(0.0);
-  for (int32_t k = 1; k <= LastRow - FirstRow + 1; ++k) DestVec->SetVal(k, GetVal(Col, FirstRow + k - 1));
+  LineToVec(*this, DestVec, false, Col, FirstRow, LastRow);
 }
 
 void TMatrix::CopyFromVec(const TVector* VecSource, int32_t Source1stElem, int32_t SourceLastElem, int32_t DestCol,
@@ -238,24 +247,26 @@ void TMatrix::QNormalizeRows(double RefQuant, TVector* Medians, TVector* QuantDi
 }
 
 bool TMatrix::Multiply(TVector* VecB, TVector* VecRes) {
-  if (!VecB || !VecRes || VecB == VecRes || FNCol != VecB->NrOfElem()) return false;
-  VecRes->SetVecSize(FNRow);
+  if (!VecB || !VecRes || FNCol != VecB->NrOfElem()) return false;
+  // The product is computed aside, so VecRes may be VecB itself.
   std::vector<double> res(static_cast<std::size_t>(FNRow), 0.0);
   for (int32_t c = 1; c <= FNCol; ++c) {
     const double b = VecB->GetVal(c);
     const double* p = ColPtr(c);
     for (int32_t r = 0; r < FNRow; ++r) res[r] += p[r] * b;
   }
+  VecRes->SetVecSize(FNRow);
   for (int32_t r = 1; r <= FNRow; ++r) VecRes->SetVal(r, res[static_cast<std::size_t>(r - 1)]);
   Changed();
   return true;
 }
 
 bool TMatrix::TransposeAndMultiply(TVector* VecB, TVector* VecRes) {
-  if (!VecB || !VecRes || VecB == VecRes || FNRow != VecB->NrOfElem()) return false;
-  VecRes->SetVecSize(FNCol);
+  if (!VecB || !VecRes || FNRow != VecB->NrOfElem()) return false;
+  // VecB is read before VecRes (which may be VecB itself) is sized.
   std::vector<double> b(static_cast<std::size_t>(FNRow));
   for (int32_t r = 1; r <= FNRow; ++r) b[static_cast<std::size_t>(r - 1)] = VecB->GetVal(r);
+  VecRes->SetVecSize(FNCol);
   for (int32_t c = 1; c <= FNCol; ++c) {
     const double* p = ColPtr(c);
     double s = 0.0;
@@ -269,23 +280,11 @@ bool TMatrix::TransposeAndMultiply(TVector* VecB, TVector* VecRes) {
 // ---------------------------------------------------------------- TIntMatrix
 
 void TIntMatrix::CopyRowToVec(TIntVector* DestVec, int32_t Row, int32_t FirstCol, int32_t LastCol) const {
-  if (!DestVec) return;
-  MakeValidColRange(FirstCol, LastCol);
-  if (Row < 1) Row = 1;
-  if (Row > FNRow) Row = FNRow;
-  if (DestVec->NrOfElem() < LastCol - FirstCol + 1) LastCol = FirstCol + DestVec->NrOfElem() - 1;
-  DestVec->Fill(0);
-  for (int32_t k = 1; k <= LastCol - FirstCol + 1; ++k) DestVec->SetVal(k, GetVal(FirstCol + k - 1, Row));
+  LineToVec(*this, DestVec, true, Row, FirstCol, LastCol);
 }
 
 void TIntMatrix::CopyColToVec(TIntVector* DestVec, int32_t Col, int32_t FirstRow, int32_t LastRow) const {
-  if (!DestVec) return;
-  MakeValidRowRange(FirstRow, LastRow);
-  if (Col < 1) Col = 1;
-  if (Col > FNCol) Col = FNCol;
-  if (DestVec->NrOfElem() < LastRow - FirstRow + 1) LastRow = FirstRow + DestVec->NrOfElem() - 1;
-  DestVec->Fill(0);
-  for (int32_t k = 1; k <= LastRow - FirstRow + 1; ++k) DestVec->SetVal(k, GetVal(Col, FirstRow + k - 1));
+  LineToVec(*this, DestVec, false, Col, FirstRow, LastRow);
 }
 
 void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
@@ -308,28 +307,32 @@ void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
   }
 }
 
-bool TIntMatrix::Multiply(TIntVector* VecB, TIntVector* VecRes) {
-  if (!VecB || !VecRes || VecB == VecRes || FIsSparse || FNCol != VecB->NrOfElem()) return false;
-  VecRes->SetIntVecSize(FNRow);
-  for (int32_t r = 1; r <= FNRow; ++r) {
+namespace {
+// VecRes (sized to n, possibly VecB itself) := the products of n matrix lines with VecB's
+// m elements, in 32-bit arithmetic; Elem(i, k) is element k of line i.
+template <class ElemF>
+void IntLinesTimesVec(TIntVector* VecB, TIntVector* VecRes, int32_t n, int32_t m, ElemF Elem) {
+  std::vector<uint32_t> b(static_cast<std::size_t>(m));
+  for (int32_t k = 1; k <= m; ++k) b[static_cast<std::size_t>(k - 1)] = static_cast<uint32_t>(VecB->GetVal(k));
+  VecRes->SetIntVecSize(n);
+  for (int32_t i = 1; i <= n; ++i) {
     uint32_t s = 0;
-    for (int32_t c = 1; c <= FNCol; ++c)
-      s += static_cast<uint32_t>(Mat[Idx(c, r)]) * static_cast<uint32_t>(VecB->GetVal(c));
-    VecRes->SetVal(r, static_cast<int32_t>(s));
+    for (int32_t k = 1; k <= m; ++k) s += static_cast<uint32_t>(Elem(i, k)) * b[static_cast<std::size_t>(k - 1)];
+    VecRes->SetVal(i, static_cast<int32_t>(s));
   }
+}
+}  // namespace
+
+bool TIntMatrix::Multiply(TIntVector* VecB, TIntVector* VecRes) {
+  if (!VecB || !VecRes || FIsSparse || FNCol != VecB->NrOfElem()) return false;
+  IntLinesTimesVec(VecB, VecRes, FNRow, FNCol, [&](int32_t r, int32_t c) { return Mat[Idx(c, r)]; });
   Changed();
   return true;
 }
 
 bool TIntMatrix::TransposeAndMultiply(TIntVector* VecB, TIntVector* VecRes) {
-  if (!VecB || !VecRes || VecB == VecRes || FIsSparse || FNRow != VecB->NrOfElem()) return false;
-  VecRes->SetIntVecSize(FNCol);
-  for (int32_t c = 1; c <= FNCol; ++c) {
-    uint32_t s = 0;
-    for (int32_t r = 1; r <= FNRow; ++r)
-      s += static_cast<uint32_t>(Mat[Idx(c, r)]) * static_cast<uint32_t>(VecB->GetVal(r));
-    VecRes->SetVal(c, static_cast<int32_t>(s));
-  }
+  if (!VecB || !VecRes || FIsSparse || FNRow != VecB->NrOfElem()) return false;
+  IntLinesTimesVec(VecB, VecRes, FNCol, FNRow, [&](int32_t c, int32_t r) { return Mat[Idx(c, r)]; });
   Changed();
   return true;
 }

@@ -253,3 +253,35 @@ TEST_F(MatrixFiles, Mat3DAnd4DXmlRoundTrip) {
   ASSERT_TRUE(q.LoadFromXMLFile(Path("p.xml"), ""));
   EXPECT_EQ(q.CRCofData(), p.CRCofData());
 }
+
+// Headers announcing more values than could ever be held or allocated: false, matrix
+// unchanged.
+TEST_F(MatrixFiles, HugeCountsInTextAndRecordsGiveFalse) {
+  WriteFileAtomically(Path("huge.txt"), "TMatrix 2147483647 2147483647\r\n1 2\r\n");
+  WriteFileAtomically(Path("hugei.txt"), "TIntMatrix 2147483647 2147483647\r\n1 2\r\n");
+  TMatrix m(nullptr);
+  m.Resize(2, 1);
+  m.SetVal(2, 1, 7);
+  EXPECT_FALSE(m.LoadFromFile(Path("huge.txt"), true));
+  TIntMatrix im(nullptr);
+  EXPECT_FALSE(im.LoadFromFile(Path("hugei.txt"), true));
+  for (const char* sig : {"QYRMATD1", "QYRMATI1"}) {
+    TMemoryStream s;
+    std::string rec(sig);
+    rec += std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f\x00", 9);
+    rec += std::string(64, '\0');
+    s.WriteBuffer(rec.data(), static_cast<int64_t>(rec.size()));
+    s.SetPosition(0);
+    if (sig[6] == 'D')
+      EXPECT_FALSE(m.LoadFromStream(&s, true));
+    else
+      EXPECT_FALSE(im.LoadFromStream(&s, true));
+  }
+  WriteFileAtomically(Path("huge.xml"),
+                      "<matrix type=\"TMatrix\" id=\"\"><numcols>2000000000</numcols>"
+                      "<numrows>2000000000</numrows></matrix>");
+  EXPECT_FALSE(m.LoadFromXMLFile(Path("huge.xml"), ""));
+  EXPECT_EQ(m.NrOfColumns(), 2);
+  EXPECT_EQ(m.GetVal(2, 1), 7);
+  EXPECT_EQ(im.NrOfColumns(), 1);
+}

@@ -210,6 +210,15 @@ TEST(MatrixLinalg, LUFailures) {
   EXPECT_EQ(U.GetVal(2, 1), 2);  // holds the copy
   EXPECT_FALSE(z->LUdecomposition(pl, none));
   EXPECT_FALSE(M({{1, 2, 3}})->LUdecomposition(pl, pu));
+  // A pivot below 1e-100 becomes 1e-100; L stays zero and U keeps the combined factors
+  // (the later of two equally scaled rows is the pivot row).
+  EXPECT_FALSE(M({{1, 2}, {2, 4}})->LUdecomposition(pl, pu));
+  EXPECT_EQ(L.GetVal(1, 2), 0);
+  EXPECT_EQ(L.GetVal(1, 1), 0);
+  EXPECT_EQ(U.GetVal(1, 1), 2);
+  EXPECT_EQ(U.GetVal(2, 1), 4);
+  EXPECT_EQ(U.GetVal(1, 2), 0.5);
+  EXPECT_EQ(U.GetVal(2, 2), 1e-100);
 }
 
 TEST(MatrixLinalg, InvertSmallAndFailures) {
@@ -464,4 +473,77 @@ TEST(MatrixLinalg, ProductIntoAnOperand) {
   ASSERT_TRUE(b->TransposeAndMultiply(b.get(), b.get()));
   EXPECT_EQ(b->GetVal(1, 1), 10);
   EXPECT_EQ(b->GetVal(2, 1), 14);
+}
+
+// Progress and abort: Invert ticks once per column of the elimination and once per column
+// of the inverse; its scaling tests the flag without a tick.  Square tests the flag, then
+// ticks, per column.  LU and the determinant report nothing.
+TEST(MatrixLinalg, TicksAndAbortOfInvertSquareAndLU) {
+  auto a = M(Rnd(5));
+  int changes = 0;
+  a->OnChange = [&](TObject*) { ++changes; };
+  double before = ProcStat;
+  ASSERT_TRUE(a->Invert());
+  EXPECT_EQ(ProcStat - before, 10);
+  EXPECT_EQ(changes, 1);
+  const std::string inv = a->CRCofData();
+  AbortMathProc = true;
+  before = ProcStat;
+  EXPECT_FALSE(a->Invert());
+  EXPECT_EQ(ProcStat - before, 0);
+  EXPECT_EQ(changes, 2);  // notified on failure too
+  EXPECT_EQ(a->CRCofData(), inv);
+  TMatrix sq(nullptr);
+  EXPECT_FALSE(a->Square(&sq, 1));
+  EXPECT_EQ(ProcStat - before, 0);
+  AbortMathProc = false;
+  // An abort raised by the hook at the third column's tick.
+  static int calls;
+  calls = 0;
+  MathFeedBackProc = [](double) {
+    if (++calls == 3) AbortMathProc = true;
+  };
+  EXPECT_FALSE(a->Square(&sq, 1));
+  EXPECT_EQ(calls, 3);
+  MathFeedBackProc = nullptr;
+  AbortMathProc = false;
+  before = ProcStat;
+  ASSERT_TRUE(a->Square(&sq, 1));
+  EXPECT_EQ(ProcStat - before, 5);
+  TMatrix L(nullptr), U(nullptr);
+  TMatrix *pl = &L, *pu = &U;
+  before = ProcStat;
+  ASSERT_TRUE(a->LUdecomposition(pl, pu));
+  a->Determinant();
+  EXPECT_EQ(ProcStat - before, 0);
+}
+
+// The vector products accept the operand as the result vector.
+TEST(MatrixLinalg, VectorProductIntoItsOperand) {
+  auto a = M({{1, 2}, {3, 4}, {5, 6}});
+  TVector v(nullptr);
+  v.Resize(2);
+  v.SetVal(1, 1);
+  v.SetVal(2, 1);
+  ASSERT_TRUE(a->Multiply(&v, &v));
+  ASSERT_EQ(v.NrOfElem(), 3);
+  EXPECT_EQ(v.GetVal(1), 3);
+  EXPECT_EQ(v.GetVal(3), 11);
+  ASSERT_TRUE(a->TransposeAndMultiply(&v, &v));  // (1 3 5; 2 4 6) (3 7 11)
+  ASSERT_EQ(v.NrOfElem(), 2);
+  EXPECT_EQ(v.GetVal(1), 3 + 21 + 55);
+  EXPECT_EQ(v.GetVal(2), 6 + 28 + 66);
+  TIntMatrix im(nullptr);
+  im.Resize(2, 3);
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 2; ++c) im.SetVal(c, r, 2 * r - 2 + c);
+  TIntVector iv(nullptr);
+  iv.Resize(2);
+  iv.Fill(1);
+  ASSERT_TRUE(im.Multiply(&iv, &iv));
+  ASSERT_EQ(iv.NrOfElem(), 3);
+  EXPECT_EQ(iv.GetVal(3), 11);
+  ASSERT_TRUE(im.TransposeAndMultiply(&iv, &iv));
+  EXPECT_EQ(iv.GetVal(1), 3 + 21 + 55);
+  EXPECT_EQ(iv.GetVal(2), 6 + 28 + 66);
 }

@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <memory>
 
 #include "math/QYR_matrix.h"
@@ -463,6 +466,14 @@ TEST_F(Mat4DFile, LoadReadAndLayers) {
   EXPECT_EQ(l.NrOfTimeSlots(), 1);
   EXPECT_EQ(l.GetVal(2, 3, 4, 1), 2 + 30 + 400 + 2000);
   EXPECT_EQ(l.DataID(), "id5");
+  // An end before the start selects no slot: only the identification is taken.
+  TMat4D e(nullptr);
+  e.Resize(1, 1, 1, 2);
+  e.SetVal(1, 1, 1, 2, 3);
+  e.LoadBinary(Path("f.bin"), 4, 2);
+  EXPECT_EQ(e.NrOfTimeSlots(), 2);
+  EXPECT_EQ(e.GetVal(1, 1, 1, 2), 3);
+  EXPECT_EQ(e.DataID(), "id5");
   TMat4D r(nullptr);
   int calls = 0, firstIt = -1;
   r.OnReadElement = [&](TObject*, int, int, int, int it, double) {
@@ -500,7 +511,9 @@ TEST_F(Mat4DFile, BadFilesLeaveMatrixUnchanged) {
   t.SetVal(1, 1, 1, 2, 42);
   t.SetDataID("keep");
   EXPECT_THROW(t.LoadBinary(Path("lie.bin"), 0, 0), EQYRMatrixError);
-  EXPECT_THROW(t.LoadBinary(Path("short.bin"), 0, 0), Exception);
+  EXPECT_THROW(t.LoadBinary(Path("short.bin"), 0, 0), EInOutError);
+  EXPECT_THROW(t.ReadLayer(Path("short.bin"), 1, 1), EInOutError);
+  EXPECT_THROW(t.AppendToBinaryFile(Path("short.bin"), 0, 0), EInOutError);
   EXPECT_THROW(t.LoadBinary(Path("missing.bin"), 0, 0), EInOutError);
   EXPECT_EQ(t.NrOfTimeSlots(), 2);
   EXPECT_EQ(t.GetVal(1, 1, 1, 2), 42);
@@ -651,4 +664,316 @@ TEST(Mat4D, PercentEventsAndResizeFailure) {
   EXPECT_EQ(y, 3);
   EXPECT_EQ(l, 2);
   EXPECT_FALSE(m.ConvertLinTo3DAddr(200, x, y, l));
+}
+
+// Sizes whose element count does not fit into 64 bits are refused, and the matrix keeps
+// its size and values.
+TEST(Mat4D, ResizeBeyondAddressableSizeRaises) {
+  TMat4D m(nullptr);
+  m.Resize(2, 1, 1, 1);
+  m.SetVal(2, 1, 1, 1, 5);
+  EXPECT_THROW(m.Resize(65536, 65536, 65536, 65536), EQYRMatrixError);
+  EXPECT_EQ(m.NrOfColumns(), 2);
+  EXPECT_EQ(m.NrOfTimeSlots(), 1);
+  EXPECT_EQ(m.GetVal(2, 1, 1, 1), 5);
+  TMat3D c(nullptr);
+  c.Resize(2, 1, 1);
+  c.SetVal(2, 1, 1, 6);
+  EXPECT_THROW(c.Resize(1 << 21, 1 << 21, 1 << 22), EQYRMatrixError);
+  EXPECT_EQ(c.NrOfColumns(), 2);
+  EXPECT_EQ(c.NrOfLayers(), 1);
+  EXPECT_EQ(c.GetVal(2, 1, 1), 6);
+}
+
+// Headers whose counts address elements beyond any file: refused before anything is read.
+TEST_F(Mat4DFile, HeaderCountsBeyondAnyFileAreRefused) {
+  auto header = [&](const char* name, int32_t nx, int32_t ny, int32_t nz, int32_t nt) {
+    std::string b(8192, '\0');
+    const int32_t v[4] = {nx, ny, nz, nt};
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(4 * k + i)] = static_cast<char>(static_cast<uint32_t>(v[k]) >> (8 * i));
+    WriteFileAtomically(Path(name), b);
+  };
+  header("wrap.bin", 1 << 22, 1 << 21, 1 << 21, 1);  // 2^64 elements per slot
+  header("far.bin", 65536, 65536, 1 << 28, 2);       // layer 1 of slot 2 starts at element 2^60
+  TMat4D t(nullptr);
+  t.Resize(2, 2, 2, 2);
+  t.SetVal(2, 2, 2, 2, 9);
+  EXPECT_THROW(t.LoadBinary(Path("wrap.bin"), 0, 0), EQYRMatrixError);
+  EXPECT_THROW(t.ReadBinary(Path("wrap.bin"), 0, 0), EQYRMatrixError);
+  EXPECT_THROW(t.ReadLayer(Path("far.bin"), 1, 2), EQYRMatrixError);
+  EXPECT_EQ(t.NrOfColumns(), 2);
+  EXPECT_EQ(t.GetVal(2, 2, 2, 2), 9);
+  // An append to a file whose slot count puts its end beyond 64-bit offsets.
+  TMat4D s(nullptr);
+  s.Resize(65536, 1, 1, 1);
+  header("append.bin", 65536, 1, 1, 2147483647);
+  EXPECT_THROW(s.AppendToBinaryFile(Path("append.bin"), 0, 0), EQYRMatrixError);
+  EXPECT_EQ(Bytes(Path("append.bin")).size(), 8192u);
+}
+
+// Add of integer matrices: dense with dense of the same shape, dense with a sparse matrix
+// whose stored box fits; everything else gives false and changes nothing.
+TEST(IntMatrix, AddDenseAndSparse) {
+  TIntMatrix a(nullptr), b(nullptr);
+  a.Resize(2, 3);
+  b.Resize(2, 3);
+  a.SetVal(2, 3, 2147483647);
+  b.SetVal(2, 3, 1);
+  b.SetVal(1, 1, -4);
+  int changes = 0;
+  a.OnChange = [&](TObject*) { ++changes; };
+  ASSERT_TRUE(a.Add(&b));
+  EXPECT_EQ(a.GetVal(2, 3), -2147483647 - 1);  // 32-bit arithmetic wraps
+  EXPECT_EQ(a.GetVal(1, 1), -4);
+  EXPECT_EQ(changes, 1);
+  std::unique_ptr<TIntMatrix> sp(TIntMatrix::CreateSparse(nullptr, 2));
+  sp->SetVal(2, 2, 10);
+  ASSERT_TRUE(a.Add(sp.get()));
+  EXPECT_EQ(a.GetVal(2, 2), 10);
+  EXPECT_EQ(a.Sum(0, 0, 0, 0), -2147483642);  // -2^31 - 4 + 10
+  sp->SetVal(3, 1, 1);  // the box no longer fits into 2 columns
+  EXPECT_FALSE(a.Add(sp.get()));
+  EXPECT_EQ(a.GetVal(2, 2), 10);
+  EXPECT_FALSE(sp->Add(&a));
+  EXPECT_FALSE(a.Add(nullptr));
+  TIntMatrix c(nullptr);
+  c.Resize(3, 2);
+  EXPECT_FALSE(a.Add(&c));
+  EXPECT_EQ(changes, 2);
+  // A dense matrix without columns: even an empty sparse list does not fit.
+  std::unique_ptr<TIntMatrix> empty(TIntMatrix::CreateSparse(nullptr, 1));
+  c.Resize(0, 2);
+  EXPECT_FALSE(c.Add(empty.get()));
+}
+
+// The comb sorts of both matrix classes: the same exchanges reported for the same data,
+// the block sorted by its key, and rows (columns) moved whole within the block, the key
+// line moving in step when it lies outside the block.
+TEST(MatrixStats, SortsOfBothClassesAgree) {
+  struct Case {
+    bool rows, asc;
+    int key, lc, lr, hc, hr;
+  };
+  const Case cases[] = {
+      {true, true, 1, 0, 0, 0, 0},  {true, false, 3, 2, 2, 4, 8}, {true, true, 5, 1, 3, 3, 9},
+      {false, true, 2, 0, 0, 0, 0}, {false, false, 9, 2, 3, 5, 6}, {false, false, 1, 2, 2, 6, 9},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.rows << k.asc << k.key << k.lc << k.lr << k.hc << k.hr);
+    TMatrix d(nullptr);
+    TIntMatrix im(nullptr);
+    d.Resize(6, 9);
+    im.Resize(6, 9);
+    for (int c = 1; c <= 6; ++c)
+      for (int r = 1; r <= 9; ++r) {
+        const int v = (c * 7 + r * 13 + c * r * 5) % 11 * 100 + c * 10 + r;  // keys repeat, rows differ
+        d.SetVal(c, r, v);
+        im.SetVal(c, r, v);
+      }
+    std::vector<std::array<int, 5>> dx, ix;
+    d.OnSortExchange = [&](TObject*, uint8_t w, int a, int b, int f, int l) { dx.push_back({w, a, b, f, l}); };
+    im.OnSortExchange = [&](TObject*, uint8_t w, int a, int b, int f, int l) { ix.push_back({w, a, b, f, l}); };
+    TMatrix before(nullptr);
+    before.Assign(&d);
+    before.OnSortExchange = nullptr;
+    if (k.rows) {
+      d.SortRows(k.key, k.asc, k.lc, k.lr, k.hc, k.hr);
+      im.SortRows(k.key, k.asc, k.lc, k.lr, k.hc, k.hr);
+    } else {
+      d.SortCols(k.key, k.asc, k.lc, k.lr, k.hc, k.hr);
+      im.SortCols(k.key, k.asc, k.lc, k.lr, k.hc, k.hr);
+    }
+    EXPECT_EQ(dx, ix);
+    EXPECT_FALSE(dx.empty());
+    int lc = k.lc, hc = k.hc, lr = k.lr, hr = k.hr;
+    d.MakeValidColRange(lc, hc);
+    d.MakeValidRowRange(lr, hr);
+    for (int c = 1; c <= 6; ++c)
+      for (int r = 1; r <= 9; ++r) ASSERT_EQ(d.GetVal(c, r), im.GetVal(c, r));
+    // Sorted key, and each moved line is an original line (its last two digits name it).
+    const int lo = k.rows ? lr : lc, hi = k.rows ? hr : hc;
+    auto key = [&](int i) { return k.rows ? d.GetVal(k.key, i) : d.GetVal(i, k.key); };
+    for (int i = lo; i < hi; ++i) EXPECT_TRUE(k.asc ? key(i) <= key(i + 1) : key(i) >= key(i + 1));
+    for (int i = lo; i <= hi; ++i) {
+      const int src = k.rows ? static_cast<int>(key(i)) % 10 : static_cast<int>(key(i)) % 100 / 10;
+      for (int j = k.rows ? lc : lr; j <= (k.rows ? hc : hr); ++j)
+        EXPECT_EQ(k.rows ? d.GetVal(j, i) : d.GetVal(i, j), k.rows ? before.GetVal(j, src) : before.GetVal(src, j));
+    }
+  }
+}
+
+// The ticking block operations of the 4-D matrix: one tick whenever the count of (column,
+// row) pairs reaches a multiple of block columns x block rows / 100 + 1; the searches and
+// percentiles do not tick.
+TEST(Mat4D, TicksOfBlockOperations) {
+  TMat4D m(nullptr);
+  m.Resize(10, 10, 2, 3);
+  m.FillRandomUniform(-1, 1);
+  double mn, mx, mean, var;
+  int c, r, l, t;
+  TMatrix dest(nullptr);
+  TMat4D other(nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+    int ticks;
+  };
+  const Case cases[] = {
+      {"MinMax", [&] { m.MinMax(0, 0, 0, 0, 0, 0, 0, 0, mn, mx); }, 50},
+      {"MeanVar", [&] { m.MeanVar(0, 0, 0, 0, 0, 0, 0, 0, mean, var); }, 50},
+      {"Sum", [&] { m.Sum(0, 0, 0, 0, 0, 0, 0, 0); }, 50},
+      {"SquaredSum", [&] { m.SquaredSum(1, 3, 1, 3, 0, 0, 0, 0); }, 9},  // step 1 for 9 pairs
+      {"MeanOfLayers", [&] { m.MeanOfLayersToMatrix(&dest, 0, 0, 0, 0, 0, 0, 0, 0); }, 50},
+      {"StdDevOfLayers", [&] { m.StdDevOfLayersToMatrix(&dest, 0, 0, 0, 0, 0, 0, 0, 0); }, 50},
+      {"Clone", [&] { other.Clone(&m); }, 50},
+      {"CopyFrom", [&] { other.CopyFrom(&m, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1); }, 50},
+      {"Find", [&] { m.Find(0, 0, 0, 0, 0, 0, 0, 0, 0.5, c, r, l, t); }, 0},
+      {"CountValues", [&] { m.CountValues(0, 0, 0, 0, 0, 0, 0, 0, 0, 1); }, 0},
+      {"Percentile", [&] { m.Percentile(50, 0, 0, 0, 0, 0, 0, 0, 0); }, 0},
+  };
+  for (const Case& k : cases) {
+    const double before = ProcStat;
+    k.op();
+    EXPECT_EQ(ProcStat - before, k.ticks) << k.name;
+  }
+  EXPECT_EQ(other.CRCofData(), m.CRCofData());
+}
+
+// Moments of the integer matrix, dense and sparse (unstored positions count as zeros),
+// equal those of a matrix of doubles holding the same values.
+TEST(IntMatrix, MomentsMatchDoubleMatrix) {
+  TMatrix d(nullptr);
+  TIntMatrix dense(nullptr), sparse(nullptr);
+  d.Resize(5, 7);
+  dense.Resize(5, 7);
+  sparse.Resize(5, 7);
+  for (int c = 1; c <= 5; ++c)
+    for (int r = 1; r <= 7; ++r) {
+      const int v = (c * r) % 4 == 0 ? 0 : (c * 3 - r * 2) * ((c + r) % 3);
+      d.SetVal(c, r, v);
+      dense.SetVal(c, r, v);
+      sparse.SetVal(c, r, v);
+    }
+  sparse.ArrayToSparse(3);
+  ASSERT_LT(sparse.SparseNumElem(), 35);
+  const int blocks[][4] = {{0, 0, 0, 0}, {2, 3, 4, 6}, {5, 1, 5, 7}};
+  for (const auto& b : blocks) {
+    double m0, v0, s0, k0, ss0, ks0;
+    d.MeanVar(b[0], b[1], b[2], b[3], m0, v0);
+    d.SkewKurt(b[0], b[1], b[2], b[3], s0, k0);
+    d.SkewKurtSample(b[0], b[1], b[2], b[3], ss0, ks0);
+    for (const TIntMatrix* im : {&dense, &sparse}) {
+      double m, v, s, k, ss, ks;
+      im->MeanVar(b[0], b[1], b[2], b[3], m, v);
+      im->SkewKurt(b[0], b[1], b[2], b[3], s, k);
+      im->SkewKurtSample(b[0], b[1], b[2], b[3], ss, ks);
+      EXPECT_NEAR(m, m0, 1e-12);
+      EXPECT_NEAR(v, v0, 1e-12);
+      EXPECT_NEAR(s, s0, 1e-12);
+      EXPECT_NEAR(k, k0, 1e-12);
+      EXPECT_NEAR(ss, ss0, 1e-12);
+      EXPECT_NEAR(ks, ks0, 1e-12);
+    }
+  }
+}
+
+// Layer, pixel and time-slot copies of the 4-D matrix: range checks in their order, the
+// source ranges normalised against this matrix's counts, no notifications; the layer and
+// row mirrors notify.
+TEST(Mat4D, LayerAndSlotCopiesAndMirrors) {
+  TMat4D m(nullptr);
+  m.Resize(3, 2, 2, 2);
+  int changes = 0;
+  m.OnChange = [&](TObject*) { ++changes; };
+  m.FillLayer(2, 7);
+  m.FillLayer(3, 9);  // outside: nothing
+  EXPECT_EQ(m.GetVal(3, 2, 2, 2), 7);
+  EXPECT_EQ(m.GetVal(3, 2, 1, 2), 0);
+  TMatrix src(nullptr);
+  src.Resize(2, 2);
+  src.SetVal(1, 1, 11);
+  src.SetVal(2, 1, 21);
+  src.SetVal(1, 2, 12);
+  src.SetVal(2, 2, 22);
+  // Columns 1..3 and rows 1..2 (this matrix's counts); source column 3 reads 0.0 and its
+  // target column 4 lies outside.
+  m.CopyMatrixToLayer(&src, 0, 0, 0, 0, 1, 1, 2, 1);
+  EXPECT_EQ(m.GetVal(1, 1, 1, 1), 0);
+  EXPECT_EQ(m.GetVal(2, 1, 1, 1), 11);
+  EXPECT_EQ(m.GetVal(3, 1, 1, 1), 21);
+  EXPECT_EQ(m.GetVal(3, 2, 1, 1), 22);
+  auto message = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const EQYRMatrixError& e) {
+      return e.Message();
+    }
+    return std::string();
+  };
+  EXPECT_NE(message([&] { m.CopyMatrixToLayer(&src, 0, 0, 0, 0, 0, 3, 1, 1); }).find("specified layer beyond"),
+            std::string::npos);
+  EXPECT_NE(message([&] { m.CopyMatrixToLayer(&src, 0, 0, 0, 0, 1, 3, 1, 1); }).find("specified time slot beyond"),
+            std::string::npos);
+  TMat3D cube(nullptr);
+  cube.Resize(3, 2, 2);
+  for (int x = 1; x <= 3; ++x)
+    for (int y = 1; y <= 2; ++y)
+      for (int z = 1; z <= 2; ++z) cube.SetVal(x, y, z, 100 * x + 10 * y + z);
+  m.CopyMat3DToTimeSlot(&cube, 2, 3, 0, 0, 0, 0, 2, 1, 1, 1);  // columns 2..3 go to 1..2
+  EXPECT_EQ(m.GetVal(1, 2, 2, 2), 222);
+  EXPECT_EQ(m.GetVal(2, 1, 1, 2), 311);
+  EXPECT_EQ(m.GetVal(3, 1, 1, 2), 0);
+  EXPECT_NE(message([&] { m.CopyMat3DToTimeSlot(&cube, 0, 0, 0, 0, 0, 0, 3, 1, 1, 1); })
+                .find("specified time slot beyond"),
+            std::string::npos);
+  EXPECT_EQ(changes, 0);
+  m.MirrorLayers();
+  EXPECT_EQ(m.GetVal(1, 2, 1, 2), 222);
+  m.MirrorRows();
+  EXPECT_EQ(m.GetVal(1, 1, 1, 2), 222);
+  EXPECT_EQ(changes, 2);
+  // The integer matrix re-announces a progress report under its own name.
+  TIntMatrix im(nullptr);
+  TObject* sender = nullptr;
+  int pct = -1;
+  im.OnPercentDone = [&](TObject* s, int p) {
+    sender = s;
+    pct = p;
+  };
+  im.PercDone(&m, 42);
+  EXPECT_EQ(sender, &im);
+  EXPECT_EQ(pct, 42);
+}
+
+// The row forms of the normalisations work along rows.
+TEST(MatrixStats, RowNormalisations) {
+  TMatrix m(nullptr);
+  m.Resize(5, 2);
+  for (int c = 1; c <= 5; ++c) {
+    m.SetVal(c, 1, c);           // 1 2 3 4 5: mean 3, variance 2.5
+    m.SetVal(c, 2, 10 * c + 1);  // 11 .. 51
+  }
+  TMatrix q(nullptr);
+  q.Assign(&m);
+  TVector means(nullptr), sds(nullptr);
+  means.Resize(2);
+  sds.Resize(1);  // not resized: the second deviation is dropped
+  m.StandardizeRows(&means, &sds);
+  EXPECT_EQ(means.GetVal(1), 3);
+  EXPECT_EQ(means.GetVal(2), 31);
+  EXPECT_EQ(sds.NrOfElem(), 1);
+  EXPECT_DOUBLE_EQ(sds.GetVal(1), std::sqrt(2.5));
+  EXPECT_DOUBLE_EQ(m.GetVal(5, 1), 2 / std::sqrt(2.5));
+  EXPECT_DOUBLE_EQ(m.GetVal(1, 2), -20 / std::sqrt(250.0));
+  TVector med(nullptr), qd(nullptr);
+  med.Resize(2);
+  qd.Resize(2);
+  q.QNormalizeRows(25, &med, &qd);
+  EXPECT_EQ(med.GetVal(2), 31);
+  EXPECT_EQ(qd.GetVal(2), 10);
+  EXPECT_EQ(q.GetVal(1, 2), -2);
+  TVector cm(nullptr);
+  q.MeanCenterRows(&cm);
+  EXPECT_EQ(cm.NrOfElem(), 2);
 }
