@@ -221,6 +221,8 @@ class TDataTable : public TComponent {
   void InsertColumn(int32_t ix);
   void RemoveColumn(int32_t ix);
   // Both indices must lie in the table, else EQYRDataTableError (nothing changes).
+  // The exchanges, mirrors and sorts move names, attributes and cell states through their
+  // setters, so those events fire while the elements move; the final events follow.
   void ExchangeRows(int32_t r1, int32_t r2);
   void ExchangeColumns(int32_t c1, int32_t c2);
   void MirrorRows();
@@ -332,8 +334,15 @@ class TDataTable : public TComponent {
   void ResizeHeaders(int32_t NrCols, int32_t NrRows);
   double RawVal(int32_t c, int32_t r) const;
   void RawSet(int32_t c, int32_t r, double v);
-  void SwapRowsIntern(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Headers);
-  void SwapColsIntern(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Headers);
+  // Element moves of the exchanges and sorts.  Names and attributes go through their
+  // setters (two events of each kind per exchange), cell states through SetCellState (an
+  // event for every cell whose state changes); the variable types of columns travel whole.
+  // NamesFirst moves the names before the attributes.  Values move only with Values set,
+  // straight in the matrix.
+  void SwapRowHeaders(int32_t r1, int32_t r2, bool NamesFirst);
+  void SwapColHeaders(int32_t c1, int32_t c2, bool NamesFirst);
+  void SwapRowCells(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Values);
+  void SwapColCells(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Values);
   void SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                  int Key, bool IgnoreCase);
   template <class Pred>

@@ -147,23 +147,67 @@ void TDataTable::RemoveColumn(int32_t ix) {
   ChangedSetup();
 }
 
-void TDataTable::SwapRowsIntern(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Headers) {
-  if (Headers) {
-    std::swap(FRowAtt[static_cast<std::size_t>(r1 - 1)], FRowAtt[static_cast<std::size_t>(r2 - 1)]);
-    std::swap(FRowName[static_cast<std::size_t>(r1 - 1)], FRowName[static_cast<std::size_t>(r2 - 1)]);
+void TDataTable::SwapRowHeaders(int32_t r1, int32_t r2, bool NamesFirst) {
+  const TDTNameStr n1 = GetRowName(r1), n2 = GetRowName(r2);
+  const int32_t a1 = GetRowAttrib(r1), a2 = GetRowAttrib(r2);
+  if (NamesFirst) {
+    SetRowName(r1, n2);
+    SetRowName(r2, n1);
   }
-  for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FCState[CellIx(c, r1)], FCState[CellIx(c, r2)]);
+  SetRowAttrib(r1, a2);
+  SetRowAttrib(r2, a1);
+  if (!NamesFirst) {
+    SetRowName(r1, n2);
+    SetRowName(r2, n1);
+  }
 }
 
-void TDataTable::SwapColsIntern(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Headers) {
-  if (Headers) {
-    std::swap(FColAtt[static_cast<std::size_t>(c1 - 1)], FColAtt[static_cast<std::size_t>(c2 - 1)]);
-    std::swap(FColName[static_cast<std::size_t>(c1 - 1)], FColName[static_cast<std::size_t>(c2 - 1)]);
-    std::swap(FVType[static_cast<std::size_t>(c1 - 1)], FVType[static_cast<std::size_t>(c2 - 1)]);
+void TDataTable::SwapColHeaders(int32_t c1, int32_t c2, bool NamesFirst) {
+  const TDTNameStr n1 = GetColName(c1), n2 = GetColName(c2);
+  const int32_t a1 = GetColAttrib(c1), a2 = GetColAttrib(c2);
+  if (NamesFirst) {
+    SetColName(c1, n2);
+    SetColName(c2, n1);
   }
-  for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(FCState[CellIx(c1, r)], FCState[CellIx(c2, r)]);
+  SetColAttrib(c1, a2);
+  SetColAttrib(c2, a1);
+  // The scale and all 150 identifier slots, also those a non-nominal column keeps hidden.
+  std::swap(VType(c1), VType(c2));
+  if (!NamesFirst) {
+    SetColName(c1, n2);
+    SetColName(c2, n1);
+  }
 }
 
+void TDataTable::SwapRowCells(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Values) {
+  for (int32_t c = LowCol; c <= HighCol; ++c) {
+    if (Values) {
+      const double v = RawVal(c, r1);
+      RawSet(c, r1, RawVal(c, r2));
+      RawSet(c, r2, v);
+    }
+    const uint8_t s1 = GetCellState(c, r1), s2 = GetCellState(c, r2);
+    SetCellState(c, r1, s2);
+    SetCellState(c, r2, s1);
+  }
+}
+
+void TDataTable::SwapColCells(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Values) {
+  for (int32_t r = LowRow; r <= HighRow; ++r) {
+    if (Values) {
+      const double v = RawVal(c1, r);
+      RawSet(c1, r, RawVal(c2, r));
+      RawSet(c2, r, v);
+    }
+    const uint8_t s1 = GetCellState(c1, r), s2 = GetCellState(c2, r);
+    SetCellState(c1, r, s2);
+    SetCellState(c2, r, s1);
+  }
+}
+
+// The exchanges and mirrors move names, attributes and cell states through their setters,
+// whose events fire as the elements move; the matrix's change notification stays detached
+// while the values move.  The five change events follow once at the end.
 namespace {
 void FireExchangeEvents(TDataTable* t) {
   t->ChangedData();
@@ -182,7 +226,8 @@ void TDataTable::ExchangeRows(int32_t r1, int32_t r2) {
     TMatrixChangeGuard g(NumericData);
     if (r1 != r2) {
       NumericData->ExchangeRows(r1, r2);
-      SwapRowsIntern(r1, r2, 1, FNrOfCols, true);
+      SwapRowHeaders(r1, r2, false);
+      SwapRowCells(r1, r2, 1, FNrOfCols, false);
     }
   }
   FireExchangeEvents(this);
@@ -196,7 +241,8 @@ void TDataTable::ExchangeColumns(int32_t c1, int32_t c2) {
     TMatrixChangeGuard g(NumericData);
     if (c1 != c2) {
       NumericData->ExchangeColumns(c1, c2);
-      SwapColsIntern(c1, c2, 1, FNrOfRows, true);
+      SwapColHeaders(c1, c2, false);
+      SwapColCells(c1, c2, 1, FNrOfRows, false);
     }
   }
   FireExchangeEvents(this);
@@ -207,7 +253,8 @@ void TDataTable::MirrorRows() {
     TMatrixChangeGuard g(NumericData);
     for (int32_t lo = 1, hi = FNrOfRows; lo < hi; ++lo, --hi) {
       NumericData->ExchangeRows(lo, hi);
-      SwapRowsIntern(lo, hi, 1, FNrOfCols, true);
+      SwapRowHeaders(lo, hi, false);
+      SwapRowCells(lo, hi, 1, FNrOfCols, false);
     }
   }
   FireExchangeEvents(this);
@@ -218,7 +265,8 @@ void TDataTable::MirrorColumns() {
     TMatrixChangeGuard g(NumericData);
     for (int32_t lo = 1, hi = FNrOfCols; lo < hi; ++lo, --hi) {
       NumericData->ExchangeColumns(lo, hi);
-      SwapColsIntern(lo, hi, 1, FNrOfRows, true);
+      SwapColHeaders(lo, hi, false);
+      SwapColCells(lo, hi, 1, FNrOfRows, false);
     }
   }
   FireExchangeEvents(this);
@@ -340,17 +388,19 @@ void TDataTable::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
   }
 }
 
+// Headers (with FSortIncludeHd) and cell states move through their setters, so their events
+// fire before the exchange is passed on.
 void TDataTable::ExchangeDuringSort(TObject*, uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
                                     int32_t last) {
   if (ExchgWhat == 1) {
     if (index1 >= 1 && index1 <= FNrOfCols && index2 >= 1 && index2 <= FNrOfCols) {
-      if (FSortIncludeHd) SwapColsIntern(index1, index2, 1, 0, true);
-      SwapColsIntern(index1, index2, std::max(first, 1), std::min(last, FNrOfRows), false);
+      if (FSortIncludeHd) SwapColHeaders(index1, index2, false);
+      SwapColCells(index1, index2, std::max(first, 1), std::min(last, FNrOfRows), false);
     }
   } else {
     if (index1 >= 1 && index1 <= FNrOfRows && index2 >= 1 && index2 <= FNrOfRows) {
-      if (FSortIncludeHd) SwapRowsIntern(index1, index2, 1, 0, true);
-      SwapRowsIntern(index1, index2, std::max(first, 1), std::min(last, FNrOfCols), false);
+      if (FSortIncludeHd) SwapRowHeaders(index1, index2, false);
+      SwapRowCells(index1, index2, std::max(first, 1), std::min(last, FNrOfCols), false);
     }
   }
   if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
@@ -364,7 +414,9 @@ int CompareNames(const std::string& a, const std::string& b, bool IgnoreCase) {
 
 // Comb sort of the rows (Rows) or the columns by their attribute (Key 0) or name (Key 1);
 // an exchange moves names, attributes (and the variable types of columns), and the values
-// and states over the other dimension's range.
+// and states over the other dimension's range.  Names, attributes and states move through
+// their setters and raise their events during the sort; the values move with the matrix's
+// change notification detached, and OnChange follows once at the end.
 void TDataTable::SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                            int32_t HighRow, int Key, bool IgnoreCase) {
   MakeValidColRange(LowCol, HighCol);
@@ -388,19 +440,11 @@ void TDataTable::SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t Lo
                                  : CompareNames(names[a], names[b], IgnoreCase);
         if (Ascending ? cmp <= 0 : cmp >= 0) continue;
         if (Rows) {
-          SwapRowsIntern(i, j, XLo, XHi, true);
-          for (int32_t c = XLo; c <= XHi; ++c) {
-            const double t = RawVal(c, i);
-            RawSet(c, i, RawVal(c, j));
-            RawSet(c, j, t);
-          }
+          SwapRowHeaders(i, j, true);
+          SwapRowCells(i, j, XLo, XHi, true);
         } else {
-          SwapColsIntern(i, j, XLo, XHi, true);
-          for (int32_t r = XLo; r <= XHi; ++r) {
-            const double t = RawVal(i, r);
-            RawSet(i, r, RawVal(j, r));
-            RawSet(j, r, t);
-          }
+          SwapColHeaders(i, j, true);
+          SwapColCells(i, j, XLo, XHi, true);
         }
         exchanged = true;
         if (OnSortExchange) OnSortExchange(this, Rows ? 2 : 1, i, j, XLo, XHi);

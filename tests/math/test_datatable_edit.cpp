@@ -31,6 +31,13 @@ void Grid(TDataTable& t, int cols, int rows) {
   }
 }
 
+// An event sequence built from (event, repetitions) pairs.
+std::vector<std::string> Seq(std::initializer_list<std::pair<std::string, int>> parts) {
+  std::vector<std::string> v;
+  for (const auto& [e, n] : parts) v.insert(v.end(), static_cast<std::size_t>(n), e);
+  return v;
+}
+
 }  // namespace
 
 TEST(DataTableEdit, InsertAndRemoveRows) {
@@ -126,7 +133,10 @@ TEST(DataTableEdit, ExchangesCheckTheirIndices) {
   EXPECT_EQ(t.GetCellState(1, 3), 12);
   EXPECT_EQ(t.GetElem(1, 1), 11.0);
   t.ExchangeRows(1, 3);
-  EXPECT_EQ(log.ev, (std::vector<std::string>{"Change", "CellState", "Attrib", "Names", "Setup"}));
+  // The setters' events as the attributes, names and the three differing states move, then
+  // the final events.
+  EXPECT_EQ(log.ev, Seq({{"Attrib", 2}, {"Names", 2}, {"CellState", 6}, {"Change", 1}, {"CellState", 1},
+                         {"Attrib", 1}, {"Names", 1}, {"Setup", 1}}));
   EXPECT_EQ(t.GetElem(2, 1), 23.0);
   EXPECT_EQ(t.GetCellState(2, 1), 12);
   EXPECT_EQ(t.GetRowName(1), "r3");
@@ -139,6 +149,69 @@ TEST(DataTableEdit, ExchangesCheckTheirIndices) {
   EXPECT_EQ(t.GetMScaleType(1), TMScaleType::stOrdinal);
   EXPECT_EQ(t.GetNominalID(1, 5), "five");
   EXPECT_EQ(t.GetElem(1, 1), 33.0);
+}
+
+TEST(DataTableEdit, ExchangesRaiseTheSetterEventsAsElementsMove) {
+  TDataTable t(nullptr);
+  Grid(t, 3, 2);
+  t.SetCellState(1, 2, csMarkA);  // row 2 now differs between columns 1 and 3
+  // Column 1 is an interval column that keeps an identifier from its nominal days.
+  t.SetMScaleType(1, TMScaleType::stNominal);
+  t.SetNominalID(1, 1, "hidden");
+  t.SetMScaleType(1, TMScaleType::stInterval);
+  t.SetMScaleType(3, TMScaleType::stOrdinal);
+  t.SetNominalID(3, 2, "two");
+  EventLog log;
+  log.Bind(t);
+  // Each setter event fires with its element already in place.
+  std::vector<std::string> seen;
+  t.OnChangeNames = [&](TObject*) {
+    log.ev.push_back("Names");
+    seen.push_back(t.GetColName(1) + "|" + t.GetColName(3));
+  };
+  t.ExchangeColumns(1, 3);
+  EXPECT_EQ(log.ev, Seq({{"Attrib", 2}, {"Names", 2}, {"CellState", 2}, {"Change", 1}, {"CellState", 1},
+                         {"Attrib", 1}, {"Names", 1}, {"Setup", 1}}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"c3|c3", "c3|c1", "c3|c1"}));
+  EXPECT_EQ(t.GetCellState(3, 2), csMarkA);
+  EXPECT_EQ(t.GetCellState(1, 2), 8);
+  EXPECT_EQ(t.GetMScaleType(1), TMScaleType::stOrdinal);
+  EXPECT_EQ(t.GetNominalID(1, 2), "two");
+  // The whole identifier list travels, also the slots an interval column keeps.
+  EXPECT_EQ(t.GetMScaleType(3), TMScaleType::stInterval);
+  t.SetMScaleType(3, TMScaleType::stNominal);
+  EXPECT_EQ(t.GetNominalID(3, 1), "hidden");
+  EXPECT_EQ(t.GetElem(1, 2), 32.0);
+  // Exchanging a row with itself moves nothing: only the final events.
+  log.ev.clear();
+  t.ExchangeRows(2, 2);
+  EXPECT_EQ(log.ev, (std::vector<std::string>{"Change", "CellState", "Attrib", "Names", "Setup"}));
+}
+
+TEST(DataTableEdit, MirrorsRaiseTheSetterEventsForEveryPair) {
+  TDataTable t(nullptr);
+  Grid(t, 2, 5);
+  t.SetCellState(2, 2, 16);  // the same state as (2, 4): no event for that cell
+  EventLog log;
+  log.Bind(t);
+  t.MirrorRows();  // pairs (1, 5) and (2, 4); row 3 stays
+  EXPECT_EQ(log.ev, Seq({{"Attrib", 2}, {"Names", 2}, {"CellState", 4}, {"Attrib", 2}, {"Names", 2},
+                         {"CellState", 2}, {"Change", 1}, {"CellState", 1}, {"Attrib", 1}, {"Names", 1},
+                         {"Setup", 1}}));
+  EXPECT_EQ(t.GetRowAttrib(1), 5);
+  EXPECT_EQ(t.GetCellState(1, 4), 8);
+  EXPECT_EQ(t.GetCellState(2, 4), 16);
+  TDataTable u(nullptr);
+  Grid(u, 3, 2);  // equal states along every row: no state event
+  u.SetMScaleType(1, TMScaleType::stRatio);
+  log.ev.clear();
+  log.Bind(u);
+  u.MirrorColumns();
+  EXPECT_EQ(log.ev, Seq({{"Attrib", 2}, {"Names", 2}, {"Change", 1}, {"CellState", 1}, {"Attrib", 1},
+                         {"Names", 1}, {"Setup", 1}}));
+  EXPECT_EQ(u.GetColName(1), "c3");
+  EXPECT_EQ(u.GetMScaleType(3), TMScaleType::stRatio);
+  EXPECT_EQ(u.GetElem(1, 2), 32.0);
 }
 
 TEST(DataTableEdit, MirrorAndClear) {
@@ -266,6 +339,89 @@ TEST(DataTableEdit, MatrixSortsCarryStatesAndHeaders) {
   EXPECT_EQ(t.GetCellState(3, 2), 8);
 }
 
+TEST(DataTableEdit, MatrixSortEventSequences) {
+  TDataTable t(nullptr);
+  Grid(t, 2, 3);
+  const double key[] = {2, 1, 3};
+  for (int r = 0; r < 3; ++r) t.SetElem(1, r + 1, key[r]);
+  EventLog log;
+  log.Bind(t);
+  // One exchange of rows 1 and 2: headers and the states of both columns move through their
+  // setters before the exchange is passed on; the matrix reports the values at the end.
+  t.SortRows(1, true, 0, 0, 0, 0, true);
+  EXPECT_EQ(log.ev, Seq({{"Attrib", 2}, {"Names", 2}, {"CellState", 4}, {"Exchange", 1}, {"Change", 1},
+                         {"Names", 1}, {"Attrib", 1}}));
+  EXPECT_EQ(log.exchanges, (std::vector<std::vector<int>>{{2, 1, 2, 1, 2}}));
+  EXPECT_EQ(t.GetRowName(1), "r2");
+  EXPECT_EQ(t.GetRowAttrib(2), 1);
+  // Without headers only the states move.
+  Grid(t, 2, 3);
+  for (int r = 0; r < 3; ++r) t.SetElem(1, r + 1, key[r]);
+  log.ev.clear();
+  t.SortRows(1, true, 0, 0, 0, 0, false);
+  EXPECT_EQ(log.ev, Seq({{"CellState", 4}, {"Exchange", 1}, {"Change", 1}}));
+  EXPECT_EQ(t.GetRowName(1), "r1");
+  EXPECT_EQ(t.GetCellState(2, 1), 8);
+  // Columns: two exchanges; the states agree along each row, so no state event, and the
+  // variable type travels whole without a setup event.
+  Grid(t, 3, 2);
+  t.SetElem(1, 1, 99);
+  t.SetMScaleType(1, TMScaleType::stRatio);
+  log.ev.clear();
+  log.exchanges.clear();
+  t.SortCols(1, true, 0, 0, 0, 0, true);
+  EXPECT_EQ(log.ev, Seq({{"Attrib", 2}, {"Names", 2}, {"Exchange", 1}, {"Attrib", 2}, {"Names", 2},
+                         {"Exchange", 1}, {"Change", 1}, {"Names", 1}, {"Attrib", 1}}));
+  EXPECT_EQ(log.exchanges, (std::vector<std::vector<int>>{{1, 1, 2, 1, 2}, {1, 2, 3, 1, 2}}));
+  EXPECT_EQ(t.GetMScaleType(3), TMScaleType::stRatio);
+  EXPECT_EQ(t.GetColAttrib(3), 101);
+}
+
+TEST(DataTableEdit, CombSortEventSequences) {
+  TDataTable t(nullptr);
+  Grid(t, 2, 3);
+  const int att[] = {3, 1, 2};
+  for (int r = 0; r < 3; ++r) t.SetRowAttrib(r + 1, att[r]);
+  EventLog log;
+  log.Bind(t);
+  // Exchanges (1, 2) and (2, 3); each moves names, attributes, and the values and states of
+  // both columns, the values without an event.
+  t.SortRowAttributes(true, 0, 0, 0, 0);
+  const auto one = Seq({{"Names", 2}, {"Attrib", 2}, {"CellState", 4}, {"Exchange", 1}});
+  auto expected = one;
+  expected.insert(expected.end(), one.begin(), one.end());
+  expected.push_back("Change");
+  expected.push_back("Attrib");
+  EXPECT_EQ(log.ev, expected);
+  EXPECT_EQ(log.exchanges, (std::vector<std::vector<int>>{{2, 1, 2, 1, 2}, {2, 2, 3, 1, 2}}));
+  EXPECT_EQ(t.GetRowName(3), "r1");
+  EXPECT_EQ(t.GetElem(2, 3), 21.0);
+  EXPECT_EQ(t.GetCellState(2, 3), 4);
+  // Columns by name over row 2 only: row 1 keeps its values and states.
+  TDataTable u(nullptr);
+  Grid(u, 2, 2);
+  u.SetCellState(1, 1, csMarkB);
+  u.SetCellState(2, 2, csMarkA);
+  u.SetMScaleType(1, TMScaleType::stNominal);
+  u.SetNominalID(1, 1, "one");
+  log.ev.clear();
+  log.exchanges.clear();
+  log.Bind(u);
+  u.SortColNames(false, 0, 2, 0, 2);
+  EXPECT_EQ(log.ev, Seq({{"Names", 2}, {"Attrib", 2}, {"CellState", 2}, {"Exchange", 1}, {"Change", 1},
+                         {"Names", 1}}));
+  EXPECT_EQ(log.exchanges, (std::vector<std::vector<int>>{{1, 1, 2, 2, 2}}));
+  EXPECT_EQ(u.GetColName(1), "c2");
+  EXPECT_EQ(u.GetColAttrib(2), 101);
+  EXPECT_EQ(u.GetNominalID(2, 1), "one");
+  EXPECT_EQ(u.GetElem(1, 2), 22.0);
+  EXPECT_EQ(u.GetElem(2, 2), 12.0);
+  EXPECT_EQ(u.GetCellState(1, 2), csMarkA);
+  EXPECT_EQ(u.GetCellState(2, 2), 8);
+  EXPECT_EQ(u.GetElem(1, 1), 11.0);
+  EXPECT_EQ(u.GetCellState(1, 1), csMarkB);
+}
+
 TEST(DataTableEdit, SortingByAttributesAndNames) {
   TDataTable t(nullptr);
   Grid(t, 2, 3);
@@ -343,6 +499,9 @@ TEST(DataTableEdit, SerializeTurnsTheTableIntoOneColumn) {
   t.Serialize(true, true);
   EXPECT_EQ(log.ev.back(), "Change");
   EXPECT_EQ(log.Count("Change"), 1);
+  // The setters' events fire during the work.
+  EXPECT_EQ(log.ev.front(), "Resize");
+  for (const char* e : {"Setup", "Names", "Attrib", "CellState"}) EXPECT_GT(log.Count(e), 0) << e;
   ASSERT_EQ(t.NrOfColumns(), 4);
   ASSERT_EQ(t.NrOfRows(), 6);
   EXPECT_EQ(t.GetColName(1), "(column)");
