@@ -206,7 +206,7 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
   const int64_t n = static_cast<int64_t>(bx) * by * bz;
   if (SampleSize < 0) Fail("not enough memory on heap");
   if (SampleSize == 0 || SampleSize >= n) return Percentile(prob, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer);
-  Randomize();
+  // The sample comes from the shared generator as the host program seeded it.
   std::vector<double> s;
   try {
     s.resize(static_cast<std::size_t>(SampleSize));

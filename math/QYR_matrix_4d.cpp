@@ -562,7 +562,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
   if (SampleSize < 0) Fail("not enough memory on heap");
   if (SampleSize == 0 || SampleSize >= n)
     return Percentile(prob, b.lc, b.hc, b.lr, b.hr, b.ll, b.hl, b.lt, b.ht);
-  Randomize();
+  // The sample comes from the shared generator as the host program seeded it.
   std::vector<double> s;
   try {
     s.resize(static_cast<std::size_t>(SampleSize));

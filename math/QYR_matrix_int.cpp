@@ -670,7 +670,7 @@ double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32
   const int64_t n = static_cast<int64_t>(HighCol - LowCol + 1) * (HighRow - LowRow + 1);
   if (SampleSize < 0) Fail("not enough memory on heap");
   if (SampleSize == 0 || SampleSize >= n) return Percentile(prob, LowCol, LowRow, HighCol, HighRow);
-  Randomize();
+  // The sample comes from the shared generator as the host program seeded it.
   std::vector<double> s;
   try {
     s.resize(static_cast<std::size_t>(SampleSize));
