@@ -1,6 +1,4 @@
-// Correlation of two areas of two bitmaps.  Built once the colour unit (RGBtoHSI,
-// RGBtoGray) is part of the base package.
-#if __has_include("base/QYR_qyrcolors.h")
+// Correlation of two areas of two bitmaps.
 #include <string>
 
 #include "base/QYR_qyrcolors.h"
@@ -47,4 +45,3 @@ double CalcImgCorrelation(TBitmap* Img1, TBitmap* Img2, TRect Area1, TRect Area2
 }
 
 }  // namespace qyr
-#endif

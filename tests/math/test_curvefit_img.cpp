@@ -1,5 +1,4 @@
-// Image correlation of the curve-fit section (built with the colour unit).
-#if __has_include("base/QYR_qyrcolors.h")
+// Image correlation of the curve-fit section.
 #include <gtest/gtest.h>
 
 #include "math/QYR_math2.h"
@@ -39,4 +38,3 @@ TEST(ImageCorrelation, ChannelsShiftsAndErrors) {
   EXPECT_THROW(CalcImgCorrelation(&a, &a, TRect(10, 0, 25, 5), TRect(10, 0, 25, 5), TImgCompareMode::icmRed),
                EQYRMath2Error);
 }
-#endif
