@@ -2,8 +2,10 @@
 // circle and linearised fits, and the cubic and penalised splines.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "base/QYR_univconst.h"
@@ -526,56 +528,59 @@ void TCurveFit::CalcCircleFit(double& r, double& dx, double& dy) const {
 
 // ---------------------------------------------------------------- linearised fits
 
-void TCurveFit::CalcExponentialFit(double& k0, double& k1, double& FitQual) const {
+namespace {
+// A straight-line fit v = a + b u of linearised data: the outputs are cleared, data outside
+// the transform's domain (any of the error flags given) are refused with the message, then
+// the line is fitted from the transformed sums; with ExpA the constant is returned as exp(a).
+void LinearisedFit(const Set<TCurveFitError>& Errors, std::initializer_list<TCurveFitError> Refused,
+                   const char* Message, int32_t n, LD Su, LD Sv, LD Suu, LD Suv, LD Svv, bool ExpA, double& k0,
+                   double& k1, double& FitQual) {
   k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeYLE0)) throw EQYRMath2Error("CalcExponentialFit: y values must be positive");
-  double a, b;
-  LinFromSums(FNumData, sumx, sumlny, sumxq, sumxlny, sumlnyq, a, b, FitQual, "CalcExponentialFit");
-  k0 = std::exp(a);
-  k1 = b;
+  for (TCurveFitError e : Refused)
+    if (Errors.Contains(e)) throw EQYRMath2Error(Message);
+  std::string msg(Message);
+  LinFromSums(n, Su, Sv, Suu, Suv, Svv, k0, k1, FitQual, msg.substr(0, msg.find(':')).c_str());
+  if (ExpA) k0 = std::exp(k0);
+}
+}  // namespace
+
+void TCurveFit::CalcExponentialFit(double& k0, double& k1, double& FitQual) const {
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeYLE0}, "CalcExponentialFit: y values must be positive", FNumData,
+                sumx, sumlny, sumxq, sumxlny, sumlnyq, true, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcLogFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXLE0)) throw EQYRMath2Error("CalcLogFit: x values must be positive");
-  LinFromSums(FNumData, sumlnx, sumy, sumlnxq, sumylnx, sumyq, k0, k1, FitQual, "CalcLogFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXLE0}, "CalcLogFit: x values must be positive", FNumData, sumlnx,
+                sumy, sumlnxq, sumylnx, sumyq, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcPowerFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXLE0) || FErrIndic.Contains(TCurveFitError::cfeYLE0))
-    throw EQYRMath2Error("CalcPowerFit: x and y values must be positive");
-  double a, b;
-  LinFromSums(FNumData, sumlnx, sumlny, sumlnxq, sumlnxlny, sumlnyq, a, b, FitQual, "CalcPowerFit");
-  k0 = std::exp(a);
-  k1 = b;
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXLE0, TCurveFitError::cfeYLE0},
+                "CalcPowerFit: x and y values must be positive", FNumData, sumlnx, sumlny, sumlnxq, sumlnxlny,
+                sumlnyq, true, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciLinFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeYEQ0)) throw EQYRMath2Error("CalcReciLinFit: y values must not be 0");
-  LinFromSums(FNumData, sumx, sum1byy, sumxq, sumxbyy, sum1byyq, k0, k1, FitQual, "CalcReciLinFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeYEQ0}, "CalcReciLinFit: y values must not be 0", FNumData, sumx,
+                sum1byy, sumxq, sumxbyy, sum1byyq, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciLogFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXLE0) || FErrIndic.Contains(TCurveFitError::cfeYEQ0))
-    throw EQYRMath2Error("CalcReciLogFit: x values must be positive and y values not 0");
-  LinFromSums(FNumData, sumlnx, sum1byy, sumlnxq, sumlnxbyy, sum1byyq, k0, k1, FitQual, "CalcReciLogFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXLE0, TCurveFitError::cfeYEQ0},
+                "CalcReciLogFit: x values must be positive and y values not 0", FNumData, sumlnx, sum1byy, sumlnxq,
+                sumlnxbyy, sum1byyq, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcHyperbolFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXEQ0)) throw EQYRMath2Error("CalcHyperbolFit: x values must not be 0");
-  LinFromSums(FNumData, sum1byx, sumy, sum1byxq, sumybyx, sumyq, k0, k1, FitQual, "CalcHyperbolFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXEQ0}, "CalcHyperbolFit: x values must not be 0", FNumData, sum1byx,
+                sumy, sum1byxq, sumybyx, sumyq, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciHyperbolFit(double& k0, double& k1, double& FitQual) const {
   // 1/y = k0 + k1 / x, that is y = x / (k0 x + k1)
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXEQ0) || FErrIndic.Contains(TCurveFitError::cfeYEQ0))
-    throw EQYRMath2Error("CalcReciHyperbolFit: x and y values must not be 0");
-  LinFromSums(FNumData, sum1byx, sum1byy, sum1byxq, sum1byxy, sum1byyq, k0, k1, FitQual, "CalcReciHyperbolFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXEQ0, TCurveFitError::cfeYEQ0},
+                "CalcReciHyperbolFit: x and y values must not be 0", FNumData, sum1byx, sum1byy, sum1byxq,
+                sum1byxy, sum1byyq, false, k0, k1, FitQual);
 }
 
 namespace {
