@@ -395,39 +395,52 @@ double FitR2(const std::vector<double>& t, const std::vector<double>& y) {
 }
 }  // namespace
 
-bool TCurveFit::CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) const {
-  if (kArray.size() < static_cast<std::size_t>(nOrder) + 1)
-    throw EQYRMath2Error("CalcPolyFit: coefficient array holds fewer than nOrder + 1 elements");
-  AbortMathProc = false;
-  int32_t n = FNumData, m = nOrder + 1;
+namespace {
+// Least-squares polynomial of degree nOrder in u = (x - Shift) / Scale through the targets
+// y - YOffset of the first n points of Data.  The design holds u^1..u^nOrder and a last
+// column of ones; X receives the coefficients (the constant last) and FitQual the squared
+// correlation between the fitted values and the targets.  The solver's result is returned.
+bool PolyDesignFit(TMatrix* Data, int32_t n, int32_t nOrder, double Shift, double Scale, double YOffset, TVector& X,
+                   double& FitQual, bool& NearSingular) {
+  int32_t m = nOrder + 1;
   TMatrix A(nullptr);
-  TVector B(nullptr), X(nullptr), S(nullptr);
+  TVector B(nullptr), S(nullptr);
   A.Resize(m, n);
   B.Resize(n);
   X.Resize(m);
   S.Resize(m);
   for (int32_t i = 1; i <= n; ++i) {
-    double x = FData->GetVal(1, i), p = 1.0;
+    double u = (Data->GetVal(1, i) - Shift) / Scale, p = 1.0;
     for (int32_t c = 1; c <= nOrder; ++c) {
-      p *= x;
+      p *= u;
       A.SetVal(c, i, p);
     }
     A.SetVal(m, i, 1.0);
-    B.SetVal(i, FData->GetVal(2, i));
+    B.SetVal(i, Data->GetVal(2, i) - YOffset);
   }
   bool ok = SolveBySingValDecomp(&A, &B, &X, &S, NearSingular);
   std::vector<double> t(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
   for (int32_t i = 1; i <= n; ++i) {
-    double x = FData->GetVal(1, i), p = 1.0, f = X.GetVal(m);
+    double u = (Data->GetVal(1, i) - Shift) / Scale, p = 1.0, f = X.GetVal(m);
     for (int32_t c = 1; c <= nOrder; ++c) {
-      p *= x;
+      p *= u;
       f += X.GetVal(c) * p;
     }
     t[static_cast<std::size_t>(i - 1)] = f;
-    y[static_cast<std::size_t>(i - 1)] = FData->GetVal(2, i);
+    y[static_cast<std::size_t>(i - 1)] = Data->GetVal(2, i) - YOffset;
   }
   FitQual = FitR2(t, y);
-  kArray[0] = X.GetVal(m);
+  return ok;
+}
+}  // namespace
+
+bool TCurveFit::CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) const {
+  if (kArray.size() < static_cast<std::size_t>(nOrder) + 1)
+    throw EQYRMath2Error("CalcPolyFit: coefficient array holds fewer than nOrder + 1 elements");
+  AbortMathProc = false;
+  TVector X(nullptr);
+  bool ok = PolyDesignFit(FData, FNumData, nOrder, 0.0, 1.0, 0.0, X, FitQual, NearSingular);
+  kArray[0] = X.GetVal(nOrder + 1);
   for (int32_t c = 1; c <= nOrder; ++c) kArray[static_cast<std::size_t>(c)] = X.GetVal(c);
   return ok;
 }
@@ -437,7 +450,7 @@ bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, do
   if (kArray.size() < static_cast<std::size_t>(nOrder) + 1)
     throw EQYRMath2Error("CalcCenteredPolyFit: coefficient array holds fewer than nOrder + 1 elements");
   AbortMathProc = false;
-  int32_t n = FNumData, m = nOrder + 1;
+  int32_t n = FNumData;
   double mx = 0, vx = 0, my = 0, vy = 0;
   if (n > 0) {
     FData->MeanVar(1, 1, 1, n, mx, vx);
@@ -446,39 +459,14 @@ bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, do
   if (XShift == 0.0) XShift = mx;
   double s = std::sqrt(vx);
   if (s == 0.0) s = 1.0;
-  TMatrix A(nullptr);
-  TVector B(nullptr), X(nullptr), S(nullptr);
-  A.Resize(m, n);
-  B.Resize(n);
-  X.Resize(m);
-  S.Resize(m);
-  for (int32_t i = 1; i <= n; ++i) {
-    double u = (FData->GetVal(1, i) - XShift) / s, p = 1.0;
-    for (int32_t c = 1; c <= nOrder; ++c) {
-      p *= u;
-      A.SetVal(c, i, p);
-    }
-    A.SetVal(m, i, 1.0);
-    B.SetVal(i, FData->GetVal(2, i) - my);
-  }
-  bool ok = SolveBySingValDecomp(&A, &B, &X, &S, NearSingular);
-  std::vector<double> t(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) {
-    double u = (FData->GetVal(1, i) - XShift) / s, p = 1.0, f = X.GetVal(m);
-    for (int32_t c = 1; c <= nOrder; ++c) {
-      p *= u;
-      f += X.GetVal(c) * p;
-    }
-    t[static_cast<std::size_t>(i - 1)] = f;
-    y[static_cast<std::size_t>(i - 1)] = FData->GetVal(2, i) - my;
-  }
-  FitQual = FitR2(t, y);
+  TVector X(nullptr);
+  bool ok = PolyDesignFit(FData, n, nOrder, XShift, s, my, X, FitQual, NearSingular);
   double sc = 1.0;
   for (int32_t c = 1; c <= nOrder; ++c) {
     sc *= s;
     kArray[static_cast<std::size_t>(c)] = X.GetVal(c) / sc;
   }
-  kArray[0] = X.GetVal(m) + my;
+  kArray[0] = X.GetVal(nOrder + 1) + my;
   return ok;
 }
 
