@@ -86,71 +86,53 @@ void TCurveFit::SumPoint(double x, double y, LD sign, bool flags) {
   auto flag = [&](TCurveFitError e) {
     if (flags) FErrIndic.Include(e);
   };
+  // Reciprocal terms of one coordinate v (the other one w): 1/v, 1/v^2 and w/v, with Big
+  // standing in for 1/v when v is zero.
+  auto recipTerms = [&](LD V, LD W, bool vZero, LD& S1byv, LD& S1byvq, LD& Swbyv, TCurveFitError vEQ0) {
+    if (vZero) {
+      S1byv += sign * kBig;
+      S1byvq += sign * kBig * kBig;
+      Swbyv += sign * W * kBig;
+      flag(vEQ0);
+    } else {
+      S1byv += sign / V;
+      S1byvq += sign / (V * V);
+      Swbyv += sign * W / V;
+    }
+  };
+  // Logarithm terms of one coordinate v (the other one w), only for v > 0: ln v, (ln v)^2,
+  // w ln v, v ln v, w^2 ln v and (ln v)/w (not for w = 0).
+  auto lnTerms = [&](double v, LD V, double w, LD W, LD& Sln, LD& Slnq, LD& Swln, LD& Svln, LD& Swqln,
+                     LD& Slnbyw, TCurveFitError vLE0, TCurveFitError wEQ0) {
+    if (v <= 0) {
+      flag(vLE0);
+      return;
+    }
+    LD l = std::log(V);
+    Sln += sign * l;
+    Slnq += sign * l * l;
+    Swln += sign * W * l;
+    Svln += sign * V * l;
+    Swqln += sign * W * W * l;
+    if (w != 0)
+      Slnbyw += sign * l / W;
+    else
+      flag(wEQ0);
+  };
   bool xZero = std::fabs(x) <= kTiny, yZero = std::fabs(y) <= kTiny;
-  if (yZero) {
-    sum1byy += sign * kBig;
-    sum1byyq += sign * kBig * kBig;
-    sumxbyy += sign * X * kBig;
-    flag(TCurveFitError::cfeYEQ0);
-    if (xZero) {
-      sum1byxy += sign * kBig;
-      flag(TCurveFitError::cfeXEQ0);
-    } else {
-      sum1byxy += sign * kBig / X;
-    }
-  } else {
-    sum1byy += sign / Y;
-    sum1byyq += sign / (Y * Y);
-    sumxbyy += sign * X / Y;
-    if (xZero) {
-      sum1byxy += sign * kBig / Y;
-      flag(TCurveFitError::cfeXEQ0);
-    } else {
-      sum1byxy += sign / (X * Y);
-    }
-  }
+  recipTerms(Y, X, yZero, sum1byy, sum1byyq, sumxbyy, TCurveFitError::cfeYEQ0);
   if (xZero) {
-    sum1byx += sign * kBig;
-    sum1byxq += sign * kBig * kBig;
-    sumybyx += sign * Y * kBig;
+    sum1byxy += sign * (yZero ? kBig : kBig / Y);
     flag(TCurveFitError::cfeXEQ0);
   } else {
-    sum1byx += sign / X;
-    sum1byxq += sign / (X * X);
-    sumybyx += sign * Y / X;
+    sum1byxy += yZero ? sign * kBig / X : sign / (X * Y);
   }
-  if (x <= 0) {
-    flag(TCurveFitError::cfeXLE0);
-  } else {
-    LD lx = std::log(X);
-    sumlnx += sign * lx;
-    sumlnxq += sign * lx * lx;
-    sumylnx += sign * Y * lx;
-    sumxlnx += sign * X * lx;
-    sumyqlnx += sign * Y * Y * lx;
-    if (y != 0)
-      sumlnxbyy += sign * lx / Y;
-    else
-      flag(TCurveFitError::cfeYEQ0);
-    if (y > 0)
-      sumlnxlny += sign * lx * std::log(Y);
-    else
-      flag(TCurveFitError::cfeYLE0);
-  }
-  if (y <= 0) {
-    flag(TCurveFitError::cfeYLE0);
-  } else {
-    LD ly = std::log(Y);
-    sumlny += sign * ly;
-    sumylny += sign * Y * ly;
-    sumlnyq += sign * ly * ly;
-    sumxlny += sign * X * ly;
-    sumxqlny += sign * X * X * ly;
-    if (x != 0)
-      sumlnybyx += sign * ly / X;
-    else
-      flag(TCurveFitError::cfeXEQ0);
-  }
+  recipTerms(X, Y, xZero, sum1byx, sum1byxq, sumybyx, TCurveFitError::cfeXEQ0);
+  lnTerms(x, X, y, Y, sumlnx, sumlnxq, sumylnx, sumxlnx, sumyqlnx, sumlnxbyy, TCurveFitError::cfeXLE0,
+          TCurveFitError::cfeYEQ0);
+  lnTerms(y, Y, x, X, sumlny, sumlnyq, sumxlny, sumylny, sumxqlny, sumlnybyx, TCurveFitError::cfeYLE0,
+          TCurveFitError::cfeXEQ0);
+  if (x > 0 && y > 0) sumlnxlny += sign * std::log(X) * std::log(Y);
 }
 
 void TCurveFit::AdjustSums(double x, double y) {
