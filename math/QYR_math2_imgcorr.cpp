@@ -1,13 +1,58 @@
-// Correlation of two areas of two bitmaps.  Built once the colour unit (RGBtoHSI,
-// RGBtoGray) is part of the base package.
-#if __has_include("base/QYR_qyrcolors.h")
+// Correlation of two areas of two bitmaps.
+#include <algorithm>
 #include <string>
 
-#include "base/QYR_qyrcolors.h"
 #include "math/QYR_math2.h"
 #include "platform/Graphics.h"
+#include "platform/Types.h"
+
+// The hue, saturation and intensity and the gray value come from the colour unit once it
+// is part of the base package; until then the two conversions are defined here.
+#if __has_include("base/QYR_qyrcolors.h")
+#include "base/QYR_qyrcolors.h"
+#define QYR_IMGCORR_LOCAL_COLORS 0
+#else
+#define QYR_IMGCORR_LOCAL_COLORS 1
+#endif
 
 namespace qyr {
+
+#if QYR_IMGCORR_LOCAL_COLORS
+namespace {
+// Hue (degrees, -1 for gray), saturation and intensity of an RGB colour; the maximum is
+// the first of equal largest channels in the order R, G, B.
+void RGBtoHSI(int32_t R, int32_t G, int32_t B, double& Hue, double& Sat, double& Intens) {
+  int32_t mx = R, which = 0;
+  if (G > mx) {
+    mx = G;
+    which = 1;
+  }
+  if (B > mx) {
+    mx = B;
+    which = 2;
+  }
+  const int32_t mn = std::min({R, G, B});
+  Intens = mx / 255.0;
+  if (mx == 0) {
+    Sat = 0.0;
+    Hue = 0.0;
+    return;
+  }
+  Sat = static_cast<double>(mx - mn) / mx;
+  if (Sat == 0.0) {
+    Hue = -1.0;
+    return;
+  }
+  const double d = mx - mn;
+  Hue = which == 0 ? (G - B) / d : (which == 1 ? 2.0 + (B - R) / d : 4.0 + (R - G) / d);
+  Hue *= 60.0;
+  if (Hue < 0.0) Hue += 360.0;
+}
+
+// Gray value of an RGB colour.
+int32_t RGBtoGray(int32_t R, int32_t G, int32_t B) { return Round32(0.3 * R + 0.59 * G + 0.11 * B); }
+}  // namespace
+#endif
 
 double CalcImgCorrelation(TBitmap* Img1, TBitmap* Img2, TRect Area1, TRect Area2, TImgCompareMode Mode) {
   if (Area1.Right - Area1.Left != Area2.Right - Area2.Left)
@@ -47,4 +92,3 @@ double CalcImgCorrelation(TBitmap* Img1, TBitmap* Img2, TRect Area1, TRect Area2
 }
 
 }  // namespace qyr
-#endif
