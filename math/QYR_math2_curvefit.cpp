@@ -2,8 +2,10 @@
 // circle and linearised fits, and the cubic and penalised splines.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "base/QYR_univconst.h"
@@ -84,71 +86,53 @@ void TCurveFit::SumPoint(double x, double y, LD sign, bool flags) {
   auto flag = [&](TCurveFitError e) {
     if (flags) FErrIndic.Include(e);
   };
+  // Reciprocal terms of one coordinate v (the other one w): 1/v, 1/v^2 and w/v, with Big
+  // standing in for 1/v when v is zero.
+  auto recipTerms = [&](LD V, LD W, bool vZero, LD& S1byv, LD& S1byvq, LD& Swbyv, TCurveFitError vEQ0) {
+    if (vZero) {
+      S1byv += sign * kBig;
+      S1byvq += sign * kBig * kBig;
+      Swbyv += sign * W * kBig;
+      flag(vEQ0);
+    } else {
+      S1byv += sign / V;
+      S1byvq += sign / (V * V);
+      Swbyv += sign * W / V;
+    }
+  };
+  // Logarithm terms of one coordinate v (the other one w), only for v > 0: ln v, (ln v)^2,
+  // w ln v, v ln v, w^2 ln v and (ln v)/w (not for w = 0).
+  auto lnTerms = [&](double v, LD V, double w, LD W, LD& Sln, LD& Slnq, LD& Swln, LD& Svln, LD& Swqln,
+                     LD& Slnbyw, TCurveFitError vLE0, TCurveFitError wEQ0) {
+    if (v <= 0) {
+      flag(vLE0);
+      return;
+    }
+    LD l = std::log(V);
+    Sln += sign * l;
+    Slnq += sign * l * l;
+    Swln += sign * W * l;
+    Svln += sign * V * l;
+    Swqln += sign * W * W * l;
+    if (w != 0)
+      Slnbyw += sign * l / W;
+    else
+      flag(wEQ0);
+  };
   bool xZero = std::fabs(x) <= kTiny, yZero = std::fabs(y) <= kTiny;
-  if (yZero) {
-    sum1byy += sign * kBig;
-    sum1byyq += sign * kBig * kBig;
-    sumxbyy += sign * X * kBig;
-    flag(TCurveFitError::cfeYEQ0);
-    if (xZero) {
-      sum1byxy += sign * kBig;
-      flag(TCurveFitError::cfeXEQ0);
-    } else {
-      sum1byxy += sign * kBig / X;
-    }
-  } else {
-    sum1byy += sign / Y;
-    sum1byyq += sign / (Y * Y);
-    sumxbyy += sign * X / Y;
-    if (xZero) {
-      sum1byxy += sign * kBig / Y;
-      flag(TCurveFitError::cfeXEQ0);
-    } else {
-      sum1byxy += sign / (X * Y);
-    }
-  }
+  recipTerms(Y, X, yZero, sum1byy, sum1byyq, sumxbyy, TCurveFitError::cfeYEQ0);
   if (xZero) {
-    sum1byx += sign * kBig;
-    sum1byxq += sign * kBig * kBig;
-    sumybyx += sign * Y * kBig;
+    sum1byxy += sign * (yZero ? kBig : kBig / Y);
     flag(TCurveFitError::cfeXEQ0);
   } else {
-    sum1byx += sign / X;
-    sum1byxq += sign / (X * X);
-    sumybyx += sign * Y / X;
+    sum1byxy += yZero ? sign * kBig / X : sign / (X * Y);
   }
-  if (x <= 0) {
-    flag(TCurveFitError::cfeXLE0);
-  } else {
-    LD lx = std::log(X);
-    sumlnx += sign * lx;
-    sumlnxq += sign * lx * lx;
-    sumylnx += sign * Y * lx;
-    sumxlnx += sign * X * lx;
-    sumyqlnx += sign * Y * Y * lx;
-    if (y != 0)
-      sumlnxbyy += sign * lx / Y;
-    else
-      flag(TCurveFitError::cfeYEQ0);
-    if (y > 0)
-      sumlnxlny += sign * lx * std::log(Y);
-    else
-      flag(TCurveFitError::cfeYLE0);
-  }
-  if (y <= 0) {
-    flag(TCurveFitError::cfeYLE0);
-  } else {
-    LD ly = std::log(Y);
-    sumlny += sign * ly;
-    sumylny += sign * Y * ly;
-    sumlnyq += sign * ly * ly;
-    sumxlny += sign * X * ly;
-    sumxqlny += sign * X * X * ly;
-    if (x != 0)
-      sumlnybyx += sign * ly / X;
-    else
-      flag(TCurveFitError::cfeXEQ0);
-  }
+  recipTerms(X, Y, xZero, sum1byx, sum1byxq, sumybyx, TCurveFitError::cfeXEQ0);
+  lnTerms(x, X, y, Y, sumlnx, sumlnxq, sumylnx, sumxlnx, sumyqlnx, sumlnxbyy, TCurveFitError::cfeXLE0,
+          TCurveFitError::cfeYEQ0);
+  lnTerms(y, Y, x, X, sumlny, sumlnyq, sumxlny, sumylny, sumxqlny, sumlnybyx, TCurveFitError::cfeYLE0,
+          TCurveFitError::cfeXEQ0);
+  if (x > 0 && y > 0) sumlnxlny += sign * std::log(X) * std::log(Y);
 }
 
 void TCurveFit::AdjustSums(double x, double y) {
@@ -393,39 +377,52 @@ double FitR2(const std::vector<double>& t, const std::vector<double>& y) {
 }
 }  // namespace
 
-bool TCurveFit::CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) const {
-  if (kArray.size() < static_cast<std::size_t>(nOrder) + 1)
-    throw EQYRMath2Error("CalcPolyFit: coefficient array holds fewer than nOrder + 1 elements");
-  AbortMathProc = false;
-  int32_t n = FNumData, m = nOrder + 1;
+namespace {
+// Least-squares polynomial of degree nOrder in u = (x - Shift) / Scale through the targets
+// y - YOffset of the first n points of Data.  The design holds u^1..u^nOrder and a last
+// column of ones; X receives the coefficients (the constant last) and FitQual the squared
+// correlation between the fitted values and the targets.  The solver's result is returned.
+bool PolyDesignFit(TMatrix* Data, int32_t n, int32_t nOrder, double Shift, double Scale, double YOffset, TVector& X,
+                   double& FitQual, bool& NearSingular) {
+  int32_t m = nOrder + 1;
   TMatrix A(nullptr);
-  TVector B(nullptr), X(nullptr), S(nullptr);
+  TVector B(nullptr), S(nullptr);
   A.Resize(m, n);
   B.Resize(n);
   X.Resize(m);
   S.Resize(m);
   for (int32_t i = 1; i <= n; ++i) {
-    double x = FData->GetVal(1, i), p = 1.0;
+    double u = (Data->GetVal(1, i) - Shift) / Scale, p = 1.0;
     for (int32_t c = 1; c <= nOrder; ++c) {
-      p *= x;
+      p *= u;
       A.SetVal(c, i, p);
     }
     A.SetVal(m, i, 1.0);
-    B.SetVal(i, FData->GetVal(2, i));
+    B.SetVal(i, Data->GetVal(2, i) - YOffset);
   }
   bool ok = SolveBySingValDecomp(&A, &B, &X, &S, NearSingular);
   std::vector<double> t(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
   for (int32_t i = 1; i <= n; ++i) {
-    double x = FData->GetVal(1, i), p = 1.0, f = X.GetVal(m);
+    double u = (Data->GetVal(1, i) - Shift) / Scale, p = 1.0, f = X.GetVal(m);
     for (int32_t c = 1; c <= nOrder; ++c) {
-      p *= x;
+      p *= u;
       f += X.GetVal(c) * p;
     }
     t[static_cast<std::size_t>(i - 1)] = f;
-    y[static_cast<std::size_t>(i - 1)] = FData->GetVal(2, i);
+    y[static_cast<std::size_t>(i - 1)] = Data->GetVal(2, i) - YOffset;
   }
   FitQual = FitR2(t, y);
-  kArray[0] = X.GetVal(m);
+  return ok;
+}
+}  // namespace
+
+bool TCurveFit::CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) const {
+  if (kArray.size() < static_cast<std::size_t>(nOrder) + 1)
+    throw EQYRMath2Error("CalcPolyFit: coefficient array holds fewer than nOrder + 1 elements");
+  AbortMathProc = false;
+  TVector X(nullptr);
+  bool ok = PolyDesignFit(FData, FNumData, nOrder, 0.0, 1.0, 0.0, X, FitQual, NearSingular);
+  kArray[0] = X.GetVal(nOrder + 1);
   for (int32_t c = 1; c <= nOrder; ++c) kArray[static_cast<std::size_t>(c)] = X.GetVal(c);
   return ok;
 }
@@ -435,7 +432,7 @@ bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, do
   if (kArray.size() < static_cast<std::size_t>(nOrder) + 1)
     throw EQYRMath2Error("CalcCenteredPolyFit: coefficient array holds fewer than nOrder + 1 elements");
   AbortMathProc = false;
-  int32_t n = FNumData, m = nOrder + 1;
+  int32_t n = FNumData;
   double mx = 0, vx = 0, my = 0, vy = 0;
   if (n > 0) {
     FData->MeanVar(1, 1, 1, n, mx, vx);
@@ -444,39 +441,14 @@ bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, do
   if (XShift == 0.0) XShift = mx;
   double s = std::sqrt(vx);
   if (s == 0.0) s = 1.0;
-  TMatrix A(nullptr);
-  TVector B(nullptr), X(nullptr), S(nullptr);
-  A.Resize(m, n);
-  B.Resize(n);
-  X.Resize(m);
-  S.Resize(m);
-  for (int32_t i = 1; i <= n; ++i) {
-    double u = (FData->GetVal(1, i) - XShift) / s, p = 1.0;
-    for (int32_t c = 1; c <= nOrder; ++c) {
-      p *= u;
-      A.SetVal(c, i, p);
-    }
-    A.SetVal(m, i, 1.0);
-    B.SetVal(i, FData->GetVal(2, i) - my);
-  }
-  bool ok = SolveBySingValDecomp(&A, &B, &X, &S, NearSingular);
-  std::vector<double> t(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) {
-    double u = (FData->GetVal(1, i) - XShift) / s, p = 1.0, f = X.GetVal(m);
-    for (int32_t c = 1; c <= nOrder; ++c) {
-      p *= u;
-      f += X.GetVal(c) * p;
-    }
-    t[static_cast<std::size_t>(i - 1)] = f;
-    y[static_cast<std::size_t>(i - 1)] = FData->GetVal(2, i) - my;
-  }
-  FitQual = FitR2(t, y);
+  TVector X(nullptr);
+  bool ok = PolyDesignFit(FData, n, nOrder, XShift, s, my, X, FitQual, NearSingular);
   double sc = 1.0;
   for (int32_t c = 1; c <= nOrder; ++c) {
     sc *= s;
     kArray[static_cast<std::size_t>(c)] = X.GetVal(c) / sc;
   }
-  kArray[0] = X.GetVal(m) + my;
+  kArray[0] = X.GetVal(nOrder + 1) + my;
   return ok;
 }
 
@@ -526,56 +498,59 @@ void TCurveFit::CalcCircleFit(double& r, double& dx, double& dy) const {
 
 // ---------------------------------------------------------------- linearised fits
 
-void TCurveFit::CalcExponentialFit(double& k0, double& k1, double& FitQual) const {
+namespace {
+// A straight-line fit v = a + b u of linearised data: the outputs are cleared, data outside
+// the transform's domain (any of the error flags given) are refused with the message, then
+// the line is fitted from the transformed sums; with ExpA the constant is returned as exp(a).
+void LinearisedFit(const Set<TCurveFitError>& Errors, std::initializer_list<TCurveFitError> Refused,
+                   const char* Message, int32_t n, LD Su, LD Sv, LD Suu, LD Suv, LD Svv, bool ExpA, double& k0,
+                   double& k1, double& FitQual) {
   k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeYLE0)) throw EQYRMath2Error("CalcExponentialFit: y values must be positive");
-  double a, b;
-  LinFromSums(FNumData, sumx, sumlny, sumxq, sumxlny, sumlnyq, a, b, FitQual, "CalcExponentialFit");
-  k0 = std::exp(a);
-  k1 = b;
+  for (TCurveFitError e : Refused)
+    if (Errors.Contains(e)) throw EQYRMath2Error(Message);
+  std::string msg(Message);
+  LinFromSums(n, Su, Sv, Suu, Suv, Svv, k0, k1, FitQual, msg.substr(0, msg.find(':')).c_str());
+  if (ExpA) k0 = std::exp(k0);
+}
+}  // namespace
+
+void TCurveFit::CalcExponentialFit(double& k0, double& k1, double& FitQual) const {
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeYLE0}, "CalcExponentialFit: y values must be positive", FNumData,
+                sumx, sumlny, sumxq, sumxlny, sumlnyq, true, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcLogFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXLE0)) throw EQYRMath2Error("CalcLogFit: x values must be positive");
-  LinFromSums(FNumData, sumlnx, sumy, sumlnxq, sumylnx, sumyq, k0, k1, FitQual, "CalcLogFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXLE0}, "CalcLogFit: x values must be positive", FNumData, sumlnx,
+                sumy, sumlnxq, sumylnx, sumyq, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcPowerFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXLE0) || FErrIndic.Contains(TCurveFitError::cfeYLE0))
-    throw EQYRMath2Error("CalcPowerFit: x and y values must be positive");
-  double a, b;
-  LinFromSums(FNumData, sumlnx, sumlny, sumlnxq, sumlnxlny, sumlnyq, a, b, FitQual, "CalcPowerFit");
-  k0 = std::exp(a);
-  k1 = b;
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXLE0, TCurveFitError::cfeYLE0},
+                "CalcPowerFit: x and y values must be positive", FNumData, sumlnx, sumlny, sumlnxq, sumlnxlny,
+                sumlnyq, true, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciLinFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeYEQ0)) throw EQYRMath2Error("CalcReciLinFit: y values must not be 0");
-  LinFromSums(FNumData, sumx, sum1byy, sumxq, sumxbyy, sum1byyq, k0, k1, FitQual, "CalcReciLinFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeYEQ0}, "CalcReciLinFit: y values must not be 0", FNumData, sumx,
+                sum1byy, sumxq, sumxbyy, sum1byyq, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciLogFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXLE0) || FErrIndic.Contains(TCurveFitError::cfeYEQ0))
-    throw EQYRMath2Error("CalcReciLogFit: x values must be positive and y values not 0");
-  LinFromSums(FNumData, sumlnx, sum1byy, sumlnxq, sumlnxbyy, sum1byyq, k0, k1, FitQual, "CalcReciLogFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXLE0, TCurveFitError::cfeYEQ0},
+                "CalcReciLogFit: x values must be positive and y values not 0", FNumData, sumlnx, sum1byy, sumlnxq,
+                sumlnxbyy, sum1byyq, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcHyperbolFit(double& k0, double& k1, double& FitQual) const {
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXEQ0)) throw EQYRMath2Error("CalcHyperbolFit: x values must not be 0");
-  LinFromSums(FNumData, sum1byx, sumy, sum1byxq, sumybyx, sumyq, k0, k1, FitQual, "CalcHyperbolFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXEQ0}, "CalcHyperbolFit: x values must not be 0", FNumData, sum1byx,
+                sumy, sum1byxq, sumybyx, sumyq, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciHyperbolFit(double& k0, double& k1, double& FitQual) const {
   // 1/y = k0 + k1 / x, that is y = x / (k0 x + k1)
-  k0 = k1 = FitQual = 0.0;
-  if (FErrIndic.Contains(TCurveFitError::cfeXEQ0) || FErrIndic.Contains(TCurveFitError::cfeYEQ0))
-    throw EQYRMath2Error("CalcReciHyperbolFit: x and y values must not be 0");
-  LinFromSums(FNumData, sum1byx, sum1byy, sum1byxq, sum1byxy, sum1byyq, k0, k1, FitQual, "CalcReciHyperbolFit");
+  LinearisedFit(FErrIndic, {TCurveFitError::cfeXEQ0, TCurveFitError::cfeYEQ0},
+                "CalcReciHyperbolFit: x and y values must not be 0", FNumData, sum1byx, sum1byy, sum1byxq,
+                sum1byxy, sum1byyq, false, k0, k1, FitQual);
 }
 
 namespace {

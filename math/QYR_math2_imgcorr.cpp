@@ -4,6 +4,7 @@
 #include "base/QYR_qyrcolors.h"
 #include "math/QYR_math2.h"
 #include "platform/Graphics.h"
+#include "platform/Types.h"
 
 namespace qyr {
 

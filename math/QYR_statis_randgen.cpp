@@ -116,6 +116,8 @@ TCrossValidator::TCrossValidator(TComponent* AOwner) : TComponent(AOwner) {
   FFPCnt = new TVector(nullptr);
   FTNCnt = new TVector(nullptr);
   FFNCnt = new TVector(nullptr);
+  // No run yet: the results read as invalid (-1), not as a perfect prediction.
+  Invalidate();
 }
 
 TCrossValidator::~TCrossValidator() {

@@ -278,6 +278,42 @@ TEST(CurveFit, LinearisedFitsRecoverExactModels) {
   EXPECT_THROW(z.CalcPowerFit(k0, k1, q), EQYRMath2Error);
   EXPECT_THROW(z.CalcHyperbolFit(k0, k1, q), EQYRMath2Error);
   EXPECT_THROW(z.CalcGaussFit(k0, k1, k2, q), EQYRMath2Error);
+  // each refusal names its fit and leaves the outputs at 0
+  struct Refusal {
+    void (TCurveFit::*fit)(double&, double&, double&) const;
+    const char* message;
+  } refusals[] = {
+      {&TCurveFit::CalcExponentialFit, "CalcExponentialFit: y values must be positive"},
+      {&TCurveFit::CalcLogFit, "CalcLogFit: x values must be positive"},
+      {&TCurveFit::CalcPowerFit, "CalcPowerFit: x and y values must be positive"},
+      {&TCurveFit::CalcReciLogFit, "CalcReciLogFit: x values must be positive and y values not 0"},
+      {&TCurveFit::CalcHyperbolFit, "CalcHyperbolFit: x values must not be 0"},
+      {&TCurveFit::CalcReciHyperbolFit, "CalcReciHyperbolFit: x and y values must not be 0"},
+  };
+  for (const auto& r : refusals) {
+    k0 = k1 = q = 9.0;
+    try {
+      (z.*r.fit)(k0, k1, q);
+      ADD_FAILURE() << r.message;
+    } catch (const EQYRMath2Error& e) {
+      EXPECT_EQ(e.Message(), r.message);
+    }
+    EXPECT_EQ(k0, 0.0);
+    EXPECT_EQ(k1, 0.0);
+    EXPECT_EQ(q, 0.0);
+  }
+  TCurveFit y0(nullptr);
+  Enter(y0, {1, 2, 3}, {1, 0, 2});
+  EXPECT_THROW(y0.CalcReciLinFit(k0, k1, q), EQYRMath2Error);
+  // data that do not determine a line: the routine's name in the message
+  TCurveFit same(nullptr);
+  Enter(same, {2, 2, 2}, {1, 3, 5});
+  try {
+    same.CalcLogFit(k0, k1, q);
+    ADD_FAILURE();
+  } catch (const EQYRMath2Error& e) {
+    EXPECT_EQ(e.Message(), "CalcLogFit: the data do not determine the fit");
+  }
   TCurveFit u(nullptr);
   Enter(u, {1, 2, 3}, {std::exp(1.0), std::exp(4.0), std::exp(9.0)});  // ln y convex: no bell
   EXPECT_THROW(u.CalcGaussFit(k0, k1, k2, q), EQYRMath2Error);

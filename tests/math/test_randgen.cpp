@@ -211,6 +211,14 @@ TEST(CrossValidator, FailedCreationsAbortsAndErrors) {
   };
   expectMsg("TCrossValidator.Execute: data matrix not assigned");
   EXPECT_THROW(cv.GetRMSEP(1), EQYRStatisError);  // no data: an error, not a crash
+  // before any run the results are invalid, not an error-free prediction
+  {
+    TCrossValidator fresh(nullptr);
+    fresh.SetXMat(&X);
+    EXPECT_EQ(fresh.GetRMSEP(1), -1.0);
+    EXPECT_EQ(fresh.GetTPRate(1), -1.0);
+    EXPECT_EQ(fresh.GetFPRate(1), -1.0);
+  }
   TMatrix Y9(nullptr);
   Y9.Resize(1, 9);
   cv.SetXMat(&X);
