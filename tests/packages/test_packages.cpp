@@ -44,7 +44,9 @@ TEST(Packages, EachLoadsWithRtldNowAndExportsItsSymbols) {
     void* h = Load(p.lib);
     if (!h) continue;
     for (const char* s : p.symbols)
-      if (s) EXPECT_NE(dlsym(h, s), nullptr) << s;
+      if (s) {
+        EXPECT_NE(dlsym(h, s), nullptr) << s;
+      }
     // A package without units yet still exports its marker.
     if (!FolderHasUnits(p.folder)) {
       std::string marker = std::string(p.lib) + "_package_name";
