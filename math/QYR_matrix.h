@@ -196,6 +196,8 @@ class TMatrix : public TComponent {
   bool Multiply(TMatrix* MatB, TMatrix* MatRes);
   bool MultiplyTransposed(TMatrix* MatB, TMatrix* MatRes);
   bool TransposeAndMultiply(TMatrix* MatB, TMatrix* MatRes);
+  // The product kernel behind the three products above (operands already checked).
+  bool ProductInto(TMatrix* MatB, TMatrix* MatRes, bool TransA, bool TransB);
   bool Multiply(TVector* VecB, TVector* VecRes);
   bool TransposeAndMultiply(TVector* VecB, TVector* VecRes);
   bool EMult(TMatrix* MatB, TMatrix* MatRes);

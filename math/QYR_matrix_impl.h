@@ -2,6 +2,8 @@
 // interface).
 #pragma once
 
+#include <cmath>
+
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
@@ -18,6 +20,24 @@
 #include "math/QYR_matrix.h"
 
 namespace qyr::matimpl {
+
+// Binary search in a column sorted ascending or descending: the 1-based row of the
+// element equal to Value or, failing that, of the closer of the two neighbours that
+// enclose it (the upper one on a tie).  At(r) gives the element of row r; n >= 1.
+template <class Get>
+int32_t FindNearestInSortedColumn(int32_t n, bool Ascending, double Value, Get At) {
+  int32_t lo = 1, hi = n;
+  while (hi - lo > 1) {
+    const int32_t mid = (lo + hi) / 2;
+    const double e = At(mid);
+    if (Value == e) return mid;
+    if (Ascending ? Value >= e : Value < e)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return std::fabs(At(lo) - Value) >= std::fabs(At(hi) - Value) ? hi : lo;
+}
 
 // The largest double: the start value of minimum and maximum searches.
 inline constexpr double MaxDbl = 1.7976931348623157e308;

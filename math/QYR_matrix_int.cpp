@@ -556,26 +556,8 @@ int32_t TIntMatrix::FindInSortedColumn(int32_t Col, bool ColIsAscending, int32_t
   RequireDense("FindInSortedColumn");
   if (Col < 1 || Col > FNCol) Fail("FindInSortedColumn: column index out of range");
   if (FNRow < 1) Fail("FindInSortedColumn: matrix has no rows");
-  int32_t lo = 1, hi = FNRow;
-  while (hi - lo > 1) {
-    const int32_t mid = (lo + hi) / 2;
-    const int32_t e = Mat[Idx(Col, mid)];
-    if (Value == e) return mid;
-    if (ColIsAscending) {
-      if (Value >= e)
-        lo = mid;
-      else
-        hi = mid;
-    } else {
-      if (Value < e)
-        lo = mid;
-      else
-        hi = mid;
-    }
-  }
-  const double dl = std::fabs(static_cast<double>(Mat[Idx(Col, lo)]) - Value);
-  const double dh = std::fabs(static_cast<double>(Mat[Idx(Col, hi)]) - Value);
-  return dl >= dh ? hi : lo;
+  return matimpl::FindNearestInSortedColumn(FNRow, ColIsAscending, static_cast<double>(Value),
+                                            [&](int32_t r) { return static_cast<double>(Mat[Idx(Col, r)]); });
 }
 
 void TIntMatrix::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Value,

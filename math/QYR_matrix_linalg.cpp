@@ -900,55 +900,47 @@ void NotifyPerElement(TMatrix* M, int64_t count) {
 }
 }  // namespace
 
-bool TMatrix::Multiply(TMatrix* MatB, TMatrix* MatRes) {
-  if (!MatB || !MatRes || FNCol != MatB->FNRow) return false;
-  if (MatRes == this || MatRes == MatB) {
+namespace {
+// The three products of two matrices: A·B, A·Bᵀ or Aᵀ·B, written into MatRes.
+enum class TProductKind { AB, ABt, AtB };
+
+bool MatrixProduct(TMatrix* A, TMatrix* B, TMatrix* MatRes, TProductKind Kind) {
+  if (!B || !MatRes) return false;
+  const bool transA = Kind == TProductKind::AtB, transB = Kind == TProductKind::ABt;
+  const int32_t inner = transA ? A->NrOfRows() : A->NrOfColumns();
+  if (inner != (transB ? B->NrOfColumns() : B->NrOfRows())) return false;
+  if (MatRes == A || MatRes == B) {
     // A result that is also an operand: computed aside, then taken over.
     TMatrix tmp(nullptr);
-    const bool r = Multiply(MatB, &tmp);
+    const bool r = MatrixProduct(A, B, &tmp, Kind);
     MatRes->Clone(&tmp);
     return r;
   }
-  const int32_t m = FNRow, n = FNCol, p = MatB->FNCol;
+  return A->ProductInto(B, MatRes, transA, transB);
+}
+}  // namespace
+
+bool TMatrix::ProductInto(TMatrix* MatB, TMatrix* MatRes, bool TransA, bool TransB) {
+  const int32_t m = TransA ? FNCol : FNRow, n = TransA ? FNRow : FNCol;
+  const int32_t p = TransB ? MatB->FNRow : MatB->FNCol;
   MatRes->Resize(p, m);
-  Gemm(m, p, n, Mat.data(), 1, FLd, MatB->Mat.data(), 1, MatB->FLd, MatRes->Mat.data(), MatRes->FLd, false);
+  // Element (i, k) of A lies at i * rowStride + k * colStride, and likewise for B.
+  const int64_t aRow = TransA ? FLd : 1, aCol = TransA ? 1 : FLd;
+  const int64_t bRow = TransB ? MatB->FLd : 1, bCol = TransB ? 1 : MatB->FLd;
+  Gemm(m, p, n, Mat.data(), aRow, aCol, MatB->Mat.data(), bRow, bCol, MatRes->Mat.data(), MatRes->FLd, false);
   NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
   Changed();
   return true;
 }
 
+bool TMatrix::Multiply(TMatrix* MatB, TMatrix* MatRes) { return MatrixProduct(this, MatB, MatRes, TProductKind::AB); }
+
 bool TMatrix::MultiplyTransposed(TMatrix* MatB, TMatrix* MatRes) {
-  if (!MatB || !MatRes || FNCol != MatB->FNCol) return false;
-  if (MatRes == this || MatRes == MatB) {
-    // A result that is also an operand: computed aside, then taken over.
-    TMatrix tmp(nullptr);
-    const bool r = MultiplyTransposed(MatB, &tmp);
-    MatRes->Clone(&tmp);
-    return r;
-  }
-  const int32_t m = FNRow, n = FNCol, p = MatB->FNRow;
-  MatRes->Resize(p, m);
-  Gemm(m, p, n, Mat.data(), 1, FLd, MatB->Mat.data(), MatB->FLd, 1, MatRes->Mat.data(), MatRes->FLd, false);
-  NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
-  Changed();
-  return true;
+  return MatrixProduct(this, MatB, MatRes, TProductKind::ABt);
 }
 
 bool TMatrix::TransposeAndMultiply(TMatrix* MatB, TMatrix* MatRes) {
-  if (!MatB || !MatRes || FNRow != MatB->FNRow) return false;
-  if (MatRes == this || MatRes == MatB) {
-    // A result that is also an operand: computed aside, then taken over.
-    TMatrix tmp(nullptr);
-    const bool r = TransposeAndMultiply(MatB, &tmp);
-    MatRes->Clone(&tmp);
-    return r;
-  }
-  const int32_t m = FNCol, n = FNRow, p = MatB->FNCol;
-  MatRes->Resize(p, m);
-  Gemm(m, p, n, Mat.data(), FLd, 1, MatB->Mat.data(), 1, MatB->FLd, MatRes->Mat.data(), MatRes->FLd, false);
-  NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
-  Changed();
-  return true;
+  return MatrixProduct(this, MatB, MatRes, TProductKind::AtB);
 }
 
 bool TMatrix::EMult(TMatrix* MatB, TMatrix* MatRes) {

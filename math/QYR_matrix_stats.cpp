@@ -271,24 +271,7 @@ int32_t TMatrix::FindInSortedColumn(int32_t Col, bool ColIsAscending, double Val
   if (Col < 1 || Col > FNCol) Fail("FindInSortedColumn: column index out of range");
   if (FNRow < 1) Fail("FindInSortedColumn: matrix has no rows");
   const double* p = ColPtr(Col);
-  int32_t lo = 1, hi = FNRow;
-  while (hi - lo > 1) {
-    const int32_t mid = (lo + hi) / 2;
-    const double e = p[mid - 1];
-    if (Value == e) return mid;
-    if (ColIsAscending) {
-      if (Value >= e)
-        lo = mid;
-      else
-        hi = mid;
-    } else {
-      if (Value < e)
-        lo = mid;
-      else
-        hi = mid;
-    }
-  }
-  return std::fabs(p[lo - 1] - Value) >= std::fabs(p[hi - 1] - Value) ? hi : lo;
+  return matimpl::FindNearestInSortedColumn(FNRow, ColIsAscending, Value, [p](int32_t r) { return p[r - 1]; });
 }
 
 double TMatrix::Correlate(const TMatrix* OtherMat) const {
