@@ -134,7 +134,7 @@ void MedianRun(TReader rd, int32_t len, int32_t W, TVector* dest, TLess less, do
 // order of the formula; the loops run over the centres innermost, so that neighbouring
 // centres are computed side by side in vector registers (the same operations per value,
 // so the same results on every instruction set).
-__attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
+__attribute__((target_clones("avx2", "default")))
 void BlockValues(TSmoothKind kind, const double* __restrict bp, int32_t m, int32_t h, int32_t W, const double* c,
                  double div, double* __restrict op) {
   switch (kind) {
@@ -185,7 +185,8 @@ void WindowRun(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* de
   double c[13] = {0};
   double div = 1.0;
   if (kind == TSmoothKind::skPoly || kind == TSmoothKind::skSecond) {
-    const int32_t* row = (kind == TSmoothKind::skPoly ? GolayPoly : Golay2ndDeriv)[(W - 5) / 2];
+    const int32_t r = (W - 5) / 2;
+    const int32_t* row = kind == TSmoothKind::skPoly ? GolayPoly[r] : Golay2ndDeriv[r];
     div = row[0];
     for (int32_t i = 0; i <= h; ++i) c[i] = row[i + 1];
   } else if (kind == TSmoothKind::skFirst) {

@@ -260,6 +260,8 @@ class TControlHost : public QWidget {
       bool on = e->type() == QEvent::WindowActivate;
       Guarded(c_, [&] { c_->HostActivated(on); });
     }
+    // A deferred deletion deletes this widget inside QObject::event: touch nothing after it.
+    if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);
     ++dispatching_;
     bool r = QWidget::event(e);
     --dispatching_;
@@ -388,7 +390,7 @@ void TControl::SetTransparentBackground(bool Value) {
 }
 
 void TControl::Resize() {
-  if (OnResize) OnResize(this);
+  RaiseEvent(OnResize, this);
 }
 
 TPoint TControl::ClientToScreen(TPoint P) const {
@@ -540,30 +542,30 @@ void TControl::Paint() {
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+  RaiseEvent(OnMouseDown, this, Button, Shift, X, Y);
 }
 void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+  RaiseEvent(OnMouseMove, this, Shift, X, Y);
 }
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+  RaiseEvent(OnMouseUp, this, Button, Shift, X, Y);
 }
 void TControl::Click() {
-  if (OnClick) OnClick(this);
+  RaiseEvent(OnClick, this);
 }
 void TControl::DblClick() {
-  if (OnDblClick) OnDblClick(this);
+  RaiseEvent(OnDblClick, this);
 }
 bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   bool handled = false;
-  if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+  RaiseEvent(OnMouseWheel, this, Shift, WheelDelta, MousePos, handled);
   return handled;
 }
 void TControl::MouseEnter() {
-  if (OnMouseEnter) OnMouseEnter(this);
+  RaiseEvent(OnMouseEnter, this);
 }
 void TControl::MouseLeave() {
-  if (OnMouseLeave) OnMouseLeave(this);
+  RaiseEvent(OnMouseLeave, this);
 }
 void TControl::KeyDown(Word&, TShiftState) {}
 void TControl::KeyUp(Word&, TShiftState) {}
@@ -583,7 +585,7 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 
 void TGraphicControl::Paint() {
   TControl::Paint();
-  if (OnPaint) OnPaint(this);
+  RaiseEvent(OnPaint, this);
 }
 
 // ---------------------------------------------------------------- TWinControl
@@ -703,19 +705,19 @@ void TWinControl::Resize() {
 }
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
-  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  RaiseEvent(OnKeyDown, this, Key, Shift);
 }
 void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
-  if (OnKeyUp) OnKeyUp(this, Key, Shift);
+  RaiseEvent(OnKeyUp, this, Key, Shift);
 }
 void TWinControl::KeyPress(char& Key) {
-  if (OnKeyPress) OnKeyPress(this, Key);
+  RaiseEvent(OnKeyPress, this, Key);
 }
 void TWinControl::DoEnter() {
-  if (OnEnter) OnEnter(this);
+  RaiseEvent(OnEnter, this);
 }
 void TWinControl::DoExit() {
-  if (OnExit) OnExit(this);
+  RaiseEvent(OnExit, this);
 }
 
 // ---------------------------------------------------------------- TCustomControl
@@ -724,7 +726,7 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
 void TCustomControl::Paint() {
   TControl::Paint();
-  if (OnPaint) OnPaint(this);
+  RaiseEvent(OnPaint, this);
 }
 
 // ---------------------------------------------------------------- window timers
@@ -814,7 +816,7 @@ struct TTimer::Impl {
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<Impl>()) {
   QObject::connect(&FImpl->Timer, &QTimer::timeout, [this] {
     try {
-      if (OnTimer) OnTimer(this);
+      RaiseEvent(OnTimer, this);
     } catch (...) {
       Application()->HandleException(this);
     }

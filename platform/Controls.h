@@ -2,6 +2,8 @@
 // hosted each by one QWidget and painted through a backing image.  Also the timers.
 #pragma once
 
+#include <utility>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +18,16 @@ class QWidget;
 class QImage;
 
 namespace qyr {
+
+// Calls an event handler through a copy of it, so that the handler may free the object
+// whose member it is (a click handler that closes and frees its own control).
+template <class Handler, class... Args>
+void RaiseEvent(const Handler& handler, Args&&... args) {
+  if (handler) {
+    Handler h = handler;
+    h(std::forward<Args>(args)...);
+  }
+}
 
 class TWinControl;
 class TControlHost;

@@ -93,7 +93,7 @@ void TForm::BeforeDestruction() {
   if (FDestroyNotified) return;
   FDestroyNotified = true;
   try {
-    if (OnDestroy) OnDestroy(this);
+    RaiseEvent(OnDestroy, this);
   } catch (...) {
     Application()->HandleException(this);
   }
@@ -111,7 +111,7 @@ void TForm::Loaded() {
   TCustomControl::Loaded();
   if (!FCreated) {
     FCreated = true;
-    if (OnCreate) OnCreate(this);
+    RaiseEvent(OnCreate, this);
   }
 }
 
@@ -140,10 +140,10 @@ void TForm::SetVisible(bool Value) {
 void TForm::Show() { SetVisible(true); }
 
 void TForm::DoShow() {
-  if (OnShow) OnShow(this);
+  RaiseEvent(OnShow, this);
 }
 void TForm::DoHide() {
-  if (OnHide) OnHide(this);
+  RaiseEvent(OnHide, this);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle Value) {
@@ -219,14 +219,14 @@ TModalResult TForm::ShowModal() {
 
 bool TForm::CloseQuery() {
   bool can = true;
-  if (OnCloseQuery) OnCloseQuery(this, can);
+  RaiseEvent(OnCloseQuery, this, can);
   return can;
 }
 
 void TForm::Close() {
   if (!CloseQuery()) return;
   TCloseAction action = TCloseAction::caHide;
-  if (OnClose) OnClose(this, action);
+  RaiseEvent(OnClose, this, action);
   if (action == TCloseAction::caNone) return;
   if (FModal) {
     if (FModalResult == mrNone) FModalResult = mrCancel;

@@ -72,8 +72,9 @@ TEST_P(ChecksumModes, CRC32AgainstZlib) {
 }
 
 TEST_P(ChecksumModes, CRC32LongBlocksAgreeWithTheRegister) {
-  // Lengths and alignments around the sizes where the block methods take over.
-  TBytes data = Repeated256(8);
+  // Lengths and alignments around the sizes where the block methods take over
+  // (offset 13 plus 2047 bytes needs more than 2048).
+  TBytes data = Repeated256(9);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(data[i] * 31u + i / 256u);
   for (int off : {0, 1, 3, 8, 13})
     for (int len : {63, 64, 65, 127, 128, 129, 143, 144, 191, 192, 255, 256, 1000, 2047}) {

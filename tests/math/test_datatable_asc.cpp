@@ -194,9 +194,8 @@ void Awkward(TDataTable& t) {
     t.SetColName(c + 1, colNames[c]);
     t.SetColAttrib(c + 1, c * 1000 - 2);
   }
-  const char* rowNames[] = {"\"", std::string(50, 'n').c_str(), "x\"", "\"quoted\" start"};
+  const std::string rowNames[] = {"\"", std::string(50, 'n'), "x\"", "\"quoted\" start"};
   for (int r = 0; r < 4; ++r) t.SetRowName(r + 1, rowNames[r]);
-  t.SetRowName(2, std::string(50, 'n'));
   t.SetRowAttrib(1, -2147483647 - 1);
   t.SetRowAttrib(2, 2147483647);
   t.SetRowAttrib(3, 0);

@@ -458,6 +458,7 @@ TEST(MatrixDistance, CalcDistMatCodesAndSymmetry) {
     if (watched) {
       EXPECT_EQ(changes, 9);
     }
+    d.OnChange = nullptr;  // the handler's counter ends with this pass
   }
   m->OnCalcDistance = [](TObject*, int r1, int r2, double& dist) { dist = r1 * 10 + r2; };
   EXPECT_EQ(m->CalcDistMat(TDistMode::dmUserDef, &d), 0);
