@@ -93,14 +93,6 @@ void TVectorTemplate<T, D>::SetSize(int32_t NE) {
 }
 
 template <class T, class D>
-void TVectorTemplate<T, D>::SetVal(int32_t Elem, T Value) {
-  if (Elem < 1 || Elem > FNElem) return;
-  FVec[static_cast<std::size_t>(Elem - 1)] = Value;
-  FIsEmpty = false;
-  Changed();
-}
-
-template <class T, class D>
 void TVectorTemplate<T, D>::Fill(T value) {
   std::fill(FVec.begin(), FVec.end(), value);
   FIsEmpty = false;
@@ -178,11 +170,6 @@ void TVectorTemplate<T, D>::MakeValidElemRange(int32_t& LowElem, int32_t& HighEl
   LowElem = std::clamp(LowElem, 1, FNElem);
   HighElem = std::clamp(HighElem, 1, FNElem);
   if (HighElem < LowElem) std::swap(LowElem, HighElem);
-}
-
-template <class T, class D>
-void TVectorTemplate<T, D>::Changed() {
-  if (OnChange) OnChange(this);
 }
 
 template <class T, class D>

@@ -55,7 +55,12 @@ class TVectorTemplate : public TComponent {
     return (Elem >= 1 && Elem <= FNElem) ? FVec[static_cast<std::size_t>(Elem - 1)] : T(0);
   }
   // Stores Value inside 1..NrOfElem (IsEmpty false, OnChange); ignored outside.
-  void SetVal(int32_t Elem, T Value);
+  void SetVal(int32_t Elem, T Value) {
+    if (Elem < 1 || Elem > FNElem) return;
+    FVec[static_cast<std::size_t>(Elem - 1)] = Value;
+    FIsEmpty = false;
+    Changed();
+  }
   // The indexed element property.
   T Elem(int32_t i) const { return GetVal(i); }
   void SetElem(int32_t i, T Value) { SetVal(i, Value); }
@@ -67,7 +72,9 @@ class TVectorTemplate : public TComponent {
   // without raising OnChange.
   void Assign(const TPersistent* Source) override;
   void MakeValidElemRange(int32_t& LowElem, int32_t& HighElem) const;
-  void Changed();
+  void Changed() {
+    if (OnChange) OnChange(this);
+  }
   void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
 
   // ---- arithmetic
