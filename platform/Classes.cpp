@@ -722,6 +722,11 @@ TStringList::~TStringList() {
 
 TStringList& TStringList::operator=(const TStringList& o) {
   if (this != &o) {
+    // The objects this list owned go; the copied pointers stay the source's, so this
+    // list owns nothing afterwards (two owners would free them twice).
+    if (OwnsObjects)
+      for (auto& it : FItems) delete it.Obj;
+    OwnsObjects = false;
     FItems = o.FItems;
     FSorted = o.FSorted;
     FCaseSensitive = o.FCaseSensitive;

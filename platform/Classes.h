@@ -296,6 +296,8 @@ class TStringList : public TStrings {
   bool CaseSensitive() const { return FCaseSensitive; }
   void SetCaseSensitive(bool Value);
   TDuplicates Duplicates = TDuplicates::dupIgnore;
+  // When set, the list frees its objects as they are deleted; a copy made with = never
+  // owns the objects it copied.
   bool OwnsObjects = false;
 
  protected:

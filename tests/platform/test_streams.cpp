@@ -188,6 +188,23 @@ TEST(StringLists, MoveKeepsItemsAndOwnedObjects) {
   EXPECT_EQ(TCounted::Alive, 0);
 }
 
+TEST(StringLists, CopyingAnOwningListFreesEachObjectOnce) {
+  {
+    TStringList owner;
+    owner.OwnsObjects = true;
+    owner.AddObject("x", new TCounted);
+    owner.AddObject("y", new TCounted);
+    TStringList target;
+    target.OwnsObjects = true;
+    target.AddObject("old", new TCounted);
+    target = owner;  // the target's own object goes; the copies stay the owner's
+    EXPECT_EQ(TCounted::Alive, 2);
+    EXPECT_FALSE(target.OwnsObjects);
+    EXPECT_EQ(target.Objects(1), owner.Objects(1));
+  }
+  EXPECT_EQ(TCounted::Alive, 0);  // and no object was freed twice
+}
+
 TEST(StringLists, DelimitedTextRoundTripsAwkwardItems) {
   const std::vector<std::string> items{"plain", "", "two words", "line\nbreak", "tab\there", "a,b", "say \"hi\"", ""};
   TStringList sl;
