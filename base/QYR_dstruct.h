@@ -15,9 +15,11 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 #include "platform/Variants.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The exception class of the data-structure unit.
@@ -427,4 +429,11 @@ TSHACode SHA1FromStream(TStream* InStream);
 TSHACode SHA1FromFile(const std::string& FName);
 std::string SHA1DigestToHex(const TSHACode& Digest);
 
+namespace detail {
+// Switches the processor-specific CRC-32 and SHA-1 code off and on, so that tests can run
+// the portable code on every machine.  Returns the previous setting.
+bool SetProcessorChecksums(bool on);
+}  // namespace detail
+
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -7,8 +7,10 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The exception class of the file-system unit.
@@ -191,3 +193,4 @@ std::string InventPassword(int32_t Len);
 std::string InventPassword(int32_t Len, bool MixedCase, bool SpecialChars);
 
 }  // namespace qyr
+QYR_PUBLIC_END

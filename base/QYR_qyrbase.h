@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
 #include "platform/Variants.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // ---------------------------------------------------------------- value records
@@ -228,3 +230,4 @@ bool XmlEnumValue(const std::array<std::string_view, N>& table, std::string_view
 }
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Hue in degrees (0..360, -1 when undefined for a gray), saturation and intensity in
@@ -12,3 +15,4 @@ void RGBtoHSI(int32_t R, int32_t G, int32_t B, double& Hue, double& Sat, double&
 int32_t RGBtoGray(int32_t R, int32_t G, int32_t B);
 
 }  // namespace qyr
+QYR_PUBLIC_END

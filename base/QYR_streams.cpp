@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/QYR_stringl.h"
-#include "base/QYR_stringl_tagcore.h"
+#include "base/internal/QYR_stringl_tagcore.h"
 
 namespace qyr {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/QYR_stringl_tagcore.h"
+#include "base/internal/QYR_stringl_tagcore.h"
 #include "base/QYR_univconst.h"
 
 namespace qyr {

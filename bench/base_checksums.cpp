@@ -23,10 +23,6 @@
 
 using namespace qyr;
 
-namespace qyr::detail {
-bool SetProcessorChecksums(bool on);  // off: the portable table and round code
-}
-
 namespace {
 
 constexpr std::size_t kBufSize = 64u << 20;

@@ -13,8 +13,16 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 
+// Defined and used by the implementation only (befriended below), so declared before
+// the export region: it stays inside the library.
+namespace qyr {
+struct TDataTableAccess;
+}  // namespace qyr
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TMatrix;
@@ -373,3 +381,4 @@ class TDataTable : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -8,7 +8,9 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRFourierError : public EQYRError {
@@ -122,3 +124,4 @@ void FftForceBaselineKernel(bool On);
 }  // namespace detail
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -14,8 +14,10 @@
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRKohonenError : public EQYRError {
@@ -135,3 +137,4 @@ void KohonenForceBaselineKernels(bool On);
 }  // namespace detail
 
 }  // namespace qyr
+QYR_PUBLIC_END

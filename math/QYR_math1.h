@@ -12,9 +12,11 @@
 #include "base/QYR_qyrbase.h"
 #include "base/QYR_stringl.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The unit's exception class.
@@ -225,3 +227,4 @@ bool IsValidFPNum(const std::string& s, TDecPSep DecPSep);
 double ScanDateTime(const std::string& Instring, const std::string& Format, TLanguage Language, int32_t& ErrCode);
 
 }  // namespace qyr
+QYR_PUBLIC_END

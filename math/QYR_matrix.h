@@ -21,8 +21,10 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TVector;
@@ -663,3 +665,4 @@ class TMat4D : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

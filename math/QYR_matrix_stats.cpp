@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "math/QYR_matrix.h"
-#include "math/QYR_matrix_impl.h"
+#include "math/internal/QYR_matrix_impl.h"
 
 namespace qyr {
 

@@ -7,7 +7,9 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRWaveletError : public EQYRError {
@@ -89,3 +91,4 @@ void WaveletForceBaselineKernel(bool On);
 }  // namespace detail
 
 }  // namespace qyr
+QYR_PUBLIC_END

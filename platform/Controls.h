@@ -11,12 +11,20 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 
 class QWidget;
 class QImage;
 
+// Defined and used by the implementation only (befriended below), so declared before
+// the export region: it stays inside the library.
+namespace qyr {
+class TControlHost;
+}  // namespace qyr
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Calls an event handler through a copy of it, so that the handler may free the object
@@ -30,7 +38,6 @@ void RaiseEvent(const Handler& handler, Args&&... args) {
 }
 
 class TWinControl;
-class TControlHost;
 class TWindowTimers;
 
 // ---------------------------------------------------------------- vocabulary
@@ -439,3 +446,4 @@ class TTimer : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

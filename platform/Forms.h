@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/Export.h"
 
 class QImage;
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -173,3 +175,4 @@ TScreen* Screen();
 void MessageBeep(uint32_t Type = 0);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
 
@@ -22,6 +23,7 @@ class QFont;
 class QColor;
 class QPoint;
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
@@ -610,3 +612,4 @@ class TPicture : public TPersistent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

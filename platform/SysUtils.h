@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Export.h"
 #include "platform/Types.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // ---------------------------------------------------------------- exceptions
@@ -152,3 +154,4 @@ void SystemRandomBytes(void* buffer, std::size_t count);
 uint32_t SystemRandom(uint32_t n);  // uniform in [0, n), n > 0
 
 }  // namespace qyr
+QYR_PUBLIC_END

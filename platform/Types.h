@@ -9,6 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 using Byte = uint8_t;
@@ -131,3 +134,4 @@ inline constexpr int32_t WrapMul(int32_t a, int32_t b) {
 }
 
 }  // namespace qyr
+QYR_PUBLIC_END

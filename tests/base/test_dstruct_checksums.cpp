@@ -13,10 +13,6 @@
 
 using namespace qyr;
 
-namespace qyr::detail {
-bool SetProcessorChecksums(bool on);  // the checksum unit's switch for its portable code
-}
-
 namespace {
 TBytes Bytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
 std::string Hex8(int32_t v) {
