@@ -429,11 +429,5 @@ TSHACode SHA1FromStream(TStream* InStream);
 TSHACode SHA1FromFile(const std::string& FName);
 std::string SHA1DigestToHex(const TSHACode& Digest);
 
-namespace detail {
-// Switches the processor-specific CRC-32 and SHA-1 code off and on, so that tests can run
-// the portable code on every machine.  Returns the previous setting.
-bool SetProcessorChecksums(bool on);
-}  // namespace detail
-
 }  // namespace qyr
 QYR_PUBLIC_END

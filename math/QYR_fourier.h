@@ -117,11 +117,6 @@ class TFastFourier : public TComponent {
   int32_t FTwiddleN = 0;
 };
 
-namespace detail {
-// Makes the transform use its baseline (SSE2) kernel even where a wider one is available;
-// both give identical results.  For tests.
-void FftForceBaselineKernel(bool On);
-}  // namespace detail
 
 }  // namespace qyr
 QYR_PUBLIC_END

@@ -130,11 +130,6 @@ class TKohonen : public TComponent {
   bool FNeedsData = false;
 };
 
-namespace detail {
-// Makes the training use its baseline (scalar) kernels even where wider ones are
-// available; both give identical results.  For tests.
-void KohonenForceBaselineKernels(bool On);
-}  // namespace detail
 
 }  // namespace qyr
 QYR_PUBLIC_END

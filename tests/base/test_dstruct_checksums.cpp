@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "base/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
 
 using namespace qyr;
@@ -43,9 +44,9 @@ TEST(Checksums, CRC16Variants) {
 
 class ChecksumModes : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { old_ = detail::SetProcessorChecksums(GetParam()); }
-  void TearDown() override { detail::SetProcessorChecksums(old_); }
-  bool old_ = true;
+  void SetUp() override { FOld = dispatch::SetPortableOnly(!GetParam()); }
+  void TearDown() override { dispatch::SetPortableOnly(FOld); }
+  bool FOld = false;
 };
 INSTANTIATE_TEST_SUITE_P(Checksums, ChecksumModes, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Processor" : "Portable"; });
