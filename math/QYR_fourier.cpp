@@ -275,7 +275,7 @@ void BitReverse(double* a, std::size_t n, int L) {
       const std::size_t rr = revB[r];
       for (std::size_t d = 0; d < side; ++d) {
         const double* src = buf + 2 * (revB[d] * side + rr);
-        _mm_storeu_pd(row + 2 * d, _mm_load_pd(src));
+        CStore(row + 2 * d, CLoad(src));
       }
     }
   };
@@ -300,10 +300,10 @@ constexpr int kMaxPairBits = 12;
 void BitReversePairs(double* a, const uint32_t* pairs, std::size_t count) {
   for (std::size_t p = 0; p < count; ++p) {
     const std::size_t i = pairs[2 * p], j = pairs[2 * p + 1];
-    __m128d x = _mm_loadu_pd(a + 2 * i);
-    __m128d y = _mm_loadu_pd(a + 2 * j);
-    _mm_storeu_pd(a + 2 * i, y);
-    _mm_storeu_pd(a + 2 * j, x);
+    TCpx x = CLoad(a + 2 * i);
+    TCpx y = CLoad(a + 2 * j);
+    CStore(a + 2 * i, y);
+    CStore(a + 2 * j, x);
   }
 }
 

@@ -19,13 +19,13 @@ namespace qyr {
 
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : msg_(std::move(message)) {}
-  const std::string& Message() const noexcept { return msg_; }
-  void SetMessage(std::string m) { msg_ = std::move(m); }
-  const char* what() const noexcept override { return msg_.c_str(); }
+  explicit Exception(std::string message) : FMessage(std::move(message)) {}
+  const std::string& Message() const noexcept { return FMessage; }
+  void SetMessage(std::string m) { FMessage = std::move(m); }
+  const char* what() const noexcept override { return FMessage.c_str(); }
 
  private:
-  std::string msg_;
+  std::string FMessage;
 };
 
 #define QYR_DECLARE_EXCEPTION(Name, Base)        \
