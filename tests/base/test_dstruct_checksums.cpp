@@ -5,7 +5,10 @@
 // base64.a85encode; fingerprints from zlib.crc32 of every E-th byte of the packed values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/QYR_qyrbase.h"
 #include "base/QYR_univconst.h"

@@ -2,6 +2,7 @@
 // values, RMS, line/frequency conversion, extremes and sizing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>

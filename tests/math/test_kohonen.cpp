@@ -2,7 +2,9 @@
 // neighbourhoods, abort and resume, ApplyIt and GetWeight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "base/QYR_cpudispatch.h"
