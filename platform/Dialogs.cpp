@@ -139,6 +139,7 @@ TModalResult ShowQtDialog(TModalRequest& R) {
       return d.exec() == QDialog::Accepted ? mrOk : mrCancel;
     }
     case TModalKind::mkForm: return mrCancel;  // forms run their own loop
+    case TModalKind::mkPopupMenu: return mrCancel;  // menus show themselves
   }
   return mrNone;
 }
