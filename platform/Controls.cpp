@@ -171,6 +171,11 @@ int32_t& QtDispatchDepth() {
   return depth;
 }
 
+bool& FocusMovedByArrow() {
+  static bool flag = false;
+  return flag;
+}
+
 void ReportQtHandlerException(TObject* Sender) { Application()->HandleException(Sender); }
 
 namespace {
@@ -218,8 +223,12 @@ TKeyUse DeliverKeyDown(TWinControl* C, const QPointer<QObject>& Alive, Word Key,
   TForm* form = GetParentForm(C);
   if (form && form->IsShortCut(Key, Shift)) return TKeyUse::kuConsumed;
   if (!Alive) return TKeyUse::kuConsumed;
+  bool alnum = (Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9');
+  if (alnum && form && Shift.Contains(TShiftStateItem::ssAlt) && form->DialogChar(static_cast<char>(Key)))
+    return TKeyUse::kuConsumed;
+  if (!Alive) return TKeyUse::kuConsumed;
   uint32_t mask = DialogMaskOf(Key);
-  bool plain = !Shift.Contains(TShiftStateItem::ssAlt) && !Shift.Contains(TShiftStateItem::ssCtrl);
+  bool plain = !Shift.Contains(TShiftStateItem::ssAlt);
   if (mask != 0 && plain && !(C->GetDlgCode() & mask) && form && form->DialogKey(Key, Shift)) return TKeyUse::kuConsumed;
   if (!Alive) return TKeyUse::kuConsumed;
   if (TForm* preview = PreviewFormOf(C)) {
@@ -1449,10 +1458,20 @@ bool TWinControl::CanFocus() const {
 
 void TWinControl::SetTabStop(bool Value) {
   FTabStop = Value;
+  UpdateFocusPolicy();
+}
+
+void TWinControl::SetClickFocus(bool Value) {
+  FClickFocus = Value;
+  UpdateFocusPolicy();
+}
+
+void TWinControl::UpdateFocusPolicy() {
+  Qt::FocusPolicy p = FTabStop ? Qt::StrongFocus : (FClickFocus ? Qt::ClickFocus : Qt::NoFocus);
   if (FNative)
-    FNative->setFocusPolicy(Value ? Qt::StrongFocus : Qt::ClickFocus);
+    FNative->setFocusPolicy(p);
   else
-    Widget()->setFocusPolicy(Value ? Qt::StrongFocus : Qt::NoFocus);
+    Widget()->setFocusPolicy(p);
 }
 
 int32_t TWinControl::TabOrder() const {
@@ -1505,15 +1524,14 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
     if (!c->CanFocus()) continue;
     if (CheckTabStop && !c->TabStop()) continue;
     if (CheckParent && c->Parent() != this) continue;
-    // A control that holds focusable children passes the focus on to them.
-    if (!c->TabStop() && !c->FNative && c->ControlCount() > 0 && !CheckTabStop) continue;
+    if (!c->TakesFocus()) continue;
     return c;
   }
   return nullptr;
 }
 
 void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
-  if (TWinControl* c = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop && false)) c->SetFocus();
+  if (TWinControl* c = FindNextControl(CurControl, GoForward, CheckTabStop, false)) c->SetFocus();
 }
 
 bool TWinControl::DialogKey(Word Key, TShiftState Shift) {
@@ -1522,6 +1540,15 @@ bool TWinControl::DialogKey(Word Key, TShiftState Shift) {
     auto* w = dynamic_cast<TWinControl*>(c);
     if (w && w->Visible() && w->DialogKey(Key, Shift)) return true;
   }
+  return false;
+}
+
+bool TControl::DialogChar(char) { return false; }
+
+bool TWinControl::DialogChar(char Key) {
+  std::vector<TControl*> kids = FControls;
+  for (TControl* c : kids)
+    if (c->Visible() && c->Enabled() && c->DialogChar(Key)) return true;
   return false;
 }
 
@@ -1749,7 +1776,8 @@ void TWinControl::AttachNative(QWidget* Native) {
   Native->setParent(Widget());
   Widget()->setFocusProxy(Native);
   Widget()->setFocusPolicy(Qt::NoFocus);
-  Native->setFocusPolicy(FTabStop ? Qt::StrongFocus : Qt::ClickFocus);
+  FClickFocus = true;
+  UpdateFocusPolicy();
   Native->setMouseTracking(true);
   FBridge = new TNativeBridge(this, Widget());
   FBridge->Watch(Native);

@@ -430,6 +430,9 @@ class TControl : public TComponent {
   virtual void KeyDown(Word& Key, TShiftState Shift);
   virtual void KeyUp(Word& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
+  // An accelerator key (Alt and a letter or digit, the "&" character of a caption):
+  // true when this control used it.  Windowed controls ask their children.
+  virtual bool DialogChar(char Key);
   // The context menu was asked for at MousePos (client coordinates; -1,-1 from the
   // keyboard): raises OnContextPopup and, unless handled, shows PopupMenu.
   virtual void DoContextPopup(TPoint MousePos, bool& Handled);
@@ -571,6 +574,8 @@ class TWinControl : public TControl {
   bool TabStop() const { return FTabStop; }
   // A control with a tab stop takes the focus with Tab and with a click.
   void SetTabStop(bool Value);
+  // True when the control takes the focus at all (a tab stop, or a click that focuses it).
+  bool TakesFocus() const { return FTabStop || FClickFocus; }
   int32_t TabOrder() const;
   void SetTabOrder(int32_t Value);
   // The windowed controls inside this one in tab order (depth first).
@@ -635,6 +640,7 @@ class TWinControl : public TControl {
   // returns true when this control used it.  The form moves the focus; buttons answer
   // Enter and Escape.  The default asks the children.
   virtual bool DialogKey(Word Key, TShiftState Shift);
+  bool DialogChar(char Key) override;
 
  protected:
   friend class TControl;
@@ -667,6 +673,9 @@ class TWinControl : public TControl {
   void AttachNative(QWidget* Native);
   QWidget* NativeWidget() const { return FNative; }
   void ApplyFontToWidgets() override;
+  // Lets a click focus the control even without a tab stop (edit fields, buttons).
+  void SetClickFocus(bool Value);
+  void UpdateFocusPolicy();
   // Places the native widget (the client area by default).
   virtual void LayoutNative();
 
@@ -674,6 +683,7 @@ class TWinControl : public TControl {
   std::vector<TControl*> FControls;
   std::vector<TControl*> FTabList;
   bool FTabStop = false;
+  bool FClickFocus = false;
   bool FAligning = false;
   bool FHandleAllocated = false;
   uint32_t FDlgCode = 0;

@@ -280,7 +280,11 @@ bool TForm::DialogKey(Word Key, TShiftState Shift) {
     case VK_DOWN: {
       // Among the controls of the same parent, as in a group of radio buttons.
       TWinControl* parent = cur && cur->Parent() ? cur->Parent() : this;
-      if (TWinControl* next = parent->FindNextControl(cur, Key == VK_RIGHT || Key == VK_DOWN, false, true)) next->SetFocus();
+      if (TWinControl* next = parent->FindNextControl(cur, Key == VK_RIGHT || Key == VK_DOWN, false, true)) {
+        FocusMovedByArrow() = true;
+        next->SetFocus();
+        FocusMovedByArrow() = false;
+      }
       return true;
     }
     default: break;

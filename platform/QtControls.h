@@ -27,6 +27,8 @@ TControl* ControlOfWidget(const QWidget* Widget);
 // destroyed control hands its widget to Qt for deletion, since Qt may still be inside
 // one of that widget's functions.
 int32_t& QtDispatchDepth();
+// True while the arrow keys move the focus (radio buttons get checked then).
+bool& FocusMovedByArrow();
 
 // Runs a library handler from a Qt event or signal: counts the dispatch depth and hands
 // exceptions to the application object (they must not unwind through Qt).
