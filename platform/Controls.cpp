@@ -837,6 +837,8 @@ TControl::TControl(TComponent* AOwner)
 
 TControl::~TControl() {
   Destroying();
+  // No more events reach a control that is going away.
+  if (FHost) FHost->Detach();
   TDragManager::Get().Forget(this);
   for (int32_t i = 0; i < Screen()->FormCount(); ++i)
     if (Screen()->Forms(i)->FocusedControl() == this) Screen()->Forms(i)->SetFocusedControl(nullptr);
@@ -1365,10 +1367,12 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { Widget()->setF
 
 TWinControl::~TWinControl() {
   Destroying();
+  // No more events reach a control that is going away.
+  if (FBridge) FBridge->Detach();
+  if (Widget()) static_cast<TControlHost*>(Widget())->Detach();
   // The children go with their parent; each tells its owner.
   while (!FControls.empty()) delete FControls.back();
   SetParent(nullptr);
-  if (FBridge) FBridge->Detach();
   FHandleAllocated = false;
 }
 

@@ -338,8 +338,9 @@ TModalResult TForm::ShowModal() {
   FModalLoop = nullptr;
   if (FModalResult == mrNone) FModalResult = mrCancel;
   FModal = false;
-  Widget()->setWindowModality(Qt::NonModal);
+  // Hidden first: Qt keeps its list of modal windows by the modality they were shown with.
   SetVisible(false);
+  Widget()->setWindowModality(Qt::NonModal);
   return FModalResult;
 }
 

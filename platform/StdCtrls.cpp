@@ -320,7 +320,8 @@ void TButton::Click() {
 }
 
 bool TButton::DialogKey(Word Key, TShiftState Shift) {
-  if (!Shift.Empty() || !CanFocus()) return false;
+  using S = TShiftStateItem;
+  if (Shift.Contains(S::ssShift) || Shift.Contains(S::ssCtrl) || Shift.Contains(S::ssAlt) || !CanFocus()) return false;
   if (Key == VK_RETURN) {
     // The focused button, or the default button when no other button has the focus.
     TForm* f = GetParentForm(this);
