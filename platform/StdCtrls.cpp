@@ -65,8 +65,15 @@ int QtFlagsOf(uint32_t Flags) {
 }  // namespace
 
 int32_t DrawTextOnCanvas(TCanvas* Canvas, const std::string& Text, TRect& Rect, uint32_t Flags) {
-  QFont f = ToQFont(*Canvas->Font());
-  QFontMetrics fm(f);
+  // Sizes are measured at 96 pixels per inch, the resolution of the backing images.
+  static QImage screen = [] {
+    QImage i(1, 1, QImage::Format_ARGB32_Premultiplied);
+    i.setDotsPerMeterX(3780);
+    i.setDotsPerMeterY(3780);
+    return i;
+  }();
+  QFont f = ToQFont(*Canvas->Font(), &screen);
+  QFontMetrics fm(f, &screen);
   QString s = ToQString(Text);
   int qf = QtFlagsOf(Flags);
   QRect box(Rect.Left, Rect.Top, std::max(0, Rect.Width()), std::max(0, Rect.Height()));
@@ -82,6 +89,8 @@ int32_t DrawTextOnCanvas(TCanvas* Canvas, const std::string& Text, TRect& Rect, 
   // The text goes onto a transparent layer that the canvas then draws: the canvas keeps
   // its own painter and clipping.
   QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDotsPerMeterX(3780);
+  layer.setDotsPerMeterY(3780);
   layer.fill(Qt::transparent);
   QRect drawn;
   {

@@ -21,7 +21,7 @@ namespace {
 
 std::vector<std::string> L(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
 
-struct Shown : testing::Test {
+struct Widgets : testing::Test {
   void SetUp() override {
     form = new TForm(nullptr);
     form->SetBounds(100, 100, 400, 300);
@@ -43,7 +43,7 @@ struct Shown : testing::Test {
 
 }  // namespace
 
-TEST_F(Shown, CheckBoxCyclesItsStatesAndRaisesOnClick) {
+TEST_F(Widgets, CheckBoxCyclesItsStatesAndRaisesOnClick) {
   auto* cb = Add<TCheckBox>(10, 10, 120, 17);
   int clicks = 0;
   cb->OnClick = [&](TObject*) { ++clicks; };
@@ -81,7 +81,7 @@ TEST_F(Shown, CheckBoxCyclesItsStatesAndRaisesOnClick) {
   EXPECT_EQ(FromQRgb(img.pixel(0, by)), ColorToRGB(clBtnShadow));
 }
 
-TEST_F(Shown, RadioButtonsOfOneParentExcludeEachOther) {
+TEST_F(Widgets, RadioButtonsOfOneParentExcludeEachOther) {
   TRadioButton* r[3];
   for (int i = 0; i < 3; ++i) r[i] = Add<TRadioButton>(10, 10 + 20 * i, 100, 17);
   std::vector<std::string> log;
@@ -115,7 +115,7 @@ TEST_F(Shown, RadioButtonsOfOneParentExcludeEachOther) {
   EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(Shown, SpeedButtonGroups) {
+TEST_F(Widgets, SpeedButtonGroups) {
   TSpeedButton* b[3];
   for (int i = 0; i < 3; ++i) {
     b[i] = Add<TSpeedButton>(10 + 30 * i, 10, 25, 25);
@@ -139,7 +139,7 @@ TEST_F(Shown, SpeedButtonGroups) {
   EXPECT_EQ(FromQRgb(b[0]->BackingImage().pixel(0, 0)), ColorToRGB(clBtnHighlight));
 }
 
-TEST_F(Shown, EditFieldEventsKeysAndLimits) {
+TEST_F(Widgets, EditFieldEventsKeysAndLimits) {
   auto* e = Add<TEdit>(10, 10, 150, 21);
   std::vector<std::string> log;
   e->OnChange = [&](TObject*) { log.push_back("change " + e->Text()); };
@@ -181,7 +181,7 @@ TEST_F(Shown, EditFieldEventsKeysAndLimits) {
   EXPECT_EQ(e->Text(), "abcr");
 }
 
-TEST_F(Shown, ComboBoxChoiceAndOwnerDraw) {
+TEST_F(Widgets, ComboBoxChoiceAndOwnerDraw) {
   auto* c = Add<TComboBox>(10, 10, 150, 24);
   for (const char* s : {"one", "two", "three"}) c->Items()->Add(s);
   std::vector<std::string> log;
@@ -215,7 +215,7 @@ TEST_F(Shown, ComboBoxChoiceAndOwnerDraw) {
   EXPECT_EQ(FromQRgb(shot.pixel(10, 12)), clRed);
 }
 
-TEST_F(Shown, ScrollBarRangeAndEvents) {
+TEST_F(Widgets, ScrollBarRangeAndEvents) {
   auto* s = Add<TScrollBar>(10, 10, 200, 17);
   s->SetParams(0, 0, 100);
   s->SetPageSize(10);
@@ -242,7 +242,7 @@ TEST_F(Shown, ScrollBarRangeAndEvents) {
   EXPECT_EQ(log, L({"scroll 3 10", "change 10"}));
 }
 
-TEST_F(Shown, PageControlAsksBeforeChangingPages) {
+TEST_F(Widgets, PageControlAsksBeforeChangingPages) {
   auto* pc = Add<TPageControl>(10, 10, 300, 200);
   TTabSheet* ts[3];
   for (int i = 0; i < 3; ++i) {
@@ -283,7 +283,7 @@ TEST_F(Shown, PageControlAsksBeforeChangingPages) {
   EXPECT_EQ(ts[2]->BoundsRect(), pc->ClientRect());
 }
 
-TEST_F(Shown, LabelSizesItselfAndFocusesItsControl) {
+TEST_F(Widgets, LabelSizesItselfAndFocusesItsControl) {
   auto* l = Add<TLabel>(10, 10, 10, 10);
   l->SetCaption("&Name");
   EXPECT_GT(l->Width(), 20);
@@ -315,7 +315,7 @@ TEST_F(Shown, LabelSizesItselfAndFocusesItsControl) {
   EXPECT_EQ(qAlpha(img.pixel(img.width() - 1, 0)), 0);
 }
 
-TEST_F(Shown, ButtonSetsTheModalResultAndAnswersEnterAndEscape) {
+TEST_F(Widgets, ButtonSetsTheModalResultAndAnswersEnterAndEscape) {
   auto* ok = Add<TButton>(10, 10, 75, 25);
   ok->SetModalResult(mrOk);
   ok->SetDefault(true);
@@ -357,7 +357,7 @@ TEST_F(Shown, ButtonSetsTheModalResultAndAnswersEnterAndEscape) {
   EXPECT_EQ(FromQRgb(ok->BackingImage().pixel(0, 0)), ColorToRGB(clWindowFrame));
 }
 
-TEST_F(Shown, DateTimePickerValuesAndFormats) {
+TEST_F(Widgets, DateTimePickerValuesAndFormats) {
   auto* d = Add<TDateTimePicker>(10, 10, 180, 24);
   TDateTime v = EncodeDate(2024, 2, 29) + 0.75;
   d->SetDateTime(v);
