@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
@@ -378,4 +379,62 @@ TEST_F(Widgets, DateTimePickerValuesAndFormats) {
   d->SetMaxDate(EncodeDate(2025, 6, 1));
   d->SetDateTime(EncodeDate(2030, 1, 1));
   EXPECT_DOUBLE_EQ(d->Date(), EncodeDate(2025, 6, 1));
+}
+
+TEST_F(Widgets, NativeWidgetsFollowTheControlAndReportItsEvents) {
+  form->Font()->SetName("DejaVu Serif");
+  form->Font()->SetSize(13);
+  auto* e = Add<TEdit>(20, 30, 150, 24);
+  auto* q = static_cast<QLineEdit*>(e->Widget()->focusProxy());
+  ASSERT_NE(q, nullptr);
+  // The parent's font, the colour, the bounds (inside the 2-pixel frame), Enabled, Visible.
+  EXPECT_EQ(q->font().family(), "DejaVu Serif");
+  EXPECT_EQ(q->font().pixelSize(), 17);  // 13 points at 96 pixels per inch
+  form->Font()->SetSize(9);
+  EXPECT_EQ(q->font().pixelSize(), 12);
+  e->SetColor(clYellow);
+  EXPECT_EQ(FromQColor(q->palette().color(QPalette::Base)), clYellow);
+  EXPECT_EQ(q->geometry(), QRect(2, 2, 146, 20));
+  e->SetBounds(20, 30, 200, 30);
+  EXPECT_EQ(q->geometry(), QRect(2, 2, 196, 26));
+  e->SetEnabled(false);
+  EXPECT_FALSE(q->isEnabled());
+  e->SetEnabled(true);
+  e->Hide();
+  EXPECT_FALSE(q->isVisible());
+  e->Show();
+  EXPECT_TRUE(q->isVisible());
+  // Mouse events arrive in client coordinates; a double click gives DblClick, then a
+  // press with ssDouble.
+  std::vector<std::string> log;
+  e->OnMouseDown = [&](TObject*, TMouseButton, TShiftState S, int32_t X, int32_t Y) {
+    log.push_back("down " + std::to_string(X) + "," + std::to_string(Y) + (S.Contains(TShiftStateItem::ssDouble) ? " double" : ""));
+  };
+  e->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int32_t X, int32_t Y) {
+    log.push_back("up " + std::to_string(X) + "," + std::to_string(Y));
+  };
+  e->OnDblClick = [&](TObject*) { log.push_back("dblclick"); };
+  QTest::mouseClick(q, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+  QTest::mouseDClick(q, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+  QTest::mouseRelease(q, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+  EXPECT_EQ(log, L({"down 10,5", "up 10,5", "dblclick", "down 10,5 double", "up 10,5"}));
+  // Focus events of the native widget are the control's OnEnter and OnExit.
+  auto* other = Add<TEdit>(20, 100, 100, 24);
+  other->SetFocus();
+  QTest::qWait(5);
+  log.clear();
+  e->OnEnter = [&](TObject*) { log.push_back("enter"); };
+  e->OnExit = [&](TObject*) { log.push_back("exit"); };
+  e->SetFocus();
+  QTest::qWait(5);
+  other->SetFocus();
+  QTest::qWait(5);
+  EXPECT_EQ(log, L({"enter", "exit"}));
+  // A handler may free the control from inside one of the widget's own events.
+  e->OnKeyDown = [&](TObject* S, Word&, TShiftState) { delete static_cast<TEdit*>(S); };
+  e->SetFocus();
+  QTest::qWait(5);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+  EXPECT_EQ(form->ControlCount(), 1);
+  QTest::qWait(10);
 }
