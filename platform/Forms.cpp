@@ -137,6 +137,11 @@ void TForm::SetVisible(bool Value) {
     CreateHandle();
     Widget()->setGeometry(FLeft, FTop, FWidth, FHeight);
     Widget()->show();
+    if (TWinControl* c = FRequestedControl) {
+      FRequestedControl->RemoveFreeNotification(this);
+      FRequestedControl = nullptr;
+      if (c->CanFocus()) c->SetFocus();
+    }
     DoShow();
   } else {
     Widget()->hide();
@@ -262,6 +267,7 @@ TRect TForm::ClientInsets() const {
 void TForm::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomControl::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == FMenu) SetMenu(nullptr);
+  if (Operation == TOperation::opRemove && AComponent == FRequestedControl) FRequestedControl = nullptr;
 }
 
 bool TForm::IsShortCut(Word Key, TShiftState Shift) { return FMenu && FMenu->IsShortCut(Key, Shift); }
@@ -294,12 +300,24 @@ bool TForm::DialogKey(Word Key, TShiftState Shift) {
 
 TWinControl* TForm::ActiveControl() const {
   TControl* c = ControlOfWidget(QApplication::focusWidget());
-  if (!c || c == this || !ContainsControl(c)) return nullptr;
-  return dynamic_cast<TWinControl*>(c);
+  if (c && c != this && ContainsControl(c)) return dynamic_cast<TWinControl*>(c);
+  // An inactive form remembers the control that will get the focus back.
+  if (FRequestedControl) return FRequestedControl;
+  return FFocusedControl;
 }
 
 void TForm::SetActiveControl(TWinControl* Value) {
-  if (Value) Value->SetFocus();
+  if (Value && !ContainsControl(Value)) throw EInvalidOperation("The active control must be on the form");
+  if (FRequestedControl) FRequestedControl->RemoveFreeNotification(this);
+  FRequestedControl = nullptr;
+  if (!Value) return;
+  if (Widget()->isVisible()) {
+    Value->SetFocus();
+    return;
+  }
+  // A hidden form focuses it when it is shown.
+  FRequestedControl = Value;
+  Value->FreeNotification(this);
 }
 
 void TForm::SetModalResult(TModalResult Value) {

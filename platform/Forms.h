@@ -77,7 +77,9 @@ class TForm : public TCustomControl {
   void SetFocusedControl(TWinControl* Value) { FFocusedControl = Value; }
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+  // The control with the focus (for an inactive form: the one that gets it back).
   TWinControl* ActiveControl() const;
+  // Focuses the control now, or when the form is shown.
   void SetActiveControl(TWinControl* Value);
   void Loaded() override;
   // Raises OnDestroy once.  The destructor calls it when nothing did before; a derived
@@ -120,6 +122,7 @@ class TForm : public TCustomControl {
   TMainMenu* FMenu = nullptr;
   QMenuBar* FMenuBar = nullptr;
   TWinControl* FFocusedControl = nullptr;
+  TWinControl* FRequestedControl = nullptr;
   QEventLoop* FModalLoop = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -545,4 +547,81 @@ TEST(ControlModel, ModalFormEndsFromATimerAndRefusesAVisibleForm) {
   // A form freed from a timer while it runs modally ends the run.
   QTimer::singleShot(20, [&] { delete f; });
   EXPECT_EQ(f->ShowModal(), mrCancel);
+}
+
+TEST(ControlModel, ActiveControlOfAHiddenFormGetsTheFocusWhenShown) {
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 200, 100);
+  auto* a = new TEdit(&form);
+  a->SetParent(&form);
+  auto* b = new TEdit(&form);
+  b->SetParent(&form);
+  b->SetTop(40);
+  form.SetActiveControl(b);
+  EXPECT_EQ(form.ActiveControl(), b);
+  TForm other(nullptr);
+  auto* stranger = new TEdit(&other);
+  stranger->SetParent(&other);
+  EXPECT_THROW(form.SetActiveControl(stranger), EInvalidOperation);
+  form.Show();
+  form.Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+  EXPECT_TRUE(b->Focused());
+  EXPECT_EQ(form.ActiveControl(), b);
+  // A requested control that goes away before the form is shown is forgotten.
+  form.Hide();
+  form.SetActiveControl(a);
+  delete a;
+  EXPECT_NE(form.ActiveControl(), a);
+  form.Show();
+}
+
+TEST(ControlModel, MainMenuBarShortcutsAndClientArea) {
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 300, 200);
+  auto* menu = new TMainMenu(&form);
+  auto* file = new TMenuItem(menu);
+  file->SetCaption("&File");
+  auto* save = new TMenuItem(menu);
+  save->SetCaption("&Save");
+  save->SetShortCut(TextToShortCut("Ctrl+S"));
+  file->Add(save);
+  menu->Items()->Add(file);
+  int saves = 0;
+  save->OnClick = [&](TObject*) { ++saves; };
+  auto* client = new TPanel(&form);
+  client->SetAlign(TAlign::alClient);
+  client->SetParent(&form);
+  int before = form.ClientHeight();
+  form.SetMenu(menu);
+  EXPECT_GT(form.ClientOrigin().Y, 0);
+  EXPECT_EQ(form.ClientHeight(), before - form.ClientOrigin().Y);
+  EXPECT_EQ(client->Widget()->geometry().top(), form.ClientOrigin().Y);  // below the bar
+  EXPECT_EQ(client->Height(), form.ClientHeight());
+  auto* edit = new TEdit(&form);
+  edit->SetParent(client);
+  form.Show();
+  form.Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+  edit->SetFocus();
+  QTest::qWait(5);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(edit->Text(), "");  // the shortcut does not reach the edit field
+  // A disabled item's shortcut does nothing; the bar's entry runs the item.
+  save->SetEnabled(false);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 1);
+  save->SetEnabled(true);
+  QMenuBar* bar = form.Widget()->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 1);
+  QMenu* sub = bar->actions()[0]->menu();
+  ASSERT_NE(sub, nullptr);
+  sub->actions()[0]->trigger();
+  EXPECT_EQ(saves, 2);
+  // Freeing the menu takes the bar away.
+  delete menu;
+  EXPECT_EQ(form.Menu(), nullptr);
+  EXPECT_EQ(form.ClientOrigin().Y, 0);
 }
