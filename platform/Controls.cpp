@@ -733,7 +733,9 @@ class TNativeBridge : public QObject {
         });
         if (use == TKeyUse::kuConsumed || gone()) return true;
         if (use == TKeyUse::kuNone && left == text) return false;
-        if (left.isEmpty() && use == TKeyUse::kuKeyDown) return true;
+        // Characters swallowed in KeyPress take their key with them (Enter, Tab and
+        // Backspace act through their characters).
+        if (left.isEmpty() && (use == TKeyUse::kuKeyDown || !text.isEmpty())) return true;
         // The widget sees the key with the characters left, or only the characters when
         // its key was swallowed.
         QKeyEvent changed(k->type(), use == TKeyUse::kuKeyDown ? int(Qt::Key_unknown) : k->key(),

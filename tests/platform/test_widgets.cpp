@@ -438,3 +438,127 @@ TEST_F(Widgets, NativeWidgetsFollowTheControlAndReportItsEvents) {
   EXPECT_EQ(form->ControlCount(), 1);
   QTest::qWait(10);
 }
+
+TEST_F(Widgets, MemoLinesAndTheKeysItClaims) {
+  auto* m = Add<TMemo>(10, 10, 200, 100);
+  auto* next = Add<TEdit>(10, 150, 100, 21);
+  m->Lines()->Add("one");
+  m->Lines()->Add("two");
+  m->Lines()->Insert(1, "between");
+  EXPECT_EQ(m->Lines()->Count(), 3);
+  EXPECT_EQ(m->Text(), "one\r\nbetween\r\ntwo");
+  m->Lines()->Delete(0);
+  EXPECT_EQ(m->Lines()->Get(0), "between");
+  EXPECT_THROW(m->Lines()->Get(5), EListError);
+  int changes = 0;
+  m->OnChange = [&](TObject*) { ++changes; };
+  m->SetText("a\r\nb");
+  EXPECT_EQ(m->Lines()->Count(), 2);
+  EXPECT_EQ(changes, 1);
+  // Enter breaks the line with WantReturns; without it Enter goes to the form.  Tab moves
+  // the focus unless WantTabs.
+  struct Case {
+    bool WantReturns, WantTabs;
+    Qt::Key Key;
+    int Lines;       // lines afterwards (the key went in before "x")
+    bool FocusMoves;
+  } cases[] = {{true, false, Qt::Key_Return, 2, false},
+               {false, false, Qt::Key_Return, 1, false},
+               {true, false, Qt::Key_Tab, 1, true},
+               {true, true, Qt::Key_Tab, 1, false}};
+  for (const auto& c : cases) {
+    m->SetText("x");
+    m->SetWantReturns(c.WantReturns);
+    m->SetWantTabs(c.WantTabs);
+    m->SetFocus();
+    QTest::qWait(5);
+    m->SetSelStart(0);
+    QTest::keyClick(QApplication::focusWidget(), c.Key);
+    QTest::qWait(5);
+    EXPECT_EQ(m->Lines()->Count(), c.Lines) << c.Key;
+    EXPECT_EQ(next->Focused(), c.FocusMoves) << c.Key;
+    if (c.WantTabs) {
+      EXPECT_EQ(m->Text(), "\tx");
+    }
+  }
+}
+
+TEST_F(Widgets, SplitterResizesTheControlBeforeIt) {
+  form->SetBounds(100, 100, 400, 200);
+  auto* left = new TPanel(form);
+  left->SetWidth(100);
+  left->SetAlign(TAlign::alLeft);
+  left->SetParent(form);
+  auto* split = new TSplitter(form);
+  split->SetParent(form);
+  split->SetLeft(150);
+  split->SetResizeStyle(TResizeStyle::rsUpdate);
+  auto* rest = new TPanel(form);
+  rest->SetAlign(TAlign::alClient);
+  rest->SetParent(form);
+  ASSERT_EQ(split->Left(), 100);
+  EXPECT_EQ(split->FindControl(), left);
+  int moved = 0;
+  split->OnMoved = [&](TObject*) { ++moved; };
+  struct Case {
+    int DragBy;
+    int Width;  // of the left panel afterwards
+  } cases[] = {{50, 150},  {-40, 60},
+               {-75, 30},  // below MinSize (30) the size stops there,
+               {-90, 0},   // and below half of it the control snaps shut
+               {500, 400 - 3 - 30}};  // the rest keeps MinSize
+  for (const auto& c : cases) {
+    QWidget* w = split->Widget();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(1, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(1 + c.DragBy, 50), w->mapToGlobal(QPointF(1 + c.DragBy, 50)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(1 + c.DragBy, 50));
+    EXPECT_EQ(left->Width(), c.Width) << c.DragBy;
+    EXPECT_EQ(split->Left(), c.Width);
+    left->SetWidth(100);  // back to the start
+  }
+  EXPECT_EQ(moved, 5);
+  // OnCanResize may refuse.
+  split->OnCanResize = [](TObject*, int32_t&, bool& Accept) { Accept = false; };
+  QWidget* w = split->Widget();
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(1, 50));
+  QMouseEvent move(QEvent::MouseMove, QPointF(41, 50), w->mapToGlobal(QPointF(41, 50)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(41, 50));
+  EXPECT_EQ(left->Width(), 100);
+}
+
+TEST_F(Widgets, PanelBevelsAndBorderWidth) {
+  auto* p = Add<TPanel>(10, 10, 100, 60);
+  p->SetCaption("");
+  struct Case {
+    TBevelCut Outer, Inner;
+    int32_t BorderWidth;
+    // colour expected along the top edge at depths 0..4
+    std::vector<TColor> Top;
+  } cases[] = {
+      {TBevelCut::bvRaised, TBevelCut::bvNone, 0, {clBtnHighlight, clBtnFace, clBtnFace, clBtnFace, clBtnFace}},
+      {TBevelCut::bvLowered, TBevelCut::bvNone, 0, {clBtnShadow, clBtnFace, clBtnFace, clBtnFace, clBtnFace}},
+      {TBevelCut::bvRaised, TBevelCut::bvLowered, 2, {clBtnHighlight, clBtnFace, clBtnFace, clBtnShadow, clBtnFace}},
+  };
+  for (const auto& c : cases) {
+    p->SetBevelOuter(c.Outer);
+    p->SetBevelInner(c.Inner);
+    p->SetBorderWidth(c.BorderWidth);
+    p->Repaint();
+    const QImage& img = p->BackingImage();
+    ASSERT_EQ(img.width(), 100);  // the bevels lie inside the client area
+    for (int d = 0; d < 5; ++d) EXPECT_EQ(FromQRgb(img.pixel(50, d)), ColorToRGB(c.Top[static_cast<size_t>(d)])) << d;
+    // The bottom edge of a raised outer bevel is the shadow.
+    if (c.Outer == TBevelCut::bvRaised) {
+      EXPECT_EQ(FromQRgb(img.pixel(50, 59)), ColorToRGB(clBtnShadow));
+    }
+    // Aligned children fill the area inside the bevels and the border.
+    TRect r = p->ClientRect();
+    p->AdjustClientRect(r);
+    int32_t d = c.BorderWidth + (c.Outer != TBevelCut::bvNone) + (c.Inner != TBevelCut::bvNone);
+    EXPECT_EQ(r, Rect(d, d, 100 - d, 60 - d));
+  }
+}
