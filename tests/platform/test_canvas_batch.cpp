@@ -181,3 +181,185 @@ TEST(CanvasBatch, PixelAccessCopiesAndResizingBetweenCalls) {
   EXPECT_TRUE(c->InBatch());
   EXPECT_EQ(c->Pixels(2, 2), clBlack);
 }
+
+// Text widths add up: the width of a text is the sum of the widths of its characters, so
+// caret positions built from prefix widths never drift from where the text is drawn.
+TEST(CanvasText, WidthsAddUp) {
+  TBitmap b(10, 10);
+  TCanvas* c = b.Canvas();
+  const std::string texts[] = {"abcd", "AVAWAY To", "fiflffi office", "Wavy, ticked: 1,234.5 m/s", "iiiiWWWW"};
+  for (const char* name : {"Arial", "Courier New", "Times New Roman"})
+    for (int size : {7, 8, 9, 10, 11, 12, 14, 17, 20, 26})
+      for (bool bold : {false, true}) {
+        c->Font()->SetName(name);
+        c->Font()->SetSize(size);
+        c->Font()->SetStyle(bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+        for (const std::string& t : texts) {
+          int sum = 0;
+          for (size_t i = 0; i < t.size(); ++i) {
+            EXPECT_EQ(c->TextWidth(t.substr(0, i)), sum) << name << " " << size << " " << t << " prefix " << i;
+            sum += c->TextWidth(t.substr(i, 1));
+          }
+          ASSERT_EQ(c->TextWidth(t), sum) << name << " " << size << (bold ? " bold " : " ") << t;
+        }
+      }
+}
+
+namespace {
+void LineScene(TCanvas* c, TPenMode mode, TPenStyle style, bool solidBrush, bool clip) {
+  c->Pen()->SetMode(mode);
+  c->Pen()->SetStyle(style);
+  c->Pen()->SetColor(RGB(30, 200, 140));
+  c->Brush()->SetColor(RGB(250, 10, 70));
+  if (!solidBrush) c->Brush()->SetStyle(TBrushStyle::bsClear);
+  if (clip) {
+    c->SetClipRect(Rect(5, 4, 70, 50));
+    c->ExcludeClipRect(Rect(30, 20, 40, 30));
+  }
+  c->MoveTo(2, 2);
+  for (TPoint p : {Point(77, 2), Point(77, 57), Point(3, 40), Point(60, 5), Point(60, 50), Point(10, 50), Point(10, 1)})
+    c->LineTo(p.X, p.Y);
+  c->Polyline({Point(-20, 30), Point(100, 31), Point(40, -10), Point(41, 90), Point(-5, -5)});
+  c->Rectangle(15, 12, 45, 33);
+  c->MoveTo(79, 59);
+  c->LineTo(79, 59);  // empty: nothing drawn
+  c->ResetClip();
+}
+}  // namespace
+
+// One-pixel lines written straight into a 32-bit image give the bytes the painter gives
+// (which draws them on images of other formats): every pen mode, styled pens with their
+// gaps, clip regions.
+TEST(CanvasDirect, OnePixelLinesMatchThePainter) {
+  for (TPenMode m : kModes)
+    for (TPenStyle st : {TPenStyle::psSolid, TPenStyle::psDash, TPenStyle::psDot, TPenStyle::psAlternate})
+      for (int variant = 0; variant < 4; ++variant) {
+        auto direct = Background(Target::Rgb32, 80, 60), painted = Background(Target::Bgr24, 80, 60);
+        LineScene(direct->Canvas(), m, st, variant & 1, variant & 2);
+        LineScene(painted->Canvas(), m, st, variant & 1, variant & 2);
+        QImage a = direct->Image().convertToFormat(QImage::Format_RGB32);
+        QImage b = painted->Image().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(a, b) << "mode " << static_cast<int>(m) << " style " << static_cast<int>(st) << " variant " << variant;
+      }
+}
+
+// On a transparent image the raster operations treat alpha as Qt's own do: exclusive-or,
+// not-exclusive-or, inversion and the two masks keep a pixel's alpha, the others make it
+// opaque.  Reference: the painter's raster operation over the same row.
+TEST(CanvasDirect, TransparentPixelsTakeThePaintersRasterOperations) {
+  const QPainter::CompositionMode ops[] = {
+      QPainter::RasterOp_ClearDestination, QPainter::RasterOp_SetDestination, QPainter::CompositionMode_Destination,
+      QPainter::RasterOp_NotDestination, QPainter::CompositionMode_SourceOver, QPainter::RasterOp_NotSource,
+      QPainter::RasterOp_SourceOrNotDestination, QPainter::RasterOp_SourceAndNotDestination,
+      QPainter::RasterOp_NotSourceOrDestination, QPainter::RasterOp_NotSourceAndDestination,
+      QPainter::RasterOp_SourceOrDestination, QPainter::RasterOp_NotSourceAndNotDestination,
+      QPainter::RasterOp_SourceAndDestination, QPainter::RasterOp_NotSourceOrNotDestination,
+      QPainter::RasterOp_SourceXorDestination, QPainter::RasterOp_NotSourceXorDestination};
+  for (size_t i = 0; i < std::size(kModes); ++i) {
+    auto b = Background(Target::Transparent, 60, 8);
+    QImage expected = b->Image().copy();
+    {
+      QPainter p(&expected);
+      p.setCompositionMode(ops[i]);
+      p.fillRect(QRect(4, 3, 50, 1), QColor(30, 200, 140));  // the pixels of the line below
+    }
+    TCanvas* c = b->Canvas();
+    c->Pen()->SetMode(kModes[i]);
+    c->Pen()->SetColor(RGB(30, 200, 140));
+    c->MoveTo(4, 3);
+    c->LineTo(54, 3);
+    ASSERT_EQ(b->Image(), expected) << "mode " << i;
+    // A diagonal line takes the same operation pixel by pixel.
+    auto d = Background(Target::Transparent, 60, 8);
+    QImage before = d->Image().copy();
+    d->Canvas()->Pen()->SetMode(kModes[i]);
+    d->Canvas()->Pen()->SetColor(RGB(30, 200, 140));
+    d->Canvas()->MoveTo(4, 0);
+    d->Canvas()->LineTo(12, 8);
+    for (int k = 0; k < 8; ++k) {
+      QImage one = before.copy(4 + k, k, 1, 1);
+      {
+        QPainter p(&one);
+        p.setCompositionMode(ops[i]);
+        p.fillRect(QRect(0, 0, 1, 1), QColor(30, 200, 140));
+      }
+      ASSERT_EQ(d->Image().pixel(4 + k, k), one.pixel(0, 0)) << "mode " << i << " pixel " << k;
+    }
+  }
+}
+
+TEST(CanvasDirect, XorTwiceOnATransparentBitmapLeavesItTransparent) {
+  QImage clear(64, 48, QImage::Format_ARGB32_Premultiplied);
+  clear.fill(Qt::transparent);
+  for (TPenMode m : {TPenMode::pmXor, TPenMode::pmNotXor, TPenMode::pmNot})
+    for (bool batched : {false, true}) {
+      TBitmap b;
+      b.SetImage(clear);
+      TCanvas* c = b.Canvas();
+      TCanvasBatch batch(batched ? c : nullptr);
+      c->Pen()->SetMode(m);
+      c->Pen()->SetColor(clYellow);
+      c->Brush()->SetStyle(TBrushStyle::bsClear);
+      for (int pass = 0; pass < 2; ++pass) {
+        c->MoveTo(0, 0);
+        c->LineTo(63, 40);
+        c->LineTo(63, 2);
+        c->Polyline({Point(5, 40), Point(30, 5), Point(50, 45)});
+        c->Rectangle(8, 8, 40, 30);
+        c->Ellipse(20, 4, 60, 44);
+        c->Pie(2, 2, 30, 30, 30, 16, 16, 2);
+        c->DrawFocusRect(Rect(10, 30, 50, 46));
+        if (pass == 0) EXPECT_NE(b.Image(), clear);
+      }
+      EXPECT_EQ(b.Image(), clear) << "mode " << static_cast<int>(m) << (batched ? " batched" : "");
+    }
+  // A copy pen paints opaque pixels of its colour.
+  TBitmap b;
+  b.SetImage(clear);
+  b.Canvas()->Pen()->SetColor(clRed);
+  b.Canvas()->MoveTo(0, 5);
+  b.Canvas()->LineTo(10, 15);
+  EXPECT_EQ(b.Image().pixel(3, 8), qRgba(255, 0, 0, 255));
+  EXPECT_EQ(b.Image().pixel(3, 9), 0u);
+}
+
+// The font is resolved once per change: every change of the canvas's font reaches the
+// next measurement, as on a canvas whose font was set only once.
+TEST(CanvasText, EveryFontChangeReachesTheNextCall) {
+  TBitmap b(200, 40);
+  TCanvas* c = b.Canvas();
+  const std::string text = "Measure Wm";
+  std::function<void(TFont*)> changes[] = {
+      [](TFont* f) { f->SetSize(14); },
+      [](TFont* f) { f->SetStyle(TFontStyles{TFontStyle::fsBold}); },
+      [](TFont* f) { f->SetStyle(TFontStyles{TFontStyle::fsItalic}); },
+      [](TFont* f) { f->SetName("Courier New"); },
+      [](TFont* f) { f->SetHeight(30); },  // a cell height
+      [](TFont* f) { f->SetHeight(0); },
+      [](TFont* f) { f->SetName("Times New Roman"); },
+      [](TFont* f) {
+        TFont g;
+        g.SetSize(20);
+        f->Assign(&g);
+      },
+  };
+  c->TextWidth(text);
+  for (auto& change : changes) {
+    const TSize before = c->TextExtent(text);
+    change(c->Font());
+    TBitmap fresh(200, 40);
+    fresh.Canvas()->SetFont(c->Font());
+    const TSize after = c->TextExtent(text);
+    EXPECT_EQ(after, fresh.Canvas()->TextExtent(text));
+    EXPECT_NE(after, before);
+    // The same font drawn batched and unbatched.
+    fresh.Canvas()->TextOut(2, 2, text);
+    {
+      TCanvasBatch batch(c);
+      c->Brush()->SetColor(clWhite);
+      c->FillRect(Rect(0, 0, 200, 40));
+      c->TextOut(2, 2, text);
+    }
+    EXPECT_EQ(b.Image(), fresh.Image());
+  }
+}
