@@ -54,9 +54,12 @@ struct TCanvas::HeldState {
     bool operator==(const FontKey&) const = default;
   };
   bool FontValid = false;
+  uint64_t FontSerial = 0;          // counts the fonts resolved
+  uint64_t PainterFont = ~uint64_t{0};  // the one the held painter has
   FontKey Key;
   QFont Font;
   std::optional<QFontMetrics> Metrics;
+  int32_t AsciiAdvance[128];  // widths of the printable ASCII characters, -1 until measured
 };
 
 namespace {
@@ -170,6 +173,7 @@ class TCanvasPainter {
       if (c.FHeld->Depth > 0) {
         p_ = c.HeldPainter();
         if (!p_) return;
+        held_ = true;
         ApplyHeld(UsePenMode);
         if (Isolated) {
           p_->save();
@@ -215,6 +219,16 @@ class TCanvasPainter {
   bool Ok() const { return p_ != nullptr; }
   bool Nop() const { return c_.IsRaster() && c_.FPen->Mode() == TPenMode::pmNop; }
   QPainter& P() { return *p_; }
+  // Gives the painter the canvas's font (the held painter only when it changed).
+  void SetFont() {
+    const QFont& f = c_.ResolvedFont();
+    TCanvas::HeldState& h = *c_.FHeld;
+    if (held_ && !restore_) {
+      if (h.PainterFont == h.FontSerial) return;
+      h.PainterFont = h.FontSerial;
+    }
+    p_->setFont(f);
+  }
 
  private:
   void ApplyHeld(bool UsePenMode) {
@@ -262,6 +276,7 @@ class TCanvasPainter {
   std::optional<QPainter> own_;
   QPainter* p_ = nullptr;
   bool restore_ = false;
+  bool held_ = false;
 };
 
 TCanvas::TCanvas()
@@ -319,6 +334,7 @@ QPainter* TCanvas::HeldPainter() const {
   h.ClipOn = false;
   h.ClipVersion = ~uint64_t{0};
   h.MapOn = false;
+  h.PainterFont = ~uint64_t{0};
   return &h.Painter;
 }
 
@@ -1197,6 +1213,8 @@ const QFont& TCanvas::ResolvedFont() const {
     h.Metrics.emplace(d ? QFontMetrics(h.Font, d) : QFontMetrics(h.Font));
     h.Key = std::move(k);
     h.FontValid = true;
+    ++h.FontSerial;
+    std::fill(std::begin(h.AsciiAdvance), std::end(h.AsciiAdvance), -1);
   }
   return h.Font;
 }
@@ -1206,10 +1224,23 @@ const QFontMetrics& TCanvas::ResolvedMetrics() const {
   return *FHeld->Metrics;
 }
 
+// The advance of a text: glyphs advance by whole pixels, one per character, so a text of
+// printable ASCII characters is as wide as the sum of its characters (measured once per
+// font); other texts are laid out.
+static int32_t TextAdvance(const QFontMetrics& fm, int32_t* Ascii, const std::string& Text, const QString* Q) {
+  int32_t sum = 0;
+  for (unsigned char ch : Text) {
+    if (ch < 0x20 || ch >= 0x7F) return fm.horizontalAdvance(Q ? *Q : ToQString(Text));
+    if (Ascii[ch] < 0) Ascii[ch] = fm.horizontalAdvance(QChar(ch));
+    sum += Ascii[ch];
+  }
+  return sum;
+}
+
 TSize TCanvas::TextExtent(const std::string& Text) const {
   const QFontMetrics& fm = ResolvedMetrics();
   TSize s;
-  s.cx = fm.horizontalAdvance(ToQString(Text));
+  s.cx = TextAdvance(fm, FHeld->AsciiAdvance, Text, nullptr);
   s.cy = fm.height();
   return s;
 }
@@ -1221,19 +1252,25 @@ void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
   QString s = ToQString(Text);
   int32_t advance = 0;
   {
-    TCanvasPainter cp(*this, false, true);
+    // Turned text turns its cell about the anchor; level text is drawn in place (the same
+    // pixels as a translation to the anchor).
+    const bool turned = FFont->Orientation() != 0;
+    TCanvasPainter cp(*this, false, turned);
     if (cp.Ok()) {
       QPainter& p = cp.P();
-      const QFont& f = ResolvedFont();
-      p.setFont(f);
+      cp.SetFont();
       const QFontMetrics& fm = ResolvedMetrics();
-      advance = fm.horizontalAdvance(s);
-      p.translate(X, Y);
-      if (FFont->Orientation() != 0) p.rotate(-FFont->Orientation() / 10.0);
-      if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(QRect(0, 0, advance, fm.height()), ToQColor(FBrush->Color()));
+      advance = TextAdvance(fm, FHeld->AsciiAdvance, Text, &s);
+      int32_t x = X, y = Y;
+      if (turned) {
+        p.translate(X, Y);
+        p.rotate(-FFont->Orientation() / 10.0);
+        x = y = 0;
+      }
+      if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(QRect(x, y, advance, fm.height()), ToQColor(FBrush->Color()));
       p.setBackgroundMode(Qt::TransparentMode);
       p.setPen(ToQColor(FFont->Color()));
-      p.drawText(0, fm.ascent(), s);
+      p.drawText(x, y + fm.ascent(), s);
     }
   }
   FPenPos = TPoint(X + advance, Y);
@@ -1248,7 +1285,7 @@ void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& 
     QRect box = ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom));
     p.setClipRect(box, Qt::IntersectClip);
     if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(box, ToQColor(FBrush->Color()));
-    p.setFont(ResolvedFont());
+    cp.SetFont();
     const QFontMetrics& fm = ResolvedMetrics();
     p.setBackgroundMode(Qt::TransparentMode);
     p.setPen(ToQColor(FFont->Color()));

@@ -2,6 +2,7 @@
 // images, the font resolved once per change and additive text widths.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -187,7 +188,8 @@ TEST(CanvasBatch, PixelAccessCopiesAndResizingBetweenCalls) {
 TEST(CanvasText, WidthsAddUp) {
   TBitmap b(10, 10);
   TCanvas* c = b.Canvas();
-  const std::string texts[] = {"abcd", "AVAWAY To", "fiflffi office", "Wavy, ticked: 1,234.5 m/s", "iiiiWWWW"};
+  const std::string texts[] = {"abcd", "AVAWAY To", "fiflffi office", "Wavy, ticked: 1,234.5 m/s", "iiiiWWWW",
+                               "\xC2\xB5m\xC2\xB2 \xC3\x98 T\xC3\xA4V"};
   for (const char* name : {"Arial", "Courier New", "Times New Roman"})
     for (int size : {7, 8, 9, 10, 11, 12, 14, 17, 20, 26})
       for (bool bold : {false, true}) {
@@ -196,11 +198,16 @@ TEST(CanvasText, WidthsAddUp) {
         c->Font()->SetStyle(bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
         for (const std::string& t : texts) {
           int sum = 0;
-          for (size_t i = 0; i < t.size(); ++i) {
+          // Characters of one or two bytes (the texts hold no longer ones).
+          for (size_t i = 0; i < t.size();) {
+            const size_t n = static_cast<unsigned char>(t[i]) < 0x80 ? 1 : 2;
             EXPECT_EQ(c->TextWidth(t.substr(0, i)), sum) << name << " " << size << " " << t << " prefix " << i;
-            sum += c->TextWidth(t.substr(i, 1));
+            sum += c->TextWidth(t.substr(i, n));
+            i += n;
           }
           ASSERT_EQ(c->TextWidth(t), sum) << name << " " << size << (bold ? " bold " : " ") << t;
+          // ... and equals the advance of the text as Qt lays it out when drawing it.
+          EXPECT_EQ(QFontMetrics(c->QtFont(), &b.Image()).horizontalAdvance(QString::fromStdString(t)), sum) << t;
         }
       }
 }
