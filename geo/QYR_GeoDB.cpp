@@ -3,6 +3,7 @@
 #include "geo/QYR_GeoDB.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -65,6 +66,7 @@ void TGeoDB::WriteSystemRecord(const char* Routine) {
   EncodeSysRec(FSystemData, rec);
   try {
     TRawFile f(FNameGDD, TRawFile::fmReadWrite);
+    DataWritten(0, gdbSysRecSize);
     f.WriteAt(0, rec, gdbSysRecSize);
     f.Close();
   } catch (const EInOutError&) {
@@ -225,7 +227,17 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
         }
       }
     }
+    const bool sameReader = data && FDataReader && data->SameFile(*FDataReader);
     if (data) data->Close();
+    if (adding) DataWritten(0, gdbSysRecSize);
+    if (hasPayload) {
+      if (sameReader) {
+        FDataSize = oldDataSize + static_cast<int64_t>(head.size()) + dataBytes;
+        DataWritten(oldDataSize, FDataSize);
+      } else {
+        DropDataReader();
+      }
+    }
 
     uint8_t rec[gdbSumRecSize];
     EncodeSumRec(d, rec);
@@ -238,6 +250,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     sum.Close();
   } catch (...) {
     FSystemData = oldSys;
+    DropDataReader();
     try {
       TRawFile f(FNameGDD, TRawFile::fmReadWrite);
       if (hasPayload) f.Truncate(oldDataSize);
@@ -554,13 +567,12 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
 
 // True when item DBEntry is a BLOB whose meta information and data lie inside the data
 // file; D and FileSize receive the record and the file's size.
-bool TGeoDB::BlobRange(int32_t DBEntry, TgdbData& D, int64_t& FileSize) {
+bool TGeoDB::BlobRange(int32_t DBEntry, TgdbData& D) {
   if (DBEntry < 1 || DBEntry > FNumSumItems) return false;
   D = FSumData[static_cast<std::size_t>(DBEntry - 1)];
   if (D.ItemKind != TgdbItem::gitBLOB || D.BlobOffset < gdbSysRecSize || D.NumPoints < 0) return false;
-  TRawFile f(FNameGDD, TRawFile::fmRead);
-  FileSize = f.Size();
-  return int64_t(D.BlobOffset) + gdbMetaInfoSize + D.NumPoints <= FileSize;
+  DataReader();
+  return int64_t(D.BlobOffset) + gdbMetaInfoSize + D.NumPoints <= FDataSize;
 }
 
 bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
@@ -571,23 +583,21 @@ bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
   if (DBEntry <= FNumSumItems) {
     const TgdbData& d = FSumData[static_cast<std::size_t>(DBEntry - 1)];
     if (IsPolygonKind(d.ItemKind) && d.BlobOffset >= gdbSysRecSize && d.NumPoints >= 0) {
-      TRawFile f(FNameGDD, TRawFile::fmRead);
+      DataReader();
       const int32_t n = d.NumPoints;
-      if (int64_t(d.BlobOffset) + int64_t(n) * 8 <= f.Size()) {
+      if (int64_t(d.BlobOffset) + int64_t(n) * 8 <= FDataSize) {
         TgdbPolygon poly(static_cast<std::size_t>(n));
-        const int32_t step = n / 100 + 1;
-        const bool reporting = OnPercentDone && FOnPercDoneEnabled;
-        constexpr int32_t block = 2048;
-        std::vector<uint8_t> buf(static_cast<std::size_t>(std::min(n, block)) * 8);
-        for (int32_t i = 0; i < n;) {
-          const int32_t m = std::min(n - i, block);
-          f.ReadAt(int64_t(d.BlobOffset) + int64_t(i) * 8, buf.data(), int64_t(m) * 8);
-          for (int32_t j = 0; j < m; ++j) {
-            poly[static_cast<std::size_t>(i + j)] = {GetF32(&buf[std::size_t(j) * 8]), GetF32(&buf[std::size_t(j) * 8 + 4])};
-            const int32_t read = i + j + 1;
-            if (reporting && read % step == 0) Report(Percent(read, n));
-          }
-          i += m;
+        static_assert(sizeof(TSCoords) == 8);
+        if constexpr (std::endian::native == std::endian::little) {
+          ReadData(d.BlobOffset, poly.data(), int64_t(n) * 8);
+        } else {
+          std::vector<uint8_t> buf(static_cast<std::size_t>(n) * 8);
+          ReadData(d.BlobOffset, buf.data(), int64_t(n) * 8);
+          for (std::size_t j = 0; j < poly.size(); ++j) poly[j] = {GetF32(&buf[j * 8]), GetF32(&buf[j * 8 + 4])};
+        }
+        if (OnPercentDone && FOnPercDoneEnabled) {
+          const int32_t step = n / 100 + 1;
+          for (int32_t read = step; read <= n; read += step) Report(Percent(read, n));
         }
         Polygon = std::move(poly);
         ok = true;
@@ -601,12 +611,10 @@ bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
 bool TGeoDB::RetrieveBLOB(int32_t DBEntry, const std::string& Filepath, TMetaInfo& MetaInfo) {
   if (!IsOpen()) return false;
   TgdbData d;
-  int64_t fileSize = 0;
-  if (!BlobRange(DBEntry, d, fileSize)) return false;
+  if (!BlobRange(DBEntry, d)) return false;
   Report(0);
-  TRawFile f(FNameGDD, TRawFile::fmRead);
   uint8_t meta[gdbMetaInfoSize];
-  f.ReadAt(d.BlobOffset, meta, gdbMetaInfoSize);
+  ReadData(d.BlobOffset, meta, gdbMetaInfoSize);
   TMetaInfo mi;
   DecodeMetaInfo(meta, mi);
 
@@ -622,7 +630,7 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, const std::string& Filepath, TMetaInf
   const int64_t size = d.NumPoints;
   for (int64_t done = 0; done < size;) {
     const int64_t m = std::min<int64_t>(size - done, CopyBlockSize);
-    f.ReadAt(d.BlobOffset + gdbMetaInfoSize + done, block.data(), m);
+    ReadData(d.BlobOffset + gdbMetaInfoSize + done, block.data(), m);
     out.WriteBuffer(block.data(), m);
     done += m;
     Report(Percent(static_cast<double>(done), static_cast<double>(size)));
@@ -638,18 +646,16 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
   Report(0);
   bool ok = false;
   TgdbData d;
-  int64_t fileSize = 0;
-  if (BlobRange(DBEntry, d, fileSize)) {
-    TRawFile f(FNameGDD, TRawFile::fmRead);
+  if (BlobRange(DBEntry, d)) {
     uint8_t meta[gdbMetaInfoSize];
-    f.ReadAt(d.BlobOffset, meta, gdbMetaInfoSize);
+    ReadData(d.BlobOffset, meta, gdbMetaInfoSize);
     const int64_t size = d.NumPoints;
     if (SizeOfBLOBData < size || (size > 0 && !PBLOBData))
       Fail("RetrieveBLOB: BLOB to be retrieved is larger than SizeOfBlobData.");
     auto* dst = static_cast<uint8_t*>(PBLOBData);
     for (int64_t done = 0; done < size;) {
       const int64_t m = std::min<int64_t>(size - done, CopyBlockSize);
-      f.ReadAt(d.BlobOffset + gdbMetaInfoSize + done, dst + done, m);
+      ReadData(d.BlobOffset + gdbMetaInfoSize + done, dst + done, m);
       done += m;
       Report(Percent(static_cast<double>(done), static_cast<double>(size)));
     }
@@ -665,16 +671,14 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, TMemoryStream& B
   Report(0);
   bool ok = false;
   TgdbData d;
-  int64_t fileSize = 0;
-  if (BlobRange(DBEntry, d, fileSize)) {
-    TRawFile f(FNameGDD, TRawFile::fmRead);
+  if (BlobRange(DBEntry, d)) {
     uint8_t meta[gdbMetaInfoSize];
-    f.ReadAt(d.BlobOffset, meta, gdbMetaInfoSize);
+    ReadData(d.BlobOffset, meta, gdbMetaInfoSize);
     const int64_t size = d.NumPoints;
     std::vector<uint8_t> buf(static_cast<std::size_t>(size));
     for (int64_t done = 0; done < size;) {
       const int64_t m = std::min<int64_t>(size - done, CopyBlockSize);
-      f.ReadAt(d.BlobOffset + gdbMetaInfoSize + done, buf.data() + done, m);
+      ReadData(d.BlobOffset + gdbMetaInfoSize + done, buf.data() + done, m);
       done += m;
       Report(Percent(static_cast<double>(done), static_cast<double>(size)));
     }
@@ -692,10 +696,10 @@ bool TGeoDB::GetMetaInfo(int32_t DBEntry, TMetaInfo& MetaInfo) {
   if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems) return false;
   const TgdbData& d = FSumData[static_cast<std::size_t>(DBEntry - 1)];
   if (d.ItemKind != TgdbItem::gitBLOB || d.BlobOffset < gdbSysRecSize) return false;
-  TRawFile f(FNameGDD, TRawFile::fmRead);
-  if (int64_t(d.BlobOffset) + gdbMetaInfoSize > f.Size()) return false;
+  DataReader();
+  if (int64_t(d.BlobOffset) + gdbMetaInfoSize > FDataSize) return false;
   uint8_t meta[gdbMetaInfoSize];
-  f.ReadAt(d.BlobOffset, meta, gdbMetaInfoSize);
+  ReadData(d.BlobOffset, meta, gdbMetaInfoSize);
   DecodeMetaInfo(meta, MetaInfo);
   return true;
 }
@@ -708,6 +712,7 @@ bool TGeoDB::UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo) {
   if (int64_t(d.BlobOffset) + gdbMetaInfoSize > f.Size()) return false;
   uint8_t meta[gdbMetaInfoSize];
   EncodeMetaInfo(MetaInfo, meta);
+  DataWritten(d.BlobOffset, int64_t(d.BlobOffset) + gdbMetaInfoSize);
   f.WriteAt(d.BlobOffset, meta, gdbMetaInfoSize);
   f.Close();
   return true;

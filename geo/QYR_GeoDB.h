@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@
 #include "platform/Classes.h"
 
 namespace qyr {
+
+namespace gdbimpl {
+class TRawFile;
+class TBlockCache;
+}
 
 // The exception class of the geographic database.
 class EQYRGeoDBError : public EQYRError {
@@ -325,7 +331,13 @@ class TGeoDB : public TComponent {
   void SaveAllIndexes();
   void SaveIndexesUnlessLazy();
   void WriteSystemRecord(const char* Routine);
-  bool BlobRange(int32_t DBEntry, TgdbData& D, int64_t& FileSize);
+  bool BlobRange(int32_t DBEntry, TgdbData& D);
+  // The data file opened for reading, kept open between reads; FDataSize is its size.
+  gdbimpl::TRawFile& DataReader();
+  void DropDataReader();
+  // Reads through the block cache; writers tell it which bytes they changed.
+  void ReadData(int64_t Offset, void* Buffer, int64_t Count);
+  void DataWritten(int64_t From, int64_t To);
   // The in-memory coordinate index n (1..4).
   TIxLLRecArray& IxLL(int32_t n);
   float KeyOf(const TgdbData& D, int32_t n) const;
@@ -350,6 +362,9 @@ class TGeoDB : public TComponent {
   TgdbSystemData FSystemData;
   bool FLazyWrite = false;
   bool FOnPercDoneEnabled = true;
+  std::unique_ptr<gdbimpl::TRawFile> FDataReader;
+  int64_t FDataSize = 0;
+  std::unique_ptr<gdbimpl::TBlockCache> FDataCache;
 };
 
 }  // namespace qyr

@@ -171,12 +171,60 @@ void TRawFile::Truncate(int64_t NewSize) {
   if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) Fail("Cannot write file");
 }
 
+bool TRawFile::SameFile(TRawFile& Other) {
+  struct stat a {}, b {};
+  if (fstat(FHandle, &a) != 0 || fstat(Other.FHandle, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void TRawFile::Close() {
   if (FHandle < 0) return;
   const int h = FHandle;
   FHandle = -1;
   if (::close(h) != 0) FileError("Cannot write file", FName, errno);
 }
+
+void TBlockCache::Read(TRawFile& F, int64_t FileSize, int64_t Offset, void* Buffer, int64_t Count) {
+  if (Count <= 0) return;
+  if (Count > 2 * BlockSize) {
+    F.ReadAt(Offset, Buffer, Count);
+    return;
+  }
+  if (FSlots.empty()) FSlots.resize(Slots);
+  auto* out = static_cast<uint8_t*>(Buffer);
+  while (Count > 0) {
+    const int64_t block = Offset / BlockSize;
+    TSlot& s = FSlots[static_cast<std::size_t>(block % Slots)];
+    if (s.Block != block) {
+      const int64_t len = std::min(BlockSize, FileSize - block * BlockSize);
+      if (len <= 0) {
+        F.ReadAt(Offset, out, Count);  // past the end: the file reports it
+        return;
+      }
+      s.Block = -1;
+      s.Data.resize(static_cast<std::size_t>(len));
+      F.ReadAt(block * BlockSize, s.Data.data(), len);
+      s.Block = block;
+    }
+    const int64_t at = Offset - block * BlockSize;
+    const int64_t m = std::min(Count, static_cast<int64_t>(s.Data.size()) - at);
+    if (m <= 0) {
+      F.ReadAt(Offset, out, Count);  // past the end: the file reports it
+      return;
+    }
+    std::memcpy(out, s.Data.data() + at, static_cast<std::size_t>(m));
+    out += m;
+    Offset += m;
+    Count -= m;
+  }
+}
+
+void TBlockCache::Invalidate(int64_t From, int64_t To) {
+  for (TSlot& s : FSlots)
+    if (s.Block >= 0 && s.Block * BlockSize < To && (s.Block + 1) * BlockSize > From) s.Block = -1;
+}
+
+void TBlockCache::Clear() { FSlots.clear(); }
 
 bool PathExists(const std::string& FileName) {
   struct stat st {};
@@ -298,6 +346,31 @@ bool SameKey(float a, float b) {
 
 TGeoDB::TGeoDB(TComponent* AOwner) : TComponent(AOwner) {}
 
+TRawFile& TGeoDB::DataReader() {
+  if (!FDataReader) {
+    auto f = std::make_unique<TRawFile>(FNameGDD, TRawFile::fmRead);
+    FDataSize = f->Size();
+    FDataReader = std::move(f);
+  }
+  return *FDataReader;
+}
+
+void TGeoDB::DropDataReader() {
+  FDataReader.reset();
+  FDataSize = 0;
+  if (FDataCache) FDataCache->Clear();
+}
+
+void TGeoDB::ReadData(int64_t Offset, void* Buffer, int64_t Count) {
+  TRawFile& f = DataReader();
+  if (!FDataCache) FDataCache = std::make_unique<TBlockCache>();
+  FDataCache->Read(f, FDataSize, Offset, Buffer, Count);
+}
+
+void TGeoDB::DataWritten(int64_t From, int64_t To) {
+  if (FDataCache) FDataCache->Invalidate(From, To);
+}
+
 TGeoDB::~TGeoDB() {
   Destroying();
   if (FLazyWrite && IsOpen()) {
@@ -325,6 +398,7 @@ std::string TGeoDB::GetGDBName() const {
 // ---------------------------------------------------------------- opening and closing
 
 void TGeoDB::SetGDBName(const std::string& Value) {
+  DropDataReader();
   if (Value.empty()) {
     if (FLazyWrite && IsOpen()) SaveAllIndexes();
     FLazyWrite = false;
@@ -754,6 +828,7 @@ void TGeoDB::GarbageCollection() {
     if (!sumTemp.empty()) ::unlink(sumTemp.c_str());
     throw;
   }
+  DropDataReader();
   for (std::size_t k = 0; k < n; ++k) FSumData[k].BlobOffset = newOffset[k];
   Report(100);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geo/QYR_GeoDB.h"
 
@@ -80,6 +81,8 @@ class TRawFile {
   void ReadAt(int64_t Offset, void* Buffer, int64_t Count);
   void WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
   void Truncate(int64_t NewSize);
+  // True when both handles refer to the same file.
+  bool SameFile(TRawFile& Other);
   // Closes the file, reporting a failed close (for files that were written).
   void Close();
 
@@ -87,6 +90,26 @@ class TRawFile {
   [[noreturn]] void Fail(const char* What) const;
   std::string FName;
   int FHandle = -1;
+};
+
+// Small reads of the data file come from blocks kept in memory: a direct-mapped cache of
+// 256 blocks of 16 KiB.  Large reads go to the file.
+class TBlockCache {
+ public:
+  static constexpr int64_t BlockSize = 16384;
+  static constexpr int32_t Slots = 256;
+  // Count bytes at Offset of a file of FileSize bytes; EInOutError past its end.
+  void Read(TRawFile& F, int64_t FileSize, int64_t Offset, void* Buffer, int64_t Count);
+  // Forgets the blocks that hold bytes From..To - 1.
+  void Invalidate(int64_t From, int64_t To);
+  void Clear();
+
+ private:
+  struct TSlot {
+    int64_t Block = -1;
+    std::vector<uint8_t> Data;
+  };
+  std::vector<TSlot> FSlots;
 };
 
 // True when the name exists (as anything).
