@@ -124,6 +124,9 @@ TRawFile::TRawFile(const std::string& FileName, TMode Mode) : FName(FileName) {
     FHandle = -1;
     throw EInOutError("Cannot open file \"" + FileName + "\". Not a regular file");
   }
+  FSize = static_cast<int64_t>(st.st_size);
+  FDevice = static_cast<uint64_t>(st.st_dev);
+  FInode = static_cast<uint64_t>(st.st_ino);
 }
 
 TRawFile::~TRawFile() {
@@ -131,12 +134,6 @@ TRawFile::~TRawFile() {
 }
 
 void TRawFile::Fail(const char* What) const { FileError(What, FName, errno); }
-
-int64_t TRawFile::Size() {
-  struct stat st {};
-  if (fstat(FHandle, &st) != 0) Fail("Cannot read file");
-  return static_cast<int64_t>(st.st_size);
-}
 
 void TRawFile::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
   auto* b = static_cast<uint8_t*>(Buffer);
@@ -164,18 +161,16 @@ void TRawFile::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
     b += n;
     Offset += n;
     Count -= n;
+    FSize = std::max(FSize, Offset);
   }
 }
 
 void TRawFile::Truncate(int64_t NewSize) {
   if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) Fail("Cannot write file");
+  FSize = NewSize;
 }
 
-bool TRawFile::SameFile(TRawFile& Other) {
-  struct stat a {}, b {};
-  if (fstat(FHandle, &a) != 0 || fstat(Other.FHandle, &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool TRawFile::SameFile(TRawFile& Other) { return FDevice == Other.FDevice && FInode == Other.FInode; }
 
 void TRawFile::Close() {
   if (FHandle < 0) return;
@@ -606,7 +601,15 @@ void TGeoDB::SaveIndex(int32_t n) {
       PutI32(&buf[k * 8 + 4], a[k].index);
     }
   }
-  ReplaceFile(FNameIX[static_cast<std::size_t>(n)], buf.data(), static_cast<int64_t>(buf.size()));
+  // Written in place: an index holds nothing the summary does not, and one that a failure
+  // leaves damaged is rebuilt when the database is opened.  Replacing it through a renamed
+  // file would make some file systems flush it to the disk on every change.
+  const std::string& name = FNameIX[static_cast<std::size_t>(n)];
+  CreateEmptyFile(name);
+  TRawFile f(name, TRawFile::fmReadWrite);
+  f.WriteAt(0, buf.data(), static_cast<int64_t>(buf.size()));
+  f.Truncate(static_cast<int64_t>(buf.size()));
+  f.Close();
 }
 
 void TGeoDB::SaveAllIndexes() {

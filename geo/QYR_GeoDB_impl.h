@@ -76,7 +76,8 @@ class TRawFile {
   TRawFile(const TRawFile&) = delete;
   TRawFile& operator=(const TRawFile&) = delete;
 
-  int64_t Size();
+  // The size as of opening plus this handle's own writes.
+  int64_t Size() const { return FSize; }
   // Reads exactly Count bytes at Offset.
   void ReadAt(int64_t Offset, void* Buffer, int64_t Count);
   void WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
@@ -90,6 +91,9 @@ class TRawFile {
   [[noreturn]] void Fail(const char* What) const;
   std::string FName;
   int FHandle = -1;
+  // Taken when the file is opened and kept up to date by this handle's own writes.
+  int64_t FSize = 0;
+  uint64_t FDevice = 0, FInode = 0;
 };
 
 // Small reads of the data file come from blocks kept in memory: a direct-mapped cache of
