@@ -167,17 +167,21 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
   if (adding && FSystemData.HighestID == std::numeric_limits<int32_t>::max())
     Fail("AddData: no item identifier left.");
 
-  // The data file takes the system record (adding) and the payload.
-  std::unique_ptr<TRawFile> data;
+  // The data file takes the system record (adding) and the payload.  While LazyWrite is
+  // set the files stay open from one change to the next.
+  std::unique_ptr<TRawFile> ownData;
+  TRawFile* data = nullptr;
   if (adding || hasPayload) {
-    if (adding) {
-      try {
-        data = std::make_unique<TRawFile>(FNameGDD, TRawFile::fmReadWrite);
-      } catch (const EInOutError&) {
-        Fail("AddData: cannot open database.");
-      }
+    if (FLazyWrite && FHeldData) {
+      data = FHeldData.get();
     } else {
-      data = std::make_unique<TRawFile>(FNameGDD, TRawFile::fmReadWrite);
+      try {
+        ownData = std::make_unique<TRawFile>(FNameGDD, TRawFile::fmReadWrite);
+      } catch (const EInOutError&) {
+        if (adding) Fail("AddData: cannot open database.");
+        throw;
+      }
+      data = ownData.get();
     }
   }
   const int64_t oldDataSize = data ? data->Size() : 0;
@@ -228,7 +232,13 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
       }
     }
     const bool sameReader = data && FDataReader && data->SameFile(*FDataReader);
-    if (data) data->Close();
+    if (ownData) {
+      if (FLazyWrite) {
+        FHeldData = std::move(ownData);
+      } else {
+        ownData->Close();
+      }
+    }
     if (adding) DataWritten(0, gdbSysRecSize);
     if (hasPayload) {
       if (sameReader) {
@@ -241,24 +251,32 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
 
     uint8_t rec[gdbSumRecSize];
     EncodeSumRec(d, rec);
-    TRawFile sum(FNameGDS, TRawFile::fmReadWrite);
+    if (!(FLazyWrite && FHeldSum)) FHeldSum = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
+    TRawFile& sum = *FHeldSum;
     if (!adding) sum.ReadAt(sumPos, oldSumRec, gdbSumRecSize);
     sumTouched = true;
     sum.WriteAt(sumPos, rec, gdbSumRecSize);
     // A partial record left at the end of the file by an earlier failure goes away.
     if (adding && sum.Size() > sumPos + gdbSumRecSize) sum.Truncate(sumPos + gdbSumRecSize);
-    sum.Close();
+    if (!FLazyWrite) ReleaseHeldFiles(true);
   } catch (...) {
     FSystemData = oldSys;
     DropDataReader();
-    try {
-      TRawFile f(FNameGDD, TRawFile::fmReadWrite);
-      if (hasPayload) f.Truncate(oldDataSize);
-      if (adding) {
-        uint8_t rec[gdbSysRecSize];
-        EncodeSysRec(oldSys, rec);
-        f.WriteAt(0, rec, gdbSysRecSize);
+    ReleaseHeldFiles(false);
+    if (data) {
+      try {
+        TRawFile f(FNameGDD, TRawFile::fmReadWrite);
+        if (hasPayload) f.Truncate(oldDataSize);
+        if (adding) {
+          uint8_t rec[gdbSysRecSize];
+          EncodeSysRec(oldSys, rec);
+          f.WriteAt(0, rec, gdbSysRecSize);
+        }
+      } catch (...) {
+        // The first error is the one to report.
       }
+    }
+    try {
       if (sumTouched) {
         TRawFile sum(FNameGDS, TRawFile::fmReadWrite);
         if (adding)
@@ -503,6 +521,7 @@ void TGeoDB::ReplaceBLOB(int32_t DBEntry, const std::string& FileName, TDateTime
 
 void TGeoDB::DeleteData(int32_t DbEntry) {
   if (FNameGDS.empty() || DbEntry < 1 || DbEntry > FNumSumItems) return;
+  ReleaseHeldFiles(true);
   const int32_t n = FNumSumItems;
   {
     TRawFile f(FNameGDS, TRawFile::fmReadWrite);

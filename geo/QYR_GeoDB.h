@@ -338,6 +338,9 @@ class TGeoDB : public TComponent {
   // Reads through the block cache; writers tell it which bytes they changed.
   void ReadData(int64_t Offset, void* Buffer, int64_t Count);
   void DataWritten(int64_t From, int64_t To);
+  // Closes the data and summary files kept open while LazyWrite is set; Report: a failed
+  // close raises EInOutError.
+  void ReleaseHeldFiles(bool Report);
   // The in-memory coordinate index n (1..4).
   TIxLLRecArray& IxLL(int32_t n);
   float KeyOf(const TgdbData& D, int32_t n) const;
@@ -365,6 +368,8 @@ class TGeoDB : public TComponent {
   std::unique_ptr<gdbimpl::TRawFile> FDataReader;
   int64_t FDataSize = 0;
   std::unique_ptr<gdbimpl::TBlockCache> FDataCache;
+  std::unique_ptr<gdbimpl::TRawFile> FHeldData;
+  std::unique_ptr<gdbimpl::TRawFile> FHeldSum;
 };
 
 }  // namespace qyr

@@ -356,6 +356,14 @@ void TGeoDB::DropDataReader() {
   if (FDataCache) FDataCache->Clear();
 }
 
+void TGeoDB::ReleaseHeldFiles(bool Report) {
+  auto data = std::move(FHeldData);
+  auto sum = std::move(FHeldSum);
+  if (!Report) return;
+  if (data) data->Close();
+  if (sum) sum->Close();
+}
+
 void TGeoDB::ReadData(int64_t Offset, void* Buffer, int64_t Count) {
   TRawFile& f = DataReader();
   if (!FDataCache) FDataCache = std::make_unique<TBlockCache>();
@@ -394,6 +402,7 @@ std::string TGeoDB::GetGDBName() const {
 
 void TGeoDB::SetGDBName(const std::string& Value) {
   DropDataReader();
+  ReleaseHeldFiles(true);
   if (Value.empty()) {
     if (FLazyWrite && IsOpen()) SaveAllIndexes();
     FLazyWrite = false;
@@ -580,6 +589,7 @@ TgdbSystemData TGeoDB::ReadSystemInformation(const std::string& FileName) {
 
 void TGeoDB::SetLazyWrite(bool Value) {
   if (Value == FLazyWrite) return;
+  if (!Value) ReleaseHeldFiles(true);
   if (!Value && IsOpen()) SaveAllIndexes();
   FLazyWrite = Value;
 }
@@ -767,6 +777,7 @@ TIxLLRec TGeoDB::GetIxLongHigh(int32_t ix) { return GetIxLL(4, ix); }
 
 void TGeoDB::GarbageCollection() {
   if (!IsOpen()) return;
+  ReleaseHeldFiles(true);
   Report(0);
   TRawFile src(FNameGDD, TRawFile::fmRead);
   const int64_t srcSize = src.Size();

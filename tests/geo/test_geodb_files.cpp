@@ -99,8 +99,8 @@ TEST_F(GeoDBTest, FilesHoldTheRecordsFieldByFieldAtTheirOffsets) {
   db.SetDescription("Alpine lakes");
   db.SetRevision(17);
   ASSERT_EQ(db.AddTown("Bergdorf", 45000.25, 7, {47.5f, 8.25f}, 408.5f, 3, -5), 1);
-  ASSERT_EQ(db.AddRiver("Aare", Poly({{46.5f, 7.0f}, {46.0f, 7.5f}, {47.0f, 6.5f}}), 45001.5, 2, 0, 0, 0, 0, 500.0f, 9,
-                        11),
+  ASSERT_EQ(db.AddCity("Aarau", Poly({{46.5f, 7.0f}, {46.0f, 7.5f}, {47.0f, 6.5f}}), true, 45001.5, 2, 0, 0, 0, 0, 500.0f,
+                       9, 11),
             2);
   TMetaInfo mi;
   mi.Keywords = "kw";
@@ -113,7 +113,7 @@ TEST_F(GeoDBTest, FilesHoldTheRecordsFieldByFieldAtTheirOffsets) {
 
   Bytes sum;
   Append(sum, SumRec(1, "Bergdorf", 408.5f, 3, -5, -1, 45000.25, 7, 47.5f, 47.5f, 8.25f, 8.25f, 1, 0, false));
-  Append(sum, SumRec(2, "Aare", 500.0f, 9, 11, 260, 45001.5, 2, 46.0f, 47.0f, 6.5f, 7.5f, 4, 3, false));
+  Append(sum, SumRec(2, "Aarau", 500.0f, 9, 11, 260, 45001.5, 2, 46.0f, 47.0f, 6.5f, 7.5f, 2, 3, true));
   Append(sum, SumRec(3, "picture", 1.0f, 200, 77, 260 + 24, 45002.0, 1, 10.0f, 11.0f, -12.0f, 13.0f, 7, 5, false));
 
   Bytes data = SysRec(3, "Alpine lakes", 17);
