@@ -258,6 +258,7 @@ TEST_F(GeoDBItems, RetrieveBlobToAFolderOrFile) {
   const int a = db.AddBLOB("my map: v1?.png", 0, 0, 0, 0, 0, 0, 0, 0, 0, Meta("a"), data.data(), 20000);
   const int dots = db.AddBLOB("..", 0, 0, 0, 0, 0, 0, 0, 0, 0, Meta("b"), data.data(), 3);
   const int none = db.AddBLOB("", 0, 0, 0, 0, 0, 0, 0, 0, 0, Meta("c"), data.data(), 3);
+  const int dot = db.AddBLOB(".", 0, 0, 0, 0, 0, 0, 0, 0, 0, Meta("d"), data.data(), 3);
   std::filesystem::create_directory(Path("out"));
   TMetaInfo mi;
   for (const char* sep : {"/", "\\"}) {
@@ -267,7 +268,7 @@ TEST_F(GeoDBItems, RetrieveBlobToAFolderOrFile) {
     ASSERT_TRUE(db.RetrieveBLOB(a, Path("out") + sep, mi));
     EXPECT_EQ(ReadFile(Path("out/my_map__v1_.png")), data);
     EXPECT_EQ(mi.Caption, "a");
-    for (int bad : {dots, none})
+    for (int bad : {dots, none, dot})
       EXPECT_EQ(MessageOf<EQYRGeoDBError>([&] { db.RetrieveBLOB(bad, Path("out") + sep, mi); }),
                 "Component \"GDB\": RetrieveBLOB: invalid filename.");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("out")), std::filesystem::directory_iterator()), 1);
