@@ -40,13 +40,35 @@ void RaiseAllocationLimit(int64_t MaxPixels) {
   if (QImageReader::allocationLimit() < mb) QImageReader::setAllocationLimit(static_cast<int>(mb));
 }
 
+// The size a BMP header gives.  Qt's reader reports none for a top-down picture (one with
+// a negative height), so the header is read here; an empty size for anything else.
+QSize BmpHeaderSize(const QByteArray& Head) {
+  if (Head.size() < 26 || Head[0] != 'B' || Head[1] != 'M') return {};
+  const auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(Head[i])); };
+  const auto u32 = [&](int i) { return u(i) | u(i + 1) << 8 | u(i + 2) << 16 | u(i + 3) << 24; };
+  const uint32_t dib = u32(14);
+  int64_t w = 0, h = 0;
+  if (dib == 12) {
+    w = u(18) | u(19) << 8;
+    h = u(20) | u(21) << 8;
+  } else if (dib >= 40) {
+    w = static_cast<int32_t>(u32(18));
+    h = static_cast<int32_t>(u32(22));
+    if (h < 0) h = -h;
+  }
+  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return {};
+  return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
 // Decodes a picture after checking its size in the header.  What names the picture in
 // messages (a file name or "stream").
 QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels) {
   if (MaxPixels <= 0) MaxPixels = gPictureLimit.load();
+  const QByteArray head = Dev->peek(26);
   QImageReader r(Dev);
   r.setAutoTransform(false);
   QSize s = r.size();
+  if (!s.isValid()) s = BmpHeaderSize(head);
   auto tooLarge = [&](int64_t w, int64_t h) {
     return EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(w) + " x " + IntToStr(h) +
                            " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
@@ -229,6 +251,10 @@ void SetPictureSizeLimit(int64_t MaxPixels) {
 TSize ReadPictureSize(const std::string& FileName) {
   QImageReader r(ToQString(FileName));
   QSize s = r.size();
+  if (!s.isValid()) {
+    QFile f(ToQString(FileName));
+    if (f.open(QIODevice::ReadOnly)) s = BmpHeaderSize(f.read(26));
+  }
   TSize t;
   if (s.isValid()) {
     t.cx = s.width();
