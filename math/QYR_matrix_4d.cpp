@@ -885,7 +885,10 @@ void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
 void TMat4D::ReadBinary(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) {
   TOpen4D o(FName);
   Select4D(o, TSlotStart, TSlotEnd, [this](std::string_view t) { Fail(t); });
-  const int32_t nt = std::max(0, o.t1 - o.t0 + 1);
+  // No slot selected (an end before the start): nothing is read.  Otherwise the file was
+  // found to hold every selected slot, so the products below stay within 64 bits.
+  const int32_t nt = o.t1 - o.t0 + 1;
+  if (nt <= 0) return;
   const int64_t perSlot = o.h.PerSlot(), total = perSlot * nt;
   const int32_t nx = o.h.nx, ny = o.h.ny, nz = o.h.nz;
   ReadElems(o.f, perSlot * (o.t0 - 1), total, [&](int64_t i, double v) {

@@ -644,13 +644,26 @@ void TMetafile::SaveToStream(TStream* Stream) const {
   Stream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
 }
 
+namespace {
+// The size of an SVG document: its view box, else its default size.  A view box beyond
+// the integer range is refused (it would not convert to pixels).
+QSize SvgSize(const QSvgRenderer& r, const std::string& What) {
+  if (!r.viewBoxF().isValid()) return r.defaultSize();
+  const QSizeF f = r.viewBoxF().size();
+  const auto inRange = [](double v) { return v >= 0.0 && v <= 2147483647.0; };
+  if (!inRange(f.width()) || !inRange(f.height()))
+    throw EInvalidGraphic("Cannot read metafile" + What + ": its size is out of range");
+  return QSize(static_cast<int>(std::lround(f.width())), static_cast<int>(std::lround(f.height())));
+}
+}  // namespace
+
 void TMetafile::LoadFromFile(const std::string& FileName) {
   QByteArray ba = ReadFileBytes(FileName);
   QSvgRenderer r(ba);
   if (!r.isValid()) throw EInvalidGraphic("Cannot read metafile \"" + FileName + "\": not an SVG document");
+  const QSize s = SvgSize(r, " \"" + FileName + "\"");
   *FPicture = QPicture();
   FSvg.assign(ba.constData(), static_cast<size_t>(ba.size()));
-  QSize s = r.viewBoxF().isValid() ? r.viewBoxF().size().toSize() : r.defaultSize();
   FWidth = s.width();
   FHeight = s.height();
   Changed();
@@ -663,9 +676,9 @@ void TMetafile::LoadFromStream(TStream* Stream) {
   QByteArray ba(s.data(), static_cast<qsizetype>(s.size()));
   QSvgRenderer r(ba);
   if (!r.isValid()) throw EInvalidGraphic("Cannot read metafile: not an SVG document");
+  const QSize sz = SvgSize(r, "");
   *FPicture = QPicture();
   FSvg = std::move(s);
-  QSize sz = r.viewBoxF().isValid() ? r.viewBoxF().size().toSize() : r.defaultSize();
   FWidth = sz.width();
   FHeight = sz.height();
   Changed();

@@ -1,5 +1,6 @@
-// Top-down BMP pictures (a negative height in the header): their size is known before
-// decoding, so the size limit applies and ReadPictureSize reports it.
+// Sizes read from picture headers: top-down BMP pictures (a negative height) have a size
+// before decoding, so the size limit applies and ReadPictureSize reports it; an SVG view
+// box beyond the integer range is refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,7 +51,7 @@ std::string Bmp(int32_t Width, int32_t Height, bool WithPixels = true) {
 
 }  // namespace
 
-TEST(PicturesBmp, TopDownSizeIsReadFromTheHeader) {
+TEST(PictureSizes, TopDownSizeIsReadFromTheHeader) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("qyr_topdown_" + std::to_string(::getpid()) + ".bmp")).string();
   struct Case {
@@ -73,7 +74,7 @@ TEST(PicturesBmp, TopDownSizeIsReadFromTheHeader) {
   EXPECT_EQ(b.Canvas()->Pixels(2, 1), clBlue);
 }
 
-TEST(PicturesBmp, TopDownPictureBeyondTheLimitIsRefusedBeforeDecoding) {
+TEST(PictureSizes, TopDownPictureBeyondTheLimitIsRefusedBeforeDecoding) {
   // The header alone announces 30000 x 30000 pixels.
   for (int32_t h : {-30000, 30000}) {
     TBitmap b(2, 2);
@@ -84,5 +85,30 @@ TEST(PicturesBmp, TopDownPictureBeyondTheLimitIsRefusedBeforeDecoding) {
       EXPECT_NE(e.Message().find("too large: 30000 x 30000 pixels"), std::string::npos) << e.Message();
     }
     EXPECT_EQ(b.Width(), 2);
+  }
+}
+
+TEST(PictureSizes, SvgViewBoxBeyondTheIntegerRangeIsRefused) {
+  const auto svg = [](const std::string& box) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + box + "\"><rect width=\"1\" height=\"1\"/></svg>";
+  };
+  struct Case {
+    const char* box;
+    bool ok;
+    int32_t w, h;
+  };
+  for (const Case& c : {Case{"20 10", true, 20, 10}, Case{"1e19 5", false, 0, 0}, Case{"4 3e10", false, 0, 0}}) {
+    TMetafile m;
+    m.SetWidth(7);
+    m.SetHeight(6);
+    TStringStream s(svg(c.box));
+    if (c.ok) {
+      m.LoadFromStream(&s);
+      EXPECT_EQ(m.Width(), c.w);
+      EXPECT_EQ(m.Height(), c.h);
+    } else {
+      EXPECT_THROW(m.LoadFromStream(&s), EInvalidGraphic) << c.box;
+      EXPECT_EQ(m.Width(), 7) << c.box;
+    }
   }
 }
