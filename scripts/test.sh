@@ -15,6 +15,11 @@ for a in "$@"; do
 done
 scripts/setup-deps.sh
 JOBS=${QYR_JOBS:-$(nproc)}
+# A compiler cache, where the machine has one, makes repeated builds of the same sources
+# cheap (paths are taken relative to the checkout, so another clone hits the cache too).
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD"
+fi
 export QT_QPA_PLATFORM=offscreen
 if [ "$SANITIZE" = 1 ]; then
   BUILD=${QYR_BUILD_DIR:-build/sanitize}

@@ -106,6 +106,10 @@ void LimitMemory() {
 }  // namespace
 
 TEST(VectorDeathTest, AllocationFailuresAreReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends the program when operator new fails instead of throwing std::bad_alloc,"
+                  " and it needs more address space than the limit leaves";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Resize raises the vector's error and keeps the old size.
   EXPECT_EXIT(
