@@ -12,6 +12,12 @@ if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   PKGS+=(libsqlite3-dev)
 fi
 
+if [ "${QYR_FUZZ_DEPS:-0}" = 1 ]; then
+  # clang with its libFuzzer and sanitizer run-times, for scripts/fuzz.sh only (the tests
+  # replay the corpora without them).
+  PKGS+=(clang-14 libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
