@@ -11,6 +11,7 @@ set(OLD_GLOB
   "/work/wt/drawbase/base/QYR_dstruct_checksums.cpp"
   "/work/wt/drawbase/base/QYR_dstruct_strarray.cpp"
   "/work/wt/drawbase/base/QYR_filesys.cpp"
+  "/work/wt/drawbase/base/QYR_filesys_savedlg.cpp"
   "/work/wt/drawbase/base/QYR_filesys_utils.cpp"
   "/work/wt/drawbase/base/QYR_htmlsupport.cpp"
   "/work/wt/drawbase/base/QYR_qyrbase.cpp"
@@ -60,6 +61,7 @@ set(OLD_GLOB
   "/work/wt/drawbase/bench/math_statis.cpp"
   "/work/wt/drawbase/bench/math_transforms.cpp"
   "/work/wt/drawbase/bench/math_vector.cpp"
+  "/work/wt/drawbase/bench/platform_canvas.cpp"
   "/work/wt/drawbase/bench/platform_random.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
@@ -88,6 +90,9 @@ endif()
 # _srcs at cmake/QyrPackage.cmake:7 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/drawbase/geo/*.cpp")
 set(OLD_GLOB
+  "/work/wt/drawbase/geo/QYR_geobasics.cpp"
+  "/work/wt/drawbase/geo/QYR_geomap.cpp"
+  "/work/wt/drawbase/geo/QYR_geomap_calib.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -97,6 +102,8 @@ endif()
 # _hdrs at cmake/QyrPackage.cmake:8 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/drawbase/geo/*.h")
 set(OLD_GLOB
+  "/work/wt/drawbase/geo/QYR_geobasics.h"
+  "/work/wt/drawbase/geo/QYR_geomap.h"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -210,6 +217,7 @@ set(OLD_GLOB
   "/work/wt/drawbase/platform/Graphics_canvas.cpp"
   "/work/wt/drawbase/platform/Graphics_pictures.cpp"
   "/work/wt/drawbase/platform/Printers.cpp"
+  "/work/wt/drawbase/platform/Services.cpp"
   "/work/wt/drawbase/platform/SysUtils.cpp"
   "/work/wt/drawbase/platform/TextFile.cpp"
   "/work/wt/drawbase/platform/Variants.cpp"
@@ -231,6 +239,7 @@ set(OLD_GLOB
   "/work/wt/drawbase/platform/Graphics.h"
   "/work/wt/drawbase/platform/Printers.h"
   "/work/wt/drawbase/platform/QtGraphics.h"
+  "/work/wt/drawbase/platform/Services.h"
   "/work/wt/drawbase/platform/SysUtils.h"
   "/work/wt/drawbase/platform/TextFile.h"
   "/work/wt/drawbase/platform/Types.h"

@@ -106,6 +106,7 @@ if(CMAKE_INSTALL_COMPONENT STREQUAL "Unspecified" OR NOT CMAKE_INSTALL_COMPONENT
     "/work/wt/drawbase/platform/Graphics.h"
     "/work/wt/drawbase/platform/Printers.h"
     "/work/wt/drawbase/platform/QtGraphics.h"
+    "/work/wt/drawbase/platform/Services.h"
     "/work/wt/drawbase/platform/SysUtils.h"
     "/work/wt/drawbase/platform/TextFile.h"
     "/work/wt/drawbase/platform/Types.h"
