@@ -266,8 +266,8 @@ std::string FormatCASNr(int64_t CASNr) {
   uint64_t mag = negative ? 0 - static_cast<uint64_t>(CASNr) : static_cast<uint64_t>(CASNr);
   std::string s = std::to_string(mag);
   if (s.size() < 4) s.insert(0, 4 - s.size(), '0');
-  s.insert(s.size() - 1, 1, '-');
-  s.insert(s.size() - 5, 1, '-');
+  const std::size_t n = s.size();
+  s = s.substr(0, n - 3) + "-" + s.substr(n - 3, 2) + "-" + s.substr(n - 1);
   return negative ? "-" + s : s;
 }
 

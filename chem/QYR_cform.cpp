@@ -278,7 +278,9 @@ void TMolForm::ScanMolFormula(const std::string& mform) {
 std::string TMolForm::ChemElem(int32_t AtNum, int32_t AtWgt, int32_t AtCnt, uint8_t Fmt) {
   if (AtNum < 1 || AtNum > MaxAtomicNumber || AtCnt <= 0) return {};
   std::string s = AtNum == 1 && AtWgt == 2 ? std::string("D") : CElemSymb(AtNum);
-  if (AtCnt > 1) s += std::to_string(AtCnt);
+  // With mass numbers in front a count of 1 is written too: "12C 16O2" would read back
+  // as sixteen carbons, since digits after a symbol and a blank are its count.
+  if (AtCnt > 1 || Fmt == 1) s += std::to_string(AtCnt);
   if (Fmt == 1) s = std::to_string(AtWgt) + s;
   return s;
 }

@@ -95,8 +95,9 @@ class TMolForm : public TGraphicControl {
   // The entries as text, each followed by one blank; format 1 puts the mass numbers in
   // front.  Empty when there are no entries.
   std::string AsString(int32_t fmt) const;
-  // One entry as text: symbol ("D" for hydrogen of mass 2), count above 1, and in format
-  // 1 the mass number in front.  Empty for an unknown element or a count of 0.
+  // One entry as text: symbol ("D" for hydrogen of mass 2) and count above 1; format 1
+  // puts the mass number in front and writes every count, so that the text reads back.
+  // Empty for an unknown element or a count of 0.
   static std::string ChemElem(int32_t AtNum, int32_t AtWgt, int32_t AtCnt, uint8_t Fmt);
 
   double ChemMolWgt() const;

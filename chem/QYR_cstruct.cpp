@@ -153,12 +153,14 @@ void TCTab::EnterConn(int32_t AtIx, int32_t Connto, int32_t TypConn) {
 
 namespace {
 
-// Removes every slot naming atom b from the list and closes the gaps; true when one went.
+// Removes every slot naming atom b from the list and packs the used slots from slot 1;
+// true when a slot naming b went.
 bool DropFromList(CTElem& a, int32_t b) {
   bool removed = false;
   int32_t w = 1;
   for (int32_t j = 1; j <= MaxConn; ++j) {
-    if (a.ConnTo[j] == b && b != 0) {
+    if (a.ConnTo[j] == 0) continue;
+    if (a.ConnTo[j] == b) {
       removed = true;
       continue;
     }
@@ -208,6 +210,8 @@ uint8_t TCTab::CheckConnect(int32_t At1, int32_t At2) const {
 void TCTab::DeleteAtom(int32_t AtomNr) {
   if (!ValidAtom(AtomNr)) return;
   const CTElem del = FAtomEntries[AtomNr];
+  // Re-links that found no free slot: (atom, partner it could not take).
+  std::vector<std::pair<int32_t, int32_t>> dropped;
   // 1. Neighbours of the deleted atom are bonded to its other neighbours.
   for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
     if (i == AtomNr) continue;
@@ -219,13 +223,14 @@ void TCTab::DeleteAtom(int32_t AtomNr) {
       for (int32_t k = 1; k <= MaxConn; ++k) {
         const int32_t m = del.ConnTo[k];
         if (m == 0 || m == i) continue;
-        for (int32_t f = 1; f <= MaxConn; ++f)
+        bool placed = false;
+        for (int32_t f = 1; f <= MaxConn && !placed; ++f)
           if (a.ConnTo[f] == 0) {
             a.ConnTo[f] = static_cast<uint8_t>(m);
             a.TypConn[f] = del.TypConn[k];
-            break;
+            placed = true;
           }
-        // No free slot: the re-link is dropped.
+        if (!placed) dropped.emplace_back(i, m);
       }
     }
   }
@@ -249,6 +254,15 @@ void TCTab::DeleteAtom(int32_t AtomNr) {
     for (int32_t j = 1; j <= MaxConn; ++j)
       if (FAtomEntries[i].ConnTo[j] == last) FAtomEntries[i].ConnTo[j] = static_cast<uint8_t>(AtomNr);
   ClearCTElem(FAtomEntries[last]);
+  // A re-link dropped for want of a slot on one side is taken back on the other, so that
+  // no bond is left listed by one of its atoms only.
+  for (auto [i, m] : dropped) {
+    if (i == last) i = AtomNr;
+    if (m == last) m = AtomNr;
+    bool listed = false;
+    for (int32_t j = 1; j <= MaxConn; ++j) listed = listed || FAtomEntries[i].ConnTo[j] == m;
+    if (!listed) DropFromList(FAtomEntries[m], i);
+  }
   // 4. Tidying: no atom twice in one list, used slots packed from slot 1.
   for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
     CTElem& a = FAtomEntries[i];

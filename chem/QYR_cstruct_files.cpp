@@ -668,7 +668,7 @@ std::string TCTab::MDLCTabText() const {
     int32_t diff = 0;
     if (a.AtWeight != 0) {
       const int32_t d = a.AtWeight - IntAtWeight(a.AtNum);
-      if (d >= -9 && d <= 99)
+      if (d >= -3 && d <= 4)
         diff = d;
       else
         iso.emplace_back(i, a.AtWeight);
@@ -685,7 +685,8 @@ std::string TCTab::MDLCTabText() const {
     lines.push_back(l);
   }
   for (const Bond& b : bonds) lines.push_back(Int3(b.A) + Int3(b.B) + Int3(b.Type) + "  0  0  0  0");
-  // Values beyond the atom block's fields go into property lines, eight to a line.
+  // Charges beyond -3..+3 and mass differences beyond -3..+4, which the atom block cannot
+  // hold, go into property lines, eight to a line.
   auto props = [&](const char* tag, const std::vector<std::pair<int32_t, int32_t>>& v) {
     for (std::size_t k = 0; k < v.size(); k += 8) {
       const std::size_t n = std::min<std::size_t>(8, v.size() - k);
