@@ -238,6 +238,9 @@ class TCTab : public TComponent {
 
  private:
   bool ValidAtom(int32_t AtIx) const { return AtIx >= 1 && AtIx <= FNumValidAtoms; }
+  // True when every bond is listed by both of its atoms.
+  bool ListsSymmetric() const;
+  int32_t ShortestRings(int32_t AtomIx, RingListType& RingList, bool Symmetric);
   // The lines of a connection table (counts, atoms, bonds, end line) for both MDL writers.
   std::string MDLCTabText() const;
   std::string MDLHeaderText(std::string& User, const std::string& ProgName, int32_t Regnum,

@@ -67,17 +67,37 @@ int32_t FragmentElementIndex(int32_t z) {
 const std::string& SubStrucTraceFile() { return TraceFileName(); }
 void SetSubStrucTraceFile(const std::string& FileName) { TraceFileName() = FileName; }
 
+namespace {
+
+// The atoms of a ring as a set of bits (atom numbers 0..63); false when a number does
+// not fit.
+bool RingMask(const RingType& r, uint64_t& m) {
+  m = 0;
+  for (int32_t k = 1; k <= std::min<int32_t>(r.RingSize, 64); ++k) {
+    if (r.AtList[k] > 63) return false;
+    m |= uint64_t{1} << r.AtList[k];
+  }
+  return true;
+}
+
+bool RingInRing(const RingType& small, const RingType& big) {
+  for (int32_t i = 1; i <= std::min<int32_t>(small.RingSize, 64); ++i) {
+    bool found = false;
+    for (int32_t k = 1; k <= std::min<int32_t>(big.RingSize, 64) && !found; ++k) found = big.AtList[k] == small.AtList[i];
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool RingInRingList(const RingType& Ring, const RingListType& RingList) {
   const int32_t n = std::min(RingList.NrOfRings, MaxRings);
+  uint64_t need = 0, have = 0;
+  const bool bits = RingMask(Ring, need);
   for (int32_t r = 1; r <= n; ++r) {
     const RingType& lr = RingList.RList[r];
-    bool all = true;
-    for (int32_t i = 1; i <= Ring.RingSize && all; ++i) {
-      bool found = false;
-      for (int32_t k = 1; k <= lr.RingSize && !found; ++k) found = lr.AtList[k] == Ring.AtList[i];
-      all = found;
-    }
-    if (all) return true;
+    if (bits && RingMask(lr, have) ? (need & ~have) == 0 : RingInRing(Ring, lr)) return true;
   }
   return false;
 }
@@ -158,20 +178,28 @@ struct TRingWalk {
 
 }  // namespace
 
-int32_t TCTab::FindShortestRings(uint16_t AtomIx, RingListType& RingList) {
-  RingList.NrOfRings = 0;
-  for (int32_t i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].AtFlag = 0;
-  if (AtomIx == 0 || AtomIx > FNumValidAtoms) return 0;
-  const int32_t s = AtomIx;
-  int32_t best = 64;
-  // With symmetric lists a breadth-first search finds the size of the smallest ring
-  // through the atom: the walk then starts pruned at that size, which finds the same
-  // rings in the same order, and atoms on no ring need no walk at all.
+bool TCTab::ListsSymmetric() const {
   bool symmetric = true;
   for (int32_t i = 1; i <= FNumValidAtoms && symmetric; ++i)
     ForEachConn(FAtomEntries[i], [&](int32_t b, int32_t) {
       if (!ValidAtom(b) || b == i || CheckConnect(b, i) == 0) symmetric = false;
     });
+  return symmetric;
+}
+
+int32_t TCTab::FindShortestRings(uint16_t AtomIx, RingListType& RingList) {
+  return ShortestRings(AtomIx, RingList, ListsSymmetric());
+}
+
+int32_t TCTab::ShortestRings(int32_t AtomIx, RingListType& RingList, bool symmetric) {
+  RingList.NrOfRings = 0;
+  for (int32_t i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].AtFlag = 0;
+  if (AtomIx < 1 || AtomIx > FNumValidAtoms) return 0;
+  const int32_t s = AtomIx;
+  int32_t best = 64;
+  // With symmetric lists a breadth-first search finds the size of the smallest ring
+  // through the atom: the walk then starts pruned at that size, which finds the same
+  // rings in the same order, and atoms on no ring need no walk at all.
   if (symmetric) {
     std::array<int32_t, MaxAtoms + 1> dist, branch;
     dist.fill(-1);
@@ -215,9 +243,10 @@ int32_t TCTab::FindSSSR(RingListType& RingList) {
   RingList.NrOfRings = 0;
   std::array<bool, MaxAtoms + 1> done{};
   RingListType rings;
+  const bool symmetric = ListsSymmetric();
   for (int32_t a = 1; a <= FNumValidAtoms; ++a) {
     if (done[static_cast<std::size_t>(a)]) continue;
-    const int32_t n = FindShortestRings(static_cast<uint16_t>(a), rings);
+    const int32_t n = ShortestRings(a, rings, symmetric);
     for (int32_t r = 1; r <= n; ++r) {
       const RingType& ring = rings.RList[r];
       if (RingInRingList(ring, RingList) || RingList.NrOfRings >= MaxRings) continue;
