@@ -413,6 +413,11 @@ void SetPictureSizeLimit(int64_t MaxPixels);
 // is not a readable picture).
 TSize ReadPictureSize(const std::string& FileName);
 
+// Progress of a picture load or save: psStarting with 0, psRunning steps, psEnding with 100.
+enum class TProgressStage { psStarting, psRunning, psEnding };
+using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone,
+                                          bool RedrawNow, const TRect& R, const std::string& Msg)>;
+
 class TGraphic : public TPersistent {
  public:
   virtual bool Empty() const = 0;
@@ -432,9 +437,12 @@ class TGraphic : public TPersistent {
   void SetModified(bool Value) { FModified = Value; }
 
   TNotifyEvent OnChange;
+  // Raised while a picture is loaded from or saved to a file or stream.
+  TProgressEvent OnProgress;
 
  protected:
   void Changed();
+  void Progress(TProgressStage Stage, uint8_t PercentDone, const std::string& Msg) const;
   bool FTransparent = false;
   bool FModified = false;
 };

@@ -104,7 +104,7 @@ void Put32(std::string& s, uint32_t v) {
 }
 
 // A bottom-up BI_RGB bitmap file of 4, 16 (5-5-5), 24 or 32 bits per pixel.
-std::string WriteBmp(const QImage& src, int Bits) {
+std::string WriteBmp(const QImage& src, int Bits, const std::function<void(uint8_t)>& RowStep = {}) {
   const int w = src.width(), h = src.height();
   QImage img;
   QList<QRgb> pal;
@@ -149,7 +149,13 @@ std::string WriteBmp(const QImage& src, int Bits) {
     s += '\0';
   }
   std::string row(rowBytes, '\0');
+  int lastPct = 0;
   for (int y = h - 1; y >= 0; --y) {
+    int pct = static_cast<int>(100LL * (h - 1 - y) / h);
+    if (RowStep && pct > lastPct) {
+      lastPct = pct;
+      RowStep(static_cast<uint8_t>(pct));
+    }
     std::fill(row.begin(), row.end(), '\0');
     const uchar* line = img.constScanLine(y);
     for (int x = 0; x < w; ++x) {
@@ -243,6 +249,11 @@ void TGraphic::SetTransparent(bool Value) {
   if (Value == FTransparent) return;
   FTransparent = Value;
   Changed();
+}
+
+void TGraphic::Progress(TProgressStage Stage, uint8_t PercentDone, const std::string& Msg) const {
+  if (OnProgress)
+    OnProgress(const_cast<TGraphic*>(this), Stage, PercentDone, false, TRect(0, 0, Width(), Height()), Msg);
 }
 
 void TGraphic::Changed() {
@@ -377,6 +388,7 @@ void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
   QFile f(ToQString(FileName));
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
   QByteArray head = f.peek(30);
+  Progress(TProgressStage::psStarting, 0, "Loading");
   QImage img = DecodePicture(&f, FileName, MaxPixels);
   TPixelFormat pf = PixelFormatOfLoaded(head, img);
   SetImage(img);
@@ -385,6 +397,7 @@ void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
     if (!img.hasAlphaChannel()) Reformat(pf);
   }
   FModified = false;
+  Progress(TProgressStage::psEnding, 100, "Loading");
 }
 
 void TBitmap::LoadFromBytes(const std::string& Bytes, int64_t MaxPixels) {
@@ -443,7 +456,17 @@ void TBitmap::SaveToStream(TStream* Stream) const {
 void TBitmap::SaveToFile(const std::string& FileName) const {
   std::string ext = Extension(FileName);
   const char* fmt = ext == ".png" ? "png" : (ext == ".jpg" || ext == ".jpeg") ? "jpeg" : "bmp";
-  WriteFileAtomically(FileName, SaveToBytes(fmt));
+  Progress(TProgressStage::psStarting, 0, "Saving");
+  std::string bytes;
+  if (fmt[0] == 'b' && !Empty()) {
+    static const int kBits[] = {32, 1, 4, 8, 16, 16, 24, 32, 32};
+    bytes = WriteBmp(*FImage, kBits[static_cast<int>(FPixelFormat)],
+                     [this](uint8_t pct) { Progress(TProgressStage::psRunning, pct, "Saving"); });
+  } else {
+    bytes = SaveToBytes(fmt);
+  }
+  WriteFileAtomically(FileName, bytes);
+  Progress(TProgressStage::psEnding, 100, "Saving");
 }
 
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& R) const {
@@ -512,8 +535,10 @@ void TJPEGImage::SetCompressionQuality(int32_t Value) { FQuality = std::clamp(Va
 void TJPEGImage::LoadFromFile(const std::string& FileName) {
   QFile f(ToQString(FileName));
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  Progress(TProgressStage::psStarting, 0, "Loading");
   *FImage = DecodePicture(&f, FileName, 0).convertToFormat(QImage::Format_RGB32);
   FModified = false;
+  Progress(TProgressStage::psEnding, 100, "Loading");
   Changed();
 }
 
@@ -530,8 +555,10 @@ void TJPEGImage::LoadFromStream(TStream* Stream) {
 void TJPEGImage::SaveToStream(TStream* Stream) const {
   if (Empty()) throw EInvalidGraphic("Cannot save an empty JPEG image");
   QImage img = FGrayscale ? FImage->convertToFormat(QImage::Format_Grayscale8) : *FImage;
+  Progress(TProgressStage::psStarting, 0, "Saving");
   std::string b = ImageBytes(img, "jpeg", FQuality);
   Stream->WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
+  Progress(TProgressStage::psEnding, 100, "Saving");
 }
 
 void TJPEGImage::Draw(TCanvas* ACanvas, const TRect& R) const {
