@@ -184,7 +184,7 @@ void RescaleMDLCoords(TCTab& t, const std::vector<std::array<double, 3>>& xyz) {
 // Reads an MDL connection table from its counts line on into Work.  -1: the atom count
 // is not 1..63 (only the counts line was read); 1: read completely and soundly; 0: read
 // with faults, or the input ended before all atom and bond lines.
-int ReadMDLTable(TLineSource& src, TCTab& work, bool freeFormat) {
+int ReadMDLTable(TLineSource& src, TCTab& work, bool freeFormat, bool* recordEnded = nullptr) {
   const std::string counts = src.Next();
   const int64_t nAtoms = FieldInt(counts, 1, 3);
   const int64_t nBonds = FieldInt(counts, 4, 6);
@@ -192,8 +192,15 @@ int ReadMDLTable(TLineSource& src, TCTab& work, bool freeFormat) {
   work.SetNAtoms(static_cast<int32_t>(nAtoms));
   std::vector<std::array<double, 3>> xyz(static_cast<std::size_t>(nAtoms), {0.0, 0.0, 0.0});
   int32_t read = 0;
+  // An SD record that ends before its atom and bond lines ends the table there.
+  auto endsRecord = [&](const std::string& line) {
+    if (!freeFormat || line != "$$$$") return false;
+    if (recordEnded) *recordEnded = true;
+    return true;
+  };
   while (read < nAtoms && !src.AtEnd()) {
     const std::string line = src.Next();
+    if (endsRecord(line)) return 0;
     auto& c = xyz[static_cast<std::size_t>(read)];
     ++read;
     std::string sym;
@@ -225,6 +232,7 @@ int ReadMDLTable(TLineSource& src, TCTab& work, bool freeFormat) {
   int64_t bonds = 0;
   while (bonds < nBonds && !src.AtEnd()) {
     const std::string line = src.Next();
+    if (endsRecord(line)) return 0;
     ++bonds;
     int64_t a = 0, b = 0, type = 0;
     if (freeFormat) {
@@ -331,8 +339,9 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
   src.Next();
   src.Next();
   int r = -1;
+  bool ended = false;
   try {
-    r = ReadMDLTable(src, work, true);
+    r = ReadMDLTable(src, work, true, &ended);
   } catch (const EInOutError&) {
     skipRecord();  // the next call reads the next record
     throw;
@@ -341,7 +350,7 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
   for (int32_t i = 1; i <= MaxProps; ++i) props[i].ID.clear();
   std::string cas;
   bool haveCas = false;
-  while (!f.Eof()) {
+  while (!ended && !f.Eof()) {
     const std::string line = f.ReadLine();
     if (line == "$$$$") break;
     if (line == "> <CAS_RN>" || line == "> <CASREGNR>") {

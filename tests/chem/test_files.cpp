@@ -216,6 +216,20 @@ TEST(SDFiles, RecordsItemsAndCASNumbers) {
   EXPECT_TRUE(f.Eof());
 }
 
+TEST(SDFiles, ARecordEndingEarlyLeavesTheNextOneWhole) {
+  const std::string sd = "Short\n\n\n" + Counts(3, 2) + "\n" + AtomLine(0, 0, 0, "C") + "\n$$$$\n" + Molfile("Next") +
+                         "$$$$\n";
+  TTextFile f;
+  OpenText(f, "short.sdf", sd);
+  TCTab t(nullptr);
+  TProps props;
+  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "Short");
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "Next");
+  EXPECT_EQ(t.NAtoms(), 3);
+}
+
 TEST(SDFiles, TextWhereANumberBelongsRaisesAndKeepsTheTable) {
   const std::string sd = "Bad\n\n\n" + Counts(1, 0) + "\n    x.0000    0.0000    0.0000 C   0  0\n$$$$\n" +
                          Molfile("Good") + "$$$$\n" + Molfile("BadItem") + "> <MELTP>\nhigh\n\n$$$$\n";
