@@ -232,6 +232,34 @@ int32_t TCTab::ShortestRings(int32_t AtomIx, RingListType& RingList, bool symmet
     }
     if (smallest == 0) return 0;
     best = smallest;
+  } else {
+    // Lists that name a partner on one side only are walked as they are: a ring is a
+    // path from the start S over first neighbour x to an atom y that lists S, so its
+    // smallest size is the shortest such path avoiding S, over every x and every y != x.
+    int32_t smallest = 0;
+    std::array<int32_t, MaxAtoms + 1> dist{}, queue{};
+    ForEachConn(FAtomEntries[s], [&](int32_t x, int32_t) {
+      if (!ValidAtom(x) || x == s) return;
+      dist.fill(-1);
+      int32_t qh = 0, qt = 0;
+      dist[static_cast<std::size_t>(x)] = 0;
+      queue[static_cast<std::size_t>(qt++)] = x;
+      while (qh < qt) {
+        const int32_t u = queue[static_cast<std::size_t>(qh++)];
+        const int32_t du = dist[static_cast<std::size_t>(u)];
+        ForEachConn(FAtomEntries[u], [&](int32_t v, int32_t) {
+          if (v == s) {
+            if (u != x && (smallest == 0 || du + 2 < smallest)) smallest = du + 2;
+            return;
+          }
+          if (!ValidAtom(v) || dist[static_cast<std::size_t>(v)] != -1) return;
+          dist[static_cast<std::size_t>(v)] = du + 1;
+          queue[static_cast<std::size_t>(qt++)] = v;
+        });
+      }
+    });
+    if (smallest == 0) return 0;
+    best = smallest;
   }
   TRingWalk walk{FAtomEntries, FNumValidAtoms, s, best, RingList, {}, {}};
   walk.Path.reserve(MaxAtoms + 1);

@@ -169,6 +169,31 @@ TEST(Rings, PrunedWalkFindsTheRingsOfTheLiteralWalk) {
     }
   }
   EXPECT_GT(withRings, compared / 4);
+  // Lists that name some partners on one side only.
+  withRings = 0;
+  for (int g = 0; g < 300; ++g) {
+    const int n = 3 + Random(12);
+    chemtest::Build(t, {}, {});
+    for (int i = 0; i < n; ++i) {
+      CTElem e;
+      e.AtNum = 6;
+      t.AddAtom(e);
+    }
+    for (int k = 0; k < 2 * n; ++k) {
+      int a = 1 + Random(n), b = 1 + Random(n);
+      if (a != b && t.GetNBonds(a) < 4) t.EnterConn(a, b, 1);
+    }
+    for (int s = 1; s <= n; ++s) {
+      RingListType got;
+      const int nr = t.FindShortestRings(static_cast<uint16_t>(s), got);
+      LiteralWalk lit{t, s};
+      lit.Visit(0, s);
+      ASSERT_EQ(nr, static_cast<int>(lit.Rings.size())) << "directed graph " << g << " atom " << s;
+      EXPECT_EQ(RingsOf(got), lit.Rings) << "directed graph " << g << " atom " << s;
+      if (nr > 0) ++withRings;
+    }
+  }
+  EXPECT_GT(withRings, 100);
   RingListType none;
   EXPECT_EQ(t.FindShortestRings(0, none), 0);
   EXPECT_EQ(t.FindShortestRings(static_cast<uint16_t>(t.NAtoms() + 1), none), 0);
