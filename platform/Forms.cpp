@@ -211,8 +211,9 @@ TModalResult TForm::ShowModal() {
   if (FModalResult == mrNone) FModalResult = mrCancel;
   FModal = false;
   if (w) {
-    Widget()->setWindowModality(Qt::NonModal);
+    // Hidden while still modal, so that Qt takes the window off its list of modal windows.
     SetVisible(false);
+    Widget()->setWindowModality(Qt::NonModal);
   }
   return FModalResult;
 }
