@@ -163,6 +163,7 @@ TModalResult ShowQtDialog(TModalRequest& R) {
     case TModalKind::mkForm: return mrCancel;  // forms run their own loop
     case TModalKind::mkOpenURL:
     case TModalKind::mkStartProgram: return RunServiceRequest(R);
+    case TModalKind::mkPopupMenu: return mrCancel;  // menus show themselves
   }
   return mrNone;
 }
