@@ -28,7 +28,13 @@ void TCTab::Clear() {
   Changed();
 }
 
-void TCTab::Changed() { RaiseEvent(OnChange, this); }
+void TCTab::Changed() {
+  // Through a copy, so that the handler may replace itself.
+  if (OnChange) {
+    TNotifyEvent handler = OnChange;
+    handler(this);
+  }
+}
 
 void TCTab::SetNAtoms(int32_t Value) {
   if (Value >= 0 && Value <= MaxAtoms) FNumValidAtoms = Value;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
-#include "chem/QYR_cform.h"
+#include "chem/QYR_cform_types.h"
 #include "platform/Classes.h"
 #include "platform/TextFile.h"
 

@@ -9,6 +9,8 @@
 
 #include "chem/QYR_CData.h"
 #include "chem/QYR_cform.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
 #include "platform/Graphics.h"
 
 using namespace qyr;
@@ -310,8 +312,25 @@ int SmallSize(TMolForm& f) { return static_cast<int>(std::nearbyint(0.8 * f.Font
 
 }  // namespace
 
-TEST(MolFormDisplay, LayoutOfSymbolsCountsAndMassNumbers) {
-  TMolForm f(nullptr);
+// Controls paint once they sit in a shown window.
+class MolFormDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(0, 0, 420, 300);
+    Form->Show();
+  }
+  TMolForm& Make(TWinControl* parent = nullptr) {
+    auto* m = new TMolForm(Form.get());
+    m->SetParent(parent ? parent : Form.get());
+    m->SetBounds(10, 10, 120, 28);
+    return *m;
+  }
+  std::unique_ptr<TForm> Form;
+};
+
+TEST_F(MolFormDisplay, LayoutOfSymbolsCountsAndMassNumbers) {
+  TMolForm& f = Make();
   f.SetWidth(200);
   f.SetColorBkg(0xFFFFFF);
   f.SetColorTxt(0x000000);
@@ -356,8 +375,8 @@ TEST(MolFormDisplay, LayoutOfSymbolsCountsAndMassNumbers) {
   EXPECT_GE(text.minY, h / 5);
 }
 
-TEST(MolFormDisplay, AlignmentAndIsotopeVisibility) {
-  TMolForm f(nullptr);
+TEST_F(MolFormDisplay, AlignmentAndIsotopeVisibility) {
+  TMolForm& f = Make();
   f.SetWidth(150);
   f.SetColorBkg(0xFFFFFF);
   f.SetMolFormula("C O2");
@@ -384,8 +403,9 @@ TEST(MolFormDisplay, AlignmentAndIsotopeVisibility) {
   EXPECT_GT(InkOf(f.BackingImage(), 0, f.Width(), white).maxX, dWidth);
 }
 
-TEST(MolFormDisplay, TransparentOneChangesOnlyTextPixels) {
-  TMolForm opaque(nullptr), clear(nullptr);
+TEST_F(MolFormDisplay, TransparentOneChangesOnlyTextPixels) {
+  TMolForm& opaque = Make();
+  TMolForm& clear = Make();
   for (TMolForm* f : {&opaque, &clear}) {
     f->SetWidth(140);
     f->SetColorBkg(0xFFFFFF);
@@ -411,4 +431,34 @@ TEST(MolFormDisplay, TransparentOneChangesOnlyTextPixels) {
       }
     }
   EXPECT_GT(text, 20);
+}
+
+TEST_F(MolFormDisplay, FollowsTheParentsFontUntilGivenOne) {
+  auto* p = new TPanel(Form.get());
+  p->SetParent(Form.get());
+  p->SetBounds(0, 0, 300, 100);
+  TPanel& panel = *p;
+  TMolForm* f = &Make(p);
+  f->SetMolFormula("C6H12O6");
+  EXPECT_TRUE(f->ParentFont());
+  panel.Font()->SetSize(20);
+  EXPECT_EQ(f->Font()->Size(), 20);
+  f->Repaint();
+  const int big = f->Height();
+  TBitmap bmp;
+  bmp.SetWidth(10);
+  bmp.SetHeight(10);
+  bmp.Canvas()->SetFont(panel.Font());
+  bmp.Canvas()->Font()->SetSize(SmallSize(*f));
+  EXPECT_EQ(big, 2 * bmp.Canvas()->TextHeight("M"));
+  // A font of its own ends the following.
+  f->Font()->SetSize(8);
+  EXPECT_FALSE(f->ParentFont());
+  panel.Font()->SetSize(24);
+  EXPECT_EQ(f->Font()->Size(), 8);
+  f->Repaint();
+  EXPECT_LT(f->Height(), big);
+  // The stored members of the control model are there as well.
+  f->SetParentShowHint(false);
+  EXPECT_FALSE(f->ParentShowHint());
 }
