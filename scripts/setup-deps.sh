@@ -10,6 +10,8 @@ if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   PKGS+=(zlib1g-dev libeigen3-dev libfftw3-dev libgsl-dev libopencv-core-dev libalglib-dev)
   # The geographic database's benchmark.
   PKGS+=(libsqlite3-dev)
+  # The chemistry benchmark and the script of its reference tables.
+  PKGS+=(librdkit-dev libboost-dev python3-rdkit rdkit-data)
 fi
 
 if [ "${QYR_FUZZ_DEPS:-0}" = 1 ]; then

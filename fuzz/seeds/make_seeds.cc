@@ -9,6 +9,8 @@
 
 #include "base/QYR_dstruct.h"
 #include "base/QYR_htmlsupport.h"
+#include "chem/QYR_CData.h"
+#include "chem/QYR_cstruct.h"
 #include "fuzz/fuzz_support.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_kohonen.h"
@@ -18,6 +20,7 @@
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 
 namespace fs = std::filesystem;
 using namespace qyr;
@@ -274,6 +277,49 @@ void TextSeeds() {
   Seed("ascii85", "text", -1, StreamBytes(out));
 }
 
+// Structure files: every reader's format, written by the connection table's writers where
+// it has one.
+void ChemSeeds() {
+  TCTab t(nullptr);
+  const int z[] = {6, 6, 8, 7, 17};
+  for (int i = 0; i < 5; ++i) {
+    CTElem e;
+    e.AtNum = static_cast<uint8_t>(z[i]);
+    e.AtWeight = static_cast<uint16_t>(IntAtWeight(z[i]) + (i == 1 ? 1 : 0));
+    e.Coords[1] = 1.5f * static_cast<float>(i);
+    e.Coords[2] = i % 2 ? 0.75f : -0.5f;
+    t.AddAtom(e);
+  }
+  t.MakeConnection(1, 2, 1);
+  t.MakeConnection(2, 3, 2);
+  t.MakeConnection(2, 4, 1);
+  t.MakeConnection(4, 5, 1);
+  t.SetCharge(4, 1);
+  t.SetStrucName("Seed structure");
+  TMemoryStream ct;
+  t.WriteToMDLCTabStream(&ct);
+  Seed("chem_files", "ctab", 0, StreamBytes(ct));
+  Seed("chem_files", "ctab_stream", 4, StreamBytes(ct));
+  TMemoryStream mol;
+  std::string user = "QY";
+  t.WriteToMDLMolStream(&mol, user, "seeds", 1, "seed");
+  const std::string molText = StreamBytes(mol);
+  Seed("chem_files", "mol", 1, molText);
+  Seed("chem_files", "mol_stream", 3, molText);
+  Seed("chem_files", "sdf", 2,
+       molText + "> <MELTP>\r\n12.5\r\n\r\n> <CAS_RN>\r\n64-17-5\r\n\r\n$$$$\r\n" + molText + "$$$$\r\n");
+  {
+    TTextFile w(Tmp("contab.txt"));
+    w.Rewrite();
+    t.WriteToClearTextFile(w);
+    w.CloseFile();
+  }
+  Seed("chem_files", "contab", 5, ReadAll(Tmp("contab.txt")));
+  Seed("chem_files", "ctabg", 6,
+       "/CTABG 3 2\r\n Methanol\r\n6 12 1 0 10 20 2 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\r\n"
+       "8 16 1 -1 30 40 1 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\r\n");
+}
+
 void PictureSeeds() {
   fuzz::EnsureGuiApp();
   TBitmap b(5, 3);
@@ -321,6 +367,7 @@ int main(int argc, char** argv) {
   MatrixSeeds();
   TextSeeds();
   PictureSeeds();
+  ChemSeeds();
   fs::remove_all(gTmp);
   std::printf("seeds written to %s\n", gRoot.c_str());
   return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/QYR_cform.h"
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
@@ -320,6 +321,40 @@ int main(int argc, char** argv) {
                 l->SetCaption(std::string("Page ") + caps[i]);
               }
               pc->SetActivePageIndex(1);
+            });
+
+  ok &= add({"molform.png", "TMolForm", "Molecular formulas with subscripted counts: a mass number where it is not the usual one, deuterium, the three alignments, formula text shown as it is, and a transparent one over a coloured panel."},
+            320, 150, [](TForm* f) {
+              struct Row {
+                const char* formula;
+                TAlignment align;
+                bool asText;
+              } rows[] = {{"C6H12O6", TAlignment::taLeftJustify, false},
+                          {"13C O2", TAlignment::taCenter, false},
+                          {"2H2 O", TAlignment::taRightJustify, false},
+                          {"(C H3)3 C Cl", TAlignment::taLeftJustify, true}};
+              int y = 8;
+              for (const Row& r : rows) {
+                auto* m = new TMolForm(f);
+                m->SetParent(f);
+                m->SetBounds(10, y, 180, 28);
+                m->SetColorBkg(clWhite);
+                m->SetAlignment(r.align);
+                m->SetMolFormula(r.formula);
+                m->SetShowAsText(r.asText);
+                y += m->Height() + 8;
+              }
+              auto* panel = new TPanel(f);
+              panel->SetParent(f);
+              panel->SetBounds(200, 8, 110, 60);
+              panel->SetColor(0x80C0FF);
+              panel->SetCaption("");
+              auto* t = new TMolForm(f);
+              t->SetParent(panel);
+              t->SetBounds(4, 14, 100, 28);
+              t->SetTransparent(true);
+              t->SetColorTxt(0x800000);
+              t->SetMolFormula("C O2");
             });
 
   // The index page.
