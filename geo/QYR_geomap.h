@@ -98,6 +98,9 @@ using TMapImgRequestEvent = std::function<void(TObject* Sender, std::string& Fil
 
 // ---------------------------------------------------------------- landmarks
 
+// Font names as the platform knows them.
+using TFontName = std::string;
+
 // Horizontal placement of a landmark's caption.
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
@@ -128,7 +131,7 @@ struct TSymbolProperties {
 struct TLMTextProperties {
   TLMText Text;
   int32_t Size = 0;  // points
-  std::string FontName;
+  TFontName FontName;
   TFontStyles FontStyles;
   TColor FGColor = 0;
   TColor BGColor = 0;
