@@ -371,14 +371,7 @@ bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string
     FSuppressPaint = oldSuppress;
     throw;
   }
-  switch (FCalibModel) {
-    case TCalibModel::cmBiquadraticPn: CalcBiquadraticCalibration(); break;
-    case TCalibModel::cmConicConformal: CalcConicCalibration(); break;
-    case TCalibModel::cmMillerCylindrical: CalcMillerCylCalibration(); break;
-    case TCalibModel::cmEquiRect:
-    case TCalibModel::cmUTM: CalcEquiRectCalibration(); break;
-    default: FModelFitted = FCalibModel == TCalibModel::cmParabolicIp; break;
-  }
+  RunModelFit();
   FSuppressPaint = oldSuppress;
   DoPaint();
   return result;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
@@ -116,6 +118,61 @@ inline std::string RootAttr(const std::string& Line, const std::string& Lowered,
 inline std::string RootId(const std::string& Line, const std::string& Lowered) {
   return LowerCase(Unescape(StripLTBlanks(RootAttr(Line, Lowered, "id"))));
 }
+
+// The attributes of a tag split once into (lower-case name, value) pairs, read as
+// ScanForXMLAttrib reads them: a quoted value runs to the next double quote, an unquoted
+// one to the next blank; the first of equal names counts; a malformed name ends the list.
+class TAttribs {
+ public:
+  explicit TAttribs(const std::string& Text) { Split(Text); }
+  const std::string& Get(std::string_view Name) const {
+    for (const auto& [n, v] : FItems)
+      if (n == Name) return v;
+    return FEmpty;
+  }
+
+ private:
+  void Split(const std::string& a) {
+    const std::size_t len = a.size();
+    auto white = [](char c) { return static_cast<uint8_t>(c) <= 32; };
+    std::size_t i = 0;
+    while (i < len) {
+      std::size_t nb = i;
+      while (i < len && a[i] != '=') {
+        if (a[i] == '"') return;
+        ++i;
+      }
+      if (i >= len) return;
+      std::size_t ne = i;
+      while (nb < ne && white(a[nb])) ++nb;
+      while (ne > nb && white(a[ne - 1])) --ne;
+      std::string name = LowerCase(std::string_view(a).substr(nb, ne - nb));
+      ++i;
+      while (i < len && white(a[i])) ++i;
+      std::string value;
+      if (i < len) {
+        if (a[i] == '"') {
+          std::size_t q = a.find('"', i + 1);
+          std::size_t e = q == std::string::npos ? len : q;
+          value = a.substr(i + 1, e - i - 1);
+          i = q == std::string::npos ? len : q + 1;
+        } else if (a[i] == '=') {
+          return;
+        } else {
+          std::size_t b = i;
+          while (i < len && !white(a[i]) && a[i] != '"') {
+            if (a[i] == '=') return;
+            ++i;
+          }
+          value = a.substr(b, i - b);
+        }
+      }
+      FItems.emplace_back(std::move(name), std::move(value));
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> FItems;
+  std::string FEmpty;
+};
 
 inline std::string BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
 

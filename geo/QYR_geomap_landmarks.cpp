@@ -36,24 +36,22 @@ TLandMarkElement ElementOf(const std::string& Value) {
   return TLandMarkElement::lmCross;
 }
 
-int32_t Dec(const std::string& Attribs, const char* Name) {
+int32_t Dec(const TAttribs& A, const char* Name) {
   int32_t ix = 1;
-  return ScanDecimal(ScanForXMLAttrib(Attribs, Name), ix);
+  return ScanDecimal(A.Get(Name), ix);
 }
 
-TColor HexColor(const std::string& Attribs, const char* Name) {
+TColor HexColor(const TAttribs& A, const char* Name) {
   int32_t ix = 1;
-  return static_cast<TColor>(ScanHex(ScanForXMLAttrib(Attribs, Name), ix));
+  return static_cast<TColor>(ScanHex(A.Get(Name), ix));
 }
 
-double Float(const std::string& Attribs, const char* Name) {
+double Float(const TAttribs& A, const char* Name) {
   int32_t ix = 1;
-  return ScanFPNum(ScanForXMLAttrib(Attribs, Name), true, 3, ix);
+  return ScanFPNum(A.Get(Name), true, 3, ix);
 }
 
-bool Flag(const std::string& Attribs, const char* Name) {
-  return LowerCase(ScanForXMLAttrib(Attribs, Name)).find("true") != std::string::npos;
-}
+bool Flag(const TAttribs& A, const char* Name) { return LowerCase(A.Get(Name)).find("true") != std::string::npos; }
 
 std::string DateText(TDateTime t) {
   int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
@@ -111,7 +109,8 @@ std::string LandMarkLine(const TLandMark& L) {
   return r;
 }
 
-TLandMark LandMarkOf(const std::string& A) {
+TLandMark LandMarkOf(const std::string& Attribs) {
+  const TAttribs A(Attribs);
   TLandMark L;
   L.Latitude = Float(A, "lat");
   L.Longitude = Float(A, "long");
@@ -122,15 +121,15 @@ TLandMark LandMarkOf(const std::string& A) {
   L.SymbolProps.BGColor = HexColor(A, "colorbg");
   L.SymbolProps.Size = Dec(A, "size");
   L.SymbolProps.Transparent = Flag(A, "transp");
-  L.SymbolProps.Kind = ElementOf(ScanForXMLAttrib(A, "element"));
+  L.SymbolProps.Kind = ElementOf(A.Get("element"));
   L.SymbolProps.Direction = Dec(A, "dir");
   L.SymbolProps.Length = Dec(A, "leng");
-  L.Identifier = CutChars(Unescape(ScanForXMLAttrib(A, "id")), MaxLMIdentifierLength);
-  L.Time = DateOf(ScanForXMLAttrib(A, "date"));
-  L.Caption.Text = CutChars(Unescape(ScanForXMLAttrib(A, "captext")), MaxLMTextLength);
+  L.Identifier = CutChars(Unescape(A.Get("id")), MaxLMIdentifierLength);
+  L.Time = DateOf(A.Get("date"));
+  L.Caption.Text = CutChars(Unescape(A.Get("captext")), MaxLMTextLength);
   L.Caption.Size = Dec(A, "capsize");
-  L.Caption.FontName = Unescape(ScanForXMLAttrib(A, "capfnm"));
-  const std::string fst = ScanForXMLAttrib(A, "capfst");
+  L.Caption.FontName = Unescape(A.Get("capfnm"));
+  const std::string fst = A.Get("capfst");
   const TFontStyle styles[4] = {TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline,
                                 TFontStyle::fsStrikeOut};
   for (std::size_t i = 0; i < 4 && i < fst.size(); ++i)
