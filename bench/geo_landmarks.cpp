@@ -148,6 +148,28 @@ void BM_AddLandMark(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * n);
 }
 
+// The floor of adding: the same landmarks appended to a plain std::vector (the page
+// faults of fresh memory, which dominate at 10^6 on some machines, are the same).
+void BM_AddLandMark_vector(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  TGeoMap proto(nullptr);
+  const TLandMark def = proto.LandMarkDefault();
+  for (auto _ : st) {
+    std::vector<TLandMark> v;
+    for (int i = 0; i < n; ++i) {
+      TLandMark l = def;
+      l.Latitude = i * 1e-4;
+      l.Longitude = i * 2e-4;
+      v.push_back(l);
+    }
+    benchmark::DoNotOptimize(v.data());
+    st.PauseTiming();
+    v = {};
+    st.ResumeTiming();
+  }
+  st.SetItemsProcessed(st.iterations() * n);
+}
+
 TGeoMap& ManyMap() {
   static TGeoMap* m = [] {
     auto* g = new TGeoMap(nullptr);
@@ -227,6 +249,8 @@ BENCHMARK(BM_LandMarkDocRead_qyr)->Unit(benchmark::kMillisecond)->Repetitions(5)
 BENCHMARK(BM_LandMarkDocRead_floor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
 BENCHMARK(BM_AddLandMark)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->Iterations(1);
+BENCHMARK(BM_AddLandMark_vector)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->Iterations(1);
 BENCHMARK(BM_RemoveByRadius)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
 BENCHMARK(BM_RemoveByRect)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
 BENCHMARK(BM_FindLandMarkPass)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(5);
@@ -249,10 +273,12 @@ int main(int argc, char** argv) {
   PrintRatio(rep, "BM_LandMarkDocRead_qyr", "BM_LandMarkDocRead_floor");
   PrintRatio(rep, "BM_RemoveByRadius", "BM_FindLandMarkPass");
   PrintRatio(rep, "BM_RemoveByRect", "BM_FindLandMarkPass");
-  std::printf("\nAddLandMark, time per landmark (median):\n");
+  std::printf("\nAddLandMark, time per landmark (median), and against appending to a std::vector:\n");
   for (int k : {10000, 100000, 1000000}) {
     double t = rep.Median("BM_AddLandMark/" + std::to_string(k));
-    if (t > 0) std::printf("  %8d landmarks: %7.1f ns\n", k, t * 1e6 / k);
+    double v = rep.Median("BM_AddLandMark_vector/" + std::to_string(k));
+    if (t > 0 && v > 0)
+      std::printf("  %8d landmarks: %7.1f ns  (vector %7.1f ns, ratio %5.2f)\n", k, t * 1e6 / k, v * 1e6 / k, t / v);
   }
   std::filesystem::remove(DocFile());
   benchmark::Shutdown();

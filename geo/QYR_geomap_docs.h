@@ -119,20 +119,30 @@ inline std::string RootId(const std::string& Line, const std::string& Lowered) {
   return LowerCase(Unescape(StripLTBlanks(RootAttr(Line, Lowered, "id"))));
 }
 
-// The attributes of a tag split once into (lower-case name, value) pairs, read as
-// ScanForXMLAttrib reads them: a quoted value runs to the next double quote, an unquoted
-// one to the next blank; the first of equal names counts; a malformed name ends the list.
+// The attributes of a tag split once into (name, value) views of the attribute text,
+// read as ScanForXMLAttrib reads them: names without regard to case, a quoted value up to
+// the next double quote, an unquoted one up to the next blank; the first of equal names
+// counts; a malformed name ends the list.  The text must outlive the object.
 class TAttribs {
  public:
-  explicit TAttribs(const std::string& Text) { Split(Text); }
-  const std::string& Get(std::string_view Name) const {
-    for (const auto& [n, v] : FItems)
-      if (n == Name) return v;
-    return FEmpty;
+  explicit TAttribs(const std::string& Text) {
+    FItems.reserve(32);
+    Split(Text);
+  }
+  // The value of the attribute with the lower-case name Name; empty when absent.
+  std::string Get(std::string_view Name) const {
+    for (const auto& [n, v] : FItems) {
+      if (n.size() != Name.size()) continue;
+      std::size_t k = 0;
+      while (k < n.size() && LowerAscii(n[k]) == Name[k]) ++k;
+      if (k == n.size()) return std::string(v);
+    }
+    return {};
   }
 
  private:
-  void Split(const std::string& a) {
+  static char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+  void Split(std::string_view a) {
     const std::size_t len = a.size();
     auto white = [](char c) { return static_cast<uint8_t>(c) <= 32; };
     std::size_t i = 0;
@@ -146,16 +156,16 @@ class TAttribs {
       std::size_t ne = i;
       while (nb < ne && white(a[nb])) ++nb;
       while (ne > nb && white(a[ne - 1])) --ne;
-      std::string name = LowerCase(std::string_view(a).substr(nb, ne - nb));
+      std::string_view name = a.substr(nb, ne - nb);
       ++i;
       while (i < len && white(a[i])) ++i;
-      std::string value;
+      std::string_view value;
       if (i < len) {
         if (a[i] == '"') {
           std::size_t q = a.find('"', i + 1);
-          std::size_t e = q == std::string::npos ? len : q;
+          std::size_t e = q == std::string_view::npos ? len : q;
           value = a.substr(i + 1, e - i - 1);
-          i = q == std::string::npos ? len : q + 1;
+          i = q == std::string_view::npos ? len : q + 1;
         } else if (a[i] == '=') {
           return;
         } else {
@@ -167,11 +177,10 @@ class TAttribs {
           value = a.substr(b, i - b);
         }
       }
-      FItems.emplace_back(std::move(name), std::move(value));
+      FItems.emplace_back(name, value);
     }
   }
-  std::vector<std::pair<std::string, std::string>> FItems;
-  std::string FEmpty;
+  std::vector<std::pair<std::string_view, std::string_view>> FItems;
 };
 
 inline std::string BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
