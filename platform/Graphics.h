@@ -21,6 +21,7 @@ class QPicture;
 class QFont;
 class QColor;
 class QPoint;
+class QFontMetrics;
 
 namespace qyr {
 
@@ -267,8 +268,9 @@ class TCanvas : public TPersistent {
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
-  // Targets.  An image target is drawn with a painter per operation; another device needs
-  // a painter that the owner keeps active while the canvas draws on it.
+  // Targets.  An image target is drawn with a painter per operation, or with one painter
+  // for all calls of a batch (TCanvasBatch); another device needs a painter that the
+  // owner keeps active while the canvas draws on it.
   void SetImage(QImage* Image);
   void SetDevice(QPaintDevice* Device, QPainter* ActivePainter);
   void ClearTarget();
@@ -357,6 +359,16 @@ class TCanvas : public TPersistent {
   // The font as a QFont for this device.
   QFont QtFont() const;
 
+  // Batches (see TCanvasBatch): while one is open, the calls on an image share one painter
+  // and the resolved font.  BeginBatch/EndBatch nest; the painter closes when the
+  // outermost batch ends.
+  void BeginBatch();
+  void EndBatch();
+  bool InBatch() const;
+  // Closes the painter a batch keeps open on the image (the next call opens another).
+  // Pixel access, row access and resizing of the image do this first.
+  void ReleasePainter() const;
+
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
 
@@ -366,6 +378,11 @@ class TCanvas : public TPersistent {
 
  private:
   friend class TCanvasPainter;
+  struct HeldState;
+  QPainter* HeldPainter() const;
+  const QFont& ResolvedFont() const;
+  const QFontMetrics& ResolvedMetrics() const;
+  bool StrokeDirect(const std::vector<TPoint>& Points, bool Closed);
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
   void RasterRound(int Kind, const TRect& Box, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
   bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
@@ -389,6 +406,27 @@ class TCanvas : public TPersistent {
   double FMapScaleX = 1.0, FMapScaleY = 1.0, FMapDx = 0.0, FMapDy = 0.0;
   struct ClipData;
   std::unique_ptr<ClipData> FClip;
+  std::unique_ptr<HeldState> FHeld;
+};
+
+// Draws a series of calls on a canvas with one painter and one resolved font: a batch is
+// open from construction to destruction (batches nest).  Calls on an image then cost what
+// they cost on a painter held open by hand, and give the same pixels as without a batch.
+// Reading pixels, row access and resizing close the painter first; a later call in the
+// batch opens a new one.
+class TCanvasBatch {
+ public:
+  explicit TCanvasBatch(TCanvas* ACanvas) : FCanvas(ACanvas) {
+    if (FCanvas) FCanvas->BeginBatch();
+  }
+  ~TCanvasBatch() {
+    if (FCanvas) FCanvas->EndBatch();
+  }
+  TCanvasBatch(const TCanvasBatch&) = delete;
+  TCanvasBatch& operator=(const TCanvasBatch&) = delete;
+
+ private:
+  TCanvas* FCanvas;
 };
 
 // A canvas on any paint device (an SVG generator, a QPicture, a printer of the caller's

@@ -292,6 +292,7 @@ void TBitmap::SetWidth(int32_t Value) { SetSize(Value, Height()); }
 void TBitmap::SetHeight(int32_t Value) { SetSize(Width(), Value); }
 
 void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
+  FCanvas->ReleasePainter();
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
   if (AWidth == Width() && AHeight == Height()) return;
@@ -318,6 +319,7 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
 }
 
 void TBitmap::Reformat(TPixelFormat Format) {
+  FCanvas->ReleasePainter();
   if (FImage->isNull()) return;
   QImage img = FImage->convertToFormat(ImageFormatOf(Format));
   if (Format == TPixelFormat::pf1bit || Format == TPixelFormat::pf4bit || Format == TPixelFormat::pf8bit)
@@ -362,12 +364,14 @@ uint8_t* TBitmap::ScanLine(int32_t Row) {
     default: break;
   }
   if (Row < 0 || Row >= Height()) throw EInvalidGraphicOperation("Scan line index out of range");
+  FCanvas->ReleasePainter();
   return FImage->scanLine(Row);
 }
 
 const uint8_t* TBitmap::ScanLine(int32_t Row) const { return const_cast<TBitmap*>(this)->ScanLine(Row); }
 
 void TBitmap::SetImage(const QImage& Img) {
+  FCanvas->ReleasePainter();
   QImage img = Img;
   TPixelFormat pf = PixelFormatOfLoaded(QByteArray(), img);
   if (img.format() == QImage::Format_ARGB32 || img.format() == QImage::Format_ARGB32_Premultiplied ||
@@ -476,6 +480,7 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& R) const {
 
 void TBitmap::Assign(const TPersistent* Source) {
   if (Source == this) return;
+  FCanvas->ReleasePainter();
   if (auto b = dynamic_cast<const TBitmap*>(Source)) {
     *FImage = b->FImage->copy();
     FPixelFormat = b->FPixelFormat;
