@@ -199,7 +199,6 @@ enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRig
 enum class TStyleElement { seFont, seClient, seBorder };
 using TStyleElements = Set<TStyleElement>;
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
-enum class TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
 
 enum class TDragMode { dmManual, dmAutomatic };
@@ -339,7 +338,7 @@ class TControl : public TComponent {
   void SetAnchors(TAnchors Value);
   TSizeConstraints* Constraints() const { return FConstraints.get(); }
   const std::string& Caption() const { return FText; }
-  void SetCaption(const std::string& Value) { SetText(Value); }
+  virtual void SetCaption(const std::string& Value) { SetText(Value); }
   virtual std::string Text() const { return FText; }
   virtual void SetText(const std::string& Value);
   TControlStyle ControlStyle() const { return FControlStyle; }
