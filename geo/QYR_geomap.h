@@ -101,9 +101,6 @@ using TMapImgRequestEvent = std::function<void(TObject* Sender, std::string& Fil
 // Font names as the platform knows them.
 using TFontName = std::string;
 
-// Horizontal placement of a landmark's caption.
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
-
 enum class TLandMarkElement {
   lmPlus, lmSquare, lmTriangle, lmCircle, lmArrowFrom, lmArrowTo, lmCrossBox, lmSpade, lmCross, lmUserDef
 };
