@@ -46,6 +46,16 @@ TGeoMap::TGeoMap(TComponent* AOwner)
   FGratMat->Resize(5, 1);
   FGratMat->Fill(0.0);
   ClearZoomHistory();
+  FLMClassVisible.fill(true);
+  FDefaultLM.SymbolProps = TSymbolProperties{TLandMarkElement::lmCross, 7, 0xFF0000, 0xFFFFFF, false, 0, 10};
+  FDefaultLM.Caption.Size = 8;
+  FDefaultLM.Caption.FontName = "MS Sans Serif";
+  FDefaultLM.Caption.FGColor = clBlack;
+  FDefaultLM.Caption.BGColor = clWhite;
+  FDefaultLM.Caption.Transparent = true;
+  FDefaultLM.Caption.dy = 8;
+  FDefaultLM.Caption.HAlignment = TAlignment::taCenter;
+  FDefaultLM.Caption.VAlignment = TVerticalAlignment::vaTop;
 }
 
 TGeoMap::~TGeoMap() = default;
@@ -180,8 +190,10 @@ void TGeoMap::TakeImage(const std::string& Name) {
   FTopLeft = TPoint{0, 0};
 }
 
-void TGeoMap::SetMapImgName(const std::string& Value) {
-  std::string toLoad = Value;
+void TGeoMap::SetMapImgName(const std::string& Value) { LoadMapImage(Value, Value); }
+
+void TGeoMap::LoadMapImage(const std::string& Value, const std::string& File) {
+  std::string toLoad = File;
   if (OnMapImageRequest) OnMapImageRequest(this, toLoad);
   FCacheMag = 0.0;
   std::error_code ec;
@@ -396,6 +408,13 @@ void TGeoMap::Assign(const TPersistent* Source) {
     return;
   }
   if (src == this) return;
+  // The landmarks are copied first, so that a failed copy leaves the control as it was.
+  std::vector<TLandMark> landMarks;
+  try {
+    landMarks = src->FLandMarks;
+  } catch (const std::bad_alloc&) {
+    throw EQYRGeoMapError(Quoted(this) + "insufficient memory");
+  }
   AuxBmp->Assign(src->AuxBmp.get());
   FImgCache->Assign(src->FImgCache.get());
   GrafBmp->Assign(src->GrafBmp.get());
@@ -445,6 +464,16 @@ void TGeoMap::Assign(const TPersistent* Source) {
   FRestoreParaIpOK = src->FRestoreParaIpOK;
   FCalDatName = src->FCalDatName;
   FModelFitted = src->FModelFitted;
+  FLandMarks = std::move(landMarks);
+  FNumLandMarks = src->FNumLandMarks;
+  FLMCapacity = std::max(1000, (FNumLandMarks + 999) / 1000 * 1000);
+  FDefaultLM = src->FDefaultLM;
+  FLMClassVisible = src->FLMClassVisible;
+  FLMRandSampleLimit = src->FLMRandSampleLimit;
+  FHighLM = src->FHighLM;
+  FHighLMColFG = src->FHighLMColFG;
+  FHighLMColBG = src->FHighLMColBG;
+  FHighLMTrans = src->FHighLMTrans;
 }
 
 void TGeoMap::AssignTo(TPersistent* Dest) const {

@@ -7,11 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/QYR_qyrbase.h"
 #include "geo/QYR_geobasics.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/TextFile.h"
 
 namespace qyr {
 
@@ -92,6 +95,144 @@ enum class TShowGrat { sgNone, sgPoints, sgLines, sgPointsAndLines, sgUTMGrid, s
 
 using TRenderEvent = std::function<void(TObject* Sender, TCanvas* Canvas)>;
 using TMapImgRequestEvent = std::function<void(TObject* Sender, std::string& FileName)>;
+
+// ---------------------------------------------------------------- landmarks
+
+// Font names as the platform knows them.
+using TFontName = std::string;
+
+enum class TLandMarkElement {
+  lmPlus, lmSquare, lmTriangle, lmCircle, lmArrowFrom, lmArrowTo, lmCrossBox, lmSpade, lmCross, lmUserDef
+};
+enum class TLandMarkAction { lmaAdd, lmaRemove };
+// Identifiers keep at most 15 characters, caption texts 80; longer texts are cut when stored.
+using TLMIdentifier = std::string;
+using TLMText = std::string;
+constexpr int32_t MaxLMIdentifierLength = 15;
+constexpr int32_t MaxLMTextLength = 80;
+constexpr int32_t MaxSymbolNameLength = 40;
+
+// The drawing properties of a landmark symbol.
+struct TSymbolProperties {
+  TLandMarkElement Kind = TLandMarkElement::lmPlus;
+  int32_t Size = 0;  // half the symbol's extent in pixels
+  TColor FGColor = 0;
+  TColor BGColor = 0;
+  bool Transparent = false;
+  int32_t Direction = 0;  // degrees, 0 pointing up, clockwise
+  int32_t Length = 0;     // arrow shaft in pixels
+  bool operator==(const TSymbolProperties&) const = default;
+};
+
+// The caption of a landmark.
+struct TLMTextProperties {
+  TLMText Text;
+  int32_t Size = 0;  // points
+  TFontName FontName;
+  TFontStyles FontStyles;
+  TColor FGColor = 0;
+  TColor BGColor = 0;
+  bool Transparent = false;
+  int32_t dx = 0;
+  int32_t dy = 0;
+  int32_t Direction = 0;  // degrees, counter-clockwise
+  TAlignment HAlignment = TAlignment::taLeftJustify;
+  TVerticalAlignment VAlignment = TVerticalAlignment::vaTop;
+  bool operator==(const TLMTextProperties&) const = default;
+};
+
+struct TLandMark {
+  double Latitude = 0.0;
+  double Longitude = 0.0;
+  double Altitude = 0.0;
+  uint8_t ClassFlag = 0;
+  int32_t Tag = 0;
+  TSymbolProperties SymbolProps;
+  TLMTextProperties Caption;
+  TLMIdentifier Identifier;
+  TDateTime Time = 0.0;
+  bool operator==(const TLandMark&) const = default;
+};
+
+using TLandMarkActionEvent =
+    std::function<void(TObject* Sender, bool& Allowed, TLandMarkAction Action, const TLandMark& LandMarkData)>;
+
+// The element names of the landmark and symbol documents.
+extern const std::array<std::string_view, 10> LMTypeNames;
+
+// ---------------------------------------------------------------- documents
+
+// The tags of the calibration, landmark and symbol documents; the last one stands for
+// every other tag and for the end of the input.
+extern const std::vector<std::string> GeoMapXMLTags;
+// The model names of the calibration document, indexed by TCalibModel.
+extern const std::array<std::string_view, 7> CalibModelNames;
+
+// Writes one calibration document of the record (the empty line before the comment is
+// written in any case, the declaration only when asked for).
+void WriteRawCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID, const TCalibData& CalDat,
+                                  TCalibModel Model);
+// Reads the calibration document with the identifier DataID (any case; empty: the first)
+// into CalDat and Model without a map control: true when its root element was found.
+// Fields the document does not set keep their values; on an error nothing is changed.
+bool ParseCalibData(const std::string& FName, const std::string& DataID, TCalibData& CalDat, TCalibModel& Model);
+bool ParseCalibData(TMemoryStream* InStream, const std::string& DataID, TCalibData& CalDat, TCalibModel& Model);
+
+// Draws the application's data on a generated empty map.
+using TOnDrawMapDataEvent = void (*)(TObject* Sender, TCanvas* MapCanvas, double LatLow, double LongLow, double LatHigh,
+                                     double LongHigh, int32_t Wid, int32_t Hgt);
+
+// ---------------------------------------------------------------- symbol repository
+
+struct TSymbol {
+  TSymbolProperties Properties;
+  std::string Name;  // at most 40 characters
+  int32_t Category = 0;
+  bool operator==(const TSymbol&) const = default;
+};
+
+// Cross, size 8, black on red, direction 90, length 40, no name, category 0.
+TSymbol DefaultSymbolRecord();
+
+// A list of named landmark symbols with a backup copy, stored as an "lmsymbols" document.
+class TSymbolRepository : public TComponent {
+ public:
+  explicit TSymbolRepository(TComponent* AOwner);
+  ~TSymbolRepository() override;
+
+  void Assign(const TPersistent* Source) override;
+
+  int32_t NumEntries() const { return FNEntries; }
+  // n >= 0: n entries, new ones all zero; negative values are ignored.
+  void SetNEntries(int32_t n);
+  void SetNumEntries(int32_t n) { SetNEntries(n); }
+  // Length of the entry array (at least the count).
+  int32_t Capacity() const { return static_cast<int32_t>(FSymbols.size()); }
+
+  void Backup();
+  void Restore();
+  // Every entry becomes the default symbol; the count stays.
+  void Clear();
+  // Entry ix (1-based); the default symbol outside 1..NumEntries.
+  TSymbol GetValues(int32_t ix) const;
+  // Outside 1..NumEntries nothing is stored; names are cut to 40 characters.
+  void SetValues(int32_t ix, const TSymbol& Value);
+  TSymbol Symbols(int32_t ix) const { return GetValues(ix); }
+  void SetSymbols(int32_t ix, const TSymbol& Value) { SetValues(ix, Value); }
+
+  void StoreOnFile(const std::string& FName, const std::string& DataID) const;
+  bool ReadFromOpenXMLFile(TTextFile& F, const std::string& DataID);
+  bool LoadFromFile(const std::string& FName, const std::string& DataID);
+
+ protected:
+  void AssignTo(TPersistent* Dest) const override;
+
+ private:
+  std::vector<TSymbol> FSymbols;
+  int32_t FNEntries = 0;
+  std::vector<TSymbol> FSymbolsBak;
+  int32_t FNEntriesBak = 0;
+};
 
 // True when the position lies strictly inside the quadrilateral of the four corners.
 bool PositionInMap(double Lat, double Long, const TCornerArray& Corners);
@@ -217,7 +358,74 @@ class TGeoMap : public TCustomControl {
   void ZoomHistory(int32_t Index);
   void ClearZoomHistory();
 
+  // ---- calibration document
+  // Corners and resolution are recalculated and the image name copied into the record
+  // before it is written.
+  void WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID);
+  void SaveCalDataAsXML(const std::string& FileName, const std::string& DataID);
+  void SaveCalDataAsXML(TStream* OutStream, const std::string& DataID);
+  // Saves the map image as FileName's name with ".jpg" and its calibration document with
+  // ".xml" in FileName's folder; MapImgFile becomes the bare image name.
+  void SaveMap(const std::string& FileName, const std::string& DataID);
+  bool LoadCalDataFromXML(const std::string& FName, const std::string& DataID);
+  bool LoadCalDataFromXML(TMemoryStream* InStream, const std::string& DataID);
+  bool ReadCalDataFromOpenXMLFile(TTextFile& F, const std::string& DataID);
+
+  // ---- landmarks (numbered from 1)
+  int32_t NumLandMarks() const { return FNumLandMarks; }
+  // Length of the landmark array: a multiple of 1000, at least 1000.
+  int32_t LandMarkCapacity() const { return FLMCapacity; }
+  const TLandMark& LandMarkDefault() const { return FDefaultLM; }
+  void SetLandMarkDefault(const TLandMark& Value) { FDefaultLM = Value; }
+  int32_t HighLightLandMark() const { return FHighLM; }
+  void SetHighLM(int32_t Value);
+  void SetHighLightLandMark(int32_t Value) { SetHighLM(Value); }
+  int32_t LMRandomDisplayThreshold() const { return FLMRandSampleLimit; }
+  void SetRandSampleLimit(int32_t Value);
+  void SetLMRandomDisplayThreshold(int32_t Value) { SetRandSampleLimit(Value); }
+  TColor HighLightColorFG() const { return FHighLMColFG; }
+  TColor HighLightColorBG() const { return FHighLMColBG; }
+  bool HighLightTransparent() const { return FHighLMTrans; }
+
+  void AddLandMark(double Lat, double Long, double Altitude);
+  void AddLandMark(double Lat, double Long, double Altitude, const TLMIdentifier& Identifier, TDateTime Time);
+  void AddLandMark(double Lat, double Long, double Altitude, const std::string& CaptionText, int32_t CaptionSize,
+                   TColor CaptionColor);
+  void AddLandMark(double Lat, double Long, double Altitude, const TLMIdentifier& Identifier, TDateTime Time,
+                   const std::string& CaptionText, int32_t CaptionSize, TColor CaptionColor);
+  void AddLandMark(double Lat, double Long, double Altitude, TLandMarkElement Element, uint8_t ClassFlag,
+                   const TLMIdentifier& Identifier, TDateTime Time, int32_t Tag, TColor ColorFG, TColor ColorBG,
+                   int32_t Size, bool Transparent, int32_t Direction, int32_t Length);
+  // ClassFlag: one class 0..255, -1 (and any value outside 0..255) all classes.
+  int32_t FindLandMark(double Lat, double Long, int32_t ClassFlag) const;
+  int32_t RemoveLandMark(double Lat, double Long, int32_t ClassFlag, double Radius);
+  int32_t RemoveLandMark(const TRectDouble& Rect, int32_t ClassFlag);
+  // The number the removed landmark had; 0 when none was removed.
+  int32_t RemoveLandMark(double Lat, double Long, int32_t ClassFlag);
+  int32_t RemoveLandMark(int32_t LmIndex);
+  void RemoveLastLandMark();
+  void RemoveAllLandMarks(uint8_t ClassFlag);
+  void RemoveAllLandMarks();
+  // The default landmark outside 1..NumLandMarks.
+  TLandMark GetLandMarkData(int32_t i) const;
+  void SetLandMarkData(int32_t i, const TLandMark& LandMark);
+  bool GetClassVisibility(uint8_t i) const { return FLMClassVisible[i]; }
+  void SetClassVisibility(uint8_t i, bool Value);
+  void SetHighLightProperties(TColor ColorFG, TColor ColorBG, bool Transparent);
+  void WriteLandMarksToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID) const;
+  void SaveLandmarks(const std::string& FileName, const std::string& DataID) const;
+  bool ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& DataID);
+  bool LoadLandMarks(const std::string& FName, const std::string& DataID);
+
+  // ---- generated maps
+  void CreateAndLoadEmptyMap(const std::string& FName, double LatLow, double LongLow, double LatHigh, double LongHigh,
+                             double dLat, double dLong, int32_t Wid, int32_t Hgt, TOnDrawMapDataEvent OnDrawMapData);
+  void CreateEmptyMapInMemory(double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
+                              double dLong, int32_t Wid, int32_t Hgt, bool ShowGrid,
+                              TOnDrawMapDataEvent OnDrawMapData);
+
   // ---- events
+  TLandMarkActionEvent OnLandMarkAction;
   TProgressEvent OnDataLoading;
   TRenderEvent OnBeforeRenderData;
   TRenderEvent OnDataRendered;
@@ -257,6 +465,17 @@ class TGeoMap : public TCustomControl {
   void RunModelFit();
   void RemoveLinePoint(int32_t Line, int32_t Point);
   void TakeImage(const std::string& Name);
+  // Loads the image file ToLoad (after OnMapImageRequest) and keeps Requested as its name.
+  void LoadMapImage(const std::string& Requested, const std::string& ToLoad);
+  bool ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string& DataID);
+  void StoreLandMark(const TLandMark& LM, bool WithEvent);
+  bool AllowLandMarkAction(TLandMarkAction Action, const TLandMark& LM);
+  void LandMarksEmptied();
+  int32_t RemoveMarked(std::vector<bool>& Marked, int32_t NumMarked);
+  TCalibData EmptyMapRecord(double LatLow, double LongLow, double LatHigh, double LongHigh, int32_t Wid, int32_t Hgt,
+                            bool Framed) const;
+  void DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
+                    double dLong, bool Framed, TOnDrawMapDataEvent OnDrawMapData);
   int32_t ZoomSlot(int32_t Index) const;
 
   std::unique_ptr<TBitmap> GrafBmp;
@@ -309,6 +528,19 @@ class TGeoMap : public TCustomControl {
   std::string FCalDatName;
   // Whether the current model's parameters were fitted from enough points.
   bool FModelFitted = false;
+
+  // landmarks: FLandMarks holds the FNumLandMarks landmarks in use; FLMCapacity is the
+  // array length the landmark functions report (the storage itself grows geometrically)
+  std::vector<TLandMark> FLandMarks;
+  int32_t FNumLandMarks = 0;
+  int32_t FLMCapacity = 1000;
+  TLandMark FDefaultLM;
+  std::array<bool, 256> FLMClassVisible{};
+  int32_t FLMRandSampleLimit = 20000;
+  int32_t FHighLM = 0;
+  TColor FHighLMColFG = clBlue;
+  TColor FHighLMColBG = clYellow;
+  bool FHighLMTrans = false;
 };
 
 }  // namespace qyr

@@ -704,17 +704,4 @@ void TGeoMap::ClearCalibData() {
   DoPaint();
 }
 
-void TGeoMap::SetCalDatName(const std::string& Value) {
-  std::error_code ec;
-  if (!Value.empty() && std::filesystem::is_regular_file(Value, ec)) {
-    // Reading the calibration document belongs to the document unit; the name is kept.
-    FCalDatName = Value;
-  } else {
-    FMapImgName.clear();
-    FMapImgWidth = 0;
-    FMapImgHeight = 0;
-  }
-  DoPaint();
-}
-
 }  // namespace qyr

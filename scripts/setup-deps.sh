@@ -12,6 +12,8 @@ if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   PKGS+=(libsqlite3-dev)
   # The chemistry benchmark and the script of its reference tables.
   PKGS+=(librdkit-dev libboost-dev python3-rdkit rdkit-data)
+  # The geodetic conversions' benchmark.
+  PKGS+=(libproj-dev libgeographiclib-dev)
 fi
 
 if [ "${QYR_FUZZ_DEPS:-0}" = 1 ]; then

@@ -19,9 +19,25 @@
 #include "platform/StdCtrls.h"
 #include "base/QYR_qyrbase.h"
 
+#include "geo/QYR_geomap.h"
+
 using namespace qyr;
 
 namespace {
+
+// The application's data on a generated map: a few marked towns.
+void DrawTowns(TObject*, TCanvas* c, double LatLow, double LongLow, double LatHigh, double LongHigh, int32_t W,
+               int32_t H) {
+  const double towns[][2] = {{48.2, 16.37}, {47.07, 15.44}, {47.8, 13.04}, {47.27, 11.39}};
+  c->Pen()->SetStyle(TPenStyle::psSolid);
+  c->Pen()->SetColor(clMaroon);
+  c->Brush()->SetColor(clRed);
+  for (const auto& t : towns) {
+    int x = static_cast<int>((t[1] - LongLow) / (LongHigh - LongLow) * (W - 60)) + 30;
+    int y = H - static_cast<int>((t[0] - LatLow) / (LatHigh - LatLow) * (H - 60)) - 30;
+    c->Ellipse(x - 4, y - 4, x + 5, y + 5);
+  }
+}
 
 struct Entry {
   std::string File;
@@ -356,6 +372,20 @@ int main(int argc, char** argv) {
               t->SetColorTxt(0x800000);
               t->SetMolFormula("C O2");
             });
+
+  // A generated empty map (its picture; the map's own painting comes with the map view).
+  {
+    Entry e{"geomap_empty.png", "TGeoMap: generated empty map",
+            "CreateEmptyMapInMemory over 46.5..49 N, 9.5..17.5 E with a graticule every 0.5 by 1 degree: the solid "
+            "and the dotted frame, the dashed graticule, labels in degrees and minutes for the parallels and in "
+            "degrees for the meridians, and towns drawn by the data callback."};
+    TGeoMap map(nullptr);
+    map.CreateEmptyMapInMemory(46.5, 9.5, 49, 17.5, 0.5, 1, 560, 330, true, DrawTowns);
+    if (map.MapBitmap()->Image().save(QString::fromStdString(dir + "/" + e.File)))
+      done.push_back(e);
+    else
+      ok = false;
+  }
 
   // The index page.
   {
