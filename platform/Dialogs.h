@@ -16,6 +16,7 @@
 namespace qyr {
 
 class TForm;
+class TMenuItem;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
@@ -50,7 +51,7 @@ using TPrintDialogOptions = Set<TPrintDialogOption>;
 // What the modal hook is asked to show.
 enum class TModalKind {
   mkMessage, mkInput, mkOpenFile, mkSaveFile, mkColor, mkFont, mkForm, mkPrint, mkPrinterSetup, mkOpenURL,
-  mkStartProgram
+  mkStartProgram, mkPopupMenu
 };
 
 // One modal request.  The "in/out" fields carry the dialog's values in and the answer
@@ -79,6 +80,10 @@ struct TModalRequest {
   TFont* Font = nullptr;
   // Modal forms.
   TForm* Form = nullptr;
+  // Popup menus: the menu (Sender), where it opens (screen coordinates, in) and the item
+  // chosen (out; nullptr when the menu was closed without a choice).
+  TPoint PopupPos;
+  TMenuItem* MenuItem = nullptr;
   // Printer dialog (in/out).
   int32_t Copies = 1;
   int32_t FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
