@@ -161,12 +161,9 @@ TModalResult ShowQtDialog(TModalRequest& R) {
       return d.exec() == QDialog::Accepted ? mrOk : mrCancel;
     }
     case TModalKind::mkForm: return mrCancel;  // forms run their own loop
-<<<<<<< HEAD
     case TModalKind::mkOpenURL:
     case TModalKind::mkStartProgram: return RunServiceRequest(R);
-=======
     case TModalKind::mkPopupMenu: return mrCancel;  // menus show themselves
->>>>>>> platform
   }
   return mrNone;
 }
