@@ -198,8 +198,9 @@ using TBevelEdges = Set<TBevelEdge>;
 enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 enum class TStyleElement { seFont, seClient, seBorder };
 using TStyleElements = Set<TStyleElement>;
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
-enum class TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
+// The vertical placement of a panel's caption.  (TVerticalAlignment is the library's own
+// text-label alignment, vaTop/vaCenter/vaBottom; TAlignment lives in Classes.h.)
+enum class TPanelVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
 
 enum class TDragMode { dmManual, dmAutomatic };

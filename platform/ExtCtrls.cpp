@@ -69,8 +69,8 @@ void TCustomPanel::Paint() {
   c->SetFont(Font());
   uint32_t flags = DT_SINGLELINE | DT_EXPANDTABS;
   flags |= FAlignment == TAlignment::taLeftJustify ? DT_LEFT : FAlignment == TAlignment::taRightJustify ? DT_RIGHT : DT_CENTER;
-  flags |= FVerticalAlignment == TVerticalAlignment::taAlignTop      ? DT_TOP
-           : FVerticalAlignment == TVerticalAlignment::taAlignBottom ? DT_BOTTOM
+  flags |= FVerticalAlignment == TPanelVerticalAlignment::taAlignTop      ? DT_TOP
+           : FVerticalAlignment == TPanelVerticalAlignment::taAlignBottom ? DT_BOTTOM
                                                                      : DT_VCENTER;
   if (!Enabled()) c->Font()->SetColor(clGrayText);
   DrawTextOnCanvas(c, FText, r, flags);
@@ -81,7 +81,7 @@ void TCustomPanel::SetAlignment(TAlignment Value) {
   FAlignment = Value;
   Repaint();
 }
-void TCustomPanel::SetVerticalAlignment(TVerticalAlignment Value) {
+void TCustomPanel::SetVerticalAlignment(TPanelVerticalAlignment Value) {
   if (Value == FVerticalAlignment) return;
   FVerticalAlignment = Value;
   Repaint();

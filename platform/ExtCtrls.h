@@ -17,8 +17,8 @@ class TCustomPanel : public TCustomControl {
   explicit TCustomPanel(TComponent* AOwner);
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment Value);
-  TVerticalAlignment VerticalAlignment() const { return FVerticalAlignment; }
-  void SetVerticalAlignment(TVerticalAlignment Value);
+  TPanelVerticalAlignment VerticalAlignment() const { return FVerticalAlignment; }
+  void SetVerticalAlignment(TPanelVerticalAlignment Value);
   bool ShowCaption() const { return FShowCaption; }
   void SetShowCaption(bool Value);
   bool FullRepaint() const { return FFullRepaint; }
@@ -36,7 +36,7 @@ class TCustomPanel : public TCustomControl {
 
  private:
   TAlignment FAlignment = TAlignment::taCenter;
-  TVerticalAlignment FVerticalAlignment = TVerticalAlignment::taVerticalCenter;
+  TPanelVerticalAlignment FVerticalAlignment = TPanelVerticalAlignment::taVerticalCenter;
   bool FShowCaption = true;
   bool FFullRepaint = true;
   bool FParentBackground = true;
