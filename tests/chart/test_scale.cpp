@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "chart/QYR_Scale.h"
 #include "platform/Forms.h"
+#include "platform/QtGraphics.h"
 
 using namespace qyr;
 
@@ -347,4 +349,115 @@ TEST(Scale, RandomRangesKeepTicksInOrderAndInRange) {
     double back = f.S->PixelToValue(f.S->ValueToPixel(v));
     EXPECT_NEAR(f.S->ValueToPixel(back), f.S->ValueToPixel(v), 0.5);
   }
+}
+
+namespace {
+
+// The dark pixels of a rectangle of a white bitmap: leftmost, rightmost, top and bottom.
+struct Ink {
+  int Left = 1 << 30, Right = -1, Top = 1 << 30, Bottom = -1;
+};
+Ink FindInk(const TBitmap& bmp, int x0, int y0, int x1, int y1) {
+  Ink r;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (bmp.Canvas()->Pixels(x, y) != clWhite) {
+        r.Left = std::min(r.Left, x);
+        r.Right = std::max(r.Right, x);
+        r.Top = std::min(r.Top, y);
+        r.Bottom = std::max(r.Bottom, y);
+      }
+  return r;
+}
+
+}  // namespace
+
+TEST(Scale, HorizontalLabelsStayInsideAndAboveTheTicks) {
+  Fixture f;
+  f.S->SetBounds(0, 0, 400, 100);
+  f.S->SetColorBackGnd(clWhite);
+  f.S->SetFrameStyle(TFrameStyle::fsNone);
+  f.S->SetMarginLeft(3);
+  f.S->SetMarginRight(4);  // last tick at Width - 5
+  f.S->SetScaleInscript("&~~~~~~");
+  f.Draw();
+  const int base = 100 - 20 - 1;
+  const int h = f.Bmp.Canvas()->TextHeight("0~~~~~~");
+  EXPECT_EQ(f.S->ValueToPixel(0), 3);
+  EXPECT_EQ(f.S->ValueToPixel(100), 395);
+  const Ink ink = FindInk(f.Bmp, 0, 0, 399, base - 8);
+  EXPECT_GE(ink.Left, 2);
+  EXPECT_LE(ink.Left, 4);
+  EXPECT_LE(ink.Right, 398);  // the text cell ends at Width - 2
+  EXPECT_GE(ink.Right, 394);
+  EXPECT_GE(ink.Top, base - h - 7);
+  EXPECT_LT(ink.Bottom, base - 7);
+}
+
+TEST(Scale, CaptionAnchoredAtTheRightEnd) {
+  Fixture f;
+  f.S->SetBounds(0, 0, 400, 100);
+  f.S->SetColorBackGnd(clWhite);
+  f.S->SetFrameStyle(TFrameStyle::fsNone);
+  f.S->SetLabelType(TFigType::ftNoFigs);
+  f.S->SetShowBaseLine(false);
+  f.S->SetScaleType(TScaleType::sctXT);  // ticks point down from the base line at y = 20
+  f.S->SetCaption("HH");
+  f.S->SetCaptionAnchor(TScaleUnitAnchor::uaSclBotRgt);
+  f.S->SetCaptionAlignment(TAlignment::taRightJustify);
+  f.S->SetCaptionPosX(-10);
+  f.S->SetCaptionPosY(30);
+  f.Draw();
+  const int end = 400 - 20 - 10;  // Width - MarginRight + CaptionPosX
+  const Ink ink = FindInk(f.Bmp, 0, 20 + 30, 399, 99);
+  EXPECT_LT(ink.Right, end);
+  EXPECT_GE(ink.Right, end - 3);
+  EXPECT_GT(ink.Left, end - f.Bmp.Canvas()->TextWidth("HH") - 1);
+}
+
+TEST(Scale, TickLengthsOfVerticalScales) {
+  struct { bool log; int shortLen; } cases[] = {{false, 4}, {true, 6}};
+  for (auto c : cases) {
+    Fixture f(TScaleType::sctYL);
+    f.S->SetColorBackGnd(clWhite);
+    f.S->SetFrameStyle(TFrameStyle::fsNone);
+    f.S->SetLabelType(TFigType::ftNoFigs);
+    f.S->SetRangeLow(c.log ? 1 : 0);
+    f.S->SetRangeHigh(c.log ? 100 : 100);
+    f.S->SetMinTicks(c.log ? 5 : 3);
+    f.S->SetLogarithmic(c.log);
+    f.Draw();
+    const int y = f.S->ValueToPixel(c.log ? 3 : 5);  // a short tick
+    EXPECT_EQ(f.Px(20 + c.shortLen - 1, y), clBlack) << c.log;
+    EXPECT_EQ(f.Px(20 + c.shortLen, y), clWhite) << c.log;
+    const int yl = f.S->ValueToPixel(c.log ? 10 : 20);  // a labelled tick
+    EXPECT_EQ(f.Px(25, yl), clBlack) << c.log;
+    EXPECT_EQ(f.Px(26, yl), clWhite) << c.log;
+  }
+}
+
+TEST(Scale, WindowReleasesPaintingButEmbeddedScalesStaySuppressed) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 500, 500);
+  auto* s = new TScale(&form);
+  s->SetParent(&form);
+  EXPECT_TRUE(s->SuppressPaint());
+  form.Show();
+  EXPECT_FALSE(s->SuppressPaint());
+  s->SetColorBackGnd(clWhite);
+  EXPECT_EQ(FromQRgb(s->BackingImage().pixel(200, 379)), clBlack);  // the base line
+  // An invisible embedded scale never draws, not even through ForcePaint.
+  TBitmap bmp(400, 400);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect(Rect(0, 0, 400, 400));
+  TScale e(nullptr);
+  e.SetEmbedded(true);
+  e.SetTargetCanvas(bmp.Canvas(), 0, 0);
+  e.SetVisible(false);
+  e.ForcePaint();
+  EXPECT_TRUE(e.SuppressPaint());
+  EXPECT_EQ(bmp.Canvas()->Pixels(200, 379), clWhite);
+  e.SetVisible(true);
+  e.ForcePaint();
+  EXPECT_EQ(bmp.Canvas()->Pixels(200, 379), clBlack);
 }
