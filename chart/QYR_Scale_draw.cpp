@@ -272,7 +272,7 @@ struct TScale::Walk {
     }
   }
   // Pattern of a date: with the day (day ticks, date lines) or without (month ticks).
-  std::string DatePattern(bool withDay) {
+  std::string BuildDateLabelPattern(bool withDay) {
     const std::string s = Sep(S->FDateFormat->DateSeparator());
     const std::string mo = MonthPart(), y = YearPart();
     std::vector<std::string> parts;
@@ -351,7 +351,7 @@ struct TScale::Walk {
     }
     std::string full;
     for (char c : pat) full += c == '~' ? sep : std::string(1, c);
-    const std::string datePat = DatePattern(true);
+    const std::string datePat = BuildDateLabelPattern(true);
     const TDateForTime dft = S->FDateFormat->DateForTime();
     int lastDay = -1;
     bool anyDate = false;
@@ -399,7 +399,7 @@ struct TScale::Walk {
     };
     const long long residue = mod(first);
     const double walk = S->FShortTicks ? shortStep : step;
-    const std::string pat = DatePattern(true);
+    const std::string pat = BuildDateLabelPattern(true);
     int32_t cx = 0, cy = 0;
     for (int k = 0; k < kMaxWalk; ++k) {
       const double p = first + k * walk;
@@ -429,7 +429,7 @@ struct TScale::Walk {
         if (++mo > 12) { mo = 1; ++y; }
       } while (mo % step != 1);
     }
-    const std::string pat = DatePattern(false);
+    const std::string pat = BuildDateLabelPattern(false);
     int32_t cx = 0, cy = 0;
     for (int k = 0; k < kMaxWalk && y <= 9999; ++k) {
       const double p = EncodeDate(y, mo, 1);

@@ -461,3 +461,46 @@ TEST(Scale, WindowReleasesPaintingButEmbeddedScalesStaySuppressed) {
   e.ForcePaint();
   EXPECT_EQ(bmp.Canvas()->Pixels(200, 379), clBlack);
 }
+
+TEST(Scale, DayAndMonthTicksFallOnCalendarDates) {
+  struct Case {
+    double lo, hi;
+    int minTicks;
+    std::vector<double> ticks;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 15), 3,
+       {EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 4), EncodeDate(2024, 3, 7), EncodeDate(2024, 3, 10),
+        EncodeDate(2024, 3, 13)},
+       {"01-Mar-2024", "04-Mar-2024", "07-Mar-2024", "10-Mar-2024", "13-Mar-2024"}},
+      {EncodeDate(2024, 1, 15), EncodeDate(2024, 12, 31), 4,
+       {EncodeDate(2024, 3, 1), EncodeDate(2024, 5, 1), EncodeDate(2024, 7, 1), EncodeDate(2024, 9, 1),
+        EncodeDate(2024, 11, 1)},
+       {"Mar-2024", "May-2024", "Jul-2024", "Sep-2024", "Nov-2024"}},
+      {EncodeDate(2001, 6, 1), EncodeDate(2041, 6, 1), 4,
+       {EncodeDate(2010, 1, 1), EncodeDate(2020, 1, 1), EncodeDate(2030, 1, 1), EncodeDate(2040, 1, 1)},
+       {"2010", "2020", "2030", "2040"}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.S->SetLabelType(TFigType::ftDateTime);
+    f.S->SetRangeLow(c.lo);
+    f.S->SetRangeHigh(c.hi);
+    f.S->SetMinTicks(c.minTicks);
+    f.S->SetShortTicks(false);
+    f.Draw();
+    EXPECT_EQ(f.LabelPos, c.ticks) << c.labels[0];
+    EXPECT_EQ(f.Labels, c.labels);
+  }
+  // Without a year part a month tick shows the month alone.
+  Fixture f;
+  f.S->SetLabelType(TFigType::ftDateTime);
+  f.S->DateFormat()->SetYearLength(TYearLength::ylNone);
+  f.S->SetRangeLow(EncodeDate(2024, 1, 15));
+  f.S->SetRangeHigh(EncodeDate(2024, 12, 31));
+  f.S->SetMinTicks(4);
+  f.S->SetShortTicks(false);
+  f.Draw();
+  ASSERT_FALSE(f.Labels.empty());
+  EXPECT_EQ(f.Labels[0], "Mar");
+}
