@@ -250,6 +250,8 @@ class TUnivSaveDialog : public TCommonDialog {
   // True when Path lies in ForbiddenDir or below it, compared by whole folder names
   // (ASCII case ignored, "." and ".." resolved, trailing separators ignored).
   bool IsForbiddenDir(const std::string& Path) const;
+  // Handler of the standard dialog's file-type change.
+  void SaveDiagTypeChange(TObject* Sender);
 
  private:
   [[noreturn]] void Fail(const std::string& Reason) const;
@@ -261,6 +263,8 @@ class TUnivSaveDialog : public TCommonDialog {
   bool FUseStdDiag = true;
   int32_t FFilterIndex = 1;
   std::string FForbiddenDir;
+  // The standard dialog, made for one showing and freed right after.
+  std::unique_ptr<TFileSaveDialog> SDiag;
 };
 
 }  // namespace qyr

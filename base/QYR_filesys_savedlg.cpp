@@ -82,26 +82,43 @@ bool TUnivSaveDialog::IsForbiddenDir(const std::string& Path) const {
   return true;
 }
 
+// The name typed in the dialog gets the extension of the file type just chosen.  A
+// mask list ("*.htm;*.html") gives its first mask's extension; "*.*" changes nothing.
+void TUnivSaveDialog::SaveDiagTypeChange(TObject* Sender) {
+  auto* dlg = dynamic_cast<TFileSaveDialog*>(Sender);
+  if (!dlg) return;
+  const int32_t ix = dlg->FileTypeIndex();
+  if (ix < 1 || ix > dlg->FileTypes()->Count()) return;
+  std::string mask = dlg->FileTypes()->Items(ix - 1).FileMask;
+  mask = mask.substr(0, mask.find(';'));
+  const std::string ext = mask.empty() ? std::string() : mask.substr(1);
+  if (ext == ".*") return;
+  const std::string name = dlg->FileName();
+  if (name.empty()) return;
+  dlg->SetFileName(StripExtension(StripPath(name)) + ext);
+}
+
 TModalResult TUnivSaveDialog::RunStandardDialog() {
-  TModalRequest r;
-  r.Kind = TModalKind::mkSaveFile;
+  SDiag = std::make_unique<TFileSaveDialog>(nullptr);
   // One file type per pair of tokens; a last token without its mask is left out.
   TOpenStringArray tokens;
   Tokenize(ExtractParamAsString("filter"), "|", tokens);
-  std::string filter;
-  for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) {
-    if (!filter.empty()) filter += '|';
-    filter += tokens[i] + "|" + tokens[i + 1];
+  for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) SDiag->FileTypes()->Add(tokens[i], tokens[i + 1]);
+  SDiag->SetTitle(ExtractParamAsString("caption"));
+  SDiag->SetDefaultFolder(ExtractParamAsString("initialdir"));
+  SDiag->SetFileTypeIndex(FFilterIndex);
+  SDiag->SetFileName(FFileName);
+  SDiag->OnTypeChange = [this](TObject* Sender) { SaveDiagTypeChange(Sender); };
+  const bool accepted = SDiag->Execute();
+  if (!accepted && SDiag->ErrorNumber() != 0) {
+    const int32_t err = SDiag->ErrorNumber();
+    SDiag.reset();
+    Fail("Error in standard dialog (errnum = $" + Hex(static_cast<uint32_t>(err), 4) + ").");
   }
-  r.Filter = filter;
-  r.Caption = ExtractParamAsString("caption");
-  r.InitialDir = ExtractParamAsString("initialdir");
-  r.FilterIndex = FFilterIndex;
-  r.FileName = FFileName;
-  const TModalResult res = Run(r) == mrOk ? mrOk : mrCancel;
-  FFileName = r.FileName;
-  FFilterIndex = r.FilterIndex;
-  return res;
+  FFileName = SDiag->FileName();
+  FFilterIndex = SDiag->FileTypeIndex();
+  SDiag.reset();
+  return accepted ? mrOk : mrCancel;
 }
 
 bool TUnivSaveDialog::Execute() {

@@ -9,9 +9,8 @@ namespace qyr {
 
 namespace {
 
-// The printer's canvas draws vector strokes, and some marks look different there.  An
-// image canvas is never the printer's, so screen drawing never creates the printer.
-bool OnPrinter(const TCanvas* Canvas) { return !Canvas->IsRaster() && Canvas == Printer()->Canvas(); }
+// The printer's canvas draws vector strokes, and some marks look different there.
+bool OnPrinter(const TCanvas* Canvas) { return IsPrinterCanvas(Canvas); }
 
 void Line(TCanvas* c, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   c->MoveTo(x0, y0);
@@ -282,6 +281,7 @@ void DrawCharacterMark(TCanvas* c, uint8_t MarkType, int32_t x, int32_t y) {
 }  // namespace
 
 void DrawRectangle(TCanvas* Canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  TCanvasBatch batch(Canvas);
   Canvas->MoveTo(x1, y1);
   Canvas->LineTo(x1, y2);
   Canvas->LineTo(x2, y2);
@@ -303,6 +303,7 @@ void DrawFrame(TCanvas* Canvas, TFrameStyle FrameStyle, int32_t Left, int32_t To
     case TFrameStyle::fsEngraved: a = ColorShadow; b = ColorHighlight; c = ColorHighlight; d = ColorShadow; break;
     default: return;  // fsNone and values outside the enumeration draw nothing
   }
+  TCanvasBatch batch(Canvas);
   TPen* pen = Canvas->Pen();
   // Outer bevel: A over the left and top edges, B over the right and bottom edges.
   pen->SetColor(a);
@@ -325,6 +326,7 @@ void DrawFrame(TCanvas* Canvas, TFrameStyle FrameStyle, int32_t Left, int32_t To
 }
 
 void DrawMarkOnCanvas(TCanvas* Canvas, uint8_t MarkType, int32_t x, int32_t y) {
+  TCanvasBatch batch(Canvas);
   if (MarkType >= MarkCount) {
     DrawCharacterMark(Canvas, MarkType, x, y);
     return;

@@ -156,6 +156,25 @@ void BM_Marks_Qyr(benchmark::State& st) {
 }
 BENCHMARK(BM_Marks_Qyr)->Unit(benchmark::kMillisecond);
 
+// The same inside one batch of the caller, as a chart draws all its marks.
+void BM_Marks_Qyr_OneBatch(benchmark::State& st) {
+  TBitmap bmp;
+  bmp.SetPixelFormat(TPixelFormat::pf32bit);
+  bmp.SetSize(kWidth, kHeight);
+  TCanvas* c = bmp.Canvas();
+  c->Pen()->SetColor(kInk);
+  const auto& marks = Marks();
+  for (auto _ : st) {
+    {
+      TCanvasBatch batch(c);
+      for (const auto& m : marks) DrawMarkOnCanvas(c, m.code, m.x, m.y);
+    }
+    benchmark::DoNotOptimize(c->Pixels(0, 0));
+  }
+  st.SetItemsProcessed(static_cast<int64_t>(st.iterations()) * kMarks);
+}
+BENCHMARK(BM_Marks_Qyr_OneBatch)->Unit(benchmark::kMillisecond);
+
 void BM_Marks_QPainter(benchmark::State& st) {
   QImage img(kWidth, kHeight, QImage::Format_RGB32);
   img.fill(Qt::white);
@@ -207,10 +226,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, args.data());
   TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  auto ours = rep.Times.find("BM_Marks_Qyr"), theirs = rep.Times.find("BM_Marks_QPainter");
-  if (ours != rep.Times.end() && theirs != rep.Times.end())
-    std::printf("\n100,000 marks: DrawMarkOnCanvas %.2f ms, QPainter %.2f ms, ratio ours / Qt = %.2f\n", ours->second,
-                theirs->second, ours->second / theirs->second);
+  auto theirs = rep.Times.find("BM_Marks_QPainter");
+  for (const char* name : {"BM_Marks_Qyr", "BM_Marks_Qyr_OneBatch"}) {
+    auto ours = rep.Times.find(name);
+    if (ours != rep.Times.end() && theirs != rep.Times.end())
+      std::printf("100,000 marks: %-22s %8.2f ms, QPainter %8.2f ms, ratio ours / Qt = %.2f\n", name, ours->second,
+                  theirs->second, ours->second / theirs->second);
+  }
   benchmark::Shutdown();
   return 0;
 }

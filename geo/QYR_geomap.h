@@ -156,7 +156,7 @@ class TGeoMap : public TCustomControl {
   const std::string& Caption() const { return GetMapCaption(); }
   const std::string& GetMapCaption() const { return FCalibData.Caption; }
   void SetMapCaption(const std::string& Value) { FCalibData.Caption = Value; }
-  void SetCaption(const std::string& Value) { SetMapCaption(Value); }
+  void SetCaption(const std::string& Value) override { SetMapCaption(Value); }
   double LastClickLatitude() const { return GetLastMClickLatitude(); }
   double LastClickLongitude() const { return GetLastMClickLongitude(); }
   double GetLastMClickLatitude() const;

@@ -968,6 +968,7 @@ TPoint TControl::ClientOrigin() const {
 }
 
 void TControl::ResizeBacking() {
+  FCanvas->ReleasePainter();
   int32_t w = FSelfDrawn ? ClientWidth() : 0, h = FSelfDrawn ? ClientHeight() : 0;
   if (FBacking->width() == w && FBacking->height() == h) return;
   if (w == 0 || h == 0) {
@@ -996,6 +997,7 @@ void TControl::SetSelfDrawn(bool Value) {
 
 void TControl::SetTransparentBackground(bool Value) {
   if (Value == FTransparentBackground) return;
+  FCanvas->ReleasePainter();
   FTransparentBackground = Value;
   FHost->setAttribute(Qt::WA_OpaquePaintEvent, !Value);
   if (!FBacking->isNull()) {
@@ -1106,7 +1108,10 @@ void TControl::SetColor(TColor Value) {
 }
 
 void TControl::ColorChanged() {
-  if (FSelfDrawn && !FTransparentBackground && FBacking->isNull() == false && !CanPaint()) FBacking->fill(ToQColor(FColor));
+  if (FSelfDrawn && !FTransparentBackground && !FBacking->isNull() && !CanPaint()) {
+    FCanvas->ReleasePainter();
+    FBacking->fill(ToQColor(FColor));
+  }
   ApplyFontToWidgets();
   Invalidate();
 }
@@ -1270,7 +1275,10 @@ void TControl::PaintControl() {
   } reset{FPainting};
   ResizeBacking();
   FNeedsPaint = false;
-  if (!FBacking->isNull()) Paint();
+  if (FBacking->isNull()) return;
+  // One painter serves all the drawing of a paint.
+  TCanvasBatch batch(FCanvas.get());
+  Paint();
 }
 
 void TControl::Repaint() {
@@ -1289,6 +1297,7 @@ void TControl::UpdateScreen() {
 
 void TControl::Paint() {
   if (FTransparentBackground) {
+    FCanvas->ReleasePainter();
     FBacking->fill(Qt::transparent);
     return;
   }

@@ -198,9 +198,6 @@ using TBevelEdges = Set<TBevelEdge>;
 enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 enum class TStyleElement { seFont, seClient, seBorder };
 using TStyleElements = Set<TStyleElement>;
-// The vertical placement of a panel's caption.  (TVerticalAlignment is the library's own
-// text-label alignment, vaTop/vaCenter/vaBottom; TAlignment lives in Classes.h.)
-enum class TPanelVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
 
 enum class TDragMode { dmManual, dmAutomatic };
@@ -340,7 +337,7 @@ class TControl : public TComponent {
   void SetAnchors(TAnchors Value);
   TSizeConstraints* Constraints() const { return FConstraints.get(); }
   const std::string& Caption() const { return FText; }
-  void SetCaption(const std::string& Value) { SetText(Value); }
+  virtual void SetCaption(const std::string& Value) { SetText(Value); }
   virtual std::string Text() const { return FText; }
   virtual void SetText(const std::string& Value);
   TControlStyle ControlStyle() const { return FControlStyle; }

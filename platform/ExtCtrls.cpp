@@ -69,9 +69,7 @@ void TCustomPanel::Paint() {
   c->SetFont(Font());
   uint32_t flags = DT_SINGLELINE | DT_EXPANDTABS;
   flags |= FAlignment == TAlignment::taLeftJustify ? DT_LEFT : FAlignment == TAlignment::taRightJustify ? DT_RIGHT : DT_CENTER;
-  flags |= FVerticalAlignment == TPanelVerticalAlignment::taAlignTop      ? DT_TOP
-           : FVerticalAlignment == TPanelVerticalAlignment::taAlignBottom ? DT_BOTTOM
-                                                                     : DT_VCENTER;
+  flags |= DT_VCENTER;
   if (!Enabled()) c->Font()->SetColor(clGrayText);
   DrawTextOnCanvas(c, FText, r, flags);
 }
@@ -79,11 +77,6 @@ void TCustomPanel::Paint() {
 void TCustomPanel::SetAlignment(TAlignment Value) {
   if (Value == FAlignment) return;
   FAlignment = Value;
-  Repaint();
-}
-void TCustomPanel::SetVerticalAlignment(TPanelVerticalAlignment Value) {
-  if (Value == FVerticalAlignment) return;
-  FVerticalAlignment = Value;
   Repaint();
 }
 void TCustomPanel::SetShowCaption(bool Value) {

@@ -11,14 +11,12 @@
 namespace qyr {
 
 // A panel: an outer and an inner bevel with BorderWidth between them, drawn by the
-// library, and a caption.  Aligned children fill the area inside the bevels.
+// library, and a caption centred vertically.  Aligned children fill the area inside the bevels.
 class TCustomPanel : public TCustomControl {
  public:
   explicit TCustomPanel(TComponent* AOwner);
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment Value);
-  TPanelVerticalAlignment VerticalAlignment() const { return FVerticalAlignment; }
-  void SetVerticalAlignment(TPanelVerticalAlignment Value);
   bool ShowCaption() const { return FShowCaption; }
   void SetShowCaption(bool Value);
   bool FullRepaint() const { return FFullRepaint; }
@@ -36,7 +34,6 @@ class TCustomPanel : public TCustomControl {
 
  private:
   TAlignment FAlignment = TAlignment::taCenter;
-  TPanelVerticalAlignment FVerticalAlignment = TPanelVerticalAlignment::taVerticalCenter;
   bool FShowCaption = true;
   bool FFullRepaint = true;
   bool FParentBackground = true;

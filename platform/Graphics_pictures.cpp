@@ -40,13 +40,35 @@ void RaiseAllocationLimit(int64_t MaxPixels) {
   if (QImageReader::allocationLimit() < mb) QImageReader::setAllocationLimit(static_cast<int>(mb));
 }
 
+// The size a BMP header gives.  Qt's reader reports none for a top-down picture (one with
+// a negative height), so the header is read here; an empty size for anything else.
+QSize BmpHeaderSize(const QByteArray& Head) {
+  if (Head.size() < 26 || Head[0] != 'B' || Head[1] != 'M') return {};
+  const auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(Head[i])); };
+  const auto u32 = [&](int i) { return u(i) | u(i + 1) << 8 | u(i + 2) << 16 | u(i + 3) << 24; };
+  const uint32_t dib = u32(14);
+  int64_t w = 0, h = 0;
+  if (dib == 12) {
+    w = u(18) | u(19) << 8;
+    h = u(20) | u(21) << 8;
+  } else if (dib >= 40) {
+    w = static_cast<int32_t>(u32(18));
+    h = static_cast<int32_t>(u32(22));
+    if (h < 0) h = -h;
+  }
+  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return {};
+  return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
 // Decodes a picture after checking its size in the header.  What names the picture in
 // messages (a file name or "stream").
 QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels) {
   if (MaxPixels <= 0) MaxPixels = gPictureLimit.load();
+  const QByteArray head = Dev->peek(26);
   QImageReader r(Dev);
   r.setAutoTransform(false);
   QSize s = r.size();
+  if (!s.isValid()) s = BmpHeaderSize(head);
   auto tooLarge = [&](int64_t w, int64_t h) {
     return EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(w) + " x " + IntToStr(h) +
                            " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
@@ -235,6 +257,10 @@ void SetPictureSizeLimit(int64_t MaxPixels) {
 TSize ReadPictureSize(const std::string& FileName) {
   QImageReader r(ToQString(FileName));
   QSize s = r.size();
+  if (!s.isValid()) {
+    QFile f(ToQString(FileName));
+    if (f.open(QIODevice::ReadOnly)) s = BmpHeaderSize(f.read(26));
+  }
   TSize t;
   if (s.isValid()) {
     t.cx = s.width();
@@ -650,13 +676,26 @@ void TMetafile::SaveToStream(TStream* Stream) const {
   Stream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
 }
 
+namespace {
+// The size of an SVG document: its view box, else its default size.  A view box beyond
+// the integer range is refused (it would not convert to pixels).
+QSize SvgSize(const QSvgRenderer& r, const std::string& What) {
+  if (!r.viewBoxF().isValid()) return r.defaultSize();
+  const QSizeF f = r.viewBoxF().size();
+  const auto inRange = [](double v) { return v >= 0.0 && v <= 2147483647.0; };
+  if (!inRange(f.width()) || !inRange(f.height()))
+    throw EInvalidGraphic("Cannot read metafile" + What + ": its size is out of range");
+  return QSize(static_cast<int>(std::lround(f.width())), static_cast<int>(std::lround(f.height())));
+}
+}  // namespace
+
 void TMetafile::LoadFromFile(const std::string& FileName) {
   QByteArray ba = ReadFileBytes(FileName);
   QSvgRenderer r(ba);
   if (!r.isValid()) throw EInvalidGraphic("Cannot read metafile \"" + FileName + "\": not an SVG document");
+  const QSize s = SvgSize(r, " \"" + FileName + "\"");
   *FPicture = QPicture();
   FSvg.assign(ba.constData(), static_cast<size_t>(ba.size()));
-  QSize s = r.viewBoxF().isValid() ? r.viewBoxF().size().toSize() : r.defaultSize();
   FWidth = s.width();
   FHeight = s.height();
   Changed();
@@ -669,9 +708,9 @@ void TMetafile::LoadFromStream(TStream* Stream) {
   QByteArray ba(s.data(), static_cast<qsizetype>(s.size()));
   QSvgRenderer r(ba);
   if (!r.isValid()) throw EInvalidGraphic("Cannot read metafile: not an SVG document");
+  const QSize sz = SvgSize(r, "");
   *FPicture = QPicture();
   FSvg = std::move(s);
-  QSize sz = r.viewBoxF().isValid() ? r.viewBoxF().size().toSize() : r.defaultSize();
   FWidth = sz.width();
   FHeight = sz.height();
   Changed();

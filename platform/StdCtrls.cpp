@@ -147,6 +147,7 @@ void TCustomLabel::DoDrawText(TRect& Rect, uint32_t Flags) {
 void TCustomLabel::Paint() {
   TCanvas* c = Canvas();
   if (FTransparent) {
+    c->ReleasePainter();
     BackingImage().fill(Qt::transparent);
   } else {
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
@@ -1170,12 +1171,12 @@ class TQtComboBox : public QComboBox {
     return c_ && (c_->Style() == TComboBoxStyle::csOwnerDrawFixed || c_->Style() == TComboBoxStyle::csOwnerDrawVariable);
   }
   void showPopup() override {
-    if (c_) CallFromQt(c_, [&] { c_->OnDropDown ? c_->OnDropDown(c_) : void(); });
+    if (c_) CallFromQt(c_, [&] { c_->DropDown(); });
     QComboBox::showPopup();
   }
   void hidePopup() override {
     QComboBox::hidePopup();
-    if (c_) CallFromQt(c_, [&] { c_->OnCloseUp ? c_->OnCloseUp(c_) : void(); });
+    if (c_) CallFromQt(c_, [&] { c_->CloseUp(); });
   }
 
  protected:
@@ -1246,14 +1247,9 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
       Select();
     });
   });
-  auto hookEdit = [this, cb] {
-    if (QLineEdit* le = cb->lineEdit())
-      QObject::connect(le, &QLineEdit::textEdited, [this](const QString&) { CallFromQt(this, [&] { Change(); }); });
-  };
-  hookEdit();
-  FSetting = false;
+  if (QLineEdit* le = cb->lineEdit())
+    QObject::connect(le, &QLineEdit::textEdited, [this](const QString&) { CallFromQt(this, [&] { Change(); }); });
   ApplyFontToWidgets();
-  (void)hookEdit;
 }
 
 TCustomComboBox::~TCustomComboBox() {

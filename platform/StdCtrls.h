@@ -438,7 +438,7 @@ class TCustomComboBox : public TWinControl {
   virtual void MeasureItem(int32_t Index, int32_t& Height);
 
  protected:
-  friend class TComboAccess;
+  friend class TQtComboBox;
   virtual void Change();
   virtual void Select();
   virtual void DropDown();
@@ -498,7 +498,6 @@ class TScrollBar : public TWinControl {
   void UpdateBar();
 
  private:
-  friend class TScrollBarAccess;
   TScrollBarKind FKind = TScrollBarKind::sbHorizontal;
   int32_t FMin = 0, FMax = 100, FPosition = 0;
   int32_t FSmallChange = 1, FLargeChange = 1, FPageSize = 0;

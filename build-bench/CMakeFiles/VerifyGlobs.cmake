@@ -11,6 +11,7 @@ set(OLD_GLOB
   "/work/wt/drawbase/base/QYR_dstruct_checksums.cpp"
   "/work/wt/drawbase/base/QYR_dstruct_strarray.cpp"
   "/work/wt/drawbase/base/QYR_filesys.cpp"
+  "/work/wt/drawbase/base/QYR_filesys_savedlg.cpp"
   "/work/wt/drawbase/base/QYR_filesys_utils.cpp"
   "/work/wt/drawbase/base/QYR_htmlsupport.cpp"
   "/work/wt/drawbase/base/QYR_qyrbase.cpp"
@@ -54,12 +55,14 @@ file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/drawbase/bench/*.cpp")
 set(OLD_GLOB
   "/work/wt/drawbase/bench/base_checksums.cpp"
   "/work/wt/drawbase/bench/base_marks.cpp"
+  "/work/wt/drawbase/bench/geo_geodb.cpp"
   "/work/wt/drawbase/bench/grep.cpp"
   "/work/wt/drawbase/bench/math_analysis.cpp"
   "/work/wt/drawbase/bench/math_matrix.cpp"
   "/work/wt/drawbase/bench/math_statis.cpp"
   "/work/wt/drawbase/bench/math_transforms.cpp"
   "/work/wt/drawbase/bench/math_vector.cpp"
+  "/work/wt/drawbase/bench/platform_canvas.cpp"
   "/work/wt/drawbase/bench/platform_random.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
@@ -88,6 +91,11 @@ endif()
 # _srcs at cmake/QyrPackage.cmake:7 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/drawbase/geo/*.cpp")
 set(OLD_GLOB
+  "/work/wt/drawbase/geo/QYR_GeoDB.cpp"
+  "/work/wt/drawbase/geo/QYR_GeoDB_files.cpp"
+  "/work/wt/drawbase/geo/QYR_geobasics.cpp"
+  "/work/wt/drawbase/geo/QYR_geomap.cpp"
+  "/work/wt/drawbase/geo/QYR_geomap_calib.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -97,6 +105,10 @@ endif()
 # _hdrs at cmake/QyrPackage.cmake:8 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/drawbase/geo/*.h")
 set(OLD_GLOB
+  "/work/wt/drawbase/geo/QYR_GeoDB.h"
+  "/work/wt/drawbase/geo/QYR_GeoDB_impl.h"
+  "/work/wt/drawbase/geo/QYR_geobasics.h"
+  "/work/wt/drawbase/geo/QYR_geomap.h"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -202,14 +214,19 @@ file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/drawbase/platform/*.cpp")
 set(OLD_GLOB
   "/work/wt/drawbase/platform/Classes.cpp"
   "/work/wt/drawbase/platform/Clipbrd.cpp"
+  "/work/wt/drawbase/platform/ComCtrls.cpp"
   "/work/wt/drawbase/platform/Controls.cpp"
   "/work/wt/drawbase/platform/DateWindow.cpp"
   "/work/wt/drawbase/platform/Dialogs.cpp"
+  "/work/wt/drawbase/platform/ExtCtrls.cpp"
   "/work/wt/drawbase/platform/Forms.cpp"
   "/work/wt/drawbase/platform/Graphics.cpp"
   "/work/wt/drawbase/platform/Graphics_canvas.cpp"
   "/work/wt/drawbase/platform/Graphics_pictures.cpp"
+  "/work/wt/drawbase/platform/Menus.cpp"
   "/work/wt/drawbase/platform/Printers.cpp"
+  "/work/wt/drawbase/platform/Services.cpp"
+  "/work/wt/drawbase/platform/StdCtrls.cpp"
   "/work/wt/drawbase/platform/SysUtils.cpp"
   "/work/wt/drawbase/platform/TextFile.cpp"
   "/work/wt/drawbase/platform/Variants.cpp"
@@ -224,13 +241,19 @@ file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/drawbase/platform/*.h")
 set(OLD_GLOB
   "/work/wt/drawbase/platform/Classes.h"
   "/work/wt/drawbase/platform/Clipbrd.h"
+  "/work/wt/drawbase/platform/ComCtrls.h"
   "/work/wt/drawbase/platform/Controls.h"
   "/work/wt/drawbase/platform/DateWindow.h"
   "/work/wt/drawbase/platform/Dialogs.h"
+  "/work/wt/drawbase/platform/ExtCtrls.h"
   "/work/wt/drawbase/platform/Forms.h"
   "/work/wt/drawbase/platform/Graphics.h"
+  "/work/wt/drawbase/platform/Menus.h"
   "/work/wt/drawbase/platform/Printers.h"
+  "/work/wt/drawbase/platform/QtControls.h"
   "/work/wt/drawbase/platform/QtGraphics.h"
+  "/work/wt/drawbase/platform/Services.h"
+  "/work/wt/drawbase/platform/StdCtrls.h"
   "/work/wt/drawbase/platform/SysUtils.h"
   "/work/wt/drawbase/platform/TextFile.h"
   "/work/wt/drawbase/platform/Types.h"

@@ -246,6 +246,24 @@ TEST(Marks, EllipseFiguresFillTheirBoxes) {
   }
 }
 
+// Marks drawn inside a caller's batch give the same picture as marks drawn one by one.
+TEST(Marks, SamePixelsInsideABatch) {
+  auto one = White(200, 60), batched = White(200, 60);
+  for (auto* b : {one.get(), batched.get()}) {
+    b->Canvas()->Pen()->SetColor(kInk);
+    b->Canvas()->Brush()->SetColor(clYellow);
+  }
+  {
+    TCanvasBatch batch(batched->Canvas());
+    for (int m = 0; m < MarkCount; ++m) DrawMarkOnCanvas(batched->Canvas(), static_cast<uint8_t>(m), 8 + (m % 13) * 14, 10 + (m / 13) * 14);
+    DrawFrame(batched->Canvas(), TFrameStyle::fsRaised, 1, 1, 198, 58, clWhite, clSilver, clGray, clBlack, clBlack);
+  }
+  for (int m = 0; m < MarkCount; ++m) DrawMarkOnCanvas(one->Canvas(), static_cast<uint8_t>(m), 8 + (m % 13) * 14, 10 + (m / 13) * 14);
+  DrawFrame(one->Canvas(), TFrameStyle::fsRaised, 1, 1, 198, 58, clWhite, clSilver, clGray, clBlack, clBlack);
+  EXPECT_TRUE(one->Image() == batched->Image());
+  EXPECT_FALSE(Inked(one->Canvas(), 200, 60).empty());
+}
+
 TEST(Marks, XorTwiceRestoresAndBrushIsKept) {
   for (int m = 0; m < MarkCount; ++m) {
     auto bmp = White();

@@ -135,7 +135,7 @@ TEST(UnivSaveDialog, StandardDialogReplies) {
   };
   const std::vector<Case> cases = {
       {"new name", {{mrOk, fresh}}, {}, {}, true, fresh, ""},
-      {"cancelled", {{mrCancel, fresh, 2}}, {}, {}, false, fresh, ""},
+      {"cancelled", {{mrCancel, fresh, 2}}, {}, {}, false, base + "start.txt", ""},
       {"existing, no handler", {{mrOk, existing}}, {}, {}, false, existing,
        "Component \"SaveDlg\": Overwrite dialog is not assigned"},
       {"overwrite yes", {{mrOk, existing}}, {mrYes}, {}, true, existing, ""},
@@ -207,10 +207,68 @@ TEST(UnivSaveDialog, StandardDialogSettingsAndExtension) {
   EXPECT_EQ(r.InitialDir, "/tmp/start");
   EXPECT_EQ(r.FilterIndex, 2);
   EXPECT_EQ(r.FileName, "draft");
-  // A cancelled dialog still leaves its name and file type.
+  // A cancelled dialog leaves the name and file type it was shown with.
   EXPECT_FALSE(d.Execute());
-  EXPECT_EQ(d.FileName(), "/tmp/x/other.csv");
-  EXPECT_EQ(d.FilterIndex(), 3);
+  EXPECT_EQ(d.FileName(), "/tmp/qyr-no-such-folder/report.csv");
+  EXPECT_EQ(d.FilterIndex(), 2);
+  ASSERT_EQ(hook.requests.size(), 2u);
+  EXPECT_EQ(hook.requests[1].FileName, "/tmp/qyr-no-such-folder/report.csv");
+}
+
+// Choosing another file type while the dialog is shown gives the typed name that type's
+// extension.
+TEST(UnivSaveDialog, FileTypeChangeRenamesTheTypedName) {
+  struct Case { const char* typed; int32_t type; const char* want; } cases[] = {
+      {"report.txt", 2, "report.csv"},
+      {"/home/me/data/report.txt", 2, "report.csv"},  // the folder part is dropped
+      {"report", 2, "report.csv"},
+      {"report.tar.gz", 2, "report.csv"},
+      {".config", 2, ".config.csv"},                  // a hidden name has no extension
+      {"report.txt", 3, "report.htm"},                // the first mask of a list
+      {"report.txt", 4, "report.txt"},                // every file: no change
+      {"", 2, ""},                                    // nothing typed: nothing to change
+      {"report.txt", 9, "report.txt"},                // no such type
+  };
+  for (const auto& c : cases) {
+    std::string seen;
+    TModalHook old = SetModalHook([&](TModalRequest& r) -> TModalResult {
+      if (r.Kind != TModalKind::mkSaveFile) return mrCancel;
+      EXPECT_TRUE(static_cast<bool>(r.TypeChange));
+      r.FileName = c.typed;
+      r.FilterIndex = c.type;
+      r.TypeChange();
+      seen = r.FileName;
+      return mrCancel;
+    });
+    TestDialog d;
+    d.SetParameters("filter=\"Text|*.txt|Comma separated|*.csv|Web page|*.htm;*.html|All files|*.*\"");
+    EXPECT_FALSE(d.Execute());
+    SetModalHook(old);
+    EXPECT_EQ(seen, c.want) << c.typed << " / type " << c.type;
+  }
+}
+
+TEST(UnivSaveDialog, StandardDialogErrorNumber) {
+  struct Case { TModalResult result; int32_t error; std::string message; } cases[] = {
+      {mrCancel, 0x3002, "Component \"SaveDlg\": Error in standard dialog (errnum = $3002)."},
+      {mrCancel, 0xFFFF, "Component \"SaveDlg\": Error in standard dialog (errnum = $FFFF)."},
+      {mrCancel, 0, "no exception"},
+      {mrOk, 0x3002, "no exception"},  // an accepted name is taken
+  };
+  for (const auto& c : cases) {
+    TModalHook old = SetModalHook([&](TModalRequest& r) -> TModalResult {
+      r.FileName = "/tmp/qyr-no-such-folder/e.txt";
+      r.ErrorNumber = c.error;
+      return c.result;
+    });
+    TestDialog d;
+    d.SetFileName("before.txt");
+    const std::string msg = Message([&] { d.Execute(); });
+    SetModalHook(old);
+    EXPECT_EQ(msg, c.message) << c.error;
+    // After an error the name is the one chosen last.
+    if (c.result != mrOk) EXPECT_EQ(d.FileName(), "before.txt");
+  }
 }
 
 TEST(UnivSaveDialog, HostSelection) {

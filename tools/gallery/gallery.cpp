@@ -16,6 +16,7 @@
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "base/QYR_qyrbase.h"
 #ifdef QYR_GALLERY_CHART
 #include "chart/QYR_ColorScale.h"
 #include "chart/QYR_Scale.h"
@@ -399,6 +400,46 @@ int main(int argc, char** argv) {
               v->CrossHair()->SetCrossHPosY(-2);
             });
 #endif
+
+  {
+    // Drawing routines, not a control: marks and frames drawn on a bitmap.
+    Entry e{"marks.png", "Marks and frame styles",
+            "The 52 data-point marks of DrawMarkOnCanvas (codes 0 to 51, then the character marks 65, 200 and 209) and "
+            "the six frame styles of DrawFrame in the black-white-gray colours."};
+    TBitmap bmp;
+    bmp.SetPixelFormat(TPixelFormat::pf32bit);
+    bmp.SetSize(470, 250);
+    TCanvas* c = bmp.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 470, 250));
+    c->Font()->SetName("DejaVu Sans");
+    c->Font()->SetSize(7);
+    const uint8_t chars[] = {65, 200, 209};
+    for (int i = 0; i < 55; ++i) {
+      const int col = i % 14, row = i / 14;
+      const int x = 18 + col * 32, y = 14 + row * 34;
+      const uint8_t code = i < 52 ? static_cast<uint8_t>(i) : chars[i - 52];
+      c->Pen()->SetColor(clNavy);
+      c->Brush()->SetColor(clYellow);
+      DrawMarkOnCanvas(c, code, x, y);
+      c->Brush()->SetStyle(TBrushStyle::bsClear);
+      c->Font()->SetColor(clGray);
+      const std::string num = std::to_string(code);
+      c->TextOut(x - c->TextWidth(num) / 2, y + 8, num);
+    }
+    const char* names[] = {"fsNone", "fsSimple", "fsLowered", "fsRaised", "fsEmbossed", "fsEngraved"};
+    c->Brush()->SetColor(clSilver);
+    c->FillRect(Rect(0, 150, 470, 250));
+    for (int i = 0; i < 6; ++i) {
+      const int l = 10 + i * 76, t = 165;
+      DrawFrame(c, static_cast<TFrameStyle>(i), l, t, l + 66, t + 60, clWhite, clSilver, clGray, clBlack, clBlack);
+      c->Brush()->SetStyle(TBrushStyle::bsClear);
+      c->Font()->SetColor(clBlack);
+      c->TextOut(l + 33 - c->TextWidth(names[i]) / 2, t + 24, names[i]);
+    }
+    bmp.SaveToFile(dir + "/" + e.File);
+    done.push_back(e);
+  }
 
   // The index page.
   std::ofstream idx(dir + "/index.md");
