@@ -18,6 +18,11 @@
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "base/QYR_qyrbase.h"
+#ifdef QYR_GALLERY_CHART
+#include "chart/QYR_ColorScale.h"
+#include "chart/QYR_Scale.h"
+#include "platform/SysUtils.h"
+#endif
 
 #include "geo/QYR_geomap.h"
 
@@ -388,6 +393,81 @@ int main(int argc, char** argv) {
   }
 
   // The index page.
+
+#ifdef QYR_GALLERY_CHART
+  ok &= add({"scales.png", "TScale", "The four scale types (sctXB, sctXT at the top and bottom, sctYL and sctYR at the sides) and the label kinds: numbers with a caption and a unit, elapsed time, dates and times with date lines, texts of the user, a logarithmic axis."},
+            660, 400, [](TForm* f) {
+              auto mk = [f](TScaleType t, int x, int y, int w, int h) {
+                auto* s = new TScale(f);
+                s->SetParent(f);
+                s->SetBounds(x, y, w, h);
+                s->SetScaleType(t);
+                s->SetColorBackGnd(clWhite);
+                return s;
+              };
+              auto* a = mk(TScaleType::sctXB, 10, 10, 400, 70);
+              a->SetCaption("distance [km]");
+              a->SetCaptionAnchor(TScaleUnitAnchor::uaSclCenter);
+              a->SetCaptionPosY(-45);
+              a->SetScaleInscript("& km");
+              auto* b = mk(TScaleType::sctXT, 10, 90, 400, 70);
+              b->SetLabelType(TFigType::ftTime);
+              b->SetRangeHigh(3600);
+              auto* c = mk(TScaleType::sctXB, 10, 170, 400, 80);
+              c->SetLabelType(TFigType::ftDateTime);
+              c->SetRangeLow(EncodeDate(2024, 3, 1) + 0.25);
+              c->SetRangeHigh(EncodeDate(2024, 3, 2) + 0.5);
+              c->SetMinTicks(4);
+              auto* d = mk(TScaleType::sctXT, 10, 260, 400, 60);
+              d->SetLabelType(TFigType::ftUserText);
+              d->SetRangeHigh(4);
+              d->SetUserTickText("Mon|Tue|Wed|Thu|Fri");
+              d->SetMinTicks(4);
+              d->SetShortTicks(false);
+              auto* e = mk(TScaleType::sctYL, 420, 10, 110, 310);
+              e->SetRangeLow(1);
+              e->SetRangeHigh(10000);
+              e->SetLogarithmic(true);
+              e->SetMinTicks(5);
+              auto* g = mk(TScaleType::sctYR, 540, 10, 110, 310);
+              g->SetRangeLow(-1);
+              g->SetRangeHigh(1);
+              g->SetMinTicks(8);
+              g->SetCaption("U [V]");
+              g->SetCaptionPosX(-60);
+              g->SetCaptionPosY(-16);
+              g->SetFrameStyle(TFrameStyle::fsRaised);
+            });
+
+  ok &= add({"colorscales.png", "TColorScale", "A horizontal and a vertical colour scale over the rainbow palette with their cross-hairs; the vertical one extends its colours beyond the colour interval."},
+            420, 280, [](TForm* f) {
+              auto* h = new TColorScale(f);
+              h->SetParent(f);
+              h->SetBounds(10, 10, 300, 75);
+              h->SetCaption("Temperature");
+              h->SetCaptionPosY(2);
+              h->SetCaptionSize(9);
+              h->SetMarginTop(20);
+              h->SetColorLow(-8);
+              h->SetColorHigh(8);
+              h->CrossHair()->SetCrossHPosX(3.5);
+              auto* v = new TColorScale(f);
+              v->SetParent(f);
+              v->SetBounds(320, 10, 90, 260);
+              v->SetOrientation(TColScaleOrientation::csoVertical);
+              v->SetMarginRight(50);
+              v->SetMarginLeft(12);
+              v->SetMarginTop(12);
+              v->SetMarginBottom(12);
+              v->SetColorLow(-5);
+              v->SetColorHigh(5);
+              v->SetExtendColors(true);
+              v->CrossHair()->SetCrossHColor(clBlack);
+              v->CrossHair()->SetCrossHLineType(TPenStyle::psSolid);
+              v->CrossHair()->SetCrossHPosY(-2);
+            });
+#endif
+
   {
     // Drawing routines, not a control: marks and frames drawn on a bitmap.
     Entry e{"marks.png", "Marks and frame styles",
@@ -428,6 +508,7 @@ int main(int argc, char** argv) {
     done.push_back(e);
   }
 
+  // The index page.
   std::ofstream idx(dir + "/index.md");
   idx << "# Gallery\n\nPictures of the library's controls, made by `scripts/gallery.sh` "
          "(the program `qyr_gallery`, run headless).  Each control adds its picture here.\n\n";
