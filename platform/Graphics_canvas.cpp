@@ -782,13 +782,22 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
     TCanvasPainter cp(*this);
     if (cp.Ok() && !cp.Nop()) {
       QPainter& p = cp.P();
-      QPolygon poly;
-      for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
       Qt::FillRule rule = FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill;
       bool rasterOutline = PixelExact() && FPen->Width() <= 1;
       p.setPen(rasterOutline ? QPen(Qt::NoPen) : MakeQPen(*FPen));
       p.setBrush(MakeQBrush(*FBrush));
-      p.drawPolygon(poly, rule);
+      if (rasterOutline) {
+        // The fill takes the pixels whose own coordinates lie inside the polygon, as the
+        // outline's pixels do; Qt tests pixel centres, so the polygon moves by half a
+        // pixel.  Otherwise a pixel between the fill and a slanted edge stays empty.
+        QPolygonF poly;
+        for (const auto& pt : Points) poly << QPointF(pt.X + 0.5, pt.Y + 0.5);
+        p.drawPolygon(poly, rule);
+      } else {
+        QPolygon poly;
+        for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
+        p.drawPolygon(poly, rule);
+      }
     }
   }
   if (PixelExact() && FPen->Width() <= 1) StrokePath(Points, true);
