@@ -198,7 +198,6 @@ using TBevelEdges = Set<TBevelEdge>;
 enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 enum class TStyleElement { seFont, seClient, seBorder };
 using TStyleElements = Set<TStyleElement>;
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
 
 enum class TDragMode { dmManual, dmAutomatic };
