@@ -602,7 +602,20 @@ TScreen* Screen() {
   return s;
 }
 
-void MessageBeep(uint32_t) {
+namespace {
+TBeepHook& BeepHook() {
+  static TBeepHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetBeepHook(TBeepHook Hook) { BeepHook() = std::move(Hook); }
+
+void MessageBeep(uint32_t Type) {
+  if (BeepHook()) {
+    BeepHook()(Type);
+    return;
+  }
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 

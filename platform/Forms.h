@@ -220,7 +220,11 @@ class TScreen : public TComponent {
 
 TScreen* Screen();
 
-// Sounds the system bell.
+// Sounds the system bell, or calls the beep hook when one is set.
 void MessageBeep(uint32_t Type = 0);
+// Tests set a hook that receives every MessageBeep instead of the bell; an empty function
+// returns to the bell.
+using TBeepHook = std::function<void(uint32_t Type)>;
+void SetBeepHook(TBeepHook Hook);
 
 }  // namespace qyr

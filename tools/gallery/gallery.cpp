@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chem/QYR_cform.h"
+#include "gui/QYR_gradfl.h"
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
@@ -507,6 +508,34 @@ int main(int argc, char** argv) {
     bmp.SaveToFile(dir + "/" + e.File);
     done.push_back(e);
   }
+
+
+  ok &= add({"gradfill.png", "TGradFill", "Gradient panels: the default 16 horizontal bands, 8 vertical bands with a grid and a lowered frame, a mid band across and along with a raised frame, and flipped colours."},
+            560, 140, [](TForm* f) {
+              struct G {
+                TGradType type;
+                int32_t n;
+                TGridMode grid;
+                TFrameStyle frame;
+                bool flipped;
+              } gs[] = {
+                  {TGradType::gtHoriz, 16, TGridMode::gmNone, TFrameStyle::fsNone, false},
+                  {TGradType::gtVert, 8, TGridMode::gmVert, TFrameStyle::fsLowered, false},
+                  {TGradType::gtMidBandHoriz, 16, TGridMode::gmNone, TFrameStyle::fsRaised, false},
+                  {TGradType::gtMidBandVert, 32, TGridMode::gmNone, TFrameStyle::fsSimple, false},
+                  {TGradType::gtHoriz, 6, TGridMode::gmBoth, TFrameStyle::fsEmbossed, true},
+              };
+              for (int i = 0; i < 5; ++i) {
+                auto* g = new TGradFill(f);
+                g->SetParent(f);
+                g->SetBounds(8 + i * 110, 8, 100, 121);
+                g->SetFillType(gs[i].type);
+                g->SetNrColors(gs[i].n);
+                g->SetGridMode(gs[i].grid);
+                g->SetFrameStyle(gs[i].frame);
+                g->SetColorFlipped(gs[i].flipped);
+              }
+            });
 
   // The index page.
   std::ofstream idx(dir + "/index.md");
