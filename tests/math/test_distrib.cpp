@@ -67,7 +67,7 @@ TEST(SpecialFunctions, IncompleteBetaArgumentOrderAndValues) {
 
 TEST(SpecialFunctions, LargeParametersReachFullAccuracy) {
   // Near the mean, where the series and fractions need about sqrt(a) steps, up to 1e8
-  // (tests/data/math/special_large_reference.py).
+  // (tests/data/math/incomplete_functions_large_reference.py).
   const double gamma[][3] = {
       {10000.0, 10000.0, 0.50132980833995520038},
       {1000000.0, 1000000.0, 0.50013298076087259124},
