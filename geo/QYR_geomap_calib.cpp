@@ -47,6 +47,36 @@ bool SolveLS(const std::vector<std::array<double, N>>& Rows, const std::vector<d
   return true;
 }
 
+// The parabolic interpolation between graticule lines: of the lines of the given kind
+// (1 parallels, 0 meridians), each a parabola across = c + d * along + e * along^2, the
+// two nearest to the point give their values (column 2), interpolated linearly.
+double InterpolateGratLines(const TMatrix& g, double kind, double along, double across, bool& valid) {
+  int32_t rows = g.NrOfRows(), nPar = 0, nMer = 0;
+  for (int32_t i = 1; i <= rows; ++i) (g.Elem(1, i) == 1.0 ? nPar : nMer)++;
+  if (nPar < 2 || nMer < 2) return 0.0;
+  auto lineAt = [&](int32_t i) { return g.Elem(3, i) + g.Elem(4, i) * along + g.Elem(5, i) * along * along; };
+  double dg = 1e20, de = 1e20;
+  int32_t n = 0, m = 0;
+  for (int32_t i = 1; i <= rows; ++i) {
+    if (g.Elem(1, i) != kind) continue;
+    double d = std::fabs(across - lineAt(i));
+    if (d < dg) {
+      de = dg;
+      m = n;
+      dg = d;
+      n = i;
+    } else if (d < de) {
+      de = d;
+      m = i;
+    }
+  }
+  if (n == 0 || m == 0) return 0.0;
+  double cn = lineAt(n), cm = lineAt(m);
+  if (cn == cm) return 0.0;
+  valid = true;
+  return (g.Elem(2, n) - g.Elem(2, m)) * (across - cm) / (cn - cm) + g.Elem(2, m);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- recalculation
@@ -256,33 +286,7 @@ double TGeoMap::CalcLatitude(int32_t x, int32_t y, bool& valid) const {
   valid = false;
   if (!FModelFitted && FCalibModel != TCalibModel::cmParabolicIp) return 0.0;
   switch (FCalibModel) {
-    case TCalibModel::cmParabolicIp: {
-      int32_t rows = FGratMat->NrOfRows(), nPar = 0, nMer = 0;
-      for (int32_t i = 1; i <= rows; ++i) (FGratMat->Elem(1, i) == 1.0 ? nPar : nMer)++;
-      if (nPar < 2 || nMer < 2) return 0.0;
-      double dg = 1e20, de = 1e20;
-      int32_t g = 0, e = 0;
-      for (int32_t i = 1; i <= rows; ++i) {
-        if (FGratMat->Elem(1, i) != 1.0) continue;
-        double yc = FGratMat->Elem(3, i) + FGratMat->Elem(4, i) * x + FGratMat->Elem(5, i) * x * x;
-        double d = std::fabs(y - yc);
-        if (d < dg) {
-          de = dg;
-          e = g;
-          dg = d;
-          g = i;
-        } else if (d < de) {
-          de = d;
-          e = i;
-        }
-      }
-      if (g == 0 || e == 0) return 0.0;
-      double yg = FGratMat->Elem(3, g) + FGratMat->Elem(4, g) * x + FGratMat->Elem(5, g) * x * x;
-      double ye = FGratMat->Elem(3, e) + FGratMat->Elem(4, e) * x + FGratMat->Elem(5, e) * x * x;
-      if (yg == ye) return 0.0;
-      valid = true;
-      return (FGratMat->Elem(2, g) - FGratMat->Elem(2, e)) * (y - ye) / (yg - ye) + FGratMat->Elem(2, e);
-    }
+    case TCalibModel::cmParabolicIp: return InterpolateGratLines(*FGratMat, 1.0, x, y, valid);
     case TCalibModel::cmBiquadraticPn: {
       const auto& k = FCalParsPLSP[0];
       valid = true;
@@ -316,33 +320,7 @@ double TGeoMap::CalcLongitude(int32_t x, int32_t y, bool& valid) const {
   valid = false;
   if (!FModelFitted && FCalibModel != TCalibModel::cmParabolicIp) return 0.0;
   switch (FCalibModel) {
-    case TCalibModel::cmParabolicIp: {
-      int32_t rows = FGratMat->NrOfRows(), nPar = 0, nMer = 0;
-      for (int32_t i = 1; i <= rows; ++i) (FGratMat->Elem(1, i) == 1.0 ? nPar : nMer)++;
-      if (nPar < 2 || nMer < 2) return 0.0;
-      double dg = 1e20, de = 1e20;
-      int32_t g = 0, e = 0;
-      for (int32_t i = 1; i <= rows; ++i) {
-        if (FGratMat->Elem(1, i) != 0.0) continue;
-        double xc = FGratMat->Elem(3, i) + FGratMat->Elem(4, i) * y + FGratMat->Elem(5, i) * y * y;
-        double d = std::fabs(x - xc);
-        if (d < dg) {
-          de = dg;
-          e = g;
-          dg = d;
-          g = i;
-        } else if (d < de) {
-          de = d;
-          e = i;
-        }
-      }
-      if (g == 0 || e == 0) return 0.0;
-      double xg = FGratMat->Elem(3, g) + FGratMat->Elem(4, g) * y + FGratMat->Elem(5, g) * y * y;
-      double xe = FGratMat->Elem(3, e) + FGratMat->Elem(4, e) * y + FGratMat->Elem(5, e) * y * y;
-      if (xg == xe) return 0.0;
-      valid = true;
-      return (FGratMat->Elem(2, g) - FGratMat->Elem(2, e)) * (x - xe) / (xg - xe) + FGratMat->Elem(2, e);
-    }
+    case TCalibModel::cmParabolicIp: return InterpolateGratLines(*FGratMat, 0.0, y, x, valid);
     case TCalibModel::cmBiquadraticPn: {
       const auto& k = FCalParsPLSP[1];
       valid = true;
