@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "tools/gallery/gallery.h"
 
 #include "chem/QYR_cform.h"
 #include "gui/QYR_gradfl.h"
@@ -45,11 +48,13 @@ void DrawTowns(TObject*, TCanvas* c, double LatLow, double LongLow, double LatHi
   }
 }
 
-struct Entry {
-  std::string File;
-  std::string Title;
-  std::string Text;
-};
+using gallery::Entry;
+
+// The sections registered by the other files of the gallery, by key.
+std::map<std::string, std::function<void(gallery::Shots&)>>& Sections() {
+  static std::map<std::string, std::function<void(gallery::Shots&)>> s;
+  return s;
+}
 
 // Builds a form of the given client size, lets Fill put controls on it, shows it and
 // saves the grab of the form.
@@ -64,7 +69,35 @@ bool Shoot(const std::string& Dir, const Entry& E, int W, int H, const std::func
   return img.save(QString::fromStdString(Dir + "/" + E.File));
 }
 
+class FormShots : public gallery::Shots {
+ public:
+  FormShots(std::string Dir, std::vector<Entry>& Done) : FDir(std::move(Dir)), FDone(Done) {}
+  bool Form(const Entry& E, int W, int H, const std::function<void(TForm*)>& Fill) override {
+    return Note(E, Shoot(FDir, E, W, H, Fill));
+  }
+  bool Image(const Entry& E, const QImage& Img) override {
+    return Note(E, Img.save(QString::fromStdString(FDir + "/" + E.File)));
+  }
+  const std::string& Dir() const override { return FDir; }
+  bool Ok() const { return FOk; }
+
+ private:
+  bool Note(const Entry& E, bool Saved) {
+    if (Saved)
+      FDone.push_back(E);
+    else
+      std::fprintf(stderr, "cannot write %s\n", E.File.c_str());
+    FOk &= Saved;
+    return Saved;
+  }
+  std::string FDir;
+  std::vector<Entry>& FDone;
+  bool FOk = true;
+};
+
 }  // namespace
+
+gallery::Section::Section(std::string Key, std::function<void(Shots&)> Run) { Sections()[std::move(Key)] = std::move(Run); }
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -393,8 +426,6 @@ int main(int argc, char** argv) {
       ok = false;
   }
 
-  // The index page.
-
 #ifdef QYR_GALLERY_CHART
   ok &= add({"scales.png", "TScale", "The four scale types (sctXB, sctXT at the top and bottom, sctYL and sctYR at the sides) and the label kinds: numbers with a caption and a unit, elapsed time, dates and times with date lines, texts of the user, a logarithmic axis."},
             660, 400, [](TForm* f) {
@@ -536,6 +567,11 @@ int main(int argc, char** argv) {
                 g->SetColorFlipped(gs[i].flipped);
               }
             });
+
+  // The sections of the other packages.
+  FormShots shots(dir, done);
+  for (auto& [key, run] : Sections()) run(shots);
+  ok &= shots.Ok();
 
   // The index page.
   std::ofstream idx(dir + "/index.md");
