@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "base/QYR_dstruct.h"
 #include "base/QYR_streams.h"
@@ -274,11 +276,34 @@ bool TAssocArray::ReadFromXMLStream(TStream* InStream, const std::string& DataID
     }
     entries.emplace_back(key, std::move(v));
   }
+  // A later entry of a key replaces the value of the first one, as Add does; an index of
+  // the keys keeps this linear in the number of entries.
+  std::unordered_map<std::string, std::size_t> index;
+  std::vector<std::pair<std::string, Variant>> unique;
+  index.reserve(entries.size());
+  for (auto& e : entries) {
+    std::string k = ignoreCase ? LowerAsciiStr(e.first) : std::move(e.first);
+    const auto [it, fresh] = index.emplace(k, unique.size());
+    if (fresh)
+      unique.emplace_back(std::move(k), std::move(e.second));
+    else
+      unique[it->second].second = std::move(e.second);
+  }
   FIgnoreCase = ignoreCase;
   FGranularity = granularity;
   FDataID = dataId;
   Clear();
-  for (auto& e : entries) Add(e.first, e.second);
+  const std::size_t n = unique.size();
+  if (FKeyArray.size() < n) {
+    const std::size_t step = FGranularity > 0 ? static_cast<std::size_t>(FGranularity) : 1;
+    FKeyArray.resize(n + step);
+    FDataArray.resize(n + step);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    FKeyArray[i] = std::move(unique[i].first);
+    FDataArray[i] = std::move(unique[i].second);
+  }
+  FNEntries = static_cast<int32_t>(n);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/QYR_dstruct.h"
+#include "base/QYR_readlimits.h"
 #include "base/QYR_stringl.h"
 #include "base/QYR_streams.h"
 
@@ -193,7 +194,7 @@ void TStringArray::SetAllocRowsBy(int32_t value) {
 
 bool TStringArray::Reallocate(int32_t Nc, int32_t R, int32_t keepRows) {
   try {
-    std::vector<uint32_t> poi(static_cast<std::size_t>(Nc + 1) * static_cast<std::size_t>(R), 0);
+    std::vector<uint32_t> poi((static_cast<std::size_t>(Nc) + 1) * static_cast<std::size_t>(R), 0);
     std::vector<int32_t> six(static_cast<std::size_t>(R));
     std::vector<uint8_t> rat(static_cast<std::size_t>(R), 0);
     std::vector<uint8_t> cat(static_cast<std::size_t>(Nc), 0);
@@ -543,6 +544,9 @@ void TStringArray::GarbageCollection() {
 
 namespace {
 
+// The cells of an array of Nc columns and Nr rows, with the column of row headers.
+int64_t ArrayCells(int32_t Nc, int32_t Nr) { return readlimits::Product({int64_t{Nc} + 1, Nr}); }
+
 int32_t AttribInt(const std::string& att, const char* name, int32_t def) {
   std::string v = ScanForXMLAttrib(att, name);
   if (v.empty()) return def;
@@ -558,20 +562,32 @@ void TStringArray::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, con
   OutFile.WriteLn("");
   OutFile.WriteLn("<!-- TStringArray / QYR Component Suite -->");
   OutFile.WriteLn("<stringarray sig=\"Korvantix\" vers=\"1.0\" id=\"" + XmlEscape(DataID) + "\">");
-  OutFile.WriteLn("  <size cols=" + std::to_string(FNCol) + " rows=" + std::to_string(FNRow) + " />");
-  for (int32_t c = 1; c <= FNCol; ++c)
-    if (GetColAttrib(c) != 0)
-      OutFile.WriteLn("  <colattr c=" + std::to_string(c) + " val=" + std::to_string(GetColAttrib(c)) + " />");
-  for (int32_t r = 1; r <= FNRow; ++r) {
-    if (GetRowAttrib(r) != 0)
-      OutFile.WriteLn("  <rowattr r=" + std::to_string(r) + " val=" + std::to_string(GetRowAttrib(r)) + " />");
-    for (int32_t c = 0; c <= FNCol; ++c) {
-      const uint32_t a = Addr(c, Phys(r));
-      if (a == 0) continue;
-      OutFile.WriteLn("  <cell c=" + std::to_string(c) + " r=" + std::to_string(r) + ">" + XmlEscape(TextAt(a)) +
-                      "</cell>");
+  // Empty cells are left out, unless the array's size would then not be justified by the
+  // element's text (the reader refuses such sizes): a large, mostly empty array is written
+  // with every cell, so that it reads back.
+  const auto body = [&](bool AllCells) {
+    std::vector<std::string> lines;
+    lines.push_back("  <size cols=" + std::to_string(FNCol) + " rows=" + std::to_string(FNRow) + " />");
+    for (int32_t c = 1; c <= FNCol; ++c)
+      if (GetColAttrib(c) != 0)
+        lines.push_back("  <colattr c=" + std::to_string(c) + " val=" + std::to_string(GetColAttrib(c)) + " />");
+    for (int32_t r = 1; r <= FNRow; ++r) {
+      if (GetRowAttrib(r) != 0)
+        lines.push_back("  <rowattr r=" + std::to_string(r) + " val=" + std::to_string(GetRowAttrib(r)) + " />");
+      for (int32_t c = 0; c <= FNCol; ++c) {
+        const uint32_t a = Addr(c, Phys(r));
+        if (a == 0 && !AllCells) continue;
+        lines.push_back("  <cell c=" + std::to_string(c) + " r=" + std::to_string(r) + ">" +
+                        (a ? XmlEscape(TextAt(a)) : std::string()) + "</cell>");
+      }
     }
-  }
+    return lines;
+  };
+  std::vector<std::string> lines = body(false);
+  int64_t bytes = 0;
+  for (const std::string& l : lines) bytes += static_cast<int64_t>(l.size()) + 1;
+  if (!readlimits::CellsJustified(ArrayCells(FNCol, FNRow), bytes)) lines = body(true);
+  for (const std::string& l : lines) OutFile.WriteLn(l);
   OutFile.WriteLn("</stringarray>");
 }
 
@@ -614,7 +630,9 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
     if (t == 0) {
       nc = AttribInt(a, "cols", 0);
       nr = AttribInt(a, "rows", 0);
-      if (nc < 1 || nr < 1) return false;
+      // Cells left out are empty: the size must be justified by the element's text.
+      if (nc < 1 || nr < 1 || !readlimits::CellsJustified(ArrayCells(nc, nr), static_cast<int64_t>(content.size())))
+        return false;
       continue;
     }
     if (nc < 1) return false;
@@ -637,7 +655,9 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
   Clear();
   for (const auto& [c, v] : colAttr) FColAttrib[static_cast<std::size_t>(c - 1)] = v;
   for (const auto& [r, v] : rowAttr) FRowAttrib[static_cast<std::size_t>(r - 1)] = v;
-  for (const TCellText& cell : cells) StoreText(cell.c, cell.r, cell.text);
+  // An empty cell takes no storage (the writer writes empty cells of large arrays).
+  for (const TCellText& cell : cells)
+    if (!cell.text.empty() || Addr(cell.c, cell.r) != 0) StoreText(cell.c, cell.r, cell.text);
   Changed();
   return true;
 }

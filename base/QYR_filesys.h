@@ -8,6 +8,7 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
 #include "platform/Export.h"
+#include "platform/Dialogs.h"
 #include "platform/TextFile.h"
 
 QYR_PUBLIC_BEGIN
@@ -196,6 +197,82 @@ std::string GetProgAssoc(const std::string& Ext);
 std::string InventPassword(int32_t Len);
 // The same with random upper-case letters and special characters or digits mixed in.
 std::string InventPassword(int32_t Len, bool MixedCase, bool SpecialChars);
+
+// ================================================================ universal save dialog
+
+// The host's own file selection: UserAction arrives as mrCancel, SelectedFileName as the
+// dialog's FileName.
+using TOnFileSelectEvent = std::function<void(TObject* Sender, const std::string& Parameters, TModalResult& UserAction,
+                                              std::string& SelectedFileName)>;
+// Whether the file exists (used without the standard dialog); FileDoesExist arrives false.
+using TOnFileCheckEvent = std::function<void(TObject* Sender, const std::string& FileName, bool& FileDoesExist)>;
+// mrYes overwrites, mrNo chooses again, mrCancel gives up; the reply arrives as mrNo.
+using TOnOverwriteEvent = std::function<void(TObject* Sender, const std::string& FileName, TModalResult& OverwriteReply)>;
+// mrYes accepts the forbidden folder, mrCancel gives up, anything else chooses again; the
+// reply arrives as mrYes.
+using TOnForbiddenDirEvent =
+    std::function<void(TObject* Sender, const std::string& Path, TModalResult& ForbiddenDirReply)>;
+
+// Asks for the name of a file to save, through the platform's save dialog or the host's
+// own selection (OnFileSelect), and settles whether the folder may be written to
+// (ForbiddenDir, OnForbiddenDir) and whether an existing file may be replaced
+// (OnOverwrite).  Parameters is an attribute list: filter="Text|*.txt|All|*.*" ext="txt"
+// caption="Save as" initialdir="/home/me".
+class TUnivSaveDialog : public TCommonDialog {
+ public:
+  explicit TUnivSaveDialog(TComponent* AOwner);
+  ~TUnivSaveDialog() override;
+
+  const std::string& Parameters() const { return FParams; }
+  void SetParameters(const std::string& Value) { FParams = Value; }
+  // The name shown first and, after Execute, the name chosen.
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& Value) { FFileName = Value; }
+  bool UseStandardDialog() const { return FUseStdDiag; }
+  void SetUseStandardDialog(bool Value) { FUseStdDiag = Value; }
+  // The 1-based file type selected in the standard dialog.
+  int32_t FilterIndex() const { return FFilterIndex; }
+  void SetFilterIndex(int32_t Value) { FFilterIndex = Value; }
+  // A folder that, with everything below it, counts as forbidden (empty: none).
+  const std::string& ForbiddenDir() const { return FForbiddenDir; }
+  void SetForbiddenDir(const std::string& Value) { FForbiddenDir = Value; }
+
+  // Repeats the selection until a name is accepted (true, the name in FileName) or the
+  // user gives up (false).  Missing handlers and an unknown overwrite reply raise
+  // EQYRFileSysError.
+  bool Execute() override;
+  // The value of a parameter; empty when absent.
+  std::string ExtractParamAsString(const std::string& ParName) const;
+  // The value as an integer or a number (point or comma); EQYRFileSysError when the
+  // parameter is missing or empty.
+  int32_t ExtractParamAsInt(const std::string& ParName) const;
+  double ExtractParamAsDouble(const std::string& ParName) const;
+
+  TOnFileSelectEvent OnFileSelect;
+  TOnFileCheckEvent OnFileCheck;
+  TOnOverwriteEvent OnOverwrite;
+  TOnForbiddenDirEvent OnForbiddenDir;
+
+ protected:
+  // True when Path lies in ForbiddenDir or below it, compared by whole folder names
+  // (ASCII case ignored, "." and ".." resolved, trailing separators ignored).
+  bool IsForbiddenDir(const std::string& Path) const;
+  // Handler of the standard dialog's file-type change.
+  void SaveDiagTypeChange(TObject* Sender);
+
+ private:
+  [[noreturn]] void Fail(const std::string& Reason) const;
+  std::string RequiredParam(const std::string& ParName) const;
+  TModalResult RunStandardDialog();
+
+  std::string FParams;
+  std::string FFileName;
+  bool FUseStdDiag = true;
+  int32_t FFilterIndex = 1;
+  std::string FForbiddenDir;
+  // The standard dialog, made for one showing and freed right after.
+  std::unique_ptr<TFileSaveDialog> SDiag;
+};
 
 }  // namespace qyr
 QYR_PUBLIC_END

@@ -10,9 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "platform/Classes.h"
 #include "platform/Export.h"
+#include "platform/Graphics.h"
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 #include "platform/Types.h"
 #include "platform/Variants.h"
 
@@ -228,6 +232,204 @@ bool XmlEnumValue(const std::array<std::string_view, N>& table, std::string_view
     }
   return false;
 }
+
+// ---------------------------------------------------------------- drawing primitives and marks
+//
+// The drawing routines keep no state; they draw on the canvas handed in.  The printer's
+// canvas is told apart from screen and bitmap canvases, as a few marks are drawn as
+// strokes there.
+
+// The outline through (x1, y1), (x1, y2), (x2, y2), (x2, y1) with the current pen; all
+// four corners are covered, nothing is filled.
+void DrawRectangle(TCanvas* Canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// A frame: fsSimple one outline in ColorLine; the bevel styles two nested bevels from the
+// four 3-D colours; fsNone nothing.
+void DrawFrame(TCanvas* Canvas, TFrameStyle FrameStyle, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+               TColor ColorHighlight, TColor ColorLight, TColor ColorShadow, TColor ColorDkShadow, TColor ColorLine);
+// Number of drawn marks; codes from MarkCount on draw a character (200..209 the digits).
+constexpr int32_t MarkCount = 52;
+// Mark MarkType in the pen colour around (x, y).  Marks 0..51 keep the brush colour.
+void DrawMarkOnCanvas(TCanvas* Canvas, uint8_t MarkType, int32_t x, int32_t y);
+// A new bitmap of side 2 * Size + 7 (Size clamped to 0..255) in BkgColor with the mark in
+// its centre.
+std::unique_ptr<TBitmap> CreateMarkAsBitmap(uint8_t MarkType, TColor MarkColor, TColor BkgColor, int32_t Size);
+// Draws the bitmap on the printer's canvas at (X, Y), one printer pixel per bitmap pixel.
+void PrintBitmap(const TBitmap* Bitmap, int32_t X, int32_t Y);
+// The canvas font gets Size points at the font's own resolution (so printer canvases
+// print the point size on paper).
+void SetCanvasFontSizeScaled(TCanvas* Canvas, int32_t Size);
+// True when the font drawn for FontName is an outline font; EQYRError when it is not
+// installed.
+bool FontIsTrueType(const std::string& FontName);
+
+// ---------------------------------------------------------------- cross-hair and date-time label
+
+// The settings of one cross-hair of a chart or colour scale.  Every field starts at zero;
+// the owner sets its defaults.  Layer takes values 1..MaxLayer (2 unless the owner asks
+// for more; the charts use 16).
+class TCrossHair : public TPersistent {
+ public:
+  explicit TCrossHair(int32_t MaxLayer = 2);
+
+  double PosX() const { return FPosX; }
+  void SetCrossHPosX(double Value);
+  double PosY() const { return FPosY; }
+  void SetCrossHPosY(double Value);
+  TColor Color() const { return FColor; }
+  void SetCrossHColor(TColor Value);
+  int32_t Layer() const { return FLayer; }
+  // Values below 1 become 1, above MaxLayer become MaxLayer.
+  void SetCrossHLayer(int32_t Value);
+  int32_t MaxLayer() const { return FMaxLayer; }
+  TCrossHMode Mode() const { return FMode; }
+  void SetCrossHMode(TCrossHMode Value);
+  TPenStyle LineType() const { return FLineType; }
+  void SetCrossHLineType(TPenStyle Value);
+  int32_t LineWid() const { return FLineWid; }
+  void SetCrossHLineWid(int32_t Value);
+
+  // Stores both and calls Changed once, unless the position is the same.
+  void SetPos(double xpos, double ypos);
+  void Changed();
+  // Copies every setting and the OnChange binding from another cross-hair, silently.
+  void Assign(const TPersistent* Source) override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void AssignTo(TPersistent* Dest) const override;
+
+ private:
+  double FPosX = 0.0;
+  double FPosY = 0.0;
+  TColor FColor = 0;
+  int32_t FLayer = 0;
+  TCrossHMode FMode = TCrossHMode::chOff;
+  TPenStyle FLineType = TPenStyle::psSolid;
+  int32_t FLineWid = 0;
+  int32_t FMaxLayer = 2;
+};
+
+// The format of date and time tick labels of an axis.  Every field starts at zero.
+class TDTLabel : public TPersistent {
+ public:
+  TDTLabel() = default;
+
+  TTimeFormat TimeFormat() const { return FTimeFormat; }
+  void SetTimeFormat(TTimeFormat Value);
+  char DateSeparator() const { return FDateSeparator; }
+  void SetDateSeparator(char Value);
+  char TimeSeparator() const { return FTimeSeparator; }
+  void SetTimeSeparator(char Value);
+  TYearLength YearLength() const { return FYearLength; }
+  void SetYearLength(TYearLength Value);
+  // Months shown by name instead of number.
+  bool MonthName() const { return FMonthName; }
+  void SetMonthName(bool Value);
+  TDateOrder DateOrder() const { return FDateOrder; }
+  void SetDAteOrder(TDateOrder Value);
+  TDateForTime DateForTime() const { return FDateForTime; }
+  void SetDateForTime(TDateForTime Value);
+
+  void Changed();
+  void Assign(const TPersistent* Source) override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void AssignTo(TPersistent* Dest) const override;
+
+ private:
+  TTimeFormat FTimeFormat = TTimeFormat::tfHHMMSS;
+  char FDateSeparator = '\0';
+  char FTimeSeparator = '\0';
+  TYearLength FYearLength = TYearLength::ylNone;
+  bool FMonthName = false;
+  TDateOrder FDateOrder = TDateOrder::doMMDDYY;
+  TDateForTime FDateForTime = TDateForTime::dtNone;
+};
+
+// ---------------------------------------------------------------- text label
+
+// The data of a chart's text label: anchor, layer, attachment to the data, colours,
+// shadow, alignment, font, caption, style and visibility, and its XML element
+// "custtextlbl" (docs/textlabel-xml.md).  Drawing belongs to the owner.
+class TCustomTextLabel : public TPersistent {
+ public:
+  TCustomTextLabel();
+  ~TCustomTextLabel() override;
+  TCustomTextLabel(const TCustomTextLabel&) = delete;
+  TCustomTextLabel& operator=(const TCustomTextLabel&) = delete;
+
+  double PosX() const { return FPosX; }
+  void SetTxtLblPosX(double Value);
+  double PosY() const { return FPosY; }
+  void SetTxtLblPosY(double Value);
+  int32_t Layer() const { return FLayer; }
+  // Only 1..16 are taken; other values change nothing.
+  void SetTxtLblLayer(int32_t Value);
+  TTxtLblAttachMode AttachToData() const { return FAttachToData; }
+  void SetTxtLblScreenPos(TTxtLblAttachMode Value);
+  TColor ColorBkg() const { return FColorBkg; }
+  void SetTxtLblColorBkg(TColor Value);
+  TColor ColorBorder() const { return FColorBorder; }
+  void SetTxtLblColorBrd(TColor Value);
+  TColor ColorShadow() const { return FColorShadow; }
+  void SetTxtLblColorShadow(TColor Value);
+  int32_t ShadowDx() const { return FShadowDx; }
+  void SetTxtLblShadowDx(int32_t Value);
+  int32_t ShadowDy() const { return FShadowDy; }
+  void SetTxtLblShadowDy(int32_t Value);
+  bool Transparent() const { return FTransparent; }
+  void SetTxtLblTranspar(bool Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetTxtLblAlignment(TAlignment Value);
+  TVerticalAlignment VerticalAlignment() const { return FVerticalAlignment; }
+  void SetTxtLblVertAlignment(TVerticalAlignment Value);
+  // The label's own font; SetTxtLblFont copies the given font's settings into it.
+  TFont* Font() const { return FFont.get(); }
+  void SetTxtLblFont(const TFont* Value);
+  TTxtLblMode Mode() const { return FMode; }
+  void SetTxtLblMode(TTxtLblMode Value);
+  const std::string& Caption() const { return FCaption; }
+  // Control characters other than the line feed become blanks.
+  void SetTxtLblCaption(const std::string& Value);
+  bool Visible() const { return FVisible; }
+  void SetTxtLblVisible(bool Value);
+
+  void Changed();
+  void Assign(const TPersistent* Source) override;
+
+  // Writes the element to a text file open for writing: the XML declaration first when
+  // CreateHeader is true; every line indented by Indent blanks (1..255).
+  void WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader, const std::string& ID, int32_t Indent) const;
+  // Reads the first element with the given id (any case; an empty ID takes the first
+  // element) from a text file open for reading; true when the whole element was read.
+  bool ReadFromOpenXMLFile(TTextFile& TextFile, const std::string& ID);
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void AssignTo(TPersistent* Dest) const override;
+
+ private:
+  double FPosX = 100.0;
+  double FPosY = 10.0;
+  int32_t FLayer = 1;
+  TTxtLblAttachMode FAttachToData = TTxtLblAttachMode::tlamNone;
+  TColor FColorBkg = 0xC0C0C0;
+  TColor FColorBorder = 0;
+  TColor FColorShadow = 0x808080;
+  int32_t FShadowDx = 0;
+  int32_t FShadowDy = 0;
+  bool FTransparent = false;
+  TAlignment FAlignment = TAlignment::taCenter;
+  TVerticalAlignment FVerticalAlignment = TVerticalAlignment::vaBottom;
+  std::unique_ptr<TFont> FFont;
+  TTxtLblMode FMode = TTxtLblMode::tlsimple;
+  std::string FCaption;
+  bool FVisible = true;
+};
 
 }  // namespace qyr
 QYR_PUBLIC_END

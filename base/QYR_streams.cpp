@@ -60,24 +60,33 @@ class TStreamReader : public detail::TTagByteSource {
 
 // Hands out the characters of an open text file one at a time, so that the file stays
 // positioned right behind what was read.
+// Reads from the text file's own buffer; the bytes taken are consumed from the file when
+// the buffer is refilled and when the reader ends, so the file stands right behind the
+// last byte read.
 class TTextFileReader : public detail::TTagByteSource {
  public:
   explicit TTextFileReader(TTextFile& f) : FFile(f) {}
+  ~TTextFileReader() override { Release(); }
+  TTextFileReader(const TTextFileReader&) = delete;
+  TTextFileReader& operator=(const TTextFileReader&) = delete;
+  void Release() {
+    if (FStart) FFile.Consume(static_cast<std::size_t>(FCur - FStart));
+    FStart = FCur = FEnd = nullptr;
+  }
 
  protected:
   bool Fill() override {
-    if (FFile.Eof()) return false;
-    char c;
-    FFile.Read(c);
-    FOne = static_cast<uint8_t>(c);
-    FCur = &FOne;
-    FEnd = FCur + 1;
+    Release();
+    std::string_view v = FFile.Buffered();
+    if (v.empty()) return false;
+    FStart = FCur = reinterpret_cast<const uint8_t*>(v.data());
+    FEnd = FStart + v.size();
     return true;
   }
 
  private:
   TTextFile& FFile;
-  uint8_t FOne = 0;
+  const uint8_t* FStart = nullptr;
 };
 
 // A missing stream is a caller's error: raise instead of losing data silently.
@@ -341,6 +350,7 @@ int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& TagL
                               std::string& Content) {
   TTextFileReader rd(F);
   int32_t r = detail::ReadNextTagCore(rd, TagList, Attribs, Content);
+  rd.Release();
   DecodeTagTexts(Attribs, Content);
   return r;
 }

@@ -2,6 +2,7 @@
 #include "base/QYR_stringl.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -482,44 +483,58 @@ bool IsAbbreviation(const std::string& s) {
 
 namespace {
 
-std::string ExpandCharClassTokens(std::string cs) {
-  static const struct { const char* token; std::string text; } tokens[] = {
-      {"//dig", "0123456789"},
-      {"//lc", "abcdefghijklmnopqrstuvwxyz"},
-      {"//uc", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-      {"//31dwn", [] { std::string t; for (int i = 0; i < 32; ++i) t.push_back(static_cast<char>(i)); return t; }()},
-      {"//128up", [] { std::string t; for (int i = 128; i < 256; ++i) t.push_back(static_cast<char>(i)); return t; }()},
+// The characters of a set, its class tokens expanded, as marks of the codes 0 to 255.
+// Texts are compared character by character (UTF-8 decoded, a stray byte as its own
+// code); characters above 255 take no part.  No expansion forms a new token, so one pass
+// expands them all.
+std::array<bool, 256> MarkCharSet(const std::string& CharSet) {
+  std::array<bool, 256> mark{};
+  const auto range = [&](int lo, int hi) {
+    for (int i = lo; i <= hi; ++i) mark[static_cast<std::size_t>(i)] = true;
   };
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const auto& t : tokens) {
-      std::size_t p = cs.find(t.token);
-      if (p != std::string::npos) {
-        cs.replace(p, std::strlen(t.token), t.text);
-        changed = true;
+  static const struct {
+    std::string_view token;
+    int lo, hi;
+  } tokens[] = {{"//dig", '0', '9'}, {"//lc", 'a', 'z'}, {"//uc", 'A', 'Z'}, {"//31dwn", 0, 31}, {"//128up", 128, 255}};
+  std::size_t i = 0;
+  while (i < CharSet.size()) {
+    bool token = false;
+    for (const auto& t : tokens)
+      if (CharSet.compare(i, t.token.size(), t.token) == 0) {
+        range(t.lo, t.hi);
+        i += t.token.size();
+        token = true;
+        break;
       }
-    }
+    if (token) continue;
+    std::size_t len = 0;
+    const char32_t cp = DecodeAt(CharSet, i, len);
+    if (cp <= 255) mark[cp] = true;
+    i += len;
   }
-  return cs;
+  return mark;
+}
+
+// True when s holds a character of code 0..255 whose mark is Want.
+bool FindMarked(const std::string& s, const std::array<bool, 256>& mark, bool Want) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t len = 0;
+    const char32_t cp = DecodeAt(s, i, len);
+    if (cp <= 255 && mark[cp] == Want) return true;
+    i += len;
+  }
+  return false;
 }
 
 }  // namespace
 
 bool StringContains(const std::string& s, const std::string& CharSet) {
-  bool mark[256] = {};
-  for (char c : ExpandCharClassTokens(CharSet)) mark[U8(c)] = true;
-  for (char c : s)
-    if (mark[U8(c)]) return true;
-  return false;
+  return FindMarked(s, MarkCharSet(CharSet), true);
 }
 
 bool StringContainsOtherThan(const std::string& s, const std::string& CharSet) {
-  bool mark[256];
-  std::fill(std::begin(mark), std::end(mark), true);
-  for (char c : ExpandCharClassTokens(CharSet)) mark[U8(c)] = false;
-  for (char c : s)
-    if (mark[U8(c)]) return true;
-  return false;
+  return FindMarked(s, MarkCharSet(CharSet), false);
 }
 
 bool EqualAnsiStrings(const std::string& s1, const std::string& s2) {

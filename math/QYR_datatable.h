@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +51,44 @@ constexpr int32_t MaxNominalIDs = 150;
 constexpr std::size_t NominalIDLength = 10;
 constexpr std::size_t DTNameLength = 50;
 
-// The variable type of one column: its scale and 150 identifier slots (1..150; an empty
-// slot is an empty text).
+// The 150 identifier slots of a column (indices 0..149; an empty slot is an empty text).
+// Most columns never get an identifier: their slots take no memory until one is written,
+// so that a table of many columns costs little.
+class TNominalIDSlots {
+ public:
+  using TSlots = std::array<TNominalIDStr, MaxNominalIDs>;
+  TNominalIDSlots() = default;
+  TNominalIDSlots(const TNominalIDSlots& o) : FSlots(o.FSlots ? std::make_unique<TSlots>(*o.FSlots) : nullptr) {}
+  TNominalIDSlots(TNominalIDSlots&&) noexcept = default;
+  TNominalIDSlots& operator=(const TNominalIDSlots& o) {
+    if (this != &o) FSlots = o.FSlots ? std::make_unique<TSlots>(*o.FSlots) : nullptr;
+    return *this;
+  }
+  TNominalIDSlots& operator=(TNominalIDSlots&&) noexcept = default;
+  const TNominalIDStr& operator[](std::size_t i) const { return Read()[i]; }
+  TNominalIDStr& operator[](std::size_t i) { return Write()[i]; }
+  TSlots::const_iterator begin() const { return Read().begin(); }
+  TSlots::const_iterator end() const { return Read().end(); }
+  TSlots::iterator begin() { return Write().begin(); }
+  TSlots::iterator end() { return Write().end(); }
+  std::size_t size() const { return MaxNominalIDs; }
+
+ private:
+  const TSlots& Read() const {
+    static const TSlots none{};
+    return FSlots ? *FSlots : none;
+  }
+  TSlots& Write() {
+    if (!FSlots) FSlots = std::make_unique<TSlots>();
+    return *FSlots;
+  }
+  std::unique_ptr<TSlots> FSlots;
+};
+
+// The variable type of one column: its scale and 150 identifier slots (1..150).
 struct TVTypeSpec {
   TMScaleType MScaleType = TMScaleType::stInterval;
-  std::array<TNominalIDStr, MaxNominalIDs> IDs{};
+  TNominalIDSlots IDs;
 };
 
 using TDataTableResizeEvent =

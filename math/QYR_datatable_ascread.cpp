@@ -122,9 +122,10 @@ int32_t TDataTableAccess::CheckCounts(std::size_t DataBytes, int32_t& NCols, int
   if (NCols < 0) return -1;
   if (NRows < 0) return -2;
   const auto B = static_cast<int64_t>(DataBytes);
-  // Every column needs at least one character of the data part once names or rows are
-  // announced; a file cannot announce more than it holds.
-  if (NCols > B && (ColNames || NRows > 0)) return -1;
+  // Every column needs at least one character of the data part (a name, a value, or at
+  // least the blank before the next): a file cannot announce more than it holds, also
+  // when it announces no rows and no names.
+  if (NCols > B) return -1;
   const int64_t perRow = static_cast<int64_t>(NCols) + (RowAttribs ? 1 : 0) + (RowNames ? 1 : 0);
   if (perRow == 0) {
     if (NRows > B) return -2;

@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/QYR_readlimits.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
@@ -318,6 +319,11 @@ int32_t TDataTable::ImportFromCSV(const std::string& FName, TCSVDelimiters Delim
     if (recs[i].size() > skip) nc = std::max(nc, recs[i].size() - skip);
   const std::size_t nr = recs.size() - first;
   if (nc > INT32_MAX || nr > INT32_MAX) throw EQYRDataTableError(CompName() + "CSV file too large");
+  // Short records are filled up with empty cells: a few long records among many short ones
+  // must not make the table far larger than the file.
+  if (!readlimits::CellsJustified(readlimits::Product({static_cast<int64_t>(nc), static_cast<int64_t>(nr)}),
+                                  static_cast<int64_t>(text.size())))
+    throw EQYRDataTableError(CompName() + "CSV file too large: its records are too uneven");
   // Read everything first; the table changes only once the content is known.
   std::vector<double> vals(nc * nr, 0.0);
   std::vector<uint8_t> sts(nc * nr, 0);

@@ -7,11 +7,11 @@ namespace qyr {
 
 namespace {
 
-// dsSystem resolved for the validators: the point when the system separator is the point,
-// else the comma.
+// dsSystem resolved as the numeric fields convert their texts: the comma when the system
+// separator is the comma, else the point, so that every text that validates also converts.
 TDecPSep ResolveForValidators(TDecPSep sep) {
   if (sep != TDecPSep::dsSystem) return sep;
-  return FormatSettings().DecimalSeparator == '.' ? TDecPSep::dsDot : TDecPSep::dsComma;
+  return FormatSettings().DecimalSeparator == ',' ? TDecPSep::dsComma : TDecPSep::dsDot;
 }
 
 bool IsAcceptedSeparator(char c, TDecPSep sep) {

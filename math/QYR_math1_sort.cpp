@@ -4,6 +4,7 @@
 
 #include "base/QYR_univconst.h"
 #include "math/QYR_math1.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
@@ -295,6 +296,11 @@ int32_t MeanVarOfArray(const TDoubleArray& data, int32_t lowIx, int32_t highIx, 
     sumSq += v * v;
   }
   FinishMeanVar(static_cast<double>(highIx - lowIx + 1), shift, sum, sumSq, mean, variance);
+  const auto visit = [&](auto f) {
+    for (int32_t i = lowIx; i <= highIx; ++i) f(data[static_cast<std::size_t>(i)]);
+  };
+  if (meanvarimpl::Overflowed(sum, sumSq, visit))
+    meanvarimpl::ScaledMeanVar(visit, static_cast<double>(highIx - lowIx + 1), mean, variance);
   return 0;
 }
 
@@ -316,6 +322,11 @@ int32_t MeanVarOfArray(const TDouble2DArray& data, int32_t outerLow, int32_t inn
   }
   const double n = static_cast<double>(outerHigh - outerLow + 1) * static_cast<double>(innerHigh - innerLow + 1);
   FinishMeanVar(n, shift, sum, sumSq, mean, variance);
+  const auto visit = [&](auto f) {
+    for (int32_t o = outerLow; o <= outerHigh; ++o)
+      for (int32_t i = innerLow; i <= innerHigh; ++i) f(data[static_cast<std::size_t>(o)][static_cast<std::size_t>(i)]);
+  };
+  if (meanvarimpl::Overflowed(sum, sumSq, visit)) meanvarimpl::ScaledMeanVar(visit, n, mean, variance);
   return 0;
 }
 

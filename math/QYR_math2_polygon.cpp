@@ -87,6 +87,42 @@ TPDblArray Convex2DHull(const TPDblArray& Points) {
   }
   cx /= n;
   cy /= n;
+  // Points on one line (not all at one place): the hull is the segment between the two
+  // ends.  The walk below cannot tell the ends from a point at the centroid there.
+  {
+    const TPointDouble& p0 = Points[0];
+    std::size_t far = 0;
+    double farSq = 0.0;
+    for (std::size_t i = 1; i < Points.size(); ++i) {
+      const double ex = Points[i].X - p0.X, ey = Points[i].Y - p0.Y, d = ex * ex + ey * ey;
+      if (d > farSq) {
+        farSq = d;
+        far = i;
+      }
+    }
+    if (farSq > 0.0) {
+      const double ux = Points[far].X - p0.X, uy = Points[far].Y - p0.Y;
+      bool collinear = true;
+      std::size_t lo = 0, hi = 0;
+      double tLo = 0.0, tHi = 0.0;
+      for (std::size_t i = 0; i < Points.size() && collinear; ++i) {
+        const double ex = Points[i].X - p0.X, ey = Points[i].Y - p0.Y;
+        collinear = std::fabs(ux * ey - uy * ex) <= 1e-12 * farSq;
+        const double t = ux * ex + uy * ey;
+        if (t < tLo) tLo = t, lo = i;
+        if (t > tHi) tHi = t, hi = i;
+      }
+      if (collinear) {
+        // In the order of their directions from the centroid, as the walk would give them.
+        const auto key = [&](std::size_t i) {
+          double k = AngleToXAxis(Points[i].X - cx, Points[i].Y - cy) + std::numbers::pi / 2.0;
+          return k > 2.0 * std::numbers::pi ? k - 2.0 * std::numbers::pi : k;
+        };
+        if (key(hi) < key(lo)) std::swap(lo, hi);
+        return {Points[lo], Points[hi]};
+      }
+    }
+  }
   const double twoPi = 2.0 * std::numbers::pi;
   TMatrix m(nullptr);
   m.Resize(3, n);

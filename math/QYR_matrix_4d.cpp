@@ -10,6 +10,7 @@
 #include "base/QYR_dstruct.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
@@ -467,6 +468,13 @@ void TMat4D::MeanVar(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hi
   const double n = static_cast<double>(b.hc - b.lc + 1) * (b.hr - b.lr + 1) * (b.hl - b.ll + 1) * (b.ht - b.lt + 1);
   Mean = s / n;
   Variance = n < 3 ? 1.0 : (q - s * s / n) / (n - 1);
+  const auto visit = [&](auto f) {
+    for (int32_t x = b.lc; x <= b.hc; ++x)
+      for (int32_t y = b.lr; y <= b.hr; ++y)
+        for (int32_t z = b.ll; z <= b.hl; ++z)
+          for (int32_t t = b.lt; t <= b.ht; ++t) f(Mat[Idx(x, y, z, t)]);
+  };
+  if (meanvarimpl::Overflowed(s, q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
 }
 
 double TMat4D::Sum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
@@ -877,7 +885,10 @@ void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
 void TMat4D::ReadBinary(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) {
   TOpen4D o(FName);
   Select4D(o, TSlotStart, TSlotEnd, [this](std::string_view t) { Fail(t); });
-  const int32_t nt = std::max(0, o.t1 - o.t0 + 1);
+  // No slot selected (an end before the start): nothing is read.  Otherwise the file was
+  // found to hold every selected slot, so the products below stay within 64 bits.
+  const int32_t nt = o.t1 - o.t0 + 1;
+  if (nt <= 0) return;
   const int64_t perSlot = o.h.PerSlot(), total = perSlot * nt;
   const int32_t nx = o.h.nx, ny = o.h.ny, nz = o.h.nz;
   ReadElems(o.f, perSlot * (o.t0 - 1), total, [&](int64_t i, double v) {

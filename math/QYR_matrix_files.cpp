@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/QYR_readlimits.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
@@ -75,6 +76,21 @@ std::size_t ReserveFor(int32_t nc, int32_t nr, std::size_t TextSize) {
   return std::min(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr), TextSize / 2 + 1);
 }
 
+// The counts of a text header: none below 0, and 0 x 0 for an empty matrix (the writers
+// never give one count 0 alone; such a header would let the other count alone decide how
+// much is allocated and how long the reader loops over an empty tail).
+bool TextCountsSound(int32_t nc, int32_t nr) { return nc >= 0 && nr >= 0 && (nc == 0) == (nr == 0); }
+
+// The cells a matrix of these counts occupies in memory (a count of 0 takes one).
+int64_t StorageCells(std::initializer_list<int32_t> Counts) {
+  int64_t p = 1;
+  for (int32_t c : Counts) {
+    p = readlimits::Product({p, std::max<int64_t>(c, 1)});
+    if (p < 0) return -1;
+  }
+  return p;
+}
+
 // ---------------------------------------------------------------- binary records
 
 constexpr std::string_view SigDouble = "QYRMATD1";
@@ -116,6 +132,9 @@ bool ReadRecordHead(TStream* s, std::string_view Sig, TRecordHead& h) {
   h.nc = GetI32(b + 8);
   h.nr = GetI32(b + 12);
   if (h.nc < 0 || h.nr < 0) return false;
+  // The writers give an empty matrix as 0 x 0; a record with one count 0 holds no value
+  // that could justify the other.
+  if ((h.nc == 0) != (h.nr == 0)) return false;
   std::string id(b[16], '\0');
   if (b[16] && s->Read(id.data(), b[16]) != b[16]) return false;
   h.id = DecodeLegacyText(id);
@@ -138,6 +157,16 @@ std::string XmlOpen(bool CreateHeader, const char* Type, const std::string& id) 
   return s;
 }
 
+// The element from its opening tag and its content.  Zero cells are left out unless the
+// element's size would then not be justified by its text (see SizeJustified below): a
+// large matrix of zeros is written with every cell, so that it reads back.
+template <class Body>
+std::string XmlElement(const std::string& Head, int64_t Cells, const Body& body) {
+  std::string b = body(false);
+  if (!readlimits::CellsJustified(Cells, static_cast<int64_t>(b.size()))) b = body(true);
+  return Head + b + "</matrix>\r\n";
+}
+
 void XmlCount(std::string& s, const char* tag, int64_t v) {
   s += "  <";
   s += tag;
@@ -154,12 +183,14 @@ struct TXmlMatrix {
   int32_t counts[4] = {-1, -1, -1, -1};  // columns, rows, layers, time slots
   std::vector<std::array<int32_t, 4>> pos;
   std::vector<double> val;
+  int64_t textBytes = 0;  // the length of the element's content
 };
 
 // Parses the content of a matrix element with Dims indices per cell.
 bool ParseXmlContent(const std::string& Content, int Dims, TXmlMatrix& x) {
   int32_t ix = 1;
   const int32_t n = static_cast<int32_t>(Content.size());
+  x.textBytes = n;
   while (ix <= n) {
     std::string att, con;
     const int32_t t = ReadNextTagInString(Content, ix, kXmlTags, att, con);
@@ -252,14 +283,27 @@ int XmlDims(const TMat4D*) { return 4; }
 
 // A class's own conditions beyond those of the element: integers of 32 bits for the
 // integer matrix, at least one column and row for the 3-D and 4-D arrays.
-bool XmlAccept(const TMatrix*, const TXmlMatrix&) { return true; }
-bool XmlAccept(const TIntMatrix*, const TXmlMatrix& x) {
+// The cells left out of an element are zero, so its size must be justified by its text
+// (the writers write the zero cells too when it would not be).  A sparse integer matrix
+// stores only the cells given.
+bool SizeJustified(const TXmlMatrix& x, int Dims) {
+  int64_t cells = 1;
+  for (int d = 0; d < Dims; ++d) cells = readlimits::Product({cells, std::max<int64_t>(x.counts[d], 1)});
+  return readlimits::CellsJustified(cells, x.textBytes);
+}
+bool XmlAccept(const TMatrix*, const TXmlMatrix& x) { return SizeJustified(x, 2); }
+bool XmlAccept(const TIntMatrix* m, const TXmlMatrix& x) {
+  if (!m->IsSparse() && !SizeJustified(x, 2)) return false;
   for (double v : x.val)
     if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != static_cast<double>(static_cast<int64_t>(v))) return false;
   return true;
 }
-bool XmlAccept(const TMat3D*, const TXmlMatrix& x) { return x.counts[0] >= 1 && x.counts[1] >= 1; }
-bool XmlAccept(const TMat4D*, const TXmlMatrix& x) { return x.counts[0] >= 1 && x.counts[1] >= 1; }
+bool XmlAccept(const TMat3D*, const TXmlMatrix& x) {
+  return x.counts[0] >= 1 && x.counts[1] >= 1 && SizeJustified(x, 3);
+}
+bool XmlAccept(const TMat4D*, const TXmlMatrix& x) {
+  return x.counts[0] >= 1 && x.counts[1] >= 1 && SizeJustified(x, 4);
+}
 
 void ApplyXml(TMatrix& m, const TXmlMatrix& x);
 void ApplyXml(TIntMatrix& m, const TXmlMatrix& x);
@@ -333,7 +377,7 @@ bool TMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize, bool 
   int32_t nc = 0, nr = 0;
   std::vector<double> vals;
   if (rd.Word("TMatrix")) {
-    if (!rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || nc < 0 || nr < 0) return false;
+    if (!rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || !TextCountsSound(nc, nr)) return false;
     rd.NextLine();
     vals.reserve(ReserveFor(nc, nr, Text.size()));
     for (int32_t r = 0; r < nr; ++r) {
@@ -364,6 +408,9 @@ bool TMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize, bool 
       rd.NextLine();
     }
     nr = static_cast<int32_t>(rows.size());
+    // Short rows are filled up with zeros: a long row and many short ones must not make
+    // the table far larger than the text.
+    if (!readlimits::CellsJustified(StorageCells({nc, nr}), static_cast<int64_t>(Text.size()))) return false;
     for (auto& row : rows) {
       row.resize(static_cast<std::size_t>(nc), 0.0);
       vals.insert(vals.end(), row.begin(), row.end());
@@ -488,25 +535,28 @@ bool TMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int
 }
 
 std::string TMatrix::XMLText(bool CreateHeader, const std::string& DataID) const {
-  std::string s = XmlOpen(CreateHeader, "TMatrix", DataID.empty() ? FDataID : DataID);
-  XmlCount(s, "numcols", FNCol);
-  XmlCount(s, "numrows", FNRow);
-  for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) {
-      const double v = Mat[Idx(c, r)];
-      uint64_t bits;
-      std::memcpy(&bits, &v, 8);
-      if (bits == 0) continue;  // +0.0 is what a new matrix holds
-      s += "  <cell>";
-      AppendNum(s, static_cast<int64_t>(c));
-      s += ' ';
-      AppendNum(s, static_cast<int64_t>(r));
-      s += ' ';
-      AppendNum(s, v);
-      s += "</cell>\r\n";
-    }
-  s += "</matrix>\r\n";
-  return s;
+  const auto body = [&](bool AllCells) {
+    std::string s;
+    XmlCount(s, "numcols", FNCol);
+    XmlCount(s, "numrows", FNRow);
+    for (int32_t c = 1; c <= FNCol; ++c)
+      for (int32_t r = 1; r <= FNRow; ++r) {
+        const double v = Mat[Idx(c, r)];
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        if (bits == 0 && !AllCells) continue;  // +0.0 is what a new matrix holds
+        s += "  <cell>";
+        AppendNum(s, static_cast<int64_t>(c));
+        s += ' ';
+        AppendNum(s, static_cast<int64_t>(r));
+        s += ' ';
+        AppendNum(s, v);
+        s += "</cell>\r\n";
+      }
+    return s;
+  };
+  return XmlElement(XmlOpen(CreateHeader, "TMatrix", DataID.empty() ? FDataID : DataID),
+                    StorageCells({FNCol, FNRow}), body);
 }
 
 namespace {
@@ -582,7 +632,8 @@ bool TIntMatrix::StoreOnFile(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
 bool TIntMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize) {
   TNumReader rd{Text};
   int32_t nc = 0, nr = 0;
-  if (!rd.Word("TIntMatrix") || !rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || nc < 0 || nr < 0) return false;
+  if (!rd.Word("TIntMatrix") || !rd.Read(nc) || !rd.Read(nr) || !rd.AtLineEnd() || !TextCountsSound(nc, nr))
+    return false;
   rd.NextLine();
   std::vector<int32_t> vals;
   vals.reserve(ReserveFor(nc, nr, Text.size()));
@@ -764,6 +815,11 @@ bool TIntMatrix::LoadSparseMat(const std::string& FileName) {
   if (!rd.Word("TIntMatrix") || !rd.Word("sparse") || !rd.Read(nc) || !rd.Read(nr) || !rd.Read(n) ||
       !rd.AtLineEnd() || nc < 0 || nr < 0 || n < 0)
     return false;
+  // Cells not listed are zero: a dense matrix may take only a size its text justifies (a
+  // sparse one stores the listed cells alone), and every listed cell takes a line.
+  if (!FIsSparse && !readlimits::CellsJustified(StorageCells({nc, nr}), static_cast<int64_t>(text.size())))
+    return false;
+  if (!readlimits::Fits(n, static_cast<int64_t>(text.size() - rd.p) + 1, 6)) return false;
   rd.NextLine();
   std::vector<TSpMatElemInt> list;
   for (int32_t i = 0; i < n; ++i) {
@@ -789,27 +845,32 @@ bool TIntMatrix::LoadSparseMat(const std::string& FileName) {
 }
 
 std::string TIntMatrix::XMLText(bool CreateHeader, const std::string& DataID) const {
-  std::string s = XmlOpen(CreateHeader, "TIntMatrix", DataID.empty() ? FDataID : DataID);
-  XmlCount(s, "numcols", FNCol);
-  XmlCount(s, "numrows", FNRow);
-  const auto cell = [&](int32_t c, int32_t r, int32_t v) {
-    s += "  <cell>";
-    AppendNum(s, static_cast<int64_t>(c));
-    s += ' ';
-    AppendNum(s, static_cast<int64_t>(r));
-    s += ' ';
-    AppendNum(s, static_cast<int64_t>(v));
-    s += "</cell>\r\n";
+  const auto body = [&](bool AllCells) {
+    std::string s;
+    XmlCount(s, "numcols", FNCol);
+    XmlCount(s, "numrows", FNRow);
+    const auto cell = [&](int32_t c, int32_t r, int32_t v) {
+      s += "  <cell>";
+      AppendNum(s, static_cast<int64_t>(c));
+      s += ' ';
+      AppendNum(s, static_cast<int64_t>(r));
+      s += ' ';
+      AppendNum(s, static_cast<int64_t>(v));
+      s += "</cell>\r\n";
+    };
+    if (FIsSparse) {
+      for (const auto& e : SpMat) cell(e.colidx, e.rowidx, e.value);
+    } else {
+      for (int32_t c = 1; c <= FNCol; ++c)
+        for (int32_t r = 1; r <= FNRow; ++r)
+          if (Mat[Idx(c, r)] != 0 || AllCells) cell(c, r, Mat[Idx(c, r)]);
+    }
+    return s;
   };
-  if (FIsSparse) {
-    for (const auto& e : SpMat) cell(e.colidx, e.rowidx, e.value);
-  } else {
-    for (int32_t c = 1; c <= FNCol; ++c)
-      for (int32_t r = 1; r <= FNRow; ++r)
-        if (Mat[Idx(c, r)] != 0) cell(c, r, Mat[Idx(c, r)]);
-  }
-  s += "</matrix>\r\n";
-  return s;
+  // A sparse matrix is read back into a sparse one cell by cell; only a dense one needs its
+  // size justified.
+  return XmlElement(XmlOpen(CreateHeader, "TIntMatrix", DataID.empty() ? FDataID : DataID),
+                    FIsSparse ? 0 : StorageCells({FNCol, FNRow}), body);
 }
 
 namespace {
@@ -863,27 +924,30 @@ bool TIntMatrix::LoadFromXMLFile(const std::string& FName, const std::string& Da
 // ====================================================================== TMat3D
 
 std::string TMat3D::XMLText(bool CreateHeader, const std::string& DataID) const {
-  std::string s = XmlOpen(CreateHeader, "TMat3D", DataID.empty() ? FDataID : DataID);
-  XmlCount(s, "numcols", FNumX);
-  XmlCount(s, "numrows", FNumY);
-  XmlCount(s, "numplanes", FNumZ);
-  for (int32_t x = 1; x <= FNumX; ++x)
-    for (int32_t y = 1; y <= FNumY; ++y)
-      for (int32_t z = 1; z <= FNumZ; ++z) {
-        const double v = Mat[Idx(x, y, z)];
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        if (bits == 0) continue;
-        s += "  <cell>";
-        for (int32_t i : {x, y, z}) {
-          AppendNum(s, static_cast<int64_t>(i));
-          s += ' ';
+  const auto body = [&](bool AllCells) {
+    std::string s;
+    XmlCount(s, "numcols", FNumX);
+    XmlCount(s, "numrows", FNumY);
+    XmlCount(s, "numplanes", FNumZ);
+    for (int32_t x = 1; x <= FNumX; ++x)
+      for (int32_t y = 1; y <= FNumY; ++y)
+        for (int32_t z = 1; z <= FNumZ; ++z) {
+          const double v = Mat[Idx(x, y, z)];
+          uint64_t bits;
+          std::memcpy(&bits, &v, 8);
+          if (bits == 0 && !AllCells) continue;
+          s += "  <cell>";
+          for (int32_t i : {x, y, z}) {
+            AppendNum(s, static_cast<int64_t>(i));
+            s += ' ';
+          }
+          AppendNum(s, v);
+          s += "</cell>\r\n";
         }
-        AppendNum(s, v);
-        s += "</cell>\r\n";
-      }
-  s += "</matrix>\r\n";
-  return s;
+    return s;
+  };
+  return XmlElement(XmlOpen(CreateHeader, "TMat3D", DataID.empty() ? FDataID : DataID),
+                    StorageCells({FNumX, FNumY, FNumZ}), body);
 }
 
 namespace {
@@ -927,29 +991,32 @@ bool TMat3D::LoadFromXMLFile(const std::string& FName, const std::string& DataID
 // ====================================================================== TMat4D
 
 std::string TMat4D::XMLText(bool CreateHeader, const std::string& DataID) const {
-  std::string s = XmlOpen(CreateHeader, "TMat4D", DataID.empty() ? FDataID : DataID);
-  XmlCount(s, "numcols", FNumX);
-  XmlCount(s, "numrows", FNumY);
-  XmlCount(s, "numplanes", FNumZ);
-  XmlCount(s, "numtimeslots", FNumT);
-  for (int32_t t = 1; t <= FNumT; ++t)
-    for (int32_t z = 1; z <= FNumZ; ++z)
-      for (int32_t y = 1; y <= FNumY; ++y)
-        for (int32_t x = 1; x <= FNumX; ++x) {
-          const double v = Mat[Idx(x, y, z, t)];
-          uint64_t bits;
-          std::memcpy(&bits, &v, 8);
-          if (bits == 0) continue;
-          s += "  <cell>";
-          for (int32_t i : {x, y, z, t}) {
-            AppendNum(s, static_cast<int64_t>(i));
-            s += ' ';
+  const auto body = [&](bool AllCells) {
+    std::string s;
+    XmlCount(s, "numcols", FNumX);
+    XmlCount(s, "numrows", FNumY);
+    XmlCount(s, "numplanes", FNumZ);
+    XmlCount(s, "numtimeslots", FNumT);
+    for (int32_t t = 1; t <= FNumT; ++t)
+      for (int32_t z = 1; z <= FNumZ; ++z)
+        for (int32_t y = 1; y <= FNumY; ++y)
+          for (int32_t x = 1; x <= FNumX; ++x) {
+            const double v = Mat[Idx(x, y, z, t)];
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            if (bits == 0 && !AllCells) continue;
+            s += "  <cell>";
+            for (int32_t i : {x, y, z, t}) {
+              AppendNum(s, static_cast<int64_t>(i));
+              s += ' ';
+            }
+            AppendNum(s, v);
+            s += "</cell>\r\n";
           }
-          AppendNum(s, v);
-          s += "</cell>\r\n";
-        }
-  s += "</matrix>\r\n";
-  return s;
+    return s;
+  };
+  return XmlElement(XmlOpen(CreateHeader, "TMat4D", DataID.empty() ? FDataID : DataID),
+                    StorageCells({FNumX, FNumY, FNumZ, FNumT}), body);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
@@ -62,6 +63,13 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   Mean = s / n;
   Variance = 1.0;
   if (n >= 3) Variance = (q - s * s / n) / (n - 1);
+  const auto visit = [&](auto f) {
+    for (int32_t c = LowCol; c <= HighCol; ++c) {
+      const double* p = ColPtr(c);
+      for (int32_t r = LowRow - 1; r < HighRow; ++r) f(p[r]);
+    }
+  };
+  if (meanvarimpl::Overflowed(s, q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
 }
 
 double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
@@ -199,6 +207,7 @@ bool TMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t
 }
 
 double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  if (std::isnan(prob)) Fail("the probability of a percentile must be a number");
   prob = std::clamp(prob, 0.0, 100.0);
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
   std::vector<double> v = BlockValues(LowCol, LowRow, HighCol, HighRow);
@@ -207,6 +216,7 @@ double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t 
 
 double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                            int32_t SampleSize) const {
+  if (std::isnan(prob)) Fail("the probability of a percentile must be a number");
   prob = std::clamp(prob, 0.0, 100.0);
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return 0.0;
   const int64_t n = static_cast<int64_t>(HighCol - LowCol + 1) * (HighRow - LowRow + 1);

@@ -13,11 +13,48 @@ namespace qyr {
 
 namespace {
 
-constexpr double kEps = 1e-8;           // relative tolerance of series and fractions
-constexpr int kGammaCFSteps = 99;
-constexpr int kBetaCFSteps = 100;
+constexpr double kEps = 1e-15;          // relative tolerance of series and fractions
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Parameters from which the factors x^a e^-x / Gamma(a) and x^a y^b / B(a, b) are formed
+// from their Stirling forms: below, the logarithms of the gamma functions are small
+// enough to be used directly.
+constexpr double kLargeParam = 20.0;
+// From this sum of the parameters the incomplete beta function is summed as a series.
+constexpr double kSeriesBeta = 1000.0;
+
+// Steps of a series or continued fraction: they need about sqrt(a) steps for a
+// parameter a near the argument, so the bound grows with it.
+int MaxSteps(double a) { return 1000 + static_cast<int>(std::min(100.0 * std::sqrt(std::max(a, 0.0)), 1e7)); }
+
+// log(1 + t) - t, also for small t where the difference cancels.
+double Log1pmx(double t) {
+  if (std::fabs(t) > 0.5) return std::log1p(t) - t;
+  // -t^2/2 + t^3/3 - t^4/4 ...
+  double pw = t * t, sum = 0.0;
+  for (int k = 2; k < 200; ++k) {
+    const double term = pw / k;
+    sum += (k % 2 == 0) ? -term : term;
+    if (std::fabs(term) <= 1e-17 * std::fabs(sum)) break;
+    pw *= t;
+  }
+  return sum;
+}
+
+// log Gamma(p) - ((p - 1/2) log p - p + log(2 pi)/2): the Stirling correction, by its
+// asymptotic series for large p and directly below kLargeParam.
+double LnGammaCorrection(double p) {
+  if (p < kLargeParam) return std::lgamma(p) - ((p - 0.5) * std::log(p) - p + 0.91893853320467274178);
+  const double r = 1.0 / p, r2 = r * r;
+  return r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260 - r2 * (1.0 / 1680 - r2 * (1.0 / 1188 - r2 * (691.0 / 360360 - r2 / 156))))));
+}
+
+// x^a e^-x / Gamma(a).
+double GammaFactor(double x, double a) {
+  if (a < kLargeParam) return std::exp(a * std::log(x) - x - LnGamma(a));
+  // = exp(a log1pmx((x - a) / a)) sqrt(a / 2 pi) / exp(correction): no large terms cancel.
+  return std::exp(a * Log1pmx((x - a) / a) - LnGammaCorrection(a)) * std::sqrt(a / (2.0 * kPi));
+}
 
 // Lower and upper regularized incomplete gamma functions P(a, x) and Q(a, x), each
 // computed directly where it is small so that tails keep their relative accuracy.
@@ -27,21 +64,31 @@ void GammaPQ(double x, double a, double& P, double& Q) {
     Q = 1.0;
     return;
   }
-  double f = std::exp(a * std::log(x) - x - LnGamma(a));
-  if (x < a + 1.0) {
+  if (std::isinf(x)) {
+    P = 1.0;
+    Q = 0.0;
+    return;
+  }
+  const double f = GammaFactor(x, a);
+  const int steps = MaxSteps(a);
+  // The series serves below a + 1 and, for large a, up to a few standard deviations above
+  // (where the continued fraction converges too slowly and P is not close to 1).
+  if (x < a + 1.0 || (a >= kLargeParam && x < a + 1.0 + 4.0 * std::sqrt(a))) {
     double ap = a, term = 1.0 / a, sum = term;
-    for (int i = 0; i < 1000000; ++i) {
+    for (int i = 0; i < steps; ++i) {
       ap += 1.0;
-      term *= x / ap;
+      const double r = x / ap;  // the ratio of the next term; it falls with every step
+      term *= r;
       sum += term;
-      if (term < kEps * sum) break;
+      // The rest of the series is below term r / (1 - r).
+      if (r < 1.0 && term * r < kEps * sum * (1.0 - r)) break;
     }
     P = f * sum;
     if (P > 1.0) P = 1.0;
     Q = 1.0 - P;
   } else {
     double A0 = 1.0, A1 = x, B0 = 0.0, B1 = 1.0, fac = 1.0, g = 0.0;
-    for (int i = 1; i <= kGammaCFSteps; ++i) {
+    for (int i = 1; i <= steps; ++i) {
       double ia = i - a;
       A0 = (A1 + ia * A0) * fac;
       B0 = (B1 + ia * B0) * fac;
@@ -66,7 +113,8 @@ double BetaCF(double a, double b, double x) {
   double am = 1.0, bm = 1.0, az = 1.0;
   double qab = a + b, qap = a + 1.0, qam = a - 1.0;
   double bz = 1.0 - qab * x / qap;
-  for (int m = 1; m <= kBetaCFSteps; ++m) {
+  const int steps = MaxSteps(std::max(a, b));
+  for (int m = 1; m <= steps; ++m) {
     double em = m, tem = em + em;
     double d = em * (b - em) * x / ((qam + tem) * (a + tem));
     double ap = az + d * am;
@@ -84,6 +132,42 @@ double BetaCF(double a, double b, double x) {
   return az;
 }
 
+// x^a y^b / B(a, b) with y = 1 - x.
+double BetaFactor(double x, double y, double a, double b) {
+  const double c = a + b;
+  if (c < kLargeParam)
+    return std::exp(LnGamma(c) - LnGamma(a) - LnGamma(b) + a * std::log(x) + b * std::log(y));
+  // = sqrt(ab / 2 pi c) (x/x0)^a (y/y0)^b exp(corrections) about x0 = a/c, y0 = b/c,
+  // where the powers are formed from log1pmx so that no large terms cancel.
+  // The distance from the mean is taken from the smaller of x and y, which carries the
+  // smaller rounding error, and x + y = 1 holds exactly for it: a rounding of y = 1 - x
+  // would otherwise be multiplied by a + b.
+  const double x0 = a / c, y0 = b / c;
+  const double dx = x <= y ? x - x0 : -(y - y0);
+  const double e = a * Log1pmx(dx / x0) + b * Log1pmx(-dx / y0) + LnGammaCorrection(c) - LnGammaCorrection(a) -
+                   LnGammaCorrection(b);
+  return std::exp(e) * std::sqrt(a / (2.0 * kPi)) * std::sqrt(b / c);
+}
+
+// I_x(a, b) for x below the mean a / (a + b), by the series
+// x^a y^b / (a B(a, b)) * sum (a + b)_n / (a + 1)_n x^n, whose term ratios approach x
+// monotonically; used for large parameters near the mean, where the continued fraction
+// converges too slowly.
+double BetaSeries(double x, double y, double a, double b) {
+  const double c = a + b;
+  double term = 1.0, sum = 1.0;
+  const int steps = MaxSteps(std::max(a, b)) * 10;
+  for (int n = 0; n < steps; ++n) {
+    const double r = (c + n) * x / (a + 1.0 + n);
+    term *= r;
+    sum += term;
+    // Every later ratio lies between r and x: the rest is below term q / (1 - q).
+    const double q = std::max(r, x);
+    if (q < 1.0 && term * q < kEps * sum * (1.0 - q)) break;
+  }
+  return BetaFactor(x, y, a, b) / a * sum;
+}
+
 // I_x(a, b) and its complement 1 - I_x(a, b), with y = 1 - x given separately so that
 // arguments close to 1 keep their precision.  Both are formed directly where small.
 void BetaReg(double x, double y, double a, double b, double& I, double& Ic) {
@@ -97,7 +181,18 @@ void BetaReg(double x, double y, double a, double b, double& I, double& Ic) {
     Ic = 0.0;
     return;
   }
-  double bt = std::exp(LnGamma(a + b) - LnGamma(a) - LnGamma(b) + a * std::log(x) + b * std::log(y));
+  if (a + b >= kSeriesBeta) {
+    // Each side by the series below its mean; the other as the complement.
+    if (x < a / (a + b)) {
+      I = std::min(1.0, BetaSeries(x, y, a, b));
+      Ic = 1.0 - I;
+    } else {
+      Ic = std::min(1.0, BetaSeries(y, x, b, a));
+      I = 1.0 - Ic;
+    }
+    return;
+  }
+  const double bt = BetaFactor(x, y, a, b);
   if (x < (a + 1.0) / (a + b + 2.0)) {
     I = bt * BetaCF(a, b, x) / a;
     if (I > 1.0) I = 1.0;

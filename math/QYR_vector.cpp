@@ -11,9 +11,11 @@
 #include <string_view>
 
 #include "base/QYR_dstruct.h"
+#include "base/QYR_readlimits.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
@@ -343,6 +345,12 @@ void TVectorTemplate<T, D>::MeanVar(int32_t LowElem, int32_t HighElem, double& M
     Variance = (ss - s * s / n) / (n - 1.0);
     if (Variance < 0.0) Variance = 0.0;
   }
+  if constexpr (std::is_same_v<T, double>) {
+    const auto visit = [&](auto f) {
+      for (int32_t i = LowElem; i <= HighElem; ++i) f(a[i - 1]);
+    };
+    if (meanvarimpl::Overflowed(s, ss, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
+  }
 }
 
 template <class T, class D>
@@ -472,7 +480,7 @@ T TVectorTemplate<T, D>::Mode(int32_t LowElem, int32_t HighElem) const {
 template <class T, class D>
 double TVectorTemplate<T, D>::Percentile(double prob, int32_t LowElem, int32_t HighElem) const {
   MakeValidElemRange(LowElem, HighElem);
-  if (std::isnan(prob)) prob = 0.0;
+  if (std::isnan(prob)) throw EQYRVectorError(CompMsg("the probability of a percentile must be a number"));
   prob = std::clamp(prob, 0.0, 100.0);
   const std::vector<T> s = SortedCopy(FVec, LowElem, HighElem, CompMsg("not enough memory on heap"));
   const std::size_t n = s.size();
@@ -647,26 +655,34 @@ bool TVectorTemplate<T, D>::ReadRecord(TStream* InStream, bool AdjustVectorSize)
   };
   int64_t first, last;
   if (!readIndex(first) || !readIndex(last)) return false;
+  // The record must hold all its values, and a size it sets must be paid for by them: the
+  // counts are checked against the bytes left before anything is allocated or changed.
+  const int64_t count = last >= first ? last - first + 1 : 0;
+  const int64_t left = InStream->Size() - InStream->Position();
+  constexpr int64_t elemBytes = std::is_same_v<T, double> ? 10 : 4;
+  if (!readlimits::Fits(count, left, elemBytes)) return false;
+  if (AdjustVectorSize && last >= 1 && !readlimits::CellsJustified(last, left)) return false;
+  if (!(AdjustVectorSize && last >= 1) && FNElem < last) return false;
+  std::vector<T> vals;
+  vals.reserve(static_cast<std::size_t>(count));
+  for (int64_t i = 0; i < count; ++i) {
+    bool failed = false;
+    T v;
+    if constexpr (std::is_same_v<T, double>) v = static_cast<double>(ReadExtendedFromStream(InStream, failed));
+    else v = ReadLongintFromStream(InStream, failed);
+    if (failed) return false;
+    vals.push_back(v);
+  }
   try {
     if (AdjustVectorSize && last >= 1) Resize(static_cast<int32_t>(last));
   } catch (const EQYRVectorError&) {
     return false;
   }
   if (FNElem < last) return false;
-  bool ok = true;
-  for (int64_t i = first; i <= last; ++i) {
-    bool failed = false;
-    T v;
-    if constexpr (std::is_same_v<T, double>) v = static_cast<double>(ReadExtendedFromStream(InStream, failed));
-    else v = ReadLongintFromStream(InStream, failed);
-    if (failed) {
-      ok = false;  // cut off by the end of the stream: this element keeps its value
-      break;
-    }
-    if (i >= 1) SetVal(static_cast<int32_t>(i), v);
-  }
+  for (int64_t i = first; i <= last; ++i)
+    if (i >= 1) SetVal(static_cast<int32_t>(i), vals[static_cast<std::size_t>(i - first)]);
   Changed();
-  return ok;
+  return true;
 }
 
 template <class T, class D>
@@ -777,6 +793,10 @@ bool TVectorTemplate<T, D>::ReadTextFile(const std::string& FileName, bool Adjus
   int64_t first, last;
   if (tok.size() < 2 || !TokenToInt(tok[0], first) || !TokenToInt(tok[1], last)) return false;
   next = 2;
+  // Elements the text does not hold keep their values (0 in a vector that grows), so the
+  // size the header sets must be paid for by the text.
+  if (AdjustVectorSize && last >= 1 && !readlimits::CellsJustified(last, static_cast<int64_t>(text.size())))
+    return false;
   // A size the memory cannot hold makes the load fail; no exception leaves the loader.
   try {
     if (AdjustVectorSize && last >= 1) Resize(static_cast<int32_t>(last));

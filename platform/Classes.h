@@ -49,6 +49,8 @@ enum class TComponentStateItem { csLoading, csReading, csWriting, csDestroying, 
                                  csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance };
 using TComponentState = Set<TComponentStateItem>;
 enum class TOperation { opInsert, opRemove };
+// Horizontal alignment of a text.
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // A component belongs to its owner, which destroys it.  Create components that have an
 // owner with new; deleting one directly is allowed and removes it from its owner.

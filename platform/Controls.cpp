@@ -1,7 +1,11 @@
-// Controls hosted by QWidgets, painting through backing images, and timers.
+// Controls hosted by QWidgets, painting through backing images, native widgets, drag and
+// drop, and timers.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QPalette>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QImage>
@@ -19,13 +23,15 @@
 #include <map>
 
 #include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/QtControls.h"
 #include "platform/QtGraphics.h"
 
 namespace qyr {
 
 namespace {
 
-TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+TShiftState ShiftOfImpl(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
   TShiftState s;
   if (mods & Qt::ShiftModifier) s += TShiftStateItem::ssShift;
   if (mods & Qt::AltModifier) s += TShiftStateItem::ssAlt;
@@ -36,7 +42,7 @@ TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
   return s;
 }
 
-bool ButtonOf(Qt::MouseButton b, TMouseButton& out) {
+bool ButtonOfImpl(Qt::MouseButton b, TMouseButton& out) {
   switch (b) {
     case Qt::LeftButton: out = TMouseButton::mbLeft; return true;
     case Qt::RightButton: out = TMouseButton::mbRight; return true;
@@ -46,7 +52,7 @@ bool ButtonOf(Qt::MouseButton b, TMouseButton& out) {
 }
 
 // The virtual-key code of a Qt key (0 when there is none).
-Word VirtualKeyOf(int key, Qt::KeyboardModifiers mods) {
+Word VirtualKeyOfImpl(int key, Qt::KeyboardModifiers mods) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<Word>('A' + (key - Qt::Key_A));
   if (key >= Qt::Key_0 && key <= Qt::Key_9) {
     if (mods & Qt::KeypadModifier) return static_cast<Word>(VK_NUMPAD0 + (key - Qt::Key_0));
@@ -120,18 +126,335 @@ Word VirtualKeyOf(int key, Qt::KeyboardModifiers mods) {
   }
 }
 
-// Runs a handler called from the event loop; exceptions go to the application object
-// (they must not unwind through Qt).
-template <class F>
-void Guarded(TObject* Sender, F&& f) {
-  try {
-    f();
-  } catch (...) {
-    Application()->HandleException(Sender);
+}  // namespace
+
+TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) { return ShiftOfImpl(Mods, Buttons); }
+bool ButtonOf(Qt::MouseButton B, TMouseButton& Out) { return ButtonOfImpl(B, Out); }
+Word VirtualKeyOf(int Key, Qt::KeyboardModifiers Mods) { return VirtualKeyOfImpl(Key, Mods); }
+
+int QtKeyOf(Word Key) {
+  if (Key >= 'A' && Key <= 'Z') return Qt::Key_A + (Key - 'A');
+  if (Key >= '0' && Key <= '9') return Qt::Key_0 + (Key - '0');
+  if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9) return Qt::Key_0 + (Key - VK_NUMPAD0);
+  if (Key >= VK_F1 && Key <= VK_F12) return Qt::Key_F1 + (Key - VK_F1);
+  switch (Key) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_APPS: return Qt::Key_Menu;
+    case VK_ADD: return Qt::Key_Plus;
+    case VK_SUBTRACT: return Qt::Key_Minus;
+    case VK_MULTIPLY: return Qt::Key_Asterisk;
+    case VK_DIVIDE: return Qt::Key_Slash;
+    case VK_OEM_PLUS: return Qt::Key_Equal;
+    case VK_OEM_MINUS: return Qt::Key_Minus;
+    case VK_OEM_COMMA: return Qt::Key_Comma;
+    case VK_OEM_PERIOD: return Qt::Key_Period;
+    default: return 0;
   }
 }
 
+int32_t& QtDispatchDepth() {
+  static int32_t depth = 0;
+  return depth;
+}
+
+bool& FocusMovedByArrow() {
+  static bool flag = false;
+  return flag;
+}
+
+void ReportQtHandlerException(TObject* Sender) { Application()->HandleException(Sender); }
+
+namespace {
+
+template <class F>
+void Guarded(TObject* Sender, F&& f) {
+  CallFromQt(Sender, std::forward<F>(f));
+}
+
+// The dialog-code bit that claims a key (0: the key is no dialog key).
+uint32_t DialogMaskOf(Word Key) {
+  switch (Key) {
+    case VK_TAB: return DLGC_WANTTAB;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: return DLGC_WANTARROWS;
+    case VK_RETURN:
+    case VK_EXECUTE:
+    case VK_ESCAPE:
+    case VK_CANCEL: return DLGC_WANTALLKEYS;
+    default: return 0;
+  }
+}
+
+// The form whose KeyPreview sees the keys of Control (nullptr when none does).
+TForm* PreviewFormOf(TControl* Control) {
+  TForm* f = GetParentForm(Control);
+  return f && f->KeyPreview() && f != Control ? f : nullptr;
+}
+
+// What the key handling did with a key.
+enum class TKeyUse {
+  kuNone,      // the control and its widget go on with the key
+  kuKeyDown,   // a handler set the key to 0: the widget does not see it, its characters still come
+  kuConsumed,  // a shortcut or dialog key used it: no characters follow
+};
+
+// A key went down on Control: menu shortcuts, dialog keys the control does not claim,
+// the form's preview and the control's KeyDown, in that order.
+TKeyUse DeliverKeyDown(TWinControl* C, const QPointer<QObject>& Alive, Word Key, TShiftState Shift) {
+  if (Key == 0) return TKeyUse::kuNone;
+  for (TControl* c = C; c; c = c->Parent())
+    if (c->PopupMenu() && c->PopupMenu()->IsShortCut(Key, Shift)) return TKeyUse::kuConsumed;
+  TForm* form = GetParentForm(C);
+  if (form && form->IsShortCut(Key, Shift)) return TKeyUse::kuConsumed;
+  if (!Alive) return TKeyUse::kuConsumed;
+  bool alnum = (Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9');
+  if (alnum && form && Shift.Contains(TShiftStateItem::ssAlt) && form->DialogChar(static_cast<char>(Key)))
+    return TKeyUse::kuConsumed;
+  if (!Alive) return TKeyUse::kuConsumed;
+  uint32_t mask = DialogMaskOf(Key);
+  bool plain = !Shift.Contains(TShiftStateItem::ssAlt);
+  if (mask != 0 && plain && !(C->GetDlgCode() & mask) && form && form->DialogKey(Key, Shift)) return TKeyUse::kuConsumed;
+  if (!Alive) return TKeyUse::kuConsumed;
+  if (TForm* preview = PreviewFormOf(C)) {
+    preview->KeyDown(Key, Shift);
+    if (!Alive) return TKeyUse::kuConsumed;
+    if (Key == 0) return TKeyUse::kuKeyDown;
+  }
+  C->KeyDown(Key, Shift);
+  if (!Alive) return TKeyUse::kuConsumed;
+  if (Key == 0) return TKeyUse::kuKeyDown;
+  if (Key == VK_APPS || (Key == VK_F10 && Shift.Contains(TShiftStateItem::ssShift))) {
+    bool handled = false;
+    for (TControl* c = C; c && !handled && Alive; c = c->Parent()) c->DoContextPopup(TPoint(-1, -1), handled);
+    if (handled) return TKeyUse::kuConsumed;
+  }
+  return TKeyUse::kuNone;
+}
+
+// Typed characters: the preview form's and the control's KeyPress, each may change or
+// swallow (set to 0) the character.  Returns the characters left.
+QByteArray DeliverKeyPress(TWinControl* C, const QPointer<QObject>& Alive, const QByteArray& Text) {
+  QByteArray out;
+  for (char ch : Text) {
+    if (!Alive) break;
+    if (TForm* preview = PreviewFormOf(C)) {
+      preview->KeyPress(ch);
+      if (ch == 0 || !Alive) continue;
+    }
+    C->KeyPress(ch);
+    if (ch != 0) out.append(ch);
+  }
+  return out;
+}
+
+bool DeliverKeyUp(TWinControl* C, const QPointer<QObject>& Alive, Word Key, TShiftState Shift) {
+  if (Key == 0) return false;
+  if (TForm* preview = PreviewFormOf(C)) {
+    preview->KeyUp(Key, Shift);
+    if (Key == 0 || !Alive) return true;
+  }
+  C->KeyUp(Key, Shift);
+  return Key == 0 || !Alive;
+}
+
+// The focus went into Control: the control that had it before (on the same form) gets
+// DoExit, then Control gets DoEnter.
+void FocusEntered(TWinControl* C) {
+  TForm* form = GetParentForm(C);
+  if (!form) {
+    C->DoEnter();
+    return;
+  }
+  TWinControl* prev = form->FocusedControl();
+  if (prev == C) return;
+  form->SetFocusedControl(C);
+  if (prev) {
+    prev->DoExit();
+    if (form->FocusedControl() != C) return;  // the handler moved the focus on
+  }
+  C->DoEnter();
+}
+
+// Opens the context menu of Control at Pos (client coordinates); a control that does
+// not handle it passes the request to its parent.
+void ContextPopupChain(TControl* C, TPoint Pos) {
+  bool handled = false;
+  while (C && !handled) {
+    C->DoContextPopup(Pos, handled);
+    if (handled || !C->Parent()) break;
+    Pos = C->ClientToParent(Pos);
+    C = C->Parent();
+  }
+}
+
+bool HasContextMenu(const TControl* C) {
+  for (; C; C = C->Parent())
+    if (C->PopupMenu() || C->OnContextPopup) return true;
+  return false;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- drag manager
+
+// The one drag in progress: started by BeginDrag, moved by the mouse, ended by the
+// release (drop), Escape or EndDrag.
+class TDragManager {
+ public:
+  static TDragManager& Get() {
+    static TDragManager m;
+    return m;
+  }
+  bool Active() const { return FSource != nullptr; }
+  bool Started() const { return FStarted; }
+  TControl* Source() const { return FSource; }
+
+  void Begin(TControl* Source, bool Immediate, int32_t Threshold) {
+    if (FSource) return;
+    FSource = Source;
+    FStarted = false;
+    FThreshold = Threshold < 0 ? 5 : Threshold;
+    FStartPos = QCursor::pos();
+    FTarget = nullptr;
+    FObject = nullptr;
+    if (Immediate) Start();
+  }
+  void Start() {
+    if (FStarted || !FSource) return;
+    FStarted = true;
+    TDragObject* obj = nullptr;
+    FSource->DoStartDrag(obj);
+    if (!FSource) return;
+    FOwnObject.reset();
+    if (!obj) {
+      FOwnObject = std::make_unique<TDragObject>(FSource);
+      obj = FOwnObject.get();
+    }
+    FObject = obj;
+    if (QWidget* w = FSource->Widget()) {
+      w->grabMouse();
+      ApplyCursorToWidget(w, FSource->DragCursor());
+    }
+  }
+  // The mouse moved to Global (screen coordinates) while a button is held.
+  void Move(QPoint Global) {
+    if (!FSource) return;
+    if (!FStarted) {
+      if ((Global - FStartPos).manhattanLength() < FThreshold) return;
+      Start();
+      if (!FSource) return;
+    }
+    TControl* t = TargetAt(Global);
+    if (t != FTarget) {
+      if (FTarget) Over(FTarget, Global, TDragState::dsDragLeave);
+      FTarget = t;
+      if (FTarget) FAccepted = Over(FTarget, Global, TDragState::dsDragEnter);
+    } else if (FTarget) {
+      FAccepted = Over(FTarget, Global, TDragState::dsDragMove);
+    }
+    if (FSource && FSource->Widget())
+      ApplyCursorToWidget(FSource->Widget(), FTarget && FAccepted ? FSource->DragCursor() : crNoDrop);
+  }
+  // Ends the drag at Global: a drop when the target accepts, else a cancel.
+  void Finish(QPoint Global, bool Drop) {
+    if (!FSource) return;
+    TControl* src = FSource;
+    bool started = FStarted;
+    TControl* target = started ? TargetAt(Global) : nullptr;
+    bool accept = false;
+    QPointer<QWidget> srcAlive(src->Widget());
+    if (started && target) {
+      if (target != FTarget && FTarget) Over(FTarget, Global, TDragState::dsDragLeave);
+      FTarget = target;
+      accept = Drop && Over(target, Global, TDragState::dsDragMove);
+      if (FTarget) Over(FTarget, Global, TDragState::dsDragLeave);
+    }
+    TObject* source = FObject ? FObject->Source() : src;
+    FSource = nullptr;
+    FTarget = nullptr;
+    FStarted = false;
+    if (srcAlive) {
+      srcAlive->releaseMouse();
+      ApplyCursorToWidget(srcAlive, src->Cursor());
+    }
+    if (!started) return;
+    TPoint p(0, 0);
+    TObject* dropTarget = nullptr;
+    if (accept && target) {
+      QPoint l = target->Widget()->mapFromGlobal(Global);
+      TPoint o = target->ClientOrigin();
+      p = TPoint(l.x() - o.X, l.y() - o.Y);
+      if (FObject) FObject->FDropped = true;
+      dropTarget = target;
+      target->DragDrop(source, p.X, p.Y);
+    } else if (FObject) {
+      FObject->FCancelling = true;
+    }
+    if (srcAlive) src->DoEndDrag(dropTarget, p.X, p.Y);
+    FObject = nullptr;
+    FOwnObject.reset();
+  }
+  // A control goes away: a drag it takes part in forgets it.
+  void Forget(TControl* C) {
+    if (FTarget == C) FTarget = nullptr;
+    if (FSource == C) {
+      FSource = nullptr;
+      FStarted = false;
+      FObject = nullptr;
+      FOwnObject.reset();
+    }
+  }
+
+ private:
+  bool Over(TControl* T, QPoint Global, TDragState State) {
+    QPoint l = T->Widget()->mapFromGlobal(Global);
+    TPoint o = T->ClientOrigin();
+    bool accept = false;
+    TObject* source = FObject ? FObject->Source() : FSource;
+    T->DragOver(source, l.x() - o.X, l.y() - o.Y, State, accept);
+    return accept;
+  }
+  // The enabled control under a screen point (the innermost one).
+  static TControl* TargetAt(QPoint Global) {
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget* top : tops) {
+      if (!top->isVisible()) continue;
+      QPoint l = top->mapFromGlobal(Global);
+      if (!top->rect().contains(l)) continue;
+      QWidget* w = top->childAt(l);
+      TControl* c = ControlOfWidget(w ? w : top);
+      while (c && (!c->Enabled() || !c->Visible())) c = c->Parent();
+      if (c) return c;
+    }
+    return nullptr;
+  }
+  TControl* FSource = nullptr;
+  TControl* FTarget = nullptr;
+  TDragObject* FObject = nullptr;
+  std::unique_ptr<TDragObject> FOwnObject;
+  bool FStarted = false;
+  bool FAccepted = false;
+  int32_t FThreshold = 5;
+  QPoint FStartPos;
+};
+
+TObject* TDragObject::Source() const { return FControl; }
 
 // ---------------------------------------------------------------- host widget
 
@@ -147,54 +470,90 @@ class TControlHost : public QWidget {
   void Detach() { c_ = nullptr; }
 
  protected:
+  TPoint Client(QPointF p) const {
+    TPoint o = c_->ClientOrigin();
+    QPoint q = p.toPoint();
+    return TPoint(q.x() - o.X, q.y() - o.Y);
+  }
   void paintEvent(QPaintEvent*) override {
     if (!c_) return;
     Guarded(c_, [&] {
-      if (c_->FNeedsPaint) c_->PaintControl();
+      if (c_->FSelfDrawn && c_->FNeedsPaint) c_->PaintControl();
     });
+    if (!c_) return;
     QPainter p(this);
-    p.drawImage(0, 0, *c_->FBacking);
+    TPoint o = c_->ClientOrigin();
+    if (c_->FSelfDrawn) {
+      p.drawImage(o.X, o.Y, *c_->FBacking);
+    } else if (!c_->FTransparentBackground) {
+      p.fillRect(rect(), ToQColor(c_->Color()));
+    }
+    c_->PaintNonClient(p);
   }
   void mousePressEvent(QMouseEvent* e) override {
     TMouseButton b;
     if (!c_ || !ButtonOf(e->button(), b)) return;
-    QPoint pos = e->position().toPoint();
+    TPoint pos = Client(e->position());
     TShiftState s = ShiftOf(e->modifiers(), e->buttons());
     Guarded(c_, [&] {
       if (b == TMouseButton::mbLeft) c_->FClicked = true;
-      c_->MouseDown(b, s, pos.x(), pos.y());
+      c_->MouseDown(b, s, pos.X, pos.Y);
+      if (c_ && b == TMouseButton::mbLeft && c_->DragMode() == TDragMode::dmAutomatic && !TDragManager::Get().Active())
+        c_->BeginDrag(false);
     });
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     TMouseButton b;
     if (!c_ || !ButtonOf(e->button(), b)) return;
-    QPoint pos = e->position().toPoint();
+    if (!c_->ControlStyle().Contains(TControlStyleItem::csDoubleClicks)) {
+      mousePressEvent(e);
+      return;
+    }
+    TPoint pos = Client(e->position());
     TShiftState s = ShiftOf(e->modifiers(), e->buttons() | e->button()) + TShiftStateItem::ssDouble;
-    QPointer<QWidget> guard(this);
     Guarded(c_, [&] {
       if (b == TMouseButton::mbLeft) c_->DblClick();
-      if (guard && c_) c_->MouseDown(b, s, pos.x(), pos.y());
+      if (c_) c_->MouseDown(b, s, pos.X, pos.Y);
     });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!c_) return;
-    QPoint pos = e->position().toPoint();
+    auto& dm = TDragManager::Get();
+    if (dm.Active() && dm.Source() == c_) {
+      Guarded(c_, [&] { dm.Move(e->globalPosition().toPoint()); });
+      if (!dm.Started()) {
+        // Below the threshold the control still sees its moves.
+      } else {
+        return;
+      }
+    }
+    if (!c_) return;
+    TPoint pos = Client(e->position());
     TShiftState s = ShiftOf(e->modifiers(), e->buttons());
-    Guarded(c_, [&] { c_->MouseMove(s, pos.x(), pos.y()); });
+    Guarded(c_, [&] { c_->MouseMove(s, pos.X, pos.Y); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     TMouseButton b;
     if (!c_ || !ButtonOf(e->button(), b)) return;
-    QPoint pos = e->position().toPoint();
+    auto& dm = TDragManager::Get();
+    if (dm.Active() && dm.Source() == c_ && dm.Started()) {
+      c_->FClicked = false;
+      Guarded(c_, [&] { dm.Finish(e->globalPosition().toPoint(), true); });
+      return;
+    }
+    if (dm.Active() && dm.Source() == c_) Guarded(c_, [&] { dm.Finish(e->globalPosition().toPoint(), false); });
+    if (!c_) return;
+    TPoint pos = Client(e->position());
     TShiftState s = ShiftOf(e->modifiers(), e->buttons());
-    QPointer<QWidget> guard(this);
     Guarded(c_, [&] {
       // A click is a left press and release inside the control.
       if (b == TMouseButton::mbLeft && c_->FClicked) {
         c_->FClicked = false;
-        if (rect().contains(pos)) c_->Click();
+        if (rect().contains(e->position().toPoint()) && c_->ControlStyle().Contains(TControlStyleItem::csClickEvents))
+          c_->Click();
       }
-      if (guard && c_) c_->MouseUp(b, s, pos.x(), pos.y());
+      if (c_) c_->MouseUp(b, s, pos.X, pos.Y);
+      if (c_ && b == TMouseButton::mbRight && rect().contains(e->position().toPoint())) ContextPopupChain(c_, pos);
     });
   }
   void wheelEvent(QWheelEvent* e) override {
@@ -213,47 +572,39 @@ class TControlHost : public QWidget {
     if (c_) Guarded(c_, [&] { c_->MouseLeave(); });
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (!c_) return;
+    auto* w = dynamic_cast<TWinControl*>(c_);
+    if (!w) return;
     TShiftState s = ShiftOf(e->modifiers(), QApplication::mouseButtons());
     Word key = VirtualKeyOf(e->key(), e->modifiers());
     QByteArray text = e->text().toUtf8();
-    QPointer<QWidget> guard(this);
-    TForm* preview = PreviewForm();
+    QPointer<QObject> alive(this);
+    auto& dm = TDragManager::Get();
+    if (key == VK_ESCAPE && dm.Active() && dm.Started()) {
+      Guarded(c_, [&] { dm.Finish(QCursor::pos(), false); });
+      return;
+    }
     Guarded(c_, [&] {
-      if (key != 0) {
-        // A form with KeyPreview sees the key first and may swallow it (Key = 0).
-        if (preview) preview->KeyDown(key, s);
-        if (key != 0 && guard && c_) c_->KeyDown(key, s);
-      }
-      for (char ch : text) {
-        if (preview && guard) preview->KeyPress(ch);
-        if (ch == 0 || !guard || !c_) break;
-        c_->KeyPress(ch);
-      }
+      if (DeliverKeyDown(w, alive, key, s) == TKeyUse::kuConsumed) return;
+      if (c_) DeliverKeyPress(w, alive, text);
     });
   }
-  // The form that previews the keys of this control, if any.
-  TForm* PreviewForm() const {
-    for (TControl* p = c_ ? c_->Parent() : nullptr; p; p = p->Parent())
-      if (auto f = dynamic_cast<TForm*>(p)) return f->KeyPreview() ? f : nullptr;
-    return nullptr;
-  }
   void keyReleaseEvent(QKeyEvent* e) override {
-    if (!c_) return;
+    auto* w = dynamic_cast<TWinControl*>(c_);
+    if (!w) return;
     TShiftState s = ShiftOf(e->modifiers(), QApplication::mouseButtons());
     Word key = VirtualKeyOf(e->key(), e->modifiers());
-    TForm* preview = PreviewForm();
-    QPointer<QWidget> guard(this);
-    if (key != 0) Guarded(c_, [&] {
-        if (preview) preview->KeyUp(key, s);
-        if (key != 0 && guard && c_) c_->KeyUp(key, s);
-      });
+    QPointer<QObject> alive(this);
+    Guarded(c_, [&] { DeliverKeyUp(w, alive, key, s); });
   }
-  void focusInEvent(QFocusEvent*) override {
-    if (auto w = dynamic_cast<TWinControl*>(c_)) Guarded(c_, [&] { w->DoEnter(); });
+  void focusInEvent(QFocusEvent* e) override {
+    if (e->reason() == Qt::PopupFocusReason) return;
+    if (auto w = dynamic_cast<TWinControl*>(c_)) Guarded(c_, [&] { FocusEntered(w); });
   }
-  void focusOutEvent(QFocusEvent*) override {
-    if (auto w = dynamic_cast<TWinControl*>(c_)) Guarded(c_, [&] { w->DoExit(); });
+  void focusOutEvent(QFocusEvent* e) override {
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) return;
+    // On a form the next control's focus-in reports the exit; a control without a form
+    // reports it here.
+    if (auto w = dynamic_cast<TWinControl*>(c_); w && !GetParentForm(w)) Guarded(c_, [&] { w->DoExit(); });
   }
   bool event(QEvent* e) override {
     if (c_ && isWindow() && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)) {
@@ -262,16 +613,21 @@ class TControlHost : public QWidget {
     }
     // A deferred deletion deletes this widget inside QObject::event: touch nothing after it.
     if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);
-    ++dispatching_;
+    // Tab reaches the control's key handling, which decides whether it moves the focus.
+    if (e->type() == QEvent::KeyPress && c_) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+        ++QtDispatchDepth();
+        keyPressEvent(k);
+        --QtDispatchDepth();
+        return true;
+      }
+    }
+    ++QtDispatchDepth();
     bool r = QWidget::event(e);
-    --dispatching_;
+    --QtDispatchDepth();
     return r;
   }
-
- public:
-  // True while one of this widget's event handlers runs: the widget must then be deleted
-  // later, not at once.
-  bool Dispatching() const { return dispatching_ > 0; }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -288,30 +644,214 @@ class TControlHost : public QWidget {
 
  private:
   TControl* c_;
-  int dispatching_ = 0;
 };
+
+TControl* ControlOfWidget(const QWidget* Widget) {
+  for (const QWidget* w = Widget; w; w = w->parentWidget())
+    if (auto h = dynamic_cast<const TControlHost*>(w)) return h->Control();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- native widgets
+
+// Passes the events of a native widget (and of the widgets inside it) through the
+// handlers of the control that hosts it.
+class TNativeBridge : public QObject {
+ public:
+  TNativeBridge(TWinControl* c, QWidget* host) : QObject(host), c_(c), host_(host) {}
+  void Detach() { c_ = nullptr; }
+  void Watch(QWidget* w) {
+    w->installEventFilter(this);
+    for (QObject* o : w->children())
+      if (auto* cw = qobject_cast<QWidget*>(o)) Watch(cw);
+  }
+  bool Forwarding() const { return forwarding_; }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    auto* w = qobject_cast<QWidget*>(obj);
+    if (!c_ || !w || forwarding_) return false;
+    if (e->type() == QEvent::ChildAdded) {
+      if (auto* cw = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child())) Watch(cw);
+      return false;
+    }
+    // Popups of the widget (a combo box's list) are windows of their own.
+    if (w->window() != host_->window()) return false;
+    ++QtDispatchDepth();
+    bool r = Handle(w, e);
+    --QtDispatchDepth();
+    return r;
+  }
+
+ private:
+  TPoint Client(QWidget* w, QPointF p) const {
+    QPoint h = w->mapTo(host_, p.toPoint());
+    TPoint o = c_->ClientOrigin();
+    return TPoint(h.x() - o.X, h.y() - o.Y);
+  }
+  bool Handle(QWidget* w, QEvent* e) {
+    QPointer<QObject> alive(host_);
+    auto gone = [&] { return !c_ || !alive; };
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        TPoint p = Client(w, m->position());
+        TMouseButton b = TMouseButton::mbLeft;
+        bool hasButton = ButtonOf(m->button(), b);
+        TShiftState s = ShiftOf(m->modifiers(), m->buttons());
+        Guarded(c_, [&] {
+          if (e->type() == QEvent::MouseMove) {
+            c_->MouseMove(s, p.X, p.Y);
+          } else if (e->type() == QEvent::MouseButtonPress && hasButton) {
+            c_->MouseDown(b, s, p.X, p.Y);
+          } else if (e->type() == QEvent::MouseButtonDblClick && hasButton) {
+            if (b == TMouseButton::mbLeft) c_->DblClick();
+            if (c_) c_->MouseDown(b, s + TShiftStateItem::ssDouble + TShiftStateItem::ssLeft, p.X, p.Y);
+          } else if (e->type() == QEvent::MouseButtonRelease && hasButton) {
+            c_->MouseUp(b, s, p.X, p.Y);
+            if (c_ && b == TMouseButton::mbRight && HasContextMenu(c_)) ContextPopupChain(c_, p);
+          }
+        });
+        return gone();
+      }
+      case QEvent::ContextMenu:
+        // The library's popup menu replaces the widget's own one.
+        return gone() || HasContextMenu(c_);
+      case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        TShiftState s = ShiftOf(k->modifiers(), QApplication::mouseButtons());
+        Word key = VirtualKeyOf(k->key(), k->modifiers());
+        QByteArray text = k->text().toUtf8();
+        TKeyUse use = TKeyUse::kuNone;
+        QByteArray left;
+        Guarded(c_, [&] {
+          use = DeliverKeyDown(c_, alive, key, s);
+          if (use != TKeyUse::kuConsumed && !gone()) left = DeliverKeyPress(c_, alive, text);
+        });
+        if (use == TKeyUse::kuConsumed || gone()) return true;
+        if (use == TKeyUse::kuNone && left == text) return false;
+        // Characters swallowed in KeyPress take their key with them (Enter, Tab and
+        // Backspace act through their characters).
+        if (left.isEmpty() && (use == TKeyUse::kuKeyDown || !text.isEmpty())) return true;
+        // The widget sees the key with the characters left, or only the characters when
+        // its key was swallowed.
+        QKeyEvent changed(k->type(), use == TKeyUse::kuKeyDown ? int(Qt::Key_unknown) : k->key(),
+                          use == TKeyUse::kuKeyDown ? Qt::NoModifier : k->modifiers(), QString::fromUtf8(left),
+                          k->isAutoRepeat(), k->count());
+        forwarding_ = true;
+        QCoreApplication::sendEvent(w, &changed);
+        forwarding_ = false;
+        return true;
+      }
+      case QEvent::KeyRelease: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        TShiftState s = ShiftOf(k->modifiers(), QApplication::mouseButtons());
+        Word key = VirtualKeyOf(k->key(), k->modifiers());
+        bool used = false;
+        Guarded(c_, [&] { used = DeliverKeyUp(c_, alive, key, s); });
+        return used || gone();
+      }
+      case QEvent::FocusIn: {
+        auto* f = static_cast<QFocusEvent*>(e);
+        if (f->reason() != Qt::PopupFocusReason) Guarded(c_, [&] { FocusEntered(c_); });
+        return false;
+      }
+      case QEvent::FocusOut: {
+        auto* f = static_cast<QFocusEvent*>(e);
+        if (f->reason() != Qt::PopupFocusReason && f->reason() != Qt::ActiveWindowFocusReason && !GetParentForm(c_))
+          Guarded(c_, [&] { c_->DoExit(); });
+        return false;
+      }
+      case QEvent::Wheel: {
+        auto* wh = static_cast<QWheelEvent*>(e);
+        QPoint g = wh->globalPosition().toPoint();
+        bool handled = false;
+        Guarded(c_, [&] {
+          handled = c_->DoMouseWheel(ShiftOf(wh->modifiers(), wh->buttons()), wh->angleDelta().y(), TPoint(g.x(), g.y()));
+        });
+        return handled || gone();
+      }
+      default: return false;
+    }
+  }
+  TWinControl* c_;
+  QWidget* host_;
+  bool forwarding_ = false;
+};
+
+// ---------------------------------------------------------------- TSizeConstraints
+
+void TSizeConstraints::SetMinWidth(int32_t Value) {
+  if (Value == FMinWidth) return;
+  FMinWidth = std::max(0, Value);
+  if (FMaxWidth > 0 && FMaxWidth < FMinWidth) FMaxWidth = FMinWidth;
+  Changed();
+}
+void TSizeConstraints::SetMinHeight(int32_t Value) {
+  if (Value == FMinHeight) return;
+  FMinHeight = std::max(0, Value);
+  if (FMaxHeight > 0 && FMaxHeight < FMinHeight) FMaxHeight = FMinHeight;
+  Changed();
+}
+void TSizeConstraints::SetMaxWidth(int32_t Value) {
+  if (Value == FMaxWidth) return;
+  FMaxWidth = std::max(0, Value);
+  if (FMaxWidth > 0 && FMinWidth > FMaxWidth) FMinWidth = FMaxWidth;
+  Changed();
+}
+void TSizeConstraints::SetMaxHeight(int32_t Value) {
+  if (Value == FMaxHeight) return;
+  FMaxHeight = std::max(0, Value);
+  if (FMaxHeight > 0 && FMinHeight > FMaxHeight) FMinHeight = FMaxHeight;
+  Changed();
+}
+void TSizeConstraints::Assign(const TPersistent* Source) {
+  if (auto s = dynamic_cast<const TSizeConstraints*>(Source)) {
+    FMinWidth = s->FMinWidth;
+    FMinHeight = s->FMinHeight;
+    FMaxWidth = s->FMaxWidth;
+    FMaxHeight = s->FMaxHeight;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+void TSizeConstraints::Changed() { RaiseEvent(OnChange, this); }
 
 // ---------------------------------------------------------------- TControl
 
 TControl::TControl(TComponent* AOwner)
     : TComponent(AOwner), FFont(std::make_unique<TFont>()), FBacking(std::make_unique<QImage>()),
-      FCanvas(std::make_unique<TCanvas>()) {
+      FCanvas(std::make_unique<TCanvas>()), FConstraints(std::make_unique<TSizeConstraints>()) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EComponentError("Controls need an application object (QApplication)");
   FHost = new TControlHost(this);
   FCanvas->SetImage(FBacking.get());
-  FFont->OnChange = [this](TObject*) { FontChanged(); };
+  FFont->OnChange = [this](TObject*) {
+    if (!FSettingParentFont) FParentFont = false;
+    FontChanged();
+  };
+  FConstraints->OnChange = [this](TObject*) { SetBounds(FLeft, FTop, FWidth, FHeight); };
 }
 
 TControl::~TControl() {
   Destroying();
+  // No more events reach a control that is going away.
+  if (FHost) FHost->Detach();
+  TDragManager::Get().Forget(this);
+  for (int32_t i = 0; i < Screen()->FormCount(); ++i)
+    if (Screen()->Forms(i)->FocusedControl() == this) Screen()->Forms(i)->SetFocusedControl(nullptr);
   FTimers.reset();
   SetParent(nullptr);
+  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
   if (FHost) {
     FHost->Detach();
-    if (FHost->Dispatching()) {
-      // Destroyed from one of its own event handlers (a click that frees the form):
-      // the widget goes once Qt has returned from that handler.
+    if (QtDispatchDepth() > 0) {
+      // Destroyed from an event handler (a click that frees the form): Qt may still be
+      // inside a function of this widget, so it goes once Qt has returned.
       FHost->hide();
       FHost->setParent(nullptr);
       FHost->deleteLater();
@@ -325,14 +865,41 @@ TControl::~TControl() {
 QWidget* TControl::Widget() const { return FHost; }
 QImage& TControl::BackingImage() const { return *FBacking; }
 
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
+}
+
 void TControl::HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
+bool TControl::CanResize(int32_t& NewWidth, int32_t& NewHeight) {
+  bool resize = true;
+  RaiseEvent(OnCanResize, this, NewWidth, NewHeight, resize);
+  return resize;
+}
+
 void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
+  if (AWidth != FWidth || AHeight != FHeight) {
+    int32_t w = AWidth, h = AHeight;
+    if (!CanResize(w, h)) {
+      w = FWidth;
+      h = FHeight;
+    }
+    int32_t minW = FConstraints->MinWidth(), minH = FConstraints->MinHeight();
+    int32_t maxW = FConstraints->MaxWidth(), maxH = FConstraints->MaxHeight();
+    RaiseEvent(OnConstrainedResize, this, minW, minH, maxW, maxH);
+    if (maxW > 0) w = std::min(w, maxW);
+    if (maxH > 0) h = std::min(h, maxH);
+    w = std::max({w, minW, 0});
+    h = std::max({h, minH, 0});
+    AWidth = w;
+    AHeight = h;
+  }
   bool sized = AWidth != FWidth || AHeight != FHeight;
   bool moved = ALeft != FLeft || ATop != FTop;
   if (!sized && !moved) return;
@@ -340,30 +907,75 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
   FTop = ATop;
   FWidth = AWidth;
   FHeight = AHeight;
-  if (FHost) {
-    if (FHost->isWindow()) {
-      if (FHost->pos() != QPoint(ALeft, ATop)) FHost->move(ALeft, ATop);
-      if (FHost->size() != QSize(AWidth, AHeight)) FHost->resize(AWidth, AHeight);
-    } else {
-      FHost->setGeometry(ALeft, ATop, AWidth, AHeight);
-    }
-  }
+  UpdateHostGeometry();
+  if (!FParent || !FParent->FAligning) UpdateAnchorRules();
   if (sized) {
     ResizeBacking();
     FNeedsPaint = true;
+    if (auto w = dynamic_cast<TWinControl*>(this)) w->LayoutNative();
     Resize();
     if (FHost) FHost->update();
   }
   if (FParent && FAlign != TAlign::alNone) RequestAlign();
 }
 
+void TControl::UpdateHostGeometry() {
+  if (!FHost) return;
+  if (FHost->isWindow()) {
+    if (FHost->pos() != QPoint(FLeft, FTop)) FHost->move(FLeft, FTop);
+    if (FHost->size() != QSize(FWidth, FHeight)) FHost->resize(FWidth, FHeight);
+  } else {
+    TPoint o = FParent ? FParent->ClientOrigin() : TPoint();
+    FHost->setGeometry(FLeft + o.X, FTop + o.Y, FWidth, FHeight);
+  }
+}
+
+void TControl::UpdateAnchorRules() {
+  if (!FParent) {
+    FAnchorsValid = false;
+    return;
+  }
+  TRect pr = FParent->ClientRect();
+  FAnchorRules = TRect(FLeft, FTop, pr.Width() - (FLeft + FWidth), pr.Height() - (FTop + FHeight));
+  FAnchorParentSize = TSize{pr.Width(), pr.Height()};
+  FAnchorsValid = true;
+}
+
+void TControl::SetAnchors(TAnchors Value) {
+  FAnchors = Value;
+  UpdateAnchorRules();
+}
+
+int32_t TControl::ClientWidth() const {
+  TRect i = ClientInsets();
+  return std::max(0, FWidth - i.Left - i.Right);
+}
+int32_t TControl::ClientHeight() const {
+  TRect i = ClientInsets();
+  return std::max(0, FHeight - i.Top - i.Bottom);
+}
+void TControl::SetClientWidth(int32_t Value) {
+  TRect i = ClientInsets();
+  SetWidth(Value + i.Left + i.Right);
+}
+void TControl::SetClientHeight(int32_t Value) {
+  TRect i = ClientInsets();
+  SetHeight(Value + i.Top + i.Bottom);
+}
+TPoint TControl::ClientOrigin() const {
+  TRect i = ClientInsets();
+  return TPoint(i.Left, i.Top);
+}
+
 void TControl::ResizeBacking() {
-  if (FBacking->width() == FWidth && FBacking->height() == FHeight) return;
-  if (FWidth == 0 || FHeight == 0) {
+  FCanvas->ReleasePainter();
+  int32_t w = FSelfDrawn ? ClientWidth() : 0, h = FSelfDrawn ? ClientHeight() : 0;
+  if (FBacking->width() == w && FBacking->height() == h) return;
+  if (w == 0 || h == 0) {
     *FBacking = QImage();
     return;
   }
-  QImage img(FWidth, FHeight, FTransparentBackground ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  QImage img(w, h, FTransparentBackground ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   img.setDotsPerMeterX(3780);
   img.setDotsPerMeterY(3780);
   if (FTransparentBackground)
@@ -378,8 +990,14 @@ void TControl::ResizeBacking() {
   *FBacking = std::move(img);
 }
 
+void TControl::SetSelfDrawn(bool Value) {
+  FSelfDrawn = Value;
+  ResizeBacking();
+}
+
 void TControl::SetTransparentBackground(bool Value) {
   if (Value == FTransparentBackground) return;
+  FCanvas->ReleasePainter();
   FTransparentBackground = Value;
   FHost->setAttribute(Qt::WA_OpaquePaintEvent, !Value);
   if (!FBacking->isNull()) {
@@ -394,13 +1012,20 @@ void TControl::Resize() {
 }
 
 TPoint TControl::ClientToScreen(TPoint P) const {
-  QPoint g = FHost->mapToGlobal(QPoint(P.X, P.Y));
+  TPoint o = ClientOrigin();
+  QPoint g = FHost->mapToGlobal(QPoint(P.X + o.X, P.Y + o.Y));
   return TPoint(g.x(), g.y());
 }
 
 TPoint TControl::ScreenToClient(TPoint P) const {
+  TPoint o = ClientOrigin();
   QPoint l = FHost->mapFromGlobal(QPoint(P.X, P.Y));
-  return TPoint(l.x(), l.y());
+  return TPoint(l.x() - o.X, l.y() - o.Y);
+}
+
+TPoint TControl::ClientToParent(TPoint P) const {
+  TPoint o = ClientOrigin();
+  return TPoint(P.X + o.X + FLeft, P.Y + o.Y + FTop);
 }
 
 bool TControl::Showing() const { return FHost && FHost->isVisible(); }
@@ -410,26 +1035,41 @@ void TControl::SetVisible(bool Value) {
   FVisible = Value;
   if (FParent) {
     FHost->setVisible(Value);
+    if (Value) {
+      if (auto w = dynamic_cast<TWinControl*>(this); w && FParent->HandleAllocated()) w->CreateHandle();
+      Invalidate();
+    }
     if (FAlign != TAlign::alNone) RequestAlign();
   }
+  VisibleChanged();
 }
+
+void TControl::VisibleChanged() {}
 
 void TControl::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
   FHost->setEnabled(Value);
-  Invalidate();
+  EnabledChanged();
 }
+
+void TControl::EnabledChanged() { Invalidate(); }
 
 void TControl::SetParent(TWinControl* AParent) {
   if (AParent == FParent) return;
-  if (AParent == this) throw EComponentError("A control cannot be its own parent");
+  if (AParent == this) throw EInvalidOperation("A control cannot be its own parent");
+  if (AParent) {
+    if (auto self = dynamic_cast<TWinControl*>(this); self && self->ContainsControl(AParent))
+      throw EInvalidOperation("A control cannot be placed inside one of its own children");
+    if (AParent->IsDestroying()) throw EInvalidOperation("Cannot place a control on a control being destroyed");
+  }
   TWinControl* old = FParent;
   if (old) {
     FParent = nullptr;
     old->FControls.erase(std::remove(old->FControls.begin(), old->FControls.end(), this), old->FControls.end());
-    if (auto w = dynamic_cast<TWinControl*>(this))
-      old->FTabList.erase(std::remove(old->FTabList.begin(), old->FTabList.end(), w), old->FTabList.end());
+    old->FTabList.erase(std::remove(old->FTabList.begin(), old->FTabList.end(), this), old->FTabList.end());
+    if (!IsDestroying())
+      if (auto w = dynamic_cast<TWinControl*>(this)) w->DestroyHandle();
     if (FHost) {
       FHost->hide();
       FHost->setParent(nullptr);
@@ -437,14 +1077,22 @@ void TControl::SetParent(TWinControl* AParent) {
     if (FAlign != TAlign::alNone && !old->IsDestroying()) old->AlignControls();
   }
   FParent = AParent;
+  FAnchorsValid = false;
   if (AParent) {
     AParent->FControls.push_back(this);
-    if (auto w = dynamic_cast<TWinControl*>(this)) AParent->FTabList.push_back(w);
+    auto* w = dynamic_cast<TWinControl*>(this);
+    if (w) AParent->FTabList.push_back(this);
     FHost->setParent(AParent->FHost);
-    FHost->setGeometry(FLeft, FTop, FWidth, FHeight);
+    UpdateHostGeometry();
     FHost->setVisible(FVisible);
+    if (FParentFont) ParentFontChanged();
+    if (FParentColor) ParentColorChanged();
+    if (FParentShowHint) ParentShowHintChanged();
+    UpdateAnchorRules();
     if (FAlign != TAlign::alNone) AParent->AlignControls();
     AParent->UpdateTabOrder();
+    if (w && FVisible && AParent->HandleAllocated()) w->CreateHandle();
+    Invalidate();
   }
 }
 
@@ -455,10 +1103,55 @@ void TControl::RequestAlign() {
 void TControl::SetColor(TColor Value) {
   if (Value == FColor) return;
   FColor = Value;
+  FParentColor = false;
+  ColorChanged();
+}
+
+void TControl::ColorChanged() {
+  if (FSelfDrawn && !FTransparentBackground && !FBacking->isNull() && !CanPaint()) {
+    FCanvas->ReleasePainter();
+    FBacking->fill(ToQColor(FColor));
+  }
+  ApplyFontToWidgets();
   Invalidate();
 }
 
-void TControl::FontChanged() { Invalidate(); }
+void TControl::SetParentColor(bool Value) {
+  if (Value == FParentColor) return;
+  FParentColor = Value;
+  if (Value) ParentColorChanged();
+}
+
+void TControl::ParentColorChanged() {
+  if (!FParentColor || !FParent) return;
+  if (FColor != FParent->Color()) {
+    FColor = FParent->Color();
+    ColorChanged();
+  }
+}
+
+void TControl::SetParentFont(bool Value) {
+  if (Value == FParentFont) return;
+  FParentFont = Value;
+  if (Value) ParentFontChanged();
+}
+
+void TControl::ParentFontChanged() {
+  if (!FParentFont || !FParent) return;
+  FSettingParentFont = true;
+  struct Reset {
+    bool& f;
+    ~Reset() { f = false; }
+  } reset{FSettingParentFont};
+  FFont->Assign(FParent->Font());
+}
+
+void TControl::FontChanged() {
+  ApplyFontToWidgets();
+  Invalidate();
+}
+
+void TControl::ApplyFontToWidgets() {}
 
 void TControl::SetCursor(TCursor Value) {
   if (Value == FCursor) return;
@@ -472,8 +1165,27 @@ void TControl::SetHint(const std::string& Value) {
 }
 
 void TControl::SetShowHint(bool Value) {
+  FParentShowHint = false;
+  if (Value == FShowHint) return;
   FShowHint = Value;
   FHost->setToolTip(FShowHint ? ToQString(FHint) : QString());
+  if (auto w = dynamic_cast<TWinControl*>(this))
+    for (int32_t i = 0; i < w->ControlCount(); ++i) w->Controls(i)->ParentShowHintChanged();
+}
+
+void TControl::SetParentShowHint(bool Value) {
+  if (Value == FParentShowHint) return;
+  FParentShowHint = Value;
+  if (Value) ParentShowHintChanged();
+}
+
+void TControl::ParentShowHintChanged() {
+  if (!FParentShowHint || !FParent) return;
+  bool v = FParent->ShowHint();
+  if (v != FShowHint) {
+    SetShowHint(v);
+    FParentShowHint = true;
+  }
 }
 
 void TControl::SetAlign(TAlign Value) {
@@ -482,10 +1194,19 @@ void TControl::SetAlign(TAlign Value) {
   RequestAlign();
 }
 
-void TControl::SetCaption(const std::string& Value) {
+void TControl::SetText(const std::string& Value) {
   if (Value == FText) return;
   FText = Value;
-  Invalidate();
+  TextChanged();
+}
+
+void TControl::TextChanged() { Invalidate(); }
+
+void TControl::SetPopupMenu(TPopupMenu* Value) {
+  if (Value == FPopupMenu) return;
+  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+  FPopupMenu = Value;
+  if (Value) Value->FreeNotification(this);
 }
 
 bool TControl::MouseCapture() const { return QWidget::mouseGrabber() == FHost; }
@@ -500,13 +1221,53 @@ void TControl::SetMouseCapture(bool Value) {
 void TControl::BringToFront() { FHost->raise(); }
 void TControl::SendToBack() { FHost->lower(); }
 
+void TControl::BeginDrag(bool Immediate, int32_t Threshold) { TDragManager::Get().Begin(this, Immediate, Threshold); }
+
+void TControl::EndDrag(bool Drop) {
+  auto& dm = TDragManager::Get();
+  if (dm.Source() == this) dm.Finish(QCursor::pos(), Drop);
+}
+
+bool TControl::Dragging() const { return TDragManager::Get().Source() == this; }
+
+void TControl::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  Accept = static_cast<bool>(OnDragOver);
+  RaiseEvent(OnDragOver, this, Source, X, Y, State, Accept);
+}
+void TControl::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+  RaiseEvent(OnDragDrop, this, Source, X, Y);
+}
+void TControl::DoStartDrag(TDragObject*& DragObject) {
+  RaiseEvent(OnStartDrag, this, DragObject);
+}
+void TControl::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
+  RaiseEvent(OnEndDrag, this, Target, X, Y);
+}
+
+void TControl::DoContextPopup(TPoint MousePos, bool& Handled) {
+  RaiseEvent(OnContextPopup, this, MousePos, Handled);
+  if (Handled || !FPopupMenu || !FPopupMenu->AutoPopup()) return;
+  TPoint p = MousePos;
+  if (p.X == -1 && p.Y == -1) p = TPoint(ClientWidth() / 2, ClientHeight() / 2);
+  TPoint g = ClientToScreen(p);
+  FPopupMenu->SetPopupComponent(this);
+  FPopupMenu->Popup(g.X, g.Y);
+  Handled = true;
+}
+
 void TControl::Invalidate() {
   FNeedsPaint = true;
   if (FHost) FHost->update();
 }
 
+bool TControl::CanPaint() const { return FVisible && FParent && FParent->HandleAllocated(); }
+
 void TControl::PaintControl() {
-  if (FPainting) return;
+  if (FPainting || !FSelfDrawn) return;
+  if (!CanPaint()) {
+    FNeedsPaint = true;
+    return;
+  }
   FPainting = true;
   struct Reset {
     bool& f;
@@ -514,7 +1275,10 @@ void TControl::PaintControl() {
   } reset{FPainting};
   ResizeBacking();
   FNeedsPaint = false;
-  if (!FBacking->isNull()) Paint();
+  if (FBacking->isNull()) return;
+  // One painter serves all the drawing of a paint.
+  TCanvasBatch batch(FCanvas.get());
+  Paint();
 }
 
 void TControl::Repaint() {
@@ -533,6 +1297,7 @@ void TControl::UpdateScreen() {
 
 void TControl::Paint() {
   if (FTransparentBackground) {
+    FCanvas->ReleasePainter();
     FBacking->fill(Qt::transparent);
     return;
   }
@@ -559,6 +1324,25 @@ void TControl::DblClick() {
 bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   bool handled = false;
   RaiseEvent(OnMouseWheel, this, Shift, WheelDelta, MousePos, handled);
+  if (handled) return true;
+  // Full steps only; the remainder waits for the next turn in the same direction.
+  if ((FWheelAccumulator < 0) != (WheelDelta < 0)) FWheelAccumulator = 0;
+  FWheelAccumulator += WheelDelta;
+  while (std::abs(FWheelAccumulator) >= WHEEL_DELTA) {
+    bool down = FWheelAccumulator < 0;
+    FWheelAccumulator += down ? WHEEL_DELTA : -WHEEL_DELTA;
+    handled = (down ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos)) || handled;
+  }
+  return handled;
+}
+bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  bool handled = false;
+  RaiseEvent(OnMouseWheelDown, this, Shift, MousePos, handled);
+  return handled;
+}
+bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+  bool handled = false;
+  RaiseEvent(OnMouseWheelUp, this, Shift, MousePos, handled);
   return handled;
 }
 void TControl::MouseEnter() {
@@ -590,12 +1374,17 @@ void TGraphicControl::Paint() {
 
 // ---------------------------------------------------------------- TWinControl
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { Widget()->setFocusPolicy(Qt::ClickFocus); }
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { Widget()->setFocusPolicy(Qt::NoFocus); }
 
 TWinControl::~TWinControl() {
   Destroying();
-  // Children outlive their parent's widget only detached from it.
-  while (!FControls.empty()) FControls.back()->SetParent(nullptr);
+  // No more events reach a control that is going away.
+  if (FBridge) FBridge->Detach();
+  if (Widget()) static_cast<TControlHost*>(Widget())->Detach();
+  // The children go with their parent; each tells its owner.
+  while (!FControls.empty()) delete FControls.back();
+  SetParent(nullptr);
+  FHandleAllocated = false;
 }
 
 TControl* TWinControl::Controls(int32_t Index) const {
@@ -617,13 +1406,64 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (AControl && AControl->Parent() == this) AControl->SetParent(nullptr);
 }
 
+TControl* TWinControl::ControlAtPos(TPoint Pos, bool AllowDisabled) const {
+  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+    TControl* c = *it;
+    if (c->Visible() && (AllowDisabled || c->Enabled()) && c->BoundsRect().Contains(Pos)) return c;
+  }
+  return nullptr;
+}
+
+void TWinControl::HandleNeeded() {
+  if (FHandleAllocated) return;
+  if (FParent) {
+    FParent->HandleNeeded();
+  } else if (GetParentForm(this) != this) {
+    throw EInvalidOperation("Control \"" + Name() + "\" has no parent window");
+  }
+  CreateHandle();
+}
+
+void TWinControl::CreateHandle() {
+  if (FHandleAllocated) return;
+  FHandleAllocated = true;
+  CreateWnd();
+  if (!FHandleAllocated) return;
+  UpdateChildHandles();
+}
+
+void TWinControl::UpdateChildHandles() {
+  std::vector<TControl*> kids = FControls;
+  for (TControl* c : kids) {
+    if (auto w = dynamic_cast<TWinControl*>(c); w && w->Visible()) w->CreateHandle();
+    c->FNeedsPaint = true;
+  }
+  Invalidate();
+}
+
+void TWinControl::DestroyHandle() {
+  if (!FHandleAllocated) return;
+  for (TControl* c : FControls)
+    if (auto w = dynamic_cast<TWinControl*>(c)) w->DestroyHandle();
+  DestroyWnd();
+  FHandleAllocated = false;
+}
+
+void TWinControl::CreateWnd() {}
+void TWinControl::DestroyWnd() {}
+
+bool TWinControl::CanPaint() const { return FVisible && FHandleAllocated; }
+
 void TWinControl::SetFocus() {
-  QWidget* w = Widget();
+  QWidget* w = FNative ? FNative : Widget();
   if (QWidget* win = w->window(); win && win->isVisible()) win->activateWindow();
   w->setFocus(Qt::OtherFocusReason);
 }
 
-bool TWinControl::Focused() const { return Widget()->hasFocus(); }
+bool TWinControl::Focused() const {
+  QWidget* f = QApplication::focusWidget();
+  return f && (f == Widget() || (FNative && (f == FNative || FNative->isAncestorOf(f))));
+}
 
 bool TWinControl::CanFocus() const {
   for (const TControl* c = this; c; c = c->Parent())
@@ -633,7 +1473,20 @@ bool TWinControl::CanFocus() const {
 
 void TWinControl::SetTabStop(bool Value) {
   FTabStop = Value;
-  Widget()->setFocusPolicy(Value ? Qt::StrongFocus : Qt::ClickFocus);
+  UpdateFocusPolicy();
+}
+
+void TWinControl::SetClickFocus(bool Value) {
+  FClickFocus = Value;
+  UpdateFocusPolicy();
+}
+
+void TWinControl::UpdateFocusPolicy() {
+  Qt::FocusPolicy p = FTabStop ? Qt::StrongFocus : (FClickFocus ? Qt::ClickFocus : Qt::NoFocus);
+  if (FNative)
+    FNative->setFocusPolicy(p);
+  else
+    Widget()->setFocusPolicy(p);
 }
 
 int32_t TWinControl::TabOrder() const {
@@ -646,14 +1499,181 @@ int32_t TWinControl::TabOrder() const {
 void TWinControl::SetTabOrder(int32_t Value) {
   if (!Parent()) return;
   auto& l = Parent()->FTabList;
-  l.erase(std::remove(l.begin(), l.end(), this), l.end());
+  l.erase(std::remove(l.begin(), l.end(), static_cast<TControl*>(this)), l.end());
   Value = std::clamp<int32_t>(Value, 0, static_cast<int32_t>(l.size()));
   l.insert(l.begin() + Value, this);
   Parent()->UpdateTabOrder();
 }
 
 void TWinControl::UpdateTabOrder() {
-  for (size_t i = 1; i < FTabList.size(); ++i) QWidget::setTabOrder(FTabList[i - 1]->Widget(), FTabList[i]->Widget());
+  for (size_t i = 1; i < FTabList.size(); ++i) {
+    QWidget* a = static_cast<TWinControl*>(FTabList[i - 1])->Widget();
+    QWidget* b = static_cast<TWinControl*>(FTabList[i])->Widget();
+    QWidget::setTabOrder(a, b);
+  }
+}
+
+std::vector<TWinControl*> TWinControl::GetTabOrderList() const {
+  std::vector<TWinControl*> out;
+  for (TControl* c : FTabList) {
+    auto* w = static_cast<TWinControl*>(c);
+    out.push_back(w);
+    auto sub = w->GetTabOrderList();
+    out.insert(out.end(), sub.begin(), sub.end());
+  }
+  return out;
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                                          bool CheckParent) const {
+  std::vector<TWinControl*> list = GetTabOrderList();
+  if (list.empty()) return nullptr;
+  int n = static_cast<int>(list.size());
+  auto it = std::find(list.begin(), list.end(), CurControl);
+  int start = it == list.end() ? (GoForward ? n - 1 : 0) : static_cast<int>(it - list.begin());
+  int i = start;
+  for (int step = 0; step < n; ++step) {
+    i = GoForward ? (i + 1) % n : (i - 1 + n) % n;
+    TWinControl* c = list[static_cast<size_t>(i)];
+    if (c == CurControl) break;
+    if (!c->CanFocus()) continue;
+    if (CheckTabStop && !c->TabStop()) continue;
+    if (CheckParent && c->Parent() != this) continue;
+    if (!c->TakesFocus()) continue;
+    return c;
+  }
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
+  if (TWinControl* c = FindNextControl(CurControl, GoForward, CheckTabStop, false)) c->SetFocus();
+}
+
+bool TWinControl::DialogKey(Word Key, TShiftState Shift) {
+  std::vector<TControl*> kids = FControls;
+  for (TControl* c : kids) {
+    auto* w = dynamic_cast<TWinControl*>(c);
+    if (w && w->Visible() && w->DialogKey(Key, Shift)) return true;
+  }
+  return false;
+}
+
+bool TControl::DialogChar(char) { return false; }
+
+bool TWinControl::DialogChar(char Key) {
+  std::vector<TControl*> kids = FControls;
+  for (TControl* c : kids)
+    if (c->Visible() && c->Enabled() && c->DialogChar(Key)) return true;
+  return false;
+}
+
+TRect TWinControl::ClientInsets() const {
+  int32_t d = 0;
+  if (FBorderStyle == TBorderStyle::bsSingle) d += 2;
+  TRect r(d, d, d, d);
+  if (FBevelKind != TBevelKind::bkNone) {
+    int32_t b = (FBevelInner != TBevelCut::bvNone ? FBevelWidth : 0) + (FBevelOuter != TBevelCut::bvNone ? FBevelWidth : 0);
+    if (FBevelKind == TBevelKind::bkFlat || FBevelKind == TBevelKind::bkSoft || FBevelKind == TBevelKind::bkTile)
+      b = std::max(b, 1);
+    if (FBevelEdges.Contains(TBevelEdge::beLeft)) r.Left += b;
+    if (FBevelEdges.Contains(TBevelEdge::beTop)) r.Top += b;
+    if (FBevelEdges.Contains(TBevelEdge::beRight)) r.Right += b;
+    if (FBevelEdges.Contains(TBevelEdge::beBottom)) r.Bottom += b;
+  }
+  r.Left += FBorderWidth;
+  r.Top += FBorderWidth;
+  r.Right += FBorderWidth;
+  r.Bottom += FBorderWidth;
+  return r;
+}
+
+namespace {
+void Edge(QPainter& P, QRect& R, TColor TopLeft, TColor BottomRight, int32_t Width, TBevelEdges Edges) {
+  for (int32_t k = 0; k < Width; ++k) {
+    QColor tl = ToQColor(TopLeft), br = ToQColor(BottomRight);
+    if (Edges.Contains(TBevelEdge::beTop)) P.fillRect(QRect(R.left(), R.top(), R.width(), 1), tl);
+    if (Edges.Contains(TBevelEdge::beLeft)) P.fillRect(QRect(R.left(), R.top(), 1, R.height()), tl);
+    if (Edges.Contains(TBevelEdge::beBottom)) P.fillRect(QRect(R.left(), R.bottom(), R.width(), 1), br);
+    if (Edges.Contains(TBevelEdge::beRight)) P.fillRect(QRect(R.right(), R.top(), 1, R.height()), br);
+    R.adjust(Edges.Contains(TBevelEdge::beLeft) ? 1 : 0, Edges.Contains(TBevelEdge::beTop) ? 1 : 0,
+             Edges.Contains(TBevelEdge::beRight) ? -1 : 0, Edges.Contains(TBevelEdge::beBottom) ? -1 : 0);
+  }
+}
+}  // namespace
+
+void TWinControl::PaintNonClient(QPainter& P) {
+  QRect r(0, 0, FWidth, FHeight);
+  TBevelEdges all{TBevelEdge::beLeft, TBevelEdge::beTop, TBevelEdge::beRight, TBevelEdge::beBottom};
+  if (FBorderStyle == TBorderStyle::bsSingle) {
+    Edge(P, r, clBtnShadow, clBtnHighlight, 1, all);
+    Edge(P, r, cl3DDkShadow, cl3DLight, 1, all);
+  }
+  if (FBevelKind != TBevelKind::bkNone) {
+    auto cut = [&](TBevelCut c) {
+      if (c == TBevelCut::bvNone) return;
+      if (FBevelKind == TBevelKind::bkFlat) {
+        Edge(P, r, clBtnShadow, clBtnShadow, FBevelWidth, FBevelEdges);
+      } else if (c == TBevelCut::bvLowered) {
+        Edge(P, r, clBtnShadow, clBtnHighlight, FBevelWidth, FBevelEdges);
+      } else if (c == TBevelCut::bvRaised) {
+        Edge(P, r, clBtnHighlight, clBtnShadow, FBevelWidth, FBevelEdges);
+      } else {
+        Edge(P, r, FColor, FColor, FBevelWidth, FBevelEdges);
+      }
+    };
+    cut(FBevelOuter);
+    cut(FBevelInner);
+  }
+  if (FBorderWidth > 0) Edge(P, r, FColor, FColor, FBorderWidth, all);
+}
+
+void TWinControl::SetBorderStyle(TBorderStyle Value) {
+  if (Value == FBorderStyle) return;
+  FBorderStyle = Value;
+  SetBounds(FLeft, FTop, FWidth, FHeight);
+  ResizeBacking();
+  LayoutNative();
+  for (TControl* c : FControls) c->UpdateHostGeometry();
+  AlignControls();
+  Invalidate();
+}
+
+#define QYR_NONCLIENT_SETTER(Name, Type, Field) \
+  void TWinControl::Set##Name(Type Value) {     \
+    if (Value == Field) return;                 \
+    Field = Value;                              \
+    ResizeBacking();                            \
+    LayoutNative();                             \
+    for (TControl* c : FControls) c->UpdateHostGeometry(); \
+    AlignControls();                            \
+    Invalidate();                               \
+  }
+QYR_NONCLIENT_SETTER(BevelKind, TBevelKind, FBevelKind)
+QYR_NONCLIENT_SETTER(BevelInner, TBevelCut, FBevelInner)
+QYR_NONCLIENT_SETTER(BevelOuter, TBevelCut, FBevelOuter)
+QYR_NONCLIENT_SETTER(BevelEdges, TBevelEdges, FBevelEdges)
+#undef QYR_NONCLIENT_SETTER
+
+void TWinControl::SetBorderWidth(int32_t Value) {
+  Value = std::max(0, Value);
+  if (Value == FBorderWidth) return;
+  FBorderWidth = Value;
+  ResizeBacking();
+  LayoutNative();
+  for (TControl* c : FControls) c->UpdateHostGeometry();
+  AlignControls();
+  Invalidate();
+}
+
+void TWinControl::SetBevelWidth(int32_t Value) {
+  Value = std::max(1, Value);
+  if (Value == FBevelWidth) return;
+  FBevelWidth = Value;
+  ResizeBacking();
+  LayoutNative();
+  for (TControl* c : FControls) c->UpdateHostGeometry();
+  AlignControls();
+  Invalidate();
 }
 
 void TWinControl::AlignControls() {
@@ -664,6 +1684,7 @@ void TWinControl::AlignControls() {
     ~Reset() { f = false; }
   } reset{FAligning};
   TRect r = ClientRect();
+  AdjustClientRect(r);
   auto pick = [&](TAlign a) {
     std::vector<TControl*> v;
     for (TControl* c : FControls)
@@ -697,11 +1718,104 @@ void TWinControl::AlignControls() {
     r.Right -= c->Width();
   }
   for (TControl* c : pick(TAlign::alClient)) c->SetBounds(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+  AnchorControls();
+}
+
+void TWinControl::AdjustClientRect(TRect&) const {}
+
+void TWinControl::AnchorControls() {
+  TRect pr = ClientRect();
+  int32_t nw = pr.Width(), nh = pr.Height();
+  using A = TAnchorKind;
+  for (TControl* c : FControls) {
+    if (c->Align() != TAlign::alNone || !c->FAnchorsValid) continue;
+    TAnchors a = c->Anchors();
+    if (a == TAnchors{A::akLeft, A::akTop}) continue;
+    const TRect& rule = c->FAnchorRules;
+    TSize os = c->FAnchorParentSize;
+    int32_t l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+    bool al = a.Contains(A::akLeft), ar = a.Contains(A::akRight);
+    if (al && ar) {
+      l = rule.Left;
+      w = nw - rule.Left - rule.Right;
+    } else if (ar) {
+      l = nw - rule.Right - w;
+    } else if (!al && os.cx > 0) {
+      int64_t centre = rule.Left + w / 2;
+      l = static_cast<int32_t>(centre * nw / os.cx) - w / 2;
+    } else {
+      l = rule.Left;
+    }
+    bool at = a.Contains(A::akTop), ab = a.Contains(A::akBottom);
+    if (at && ab) {
+      t = rule.Top;
+      h = nh - rule.Top - rule.Bottom;
+    } else if (ab) {
+      t = nh - rule.Bottom - h;
+    } else if (!at && os.cy > 0) {
+      int64_t centre = rule.Top + h / 2;
+      t = static_cast<int32_t>(centre * nh / os.cy) - h / 2;
+    } else {
+      t = rule.Top;
+    }
+    c->SetBounds(l, t, std::max(0, w), std::max(0, h));
+  }
 }
 
 void TWinControl::Resize() {
   AlignControls();
   TControl::Resize();
+}
+
+void TWinControl::FontChanged() {
+  TControl::FontChanged();
+  std::vector<TControl*> kids = FControls;
+  for (TControl* c : kids) c->ParentFontChanged();
+}
+
+void TWinControl::ParentFontChanged() { TControl::ParentFontChanged(); }
+
+void TWinControl::ColorChanged() {
+  TControl::ColorChanged();
+  std::vector<TControl*> kids = FControls;
+  for (TControl* c : kids) c->ParentColorChanged();
+}
+
+void TWinControl::ParentColorChanged() { TControl::ParentColorChanged(); }
+
+void TWinControl::ParentShowHintChanged() { TControl::ParentShowHintChanged(); }
+
+void TWinControl::AttachNative(QWidget* Native) {
+  FNative = Native;
+  SetSelfDrawn(false);
+  Native->setParent(Widget());
+  Widget()->setFocusProxy(Native);
+  Widget()->setFocusPolicy(Qt::NoFocus);
+  FClickFocus = true;
+  UpdateFocusPolicy();
+  Native->setMouseTracking(true);
+  FBridge = new TNativeBridge(this, Widget());
+  FBridge->Watch(Native);
+  ApplyFontToWidgets();
+  LayoutNative();
+  Native->show();
+}
+
+void TWinControl::LayoutNative() {
+  if (!FNative) return;
+  TPoint o = ClientOrigin();
+  FNative->setGeometry(o.X, o.Y, ClientWidth(), ClientHeight());
+}
+
+void TWinControl::ApplyFontToWidgets() {
+  if (!FNative) return;
+  FNative->setFont(ToQFont(*Font()));
+  QPalette pal = FNative->palette();
+  pal.setColor(QPalette::Text, ToQColor(Font()->Color()));
+  pal.setColor(QPalette::WindowText, ToQColor(Font()->Color()));
+  pal.setColor(QPalette::ButtonText, ToQColor(Font()->Color()));
+  pal.setColor(QPalette::Base, ToQColor(Color()));
+  FNative->setPalette(pal);
 }
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
@@ -727,6 +1841,37 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 void TCustomControl::Paint() {
   TControl::Paint();
   RaiseEvent(OnPaint, this);
+}
+
+// ---------------------------------------------------------------- helpers
+
+TForm* GetParentForm(const TControl* Control) {
+  for (const TControl* c = Control; c; c = c->Parent())
+    if (auto f = dynamic_cast<const TForm*>(c)) return const_cast<TForm*>(f);
+  return nullptr;
+}
+
+void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, int32_t Width) {
+  Canvas->Pen()->SetWidth(1);
+  Canvas->Pen()->SetStyle(TPenStyle::psSolid);
+  Canvas->Pen()->SetMode(TPenMode::pmCopy);
+  Rect.Right -= 1;
+  Rect.Bottom -= 1;
+  for (int32_t k = 0; k < Width; ++k) {
+    Canvas->Pen()->SetColor(TopColor);
+    Canvas->MoveTo(Rect.Left, Rect.Bottom);
+    Canvas->LineTo(Rect.Left, Rect.Top);
+    Canvas->LineTo(Rect.Right, Rect.Top);
+    Canvas->Pen()->SetColor(BottomColor);
+    Canvas->LineTo(Rect.Right, Rect.Bottom);
+    Canvas->LineTo(Rect.Left - 1, Rect.Bottom);
+    Rect.Left += 1;
+    Rect.Top += 1;
+    Rect.Right -= 1;
+    Rect.Bottom -= 1;
+  }
+  Rect.Right += 1;
+  Rect.Bottom += 1;
 }
 
 // ---------------------------------------------------------------- window timers

@@ -17,15 +17,20 @@
 
 class QWidget;
 class QImage;
+class QPainter;
 
 // Defined and used by the implementation only (befriended below), so declared before
 // the export region: it stays inside the library.
 namespace qyr {
 class TControlHost;
+class TNativeBridge;
+class TDragManager;
 }  // namespace qyr
 
 QYR_PUBLIC_BEGIN
 namespace qyr {
+
+QYR_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
 // Calls an event handler through a copy of it, so that the handler may free the object
 // whose member it is (a click handler that closes and frees its own control).
@@ -38,6 +43,8 @@ void RaiseEvent(const Handler& handler, Args&&... args) {
 }
 
 class TWinControl;
+template <class W>
+class TNativeHost;
 class TWindowTimers;
 
 // ---------------------------------------------------------------- vocabulary
@@ -173,13 +180,99 @@ using TMouseWheelEvent =
 // controls can use it.
 void ApplyCursorToWidget(QWidget* Widget, TCursor Cursor);
 
+// Dialog codes: the keys a focused control claims for itself.  Without the claim, Tab and
+// the arrow keys move the focus and Enter and Escape press the form's default and cancel
+// buttons.
+constexpr uint32_t DLGC_WANTARROWS = 0x0001;
+constexpr uint32_t DLGC_WANTTAB = 0x0002;
+constexpr uint32_t DLGC_WANTALLKEYS = 0x0004;
+constexpr uint32_t DLGC_WANTCHARS = 0x0080;
+
+// Control style flags.
+enum class TControlStyleItem {
+  csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed, csSetCaption, csOpaque,
+  csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable, csNoStdEvents,
+  csDisplayDragImage, csReflector, csActionClient, csMenuEvents, csNeedsBorderPaint, csParentBackground
+};
+using TControlStyle = Set<TControlStyleItem>;
+
+enum class TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = Set<TAnchorKind>;
+enum class TBorderStyle { bsNone, bsSingle };
+enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum class TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
+enum class TBevelEdge { beLeft, beTop, beRight, beBottom };
+using TBevelEdges = Set<TBevelEdge>;
+enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+enum class TStyleElement { seFont, seClient, seBorder };
+using TStyleElements = Set<TStyleElement>;
+enum class TTextLayout { tlTop, tlCenter, tlBottom };
+
+enum class TDragMode { dmManual, dmAutomatic };
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+enum class TDragKind { dkDrag, dkDock };
+
+class TControl;
+class TPopupMenu;
+
+// The object that travels with a drag; the default drag object of a control names it.
+class TDragObject : public TObject {
+ public:
+  TDragObject() = default;
+  explicit TDragObject(TControl* AControl) : FControl(AControl) {}
+  TControl* Control() const { return FControl; }
+  // The control or object that OnDragOver and OnDragDrop see as Source.
+  virtual TObject* Source() const;
+  bool Cancelling() const { return FCancelling; }
+  bool Dropped() const { return FDropped; }
+
+ private:
+  friend class TDragManager;
+  TControl* FControl = nullptr;
+  bool FCancelling = false;
+  bool FDropped = false;
+};
+
+using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y)>;
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+using TCanResizeEvent = std::function<void(TObject* Sender, int32_t& NewWidth, int32_t& NewHeight, bool& Resize)>;
+using TConstrainedResizeEvent =
+    std::function<void(TObject* Sender, int32_t& MinWidth, int32_t& MinHeight, int32_t& MaxWidth, int32_t& MaxHeight)>;
+
+// The smallest and largest size of a control; 0 means no limit.
+class TSizeConstraints : public TPersistent {
+ public:
+  int32_t MinWidth() const { return FMinWidth; }
+  int32_t MinHeight() const { return FMinHeight; }
+  int32_t MaxWidth() const { return FMaxWidth; }
+  int32_t MaxHeight() const { return FMaxHeight; }
+  void SetMinWidth(int32_t Value);
+  void SetMinHeight(int32_t Value);
+  void SetMaxWidth(int32_t Value);
+  void SetMaxHeight(int32_t Value);
+  void Assign(const TPersistent* Source) override;
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed();
+  int32_t FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
+};
+
+// Wheel turns are counted in steps of this many units.
+constexpr int32_t WHEEL_DELTA = 120;
+
 // ---------------------------------------------------------------- TControl
 
-// A visible component.  Every control has its own hosting widget and its own backing
-// image: Canvas draws into the image, Paint() renders into it, and the widget's paint
-// event copies it to the screen.  Repaint() paints synchronously; Invalidate() paints at
-// the next paint event.  Drawing outside Paint() (rubber bands) goes into the image and
-// is shown by UpdateScreen(), which does not call Paint().
+// A visible component.  Every control has its own hosting widget.  Self-drawn controls
+// own a backing image: Canvas draws into it, Paint() renders into it, and the widget's
+// paint event copies it to the screen.  Repaint() paints synchronously; Invalidate()
+// paints at the next paint event.  Drawing outside Paint() (rubber bands) goes into the
+// image and is shown by UpdateScreen(), which does not call Paint().  Nothing is painted
+// before the control is in a window that exists (see TWinControl::HandleAllocated).
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
@@ -195,16 +288,22 @@ class TControl : public TComponent {
   void SetTop(int32_t Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
   void SetWidth(int32_t Value) { SetBounds(FLeft, FTop, Value, FHeight); }
   void SetHeight(int32_t Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  // Moves and sizes the control.  The size passes CanResize (OnCanResize) and the
+  // Constraints first.
   virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
   TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
   void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+  // The client area in client coordinates: the bounds less borders, bevels and menus.
   TRect ClientRect() const { return Rect(0, 0, ClientWidth(), ClientHeight()); }
-  int32_t ClientWidth() const { return FWidth; }
-  int32_t ClientHeight() const { return FHeight; }
-  void SetClientWidth(int32_t Value) { SetWidth(Value); }
-  void SetClientHeight(int32_t Value) { SetHeight(Value); }
+  int32_t ClientWidth() const;
+  int32_t ClientHeight() const;
+  void SetClientWidth(int32_t Value);
+  void SetClientHeight(int32_t Value);
+  // The top-left corner of the client area inside the bounds.
+  TPoint ClientOrigin() const;
   TPoint ClientToScreen(TPoint P) const;
   TPoint ScreenToClient(TPoint P) const;
+  TPoint ClientToParent(TPoint P) const;
 
   bool Visible() const { return FVisible; }
   virtual void SetVisible(bool Value);
@@ -217,25 +316,68 @@ class TControl : public TComponent {
   TWinControl* Parent() const { return FParent; }
   virtual void SetParent(TWinControl* AParent);
   TColor Color() const { return FColor; }
-  virtual void SetColor(TColor Value);
+  // Setting the colour ends ParentColor.
+  void SetColor(TColor Value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool Value);
   TFont* Font() const { return FFont.get(); }
+  // Setting the font (or changing it through Font()) ends ParentFont.
   void SetFont(const TFont* Value) { FFont->Assign(Value); }
+  // While true the control uses its parent's font and follows its changes.
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
+  TCursor DragCursor() const { return FDragCursor; }
+  void SetDragCursor(TCursor Value) { FDragCursor = Value; }
   const std::string& Hint() const { return FHint; }
   void SetHint(const std::string& Value);
   bool ShowHint() const { return FShowHint; }
+  // Setting ShowHint ends ParentShowHint.
   void SetShowHint(bool Value);
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool Value);
   TAlign Align() const { return FAlign; }
   void SetAlign(TAlign Value);
+  // The edges of the parent's client area the control keeps its distance to when the
+  // parent is resized ([akLeft, akTop] by default).
+  TAnchors Anchors() const { return FAnchors; }
+  void SetAnchors(TAnchors Value);
+  TSizeConstraints* Constraints() const { return FConstraints.get(); }
   const std::string& Caption() const { return FText; }
-  virtual void SetCaption(const std::string& Value);
-  const std::string& Text() const { return FText; }
-  void SetText(const std::string& Value) { SetCaption(Value); }
+  virtual void SetCaption(const std::string& Value) { SetText(Value); }
+  virtual std::string Text() const { return FText; }
+  virtual void SetText(const std::string& Value);
+  TControlStyle ControlStyle() const { return FControlStyle; }
+  void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
   bool MouseCapture() const;
   void SetMouseCapture(bool Value);
   void BringToFront();
   void SendToBack();
+  // Stored settings that change nothing on this platform (no visual styles, no
+  // right-to-left layout, no help system, painting is always double-buffered).
+  TStyleElements StyleElements() const { return FStyleElements; }
+  void SetStyleElements(TStyleElements Value) { FStyleElements = Value; }
+  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
+  bool ParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool Value) { FParentBiDiMode = Value; }
+  int32_t HelpContext() const { return FHelpContext; }
+  void SetHelpContext(int32_t Value) { FHelpContext = Value; }
+
+  // Drag and drop between the controls of the program.
+  TDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TDragMode Value) { FDragMode = Value; }
+  TDragKind DragKind() const { return FDragKind; }
+  void SetDragKind(TDragKind Value) { FDragKind = Value; }
+  // Starts dragging this control: at once, or after the mouse moved Threshold pixels
+  // (the platform's threshold of 5 when negative).
+  void BeginDrag(bool Immediate, int32_t Threshold = -1);
+  // Ends the drag this control started: drops on the current target or cancels.
+  void EndDrag(bool Drop);
+  bool Dragging() const;
 
   // Painting.
   void Invalidate();
@@ -244,7 +386,7 @@ class TControl : public TComponent {
   void Update();
   // Shows what was drawn into the backing image outside Paint().
   void UpdateScreen();
-  // The backing image (its size follows the control's size).
+  // The backing image (its size follows the client size).
   QImage& BackingImage() const;
   // A transparent control keeps a premultiplied ARGB backing image that starts fully
   // transparent, so that its parent shows through where Paint() draws nothing.
@@ -263,9 +405,18 @@ class TControl : public TComponent {
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
   TNotifyEvent OnResize;
+  TCanResizeEvent OnCanResize;
+  TConstrainedResizeEvent OnConstrainedResize;
+  TContextPopupEvent OnContextPopup;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
 
   // Mouse and keyboard handlers.  The defaults raise the matching events; components
   // override them (and call the inherited handler to keep the events).
@@ -274,34 +425,80 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual void Click();
   virtual void DblClick();
-  // Returns true when the wheel turn was handled.
+  // Raises OnMouseWheel; when that leaves the turn unhandled, every full step of
+  // WHEEL_DELTA calls DoMouseWheelDown (towards the user) or DoMouseWheelUp.  Returns
+  // true when the turn was handled; an unhandled turn goes on to the parent.
   virtual bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos);
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
   virtual void MouseEnter();
   virtual void MouseLeave();
   virtual void KeyDown(Word& Key, TShiftState Shift);
   virtual void KeyUp(Word& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
+  // An accelerator key (Alt and a letter or digit, the "&" character of a caption):
+  // true when this control used it.  Windowed controls ask their children.
+  virtual bool DialogChar(char Key);
+  // The context menu was asked for at MousePos (client coordinates; -1,-1 from the
+  // keyboard): raises OnContextPopup and, unless handled, shows PopupMenu.
+  virtual void DoContextPopup(TPoint MousePos, bool& Handled);
+  virtual void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int32_t X, int32_t Y);
+  virtual void DoStartDrag(TDragObject*& DragObject);
+  virtual void DoEndDrag(TObject* Target, int32_t X, int32_t Y);
 
  protected:
   friend class TControlHost;
   friend class TWinControl;
+  friend class TNativeBridge;
+  friend class TDragManager;
+  friend class TForm;
   // Called after the size changed; raises OnResize.
   virtual void Resize();
+  // Asked before a size change; raises OnCanResize.  False keeps the old size.
+  virtual bool CanResize(int32_t& NewWidth, int32_t& NewHeight);
   // Renders the control into its backing image.  The default fills it with Color.
   virtual void Paint();
   virtual void TimerFired(uint32_t TimerID);
   // The canvas on the backing image (exposed by the controls that draw).
   TCanvas* ControlCanvas() const { return FCanvas.get(); }
-  virtual void FontChanged();
+  // Notifications.  The defaults repaint and pass the change on to the children that
+  // follow their parent.
+  virtual void FontChanged();             // the control's font changed
+  virtual void ColorChanged();            // the control's colour changed
+  virtual void ParentFontChanged();       // the parent's font changed
+  virtual void ParentColorChanged();      // the parent's colour changed
+  virtual void ParentShowHintChanged();   // the parent's ShowHint changed
+  virtual void EnabledChanged();
+  virtual void VisibleChanged();
+  virtual void TextChanged();
+  // Space taken from the bounds around the client area (borders, bevels, menu bar).
+  virtual TRect ClientInsets() const { return TRect(); }
+  // True when Paint may run: the control is visible and its window exists.
+  virtual bool CanPaint() const;
   void PaintControl();
   // Asked when the user closes a top-level window; false keeps it open.
   virtual bool HostCloseQuery() { return true; }
   // The top-level window of this control became active (true) or inactive (false).
   virtual void HostActivated(bool) {}
+  // Draws what lies outside the client area (borders, bevels) onto the widget.
+  virtual void PaintNonClient(QPainter&) {}
 
   // Keeps the bounds in step when the window system moved or resized a top-level window.
   void HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
   void RequestAlign();
+  // Places the hosting widget at the bounds (inside the parent's client area).
+  void UpdateHostGeometry();
+  // Gives the backing image the client size.
+  void ResizeBacking();
+  // Self-drawn controls have a backing image; controls that wrap a native widget do not.
+  void SetSelfDrawn(bool Value);
+  bool SelfDrawn() const { return FSelfDrawn; }
+  // Records the distances the anchors keep (called when the bounds are set by hand).
+  void UpdateAnchorRules();
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Applies the font as Qt sees it to the hosting widget and its native widget.
+  virtual void ApplyFontToWidgets();
 
   int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FVisible = true;
@@ -310,21 +507,43 @@ class TControl : public TComponent {
   TColor FColor = clBtnFace;
   std::unique_ptr<TFont> FFont;
   TCursor FCursor = crDefault;
+  TCursor FDragCursor = crDrag;
   std::string FHint;
   bool FShowHint = false;
+  bool FParentFont = true;
+  bool FParentColor = false;
+  bool FParentShowHint = true;
   TAlign FAlign = TAlign::alNone;
+  TAnchors FAnchors{TAnchorKind::akLeft, TAnchorKind::akTop};
   std::string FText;
+  TControlStyle FControlStyle{TControlStyleItem::csCaptureMouse, TControlStyleItem::csClickEvents,
+                              TControlStyleItem::csSetCaption, TControlStyleItem::csDoubleClicks};
+  TPopupMenu* FPopupMenu = nullptr;
+  TDragMode FDragMode = TDragMode::dmManual;
+  TDragKind FDragKind = TDragKind::dkDrag;
+  TStyleElements FStyleElements{TStyleElement::seFont, TStyleElement::seClient, TStyleElement::seBorder};
+  TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
+  bool FParentBiDiMode = true;
+  int32_t FHelpContext = 0;
+  int32_t FWheelAccumulator = 0;
   bool FNeedsPaint = true;
   bool FPainting = false;
   bool FClicked = false;
   bool FTransparentBackground = false;
+  bool FSettingParentFont = false;
+  // Anchor rules: the distances to the parent's client edges and the parent's client
+  // size when they were taken.
+  TRect FAnchorRules;
+  TSize FAnchorParentSize;
+  bool FAnchorsValid = false;
 
  private:
-  void ResizeBacking();
   TControlHost* FHost = nullptr;
   std::unique_ptr<QImage> FBacking;
   std::unique_ptr<TCanvas> FCanvas;
   std::unique_ptr<TWindowTimers> FTimers;
+  std::unique_ptr<TSizeConstraints> FConstraints;
+  bool FSelfDrawn = true;
 };
 
 // A control with a Canvas and OnPaint that has no children.
@@ -344,6 +563,7 @@ class TGraphicControl : public TControl {
 class TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* AOwner);
+  // Destroys the child controls (their owners are told), then leaves the parent.
   ~TWinControl() override;
 
   int32_t ControlCount() const { return static_cast<int32_t>(FControls.size()); }
@@ -351,17 +571,65 @@ class TWinControl : public TControl {
   bool ContainsControl(const TControl* Control) const;
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
+  // The child control at a point of the client area (visible ones; the topmost first).
+  TControl* ControlAtPos(TPoint Pos, bool AllowDisabled = false) const;
 
   void SetFocus();
   bool Focused() const;
   virtual bool CanFocus() const;
   bool TabStop() const { return FTabStop; }
+  // A control with a tab stop takes the focus with Tab and with a click.
   void SetTabStop(bool Value);
+  // True when the control takes the focus at all (a tab stop, or a click that focuses it).
+  bool TakesFocus() const { return FTabStop || FClickFocus; }
   int32_t TabOrder() const;
   void SetTabOrder(int32_t Value);
-  bool HandleAllocated() const { return true; }
-  // Places the children with an alignment inside the client area.
+  // The windowed controls inside this one in tab order (depth first).
+  std::vector<TWinControl*> GetTabOrderList() const;
+  // The control after (or before) CurControl in the tab order that can take the focus
+  // (and has a tab stop when CheckTabStop); nullptr when there is none.
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent) const;
+  // Moves the focus to the next control in the tab order, wrapping around.
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+  // Places the children with an alignment inside the client area, then the children
+  // with anchors.
   virtual void AlignControls();
+  // The part of the client area that aligned children fill (all of it by default).
+  virtual void AdjustClientRect(TRect& Rect) const;
+
+  // The window life cycle.  A windowed control has no window until it is shown in a
+  // window (or HandleNeeded asks for one): then CreateWnd runs once, before its children
+  // get theirs.  Leaving the parent (or being destroyed) runs DestroyWnd, children first.
+  bool HandleAllocated() const { return FHandleAllocated; }
+  // Creates the window now; raises EInvalidOperation when there is no parent window.
+  void HandleNeeded();
+
+  // The keys this control claims (DLGC_* flags); stored by SetDlgCode, or computed by
+  // a control that overrides GetDlgCode.
+  virtual uint32_t GetDlgCode() const { return FDlgCode; }
+  void SetDlgCode(uint32_t Value) { FDlgCode = Value; }
+
+  // A frame around the client area.
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  virtual void SetBorderStyle(TBorderStyle Value);
+  int32_t BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int32_t Value);
+  TBevelKind BevelKind() const { return FBevelKind; }
+  void SetBevelKind(TBevelKind Value);
+  TBevelCut BevelInner() const { return FBevelInner; }
+  void SetBevelInner(TBevelCut Value);
+  TBevelCut BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TBevelCut Value);
+  TBevelEdges BevelEdges() const { return FBevelEdges; }
+  void SetBevelEdges(TBevelEdges Value);
+  int32_t BevelWidth() const { return FBevelWidth; }
+  void SetBevelWidth(int32_t Value);
+  bool Ctl3D() const { return FCtl3D; }
+  void SetCtl3D(bool Value) { FCtl3D = Value; }
+  bool ParentCtl3D() const { return FParentCtl3D; }
+  void SetParentCtl3D(bool Value) { FParentCtl3D = Value; }
+  bool DoubleBuffered() const { return FDoubleBuffered; }
+  void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
@@ -374,17 +642,69 @@ class TWinControl : public TControl {
   void KeyPress(char& Key) override;
   virtual void DoEnter();
   virtual void DoExit();
+  // A dialog key (Tab, an arrow, Enter, Escape) the focused control did not claim:
+  // returns true when this control used it.  The form moves the focus; buttons answer
+  // Enter and Escape.  The default asks the children.
+  virtual bool DialogKey(Word Key, TShiftState Shift);
+  bool DialogChar(char Key) override;
 
  protected:
   friend class TControl;
+  friend class TControlHost;
+  friend class TNativeBridge;
+  template <class W>
+  friend class TNativeHost;
   void Resize() override;
   void UpdateTabOrder();
+  // The window was created / is about to go.  Overrides call the inherited version.
+  virtual void CreateWnd();
+  virtual void DestroyWnd();
+  void CreateHandle();
+  void DestroyHandle();
+  // Creates the windows of the visible children once this control has one.
+  void UpdateChildHandles();
+  TRect ClientInsets() const override;
+  bool CanPaint() const override;
+  void PaintNonClient(QPainter& P) override;
+  void ParentFontChanged() override;
+  void FontChanged() override;
+  void ColorChanged() override;
+  void ParentColorChanged() override;
+  void ParentShowHintChanged() override;
+  // Places the children with anchors after the client area changed size.
+  void AnchorControls();
+  // Wraps a native Qt widget: it fills the client area, gets the focus for the control
+  // and passes its mouse, key, focus and wheel events through the control's handlers.
+  // The control owns the widget.  See QtControls.h for the typed host.
+  void AttachNative(QWidget* Native);
+  QWidget* NativeWidget() const { return FNative; }
+  void ApplyFontToWidgets() override;
+  // Lets a click focus the control even without a tab stop (edit fields, buttons).
+  void SetClickFocus(bool Value);
+  void UpdateFocusPolicy();
+  // Places the native widget (the client area by default).
+  virtual void LayoutNative();
 
  private:
   std::vector<TControl*> FControls;
-  std::vector<TWinControl*> FTabList;
+  std::vector<TControl*> FTabList;
   bool FTabStop = false;
+  bool FClickFocus = false;
   bool FAligning = false;
+  bool FHandleAllocated = false;
+  uint32_t FDlgCode = 0;
+  TBorderStyle FBorderStyle = TBorderStyle::bsNone;
+  int32_t FBorderWidth = 0;
+  TBevelKind FBevelKind = TBevelKind::bkNone;
+  TBevelCut FBevelInner = TBevelCut::bvRaised;
+  TBevelCut FBevelOuter = TBevelCut::bvLowered;
+  TBevelEdges FBevelEdges{TBevelEdge::beLeft, TBevelEdge::beTop, TBevelEdge::beRight, TBevelEdge::beBottom};
+  int32_t FBevelWidth = 1;
+  bool FCtl3D = true;
+  bool FParentCtl3D = true;
+  bool FDoubleBuffered = false;
+  QWidget* FNative = nullptr;
+  TNativeBridge* FBridge = nullptr;
 };
 
 // A windowed control with a Canvas and OnPaint: the base of the self-drawn components.
@@ -398,6 +718,14 @@ class TCustomControl : public TWinControl {
   // Fills with Color, then raises OnPaint.
   void Paint() override;
 };
+
+// The form a control is on (the top-level form of its parent chain), or nullptr.
+class TForm;
+TForm* GetParentForm(const TControl* Control);
+
+// Draws a 3-D frame of Width pixels just inside Rect (top and left edges in TopColor,
+// bottom and right in BottomColor) and shrinks Rect by it.
+void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, int32_t Width);
 
 // ---------------------------------------------------------------- timers
 

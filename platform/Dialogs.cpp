@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -16,6 +17,7 @@
 #include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
+#include "platform/Services.h"
 
 namespace qyr {
 
@@ -83,6 +85,9 @@ TModalResult ShowQtDialog(TModalRequest& R) {
     case TModalKind::mkOpenFile:
     case TModalKind::mkSaveFile: {
       QFileDialog d(nullptr, ToQString(R.Caption));
+      R.ErrorNumber = 0;
+      // Qt's own dialog, whose edit field the type-change handler reads and rewrites.
+      if (R.TypeChange) d.setOption(QFileDialog::DontUseNativeDialog);
       d.setNameFilters(ToQString(QtFileFilter(R.Filter)).split(";;", Qt::SkipEmptyParts));
       QStringList filters = d.nameFilters();
       if (R.FilterIndex >= 1 && R.FilterIndex <= filters.size()) d.selectNameFilter(filters[R.FilterIndex - 1]);
@@ -99,6 +104,23 @@ TModalResult ShowQtDialog(TModalRequest& R) {
         d.setAcceptMode(QFileDialog::AcceptOpen);
         d.setFileMode(R.Options.Contains(TOpenOption::ofAllowMultiSelect) ? QFileDialog::ExistingFiles
                                                                           : QFileDialog::ExistingFile);
+      }
+      if (R.TypeChange) {
+        QObject::connect(&d, &QFileDialog::filterSelected, &d, [&R, &d](const QString& Filter) {
+          const int32_t index = static_cast<int32_t>(d.nameFilters().indexOf(Filter)) + 1;
+          if (index < 1) return;
+          auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+          R.FilterIndex = index;
+          R.FileName = edit ? FromQString(edit->text()) : std::string();
+          const std::string typed = R.FileName;
+          R.TypeChange();
+          if (R.FileName != typed) {
+            if (edit)
+              edit->setText(ToQString(R.FileName));
+            else
+              d.selectFile(ToQString(R.FileName));
+          }
+        });
       }
       if (d.exec() != QDialog::Accepted) return mrCancel;
       R.Files.clear();
@@ -139,6 +161,9 @@ TModalResult ShowQtDialog(TModalRequest& R) {
       return d.exec() == QDialog::Accepted ? mrOk : mrCancel;
     }
     case TModalKind::mkForm: return mrCancel;  // forms run their own loop
+    case TModalKind::mkOpenURL:
+    case TModalKind::mkStartProgram: return RunServiceRequest(R);
+    case TModalKind::mkPopupMenu: return mrCancel;  // menus show themselves
   }
   return mrNone;
 }
@@ -165,6 +190,8 @@ const TModalHook& ModalHook() { return HookSlot(); }
 
 TModalResult RunModal(TModalRequest& Request) {
   if (HookSlot()) return HookSlot()(Request);
+  if (Request.Kind == TModalKind::mkOpenURL || Request.Kind == TModalKind::mkStartProgram)
+    return RunServiceRequest(Request);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EComponentError("No application object: cannot show a modal dialog");
   return ShowQtDialog(Request);
@@ -259,6 +286,13 @@ TModalResult TCommonDialog::Run(TModalRequest& R) {
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFiles(std::make_unique<TStringList>()) {}
 TOpenDialog::~TOpenDialog() = default;
 
+void TOpenDialog::SetFileName(const std::string& Value) {
+  if (FShowing)
+    FShowing->FileName = Value;
+  else
+    FFileName = Value;
+}
+
 void TOpenDialog::SetDefaultExt(const std::string& Value) {
   FDefaultExt = (!Value.empty() && Value[0] == '.') ? Value.substr(1) : Value;
 }
@@ -273,7 +307,20 @@ bool TOpenDialog::Execute() {
   r.InitialDir = FInitialDir;
   r.DefaultExt = FDefaultExt;
   r.Options = FOptions;
-  if (Run(r) != mrOk) return false;
+  if (OnTypeChange)
+    r.TypeChange = [this] {
+      if (OnTypeChange) OnTypeChange(this);
+    };
+  TModalResult res;
+  FShowing = &r;
+  try {
+    res = Run(r);
+  } catch (...) {
+    FShowing = nullptr;
+    throw;
+  }
+  FShowing = nullptr;
+  if (res != mrOk) return false;
   std::string name = r.FileName.empty() && !r.Files.empty() ? r.Files.front() : r.FileName;
   if (name.empty()) return false;
   // A name without extension gets the default extension.
@@ -300,6 +347,69 @@ bool TSaveDialog::Execute() {
       return false;
     }
   }
+  return true;
+}
+
+// ---------------------------------------------------------------- TFileSaveDialog
+
+TFileTypeItem& TFileTypeItems::Add() {
+  FItems.push_back(std::make_unique<TFileTypeItem>());
+  return *FItems.back();
+}
+
+TFileTypeItem& TFileTypeItems::Add(const std::string& DisplayName, const std::string& FileMask) {
+  TFileTypeItem& t = Add();
+  t.DisplayName = DisplayName;
+  t.FileMask = FileMask;
+  return t;
+}
+
+TFileTypeItem& TFileTypeItems::Items(int32_t Index) {
+  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  return *FItems[static_cast<size_t>(Index)];
+}
+
+const TFileTypeItem& TFileTypeItems::Items(int32_t Index) const {
+  return const_cast<TFileTypeItems*>(this)->Items(Index);
+}
+
+void TFileSaveDialog::SetFileName(const std::string& Value) {
+  if (FShowing)
+    FShowing->FileName = Value;
+  else
+    FFileName = Value;
+}
+
+bool TFileSaveDialog::Execute() {
+  TModalRequest r;
+  r.Kind = TModalKind::mkSaveFile;
+  r.Caption = FTitle.empty() ? "Save As" : FTitle;
+  r.FileName = FFileName;
+  for (int32_t i = 0; i < FFileTypes.Count(); ++i) {
+    const TFileTypeItem& t = FFileTypes.Items(i);
+    r.Filter += (i ? "|" : "") + t.DisplayName + "|" + t.FileMask;
+  }
+  r.FilterIndex = FFileTypeIndex;
+  r.InitialDir = FDefaultFolder;
+  r.TypeChange = [this] {
+    if (OnTypeChange) OnTypeChange(this);
+  };
+  FErrorNumber = 0;
+  TModalResult res;
+  FShowing = &r;
+  try {
+    res = Run(r);
+  } catch (...) {
+    FShowing = nullptr;
+    throw;
+  }
+  FShowing = nullptr;
+  FErrorNumber = r.ErrorNumber;
+  if (res != mrOk) return false;
+  std::string name = r.FileName.empty() && !r.Files.empty() ? r.Files.front() : r.FileName;
+  if (name.empty()) return false;
+  FFileName = name;
+  FFileTypeIndex = r.FilterIndex;
   return true;
 }
 

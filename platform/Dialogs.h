@@ -18,6 +18,7 @@ QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TForm;
+class TMenuItem;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
@@ -50,7 +51,10 @@ enum class TPrintDialogOption { poPrintToFile, poPageNums, poSelection, poWarnin
 using TPrintDialogOptions = Set<TPrintDialogOption>;
 
 // What the modal hook is asked to show.
-enum class TModalKind { mkMessage, mkInput, mkOpenFile, mkSaveFile, mkColor, mkFont, mkForm, mkPrint, mkPrinterSetup };
+enum class TModalKind {
+  mkMessage, mkInput, mkOpenFile, mkSaveFile, mkColor, mkFont, mkForm, mkPrint, mkPrinterSetup, mkOpenURL,
+  mkStartProgram, mkPopupMenu
+};
 
 // One modal request.  The "in/out" fields carry the dialog's values in and the answer
 // back: a hook that accepts sets them and returns mrOk (or the button pressed).
@@ -78,10 +82,23 @@ struct TModalRequest {
   TFont* Font = nullptr;
   // Modal forms.
   TForm* Form = nullptr;
+  // Popup menus: the menu (Sender), where it opens (screen coordinates, in) and the item
+  // chosen (out; nullptr when the menu was closed without a choice).
+  TPoint PopupPos;
+  TMenuItem* MenuItem = nullptr;
   // Printer dialog (in/out).
   int32_t Copies = 1;
   int32_t FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
   TPrintRange PrintRange = TPrintRange::prAllPages;
+  // File dialogs with a type-change handler: a hook that picks another file type while the
+  // dialog is up sets FilterIndex (and FileName to the name typed so far) and calls
+  // TypeChange; the handler may rewrite FileName, the name in the dialog's edit field.
+  std::function<void()> TypeChange;
+  // The dialog's extended error number (0: none); a hook may set it to report a failure.
+  int32_t ErrorNumber = 0;
+  // Opening an address (mkOpenURL) or starting a program (mkStartProgram): the address or
+  // the program in Text, the arguments in Files.  A hook answers mrOk for success; for a
+  // program that failed to start it sets ErrorNumber to the system's error number.
 };
 
 using TModalHook = std::function<TModalResult(TModalRequest& Request)>;
@@ -117,16 +134,18 @@ class TCommonDialog : public TComponent {
 
 // File open dialog.  Filter is "Description|pattern|Description|pattern..." with patterns
 // separated by ";" ("Text files (*.txt)|*.txt|All files|*.*").
+// While the dialog is shown (in OnTypeChange), FileName is the name in the dialog's edit
+// field, which SetFileName rewrites, and FilterIndex the file type just chosen.
 class TOpenDialog : public TCommonDialog {
  public:
   explicit TOpenDialog(TComponent* AOwner);
   ~TOpenDialog() override;
-  const std::string& FileName() const { return FFileName; }
-  void SetFileName(const std::string& Value) { FFileName = Value; }
+  const std::string& FileName() const { return FShowing ? FShowing->FileName : FFileName; }
+  void SetFileName(const std::string& Value);
   TStrings* Files() const { return FFiles.get(); }
   const std::string& Filter() const { return FFilter; }
   void SetFilter(const std::string& Value) { FFilter = Value; }
-  int32_t FilterIndex() const { return FFilterIndex; }
+  int32_t FilterIndex() const { return FShowing ? FShowing->FilterIndex : FFilterIndex; }
   void SetFilterIndex(int32_t Value) { FFilterIndex = Value; }
   const std::string& InitialDir() const { return FInitialDir; }
   void SetInitialDir(const std::string& Value) { FInitialDir = Value; }
@@ -137,9 +156,12 @@ class TOpenDialog : public TCommonDialog {
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& Value) { FTitle = Value; }
   bool Execute() override;
+  // Raised when the user picks another file type.
+  TNotifyEvent OnTypeChange;
 
  protected:
   virtual TModalKind Kind() const { return TModalKind::mkOpenFile; }
+  TModalRequest* FShowing = nullptr;
   std::string FFileName;
   std::unique_ptr<TStringList> FFiles;
   std::string FFilter;
@@ -159,6 +181,61 @@ class TSaveDialog : public TOpenDialog {
 
  protected:
   TModalKind Kind() const override { return TModalKind::mkSaveFile; }
+};
+
+// One file type of TFileSaveDialog: a name shown to the user and a mask ("*.txt", or
+// several separated by ";").
+struct TFileTypeItem {
+  std::string DisplayName;
+  std::string FileMask;
+};
+
+class TFileTypeItems {
+ public:
+  TFileTypeItem& Add();
+  TFileTypeItem& Add(const std::string& DisplayName, const std::string& FileMask);
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // 0-based.
+  TFileTypeItem& Items(int32_t Index);
+  const TFileTypeItem& Items(int32_t Index) const;
+  void Clear() { FItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TFileTypeItem>> FItems;
+};
+
+// The file-save dialog with file types.  It never asks about an existing file: the program
+// decides (the dialog shows no overwrite question).  While the dialog is shown (in
+// OnTypeChange) FileName is the name in its edit field, which SetFileName rewrites, and
+// FileTypeIndex the type just chosen.  After Execute, ErrorNumber is the dialog's extended
+// error number: 0 unless the dialog failed.
+class TFileSaveDialog : public TCommonDialog {
+ public:
+  explicit TFileSaveDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  TFileTypeItems* FileTypes() { return &FFileTypes; }
+  const TFileTypeItems* FileTypes() const { return &FFileTypes; }
+  // 1-based.
+  int32_t FileTypeIndex() const { return FShowing ? FShowing->FilterIndex : FFileTypeIndex; }
+  void SetFileTypeIndex(int32_t Value) { FFileTypeIndex = Value; }
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Value) { FTitle = Value; }
+  const std::string& DefaultFolder() const { return FDefaultFolder; }
+  void SetDefaultFolder(const std::string& Value) { FDefaultFolder = Value; }
+  const std::string& FileName() const { return FShowing ? FShowing->FileName : FFileName; }
+  void SetFileName(const std::string& Value);
+  int32_t ErrorNumber() const { return FErrorNumber; }
+  // True when the user chose a name (then in FileName, the chosen type in FileTypeIndex).
+  bool Execute() override;
+  TNotifyEvent OnTypeChange;
+
+ private:
+  TFileTypeItems FFileTypes;
+  int32_t FFileTypeIndex = 1;
+  std::string FTitle;
+  std::string FDefaultFolder;
+  std::string FFileName;
+  int32_t FErrorNumber = 0;
+  TModalRequest* FShowing = nullptr;
 };
 
 class TColorDialog : public TCommonDialog {

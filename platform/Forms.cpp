@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -18,6 +19,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/QtControls.h"
 #include "platform/QtGraphics.h"
 
 namespace qyr {
@@ -69,21 +72,11 @@ void ApplyCursorToWidget(QWidget* Widget, TCursor Cursor) {
     Widget->setCursor(QtCursorOf(Cursor));
 }
 
-// Runs a nested event loop until Done() says so (checked every 20 ms and after events).
-static void RunLoopUntil(const std::function<bool()>& Done) {
-  if (Done()) return;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (Done()) loop.quit();
-  });
-  poll.start(20);
-  loop.exec();
-}
-
 // ---------------------------------------------------------------- TForm
 
 TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
+  FParentFont = false;
+  FControlStyle += TControlStyleItem::csAcceptsControls;
   SetBounds(0, 0, 320, 240);
   FVisible = false;
   Screen()->FForms.push_back(this);
@@ -102,9 +95,20 @@ void TForm::BeforeDestruction() {
 TForm::~TForm() {
   Destroying();
   if (FModal) FModalResult = mrCancel;
+  EndLoops();
   BeforeDestruction();
+  if (FMenu) {
+    FMenu->FForm = nullptr;
+    FMenu->RemoveFreeNotification(this);
+    FMenu = nullptr;
+  }
   auto& forms = Screen()->FForms;
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+}
+
+void TForm::EndLoops() {
+  if (FModalLoop) FModalLoop->quit();
+  if (Application()->MainForm() == this) Application()->QuitRunLoop();
 }
 
 void TForm::Loaded() {
@@ -115,25 +119,34 @@ void TForm::Loaded() {
   }
 }
 
-void TForm::SetCaption(const std::string& Value) {
-  FText = Value;
-  Widget()->setWindowTitle(ToQString(Value));
+void TForm::TextChanged() {
+  Widget()->setWindowTitle(ToQString(FText));
+  TCustomControl::TextChanged();
 }
 
 void TForm::SetVisible(bool Value) {
   if (Value == FVisible && Widget()->isVisible() == Value) return;
   FVisible = Value;
   if (Parent()) {
+    FVisible = !Value;
     TCustomControl::SetVisible(Value);
     return;
   }
   if (Value) {
+    ApplyPosition();
+    CreateHandle();
     Widget()->setGeometry(FLeft, FTop, FWidth, FHeight);
     Widget()->show();
+    if (TWinControl* c = FRequestedControl) {
+      FRequestedControl->RemoveFreeNotification(this);
+      FRequestedControl = nullptr;
+      if (c->CanFocus()) c->SetFocus();
+    }
     DoShow();
   } else {
     Widget()->hide();
     DoHide();
+    EndLoops();
   }
 }
 
@@ -146,47 +159,174 @@ void TForm::DoHide() {
   RaiseEvent(OnHide, this);
 }
 
-void TForm::SetBorderStyle(TFormBorderStyle Value) {
-  FBorderStyle = Value;
+void TForm::ApplyPosition() {
+  if (Parent()) return;
+  QRect area;
+  auto centreOn = [&](const QRect& r) { SetBounds(r.x() + (r.width() - FWidth) / 2, r.y() + (r.height() - FHeight) / 2, FWidth, FHeight); };
+  switch (FPosition) {
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+      if (QScreen* s = QGuiApplication::primaryScreen()) centreOn(s->geometry());
+      break;
+    case TPosition::poMainFormCenter:
+    case TPosition::poOwnerFormCenter: {
+      TForm* other = FPosition == TPosition::poMainFormCenter ? Application()->MainForm() : dynamic_cast<TForm*>(Owner());
+      if (other && other != this && other->Visible())
+        centreOn(QRect(other->Left(), other->Top(), other->Width(), other->Height()));
+      else if (QScreen* s = QGuiApplication::primaryScreen())
+        centreOn(s->geometry());
+      break;
+    }
+    default: break;
+  }
+}
+
+void TForm::UpdateWindowFlags() {
+  if (Parent()) return;
   Qt::WindowFlags f = Qt::Window;
-  switch (Value) {
+  switch (FFormBorderStyle) {
     case TFormBorderStyle::bsNone: f |= Qt::FramelessWindowHint; break;
     case TFormBorderStyle::bsDialog: f = Qt::Dialog; break;
     case TFormBorderStyle::bsToolWindow:
     case TFormBorderStyle::bsSizeToolWin: f = Qt::Tool; break;
     default: break;
   }
-  if (!Parent()) {
-    bool vis = Widget()->isVisible();
-    Widget()->setWindowFlags(f);
-    if (vis) Widget()->show();
+  if (FFormBorderStyle != TFormBorderStyle::bsNone) {
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (FBorderIcons.Contains(TBorderIcon::biSystemMenu)) {
+      f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      bool sizeable = FFormBorderStyle == TFormBorderStyle::bsSizeable || FFormBorderStyle == TFormBorderStyle::bsSingle;
+      if (sizeable && FBorderIcons.Contains(TBorderIcon::biMinimize)) f |= Qt::WindowMinimizeButtonHint;
+      if (sizeable && FBorderIcons.Contains(TBorderIcon::biMaximize)) f |= Qt::WindowMaximizeButtonHint;
+      if (FBorderIcons.Contains(TBorderIcon::biHelp)) f |= Qt::WindowContextHelpButtonHint;
+    }
   }
+  bool vis = Widget()->isVisible();
+  Widget()->setWindowFlags(f);
+  bool fixed = FFormBorderStyle == TFormBorderStyle::bsSingle || FFormBorderStyle == TFormBorderStyle::bsDialog ||
+               FFormBorderStyle == TFormBorderStyle::bsToolWindow;
+  if (fixed)
+    Widget()->setFixedSize(FWidth, FHeight);
+  else
+    Widget()->setFixedSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Widget()->setMinimumSize(0, 0);
+  if (vis) Widget()->show();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle Value) {
+  FFormBorderStyle = Value;
+  UpdateWindowFlags();
+}
+
+void TForm::SetBorderIcons(TBorderIcons Value) {
+  FBorderIcons = Value;
+  UpdateWindowFlags();
+}
+
+void TForm::SetMenu(TMainMenu* Value) {
+  if (Value == FMenu) return;
+  if (FMenu) {
+    FMenu->FForm = nullptr;
+    FMenu->RemoveFreeNotification(this);
+  }
+  if (Value && Value->FForm && Value->FForm != this) Value->FForm->SetMenu(nullptr);
+  FMenu = Value;
+  if (Value) {
+    Value->FForm = this;
+    Value->FreeNotification(this);
+    if (!FMenuBar) {
+      FMenuBar = new QMenuBar(Widget());
+      QObject::connect(FMenuBar, &QMenuBar::triggered, [](QAction* a) {
+        if (TMenuItem* it = MenuItemOfAction(a)) CallFromQt(it, [&] { it->Click(); });
+      });
+    }
+  } else if (FMenuBar) {
+    delete FMenuBar;
+    FMenuBar = nullptr;
+  }
+  MenuChanged();
+}
+
+void TForm::MenuChanged() {
+  if (FMenuBar && FMenu) {
+    FillQtMenuBar(FMenuBar, FMenu->Items());
+    FMenuBar->setGeometry(0, 0, FWidth, FMenuBar->sizeHint().height());
+    FMenuBar->show();
+  }
+  ResizeBacking();
+  for (int32_t i = 0; i < ControlCount(); ++i) Controls(i)->UpdateHostGeometry();
+  AlignControls();
+  Invalidate();
+}
+
+TRect TForm::ClientInsets() const {
+  TRect r = TCustomControl::ClientInsets();
+  if (FMenuBar && FMenu) r.Top += FMenuBar->sizeHint().height();
+  return r;
+}
+
+void TForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FMenu) SetMenu(nullptr);
+  if (Operation == TOperation::opRemove && AComponent == FRequestedControl) FRequestedControl = nullptr;
+}
+
+bool TForm::IsShortCut(Word Key, TShiftState Shift) { return FMenu && FMenu->IsShortCut(Key, Shift); }
+
+bool TForm::DialogKey(Word Key, TShiftState Shift) {
+  if (Shift.Contains(TShiftStateItem::ssAlt)) return TCustomControl::DialogKey(Key, Shift);
+  TWinControl* cur = ActiveControl();
+  switch (Key) {
+    case VK_TAB:
+      if (Shift.Contains(TShiftStateItem::ssCtrl)) break;
+      SelectNext(cur, !Shift.Contains(TShiftStateItem::ssShift), true);
+      return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: {
+      // Among the controls of the same parent, as in a group of radio buttons.
+      TWinControl* parent = cur && cur->Parent() ? cur->Parent() : this;
+      if (TWinControl* next = parent->FindNextControl(cur, Key == VK_RIGHT || Key == VK_DOWN, false, true)) {
+        FocusMovedByArrow() = true;
+        next->SetFocus();
+        FocusMovedByArrow() = false;
+      }
+      return true;
+    }
+    default: break;
+  }
+  return TCustomControl::DialogKey(Key, Shift);
 }
 
 TWinControl* TForm::ActiveControl() const {
-  QWidget* f = Widget()->focusWidget();
-  if (!f) return nullptr;
-  std::vector<const TWinControl*> stack{this};
-  while (!stack.empty()) {
-    const TWinControl* w = stack.back();
-    stack.pop_back();
-    for (int32_t k = 0; k < w->ControlCount(); ++k)
-      if (auto c = dynamic_cast<TWinControl*>(w->Controls(k))) {
-        if (c->Widget() == f) return c;
-        stack.push_back(c);
-      }
-  }
-  return nullptr;
+  TControl* c = ControlOfWidget(QApplication::focusWidget());
+  if (c && c != this && ContainsControl(c)) return dynamic_cast<TWinControl*>(c);
+  // An inactive form remembers the control that will get the focus back.
+  if (FRequestedControl) return FRequestedControl;
+  return FFocusedControl;
 }
 
 void TForm::SetActiveControl(TWinControl* Value) {
-  if (Value) Value->SetFocus();
+  if (Value && !ContainsControl(Value)) throw EInvalidOperation("The active control must be on the form");
+  if (FRequestedControl) FRequestedControl->RemoveFreeNotification(this);
+  FRequestedControl = nullptr;
+  if (!Value) return;
+  if (Widget()->isVisible()) {
+    Value->SetFocus();
+    return;
+  }
+  // A hidden form focuses it when it is shown.
+  FRequestedControl = Value;
+  Value->FreeNotification(this);
 }
 
-void TForm::SetModalResult(TModalResult Value) { FModalResult = Value; }
+void TForm::SetModalResult(TModalResult Value) {
+  FModalResult = Value;
+  if (Value != mrNone && FModalLoop) FModalLoop->quit();
+}
 
 TModalResult TForm::ShowModal() {
-  if (FModal) throw EComponentError("Cannot make a visible window modal");
+  if (FModal || (FVisible && !Parent())) throw EInvalidOperation("Cannot make a visible window modal");
   FModalResult = mrNone;
   if (ModalHook()) {
     TModalRequest r;
@@ -206,14 +346,19 @@ TModalResult TForm::ShowModal() {
   FModal = true;
   QPointer<QWidget> w(Widget());
   Widget()->setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  FModalLoop = &loop;
   SetVisible(true);
-  RunLoopUntil([&] { return FModalResult != mrNone || !w || !w->isVisible() || Application()->Terminated(); });
+  // The loop ends when ModalResult is set, the form closes or goes away, or the
+  // application terminates.
+  if (FModalResult == mrNone && w && w->isVisible() && !Application()->Terminated()) loop.exec();
+  if (!w) return mrCancel;
+  FModalLoop = nullptr;
   if (FModalResult == mrNone) FModalResult = mrCancel;
   FModal = false;
-  if (w) {
-    Widget()->setWindowModality(Qt::NonModal);
-    SetVisible(false);
-  }
+  // Hidden first: Qt keeps its list of modal windows by the modality they were shown with.
+  SetVisible(false);
+  Widget()->setWindowModality(Qt::NonModal);
   return FModalResult;
 }
 
@@ -230,6 +375,7 @@ void TForm::Close() {
   if (action == TCloseAction::caNone) return;
   if (FModal) {
     if (FModalResult == mrNone) FModalResult = mrCancel;
+    if (FModalLoop) FModalLoop->quit();
     return;
   }
   if (action == TCloseAction::caMinimize) {
@@ -277,6 +423,7 @@ void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == TOperation::opRemove && AComponent == FMainForm) {
     FMainForm = nullptr;
     FTerminated = true;
+    QuitRunLoop();
   }
 }
 
@@ -285,10 +432,22 @@ void TApplication::Run() {
   if (!FMainForm) return;
   FTerminated = false;
   FMainForm->Show();
-  RunLoopUntil([&] { return FTerminated || !FMainForm || !FMainForm->Visible(); });
+  if (FTerminated || !FMainForm || !FMainForm->Visible()) return;
+  // The loop ends when Terminate is called or the main form is hidden or destroyed.
+  QEventLoop loop;
+  FRunLoop = &loop;
+  loop.exec();
+  FRunLoop = nullptr;
 }
 
-void TApplication::Terminate() { FTerminated = true; }
+void TApplication::QuitRunLoop() {
+  if (FRunLoop) FRunLoop->quit();
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  QuitRunLoop();
+}
 
 void TApplication::ProcessMessages() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -443,7 +602,20 @@ TScreen* Screen() {
   return s;
 }
 
-void MessageBeep(uint32_t) {
+namespace {
+TBeepHook& BeepHook() {
+  static TBeepHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetBeepHook(TBeepHook Hook) { BeepHook() = std::move(Hook); }
+
+void MessageBeep(uint32_t Type) {
+  if (BeepHook()) {
+    BeepHook()(Type);
+    return;
+  }
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 

@@ -12,6 +12,8 @@
 #include "platform/Export.h"
 
 class QImage;
+class QEventLoop;
+class QMenuBar;
 
 QYR_PUBLIC_BEGIN
 namespace qyr {
@@ -20,6 +22,15 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// Where a form appears when it is shown.
+enum class TPosition {
+  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+  poOwnerFormCenter
+};
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = Set<TBorderIcon>;
+
+class TMainMenu;
 
 // A top-level window.  Forms are built in code: the constructor of a form class creates
 // the controls, sets their values and binds the handlers, then calls LoadedAll(this);
@@ -29,12 +40,12 @@ class TForm : public TCustomControl {
   explicit TForm(TComponent* AOwner);
   ~TForm() override;
 
-  void SetCaption(const std::string& Value) override;
   void SetVisible(bool Value) override;
   void Show();
   void Hide() { SetVisible(false); }
   // Runs the form modally through the modal hook (or a local event loop when no hook is
-  // installed) and returns its ModalResult.
+  // installed) and returns its ModalResult.  A visible form cannot be made modal
+  // (EInvalidOperation).
   TModalResult ShowModal();
   bool Modal() const { return FModal; }
   TModalResult ModalResult() const { return FModalResult; }
@@ -45,11 +56,32 @@ class TForm : public TCustomControl {
   void Close();
   // Frees the form once control is back in the event loop.
   void Release();
-  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  // The window's frame (hides the frame of the client area that other controls have).
+  TFormBorderStyle BorderStyle() const { return FFormBorderStyle; }
   void SetBorderStyle(TFormBorderStyle Value);
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons Value);
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+  // The menu bar; the client area starts below it.
+  TMainMenu* Menu() const { return FMenu; }
+  void SetMenu(TMainMenu* Value);
+  // The menu changed: rebuilds the bar.
+  void MenuChanged();
+  // Runs the menu item with this shortcut (the main menu's); true when there was one.
+  virtual bool IsShortCut(Word Key, TShiftState Shift);
+  // Tab and Shift+Tab move the focus along the tab order, the arrow keys among the
+  // controls of the same parent; other keys go to the children (buttons answer Enter
+  // and Escape).
+  bool DialogKey(Word Key, TShiftState Shift) override;
+  // The control that holds (or last held) the focus on this form.
+  TWinControl* FocusedControl() const { return FFocusedControl; }
+  void SetFocusedControl(TWinControl* Value) { FFocusedControl = Value; }
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+  // The control with the focus (for an inactive form: the one that gets it back).
   TWinControl* ActiveControl() const;
+  // Focuses the control now, or when the form is shown.
   void SetActiveControl(TWinControl* Value);
   void Loaded() override;
   // Raises OnDestroy once.  The destructor calls it when nothing did before; a derived
@@ -68,6 +100,14 @@ class TForm : public TCustomControl {
  protected:
   bool HostCloseQuery() override;
   void HostActivated(bool Active) override;
+  void TextChanged() override;
+  TRect ClientInsets() const override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Places the form by Position before it is shown.
+  void ApplyPosition();
+  void UpdateWindowFlags();
+  // Ends a modal run or the application's run that waits for this form.
+  void EndLoops();
   virtual bool CloseQuery();
   virtual void DoShow();
   virtual void DoHide();
@@ -78,7 +118,14 @@ class TForm : public TCustomControl {
   bool FDestroyNotified = false;
   bool FKeyPreview = false;
   TModalResult FModalResult = mrNone;
-  TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+  TFormBorderStyle FFormBorderStyle = TFormBorderStyle::bsSizeable;
+  TBorderIcons FBorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+  TPosition FPosition = TPosition::poDesigned;
+  TMainMenu* FMenu = nullptr;
+  QMenuBar* FMenuBar = nullptr;
+  TWinControl* FFocusedControl = nullptr;
+  TWinControl* FRequestedControl = nullptr;
+  QEventLoop* FModalLoop = nullptr;
 };
 
 // Standard flags and results of MessageBox.
@@ -134,9 +181,13 @@ class TApplication : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  friend class TForm;
+  // Ends Run's event loop when it is waiting.
+  void QuitRunLoop();
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
+  QEventLoop* FRunLoop = nullptr;
 };
 
 TApplication* Application();
@@ -171,8 +222,12 @@ class TScreen : public TComponent {
 
 TScreen* Screen();
 
-// Sounds the system bell.
+// Sounds the system bell, or calls the beep hook when one is set.
 void MessageBeep(uint32_t Type = 0);
+// Tests set a hook that receives every MessageBeep instead of the bell; an empty function
+// returns to the bell.
+using TBeepHook = std::function<void(uint32_t Type)>;
+void SetBeepHook(TBeepHook Hook);
 
 }  // namespace qyr
 QYR_PUBLIC_END

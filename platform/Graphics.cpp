@@ -342,19 +342,26 @@ QFont ToQFont(const TFont& Font, QPaintDevice* Device) {
     f.setFixedPitch(true);
     f.setStyleHint(QFont::TypeWriter);
   }
+  // Glyphs advance by whole pixels, one glyph per character, without kerning or ligatures:
+  // the width of a text is then the sum of the widths of its characters, so caret positions
+  // built from prefix widths never drift from the drawn text.
+  int strategy = QFont::PreferNoShaping;
   switch (Font.Quality()) {
     case TFontQuality::fqDraft:
     case TFontQuality::fqNonAntialiased:
-      f.setStyleStrategy(QFont::NoAntialias);
+      strategy |= QFont::NoAntialias;
       break;
     case TFontQuality::fqAntialiased:
     case TFontQuality::fqClearType:
     case TFontQuality::fqClearTypeNatural:
-      f.setStyleStrategy(QFont::PreferAntialias);
+      strategy |= QFont::PreferAntialias;
       break;
     default:
       break;
   }
+  f.setStyleStrategy(static_cast<QFont::StyleStrategy>(strategy));
+  f.setKerning(false);
+  f.setHintingPreference(QFont::PreferFullHinting);
   int32_t h = Font.Height();
   if (h < 0) {
     f.setPixelSize(std::max(1, -h));

@@ -22,6 +22,13 @@ class QPicture;
 class QFont;
 class QColor;
 class QPoint;
+class QFontMetrics;
+
+// Classes of the implementation, named by the friend declarations below: they stay
+// inside the library.
+namespace qyr {
+class TCanvasPainter;
+}  // namespace qyr
 
 QYR_PUBLIC_BEGIN
 namespace qyr {
@@ -269,8 +276,9 @@ class TCanvas : public TPersistent {
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
-  // Targets.  An image target is drawn with a painter per operation; another device needs
-  // a painter that the owner keeps active while the canvas draws on it.
+  // Targets.  An image target is drawn with a painter per operation, or with one painter
+  // for all calls of a batch (TCanvasBatch); another device needs a painter that the
+  // owner keeps active while the canvas draws on it.
   void SetImage(QImage* Image);
   void SetDevice(QPaintDevice* Device, QPainter* ActivePainter);
   void ClearTarget();
@@ -359,6 +367,16 @@ class TCanvas : public TPersistent {
   // The font as a QFont for this device.
   QFont QtFont() const;
 
+  // Batches (see TCanvasBatch): while one is open, the calls on an image share one painter
+  // and the resolved font.  BeginBatch/EndBatch nest; the painter closes when the
+  // outermost batch ends.
+  void BeginBatch();
+  void EndBatch();
+  bool InBatch() const;
+  // Closes the painter a batch keeps open on the image (the next call opens another).
+  // Pixel access, row access and resizing of the image do this first.
+  void ReleasePainter() const;
+
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
 
@@ -368,6 +386,11 @@ class TCanvas : public TPersistent {
 
  private:
   friend class TCanvasPainter;
+  struct HeldState;
+  QPainter* HeldPainter() const;
+  const QFont& ResolvedFont() const;
+  const QFontMetrics& ResolvedMetrics() const;
+  bool StrokeDirect(const std::vector<TPoint>& Points, bool Closed);
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
   void RasterRound(int Kind, const TRect& Box, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
   bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
@@ -391,6 +414,27 @@ class TCanvas : public TPersistent {
   double FMapScaleX = 1.0, FMapScaleY = 1.0, FMapDx = 0.0, FMapDy = 0.0;
   struct ClipData;
   std::unique_ptr<ClipData> FClip;
+  std::unique_ptr<HeldState> FHeld;
+};
+
+// Draws a series of calls on a canvas with one painter and one resolved font: a batch is
+// open from construction to destruction (batches nest).  Calls on an image then cost what
+// they cost on a painter held open by hand, and give the same pixels as without a batch.
+// Reading pixels, row access and resizing close the painter first; a later call in the
+// batch opens a new one.
+class TCanvasBatch {
+ public:
+  explicit TCanvasBatch(TCanvas* ACanvas) : FCanvas(ACanvas) {
+    if (FCanvas) FCanvas->BeginBatch();
+  }
+  ~TCanvasBatch() {
+    if (FCanvas) FCanvas->EndBatch();
+  }
+  TCanvasBatch(const TCanvasBatch&) = delete;
+  TCanvasBatch& operator=(const TCanvasBatch&) = delete;
+
+ private:
+  TCanvas* FCanvas;
 };
 
 // A canvas on any paint device (an SVG generator, a QPicture, a printer of the caller's
@@ -415,6 +459,11 @@ void SetPictureSizeLimit(int64_t MaxPixels);
 // is not a readable picture).
 TSize ReadPictureSize(const std::string& FileName);
 
+// Progress of a picture load or save: psStarting with 0, psRunning steps, psEnding with 100.
+enum class TProgressStage { psStarting, psRunning, psEnding };
+using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone,
+                                          bool RedrawNow, const TRect& R, const std::string& Msg)>;
+
 class TGraphic : public TPersistent {
  public:
   virtual bool Empty() const = 0;
@@ -434,9 +483,12 @@ class TGraphic : public TPersistent {
   void SetModified(bool Value) { FModified = Value; }
 
   TNotifyEvent OnChange;
+  // Raised while a picture is loaded from or saved to a file or stream.
+  TProgressEvent OnProgress;
 
  protected:
   void Changed();
+  void Progress(TProgressStage Stage, uint8_t PercentDone, const std::string& Msg) const;
   bool FTransparent = false;
   bool FModified = false;
 };

@@ -1,6 +1,7 @@
 // TCanvas: drawing with QPainter following the raster rules of the original graphics
-// interface.  On an image every operation opens its own painter, so the image is never
-// shared with a painter between operations and pixel access is always safe.
+// interface.  On an image every operation opens its own painter, unless a batch is open:
+// then one painter on the image's pixels serves all calls.  One-pixel lines on 32-bit
+// images need no painter at all: their pixels are written straight into the image.
 #include <QBitmap>
 #include <QFontMetrics>
 #include <QImage>
@@ -22,6 +23,43 @@ namespace qyr {
 
 struct TCanvas::ClipData {
   QRegion Region;
+  uint64_t Version = 0;  // counts changes, so a held painter knows when to take the clip again
+};
+
+// The painter a batch keeps open, and the font resolved for the current TFont.  The painter
+// draws on an image of our own that shares the target's pixels (never the target object
+// itself), so that a target replaced, resized or copied behind the canvas's back is noticed
+// before the next call and no painter is ever left on a freed image.
+struct TCanvas::HeldState {
+  int Depth = 0;
+  QImage Target;
+  QPainter Painter;
+  const uchar* Bits = nullptr;
+  qsizetype Bpl = 0;
+  int W = 0, H = 0;
+  QImage::Format Fmt = QImage::Format_Invalid;
+  // State last given to the painter.
+  uint64_t ClipVersion = ~uint64_t{0};
+  bool ClipOn = false;
+  bool MapOn = false;
+  double MapSx = 1, MapSy = 1, MapDx = 0, MapDy = 0;
+  // The font: key and result.
+  struct FontKey {
+    std::string Name;
+    int32_t Height = 0, Ppi = 0, DpiX = 0, DpiY = 0;
+    TFontStyles Style;
+    TFontPitch Pitch = TFontPitch::fpDefault;
+    TFontQuality Quality = TFontQuality::fqDefault;
+    const QPaintDevice* Device = nullptr;
+    bool operator==(const FontKey&) const = default;
+  };
+  bool FontValid = false;
+  uint64_t FontSerial = 0;          // counts the fonts resolved
+  uint64_t PainterFont = ~uint64_t{0};  // the one the held painter has
+  FontKey Key;
+  QFont Font;
+  std::optional<QFontMetrics> Metrics;
+  int32_t AsciiAdvance[128];  // widths of the printable ASCII characters, -1 until measured
 };
 
 namespace {
@@ -124,12 +162,25 @@ QPen MakeQPen(const TPen& pen) {
 }  // namespace
 
 // Opens a painter on the canvas's target with clipping, raster operation and the
-// background mode of the current brush; restores a shared painter when done.
+// background mode of the current brush; restores a shared painter when done.  In a batch
+// it takes the held painter and gives it only the state that changed.  Isolated: the caller
+// changes the painter's transform, clip or hints, which are put back afterwards.
 class TCanvasPainter {
  public:
-  explicit TCanvasPainter(const TCanvas& c, bool UsePenMode = true) : c_(c) {
+  explicit TCanvasPainter(const TCanvas& c, bool UsePenMode = true, bool Isolated = false) : c_(c) {
     if (c.FImage) {
       if (c.FImage->isNull()) return;
+      if (c.FHeld->Depth > 0) {
+        p_ = c.HeldPainter();
+        if (!p_) return;
+        held_ = true;
+        ApplyHeld(UsePenMode);
+        if (Isolated) {
+          p_->save();
+          restore_ = true;
+        }
+        return;
+      }
       own_.emplace(c.FImage);
       p_ = &*own_;
       if (!p_->isActive()) {
@@ -168,19 +219,124 @@ class TCanvasPainter {
   bool Ok() const { return p_ != nullptr; }
   bool Nop() const { return c_.IsRaster() && c_.FPen->Mode() == TPenMode::pmNop; }
   QPainter& P() { return *p_; }
+  // Gives the painter the canvas's font (the held painter only when it changed).
+  void SetFont() {
+    const QFont& f = c_.ResolvedFont();
+    TCanvas::HeldState& h = *c_.FHeld;
+    if (held_ && !restore_) {
+      if (h.PainterFont == h.FontSerial) return;
+      h.PainterFont = h.FontSerial;
+    }
+    p_->setFont(f);
+  }
 
  private:
+  void ApplyHeld(bool UsePenMode) {
+    TCanvas::HeldState& h = *c_.FHeld;
+    QPainter& p = *p_;
+    bool mapChanged = false;
+    if (c_.FMapped) {
+      if (!h.MapOn || h.MapSx != c_.FMapScaleX || h.MapSy != c_.FMapScaleY || h.MapDx != c_.FMapDx ||
+          h.MapDy != c_.FMapDy) {
+        p.setTransform(QTransform(c_.FMapScaleX, 0, 0, c_.FMapScaleY, c_.FMapDx, c_.FMapDy));
+        h.MapOn = true;
+        h.MapSx = c_.FMapScaleX;
+        h.MapSy = c_.FMapScaleY;
+        h.MapDx = c_.FMapDx;
+        h.MapDy = c_.FMapDy;
+        mapChanged = true;
+      }
+    } else if (h.MapOn) {
+      p.resetTransform();
+      h.MapOn = false;
+      mapChanged = true;
+    }
+    // A clip region is taken in the coordinates of the transform in force.
+    if (c_.FClipping) {
+      if (!h.ClipOn || h.ClipVersion != c_.FClip->Version || mapChanged) {
+        p.setClipRegion(c_.FClip->Region, Qt::ReplaceClip);
+        h.ClipOn = true;
+        h.ClipVersion = c_.FClip->Version;
+      }
+    } else if (h.ClipOn) {
+      p.setClipping(false);
+      h.ClipOn = false;
+    }
+    if (c_.FBrush->Style() == TBrushStyle::bsSolid) {
+      p.setBackgroundMode(Qt::OpaqueMode);
+      p.setBackground(QBrush(ToQColor(c_.FBrush->Color())));
+    } else {
+      p.setBackgroundMode(Qt::TransparentMode);
+    }
+    const QPainter::CompositionMode m = UsePenMode ? PenModeOp(c_.FPen->Mode()) : QPainter::CompositionMode_SourceOver;
+    if (p.compositionMode() != m) p.setCompositionMode(m);
+  }
+
   const TCanvas& c_;
   std::optional<QPainter> own_;
   QPainter* p_ = nullptr;
   bool restore_ = false;
+  bool held_ = false;
 };
 
 TCanvas::TCanvas()
     : FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()), FFont(std::make_unique<TFont>()),
-      FClip(std::make_unique<ClipData>()) {}
+      FClip(std::make_unique<ClipData>()), FHeld(std::make_unique<HeldState>()) {}
 
-TCanvas::~TCanvas() = default;
+TCanvas::~TCanvas() { ReleasePainter(); }
+
+// ---------------------------------------------------------------- batches
+
+void TCanvas::BeginBatch() { ++FHeld->Depth; }
+
+void TCanvas::EndBatch() {
+  if (FHeld->Depth > 0 && --FHeld->Depth == 0) ReleasePainter();
+}
+
+bool TCanvas::InBatch() const { return FHeld->Depth > 0; }
+
+void TCanvas::ReleasePainter() const {
+  HeldState& h = *FHeld;
+  if (h.Painter.isActive()) h.Painter.end();
+  h.Target = QImage();
+  h.Bits = nullptr;
+}
+
+// The painter of the open batch on the image's pixels, opened again when the image was
+// replaced, resized or shares its pixels with a copy since the last call.
+QPainter* TCanvas::HeldPainter() const {
+  HeldState& h = *FHeld;
+  QImage& img = *FImage;
+  if (h.Painter.isActive()) {
+    if (img.isDetached() && img.constBits() == h.Bits && img.width() == h.W && img.height() == h.H &&
+        img.bytesPerLine() == h.Bpl && img.format() == h.Fmt)
+      return &h.Painter;
+    ReleasePainter();
+  }
+  if (img.isNull()) return nullptr;
+  uchar* bits = img.bits();  // detached from any copy first
+  h.Target = QImage(bits, img.width(), img.height(), img.bytesPerLine(), img.format());
+  h.Target.setDotsPerMeterX(img.dotsPerMeterX());
+  h.Target.setDotsPerMeterY(img.dotsPerMeterY());
+  h.Target.setDevicePixelRatio(img.devicePixelRatio());
+  if (!h.Painter.begin(&h.Target)) {
+    h.Target = QImage();
+    return nullptr;
+  }
+  h.Bits = bits;
+  h.W = img.width();
+  h.H = img.height();
+  h.Bpl = img.bytesPerLine();
+  h.Fmt = img.format();
+  h.Painter.setRenderHint(QPainter::Antialiasing, false);
+  h.Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  h.Painter.setBrushOrigin(0, 0);
+  h.ClipOn = false;
+  h.ClipVersion = ~uint64_t{0};
+  h.MapOn = false;
+  h.PainterFont = ~uint64_t{0};
+  return &h.Painter;
+}
 
 TDeviceCanvas::TDeviceCanvas(QPaintDevice* ADevice) : FOwnPainter(std::make_unique<QPainter>()) {
   if (!ADevice || !FOwnPainter->begin(ADevice)) throw EInvalidGraphicOperation("Cannot draw on this device");
@@ -199,18 +355,21 @@ TDeviceCanvas::~TDeviceCanvas() {
 }
 
 void TCanvas::SetImage(QImage* Image) {
+  ReleasePainter();
   FImage = Image;
   FDevice = nullptr;
   FPainter = nullptr;
 }
 
 void TCanvas::SetDevice(QPaintDevice* Device, QPainter* ActivePainter) {
+  ReleasePainter();
   FImage = nullptr;
   FDevice = Device;
   FPainter = ActivePainter;
 }
 
 void TCanvas::ClearTarget() {
+  ReleasePainter();
   FImage = nullptr;
   FDevice = nullptr;
   FPainter = nullptr;
@@ -277,17 +436,20 @@ TRect TCanvas::ClipRect() const {
 
 void TCanvas::SetClipRect(const TRect& R) {
   FClip->Region = QRegion(ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom)));
+  ++FClip->Version;
   FClipping = true;
 }
 
 void TCanvas::ExcludeClipRect(const TRect& R) {
   if (!FClipping) FClip->Region = QRegion(QRect(-0x3FFFFFFF / 2, -0x3FFFFFFF / 2, 0x3FFFFFFF, 0x3FFFFFFF));
   FClip->Region -= QRegion(ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom)));
+  ++FClip->Version;
   FClipping = true;
 }
 
 void TCanvas::ResetClip() {
   FClip->Region = QRegion();
+  ++FClip->Version;
   FClipping = false;
 }
 
@@ -360,33 +522,150 @@ bool TCanvas::FarBeyondImage(TPoint A, TPoint B) const {
   return major > 4 * static_cast<int64_t>(std::max(FImage->width(), FImage->height())) + 4096;
 }
 
-// Writes single pixels straight into a 32-bit image (honouring the clip region) with the
-// raster operation of Mode.  Returns false when the image has another format or shares
-// its pixels with a copy; the caller then draws through the painter.
-bool TCanvas::PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode) {
-  if (!FImage || !FImage->isDetached()) return false;
-  QImage::Format f = FImage->format();
-  if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) return false;
-  const int w = FImage->width(), h = FImage->height();
-  const qsizetype bpl = FImage->bytesPerLine();
-  uchar* bits = FImage->bits();
-  const uint32_t src = ToQColor(Color).rgb() & 0xFFFFFFu;
-  std::vector<QRect> clip;
-  if (FClipping) clip.assign(FClip->Region.begin(), FClip->Region.end());
-  for (const QPoint& pt : Points) {
-    int x = pt.x(), y = pt.y();
-    if (x < 0 || y < 0 || x >= w || y >= h) continue;
-    if (FClipping) {
-      bool in = false;
-      for (const QRect& r : clip)
-        if (r.contains(x, y)) {
-          in = true;
+// The raster operations that keep the alpha of a pixel of a transparent (premultiplied)
+// image, as the painter's own raster operations do: drawing such a figure twice leaves a
+// transparent pixel transparent.  Every other operation makes the pixel opaque.
+static inline bool KeepsAlpha(TPenMode m) {
+  return m == TPenMode::pmNot || m == TPenMode::pmMaskNotPen || m == TPenMode::pmMask || m == TPenMode::pmXor ||
+         m == TPenMode::pmNotXor;
+}
+
+namespace {
+// Writes pixels of one colour and raster operation straight into a 32-bit image, inside
+// the clip region when there is one: the same bytes the painter's raster operations give.
+class TPixelWriter {
+ public:
+  TPixelWriter(QImage& Img, const QRegion* Clip, uint32_t Src, TPenMode Mode)
+      : w_(Img.width()), h_(Img.height()), bpl_(Img.bytesPerLine()), bits_(Img.bits()), clip_(Clip), src_(Src),
+        mode_(Mode), keep_(Img.format() == QImage::Format_ARGB32_Premultiplied && KeepsAlpha(Mode)) {}
+  bool Inside(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return false;
+    if (!clip_) return true;
+    for (const QRect& r : *clip_)
+      if (r.contains(x, y)) return true;
+    return false;
+  }
+  void Put(int x, int y) {
+    if (!Inside(x, y)) return;
+    uint32_t* px = reinterpret_cast<uint32_t*>(bits_ + y * bpl_) + x;
+    const uint32_t d = *px;
+    *px = (keep_ ? (d & 0xFF000000u) : 0xFF000000u) | (Rop2(mode_, src_, d & 0xFFFFFFu) & 0xFFFFFFu);
+  }
+  // A run along a row or a column, from First to Last inclusive (either order).
+  void Run(bool Horizontal, int Across, int64_t First, int64_t Last) {
+    if (First > Last) std::swap(First, Last);
+    First = std::max<int64_t>(First, 0);
+    Last = std::min<int64_t>(Last, (Horizontal ? w_ : h_) - 1);
+    for (int64_t i = First; i <= Last; ++i)
+      if (Horizontal)
+        Put(static_cast<int>(i), Across);
+      else
+        Put(Across, static_cast<int>(i));
+  }
+
+ private:
+  int w_, h_;
+  qsizetype bpl_;
+  uchar* bits_;
+  const QRegion* clip_;
+  uint32_t src_;
+  TPenMode mode_;
+  bool keep_;
+};
+
+bool DirectFormat(const QImage* Img) {
+  return Img && !Img->isNull() &&
+         (Img->format() == QImage::Format_RGB32 || Img->format() == QImage::Format_ARGB32_Premultiplied);
+}
+
+// Bresenham's walk from (X0, Y0) towards (X1, Y1) without the end pixel, calling Visit(x, y,
+// lit) for each pixel; DashPos carries the position in the dash pattern along a path.
+template <class F>
+void WalkLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, const std::vector<int>& Pattern, int period,
+              int& DashPos, F&& Visit) {
+  int64_t dx = std::llabs(static_cast<int64_t>(X1) - X0), dy = -std::llabs(static_cast<int64_t>(Y1) - Y0);
+  int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+  int64_t err = dx + dy;
+  int64_t x = X0, y = Y0;
+  while (!(x == X1 && y == Y1)) {
+    bool lit = true;
+    if (period > 0) {
+      int p = DashPos % period, acc = 0;
+      for (size_t i = 0; i < Pattern.size(); ++i) {
+        acc += Pattern[i];
+        if (p < acc) {
+          lit = (i % 2) == 0;
           break;
         }
-      if (!in) continue;
+      }
+      ++DashPos;
     }
-    uint32_t* px = reinterpret_cast<uint32_t*>(bits + y * bpl) + x;
-    *px = 0xFF000000u | (Rop2(Mode, src, *px & 0xFFFFFFu) & 0xFFFFFFu);
+    Visit(x, y, lit);
+    int64_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+}  // namespace
+
+// Writes single pixels straight into a 32-bit image (honouring the clip region) with the
+// raster operation of Mode.  Returns false when the image has another format; the caller
+// then draws through the painter.
+bool TCanvas::PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode) {
+  if (!DirectFormat(FImage)) return false;
+  TPixelWriter w(*FImage, FClipping ? &FClip->Region : nullptr, ToQColor(Color).rgb() & 0xFFFFFFu, Mode);
+  for (const QPoint& pt : Points) w.Put(pt.x(), pt.y());
+  return true;
+}
+
+// A path of one-pixel segments written straight into a 32-bit image: no painter and no
+// allocation.  The pixels and their order are those of the painter path below: solid
+// axis-parallel runs and traced pixels all take the same operation (so their order does not
+// matter), and the gaps of a styled pen are written after the dashes.  False when the path
+// needs the painter (another format, or a segment reaching far beyond the image).
+bool TCanvas::StrokeDirect(const std::vector<TPoint>& Points, bool Closed) {
+  if (!DirectFormat(FImage)) return false;
+  const size_t n = Points.size();
+  const size_t segs = Closed ? n : n - 1;
+  const auto& pattern = DashPattern(FPen->Style());
+  for (size_t i = 0; i < segs; ++i) {
+    const TPoint a = Points[i], b = Points[(i + 1) % n];
+    if (!(pattern.empty() && (a.X == b.X || a.Y == b.Y)) && FarBeyondImage(a, b)) return false;
+  }
+  if (FPen->Mode() == TPenMode::pmNop) return true;
+  int period = 0;
+  for (int v : pattern) period += v;
+  const QRegion* clip = FClipping ? &FClip->Region : nullptr;
+  TPixelWriter on(*FImage, clip, ToQColor(FPen->Color()).rgb() & 0xFFFFFFu, FPen->Mode());
+  int dash = 0;
+  for (size_t i = 0; i < segs; ++i) {
+    const TPoint a = Points[i], b = Points[(i + 1) % n];
+    if (pattern.empty() && (a.X == b.X || a.Y == b.Y)) {
+      if (a.X == b.X && a.Y == b.Y) continue;
+      const bool horiz = a.Y == b.Y;
+      const int64_t s0 = horiz ? a.X : a.Y, s1 = horiz ? b.X : b.Y;
+      on.Run(horiz, horiz ? a.Y : a.X, s0, s0 < s1 ? s1 - 1 : s1 + 1);
+      continue;
+    }
+    WalkLine(a.X, a.Y, b.X, b.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
+      if (lit) on.Put(static_cast<int>(x), static_cast<int>(y));
+    });
+  }
+  if (period > 0 && FBrush->Style() == TBrushStyle::bsSolid) {
+    TPixelWriter off(*FImage, clip, ToQColor(FBrush->Color()).rgb() & 0xFFFFFFu, FPen->Mode());
+    dash = 0;
+    for (size_t i = 0; i < segs; ++i) {
+      const TPoint a = Points[i], b = Points[(i + 1) % n];
+      WalkLine(a.X, a.Y, b.X, b.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
+        if (!lit) off.Put(static_cast<int>(x), static_cast<int>(y));
+      });
+    }
   }
   return true;
 }
@@ -395,6 +674,7 @@ bool TCanvas::PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMod
 // or of plain lines on other devices.  Closed paths return to the first point.
 void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   if (Points.size() < 2 || FPen->Style() == TPenStyle::psClear) return;
+  if (PixelExact() && FPen->Width() <= 1 && StrokeDirect(Points, Closed)) return;
   TCanvasPainter cp(*this);
   if (!cp.Ok() || cp.Nop()) return;
   QPainter& p = cp.P();
@@ -502,13 +782,22 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
     TCanvasPainter cp(*this);
     if (cp.Ok() && !cp.Nop()) {
       QPainter& p = cp.P();
-      QPolygon poly;
-      for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
       Qt::FillRule rule = FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill;
       bool rasterOutline = PixelExact() && FPen->Width() <= 1;
       p.setPen(rasterOutline ? QPen(Qt::NoPen) : MakeQPen(*FPen));
       p.setBrush(MakeQBrush(*FBrush));
-      p.drawPolygon(poly, rule);
+      if (rasterOutline) {
+        // The fill takes the pixels whose own coordinates lie inside the polygon, as the
+        // outline's pixels do; Qt tests pixel centres, so the polygon moves by half a
+        // pixel.  Otherwise a pixel between the fill and a slanted edge stays empty.
+        QPolygonF poly;
+        for (const auto& pt : Points) poly << QPointF(pt.X + 0.5, pt.Y + 0.5);
+        p.drawPolygon(poly, rule);
+      } else {
+        QPolygon poly;
+        for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
+        p.drawPolygon(poly, rule);
+      }
     }
   }
   if (PixelExact() && FPen->Width() <= 1) StrokePath(Points, true);
@@ -823,6 +1112,7 @@ void TCanvas::DrawFocusRect(const TRect& R) {
 // ---------------------------------------------------------------- pixels and flood fill
 
 TColor TCanvas::Pixels(int32_t X, int32_t Y) const {
+  if (FHeld->Depth > 0) ReleasePainter();
   if (!FImage || !FImage->valid(X, Y)) return -1;
   return FromQRgb(FImage->pixel(X, Y));
 }
@@ -837,6 +1127,7 @@ void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
     Changed();
     return;
   }
+  if (FHeld->Depth > 0) ReleasePainter();
   if (!FImage->valid(X, Y)) return;
   if (FClipping && !FClip->Region.contains(QPoint(X, Y))) return;
   Changing();
@@ -906,38 +1197,89 @@ void TCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle
 
 // ---------------------------------------------------------------- text
 
-QFont TCanvas::QtFont() const { return ToQFont(*FFont, Device()); }
+QFont TCanvas::QtFont() const { return ResolvedFont(); }
+
+// The QFont and metrics of the current TFont on this device, made again only when the font
+// or the device's resolution changed.
+const QFont& TCanvas::ResolvedFont() const {
+  HeldState& h = *FHeld;
+  QPaintDevice* d = Device();
+  HeldState::FontKey k;
+  k.Name = FFont->Name();
+  k.Height = FFont->Height();
+  k.Ppi = FFont->PixelsPerInch();
+  k.Style = FFont->Style();
+  k.Pitch = FFont->Pitch();
+  k.Quality = FFont->Quality();
+  k.Device = d;
+  if (d) {
+    k.DpiX = d->logicalDpiX();
+    k.DpiY = d->logicalDpiY();
+  }
+  if (!h.FontValid || !(k == h.Key)) {
+    h.Font = ToQFont(*FFont, d);
+    h.Metrics.reset();
+    h.Metrics.emplace(d ? QFontMetrics(h.Font, d) : QFontMetrics(h.Font));
+    h.Key = std::move(k);
+    h.FontValid = true;
+    ++h.FontSerial;
+    std::fill(std::begin(h.AsciiAdvance), std::end(h.AsciiAdvance), -1);
+  }
+  return h.Font;
+}
+
+const QFontMetrics& TCanvas::ResolvedMetrics() const {
+  ResolvedFont();
+  return *FHeld->Metrics;
+}
+
+// The advance of a text: glyphs advance by whole pixels, one per character, so a text of
+// printable ASCII characters is as wide as the sum of its characters (measured once per
+// font); other texts are laid out.
+static int32_t TextAdvance(const QFontMetrics& fm, int32_t* Ascii, const std::string& Text, const QString* Q) {
+  int32_t sum = 0;
+  for (unsigned char ch : Text) {
+    if (ch < 0x20 || ch >= 0x7F) return fm.horizontalAdvance(Q ? *Q : ToQString(Text));
+    if (Ascii[ch] < 0) Ascii[ch] = fm.horizontalAdvance(QChar(ch));
+    sum += Ascii[ch];
+  }
+  return sum;
+}
 
 TSize TCanvas::TextExtent(const std::string& Text) const {
-  QFont f = QtFont();
-  QPaintDevice* d = Device();
-  QFontMetrics fm = d ? QFontMetrics(f, d) : QFontMetrics(f);
+  const QFontMetrics& fm = ResolvedMetrics();
   TSize s;
-  s.cx = fm.horizontalAdvance(ToQString(Text));
+  s.cx = TextAdvance(fm, FHeld->AsciiAdvance, Text, nullptr);
   s.cy = fm.height();
   return s;
 }
 int32_t TCanvas::TextWidth(const std::string& Text) const { return TextExtent(Text).cx; }
-int32_t TCanvas::TextHeight(const std::string& Text) const { return TextExtent(Text).cy; }
+int32_t TCanvas::TextHeight(const std::string&) const { return ResolvedMetrics().height(); }
 
 void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
   Changing();
   QString s = ToQString(Text);
   int32_t advance = 0;
   {
-    TCanvasPainter cp(*this, false);
+    // Turned text turns its cell about the anchor; level text is drawn in place (the same
+    // pixels as a translation to the anchor).
+    const bool turned = FFont->Orientation() != 0;
+    TCanvasPainter cp(*this, false, turned);
     if (cp.Ok()) {
       QPainter& p = cp.P();
-      QFont f = QtFont();
-      p.setFont(f);
-      QFontMetrics fm(f, p.device());
-      advance = fm.horizontalAdvance(s);
-      p.translate(X, Y);
-      if (FFont->Orientation() != 0) p.rotate(-FFont->Orientation() / 10.0);
-      if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(QRect(0, 0, advance, fm.height()), ToQColor(FBrush->Color()));
+      cp.SetFont();
+      const QFontMetrics& fm = ResolvedMetrics();
+      advance = TextAdvance(fm, FHeld->AsciiAdvance, Text, &s);
+      int32_t x = X, y = Y;
+      if (turned) {
+        p.translate(X, Y);
+        p.rotate(-FFont->Orientation() / 10.0);
+        x = y = 0;
+      }
+      if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(QRect(x, y, advance, fm.height()), ToQColor(FBrush->Color()));
       p.setBackgroundMode(Qt::TransparentMode);
       p.setPen(ToQColor(FFont->Color()));
-      p.drawText(0, fm.ascent(), s);
+      p.drawText(x, y + fm.ascent(), s);
     }
   }
   FPenPos = TPoint(X + advance, Y);
@@ -946,15 +1288,14 @@ void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
 
 void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& Text) {
   Changing();
-  TCanvasPainter cp(*this, false);
+  TCanvasPainter cp(*this, false, true);
   if (cp.Ok()) {
     QPainter& p = cp.P();
     QRect box = ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom));
     p.setClipRect(box, Qt::IntersectClip);
     if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(box, ToQColor(FBrush->Color()));
-    QFont f = QtFont();
-    p.setFont(f);
-    QFontMetrics fm(f, p.device());
+    cp.SetFont();
+    const QFontMetrics& fm = ResolvedMetrics();
     p.setBackgroundMode(Qt::TransparentMode);
     p.setPen(ToQColor(FFont->Color()));
     p.drawText(X, Y + fm.ascent(), ToQString(Text));
@@ -963,9 +1304,8 @@ void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& 
 }
 
 void TCanvas::TextRect(TRect& R, std::string& Text, TTextFormat Format) {
-  QFont f = QtFont();
-  QPaintDevice* d = Device();
-  QFontMetrics fm = d ? QFontMetrics(f, d) : QFontMetrics(f);
+  const QFont f = ResolvedFont();
+  const QFontMetrics fm = ResolvedMetrics();
   int flags = 0;
   if (Format.Contains(TTextFormats::tfRight))
     flags |= Qt::AlignRight;
@@ -998,7 +1338,7 @@ void TCanvas::TextRect(TRect& R, std::string& Text, TTextFormat Format) {
     return;
   }
   Changing();
-  TCanvasPainter cp(*this, false);
+  TCanvasPainter cp(*this, false, true);
   if (cp.Ok()) {
     QPainter& p = cp.P();
     if (!Format.Contains(TTextFormats::tfNoClip)) p.setClipRect(box, Qt::IntersectClip);
@@ -1054,7 +1394,7 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   QRect target(nd.Left, nd.Top, dw, dh);
   if (!IsRaster()) {
     // Vector devices scale the picture themselves (a printer at its full resolution).
-    TCanvasPainter cp(*this, false);
+    TCanvasPainter cp(*this, false, true);
     if (!cp.Ok()) return;
     cp.P().setRenderHint(QPainter::SmoothPixmapTransform, FStretchMode == TStretchMode::smHalftone);
     cp.P().drawImage(target, src);
@@ -1065,7 +1405,7 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     bool smooth = FStretchMode == TStretchMode::smHalftone;
     src = src.scaled(dw, dh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
   }
-  TCanvasPainter cp(*this, false);
+  TCanvasPainter cp(*this, false, true);
   if (!cp.Ok()) return;
   QPainter& p = cp.P();
   QColor brush = ToQColor(FBrush->Color());

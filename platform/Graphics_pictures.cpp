@@ -40,13 +40,35 @@ void RaiseAllocationLimit(int64_t MaxPixels) {
   if (QImageReader::allocationLimit() < mb) QImageReader::setAllocationLimit(static_cast<int>(mb));
 }
 
+// The size a BMP header gives.  Qt's reader reports none for a top-down picture (one with
+// a negative height), so the header is read here; an empty size for anything else.
+QSize BmpHeaderSize(const QByteArray& Head) {
+  if (Head.size() < 26 || Head[0] != 'B' || Head[1] != 'M') return {};
+  const auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(Head[i])); };
+  const auto u32 = [&](int i) { return u(i) | u(i + 1) << 8 | u(i + 2) << 16 | u(i + 3) << 24; };
+  const uint32_t dib = u32(14);
+  int64_t w = 0, h = 0;
+  if (dib == 12) {
+    w = u(18) | u(19) << 8;
+    h = u(20) | u(21) << 8;
+  } else if (dib >= 40) {
+    w = static_cast<int32_t>(u32(18));
+    h = static_cast<int32_t>(u32(22));
+    if (h < 0) h = -h;
+  }
+  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return {};
+  return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
 // Decodes a picture after checking its size in the header.  What names the picture in
 // messages (a file name or "stream").
 QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels) {
   if (MaxPixels <= 0) MaxPixels = gPictureLimit.load();
+  const QByteArray head = Dev->peek(26);
   QImageReader r(Dev);
   r.setAutoTransform(false);
   QSize s = r.size();
+  if (!s.isValid()) s = BmpHeaderSize(head);
   auto tooLarge = [&](int64_t w, int64_t h) {
     return EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(w) + " x " + IntToStr(h) +
                            " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
@@ -104,7 +126,7 @@ void Put32(std::string& s, uint32_t v) {
 }
 
 // A bottom-up BI_RGB bitmap file of 4, 16 (5-5-5), 24 or 32 bits per pixel.
-std::string WriteBmp(const QImage& src, int Bits) {
+std::string WriteBmp(const QImage& src, int Bits, const std::function<void(uint8_t)>& RowStep = {}) {
   const int w = src.width(), h = src.height();
   QImage img;
   QList<QRgb> pal;
@@ -149,7 +171,13 @@ std::string WriteBmp(const QImage& src, int Bits) {
     s += '\0';
   }
   std::string row(rowBytes, '\0');
+  int lastPct = 0;
   for (int y = h - 1; y >= 0; --y) {
+    int pct = static_cast<int>(100LL * (h - 1 - y) / h);
+    if (RowStep && pct > lastPct) {
+      lastPct = pct;
+      RowStep(static_cast<uint8_t>(pct));
+    }
     std::fill(row.begin(), row.end(), '\0');
     const uchar* line = img.constScanLine(y);
     for (int x = 0; x < w; ++x) {
@@ -229,6 +257,10 @@ void SetPictureSizeLimit(int64_t MaxPixels) {
 TSize ReadPictureSize(const std::string& FileName) {
   QImageReader r(ToQString(FileName));
   QSize s = r.size();
+  if (!s.isValid()) {
+    QFile f(ToQString(FileName));
+    if (f.open(QIODevice::ReadOnly)) s = BmpHeaderSize(f.read(26));
+  }
   TSize t;
   if (s.isValid()) {
     t.cx = s.width();
@@ -243,6 +275,11 @@ void TGraphic::SetTransparent(bool Value) {
   if (Value == FTransparent) return;
   FTransparent = Value;
   Changed();
+}
+
+void TGraphic::Progress(TProgressStage Stage, uint8_t PercentDone, const std::string& Msg) const {
+  if (OnProgress)
+    OnProgress(const_cast<TGraphic*>(this), Stage, PercentDone, false, TRect(0, 0, Width(), Height()), Msg);
 }
 
 void TGraphic::Changed() {
@@ -281,6 +318,7 @@ void TBitmap::SetWidth(int32_t Value) { SetSize(Value, Height()); }
 void TBitmap::SetHeight(int32_t Value) { SetSize(Width(), Value); }
 
 void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
+  FCanvas->ReleasePainter();
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
   if (AWidth == Width() && AHeight == Height()) return;
@@ -307,6 +345,7 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
 }
 
 void TBitmap::Reformat(TPixelFormat Format) {
+  FCanvas->ReleasePainter();
   if (FImage->isNull()) return;
   QImage img = FImage->convertToFormat(ImageFormatOf(Format));
   if (Format == TPixelFormat::pf1bit || Format == TPixelFormat::pf4bit || Format == TPixelFormat::pf8bit)
@@ -351,12 +390,14 @@ uint8_t* TBitmap::ScanLine(int32_t Row) {
     default: break;
   }
   if (Row < 0 || Row >= Height()) throw EInvalidGraphicOperation("Scan line index out of range");
+  FCanvas->ReleasePainter();
   return FImage->scanLine(Row);
 }
 
 const uint8_t* TBitmap::ScanLine(int32_t Row) const { return const_cast<TBitmap*>(this)->ScanLine(Row); }
 
 void TBitmap::SetImage(const QImage& Img) {
+  FCanvas->ReleasePainter();
   QImage img = Img;
   TPixelFormat pf = PixelFormatOfLoaded(QByteArray(), img);
   if (img.format() == QImage::Format_ARGB32 || img.format() == QImage::Format_ARGB32_Premultiplied ||
@@ -377,6 +418,7 @@ void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
   QFile f(ToQString(FileName));
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
   QByteArray head = f.peek(30);
+  Progress(TProgressStage::psStarting, 0, "Loading");
   QImage img = DecodePicture(&f, FileName, MaxPixels);
   TPixelFormat pf = PixelFormatOfLoaded(head, img);
   SetImage(img);
@@ -385,6 +427,7 @@ void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
     if (!img.hasAlphaChannel()) Reformat(pf);
   }
   FModified = false;
+  Progress(TProgressStage::psEnding, 100, "Loading");
 }
 
 void TBitmap::LoadFromBytes(const std::string& Bytes, int64_t MaxPixels) {
@@ -443,7 +486,17 @@ void TBitmap::SaveToStream(TStream* Stream) const {
 void TBitmap::SaveToFile(const std::string& FileName) const {
   std::string ext = Extension(FileName);
   const char* fmt = ext == ".png" ? "png" : (ext == ".jpg" || ext == ".jpeg") ? "jpeg" : "bmp";
-  WriteFileAtomically(FileName, SaveToBytes(fmt));
+  Progress(TProgressStage::psStarting, 0, "Saving");
+  std::string bytes;
+  if (fmt[0] == 'b' && !Empty()) {
+    static const int kBits[] = {32, 1, 4, 8, 16, 16, 24, 32, 32};
+    bytes = WriteBmp(*FImage, kBits[static_cast<int>(FPixelFormat)],
+                     [this](uint8_t pct) { Progress(TProgressStage::psRunning, pct, "Saving"); });
+  } else {
+    bytes = SaveToBytes(fmt);
+  }
+  WriteFileAtomically(FileName, bytes);
+  Progress(TProgressStage::psEnding, 100, "Saving");
 }
 
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& R) const {
@@ -453,6 +506,7 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& R) const {
 
 void TBitmap::Assign(const TPersistent* Source) {
   if (Source == this) return;
+  FCanvas->ReleasePainter();
   if (auto b = dynamic_cast<const TBitmap*>(Source)) {
     *FImage = b->FImage->copy();
     FPixelFormat = b->FPixelFormat;
@@ -512,8 +566,10 @@ void TJPEGImage::SetCompressionQuality(int32_t Value) { FQuality = std::clamp(Va
 void TJPEGImage::LoadFromFile(const std::string& FileName) {
   QFile f(ToQString(FileName));
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  Progress(TProgressStage::psStarting, 0, "Loading");
   *FImage = DecodePicture(&f, FileName, 0).convertToFormat(QImage::Format_RGB32);
   FModified = false;
+  Progress(TProgressStage::psEnding, 100, "Loading");
   Changed();
 }
 
@@ -530,8 +586,10 @@ void TJPEGImage::LoadFromStream(TStream* Stream) {
 void TJPEGImage::SaveToStream(TStream* Stream) const {
   if (Empty()) throw EInvalidGraphic("Cannot save an empty JPEG image");
   QImage img = FGrayscale ? FImage->convertToFormat(QImage::Format_Grayscale8) : *FImage;
+  Progress(TProgressStage::psStarting, 0, "Saving");
   std::string b = ImageBytes(img, "jpeg", FQuality);
   Stream->WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
+  Progress(TProgressStage::psEnding, 100, "Saving");
 }
 
 void TJPEGImage::Draw(TCanvas* ACanvas, const TRect& R) const {
@@ -618,13 +676,26 @@ void TMetafile::SaveToStream(TStream* Stream) const {
   Stream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
 }
 
+namespace {
+// The size of an SVG document: its view box, else its default size.  A view box beyond
+// the integer range is refused (it would not convert to pixels).
+QSize SvgSize(const QSvgRenderer& r, const std::string& What) {
+  if (!r.viewBoxF().isValid()) return r.defaultSize();
+  const QSizeF f = r.viewBoxF().size();
+  const auto inRange = [](double v) { return v >= 0.0 && v <= 2147483647.0; };
+  if (!inRange(f.width()) || !inRange(f.height()))
+    throw EInvalidGraphic("Cannot read metafile" + What + ": its size is out of range");
+  return QSize(static_cast<int>(std::lround(f.width())), static_cast<int>(std::lround(f.height())));
+}
+}  // namespace
+
 void TMetafile::LoadFromFile(const std::string& FileName) {
   QByteArray ba = ReadFileBytes(FileName);
   QSvgRenderer r(ba);
   if (!r.isValid()) throw EInvalidGraphic("Cannot read metafile \"" + FileName + "\": not an SVG document");
+  const QSize s = SvgSize(r, " \"" + FileName + "\"");
   *FPicture = QPicture();
   FSvg.assign(ba.constData(), static_cast<size_t>(ba.size()));
-  QSize s = r.viewBoxF().isValid() ? r.viewBoxF().size().toSize() : r.defaultSize();
   FWidth = s.width();
   FHeight = s.height();
   Changed();
@@ -637,9 +708,9 @@ void TMetafile::LoadFromStream(TStream* Stream) {
   QByteArray ba(s.data(), static_cast<qsizetype>(s.size()));
   QSvgRenderer r(ba);
   if (!r.isValid()) throw EInvalidGraphic("Cannot read metafile: not an SVG document");
+  const QSize sz = SvgSize(r, "");
   *FPicture = QPicture();
   FSvg = std::move(s);
-  QSize sz = r.viewBoxF().isValid() ? r.viewBoxF().size().toSize() : r.defaultSize();
   FWidth = sz.width();
   FHeight = sz.height();
   Changed();

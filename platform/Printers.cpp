@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -194,9 +195,22 @@ int32_t TPrinter::PhysicalOffsetY() const {
   return FPrinter->pageLayout().paintRectPixels(FPrinter->resolution()).top();
 }
 
+namespace {
+std::atomic<TPrinter*> gPrinter{nullptr};
+}  // namespace
+
 TPrinter* Printer() {
-  static TPrinter* p = new TPrinter();  // lives until the process ends
+  static TPrinter* p = [] {
+    auto* q = new TPrinter();  // lives until the process ends
+    gPrinter.store(q);
+    return q;
+  }();
   return p;
+}
+
+bool IsPrinterCanvas(const TCanvas* Canvas) {
+  TPrinter* p = gPrinter.load();
+  return Canvas != nullptr && p != nullptr && p->Canvas() == Canvas;
 }
 
 }  // namespace qyr

@@ -92,7 +92,11 @@ class TPrinter : public TObject {
   int32_t FPageNumber = 0;
 };
 
+// The printer, made at the first call (making it queries the print system).
 TPrinter* Printer();
+// True when Canvas is the printer's canvas.  It does not make the printer: while there is
+// none, no canvas is the printer's.
+bool IsPrinterCanvas(const TCanvas* Canvas);
 
 }  // namespace qyr
 QYR_PUBLIC_END

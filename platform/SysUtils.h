@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -112,6 +113,43 @@ std::string Copy(std::string_view s, int64_t index, int64_t count);
 // Pascal Pos(sub, s): 1-based position of the first occurrence, 0 when absent.
 int32_t Pos(std::string_view sub, std::string_view s);
 std::string StringOfChar(char c, int64_t count);
+
+// ---------------------------------------------------------------- formatting numbers
+
+// One argument of Format: a 32-bit or 64-bit integer or a floating-point number.
+struct TFormatArg {
+  enum class Kind { Int32, Int64, Float };
+  Kind K;
+  int64_t I = 0;
+  double F = 0;
+  TFormatArg(int32_t v) : K(Kind::Int32), I(v) {}
+  TFormatArg(int64_t v) : K(Kind::Int64), I(v) {}
+  TFormatArg(double v) : K(Kind::Float), F(v) {}
+};
+
+// Formats by the run-time library's rules (not printf's).  Specifiers
+// "%" ["-"] [width] ["." precision] type, where width and precision may be "*" (taken
+// from the next integer argument), and "%%".  Types:
+//   d  decimal integer, zero-padded to at least precision digits;
+//   x  upper-case hexadecimal (a negative value in the two's complement of its own size),
+//      zero-padded to at least precision digits;
+//   f  fixed, precision decimals (default 2);
+//   e  scientific with precision significant digits in all (default 15), "E", the
+//      exponent's sign and at least three exponent digits;
+//   g  shortest of fixed and scientific with precision significant digits (default 15),
+//      trailing zeros dropped: fixed while the integer digits do not exceed the precision
+//      and |v| >= 0.00001, else scientific ("E", "-" only for negative exponents, at least
+//      three digits).
+// Decimals are rounded half away from zero from the value's 17 significant digits; the
+// decimal separator is FormatSettings().DecimalSeparator; a result that rounds to zero has
+// no minus sign; NaN and infinities give "NAN", "INF" and "-INF".  The field is padded
+// with blanks on the left to width ("-": on the right).  A wrong or missing argument or an
+// unknown type raises EConvertError.
+std::string Format(std::string_view Fmt, std::initializer_list<TFormatArg> Args);
+
+// a * b / c with a 64-bit intermediate, rounded half away from zero; -1 when c is 0 or the
+// result does not fit 32 bits.
+int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 
 // ---------------------------------------------------------------- dates and times
 

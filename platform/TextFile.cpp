@@ -2,6 +2,7 @@
 
 #include "platform/Classes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -134,6 +135,14 @@ bool TTextFile::Eof() {
   CheckOpen(false);
   return !Fill();
 }
+
+std::string_view TTextFile::Buffered() {
+  CheckOpen(false);
+  if (!Fill()) return {};
+  return std::string_view(FBuf.data() + FPos, FLen - FPos);
+}
+
+void TTextFile::Consume(std::size_t n) { FPos = std::min(FLen, FPos + n); }
 
 bool TTextFile::Eoln() {
   int c = Peek();

@@ -54,6 +54,11 @@ class TTextFile {
   void Read(int32_t& v);
   // The byte that Read(char) would give next, without consuming it; -1 at the end.
   int Peek();
+  // The bytes already read from the file and not yet consumed (refilled when none are
+  // left; empty at the end), for readers that scan many bytes at once; Consume(n) then
+  // takes n of them (at most the size of that view).
+  std::string_view Buffered();
+  void Consume(std::size_t n);
 
   // Writing.
   void Write(std::string_view s);

@@ -4,10 +4,22 @@
 set -euo pipefail
 
 PKGS=(cmake g++ ninja-build pkg-config googletest libgtest-dev libbenchmark-dev
-      qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6 fonts-dejavu-core xvfb xauth)
+      qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6 fonts-dejavu-core xvfb xauth xdotool)
 if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   # Peers the benchmarks compare against; never linked into the library.
   PKGS+=(zlib1g-dev libeigen3-dev libfftw3-dev libgsl-dev libopencv-core-dev libalglib-dev)
+  # The geographic database's benchmark.
+  PKGS+=(libsqlite3-dev)
+  # The chemistry benchmark and the script of its reference tables.
+  PKGS+=(librdkit-dev libboost-dev python3-rdkit rdkit-data)
+  # The geodetic conversions' benchmark.
+  PKGS+=(libproj-dev libgeographiclib-dev)
+fi
+
+if [ "${QYR_FUZZ_DEPS:-0}" = 1 ]; then
+  # clang with its libFuzzer and sanitizer run-times, for scripts/fuzz.sh only (the tests
+  # replay the corpora without them).
+  PKGS+=(clang-14 libclang-rt-14-dev)
 fi
 
 missing=()

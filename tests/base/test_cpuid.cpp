@@ -85,36 +85,68 @@ TEST(CpuId, AgreesWithProcCpuInfo) {
   EXPECT_EQ(std::to_string(CPU_Stepping()), info.Fields["stepping"]);
   EXPECT_EQ(CPU_OverDrive(), CPU_Type() == 1);
 
+  std::string serial = CPU_SerialNumber();
+  ASSERT_EQ(serial.size(), 24u);
+  EXPECT_EQ(serial.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(std::stoul(serial.substr(0, 8), nullptr, 16), sig);
+  EXPECT_EQ(std::stoul(serial.substr(8, 8), nullptr, 16), CPU_FeatureSet());
+  EXPECT_EQ(CPU_BrandID(), static_cast<int>(cpuid_detail::QueryLeaf(1).EBX & 0xFF));
+}
+
+namespace {
+
+// Under a hypervisor (leaf 1, ECX bit 31; the kernel shows it as "hypervisor") the kernel
+// hides feature flags the host does not let it use, and the hypervisor may name the model.
+bool UnderHypervisor(const std::set<std::string>& flags) {
+  return (cpuid_detail::QueryLeaf(1).ECX >> 31) != 0 || flags.count("hypervisor") != 0;
+}
+
+// Runs of blanks as one blank, none at the ends.
+std::string Squeezed(const std::string& s) {
+  std::string o;
+  std::istringstream in(s);
+  for (std::string t; in >> t;) o += (o.empty() ? "" : " ") + t;
+  return o;
+}
+
+}  // namespace
+
+TEST(CpuId, FeatureBitsAgreeWithTheKernel) {
+  ProcCpuInfo info = ReadProcCpuInfo();
+  if (!info.Ok) GTEST_SKIP() << "/proc/cpuinfo is not readable";
   // The kernel's names of the standard feature bits (empty: the kernel shows none).
   static const char* const kLinuxName[32] = {
       "fpu",  "vme",  "de",   "pse",     "tsc",  "msr", "pae",  "mce", "cx8",  "apic", "",
       "sep",  "mtrr", "pge",  "mca",     "cmov", "pat", "pse36", "pn", "clflush", "",  "dts",
       "acpi", "mmx",  "fxsr", "sse",     "sse2", "ss",  "ht",   "tm",  "ia64", "pbe"};
-  std::set<std::string> flags = Words(info.Fields["flags"]);
-  uint32_t fs = CPU_FeatureSet();
+  const std::set<std::string> flags = Words(info.Fields["flags"]);
+  const uint32_t fs = CPU_FeatureSet();
+  // The kernel never shows a flag the processor lacks, but it may hide one it has: it
+  // disables some itself, and under a hypervisor more are hidden.  The basic ones that
+  // every x86 processor running this kernel has must agree both ways.
+  static const std::set<std::string> kAlwaysShown = {"fpu", "tsc", "cx8", "cmov", "mmx", "fxsr", "sse", "sse2"};
   for (int bit = 0; bit < 32; ++bit) {
     if (!*kLinuxName[bit]) continue;
-    EXPECT_EQ((fs >> bit) & 1u, flags.count(kLinuxName[bit]) ? 1u : 0u)
-        << "bit " << bit << " (" << kLinuxName[bit] << ", " << CPUFeatureNames[static_cast<std::size_t>(bit)] << ")";
+    const bool cpu = ((fs >> bit) & 1u) != 0, kernel = flags.count(kLinuxName[bit]) != 0;
+    if (kernel) EXPECT_TRUE(cpu) << "bit " << bit << " (" << kLinuxName[bit] << ") shown by the kernel but not set";
+    if (kAlwaysShown.count(kLinuxName[bit])) EXPECT_EQ(cpu, kernel) << kLinuxName[bit];
   }
   // Leaf $80000001: the long-mode bit of a 64-bit processor.
   if (flags.count("lm")) {
     EXPECT_TRUE(CPU_ExtendedFeatureSet() & (1u << 29));
   }
+}
 
-  std::string name = CPU_MarketName();
-  if (name != "unknown") {
-    std::string kernelName = info.Fields["model name"];
-    while (!kernelName.empty() && kernelName.back() == ' ') kernelName.pop_back();
-    EXPECT_EQ(name, kernelName);
-  }
-
-  std::string serial = CPU_SerialNumber();
-  ASSERT_EQ(serial.size(), 24u);
-  EXPECT_EQ(serial.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-  EXPECT_EQ(std::stoul(serial.substr(0, 8), nullptr, 16), sig);
-  EXPECT_EQ(std::stoul(serial.substr(8, 8), nullptr, 16), fs);
-  EXPECT_EQ(CPU_BrandID(), static_cast<int>(cpuid_detail::QueryLeaf(1).EBX & 0xFF));
+TEST(CpuId, MarketNameAgreesWithTheKernel) {
+  ProcCpuInfo info = ReadProcCpuInfo();
+  if (!info.Ok) GTEST_SKIP() << "/proc/cpuinfo is not readable";
+  const std::string name = CPU_MarketName();
+  if (name == "unknown") GTEST_SKIP() << "the processor gives no market name";
+  const std::string kernelName = info.Fields["model name"];
+  if (Squeezed(name) != Squeezed(kernelName) && UnderHypervisor(Words(info.Fields["flags"])))
+    GTEST_SKIP() << "under a hypervisor the kernel shows \"" << kernelName << "\", the processor says \"" << name
+                 << "\"";
+  EXPECT_EQ(Squeezed(name), Squeezed(kernelName));
 }
 
 TEST(CpuId, LeavesAboveTheHighestAreRefused) {

@@ -226,6 +226,30 @@ TEST(Stringl, SearchingAndCounting) {
   EXPECT_FALSE(EqualAnsiStrings("abc", "abd"));
 }
 
+TEST(Stringl, StringContainsComparesCharactersNotBytes) {
+  // UTF-8 characters that share their lead byte are different characters; code points
+  // above 255 are neither in a set nor found.
+  struct Case {
+    const char* s;
+    const char* set;
+    bool contains, otherThan;
+  };
+  const Case cases[] = {
+      {"\u00f6", "\u00e4", false, true},          // ö is not ä (both start with C3)
+      {"x\u00e4y", "\u00e4", true, true},
+      {"\u20ac", "//128up", false, false},         // € (U+20AC) is above 255: not found at all
+      {"\u00e9", "//128up", true, false},          // é is U+00E9
+      {"\u20ac", "\u20ac", false, false},         // nor is it in a set
+      {"a\u20acb", "ab", true, false},
+      {"\u00ff", "\u00ff//dig", true, false},
+      {"\x80", "//128up", true, false},             // a stray byte stands for its own code
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StringContains(c.s, c.set), c.contains) << c.s << " in " << c.set;
+    EXPECT_EQ(StringContainsOtherThan(c.s, c.set), c.otherThan) << c.s << " other than " << c.set;
+  }
+}
+
 TEST(Stringl, CharacterClasses) {
   EXPECT_TRUE(IsDigit('7'));
   EXPECT_FALSE(IsDigit('a'));

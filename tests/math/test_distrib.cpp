@@ -1,8 +1,8 @@
 // Distributions and special functions against reference values.
 // Reference values computed with mpmath at 40 digits from the standard definitions
 // (tests/data/math/stat_reference_values.py).  Tolerances follow the routines' stated
-// accuracy: the series and continued fractions stop at a relative change of 1e-8 and
-// log-gamma is good to about 2e-10.
+// accuracy: log-gamma is good to about 2e-10, so moderate parameters keep that bound;
+// large ones are computed without it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +20,10 @@ namespace {
   return ::testing::AssertionFailure() << "got " << got << ", want " << want << ", error "
                                        << std::fabs(got - want) << " > " << tol;
 }
+// Relative accuracy reached for large parameters: the results are as exact as the
+// arguments allow (a change of x by one unit in the last place moves them by about
+// sqrt(a) units).
+constexpr double kLargeTol = 1e-12;
 }  // namespace
 
 TEST(SpecialFunctions, IncompleteGammaArgumentOrderAndValues) {
@@ -59,6 +63,42 @@ TEST(SpecialFunctions, IncompleteBetaArgumentOrderAndValues) {
   EXPECT_EQ(IncompleteBeta(1.1, 2, 3), 1.0);
   EXPECT_EQ(IncompleteBeta(0.0, 2, 3), 0.0);
   EXPECT_EQ(IncompleteBeta(1.0, 2, 3), 1.0);
+}
+
+TEST(SpecialFunctions, LargeParametersReachFullAccuracy) {
+  // Near the mean, where the series and fractions need about sqrt(a) steps, up to 1e8
+  // (tests/data/math/incomplete_functions_large_reference.py).
+  const double gamma[][3] = {
+      {10000.0, 10000.0, 0.50132980833995520038},
+      {1000000.0, 1000000.0, 0.50013298076087259124},
+      {100000000.0, 100000000.0, 0.50001329807601411987},
+      {998000.0, 1000000.0, 0.022696114006736802806},
+      {1003000.0, 1000000.0, 0.99863825935378240852},
+      {100010000.0, 100000000.0, 0.84134474647179881357},
+      {99970000.0, 100000000.0, 0.0013487164491615505918},
+      {55.0, 50.0, 0.76779521949914366853},
+      {500.0, 520.0, 0.19108748546730034954},
+  };
+  for (const auto& c : gamma)
+    EXPECT_TRUE(Near(IncompleteGamma(c[0], c[1]), c[2], kLargeTol)) << "P(" << c[1] << ", " << c[0] << ")";
+  const double beta[][4] = {
+      {0.5005, 1000000.0, 1000000.0, 0.9213504224190753254},
+      {0.4999, 100000000.0, 100000000.0, 0.0023388673096897892184},
+      {0.30001, 30000000.0, 70000000.0, 0.58638112114512771608},
+      {0.7, 100000.0, 43000.0, 0.71774870227502618265},
+      {0.9999, 1000000.0, 2.5, 2.826455329672335404e-41},
+      {0.25, 30.0, 80.0, 0.3045658255520423378},
+  };
+  for (const auto& c : beta)
+    EXPECT_TRUE(Near(IncompleteBeta(c[0], c[1], c[2]), c[3], kLargeTol)) << "I_" << c[0] << "(" << c[1] << ", " << c[2] << ")";
+  // I_0.5(a, a) = 1/2 exactly, for every a.
+  for (double a : {1e4, 3e5, 1e6, 1e7, 1e8}) EXPECT_TRUE(Near(IncompleteBeta(0.5, a, a), 0.5, kLargeTol)) << a;
+}
+
+TEST(SpecialFunctions, InfiniteArgumentsGiveTheLimits) {
+  EXPECT_EQ(nDistriIntegral(std::numeric_limits<double>::infinity()), 1.0);
+  EXPECT_EQ(nDistriIntegral(-std::numeric_limits<double>::infinity()), 0.0);
+  for (double a : {0.5, 3.0, 1e6}) EXPECT_EQ(IncompleteGamma(std::numeric_limits<double>::infinity(), a), 1.0) << a;
 }
 
 TEST(SpecialFunctions, LnGammaErfLnBeta) {

@@ -43,8 +43,13 @@ TEST(Math1Validators, IsValidDouble) {
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidDouble(c.s, c.exp, c.sep), c.valid) << "'" << c.s << "'";
 
-  // The system separator: the point when the system uses it, else the comma.
+  // The system separator: the comma when the system uses it, else the point (also for a
+  // third character, as the numeric fields convert).
   const char saved = FormatSettings().DecimalSeparator;
+  FormatSettings().DecimalSeparator = '\'';
+  EXPECT_TRUE(IsValidFPNum("1.5", TDecPSep::dsSystem));
+  EXPECT_FALSE(IsValidFPNum("1,5", TDecPSep::dsSystem));
+  EXPECT_FALSE(IsValidDouble(",5", true, TDecPSep::dsSystem));
   FormatSettings().DecimalSeparator = ',';
   EXPECT_TRUE(IsValidDouble(",5", true, TDecPSep::dsSystem));
   EXPECT_FALSE(IsValidFPNum("1.5", TDecPSep::dsSystem));

@@ -653,7 +653,10 @@ TEST(Mat4D, PercentEventsAndResizeFailure) {
   EXPECT_EQ(seen.back(), 100);
   EXPECT_EQ(seen.size(), 100u);
   m.SetVal(1, 1, 1, 1, 3);
+#if !defined(__SANITIZE_ADDRESS__)
+  // (The address sanitizer ends the program when operator new fails instead of throwing.)
   EXPECT_THROW(m.Resize(2000000, 2000000, 2000, 2), EQYRMatrixError);
+#endif
   EXPECT_EQ(m.NrOfColumns(), 10);
   EXPECT_EQ(m.GetVal(1, 1, 1, 1), 3);
   EXPECT_EQ(m.MemoryConsumed(), 10 * 10 * 2 * 3 * 8 / 1048576.0);

@@ -135,3 +135,22 @@ TEST(Polygon, GreatCircleDistance) {
   // Vienna - New York on a sphere of 6371 km (haversine form with mpmath at 30 digits).
   EXPECT_NEAR(SphereGreatCircleDist(6371, 48.2082, 16.3738, 40.7128, -74.0060), 6796.328746925108, 1e-8);
 }
+
+TEST(Polygon, ConvexHullOfCollinearPointsWithThePointAtTheCentroid) {
+  // A data point at the centroid has no direction; the hull is still the two ends.
+  struct Case {
+    TPDblArray points, ends;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{0, 0}, {4, 4}}},
+      {{{2, 5}, {-1, 5}, {0.5, 5}, {4, 5}, {0, 5}, {-2, 5}}, {{-2, 5}, {4, 5}}},  // centroid (0.5, 5)
+      {{{3, -1}, {3, 7}, {3, 3}, {3, 1}, {3, 5}}, {{3, -1}, {3, 7}}},            // vertical
+      {{{0.1, 0.3}, {0.2, 0.6}, {0.3, 0.9}, {0.4, 1.2}, {0.5, 1.5}}, {{0.1, 0.3}, {0.5, 1.5}}},
+  };
+  for (const Case& c : cases) {
+    const TPDblArray h = Convex2DHull(c.points);
+    ASSERT_EQ(h.size(), 2u) << c.points[0].X;
+    EXPECT_TRUE(SameCycle(h, c.ends)) << c.points[0].X << ": " << h[0].X << "," << h[0].Y << " " << h[1].X << ","
+                                      << h[1].Y;
+  }
+}

@@ -107,6 +107,10 @@ void LimitMemory() {
 }  // namespace
 
 TEST(VectorDeathTest, AllocationFailuresAreReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends the program when operator new fails instead of throwing std::bad_alloc,"
+                  " and it needs more address space than the limit leaves";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Resize raises the vector's error and keeps the old size.
   EXPECT_EXIT(
@@ -868,7 +872,8 @@ TEST(Vector, StreamRecordBytes) {
   EXPECT_FALSE(r.LoadFromStream(ms, false));  // at the end: nothing to read
   EXPECT_FALSE(r.LoadFromStream(static_cast<TMemoryStream*>(nullptr), false));
 
-  // A record cut off in its values: false, the missing element unchanged.
+  // A record cut off in its values: false, nothing changed (the record is checked whole
+  // before it is applied).
   TMemoryStream cut;
   cut.WriteBuffer(want.data(), 35);
   cut.SetPosition(0);
@@ -876,7 +881,7 @@ TEST(Vector, StreamRecordBytes) {
   c.Resize(3);
   c.Fill(7);
   EXPECT_FALSE(c.LoadFromStream(&cut, false));
-  EXPECT_EQ(GetAll(c), (std::vector<double>{1, 7, 7}));
+  EXPECT_EQ(GetAll(c), (std::vector<double>{7, 7, 7}));
   // A vector smaller than "last" without adjusting: false, nothing read.
   TVector tiny(nullptr);
   cut.SetPosition(0);

@@ -163,6 +163,8 @@ TEST_F(FormFixture, DoubleClickGivesDblClickThenMouseDownWithDouble) {
 
 TEST_F(FormFixture, KeysGiveVirtualKeysAndCharacters) {
   QWidget* w = probe->Widget();
+  // The probe claims the keys that would otherwise move the focus or press buttons.
+  probe->SetDlgCode(DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS);
   Word seen = 0;
   probe->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { seen = Key; };
   struct {

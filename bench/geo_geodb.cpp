@@ -1,0 +1,388 @@
+// The geographic database side by side with SQLite: one table with the summary fields and
+// a payload column, indexed on the identifier (the row key) and the four box edges.
+//   - bulk load of 10^5 towns and 10^4 polygons of 100 points: LazyWrite against inserts
+//     in one transaction;
+//   - 10^6 SearchForItemID and 10^6 GetClosestLatLowIx against prepared point queries;
+//   - RetrievePolygon of all 10^4 polygons against reads of the payload column;
+//   - 10^4 adds with LazyWrite off (five index rewrites per add) against 10^4 inserts
+//     that each commit.
+// SQLite runs with synchronous=OFF, as the database component does not flush to the disk
+// either, with a page cache and memory map large enough for the whole file, as the
+// component holds its summary and indexes in memory, and in exclusive locking mode, as
+// only one program uses the files.  Each benchmark is repeated with random interleaving; medians are compared.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifdef QYR_HAVE_SQLITE3
+#include <sqlite3.h>
+#endif
+
+#include "geo/QYR_GeoDB.h"
+
+using namespace qyr;
+
+namespace {
+
+constexpr int kTowns = 100000;
+constexpr int kPolygons = 10000;
+constexpr int kPoints = 100;
+constexpr int kLookups = 1000000;
+
+std::string ScratchDir() {
+  static const std::string dir = [] {
+    std::string t = (std::filesystem::temp_directory_path() / "qyr-bench-geodb-XXXXXX").string();
+    if (!mkdtemp(t.data())) std::abort();
+    return t;
+  }();
+  return dir;
+}
+
+struct Town {
+  std::string name;
+  float lat, lon, alt;
+};
+
+const std::vector<Town>& Towns() {
+  static const std::vector<Town> v = [] {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> la(-90, 90), lo(-180, 180), al(0, 4000);
+    std::vector<Town> r(kTowns);
+    for (int i = 0; i < kTowns; ++i) r[i] = {"town " + std::to_string(i), la(rng), lo(rng), al(rng)};
+    return r;
+  }();
+  return v;
+}
+
+const std::vector<TgdbPolygon>& Polygons() {
+  static const std::vector<TgdbPolygon> v = [] {
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<float> la(-89, 89), lo(-179, 179), d(-1, 1);
+    std::vector<TgdbPolygon> r(kPolygons);
+    for (auto& p : r) {
+      const float a = la(rng), b = lo(rng);
+      for (int j = 0; j < kPoints; ++j) p.push_back({a + d(rng), b + d(rng)});
+    }
+    return r;
+  }();
+  return v;
+}
+
+void Box(const TgdbPolygon& p, float box[4]) {
+  box[0] = 90, box[1] = -90, box[2] = 180, box[3] = -180;
+  for (const auto& c : p) {
+    box[0] = std::min(box[0], c.Latit);
+    box[1] = std::max(box[1], c.Latit);
+    box[2] = std::min(box[2], c.Longit);
+    box[3] = std::max(box[3], c.Longit);
+  }
+}
+
+void RemoveSet(const std::string& base) {
+  for (const char* e : {".qyrgds", ".qyrgdd", ".qyrgi0", ".qyrgi1", ".qyrgi2", ".qyrgi3", ".qyrgi4", ".sqlite"})
+    std::filesystem::remove(base + e);
+}
+
+void LoadOurs(const std::string& base, int towns, int polygons, bool lazy) {
+  RemoveSet(base);
+  TGeoDB db(nullptr);
+  db.SetDBName(base);
+  db.SetLazyWrite(lazy);
+  for (int i = 0; i < towns; ++i) {
+    const Town& t = Towns()[i];
+    db.AddTown(t.name, 46000.0, 0, {t.lat, t.lon}, t.alt, 1, i);
+  }
+  for (int i = 0; i < polygons; ++i) db.AddRiver("river", Polygons()[i], 46000.0, 0, 0, 0, 0, 0, 0, 2, i);
+  db.SetLazyWrite(false);
+}
+
+std::vector<int32_t> LookupIds() {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int32_t> id(1, kTowns + kPolygons);
+  std::vector<int32_t> r(kLookups);
+  for (auto& x : r) x = id(rng);
+  return r;
+}
+
+std::vector<double> LookupLats() {
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> la(-95, 95);
+  std::vector<double> r(kLookups);
+  for (auto& x : r) x = la(rng);
+  return r;
+}
+
+// The loaded database for the reading benchmarks.
+TGeoDB& OurDB() {
+  static TGeoDB* db = [] {
+    const std::string base = ScratchDir() + "/read";
+    LoadOurs(base, kTowns, kPolygons, true);
+    auto* d = new TGeoDB(nullptr);
+    d->SetDBName(base);
+    return d;
+  }();
+  return *db;
+}
+
+void BM_BulkLoad_Qyr(benchmark::State& st) {
+  for (auto _ : st) LoadOurs(ScratchDir() + "/bulk", kTowns, kPolygons, true);
+}
+BENCHMARK(BM_BulkLoad_Qyr)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AddsNotLazy_Qyr(benchmark::State& st) {
+  for (auto _ : st) LoadOurs(ScratchDir() + "/eager", kPolygons, 0, false);
+}
+BENCHMARK(BM_AddsNotLazy_Qyr)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SearchForItemID_Qyr(benchmark::State& st) {
+  TGeoDB& db = OurDB();
+  const auto ids = LookupIds();
+  for (auto _ : st) {
+    int64_t sum = 0;
+    for (int32_t id : ids) sum += db.SearchForItemID(id);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_SearchForItemID_Qyr)->Unit(benchmark::kMillisecond);
+
+void BM_ClosestLatLow_Qyr(benchmark::State& st) {
+  TGeoDB& db = OurDB();
+  const auto lats = LookupLats();
+  for (auto _ : st) {
+    int64_t sum = 0;
+    for (double la : lats) sum += db.GetClosestLatLowIx(la);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_ClosestLatLow_Qyr)->Unit(benchmark::kMillisecond);
+
+void BM_RetrievePolygons_Qyr(benchmark::State& st) {
+  TGeoDB& db = OurDB();
+  TgdbPolygon p;
+  for (auto _ : st) {
+    int64_t n = 0;
+    for (int k = kTowns + 1; k <= kTowns + kPolygons; ++k) {
+      if (!db.RetrievePolygon(k, p)) std::abort();
+      n += static_cast<int64_t>(p.size());
+    }
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_RetrievePolygons_Qyr)->Unit(benchmark::kMillisecond);
+
+#ifdef QYR_HAVE_SQLITE3
+
+void Check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+}
+
+sqlite3* OpenSqlite(const std::string& file) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(file.c_str(), &db), db);
+  // At its best: no flushing, a page cache and memory map that hold the whole file, and
+  // the lock kept, so that a query does not revalidate its cache against the file.
+  Check(sqlite3_exec(db,
+                     "PRAGMA synchronous=OFF; PRAGMA cache_size=-262144; PRAGMA mmap_size=268435456;"
+                     " PRAGMA locking_mode=EXCLUSIVE",
+                     nullptr, nullptr, nullptr),
+        db);
+  return db;
+}
+
+void LoadSqlite(const std::string& file, int towns, int polygons, bool oneTransaction) {
+  std::filesystem::remove(file);
+  std::filesystem::remove(file + "-journal");
+  sqlite3* db = OpenSqlite(file);
+  Check(sqlite3_exec(db,
+                     "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, altitude REAL, class INTEGER, tag INTEGER,"
+                     " date REAL, state INTEGER, latlo REAL, lathi REAL, longlo REAL, longhi REAL, kind INTEGER,"
+                     " numpoints INTEGER, closed INTEGER, payload BLOB);"
+                     "CREATE INDEX ix1 ON items(latlo); CREATE INDEX ix2 ON items(lathi);"
+                     "CREATE INDEX ix3 ON items(longlo); CREATE INDEX ix4 ON items(longhi);",
+                     nullptr, nullptr, nullptr),
+        db);
+  sqlite3_stmt* ins = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO items VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr), db);
+  if (oneTransaction) Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+  int id = 0;
+  std::vector<uint8_t> payload;
+  auto insert = [&](const std::string& name, float alt, int cls, int tag, const float box[4], int kind, int n) {
+    sqlite3_bind_int(ins, 1, ++id);
+    sqlite3_bind_text(ins, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(ins, 3, alt);
+    sqlite3_bind_int(ins, 4, cls);
+    sqlite3_bind_int(ins, 5, tag);
+    sqlite3_bind_double(ins, 6, 46000.0);
+    sqlite3_bind_int(ins, 7, 0);
+    for (int e = 0; e < 4; ++e) sqlite3_bind_double(ins, 8 + e, box[e]);
+    sqlite3_bind_int(ins, 12, kind);
+    sqlite3_bind_int(ins, 13, n);
+    sqlite3_bind_int(ins, 14, 0);
+    if (payload.empty())
+      sqlite3_bind_null(ins, 15);
+    else
+      sqlite3_bind_blob(ins, 15, payload.data(), static_cast<int>(payload.size()), SQLITE_STATIC);
+    Check(sqlite3_step(ins), db);
+    sqlite3_reset(ins);
+  };
+  for (int i = 0; i < towns; ++i) {
+    const Town& t = Towns()[i];
+    const float box[4] = {t.lat, t.lat, t.lon, t.lon};
+    payload.clear();
+    insert(t.name, t.alt, 1, i, box, 1, 0);
+  }
+  for (int i = 0; i < polygons; ++i) {
+    const TgdbPolygon& p = Polygons()[i];
+    float box[4];
+    Box(p, box);
+    payload.resize(p.size() * 8);
+    std::memcpy(payload.data(), p.data(), payload.size());  // two singles per point
+    insert("river", 0, 2, i, box, 4, static_cast<int>(p.size()));
+  }
+  if (oneTransaction) Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  sqlite3_finalize(ins);
+  sqlite3_close(db);
+}
+
+sqlite3* SqliteDB() {
+  static sqlite3* db = [] {
+    const std::string file = ScratchDir() + "/read.sqlite";
+    LoadSqlite(file, kTowns, kPolygons, true);
+    return OpenSqlite(file);
+  }();
+  return db;
+}
+
+void BM_BulkLoad_SQLite(benchmark::State& st) {
+  for (auto _ : st) LoadSqlite(ScratchDir() + "/bulk.sqlite", kTowns, kPolygons, true);
+}
+BENCHMARK(BM_BulkLoad_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AddsNotLazy_SQLite(benchmark::State& st) {
+  for (auto _ : st) LoadSqlite(ScratchDir() + "/eager.sqlite", kPolygons, 0, false);
+}
+BENCHMARK(BM_AddsNotLazy_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SearchForItemID_SQLite(benchmark::State& st) {
+  sqlite3* db = SqliteDB();
+  sqlite3_stmt* q = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT rowid FROM items WHERE id = ?", -1, &q, nullptr), db);
+  const auto ids = LookupIds();
+  for (auto _ : st) {
+    int64_t sum = 0;
+    for (int32_t id : ids) {
+      sqlite3_bind_int(q, 1, id);
+      if (sqlite3_step(q) == SQLITE_ROW) sum += sqlite3_column_int(q, 0);
+      sqlite3_reset(q);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_finalize(q);
+}
+BENCHMARK(BM_SearchForItemID_SQLite)->Unit(benchmark::kMillisecond);
+
+void BM_ClosestLatLow_SQLite(benchmark::State& st) {
+  sqlite3* db = SqliteDB();
+  sqlite3_stmt* q = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT rowid FROM items WHERE latlo >= ? ORDER BY latlo LIMIT 1", -1, &q, nullptr),
+        db);
+  const auto lats = LookupLats();
+  for (auto _ : st) {
+    int64_t sum = 0;
+    for (double la : lats) {
+      sqlite3_bind_double(q, 1, la);
+      if (sqlite3_step(q) == SQLITE_ROW) sum += sqlite3_column_int(q, 0);
+      sqlite3_reset(q);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_finalize(q);
+}
+BENCHMARK(BM_ClosestLatLow_SQLite)->Unit(benchmark::kMillisecond);
+
+void BM_RetrievePolygons_SQLite(benchmark::State& st) {
+  sqlite3* db = SqliteDB();
+  sqlite3_stmt* q = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT payload FROM items WHERE id = ?", -1, &q, nullptr), db);
+  TgdbPolygon p;
+  for (auto _ : st) {
+    int64_t n = 0;
+    for (int k = kTowns + 1; k <= kTowns + kPolygons; ++k) {
+      sqlite3_bind_int(q, 1, k);
+      if (sqlite3_step(q) != SQLITE_ROW) std::abort();
+      const int bytes = sqlite3_column_bytes(q, 0);
+      p.resize(static_cast<std::size_t>(bytes / 8));
+      std::memcpy(p.data(), sqlite3_column_blob(q, 0), p.size() * 8);
+      sqlite3_reset(q);
+      n += static_cast<int64_t>(p.size());
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  sqlite3_finalize(q);
+}
+BENCHMARK(BM_RetrievePolygons_SQLite)->Unit(benchmark::kMillisecond);
+
+#endif  // QYR_HAVE_SQLITE3
+
+// Keeps the median time of every benchmark so that main() can print the ratios.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        Times[r.run_name.function_name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Iteration && !Times.count(r.run_name.function_name))
+        Single[r.run_name.function_name] = r.GetAdjustedRealTime();
+  }
+  double Get(const std::string& n) const {
+    auto it = Times.find(n);
+    if (it != Times.end()) return it->second;
+    auto s = Single.find(n);
+    return s != Single.end() ? s->second : -1;
+  }
+  std::map<std::string, double> Times, Single;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Medians of interleaved repetitions unless the caller asks otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+  if (!given) {
+    args.push_back(reps.data());
+    args.push_back(inter.data());
+  }
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  TRatioReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  benchmark::Shutdown();
+  std::printf("\nlibrary / SQLite (median time ratio; target in brackets)\n");
+  const char* rows[][3] = {{"bulk load, LazyWrite (<= 3)", "BM_BulkLoad_Qyr", "BM_BulkLoad_SQLite"},
+                           {"10^6 SearchForItemID (< 1)", "BM_SearchForItemID_Qyr", "BM_SearchForItemID_SQLite"},
+                           {"10^6 GetClosestLatLowIx (< 1)", "BM_ClosestLatLow_Qyr", "BM_ClosestLatLow_SQLite"},
+                           {"RetrievePolygon x 10^4 (<= 2)", "BM_RetrievePolygons_Qyr", "BM_RetrievePolygons_SQLite"},
+                           {"10^4 adds, LazyWrite off", "BM_AddsNotLazy_Qyr", "BM_AddsNotLazy_SQLite"}};
+  for (const auto& r : rows) {
+    const double q = rep.Get(r[1]), p = rep.Get(r[2]);
+    if (q > 0 && p > 0) std::printf("  %-32s %10.1f ms %10.1f ms  ratio %.2f\n", r[0], q, p, q / p);
+  }
+  std::filesystem::remove_all(ScratchDir());
+  return 0;
+}

@@ -1,0 +1,196 @@
+// The canvas against the floor of the same drawing on one QPainter held open by hand:
+// 10^5 short lines, 10^4 marks (small rectangles and ellipses) and 10^4 text outputs on a
+// 1000 x 700 32-bit image.  The canvas draws with its own pixel rules (lines leave out their
+// end pixel, boxes their right and bottom edges), so the work is the same figures, not the
+// same pixels.  Marks and texts are drawn in a batch, as components draw them in Paint;
+// the unbatched figures are printed beside them.  Medians of interleaved repetitions.
+#include <benchmark/benchmark.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Graphics.h"
+#include "platform/QtGraphics.h"
+#include "platform/SysUtils.h"
+
+using namespace qyr;
+
+namespace {
+
+constexpr int kW = 1000, kH = 700;
+
+struct Data {
+  std::vector<TPoint> lineEnds;  // 10^5 short lines: from each point to the next
+  std::vector<TPoint> marks;     // 10^4 mark centres
+  std::vector<std::string> texts;
+  Data() {
+    SetRandSeed(7);
+    TPoint p(500, 350);
+    lineEnds.push_back(p);
+    for (int i = 0; i < 100000; ++i) {
+      p.X = std::clamp<int32_t>(p.X + Random(13) - 6, 0, kW - 1);
+      p.Y = std::clamp<int32_t>(p.Y + Random(13) - 6, 0, kH - 1);
+      lineEnds.push_back(p);
+    }
+    for (int i = 0; i < 10000; ++i) marks.emplace_back(5 + Random(kW - 10), 5 + Random(kH - 10));
+    for (int i = 0; i < 10000; ++i) texts.push_back(std::to_string(Random(100000) / 100) + "." + std::to_string(Random(10)));
+  }
+};
+const Data& D() {
+  static Data d;
+  return d;
+}
+
+std::unique_ptr<TBitmap> Target() {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(TPixelFormat::pf32bit);
+  b->SetSize(kW, kH);
+  return b;
+}
+
+QImage QtTarget() {
+  QImage img(kW, kH, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  return img;
+}
+
+void BM_CanvasLines(benchmark::State& state) {
+  auto b = Target();
+  TCanvas* c = b->Canvas();
+  const auto& e = D().lineEnds;
+  for (auto _ : state) {
+    c->MoveTo(e[0].X, e[0].Y);
+    for (size_t i = 1; i < e.size(); ++i) c->LineTo(e[i].X, e[i].Y);
+  }
+}
+void BM_PainterLines(benchmark::State& state) {
+  QImage img = QtTarget();
+  QPainter p(&img);
+  p.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap));
+  const auto& e = D().lineEnds;
+  for (auto _ : state)
+    for (size_t i = 1; i < e.size(); ++i) p.drawLine(e[i - 1].X, e[i - 1].Y, e[i].X, e[i].Y);
+}
+
+template <bool Batched>
+void CanvasMarks(benchmark::State& state) {
+  auto b = Target();
+  TCanvas* c = b->Canvas();
+  c->Brush()->SetColor(clYellow);
+  for (auto _ : state) {
+    TCanvasBatch batch(Batched ? c : nullptr);
+    int k = 0;
+    for (const TPoint& m : D().marks) {
+      if (++k & 1)
+        c->Rectangle(m.X - 3, m.Y - 3, m.X + 4, m.Y + 4);
+      else
+        c->Ellipse(m.X - 3, m.Y - 3, m.X + 4, m.Y + 4);
+    }
+  }
+}
+void BM_CanvasMarks(benchmark::State& state) { CanvasMarks<true>(state); }
+void BM_CanvasMarksUnbatched(benchmark::State& state) { CanvasMarks<false>(state); }
+void BM_PainterMarks(benchmark::State& state) {
+  QImage img = QtTarget();
+  QPainter p(&img);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::yellow);
+  for (auto _ : state) {
+    int k = 0;
+    for (const TPoint& m : D().marks) {
+      if (++k & 1)
+        p.drawRect(m.X - 3, m.Y - 3, 6, 6);
+      else
+        p.drawEllipse(m.X - 3, m.Y - 3, 6, 6);
+    }
+  }
+}
+
+template <bool Batched>
+void CanvasTexts(benchmark::State& state) {
+  auto b = Target();
+  TCanvas* c = b->Canvas();
+  c->Font()->SetName("Arial");
+  c->Font()->SetSize(9);
+  c->Brush()->SetStyle(TBrushStyle::bsClear);
+  for (auto _ : state) {
+    TCanvasBatch batch(Batched ? c : nullptr);
+    size_t i = 0;
+    for (const TPoint& m : D().marks) c->TextOut(m.X, m.Y, D().texts[i++]);
+  }
+}
+void BM_CanvasTexts(benchmark::State& state) { CanvasTexts<true>(state); }
+void BM_CanvasTextsUnbatched(benchmark::State& state) { CanvasTexts<false>(state); }
+void BM_PainterTexts(benchmark::State& state) {
+  QImage img = QtTarget();
+  TFont f;
+  f.SetName("Arial");
+  f.SetSize(9);
+  QPainter p(&img);
+  p.setFont(ToQFont(f, &img));
+  p.setPen(Qt::black);
+  const int ascent = QFontMetrics(p.font(), &img).ascent();
+  for (auto _ : state) {
+    size_t i = 0;
+    for (const TPoint& m : D().marks) p.drawText(m.X, m.Y + ascent, QString::fromUtf8(D().texts[i++].c_str()));
+  }
+}
+
+// Collects the medians so that main() can print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        times[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+BENCHMARK(BM_CanvasLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PainterLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasMarks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasMarksUnbatched)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PainterMarks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasTextsUnbatched)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PainterTexts)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true",
+              aggr = "--benchmark_report_aggregates_only=true";
+  args.push_back(reps.data());
+  args.push_back(inter.data());
+  args.push_back(aggr.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const char* pairs[][3] = {{"BM_CanvasLines", "BM_PainterLines", "10^5 short lines: LineTo / held QPainter"},
+                            {"BM_CanvasMarks", "BM_PainterMarks", "10^4 marks in a batch / held QPainter"},
+                            {"BM_CanvasMarksUnbatched", "BM_PainterMarks", "10^4 marks without a batch / held QPainter"},
+                            {"BM_CanvasTexts", "BM_PainterTexts", "10^4 TextOut in a batch / held QPainter"},
+                            {"BM_CanvasTextsUnbatched", "BM_PainterTexts", "10^4 TextOut without a batch / held QPainter"}};
+  std::printf("\nRatios (canvas time / held-painter time, medians):\n");
+  for (const auto& p : pairs)
+    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
+      std::printf("  %-50s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,39 @@
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+
+namespace qyr::fuzz {
+
+const std::string& InputFile(const uint8_t* Data, std::size_t Size, const char* Ext) {
+  static std::map<std::string, std::string> names;
+  std::string& name = names[Ext];
+  if (name.empty()) {
+    const char* dir = std::getenv("TMPDIR");
+    name = std::string(dir && *dir ? dir : "/tmp") + "/qyr_fuzz_" + std::to_string(getpid()) + Ext;
+  }
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + name);
+  if (Size && std::fwrite(Data, 1, Size, f) != Size) {
+    std::fclose(f);
+    throw std::runtime_error("cannot write " + name);
+  }
+  std::fclose(f);
+  return name;
+}
+
+void EnsureGuiApp() {
+  if (QGuiApplication::instance()) return;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char arg0[] = "qyr_fuzz";
+  static char* argv[] = {arg0, nullptr};
+  new QGuiApplication(argc, argv);
+}
+
+}  // namespace qyr::fuzz

@@ -1,0 +1,39 @@
+// Helpers shared by the fuzz harnesses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qyr::fuzz {
+
+// The input as text.
+inline std::string_view AsText(const uint8_t* Data, std::size_t Size) {
+  return {reinterpret_cast<const char*>(Data), Size};
+}
+
+// A file of this process holding the input; its name stays the same for every input, so
+// that readers that take a file name can be fed.  The file is rewritten on each call.
+const std::string& InputFile(const uint8_t* Data, std::size_t Size, const char* Ext = ".dat");
+
+// Makes sure a headless GUI application exists (pictures and the clipboard need one).
+void EnsureGuiApp();
+
+// Splits the first byte off the input to select options of a reader.
+inline uint8_t TakeByte(const uint8_t*& Data, std::size_t& Size) {
+  if (Size == 0) return 0;
+  --Size;
+  return *Data++;
+}
+
+}  // namespace qyr::fuzz
+
+// Runs a reader and lets only the library's own exceptions pass: they are how a reader
+// refuses bad input.  Anything else (std::bad_alloc, std::length_error, a crash) is a
+// finding.
+#define QYR_FUZZ_GUARD(...)           \
+  try {                               \
+    __VA_ARGS__;                      \
+  } catch (const qyr::Exception&) {   \
+  }

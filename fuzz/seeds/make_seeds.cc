@@ -1,0 +1,374 @@
+// Writes the seed corpora of the fuzz harnesses with the library's own writers:
+//   fuzz_seeds <fuzz/corpus folder>
+// Each seed starts with the option byte its harness takes first (where it takes one).
+// The output is committed; run again when a writer or a harness changes.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/QYR_dstruct.h"
+#include "base/QYR_htmlsupport.h"
+#include "chem/QYR_CData.h"
+#include "chem/QYR_cstruct.h"
+#include "fuzz/fuzz_support.h"
+#include "math/QYR_datatable.h"
+#include "math/QYR_kohonen.h"
+#include "math/QYR_math2.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_vector.h"
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+#include "platform/SysUtils.h"
+#include "platform/TextFile.h"
+
+namespace fs = std::filesystem;
+using namespace qyr;
+
+namespace {
+
+fs::path gRoot;
+fs::path gTmp;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Writes one seed: the option byte (when Mode >= 0) and the bytes.
+void Seed(const std::string& Harness, const std::string& Name, int Mode, const std::string& Bytes) {
+  const fs::path dir = gRoot / Harness;
+  fs::create_directories(dir);
+  std::ofstream f(dir / Name, std::ios::binary);
+  if (Mode >= 0) f.put(static_cast<char>(Mode));
+  f << Bytes;
+}
+
+std::string Tmp(const char* name) { return (gTmp / name).string(); }
+
+std::string StreamBytes(TMemoryStream& s) {
+  std::string b(static_cast<std::size_t>(s.Size()), '\0');
+  s.SetPosition(0);
+  if (!b.empty()) s.ReadBuffer(b.data(), s.Size());
+  return b;
+}
+
+template <class M>
+std::string XmlOf(const M& m, const std::string& id) {
+  TStringStream s;
+  m.WriteToXMLStream(&s, true, id);
+  return s.DataString();
+}
+
+void Table(TDataTable& t) {
+  t.Resize(3, 4);
+  t.SetComment("seed table");
+  for (int32_t c = 1; c <= 3; ++c) {
+    t.SetColName(c, c == 2 ? "two words" : "c" + std::to_string(c));
+    t.SetColAttrib(c, c);
+    for (int32_t r = 1; r <= 4; ++r) t.SetElem(c, r, c * 1.5 - r * 0.25);
+  }
+  for (int32_t r = 1; r <= 4; ++r) {
+    t.SetRowName(r, "r" + std::to_string(r));
+    t.SetRowAttrib(r, r % 2);
+  }
+  t.SetCellState(2, 3, 1);
+  t.SetCellState(1, 4, 2);
+  t.SetMScaleType(3, TMScaleType::stNominal);
+  t.SetNominalID(3, 1, "low");
+  t.SetNominalID(3, 2, "high");
+}
+
+void DataTableSeeds() {
+  TDataTable t(nullptr);
+  Table(t);
+  const std::string asc = t.ExportAsASC(Tmp("t.asc"), 4);
+  for (int m : {0, 1, 2, 3, 4, 0x85}) Seed("asc", "table_" + std::to_string(m), m, asc);
+  TDataTable empty(nullptr);
+  empty.Resize(2, 0);
+  Seed("asc", "no_rows", 2, empty.ExportAsASC(Tmp("e.asc"), 2));
+
+  TStringStream xs;
+  t.WriteToXMLStream(&xs, true, 4, "t1");
+  Seed("datatable_xml", "table_string", 3, xs.DataString());
+  Seed("datatable_xml", "table_stream", 0, xs.DataString());
+
+  for (int d = 0; d < 4; ++d) {
+    const std::string csv =
+        t.ExportAsCSV(Tmp("t.csv"), 3, static_cast<TCSVDelimiters>(d), true, true, false, false);
+    Seed("datatable_csv", "delim" + std::to_string(d), d | 8 | 16, csv);
+  }
+  Seed("datatable_csv", "detect", 4 | 8 | 16, t.ExportAsCSV(Tmp("t.csv"), 3, TCSVDelimiters::csvSemicolon, true, true));
+}
+
+void CurveFitSeeds() {
+  TCurveFit f(nullptr);
+  for (int i = 1; i <= 6; ++i) f.EnterStatValue(i * 0.5, i * i - 2.0);
+  Seed("curvefit_asc", "points", -1, f.ExportAsASC(Tmp("f.asc"), "seed points", 5));
+}
+
+void KohonenSeeds() {
+  TKohonen k(nullptr);
+  k.SetNumInsens(3);
+  k.SetSizeX(2);
+  k.SetSizeY(2);
+  k.SetComment("seed map");
+  for (int32_t x = 1; x <= 2; ++x)
+    for (int32_t y = 1; y <= 2; ++y)
+      for (int32_t z = 1; z <= 3; ++z) k.KohMat()->SetVal(x, y, z, x - 0.5 * y + 0.25 * z);
+  TStringStream s;
+  k.WriteToXMLStream(&s, true, "net2");
+  Seed("kohonen_xml", "stream", 1, s.DataString());
+  Seed("kohonen_xml", "file", 2, s.DataString());
+}
+
+void StringAndAssocSeeds() {
+  TStringArray a(nullptr);
+  a.Resize(3, 3);
+  a.SetString(1, 1, "alpha");
+  a.SetString(2, 2, "b <&> \"c\"");
+  a.SetString(0, 3, "row head");
+  a.SetString(3, 3, "\xC3\xA4\xE2\x82\xAC");
+  a.SaveAsXMLFile(Tmp("a.xml"), "s1");
+  Seed("strarray_xml", "array", 1, ReadAll(gTmp / "a.xml"));
+
+  TAssocArray m(nullptr);
+  m.Add("one", Variant(1));
+  m.Add("two", Variant(2.5));
+  m.Add("Text", Variant(std::string("x <y>")));
+  m.Add("flag", Variant(true));
+  m.Add("big", Variant(static_cast<int64_t>(1) << 40));
+  m.Add("none", Variant::Null());
+  TMemoryStream s;
+  m.WriteToXMLStream(&s, true, "a1");
+  Seed("assocarray_xml", "array", 2, StreamBytes(s));
+  Seed("assocarray_xml", "attributes", 1, "a=1 b=\"two words\" c=&amp;");
+}
+
+void VectorSeeds() {
+  TVector v(nullptr);
+  v.Resize(5);
+  for (int32_t i = 1; i <= 5; ++i) v.SetVal(i, i * 1.25 - 3);
+  v.StoreOnFile(1, 5, 4, Tmp("v.txt"));
+  const std::string text = ReadAll(gTmp / "v.txt");
+  Seed("vector_files", "text", 0 | 8, text);
+  Seed("vector_files", "text_fixed", 0, text);
+  Seed("vector_files", "bare", 1 | 8, "1.5\r\n-2\r\n3e4\r\n");
+  TIntVector iv(nullptr);
+  iv.Resize(4);
+  for (int32_t i = 1; i <= 4; ++i) iv.SetVal(i, i * 7 - 10);
+  iv.StoreOnFile(1, 4, Tmp("iv.txt"));
+  Seed("vector_files", "int_text", 2 | 8, ReadAll(gTmp / "iv.txt"));
+  TMemoryStream* s = nullptr;
+  v.SaveToStream(s, 0, 0);
+  v.SaveToStream(s, 2, 4);
+  Seed("vector_files", "record", 3 | 8, StreamBytes(*s));
+  delete s;
+  TMemoryStream* is = nullptr;
+  iv.SaveToStream(is, 0, 0);
+  Seed("vector_files", "int_record", 4 | 8, StreamBytes(*is));
+  delete is;
+}
+
+void MatrixSeeds() {
+  TMatrix m(nullptr);
+  m.Resize(3, 2);
+  for (int32_t c = 1; c <= 3; ++c)
+    for (int32_t r = 1; r <= 2; ++r) m.SetVal(c, r, c - r * 0.5);
+  m.SetDataID("seed");
+  m.StoreOnFile(0, 0, 0, 0, Tmp("m.txt"));
+  Seed("matrix_files", "text", 0 | 16, ReadAll(gTmp / "m.txt"));
+  Seed("matrix_files", "bare", 0 | 16 | 64, "1 2 3\r\n4,5\r\n6;7;8;9\r\n");
+  m.SaveBinary(Tmp("m.bin"));
+  Seed("matrix_files", "binary", 2, ReadAll(gTmp / "m.bin"));
+  Seed("matrix_files", "header", 6, ReadAll(gTmp / "m.bin"));
+  TMemoryStream* s = nullptr;
+  m.SaveToStream(s, 0, 0, 0, 0);
+  Seed("matrix_files", "record", 4 | 16, StreamBytes(*s));
+  delete s;
+
+  TIntMatrix im(nullptr);
+  im.Resize(4, 3);
+  im.SetVal(1, 1, 5);
+  im.SetVal(4, 2, -7);
+  im.SetVal(2, 3, 1 << 30);
+  im.StoreOnFile(0, 0, 0, 0, Tmp("im.txt"));
+  Seed("matrix_files", "int_text", 1 | 16, ReadAll(gTmp / "im.txt"));
+  im.SaveBinary(Tmp("im.bin"));
+  Seed("matrix_files", "int_binary", 3, ReadAll(gTmp / "im.bin"));
+  TMemoryStream* is = nullptr;
+  im.SaveToStream(is, 0, 0, 0, 0);
+  Seed("matrix_files", "int_record", 5 | 16, StreamBytes(*is));
+  delete is;
+  im.StoreSparseMat(Tmp("im.sparse"));
+  Seed("matrix_files", "sparse", 7, ReadAll(gTmp / "im.sparse"));
+  Seed("matrix_files", "sparse_into_sparse", 7 | 32, ReadAll(gTmp / "im.sparse"));
+
+  Seed("matrix_xml", "matrix", 0, XmlOf(m, "m1"));
+  Seed("matrix_xml", "matrix_file", 1 | 8, XmlOf(m, "m1"));
+  Seed("matrix_xml", "int", 2, XmlOf(im, ""));
+  Seed("matrix_xml", "int_sparse", 3, XmlOf(im, ""));
+  TMat3D m3(nullptr);
+  m3.Resize(2, 2, 3);
+  m3.SetVal(1, 2, 3, -1.5);
+  m3.SetVal(2, 1, 1, 1e-300);
+  Seed("matrix_xml", "m3d", 4, XmlOf(m3, ""));
+  TMat4D m4(nullptr);
+  m4.Resize(2, 3, 2, 2);
+  for (int32_t t = 1; t <= 2; ++t)
+    for (int32_t z = 1; z <= 2; ++z)
+      for (int32_t y = 1; y <= 3; ++y)
+        for (int32_t x = 1; x <= 2; ++x) m4.SetVal(x, y, z, t, x + 10 * y + 100 * z + 1000 * t);
+  m4.SaveAsXMLFile(Tmp("m4.xml"), "");
+  Seed("matrix_xml", "m4d", 5, ReadAll(gTmp / "m4.xml"));
+
+  m4.SetDataID("four");
+  m4.SaveBinary(Tmp("m.m4d"), 1, 2);
+  const std::string file4 = ReadAll(gTmp / "m.m4d");
+  for (int mode = 0; mode < 5; ++mode)
+    Seed("mat4d_file", "file_" + std::to_string(mode), -1, std::string{static_cast<char>(mode), 1, 2} + file4);
+  Seed("mat4d_file", "all_slots", -1, std::string{0, 0, 0} + file4);
+}
+
+void TextSeeds() {
+  TDataTable t(nullptr);
+  Table(t);
+  TStringStream xs;
+  t.WriteToXMLStream(&xs, true, 4, "t1");
+  TMatrix m(nullptr);
+  m.Resize(2, 2);
+  m.SetVal(1, 2, 3.5);
+  for (int mode = 0; mode < 4; ++mode) Seed("tags_streams", "xml_" + std::to_string(mode), mode, XmlOf(m, "m"));
+  Seed("tags_streams", "table", 2, xs.DataString());
+  Seed("tags_streams", "attrib", 4, "id\ntype=\"TMatrix\" id=\"a&amp;b\" n=3");
+  Seed("tags_streams", "lines", 5 | 8 | 64, "one\r\ntwo\nthree\rfour");
+  TMemoryStream* vs = nullptr;
+  TVector v(nullptr);
+  v.Resize(3);
+  v.SetVal(2, -0.1);
+  v.SaveToStream(vs, 0, 0);
+  Seed("tags_streams", "binary", 6, StreamBytes(*vs));
+  delete vs;
+  Seed("tags_streams", "numbers", 7 | 8, "12 -3.5e2 0x1F 4,25 +7");
+
+  Seed("scanners", "decimal", 0, "  -12345xyz");
+  Seed("scanners", "hex", 1, "$1aF0 ");
+  Seed("scanners", "float", 2 | 64, "-1.25e-3 ");
+  Seed("scanners", "float_comma", 2 | 64 | 128, "3,5E7");
+  Seed("scanners", "degrees", 3 | 64, "47 12' 30.5\"N");
+  Seed("scanners", "binary", 4, "101101b");
+  Seed("scanners", "octal", 5, "7771");
+  Seed("scanners", "date", 6 | 8, "dd.mm.yyyy hh:nn:ss\n24.12.2024 18:30:05");
+  Seed("scanners", "date_words", 6 | 16, "mmm d, yyyy\nDecember 5, 1999");
+
+  Seed("regex", "groups", 0, "a[bc]*d+e?\\.$\nxxabcbddde.");
+  Seed("regex", "classes", 1, "^[0-9a-f]+[^xyz]\\d\nDEADbeef9 7");
+  Seed("regex", "any", 2, ".*[*]\nfoo*");
+
+  Seed("html", "template", 0, "<html><#title x=1>\r\n<p><#body a=\"b c\"></p></html>");
+  Seed("html", "url", 1, "a%20b+c%zz%C3%A4?x=1&y=%2");
+  Seed("html", "words", 2 | 16, "<b>Two words</b> and 3 numbers");
+
+  TMemoryStream in, out;
+  const std::string plain = "The seed text, with a binary tail \x01\x02\xFF\x00 and four zeros \0\0\0\0.";
+  in.WriteBuffer(plain.data(), static_cast<int64_t>(plain.size()));
+  in.SetPosition(0);
+  EncodeASCII85(&in, &out);
+  Seed("ascii85", "text", -1, StreamBytes(out));
+}
+
+// Structure files: every reader's format, written by the connection table's writers where
+// it has one.
+void ChemSeeds() {
+  TCTab t(nullptr);
+  const int z[] = {6, 6, 8, 7, 17};
+  for (int i = 0; i < 5; ++i) {
+    CTElem e;
+    e.AtNum = static_cast<uint8_t>(z[i]);
+    e.AtWeight = static_cast<uint16_t>(IntAtWeight(z[i]) + (i == 1 ? 1 : 0));
+    e.Coords[1] = 1.5f * static_cast<float>(i);
+    e.Coords[2] = i % 2 ? 0.75f : -0.5f;
+    t.AddAtom(e);
+  }
+  t.MakeConnection(1, 2, 1);
+  t.MakeConnection(2, 3, 2);
+  t.MakeConnection(2, 4, 1);
+  t.MakeConnection(4, 5, 1);
+  t.SetCharge(4, 1);
+  t.SetStrucName("Seed structure");
+  TMemoryStream ct;
+  t.WriteToMDLCTabStream(&ct);
+  Seed("chem_files", "ctab", 0, StreamBytes(ct));
+  Seed("chem_files", "ctab_stream", 4, StreamBytes(ct));
+  TMemoryStream mol;
+  std::string user = "QY";
+  t.WriteToMDLMolStream(&mol, user, "seeds", 1, "seed");
+  const std::string molText = StreamBytes(mol);
+  Seed("chem_files", "mol", 1, molText);
+  Seed("chem_files", "mol_stream", 3, molText);
+  Seed("chem_files", "sdf", 2,
+       molText + "> <MELTP>\r\n12.5\r\n\r\n> <CAS_RN>\r\n64-17-5\r\n\r\n$$$$\r\n" + molText + "$$$$\r\n");
+  {
+    TTextFile w(Tmp("contab.txt"));
+    w.Rewrite();
+    t.WriteToClearTextFile(w);
+    w.CloseFile();
+  }
+  Seed("chem_files", "contab", 5, ReadAll(Tmp("contab.txt")));
+  Seed("chem_files", "ctabg", 6,
+       "/CTABG 3 2\r\n Methanol\r\n6 12 1 0 10 20 2 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\r\n"
+       "8 16 1 -1 30 40 1 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\r\n");
+}
+
+void PictureSeeds() {
+  fuzz::EnsureGuiApp();
+  TBitmap b(5, 3);
+  b.Canvas()->SetPixels(1, 1, clRed);
+  const std::string bmp = b.SaveToBytes("BMP"), png = b.SaveToBytes("PNG"), jpg = b.SaveToBytes("JPG");
+  Seed("pictures", "bmp_bytes", 0, bmp);
+  Seed("pictures", "png_bytes", 0, png);
+  Seed("pictures", "bmp_stream", 1, bmp);
+  Seed("pictures", "bmp_size", 2, bmp);
+  Seed("pictures", "png_size", 2 | 8, png);
+  Seed("pictures", "jpeg", 3, jpg);
+  Seed("pictures", "jpeg_picture", 5 | 16, jpg);
+  // A top-down BMP: the same picture with a negative height and its rows reversed.
+  std::string td = bmp;
+  const int32_t h = 3;
+  const int32_t neg = -h;
+  td.replace(22, 4, reinterpret_cast<const char*>(&neg), 4);
+  Seed("pictures", "bmp_topdown", 0, td);
+  Seed("pictures", "bmp_topdown_size", 2, td);
+  TMetafile mf;
+  mf.SetWidth(20);
+  mf.SetHeight(10);
+  TMemoryStream ms;
+  mf.SaveToStream(&ms);
+  Seed("pictures", "svg", 4, StreamBytes(ms));
+  Seed("pictures", "svg_picture", 5 | 24, StreamBytes(ms));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds <corpus folder>\n");
+    return 2;
+  }
+  gRoot = argv[1];
+  gTmp = fs::temp_directory_path() / ("qyr_seeds_" + std::to_string(::getpid()));
+  fs::create_directories(gTmp);
+  SetRandSeed(12345);
+  DataTableSeeds();
+  CurveFitSeeds();
+  KohonenSeeds();
+  StringAndAssocSeeds();
+  VectorSeeds();
+  MatrixSeeds();
+  TextSeeds();
+  PictureSeeds();
+  ChemSeeds();
+  fs::remove_all(gTmp);
+  std::printf("seeds written to %s\n", gRoot.c_str());
+  return 0;
+}

@@ -1,0 +1,758 @@
+// The geographic database component: adding, replacing, deleting and reading items,
+// the system record's description and revision, and the unit's small routines.
+#include "geo/QYR_GeoDB.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "base/QYR_filesys.h"
+#include "base/QYR_stringl.h"
+#include "geo/internal/QYR_GeoDB_impl.h"
+#include "math/QYR_math1.h"
+
+namespace qyr {
+
+using namespace gdbimpl;
+
+const std::array<std::string_view, 9> GDB_ITEMNAMES = {"Border", "Town", "City", "Lake", "River",
+                                                       "Road", "Route", "BLOB", "Undefined"};
+
+// ---------------------------------------------------------------- unit routines
+
+void ClearGdbData(TgdbData& Data) {
+  Data.ItemId = 0;
+  Data.Name.clear();
+  Data.Altitude = 0.0f;
+  Data.ClassFlag = 0;
+  Data.Tag = 0;
+  Data.BlobOffset = -1;
+  Data.Date = Now();
+  Data.StateFlag = 0;
+  Data.LatLow = Data.LatHigh = Data.LongLow = Data.LongHigh = 0.0f;
+  Data.ItemKind = TgdbItem::gitUndefined;
+  Data.Closed = false;
+}
+
+void ClearMetaInfo(TMetaInfo& MetaInfo) { MetaInfo = TMetaInfo(); }
+
+TSCoords ExtractLocation(const TgdbData& Data) { return {Data.LatLow, Data.LongLow}; }
+
+std::string GeoLatitude(double Latitude, TDegreeFormat Format, int32_t NDecimals) {
+  const double v = std::isnan(Latitude) ? Latitude : std::clamp(Latitude, -90.0, 90.0);
+  return DegreeToStr(std::fabs(v), Format, NDecimals) + (v < 0 ? " S" : " N");
+}
+
+std::string GeoLongitude(double Longitude, TDegreeFormat Format, int32_t NDecimals) {
+  const double v = std::isnan(Longitude) ? Longitude : std::clamp(Longitude, -180.0, 180.0);
+  return DegreeToStr(std::fabs(v), Format, NDecimals) + (v < 0 ? " W" : " E");
+}
+
+namespace {
+
+int32_t Percent(double done, double total) { return static_cast<int32_t>(std::nearbyint(done / total * 100.0)); }
+
+// A path that ends with either separator names a folder.
+bool EndsWithSeparator(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- system record
+
+void TGeoDB::WriteSystemRecord(const char* Routine) {
+  uint8_t rec[gdbSysRecSize];
+  EncodeSysRec(FSystemData, rec);
+  try {
+    TRawFile f(FNameGDD, TRawFile::fmReadWrite);
+    DataWritten(0, gdbSysRecSize);
+    f.WriteAt(0, rec, gdbSysRecSize);
+    f.Close();
+  } catch (const EInOutError&) {
+    Fail(std::string(Routine) + ": cannot open database.");
+  }
+}
+
+void TGeoDB::SetDescription(const std::string& Value) {
+  if (!IsOpen()) return;
+  const std::string old = FSystemData.Description;
+  FSystemData.Description = Utf8Truncate(Value, gdbDescriptionMax);
+  try {
+    WriteSystemRecord("SetDescription");
+  } catch (...) {
+    FSystemData.Description = old;
+    throw;
+  }
+}
+
+void TGeoDB::SetRevision(int32_t Value) {
+  if (!IsOpen()) return;
+  const int32_t old = FSystemData.Revision;
+  FSystemData.Revision = Value;
+  try {
+    WriteSystemRecord("SetRevision");
+  } catch (...) {
+    FSystemData.Revision = old;
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- storing items
+
+// Adds (DBEntry 0) or replaces an item.  Everything that can be refused is checked
+// before the first byte is written; a failure while writing takes the files back to
+// their former lengths and the system record back to its former content.
+int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine,
+                          TgdbItem ItemKind, uint8_t ClassNumber, TDateTime Date, int32_t StateFlag, float LatLow,
+                          float LatHigh, float LongLow, float LongHigh, float Altitude, int32_t UserTag,
+                          TMetaInfo MInfo, const void* PBLOBData, int32_t SizeOfBLOBData,
+                          const std::string& SourceFile) {
+  const bool adding = DBEntry == 0;
+  const std::string routine = adding ? "AddData" : "ReplaceData";
+
+  TgdbData d;
+  d.ItemId = adding ? 0 : FSumData[static_cast<std::size_t>(DBEntry - 1)].ItemId;
+  d.Name = Utf8Truncate(Name, gdbNameCapacity);
+  d.ClassFlag = ClassNumber;
+  d.Tag = UserTag;
+  d.ItemKind = ItemKind;
+  d.Date = Date;
+  d.StateFlag = StateFlag;
+  d.Altitude = Altitude;
+  d.LatLow = LatLow;
+  d.LatHigh = LatHigh;
+  d.LongLow = LongLow;
+  d.LongHigh = LongHigh;
+  d.BlobOffset = -1;
+  d.NumPoints = 0;
+  d.Closed = false;
+
+  // The payload: Head (points or meta information) and, for a BLOB, its data.
+  std::vector<uint8_t> head;
+  int64_t dataBytes = 0;
+  std::unique_ptr<TRawFile> source;
+  if (ItemKind == TgdbItem::gitBLOB) {
+    if (!SourceFile.empty()) {
+      source = std::make_unique<TRawFile>(SourceFile, TRawFile::fmRead);
+      dataBytes = source->Size();
+      d.Date = FileModificationTime(SourceFile);
+    } else {
+      if (SizeOfBLOBData < 0 || (SizeOfBLOBData > 0 && !PBLOBData)) Fail(routine + ": invalid BLOB data.");
+      dataBytes = SizeOfBLOBData;
+    }
+    head.resize(gdbMetaInfoSize);
+    EncodeMetaInfo(MInfo, head.data());
+  } else if (IsPolygonKind(ItemKind)) {
+    if (Polygon.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 8))
+      Fail(routine + ": data file would grow beyond 2147483647 bytes.");
+    d.Closed = ClosedLine;
+    d.LatLow = 90.0f;
+    d.LatHigh = -90.0f;
+    d.LongLow = 180.0f;
+    d.LongHigh = -180.0f;
+    head.resize(Polygon.size() * 8);
+    for (std::size_t j = 0; j < Polygon.size(); ++j) {
+      const TSCoords& p = Polygon[j];
+      if (p.Latit < d.LatLow) d.LatLow = p.Latit;
+      if (p.Latit > d.LatHigh) d.LatHigh = p.Latit;
+      if (p.Longit < d.LongLow) d.LongLow = p.Longit;
+      if (p.Longit > d.LongHigh) d.LongHigh = p.Longit;
+      PutF32(&head[j * 8], p.Latit);
+      PutF32(&head[j * 8 + 4], p.Longit);
+    }
+    d.NumPoints = static_cast<int32_t>(Polygon.size());
+  }
+  const bool hasPayload = ItemKind == TgdbItem::gitBLOB || IsPolygonKind(ItemKind);
+  if (adding && FSystemData.HighestID == std::numeric_limits<int32_t>::max())
+    Fail("AddData: no item identifier left.");
+
+  // The data file takes the system record (adding) and the payload.  While LazyWrite is
+  // set the files stay open from one change to the next.
+  std::unique_ptr<TRawFile> ownData;
+  TRawFile* data = nullptr;
+  if (adding || hasPayload) {
+    if (FLazyWrite && FHeldData) {
+      data = FHeldData.get();
+    } else {
+      try {
+        ownData = std::make_unique<TRawFile>(FNameGDD, TRawFile::fmReadWrite);
+      } catch (const EInOutError&) {
+        if (adding) Fail("AddData: cannot open database.");
+        throw;
+      }
+      data = ownData.get();
+    }
+  }
+  const int64_t oldDataSize = data ? data->Size() : 0;
+  if (hasPayload) {
+    if (oldDataSize < gdbSysRecSize || oldDataSize + static_cast<int64_t>(head.size()) + dataBytes > MaxDataFileSize)
+      Fail(routine + ": data file would grow beyond 2147483647 bytes.");
+    d.BlobOffset = static_cast<int32_t>(oldDataSize);
+    if (ItemKind == TgdbItem::gitBLOB) d.NumPoints = static_cast<int32_t>(dataBytes);
+  }
+
+  Report(0);
+  const TgdbSystemData oldSys = FSystemData;
+  const int64_t sumPos = adding ? int64_t(FNumSumItems) * gdbSumRecSize : int64_t(DBEntry - 1) * gdbSumRecSize;
+  bool sumTouched = false;
+  uint8_t oldSumRec[gdbSumRecSize];
+  try {
+    if (adding) {
+      ++FSystemData.HighestID;
+      d.ItemId = FSystemData.HighestID;
+      uint8_t rec[gdbSysRecSize];
+      EncodeSysRec(FSystemData, rec);
+      data->WriteAt(0, rec, gdbSysRecSize);
+    }
+    if (hasPayload) {
+      int64_t pos = oldDataSize;
+      if (!head.empty()) data->WriteAt(pos, head.data(), static_cast<int64_t>(head.size()));
+      pos += static_cast<int64_t>(head.size());
+      if (IsPolygonKind(ItemKind)) {
+        if (OnPercentDone && FOnPercDoneEnabled)
+          for (int32_t j = 0; j < d.NumPoints; ++j) Report(Percent(j, d.NumPoints));
+      } else if (source) {
+        std::vector<uint8_t> block(CopyBlockSize);
+        for (int64_t done = 0; done < dataBytes;) {
+          const int64_t m = std::min<int64_t>(dataBytes - done, CopyBlockSize);
+          source->ReadAt(done, block.data(), m);
+          data->WriteAt(pos + done, block.data(), m);
+          done += m;
+          Report(Percent(static_cast<double>(done), static_cast<double>(dataBytes)));
+        }
+      } else {
+        const auto* src = static_cast<const uint8_t*>(PBLOBData);
+        for (int64_t done = 0; done < dataBytes;) {
+          const int64_t m = std::min<int64_t>(dataBytes - done, CopyBlockSize);
+          data->WriteAt(pos + done, src + done, m);
+          done += m;
+          if (m == CopyBlockSize) Report(Percent(static_cast<double>(done), static_cast<double>(dataBytes)));
+        }
+      }
+    }
+    const bool sameReader = data && FDataReader && data->SameFile(*FDataReader);
+    if (ownData) {
+      if (FLazyWrite) {
+        FHeldData = std::move(ownData);
+      } else {
+        ownData->Close();
+      }
+    }
+    if (adding) DataWritten(0, gdbSysRecSize);
+    if (hasPayload) {
+      if (sameReader) {
+        FDataSize = oldDataSize + static_cast<int64_t>(head.size()) + dataBytes;
+        DataWritten(oldDataSize, FDataSize);
+      } else {
+        DropDataReader();
+      }
+    }
+
+    uint8_t rec[gdbSumRecSize];
+    EncodeSumRec(d, rec);
+    if (!(FLazyWrite && FHeldSum)) FHeldSum = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
+    TRawFile& sum = *FHeldSum;
+    if (!adding) sum.ReadAt(sumPos, oldSumRec, gdbSumRecSize);
+    sumTouched = true;
+    sum.WriteAt(sumPos, rec, gdbSumRecSize);
+    // A partial record left at the end of the file by an earlier failure goes away.
+    if (adding && sum.Size() > sumPos + gdbSumRecSize) sum.Truncate(sumPos + gdbSumRecSize);
+    if (!FLazyWrite) ReleaseHeldFiles(true);
+  } catch (...) {
+    FSystemData = oldSys;
+    DropDataReader();
+    ReleaseHeldFiles(false);
+    if (data) {
+      try {
+        TRawFile f(FNameGDD, TRawFile::fmReadWrite);
+        if (hasPayload) f.Truncate(oldDataSize);
+        if (adding) {
+          uint8_t rec[gdbSysRecSize];
+          EncodeSysRec(oldSys, rec);
+          f.WriteAt(0, rec, gdbSysRecSize);
+        }
+      } catch (...) {
+        // The first error is the one to report.
+      }
+    }
+    try {
+      if (sumTouched) {
+        TRawFile sum(FNameGDS, TRawFile::fmReadWrite);
+        if (adding)
+          sum.Truncate(sumPos);
+        else
+          sum.WriteAt(sumPos, oldSumRec, gdbSumRecSize);
+      }
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+
+  if (adding) {
+    FSumData.push_back(d);
+    ++FNumSumItems;
+    FIx0ItemId.emplace_back();
+    for (int32_t i = 1; i <= 4; ++i) IxLL(i).emplace_back();
+    InsertIntoIndex(FNumSumItems, d);
+  } else {
+    FSumData[static_cast<std::size_t>(DBEntry - 1)] = d;
+    RemoveIndexEntries(DBEntry);
+    InsertIntoIndex(DBEntry, d);
+  }
+  SaveIndexesUnlessLazy();
+  Report(100);
+  return adding ? FNumSumItems : DBEntry;
+}
+
+int32_t TGeoDB::AddData(const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine, TgdbItem ItemKind,
+                        uint8_t ClassNumber, TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh,
+                        float LongLow, float LongHigh, float Altitude, int32_t UserTag, const TMetaInfo& MInfo,
+                        const void* PBLOBData, int32_t SizeOfBLOBData, bool FromFile) {
+  if (!IsOpen()) return -1;
+  const std::string source = FromFile && ItemKind == TgdbItem::gitBLOB ? MInfo.FilePath : std::string();
+  if (FromFile && ItemKind == TgdbItem::gitBLOB && source.empty())
+    throw EInOutError("Cannot open file \"\". No file name");
+  return StoreItem(0, Name, Polygon, ClosedLine, ItemKind, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+                   LongHigh, Altitude, UserTag, MInfo, PBLOBData, SizeOfBLOBData, source);
+}
+
+void TGeoDB::ReplaceData(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine,
+                         TgdbItem ItemKind, uint8_t ClassNumber, TDateTime Date, int32_t StateFlag, float LatLow,
+                         float LatHigh, float LongLow, float LongHigh, float Altitude, int32_t UserTag,
+                         const TMetaInfo& MInfo, const void* PBLOBData, int32_t SizeOfBLOBData, bool FromFile) {
+  if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems) return;
+  const std::string source = FromFile && ItemKind == TgdbItem::gitBLOB ? MInfo.FilePath : std::string();
+  if (FromFile && ItemKind == TgdbItem::gitBLOB && source.empty())
+    throw EInOutError("Cannot open file \"\". No file name");
+  StoreItem(DBEntry, Name, Polygon, ClosedLine, ItemKind, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+            LongHigh, Altitude, UserTag, MInfo, PBLOBData, SizeOfBLOBData, source);
+}
+
+// ---------------------------------------------------------------- adders
+
+int32_t TGeoDB::AddBorder(const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine, TDateTime Date,
+                          int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                          float Altitude, uint8_t ClassNumber, int32_t UserTag) {
+  return AddData(Name, Polygon, ClosedLine, TgdbItem::gitBorder, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+                 LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+int32_t TGeoDB::AddCity(const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine, TDateTime Date,
+                        int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                        uint8_t ClassNumber, int32_t UserTag) {
+  return AddData(Name, Polygon, ClosedLine, TgdbItem::gitCity, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+                 LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+int32_t TGeoDB::AddLake(const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date, int32_t StateFlag,
+                        float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                        uint8_t ClassNumber, int32_t UserTag) {
+  return AddData(Name, Polygon, true, TgdbItem::gitLake, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+                 LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+int32_t TGeoDB::AddRiver(const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date, int32_t StateFlag,
+                         float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                         uint8_t ClassNumber, int32_t UserTag) {
+  return AddData(Name, Polygon, false, TgdbItem::gitRiver, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+                 LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+int32_t TGeoDB::AddRoad(const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date, int32_t StateFlag,
+                        float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                        uint8_t ClassNumber, int32_t UserTag) {
+  return AddData(Name, Polygon, false, TgdbItem::gitRoad, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+                 LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+int32_t TGeoDB::AddRoute(const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date, int32_t StateFlag,
+                         float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                         uint8_t ClassNumber, int32_t UserTag) {
+  return AddData(Name, Polygon, false, TgdbItem::gitRoute, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+                 LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+int32_t TGeoDB::AddTown(const TgdbName& Name, TDateTime Date, int32_t StateFlag, TSCoords Location, float Altitude,
+                        uint8_t ClassNumber, int32_t UserTag) {
+  return AddData(Name, TgdbPolygon(), false, TgdbItem::gitTown, ClassNumber, Date, StateFlag, Location.Latit,
+                 Location.Latit, Location.Longit, Location.Longit, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+int32_t TGeoDB::AddBLOB(const std::string& Name, TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh,
+                        float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag,
+                        const TMetaInfo& MInfo, const void* PBLOBData, int32_t SizeOfBLOBData) {
+  return AddData(Name, TgdbPolygon(), false, TgdbItem::gitBLOB, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+                 LongHigh, Altitude, UserTag, MInfo, PBLOBData, SizeOfBLOBData, false);
+}
+
+int32_t TGeoDB::AddBLOB(const std::string& Name, TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh,
+                        float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag,
+                        const TMetaInfo& MInfo, const TMemoryStream& Data) {
+  if (!IsOpen()) return -1;
+  if (Data.Bytes().size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+    Fail("AddData: data file would grow beyond 2147483647 bytes.");
+  return AddData(Name, TgdbPolygon(), false, TgdbItem::gitBLOB, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+                 LongHigh, Altitude, UserTag, MInfo, Data.Memory(), static_cast<int32_t>(Data.Bytes().size()), false);
+}
+
+// The full FileName is the source even when the meta information keeps only its first
+// 127 bytes.
+int32_t TGeoDB::AddBLOBFile(const std::string& FileName, const std::string& NameInDB, TDateTime Date,
+                            int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                            float Altitude, uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo) {
+  if (!IsOpen()) return -1;
+  TMetaInfo mi = MInfo;
+  mi.FilePath = Utf8Truncate(FileName, 127);
+  if (FileName.empty()) throw EInOutError("Cannot open file \"\". No file name");
+  return StoreItem(0, StripPath(NameInDB), TgdbPolygon(), false, TgdbItem::gitBLOB, ClassNumber, Date, StateFlag,
+                   LatLow, LatHigh, LongLow, LongHigh, Altitude, UserTag, mi, nullptr, 0, FileName);
+}
+
+int32_t TGeoDB::AddBLOB(const std::string& FileName, TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh,
+                        float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag,
+                        const TMetaInfo& MInfo) {
+  return AddBLOBFile(FileName, FileName, Date, StateFlag, LatLow, LatHigh, LongLow, LongHigh, Altitude, ClassNumber,
+                     UserTag, MInfo);
+}
+
+int32_t TGeoDB::AddBLOB(const std::string& FileName, const std::string& FNameInDB, TDateTime Date, int32_t StateFlag,
+                        float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                        uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo) {
+  return AddBLOBFile(FileName, FNameInDB, Date, StateFlag, LatLow, LatHigh, LongLow, LongHigh, Altitude, ClassNumber,
+                     UserTag, MInfo);
+}
+
+int32_t TGeoDB::AddBLOB(const std::string& FileName, const std::string& FNameInDB, const std::string& OrgFilePath,
+                        TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
+                        float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag,
+                        const TMetaInfo& MInfo) {
+  const int32_t r = AddBLOBFile(FileName, FNameInDB, Date, StateFlag, LatLow, LatHigh, LongLow, LongHigh, Altitude,
+                                ClassNumber, UserTag, MInfo);
+  TMetaInfo mi;
+  if (r > 0 && GetMetaInfo(r, mi)) {
+    mi.FilePath = Utf8Truncate(OrgFilePath, 127);
+    UpdateMetaInfo(r, mi);
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- replacing
+
+void TGeoDB::ReplaceBorder(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine,
+                           TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
+                           float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag) {
+  ReplaceData(DBEntry, Name, Polygon, ClosedLine, TgdbItem::gitBorder, ClassNumber, Date, StateFlag, LatLow, LatHigh,
+              LongLow, LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+void TGeoDB::ReplaceCity(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine,
+                         TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
+                         float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag) {
+  ReplaceData(DBEntry, Name, Polygon, ClosedLine, TgdbItem::gitCity, ClassNumber, Date, StateFlag, LatLow, LatHigh,
+              LongLow, LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+void TGeoDB::ReplaceLake(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date,
+                         int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                         float Altitude, uint8_t ClassNumber, int32_t UserTag) {
+  ReplaceData(DBEntry, Name, Polygon, true, TgdbItem::gitLake, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+              LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+void TGeoDB::ReplaceRiver(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date,
+                          int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                          float Altitude, uint8_t ClassNumber, int32_t UserTag) {
+  ReplaceData(DBEntry, Name, Polygon, false, TgdbItem::gitRiver, ClassNumber, Date, StateFlag, LatLow, LatHigh,
+              LongLow, LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+void TGeoDB::ReplaceRoad(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date,
+                         int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                         float Altitude, uint8_t ClassNumber, int32_t UserTag) {
+  ReplaceData(DBEntry, Name, Polygon, false, TgdbItem::gitRoad, ClassNumber, Date, StateFlag, LatLow, LatHigh, LongLow,
+              LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+void TGeoDB::ReplaceRoute(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date,
+                          int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                          float Altitude, uint8_t ClassNumber, int32_t UserTag) {
+  ReplaceData(DBEntry, Name, Polygon, false, TgdbItem::gitRoute, ClassNumber, Date, StateFlag, LatLow, LatHigh,
+              LongLow, LongHigh, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+void TGeoDB::ReplaceTown(int32_t DBEntry, const TgdbName& Name, TDateTime Date, int32_t StateFlag, TSCoords Location,
+                         float Altitude, uint8_t ClassNumber, int32_t UserTag) {
+  ReplaceData(DBEntry, Name, TgdbPolygon(), false, TgdbItem::gitTown, ClassNumber, Date, StateFlag, Location.Latit,
+              Location.Latit, Location.Longit, Location.Longit, Altitude, UserTag, TMetaInfo(), nullptr, 0, false);
+}
+
+void TGeoDB::ReplaceBLOB(int32_t DBEntry, const std::string& Name, TDateTime Date, int32_t StateFlag, float LatLow,
+                         float LatHigh, float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber,
+                         int32_t UserTag, const TMetaInfo& MInfo, const void* PBLOBData, int32_t SizeOfBLOBData) {
+  ReplaceData(DBEntry, Name, TgdbPolygon(), false, TgdbItem::gitBLOB, ClassNumber, Date, StateFlag, LatLow, LatHigh,
+              LongLow, LongHigh, Altitude, UserTag, MInfo, PBLOBData, SizeOfBLOBData, false);
+}
+
+void TGeoDB::ReplaceBLOB(int32_t DBEntry, const std::string& Name, TDateTime Date, int32_t StateFlag, float LatLow,
+                         float LatHigh, float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber,
+                         int32_t UserTag, const TMetaInfo& MInfo, const TMemoryStream& Data) {
+  if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems) return;
+  if (Data.Bytes().size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+    Fail("ReplaceData: data file would grow beyond 2147483647 bytes.");
+  ReplaceData(DBEntry, Name, TgdbPolygon(), false, TgdbItem::gitBLOB, ClassNumber, Date, StateFlag, LatLow, LatHigh,
+              LongLow, LongHigh, Altitude, UserTag, MInfo, Data.Memory(), static_cast<int32_t>(Data.Bytes().size()),
+              false);
+}
+
+void TGeoDB::ReplaceBLOB(int32_t DBEntry, const std::string& FileName, TDateTime Date, int32_t StateFlag,
+                         float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                         uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo) {
+  if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems) return;
+  if (FileName.empty()) throw EInOutError("Cannot open file \"\". No file name");
+  TMetaInfo mi = MInfo;
+  mi.FilePath = Utf8Truncate(FileName, 127);
+  StoreItem(DBEntry, StripPath(FileName), TgdbPolygon(), false, TgdbItem::gitBLOB, ClassNumber, Date, StateFlag,
+            LatLow, LatHigh, LongLow, LongHigh, Altitude, UserTag, mi, nullptr, 0, FileName);
+}
+
+// ---------------------------------------------------------------- deleting and updating
+
+void TGeoDB::DeleteData(int32_t DbEntry) {
+  if (FNameGDS.empty() || DbEntry < 1 || DbEntry > FNumSumItems) return;
+  ReleaseHeldFiles(true);
+  const int32_t n = FNumSumItems;
+  {
+    TRawFile f(FNameGDS, TRawFile::fmReadWrite);
+    if (DbEntry != n) {
+      uint8_t rec[gdbSumRecSize];
+      f.ReadAt(int64_t(n - 1) * gdbSumRecSize, rec, gdbSumRecSize);
+      f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
+    }
+    f.Truncate(int64_t(n - 1) * gdbSumRecSize);
+    f.Close();
+  }
+  FSumData[static_cast<std::size_t>(DbEntry - 1)] = FSumData[static_cast<std::size_t>(n - 1)];
+  FSumData.pop_back();
+  RemoveIndexEntries(DbEntry);
+  if (DbEntry != n) {
+    auto repoint = [&](auto& a) {
+      for (std::size_t p = 0; p + 1 < static_cast<std::size_t>(n); ++p)
+        if (a[p].index == n - 1) {
+          a[p].index = DbEntry - 1;
+          return;
+        }
+    };
+    repoint(FIx0ItemId);
+    for (int32_t i = 1; i <= 4; ++i) repoint(IxLL(i));
+  }
+  FNumSumItems = n - 1;
+  FIx0ItemId.resize(static_cast<std::size_t>(n - 1));
+  for (int32_t i = 1; i <= 4; ++i) IxLL(i).resize(static_cast<std::size_t>(n - 1));
+  for (auto& s : FIxSorted) s = std::min(s, n - 1);
+  SaveIndexesUnlessLazy();
+}
+
+void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
+  if (!IsOpen() || DbEntry < 1 || DbEntry > FNumSumItems) return;
+  TgdbData d = FSumData[static_cast<std::size_t>(DbEntry - 1)];
+  d.Name = Utf8Truncate(GdbData.Name, gdbNameCapacity);
+  d.Altitude = GdbData.Altitude;
+  d.ClassFlag = GdbData.ClassFlag;
+  d.Tag = GdbData.Tag;
+  d.Date = GdbData.Date;
+  d.StateFlag = GdbData.StateFlag;
+  if (d.ItemKind == TgdbItem::gitTown) {
+    d.LatLow = GdbData.LatLow;
+    d.LatHigh = GdbData.LatHigh;
+    d.LongLow = GdbData.LongLow;
+    d.LongHigh = GdbData.LongHigh;
+  }
+  uint8_t rec[gdbSumRecSize];
+  EncodeSumRec(d, rec);
+  {
+    TRawFile f(FNameGDS, TRawFile::fmReadWrite);
+    f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
+    f.Close();
+  }
+  FSumData[static_cast<std::size_t>(DbEntry - 1)] = d;
+  RemoveIndexEntries(DbEntry);
+  InsertIntoIndex(DbEntry, d);
+  SaveIndexesUnlessLazy();
+}
+
+// ---------------------------------------------------------------- reading payloads
+
+// True when item DBEntry is a BLOB whose meta information and data lie inside the data
+// file; D and FileSize receive the record and the file's size.
+bool TGeoDB::BlobRange(int32_t DBEntry, TgdbData& D) {
+  if (DBEntry < 1 || DBEntry > FNumSumItems) return false;
+  D = FSumData[static_cast<std::size_t>(DBEntry - 1)];
+  if (D.ItemKind != TgdbItem::gitBLOB || D.BlobOffset < gdbSysRecSize || D.NumPoints < 0) return false;
+  DataReader();
+  return int64_t(D.BlobOffset) + gdbMetaInfoSize + D.NumPoints <= FDataSize;
+}
+
+bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
+  if (!IsOpen()) return false;
+  Report(0);
+  bool ok = false;
+  if (DBEntry < 1) DBEntry = 1;
+  if (DBEntry <= FNumSumItems) {
+    const TgdbData& d = FSumData[static_cast<std::size_t>(DBEntry - 1)];
+    if (IsPolygonKind(d.ItemKind) && d.BlobOffset >= gdbSysRecSize && d.NumPoints >= 0) {
+      DataReader();
+      const int32_t n = d.NumPoints;
+      if (int64_t(d.BlobOffset) + int64_t(n) * 8 <= FDataSize) {
+        TgdbPolygon poly(static_cast<std::size_t>(n));
+        static_assert(sizeof(TSCoords) == 8);
+        if constexpr (std::endian::native == std::endian::little) {
+          ReadData(d.BlobOffset, poly.data(), int64_t(n) * 8);
+        } else {
+          std::vector<uint8_t> buf(static_cast<std::size_t>(n) * 8);
+          ReadData(d.BlobOffset, buf.data(), int64_t(n) * 8);
+          for (std::size_t j = 0; j < poly.size(); ++j) poly[j] = {GetF32(&buf[j * 8]), GetF32(&buf[j * 8 + 4])};
+        }
+        if (OnPercentDone && FOnPercDoneEnabled) {
+          const int32_t step = n / 100 + 1;
+          for (int32_t read = step; read <= n; read += step) Report(Percent(read, n));
+        }
+        Polygon = std::move(poly);
+        ok = true;
+      }
+    }
+  }
+  Report(100);
+  return ok;
+}
+
+bool TGeoDB::RetrieveBLOB(int32_t DBEntry, const std::string& Filepath, TMetaInfo& MetaInfo) {
+  if (!IsOpen()) return false;
+  TgdbData d;
+  if (!BlobRange(DBEntry, d)) return false;
+  Report(0);
+  uint8_t meta[gdbMetaInfoSize];
+  ReadData(d.BlobOffset, meta, gdbMetaInfoSize);
+  TMetaInfo mi;
+  DecodeMetaInfo(meta, mi);
+
+  std::string path = Filepath;
+  if (path.empty() || EndsWithSeparator(path)) {
+    const std::string derived = ReduceStringToFN83CompliantChars(d.Name);
+    if (derived.empty() || derived == "." || derived == "..") Fail("RetrieveBLOB: invalid filename.");
+    if (!path.empty()) path.back() = '/';
+    path += derived;
+  }
+  TFileStream out(path, fmCreate);
+  std::vector<uint8_t> block(CopyBlockSize);
+  const int64_t size = d.NumPoints;
+  for (int64_t done = 0; done < size;) {
+    const int64_t m = std::min<int64_t>(size - done, CopyBlockSize);
+    ReadData(d.BlobOffset + gdbMetaInfoSize + done, block.data(), m);
+    out.WriteBuffer(block.data(), m);
+    done += m;
+    Report(Percent(static_cast<double>(done), static_cast<double>(size)));
+  }
+  out.Commit();
+  MetaInfo = mi;
+  Report(100);
+  return true;
+}
+
+bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData, int32_t SizeOfBLOBData) {
+  if (!IsOpen()) return false;
+  Report(0);
+  bool ok = false;
+  TgdbData d;
+  if (BlobRange(DBEntry, d)) {
+    uint8_t meta[gdbMetaInfoSize];
+    ReadData(d.BlobOffset, meta, gdbMetaInfoSize);
+    const int64_t size = d.NumPoints;
+    if (SizeOfBLOBData < size || (size > 0 && !PBLOBData))
+      Fail("RetrieveBLOB: BLOB to be retrieved is larger than SizeOfBlobData.");
+    auto* dst = static_cast<uint8_t*>(PBLOBData);
+    for (int64_t done = 0; done < size;) {
+      const int64_t m = std::min<int64_t>(size - done, CopyBlockSize);
+      ReadData(d.BlobOffset + gdbMetaInfoSize + done, dst + done, m);
+      done += m;
+      Report(Percent(static_cast<double>(done), static_cast<double>(size)));
+    }
+    DecodeMetaInfo(meta, MetaInfo);
+    ok = true;
+  }
+  Report(100);
+  return ok;
+}
+
+bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, TMemoryStream& BlobStream) {
+  if (!IsOpen()) return false;
+  Report(0);
+  bool ok = false;
+  TgdbData d;
+  if (BlobRange(DBEntry, d)) {
+    uint8_t meta[gdbMetaInfoSize];
+    ReadData(d.BlobOffset, meta, gdbMetaInfoSize);
+    const int64_t size = d.NumPoints;
+    std::vector<uint8_t> buf(static_cast<std::size_t>(size));
+    for (int64_t done = 0; done < size;) {
+      const int64_t m = std::min<int64_t>(size - done, CopyBlockSize);
+      ReadData(d.BlobOffset + gdbMetaInfoSize + done, buf.data() + done, m);
+      done += m;
+      Report(Percent(static_cast<double>(done), static_cast<double>(size)));
+    }
+    BlobStream.SetSize(size);
+    BlobStream.SetPosition(0);
+    if (size > 0) BlobStream.WriteBuffer(buf.data(), size);
+    DecodeMetaInfo(meta, MetaInfo);
+    ok = true;
+  }
+  Report(100);
+  return ok;
+}
+
+bool TGeoDB::GetMetaInfo(int32_t DBEntry, TMetaInfo& MetaInfo) {
+  if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems) return false;
+  const TgdbData& d = FSumData[static_cast<std::size_t>(DBEntry - 1)];
+  if (d.ItemKind != TgdbItem::gitBLOB || d.BlobOffset < gdbSysRecSize) return false;
+  DataReader();
+  if (int64_t(d.BlobOffset) + gdbMetaInfoSize > FDataSize) return false;
+  uint8_t meta[gdbMetaInfoSize];
+  ReadData(d.BlobOffset, meta, gdbMetaInfoSize);
+  DecodeMetaInfo(meta, MetaInfo);
+  return true;
+}
+
+bool TGeoDB::UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo) {
+  if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems) return false;
+  const TgdbData& d = FSumData[static_cast<std::size_t>(DBEntry - 1)];
+  if (d.ItemKind != TgdbItem::gitBLOB || d.BlobOffset < gdbSysRecSize) return false;
+  TRawFile f(FNameGDD, TRawFile::fmReadWrite);
+  if (int64_t(d.BlobOffset) + gdbMetaInfoSize > f.Size()) return false;
+  uint8_t meta[gdbMetaInfoSize];
+  EncodeMetaInfo(MetaInfo, meta);
+  DataWritten(d.BlobOffset, int64_t(d.BlobOffset) + gdbMetaInfoSize);
+  f.WriteAt(d.BlobOffset, meta, gdbMetaInfoSize);
+  f.Close();
+  return true;
+}
+
+// ---------------------------------------------------------------- searching by name
+
+int32_t TGeoDB::SearchData(const TgdbName& Name) {
+  const std::string key = Utf8Truncate(Name, gdbNameCapacity);
+  for (int32_t k = 1; k <= FNumSumItems; ++k)
+    if (SameText(FSumData[static_cast<std::size_t>(k - 1)].Name, key)) return k;
+  return 0;
+}
+
+int32_t TGeoDB::SearchData(const TgdbName& Name, TgdbItem ItemType, int32_t StartSearchAt, uint8_t ClassNumber) {
+  const std::string key = Utf8Truncate(Name, gdbNameCapacity);
+  for (int32_t k = std::max(StartSearchAt, 1); k <= FNumSumItems; ++k) {
+    const TgdbData& d = FSumData[static_cast<std::size_t>(k - 1)];
+    if (d.ItemKind == ItemType && d.ClassFlag == ClassNumber && SameText(d.Name, key)) return k;
+  }
+  return 0;
+}
+
+}  // namespace qyr

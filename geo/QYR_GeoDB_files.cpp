@@ -1,0 +1,903 @@
+// The geographic database's files: record forms, opening and closing, the five indexes
+// and their searches, garbage collection and the diagnostic listing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+#include "base/QYR_filesys.h"
+#include "geo/QYR_GeoDB.h"
+#include "geo/internal/QYR_GeoDB_impl.h"
+
+namespace qyr {
+
+namespace gdbimpl {
+
+// ---------------------------------------------------------------- record forms
+
+void PutShortString(uint8_t* p, std::string_view s, int32_t Capacity, uint8_t Fill) {
+  const std::string t = Utf8Truncate(s, static_cast<std::size_t>(Capacity));
+  p[0] = static_cast<uint8_t>(t.size());
+  std::memset(p + 1, Fill, static_cast<std::size_t>(Capacity));
+  std::memcpy(p + 1, t.data(), t.size());
+}
+
+std::string GetShortString(const uint8_t* p, int32_t Capacity) {
+  const int32_t n = std::min<int32_t>(p[0], Capacity);
+  return DecodeLegacyText(std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(n)));
+}
+
+void EncodeSumRec(const TgdbData& D, uint8_t* p) {
+  std::memset(p, 0, gdbSumRecSize);
+  PutI32(p + 0, D.ItemId);
+  PutShortString(p + 4, D.Name, gdbNameCapacity, ' ');
+  PutF32(p + 64, D.Altitude);
+  p[68] = D.ClassFlag;
+  PutI32(p + 72, D.Tag);
+  PutI32(p + 76, D.BlobOffset);
+  PutF64(p + 80, D.Date);
+  PutI32(p + 88, D.StateFlag);
+  PutF32(p + 92, D.LatLow);
+  PutF32(p + 96, D.LatHigh);
+  PutF32(p + 100, D.LongLow);
+  PutF32(p + 104, D.LongHigh);
+  p[108] = static_cast<uint8_t>(D.ItemKind);
+  PutI32(p + 112, D.NumPoints);
+  p[116] = D.Closed ? 1 : 0;
+}
+
+void DecodeSumRec(const uint8_t* p, TgdbData& D) {
+  D.ItemId = GetI32(p + 0);
+  D.Name = GetShortString(p + 4, gdbNameCapacity);
+  D.Altitude = GetF32(p + 64);
+  D.ClassFlag = p[68];
+  D.Tag = GetI32(p + 72);
+  D.BlobOffset = GetI32(p + 76);
+  D.Date = GetF64(p + 80);
+  D.StateFlag = GetI32(p + 88);
+  D.LatLow = GetF32(p + 92);
+  D.LatHigh = GetF32(p + 96);
+  D.LongLow = GetF32(p + 100);
+  D.LongHigh = GetF32(p + 104);
+  // A kind byte this unit does not know reads as an undefined item.
+  D.ItemKind = p[108] <= static_cast<uint8_t>(TgdbItem::gitUndefined) ? static_cast<TgdbItem>(p[108])
+                                                                       : TgdbItem::gitUndefined;
+  D.NumPoints = GetI32(p + 112);
+  D.Closed = p[116] != 0;
+}
+
+void EncodeSysRec(const TgdbSystemData& S, uint8_t* p) {
+  std::memset(p, 0, gdbSysRecSize);
+  PutI32(p + 0, S.HighestID);
+  PutI32(p + 4, S.DBVersion);
+  PutShortString(p + 8, S.Description, 63, 0);
+  PutI32(p + 72, S.Revision);
+}
+
+void DecodeSysRec(const uint8_t* p, TgdbSystemData& S) {
+  S.HighestID = GetI32(p + 0);
+  S.DBVersion = GetI32(p + 4);
+  S.Description = GetShortString(p + 8, 63);
+  S.Revision = GetI32(p + 72);
+}
+
+void EncodeMetaInfo(const TMetaInfo& M, uint8_t* p) {
+  std::memset(p, 0, gdbMetaInfoSize);
+  PutShortString(p + 0, M.Keywords, 255, 0);
+  PutShortString(p + 256, M.Caption, 127, 0);
+  PutShortString(p + 384, M.FilePath, 127, 0);
+  PutShortString(p + 512, M.Descriptor, 255, 0);
+  PutShortString(p + 768, M.Comment, 255, 0);
+}
+
+void DecodeMetaInfo(const uint8_t* p, TMetaInfo& M) {
+  M.Keywords = GetShortString(p + 0, 255);
+  M.Caption = GetShortString(p + 256, 127);
+  M.FilePath = GetShortString(p + 384, 127);
+  M.Descriptor = GetShortString(p + 512, 255);
+  M.Comment = GetShortString(p + 768, 255);
+}
+
+// ---------------------------------------------------------------- files
+
+namespace {
+std::string ErrText(int e) { return std::generic_category().message(e); }
+
+[[noreturn]] void FileError(const char* What, const std::string& FileName, int e) {
+  throw EInOutError(std::string(What) + " \"" + FileName + "\". " + ErrText(e));
+}
+}  // namespace
+
+TRawFile::TRawFile(const std::string& FileName, TMode Mode) : FName(FileName) {
+  FHandle = ::open(FileName.c_str(), (Mode == fmRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (FHandle < 0) Fail("Cannot open file");
+  struct stat st {};
+  if (fstat(FHandle, &st) != 0) Fail("Cannot open file");
+  if (!S_ISREG(st.st_mode)) {
+    ::close(FHandle);
+    FHandle = -1;
+    throw EInOutError("Cannot open file \"" + FileName + "\". Not a regular file");
+  }
+  FSize = static_cast<int64_t>(st.st_size);
+  FDevice = static_cast<uint64_t>(st.st_dev);
+  FInode = static_cast<uint64_t>(st.st_ino);
+}
+
+TRawFile::~TRawFile() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+void TRawFile::Fail(const char* What) const { FileError(What, FName, errno); }
+
+void TRawFile::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
+  auto* b = static_cast<uint8_t*>(Buffer);
+  while (Count > 0) {
+    const ssize_t n = ::pread(FHandle, b, static_cast<std::size_t>(Count), static_cast<off_t>(Offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot read file");
+    }
+    if (n == 0) throw EInOutError("Cannot read file \"" + FName + "\". Unexpected end of file");
+    b += n;
+    Offset += n;
+    Count -= n;
+  }
+}
+
+void TRawFile::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
+  const auto* b = static_cast<const uint8_t*>(Buffer);
+  while (Count > 0) {
+    const ssize_t n = ::pwrite(FHandle, b, static_cast<std::size_t>(Count), static_cast<off_t>(Offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot write file");
+    }
+    b += n;
+    Offset += n;
+    Count -= n;
+    FSize = std::max(FSize, Offset);
+  }
+}
+
+void TRawFile::Truncate(int64_t NewSize) {
+  if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) Fail("Cannot write file");
+  FSize = NewSize;
+}
+
+bool TRawFile::SameFile(TRawFile& Other) { return FDevice == Other.FDevice && FInode == Other.FInode; }
+
+void TRawFile::Close() {
+  if (FHandle < 0) return;
+  const int h = FHandle;
+  FHandle = -1;
+  if (::close(h) != 0) FileError("Cannot write file", FName, errno);
+}
+
+void TBlockCache::Read(TRawFile& F, int64_t FileSize, int64_t Offset, void* Buffer, int64_t Count) {
+  if (Count <= 0) return;
+  if (Count > 2 * BlockSize) {
+    F.ReadAt(Offset, Buffer, Count);
+    return;
+  }
+  if (FSlots.empty()) FSlots.resize(Slots);
+  auto* out = static_cast<uint8_t*>(Buffer);
+  while (Count > 0) {
+    const int64_t block = Offset / BlockSize;
+    TSlot& s = FSlots[static_cast<std::size_t>(block % Slots)];
+    if (s.Block != block) {
+      const int64_t len = std::min(BlockSize, FileSize - block * BlockSize);
+      if (len <= 0) {
+        F.ReadAt(Offset, out, Count);  // past the end: the file reports it
+        return;
+      }
+      s.Block = -1;
+      s.Data.resize(static_cast<std::size_t>(len));
+      F.ReadAt(block * BlockSize, s.Data.data(), len);
+      s.Block = block;
+    }
+    const int64_t at = Offset - block * BlockSize;
+    const int64_t m = std::min(Count, static_cast<int64_t>(s.Data.size()) - at);
+    if (m <= 0) {
+      F.ReadAt(Offset, out, Count);  // past the end: the file reports it
+      return;
+    }
+    std::memcpy(out, s.Data.data() + at, static_cast<std::size_t>(m));
+    out += m;
+    Offset += m;
+    Count -= m;
+  }
+}
+
+void TBlockCache::Invalidate(int64_t From, int64_t To) {
+  for (TSlot& s : FSlots)
+    if (s.Block >= 0 && s.Block * BlockSize < To && (s.Block + 1) * BlockSize > From) s.Block = -1;
+}
+
+void TBlockCache::Clear() { FSlots.clear(); }
+
+bool PathExists(const std::string& FileName) {
+  struct stat st {};
+  return ::stat(FileName.c_str(), &st) == 0;
+}
+
+void CreateEmptyFile(const std::string& FileName) {
+  const int h = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (h < 0) {
+    if (errno == EEXIST) return;
+    FileError("Cannot create file", FileName, errno);
+  }
+  if (::close(h) != 0) FileError("Cannot create file", FileName, errno);
+}
+
+void ReplaceFile(const std::string& FileName, const void* Data, int64_t Count) {
+  std::string temp;
+  const int h = CreateTempFileBeside(FileName, temp);
+  if (h < 0) FileError("Cannot create file", FileName, errno);
+  const auto* b = static_cast<const uint8_t*>(Data);
+  int e = 0;
+  while (Count > 0 && e == 0) {
+    const ssize_t n = ::write(h, b, static_cast<std::size_t>(Count));
+    if (n < 0) {
+      if (errno != EINTR) e = errno;
+      continue;
+    }
+    b += n;
+    Count -= n;
+  }
+  if (::close(h) != 0 && e == 0) e = errno;
+  if (e == 0 && std::rename(temp.c_str(), FileName.c_str()) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(temp.c_str());
+    FileError("Cannot write file", FileName, e);
+  }
+}
+
+TDateTime FileModificationTime(const std::string& FileName) {
+  struct stat st {};
+  if (::stat(FileName.c_str(), &st) != 0) FileError("Cannot open file", FileName, errno);
+  std::tm lt {};
+  const std::time_t t = st.st_mtim.tv_sec;
+  if (!localtime_r(&t, &lt)) return 0.0;
+  TDateTime d = 0.0;
+  if (!TryEncodeDate(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, d)) return 0.0;
+  const double secs = lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + std::min(lt.tm_sec, 59) + st.st_mtim.tv_nsec * 1e-9;
+  return d + secs / SecsPerDay;
+}
+
+}  // namespace gdbimpl
+
+using namespace gdbimpl;
+
+namespace {
+
+const char* const IxExt[5] = {".qyrgi0", ".qyrgi1", ".qyrgi2", ".qyrgi3", ".qyrgi4"};
+
+template <class Rec, class Key>
+void SortRecords(std::vector<Rec>& a, std::size_t from, std::size_t to, Key key) {
+  auto less = [&](const Rec& x, const Rec& y) { return KeyLess(key(x), key(y)); };
+  std::sort(a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(to), less);
+  std::inplace_merge(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(to),
+                     less);
+}
+
+// The binary search shared by the ordered insertion and the closest-position searches:
+// over a[0..n-1], the position where the search stopped.
+template <class Rec, class Key>
+int32_t SearchStop(const std::vector<Rec>& a, int32_t n, double key, Key keyOf) {
+  int32_t lo = 0, hi = n - 1, c = 0;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    c = mid;
+    const double v = keyOf(a[static_cast<std::size_t>(mid)]);
+    if (KeyLess(v, key))
+      lo = mid + 1;
+    else if (KeyLess(key, v))
+      hi = mid - 1;
+    else
+      break;
+  }
+  return c;
+}
+
+template <class Rec, class Key>
+void InsertSorted(std::vector<Rec>& a, Rec r, Key keyOf) {
+  if (a.empty()) return;
+  const int32_t last = static_cast<int32_t>(a.size()) - 1;
+  const double key = keyOf(r);
+  int32_t c = 0;
+  if (last > 0) {
+    c = SearchStop(a, last, key, keyOf);
+    if (KeyLess(keyOf(a[static_cast<std::size_t>(c)]), key)) ++c;
+  }
+  std::move_backward(a.begin() + c, a.begin() + last, a.begin() + last + 1);
+  a[static_cast<std::size_t>(c)] = r;
+}
+
+template <class Rec, class Key>
+int32_t ClosestPos(const std::vector<Rec>& a, int32_t n, double key, Key keyOf) {
+  if (n <= 0) return 1;
+  int32_t c = SearchStop(a, n, key, keyOf);
+  if (KeyLess(keyOf(a[static_cast<std::size_t>(c)]), key)) ++c;
+  return c + 1;
+}
+
+auto IdKey = [](const TIxItemIDRec& r) { return static_cast<double>(r.ItemID); };
+auto LLKey = [](const TIxLLRec& r) { return static_cast<double>(r.LLValue); };
+
+bool SameKey(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- component basics
+
+TGeoDB::TGeoDB(TComponent* AOwner) : TComponent(AOwner) {}
+
+TRawFile& TGeoDB::DataReader() {
+  if (!FDataReader) {
+    auto f = std::make_unique<TRawFile>(FNameGDD, TRawFile::fmRead);
+    FDataSize = f->Size();
+    FDataReader = std::move(f);
+  }
+  return *FDataReader;
+}
+
+void TGeoDB::DropDataReader() {
+  FDataReader.reset();
+  FDataSize = 0;
+  if (FDataCache) FDataCache->Clear();
+}
+
+void TGeoDB::ReleaseHeldFiles(bool Report) {
+  auto data = std::move(FHeldData);
+  auto sum = std::move(FHeldSum);
+  if (!Report) return;
+  if (data) data->Close();
+  if (sum) sum->Close();
+}
+
+void TGeoDB::ReadData(int64_t Offset, void* Buffer, int64_t Count) {
+  TRawFile& f = DataReader();
+  if (!FDataCache) FDataCache = std::make_unique<TBlockCache>();
+  FDataCache->Read(f, FDataSize, Offset, Buffer, Count);
+}
+
+void TGeoDB::DataWritten(int64_t From, int64_t To) {
+  if (FDataCache) FDataCache->Invalidate(From, To);
+}
+
+TGeoDB::~TGeoDB() {
+  Destroying();
+  if (FLazyWrite && IsOpen()) {
+    try {
+      SaveAllIndexes();
+    } catch (...) {
+      // A destructor cannot report it; the next opening rebuilds a stale index.
+    }
+  }
+}
+
+void TGeoDB::Fail(std::string_view Text) const {
+  throw EQYRGeoDBError("Component \"" + Name() + "\": " + std::string(Text));
+}
+
+void TGeoDB::Report(int32_t Percent) {
+  if (OnPercentDone && FOnPercDoneEnabled) OnPercentDone(this, Percent);
+}
+
+std::string TGeoDB::GetGDBName() const {
+  if (FNameGDS.empty()) return {};
+  return FNameGDS.substr(0, FNameGDS.size() - 7);
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+void TGeoDB::SetGDBName(const std::string& Value) {
+  DropDataReader();
+  ReleaseHeldFiles(true);
+  if (Value.empty()) {
+    if (FLazyWrite && IsOpen()) SaveAllIndexes();
+    FLazyWrite = false;
+    FSystemData = TgdbSystemData();
+    FNameGDS.clear();
+    FNameGDD.clear();
+    for (auto& n : FNameIX) n.clear();
+    FNumSumItems = 0;
+    FSumData.clear();
+    FIx0ItemId.clear();
+    FIx1LatLo.clear();
+    FIx2LatHi.clear();
+    FIx3LongLo.clear();
+    FIx4LongHi.clear();
+    FIxSorted.fill(0);
+    return;
+  }
+  // The database open now keeps what a bulk load has not saved yet.
+  if (FLazyWrite && IsOpen()) SaveAllIndexes();
+
+  const std::string base = StripExtension(Value);
+  const std::string gds = base + ".qyrgds", gdd = base + ".qyrgdd";
+  std::array<std::string, 5> ix;
+  for (int i = 0; i < 5; ++i) ix[static_cast<std::size_t>(i)] = base + IxExt[i];
+
+  // Missing files are created in the order 1..4, 0, summary, data.  An existing file that
+  // cannot be read is reported, never replaced by an empty one.
+  for (int i : {1, 2, 3, 4, 0}) CreateEmptyFile(ix[static_cast<std::size_t>(i)]);
+  TgdbSystemData sys;
+  if (!PathExists(gds)) CreateEmptyFile(gds);
+
+  // Summary records: whole records only.
+  std::vector<TgdbData> sum;
+  {
+    TRawFile f(gds, TRawFile::fmRead);
+    const int64_t n = std::min<int64_t>(f.Size() / gdbSumRecSize, INT32_MAX - 1);
+    sum.resize(static_cast<std::size_t>(n));
+    std::vector<uint8_t> buf(static_cast<std::size_t>(std::min<int64_t>(n, 4096) * gdbSumRecSize));
+    for (int64_t k = 0; k < n;) {
+      const int64_t m = std::min<int64_t>(n - k, 4096);
+      f.ReadAt(k * gdbSumRecSize, buf.data(), m * gdbSumRecSize);
+      for (int64_t j = 0; j < m; ++j) DecodeSumRec(buf.data() + j * gdbSumRecSize, sum[static_cast<std::size_t>(k + j)]);
+      k += m;
+    }
+  }
+
+  // The system record; a data file too short to hold it is damaged.
+  if (PathExists(gdd)) {
+    TRawFile f(gdd, TRawFile::fmRead);
+    if (f.Size() < gdbSysRecSize)
+      throw EInOutError("Cannot read file \"" + gdd + "\". The file is shorter than its system record");
+    uint8_t rec[gdbSysRecSize];
+    f.ReadAt(0, rec, gdbSysRecSize);
+    DecodeSysRec(rec, sys);
+  } else {
+    uint8_t rec[gdbSysRecSize];
+    EncodeSysRec(sys, rec);
+    ReplaceFile(gdd, rec, gdbSysRecSize);
+  }
+  // Identifiers stay unique even when the system record lags behind the summary.
+  for (const auto& d : sum) sys.HighestID = std::max(sys.HighestID, d.ItemId);
+
+  // Index files: read when their length matches the summary.
+  const int64_t n = static_cast<int64_t>(sum.size());
+  TIxItemIDRecArray i0;
+  std::array<TIxLLRecArray, 4> ill;
+  bool valid = true;
+  for (int i = 0; i < 5 && valid; ++i) {
+    TRawFile f(ix[static_cast<std::size_t>(i)], TRawFile::fmRead);
+    if (f.Size() != n * gdbIxRecSize) {
+      valid = false;
+      break;
+    }
+    std::vector<uint8_t> buf(static_cast<std::size_t>(n * gdbIxRecSize));
+    if (n > 0) f.ReadAt(0, buf.data(), n * gdbIxRecSize);
+    if (i == 0) {
+      i0.resize(static_cast<std::size_t>(n));
+      for (int64_t k = 0; k < n; ++k) i0[k] = {GetI32(&buf[k * 8]), GetI32(&buf[k * 8 + 4])};
+    } else {
+      auto& a = ill[static_cast<std::size_t>(i - 1)];
+      a.resize(static_cast<std::size_t>(n));
+      for (int64_t k = 0; k < n; ++k) a[k] = {GetF32(&buf[k * 8]), GetI32(&buf[k * 8 + 4])};
+    }
+  }
+
+  // Everything is read: take it over.
+  FNameGDS = gds;
+  FNameGDD = gdd;
+  FNameIX = ix;
+  FSumData = std::move(sum);
+  FNumSumItems = static_cast<int32_t>(n);
+  FSystemData = sys;
+  FIx0ItemId = std::move(i0);
+  FIx1LatLo = std::move(ill[0]);
+  FIx2LatHi = std::move(ill[1]);
+  FIx3LongLo = std::move(ill[2]);
+  FIx4LongHi = std::move(ill[3]);
+  FIxSorted.fill(FNumSumItems);
+  if (!valid || !IndexMatches(0) || !IndexMatches(1) || !IndexMatches(2) || !IndexMatches(3) || !IndexMatches(4)) {
+    BuildIndexes();
+    try {
+      SaveAllIndexes();
+    } catch (const EInOutError&) {
+      // A database on read-only media still opens; the indexes in memory are sound.
+    }
+  }
+}
+
+// True when index n holds every item exactly once under its key, in ascending order.
+bool TGeoDB::IndexMatches(int32_t n) const {
+  const std::size_t cnt = static_cast<std::size_t>(FNumSumItems);
+  std::vector<bool> seen(cnt, false);
+  auto check = [&](auto& a, auto key, auto same) {
+    if (a.size() != cnt) return false;
+    for (std::size_t k = 0; k < cnt; ++k) {
+      const int32_t ix = a[k].index;
+      if (ix < 0 || static_cast<std::size_t>(ix) >= cnt || seen[static_cast<std::size_t>(ix)]) return false;
+      seen[static_cast<std::size_t>(ix)] = true;
+      if (!same(a[k], FSumData[static_cast<std::size_t>(ix)])) return false;
+      if (k > 0 && KeyLess(key(a[k]), key(a[k - 1]))) return false;
+    }
+    return true;
+  };
+  if (n == 0)
+    return check(FIx0ItemId, IdKey, [](const TIxItemIDRec& r, const TgdbData& d) { return r.ItemID == d.ItemId; });
+  const auto& a = n == 1 ? FIx1LatLo : n == 2 ? FIx2LatHi : n == 3 ? FIx3LongLo : FIx4LongHi;
+  return check(a, LLKey, [&](const TIxLLRec& r, const TgdbData& d) { return SameKey(r.LLValue, KeyOf(d, n)); });
+}
+
+float TGeoDB::KeyOf(const TgdbData& D, int32_t n) const {
+  switch (n) {
+    case 1: return D.LatLow;
+    case 2: return D.LatHigh;
+    case 3: return D.LongLow;
+    default: return D.LongHigh;
+  }
+}
+
+TIxLLRecArray& TGeoDB::IxLL(int32_t n) {
+  switch (n) {
+    case 1: return FIx1LatLo;
+    case 2: return FIx2LatHi;
+    case 3: return FIx3LongLo;
+    default: return FIx4LongHi;
+  }
+}
+
+void TGeoDB::BuildIndexes() {
+  const std::size_t n = FSumData.size();
+  FIx0ItemId.resize(n);
+  for (int32_t i = 1; i <= 4; ++i) IxLL(i).resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto& d = FSumData[k];
+    const int32_t ix = static_cast<int32_t>(k);
+    FIx0ItemId[k] = {d.ItemId, ix};
+    for (int32_t i = 1; i <= 4; ++i) IxLL(i)[k] = {KeyOf(d, i), ix};
+  }
+  std::sort(FIx0ItemId.begin(), FIx0ItemId.end(),
+            [](const TIxItemIDRec& a, const TIxItemIDRec& b) { return a.ItemID < b.ItemID; });
+  for (int32_t i = 1; i <= 4; ++i)
+    std::sort(IxLL(i).begin(), IxLL(i).end(),
+              [](const TIxLLRec& a, const TIxLLRec& b) { return KeyLess(a.LLValue, b.LLValue); });
+  FIxSorted.fill(static_cast<int32_t>(n));
+}
+
+void TGeoDB::RecalcIndexes() {
+  BuildIndexes();
+  if (IsOpen()) SaveAllIndexes();
+}
+
+TgdbSystemData TGeoDB::ReadSystemInformation(const std::string& FileName) {
+  const std::string gdd = StripExtension(FileName) + ".qyrgdd";
+  TRawFile f(gdd, TRawFile::fmRead);
+  if (f.Size() < gdbSysRecSize)
+    throw EInOutError("Cannot read file \"" + gdd + "\". The file is shorter than its system record");
+  uint8_t rec[gdbSysRecSize];
+  f.ReadAt(0, rec, gdbSysRecSize);
+  TgdbSystemData s;
+  DecodeSysRec(rec, s);
+  return s;
+}
+
+// ---------------------------------------------------------------- lazy writing
+
+void TGeoDB::SetLazyWrite(bool Value) {
+  if (Value == FLazyWrite) return;
+  if (!Value) ReleaseHeldFiles(true);
+  if (!Value && IsOpen()) SaveAllIndexes();
+  FLazyWrite = Value;
+}
+
+void TGeoDB::SaveIndex(int32_t n) {
+  if (FNameIX[0].empty() || n < 0 || n > 4) return;
+  EnsureSorted(n);
+  const std::size_t cnt = static_cast<std::size_t>(FNumSumItems);
+  std::vector<uint8_t> buf(cnt * gdbIxRecSize);
+  if (n == 0) {
+    for (std::size_t k = 0; k < cnt; ++k) {
+      PutI32(&buf[k * 8], FIx0ItemId[k].ItemID);
+      PutI32(&buf[k * 8 + 4], FIx0ItemId[k].index);
+    }
+  } else {
+    const auto& a = IxLL(n);
+    for (std::size_t k = 0; k < cnt; ++k) {
+      PutF32(&buf[k * 8], a[k].LLValue);
+      PutI32(&buf[k * 8 + 4], a[k].index);
+    }
+  }
+  // Written in place: an index holds nothing the summary does not, and one that a failure
+  // leaves damaged is rebuilt when the database is opened.  Replacing it through a renamed
+  // file would make some file systems flush it to the disk on every change.
+  const std::string& name = FNameIX[static_cast<std::size_t>(n)];
+  CreateEmptyFile(name);
+  TRawFile f(name, TRawFile::fmReadWrite);
+  f.WriteAt(0, buf.data(), static_cast<int64_t>(buf.size()));
+  f.Truncate(static_cast<int64_t>(buf.size()));
+  f.Close();
+}
+
+void TGeoDB::SaveAllIndexes() {
+  for (int32_t i = 0; i < 5; ++i) SaveIndex(i);
+}
+
+void TGeoDB::SaveIndexesUnlessLazy() {
+  if (!FLazyWrite) SaveAllIndexes();
+}
+
+void TGeoDB::EnsureSorted(int32_t n) {
+  const std::size_t cnt = static_cast<std::size_t>(FNumSumItems);
+  const std::size_t from = static_cast<std::size_t>(FIxSorted[static_cast<std::size_t>(n)]);
+  if (from >= cnt) return;
+  if (n == 0)
+    SortRecords(FIx0ItemId, from, cnt, IdKey);
+  else
+    SortRecords(IxLL(n), from, cnt, LLKey);
+  FIxSorted[static_cast<std::size_t>(n)] = FNumSumItems;
+}
+
+void TGeoDB::EnsureAllSorted() {
+  for (int32_t i = 0; i < 5; ++i) EnsureSorted(i);
+}
+
+// ---------------------------------------------------------------- index maintenance
+
+void TGeoDB::SortIxInto(TIxLLRecArray& Index, TIxLLRec IxRec) { InsertSorted(Index, IxRec, LLKey); }
+
+void TGeoDB::SortIxItemIDInto(TIxItemIDRecArray& Index, TIxItemIDRec IxRec) { InsertSorted(Index, IxRec, IdKey); }
+
+void TGeoDB::InsertIntoIndex(int32_t k, const TgdbData& D) {
+  const int32_t ix = k - 1;
+  auto place = [&](auto& a, int32_t n, auto rec, auto keyOf, auto sortInto) {
+    if (a.empty()) return;
+    const std::size_t last = a.size() - 1;
+    int32_t& sorted = FIxSorted[static_cast<std::size_t>(n)];
+    if (!FLazyWrite) {
+      // Brought into order first when records were taken unsorted before.
+      if (static_cast<std::size_t>(sorted) < last) {
+        a[last] = rec;
+        sorted = static_cast<int32_t>(std::min<std::size_t>(sorted, last));
+        if (n == 0)
+          SortRecords(FIx0ItemId, static_cast<std::size_t>(sorted), last + 1, IdKey);
+        else
+          SortRecords(IxLL(n), static_cast<std::size_t>(sorted), last + 1, LLKey);
+        sorted = static_cast<int32_t>(last + 1);
+        return;
+      }
+      sortInto(a, rec);
+      sorted = static_cast<int32_t>(last + 1);
+      return;
+    }
+    // Lazy: the record takes the free slot; it extends the ordered part when it belongs
+    // at its end.
+    a[last] = rec;
+    if (static_cast<std::size_t>(sorted) == last && (last == 0 || !KeyLess(keyOf(rec), keyOf(a[last - 1]))))
+      sorted = static_cast<int32_t>(last + 1);
+  };
+  place(FIx0ItemId, 0, TIxItemIDRec{D.ItemId, ix}, IdKey, [](auto& a, auto r) { SortIxItemIDInto(a, r); });
+  for (int32_t i = 1; i <= 4; ++i)
+    place(IxLL(i), i, TIxLLRec{KeyOf(D, i), ix}, LLKey, [](auto& a, auto r) { SortIxInto(a, r); });
+}
+
+void TGeoDB::RemoveIndexEntries(int32_t k) {
+  const int32_t ix = k - 1;
+  const std::size_t cnt = static_cast<std::size_t>(FNumSumItems);
+  auto remove = [&](auto& a, int32_t n) {
+    const std::size_t lim = std::min(cnt, a.size());
+    for (std::size_t p = 0; p < lim; ++p)
+      if (a[p].index == ix) {
+        std::move(a.begin() + static_cast<std::ptrdiff_t>(p) + 1, a.begin() + static_cast<std::ptrdiff_t>(lim),
+                  a.begin() + static_cast<std::ptrdiff_t>(p));
+        int32_t& sorted = FIxSorted[static_cast<std::size_t>(n)];
+        if (p < static_cast<std::size_t>(sorted)) --sorted;
+        sorted = std::min<int32_t>(sorted, static_cast<int32_t>(lim) - 1);
+        return;
+      }
+  };
+  remove(FIx0ItemId, 0);
+  for (int32_t i = 1; i <= 4; ++i) remove(IxLL(i), i);
+}
+
+// ---------------------------------------------------------------- searches
+
+int32_t TGeoDB::GetClosestItemIDIx(int32_t ItemID) {
+  EnsureSorted(0);
+  return ClosestPos(FIx0ItemId, FNumSumItems, ItemID, IdKey);
+}
+
+int32_t TGeoDB::GetClosestLatLowIx(double Latit) {
+  EnsureSorted(1);
+  return ClosestPos(FIx1LatLo, FNumSumItems, Latit, LLKey);
+}
+
+int32_t TGeoDB::GetClosestLatHighIx(double Latit) {
+  EnsureSorted(2);
+  return ClosestPos(FIx2LatHi, FNumSumItems, Latit, LLKey);
+}
+
+int32_t TGeoDB::GetClosestLongLowIx(double Longit) {
+  EnsureSorted(3);
+  return ClosestPos(FIx3LongLo, FNumSumItems, Longit, LLKey);
+}
+
+int32_t TGeoDB::GetClosestLongHighIx(double Longit) {
+  EnsureSorted(4);
+  return ClosestPos(FIx4LongHi, FNumSumItems, Longit, LLKey);
+}
+
+int32_t TGeoDB::SearchForItemID(int32_t ItemID) {
+  const int32_t p = GetClosestItemIDIx(ItemID);
+  if (p < 1 || p > FNumSumItems) return 0;
+  const auto& r = FIx0ItemId[static_cast<std::size_t>(p - 1)];
+  return r.ItemID == ItemID ? r.index + 1 : 0;
+}
+
+// ---------------------------------------------------------------- indexed reads
+
+TgdbData TGeoDB::GetSumdata(int32_t ix) const {
+  if (FNumSumItems <= 0) {
+    TgdbData d;
+    ClearGdbData(d);
+    d.NumPoints = 0;
+    return d;
+  }
+  ix = std::clamp(ix, 1, FNumSumItems);
+  return FSumData[static_cast<std::size_t>(ix - 1)];
+}
+
+TIxItemIDRec TGeoDB::GetIxItemID(int32_t ix) {
+  if (FNumSumItems <= 0) return {};
+  EnsureSorted(0);
+  ix = std::clamp(ix, 1, FNumSumItems);
+  TIxItemIDRec r = FIx0ItemId[static_cast<std::size_t>(ix - 1)];
+  ++r.index;
+  return r;
+}
+
+TIxLLRec TGeoDB::GetIxLL(int32_t n, int32_t ix) {
+  if (FNumSumItems <= 0) return {};
+  EnsureSorted(n);
+  ix = std::clamp(ix, 1, FNumSumItems);
+  TIxLLRec r = IxLL(n)[static_cast<std::size_t>(ix - 1)];
+  ++r.index;
+  return r;
+}
+
+TIxLLRec TGeoDB::GetIxLatLow(int32_t ix) { return GetIxLL(1, ix); }
+TIxLLRec TGeoDB::GetIxLatHigh(int32_t ix) { return GetIxLL(2, ix); }
+TIxLLRec TGeoDB::GetIxLongLow(int32_t ix) { return GetIxLL(3, ix); }
+TIxLLRec TGeoDB::GetIxLongHigh(int32_t ix) { return GetIxLL(4, ix); }
+
+// ---------------------------------------------------------------- garbage collection
+
+void TGeoDB::GarbageCollection() {
+  if (!IsOpen()) return;
+  ReleaseHeldFiles(true);
+  Report(0);
+  TRawFile src(FNameGDD, TRawFile::fmRead);
+  const int64_t srcSize = src.Size();
+  const std::size_t n = FSumData.size();
+  std::vector<int32_t> newOffset(n, -1);
+
+  std::string dataTemp, sumTemp;
+  const int h = CreateTempFileBeside(FNameGDD, dataTemp);
+  if (h < 0) throw EInOutError("Cannot create file \"" + FNameGDD + "\". " + std::generic_category().message(errno));
+  ::close(h);
+  try {
+    TRawFile dst(dataTemp, TRawFile::fmReadWrite);
+    uint8_t rec[gdbSysRecSize];
+    EncodeSysRec(FSystemData, rec);
+    dst.WriteAt(0, rec, gdbSysRecSize);
+    int64_t pos = gdbSysRecSize;
+    std::vector<uint8_t> block(CopyBlockSize);
+    for (std::size_t k = 0; k < n; ++k) {
+      const TgdbData& d = FSumData[k];
+      const int64_t bytes = PayloadBytes(d);
+      if (bytes >= 0 && d.BlobOffset >= 0) {
+        if (d.BlobOffset < gdbSysRecSize || d.BlobOffset + bytes > srcSize)
+          throw EInOutError("Cannot read file \"" + FNameGDD + "\". The payload of item " + IntToStr(int64_t(k) + 1) +
+                            " lies outside the file");
+        if (pos + bytes > MaxDataFileSize) Fail("GarbageCollection: data file would grow beyond 2147483647 bytes.");
+        newOffset[k] = static_cast<int32_t>(pos);
+        for (int64_t done = 0; done < bytes;) {
+          const int64_t m = std::min<int64_t>(bytes - done, CopyBlockSize);
+          src.ReadAt(d.BlobOffset + done, block.data(), m);
+          dst.WriteAt(pos + done, block.data(), m);
+          done += m;
+        }
+        pos += bytes;
+      }
+      Report(static_cast<int32_t>(std::nearbyint(double(k + 1) * 100.0 / double(n))));
+    }
+    dst.Close();
+
+    // The summary with the new offsets.
+    std::vector<uint8_t> sum(n * gdbSumRecSize);
+    for (std::size_t k = 0; k < n; ++k) {
+      TgdbData d = FSumData[k];
+      d.BlobOffset = newOffset[k];
+      EncodeSumRec(d, &sum[k * gdbSumRecSize]);
+    }
+    const int hs = CreateTempFileBeside(FNameGDS, sumTemp);
+    if (hs < 0) throw EInOutError("Cannot create file \"" + FNameGDS + "\". " + std::generic_category().message(errno));
+    ::close(hs);
+    {
+      TRawFile s(sumTemp, TRawFile::fmReadWrite);
+      if (!sum.empty()) s.WriteAt(0, sum.data(), static_cast<int64_t>(sum.size()));
+      s.Close();
+    }
+    if (std::rename(dataTemp.c_str(), FNameGDD.c_str()) != 0)
+      throw EInOutError("Cannot write file \"" + FNameGDD + "\". " + std::generic_category().message(errno));
+    dataTemp.clear();
+    if (std::rename(sumTemp.c_str(), FNameGDS.c_str()) != 0)
+      throw EInOutError("Cannot write file \"" + FNameGDS + "\". " + std::generic_category().message(errno));
+    sumTemp.clear();
+  } catch (...) {
+    if (!dataTemp.empty()) ::unlink(dataTemp.c_str());
+    if (!sumTemp.empty()) ::unlink(sumTemp.c_str());
+    throw;
+  }
+  DropDataReader();
+  for (std::size_t k = 0; k < n; ++k) FSumData[k].BlobOffset = newOffset[k];
+  Report(100);
+}
+
+// ---------------------------------------------------------------- diagnostic listing
+
+namespace {
+// Shortest decimal form of a single, independent of the locale.
+std::string Num(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+}  // namespace
+
+void TGeoDB::ExportDataDebug(const std::string& FName) {
+  EnsureAllSorted();
+  std::string s;
+  auto line = [&](const std::string& t) {
+    s += t;
+    s += '\n';
+  };
+  line("Geographic database \"" + GetGDBName() + "\"");
+  line("NumEntries: " + IntToStr(FNumSumItems));
+  line("HighestID: " + IntToStr(FSystemData.HighestID));
+  line("DBVersion: " + IntToStr(FSystemData.DBVersion));
+  line("Revision: " + IntToStr(FSystemData.Revision));
+  line("Description: " + FSystemData.Description);
+  line("LazyWrite: " + std::string(FLazyWrite ? "TRUE" : "FALSE"));
+  line("");
+  line("Items: number; ItemId; kind; name; class; tag; state; date; altitude; LatLow; LatHigh; LongLow; LongHigh; "
+       "BlobOffset; NumPoints/Size; closed");
+  for (int32_t k = 1; k <= FNumSumItems; ++k) {
+    const TgdbData& d = FSumData[static_cast<std::size_t>(k - 1)];
+    line(IntToStr(k) + "; " + IntToStr(d.ItemId) + "; " +
+         std::string(GDB_ITEMNAMES[static_cast<std::size_t>(d.ItemKind)]) + "; \"" + d.Name + "\"; " +
+         IntToStr(d.ClassFlag) + "; " + IntToStr(d.Tag) + "; " + IntToStr(d.StateFlag) + "; " +
+         FormatDateTime("yyyy-mm-dd hh:nn:ss", d.Date) + "; " + Num(d.Altitude) + "; " + Num(d.LatLow) + "; " +
+         Num(d.LatHigh) + "; " + Num(d.LongLow) + "; " + Num(d.LongHigh) + "; " + IntToStr(d.BlobOffset) + "; " +
+         IntToStr(d.NumPoints) + "; " + (d.Closed ? "closed" : "open"));
+  }
+  const char* names[5] = {"ItemID", "LatLow", "LatHigh", "LongLow", "LongHigh"};
+  for (int32_t i = 0; i < 5; ++i) {
+    line("");
+    line("Index " + IntToStr(i) + " (" + names[i] + "): position; key; item number");
+    for (int32_t p = 0; p < FNumSumItems; ++p) {
+      if (i == 0)
+        line(IntToStr(p + 1) + "; " + IntToStr(FIx0ItemId[static_cast<std::size_t>(p)].ItemID) + "; " +
+             IntToStr(FIx0ItemId[static_cast<std::size_t>(p)].index + 1));
+      else
+        line(IntToStr(p + 1) + "; " + Num(IxLL(i)[static_cast<std::size_t>(p)].LLValue) + "; " +
+             IntToStr(IxLL(i)[static_cast<std::size_t>(p)].index + 1));
+    }
+  }
+  WriteFileAtomically(FName, s);
+}
+
+}  // namespace qyr

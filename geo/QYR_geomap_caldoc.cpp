@@ -1,0 +1,414 @@
+// The calibration document of the map control: writers for text files and streams, the
+// readers of the control and of ParseCalibData, saving a map with its document.
+#include <algorithm>
+#include <filesystem>
+
+#include "base/QYR_filesys.h"
+#include "geo/QYR_geomap.h"
+#include "geo/QYR_geomap_docs.h"
+
+namespace qyr {
+
+using namespace geodoc;
+
+const std::vector<std::string> GeoMapXMLTags = {
+    "geomap",   "/geomap",   "calline",    "corners", "resolution", "gmlandmarks", "/gmlandmarks", "landmark",
+    "calquads", "lmsymbols", "/lmsymbols", "symbol",  "utmzone",    "utmsouth",    "ellipsoid",    "invalidtag"};
+
+const std::array<std::string_view, 7> CalibModelNames = {"parabolicip",       "biquadraticpn", "conicconformal",
+                                                          "millercylindrical", "equirect",      "utm",
+                                                          "undefined"};
+
+namespace {
+
+constexpr const char* kSignature = "Korvantix";
+
+std::string Quoted(const TComponent* c) { return "Component \"" + c->Name() + "\": "; }
+
+// ---------------------------------------------------------------- writing
+
+// The lines of one document; the two writers differ only in the items they write.
+struct TCalDocWriter {
+  bool StreamForm = false;
+  std::vector<std::string> Lines;
+
+  void Build(bool Declaration, const std::string& DataID, const TCalibData& D, TCalibModel Model) {
+    if (Declaration || StreamForm) Lines.emplace_back("<?xml version=\"1.0\"?>");
+    Lines.emplace_back();
+    Lines.emplace_back("<!-- TGeoMap Calibration / QYR Component Suite -->");
+    Lines.push_back("<geomap" + Attr("sig", kSignature) + Attr("vers", "1.0") + Attr("id", Escape(DataID)) +
+                    Attr("model", std::string(CalibModelNames[static_cast<std::size_t>(Model)])) +
+                    Attr("map", Escape(D.MapFName)) + Attr("caption", Escape(D.Caption)) + ">");
+    Lines.emplace_back("<corners>");
+    std::string c;
+    for (TCorners k : {TCorners::gcoTopLeft, TCorners::gcoBottomLeft, TCorners::gcoBottomRight, TCorners::gcoTopRight})
+      c += "[" + Fixed(D.Corners[k].Latit, 5) + "," + Fixed(D.Corners[k].Longit, 5) + "] ";
+    Lines.push_back(c);
+    Lines.emplace_back("</corners>");
+    if (StreamForm || D.Resolution > 0.0) Lines.push_back("<resolution>" + Fixed(D.Resolution, 3) + "</resolution>");
+    if (!StreamForm && D.UTMZone >= 1 && D.UTMZone <= 60) {
+      Lines.push_back("<utmzone>" + std::to_string(D.UTMZone) + "</utmzone>");
+      Lines.push_back("<utmsouth>" + BoolText(D.UTMSouth) + "</utmsouth>");
+    }
+    if (!StreamForm) Lines.push_back("<ellipsoid>" + std::string(GeoEllipsoidId[D.Ellipsoid]) + "</ellipsoid>");
+    const int32_t nLines = std::clamp(D.NumCalLines, 0, MaxCalLines);
+    for (int32_t i = 1; i <= nLines; ++i) {
+      const TCalibLine& L = D.CalLines[i];
+      const int32_t np = std::clamp(L.NumPoints, 0, MaxCalPointsPerLine);
+      Lines.push_back("<calline" +
+                      Attr("type", L.LineType == TGratLineKind::gtlParallel ? "parallel" : "meridian") +
+                      Attr("value", GeneralFloat(L.LineValue)) + Attr("npoints", std::to_string(np)) + ">");
+      std::string p;
+      for (int32_t k = 1; k <= np; ++k)
+        p += "[" + std::to_string(L.CalPoints[k].X) + "," + std::to_string(L.CalPoints[k].Y) + "] ";
+      Lines.push_back(p);
+      Lines.emplace_back("</calline>");
+    }
+    const int32_t nq = std::clamp(D.NumCalQuads, 0, MaxCalQuads);
+    if (StreamForm || nq > 0) {
+      Lines.push_back("<calquads" + Attr("npoints", std::to_string(nq)) + ">");
+      std::string q;
+      for (int32_t i = 1; i <= nq; ++i) {
+        const TCalQuad& Q = D.CalQuads[i];
+        q += "[" + Fixed(Q.Latitude, 5) + "," + Fixed(Q.Longitude, 5) + "," + std::to_string(Q.MapX) + "," +
+             std::to_string(Q.MapY) + "] ";
+      }
+      Lines.push_back(q);
+      Lines.emplace_back("</calquads>");
+    }
+    Lines.emplace_back("</geomap>");
+  }
+};
+
+// ---------------------------------------------------------------- reading
+
+// Lines and tags from an open text file or from a stream.
+struct TCalDocSource {
+  TTextFile* File = nullptr;
+  TStream* Stream = nullptr;
+
+  bool ReadLine(std::string& Line) {
+    if (File) {
+      if (File->Eof()) return false;
+      File->ReadLn(Line);
+      return true;
+    }
+    bool eos = false;
+    Line = ReadLnStream(Stream, eos, 0);
+    return !(eos && Line.empty());
+  }
+  int32_t NextTag(std::string& Attribs, std::string& Content) {
+    return File ? ReadNextTagInTextFile(*File, GeoMapXMLTags, Attribs, Content)
+                : ReadNextTagInStream(Stream, GeoMapXMLTags, Attribs, Content);
+  }
+};
+
+struct TRootInfo {
+  bool HasModel = false;
+  TCalibModel Model = TCalibModel::cmUndefined;
+  std::string MapFName;
+  std::string Caption;
+};
+
+// Reads lines up to the root line of the document with the identifier (lower case; empty:
+// any); false at the end of the input.
+bool FindRoot(TCalDocSource& Src, const std::string& WantId, TRootInfo& Info) {
+  std::string line;
+  while (Src.ReadLine(line)) {
+    std::string low = LowerCase(line);
+    if (low.find("<geomap") == std::string::npos || low.find("korvantix") == std::string::npos) continue;
+    if (!WantId.empty() && RootId(line, low) != WantId) continue;
+    bool found = false;
+    std::string model = LowerCase(StripLTBlanks(RootAttr(line, low, "model", found)));
+    Info.HasModel = found;
+    Info.Model = TCalibModel::cmUndefined;
+    for (std::size_t k = 0; k < CalibModelNames.size(); ++k)
+      if (found && model == CalibModelNames[k]) Info.Model = static_cast<TCalibModel>(k);
+    // File names keep their case, as captions do.
+    Info.MapFName = Unescape(StripLTBlanks(RootAttr(line, low, "map")));
+    Info.Caption = Unescape(StripLTBlanks(RootAttr(line, low, "caption")));
+    return true;
+  }
+  return false;
+}
+
+// The bracketed groups of an element's content, in order.
+std::vector<std::string> Groups(const std::string& Content) {
+  std::vector<std::string> r;
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t o = Content.find('[', pos);
+    std::size_t c = Content.find(']', pos);
+    if (o == std::string::npos || c == std::string::npos || o > c) break;
+    r.push_back(Content.substr(o + 1, c - o - 1));
+    pos = c + 1;
+  }
+  return r;
+}
+
+// Reads the tags of one document into D.  DropShortLines: lines with fewer than three
+// points are not kept.  Prefix starts the error messages.
+void ReadCalTags(TCalDocSource& Src, TCalibData& D, bool DropShortLines, const std::string& Prefix) {
+  const std::string mismatch = Prefix + "specified number of calibration points and actual number does not match";
+  std::string att, content;
+  for (;;) {
+    int32_t tag = Src.NextTag(att, content);
+    if (tag == 1 || tag == 15) break;
+    switch (tag) {
+      case 2: {  // calline
+        std::string type = LowerCase(ScanForXMLAttrib(att, "type"));
+        TGratLineKind kind;
+        if (type == "parallel")
+          kind = TGratLineKind::gtlParallel;
+        else if (type == "meridian")
+          kind = TGratLineKind::gtlMeridian;
+        else
+          throw EQYRGeoMapError(Prefix + "invalid type of graticule line: type=\"" + type + "\"");
+        int32_t ix = 1;
+        double value = ScanFPNum(ScanForXMLAttrib(att, "value"), true, 3, ix);
+        ix = 1;
+        int32_t npoints = ScanDecimal(ScanForXMLAttrib(att, "npoints"), ix);
+        std::vector<std::string> g = Groups(content);
+        TCalibLine L{kind, value, 0, {}};
+        for (const std::string& s : g) {
+          if (L.NumPoints >= MaxCalPointsPerLine) break;  // an 11th point is not kept
+          int32_t k = 1;
+          int32_t x = ScanDecimal(s, k);
+          std::size_t comma = s.find(',');
+          k = comma == std::string::npos ? static_cast<int32_t>(s.size()) + 1 : static_cast<int32_t>(comma) + 2;
+          int32_t y = ScanDecimal(s, k);
+          L.CalPoints[++L.NumPoints] = TPoint{x, y};
+        }
+        if (static_cast<int64_t>(g.size()) != npoints) throw EQYRGeoMapError(mismatch);
+        if (D.NumCalLines >= MaxCalLines) break;  // a 26th line is not kept
+        if (DropShortLines && L.NumPoints < 3) break;
+        D.CalLines[++D.NumCalLines] = L;
+        break;
+      }
+      case 3: {  // corners
+        std::vector<std::string> g = Groups(content);
+        const TCorners order[4] = {TCorners::gcoTopLeft, TCorners::gcoBottomLeft, TCorners::gcoBottomRight,
+                                   TCorners::gcoTopRight};
+        for (std::size_t i = 0; i < g.size() && i < 4; ++i) {
+          std::size_t comma = g[i].find(',');
+          std::string a = comma == std::string::npos ? g[i] : g[i].substr(0, comma);
+          std::string b = comma == std::string::npos ? std::string() : g[i].substr(comma + 1);
+          int32_t k = 1;
+          D.Corners[order[i]].Latit = ScanFPNum(a, true, 3, k);
+          k = 1;
+          D.Corners[order[i]].Longit = ScanFPNum(b, true, 3, k);
+        }
+        break;
+      }
+      case 4: {  // resolution
+        int32_t k = 1;
+        D.Resolution = ScanFPNum(content, true, 3, k);
+        break;
+      }
+      case 8: {  // calquads
+        int32_t k = 1;
+        int32_t npoints = ScanDecimal(ScanForXMLAttrib(att, "npoints"), k);
+        std::vector<std::string> g = Groups(content);
+        int32_t n = 0;
+        for (const std::string& s : g) {
+          if (n >= MaxCalQuads) break;  // a 201st quad is not kept
+          TCalQuad q;
+          int32_t ix = 1;
+          q.Latitude = ScanFPNum(s, false, 1, ix);
+          ++ix;
+          q.Longitude = ScanFPNum(s, false, 1, ix);
+          ++ix;
+          q.MapX = ScanDecimal(s, ix);
+          ++ix;
+          q.MapY = ScanDecimal(s, ix);
+          D.CalQuads[++n] = q;
+        }
+        D.NumCalQuads = n;
+        if (static_cast<int64_t>(g.size()) != npoints) throw EQYRGeoMapError(mismatch);
+        break;
+      }
+      case 12: {  // utmzone
+        int32_t k = 1;
+        D.UTMZone = ScanDecimal(content, k);
+        break;
+      }
+      case 13:  // utmsouth
+        D.UTMSouth = LowerCase(content) == "true";
+        break;
+      case 14: {  // ellipsoid: an unknown id keeps the record's ellipsoid
+        for (int32_t e = 0; e < NumGeoEllipsoids; ++e)
+          if (GeoEllipsoidId[static_cast<TGeoEllipsoid>(e)] == content) D.Ellipsoid = static_cast<TGeoEllipsoid>(e);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+bool ParseCalibIntern(TCalDocSource& Src, const std::string& DataID, TCalibData& CalDat, TCalibModel& Model) {
+  TRootInfo info;
+  if (!FindRoot(Src, LowerCase(DataID), info)) return false;
+  // The record is read into a copy and handed over only when the whole document was read.
+  auto rec = std::make_unique<TCalibData>(CalDat);
+  rec->MapFName = info.MapFName;
+  rec->Caption = info.Caption;
+  rec->NumCalLines = 0;
+  ReadCalTags(Src, *rec, false, "ParseCalibData: ");
+  CalDat = *rec;
+  Model = info.HasModel ? info.Model : TCalibModel::cmBiquadraticPn;
+  return true;
+}
+
+// A relative name in a document read from the file DocName: the file beside the document
+// when it exists there, else the name itself (looked up in the current folder).
+std::string ImageBesideDocument(const std::string& Name, const std::string& DocName) {
+  if (Name.empty() || DocName.empty() || Name == "$unknown$") return Name;
+  std::filesystem::path p(Name);
+  if (p.is_absolute()) return Name;
+  std::filesystem::path beside = std::filesystem::path(DocName).parent_path() / p;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+  return Name;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- public routines
+
+void WriteRawCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID, const TCalibData& CalDat,
+                                  TCalibModel Model) {
+  TCalDocWriter w;
+  w.Build(WriteHeader, DataID, CalDat, Model);
+  for (const std::string& l : w.Lines) F.WriteLn(l);
+}
+
+bool ParseCalibData(const std::string& FName, const std::string& DataID, TCalibData& CalDat, TCalibModel& Model) {
+  TTextFile f(FName);
+  try {
+    f.Reset();
+  } catch (const EInOutError&) {
+    return false;
+  }
+  TCalDocSource src{&f, nullptr};
+  bool r = ParseCalibIntern(src, DataID, CalDat, Model);
+  f.CloseFile();
+  return r;
+}
+
+bool ParseCalibData(TMemoryStream* InStream, const std::string& DataID, TCalibData& CalDat, TCalibModel& Model) {
+  if (!InStream) return false;
+  TCalDocSource src{nullptr, InStream};
+  return ParseCalibIntern(src, DataID, CalDat, Model);
+}
+
+// ---------------------------------------------------------------- the control
+
+void TGeoMap::WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID) {
+  CalcExtentsAndResolution();
+  FCalibData.MapFName = FMapImgName;
+  WriteRawCalDataToOpenXMLFile(F, WriteHeader, DataID, FCalibData, FCalibModel);
+}
+
+void TGeoMap::SaveCalDataAsXML(const std::string& FileName, const std::string& DataID) {
+  TTextFile f(FileName);
+  f.Rewrite();
+  WriteCalDataToOpenXMLFile(f, true, DataID);
+  f.CloseFile();
+}
+
+void TGeoMap::SaveCalDataAsXML(TStream* OutStream, const std::string& DataID) {
+  if (!OutStream) return;
+  CalcExtentsAndResolution();
+  FCalibData.MapFName = FMapImgName;
+  TCalDocWriter w;
+  w.StreamForm = true;
+  w.Build(true, DataID, FCalibData, FCalibModel);
+  for (const std::string& l : w.Lines) WriteLnStream(OutStream, l);
+}
+
+void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
+  const std::string name = StripPath(FileName);
+  const std::string dir = FileName.substr(0, FileName.size() - name.size());
+  const std::string img = StripExtension(name) + ".jpg";
+  // The picture is written first, so that a document never names an image that failed.
+  TJPEGImage jpg;
+  jpg.OnProgress = OnDataLoading;
+  jpg.Assign(GrafBmp.get());
+  jpg.SaveToFile(dir + img);
+  FMapImgName = img;
+  SaveCalDataAsXML(StripExtension(FileName) + ".xml", DataID);
+}
+
+bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string& DataID) {
+  TCalDocSource src{F, Stream};
+  TRootInfo info;
+  if (!FindRoot(src, LowerCase(DataID), info)) return false;
+  // Read into a cleared copy: an error leaves the control as it was.
+  auto rec = std::make_unique<TCalibData>(FCalibData);
+  rec->MapFName = info.MapFName;
+  rec->Caption = info.Caption;
+  rec->NumCalLines = 0;
+  for (int32_t i = 1; i <= MaxCalLines; ++i) rec->CalLines[i].NumPoints = 0;
+  rec->Corners = TCornerArray{};
+  rec->Resolution = 0.0;
+  rec->UTMZone = -1;
+  rec->UTMSouth = false;
+  rec->Ellipsoid = TGeoEllipsoid::gelWGS84;
+  for (int32_t i = 1; i <= MaxCalQuads; ++i) rec->CalQuads[i] = TCalQuad{};
+  rec->NumCalQuads = 0;
+  ReadCalTags(src, *rec, true, Quoted(this));
+
+  const bool oldSuppress = FSuppressPaint;
+  FSuppressPaint = true;
+  FCalibModel = info.Model;
+  ClearCalibData();
+  FCalibData = *rec;
+  bool result = RecalcGratMat();
+  try {
+    if (!FCalibData.MapFName.empty())
+      LoadMapImage(FCalibData.MapFName, ImageBesideDocument(FCalibData.MapFName, F ? F->FileName() : std::string()));
+  } catch (...) {
+    FSuppressPaint = oldSuppress;
+    throw;
+  }
+  RunModelFit();
+  FSuppressPaint = oldSuppress;
+  DoPaint();
+  return result;
+}
+
+bool TGeoMap::LoadCalDataFromXML(const std::string& FName, const std::string& DataID) {
+  TTextFile f(FName);
+  try {
+    f.Reset();
+  } catch (const EInOutError&) {
+    return false;
+  }
+  bool r = ReadCalDataFromOpenXMLFile(f, DataID);
+  f.CloseFile();
+  return r;
+}
+
+bool TGeoMap::LoadCalDataFromXML(TMemoryStream* InStream, const std::string& DataID) {
+  if (!InStream) return false;
+  return ReadCalDataIntern(nullptr, InStream, DataID);
+}
+
+bool TGeoMap::ReadCalDataFromOpenXMLFile(TTextFile& F, const std::string& DataID) {
+  return ReadCalDataIntern(&F, nullptr, DataID);
+}
+
+void TGeoMap::SetCalDatName(const std::string& Value) {
+  std::error_code ec;
+  if (!Value.empty() && std::filesystem::is_regular_file(Value, ec)) {
+    FCalDatName = Value;
+    LoadCalDataFromXML(Value, "");
+  } else {
+    FMapImgName.clear();
+    FMapImgWidth = 0;
+    FMapImgHeight = 0;
+  }
+  DoPaint();
+}
+
+}  // namespace qyr

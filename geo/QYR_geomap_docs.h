@@ -1,0 +1,194 @@
+// Text helpers shared by the map unit's three documents (calibration, landmarks, symbols);
+// internal to the geo package.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/QYR_streams.h"
+#include "base/QYR_stringl.h"
+#include "platform/SysUtils.h"
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
+namespace qyr::geodoc {
+
+// An attribute value made safe: "&", "<", ">" and the double quote become entities, and
+// control characters numeric references, so that a value never ends its quotes or its line.
+inline std::string Escape(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      default:
+        if (static_cast<uint8_t>(c) < 32)
+          r += "&#" + std::to_string(static_cast<int>(c)) + ";";
+        else
+          r.push_back(c);
+    }
+  }
+  return r;
+}
+
+inline std::string Unescape(std::string_view s) {
+  return s.find('&') == std::string_view::npos ? std::string(s) : XmlUnescape(s);
+}
+
+// The shortest general form with up to 15 significant digits ("1.5", "1E-7", "2.5E20"),
+// with the decimal separator of the format settings.
+inline std::string GeneralFloat(double v) {
+  if (!std::isfinite(v)) return v != v ? "NAN" : (v > 0 ? "INF" : "-INF");
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::string s(buf, res.ptr);
+  std::size_t e = s.find('e');
+  if (e != std::string::npos) {
+    std::string mant = s.substr(0, e);
+    std::string ex = s.substr(e + 1);
+    bool neg = !ex.empty() && ex[0] == '-';
+    std::size_t k = (!ex.empty() && (ex[0] == '-' || ex[0] == '+')) ? 1 : 0;
+    while (k + 1 < ex.size() && ex[k] == '0') ++k;
+    s = mant + "E" + (neg ? "-" : "") + ex.substr(k);
+  }
+  const char sep = FormatSettings().DecimalSeparator;
+  if (sep != '.')
+    for (char& c : s)
+      if (c == '.') c = sep;
+  return s;
+}
+
+// Fixed point with Decimals decimals and a point; no minus sign on a value that shows as 0.
+inline std::string Fixed(double v, int Decimals) {
+  if (!std::isfinite(v)) return GeneralFloat(v);
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, Decimals);
+  std::string s(buf, res.ptr);
+  if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+// At most n characters of a UTF-8 text, cut at a character boundary.
+inline std::string CutChars(const std::string& s, std::size_t n) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) {
+      if (chars == n) return s.substr(0, i);
+      ++chars;
+    }
+  }
+  return s;
+}
+
+// The value of attribute Name on a root line: the text between `Name="` (preceded by a
+// blank) and the next double quote; found is false when the attribute is absent.  Lowered
+// is the line in lower case, whose positions are the line's.
+inline std::string RootAttr(const std::string& Line, const std::string& Lowered, const std::string& Name,
+                            bool& found) {
+  const std::string key = Name + "=\"";
+  std::size_t p = 0;
+  for (;;) {
+    p = Lowered.find(key, p);
+    if (p == std::string::npos) {
+      found = false;
+      return {};
+    }
+    if (p > 0 && static_cast<uint8_t>(Lowered[p - 1]) <= 32) break;
+    ++p;
+  }
+  found = true;
+  std::size_t b = p + key.size();
+  std::size_t e = Line.find('"', b);
+  if (e == std::string::npos) e = Line.size();
+  return Line.substr(b, e - b);
+}
+
+inline std::string RootAttr(const std::string& Line, const std::string& Lowered, const std::string& Name) {
+  bool found;
+  return RootAttr(Line, Lowered, Name, found);
+}
+
+// The identifier of a root line, trimmed, decoded and lower-cased.
+inline std::string RootId(const std::string& Line, const std::string& Lowered) {
+  return LowerCase(Unescape(StripLTBlanks(RootAttr(Line, Lowered, "id"))));
+}
+
+// The attributes of a tag split once into (name, value) views of the attribute text,
+// read as ScanForXMLAttrib reads them: names without regard to case, a quoted value up to
+// the next double quote, an unquoted one up to the next blank; the first of equal names
+// counts; a malformed name ends the list.  The text must outlive the object.
+class TAttribs {
+ public:
+  explicit TAttribs(const std::string& Text) {
+    FItems.reserve(32);
+    Split(Text);
+  }
+  // The value of the attribute with the lower-case name Name; empty when absent.
+  std::string Get(std::string_view Name) const {
+    for (const auto& [n, v] : FItems) {
+      if (n.size() != Name.size()) continue;
+      std::size_t k = 0;
+      while (k < n.size() && LowerAscii(n[k]) == Name[k]) ++k;
+      if (k == n.size()) return std::string(v);
+    }
+    return {};
+  }
+
+ private:
+  static char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+  void Split(std::string_view a) {
+    const std::size_t len = a.size();
+    auto white = [](char c) { return static_cast<uint8_t>(c) <= 32; };
+    std::size_t i = 0;
+    while (i < len) {
+      std::size_t nb = i;
+      while (i < len && a[i] != '=') {
+        if (a[i] == '"') return;
+        ++i;
+      }
+      if (i >= len) return;
+      std::size_t ne = i;
+      while (nb < ne && white(a[nb])) ++nb;
+      while (ne > nb && white(a[ne - 1])) --ne;
+      std::string_view name = a.substr(nb, ne - nb);
+      ++i;
+      while (i < len && white(a[i])) ++i;
+      std::string_view value;
+      if (i < len) {
+        if (a[i] == '"') {
+          std::size_t q = a.find('"', i + 1);
+          std::size_t e = q == std::string_view::npos ? len : q;
+          value = a.substr(i + 1, e - i - 1);
+          i = q == std::string_view::npos ? len : q + 1;
+        } else if (a[i] == '=') {
+          return;
+        } else {
+          std::size_t b = i;
+          while (i < len && !white(a[i]) && a[i] != '"') {
+            if (a[i] == '=') return;
+            ++i;
+          }
+          value = a.substr(b, i - b);
+        }
+      }
+      FItems.emplace_back(name, value);
+    }
+  }
+  std::vector<std::pair<std::string_view, std::string_view>> FItems;
+};
+
+inline std::string BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
+
+// An attribute written as ` name="value"`.
+inline std::string Attr(const char* Name, const std::string& Value) { return std::string(" ") + Name + "=\"" + Value + "\""; }
+
+}  // namespace qyr::geodoc
+QYR_PUBLIC_END

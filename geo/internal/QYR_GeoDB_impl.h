@@ -1,0 +1,165 @@
+// Helpers shared by the implementation files of the geographic database (not part of
+// its interface): the byte forms of the records, a small file handle that reports
+// errors with the file name, and the order of the index keys.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geo/QYR_GeoDB.h"
+
+namespace qyr::gdbimpl {
+
+// ---------------------------------------------------------------- little-endian fields
+
+inline void PutI32(uint8_t* p, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+  p[2] = static_cast<uint8_t>(u >> 16);
+  p[3] = static_cast<uint8_t>(u >> 24);
+}
+inline int32_t GetI32(const uint8_t* p) {
+  const uint32_t u = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  return static_cast<int32_t>(u);
+}
+inline void PutF32(uint8_t* p, float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  PutI32(p, static_cast<int32_t>(u));
+}
+inline float GetF32(const uint8_t* p) {
+  const uint32_t u = static_cast<uint32_t>(GetI32(p));
+  float v;
+  std::memcpy(&v, &u, 4);
+  return v;
+}
+inline void PutF64(uint8_t* p, double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+inline double GetF64(const uint8_t* p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u |= uint64_t(p[i]) << (8 * i);
+  double v;
+  std::memcpy(&v, &u, 8);
+  return v;
+}
+
+// A short string of the given capacity: one length byte and Capacity character bytes.
+// The text is cut at a character boundary; the unused bytes get Fill.
+void PutShortString(uint8_t* p, std::string_view s, int32_t Capacity, uint8_t Fill);
+// A length byte above the capacity is cut to it; bytes that are not UTF-8 are read as
+// Windows-1252.
+std::string GetShortString(const uint8_t* p, int32_t Capacity);
+
+void EncodeSumRec(const TgdbData& D, uint8_t* p);
+void DecodeSumRec(const uint8_t* p, TgdbData& D);
+void EncodeSysRec(const TgdbSystemData& S, uint8_t* p);
+void DecodeSysRec(const uint8_t* p, TgdbSystemData& S);
+void EncodeMetaInfo(const TMetaInfo& M, uint8_t* p);
+void DecodeMetaInfo(const uint8_t* p, TMetaInfo& M);
+
+// ---------------------------------------------------------------- files
+
+// An open file; every failure raises EInOutError with the file's name.
+class TRawFile {
+ public:
+  enum TMode { fmRead, fmReadWrite };
+  TRawFile(const std::string& FileName, TMode Mode);
+  ~TRawFile();
+  TRawFile(const TRawFile&) = delete;
+  TRawFile& operator=(const TRawFile&) = delete;
+
+  // The size as of opening plus this handle's own writes.
+  int64_t Size() const { return FSize; }
+  // Reads exactly Count bytes at Offset.
+  void ReadAt(int64_t Offset, void* Buffer, int64_t Count);
+  void WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
+  void Truncate(int64_t NewSize);
+  // True when both handles refer to the same file.
+  bool SameFile(TRawFile& Other);
+  // Closes the file, reporting a failed close (for files that were written).
+  void Close();
+
+ private:
+  [[noreturn]] void Fail(const char* What) const;
+  std::string FName;
+  int FHandle = -1;
+  // Taken when the file is opened and kept up to date by this handle's own writes.
+  int64_t FSize = 0;
+  uint64_t FDevice = 0, FInode = 0;
+};
+
+// Small reads of the data file come from blocks kept in memory: a direct-mapped cache of
+// 256 blocks of 16 KiB.  Large reads go to the file.
+class TBlockCache {
+ public:
+  static constexpr int64_t BlockSize = 16384;
+  static constexpr int32_t Slots = 256;
+  // Count bytes at Offset of a file of FileSize bytes; EInOutError past its end.
+  void Read(TRawFile& F, int64_t FileSize, int64_t Offset, void* Buffer, int64_t Count);
+  // Forgets the blocks that hold bytes From..To - 1.
+  void Invalidate(int64_t From, int64_t To);
+  void Clear();
+
+ private:
+  struct TSlot {
+    int64_t Block = -1;
+    std::vector<uint8_t> Data;
+  };
+  std::vector<TSlot> FSlots;
+};
+
+// True when the name exists (as anything).
+bool PathExists(const std::string& FileName);
+// Creates an empty file unless the name exists already.
+void CreateEmptyFile(const std::string& FileName);
+// Replaces the file's content through a temporary file renamed over it.
+void ReplaceFile(const std::string& FileName, const void* Data, int64_t Count);
+// The modification time of a file as local date and time.
+TDateTime FileModificationTime(const std::string& FileName);
+
+// ---------------------------------------------------------------- index order
+
+// Keys are ordered as numbers with every NaN after all numbers (and NaNs equal among
+// themselves), so that a NaN never breaks the order of an index.
+inline bool KeyLess(double a, double b) {
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return a < b;
+}
+
+// Payload size in bytes of a summary record, -1 when it has none.
+inline int64_t PayloadBytes(const TgdbData& D) {
+  switch (D.ItemKind) {
+    case TgdbItem::gitBorder:
+    case TgdbItem::gitCity:
+    case TgdbItem::gitLake:
+    case TgdbItem::gitRiver:
+    case TgdbItem::gitRoad:
+    case TgdbItem::gitRoute:
+      return D.NumPoints < 0 ? -1 : int64_t(D.NumPoints) * 8;
+    case TgdbItem::gitBLOB:
+      return D.NumPoints < 0 ? -1 : int64_t(D.NumPoints) + gdbMetaInfoSize;
+    default:
+      return -1;
+  }
+}
+
+inline bool IsPolygonKind(TgdbItem k) {
+  return k == TgdbItem::gitBorder || k == TgdbItem::gitCity || k == TgdbItem::gitLake || k == TgdbItem::gitRiver ||
+         k == TgdbItem::gitRoad || k == TgdbItem::gitRoute;
+}
+
+// The largest byte offset the 32-bit BlobOffset field can hold, and so the largest size of
+// the data file.
+constexpr int64_t MaxDataFileSize = 2147483647;
+constexpr int32_t CopyBlockSize = 16384;
+
+}  // namespace qyr::gdbimpl

@@ -1,0 +1,1494 @@
+// The standard controls.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
+
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/QtControls.h"
+#include "platform/QtGraphics.h"
+#include "platform/StdCtrls.h"
+
+namespace qyr {
+
+namespace {
+
+// Byte offset in UTF-8 <-> index in a QString.
+int32_t ByteOffsetOf(const QString& S, int Index) {
+  return static_cast<int32_t>(S.left(std::clamp(Index, 0, static_cast<int>(S.size()))).toUtf8().size());
+}
+int IndexOfByte(const QString& S, int32_t Offset) {
+  QByteArray u = S.toUtf8();
+  Offset = std::clamp<int32_t>(Offset, 0, static_cast<int32_t>(u.size()));
+  // Never split a character: step back to its first byte.
+  while (Offset > 0 && Offset < u.size() && (static_cast<unsigned char>(u[Offset]) & 0xC0) == 0x80) --Offset;
+  return static_cast<int>(QString::fromUtf8(u.left(Offset)).size());
+}
+
+int QtFlagsOf(uint32_t Flags) {
+  int f = 0;
+  if (Flags & DT_RIGHT)
+    f |= Qt::AlignRight;
+  else if (Flags & DT_CENTER)
+    f |= Qt::AlignHCenter;
+  else
+    f |= Qt::AlignLeft;
+  if (Flags & DT_SINGLELINE) {
+    f |= Qt::TextSingleLine;
+    if (Flags & DT_BOTTOM)
+      f |= Qt::AlignBottom;
+    else if (Flags & DT_VCENTER)
+      f |= Qt::AlignVCenter;
+    else
+      f |= Qt::AlignTop;
+  } else {
+    f |= Qt::AlignTop;
+  }
+  if (Flags & DT_WORDBREAK) f |= Qt::TextWordWrap;
+  if (Flags & DT_EXPANDTABS) f |= Qt::TextExpandTabs;
+  if (!(Flags & DT_NOPREFIX)) f |= Qt::TextShowMnemonic;
+  return f;
+}
+
+}  // namespace
+
+int32_t DrawTextOnCanvas(TCanvas* Canvas, const std::string& Text, TRect& Rect, uint32_t Flags) {
+  // Sizes are measured at 96 pixels per inch, the resolution of the backing images.
+  static QImage screen = [] {
+    QImage i(1, 1, QImage::Format_ARGB32_Premultiplied);
+    i.setDotsPerMeterX(3780);
+    i.setDotsPerMeterY(3780);
+    return i;
+  }();
+  QFont f = ToQFont(*Canvas->Font(), &screen);
+  QFontMetrics fm(f, &screen);
+  QString s = ToQString(Text);
+  int qf = QtFlagsOf(Flags);
+  QRect box(Rect.Left, Rect.Top, std::max(0, Rect.Width()), std::max(0, Rect.Height()));
+  if ((Flags & DT_END_ELLIPSIS) && (Flags & DT_SINGLELINE)) s = fm.elidedText(s, Qt::ElideRight, box.width(), qf);
+  if (Flags & DT_CALCRECT) {
+    int w = (Flags & DT_WORDBREAK) ? std::max(1, box.width()) : 0x3FFFFFF;
+    QRect need = fm.boundingRect(QRect(0, 0, w, 0x3FFFFFF), qf & ~(Qt::AlignRight | Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter), s);
+    Rect.Right = Rect.Left + need.width();
+    Rect.Bottom = Rect.Top + need.height();
+    return need.height();
+  }
+  if (box.isEmpty()) return 0;
+  // The text goes onto a transparent layer that the canvas then draws: the canvas keeps
+  // its own painter and clipping.
+  QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDotsPerMeterX(3780);
+  layer.setDotsPerMeterY(3780);
+  layer.fill(Qt::transparent);
+  QRect drawn;
+  {
+    QPainter p(&layer);
+    p.setFont(f);
+    p.setPen(ToQColor(Canvas->Font()->Color()));
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.drawText(QRect(0, 0, box.width(), box.height()), qf, s, &drawn);
+  }
+  Canvas->DrawImage(Rect, layer, TRect(0, 0, box.width(), box.height()));
+  return drawn.height();
+}
+
+// ---------------------------------------------------------------- TCustomLabel
+
+TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  FParentColor = true;
+  FControlStyle += TControlStyleItem::csOpaque;
+  SetBounds(0, 0, 65, 17);
+}
+
+std::string TCustomLabel::GetLabelText() const {
+  std::string t = FText;
+  if (t.empty() || (FShowAccelChar && t == "&")) t += " ";
+  return t;
+}
+
+void TCustomLabel::DoDrawText(TRect& Rect, uint32_t Flags) {
+  std::string text = GetLabelText();
+  if (!FShowAccelChar) Flags |= DT_NOPREFIX;
+  TCanvas* c = Canvas();
+  c->SetFont(Font());
+  if (Flags & DT_CALCRECT) {
+    DrawTextOnCanvas(c, text, Rect, Flags);
+    return;
+  }
+  if (!Enabled()) {
+    // Disabled text is embossed: a light copy one pixel down and right, the shadow on top.
+    TRect r = Rect;
+    r.Left += 1;
+    r.Top += 1;
+    r.Right += 1;
+    r.Bottom += 1;
+    c->Font()->SetColor(clBtnHighlight);
+    DrawTextOnCanvas(c, text, r, Flags);
+    c->Font()->SetColor(clBtnShadow);
+    DrawTextOnCanvas(c, text, Rect, Flags);
+    c->SetFont(Font());
+    return;
+  }
+  DrawTextOnCanvas(c, text, Rect, Flags);
+}
+
+void TCustomLabel::Paint() {
+  TCanvas* c = Canvas();
+  if (FTransparent) {
+    c->ReleasePainter();
+    BackingImage().fill(Qt::transparent);
+  } else {
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    c->Brush()->SetColor(Color());
+    c->FillRect(ClientRect());
+  }
+  uint32_t flags = DT_EXPANDTABS;
+  if (FWordWrap) flags |= DT_WORDBREAK;
+  if (FAlignment == TAlignment::taRightJustify) flags |= DT_RIGHT;
+  if (FAlignment == TAlignment::taCenter) flags |= DT_CENTER;
+  TRect r = ClientRect();
+  if (FLayout != TTextLayout::tlTop) {
+    TRect calc = r;
+    DoDrawText(calc, flags | DT_CALCRECT);
+    int32_t h = calc.Height();
+    if (FLayout == TTextLayout::tlBottom)
+      r.Top = r.Bottom - h;
+    else
+      r.Top = (r.Top + r.Bottom - h) / 2;
+  }
+  DoDrawText(r, flags);
+}
+
+void TCustomLabel::AdjustBounds() {
+  if (!FAutoSize || IsLoading()) return;
+  TRect r = ClientRect();
+  uint32_t flags = DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0) | DT_CALCRECT;
+  DoDrawText(r, flags);
+  int32_t x = Left();
+  if (FAlignment == TAlignment::taRightJustify) x += Width() - r.Right;
+  SetBounds(x, Top(), FWordWrap ? Width() : r.Right, r.Bottom);
+}
+
+void TCustomLabel::SetAutoSize(bool Value) {
+  if (Value == FAutoSize) return;
+  FAutoSize = Value;
+  AdjustBounds();
+}
+void TCustomLabel::SetAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  Repaint();
+}
+void TCustomLabel::SetLayout(TTextLayout Value) {
+  if (Value == FLayout) return;
+  FLayout = Value;
+  Repaint();
+}
+void TCustomLabel::SetWordWrap(bool Value) {
+  if (Value == FWordWrap) return;
+  FWordWrap = Value;
+  AdjustBounds();
+  Repaint();
+}
+void TCustomLabel::SetTransparent(bool Value) {
+  if (Value == FTransparent) return;
+  FTransparent = Value;
+  SetTransparentBackground(Value);
+  if (Value)
+    FControlStyle -= TControlStyleItem::csOpaque;
+  else
+    FControlStyle += TControlStyleItem::csOpaque;
+  Repaint();
+}
+void TCustomLabel::SetShowAccelChar(bool Value) {
+  if (Value == FShowAccelChar) return;
+  FShowAccelChar = Value;
+  AdjustBounds();
+  Repaint();
+}
+void TCustomLabel::SetFocusControl(TWinControl* Value) {
+  if (Value == FFocusControl) return;
+  if (FFocusControl) FFocusControl->RemoveFreeNotification(this);
+  FFocusControl = Value;
+  if (Value) Value->FreeNotification(this);
+}
+void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation) {
+  TGraphicControl::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FFocusControl) FFocusControl = nullptr;
+}
+void TCustomLabel::TextChanged() {
+  AdjustBounds();
+  Repaint();
+}
+void TCustomLabel::FontChanged() {
+  AdjustBounds();
+  TGraphicControl::FontChanged();
+}
+bool TCustomLabel::DialogChar(char Key) {
+  if (!FShowAccelChar || !FFocusControl || !FFocusControl->CanFocus()) return false;
+  char h = GetHotkey(FText);
+  if (h == 0 || std::toupper(static_cast<unsigned char>(h)) != std::toupper(static_cast<unsigned char>(Key))) return false;
+  FFocusControl->SetFocus();
+  return true;
+}
+
+// ---------------------------------------------------------------- button faces
+
+// The raised (or pressed) face of a push button, as a 3-D frame of two pixels.
+TRect DrawButtonFace(TCanvas* C, TRect R, bool Down, bool Default, bool Flat, bool Hot) {
+  C->Brush()->SetStyle(TBrushStyle::bsSolid);
+  C->Brush()->SetColor(clBtnFace);
+  C->FillRect(R);
+  if (Default && !Flat) {
+    C->Brush()->SetColor(clWindowFrame);
+    C->FrameRect(R);
+    R = TRect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+  }
+  if (Flat && !Down && !Hot) return TRect(R.Left + 2, R.Top + 2, R.Right - 2, R.Bottom - 2);
+  if (Down) {
+    if (Flat) {
+      Frame3D(C, R, clBtnShadow, clBtnHighlight, 1);
+      R = TRect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+    } else {
+      C->Brush()->SetColor(clBtnShadow);
+      C->FrameRect(R);
+      R = TRect(R.Left + 2, R.Top + 2, R.Right - 2, R.Bottom - 2);
+    }
+  } else if (Flat) {
+    Frame3D(C, R, clBtnHighlight, clBtnShadow, 1);
+    R = TRect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+  } else {
+    Frame3D(C, R, clBtnHighlight, cl3DDkShadow, 1);
+    Frame3D(C, R, cl3DLight, clBtnShadow, 1);
+  }
+  return R;
+}
+
+TPoint LayoutGlyphAndText(TCanvas* Canvas, const TRect& R, const std::string& Caption, int32_t GlyphWidth,
+                          int32_t GlyphHeight, TButtonLayout Layout, int32_t Margin, int32_t Spacing, TRect& TextRect) {
+  TRect t(0, 0, R.Width(), 0);
+  if (!Caption.empty()) DrawTextOnCanvas(Canvas, Caption, t, DT_CALCRECT | DT_SINGLELINE);
+  int32_t tw = Caption.empty() ? 0 : t.Width(), th = Caption.empty() ? 0 : t.Height();
+  bool horiz = Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphRight;
+  if (GlyphWidth == 0 || tw == 0) Spacing = 0;
+  int32_t total = horiz ? GlyphWidth + Spacing + tw : GlyphHeight + Spacing + th;
+  int32_t avail = horiz ? R.Width() : R.Height();
+  int32_t start = Margin < 0 ? (avail - total) / 2 : Margin;
+  TPoint g;
+  if (horiz) {
+    int32_t gy = R.Top + (R.Height() - GlyphHeight) / 2, ty = R.Top + (R.Height() - th) / 2;
+    if (Layout == TButtonLayout::blGlyphLeft) {
+      g = TPoint(R.Left + start, gy);
+      TextRect = Bounds(R.Left + start + GlyphWidth + Spacing, ty, tw, th);
+    } else {
+      g = TPoint(R.Right - start - GlyphWidth, gy);
+      TextRect = Bounds(R.Right - start - GlyphWidth - Spacing - tw, ty, tw, th);
+    }
+  } else {
+    int32_t gx = R.Left + (R.Width() - GlyphWidth) / 2, tx = R.Left + (R.Width() - tw) / 2;
+    if (Layout == TButtonLayout::blGlyphTop) {
+      g = TPoint(gx, R.Top + start);
+      TextRect = Bounds(tx, R.Top + start + GlyphHeight + Spacing, tw, th);
+    } else {
+      g = TPoint(gx, R.Bottom - start - GlyphHeight);
+      TextRect = Bounds(tx, R.Bottom - start - GlyphHeight - Spacing - th, tw, th);
+    }
+  }
+  return g;
+}
+
+// ---------------------------------------------------------------- TButton
+
+TButton::TButton(TComponent* AOwner) : TCustomControl(AOwner) {
+  FControlStyle -= TControlStyleItem::csDoubleClicks;
+  SetBounds(0, 0, 75, 25);
+  SetTabStop(true);
+  SetClickFocus(true);
+}
+
+void TButton::SetDefault(bool Value) {
+  if (Value == FDefault) return;
+  FDefault = Value;
+  Invalidate();
+}
+
+void TButton::Click() {
+  if (TForm* f = GetParentForm(this)) f->SetModalResult(FModalResult);
+  TCustomControl::Click();
+}
+
+bool TButton::DialogKey(Word Key, TShiftState Shift) {
+  using S = TShiftStateItem;
+  if (Shift.Contains(S::ssShift) || Shift.Contains(S::ssCtrl) || Shift.Contains(S::ssAlt) || !CanFocus()) return false;
+  if (Key == VK_RETURN) {
+    // The focused button, or the default button when no other button has the focus.
+    TForm* f = GetParentForm(this);
+    TWinControl* focus = f ? f->ActiveControl() : nullptr;
+    bool otherButton = focus && focus != this && dynamic_cast<TButton*>(focus);
+    if (focus == this || (FDefault && !otherButton)) {
+      Click();
+      return true;
+    }
+  }
+  if (Key == VK_ESCAPE && FCancel) {
+    Click();
+    return true;
+  }
+  return false;
+}
+
+bool TButton::DialogChar(char Key) {
+  char h = GetHotkey(FText);
+  if (h == 0 || !CanFocus() || std::toupper(static_cast<unsigned char>(h)) != std::toupper(static_cast<unsigned char>(Key)))
+    return false;
+  SetFocus();
+  Click();
+  return true;
+}
+
+void TButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == TMouseButton::mbLeft && Enabled()) {
+    FPressed = true;
+    FMouseInside = true;
+    Repaint();
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TButton::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  if (Shift.Contains(TShiftStateItem::ssLeft) && FMouseInside != ClientRect().Contains(TPoint(X, Y))) {
+    FMouseInside = !FMouseInside;
+    FPressed = FMouseInside;
+    Repaint();
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == TMouseButton::mbLeft && FPressed) {
+    FPressed = false;
+    Repaint();
+  }
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TButton::KeyDown(Word& Key, TShiftState Shift) {
+  if (Key == VK_SPACE && Shift.Empty() && !FPressed) {
+    FPressed = true;
+    Repaint();
+  }
+  TCustomControl::KeyDown(Key, Shift);
+}
+
+void TButton::KeyUp(Word& Key, TShiftState Shift) {
+  bool click = Key == VK_SPACE && FPressed;
+  TCustomControl::KeyUp(Key, Shift);
+  if (click) {
+    FPressed = false;
+    Repaint();
+    Click();
+  }
+}
+
+void TButton::DoEnter() {
+  Invalidate();
+  TCustomControl::DoEnter();
+}
+void TButton::DoExit() {
+  FPressed = false;
+  Invalidate();
+  TCustomControl::DoExit();
+}
+void TButton::TextChanged() { Repaint(); }
+
+TRect TButton::DrawFace() {
+  TCanvas* c = Canvas();
+  bool isDefault = FDefault || Focused();
+  TRect inner = DrawButtonFace(c, ClientRect(), FPressed, isDefault && Enabled(), false, false);
+  if (Focused()) {
+    TRect f(inner.Left + 1, inner.Top + 1, inner.Right - 1, inner.Bottom - 1);
+    c->Brush()->SetColor(clBtnFace);
+    c->DrawFocusRect(f);
+  }
+  if (FPressed) inner = TRect(inner.Left + 1, inner.Top + 1, inner.Right + 1, inner.Bottom + 1);
+  return inner;
+}
+
+void TButton::DrawContent(const TRect& R) {
+  TCanvas* c = Canvas();
+  c->SetFont(Font());
+  TRect r = R;
+  if (!Enabled()) {
+    TRect s(r.Left + 1, r.Top + 1, r.Right + 1, r.Bottom + 1);
+    c->Font()->SetColor(clBtnHighlight);
+    DrawTextOnCanvas(c, FText, s, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    c->Font()->SetColor(clBtnShadow);
+  }
+  DrawTextOnCanvas(c, FText, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void TButton::Paint() {
+  TRect inner = DrawFace();
+  DrawContent(inner);
+}
+
+// ---------------------------------------------------------------- TBitBtn
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(std::make_unique<TBitmap>()) {
+  FGlyph->OnChange = [this](TObject*) { Invalidate(); };
+}
+TBitBtn::~TBitBtn() = default;
+
+void TBitBtn::SetGlyph(const TBitmap* Value) {
+  FGlyph->Assign(Value);
+  if (Value && !Value->Empty() && FKind != TBitBtnKind::bkCustom) FKind = TBitBtnKind::bkCustom;
+  Repaint();
+}
+
+void TBitBtn::SetKind(TBitBtnKind Value) {
+  if (Value == FKind) return;
+  FKind = Value;
+  if (Value == TBitBtnKind::bkCustom) return;
+  static const struct {
+    const char* Caption;
+    TModalResult Result;
+  } kinds[] = {{"", mrNone},      {"OK", mrOk},      {"Cancel", mrCancel}, {"&Help", mrNone},
+               {"&Yes", mrYes},   {"&No", mrNo},     {"&Close", mrNone},   {"Abort", mrAbort},
+               {"&Retry", mrRetry}, {"&Ignore", mrIgnore}, {"&All", mrAll}};
+  const auto& k = kinds[static_cast<int>(Value)];
+  SetCaption(k.Caption);
+  SetModalResult(k.Result);
+  if (Value == TBitBtnKind::bkOK || Value == TBitBtnKind::bkYes) SetDefault(true);
+  if (Value == TBitBtnKind::bkCancel || Value == TBitBtnKind::bkNo) SetCancel(true);
+  StandardGlyph(Value, *FGlyph);
+  FKind = Value;
+  Repaint();
+}
+
+void TBitBtn::SetLayout(TButtonLayout Value) {
+  if (Value == FLayout) return;
+  FLayout = Value;
+  Repaint();
+}
+void TBitBtn::SetMargin(int32_t Value) {
+  if (Value == FMargin) return;
+  FMargin = std::max(-1, Value);
+  Repaint();
+}
+void TBitBtn::SetSpacing(int32_t Value) {
+  if (Value == FSpacing) return;
+  FSpacing = Value;
+  Repaint();
+}
+void TBitBtn::SetNumGlyphs(TNumGlyphs Value) {
+  Value = std::clamp<int32_t>(Value, 1, 4);
+  if (Value == FNumGlyphs) return;
+  FNumGlyphs = Value;
+  Repaint();
+}
+
+void DrawButtonGlyph(TCanvas* C, const TBitmap& Glyph, int32_t NumGlyphs, int32_t Index, TPoint P, bool Enabled) {
+  if (Glyph.Empty()) return;
+  int32_t w = Glyph.Width() / std::max(1, NumGlyphs), h = Glyph.Height();
+  if (Index >= NumGlyphs) Index = 0;
+  QImage sheet = Glyph.Image().convertToFormat(QImage::Format_ARGB32);
+  QImage pic = sheet.copy(Index * w, 0, w, h);
+  // The bottom-left pixel is the transparent colour, as for glyph sheets generally.
+  QRgb key = pic.pixel(0, h - 1) & 0xFFFFFF;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((pic.pixel(x, y) & 0xFFFFFF) == key) pic.setPixel(x, y, 0);
+  if (!Enabled && !(NumGlyphs > 1 && Index == 1)) {
+    QImage light(pic.size(), QImage::Format_ARGB32), dark(pic.size(), QImage::Format_ARGB32);
+    light.fill(0);
+    dark.fill(0);
+    QRgb hi = ToQColor(clBtnHighlight).rgb(), sh = ToQColor(clBtnShadow).rgb();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        QRgb p = pic.pixel(x, y);
+        if (qAlpha(p) == 0) continue;
+        // Dark pixels of the picture make the silhouette.
+        if (qGray(p) < 192) {
+          if (x + 1 < w && y + 1 < h) light.setPixel(x + 1, y + 1, hi);
+          dark.setPixel(x, y, sh);
+        }
+      }
+    C->DrawImage(Bounds(P.X, P.Y, w, h), light, TRect(0, 0, w, h));
+    C->DrawImage(Bounds(P.X, P.Y, w, h), dark, TRect(0, 0, w, h));
+    return;
+  }
+  C->DrawImage(Bounds(P.X, P.Y, w, h), pic, TRect(0, 0, w, h));
+}
+
+void TBitBtn::DrawContent(const TRect& R) {
+  TCanvas* c = Canvas();
+  c->SetFont(Font());
+  int32_t gw = FGlyph->Empty() ? 0 : FGlyph->Width() / FNumGlyphs, gh = FGlyph->Empty() ? 0 : FGlyph->Height();
+  TRect tr;
+  TPoint g = LayoutGlyphAndText(c, R, FText, gw, gh, FLayout, FMargin, FSpacing, tr);
+  int32_t index = !Enabled() ? 1 : (FPressed ? 2 : 0);
+  DrawButtonGlyph(c, *FGlyph, FNumGlyphs, index, g, Enabled());
+  if (!FText.empty()) {
+    if (!Enabled()) {
+      TRect s(tr.Left + 1, tr.Top + 1, tr.Right + 1, tr.Bottom + 1);
+      c->Font()->SetColor(clBtnHighlight);
+      DrawTextOnCanvas(c, FText, s, DT_SINGLELINE | DT_NOCLIP);
+      c->Font()->SetColor(clBtnShadow);
+    }
+    DrawTextOnCanvas(c, FText, tr, DT_SINGLELINE | DT_NOCLIP);
+  }
+}
+
+void StandardGlyph(TBitBtnKind Kind, TBitmap& Glyph) {
+  if (Kind == TBitBtnKind::bkCustom) {
+    Glyph.Assign(nullptr);
+    return;
+  }
+  TBitmap b(18, 18);
+  TCanvas* c = b.Canvas();
+  c->Brush()->SetColor(clOlive);
+  c->FillRect(Rect(0, 0, 18, 18));
+  c->Pen()->SetWidth(2);
+  auto line = [&](TColor col, std::initializer_list<TPoint> pts) {
+    c->Pen()->SetColor(col);
+    c->Polyline(std::vector<TPoint>(pts));
+  };
+  switch (Kind) {
+    case TBitBtnKind::bkOK:
+    case TBitBtnKind::bkYes:
+    case TBitBtnKind::bkAll: line(clGreen, {{3, 9}, {7, 13}, {15, 4}}); break;
+    case TBitBtnKind::bkCancel:
+    case TBitBtnKind::bkNo:
+    case TBitBtnKind::bkAbort:
+      line(clRed, {{4, 4}, {14, 14}});
+      line(clRed, {{14, 4}, {4, 14}});
+      break;
+    case TBitBtnKind::bkHelp:
+      c->Font()->SetColor(clNavy);
+      c->Font()->SetStyle(TFontStyles{TFontStyle::fsBold});
+      c->Brush()->SetStyle(TBrushStyle::bsClear);
+      c->TextOut(5, 1, "?");
+      break;
+    case TBitBtnKind::bkClose:
+      c->Pen()->SetWidth(1);
+      c->Brush()->SetColor(clTeal);
+      c->Rectangle(4, 2, 13, 16);
+      c->Brush()->SetColor(clYellow);
+      c->FillRect(Rect(10, 8, 12, 10));
+      break;
+    case TBitBtnKind::bkRetry: line(clGreen, {{4, 12}, {4, 5}, {13, 5}, {13, 12}, {8, 12}}); break;
+    case TBitBtnKind::bkIgnore: line(clBlue, {{4, 14}, {9, 4}, {14, 14}}); break;
+    default: break;
+  }
+  Glyph.Assign(&b);
+}
+
+// ---------------------------------------------------------------- check marks
+
+void DrawCheckMark(TCanvas* C, int32_t X, int32_t Y, TCheckBoxState State, bool Enabled, bool Radio) {
+  TColor face = Enabled && State != TCheckBoxState::cbGrayed ? clWindow : clBtnFace;
+  TColor mark = Enabled ? (State == TCheckBoxState::cbGrayed ? clBtnShadow : clWindowText) : clBtnShadow;
+  C->Pen()->SetWidth(1);
+  C->Pen()->SetMode(TPenMode::pmCopy);
+  C->Pen()->SetStyle(TPenStyle::psSolid);
+  if (Radio) {
+    C->Brush()->SetStyle(TBrushStyle::bsSolid);
+    C->Brush()->SetColor(face);
+    C->Pen()->SetColor(clBtnShadow);
+    C->Ellipse(X, Y, X + 12, Y + 12);
+    C->Pen()->SetColor(cl3DDkShadow);
+    C->Arc(X + 1, Y + 1, X + 11, Y + 11, X + 10, Y + 1, X + 1, Y + 10);
+    if (State == TCheckBoxState::cbChecked) {
+      C->Brush()->SetColor(mark);
+      C->Pen()->SetColor(mark);
+      C->Ellipse(X + 4, Y + 4, X + 8, Y + 8);
+    }
+    return;
+  }
+  TRect r = Bounds(X, Y, 13, 13);
+  Frame3D(C, r, clBtnShadow, clBtnHighlight, 1);
+  Frame3D(C, r, cl3DDkShadow, cl3DLight, 1);
+  C->Brush()->SetStyle(TBrushStyle::bsSolid);
+  C->Brush()->SetColor(face);
+  C->FillRect(r);
+  if (State == TCheckBoxState::cbUnchecked) return;
+  // The tick: seven columns, three pixels high each, falling then rising.
+  int32_t x0 = X + 3, y0 = Y + 5;
+  static const int dy[7] = {0, 1, 2, 1, 0, -1, -2};
+  for (int i = 0; i < 7; ++i)
+    for (int k = 0; k < 3; ++k) C->SetPixels(x0 + i, y0 + dy[i] + k, mark);
+}
+
+namespace {
+
+// Paints a check box or radio button face: the mark beside the caption, a focus frame
+// around the caption when focused.
+void PaintCheckControl(TCustomControl* Ctl, TCanvas* C, TCheckBoxState State, bool Radio, TLeftRight Align,
+                       bool WordWrap, const std::string& Caption, bool Focused) {
+  C->Brush()->SetStyle(TBrushStyle::bsSolid);
+  C->Brush()->SetColor(Ctl->Color());
+  C->FillRect(Ctl->ClientRect());
+  int32_t h = Ctl->ClientHeight(), w = Ctl->ClientWidth();
+  int32_t by = (h - 13) / 2;
+  bool boxLeft = Align == TLeftRight::taRightJustify;
+  int32_t bx = boxLeft ? 0 : w - 13;
+  DrawCheckMark(C, bx, by, State, Ctl->Enabled(), Radio);
+  C->SetFont(Ctl->Font());
+  TRect tr = boxLeft ? TRect(17, 0, w, h) : TRect(0, 0, w - 17, h);
+  uint32_t flags = WordWrap ? DT_WORDBREAK | DT_VCENTER : DT_SINGLELINE | DT_VCENTER;
+  if (!Ctl->Enabled()) C->Font()->SetColor(clGrayText);
+  TRect calc = tr;
+  DrawTextOnCanvas(C, Caption, calc, flags | DT_CALCRECT);
+  if (WordWrap) tr.Top = (h - calc.Height()) / 2;
+  DrawTextOnCanvas(C, Caption, tr, flags);
+  if (Focused && !Caption.empty()) {
+    int32_t ty = (h - calc.Height()) / 2;
+    TRect f = boxLeft ? Bounds(16, ty - 1, calc.Width() + 2, calc.Height() + 2)
+                      : Bounds(tr.Left - 1, ty - 1, calc.Width() + 2, calc.Height() + 2);
+    C->Brush()->SetColor(Ctl->Color());
+    C->DrawFocusRect(f);
+  }
+}
+
+bool IsAccelFor(const std::string& Caption, char Key) {
+  char h = GetHotkey(Caption);
+  return h != 0 && std::toupper(static_cast<unsigned char>(h)) == std::toupper(static_cast<unsigned char>(Key));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TCheckBox
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TCustomControl(AOwner) {
+  FControlStyle -= TControlStyleItem::csDoubleClicks;
+  SetBounds(0, 0, 97, 17);
+  SetTabStop(true);
+  SetClickFocus(true);
+}
+
+void TCheckBox::SetState(TCheckBoxState Value) {
+  if (Value == FState) return;
+  FState = Value;
+  Repaint();
+  if (!FClicking) TCustomControl::Click();
+}
+
+void TCheckBox::Toggle() {
+  switch (FState) {
+    case TCheckBoxState::cbUnchecked:
+      SetState(FAllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked);
+      break;
+    case TCheckBoxState::cbChecked: SetState(TCheckBoxState::cbUnchecked); break;
+    case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbChecked); break;
+  }
+}
+
+void TCheckBox::Click() {
+  // A click by the user toggles; the new state raises OnClick.
+  Toggle();
+}
+
+void TCheckBox::KeyUp(Word& Key, TShiftState Shift) {
+  bool space = Key == VK_SPACE && Shift.Empty();
+  TCustomControl::KeyUp(Key, Shift);
+  if (space) Toggle();
+}
+
+bool TCheckBox::DialogChar(char Key) {
+  if (!IsAccelFor(FText, Key) || !CanFocus()) return false;
+  SetFocus();
+  Toggle();
+  return true;
+}
+
+void TCheckBox::SetAlignment(TLeftRight Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  Repaint();
+}
+void TCheckBox::SetWordWrap(bool Value) {
+  if (Value == FWordWrap) return;
+  FWordWrap = Value;
+  Repaint();
+}
+void TCheckBox::DoEnter() {
+  Invalidate();
+  TCustomControl::DoEnter();
+}
+void TCheckBox::DoExit() {
+  Invalidate();
+  TCustomControl::DoExit();
+}
+void TCheckBox::TextChanged() { Repaint(); }
+
+void TCheckBox::Paint() { PaintCheckControl(this, Canvas(), FState, false, FAlignment, FWordWrap, FText, Focused()); }
+
+// ---------------------------------------------------------------- TRadioButton
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TCustomControl(AOwner) {
+  FControlStyle -= TControlStyleItem::csDoubleClicks;
+  SetBounds(0, 0, 113, 17);
+  SetClickFocus(true);
+}
+
+void TRadioButton::SetChecked(bool Value) {
+  if (Value == FChecked) return;
+  FChecked = Value;
+  SetTabStop(Value);
+  if (Value && Parent()) {
+    for (int32_t i = 0; i < Parent()->ControlCount(); ++i)
+      if (auto r = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); r && r != this) r->SetChecked(false);
+  }
+  Repaint();
+  if (Value) TCustomControl::Click();
+}
+
+void TRadioButton::Click() { SetChecked(true); }
+
+void TRadioButton::KeyUp(Word& Key, TShiftState Shift) {
+  bool space = Key == VK_SPACE && Shift.Empty();
+  TCustomControl::KeyUp(Key, Shift);
+  if (space) SetChecked(true);
+}
+
+bool TRadioButton::DialogChar(char Key) {
+  if (!IsAccelFor(FText, Key) || !CanFocus()) return false;
+  SetFocus();
+  SetChecked(true);
+  return true;
+}
+
+void TRadioButton::SetAlignment(TLeftRight Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  Repaint();
+}
+void TRadioButton::SetWordWrap(bool Value) {
+  if (Value == FWordWrap) return;
+  FWordWrap = Value;
+  Repaint();
+}
+void TRadioButton::DoEnter() {
+  Invalidate();
+  TCustomControl::DoEnter();
+  if (FocusMovedByArrow() && !FChecked) SetChecked(true);
+}
+void TRadioButton::DoExit() {
+  Invalidate();
+  TCustomControl::DoExit();
+}
+void TRadioButton::TextChanged() { Repaint(); }
+
+void TRadioButton::Paint() {
+  PaintCheckControl(this, Canvas(), FChecked ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked, true,
+                    FAlignment, FWordWrap, FText, Focused());
+}
+
+// ---------------------------------------------------------------- TCustomGroupBox
+
+TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+  FControlStyle += TControlStyleItem::csAcceptsControls;
+  SetBounds(0, 0, 185, 105);
+}
+
+void TCustomGroupBox::AdjustClientRect(TRect& Rect) const {
+  QFontMetrics fm(ToQFont(*Font()));
+  Rect.Top += fm.height();
+  Rect.Left += 2;
+  Rect.Right -= 2;
+  Rect.Bottom -= 2;
+}
+
+void TCustomGroupBox::Paint() {
+  TCanvas* c = Canvas();
+  c->Brush()->SetStyle(TBrushStyle::bsSolid);
+  c->Brush()->SetColor(Color());
+  c->FillRect(ClientRect());
+  c->SetFont(Font());
+  TRect t(0, 0, ClientWidth(), 0);
+  std::string cap = FText.empty() ? std::string("0") : FText;
+  DrawTextOnCanvas(c, cap, t, DT_CALCRECT | DT_SINGLELINE);
+  int32_t th = t.Height();
+  // The etched frame starts at the middle of the caption.
+  TRect r(0, th / 2 - 1, ClientWidth(), ClientHeight());
+  c->Brush()->SetStyle(TBrushStyle::bsClear);
+  c->Pen()->SetWidth(1);
+  c->Pen()->SetColor(clBtnHighlight);
+  c->Rectangle(r.Left + 1, r.Top + 1, r.Right, r.Bottom);
+  c->Pen()->SetColor(clBtnShadow);
+  c->Rectangle(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+  if (!FText.empty()) {
+    TRect cr(8, 0, 8 + t.Width(), th);
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    c->Brush()->SetColor(Color());
+    c->FillRect(TRect(cr.Left - 1, cr.Top, cr.Right + 1, cr.Bottom));
+    if (!Enabled()) c->Font()->SetColor(clGrayText);
+    DrawTextOnCanvas(c, FText, cr, DT_SINGLELINE);
+  }
+}
+
+void TCustomGroupBox::TextChanged() {
+  Repaint();
+  AlignControls();
+}
+void TCustomGroupBox::FontChanged() {
+  TCustomControl::FontChanged();
+  AlignControls();
+}
+
+// ---------------------------------------------------------------- TCustomEdit
+
+namespace {
+QLineEdit* LineEdit(QWidget* w) { return static_cast<QLineEdit*>(w); }
+}  // namespace
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  FColor = clWindow;
+  TNativeHost<QLineEdit> host(this);
+  QLineEdit* e = host.get();
+  e->setFrame(false);
+  SetBorderStyle(TBorderStyle::bsSingle);
+  SetTabStop(true);
+  SetDlgCode(DLGC_WANTARROWS | DLGC_WANTCHARS);
+  SetBounds(0, 0, 121, 21);
+  QObject::connect(e, &QLineEdit::textChanged, [this](const QString&) {
+    if (FSetting) return;
+    CallFromQt(this, [&] { Change(); });
+  });
+  QObject::connect(e, &QLineEdit::textEdited, [this](const QString& t) {
+    FModified = true;
+    if (FCharCase == TEditCharCase::ecNormal) return;
+    QString c = FCharCase == TEditCharCase::ecUpperCase ? t.toUpper() : t.toLower();
+    if (c != t) {
+      QLineEdit* le = LineEdit(Edit());
+      int pos = le->cursorPosition();
+      le->setText(c);
+      le->setCursorPosition(pos);
+    }
+  });
+  ApplyFontToWidgets();
+}
+
+std::string TCustomEdit::Text() const { return FromQString(LineEdit(Edit())->text()); }
+
+void TCustomEdit::SetText(const std::string& Value) {
+  QString q = ToQString(Value);
+  QLineEdit* e = LineEdit(Edit());
+  if (e->text() == q) return;
+  FText = Value;
+  e->setText(q);
+}
+
+int32_t TCustomEdit::SelStart() const {
+  QLineEdit* e = LineEdit(Edit());
+  int s = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  return ByteOffsetOf(e->text(), s);
+}
+void TCustomEdit::SetSelStart(int32_t Value) {
+  QLineEdit* e = LineEdit(Edit());
+  e->deselect();
+  e->setCursorPosition(IndexOfByte(e->text(), Value));
+}
+int32_t TCustomEdit::SelLength() const {
+  QLineEdit* e = LineEdit(Edit());
+  if (!e->hasSelectedText()) return 0;
+  return ByteOffsetOf(e->text(), e->selectionEnd()) - ByteOffsetOf(e->text(), e->selectionStart());
+}
+void TCustomEdit::SetSelLength(int32_t Value) {
+  QLineEdit* e = LineEdit(Edit());
+  int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  int32_t startByte = ByteOffsetOf(e->text(), start);
+  int end = IndexOfByte(e->text(), startByte + std::max(0, Value));
+  e->setSelection(start, end - start);
+}
+std::string TCustomEdit::SelText() const { return FromQString(LineEdit(Edit())->selectedText()); }
+void TCustomEdit::SetSelText(const std::string& Value) { LineEdit(Edit())->insert(ToQString(Value)); }
+void TCustomEdit::SelectAll() { LineEdit(Edit())->selectAll(); }
+void TCustomEdit::ClearSelection() {
+  QLineEdit* e = LineEdit(Edit());
+  if (e->hasSelectedText()) e->del();
+}
+void TCustomEdit::Clear() { SetText(std::string()); }
+void TCustomEdit::CopyToClipboard() { LineEdit(Edit())->copy(); }
+void TCustomEdit::CutToClipboard() { LineEdit(Edit())->cut(); }
+void TCustomEdit::PasteFromClipboard() { LineEdit(Edit())->paste(); }
+
+void TCustomEdit::SetMaxLength(int32_t Value) {
+  FMaxLength = std::max(0, Value);
+  // Qt counts characters; a limit in bytes is at most that many characters, and the
+  // validator below keeps the byte count.
+  LineEdit(Edit())->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+  if (FMaxLength > 0) {
+    QLineEdit* e = LineEdit(Edit());
+    QObject::disconnect(e, &QLineEdit::textEdited, nullptr, nullptr);
+    QObject::connect(e, &QLineEdit::textEdited, [this](const QString& t) {
+      FModified = true;
+      QLineEdit* le = LineEdit(Edit());
+      QString c = t;
+      if (FCharCase == TEditCharCase::ecUpperCase) c = c.toUpper();
+      if (FCharCase == TEditCharCase::ecLowerCase) c = c.toLower();
+      while (FMaxLength > 0 && c.toUtf8().size() > FMaxLength && !c.isEmpty()) c.chop(1);
+      if (c != t) {
+        int pos = std::min(static_cast<int>(c.size()), le->cursorPosition());
+        le->setText(c);
+        le->setCursorPosition(pos);
+      }
+    });
+  }
+}
+
+bool TCustomEdit::ReadOnly() const { return LineEdit(Edit())->isReadOnly(); }
+void TCustomEdit::SetReadOnly(bool Value) { LineEdit(Edit())->setReadOnly(Value); }
+
+void TCustomEdit::SetPasswordChar(char Value) {
+  FPasswordChar = Value;
+  QLineEdit* e = LineEdit(Edit());
+  e->setEchoMode(Value ? QLineEdit::Password : QLineEdit::Normal);
+  if (Value) e->setStyleSheet(QString("lineedit-password-character: %1").arg(static_cast<int>(static_cast<unsigned char>(Value))));
+  else e->setStyleSheet(QString());
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase Value) {
+  FCharCase = Value;
+  if (Value == TEditCharCase::ecNormal) return;
+  std::string t = Text();
+  QString q = ToQString(t);
+  SetText(FromQString(Value == TEditCharCase::ecUpperCase ? q.toUpper() : q.toLower()));
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle Value) { TWinControl::SetBorderStyle(Value); }
+
+void TCustomEdit::Change() {
+  FText = Text();
+  RaiseEvent(OnChange, this);
+}
+
+void TCustomEdit::DoEnter() {
+  if (FAutoSelect && !(QApplication::mouseButtons() & Qt::LeftButton)) SelectAll();
+  TWinControl::DoEnter();
+}
+
+// ---------------------------------------------------------------- TCustomMemo
+
+namespace {
+QPlainTextEdit* PlainEdit(QWidget* w) { return static_cast<QPlainTextEdit*>(w); }
+}  // namespace
+
+// The lines of a memo, read from and written to its widget.
+class TMemoLines : public TStrings {
+ public:
+  explicit TMemoLines(TCustomMemo* M) : m_(M) {}
+  QPlainTextEdit* E() const { return PlainEdit(m_->NativeWidget()); }
+  QStringList All() const {
+    QString t = E()->toPlainText();
+    if (t.isEmpty()) return {};
+    QStringList l = t.split(QChar('\n'));
+    // A final line break does not start another line.
+    if (!l.isEmpty() && l.back().isEmpty()) l.removeLast();
+    return l;
+  }
+  void SetAll(const QStringList& L) {
+    E()->setPlainText(L.join(QChar('\n')));
+  }
+  int32_t Count() const override { return static_cast<int32_t>(All().size()); }
+  std::string Get(int32_t Index) const override {
+    QStringList l = All();
+    if (Index < 0 || Index >= l.size()) IndexError(Index);
+    return FromQString(l[Index]);
+  }
+  void Put(int32_t Index, const std::string& S) override {
+    QStringList l = All();
+    if (Index < 0 || Index >= l.size()) IndexError(Index);
+    l[Index] = ToQString(S);
+    SetAll(l);
+    Changed();
+  }
+  TObject* GetObject(int32_t) const override { return nullptr; }
+  void PutObject(int32_t, TObject*) override {}
+  void Insert(int32_t Index, const std::string& S) override {
+    QStringList l = All();
+    if (Index < 0 || Index > l.size()) IndexError(Index);
+    l.insert(Index, ToQString(S));
+    SetAll(l);
+    Changed();
+  }
+  void Delete(int32_t Index) override {
+    QStringList l = All();
+    if (Index < 0 || Index >= l.size()) IndexError(Index);
+    l.removeAt(Index);
+    SetAll(l);
+    Changed();
+  }
+  void Clear() override {
+    E()->clear();
+    Changed();
+  }
+
+ private:
+  TCustomMemo* m_;
+};
+
+TCustomMemo::TCustomMemo(TComponent* AOwner) : TWinControl(AOwner) {
+  FColor = clWindow;
+  TNativeHost<QPlainTextEdit> host(this);
+  QPlainTextEdit* e = host.get();
+  e->setFrameShape(QFrame::NoFrame);
+  e->setTabChangesFocus(false);
+  FLines = std::make_unique<TMemoLines>(this);
+  SetBorderStyle(TBorderStyle::bsSingle);
+  SetTabStop(true);
+  SetBounds(0, 0, 185, 89);
+  SetScrollBars(TScrollStyle::ssNone);
+  SetWordWrap(true);
+  QObject::connect(e, &QPlainTextEdit::textChanged, [this] {
+    if (FSetting) return;
+    CallFromQt(this, [&] { Change(); });
+  });
+  ApplyFontToWidgets();
+}
+
+TCustomMemo::~TCustomMemo() = default;
+
+void TCustomMemo::SetLines(const TStrings* Value) { FLines->Assign(Value); }
+
+std::string TCustomMemo::Text() const {
+  // Lines end with CR LF, as the text of string lists does.
+  QString t = PlainEdit(NativeWidget())->toPlainText();
+  return FromQString(t.replace(QChar('\n'), QStringLiteral("\r\n")));
+}
+
+void TCustomMemo::SetText(const std::string& Value) {
+  QString q = ToQString(Value);
+  q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  q.replace(QChar('\r'), QChar('\n'));
+  if (PlainEdit(NativeWidget())->toPlainText() == q) return;
+  PlainEdit(NativeWidget())->setPlainText(q);
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle Value) {
+  FScrollBars = Value;
+  QPlainTextEdit* e = PlainEdit(NativeWidget());
+  bool h = Value == TScrollStyle::ssHorizontal || Value == TScrollStyle::ssBoth;
+  bool v = Value == TScrollStyle::ssVertical || Value == TScrollStyle::ssBoth;
+  e->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  e->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  // A horizontal scroll bar turns word wrap off, as lines then run on.
+  SetWordWrap(FWordWrap);
+}
+
+void TCustomMemo::SetWordWrap(bool Value) {
+  FWordWrap = Value;
+  bool h = FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth;
+  PlainEdit(NativeWidget())->setLineWrapMode(Value && !h ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TCustomMemo::SetWantTabs(bool Value) { FWantTabs = Value; }
+
+bool TCustomMemo::ReadOnly() const { return PlainEdit(NativeWidget())->isReadOnly(); }
+void TCustomMemo::SetReadOnly(bool Value) { PlainEdit(NativeWidget())->setReadOnly(Value); }
+
+void TCustomMemo::SetAlignment(TAlignment Value) {
+  FAlignment = Value;
+  QTextOption o = PlainEdit(NativeWidget())->document()->defaultTextOption();
+  o.setAlignment(Value == TAlignment::taRightJustify ? Qt::AlignRight
+                 : Value == TAlignment::taCenter    ? Qt::AlignHCenter
+                                                    : Qt::AlignLeft);
+  PlainEdit(NativeWidget())->document()->setDefaultTextOption(o);
+}
+
+int32_t TCustomMemo::SelStart() const {
+  QTextCursor c = PlainEdit(NativeWidget())->textCursor();
+  return ByteOffsetOf(PlainEdit(NativeWidget())->toPlainText(), c.selectionStart());
+}
+void TCustomMemo::SetSelStart(int32_t Value) {
+  QPlainTextEdit* e = PlainEdit(NativeWidget());
+  QTextCursor c = e->textCursor();
+  c.setPosition(IndexOfByte(e->toPlainText(), Value));
+  e->setTextCursor(c);
+}
+int32_t TCustomMemo::SelLength() const {
+  QPlainTextEdit* e = PlainEdit(NativeWidget());
+  QTextCursor c = e->textCursor();
+  QString t = e->toPlainText();
+  return ByteOffsetOf(t, c.selectionEnd()) - ByteOffsetOf(t, c.selectionStart());
+}
+void TCustomMemo::SetSelLength(int32_t Value) {
+  QPlainTextEdit* e = PlainEdit(NativeWidget());
+  QTextCursor c = e->textCursor();
+  QString t = e->toPlainText();
+  int start = c.selectionStart();
+  int end = IndexOfByte(t, ByteOffsetOf(t, start) + std::max(0, Value));
+  c.setPosition(start);
+  c.setPosition(end, QTextCursor::KeepAnchor);
+  e->setTextCursor(c);
+}
+void TCustomMemo::SelectAll() { PlainEdit(NativeWidget())->selectAll(); }
+void TCustomMemo::Clear() { PlainEdit(NativeWidget())->clear(); }
+
+uint32_t TCustomMemo::GetDlgCode() const {
+  uint32_t c = DLGC_WANTARROWS | DLGC_WANTCHARS;
+  if (FWantReturns) c |= DLGC_WANTALLKEYS;
+  if (FWantTabs) c |= DLGC_WANTTAB;
+  return c;
+}
+
+void TCustomMemo::KeyPress(char& Key) {
+  TWinControl::KeyPress(Key);
+  // Without WantReturns, Enter does not break the line.
+  if (Key == '\r' && !FWantReturns) Key = 0;
+  if (Key == '\t' && !FWantTabs) Key = 0;
+  // MaxLength: no further characters once the text holds that many bytes.
+  if (Key != 0 && FMaxLength > 0 && static_cast<unsigned char>(Key) >= 32 &&
+      PlainEdit(NativeWidget())->toPlainText().toUtf8().size() - SelLength() >= FMaxLength)
+    Key = 0;
+}
+
+void TCustomMemo::Change() {
+  RaiseEvent(OnChange, this);
+}
+
+// ---------------------------------------------------------------- TCustomComboBox
+
+// The combo box widget: owner-drawn items and the owner-drawn edit part go through the
+// control's DrawItem.
+class TQtComboBox : public QComboBox {
+ public:
+  explicit TQtComboBox(TCustomComboBox* c) : c_(c) {}
+  TCustomComboBox* c_;
+  bool OwnerDraw() const {
+    return c_ && (c_->Style() == TComboBoxStyle::csOwnerDrawFixed || c_->Style() == TComboBoxStyle::csOwnerDrawVariable);
+  }
+  void showPopup() override {
+    if (c_) CallFromQt(c_, [&] { c_->DropDown(); });
+    QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (c_) CallFromQt(c_, [&] { c_->CloseUp(); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QComboBox::paintEvent(e);
+    if (!OwnerDraw() || currentIndex() < 0) return;
+    // The edit part shows the current item drawn by the owner.
+    QRect r = rect().adjusted(3, 3, -3 - 16, -3);
+    QImage img(r.size(), QImage::Format_RGB32);
+    TCanvas* cv = c_->Canvas();
+    cv->SetImage(&img);
+    cv->SetFont(c_->Font());
+    TOwnerDrawState st{TOwnerDrawStateItem::odComboBoxEdit};
+    if (hasFocus()) st += TOwnerDrawStateItem::odFocused, st += TOwnerDrawStateItem::odSelected;
+    CallFromQt(c_, [&] { c_->DrawItem(currentIndex(), TRect(0, 0, r.width(), r.height()), st); });
+    cv->SetImage(nullptr);
+    QPainter p(this);
+    p.drawImage(r.topLeft(), img);
+  }
+};
+
+namespace {
+class TComboDelegate : public QStyledItemDelegate {
+ public:
+  explicit TComboDelegate(TCustomComboBox* c, QObject* parent) : QStyledItemDelegate(parent), c_(c) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QImage img(o.rect.size(), QImage::Format_RGB32);
+    if (img.isNull()) return;
+    TCanvas* cv = c_->Canvas();
+    cv->SetImage(&img);
+    cv->SetFont(c_->Font());
+    TOwnerDrawState st;
+    if (o.state & QStyle::State_Selected) st += TOwnerDrawStateItem::odSelected;
+    if (o.state & QStyle::State_HasFocus) st += TOwnerDrawStateItem::odFocused;
+    if (!(o.state & QStyle::State_Enabled)) st += TOwnerDrawStateItem::odDisabled;
+    CallFromQt(c_, [&] { c_->DrawItem(i.row(), TRect(0, 0, img.width(), img.height()), st); });
+    cv->SetImage(nullptr);
+    p->drawImage(o.rect.topLeft(), img);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    int32_t h = c_->ItemHeight();
+    if (c_->Style() == TComboBoxStyle::csOwnerDrawVariable) CallFromQt(c_, [&] { c_->MeasureItem(i.row(), h); });
+    return QSize(o.rect.width() > 0 ? o.rect.width() : c_->Width(), std::max(1, h));
+  }
+
+ private:
+  TCustomComboBox* c_;
+};
+
+TQtComboBox* Combo(QWidget* w) { return static_cast<TQtComboBox*>(w); }
+}  // namespace
+
+TCustomComboBox::TCustomComboBox(TComponent* AOwner)
+    : TWinControl(AOwner), FItems(std::make_unique<TStringList>()), FCanvas(std::make_unique<TCanvas>()) {
+  FColor = clWindow;
+  TNativeHost<TQtComboBox> host(this, this);
+  TQtComboBox* cb = host.get();
+  cb->setEditable(true);
+  cb->setInsertPolicy(QComboBox::NoInsert);
+  cb->setMaxVisibleItems(FDropDownCount);
+  SetTabStop(true);
+  SetDlgCode(DLGC_WANTARROWS | DLGC_WANTCHARS);
+  SetBounds(0, 0, 145, 21);
+  FItems->OnChange = [this](TObject*) { SyncItems(); };
+  QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), [this](int) {
+    CallFromQt(this, [&] {
+      TControl::Click();
+      Select();
+    });
+  });
+  if (QLineEdit* le = cb->lineEdit())
+    QObject::connect(le, &QLineEdit::textEdited, [this](const QString&) { CallFromQt(this, [&] { Change(); }); });
+  ApplyFontToWidgets();
+}
+
+TCustomComboBox::~TCustomComboBox() {
+  if (NativeWidget()) Combo(NativeWidget())->c_ = nullptr;
+  FItems->OnChange = nullptr;
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  TQtComboBox* cb = Combo(NativeWidget());
+  std::string text = Text();
+  bool editable = Value == TComboBoxStyle::csDropDown || Value == TComboBoxStyle::csSimple;
+  cb->setEditable(editable);
+  if (editable) {
+    if (QLineEdit* le = cb->lineEdit()) {
+      QObject::connect(le, &QLineEdit::textEdited, [this](const QString&) { CallFromQt(this, [&] { Change(); }); });
+      le->setText(ToQString(text));
+    }
+  }
+  bool owner = Value == TComboBoxStyle::csOwnerDrawFixed || Value == TComboBoxStyle::csOwnerDrawVariable;
+  if (owner)
+    cb->setItemDelegate(new TComboDelegate(this, cb));
+  else
+    cb->setItemDelegate(new QStyledItemDelegate(cb));
+  cb->update();
+}
+
+void TCustomComboBox::SetItems(const TStrings* Value) { FItems->Assign(Value); }
+
+void TCustomComboBox::SyncItems() {
+  TQtComboBox* cb = Combo(NativeWidget());
+  FSetting = true;
+  QSignalBlocker block(cb);
+  QString text = cb->isEditable() ? cb->currentText() : QString();
+  int index = cb->currentIndex();
+  cb->clear();
+  for (int32_t i = 0; i < FItems->Count(); ++i) cb->addItem(ToQString(FItems->Get(i)));
+  if (index >= cb->count()) index = -1;
+  cb->setCurrentIndex(cb->isEditable() ? -1 : index);
+  if (cb->isEditable()) cb->setEditText(text);
+  FSetting = false;
+}
+
+int32_t TCustomComboBox::ItemIndex() const {
+  TQtComboBox* cb = Combo(NativeWidget());
+  if (cb->isEditable()) {
+    // The index of the item the edit text names, as the list shows it.
+    int i = cb->currentIndex();
+    if (i >= 0 && cb->itemText(i) == cb->currentText()) return i;
+    return FItems->IndexOf(FromQString(cb->currentText()));
+  }
+  return cb->currentIndex();
+}
+
+void TCustomComboBox::SetItemIndex(int32_t Value) {
+  TQtComboBox* cb = Combo(NativeWidget());
+  if (Value < -1 || Value >= FItems->Count()) Value = -1;
+  QSignalBlocker block(cb);
+  cb->setCurrentIndex(Value);
+  if (cb->isEditable()) cb->setEditText(Value >= 0 ? cb->itemText(Value) : QString());
+  cb->update();
+}
+
+std::string TCustomComboBox::Text() const { return FromQString(Combo(NativeWidget())->currentText()); }
+
+void TCustomComboBox::SetText(const std::string& Value) {
+  TQtComboBox* cb = Combo(NativeWidget());
+  QSignalBlocker block(cb);
+  if (cb->isEditable()) {
+    cb->setEditText(ToQString(Value));
+    int i = FItems->IndexOf(Value);
+    if (i >= 0) cb->setCurrentIndex(i);
+  } else {
+    cb->setCurrentIndex(FItems->IndexOf(Value));
+  }
+}
+
+void TCustomComboBox::SetDropDownCount(int32_t Value) {
+  FDropDownCount = std::max(1, Value);
+  Combo(NativeWidget())->setMaxVisibleItems(FDropDownCount);
+}
+
+void TCustomComboBox::SetItemHeight(int32_t Value) {
+  FItemHeight = std::max(1, Value);
+  Combo(NativeWidget())->update();
+}
+
+void TCustomComboBox::SetSorted(bool Value) {
+  FSorted = Value;
+  FItems->SetSorted(Value);
+}
+
+void TCustomComboBox::SetMaxLength(int32_t Value) {
+  FMaxLength = std::max(0, Value);
+  if (QLineEdit* le = Combo(NativeWidget())->lineEdit()) le->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+}
+
+bool TCustomComboBox::DroppedDown() const {
+  auto* v = Combo(NativeWidget())->view();
+  return v && v->isVisible();
+}
+
+void TCustomComboBox::SetDroppedDown(bool Value) {
+  if (Value)
+    Combo(NativeWidget())->showPopup();
+  else
+    Combo(NativeWidget())->hidePopup();
+}
+
+void TCustomComboBox::Clear() {
+  FItems->Clear();
+  SetText(std::string());
+}
+
+void TCustomComboBox::DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) {
+  if (OnDrawItem) {
+    RaiseEvent(OnDrawItem, this, Index, Rect, State);
+    return;
+  }
+  bool sel = State.Contains(TOwnerDrawStateItem::odSelected);
+  FCanvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+  FCanvas->Brush()->SetColor(sel ? clHighlight : Color());
+  FCanvas->FillRect(Rect);
+  if (Index >= 0 && Index < FItems->Count()) {
+    FCanvas->Font()->SetColor(sel ? clHighlightText : Font()->Color());
+    TRect r(Rect.Left + 2, Rect.Top, Rect.Right, Rect.Bottom);
+    DrawTextOnCanvas(FCanvas.get(), FItems->Get(Index), r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+}
+
+void TCustomComboBox::MeasureItem(int32_t Index, int32_t& Height) { RaiseEvent(OnMeasureItem, this, Index, Height); }
+
+void TCustomComboBox::Change() {
+  RaiseEvent(OnChange, this);
+}
+
+void TCustomComboBox::Select() {
+  if (OnSelect)
+    RaiseEvent(OnSelect, this);
+  else
+    Change();
+}
+
+void TCustomComboBox::DropDown() { RaiseEvent(OnDropDown, this); }
+void TCustomComboBox::CloseUp() { RaiseEvent(OnCloseUp, this); }
+
+// ---------------------------------------------------------------- TScrollBar
+
+namespace {
+QScrollBar* Bar(QWidget* w) { return static_cast<QScrollBar*>(w); }
+}  // namespace
+
+TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
+  TNativeHost<QScrollBar> host(this, Qt::Horizontal);
+  QScrollBar* b = host.get();
+  SetTabStop(true);
+  SetDlgCode(DLGC_WANTARROWS);
+  SetBounds(0, 0, 121, 17);
+  UpdateBar();
+  QObject::connect(b, &QAbstractSlider::actionTriggered, [this](int action) {
+    if (FSetting) return;
+    QScrollBar* qb = Bar(NativeWidget());
+    TScrollCode code = TScrollCode::scPosition;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: code = TScrollCode::scLineDown; break;
+      case QAbstractSlider::SliderSingleStepSub: code = TScrollCode::scLineUp; break;
+      case QAbstractSlider::SliderPageStepAdd: code = TScrollCode::scPageDown; break;
+      case QAbstractSlider::SliderPageStepSub: code = TScrollCode::scPageUp; break;
+      case QAbstractSlider::SliderToMinimum: code = TScrollCode::scTop; break;
+      case QAbstractSlider::SliderToMaximum: code = TScrollCode::scBottom; break;
+      case QAbstractSlider::SliderMove: code = TScrollCode::scTrack; break;
+      default: return;
+    }
+    int32_t pos = qb->sliderPosition();
+    CallFromQt(this, [&] {
+      Scroll(code, pos);
+      if (pos != qb->sliderPosition()) qb->setSliderPosition(pos);
+    });
+  });
+  QObject::connect(b, &QAbstractSlider::sliderReleased, [this] {
+    int32_t pos = FPosition;
+    CallFromQt(this, [&] { Scroll(TScrollCode::scPosition, pos); });
+    CallFromQt(this, [&] { Scroll(TScrollCode::scEndScroll, pos); });
+  });
+  QObject::connect(b, &QAbstractSlider::valueChanged, [this](int v) {
+    if (FSetting || v == FPosition) return;
+    FPosition = v;
+    CallFromQt(this, [&] { Change(); });
+  });
+}
+
+void TScrollBar::SetKind(TScrollBarKind Value) {
+  if (Value == FKind) return;
+  FKind = Value;
+  Bar(NativeWidget())->setOrientation(Value == TScrollBarKind::sbHorizontal ? Qt::Horizontal : Qt::Vertical);
+  if (!IsLoading()) SetBounds(Left(), Top(), Height(), Width());
+}
+
+void TScrollBar::SetParams(int32_t APosition, int32_t AMin, int32_t AMax) {
+  if (AMax < AMin) throw EInvalidOperation("Scroll bar property out of range");
+  int32_t top = FPageSize > 0 ? std::max(AMin, AMax - FPageSize + 1) : AMax;
+  APosition = std::clamp(APosition, AMin, top);
+  bool changed = APosition != FPosition;
+  FMin = AMin;
+  FMax = AMax;
+  FPosition = APosition;
+  UpdateBar();
+  if (changed) Change();
+}
+
+void TScrollBar::SetSmallChange(int32_t Value) {
+  FSmallChange = std::max(1, Value);
+  UpdateBar();
+}
+void TScrollBar::SetLargeChange(int32_t Value) {
+  FLargeChange = std::max(1, Value);
+  UpdateBar();
+}
+void TScrollBar::SetPageSize(int32_t Value) {
+  if (Value < 0 || Value > FMax - FMin + 1) throw EInvalidOperation("Scroll bar property out of range");
+  FPageSize = Value;
+  SetParams(FPosition, FMin, FMax);
+  UpdateBar();
+}
+
+void TScrollBar::UpdateBar() {
+  QScrollBar* b = Bar(NativeWidget());
+  FSetting = true;
+  int32_t top = FPageSize > 0 ? std::max(FMin, FMax - FPageSize + 1) : FMax;
+  b->setRange(FMin, top);
+  b->setSingleStep(FSmallChange);
+  b->setPageStep(FPageSize > 0 ? FPageSize : FLargeChange);
+  b->setValue(FPosition);
+  FSetting = false;
+}
+
+void TScrollBar::Change() { RaiseEvent(OnChange, this); }
+
+void TScrollBar::Scroll(TScrollCode ScrollCode, int32_t& ScrollPos) { RaiseEvent(OnScroll, this, ScrollCode, ScrollPos); }
+
+}  // namespace qyr

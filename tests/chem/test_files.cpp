@@ -1,0 +1,437 @@
+// Structure files: MDL connection tables, molfiles and SD files, the clear-text blocks,
+// and the writers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "chem/QYR_CData.h"
+#include "chem/QYR_cstruct.h"
+#include "chem_build.h"
+#include "platform/Classes.h"
+#include "platform/TextFile.h"
+
+using namespace qyr;
+using chemtest::B;
+using chemtest::Build;
+using chemtest::CheckLists;
+
+namespace {
+
+std::string TempFile(const std::string& name) { return std::string(QYR_BINARY_DIR) + "/chem_files_" + name; }
+
+// Writes text to a file and opens it for reading.
+void OpenText(TTextFile& f, const std::string& name, const std::string& text) {
+  const std::string path = TempFile(name);
+  std::ofstream(path, std::ios::binary) << text;
+  f.AssignFile(path);
+  f.Reset();
+}
+
+std::string AtomLine(double x, double y, double z, const char* sym, int diff = 0, int code = 0) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%10.4f%10.4f%10.4f %-3s%2d%3d  0  0  0  0  0  0  0  0  0  0", x, y, z, sym, diff, code);
+  return buf;
+}
+
+std::string BondLine(int a, int b, int t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%3d%3d%3d  0  0  0  0", a, b, t);
+  return buf;
+}
+
+std::string Counts(int atoms, int bonds) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%3d%3d  0  0  0  0  0  0  0  0999 V2000", atoms, bonds);
+  return buf;
+}
+
+// Ethanol-like molfile: C-C-O, coordinates spread in x and y.
+std::string Molfile(const std::string& name = "Ethanol") {
+  return name + "\n  test    0101261200\n\n" + Counts(3, 2) + "\n" + AtomLine(-1.5, 0.5, 0, "C") + "\n" +
+         AtomLine(0.0, 1.25, 0, "C") + "\n" + AtomLine(1.0, -0.25, 0, "O") + "\n" + BondLine(1, 2, 1) + "\n" +
+         BondLine(2, 3, 1) + "\nM  END\n";
+}
+
+}  // namespace
+
+TEST(MDLFiles, MolfileReadsAndRescales) {
+  TCTab t(nullptr);
+  TTextFile f;
+  OpenText(f, "a.mol", Molfile());
+  ASSERT_TRUE(t.ReadFromMDLMolFile(f));
+  EXPECT_EQ(t.StrucName(), "Ethanol");
+  ASSERT_EQ(t.NAtoms(), 3);
+  EXPECT_EQ(CheckLists(t), "");
+  EXPECT_EQ(t.CheckConnect(1, 2), 1);
+  EXPECT_EQ(t.CheckConnect(3, 2), 1);
+  // x spans 2.5, y 1.5: factors 320 and 400, the larger wins.
+  EXPECT_EQ(t.GetCoords(1, 1), 0.0f);
+  EXPECT_EQ(t.GetCoords(3, 1), 1000.0f);
+  EXPECT_EQ(t.GetCoords(3, 2), 0.0f);
+  EXPECT_EQ(t.GetCoords(2, 2), 600.0f);
+  EXPECT_EQ(t.GetCoords(1, 2), 300.0f);
+  EXPECT_EQ(t.GetAtWeight(3), 16);
+}
+
+TEST(MDLFiles, AtomFieldsTable) {
+  struct Case {
+    const char* sym;
+    int diff, code;
+    int atNum, weight, charge;
+  } cases[] = {
+      {"C", 0, 3, 6, 12, 1},   {"C", 0, 4, 6, 12, 0},  {"C", 0, 0, 6, 12, 0},  {"N", 0, 1, 7, 14, 3},
+      {"O", 0, 5, 8, 16, -1},  {"O", 0, 7, 8, 16, -3}, {"Cl", 2, 0, 17, 37, 0}, {"C", -1, 0, 6, 11, 0},
+      {"Xx", 0, 0, 0, 0, 0},   {"Fm", 0, 0, 100, 257, 0}, {"C", 0, 999, 6, 12, 127},
+  };
+  for (const Case& c : cases) {
+    TCTab t(nullptr);
+    TTextFile f;
+    OpenText(f, "atom.ctab",
+             Counts(2, 1) + "\n" + AtomLine(0, 0, 0, c.sym, c.diff, c.code) + "\n" + AtomLine(2, 0, 0, "C") + "\n" +
+                 BondLine(1, 2, 1) + "\n");
+    ASSERT_TRUE(t.ReadFromMDLCTabFile(f)) << c.sym << " " << c.code;
+    EXPECT_EQ(t.GetAtNum(1), c.atNum) << c.sym;
+    EXPECT_EQ(t.GetAtWeight(1), c.weight) << c.sym << " " << c.diff;
+    EXPECT_EQ(t.GetCharge(1), c.charge) << c.sym << " " << c.code;
+    // Two atoms apart by 2.0 in x only end at 0 and 800.
+    EXPECT_EQ(t.GetCoords(1, 1), 0.0f);
+    EXPECT_EQ(t.GetCoords(2, 1), 800.0f);
+    EXPECT_EQ(t.GetCoords(2, 2), 0.0f);
+  }
+  // A field that is no number reads 0.
+  TCTab t(nullptr);
+  TTextFile f;
+  OpenText(f, "bad.ctab", Counts(1, 0) + "\n    1.0000    abcdef    0.0000 Cl xx  3\n");
+  ASSERT_TRUE(t.ReadFromMDLCTabFile(f));
+  EXPECT_EQ(t.GetAtWeight(1), 35);
+  EXPECT_EQ(t.GetCharge(1), 1);
+}
+
+TEST(MDLFiles, FaultsGiveFalse) {
+  TCTab keep(nullptr);
+  Build(keep, {"N", "O"}, {{1, 2, 2}});
+  keep.SetStrucName("kept");
+  struct Case {
+    const char* what;
+    std::string text;
+    bool result;
+    bool unchanged;
+    int atoms;
+  } cases[] = {
+      {"64 atoms", Counts(64, 0) + "\n", false, true, 2},
+      {"0 atoms", Counts(0, 0) + "\n", false, true, 2},
+      {"count is no number", "abc\n", false, true, 2},
+      {"bond type 8", Counts(2, 1) + "\n" + AtomLine(0, 0, 0, "C") + "\n" + AtomLine(1, 0, 0, "C") + "\n" + BondLine(1, 2, 8) + "\n", false, false, 2},
+      {"bond to atom 3 of 2", Counts(2, 1) + "\n" + AtomLine(0, 0, 0, "C") + "\n" + AtomLine(1, 0, 0, "C") + "\n" + BondLine(1, 3, 1) + "\n", false, false, 2},
+      {"bond to itself", Counts(2, 1) + "\n" + AtomLine(0, 0, 0, "C") + "\n" + AtomLine(1, 0, 0, "C") + "\n" + BondLine(2, 2, 1) + "\n", false, false, 2},
+      {"ends in the atoms", Counts(3, 0) + "\n" + AtomLine(0, 0, 0, "C") + "\n", false, false, 3},
+      {"ends in the bonds", Counts(2, 2) + "\n" + AtomLine(0, 0, 0, "C") + "\n" + AtomLine(1, 0, 0, "C") + "\n" + BondLine(1, 2, 1) + "\n", false, false, 2},
+      {"empty", "", false, true, 2},
+  };
+  for (const Case& c : cases) {
+    TCTab t(nullptr);
+    t.CopyFrom(&keep);
+    TTextFile f;
+    OpenText(f, "fault.ctab", c.text);
+    EXPECT_EQ(t.ReadFromMDLCTabFile(f), c.result) << c.what;
+    EXPECT_EQ(t.CompareWith(&keep) == 0, c.unchanged) << c.what;
+    EXPECT_EQ(t.NAtoms(), c.atoms) << c.what;
+    EXPECT_EQ(CheckLists(t), "") << c.what;
+  }
+  // The bond of type 8 is entered as a single bond.
+  TCTab t(nullptr);
+  TTextFile f;
+  OpenText(f, "q.ctab", Counts(2, 1) + "\n" + AtomLine(0, 0, 0, "C") + "\n" + AtomLine(1, 0, 0, "C") + "\n" +
+                            BondLine(1, 2, 8) + "\n");
+  EXPECT_FALSE(t.ReadFromMDLCTabFile(f));
+  EXPECT_EQ(t.CheckConnect(1, 2), 1);
+  EXPECT_EQ(t.CheckConnect(2, 1), 1);
+  // An eleventh bond of one atom finds no slot: skipped, False.
+  std::string text = Counts(12, 11) + "\n";
+  for (int i = 0; i < 12; ++i) text += AtomLine(i, 0, 0, "C") + "\n";
+  for (int i = 2; i <= 12; ++i) text += BondLine(1, i, 1) + "\n";
+  OpenText(f, "full.ctab", text);
+  EXPECT_FALSE(t.ReadFromMDLCTabFile(f));
+  EXPECT_EQ(t.GetNBonds(1), 10);
+  EXPECT_EQ(t.GetNBonds(12), 0);
+  EXPECT_EQ(CheckLists(t), "");
+}
+
+TEST(MDLFiles, StreamsReadAsFiles) {
+  TCTab a(nullptr), b(nullptr);
+  TTextFile f;
+  OpenText(f, "s.mol", Molfile());
+  ASSERT_TRUE(a.ReadFromMDLMolFile(f));
+  TStringStream s(Molfile());
+  ASSERT_TRUE(b.ReadFromMDLMolStream(&s));
+  EXPECT_EQ(a.CompareWith(&b), 0);
+  // CR LF lines read the same.
+  std::string crlf;
+  for (char c : Molfile()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  TStringStream s2(crlf);
+  TCTab c(nullptr);
+  ASSERT_TRUE(c.ReadFromMDLMolStream(&s2));
+  EXPECT_EQ(a.CompareWith(&c), 0);
+  TStringStream s3(Counts(1, 0) + "\n" + AtomLine(0, 0, 0, "S") + "\n");
+  ASSERT_TRUE(c.ReadFromMDLCTabStream(&s3));
+  EXPECT_EQ(c.GetAtNum(1), 16);
+  // The name is taken also when the table part fails.
+  TStringStream s4("Named\n\n\n" + Counts(70, 0) + "\n");
+  EXPECT_FALSE(c.ReadFromMDLMolStream(&s4));
+  EXPECT_EQ(c.StrucName(), "Named");
+  EXPECT_EQ(c.NAtoms(), 1);
+}
+
+TEST(SDFiles, RecordsItemsAndCASNumbers) {
+  const std::string sd = Molfile("First") + "> <MELTP>\n123.5\n\n> <CAS_RN>\n64-17-5\n\n> <MELTP> (7)\n99\n\n" +
+                         "> <boilp>\n99\n\n> <BOILP>\n78.3 C\n\n$$$$\n" + Molfile("Second") +
+                         "> <CASREGNR>\n64-17-6\n\n$$$$\n" + "Third\n\n\n" + Counts(64, 0) + "\n> <DIPOL>\n1.5\n$$$$\n";
+  TTextFile f;
+  OpenText(f, "two.sdf", sd);
+  TCTab t(nullptr);
+  TProps props;
+  props[5].ID = "OLD";
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "First");
+  EXPECT_EQ(t.NAtoms(), 3);
+  EXPECT_EQ(t.BinCASNr(), 64175);
+  EXPECT_EQ(props[1].ID, "MELTP");
+  EXPECT_DOUBLE_EQ(props[1].Par, 123.5);
+  EXPECT_EQ(props[2].ID, "BOILP");
+  EXPECT_DOUBLE_EQ(props[2].Par, 78.3);
+  EXPECT_EQ(props[3].ID, "");  // headers with more text or other case are not items
+  EXPECT_EQ(props[5].ID, "");
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "Second");
+  EXPECT_EQ(t.BinCASNr(), 0);  // a wrong check digit sets no number
+  EXPECT_EQ(props[1].ID, "");
+  TCTab before(nullptr);
+  before.CopyFrom(&t);
+  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));  // 64 atoms: the record is still consumed
+  EXPECT_EQ(t.CompareWith(&before), 0);
+  EXPECT_EQ(props[1].ID, "DIPOL");
+  EXPECT_TRUE(f.Eof());
+}
+
+TEST(SDFiles, ARecordEndingEarlyLeavesTheNextOneWhole) {
+  const std::string sd = "Short\n\n\n" + Counts(3, 2) + "\n" + AtomLine(0, 0, 0, "C") + "\n$$$$\n" + Molfile("Next") +
+                         "$$$$\n";
+  TTextFile f;
+  OpenText(f, "short.sdf", sd);
+  TCTab t(nullptr);
+  TProps props;
+  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "Short");
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "Next");
+  EXPECT_EQ(t.NAtoms(), 3);
+}
+
+TEST(SDFiles, TextWhereANumberBelongsRaisesAndKeepsTheTable) {
+  const std::string sd = "Bad\n\n\n" + Counts(1, 0) + "\n    x.0000    0.0000    0.0000 C   0  0\n$$$$\n" +
+                         Molfile("Good") + "$$$$\n" + Molfile("BadItem") + "> <MELTP>\nhigh\n\n$$$$\n";
+  TTextFile f;
+  OpenText(f, "bad.sdf", sd);
+  TCTab t(nullptr);
+  Build(t, {"N"}, {});
+  TCTab before(nullptr);
+  before.CopyFrom(&t);
+  TProps props;
+  EXPECT_THROW(t.ReadFromMDLSDFile(f, props), EInOutError);
+  EXPECT_EQ(t.CompareWith(&before), 0);
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "Good");
+  before.CopyFrom(&t);
+  EXPECT_THROW(t.ReadFromMDLSDFile(f, props), EInOutError);
+  EXPECT_EQ(t.CompareWith(&before), 0);
+  EXPECT_TRUE(f.Eof());
+}
+
+TEST(ClearText, ContabBlocks) {
+  // LineCount 5 with 2 atoms: one name line.
+  const std::string text =
+      "some text / other words\n/CONTAB 5 2\n Water-\n1 8 16 0 0 0.5 1.5 2.5 2 2 2 1 1\n"
+      "2 1 1 0 0 1.5 1.5 2.5 1 1 1\n";
+  TTextFile f;
+  OpenText(f, "a.txt", text);
+  TCTab t(nullptr);
+  ASSERT_TRUE(t.ReadFromClearTextFile(f));
+  EXPECT_EQ(t.StrucName(), "Water-");
+  ASSERT_EQ(t.NAtoms(), 2);
+  EXPECT_EQ(t.GetAtNum(1), 8);
+  EXPECT_EQ(t.GetCoords(1, 3), 2.5f);
+  EXPECT_EQ(t.CheckConnect(1, 2), 1);
+  EXPECT_EQ(t.GetNBonds(1), 1);  // the second slot named atom 2 again
+
+  struct Case {
+    const char* what;
+    std::string text;
+    bool result;
+    int atoms;
+  } cases[] = {
+      {"no keyword", "CONTAB 3 1\n", false, 0},
+      {"line count 0", "/CONTAB 0 1\n1 6 12 0 0 0 0 0 0\n", false, 0},
+      {"connection beyond the atoms", "/CONTAB 2 1\n1 6 12 0 0 0 0 0 1 2 1\n", false, 1},
+      {"eleven connections", "/CONTAB 2 1\n1 6 12 0 0 0 0 0 11 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n", false, 1},
+      {"atomic number beyond a byte", "/CONTAB 2 1\n1 300 12 0 0 0 0 0 0\n", false, 1},
+      {"ends early", "/CONTAB 4 2\n1 6 12 0 0 0 0 0 0\n", false, 1},
+      {"64 atoms", "/CONTAB 128 64\n" + [] {
+         std::string s;
+         for (int i = 1; i <= 64; ++i) s += std::to_string(i) + " 6 12 0 0 0 0 0 0\n";
+         return s;
+       }(), false, 63},
+  };
+  for (const Case& c : cases) {
+    TTextFile g;
+    OpenText(g, "c.txt", c.text);
+    TCTab u(nullptr);
+    EXPECT_EQ(u.ReadFromClearTextFile(g), c.result) << c.what;
+    EXPECT_EQ(u.NAtoms(), c.atoms) << c.what;
+    for (int i = 1; i <= u.NAtoms(); ++i)
+      for (int j = 1; j <= MaxConn; ++j) EXPECT_LE(u.GetConnTo(i, j), u.NAtoms()) << c.what;
+  }
+  TTextFile g;
+  OpenText(g, "d.txt", "/CONTAB 2 1\n1 6 12 0 0 zero 0 0 0\n");
+  TCTab u(nullptr);
+  Build(u, {"S"}, {});
+  EXPECT_THROW(u.ReadFromClearTextFile(g), EInOutError);
+  EXPECT_EQ(u.GetAtNum(1), 16);
+}
+
+TEST(ClearText, CtabgBlocks) {
+  const std::string text = "/CTABG 3 2\n Methanol\n6 12 1 0 10 20 2 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n"
+                           "8 16 1 -1 30 40 1 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n";
+  TTextFile f;
+  OpenText(f, "g.txt", text);
+  TCTab t(nullptr);
+  ASSERT_TRUE(t.ReadFromClearTextFileCTABG(f));
+  EXPECT_EQ(t.StrucName(), "Methanol");
+  ASSERT_EQ(t.NAtoms(), 2);
+  EXPECT_EQ(t.GetCharge(2), -1);
+  EXPECT_EQ(t.GetAttrib(1), 1);
+  EXPECT_EQ(t.GetCoords(2, 2), 40.0f);
+  EXPECT_EQ(t.CheckConnect(1, 2), 1);
+  EXPECT_EQ(t.CheckConnect(2, 1), 1);
+}
+
+TEST(Writers, MolfileRoundTrip) {
+  TCTab a(nullptr);
+  TTextFile f;
+  OpenText(f, "rt.mol", Molfile("Round trip"));
+  ASSERT_TRUE(a.ReadFromMDLMolFile(f));
+  a.SetCharge(3, -1);
+  a.SetAtWeight(1, 13);
+  a.MakeConnection(1, 2, 2);
+  const std::string out = TempFile("out.mol");
+  TTextFile w(out);
+  w.Rewrite();
+  std::string user = "ABCD";
+  a.WriteToMDLMolFile(w, user, "qyrchemistry", 42, "comment");
+  w.CloseFile();
+  EXPECT_EQ(user, "AB");
+  TCTab b(nullptr);
+  TTextFile r(out);
+  r.Reset();
+  ASSERT_TRUE(b.ReadFromMDLMolFile(r));
+  EXPECT_EQ(a.CompareWith(&b), 0);
+  // The header's second line: initials, program name cut to eight, 2-D, registry number.
+  std::ifstream in(out);
+  std::string l1, l2;
+  std::getline(in, l1);
+  std::getline(in, l2);
+  if (!l2.empty() && l2.back() == '\r') l2.pop_back();
+  EXPECT_EQ(l2.substr(0, 10), "ABqyrchemi");
+  EXPECT_EQ(l2.substr(20, 2), "2D");
+  EXPECT_EQ(l2.substr(l2.size() - 6), "    42");
+
+  // Stream writer and reader.
+  TMemoryStream ms;
+  a.WriteToMDLMolStream(&ms, user, "p", 0, "");
+  ms.SetPosition(0);
+  TCTab c(nullptr);
+  ASSERT_TRUE(c.ReadFromMDLMolStream(&ms));
+  EXPECT_EQ(a.CompareWith(&c), 0);
+  TMemoryStream cs;
+  a.WriteToMDLCTabStream(&cs);
+  cs.SetPosition(0);
+  ASSERT_TRUE(c.ReadFromMDLCTabStream(&cs));
+  c.SetStrucName(a.StrucName());
+  EXPECT_EQ(a.CompareWith(&c), 0);
+}
+
+TEST(Writers, MolfileCarriesWhatItsBlocksHold) {
+  TCTab a(nullptr);
+  Build(a, {"C", "N", "O", "Fm"}, {{1, 2, 1}, {2, 3, 2}, {3, 4, 3}});
+  a.SetCharge(2, 4);     // beyond the atom block: property line only
+  a.SetAtWeight(4, 300); // beyond the two columns: property line only
+  for (int i = 1; i <= 4; ++i) a.SetCoords(i, 1, static_cast<float>(i) * 100.0f);
+  TMemoryStream ms;
+  a.WriteToMDLCTabStream(&ms);
+  std::string text(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+  EXPECT_NE(text.find("M  CHG  1   2   4"), std::string::npos) << text;
+  EXPECT_NE(text.find("M  ISO  1   4 300"), std::string::npos) << text;
+  EXPECT_NE(text.find("M  END"), std::string::npos);
+  ms.SetPosition(0);
+  TCTab b(nullptr);
+  ASSERT_TRUE(b.ReadFromMDLCTabStream(&ms));
+  EXPECT_EQ(b.GetCharge(2), 0);  // the reader reads the atom block only
+  EXPECT_EQ(b.GetAtWeight(4), 257);
+  EXPECT_EQ(b.CheckConnect(3, 4), 3);
+  // A coordinate beyond the field raises before anything is written.
+  a.SetCoords(1, 1, 1e7f);
+  TMemoryStream bad;
+  EXPECT_THROW(a.WriteToMDLCTabStream(&bad), EQYRCStructError);
+  EXPECT_EQ(bad.Size(), 0);
+}
+
+TEST(Writers, ContabRoundTrip) {
+  TCTab a(nullptr);
+  Build(a, {"C", "C", "O", "N", "Fm"}, {{1, 2, 4}, {2, 3, 1}, {3, 4, 2}, {1, 5, 1}});
+  a.SetStrucName(std::string("A long name \xC3\xA4 ") + std::string(150, 'x'));
+  a.SetCharge(3, -2);
+  a.SetAtWeight(5, 300);
+  a.SetAttrib(2, 0xB8);
+  for (int i = 1; i <= 5; ++i) {
+    a.SetCoords(i, 1, 0.1f * static_cast<float>(i));
+    a.SetCoords(i, 2, -1.0f / 3.0f * static_cast<float>(i));
+    a.SetCoords(i, 3, 1e-7f * static_cast<float>(i));
+  }
+  const std::string out = TempFile("out.txt");
+  TTextFile w(out);
+  w.Rewrite();
+  w.WriteLn("header text");
+  a.WriteToClearTextFile(w);
+  w.CloseFile();
+  TTextFile r(out);
+  r.Reset();
+  TCTab b(nullptr);
+  ASSERT_TRUE(b.ReadFromClearTextFile(r));
+  EXPECT_EQ(a.CompareWith(&b), 0);
+  EXPECT_EQ(b.StrucName(), a.StrucName());
+}
+
+TEST(Writers, MolConnInput) {
+  TCTab a(nullptr);
+  // Methanol with its hydrogens as atoms: they enter the hydrogen counts.
+  Build(a, {"C", "H", "O", "H", "H", "H"}, {{1, 2, 1}, {1, 3, 1}, {3, 4, 1}, {1, 5, 1}, {1, 6, 1}});
+  a.SetStrucName("Methanol");
+  const std::string out = TempFile("mc.txt");
+  TTextFile w(out);
+  w.Rewrite();
+  a.WriteToMolConnXFile(17, w);
+  w.CloseFile();
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "        17  Methanol");
+  EXPECT_EQ(lines[1], "    2");
+  EXPECT_EQ(lines[2], "    1 C   3    2 1");
+  EXPECT_EQ(lines[3], "    2 O   1    1 1");
+}

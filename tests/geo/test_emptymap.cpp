@@ -1,0 +1,218 @@
+// Generated empty maps: frame, graticule rows, label formats, calibration quads, the
+// files of a generated map and the refusals.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "geo/QYR_geomap.h"
+#include "math/QYR_math1.h"
+
+using namespace qyr;
+
+namespace {
+
+template <class E>
+std::string MsgOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.Message();
+  }
+  return "<no exception>";
+}
+
+TColor Px(const TGeoMap& m, int x, int y) { return m.MapBitmap()->Canvas()->Pixels(x, y); }
+
+// Whether row y holds a pixel of colour c between the columns x1 (included) and x2.
+bool RowHas(const TGeoMap& m, int y, int x1, int x2, TColor c) {
+  for (int x = x1; x < x2; ++x)
+    if (Px(m, x, y) == c) return true;
+  return false;
+}
+
+// The width of a label as the map writes it.
+int LabelWidth(const std::string& s) {
+  TBitmap b(10, 10);
+  return b.Canvas()->TextWidth(s);
+}
+
+int gCalls = 0;
+double gArgs[4];
+int gSize[2];
+void DrawData(TObject*, TCanvas* c, double LatLow, double LongLow, double LatHigh, double LongHigh, int32_t Wid,
+              int32_t Hgt) {
+  ++gCalls;
+  gArgs[0] = LatLow;
+  gArgs[1] = LongLow;
+  gArgs[2] = LatHigh;
+  gArgs[3] = LongHigh;
+  gSize[0] = Wid;
+  gSize[1] = Hgt;
+  c->SetPixels(Wid / 2, Hgt / 2, clRed);
+}
+
+}  // namespace
+
+TEST(EmptyMap, FrameAndParallels) {
+  TGeoMap m(nullptr);
+  const int W = 300, H = 400;
+  // No meridian falls inside: the first is at 0 degrees, left of the frame.
+  m.CreateEmptyMapInMemory(50, 10, 40, 20, 1, 100, W, H, true, nullptr);
+  EXPECT_EQ(m.MapImgFile(), "$unknown$");
+  EXPECT_EQ(m.MapImgWidth(), W);
+  // The solid outline at 30 and the dotted one at 26 (rows between the parallels).
+  for (int y : {110, 180, 250}) {
+    EXPECT_EQ(Px(m, 30, y), clBlack);
+    EXPECT_EQ(Px(m, W - 30, y), clBlack);
+  }
+  int black = 0, white = 0;
+  for (int x = 40; x < W - 40; ++x) (Px(m, x, 26) == clBlack ? black : white)++;
+  EXPECT_GT(black, 0);
+  EXPECT_GT(white, 0);
+  EXPECT_EQ(Px(m, 100, 28), clWhite);
+  // Parallels 41..49 at the rows of the formula; 40 lies on the frame row.
+  for (int phi = 41; phi <= 49; ++phi) {
+    const int y = H - int(std::nearbyint((phi - 40) / 10.0 * (H - 60))) - 30;
+    EXPECT_TRUE(RowHas(m, y, 100, W - 100, clSilver)) << phi;
+    EXPECT_FALSE(RowHas(m, y + 1, 100, W - 100, clSilver)) << phi;
+  }
+  EXPECT_FALSE(RowHas(m, H - 31, 31, W - 31, clSilver));
+  EXPECT_EQ(Px(m, 150, H - 30), clBlack);
+}
+
+TEST(EmptyMap, LabelFormatsBySpacing) {
+  // A label's opaque cell hides the line under it: the cell of the expected label holds
+  // no silver, the stretch a longer label would cover does.
+  struct Case {
+    double LatLow, LatHigh, dLat, Phi;
+    TDegreeFormat Format, Longer;
+  } cases[] = {
+      {40, 50, 1, 45, TDegreeFormat::dfDeg, TDegreeFormat::dfDegMin},
+      {40, 50, 0.5, 45, TDegreeFormat::dfDegMin, TDegreeFormat::dfDegMinSec},
+  };
+  const int W = 600, H = 400;
+  for (const Case& c : cases) {
+    TGeoMap m(nullptr);
+    m.CreateEmptyMapInMemory(c.LatLow, 10, c.LatHigh, 20, c.dLat, 100, W, H, true, nullptr);
+    const int y = H - int(std::nearbyint((c.Phi - c.LatLow) / (c.LatHigh - c.LatLow) * (H - 60))) - 30;
+    const int w = LabelWidth(" " + DegreeToStr(c.Phi, c.Format, 0) + " N ");
+    const int wl = LabelWidth(" " + DegreeToStr(c.Phi, c.Longer, 0) + " N ");
+    ASSERT_GT(wl - w, 10);
+    EXPECT_FALSE(RowHas(m, y, W - w - 36, W - 36, clSilver)) << c.dLat;
+    EXPECT_FALSE(RowHas(m, y, 36, 36 + w, clSilver)) << c.dLat;
+    EXPECT_TRUE(RowHas(m, y, W - wl - 36, W - w - 36, clSilver)) << c.dLat;
+    EXPECT_TRUE(RowHas(m, y, 36 + w, 36 + wl, clSilver)) << c.dLat;
+  }
+  // Seconds for spacings of at most 0.06; west longitudes by their absolute value.
+  TGeoMap m(nullptr);
+  m.CreateEmptyMapInMemory(40, -20.1, 40.1, -20, 0.05, 0.05, W, H, true, nullptr);
+  const int y = H - int(std::nearbyint((40.05 - 40) / 0.1 * (H - 60))) - 30;
+  const int w = LabelWidth(" " + DegreeToStr(40.05, TDegreeFormat::dfDegMinSec, 0) + " N ");
+  EXPECT_FALSE(RowHas(m, y, W - w - 36, W - 36, clSilver));
+  const int x = int(std::nearbyint((-20.05 + 20.1) / 0.1 * (W - 60))) + 30;
+  const std::string lab = " " + DegreeToStr(20.05, TDegreeFormat::dfDegMinSec, 0) + " W ";
+  const int wm = LabelWidth(lab);
+  // The meridian's top label sits right above the frame, centred on the line.
+  bool ink = false;
+  for (int xx = x - wm / 2; xx < x + wm / 2; ++xx)
+    for (int yy = 0; yy < 24; ++yy) ink = ink || Px(m, xx, yy) == clBlack;
+  EXPECT_TRUE(ink);
+  EXPECT_TRUE(RowHas(m, 100, x, x + 1, clSilver) || RowHas(m, 101, x, x + 1, clSilver) ||
+              RowHas(m, 102, x, x + 1, clSilver));
+}
+
+TEST(EmptyMap, QuadsAndCalibration) {
+  struct Case {
+    bool Grid;
+    int X[3], Y[3];
+  } cases[] = {{true, {30, 150, 270}, {370, 200, 30}}, {false, {0, 150, 300}, {400, 200, 0}}};
+  for (const Case& c : cases) {
+    TGeoMap m(nullptr);
+    gCalls = 0;
+    m.CreateEmptyMapInMemory(-10, 30, 10, 60, 0, -1, 300, 400, c.Grid, DrawData);
+    EXPECT_EQ(gCalls, 1);
+    EXPECT_EQ(Px(m, 150, 200), clRed);
+    EXPECT_EQ(m.CalibModel(), TCalibModel::cmEquiRect);
+    const TCalibData& d = m.CalibData();
+    EXPECT_EQ(d.Caption, "Map generated by TGeoMap");
+    EXPECT_EQ(d.MapFName, "$unknown$");
+    EXPECT_EQ(d.UTMZone, -1);
+    ASSERT_EQ(d.NumCalQuads, 9);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) {
+        const TCalQuad& q = d.CalQuads[3 * (i - 1) + j];
+        EXPECT_EQ(q.Latitude, -10 + (i - 1) * 10.0);
+        EXPECT_EQ(q.Longitude, 30 + (j - 1) * 15.0);
+        EXPECT_EQ(q.MapX, c.X[j - 1]);
+        EXPECT_EQ(q.MapY, c.Y[i - 1]);
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(m.CalcPixelCoords(q.Latitude, q.Longitude, x, y));
+        EXPECT_EQ(x, q.MapX);
+        EXPECT_EQ(y, q.MapY);
+      }
+    if (!c.Grid) {
+      EXPECT_FALSE(RowHas(m, 30, 0, 300, clBlack));
+    }
+  }
+  // Normalisation: swapped ranges, spacings of 0 and a small width.
+  TGeoMap n(nullptr);
+  n.CreateEmptyMapInMemory(50, 20, 40, 10, 0, 0, 60, 50, false, DrawData);
+  EXPECT_EQ((std::vector<double>{gArgs[0], gArgs[1], gArgs[2], gArgs[3]}), (std::vector<double>{40, 10, 50, 20}));
+  EXPECT_EQ(gSize[0], 100);
+  EXPECT_EQ(gSize[1], 100);
+}
+
+TEST(EmptyMap, GeneratedFilesAndRefusals) {
+  QTemporaryDir dir;
+  const std::filesystem::path root = dir.path().toStdString();
+  std::filesystem::create_directories(root / "maps");
+  TGeoMap m(nullptr);
+  m.SetName("Map1");
+  m.CreateAndLoadEmptyMap((root / "maps" / "area.dat").string(), 40, 10, 50, 20, 1, 1, 320, 240, nullptr);
+  EXPECT_TRUE(std::filesystem::is_regular_file(root / "maps" / "area.bmp"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(root / "maps" / "area.xml"));
+  EXPECT_EQ(m.CalibModel(), TCalibModel::cmBiquadraticPn);
+  EXPECT_EQ(m.MapImgFile(), "area.bmp");
+  EXPECT_EQ(m.MapImgWidth(), 320);
+  EXPECT_EQ(m.MapImgHeight(), 240);
+  EXPECT_EQ(m.CalibData().NumCalQuads, 9);
+  EXPECT_EQ(m.Caption(), "Map generated by TGeoMap");
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(m.CalcPixelCoords(45, 15, x, y));
+  EXPECT_EQ(x, 160);
+  EXPECT_EQ(y, 120);
+  EXPECT_EQ(Px(m, 30, 100), clBlack);
+  TCalibData parsed;
+  TCalibModel model;
+  ASSERT_TRUE(ParseCalibData((root / "maps" / "area.xml").string(), "QYR_geomap_caldata", parsed, model));
+  EXPECT_EQ(parsed.MapFName, "area.bmp");
+
+  struct Case {
+    double LatLow, LatHigh, LongLow, LongHigh;
+    int W, H;
+    std::string Msg;
+  } cases[] = {
+      {40, 40, 10, 20, 200, 200, "cannot create a map of an empty latitude range"},
+      {40, 50, 10, 10, 200, 200, "cannot create a map of an empty longitude range"},
+      {40, 50, 10, 20, 7000, 6000,
+       "Cannot use map image, maximum of 38000000 pixels exceeded (size of map is 7000 x 6000)"},
+      {40, NAN, 10, 20, 200, 200, "the ranges and spacings of a map must be finite numbers"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = (root / "bad.dat").string();
+    EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] {
+                m.CreateAndLoadEmptyMap(name, c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, c.W, c.H, nullptr);
+              }),
+              "Component \"Map1\": " + c.Msg);
+    EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] {
+                m.CreateEmptyMapInMemory(c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, c.W, c.H, true, nullptr);
+              }),
+              "Component \"Map1\": " + c.Msg);
+    EXPECT_FALSE(std::filesystem::exists(root / "bad.bmp"));
+  }
+  EXPECT_EQ(m.MapImgFile(), "area.bmp");
+}

@@ -1,0 +1,114 @@
+// Sizes read from picture headers: top-down BMP pictures (a negative height) have a size
+// before decoding, so the size limit applies and ReadPictureSize reports it; an SVG view
+// box beyond the integer range is refused.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+
+using namespace qyr;
+
+namespace {
+
+void Put(std::string& s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A 24-bit BMP of Width x |Height| pixels (Height < 0: top-down) whose first row in the
+// file is red and whose other rows are blue.  Pixel data may be left out.
+std::string Bmp(int32_t Width, int32_t Height, bool WithPixels = true) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(Width) * 3 + 3) & ~3u;
+  const uint32_t rows = static_cast<uint32_t>(Height < 0 ? -Height : Height);
+  const uint32_t pixelBytes = WithPixels ? rowBytes * rows : 0;
+  std::string s = "BM";
+  Put(s, 54 + pixelBytes, 4);
+  Put(s, 0, 4);
+  Put(s, 54, 4);
+  Put(s, 40, 4);
+  Put(s, static_cast<uint32_t>(Width), 4);
+  Put(s, static_cast<uint32_t>(Height), 4);
+  Put(s, 1, 2);
+  Put(s, 24, 2);
+  Put(s, 0, 4);
+  Put(s, pixelBytes, 4);
+  Put(s, 3780, 4);
+  Put(s, 3780, 4);
+  Put(s, 0, 4);
+  Put(s, 0, 4);
+  for (uint32_t r = 0; WithPixels && r < rows; ++r) {
+    std::string row;
+    for (int32_t x = 0; x < Width; ++x) row += r == 0 ? std::string("\x00\x00\xFF", 3) : std::string("\xFF\x00\x00", 3);
+    row.resize(rowBytes, '\0');
+    s += row;
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(PictureSizes, TopDownSizeIsReadFromTheHeader) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("qyr_topdown_" + std::to_string(::getpid()) + ".bmp")).string();
+  struct Case {
+    int32_t w, h;
+  };
+  for (const Case& c : {Case{3, -2}, Case{3, 2}, Case{5, -7}}) {
+    WriteFileAtomically(path, Bmp(c.w, c.h));
+    const TSize s = ReadPictureSize(path);
+    EXPECT_EQ(s.cx, c.w) << c.h;
+    EXPECT_EQ(s.cy, std::abs(c.h)) << c.h;
+  }
+  std::filesystem::remove(path);
+
+  // Decoded the right way up: the first row of a top-down file is the top row.
+  TBitmap b;
+  b.LoadFromBytes(Bmp(3, -2));
+  ASSERT_EQ(b.Width(), 3);
+  ASSERT_EQ(b.Height(), 2);
+  EXPECT_EQ(b.Canvas()->Pixels(0, 0), clRed);
+  EXPECT_EQ(b.Canvas()->Pixels(2, 1), clBlue);
+}
+
+TEST(PictureSizes, TopDownPictureBeyondTheLimitIsRefusedBeforeDecoding) {
+  // The header alone announces 30000 x 30000 pixels.
+  for (int32_t h : {-30000, 30000}) {
+    TBitmap b(2, 2);
+    try {
+      b.LoadFromBytes(Bmp(30000, h, false), 1000000);
+      FAIL() << "no exception for height " << h;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(e.Message().find("too large: 30000 x 30000 pixels"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(b.Width(), 2);
+  }
+}
+
+TEST(PictureSizes, SvgViewBoxBeyondTheIntegerRangeIsRefused) {
+  const auto svg = [](const std::string& box) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + box + "\"><rect width=\"1\" height=\"1\"/></svg>";
+  };
+  struct Case {
+    const char* box;
+    bool ok;
+    int32_t w, h;
+  };
+  for (const Case& c : {Case{"20 10", true, 20, 10}, Case{"1e19 5", false, 0, 0}, Case{"4 3e10", false, 0, 0}}) {
+    TMetafile m;
+    m.SetWidth(7);
+    m.SetHeight(6);
+    TStringStream s(svg(c.box));
+    if (c.ok) {
+      m.LoadFromStream(&s);
+      EXPECT_EQ(m.Width(), c.w);
+      EXPECT_EQ(m.Height(), c.h);
+    } else {
+      EXPECT_THROW(m.LoadFromStream(&s), EInvalidGraphic) << c.box;
+      EXPECT_EQ(m.Width(), 7) << c.box;
+    }
+  }
+}
