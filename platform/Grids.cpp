@@ -503,6 +503,8 @@ void TCustomGrid::Resize() {
 void TCustomGrid::CreateWnd() {
   TCustomControl::CreateWnd();
   UpdateScrollBars();
+  // An editor that is always shown appears with the window.
+  if (FEditorMode) UpdateEdit();
 }
 
 // ---------------------------------------------------------------- scrolling

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -531,4 +532,45 @@ TEST_F(Grid, PixelsOfFixedCellsLinesAndTheSelection) {
   calls = 0;
   g->Repaint();
   EXPECT_EQ(calls, 3 * ((80 + 20) / 21));  // rows up to the one cut by the bottom edge
+}
+
+// The bars show only when the cells do not fit; the vertical one counts rows.  Without
+// goThumbTracking the view follows the thumb when it is let go.
+TEST_F(Grid, ScrollBarsShowWhenNeededAndFollowTheThumb) {
+  auto* g = Add(330, 200);
+  auto bars = g->Widget()->findChildren<QScrollBar*>();
+  ASSERT_EQ(bars.size(), 2);
+  QScrollBar* v = bars[0]->orientation() == Qt::Vertical ? bars[0] : bars[1];
+  QScrollBar* h = v == bars[0] ? bars[1] : bars[0];
+  EXPECT_FALSE(v->isVisible());  // 5 x 5 cells of 65 x 25 fit into 326 x 196
+  EXPECT_FALSE(h->isVisible());
+  EXPECT_EQ(g->ClientWidth(), 326);
+  g->SetRowCount(100);
+  EXPECT_TRUE(v->isVisible());
+  EXPECT_TRUE(h->isVisible());  // the vertical bar took the room the last column needed
+  EXPECT_EQ(g->ClientWidth(), 310);
+  const int visibleRows = (g->ClientHeight() - 25) / 25;
+  EXPECT_EQ(v->minimum(), 1);
+  EXPECT_EQ(v->maximum(), 100 - visibleRows);
+  EXPECT_EQ(v->pageStep(), visibleRows);
+  int topLefts = 0;
+  g->OnTopLeftChanged = [&](TObject*) { ++topLefts; };
+  v->setSliderDown(true);
+  v->setSliderPosition(40);
+  EXPECT_EQ(g->TopRow(), 1);
+  v->setSliderDown(false);
+  EXPECT_EQ(g->TopRow(), 40);
+  EXPECT_EQ(topLefts, 1);
+  g->SetOptions(g->Options() + TGridOption::goThumbTracking);
+  v->setSliderDown(true);
+  v->setSliderPosition(50);
+  EXPECT_EQ(g->TopRow(), 50);
+  v->setSliderDown(false);
+  // Keys move the bar with the view; fewer rows bring the view back and hide the bar.
+  g->SetRow(50);
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(v->value(), g->TopRow());
+  g->SetRowCount(4);
+  EXPECT_EQ(g->TopRow(), 1);
+  EXPECT_FALSE(v->isVisible());
 }
