@@ -264,6 +264,13 @@ TEST_F(Grid, GeometryAndItsErrors) {
   EXPECT_EQ(g->Row(), 999999);
   EXPECT_EQ(g->TopRow(), 999999 - g->VisibleRowCount() + 1);
   EXPECT_EQ(g->CellRect(1, 999999).Bottom, 25 + 25 * g->VisibleRowCount() - 1);
+  // Without a height table a grid keeps nothing per row: a billion rows cost nothing.
+  g->SetRowCount(1000000000);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(g->Row(), 999999999);
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(g->Row(), 999999999 - (g->VisibleRowCount() - 1));
+  g->Repaint();
 }
 
 TEST_F(Grid, ColumnsSizeByDraggingTheFixedRowSeparatorAndRowsMove) {
