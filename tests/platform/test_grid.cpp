@@ -581,3 +581,23 @@ TEST_F(Grid, ScrollBarsShowWhenNeededAndFollowTheThumb) {
   EXPECT_EQ(g->TopRow(), 1);
   EXPECT_FALSE(v->isVisible());
 }
+
+// A program may park the selection outside the cells (a list that selects nothing): the
+// grid paints no selected cell, opens no editor, and the next key comes back inside.
+TEST_F(Grid, SelectionOutsideTheCells) {
+  auto* g = Add(330, 200);
+  g->SetOptions(g->Options() + TGridOption::goEditing);
+  g->SetSelection(GR(6, 6, 6, 6));
+  EXPECT_EQ(g->Selection(), GR(6, 6, 6, 6));
+  int selected = 0;
+  g->OnDrawCell = [&](TObject*, int32_t, int32_t, TRect, TGridDrawState s) {
+    if (s.Contains(TGridDrawStateItem::gdSelected) || s.Contains(TGridDrawStateItem::gdFocused)) ++selected;
+  };
+  g->Repaint();
+  EXPECT_EQ(selected, 0);
+  Key(Qt::Key_F2);
+  EXPECT_TRUE(g->InplaceEditor() == nullptr || !g->InplaceEditor()->Visible());
+  Key(Qt::Key_Up);
+  EXPECT_EQ(g->Col(), 4);
+  EXPECT_EQ(g->Row(), 4);
+}
