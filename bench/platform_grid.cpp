@@ -1,0 +1,174 @@
+// The grid against QTableView over a model of the same size: 10^6 rows x 20 columns in an
+// 800 x 600 view, each cell showing a short text made on demand.  One step is a page
+// scroll (the top row moves by a page and the view paints), or a thumb jump to a random
+// row (the scroll bar's value set, then a paint).  Both paint into an image: the grid
+// into its backing image (Repaint), the table view's viewport through render().  The
+// same page scroll in a 100-row grid shows that the cost follows the visible cells, not
+// RowCount.  Medians of interleaved repetitions.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "platform/SysUtils.h"
+
+using namespace qyr;
+
+namespace {
+
+constexpr int kCols = 20;
+constexpr int kW = 800, kH = 600;
+
+std::string CellText(int c, int r) { return std::to_string(r) + ":" + std::to_string(c); }
+
+// The grid on a shown form, drawing its cells from the same text function.
+struct GridSetup {
+  std::unique_ptr<TForm> Form;
+  TDrawGrid* Grid = nullptr;
+  explicit GridSetup(int Rows) {
+    Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(0, 0, kW + 20, kH + 20);
+    Grid = new TDrawGrid(Form.get());
+    Grid->SetParent(Form.get());
+    Grid->SetBounds(0, 0, kW, kH);
+    Grid->SetColCount(kCols + 1);
+    Grid->SetRowCount(Rows + 1);
+    Grid->SetDefaultRowHeight(24);
+    Grid->SetDefaultColWidth(64);
+    Grid->SetDefaultDrawing(true);
+    Grid->OnDrawCell = [this](TObject*, int32_t c, int32_t r, TRect R, TGridDrawState) {
+      Grid->Canvas()->TextRect(R, R.Left + 2, R.Top + 2, CellText(c, r));
+    };
+    Form->Show();
+    QApplication::processEvents();
+  }
+};
+
+struct Model : QAbstractTableModel {
+  int Rows;
+  explicit Model(int R) : Rows(R) {}
+  int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : Rows; }
+  int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kCols; }
+  QVariant data(const QModelIndex& i, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    return QString::fromStdString(CellText(i.column() + 1, i.row() + 1));
+  }
+};
+
+// The peer at its best: fixed row heights and column widths, so that it never measures
+// contents.
+struct TableSetup {
+  Model M;
+  QTableView View;
+  QImage Img;
+  explicit TableSetup(int Rows) : M(Rows), Img(kW, kH, QImage::Format_RGB32) {
+    View.setModel(&M);
+    View.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    View.verticalHeader()->setDefaultSectionSize(25);
+    View.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    View.horizontalHeader()->setDefaultSectionSize(65);
+    View.resize(kW, kH);
+    View.show();
+    QApplication::processEvents();
+  }
+  void Paint() { View.viewport()->render(&Img); }
+};
+
+void PageGrid(benchmark::State& st, int Rows) {
+  GridSetup g(Rows);
+  int page = g.Grid->VisibleRowCount();
+  for (auto _ : st) {
+    int t = g.Grid->TopRow() + page;
+    if (t > Rows - page) t = 1;
+    g.Grid->SetTopRow(t);
+    g.Grid->Repaint();
+  }
+}
+void BM_GridPage(benchmark::State& st) { PageGrid(st, 1000000); }
+void BM_GridPage100(benchmark::State& st) { PageGrid(st, 100); }
+
+void BM_TablePage(benchmark::State& st) {
+  TableSetup t(1000000);
+  QScrollBar* bar = t.View.verticalScrollBar();
+  for (auto _ : st) {
+    int v = bar->value() + bar->pageStep();
+    if (v > bar->maximum()) v = 0;
+    bar->setValue(v);
+    t.Paint();
+  }
+}
+
+void BM_GridThumb(benchmark::State& st) {
+  GridSetup g(1000000);
+  SetRandSeed(3);
+  for (auto _ : st) {
+    g.Grid->SetTopRow(1 + Random(1000000 - 30));
+    g.Grid->Repaint();
+  }
+}
+
+void BM_TableThumb(benchmark::State& st) {
+  TableSetup t(1000000);
+  QScrollBar* bar = t.View.verticalScrollBar();
+  SetRandSeed(3);
+  for (auto _ : st) {
+    bar->setValue(Random(bar->maximum()));
+    t.Paint();
+  }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        times[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+BENCHMARK(BM_GridPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridPage100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TablePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridThumb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableThumb)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true",
+              aggr = "--benchmark_report_aggregates_only=true";
+  args.push_back(reps.data());
+  args.push_back(inter.data());
+  args.push_back(aggr.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const char* pairs[][3] = {{"BM_GridPage", "BM_TablePage", "page scroll, 10^6 x 20: grid / QTableView"},
+                            {"BM_GridThumb", "BM_TableThumb", "thumb jump, 10^6 x 20: grid / QTableView"},
+                            {"BM_GridPage", "BM_GridPage100", "grid page scroll: 10^6 rows / 100 rows"}};
+  std::printf("\nRatios (medians):\n");
+  for (const auto& p : pairs)
+    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
+      std::printf("  %-50s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  benchmark::Shutdown();
+  return 0;
+}
