@@ -20,3 +20,4 @@ enum class TInFormat { itExp, itFloat, itFixPoint, itInt, itHex, itOct, itBin, i
 bool ConvertNumText(const std::string& Instring, TInFormat Format, TDecPSep DecPSep, double& Value);
 
 }  // namespace qyr
+#include "gui/QYR_NumIO_2.h"
