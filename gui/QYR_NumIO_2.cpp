@@ -632,8 +632,10 @@ void TNumIO2::CNKeyDown(Word Key) {
     }
   }
   bool changed = FInBuffer != oldText;
-  if (edited && FOnlineCheck && !FInBuffer.empty() && FInBuffer != "-" && FInBuffer != "+" &&
-      !CheckValidity(FInBuffer)) {
+  // A sign alone, and in itDynamic a radix prefix alone, is a number being typed.
+  const bool started = FInBuffer == "-" || FInBuffer == "+" ||
+                       (FInputFormat == TInFormat::itDynamic && (FInBuffer == "$" || FInBuffer == "%" || FInBuffer == "&"));
+  if (edited && FOnlineCheck && !FInBuffer.empty() && !started && !CheckValidity(FInBuffer)) {
     FInBuffer = oldText;
     FCaretPos = oldCaret;
     changed = false;
