@@ -101,7 +101,18 @@ TMeter::~TMeter() = default;
 
 void TMeter::Loaded() {
   TGraphicControl::Loaded();
-  if (!(FMaxValue > FMinValue)) FMaxValue = FMinValue + 1;
+  // Values stored unchecked while loading: the range must be ordered and a logarithmic
+  // scale needs positive ends.
+  if (!Finite(FMinValue)) FMinValue = 0;
+  if (!Finite(FMaxValue) || !(FMaxValue > FMinValue)) {
+    FMaxValue = FMinValue + 1;
+    if (!(FMaxValue > FMinValue)) FMaxValue = std::nextafter(FMinValue, HUGE_VAL);
+  }
+  if (FLogarithmic && !(FMinValue > 1e-100 && FMaxValue > 1e-100)) FLogarithmic = false;
+  if (std::isnan(FValue)) FValue = FMinValue;
+  if (std::isnan(FValue2)) FValue2 = FMinValue;
+  FLowThreshold = std::isnan(FLowThreshold) ? FMinValue : std::clamp(FLowThreshold, FMinValue, FMaxValue);
+  FHighThreshold = std::isnan(FHighThreshold) ? FMaxValue : std::clamp(FHighThreshold, FLowThreshold, FMaxValue);
   FValue = std::clamp(FValue, FMinValue, FMaxValue);
   FValue2 = std::clamp(FValue2, FMinValue, FMaxValue);
   if (!FBakGndFName.empty()) LoadBackground();
@@ -211,9 +222,18 @@ void TMeter::CalcMeterLayoutParams() {
   FMeterRadius = R;
 }
 
+bool TMeter::LogScale() const { return FLogarithmic && FMinValue > 0 && FMaxValue > 0; }
+
+// The range may be unordered while a form loads: no std::clamp here.
+double TMeter::ClampToRange(double v) const {
+  if (v < FMinValue) return FMinValue;
+  if (v > FMaxValue) return FMaxValue;
+  return v;
+}
+
 double TMeter::ScaleFraction(double v) const {
   double f;
-  if (FLogarithmic && v > 0 && FMinValue > 0 && FMaxValue > 0) {
+  if (LogScale() && v > 0) {
     f = (std::log(v) - std::log(FMinValue)) / (std::log(FMaxValue) - std::log(FMinValue));
   } else {
     // Halved so that no difference of finite values overflows.
@@ -225,12 +245,12 @@ double TMeter::ScaleFraction(double v) const {
 
 double TMeter::PlotAngle(double v) const {
   const double A = FMeterAngle;
-  return A / 2 + 90 - A * ScaleFraction(std::clamp(v, FMinValue, FMaxValue));
+  return A / 2 + 90 - A * ScaleFraction(ClampToRange(v));
 }
 
 double TMeter::CalcNeedleAngle(double value) const {
   const double A = FMeterAngle;
-  return 180 - (A / 2 - A * ScaleFraction(std::clamp(value, FMinValue, FMaxValue)));
+  return 180 - (A / 2 - A * ScaleFraction(ClampToRange(value)));
 }
 
 void TMeter::ConvertToPixelCoords(double value, double pctradius, int32_t& X, int32_t& Y) const {
@@ -250,7 +270,7 @@ bool TMeter::ConvertPixelToValue(int32_t XPos, int32_t YPos, double& MeterValue)
     return false;
   }
   const double frac = (d - lo) / A;
-  if (FLogarithmic)
+  if (LogScale())
     MeterValue = std::exp((std::log(FMaxValue) - std::log(FMinValue)) * frac + std::log(FMinValue));
   else
     MeterValue = FMinValue + frac * (FMaxValue - FMinValue);
@@ -573,7 +593,7 @@ void TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
   c->Font()->SetColor(FColorScale);
   const std::string maxText = strff(FMaxValue, 1, dp);
   const double gw = c->TextWidth(maxText) / 2.0 + 15, gh = c->TextHeight(maxText) / 2.0 + 15;
-  if (!FLogarithmic || std::fabs(std::log10(FMaxValue / FMinValue)) < 1) {
+  if (!LogScale() || std::fabs(std::log10(FMaxValue / FMinValue)) < 1) {
     for (int32_t k = 0; k < kMaxMarks; ++k) {
       const double v = static_cast<double>(t0 + k * dt);
       if (v > FMaxValue + 0.001 * static_cast<double>(dt)) break;
@@ -723,7 +743,7 @@ void TMeter::DrawOuterFrame(TCanvas* c, int32_t W, int32_t H) {
 
 void TMeter::Paint() {
   const double R = FMeterRadius;
-  if (!(R > 0)) return;
+  if (!(R > 0) || IsLoading()) return;  // Loaded() paints once the values are checked
   const int32_t W = Width(), H = Height();
   const int32_t RB = FBRim, RS = FSRim, RT = FTRim;
   const int32_t cx = FMeterCenterX, cy = FMeterCenterY;

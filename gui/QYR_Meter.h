@@ -256,6 +256,8 @@ class TMeter : public TGraphicControl {
   void DrawLamp(TCanvas* c, int32_t l, int32_t t, bool lit);
   void DrawOuterFrame(TCanvas* c, int32_t W, int32_t H);
   TPoint PolarPoint(double p, double d) const;
+  bool LogScale() const;
+  double ClampToRange(double v) const;
 
   bool FAnchorCovrd = true;
   std::unique_ptr<TBitmap> AuxBGBmp, AuxACBmp, AuxACMaskBmp;

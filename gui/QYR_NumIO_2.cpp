@@ -176,7 +176,7 @@ void TNumIO2::SetNioValue(double x) {
   std::string s;
   switch (FInputFormat) {
     case TInFormat::itExp:
-      if (std::isnan(x)) return;
+      if (!std::isfinite(x)) return;
       s = strff(x, FSigDig + 6, -2);
       break;
     case TInFormat::itInt:

@@ -393,3 +393,17 @@ TEST_F(MeterFixture, MouseMoveReportsTheValueUnderTheMouse) {
   EXPECT_TRUE(within);
   EXPECT_DOUBLE_EQ(value, 0.5);
 }
+
+TEST_F(MeterFixture, LoadingStoresUncheckedAndLoadedClamps) {
+  meter->BeginLoading();
+  meter->SetMeterMaxValue(10);
+  meter->SetValue(50);
+  meter->SetLogarithmic(true);
+  EXPECT_EQ(meter->Value(), 50);
+  EXPECT_TRUE(meter->Logarithmic());
+  meter->SetBackGroundImg("/nonexistent/dial.bmp");
+  meter->Loaded();
+  EXPECT_EQ(meter->Value(), 10);
+  EXPECT_EQ(meter->BackGroundImg(), "");
+  EXPECT_FALSE(meter->Logarithmic());  // the minimum 0 allows no logarithmic scale
+}

@@ -457,3 +457,20 @@ TEST_F(NioFixture, MouseSelectsCharacters) {
   EXPECT_GE(nio->XCoordsToCharPos(100), 0);
   EXPECT_LE(nio->XCoordsToCharPos(100), 3);
 }
+
+TEST_F(NioFixture, CaretBlinksWhileFocusedAndTabMovesOn) {
+  ASSERT_TRUE(nio->Focused());
+  EXPECT_TRUE(nio->CaretVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !nio->CaretVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nio->CaretVisible(); }, 3000));
+  auto* other = new TNumIO2(form);
+  other->SetParent(form);
+  other->SetTop(60);
+  other->SetTabStop(true);
+  QTest::keyClick(nio->Widget(), Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other->Focused(); }, 2000));
+  // Without the focus the next tick stops the caret.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !nio->CaretVisible(); }, 3000));
+  QTest::qWait(600);
+  EXPECT_FALSE(nio->CaretVisible());
+}
