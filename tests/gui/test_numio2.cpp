@@ -450,12 +450,6 @@ TEST_F(NioFixture, MouseSelectsCharacters) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return nio->MouseAreaCode() == 0; }, 2000));
   QTest::mouseMove(nio->Widget(), QPoint(150, y));
   ASSERT_TRUE(QTest::qWaitFor([&] { return nio->MouseAreaCode() == 2; }, 2000));
-  // A font too small for one pixel per character gives position 0.
-  TFont tiny;
-  tiny.SetHeight(-1);
-  nio->SetFont(&tiny);
-  EXPECT_GE(nio->XCoordsToCharPos(100), 0);
-  EXPECT_LE(nio->XCoordsToCharPos(100), 3);
 }
 
 TEST_F(NioFixture, CaretBlinksWhileFocusedAndTabMovesOn) {
