@@ -579,7 +579,7 @@ void TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
   CalcScalePars(FNrTicks, FMinValue, FMaxValue, t0, dt, n);
   if (!(dt > 0) || n == 0) return;
   const double ds = static_cast<double>(dt) / n;
-  constexpr int32_t kMaxMarks = 100000;  // a guard; a scale has a few hundred marks at most
+  constexpr int32_t kMaxMarks = 5000;  // a guard; a scale has a few hundred marks at most
   if (FShortTicks) {
     for (int32_t i = 0; i < kMaxMarks; ++i) {
       const double v = static_cast<double>(t0 - dt) + i * ds;
