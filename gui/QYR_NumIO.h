@@ -90,3 +90,6 @@ class TNumIO : public TCustomEdit {
 
 }  // namespace qyr
 QYR_PUBLIC_END
+
+// The self-drawn numeric field belongs to this unit too.
+#include "gui/QYR_NumIO_2.h"
