@@ -68,14 +68,14 @@ std::string NextChar(const std::string& s, size_t& i) {
 }  // namespace
 
 TSevenSeg::TSevenSeg(TComponent* AOwner) : TGraphicControl(AOwner) {
-  FDigImg = NewBitmap32(kMasterW, kMasterH);
-  FImgCache = NewBitmap32(1, 1);
-  FSegVert = LoadGuiPicture("SEGVERT");
-  FSegHorz = LoadGuiPicture("SEGHORZ");
-  FSegDot = LoadGuiPicture("SEGDOT");
-  FSegPlus = LoadGuiPicture("SEGPLUS");
-  FSegColon = LoadGuiPicture("SEGCOLON");
-  FSegDeg = LoadGuiPicture("SEGDEG");
+  DigImg = NewBitmap32(kMasterW, kMasterH);
+  ImgCache = NewBitmap32(1, 1);
+  SegVert = LoadGuiPicture("SEGVERT");
+  SegHorz = LoadGuiPicture("SEGHORZ");
+  SegDot = LoadGuiPicture("SEGDOT");
+  SegPlus = LoadGuiPicture("SEGPLUS");
+  SegColon = LoadGuiPicture("SEGCOLON");
+  SegDeg = LoadGuiPicture("SEGDEG");
   SetBounds(Left(), Top(), 216, 76);
   OnResize = [this](TObject* Sender) { ProcessResize(Sender); };
   CreateImageCache();
@@ -99,15 +99,15 @@ void TSevenSeg::ColorizeSegments(TColor Color) {
     c->Brush()->SetColor(Color);
     c->FloodFill(x, y, old, TFillStyle::fsSurface);
   };
-  for (TBitmap* b : {FSegVert.get(), FSegHorz.get(), FSegDot.get(), FSegPlus.get()})
+  for (TBitmap* b : {SegVert.get(), SegHorz.get(), SegDot.get(), SegPlus.get()})
     fill(b, b->Width() / 2, b->Height() / 2);
-  fill(FSegColon.get(), 18, FSegColon->Height() - 18);
-  fill(FSegColon.get(), FSegColon->Width() - 18, 18);
-  fill(FSegDeg.get(), 25, FSegDeg->Height() / 2);
+  fill(SegColon.get(), 18, SegColon->Height() - 18);
+  fill(SegColon.get(), SegColon->Width() - 18, 18);
+  fill(SegDeg.get(), 25, SegDeg->Height() / 2);
 }
 
 void TSevenSeg::CreateDigit(const std::string& Ch, bool WithDot) {
-  TCanvas* c = FDigImg->Canvas();
+  TCanvas* c = DigImg->Canvas();
   TCanvasBatch batch(c);
   c->SetCopyMode(cmSrcCopy);
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
@@ -118,11 +118,11 @@ void TSevenSeg::CreateDigit(const std::string& Ch, bool WithDot) {
   c->SetCopyMode(cmSrcAnd);
   const int segs = SegmentsOf(Ch);
   for (int k = 0; k < 7; ++k)
-    if (segs & (1 << k)) c->Draw(kSegments[k].x, kSegments[k].y, kSegments[k].vertical ? FSegVert.get() : FSegHorz.get());
-  if (Ch == "+") c->Draw(122, 121, FSegPlus.get());
-  if (Ch == ":") c->Draw(150, 0, FSegColon.get());
-  if (Ch == "\xC2\xB0") c->Draw(57, 120, FSegDeg.get());
-  if (Ch == "." || Ch == "," || WithDot) c->Draw(269, 394, FSegDot.get());
+    if (segs & (1 << k)) c->Draw(kSegments[k].x, kSegments[k].y, kSegments[k].vertical ? SegVert.get() : SegHorz.get());
+  if (Ch == "+") c->Draw(122, 121, SegPlus.get());
+  if (Ch == ":") c->Draw(150, 0, SegColon.get());
+  if (Ch == "\xC2\xB0") c->Draw(57, 120, SegDeg.get());
+  if (Ch == "." || Ch == "," || WithDot) c->Draw(269, 394, SegDot.get());
   c->SetCopyMode(cmSrcCopy);
   c->Brush()->SetColor(FColorBakG);
   c->FloodFill(1, 1, clWhite, TFillStyle::fsSurface);
@@ -135,11 +135,11 @@ void TSevenSeg::CreateImageCache() {
   FCacheValid = g > 0 && ch > 0;
   if (!FCacheValid) {
     // No glyph fits: the control shows its background and frame only.
-    FImgCache->SetSize(1, 1);
+    ImgCache->SetSize(1, 1);
     return;
   }
-  FImgCache->SetSize(kGlyphs * g, ch);
-  TCanvas* c = FImgCache->Canvas();
+  ImgCache->SetSize(kGlyphs * g, ch);
+  TCanvas* c = ImgCache->Canvas();
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
   c->Brush()->SetColor(FColorBakG);
   c->FillRect(Rect(0, 0, kGlyphs * g, ch));
@@ -147,7 +147,7 @@ void TSevenSeg::CreateImageCache() {
   c->SetStretchBltMode(TStretchMode::smHalftone);
   for (int32_t k = 1; k <= kGlyphs; ++k) {
     CreateDigit(kCacheChars[k - 1], false);
-    c->StretchDraw(Bounds(g * (k - 1), 0, g, ch), FDigImg.get());
+    c->StretchDraw(Bounds(g * (k - 1), 0, g, ch), DigImg.get());
   }
 }
 
@@ -245,13 +245,13 @@ void TSevenSeg::Assign(const TPersistent* Source) {
   FColorScheme = s->FColorScheme;
   FMargin = s->FMargin;
   FInterDigDist = s->FInterDigDist;
-  FDigImg = CopyOf(s->FDigImg.get());
-  FSegHorz = CopyOf(s->FSegHorz.get());
-  FSegVert = CopyOf(s->FSegVert.get());
-  FSegDot = CopyOf(s->FSegDot.get());
-  FSegPlus = CopyOf(s->FSegPlus.get());
-  FSegColon = CopyOf(s->FSegColon.get());
-  FSegDeg = CopyOf(s->FSegDeg.get());
+  DigImg = CopyOf(s->DigImg.get());
+  SegHorz = CopyOf(s->SegHorz.get());
+  SegVert = CopyOf(s->SegVert.get());
+  SegDot = CopyOf(s->SegDot.get());
+  SegPlus = CopyOf(s->SegPlus.get());
+  SegColon = CopyOf(s->SegColon.get());
+  SegDeg = CopyOf(s->SegDeg.get());
   // The cache was scaled for the source's size; this control's own size decides.
   CreateImageCache();
   Invalidate();
@@ -270,9 +270,9 @@ void TSevenSeg::Paint() {
     c->FillRect(Rect(0, 0, W, H));
     int32_t a = 0, g = 0;
     Pitch(a, g);
-    const int32_t ch = FImgCache->Height();
-    if (FCacheValid && FImgCache->Width() == kGlyphs * g) {
-      const TCanvas* src = FImgCache->Canvas();
+    const int32_t ch = ImgCache->Height();
+    if (FCacheValid && ImgCache->Width() == kGlyphs * g) {
+      const TCanvas* src = ImgCache->Canvas();
       size_t i = 0;
       for (int32_t j = 0; j < FNumDigits && i < FCaption.size(); ++j) {
         std::string cur = NextChar(FCaption, i);

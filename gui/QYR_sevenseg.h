@@ -52,8 +52,8 @@ class TSevenSeg : public TGraphicControl {
   void ProcessResize(TObject* Sender);
 
   // The master image of one character and the glyph cache (for inspection).
-  const TBitmap* DigitImage() const { return FDigImg.get(); }
-  const TBitmap* ImageCache() const { return FImgCache.get(); }
+  const TBitmap* DigitImage() const { return DigImg.get(); }
+  const TBitmap* ImageCache() const { return ImgCache.get(); }
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
@@ -66,15 +66,15 @@ class TSevenSeg : public TGraphicControl {
 
   TColor FColorBakG = TColor(0x333333);
   TColor FColorTxt = clRed;
-  std::unique_ptr<TBitmap> FDigImg;
+  std::unique_ptr<TBitmap> DigImg;
   int32_t FNumDigits = 4;
   std::string FCaption = "8.8.8.8.";
   TFrameStyle FFrameStyle = TFrameStyle::fsLowered;
   int32_t FMargin = 8;
   int32_t FInterDigDist = 2;
   int32_t FWidth = 216, FHeight = 76;
-  std::unique_ptr<TBitmap> FSegHorz, FSegVert, FSegDot, FSegPlus, FSegColon, FSegDeg;
-  std::unique_ptr<TBitmap> FImgCache;
+  std::unique_ptr<TBitmap> SegHorz, SegVert, SegDot, SegPlus, SegColon, SegDeg;
+  std::unique_ptr<TBitmap> ImgCache;
   TColor FColBlackLine = TColor(0x000000), FColGrayLine = TColor(0x808080), FColWhiteLine = TColor(0xFFFFFF);
   TColorScheme FColorScheme = TColorScheme::csBWG;
   bool FCacheValid = false;
