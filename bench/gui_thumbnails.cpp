@@ -3,7 +3,7 @@
 // asked for, at slide size (QImageReader::setScaledSize), and keep it.  Work: the first
 // paint (every visible picture decoded), scrolling one row (one row decoded) and a warm
 // repaint; both render offscreen into an image of the same size.  Medians of interleaved
-// repetitions; the ratios are printed at the end.
+// repetitions, wall and process CPU time; the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractListModel>
@@ -14,6 +14,8 @@
 #include <QListView>
 #include <QPixmap>
 #include <QScrollBar>
+
+#include <memory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,9 +103,14 @@ struct ThumbSetup {
   ~ThumbSetup() { delete form; }
 };
 
-ThumbSetup& Thumbs() {
-  static ThumbSetup s;
+// The setups live until main() ends them, before the application object goes.
+std::unique_ptr<struct ThumbSetup>& ThumbsPtr() {
+  static std::unique_ptr<ThumbSetup> s;
   return s;
+}
+ThumbSetup& Thumbs() {
+  if (!ThumbsPtr()) ThumbsPtr() = std::make_unique<ThumbSetup>();
+  return *ThumbsPtr();
 }
 
 // ---------------------------------------------------------------- the peer
@@ -141,9 +148,13 @@ struct PeerSetup {
   void Render() { view.render(&target); }
 };
 
-PeerSetup& Peer() {
-  static PeerSetup s;
+std::unique_ptr<struct PeerSetup>& PeerPtr() {
+  static std::unique_ptr<PeerSetup> s;
   return s;
+}
+PeerSetup& Peer() {
+  if (!PeerPtr()) PeerPtr() = std::make_unique<PeerSetup>();
+  return *PeerPtr();
 }
 
 void BM_ThumbnailsFirstPaint(benchmark::State& state) {
@@ -212,21 +223,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
         times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
+      }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::map<std::string, double> times, cpu;
 };
 
 }  // namespace
 
-BENCHMARK(BM_ThumbnailsFirstPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListViewFirstPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ThumbnailsScrollRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListViewScrollRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ThumbnailsWarm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListViewWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailsFirstPaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ListViewFirstPaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ThumbnailsScrollRow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ListViewScrollRow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ThumbnailsWarm)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ListViewWarm)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -244,8 +257,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // The slides a first paint asked for, against those on screen.
   auto& s = Thumbs();
-  s.host.requests = 0;
   s.th->SetFirstThumbIdx(1);
+  s.host.requests = 0;
   s.th->Repaint();
   const int cell = 136, perRow = s.th->NumSlidesHoriz();
   const int rowsOnScreen = (kH - 10 - 12 + cell - 1) / cell;
@@ -254,10 +267,14 @@ int main(int argc, char** argv) {
   const char* pairs[][3] = {{"BM_ThumbnailsFirstPaint", "BM_ListViewFirstPaint", "first paint"},
                             {"BM_ThumbnailsScrollRow", "BM_ListViewScrollRow", "scroll one row"},
                             {"BM_ThumbnailsWarm", "BM_ListViewWarm", "warm repaint"}};
-  std::printf("Ratios (TThumbnails / QListView, medians):\n");
+  std::printf("Ratios (TThumbnails / QListView, medians):   wall    cpu\n");
   for (const auto& p : pairs)
-    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
-      std::printf("  %-20s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0 &&
+        reporter.cpu[p[1]] > 0)
+      std::printf("  %-40s %6.2f %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]],
+                  reporter.cpu[p[0]] / reporter.cpu[p[1]]);
   benchmark::Shutdown();
+  ThumbsPtr().reset();
+  PeerPtr().reset();
   return 0;
 }

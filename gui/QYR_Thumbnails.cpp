@@ -237,12 +237,11 @@ void TThumbnails::Paint() {
     ~Done() { f = false; }
   } done{FIsWorking};
 
-  Canvas()->SetFont(Font());
-  TBitmap bmp(W, H);
-  bmp.SetPixelFormat(TPixelFormat::pf32bit);
-  TCanvas* c = bmp.Canvas();
+  // The backing image is the off-screen bitmap: the widget shows it in one step.
+  TCanvas* c = Canvas();
   TCanvasBatch batch(c);
   c->SetFont(Font());
+  c->SetCopyMode(cmSrcCopy);
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
   c->Brush()->SetColor(FColorBG);
   c->FillRect(Rect(0, 0, W, H));
@@ -274,6 +273,8 @@ void TThumbnails::Paint() {
       const int32_t x = (col - 1) * cell + kStrip;
       const int32_t y = (row - 1) * cell + FSLideDist - shift + kStrip;
       const int32_t x2 = x + side, y2 = y + side;
+      // Slides hidden under the strips or below the control are not asked for.
+      if (y >= H - kStrip || y2 < kStrip) continue;
       TImageRequestProcessing how = TImageRequestProcessing::irpShowEmpty;
       int32_t markIt = -1;
       TBitmap* buffer = &ownBuffer;
@@ -325,7 +326,6 @@ void TThumbnails::Paint() {
   c->FillRect(Rect(0, 0, W, kStrip));
   c->FillRect(Rect(0, H - kStrip, W, H));
   DrawFrame(c, FFrameStyle, 0, 0, W - 2, H - 2, hi, li, sh, clBlack, clBlack);
-  Canvas()->Draw(0, 0, &bmp);
 }
 
 void TThumbnails::DrawFocusFrame(int32_t SldNum, TColor Color) {

@@ -251,7 +251,8 @@ void TOnOffBut::SetColorScheme(TColorScheme Value) {
 }
 
 void TOnOffBut::UpdateExclusive() {
-  if (FGroupIndex == 0 || !Parent()) return;
+  // A speed button is on only while pressed and leaves its group alone.
+  if (FGroupIndex == 0 || !Parent() || FMode == TOOButMode::oobmSpeedBut) return;
   TWinControl* p = Parent();
   // Collect first: a handler reached from a button may change the parent's controls.
   std::vector<TOnOffBut*> group;
@@ -282,8 +283,7 @@ void TOnOffBut::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int
   if (FOnOff && FGroupIndex != 0 && !FAllowAllOff) return;
   FOnOff = !FOnOff;
   RepaintNow();
-  // A speed button is on only while pressed and leaves its group alone.
-  if (FOnOff && FMode == TOOButMode::oobmNormalBut) UpdateExclusive();
+  if (FOnOff) UpdateExclusive();
 }
 
 void TOnOffBut::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -192,6 +192,8 @@ TEST_F(OnOffFixture, SpeedButtonIsOnWhilePressedAndLeavesItsGroupAlone) {
   EXPECT_FALSE(but->OnOff());
   EXPECT_TRUE(latched->OnOff());
   EXPECT_EQ(clicks, 1);
+  but->SetOnOff(true);  // by program: no broadcast either
+  EXPECT_TRUE(latched->OnOff());
 }
 
 TEST_F(OnOffFixture, DisabledCaptionsAreEngraved) {

@@ -244,9 +244,13 @@ TEST_F(RasterFixture, ScrollingMovesByTheIncrementAndRestartsFromTheOppositeEdge
     for (int i = 0; i < 200 && restarts == 0; ++i) lab->Tick();
     EXPECT_EQ(restarts, 1) << static_cast<int>(c.mode);
     const int textH = 12 * 4;
-    if (c.dx < 0) EXPECT_EQ(lab->ScrollPosX(), 400);
-    if (c.dy > 0) EXPECT_EQ(lab->ScrollPosY(), -textH);
-    if (c.dy < 0) EXPECT_EQ(lab->ScrollPosY(), 68);
+    if (c.dx < 0) {
+      EXPECT_EQ(lab->ScrollPosX(), 400);
+    } else if (c.dy > 0) {
+      EXPECT_EQ(lab->ScrollPosY(), -textH);
+    } else {
+      EXPECT_EQ(lab->ScrollPosY(), 68);
+    }
   }
   EXPECT_GT(ticks, 50);
   // Without the loop the text keeps going.

@@ -55,10 +55,7 @@ TEST_F(SevenSegFixture, MinusOneFiveLightsItsSegmentsAndLeavesGapsBlank) {
     for (int k = 1; k <= 8; ++k) {
       const bool lit = std::string(e.lit).find(char('0' + k)) != std::string::npos;
       const TColor c = Master(e.pos, kSeg[k - 1].x, kSeg[k - 1].y);
-      if (lit)
-        EXPECT_EQ(c, clRed) << "position " << e.pos << " segment " << k;
-      else
-        EXPECT_EQ(c, kBack) << "position " << e.pos << " segment " << k;
+      EXPECT_EQ(c, lit ? clRed : kBack) << "position " << e.pos << " segment " << k;
     }
   // The fourth position and the gaps between glyphs show the background only.
   EXPECT_TRUE(Blank(8 + 150, 8, 8 + 200, 68));
@@ -182,7 +179,9 @@ TEST(SevenSegArtwork, SegmentPicturesAreOneColourShapesHoldingTheirFillPoints) {
         const TColor p = cv->Pixels(x, y);
         ASSERT_TRUE(p == clWhite || p == clRed) << c.name << " " << x << "," << y;
         // The plus stays inside the columns that fit the master image.
-        if (std::string(c.name) == "SEGPLUS" && x >= 190) ASSERT_EQ(p, clWhite);
+        if (std::string(c.name) == "SEGPLUS" && x >= 190) {
+          ASSERT_EQ(p, clWhite);
+        }
       }
   }
 }
