@@ -63,6 +63,18 @@ TEST_F(ThumbFixture, DefaultsShowOneSlidePerRowAndRequestOnlyVisibleSlides) {
   th->Repaint();
   EXPECT_EQ(th->NumSlidesHoriz(), 3);
   EXPECT_EQ(requested.size(), 9u);
+  // 560 high: the fifth row would start at y = 4 * 136 + 12 = 556, inside the bottom strip.
+  th->SetBounds(0, 0, 700, 560);
+  requested.clear();
+  th->Repaint();
+  EXPECT_EQ(th->NumSlidesVert(), 5);
+  EXPECT_EQ(requested.size(), 4u * 5u);
+  // Scrolled by half a row, the top row still shows and five rows are asked for.
+  th->SetFirstThumbIdx(1.5);
+  requested.clear();
+  th->Repaint();
+  EXPECT_EQ(requested.size(), 5u * 5u);
+  EXPECT_EQ(requested.front(), 1);
 }
 
 TEST_F(ThumbFixture, ScrollPositionIsNormalisedWithoutDrift) {
