@@ -301,7 +301,11 @@ int32_t TChemGraph::BondEndLabelLength(int32_t AtIx, TCGDispMode DispMode) {
 void TChemGraph::DrawConnections(int32_t AtIx, bool OnceOnly, TCGDispMode DispMode, double Scale, double OffsetX,
                                  double OffsetY, bool Clip, TCanvas* Canvas) {
   if (!Canvas || AtIx < 1 || AtIx > Structure->NAtoms()) return;
-  const int32_t u = Canvas->Font()->Size() / 2 + 1;
+  // Gaps and the distances between the lines of a bond are screen pixels; on a device of
+  // higher resolution (the printer) they grow with it, as the labels do.
+  const int32_t ppi = Canvas->PixelsPerInchY();
+  const double k = ppi > 0 ? ppi / 96.0 : 1.0;
+  const int32_t u = static_cast<int32_t>(Canvas->Font()->Size() * k) / 2 + 1;
   for (int32_t c = 1; c <= MaxConn; ++c) {
     const int32_t b = Structure->GetConnTo(AtIx, c);
     if (b == 0 || b > Structure->NAtoms() || (OnceOnly && b <= AtIx)) continue;
@@ -343,14 +347,14 @@ void TChemGraph::DrawConnections(int32_t AtIx, bool OnceOnly, TCGDispMode DispMo
         break;
       case 2: {
         int32_t ox, oy;
-        offset(1.65, ox, oy);
+        offset(1.65 * k, ox, oy);
         line(ox, oy);
         line(-ox, -oy);
         break;
       }
       case 3: {
         int32_t ox, oy;
-        offset(3.0, ox, oy);
+        offset(3.0 * k, ox, oy);
         line(0, 0);
         line(ox, oy);
         line(-ox, -oy);

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QBuffer>
 #include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QSvgRenderer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -678,6 +685,49 @@ TEST_F(GraphFixture, ShowMoleculeInABoxPrintsToAPdfFile) {
   std::filesystem::remove(file);
 }
 
+TEST_F(GraphFixture, BondSpacingAndGapsGrowWithTheDeviceResolution) {
+  // A vector device of 192 dots per inch: the double bond's lines lie round(2 * 1.65) = 3
+  // pixels beside the axis (2 on screen), and the bond from "OH" starts 2 * (14 * 2 div 2
+  // + 1) = 30 pixels from the oxygen (16 on screen).  The drawing is recorded as SVG and
+  // rendered 1:1 to look at it.
+  Load(g, {"O", "C", "C", "C"}, {{1, 2, 1}, {3, 4, 2}}, {{100, 50}, {200, 50}, {100, 120}, {200, 120}});
+  QBuffer svg;
+  svg.open(QIODevice::WriteOnly);
+  QSvgGenerator gen;
+  gen.setOutputDevice(&svg);
+  gen.setSize(QSize(300, 200));
+  gen.setViewBox(QRect(0, 0, 300, 200));
+  gen.setResolution(192);
+  {
+    TDeviceCanvas c(&gen);
+    ASSERT_EQ(c.PixelsPerInchY(), 192);
+    c.Font()->SetSize(14);
+    g->DrawMolRaw(DM::dmHeteroOnly, 1, 0, 0, false, &c);
+  }
+  QImage img(300, 200, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    QSvgRenderer(svg.data()).render(&p);
+  }
+  auto dark = [&](int x, int y) { return 255 - qGray(img.pixel(x, y)); };
+  // Centre of the ink of each line of the double bond, across column 150.
+  auto centre = [&](int y0, int y1) {
+    double w = 0, m = 0;
+    for (int y = y0; y <= y1; ++y) {
+      w += dark(150, y);
+      m += dark(150, y) * y;
+    }
+    return w > 0 ? m / w : 0.0;
+  };
+  EXPECT_NEAR(centre(112, 119), 117, 0.6);
+  EXPECT_NEAR(centre(121, 128), 123, 0.6);
+  for (int y = 119; y <= 121; ++y) EXPECT_LT(dark(150, y), 60) << y;
+  // The gap after the label.
+  for (int x = 127; x <= 129; ++x) EXPECT_LT(dark(x, 50), 60) << x;
+  EXPECT_GT(dark(133, 50), 60);
+}
+
 TEST_F(GraphFixture, ClippedDrawingKeepsInsideTheBoundaries) {
   using D = TChemGraph::TDirection;
   Load(g, {"O", "C"}, {{1, 2, 1}}, {{50, 50}, {300, 50}});
@@ -750,6 +800,36 @@ TEST_F(GraphFixture, RightClickOpensThePopupMenu) {
   EXPECT_EQ(where, g->ClientToScreen(TPoint(40, 30)));
   delete menu;
   EXPECT_EQ(g->PopupMenu(), nullptr);
+}
+
+TEST_F(GraphFixture, RightClickShowsTheMenuAtTheMouseWithoutAHook) {
+  auto* menu = new TPopupMenu(form);
+  auto* item = new TMenuItem(menu);
+  item->SetCaption("Copy structure");
+  menu->Items()->Add(item);
+  int clicks = 0;
+  item->OnClick = [&](TObject*) { ++clicks; };
+  g->SetPopupMenu(menu);
+  bool shown = false;
+  QPoint at;
+  // While the menu runs, look at it and choose its first item from the keyboard.
+  QTimer::singleShot(50, [&] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      shown = m->isVisible();
+      at = m->pos();
+      QTest::keyClick(m, Qt::Key_Down);
+      QTest::keyClick(m, Qt::Key_Return);
+    }
+  });
+  QTimer::singleShot(3000, [] {
+    if (QWidget* w = QApplication::activePopupWidget()) w->close();
+  });
+  QTest::mouseClick(g->Widget(), Qt::RightButton, Qt::NoModifier, QPoint(40, 30));
+  EXPECT_TRUE(shown);
+  const TPoint mouse = g->ClientToScreen(TPoint(40, 30));
+  EXPECT_NEAR(at.x(), mouse.X, 2);
+  EXPECT_NEAR(at.y(), mouse.Y, 2);
+  EXPECT_EQ(clicks, 1);
 }
 
 namespace {
