@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QTest>
+#include <QCoreApplication>
+#include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
 #include <numbers>
@@ -537,4 +539,32 @@ TEST_F(Plot, GridsWithoutCellsStillDrawCubeAndScales) {
   EXPECT_TRUE(rendered);
   EXPECT_GT(labels, 3);
   EXPECT_EQ(Px(p->CentX(), p->CentY()), ColorToRGB(p->ColorCubeFaceHigh()));
+}
+
+TEST_F(Plot, WheelTurnsReachTheUpAndDownEvents) {
+  int up = 0, down = 0;
+  bool handleAll = false;
+  p->OnMouseWheel = [&](TObject*, TShiftState, int32_t, TPoint, bool& Handled) { Handled = handleAll; };
+  p->OnMouseWheelUp = [&](TObject*, TShiftState, TPoint, bool& Handled) {
+    ++up;
+    Handled = true;
+  };
+  p->OnMouseWheelDown = [&](TObject*, TShiftState, TPoint, bool& Handled) {
+    ++down;
+    Handled = true;
+  };
+  auto turn = [&](int delta) {
+    const QPointF at(100, 100);
+    QWheelEvent e(at, W()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(W(), &e);
+  };
+  turn(120);
+  turn(-240);
+  EXPECT_EQ(up, 1);
+  EXPECT_EQ(down, 2);
+  // A turn that OnMouseWheel handles goes no further.
+  handleAll = true;
+  turn(120);
+  EXPECT_EQ(up, 1);
 }
