@@ -26,9 +26,12 @@
 #include <vector>
 
 #ifdef QYR_HAVE_QTDATAVIS
+#include <QOpenGLContext>
 #include <QtDataVisualization/Q3DSurface>
 #include <QtDataVisualization/QSurface3DSeries>
 #include <QtDataVisualization/QSurfaceDataProxy>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
 #endif
 
 #include "platform/Forms.h"
@@ -76,9 +79,10 @@ struct Hosted {
     plot->SetSuppressPaint(false);
   }
 };
+std::unique_ptr<Hosted> gHosted;
 Hosted& H() {
-  static Hosted h;
-  return h;
+  if (!gHosted) gHosted = std::make_unique<Hosted>();
+  return *gHosted;
 }
 
 void BM_Plot3DFrame(benchmark::State& state) {
@@ -176,12 +180,17 @@ void BM_Rot3DFloorPixels(benchmark::State& state) {
 }
 
 #ifdef QYR_HAVE_QTDATAVIS
+std::unique_ptr<Q3DSurface> graph;
 void BM_Q3DSurfaceContext(benchmark::State& state) {
-  using namespace QtDataVisualization;
-  static std::unique_ptr<Q3DSurface> graph;
   static bool tried = false, ok = false;
   if (!tried) {
     tried = true;
+    // Without an OpenGL context (the offscreen platform) the surface cannot be made.
+    QOpenGLContext probe;
+    if (QGuiApplication::platformName() == "offscreen" || !probe.create()) {
+      state.SkipWithError("no OpenGL context for Q3DSurface (run under Xvfb with QT_QPA_PLATFORM=xcb)");
+      return;
+    }
     graph = std::make_unique<Q3DSurface>();
     auto* arr = new QSurfaceDataArray;
     arr->reserve(kN);
@@ -213,7 +222,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.skipped)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
         times[r.run_name.function_name] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
@@ -251,6 +260,11 @@ int main(int argc, char** argv) {
   for (const auto& p : pairs)
     if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
       std::printf("  %-62s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  std::fflush(stdout);
+  gHosted.reset();
+#ifdef QYR_HAVE_QTDATAVIS
+  graph.reset();
+#endif
   benchmark::Shutdown();
   return 0;
 }

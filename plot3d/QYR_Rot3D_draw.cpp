@@ -160,7 +160,11 @@ void TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
       }
       const uint8_t code = FElemMark[e];
       if (code < MarkCount) {
-        DrawMarkOnCanvas(c, code, p.X, p.Y);
+        // Mark 0 is the single pixel under the point.
+        if (code == 0)
+          c->SetPixels(p.X, p.Y, colour);
+        else
+          DrawMarkOnCanvas(c, code, p.X, p.Y);
         if (OnLblRequest) {
           std::string text;
           int32_t dx = 0, dy = 0;
