@@ -159,8 +159,6 @@ class TRot3D : public TCustomControl {
   void CopyToWMF(const std::string& FileName, bool WithFrame);
   // Prints the display on one page, Scale screen pixels per printer pixel per inch ratio.
   void PrintIt(bool BlackWhite, bool WithFrame, double Scale);
-  // The display bitmap.
-  TBitmap* Bitmap() const { return FBitmap.get(); }
 
   virtual void CalcRotMatrixXZ();
   virtual void CalcRotMatrixXYZ();

@@ -175,13 +175,6 @@ class TPlot3D : public TCustomControl {
 
   // The colour the coding gives a cell value.
   TColor CellColor(double Value) const;
-  // The drawn bitmap (the control's picture without the copy to the screen).
-  TBitmap* Bitmap() const { return FBitmap.get(); }
-  // The screen position of grid node (i, j) and its drawing-order number, as the last
-  // drawing left them.
-  int32_t NodeScreenX(int32_t i, int32_t j) const { return FScrX->GetVal(i, j); }
-  int32_t NodeScreenY(int32_t i, int32_t j) const { return FScrY->GetVal(i, j); }
-  int32_t NodeDrawOrder(int32_t i, int32_t j) const { return FOrder->GetVal(i, j); }
   // The cell under a screen point by the last drawing: true and the cell's column and
   // row, or false and 0, 0.
   bool CellAtPos(int32_t X, int32_t Y, int32_t& CellX, int32_t& CellY) const;
