@@ -406,8 +406,29 @@ TEST_F(Rot, PictureFilesAndClipboard) {
   EXPECT_EQ(FromQRgb(clip.Image().pixel(0, 0)), ColorToRGB(r->ColorChart()));
 }
 
+// The page descriptions of a PDF file: its compressed streams, inflated.
+QByteArray PdfContent(const QByteArray& pdf) {
+  QByteArray out;
+  qsizetype at = 0;
+  while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+    at += 7;
+    const qsizetype end = pdf.indexOf("endstream", at);
+    if (end < 0) break;
+    const QByteArray raw = pdf.mid(at, end - at);
+    at = end;
+    if (raw.size() < 2 || static_cast<unsigned char>(raw[0]) != 0x78) continue;  // not a zlib stream
+    const quint32 hint = static_cast<quint32>(raw.size()) * 64 + 1024;
+    QByteArray framed;
+    framed.append(static_cast<char>(hint >> 24)).append(static_cast<char>(hint >> 16));
+    framed.append(static_cast<char>(hint >> 8)).append(static_cast<char>(hint));
+    out += qUncompress(framed + raw);
+  }
+  return out;
+}
+
 TEST_F(Rot, PrintItWritesOnePage) {
   r->SetDataColor(clRed);
+  r->SetColorChart(0xE0FFFF);
   r->AddPoint(1, 0, 0, 0);
   r->AddPoint(1, 1, 1, 1);
   r->PrepareDisplay();
@@ -425,6 +446,13 @@ TEST_F(Rot, PrintItWritesOnePage) {
     EXPECT_TRUE(data.startsWith("%PDF"));
     EXPECT_EQ(data.count("/Type /Page") - data.count("/Type /Pages"), 1) << bw;
     EXPECT_EQ(Printer()->Title(), "Rot3D1");
+    // Black and white: a white background and no red; in colour the chart's own
+    // background and the red points.
+    const QByteArray page = PdfContent(data);
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_EQ(page.contains("1 0 0 scn") || page.contains("1 0 0 SCN"), !bw) << bw;
+    EXPECT_EQ(page.contains("1 1 1 scn"), bw) << bw;
+    EXPECT_EQ(page.contains("0 0 0 SCN"), true) << bw;
   }
   ASSERT_EQ(printed.size(), 2u);
   EXPECT_TRUE(printed[0]);
