@@ -1131,7 +1131,8 @@ void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
   if (!FImage->valid(X, Y)) return;
   if (FClipping && !FClip->Region.contains(QPoint(X, Y))) return;
   Changing();
-  FImage->setPixel(X, Y, ToQColor(Color).rgb());
+  const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
+  FImage->setPixel(X, Y, qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)));
   Changed();
 }
 

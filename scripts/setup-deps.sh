@@ -14,6 +14,9 @@ if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   PKGS+=(librdkit-dev libboost-dev python3-rdkit rdkit-data)
   # The geodetic conversions' benchmark.
   PKGS+=(libproj-dev libgeographiclib-dev)
+  # The 3-D plots' benchmark: a surface of Qt Data Visualization for context, drawn by
+  # Mesa's software rasteriser under Xvfb.
+  PKGS+=(qt6-datavisualization-dev libqt6opengl6-dev qt6-declarative-dev libgl1-mesa-dri)
 fi
 
 if [ "${QYR_FUZZ_DEPS:-0}" = 1 ]; then

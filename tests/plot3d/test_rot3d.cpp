@@ -1,0 +1,463 @@
+// Rotating point display: setters, preparation of the display, integer projection,
+// marks and labels, nearest element, mouse, and picture, clipboard and printer output.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <cmath>
+#include <filesystem>
+
+#include "base/QYR_qyrbase.h"
+#include "platform/Clipbrd.h"
+#include "platform/Forms.h"
+#include "platform/Printers.h"
+#include "platform/QtGraphics.h"
+#include "plot3d/QYR_Rot3D.h"
+
+using namespace qyr;
+
+namespace {
+
+struct Rot : ::testing::Test {
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(0, 0, 500, 360);
+    r = new TRot3D(form);
+    r->SetName("Rot3D1");
+    r->SetParent(form);
+    form->Show();
+  }
+  void TearDown() override { delete form; }
+  TColor Px(int x, int y) const { return FromQRgb(r->BackingImage().pixel(x, y)); }
+  QWidget* W() const { return r->Widget(); }
+  // Nothing but the elements: no cube, no axes, no frame, the identity view.
+  void Bare() {
+    r->SetBoundBoxStyle(TBoundingBox::bbNone);
+    r->SetShowAxes(false);
+    r->SetFrameStyle(TFrameStyle::fsNone);
+    r->SetViewAngles(0, 0, 0);
+  }
+  TForm* form = nullptr;
+  TRot3D* r = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Rot, SetterRules) {
+  EXPECT_EQ(r->Width(), 450);
+  EXPECT_EQ(r->CentX(), 225);
+  EXPECT_EQ(r->MagDivisor(), 5000);
+  EXPECT_DOUBLE_EQ(r->Magnification(), 0.8);
+  struct MagCase {
+    double in;
+    int32_t d;
+  };
+  for (MagCase c : {MagCase{0.8, 5000}, {3, 1333}, {0.01, 40000}, {9, 800}}) {
+    r->SetMagnification(c.in);
+    EXPECT_EQ(r->MagDivisor(), c.d) << c.in;
+  }
+  struct SizeCase {
+    int32_t in, out;
+  };
+  for (SizeCase c : {SizeCase{9000, 4000}, {-5, 0}, {801, 800}, {800, 800}}) {
+    r->SetBoundBoxSize(c.in);
+    EXPECT_EQ(r->BoundBoxSize(), c.out) << c.in;
+    r->SetAxSize(c.in);
+  }
+  r->SetAxSize(9000);
+  EXPECT_EQ(r->AxSize(), 4000);
+  r->SetAxSize(-1);
+  EXPECT_EQ(r->AxSize(), 0);
+  r->SetCentX(1000);
+  EXPECT_EQ(r->CentX(), 450);
+  r->SetCentY(-4);
+  EXPECT_EQ(r->CentY(), 0);
+  r->SetAllocSize(0);
+  EXPECT_EQ(r->AllocSize(), 1000);
+  r->SetAllocSize(1000001);
+  EXPECT_EQ(r->AllocSize(), 1000);
+  r->SetAllocSize(1);
+  EXPECT_EQ(r->AllocSize(), 1);
+}
+
+TEST_F(Rot, DataItemsAreCheckedAndCopied) {
+  TRot3DItem it;
+  EXPECT_THROW(r->GetDataItem(0, it), EQYRRot3DError);
+  r->SetAllocSize(1);
+  r->SetDataColor(clRed);
+  // The list grows geometrically whatever the allocation step.
+  for (int k = 0; k < 100000; ++k) r->AddPoint(3, k, 2 * k, 3 * k);
+  r->GetDataItem(99999, it);
+  EXPECT_EQ(it.X, 99999);
+  EXPECT_EQ(it.Z, 3 * 99999);
+  EXPECT_EQ(it.Kind, 1);
+  EXPECT_EQ(it.Mark, 3);
+  EXPECT_EQ(it.Color, clRed);
+  EXPECT_EQ(it.Reserved, 0);
+  for (int bad : {-1, 100000}) {
+    EXPECT_THROW(r->GetDataItem(bad, it), EQYRRot3DError) << bad;
+    try {
+      r->SetDataItem(bad, it);
+      ADD_FAILURE();
+    } catch (const EQYRRot3DError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Component \"Rot3D1\": ", 0), 0u) << e.what();
+    }
+  }
+  // Kinds 0 and 5 are refused, others overwrite the record.
+  TRot3DItem line = it;
+  line.Kind = 3;
+  line.X2 = -1;
+  r->SetDataItem(5, line);
+  for (uint8_t k : {0, 5}) {
+    TRot3DItem x = it;
+    x.Kind = k;
+    r->SetDataItem(6, x);
+    TRot3DItem back;
+    r->GetDataItem(6, back);
+    EXPECT_EQ(back.Kind, 1);
+  }
+  TRot3DItem back;
+  r->GetDataItem(5, back);
+  EXPECT_EQ(back.Kind, 3);
+  EXPECT_EQ(back.X2, -1);
+}
+
+TEST_F(Rot, PrepareDisplayScalesAndCodesColours) {
+  // No points: nothing changes.
+  r->PrepareDisplay();
+  EXPECT_EQ(r->ElementCount(), 1);
+  // All points with the same X: the X factor is 1.
+  r->AddPoint(0, 5, 0, 0);
+  r->AddPoint(0, 5, 2, 4);
+  r->PrepareDisplay();
+  EXPECT_EQ(r->ScaleFactor(0), 1.0);
+  EXPECT_EQ(r->ScaleFactor(1), 500.0);
+  EXPECT_EQ(r->ScaleFactor(2), 250.0);
+  r->SetIsoMetric(true);
+  EXPECT_EQ(r->ScaleFactor(0), 1.0);
+  EXPECT_EQ(r->ScaleFactor(2), 1.0);
+  r->SetIsoMetric(false);
+  // 20 colours outside the fixed table: 16 get entries 16..31, the rest share entry 31.
+  r->ClearData();
+  Bare();
+  r->SetAutoOrigin(false);
+  for (int k = 0; k < 20; ++k) {
+    r->SetDataColor(RGB(static_cast<uint8_t>(10 + k), 1, 2));
+    r->AddPoint(0, k, k % 3, 0);
+  }
+  r->SetDataColor(0x0000FF);  // a fixed colour keeps its entry
+  r->AddPoint(0, 20, 1, 0);
+  r->PrepareDisplay();
+  EXPECT_EQ(r->ColorsUsed(), 32);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(r->ColorTable(16 + k), RGB(static_cast<uint8_t>(10 + k), 1, 2));
+  for (int k = 0; k < 21; ++k) {
+    const TPoint p = r->ElementPos(k);
+    const TColor want = k < 16 ? RGB(static_cast<uint8_t>(10 + k), 1, 2) : k < 20 ? r->ColorTable(31) : 0x0000FF;
+    EXPECT_EQ(Px(p.X, p.Y), want) << k;
+  }
+}
+
+TEST_F(Rot, IntegerProjectionAtAnglesZero) {
+  form->SetBounds(0, 0, 500, 620);
+  r->SetBounds(0, 0, 450, 580);
+  r->SetCentY(280);
+  Bare();
+  r->SetAutoOrigin(false);
+  r->SetMagnification(1.5);  // D = 2667
+  EXPECT_EQ(r->MagDivisor(), 2667);
+  r->SetDataColor(clRed);
+  r->AddPoint(0, -1, -1, -1);
+  r->AddPoint(0, 1, 0.5, 0.25);
+  r->PrepareDisplay();
+  for (int row = 1; row <= 3; ++row)
+    for (int col = 1; col <= 3; ++col) EXPECT_EQ(r->RotMat(row, col), row == col ? 1000 : 0);
+  // Factors 500, 1000/1.5, 1000/1.25: the points are (-500, -667, -800) and (500, 333, 200);
+  // projected x = 1000 * x div 2667, truncating toward zero.
+  const int cx = r->CentX(), cy = r->CentY();
+  const TPoint a{cx + (-500 * 1000) / 2667, cy + (-667 * 1000) / 2667};
+  const TPoint b{cx + (500 * 1000) / 2667, cy + (333 * 1000) / 2667};
+  EXPECT_EQ(a.X, cx - 187);
+  EXPECT_EQ(r->ElementPos(0), a);
+  EXPECT_EQ(r->ElementPos(1), b);
+  EXPECT_EQ(Px(a.X, a.Y), ColorToRGB(clRed));
+  EXPECT_EQ(Px(b.X, b.Y), ColorToRGB(clRed));
+  EXPECT_EQ(Px(b.X + 1, b.Y), ColorToRGB(clWhite));
+  double dist = 0;
+  EXPECT_EQ(r->FindClosestItem(b.X + 3, b.Y + 4, 5, dist), 1);
+  EXPECT_DOUBLE_EQ(dist, 5.0);
+  EXPECT_EQ(r->FindClosestItem(a.X, a.Y, 1, dist), 0);
+  EXPECT_EQ(dist, 0.0);
+  EXPECT_EQ(r->FindClosestItem(a.X, a.Y, 2, dist), -1);
+  // The right-handed system exchanges the first two columns: X and Y swap on screen.
+  r->SetAxDir(TAxDir::adRightHanded);
+  EXPECT_EQ(r->ElementPos(0), (TPoint{cx + (-667 * 1000) / 2667, cy + (-500 * 1000) / 2667}));
+  // After ClearData the display keeps the prepared points.
+  r->ClearData();
+  r->Repaint();
+  const TPoint c = r->ElementPos(1);
+  EXPECT_EQ(Px(c.X, c.Y), ColorToRGB(clRed));
+  EXPECT_EQ(r->FindClosestItem(c.X, c.Y, 5, dist), 1);
+  EXPECT_EQ(r->FindClosestItem(c.X, c.Y, 1, dist), -1);  // its record is gone
+}
+
+TEST_F(Rot, CoordinatesBeyondTheScreenAreClamped) {
+  Bare();
+  r->SetAutoOrigin(false);
+  r->AddPoint(0, 0, 0, 0);
+  r->AddPoint(0, 1e-3, 1e-3, 1e-3);
+  r->PrepareDisplay();  // factors 1e6
+  r->SetAutoScale(false);
+  r->AddPoint(0, 1e6, -1e6, 0);
+  r->AddPoint(0, NAN, INFINITY, 0);
+  r->PrepareDisplay();
+  EXPECT_EQ(r->ElementPos(2), (TPoint{30000, -30000}));
+  double dist = 0;
+  EXPECT_EQ(r->FindClosestItem(29990, -29990, 5, dist), 2);
+  EXPECT_EQ(r->ElementCount(), 4);
+  // An empty list leaves the display unchanged.
+  r->ClearData();
+  r->PrepareDisplay();
+  EXPECT_EQ(r->ElementCount(), 4);
+}
+
+TEST_F(Rot, MarksCharactersAndLabels) {
+  Bare();
+  r->SetAutoOrigin(false);
+  r->SetAutoScale(false);
+  r->Font()->SetColor(clBlack);
+  // Same data twice, with the codes under test in the first and the reference in the second.
+  auto picture = [&](uint8_t code) {
+    r->ClearData();
+    r->SetDataColor(clBlue);
+    r->AddPoint(code, 0, 0, 0);
+    r->PrepareDisplay();
+    return r->BackingImage().copy(r->CentX() - 20, r->CentY() - 20, 40, 40);
+  };
+  // Codes from 52 on are characters in the display's font, centred on the point.
+  auto text = [&](const std::string& s) {
+    TBitmap ref(40, 40);
+    TCanvas* c = ref.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 40, 40));
+    c->Font()->SetName(r->Font()->Name());
+    c->Font()->SetSize(r->TextMarkSize());
+    c->Font()->SetColor(clBlue);
+    c->Brush()->SetStyle(TBrushStyle::bsClear);
+    const TSize e = c->TextExtent(s);
+    c->TextOut(20 - e.cx / 2, 20 - e.cy / 2, s);
+    return ref.Image().convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_EQ(picture(205).convertToFormat(QImage::Format_RGB32), text("5"));
+  EXPECT_EQ(picture(65).convertToFormat(QImage::Format_RGB32), text("A"));
+  EXPECT_NE(picture(200), picture(201));
+  // Mark 51 is drawn like DrawMarkOnCanvas draws it.
+  const QImage got = picture(51);
+  TBitmap ref(40, 40);
+  ref.Canvas()->Brush()->SetColor(clWhite);
+  ref.Canvas()->FillRect(Rect(0, 0, 40, 40));
+  ref.Canvas()->Pen()->SetColor(clBlue);
+  ref.Canvas()->Brush()->SetColor(clBlue);
+  DrawMarkOnCanvas(ref.Canvas(), 51, 20, 20);
+  EXPECT_EQ(got, ref.Image().convertToFormat(got.format()));
+
+  // A label right- and bottom-aligned ends at the point.
+  int calls = 0;
+  r->OnLblRequest = [&](TObject*, int32_t obj, std::string& text, int32_t& dx, int32_t& dy, TAlignment& ha,
+                        TVerticalAlignment& va, TFont* font) {
+    ++calls;
+    EXPECT_EQ(obj, 0);
+    EXPECT_EQ(ha, TAlignment::taCenter);
+    EXPECT_EQ(va, TVerticalAlignment::vaCenter);
+    text = "WWW";
+    dx = dy = 0;
+    ha = TAlignment::taRightJustify;
+    va = TVerticalAlignment::vaBottom;
+    font->SetColor(clLime);
+    font->SetSize(14);
+  };
+  picture(0);
+  EXPECT_EQ(calls, 1);
+  const int cx = r->CentX(), cy = r->CentY();
+  int inside = 0, beyond = 0;
+  const QImage& img = r->BackingImage();
+  for (int y = cy - 40; y <= cy + 10; ++y)
+    for (int x = cx - 80; x <= cx + 10; ++x) {
+      if (FromQRgb(img.pixel(x, y)) != ColorToRGB(clLime)) continue;
+      (x < cx && y < cy ? inside : beyond)++;
+    }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(beyond, 0);
+}
+
+TEST_F(Rot, CubeAndAxesAreDrawnAroundTheCentre) {
+  r->SetFrameStyle(TFrameStyle::fsNone);
+  r->SetViewAngles(0, 0, 0);
+  r->SetMagnification(4);  // D = 1000: one unit per pixel
+  r->SetBoundBoxSize(200);
+  r->SetAxSize(150);
+  r->SetColorCubeFaceLow(0x202020);
+  r->SetColorCubeFaceHigh(0xA0A0A0);
+  r->SetColorCubeFrame(0x0000C0);
+  r->SetColorCubeHidLin(0x00C000);
+  const int cx = r->CentX(), cy = r->CentY();
+  // Depths are the Z signs: kmin = 0 (Z = -100), so the face Z = -100 fills the square
+  // with G = 400 and its edges from corner 0 are the front frame.
+  EXPECT_EQ(Px(cx + 50, cy + 50), 0xA0A0A0);
+  EXPECT_EQ(Px(cx - 100, cy + 50), 0x0000C0);
+  EXPECT_EQ(Px(cx + 50, cy - 100), 0x0000C0);
+  EXPECT_EQ(Px(cx + 100, cy + 50), 0x00C000);
+  // The X axis: hidden colour to the cube, frame colour beyond it.
+  EXPECT_EQ(Px(cx + 120, cy), 0x0000C0);
+  EXPECT_EQ(Px(cx + 151, cy), ColorToRGB(clWhite));
+}
+
+TEST_F(Rot, MouseTurnsFromTheAnchor) {
+  Bare();
+  r->SetViewAngles(10, 20, 30);
+  const double Wd = r->Width(), H = r->Height();
+  QTest::mouseMove(W(), QPoint(100, 100));
+  QTest::mousePress(W(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QTest::mouseMove(W(), QPoint(130, 90));
+  EXPECT_NEAR(r->ViewAngleZ(), (100 - 130) * 360.0 / Wd + 30, 1e-9);
+  EXPECT_NEAR(r->ViewAngleX(), (H + 90 - 100) * 360.0 / H + 10, 1e-9);
+  // The next step starts from the same anchor, not from the last step.
+  QTest::mouseMove(W(), QPoint(160, 80));
+  EXPECT_NEAR(r->ViewAngleZ(), (100 - 160) * 360.0 / Wd + 30, 1e-9);
+  // A program's angle setter moves the anchor.
+  r->SetViewAngleZ(5);
+  QTest::mouseMove(W(), QPoint(150, 80));
+  EXPECT_NEAR(r->ViewAngleZ(), (100 - 150) * 360.0 / Wd + 5, 1e-9);
+  // Outside the control nothing changes.
+  QTest::mouseMove(W(), QPoint(-2, 80));
+  EXPECT_NEAR(r->ViewAngleZ(), (100 - 150) * 360.0 / Wd + 5, 1e-9);
+  QTest::mouseRelease(W(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 80));
+
+  r->SetMouseAction(TMouseActMode::maZoom);
+  r->SetMagnification(3);
+  QTest::mouseMove(W(), QPoint(100, 200));
+  QTest::mousePress(W(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 200));
+  QTest::mouseMove(W(), QPoint(100, 170));
+  EXPECT_EQ(r->MagDivisor(), static_cast<int32_t>(std::nearbyint(4000 / (3 + 4.9 * 30 / H))));
+  QTest::mouseMove(W(), QPoint(100, 0));  // limited to 5
+  EXPECT_EQ(r->MagDivisor(), 800);
+  QTest::mouseRelease(W(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 0));
+
+  r->SetMouseAction(TMouseActMode::maPan);
+  QTest::mouseMove(W(), QPoint(100, 100));
+  QTest::mousePress(W(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  const int cx = r->CentX(), cy = r->CentY();
+  QTest::mouseMove(W(), QPoint(90, 130));
+  EXPECT_EQ(r->CentX(), cx - 10);
+  EXPECT_EQ(r->CentY(), cy + 30);
+  QTest::mouseRelease(W(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 130));
+
+  // A control without area ignores the mouse.
+  r->SetMouseAction(TMouseActMode::maRotate);
+  const double z = r->ViewAngleZ();
+  r->SetBounds(0, 0, 0, 0);
+  r->MouseMove(TShiftState{TShiftStateItem::ssLeft}, 0, 0);
+  EXPECT_EQ(r->ViewAngleZ(), z);
+}
+
+TEST_F(Rot, PictureFilesAndClipboard) {
+  r->SetViewAngles(30, 0, 40);
+  r->SetDataColor(clRed);
+  for (int k = 0; k < 50; ++k) r->AddPoint(static_cast<uint8_t>(k % 5), std::sin(k), std::cos(k), k * 0.1);
+  r->PrepareDisplay();
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/plot.v2.png";
+  r->CopyToBMP(base, true);
+  const std::string bmp = dir.path().toStdString() + "/plot.bmp";
+  ASSERT_TRUE(std::filesystem::exists(bmp));
+  QImage saved(QString::fromStdString(bmp));
+  ASSERT_FALSE(saved.isNull());
+  const QImage shown = r->BackingImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), shown);
+
+  r->CopyToWMF(base, true);
+  const std::string svg = dir.path().toStdString() + "/plot.svg";
+  ASSERT_TRUE(std::filesystem::exists(svg));
+  QSvgRenderer rs(QString::fromStdString(svg));
+  ASSERT_TRUE(rs.isValid());
+  QImage drawn(r->Width() + 1, r->Height() + 1, QImage::Format_RGB32);
+  drawn.fill(Qt::black);
+  {
+    QPainter pp(&drawn);
+    rs.render(&pp, QRectF(0, 0, drawn.width(), drawn.height()));
+  }
+  // The background matches, and nearly every pixel of the picture (lines may be smoothed).
+  for (QPoint q : {QPoint(5, 5), QPoint(r->Width() - 6, r->Height() - 6)})
+    EXPECT_EQ(drawn.pixel(q) & 0xFFFFFF, shown.pixel(q) & 0xFFFFFF) << q.x() << "," << q.y();
+  int same = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) same += (drawn.pixel(x, y) & 0xFFFFFF) == (shown.pixel(x, y) & 0xFFFFFF);
+  EXPECT_GT(same, shown.width() * shown.height() * 9 / 10);
+
+  r->CopyToClipboard(false);
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  TBitmap clip;
+  clip.Assign(Clipboard());
+  EXPECT_EQ(clip.Width(), r->Width());
+  EXPECT_EQ(FromQRgb(clip.Image().pixel(0, 0)), ColorToRGB(r->ColorChart()));
+}
+
+// The page descriptions of a PDF file: its compressed streams, inflated.
+QByteArray PdfContent(const QByteArray& pdf) {
+  QByteArray out;
+  qsizetype at = 0;
+  while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+    at += 7;
+    const qsizetype end = pdf.indexOf("endstream", at);
+    if (end < 0) break;
+    const QByteArray raw = pdf.mid(at, end - at);
+    at = end;
+    if (raw.size() < 2 || static_cast<unsigned char>(raw[0]) != 0x78) continue;  // not a zlib stream
+    const quint32 hint = static_cast<quint32>(raw.size()) * 64 + 1024;
+    QByteArray framed;
+    framed.append(static_cast<char>(hint >> 24)).append(static_cast<char>(hint >> 16));
+    framed.append(static_cast<char>(hint >> 8)).append(static_cast<char>(hint));
+    out += qUncompress(framed + raw);
+  }
+  return out;
+}
+
+TEST_F(Rot, PrintItWritesOnePage) {
+  r->SetDataColor(clRed);
+  r->SetColorChart(0xE0FFFF);
+  r->AddPoint(1, 0, 0, 0);
+  r->AddPoint(1, 1, 1, 1);
+  r->PrepareDisplay();
+  QTemporaryDir dir;
+  const std::string pdf = dir.path().toStdString() + "/out.pdf";
+  Printer()->SetOutputFileName(pdf);
+  std::vector<bool> printed;
+  r->OnDataRendered = [&](TObject*, TCanvas* c) { printed.push_back(IsPrinterCanvas(c)); };
+  for (bool bw : {true, false}) {
+    std::filesystem::remove(pdf);
+    r->PrintIt(bw, true, 1.0);
+    QFile f(QString::fromStdString(pdf));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    EXPECT_TRUE(data.startsWith("%PDF"));
+    EXPECT_EQ(data.count("/Type /Page") - data.count("/Type /Pages"), 1) << bw;
+    EXPECT_EQ(Printer()->Title(), "Rot3D1");
+    // Black and white: a white background and no red; in colour the chart's own
+    // background and the red points.
+    const QByteArray page = PdfContent(data);
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_EQ(page.contains("1 0 0 scn") || page.contains("1 0 0 SCN"), !bw) << bw;
+    EXPECT_EQ(page.contains("1 1 1 scn"), bw) << bw;
+    EXPECT_EQ(page.contains("0 0 0 SCN"), true) << bw;
+  }
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_TRUE(printed[0]);
+  EXPECT_TRUE(printed[1]);
+  EXPECT_THROW(r->PrintIt(false, false, NAN), EQYRRot3DError);
+  EXPECT_FALSE(Printer()->Printing());
+  Printer()->SetOutputFileName("");
+}
