@@ -670,6 +670,45 @@ bool TCanvas::StrokeDirect(const std::vector<TPoint>& Points, bool Closed) {
   return true;
 }
 
+namespace {
+// LineTo's one-pixel segment from A to B written straight into a 32-bit image: the pixels
+// StrokeDirect gives for the path {A, B}, with no painter and no allocation.  False when the
+// segment needs the painter (another format, or a segment reaching far beyond the image).
+bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion* Clip, TPoint A, TPoint B) {
+  if (!DirectFormat(Img)) return false;
+  const auto& pattern = DashPattern(Pen.Style());
+  const bool run = pattern.empty() && (A.X == B.X || A.Y == B.Y);
+  if (!run) {
+    const int64_t major =
+        std::max(std::llabs(static_cast<int64_t>(B.X) - A.X), std::llabs(static_cast<int64_t>(B.Y) - A.Y));
+    if (major > 4 * static_cast<int64_t>(std::max(Img->width(), Img->height())) + 4096) return false;
+  }
+  if (Pen.Mode() == TPenMode::pmNop) return true;
+  TPixelWriter on(*Img, Clip, ToQColor(Pen.Color()).rgb() & 0xFFFFFFu, Pen.Mode());
+  if (run) {
+    if (A.X == B.X && A.Y == B.Y) return true;
+    const bool horiz = A.Y == B.Y;
+    const int64_t s0 = horiz ? A.X : A.Y, s1 = horiz ? B.X : B.Y;
+    on.Run(horiz, horiz ? A.Y : A.X, s0, s0 < s1 ? s1 - 1 : s1 + 1);
+    return true;
+  }
+  int period = 0;
+  for (int v : pattern) period += v;
+  int dash = 0;
+  WalkLine(A.X, A.Y, B.X, B.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
+    if (lit) on.Put(static_cast<int>(x), static_cast<int>(y));
+  });
+  if (period > 0 && Brush.Style() == TBrushStyle::bsSolid) {
+    TPixelWriter off(*Img, Clip, ToQColor(Brush.Color()).rgb() & 0xFFFFFFu, Pen.Mode());
+    dash = 0;
+    WalkLine(A.X, A.Y, B.X, B.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
+      if (!lit) off.Put(static_cast<int>(x), static_cast<int>(y));
+    });
+  }
+  return true;
+}
+}  // namespace
+
 // Strokes a path of one-pixel segments on an image (each segment without its end pixel),
 // or of plain lines on other devices.  Closed paths return to the first point.
 void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
@@ -742,7 +781,9 @@ void TCanvas::MoveTo(int32_t X, int32_t Y) { FPenPos = TPoint(X, Y); }
 
 void TCanvas::LineTo(int32_t X, int32_t Y) {
   Changing();
-  StrokePath({FPenPos, TPoint(X, Y)}, false);
+  if (!(PixelExact() && FPen->Width() <= 1 && FPen->Style() != TPenStyle::psClear &&
+        LineDirect(FImage, *FPen, *FBrush, FClipping ? &FClip->Region : nullptr, FPenPos, TPoint(X, Y))))
+    StrokePath({FPenPos, TPoint(X, Y)}, false);
   FPenPos = TPoint(X, Y);
   Changed();
 }

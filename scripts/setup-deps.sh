@@ -14,6 +14,8 @@ if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   PKGS+=(librdkit-dev libboost-dev python3-rdkit rdkit-data)
   # The geodetic conversions' benchmark.
   PKGS+=(libproj-dev libgeographiclib-dev)
+  # The chart's rendering benchmark (the package brings Qt 5 development files too).
+  PKGS+=(libqcustomplot-dev)
 fi
 
 if [ "${QYR_FUZZ_DEPS:-0}" = 1 ]; then
