@@ -896,3 +896,75 @@ TEST(VexaCursors, FourCodeDrawnCursors) {
     EXPECT_TRUE(Screen()->HasCursor(i));
   }
 }
+
+TEST_F(Chart, PlacedKindsBevelsPixelBoxesAndRelativeMoves) {
+  auto place = [&](uint8_t kind, auto&& edit) {
+    TChartItem it;
+    v->GetItem(v->NumItems() - 1, it);
+    it.Kind = kind;
+    edit(it);
+    v->SetItem(v->NumItems() - 1, it);
+  };
+  // Kind 16: a box of pixel half-sizes 3 and 2 around the point, both corners covered.
+  v->SetDataColor(clBlue);
+  v->AddMoveTo(0.5, 0.5);
+  place(16, [](TChartItem& it) {
+    it.X2 = 3;
+    it.Y2 = 2;
+    it.Hollow = true;
+  });
+  // Kind 5: a lowered bevel, the first colour on the left and top edges.
+  v->AddMoveTo(0.1, 0.1);
+  place(5, [](TChartItem& it) {
+    it.X2 = 0.3;
+    it.Y2 = 0.3;
+    it.FillColor = clSilver;
+    it.FrameColor1 = clRed;
+    it.FrameColor2 = clLime;
+    it.FrameStyle = TFrameStyle::fsLowered;
+  });
+  // A relative move right after line-to items starts from the last of their points.
+  v->AddMoveTo(0.6, 0.8);
+  v->AddLineTo(0.8, 0.8);
+  v->AddMoveTo(0, 0);
+  place(12, [](TChartItem& it) {
+    it.X = 0;
+    it.Y = 20;
+  });
+  v->AddMoveTo(0, 0);
+  place(13, [](TChartItem& it) {
+    it.X = 10;
+    it.Y = 0;
+    it.Color = clGreen;
+  });
+  v->Paint();
+  const TPoint c = Map(0.5, 0.5);
+  EXPECT_EQ(At(c.X - 3, c.Y - 2), clBlue);
+  EXPECT_EQ(At(c.X + 3, c.Y + 2), clBlue);
+  EXPECT_EQ(At(c.X + 4, c.Y), clWhite);
+  EXPECT_EQ(At(c.X, c.Y), clWhite);  // hollow
+  const TPoint lo = Map(0.1, 0.1), hi = Map(0.3, 0.3);
+  EXPECT_EQ(At(lo.X, (lo.Y + hi.Y) / 2), clRed);
+  EXPECT_EQ(At((lo.X + hi.X) / 2, hi.Y), clRed);
+  EXPECT_EQ(At(hi.X, (lo.Y + hi.Y) / 2), clLime);
+  EXPECT_EQ(At((lo.X + hi.X) / 2, lo.Y), clLime);
+  EXPECT_EQ(At((lo.X + hi.X) / 2, (lo.Y + hi.Y) / 2), clSilver);
+  const TPoint e = Map(0.8, 0.8);
+  EXPECT_EQ(At(e.X + 5, e.Y + 20), clGreen);
+  EXPECT_EQ(At(e.X + 5, e.Y), clWhite);
+}
+
+TEST_F(Chart, MarksOutsideTheDuplicateGridAreDrawnWithoutTheTest) {
+  v->SetAvoidDuplicateMarks(true);
+  v->SetDataColor(clBlue);
+  v->AddMark(0.5, 0.5, 3);
+  v->AddMark(0.5, 0.5, 3);
+  // Offsets that put the point far beyond the grid of the control's size.
+  TBitmap big(900, 700);
+  big.SetPixelFormat(TPixelFormat::pf32bit);
+  v->RenderItems(&big, 600, 500, false, true);
+  const TPoint p = Map(0.5, 0.5);
+  const int x = p.X + 600 - 50, y = p.Y + 500 - 20;
+  EXPECT_EQ(Pix(&big, x, y), clBlue);
+  EXPECT_EQ(Pix(&big, x + 3, y), clBlue);
+}

@@ -20,7 +20,7 @@ struct Pen {
   TBrushStyle Brush;
 };
 
-void Setup(TCanvas* c, const Pen& p) {
+void PreparePen(TCanvas* c, const Pen& p) {
   c->Pen()->SetColor(RGB(200, 30, 90));
   c->Pen()->SetStyle(p.Style);
   c->Pen()->SetMode(p.Mode);
@@ -52,7 +52,7 @@ TEST(CanvasLineDirect, SameBytesAsThePathAndThePainter) {
     painter.SetPixelFormat(TPixelFormat::pf24bit);
     for (TBitmap* b : {&line, &path, &painter}) {
       Fill(*b);
-      Setup(b->Canvas(), pen);
+      PreparePen(b->Canvas(), pen);
     }
     {
       TCanvasBatch batch(line.Canvas());
@@ -80,7 +80,7 @@ TEST(CanvasLineDirect, SameBytesAsThePathAndThePainter) {
   for (TBitmap* b : {&c1, &c2}) {
     b->SetPixelFormat(TPixelFormat::pf32bit);
     Fill(*b);
-    Setup(b->Canvas(), pens[0]);
+    PreparePen(b->Canvas(), pens[0]);
     b->Canvas()->SetClipRect(Rect(5, 5, 20, 20));
   }
   c1.Canvas()->MoveTo(0, 0);
