@@ -116,7 +116,9 @@ void AddLineToItems(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TVexa v(nullptr);
   for (auto _ : state) {
-    v.ClearItems();
+    state.PauseTiming();
+    v.ClearItems();  // frees the list, as the peer's vector is freed
+    state.ResumeTiming();
     for (int i = 0; i < n; ++i) v.AddLineTo(i, i);
     benchmark::DoNotOptimize(v.NumItems());
   }
@@ -129,13 +131,18 @@ void BM_PushBackRecord(benchmark::State& state) {
   TChartItem rec;
   rec.Kind = 3;
   for (auto _ : state) {
+    state.PauseTiming();
     std::vector<TChartItem> v;
+    state.ResumeTiming();
     for (int i = 0; i < n; ++i) {
       rec.X = i;
       rec.Y = i;
       v.push_back(rec);
     }
     benchmark::DoNotOptimize(v.data());
+    state.PauseTiming();
+    v = std::vector<TChartItem>();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -285,8 +292,6 @@ int main(int argc, char** argv) {
   for (const auto& p : pairs)
     if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
       std::printf("  %-55s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
-  const double a = reporter.times["BM_AddLineTo/10000"], b = reporter.times["BM_AddLineTo/1000000"];
-  if (a > 0) std::printf("  %-55s %6.2f\n", "AddLineTo per item, 10^6 / 10^4 (flat: about 1)", b / 100 / a);
   benchmark::Shutdown();
   return 0;
 }

@@ -597,8 +597,8 @@ class TCustomVexa : public TCustomControl {
   void ResizeChartBitmap(bool Printer = false);
   void ApplyIsometric(int32_t Layer);
   void SetScaleMargins(TScale* X, TScale* Y);
-  void AppendItem(const TChartItem& Item);
-  TChartItem NewItem(uint8_t Kind, double X, double Y) const;
+  // Appends an item of the kind with the current item attributes and counts it.
+  TChartItem& NewItem(uint8_t Kind, double X, double Y);
   void DrawTextLabels(TCanvas* C, int32_t Dx, int32_t Dy);
   bool LoadBackgroundPicture();
 

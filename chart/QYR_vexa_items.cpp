@@ -13,8 +13,16 @@ int32_t TCustomVexa::KindCount(int32_t Kind) const {
   return Kind >= 0 && Kind < NumItemKinds ? FKindCount[static_cast<size_t>(Kind)] : 0;
 }
 
-TChartItem TCustomVexa::NewItem(uint8_t Kind, double X, double Y) const {
-  TChartItem it;
+TChartItem& TCustomVexa::NewItem(uint8_t Kind, double X, double Y) {
+  if (FNumItems == FCapacity) {
+    // The capacity grows by AllocSize; the storage itself grows geometrically.
+    FCapacity += FAllocSize;
+    if (static_cast<size_t>(FCapacity) > FItems.capacity())
+      FItems.reserve(std::max(static_cast<size_t>(FCapacity), FItems.capacity() * 2));
+  }
+  static const TChartItem blank;
+  FItems.push_back(blank);  // one block copy, then the fields of this item
+  TChartItem& it = FItems.back();
   it.X = X;
   it.Y = Y;
   it.Kind = Kind;
@@ -24,59 +32,38 @@ TChartItem TCustomVexa::NewItem(uint8_t Kind, double X, double Y) const {
   it.PenStyle = FPenStyle;
   it.Tag = FItemTag;
   it.LineWidth = FLineWidth;
+  ++FNumItems;
+  ++FKindCount[Kind];
   return it;
 }
 
-void TCustomVexa::AppendItem(const TChartItem& Item) {
-  if (FNumItems == FCapacity) {
-    // The capacity grows by AllocSize; the storage itself grows geometrically.
-    FCapacity += FAllocSize;
-    if (static_cast<size_t>(FCapacity) > FItems.capacity())
-      FItems.reserve(std::max(static_cast<size_t>(FCapacity), FItems.capacity() * 2));
-  }
-  FItems.push_back(Item);
-  ++FNumItems;
-  ++FKindCount[Item.Kind];
-}
-
-void TCustomVexa::AddMark(double X, double Y, uint8_t MarkType) {
-  TChartItem it = NewItem(1, X, Y);
-  it.Mark = MarkType;
-  AppendItem(it);
-}
+void TCustomVexa::AddMark(double X, double Y, uint8_t MarkType) { NewItem(1, X, Y).Mark = MarkType; }
 
 void TCustomVexa::AddLine(double X1, double Y1, double X2, double Y2) {
-  TChartItem it = NewItem(2, X1, Y1);
+  TChartItem& it = NewItem(2, X1, Y1);
   it.X2 = X2;
   it.Y2 = Y2;
   it.FillColor = FFillColor;
-  AppendItem(it);
 }
 
-void TCustomVexa::AddLineTo(double X, double Y) {
-  TChartItem it = NewItem(3, X, Y);
-  it.FillColor = FFillColor;
-  AppendItem(it);
-}
+void TCustomVexa::AddLineTo(double X, double Y) { NewItem(3, X, Y).FillColor = FFillColor; }
 
 void TCustomVexa::AddRect(double X1, double Y1, double X2, double Y2) {
-  TChartItem it = NewItem(4, X1, Y1);
+  TChartItem& it = NewItem(4, X1, Y1);
   it.X2 = X2;
   it.Y2 = Y2;
   it.FillColor = FFillColor;
   it.Hollow = FTransparentItems;
-  AppendItem(it);
 }
 
 void TCustomVexa::AddText(double X, double Y, int32_t Size, const std::string& Text) {
-  TChartItem it = NewItem(7, X, Y);
+  TChartItem& it = NewItem(7, X, Y);
   it.Param1 = Size;
   it.Text.Assign(Text, 15);
   it.Mark = static_cast<uint8_t>(FTextAlignment);
-  AppendItem(it);
 }
 
-void TCustomVexa::AddMoveTo(double X, double Y) { AppendItem(NewItem(8, X, Y)); }
+void TCustomVexa::AddMoveTo(double X, double Y) { NewItem(8, X, Y); }
 
 void TCustomVexa::RemoveLastItem() {
   if (FNumItems <= 0) return;

@@ -674,6 +674,12 @@ namespace {
 // LineTo's one-pixel segment from A to B written straight into a 32-bit image: the pixels
 // StrokeDirect gives for the path {A, B}, with no painter and no allocation.  False when the
 // segment needs the painter (another format, or a segment reaching far beyond the image).
+// The 0xRRGGBB value of a colour (what QColor::rgb() gives without its alpha byte).
+inline uint32_t RgbOf(TColor Color) {
+  const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
 bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion* Clip, TPoint A, TPoint B) {
   if (!DirectFormat(Img)) return false;
   const auto& pattern = DashPattern(Pen.Style());
@@ -684,7 +690,7 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
     if (major > 4 * static_cast<int64_t>(std::max(Img->width(), Img->height())) + 4096) return false;
   }
   if (Pen.Mode() == TPenMode::pmNop) return true;
-  TPixelWriter on(*Img, Clip, ToQColor(Pen.Color()).rgb() & 0xFFFFFFu, Pen.Mode());
+  TPixelWriter on(*Img, Clip, RgbOf(Pen.Color()), Pen.Mode());
   if (run) {
     if (A.X == B.X && A.Y == B.Y) return true;
     const bool horiz = A.Y == B.Y;
@@ -699,7 +705,7 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
     if (lit) on.Put(static_cast<int>(x), static_cast<int>(y));
   });
   if (period > 0 && Brush.Style() == TBrushStyle::bsSolid) {
-    TPixelWriter off(*Img, Clip, ToQColor(Brush.Color()).rgb() & 0xFFFFFFu, Pen.Mode());
+    TPixelWriter off(*Img, Clip, RgbOf(Brush.Color()), Pen.Mode());
     dash = 0;
     WalkLine(A.X, A.Y, B.X, B.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
       if (!lit) off.Put(static_cast<int>(x), static_cast<int>(y));

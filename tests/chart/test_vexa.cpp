@@ -968,3 +968,31 @@ TEST_F(Chart, MarksOutsideTheDuplicateGridAreDrawnWithoutTheTest) {
   EXPECT_EQ(Pix(&big, x, y), clBlue);
   EXPECT_EQ(Pix(&big, x + 3, y), clBlue);
 }
+
+TEST_F(Chart, DrawnMarksOnThirtyTwoBitBitmapsMatchTheCanvasRoutine) {
+  // Every drawn mark code after a clear brush (hollow rectangle) and after a solid one, on a
+  // 32-bit bitmap (written directly) and on a 24-bit one (drawn by the canvas routine).
+  v->SetRange(1, 0, 0, 60, 30);
+  for (int pass = 0; pass < 2; ++pass) {
+    v->SetDataColor(clTeal);
+    v->SetFillColor(clYellow);
+    v->SetTransparentItems(pass == 0);
+    v->AddRect(0.5, 0.5 + 15 * pass, 1, 1 + 15 * pass);
+    v->SetDataColor(pass ? clRed : clBlue);
+    for (int code = 0; code < MarkCount; ++code)
+      v->AddMark(2 + (code % 13) * 4.5, 2 + 15 * pass + (code / 13) * 3.5, static_cast<uint8_t>(code));
+  }
+  v->AddMark(0, 0, 9);  // on the edge: partly outside the bitmap
+  TBitmap direct(211, 141), canvas(211, 141);
+  direct.SetPixelFormat(TPixelFormat::pf32bit);
+  canvas.SetPixelFormat(TPixelFormat::pf24bit);
+  for (TBitmap* b : {&direct, &canvas}) {
+    b->Canvas()->Brush()->SetColor(clWhite);
+    b->Canvas()->FillRect(Rect(0, 0, 211, 141));
+    v->RenderItems(b, 0, 0, false, true);
+  }
+  int differing = 0;
+  for (int y = 0; y < 141; ++y)
+    for (int x = 0; x < 211; ++x) differing += Pix(&direct, x, y) != Pix(&canvas, x, y);
+  EXPECT_EQ(differing, 0);
+}
