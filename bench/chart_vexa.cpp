@@ -241,7 +241,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.benchmark_name().substr(0, r.benchmark_name().find("_median"))] = r.GetAdjustedRealTime();
+        times[r.benchmark_name().substr(0, r.benchmark_name().find("_median"))] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
       {"BM_AddLineTo/100000", "BM_PushBackRecord/100000", "10^5 AddLineTo / push_back (target <= 1.5)"},
       {"BM_AddLineTo/1000000", "BM_PushBackRecord/1000000", "10^6 AddLineTo / push_back (target <= 1.5)"},
       {"BM_CanvasLineTo", "BM_CanvasPolyline", "10^6 LineTo / one Polyline (target <= 1.5)"}};
-  std::printf("\nRatios (library time / peer time, medians):\n");
+  std::printf("\nRatios (library CPU time / peer CPU time, medians; all single-threaded):\n");
   for (const auto& p : pairs)
     if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
       std::printf("  %-55s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);

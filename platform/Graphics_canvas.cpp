@@ -690,6 +690,30 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
     if (major > 4 * static_cast<int64_t>(std::max(Img->width(), Img->height())) + 4096) return false;
   }
   if (Pen.Mode() == TPenMode::pmNop) return true;
+  if (pattern.empty() && Pen.Mode() == TPenMode::pmCopy && !Clip) {
+    // The common case, a solid pen copying its colour: each pixel becomes the opaque colour.
+    const int w = Img->width(), h = Img->height();
+    const qsizetype bpl = Img->bytesPerLine();
+    uchar* bits = Img->bits();
+    const uint32_t value = 0xFF000000u | RgbOf(Pen.Color());
+    auto put = [&](int64_t x, int64_t y) {
+      if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<uint32_t*>(bits + y * bpl)[x] = value;
+    };
+    if (run) {
+      if (A.X == B.X && A.Y == B.Y) return true;
+      const bool horiz = A.Y == B.Y;
+      int64_t s0 = horiz ? A.X : A.Y, s1 = horiz ? B.X : B.Y;
+      s1 = s0 < s1 ? s1 - 1 : s1 + 1;
+      if (s0 > s1) std::swap(s0, s1);
+      s0 = std::max<int64_t>(s0, 0);
+      s1 = std::min<int64_t>(s1, (horiz ? w : h) - 1);
+      for (int64_t i = s0; i <= s1; ++i) horiz ? put(i, A.Y) : put(A.X, i);
+      return true;
+    }
+    int dash = 0;
+    WalkLine(A.X, A.Y, B.X, B.Y, pattern, 0, dash, [&](int64_t x, int64_t y, bool) { put(x, y); });
+    return true;
+  }
   TPixelWriter on(*Img, Clip, RgbOf(Pen.Color()), Pen.Mode());
   if (run) {
     if (A.X == B.X && A.Y == B.Y) return true;

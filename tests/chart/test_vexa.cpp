@@ -996,3 +996,35 @@ TEST_F(Chart, DrawnMarksOnThirtyTwoBitBitmapsMatchTheCanvasRoutine) {
     for (int x = 0; x < 211; ++x) differing += Pix(&direct, x, y) != Pix(&canvas, x, y);
   EXPECT_EQ(differing, 0);
 }
+
+TEST_F(Chart, RenderEventsScaleRelaysAndIsometricRanges) {
+  std::vector<std::pair<int, int>> seen;
+  const TPoint p = Map(0.5, 0.5);
+  // A handler draws control point (px, py) at (px - Left, py - Top).
+  v->OnDataRendered = [&](TObject* s, TCanvas* c, int32_t top, int32_t left) {
+    EXPECT_EQ(s, v);
+    seen.push_back({top, left});
+    c->SetPixels(p.X - left, p.Y - top, clFuchsia);
+  };
+  int ticks = 0;
+  v->OnScaleTickDrawn = [&](TObject* s, TCanvas*, TScaleType, double, int32_t, int32_t) { ticks += s == v; };
+  std::string label;
+  v->OnBeforeTickLabel = [&](TObject* s, TScaleType, double, std::string& t) {
+    EXPECT_EQ(s, v);
+    label = t;
+  };
+  v->Paint();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), std::make_pair(20, 50));
+  EXPECT_EQ(At(p.X, p.Y), clFuchsia);
+  EXPECT_GT(ticks, 0);
+  EXPECT_FALSE(label.empty());
+  // Isometric: the Y span follows the X span times (ch + 1) / (cw + 1), about the Y centre.
+  v->SetIsometric(true);
+  const double span = 1.0 * 141 / 211;
+  EXPECT_NEAR(v->Scale1Y()->RangeLow(), 0.5 - span / 2, 1e-12);
+  EXPECT_NEAR(v->Scale1Y()->RangeHigh(), 0.5 + span / 2, 1e-12);
+  EXPECT_GE(v->ZoomHistoryCount(), 1);
+  v->SetRange(1, 0, 0, 2, 1);
+  EXPECT_NEAR(v->Scale1Y()->RangeHigh() - v->Scale1Y()->RangeLow(), 2 * span, 1e-12);
+}
