@@ -1028,3 +1028,37 @@ TEST_F(Chart, RenderEventsScaleRelaysAndIsometricRanges) {
   v->SetRange(1, 0, 0, 2, 1);
   EXPECT_NEAR(v->Scale1Y()->RangeHigh() - v->Scale1Y()->RangeLow(), 2 * span, 1e-12);
 }
+
+TEST_F(Chart, ThreeDBarsAndOffsetTexts) {
+  v->SetDataColor(clBlue);
+  v->SetFillColor(clYellow);
+  v->AddRect(0.2, 0.2, 0.4, 0.4);
+  TChartItem it;
+  v->GetItem(0, it);
+  it.Kind = 6;
+  it.Param1 = 45;  // dx = 7, dy = -7
+  it.Param2 = 10;
+  v->SetItem(0, it);
+  v->AddText(0.7, 0.5, 0, "Hg");
+  v->GetItem(1, it);
+  it.Kind = 15;
+  it.X2 = 40;
+  it.Y2 = -30;
+  v->SetItem(1, it);
+  v->Paint();
+  const TPoint a = Map(0.2, 0.4), b = Map(0.4, 0.2);  // top-left and bottom-right of the front
+  EXPECT_EQ(At(a.X, b.Y), clBlue);                     // front corner
+  EXPECT_EQ(At(a.X + 20, a.Y - 3), clYellow);          // top face
+  EXPECT_EQ(At(b.X + 3, (a.Y + b.Y) / 2), clYellow);   // side face
+  EXPECT_EQ(At(a.X - 1, a.Y - 3), clWhite);
+  // The offset text lies around the moved point, not at the item's own point.
+  const TPoint t = Map(0.7, 0.5);
+  int near = 0, moved = 0;
+  for (int y = -8; y <= 8; ++y)
+    for (int x = -12; x <= 12; ++x) {
+      near += At(t.X + x, t.Y + y) != clWhite;
+      moved += At(t.X + 40 + x, t.Y - 30 + y) != clWhite;
+    }
+  EXPECT_EQ(near, 0);
+  EXPECT_GT(moved, 10);
+}
