@@ -670,6 +670,75 @@ bool TCanvas::StrokeDirect(const std::vector<TPoint>& Points, bool Closed) {
   return true;
 }
 
+namespace {
+// LineTo's one-pixel segment from A to B written straight into a 32-bit image: the pixels
+// StrokeDirect gives for the path {A, B}, with no painter and no allocation.  False when the
+// segment needs the painter (another format, or a segment reaching far beyond the image).
+// The 0xRRGGBB value of a colour (what QColor::rgb() gives without its alpha byte).
+inline uint32_t RgbOf(TColor Color) {
+  const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion* Clip, TPoint A, TPoint B) {
+  if (!DirectFormat(Img)) return false;
+  const auto& pattern = DashPattern(Pen.Style());
+  const bool run = pattern.empty() && (A.X == B.X || A.Y == B.Y);
+  if (!run) {
+    const int64_t major =
+        std::max(std::llabs(static_cast<int64_t>(B.X) - A.X), std::llabs(static_cast<int64_t>(B.Y) - A.Y));
+    if (major > 4 * static_cast<int64_t>(std::max(Img->width(), Img->height())) + 4096) return false;
+  }
+  if (Pen.Mode() == TPenMode::pmNop) return true;
+  if (pattern.empty() && Pen.Mode() == TPenMode::pmCopy && !Clip) {
+    // The common case, a solid pen copying its colour: each pixel becomes the opaque colour.
+    const int w = Img->width(), h = Img->height();
+    const qsizetype bpl = Img->bytesPerLine();
+    uchar* bits = Img->bits();
+    const uint32_t value = 0xFF000000u | RgbOf(Pen.Color());
+    auto put = [&](int64_t x, int64_t y) {
+      if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<uint32_t*>(bits + y * bpl)[x] = value;
+    };
+    if (run) {
+      if (A.X == B.X && A.Y == B.Y) return true;
+      const bool horiz = A.Y == B.Y;
+      int64_t s0 = horiz ? A.X : A.Y, s1 = horiz ? B.X : B.Y;
+      s1 = s0 < s1 ? s1 - 1 : s1 + 1;
+      if (s0 > s1) std::swap(s0, s1);
+      s0 = std::max<int64_t>(s0, 0);
+      s1 = std::min<int64_t>(s1, (horiz ? w : h) - 1);
+      for (int64_t i = s0; i <= s1; ++i) horiz ? put(i, A.Y) : put(A.X, i);
+      return true;
+    }
+    int dash = 0;
+    WalkLine(A.X, A.Y, B.X, B.Y, pattern, 0, dash, [&](int64_t x, int64_t y, bool) { put(x, y); });
+    return true;
+  }
+  TPixelWriter on(*Img, Clip, RgbOf(Pen.Color()), Pen.Mode());
+  if (run) {
+    if (A.X == B.X && A.Y == B.Y) return true;
+    const bool horiz = A.Y == B.Y;
+    const int64_t s0 = horiz ? A.X : A.Y, s1 = horiz ? B.X : B.Y;
+    on.Run(horiz, horiz ? A.Y : A.X, s0, s0 < s1 ? s1 - 1 : s1 + 1);
+    return true;
+  }
+  int period = 0;
+  for (int v : pattern) period += v;
+  int dash = 0;
+  WalkLine(A.X, A.Y, B.X, B.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
+    if (lit) on.Put(static_cast<int>(x), static_cast<int>(y));
+  });
+  if (period > 0 && Brush.Style() == TBrushStyle::bsSolid) {
+    TPixelWriter off(*Img, Clip, RgbOf(Brush.Color()), Pen.Mode());
+    dash = 0;
+    WalkLine(A.X, A.Y, B.X, B.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
+      if (!lit) off.Put(static_cast<int>(x), static_cast<int>(y));
+    });
+  }
+  return true;
+}
+}  // namespace
+
 // Strokes a path of one-pixel segments on an image (each segment without its end pixel),
 // or of plain lines on other devices.  Closed paths return to the first point.
 void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
@@ -742,7 +811,9 @@ void TCanvas::MoveTo(int32_t X, int32_t Y) { FPenPos = TPoint(X, Y); }
 
 void TCanvas::LineTo(int32_t X, int32_t Y) {
   Changing();
-  StrokePath({FPenPos, TPoint(X, Y)}, false);
+  if (!(PixelExact() && FPen->Width() <= 1 && FPen->Style() != TPenStyle::psClear &&
+        LineDirect(FImage, *FPen, *FBrush, FClipping ? &FClip->Region : nullptr, FPenPos, TPoint(X, Y))))
+    StrokePath({FPenPos, TPoint(X, Y)}, false);
   FPenPos = TPoint(X, Y);
   Changed();
 }

@@ -17,6 +17,8 @@ if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   # The 3-D plots' benchmark: a surface of Qt Data Visualization for context, drawn by
   # Mesa's software rasteriser under Xvfb.
   PKGS+=(qt6-datavisualization-dev libqt6opengl6-dev qt6-declarative-dev libgl1-mesa-dri)
+  # The chart's rendering benchmark (the package brings Qt 5 development files too).
+  PKGS+=(libqcustomplot-dev)
 fi
 
 if [ "${QYR_FUZZ_DEPS:-0}" = 1 ]; then

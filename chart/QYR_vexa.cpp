@@ -1,0 +1,912 @@
+// The chart core: creation, copying, geometry, settings of the axes, mapping and ranges.
+#include "chart/QYR_vexa.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <typeinfo>
+
+#include "platform/Forms.h"
+
+namespace qyr {
+
+namespace {
+
+constexpr TColor kLayerColors[MaxLayers] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                            0x808000, 0x808080, 0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                            0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+
+// A pixel from an unrounded mapping: NaN gives 0, the result is limited to the 32-bit range
+// and rounded with halves to the even neighbour.
+int32_t PixelOf(long double p) {
+  if (std::isnan(p)) return 0;
+  p = std::clamp<long double>(p, -2147483647.0L, 2147483647.0L);
+  return static_cast<int32_t>(std::nearbyint(static_cast<double>(p)));
+}
+
+// Restores a flag when the scope ends, also on exceptions.
+struct FlagRestore {
+  bool& Flag;
+  bool Saved;
+  explicit FlagRestore(bool& f) : Flag(f), Saved(f) {}
+  ~FlagRestore() { Flag = Saved; }
+};
+
+}  // namespace
+
+// ================================================================ creation
+
+TCustomVexa::TCustomVexa(TComponent* AOwner) : TCustomControl(AOwner) {
+  FSuppressPaint = true;
+  FAutoRedraw = false;
+  FClassVisible.fill(true);
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    FLayers[n].Visible = true;
+    FLayers[n].MouseAffected = n == 1;
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    auto ch = std::make_unique<TCrossHair>(MaxLayers);
+    ch->SetCrossHPosX(0);
+    ch->SetCrossHPosY(0);
+    ch->SetCrossHLayer(i + 1);
+    ch->SetCrossHColor(clBlack);
+    ch->SetCrossHMode(TCrossHMode::chOff);
+    ch->SetCrossHLineType(TPenStyle::psSolid);
+    ch->SetCrossHLineWid(1);
+    FCrossHair[i] = std::move(ch);
+  }
+  for (auto& lbl : FTextLabels) {
+    lbl = std::make_unique<TTextLabel>();
+    lbl->SetTxtLblPosX(0);
+    lbl->SetTxtLblPosY(0);
+    lbl->SetTxtLblLayer(1);
+    lbl->SetTxtLblScreenPos(TTxtLblAttachMode::tlamBoth);
+    lbl->SetTxtLblAlignment(TAlignment::taCenter);
+    lbl->SetTxtLblVertAlignment(TVerticalAlignment::vaBottom);
+    lbl->SetTxtLblColorBkg(0xFFFFFF);
+    lbl->SetTxtLblColorBrd(0x000000);
+    lbl->SetTxtLblShadowDx(3);
+    lbl->SetTxtLblShadowDy(3);
+    lbl->SetTxtLblColorShadow(0x808080);
+    lbl->SetTxtLblTranspar(false);
+    lbl->SetTxtLblCaption("");
+    lbl->SetTxtLblFont(Font());
+    lbl->SetTxtLblVisible(false);
+    lbl->SetTxtLblMode(TTxtLblMode::tlOff);
+  }
+  FBackGroundImg = std::make_unique<TBakGndImg>();
+  FJointLayers = std::make_unique<TJointLayers>(this);
+  for (int32_t i = 1; i <= 4; ++i) {
+    int32_t hx = 0, hy = 0;
+    auto img = MakeVexaCursorImage(i, hx, hy);
+    Screen()->SetCursors(i, *img, hx, hy);
+  }
+  FChartBmp = std::make_unique<TBitmap>();
+  FChartBmp->SetPixelFormat(TPixelFormat::pf32bit);
+  FWholeBmp = std::make_unique<TBitmap>();
+  FWholeBmp->SetPixelFormat(TPixelFormat::pf32bit);
+  FWorkBmp = std::make_unique<TBitmap>(10, 10);
+  // Square pixels: both aspect terms equal.
+  FAspectX = FAspectY = 36;
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    TLayerData& L = FLayers[n];
+    L.ScaleX = new TScale(this);
+    L.ScaleX->SetName("VX_FScale_X_" + std::to_string(n));
+    L.ScaleX->SetSuppressPaint(true);
+    L.ScaleX->SetEmbedded(true);
+    L.ScaleX->SetTargetCanvas(FWholeBmp->Canvas(), 0, 0);
+    L.PropsX = std::make_unique<TScalePropsHoriz>();
+    L.PropsX->SetColorScale(kLayerColors[n - 1]);
+    L.PropsX->SetScaleType(n % 2 ? TScaleType::sctXT : TScaleType::sctXB);
+    L.PropsX->SetScalePos(((n - 1) / 2) * 30);
+    L.ScaleY = new TScale(this);
+    L.ScaleY->SetName("VX_FScale_Y_" + std::to_string(n));
+    L.ScaleY->SetSuppressPaint(true);
+    L.ScaleY->SetEmbedded(true);
+    L.ScaleY->SetTargetCanvas(FWholeBmp->Canvas(), 0, 0);
+    L.PropsY = std::make_unique<TScalePropsVert>();
+    L.PropsY->SetColorScale(kLayerColors[n - 1]);
+    L.PropsY->SetScaleType(n % 2 ? TScaleType::sctYR : TScaleType::sctYL);
+    L.PropsY->SetScalePos(((n - 1) / 2) * 50);
+  }
+  BindSubObjects();
+  SetBounds(Left(), Top(), 280, 200);
+  SetStandardLayout(TvxLayout::vxl_X1Bottom_Y1Left);
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    for (TScale* s : {FLayers[n].ScaleX, FLayers[n].ScaleY}) {
+      s->SetTransparent(true);
+      s->SetColorBackGnd(FWindColor);
+      s->SetFrameStyle(TFrameStyle::fsNone);
+      s->SetBounds(0, 0, Width(), Height());
+    }
+    ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
+    ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
+    SetScaleMargins(FLayers[n].ScaleX, FLayers[n].ScaleY);
+  }
+  CalcScaleFactors();
+  FMouseAction = TMouseActMode::maNone;
+  FConstructing = false;
+  FAutoRedraw = true;
+}
+
+TCustomVexa::~TCustomVexa() {
+  // The scales draw into the whole-control bitmap: they go first.
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    delete FLayers[n].ScaleX;
+    delete FLayers[n].ScaleY;
+    FLayers[n].ScaleX = FLayers[n].ScaleY = nullptr;
+  }
+}
+
+void TCustomVexa::BindSubObjects() {
+  for (auto& ch : FCrossHair) ch->OnChange = [this](TObject* s) { RedrawOnChange(s); };
+  for (auto& lbl : FTextLabels) lbl->OnChange = [this](TObject* s) { RedrawOnChange(s); };
+  FBackGroundImg->OnChange = [this](TObject* s) { RedrawOnChange(s); };
+  FJointLayers->OnChange = [this](TObject* s) { RedrawOnChange(s); };
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    TLayerData& L = FLayers[n];
+    for (TScaleProps* p : {static_cast<TScaleProps*>(L.PropsX.get()), static_cast<TScaleProps*>(L.PropsY.get())}) {
+      p->OnChange = [this](TObject* s) { ScalePropsChanged(s); };
+      p->DateFormat()->OnChange = [this](TObject* s) { ScalePropsChanged(s); };
+    }
+    for (TScale* s : {L.ScaleX, L.ScaleY}) {
+      if (!s) continue;
+      s->OnScaleTickDrawn = [this](TObject* snd, TCanvas* c, TScaleType t, double v, int32_t x, int32_t y) {
+        RelayScaleTickDrawn(snd, c, t, v, x, y);
+      };
+      s->OnBeforeTickLabel = [this](TObject* snd, TScaleType t, double v, std::string& text) {
+        RelayBeforeTickLabel(snd, t, v, text);
+      };
+      s->SetTargetCanvas(FWholeBmp->Canvas(), 0, 0);
+    }
+  }
+}
+
+void TCustomVexa::RelayScaleTickDrawn(TObject*, TCanvas* Canvas, TScaleType ScaleType, double CurrentTickPos,
+                                      int32_t ChartX, int32_t ChartY) {
+  RaiseEvent(OnScaleTickDrawn, this, Canvas, ScaleType, CurrentTickPos, ChartX, ChartY);
+}
+
+void TCustomVexa::RelayBeforeTickLabel(TObject*, TScaleType ScaleType, double CurrentTickPos, std::string& TickLabel) {
+  if (OnBeforeTickLabel) {
+    TBeforeTickLabelEvent h = OnBeforeTickLabel;
+    h(this, ScaleType, CurrentTickPos, TickLabel);
+  }
+}
+
+void TCustomVexa::CreateWnd() { TCustomControl::CreateWnd(); }
+
+void TVexa::CreateWnd() {
+  TCustomVexa::CreateWnd();
+  FSuppressPaint = false;  // released without painting
+}
+
+void TCustomVexa::Loaded() {
+  TCustomControl::Loaded();
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
+    ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
+    FLayers[n].PropsX->SetLoadingFlag(false);
+    FLayers[n].PropsY->SetLoadingFlag(false);
+  }
+  CalcScaleFactors();
+  Paint();
+}
+
+void TCustomVexa::Assign(const TPersistent* Source) {
+  auto* s = dynamic_cast<const TCustomVexa*>(Source);
+  if (!s) {
+    TCustomControl::Assign(Source);
+    return;
+  }
+  if (s == this) return;
+  FItems.assign(s->FItems.begin(), s->FItems.begin() + s->FNumItems);
+  FCapacity = s->FCapacity;
+  FItems.reserve(static_cast<size_t>(FCapacity));
+  FNumItems = s->FNumItems;
+  FKindCount = s->FKindCount;
+  FAllocSize = s->FAllocSize;
+  FClassVisible = s->FClassVisible;
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    TLayerData& L = FLayers[n];
+    const TLayerData& S = s->FLayers[n];
+    L.ScaleX->Assign(S.ScaleX);
+    L.ScaleY->Assign(S.ScaleY);
+    L.PropsX->Assign(S.PropsX.get());
+    L.PropsY->Assign(S.PropsY.get());
+    L.Visible = S.Visible;
+    L.MouseAffected = S.MouseAffected;
+    L.XFactor = S.XFactor;
+    L.XOffset = S.XOffset;
+    L.YFactor = S.YFactor;
+    L.YOffset = S.YOffset;
+  }
+  FBackGroundImg->Assign(s->FBackGroundImg.get());
+  for (int i = 0; i < 4; ++i) FCrossHair[i]->Assign(s->FCrossHair[i].get());
+  for (int i = 0; i < NumTextLabels; ++i) FTextLabels[i]->Assign(s->FTextLabels[i].get());
+  FJointLayers->Assign(s->FJointLayers.get());
+  FGridStyle = s->FGridStyle;
+  FGridColor = s->FGridColor;
+  FGridDx = s->FGridDx;
+  FGridDy = s->FGridDy;
+  FMarginLeft = s->FMarginLeft;
+  FMarginRight = s->FMarginRight;
+  FMarginTop = s->FMarginTop;
+  FMarginBottom = s->FMarginBottom;
+  FShadowWidth = s->FShadowWidth;
+  FShadowStyle = s->FShadowStyle;
+  FShadowColor = s->FShadowColor;
+  FShadowBakColor = s->FShadowBakColor;
+  FMouseAction = s->FMouseAction;
+  FChartFrameColor = s->FChartFrameColor;
+  FChartColor = s->FChartColor;
+  FWindColor = s->FWindColor;
+  FDataColor = s->FDataColor;
+  FFillColor = s->FFillColor;
+  FPenStyle = s->FPenStyle;
+  FLineWidth = s->FLineWidth;
+  FTransparentItems = s->FTransparentItems;
+  FCaption = s->FCaption;
+  FCaptionPosX = s->FCaptionPosX;
+  FCaptionPosY = s->FCaptionPosY;
+  FCaptionAlignment = s->FCaptionAlignment;
+  FCaptionAnchorHoriz = s->FCaptionAnchorHoriz;
+  FCaptionAnchorVert = s->FCaptionAnchorVert;
+  FClassDefault = s->FClassDefault;
+  FActiveLayer = s->FActiveLayer;
+  FItemTag = s->FItemTag;
+  FMouseCursorFixed = s->FMouseCursorFixed;
+  FAvoidDuplicateMarks = s->FAvoidDuplicateMarks;
+  FMinDupMarkDist = s->FMinDupMarkDist;
+  FAutoRedraw = s->FAutoRedraw;
+  FTextFontStyle = s->FTextFontStyle;
+  FTextBkStyle = s->FTextBkStyle;
+  FTextBkColor = s->FTextBkColor;
+  FTextAlignment = s->FTextAlignment;
+  FIsometric = s->FIsometric;
+  FAspectX = s->FAspectX;
+  FAspectY = s->FAspectY;
+  FSuppressPaint = s->FSuppressPaint;
+  OnMouseMoveInChart = s->OnMouseMoveInChart;
+  OnMouseEnter = s->OnMouseEnter;
+  OnMouseLeave = s->OnMouseLeave;
+  OnRubberBand = s->OnRubberBand;
+  OnSelectRect = s->OnSelectRect;
+  OnZoomPan = s->OnZoomPan;
+  OnScaleTickDrawn = s->OnScaleTickDrawn;
+  OnBeforeTickLabel = s->OnBeforeTickLabel;
+  OnBeforeRenderData = s->OnBeforeRenderData;
+  OnDataRendered = s->OnDataRendered;
+  OnScalesRendered = s->OnScalesRendered;
+  OnCrossHairMove = s->OnCrossHairMove;
+  OnTextLabelMove = s->OnTextLabelMove;
+  // The copied sub-objects notify this chart, never the source.
+  BindSubObjects();
+  ResizeChartBitmap();
+  ScalePropsChanged(this);
+  CalcScaleFactors();
+  Paint();
+}
+
+void TCustomVexa::AssignTo(TPersistent* Dest) const {
+  if (auto* d = dynamic_cast<TCustomVexa*>(Dest); d && typeid(*d) == typeid(*this)) {
+    d->Assign(this);
+    return;
+  }
+  TCustomControl::AssignTo(Dest);
+}
+
+// ================================================================ change handling
+
+void TCustomVexa::RedrawRule() {
+  if (FAutoRedraw || IsDesigning()) Paint();
+}
+
+void TCustomVexa::RedrawOnChange(TObject*) { RedrawRule(); }
+
+void TCustomVexa::ScalePropsChanged(TObject*) {
+  if (FConstructing) return;
+  {
+    FlagRestore keep(FSuppressPaint);
+    FSuppressPaint = true;
+    for (int32_t n = 1; n <= MaxLayers; ++n) {
+      ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
+      ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
+    }
+    for (int32_t n = 1; n <= MaxLayers; ++n) {
+      const TScaleProps* x = FLayers[n].PropsX.get();
+      const TScaleProps* y = FLayers[n].PropsY.get();
+      SetRangeJoined(n, false, false, x->RangeLow(), y->RangeLow(), x->RangeHigh(), y->RangeHigh());
+    }
+  }
+  Paint();
+}
+
+void TCustomVexa::SetSuppressPaint(bool Value) {
+  if (Value == FSuppressPaint) return;
+  FSuppressPaint = Value;
+  if (!Value) Paint();
+}
+
+// ================================================================ axis settings
+
+void TCustomVexa::ApplyScaleProps(TScale* Scale, TScaleProps* Settings) {
+  if (!Scale || !Settings) return;
+  const int32_t W = Width(), H = Height(), p = Settings->ScalePos();
+  Scale->SetScaleType(Settings->ScaleType());
+  switch (Settings->ScaleType()) {
+    case TScaleType::sctXB: Scale->SetMarginBottom(p + H - FMarginTop - 1); break;
+    case TScaleType::sctXT: Scale->SetMarginTop(p + H - FMarginBottom - FShadowWidth); break;
+    case TScaleType::sctYL: Scale->SetMarginLeft(p + W - FMarginRight - FShadowWidth); break;
+    case TScaleType::sctYR: Scale->SetMarginRight(p + W - FMarginLeft - 1); break;
+  }
+  Scale->SetRangeLow(Settings->RangeLow());
+  Scale->SetRangeHigh(Settings->RangeHigh());
+  Scale->SetVisible(Settings->Visible());
+  Scale->SetCaption(Settings->Caption());
+  Scale->SetCaptionPosX(Settings->CaptionPosX());
+  Scale->SetCaptionPosY(Settings->CaptionPosY());
+  Scale->SetCaptionAlignment(Settings->CaptionAlignment());
+  Scale->SetCaptionAnchor(Settings->CaptionAnchor());
+  Scale->SetColorScale(Settings->ColorScale());
+  Scale->SetDecPlaces(Settings->DecPlaces());
+  Scale->SetLogarithmic(Settings->Logarithmic());
+  Scale->SetLabelType(Settings->LabelType());
+  Scale->SetShortTicks(Settings->ShortTicks());
+  Scale->SetMinTicks(Settings->MinTicks());
+  Scale->SetScaleInscript(Settings->ScaleInscript());
+  Scale->SetUserTickText(Settings->UserTickText());
+  Scale->SetFont(Settings->Font());
+  Scale->Font()->SetColor(Settings->Font()->Color());
+  Scale->SetDateFormat(Settings->DateFormat());
+}
+
+void TCustomVexa::SetScaleMargins(TScale* X, TScale* Y) {
+  if (X) {
+    X->SetMarginLeft(FMarginLeft);
+    X->SetMarginRight(FMarginRight + FShadowWidth - 1);
+  }
+  if (Y) {
+    Y->SetMarginTop(FMarginTop);
+    Y->SetMarginBottom(FMarginBottom + FShadowWidth - 1);
+  }
+}
+
+TScalePropsHoriz* TCustomVexa::GetScalePropsX(int32_t Layer) const {
+  if (Layer < 1 || Layer > MaxLayers) Layer = 1;
+  return FLayers[Layer].PropsX.get();
+}
+
+TScalePropsVert* TCustomVexa::GetScalePropsY(int32_t Layer) const {
+  if (Layer < 1 || Layer > MaxLayers) Layer = 1;
+  return FLayers[Layer].PropsY.get();
+}
+
+TScale* TCustomVexa::ScaleX(int32_t Layer) const {
+  return Layer >= 1 && Layer <= MaxLayers ? FLayers[Layer].ScaleX : nullptr;
+}
+TScale* TCustomVexa::ScaleY(int32_t Layer) const {
+  return Layer >= 1 && Layer <= MaxLayers ? FLayers[Layer].ScaleY : nullptr;
+}
+
+void TCustomVexa::SetScaleProps(int32_t Layer, bool IsX, const TScaleProps* Value) {
+  if (!Value || Layer < 1 || Layer > MaxLayers) return;
+  TScaleProps* own = IsX ? static_cast<TScaleProps*>(FLayers[Layer].PropsX.get()) : FLayers[Layer].PropsY.get();
+  own->Assign(Value);
+  BindSubObjects();
+  if (IsDesigning()) Paint();
+}
+
+// ================================================================ geometry
+
+void TCustomVexa::ResizeChartBitmap(bool Printer) {
+  const int32_t d = Printer ? 0 : 1;
+  FChartBmp->SetSize(std::max(0, ChartWidth() + d), std::max(0, ChartHeight() + d));
+}
+
+void TCustomVexa::ApplyIsometric(int32_t Layer) {
+  const TScaleProps* x = FLayers[Layer].PropsX.get();
+  TScaleProps* y = FLayers[Layer].PropsY.get();
+  const double span = (x->RangeHigh() - x->RangeLow()) * (ChartHeight() + 1.0) / (ChartWidth() + 1.0) *
+                      static_cast<double>(FAspectY) / FAspectX;
+  const double c = (y->RangeLow() + y->RangeHigh()) / 2;
+  if (!std::isfinite(span) || !std::isfinite(c)) return;
+  y->SetRangeHigh(c + span / 2);
+  y->SetRangeLow(c - span / 2);
+}
+
+void TCustomVexa::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  {
+    FlagRestore keep(FSuppressPaint);
+    FSuppressPaint = true;
+    AHeight = std::max(AHeight, FMarginTop + FMarginBottom + FShadowWidth + 20);
+    AWidth = std::max(AWidth, FMarginLeft + FMarginRight + FShadowWidth + 80);
+    TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (FChartBmp) ResizeChartBitmap();
+    for (int32_t n = 1; n <= MaxLayers; ++n) {
+      TLayerData& L = FLayers[n];
+      if (!L.ScaleX || !L.PropsX) continue;
+      if (FIsometric) ApplyIsometric(n);
+      L.ScaleX->SetBounds(L.ScaleX->Left(), L.ScaleX->Top(), Width(), Height());
+      L.ScaleY->SetBounds(L.ScaleY->Left(), L.ScaleY->Top(), Width(), Height());
+      ApplyScaleProps(L.ScaleX, L.PropsX.get());
+      ApplyScaleProps(L.ScaleY, L.PropsY.get());
+      SetScaleMargins(L.ScaleX, L.ScaleY);
+    }
+    if (FLayers[1].PropsX) CalcScaleFactors();
+  }
+  // The platform repaints after a change of size.
+  if (HandleAllocated()) Invalidate();
+}
+
+#define QYR_MARGIN_SETTER(Name, Field, Along)                          \
+  void TCustomVexa::Name(int32_t Value) {                              \
+    Field = Value;                                                     \
+    ResizeChartBitmap();                                               \
+    for (int32_t n = 1; n <= MaxLayers; ++n) {                         \
+      if (FIsometric) ApplyIsometric(n);                               \
+      ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());     \
+      ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());     \
+      Along;                                                           \
+    }                                                                  \
+    CalcScaleFactors();                                                \
+    RedrawRule();                                                      \
+  }
+QYR_MARGIN_SETTER(SetMarginLeft, FMarginLeft, FLayers[n].ScaleX->SetMarginLeft(FMarginLeft))
+QYR_MARGIN_SETTER(SetMarginRight, FMarginRight, FLayers[n].ScaleX->SetMarginRight(FMarginRight + FShadowWidth - 1))
+QYR_MARGIN_SETTER(SetMarginTop, FMarginTop, FLayers[n].ScaleY->SetMarginTop(FMarginTop))
+QYR_MARGIN_SETTER(SetMarginBottom, FMarginBottom,
+                  FLayers[n].ScaleY->SetMarginBottom(FMarginBottom + FShadowWidth - 1))
+#undef QYR_MARGIN_SETTER
+
+void TCustomVexa::SetShadowWidth(int32_t Value) {
+  FShadowWidth = std::clamp(Value, 0, 32);
+  ResizeChartBitmap();
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
+    ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
+    FLayers[n].ScaleX->SetMarginRight(FMarginRight + FShadowWidth - 1);
+    FLayers[n].ScaleY->SetMarginBottom(FMarginBottom + FShadowWidth - 1);
+  }
+  CalcScaleFactors();
+  RedrawRule();
+}
+
+// ================================================================ mapping
+
+void TCustomVexa::CalcScaleFactors() {
+  if (IsLoading()) return;
+  const int32_t W = Width(), H = Height();
+  const int32_t cw = ChartWidth(), ch = ChartHeight();
+  const long double left = FMarginLeft, right = W - FMarginRight - FShadowWidth;
+  const long double top = FMarginTop, bottom = H - FMarginBottom - FShadowWidth;
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    TLayerData& L = FLayers[n];
+    const TScaleProps* px = L.PropsX.get();
+    const TScaleProps* py = L.PropsY.get();
+    long double lo = px->RangeLow(), hi = px->RangeHigh();
+    if (px->Logarithmic()) {
+      if (!(lo > 0) || !(hi > 0)) throw EQYRVexaError("Logarithmic axis must not be negative.");
+      lo = std::log(lo);
+      hi = std::log(hi);
+    }
+    long double span = hi - lo;
+    if (cw > 0 && span != 0 && std::isfinite(static_cast<double>(span))) {
+      L.XFactor = cw / span;
+      L.XOffset = (left * hi - right * lo) / span;
+    } else {
+      L.XFactor = 0;
+      L.XOffset = W / 2;
+    }
+    lo = py->RangeLow();
+    hi = py->RangeHigh();
+    if (py->Logarithmic()) {
+      if (!(lo > 0) || !(hi > 0)) throw EQYRVexaError("Logarithmic axis must not be negative.");
+      lo = std::log(lo);
+      hi = std::log(hi);
+    }
+    span = hi - lo;
+    if (ch > 0 && span != 0 && std::isfinite(static_cast<double>(span))) {
+      L.YFactor = -ch / span;
+      L.YOffset = (bottom * hi - top * lo) / span;
+    } else {
+      L.YFactor = 0;
+      L.YOffset = H / 2;
+    }
+  }
+}
+
+void TCustomVexa::WorldToPixelF(int32_t Layer, double X, double Y, double& PixX, double& PixY) const {
+  Layer = std::clamp(Layer, 1, MaxLayers);
+  const auto& L = FLayers[Layer];
+  const TScaleProps* px = L.PropsX.get();
+  const TScaleProps* py = L.PropsY.get();
+  long double x, y;
+  if (px->Logarithmic()) {
+    if (X > 1e-100)
+      x = std::log(static_cast<long double>(X)) * L.XFactor + L.XOffset;
+    else
+      x = px->RangeHigh() >= px->RangeLow() ? 0 : Width();
+  } else {
+    x = X * L.XFactor + L.XOffset;
+  }
+  if (py->Logarithmic()) {
+    if (Y > 1e-100)
+      y = std::log(static_cast<long double>(Y)) * L.YFactor + L.YOffset;
+    else
+      y = py->RangeHigh() >= py->RangeLow() ? Height() : 0;
+  } else {
+    y = Y * L.YFactor + L.YOffset;
+  }
+  PixX = std::isnan(static_cast<double>(x)) ? 0.0 : static_cast<double>(x);
+  PixY = std::isnan(static_cast<double>(y)) ? 0.0 : static_cast<double>(y);
+}
+
+void TCustomVexa::WorldToPixel(int32_t Layer, double X, double Y, int32_t& PixX, int32_t& PixY) const {
+  double x, y;
+  WorldToPixelF(Layer, X, Y, x, y);
+  PixX = PixelOf(x);
+  PixY = PixelOf(y);
+}
+
+void TCustomVexa::PixelToWorld(int32_t Layer, int32_t PixX, int32_t PixY, double& X, double& Y) const {
+  Layer = std::clamp(Layer, 1, MaxLayers);
+  const auto& L = FLayers[Layer];
+  const TScaleProps* px = L.PropsX.get();
+  const TScaleProps* py = L.PropsY.get();
+  auto centre = [](const TScaleProps* p) {
+    if (p->Logarithmic() && p->RangeLow() > 0 && p->RangeHigh() > 0) return std::sqrt(p->RangeLow() * p->RangeHigh());
+    return (p->RangeLow() + p->RangeHigh()) / 2;
+  };
+  if (L.XFactor == 0) {
+    X = centre(px);
+  } else {
+    X = static_cast<double>((PixX - L.XOffset) / L.XFactor);
+    if (px->Logarithmic()) X = std::exp(X);
+  }
+  if (L.YFactor == 0) {
+    Y = centre(py);
+  } else {
+    Y = static_cast<double>((PixY - L.YOffset) / L.YFactor);
+    if (py->Logarithmic()) Y = std::exp(Y);
+  }
+}
+
+// ================================================================ ranges
+
+void TCustomVexa::PushZoomHistory() {
+  if (IsLoading()) return;
+  auto& e = FZoomHist[static_cast<size_t>(FZoomNext)];
+  for (int32_t n = 1; n <= MaxLayers; ++n) {
+    const auto& L = FLayers[n];
+    e[4 * (n - 1) + 0] = L.PropsX->RangeLow();
+    e[4 * (n - 1) + 1] = L.PropsX->RangeHigh();
+    e[4 * (n - 1) + 2] = L.PropsY->RangeLow();
+    e[4 * (n - 1) + 3] = L.PropsY->RangeHigh();
+  }
+  FZoomNext = (FZoomNext + 1) % ZoomHistorySize;
+  FZoomCount = std::min(FZoomCount + 1, ZoomHistorySize);
+}
+
+void TCustomVexa::SetLayerRange(int32_t Layer, bool SaveHistory, bool /*ApplyPanLimits*/, double XLow, double YLow,
+                                double XHigh, double YHigh) {
+  // No pan limits are defined, so ApplyPanLimits changes nothing.
+  if (Layer < 1 || Layer > MaxLayers) return;
+  TLayerData& L = FLayers[Layer];
+  bool changed = false;
+  auto take = [&](TScaleProps* p, double lo, double hi) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+    if (std::fabs(hi - lo) < p->MinRange()) return;
+    double nlo = p->RangeLow(), nhi = p->RangeHigh();
+    if (p->Logarithmic()) {
+      if (lo >= 1e-100) nlo = lo;
+      if (hi >= 1e-100) nhi = hi;
+    } else {
+      nlo = lo;
+      nhi = hi;
+    }
+    if (nlo != p->RangeLow() || nhi != p->RangeHigh()) changed = true;
+    p->StoreRange(nlo, nhi);
+  };
+  take(L.PropsX.get(), XLow, XHigh);
+  take(L.PropsY.get(), YLow, YHigh);
+  if (SaveHistory && changed) PushZoomHistory();
+  ApplyScaleProps(L.ScaleX, L.PropsX.get());
+  ApplyScaleProps(L.ScaleY, L.PropsY.get());
+  CalcScaleFactors();
+}
+
+void TCustomVexa::SetRangeJoined(int32_t Layer, bool SaveHistory, bool ApplyPanLimits, double XLow, double YLow,
+                                 double XHigh, double YHigh) {
+  if (Layer < 1 || Layer > MaxLayers) return;
+  const bool saved = FSuppressPaint;
+  FSuppressPaint = true;
+  try {
+    const int32_t cx = FJointLayers->GetXControlledBy(Layer), cy = FJointLayers->GetYControlledBy(Layer);
+    if (cx != Layer) {
+      XLow = FLayers[Layer].PropsX->RangeLow();
+      XHigh = FLayers[Layer].PropsX->RangeHigh();
+    }
+    if (cy != Layer) {
+      YLow = FLayers[Layer].PropsY->RangeLow();
+      YHigh = FLayers[Layer].PropsY->RangeHigh();
+    }
+    SetLayerRange(Layer, SaveHistory, ApplyPanLimits, XLow, YLow, XHigh, YHigh);
+    for (int32_t i = 1; i <= MaxLayers; ++i) {
+      if (i == Layer) continue;
+      const int32_t ix = FJointLayers->GetXControlledBy(i), iy = FJointLayers->GetYControlledBy(i);
+      if (ix != Layer && iy != Layer) continue;
+      const TScaleProps* px = FLayers[ix].PropsX.get();
+      const TScaleProps* py = FLayers[iy].PropsY.get();
+      SetLayerRange(i, false, ApplyPanLimits, px->RangeLow(), py->RangeLow(), px->RangeHigh(), py->RangeHigh());
+    }
+  } catch (...) {
+    FSuppressPaint = saved;
+    throw;
+  }
+  FSuppressPaint = !saved;  // so that restoring is a change exactly when painting was on
+  SetSuppressPaint(saved);
+}
+
+void TCustomVexa::SetRangeChecked(int32_t Layer, double XLow, double YLow, double XHigh, double YHigh) {
+  if (Layer < 1 || Layer > MaxLayers) return;
+  const TScaleProps* px = FLayers[Layer].PropsX.get();
+  const TScaleProps* py = FLayers[Layer].PropsY.get();
+  if (XLow == XHigh) {
+    if (px->Logarithmic()) {
+      XHigh *= 1.1;
+      XLow /= 1.1;
+    } else {
+      XHigh += px->MinRange() / 2;
+      XLow -= px->MinRange() / 2;
+    }
+  }
+  if (YLow == YHigh) {
+    if (py->Logarithmic()) {
+      YHigh *= 1.1;
+      YLow /= 1.1;
+    } else {
+      YHigh += py->MinRange() / 2;
+      YLow -= py->MinRange() / 2;
+    }
+  }
+  if (FIsometric) {
+    const double span = (XHigh - XLow) * (ChartHeight() + 1.0) / (ChartWidth() + 1.0) *
+                        static_cast<double>(FAspectY) / FAspectX;
+    const double c = (py->RangeLow() + py->RangeHigh()) / 2;
+    YLow = c - span / 2;
+    YHigh = c + span / 2;
+  }
+  SetRangeJoined(Layer, false, false, XLow, YLow, XHigh, YHigh);
+}
+
+void TCustomVexa::SetRange(int32_t Layer, double XLow, double YLow, double XHigh, double YHigh) {
+  if (Layer < 0 || Layer > MaxLayers) return;
+  if (Layer == 0)
+    for (int32_t n = 1; n <= MaxLayers; ++n) SetRangeChecked(n, XLow, YLow, XHigh, YHigh);
+  else
+    SetRangeChecked(Layer, XLow, YLow, XHigh, YHigh);
+  if (!IsLoading()) RedrawRule();
+}
+
+bool TCustomVexa::LayerVisible(int32_t Layer) const {
+  return Layer >= 1 && Layer <= MaxLayers && FLayers[Layer].Visible;
+}
+void TCustomVexa::SetLayerVisible(int32_t Layer, bool Value) {
+  if (Layer >= 1 && Layer <= MaxLayers) FLayers[Layer].Visible = Value;
+}
+void TCustomVexa::SetClassVisible(uint8_t Class, bool Value) { FClassVisible[Class] = Value; }
+bool TCustomVexa::MouseAffectsLayer(int32_t Layer) const {
+  return Layer >= 1 && Layer <= MaxLayers && FLayers[Layer].MouseAffected;
+}
+void TCustomVexa::SetMouseAffectsLayer(int32_t Layer, bool Enabled) {
+  if (Layer >= 1 && Layer <= MaxLayers) FLayers[Layer].MouseAffected = Enabled;
+}
+
+// ================================================================ published setters
+
+#define QYR_STORE_REDRAW(Name, Type, Field) \
+  void TCustomVexa::Name(Type Value) {      \
+    Field = Value;                          \
+    RedrawRule();                           \
+  }
+QYR_STORE_REDRAW(SetChartFrameColor, TColor, FChartFrameColor)
+QYR_STORE_REDRAW(SetChartColor, TColor, FChartColor)
+QYR_STORE_REDRAW(SetWindColor, TColor, FWindColor)
+QYR_STORE_REDRAW(SetGridColor, TColor, FGridColor)
+QYR_STORE_REDRAW(SetGridStyle, GridStyleType, FGridStyle)
+QYR_STORE_REDRAW(SetCaptionPosX, int32_t, FCaptionPosX)
+QYR_STORE_REDRAW(SetCaptionPosY, int32_t, FCaptionPosY)
+QYR_STORE_REDRAW(SetCaptionAlignment, TAlignment, FCaptionAlignment)
+QYR_STORE_REDRAW(SetCaptionAnchorHoriz, TCaptionAnchorHoriz, FCaptionAnchorHoriz)
+QYR_STORE_REDRAW(SetCaptionAnchorVert, TCaptionAnchorVert, FCaptionAnchorVert)
+QYR_STORE_REDRAW(SetShadowStyle, TShadowStyle, FShadowStyle)
+QYR_STORE_REDRAW(SetShadowColor, TColor, FShadowColor)
+QYR_STORE_REDRAW(SetShadowBakColor, TColor, FShadowBakColor)
+QYR_STORE_REDRAW(SetTextFontStyle, TFontStyles, FTextFontStyle)
+QYR_STORE_REDRAW(SetTextBkStyle, TTextBkg, FTextBkStyle)
+QYR_STORE_REDRAW(SetTextBkColor, TColor, FTextBkColor)
+QYR_STORE_REDRAW(SetTextAlignment, TAlignment, FTextAlignment)
+#undef QYR_STORE_REDRAW
+
+void TCustomVexa::SetCaption(const std::string& Value) {
+  FCaption = Value;
+  RedrawRule();
+}
+
+void TCustomVexa::SetAllocSize(int32_t Value) {
+  if (Value >= 1 && Value <= 1000000) FAllocSize = Value;
+}
+
+void TCustomVexa::SetAvoidDuplicateMarks(bool Value) {
+  if (Value == FAvoidDuplicateMarks) return;
+  FAvoidDuplicateMarks = Value;
+  Paint();
+}
+
+void TCustomVexa::SetMinDupMarkDist(int32_t Value) {
+  if (Value == FMinDupMarkDist) return;
+  FMinDupMarkDist = std::clamp(Value, 1, 3);
+  Paint();
+}
+
+void TCustomVexa::SetClassDefault(uint8_t Value) {
+  if (Value != 255) FClassDefault = Value;
+}
+
+void TCustomVexa::SetGridDx(double Value) {
+  if (!(Value >= -3) || !std::isfinite(Value)) return;
+  FGridDx = Value;
+  RedrawRule();
+}
+
+void TCustomVexa::SetGridDy(double Value) {
+  if (!(Value >= -3) || !std::isfinite(Value)) return;
+  FGridDy = Value;
+  RedrawRule();
+}
+
+void TCustomVexa::SetIsometric(bool Value) {
+  FIsometric = Value;
+  if (Value) {
+    for (int32_t n = 1; n <= MaxLayers; ++n) ApplyIsometric(n);
+    PushZoomHistory();
+  }
+  RedrawRule();
+}
+
+void TCustomVexa::SetActiveLayer(int32_t Layer) {
+  if (Layer < 1 || Layer > MaxLayers) return;
+  FActiveLayer = Layer;
+  RedrawRule();
+}
+
+TCrossHair* TCustomVexa::CrossHair(int32_t Index) const {
+  return Index >= 1 && Index <= 4 ? FCrossHair[static_cast<size_t>(Index - 1)].get() : nullptr;
+}
+
+void TCustomVexa::SetCrossHair(int32_t Index, const TCrossHair* Value) {
+  if (Index < 1 || Index > 4 || !Value) return;
+  FCrossHair[static_cast<size_t>(Index - 1)]->Assign(Value);
+  BindSubObjects();
+  RedrawRule();
+}
+
+void TCustomVexa::SetBackGroundImg(const TBakGndImg* Value) {
+  if (!Value) return;
+  FBackGroundImg->Assign(Value);
+  BindSubObjects();
+  RedrawRule();
+}
+
+void TCustomVexa::SetJointLayers(const TJointLayers* Value) {
+  if (!Value) return;
+  FJointLayers->Assign(Value);
+  BindSubObjects();
+  RedrawRule();
+}
+
+// ================================================================ standard layouts
+
+namespace {
+
+struct AxisPreset {
+  bool Visible;
+  bool Far;  // top for X, right for Y
+  int32_t Pos, CapX, CapY;
+  TAlignment Align;
+  TScaleUnitAnchor Anchor;
+};
+struct LayoutPreset {
+  int32_t L, R, T, B;
+  int32_t CapX, CapY;
+  TAlignment Align;
+  TCaptionAnchorHoriz AH;
+  TCaptionAnchorVert AV;
+  AxisPreset X[4], Y[4];
+};
+
+constexpr TAlignment taL = TAlignment::taLeftJustify, taR = TAlignment::taRightJustify, taC = TAlignment::taCenter;
+constexpr TScaleUnitAnchor uTL = TScaleUnitAnchor::uaSclTopLft, uC = TScaleUnitAnchor::uaSclCenter;
+constexpr AxisPreset kHidX{false, false, 0, 10, 100, taC, uC};
+constexpr AxisPreset kHidY{false, false, 0, 10, 100, taR, uTL};
+constexpr AxisPreset kX1{true, false, 0, 0, 22, taC, uC};
+constexpr AxisPreset kYl(int32_t pos) { return {true, false, pos, 0, -23, taR, uTL}; }
+
+const LayoutPreset kLayouts[7] = {
+    {50, 20, 20, 40, 0, -16, taR, TCaptionAnchorHoriz::cahChartRight, TCaptionAnchorVert::cavChartTop,
+     {kX1, kHidX, kHidX, kHidX}, {{true, false, 0, 0, -16, taL, uTL}, kHidY, kHidY, kHidY}},
+    {100, 20, 24, 40, 0, -16, taR, TCaptionAnchorHoriz::cahChartRight, TCaptionAnchorVert::cavChartTop,
+     {kX1, kHidX, kHidX, kHidX}, {kYl(0), kYl(50), kHidY, kHidY}},
+    {150, 20, 24, 40, 0, -16, taR, TCaptionAnchorHoriz::cahChartRight, TCaptionAnchorVert::cavChartTop,
+     {kX1, kHidX, kHidX, kHidX}, {kYl(0), kYl(50), kYl(100), kHidY}},
+    {200, 20, 24, 40, 0, -16, taR, TCaptionAnchorHoriz::cahChartRight, TCaptionAnchorVert::cavChartTop,
+     {kX1, kHidX, kHidX, kHidX}, {kYl(0), kYl(50), kYl(100), kYl(150)}},
+    {50, 50, 24, 40, 0, -20, taC, TCaptionAnchorHoriz::cahChartCenter, TCaptionAnchorVert::cavChartTop,
+     {kX1, kHidX, kHidX, kHidX}, {kYl(0), {true, true, 0, 0, -23, taL, uTL}, kHidY, kHidY}},
+    {100, 20, 24, 70, 0, -16, taR, TCaptionAnchorHoriz::cahChartRight, TCaptionAnchorVert::cavChartTop,
+     {{true, false, 0, -20, 7, taR, uTL}, {true, false, 30, -20, 7, taR, uTL}, kHidX, kHidX},
+     {kYl(0), kYl(50), kHidY, kHidY}},
+    {50, 50, 48, 40, 0, -46, taC, TCaptionAnchorHoriz::cahChartCenter, TCaptionAnchorVert::cavChartTop,
+     {{true, false, 0, -20, 7, taR, uTL}, {true, true, 0, -20, -24, taR, uTL}, kHidX, kHidX},
+     {{true, false, 0, 0, -40, taR, uTL},
+      {true, true, 0, 0, -40, taL, uTL},
+      {false, false, 0, 0, -23, taR, uTL},
+      {false, false, 0, 0, -23, taR, uTL}}},
+};
+
+}  // namespace
+
+void TCustomVexa::SetStandardLayout(TvxLayout Layout) {
+  const auto idx = static_cast<size_t>(Layout);
+  if (idx >= 7) return;
+  const LayoutPreset& p = kLayouts[idx];
+  const bool saved = FSuppressPaint;
+  FSuppressPaint = true;
+  try {
+    SetMarginLeft(p.L);
+    SetMarginRight(p.R);
+    SetMarginTop(p.T);
+    SetMarginBottom(p.B);
+    SetCaptionPosX(p.CapX);
+    SetCaptionPosY(p.CapY);
+    SetCaptionAlignment(p.Align);
+    SetCaptionAnchorHoriz(p.AH);
+    SetCaptionAnchorVert(p.AV);
+    for (int32_t n = 1; n <= 4; ++n) {
+      const AxisPreset& ax = p.X[n - 1];
+      TScalePropsHoriz* x = FLayers[n].PropsX.get();
+      x->SetScaleLocation(ax.Far ? TScaleLocationHoriz::slTop : TScaleLocationHoriz::slBottom);
+      x->SetCaptionPosX(ax.CapX);
+      x->SetCaptionPosY(ax.CapY);
+      x->SetCaptionAlignment(ax.Align);
+      x->SetCaptionAnchor(ax.Anchor);
+      x->SetScalePos(ax.Pos);
+      x->SetVisible(ax.Visible);
+      const AxisPreset& ay = p.Y[n - 1];
+      TScalePropsVert* y = FLayers[n].PropsY.get();
+      y->SetScaleLocation(ay.Far ? TScaleLocationVert::slRight : TScaleLocationVert::slLeft);
+      y->SetCaptionPosX(ay.CapX);
+      y->SetCaptionPosY(ay.CapY);
+      y->SetCaptionAlignment(ay.Align);
+      y->SetCaptionAnchor(ay.Anchor);
+      y->SetScalePos(ay.Pos);
+      y->SetVisible(ay.Visible);
+    }
+    for (int32_t n = 5; n <= MaxLayers; ++n) {
+      FLayers[n].PropsX->SetVisible(false);
+      FLayers[n].PropsY->SetVisible(false);
+    }
+    for (int32_t n = 1; n <= MaxLayers; ++n) {
+      ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
+      ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
+    }
+  } catch (...) {
+    FSuppressPaint = saved;
+    throw;
+  }
+  FSuppressPaint = !saved;
+  SetSuppressPaint(saved);
+}
+
+}  // namespace qyr
