@@ -15,7 +15,9 @@
 #include "chart/QYR_Scale.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRVexaError : public EQYRError {
@@ -690,3 +692,4 @@ class TVexa : public TCustomVexa {
 std::unique_ptr<TBitmap> MakeVexaCursorImage(int32_t Index, int32_t& HotX, int32_t& HotY);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -16,7 +16,9 @@
 #include "chem/QYR_cstruct.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Which atoms are labelled: the skeleton formula (atoms without bonds and charged atoms
@@ -167,3 +169,4 @@ class TChemGraph : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

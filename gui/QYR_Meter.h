@@ -15,7 +15,9 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TMeterLayout { mlCirc90, mlCirc120, mlCirc180, mlCirc270, mlCirc300, mlCirc360 };
@@ -298,3 +300,4 @@ class TMeter : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -13,7 +13,9 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRNumIO2Error : public EQYRError {
@@ -271,3 +273,4 @@ class TNumIO2 : public TCustomControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

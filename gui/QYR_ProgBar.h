@@ -11,7 +11,9 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // How the gradient lies over the bar: fixed to the track and uncovered by the bar
@@ -188,3 +190,4 @@ class TProgBar : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

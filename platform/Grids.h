@@ -19,7 +19,9 @@
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/StdCtrls.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 class QScrollBar;
 class QListWidget;
 
@@ -443,3 +445,4 @@ class TStringGrid : public TDrawGrid {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -11,14 +11,21 @@
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/ImgList.h"
+#include "platform/Export.h"
 
+// The field that renames a node belongs to the implementation (befriended below): declared
+// before the export region, it stays inside the library.
+namespace qyr {
+class TTreeEditField;
+}  // namespace qyr
+
+QYR_PUBLIC_BEGIN
 class QScrollBar;
 
 namespace qyr {
 
 class TCustomTreeView;
 class TTreeNodes;
-class TTreeEditField;
 
 // One node: a text, a pointer of the program's (Data), pictures and children.
 class TTreeNode : public TPersistent {
@@ -269,3 +276,4 @@ class TTreeView : public TCustomTreeView {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

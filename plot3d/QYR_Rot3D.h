@@ -15,7 +15,9 @@
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 #include "plot3d/QYR_plot3d.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRRot3DError : public EQYRError {
@@ -233,3 +235,4 @@ class TRot3D : public TCustomControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -15,7 +15,9 @@
 #include "math/QYR_matrix.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 namespace plot3d {
@@ -257,3 +259,4 @@ class TPlot3D : public TCustomControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END
