@@ -276,7 +276,13 @@ void TGeoAtlas::UnregisterMap(int32_t index) {
 bool TGeoAtlas::SelectMap(int32_t Index) {
   if (Index < 1 || Index > FNumRegMaps) return false;
   FCurrentMapIdx = Index;
-  const bool ok = FGeoMap->LoadCalDataFromXML(FRegMaps[static_cast<std::size_t>(Index - 1)].MapFName, "");
+  const std::string& doc = FRegMaps[static_cast<std::size_t>(Index - 1)].MapFName;
+  // The calibration reader answers whether a graticule was read, which maps calibrated by
+  // points never have: the map counts as selected when its document was read.
+  auto probe = std::make_unique<TCalibData>();
+  TCalibModel model = TCalibModel::cmUndefined;
+  const bool readable = ParseCalibData(doc, "", *probe, model);
+  const bool ok = FGeoMap->LoadCalDataFromXML(doc, "") || readable;
   if (ok) FCboxMaps->SetItemIndex(Index - 1);
   return ok;
 }

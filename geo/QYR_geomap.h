@@ -593,6 +593,8 @@ class TGeoMap : public TCustomControl {
   int32_t FTopLeftXAnchor = 0, FTopLeftYAnchor = 0;
   // Cleared by the destructor, so that a MouseBox waiting for the user sees it.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  // The bitmap a picture is composed into other than the control's own (CopyToBMP).
+  TBitmap* FComposeTarget = nullptr;
 
   // calibration
   TCalibModel FCalibModel = TCalibModel::cmUndefined;

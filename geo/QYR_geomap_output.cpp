@@ -61,8 +61,10 @@ void TGeoMap::CopyToBMP(TBitmap* DestBmp, TPoint TopLeft, double MagFact, int32_
       ~TRestore() {
         M->FTopLeft = TL;
         M->FMagnify = Mag;
+        M->FComposeTarget = nullptr;
       }
     } restore{this, FTopLeft, FMagnify};
+    FComposeTarget = &pic;
     const bool sameView = MagFact == FMagnify;
     FTopLeft = TopLeft;
     FMagnify = MagFact;

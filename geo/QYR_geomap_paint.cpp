@@ -219,9 +219,158 @@ void TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
   DrawFrame(C, FFrameStyle, 0, 0, W - 1, H - 1, FColWhiteLine, 0xC0C0C0, FColGrayLine, FColBlackLine, 0x000000);
 }
 
+// ---------------------------------------------------------------- stretching
+
+namespace {
+
+// For each destination index, the source indices and weights that make it: the nearest
+// pixel, or (smooth) two pixels weighted linearly when enlarging and the average over
+// the covered area when reducing.
+struct TContribs {
+  std::vector<int32_t> Start;  // n + 1 offsets into Index and Weight
+  std::vector<int32_t> Index;
+  std::vector<float> Weight;
+};
+
+TContribs Contributions(int32_t n, double s0, double s1, int32_t srcSize, bool smooth) {
+  TContribs c;
+  c.Start.reserve(static_cast<std::size_t>(n) + 1);
+  const double k = (s1 - s0) / n;
+  auto clampIx = [srcSize](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, srcSize - 1)); };
+  for (int32_t i = 0; i < n; ++i) {
+    c.Start.push_back(static_cast<int32_t>(c.Index.size()));
+    if (!smooth) {
+      c.Index.push_back(clampIx(static_cast<int64_t>(std::floor(s0 + (i + 0.5) * k))));
+      c.Weight.push_back(1.0f);
+    } else if (k <= 1.0) {
+      const double f = s0 + (i + 0.5) * k - 0.5;
+      const double x0 = std::floor(f);
+      const float t = static_cast<float>(f - x0);
+      c.Index.push_back(clampIx(static_cast<int64_t>(x0)));
+      c.Weight.push_back(1.0f - t);
+      c.Index.push_back(clampIx(static_cast<int64_t>(x0) + 1));
+      c.Weight.push_back(t);
+    } else {
+      const double a = s0 + i * k, b = a + k;
+      for (int64_t j = static_cast<int64_t>(std::floor(a)); j < b; ++j) {
+        const double w = std::min(b, static_cast<double>(j + 1)) - std::max(a, static_cast<double>(j));
+        if (w <= 0.0) continue;
+        c.Index.push_back(clampIx(j));
+        c.Weight.push_back(static_cast<float>(w / k));
+      }
+    }
+  }
+  c.Start.push_back(static_cast<int32_t>(c.Index.size()));
+  return c;
+}
+
+// Reads pixel x of a row of a 15, 24 or 32-bit bitmap as blue, green and red.
+struct TRowReader {
+  int Bytes;  // 2, 3 or 4
+  void Read(const uint8_t* row, int32_t x, int& b, int& g, int& r) const {
+    if (Bytes == 2) {
+      const uint16_t v = reinterpret_cast<const uint16_t*>(row)[x];
+      const int r5 = (v >> 10) & 0x1F, g5 = (v >> 5) & 0x1F, b5 = v & 0x1F;
+      r = (r5 << 3) | (r5 >> 2);
+      g = (g5 << 3) | (g5 >> 2);
+      b = (b5 << 3) | (b5 >> 2);
+      return;
+    }
+    const uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * Bytes;
+    b = p[0];
+    g = p[1];
+    r = p[2];
+  }
+};
+
+inline uint16_t To15(int b, int g, int r) {
+  return static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+}
+
+int BytesOf(TPixelFormat f) {
+  switch (f) {
+    case TPixelFormat::pf15bit: return 2;
+    case TPixelFormat::pf24bit: return 3;
+    case TPixelFormat::pf32bit: return 4;
+    default: return 0;
+  }
+}
+
+// Stretches the source rectangle (s0x, s0y)-(s1x, s1y) of Src onto the destination
+// rectangle (dl, dt)-(dr, db) of the 15-bit bitmap Dst straight through the rows of both
+// (one pass, no intermediate picture).  False when a format has no row access.
+bool DirectStretch(TBitmap* Dst, int32_t dl, int32_t dt, int32_t dr, int32_t db, const TBitmap* Src, double s0x,
+                   double s0y, double s1x, double s1y, bool smooth) {
+  const int sb = BytesOf(Src->PixelFormat());
+  if (Dst->PixelFormat() != TPixelFormat::pf15bit || sb == 0) return false;
+  dl = std::max(dl, 0);
+  dt = std::max(dt, 0);
+  dr = std::min(dr, Dst->Width());
+  db = std::min(db, Dst->Height());
+  if (dr <= dl || db <= dt) return true;
+  const TRowReader rd{sb};
+  const int32_t n = dr - dl;
+  const TContribs cx = Contributions(n, s0x, s1x, Src->Width(), smooth);
+  const TContribs cy = Contributions(db - dt, s0y, s1y, Src->Height(), smooth);
+  const TBitmap* src = Src;
+  if (!smooth) {
+    for (int32_t y = dt; y < db; ++y) {
+      const uint8_t* row = src->ScanLine(cy.Index[static_cast<std::size_t>(cy.Start[static_cast<std::size_t>(y - dt)])]);
+      uint16_t* out = reinterpret_cast<uint16_t*>(Dst->ScanLine(y)) + dl;
+      if (sb == 3) {
+        for (int32_t x = 0; x < n; ++x) {
+          const uint8_t* p = row + static_cast<std::ptrdiff_t>(cx.Index[static_cast<std::size_t>(x)]) * 3;
+          out[x] = To15(p[0], p[1], p[2]);
+        }
+      } else {
+        for (int32_t x = 0; x < n; ++x) {
+          int b, g, r;
+          rd.Read(row, cx.Index[static_cast<std::size_t>(x)], b, g, r);
+          out[x] = To15(b, g, r);
+        }
+      }
+    }
+    return true;
+  }
+  std::vector<float> acc(static_cast<std::size_t>(n) * 3);
+  for (int32_t y = dt; y < db; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (int32_t j = cy.Start[static_cast<std::size_t>(y - dt)]; j < cy.Start[static_cast<std::size_t>(y - dt + 1)]; ++j) {
+      const uint8_t* row = src->ScanLine(cy.Index[static_cast<std::size_t>(j)]);
+      const float wy = cy.Weight[static_cast<std::size_t>(j)];
+      for (int32_t x = 0; x < n; ++x) {
+        float b = 0, g = 0, r = 0;
+        for (int32_t i = cx.Start[static_cast<std::size_t>(x)]; i < cx.Start[static_cast<std::size_t>(x + 1)]; ++i) {
+          int pb, pg, pr;
+          rd.Read(row, cx.Index[static_cast<std::size_t>(i)], pb, pg, pr);
+          const float w = cx.Weight[static_cast<std::size_t>(i)];
+          b += w * pb;
+          g += w * pg;
+          r += w * pr;
+        }
+        float* a = &acc[static_cast<std::size_t>(x) * 3];
+        a[0] += wy * b;
+        a[1] += wy * g;
+        a[2] += wy * r;
+      }
+    }
+    uint16_t* out = reinterpret_cast<uint16_t*>(Dst->ScanLine(y)) + dl;
+    for (int32_t x = 0; x < n; ++x) {
+      const float* a = &acc[static_cast<std::size_t>(x) * 3];
+      auto ch = [](float v) { return std::clamp(static_cast<int>(v + 0.5f), 0, 255); };
+      out[x] = To15(ch(a[0]), ch(a[1]), ch(a[2]));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 // Copies the part of Src between (L, T) and (R, B) (in Src's pixels, possibly beyond its
-// edges) stretched onto (0, 0, W, H); the parts beyond the source keep what is there.
-static void StretchPart(TCanvas* C, TBitmap* Src, double L, double T, double R, double B, int32_t W, int32_t H) {
+// edges) stretched onto (0, 0, W, H) of Dst; the parts beyond the source keep what is
+// there.
+static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double T, double R, double B, int32_t W,
+                        int32_t H, bool Smooth) {
   if (!(R > L) || !(B > T) || Src->Empty()) return;
   const double sx = W / (R - L), sy = H / (B - T);
   const double cl = std::max(L, 0.0), ct = std::max(T, 0.0);
@@ -230,6 +379,9 @@ static void StretchPart(TCanvas* C, TBitmap* Src, double L, double T, double R, 
   const int32_t dl = Round32((cl - L) * sx), dt = Round32((ct - T) * sy);
   const int32_t dr = Round32((cr - L) * sx), db = Round32((cb - T) * sy);
   if (dr <= dl || db <= dt) return;
+  // The rows of both pictures directly when they allow it; the canvas otherwise.
+  if (Dst && DirectStretch(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth)) return;
+  C->SetStretchBltMode(Smooth ? TStretchMode::smHalftone : TStretchMode::smColorOnColor);
   C->CopyRect(TRect(dl, dt, dr, db), Src->Canvas(),
               TRect(static_cast<int32_t>(cl), static_cast<int32_t>(ct), static_cast<int32_t>(cr),
                     static_cast<int32_t>(cb)));
@@ -239,7 +391,6 @@ void TGeoMap::DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
   C->Brush()->SetStyle(TBrushStyle::bsSolid);
   C->Brush()->SetColor(FColorBakGnd);
   C->FillRect(TRect(0, 0, W, H));
-  const TStretchMode mode = FAntiAlias ? TStretchMode::smHalftone : TStretchMode::smColorOnColor;
   if (UseCache && (FCacheMag != FMagnify || FCacheAA != FAntiAlias) && FMagnify < FCacheMagLimit) {
     const int32_t cw = Round32(GrafBmp->Width() * FMagnify), ch = Round32(GrafBmp->Height() * FMagnify);
     FCacheMag = 0.0;
@@ -248,20 +399,20 @@ void TGeoMap::DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
       FImgCache->SetSize(cw, ch);
       TCanvas* cc = FImgCache->Canvas();
       cc->SetCopyMode(cmSrcCopy);
-      cc->SetStretchBltMode(mode);
-      cc->StretchDraw(TRect(0, 0, cw, ch), GrafBmp.get());
+      StretchPart(FImgCache.get(), cc, GrafBmp.get(), 0, 0, GrafBmp->Width(), GrafBmp->Height(), cw, ch, FAntiAlias);
       FCacheMag = FMagnify;
       FCacheAA = FAntiAlias;
     }
   }
+  // Dst is the bitmap behind C when the picture is drawn into one of the control's own
+  // bitmaps (the rows are then written directly).
+  TBitmap* dst = C == AuxBmp->Canvas() ? AuxBmp.get() : FComposeTarget;
   if (!UseCache || FCacheMag != FMagnify) {
-    C->SetStretchBltMode(mode);
-    StretchPart(C, GrafBmp.get(), FTopLeft.X, FTopLeft.Y, std::nearbyint(W / FMagnify + FTopLeft.X),
-                std::nearbyint(H / FMagnify + FTopLeft.Y), W, H);
+    StretchPart(dst, C, GrafBmp.get(), FTopLeft.X, FTopLeft.Y, std::nearbyint(W / FMagnify + FTopLeft.X),
+                std::nearbyint(H / FMagnify + FTopLeft.Y), W, H, FAntiAlias);
   } else {
-    C->SetStretchBltMode(TStretchMode::smColorOnColor);
     const double x0 = std::nearbyint(FMagnify * FTopLeft.X), y0 = std::nearbyint(FMagnify * FTopLeft.Y);
-    StretchPart(C, FImgCache.get(), x0, y0, x0 + W, y0 + H, W, H);
+    StretchPart(dst, C, FImgCache.get(), x0, y0, x0 + W, y0 + H, W, H, false);
   }
 }
 

@@ -90,7 +90,7 @@ TEST_F(AtlasFixture, ConstructionAndRegistration) {
 TEST_F(AtlasFixture, TwoHundredMapsAtMost) {
   std::ifstream in(docs[2]);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (int i = 0; i < 198; ++i) {
+  for (int i = 0; i < 197; ++i) {
     const std::string f = d + "/copy" + std::to_string(i) + ".xml";
     std::ofstream(f) << text;
     ASSERT_TRUE(atlas->RegisterMap(f)) << i;

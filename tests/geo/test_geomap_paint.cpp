@@ -185,6 +185,8 @@ TEST_F(MapFixture, ParallelsEveryTenthOfADegree) {
 TEST_F(MapFixture, UTMGridEveryFiveHundredMetresForFortySixHundred) {
   WhiteImage(400, 400);
   map->SetCalibModel(TCalibModel::cmUTM);
+  map->SetUTMZone(33);
+  map->SetUTMHemisphere(THemisphere::hemiNorth);
   const double N0 = 5000000.0, E0 = 500000.0;
   ASSERT_TRUE(map->AddCalibPoint(N0 + 4600, E0, 33, THemisphere::hemiNorth, 0, 0));
   ASSERT_TRUE(map->AddCalibPoint(N0, E0, 33, THemisphere::hemiNorth, 0, 400));
