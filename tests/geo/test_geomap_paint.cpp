@@ -423,3 +423,21 @@ TEST_F(MapFixture, PrintingWritesOnePage) {
   map->CalcExtentsOfPrint(TRect(0, 0, 96, 48), 50, w, h);
   EXPECT_EQ(w, Printer()->PixelsPerInchX() / 2);
 }
+
+TEST_F(MapFixture, ParabolicLinesNeedThreePointsAndShowTheirPoints) {
+  WhiteImage(500, 400);
+  map->SetCalibModel(TCalibModel::cmParabolicIp);
+  map->SetColorCalibPoints(clRed);
+  map->SetColorGraticule(clBlue);
+  // A parallel of two points has no parabola: it is left out, its points are marked.
+  ASSERT_TRUE(map->AddCalibPoint(TGratLineKind::gtlParallel, 47.0, 100, 100));
+  ASSERT_TRUE(map->AddCalibPoint(TGratLineKind::gtlParallel, 47.0, 300, 100));
+  EXPECT_NO_THROW(map->SetShowGrat(TShowGrat::sgPointsAndLines));
+  EXPECT_EQ(Aux(300, 100), TColor(clRed));
+  EXPECT_EQ(Aux(200, 100), TColor(clWhite));
+  // With a third point the parabola through them is drawn across the view.
+  ASSERT_TRUE(map->AddCalibPoint(TGratLineKind::gtlParallel, 47.0, 200, 120));
+  map->Repaint();
+  EXPECT_EQ(Aux(250, 115), TColor(clBlue));  // y = 100 + 0.002 (x - 100)(300 - x)... at 250: 115
+  EXPECT_EQ(Aux(200, 120), TColor(clRed));   // the marker of the middle point
+}
