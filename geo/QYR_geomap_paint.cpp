@@ -310,6 +310,10 @@ bool DirectStretch(TBitmap* Dst, int32_t dl, int32_t dt, int32_t dr, int32_t db,
   if (dr <= dl || db <= dt) return true;
   const TRowReader rd{sb};
   const int32_t n = dr - dl;
+  // One source pixel on one picture pixel needs no averaging: the smooth result is the
+  // nearest pixel.
+  if (smooth && s1x - s0x == n && s1y - s0y == db - dt && s0x == std::floor(s0x) && s0y == std::floor(s0y))
+    smooth = false;
   const TContribs cx = Contributions(n, s0x, s1x, Src->Width(), smooth);
   const TContribs cy = Contributions(db - dt, s0y, s1y, Src->Height(), smooth);
   const TBitmap* src = Src;
@@ -342,7 +346,14 @@ bool DirectStretch(TBitmap* Dst, int32_t dl, int32_t dt, int32_t dr, int32_t db,
         float b = 0, g = 0, r = 0;
         for (int32_t i = cx.Start[static_cast<std::size_t>(x)]; i < cx.Start[static_cast<std::size_t>(x + 1)]; ++i) {
           int pb, pg, pr;
-          rd.Read(row, cx.Index[static_cast<std::size_t>(i)], pb, pg, pr);
+          if (sb == 3) {
+            const uint8_t* p = row + static_cast<std::ptrdiff_t>(cx.Index[static_cast<std::size_t>(i)]) * 3;
+            pb = p[0];
+            pg = p[1];
+            pr = p[2];
+          } else {
+            rd.Read(row, cx.Index[static_cast<std::size_t>(i)], pb, pg, pr);
+          }
           const float w = cx.Weight[static_cast<std::size_t>(i)];
           b += w * pb;
           g += w * pg;
