@@ -16,7 +16,9 @@
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 #include "platform/TextFile.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TMatrix;
@@ -629,3 +631,4 @@ class TGeoMap : public TCustomControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END
