@@ -9,7 +9,9 @@
 #include "geo/QYR_geomap.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // A registered map: its calibration document and what the atlas needs of it.
@@ -107,3 +109,4 @@ class TGeoAtlas : public TCustomControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END
