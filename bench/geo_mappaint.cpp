@@ -348,10 +348,11 @@ int main(int argc, char** argv) {
     TGeoMap* m = new TGeoMap(nullptr);
     m->SetMapImgFile(f);
     const int64_t rss1 = StatusBytes("VmRSS:"), hwm1 = StatusBytes("VmHWM:");
-    std::printf("%s: resident after loading %.2f bytes/pixel; peak while loading %.2f bytes/pixel above the "
-                "resident size before (or above the earlier peak)\n",
-                std::filesystem::path(f).extension().c_str(), (rss1 - rss0) / pixels,
-                (hwm1 - std::max(rss0, hwm0 > rss0 ? rss0 : hwm0)) / pixels);
+    std::printf(
+        "%s: resident after loading %.2f bytes/pixel; peak while loading %.2f bytes/pixel above the "
+        "resident size before (or above the earlier peak)\n",
+        std::filesystem::path(f).extension().c_str(), (rss1 - rss0) / pixels,
+        (hwm1 - std::max(rss0, hwm0 > rss0 ? rss0 : hwm0)) / pixels);
     delete m;
   }
   View();

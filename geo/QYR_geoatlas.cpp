@@ -135,8 +135,9 @@ const TBitmap& AtlasCursorImage(const std::string& Name, int32_t& HotX, int32_t&
 }
 
 TGeoAtlas::TGeoAtlas(TComponent* AOwner) : TCustomControl(AOwner) {
-  SetControlStyle((ControlStyle() - TControlStyle{TControlStyleItem::csAcceptsControls, TControlStyleItem::csSetCaption}) +
-                  TControlStyle{TControlStyleItem::csFramed, TControlStyleItem::csOpaque});
+  SetControlStyle(
+      (ControlStyle() - TControlStyle{TControlStyleItem::csAcceptsControls, TControlStyleItem::csSetCaption}) +
+      TControlStyle{TControlStyleItem::csFramed, TControlStyleItem::csOpaque});
   SetBounds(100, 50, 480, 320);
 
   FCPanel = new TPanel(this);

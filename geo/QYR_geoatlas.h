@@ -7,16 +7,16 @@
 #include <string>
 
 #include "geo/QYR_geomap.h"
+#include "platform/Export.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
-#include "platform/Export.h"
 
 QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // A registered map: its calibration document and what the atlas needs of it.
 struct TMapDefinition {
-  std::string MapFName;     // the calibration document, as registered
+  std::string MapFName;  // the calibration document, as registered
   std::string Caption;
   double Resolution = 0.0;  // metres per pixel; smaller is finer
   TCornerArray Corners;

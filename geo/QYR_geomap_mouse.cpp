@@ -228,7 +228,8 @@ void TGeoMap::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t
         const TPoint lo = MapPixelOf(std::min(FWindAnchorX, X), std::min(FWindAnchorY, Y));
         const TPoint hi = MapPixelOf(std::max(FWindAnchorX, X), std::max(FWindAnchorY, Y));
         if (lo.X != hi.X && lo.Y != hi.Y) {
-          const double dx = std::fabs(static_cast<double>(hi.X) - lo.X), dy = std::fabs(static_cast<double>(hi.Y) - lo.Y);
+          const double dx = std::fabs(static_cast<double>(hi.X) - lo.X),
+                       dy = std::fabs(static_cast<double>(hi.Y) - lo.Y);
           double m = dy < dx ? Width() / dx : Height() / dy;
           if (!(m >= 0.1)) m = 0.1;
           if (m > 10.0) m = 10.0;

@@ -34,8 +34,8 @@ void Line(TCanvas* C, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void SquareOutline(TCanvas* C, int32_t x, int32_t y, int32_t S) {
-  C->Polyline({TPoint{x - S, y - S}, TPoint{x + S, y - S}, TPoint{x + S, y + S}, TPoint{x - S, y + S},
-               TPoint{x - S, y - S}});
+  C->Polyline(
+      {TPoint{x - S, y - S}, TPoint{x + S, y - S}, TPoint{x + S, y + S}, TPoint{x - S, y + S}, TPoint{x - S, y - S}});
 }
 
 }  // namespace
@@ -319,7 +319,8 @@ bool DirectStretch(TBitmap* Dst, int32_t dl, int32_t dt, int32_t dr, int32_t db,
   const TBitmap* src = Src;
   if (!smooth) {
     for (int32_t y = dt; y < db; ++y) {
-      const uint8_t* row = src->ScanLine(cy.Index[static_cast<std::size_t>(cy.Start[static_cast<std::size_t>(y - dt)])]);
+      const uint8_t* row =
+          src->ScanLine(cy.Index[static_cast<std::size_t>(cy.Start[static_cast<std::size_t>(y - dt)])]);
       uint16_t* out = reinterpret_cast<uint16_t*>(Dst->ScanLine(y)) + dl;
       if (sb == 3) {
         for (int32_t x = 0; x < n; ++x) {
@@ -339,7 +340,8 @@ bool DirectStretch(TBitmap* Dst, int32_t dl, int32_t dt, int32_t dr, int32_t db,
   std::vector<float> acc(static_cast<std::size_t>(n) * 3);
   for (int32_t y = dt; y < db; ++y) {
     std::fill(acc.begin(), acc.end(), 0.0f);
-    for (int32_t j = cy.Start[static_cast<std::size_t>(y - dt)]; j < cy.Start[static_cast<std::size_t>(y - dt + 1)]; ++j) {
+    for (int32_t j = cy.Start[static_cast<std::size_t>(y - dt)]; j < cy.Start[static_cast<std::size_t>(y - dt + 1)];
+         ++j) {
       const uint8_t* row = src->ScanLine(cy.Index[static_cast<std::size_t>(j)]);
       const float wy = cy.Weight[static_cast<std::size_t>(j)];
       for (int32_t x = 0; x < n; ++x) {
@@ -385,7 +387,8 @@ static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double
   if (!(R > L) || !(B > T) || Src->Empty()) return;
   const double sx = W / (R - L), sy = H / (B - T);
   const double cl = std::max(L, 0.0), ct = std::max(T, 0.0);
-  const double cr = std::min(R, static_cast<double>(Src->Width())), cb = std::min(B, static_cast<double>(Src->Height()));
+  const double cr = std::min(R, static_cast<double>(Src->Width())),
+               cb = std::min(B, static_cast<double>(Src->Height()));
   if (!(cr > cl) || !(cb > ct)) return;
   const int32_t dl = Round32((cl - L) * sx), dt = Round32((ct - T) * sy);
   const int32_t dr = Round32((cr - L) * sx), db = Round32((cb - T) * sy);
@@ -393,9 +396,9 @@ static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double
   // The rows of both pictures directly when they allow it; the canvas otherwise.
   if (Dst && DirectStretch(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth)) return;
   C->SetStretchBltMode(Smooth ? TStretchMode::smHalftone : TStretchMode::smColorOnColor);
-  C->CopyRect(TRect(dl, dt, dr, db), Src->Canvas(),
-              TRect(static_cast<int32_t>(cl), static_cast<int32_t>(ct), static_cast<int32_t>(cr),
-                    static_cast<int32_t>(cb)));
+  C->CopyRect(
+      TRect(dl, dt, dr, db), Src->Canvas(),
+      TRect(static_cast<int32_t>(cl), static_cast<int32_t>(ct), static_cast<int32_t>(cr), static_cast<int32_t>(cb)));
 }
 
 void TGeoMap::DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
@@ -581,7 +584,8 @@ void TGeoMap::DrawGraticule(TCanvas* C, int32_t W, int32_t H) {
     }
   }
   if (points || (FCalibModel == TCalibModel::cmUTM && FShowGrat == TShowGrat::sgPointsAndUTMGrid))
-    for (int32_t i = 1; i <= FCalibData.NumCalQuads; ++i) marker(FCalibData.CalQuads[i].MapX, FCalibData.CalQuads[i].MapY);
+    for (int32_t i = 1; i <= FCalibData.NumCalQuads; ++i)
+      marker(FCalibData.CalQuads[i].MapX, FCalibData.CalQuads[i].MapY);
 }
 
 void TGeoMap::DrawLandMarkCaption(TCanvas* C, TPoint P, const TLMTextProperties& T) {
@@ -641,8 +645,7 @@ void TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
     if (handled || !(P.X > 0 && P.X < W && P.Y > 0 && P.Y < H)) continue;
     const TLandMark& M = FLandMarks[static_cast<std::size_t>(i)];
     const TSymbolProperties& S = M.SymbolProps;
-    DrawLandMarkSymbolOnCanvas(C, P.X, P.Y, S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length,
-                               S.Transparent);
+    DrawLandMarkSymbolOnCanvas(C, P.X, P.Y, S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
     if (!M.Caption.Text.empty()) DrawLandMarkCaption(C, P, M.Caption);
   }
   RaiseEvent(OnDataRendered, this, C);

@@ -35,7 +35,8 @@ struct AtlasFixture : testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     d = dir.path().toStdString();
-    for (auto [name, res] : {std::pair{"Coarse10", 10.0}, {"Middle5", 5.0}, {"Fine2", 2.0}}) docs.push_back(MakeMap(d, name, res));
+    for (auto [name, res] : {std::pair{"Coarse10", 10.0}, {"Middle5", 5.0}, {"Fine2", 2.0}})
+      docs.push_back(MakeMap(d, name, res));
     form = new TForm(nullptr);
     form->SetBounds(30, 30, 500, 360);
     atlas = new TGeoAtlas(form);

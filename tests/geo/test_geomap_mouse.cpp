@@ -171,7 +171,9 @@ TEST_F(MouseFixture, SelectionReportsPixelsUncalibratedAndPositionsCalibrated) {
 TEST_F(MouseFixture, RubberBandBeginsEndsAndContinues) {
   map->SetMouseAction(TMouseActMode::maRubberBand);
   std::vector<std::string> ev;
-  auto rec = [&](const char* what) { return [&ev, what](TObject*, TPoint P) { ev.push_back(what + std::to_string(P.X)); }; };
+  auto rec = [&](const char* what) {
+    return [&ev, what](TObject*, TPoint P) { ev.push_back(what + std::to_string(P.X)); };
+  };
   map->OnBeginRubberBand = rec("begin");
   map->OnContinueRubberBand = rec("cont");
   map->OnEndRubberBand = rec("end");

@@ -124,7 +124,7 @@ TEST_F(MapFixture, ImageIsShiftedAndScaledAndCachedBelowTheLimit) {
   map->SetTopLeft(TPoint{100, 40});
   EXPECT_EQ(Aux(100, 100), expect(300, 240));
   EXPECT_EQ(Aux(450, 100), Reduced(clSilver));  // the cache is 400 wide
-  map->SetAntiAlias(true);  // rebuilt smoothly: neighbours average
+  map->SetAntiAlias(true);                      // rebuilt smoothly: neighbours average
   const TColor c = Aux(100, 100);
   EXPECT_NEAR(GetRValue(c), 300 & 0xFF, 9);
 }
@@ -142,9 +142,9 @@ TEST_F(MapFixture, CalibrationMarkersWithoutLinesBelowTheQuadMinimum) {
   for (int dx = -8; dx <= 7; ++dx) EXPECT_EQ(Aux(x + dx, y), TColor(clRed)) << dx;
   for (int dy = -8; dy <= 7; ++dy) EXPECT_EQ(Aux(x, y + dy), TColor(clRed)) << dy;
   for (int k = 1; k < 8; ++k) {
-    EXPECT_EQ(Aux(x + k, y - 8 + k), TColor(clRed)) << k;   // diamond 8
+    EXPECT_EQ(Aux(x + k, y - 8 + k), TColor(clRed)) << k;    // diamond 8
     EXPECT_EQ(Aux(x + k, y - 9 + k), TColor(clWhite)) << k;  // diamond 9
-    EXPECT_EQ(Aux(x - k, y + 10 - k), TColor(clRed)) << k;  // diamond 10
+    EXPECT_EQ(Aux(x - k, y + 10 - k), TColor(clRed)) << k;   // diamond 10
   }
   EXPECT_EQ(Aux(x + 5, y - 1), TColor(clWhite));  // inside the marker the image shows
   // Five quads are too few for the lines of this model.

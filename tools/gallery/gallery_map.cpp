@@ -16,15 +16,17 @@ namespace {
 
 // Landmarks of every kind in a row, with captions in different alignments.
 void AddLandmarks(TGeoMap* m, double LatLow, double LongLow, double LatHigh, double LongHigh) {
-  const TLandMarkElement kinds[] = {TLandMarkElement::lmPlus,      TLandMarkElement::lmSquare,  TLandMarkElement::lmTriangle,
-                                    TLandMarkElement::lmCircle,    TLandMarkElement::lmArrowFrom, TLandMarkElement::lmArrowTo,
-                                    TLandMarkElement::lmCrossBox,  TLandMarkElement::lmSpade,   TLandMarkElement::lmCross};
-  const char* names[] = {"Plus", "Square", "Triangle", "Circle", "Arrow from", "Arrow to", "Cross box", "Spade", "Cross"};
+  const TLandMarkElement kinds[] = {
+      TLandMarkElement::lmPlus,     TLandMarkElement::lmSquare,    TLandMarkElement::lmTriangle,
+      TLandMarkElement::lmCircle,   TLandMarkElement::lmArrowFrom, TLandMarkElement::lmArrowTo,
+      TLandMarkElement::lmCrossBox, TLandMarkElement::lmSpade,     TLandMarkElement::lmCross};
+  const char* names[] = {"Plus",     "Square",    "Triangle", "Circle", "Arrow from",
+                         "Arrow to", "Cross box", "Spade",    "Cross"};
   for (int i = 0; i < 9; ++i) {
     const double lat = LatLow + (LatHigh - LatLow) * (i % 2 ? 0.62 : 0.38);
     const double lon = LongLow + (LongHigh - LongLow) * (0.08 + i * 0.105);
-    m->AddLandMark(lat, lon, 0, kinds[i], 0, "", 0, 0, i % 2 ? clNavy : clMaroon, i % 3 ? clYellow : clWhite, 6,
-                   i == 3, 45, 22);
+    m->AddLandMark(lat, lon, 0, kinds[i], 0, "", 0, 0, i % 2 ? clNavy : clMaroon, i % 3 ? clYellow : clWhite, 6, i == 3,
+                   45, 22);
     TLandMark L = m->GetLandMarkData(m->NumLandMarks());
     L.Caption.Text = names[i];
     L.Caption.FontName = "Arial";
