@@ -58,13 +58,15 @@ TGeoMap::TGeoMap(TComponent* AOwner)
   FDefaultLM.Caption.VAlignment = TVerticalAlignment::vaTop;
 }
 
-TGeoMap::~TGeoMap() = default;
+TGeoMap::~TGeoMap() { *FAlive = false; }
 
 void TGeoMap::DoPaint() {
   if (FSuppressPaint) return;
-  // The composed picture follows the control's size.
-  if (AuxBmp->Width() != Width() || AuxBmp->Height() != Height()) AuxBmp->SetSize(Width(), Height());
-  Repaint();
+  // Without a window the picture is still composed, so that it is always current.
+  if (CanPaint())
+    Repaint();
+  else
+    ConstructInternalMapImg();
 }
 
 // ---------------------------------------------------------------- simple setters
@@ -209,10 +211,14 @@ void TGeoMap::LoadMapImage(const std::string& Value, const std::string& File) {
                               "Cannot use map image, maximum of 38000000 pixels exceeded (size of map is " +
                               std::to_string(sz.cx) + " x " + std::to_string(sz.cy) + ")");
       if (ext == ".bmp") {
-        TBitmap loaded;
-        loaded.OnProgress = OnDataLoading;
-        loaded.LoadFromFile(toLoad);
-        GrafBmp->Assign(&loaded);
+        // Straight into the map bitmap: its picture is replaced only once the file is
+        // decoded, and no second copy of the picture is made.
+        struct TProgressReset {
+          TBitmap* B;
+          ~TProgressReset() { B->OnProgress = nullptr; }
+        } reset{GrafBmp.get()};
+        GrafBmp->OnProgress = OnDataLoading;
+        GrafBmp->LoadFromFile(toLoad);
       } else {
         TJPEGImage jpg;
         jpg.OnProgress = OnDataLoading;
@@ -449,6 +455,26 @@ void TGeoMap::Assign(const TPersistent* Source) {
   FLastMClickPosY = src->FLastMClickPosY;
   FLastMMousePosX = src->FLastMMousePosX;
   FLastMMousePosY = src->FLastMMousePosY;
+  FMouseBoxState = src->FMouseBoxState;
+  FMouseBoxX1 = src->FMouseBoxX1;
+  FMouseBoxY1 = src->FMouseBoxY1;
+  FMouseBoxX2 = src->FMouseBoxX2;
+  FMouseBoxY2 = src->FMouseBoxY2;
+  FWindAnchorX = src->FWindAnchorX;
+  FWindAnchorY = src->FWindAnchorY;
+  FWindOldCornerX = src->FWindOldCornerX;
+  FWindOldCornerY = src->FWindOldCornerY;
+  FRubberBandOn = src->FRubberBandOn;
+  FSelectRectOn = src->FSelectRectOn;
+  FRubberBAnchorX = src->FRubberBAnchorX;
+  FRubberBAnchorY = src->FRubberBAnchorY;
+  FRubberBandOldX = src->FRubberBandOldX;
+  FRubberBandOldY = src->FRubberBandOldY;
+  FLButtonWasDown = src->FLButtonWasDown;
+  MouseAnchorX = src->MouseAnchorX;
+  MouseAnchorY = src->MouseAnchorY;
+  FTopLeftXAnchor = src->FTopLeftXAnchor;
+  FTopLeftYAnchor = src->FTopLeftYAnchor;
   FCalibModel = src->FCalibModel;
   FCalibData = src->FCalibData;
   FGratMat->Assign(src->FGratMat.get());

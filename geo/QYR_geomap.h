@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -158,6 +159,15 @@ struct TLandMark {
 
 using TLandMarkActionEvent =
     std::function<void(TObject* Sender, bool& Allowed, TLandMarkAction Action, const TLandMark& LandMarkData)>;
+// Raised for every landmark the picture draws; a handler that sets Handled draws it
+// itself on Canvas (the composed picture) at APoint (control coordinates).
+using TDrawLandMarkEvent = std::function<void(TObject* Sender, bool& Handled, TCanvas* Canvas, TPoint APoint,
+                                              const TLandMark& LandMarkData)>;
+
+// Draws one landmark symbol centred at (x, y): Size is half its extent, Direction in
+// degrees (0 up, clockwise), Length the arrow shaft.
+void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element, TColor FGColor,
+                                TColor BGColor, int32_t Size, int32_t Direction, int32_t Length, bool Transparent);
 
 // The element names of the landmark and symbol documents.
 extern const std::array<std::string_view, 10> LMTypeNames;
@@ -245,6 +255,10 @@ class TGeoMap : public TCustomControl {
   ~TGeoMap() override;
 
   void Assign(const TPersistent* Source) override;
+  // Composes the picture into AuxBitmap and copies it onto the control.
+  void Paint() override;
+  // Composes the picture of the control into AuxBitmap.
+  void ConstructInternalMapImg();
 
   // ---- published properties
   bool AllowPan() const { return FMouseAction == TMouseActMode::maPan; }
@@ -360,6 +374,45 @@ class TGeoMap : public TCustomControl {
   void ZoomHistory(int32_t Index);
   void ClearZoomHistory();
 
+  // ---- mouse
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  // Lets the user draw a box with the mouse and returns its corners (control coordinates,
+  // sorted).  False when the box was cancelled (right button, MouseBoxAbort), the
+  // application terminates or the control is destroyed while it waits (then nothing of
+  // the control is touched any more).
+  bool MouseBox(int32_t& xLo, int32_t& yLo, int32_t& xHi, int32_t& yHi);
+  void MouseBoxAbort();
+  TMouseBoxState MouseBoxState() const { return FMouseBoxState; }
+
+  // ---- copies and printing
+  // The last composed picture within a black outline, as a bitmap on the clipboard.
+  void CopyToClipboard();
+  // The whole map image at its own size with the overlays of the current settings.
+  void CopyEntireMapToClipboard();
+  // DestBmp receives a picture of Width x Height composed as the control would show it
+  // with TopLeft and MagFact (MagFact <= 0: the current magnification), placed at
+  // (PosHoriz, PosVert); DestBmp is enlarged when it is too small.  Width or Height <= 0:
+  // the control's size.
+  void CopyToBMP(TBitmap* DestBmp, TPoint TopLeft, double MagFact, int32_t PosHoriz, int32_t PosVert, int32_t Width,
+                 int32_t Height);
+  // Prints the current view on a page of its own at ScaleF printer pixels per control
+  // pixel (ScaleF <= 0: as large as fits the page).
+  void PrintIt(double ScaleF);
+  // Prints the current view on the open printer document at (x, y) with ScaleF printer
+  // pixels per control pixel; x and y come back as the bottom-right corner of the print.
+  void CopyToOpenPrinter(int32_t& x, int32_t& y, double ScaleF);
+  // Prints the map window (map-image pixels) at Scale percent of the printer's own
+  // resolution per map pixel (100: one map pixel on one printer pixel) at
+  // (PosHoriz, PosVert) printer pixels.
+  void CopyToOpenPrinter(const TRect& MapWindow, int32_t Scale, int32_t PosHoriz, int32_t PosVert);
+  // Prints Width x Height map pixels from TopLeft in the same units.
+  void CopyToOpenPrinter(TPoint TopLeft, int32_t Scale, int32_t PosHoriz, int32_t PosVert, int32_t Width,
+                         int32_t Height);
+  // The printed size in printer pixels of a map window at Scale percent.
+  void CalcExtentsOfPrint(const TRect& MapWindow, int32_t Scale, int32_t& Width, int32_t& Height) const;
+
   // ---- calibration document
   // Corners and resolution are recalculated and the image name copied into the record
   // before it is written.
@@ -437,6 +490,7 @@ class TGeoMap : public TCustomControl {
   TOnRubberBandActionEvent OnContinueRubberBand;
   TOnRubberBandActionEvent OnEndRubberBand;
   TSelectRectEvent OnSelectRect;
+  TDrawLandMarkEvent OnDrawLandmark;
 
   // ---- used by the map's drawing and mouse handling
   bool RecalcGratMat();
@@ -479,6 +533,22 @@ class TGeoMap : public TCustomControl {
   void DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
                     double dLong, bool Framed, TOnDrawMapDataEvent OnDrawMapData);
   int32_t ZoomSlot(int32_t Index) const;
+  // Picture composition (each step of ConstructInternalMapImg).
+  void ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache);
+  void DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache);
+  void DrawGraticule(TCanvas* C, int32_t W, int32_t H);
+  void DrawCalibMarker(TCanvas* C, int32_t x, int32_t y);
+  void DrawLandMarks(TCanvas* C, int32_t W, int32_t H);
+  void DrawLandMarkCaption(TCanvas* C, TPoint P, const TLMTextProperties& T);
+  // MapImageToControl without the risk of a result beyond 32 bits (false then).
+  bool MapToControl(int32_t x, int32_t y, TPoint& P) const;
+  // Mouse figures in exclusive-or mode on the control's canvas.
+  void XorPen(TCanvas* C, bool Dotted);
+  void XorDone(TCanvas* C);
+  void XorRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Dotted);
+  void XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  TPoint MapPixelOf(int32_t X, int32_t Y) const;
+  void PrintPicture(TCanvas* Dest, const TRect& Target, TPoint TopLeft, double Mag, int32_t W, int32_t H);
 
   std::unique_ptr<TBitmap> GrafBmp;
   std::unique_ptr<TBitmap> AuxBmp;
@@ -512,6 +582,21 @@ class TGeoMap : public TCustomControl {
   TZoomState FZoomState = TZoomState::zsNormal;
   int32_t FLastMClickPosX = 0, FLastMClickPosY = 0;
   int32_t FLastMMousePosX = 0, FLastMMousePosY = 0;
+  TMouseBoxState FMouseBoxState = TMouseBoxState::msNormal;
+  int32_t FMouseBoxX1 = 0, FMouseBoxY1 = 0, FMouseBoxX2 = 0, FMouseBoxY2 = 0;
+  int32_t FWindAnchorX = 0, FWindAnchorY = 0;
+  int32_t FWindOldCornerX = 0, FWindOldCornerY = 0;
+  bool FRubberBandOn = false;
+  bool FSelectRectOn = false;
+  int32_t FRubberBAnchorX = 0, FRubberBAnchorY = 0;
+  int32_t FRubberBandOldX = 0, FRubberBandOldY = 0;
+  bool FLButtonWasDown = false;
+  int32_t MouseAnchorX = 0, MouseAnchorY = 0;
+  int32_t FTopLeftXAnchor = 0, FTopLeftYAnchor = 0;
+  // Cleared by the destructor, so that a MouseBox waiting for the user sees it.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  // The bitmap a picture is composed into other than the control's own (CopyToBMP).
+  TBitmap* FComposeTarget = nullptr;
 
   // calibration
   TCalibModel FCalibModel = TCalibModel::cmUndefined;

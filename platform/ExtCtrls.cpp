@@ -356,6 +356,8 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), FGlyph
   FGlyph->OnChange = [this](TObject*) { Invalidate(); };
   SetBounds(0, 0, 23, 22);
   FControlStyle -= TControlStyleItem::csDoubleClicks;
+  // The button raises its click itself, after its state changed (MouseUp).
+  FControlStyle -= TControlStyleItem::csClickEvents;
 }
 
 TSpeedButton::~TSpeedButton() = default;
@@ -462,6 +464,7 @@ void TSpeedButton::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   bool wasPressed = FPressed && Button == TMouseButton::mbLeft;
   bool inside = ClientRect().Contains(TPoint(X, Y));
+  TGraphicControl::MouseUp(Button, Shift, X, Y);
   if (wasPressed) {
     FPressed = false;
     if (inside && FGroupIndex != 0) {
@@ -471,8 +474,10 @@ void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         SetDown(true);
     }
     Repaint();
+    // The click comes after the button went down or up, so that OnClick sees its new
+    // state; nothing of the button is used after it (a handler may free it).
+    if (inside) Click();
   }
-  TGraphicControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TSpeedButton::MouseEnter() {

@@ -453,6 +453,11 @@ void TApplication::ProcessMessages() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void TApplication::HandleMessage() {
+  if (!QCoreApplication::instance()) throw EComponentError("No application object");
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void TApplication::ShowException(const std::exception& E) {
   std::string msg = E.what();
   if (!msg.empty() && msg.back() != '.' && msg.back() != '\n') msg += '.';

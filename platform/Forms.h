@@ -167,6 +167,10 @@ class TApplication : public TComponent {
   bool Terminated() const { return FTerminated; }
   // Handles pending window-system events (paint, input, timers) and returns.
   void ProcessMessages();
+  // Waits for the next window-system event and handles it (with any others pending):
+  // a loop waiting for the user this way uses no processor time.  EComponentError
+  // without an application object.
+  void HandleMessage();
   // Reports the exception being handled: OnException when set, otherwise an error
   // message through the modal hook.  Call it inside a catch block.
   void HandleException(TObject* Sender);

@@ -391,6 +391,7 @@ class TCanvas : public TPersistent {
   const QFont& ResolvedFont() const;
   const QFontMetrics& ResolvedMetrics() const;
   bool StrokeDirect(const std::vector<TPoint>& Points, bool Closed);
+  bool StrokeDirect15(const std::vector<TPoint>& Points, bool Closed);
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
   void RasterRound(int Kind, const TRect& Box, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
   bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);

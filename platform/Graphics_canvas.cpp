@@ -739,11 +739,107 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
 }
 }  // namespace
 
+// ---------------------------------------------------------------- 15-bit images
+
+namespace {
+// Writes pixels of one colour and raster operation straight into a 15-bit image
+// (xRRRRRGGGGGBBBBB), inside the clip region when there is one.  The destination is
+// widened to 8 bits a channel as the painter reads it, combined, and cut back to 5 bits
+// as the painter stores it: the same words the painter gives.
+class TPixelWriter15 {
+ public:
+  TPixelWriter15(QImage& Img, const QRegion* Clip, uint32_t Src, TPenMode Mode)
+      : w_(Img.width()), h_(Img.height()), bpl_(Img.bytesPerLine()), bits_(Img.bits()), clip_(Clip), src_(Src),
+        mode_(Mode) {}
+  void Put(int x, int y) {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+    if (clip_) {
+      bool in = false;
+      for (const QRect& r : *clip_)
+        if (r.contains(x, y)) {
+          in = true;
+          break;
+        }
+      if (!in) return;
+    }
+    uint16_t* px = reinterpret_cast<uint16_t*>(bits_ + y * bpl_) + x;
+    const uint32_t d = *px;
+    const uint32_t r5 = (d >> 10) & 0x1F, g5 = (d >> 5) & 0x1F, b5 = d & 0x1F;
+    const uint32_t d24 = (((r5 << 3) | (r5 >> 2)) << 16) | (((g5 << 3) | (g5 >> 2)) << 8) | ((b5 << 3) | (b5 >> 2));
+    const uint32_t v = Rop2(mode_, src_, d24);
+    *px = static_cast<uint16_t>(((v >> 9) & 0x7C00) | ((v >> 6) & 0x03E0) | ((v >> 3) & 0x001F));
+  }
+  void Run(bool Horizontal, int Across, int64_t First, int64_t Last) {
+    if (First > Last) std::swap(First, Last);
+    First = std::max<int64_t>(First, 0);
+    Last = std::min<int64_t>(Last, (Horizontal ? w_ : h_) - 1);
+    for (int64_t i = First; i <= Last; ++i)
+      if (Horizontal)
+        Put(static_cast<int>(i), Across);
+      else
+        Put(Across, static_cast<int>(i));
+  }
+
+ private:
+  int w_, h_;
+  qsizetype bpl_;
+  uchar* bits_;
+  const QRegion* clip_;
+  uint32_t src_;
+  TPenMode mode_;
+};
+}  // namespace
+
+// A path of one-pixel segments written straight into a 15-bit image, as StrokeDirect does
+// for 32-bit images (many short lines, such as map symbols, need no painter).  False when
+// the image has another format or a segment reaches far beyond it.
+bool TCanvas::StrokeDirect15(const std::vector<TPoint>& Points, bool Closed) {
+  if (!FImage || FImage->isNull() || FImage->format() != QImage::Format_RGB555) return false;
+  const size_t n = Points.size();
+  const size_t segs = Closed ? n : n - 1;
+  const auto& pattern = DashPattern(FPen->Style());
+  for (size_t i = 0; i < segs; ++i) {
+    const TPoint a = Points[i], b = Points[(i + 1) % n];
+    if (!(pattern.empty() && (a.X == b.X || a.Y == b.Y)) && FarBeyondImage(a, b)) return false;
+  }
+  if (FPen->Mode() == TPenMode::pmNop) return true;
+  int period = 0;
+  for (int v : pattern) period += v;
+  const QRegion* clip = FClipping ? &FClip->Region : nullptr;
+  TPixelWriter15 on(*FImage, clip, ToQColor(FPen->Color()).rgb() & 0xFFFFFFu, FPen->Mode());
+  int dash = 0;
+  for (size_t i = 0; i < segs; ++i) {
+    const TPoint a = Points[i], b = Points[(i + 1) % n];
+    if (pattern.empty() && (a.X == b.X || a.Y == b.Y)) {
+      if (a.X == b.X && a.Y == b.Y) continue;
+      const bool horiz = a.Y == b.Y;
+      const int64_t s0 = horiz ? a.X : a.Y, s1 = horiz ? b.X : b.Y;
+      on.Run(horiz, horiz ? a.Y : a.X, s0, s0 < s1 ? s1 - 1 : s1 + 1);
+      continue;
+    }
+    WalkLine(a.X, a.Y, b.X, b.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
+      if (lit) on.Put(static_cast<int>(x), static_cast<int>(y));
+    });
+  }
+  if (period > 0 && FBrush->Style() == TBrushStyle::bsSolid) {
+    TPixelWriter15 off(*FImage, clip, ToQColor(FBrush->Color()).rgb() & 0xFFFFFFu, FPen->Mode());
+    dash = 0;
+    for (size_t i = 0; i < segs; ++i) {
+      const TPoint a = Points[i], b = Points[(i + 1) % n];
+      WalkLine(a.X, a.Y, b.X, b.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
+        if (!lit) off.Put(static_cast<int>(x), static_cast<int>(y));
+      });
+    }
+  }
+  return true;
+}
+
 // Strokes a path of one-pixel segments on an image (each segment without its end pixel),
 // or of plain lines on other devices.  Closed paths return to the first point.
 void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   if (Points.size() < 2 || FPen->Style() == TPenStyle::psClear) return;
   if (PixelExact() && FPen->Width() <= 1 && StrokeDirect(Points, Closed)) return;
+  if (PixelExact() && FPen->Width() <= 1 && StrokeDirect15(Points, Closed)) return;
   TCanvasPainter cp(*this);
   if (!cp.Ok() || cp.Nop()) return;
   QPainter& p = cp.P();

@@ -1,0 +1,381 @@
+// Painting of the map control, on a generated 6000 x 6000 map with detail shown in a
+// 1000 x 700 control:
+//  - repaint after a pan at magnification 1 and 4 (AntiAlias on and off), at 0.7 (above
+//    CacheMagLimit: about 1430 x 1000 source pixels) and at 0.5 (copied from the cache),
+//    each against QPainter::drawImage of the same scaled region between RGB32 images;
+//  - the cache build at 0.5 against QImage::scaled of the whole image;
+//  - 50000 landmarks (30000 in view, threshold 20000) against one QPainter drawing the
+//    same symbol lines over the same image floor;
+//  - loading the map from JPEG and BMP files against QImageReader::read;
+//  - memory: peak resident bytes per map pixel while loading and resident bytes after.
+// Repetitions are interleaved; the medians are compared at the end.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "geo/QYR_geomap.h"
+#include "platform/Forms.h"
+
+using namespace qyr;
+
+namespace {
+
+constexpr int kMap = 6000, kW = 1000, kH = 700;
+
+std::string TempName(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+// Resident and peak resident memory of the process in bytes.
+int64_t StatusBytes(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::strlen(key)) * 1024;
+  return -1;
+}
+
+// The map picture: a colour gradient, a fine grid of roads and speckles (detail in every
+// region, so that scaling has work to do).
+QImage& MapImage() {
+  static QImage img = [] {
+    QImage im(kMap, kMap, QImage::Format_RGB32);
+    uint32_t s = 1;
+    for (int y = 0; y < kMap; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(im.scanLine(y));
+      for (int x = 0; x < kMap; ++x) {
+        s = s * 1664525u + 1013904223u;
+        int r = (x * 255) / kMap, g = (y * 255) / kMap, b = 128 + static_cast<int>((s >> 28) & 7) * 8;
+        if (x % 37 == 0 || y % 41 == 0) r = g = b = 40;
+        row[x] = qRgb(r, g, b);
+      }
+    }
+    return im;
+  }();
+  return img;
+}
+
+TBitmap& MapBitmap() {
+  static TBitmap* b = [] {
+    auto* bmp = new TBitmap();
+    bmp->SetImage(MapImage());
+    bmp->SetPixelFormat(TPixelFormat::pf24bit);
+    return bmp;
+  }();
+  return *b;
+}
+
+struct TView {
+  TForm* Form = nullptr;
+  TGeoMap* Map = nullptr;
+};
+
+TView& View() {
+  static TView v = [] {
+    TView t;
+    t.Form = new TForm(nullptr);
+    t.Form->SetBounds(0, 0, kW + 20, kH + 20);
+    t.Map = new TGeoMap(t.Form);
+    t.Map->SetParent(t.Form);
+    t.Map->SetBounds(0, 0, kW, kH);
+    t.Form->Show();
+    t.Map->SetMapBitMap(&MapBitmap());
+    return t;
+  }();
+  return v;
+}
+
+// Repaints after panning by a few pixels each time, at magnification Mag.
+void RepaintBench(benchmark::State& st, double Mag, bool AA) {
+  TGeoMap* m = View().Map;
+  m->SetSuppressPaint(true);
+  m->SetMagnification(Mag);
+  m->SetAntiAlias(AA);
+  m->SetTopLeft(TPoint{1000, 1000});
+  m->SetSuppressPaint(false);
+  int i = 0;
+  for (auto _ : st) {
+    ++i;
+    m->SetTopLeft(TPoint{1000 + (i % 50) * 3, 1000 + (i % 30) * 2});
+  }
+}
+
+// The floor: the same source region drawn scaled into a 1000 x 700 RGB32 image.
+void DrawImageFloor(benchmark::State& st, double Mag, bool Smooth, const QImage& Src, double Scale) {
+  QImage dst(kW, kH, QImage::Format_RGB32);
+  int i = 0;
+  for (auto _ : st) {
+    ++i;
+    const double x0 = (1000 + (i % 50) * 3) * Scale, y0 = (1000 + (i % 30) * 2) * Scale;
+    QPainter p(&dst);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
+    p.drawImage(QRectF(0, 0, kW, kH), Src, QRectF(x0, y0, kW / Mag * Scale, kH / Mag * Scale));
+  }
+  benchmark::DoNotOptimize(dst.bits());
+}
+
+void BM_Repaint1_AA(benchmark::State& st) { RepaintBench(st, 1.0, true); }
+void BM_Repaint1_noAA(benchmark::State& st) { RepaintBench(st, 1.0, false); }
+void BM_Repaint4_AA(benchmark::State& st) { RepaintBench(st, 4.0, true); }
+void BM_Repaint4_noAA(benchmark::State& st) { RepaintBench(st, 4.0, false); }
+void BM_Repaint07_AA(benchmark::State& st) { RepaintBench(st, 0.7, true); }
+void BM_Repaint05_cache(benchmark::State& st) { RepaintBench(st, 0.5, true); }
+void BM_Floor1_smooth(benchmark::State& st) { DrawImageFloor(st, 1.0, true, MapImage(), 1.0); }
+void BM_Floor1_fast(benchmark::State& st) { DrawImageFloor(st, 1.0, false, MapImage(), 1.0); }
+void BM_Floor4_smooth(benchmark::State& st) { DrawImageFloor(st, 4.0, true, MapImage(), 1.0); }
+void BM_Floor4_fast(benchmark::State& st) { DrawImageFloor(st, 4.0, false, MapImage(), 1.0); }
+void BM_Floor07_smooth(benchmark::State& st) { DrawImageFloor(st, 0.7, true, MapImage(), 1.0); }
+void BM_Floor05_cache(benchmark::State& st) {
+  static const QImage half = MapImage().scaled(kMap / 2, kMap / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  DrawImageFloor(st, 1.0, false, half, 0.5);
+}
+
+void BM_CacheBuild(benchmark::State& st) {
+  TGeoMap* m = View().Map;
+  m->SetSuppressPaint(true);
+  m->SetAntiAlias(true);
+  m->SetTopLeft(TPoint{0, 0});
+  int i = 0;
+  for (auto _ : st) {
+    ++i;
+    // Another magnification each time: the cache is built anew (3000 x 3000 either way).
+    m->SetMagnification(i % 2 ? 0.5 : 0.50001);
+    m->SetSuppressPaint(false);
+    m->SetSuppressPaint(true);
+  }
+  m->SetSuppressPaint(false);
+}
+
+void BM_CacheFloor(benchmark::State& st) {
+  for (auto _ : st) {
+    QImage s = MapImage().scaled(kMap / 2, kMap / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    benchmark::DoNotOptimize(s.bits());
+  }
+}
+
+// ---------------------------------------------------------------- landmarks
+
+struct TLandmarkSet {
+  TForm* Form = nullptr;
+  TGeoMap* Map = nullptr;
+  std::vector<QPoint> Drawn;  // the centres the control draws (one thinned paint)
+};
+
+TLandmarkSet& Landmarks() {
+  static TLandmarkSet s = [] {
+    TLandmarkSet t;
+    t.Form = new TForm(nullptr);
+    t.Form->SetBounds(0, 0, kW + 20, kH + 20);
+    t.Map = new TGeoMap(t.Form);
+    t.Map->SetParent(t.Form);
+    t.Map->SetBounds(0, 0, kW, kH);
+    t.Form->Show();
+    t.Map->SetSuppressPaint(true);
+    t.Map->SetMapBitMap(&MapBitmap());
+    // 6000 x 6000 pixels over 40..46 N, 10..16 E: a degree is 1000 pixels.
+    t.Map->CreateEmptyMapInMemory(40, 10, 46, 16, 1, 1, kMap, kMap, false, nullptr);
+    t.Map->SetMapBitMap(&MapBitmap());
+    t.Map->SetTopLeft(TPoint{2000, 2000});
+    uint64_t r = 5;
+    auto uni = [&r](double lo, double hi) {
+      r = r * 6364136223846793005ull + 1442695040888963407ull;
+      return lo + (hi - lo) * static_cast<double>(r >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 50000; ++i) {
+      // 30000 in the view (map pixels 2000..3000 x 2000..2700), the rest anywhere.
+      if (i < 30000)
+        t.Map->AddLandMark(46 - uni(2.0, 2.7), 10 + uni(2.0, 3.0), 0);
+      else
+        t.Map->AddLandMark(uni(40, 46), uni(10, 16), 0);
+    }
+    t.Map->SetLMRandomDisplayThreshold(20000);
+    t.Map->OnDrawLandmark = [&t](TObject*, bool&, TCanvas*, TPoint P, const TLandMark&) {
+      if (P.X > 0 && P.X < kW && P.Y > 0 && P.Y < kH) t.Drawn.emplace_back(P.X, P.Y);
+    };
+    t.Map->SetSuppressPaint(false);
+    t.Map->OnDrawLandmark = nullptr;
+    return t;
+  }();
+  return s;
+}
+
+void BM_Landmarks(benchmark::State& st) {
+  TGeoMap* m = Landmarks().Map;
+  int i = 0;
+  for (auto _ : st) {
+    ++i;
+    m->SetTopLeft(TPoint{2000 + (i % 2), 2000});
+  }
+  st.counters["drawn"] = static_cast<double>(Landmarks().Drawn.size());
+}
+
+// The same image, then the lines of the default symbol (a cross of size 7 on a 3 x 3
+// halo) at every centre drawn, with one painter.
+void BM_LandmarksFloor(benchmark::State& st) {
+  const std::vector<QPoint>& pts = Landmarks().Drawn;
+  QImage dst(kW, kH, QImage::Format_RGB32);
+  const int S = 7;
+  for (auto _ : st) {
+    QPainter p(&dst);
+    p.drawImage(QRectF(0, 0, kW, kH), MapImage(), QRectF(2000, 2000, kW, kH));
+    p.setPen(QColor(255, 255, 255));
+    for (const QPoint& c : pts) {
+      const int x = c.x(), y = c.y();
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+          p.drawLine(x + S + dx, y + dy - S, x - S + dx - 1, y + dy + S + 1);
+          p.drawLine(x - S + dx, y + dy - S, x + S + dx + 1, y + dy + S + 1);
+        }
+      p.setPen(QColor(0, 0, 255));
+      p.drawLine(x - S, y - S, x + S + 1, y + S + 1);
+      p.drawLine(x - S, y + S, x + S + 1, y - S - 1);
+      p.setPen(QColor(255, 255, 255));
+    }
+  }
+  benchmark::DoNotOptimize(dst.bits());
+}
+
+// ---------------------------------------------------------------- loading
+
+const std::string& JpegFile() {
+  static const std::string f = [] {
+    std::string n = TempName("qyr_bench_map.jpg");
+    MapImage().save(QString::fromStdString(n), "JPG", 90);
+    return n;
+  }();
+  return f;
+}
+
+const std::string& BmpFile() {
+  static const std::string f = [] {
+    std::string n = TempName("qyr_bench_map.bmp");
+    MapBitmap().SaveToFile(n);
+    return n;
+  }();
+  return f;
+}
+
+void LoadBench(benchmark::State& st, const std::string& File) {
+  for (auto _ : st) {
+    TGeoMap m(nullptr);
+    m.SetMapImgFile(File);
+    benchmark::DoNotOptimize(m.MapImgWidth());
+  }
+}
+
+void ReadFloor(benchmark::State& st, const std::string& File) {
+  for (auto _ : st) {
+    QImageReader r(QString::fromStdString(File));
+    r.setAllocationLimit(0);
+    QImage img = r.read();
+    benchmark::DoNotOptimize(img.bits());
+  }
+}
+
+void BM_LoadJPEG(benchmark::State& st) { LoadBench(st, JpegFile()); }
+void BM_LoadBMP(benchmark::State& st) { LoadBench(st, BmpFile()); }
+void BM_ReadJPEG_floor(benchmark::State& st) { ReadFloor(st, JpegFile()); }
+void BM_ReadBMP_floor(benchmark::State& st) { ReadFloor(st, BmpFile()); }
+
+class TMedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration) times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+  }
+  double Median(const std::string& name) const {
+    auto it = times.find(name);
+    if (it == times.end() || it->second.empty()) return -1.0;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  std::map<std::string, std::vector<double>> times;
+};
+
+void PrintRatio(const TMedianReporter& rep, const std::string& a, const std::string& b, double target) {
+  double x = rep.Median(a), y = rep.Median(b);
+  if (x <= 0 || y <= 0) return;
+  std::printf("  %-20s / %-20s = %6.2f  (target %.1f)\n", a.c_str(), b.c_str(), x / y, target);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Repaint1_AA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor1_smooth)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint1_noAA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor1_fast)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint4_AA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor4_smooth)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint4_noAA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor4_fast)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint07_AA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor07_smooth)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint05_cache)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor05_cache)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_CacheBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
+BENCHMARK(BM_CacheFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
+BENCHMARK(BM_Landmarks)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(4);
+BENCHMARK(BM_LandmarksFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(4);
+BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
+BENCHMARK(BM_ReadJPEG_floor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
+BENCHMARK(BM_LoadBMP)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
+BENCHMARK(BM_ReadBMP_floor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int qargc = 1;
+  QApplication app(qargc, argv);
+  // Memory first, in a clean process: the files are written and the generated picture
+  // dropped from the accounting by measuring differences.
+  JpegFile();
+  BmpFile();
+  const double pixels = static_cast<double>(kMap) * kMap;
+  for (const std::string& f : {JpegFile(), BmpFile()}) {
+    const int64_t rss0 = StatusBytes("VmRSS:");
+    const int64_t hwm0 = StatusBytes("VmHWM:");
+    TGeoMap* m = new TGeoMap(nullptr);
+    m->SetMapImgFile(f);
+    const int64_t rss1 = StatusBytes("VmRSS:"), hwm1 = StatusBytes("VmHWM:");
+    std::printf(
+        "%s: resident after loading %.2f bytes/pixel; peak while loading %.2f bytes/pixel above the "
+        "resident size before (or above the earlier peak)\n",
+        std::filesystem::path(f).extension().c_str(), (rss1 - rss0) / pixels,
+        (hwm1 - std::max(rss0, hwm0 > rss0 ? rss0 : hwm0)) / pixels);
+    delete m;
+  }
+  View();
+  Landmarks();
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.push_back(interleave.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  std::printf("\nRatios (medians of interleaved repetitions, time):\n");
+  PrintRatio(rep, "BM_Repaint1_AA", "BM_Floor1_smooth", 2.0);
+  PrintRatio(rep, "BM_Repaint1_noAA", "BM_Floor1_fast", 2.0);
+  PrintRatio(rep, "BM_Repaint4_AA", "BM_Floor4_smooth", 2.0);
+  PrintRatio(rep, "BM_Repaint4_noAA", "BM_Floor4_fast", 2.0);
+  PrintRatio(rep, "BM_Repaint07_AA", "BM_Floor07_smooth", 2.0);
+  PrintRatio(rep, "BM_Repaint05_cache", "BM_Floor05_cache", 2.0);
+  PrintRatio(rep, "BM_CacheBuild", "BM_CacheFloor", 1.5);
+  PrintRatio(rep, "BM_Landmarks", "BM_LandmarksFloor", 3.0);
+  PrintRatio(rep, "BM_LoadJPEG", "BM_ReadJPEG_floor", 1.3);
+  PrintRatio(rep, "BM_LoadBMP", "BM_ReadBMP_floor", 1.3);
+  std::remove(JpegFile().c_str());
+  std::remove(BmpFile().c_str());
+  return 0;
+}

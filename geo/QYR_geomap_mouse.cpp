@@ -1,0 +1,293 @@
+// The calibrated map control: the mouse (panning, zooming, rubber band, selection
+// rectangle) and the modal mouse box.
+#include <algorithm>
+#include <cmath>
+
+#include "geo/QYR_geomap.h"
+#include "platform/Forms.h"
+
+namespace qyr {
+
+namespace {
+
+int32_t ClampToInt(double v) {
+  if (!(v == v)) return 0;
+  return Round32(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+bool PanMode(TMouseActMode m) {
+  return m == TMouseActMode::maPan || m == TMouseActMode::maPanHoriz || m == TMouseActMode::maPanVert;
+}
+
+}  // namespace
+
+// ControlToMapImage, held inside 32 bits.
+TPoint TGeoMap::MapPixelOf(int32_t X, int32_t Y) const {
+  return TPoint{ClampToInt(ClampToInt(X / FMagnify) + static_cast<double>(FTopLeft.X)),
+                ClampToInt(ClampToInt(Y / FMagnify) + static_cast<double>(FTopLeft.Y))};
+}
+
+void TGeoMap::XorPen(TCanvas* C, bool Dotted) {
+  C->Pen()->SetMode(TPenMode::pmXor);
+  C->Pen()->SetColor(clWhite);
+  C->Pen()->SetWidth(1);
+  C->Pen()->SetStyle(Dotted ? TPenStyle::psDot : TPenStyle::psSolid);
+  C->Brush()->SetStyle(TBrushStyle::bsClear);
+}
+
+void TGeoMap::XorDone(TCanvas* C) {
+  C->Pen()->SetMode(TPenMode::pmCopy);
+  C->Pen()->SetStyle(TPenStyle::psSolid);
+  C->Brush()->SetStyle(TBrushStyle::bsSolid);
+  UpdateScreen();
+}
+
+void TGeoMap::XorRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Dotted) {
+  TCanvas* C = Canvas();
+  XorPen(C, Dotted);
+  C->Rectangle(x1, y1, x2, y2);
+  XorDone(C);
+}
+
+void TGeoMap::XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  TCanvas* C = Canvas();
+  XorPen(C, false);
+  C->MoveTo(x1, y1);
+  C->LineTo(x2, y2);
+  XorDone(C);
+}
+
+void TGeoMap::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TPoint mp = MapPixelOf(X, Y);
+  FLastMClickPosX = mp.X;
+  FLastMClickPosY = mp.Y;
+  if (FMouseBoxState == TMouseBoxState::msFirstCorner) {
+    if (Button == TMouseButton::mbRight) {
+      FMouseBoxState = TMouseBoxState::msNormal;
+    } else {
+      FMouseBoxX1 = X;
+      FMouseBoxY1 = Y;
+      FWindOldCornerX = X;
+      FWindOldCornerY = Y;
+      FMouseBoxState = TMouseBoxState::msRectDraw;
+    }
+  }
+  const bool left = Button == TMouseButton::mbLeft;
+  switch (FMouseAction) {
+    case TMouseActMode::maZoomWind:
+      if (FZoomState == TZoomState::zsNormal && left && X >= 0 && X <= Width() && Y >= 0 && Y <= Height()) {
+        FZoomState = TZoomState::zsDrawWin;
+        FWindAnchorX = FWindOldCornerX = X;
+        FWindAnchorY = FWindOldCornerY = Y;
+      }
+      break;
+    case TMouseActMode::maSelectRect:
+      if (left) {
+        FWindAnchorX = FWindOldCornerX = X;
+        FWindAnchorY = FWindOldCornerY = Y;
+        FSelectRectOn = true;
+        RaiseEvent(OnBeginRubberBand, this, mp);
+      }
+      break;
+    case TMouseActMode::maRubberBand:
+      if (!left) break;
+      if (Shift.Contains(TShiftStateItem::ssCtrl) && FRubberBandOn) {
+        RaiseEvent(OnContinueRubberBand, this, mp);
+        // The drawn piece stays; the band continues from the press (its end starts there
+        // too, so the next move erases only what it drew).
+        FRubberBAnchorX = FRubberBandOldX = X;
+        FRubberBAnchorY = FRubberBandOldY = Y;
+      } else if (FRubberBandOn) {
+        XorLine(FRubberBAnchorX, FRubberBAnchorY, FRubberBandOldX, FRubberBandOldY);
+        FRubberBandOn = false;
+        RaiseEvent(OnEndRubberBand, this, mp);
+      } else {
+        FRubberBandOn = true;
+        RaiseEvent(OnBeginRubberBand, this, mp);
+        FRubberBAnchorX = FRubberBandOldX = X;
+        FRubberBAnchorY = FRubberBandOldY = Y;
+      }
+      break;
+    default: break;
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TGeoMap::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TPoint mp = MapPixelOf(X, Y);
+  FLastMMousePosX = mp.X;
+  FLastMMousePosY = mp.Y;
+  const int32_t W = Width(), H = Height();
+  if (FMouseBoxState == TMouseBoxState::msRectDraw) {
+    const int32_t x = std::clamp(X, 1, std::max(1, W)), y = std::clamp(Y, 1, std::max(1, H));
+    XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);
+    XorRect(FMouseBoxX1, FMouseBoxY1, x, y, false);
+    FWindOldCornerX = x;
+    FWindOldCornerY = y;
+  }
+  const TMouseActMode act = FMouseAction;
+  if (PanMode(act) || act == TMouseActMode::maZoomDrag) {
+    if (!Shift.Contains(TShiftStateItem::ssLeft)) {
+      FLButtonWasDown = false;
+    } else {
+      if (!FLButtonWasDown) {
+        MouseAnchorX = X;
+        MouseAnchorY = Y;
+        FTopLeftXAnchor = FTopLeft.X;
+        FTopLeftYAnchor = FTopLeft.Y;
+      } else if (X >= 0 && X <= W && Y >= 0 && Y <= H) {
+        if (PanMode(act)) {
+          if (act != TMouseActMode::maPanVert)
+            FTopLeft.X = ClampToInt(std::nearbyint((MouseAnchorX - X) / FMagnify) + FTopLeftXAnchor);
+          if (act != TMouseActMode::maPanHoriz)
+            FTopLeft.Y = ClampToInt(std::nearbyint((MouseAnchorY - Y) / FMagnify) + FTopLeftYAnchor);
+          if (FConfinePan) PanMapToFillWindow();
+        } else {
+          const double m = FMagnify;
+          double m2 = m * (1.0 - (static_cast<double>(MouseAnchorX - X) / W) * 0.05 +
+                           static_cast<double>(MouseAnchorY - Y) / H);
+          if (!(m2 >= 0.1)) m2 = 0.1;
+          if (m2 > 10.0) m2 = 10.0;
+          FTopLeft.X = ClampToInt(FTopLeft.X + std::nearbyint(W / m / 2.0) - std::nearbyint(W / m2 / 2.0));
+          FTopLeft.Y = ClampToInt(FTopLeft.Y + std::nearbyint(H / m / 2.0) - std::nearbyint(H / m2 / 2.0));
+          FMagnify = m2;
+        }
+        DoPaint();
+        DoZoomPanEvent();
+      }
+      FLButtonWasDown = true;
+    }
+  } else if (act == TMouseActMode::maRubberBand) {
+    if (FRubberBandOn) {
+      XorLine(FRubberBAnchorX, FRubberBAnchorY, FRubberBandOldX, FRubberBandOldY);
+      XorLine(FRubberBAnchorX, FRubberBAnchorY, X, Y);
+      FRubberBandOldX = X;
+      FRubberBandOldY = Y;
+    }
+  } else if (act == TMouseActMode::maZoomWind) {
+    if (FZoomState == TZoomState::zsDrawWin) {
+      const int32_t x = std::clamp(X, 0, std::max(0, W)), y = std::clamp(Y, 0, std::max(0, H));
+      XorRect(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, false);
+      XorRect(FWindAnchorX, FWindAnchorY, x, y, false);
+      FWindOldCornerX = x;
+      FWindOldCornerY = y;
+    }
+  } else if (act == TMouseActMode::maSelectRect) {
+    if (FSelectRectOn && Shift.Contains(TShiftStateItem::ssLeft)) {
+      const int32_t x = std::clamp(X, 0, std::max(0, W)), y = std::clamp(Y, 0, std::max(0, H));
+      XorRect(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, true);
+      XorRect(FWindAnchorX, FWindAnchorY, x, y, true);
+      FWindOldCornerX = x;
+      FWindOldCornerY = y;
+    }
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TGeoMap::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  std::shared_ptr<bool> alive = FAlive;
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (!*alive) return;
+  const bool left = Button == TMouseButton::mbLeft;
+  if (FMouseBoxState == TMouseBoxState::msRectDraw) {
+    XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);
+    if (Button == TMouseButton::mbRight) {
+      FMouseBoxState = TMouseBoxState::msNormal;
+    } else {
+      FMouseBoxX2 = X;
+      FMouseBoxY2 = Y;
+      FMouseBoxState = TMouseBoxState::msFinished;
+    }
+  }
+  if (FMouseAction == TMouseActMode::maSelectRect && left && FSelectRectOn) {
+    FSelectRectOn = false;
+    XorRect(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, true);
+    const TPoint a = MapPixelOf(FWindAnchorX, FWindAnchorY), r = MapPixelOf(X, Y);
+    bool valid = false;
+    double v[4] = {0, 0, 0, 0};
+    v[0] = CalcLongitude(a.X, a.Y, valid);
+    if (valid) v[1] = CalcLatitude(a.X, a.Y, valid);
+    if (valid) v[2] = CalcLongitude(r.X, r.Y, valid);
+    if (valid) v[3] = CalcLatitude(r.X, r.Y, valid);
+    if (valid)
+      DoSelectRectEvent(1, v[0], v[1], v[2], v[3]);
+    else
+      DoSelectRectEvent(0, a.X, a.Y, r.X, r.Y);
+    if (!*alive) return;
+  }
+  if (FMouseAction == TMouseActMode::maZoomWind && FZoomState == TZoomState::zsDrawWin) {
+    if (Button == TMouseButton::mbRight) {
+      XorRect(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, false);
+      FZoomState = TZoomState::zsNormal;
+    } else if (left) {
+      // The rectangle goes in any case: a zoom repaints, a rectangle without area stays
+      // no longer on the picture.
+      XorRect(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, false);
+      FZoomState = TZoomState::zsNormal;
+      if (FWindAnchorX != FWindOldCornerX && FWindAnchorY != FWindOldCornerY) {
+        const TPoint lo = MapPixelOf(std::min(FWindAnchorX, X), std::min(FWindAnchorY, Y));
+        const TPoint hi = MapPixelOf(std::max(FWindAnchorX, X), std::max(FWindAnchorY, Y));
+        if (lo.X != hi.X && lo.Y != hi.Y) {
+          const double dx = std::fabs(static_cast<double>(hi.X) - lo.X),
+                       dy = std::fabs(static_cast<double>(hi.Y) - lo.Y);
+          double m = dy < dx ? Width() / dx : Height() / dy;
+          if (!(m >= 0.1)) m = 0.1;
+          if (m > 10.0) m = 10.0;
+          FMagnify = m;
+          FTopLeft = TPoint{ClampToInt(lo.X + std::nearbyint((hi.X - static_cast<double>(lo.X) - Width() / m) / 2.0)),
+                            ClampToInt(lo.Y + std::nearbyint((hi.Y - static_cast<double>(lo.Y) - Height() / m) / 2.0))};
+          DoPaint();
+          DoZoomPanEvent();
+          if (!*alive) return;
+        }
+      }
+    }
+  }
+  if (PanMode(FMouseAction) || FMouseAction == TMouseActMode::maZoomDrag) ZoomStateOnStack();
+}
+
+bool TGeoMap::MouseBox(int32_t& xLo, int32_t& yLo, int32_t& xHi, int32_t& yHi) {
+  const TMouseActMode saved = FMouseAction;
+  FMouseAction = TMouseActMode::maNone;
+  FMouseBoxState = TMouseBoxState::msFirstCorner;
+  std::shared_ptr<bool> alive = FAlive;
+  TApplication* app = Application();
+  try {
+    // Waits for the user without using the processor: every event (the mouse, paints,
+    // timers, other controls) is handled meanwhile.
+    while (FMouseBoxState != TMouseBoxState::msFinished && FMouseBoxState != TMouseBoxState::msNormal &&
+           !app->Terminated()) {
+      app->HandleMessage();
+      if (!*alive) return false;
+    }
+  } catch (...) {
+    if (*alive) {
+      if (FMouseBoxState == TMouseBoxState::msRectDraw)
+        XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);
+      FMouseBoxState = TMouseBoxState::msNormal;
+      FMouseAction = saved;
+    }
+    throw;
+  }
+  const bool finished = FMouseBoxState == TMouseBoxState::msFinished;
+  if (finished) {
+    xLo = std::min(FMouseBoxX1, FMouseBoxX2);
+    xHi = std::max(FMouseBoxX1, FMouseBoxX2);
+    yLo = std::min(FMouseBoxY1, FMouseBoxY2);
+    yHi = std::max(FMouseBoxY1, FMouseBoxY2);
+  } else if (FMouseBoxState == TMouseBoxState::msRectDraw) {
+    // Ended by the application: the box drawn so far goes.
+    XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);
+  }
+  FMouseBoxState = TMouseBoxState::msNormal;
+  FMouseAction = saved;
+  return finished;
+}
+
+void TGeoMap::MouseBoxAbort() {
+  if (FMouseBoxState == TMouseBoxState::msRectDraw)
+    XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);
+  FMouseBoxState = TMouseBoxState::msNormal;
+}
+
+}  // namespace qyr

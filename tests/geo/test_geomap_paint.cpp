@@ -1,0 +1,443 @@
+// The map's picture: empty view, image through the cache, calibration markers,
+// graticule and UTM grid, landmark symbols and captions, thinning, the highlight, and
+// the copies of the picture.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "geo/QYR_geomap.h"
+#include "math/QYR_math1.h"
+#include "platform/Clipbrd.h"
+#include "platform/Forms.h"
+#include "platform/Printers.h"
+#include "platform/QtGraphics.h"
+
+using namespace qyr;
+
+namespace {
+
+// A colour as a 15-bit picture keeps it: 5 bits a channel, widened again as read.
+TColor Reduced(TColor c) {
+  auto ch = [](int v) {
+    int f = (v >> 3) & 0x1F;
+    return (f << 3) | (f >> 2);
+  };
+  return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
+}
+
+struct MapFixture : testing::Test {
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(30, 30, 520, 420);
+    map = new TGeoMap(form);
+    map->SetParent(form);
+    map->SetBounds(0, 0, 500, 400);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+  }
+  void TearDown() override { delete form; }
+  TColor Aux(int x, int y) const { return map->AuxBitmap()->Canvas()->Pixels(x, y); }
+  TColor Screen(int x, int y) const { return FromQRgb(map->BackingImage().pixel(x, y)); }
+  // A plain white map image of w x h.
+  void WhiteImage(int w, int h) {
+    TBitmap b(w, h);
+    b.SetPixelFormat(TPixelFormat::pf24bit);
+    map->SetMapBitMap(&b);
+  }
+  TForm* form = nullptr;
+  TGeoMap* map = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MapFixture, EmptyViewShowsBackgroundMessageAndBlackFrame) {
+  map->SetColorFrame(clRed);  // colours the message, not the simple frame
+  map->SetColorBackGnd(clSilver);
+  const TColor bg = Reduced(clSilver);
+  EXPECT_NE(bg, TColor(clSilver));
+  for (TGeoMap* m : {map}) {
+    for (auto [x, y] : {std::pair{0, 0}, {499, 0}, {0, 399}, {499, 399}, {250, 0}, {0, 200}, {499, 200}, {250, 399}})
+      EXPECT_EQ(Aux(x, y), TColor(clBlack)) << x << "," << y;
+    EXPECT_EQ(Aux(5, 5), bg);
+    EXPECT_EQ(Aux(250, 200), bg);
+    // The message: red glyph pixels inside its cell at (10, 10), none left of or above it.
+    TBitmap probe(10, 10);
+    const int tw = probe.Canvas()->TextWidth(m->EmptyMsg()), th = probe.Canvas()->TextHeight(m->EmptyMsg());
+    int red = 0;
+    for (int y = 1; y < 60; ++y)
+      for (int x = 1; x < 300; ++x)
+        if (Aux(x, y) == TColor(clRed)) {
+          ++red;
+          EXPECT_TRUE(x >= 10 && x < 10 + tw && y >= 10 && y < 10 + th) << x << "," << y;
+        }
+    EXPECT_GT(red, 20);
+  }
+  // The screen shows the same picture.
+  EXPECT_EQ(Screen(0, 0), TColor(clBlack));
+  EXPECT_EQ(Screen(5, 5), bg);
+  // Hidden, the empty view is still composed.
+  map->SetVisible(false);
+  map->SetColorBackGnd(clYellow);
+  EXPECT_EQ(Aux(5, 5), TColor(clYellow));
+}
+
+TEST_F(MapFixture, ImageIsShiftedAndScaledAndCachedBelowTheLimit) {
+  // A picture with a known pattern: column x has red x mod 256, row y blue y mod 256.
+  TBitmap b(800, 600);
+  b.SetPixelFormat(TPixelFormat::pf24bit);
+  for (int y = 0; y < 600; ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int x = 0; x < 800; ++x) {
+      row[3 * x] = static_cast<uint8_t>(y);
+      row[3 * x + 1] = 0;
+      row[3 * x + 2] = static_cast<uint8_t>(x);
+    }
+  }
+  map->SetSuppressPaint(true);
+  map->SetMapBitMap(&b);
+  map->SetAntiAlias(false);
+  map->SetTopLeft(TPoint{40, 80});
+  map->SetSuppressPaint(false);
+  auto expect = [](int x, int y) { return Reduced(RGB(x & 0xFF, 0, y & 0xFF)); };
+  EXPECT_EQ(Aux(100, 100), expect(140, 180));
+  EXPECT_EQ(Aux(10, 300), expect(50, 380));
+  map->SetMagnification(2.0);
+  EXPECT_EQ(Aux(100, 100), expect(90, 130));
+  EXPECT_EQ(Aux(101, 101), expect(90, 130));
+  // Beyond the image's right edge the background shows.
+  map->SetTopLeft(TPoint{700, 0});
+  EXPECT_EQ(Aux(250, 50), Reduced(clSilver));
+  EXPECT_EQ(Aux(100, 50), expect(750, 25));
+  // Half size comes from the cache; panning keeps copying from it.
+  map->SetTopLeft(TPoint{0, 0});
+  map->SetMagnification(0.5);
+  EXPECT_EQ(Aux(100, 100), expect(200, 200));
+  map->SetTopLeft(TPoint{100, 40});
+  EXPECT_EQ(Aux(100, 100), expect(300, 240));
+  EXPECT_EQ(Aux(450, 100), Reduced(clSilver));  // the cache is 400 wide
+  map->SetAntiAlias(true);                      // rebuilt smoothly: neighbours average
+  const TColor c = Aux(100, 100);
+  EXPECT_NEAR(GetRValue(c), 300 & 0xFF, 9);
+}
+
+TEST_F(MapFixture, CalibrationMarkersWithoutLinesBelowTheQuadMinimum) {
+  WhiteImage(500, 400);
+  map->SetCalibModel(TCalibModel::cmBiquadraticPn);
+  const TPoint q[5] = {{100, 100}, {400, 100}, {100, 300}, {400, 300}, {250, 200}};
+  for (const TPoint& p : q) map->AddCalibPoint(48.0 - p.Y * 0.001, 16.0 + p.X * 0.001, p.X, p.Y);
+  map->CalcExtentsAndResolution();
+  map->SetColorCalibPoints(clRed);
+  map->SetColorGraticule(clBlue);
+  map->SetShowGrat(TShowGrat::sgPointsAndLines);
+  const int x = 250, y = 200;
+  for (int dx = -8; dx <= 7; ++dx) EXPECT_EQ(Aux(x + dx, y), TColor(clRed)) << dx;
+  for (int dy = -8; dy <= 7; ++dy) EXPECT_EQ(Aux(x, y + dy), TColor(clRed)) << dy;
+  for (int k = 1; k < 8; ++k) {
+    EXPECT_EQ(Aux(x + k, y - 8 + k), TColor(clRed)) << k;    // diamond 8
+    EXPECT_EQ(Aux(x + k, y - 9 + k), TColor(clWhite)) << k;  // diamond 9
+    EXPECT_EQ(Aux(x - k, y + 10 - k), TColor(clRed)) << k;   // diamond 10
+  }
+  EXPECT_EQ(Aux(x + 5, y - 1), TColor(clWhite));  // inside the marker the image shows
+  // Five quads are too few for the lines of this model.
+  int blue = 0;
+  for (int yy = 0; yy < 400; ++yy)
+    for (int xx = 0; xx < 500; xx += 3) blue += Aux(xx, yy) == TColor(clBlue);
+  EXPECT_EQ(blue, 0);
+  // With a sixth quad the lines come.
+  map->AddCalibPoint(48.0 - 150 * 0.001, 16.0 + 300 * 0.001, 300, 150);
+  map->CalcExtentsAndResolution();
+  map->Repaint();
+  for (int yy = 0; yy < 400; ++yy)
+    for (int xx = 0; xx < 500; xx += 3) blue += Aux(xx, yy) == TColor(clBlue);
+  EXPECT_GT(blue, 100);
+}
+
+TEST_F(MapFixture, ParallelsEveryTenthOfADegree) {
+  map->CreateEmptyMapInMemory(47.0, 15.0, 47.35, 15.5, 1, 1, 500, 400, false, nullptr);
+  map->SetColorGraticule(clBlue);
+  map->SetShowGrat(TShowGrat::sgLines);
+  std::set<int> rows;
+  for (int y = 1; y < 399; ++y)
+    if (Aux(250, y) == TColor(clBlue)) rows.insert(y);
+  // 47.1, 47.2 and 47.3 at 400 - (phi - 47) / 0.35 * 400; 47.0 lies on the bottom edge.
+  std::set<int> want;
+  for (double phi : {47.1, 47.2, 47.3}) want.insert(static_cast<int>(std::nearbyint(400 - (phi - 47.0) / 0.35 * 400)));
+  EXPECT_EQ(rows, want);
+  // Meridians every 0.1 degree of the 0.5 degree width: columns 100, 200, 300, 400.
+  std::set<int> cols;
+  for (int x = 1; x < 499; ++x)
+    if (Aux(x, 20) == TColor(clBlue)) cols.insert(x);
+  EXPECT_EQ(cols, (std::set<int>{100, 200, 300, 400}));
+  // A grid asked for on another model than UTM draws nothing.
+  map->SetShowGrat(TShowGrat::sgUTMGrid);
+  EXPECT_NE(Aux(250, *want.begin()), TColor(clBlue));
+}
+
+TEST_F(MapFixture, UTMGridEveryFiveHundredMetresForFortySixHundred) {
+  WhiteImage(400, 400);
+  map->SetCalibModel(TCalibModel::cmUTM);
+  map->SetUTMZone(33);
+  map->SetUTMHemisphere(THemisphere::hemiNorth);
+  const double N0 = 5000000.0, E0 = 500000.0;
+  ASSERT_TRUE(map->AddCalibPoint(N0 + 4600, E0, 33, THemisphere::hemiNorth, 0, 0));
+  ASSERT_TRUE(map->AddCalibPoint(N0, E0, 33, THemisphere::hemiNorth, 0, 400));
+  ASSERT_TRUE(map->AddCalibPoint(N0, E0 + 4600, 33, THemisphere::hemiNorth, 400, 400));
+  ASSERT_TRUE(map->AddCalibPoint(N0 + 4600, E0 + 4600, 33, THemisphere::hemiNorth, 400, 0));
+  map->CalcExtentsAndResolution();
+  map->SetColorGraticule(clBlue);
+  map->SetShowGrat(TShowGrat::sgUTMGrid);
+  std::set<int> rows;
+  for (int y = 1; y < 399; ++y)
+    if (Aux(195, y) == TColor(clBlue)) rows.insert(y);
+  std::set<int> want;
+  for (int k = 1; k <= 9; ++k) want.insert(static_cast<int>(std::nearbyint(400 - k * 500.0 / 4600.0 * 400)));
+  EXPECT_EQ(rows, want);
+  std::set<int> cols;
+  for (int x = 1; x < 399; ++x)
+    if (Aux(x, 20) == TColor(clBlue)) cols.insert(x);
+  std::set<int> wantCols;
+  for (int k = 1; k <= 9; ++k) wantCols.insert(static_cast<int>(std::nearbyint(k * 500.0 / 4600.0 * 400)));
+  EXPECT_EQ(cols, wantCols);
+  // Points with the grid show the markers of the quads.
+  map->SetColorCalibPoints(clRed);
+  map->SetShowGrat(TShowGrat::sgPointsAndUTMGrid);
+  EXPECT_EQ(Aux(395, 395), TColor(clRed));
+}
+
+// Each symbol around (100, 100), size 5, FG red on BG lime, on white.
+TEST(LandMarkSymbols, EveryElementAtAKnownCentre) {
+  const TColor FG = clRed, BG = clLime, W = clWhite;
+  struct Probe {
+    int x, y;
+    TColor c;
+  };
+  struct Case {
+    TLandMarkElement e;
+    bool transparent;
+    int direction, length;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {TLandMarkElement::lmPlus, false, 0, 0, {{100, 95}, {100, 105}, {105, 100}, {95, 100}}},
+      {TLandMarkElement::lmSquare, false, 0, 0, {{95, 95}, {105, 105}}},
+      {TLandMarkElement::lmSquare, true, 0, 0, {{95, 95}, {105, 105}, {100, 100}}},
+      {TLandMarkElement::lmTriangle, false, 0, 0, {{100, 95}}},
+      {TLandMarkElement::lmCircle, false, 0, 0, {{100, 100}}},
+      {TLandMarkElement::lmCircle, true, 0, 0, {{100, 100}}},
+      {TLandMarkElement::lmArrowFrom, false, 90, 20, {{110, 100}, {120, 100}}},
+      {TLandMarkElement::lmArrowTo, false, 90, 20, {{110, 100}, {100, 100}, {105, 102}, {105, 98}}},
+      {TLandMarkElement::lmCrossBox, false, 0, 0, {{95, 95}, {96, 96}, {100, 100}, {102, 98}}},
+      {TLandMarkElement::lmSpade, false, 0, 0, {{100, 95}, {105, 100}, {100, 100}}},
+      {TLandMarkElement::lmCross, false, 0, 0, {{95, 95}, {100, 100}, {96, 95}, {105, 95}}},
+      {TLandMarkElement::lmUserDef, false, 0, 0, {{100, 100}, {95, 95}}},
+      {static_cast<TLandMarkElement>(11), false, 0, 0, {{96, 100}, {104, 100}, {100, 96}, {105, 100}}},
+  };
+  // What each probe must show, in the order of the probes above.
+  const std::vector<std::vector<TColor>> want = {
+      {FG, FG, FG, FG},
+      {BG, BG},
+      {FG, FG, W},
+      {FG},
+      {BG},
+      {W},
+      {FG, FG},
+      {FG, FG, FG, FG},
+      {BG, FG, FG, FG},
+      {FG, FG, BG},
+      {FG, FG, BG, FG},
+      {W, W},
+      {FG, FG, FG, W},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    TBitmap b(200, 200);
+    b.SetPixelFormat(TPixelFormat::pf15bit);
+    DrawLandMarkSymbolOnCanvas(b.Canvas(), 100, 100, c.e, FG, BG, 5, c.direction, c.length, c.transparent);
+    for (size_t k = 0; k < c.probes.size(); ++k)
+      EXPECT_EQ(b.Canvas()->Pixels(c.probes[k].x, c.probes[k].y), want[i][k])
+          << "element " << static_cast<int>(c.e) << " probe " << k;
+  }
+  // The plus in detail: the FG arms reach S on each side, the BG halo one pixel further.
+  TBitmap b(200, 200);
+  b.SetPixelFormat(TPixelFormat::pf15bit);
+  DrawLandMarkSymbolOnCanvas(b.Canvas(), 100, 100, TLandMarkElement::lmPlus, FG, BG, 5, 0, 0, false);
+  EXPECT_EQ(b.Canvas()->Pixels(100, 94), BG);
+  EXPECT_EQ(b.Canvas()->Pixels(106, 100), BG);
+  EXPECT_EQ(b.Canvas()->Pixels(99, 95), BG);
+  EXPECT_EQ(b.Canvas()->Pixels(107, 100), W);
+}
+
+TEST_F(MapFixture, LandMarksAtTheirControlPositionWithCaptionsAndTheHighlight) {
+  map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 1, 1, 1000, 1000, false, nullptr);
+  map->SetSuppressPaint(true);
+  map->SetMagnification(2.0);
+  map->SetTopLeft(TPoint{100, 200});
+  // Map pixel (x, y) is at 41 - y / 1000 degrees latitude and 10 + x / 1000 longitude.
+  auto add = [&](int x, int y, TLandMarkElement e, const std::string& caption) {
+    map->AddLandMark(41.0 - y / 1000.0, 10.0 + x / 1000.0, 0, e, 0, "", 0, 0, clRed, clLime, 4, false, 0, 0);
+    TLandMark L = map->GetLandMarkData(map->NumLandMarks());
+    L.Caption.Text = caption;
+    L.Caption.FontName = "Arial";
+    L.Caption.Size = 10;
+    L.Caption.FGColor = clBlack;
+    L.Caption.BGColor = clYellow;
+    L.Caption.Transparent = false;
+    L.Caption.HAlignment = TAlignment::taCenter;
+    L.Caption.VAlignment = TVerticalAlignment::vaTop;
+    L.Caption.dx = 0;
+    L.Caption.dy = 8;
+    map->SetLandMarkData(map->NumLandMarks(), L);
+  };
+  add(200, 300, TLandMarkElement::lmSquare, "");          // control (200, 200)
+  add(250, 250, TLandMarkElement::lmUserDef, "Caption");  // control (300, 100)
+  add(100, 300, TLandMarkElement::lmSquare, "Edge");      // control (0, 200): on the left edge
+  std::vector<TPoint> seen;
+  map->OnDrawLandmark = [&](TObject*, bool&, TCanvas* C, TPoint P, const TLandMark&) {
+    EXPECT_EQ(C, map->AuxBitmap()->Canvas());
+    seen.push_back(P);
+  };
+  map->SetSuppressPaint(false);
+  EXPECT_EQ(seen, (std::vector<TPoint>{{200, 200}, {300, 100}, {0, 200}}));
+  EXPECT_EQ(Aux(196, 196), TColor(clLime));  // square of size 4: BG outline, FG rectangle inside
+  EXPECT_EQ(Aux(197, 197), TColor(clRed));
+  EXPECT_EQ(Aux(200, 200), TColor(clLime));
+  // The caption's cell starts at (P.x - hw, P.y + 8).
+  TBitmap probe(10, 10);
+  probe.Canvas()->Font()->SetName("Arial");
+  probe.Canvas()->Font()->SetSize(10);
+  const int hw = probe.Canvas()->TextWidth("Caption") / 2;
+  int minX = 1000, minY = 1000, maxX = -1;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 500; ++x)
+      if (Aux(x, y) == TColor(clYellow)) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+      }
+  EXPECT_EQ(minX, 300 - hw);
+  EXPECT_EQ(minY, 108);
+  EXPECT_LT(maxX, 300 + hw + 2);  // the landmark on the edge has no caption
+  // A handler that takes over draws instead.
+  map->OnDrawLandmark = [&](TObject*, bool& Handled, TCanvas*, TPoint, const TLandMark&) { Handled = true; };
+  map->Repaint();
+  EXPECT_NE(Aux(197, 197), TColor(clRed));
+  // The highlight: its own element and size, the highlight colours, no caption.
+  map->OnDrawLandmark = nullptr;
+  map->SetHighLightProperties(clBlue, clFuchsia, false);
+  map->SetHighLightLandMark(1);
+  EXPECT_EQ(Aux(197, 197), TColor(clBlue));
+  EXPECT_EQ(Aux(200, 200), TColor(clFuchsia));
+}
+
+TEST_F(MapFixture, ThinningKeepsAboutTheThresholdAndAlwaysTheHighlight) {
+  map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 1, 1, 500, 400, false, nullptr);
+  map->SetSuppressPaint(true);
+  SetRandSeed(12345);
+  // 25000 in view (the map's own area) and 25000 east of it.
+  for (int i = 0; i < 50000; ++i) {
+    const double lat = 40.05 + (i % 250) * 0.0036, lon = 10.02 + ((i / 250) % 100) * 0.0096 + (i < 25000 ? 0 : 2.0);
+    map->AddLandMark(lat, lon, 0, TLandMarkElement::lmUserDef, 0, "", 0, 0, clRed, clLime, 4, false, 0, 0);
+  }
+  ASSERT_EQ(map->NumLandMarks(), 50000);
+  map->SetHighLightLandMark(30000);  // out of view: still handed to the handler
+  int calls = 0, afterRendered = 0;
+  bool rendered = false;
+  map->OnDataRendered = [&](TObject*, TCanvas*) { rendered = true; };
+  map->OnDrawLandmark = [&](TObject*, bool&, TCanvas*, TPoint, const TLandMark&) {
+    ++calls;
+    if (rendered) ++afterRendered;
+  };
+  map->SetSuppressPaint(false);
+  EXPECT_NEAR(calls - afterRendered, 40000, 600);
+  EXPECT_EQ(afterRendered, 1);
+  // Below the threshold every landmark is drawn.
+  calls = 0;
+  rendered = false;
+  map->SetLMRandomDisplayThreshold(60000);
+  EXPECT_EQ(calls, 50001);
+}
+
+TEST_F(MapFixture, CopiesOfThePicture) {
+  map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 0.25, 0.25, 700, 600, true, nullptr);
+  map->AddLandMark(40.5, 10.5, 0);
+  map->SetTopLeft(TPoint{50, 60});
+  map->SetMagnification(1.5);
+  TBitmap copy;
+  copy.SetPixelFormat(TPixelFormat::pf24bit);
+  map->CopyToBMP(&copy, map->TopLeft(), map->Magnification(), 0, 0, 500, 400);
+  ASSERT_EQ(copy.Width(), 500);
+  int differ = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 500; ++x) differ += copy.Canvas()->Pixels(x, y) != Aux(x, y);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(map->TopLeft(), (TPoint{50, 60}));
+  // Another view into a larger bitmap at an offset; the control's view stays.
+  map->CopyToBMP(&copy, TPoint{0, 0}, 1.0, 600, 10, 100, 80);
+  EXPECT_EQ(copy.Width(), 700);
+  EXPECT_EQ(copy.Canvas()->Pixels(600, 10), TColor(clBlack));  // its frame
+  EXPECT_DOUBLE_EQ(map->Magnification(), 1.5);
+  // The clipboard copy: the picture inside a black outline at (1, 1).
+  map->CopyToClipboard();
+  TBitmap clip;
+  clip.Assign(Clipboard());
+  ASSERT_EQ(clip.Width(), 500);
+  EXPECT_EQ(clip.Canvas()->Pixels(1, 1), TColor(clBlack));
+  EXPECT_EQ(clip.Canvas()->Pixels(498, 398), TColor(clBlack));
+  EXPECT_EQ(clip.Canvas()->Pixels(100, 100), Aux(100, 100));
+  map->CopyEntireMapToClipboard();
+  clip.Assign(Clipboard());
+  EXPECT_EQ(clip.Width(), 700);
+  EXPECT_EQ(clip.Height(), 600);
+}
+
+TEST_F(MapFixture, PrintingWritesOnePage) {
+  map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 0.25, 0.25, 700, 600, true, nullptr);
+  QTemporaryDir dir;
+  const std::string pdf = dir.filePath("map.pdf").toStdString();
+  Printer()->SetOutputFileName(pdf);
+  map->PrintIt(0);
+  Printer()->SetOutputFileName("");
+  std::ifstream f(pdf, std::ios::binary);
+  ASSERT_TRUE(f.good());
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t pages = 0;
+  for (size_t p = bytes.find("/Type /Page"); p != std::string::npos; p = bytes.find("/Type /Page", p + 1))
+    if (bytes.compare(p, 12, "/Type /Pages") != 0) ++pages;
+  EXPECT_EQ(pages, 1u);
+  // Without an open document nothing is printed and the caller hears of it.
+  int32_t x = 0, y = 0;
+  EXPECT_THROW(map->CopyToOpenPrinter(x, y, 1.0), EQYRGeoMapError);
+  // The printed extent of a window: a map pixel at 100 % is a screen pixel (1/96 inch).
+  int32_t w, h;
+  map->CalcExtentsOfPrint(TRect(0, 0, 96, 48), 100, w, h);
+  EXPECT_EQ(w, Printer()->PixelsPerInchX());
+  EXPECT_EQ(h, Printer()->PixelsPerInchY() / 2);
+  map->CalcExtentsOfPrint(TRect(0, 0, 96, 48), 50, w, h);
+  EXPECT_EQ(w, Printer()->PixelsPerInchX() / 2);
+}
+
+TEST_F(MapFixture, ParabolicLinesNeedThreePointsAndShowTheirPoints) {
+  WhiteImage(500, 400);
+  map->SetCalibModel(TCalibModel::cmParabolicIp);
+  map->SetColorCalibPoints(clRed);
+  map->SetColorGraticule(clBlue);
+  // A parallel of two points has no parabola: it is left out, its points are marked.
+  ASSERT_TRUE(map->AddCalibPoint(TGratLineKind::gtlParallel, 47.0, 100, 100));
+  ASSERT_TRUE(map->AddCalibPoint(TGratLineKind::gtlParallel, 47.0, 300, 100));
+  EXPECT_NO_THROW(map->SetShowGrat(TShowGrat::sgPointsAndLines));
+  EXPECT_EQ(Aux(300, 100), TColor(clRed));
+  EXPECT_EQ(Aux(200, 100), TColor(clWhite));
+  // With a third point the parabola through them is drawn across the view.
+  ASSERT_TRUE(map->AddCalibPoint(TGratLineKind::gtlParallel, 47.0, 200, 120));
+  map->Repaint();
+  EXPECT_EQ(Aux(250, 115), TColor(clBlue));  // y = 100 + 0.002 (x - 100)(300 - x)... at 250: 115
+  EXPECT_EQ(Aux(200, 120), TColor(clRed));   // the marker of the middle point
+}
