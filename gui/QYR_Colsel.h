@@ -8,8 +8,10 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 #include "platform/StdCtrls.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 using TOnColorNameChangeEvent = std::function<void(TObject* Sender, std::string& ColorName)>;
@@ -79,3 +81,4 @@ class TColSel : public TCustomComboBox {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

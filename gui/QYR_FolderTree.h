@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 #include "platform/TreeView.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TFolderTree : public TCustomTreeView {
@@ -70,3 +72,4 @@ class TFolderTree : public TCustomTreeView {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

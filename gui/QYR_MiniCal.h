@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 #include "platform/Grids.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TDayOfWeek { dwMon, dwTue, dwWed, dwThu, dwFri, dwSat, dwSun };
@@ -149,3 +151,4 @@ class TMiniCal : public TCustomDrawGrid {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

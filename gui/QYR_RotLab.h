@@ -2,8 +2,10 @@
 #pragma once
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 #include "platform/StdCtrls.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TRotLab : public TCustomLabel {
@@ -62,3 +64,4 @@ class TRotLab : public TCustomLabel {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -7,7 +7,9 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 using TMarkClickEvent = std::function<void(TObject* Sender, int32_t X, int32_t Y, int32_t Mark)>;
@@ -89,3 +91,4 @@ class TMarkSel : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

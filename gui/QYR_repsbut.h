@@ -2,8 +2,10 @@
 #pragma once
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 #include "platform/ExtCtrls.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRRepSpeedButton : public EQYRError {
@@ -52,3 +54,4 @@ class TRepSpeedButton : public TSpeedButton {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -35,8 +35,7 @@ struct FormFixture : testing::Test {
 };
 
 // A mouse event at client coordinates of a control (Inset: its border width).
-inline void Mouse(qyr::TControl* c, QEvent::Type t, int x, int y, Qt::MouseButton b = Qt::LeftButton,
-                  int Inset = 0) {
+inline void Mouse(qyr::TControl* c, QEvent::Type t, int x, int y, Qt::MouseButton b = Qt::LeftButton, int Inset = 0) {
   QPoint p(x + Inset, y + Inset);
   Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
   if (t == QEvent::MouseMove && b == Qt::NoButton) held = Qt::NoButton;
@@ -49,8 +48,6 @@ inline void Click(qyr::TControl* c, int x, int y, Qt::MouseButton b = Qt::LeftBu
   Mouse(c, QEvent::MouseButtonRelease, x, y, b, Inset);
 }
 
-inline qyr::TColor Pixel(qyr::TControl* c, int x, int y) {
-  return qyr::FromQRgb(c->BackingImage().pixel(x, y));
-}
+inline qyr::TColor Pixel(qyr::TControl* c, int x, int y) { return qyr::FromQRgb(c->BackingImage().pixel(x, y)); }
 
 }  // namespace calsel

@@ -86,7 +86,10 @@ TEST_F(ColSelTest, SelColorPicksAnEqualEntryOrOverwritesTheSelectedOne) {
   EXPECT_EQ(cs->GetArrayColor(1), PredefinedColors[20]);
   EXPECT_EQ(cs->ItemIndex(), 0);
   EXPECT_EQ(renamed, 2 + 27);
-  struct Case { void (TColSel::*load)(); int n; } cases[] = {
+  struct Case {
+    void (TColSel::*load)();
+    int n;
+  } cases[] = {
       {&TColSel::LoadBasicVGAPalette, 16}, {&TColSel::LoadExtendedPalette, 20}, {&TColSel::LoadStandardPalette, 47}};
   for (const auto& c : cases) {
     (cs->*c.load)();
@@ -99,14 +102,14 @@ TEST_F(ColSelTest, ItemsShowTheBarTheEditSignAndTheName) {
   cs->SetArrayColor(2, TColor(0x0000FF));  // red: brightness 127, a white sign
   cs->SetArrayColor(3, TColor(0xFFFFFF));  // white: a black sign
   QImage plain = Draw(1);
-  EXPECT_EQ(At(plain, 3, 2), TColor(0));       // the bar's outline in the pen
+  EXPECT_EQ(At(plain, 3, 2), TColor(0));  // the bar's outline in the pen
   EXPECT_EQ(At(plain, 10, 9), TColor(0x0000FF));
   EXPECT_EQ(At(plain, 31, 14), TColor(0x0000FF));
-  EXPECT_EQ(At(plain, 32, 9), TColor(0));      // right edge at L + 3 + w - 1
-  EXPECT_EQ(At(plain, 20, 15), TColor(0));     // bottom edge at B - 3
+  EXPECT_EQ(At(plain, 32, 9), TColor(0));   // right edge at L + 3 + w - 1
+  EXPECT_EQ(At(plain, 20, 15), TColor(0));  // bottom edge at B - 3
   EXPECT_EQ(At(plain, 33, 9), ColorToRGB(clWindow));
   EXPECT_EQ(At(plain, 1, 9), ColorToRGB(clWindow));
-  EXPECT_EQ(At(plain, 5, 8), TColor(0x0000FF)); // no sign
+  EXPECT_EQ(At(plain, 5, 8), TColor(0x0000FF));  // no sign
   cs->SetArrayAllowEdit(2, true);
   cs->SetArrayAllowEdit(3, true);
   QImage red = Draw(1), white = Draw(2);

@@ -118,8 +118,8 @@ TEST_F(FolderTreeTest, MakeSubFolderCreatesLevelsAndRefusesEscapes) {
   ASSERT_TRUE(tree->MakeSubFolder("\\c\\d\\"));
   EXPECT_TRUE(fs::is_directory(root / "beta" / "c" / "d"));
   ASSERT_TRUE(tree->SelectPath(base + "beta"));
-  for (const char* bad : {"x|y", "x<y", "x>y", "x\"y", "tab\there", "..", "../escape", "a/../../escape", "a/./b",
-                          "a//b", "", "/"}) {
+  for (const char* bad :
+       {"x|y", "x<y", "x>y", "x\"y", "tab\there", "..", "../escape", "a/../../escape", "a/./b", "a//b", "", "/"}) {
     EXPECT_FALSE(tree->MakeSubFolder(bad)) << bad;
     EXPECT_EQ(tree->Directory(), base + "beta/") << bad;
   }

@@ -20,7 +20,9 @@ struct MarkSelTest : FormFixture {
   }
   // A pixel inside the highlighted cell of a mark at (x, y), clear of the mark and the cross.
   TColor HiliteCorner(int x, int y) { return Pixel(m, x - 10, y + 5); }
-  struct Hit { int x, y, mark; };
+  struct Hit {
+    int x, y, mark;
+  };
   TMarkSel* m = nullptr;
   std::vector<Hit> clicks;
 };
@@ -53,8 +55,9 @@ TEST_F(MarkSelTest, PropertiesRefuseValuesOutsideTheirRanges) {
 
 TEST_F(MarkSelTest, HighlightFollowsTheNearestMarkTiesToTheLowerNumber) {
   EXPECT_EQ(m->MarkCoords(9), TPoint(45, 45));
-  struct Case { int x, y, mark; } cases[] = {
-      {44, 46, 9}, {30, 15, 0}, {31, 15, 1}, {45, 30, 1}, {45, 31, 9}, {230, 170, 47}, {5, 5, 0}};
+  struct Case {
+    int x, y, mark;
+  } cases[] = {{44, 46, 9}, {30, 15, 0}, {31, 15, 1}, {45, 30, 1}, {45, 31, 9}, {230, 170, 47}, {5, 5, 0}};
   for (const auto& c : cases) {
     Mouse(m, QEvent::MouseMove, c.x, c.y, Qt::NoButton);
     EXPECT_EQ(m->HighLighted(), c.mark) << c.x << "," << c.y;

@@ -80,8 +80,9 @@ TEST(Easter, MatchesTheWesternRuleFrom1583To9999) {
     ASSERT_EQ(m, r[1]) << r[0];
     ASSERT_EQ(d, r[2]) << r[0];
   }
-  struct Case { int y, m, d; } cases[] = {
-      {2024, 3, 31}, {2025, 4, 20}, {1981, 4, 19}, {1954, 4, 18}, {1818, 3, 22}, {2038, 4, 25}};
+  struct Case {
+    int y, m, d;
+  } cases[] = {{2024, 3, 31}, {2025, 4, 20}, {1981, 4, 19}, {1954, 4, 18}, {1818, 3, 22}, {2038, 4, 25}};
   for (const auto& c : cases) {
     int32_t d = 0, m = 0;
     CalcEasterSunday(c.y, d, m);
@@ -92,15 +93,18 @@ TEST(Easter, MatchesTheWesternRuleFrom1583To9999) {
 TEST(IsoWeek, MatchesTheReferenceAroundEveryNewYear) {
   auto rows = ReadTable("isoweeks.txt");
   ASSERT_GT(rows.size(), 1500u);
-  for (const auto& r : rows) ASSERT_EQ(WeekOfTheYear(EncodeDate(r[0], r[1], r[2])), r[3]) << r[0] << "-" << r[1] << "-" << r[2];
+  for (const auto& r : rows)
+    ASSERT_EQ(WeekOfTheYear(EncodeDate(r[0], r[1], r[2])), r[3]) << r[0] << "-" << r[1] << "-" << r[2];
   EXPECT_EQ(WeekOfTheYear(EncodeDate(2024, 5, 15)), 20);
 }
 
 TEST_F(CalTest, HolidaysFixedMovableAndTheProgramsOwn) {
   EXPECT_EQ(cal->NumHolidays(), 8);
-  struct Case { int m, d; const char* caption; } feasts2024[] = {
-      {3, 31, "Easter Day"},  {4, 1, "Easter Monday"}, {5, 9, "Ascension Day"}, {5, 19, "Pentecost"},
-      {5, 20, "Whit Monday"}, {5, 30, "Corpus Christi"}, {12, 25, "Christmas Day"}, {5, 1, "Labor Day"}};
+  struct Case {
+    int m, d;
+    const char* caption;
+  } feasts2024[] = {{3, 31, "Easter Day"},  {4, 1, "Easter Monday"},   {5, 9, "Ascension Day"},   {5, 19, "Pentecost"},
+                    {5, 20, "Whit Monday"}, {5, 30, "Corpus Christi"}, {12, 25, "Christmas Day"}, {5, 1, "Labor Day"}};
   std::string caption;
   for (const auto& f : feasts2024) {
     EXPECT_TRUE(cal->CheckHoliday(2024, f.m, f.d, caption)) << f.caption;
@@ -191,7 +195,9 @@ TEST_F(CalTest, LayoutPutsDayOneInItsWeekdayColumnAndWeekRowsKeepTheirNumber) {
   const TDayOfWeek days[] = {TDayOfWeek::dwMon, TDayOfWeek::dwTue, TDayOfWeek::dwWed, TDayOfWeek::dwThu,
                              TDayOfWeek::dwFri, TDayOfWeek::dwSat, TDayOfWeek::dwSun};
   // January 2024 begins on a Monday, September 2024 on a Sunday, December 2020 on a Tuesday.
-  struct Case { int y, m, isoDay1; } months[] = {{2024, 1, 1}, {2024, 9, 7}, {2020, 12, 2}, {2027, 1, 5}};
+  struct Case {
+    int y, m, isoDay1;
+  } months[] = {{2024, 1, 1}, {2024, 9, 7}, {2020, 12, 2}, {2027, 1, 5}};
   for (const auto& mc : months) {
     for (TDayOfWeek f : days) {
       cal->SetFirstDayOfWeek(f);
@@ -211,9 +217,9 @@ TEST_F(CalTest, LayoutPutsDayOneInItsWeekdayColumnAndWeekRowsKeepTheirNumber) {
   }
   cal->SetFirstDayOfWeek(TDayOfWeek::dwMon);
   cal->SetDate(EncodeDate(2024, 9, 15));
-  EXPECT_TRUE(CellShows(7, 2, "1", clBlack, TColor(0xCCEEFF)));           // Sunday the 1st
-  EXPECT_TRUE(CellShows(1, 2, "26", clSilver, TColor(0xF8F8F8)));         // 26 August
-  EXPECT_TRUE(CellShows(2, 7, "1", clSilver, TColor(0xF8F8F8)));          // 1 October
+  EXPECT_TRUE(CellShows(7, 2, "1", clBlack, TColor(0xCCEEFF)));    // Sunday the 1st
+  EXPECT_TRUE(CellShows(1, 2, "26", clSilver, TColor(0xF8F8F8)));  // 26 August
+  EXPECT_TRUE(CellShows(2, 7, "1", clSilver, TColor(0xF8F8F8)));   // 1 October
   EXPECT_TRUE(CellShows(1, 1, "Mon", clBlack, clSilver));
   cal->SetLanguage(TLanguage::lgGerman);
   cal->SetShowMonthShort(false);
@@ -270,8 +276,9 @@ TEST_F(CalTest, SelectedHolidayAndTodayColours) {
 
 TEST_F(CalTest, ClicksOnTheNavigationRowAndOnGreyDays) {
   cal->SetDate(EncodeDate(2024, 5, 9));
-  struct Case { int col, y, m, d; } nav[] = {
-      {1, 2023, 5, 9}, {2, 2023, 4, 9}, {6, 2023, 5, 9}, {7, 2024, 5, 9}, {4, 2024, 5, 9}};
+  struct Case {
+    int col, y, m, d;
+  } nav[] = {{1, 2023, 5, 9}, {2, 2023, 4, 9}, {6, 2023, 5, 9}, {7, 2024, 5, 9}, {4, 2024, 5, 9}};
   for (const auto& n : nav) {
     ClickCell(n.col, 0);
     EXPECT_EQ(cal->Date(), EncodeDate(n.y, n.m, n.d)) << n.col;

@@ -50,7 +50,9 @@ TEST_F(RepButton, HeldButtonArmsTheStartDelayThenTheInterval) {
 }
 
 TEST_F(RepButton, IntervalsAreAtLeastTenAndApplyWhileHeld) {
-  struct Case { int32_t set, stored; } cases[] = {{5, 10}, {-3, 10}, {10, 10}, {350, 350}};
+  struct Case {
+    int32_t set, stored;
+  } cases[] = {{5, 10}, {-3, 10}, {10, 10}, {350, 350}};
   for (const auto& c : cases) {
     b->SetRepeatClickInterval(c.set);
     EXPECT_EQ(b->RepeatClickInterval(), c.stored);
