@@ -531,6 +531,20 @@ class TControlHost : public QWidget {
     TPoint pos = Client(e->position());
     TShiftState s = ShiftOf(e->modifiers(), e->buttons());
     Guarded(c_, [&] { c_->MouseMove(s, pos.X, pos.Y); });
+    if (c_) HeldLeaveCheck(e, pos);
+  }
+  // Qt holds the leave event back while the held button grabs the mouse: a move out of
+  // the client area with the left button down gives MouseLeave at once (and a move back
+  // in MouseEnter), and the late leave of the released grab is then not given again.
+  void HeldLeaveCheck(QMouseEvent* e, TPoint pos) {
+    bool inside = c_->ClientRect().Contains(pos);
+    if ((e->buttons() & Qt::LeftButton) && !inside && !heldLeft_) {
+      heldLeft_ = true;
+      Guarded(c_, [&] { c_->MouseLeave(); });
+    } else if (heldLeft_ && inside) {
+      heldLeft_ = false;
+      Guarded(c_, [&] { c_->MouseEnter(); });
+    }
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     TMouseButton b;
@@ -566,9 +580,17 @@ class TControlHost : public QWidget {
     e->setAccepted(handled);
   }
   void enterEvent(QEnterEvent*) override {
+    if (heldLeft_) {
+      heldLeft_ = false;
+      return;
+    }
     if (c_) Guarded(c_, [&] { c_->MouseEnter(); });
   }
   void leaveEvent(QEvent*) override {
+    if (heldLeft_) {
+      heldLeft_ = false;
+      return;
+    }
     if (c_) Guarded(c_, [&] { c_->MouseLeave(); });
   }
   void keyPressEvent(QKeyEvent* e) override {
@@ -644,6 +666,7 @@ class TControlHost : public QWidget {
 
  private:
   TControl* c_;
+  bool heldLeft_ = false;
 };
 
 TControl* ControlOfWidget(const QWidget* Widget) {
@@ -1363,6 +1386,12 @@ bool TControl::SetTimer(uint32_t TimerID, uint32_t Elapse) {
 
 bool TControl::KillTimer(uint32_t TimerID) { return FTimers && FTimers->KillTimer(TimerID); }
 
+uint32_t TControl::TimerPeriod(uint32_t TimerID) const { return FTimers ? FTimers->Period(TimerID) : 0; }
+
+void TControl::FireTimer(uint32_t TimerID) {
+  if (FTimers && FTimers->Active(TimerID)) TimerFired(TimerID);
+}
+
 // ---------------------------------------------------------------- TGraphicControl
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
@@ -1951,6 +1980,11 @@ bool TWindowTimers::KillTimer(uint32_t TimerID) {
 }
 
 bool TWindowTimers::Active(uint32_t TimerID) const { return FImpl->Timers.count(TimerID) != 0; }
+
+uint32_t TWindowTimers::Period(uint32_t TimerID) const {
+  auto it = FImpl->Timers.find(TimerID);
+  return it == FImpl->Timers.end() || !it->second->isActive() ? 0 : static_cast<uint32_t>(it->second->interval());
+}
 
 // ---------------------------------------------------------------- TTimer
 

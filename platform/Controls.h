@@ -398,6 +398,10 @@ class TControl : public TComponent {
   // each period calls TimerFired(TimerID).
   bool SetTimer(uint32_t TimerID, uint32_t Elapse);
   bool KillTimer(uint32_t TimerID);
+  // The period timer TimerID runs with, 0 while it does not run.
+  uint32_t TimerPeriod(uint32_t TimerID) const;
+  // Runs one period of a running timer at once (tests step timers without the clock).
+  void FireTimer(uint32_t TimerID);
 
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
@@ -742,6 +746,8 @@ class TWindowTimers {
   bool SetTimer(uint32_t TimerID, uint32_t Elapse);
   bool KillTimer(uint32_t TimerID);
   bool Active(uint32_t TimerID) const;
+  // The period of a running timer in milliseconds (0 when it does not run).
+  uint32_t Period(uint32_t TimerID) const;
 
  private:
   struct Impl;

@@ -25,6 +25,7 @@ QYR_PUBLIC_BEGIN
 class QScrollBar;
 class QListWidget;
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EInvalidGridOperation, Exception);

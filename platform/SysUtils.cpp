@@ -451,6 +451,17 @@ int DayOfWeek(TDateTime date) {
   return static_cast<int>(((d % 7) + 7) % 7 + 1);
 }
 
+int WeekOfTheYear(TDateTime date) {
+  // The Thursday of the date's week decides the year; its day of that year the week.
+  const int isoDay = (DayOfWeek(date) + 5) % 7 + 1;  // 1 = Monday .. 7 = Sunday
+  const TDateTime thursday = std::trunc(date) - (isoDay - 4);
+  int y = 0, m = 0, d = 0;
+  DecodeDate(thursday, y, m, d);
+  TDateTime jan1;
+  if (!TryEncodeDate(y, 1, 1, jan1)) return 0;
+  return static_cast<int>((thursday - jan1) / 7) + 1;
+}
+
 void SetClockOverride(std::function<TDateTime()> clock) {
   std::lock_guard<std::mutex> lock(ClockMutex());
   ClockOverride() = std::move(clock);

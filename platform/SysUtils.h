@@ -167,6 +167,9 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day);
 void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec);
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime date);
+// The ISO 8601 week of a date, 1..53: weeks begin on Monday and week 1 holds the year's
+// first Thursday (so 29 December may be in week 1 and 3 January in week 52 or 53).
+int WeekOfTheYear(TDateTime date);
 // Current local date and time.  SetClockOverride lets tests fix "now"; pass nullptr to
 // return to the system clock.
 TDateTime Now();

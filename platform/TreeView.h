@@ -22,6 +22,7 @@ class TTreeEditField;
 QYR_PUBLIC_BEGIN
 class QScrollBar;
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TCustomTreeView;

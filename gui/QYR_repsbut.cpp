@@ -1,0 +1,96 @@
+#include "gui/QYR_repsbut.h"
+
+#include <algorithm>
+
+#include "platform/Forms.h"
+
+namespace qyr {
+
+TRepSpeedButton::TRepSpeedButton(TComponent* AOwner) : TSpeedButton(AOwner) {}
+
+TRepSpeedButton::~TRepSpeedButton() { KillTimer(TimerID); }
+
+void TRepSpeedButton::StartTimer(int32_t Interval) {
+  if (!SetTimer(TimerID, static_cast<uint32_t>(Interval)))
+    throw EQYRRepSpeedButton("Component \"" + Name() + "\": no timer available");
+}
+
+void TRepSpeedButton::InitTimer() {
+  FIsStart = true;
+  KillTimer(TimerID);
+  if (FStartIv > 0 && FRClickTimerEnabled) StartTimer(FStartIv);
+}
+
+void TRepSpeedButton::UpdateTimer() {
+  FIsStart = false;
+  KillTimer(TimerID);
+  if (FRepClickIv > 0 && FRClickTimerEnabled) StartTimer(FRepClickIv);
+}
+
+void TRepSpeedButton::SetRepeatClickInterval(int32_t Value) {
+  Value = std::max(Value, 10);
+  if (Value == FRepClickIv) return;
+  FRepClickIv = Value;
+  if (!ComponentState().Contains(TComponentStateItem::csDesigning)) UpdateTimer();
+}
+
+void TRepSpeedButton::SetStartClickInterval(int32_t Value) {
+  Value = std::max(Value, 10);
+  if (Value == FStartIv) return;
+  FStartIv = Value;
+  if (!ComponentState().Contains(TComponentStateItem::csDesigning)) InitTimer();
+}
+
+void TRepSpeedButton::SetOnRepeatClick(TNotifyEvent Value) {
+  FOnRepeatClick = std::move(Value);
+  if (!ComponentState().Contains(TComponentStateItem::csDesigning)) UpdateTimer();
+}
+
+void TRepSpeedButton::DoTimer() {
+  if (FIsStart) UpdateTimer();
+  RepeatClickEvent();
+  if (FOnRepeatClick) {
+    auto ev = FOnRepeatClick;
+    ev(this);
+  }
+}
+
+void TRepSpeedButton::TimerFired(uint32_t ID) {
+  if (ID != TimerID) return;
+  try {
+    DoTimer();
+  } catch (...) {
+    Application()->HandleException(this);
+  }
+}
+
+void TRepSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TSpeedButton::MouseDown(Button, Shift, X, Y);
+  if (Button == TMouseButton::mbLeft) {
+    FRClickTimerEnabled = true;
+    try {
+      InitTimer();
+    } catch (...) {
+      FRClickTimerEnabled = false;
+      throw;
+    }
+  }
+}
+
+void TRepSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TSpeedButton::MouseUp(Button, Shift, X, Y);
+  if (Button == TMouseButton::mbLeft) {
+    FRClickTimerEnabled = false;
+    UpdateTimer();
+  }
+}
+
+void TRepSpeedButton::MouseLeave() {
+  TSpeedButton::MouseLeave();
+  if (!FRClickTimerEnabled) return;
+  // Leaving the held button ends the repetition; the release that follows is no click.
+  FClicked = false;
+  MouseUp(TMouseButton::mbLeft, TShiftState(), 0, 0);
+}
+
+}  // namespace qyr
