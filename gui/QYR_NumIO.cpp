@@ -1,6 +1,12 @@
 #include "gui/QYR_NumIO.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "base/QYR_stringl.h"
+#include "base/QYR_univconst.h"
 #include "math/QYR_math1.h"
+#include "platform/Forms.h"
 #include "platform/SysUtils.h"
 
 namespace qyr {
@@ -77,6 +83,201 @@ bool ConvertNumText(const std::string& Instring, TInFormat Format, TDecPSep DecP
       break;
   }
   return pos == static_cast<int32_t>(s.size()) + 1;
+}
+
+// ---------------------------------------------------------------- TNumIO
+
+namespace {
+
+// x rounded to the nearest integer, halves to the even neighbour; false for NaN and for
+// values outside the 64-bit range.
+bool RoundToInt64(double x, int64_t& r) {
+  if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return false;
+  double f = std::floor(x);
+  const double d = x - f;
+  if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
+  if (!(f < 9223372036854775808.0)) return false;
+  r = static_cast<int64_t>(f);
+  return true;
+}
+
+}  // namespace
+
+TNumIO::TNumIO(TComponent* AOwner) : TCustomEdit(AOwner) {
+  if (IsDesigning()) {
+    FMinimum = -static_cast<double>(uc_MaxDouble);
+    FMaximum = static_cast<double>(uc_MaxDouble);
+  }
+  SetEditText(std::string());
+}
+
+TNumIO::~TNumIO() = default;
+
+void TNumIO::SetEditText(const std::string& Value) {
+  // Only a text that differs causes a change notification: marking an unchanged text
+  // would leave the mark set and let the user's next change through unchecked.
+  if (Value == Text()) return;
+  FInternalChg = true;
+  SetText(Value);
+  FInternalChg = false;
+}
+
+void TNumIO::SetInputFormat(TInFormat Value) {
+  if (Value == FInFormat) return;
+  FInFormat = Value;
+  FOldText.clear();
+  Change();
+}
+
+void TNumIO::SetDecPSep(TDecPSep Value) {
+  if (Value == FDecPSep) return;
+  FDecPSep = Value;
+  FOldText.clear();
+  Change();
+}
+
+void TNumIO::SetRangeLow(double x) {
+  if (x >= FMaximum) {
+    FMinimum = FMaximum;
+    FMaximum = x;
+  } else {
+    FMinimum = x;
+  }
+  FOldText.clear();
+  Change();
+}
+
+void TNumIO::SetRangeHigh(double x) {
+  if (x > FMinimum) {
+    FMaximum = x;
+  } else {
+    FMaximum = FMinimum;
+    FMinimum = x;
+  }
+  FOldText.clear();
+  Change();
+}
+
+void TNumIO::SetFixPDecPl(int32_t n) { FFixPDecPl = std::clamp(n, 1, 8); }
+
+bool TNumIO::ConvertNumString(const std::string& Instring, double& Value) const {
+  return ConvertNumText(Instring, FInFormat, FDecPSep, Value);
+}
+
+double TNumIO::GetLabValue() const {
+  std::string t = Text();
+  const size_t comma = t.find(',');
+  if (comma != std::string::npos) t[comma] = '.';
+  if (!t.empty() && t.back() == '.') t += '0';
+  // The comma became a point: the point is the separator here, whatever the choice.
+  double v = 0;
+  if (!ConvertNumText(t, FInFormat, TDecPSep::dsDot, v)) return 0;
+  return v;
+}
+
+void TNumIO::SetLabValue(double x) {
+  int64_t r = 0;
+  switch (FInFormat) {
+    case TInFormat::itFloat:
+      SetEditText(strff(x, 1, 8));
+      break;
+    case TInFormat::itFixPoint:
+      SetEditText(strff(x, 1, FFixPDecPl));
+      break;
+    case TInFormat::itInt:
+      SetEditText(strff(x, 1, 0));
+      break;
+    case TInFormat::itHex:
+      if (RoundToInt64(x, r)) SetEditText(Hex(static_cast<uint32_t>(r), 8));
+      break;
+    case TInFormat::itOct:
+      if (RoundToInt64(x, r)) SetEditText(Octal(static_cast<int32_t>(static_cast<uint32_t>(r)), 8));
+      break;
+    case TInFormat::itBin:
+      if (RoundToInt64(x, r)) SetEditText(Bin(static_cast<int32_t>(static_cast<uint32_t>(r)), 8));
+      break;
+    default:
+      SetEditText(strff(x, 12, -2));
+  }
+}
+
+void TNumIO::Change() {
+  if (IsDesigning()) return;
+  if (FInternalChg) {
+    FInternalChg = false;
+    return;
+  }
+  std::string t = Text();
+  const int32_t caret = SelStart();
+  bool failed = false;
+  int32_t failCaret = std::max(0, caret - 1);
+  std::string newText;
+  bool changed = false;
+  if (FInFormat == TInFormat::itFixPoint) {
+    const int32_t p1 = Pos(".", t);
+    const int32_t p2 = p1 > 0 ? NumberedPos(".", t, p1 + 1, 1, false) : 0;
+    const int32_t oldPoint = Pos(".", FOldText);
+    if (p1 == 0 && !FOldText.empty()) {
+      // The point was deleted: the accepted text comes back, the caret before its point.
+      failed = true;
+      failCaret = oldPoint > 1 ? oldPoint - 1 : oldPoint;
+    } else if (p2 > 0) {
+      // A second point: the accepted text comes back, the caret after its point.
+      failed = true;
+      failCaret = oldPoint;
+    } else if (p1 > 0 && static_cast<int32_t>(t.size()) - p1 > FFixPDecPl) {
+      // Decimals beyond the kept ones are cut off.
+      t.erase(static_cast<size_t>(p1 + FFixPDecPl));
+      newText = t;
+      changed = true;
+    }
+  }
+  double v = 0;
+  if (!failed) {
+    if (ConvertNumString(t, v)) {
+      if (FInFormat == TInFormat::itFixPoint) {
+        newText = strff(v, 1, FFixPDecPl);
+        changed = true;
+      }
+      // Zero is accepted whatever the range, so that a number can begin with a sign.
+      if ((v >= FMinimum && v <= FMaximum) || v == 0) {
+        FOldText = changed ? newText : t;
+        if (changed) {
+          SetEditText(newText);
+          SetSelStart(std::min(caret, static_cast<int32_t>(newText.size())));
+        }
+        TCustomEdit::Change();
+        return;
+      }
+    }
+    failed = true;
+  }
+  SetEditText(FOldText);
+  SetSelStart(std::min(failCaret, static_cast<int32_t>(FOldText.size())));
+  Repaint();
+  if (FBeep) MessageBeep(0);
+}
+
+void TNumIO::Assign(const TPersistent* Source) {
+  if (auto* src = dynamic_cast<const TNumIO*>(Source)) {
+    FInFormat = src->FInFormat;
+    FBeep = src->FBeep;
+    FMinimum = src->FMinimum;
+    FMaximum = src->FMaximum;
+    FDecPSep = src->FDecPSep;
+    FOldText.clear();
+    Change();
+    return;
+  }
+  TCustomEdit::Assign(Source);
+}
+
+void TNumIO::AssignTo(TPersistent* Dest) const {
+  if (auto* d = dynamic_cast<TNumIO*>(Dest)) {
+    d->Assign(this);
+    return;
+  }
+  TCustomEdit::AssignTo(Dest);
 }
 
 }  // namespace qyr

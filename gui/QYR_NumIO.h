@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/StdCtrls.h"
 
 namespace qyr {
 
@@ -18,5 +19,71 @@ enum class TInFormat { itExp, itFloat, itFixPoint, itInt, itHex, itOct, itBin, i
 // the first non-blank character gives False.  itDynamic chooses the format by the first
 // character: "$" hexadecimal, "%" binary, "&" octal, else decimal with exponent.
 bool ConvertNumText(const std::string& Instring, TInFormat Format, TDecPSep DecPSep, double& Value);
+
+// A one-line edit field for numbers.  The edit field does the typing, caret and selection
+// handling; after every change of the text the field checks the new text against its
+// input format and range, keeps the last accepted text and puts it back (caret one to the
+// left, optionally with a beep) when the new text is not acceptable.  OnChange follows
+// accepted changes only.
+class TNumIO : public TCustomEdit {
+ public:
+  // The range is -uc_MaxDouble..uc_MaxDouble for a field made in the form designer and
+  // 0..0 for one made at run time: a program that creates the field sets the range.
+  explicit TNumIO(TComponent* AOwner);
+  ~TNumIO() override;
+
+  // Beep when a change is rejected.
+  bool Beep() const { return FBeep; }
+  void SetBeep(bool Value) { FBeep = Value; }
+  TDecPSep DecPlaceSep() const { return FDecPSep; }
+  void SetDecPSep(TDecPSep Value);
+  void SetDecPlaceSep(TDecPSep Value) { SetDecPSep(Value); }
+  // Decimals kept in the itFixPoint format, 1..8.
+  int32_t FixPointDecPlaces() const { return FFixPDecPl; }
+  void SetFixPDecPl(int32_t n);
+  void SetFixPointDecPlaces(int32_t n) { SetFixPDecPl(n); }
+  TInFormat InputFormat() const { return FInFormat; }
+  void SetInputFormat(TInFormat Value);
+  // The accepted range.  Setting one end beyond the other exchanges the ends, so that
+  // RangeLow <= RangeHigh holds; 0 is accepted whatever the range.
+  double RangeLow() const { return FMinimum; }
+  void SetRangeLow(double x);
+  double RangeHigh() const { return FMaximum; }
+  void SetRangeHigh(double x);
+
+  // The number of the text (0 when it does not convert); the text "3,5" reads 3.5 with
+  // every separator choice.
+  double GetLabValue() const;
+  // Writes x formatted by the input format; the written text is not checked.  In the
+  // hexadecimal, octal and binary formats the low 32 bits of the rounded value are
+  // written; a value outside the 64-bit range (or NaN) leaves the text as it is.
+  void SetLabValue(double x);
+  double Value() const { return GetLabValue(); }
+  void SetValue(double x) { SetLabValue(x); }
+
+  // Converts a text by the field's input format and separator choice (see ConvertNumText).
+  bool ConvertNumString(const std::string& Instring, double& Value) const;
+
+  // Another TNumIO: InputFormat, Beep, the range and DecPlaceSep (not FixPointDecPlaces,
+  // not the text).
+  void Assign(const TPersistent* Source) override;
+
+ protected:
+  void AssignTo(TPersistent* Dest) const override;
+  // The edit field's change notification: checks the new text.
+  void Change() override;
+  // Writes a text of the field's own; the change it causes is not checked.
+  void SetEditText(const std::string& Value);
+
+ private:
+  TInFormat FInFormat = TInFormat::itDynamic;
+  int32_t FFixPDecPl = 2;
+  std::string FOldText;  // the last accepted text; empty while none was accepted
+  bool FInternalChg = false;
+  bool FBeep = false;
+  double FMinimum = 0;
+  double FMaximum = 0;
+  TDecPSep FDecPSep = TDecPSep::dsSystem;
+};
 
 }  // namespace qyr

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -978,6 +979,50 @@ void TCustomEdit::Change() {
 void TCustomEdit::DoEnter() {
   if (FAutoSelect && !(QApplication::mouseButtons() & Qt::LeftButton)) SelectAll();
   TWinControl::DoEnter();
+}
+
+namespace {
+// Keeps the selection of a line edit that loses the focus: the line edit drops it, so the
+// focus-out event is delivered once more from here (through every filter, the control's
+// own among them) and the selection is put back afterwards.  Installed after the
+// control's filter, so it sees the event first.
+class TKeepSelection : public QObject {
+ public:
+  explicit TKeepSelection(QLineEdit* Edit) : QObject(Edit), FEdit(Edit) { Edit->installEventFilter(this); }
+  bool Keep = true;
+
+ protected:
+  bool eventFilter(QObject* Obj, QEvent* E) override {
+    if (Obj != FEdit || E->type() != QEvent::FocusOut || !Keep || FForwarding || !FEdit->hasSelectedText())
+      return false;
+    const int start = FEdit->selectionStart(), length = FEdit->selectionLength();
+    const bool backwards = FEdit->cursorPosition() == start;
+    QPointer<QLineEdit> alive(FEdit);
+    FForwarding = true;
+    QCoreApplication::sendEvent(FEdit, E);
+    if (!alive) return true;
+    FForwarding = false;
+    if (!FEdit->hasSelectedText()) {
+      if (backwards) FEdit->setSelection(start + length, -length);
+      else FEdit->setSelection(start, length);
+    }
+    return true;
+  }
+
+ private:
+  QLineEdit* FEdit;
+  bool FForwarding = false;
+};
+}  // namespace
+
+void TCustomEdit::SetHideSelection(bool Value) {
+  FHideSelection = Value;
+  QLineEdit* e = LineEdit(Edit());
+  TKeepSelection* k = nullptr;
+  for (QObject* o : e->children())
+    if (auto* f = dynamic_cast<TKeepSelection*>(o)) k = f;
+  if (!k && !Value) k = new TKeepSelection(e);
+  if (k) k->Keep = !Value;
 }
 
 // ---------------------------------------------------------------- TCustomMemo

@@ -308,6 +308,10 @@ class TCustomEdit : public TWinControl {
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }
   void SetBorderStyle(TBorderStyle Value) override;
+  // True (the default): a field that loses the focus drops its selection, so none is
+  // shown; false keeps the selection, shown also while another control has the focus.
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value);
   TNotifyEvent OnChange;
 
  protected:
@@ -322,6 +326,7 @@ class TCustomEdit : public TWinControl {
   bool FAutoSelect = true;
   bool FModified = false;
   bool FSetting = false;
+  bool FHideSelection = true;
 };
 
 class TEdit : public TCustomEdit {

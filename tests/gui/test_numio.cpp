@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "base/QYR_univconst.h"
+#include "gui/QYR_NumIO.h"
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
+
+using namespace qyr;
+
+namespace {
+
+struct SeparatorGuard {
+  char saved = FormatSettings().DecimalSeparator;
+  explicit SeparatorGuard(char c) { FormatSettings().DecimalSeparator = c; }
+  ~SeparatorGuard() { FormatSettings().DecimalSeparator = saved; }
+};
+
+// A shown form with one focused field; beeps and accepted changes are counted.
+struct NumIOFixture : testing::Test {
+  void SetUp() override {
+    SetBeepHook([this](uint32_t) { ++beeps; });
+    form = new TForm(nullptr);
+    form->SetBounds(60, 60, 240, 80);
+    io = new TNumIO(form);
+    io->SetParent(form);
+    io->SetBounds(10, 10, 150, 24);
+    io->OnChange = [this](TObject*) { ++changes; };
+    form->Show();
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    io->SetFocus();
+    QTest::qWait(5);
+    ASSERT_TRUE(io->Focused());
+  }
+  void TearDown() override {
+    delete form;
+    SetBeepHook(nullptr);
+  }
+  // Types at the caret position Caret (the end when negative).
+  void Type(const char* Keys, int32_t Caret = -1) {
+    io->SetSelStart(Caret < 0 ? static_cast<int32_t>(io->Text().size()) : Caret);
+    QTest::keyClicks(QApplication::focusWidget(), Keys);
+  }
+  void Key(Qt::Key K, int32_t Caret) {
+    io->SetSelStart(Caret);
+    QTest::keyClick(QApplication::focusWidget(), K);
+  }
+  void Reset() { beeps = changes = 0; }
+  TForm* form = nullptr;
+  TNumIO* io = nullptr;
+  int beeps = 0;
+  int changes = 0;
+};
+
+}  // namespace
+
+TEST(NumIO, DefaultsAndTheRangeOfFieldsMadeAtRunTimeAndInTheDesigner) {
+  TNumIO run(nullptr);
+  EXPECT_EQ(run.InputFormat(), TInFormat::itDynamic);
+  EXPECT_EQ(run.FixPointDecPlaces(), 2);
+  EXPECT_FALSE(run.Beep());
+  EXPECT_EQ(run.DecPlaceSep(), TDecPSep::dsSystem);
+  EXPECT_EQ(run.Text(), "");
+  EXPECT_EQ(run.RangeLow(), 0);
+  EXPECT_EQ(run.RangeHigh(), 0);
+  TForm designed(nullptr);
+  designed.SetDesigning(true);
+  auto* d = new TNumIO(&designed);
+  EXPECT_EQ(d->RangeLow(), -static_cast<double>(uc_MaxDouble));
+  EXPECT_EQ(d->RangeHigh(), static_cast<double>(uc_MaxDouble));
+  // The designer's field takes any text: nothing is checked there.
+  d->SetInputFormat(TInFormat::itInt);
+  d->SetText("abc");
+  EXPECT_EQ(d->Text(), "abc");
+}
+
+TEST(NumIO, RangeEndsAreExchangedAndDecimalsClamped) {
+  TNumIO io(nullptr);
+  io.SetRangeHigh(10);
+  io.SetRangeLow(20);  // beyond the upper end: 10..20
+  EXPECT_EQ(io.RangeLow(), 10);
+  EXPECT_EQ(io.RangeHigh(), 20);
+  io.SetRangeHigh(5);  // below the lower end: 5..10
+  EXPECT_EQ(io.RangeLow(), 5);
+  EXPECT_EQ(io.RangeHigh(), 10);
+  // At run time the range starts at 0..0: the upper end first, then the lower end.
+  TNumIO other(nullptr);
+  other.SetRangeHigh(10);
+  other.SetRangeLow(1);
+  EXPECT_EQ(other.RangeLow(), 1);
+  EXPECT_EQ(other.RangeHigh(), 10);
+  struct Case { int32_t set, stored; } cases[] = {{0, 1}, {-3, 1}, {12, 8}, {5, 5}};
+  for (const auto& c : cases) {
+    io.SetFixPDecPl(c.set);
+    EXPECT_EQ(io.FixPointDecPlaces(), c.stored) << c.set;
+  }
+}
+
+TEST(NumIO, ConvertNumStringUsesTheFieldsFormatAndSeparator) {
+  TNumIO io(nullptr);
+  double v = 0;
+  EXPECT_TRUE(io.ConvertNumString("$1f", v));  // itDynamic
+  EXPECT_EQ(v, 31);
+  io.SetInputFormat(TInFormat::itFloat);
+  io.SetDecPSep(TDecPSep::dsComma);
+  EXPECT_TRUE(io.ConvertNumString("-2,25", v));
+  EXPECT_EQ(v, -2.25);
+  EXPECT_FALSE(io.ConvertNumString("2.25", v));
+  io.SetDecPSep(TDecPSep::dsSystem);
+  {
+    SeparatorGuard g(',');
+    EXPECT_TRUE(io.ConvertNumString("0,5", v));
+    EXPECT_EQ(v, 0.5);
+  }
+  {
+    SeparatorGuard g('\'');  // any other separator resolves to the point
+    EXPECT_TRUE(io.ConvertNumString("0.5", v));
+    EXPECT_FALSE(io.ConvertNumString("0'5", v));
+  }
+}
+
+TEST(NumIO, ValueReadsTheCommaAsThePointWithEverySeparatorChoice) {
+  TForm designed(nullptr);
+  designed.SetDesigning(true);  // texts go in unchecked
+  auto* io = new TNumIO(&designed);
+  struct Case { TInFormat f; TDecPSep sep; const char* text; double v; } cases[] = {
+      {TInFormat::itFloat, TDecPSep::dsDot, "3,5", 3.5},
+      {TInFormat::itFloat, TDecPSep::dsComma, "3,5", 3.5},  // read 0 before the mend
+      {TInFormat::itFloat, TDecPSep::dsBoth, "3,5", 3.5},
+      {TInFormat::itFixPoint, TDecPSep::dsComma, "-0,25", -0.25},
+      {TInFormat::itFloat, TDecPSep::dsDot, "12.", 12},
+      {TInFormat::itExp, TDecPSep::dsDot, "1,5e2", 150},
+      {TInFormat::itFloat, TDecPSep::dsDot, "1,2,3", 0},  // does not convert
+      {TInFormat::itInt, TDecPSep::dsDot, "x", 0},
+      {TInFormat::itHex, TDecPSep::dsDot, "$ff", 255},
+  };
+  for (const auto& c : cases) {
+    io->SetInputFormat(c.f);
+    io->SetDecPSep(c.sep);
+    io->SetText(c.text);
+    EXPECT_EQ(io->Value(), c.v) << c.text << " " << static_cast<int>(c.sep);
+  }
+}
+
+TEST(NumIO, SetLabValueWritesByTheInputFormat) {
+  TNumIO io(nullptr);  // range 0..0: written texts are not checked
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case { TInFormat f; double x; const char* text; } cases[] = {
+      {TInFormat::itHex, 255, "000000FF"},
+      {TInFormat::itBin, 255, "11111111"},
+      {TInFormat::itOct, 8, "00000010"},
+      {TInFormat::itHex, -1, "FFFFFFFF"},
+      {TInFormat::itHex, 4294967301.0, "00000005"},  // the low 32 bits
+      {TInFormat::itHex, 2.5, "00000002"},           // halves to even
+      {TInFormat::itHex, 3.5, "00000004"},
+      {TInFormat::itHex, 1e19, "00000004"},          // beyond 64 bits: the text stays
+      {TInFormat::itBin, nan, "00000100"},           // NaN: the text stays
+      {TInFormat::itBin, 4, "00000100"},
+      {TInFormat::itFixPoint, 3.14159, "3.14"},
+      {TInFormat::itFloat, 0.5, "0.50000000"},
+      {TInFormat::itInt, -7, "-7"},
+  };
+  for (const auto& c : cases) {
+    io.SetInputFormat(c.f);
+    if (c.f == TInFormat::itHex && c.x == 1e19) io.SetLabValue(4);
+    if (c.f == TInFormat::itBin && std::isnan(c.x)) io.SetLabValue(4);
+    io.SetLabValue(c.x);
+    EXPECT_EQ(io.Text(), c.text) << c.x;
+  }
+  // Exponent notation in itExp and itDynamic; it reads back as the value.
+  for (TInFormat f : {TInFormat::itExp, TInFormat::itDynamic}) {
+    io.SetInputFormat(f);
+    io.SetLabValue(255);
+    EXPECT_NE(io.Text().find("E+02"), std::string::npos) << io.Text();
+    EXPECT_EQ(io.Value(), 255);
+  }
+}
+
+TEST(NumIO, AssignCopiesFormatBeepRangeAndSeparator) {
+  TNumIO a(nullptr), b(nullptr);
+  a.SetInputFormat(TInFormat::itFixPoint);
+  a.SetBeep(true);
+  a.SetRangeHigh(30);
+  a.SetRangeLow(20);
+  a.SetDecPSep(TDecPSep::dsBoth);
+  a.SetFixPDecPl(5);
+  b.Assign(&a);
+  EXPECT_EQ(b.InputFormat(), TInFormat::itFixPoint);
+  EXPECT_TRUE(b.Beep());
+  EXPECT_EQ(b.RangeLow(), 20);  // both ends as they are, not exchanged one by one
+  EXPECT_EQ(b.RangeHigh(), 30);
+  EXPECT_EQ(b.DecPlaceSep(), TDecPSep::dsBoth);
+  EXPECT_EQ(b.FixPointDecPlaces(), 2);
+  TEdit e(nullptr);
+  EXPECT_THROW(b.Assign(&e), EConvertError);
+}
+
+TEST_F(NumIOFixture, TypingInARangeKeepsValidTextsAndRestoresTheRest) {
+  io->SetInputFormat(TInFormat::itInt);
+  io->SetRangeHigh(10);
+  io->SetRangeLow(1);
+  io->SetBeep(true);
+  Reset();
+  Type("5");
+  EXPECT_EQ(io->Text(), "5");
+  EXPECT_EQ(changes, 1);
+  Type("0");  // 50 is out of range: 5 comes back, the caret one to the left
+  EXPECT_EQ(io->Text(), "5");
+  EXPECT_EQ(io->SelStart(), 1);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(changes, 1);
+  io->SelectAll();
+  QTest::keyClicks(QApplication::focusWidget(), "0");  // 0 is accepted whatever the range
+  EXPECT_EQ(io->Text(), "0");
+  EXPECT_EQ(changes, 2);
+  Type("x", 0);  // not a number
+  EXPECT_EQ(io->Text(), "0");
+  EXPECT_EQ(io->SelStart(), 0);
+  EXPECT_EQ(beeps, 2);
+  // Without Beep a rejected change is silent.
+  io->SetBeep(false);
+  io->SelectAll();
+  QTest::keyClicks(QApplication::focusWidget(), "7");
+  Type("7");
+  EXPECT_EQ(io->Text(), "7");
+  EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(NumIOFixture, AFieldMadeAtRunTimeTakesOnlyZero) {
+  io->SetInputFormat(TInFormat::itFloat);
+  Reset();
+  Type("3");
+  EXPECT_EQ(io->Text(), "");  // nothing accepted yet: the field empties
+  Type("-");
+  EXPECT_EQ(io->Text(), "-");  // a lone sign reads 0
+  Type("0");
+  EXPECT_EQ(io->Text(), "-0");
+  Type(".5");
+  EXPECT_EQ(io->Text(), "-0.");
+  EXPECT_EQ(changes, 3);
+}
+
+TEST_F(NumIOFixture, FixPointTypingAndDeleting) {
+  io->SetRangeHigh(1000);
+  io->SetRangeLow(-1000);
+  io->SetInputFormat(TInFormat::itFixPoint);
+  io->SetDecPSep(TDecPSep::dsDot);
+  io->SetBeep(true);
+  Reset();
+  Type("1");  // every accepted change gets exactly two decimals
+  EXPECT_EQ(io->Text(), "1.00");
+  EXPECT_EQ(io->SelStart(), 1);
+  QTest::keyClicks(QApplication::focusWidget(), "2");
+  EXPECT_EQ(io->Text(), "12.00");
+  Type("5", 3);  // 12.500: the third decimal is cut off
+  EXPECT_EQ(io->Text(), "12.50");
+  EXPECT_EQ(io->SelStart(), 4);
+  Type("7");  // 12.507 at the end
+  EXPECT_EQ(io->Text(), "12.50");
+  EXPECT_EQ(beeps, 0);
+  EXPECT_EQ(changes, 4);
+  Key(Qt::Key_Backspace, 3);  // the point deleted: the text comes back, caret before the point
+  EXPECT_EQ(io->Text(), "12.50");
+  EXPECT_EQ(io->SelStart(), 2);
+  Type(".", 1);  // a second point
+  EXPECT_EQ(io->Text(), "12.50");
+  EXPECT_EQ(io->SelStart(), 3);
+  EXPECT_EQ(beeps, 2);
+  Type("5", 0);  // 512.50 is fine, 5512.50 is out of range
+  EXPECT_EQ(io->Text(), "512.50");
+  Type("5", 0);
+  EXPECT_EQ(io->Text(), "512.50");
+  EXPECT_EQ(beeps, 3);
+  EXPECT_EQ(changes, 5);
+}
+
+TEST_F(NumIOFixture, ATextWrittenTwiceLeavesTheNextTypedChangeChecked) {
+  io->SetInputFormat(TInFormat::itInt);
+  io->SetRangeHigh(10);
+  io->SetRangeLow(1);
+  io->SetLabValue(5);
+  io->SetLabValue(5);  // unchanged: no change notification, so nothing may stay marked
+  EXPECT_EQ(io->Text(), "5");
+  Reset();
+  Type("5", 0);  // 55: out of range, but there is no accepted text yet
+  EXPECT_EQ(io->Text(), "");
+  Type("7");
+  EXPECT_EQ(io->Text(), "7");
+  io->SetLabValue(7);
+  Type("0");
+  EXPECT_EQ(io->Text(), "7");
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(NumIOFixture, TypedCommaWithTheCommaSeparator) {
+  io->SetInputFormat(TInFormat::itFloat);
+  io->SetDecPSep(TDecPSep::dsComma);
+  io->SetRangeHigh(10);
+  io->SetRangeLow(-10);
+  Type("3,5");
+  EXPECT_EQ(io->Text(), "3,5");
+  EXPECT_EQ(io->Value(), 3.5);
+  Type(".");  // the point is not this field's separator
+  EXPECT_EQ(io->Text(), "3,5");
+}
+
+TEST_F(NumIOFixture, AReadOnlyFieldKeepsItsText) {
+  io->SetInputFormat(TInFormat::itInt);
+  io->SetRangeHigh(100);
+  io->SetText("42");
+  io->SetReadOnly(true);
+  Reset();
+  Type("1");
+  Key(Qt::Key_Backspace, 2);
+  EXPECT_EQ(io->Text(), "42");
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(io->Value(), 42);
+}
