@@ -4,8 +4,10 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 #include "platform/StdCtrls.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Input format of a numeric field.
@@ -87,3 +89,4 @@ class TNumIO : public TCustomEdit {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

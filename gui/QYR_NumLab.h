@@ -8,6 +8,9 @@
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // How the number is written (see TNumLab::NumberText).
@@ -148,3 +151,4 @@ class TNumLab : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -11,8 +11,10 @@
 #include "base/QYR_dstruct.h"
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Texts of at most 50 (names) and 80 (formats) bytes; longer texts are cut at a character
@@ -182,3 +184,4 @@ bool CheckIfValidReplist(const std::string& FName, const std::string& DataID);
 bool CheckIfValidReplist(TStream* InStream, const std::string& DataID);
 
 }  // namespace qyr
+QYR_PUBLIC_END

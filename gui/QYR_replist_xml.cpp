@@ -153,7 +153,9 @@ bool TRLData::ReadContent(const std::string& Content, const std::string& Id) {
     }
     const T tag = static_cast<T>(t);
     if (tag == T::xmlNumCols || tag == T::xmlNumRows) {
-      (tag == T::xmlNumCols ? nc : nr) = TextInt(XmlUnescape(text), -1);
+      int32_t& n = tag == T::xmlNumCols ? nc : nr;
+      if (n != -1) return false;  // the size is given once
+      n = TextInt(XmlUnescape(text), -2);
       if (nc == 0 || nc < -1 || nr < -1) return false;
       // Cells left out are empty: the size must be justified by the document's text.
       if (nc > 0 && nr >= 0 &&

@@ -23,6 +23,9 @@
 class QScrollBar;
 class QListWidget;
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EInvalidGridOperation, Exception);
@@ -443,3 +446,4 @@ class TStringGrid : public TDrawGrid {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

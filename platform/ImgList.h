@@ -8,6 +8,9 @@
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TImageList : public TComponent {
@@ -41,3 +44,4 @@ class TImageList : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

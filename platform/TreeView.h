@@ -14,6 +14,9 @@
 
 class QScrollBar;
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TCustomTreeView;
@@ -269,3 +272,4 @@ class TTreeView : public TCustomTreeView {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -440,6 +440,7 @@ TEST(RLData, BadDocumentsLeaveTheTableAlone) {
       "<numcols>2</numcols><numrows>2</numrows><colname c=5>x</colname>",
       "<numcols>2</numcols><numrows>2</numrows><checkedcol c=1>maybe</checkedcol>",
       "<numrows>2</numrows>",
+      "<numcols>3</numcols><numrows>2</numrows><cell c=3 r=1>x</cell><numcols>2</numcols>",
   };
   for (const std::string& b : bodies) {
     TRLData d(nullptr);
