@@ -1,0 +1,353 @@
+// Report list data: the XML document, the line import, the HTML export and the document check.
+#include <algorithm>
+#include <array>
+
+#include "base/QYR_readlimits.h"
+#include "base/QYR_streams.h"
+#include "base/QYR_stringl.h"
+#include "gui/QYR_replist.h"
+#include "platform/SysUtils.h"
+
+namespace qyr {
+
+namespace {
+
+// Element names by TRepListXmlTag; the last entry stands for everything else.
+const std::vector<std::string>& TagNames() {
+  static const std::vector<std::string> names = {"numcols", "numrows", "colname", "checkedcol", "commonhd",
+                                                 "colformat", "cell", "comment", "/replist", "?"};
+  return names;
+}
+
+std::string TagName(TRepListXmlTag t) { return TagNames()[static_cast<std::size_t>(t)]; }
+
+int32_t AttribInt(const std::string& att, const char* name, int32_t def) {
+  const std::string v = ScanForXMLAttrib(att, name);
+  if (v.empty()) return def;
+  int32_t ix = 1;
+  const int32_t r = ScanDecimal(v, ix);
+  return ix == static_cast<int32_t>(v.size()) + 1 ? r : def;
+}
+
+int32_t TextInt(const std::string& v, int32_t def) {
+  const std::string t = Trim(v);
+  if (t.empty()) return def;
+  int32_t ix = 1;
+  const int32_t r = ScanDecimal(t, ix);
+  return ix == static_cast<int32_t>(t.size()) + 1 ? r : def;
+}
+
+std::string Element(TRepListXmlTag t, const std::string& attribs, const std::string& text) {
+  const std::string n = TagName(t);
+  return "  <" + n + attribs + ">" + XmlEscape(text) + "</" + n + ">";
+}
+
+std::string HtmlEscape(const std::string& s) {
+  std::string out;
+  for (char ch : s) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+// The identifier of a lower-cased line: the text behind the first id=" up to the next ",
+// stripped of blanks.
+std::string LineId(const std::string& line) {
+  const std::size_t p = line.find("id=\"");
+  if (p == std::string::npos) return std::string();
+  const std::size_t q = line.find('"', p + 4);
+  return Trim(line.substr(p + 4, q == std::string::npos ? std::string::npos : q - p - 4));
+}
+
+bool QualifyingLine(const std::string& line0, const std::string& wantId) {
+  const std::string line = LowerCase(line0);
+  if (line.find("<replist") == std::string::npos || line.find("korvantix") == std::string::npos) return false;
+  return wantId.empty() || LineId(line) == wantId;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- document
+
+std::string TRLData::XMLText(bool CreateHeader, const std::string& DataID) {
+  using T = TRepListXmlTag;
+  std::string out;
+  if (CreateHeader) out += "<?xml version=\"1.0\"?>\n";
+  out += "<replist sig=\"Korvantix\" vers=\"1.0\" id=\"" + XmlEscape(DataID) + "\">\n";
+  std::vector<std::string> lines;
+  lines.push_back(Element(T::xmlNumCols, "", std::to_string(FNrOfCols)));
+  lines.push_back(Element(T::xmlNumRows, "", std::to_string(FNrOfRows)));
+  for (int32_t c = 1; c <= FNrOfCols; ++c) {
+    const std::string a = " c=" + std::to_string(c);
+    lines.push_back(Element(T::xmlColName, a, GetColName(c)));
+    if (!GetColumnFormat(c).empty()) lines.push_back(Element(T::xmlColumnFormat, a, GetColumnFormat(c)));
+    if (GetColCheckMode(c) != TCheckMode::cmNone)
+      lines.push_back(Element(T::xmlCheckedColumn, a, GetColCheckMode(c) == TCheckMode::cmBox ? "box" : "radio"));
+  }
+  lines.push_back(Element(T::xmlCommonHd, "", FCommonHeader));
+  lines.push_back(Element(T::xmlComment, "", FComment));
+  // Empty cells are left out unless the table's size would then not be justified by the
+  // document's text (the reader refuses such sizes).
+  const std::size_t head = lines.size();
+  const auto cells = [&](bool all) {
+    lines.resize(head);
+    int64_t done = 0;
+    for (int32_t r = 1; r <= FNrOfRows; ++r)
+      for (int32_t c = 0; c <= FNrOfCols; ++c) {
+        const std::string s = Raw(c, r);
+        if (!s.empty() || all)
+          lines.push_back(Element(T::xmlCell, " c=" + std::to_string(c) + " r=" + std::to_string(r), s));
+        Progress(++done);
+      }
+  };
+  cells(false);
+  int64_t bytes = 0;
+  for (const std::string& l : lines) bytes += static_cast<int64_t>(l.size()) + 1;
+  const int64_t n = readlimits::Product({int64_t{FNrOfCols} + 1, std::max(FNrOfRows, 1)});
+  if (!readlimits::CellsJustified(n, bytes)) cells(true);
+  for (const std::string& l : lines) out += l + "\n";
+  out += "</replist>\n";
+  return out;
+}
+
+void TRLData::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) {
+  const std::string s = XMLText(CreateHeader, DataID);
+  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+void TRLData::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) {
+  OutFile.Write(XMLText(CreateHeader, DataID));
+}
+
+void TRLData::SaveAsXMLFile(const std::string& FName, const std::string& DataID) {
+  TFileStream f(FName, fmCreate);  // replaces the file only when complete
+  WriteToXMLStream(&f, true, DataID);
+  f.Commit();
+}
+
+bool TRLData::ReadContent(const std::string& Content, const std::string& Id) {
+  using T = TRepListXmlTag;
+  struct TCellText {
+    int32_t c, r;
+    std::string text;
+  };
+  int32_t nc = -1, nr = -1;
+  std::vector<std::pair<int32_t, std::string>> names, formats;
+  std::vector<std::pair<int32_t, TCheckMode>> modes;
+  std::vector<TCellText> cells;
+  std::string common = FCommonHeader, comment;
+  int32_t ix = 1;
+  const int32_t invalid = static_cast<int32_t>(T::xmlInvalid);
+  for (;;) {
+    std::string a, text;
+    const int32_t t = ReadNextTagInString(Content, ix, TagNames(), a, text);
+    if (t == invalid || t == static_cast<int32_t>(T::xmlEndReplist)) {
+      if (ix > static_cast<int32_t>(Content.size())) break;
+      continue;
+    }
+    const T tag = static_cast<T>(t);
+    if (tag == T::xmlNumCols || tag == T::xmlNumRows) {
+      int32_t& n = tag == T::xmlNumCols ? nc : nr;
+      if (n != -1) return false;  // the size is given once
+      n = TextInt(XmlUnescape(text), -2);
+      if (nc == 0 || nc < -1 || nr < -1) return false;
+      // Cells left out are empty: the size must be justified by the document's text.
+      if (nc > 0 && nr >= 0 &&
+          !readlimits::CellsJustified(readlimits::Product({int64_t{nc} + 1, std::max(nr, 1)}),
+                                      static_cast<int64_t>(Content.size())))
+        return false;
+      continue;
+    }
+    if (tag == T::xmlCommonHd) { common = XmlUnescape(text); continue; }
+    if (tag == T::xmlComment) { comment = XmlUnescape(text); continue; }
+    // Column and cell elements follow the size.
+    if (nc < 1 || nr < 0) return false;
+    const int32_t c = AttribInt(a, "c", -1);
+    if (tag == T::xmlCell) {
+      const int32_t r = AttribInt(a, "r", -1);
+      if (c < 0 || c > nc || r < 1 || r > nr) return false;
+      cells.push_back({c, r, XmlUnescape(text)});
+      continue;
+    }
+    if (c < 1 || c > nc) return false;
+    if (tag == T::xmlColName) names.emplace_back(c, XmlUnescape(text));
+    else if (tag == T::xmlColumnFormat) formats.emplace_back(c, XmlUnescape(text));
+    else {
+      const std::string m = LowerCase(Trim(XmlUnescape(text)));
+      if (m != "box" && m != "radio") return false;
+      modes.emplace_back(c, m == "box" ? TCheckMode::cmBox : TCheckMode::cmRadio);
+    }
+  }
+  if (nc < 1 || nr < 0) return false;
+  // The document is valid: the table takes it.
+  Batch([&] {
+    SetNrCols(nc);
+    SetNrRows(nr);
+    Strings->Clear();
+    for (int32_t c = 1; c <= nc; ++c) {
+      FColName[static_cast<std::size_t>(c)] = "C-" + std::to_string(c);
+      FColumnFormat[static_cast<std::size_t>(c)].clear();
+      FColButMode[static_cast<std::size_t>(c)] = TCheckMode::cmNone;
+    }
+    for (const auto& [c, s] : names) SetColName(c, s);
+    for (const auto& [c, s] : formats) SetColumnFormat(c, s);
+    for (const auto& [c, m] : modes) FColButMode[static_cast<std::size_t>(c)] = m;
+    int64_t done = 0;
+    for (const TCellText& cell : cells) {
+      if (!cell.text.empty()) Strings->SetString(cell.c, cell.r, Utf8Truncate(cell.text, kRLCellLen));
+      Progress(++done);
+    }
+    FSortColumn = FSortColumnSec = -1;
+    FCommonHeader = common;
+    FComment = comment;
+    FDataID = Id;
+  });
+  return true;
+}
+
+bool TRLData::ReadFromXMLString(const std::string& InString, const std::string& DataID) {
+  TStringStream s(InString);
+  return ReadFromXMLStream(&s, DataID);
+}
+
+bool TRLData::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
+  if (!InStream) return false;
+  const std::string wantId = LowerCase(DataID);
+  std::string att, content;
+  for (;;) {
+    if (InStream->Position() >= InStream->Size()) return false;
+    if (ReadNextTagInStream(InStream, {"replist", "?"}, att, content) != 0) continue;
+    if (ScanForXMLAttrib(att, "sig") != "Korvantix") continue;
+    const std::string id = XmlUnescape(ScanForXMLAttrib(att, "id"));
+    if (!wantId.empty() && LowerCase(id) != wantId) continue;
+    return ReadContent(content, id);
+  }
+}
+
+bool TRLData::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
+  const std::string wantId = LowerCase(DataID);
+  std::string att, content;
+  for (;;) {
+    if (InFile.Eof()) return false;
+    if (ReadNextTagInTextFile(InFile, {"replist", "?"}, att, content) != 0) continue;
+    if (ScanForXMLAttrib(att, "sig") != "Korvantix") continue;
+    const std::string id = XmlUnescape(ScanForXMLAttrib(att, "id"));
+    if (!wantId.empty() && LowerCase(id) != wantId) continue;
+    return ReadContent(content, id);
+  }
+}
+
+bool TRLData::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+  try {
+    TTextFile f(FName);
+    f.Reset();
+    const bool ok = ReadFromOpenXMLFile(f, DataID);
+    f.CloseFile();
+    return ok;
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- lines and HTML
+
+int32_t TRLData::LoadLinesFromFile(int32_t Column, int32_t FirstRow, const std::string& FName) {
+  if (Column < 0 || Column > FNrOfCols || FirstRow < 1) return 0;
+  // Every line is read before the table changes; a file that cannot be read raises the
+  // platform's input/output error and leaves the table as it was.
+  std::vector<std::string> lines;
+  {
+    TTextFile f(FName);
+    f.Reset();
+    while (!f.Eof()) {
+      std::string l;
+      f.ReadLn(l);
+      lines.push_back(Utf8Truncate(l, kRLCellLen));
+    }
+    f.CloseFile();
+  }
+  if (lines.empty()) return 0;
+  const int64_t last = int64_t{FirstRow} + static_cast<int64_t>(lines.size()) - 1;
+  if (last > INT32_MAX) return 0;
+  Batch([&] {
+    if (last > FNrOfRows) SetNrRows(static_cast<int32_t>(last));
+    for (std::size_t i = 0; i < lines.size(); ++i) SetElem(Column, FirstRow + static_cast<int32_t>(i), lines[i]);
+  });
+  return static_cast<int32_t>(lines.size());
+}
+
+void TRLData::ExportHTMLTable(const std::string& FName, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
+                              const std::vector<int32_t>& ColumnSelection, int32_t Border, int32_t CellSpacing,
+                              int32_t Cellpadding, bool IncludeHeader, const std::string& HeadClass,
+                              const std::string& CellClass, const std::string& TableClass) {
+  std::vector<int32_t> cols;
+  if (!ColumnSelection.empty()) {
+    for (int32_t c : ColumnSelection)
+      if (c >= 1 && c <= FNrOfCols) cols.push_back(c);
+  } else {
+    for (int32_t c = std::max(LoC, 1); c <= std::min(HiC, FNrOfCols); ++c) cols.push_back(c);
+  }
+  const auto cls = [](const std::string& c) { return c.empty() ? std::string() : " class=\"" + HtmlEscape(c) + "\""; };
+  std::string out = "<table border=\"" + std::to_string(Border) + "\" cellspacing=\"" + std::to_string(CellSpacing) +
+                    "\" cellpadding=\"" + std::to_string(Cellpadding) + "\"" + cls(TableClass) + ">\n";
+  if (IncludeHeader) {
+    out += "<tr>";
+    for (int32_t c : cols) {
+      std::string t = HtmlEscape(GetColName(c));
+      BeforeHTMLExport(t, c, 0);
+      out += "<th" + cls(HeadClass) + ">" + t + "</th>";
+    }
+    out += "</tr>\n";
+  }
+  const int32_t r0 = std::max(LoR, 1), r1 = std::min(HiR, FNrOfRows);
+  int64_t done = 0;
+  for (int32_t r = r0; r <= r1; ++r) {
+    out += "<tr>";
+    for (int32_t c : cols) {
+      std::string t = HtmlEscape(GetElem(c, r));
+      BeforeHTMLExport(t, c, r);
+      out += "<td" + cls(CellClass) + ">" + t + "</td>";
+      Progress(++done);
+    }
+    out += "</tr>\n";
+  }
+  out += "</table>\n";
+  TFileStream f(FName, fmCreate);
+  f.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+  f.Commit();
+}
+
+// ---------------------------------------------------------------- document check
+
+bool CheckIfValidReplist(const std::string& FName, const std::string& DataID) {
+  const std::string wantId = LowerCase(DataID);
+  TTextFile f(FName);
+  f.Reset();
+  bool found = false;
+  while (!found && !f.Eof()) {
+    std::string l;
+    f.ReadLn(l);
+    found = QualifyingLine(l, wantId);
+  }
+  f.CloseFile();
+  return found;
+}
+
+bool CheckIfValidReplist(TStream* InStream, const std::string& DataID) {
+  if (!InStream) return false;
+  const std::string wantId = LowerCase(DataID);
+  bool eos = InStream->Position() >= InStream->Size();
+  while (!eos) {
+    const std::string l = ReadLnStream(InStream, eos, 0);
+    if (QualifyingLine(l, wantId)) return true;
+  }
+  return false;
+}
+
+}  // namespace qyr
