@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRCpuIdError : public EQYRError {
@@ -76,3 +78,4 @@ TCpuIdRegs QueryLeaf(uint32_t Leaf);
 }  // namespace cpuid_detail
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -15,9 +15,11 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 #include "platform/Variants.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The exception class of the data-structure unit.
@@ -428,3 +430,4 @@ TSHACode SHA1FromFile(const std::string& FName);
 std::string SHA1DigestToHex(const TSHACode& Digest);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -5,13 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#include <immintrin.h>
-#define QYR_CRC_CLMUL 1
-#endif
 
 namespace qyr {
 
@@ -50,20 +45,20 @@ inline uint32_t Load32LE(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-#ifdef QYR_CRC_CLMUL
+#if QYR_X86_KERNELS
 // CRC-32 by folding 64 bytes per step with carry-less multiplication (the reflected
 // polynomial's folding constants x^(n) mod P), then a Barrett reduction to 32 bits.
 // Len is at least 64 and a multiple of 16; c is the register as the table steps keep it.
-__attribute__((target("pclmul,sse4.1"))) inline __m128i ClmulLoad(const uint8_t* q) {
+QYR_TARGET("pclmul,sse4.1") inline __m128i ClmulLoad(const uint8_t* q) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
 }
-__attribute__((target("pclmul,sse4.1"))) inline __m128i ClmulFold(__m128i x, __m128i k, __m128i data) {
+QYR_TARGET("pclmul,sse4.1") inline __m128i ClmulFold(__m128i x, __m128i k, __m128i data) {
   const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
   const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
   return _mm_xor_si128(_mm_xor_si128(lo, hi), data);
 }
 
-__attribute__((target("pclmul,sse4.1"))) uint32_t FoldCRC32(uint32_t c, const uint8_t* p, std::size_t len) {
+QYR_TARGET("pclmul,sse4.1") uint32_t FoldCRC32(uint32_t c, const uint8_t* p, std::size_t len) {
   const __m128i k1k2 = _mm_set_epi64x(0x00000001c6e41596LL, 0x0000000154442bd4LL);
   const __m128i k3k4 = _mm_set_epi64x(0x00000000ccaa009eLL, 0x00000001751997d0LL);
   const __m128i k5 = _mm_set_epi64x(0, 0x0000000163cd6124LL);
@@ -101,30 +96,9 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldCRC32(uint32_t c, const ui
   return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
-bool gProcessorChecksums = true;  // off: the portable code runs (for tests)
-
-bool HaveClmul() {
-  static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  return have && gProcessorChecksums;
-}
 #endif
 
 }  // namespace
-
-namespace detail {
-// Switches the processor-specific CRC-32 and SHA-1 code off and on, so that tests can run
-// the portable code on every machine.  Returns the previous setting.
-bool SetProcessorChecksums(bool on) {
-#ifdef QYR_CRC_CLMUL
-  const bool old = gProcessorChecksums;
-  gProcessorChecksums = on;
-  return old;
-#else
-  (void)on;
-  return false;
-#endif
-}
-}  // namespace detail
 
 // ---------------------------------------------------------------- CRC-16
 
@@ -151,8 +125,8 @@ uint32_t UpdateCRC32(uint32_t c, const void* Buffer, int64_t NumBytes) {
   if (NumBytes <= 0 || !p) return c;
   std::size_t n = static_cast<std::size_t>(NumBytes);
   const auto& t = kCRC32.t;
-#ifdef QYR_CRC_CLMUL
-  if (n >= 128 && HaveClmul()) {
+#if QYR_X86_KERNELS
+  if (n >= 128 && dispatch::Has(dispatch::TCpuFeature::cfCLMUL)) {
     const std::size_t bulk = n & ~static_cast<std::size_t>(15);
     c = FoldCRC32(c, p, bulk);
     p += bulk;
@@ -408,10 +382,10 @@ int32_t DecodeASCII85(TStream* InStream, TStream* OutStream) {
 
 namespace {
 
-#ifdef QYR_CRC_CLMUL
+#if QYR_X86_KERNELS
 // SHA-1 with the processor's SHA instructions: four rounds per instruction; the message
 // schedule W(j) = msg2(msg1(W(j-4), W(j-3)) ^ W(j-2), W(j-1)) for groups of four words.
-__attribute__((target("sha,sse4.1,ssse3"))) void ShaNiBlocks(uint32_t* state, const uint8_t* p, std::size_t blocks) {
+QYR_TARGET("sha,sse4.1,ssse3") void ShaNiBlocks(uint32_t* state, const uint8_t* p, std::size_t blocks) {
   const __m128i kSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
   __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
   __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
@@ -441,15 +415,6 @@ __attribute__((target("sha,sse4.1,ssse3"))) void ShaNiBlocks(uint32_t* state, co
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
   state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
-}
-
-bool HaveShaNi() {
-  static const bool have = [] {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-    return ((b >> 29) & 1) != 0 && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
-  }();
-  return have && gProcessorChecksums;
 }
 #endif
 
@@ -501,8 +466,8 @@ class TSHA1 {
   static inline uint32_t Rol(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
   void Compress(const uint8_t* p) { CompressBlocks(p, 1); }
   void CompressBlocks(const uint8_t* p, std::size_t blocks) {
-#ifdef QYR_CRC_CLMUL
-    if (HaveShaNi()) {
+#if QYR_X86_KERNELS
+    if (dispatch::Has(dispatch::TCpuFeature::cfSHA)) {
       ShaNiBlocks(FH, p, blocks);
       return;
     }

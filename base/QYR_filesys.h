@@ -7,9 +7,11 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The exception class of the file-system unit.
@@ -26,6 +28,11 @@ constexpr int32_t ascBadColumnCount = -1;  // not an integer, negative or too la
 constexpr int32_t ascBadRowCount = -2;     // not an integer, negative or too large
 constexpr int32_t ascBadSwitches = -3;     // a switch word is neither TRUE nor FALSE
 constexpr int32_t ascBadTitle = -4;        // the title holds a line feed
+// Further result codes of the table readers (TDataTable::ImportASC, ReadFromASC and
+// ImportFromCSV), which return the header codes above as well.
+constexpr int32_t ascBadRowAttribute = -5;  // a row attribute is not an integer in range
+constexpr int32_t ascBadValue = -6;         // a value is neither a number nor "NAN", or cells are missing
+constexpr int32_t ascNoFile = -8;           // the file does not exist, or no clipboard was given
 // The largest counts a header may announce, and the largest number of cells.
 constexpr int32_t ascMaxCount = 100000000;
 constexpr int64_t ascMaxCells = 2147483647;
@@ -268,3 +275,4 @@ class TUnivSaveDialog : public TCommonDialog {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

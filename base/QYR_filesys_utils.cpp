@@ -142,7 +142,7 @@ std::string RandomHex(int digits) {
 
 // ---------------------------------------------------------------- copying
 
-std::atomic<bool> g_abortCopy{false};
+std::atomic<bool> gAbortCopy{false};
 
 // State of the running tree copy, for the adapter that forwards the progress of the
 // single files.
@@ -152,7 +152,7 @@ struct TTreeCopyState {
   int32_t FileCount = 0;
   int64_t LastBytes = 0;
   int64_t LastSize = 0;
-} g_tree;
+} gTree;
 
 bool WriteAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -258,7 +258,7 @@ int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool Co
         complete = true;
         break;
       }
-      if (g_abortCopy.load()) {
+      if (gAbortCopy.load()) {
         result = fcAborted;
         break;
       }
@@ -284,34 +284,34 @@ int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool Co
 }
 
 void TreeFileFeedBack(int64_t BytesCopied, int64_t SizeOfFile) {
-  g_tree.LastBytes = BytesCopied;
-  g_tree.LastSize = SizeOfFile;
-  if (g_tree.FeedBack) g_tree.FeedBack(BytesCopied, SizeOfFile, g_tree.CurrentDest, g_tree.FileCount);
+  gTree.LastBytes = BytesCopied;
+  gTree.LastSize = SizeOfFile;
+  if (gTree.FeedBack) gTree.FeedBack(BytesCopied, SizeOfFile, gTree.CurrentDest, gTree.FileCount);
 }
 
 void CopyTreeWalk(const std::string& src, const std::string& dst, bool CopyAttributes) {
   std::error_code ec;
   fs::create_directories(dst, ec);
   for (const TEntry& e : ListDir(src)) {
-    if (g_abortCopy.load()) return;
+    if (gAbortCopy.load()) return;
     const std::string from = WithTrailingSep(src) + e.Name;
     const std::string to = WithTrailingSep(dst) + e.Name;
     if (e.IsLink) {
       // Links are recreated as links, never followed.
-      ++g_tree.FileCount;
-      g_tree.CurrentDest = to;
+      ++gTree.FileCount;
+      gTree.CurrentDest = to;
       fs::copy_symlink(from, to, ec);
-      g_tree.LastBytes = g_tree.LastSize = 0;
-      if (g_tree.FeedBack) g_tree.FeedBack(0, 0, to, g_tree.FileCount);
+      gTree.LastBytes = gTree.LastSize = 0;
+      if (gTree.FeedBack) gTree.FeedBack(0, 0, to, gTree.FileCount);
     } else if (e.IsDir) {
       CopyTreeWalk(from, to, CopyAttributes);
     } else {
       struct stat st {};
       if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // sockets, pipes, devices
-      ++g_tree.FileCount;
-      g_tree.CurrentDest = to;
+      ++gTree.FileCount;
+      gTree.CurrentDest = to;
       CopyOneFile(from, to, CopyAttributes, TreeFileFeedBack, false);
-      if (g_tree.FeedBack) g_tree.FeedBack(g_tree.LastBytes, g_tree.LastSize, g_tree.CurrentDest, g_tree.FileCount);
+      if (gTree.FeedBack) gTree.FeedBack(gTree.LastBytes, gTree.LastSize, gTree.CurrentDest, gTree.FileCount);
     }
   }
 }
@@ -582,11 +582,11 @@ std::string DOSToWinPath(const std::string& Path) {
 
 // ================================================================ copying
 
-void AbortAnyFileCopying() { g_abortCopy.store(true); }
+void AbortAnyFileCopying() { gAbortCopy.store(true); }
 
 int32_t FileCopyFeedBk(const std::string& SourceName, const std::string& DestName, bool CopyAttributes,
                        TFileCopyFeedBack FeedBack) {
-  g_abortCopy.store(false);
+  gAbortCopy.store(false);
   std::function<void(int64_t, int64_t)> fb;
   if (FeedBack) fb = FeedBack;
   return CopyOneFile(SourceName, DestName, CopyAttributes, fb, true);
@@ -594,9 +594,9 @@ int32_t FileCopyFeedBk(const std::string& SourceName, const std::string& DestNam
 
 void CopyFileTree(const std::string& SourceDir, const std::string& DestDir, bool CopyAttributes,
                   TTreeCopyFeedBack FeedBack) {
-  g_abortCopy.store(false);
-  g_tree = TTreeCopyState{};
-  g_tree.FeedBack = FeedBack;
+  gAbortCopy.store(false);
+  gTree = TTreeCopyState{};
+  gTree.FeedBack = FeedBack;
   const std::string src = WithoutTrailingSep(SourceDir);
   const std::string dst = WithoutTrailingSep(DestDir);
   std::error_code ec;

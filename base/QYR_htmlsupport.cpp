@@ -114,8 +114,8 @@ THtmlProducer::~THtmlProducer() = default;
 
 void THtmlProducer::SetTemplate(const std::string& s) { FTemplate = s; }
 
-void THtmlProducer::ReadTemplateFromFile(const std::string& FName) {
-  TTextFile f(FName);
+void THtmlProducer::ReadTemplateFromFile(const std::string& FileName) {
+  TTextFile f(FileName);
   f.Reset();
   std::string t;
   std::string line;
@@ -180,7 +180,7 @@ TStream* THtmlProducer::ConvertedHTMLAsStream() {
   return FStream.get();
 }
 
-void THtmlProducer::WriteConvertedHTMLToFile(const std::string& FName) { WriteFileAtomically(FName, FConvertedHTML); }
+void THtmlProducer::WriteConvertedHTMLToFile(const std::string& FileName) { WriteFileAtomically(FileName, FConvertedHTML); }
 
 // ---------------------------------------------------------------- words and URLs
 

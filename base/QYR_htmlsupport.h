@@ -13,7 +13,9 @@
 #include <string_view>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Called for every special tag; Replacement starts as the whole tag text.
@@ -95,3 +97,4 @@ std::string ExtractHTMLBody(const std::string& HTML);
 std::string ConvertHTMLBodyToText(const std::string& HTML);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -11,7 +11,7 @@ namespace {
 // Unit start-up: the progress counter starts from zero.
 struct QyrBaseStartup {
   QyrBaseStartup() { ProcStat = 0.0; }
-} g_qyrBaseStartup;
+} gQyrBaseStartup;
 }  // namespace
 
 // Rows: lgUnknown, lgEnglish, lgGerman, lgFrench, lgSpanish.

@@ -13,12 +13,14 @@
 #include <memory>
 
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 #include "platform/Types.h"
 #include "platform/Variants.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // ---------------------------------------------------------------- value records
@@ -430,3 +432,4 @@ class TCustomTextLabel : public TPersistent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

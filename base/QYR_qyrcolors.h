@@ -18,6 +18,9 @@
 #include "platform/TextFile.h"
 #include "platform/Types.h"
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The exception class of the colour arrays.
@@ -140,3 +143,4 @@ class TColorArray : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

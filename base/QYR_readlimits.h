@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr::readlimits {
 
 // Formats that leave out empty or zero cells may announce more cells than their text
@@ -36,3 +39,4 @@ inline bool CellsJustified(int64_t Cells, int64_t InputBytes) {
 }
 
 }  // namespace qyr::readlimits
+QYR_PUBLIC_END

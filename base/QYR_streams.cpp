@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/QYR_stringl.h"
-#include "base/QYR_stringl_tagcore.h"
+#include "base/internal/QYR_stringl_tagcore.h"
 
 namespace qyr {
 
@@ -267,51 +267,16 @@ int32_t ScanStreamDecimal(TStream* Stream) {
 
 double ScanStreamFPNum(TStream* Stream, bool AllowExp, int32_t DecPSep) {
   if (!CheckStream(Stream, __func__)) return 0.0;
-  auto isSep = [DecPSep](int c) {
-    return (DecPSep == 1 && c == '.') || (DecPSep == 2 && c == ',') || (DecPSep == 3 && (c == '.' || c == ','));
-  };
+  using TScanner = detail::TFPNumScanner;
   TStreamReader rd(Stream);
-  std::string num;
-  int32_t expVal = 0;
-  int state = 1;
-  bool failed = false;
+  TScanner scan(AllowExp, DecPSep, TScanner::TRules::nrStream);
   for (;;) {
-    int b = rd.Get();
-    if (b < 0) {
-      failed = state == 1 || state == 2 || state == 6 || state == 7;
-      break;
-    }
-    char c = (b >= 'a' && b <= 'z') ? static_cast<char>(b - 32) : static_cast<char>(b);
-    bool sep = isSep(b), blank = c == ' ' || (state == 1 && (c == '\t' || c == '\n' || c == '\r')),
-         sign = c == '+' || c == '-', digit = c >= '0' && c <= '9', e = c == 'E';
-    int next = 0;
-    switch (state) {
-      case 1: next = sep ? 4 : blank ? 1 : sign ? 2 : digit ? 3 : -1; break;
-      case 2: next = sep ? 4 : digit ? 3 : -1; break;
-      case 3: next = sep ? 4 : digit ? 3 : (e && AllowExp) ? 6 : 0; break;
-      case 4:
-      case 5: next = sep ? -1 : digit ? 5 : (e && AllowExp) ? 6 : 0; break;
-      case 6: next = sign ? 7 : digit ? 8 : -1; break;
-      case 7: next = digit ? 8 : -1; break;
-      case 8: next = digit ? 8 : 0; break;
-    }
-    if (next <= 0) {
-      failed = next < 0;
-      break;
-    }
-    if (next == 8 && digit) {
-      if (expVal <= 4200) {
-        expVal = expVal * 10 + (c - '0');
-        num.push_back(c);
-      }
-    } else if (next != 1 && static_cast<uint8_t>(c) > 32) {
-      num.push_back(sep ? '.' : c);
-    }
-    state = next;
+    const int b = rd.Get();
+    const TScanner::TState st = b < 0 ? scan.Finish() : scan.Step(static_cast<char>(b));
+    if (st == TScanner::TState::nsEnd || st == TScanner::TState::nsFail) break;
   }
   rd.Release();
-  if (failed) return 0.0;
-  return detail::ConvertNumberText(std::move(num));
+  return scan.Value();
 }
 
 // ---------------------------------------------------------------- XML tags

@@ -13,8 +13,10 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // ---------------------------------------------------------------- writing
@@ -94,3 +96,4 @@ int32_t SearchAndReplace(TMemoryStream& InStream, TMemoryStream& OutStream, cons
                          const std::string& StopStr, const TSearchReplaceEvent& OnReplace);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/QYR_stringl_tagcore.h"
+#include "base/internal/QYR_stringl_tagcore.h"
 #include "base/QYR_univconst.h"
 
 namespace qyr {
@@ -349,48 +349,16 @@ double ConvertNumberText(std::string t) {
 }  // namespace detail
 
 double ScanFPNum(const std::string& Instring, bool AllowExp, int32_t DecPSep, int32_t& ix) {
+  using TScanner = detail::TFPNumScanner;
   const int32_t len = static_cast<int32_t>(Instring.size());
   if (ix < 1) ix = 1;
-  auto isSep = [DecPSep](char c) {
-    return (DecPSep == 1 && c == '.') || (DecPSep == 2 && c == ',') || (DecPSep == 3 && (c == '.' || c == ','));
-  };
-  std::string num;
-  int32_t expVal = 0;
-  int state = 1;
-  bool failed = false;
-  for (;;) {
-    char c = ix <= len ? UpperAscii(Instring[ix - 1]) : 'Z';
-    ++ix;
-    int next = 0;  // 0 end, -1 fail
-    bool sep = isSep(c), blank = c == ' ', sign = c == '+' || c == '-', digit = c >= '0' && c <= '9',
-         e = c == 'E';
-    switch (state) {
-      case 1: next = sep ? 4 : blank ? 1 : sign ? 2 : digit ? 3 : -1; break;
-      case 2: next = sep ? 4 : digit ? 3 : -1; break;
-      case 3: next = sep ? 4 : digit ? 3 : (e && AllowExp) ? 6 : 0; break;
-      case 4:
-      case 5: next = sep ? -1 : digit ? 5 : (e && AllowExp) ? 6 : 0; break;
-      case 6: next = (sep || blank || e) ? -1 : sign ? 7 : digit ? 8 : 0; break;
-      case 7: next = (sep || blank || sign || e) ? -1 : digit ? 8 : 0; break;
-      case 8: next = digit ? 8 : 0; break;
-    }
-    if (next <= 0) {
-      failed = next < 0;
-      break;
-    }
-    if (next == 8 && digit) {  // exponent digits
-      if (expVal <= 4200) {
-        expVal = expVal * 10 + (c - '0');
-        num.push_back(c);
-      }
-    } else if (next != 1) {
-      num.push_back(sep ? '.' : c);
-    }
-    state = next;
+  TScanner scan(AllowExp, DecPSep, TScanner::TRules::nrString);
+  for (; ix <= len; ++ix) {
+    const TScanner::TState st = scan.Step(Instring[ix - 1]);
+    if (st == TScanner::TState::nsEnd || st == TScanner::TState::nsFail) break;  // ix stays on it
   }
-  --ix;
-  if (failed) return 0.0;
-  return detail::ConvertNumberText(std::move(num));
+  if (ix > len) scan.Finish();
+  return scan.Value();
 }
 
 // ---------------------------------------------------------------- searching and counting

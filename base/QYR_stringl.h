@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 #include "platform/Types.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The exception class of the string unit.
@@ -302,3 +304,4 @@ std::string Scramble(const std::string& s);
 std::string DeScramble(const std::string& s);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -476,9 +476,9 @@ TGrepToken TGrep::GetRegExpToken(int32_t ix) const {
   return FTokens[static_cast<std::size_t>(ix - 1)];
 }
 
-void TGrep::PrintRegExp(const std::string& FName) const {
+void TGrep::PrintRegExp(const std::string& FileName) const {
   using A = TGrepTokenAct;
-  TTextFile f(FName);
+  TTextFile f(FileName);
   f.Rewrite();
   for (int32_t k = 1; k <= FNrOfRegExpTokens; ++k) {
     const TGrepToken& t = FTokens[static_cast<std::size_t>(k - 1)];

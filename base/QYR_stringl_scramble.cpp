@@ -8,8 +8,8 @@ namespace qyr {
 
 namespace {
 
-std::array<uint8_t, 256> g_forward{};  // F
-std::array<uint8_t, 256> g_inverse{};  // G
+std::array<uint8_t, 256> gForward{};  // F
+std::array<uint8_t, 256> gInverse{};  // G
 
 std::string Translate(const std::string& s, const std::array<uint8_t, 256>& table) {
   std::string out(s.size(), '\0');
@@ -19,7 +19,7 @@ std::string Translate(const std::string& s, const std::array<uint8_t, 256>& tabl
 
 // The package's start-up builds the tables from the fixed seed without disturbing the
 // generator's sequence of the host program.
-const bool g_scrambleReady = [] {
+const bool gScrambleReady = [] {
   const int64_t saved = RandSeed();
   InitScramble(ScrambleSeed);
   SetRandSeed(saved);
@@ -30,21 +30,21 @@ const bool g_scrambleReady = [] {
 
 void InitScramble(int32_t Seed) {
   SetRandSeed(Seed);
-  g_forward.fill(0);
-  g_inverse.fill(0);
+  gForward.fill(0);
+  gInverse.fill(0);
   // Each code in turn gets a code drawn at random among those not yet taken.
   for (int i = 1; i <= 255; ++i) {
     int a;
     do {
       a = Random(255);
-    } while (g_inverse[static_cast<std::size_t>(a + 1)] != 0);
-    g_forward[static_cast<std::size_t>(i)] = static_cast<uint8_t>(a + 1);
-    g_inverse[static_cast<std::size_t>(a + 1)] = static_cast<uint8_t>(i);
+    } while (gInverse[static_cast<std::size_t>(a + 1)] != 0);
+    gForward[static_cast<std::size_t>(i)] = static_cast<uint8_t>(a + 1);
+    gInverse[static_cast<std::size_t>(a + 1)] = static_cast<uint8_t>(i);
   }
 }
 
-std::string Scramble(const std::string& s) { return Translate(s, g_forward); }
+std::string Scramble(const std::string& s) { return Translate(s, gForward); }
 
-std::string DeScramble(const std::string& s) { return Translate(s, g_inverse); }
+std::string DeScramble(const std::string& s) { return Translate(s, gInverse); }
 
 }  // namespace qyr

@@ -3,6 +3,9 @@
 
 #include <array>
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 inline constexpr long double uc_e = 2.71828182845904523536028747135266250L;
@@ -44,3 +47,4 @@ inline constexpr long double uc_lnMaxSingle = 88.72200896539586L;
 extern const std::array<double, 1001> uc_LnFactorial;
 
 }  // namespace qyr
+QYR_PUBLIC_END

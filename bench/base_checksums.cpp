@@ -18,14 +18,11 @@
 #include <zlib.h>
 #endif
 
+#include "base/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
 #include "base/QYR_stringl.h"
 
 using namespace qyr;
-
-namespace qyr::detail {
-bool SetProcessorChecksums(bool on);  // off: the portable table and round code
-}
 
 namespace {
 
@@ -69,9 +66,9 @@ BENCHMARK(BM_CRC32_qyr)->Unit(benchmark::kMillisecond);
 
 void BM_CRC32_qyr_portable(benchmark::State& st) {
   const std::string& b = Buffer();
-  const bool old = detail::SetProcessorChecksums(false);
+  const bool old = dispatch::SetPortableOnly(true);
   for (auto _ : st) benchmark::DoNotOptimize(CRC32ofBuffer(b.data(), static_cast<int64_t>(b.size())));
-  detail::SetProcessorChecksums(old);
+  dispatch::SetPortableOnly(old);
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
 }
 BENCHMARK(BM_CRC32_qyr_portable)->Unit(benchmark::kMillisecond);
@@ -102,9 +99,9 @@ BENCHMARK(BM_SHA1_qyr)->Unit(benchmark::kMillisecond);
 
 void BM_SHA1_qyr_portable(benchmark::State& st) {
   const std::string& b = Buffer();
-  const bool old = detail::SetProcessorChecksums(false);
+  const bool old = dispatch::SetPortableOnly(true);
   for (auto _ : st) benchmark::DoNotOptimize(SHA1FromString(b));
-  detail::SetProcessorChecksums(old);
+  dispatch::SetPortableOnly(old);
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
 }
 BENCHMARK(BM_SHA1_qyr_portable)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,9 @@
 #include "chart/QYR_Scale.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TColScaleOrientation { csoHorizontal, csoVertical };
@@ -122,3 +124,4 @@ class TColorScale : public TCustomControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

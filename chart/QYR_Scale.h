@@ -12,7 +12,9 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TScaleUnitAnchor { uaSclTopLft, uaSclCenter, uaSclBotRgt };
@@ -188,3 +190,4 @@ class TScale : public TCustomControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The highest atomic number the tables know (lawrencium).
@@ -51,3 +54,4 @@ std::string CompressChemName(const std::string& Name);
 std::string DeCompressChemName(const std::string& Name);
 
 }  // namespace qyr
+QYR_PUBLIC_END

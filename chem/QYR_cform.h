@@ -9,7 +9,9 @@
 
 #include "chem/QYR_cform_types.h"
 #include "platform/Controls.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TMolForm : public TGraphicControl {
@@ -118,3 +120,4 @@ class TMolForm : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

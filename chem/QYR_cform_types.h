@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // A fixed array addressed 1..N, as the chemistry records count their slots.
@@ -37,3 +40,4 @@ struct TFormulaRec {
 enum class TIsotVisib { ivNone, ivSpecial, ivAlways };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -12,7 +12,9 @@
 #include "chem/QYR_cform_types.h"
 #include "platform/Classes.h"
 #include "platform/TextFile.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Raised by the structure writers when a value does not fit its file field.
@@ -256,3 +258,4 @@ class TCTab : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -10,7 +10,7 @@
 
 #include "base/QYR_filesys.h"
 #include "base/QYR_stringl.h"
-#include "geo/QYR_GeoDB_impl.h"
+#include "geo/internal/QYR_GeoDB_impl.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {

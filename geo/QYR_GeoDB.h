@@ -20,7 +20,9 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 namespace gdbimpl {
@@ -373,3 +375,4 @@ class TGeoDB : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -13,7 +13,7 @@
 
 #include "base/QYR_filesys.h"
 #include "geo/QYR_GeoDB.h"
-#include "geo/QYR_GeoDB_impl.h"
+#include "geo/internal/QYR_GeoDB_impl.h"
 
 namespace qyr {
 

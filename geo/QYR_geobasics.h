@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRGeoBasicsError : public EQYRError {
@@ -110,3 +112,4 @@ void UPSToLatLong(double Easting, double Northing, bool SouthHemi, TGeoEllipsoid
 void LatLongToUPS(double Lat, double Long, TGeoEllipsoid Ellipsoid, double& Easting, double& Northing);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -15,7 +15,9 @@
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 #include "platform/TextFile.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TMatrix;
@@ -544,3 +546,4 @@ class TGeoMap : public TCustomControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

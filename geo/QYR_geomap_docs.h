@@ -13,7 +13,9 @@
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "platform/SysUtils.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr::geodoc {
 
 // An attribute value made safe: "&", "<", ">" and the double quote become entities, and
@@ -189,3 +191,4 @@ inline std::string BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
 inline std::string Attr(const char* Name, const std::string& Value) { return std::string(" ") + Name + "=\"" + Value + "\""; }
 
 }  // namespace qyr::geodoc
+QYR_PUBLIC_END

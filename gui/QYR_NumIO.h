@@ -4,7 +4,9 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Input format of a numeric field.
@@ -20,3 +22,4 @@ enum class TInFormat { itExp, itFloat, itFixPoint, itInt, itHex, itOct, itBin, i
 bool ConvertNumText(const std::string& Instring, TInFormat Format, TDecPSep DecPSep, double& Value);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -4,7 +4,9 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // gtHoriz: horizontal bands, the first colour at the top; gtVert: vertical bands, the
@@ -59,3 +61,4 @@ class TGradFill : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -11,7 +11,7 @@ namespace {
 // Unit start-up.
 struct ComplexStartup {
   ComplexStartup() { CpxNearZero = 1e-15L; }
-} g_complexStartup;
+} gComplexStartup;
 }  // namespace
 
 TComplex Cpx(long double re, long double im) { return {re, im}; }

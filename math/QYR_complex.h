@@ -2,7 +2,9 @@
 #pragma once
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The unit's exception class.
@@ -44,3 +46,4 @@ TComplexPolar ConvertRectToPolar(const TComplex& a);
 TComplex ConvertPolarToRect(const TComplexPolar& p);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -14,8 +14,16 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 
+// Defined and used by the implementation only (befriended below), so declared before
+// the export region: it stays inside the library.
+namespace qyr {
+struct TDataTableAccess;
+}  // namespace qyr
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TMatrix;
@@ -115,8 +123,15 @@ class TDataTable : public TComponent {
   TDataTableResizeEvent OnResize;
   TSortExchgEvent OnSortExchange;
 
-  // The values, NrOfColumns x NrOfRows.  Owned by the table unless a matrix was attached
-  // with AssignAnotherDataMatrix.
+  // The values, NrOfColumns x NrOfRows, column c and row r at NumericData->Elem(c, r)
+  // (1-based).  Never null while the table exists.  The table creates and owns its own
+  // matrix; after AssignAnotherDataMatrix(M) it points at M, which stays its owner's: the
+  // table then neither frees M nor outlives it (when M is destroyed first the table
+  // switches to a fresh zero-filled matrix of its own, of the same size).  Read and write
+  // the elements through it freely (changes fire the table's OnChange); to replace the
+  // matrix use AssignAnotherDataMatrix, never assign this pointer, and resize through the
+  // table (Resize, SetNrCols, SetNrRows), not through the matrix, so that names,
+  // attributes and cell states keep the matrix's size.
   TMatrix* NumericData = nullptr;
 
   // ------------------------------------------------------------ size
@@ -125,6 +140,10 @@ class TDataTable : public TComponent {
   void SetNrCols(int32_t Nc);
   void SetNrRows(int32_t Nr);
   void Resize(int32_t NrCols, int32_t NrRows);
+  // Makes NewDMat (not owned; null is ignored) the table's data: the table takes its size
+  // (names, attributes and states of new columns and rows get their defaults), frees its
+  // own matrix if it had one, sets every column's scale type to stInterval and fires
+  // OnResize, OnChange and OnChangeSetup once each.  See NumericData.
   void AssignAnotherDataMatrix(TMatrix* NewDMat);
 
   const std::string& Comment() const { return FComment; }
@@ -292,8 +311,9 @@ class TDataTable : public TComponent {
   std::string CRCofCellStates() const;
 
   // ------------------------------------------------------------ ASC files (docs/datatable-files.md)
-  // Result codes: 0 read completely; -1..-4 header errors; -5 bad row attribute; -6 bad
-  // value; -8 the file does not exist.
+  // Result codes (base/QYR_filesys.h): ascOK (0) read completely; ascBadColumnCount,
+  // ascBadRowCount, ascBadSwitches, ascBadTitle (-1..-4) header errors; ascBadRowAttribute
+  // (-5); ascBadValue (-6); ascNoFile (-8) the file does not exist.
   int32_t ImportASC(const std::string& FName);
   int32_t ImportASC(TStream* InStream);
   // Reads the clipboard's text as an ASC file (-8 for no clipboard).
@@ -407,3 +427,4 @@ class TDataTable : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/SysUtils.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The exception class of the straight-line unit.  Unlike the other exception classes of
@@ -73,3 +75,4 @@ class TDorwin : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

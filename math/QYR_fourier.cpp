@@ -6,9 +6,7 @@
 #include <new>
 #include <utility>
 
-#include <emmintrin.h>
-#include <immintrin.h>
-
+#include "base/QYR_cpudispatch.h"
 #include "base/QYR_univconst.h"
 #include "platform/Types.h"
 
@@ -31,8 +29,9 @@ namespace qyr {
 // The stage of block size n starts at double offset (n - n0)/2, n0 the first such stage.
 //
 // Two kernels with identical arithmetic (no fused multiply-add, same order of
-// operations, so identical results): SSE2, one complex per register, and AVX2, two
-// butterflies at once; the AVX2 one is chosen at run time when the processor has it.
+// operations, so identical results): the baseline, one complex number at a time, and
+// AVX2, two butterflies at once; the AVX2 one is chosen at run time when the processor
+// has it (base/QYR_cpudispatch.h).
 
 namespace {
 
@@ -40,24 +39,59 @@ constexpr std::size_t kLeafSize = 4096;
 
 inline std::size_t TwOffset(std::size_t n, std::size_t n0) { return (n - n0) / 2; }
 
-// ---- SSE2 kernel
+// ---- baseline kernel, one complex number at a time
+//
+// On x86 a complex number is one SSE2 register (SSE2 belongs to every x86-64 processor);
+// elsewhere, and with the vector code compiled out, a pair of doubles.  Both do the same
+// operations in the same order, so they give the same results.
 
-inline __m128d CMulSSE(__m128d a, __m128d w) {
+#if QYR_X86_KERNELS && defined(__SSE2__)
+using TCpx = __m128d;
+inline TCpx CLoad(const double* p) { return _mm_loadu_pd(p); }
+inline void CStore(double* p, TCpx v) { _mm_storeu_pd(p, v); }
+inline TCpx CAdd(TCpx a, TCpx b) { return _mm_add_pd(a, b); }
+inline TCpx CSub(TCpx a, TCpx b) { return _mm_sub_pd(a, b); }
+// (ar wr - ai wi, ai wr + ar wi)
+inline TCpx CMul(TCpx a, TCpx w) {
   const __m128d signLo = _mm_set_pd(0.0, -0.0);
   __m128d wr = _mm_unpacklo_pd(w, w);
   __m128d wi = _mm_unpackhi_pd(w, w);
   __m128d as = _mm_shuffle_pd(a, a, 1);
   return _mm_add_pd(_mm_mul_pd(a, wr), _mm_xor_pd(_mm_mul_pd(as, wi), signLo));
 }
-
 // i * t = (-ti, tr)
-inline __m128d MulISSE(__m128d t) {
+inline TCpx MulI(TCpx t) {
   const __m128d signLo = _mm_set_pd(0.0, -0.0);
   return _mm_xor_pd(_mm_shuffle_pd(t, t, 1), signLo);
 }
+// The conjugate when Conj.
+template <bool Conj>
+inline TCpx CConj(TCpx a) {
+  if constexpr (Conj) return _mm_xor_pd(a, _mm_set_pd(-0.0, 0.0));
+  return a;
+}
+#else
+struct TCpx {
+  double re, im;
+};
+inline TCpx CLoad(const double* p) { return {p[0], p[1]}; }
+inline void CStore(double* p, TCpx v) {
+  p[0] = v.re;
+  p[1] = v.im;
+}
+inline TCpx CAdd(TCpx a, TCpx b) { return {a.re + b.re, a.im + b.im}; }
+inline TCpx CSub(TCpx a, TCpx b) { return {a.re - b.re, a.im - b.im}; }
+inline TCpx CMul(TCpx a, TCpx w) { return {a.re * w.re + -(a.im * w.im), a.im * w.re + a.re * w.im}; }
+inline TCpx MulI(TCpx t) { return {-t.im, t.re}; }
+template <bool Conj>
+inline TCpx CConj(TCpx a) {
+  if constexpr (Conj) return {a.re, -a.im};
+  return a;
+}
+#endif
 
 // One radix-4 pass over a block of n points with twiddles tw.
-void R4PassSSE(double* a, std::size_t n, const double* tw) {
+void R4PassBase(double* a, std::size_t n, const double* tw) {
   const std::size_t m = n / 4;
   double* p0 = a;
   double* p1 = a + 2 * m;
@@ -65,59 +99,58 @@ void R4PassSSE(double* a, std::size_t n, const double* tw) {
   double* p3 = a + 6 * m;
   for (std::size_t k = 0; k < m; ++k) {
     const double* t = tw + 12 * (k >> 1) + 2 * (k & 1);
-    __m128d a0 = _mm_loadu_pd(p0 + 2 * k);
-    __m128d c = CMulSSE(_mm_loadu_pd(p1 + 2 * k), _mm_loadu_pd(t + 4));
-    __m128d b = CMulSSE(_mm_loadu_pd(p2 + 2 * k), _mm_loadu_pd(t));
-    __m128d d = CMulSSE(_mm_loadu_pd(p3 + 2 * k), _mm_loadu_pd(t + 8));
-    __m128d t0 = _mm_add_pd(a0, c);
-    __m128d t1 = _mm_sub_pd(a0, c);
-    __m128d t2 = _mm_add_pd(b, d);
-    __m128d t3 = MulISSE(_mm_sub_pd(b, d));
-    _mm_storeu_pd(p0 + 2 * k, _mm_add_pd(t0, t2));
-    _mm_storeu_pd(p1 + 2 * k, _mm_add_pd(t1, t3));
-    _mm_storeu_pd(p2 + 2 * k, _mm_sub_pd(t0, t2));
-    _mm_storeu_pd(p3 + 2 * k, _mm_sub_pd(t1, t3));
+    TCpx a0 = CLoad(p0 + 2 * k);
+    TCpx c = CMul(CLoad(p1 + 2 * k), CLoad(t + 4));
+    TCpx b = CMul(CLoad(p2 + 2 * k), CLoad(t));
+    TCpx d = CMul(CLoad(p3 + 2 * k), CLoad(t + 8));
+    TCpx t0 = CAdd(a0, c);
+    TCpx t1 = CSub(a0, c);
+    TCpx t2 = CAdd(b, d);
+    TCpx t3 = MulI(CSub(b, d));
+    CStore(p0 + 2 * k, CAdd(t0, t2));
+    CStore(p1 + 2 * k, CAdd(t1, t3));
+    CStore(p2 + 2 * k, CSub(t0, t2));
+    CStore(p3 + 2 * k, CSub(t1, t3));
   }
 }
 
 // Radix-4 pass without twiddles over consecutive groups of 4 points; with Conj the input
 // is conjugated first (the inverse transform).
 template <bool Conj>
-void R4FirstSSE(double* a, std::size_t n) {
-  const __m128d cj = _mm_set_pd(Conj ? -0.0 : 0.0, 0.0);
+void R4FirstBase(double* a, std::size_t n) {
   for (std::size_t i = 0; i < n; i += 4) {
     double* p = a + 2 * i;
-    __m128d a0 = _mm_xor_pd(_mm_loadu_pd(p), cj);
-    __m128d c = _mm_xor_pd(_mm_loadu_pd(p + 2), cj);
-    __m128d b = _mm_xor_pd(_mm_loadu_pd(p + 4), cj);
-    __m128d d = _mm_xor_pd(_mm_loadu_pd(p + 6), cj);
-    __m128d t0 = _mm_add_pd(a0, c);
-    __m128d t1 = _mm_sub_pd(a0, c);
-    __m128d t2 = _mm_add_pd(b, d);
-    __m128d t3 = MulISSE(_mm_sub_pd(b, d));
-    _mm_storeu_pd(p, _mm_add_pd(t0, t2));
-    _mm_storeu_pd(p + 2, _mm_add_pd(t1, t3));
-    _mm_storeu_pd(p + 4, _mm_sub_pd(t0, t2));
-    _mm_storeu_pd(p + 6, _mm_sub_pd(t1, t3));
+    TCpx a0 = CConj<Conj>(CLoad(p));
+    TCpx c = CConj<Conj>(CLoad(p + 2));
+    TCpx b = CConj<Conj>(CLoad(p + 4));
+    TCpx d = CConj<Conj>(CLoad(p + 6));
+    TCpx t0 = CAdd(a0, c);
+    TCpx t1 = CSub(a0, c);
+    TCpx t2 = CAdd(b, d);
+    TCpx t3 = MulI(CSub(b, d));
+    CStore(p, CAdd(t0, t2));
+    CStore(p + 2, CAdd(t1, t3));
+    CStore(p + 4, CSub(t0, t2));
+    CStore(p + 6, CSub(t1, t3));
   }
 }
 
 // Radix-2 pass over consecutive pairs (input conjugated first with Conj).
 template <bool Conj>
-void R2FirstSSE(double* a, std::size_t n) {
-  const __m128d cj = _mm_set_pd(Conj ? -0.0 : 0.0, 0.0);
+void R2FirstBase(double* a, std::size_t n) {
   for (std::size_t i = 0; i < n; i += 2) {
     double* p = a + 2 * i;
-    __m128d x = _mm_xor_pd(_mm_loadu_pd(p), cj);
-    __m128d y = _mm_xor_pd(_mm_loadu_pd(p + 2), cj);
-    _mm_storeu_pd(p, _mm_add_pd(x, y));
-    _mm_storeu_pd(p + 2, _mm_sub_pd(x, y));
+    TCpx x = CConj<Conj>(CLoad(p));
+    TCpx y = CConj<Conj>(CLoad(p + 2));
+    CStore(p, CAdd(x, y));
+    CStore(p + 2, CSub(x, y));
   }
 }
 
 // ---- AVX2 kernel (two butterflies per register)
 
-#define QYR_AVX __attribute__((target("avx2")))
+#if QYR_X86_KERNELS
+#define QYR_AVX QYR_TARGET("avx2")
 
 QYR_AVX inline __m256d CMulAVX(__m256d a, __m256d w) {
   __m256d wr = _mm256_movedup_pd(w);
@@ -154,6 +187,8 @@ QYR_AVX void R4PassAVX(double* a, std::size_t n, const double* tw) {
   }
 }
 
+#endif  // QYR_X86_KERNELS
+
 // ---- the stages of a block, for either kernel
 //
 // A block of up to kLeafSize points is done stage by stage (Pass is the kernel's radix-4
@@ -166,10 +201,10 @@ __attribute__((always_inline)) inline void LeafStages(double* a, std::size_t n, 
                                                       std::size_t n0) {
   std::size_t s;
   if (odd) {
-    conj ? R2FirstSSE<true>(a, n) : R2FirstSSE<false>(a, n);
+    conj ? R2FirstBase<true>(a, n) : R2FirstBase<false>(a, n);
     s = 8;
   } else {
-    conj ? R4FirstSSE<true>(a, n) : R4FirstSSE<false>(a, n);
+    conj ? R4FirstBase<true>(a, n) : R4FirstBase<false>(a, n);
     s = 16;
   }
   for (; s <= n; s *= 4) {
@@ -178,13 +213,15 @@ __attribute__((always_inline)) inline void LeafStages(double* a, std::size_t n, 
   }
 }
 
-void LeafSSE(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
-  LeafStages<R4PassSSE>(a, n, odd, conj, tw, n0);
+void LeafBase(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+  LeafStages<R4PassBase>(a, n, odd, conj, tw, n0);
 }
 
+#if QYR_X86_KERNELS
 QYR_AVX void LeafAVX(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
   LeafStages<R4PassAVX>(a, n, odd, conj, tw, n0);
 }
+#endif
 
 template <void (*Pass)(double*, std::size_t, const double*),
           void (*Leaf)(double*, std::size_t, bool, bool, const double*, std::size_t)>
@@ -198,12 +235,6 @@ void Blocks(double* a, std::size_t n, bool odd, bool conj, const double* tw, std
   Pass(a, n, tw + TwOffset(n, n0));
 }
 
-bool g_forceBaseline = false;
-
-bool HaveAVX2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have && !g_forceBaseline;
-}
 
 // ---- bit reversal
 //
@@ -244,7 +275,7 @@ void BitReverse(double* a, std::size_t n, int L) {
       const std::size_t rr = revB[r];
       for (std::size_t d = 0; d < side; ++d) {
         const double* src = buf + 2 * (revB[d] * side + rr);
-        _mm_storeu_pd(row + 2 * d, _mm_load_pd(src));
+        CStore(row + 2 * d, CLoad(src));
       }
     }
   };
@@ -269,10 +300,10 @@ constexpr int kMaxPairBits = 12;
 void BitReversePairs(double* a, const uint32_t* pairs, std::size_t count) {
   for (std::size_t p = 0; p < count; ++p) {
     const std::size_t i = pairs[2 * p], j = pairs[2 * p + 1];
-    __m128d x = _mm_loadu_pd(a + 2 * i);
-    __m128d y = _mm_loadu_pd(a + 2 * j);
-    _mm_storeu_pd(a + 2 * i, y);
-    _mm_storeu_pd(a + 2 * j, x);
+    TCpx x = CLoad(a + 2 * i);
+    TCpx y = CLoad(a + 2 * j);
+    CStore(a + 2 * i, y);
+    CStore(a + 2 * j, x);
   }
 }
 
@@ -292,17 +323,17 @@ void ForwardFFT(double* a, std::size_t n, const double* tw, const std::vector<ui
     BitReverse(a, n, L);
   const bool odd = (L & 1) != 0;
   const std::size_t n0 = odd ? 8 : 16;
-  if (HaveAVX2())
+#if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) {
     Blocks<R4PassAVX, LeafAVX>(a, n, odd, conj, tw, n0);
-  else
-    Blocks<R4PassSSE, LeafSSE>(a, n, odd, conj, tw, n0);
+    return;
+  }
+#endif
+  Blocks<R4PassBase, LeafBase>(a, n, odd, conj, tw, n0);
 }
 
 }  // namespace
 
-namespace detail {
-void FftForceBaselineKernel(bool On) { g_forceBaseline = On; }
-}  // namespace detail
 
 // Twiddles from cos and sin of 2 pi k / N in extended precision, using the symmetries of
 // the quarter circle so that symmetric factors are exactly symmetric.

@@ -8,7 +8,9 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRFourierError : public EQYRError {
@@ -115,10 +117,6 @@ class TFastFourier : public TComponent {
   int32_t FTwiddleN = 0;
 };
 
-namespace detail {
-// Makes the transform use its baseline (SSE2) kernel even where a wider one is available;
-// both give identical results.  For tests.
-void FftForceBaselineKernel(bool On);
-}  // namespace detail
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <immintrin.h>
-
+#include "base/QYR_cpudispatch.h"
 #include "base/QYR_univconst.h"
 #include "platform/Types.h"
 
@@ -60,9 +59,9 @@ void UpdateRunScalar(double* W, std::size_t cells, std::size_t c0, std::size_t l
   }
 }
 
-#define QYR_AVX2 __attribute__((target("avx2")))
+#if QYR_X86_KERNELS
 
-QYR_AVX2 void DistancesAVX(double* D, const double* W, const double* x, std::size_t S, std::size_t cells) {
+QYR_TARGET("avx2") void DistancesAVX(double* D, const double* W, const double* x, std::size_t S, std::size_t cells) {
   std::size_t c = 0;
   // Sixteen cells at a time: four independent sums keep the adder busy.
   for (; c + 16 <= cells; c += 16) {
@@ -110,7 +109,7 @@ QYR_AVX2 void DistancesAVX(double* D, const double* W, const double* x, std::siz
   }
 }
 
-QYR_AVX2 std::size_t ArgMinAVX(const double* D, std::size_t cells) {
+QYR_TARGET("avx2") std::size_t ArgMinAVX(const double* D, std::size_t cells) {
   if (cells < 8) return ArgMinScalar(D, cells);
   __m256d m = _mm256_loadu_pd(D);
   // Distances that are not numbers make the vector minimum meaningless: the scalar search
@@ -141,7 +140,7 @@ QYR_AVX2 std::size_t ArgMinAVX(const double* D, std::size_t cells) {
   return ArgMinScalar(D, cells);
 }
 
-QYR_AVX2 void FactorsAVX(double* F, const double* D, std::size_t len, double dBest, double alpha) {
+QYR_TARGET("avx2") void FactorsAVX(double* F, const double* D, std::size_t len, double dBest, double alpha) {
   const __m256d one = _mm256_set1_pd(1.0), av = _mm256_set1_pd(alpha), db = _mm256_set1_pd(dBest);
   std::size_t k = 0;
   for (; k + 4 <= len; k += 4)
@@ -156,7 +155,7 @@ QYR_AVX2 void FactorsAVX(double* F, const double* D, std::size_t len, double dBe
   for (std::size_t i = k; i < len; ++i) F[i] = fl[i - k];
 }
 
-QYR_AVX2 void UpdateRunAVX(double* W, std::size_t cells, std::size_t c0, std::size_t len, const double* F,
+QYR_TARGET("avx2") void UpdateRunAVX(double* W, std::size_t cells, std::size_t c0, std::size_t len, const double* F,
                            const double* x, std::size_t S) {
   for (std::size_t z = 0; z < S; ++z) {
     double* p = W + z * cells + c0;
@@ -170,6 +169,7 @@ QYR_AVX2 void UpdateRunAVX(double* W, std::size_t cells, std::size_t c0, std::si
     for (; k < len; ++k) p[k] = p[k] + (xz - p[k]) * F[k];
   }
 }
+#endif  // QYR_X86_KERNELS
 
 struct TTrainKernels {
   void (*Distances)(double*, const double*, const double*, std::size_t, std::size_t);
@@ -178,20 +178,17 @@ struct TTrainKernels {
   void (*UpdateRun)(double*, std::size_t, std::size_t, std::size_t, const double*, const double*, std::size_t);
 };
 
-bool g_forceBaseline = false;
-
 const TTrainKernels& TrainKernels() {
-  static const TTrainKernels wide{DistancesAVX, ArgMinAVX, FactorsAVX, UpdateRunAVX};
   static const TTrainKernels base{DistancesScalar, ArgMinScalar, FactorsScalar, UpdateRunScalar};
-  static const bool haveAVX2 = __builtin_cpu_supports("avx2");
-  return haveAVX2 && !g_forceBaseline ? wide : base;
+#if QYR_X86_KERNELS
+  static const TTrainKernels wide{DistancesAVX, ArgMinAVX, FactorsAVX, UpdateRunAVX};
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return wide;
+#endif
+  return base;
 }
 
 }  // namespace
 
-namespace detail {
-void KohonenForceBaselineKernels(bool On) { g_forceBaseline = On; }
-}  // namespace detail
 
 TKohonen::TKohonen(TComponent* AOwner) : TComponent(AOwner) {
   FSizeX = 1;

@@ -14,8 +14,10 @@
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRKohonenError : public EQYRError {
@@ -128,10 +130,6 @@ class TKohonen : public TComponent {
   bool FNeedsData = false;
 };
 
-namespace detail {
-// Makes the training use its baseline (scalar) kernels even where wider ones are
-// available; both give identical results.  For tests.
-void KohonenForceBaselineKernels(bool On);
-}  // namespace detail
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -142,8 +142,8 @@ void TKohonen::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std
                [OutStream](const std::string& s) { WriteLnStream(OutStream, s); });
 }
 
-void TKohonen::SaveAsXMLFile(const std::string& FName, const std::string& DataID) const {
-  TTextFile f(FName);
+void TKohonen::SaveAsXMLFile(const std::string& FileName, const std::string& DataID) const {
+  TTextFile f(FileName);
   f.Rewrite();
   WriteToOpenXMLFile(f, true, DataID);
   f.CloseFile();
@@ -283,9 +283,9 @@ bool TKohonen::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
   return rd.Read(src, DataID);
 }
 
-bool TKohonen::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+bool TKohonen::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {
   try {
-    TTextFile f(FName);
+    TTextFile f(FileName);
     f.Reset();
     const bool ok = ReadFromOpenXMLFile(f, DataID);
     f.CloseFile();

@@ -12,9 +12,11 @@
 #include "base/QYR_qyrbase.h"
 #include "base/QYR_stringl.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The unit's exception class.
@@ -151,17 +153,20 @@ double GRandom();
 // The long-period generator: a non-zero seed re-seeds it, 0 continues the sequence.
 double LongRand(int32_t seed);
 
-// Compensated (Kahan) summation.
+// Compensated summation (W. Kahan, 1965): Add carries the rounding error of each addition
+// into the next one, so the error of Sum stays near one rounding whatever the number of
+// terms, instead of growing with it.  Each Add costs four additions.
 class TKahanSum : public TComponent {
  public:
   explicit TKahanSum(TComponent* AOwner);
   ~TKahanSum() override;
+  // Sets Sum and the carried error to 0.
   void Reset();
   void Add(double value);
-  double Sum = 0.0;
+  double Sum = 0.0;  // the sum of the values added since the last Reset
 
  private:
-  double cps = 0.0;
+  double FCompensation = 0.0;  // the low-order part lost by the last addition
 };
 
 // The i-th prime for i = 1..4792 (2 .. 46337), 0 otherwise.
@@ -172,9 +177,20 @@ void CancelFraction(int32_t& numerator, int32_t& denominator);
 
 // ================================================================ axis scale parameters
 
+// Tick marks of an axis from low to high (either order): tickDist is a step of the
+// 1-2-5 series (1, 2, 5 times a power of ten; negative when high < low) that divides the
+// span into about |intervals| parts, firstTick the first multiple of the step at or
+// beyond low in the direction of high, and subDivs the number of minor intervals between
+// two ticks (5 for a step of 1 or 5, 4 for 2).  intervals = 0 asks for the step 1 with 5
+// subdivisions (1 subdivision for a span above 10).  The step is never below two units in
+// the last place of the larger bound, so ticks always advance.  Equal bounds or bounds
+// that are not finite give tickDist = 0, firstTick = low and subDivs = 1.  Raises nothing.
 void CalcScalePars(int32_t intervals, long double low, long double high, long double& firstTick,
                    long double& tickDist, Word& subDivs);
+// x rounded to the nearest value of the 1-2-5 series with x's sign (mantissas below 1.5
+// go to 1, below 3 to 2, below 8 to 5, else to 10); 0 stays 0.
 double Round125(double x);
+// The series value at or above x (RoundPos125) or at or below x (RoundNeg125).
 double RoundPos125(double x);
 double RoundNeg125(double x);
 
@@ -225,3 +241,4 @@ bool IsValidFPNum(const std::string& s, TDecPSep DecPSep);
 double ScanDateTime(const std::string& Instring, const std::string& Format, TLanguage Language, int32_t& ErrCode);
 
 }  // namespace qyr
+QYR_PUBLIC_END

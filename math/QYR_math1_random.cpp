@@ -1,4 +1,4 @@
-// Random numbers, compensated summation, primes, and the unit's start-up.
+// Random numbers, primes, and the unit's start-up.
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -11,11 +11,11 @@ namespace qyr {
 namespace {
 
 // The cached second deviate of GRandom.
-bool g_gaussCached = false;
-double g_gaussCache = 0.0;
+bool gGaussCached = false;
+double gGaussCache = 0.0;
 
 // The three states of LongRand.
-int32_t g_st1 = 0, g_st2 = 0, g_st3 = 0;
+int32_t gSt1 = 0, gSt2 = 0, gSt3 = 0;
 
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
@@ -48,13 +48,13 @@ const PrimeTable& Primes() {
 // platform's generator (not reseeding it), and leave the progress hook unset.
 struct Math1Startup {
   Math1Startup() {
-    g_gaussCached = false;
-    g_st1 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
-    g_st2 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
-    g_st3 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
+    gGaussCached = false;
+    gSt1 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
+    gSt2 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
+    gSt3 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
     MathFeedBackProc = nullptr;
   }
-} g_math1Startup;
+} gMath1Startup;
 
 }  // namespace
 
@@ -71,11 +71,11 @@ double CRandom(double location, double scale) {
 }
 
 double GRandom() {
-  if (g_gaussCached) {
-    g_gaussCached = false;
-    return g_gaussCache;
+  if (gGaussCached) {
+    gGaussCached = false;
+    return gGaussCache;
   }
-  g_gaussCached = true;
+  gGaussCached = true;
   double p, q, s;
   do {
     p = 2.0 * Random() - 1.0;
@@ -83,7 +83,7 @@ double GRandom() {
     s = p * p + q * q;
   } while (!(s > 0.0 && s < 1.0));
   double f = std::sqrt(-2.0 * std::log(s) / s);
-  g_gaussCache = p * f;
+  gGaussCache = p * f;
   return q * f;
 }
 
@@ -100,36 +100,17 @@ double LongRand(int32_t seed) {
     const auto abs32 = [](int32_t v) {
       return v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
     };
-    g_st1 = abs32(s);
-    g_st2 = abs32(s ^ shl(s, 8)) % 990923;
-    g_st3 = abs32(s ^ shl(s, 16)) % 990923;
+    gSt1 = abs32(s);
+    gSt2 = abs32(s ^ shl(s, 8)) % 990923;
+    gSt3 = abs32(s ^ shl(s, 16)) % 990923;
   }
-  g_st1 = static_cast<int32_t>(static_cast<int64_t>(g_st1) * 1187 % 1001003);
-  g_st2 = static_cast<int32_t>(static_cast<int64_t>(g_st2) * 983 % 990923);
-  g_st3 = static_cast<int32_t>(static_cast<int64_t>(g_st3) * 1283 % 1400423);
-  long double v = static_cast<long double>(g_st1) / 1001003.0L + static_cast<long double>(g_st2) / 990923.0L +
-                  static_cast<long double>(g_st3) / 1400423.0L;
+  gSt1 = static_cast<int32_t>(static_cast<int64_t>(gSt1) * 1187 % 1001003);
+  gSt2 = static_cast<int32_t>(static_cast<int64_t>(gSt2) * 983 % 990923);
+  gSt3 = static_cast<int32_t>(static_cast<int64_t>(gSt3) * 1283 % 1400423);
+  long double v = static_cast<long double>(gSt1) / 1001003.0L + static_cast<long double>(gSt2) / 990923.0L +
+                  static_cast<long double>(gSt3) / 1400423.0L;
   double d = static_cast<double>(v);
   return d - std::trunc(d);
-}
-
-// ---------------------------------------------------------------- TKahanSum
-
-TKahanSum::TKahanSum(TComponent* AOwner) : TComponent(AOwner) { Reset(); }
-
-TKahanSum::~TKahanSum() = default;
-
-void TKahanSum::Reset() {
-  Sum = 0.0;
-  cps = 0.0;
-}
-
-void TKahanSum::Add(double value) {
-  // Every intermediate is a double (the build contracts no floating-point expressions).
-  const double y = value - cps;
-  const double t = Sum + y;
-  cps = (t - Sum) - y;
-  Sum = t;
 }
 
 // ---------------------------------------------------------------- primes

@@ -4,7 +4,7 @@
 
 #include "base/QYR_univconst.h"
 #include "math/QYR_math1.h"
-#include "math/QYR_meanvar_impl.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 

@@ -14,7 +14,9 @@
 #include "base/QYR_qyrbase.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TMatrix;
@@ -456,3 +458,4 @@ TPDblArray Convex2DHull(const TPDblArray& Points);
 double SphereGreatCircleDist(double Radius, double Lat1, double Long1, double Lat2, double Long2);
 
 }  // namespace qyr
+QYR_PUBLIC_END

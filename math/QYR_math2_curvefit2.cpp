@@ -191,10 +191,10 @@ double TCurveFit::CalcMeanDegrees(int32_t Column) const {
 
 // ---------------------------------------------------------------- ASC export
 
-std::string TCurveFit::ExportAsASC(const std::string& FName, const std::string& Comment, int32_t Precision) const {
+std::string TCurveFit::ExportAsASC(const std::string& FileName, const std::string& Comment, int32_t Precision) const {
   TTextFile f;
   try {
-    f.AssignFile(FName);
+    f.AssignFile(FileName);
     f.Rewrite();
   } catch (const std::exception& e) {
     return e.what();
@@ -203,7 +203,7 @@ std::string TCurveFit::ExportAsASC(const std::string& FName, const std::string& 
   std::string title = Comment;
   for (char& ch : title)
     if (ch == '\n' || ch == '\r') ch = ' ';
-  if (title.empty()) title = "Exported by QYR TCurveFit component: " + FName;
+  if (title.empty()) title = "Exported by QYR TCurveFit component: " + FileName;
   f.WriteLn(title);
   f.WriteLn("2\t;nr. of columns");
   f.WriteLn(std::to_string(FNumData) + "\t;nr. of rows");

@@ -45,18 +45,18 @@ struct TAscCursor {
 
 }  // namespace
 
-int32_t TCurveFit::ImportASC(const std::string& FName) {
+int32_t TCurveFit::ImportASC(const std::string& FileName) {
   std::string title;
   int32_t ncols = 0, nrows = 0;
   bool rowAttribs = false, colNames = false, rowNames = false, varTypes = false;
-  int32_t r = ReadHeaderOfASC(FName, title, ncols, nrows, rowAttribs, colNames, rowNames, varTypes);
+  int32_t r = ReadHeaderOfASC(FileName, title, ncols, nrows, rowAttribs, colNames, rowNames, varTypes);
   if (r == 0 && varTypes) r = -7;
   std::vector<double> xs, ys;
   if (r == 0) {
     if (ncols != 2)
       throw EQYRMath2Error("TCurveFit.ImportASC: number of columns must be 2 (is actually " + std::to_string(ncols) +
                            ").");
-    std::string text = ReadWholeFile(FName);
+    std::string text = ReadWholeFile(FileName);
     TAscCursor cur{text};
     for (int k = 0; k < 4; ++k) cur.SkipLine();
     auto readName = [&]() {

@@ -9,7 +9,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "math/QYR_matrix_impl.h"
+#include "math/internal/QYR_matrix_impl.h"
 
 namespace qyr {
 

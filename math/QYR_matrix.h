@@ -21,8 +21,10 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/TextFile.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TVector;
@@ -64,10 +66,14 @@ struct TSpMatElemInt {
   int32_t value = 0;
 };
 
-// Singular value decomposition A = U diag(W) V^T of a matrix with at least as many rows
-// as columns: A is overwritten by U, V (already n x n) and W (already n elements)
-// receive the other factors.  False when aborted through AbortMathProc or when a
-// singular value did not converge within 30 sweeps.  Ticks the progress counter.
+// Singular value decomposition A = U diag(W) V^T of an m x n matrix A by Householder
+// bidiagonalisation and implicitly shifted QR iterations (Golub and Reinsch, 1970; the
+// algorithm of Numerical Recipes' svdcmp).  A is overwritten by the m x n factor U with
+// orthonormal columns; V (n x n) and W (n elements) must already have those sizes and
+// receive V and the singular values (not sorted, all >= 0).  A matrix with fewer rows
+// than columns is decomposed as if zero rows were appended.  False when aborted through
+// AbortMathProc or when a singular value did not converge within 30 iterations; the
+// outputs are then undefined.  O(m n^2); ticks the progress counter.
 bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W);
 
 // ====================================================================== TMatrix
@@ -187,28 +193,87 @@ class TMatrix : public TComponent {
                 int32_t HighRow);
 
   // ---- linear algebra and products
+  //
+  // The matrix is A with NrOfColumns() = n columns and NrOfRows() = m rows; indices are
+  // 1-based.  Matrices passed in are owned by the caller and resized as needed; none is
+  // allocated here.  Routines that run long tick the progress counter (ProcStat) and
+  // stop, answering false, when AbortMathProc is set.  Lack of memory raises
+  // EQYRMatrixError "not enough memory on heap" and leaves this matrix unchanged.
+
+  // The largest column sum of |a_ij| (ntColwise), the largest row sum (ntRowwise), the
+  // largest singular value (ntSpectral, through the SVD below, O(m n^2); raises
+  // EQYRMatrixError "near singular covariance matrix" when it does not converge) or
+  // sqrt of the sum of squares (ntFrobenius).  0 for a matrix without elements.
   double Norm(TNormType nt) const;
+  // LU decomposition of the square matrix by Crout's method with implicit scaling and
+  // partial pivoting (Press et al., Numerical Recipes, ludcmp): MatU (resized to n x n)
+  // receives the upper factor, MatL the unit lower factor, of the matrix with its rows
+  // exchanged as the pivoting chose (the permutation itself is not returned).  False,
+  // with both outputs undefined, for a matrix that is not square, a zero row, a zero
+  // pivot, null or identical outputs, or MatL being this matrix.  O(n^3).
   bool LUdecomposition(TMatrix*& MatL, TMatrix*& MatU) const;
+  // The determinant from the same LU decomposition: the product of the pivots with the
+  // sign of the row exchanges.  0 for a matrix that is not square, is empty or singular
+  // (a zero row or pivot).  O(n^3); the matrix is not changed.
   double Determinant() const;
+  // Cholesky decomposition A = L L^T of a symmetric positive definite matrix; only the
+  // diagonal and the lower triangle are read.  MatL (resized to n x n) receives L in its
+  // lower triangle and diagonal; its upper triangle is left as it was.  This matrix keeps
+  // its lower triangle and diagonal and receives L^T above the diagonal.  False for a
+  // matrix that is not square, a null MatL or MatL being this matrix; false too when a
+  // pivot is not positive (not positive definite), the factor then holding 0 on that
+  // diagonal element.  O(n^3 / 3).
   bool CholeskyDecomp(TMatrix*& MatL);
+  // Replaces the square matrix by its inverse: LU decomposition with implicit scaling and
+  // partial pivoting, then n forward and back substitutions with the unit vectors.
+  // False, with the matrix unchanged, when it is not square or empty, has a zero row or a
+  // zero pivot (singular), or the computation was aborted.  O(n^3).
   bool Invert();
+  // Balances the square matrix for an eigenvalue computation (Parlett and Reinsch, 1969):
+  // similarity transforms D^-1 A D with diagonal D make the off-diagonal row and column
+  // norms of each index nearly equal (to a factor 1.05); eigenvalues are unchanged.
+  // False for a matrix that is not square.  Each sweep costs O(n^2).
   bool Balance();
+  // MatRes := A B (n of A = m of B), A B^T (n of A = n of B) or A^T B (m of A = m of B);
+  // MatRes is resized to the product's size and may be this matrix or MatB.  False, with
+  // MatRes unchanged, for a null argument or sizes that do not match.  O(m n p), in a
+  // cache-blocked kernel; every element of MatRes fires its OnChange when it has one.
   bool Multiply(TMatrix* MatB, TMatrix* MatRes);
   bool MultiplyTransposed(TMatrix* MatB, TMatrix* MatRes);
   bool TransposeAndMultiply(TMatrix* MatB, TMatrix* MatRes);
-  // The product kernel behind the three products above (operands already checked).
+  // The product kernel behind the three products above: MatRes := op(A) op(MatB) with
+  // op the transpose where TransA / TransB.  The operands are not checked here: the inner
+  // sizes must agree and MatRes must be neither operand.
   bool ProductInto(TMatrix* MatB, TMatrix* MatRes, bool TransA, bool TransB);
+  // VecRes := A VecB (VecB has n elements, VecRes gets m) or A^T VecB (m and n
+  // exchanged).  False for a null argument or a length that does not match.  O(m n).
   bool Multiply(TVector* VecB, TVector* VecRes);
   bool TransposeAndMultiply(TVector* VecB, TVector* VecRes);
+  // MatRes := the element-wise product of A and MatB (same size); false otherwise.
   bool EMult(TMatrix* MatB, TMatrix* MatRes);
+  // MatRes (resized to n x n) := A^T A / Norm, the cross products of the columns (a
+  // covariance matrix when the columns are centred and Norm is m - 1).  False for a null
+  // MatRes or when aborted.  O(m n^2 / 2).
   bool Square(TMatrix* MatRes, double Norm);
+  // A := A + MatB or A - MatB; false (A unchanged) when MatB is null or of another size.
   bool Add(const TMatrix* MatB);
   bool Subtract(const TMatrix* MatB);
+  // Every element multiplied by, or increased by, Scalar.
   void SMult(double Scalar);
   void SAdd(double Scalar);
 
   // ---- distance matrices
+  //
+  // The rows are the objects and the columns their features.
+  // The distance of rows obj1 and obj2 (1-based): dmManhattan sum |x - y|, dmEuclid the
+  // Euclidean distance, dmEuclidSqr its square; dmJaccard and dmDice the similarity
+  // coefficients xy / (xx + yy - xy) and 2 xy / (xx + yy) of the two rows' dot products
+  // (1 for two rows of zeros); dmUserDef the value OnCalcDistance returns.  A row outside
+  // the matrix counts as zeros.
   double DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) const;
+  // Fills DMat (square, m x m, already sized by the caller) with the distances of all
+  // pairs of rows; symmetric with a zero diagonal.  Returns 0, -1 when DMat is not square
+  // or -2 when DMat is null or its size is not the number of rows.  O(m^2 n).
   int32_t CalcDistMat(TDistMode Mode, TMatrix* DMat) const;
 
   // ---- files (formats in docs/matrix-files.md)
@@ -663,3 +728,4 @@ class TMat4D : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

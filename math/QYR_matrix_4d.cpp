@@ -9,8 +9,8 @@
 
 #include "base/QYR_dstruct.h"
 #include "math/QYR_matrix.h"
-#include "math/QYR_matrix_impl.h"
-#include "math/QYR_meanvar_impl.h"
+#include "math/internal/QYR_matrix_impl.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 

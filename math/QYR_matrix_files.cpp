@@ -11,7 +11,7 @@
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
-#include "math/QYR_matrix_impl.h"
+#include "math/internal/QYR_matrix_impl.h"
 
 namespace qyr {
 

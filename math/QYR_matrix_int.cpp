@@ -8,7 +8,7 @@
 
 #include "base/QYR_dstruct.h"
 #include "math/QYR_matrix.h"
-#include "math/QYR_matrix_impl.h"
+#include "math/internal/QYR_matrix_impl.h"
 
 namespace qyr {
 

@@ -12,7 +12,7 @@
 #include <new>
 
 #include "math/QYR_matrix.h"
-#include "math/QYR_matrix_impl.h"
+#include "math/internal/QYR_matrix_impl.h"
 
 namespace qyr {
 

@@ -4,7 +4,7 @@
 
 #include "math/QYR_math1.h"
 #include "math/QYR_matrix.h"
-#include "math/QYR_matrix_impl.h"
+#include "math/internal/QYR_matrix_impl.h"
 #include "math/QYR_vector.h"
 
 namespace qyr {

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TVector;
@@ -277,3 +279,4 @@ class TCrossValidator : public TComponent {
 double ShapiroWilkIntegral(double x, int32_t i, int32_t n);
 
 }  // namespace qyr
+QYR_PUBLIC_END

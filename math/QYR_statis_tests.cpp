@@ -9,7 +9,7 @@
 
 #include "math/QYR_math2.h"
 #include "math/QYR_statis.h"
-#include "math/QYR_statis_tables.h"
+#include "math/internal/QYR_statis_tables.h"
 
 namespace qyr {
 

@@ -15,7 +15,7 @@
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
-#include "math/QYR_meanvar_impl.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 

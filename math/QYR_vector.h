@@ -14,7 +14,9 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The unit's exception class (also raised by the data-analysis routines on vectors).
@@ -196,3 +198,4 @@ extern template class TVectorTemplate<double, TVector>;
 extern template class TVectorTemplate<int32_t, TIntVector>;
 
 }  // namespace qyr
+QYR_PUBLIC_END

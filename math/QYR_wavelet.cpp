@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include <immintrin.h>
+#include "base/QYR_cpudispatch.h"
 
 namespace qyr {
 
@@ -40,12 +40,13 @@ void InverseInterior(const double* x, double* y, int32_t lBegin, int32_t half, c
   }
 }
 
+#if QYR_X86_KERNELS
 // The forward interior with AVX2, four outputs at a time.  The samples are split into
 // even (xe[i] = x[2i]) and odd (xo[i] = x[2i+1]) ones first, so that the window of output
 // l, x[2(l-p)] .. x[2l-1], is xe and xo from l-p on: the four outputs l..l+3 read four
 // consecutive values of each.  Every output sums its terms in the same order as the
 // scalar loop (m = 0, 1, ..., from 0), so the results are identical.
-__attribute__((target("avx2"))) void ForwardInteriorAVX(const double* x, double* y, int32_t lBegin, int32_t half,
+QYR_TARGET("avx2") void ForwardInteriorAVX(const double* x, double* y, int32_t lBegin, int32_t half,
                                                          const double* h, const double* g, int32_t L,
                                                          double* split) {
   double* xe = split;
@@ -81,7 +82,7 @@ __attribute__((target("avx2"))) void ForwardInteriorAVX(const double* x, double*
 // which is the order of ascending l of the scatter: four u at a time, even and odd
 // outputs interleaved on storing.  The outputs near both ends get the scatter's terms
 // one by one, in the same order.  Results are identical to the scalar loop.
-__attribute__((target("avx2"))) void InverseInteriorAVX(const double* x, double* y, int32_t half, const double* h,
+QYR_TARGET("avx2") void InverseInteriorAVX(const double* x, double* y, int32_t half, const double* h,
                                                          const double* g, int32_t L) {
   const int32_t p = L / 2;
   const double* A = x;
@@ -128,13 +129,8 @@ __attribute__((target("avx2"))) void InverseInteriorAVX(const double* x, double*
   for (int32_t l = p; l <= lowEnd; ++l) scatter(l);
   for (int32_t l = std::max(highBegin, lowEnd + 1); l <= half; ++l) scatter(l);
 }
+#endif  // QYR_X86_KERNELS
 
-bool g_waveletBaseline = false;
-
-bool UseAVX2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have && !g_waveletBaseline;
-}
 
 using InteriorFn = void (*)(const double*, double*, int32_t, int32_t, const double*, const double*, int32_t);
 
@@ -164,9 +160,6 @@ InteriorFn PickInverse(int32_t L) {
 
 }  // namespace
 
-namespace detail {
-void WaveletForceBaselineKernel(bool On) { g_waveletBaseline = On; }
-}  // namespace detail
 
 TWavelet1D::TWavelet1D(TComponent* AOwner) : TComponent(AOwner) {
   FWaveletFam = TWaveletFamily::wlfDaubechies;
@@ -282,10 +275,14 @@ void TWavelet1D::PartialWLT(int32_t n, int32_t Offset, bool inverse) {
       y[l - 1] = a;
       y[half + l - 1] = d;
     }
-    if (UseAVX2() && half - lInner >= 7)
+    bool wide = false;
+#if QYR_X86_KERNELS
+    if (dispatch::Has(dispatch::TCpuFeature::cfAVX2) && half - lInner >= 7) {
       ForwardInteriorAVX(x, y, lInner, half, h, g, L, y + n);
-    else
-      PickForward(L)(x, y, lInner, half, h, g, L);
+      wide = true;
+    }
+#endif
+    if (!wide) PickForward(L)(x, y, lInner, half, h, g, L);
   } else {
     for (int32_t l = 1; l < lInner; ++l) {
       const double av = x[l - 1], dv = x[half + l - 1];
@@ -296,10 +293,14 @@ void TWavelet1D::PartialWLT(int32_t n, int32_t Offset, bool inverse) {
         y[i] += h[m] * av + g[m] * dv;
       }
     }
-    if (UseAVX2() && lInner == FOrder && half - FOrder >= FOrder + 6)
+    bool wide = false;
+#if QYR_X86_KERNELS
+    if (dispatch::Has(dispatch::TCpuFeature::cfAVX2) && lInner == FOrder && half - FOrder >= FOrder + 6) {
       InverseInteriorAVX(x, y, half, h, g, L);
-    else
-      PickInverse(L)(x, y, lInner, half, h, g, L);
+      wide = true;
+    }
+#endif
+    if (!wide) PickInverse(L)(x, y, lInner, half, h, g, L);
   }
   std::copy(y, y + n, x);
 }

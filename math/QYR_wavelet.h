@@ -7,7 +7,9 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Classes.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRWaveletError : public EQYRError {
@@ -82,10 +84,6 @@ class TWavelet1D : public TComponent {
   std::vector<double> FTemp;  // work array of one step, reused
 };
 
-namespace detail {
-// Makes the transform use its baseline (scalar) loops even where a wider kernel is
-// available; both give identical results.  For tests.
-void WaveletForceBaselineKernel(bool On);
-}  // namespace detail
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TObject;
@@ -328,3 +330,4 @@ std::string ReadWholeFile(const std::string& FileName);
 int CreateTempFileBeside(const std::string& Target, std::string& TempName);
 
 }  // namespace qyr
+QYR_PUBLIC_END

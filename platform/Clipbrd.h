@@ -5,8 +5,10 @@
 #include <string>
 
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/Graphics.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Clipboard formats that HasFormat knows.
@@ -44,3 +46,4 @@ class TClipboard : public TPersistent {
 TClipboard* Clipboard();
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TDateTimeKind { dtkDate, dtkTime };
@@ -147,3 +149,4 @@ class TPageControl : public TWinControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

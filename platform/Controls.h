@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 
@@ -18,6 +19,15 @@ class QWidget;
 class QImage;
 class QPainter;
 
+// Defined and used by the implementation only (befriended below), so declared before
+// the export region: it stays inside the library.
+namespace qyr {
+class TControlHost;
+class TNativeBridge;
+class TDragManager;
+}  // namespace qyr
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EInvalidOperation, Exception);
@@ -33,8 +43,6 @@ void RaiseEvent(const Handler& handler, Args&&... args) {
 }
 
 class TWinControl;
-class TControlHost;
-class TNativeBridge;
 template <class W>
 class TNativeHost;
 class TWindowTimers;
@@ -766,3 +774,4 @@ class TTimer : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

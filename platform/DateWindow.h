@@ -6,8 +6,12 @@
 
 #include <cstdint>
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 extern uint16_t TwoDigitYearCenturyWindow;
 
 }  // namespace qyr
+QYR_PUBLIC_END

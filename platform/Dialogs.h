@@ -11,8 +11,10 @@
 
 #include "platform/Classes.h"
 #include "platform/Controls.h"
+#include "platform/Export.h"
 #include "platform/Graphics.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TForm;
@@ -307,3 +309,4 @@ class TPrinterSetupDialog : public TCommonDialog {
 std::string QtFileFilter(const std::string& Filter);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/StdCtrls.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // A panel: an outer and an inner bevel with BorderWidth between them, drawn by the
@@ -186,3 +188,4 @@ class TSpeedButton : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

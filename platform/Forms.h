@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/Export.h"
 
 class QImage;
 class QEventLoop;
 class QMenuBar;
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -228,3 +230,4 @@ using TBeepHook = std::function<void(uint32_t Type)>;
 void SetBeepHook(TBeepHook Hook);
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
 
@@ -23,6 +24,13 @@ class QColor;
 class QPoint;
 class QFontMetrics;
 
+// Classes of the implementation, named by the friend declarations below: they stay
+// inside the library.
+namespace qyr {
+class TCanvasPainter;
+}  // namespace qyr
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
@@ -656,3 +664,4 @@ class TPicture : public TPersistent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

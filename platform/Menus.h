@@ -9,7 +9,9 @@
 
 #include "platform/Classes.h"
 #include "platform/Controls.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 class QMenu;
 class QMenuBar;
 class QAction;
@@ -182,3 +184,4 @@ void FillQtMenuBar(QMenuBar* Bar, TMenuItem* Item);
 TMenuItem* MenuItemOfAction(QAction* Action);
 
 }  // namespace qyr
+QYR_PUBLIC_END

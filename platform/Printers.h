@@ -7,10 +7,12 @@
 #include <string>
 
 #include "platform/Classes.h"
+#include "platform/Export.h"
 #include "platform/Graphics.h"
 
 class QPrinter;
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EPrinter, Exception);
@@ -97,3 +99,4 @@ TPrinter* Printer();
 bool IsPrinterCanvas(const TCanvas* Canvas);
 
 }  // namespace qyr
+QYR_PUBLIC_END

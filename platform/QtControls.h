@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "platform/Controls.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 class QKeyEvent;
 
 namespace qyr {
@@ -74,3 +76,4 @@ void TNativeHost<W>::Attach(TWinControl* Control, QWidget* Widget) {
 }
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/Export.h"
 #include "platform/Graphics.h"
 
 class QPaintDevice;
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 inline QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -27,3 +29,4 @@ QFont ToQFont(const TFont& Font, QPaintDevice* Device = nullptr);
 void FromQFont(const QFont& QF, TFont& Font);
 
 }  // namespace qyr
+QYR_PUBLIC_END

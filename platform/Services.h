@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Opens URL with the handler the desktop has for its scheme ("http", "mailto", "file" ...).
@@ -27,3 +29,4 @@ bool StartProgram(const std::string& Program, const std::vector<std::string>& Ar
 TModalResult RunServiceRequest(TModalRequest& Request);
 
 }  // namespace qyr
+QYR_PUBLIC_END

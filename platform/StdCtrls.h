@@ -10,7 +10,15 @@
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+// Classes of the implementation, named by the friend declarations below: they stay
+// inside the library.
+namespace qyr {
+class TQtComboBox;
+}  // namespace qyr
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Text drawing flags (DoDrawText, DrawTextOnCanvas).
@@ -505,3 +513,4 @@ class TScrollBar : public TWinControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -548,10 +548,10 @@ std::string FormatDateTime(std::string_view fmt, TDateTime dt) {
 // ---------------------------------------------------------------- random numbers
 
 namespace {
-uint64_t g_randState = 0;
+uint64_t gRandState = 0;
 
 uint64_t NextRandom64() {
-  uint64_t z = (g_randState += 0x9E3779B97F4A7C15ULL);
+  uint64_t z = (gRandState += 0x9E3779B97F4A7C15ULL);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
   return z ^ (z >> 31);
@@ -578,12 +578,12 @@ int32_t Random(int32_t n) {
   return static_cast<int32_t>(m >> 32);
 }
 
-int64_t RandSeed() { return static_cast<int64_t>(g_randState); }
-void SetRandSeed(int64_t seed) { g_randState = static_cast<uint64_t>(seed); }
+int64_t RandSeed() { return static_cast<int64_t>(gRandState); }
+void SetRandSeed(int64_t seed) { gRandState = static_cast<uint64_t>(seed); }
 
 void Randomize() {
   uint64_t t = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-  g_randState = t ^ (static_cast<uint64_t>(getpid()) << 32);
+  gRandState = t ^ (static_cast<uint64_t>(getpid()) << 32);
 }
 
 void SystemRandomBytes(void* buffer, std::size_t count) {

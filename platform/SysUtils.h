@@ -10,21 +10,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Export.h"
 #include "platform/Types.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // ---------------------------------------------------------------- exceptions
 
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : msg_(std::move(message)) {}
-  const std::string& Message() const noexcept { return msg_; }
-  void SetMessage(std::string m) { msg_ = std::move(m); }
-  const char* what() const noexcept override { return msg_.c_str(); }
+  explicit Exception(std::string message) : FMessage(std::move(message)) {}
+  const std::string& Message() const noexcept { return FMessage; }
+  void SetMessage(std::string m) { FMessage = std::move(m); }
+  const char* what() const noexcept override { return FMessage.c_str(); }
 
  private:
-  std::string msg_;
+  std::string FMessage;
 };
 
 #define QYR_DECLARE_EXCEPTION(Name, Base)        \
@@ -190,3 +192,4 @@ void SystemRandomBytes(void* buffer, std::size_t count);
 uint32_t SystemRandom(uint32_t n);  // uniform in [0, n), n > 0
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/SysUtils.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TTextFile {
@@ -80,3 +82,4 @@ class TTextFile {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -9,6 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 using Byte = uint8_t;
@@ -31,32 +34,32 @@ class Set {
     for (E e : items) Include(e);
   }
 
-  bool Contains(E e) const { return InRange(e) && bits_.test(Ord(e)); }
+  bool Contains(E e) const { return InRange(e) && FBits.test(Ord(e)); }
   Set& Include(E e) {
-    if (InRange(e)) bits_.set(Ord(e));
+    if (InRange(e)) FBits.set(Ord(e));
     return *this;
   }
   Set& Exclude(E e) {
-    if (InRange(e)) bits_.reset(Ord(e));
+    if (InRange(e)) FBits.reset(Ord(e));
     return *this;
   }
-  bool Empty() const { return bits_.none(); }
-  std::size_t Count() const { return bits_.count(); }
-  void Clear() { bits_.reset(); }
+  bool Empty() const { return FBits.none(); }
+  std::size_t Count() const { return FBits.count(); }
+  void Clear() { FBits.reset(); }
 
-  Set operator+(const Set& o) const { Set r(*this); r.bits_ |= o.bits_; return r; }
-  Set operator-(const Set& o) const { Set r(*this); r.bits_ &= ~o.bits_; return r; }
-  Set operator*(const Set& o) const { Set r(*this); r.bits_ &= o.bits_; return r; }
+  Set operator+(const Set& o) const { Set r(*this); r.FBits |= o.FBits; return r; }
+  Set operator-(const Set& o) const { Set r(*this); r.FBits &= ~o.FBits; return r; }
+  Set operator*(const Set& o) const { Set r(*this); r.FBits &= o.FBits; return r; }
   Set operator+(E e) const { Set r(*this); r.Include(e); return r; }
   Set operator-(E e) const { Set r(*this); r.Exclude(e); return r; }
-  Set& operator+=(const Set& o) { bits_ |= o.bits_; return *this; }
-  Set& operator-=(const Set& o) { bits_ &= ~o.bits_; return *this; }
-  Set& operator*=(const Set& o) { bits_ &= o.bits_; return *this; }
+  Set& operator+=(const Set& o) { FBits |= o.FBits; return *this; }
+  Set& operator-=(const Set& o) { FBits &= ~o.FBits; return *this; }
+  Set& operator*=(const Set& o) { FBits &= o.FBits; return *this; }
   Set& operator+=(E e) { return Include(e); }
   Set& operator-=(E e) { return Exclude(e); }
-  bool operator==(const Set& o) const { return bits_ == o.bits_; }
+  bool operator==(const Set& o) const { return FBits == o.FBits; }
   // a <= b: every member of a is in b.
-  bool operator<=(const Set& o) const { return (bits_ & ~o.bits_).none(); }
+  bool operator<=(const Set& o) const { return (FBits & ~o.FBits).none(); }
 
  private:
   static std::size_t Ord(E e) { return static_cast<std::size_t>(e); }
@@ -66,7 +69,7 @@ class Set {
     }
     return Ord(e) < N;
   }
-  std::bitset<N> bits_;
+  std::bitset<N> FBits;
 };
 
 // Integer screen point and rectangle.  Rectangles exclude their right and bottom edges.
@@ -131,3 +134,4 @@ inline constexpr int32_t WrapMul(int32_t a, int32_t b) {
 }
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -5,8 +5,10 @@
 #include <string>
 #include <variant>
 
+#include "platform/Export.h"
 #include "platform/SysUtils.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TVarType { varEmpty, varNull, varInteger, varInt64, varDouble, varCurrency, varString, varBoolean, varDate };
@@ -48,3 +50,4 @@ class Variant {
 std::string VarToStr(const Variant& v);
 
 }  // namespace qyr
+QYR_PUBLIC_END

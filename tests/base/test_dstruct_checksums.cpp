@@ -5,17 +5,17 @@
 // base64.a85encode; fingerprints from zlib.crc32 of every E-th byte of the packed values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "base/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
 
 using namespace qyr;
-
-namespace qyr::detail {
-bool SetProcessorChecksums(bool on);  // the checksum unit's switch for its portable code
-}
 
 namespace {
 TBytes Bytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
@@ -47,9 +47,9 @@ TEST(Checksums, CRC16Variants) {
 
 class ChecksumModes : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { old_ = detail::SetProcessorChecksums(GetParam()); }
-  void TearDown() override { detail::SetProcessorChecksums(old_); }
-  bool old_ = true;
+  void SetUp() override { FOld = dispatch::SetPortableOnly(!GetParam()); }
+  void TearDown() override { dispatch::SetPortableOnly(FOld); }
+  bool FOld = false;
 };
 INSTANTIATE_TEST_SUITE_P(Checksums, ChecksumModes, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Processor" : "Portable"; });

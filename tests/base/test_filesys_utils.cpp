@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/QYR_filesys.h"
@@ -78,11 +79,11 @@ class FileSysUtils : public ::testing::Test {
 };
 
 // Progress records of the copy callbacks (plain functions, so kept globally).
-std::vector<std::pair<int64_t, int64_t>> g_fileCalls;
-int64_t g_abortAt = -1;
+std::vector<std::pair<int64_t, int64_t>> gFileCalls;
+int64_t gAbortAt = -1;
 void RecordFileCopy(int64_t copied, int64_t size) {
-  g_fileCalls.emplace_back(copied, size);
-  if (g_abortAt >= 0 && copied >= g_abortAt) AbortAnyFileCopying();
+  gFileCalls.emplace_back(copied, size);
+  if (gAbortAt >= 0 && copied >= gAbortAt) AbortAnyFileCopying();
 }
 
 struct TreeCall {
@@ -90,15 +91,15 @@ struct TreeCall {
   std::string Name;
   int32_t Count;
 };
-std::vector<TreeCall> g_treeCalls;
-int32_t g_treeAbortAfter = -1;
+std::vector<TreeCall> gTreeCalls;
+int32_t gTreeAbortAfter = -1;
 void RecordTreeCopy(int64_t copied, int64_t size, const std::string& name, int32_t count) {
-  g_treeCalls.push_back({copied, size, name, count});
-  if (g_treeAbortAfter >= 0 && count >= g_treeAbortAfter) AbortAnyFileCopying();
+  gTreeCalls.push_back({copied, size, name, count});
+  if (gTreeAbortAfter >= 0 && count >= gTreeAbortAfter) AbortAnyFileCopying();
 }
 
-std::vector<std::pair<std::string, int32_t>> g_scanCalls;
-void RecordScan(const std::string& dir, int32_t count) { g_scanCalls.emplace_back(dir, count); }
+std::vector<std::pair<std::string, int32_t>> gScanCalls;
+void RecordScan(const std::string& dir, int32_t count) { gScanCalls.emplace_back(dir, count); }
 
 }  // namespace
 
@@ -181,13 +182,13 @@ TEST_F(FileSysUtils, FileCopyReportsProgressAndKeepsTheDate) {
   fs::last_write_time(P("src/data.bin"), fs::file_time_type::clock::now() - std::chrono::hours(50));
   chmod(P("src/data.bin").c_str(), 0444);
 
-  g_fileCalls.clear();
-  g_abortAt = -1;
+  gFileCalls.clear();
+  gAbortAt = -1;
   EXPECT_EQ(FileCopyFeedBk(P("src/data.bin"), P("copy.bin"), true, RecordFileCopy), fcOK);
   EXPECT_EQ(Get(P("copy.bin")), data);
-  ASSERT_GE(g_fileCalls.size(), 3u);
-  EXPECT_EQ(g_fileCalls.front(), std::make_pair(int64_t{0}, int64_t{20000}));
-  EXPECT_EQ(g_fileCalls.back(), std::make_pair(int64_t{20000}, int64_t{20000}));
+  ASSERT_GE(gFileCalls.size(), 3u);
+  EXPECT_EQ(gFileCalls.front(), std::make_pair(int64_t{0}, int64_t{20000}));
+  EXPECT_EQ(gFileCalls.back(), std::make_pair(int64_t{20000}, int64_t{20000}));
   EXPECT_EQ(fs::last_write_time(P("copy.bin")), fs::last_write_time(P("src/data.bin")));
   // The attributes come along without the read-only flag.
   struct stat st {};
@@ -230,10 +231,10 @@ TEST_F(FileSysUtils, FileCopyReportsProgressAndKeepsTheDate) {
 
   // An empty file.
   Put(P("empty"), "");
-  g_fileCalls.clear();
+  gFileCalls.clear();
   EXPECT_EQ(FileCopyFeedBk(P("empty"), P("empty2"), false, RecordFileCopy), fcOK);
   EXPECT_TRUE(fs::exists(P("empty2")));
-  EXPECT_EQ(g_fileCalls.back(), std::make_pair(int64_t{0}, int64_t{0}));
+  EXPECT_EQ(gFileCalls.back(), std::make_pair(int64_t{0}, int64_t{0}));
 }
 
 TEST_F(FileSysUtils, FileCopyFailures) {
@@ -256,9 +257,9 @@ TEST_F(FileSysUtils, FileCopyFailures) {
     Put(unreadable, "secret");
     chmod(unreadable.c_str(), 0);
   }
-  g_fileCalls.clear();
+  gFileCalls.clear();
   EXPECT_THROW(FileCopyFeedBk(unreadable, P("copy.txt"), false, RecordFileCopy), EInOutError);
-  EXPECT_TRUE(g_fileCalls.empty());
+  EXPECT_TRUE(gFileCalls.empty());
   EXPECT_FALSE(fs::exists(P("copy.txt")));
   // In a tree the same file stops the copy with the same error.
   if (geteuid() != 0) {
@@ -283,15 +284,15 @@ TEST_F(FileSysUtils, FileCopyOntoItselfIsRefused) {
 TEST_F(FileSysUtils, AbortedCopyLeavesNoPartialTarget) {
   const std::string data = Pattern(100000);
   Put(P("big.bin"), data);
-  g_fileCalls.clear();
-  g_abortAt = 16384;
+  gFileCalls.clear();
+  gAbortAt = 16384;
   EXPECT_EQ(FileCopyFeedBk(P("big.bin"), P("out/big.bin"), false, RecordFileCopy), fcDestNotCreated);
   fs::create_directories(P("out"));
-  g_fileCalls.clear();
+  gFileCalls.clear();
   EXPECT_EQ(FileCopyFeedBk(P("big.bin"), P("out/big.bin"), false, RecordFileCopy), fcAborted);
   EXPECT_FALSE(fs::exists(P("out/big.bin")));
   EXPECT_TRUE(Names(P("out")).empty());
-  EXPECT_LT(g_fileCalls.back().first, 100000);
+  EXPECT_LT(gFileCalls.back().first, 100000);
 
   // An older target survives an aborted copy unchanged.
   Put(P("out/big.bin"), "previous");
@@ -300,7 +301,7 @@ TEST_F(FileSysUtils, AbortedCopyLeavesNoPartialTarget) {
   EXPECT_EQ(Names(P("out")), std::vector<std::string>{"big.bin"});
 
   // The next copy starts with the flag cleared.
-  g_abortAt = -1;
+  gAbortAt = -1;
   EXPECT_EQ(FileCopyFeedBk(P("big.bin"), P("out/big.bin"), false, RecordFileCopy), fcOK);
   EXPECT_EQ(Get(P("out/big.bin")), data);
 }
@@ -311,12 +312,12 @@ TEST_F(FileSysUtils, SizesAbove2GiB) {
   Put(P("sparse.bin"), "");
   fs::resize_file(P("sparse.bin"), static_cast<std::uintmax_t>(big));
   EXPECT_EQ(GetFileSize(P("sparse.bin")), big);
-  g_fileCalls.clear();
-  g_abortAt = 0;  // stop after the first block
+  gFileCalls.clear();
+  gAbortAt = 0;  // stop after the first block
   EXPECT_EQ(FileCopyFeedBk(P("sparse.bin"), P("sparse2.bin"), false, RecordFileCopy), fcAborted);
-  g_abortAt = -1;
-  ASSERT_FALSE(g_fileCalls.empty());
-  EXPECT_EQ(g_fileCalls.front().second, big);
+  gAbortAt = -1;
+  ASSERT_FALSE(gFileCalls.empty());
+  EXPECT_EQ(gFileCalls.front().second, big);
   EXPECT_FALSE(fs::exists(P("sparse2.bin")));
   EXPECT_EQ(GetFileSize(P("missing")), -1);
   EXPECT_EQ(GetFileSize(P("sparse2.bin")), -1);
@@ -332,8 +333,8 @@ TEST_F(FileSysUtils, CopyFileTreeKeepsLinksAsLinks) {
   fs::create_symlink(P("outside/secret.txt"), P("src/link_out"));
   fs::create_directory_symlink(P("outside"), P("src/sub/linkdir"));
 
-  g_treeCalls.clear();
-  g_treeAbortAfter = -1;
+  gTreeCalls.clear();
+  gTreeAbortAfter = -1;
   CopyFileTree(P("src"), P("dst/"), false, RecordTreeCopy);
   EXPECT_EQ(Get(P("dst/a.txt")), "A");
   EXPECT_EQ(Get(P("dst/sub/b.txt")), Pattern(9000));
@@ -344,11 +345,11 @@ TEST_F(FileSysUtils, CopyFileTreeKeepsLinksAsLinks) {
   // The content behind the links was not copied.
   for (const auto& e : fs::recursive_directory_iterator(P("dst")))
     EXPECT_NE(e.path().filename(), "secret.txt") << e.path();
-  ASSERT_FALSE(g_treeCalls.empty());
-  EXPECT_EQ(g_treeCalls.back().Count, 5);  // three files and two links
+  ASSERT_FALSE(gTreeCalls.empty());
+  EXPECT_EQ(gTreeCalls.back().Count, 5);  // three files and two links
   // Every file's last report gives its full size under its destination name.
   bool sawB = false;
-  for (const auto& c : g_treeCalls)
+  for (const auto& c : gTreeCalls)
     if (c.Name == P("dst/sub/b.txt") && c.Copied == 9000 && c.Size == 9000) sawB = true;
   EXPECT_TRUE(sawB);
 }
@@ -375,15 +376,15 @@ TEST_F(FileSysUtils, CopyFileTreeRefusesItselfAndItsInside) {
 
 TEST_F(FileSysUtils, CopyFileTreeStopsOnAbort) {
   for (int i = 0; i < 6; ++i) Put(P("src/f" + std::to_string(i) + ".bin"), Pattern(20000));
-  g_treeCalls.clear();
-  g_treeAbortAfter = 2;
+  gTreeCalls.clear();
+  gTreeAbortAfter = 2;
   CopyFileTree(P("src"), P("dst"), false, RecordTreeCopy);
-  g_treeAbortAfter = -1;
+  gTreeAbortAfter = -1;
   // The second file is stopped in the middle and leaves nothing; no file after it starts.
   std::vector<std::string> copied = Names(P("dst"));
   EXPECT_EQ(copied.size(), 1u);
   for (const auto& n : copied) EXPECT_EQ(Get(P("dst/" + n)), Pattern(20000));
-  EXPECT_EQ(g_treeCalls.back().Count, 2);
+  EXPECT_EQ(gTreeCalls.back().Count, 2);
 }
 
 TEST_F(FileSysUtils, DelDirTreeDoesNotFollowLinks) {
@@ -554,7 +555,7 @@ TEST_F(FileSysUtils, SearchesAndScans) {
 
   TStringList list;
   list.Add("kept");
-  g_scanCalls.clear();
+  gScanCalls.clear();
   ScanFilesToStrList(P("s/*.txt"), true, &list, RecordScan);
   std::vector<std::string> got;
   for (int i = 0; i < list.Count(); ++i) got.push_back(list[i]);
@@ -563,9 +564,9 @@ TEST_F(FileSysUtils, SearchesAndScans) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(got, want);
   std::set<std::string> folders;
-  for (const auto& c : g_scanCalls) folders.insert(c.first);
+  for (const auto& c : gScanCalls) folders.insert(c.first);
   EXPECT_EQ(folders, (std::set<std::string>{P("s/"), P("s/a/"), P("s/a/b/")}));
-  EXPECT_EQ(g_scanCalls.front(), std::make_pair(P("s/"), 0));
+  EXPECT_EQ(gScanCalls.front(), std::make_pair(P("s/"), 0));
 
   EXPECT_EQ(CountFiles(P("s/*.txt"), true, nullptr), 3);
   EXPECT_EQ(CountFiles(P("s/*.txt"), false, nullptr), 2);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <string>
 
 #include "base/QYR_stringl.h"
 #include "platform/Classes.h"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <memory>
+#include <string>
 
 #include "base/QYR_htmlsupport.h"
 #include "platform/Classes.h"

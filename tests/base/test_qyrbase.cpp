@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/QYR_qyrbase.h"
 #include "base/QYR_univconst.h"
@@ -70,10 +72,10 @@ TEST(Constants, ValuesAndLnFactorial) {
 }
 
 namespace {
-std::vector<double> g_seen;
+std::vector<double> gSeen;
 void Hook(double count) {
-  g_seen.push_back(count);
-  if (g_seen.size() == 3) AbortMathProc = true;
+  gSeen.push_back(count);
+  if (gSeen.size() == 3) AbortMathProc = true;
 }
 }  // namespace
 
@@ -84,14 +86,14 @@ TEST(ProgressHooks, StartStateAndHookSeesRunningCount) {
   ProgressStep();
   EXPECT_EQ(ProcStat, start + 1);
   MathFeedBackProc = Hook;
-  g_seen.clear();
+  gSeen.clear();
   int steps = 0;
   while (!AbortMathProc && steps < 10) {
     ProgressStep();
     ++steps;
   }
   EXPECT_EQ(steps, 3);
-  EXPECT_EQ(g_seen, (std::vector<double>{start + 2, start + 3, start + 4}));
+  EXPECT_EQ(gSeen, (std::vector<double>{start + 2, start + 3, start + 4}));
   MathFeedBackProc = nullptr;
   AbortMathProc = false;
 }

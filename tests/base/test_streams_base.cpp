@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -151,6 +153,7 @@ TEST(Streams, NumberScanners) {
       {"-.5 ", true, 1, -0.5, 4},
       {"1e+x", true, 1, 0, 4},   // after the exponent sign only digits may follow
       {"1e x", true, 1, 0, 3},
+      {"1E", true, 1, 0, 2},     // an exponent cut off by the end fails (a string reads 1)
       {"- 5", true, 1, 0, 2},
       {"2.5E-3", true, 1, 0.0025, 6},
       {"7E3", false, 1, 7, 2},

@@ -1,6 +1,8 @@
 // Escaping of text in the library's XML documents.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/QYR_streams.h"
 
 using namespace qyr;

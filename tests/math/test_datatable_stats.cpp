@@ -4,6 +4,7 @@
 // with the n - 1 variance; tolerance 1e-12 relative.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "math/QYR_datatable.h"

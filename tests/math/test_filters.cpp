@@ -5,9 +5,11 @@
 // Chebyshev and Butterworth responses).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <numbers>
 #include <sstream>

@@ -2,10 +2,12 @@
 // values, RMS, line/frequency conversion, extremes and sizing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "math/QYR_fourier.h"
 #include "platform/SysUtils.h"
 
@@ -116,15 +118,20 @@ TEST(FastFourier, TwoTonesOnTwoMillionPoints) {
 }
 
 TEST(FastFourier, BaselineKernelGivesIdenticalResults) {
-  const std::vector<double> x = RandomSignal(1 << 14);
-  TFastFourier a(nullptr), b(nullptr);
-  Load(a, x);
-  Load(b, x);
-  a.Transform();
-  detail::FftForceBaselineKernel(true);
-  b.Transform();
-  detail::FftForceBaselineKernel(false);
-  EXPECT_EQ(a.FData, b.FData);
+  // An odd and an even power of two above the size done in one block, both directions.
+  for (int32_t bits : {13, 14}) {
+    const std::vector<double> x = RandomSignal(1 << bits);
+    for (bool inverse : {false, true}) {
+      TFastFourier a(nullptr), b(nullptr);
+      Load(a, x);
+      Load(b, x);
+      inverse ? a.InverseTransform() : a.Transform();
+      const bool old = dispatch::SetPortableOnly(true);
+      inverse ? b.InverseTransform() : b.Transform();
+      dispatch::SetPortableOnly(old);
+      EXPECT_EQ(a.FData, b.FData) << bits << " " << inverse;
+    }
+  }
 }
 
 TEST(FastFourier, ConstantAndSingleToneSignals) {

@@ -2,9 +2,12 @@
 // neighbourhoods, abort and resume, ApplyIt and GetWeight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "math/QYR_kohonen.h"
 #include "platform/SysUtils.h"
 
@@ -351,7 +354,7 @@ namespace {
 void TrainBothKernels(const TMatrix* data, bool standardize, int32_t sx, int32_t sy, int32_t R0, int32_t T,
                       bool cyclic, int64_t seed, std::vector<double> (&result)[2]) {
   for (int pass = 0; pass < 2; ++pass) {
-    detail::KohonenForceBaselineKernels(pass == 1);
+    dispatch::SetPortableOnly(pass == 1);
     TKohonen k(nullptr);
     k.SetDataMat(data);
     if (standardize) k.StandardizeData();
@@ -367,7 +370,7 @@ void TrainBothKernels(const TMatrix* data, bool standardize, int32_t sx, int32_t
       for (int32_t y = 1; y <= sy; ++y)
         for (int32_t z = 1; z <= k.NrOfInSens(); ++z) result[pass].push_back(k.KohMat()->GetVal(x, y, z));
   }
-  detail::KohonenForceBaselineKernels(false);
+  dispatch::SetPortableOnly(false);
 }
 
 }  // namespace
@@ -439,7 +442,7 @@ void ReferenceStep(std::vector<double>& w, int32_t sx, int32_t sy, int32_t S, co
 TEST(Kohonen, TrainingMatchesPlainReference) {
   for (bool cyclic : {false, true}) {
     for (bool baseline : {false, true}) {
-      detail::KohonenForceBaselineKernels(baseline);
+      dispatch::SetPortableOnly(baseline);
       const int32_t sx = 6, sy = 5, S = 3, T = 9;
       std::vector<std::vector<double>> rows;
       for (int r = 0; r < 40; ++r) rows.push_back({Random() * 2, Random() - 0.5, Random() * Random()});
@@ -466,7 +469,7 @@ TEST(Kohonen, TrainingMatchesPlainReference) {
             ASSERT_EQ(k.KohMat()->GetVal(x, y, z), w[i]) << cyclic << baseline << " " << x << " " << y << " " << z;
     }
   }
-  detail::KohonenForceBaselineKernels(false);
+  dispatch::SetPortableOnly(false);
 }
 
 TEST(Kohonen, RadiiAtTheLimitsOfTheInitialNeighbours) {

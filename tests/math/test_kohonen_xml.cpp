@@ -2,6 +2,7 @@
 // failure, the size limits and escaping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>

@@ -2,6 +2,7 @@
 // polynomials, interpolation tables, bits and bytes, ExChange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>

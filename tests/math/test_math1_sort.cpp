@@ -12,12 +12,12 @@ using namespace qyr;
 namespace {
 
 // Records the progress hook's calls.
-std::vector<double> g_hookCalls;
-void RecordHook(double count) { g_hookCalls.push_back(count); }
+std::vector<double> gHookCalls;
+void RecordHook(double count) { gHookCalls.push_back(count); }
 
 struct HookGuard {
   HookGuard() {
-    g_hookCalls.clear();
+    gHookCalls.clear();
     MathFeedBackProc = &RecordHook;
   }
   ~HookGuard() { MathFeedBackProc = nullptr; }
@@ -47,9 +47,9 @@ TEST(Math1Sort, SmallCaseMakesOneStepPerPass) {
   EXPECT_EQ(a, (std::vector<double>{1, 2, 3}));
   // gap 2, then gap 1 with an exchange, then gap 1 without.
   EXPECT_EQ(ProcStat - before, 3.0);
-  ASSERT_EQ(g_hookCalls.size(), 3u);
-  EXPECT_EQ(g_hookCalls[0], before + 1);
-  EXPECT_EQ(g_hookCalls[2], before + 3);
+  ASSERT_EQ(gHookCalls.size(), 3u);
+  EXPECT_EQ(gHookCalls[0], before + 1);
+  EXPECT_EQ(gHookCalls[2], before + 3);
 
   std::vector<double> one{7};
   SortArray(one, true);
@@ -80,12 +80,12 @@ TEST(Math1Sort, CombSortAgreesWithStdSortAndCountsPasses) {
         EXPECT_EQ(a, want) << c.name << " n=" << n;
         const int minimum = PassesWhenOrdered(n);
         if (c.ordered && ascending) {
-          EXPECT_EQ(static_cast<int>(g_hookCalls.size()), minimum) << c.name << n;
+          EXPECT_EQ(static_cast<int>(gHookCalls.size()), minimum) << c.name << n;
         }
-        EXPECT_GE(static_cast<int>(g_hookCalls.size()), minimum) << c.name << n;
+        EXPECT_GE(static_cast<int>(gHookCalls.size()), minimum) << c.name << n;
         // Comb sort needs O(log n) passes on such data, never anything near n.
         if (n >= 1000) {
-          EXPECT_LT(static_cast<int>(g_hookCalls.size()), minimum + 40) << c.name << n;
+          EXPECT_LT(static_cast<int>(gHookCalls.size()), minimum + 40) << c.name << n;
         }
       }
     }
@@ -117,7 +117,7 @@ TEST(Math1Sort, DoublesSinglesAndUntypedKinds) {
   SortArray(untouched, 3, TVarKind::Bool, true);
   SortArray(untouched, 3, TVarKind::strg, true);
   EXPECT_EQ(untouched[0], 3);
-  EXPECT_TRUE(g_hookCalls.empty());
+  EXPECT_TRUE(gHookCalls.empty());
 }
 
 TEST(Math1Sort, SortIntoArray) {

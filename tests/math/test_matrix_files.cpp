@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "math/QYR_matrix.h"
 #include "platform/Classes.h"

@@ -7,8 +7,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <vector>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"

@@ -2,6 +2,8 @@
 // program that fixes the seed gets the same sample every time.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "math/QYR_matrix.h"
 #include "platform/SysUtils.h"
 

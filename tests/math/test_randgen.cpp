@@ -1,6 +1,7 @@
 // TRandGen and TCrossValidator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>

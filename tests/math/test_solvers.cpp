@@ -3,6 +3,7 @@
 // mpmath's SVD (tests/data/math/stat_reference_fits.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>

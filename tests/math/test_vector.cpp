@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ std::string TempPath(const std::string& name) {
 
 std::string Data(const std::string& name) { return std::string(QYR_TEST_DATA_DIR) + "/math/" + name; }
 
-int g_progressHook = 0;
-void CountHook(double) { ++g_progressHook; }
+int gProgressHook = 0;
+void CountHook(double) { ++gProgressHook; }
 
 }  // namespace
 
@@ -426,13 +427,13 @@ TEST(Vector, QuartilesAgainstNumpyWeibull) {
 TEST(Vector, ModeAndProgressSteps) {
   TVector v(nullptr);
   SetAll(v, {3, 1, 3, 2, 2});
-  g_progressHook = 0;
+  gProgressHook = 0;
   MathFeedBackProc = &CountHook;
   EXPECT_EQ(v.Mode(0, 0), 2);  // equal runs: the smaller value
-  EXPECT_GT(g_progressHook, 0);  // the sorted copy makes progress steps
-  const int afterMode = g_progressHook;
+  EXPECT_GT(gProgressHook, 0);  // the sorted copy makes progress steps
+  const int afterMode = gProgressHook;
   v.Percentile(50, 0, 0);
-  EXPECT_GT(g_progressHook, afterMode);
+  EXPECT_GT(gProgressHook, afterMode);
   MathFeedBackProc = nullptr;
   SetAll(v, {4, 9, 1});
   EXPECT_EQ(v.Mode(0, 0), 1);

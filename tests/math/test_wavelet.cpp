@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "math/QYR_wavelet.h"
 #include "platform/SysUtils.h"
 
@@ -415,7 +416,7 @@ TEST(Wavelet, BaselineKernelGivesIdenticalResults) {
     const std::vector<double> x = RandomData(1024);
     std::vector<double> out[2];
     for (int pass = 0; pass < 2; ++pass) {
-      detail::WaveletForceBaselineKernel(pass == 1);
+      dispatch::SetPortableOnly(pass == 1);
       TWavelet1D w(nullptr);
       w.SetOrder(p);
       Load(w, x);
@@ -429,7 +430,7 @@ TEST(Wavelet, BaselineKernelGivesIdenticalResults) {
         out[pass].insert(out[pass].end(), inv.begin(), inv.end());
       }
     }
-    detail::WaveletForceBaselineKernel(false);
+    dispatch::SetPortableOnly(false);
     EXPECT_EQ(out[0], out[1]) << "order " << p;
   }
 }

@@ -3,10 +3,17 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 void* Load(const char* lib) {
@@ -79,4 +86,155 @@ TEST(Packages, BasePackageStartsWithClearedProgressHooks) {
   for (const char* table : {"_ZN3qyr10MonthShortE", "_ZN3qyr10xmlVarKindE", "_ZN3qyr16HTMLLat1EntitiesE"})
     EXPECT_NE(dlsym(h, table), nullptr) << table;
   dlclose(h);
+}
+
+// ---------------------------------------------------------------- interface of the packages
+
+namespace {
+
+const char* const kFolders[] = {"platform", "base", "math", "gui", "geo", "chem"};
+
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The public headers of every package (the .h files directly in a package folder).
+std::vector<std::filesystem::path> PublicHeaders() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> out;
+  for (const char* folder : kFolders) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(QYR_SOURCE_DIR) / folder, ec))
+      if (e.path().extension() == ".h") out.push_back(e.path());
+  }
+  return out;
+}
+
+// Every identifier of the public headers.
+std::set<std::string> PublicWords() {
+  std::set<std::string> words;
+  for (const auto& h : PublicHeaders()) {
+    const std::string text = ReadAll(h);
+    std::string w;
+    for (char c : text + " ") {
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+        w.push_back(c);
+      } else if (!w.empty()) {
+        words.insert(w);
+        w.clear();
+      }
+    }
+  }
+  return words;
+}
+
+// The names inside namespace qyr of a mangled symbol ("_ZN3qyr7TMatrix6ResizeEii" gives
+// TMatrix and Resize; vtables, type information, guard variables, thunks and local
+// entities are reduced to the entity they belong to).  Empty for symbols outside qyr.
+std::vector<std::string> QyrNames(std::string_view s) {
+  for (std::string_view pre : {"_ZTV", "_ZTI", "_ZTS", "_ZGV", "_Z"})
+    if (s.starts_with(pre)) {
+      s.remove_prefix(pre.size());
+      break;
+    }
+  if (s.starts_with("Th") || s.starts_with("Tv")) {  // thunk: skip the offsets up to '_'
+    const std::size_t u = s.find('_');
+    if (u == std::string_view::npos) return {};
+    s.remove_prefix(u + 1);
+  }
+  if (s.starts_with("Z")) s.remove_prefix(1);  // local entity: its function's name follows
+  if (s.starts_with("N")) s.remove_prefix(1);
+  while (!s.empty() && (s[0] == 'K' || s[0] == 'V' || s[0] == 'r')) s.remove_prefix(1);
+  if (!s.starts_with("3qyr")) return {};
+  s.remove_prefix(4);
+  std::vector<std::string> names;
+  while (!s.empty() && std::isdigit(static_cast<unsigned char>(s[0]))) {
+    std::size_t len = 0, i = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) len = len * 10 + (s[i++] - '0');
+    if (i + len > s.size()) break;
+    names.emplace_back(s.substr(i, len));
+    s.remove_prefix(i + len);
+  }
+  return names;
+}
+
+// The defined dynamic symbols of a shared library, listed by nm.
+std::vector<std::string> ExportedSymbols(const std::string& lib, std::string& error) {
+  std::vector<std::string> out;
+  const std::string cmd = "nm -D --defined-only '" + lib + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) {
+    error = "cannot run nm";
+    return out;
+  }
+  char line[4096];
+  while (std::fgets(line, sizeof line, p)) {
+    std::istringstream in(line);
+    std::string addr, kind, name;
+    if (in >> addr >> kind >> name) out.push_back(name);
+  }
+  if (pclose(p) != 0) error = "nm failed on " + lib + " (binutils needed)";
+  return out;
+}
+
+}  // namespace
+
+TEST(Packages, ExportOnlyWhatTheirPublicHeadersDeclare) {
+  const std::set<std::string> words = PublicWords();
+  ASSERT_GT(words.count("TMatrix"), 0u);
+  // Helpers of the implementation that no program may link against.
+  const std::set<std::string> internals = {"matimpl", "FindNearestInSortedColumn", "ReadNextTagCore",
+                                           "ConvertNumberText", "TTagByteSource"};
+  struct Lib {
+    const char* path;
+    const char* mustExport;  // a public symbol, to show that the listing works
+  } libs[] = {
+      {QYR_PLATFORM_LIB, "_ZN3qyr10DecodeDateEdRiS0_S0_"},
+      {QYR_LIB_DIR "/libtarnel_rt.so", "_ZN3qyr8ProcStatE"},
+      {QYR_LIB_DIR "/libferrix_rt.so", "_ZN3qyr11CpxNearZeroE"},
+  };
+  for (const Lib& lib : libs) {
+    SCOPED_TRACE(lib.path);
+    std::string error;
+    const std::vector<std::string> symbols = ExportedSymbols(lib.path, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_NE(std::find(symbols.begin(), symbols.end(), std::string(lib.mustExport)), symbols.end());
+    for (const std::string& sym : symbols)
+      for (const std::string& name : QyrNames(sym)) {
+        EXPECT_EQ(internals.count(name), 0u) << sym << " exports the internal " << name;
+        EXPECT_GT(words.count(name), 0u) << sym << ": " << name << " is declared in no public header";
+      }
+  }
+}
+
+TEST(Packages, SymbolNamesInsideQyrAreFoundInTheMangledForm) {
+  const struct {
+    const char* symbol;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"_ZN3qyr7TMatrix6ResizeEii", {"TMatrix", "Resize"}},
+      {"_ZNK3qyr7TMatrix11DeterminantEv", {"TMatrix", "Determinant"}},
+      {"_ZTVN3qyr7TMatrixE", {"TMatrix"}},
+      {"_ZThn16_N3qyr5TFormD1Ev", {"TForm"}},
+      {"_ZGVZN3qyr4BodyEvE5cache", {"Body"}},
+      {"_ZN3qyr7matimpl4SwapEv", {"matimpl", "Swap"}},
+      {"_ZNSt6vectorIdSaIdEE9push_backERKd", {}},
+      {"tarnel_rt_package_name", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QyrNames(c.symbol), c.names) << c.symbol;
+}
+
+TEST(Packages, PublicHeadersOpenTheExportRegionAndIncludeNoInternalHeader) {
+  const auto headers = PublicHeaders();
+  ASSERT_FALSE(headers.empty());
+  for (const auto& h : headers) {
+    if (h.filename() == "Export.h") continue;
+    const std::string text = ReadAll(h);
+    EXPECT_NE(text.find("QYR_PUBLIC_BEGIN"), std::string::npos) << h;
+    EXPECT_NE(text.find("QYR_PUBLIC_END"), std::string::npos) << h;
+    EXPECT_EQ(text.find("/internal/"), std::string::npos) << h << " includes an internal header";
+  }
 }

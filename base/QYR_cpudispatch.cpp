@@ -1,0 +1,56 @@
+#include "base/QYR_cpudispatch.h"
+
+#include <atomic>
+
+#if QYR_X86_KERNELS
+#include <cpuid.h>
+#endif
+
+namespace qyr::dispatch {
+
+namespace {
+
+std::atomic<bool> gPortableOnly{false};
+
+#if QYR_X86_KERNELS
+bool Detect(TCpuFeature Feature) {
+  switch (Feature) {
+    case TCpuFeature::cfAVX2: return __builtin_cpu_supports("avx2");
+    case TCpuFeature::cfCLMUL: return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    case TCpuFeature::cfSHA: {
+      unsigned a = 0, b = 0, c = 0, d = 0;
+      if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+      return ((b >> 29) & 1) != 0 && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+    }
+  }
+  return false;
+}
+#endif
+
+}  // namespace
+
+bool Has(TCpuFeature Feature) {
+#if QYR_X86_KERNELS
+  static const bool avx2 = Detect(TCpuFeature::cfAVX2);
+  static const bool clmul = Detect(TCpuFeature::cfCLMUL);
+  static const bool sha = Detect(TCpuFeature::cfSHA);
+  if (gPortableOnly.load(std::memory_order_relaxed)) return false;
+  switch (Feature) {
+    case TCpuFeature::cfAVX2: return avx2;
+    case TCpuFeature::cfCLMUL: return clmul;
+    case TCpuFeature::cfSHA: return sha;
+  }
+  return false;
+#else
+  (void)Feature;
+  return false;
+#endif
+}
+
+bool SetPortableOnly(bool On) { return gPortableOnly.exchange(On); }
+
+bool PortableOnly() { return gPortableOnly.load(); }
+
+bool VectorKernelsBuilt() { return QYR_X86_KERNELS != 0; }
+
+}  // namespace qyr::dispatch

@@ -1,0 +1,47 @@
+// The one place that decides whether processor-specific code may run.
+//
+// A kernel file includes this header, keeps its vector code inside "#if QYR_X86_KERNELS",
+// marks those functions with QYR_TARGET("avx2") (or the features they need) and calls
+// them only when Has() says so; otherwise it runs its portable code, which gives the same
+// results.  QYR_X86_KERNELS is 0 on processors other than x86 and when the library is
+// configured with -DQYR_VECTOR_KERNELS=OFF (QYR_NO_VECTOR_KERNELS defined); the vector
+// code is then not compiled at all.
+#pragma once
+
+#include "platform/Export.h"
+
+#if !defined(QYR_NO_VECTOR_KERNELS) && (defined(__x86_64__) || defined(__i386__))
+#define QYR_X86_KERNELS 1
+#include <immintrin.h>
+#define QYR_TARGET(features) __attribute__((target(features)))
+#else
+#define QYR_X86_KERNELS 0
+#define QYR_TARGET(features)
+#endif
+
+QYR_PUBLIC_BEGIN
+namespace qyr::dispatch {
+
+// Instruction-set extensions the library's kernels use.
+enum class TCpuFeature {
+  cfAVX2,   // 256-bit vectors of doubles (transforms, self-organising maps)
+  cfCLMUL,  // carry-less multiplication with SSE4.1 (CRC-32)
+  cfSHA     // SHA-1 instructions with SSE4.1 and SSSE3
+};
+
+// True when the library was built with its vector code, the processor (and the operating
+// system, for the wide registers) supports Feature, and the portable code is not forced.
+// The processor is asked once; later calls cost a load.
+bool Has(TCpuFeature Feature);
+
+// Forces the portable code in every kernel (On = true) or lets Has() decide again; returns
+// the previous setting.  Process-wide and not synchronised: switch only while no
+// computation runs (tests use it to compare both kinds of code on one machine).
+bool SetPortableOnly(bool On);
+bool PortableOnly();
+
+// True when the vector code was compiled in (QYR_X86_KERNELS of the library's build).
+bool VectorKernelsBuilt();
+
+}  // namespace qyr::dispatch
+QYR_PUBLIC_END

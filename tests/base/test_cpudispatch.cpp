@@ -1,0 +1,30 @@
+// The one switch between the processor-specific and the portable kernels.
+#include <gtest/gtest.h>
+
+#include "base/QYR_cpudispatch.h"
+
+using namespace qyr;
+using dispatch::TCpuFeature;
+
+TEST(CpuDispatch, PortableOnlyTurnsEveryFeatureOffAndBack) {
+  const TCpuFeature all[] = {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA};
+  bool before[3];
+  for (int i = 0; i < 3; ++i) before[i] = dispatch::Has(all[i]);
+  EXPECT_FALSE(dispatch::SetPortableOnly(true));
+  EXPECT_TRUE(dispatch::PortableOnly());
+  for (TCpuFeature f : all) EXPECT_FALSE(dispatch::Has(f));
+  EXPECT_TRUE(dispatch::SetPortableOnly(false));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dispatch::Has(all[i]), before[i]);
+}
+
+TEST(CpuDispatch, FeaturesFollowTheBuildAndTheProcessor) {
+  EXPECT_EQ(dispatch::VectorKernelsBuilt(), QYR_X86_KERNELS != 0);
+#if QYR_X86_KERNELS
+  EXPECT_EQ(dispatch::Has(TCpuFeature::cfAVX2), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(dispatch::Has(TCpuFeature::cfCLMUL),
+            __builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("sse4.1") != 0);
+#else
+  for (TCpuFeature f : {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA})
+    EXPECT_FALSE(dispatch::Has(f));
+#endif
+}
