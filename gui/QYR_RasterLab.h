@@ -8,7 +8,9 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class EQYRRasterLabError : public EQYRError {
@@ -157,3 +159,4 @@ class TRasterLab : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -8,7 +8,9 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TImageRequestProcessing { irpShowEmpty, irpShowSlide, irpShowFrameOnly, irpShowNothing };
@@ -148,3 +150,4 @@ class TThumbnails : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

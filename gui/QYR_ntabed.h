@@ -17,8 +17,10 @@
 #include "math/QYR_datatable.h"
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 #include "platform/Grids.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EQYRNTabedError, EQYRError);
@@ -335,3 +337,4 @@ class TNTabEd : public TCustomGrid {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

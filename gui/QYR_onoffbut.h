@@ -7,7 +7,9 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 enum class TOnOffButStyle {
@@ -146,3 +148,4 @@ class TOnOffBut : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

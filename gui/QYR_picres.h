@@ -9,7 +9,9 @@
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The colour that marks transparent pixels of the on/off button's pictures.
@@ -23,3 +25,4 @@ std::unique_ptr<TBitmap> LoadGuiPicture(const std::string& Name);
 std::vector<std::string> GuiPictureNames();
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -7,7 +7,9 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Shows Caption as NumDigits positions of seven-segment glyphs: the digits, A..F (either
@@ -81,3 +83,4 @@ class TSevenSeg : public TGraphicControl {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

@@ -19,10 +19,12 @@
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/StdCtrls.h"
+#include "platform/Export.h"
 
 class QScrollBar;
 class QListWidget;
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EInvalidGridOperation, Exception);
@@ -443,3 +445,4 @@ class TStringGrid : public TDrawGrid {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

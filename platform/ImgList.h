@@ -7,7 +7,9 @@
 
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
+#include "platform/Export.h"
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TImageList : public TComponent {
@@ -41,3 +43,4 @@ class TImageList : public TComponent {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

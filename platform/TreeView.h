@@ -11,9 +11,11 @@
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/ImgList.h"
+#include "platform/Export.h"
 
 class QScrollBar;
 
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 class TCustomTreeView;
@@ -269,3 +271,4 @@ class TTreeView : public TCustomTreeView {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END
