@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "gui/QYR_ntabed.h"
+#include "gui/QYR_picres.h"
 #include "math/QYR_datatable.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
@@ -435,4 +436,29 @@ TEST_F(TabEd, SortsMoveDecimalsWithColumnsWhenHeadingsMove) {
   ed->Clear();
   EXPECT_EQ(ed->ColName(1), "C-1");
   EXPECT_EQ(ed->DecPlaces(1), 3);
+}
+
+TEST(TabEdPictures, MenuCheckBoxesAreSixteenSquareAndDifferOnlyByTheTick) {
+  auto on = LoadGuiPicture("CHECKEDBOX");
+  auto off = LoadGuiPicture("EMPTYBOX");
+  ASSERT_EQ(on->Width(), 16);
+  ASSERT_EQ(on->Height(), 16);
+  ASSERT_EQ(off->Width(), 16);
+  ASSERT_EQ(off->Height(), 16);
+  int black = 0, differ = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const TColor a = on->Canvas()->Pixels(x, y), b = off->Canvas()->Pixels(x, y);
+      if (a != b) {
+        ++differ;
+        EXPECT_TRUE(x > 2 && x < 13 && y > 2 && y < 13) << x << "," << y;  // inside the box
+      }
+      if (b == clBlack) ++black;
+    }
+  EXPECT_GT(differ, 10);
+  EXPECT_EQ(black, 0);
+  EXPECT_EQ(off->Canvas()->Pixels(8, 8), clWhite);
+  const auto names = GuiPictureNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "CHECKEDBOX"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "EMPTYBOX"), names.end());
 }
