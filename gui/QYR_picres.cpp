@@ -262,6 +262,23 @@ std::unique_ptr<TBitmap> DrawSegment(const std::string& name) {
   return nullptr;
 }
 
+// The check boxes of menu items, 16 x 16: a sunken white box, with a tick when checked.
+std::unique_ptr<TBitmap> DrawMenuBox(const std::string& name) {
+  if (name != "CHECKEDBOX" && name != "EMPTYBOX") return nullptr;
+  auto bmp = std::make_unique<TBitmap>(16, 16);
+  bmp->SetPixelFormat(TPixelFormat::pf32bit);
+  TCanvas* c = bmp->Canvas();
+  TCanvasBatch batch(c);
+  c->Brush()->SetStyle(TBrushStyle::bsSolid);
+  c->Brush()->SetColor(clBtnFace);
+  c->FillRect(Rect(0, 0, 16, 16));
+  Box(c, 0, 0, 1, 1, 15, 15, TColor(0x808080), clWhite);
+  Box(c, 0, 0, 2, 2, 14, 14, kDark, clWhite);
+  if (name == "CHECKEDBOX")
+    for (int32_t d = 0; d < 3; ++d) Line(c, 0, 0, {{4, 6 + d}, {6, 8 + d}, {11, 3 + d}}, clBlack);
+  return bmp;
+}
+
 const std::vector<std::string>& SegmentNames() {
   static const std::vector<std::string> names{"SEGVERT", "SEGHORZ", "SEGDOT", "SEGPLUS", "SEGCOLON", "SEGDEG"};
   return names;
@@ -279,8 +296,8 @@ std::unique_ptr<TBitmap> LoadGuiPicture(const std::string& Name) {
     auto s = Sheets().find(Name);
     if (s != Sheets().end())
       made = DrawSheet(s->second.first, s->second.second);
-    else
-      made = DrawSegment(Name);
+    else if (!(made = DrawSegment(Name)))
+      made = DrawMenuBox(Name);
     if (!made) throw EQYRError("Picture resource \"" + Name + "\" not found");
     it = cache.emplace(Name, std::move(made)).first;
   }
@@ -298,6 +315,8 @@ std::vector<std::string> GuiPictureNames() {
                                       "USER3", "USER4", "USER5"};
   std::vector<std::string> names(std::begin(order), std::end(order));
   for (const auto& n : SegmentNames()) names.push_back(n);
+  names.push_back("CHECKEDBOX");
+  names.push_back("EMPTYBOX");
   return names;
 }
 

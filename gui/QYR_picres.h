@@ -1,5 +1,6 @@
-// The picture resources of the GUI package: the sheets of the on/off button and the
-// segment pictures of the seven-segment display.  They are drawn by code the first time
+// The picture resources of the GUI package: the sheets of the on/off button, the
+// segment pictures of the seven-segment display and the check boxes of the table
+// editor's menu ("CHECKEDBOX", "EMPTYBOX", 16 x 16).  They are drawn by code the first time
 // they are asked for (flat colours, no antialiasing) and kept for the life of the program.
 #pragma once
 
@@ -21,7 +22,8 @@ constexpr TColor OnOffKeyColor = TColor(0xEBBEEB);
 // "SEGVERT" ...).  Raises EQYRError "Picture resource "<Name>" not found" for an
 // unknown name.
 std::unique_ptr<TBitmap> LoadGuiPicture(const std::string& Name);
-// The names of all picture resources, sheets of the on/off button first.
+// The names of all picture resources, sheets of the on/off button first, the menu check
+// boxes last.
 std::vector<std::string> GuiPictureNames();
 
 }  // namespace qyr
