@@ -21,7 +21,6 @@
 #include "platform/StdCtrls.h"
 #include "platform/Export.h"
 
-QYR_PUBLIC_BEGIN
 class QScrollBar;
 class QListWidget;
 

@@ -19,7 +19,6 @@ namespace qyr {
 class TTreeEditField;
 }  // namespace qyr
 
-QYR_PUBLIC_BEGIN
 class QScrollBar;
 
 QYR_PUBLIC_BEGIN
