@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -179,18 +180,29 @@ TEST_F(RasterFixture, ProportionalTextIsNarrowerAndBlocksSeparateCharacters) {
 }
 
 TEST_F(RasterFixture, SettersHoldTheirRangesAndAutoSizes) {
-  struct Case { void (TRasterLab::*set)(int32_t); int32_t (TRasterLab::*get)() const; int32_t in, out; } cases[] = {
-      {&TRasterLab::SetDotSize, &TRasterLab::DotSize, 0, 1},
-      {&TRasterLab::SetDotSize, &TRasterLab::DotSize, 40, 32},
-      {&TRasterLab::SetDotSpacing, &TRasterLab::DotSpacing, 5, 3},
-      {&TRasterLab::SetDotSpacing, &TRasterLab::DotSpacing, -1, 0},
-      {&TRasterLab::SetScrollIv, &TRasterLab::ScrollInterval, 5, 10},
-      {&TRasterLab::SetScrollInc, &TRasterLab::ScrollIncrement, 0, 1},
-      {&TRasterLab::SetScrollInc, &TRasterLab::ScrollIncrement, -4, 4},
+  // Each case sets a value through its setter and reads back what the control keeps.
+  TRasterLab* l = lab;
+  struct Case {
+    std::function<void(int32_t)> set;
+    std::function<int32_t()> get;
+    int32_t in, out;
+  };
+  const auto dotSize = [l](int32_t v) { l->SetDotSize(v); };
+  const auto getDotSize = [l] { return l->DotSize(); };
+  const auto dotSpacing = [l](int32_t v) { l->SetDotSpacing(v); };
+  const auto getDotSpacing = [l] { return l->DotSpacing(); };
+  const auto scrollIv = [l](int32_t v) { l->SetScrollIv(v); };
+  const auto getScrollIv = [l] { return l->ScrollInterval(); };
+  const auto scrollInc = [l](int32_t v) { l->SetScrollInc(v); };
+  const auto getScrollInc = [l] { return l->ScrollIncrement(); };
+  const Case cases[] = {
+      {dotSize, getDotSize, 0, 1},         {dotSize, getDotSize, 40, 32},      {dotSpacing, getDotSpacing, 5, 3},
+      {dotSpacing, getDotSpacing, -1, 0},  {scrollIv, getScrollIv, 5, 10},     {scrollInc, getScrollInc, 0, 1},
+      {scrollInc, getScrollInc, -4, 4},
   };
   for (const auto& c : cases) {
-    (lab->*c.set)(c.in);
-    EXPECT_EQ((lab->*c.get)(), c.out) << c.in;
+    c.set(c.in);
+    EXPECT_EQ(c.get(), c.out) << c.in;
   }
   lab->SetDotSize(3);
   lab->SetDotSpacing(1);

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "platform/Forms.h"
@@ -112,19 +113,28 @@ TEST_F(Plot, SetterRules) {
   p->SetAutoCenter(true);
   EXPECT_EQ(p->CentX(), 325);
   EXPECT_EQ(p->CentY(), 250);
+  // Each case sets a value through its setter and reads back what the control keeps.
+  TPlot3D* q = p;
   struct IntCase {
-    void (TPlot3D::*set)(int32_t);
-    int32_t (TPlot3D::*get)() const;
+    std::function<void(int32_t)> set;
+    std::function<int32_t()> get;
     int32_t in, out;
   };
-  for (IntCase c : {IntCase{&TPlot3D::SetMinTickX, &TPlot3D::MinTickX, 1, 2},
-                    {&TPlot3D::SetMinTickX, &TPlot3D::MinTickX, 50, 20},
-                    {&TPlot3D::SetMinTickY, &TPlot3D::MinTickY, 7, 7},
-                    {&TPlot3D::SetDecPlaceZ, &TPlot3D::DecPlaceZ, -5, -2},
-                    {&TPlot3D::SetDecPlaceZ, &TPlot3D::DecPlaceZ, 20, 12},
-                    {&TPlot3D::SetDecPlaceX, &TPlot3D::DecPlaceX, 3, 3}}) {
-    (p->*c.set)(c.in);
-    EXPECT_EQ((p->*c.get)(), c.out) << c.in;
+  const auto minTickX = [q](int32_t v) { q->SetMinTickX(v); };
+  const auto getMinTickX = [q] { return q->MinTickX(); };
+  const auto minTickY = [q](int32_t v) { q->SetMinTickY(v); };
+  const auto getMinTickY = [q] { return q->MinTickY(); };
+  const auto decPlaceZ = [q](int32_t v) { q->SetDecPlaceZ(v); };
+  const auto getDecPlaceZ = [q] { return q->DecPlaceZ(); };
+  const auto decPlaceX = [q](int32_t v) { q->SetDecPlaceX(v); };
+  const auto getDecPlaceX = [q] { return q->DecPlaceX(); };
+  const IntCase intCases[] = {
+      {minTickX, getMinTickX, 1, 2},     {minTickX, getMinTickX, 50, 20},   {minTickY, getMinTickY, 7, 7},
+      {decPlaceZ, getDecPlaceZ, -5, -2}, {decPlaceZ, getDecPlaceZ, 20, 12}, {decPlaceX, getDecPlaceX, 3, 3},
+  };
+  for (const auto& c : intCases) {
+    c.set(c.in);
+    EXPECT_EQ(c.get(), c.out) << c.in;
   }
   // Resizing with AutoCenter keeps the centre in the middle.
   p->SetBounds(0, 0, 400, 300);
