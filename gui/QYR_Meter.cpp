@@ -7,6 +7,7 @@
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
 #include "platform/SysUtils.h"
+#include "gui/internal/QYR_setters.h"
 
 namespace qyr {
 
@@ -25,12 +26,7 @@ bool FileThere(const std::string& Name) {
 
 // ================================================================ TNeedleLayout
 
-#define QYR_NL_SETTER(Name, Field, Type) \
-  void TNeedleLayout::Name(Type Value) { \
-    if (Value == Field) return;          \
-    Field = Value;                       \
-    Changed();                           \
-  }
+#define QYR_NL_SETTER(Name, Field, Type) QYR_CHANGE_SETTER(TNeedleLayout, Name, Field, Type, Changed())
 QYR_NL_SETTER(SetColorBody, FColorFill, TColor)
 QYR_NL_SETTER(SetColorOutline, FColorLine, TColor)
 QYR_NL_SETTER(SetHeadSize, FSize1, int32_t)
@@ -466,12 +462,7 @@ void TMeter::SetUnitLabel(const std::string& Value) {
   Repaint();
 }
 
-#define QYR_MT_SETTER(Name, Field, Type) \
-  void TMeter::Name(Type Value) {        \
-    if (Value == Field) return;          \
-    Field = Value;                       \
-    Repaint();                           \
-  }
+#define QYR_MT_SETTER(Name, Field, Type) QYR_CHANGE_SETTER(TMeter, Name, Field, Type, Repaint())
 QYR_MT_SETTER(SetFrameStyle, FFrameStyle, TFrameStyle)
 QYR_MT_SETTER(SetColorBakG, FColorBakG, TColor)
 QYR_MT_SETTER(SetColorCover, FColorCover, TColor)

@@ -8,6 +8,7 @@
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
+#include "gui/internal/QYR_setters.h"
 
 namespace qyr {
 
@@ -315,12 +316,7 @@ void TNumIO2::SetHeight(int32_t Value) {
   RepaintNow();
 }
 
-#define QYR_NIO_SETTER(Name, Field, Type) \
-  void TNumIO2::Name(Type Value) {        \
-    if (Value == Field) return;           \
-    Field = Value;                        \
-    RepaintNow();                         \
-  }
+#define QYR_NIO_SETTER(Name, Field, Type) QYR_CHANGE_SETTER(TNumIO2, Name, Field, Type, RepaintNow())
 QYR_NIO_SETTER(SetButColor, FButColor, TColor)
 QYR_NIO_SETTER(SetBut3D, FBut3D, bool)
 QYR_NIO_SETTER(SetButVis, FButVisible, bool)

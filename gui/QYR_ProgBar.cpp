@@ -6,6 +6,7 @@
 #include "base/QYR_qyrcolors.h"
 #include "base/QYR_stringl.h"
 #include "platform/SysUtils.h"
+#include "gui/internal/QYR_setters.h"
 
 namespace qyr {
 
@@ -200,12 +201,7 @@ void TProgBar::DoTimer() {
 
 // ---------------------------------------------------------------- other settings
 
-#define QYR_PB_SETTER(Name, Field, Type) \
-  void TProgBar::Name(Type Value) {      \
-    if (Value == Field) return;          \
-    Field = Value;                       \
-    Repaint();                           \
-  }
+#define QYR_PB_SETTER(Name, Field, Type) QYR_CHANGE_SETTER(TProgBar, Name, Field, Type, Repaint())
 QYR_PB_SETTER(SetDirection, FDirection, TDirection)
 QYR_PB_SETTER(SetColorMapMode, FColorMapMode, TColorMapping)
 QYR_PB_SETTER(SetAlignment, FAlignment, TAlignment)

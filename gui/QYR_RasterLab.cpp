@@ -13,6 +13,7 @@ namespace {
 // The built-in font: codes 32..255, each first column, last column and rows 0..11.
 constexpr uint8_t kRasterFont[224][14] = {
 #include "gui/internal/QYR_RasterLab_font.inc"
+#include "gui/internal/QYR_setters.h"
 };
 
 int32_t FrameWidthOf(TFrameStyle s) {
@@ -269,12 +270,7 @@ void TRasterLab::SetLabText(const std::string& Value) {
   Repaint();
 }
 
-#define QYR_RASTERLAB_SETTER(Setter, Field, Type) \
-  void TRasterLab::Setter(Type Value) {           \
-    if (Value == Field) return;                   \
-    Field = Value;                                \
-    Repaint();                                    \
-  }
+#define QYR_RASTERLAB_SETTER(Setter, Field, Type) QYR_CHANGE_SETTER(TRasterLab, Setter, Field, Type, Repaint())
 QYR_RASTERLAB_SETTER(SetColorDotOn, FColorDotOn, TColor)
 QYR_RASTERLAB_SETTER(SetColorDotOff, FColorDotOff, TColor)
 QYR_RASTERLAB_SETTER(SetColorLabBakG, FColorLabBakG, TColor)

@@ -1,4 +1,5 @@
 #include "gui/QYR_Thumbnails.h"
+#include "gui/internal/QYR_setters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,12 +96,7 @@ void TThumbnails::SetHiliteThickn(int32_t Value) {
   Repaint();
 }
 
-#define QYR_THUMBS_SETTER(Setter, Field, Type) \
-  void TThumbnails::Setter(Type Value) {       \
-    if (Value == Field) return;                \
-    Field = Value;                             \
-    Repaint();                                 \
-  }
+#define QYR_THUMBS_SETTER(Setter, Field, Type) QYR_CHANGE_SETTER(TThumbnails, Setter, Field, Type, Repaint())
 QYR_THUMBS_SETTER(SetAntiAlias, FAntiAlias, bool)
 QYR_THUMBS_SETTER(SetColorBG, FColorBG, TColor)
 QYR_THUMBS_SETTER(SetColorCover, FColorCover, TColor)

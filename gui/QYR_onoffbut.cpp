@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/QYR_picres.h"
+#include "gui/internal/QYR_setters.h"
 
 namespace qyr {
 
@@ -221,12 +222,7 @@ void TOnOffBut::SetFrameStyle(TFrameStyle Value) {
   Repaint();
 }
 
-#define QYR_ONOFF_SETTER(Setter, Field, Type) \
-  void TOnOffBut::Setter(Type Value) {        \
-    if (Value == Field) return;               \
-    Field = Value;                            \
-    Invalidate();                             \
-  }
+#define QYR_ONOFF_SETTER(Setter, Field, Type) QYR_CHANGE_SETTER(TOnOffBut, Setter, Field, Type, Invalidate())
 QYR_ONOFF_SETTER(SetLeftText, FLeftText, const std::string&)
 QYR_ONOFF_SETTER(SetRightText, FRightText, const std::string&)
 QYR_ONOFF_SETTER(SetTopText, FTopText, const std::string&)
