@@ -18,6 +18,7 @@
 #include <zlib.h>
 #endif
 
+#include "bench/bench_main.h"
 #include "base/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
 #include "base/QYR_stringl.h"
@@ -183,24 +184,6 @@ void BM_ExpText_to_chars(benchmark::State& st) {
 }
 BENCHMARK(BM_ExpText_to_chars);
 
-// Keeps the time per iteration of every run so that main() can print the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
-void PrintRatio(const TRatioReporter& rep, const std::string& ours, const std::string& theirs) {
-  auto a = rep.times.find(ours), b = rep.times.find(theirs);
-  if (a == rep.times.end() || b == rep.times.end() || b->second <= 0) return;
-  std::printf("  %-26s / %-26s = %6.2f  (time ratio; below 1 means ours is faster)\n", ours.c_str(), theirs.c_str(),
-              a->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,19 +202,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "SHA-1 differs from QCryptographicHash\n");
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter rep;
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\nRatios:\n");
-  PrintRatio(rep, "BM_CRC32_qyr", "BM_CRC32_zlib");
-  PrintRatio(rep, "BM_CRC32_qyr_portable", "BM_CRC32_zlib");
-  PrintRatio(rep, "BM_CRCofData8Lanes_qyr", "BM_CRC32_qyr");
-  PrintRatio(rep, "BM_SHA1_qyr", "BM_SHA1_qt");
-  PrintRatio(rep, "BM_SHA1_qyr_portable", "BM_SHA1_qt");
-  PrintRatio(rep, "BM_FixedText_strff", "BM_FixedText_snprintf");
-  PrintRatio(rep, "BM_FixedText_strff", "BM_FixedText_to_chars");
-  PrintRatio(rep, "BM_ExpText_strff", "BM_ExpText_snprintf");
-  PrintRatio(rep, "BM_ExpText_strff", "BM_ExpText_to_chars");
+  qyr::bench::PrintRatios(rep, "Library / peer (medians; below 1 the library is faster):",
+                          {{"CRC-32 / zlib", "BM_CRC32_qyr", "BM_CRC32_zlib"},
+                           {"CRC-32 portable path / zlib", "BM_CRC32_qyr_portable", "BM_CRC32_zlib"},
+                           {"CRCofData, 8 lanes / CRC-32", "BM_CRCofData8Lanes_qyr", "BM_CRC32_qyr"},
+                           {"SHA-1 / QCryptographicHash", "BM_SHA1_qyr", "BM_SHA1_qt"},
+                           {"SHA-1 portable path / QCryptographicHash", "BM_SHA1_qyr_portable", "BM_SHA1_qt"},
+                           {"fixed-point text / snprintf", "BM_FixedText_strff", "BM_FixedText_snprintf"},
+                           {"fixed-point text / std::to_chars", "BM_FixedText_strff", "BM_FixedText_to_chars"},
+                           {"exponent text / snprintf", "BM_ExpText_strff", "BM_ExpText_snprintf"},
+                           {"exponent text / std::to_chars", "BM_ExpText_strff", "BM_ExpText_to_chars"}});
   benchmark::Shutdown();
   return 0;
 }

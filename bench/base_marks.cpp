@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "base/QYR_qyrbase.h"
 #include "platform/Graphics.h"
 
@@ -193,46 +194,15 @@ void BM_Marks_QPainter(benchmark::State& st) {
 }
 BENCHMARK(BM_Marks_QPainter)->Unit(benchmark::kMillisecond);
 
-class TMedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& reports) override {
-    for (const Run& r : reports) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-      }
-      Times[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(reports);
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repeated, interleaved runs unless the caller chooses otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true";
-  bool given = false;
-  for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-  if (!given) {
-    args.push_back(reps.data());
-    args.push_back(inter.data());
-  }
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  TMedianReporter rep;
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  auto theirs = rep.Times.find("BM_Marks_QPainter");
-  for (const char* name : {"BM_Marks_Qyr", "BM_Marks_Qyr_OneBatch"}) {
-    auto ours = rep.Times.find(name);
-    if (ours != rep.Times.end() && theirs != rep.Times.end())
-      std::printf("100,000 marks: %-22s %8.2f ms, QPainter %8.2f ms, ratio ours / Qt = %.2f\n", name, ours->second,
-                  theirs->second, ours->second / theirs->second);
-  }
+  qyr::bench::PrintRatios(rep, "100,000 marks, library / QPainter (medians):",
+                          {{"DrawMarkOnCanvas, each mark on its own", "BM_Marks_Qyr", "BM_Marks_QPainter"},
+                           {"DrawMarkOnCanvas, one batch for all", "BM_Marks_Qyr_OneBatch", "BM_Marks_QPainter"}});
   benchmark::Shutdown();
   return 0;
 }

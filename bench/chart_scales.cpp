@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "chart/QYR_ColorScale.h"
 #include "chart/QYR_Scale.h"
 #include "platform/Forms.h"
@@ -124,17 +125,6 @@ void BM_ColorScalePainter(benchmark::State& state) {
   benchmark::DoNotOptimize(screen.pixel(100, 30));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_ScaleForcePaint)->Unit(benchmark::kMicrosecond);
@@ -145,22 +135,12 @@ BENCHMARK(BM_ColorScalePainter)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][3] = {{"BM_ScaleForcePaint", "BM_ScalePainter", "400-pixel scale, ForcePaint / one QPainter"},
-                            {"BM_ColorScaleRepaint", "BM_ColorScalePainter", "300 x 75 colour scale / one QPainter"}};
-  std::printf("\nRatios (library time / one-painter time, medians):\n");
-  for (const auto& p : pairs)
-    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
-      std::printf("  %-50s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(rep, "Library time / one-painter time (medians):",
+                          {{"400-pixel scale, ForcePaint / one QPainter", "BM_ScaleForcePaint", "BM_ScalePainter"},
+                           {"300 x 75 colour scale / one QPainter", "BM_ColorScaleRepaint", "BM_ColorScalePainter"}});
   benchmark::Shutdown();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 
@@ -236,17 +237,6 @@ void BM_PeerCross(benchmark::State& state) { PeerScatter(state, QCPScatterStyle:
 void BM_PeerCircle(benchmark::State& state) { PeerScatter(state, QCPScatterStyle::ssCircle); }
 #endif
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.benchmark_name().substr(0, r.benchmark_name().find("_median"))] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_VexaLineTo)->Unit(benchmark::kMillisecond);
@@ -267,31 +257,23 @@ BENCHMARK(BM_PeerCircle)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][3] = {
+  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(
+      rep, "Library CPU time / peer CPU time (medians; all single-threaded):",
+      {
 #ifdef QYR_HAVE_QCUSTOMPLOT
-      {"BM_VexaLineTo", "BM_PeerLine", "10^6 line-to items / peer lsLine (target <= 1)"},
-      {"BM_VexaMarks6", "BM_PeerCross", "10^6 marks 6 / peer ssCross 7 px (target <= 1)"},
-      {"BM_VexaMarks17", "BM_PeerCircle", "10^6 marks 17 / peer ssCircle 7 px (target <= 1)"},
+          {"10^6 line-to items / peer lsLine (target <= 1)", "BM_VexaLineTo", "BM_PeerLine"},
+          {"10^6 marks 6 / peer ssCross 7 px (target <= 1)", "BM_VexaMarks6", "BM_PeerCross"},
+          {"10^6 marks 17 / peer ssCircle 7 px (target <= 1)", "BM_VexaMarks17", "BM_PeerCircle"},
 #endif
-      {"BM_VexaLines", "BM_PainterDrawLines", "10^6 kind-2 lines / one drawLines (target <= 1.5)"},
-      {"BM_AddLineTo/10000", "BM_PushBackRecord/10000", "10^4 AddLineTo / push_back (target <= 1.5)"},
-      {"BM_AddLineTo/100000", "BM_PushBackRecord/100000", "10^5 AddLineTo / push_back (target <= 1.5)"},
-      {"BM_AddLineTo/1000000", "BM_PushBackRecord/1000000", "10^6 AddLineTo / push_back (target <= 1.5)"},
-      {"BM_CanvasLineTo", "BM_CanvasPolyline", "10^6 LineTo / one Polyline (target <= 1.5)"}};
-  std::printf("\nRatios (library CPU time / peer CPU time, medians; all single-threaded):\n");
-  for (const auto& p : pairs)
-    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
-      std::printf("  %-55s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+          {"10^6 kind-2 lines / one drawLines (target <= 1.5)", "BM_VexaLines", "BM_PainterDrawLines"},
+          {"10^4 AddLineTo / push_back (target <= 1.5)", "BM_AddLineTo/10000", "BM_PushBackRecord/10000"},
+          {"10^5 AddLineTo / push_back (target <= 1.5)", "BM_AddLineTo/100000", "BM_PushBackRecord/100000"},
+          {"10^6 AddLineTo / push_back (target <= 1.5)", "BM_AddLineTo/1000000", "BM_PushBackRecord/1000000"},
+          {"10^6 LineTo / one Polyline (target <= 1.5)", "BM_CanvasLineTo", "BM_CanvasPolyline"}},
+      qyr::bench::TClock::Cpu);
   benchmark::Shutdown();
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "chem/QYR_cstruct.h"
 #include "platform/TextFile.h"
 
@@ -260,20 +261,8 @@ void PeerRingsCage(benchmark::State& st) { PeerRings(st, Fullerene()); }
 void PeerRingsSheet(benchmark::State& st) { PeerRings(st, Sheet()); }
 #endif
 
-// The console reporter, remembering each benchmark's median time.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        Times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 void Register(const char* name, void (*fn)(benchmark::State&)) {
-  benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -296,24 +285,15 @@ int main(int argc, char** argv) {
   Register("PeerRingsCage", PeerRingsCage);
   Register("PeerRingsSheet", PeerRingsSheet);
 #endif
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.push_back(interleave.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  TRatioReporter rep;
+  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   benchmark::Shutdown();
-  std::printf("\nlibrary / RDKit (median time ratio; targets: read <= 1, search and rings <= 2)\n");
-  const char* rows[][3] = {{"read SD (unsanitised)", "QyrReadSD", "PeerReadSDUnsanitised"},
+  qyr::bench::PrintRatios(rep, "Library / RDKit (medians; targets: read <= 1, search and rings <= 2):",
+                          {{"read SD (unsanitised)", "QyrReadSD", "PeerReadSDUnsanitised"},
                            {"read SD (RDKit sanitised)", "QyrReadSD", "PeerReadSDSanitised"},
                            {"3 queries x records", "QyrSubstruct", "PeerSubstruct"},
                            {"ring set, C60 cage", "QyrRingsCage", "PeerRingsCage"},
-                           {"ring set, 63-atom sheet", "QyrRingsSheet", "PeerRingsSheet"}};
-  for (const auto& r : rows) {
-    auto q = rep.Times.find(r[1]), p = rep.Times.find(r[2]);
-    if (q != rep.Times.end() && p != rep.Times.end() && p->second > 0)
-      std::printf("  %-26s %10.3f ms %10.3f ms  ratio %.2f\n", r[0], q->second, p->second, q->second / p->second);
-  }
+                           {"ring set, 63-atom sheet", "QyrRingsSheet", "PeerRingsSheet"}});
   return 0;
 }

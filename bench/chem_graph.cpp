@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "chem/QYR_CData.h"
 #include "chem/QYR_ChemGrph.h"
 #include "platform/Forms.h"
@@ -268,17 +269,6 @@ void LayoutSearch(benchmark::State& state) {
 void BM_OptimizeMolShapePainted(benchmark::State& state) { LayoutSearch<true>(state); }
 void BM_OptimizeMolShapeSuppressed(benchmark::State& state) { LayoutSearch<false>(state); }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_ChemGraphPaint)->Unit(benchmark::kMicrosecond);
@@ -289,26 +279,16 @@ BENCHMARK(BM_OptimizeMolShapeSuppressed)->Unit(benchmark::kMillisecond)->Iterati
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
+  qyr::bench::Initialize(argc, argv);
   S();
   F();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.times;
-  std::printf("\nRatios (medians):\n");
-  if (t.count("BM_ChemGraphPaint") && t.count("BM_FloorPainter") && t["BM_FloorPainter"] > 0)
-    std::printf("  %-58s %6.2f\n", "Paint of 63 atoms, dmAllAtoms / held QPainter floor",
-                t["BM_ChemGraphPaint"] / t["BM_FloorPainter"]);
-  if (t.count("BM_OptimizeMolShapePainted") && t.count("BM_OptimizeMolShapeSuppressed"))
-    std::printf("  %-58s %8.1f ms / %8.1f ms\n", "OptimizeMolShape 6300 steps: repainted / SuppressPaint",
-                t["BM_OptimizeMolShapePainted"], t["BM_OptimizeMolShapeSuppressed"]);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(rep, "Library time / floor (medians):",
+                          {{"Paint of 63 atoms, dmAllAtoms / held QPainter floor", "BM_ChemGraphPaint",
+                            "BM_FloorPainter"},
+                           {"OptimizeMolShape 6300 steps: repainted / SuppressPaint", "BM_OptimizeMolShapePainted",
+                            "BM_OptimizeMolShapeSuppressed"}});
   S().form.reset();
   benchmark::Shutdown();
   return 0;

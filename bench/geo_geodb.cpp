@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 #endif
 
+#include "bench/bench_main.h"
 #include "geo/QYR_GeoDB.h"
 
 using namespace qyr;
@@ -336,53 +337,19 @@ BENCHMARK(BM_RetrievePolygons_SQLite)->Unit(benchmark::kMillisecond);
 
 #endif  // QYR_HAVE_SQLITE3
 
-// Keeps the median time of every benchmark so that main() can print the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        Times[r.run_name.function_name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration && !Times.count(r.run_name.function_name))
-        Single[r.run_name.function_name] = r.GetAdjustedRealTime();
-  }
-  double Get(const std::string& n) const {
-    auto it = Times.find(n);
-    if (it != Times.end()) return it->second;
-    auto s = Single.find(n);
-    return s != Single.end() ? s->second : -1;
-  }
-  std::map<std::string, double> Times, Single;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Medians of interleaved repetitions unless the caller asks otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true";
-  bool given = false;
-  for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-  if (!given) {
-    args.push_back(reps.data());
-    args.push_back(inter.data());
-  }
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  TRatioReporter rep;
+  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   benchmark::Shutdown();
-  std::printf("\nlibrary / SQLite (median time ratio; target in brackets)\n");
-  const char* rows[][3] = {{"bulk load, LazyWrite (<= 3)", "BM_BulkLoad_Qyr", "BM_BulkLoad_SQLite"},
+  qyr::bench::PrintRatios(rep, "Library / SQLite (medians; target in brackets):",
+                          {{"bulk load, LazyWrite (<= 3)", "BM_BulkLoad_Qyr", "BM_BulkLoad_SQLite"},
                            {"10^6 SearchForItemID (< 1)", "BM_SearchForItemID_Qyr", "BM_SearchForItemID_SQLite"},
                            {"10^6 GetClosestLatLowIx (< 1)", "BM_ClosestLatLow_Qyr", "BM_ClosestLatLow_SQLite"},
                            {"RetrievePolygon x 10^4 (<= 2)", "BM_RetrievePolygons_Qyr", "BM_RetrievePolygons_SQLite"},
-                           {"10^4 adds, LazyWrite off", "BM_AddsNotLazy_Qyr", "BM_AddsNotLazy_SQLite"}};
-  for (const auto& r : rows) {
-    const double q = rep.Get(r[1]), p = rep.Get(r[2]);
-    if (q > 0 && p > 0) std::printf("  %-32s %10.1f ms %10.1f ms  ratio %.2f\n", r[0], q, p, q / p);
-  }
+                           {"10^4 adds, LazyWrite off", "BM_AddsNotLazy_Qyr", "BM_AddsNotLazy_SQLite"}});
   std::filesystem::remove_all(ScratchDir());
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <GeographicLib/UTMUPS.hpp>
 #endif
 
+#include "bench/bench_main.h"
 #include "geo/QYR_geobasics.h"
 
 using namespace qyr;
@@ -248,31 +249,6 @@ void BM_LatLongToUPS_geographiclib(benchmark::State& st) {
 }
 #endif
 
-// Interleaved repetitions: every run is kept, the median per benchmark compared.
-class TMedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-  }
-  double Median(const std::string& name) const {
-    auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return -1.0;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-  std::map<std::string, std::vector<double>> times;
-};
-
-void PrintRatio(const TMedianReporter& rep, const std::string& ours, const std::string& theirs) {
-  double a = rep.Median(ours), b = rep.Median(theirs);
-  if (a <= 0 || b <= 0) return;
-  std::printf("  %-24s / %-33s = %6.2f  (median time ratio; below 1 means ours is faster)\n", ours.c_str(),
-              theirs.c_str(), a / b);
-}
-
 // The peers must give the same results before their speed counts.
 bool Agree() {
   const TPositions& p = Data();
@@ -340,19 +316,15 @@ GEO_BENCH(BM_LatLongToUPS_geographiclib);
 
 int main(int argc, char** argv) {
   if (!Agree()) return 1;
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.push_back(interleave.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  TMedianReporter rep;
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\nRatios (medians of interleaved repetitions):\n");
-  for (const char* f : {"GeoToCartesian", "CartesianToGeo", "LatLongToUTM", "UTMToLatLong", "LatLongToUPS", "Helmert7"}) {
-    const std::string ours = std::string("BM_") + f + "_qyr";
-    PrintRatio(rep, ours, std::string("BM_") + f + "_proj");
-    PrintRatio(rep, ours, std::string("BM_") + f + "_geographiclib");
-  }
+  std::vector<qyr::bench::TRatio> rows;
+  for (const char* f : {"GeoToCartesian", "CartesianToGeo", "LatLongToUTM", "UTMToLatLong", "LatLongToUPS", "Helmert7"})
+    for (const char* peer : {"proj", "geographiclib"})
+      rows.push_back({std::string(f) + " / " + peer, std::string("BM_") + f + "_qyr",
+                      std::string("BM_") + f + "_" + peer});
+  qyr::bench::PrintRatios(rep, "Library / peer (medians; below 1 the library is faster):", rows);
   benchmark::Shutdown();
   return 0;
 }

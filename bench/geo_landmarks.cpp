@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "geo/QYR_geomap.h"
 
 using namespace qyr;
@@ -214,33 +215,6 @@ void BM_FindLandMarkPass(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kManyLandMarks);
 }
 
-class TMedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        times[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)].push_back(
-            r.GetAdjustedRealTime());
-  }
-  static double Median(std::vector<double> v) {
-    if (v.empty()) return -1.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-  double Median(const std::string& name) const {
-    auto it = times.find(name);
-    return it == times.end() ? -1.0 : Median(it->second);
-  }
-  std::map<std::string, std::vector<double>> times;
-};
-
-void PrintRatio(const TMedianReporter& rep, const std::string& a, const std::string& b) {
-  double x = rep.Median(a), y = rep.Median(b);
-  if (x <= 0 || y <= 0) return;
-  std::printf("  %-28s / %-28s = %6.2f\n", a.c_str(), b.c_str(), x / y);
-}
-
 }  // namespace
 
 BENCHMARK(BM_LandMarkDocWrite_qyr)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
@@ -261,22 +235,18 @@ int main(int argc, char** argv) {
   QApplication app(qargc, argv);
   DocLines();
   ManyMap();
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.push_back(interleave.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  TMedianReporter rep;
+  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\nRatios (medians of interleaved repetitions, time):\n");
-  PrintRatio(rep, "BM_LandMarkDocWrite_qyr", "BM_LandMarkDocWrite_floor");
-  PrintRatio(rep, "BM_LandMarkDocRead_qyr", "BM_LandMarkDocRead_floor");
-  PrintRatio(rep, "BM_RemoveByRadius", "BM_FindLandMarkPass");
-  PrintRatio(rep, "BM_RemoveByRect", "BM_FindLandMarkPass");
+  qyr::bench::PrintRatios(rep, "Library / floor (medians):",
+                          {{"landmark document write / floor", "BM_LandMarkDocWrite_qyr", "BM_LandMarkDocWrite_floor"},
+                           {"landmark document read / floor", "BM_LandMarkDocRead_qyr", "BM_LandMarkDocRead_floor"},
+                           {"remove by radius / one find pass", "BM_RemoveByRadius", "BM_FindLandMarkPass"},
+                           {"remove by rectangle / one find pass", "BM_RemoveByRect", "BM_FindLandMarkPass"}});
   std::printf("\nAddLandMark, time per landmark (median), and against appending to a std::vector:\n");
   for (int k : {10000, 100000, 1000000}) {
-    double t = rep.Median("BM_AddLandMark/" + std::to_string(k));
-    double v = rep.Median("BM_AddLandMark_vector/" + std::to_string(k));
+    const double t = rep.Real("BM_AddLandMark/" + std::to_string(k));
+    const double v = rep.Real("BM_AddLandMark_vector/" + std::to_string(k));
     if (t > 0 && v > 0)
       std::printf("  %8d landmarks: %7.1f ns  (vector %7.1f ns, ratio %5.2f)\n", k, t * 1e6 / k, v * 1e6 / k, t / v);
   }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "gui/QYR_Thumbnails.h"
 #include "platform/Forms.h"
 
@@ -219,19 +220,6 @@ void BM_ListViewWarm(benchmark::State& state) {
   for (auto _ : state) p.Render();
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times, cpu;
-};
-
 }  // namespace
 
 BENCHMARK(BM_ThumbnailsFirstPaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -245,16 +233,9 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   Files();
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
   // The slides a first paint asked for, against those on screen.
   auto& s = Thumbs();
   s.th->SetFirstThumbIdx(1);
@@ -264,15 +245,12 @@ int main(int argc, char** argv) {
   const int rowsOnScreen = (kH - 10 - 12 + cell - 1) / cell;
   std::printf("\nSlides requested by one paint: %d (rows started on screen x slides per row: %d)\n", s.host.requests,
               rowsOnScreen * perRow);
-  const char* pairs[][3] = {{"BM_ThumbnailsFirstPaint", "BM_ListViewFirstPaint", "first paint"},
-                            {"BM_ThumbnailsScrollRow", "BM_ListViewScrollRow", "scroll one row"},
-                            {"BM_ThumbnailsWarm", "BM_ListViewWarm", "warm repaint"}};
-  std::printf("Ratios (TThumbnails / QListView, medians):   wall    cpu\n");
-  for (const auto& p : pairs)
-    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0 &&
-        reporter.cpu[p[1]] > 0)
-      std::printf("  %-40s %6.2f %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]],
-                  reporter.cpu[p[0]] / reporter.cpu[p[1]]);
+  const std::initializer_list<qyr::bench::TRatio> rows = {
+      {"first paint", "BM_ThumbnailsFirstPaint", "BM_ListViewFirstPaint"},
+      {"scroll one row", "BM_ThumbnailsScrollRow", "BM_ListViewScrollRow"},
+      {"warm repaint", "BM_ThumbnailsWarm", "BM_ListViewWarm"}};
+  qyr::bench::PrintRatios(rep, "TThumbnails / QListView, wall-clock time (medians):", rows);
+  qyr::bench::PrintRatios(rep, "TThumbnails / QListView, process CPU time (medians):", rows, qyr::bench::TClock::Cpu);
   benchmark::Shutdown();
   ThumbsPtr().reset();
   PeerPtr().reset();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "base/QYR_qyrbase.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
@@ -274,32 +275,16 @@ BENCHMARK(PeerPca)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// The console reporter, remembering each benchmark's time per iteration.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter rep;
+  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   benchmark::Shutdown();
-  std::printf("\nlibrary / peer (time ratio, single-threaded; target <= 1)\n");
-  const char* rows[][3] = {{"k-means (OpenCV)", "QyrKMeans", "PeerKMeans"},
+  qyr::bench::PrintRatios(rep, "Library / peer (medians, single-threaded; target <= 1):",
+                          {{"k-means (OpenCV)", "QyrKMeans", "PeerKMeans"},
                            {"AHC complete (ALGLIB)", "QyrAgglom", "PeerAgglom"},
                            {"PCA (ALGLIB)", "QyrPca", "PeerPca"},
                            {"Savitzky-Golay (loop)", "QyrSavGol", "LoopSavGol"},
-                           {"median (loop)", "QyrMedian", "LoopMedian"}};
-  for (const auto& r : rows) {
-    auto q = rep.Times.find(r[1]), p = rep.Times.find(r[2]);
-    if (q != rep.Times.end() && p != rep.Times.end() && p->second > 0)
-      std::printf("  %-22s %9.3f ms %9.3f ms  ratio %.2f\n", r[0], q->second, p->second, q->second / p->second);
-  }
+                           {"median (loop)", "QyrMedian", "LoopMedian"}});
   return 0;
 }

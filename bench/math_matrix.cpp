@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/SysUtils.h"
@@ -175,41 +176,18 @@ BENCHMARK(EigenDist)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// The console reporter, remembering each benchmark's time per iteration.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) {
-        // The fastest repetition: the machine may be shared.
-        const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
-        auto it = Times.find(name);
-        const double t = r.GetAdjustedRealTime();
-        if (it == Times.end() || t < it->second) Times[name] = t;
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 int main(int argc, char** argv) {
-  // Five repetitions unless the caller asks otherwise; the ratios use the fastest.
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5";
-  bool given = false;
-  for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-  if (!given) args.push_back(reps.data());
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter rep;
+  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   benchmark::Shutdown();
-  std::printf("\nlibrary / Eigen (time ratio, single-threaded; targets: product and LU <= 1.5, SVD <= 3)\n");
-  for (const char* w : {"Product", "LU", "Invert", "Cholesky", "Svd", "Dist"}) {
-    auto q = rep.Times.find(std::string("Qyr") + w), e = rep.Times.find(std::string("Eigen") + w);
-    if (q != rep.Times.end() && e != rep.Times.end() && e->second > 0)
-      std::printf("  %-9s %9.3f ms %9.3f ms  ratio %.2f\n", w, q->second, e->second, q->second / e->second);
-  }
+  qyr::bench::PrintRatios(rep,
+                          "Library / Eigen (medians, single-threaded; targets: product and LU <= 1.5, SVD <= 3):",
+                          {{"Product", "QyrProduct", "EigenProduct"},
+                           {"LU", "QyrLU", "EigenLU"},
+                           {"Invert", "QyrInvert", "EigenInvert"},
+                           {"Cholesky", "QyrCholesky", "EigenCholesky"},
+                           {"Svd", "QyrSvd", "EigenSvd"},
+                           {"Dist", "QyrDist", "EigenDist"}});
   return 0;
 }

@@ -7,8 +7,8 @@
 //    and inverse.
 //  - Kohonen map: one training step on 10^4 rows x 10 columns for maps of 10x10, 20x20
 //    and 40x40 cells (the cost grows with the number of cells).
-// After the runs a table of the ratios (ours / peer) is printed (the medians when run with
-// --benchmark_repetitions=N).
+// After the runs a table of the ratios (ours / peer, medians of interleaved repetitions) is
+// printed.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "math/QYR_fourier.h"
 #include "math/QYR_kohonen.h"
 #include "math/QYR_wavelet.h"
@@ -183,58 +184,27 @@ void BM_Kohonen(benchmark::State& state) {
 }
 BENCHMARK(BM_Kohonen)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------- ratio table
-
-// Keeps the time of every run and prints ours / peer for each pair at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& reports) override {
-    // With --benchmark_repetitions the median is used.
-    for (const Run& r : reports) {
-      if (r.error_occurred) continue;
-      std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name != "median") continue;
-        name = name.substr(0, name.size() - std::string("_median").size());
-      }
-      if (!Times.count(name)) Order.push_back(name);
-      Times[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(reports);
-  }
-  void PrintRatios() const {
-    std::printf("\nTimes as reported above (same unit per row); ratio = ours / peer\n");
-    std::printf("%-34s %14s %14s %8s\n", "case", "ours", "peer", "ratio");
-    for (const std::string& name : Order) {
-      const double t = Times.at(name);
-      const auto slash = name.find('/');
-      const std::string base = name.substr(0, slash);
-      const std::string arg = slash == std::string::npos ? "" : name.substr(slash);
-      if (base.size() < 4 || base.compare(base.size() - 4, 4, "_Qyr") != 0) continue;
-      const std::string stem = base.substr(0, base.size() - 4);
-      for (const char* peer : {"_FFTW", "_GSL"}) {
-        auto it = Times.find(stem + peer + arg);
-        if (it == Times.end()) continue;
-        std::printf("%-34s %14.3f %14.3f %8.2f\n", (stem + arg + " vs" + peer).c_str(), t, it->second,
-                    t / it->second);
-      }
-    }
-    for (const std::string& name : Order)
-      if (name.rfind("BM_Kohonen", 0) == 0)
-        std::printf("%-34s %14.3f  (time per training step)\n", name.c_str(), Times.at(name));
-  }
-  std::map<std::string, double> Times;
-  std::vector<std::string> Order;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  // Every "<case>_Qyr[/arg]" against "<case>_FFTW[/arg]" and "<case>_GSL[/arg]".
+  std::vector<qyr::bench::TRatio> rows;
+  for (const std::string& name : rep.Names()) {
+    const auto slash = name.find('/');
+    const std::string base = name.substr(0, slash);
+    const std::string arg = slash == std::string::npos ? "" : name.substr(slash);
+    if (base.size() < 4 || base.compare(base.size() - 4, 4, "_Qyr") != 0) continue;
+    const std::string stem = base.substr(0, base.size() - 4);
+    for (const std::string peer : {"_FFTW", "_GSL"})
+      if (rep.Has(stem + peer + arg)) rows.push_back({stem + arg + " vs" + peer, name, stem + peer + arg});
+  }
+  qyr::bench::PrintRatios(rep, "Library / peer (medians):", rows);
+  for (const std::string& name : rep.Names())
+    if (name.rfind("BM_Kohonen", 0) == 0)
+      std::printf("  %-58s %12.4f ms per training step\n", name.c_str(), rep.Real(name));
   benchmark::Shutdown();
   return 0;
 }

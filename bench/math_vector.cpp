@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_vector.h"
 
@@ -160,37 +161,21 @@ BENCHMARK(BM_LoopSum) QYR_SIZES;
 BENCHMARK(BM_VecMedian) QYR_SIZES;
 BENCHMARK(BM_LoopMedian) QYR_SIZES;
 
-// Collects the times of every run so that main() can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][3] = {{"BM_SortArray", "BM_StdSort", "comb sort (SortArray) / std::sort"},
-                            {"BM_SortElems", "BM_StdSort", "TVector.SortElems / std::sort"},
-                            {"BM_VecMeanVar", "BM_LoopMeanVar", "TVector.MeanVar / plain loop"},
-                            {"BM_VecMinMax", "BM_LoopMinMax", "TVector.MinMax / std::minmax_element"},
-                            {"BM_VecSum", "BM_LoopSum", "TVector.Sum / std::accumulate"},
-                            {"BM_VecMedian", "BM_LoopMedian", "TVector.Percentile(50) / copy + nth_element"}};
-  std::printf("\nRatios (library time / reference time):\n");
-  for (const char* size : {"1000000", "10000000"}) {
-    for (const auto& p : pairs) {
-      const std::string a = std::string(p[0]) + "/" + size, b = std::string(p[1]) + "/" + size;
-      if (reporter.times.count(a) && reporter.times.count(b) && reporter.times[b] > 0)
-        std::printf("  n=%-9s %-48s %8.2f\n", size, p[2], reporter.times[a] / reporter.times[b]);
-    }
-  }
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  for (const std::string n : {"1000000", "10000000"})
+    qyr::bench::PrintRatios(rep, ("Library time / reference time (medians), n = " + n + ":").c_str(),
+                            {{"comb sort (SortArray) / std::sort", "BM_SortArray/" + n, "BM_StdSort/" + n},
+                             {"TVector.SortElems / std::sort", "BM_SortElems/" + n, "BM_StdSort/" + n},
+                             {"TVector.MeanVar / plain loop", "BM_VecMeanVar/" + n, "BM_LoopMeanVar/" + n},
+                             {"TVector.MinMax / std::minmax_element", "BM_VecMinMax/" + n, "BM_LoopMinMax/" + n},
+                             {"TVector.Sum / std::accumulate", "BM_VecSum/" + n, "BM_LoopSum/" + n},
+                             {"TVector.Percentile(50) / copy + nth_element", "BM_VecMedian/" + n,
+                              "BM_LoopMedian/" + n}});
   benchmark::Shutdown();
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "platform/Graphics.h"
 #include "platform/QtGraphics.h"
 #include "platform/SysUtils.h"
@@ -146,18 +147,6 @@ void BM_PainterTexts(benchmark::State& state) {
   }
 }
 
-// Collects the medians so that main() can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_CanvasLines)->Unit(benchmark::kMillisecond);
@@ -172,25 +161,16 @@ BENCHMARK(BM_PainterTexts)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][3] = {{"BM_CanvasLines", "BM_PainterLines", "10^5 short lines: LineTo / held QPainter"},
-                            {"BM_CanvasMarks", "BM_PainterMarks", "10^4 marks in a batch / held QPainter"},
-                            {"BM_CanvasMarksUnbatched", "BM_PainterMarks", "10^4 marks without a batch / held QPainter"},
-                            {"BM_CanvasTexts", "BM_PainterTexts", "10^4 TextOut in a batch / held QPainter"},
-                            {"BM_CanvasTextsUnbatched", "BM_PainterTexts", "10^4 TextOut without a batch / held QPainter"}};
-  std::printf("\nRatios (canvas time / held-painter time, medians):\n");
-  for (const auto& p : pairs)
-    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
-      std::printf("  %-50s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(
+      rep, "Canvas time / held-painter time (medians):",
+      {{"10^5 short lines: LineTo / held QPainter", "BM_CanvasLines", "BM_PainterLines"},
+       {"10^4 marks in a batch / held QPainter", "BM_CanvasMarks", "BM_PainterMarks"},
+       {"10^4 marks without a batch / held QPainter", "BM_CanvasMarksUnbatched", "BM_PainterMarks"},
+       {"10^4 TextOut in a batch / held QPainter", "BM_CanvasTexts", "BM_PainterTexts"},
+       {"10^4 TextOut without a batch / held QPainter", "BM_CanvasTextsUnbatched", "BM_PainterTexts"}});
   benchmark::Shutdown();
   return 0;
 }

@@ -34,6 +34,7 @@
 #include <QtDataVisualization/Q3DScene>
 #endif
 
+#include "bench/bench_main.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
 #include "platform/SysUtils.h"
@@ -218,17 +219,6 @@ void BM_Q3DSurfaceContext(benchmark::State& state) {
 }
 #endif
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_Plot3DFrame)->Unit(benchmark::kMillisecond);
@@ -242,25 +232,14 @@ BENCHMARK(BM_Q3DSurfaceContext)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][3] = {
-      {"BM_Plot3DFrame", "BM_Plot3DFloorPainter", "200 x 200 surface frame / QPainter loop (target 1.5)"},
-      {"BM_Rot3DPrepareAndPaint", "BM_Rot3DFloorPixels", "10^5 points prepared and painted / pixel loop (target 2)"},
-      {"BM_Q3DSurfaceContext", "BM_Plot3DFrame", "Q3DSurface renderToImage / surface frame (context only)"}};
-  std::printf("\nRatios (medians):\n");
-  for (const auto& p : pairs)
-    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
-      std::printf("  %-62s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
-  std::fflush(stdout);
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(
+      rep, "Library time / floor (medians):",
+      {{"200 x 200 surface frame / QPainter loop (target 1.5)", "BM_Plot3DFrame", "BM_Plot3DFloorPainter"},
+       {"10^5 points prepared and painted / pixel loop (target 2)", "BM_Rot3DPrepareAndPaint", "BM_Rot3DFloorPixels"},
+       {"Q3DSurface renderToImage / surface frame (context only)", "BM_Q3DSurfaceContext", "BM_Plot3DFrame"}});
   gHosted.reset();
 #ifdef QYR_HAVE_QTDATAVIS
   graph.reset();
