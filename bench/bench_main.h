@@ -2,7 +2,7 @@
 // and a printed table of time ratios, library against peer (or against a floor).
 //
 //   int main(int argc, char** argv) {
-//     qyr::bench::Initialize(argc, argv);          // 7 interleaved repetitions, medians
+//     qyr::bench::Initialize(argc, argv);          // 9 interleaved repetitions, medians
 //     qyr::bench::TMedianReporter rep;
 //     benchmark::RunSpecifiedBenchmarks(&rep);
 //     qyr::bench::PrintRatios(rep, "library / peer (medians)",
@@ -24,7 +24,7 @@ namespace qyr::bench {
 // random interleaving, reported as aggregates only.  Interleaving spreads a busy spell of
 // the machine over library and peer alike; the median discards the outliers.  The
 // caller's argc and argv are left as they are (a QApplication may hold them).
-inline void Initialize(int argc, char** argv, int Repetitions = 7) {
+inline void Initialize(int argc, char** argv, int Repetitions = 9) {
   static std::vector<std::string> extra;
   static std::vector<char*> args;
   bool reps = false, inter = false, aggr = false;

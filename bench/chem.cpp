@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
   Register("PeerRingsCage", PeerRingsCage);
   Register("PeerRingsSheet", PeerRingsSheet);
 #endif
-  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::Initialize(argc, argv);
   qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   benchmark::Shutdown();

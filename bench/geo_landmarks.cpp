@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
   QApplication app(qargc, argv);
   DocLines();
   ManyMap();
-  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::Initialize(argc, argv);
   qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   qyr::bench::PrintRatios(rep, "Library / floor (medians):",

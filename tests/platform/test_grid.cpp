@@ -601,3 +601,32 @@ TEST_F(Grid, SelectionOutsideTheCells) {
   EXPECT_EQ(g->Col(), 4);
   EXPECT_EQ(g->Row(), 4);
 }
+
+// A grid put on a form before the form is first shown draws its bars like any scroll bar
+// of the same size, range and position: the picture of the whole form shows them whole.
+TEST(GridOnHiddenForm, BarsDrawLikeFreshScrollBars) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 360, 200);
+  auto* g = new TStringGrid(&form);
+  g->SetParent(&form);
+  g->SetBounds(8, 8, 344, 184);
+  g->SetRowCount(30);
+  g->SetColCount(8);
+  g->SetDefaultRowHeight(20);
+  form.Show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const QImage shot = form.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (QScrollBar* bar : g->Widget()->findChildren<QScrollBar*>()) {
+    ASSERT_TRUE(bar->isVisible());
+    QScrollBar fresh(bar->orientation());
+    fresh.setRange(bar->minimum(), bar->maximum());
+    fresh.setPageStep(bar->pageStep());
+    fresh.setValue(bar->value());
+    fresh.resize(bar->size());
+    const QImage want = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = bar->mapTo(form.Widget(), QPoint(0, 0));
+    const QImage got = shot.copy(QRect(at, bar->size()));
+    EXPECT_EQ(got, want) << (bar->orientation() == Qt::Vertical ? "vertical" : "horizontal") << " bar at "
+                         << at.x() << "," << at.y() << " size " << bar->width() << "x" << bar->height();
+  }
+}
