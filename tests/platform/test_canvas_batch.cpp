@@ -316,7 +316,9 @@ TEST(CanvasDirect, XorTwiceOnATransparentBitmapLeavesItTransparent) {
         c->Ellipse(20, 4, 60, 44);
         c->Pie(2, 2, 30, 30, 30, 16, 16, 2);
         c->DrawFocusRect(Rect(10, 30, 50, 46));
-        if (pass == 0) EXPECT_NE(b.Image(), clear);
+        if (pass == 0) {
+          EXPECT_NE(b.Image(), clear);
+        }
       }
       EXPECT_EQ(b.Image(), clear) << "mode " << static_cast<int>(m) << (batched ? " batched" : "");
     }

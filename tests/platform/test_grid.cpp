@@ -612,7 +612,11 @@ TEST(GridOnHiddenForm, BarsDrawLikeFreshScrollBars) {
   g->SetBounds(8, 8, 344, 184);
   g->SetRowCount(30);
   g->SetColCount(8);
+  g->SetColWidths(0, 32);
+  g->SetColWidths(1, 80);
   g->SetDefaultRowHeight(20);
+  for (int r = 0; r < 30; ++r) g->SetCells(1, r, "Sample");
+  g->SetSelection(TGridRect(1, 2, 2, 4));
   form.Show();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   const QImage shot = form.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
