@@ -88,9 +88,10 @@ void TRepSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X,
 void TRepSpeedButton::MouseLeave() {
   TSpeedButton::MouseLeave();
   if (!FRClickTimerEnabled) return;
-  // Leaving the held button ends the repetition; the release that follows is no click.
+  // Leaving the held button ends the repetition and the press, as a release outside it
+  // would: the release that follows is no click.
   FClicked = false;
-  MouseUp(TMouseButton::mbLeft, TShiftState(), 0, 0);
+  MouseUp(TMouseButton::mbLeft, TShiftState(), -1, -1);
 }
 
 }  // namespace qyr

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <functional>
 
 #include "base/QYR_qyrcolors.h"
 #include "gui/QYR_Colsel.h"
@@ -87,15 +88,17 @@ TEST_F(ColSelTest, SelColorPicksAnEqualEntryOrOverwritesTheSelectedOne) {
   EXPECT_EQ(cs->ItemIndex(), 0);
   EXPECT_EQ(renamed, 2 + 27);
   struct Case {
-    void (TColSel::*load)();
+    std::function<void()> load;
     int n;
-  } cases[] = {
-      {&TColSel::LoadBasicVGAPalette, 16}, {&TColSel::LoadExtendedPalette, 20}, {&TColSel::LoadStandardPalette, 47}};
+  } cases[] = {{[&] { cs->LoadBasicVGAPalette(); }, 16},
+               {[&] { cs->LoadExtendedPalette(); }, 20},
+               {[&] { cs->LoadStandardPalette(); }, 47}};
   for (const auto& c : cases) {
-    (cs->*c.load)();
+    c.load();
     EXPECT_EQ(cs->Items()->Count(), c.n);
     EXPECT_EQ(cs->GetArrayColor(c.n), PredefinedColors[static_cast<size_t>(c.n - 1)]);
   }
+  cs->OnColorNameChange = nullptr;  // paints after the test must not reach `renamed`
 }
 
 TEST_F(ColSelTest, ItemsShowTheBarTheEditSignAndTheName) {
