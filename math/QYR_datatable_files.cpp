@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/QYR_filesys.h"
 #include "base/QYR_readlimits.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_datatable.h"
@@ -307,7 +308,7 @@ std::string TDataTable::ExportAsCSV(const std::string& FName, int32_t Precision,
 // rows up to the failing one are kept), -8 the file does not exist.
 int32_t TDataTable::ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                                   bool IncludeRowHeaders) {
-  if (!FileExists(FName)) return -8;
+  if (!FileExists(FName)) return ascNoFile;
   const std::string text = DecodeLegacyText(ReadWholeFile(FName));
   const char d = Delimiter == TCSVDelimiters::csvUnknown ? DetectDelimiter(text)
                                                          : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
@@ -343,7 +344,7 @@ int32_t TDataTable::ImportFromCSV(const std::string& FName, TCSVDelimiters Delim
       else if (TDataTable::ScanNumberWord(f, v))
         vals[ix] = v;
       else {
-        code = -6;
+        code = ascBadValue;
         keepRows = r + 1;
         break;
       }
