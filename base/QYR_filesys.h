@@ -272,7 +272,7 @@ class TUnivSaveDialog : public TCommonDialog {
   int32_t FFilterIndex = 1;
   std::string FForbiddenDir;
   // The standard dialog, made for one showing and freed right after.
-  std::unique_ptr<TFileSaveDialog> SDiag;
+  std::unique_ptr<TFileSaveDialog> FSDiag;
 };
 
 }  // namespace qyr
