@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
