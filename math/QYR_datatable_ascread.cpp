@@ -118,7 +118,7 @@ struct TDataTableAccess {
 };
 
 int32_t TDataTableAccess::CheckCounts(std::size_t DataBytes, int32_t& NCols, int32_t& NRows, bool RowAttribs,
-                                      bool ColNames, bool RowNames) {
+                                      bool /*ColNames*/, bool RowNames) {
   if (NCols < 0) return ascBadColumnCount;
   if (NRows < 0) return ascBadRowCount;
   const auto B = static_cast<int64_t>(DataBytes);
@@ -364,14 +364,14 @@ bool FileExists(const std::string& FName) {
 }
 }  // namespace
 
-int32_t TDataTable::ImportASC(const std::string& FName) {
-  if (!FileExists(FName)) return ascNoFile;
+int32_t TDataTable::ImportASC(const std::string& FileName) {
+  if (!FileExists(FileName)) return ascNoFile;
   return TDataTableAccess::Import(
       *this,
       [&](TASCHeader& h) {
-        return ReadHeaderOfASC(FName, h.Title, h.NCols, h.NRows, h.RowAttribs, h.ColNames, h.RowNames, h.VarTypes);
+        return ReadHeaderOfASC(FileName, h.Title, h.NCols, h.NRows, h.RowAttribs, h.ColNames, h.RowNames, h.VarTypes);
       },
-      [&] { return DecodeLegacyText(ReadWholeFile(FName)); }, 4);
+      [&] { return DecodeLegacyText(ReadWholeFile(FileName)); }, 4);
 }
 
 int32_t TDataTable::ImportASC(TStream* InStream) {
@@ -444,9 +444,9 @@ int32_t PlaceImported(TDataTable& t, TDataTable& tmp, int32_t code, int32_t PosX
 }
 }  // namespace
 
-int32_t TDataTable::ReadFromASC(const std::string& FName, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
+int32_t TDataTable::ReadFromASC(const std::string& FileName, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
   TDataTable tmp(nullptr);
-  const int32_t code = tmp.ImportASC(FName);
+  const int32_t code = tmp.ImportASC(FileName);
   return PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
 }
 

@@ -342,7 +342,8 @@ void TMat4D::Copy1DArrayToPixel(const TDoubleArray& Src, int32_t Col, int32_t Ro
   if (Row < 1 || Row > FNRow) Fail("specified row beyond data range");
   if (FirstLayer < 1 || FirstLayer > FNumZ) Fail("specified layer beyond data range");
   if (TimeSlot < 1 || TimeSlot > FNumT) Fail("specified time slot beyond data range");
-  const int64_t last = std::min<int64_t>(FNumZ, static_cast<int64_t>(FirstLayer) + static_cast<int64_t>(Src.size()) - 1);
+  const int64_t last =
+      std::min<int64_t>(FNumZ, static_cast<int64_t>(FirstLayer) + static_cast<int64_t>(Src.size()) - 1);
   for (int64_t z = FirstLayer; z <= last; ++z)
     FMat[Idx(Col, Row, static_cast<int32_t>(z), TimeSlot)] = Src[static_cast<std::size_t>(z - FirstLayer)];
 }
@@ -370,14 +371,16 @@ void TMat4D::MirrorLayers() {
   const std::size_t slab = static_cast<std::size_t>(FNCol) * FNRow;
   for (int32_t t = 1; t <= FNumT; ++t)
     for (int32_t a = 1, b = FNumZ; a < b; ++a, --b)
-      std::swap_ranges(FMat.data() + Idx(1, 1, a, t), FMat.data() + Idx(1, 1, a, t) + slab, FMat.data() + Idx(1, 1, b, t));
+      std::swap_ranges(FMat.data() + Idx(1, 1, a, t), FMat.data() + Idx(1, 1, a, t) + slab,
+                       FMat.data() + Idx(1, 1, b, t));
   Changed();
 }
 
 void TMat4D::MirrorTimeSlots() {
   const std::size_t cube = static_cast<std::size_t>(FNCol) * FNRow * FNumZ;
   for (int32_t a = 1, b = FNumT; a < b; ++a, --b)
-    std::swap_ranges(FMat.data() + Idx(1, 1, 1, a), FMat.data() + Idx(1, 1, 1, a) + cube, FMat.data() + Idx(1, 1, 1, b));
+    std::swap_ranges(FMat.data() + Idx(1, 1, 1, a), FMat.data() + Idx(1, 1, 1, a) + cube,
+                     FMat.data() + Idx(1, 1, 1, b));
   Changed();
 }
 
@@ -616,22 +619,26 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, const TBlock4& b) const 
 void TMat4D::MeanOfLayersToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
                                   int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot,
                                   int32_t HighTimeSlot) const {
-  LayersToMatrix(0, DestMat, MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
+  LayersToMatrix(0, DestMat,
+                 MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
 }
 void TMat4D::MaximumOfLayersToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
                                      int32_t HighRow, int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot,
                                      int32_t HighTimeSlot) const {
-  LayersToMatrix(1, DestMat, MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
+  LayersToMatrix(1, DestMat,
+                 MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
 }
 void TMat4D::MinimumOfLayersToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
                                      int32_t HighRow, int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot,
                                      int32_t HighTimeSlot) const {
-  LayersToMatrix(2, DestMat, MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
+  LayersToMatrix(2, DestMat,
+                 MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
 }
 void TMat4D::StdDevOfLayersToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
                                     int32_t HighRow, int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot,
                                     int32_t HighTimeSlot) const {
-  LayersToMatrix(3, DestMat, MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
+  LayersToMatrix(3, DestMat,
+                 MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
 }
 
 // ---------------------------------------------------------------- restructuring
@@ -649,7 +656,8 @@ void TMat4D::Cut(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRo
     for (int32_t z = b.ll; z <= b.hl; ++z) {
       for (int32_t y = b.lr; y <= b.hr; ++y) {
         const double* src = FMat.data() + Idx(b.lc, y, z, t);
-        std::copy(src, src + nx, nm.data() + ((static_cast<std::size_t>(t - b.lt) * nz + (z - b.ll)) * ny + (y - b.lr)) * nx);
+        std::copy(src, src + nx,
+                  nm.data() + ((static_cast<std::size_t>(t - b.lt) * nz + (z - b.ll)) * ny + (y - b.lr)) * nx);
       }
       Percent(++count, total);
     }
@@ -718,7 +726,8 @@ bool TMat4D::Transpose() {
     for (int32_t y = 1; y <= FNRow; ++y) {
       for (int32_t t = 1; t <= FNumT; ++t)
         for (int32_t z = 1; z <= FNumZ; ++z)
-          nm[((static_cast<std::size_t>(t - 1) * FNumZ + (z - 1)) * ny + (x - 1)) * nx + (y - 1)] = FMat[Idx(x, y, z, t)];
+          nm[((static_cast<std::size_t>(t - 1) * FNumZ + (z - 1)) * ny + (x - 1)) * nx + (y - 1)] =
+              FMat[Idx(x, y, z, t)];
       Percent(++count, total);
     }
   }
@@ -733,7 +742,7 @@ bool TMat4D::Transpose() {
 
 // ---------------------------------------------------------------- binary file
 
-void TMat4D::SaveBinary(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) const {
+void TMat4D::SaveBinary(const std::string& FileName, int32_t TSlotStart, int32_t TSlotEnd) const {
   if (TSlotStart > FNumT) Fail("specified time slot beyond data range");
   if (TSlotStart <= 0 || TSlotEnd <= 0) {
     TSlotStart = 1;
@@ -743,7 +752,7 @@ void TMat4D::SaveBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   }
   const int32_t nsel = std::max(0, TSlotEnd - TSlotStart + 1);
   std::vector<uint8_t> rec(RecSize, 0);
-  TFileStream f(FName, fmCreate);
+  TFileStream f(FileName, fmCreate);
   PutI32(rec.data(), FNCol);
   PutI32(rec.data() + 4, FNRow);
   PutI32(rec.data() + 8, FNumZ);
@@ -760,8 +769,8 @@ void TMat4D::SaveBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   f.Commit();
 }
 
-void TMat4D::AppendToBinaryFile(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) const {
-  TFileStream f(FName, fmOpenReadWrite);
+void TMat4D::AppendToBinaryFile(const std::string& FileName, int32_t TSlotStart, int32_t TSlotEnd) const {
+  TFileStream f(FileName, fmOpenReadWrite);
   std::vector<uint8_t> hdr(RecSize, 0), rec(RecSize, 0);
   THeader4D h;
   ReadHeader4D(f, h, hdr.data());
@@ -841,8 +850,8 @@ void ReadElems(TFileStream& f, int64_t First, int64_t Count, F Put) {
 }
 }  // namespace
 
-void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) {
-  TOpen4D o(FName);
+void TMat4D::LoadBinary(const std::string& FileName, int32_t TSlotStart, int32_t TSlotEnd) {
+  TOpen4D o(FileName);
   Select4D(o, TSlotStart, TSlotEnd, [this](std::string_view t) { Fail(t); });
   const int32_t nt = o.t1 - o.t0 + 1;
   if (nt <= 0) {
@@ -874,8 +883,8 @@ void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   if (sizeChanged) Changed();
 }
 
-void TMat4D::ReadBinary(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) {
-  TOpen4D o(FName);
+void TMat4D::ReadBinary(const std::string& FileName, int32_t TSlotStart, int32_t TSlotEnd) {
+  TOpen4D o(FileName);
   Select4D(o, TSlotStart, TSlotEnd, [this](std::string_view t) { Fail(t); });
   // No slot selected (an end before the start): nothing is read.  Otherwise the file was
   // found to hold every selected slot, so the products below stay within 64 bits.
@@ -913,8 +922,8 @@ void OpenLayer(TOpen4D& o, int32_t Layer, int32_t TSlot, int32_t MaxLayer, int64
 }
 }  // namespace
 
-void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
-  TOpen4D o(FName);
+void TMat4D::ReadLayer(const std::string& FileName, int32_t Layer, int32_t TSlot) {
+  TOpen4D o(FileName);
   int64_t first, n;
   OpenLayer(o, Layer, TSlot, FNumZ, first, n, [this](std::string_view t) { Fail(t); });
   const int32_t nx = o.h.nx;
@@ -924,8 +933,8 @@ void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
   });
 }
 
-void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot, TDouble2DArray& Data) {
-  TOpen4D o(FName);
+void TMat4D::ReadLayer(const std::string& FileName, int32_t Layer, int32_t TSlot, TDouble2DArray& Data) {
+  TOpen4D o(FileName);
   int64_t first, n;
   OpenLayer(o, Layer, TSlot, INT32_MAX, first, n, [this](std::string_view t) { Fail(t); });
   TDouble2DArray d;
@@ -942,9 +951,9 @@ void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot, T
   Data.swap(d);
 }
 
-bool TMat4D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, int32_t& NrLayers,
+bool TMat4D::ReadBinaryHeader(const std::string& FileName, int32_t& NrColumns, int32_t& NrRows, int32_t& NrLayers,
                               int32_t& NrTimeSlots, std::string& DataID) const {
-  TFileStream f(FName, fmOpenRead);
+  TFileStream f(FileName, fmOpenRead);
   std::vector<uint8_t> rec(RecSize);
   THeader4D h;
   ReadHeader4D(f, h, rec.data());

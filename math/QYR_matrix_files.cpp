@@ -508,13 +508,16 @@ bool TMatrix::LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize) {
   return LoadDoubleStream(*this, InStream, AdjustMatrixSize);
 }
 
-void TMatrix::SaveBinary(const std::string& FName) const { WriteFileAtomically(FName, DoubleRecord(*this, 0, 0, 0, 0)); }
+void TMatrix::SaveBinary(const std::string& FileName) const {
+  WriteFileAtomically(FileName, DoubleRecord(*this, 0, 0, 0, 0));
+}
 
-void TMatrix::LoadBinary(const std::string& FName) {
-  TFileStream f(FName, fmOpenRead);
+void TMatrix::LoadBinary(const std::string& FileName) {
+  TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   std::vector<double> v;
-  if (!ReadDoubleRecord(&f, h, v) || f.Position() != f.Size()) Fail("LoadBinary: not a matrix file of the expected size");
+  if (!ReadDoubleRecord(&f, h, v) || f.Position() != f.Size())
+    Fail("LoadBinary: not a matrix file of the expected size");
   Resize(h.nc, h.nr);
   for (int32_t c = 0; c < h.nc; ++c)
     std::copy(v.begin() + static_cast<std::ptrdiff_t>(c) * h.nr, v.begin() + static_cast<std::ptrdiff_t>(c + 1) * h.nr,
@@ -523,9 +526,9 @@ void TMatrix::LoadBinary(const std::string& FName) {
   Changed();
 }
 
-bool TMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows,
+bool TMatrix::ReadBinaryHeader(const std::string& FileName, int32_t& NrColumns, int32_t& NrRows,
                                std::string& DataID) const {
-  TFileStream f(FName, fmOpenRead);
+  TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   if (!ReadRecordHead(&f, SigDouble, h)) return false;
   NrColumns = h.nc;
@@ -721,10 +724,12 @@ bool TIntMatrix::LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize) {
   return LoadIntStream(*this, InStream, AdjustMatrixSize);
 }
 
-void TIntMatrix::SaveBinary(const std::string& FName) const { WriteFileAtomically(FName, IntRecord(*this, 0, 0, 0, 0)); }
+void TIntMatrix::SaveBinary(const std::string& FileName) const {
+  WriteFileAtomically(FileName, IntRecord(*this, 0, 0, 0, 0));
+}
 
-void TIntMatrix::LoadBinary(const std::string& FName) {
-  TFileStream f(FName, fmOpenRead);
+void TIntMatrix::LoadBinary(const std::string& FileName) {
+  TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   std::vector<int32_t> v;
   if (!ReadIntRecord(&f, h, v) || f.Position() != f.Size()) Fail("LoadBinary: not a matrix file of the expected size");
@@ -732,9 +737,9 @@ void TIntMatrix::LoadBinary(const std::string& FName) {
   ApplyInts(*this, h, v, true);
 }
 
-bool TIntMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows,
+bool TIntMatrix::ReadBinaryHeader(const std::string& FileName, int32_t& NrColumns, int32_t& NrRows,
                                   std::string& DataID) const {
-  TFileStream f(FName, fmOpenRead);
+  TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   if (!ReadRecordHead(&f, SigInt, h)) return false;
   NrColumns = h.nc;

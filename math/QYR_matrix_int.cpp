@@ -475,7 +475,8 @@ bool TIntMatrix::Add(const TIntMatrix* MatB) {
     return true;
   }
   if (MatB->FSparseHighCol <= FNCol && MatB->FSparseHighRow <= FNRow) {
-    for (const auto& e : MatB->FSpMat) FMat[Idx(e.colidx, e.rowidx)] = IntWrapAdd(FMat[Idx(e.colidx, e.rowidx)], e.value);
+    for (const auto& e : MatB->FSpMat)
+      FMat[Idx(e.colidx, e.rowidx)] = IntWrapAdd(FMat[Idx(e.colidx, e.rowidx)], e.value);
     Changed();
     return true;
   }
@@ -513,7 +514,8 @@ bool TIntMatrix::Transpose() {
     Fail("not enough memory on heap");
   }
   for (int32_t c = 0; c < ac; ++c)
-    for (int32_t r = 0; r < FLd; ++r) nm[static_cast<std::size_t>(r) * nld + c] = FMat[static_cast<std::size_t>(c) * FLd + r];
+    for (int32_t r = 0; r < FLd; ++r)
+      nm[static_cast<std::size_t>(r) * nld + c] = FMat[static_cast<std::size_t>(c) * FLd + r];
   FMat.swap(nm);
   FLd = nld;
   std::swap(FNCol, FNRow);
