@@ -340,7 +340,7 @@ TEST(Mat3D, ResizeLayersTicks) {
   int changes = 0;
   m.OnChange = [&](TObject*) { ++changes; };
   m.Fill(0);
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(changes, 1);  // Fill notifies once, as in every matrix class
   EXPECT_EQ(m.GetVal(2, 3, 2), 0);
   m.FillRandomUniform(0, 1);
   m.SetVal(5, 5, 2, 3);
