@@ -591,8 +591,8 @@ void TStringArray::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, con
   OutFile.WriteLn("</stringarray>");
 }
 
-void TStringArray::SaveAsXMLFile(const std::string& FName, const std::string& DataID) {
-  TTextFile f(FName);
+void TStringArray::SaveAsXMLFile(const std::string& FileName, const std::string& DataID) {
+  TTextFile f(FileName);
   f.Rewrite();
   WriteToOpenXMLFile(f, true, DataID);
   f.CloseFile();
@@ -662,9 +662,9 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
   return true;
 }
 
-bool TStringArray::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+bool TStringArray::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {
   try {
-    TTextFile f(FName);
+    TTextFile f(FileName);
     f.Reset();
     bool ok = ReadFromOpenXMLFile(f, DataID);
     f.CloseFile();

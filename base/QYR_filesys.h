@@ -32,6 +32,7 @@ constexpr int32_t ascBadTitle = -4;        // the title holds a line feed
 // ImportFromCSV), which return the header codes above as well.
 constexpr int32_t ascBadRowAttribute = -5;  // a row attribute is not an integer in range
 constexpr int32_t ascBadValue = -6;         // a value is neither a number nor "NAN", or cells are missing
+constexpr int32_t ascVarTypes = -7;         // TCurveFit::ImportASC: the file announces variable types
 constexpr int32_t ascNoFile = -8;           // the file does not exist, or no clipboard was given
 // The largest counts a header may announce, and the largest number of cells.
 constexpr int32_t ascMaxCount = 100000000;
@@ -271,7 +272,7 @@ class TUnivSaveDialog : public TCommonDialog {
   int32_t FFilterIndex = 1;
   std::string FForbiddenDir;
   // The standard dialog, made for one showing and freed right after.
-  std::unique_ptr<TFileSaveDialog> SDiag;
+  std::unique_ptr<TFileSaveDialog> FSDiag;
 };
 
 }  // namespace qyr

@@ -99,25 +99,25 @@ void TUnivSaveDialog::SaveDiagTypeChange(TObject* Sender) {
 }
 
 TModalResult TUnivSaveDialog::RunStandardDialog() {
-  SDiag = std::make_unique<TFileSaveDialog>(nullptr);
+  FSDiag = std::make_unique<TFileSaveDialog>(nullptr);
   // One file type per pair of tokens; a last token without its mask is left out.
   TOpenStringArray tokens;
   Tokenize(ExtractParamAsString("filter"), "|", tokens);
-  for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) SDiag->FileTypes()->Add(tokens[i], tokens[i + 1]);
-  SDiag->SetTitle(ExtractParamAsString("caption"));
-  SDiag->SetDefaultFolder(ExtractParamAsString("initialdir"));
-  SDiag->SetFileTypeIndex(FFilterIndex);
-  SDiag->SetFileName(FFileName);
-  SDiag->OnTypeChange = [this](TObject* Sender) { SaveDiagTypeChange(Sender); };
-  const bool accepted = SDiag->Execute();
-  if (!accepted && SDiag->ErrorNumber() != 0) {
-    const int32_t err = SDiag->ErrorNumber();
-    SDiag.reset();
+  for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) FSDiag->FileTypes()->Add(tokens[i], tokens[i + 1]);
+  FSDiag->SetTitle(ExtractParamAsString("caption"));
+  FSDiag->SetDefaultFolder(ExtractParamAsString("initialdir"));
+  FSDiag->SetFileTypeIndex(FFilterIndex);
+  FSDiag->SetFileName(FFileName);
+  FSDiag->OnTypeChange = [this](TObject* Sender) { SaveDiagTypeChange(Sender); };
+  const bool accepted = FSDiag->Execute();
+  if (!accepted && FSDiag->ErrorNumber() != 0) {
+    const int32_t err = FSDiag->ErrorNumber();
+    FSDiag.reset();
     Fail("Error in standard dialog (errnum = $" + Hex(static_cast<uint32_t>(err), 4) + ").");
   }
-  FFileName = SDiag->FileName();
-  FFilterIndex = SDiag->FileTypeIndex();
-  SDiag.reset();
+  FFileName = FSDiag->FileName();
+  FFilterIndex = FSDiag->FileTypeIndex();
+  FSDiag.reset();
   return accepted ? mrOk : mrCancel;
 }
 

@@ -858,7 +858,7 @@ std::string Num(float v) {
 }
 }  // namespace
 
-void TGeoDB::ExportDataDebug(const std::string& FName) {
+void TGeoDB::ExportDataDebug(const std::string& FileName) {
   EnsureAllSorted();
   std::string s;
   auto line = [&](const std::string& t) {
@@ -897,7 +897,7 @@ void TGeoDB::ExportDataDebug(const std::string& FName) {
              IntToStr(IxLL(i)[static_cast<std::size_t>(p)].index + 1));
     }
   }
-  WriteFileAtomically(FName, s);
+  WriteFileAtomically(FileName, s);
 }
 
 }  // namespace qyr

@@ -118,17 +118,17 @@ struct TDataTableAccess {
 };
 
 int32_t TDataTableAccess::CheckCounts(std::size_t DataBytes, int32_t& NCols, int32_t& NRows, bool RowAttribs,
-                                      bool ColNames, bool RowNames) {
-  if (NCols < 0) return -1;
-  if (NRows < 0) return -2;
+                                      bool /*ColNames*/, bool RowNames) {
+  if (NCols < 0) return ascBadColumnCount;
+  if (NRows < 0) return ascBadRowCount;
   const auto B = static_cast<int64_t>(DataBytes);
   // Every column needs at least one character of the data part (a name, a value, or at
   // least the blank before the next): a file cannot announce more than it holds, also
   // when it announces no rows and no names.
-  if (NCols > B) return -1;
+  if (NCols > B) return ascBadColumnCount;
   const int64_t perRow = static_cast<int64_t>(NCols) + (RowAttribs ? 1 : 0) + (RowNames ? 1 : 0);
   if (perRow == 0) {
-    if (NRows > B) return -2;
+    if (NRows > B) return ascBadRowCount;
   } else {
     // Reading stops at the latest in row B / perRow + 1, and the table keeps the rows up
     // to the failing one: allocating more rows than that would only be cut away again.
@@ -179,7 +179,7 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
         ok = a >= -2147483648.0 && a <= 2147483647.0;
       }
       if (!ok) {
-        code = -5;
+        code = ascBadRowAttribute;
         failRow = r;
         break;
       }
@@ -201,7 +201,7 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
       } else if (TDataTable::ScanNumberWord(w, v)) {
         c.Values[ix] = v;
       } else {
-        code = -6;
+        code = ascBadValue;
         failRow = r;
         break;
       }
@@ -209,7 +209,7 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
   }
   // A capped row count only matters when reading did not fail; it always does (see
   // CheckCounts), but keep the table consistent in any case.
-  if (capped && code == 0) code = -6, failRow = NRows;
+  if (capped && code == ascOK) code = ascBadValue, failRow = NRows;
   const int32_t keepRows = (code != 0 && failRow < announcedRows) ? failRow : NRows;
 
   // Put the content into the table.
@@ -364,18 +364,18 @@ bool FileExists(const std::string& FName) {
 }
 }  // namespace
 
-int32_t TDataTable::ImportASC(const std::string& FName) {
-  if (!FileExists(FName)) return -8;
+int32_t TDataTable::ImportASC(const std::string& FileName) {
+  if (!FileExists(FileName)) return ascNoFile;
   return TDataTableAccess::Import(
       *this,
       [&](TASCHeader& h) {
-        return ReadHeaderOfASC(FName, h.Title, h.NCols, h.NRows, h.RowAttribs, h.ColNames, h.RowNames, h.VarTypes);
+        return ReadHeaderOfASC(FileName, h.Title, h.NCols, h.NRows, h.RowAttribs, h.ColNames, h.RowNames, h.VarTypes);
       },
-      [&] { return DecodeLegacyText(ReadWholeFile(FName)); }, 4);
+      [&] { return DecodeLegacyText(ReadWholeFile(FileName)); }, 4);
 }
 
 int32_t TDataTable::ImportASC(TStream* InStream) {
-  if (!InStream) return -8;
+  if (!InStream) return ascNoFile;
   return TDataTableAccess::Import(
       *this,
       [&](TASCHeader& h) {
@@ -393,7 +393,7 @@ int32_t TDataTable::ImportASC(TStream* InStream) {
 }
 
 int32_t TDataTable::ImportASC(TClipboard* ClipBd) {
-  if (!ClipBd) return -8;
+  if (!ClipBd) return ascNoFile;
   TStringStream ss(ClipBd->AsText());
   return ImportASC(&ss);
 }
@@ -402,7 +402,7 @@ int32_t TDataTable::ImportASC(TClipboard* ClipBd) {
 
 namespace {
 int32_t PlaceImported(TDataTable& t, TDataTable& tmp, int32_t code, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
-  if (code != 0 && code != -5 && code != -6) return code;
+  if (code != ascOK && code != ascBadRowAttribute && code != ascBadValue) return code;
   t.CopyFrom(&tmp, 1, 1, tmp.NrOfColumns(), tmp.NrOfRows(), PosX, PosY);
   if (ReplaceIDs) {
     TNotifyEvent n = t.OnChangeNames, a = t.OnChangeAttrib, s = t.OnChangeSetup;
@@ -444,9 +444,9 @@ int32_t PlaceImported(TDataTable& t, TDataTable& tmp, int32_t code, int32_t PosX
 }
 }  // namespace
 
-int32_t TDataTable::ReadFromASC(const std::string& FName, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
+int32_t TDataTable::ReadFromASC(const std::string& FileName, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
   TDataTable tmp(nullptr);
-  const int32_t code = tmp.ImportASC(FName);
+  const int32_t code = tmp.ImportASC(FileName);
   return PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
 }
 

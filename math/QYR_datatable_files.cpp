@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/QYR_filesys.h"
 #include "base/QYR_readlimits.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_datatable.h"
@@ -139,9 +140,9 @@ std::string TDataTable::BuildASCText(int32_t Precision) const {
   return out;
 }
 
-std::string TDataTable::ExportAsASC(const std::string& FName, int32_t Precision) {
+std::string TDataTable::ExportAsASC(const std::string& FileName, int32_t Precision) {
   std::string text = BuildASCText(Precision);
-  WriteFileAtomically(FName, text);
+  WriteFileAtomically(FileName, text);
   return text;
 }
 
@@ -246,17 +247,17 @@ char DetectDelimiter(std::string_view s) {
 
 }  // namespace
 
-std::string TDataTable::ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,
+std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precision, TCSVDelimiters Delimiter,
                                     bool IncludeColHeaders, bool IncludeRowHeaders) {
-  return ExportAsCSV(FName, Precision, Delimiter, IncludeColHeaders, IncludeRowHeaders, false, false);
+  return ExportAsCSV(FileName, Precision, Delimiter, IncludeColHeaders, IncludeRowHeaders, false, false);
 }
 
-std::string TDataTable::ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,
+std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precision, TCSVDelimiters Delimiter,
                                     bool IncludeColHeaders, bool IncludeRowHeaders, bool IncludeRowAttributes) {
-  return ExportAsCSV(FName, Precision, Delimiter, IncludeColHeaders, IncludeRowHeaders, IncludeRowAttributes, false);
+  return ExportAsCSV(FileName, Precision, Delimiter, IncludeColHeaders, IncludeRowHeaders, IncludeRowAttributes, false);
 }
 
-std::string TDataTable::ExportAsCSV(const std::string& FName, int32_t Precision, TCSVDelimiters Delimiter,
+std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precision, TCSVDelimiters Delimiter,
                                     bool IncludeColHeaders, bool IncludeRowHeaders, bool IncludeRowAttributes,
                                     bool IncludeComment) {
   if (Delimiter == TCSVDelimiters::csvUnknown)
@@ -299,16 +300,16 @@ std::string TDataTable::ExportAsCSV(const std::string& FName, int32_t Precision,
     if (FNrOfCols == 0 && !IncludeRowHeaders && !IncludeRowAttributes) continue;
     out += "\r\n";
   }
-  WriteFileAtomically(FName, out);
+  WriteFileAtomically(FileName, out);
   return out;
 }
 
 // Result codes: 0 read completely, -6 a field is neither empty, "NAN" nor a number (the
 // rows up to the failing one are kept), -8 the file does not exist.
-int32_t TDataTable::ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                                   bool IncludeRowHeaders) {
-  if (!FileExists(FName)) return -8;
-  const std::string text = DecodeLegacyText(ReadWholeFile(FName));
+  if (!FileExists(FileName)) return ascNoFile;
+  const std::string text = DecodeLegacyText(ReadWholeFile(FileName));
   const char d = Delimiter == TCSVDelimiters::csvUnknown ? DetectDelimiter(text)
                                                          : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
   const auto recs = ParseCSV(text, d);
@@ -343,7 +344,7 @@ int32_t TDataTable::ImportFromCSV(const std::string& FName, TCSVDelimiters Delim
       else if (TDataTable::ScanNumberWord(f, v))
         vals[ix] = v;
       else {
-        code = -6;
+        code = ascBadValue;
         keepRows = r + 1;
         break;
       }

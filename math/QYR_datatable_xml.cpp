@@ -86,8 +86,8 @@ std::string TDataTable::BuildXMLText(bool CreateHeader, int32_t Precision, const
   return o;
 }
 
-void TDataTable::SaveAsXMLFile(const std::string& FName, int32_t Precision, const std::string& DataID) {
-  WriteFileAtomically(FName, BuildXMLText(true, Precision, DataID));
+void TDataTable::SaveAsXMLFile(const std::string& FileName, int32_t Precision, const std::string& DataID) {
+  WriteFileAtomically(FileName, BuildXMLText(true, Precision, DataID));
 }
 
 void TDataTable::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, int32_t Precision,
@@ -279,9 +279,9 @@ bool TDataTable::ReadFromXMLString(const std::string& InString, int32_t& StartAt
   return false;
 }
 
-bool TDataTable::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+bool TDataTable::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {
   try {
-    TTextFile f(FName);
+    TTextFile f(FileName);
     f.Reset();
     const bool ok = ReadFromOpenXMLFile(f, DataID);
     f.CloseFile();

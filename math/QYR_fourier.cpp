@@ -403,7 +403,7 @@ void TFastFourier::PrepareTwiddles() {
 
 void TFastFourier::FFT(int32_t isign) {
   const std::size_t n = static_cast<std::size_t>(FNumData);
-  MaxValuesValid = false;
+  FMaxValuesValid = false;
   if (n < 2 || FData.size() < 2 * n) return;
   try {
     PrepareTwiddles();
@@ -433,7 +433,7 @@ TFastFourier::TFastFourier(TComponent* AOwner) : TComponent(AOwner) {
   FData.assign(512, 0.0);
   FWgtWin = TFastFourierWgtWin::fwRectangle;
   FUserWgt.assign(256, 1.0);
-  MaxValuesValid = false;
+  FMaxValuesValid = false;
 }
 
 TFastFourier::~TFastFourier() = default;
@@ -460,7 +460,7 @@ void TFastFourier::SetNumData(int32_t N) {
   FData.swap(data);
   FUserWgt.swap(wgt);
   FNumData = static_cast<int32_t>(low);
-  MaxValuesValid = false;
+  FMaxValuesValid = false;
   // The tables of the old size are released; the next transform makes new ones.
   std::vector<double>().swap(FTwiddles);
   std::vector<uint32_t>().swap(FRevPairs);
@@ -480,13 +480,13 @@ double TFastFourier::GetImagVal(int32_t ix) const {
 void TFastFourier::SetRealVal(int32_t ix, double v) {
   if (ix < 1 || ix > FNumData) return;
   FData[2 * static_cast<std::size_t>(ix) - 2] = v;
-  MaxValuesValid = false;
+  FMaxValuesValid = false;
 }
 
 void TFastFourier::SetImagVal(int32_t ix, double v) {
   if (ix < 1 || ix > FNumData) return;
   FData[2 * static_cast<std::size_t>(ix) - 1] = v;
-  MaxValuesValid = false;
+  FMaxValuesValid = false;
 }
 
 double TFastFourier::GetWgtVal(int32_t ix) const {
@@ -501,17 +501,17 @@ void TFastFourier::SetWgtVal(int32_t ix, double v) {
 
 void TFastFourier::Clear() {
   std::fill(FData.begin(), FData.end(), 0.0);
-  MaxValuesValid = false;
+  FMaxValuesValid = false;
 }
 
 void TFastFourier::ClearReal() {
   for (std::size_t i = 0; i < FData.size(); i += 2) FData[i] = 0.0;
-  MaxValuesValid = false;
+  FMaxValuesValid = false;
 }
 
 void TFastFourier::ClearImag() {
   for (std::size_t i = 1; i < FData.size(); i += 2) FData[i] = 0.0;
-  MaxValuesValid = false;
+  FMaxValuesValid = false;
 }
 
 void TFastFourier::Transform() {
@@ -674,12 +674,12 @@ void TFastFourier::CalcMaxValues() {
   for (int32_t k = 1; k <= FNumData / 2 - 1; ++k) FMaxPower = std::max(FMaxPower, GetPowerSpec(k));
   FMaxMagni = 0.0;
   for (int32_t k = 1; k <= FNumData / 2; ++k) FMaxMagni = std::max(FMaxMagni, GetMagnitude(k));
-  MaxValuesValid = true;
+  FMaxValuesValid = true;
 }
 
 // The extreme getters recompute the cached values once after a change of the data.
 double TFastFourier::CachedExtreme(const double& Field) {
-  if (!MaxValuesValid) CalcMaxValues();
+  if (!FMaxValuesValid) CalcMaxValues();
   return Field;
 }
 

@@ -109,7 +109,7 @@ class TFastFourier : public TComponent {
   int32_t FNumData = 256;
   TFastFourierWgtWin FWgtWin = TFastFourierWgtWin::fwRectangle;
   std::vector<double> FUserWgt;
-  bool MaxValuesValid = false;
+  bool FMaxValuesValid = false;
   double FMaxReal = 0, FMaxImag = 0, FMinReal = 0, FMinImag = 0, FMaxPower = 0, FMaxMagni = 0;
   // Precomputed twiddle factors of the radix-4 stages for FTwiddleN points.
   std::vector<double> FTwiddles;

@@ -293,9 +293,9 @@ class TCurveFit : public TComponent {
   bool FNatural1 = true, FNaturalN = true;
   double FY1Dash = 0, FYNDash = 0;
   Set<TCurveFitError> FErrIndic;
-  TVector* Spl2Deriv = nullptr;
-  TVector* SplSortedX = nullptr;
-  TVector* SplSortedY = nullptr;
+  TVector* FSpl2Deriv = nullptr;
+  TVector* FSplSortedX = nullptr;
+  TVector* FSplSortedY = nullptr;
   TMatrix* FData = nullptr;
   bool FSplineValid = false, FPenSplineValid = false;
   double FPSplineSmooth = 0.5;

@@ -42,9 +42,9 @@ TCurveFit::TCurveFit(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TCurveFit::~TCurveFit() {
-  delete Spl2Deriv;
-  delete SplSortedX;
-  delete SplSortedY;
+  delete FSpl2Deriv;
+  delete FSplSortedX;
+  delete FSplSortedY;
   delete FData;
 }
 
@@ -644,36 +644,36 @@ void TCurveFit::BuildSpline() {
   }
   y2[L] = (un - qn * u[L - 1]) / (qn * y2[L - 1] + 1.0);
   for (int32_t k = m - 2; k >= 0; --k) y2[static_cast<std::size_t>(k)] = y2[static_cast<std::size_t>(k)] * y2[static_cast<std::size_t>(k + 1)] + u[static_cast<std::size_t>(k)];
-  if (!Spl2Deriv) Spl2Deriv = new TVector(nullptr);
-  if (!SplSortedX) SplSortedX = new TVector(nullptr);
-  if (!SplSortedY) SplSortedY = new TVector(nullptr);
-  Spl2Deriv->Resize(m);
-  SplSortedX->Resize(m);
-  SplSortedY->Resize(m);
+  if (!FSpl2Deriv) FSpl2Deriv = new TVector(nullptr);
+  if (!FSplSortedX) FSplSortedX = new TVector(nullptr);
+  if (!FSplSortedY) FSplSortedY = new TVector(nullptr);
+  FSpl2Deriv->Resize(m);
+  FSplSortedX->Resize(m);
+  FSplSortedY->Resize(m);
   for (int32_t i = 1; i <= m; ++i) {
-    Spl2Deriv->SetVal(i, y2[static_cast<std::size_t>(i - 1)]);
-    SplSortedX->SetVal(i, xs[static_cast<std::size_t>(i - 1)]);
-    SplSortedY->SetVal(i, ys[static_cast<std::size_t>(i - 1)]);
+    FSpl2Deriv->SetVal(i, y2[static_cast<std::size_t>(i - 1)]);
+    FSplSortedX->SetVal(i, xs[static_cast<std::size_t>(i - 1)]);
+    FSplSortedY->SetVal(i, ys[static_cast<std::size_t>(i - 1)]);
   }
   FSplineValid = true;
 }
 
 double TCurveFit::CubicSpline(double x) {
   if (!FSplineValid) BuildSpline();
-  int32_t m = SplSortedX->NrOfElem();
+  int32_t m = FSplSortedX->NrOfElem();
   int32_t lo = 1, hi = m;
   while (hi - lo > 1) {
     int32_t k = (hi + lo) / 2;
-    if (SplSortedX->GetVal(k) > x)
+    if (FSplSortedX->GetVal(k) > x)
       hi = k;
     else
       lo = k;
   }
-  double xl = SplSortedX->GetVal(lo), xh = SplSortedX->GetVal(hi);
+  double xl = FSplSortedX->GetVal(lo), xh = FSplSortedX->GetVal(hi);
   double h = xh - xl;
   double a = (xh - x) / h, b = (x - xl) / h;
-  return a * SplSortedY->GetVal(lo) + b * SplSortedY->GetVal(hi) +
-         ((a * a * a - a) * Spl2Deriv->GetVal(lo) + (b * b * b - b) * Spl2Deriv->GetVal(hi)) * (h * h) / 6.0;
+  return a * FSplSortedY->GetVal(lo) + b * FSplSortedY->GetVal(hi) +
+         ((a * a * a - a) * FSpl2Deriv->GetVal(lo) + (b * b * b - b) * FSpl2Deriv->GetVal(hi)) * (h * h) / 6.0;
 }
 
 void TCurveFit::BuildPenSpline() {

@@ -50,7 +50,7 @@ int32_t TCurveFit::ImportASC(const std::string& FileName) {
   int32_t ncols = 0, nrows = 0;
   bool rowAttribs = false, colNames = false, rowNames = false, varTypes = false;
   int32_t r = ReadHeaderOfASC(FileName, title, ncols, nrows, rowAttribs, colNames, rowNames, varTypes);
-  if (r == 0 && varTypes) r = -7;
+  if (r == ascOK && varTypes) r = ascVarTypes;
   std::vector<double> xs, ys;
   if (r == 0) {
     if (ncols != 2)
@@ -70,13 +70,13 @@ int32_t TCurveFit::ImportASC(const std::string& FileName) {
     // The points are collected apart, so that a failing row leaves the object as it was.
     for (int32_t i = 1; i <= nrows && r == 0; ++i) {
       double v;
-      if (rowAttribs && !cur.ReadNumber(v)) r = -5;
+      if (rowAttribs && !cur.ReadNumber(v)) r = ascBadRowAttribute;
       if (r == 0 && rowNames) readName();
       if (r != 0) break;
       double x = 0.0, y = 0.0;
       for (int32_t c = 1; c <= ncols; ++c) {
         if (!cur.ReadNumber(v)) {
-          r = -6;
+          r = ascBadValue;
           break;
         }
         if (c == 1) x = v;

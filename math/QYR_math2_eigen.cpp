@@ -12,11 +12,11 @@ namespace qyr {
 
 namespace {
 
-// The results of the last decomposition: eigenvalue j at EigVal[j - 1], component k of
-// eigenvector j at EigVec[(k - 1) n + j - 1].
-int32_t EigSize = 0;
-std::vector<double> EigVal;
-std::vector<double> EigVec;
+// The results of the last decomposition: eigenvalue j at gEigVal[j - 1], component k of
+// eigenvector j at gEigVec[(k - 1) n + j - 1].
+int32_t gEigSize = 0;
+std::vector<double> gEigVal;
+std::vector<double> gEigVec;
 
 constexpr int32_t kMaxEigSize = 10000;
 constexpr int32_t kMaxPasses = 100;
@@ -152,9 +152,9 @@ bool CalcEigVec(TMatrix* InMat) {
     throw EQYRMath2Error("CalcEigVec: not enough memory");
   };
   try {
-    EigSize = n;
-    EigVec.assign(un * un, 0.0);
-    EigVal.assign(un, 0.0);
+    gEigSize = n;
+    gEigVec.assign(un * un, 0.0);
+    gEigVal.assign(un, 0.0);
     a.assign(un * un, 0.0);
     b.assign(un, 0.0);
     z.assign(un, 0.0);
@@ -174,7 +174,7 @@ bool CalcEigVec(TMatrix* InMat) {
     noMemory();
   }
   double* v = vt.data();
-  double* d = EigVal.data();
+  double* d = gEigVal.data();
   auto A = [&](int32_t p, int32_t q) -> double& { return a[static_cast<std::size_t>(p) * un + static_cast<std::size_t>(q)]; };
   AbortMathProc = false;
   for (std::size_t p = 0; p < un; ++p) {
@@ -245,7 +245,7 @@ bool CalcEigVec(TMatrix* InMat) {
     }
   }
   for (std::size_t p = 0; p < un; ++p)
-    for (std::size_t j = 0; j < un; ++j) EigVec[j * un + p] = vt[p * un + j];
+    for (std::size_t j = 0; j < un; ++j) gEigVec[j * un + p] = vt[p * un + j];
   // The elements above the diagonal of the input are left as the rotations left them.
   for (int32_t q = 2; q <= n; ++q)
     for (int32_t p = 1; p < q; ++p) InMat->SetVal(q, p, A(p - 1, q - 1));
@@ -254,18 +254,18 @@ bool CalcEigVec(TMatrix* InMat) {
 }
 
 double GetEigenResult(int32_t Index, int32_t Component) {
-  if (EigVal.empty() || EigVec.empty()) return 0.0;
-  if (Index < 1 || Index > EigSize || Component < 0 || Component > EigSize) return 0.0;
-  if (Component == 0) return EigVal[static_cast<std::size_t>(Index - 1)];
-  return EigVec[static_cast<std::size_t>(Component - 1) * static_cast<std::size_t>(EigSize) +
+  if (gEigVal.empty() || gEigVec.empty()) return 0.0;
+  if (Index < 1 || Index > gEigSize || Component < 0 || Component > gEigSize) return 0.0;
+  if (Component == 0) return gEigVal[static_cast<std::size_t>(Index - 1)];
+  return gEigVec[static_cast<std::size_t>(Component - 1) * static_cast<std::size_t>(gEigSize) +
                 static_cast<std::size_t>(Index - 1)];
 }
 
-int32_t GetEigenSize() { return EigSize; }
+int32_t GetEigenSize() { return gEigSize; }
 
 void RemoveEigenMatrix() {
-  std::vector<double>().swap(EigVal);
-  std::vector<double>().swap(EigVec);
+  std::vector<double>().swap(gEigVal);
+  std::vector<double>().swap(gEigVec);
 }
 
 bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Mode,
@@ -279,25 +279,25 @@ bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t Lo
     ok = CalcCovar(DataMat, &tmp, LowCol, HighCol, LowRow, HighRow, Mode) && CalcEigVec(&tmp);
   }
   if (!ok) return false;
-  const int32_t n = EigSize;
+  const int32_t n = gEigSize;
   const std::size_t un = static_cast<std::size_t>(n);
   if (AsShares) {
     double s = 0.0;
-    for (double e : EigVal) s += std::fabs(e);
+    for (double e : gEigVal) s += std::fabs(e);
     if (s != 0.0)
-      for (double& e : EigVal) e /= s;
+      for (double& e : gEigVal) e /= s;
   }
   for (std::size_t i = 0; i < un; ++i) {
     std::size_t best = i;
     double bestVal = 0.0;
     for (std::size_t j = i; j < un; ++j)
-      if (EigVal[j] > bestVal) {
-        bestVal = EigVal[j];
+      if (gEigVal[j] > bestVal) {
+        bestVal = gEigVal[j];
         best = j;
       }
     if (best != i) {
-      std::swap(EigVal[i], EigVal[best]);
-      for (std::size_t k = 0; k < un; ++k) std::swap(EigVec[k * un + i], EigVec[k * un + best]);
+      std::swap(gEigVal[i], gEigVal[best]);
+      for (std::size_t k = 0; k < un; ++k) std::swap(gEigVec[k * un + i], gEigVec[k * un + best]);
     }
   }
   return true;

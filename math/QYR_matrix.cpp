@@ -18,9 +18,9 @@ using namespace matimpl;
 const std::array<std::string_view, 6> DistModeId = {"Jaccard coefficient", "Manhattan",        "Euclidean",
                                                     "squared Euclidean",   "Dice coefficient", "user defined"};
 
-TMatrix::TMatrix(TComponent* AOwner) : TComponent(AOwner) {
+TMatrix::TMatrix(TComponent* AOwner) : TMatrixTemplate(AOwner) {
   try {
-    Mat.assign(1, 0.0);
+    FMat.assign(1, 0.0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -28,12 +28,10 @@ TMatrix::TMatrix(TComponent* AOwner) : TComponent(AOwner) {
 
 TMatrix::~TMatrix() = default;
 
-void TMatrix::Fail(std::string_view Text) const { throw EQYRMatrixError(ComponentMessage(Name(), Text)); }
-
 void TMatrix::Assign(const TPersistent* Source) {
   if (auto* src = dynamic_cast<const TMatrix*>(Source)) {
     if (src == this) return;
-    Mat = src->Mat;
+    FMat = src->FMat;
     FNCol = src->FNCol;
     FNRow = src->FNRow;
     FLd = src->FLd;
@@ -61,7 +59,7 @@ bool TMatrix::Resize(int32_t Nc, int32_t Nr) {
   if (Nc < 0) Nc = 0;
   if (Nr < 0) Nr = 0;
   const int32_t ld = std::max(Nr, 1);
-  if (!ReallocColumns(Mat, std::max(FNCol, 1), FLd, std::max(Nc, 1), ld)) Fail("not enough memory on heap");
+  if (!ReallocColumns(FMat, std::max(FNCol, 1), FLd, std::max(Nc, 1), ld)) Fail("not enough memory on heap");
   FLd = ld;
   FNCol = Nc;
   FNRow = Nr;
@@ -70,7 +68,7 @@ bool TMatrix::Resize(int32_t Nc, int32_t Nr) {
 }
 
 bool TMatrix::ResizeAndClear(int32_t Nc, int32_t Nr) {
-  bool r = Resize(Nc, Nr);
+  const bool r = Resize(Nc, Nr);
   if (r) Fill(0);
   return r;
 }
@@ -97,7 +95,7 @@ void TMatrix::Clone(const TMatrix* MatSource) {
 
 void TMatrix::SetVal(int32_t Nc, int32_t Nr, double Value) {
   if (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow) {
-    Mat[Idx(Nc, Nr)] = Value;
+    FMat[Idx(Nc, Nr)] = Value;
     Changed();
   }
 }
@@ -110,16 +108,10 @@ void TMatrix::SetFPrecis(int32_t ix, int32_t value) {
     FPrecis[0] = value;
 }
 
-void TMatrix::Changed() {
-  if (OnChange) OnChange(this);
-}
-
 void TMatrix::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last) {
   if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
 }
 
-void TMatrix::MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const { NormRange(LowCol, HighCol, FNCol); }
-void TMatrix::MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const { NormRange(LowRow, HighRow, FNRow); }
 
 bool TMatrix::Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) const {
   bool a = ValidRange(LoC, HiC, FNCol);
@@ -146,13 +138,13 @@ std::vector<double> TMatrix::BlockValues(int32_t LoC, int32_t LoR, int32_t HiC, 
 // ---------------------------------------------------------------- filling
 
 void TMatrix::Fill(double value) {
-  std::fill(Mat.begin(), Mat.end(), value);
+  std::fill(FMat.begin(), FMat.end(), value);
   Changed();
 }
 
 void TMatrix::FillDiag(double value) {
   const int32_t n = std::min(FNCol, FNRow);
-  for (int32_t i = 1; i <= n; ++i) Mat[Idx(i, i)] = value;
+  for (int32_t i = 1; i <= n; ++i) FMat[Idx(i, i)] = value;
   Changed();
 }
 
@@ -220,7 +212,7 @@ void TMatrix::ExchangeColumns(int32_t c1, int32_t c2) {
 void TMatrix::ExchangeRows(int32_t r1, int32_t r2) {
   if (r1 < 1 || r1 > FNRow || r2 < 1 || r2 > FNRow) Fail("ExchangeRows: row index out of range");
   if (r1 != r2)
-    for (int32_t c = 1; c <= FNCol; ++c) std::swap(Mat[Idx(c, r1)], Mat[Idx(c, r2)]);
+    for (int32_t c = 1; c <= FNCol; ++c) std::swap(FMat[Idx(c, r1)], FMat[Idx(c, r2)]);
   Changed();
 }
 
@@ -251,9 +243,9 @@ bool TMatrix::Transpose() {
       const int32_t c1 = std::min(c0 + T, ac), r1 = std::min(r0 + T, FLd);
       for (int32_t c = c0; c < c1; ++c)
         for (int32_t r = r0; r < r1; ++r)
-          nm[static_cast<std::size_t>(r) * nld + c] = Mat[static_cast<std::size_t>(c) * FLd + r];
+          nm[static_cast<std::size_t>(r) * nld + c] = FMat[static_cast<std::size_t>(c) * FLd + r];
     }
-  Mat.swap(nm);
+  FMat.swap(nm);
   FLd = nld;
   std::swap(FNCol, FNRow);
   Changed();

@@ -76,33 +76,94 @@ struct TSpMatElemInt {
 // outputs are then undefined.  O(m n^2); ticks the progress counter.
 bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W);
 
+// ====================================================================== TMatrixTemplate
+
+// The members the four matrix classes share, as the vectors share TVectorTemplate: the
+// column and row counts with their range rule, the data identifier, the change
+// notification, the error raised with the component's name and the six members of the
+// XML element, which write and read through the class's own element text.  TDerived is
+// the concrete class.
+//
+// Rules common to the four classes:
+// - Resize answers true when the matrix has the asked size afterwards, also when it had
+//   it already (nothing changes and nothing is notified then); false only when a count
+//   is refused (a 3-D or 4-D count below 1), the matrix then unchanged.
+// - ResizeAndClear clears (Fill(0)) exactly when Resize answers true, and returns its answer.
+// - Clone copies size and elements (not DataID), notifying as the element writes of the
+//   class do (once per element for TMatrix and TIntMatrix, whose SetVal notifies, and
+//   skipped when nobody listens; a sparse TIntMatrix takes the triples at once), then
+//   once at the end; cloning a matrix into itself notifies that once.
+// - Fill notifies once.
+template <class TDerived>
+class TMatrixTemplate : public TComponent {
+ public:
+  explicit TMatrixTemplate(TComponent* AOwner) : TComponent(AOwner) {}
+
+  // Destroys the matrix; Free(nullptr) does nothing.
+  void Free() { delete this; }
+  static void Free(TDerived* M) { delete M; }
+
+  int32_t NrOfColumns() const { return FNCol; }
+  int32_t NrOfRows() const { return FNRow; }
+  const std::string& DataID() const { return FDataID; }
+  void SetDataID(const std::string& Value) { FDataID = Value; }
+  // OnChange(this) when bound.
+  void Changed() {
+    if (OnChange) OnChange(this);
+  }
+  // The block rule of the matrices (0 and 0: all; clamped to 1..count; ordered).
+  void MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const;
+  void MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const;
+
+  TNotifyEvent OnChange;
+
+  // ---- XML element (format in docs/matrix-files.md)
+  //
+  // The readers look for the element of this class whose identification is DataID (any
+  // when DataID is empty), in a stream from its position, in an open text file from its
+  // position or in a whole file; they answer false, with the matrix unchanged, when there
+  // is none, it is invalid or its size cannot be allocated.  A null stream answers false.
+  // The writers write the element with DataID (this matrix's DataID when empty),
+  // CreateHeader adding the XML declaration; SaveAsXMLFile replaces the file only once the
+  // whole text is written and raises the platform's file error when it cannot.
+  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
+  bool ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID);
+  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
+  void WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const;
+  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const;
+  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
+
+ protected:
+  // Raises EQYRMatrixError with the text prefixed by the component's name.
+  [[noreturn]] void Fail(std::string_view Text) const;
+  TDerived& Self() { return static_cast<TDerived&>(*this); }
+  const TDerived& Self() const { return static_cast<const TDerived&>(*this); }
+
+  int32_t FNCol = 1;
+  int32_t FNRow = 1;
+  std::string FDataID;
+};
+
 // ====================================================================== TMatrix
 
-class TMatrix : public TComponent {
+class TMatrix : public TMatrixTemplate<TMatrix> {
  public:
   explicit TMatrix(TComponent* AOwner);
   ~TMatrix() override;
 
-  // Destroys the matrix; Free(nullptr) does nothing.
-  void Free() { delete this; }
-  static void Free(TMatrix* M) { delete M; }
 
   void Assign(const TPersistent* Source) override;
   void AssignTo(TPersistent* Dest) const override;
 
   // ---- size, access, notification
-  int32_t NrOfColumns() const { return FNCol; }
-  int32_t NrOfRows() const { return FNRow; }
   void SetNCols(int32_t Nc);
   void SetNRows(int32_t Nr);
-  const std::string& DataID() const { return FDataID; }
-  void SetDataID(const std::string& Value) { FDataID = Value; }
   bool Resize(int32_t Nc, int32_t Nr);
   bool ResizeAndClear(int32_t Nc, int32_t Nr);
   void Clone(const TMatrix* MatSource);
 
   double GetVal(int32_t Nc, int32_t Nr) const {
-    return (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow) ? Mat[Idx(Nc, Nr)] : 0.0;
+    return (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow) ? FMat[Idx(Nc, Nr)] : 0.0;
   }
   void SetVal(int32_t Nc, int32_t Nr, double Value);
   double Elem(int32_t Nc, int32_t Nr) const { return GetVal(Nc, Nr); }
@@ -113,12 +174,8 @@ class TMatrix : public TComponent {
   int32_t Precision(int32_t ix) const { return GetFPrecis(ix); }
   void SetPrecision(int32_t ix, int32_t value) { SetFPrecis(ix, value); }
 
-  void Changed();
   void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
-  void MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const;
-  void MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const;
 
-  TNotifyEvent OnChange;
   TSortExchgEvent OnSortExchange;
   TOnCalcDistanceEvent OnCalcDistance;
 
@@ -277,12 +334,6 @@ class TMatrix : public TComponent {
   int32_t CalcDistMat(TDistMode Mode, TMatrix* DMat) const;
 
   // ---- files (formats in docs/matrix-files.md)
-  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
-  bool ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID);
-  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
-  void WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const;
-  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const;
-  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
   bool StoreOnFile(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR, const std::string& FileName) const;
   void SaveToStream(TMemoryStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
   void SaveToStream(TFileStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
@@ -295,6 +346,7 @@ class TMatrix : public TComponent {
   bool LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize);
 
  private:
+  friend class TMatrixTemplate<TMatrix>;
   friend class TIntMatrix;
   friend class TMat3D;
   friend class TMat4D;
@@ -303,11 +355,10 @@ class TMatrix : public TComponent {
   std::size_t Idx(int32_t c, int32_t r) const {
     return static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd) + static_cast<std::size_t>(r - 1);
   }
-  double* ColPtr(int32_t c) { return Mat.data() + static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd); }
+  double* ColPtr(int32_t c) { return FMat.data() + static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd); }
   const double* ColPtr(int32_t c) const {
-    return Mat.data() + static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd);
+    return FMat.data() + static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd);
   }
-  [[noreturn]] void Fail(std::string_view Text) const;
   // The normalised block; false when the matrix has no element in it.
   bool Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) const;
   std::vector<double> BlockValues(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
@@ -320,34 +371,25 @@ class TMatrix : public TComponent {
   std::string XMLText(bool CreateHeader, const std::string& DataID) const;
   bool ReadXMLText(std::string_view Text, const std::string& DataID);
 
-  int32_t FNCol = 1;
-  int32_t FNRow = 1;
   int32_t FLd = 1;  // rows allocated per column: max(FNRow, 1)
-  std::string FDataID;
   std::array<int32_t, 2> FPrecis{{15, -1}};
-  std::vector<double> Mat;  // max(FNCol, 1) columns of FLd rows
+  std::vector<double> FMat;  // max(FNCol, 1) columns of FLd rows
 };
 
 // ====================================================================== TIntMatrix
 
-class TIntMatrix : public TComponent {
+class TIntMatrix : public TMatrixTemplate<TIntMatrix> {
  public:
   explicit TIntMatrix(TComponent* AOwner);
   // A sparse matrix growing its list in steps of at least AllocBy triples.
   static TIntMatrix* CreateSparse(TComponent* AOwner, int32_t AllocBy);
   ~TIntMatrix() override;
-  void Free() { delete this; }
-  static void Free(TIntMatrix* M) { delete M; }
 
-  int32_t NrOfColumns() const { return FNCol; }
-  int32_t NrOfRows() const { return FNRow; }
   void SetNCols(int32_t Nc);
   void SetNRows(int32_t Nr);
-  const std::string& DataID() const { return FDataID; }
-  void SetDataID(const std::string& Value) { FDataID = Value; }
   bool IsSparse() const { return FIsSparse; }
   // Number of stored triples of a sparse matrix (0 for a dense one).
-  int32_t SparseNumElem() const { return FIsSparse ? static_cast<int32_t>(SpMat.size()) : 0; }
+  int32_t SparseNumElem() const { return FIsSparse ? static_cast<int32_t>(FSpMat.size()) : 0; }
   // Stored triple Index (1..SparseNumElem); a zero triple outside.
   TSpMatElemInt SparseElem(int32_t Index) const;
 
@@ -362,13 +404,9 @@ class TIntMatrix : public TComponent {
   // Copies size and elements; between a dense and a sparse matrix the elements are
   // converted into this matrix's representation.
   void Clone(const TIntMatrix* MatSource);
-  void Changed();
   void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
   void PercDone(TObject* Sender, int32_t Percent);
-  void MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const;
-  void MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const;
 
-  TNotifyEvent OnChange;
   TSortExchgEvent OnSortExchange;
   TOnPercentDoneEvent OnPercentDone;
 
@@ -431,12 +469,6 @@ class TIntMatrix : public TComponent {
   void EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec) const;
 
   // ---- files (formats in docs/matrix-files.md)
-  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
-  bool ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID);
-  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
-  void WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const;
-  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const;
-  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
   bool StoreOnFile(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR, const std::string& FileName) const;
   void SaveToStream(TMemoryStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
   void SaveToStream(TFileStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
@@ -450,13 +482,13 @@ class TIntMatrix : public TComponent {
   bool LoadSparseMat(const std::string& FileName);
 
  private:
+  friend class TMatrixTemplate<TIntMatrix>;
   friend class TMatrix;
   std::size_t Idx(int32_t c, int32_t r) const {
     return static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd) + static_cast<std::size_t>(r - 1);
   }
-  [[noreturn]] void Fail(std::string_view Text) const;
   bool Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) const;
-  bool HasDense() const { return !FIsSparse && !Mat.empty(); }
+  bool HasDense() const { return !FIsSparse && !FMat.empty(); }
   void RequireDense(const char* Routine) const;
   // Position of the first triple not before (Nc, Nr), 0-based, in 0..size.
   std::size_t SparseSearch(int32_t Nc, int32_t Nr) const;
@@ -472,10 +504,7 @@ class TIntMatrix : public TComponent {
   std::string XMLText(bool CreateHeader, const std::string& DataID) const;
   bool ReadXMLText(std::string_view Text, const std::string& DataID);
 
-  int32_t FNCol = 1;
-  int32_t FNRow = 1;
   int32_t FLd = 1;
-  std::string FDataID;
   bool FIsSparse = false;
   int32_t FNumAllocated = 0;
   int32_t FAllocBy = 1;
@@ -483,46 +512,36 @@ class TIntMatrix : public TComponent {
   int32_t FSparseHighCol = 1;
   int32_t FSparseLowRow = 2147483647;
   int32_t FSparseHighRow = 1;
-  std::vector<TSpMatElemInt> SpMat;  // the stored triples, sorted by column, then row
-  std::vector<int32_t> Mat;          // the dense store, column by column
+  std::vector<TSpMatElemInt> FSpMat;  // the stored triples, sorted by column, then row
+  std::vector<int32_t> FMat;          // the dense store, column by column
 };
 
 // ====================================================================== TMat3D
 
-class TMat3D : public TComponent {
+class TMat3D : public TMatrixTemplate<TMat3D> {
  public:
   explicit TMat3D(TComponent* AOwner);
   ~TMat3D() override;
-  void Free() { delete this; }
-  static void Free(TMat3D* M) { delete M; }
 
-  int32_t NrOfColumns() const { return FNumX; }
-  int32_t NrOfRows() const { return FNumY; }
   int32_t NrOfLayers() const { return FNumZ; }
   void SetNCols(int32_t Nc);
   void SetNRows(int32_t Nr);
   void SetNLayers(int32_t Nl);
-  const std::string& DataID() const { return FDataID; }
-  void SetDataID(const std::string& Value) { FDataID = Value; }
 
   double GetVal(int32_t Nx, int32_t Ny, int32_t Nz) const {
-    return (Nx >= 1 && Nx <= FNumX && Ny >= 1 && Ny <= FNumY && Nz >= 1 && Nz <= FNumZ) ? Mat[Idx(Nx, Ny, Nz)]
+    return (Nx >= 1 && Nx <= FNCol && Ny >= 1 && Ny <= FNRow && Nz >= 1 && Nz <= FNumZ) ? FMat[Idx(Nx, Ny, Nz)]
                                                                                       : 0.0;
   }
   void SetVal(int32_t Nx, int32_t Ny, int32_t Nz, double Value) {
-    if (Nx >= 1 && Nx <= FNumX && Ny >= 1 && Ny <= FNumY && Nz >= 1 && Nz <= FNumZ) Mat[Idx(Nx, Ny, Nz)] = Value;
+    if (Nx >= 1 && Nx <= FNCol && Ny >= 1 && Ny <= FNRow && Nz >= 1 && Nz <= FNumZ) FMat[Idx(Nx, Ny, Nz)] = Value;
   }
   double Elem(int32_t Nx, int32_t Ny, int32_t Nz) const { return GetVal(Nx, Ny, Nz); }
   void SetElem(int32_t Nx, int32_t Ny, int32_t Nz, double Value) { SetVal(Nx, Ny, Nz, Value); }
   bool Resize(int32_t Nc, int32_t Nr, int32_t Nl);
   bool ResizeAndClear(int32_t Nc, int32_t Nr, int32_t Nl);
   void Clone(const TMat3D* MatSource);
-  void Changed();
-  void MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const;
-  void MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const;
   void MakeValidLayerRange(int32_t& LowLayer, int32_t& HighLayer) const;
 
-  TNotifyEvent OnChange;
 
   void Fill(double value);
   void FillDiag(double value);
@@ -542,60 +561,45 @@ class TMat3D : public TComponent {
                     int32_t LowLayer, int32_t HighLayer, int32_t SampleSize) const;
   std::string CRCofData() const;
 
-  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
-  bool ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID);
-  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
-  void WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const;
-  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const;
-  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
 
  private:
+  friend class TMatrixTemplate<TMat3D>;
   friend class TMatrix;
   friend class TMat4D;
   std::size_t Idx(int32_t x, int32_t y, int32_t z) const {
-    return (static_cast<std::size_t>(x - 1) * static_cast<std::size_t>(FNumY) + static_cast<std::size_t>(y - 1)) *
+    return (static_cast<std::size_t>(x - 1) * static_cast<std::size_t>(FNRow) + static_cast<std::size_t>(y - 1)) *
                static_cast<std::size_t>(FNumZ) +
            static_cast<std::size_t>(z - 1);
   }
-  [[noreturn]] void Fail(std::string_view Text) const;
   std::string XMLText(bool CreateHeader, const std::string& DataID) const;
   bool ReadXMLText(std::string_view Text, const std::string& DataID);
 
-  int32_t FNumX = 1;
-  int32_t FNumY = 1;
   int32_t FNumZ = 1;
-  std::string FDataID;
-  std::vector<double> Mat;
+  std::vector<double> FMat;
 };
 
 // ====================================================================== TMat4D
 
-class TMat4D : public TComponent {
+class TMat4D : public TMatrixTemplate<TMat4D> {
  public:
   explicit TMat4D(TComponent* AOwner);
   ~TMat4D() override;
-  void Free() { delete this; }
-  static void Free(TMat4D* M) { delete M; }
 
   void Assign(const TPersistent* Source) override;
   void AssignTo(TPersistent* Dest) const override;
 
-  int32_t NrOfColumns() const { return FNumX; }
-  int32_t NrOfRows() const { return FNumY; }
   int32_t NrOfLayers() const { return FNumZ; }
   int32_t NrOfTimeSlots() const { return FNumT; }
   void SetNCols(int32_t Nc);
   void SetNRows(int32_t Nr);
   void SetNLayers(int32_t Nl);
   void SetNTSlots(int32_t Nt);
-  const std::string& DataID() const { return FDataID; }
-  void SetDataID(const std::string& Value) { FDataID = Value; }
 
   double GetVal(int32_t Nx, int32_t Ny, int32_t Nz, int32_t Nt) const {
-    return Inside(Nx, Ny, Nz, Nt) ? Mat[Idx(Nx, Ny, Nz, Nt)] : 0.0;
+    return Inside(Nx, Ny, Nz, Nt) ? FMat[Idx(Nx, Ny, Nz, Nt)] : 0.0;
   }
   void SetVal(int32_t Nx, int32_t Ny, int32_t Nz, int32_t Nt, double Value) {
-    if (Inside(Nx, Ny, Nz, Nt)) Mat[Idx(Nx, Ny, Nz, Nt)] = Value;
+    if (Inside(Nx, Ny, Nz, Nt)) FMat[Idx(Nx, Ny, Nz, Nt)] = Value;
   }
   double Elem(int32_t Nx, int32_t Ny, int32_t Nz, int32_t Nt) const { return GetVal(Nx, Ny, Nz, Nt); }
   void SetElem(int32_t Nx, int32_t Ny, int32_t Nz, int32_t Nt, double Value) { SetVal(Nx, Ny, Nz, Nt, Value); }
@@ -604,14 +608,10 @@ class TMat4D : public TComponent {
   double MemoryConsumed() const;
   int32_t Lin3DAddr(int32_t ix, int32_t iy, int32_t il) const;
   bool ConvertLinTo3DAddr(int32_t LinAddr, int32_t& ix, int32_t& iy, int32_t& il) const;
-  void Changed();
   void Clone(const TMat4D* MatSource);
-  void MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const;
-  void MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const;
   void MakeValidLayerRange(int32_t& LowLayer, int32_t& HighLayer) const;
   void MakeValidTSlotRange(int32_t& LowTSlot, int32_t& HighTSlot) const;
 
-  TNotifyEvent OnChange;
   TOnPercentDoneEvent OnPercentDone;
   TOnReadMat4DElementEvent OnReadElement;
 
@@ -692,23 +692,19 @@ class TMat4D : public TComponent {
   bool ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, int32_t& NrLayers,
                         int32_t& NrTimeSlots, std::string& DataID) const;
 
-  bool ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID);
-  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
-  void WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const;
-  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
 
  private:
+  friend class TMatrixTemplate<TMat4D>;
   bool Inside(int32_t x, int32_t y, int32_t z, int32_t t) const {
-    return x >= 1 && x <= FNumX && y >= 1 && y <= FNumY && z >= 1 && z <= FNumZ && t >= 1 && t <= FNumT;
+    return x >= 1 && x <= FNCol && y >= 1 && y <= FNRow && z >= 1 && z <= FNumZ && t >= 1 && t <= FNumT;
   }
   std::size_t Idx(int32_t x, int32_t y, int32_t z, int32_t t) const {
     return ((static_cast<std::size_t>(t - 1) * static_cast<std::size_t>(FNumZ) + static_cast<std::size_t>(z - 1)) *
-                static_cast<std::size_t>(FNumY) +
+                static_cast<std::size_t>(FNRow) +
             static_cast<std::size_t>(y - 1)) *
-               static_cast<std::size_t>(FNumX) +
+               static_cast<std::size_t>(FNCol) +
            static_cast<std::size_t>(x - 1);
   }
-  [[noreturn]] void Fail(std::string_view Text) const;
   void Percent(int64_t Count, int64_t Total) const;
   struct TBlock4 {
     int32_t lc, hc, lr, hr, ll, hl, lt, ht;
@@ -719,12 +715,9 @@ class TMat4D : public TComponent {
   std::string XMLText(bool CreateHeader, const std::string& DataID) const;
   bool ReadXMLText(std::string_view Text, const std::string& DataID);
 
-  int32_t FNumX = 1;
-  int32_t FNumY = 1;
   int32_t FNumZ = 1;
   int32_t FNumT = 1;
-  std::string FDataID;
-  std::vector<double> Mat;
+  std::vector<double> FMat;
 };
 
 }  // namespace qyr

@@ -12,9 +12,9 @@ namespace qyr {
 
 using namespace matimpl;
 
-TMat3D::TMat3D(TComponent* AOwner) : TComponent(AOwner) {
+TMat3D::TMat3D(TComponent* AOwner) : TMatrixTemplate(AOwner) {
   try {
-    Mat.assign(1, 0.0);
+    FMat.assign(1, 0.0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -22,11 +22,9 @@ TMat3D::TMat3D(TComponent* AOwner) : TComponent(AOwner) {
 
 TMat3D::~TMat3D() = default;
 
-void TMat3D::Fail(std::string_view Text) const { throw EQYRMatrixError(ComponentMessage(Name(), Text)); }
-
 bool TMat3D::Resize(int32_t Nc, int32_t Nr, int32_t Nl) {
-  if (Nc <= 0 || Nr <= 0 || Nl <= 0) return true;
-  if (Nc == FNumX && Nr == FNumY && Nl == FNumZ) return true;
+  if (Nc <= 0 || Nr <= 0 || Nl <= 0) return false;
+  if (Nc == FNCol && Nr == FNRow && Nl == FNumZ) return true;
   std::vector<double> nm;
   try {
     const int64_t total = CheckedProduct({Nc, Nr, Nl});
@@ -37,46 +35,40 @@ bool TMat3D::Resize(int32_t Nc, int32_t Nr, int32_t Nl) {
   } catch (const std::length_error&) {
     Fail("not enough memory on heap");
   }
-  const int32_t cx = std::min(Nc, FNumX), cy = std::min(Nr, FNumY), cz = std::min(Nl, FNumZ);
+  const int32_t cx = std::min(Nc, FNCol), cy = std::min(Nr, FNRow), cz = std::min(Nl, FNumZ);
   for (int32_t x = 1; x <= cx; ++x)
     for (int32_t y = 1; y <= cy; ++y) {
-      const double* src = Mat.data() + Idx(x, y, 1);
+      const double* src = FMat.data() + Idx(x, y, 1);
       double* dst = nm.data() + (static_cast<std::size_t>(x - 1) * Nr + static_cast<std::size_t>(y - 1)) * Nl;
       std::copy(src, src + cz, dst);
     }
-  Mat.swap(nm);
-  FNumX = Nc;
-  FNumY = Nr;
+  FMat.swap(nm);
+  FNCol = Nc;
+  FNRow = Nr;
   FNumZ = Nl;
   Changed();
   return true;
 }
 
 bool TMat3D::ResizeAndClear(int32_t Nc, int32_t Nr, int32_t Nl) {
-  Resize(Nc, Nr, Nl);
-  Fill(0);
-  return true;
+  const bool r = Resize(Nc, Nr, Nl);
+  if (r) Fill(0);
+  return r;
 }
 
-void TMat3D::SetNCols(int32_t Nc) { Resize(Nc <= 0 ? 1 : Nc, FNumY, FNumZ); }
-void TMat3D::SetNRows(int32_t Nr) { Resize(FNumX, Nr <= 0 ? 1 : Nr, FNumZ); }
-void TMat3D::SetNLayers(int32_t Nl) { Resize(FNumX, FNumY, Nl <= 0 ? 1 : Nl); }
+void TMat3D::SetNCols(int32_t Nc) { Resize(Nc <= 0 ? 1 : Nc, FNRow, FNumZ); }
+void TMat3D::SetNRows(int32_t Nr) { Resize(FNCol, Nr <= 0 ? 1 : Nr, FNumZ); }
+void TMat3D::SetNLayers(int32_t Nl) { Resize(FNCol, FNRow, Nl <= 0 ? 1 : Nl); }
 
 void TMat3D::Clone(const TMat3D* MatSource) {
   if (!MatSource) return;
   if (MatSource != this) {
-    Resize(MatSource->FNumX, MatSource->FNumY, MatSource->FNumZ);
-    Mat = MatSource->Mat;
+    Resize(MatSource->FNCol, MatSource->FNRow, MatSource->FNumZ);
+    FMat = MatSource->FMat;
   }
   Changed();
 }
 
-void TMat3D::Changed() {
-  if (OnChange) OnChange(this);
-}
-
-void TMat3D::MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const { NormRange(LowCol, HighCol, FNumX); }
-void TMat3D::MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const { NormRange(LowRow, HighRow, FNumY); }
 void TMat3D::MakeValidLayerRange(int32_t& LowLayer, int32_t& HighLayer) const {
   NormRange(LowLayer, HighLayer, FNumZ);
 }
@@ -85,24 +77,25 @@ void TMat3D::Fill(double value) {
   if (value == 0.0) {
     std::vector<double> nm;
     try {
-      nm.assign(Mat.size(), 0.0);
+      nm.assign(FMat.size(), 0.0);
     } catch (const std::bad_alloc&) {
       Fail("not enough memory on heap");
     }
-    Mat.swap(nm);
+    FMat.swap(nm);
   } else {
-    std::fill(Mat.begin(), Mat.end(), value);
+    std::fill(FMat.begin(), FMat.end(), value);
   }
+  Changed();
 }
 
 void TMat3D::FillDiag(double value) {
-  const int32_t n = std::min({FNumX, FNumY, FNumZ});
-  for (int32_t i = 1; i <= n; ++i) Mat[Idx(i, i, i)] = value;
+  const int32_t n = std::min({FNCol, FNRow, FNumZ});
+  for (int32_t i = 1; i <= n; ++i) FMat[Idx(i, i, i)] = value;
   Changed();
 }
 
 void TMat3D::FillRandomUniform(double RangeLow, double RangeHigh) {
-  for (double& v : Mat) v = RangeLow + Random() * (RangeHigh - RangeLow);
+  for (double& v : FMat) v = RangeLow + Random() * (RangeHigh - RangeLow);
   Changed();
 }
 
@@ -123,11 +116,11 @@ void TMat3D::CopyMatrixToLayer(const TMatrix* SrcMat, int32_t SrcLowCol, int32_t
   if (!SrcMat) return;
   for (int32_t c = SrcLowCol; c <= SrcHighCol; ++c) {
     const int32_t x = LayLowCol + c - SrcLowCol;
-    if (x < 1 || x > FNumX) continue;
+    if (x < 1 || x > FNCol) continue;
     for (int32_t r = SrcLowRow; r <= SrcHighRow; ++r) {
       const int32_t y = LayLowRow + r - SrcLowRow;
-      if (y < 1 || y > FNumY) continue;
-      Mat[Idx(x, y, Layer)] = SrcMat->GetVal(c, r);
+      if (y < 1 || y > FNRow) continue;
+      FMat[Idx(x, y, Layer)] = SrcMat->GetVal(c, r);
     }
   }
 }
@@ -141,7 +134,7 @@ void TMat3D::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighR
   double best = MaxDoubleConst;
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y) {
-      const double* p = Mat.data() + Idx(x, y, 1);
+      const double* p = FMat.data() + Idx(x, y, 1);
       for (int32_t z = LowLayer; z <= HighLayer; ++z) {
         const double d = std::fabs(p[z - 1] - Value);
         if (d < best) {
@@ -158,7 +151,7 @@ void TMat3D::MinMax(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hig
                     int32_t HighLayer, double& Minimum, double& Maximum) const {
   Minimum = MaxDbl;
   Maximum = -MaxDbl;
-  if (Mat.empty()) return;
+  if (FMat.empty()) return;
   MakeValidColRange(LowCol, HighCol);
   MakeValidRowRange(LowRow, HighRow);
   MakeValidLayerRange(LowLayer, HighLayer);
@@ -166,7 +159,7 @@ void TMat3D::MinMax(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hig
   int64_t count = 0;
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y) {
-      const double* p = Mat.data() + Idx(x, y, 1);
+      const double* p = FMat.data() + Idx(x, y, 1);
       for (int32_t z = LowLayer; z <= HighLayer; ++z) {
         const double v = p[z - 1];
         if (v < Minimum) Minimum = v;
@@ -190,7 +183,7 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
   }
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y) {
-      const double* p = Mat.data() + Idx(x, y, 1);
+      const double* p = FMat.data() + Idx(x, y, 1);
       v.insert(v.end(), p + (LowLayer - 1), p + HighLayer);
     }
   return SelectPercentile(v, prob);
@@ -217,7 +210,7 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     const int32_t co = Random(bx);
     const int32_t ro = Random(by);
     const int32_t lo = Random(bz);
-    x = Mat[Idx(LowCol + co, LowRow + ro, LowLayer + lo)];
+    x = FMat[Idx(LowCol + co, LowRow + ro, LowLayer + lo)];
   }
   return SelectPercentile(s, prob);
 }
@@ -227,7 +220,7 @@ double TMat3D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
 namespace qyr {
 std::string TMat3D::CRCofData() const {
   TCRCLanes crc(8);
-  crc.AddBlock(Mat.data(), static_cast<int64_t>(Mat.size()));  // column by column, row by row, layer by layer
+  crc.AddBlock(FMat.data(), static_cast<int64_t>(FMat.size()));  // column by column, row by row, layer by layer
   return crc.Digits();
 }
 }  // namespace qyr

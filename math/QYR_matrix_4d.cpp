@@ -99,13 +99,11 @@ bool FileHolds(TFileStream& f, int64_t First, int64_t Count) {
 
 }  // namespace
 
-TMat4D::TMat4D(TComponent* AOwner) : TComponent(AOwner) {
-  Mat = NewStore(1, [this] { Fail("not enough memory on heap"); });
+TMat4D::TMat4D(TComponent* AOwner) : TMatrixTemplate(AOwner) {
+  FMat = NewStore(1, [this] { Fail("not enough memory on heap"); });
 }
 
 TMat4D::~TMat4D() = default;
-
-void TMat4D::Fail(std::string_view Text) const { throw EQYRMatrixError(ComponentMessage(Name(), Text)); }
 
 void TMat4D::Percent(int64_t Count, int64_t Total) const {
   if (!OnPercentDone || Total <= 0) return;
@@ -117,9 +115,9 @@ void TMat4D::Percent(int64_t Count, int64_t Total) const {
 void TMat4D::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TMat4D*>(Source)) {
     if (s == this) return;
-    Mat = s->Mat;
-    FNumX = s->FNumX;
-    FNumY = s->FNumY;
+    FMat = s->FMat;
+    FNCol = s->FNCol;
+    FNRow = s->FNRow;
     FNumZ = s->FNumZ;
     FNumT = s->FNumT;
     FDataID = s->FDataID;
@@ -140,23 +138,23 @@ void TMat4D::AssignTo(TPersistent* Dest) const {
 }
 
 bool TMat4D::Resize(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
-  if (Nc <= 0 || Nr <= 0 || Nl <= 0 || Nt <= 0) return true;
-  if (Nc == FNumX && Nr == FNumY && Nl == FNumZ && Nt == FNumT) return true;
+  if (Nc <= 0 || Nr <= 0 || Nl <= 0 || Nt <= 0) return false;
+  if (Nc == FNCol && Nr == FNRow && Nl == FNumZ && Nt == FNumT) return true;
   // The new store is allocated before anything changes, so a failure leaves the matrix
   // as it was.
   std::vector<double> nm = NewStore(CheckedProduct({Nc, Nr, Nl, Nt}), [this] { Fail("not enough memory on heap"); });
-  const int32_t cx = std::min(Nc, FNumX), cy = std::min(Nr, FNumY), cz = std::min(Nl, FNumZ),
+  const int32_t cx = std::min(Nc, FNCol), cy = std::min(Nr, FNRow), cz = std::min(Nl, FNumZ),
                 ct = std::min(Nt, FNumT);
   for (int32_t t = 1; t <= ct; ++t)
     for (int32_t z = 1; z <= cz; ++z)
       for (int32_t y = 1; y <= cy; ++y) {
-        const double* src = Mat.data() + Idx(1, y, z, t);
+        const double* src = FMat.data() + Idx(1, y, z, t);
         double* dst = nm.data() + ((static_cast<std::size_t>(t - 1) * Nl + (z - 1)) * Nr + (y - 1)) * Nc;
         std::copy(src, src + cx, dst);
       }
-  Mat.swap(nm);
-  FNumX = Nc;
-  FNumY = Nr;
+  FMat.swap(nm);
+  FNCol = Nc;
+  FNRow = Nr;
   FNumZ = Nl;
   FNumT = Nt;
   Changed();
@@ -165,54 +163,48 @@ bool TMat4D::Resize(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
 
 bool TMat4D::ResizeAndClear(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
   const bool r = Resize(Nc, Nr, Nl, Nt);
-  Fill(0);
+  if (r) Fill(0);
   return r;
 }
 
-void TMat4D::SetNCols(int32_t Nc) { Resize(Nc <= 0 ? 1 : Nc, FNumY, FNumZ, FNumT); }
-void TMat4D::SetNRows(int32_t Nr) { Resize(FNumX, Nr <= 0 ? 1 : Nr, FNumZ, FNumT); }
-void TMat4D::SetNLayers(int32_t Nl) { Resize(FNumX, FNumY, Nl <= 0 ? 1 : Nl, FNumT); }
-void TMat4D::SetNTSlots(int32_t Nt) { Resize(FNumX, FNumY, FNumZ, Nt <= 0 ? 1 : Nt); }
+void TMat4D::SetNCols(int32_t Nc) { Resize(Nc <= 0 ? 1 : Nc, FNRow, FNumZ, FNumT); }
+void TMat4D::SetNRows(int32_t Nr) { Resize(FNCol, Nr <= 0 ? 1 : Nr, FNumZ, FNumT); }
+void TMat4D::SetNLayers(int32_t Nl) { Resize(FNCol, FNRow, Nl <= 0 ? 1 : Nl, FNumT); }
+void TMat4D::SetNTSlots(int32_t Nt) { Resize(FNCol, FNRow, FNumZ, Nt <= 0 ? 1 : Nt); }
 
 double TMat4D::MemoryConsumed() const {
-  return static_cast<double>(FNumX) * FNumY * FNumZ * FNumT * 8.0 / 1048576.0;
+  return static_cast<double>(FNCol) * FNRow * FNumZ * FNumT * 8.0 / 1048576.0;
 }
 
 int32_t TMat4D::Lin3DAddr(int32_t ix, int32_t iy, int32_t il) const {
-  if (static_cast<int64_t>(FNumX) * FNumY * FNumZ > 2147483647) return -2;
-  if (ix < 1 || ix > FNumX || iy < 1 || iy > FNumY || il < 1 || il > FNumZ) return -1;
-  return (il - 1) + ((ix - 1) + (iy - 1) * FNumX) * FNumZ;
+  if (static_cast<int64_t>(FNCol) * FNRow * FNumZ > 2147483647) return -2;
+  if (ix < 1 || ix > FNCol || iy < 1 || iy > FNRow || il < 1 || il > FNumZ) return -1;
+  return (il - 1) + ((ix - 1) + (iy - 1) * FNCol) * FNumZ;
 }
 
 bool TMat4D::ConvertLinTo3DAddr(int32_t LinAddr, int32_t& ix, int32_t& iy, int32_t& il) const {
-  if (LinAddr < 0 || static_cast<int64_t>(LinAddr) >= static_cast<int64_t>(FNumX) * FNumY * FNumZ) return false;
+  if (LinAddr < 0 || static_cast<int64_t>(LinAddr) >= static_cast<int64_t>(FNCol) * FNRow * FNumZ) return false;
   il = LinAddr % FNumZ + 1;
-  ix = (LinAddr / FNumZ) % FNumX + 1;
-  iy = LinAddr / FNumZ / FNumX + 1;
+  ix = (LinAddr / FNumZ) % FNCol + 1;
+  iy = LinAddr / FNumZ / FNCol + 1;
   return true;
-}
-
-void TMat4D::Changed() {
-  if (OnChange) OnChange(this);
 }
 
 void TMat4D::Clone(const TMat4D* MatSource) {
   if (!MatSource) return;
   if (MatSource != this) {
-    Resize(MatSource->FNumX, MatSource->FNumY, MatSource->FNumZ, MatSource->FNumT);
-    TPairTicker tick(FNumX, FNumY);
-    for (int32_t x = 1; x <= FNumX; ++x)
-      for (int32_t y = 1; y <= FNumY; ++y) {
+    Resize(MatSource->FNCol, MatSource->FNRow, MatSource->FNumZ, MatSource->FNumT);
+    TPairTicker tick(FNCol, FNRow);
+    for (int32_t x = 1; x <= FNCol; ++x)
+      for (int32_t y = 1; y <= FNRow; ++y) {
         for (int32_t t = 1; t <= FNumT; ++t)
-          for (int32_t z = 1; z <= FNumZ; ++z) Mat[Idx(x, y, z, t)] = MatSource->Mat[MatSource->Idx(x, y, z, t)];
+          for (int32_t z = 1; z <= FNumZ; ++z) FMat[Idx(x, y, z, t)] = MatSource->FMat[MatSource->Idx(x, y, z, t)];
         tick.Next();
       }
   }
   Changed();
 }
 
-void TMat4D::MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const { NormRange(LowCol, HighCol, FNumX); }
-void TMat4D::MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const { NormRange(LowRow, HighRow, FNumY); }
 void TMat4D::MakeValidLayerRange(int32_t& LowLayer, int32_t& HighLayer) const {
   NormRange(LowLayer, HighLayer, FNumZ);
 }
@@ -232,35 +224,35 @@ TMat4D::TBlock4 TMat4D::MakeBlock(int32_t lc, int32_t hc, int32_t lr, int32_t hr
 // ---------------------------------------------------------------- fills and copies
 
 void TMat4D::Fill(double value) {
-  if (Mat.empty()) return;
+  if (FMat.empty()) return;
   if (value == 0.0) {
-    std::vector<double> nm = NewStore(static_cast<int64_t>(Mat.size()), [this] { Fail("not enough memory on heap"); });
-    Mat.swap(nm);
+    std::vector<double> nm = NewStore(static_cast<int64_t>(FMat.size()), [this] { Fail("not enough memory on heap"); });
+    FMat.swap(nm);
   } else {
-    std::fill(Mat.begin(), Mat.end(), value);
+    std::fill(FMat.begin(), FMat.end(), value);
   }
   Changed();
 }
 
 void TMat4D::FillDiag(double value) {
-  const int32_t n = std::min({FNumX, FNumY, FNumZ, FNumT});
-  for (int32_t i = 1; i <= n; ++i) Mat[Idx(i, i, i, i)] = value;
+  const int32_t n = std::min({FNCol, FNRow, FNumZ, FNumT});
+  for (int32_t i = 1; i <= n; ++i) FMat[Idx(i, i, i, i)] = value;
   Changed();
 }
 
 void TMat4D::FillLayer(int32_t Layer, double value) {
   if (Layer < 1 || Layer > FNumZ) return;
   for (int32_t t = 1; t <= FNumT; ++t) {
-    double* p = Mat.data() + Idx(1, 1, Layer, t);
-    std::fill(p, p + static_cast<std::size_t>(FNumX) * FNumY, value);
+    double* p = FMat.data() + Idx(1, 1, Layer, t);
+    std::fill(p, p + static_cast<std::size_t>(FNCol) * FNRow, value);
   }
 }
 
 void TMat4D::FillRandomUniform(double RangeLow, double RangeHigh) {
-  for (int32_t x = 1; x <= FNumX; ++x)
-    for (int32_t y = 1; y <= FNumY; ++y)
+  for (int32_t x = 1; x <= FNCol; ++x)
+    for (int32_t y = 1; y <= FNRow; ++y)
       for (int32_t z = 1; z <= FNumZ; ++z)
-        for (int32_t t = 1; t <= FNumT; ++t) Mat[Idx(x, y, z, t)] = RangeLow + Random() * (RangeHigh - RangeLow);
+        for (int32_t t = 1; t <= FNumT; ++t) FMat[Idx(x, y, z, t)] = RangeLow + Random() * (RangeHigh - RangeLow);
   Changed();
 }
 
@@ -283,7 +275,7 @@ void TMat4D::CopyFrom(const TMat4D* MatSource, int32_t SrcLowCol, int32_t SrcHig
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t)
           SetVal(x + DestCol - b.lc, y + DestRow - b.lr, z + DestLayer - b.ll, t + DestTSlot - b.lt,
-                 src->Mat[src->Idx(x, y, z, t)]);
+                 src->FMat[src->Idx(x, y, z, t)]);
       tick.Next();
     }
   Changed();
@@ -299,7 +291,7 @@ void TMat4D::CopyLayerToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol
   DestMat->Resize(HighCol - LowCol + 1, HighRow - LowRow + 1);
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y)
-      DestMat->SetVal(x - LowCol + 1, y - LowRow + 1, Mat[Idx(x, y, Layer, TimeSlot)]);
+      DestMat->SetVal(x - LowCol + 1, y - LowRow + 1, FMat[Idx(x, y, Layer, TimeSlot)]);
 }
 
 void TMat4D::CopyMatrixToLayer(const TMatrix* SrcMat, int32_t SrcLowCol, int32_t SrcHighCol, int32_t SrcLowRow,
@@ -326,7 +318,7 @@ void TMat4D::CopyTimeSlotToMat3D(TMat3D* DestMat, int32_t LowCol, int32_t HighCo
   for (int32_t x = LowCol; x <= HighCol; ++x)
     for (int32_t y = LowRow; y <= HighRow; ++y)
       for (int32_t z = LowLay; z <= HighLay; ++z)
-        DestMat->SetVal(x - LowCol + 1, y - LowRow + 1, z - LowLay + 1, Mat[Idx(x, y, z, TimeSlot)]);
+        DestMat->SetVal(x - LowCol + 1, y - LowRow + 1, z - LowLay + 1, FMat[Idx(x, y, z, TimeSlot)]);
 }
 
 void TMat4D::CopyMat3DToTimeSlot(const TMat3D* SrcMat, int32_t SrcLowCol, int32_t SrcHighCol, int32_t SrcLowRow,
@@ -346,21 +338,22 @@ void TMat4D::CopyMat3DToTimeSlot(const TMat3D* SrcMat, int32_t SrcLowCol, int32_
 
 void TMat4D::Copy1DArrayToPixel(const TDoubleArray& Src, int32_t Col, int32_t Row, int32_t FirstLayer,
                                 int32_t TimeSlot) {
-  if (Col < 1 || Col > FNumX) Fail("specified column beyond data range");
-  if (Row < 1 || Row > FNumY) Fail("specified row beyond data range");
+  if (Col < 1 || Col > FNCol) Fail("specified column beyond data range");
+  if (Row < 1 || Row > FNRow) Fail("specified row beyond data range");
   if (FirstLayer < 1 || FirstLayer > FNumZ) Fail("specified layer beyond data range");
   if (TimeSlot < 1 || TimeSlot > FNumT) Fail("specified time slot beyond data range");
-  const int64_t last = std::min<int64_t>(FNumZ, static_cast<int64_t>(FirstLayer) + static_cast<int64_t>(Src.size()) - 1);
+  const int64_t last =
+      std::min<int64_t>(FNumZ, static_cast<int64_t>(FirstLayer) + static_cast<int64_t>(Src.size()) - 1);
   for (int64_t z = FirstLayer; z <= last; ++z)
-    Mat[Idx(Col, Row, static_cast<int32_t>(z), TimeSlot)] = Src[static_cast<std::size_t>(z - FirstLayer)];
+    FMat[Idx(Col, Row, static_cast<int32_t>(z), TimeSlot)] = Src[static_cast<std::size_t>(z - FirstLayer)];
 }
 
 void TMat4D::MirrorColumns() {
   for (int32_t t = 1; t <= FNumT; ++t)
     for (int32_t z = 1; z <= FNumZ; ++z)
-      for (int32_t y = 1; y <= FNumY; ++y) {
-        double* p = Mat.data() + Idx(1, y, z, t);
-        std::reverse(p, p + FNumX);
+      for (int32_t y = 1; y <= FNRow; ++y) {
+        double* p = FMat.data() + Idx(1, y, z, t);
+        std::reverse(p, p + FNCol);
       }
   Changed();
 }
@@ -368,24 +361,26 @@ void TMat4D::MirrorColumns() {
 void TMat4D::MirrorRows() {
   for (int32_t t = 1; t <= FNumT; ++t)
     for (int32_t z = 1; z <= FNumZ; ++z)
-      for (int32_t a = 1, b = FNumY; a < b; ++a, --b)
-        std::swap_ranges(Mat.data() + Idx(1, a, z, t), Mat.data() + Idx(1, a, z, t) + FNumX,
-                         Mat.data() + Idx(1, b, z, t));
+      for (int32_t a = 1, b = FNRow; a < b; ++a, --b)
+        std::swap_ranges(FMat.data() + Idx(1, a, z, t), FMat.data() + Idx(1, a, z, t) + FNCol,
+                         FMat.data() + Idx(1, b, z, t));
   Changed();
 }
 
 void TMat4D::MirrorLayers() {
-  const std::size_t slab = static_cast<std::size_t>(FNumX) * FNumY;
+  const std::size_t slab = static_cast<std::size_t>(FNCol) * FNRow;
   for (int32_t t = 1; t <= FNumT; ++t)
     for (int32_t a = 1, b = FNumZ; a < b; ++a, --b)
-      std::swap_ranges(Mat.data() + Idx(1, 1, a, t), Mat.data() + Idx(1, 1, a, t) + slab, Mat.data() + Idx(1, 1, b, t));
+      std::swap_ranges(FMat.data() + Idx(1, 1, a, t), FMat.data() + Idx(1, 1, a, t) + slab,
+                       FMat.data() + Idx(1, 1, b, t));
   Changed();
 }
 
 void TMat4D::MirrorTimeSlots() {
-  const std::size_t cube = static_cast<std::size_t>(FNumX) * FNumY * FNumZ;
+  const std::size_t cube = static_cast<std::size_t>(FNCol) * FNRow * FNumZ;
   for (int32_t a = 1, b = FNumT; a < b; ++a, --b)
-    std::swap_ranges(Mat.data() + Idx(1, 1, 1, a), Mat.data() + Idx(1, 1, 1, a) + cube, Mat.data() + Idx(1, 1, 1, b));
+    std::swap_ranges(FMat.data() + Idx(1, 1, 1, a), FMat.data() + Idx(1, 1, 1, a) + cube,
+                     FMat.data() + Idx(1, 1, 1, b));
   Changed();
 }
 
@@ -401,7 +396,7 @@ void TMat4D::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighR
     for (int32_t y = b.lr; y <= b.hr; ++y)
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double d = std::fabs(Mat[Idx(x, y, z, t)] - Value);
+          const double d = std::fabs(FMat[Idx(x, y, z, t)] - Value);
           if (d < best) {
             best = d;
             ColIx = x;
@@ -420,7 +415,7 @@ int32_t TMat4D::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int
   for (int32_t t = b.lt; t <= b.ht; ++t)
     for (int32_t z = b.ll; z <= b.hl; ++z)
       for (int32_t y = b.lr; y <= b.hr; ++y) {
-        const double* p = Mat.data() + Idx(1, y, z, t);
+        const double* p = FMat.data() + Idx(1, y, z, t);
         for (int32_t x = b.lc; x <= b.hc; ++x)
           if (RangeLow <= p[x - 1] && p[x - 1] <= RangeHigh) ++n;
       }
@@ -432,14 +427,14 @@ void TMat4D::MinMax(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hig
                     double& Maximum) const {
   Minimum = MaxDbl;
   Maximum = -MaxDbl;
-  if (Mat.empty()) return;
+  if (FMat.empty()) return;
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   TPairTicker tick(b.hc - b.lc + 1, b.hr - b.lr + 1);
   for (int32_t x = b.lc; x <= b.hc; ++x)
     for (int32_t y = b.lr; y <= b.hr; ++y) {
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = Mat[Idx(x, y, z, t)];
+          const double v = FMat[Idx(x, y, z, t)];
           if (v < Minimum) Minimum = v;
           if (v > Maximum) Maximum = v;
         }
@@ -459,7 +454,7 @@ void TMat4D::MeanVar(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hi
     for (int32_t y = b.lr; y <= b.hr; ++y) {
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = Mat[Idx(x, y, z, t)];
+          const double v = FMat[Idx(x, y, z, t)];
           s += v;
           q += v * v;
         }
@@ -472,7 +467,7 @@ void TMat4D::MeanVar(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hi
     for (int32_t x = b.lc; x <= b.hc; ++x)
       for (int32_t y = b.lr; y <= b.hr; ++y)
         for (int32_t z = b.ll; z <= b.hl; ++z)
-          for (int32_t t = b.lt; t <= b.ht; ++t) f(Mat[Idx(x, y, z, t)]);
+          for (int32_t t = b.lt; t <= b.ht; ++t) f(FMat[Idx(x, y, z, t)]);
   };
   if (meanvarimpl::Overflowed(s, q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
 }
@@ -485,7 +480,7 @@ double TMat4D::Sum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t High
   for (int32_t x = b.lc; x <= b.hc; ++x)
     for (int32_t y = b.lr; y <= b.hr; ++y) {
       for (int32_t z = b.ll; z <= b.hl; ++z)
-        for (int32_t t = b.lt; t <= b.ht; ++t) s += Mat[Idx(x, y, z, t)];
+        for (int32_t t = b.lt; t <= b.ht; ++t) s += FMat[Idx(x, y, z, t)];
       tick.Next();
     }
   return s;
@@ -500,7 +495,7 @@ double TMat4D::SquaredSum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32
     for (int32_t y = b.lr; y <= b.hr; ++y) {
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = Mat[Idx(x, y, z, t)];
+          const double v = FMat[Idx(x, y, z, t)];
           s += v * v;
         }
       tick.Next();
@@ -511,7 +506,7 @@ double TMat4D::SquaredSum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32
 double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
                           int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot) const {
   prob = std::clamp(prob, 0.0, 100.0);
-  if (Mat.empty()) return 0.0;
+  if (FMat.empty()) return 0.0;
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   const int32_t bx = b.hc - b.lc + 1, by = b.hr - b.lr + 1, bz = b.hl - b.ll + 1, bt = b.ht - b.lt + 1;
   const int64_t n = static_cast<int64_t>(bx) * by * bz * bt;
@@ -522,7 +517,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     const int32_t ro = Random(by);
     const int32_t lo = Random(bz);
     const int32_t to = Random(bt);
-    d = Mat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
+    d = FMat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
   }
   double cand = 0.0;
   for (int i = 0; i < 5; ++i) {
@@ -547,7 +542,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     for (int32_t y = b.lr; y <= b.hr; ++y)
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double e = Mat[Idx(x, y, z, t)];
+          const double e = FMat[Idx(x, y, z, t)];
           v.push_back(e);
           if (e == cand)
             ++q;
@@ -563,7 +558,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
                           int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot,
                           int32_t SampleSize) const {
   prob = std::clamp(prob, 0.0, 100.0);
-  if (Mat.empty()) return 0.0;
+  if (FMat.empty()) return 0.0;
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   const int32_t bx = b.hc - b.lc + 1, by = b.hr - b.lr + 1, bz = b.hl - b.ll + 1, bt = b.ht - b.lt + 1;
   const int64_t n = static_cast<int64_t>(bx) * by * bz * bt;
@@ -582,7 +577,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     const int32_t ro = Random(by);
     const int32_t lo = Random(bz);
     const int32_t to = Random(bt);
-    d = Mat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
+    d = FMat[Idx(b.lc + co, b.lr + ro, b.ll + lo, b.lt + to)];
   }
   return SelectPercentile(s, prob);
 }
@@ -600,7 +595,7 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, const TBlock4& b) const 
       double s = 0.0, q = 0.0, mx = -MaxDbl, mn = MaxDbl;
       for (int32_t z = b.ll; z <= b.hl; ++z)
         for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = Mat[Idx(x, y, z, t)];
+          const double v = FMat[Idx(x, y, z, t)];
           s += v;
           q += v * v;
           if (v > mx) mx = v;
@@ -624,22 +619,26 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, const TBlock4& b) const 
 void TMat4D::MeanOfLayersToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
                                   int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot,
                                   int32_t HighTimeSlot) const {
-  LayersToMatrix(0, DestMat, MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
+  LayersToMatrix(0, DestMat,
+                 MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
 }
 void TMat4D::MaximumOfLayersToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
                                      int32_t HighRow, int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot,
                                      int32_t HighTimeSlot) const {
-  LayersToMatrix(1, DestMat, MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
+  LayersToMatrix(1, DestMat,
+                 MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
 }
 void TMat4D::MinimumOfLayersToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
                                      int32_t HighRow, int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot,
                                      int32_t HighTimeSlot) const {
-  LayersToMatrix(2, DestMat, MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
+  LayersToMatrix(2, DestMat,
+                 MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
 }
 void TMat4D::StdDevOfLayersToMatrix(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
                                     int32_t HighRow, int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot,
                                     int32_t HighTimeSlot) const {
-  LayersToMatrix(3, DestMat, MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
+  LayersToMatrix(3, DestMat,
+                 MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot));
 }
 
 // ---------------------------------------------------------------- restructuring
@@ -656,14 +655,15 @@ void TMat4D::Cut(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRo
   for (int32_t t = b.lt; t <= b.ht; ++t)
     for (int32_t z = b.ll; z <= b.hl; ++z) {
       for (int32_t y = b.lr; y <= b.hr; ++y) {
-        const double* src = Mat.data() + Idx(b.lc, y, z, t);
-        std::copy(src, src + nx, nm.data() + ((static_cast<std::size_t>(t - b.lt) * nz + (z - b.ll)) * ny + (y - b.lr)) * nx);
+        const double* src = FMat.data() + Idx(b.lc, y, z, t);
+        std::copy(src, src + nx,
+                  nm.data() + ((static_cast<std::size_t>(t - b.lt) * nz + (z - b.ll)) * ny + (y - b.lr)) * nx);
       }
       Percent(++count, total);
     }
-  Mat.swap(nm);
-  FNumX = nx;
-  FNumY = ny;
+  FMat.swap(nm);
+  FNCol = nx;
+  FNRow = ny;
   FNumZ = nz;
   FNumT = nt;
   for (int64_t i = 0; i < pairs; ++i) Percent(++count, total);
@@ -678,7 +678,7 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
   YOffset = off(YOffset, YDiv);
   ZOffset = off(ZOffset, ZDiv);
   TOffset = off(TOffset, TDiv);
-  const int32_t nx = (FNumX - XOffset - 1) / XDiv + 1, ny = (FNumY - YOffset - 1) / YDiv + 1,
+  const int32_t nx = (FNCol - XOffset - 1) / XDiv + 1, ny = (FNRow - YOffset - 1) / YDiv + 1,
                 nz = (FNumZ - ZOffset - 1) / ZDiv + 1, nt = (FNumT - TOffset - 1) / TDiv + 1;
   std::vector<double> nm = NewStore(CheckedProduct({nx, ny, nz, nt}), [this] { Fail("not enough memory on heap"); });
   const double blockSize = static_cast<double>(XDiv) * YDiv * ZDiv * TDiv;
@@ -698,8 +698,8 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
             double s = 0.0;
             for (int32_t t = t0; t < t0 + TDiv && t <= FNumT; ++t)
               for (int32_t z = z0; z < z0 + ZDiv && z <= FNumZ; ++z)
-                for (int32_t y = y0; y < y0 + YDiv && y <= FNumY; ++y)
-                  for (int32_t x = x0; x < x0 + XDiv && x <= FNumX; ++x) s += Mat[Idx(x, y, z, t)];
+                for (int32_t y = y0; y < y0 + YDiv && y <= FNRow; ++y)
+                  for (int32_t x = x0; x < x0 + XDiv && x <= FNCol; ++x) s += FMat[Idx(x, y, z, t)];
             v = s / blockSize;
           }
           nm[((static_cast<std::size_t>(t2 - 1) * nz + (z2 - 1)) * ny + (y2 - 1)) * nx + (x2 - 1)] = v;
@@ -707,33 +707,34 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
       }
       Percent(++count, total);
     }
-  Mat.swap(nm);
-  FNumX = nx;
-  FNumY = ny;
+  FMat.swap(nm);
+  FNCol = nx;
+  FNRow = ny;
   FNumZ = nz;
   FNumT = nt;
   Changed();
 }
 
 bool TMat4D::Transpose() {
-  const int32_t nx = FNumY, ny = FNumX;
-  std::vector<double> nm = NewStore(static_cast<int64_t>(Mat.size()), [this] { Fail("not enough memory on heap"); });
-  const int64_t total = 2 * static_cast<int64_t>(FNumX) * FNumY;
+  const int32_t nx = FNRow, ny = FNCol;
+  std::vector<double> nm = NewStore(static_cast<int64_t>(FMat.size()), [this] { Fail("not enough memory on heap"); });
+  const int64_t total = 2 * static_cast<int64_t>(FNCol) * FNRow;
   int64_t count = 0;
   // First pass: every column of the old arrangement, checked against the abort flag.
-  for (int32_t x = 1; x <= FNumX; ++x) {
+  for (int32_t x = 1; x <= FNCol; ++x) {
     if (AbortMathProc) return false;  // nothing has changed yet
-    for (int32_t y = 1; y <= FNumY; ++y) {
+    for (int32_t y = 1; y <= FNRow; ++y) {
       for (int32_t t = 1; t <= FNumT; ++t)
         for (int32_t z = 1; z <= FNumZ; ++z)
-          nm[((static_cast<std::size_t>(t - 1) * FNumZ + (z - 1)) * ny + (x - 1)) * nx + (y - 1)] = Mat[Idx(x, y, z, t)];
+          nm[((static_cast<std::size_t>(t - 1) * FNumZ + (z - 1)) * ny + (x - 1)) * nx + (y - 1)] =
+              FMat[Idx(x, y, z, t)];
       Percent(++count, total);
     }
   }
   // Second pass: the new arrangement replaces the old one.
-  Mat.swap(nm);
-  FNumX = nx;
-  FNumY = ny;
+  FMat.swap(nm);
+  FNCol = nx;
+  FNRow = ny;
   for (int64_t i = 0; i < static_cast<int64_t>(nx) * ny; ++i) Percent(++count, total);
   Changed();
   return true;
@@ -741,7 +742,7 @@ bool TMat4D::Transpose() {
 
 // ---------------------------------------------------------------- binary file
 
-void TMat4D::SaveBinary(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) const {
+void TMat4D::SaveBinary(const std::string& FileName, int32_t TSlotStart, int32_t TSlotEnd) const {
   if (TSlotStart > FNumT) Fail("specified time slot beyond data range");
   if (TSlotStart <= 0 || TSlotEnd <= 0) {
     TSlotStart = 1;
@@ -751,9 +752,9 @@ void TMat4D::SaveBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   }
   const int32_t nsel = std::max(0, TSlotEnd - TSlotStart + 1);
   std::vector<uint8_t> rec(RecSize, 0);
-  TFileStream f(FName, fmCreate);
-  PutI32(rec.data(), FNumX);
-  PutI32(rec.data() + 4, FNumY);
+  TFileStream f(FileName, fmCreate);
+  PutI32(rec.data(), FNCol);
+  PutI32(rec.data() + 4, FNRow);
   PutI32(rec.data() + 8, FNumZ);
   PutI32(rec.data() + 12, nsel);
   const std::string id = Utf8Truncate(FDataID, 255);
@@ -761,19 +762,19 @@ void TMat4D::SaveBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   std::memcpy(rec.data() + 17, id.data(), id.size());
   f.WriteBuffer(rec.data(), RecSize);
   std::fill(rec.begin(), rec.end(), 0);
-  const int64_t perSlot = static_cast<int64_t>(FNumX) * FNumY * FNumZ;
+  const int64_t perSlot = static_cast<int64_t>(FNCol) * FNRow * FNumZ;
   const int64_t total = perSlot * nsel;
-  const double* p = nsel > 0 ? Mat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
+  const double* p = nsel > 0 ? FMat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
   WriteElems(f, rec, 0, p, total, [this](int64_t c, int64_t t) { Percent(c, t); });
   f.Commit();
 }
 
-void TMat4D::AppendToBinaryFile(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) const {
-  TFileStream f(FName, fmOpenReadWrite);
+void TMat4D::AppendToBinaryFile(const std::string& FileName, int32_t TSlotStart, int32_t TSlotEnd) const {
+  TFileStream f(FileName, fmOpenReadWrite);
   std::vector<uint8_t> hdr(RecSize, 0), rec(RecSize, 0);
   THeader4D h;
   ReadHeader4D(f, h, hdr.data());
-  if (h.nx != FNumX || h.ny != FNumY || h.nz != FNumZ) Fail("X,Y,Z of matrices do not match");
+  if (h.nx != FNCol || h.ny != FNRow || h.nz != FNumZ) Fail("X,Y,Z of matrices do not match");
   if (h.nt < 0) Fail("AppendToBinaryFile: invalid file header");
   if (TSlotStart > FNumT) Fail("specified time slot beyond data range");
   if (TSlotStart <= 0 || TSlotEnd <= 0) {
@@ -796,7 +797,7 @@ void TMat4D::AppendToBinaryFile(const std::string& FName, int32_t TSlotStart, in
     f.ReadBuffer(rec.data(), RecSize);
   }
   const int64_t total = perSlot * nsel;
-  const double* p = nsel > 0 ? Mat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
+  const double* p = nsel > 0 ? FMat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
   f.SetPosition(recNo * RecSize);
   WriteElems(f, rec, inBuf, p, total, [this](int64_t c, int64_t t) { Percent(c, t); });
   // The header is rewritten last: until then the file describes its old content.
@@ -849,8 +850,8 @@ void ReadElems(TFileStream& f, int64_t First, int64_t Count, F Put) {
 }
 }  // namespace
 
-void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) {
-  TOpen4D o(FName);
+void TMat4D::LoadBinary(const std::string& FileName, int32_t TSlotStart, int32_t TSlotEnd) {
+  TOpen4D o(FileName);
   Select4D(o, TSlotStart, TSlotEnd, [this](std::string_view t) { Fail(t); });
   const int32_t nt = o.t1 - o.t0 + 1;
   if (nt <= 0) {
@@ -872,18 +873,18 @@ void TMat4D::LoadBinary(const std::string& FName, int32_t TSlotStart, int32_t TS
   } catch (const Exception&) {
     Fail("cannot resize, memory low");
   }
-  const bool sizeChanged = o.h.nx != FNumX || o.h.ny != FNumY || o.h.nz != FNumZ || nt != FNumT;
-  Mat.swap(nm);
-  FNumX = o.h.nx;
-  FNumY = o.h.ny;
+  const bool sizeChanged = o.h.nx != FNCol || o.h.ny != FNRow || o.h.nz != FNumZ || nt != FNumT;
+  FMat.swap(nm);
+  FNCol = o.h.nx;
+  FNRow = o.h.ny;
   FNumZ = o.h.nz;
   FNumT = nt;
   FDataID = o.h.id;
   if (sizeChanged) Changed();
 }
 
-void TMat4D::ReadBinary(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) {
-  TOpen4D o(FName);
+void TMat4D::ReadBinary(const std::string& FileName, int32_t TSlotStart, int32_t TSlotEnd) {
+  TOpen4D o(FileName);
   Select4D(o, TSlotStart, TSlotEnd, [this](std::string_view t) { Fail(t); });
   // No slot selected (an end before the start): nothing is read.  Otherwise the file was
   // found to hold every selected slot, so the products below stay within 64 bits.
@@ -921,8 +922,8 @@ void OpenLayer(TOpen4D& o, int32_t Layer, int32_t TSlot, int32_t MaxLayer, int64
 }
 }  // namespace
 
-void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
-  TOpen4D o(FName);
+void TMat4D::ReadLayer(const std::string& FileName, int32_t Layer, int32_t TSlot) {
+  TOpen4D o(FileName);
   int64_t first, n;
   OpenLayer(o, Layer, TSlot, FNumZ, first, n, [this](std::string_view t) { Fail(t); });
   const int32_t nx = o.h.nx;
@@ -932,8 +933,8 @@ void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot) {
   });
 }
 
-void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot, TDouble2DArray& Data) {
-  TOpen4D o(FName);
+void TMat4D::ReadLayer(const std::string& FileName, int32_t Layer, int32_t TSlot, TDouble2DArray& Data) {
+  TOpen4D o(FileName);
   int64_t first, n;
   OpenLayer(o, Layer, TSlot, INT32_MAX, first, n, [this](std::string_view t) { Fail(t); });
   TDouble2DArray d;
@@ -950,9 +951,9 @@ void TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot, T
   Data.swap(d);
 }
 
-bool TMat4D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, int32_t& NrLayers,
+bool TMat4D::ReadBinaryHeader(const std::string& FileName, int32_t& NrColumns, int32_t& NrRows, int32_t& NrLayers,
                               int32_t& NrTimeSlots, std::string& DataID) const {
-  TFileStream f(FName, fmOpenRead);
+  TFileStream f(FileName, fmOpenRead);
   std::vector<uint8_t> rec(RecSize);
   THeader4D h;
   ReadHeader4D(f, h, rec.data());
@@ -969,12 +970,12 @@ bool TMat4D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int3
 namespace qyr {
 std::string TMat4D::CRCofData() const {
   TCRCLanes crc(8);
-  const int64_t total = static_cast<int64_t>(FNumX) * FNumY;
+  const int64_t total = static_cast<int64_t>(FNCol) * FNRow;
   int64_t count = 0;
-  for (int32_t x = 1; x <= FNumX; ++x)
-    for (int32_t y = 1; y <= FNumY; ++y) {
+  for (int32_t x = 1; x <= FNCol; ++x)
+    for (int32_t y = 1; y <= FNRow; ++y) {
       for (int32_t z = 1; z <= FNumZ; ++z)
-        for (int32_t t = 1; t <= FNumT; ++t) crc.Add(&Mat[Idx(x, y, z, t)]);
+        for (int32_t t = 1; t <= FNumT; ++t) crc.Add(&FMat[Idx(x, y, z, t)]);
       Percent(++count, total);
     }
   return crc.Digits();

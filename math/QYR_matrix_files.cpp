@@ -356,7 +356,7 @@ std::string TMatrix::MatrixText(int32_t LoC, int32_t LoR, int32_t HiC, int32_t H
     for (int32_t r = LoR; r <= HiR; ++r) {
       for (int32_t c = LoC; c <= HiC; ++c) {
         if (c > LoC) s += ' ';
-        AppendNum(s, Mat[Idx(c, r)]);
+        AppendNum(s, FMat[Idx(c, r)]);
       }
       s += "\r\n";
     }
@@ -421,7 +421,7 @@ bool TMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize, bool 
   else if (FNCol < nc || FNRow < nr)
     return false;
   for (int32_t r = 0; r < nr; ++r)
-    for (int32_t c = 0; c < nc; ++c) Mat[Idx(c + 1, r + 1)] = vals[static_cast<std::size_t>(r) * nc + c];
+    for (int32_t c = 0; c < nc; ++c) FMat[Idx(c + 1, r + 1)] = vals[static_cast<std::size_t>(r) * nc + c];
   Changed();
   return true;
 }
@@ -508,13 +508,16 @@ bool TMatrix::LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize) {
   return LoadDoubleStream(*this, InStream, AdjustMatrixSize);
 }
 
-void TMatrix::SaveBinary(const std::string& FName) const { WriteFileAtomically(FName, DoubleRecord(*this, 0, 0, 0, 0)); }
+void TMatrix::SaveBinary(const std::string& FileName) const {
+  WriteFileAtomically(FileName, DoubleRecord(*this, 0, 0, 0, 0));
+}
 
-void TMatrix::LoadBinary(const std::string& FName) {
-  TFileStream f(FName, fmOpenRead);
+void TMatrix::LoadBinary(const std::string& FileName) {
+  TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   std::vector<double> v;
-  if (!ReadDoubleRecord(&f, h, v) || f.Position() != f.Size()) Fail("LoadBinary: not a matrix file of the expected size");
+  if (!ReadDoubleRecord(&f, h, v) || f.Position() != f.Size())
+    Fail("LoadBinary: not a matrix file of the expected size");
   Resize(h.nc, h.nr);
   for (int32_t c = 0; c < h.nc; ++c)
     std::copy(v.begin() + static_cast<std::ptrdiff_t>(c) * h.nr, v.begin() + static_cast<std::ptrdiff_t>(c + 1) * h.nr,
@@ -523,9 +526,9 @@ void TMatrix::LoadBinary(const std::string& FName) {
   Changed();
 }
 
-bool TMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows,
+bool TMatrix::ReadBinaryHeader(const std::string& FileName, int32_t& NrColumns, int32_t& NrRows,
                                std::string& DataID) const {
-  TFileStream f(FName, fmOpenRead);
+  TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   if (!ReadRecordHead(&f, SigDouble, h)) return false;
   NrColumns = h.nc;
@@ -541,7 +544,7 @@ std::string TMatrix::XMLText(bool CreateHeader, const std::string& DataID) const
     XmlCount(s, "numrows", FNRow);
     for (int32_t c = 1; c <= FNCol; ++c)
       for (int32_t r = 1; r <= FNRow; ++r) {
-        const double v = Mat[Idx(c, r)];
+        const double v = FMat[Idx(c, r)];
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
         if (bits == 0 && !AllCells) continue;  // +0.0 is what a new matrix holds
@@ -574,30 +577,6 @@ void ApplyXml(TMatrix& m, const TXmlMatrix& x) {
 
 bool TMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
   return ReadXmlElement(*this, std::string(Text), DataID);
-}
-
-void TMatrix::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
-  WriteText(OutStream, XMLText(CreateHeader, DataID));
-}
-
-void TMatrix::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
-  OutFile.Write(XMLText(CreateHeader, DataID));
-}
-
-void TMatrix::SaveAsXMLFile(const std::string& FName, const std::string& DataID) const {
-  WriteFileAtomically(FName, XMLText(true, DataID));
-}
-
-bool TMatrix::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
-  return InStream && ReadXmlElement(*this, InStream, DataID);
-}
-
-bool TMatrix::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  return ReadXmlElement(*this, InFile, DataID);
-}
-
-bool TMatrix::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  return LoadXmlFile(*this, FName, DataID);
 }
 
 // ====================================================================== TIntMatrix
@@ -654,7 +633,7 @@ bool TIntMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize) {
     for (int32_t c = 0; c < nc; ++c) {
       const int32_t v = vals[static_cast<std::size_t>(r) * nc + c];
       if (!FIsSparse)
-        Mat[Idx(c + 1, r + 1)] = v;
+        FMat[Idx(c + 1, r + 1)] = v;
       else if (v != 0 || GetVal(c + 1, r + 1) != 0)
         SetVal(c + 1, r + 1, v);
     }
@@ -745,10 +724,12 @@ bool TIntMatrix::LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize) {
   return LoadIntStream(*this, InStream, AdjustMatrixSize);
 }
 
-void TIntMatrix::SaveBinary(const std::string& FName) const { WriteFileAtomically(FName, IntRecord(*this, 0, 0, 0, 0)); }
+void TIntMatrix::SaveBinary(const std::string& FileName) const {
+  WriteFileAtomically(FileName, IntRecord(*this, 0, 0, 0, 0));
+}
 
-void TIntMatrix::LoadBinary(const std::string& FName) {
-  TFileStream f(FName, fmOpenRead);
+void TIntMatrix::LoadBinary(const std::string& FileName) {
+  TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   std::vector<int32_t> v;
   if (!ReadIntRecord(&f, h, v) || f.Position() != f.Size()) Fail("LoadBinary: not a matrix file of the expected size");
@@ -756,9 +737,9 @@ void TIntMatrix::LoadBinary(const std::string& FName) {
   ApplyInts(*this, h, v, true);
 }
 
-bool TIntMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows,
+bool TIntMatrix::ReadBinaryHeader(const std::string& FileName, int32_t& NrColumns, int32_t& NrRows,
                                   std::string& DataID) const {
-  TFileStream f(FName, fmOpenRead);
+  TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   if (!ReadRecordHead(&f, SigInt, h)) return false;
   NrColumns = h.nc;
@@ -782,18 +763,18 @@ bool TIntMatrix::StoreSparseMat(const std::string& FileName) const {
     s += "\r\n";
   };
   if (FIsSparse) {
-    AppendNum(s, static_cast<int64_t>(SpMat.size()));
+    AppendNum(s, static_cast<int64_t>(FSpMat.size()));
     s += "\r\n";
-    for (const auto& e : SpMat) emit(e.colidx, e.rowidx, e.value);
+    for (const auto& e : FSpMat) emit(e.colidx, e.rowidx, e.value);
   } else {
     int64_t n = 0;
-    for (int32_t v : Mat) n += v != 0;
+    for (int32_t v : FMat) n += v != 0;
     if (FNCol == 0 || FNRow == 0) n = 0;
     AppendNum(s, n);
     s += "\r\n";
     for (int32_t c = 1; c <= FNCol; ++c)
       for (int32_t r = 1; r <= FNRow; ++r)
-        if (Mat[Idx(c, r)] != 0) emit(c, r, Mat[Idx(c, r)]);
+        if (FMat[Idx(c, r)] != 0) emit(c, r, FMat[Idx(c, r)]);
   }
   try {
     WriteFileAtomically(FileName, s);
@@ -859,11 +840,11 @@ std::string TIntMatrix::XMLText(bool CreateHeader, const std::string& DataID) co
       s += "</cell>\r\n";
     };
     if (FIsSparse) {
-      for (const auto& e : SpMat) cell(e.colidx, e.rowidx, e.value);
+      for (const auto& e : FSpMat) cell(e.colidx, e.rowidx, e.value);
     } else {
       for (int32_t c = 1; c <= FNCol; ++c)
         for (int32_t r = 1; r <= FNRow; ++r)
-          if (Mat[Idx(c, r)] != 0 || AllCells) cell(c, r, Mat[Idx(c, r)]);
+          if (FMat[Idx(c, r)] != 0 || AllCells) cell(c, r, FMat[Idx(c, r)]);
     }
     return s;
   };
@@ -897,42 +878,18 @@ bool TIntMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
   return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
-void TIntMatrix::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
-  WriteText(OutStream, XMLText(CreateHeader, DataID));
-}
-
-void TIntMatrix::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
-  OutFile.Write(XMLText(CreateHeader, DataID));
-}
-
-void TIntMatrix::SaveAsXMLFile(const std::string& FName, const std::string& DataID) const {
-  WriteFileAtomically(FName, XMLText(true, DataID));
-}
-
-bool TIntMatrix::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
-  return InStream && ReadXmlElement(*this, InStream, DataID);
-}
-
-bool TIntMatrix::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  return ReadXmlElement(*this, InFile, DataID);
-}
-
-bool TIntMatrix::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  return LoadXmlFile(*this, FName, DataID);
-}
-
 // ====================================================================== TMat3D
 
 std::string TMat3D::XMLText(bool CreateHeader, const std::string& DataID) const {
   const auto body = [&](bool AllCells) {
     std::string s;
-    XmlCount(s, "numcols", FNumX);
-    XmlCount(s, "numrows", FNumY);
+    XmlCount(s, "numcols", FNCol);
+    XmlCount(s, "numrows", FNRow);
     XmlCount(s, "numplanes", FNumZ);
-    for (int32_t x = 1; x <= FNumX; ++x)
-      for (int32_t y = 1; y <= FNumY; ++y)
+    for (int32_t x = 1; x <= FNCol; ++x)
+      for (int32_t y = 1; y <= FNRow; ++y)
         for (int32_t z = 1; z <= FNumZ; ++z) {
-          const double v = Mat[Idx(x, y, z)];
+          const double v = FMat[Idx(x, y, z)];
           uint64_t bits;
           std::memcpy(&bits, &v, 8);
           if (bits == 0 && !AllCells) continue;
@@ -947,13 +904,16 @@ std::string TMat3D::XMLText(bool CreateHeader, const std::string& DataID) const 
     return s;
   };
   return XmlElement(XmlOpen(CreateHeader, "TMat3D", DataID.empty() ? FDataID : DataID),
-                    StorageCells({FNumX, FNumY, FNumZ}), body);
+                    StorageCells({FNCol, FNRow, FNumZ}), body);
 }
 
 namespace {
 void ApplyXml(TMat3D& m, const TXmlMatrix& x) {
   m.Resize(x.counts[0], x.counts[1], x.counts[2]);
+  TNotifyEvent keep = m.OnChange;
+  m.OnChange = nullptr;
   m.Fill(0);
+  m.OnChange = keep;
   for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.pos[i][2], x.val[i]);
   m.SetDataID(x.id);
   m.Changed();
@@ -964,44 +924,20 @@ bool TMat3D::ReadXMLText(std::string_view Text, const std::string& DataID) {
   return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
-void TMat3D::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
-  WriteText(OutStream, XMLText(CreateHeader, DataID));
-}
-
-void TMat3D::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
-  OutFile.Write(XMLText(CreateHeader, DataID));
-}
-
-void TMat3D::SaveAsXMLFile(const std::string& FName, const std::string& DataID) const {
-  WriteFileAtomically(FName, XMLText(true, DataID));
-}
-
-bool TMat3D::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
-  return InStream && ReadXmlElement(*this, InStream, DataID);
-}
-
-bool TMat3D::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  return ReadXmlElement(*this, InFile, DataID);
-}
-
-bool TMat3D::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  return LoadXmlFile(*this, FName, DataID);
-}
-
 // ====================================================================== TMat4D
 
 std::string TMat4D::XMLText(bool CreateHeader, const std::string& DataID) const {
   const auto body = [&](bool AllCells) {
     std::string s;
-    XmlCount(s, "numcols", FNumX);
-    XmlCount(s, "numrows", FNumY);
+    XmlCount(s, "numcols", FNCol);
+    XmlCount(s, "numrows", FNRow);
     XmlCount(s, "numplanes", FNumZ);
     XmlCount(s, "numtimeslots", FNumT);
     for (int32_t t = 1; t <= FNumT; ++t)
       for (int32_t z = 1; z <= FNumZ; ++z)
-        for (int32_t y = 1; y <= FNumY; ++y)
-          for (int32_t x = 1; x <= FNumX; ++x) {
-            const double v = Mat[Idx(x, y, z, t)];
+        for (int32_t y = 1; y <= FNRow; ++y)
+          for (int32_t x = 1; x <= FNCol; ++x) {
+            const double v = FMat[Idx(x, y, z, t)];
             uint64_t bits;
             std::memcpy(&bits, &v, 8);
             if (bits == 0 && !AllCells) continue;
@@ -1016,7 +952,7 @@ std::string TMat4D::XMLText(bool CreateHeader, const std::string& DataID) const 
     return s;
   };
   return XmlElement(XmlOpen(CreateHeader, "TMat4D", DataID.empty() ? FDataID : DataID),
-                    StorageCells({FNumX, FNumY, FNumZ, FNumT}), body);
+                    StorageCells({FNCol, FNRow, FNumZ, FNumT}), body);
 }
 
 namespace {
@@ -1037,20 +973,56 @@ bool TMat4D::ReadXMLText(std::string_view Text, const std::string& DataID) {
   return ReadXmlElement(*this, std::string(Text), DataID);
 }
 
-void TMat4D::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
-  OutFile.Write(XMLText(CreateHeader, DataID));
+// ====================================================================== shared members
+
+template <class D>
+void TMatrixTemplate<D>::Fail(std::string_view Text) const {
+  throw EQYRMatrixError(ComponentMessage(Name(), Text));
 }
 
-void TMat4D::SaveAsXMLFile(const std::string& FName, const std::string& DataID) const {
-  WriteFileAtomically(FName, XMLText(true, DataID));
+template <class D>
+void TMatrixTemplate<D>::MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const {
+  NormRange(LowCol, HighCol, FNCol);
 }
 
-bool TMat4D::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  return ReadXmlElement(*this, InFile, DataID);
+template <class D>
+void TMatrixTemplate<D>::MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const {
+  NormRange(LowRow, HighRow, FNRow);
 }
 
-bool TMat4D::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  return LoadXmlFile(*this, FName, DataID);
+template <class D>
+void TMatrixTemplate<D>::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const {
+  WriteText(OutStream, Self().XMLText(CreateHeader, DataID));
 }
+
+template <class D>
+void TMatrixTemplate<D>::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) const {
+  OutFile.Write(Self().XMLText(CreateHeader, DataID));
+}
+
+template <class D>
+void TMatrixTemplate<D>::SaveAsXMLFile(const std::string& FileName, const std::string& DataID) const {
+  WriteFileAtomically(FileName, Self().XMLText(true, DataID));
+}
+
+template <class D>
+bool TMatrixTemplate<D>::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
+  return InStream && ReadXmlElement(Self(), InStream, DataID);
+}
+
+template <class D>
+bool TMatrixTemplate<D>::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
+  return ReadXmlElement(Self(), InFile, DataID);
+}
+
+template <class D>
+bool TMatrixTemplate<D>::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {
+  return LoadXmlFile(Self(), FileName, DataID);
+}
+
+template class TMatrixTemplate<TMatrix>;
+template class TMatrixTemplate<TIntMatrix>;
+template class TMatrixTemplate<TMat3D>;
+template class TMatrixTemplate<TMat4D>;
 
 }  // namespace qyr

@@ -30,9 +30,9 @@ inline int32_t IntWrapMul(int32_t a, int32_t b) {
 }
 }  // namespace
 
-TIntMatrix::TIntMatrix(TComponent* AOwner) : TComponent(AOwner) {
+TIntMatrix::TIntMatrix(TComponent* AOwner) : TMatrixTemplate(AOwner) {
   try {
-    Mat.assign(1, 0);
+    FMat.assign(1, 0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -41,8 +41,8 @@ TIntMatrix::TIntMatrix(TComponent* AOwner) : TComponent(AOwner) {
 TIntMatrix* TIntMatrix::CreateSparse(TComponent* AOwner, int32_t AllocBy) {
   auto* m = new TIntMatrix(AOwner);
   m->FIsSparse = true;
-  m->Mat.clear();
-  m->Mat.shrink_to_fit();
+  m->FMat.clear();
+  m->FMat.shrink_to_fit();
   m->FNCol = 0;
   m->FNRow = 0;
   m->FAllocBy = std::max(AllocBy, 1);
@@ -58,15 +58,13 @@ TIntMatrix* TIntMatrix::CreateSparse(TComponent* AOwner, int32_t AllocBy) {
 
 TIntMatrix::~TIntMatrix() = default;
 
-void TIntMatrix::Fail(std::string_view Text) const { throw EQYRMatrixError(ComponentMessage(Name(), Text)); }
-
 void TIntMatrix::RequireDense(const char* Routine) const {
   if (FIsSparse) Fail(std::string(Routine) + ": not available for a sparse matrix");
 }
 
 TSpMatElemInt TIntMatrix::SparseElem(int32_t Index) const {
-  if (!FIsSparse || Index < 1 || Index > static_cast<int32_t>(SpMat.size())) return {};
-  return SpMat[static_cast<std::size_t>(Index - 1)];
+  if (!FIsSparse || Index < 1 || Index > static_cast<int32_t>(FSpMat.size())) return {};
+  return FSpMat[static_cast<std::size_t>(Index - 1)];
 }
 
 void TIntMatrix::ResetBox() {
@@ -85,12 +83,12 @@ void TIntMatrix::BoxInclude(int32_t c, int32_t r) {
 
 // The list grows geometrically, in steps of at least FAllocBy triples.
 void TIntMatrix::SparseReserve(std::size_t Needed) {
-  if (Needed <= static_cast<std::size_t>(FNumAllocated) && SpMat.capacity() >= Needed) return;
+  if (Needed <= static_cast<std::size_t>(FNumAllocated) && FSpMat.capacity() >= Needed) return;
   std::size_t room = static_cast<std::size_t>(FNumAllocated);
   while (room < Needed) room += std::max<std::size_t>(static_cast<std::size_t>(FAllocBy), room / 2);
   try {
     if (room > static_cast<std::size_t>(MaxInt)) throw std::bad_alloc();
-    SpMat.reserve(room);
+    FSpMat.reserve(room);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   } catch (const std::length_error&) {
@@ -100,18 +98,18 @@ void TIntMatrix::SparseReserve(std::size_t Needed) {
 }
 
 void TIntMatrix::SparseClear() {
-  SpMat.clear();
-  std::vector<TSpMatElemInt>().swap(SpMat);
+  FSpMat.clear();
+  std::vector<TSpMatElemInt>().swap(FSpMat);
   FNumAllocated = 0;
   SparseReserve(static_cast<std::size_t>(FAllocBy));
   ResetBox();
 }
 
 std::size_t TIntMatrix::SparseSearch(int32_t Nc, int32_t Nr) const {
-  std::size_t lo = 0, hi = SpMat.size();
+  std::size_t lo = 0, hi = FSpMat.size();
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    if (Before(SpMat[mid], Nc, Nr))
+    if (Before(FSpMat[mid], Nc, Nr))
       lo = mid + 1;
     else
       hi = mid;
@@ -121,28 +119,28 @@ std::size_t TIntMatrix::SparseSearch(int32_t Nc, int32_t Nr) const {
 
 int32_t TIntMatrix::GetVal(int32_t Nc, int32_t Nr) const {
   if (!FIsSparse)
-    return (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow && !Mat.empty()) ? Mat[Idx(Nc, Nr)] : 0;
+    return (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow && !FMat.empty()) ? FMat[Idx(Nc, Nr)] : 0;
   if (Nc < FSparseLowCol || Nc > FSparseHighCol || Nr < FSparseLowRow || Nr > FSparseHighRow) return 0;
   const std::size_t p = SparseSearch(Nc, Nr);
-  if (p < SpMat.size() && SpMat[p].colidx == Nc && SpMat[p].rowidx == Nr) return SpMat[p].value;
+  if (p < FSpMat.size() && FSpMat[p].colidx == Nc && FSpMat[p].rowidx == Nr) return FSpMat[p].value;
   return 0;
 }
 
 void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
   if (!FIsSparse) {
-    if (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow && !Mat.empty()) {
-      Mat[Idx(Nc, Nr)] = Value;
+    if (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow && !FMat.empty()) {
+      FMat[Idx(Nc, Nr)] = Value;
       Changed();
     }
     return;
   }
   if (Nc <= 0 || Nr <= 0) return;
   const std::size_t p = SparseSearch(Nc, Nr);
-  if (p < SpMat.size() && SpMat[p].colidx == Nc && SpMat[p].rowidx == Nr) {
-    SpMat[p].value = Value;
+  if (p < FSpMat.size() && FSpMat[p].colidx == Nc && FSpMat[p].rowidx == Nr) {
+    FSpMat[p].value = Value;
   } else {
-    SparseReserve(SpMat.size() + 1);
-    SpMat.insert(SpMat.begin() + static_cast<std::ptrdiff_t>(p), TSpMatElemInt{Nc, Nr, Value});
+    SparseReserve(FSpMat.size() + 1);
+    FSpMat.insert(FSpMat.begin() + static_cast<std::ptrdiff_t>(p), TSpMatElemInt{Nc, Nr, Value});
     BoxInclude(Nc, Nr);
     // The logical size grows to include the new position; it never shrinks here.
     FNCol = std::max(FNCol, FSparseHighCol);
@@ -152,16 +150,16 @@ void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
 }
 
 bool TIntMatrix::Resize(int32_t Nc, int32_t Nr) {
-  if (Nc == FNCol && Nr == FNRow) return false;
+  if (Nc == FNCol && Nr == FNRow) return true;
   if (Nc < 0) Nc = 0;
   if (Nr < 0) Nr = 0;
   if (FIsSparse) {
     FNCol = Nc;
     FNRow = Nr;
-    SpMat.erase(std::remove_if(SpMat.begin(), SpMat.end(),
+    FSpMat.erase(std::remove_if(FSpMat.begin(), FSpMat.end(),
                                 [&](const TSpMatElemInt& e) { return e.colidx > Nc || e.rowidx > Nr; }),
-                 SpMat.end());
-    if (SpMat.empty()) {
+                 FSpMat.end());
+    if (FSpMat.empty()) {
       ResetBox();
     } else {
       FSparseHighCol = std::min(FSparseHighCol, Nc);
@@ -169,10 +167,11 @@ bool TIntMatrix::Resize(int32_t Nc, int32_t Nr) {
       if (FSparseLowCol > FSparseHighCol) FSparseLowCol = FSparseHighCol;
       if (FSparseLowRow > FSparseHighRow) FSparseLowRow = FSparseHighRow;
     }
-    return false;
+    // The list only loses the triples outside; the size is set without notification.
+    return true;
   }
   const int32_t ld = std::max(Nr, 1);
-  if (!ReallocColumns(Mat, std::max(FNCol, 1), FLd, std::max(Nc, 1), ld)) Fail("not enough memory on heap");
+  if (!ReallocColumns(FMat, std::max(FNCol, 1), FLd, std::max(Nc, 1), ld)) Fail("not enough memory on heap");
   FLd = ld;
   FNCol = Nc;
   FNRow = Nr;
@@ -182,7 +181,7 @@ bool TIntMatrix::Resize(int32_t Nc, int32_t Nr) {
 
 bool TIntMatrix::ResizeAndClear(int32_t Nc, int32_t Nr) {
   const bool r = Resize(Nc, Nr);
-  Fill(0);
+  if (r) Fill(0);
   return r;
 }
 
@@ -192,7 +191,7 @@ void TIntMatrix::SetNRows(int32_t Nr) { Resize(FNCol, Nr < 0 ? 0 : Nr); }
 void TIntMatrix::SparseToArray() {
   if (!FIsSparse) return;
   int32_t nc = 1, nr = 1;
-  if (!SpMat.empty()) {
+  if (!FSpMat.empty()) {
     nc = FSparseHighCol;
     nr = FSparseHighRow;
   }
@@ -204,14 +203,14 @@ void TIntMatrix::SparseToArray() {
   } catch (const std::length_error&) {
     Fail("not enough memory on heap");
   }
-  for (const auto& e : SpMat)
+  for (const auto& e : FSpMat)
     nm[static_cast<std::size_t>(e.colidx - 1) * nr + static_cast<std::size_t>(e.rowidx - 1)] = e.value;
-  Mat.swap(nm);
+  FMat.swap(nm);
   FLd = nr;
   FNCol = nc;
   FNRow = nr;
   FIsSparse = false;
-  std::vector<TSpMatElemInt>().swap(SpMat);
+  std::vector<TSpMatElemInt>().swap(FSpMat);
   FNumAllocated = 0;
 }
 
@@ -220,37 +219,41 @@ void TIntMatrix::ArrayToSparse(int32_t AllocBy) {
   std::vector<TSpMatElemInt> list;
   FAllocBy = std::max(AllocBy, 1);
   std::vector<TSpMatElemInt> keep;
-  SpMat.swap(keep);
+  FSpMat.swap(keep);
   FNumAllocated = 0;
   try {
     SparseReserve(static_cast<std::size_t>(FAllocBy));
   } catch (...) {
-    SpMat.swap(keep);
+    FSpMat.swap(keep);
     throw;
   }
   ResetBox();
   for (int32_t c = 1; c <= FNCol; ++c)
     for (int32_t r = 1; r <= FNRow; ++r) {
-      const int32_t v = Mat[Idx(c, r)];
+      const int32_t v = FMat[Idx(c, r)];
       if (v != 0) {
-        SparseReserve(SpMat.size() + 1);
-        SpMat.push_back({c, r, v});
+        SparseReserve(FSpMat.size() + 1);
+        FSpMat.push_back({c, r, v});
         BoxInclude(c, r);
       }
     }
   FIsSparse = true;
-  std::vector<int32_t>().swap(Mat);
+  std::vector<int32_t>().swap(FMat);
   FLd = 1;
 }
 
 void TIntMatrix::Clone(const TIntMatrix* MatSource) {
-  if (!MatSource || MatSource == this) return;
+  if (!MatSource) return;
+  if (MatSource == this) {
+    Changed();
+    return;
+  }
   if (FIsSparse && MatSource->FIsSparse) {
     FAllocBy = MatSource->FAllocBy;
     FNumAllocated = 0;
-    std::vector<TSpMatElemInt>().swap(SpMat);
-    SparseReserve(std::max<std::size_t>(static_cast<std::size_t>(MatSource->FNumAllocated), MatSource->SpMat.size()));
-    SpMat = MatSource->SpMat;
+    std::vector<TSpMatElemInt>().swap(FSpMat);
+    SparseReserve(std::max<std::size_t>(static_cast<std::size_t>(MatSource->FNumAllocated), MatSource->FSpMat.size()));
+    FSpMat = MatSource->FSpMat;
     FNCol = MatSource->FNCol;
     FNRow = MatSource->FNRow;
     FSparseLowCol = MatSource->FSparseLowCol;
@@ -269,8 +272,8 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
       for (int32_t r = 1; r <= MatSource->FNRow; ++r) {
         const int32_t v = MatSource->GetVal(c, r);
         if (v != 0) {
-          SparseReserve(SpMat.size() + 1);
-          SpMat.push_back({c, r, v});
+          SparseReserve(FSpMat.size() + 1);
+          FSpMat.push_back({c, r, v});
           BoxInclude(c, r);
         }
       }
@@ -280,20 +283,21 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
   Resize(MatSource->FNCol, MatSource->FNRow);
   if (MatSource->FIsSparse) {
     // A sparse source: only its stored triples need writing.
-    std::fill(Mat.begin(), Mat.end(), 0);
-    for (const auto& e : MatSource->SpMat)
-      if (e.colidx <= FNCol && e.rowidx <= FNRow) Mat[Idx(e.colidx, e.rowidx)] = e.value;
+    std::fill(FMat.begin(), FMat.end(), 0);
+    for (const auto& e : MatSource->FSpMat)
+      if (e.colidx <= FNCol && e.rowidx <= FNRow) FMat[Idx(e.colidx, e.rowidx)] = e.value;
     if (OnChange)
       for (int64_t i = 0, n = static_cast<int64_t>(FNCol) * FNRow; i < n; ++i) Changed();
-  } else {
+  } else if (OnChange) {
     for (int32_t c = 1; c <= FNCol; ++c)
       for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
+  } else {
+    // Nobody listens to the per-element notifications: copy the columns directly.
+    for (int32_t c = 1; c <= FNCol; ++c)
+      std::copy(MatSource->FMat.data() + MatSource->Idx(c, 1), MatSource->FMat.data() + MatSource->Idx(c, 1) + FNRow,
+                FMat.data() + Idx(c, 1));
   }
   Changed();
-}
-
-void TIntMatrix::Changed() {
-  if (OnChange) OnChange(this);
 }
 
 void TIntMatrix::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last) {
@@ -304,8 +308,6 @@ void TIntMatrix::PercDone(TObject* /*Sender*/, int32_t Percent) {
   if (OnPercentDone) OnPercentDone(this, Percent);
 }
 
-void TIntMatrix::MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const { NormRange(LowCol, HighCol, FNCol); }
-void TIntMatrix::MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const { NormRange(LowRow, HighRow, FNRow); }
 
 bool TIntMatrix::Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) const {
   const bool a = ValidRange(LoC, HiC, FNCol);
@@ -318,11 +320,11 @@ bool TIntMatrix::Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) c
 void TIntMatrix::Fill(int32_t value) {
   if (FIsSparse) {
     if (value != 0)
-      for (auto& e : SpMat) e.value = value;
+      for (auto& e : FSpMat) e.value = value;
     else
       SparseClear();
   } else {
-    std::fill(Mat.begin(), Mat.end(), value);
+    std::fill(FMat.begin(), FMat.end(), value);
   }
   Changed();
 }
@@ -331,12 +333,12 @@ int32_t TIntMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) cons
   if (!Block(LoC, LoR, HiC, HiR)) return 0;
   uint32_t s = 0;
   if (FIsSparse) {
-    for (const auto& e : SpMat)
+    for (const auto& e : FSpMat)
       if (e.colidx >= LoC && e.colidx <= HiC && e.rowidx >= LoR && e.rowidx <= HiR) s += static_cast<uint32_t>(e.value);
   } else {
-    if (Mat.empty()) return 0;
+    if (FMat.empty()) return 0;
     for (int32_t c = LoC; c <= HiC; ++c)
-      for (int32_t r = LoR; r <= HiR; ++r) s += static_cast<uint32_t>(Mat[Idx(c, r)]);
+      for (int32_t r = LoR; r <= HiR; ++r) s += static_cast<uint32_t>(FMat[Idx(c, r)]);
   }
   return static_cast<int32_t>(s);
 }
@@ -346,10 +348,10 @@ int32_t TIntMatrix::Trace() const {
   if (FNCol != FNRow || FNCol == 0) return 0;
   uint32_t s = 0;
   if (FIsSparse) {
-    for (const auto& e : SpMat)
+    for (const auto& e : FSpMat)
       if (e.colidx == e.rowidx) s += static_cast<uint32_t>(e.value);
   } else {
-    for (int32_t i = 1; i <= FNCol; ++i) s += static_cast<uint32_t>(Mat[Idx(i, i)]);
+    for (int32_t i = 1; i <= FNCol; ++i) s += static_cast<uint32_t>(FMat[Idx(i, i)]);
   }
   return static_cast<int32_t>(s);
 }
@@ -360,15 +362,15 @@ void TIntMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t
   Maximum = -MaxInt;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   if (FIsSparse) {
-    for (const auto& e : SpMat)
+    for (const auto& e : FSpMat)
       if (e.colidx >= LowCol && e.colidx <= HighCol && e.rowidx >= LowRow && e.rowidx <= HighRow) {
         Minimum = std::min(Minimum, e.value);
         Maximum = std::max(Maximum, e.value);
       }
-  } else if (!Mat.empty()) {
+  } else if (!FMat.empty()) {
     for (int32_t c = LowCol; c <= HighCol; ++c)
       for (int32_t r = LowRow; r <= HighRow; ++r) {
-        const int32_t v = Mat[Idx(c, r)];
+        const int32_t v = FMat[Idx(c, r)];
         if (v < Minimum) Minimum = v;
         if (v > Maximum) Maximum = v;
       }
@@ -380,11 +382,11 @@ void TIntMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t
 void TIntMatrix::VisitBlock(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
                             const std::function<void(int32_t)>& f) const {
   if (FIsSparse) {
-    for (const auto& e : SpMat)
+    for (const auto& e : FSpMat)
       if (e.colidx >= LoC && e.colidx <= HiC && e.rowidx >= LoR && e.rowidx <= HiR) f(e.value);
-  } else if (!Mat.empty()) {
+  } else if (!FMat.empty()) {
     for (int32_t c = LoC; c <= HiC; ++c)
-      for (int32_t r = LoR; r <= HiR; ++r) f(Mat[Idx(c, r)]);
+      for (int32_t r = LoR; r <= HiR; ++r) f(FMat[Idx(c, r)]);
   }
 }
 
@@ -393,7 +395,7 @@ void TIntMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_
   Mean = 0.0;
   Variance = 0.0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  if (!FIsSparse && Mat.empty()) return;
+  if (!FIsSparse && FMat.empty()) return;
   double s = 0.0, q = 0.0;
   VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) {
     s += v;
@@ -411,7 +413,7 @@ void TIntMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol,
   Kurtosis = 0.0;
   NumData = 0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  if (!FIsSparse && Mat.empty()) return;
+  if (!FIsSparse && FMat.empty()) return;
   const double n = static_cast<double>(HighCol - LowCol + 1) * static_cast<double>(HighRow - LowRow + 1);
   double sum = 0.0, stored = 0.0;
   VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) {
@@ -468,12 +470,13 @@ bool TIntMatrix::Add(const TIntMatrix* MatB) {
   if (!MatB->FIsSparse) {
     if (MatB->FNCol != FNCol || MatB->FNRow != FNRow) return false;
     for (int32_t c = 1; c <= FNCol; ++c)
-      for (int32_t r = 1; r <= FNRow; ++r) Mat[Idx(c, r)] = IntWrapAdd(Mat[Idx(c, r)], MatB->Mat[MatB->Idx(c, r)]);
+      for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(c, r)] = IntWrapAdd(FMat[Idx(c, r)], MatB->FMat[MatB->Idx(c, r)]);
     Changed();
     return true;
   }
   if (MatB->FSparseHighCol <= FNCol && MatB->FSparseHighRow <= FNRow) {
-    for (const auto& e : MatB->SpMat) Mat[Idx(e.colidx, e.rowidx)] = IntWrapAdd(Mat[Idx(e.colidx, e.rowidx)], e.value);
+    for (const auto& e : MatB->FSpMat)
+      FMat[Idx(e.colidx, e.rowidx)] = IntWrapAdd(FMat[Idx(e.colidx, e.rowidx)], e.value);
     Changed();
     return true;
   }
@@ -482,23 +485,23 @@ bool TIntMatrix::Add(const TIntMatrix* MatB) {
 
 bool TIntMatrix::Transpose() {
   if (FIsSparse) {
-    for (auto& e : SpMat) std::swap(e.colidx, e.rowidx);
+    for (auto& e : FSpMat) std::swap(e.colidx, e.rowidx);
     std::swap(FSparseLowCol, FSparseLowRow);
     std::swap(FSparseHighCol, FSparseHighRow);
     std::swap(FNCol, FNRow);
     // Restore the order of the list by column, then row (comb sort).
-    std::size_t gap = SpMat.size();
+    std::size_t gap = FSpMat.size();
     bool exchanged = true;
     while (gap > 1 || exchanged) {
       gap = static_cast<std::size_t>(static_cast<double>(gap) / 1.3);
       if (gap < 1) gap = 1;
       exchanged = false;
-      for (std::size_t i = 0; i + gap < SpMat.size(); ++i)
-        if (Before(SpMat[i + gap], SpMat[i].colidx, SpMat[i].rowidx)) {
-          std::swap(SpMat[i], SpMat[i + gap]);
+      for (std::size_t i = 0; i + gap < FSpMat.size(); ++i)
+        if (Before(FSpMat[i + gap], FSpMat[i].colidx, FSpMat[i].rowidx)) {
+          std::swap(FSpMat[i], FSpMat[i + gap]);
           exchanged = true;
         }
-      if (SpMat.size() < 2) break;
+      if (FSpMat.size() < 2) break;
     }
     Changed();
     return true;
@@ -511,8 +514,9 @@ bool TIntMatrix::Transpose() {
     Fail("not enough memory on heap");
   }
   for (int32_t c = 0; c < ac; ++c)
-    for (int32_t r = 0; r < FLd; ++r) nm[static_cast<std::size_t>(r) * nld + c] = Mat[static_cast<std::size_t>(c) * FLd + r];
-  Mat.swap(nm);
+    for (int32_t r = 0; r < FLd; ++r)
+      nm[static_cast<std::size_t>(r) * nld + c] = FMat[static_cast<std::size_t>(c) * FLd + r];
+  FMat.swap(nm);
   FLd = nld;
   std::swap(FNCol, FNRow);
   Changed();
@@ -524,7 +528,7 @@ bool TIntMatrix::Transpose() {
 void TIntMatrix::FillDiag(int32_t value) {
   if (!HasDense()) return;
   const int32_t n = std::min(FNCol, FNRow);
-  for (int32_t i = 1; i <= n; ++i) Mat[Idx(i, i)] = value;
+  for (int32_t i = 1; i <= n; ++i) FMat[Idx(i, i)] = value;
   Changed();
 }
 
@@ -535,7 +539,7 @@ int32_t TIntMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow,
   int32_t n = 0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const int32_t v = Mat[Idx(c, r)];
+      const int32_t v = FMat[Idx(c, r)];
       if (RangeLow <= v && v <= RangeHigh) ++n;
     }
   return n;
@@ -548,7 +552,7 @@ int32_t TIntMatrix::CountMaskedZeros(int32_t LowCol, int32_t HighCol, int32_t Lo
   int32_t n = 0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r)
-      if ((static_cast<uint32_t>(Mat[Idx(c, r)]) & Bitmask) == 0) ++n;
+      if ((static_cast<uint32_t>(FMat[Idx(c, r)]) & Bitmask) == 0) ++n;
   return n;
 }
 
@@ -557,7 +561,7 @@ int32_t TIntMatrix::FindInSortedColumn(int32_t Col, bool ColIsAscending, int32_t
   if (Col < 1 || Col > FNCol) Fail("FindInSortedColumn: column index out of range");
   if (FNRow < 1) Fail("FindInSortedColumn: matrix has no rows");
   return matimpl::FindNearestInSortedColumn(FNRow, ColIsAscending, static_cast<double>(Value),
-                                            [&](int32_t r) { return static_cast<double>(Mat[Idx(Col, r)]); });
+                                            [&](int32_t r) { return static_cast<double>(FMat[Idx(Col, r)]); });
 }
 
 void TIntMatrix::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Value,
@@ -568,7 +572,7 @@ void TIntMatrix::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t H
   double best = MaxDoubleConst;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const double d = std::fabs(static_cast<double>(Mat[Idx(c, r)]) - Value);
+      const double d = std::fabs(static_cast<double>(FMat[Idx(c, r)]) - Value);
       if (d < best) {
         best = d;
         ColIx = c;
@@ -583,7 +587,7 @@ double TIntMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol
   double s = 0.0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const int32_t v = Mat[Idx(c, r)];
+      const int32_t v = FMat[Idx(c, r)];
       if (v < 0) Fail("negative argument passed to GeometricMean");
       if (v == 0)
         zero = true;
@@ -599,7 +603,7 @@ double TIntMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol,
   double s = 0.0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const int32_t v = Mat[Idx(c, r)];
+      const int32_t v = FMat[Idx(c, r)];
       if (v <= 0) Fail("negative or zero argument passed to HarmonicMean");
       s += 1.0 / v;
     }
@@ -616,7 +620,7 @@ std::vector<double> TIntMatrix::BlockValues(int32_t LoC, int32_t LoR, int32_t Hi
     Fail("not enough memory on heap");
   }
   for (int32_t c = LoC; c <= HiC; ++c)
-    for (int32_t r = LoR; r <= HiR; ++r) v.push_back(Mat[Idx(c, r)]);
+    for (int32_t r = LoR; r <= HiR; ++r) v.push_back(FMat[Idx(c, r)]);
   return v;
 }
 
@@ -631,7 +635,7 @@ bool TIntMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int3
     Fail("not enough memory on heap");
   }
   for (int32_t c = LowCol; c <= HighCol; ++c)
-    for (int32_t r = LowRow; r <= HighRow; ++r) iv.push_back(Mat[Idx(c, r)]);
+    for (int32_t r = LowRow; r <= HighRow; ++r) iv.push_back(FMat[Idx(c, r)]);
   SortAscendingInt(iv);
   std::vector<double> s(iv.begin(), iv.end());
   QuartilesOfSorted(s, Q1, Q2, Q3);
@@ -663,7 +667,7 @@ double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32
   for (auto& x : s) {
     const int32_t co = Random(bc);
     const int32_t ro = Random(br);
-    x = Mat[Idx(LowCol + co, LowRow + ro)];
+    x = FMat[Idx(LowCol + co, LowRow + ro)];
   }
   return SelectPercentile(s, prob);
 }
@@ -671,20 +675,20 @@ double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32
 bool TIntMatrix::Subtract(const TIntMatrix* MatB) {
   if (!MatB || FIsSparse || MatB->FIsSparse || MatB->FNCol != FNCol || MatB->FNRow != FNRow) return false;
   for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) Mat[Idx(c, r)] = IntWrapSub(Mat[Idx(c, r)], MatB->Mat[MatB->Idx(c, r)]);
+    for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(c, r)] = IntWrapSub(FMat[Idx(c, r)], MatB->FMat[MatB->Idx(c, r)]);
   Changed();
   return true;
 }
 
 void TIntMatrix::SMult(int32_t Scalar) {
   RequireDense("SMult");
-  for (auto& v : Mat) v = IntWrapMul(v, Scalar);
+  for (auto& v : FMat) v = IntWrapMul(v, Scalar);
   Changed();
 }
 
 void TIntMatrix::SAdd(int32_t Scalar) {
   RequireDense("SAdd");
-  for (auto& v : Mat) v = IntWrapAdd(v, Scalar);
+  for (auto& v : FMat) v = IntWrapAdd(v, Scalar);
   Changed();
 }
 
@@ -705,8 +709,8 @@ bool TIntMatrix::Multiply(TIntMatrix* MatB, TIntMatrix* MatRes) {
   if (!MatB || !MatRes || FIsSparse || MatB->FIsSparse || MatRes->FIsSparse || FNCol != MatB->FNRow) return false;
   MatRes->Resize(MatB->FNCol, FNRow);
   IntProduct(
-      MatRes, FNRow, MatB->FNCol, FNCol, [&](int32_t i, int32_t k) { return Mat[Idx(k, i)]; },
-      [&](int32_t k, int32_t j) { return MatB->Mat[MatB->Idx(j, k)]; });
+      MatRes, FNRow, MatB->FNCol, FNCol, [&](int32_t i, int32_t k) { return FMat[Idx(k, i)]; },
+      [&](int32_t k, int32_t j) { return MatB->FMat[MatB->Idx(j, k)]; });
   Changed();
   return true;
 }
@@ -715,8 +719,8 @@ bool TIntMatrix::MultiplyTransposed(TIntMatrix* MatB, TIntMatrix* MatRes) {
   if (!MatB || !MatRes || FIsSparse || MatB->FIsSparse || MatRes->FIsSparse || FNCol != MatB->FNCol) return false;
   MatRes->Resize(MatB->FNRow, FNRow);
   IntProduct(
-      MatRes, FNRow, MatB->FNRow, FNCol, [&](int32_t i, int32_t k) { return Mat[Idx(k, i)]; },
-      [&](int32_t k, int32_t j) { return MatB->Mat[MatB->Idx(k, j)]; });
+      MatRes, FNRow, MatB->FNRow, FNCol, [&](int32_t i, int32_t k) { return FMat[Idx(k, i)]; },
+      [&](int32_t k, int32_t j) { return MatB->FMat[MatB->Idx(k, j)]; });
   Changed();
   return true;
 }
@@ -725,8 +729,8 @@ bool TIntMatrix::TransposeAndMultiply(TIntMatrix* MatB, TIntMatrix* MatRes) {
   if (!MatB || !MatRes || FIsSparse || MatB->FIsSparse || MatRes->FIsSparse || FNRow != MatB->FNRow) return false;
   MatRes->Resize(MatB->FNCol, FNCol);
   IntProduct(
-      MatRes, FNCol, MatB->FNCol, FNRow, [&](int32_t i, int32_t k) { return Mat[Idx(i, k)]; },
-      [&](int32_t k, int32_t j) { return MatB->Mat[MatB->Idx(j, k)]; });
+      MatRes, FNCol, MatB->FNCol, FNRow, [&](int32_t i, int32_t k) { return FMat[Idx(i, k)]; },
+      [&](int32_t k, int32_t j) { return MatB->FMat[MatB->Idx(j, k)]; });
   Changed();
   return true;
 }
@@ -737,7 +741,7 @@ bool TIntMatrix::EMult(TIntMatrix* MatB, TIntMatrix* MatRes) {
     return false;
   MatRes->Resize(FNCol, FNRow);
   for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) MatRes->SetVal(c, r, IntWrapMul(Mat[Idx(c, r)], MatB->Mat[MatB->Idx(c, r)]));
+    for (int32_t r = 1; r <= FNRow; ++r) MatRes->SetVal(c, r, IntWrapMul(FMat[Idx(c, r)], MatB->FMat[MatB->Idx(c, r)]));
   Changed();
   return true;
 }
@@ -751,12 +755,12 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
   const bool sorted = CombSortRange(
       LowRow, HighRow,
       [&](int32_t i, int32_t j) {
-        const int32_t a = Mat[Idx(SortColIx, i)], b = Mat[Idx(SortColIx, j)];
+        const int32_t a = FMat[Idx(SortColIx, i)], b = FMat[Idx(SortColIx, j)];
         return Ascending ? a > b : a < b;
       },
       [&](int32_t i, int32_t j) {
-        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, j)]);
-        if (!keyInside) std::swap(Mat[Idx(SortColIx, i)], Mat[Idx(SortColIx, j)]);
+        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FMat[Idx(c, i)], FMat[Idx(c, j)]);
+        if (!keyInside) std::swap(FMat[Idx(SortColIx, i)], FMat[Idx(SortColIx, j)]);
         SortExchange(2, i, j, LowCol, HighCol);
       });
   if (sorted) Changed();
@@ -771,12 +775,12 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
   const bool sorted = CombSortRange(
       LowCol, HighCol,
       [&](int32_t i, int32_t j) {
-        const int32_t a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(j, SortRowIx)];
+        const int32_t a = FMat[Idx(i, SortRowIx)], b = FMat[Idx(j, SortRowIx)];
         return Ascending ? a > b : a < b;
       },
       [&](int32_t i, int32_t j) {
-        for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(Mat[Idx(i, r)], Mat[Idx(j, r)]);
-        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(j, SortRowIx)]);
+        for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(FMat[Idx(i, r)], FMat[Idx(j, r)]);
+        if (!keyInside) std::swap(FMat[Idx(i, SortRowIx)], FMat[Idx(j, SortRowIx)]);
         SortExchange(1, i, j, LowRow, HighRow);
       });
   if (sorted) Changed();
@@ -785,17 +789,17 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
 void TIntMatrix::MirrorColumns() {
   RequireDense("MirrorColumns");
   for (int32_t i = 1, j = FNCol; i < j; ++i, --j)
-    std::swap_ranges(Mat.begin() + static_cast<std::ptrdiff_t>(Idx(i, 1)),
-                     Mat.begin() + static_cast<std::ptrdiff_t>(Idx(i, 1) + FLd),
-                     Mat.begin() + static_cast<std::ptrdiff_t>(Idx(j, 1)));
+    std::swap_ranges(FMat.begin() + static_cast<std::ptrdiff_t>(Idx(i, 1)),
+                     FMat.begin() + static_cast<std::ptrdiff_t>(Idx(i, 1) + FLd),
+                     FMat.begin() + static_cast<std::ptrdiff_t>(Idx(j, 1)));
   Changed();
 }
 
 void TIntMatrix::MirrorRows() {
   RequireDense("MirrorRows");
   for (int32_t c = 1; c <= FNCol; ++c)
-    std::reverse(Mat.begin() + static_cast<std::ptrdiff_t>(Idx(c, 1)),
-                 Mat.begin() + static_cast<std::ptrdiff_t>(Idx(c, 1) + FNRow));
+    std::reverse(FMat.begin() + static_cast<std::ptrdiff_t>(Idx(c, 1)),
+                 FMat.begin() + static_cast<std::ptrdiff_t>(Idx(c, 1) + FNRow));
   Changed();
 }
 
@@ -803,7 +807,7 @@ void TIntMatrix::ExchangeColumns(int32_t c1, int32_t c2) {
   RequireDense("ExchangeColumns");
   if (c1 < 1 || c1 > FNCol || c2 < 1 || c2 > FNCol) Fail("ExchangeColumns: column index out of range");
   if (c1 != c2)
-    for (int32_t r = 1; r <= FNRow; ++r) std::swap(Mat[Idx(c1, r)], Mat[Idx(c2, r)]);
+    for (int32_t r = 1; r <= FNRow; ++r) std::swap(FMat[Idx(c1, r)], FMat[Idx(c2, r)]);
   Changed();
 }
 
@@ -811,7 +815,7 @@ void TIntMatrix::ExchangeRows(int32_t r1, int32_t r2) {
   RequireDense("ExchangeRows");
   if (r1 < 1 || r1 > FNRow || r2 < 1 || r2 > FNRow) Fail("ExchangeRows: row index out of range");
   if (r1 != r2)
-    for (int32_t c = 1; c <= FNCol; ++c) std::swap(Mat[Idx(c, r1)], Mat[Idx(c, r2)]);
+    for (int32_t c = 1; c <= FNCol; ++c) std::swap(FMat[Idx(c, r1)], FMat[Idx(c, r2)]);
   Changed();
 }
 
@@ -822,7 +826,7 @@ std::string TIntMatrix::CRCofData() const {
   RequireDense("CRCofData");
   TCRCLanes crc(4);
   for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) crc.Add(&Mat[Idx(c, r)]);
+    for (int32_t r = 1; r <= FNRow; ++r) crc.Add(&FMat[Idx(c, r)]);
   return crc.Digits();
 }
 }  // namespace qyr

@@ -598,7 +598,7 @@ double TMatrix::Norm(TNormType nt) const {
       std::vector<double> a;
       std::vector<double> v, w;
       try {
-        a.assign(Mat.begin(), Mat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+        a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
         v.assign(static_cast<std::size_t>(n) * n, 0.0);
         w.assign(static_cast<std::size_t>(n), 0.0);
       } catch (const std::bad_alloc&) {
@@ -633,9 +633,9 @@ bool TMatrix::LUdecompositionP(TMatrix* MatL, TMatrix* MatU, int32_t& Parity) co
   MatU->Clone(this);
   if (n == 0) return true;
   std::vector<double> vv;
-  if (!RowScales(MatU->Mat.data(), n, MatU->FLd, vv)) return false;
+  if (!RowScales(MatU->FMat.data(), n, MatU->FLd, vv)) return false;
   std::vector<int32_t> indx;
-  const LUState st = LUCore(MatU->Mat.data(), n, MatU->FLd, vv, indx, Parity, false);
+  const LUState st = LUCore(MatU->FMat.data(), n, MatU->FLd, vv, indx, Parity, false);
   if (st != LUState::Ok) return false;
   for (int32_t j = 1; j <= n; ++j) {
     double* u = MatU->ColPtr(j);
@@ -661,7 +661,7 @@ double TMatrix::Determinant() const {
   const int32_t n = FNCol;
   std::vector<double> a;
   try {
-    a.assign(Mat.begin(), Mat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+    a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -715,7 +715,7 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
     }
   }
   for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = i + 1; j < n; ++j) Mat[Idx(j + 1, i + 1)] = L(j, i);
+    for (int32_t j = i + 1; j < n; ++j) FMat[Idx(j + 1, i + 1)] = L(j, i);
   MatL->Resize(n, n);
   for (int32_t c = 1; c <= n; ++c) {
     double* dst = MatL->ColPtr(c);
@@ -734,7 +734,7 @@ bool TMatrix::Invert() {
   std::vector<double> a, vv, inv;
   std::vector<int32_t> indx;
   try {
-    a.assign(Mat.begin(), Mat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+    a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
     vv.reserve(static_cast<std::size_t>(n));
     indx.reserve(static_cast<std::size_t>(n));
     inv.assign(static_cast<std::size_t>(n) * n, 0.0);
@@ -855,7 +855,7 @@ bool TMatrix::Invert() {
   if (result)
     for (int32_t j = 0; j < n; ++j)
       std::copy(inv.data() + static_cast<std::size_t>(j) * n, inv.data() + static_cast<std::size_t>(j + 1) * n,
-                Mat.data() + static_cast<std::size_t>(j) * FLd);
+                FMat.data() + static_cast<std::size_t>(j) * FLd);
   Changed();
   return result;
 }
@@ -873,7 +873,7 @@ bool TMatrix::Balance() {
       const double* ci = ColPtr(i);
       for (int32_t j = 1; j <= n; ++j)
         if (j != i) {
-          r += std::fabs(Mat[Idx(j, i)]);
+          r += std::fabs(FMat[Idx(j, i)]);
           c += std::fabs(ci[j - 1]);
         }
       // A row or column whose off-diagonal part is zero cannot be scaled against the other.
@@ -881,8 +881,8 @@ bool TMatrix::Balance() {
         const double f = std::sqrt(r / c);
         for (int32_t j = 1; j <= n; ++j)
           if (j != i) {
-            Mat[Idx(j, i)] /= f;
-            Mat[Idx(i, j)] *= f;
+            FMat[Idx(j, i)] /= f;
+            FMat[Idx(i, j)] *= f;
           }
         if (f > cmax) cmax = f;
       }
@@ -927,7 +927,7 @@ bool TMatrix::ProductInto(TMatrix* MatB, TMatrix* MatRes, bool TransA, bool Tran
   // Element (i, k) of A lies at i * rowStride + k * colStride, and likewise for B.
   const int64_t aRow = TransA ? FLd : 1, aCol = TransA ? 1 : FLd;
   const int64_t bRow = TransB ? MatB->FLd : 1, bCol = TransB ? 1 : MatB->FLd;
-  Gemm(m, p, n, Mat.data(), aRow, aCol, MatB->Mat.data(), bRow, bCol, MatRes->Mat.data(), MatRes->FLd, false);
+  Gemm(m, p, n, FMat.data(), aRow, aCol, MatB->FMat.data(), bRow, bCol, MatRes->FMat.data(), MatRes->FLd, false);
   NotifyPerElement(MatRes, static_cast<int64_t>(m) * p);
   Changed();
   return true;
@@ -970,8 +970,8 @@ bool TMatrix::Square(TMatrix* MatRes, double Norm) {
       double s = 0.0;
       for (int32_t r = 0; r < FNRow; ++r) s += ci[r] * cj[r];
       s /= Norm;
-      MatRes->Mat[MatRes->Idx(i, j)] = s;
-      MatRes->Mat[MatRes->Idx(j, i)] = s;
+      MatRes->FMat[MatRes->Idx(i, j)] = s;
+      MatRes->FMat[MatRes->Idx(j, i)] = s;
     }
   }
   return true;
@@ -1019,8 +1019,8 @@ void TMatrix::SAdd(double Scalar) {
 
 double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) const {
   const bool in1 = obj1 >= 1 && obj1 <= FNRow, in2 = obj2 >= 1 && obj2 <= FNRow;
-  auto x = [&](int32_t c) { return in1 ? Mat[Idx(c, obj1)] : 0.0; };
-  auto y = [&](int32_t c) { return in2 ? Mat[Idx(c, obj2)] : 0.0; };
+  auto x = [&](int32_t c) { return in1 ? FMat[Idx(c, obj1)] : 0.0; };
+  auto y = [&](int32_t c) { return in2 ? FMat[Idx(c, obj2)] : 0.0; };
   switch (Mode) {
     case TDistMode::dmJaccard:
     case TDistMode::dmDice: {
@@ -1079,7 +1079,7 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
       const double* p = ColPtr(c + 1);
       for (int32_t r = 0; r < n; ++r) rows[static_cast<std::size_t>(r) * nc + c] = p[r];
     }
-    double* d = DMat->Mat.data();
+    double* d = DMat->FMat.data();
     const std::ptrdiff_t ld = DMat->FLd;
     for (int32_t i = 0; i < n; ++i) {
       const double* xi = rows.data() + static_cast<std::size_t>(i) * nc;

@@ -42,7 +42,7 @@ double TMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
 double TMatrix::Trace() const {
   if (FNCol != FNRow || FNCol == 0) return 0.0;
   double s = 0.0;
-  for (int32_t i = 1; i <= FNCol; ++i) s += Mat[Idx(i, i)];
+  for (int32_t i = 1; i <= FNCol; ++i) s += FMat[Idx(i, i)];
   return s;
 }
 
@@ -78,7 +78,7 @@ double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, i
   double s = 0.0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const double v = Mat[Idx(c, r)];
+      const double v = FMat[Idx(c, r)];
       if (v < 0) Fail("negative argument passed to GeometricMean");
       if (v == 0)
         zero = true;
@@ -94,7 +94,7 @@ double TMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, in
   double s = 0.0;
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) {
-      const double v = Mat[Idx(c, r)];
+      const double v = FMat[Idx(c, r)];
       if (v <= 0) Fail("negative or zero argument passed to HarmonicMean");
       s += 1.0 / v;
     }
@@ -234,7 +234,7 @@ double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t 
   for (auto& x : s) {
     const int32_t co = Random(bc);
     const int32_t ro = Random(br);
-    x = Mat[Idx(LowCol + co, LowRow + ro)];
+    x = FMat[Idx(LowCol + co, LowRow + ro)];
     if (x == 0)
       ++zeros;
     else if (x < 0)
@@ -316,7 +316,7 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
       LowRow, HighRow,
       [&](int32_t i, int32_t j) { return Ascending ? key[i - 1] > key[j - 1] : key[i - 1] < key[j - 1]; },
       [&](int32_t i, int32_t j) {
-        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(Mat[Idx(c, i)], Mat[Idx(c, j)]);
+        for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FMat[Idx(c, i)], FMat[Idx(c, j)]);
         if (!keyInside) std::swap(key[i - 1], key[j - 1]);
         SortExchange(2, i, j, LowCol, HighCol);
       });
@@ -331,12 +331,12 @@ void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_
   const bool sorted = CombSortRange(
       LowCol, HighCol,
       [&](int32_t i, int32_t j) {
-        const double a = Mat[Idx(i, SortRowIx)], b = Mat[Idx(j, SortRowIx)];
+        const double a = FMat[Idx(i, SortRowIx)], b = FMat[Idx(j, SortRowIx)];
         return Ascending ? a > b : a < b;
       },
       [&](int32_t i, int32_t j) {
         std::swap_ranges(ColPtr(i) + (LowRow - 1), ColPtr(i) + HighRow, ColPtr(j) + (LowRow - 1));
-        if (!keyInside) std::swap(Mat[Idx(i, SortRowIx)], Mat[Idx(j, SortRowIx)]);
+        if (!keyInside) std::swap(FMat[Idx(i, SortRowIx)], FMat[Idx(j, SortRowIx)]);
         SortExchange(1, i, j, LowRow, HighRow);
       });
   if (sorted) Changed();

@@ -18,9 +18,9 @@ bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W) {
   const int32_t m = A->NrOfRows(), n = A->NrOfColumns();
   if (V->NrOfColumns() != n || V->NrOfRows() != n || W->NrOfElem() != n || n == 0) return false;
   std::vector<double> w(static_cast<std::size_t>(n), 0.0);
-  std::vector<double> a(A->Mat.begin(), A->Mat.begin() + static_cast<std::ptrdiff_t>(A->FLd) * n);
-  const bool r = SvdOnStore(a, m, n, A->FLd, V->Mat.data(), V->FLd, w.data());
-  std::copy(a.begin(), a.end(), A->Mat.begin());
+  std::vector<double> a(A->FMat.begin(), A->FMat.begin() + static_cast<std::ptrdiff_t>(A->FLd) * n);
+  const bool r = SvdOnStore(a, m, n, A->FLd, V->FMat.data(), V->FLd, w.data());
+  std::copy(a.begin(), a.end(), A->FMat.begin());
   for (int32_t i = 1; i <= n; ++i) W->SetVal(i, w[static_cast<std::size_t>(i - 1)]);
   A->Changed();
   V->Changed();
@@ -41,8 +41,8 @@ namespace {
 // A row (AlongRow) or a column of a matrix into a vector: the range along the line is
 // normalised, the fixed index clamped to 1..count and the range cut to the vector's
 // length; the vector (not resized) is cleared and receives the elements.
-template <class Mat, class Vec>
-void LineToVec(const Mat& m, Vec* DestVec, bool AlongRow, int32_t Fixed, int32_t First, int32_t Last) {
+template <class FMat, class Vec>
+void LineToVec(const FMat& m, Vec* DestVec, bool AlongRow, int32_t Fixed, int32_t First, int32_t Last) {
   if (!DestVec) return;
   if (AlongRow) {
     m.MakeValidColRange(First, Last);
@@ -99,7 +99,7 @@ void TMatrix::MeanVec(TDims Dim, TVector* Means) const {
     Means->SetVecSize(FNRow);
     for (int32_t r = 1; r <= FNRow; ++r) {
       double s = 0.0;
-      for (int32_t c = 1; c <= FNCol; ++c) s += Mat[Idx(c, r)];
+      for (int32_t c = 1; c <= FNCol; ++c) s += FMat[Idx(c, r)];
       Means->SetVal(r, s / FNCol);
     }
   }
@@ -117,7 +117,7 @@ bool TMatrix::Histogram(int32_t LoX, int32_t LoY, int32_t HiX, int32_t HiY, doub
   if (!Block(LoX, LoY, HiX, HiY)) return true;
   for (int32_t c = LoX; c <= HiX; ++c)
     for (int32_t r = LoY; r <= HiY; ++r) {
-      const double v = Mat[Idx(c, r)];
+      const double v = FMat[Idx(c, r)];
       if (!(v >= FirstBin)) {
         ++Underflow;
       } else if (v < LastBin + BinWidth) {
@@ -163,11 +163,11 @@ void TMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec)
   if (Orient == TOrientation::orVert) {
     if (FNRow > 0) DestVec->SetVecSize(FNRow);
     for (int32_t r = 1; r <= FNRow; ++r)
-      DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return Mat[Idx(c, r)]; }));
+      DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return FMat[Idx(c, r)]; }));
   } else {
     if (FNCol > 0) DestVec->SetVecSize(FNCol);
     for (int32_t c = 1; c <= FNCol; ++c)
-      DestVec->SetVal(c, Aggregate(EdgeOp, FNRow, [&](int32_t r) { return Mat[Idx(c, r)]; }));
+      DestVec->SetVal(c, Aggregate(EdgeOp, FNRow, [&](int32_t r) { return FMat[Idx(c, r)]; }));
   }
 }
 
@@ -182,9 +182,9 @@ void TMatrix::StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs) {
     if (s2 > 0) {
       const double sd = std::sqrt(s2);
       if (Columns)
-        for (int32_t r = 1; r <= FNRow; ++r) Mat[Idx(i, r)] = (Mat[Idx(i, r)] - m) / sd;
+        for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] = (FMat[Idx(i, r)] - m) / sd;
       else
-        for (int32_t c = 1; c <= FNCol; ++c) Mat[Idx(c, i)] = (Mat[Idx(c, i)] - m) / sd;
+        for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] = (FMat[Idx(c, i)] - m) / sd;
     }
     if (Means) Means->SetVal(i, m);
     if (StdDevs) StdDevs->SetVal(i, std::sqrt(s2));
@@ -202,10 +202,10 @@ void TMatrix::MeanCenterDim(bool Columns, TVector* Means) {
     double m, s2;
     if (Columns) {
       MeanVar(i, 1, i, FNRow, m, s2);
-      for (int32_t r = 1; r <= FNRow; ++r) Mat[Idx(i, r)] -= m;
+      for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] -= m;
     } else {
       MeanVar(1, i, FNCol, i, m, s2);
-      for (int32_t c = 1; c <= FNCol; ++c) Mat[Idx(c, i)] -= m;
+      for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] -= m;
     }
     if (Means) Means->SetVal(i, m);
   }
@@ -229,9 +229,9 @@ void TMatrix::QNormalizeDim(bool Columns, double RefQuant, TVector* Medians, TVe
     const double d = std::fabs(med - q);
     if (d > 0) {
       if (Columns)
-        for (int32_t r = 1; r <= FNRow; ++r) Mat[Idx(i, r)] = (Mat[Idx(i, r)] - med) / d;
+        for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] = (FMat[Idx(i, r)] - med) / d;
       else
-        for (int32_t c = 1; c <= FNCol; ++c) Mat[Idx(c, i)] = (Mat[Idx(c, i)] - med) / d;
+        for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] = (FMat[Idx(c, i)] - med) / d;
     }
     if (Medians) Medians->SetVal(i, med);
     if (QuantDiffs) QuantDiffs->SetVal(i, d);
@@ -294,14 +294,14 @@ void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
     Means->SetVecSize(FNCol);
     for (int32_t c = 1; c <= FNCol; ++c) {
       double s = 0.0;
-      for (int32_t r = 1; r <= FNRow; ++r) s += Mat[Idx(c, r)];
+      for (int32_t r = 1; r <= FNRow; ++r) s += FMat[Idx(c, r)];
       Means->SetVal(c, s / FNRow);
     }
   } else if (Dim == TDims::dimY) {
     Means->SetVecSize(FNRow);
     for (int32_t r = 1; r <= FNRow; ++r) {
       double s = 0.0;
-      for (int32_t c = 1; c <= FNCol; ++c) s += Mat[Idx(c, r)];
+      for (int32_t c = 1; c <= FNCol; ++c) s += FMat[Idx(c, r)];
       Means->SetVal(r, s / FNCol);
     }
   }
@@ -325,14 +325,14 @@ void IntLinesTimesVec(TIntVector* VecB, TIntVector* VecRes, int32_t n, int32_t m
 
 bool TIntMatrix::Multiply(TIntVector* VecB, TIntVector* VecRes) {
   if (!VecB || !VecRes || FIsSparse || FNCol != VecB->NrOfElem()) return false;
-  IntLinesTimesVec(VecB, VecRes, FNRow, FNCol, [&](int32_t r, int32_t c) { return Mat[Idx(c, r)]; });
+  IntLinesTimesVec(VecB, VecRes, FNRow, FNCol, [&](int32_t r, int32_t c) { return FMat[Idx(c, r)]; });
   Changed();
   return true;
 }
 
 bool TIntMatrix::TransposeAndMultiply(TIntVector* VecB, TIntVector* VecRes) {
   if (!VecB || !VecRes || FIsSparse || FNRow != VecB->NrOfElem()) return false;
-  IntLinesTimesVec(VecB, VecRes, FNCol, FNRow, [&](int32_t c, int32_t r) { return Mat[Idx(c, r)]; });
+  IntLinesTimesVec(VecB, VecRes, FNCol, FNRow, [&](int32_t c, int32_t r) { return FMat[Idx(c, r)]; });
   Changed();
   return true;
 }
@@ -343,26 +343,26 @@ void TIntMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestV
   if (Orient == TOrientation::orVert) {
     if (FNRow > 0) DestVec->SetVecSize(FNRow);
     for (int32_t r = 1; r <= FNRow; ++r)
-      DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return static_cast<double>(Mat[Idx(c, r)]); }));
+      DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return static_cast<double>(FMat[Idx(c, r)]); }));
   } else {
     if (FNCol > 0) DestVec->SetVecSize(FNCol);
     for (int32_t c = 1; c <= FNCol; ++c)
-      DestVec->SetVal(c, Aggregate(EdgeOp, FNRow, [&](int32_t r) { return static_cast<double>(Mat[Idx(c, r)]); }));
+      DestVec->SetVal(c, Aggregate(EdgeOp, FNRow, [&](int32_t r) { return static_cast<double>(FMat[Idx(c, r)]); }));
   }
 }
 
 // ---------------------------------------------------------------- TMat3D, TMat4D
 
 void TMat3D::FillRandomGauss(double Mean, double StdDev) {
-  for (double& v : Mat) v = GRandom() * StdDev + Mean;
+  for (double& v : FMat) v = GRandom() * StdDev + Mean;
   Changed();
 }
 
 void TMat4D::FillRandomGauss(double Mean, double StdDev) {
-  for (int32_t x = 1; x <= FNumX; ++x)
-    for (int32_t y = 1; y <= FNumY; ++y)
+  for (int32_t x = 1; x <= FNCol; ++x)
+    for (int32_t y = 1; y <= FNRow; ++y)
       for (int32_t z = 1; z <= FNumZ; ++z)
-        for (int32_t t = 1; t <= FNumT; ++t) Mat[Idx(x, y, z, t)] = GRandom() * StdDev + Mean;
+        for (int32_t t = 1; t <= FNumT; ++t) FMat[Idx(x, y, z, t)] = GRandom() * StdDev + Mean;
   Changed();
 }
 

@@ -112,7 +112,15 @@ template <class T, class D>
 void TVectorTemplate<T, D>::Clone(const D* VecSource) {
   if (VecSource == nullptr) return;
   Resize(VecSource->NrOfElem());
-  for (int32_t i = 1; i <= FNElem; ++i) SetVal(i, VecSource->GetVal(i));
+  if (OnChange) {
+    for (int32_t i = 1; i <= FNElem; ++i) SetVal(i, VecSource->GetVal(i));
+  } else if (VecSource != this && FNElem >= 1) {
+    // Nobody listens to the per-element notifications: copy the elements directly.
+    std::copy(VecSource->FVec.begin(), VecSource->FVec.begin() + FNElem, FVec.begin());
+    FIsEmpty = false;
+  } else if (FNElem >= 1) {
+    FIsEmpty = false;
+  }
   Changed();
 }
 

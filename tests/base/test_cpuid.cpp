@@ -128,8 +128,12 @@ TEST(CpuId, FeatureBitsAgreeWithTheKernel) {
   for (int bit = 0; bit < 32; ++bit) {
     if (!*kLinuxName[bit]) continue;
     const bool cpu = ((fs >> bit) & 1u) != 0, kernel = flags.count(kLinuxName[bit]) != 0;
-    if (kernel) EXPECT_TRUE(cpu) << "bit " << bit << " (" << kLinuxName[bit] << ") shown by the kernel but not set";
-    if (kAlwaysShown.count(kLinuxName[bit])) EXPECT_EQ(cpu, kernel) << kLinuxName[bit];
+    if (kernel) {
+      EXPECT_TRUE(cpu) << "bit " << bit << " (" << kLinuxName[bit] << ") shown by the kernel but not set";
+    }
+    if (kAlwaysShown.count(kLinuxName[bit])) {
+      EXPECT_EQ(cpu, kernel) << kLinuxName[bit];
+    }
   }
   // Leaf $80000001: the long-mode bit of a 64-bit processor.
   if (flags.count("lm")) {

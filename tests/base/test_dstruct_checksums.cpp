@@ -52,7 +52,7 @@ class ChecksumModes : public ::testing::TestWithParam<bool> {
   bool FOld = false;
 };
 INSTANTIATE_TEST_SUITE_P(Checksums, ChecksumModes, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Processor" : "Portable"; });
+                         [](const auto& p) { return p.param ? "Processor" : "Portable"; });
 
 TEST_P(ChecksumModes, CRC32AgainstZlib) {
   EXPECT_EQ(Hex8(CRC32ofBuffer(Bytes("123456789"), 9)), "CBF43926");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Graphics.h"

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/QYR_qyrcolors.h"
 #include "platform/Graphics.h"

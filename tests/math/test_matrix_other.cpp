@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -204,7 +205,7 @@ TEST(IntMatrix, SparseResizeTransposeTrace) {
   s->SetVal(1, 1, 1);
   s->SetVal(3, 2, 2);
   s->SetVal(2, 12, 3);
-  EXPECT_FALSE(s->Resize(2, 10));
+  EXPECT_TRUE(s->Resize(2, 10));
   EXPECT_EQ(s->SparseNumElem(), 1);
   EXPECT_EQ(s->GetVal(1, 1), 1);
   std::unique_ptr<TIntMatrix> t(TIntMatrix::CreateSparse(nullptr, 1));
@@ -254,14 +255,14 @@ TEST(IntMatrix, ConversionsCloneAndClear) {
   EXPECT_TRUE(sp->IsSparse());
   EXPECT_EQ(sp->SparseNumElem(), 3);
   EXPECT_EQ(sp->GetVal(2, 2), 7);
-  // ResizeAndClear clears even when the size stays (and for a sparse matrix).
-  EXPECT_FALSE(sp->ResizeAndClear(2, 2));
+  // ResizeAndClear clears whenever Resize answers true: also when the size stays and for a sparse matrix.
+  EXPECT_TRUE(sp->ResizeAndClear(2, 2));
   EXPECT_EQ(sp->GetVal(2, 2), 0);
   EXPECT_EQ(sp->SparseNumElem(), 0);
   EXPECT_TRUE(dense.ResizeAndClear(3, 3));
   EXPECT_EQ(dense.GetVal(2, 1), 0);
   dense.SetVal(1, 1, 5);
-  EXPECT_FALSE(dense.ResizeAndClear(3, 3));
+  EXPECT_TRUE(dense.ResizeAndClear(3, 3));
   EXPECT_EQ(dense.GetVal(1, 1), 0);
   m.SparseToArray();
   EXPECT_FALSE(m.IsSparse());
@@ -313,7 +314,7 @@ TEST(IntMatrix, DenseOperations) {
 
 TEST(Mat3D, ResizeLayersTicks) {
   TMat3D m(nullptr);
-  EXPECT_TRUE(m.Resize(0, 5, 5));
+  EXPECT_FALSE(m.Resize(0, 5, 5));  // a count below 1 is refused
   EXPECT_EQ(m.NrOfRows(), 1);
   m.Resize(10, 10, 3);
   m.SetVal(2, 3, 2, 7.5);
@@ -339,7 +340,7 @@ TEST(Mat3D, ResizeLayersTicks) {
   int changes = 0;
   m.OnChange = [&](TObject*) { ++changes; };
   m.Fill(0);
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(changes, 1);  // Fill notifies once, as in every matrix class
   EXPECT_EQ(m.GetVal(2, 3, 2), 0);
   m.FillRandomUniform(0, 1);
   m.SetVal(5, 5, 2, 3);

@@ -1,0 +1,246 @@
+// The rules the four matrix classes share (TMatrixTemplate): Resize and ResizeAndClear
+// answers, the notifications of Fill and Clone, and the XML members, checked on every class
+// through one typed test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "math/QYR_matrix.h"
+#include "math/QYR_vector.h"
+#include "platform/Classes.h"
+
+using namespace qyr;
+
+namespace {
+
+// What the tests need to know of each class: its rank, how it is sized and addressed, and
+// whether its SetVal notifies (then Clone notifies once per element).
+struct DoubleMat {
+  using M = TMatrix;
+  static constexpr bool kElementNotifies = true;
+  static constexpr bool kRefusesZero = false;
+  static std::unique_ptr<M> Make() { return std::make_unique<M>(nullptr); }
+  static bool Resize(M& m, int n) { return m.Resize(n, n + 1); }
+  static bool ResizeAndClear(M& m, int n) { return m.ResizeAndClear(n, n + 1); }
+  static int Count(int n) { return n * (n + 1); }
+  static void Set(M& m, int i, double v) { m.SetVal(i % m.NrOfColumns() + 1, i / m.NrOfColumns() + 1, v); }
+  static double Get(const M& m, int i) { return m.GetVal(i % m.NrOfColumns() + 1, i / m.NrOfColumns() + 1); }
+  static bool SameSize(const M& a, const M& b) {
+    return a.NrOfColumns() == b.NrOfColumns() && a.NrOfRows() == b.NrOfRows();
+  }
+};
+
+struct IntMat {
+  using M = TIntMatrix;
+  static constexpr bool kElementNotifies = true;
+  static constexpr bool kRefusesZero = false;
+  static std::unique_ptr<M> Make() { return std::make_unique<M>(nullptr); }
+  static bool Resize(M& m, int n) { return m.Resize(n, n + 1); }
+  static bool ResizeAndClear(M& m, int n) { return m.ResizeAndClear(n, n + 1); }
+  static int Count(int n) { return n * (n + 1); }
+  static void Set(M& m, int i, double v) {
+    m.SetVal(i % m.NrOfColumns() + 1, i / m.NrOfColumns() + 1, static_cast<int32_t>(v));
+  }
+  static double Get(const M& m, int i) { return m.GetVal(i % m.NrOfColumns() + 1, i / m.NrOfColumns() + 1); }
+  static bool SameSize(const M& a, const M& b) {
+    return a.NrOfColumns() == b.NrOfColumns() && a.NrOfRows() == b.NrOfRows();
+  }
+};
+
+struct Mat3 {
+  using M = TMat3D;
+  static constexpr bool kElementNotifies = false;
+  static constexpr bool kRefusesZero = true;
+  static std::unique_ptr<M> Make() { return std::make_unique<M>(nullptr); }
+  static bool Resize(M& m, int n) { return m.Resize(n, n + 1, 2); }
+  static bool ResizeAndClear(M& m, int n) { return m.ResizeAndClear(n, n + 1, 2); }
+  static int Count(int n) { return n * (n + 1) * 2; }
+  static void Set(M& m, int i, double v) {
+    const int nc = m.NrOfColumns(), nr = m.NrOfRows();
+    m.SetVal(i % nc + 1, i / nc % nr + 1, i / (nc * nr) + 1, v);
+  }
+  static double Get(const M& m, int i) {
+    const int nc = m.NrOfColumns(), nr = m.NrOfRows();
+    return m.GetVal(i % nc + 1, i / nc % nr + 1, i / (nc * nr) + 1);
+  }
+  static bool SameSize(const M& a, const M& b) {
+    return a.NrOfColumns() == b.NrOfColumns() && a.NrOfRows() == b.NrOfRows() && a.NrOfLayers() == b.NrOfLayers();
+  }
+};
+
+struct Mat4 {
+  using M = TMat4D;
+  static constexpr bool kElementNotifies = false;
+  static constexpr bool kRefusesZero = true;
+  static std::unique_ptr<M> Make() { return std::make_unique<M>(nullptr); }
+  static bool Resize(M& m, int n) { return m.Resize(n, n + 1, 1, 2); }
+  static bool ResizeAndClear(M& m, int n) { return m.ResizeAndClear(n, n + 1, 1, 2); }
+  static int Count(int n) { return n * (n + 1) * 2; }
+  static void Set(M& m, int i, double v) {
+    const int nc = m.NrOfColumns(), nr = m.NrOfRows();
+    m.SetVal(i % nc + 1, i / nc % nr + 1, 1, i / (nc * nr) + 1, v);
+  }
+  static double Get(const M& m, int i) {
+    const int nc = m.NrOfColumns(), nr = m.NrOfRows();
+    return m.GetVal(i % nc + 1, i / nc % nr + 1, 1, i / (nc * nr) + 1);
+  }
+  static bool SameSize(const M& a, const M& b) {
+    return a.NrOfColumns() == b.NrOfColumns() && a.NrOfRows() == b.NrOfRows() && a.NrOfLayers() == b.NrOfLayers() &&
+           a.NrOfTimeSlots() == b.NrOfTimeSlots();
+  }
+};
+
+template <class K>
+class MatrixCommon : public ::testing::Test {
+ protected:
+  using M = typename K::M;
+  // A matrix of size n holding 1, 2, 3, ... and a counter of its notifications.
+  std::unique_ptr<M> Filled(int n) {
+    auto m = K::Make();
+    K::Resize(*m, n);
+    for (int i = 0; i < K::Count(n); ++i) K::Set(*m, i, i + 1);
+    return m;
+  }
+  void Listen(M& m) {
+    m.OnChange = [this](TObject*) { ++FNotified; };
+  }
+  int FNotified = 0;
+};
+
+using Kinds = ::testing::Types<DoubleMat, IntMat, Mat3, Mat4>;
+TYPED_TEST_SUITE(MatrixCommon, Kinds);
+
+// Resize to the size a matrix has answers true and notifies nothing; a new size answers
+// true and notifies once.
+TYPED_TEST(MatrixCommon, ResizeAnswersTrueAlsoForTheSameSize) {
+  auto m = this->Filled(3);
+  this->Listen(*m);
+  EXPECT_TRUE(TypeParam::Resize(*m, 3));
+  EXPECT_EQ(this->FNotified, 0);
+  EXPECT_EQ(TypeParam::Get(*m, 4), 5);
+  EXPECT_TRUE(TypeParam::Resize(*m, 4));
+  EXPECT_EQ(this->FNotified, 1);
+}
+
+// A refused count (below 1 for the 3-D and 4-D arrays) answers false, changes nothing and
+// clears nothing; the 2-D matrices take it as an empty dimension.
+TYPED_TEST(MatrixCommon, RefusedCountAnswersFalse) {
+  auto m = this->Filled(2);
+  const int cols = m->NrOfColumns(), rows = m->NrOfRows();
+  this->Listen(*m);
+  const bool resized = TypeParam::ResizeAndClear(*m, 0);
+  if (TypeParam::kRefusesZero) {
+    EXPECT_FALSE(resized);
+    EXPECT_EQ(m->NrOfColumns(), cols);
+    EXPECT_EQ(m->NrOfRows(), rows);
+    EXPECT_EQ(TypeParam::Get(*m, 1), 2);
+    EXPECT_EQ(this->FNotified, 0);
+  } else {
+    EXPECT_TRUE(resized);
+    EXPECT_EQ(m->NrOfColumns(), 0);
+  }
+}
+
+// ResizeAndClear clears exactly when Resize answers true, also at the same size.
+TYPED_TEST(MatrixCommon, ResizeAndClearClearsAtTheSameSize) {
+  auto m = this->Filled(3);
+  EXPECT_TRUE(TypeParam::ResizeAndClear(*m, 3));
+  for (int i = 0; i < TypeParam::Count(3); ++i) EXPECT_EQ(TypeParam::Get(*m, i), 0) << i;
+  TypeParam::Set(*m, 0, 9);
+  EXPECT_TRUE(TypeParam::ResizeAndClear(*m, 2));
+  EXPECT_EQ(TypeParam::Get(*m, 0), 0);
+}
+
+TYPED_TEST(MatrixCommon, FillNotifiesOnce) {
+  auto m = this->Filled(2);
+  this->Listen(*m);
+  m->Fill(7);
+  EXPECT_EQ(this->FNotified, 1);
+  EXPECT_EQ(TypeParam::Get(*m, TypeParam::Count(2) - 1), 7);
+}
+
+// Clone copies size and elements, not the data identifier; it notifies like the class's
+// element writes (once per element when SetVal notifies), after the resize, and once at the
+// end.  Without a listener the copy is the same.
+TYPED_TEST(MatrixCommon, CloneNotifiesAsTheElementWritesAndOnceAtTheEnd) {
+  const auto src = this->Filled(3);
+  src->SetDataID("source");
+  for (const bool listening : {true, false}) {
+    auto m = TypeParam::Make();
+    this->FNotified = 0;
+    if (listening) this->Listen(*m);
+    m->Clone(src.get());
+    EXPECT_TRUE(TypeParam::SameSize(*m, *src));
+    for (int i = 0; i < TypeParam::Count(3); ++i) EXPECT_EQ(TypeParam::Get(*m, i), i + 1) << i;
+    EXPECT_EQ(m->DataID(), "");
+    const int expected = listening ? 1 + (TypeParam::kElementNotifies ? TypeParam::Count(3) : 0) + 1 : 0;
+    EXPECT_EQ(this->FNotified, expected) << "listening " << listening;
+  }
+}
+
+// A clone into itself and from null: the matrix stays; the first notifies once, the second
+// not at all.
+TYPED_TEST(MatrixCommon, CloneOfItselfNotifiesOnce) {
+  auto m = this->Filled(2);
+  this->Listen(*m);
+  m->Clone(m.get());
+  EXPECT_EQ(this->FNotified, 1);
+  m->Clone(nullptr);
+  EXPECT_EQ(this->FNotified, 1);
+  for (int i = 0; i < TypeParam::Count(2); ++i) EXPECT_EQ(TypeParam::Get(*m, i), i + 1) << i;
+}
+
+// The six XML members work alike for every class: a stream round trip, a null stream, and
+// an element of another identification not found (the matrix unchanged).
+TYPED_TEST(MatrixCommon, XmlStreamRoundTrip) {
+  const auto src = this->Filled(2);
+  TMemoryStream s;
+  src->WriteToXMLStream(&s, true, "one");
+  s.SetPosition(0);
+  auto m = TypeParam::Make();
+  EXPECT_TRUE(m->ReadFromXMLStream(&s, "one"));
+  EXPECT_TRUE(TypeParam::SameSize(*m, *src));
+  for (int i = 0; i < TypeParam::Count(2); ++i) EXPECT_EQ(TypeParam::Get(*m, i), i + 1) << i;
+  EXPECT_EQ(m->DataID(), "one");
+  EXPECT_FALSE(m->ReadFromXMLStream(nullptr, "one"));
+  s.SetPosition(0);
+  auto other = TypeParam::Make();
+  EXPECT_FALSE(other->ReadFromXMLStream(&s, "two"));
+  EXPECT_EQ(other->NrOfColumns(), 1);
+}
+
+// The range rule shared by all four classes.
+TYPED_TEST(MatrixCommon, ValidRanges) {
+  auto m = this->Filled(3);
+  int lo = 0, hi = 0;
+  m->MakeValidColRange(lo, hi);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 3);
+  lo = 9;
+  hi = -2;
+  m->MakeValidRowRange(lo, hi);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 4);
+}
+
+// The vectors follow the same Clone rule: one notification per element when someone
+// listens, a direct copy otherwise.
+TEST(VectorClone, NotifiesPerElementOnlyWhenListened) {
+  TVector src(nullptr);
+  src.Resize(4);
+  for (int i = 1; i <= 4; ++i) src.SetVal(i, i * 1.5);
+  for (const bool listening : {true, false}) {
+    TVector v(nullptr);
+    int notified = 0;
+    if (listening) v.OnChange = [&](TObject*) { ++notified; };
+    v.Clone(&src);
+    EXPECT_FALSE(v.IsEmpty());
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(v.GetVal(i), i * 1.5);
+    EXPECT_EQ(notified, listening ? 1 + 4 + 1 : 0);
+  }
+}
+
+}  // namespace
