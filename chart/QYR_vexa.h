@@ -351,6 +351,15 @@ class TTextLabel : public TCustomTextLabel {
 
 // ---------------------------------------------------------------- the chart
 
+// The display list: the items, their count, the capacity and one counter per item kind.
+// Charts that share data hold the same list object.
+struct TChartItemList {
+  std::vector<TChartItem> Items;
+  int32_t NumItems = 0;
+  int32_t Capacity = 0;
+  std::array<int32_t, NumItemKinds> KindCount{};
+};
+
 class TCustomVexa : public TCustomControl {
  public:
   using TRenderEvent = TVexaRenderEvent;
@@ -418,8 +427,8 @@ class TCustomVexa : public TCustomControl {
   void ScalePropsChanged(TObject* Sender);
 
   // ---- display list
-  int32_t NumItems() const { return FNumItems; }
-  int32_t Capacity() const { return FCapacity; }
+  int32_t NumItems() const { return FList->NumItems; }
+  int32_t Capacity() const { return FList->Capacity; }
   int32_t KindCount(int32_t Kind) const;
   void AddMark(double X, double Y, uint8_t MarkType);
   void AddLine(double X1, double Y1, double X2, double Y2);
@@ -451,6 +460,19 @@ class TCustomVexa : public TCustomControl {
   // Fits only the Y ranges; the X ranges stay.
   void AutoRangeY(int32_t Layer, double Margin, double MinSpan);
   void AutoRangeY(int32_t Layer, double Margin) { AutoRangeY(Layer, Margin, 0); }
+
+  // ---- data shared between charts
+  // The chart whose item list this chart shows (nullptr: its own).  Setting it shares the
+  // list of that chart, or of the chart that one uses; at most four charts use one list.
+  // Refusals are shown in an information message box.  Setting nullptr gives the chart a
+  // copy of what it showed as its own list.
+  TCustomVexa* UseDataOf() const { return FUseDataOf; }
+  void SetUseDataOf(TCustomVexa* Value);
+  // The charts that use this chart's list (0..4 of them).
+  int32_t NumDataUsers() const { return FNumUsers; }
+  TCustomVexa* DataUser(int32_t Index) const;
+  // Hands the item list on to every chart sharing it; the item operations call it.
+  void SyncSharedData();
 
   // ---- text labels
   TTextLabel* TextLabel(int32_t Index) const;
@@ -640,11 +662,9 @@ class TCustomVexa : public TCustomControl {
   std::array<TLayerData, MaxLayers + 1> FLayers;  // index 1..16
 
   // display list
-  std::vector<TChartItem> FItems;
-  int32_t FNumItems = 0;
-  int32_t FCapacity = 0;
+  // The item list, shared with the charts that show it (see UseDataOf).
+  std::shared_ptr<TChartItemList> FList = std::make_shared<TChartItemList>();
   int32_t FAllocSize = 1000;
-  std::array<int32_t, NumItemKinds> FKindCount{};
   std::array<bool, 256> FClassVisible{};
   int32_t FActiveLayer = 1;
   int32_t FItemTag = 0;
@@ -696,6 +716,16 @@ class TCustomVexa : public TCustomControl {
   std::array<std::array<double, 4 * MaxLayers>, ZoomHistorySize> FZoomHist{};
   int32_t FZoomNext = 0;
   int32_t FZoomCount = 0;
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // ---- data sharing
+  void RemoveDataUser(TCustomVexa* User);
+  // Ends every sharing of this chart: leaves its owner; its users keep copies.
+  void EndDataSharing();
+  TCustomVexa* FUseDataOf = nullptr;
+  std::array<TCustomVexa*, 4> FUsers{};
+  int32_t FNumUsers = 0;
 
   // ---- auto-range
   void AutoRangeLayers(bool OnlyY, double Margin, double MinSpan);

@@ -60,8 +60,8 @@ void TCustomVexa::DataRange(int32_t Layer, double Margin, double MinSpan, double
     y.Take(py);
     any = true;
   };
-  const TChartItem* it = FItems.data();
-  for (int32_t i = 0; i < FNumItems; ++i, ++it) {
+  const TChartItem* it = FList->Items.data();
+  for (int32_t i = 0; i < FList->NumItems; ++i, ++it) {
     if (it->Layer != Layer) continue;
     const uint8_t k = it->Kind;
     switch (k) {
