@@ -1,5 +1,6 @@
 // The chart as a control in the gallery: one picture per standard layout, each with a
 // curve on every layer whose axes the layout shows.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -36,8 +37,6 @@ const LayoutShot kShots[] = {
      "X axes below and above, Y axes left and right.", 2, 2},
 };
 
-const TColor kCurveColors[4] = {clBlack, clNavy, clGreen, 0x008080};
-
 }  // namespace
 
 static gallery::Section chartCtlSection("31-chartctl", [](gallery::Shots& g) {
@@ -53,12 +52,16 @@ static gallery::Section chartCtlSection("31-chartctl", [](gallery::Shots& g) {
       const int32_t layers = std::max(s.XAxes, s.YAxes);
       for (int32_t n = 1; n <= layers; ++n) {
         v->SetActiveLayer(n);
-        v->SetDataColor(kCurveColors[n - 1]);
+        // Each curve in the colour of its layer's axes.
+        v->SetDataColor(v->GetScalePropsY(n)->ColorScale());
         const double scale = std::pow(10.0, n - 1);
-        v->AddMoveTo(0, 0);
-        for (int32_t i = 1; i <= 200; ++i) {
-          const double t = i / 20.0;
-          v->AddLineTo(t, scale * (std::sin(t * (0.6 + 0.3 * n)) + 1.2));
+        const double xs = n <= s.XAxes ? n : 1;  // a layer with an X axis of its own has its own X unit
+        for (int32_t i = 0; i <= 200; ++i) {
+          const double t = i / 20.0, y = scale * (std::sin(t * (0.6 + 0.3 * n)) + 1.2);
+          if (i == 0)
+            v->AddMoveTo(xs * t, y);
+          else
+            v->AddLineTo(xs * t, y);
         }
         v->GetScalePropsY(n)->SetCaption("y" + std::to_string(n));
         if (n <= s.XAxes) v->GetScalePropsX(n)->SetCaption("x" + std::to_string(n));
