@@ -130,6 +130,9 @@ TCustomVexa::TCustomVexa(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TCustomVexa::~TCustomVexa() {
+  // A hand or magnifier this chart put on the screen does not outlive it.
+  RestoreScreenCursor();
+  EndDataSharing();
   // The scales draw into the whole-control bitmap: they go first.
   for (int32_t n = 1; n <= MaxLayers; ++n) {
     delete FLayers[n].ScaleX;
@@ -200,11 +203,15 @@ void TCustomVexa::Assign(const TPersistent* Source) {
     return;
   }
   if (s == this) return;
-  FItems.assign(s->FItems.begin(), s->FItems.begin() + s->FNumItems);
-  FCapacity = s->FCapacity;
-  FItems.reserve(static_cast<size_t>(FCapacity));
-  FNumItems = s->FNumItems;
-  FKindCount = s->FKindCount;
+  // The items are copied into a list of this chart's own (shared with its users, if it has
+  // any); a chart that used another chart's data leaves it first.
+  if (FUseDataOf) {
+    FUseDataOf->RemoveDataUser(this);
+    RemoveFreeNotification(FUseDataOf);
+    FUseDataOf = nullptr;
+    FList = std::make_shared<TChartItemList>();
+  }
+  if (FList != s->FList) *FList = *s->FList;
   FAllocSize = s->FAllocSize;
   FClassVisible = s->FClassVisible;
   for (int32_t n = 1; n <= MaxLayers; ++n) {
@@ -285,6 +292,10 @@ void TCustomVexa::Assign(const TPersistent* Source) {
   ResizeChartBitmap();
   ScalePropsChanged(this);
   CalcScaleFactors();
+  // A copy of a chart that uses another chart's data joins that chart (its refusals
+  // apply); the source's own users are not copied.
+  if (s->FUseDataOf && s->FUseDataOf != this) SetUseDataOf(s->FUseDataOf);
+  SyncSharedData();
   Paint();
 }
 

@@ -351,6 +351,15 @@ class TTextLabel : public TCustomTextLabel {
 
 // ---------------------------------------------------------------- the chart
 
+// The display list: the items, their count, the capacity and one counter per item kind.
+// Charts that share data hold the same list object.
+struct TChartItemList {
+  std::vector<TChartItem> Items;
+  int32_t NumItems = 0;
+  int32_t Capacity = 0;
+  std::array<int32_t, NumItemKinds> KindCount{};
+};
+
 class TCustomVexa : public TCustomControl {
  public:
   using TRenderEvent = TVexaRenderEvent;
@@ -418,8 +427,8 @@ class TCustomVexa : public TCustomControl {
   void ScalePropsChanged(TObject* Sender);
 
   // ---- display list
-  int32_t NumItems() const { return FNumItems; }
-  int32_t Capacity() const { return FCapacity; }
+  int32_t NumItems() const { return FList->NumItems; }
+  int32_t Capacity() const { return FList->Capacity; }
   int32_t KindCount(int32_t Kind) const;
   void AddMark(double X, double Y, uint8_t MarkType);
   void AddLine(double X1, double Y1, double X2, double Y2);
@@ -438,6 +447,32 @@ class TCustomVexa : public TCustomControl {
   double GetMousePosY() const { return FMousePosY; }
   int32_t ActiveLayer() const { return FActiveLayer; }
   void SetActiveLayer(int32_t Layer);
+
+  // ---- data range and auto-range
+  // The range of the items of a layer (1..16), widened by Margin percent of its span and
+  // to at least MinSpan percent of its centre; all four 0 when the layer has no item.
+  // Only stored kinds with finite coordinates count.
+  void DataRange(int32_t Layer, double Margin, double MinSpan, double& XLow, double& YLow, double& XHigh,
+                 double& YHigh) const;
+  // Fits the X and Y ranges of a layer (1..16), or of all layers (0), to the data.
+  void AutoRange(int32_t Layer, double Margin, double MinSpan);
+  void AutoRange(int32_t Layer, double Margin) { AutoRange(Layer, Margin, 0); }
+  // Fits only the Y ranges; the X ranges stay.
+  void AutoRangeY(int32_t Layer, double Margin, double MinSpan);
+  void AutoRangeY(int32_t Layer, double Margin) { AutoRangeY(Layer, Margin, 0); }
+
+  // ---- data shared between charts
+  // The chart whose item list this chart shows (nullptr: its own).  Setting it shares the
+  // list of that chart, or of the chart that one uses; at most four charts use one list.
+  // Refusals are shown in an information message box.  Setting nullptr gives the chart a
+  // copy of what it showed as its own list.
+  TCustomVexa* UseDataOf() const { return FUseDataOf; }
+  void SetUseDataOf(TCustomVexa* Value);
+  // The charts that use this chart's list (0..4 of them).
+  int32_t NumDataUsers() const { return FNumUsers; }
+  TCustomVexa* DataUser(int32_t Index) const;
+  // Hands the item list on to every chart sharing it; the item operations call it.
+  void SyncSharedData();
 
   // ---- text labels
   TTextLabel* TextLabel(int32_t Index) const;
@@ -582,6 +617,17 @@ class TCustomVexa : public TCustomControl {
   TCrossHairMoveEvent OnCrossHairMove;
   TTextLabelMoveEvent OnTextLabelMove;
 
+  // ---- mouse and keys
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void DblClick() override;
+  void MouseLeave() override;
+  // The chart claims the arrow keys and Tab: a focused chart gets KeyDown for them.
+  uint32_t GetDlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTTAB; }
+  // True when the control pixel (X, Y) lies in the chart area (its frame included).
+  bool InChartArea(int32_t X, int32_t Y) const;
+
  protected:
   void AssignTo(TPersistent* Dest) const override;
   void CreateWnd() override;
@@ -616,11 +662,9 @@ class TCustomVexa : public TCustomControl {
   std::array<TLayerData, MaxLayers + 1> FLayers;  // index 1..16
 
   // display list
-  std::vector<TChartItem> FItems;
-  int32_t FNumItems = 0;
-  int32_t FCapacity = 0;
+  // The item list, shared with the charts that show it (see UseDataOf).
+  std::shared_ptr<TChartItemList> FList = std::make_shared<TChartItemList>();
   int32_t FAllocSize = 1000;
-  std::array<int32_t, NumItemKinds> FKindCount{};
   std::array<bool, 256> FClassVisible{};
   int32_t FActiveLayer = 1;
   int32_t FItemTag = 0;
@@ -672,6 +716,49 @@ class TCustomVexa : public TCustomControl {
   std::array<std::array<double, 4 * MaxLayers>, ZoomHistorySize> FZoomHist{};
   int32_t FZoomNext = 0;
   int32_t FZoomCount = 0;
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // ---- data sharing
+  void RemoveDataUser(TCustomVexa* User);
+  // Ends every sharing of this chart: leaves its owner; its users keep copies.
+  void EndDataSharing();
+  TCustomVexa* FUseDataOf = nullptr;
+  std::array<TCustomVexa*, 4> FUsers{};
+  int32_t FNumUsers = 0;
+
+  // ---- auto-range
+  void AutoRangeLayers(bool OnlyY, double Margin, double MinSpan);
+  void AutoRangeOne(int32_t Layer, bool OnlyY, double Margin, double MinSpan);
+
+  // ---- mouse state
+  // Draws the band's figure in xor mode onto the control's picture (drawing it again
+  // erases it).
+  void DrawBandFigure(const TPoint& From, const TPoint& To);
+  // Erases the band's figure when it is on screen.
+  void EraseBandFigure();
+  void PanStep(int32_t X, int32_t Y);
+  void ZoomDragStep(int32_t X, int32_t Y);
+  void ChooseDragTarget(int32_t X, int32_t Y);
+  void DragTargetStep(int32_t X, int32_t Y);
+  void SetScreenCursor(int32_t X, int32_t Y);
+  void RestoreScreenCursor();
+  struct TDragStart {
+    int32_t X = 0, Y = 0;
+    double XLow = 0, XHigh = 0, YLow = 0, YHigh = 0;
+  };
+  bool FDblClicked = false;
+  bool FDragging = false;
+  std::array<TDragStart, MaxLayers + 1> FDragStart{};
+  bool FBandActive = false;
+  bool FBandShown = false;
+  TPoint FBandStart, FBandEnd, FBandShownEnd;
+  int32_t FDragCrossHair = 1;
+  int32_t FDragTextLabel = 1;
+  int32_t FLastMouseX = 0, FLastMouseY = 0;
+  // The screen cursor this chart set last, when it set one other than the default.
+  bool FCursorSet = false;
+  TCursor FCursorValue = crDefault;
 };
 
 // The chart placed on forms.

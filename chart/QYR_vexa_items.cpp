@@ -10,19 +10,19 @@ namespace qyr {
 // ================================================================ display list
 
 int32_t TCustomVexa::KindCount(int32_t Kind) const {
-  return Kind >= 0 && Kind < NumItemKinds ? FKindCount[static_cast<size_t>(Kind)] : 0;
+  return Kind >= 0 && Kind < NumItemKinds ? FList->KindCount[static_cast<size_t>(Kind)] : 0;
 }
 
 TChartItem& TCustomVexa::NewItem(uint8_t Kind, double X, double Y) {
-  if (FNumItems == FCapacity) {
+  if (FList->NumItems == FList->Capacity) {
     // The capacity grows by AllocSize; the storage itself grows geometrically.
-    FCapacity += FAllocSize;
-    if (static_cast<size_t>(FCapacity) > FItems.capacity())
-      FItems.reserve(std::max(static_cast<size_t>(FCapacity), FItems.capacity() * 2));
+    FList->Capacity += FAllocSize;
+    if (static_cast<size_t>(FList->Capacity) > FList->Items.capacity())
+      FList->Items.reserve(std::max(static_cast<size_t>(FList->Capacity), FList->Items.capacity() * 2));
   }
   static const TChartItem blank;
-  FItems.push_back(blank);  // one block copy, then the fields of this item
-  TChartItem& it = FItems.back();
+  FList->Items.push_back(blank);  // one block copy, then the fields of this item
+  TChartItem& it = FList->Items.back();
   it.X = X;
   it.Y = Y;
   it.Kind = Kind;
@@ -32,21 +32,28 @@ TChartItem& TCustomVexa::NewItem(uint8_t Kind, double X, double Y) {
   it.PenStyle = FPenStyle;
   it.Tag = FItemTag;
   it.LineWidth = FLineWidth;
-  ++FNumItems;
-  ++FKindCount[Kind];
+  ++FList->NumItems;
+  ++FList->KindCount[Kind];
   return it;
 }
 
-void TCustomVexa::AddMark(double X, double Y, uint8_t MarkType) { NewItem(1, X, Y).Mark = MarkType; }
+void TCustomVexa::AddMark(double X, double Y, uint8_t MarkType) {
+  NewItem(1, X, Y).Mark = MarkType;
+  SyncSharedData();
+}
 
 void TCustomVexa::AddLine(double X1, double Y1, double X2, double Y2) {
   TChartItem& it = NewItem(2, X1, Y1);
   it.X2 = X2;
   it.Y2 = Y2;
   it.FillColor = FFillColor;
+  SyncSharedData();
 }
 
-void TCustomVexa::AddLineTo(double X, double Y) { NewItem(3, X, Y).FillColor = FFillColor; }
+void TCustomVexa::AddLineTo(double X, double Y) {
+  NewItem(3, X, Y).FillColor = FFillColor;
+  SyncSharedData();
+}
 
 void TCustomVexa::AddRect(double X1, double Y1, double X2, double Y2) {
   TChartItem& it = NewItem(4, X1, Y1);
@@ -54,6 +61,7 @@ void TCustomVexa::AddRect(double X1, double Y1, double X2, double Y2) {
   it.Y2 = Y2;
   it.FillColor = FFillColor;
   it.Hollow = FTransparentItems;
+  SyncSharedData();
 }
 
 void TCustomVexa::AddText(double X, double Y, int32_t Size, const std::string& Text) {
@@ -61,42 +69,48 @@ void TCustomVexa::AddText(double X, double Y, int32_t Size, const std::string& T
   it.Param1 = Size;
   it.Text.Assign(Text, 15);
   it.Mark = static_cast<uint8_t>(FTextAlignment);
+  SyncSharedData();
 }
 
-void TCustomVexa::AddMoveTo(double X, double Y) { NewItem(8, X, Y); }
+void TCustomVexa::AddMoveTo(double X, double Y) {
+  NewItem(8, X, Y);
+  SyncSharedData();
+}
 
 void TCustomVexa::RemoveLastItem() {
-  if (FNumItems <= 0) return;
-  const uint8_t k = FItems[static_cast<size_t>(FNumItems - 1)].Kind;
-  if (k < NumItemKinds) --FKindCount[k];
-  --FNumItems;
-  FItems.pop_back();
-  if (FNumItems == 0) {
-    FItems = std::vector<TChartItem>();
-    FCapacity = 0;
-    FKindCount.fill(0);
+  if (FList->NumItems <= 0) return;
+  const uint8_t k = FList->Items[static_cast<size_t>(FList->NumItems - 1)].Kind;
+  if (k < NumItemKinds) --FList->KindCount[k];
+  --FList->NumItems;
+  FList->Items.pop_back();
+  if (FList->NumItems == 0) {
+    FList->Items = std::vector<TChartItem>();
+    FList->Capacity = 0;
+    FList->KindCount.fill(0);
   }
+  SyncSharedData();
 }
 
 void TCustomVexa::ClearItems() {
   RenderBackground(FChartBmp->Canvas(), 0, 0);
-  FItems = std::vector<TChartItem>();
-  FNumItems = 0;
-  FCapacity = 0;
-  FKindCount.fill(0);
+  FList->Items = std::vector<TChartItem>();
+  FList->NumItems = 0;
+  FList->Capacity = 0;
+  FList->KindCount.fill(0);
+  SyncSharedData();
 }
 
 void TCustomVexa::GetItem(int32_t Index, TChartItem& Item) const {
-  if (Index < 0 || Index >= FNumItems) {
+  if (Index < 0 || Index >= FList->NumItems) {
     Item.Kind = 0;
     return;
   }
-  Item = FItems[static_cast<size_t>(Index)];
+  Item = FList->Items[static_cast<size_t>(Index)];
 }
 
 void TCustomVexa::SetItem(int32_t Index, const TChartItem& Item) {
-  if (Index < 0 || Index >= FNumItems) return;
-  FItems[static_cast<size_t>(Index)] = Item;
+  if (Index < 0 || Index >= FList->NumItems) return;
+  FList->Items[static_cast<size_t>(Index)] = Item;
 }
 
 int32_t TCustomVexa::FindClosestItem(double X, double Y, uint8_t Kind, uint8_t Class, double& Dist) const {
@@ -106,8 +120,8 @@ int32_t TCustomVexa::FindClosestItem(double X, double Y, uint8_t Kind, uint8_t C
   int32_t x0, y0;
   WorldToPixel(FActiveLayer, X, Y, x0, y0);
   double bestSq = 1.7e308;
-  for (int32_t i = 0; i < FNumItems; ++i) {
-    const TChartItem& it = FItems[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < FList->NumItems; ++i) {
+    const TChartItem& it = FList->Items[static_cast<size_t>(i)];
     const bool kindOk = Kind == 10 || (Kind == 11 ? it.Kind != 8 : it.Kind == Kind);
     if (!kindOk || (Class != 255 && it.ItemClass != Class)) continue;
     int32_t x, y;

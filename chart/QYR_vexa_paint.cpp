@@ -33,19 +33,29 @@ void TCustomVexa::Paint() {
 
 void TCustomVexa::Redraw() {
   if (!Visible()) return;
-  if (!FAutoRedraw) {
-    Paint();
-    return;
-  }
-  if (FSuppressPaint || IsLoading()) return;
-  if (FNeedsPaint || !CanPaint() || Canvas()->DeviceWidth() != Width() || Canvas()->DeviceHeight() != Height()) {
-    Paint();
-    return;
-  }
-  RenderBackground(FChartBmp->Canvas(), 0, 0);
-  RenderItems(FChartBmp.get(), 0, 0, false, false);
-  DrawBitmapWithCrossHairs(FMarginLeft, FMarginTop, Canvas(), FChartBmp.get());
-  UpdateScreen();
+  SyncSharedData();
+  [this] {
+    if (!FAutoRedraw) {
+      Paint();
+      return;
+    }
+    if (FSuppressPaint || IsLoading()) return;
+    if (FNeedsPaint || !CanPaint() || Canvas()->DeviceWidth() != Width() || Canvas()->DeviceHeight() != Height()) {
+      Paint();
+      return;
+    }
+    RenderBackground(FChartBmp->Canvas(), 0, 0);
+    RenderItems(FChartBmp.get(), 0, 0, false, false);
+    DrawBitmapWithCrossHairs(FMarginLeft, FMarginTop, Canvas(), FChartBmp.get());
+    UpdateScreen();
+  }();
+  // The charts that show the same list repaint too.
+  TCustomVexa* owner = FUseDataOf ? FUseDataOf : this;
+  std::vector<TCustomVexa*> others;
+  if (owner != this) others.push_back(owner);
+  for (int32_t i = 0; i < owner->FNumUsers; ++i)
+    if (owner->FUsers[static_cast<size_t>(i)] != this) others.push_back(owner->FUsers[static_cast<size_t>(i)]);
+  for (TCustomVexa* c : others) c->RedrawRule();
 }
 
 void TCustomVexa::DrawFrameAndScales(TCanvas* Canvas) {

@@ -277,8 +277,8 @@ void TCustomVexa::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY,
                            Bitmap->PixelFormat() == TPixelFormat::pf32bit && !Bitmap->Empty();
 
   // 5. the items
-  for (int32_t i = 0; i < FNumItems; ++i) {
-    const TChartItem& it = FItems[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < FList->NumItems; ++i) {
+    const TChartItem& it = FList->Items[static_cast<size_t>(i)];
     if (!FClassVisible[it.ItemClass]) continue;
     if (it.Layer < 1 || it.Layer > MaxLayers || !FLayers[it.Layer].Visible) continue;
     const uint8_t kind = it.Kind;
