@@ -169,6 +169,8 @@ class TNTabEd : public TCustomGrid {
   void SetIsEmpty(int32_t ACol, int32_t ARow, bool Value);
   bool GetElemMarkedA(int32_t ACol, int32_t ARow) const;
   bool GetElemMarkedB(int32_t ACol, int32_t ARow) const;
+  bool ElemMarkedA(int32_t ACol, int32_t ARow) const { return GetElemMarkedA(ACol, ARow); }
+  bool ElemMarkedB(int32_t ACol, int32_t ARow) const { return GetElemMarkedB(ACol, ARow); }
   void SetElemMarkedA(int32_t ACol, int32_t ARow, bool Value);
   void SetElemMarkedB(int32_t ACol, int32_t ARow, bool Value);
   bool IfRowMarked(int32_t row) const;
