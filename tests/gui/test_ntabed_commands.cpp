@@ -580,3 +580,16 @@ TEST_F(Cmd, SpreadsheetExchange) {
   for (int rr = 1; rr <= 3; ++rr)
     for (int cc = 1; cc <= 3; ++cc) EXPECT_EQ(ed->Elem(cc, rr), want[rr - 1][cc - 1]) << cc << "," << rr;
 }
+
+TEST_F(Cmd, EnterMovesRightWithHorizontalAdvance) {
+  ed->SetAutoAdvanceDir(TOrientation::orHoriz);
+  ClickCell(ed, 2, 2);
+  ClickCell(ed, 2, 2);  // the second click edits
+  ASSERT_TRUE(ed->EditorMode());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  Type("8");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(ed->Elem(1, 2), 8.0);
+  EXPECT_EQ(ed->Col(), 3);
+  EXPECT_EQ(ed->Row(), 2);
+}
