@@ -264,13 +264,14 @@ TEST_F(Cmd, MarkingCommandsChangeOnlyTheMarkBits) {
       {{"Unmark type B", "All"}, csMarkB, false, 1, 1, 3, 4},
   };
   MenuHook h;
+  int states = 0;
+  ed->OnCellStateChanged = [&](TObject*) { ++states; };
   for (const auto& k : cases) {
     // Every cell starts with its own low bits and both marks or none.
     for (int c = 1; c <= 3; ++c)
       for (int r = 1; r <= 4; ++r)
         ed->Data->SetCellState(c, r, static_cast<uint8_t>(((c + r) % 4) | (k.set ? 0 : csMarkA | csMarkB)));
-    int states = 0;
-    ed->OnCellStateChanged = [&](TObject*) { ++states; };
+    states = 0;
     SelectData(2, 2, 3, 3);
     DataMenu(h, k.path);
     EXPECT_EQ(states, 1) << k.path[0];
