@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/QYR_stringl.h"
+#include "gui/internal/QYR_ntabed_num.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_matrix.h"
 
@@ -22,17 +23,6 @@ int8_t ClampDec(int32_t Dp) { return static_cast<int8_t>(Dp < 0 ? -1 : (Dp > 10 
 int64_t RoundToInt(double v) {
   if (!std::isfinite(v) || v > 1e15 || v < -1e15) return INT32_MIN;
   return static_cast<int64_t>(std::nearbyint(v));
-}
-
-bool ToNumber(const std::string& s, double& v) {
-  if (s.empty()) return false;
-  try {
-    std::size_t used = 0;
-    v = std::stod(s, &used);
-    return used == s.size() && std::isfinite(v);
-  } catch (...) {
-    return false;
-  }
 }
 
 }  // namespace
@@ -56,6 +46,15 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
   Data = own.release();
   HookTable(Data);
   Data->NumericData->Fill(0);
+  FNameEd = new TEdit(this);
+  FNameEd->SetVisible(false);
+  FNameEd->SetParent(this);
+  FNameEd->OnKeyPress = [this](TObject* s, char& k) { NameEdKeyPress(s, k); };
+  FCommentMM = new TMemo(this);
+  FCommentMM->SetVisible(false);
+  FCommentMM->SetParent(this);
+  FCommentMM->OnKeyPress = [this](TObject* s, char& k) { CommentMemoKeyPress(s, k); };
+  BuildMenus();
   SetColor(FColorBkgnd);
   SetFixedColor(FColorFixed);
   FInternSuppPaint = false;
@@ -63,6 +62,7 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
 
 TNTabEd::~TNTabEd() {
   FDestroying = true;
+  *FAlive = false;
   if (Data) {
     UnhookTable(Data);
     if (FExtMatAssigned)
@@ -825,6 +825,7 @@ void TNTabEd::DrawCorner() { InvalidateCell(0, 0); }
 void TNTabEd::Paint() {
   if (Suppressed()) return;
   TCustomGrid::Paint();
+  if (FHeadMark.Width() > 0 && FHeadMark.Height() > 0) InvertHeadMark();
   if (FOptRowHeight) {
     const int32_t h = AutoRowHeight(-1, 2);
     if (h != DefaultRowHeight()) SetDefaultRowHeight(h);
@@ -977,7 +978,7 @@ void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) 
         Data->SetCellState(c, r, 0);
       } else if (IsValidDecInt(text)) {
         double v = 0;
-        if (ToNumber(StripLTBlanks(text), v)) {
+        if (ntabed::ToNumber(StripLTBlanks(text), v)) {
           Data->SetElem(c, r, v);
           Data->SetCellState(c, r, 0);
         } else {
@@ -990,7 +991,7 @@ void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) 
       // A comma reads as the decimal point whatever the locale.
       const std::string t = StripLTBlanks(ReplaceCharInString(text, ',', '.'));
       double v = 0;
-      if (ToNumber(t, v)) {
+      if (ntabed::ToNumber(t, v)) {
         Data->SetElem(c, r, v);
         Data->SetCellState(c, r, 0);
       } else {
@@ -1053,25 +1054,6 @@ void TNTabEd::TopLeftChanged() {
 
 void TNTabEd::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   TCustomGrid::MouseMove(Shift, X, Y);
-  const TGridRect s = Selection();
-  if (!(s == FOldSel)) {
-    FOldSel = s;
-    ChangedSelection();
-  }
-}
-
-void TNTabEd::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  FPrevCell = MouseCoord(FLastPress.X, FLastPress.Y);
-  FPressedCell = MouseCoord(X, Y);
-  if (!(FPrevCell == FPressedCell)) SetEditing(false);
-  TCustomGrid::MouseDown(Button, Shift, X, Y);
-  Invalidate();
-  if (!(X > 0 && X < GridWidth() && Y > 0 && Y < GridHeight())) return;
-  FLastPress = TPoint(X, Y);
-  if (FPressedCell.X > FColOffset && FPressedCell.Y > FRowOffset) {
-    if (FPrevCell == FPressedCell && !FReadOnly) SetEditing(true);
-    if (Button == TMouseButton::mbLeft) DrawCorner();
-  }
   const TGridRect s = Selection();
   if (!(s == FOldSel)) {
     FOldSel = s;

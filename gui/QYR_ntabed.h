@@ -16,9 +16,11 @@
 #include "base/QYR_qyrbase.h"
 #include "math/QYR_datatable.h"
 #include "platform/Classes.h"
-#include "platform/Graphics.h"
 #include "platform/Export.h"
+#include "platform/Graphics.h"
 #include "platform/Grids.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
 
 QYR_PUBLIC_BEGIN
 namespace qyr {
@@ -27,6 +29,8 @@ QYR_DECLARE_EXCEPTION(EQYRNTabedError, EQYRError);
 
 using TBeforeRenderCellEvent = std::function<void(TObject* Sender, int32_t colix, int32_t rowix, std::string& Text,
                                                   TColor& ColorText, TColor& ColorBakg, TFontStyles& FontStyles)>;
+
+using TBeforePopupEvent = std::function<void(TObject* Sender, TPopupMenu* PMenu)>;
 
 class TNTabEd : public TCustomGrid {
  public:
@@ -51,6 +55,8 @@ class TNTabEd : public TCustomGrid {
   TOnPercentDoneEvent OnPercentDone;
   TGetEditEvent OnGetEditText;
   TSetEditEvent OnSetEditText;
+  // Raised with the data or heading menu just before it opens.
+  TBeforePopupEvent OnBeforePopup;
 
   // ------------------------------------------------------------ settings
   bool AutoAdvance() const { return FAutoAdvance; }
@@ -163,6 +169,8 @@ class TNTabEd : public TCustomGrid {
   void SetIsEmpty(int32_t ACol, int32_t ARow, bool Value);
   bool GetElemMarkedA(int32_t ACol, int32_t ARow) const;
   bool GetElemMarkedB(int32_t ACol, int32_t ARow) const;
+  bool ElemMarkedA(int32_t ACol, int32_t ARow) const { return GetElemMarkedA(ACol, ARow); }
+  bool ElemMarkedB(int32_t ACol, int32_t ARow) const { return GetElemMarkedB(ACol, ARow); }
   void SetElemMarkedA(int32_t ACol, int32_t ARow, bool Value);
   void SetElemMarkedB(int32_t ACol, int32_t ARow, bool Value);
   bool IfRowMarked(int32_t row) const;
@@ -218,11 +226,9 @@ class TNTabEd : public TCustomGrid {
   void SortColAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   void SortRowAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   void SortColNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
-  void SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                    int32_t HighRow);
+  void SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   void SortRowNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
-  void SortRowNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                    int32_t HighRow);
+  void SortRowNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   int32_t FindColIndex(const TDTNameStr& ColID) const;
   int32_t FindRowIndex(const TDTNameStr& RowID) const;
 
@@ -236,6 +242,70 @@ class TNTabEd : public TCustomGrid {
   void ChangedSetup();
   void BeforeRenderCell(TObject* Sender, int32_t colix, int32_t rowix, std::string& Text, TColor& ColorText,
                         TColor& ColorBakg, TFontStyles& FontStyles);
+
+  // ------------------------------------------------------------ popup menus
+  // Item i (1..12) of the data menu, (1..5) of the heading menu, is enabled exactly when
+  // bit i-1 of the mask is set.
+  int32_t PopupDMask() const { return FPopupDMask; }
+  void SetPopupDMask(int32_t Value);
+  int32_t PopupHMask() const { return FPopupHMask; }
+  void SetPopupHMask(int32_t Value);
+  // Captions of the data items (1..12), heading items (1..5), and of the items (1..4)
+  // of both mark and both unmark submenus; other indices are ignored (read empty).
+  void SetPopupDCaption(int32_t ix, const TDTNameStr& text);
+  void SetPopupHCaption(int32_t ix, const TDTNameStr& text);
+  void SetPopupMCaption(int32_t ix, const TDTNameStr& text);
+  void SetPopupUCaption(int32_t ix, const TDTNameStr& text);
+  TDTNameStr GetPopupDCaption(int32_t ix) const;
+  TDTNameStr GetPopupHCaption(int32_t ix) const;
+  TDTNameStr GetPopupMCaption(int32_t ix) const;
+  TDTNameStr GetPopupUCaption(int32_t ix) const;
+  // The block Extract from Clipboard writes: columns of the widest line, rows from the
+  // first to the last line holding a number.  False (1 x 1) without text or numbers.
+  bool GetClipMatrixSize(int32_t& NCols, int32_t& NRows) const;
+
+  // ------------------------------------------------------------ commands
+  // The handlers of the built-in menus; programs may attach them to menus of their own.
+  // Each works on the selection or on the cell of the last mouse press.
+  void PopupMenuDLoadPopup(TObject* Sender);
+  void PopupMenuClickMarkARange(TObject* Sender);
+  void PopupMenuClickMarkAColumn(TObject* Sender);
+  void PopupMenuClickMarkARow(TObject* Sender);
+  void PopupMenuClickMarkAAll(TObject* Sender);
+  void PopupMenuClickMarkBRange(TObject* Sender);
+  void PopupMenuClickMarkBColumn(TObject* Sender);
+  void PopupMenuClickMarkBRow(TObject* Sender);
+  void PopupMenuClickMarkBAll(TObject* Sender);
+  void PopupMenuClickUnMarkARange(TObject* Sender);
+  void PopupMenuClickUnMarkAColumn(TObject* Sender);
+  void PopupMenuClickUnMarkARow(TObject* Sender);
+  void PopupMenuClickUnMarkAAll(TObject* Sender);
+  void PopupMenuClickUnMarkBRange(TObject* Sender);
+  void PopupMenuClickUnMarkBColumn(TObject* Sender);
+  void PopupMenuClickUnMarkBRow(TObject* Sender);
+  void PopupMenuClickUnMarkBAll(TObject* Sender);
+  void PopupMenuClickUnMarkAll(TObject* Sender);
+  void PopupMenuClickClear(TObject* Sender);
+  void PopupMenuClickEmptyCells(TObject* Sender);
+  void PopupMenuClickCopy(TObject* Sender);
+  void PopupMenuClickPaste(TObject* Sender);
+  void PopupMenuClickExtClip(TObject* Sender);
+  void PopupMenuClickEdit(TObject* Sender);
+  void PopupMenuClickSelAll(TObject* Sender);
+  void PopupMenuClickSelectCol(TObject* Sender);
+  void PopupMenuClickSelectRow(TObject* Sender);
+  void PopupMenuClickInsertCol(TObject* Sender);
+  void PopupMenuClickInsertRow(TObject* Sender);
+  void PopupMenuClickDeleteCol(TObject* Sender);
+  void PopupMenuClickDeleteRow(TObject* Sender);
+  void PopupMenuClickPrecision(TObject* Sender);
+  void PopupMenuClickChangeID(TObject* Sender);
+  // Key handlers of the heading editor and the comment editor: Enter applies, Escape
+  // cancels, other keys go to the field.
+  void NameEdKeyPress(TObject* Sender, char& Key);
+  void CommentMemoKeyPress(TObject* Sender, char& Key);
+  bool NameEdActive() const { return FNameEdActive; }
+  bool CommentEdActive() const { return FCommentMMActive; }
 
   // ------------------------------------------------------------ grid
   uint32_t GetDlgCode() const override;
@@ -290,6 +360,18 @@ class TNTabEd : public TCustomGrid {
                           int32_t last);
   void FontHasChanged(TObject* Sender);
   void SetEditing(bool On);
+  // Commands
+  void BuildMenus();
+  void DetachChange();
+  void AttachChange();
+  enum class TMarkScope { msRange, msColumn, msRow, msAll };
+  void MarkCells(uint8_t Bit, bool Value, TMarkScope Scope);
+  TGridRect DataSelection() const;
+  void OpenHeadMenu(bool Notify);
+  void InvertHeadMark();
+  void QueueHeadMenu();
+  void CloseCommentEditor(bool Apply);
+  void OpenCommentEditor();
 
   bool FAutoAdvance = true;
   TOrientation FAutoAdvDir = TOrientation::orVert;
@@ -322,6 +404,22 @@ class TNTabEd : public TCustomGrid {
   bool FBoldSelHeads = true;
   bool FBoldMarks = true;
   bool FCommentMMActive = false;
+  bool FNameEdActive = false;
+  TEdit* FNameEd = nullptr;
+  TMemo* FCommentMM = nullptr;
+  TGridCoord FNameEdCell{0, 0};
+  TPopupMenu* FPopupD = nullptr;
+  TPopupMenu* FPopupH = nullptr;
+  int32_t FPopupDMask = INT32_MAX;
+  int32_t FPopupHMask = INT32_MAX;
+  int32_t FPopupMMask = INT32_MAX;
+  int32_t FPopupUMask = INT32_MAX;
+  // The inverted frame around the heading cell whose menu is open (empty: none); Paint
+  // draws it again when it repaints meanwhile, so inverting it back restores the picture.
+  TRect FHeadMark{0, 0, 0, 0};
+  bool FHeadMenuQueued = false;
+  // Cleared when the editor goes; queued calls check it.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   int32_t FDropdownCount = 8;
   std::unique_ptr<TStringList> FColPickList;
   TGridDrawingStyle FDrawingStyleStored = TGridDrawingStyle::gdsThemed;

@@ -406,6 +406,13 @@ void TForm::Release() {
   });
 }
 
+// ---------------------------------------------------------------- queued calls
+
+void QueueCall(std::function<void()> Call) {
+  if (!Call || !QCoreApplication::instance()) return;
+  QTimer::singleShot(0, QCoreApplication::instance(), std::move(Call));
+}
+
 // ---------------------------------------------------------------- TApplication
 
 TApplication::TApplication() : TComponent(nullptr) {

@@ -196,6 +196,11 @@ class TApplication : public TComponent {
 
 TApplication* Application();
 
+// Runs Call from the event loop once the events being handled now are done (never from
+// inside this call).  Without an application object nothing runs.  The caller makes sure
+// that whatever Call uses still exists then.
+void QueueCall(std::function<void()> Call);
+
 class TScreen : public TComponent {
  public:
   TScreen();

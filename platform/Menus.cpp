@@ -1,6 +1,8 @@
 // Menu items, main menus and popup menus over QMenu and QMenuBar.
 #include <QAction>
 #include <QActionGroup>
+#include <QIcon>
+#include <QPixmap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -248,6 +250,18 @@ void TMenuItem::SetShortCut(TShortCut Value) {
   Changed();
 }
 
+void TMenuItem::SetBitmap(const TBitmap* Value) {
+  if (!Value || Value->Empty()) {
+    if (!FBitmap) return;
+    FBitmap.reset();
+  } else {
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(Value);
+    FBitmap = std::move(copy);
+  }
+  Changed();
+}
+
 void TMenuItem::Click() {
   if (!FEnabled) return;
   if (FAutoCheck) SetChecked(FRadioItem ? true : !FChecked);
@@ -365,6 +379,7 @@ QAction* ActionOf(QObject* Parent, TMenuItem* It) {
     f.setBold(true);
     a->setFont(f);
   }
+  if (It->Bitmap()) a->setIcon(QIcon(QPixmap::fromImage(It->Bitmap()->Image())));
   a->setData(QVariant::fromValue<void*>(It));
   return a;
 }

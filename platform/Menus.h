@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/Export.h"
+#include "platform/Graphics.h"
 
 QYR_PUBLIC_BEGIN
 class QMenu;
@@ -69,6 +71,10 @@ class TMenuItem : public TComponent {
   int32_t ImageIndex() const { return FImageIndex; }
   void SetImageIndex(int32_t Value) { FImageIndex = Value; }
   bool IsLine() const { return FCaption == "-"; }
+  // The picture shown beside the caption (nullptr: none).  Setting keeps a copy of the
+  // bitmap; nullptr or an empty bitmap removes the picture.
+  TBitmap* Bitmap() const { return FBitmap.get(); }
+  void SetBitmap(const TBitmap* Value);
 
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   TMenuItem* Items(int32_t Index) const;
@@ -112,6 +118,7 @@ class TMenuItem : public TComponent {
   std::vector<TMenuItem*> FItems;
   TMenuItem* FParent = nullptr;
   TMenu* FMenu = nullptr;
+  std::unique_ptr<TBitmap> FBitmap;
 };
 
 class TMenu : public TComponent {

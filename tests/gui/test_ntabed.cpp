@@ -9,61 +9,12 @@
 #include "gui/QYR_ntabed.h"
 #include "gui/QYR_picres.h"
 #include "math/QYR_datatable.h"
+#include "ntabed_support.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
 
 using namespace qyr;
-
-namespace {
-
-struct TabEd : testing::Test {
-  void SetUp() override {
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 600, 400);
-    form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-    form->Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
-    ed = Add();
-  }
-  void TearDown() override { delete form; }
-  TNTabEd* Add() {
-    auto* e = new TNTabEd(form);
-    e->SetParent(form);
-    e->SetBounds(10, 10, 520, 300);
-    e->SetFocus();
-    QTest::qWait(1);
-    return e;
-  }
-  static void Key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
-  static void Type(const char* s) { QTest::keyClicks(QApplication::focusWidget(), s); }
-  // Mouse events at client coordinates of the editor (border of 2 pixels).
-  static void Mouse(TNTabEd* g, QEvent::Type t, int x, int y, Qt::MouseButton b = Qt::LeftButton) {
-    QPoint p(x + 2, y + 2);
-    Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
-    QMouseEvent e(t, p, g->Widget()->mapToGlobal(p), b, held, Qt::NoModifier);
-    QApplication::sendEvent(g->Widget(), &e);
-  }
-  static void ClickCell(TNTabEd* g, int gc, int gr, Qt::MouseButton b = Qt::LeftButton) {
-    const TRect r = g->CellRect(gc, gr);
-    Mouse(g, QEvent::MouseButtonPress, r.Left + 5, r.Top + 5, b);
-    Mouse(g, QEvent::MouseButtonRelease, r.Left + 5, r.Top + 5, b);
-  }
-  // True when some pixel of the cell (grid coordinates) has colour c.
-  static bool CellHasColour(TNTabEd* g, int gc, int gr, TColor c) {
-    g->Repaint();
-    const QImage& img = g->BackingImage();
-    const TRect r = g->CellRect(gc, gr);
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x)
-        if (FromQRgb(img.pixel(x + 2, y + 2)) == c) return true;
-    return false;
-  }
-  TForm* form = nullptr;
-  TNTabEd* ed = nullptr;
-};
-
-}  // namespace
+using qyr_test::TabEd;
 
 TEST_F(TabEd, NewEditorHoldsThreeByFourZerosWithItsDefaults) {
   ASSERT_EQ(ed->NrOfColumns(), 3);
@@ -95,7 +46,9 @@ TEST_F(TabEd, NewEditorHoldsThreeByFourZerosWithItsDefaults) {
 TEST_F(TabEd, DecimalsAreHeldToTheirRangeAndNumWidthRefusalsStillNotify) {
   int layout = 0;
   ed->OnLayoutChanged = [&](TObject*) { ++layout; };
-  struct Case { int col, dp, expect; } cases[] = {{1, -5, -1}, {1, 12, 10}, {2, 0, 0}, {3, 7, 7}};
+  struct Case {
+    int col, dp, expect;
+  } cases[] = {{1, -5, -1}, {1, 12, 10}, {2, 0, 0}, {3, 7, 7}};
   for (const auto& c : cases) {
     ed->SetDecPlaces(c.col, c.dp);
     EXPECT_EQ(ed->DecPlaces(c.col), c.expect) << c.dp;
@@ -116,9 +69,15 @@ TEST_F(TabEd, CommitsInNumericAndNominalColumns) {
   ed->Data->SetNominalID(2, 1, "low");
   ed->Data->SetNominalID(2, 2, "high");
   ed->SetElemMarkedA(1, 1, true);
-  struct Case { int col; const char* text; double value; uint8_t state; const char* shown; } cases[] = {
-      {1, "1,5", 1.5, 0, "1.500"},       {1, " 1.5 ", 1.5, 0, "1.500"},  {1, "abc", 1.5, 1, "-nan-"},
-      {2, "HIGH", 2, 0, "high"},         {2, "7", 7, 0, "Nominal:7"},    {2, "x", 7, 1, "-nan-"},
+  struct Case {
+    int col;
+    const char* text;
+    double value;
+    uint8_t state;
+    const char* shown;
+  } cases[] = {
+      {1, "1,5", 1.5, 0, "1.500"}, {1, " 1.5 ", 1.5, 0, "1.500"}, {1, "abc", 1.5, 1, "-nan-"},
+      {2, "HIGH", 2, 0, "high"},   {2, "7", 7, 0, "Nominal:7"},   {2, "x", 7, 1, "-nan-"},
       {2, "low", 1, 0, "low"},
   };
   std::vector<std::string> log;

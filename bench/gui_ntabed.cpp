@@ -1,0 +1,161 @@
+// The table editor against QTableView over a QStandardItemModel holding the same numbers
+// as texts: 10^5 rows x 20 columns in an 800 x 600 view.  One step scrolls one page, jumps
+// to the last row, commits one edited cell and renders the view; each of these renders
+// into an image of the view's size (the editor into its backing image with Repaint, the
+// table view's viewport through render()).  The same step on an editor of 10^3 rows shows
+// that the cost follows the visible cells, not the table.  Medians of interleaved
+// repetitions.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/QYR_stringl.h"
+#include "gui/QYR_ntabed.h"
+#include "platform/Forms.h"
+
+using namespace qyr;
+
+namespace {
+
+constexpr int kCols = 20;
+constexpr int kW = 800, kH = 600;
+
+double Value(int c, int r) { return r * 0.25 + c * 1000.0; }
+
+// The editor's commit of a typed text, as the in-place editor hands it over.
+struct BenchEd : TNTabEd {
+  using TNTabEd::TNTabEd;
+  void Commit(int32_t ACol, int32_t ARow, const std::string& Text) { SetEditText(ACol, ARow, Text); }
+};
+
+struct EdSetup {
+  std::unique_ptr<TForm> Form;
+  BenchEd* Ed = nullptr;
+  explicit EdSetup(int Rows) {
+    Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(0, 0, kW + 20, kH + 20);
+    Ed = new BenchEd(Form.get());
+    Ed->SetParent(Form.get());
+    Ed->SetBounds(0, 0, kW, kH);
+    Ed->SetSuppressPaint(true);
+    Ed->Redimension(kCols, Rows);
+    for (int r = 1; r <= Rows; ++r)
+      for (int c = 1; c <= kCols; ++c) Ed->Data->SetElem(c, r, Value(c, r));
+    Ed->SetSuppressPaint(false);
+    Form->Show();
+    QApplication::processEvents();
+  }
+};
+
+// The peer at its best: fixed row heights and column widths, so that it never measures
+// contents.
+struct TableSetup {
+  QStandardItemModel M;
+  QTableView View;
+  QImage Img;
+  explicit TableSetup(int Rows) : M(Rows, kCols), Img(kW, kH, QImage::Format_RGB32) {
+    for (int r = 0; r < Rows; ++r)
+      for (int c = 0; c < kCols; ++c)
+        M.setItem(r, c, new QStandardItem(QString::fromStdString(FormatData(Value(c + 1, r + 1), 1, 3))));
+    View.setModel(&M);
+    View.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    View.verticalHeader()->setDefaultSectionSize(25);
+    View.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    View.horizontalHeader()->setDefaultSectionSize(65);
+    View.resize(kW, kH);
+    View.show();
+    QApplication::processEvents();
+  }
+  void Paint() { View.viewport()->render(&Img); }
+};
+
+void StepEditor(benchmark::State& st, int Rows) {
+  EdSetup s(Rows);
+  BenchEd* e = s.Ed;
+  const int page = e->VisibleRowCount();
+  int n = 0;
+  for (auto _ : st) {
+    int t = e->GetTopRow() + page;
+    if (t > Rows - page) t = 1;
+    e->SetTopRow(t);  // one page
+    e->Repaint();
+    e->SetTopRow(Rows);  // the last row
+    e->Repaint();
+    const int c = 1 + n % kCols;
+    e->Commit(c + e->ColOffset(), Rows + e->RowOffset(), std::to_string(++n) + ",5");
+    e->Repaint();
+  }
+}
+void BM_EditorStep(benchmark::State& st) { StepEditor(st, 100000); }
+void BM_EditorStep1000(benchmark::State& st) { StepEditor(st, 1000); }
+
+void BM_TableViewStep(benchmark::State& st) {
+  const int rows = 100000;
+  TableSetup t(rows);
+  QScrollBar* bar = t.View.verticalScrollBar();
+  int n = 0;
+  for (auto _ : st) {
+    int v = bar->value() + bar->pageStep();
+    if (v > bar->maximum()) v = 0;
+    bar->setValue(v);
+    t.Paint();
+    t.View.scrollToBottom();
+    t.Paint();
+    const int c = n % kCols;
+    t.M.setData(t.M.index(rows - 1, c), QString::number(++n) + ".5");
+    t.Paint();
+  }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        times[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+BENCHMARK(BM_EditorStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorStep1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableViewStep)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true",
+              aggr = "--benchmark_report_aggregates_only=true";
+  args.push_back(reps.data());
+  args.push_back(inter.data());
+  args.push_back(aggr.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const char* pairs[][3] = {
+      {"BM_EditorStep", "BM_TableViewStep", "page, last row, commit, 10^5 x 20: editor / QTableView"},
+      {"BM_EditorStep", "BM_EditorStep1000", "editor step: 10^5 rows / 10^3 rows"}};
+  std::printf("\nRatios (medians):\n");
+  for (const auto& p : pairs)
+    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
+      std::printf("  %-58s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  benchmark::Shutdown();
+  return 0;
+}
