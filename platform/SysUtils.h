@@ -118,13 +118,13 @@ std::string StringOfChar(char c, int64_t count);
 
 // One argument of Format: a 32-bit or 64-bit integer or a floating-point number.
 struct TFormatArg {
-  enum class Kind { Int32, Int64, Float };
+  enum class Kind { akInt32, akInt64, akFloat };
   Kind K;
   int64_t I = 0;
   double F = 0;
-  TFormatArg(int32_t v) : K(Kind::Int32), I(v) {}
-  TFormatArg(int64_t v) : K(Kind::Int64), I(v) {}
-  TFormatArg(double v) : K(Kind::Float), F(v) {}
+  TFormatArg(int32_t v) : K(Kind::akInt32), I(v) {}
+  TFormatArg(int64_t v) : K(Kind::akInt64), I(v) {}
+  TFormatArg(double v) : K(Kind::akFloat), F(v) {}
 };
 
 // Formats by the run-time library's rules (not printf's).  Specifiers

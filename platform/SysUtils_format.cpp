@@ -138,7 +138,7 @@ std::string IntegerText(const TFormatArg& a, bool hex, int prec) {
   std::string digits;
   bool neg = false;
   if (hex) {
-    const uint64_t u = a.K == TFormatArg::Kind::Int32 ? static_cast<uint32_t>(static_cast<int32_t>(a.I))
+    const uint64_t u = a.K == TFormatArg::Kind::akInt32 ? static_cast<uint32_t>(static_cast<int32_t>(a.I))
                                                      : static_cast<uint64_t>(a.I);
     static const char* hx = "0123456789ABCDEF";
     uint64_t x = u;
@@ -166,7 +166,7 @@ std::string Format(std::string_view Fmt, std::initializer_list<TFormatArg> Args)
   };
   auto nextInt = [&]() -> int {
     const TFormatArg& a = next();
-    if (a.K == TFormatArg::Kind::Float || a.I < -100000 || a.I > 100000) FormatError(Fmt);
+    if (a.K == TFormatArg::Kind::akFloat || a.I < -100000 || a.I > 100000) FormatError(Fmt);
     return static_cast<int>(a.I);
   };
   const size_t n = Fmt.size();
@@ -215,7 +215,7 @@ std::string Format(std::string_view Fmt, std::initializer_list<TFormatArg> Args)
       case 'd':
       case 'x': {
         const TFormatArg& a = next();
-        if (a.K == TFormatArg::Kind::Float) FormatError(Fmt);
+        if (a.K == TFormatArg::Kind::akFloat) FormatError(Fmt);
         text = IntegerText(a, type == 'x', prec);
         break;
       }
@@ -223,7 +223,7 @@ std::string Format(std::string_view Fmt, std::initializer_list<TFormatArg> Args)
       case 'e':
       case 'g': {
         const TFormatArg& a = next();
-        if (a.K != TFormatArg::Kind::Float) FormatError(Fmt);
+        if (a.K != TFormatArg::Kind::akFloat) FormatError(Fmt);
         if (type == 'f') text = FixedText(a.F, prec < 0 ? 2 : std::min(prec, 18));
         else if (type == 'e') text = ScientificText(a.F, prec < 0 ? 15 : std::clamp(prec, 1, 18));
         else text = GeneralText(a.F, prec < 0 ? 15 : std::clamp(prec, 1, 18));
