@@ -353,13 +353,10 @@ void TReportListView::SetInterRowIndicatorPos(int32_t Value) {
 void TReportListView::SetRowSelectMode(int32_t Value) {
   FRowSelectMode = Value;
   if (Value != 2) {
+    // Mode 0 shows no selected row.  The grid's current cell stays inside the grid (a
+    // cell outside it would reach the editor and the cell routines); the view draws no
+    // selection of the grid's own, so nothing shows it.
     SetAllRowBits(kRowSelected, false);
-    if (Value == 0) {
-      const TGridRect out{NrOfColumns() + 1, NrOfRows() + 1, NrOfColumns() + 1, NrOfRows() + 1};
-      FCurrent = {out.Left, out.Top};
-      FAnchor = FCurrent;
-      InvalidateGrid();
-    }
     ChangedSelection();
   }
 }
