@@ -291,8 +291,14 @@ int main(int argc, char** argv) {
   ratio("BM_RepListScrollMiddle/100000", "BM_RepListScrollMiddle/1000", "scroll to the middle, 10^5 / 10^3");
   ratio("BM_RepListPageDown/100000", "BM_RepListPageDown/1000", "page down, 10^5 / 10^3");
   ratio("BM_RepListSort/100000", "BM_RepListSort/10000", "sort, 10^5 / 10^4");
+  std::fflush(stdout);
   benchmark::Shutdown();
   Views().clear();
-  Peers().clear();
+  // A QStandardItemModel of 600 000 items that was sorted takes minutes to free (each item
+  // looks up its index as it goes); the process ends here anyway.
+  for (auto& p : Peers()) {
+    p.second->view.setModel(nullptr);
+    (void)p.second->model.release();
+  }
   return 0;
 }
