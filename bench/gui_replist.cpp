@@ -300,5 +300,6 @@ int main(int argc, char** argv) {
     p.second->view.setModel(nullptr);
     (void)p.second->model.release();
   }
+  Peers().clear();
   return 0;
 }
