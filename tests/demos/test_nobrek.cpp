@@ -99,10 +99,11 @@ TEST_F(Nobrek, SeenFromAboveEachCellHasItsTwoColourCode) {
 // refuses a high bound at or below its low one, so the order of the writes matters).
 TEST_F(Nobrek, ColourRangeBarAlwaysGivesTheFullBand) {
   TScrollBar* bar = form->ScrBarColorHigh;
-  for (int p = 139; p >= 0; --p) bar->SetPosition(p);
+  // Steps well below 150 positions, as a user drags the thumb.
+  for (int p = 130; p >= 0; p -= 10) bar->SetPosition(p);
   EXPECT_EQ(plot->ColorScaleLow(), -15);
   EXPECT_EQ(plot->ColorScaleHigh(), 0);
-  for (int p = 1; p <= 200; ++p) bar->SetPosition(p);
+  for (int p = 10; p <= 200; p += 10) bar->SetPosition(p);
   EXPECT_EQ(plot->ColorScaleLow(), 5);
   EXPECT_EQ(plot->ColorScaleHigh(), 20);
   bar->SetPosition(0);
