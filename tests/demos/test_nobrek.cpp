@@ -1,6 +1,8 @@
 // nobrek: the surface, its two-colour coding seen from above, the colour range bar, the
 // cell cursor, the frame modes, the pop-up menu and the text drawn after the data.
 #include <QTest>
+#include <QComboBox>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -213,9 +215,15 @@ TEST_F(Nobrek, TextDrawnAfterTheDataAndSelectors) {
   for (int y = 50; y < 52; ++y)
     for (int x = 40; x < 50; ++x) EXPECT_NE(d->Pixel(plot, x, y), clWhite);
 
-  form->CSelGrid->SetSelColor(clLime);
-  form->CSelGrid->OnChange(form->CSelGrid);
-  EXPECT_EQ(plot->ColorMesh(), clLime);
+  // The next colour of the mesh selector, chosen with the keyboard.
+  QWidget* host = form->CSelGrid->Widget();
+  QWidget* combo = qobject_cast<QComboBox*>(host) ? host : host->findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);
+  TDriver::Wait(0);
+  EXPECT_NE(form->CSelGrid->SelColor(), clMaroon);
+  EXPECT_EQ(plot->ColorMesh(), form->CSelGrid->SelColor());
   d->Click(form->CBoxYCoords);
   EXPECT_TRUE(plot->VisibleXCoords());
   EXPECT_FALSE(plot->VisibleYCoords());
