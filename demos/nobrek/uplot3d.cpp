@@ -202,8 +202,6 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   CBoxGridCursor = MakeCheck(this, p, 152, 140, "Cell Cursor", false);
   NLabCellX = MakeNumLab(this, p, 152, 162, 132, "Cell X", 0, 0);
   NLabCellY = MakeNumLab(this, p, 152, 188, 132, "Cell Y", 0, 0);
-  NLabCellX->SetEmpty(true);
-  NLabCellY->SetEmpty(true);
 
   MakeLabel(this, p, 8, 228, "Surface Colors");
   MakeLabel(this, p, 8, 250, "high");
