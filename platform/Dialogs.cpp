@@ -236,6 +236,29 @@ std::string InputBox(const std::string& ACaption, const std::string& APrompt, co
   return v;
 }
 
+namespace {
+
+// The pattern with each letter written in both cases ("*.jpg" -> "*.[jJ][pP][gG]"): the
+// library's masks ignore case, and so do the file dialogs' filters.
+std::string CaseFreePattern(const std::string& Pattern) {
+  std::string out;
+  for (char c : Pattern) {
+    const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z';
+    if (lower || upper) {
+      const char l = lower ? c : static_cast<char>(c - 'A' + 'a');
+      out += '[';
+      out += l;
+      out += static_cast<char>(l - 'a' + 'A');
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string QtFileFilter(const std::string& Filter) {
   // "Text files|*.txt;*.asc|All|*.*" -> "Text files (*.txt *.asc);;All (*)"
   std::vector<std::string> parts;
@@ -256,7 +279,7 @@ std::string QtFileFilter(const std::string& Filter) {
     auto flush = [&] {
       std::string t = Trim(p);
       if (t == "*.*") t = "*";
-      if (!t.empty()) pats += (pats.empty() ? "" : " ") + t;
+      if (!t.empty()) pats += (pats.empty() ? "" : " ") + CaseFreePattern(t);
       p.clear();
     };
     for (char c : parts[i + 1]) {

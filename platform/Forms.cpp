@@ -135,6 +135,11 @@ void TForm::SetVisible(bool Value) {
   if (Value) {
     ApplyPosition();
     CreateHandle();
+    // A fixed frame keeps the size the form has now, not the one it had when the border
+    // style was set.
+    if (FFormBorderStyle == TFormBorderStyle::bsSingle || FFormBorderStyle == TFormBorderStyle::bsDialog ||
+        FFormBorderStyle == TFormBorderStyle::bsToolWindow)
+      Widget()->setFixedSize(FWidth, FHeight);
     Widget()->setGeometry(FLeft, FTop, FWidth, FHeight);
     Widget()->show();
     if (TWinControl* c = FRequestedControl) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -529,7 +530,31 @@ TEST(Dialogs, FileColourFontAndFormsThroughTheHook) {
   TForm f(nullptr);
   EXPECT_EQ(f.ShowModal(), mrYes);
   EXPECT_FALSE(f.Modal());
-  EXPECT_EQ(QtFileFilter("Text files|*.txt;*.asc|All|*.*"), "Text files (*.txt *.asc);;All (*)");
+}
+
+// A form with a fixed frame shows at the size it was given after its border style.
+TEST(Forms, FixedFrameShowsAtTheSizeSetAfterTheBorderStyle) {
+  for (TFormBorderStyle style : {TFormBorderStyle::bsDialog, TFormBorderStyle::bsSingle}) {
+    TForm f(nullptr);
+    f.SetBorderStyle(style);
+    f.SetBounds(10, 10, 500, 300);
+    f.Show();
+    EXPECT_EQ(f.Widget()->size(), QSize(500, 300)) << static_cast<int>(style);
+    EXPECT_EQ(f.Widget()->grab().size(), QSize(500, 300));
+  }
+}
+
+// Classic filters ignore case as the library's masks do: every letter in both cases, and
+// Qt's own matching of the written pattern lists names in either case.
+TEST(Dialogs, FileFiltersIgnoreCase) {
+  EXPECT_EQ(QtFileFilter("Text files|*.txt;*.asc|All|*.*"),
+            "Text files (*.[tT][xX][tT] *.[aA][sS][cC]);;All (*)");
+  EXPECT_EQ(QtFileFilter("Maps|MAP_1?.Jpg"), "Maps ([mM][aA][pP]_1?.[jJ][pP][gG])");
+  const std::string f = QtFileFilter("Pictures|*.jpg");
+  const QString pattern = ToQString(f.substr(f.find('(') + 1, f.size() - f.find('(') - 2));
+  const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern));
+  for (const char* name : {"MAP.JPG", "map.jpg", "Map.JpG"}) EXPECT_TRUE(re.match(name).hasMatch()) << name;
+  for (const char* name : {"map.jpeg", "map.png", "jpg"}) EXPECT_FALSE(re.match(name).hasMatch()) << name;
 }
 
 TEST(Dialogs, ModalFormAndRunWithoutHookUseTheirOwnLoops) {
