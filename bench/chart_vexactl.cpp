@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 
@@ -120,17 +121,6 @@ void Append(benchmark::State& state, bool Shared) {
 void BM_AppendAlone(benchmark::State& state) { Append(state, false); }
 void BM_AppendShared(benchmark::State& state) { Append(state, true); }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.benchmark_name().substr(0, r.benchmark_name().find("_median"))] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_DataRange)->Unit(benchmark::kMillisecond);
@@ -143,24 +133,15 @@ BENCHMARK(BM_AppendShared)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][3] = {
-      {"BM_DataRange", "BM_PlainLoopRange", "DataRange of 10^6 items / plain loop (target <= 1.5)"},
-      {"BM_PanStep", "BM_Paint", "one pan step over 10^6 line-to items / one Paint (target 1)"},
-      {"BM_AppendShared", "BM_AppendAlone", "10^6 appends, three charts sharing / one chart (target 1)"}};
-  std::printf("\nRatios (library CPU time / peer CPU time, medians; all single-threaded):\n");
-  for (const auto& p : pairs)
-    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
-      std::printf("  %-62s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(
+      rep, "Library CPU time / reference CPU time (medians; all single-threaded):",
+      {{"DataRange of 10^6 items / plain loop (target <= 1.5)", "BM_DataRange", "BM_PlainLoopRange"},
+       {"one pan step over 10^6 line-to items / one Paint (target 1)", "BM_PanStep", "BM_Paint"},
+       {"10^6 appends, three charts sharing / one chart (target 1)", "BM_AppendShared", "BM_AppendAlone"}},
+      qyr::bench::TClock::Cpu);
   if (gSteps > 0) std::printf("  paints per pan step (last run): %.3f\n", static_cast<double>(gPaints) / gSteps);
   benchmark::Shutdown();
   return 0;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "base/QYR_stringl.h"
 #include "gui/QYR_ntabed.h"
 #include "platform/Forms.h"
@@ -119,17 +120,6 @@ void BM_TableViewStep(benchmark::State& st) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_EditorStep)->Unit(benchmark::kMicrosecond);
@@ -139,23 +129,13 @@ BENCHMARK(BM_TableViewStep)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=7", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][3] = {
-      {"BM_EditorStep", "BM_TableViewStep", "page, last row, commit, 10^5 x 20: editor / QTableView"},
-      {"BM_EditorStep", "BM_EditorStep1000", "editor step: 10^5 rows / 10^3 rows"}};
-  std::printf("\nRatios (medians):\n");
-  for (const auto& p : pairs)
-    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
-      std::printf("  %-58s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(
+      rep, "Table editor / peer (medians):",
+      {{"page, last row, commit, 10^5 x 20: editor / QTableView", "BM_EditorStep", "BM_TableViewStep"},
+       {"editor step: 10^5 rows / 10^3 rows", "BM_EditorStep", "BM_EditorStep1000"}});
   benchmark::Shutdown();
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "gui/QYR_replist.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -238,19 +239,6 @@ void BM_TableViewSort(benchmark::State& state) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-        cpu[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedCPUTime();
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times, cpu;
-};
-
 }  // namespace
 
 BENCHMARK(BM_RepListFill)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -265,33 +253,26 @@ BENCHMARK(BM_TableViewSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilliseco
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter rep;
+  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  auto ratio = [&](const std::string& a, const std::string& b, const char* what) {
-    if (rep.times.count(a) && rep.times.count(b) && rep.times[b] > 0 && rep.cpu[b] > 0)
-      std::printf("  %-44s %7.2f %7.2f\n", what, rep.times[a] / rep.times[b], rep.cpu[a] / rep.cpu[b]);
-  };
-  std::printf("\nRatios (TReportListView / QTableView, medians):   wall     cpu\n");
-  ratio("BM_RepListFill/100000", "BM_TableViewFill/100000", "fill 10^5 x 6 cells");
-  ratio("BM_RepListScrollMiddle/1000", "BM_TableViewScrollMiddle/1000", "scroll to the middle, 10^3 rows");
-  ratio("BM_RepListScrollMiddle/100000", "BM_TableViewScrollMiddle/100000", "scroll to the middle, 10^5 rows");
-  ratio("BM_RepListPageDown/1000", "BM_TableViewPageDown/1000", "page down, 10^3 rows");
-  ratio("BM_RepListPageDown/100000", "BM_TableViewPageDown/100000", "page down, 10^5 rows");
-  ratio("BM_RepListSort/10000", "BM_TableViewSort/10000", "sort a text column, 10^4 rows");
-  ratio("BM_RepListSort/100000", "BM_TableViewSort/100000", "sort a text column, 10^5 rows");
-  std::printf("Growth of the report list (larger / smaller table):\n");
-  ratio("BM_RepListScrollMiddle/100000", "BM_RepListScrollMiddle/1000", "scroll to the middle, 10^5 / 10^3");
-  ratio("BM_RepListPageDown/100000", "BM_RepListPageDown/1000", "page down, 10^5 / 10^3");
-  ratio("BM_RepListSort/100000", "BM_RepListSort/10000", "sort, 10^5 / 10^4");
-  std::fflush(stdout);
+  const std::vector<qyr::bench::TRatio> peer = {
+      {"fill 10^5 x 6 cells", "BM_RepListFill/100000", "BM_TableViewFill/100000"},
+      {"scroll to the middle, 10^3 rows", "BM_RepListScrollMiddle/1000", "BM_TableViewScrollMiddle/1000"},
+      {"scroll to the middle, 10^5 rows", "BM_RepListScrollMiddle/100000", "BM_TableViewScrollMiddle/100000"},
+      {"page down, 10^3 rows", "BM_RepListPageDown/1000", "BM_TableViewPageDown/1000"},
+      {"page down, 10^5 rows", "BM_RepListPageDown/100000", "BM_TableViewPageDown/100000"},
+      {"sort a text column, 10^4 rows", "BM_RepListSort/10000", "BM_TableViewSort/10000"},
+      {"sort a text column, 10^5 rows", "BM_RepListSort/100000", "BM_TableViewSort/100000"}};
+  const std::vector<qyr::bench::TRatio> growth = {
+      {"scroll to the middle, 10^5 / 10^3", "BM_RepListScrollMiddle/100000", "BM_RepListScrollMiddle/1000"},
+      {"page down, 10^5 / 10^3", "BM_RepListPageDown/100000", "BM_RepListPageDown/1000"},
+      {"sort, 10^5 / 10^4", "BM_RepListSort/100000", "BM_RepListSort/10000"}};
+  qyr::bench::PrintRatios(rep, "TReportListView / QTableView, wall-clock time (medians):", peer);
+  qyr::bench::PrintRatios(rep, "TReportListView / QTableView, process CPU time (medians):", peer,
+                          qyr::bench::TClock::Cpu);
+  qyr::bench::PrintRatios(rep, "Growth of the report list (larger / smaller table), process CPU time:", growth,
+                          qyr::bench::TClock::Cpu);
   benchmark::Shutdown();
   Views().clear();
   // A QStandardItemModel of 600 000 items that was sorted takes minutes to free (each item
