@@ -27,6 +27,13 @@ constexpr int32_t kMaxLabels = NumTextLabels;
 
 }  // namespace
 
+// The handler the plot puts on its table's change event; its type tells whether the event
+// still calls this plot.
+struct TBoxPlotHook {
+  TBoxPlot* Plot;
+  void operator()(TObject* Sender) const { Plot->TableChanged(Sender); }
+};
+
 // ================================================================ TBoxPlotLabel
 
 TBoxPlotLabel::TBoxPlotLabel() {
@@ -97,12 +104,16 @@ TBoxPlot::~TBoxPlot() {
 
 void TBoxPlot::HookTable(TDataTable* Table) {
   FChainedOnChange = Table->OnChange;
-  Table->OnChange = [this](TObject* Sender) { TableChanged(Sender); };
+  Table->OnChange = TBoxPlotHook{this};
 }
 
 void TBoxPlot::UnhookTable() {
   if (!FData) return;
-  FData->OnChange = FChainedOnChange;
+  // Only while the event still calls this plot: a handler set there since (or removed, as
+  // a table editor does when it lets go of the table) is left alone, and the one found
+  // when hooking is out of date then.
+  const TBoxPlotHook* h = FData->OnChange.target<TBoxPlotHook>();
+  if (h && h->Plot == this) FData->OnChange = FChainedOnChange;
   FChainedOnChange = nullptr;
 }
 

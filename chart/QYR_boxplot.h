@@ -11,6 +11,10 @@
 #include "math/QYR_datatable.h"
 #include "platform/Export.h"
 
+namespace qyr {
+struct TBoxPlotHook;
+}
+
 QYR_PUBLIC_BEGIN
 namespace qyr {
 
@@ -114,6 +118,7 @@ class TBoxPlot : public TCustomVexa {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  friend struct TBoxPlotHook;
   void HookTable(TDataTable* Table);
   void UnhookTable();
   void TableChanged(TObject* Sender);

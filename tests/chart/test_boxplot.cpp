@@ -279,4 +279,16 @@ TEST_F(BoxPlot, AttachedTableKeepsItsEditorAndMayBeDestroyed) {
   EXPECT_TRUE(bp->TextLabel(2)->Visible());
   delete t;
   EXPECT_EQ(bp->Data(), nullptr);
+
+  // A table shared with an editor that lets go of it first: the editor's handler, out of
+  // date then, is not put back when the plot lets go too.
+  TDataTable shared(nullptr);
+  shared.Resize(1, 4);
+  ed->AssignAnotherDataMatrix(&shared);
+  bp->SetData(&shared);
+  delete ed;  // clears the table's handlers
+  TDataTable last(nullptr);
+  bp->SetData(&last);
+  EXPECT_FALSE(shared.OnChange);
+  shared.SetElem(1, 1, 3);  // reaches no one
 }

@@ -22,17 +22,18 @@ void SmithWithPoints(TForm* f, int W, int H) {
   s->SetMarginTop(10);
   s->SetMarginBottom(10);
   s->SetGridColor(0xC0C0C0);
+  // Gamma = (z - 1) / (z + 1) of z = r + jx
+  auto sweep = [s](double r, double x0, double dx, int n, uint8_t mark) {
+    for (int i = 0; i <= n; ++i) {
+      const double x = x0 + i * dx;
+      const double den = (r + 1) * (r + 1) + x * x;
+      s->AddMark((r * r + x * x - 1) / den, 2 * x / den, mark);
+    }
+  };
   s->SetDataColor(clRed);
-  for (int i = 0; i <= 40; ++i) {
-    const double x = -3 + i * 0.15;  // reactance
-    const double r = 0.6;
-    // Gamma = (z - 1) / (z + 1)
-    const double den = (r + 1) * (r + 1) + x * x;
-    const double re = (r * r + x * x - 1) / den, im = 2 * x / den;
-    s->AddMark(re, im, 3);
-  }
+  sweep(0.6, -3, 0.15, 40, 3);
   s->SetDataColor(clBlue);
-  s->AddMark(0, 0, 14);
+  sweep(2.5, -1.5, 0.1, 30, 2);
   s->Redraw();
 }
 
@@ -87,7 +88,7 @@ TUrlLab* Link(TForm* f, int Top, const char* Caption) {
 
 static gallery::Section smithBoxSection("31-smithbox", [](gallery::Shots& g) {
   g.Form({"smith-small.png", "TSmithChart",
-          "A Smith chart 260 pixels wide: only the main labels; a swept load as red marks, the centre in blue."},
+          "A Smith chart 260 pixels wide: only the main labels; two loads swept in reactance (resistance 0.6 in red, 2.5 in blue)."},
          270, 270, [](TForm* f) { SmithWithPoints(f, 260, 260); });
   g.Form({"smith-large.png", "TSmithChart",
           "The same chart 560 pixels wide: more circles are labelled as the diagram grows."},
