@@ -149,11 +149,9 @@ void TBoxPlot::Notification(TComponent* AComponent, TOperation Operation) {
     FData = nullptr;  // being destroyed: its events are not touched any more
     FChainedOnChange = nullptr;
     FStats.clear();
-    if (!SuppressPaint()) {
-      Suppressed keep(this);
-      PlaceLabels();
-      BuildBoxes();
-    }
+    Suppressed keep(this);  // no boxes, no labels: neither reads a table
+    PlaceLabels();
+    BuildBoxes();
   }
 }
 
