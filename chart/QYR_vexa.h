@@ -780,3 +780,4 @@ std::unique_ptr<TBitmap> MakeVexaCursorImage(int32_t Index, int32_t& HotX, int32
 
 }  // namespace qyr
 QYR_PUBLIC_END
+#include "chart/QYR_vexa_smith.h"

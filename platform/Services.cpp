@@ -122,4 +122,10 @@ bool StartProgram(const std::string& Program, const std::vector<std::string>& Ar
   return false;
 }
 
+std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
+  std::vector<std::string> r;
+  for (const QString& a : QProcess::splitCommand(ToQString(CommandLine))) r.push_back(FromQString(a));
+  return r;
+}
+
 }  // namespace qyr

@@ -25,6 +25,11 @@ bool OpenURL(const std::string& URL);
 // file ...).
 bool StartProgram(const std::string& Program, const std::vector<std::string>& Arguments, int32_t& Error);
 
+// Splits a command line into arguments as a program's parameters are written: blanks
+// separate, double quotes group (a quote inside a group is written as three quotes).  No
+// shell reads the text: "$(...)", ";" and the like stay literal characters.
+std::vector<std::string> SplitCommandLine(const std::string& CommandLine);
+
 // What RunModal does for mkOpenURL and mkStartProgram when no hook answers.
 TModalResult RunServiceRequest(TModalRequest& Request);
 

@@ -119,3 +119,24 @@ TEST(Services, StartProgramPassesArgumentsLiterallyAndReportsErrors) {
     EXPECT_EQ(err, f.error);
   }
 }
+
+// Command lines split as program parameters: blanks separate, double quotes group, and
+// shell syntax stays literal text.
+TEST(Services, SplitCommandLineKeepsShellSyntaxLiteral) {
+  struct {
+    const char* line;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"a  b", {"a", "b"}},
+      {"\"a b\" $(touch x);ls", {"a b", "$(touch", "x);ls"}},
+      {"x\"y z\"w", {"xy zw"}},
+      {"'q' `id` | > <", {"'q'", "`id`", "|", ">", "<"}},
+      {"\"a \"\"\" b\"", {"a \" b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(SplitCommandLine(c.line), c.args);
+  }
+}

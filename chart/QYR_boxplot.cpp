@@ -1,0 +1,433 @@
+// The box plot: statistics per column, the boxes as chart items, the column labels.
+#include "chart/QYR_boxplot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/QYR_stringl.h"
+#include "math/QYR_math1.h"
+
+namespace qyr {
+
+namespace {
+
+// Keeps the chart's paint suppression on for a scope and restores the state found.
+struct Suppressed {
+  explicit Suppressed(TCustomVexa* C) : Chart(C), Old(C->SuppressPaint()) {
+    if (!Old) Chart->SetSuppressPaint(true);
+  }
+  ~Suppressed() {
+    if (!Old) Chart->SetSuppressPaint(false);
+  }
+  TCustomVexa* Chart;
+  bool Old;
+};
+
+constexpr int32_t kMaxLabels = NumTextLabels;
+
+}  // namespace
+
+// The handler the plot puts on its table's change event; its type tells whether the event
+// still calls this plot.
+struct TBoxPlotHook {
+  TBoxPlot* Plot;
+  void operator()(TObject* Sender) const { Plot->TableChanged(Sender); }
+};
+
+// ================================================================ TBoxPlotLabel
+
+TBoxPlotLabel::TBoxPlotLabel() {
+  SetTxtLblColorBkg(0xC0C0C0);
+  SetTxtLblColorBrd(clBlack);
+  SetTxtLblColorShadow(0x808080);
+  Font()->SetColor(clBlack);
+  SetTxtLblShadowDx(3);
+  SetTxtLblShadowDy(2);
+  SetTxtLblTranspar(false);
+}
+
+void TBoxPlotLabel::SetPosition(int32_t Value) {
+  if (Value == FPosition) return;
+  FPosition = Value;
+  Changed();
+}
+
+void TBoxPlotLabel::Assign(const TPersistent* Source) {
+  if (auto* src = dynamic_cast<const TBoxPlotLabel*>(Source)) FPosition = src->FPosition;
+  TCustomTextLabel::Assign(Source);
+}
+
+// ================================================================ TBoxPlot
+
+TBoxPlot::TBoxPlot(TComponent* AOwner) : TCustomVexa(AOwner) {
+  Suppressed keep(this);
+  FLabels = std::make_unique<TBoxPlotLabel>();
+  auto own = std::make_unique<TDataTable>(nullptr);
+  own->Resize(1, 100);
+  for (int32_t r = 1; r <= 100; ++r) own->SetElem(1, r, GRandom());
+  FData = own.release();
+  FOwnData = true;
+  HookTable(FData);
+  for (int32_t i = 1; i <= kMaxLabels; ++i) {
+    TTextLabel* l = TextLabel(i);
+    l->SetTxtLblPosX(i);
+    l->SetTxtLblPosY(Height() - MarginBottom() - FLabels->Position());
+    l->SetTxtLblCaption(i <= FData->NrOfColumns() ? ProcessHexChars(FData->GetColName(i)) : std::string());
+    l->SetTxtLblScreenPos(TTxtLblAttachMode::tlamXOnly);
+    l->SetTxtLblColorBkg(FLabels->ColorBkg());
+    l->SetTxtLblColorBrd(FLabels->ColorBorder());
+    l->Font()->SetColor(FLabels->Font()->Color());
+    l->SetTxtLblVisible(FLabels->Visible());
+    l->SetTxtLblTranspar(FLabels->Transparent());
+    l->SetTxtLblAlignment(TAlignment::taCenter);
+    l->SetTxtLblVertAlignment(TVerticalAlignment::vaBottom);
+  }
+  FLabels->OnChange = [this](TObject*) { Refresh(); };
+  Scale1X()->SetVisible(false);
+  SetRange(1, 0, -1, 2, 1);
+  SetMarginBottom(24);
+  SetCaption("BoxPlot");
+}
+
+TBoxPlot::~TBoxPlot() {
+  if (FData) {
+    if (FOwnData) {
+      FData->OnChange = nullptr;
+      delete FData;
+    } else {
+      UnhookTable();
+      FData->RemoveFreeNotification(this);
+    }
+    FData = nullptr;
+  }
+}
+
+void TBoxPlot::HookTable(TDataTable* Table) {
+  FChainedOnChange = Table->OnChange;
+  Table->OnChange = TBoxPlotHook{this};
+}
+
+void TBoxPlot::UnhookTable() {
+  if (!FData) return;
+  // Only while the event still calls this plot: a handler set there since (or removed, as
+  // a table editor does when it lets go of the table) is left alone, and the one found
+  // when hooking is out of date then.
+  const TBoxPlotHook* h = FData->OnChange.target<TBoxPlotHook>();
+  if (h && h->Plot == this) FData->OnChange = FChainedOnChange;
+  FChainedOnChange = nullptr;
+}
+
+void TBoxPlot::TableChanged(TObject* Sender) {
+  // The handler found may be replaced while the plot refreshes: call the one of this moment.
+  TNotifyEvent chained = FChainedOnChange;
+  Refresh();
+  if (chained) chained(Sender);
+}
+
+void TBoxPlot::SetData(TDataTable* Table) {
+  if (!Table) throw EQYRVexaError("Component \"" + Name() + "\": no data table");
+  if (Table == FData) return;
+  if (FData) {
+    if (FOwnData) {
+      FData->OnChange = nullptr;
+      delete FData;
+    } else {
+      UnhookTable();
+      FData->RemoveFreeNotification(this);
+    }
+  }
+  FData = Table;
+  FOwnData = false;
+  FData->FreeNotification(this);
+  HookTable(FData);
+  Refresh();
+}
+
+void TBoxPlot::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomVexa::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FData && FData) {
+    FData = nullptr;  // being destroyed: its events are not touched any more
+    FChainedOnChange = nullptr;
+    FStats.clear();
+    Suppressed keep(this);  // no boxes, no labels: neither reads a table
+    PlaceLabels();
+    BuildBoxes();
+  }
+}
+
+void TBoxPlot::CreateWnd() {
+  TCustomVexa::CreateWnd();
+  SetSuppressPaint(false);
+  Refresh();
+}
+
+void TBoxPlot::Paint() {
+  if (!Visible() && !IsDesigning()) return;
+  if (IsLoading() || SuppressPaint()) return;
+  TCustomVexa::Paint();
+}
+
+void TBoxPlot::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  TCustomVexa::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (!FLabels) return;
+  Suppressed keep(this);
+  SetScaleVisibility();
+  PlaceLabels();
+}
+
+// ---------------------------------------------------------------- statistics
+
+void TBoxPlot::CalcStatistics() {
+  FStats.clear();
+  if (!FData) return;
+  const int32_t nc = FData->NrOfColumns(), nr = FData->NrOfRows();
+  FStats.resize(static_cast<size_t>(std::max(nc, 0)));
+  for (int32_t i = 1; i <= nc; ++i) {
+    TColStats& s = FStats[static_cast<size_t>(i - 1)];
+    double lo = 0, hi = 0;
+    s.Num = FData->MinMaxOfNumCells(i, 1, i, nr, lo, hi);
+    if (s.Num > 0) {
+      s.Min = lo;
+      s.Max = hi;
+    }
+    int32_t n = 0;
+    FData->QuartilesOfNumCells(i, 1, i, nr, s.Q1, s.Q2, s.Q3, n);
+    s.P10 = FData->PercentileOfNumCells(10, i, 1, i, nr, n);
+    s.P90 = FData->PercentileOfNumCells(90, i, 1, i, nr, n);
+    double var = 0;
+    FData->MeanVarOfNumCells(i, 1, i, nr, s.Mean, var);
+  }
+}
+
+int32_t TBoxPlot::NumData(int32_t Col) const {
+  return Col >= 1 && Col <= static_cast<int32_t>(FStats.size()) ? FStats[static_cast<size_t>(Col - 1)].Num : 0;
+}
+
+#define QYR_BOXPLOT_STAT(Expr)                                                                   \
+  if (Col < 1 || Col > static_cast<int32_t>(FStats.size())) return 0;                           \
+  const TColStats& s = FStats[static_cast<size_t>(Col - 1)];                                    \
+  return Expr;
+
+double TBoxPlot::StatMin(int32_t Col) const { QYR_BOXPLOT_STAT(s.Min) }
+double TBoxPlot::StatMax(int32_t Col) const { QYR_BOXPLOT_STAT(s.Max) }
+double TBoxPlot::StatQuartile(int32_t Col, int32_t Which) const {
+  QYR_BOXPLOT_STAT(Which == 1 ? s.Q1 : Which == 2 ? s.Q2 : Which == 3 ? s.Q3 : 0.0)
+}
+double TBoxPlot::StatPercentile(int32_t Col, bool Upper) const { QYR_BOXPLOT_STAT(Upper ? s.P90 : s.P10) }
+double TBoxPlot::StatMean(int32_t Col) const { QYR_BOXPLOT_STAT(s.Mean) }
+
+#undef QYR_BOXPLOT_STAT
+
+// ---------------------------------------------------------------- refresh and boxes
+
+void TBoxPlot::Refresh() {
+  if (SuppressPaint()) return;
+  CalcStatistics();
+  const int32_t nc = FData ? FData->NrOfColumns() : 0;
+  Suppressed keep(this);  // one repaint at the end
+  for (int32_t i = 1; i <= std::min(nc, kMaxLabels); ++i)
+    TextLabel(i)->SetTxtLblCaption(ProcessHexChars(FData->GetColName(i)));
+  PlaceLabels();
+  BuildBoxes();
+}
+
+void TBoxPlot::SetScaleVisibility() {
+  const bool vertical = FOrientation == TBoxPlotOrientation::bpltVertical;
+  Scale1X()->SetVisible(!vertical);
+  Scale1Y()->SetVisible(vertical);
+}
+
+void TBoxPlot::PlaceLabels() {
+  const int32_t pos = FLabels->Position();
+  const bool vertical = FOrientation == TBoxPlotOrientation::bpltVertical;
+  const int32_t nc = FData ? FData->NrOfColumns() : 0;
+  for (int32_t i = 1; i <= kMaxLabels; ++i) {
+    TTextLabel* l = TextLabel(i);
+    if (vertical) {
+      l->SetTxtLblPosX(i);
+      l->SetTxtLblScreenPos(TTxtLblAttachMode::tlamXOnly);
+      l->SetTxtLblAlignment(TAlignment::taCenter);
+      if (pos < 0) {
+        l->SetTxtLblPosY(MarginTop() - pos);
+        l->SetTxtLblVertAlignment(TVerticalAlignment::vaTop);
+      } else {
+        l->SetTxtLblPosY(Height() - pos - MarginBottom());
+        l->SetTxtLblVertAlignment(TVerticalAlignment::vaBottom);
+      }
+    } else {
+      l->SetTxtLblPosY(i);
+      l->SetTxtLblScreenPos(TTxtLblAttachMode::tlamYOnly);
+      l->SetTxtLblVertAlignment(TVerticalAlignment::vaCenter);
+      if (pos < 0) {
+        l->SetTxtLblPosX(MarginLeft() - pos);
+        l->SetTxtLblAlignment(TAlignment::taLeftJustify);
+      } else {
+        l->SetTxtLblPosX(Width() - pos - MarginRight());
+        l->SetTxtLblAlignment(TAlignment::taRightJustify);
+      }
+    }
+    if (i <= nc) {
+      l->SetTxtLblVisible(FLabels->Visible());
+      l->SetTxtLblTranspar(FLabels->Transparent());
+      l->SetTxtLblShadowDx(FLabels->ShadowDx());
+      l->SetTxtLblShadowDy(FLabels->ShadowDy());
+      l->SetTxtLblMode(FLabels->Mode());
+      l->SetTxtLblFont(FLabels->Font());
+      l->SetTxtLblColorBkg(FLabels->ColorBkg());
+      l->SetTxtLblColorBrd(FLabels->ColorBorder());
+      l->SetTxtLblColorShadow(FLabels->ColorShadow());
+    } else {
+      l->SetTxtLblVisible(false);
+    }
+  }
+}
+
+void TBoxPlot::BuildBoxes() {
+  Suppressed keep(this);
+  ClearItems();
+  const bool vertical = FOrientation == TBoxPlotOrientation::bpltVertical;
+  switch (FGridStyle) {
+    case TBoxPlotGridStyle::bpgsNone: TCustomVexa::SetGridStyle(GridStyleType::gsNone); break;
+    case TBoxPlotGridStyle::bpgsLines:
+      TCustomVexa::SetGridStyle(vertical ? GridStyleType::gsHorizLines : GridStyleType::gsVertLines);
+      break;
+    case TBoxPlotGridStyle::bpgsDotLines:
+      TCustomVexa::SetGridStyle(vertical ? GridStyleType::gsHorizDotLines : GridStyleType::gsVertDotLines);
+      break;
+  }
+  // (column position c, value v) as a chart point
+  auto px = [vertical](double c, double v) { return vertical ? c : v; };
+  auto py = [vertical](double c, double v) { return vertical ? v : c; };
+  auto line = [&](double c1, double v1, double c2, double v2) { AddLine(px(c1, v1), py(c1, v1), px(c2, v2), py(c2, v2)); };
+  auto mark = [&](double c, double v, uint8_t m) { AddMark(px(c, v), py(c, v), m); };
+  const double w = FBoxWidth;
+  for (int32_t i = 1; i <= static_cast<int32_t>(FStats.size()); ++i) {
+    const TColStats& s = FStats[static_cast<size_t>(i - 1)];
+    if (s.Num <= 0) continue;
+    TColor cLines = FColorLines, cBody = FColorBody, cMinMax = FColorMinMax, c90 = FColor90Perc, cMean = FColorMean,
+           cMedian = FColorMedian;
+    if (OnBeforeBoxDraw) {
+      TOnBeforeBoxDrawEvent h = OnBeforeBoxDraw;
+      h(this, i, cLines, cBody, cMinMax, c90, cMean, cMedian);
+    }
+    const double c = i;
+    SetDataColor(cMinMax);
+    line(c, s.Q1, c, s.Min);
+    line(c, s.Q3, c, s.Max);
+    if (FShowMinMax) {
+      mark(c, s.Min, FSymbolMin);
+      mark(c, s.Max, FSymbolMax);
+    }
+    SetFillColor(cBody);
+    SetDataColor(cLines);
+    AddRect(px(c - w / 2, s.Q1), py(c - w / 2, s.Q1), px(c + w / 2, s.Q3), py(c + w / 2, s.Q3));
+    if (FShow90Perc) {
+      SetDataColor(c90);
+      for (double p : {s.P10, s.P90}) {
+        if (FSymbol90Perc != 0)
+          mark(c, p, FSymbol90Perc);
+        else
+          line(c - w / 4, p, c + w / 4, p);
+      }
+    }
+    if (FShowMedian) {
+      SetDataColor(cMedian);
+      if (FSymbolMedian != 0)
+        mark(c, s.Q2, FSymbolMedian);
+      else
+        line(c - w / 2, s.Q2, c + w / 2, s.Q2);
+    }
+    if (FShowMean) {
+      SetDataColor(cMean);
+      if (FSymbolMean != 0)
+        mark(c, s.Mean, FSymbolMean);
+      else
+        line(c - w / 2, s.Mean, c + w / 2, s.Mean);
+    }
+  }
+}
+
+void TBoxPlot::Redraw() { BuildBoxes(); }
+
+void TBoxPlot::AutoRange(double MarginPercent) {
+  CalcStatistics();
+  double lo = 0, hi = 0;
+  bool any = false;
+  for (const TColStats& s : FStats) {
+    if (s.Num <= 0) continue;
+    lo = any ? std::min(lo, s.Min) : s.Min;
+    hi = any ? std::max(hi, s.Max) : s.Max;
+    any = true;
+  }
+  const double m = std::fabs(hi - lo) * MarginPercent / 100;
+  const double cols = FData ? FData->NrOfColumns() + 1.0 : 1.0;
+  if (FOrientation == TBoxPlotOrientation::bpltVertical)
+    SetRange(1, 0, lo - m, cols, hi + m);
+  else
+    SetRange(1, lo - m, 0, hi + m, cols);
+}
+
+// ---------------------------------------------------------------- settings
+
+template <class T>
+void TBoxPlot::Change(T& Field, T Value) {
+  if (Field == Value) return;
+  Field = Value;
+  BuildBoxes();
+}
+
+void TBoxPlot::SetOrientation(TBoxPlotOrientation Value) {
+  if (Value == FOrientation) return;
+  Suppressed keep(this);
+  FOrientation = Value;
+  const TScaleProps* x = Scale1X();
+  const TScaleProps* y = Scale1Y();
+  const double xl = x->RangeLow(), xh = x->RangeHigh(), yl = y->RangeLow(), yh = y->RangeHigh();
+  SetRange(1, yl, xl, yh, xh);
+  SetScaleVisibility();
+  PlaceLabels();
+  BuildBoxes();
+}
+
+void TBoxPlot::SetBoxWidth(double Value) {
+  if (std::isnan(Value)) return;
+  Change(FBoxWidth, std::clamp(Value, 0.0, 1.0));
+}
+
+void TBoxPlot::SetGridStyle(TBoxPlotGridStyle Value) { Change(FGridStyle, Value); }
+void TBoxPlot::SetShowMinMax(bool Value) { Change(FShowMinMax, Value); }
+void TBoxPlot::SetShowMedian(bool Value) { Change(FShowMedian, Value); }
+void TBoxPlot::SetShowMean(bool Value) { Change(FShowMean, Value); }
+void TBoxPlot::SetShow90Perc(bool Value) { Change(FShow90Perc, Value); }
+void TBoxPlot::SetSymbolMin(uint8_t Value) {
+  if (Value <= 51) Change(FSymbolMin, Value);
+}
+void TBoxPlot::SetSymbolMax(uint8_t Value) {
+  if (Value <= 51) Change(FSymbolMax, Value);
+}
+void TBoxPlot::SetSymbolMean(uint8_t Value) {
+  if (Value <= 51) Change(FSymbolMean, Value);
+}
+void TBoxPlot::SetSymbolMedian(uint8_t Value) {
+  if (Value <= 51) Change(FSymbolMedian, Value);
+}
+void TBoxPlot::SetSymbol90Perc(uint8_t Value) {
+  if (Value <= 51) Change(FSymbol90Perc, Value);
+}
+void TBoxPlot::SetColorBody(TColor Value) { Change(FColorBody, Value); }
+void TBoxPlot::SetColorLines(TColor Value) { Change(FColorLines, Value); }
+void TBoxPlot::SetColorMedian(TColor Value) { Change(FColorMedian, Value); }
+void TBoxPlot::SetColorMean(TColor Value) { Change(FColorMean, Value); }
+void TBoxPlot::SetColor90Perc(TColor Value) { Change(FColor90Perc, Value); }
+void TBoxPlot::SetColorMinMax(TColor Value) { Change(FColorMinMax, Value); }
+
+void TBoxPlot::SetLabels(const TBoxPlotLabel* Value) {
+  if (!Value || Value == FLabels.get()) return;
+  // The settings only: the template keeps reporting its changes to this plot.
+  TNotifyEvent keep = FLabels->OnChange;
+  FLabels->Assign(Value);
+  FLabels->OnChange = keep;
+  Refresh();
+}
+
+}  // namespace qyr

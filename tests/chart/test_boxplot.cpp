@@ -1,0 +1,294 @@
+// Box plot: statistics and boxes per column, the column labels, the settings' rules, the
+// orientation, auto-ranging and the attached table (hooks, chaining, destruction).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "base/QYR_stringl.h"
+#include "chart/QYR_boxplot.h"
+#include "gui/QYR_ntabed.h"
+#include "platform/Forms.h"
+
+using namespace qyr;
+
+namespace {
+
+struct BoxPlot : ::testing::Test {
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(0, 0, 500, 400);
+    bp = new TBoxPlot(form);
+    bp->SetName("Box1");
+    bp->SetParent(form);
+    bp->SetBounds(0, 0, 400, 320);
+    form->Show();
+  }
+  void TearDown() override { delete form; }
+  // Pixel of the chart-area bitmap at control pixel (x, y).
+  TColor At(int x, int y) const {
+    return bp->ChartBitmap()->Canvas()->Pixels(x - bp->MarginLeft(), y - bp->MarginTop());
+  }
+  TPoint Map(double x, double y) const {
+    int32_t px, py;
+    bp->WorldToPixel(1, x, y, px, py);
+    return TPoint(px, py);
+  }
+  // Column c of n values a, a + step, ...
+  static void FillColumn(TDataTable* t, int c, double a, double step) {
+    for (int r = 1; r <= t->NrOfRows(); ++r) t->SetElem(c, r, a + (r - 1) * step);
+  }
+  std::vector<TChartItem> ItemsOfKind(int kind) const {
+    std::vector<TChartItem> v;
+    for (int i = 0; i < bp->NumItems(); ++i) {
+      TChartItem it;
+      bp->GetItem(i, it);
+      if (it.Kind == kind) v.push_back(it);
+    }
+    return v;
+  }
+  TForm* form = nullptr;
+  TBoxPlot* bp = nullptr;
+};
+
+// Quartile of the sorted values x1..xn: k = trunc((n + 1) p), f its fraction.
+double Quartile(const std::vector<double>& x, double p) {
+  const int n = static_cast<int>(x.size());
+  int k = static_cast<int>((n + 1) * p);
+  double f = (n + 1) * p - k;
+  if (k == 0) k = 1, f = 0;
+  if (k > n - 1) k = n - 1, f = 0;
+  return x[k - 1] + (x[k] - x[k - 1]) * f;
+}
+
+}  // namespace
+
+// A new plot: one box over 100 random values, drawn at the pixels of the statistics
+// computed here from the sorted column.
+TEST_F(BoxPlot, NewPlotShowsOneBoxAtItsStatistics) {
+  EXPECT_EQ(bp->Caption(), "BoxPlot");
+  TDataTable* t = bp->Data();
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->NrOfColumns(), 1);
+  ASSERT_EQ(t->NrOfRows(), 100);
+  std::vector<double> x;
+  for (int r = 1; r <= 100; ++r) x.push_back(t->GetElem(1, r));
+  std::sort(x.begin(), x.end());
+  EXPECT_LT(x.front(), -1.0);  // spread like standard-normal values
+  EXPECT_GT(x.back(), 1.0);
+  const double q1 = Quartile(x, 0.25), q2 = Quartile(x, 0.5), q3 = Quartile(x, 0.75);
+  EXPECT_DOUBLE_EQ(bp->StatMin(1), x.front());
+  EXPECT_DOUBLE_EQ(bp->StatMax(1), x.back());
+  EXPECT_DOUBLE_EQ(bp->StatQuartile(1, 1), q1);
+  EXPECT_DOUBLE_EQ(bp->StatQuartile(1, 2), q2);
+  EXPECT_DOUBLE_EQ(bp->StatQuartile(1, 3), q3);
+  EXPECT_EQ(ItemsOfKind(4).size(), 1u);  // one box
+
+  bp->AutoRange(10);
+  bp->Redraw();
+  const int left = Map(1 - 0.5 / 2, 0).X, right = Map(1 + 0.5 / 2, 0).X, mid = Map(1, 0).X;
+  const int xq = Map(1 - 0.5 / 4, 0).X;  // inside the box, off the mean mark
+  // box edges and median in the line colour, the body between them
+  EXPECT_EQ(At(xq, Map(1, q1).Y), clBlack);
+  EXPECT_EQ(At(xq, Map(1, q3).Y), clBlack);
+  EXPECT_EQ(At(xq, Map(1, q2).Y), clBlack);
+  EXPECT_EQ(At(left, (Map(1, q1).Y + Map(1, q2).Y) / 2), clBlack);
+  EXPECT_EQ(At(right, (Map(1, q1).Y + Map(1, q2).Y) / 2), clBlack);
+  const int bodyRow = (Map(1, q1).Y + Map(1, q2).Y) / 2;
+  if (std::abs(Map(1, q1).Y - Map(1, q2).Y) > 4) {
+    EXPECT_EQ(At(xq, bodyRow), TColor(0xE9E9E9));
+  }
+  // whiskers up to the extremes, nothing beside them
+  const int wy = (Map(1, q3).Y + Map(1, x.back()).Y) / 2;
+  EXPECT_EQ(At(mid, wy), clBlack);
+  EXPECT_EQ(At(mid + 4, wy), clWhite);
+  const int wl = (Map(1, q1).Y + Map(1, x.front()).Y) / 2;
+  EXPECT_EQ(At(mid, wl), clBlack);
+  // without the marks of the extremes the whiskers end there
+  bp->SetShowMinMax(false);
+  EXPECT_EQ(At(mid, Map(1, x.back()).Y + 1), clBlack);
+  EXPECT_EQ(At(mid, Map(1, x.back()).Y - 2), clWhite);
+  EXPECT_EQ(At(mid, Map(1, x.front()).Y - 1), clBlack);
+}
+
+// Settings: clamping, ignored symbols, orientation switches, auto-range, null table.
+TEST_F(BoxPlot, SettingsRules) {
+  bp->SetBoxWidth(1.5);
+  EXPECT_EQ(bp->BoxWidth(), 1.0);
+  bp->SetBoxWidth(-0.2);
+  EXPECT_EQ(bp->BoxWidth(), 0.0);
+  bp->SetSymbolMean(60);
+  EXPECT_EQ(bp->SymbolMean(), 5);
+  bp->SetSymbolMean(51);
+  EXPECT_EQ(bp->SymbolMean(), 51);
+  // SymbolMedian 0 draws the median as a line; another code as a mark.
+  const size_t lines = ItemsOfKind(2).size();
+  bp->SetSymbolMedian(3);
+  EXPECT_EQ(ItemsOfKind(2).size(), lines - 1);
+  EXPECT_EQ(ItemsOfKind(1).size(), 4u);  // min, max, mean, median
+
+  bp->SetRange(1, 0.5, -3, 1.5, 4);
+  bp->SetOrientation(TBoxPlotOrientation::bpltHorizontal);
+  EXPECT_DOUBLE_EQ(bp->Scale1X()->RangeLow(), -3);
+  EXPECT_DOUBLE_EQ(bp->Scale1X()->RangeHigh(), 4);
+  EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeLow(), 0.5);
+  EXPECT_TRUE(bp->Scale1X()->Visible());
+  EXPECT_FALSE(bp->Scale1Y()->Visible());
+  EXPECT_EQ(bp->TextLabel(1)->AttachToData(), TTxtLblAttachMode::tlamYOnly);
+  EXPECT_EQ(bp->TextLabel(1)->Alignment(), TAlignment::taRightJustify);
+  EXPECT_DOUBLE_EQ(bp->TextLabel(1)->PosX(), bp->Width() - 8 - bp->MarginRight());
+  // the box lies along X now
+  auto box = ItemsOfKind(4).at(0);
+  EXPECT_DOUBLE_EQ(box.Y, 1 - bp->BoxWidth() / 2);
+  bp->SetOrientation(TBoxPlotOrientation::bpltVertical);
+  EXPECT_DOUBLE_EQ(bp->Scale1X()->RangeLow(), 0.5);
+  EXPECT_DOUBLE_EQ(bp->Scale1X()->RangeHigh(), 1.5);
+  EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeLow(), -3);
+  EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeHigh(), 4);
+  EXPECT_FALSE(bp->Scale1X()->Visible());
+  EXPECT_TRUE(bp->Scale1Y()->Visible());
+
+  // Labels above the chart with a negative position.
+  TBoxPlotLabel tpl;
+  tpl.SetPosition(-5);
+  bp->SetLabels(&tpl);
+  EXPECT_DOUBLE_EQ(bp->TextLabel(1)->PosY(), bp->MarginTop() + 5);
+  EXPECT_EQ(bp->TextLabel(1)->VerticalAlignment(), TVerticalAlignment::vaTop);
+
+  // AutoRange(10) on data 0..50 in three columns.
+  TDataTable t(nullptr);
+  t.Resize(3, 11);
+  FillColumn(&t, 1, 0, 5);
+  FillColumn(&t, 2, 10, 1);
+  FillColumn(&t, 3, 20, 2);
+  bp->SetData(&t);
+  bp->AutoRange(10);
+  EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeLow(), -5);
+  EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeHigh(), 55);
+  EXPECT_DOUBLE_EQ(bp->Scale1X()->RangeLow(), 0);
+  EXPECT_DOUBLE_EQ(bp->Scale1X()->RangeHigh(), 4);
+  bp->SetOrientation(TBoxPlotOrientation::bpltHorizontal);
+  bp->AutoRange(0);
+  EXPECT_DOUBLE_EQ(bp->Scale1X()->RangeLow(), 0);
+  EXPECT_DOUBLE_EQ(bp->Scale1X()->RangeHigh(), 50);
+  EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeHigh(), 4);
+
+  // No table: an error, nothing changed.
+  const int items = bp->NumItems();
+  try {
+    bp->SetData(nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const EQYRVexaError& e) {
+    EXPECT_EQ(e.Message(), "Component \"Box1\": no data table");
+  }
+  EXPECT_EQ(bp->Data(), &t);
+  EXPECT_EQ(bp->NumItems(), items);
+  bp->SetData(bp->Data());  // the same table again: still hooked once
+  int changes = 0;
+  bp->OnDataRendered = [&](TObject*, TCanvas*, int32_t, int32_t) { ++changes; };
+  t.SetElem(1, 1, 1);
+  EXPECT_EQ(changes, 1);
+}
+
+// Labels: names of the first 30 columns; those beyond the table's columns are hidden.
+// OnBeforeBoxDraw recolours one box.
+TEST_F(BoxPlot, LabelsAndPerBoxColours) {
+  TDataTable t(nullptr);
+  t.Resize(35, 4);
+  for (int c = 1; c <= 35; ++c) FillColumn(&t, c, c, 1);
+  t.SetColName(2, "Weight\\0d");  // hex escapes are processed
+  bp->SetData(&t);
+  EXPECT_EQ(ItemsOfKind(4).size(), 35u);
+  for (int i = 1; i <= 30; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(bp->TextLabel(i)->Visible());
+    EXPECT_DOUBLE_EQ(bp->TextLabel(i)->PosX(), i);
+  }
+  EXPECT_EQ(bp->TextLabel(1)->Caption(), "C-1");
+  EXPECT_EQ(bp->TextLabel(30)->Caption(), "C-30");
+  EXPECT_EQ(bp->TextLabel(2)->Caption(), ProcessHexChars("Weight\\0d"));
+
+  t.Resize(3, 11);
+  for (int c = 1; c <= 3; ++c) FillColumn(&t, c, 0, 1);  // 0..10: quartiles 2, 5, 8
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(bp->TextLabel(i)->Visible()) << i;
+  for (int i = 4; i <= 30; ++i) EXPECT_FALSE(bp->TextLabel(i)->Visible()) << i;
+
+  std::vector<int> seen;
+  bp->OnBeforeBoxDraw = [&](TObject* s, int32_t col, TColor&, TColor& body, TColor&, TColor&, TColor&, TColor&) {
+    EXPECT_EQ(s, bp);
+    seen.push_back(col);
+    if (col == 2) body = clRed;
+  };
+  bp->SetRange(1, 0, -1, 4, 11);
+  bp->Redraw();
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  const auto boxes = ItemsOfKind(4);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].FillColor, TColor(0xE9E9E9));
+  EXPECT_EQ(boxes[1].FillColor, clRed);
+  EXPECT_EQ(boxes[2].FillColor, TColor(0xE9E9E9));
+  for (int c = 1; c <= 3; ++c) {
+    const TPoint p = Map(c - 0.1, 3.5);
+    EXPECT_EQ(At(p.X, p.Y), c == 2 ? clRed : TColor(0xE9E9E9)) << c;
+  }
+  // A column without numbers gets no box but keeps its label.
+  for (int r = 1; r <= 11; ++r) t.SetCellState(3, r, 1);
+  t.SetElem(1, 1, 0);  // a change notification
+  EXPECT_EQ(ItemsOfKind(4).size(), 2u);
+  EXPECT_TRUE(bp->TextLabel(3)->Visible());
+}
+
+// The table's change event holds one handler: the plot keeps the one it found (a table
+// editor's), calls it after its own and puts it back when it lets go.  A destroyed table
+// is dropped and never read again.
+TEST_F(BoxPlot, AttachedTableKeepsItsEditorAndMayBeDestroyed) {
+  auto* ed = new TNTabEd(form);
+  ed->SetParent(form);
+  ed->SetBounds(0, 320, 400, 80);
+  ed->Data->Resize(2, 5);
+  int edits = 0;
+  ed->OnChange = [&](TObject*) { ++edits; };
+  bp->SetData(ed->Data);
+  ed->Data->SetElem(1, 1, 42);
+  EXPECT_EQ(edits, 1);
+  EXPECT_DOUBLE_EQ(bp->StatMax(1), 42);
+
+  // Another table: the editor's handler is back on its table, alone.
+  TDataTable other(nullptr);
+  other.Resize(1, 3);
+  bp->SetData(&other);
+  ed->Data->SetElem(1, 2, 7);
+  EXPECT_EQ(edits, 2);
+  EXPECT_DOUBLE_EQ(bp->StatMax(1), 0);  // the plot follows the other table now
+
+  // The editor's table destroyed under the plot.
+  bp->SetData(ed->Data);
+  auto* t = new TDataTable(nullptr);
+  t->Resize(2, 5);
+  ed->AssignAnotherDataMatrix(t);  // frees the editor's own table
+  EXPECT_EQ(bp->Data(), nullptr);
+  EXPECT_EQ(bp->NumItems(), 0);
+  for (int i = 1; i <= 30; ++i) EXPECT_FALSE(bp->TextLabel(i)->Visible()) << i;
+  bp->Redraw();
+  bp->AutoRange(5);
+  bp->Paint();
+  bp->SetData(t);
+  EXPECT_EQ(ItemsOfKind(4).size(), 2u);
+  EXPECT_TRUE(bp->TextLabel(2)->Visible());
+  delete t;
+  EXPECT_EQ(bp->Data(), nullptr);
+
+  // A table shared with an editor that lets go of it first: the editor's handler, out of
+  // date then, is not put back when the plot lets go too.
+  TDataTable shared(nullptr);
+  shared.Resize(1, 4);
+  ed->AssignAnotherDataMatrix(&shared);
+  bp->SetData(&shared);
+  delete ed;  // clears the table's handlers
+  TDataTable last(nullptr);
+  bp->SetData(&last);
+  EXPECT_FALSE(shared.OnChange);
+  shared.SetElem(1, 1, 3);  // reaches no one
+}
