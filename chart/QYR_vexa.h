@@ -693,3 +693,6 @@ std::unique_ptr<TBitmap> MakeVexaCursorImage(int32_t Index, int32_t& HotX, int32
 
 }  // namespace qyr
 QYR_PUBLIC_END
+
+// The contour plot belongs to this unit.
+#include "chart/QYR_vexa_contour.h"
