@@ -130,6 +130,8 @@ TCustomVexa::TCustomVexa(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TCustomVexa::~TCustomVexa() {
+  // A hand or magnifier this chart put on the screen does not outlive it.
+  RestoreScreenCursor();
   // The scales draw into the whole-control bitmap: they go first.
   for (int32_t n = 1; n <= MaxLayers; ++n) {
     delete FLayers[n].ScaleX;

@@ -439,6 +439,19 @@ class TCustomVexa : public TCustomControl {
   int32_t ActiveLayer() const { return FActiveLayer; }
   void SetActiveLayer(int32_t Layer);
 
+  // ---- data range and auto-range
+  // The range of the items of a layer (1..16), widened by Margin percent of its span and
+  // to at least MinSpan percent of its centre; all four 0 when the layer has no item.
+  // Only stored kinds with finite coordinates count.
+  void DataRange(int32_t Layer, double Margin, double MinSpan, double& XLow, double& YLow, double& XHigh,
+                 double& YHigh) const;
+  // Fits the X and Y ranges of a layer (1..16), or of all layers (0), to the data.
+  void AutoRange(int32_t Layer, double Margin, double MinSpan);
+  void AutoRange(int32_t Layer, double Margin) { AutoRange(Layer, Margin, 0); }
+  // Fits only the Y ranges; the X ranges stay.
+  void AutoRangeY(int32_t Layer, double Margin, double MinSpan);
+  void AutoRangeY(int32_t Layer, double Margin) { AutoRangeY(Layer, Margin, 0); }
+
   // ---- text labels
   TTextLabel* TextLabel(int32_t Index) const;
   int32_t AddTextLabel(double PosX, double PosY, TColor FontColor, const std::string& Text, int32_t Template);
@@ -582,6 +595,17 @@ class TCustomVexa : public TCustomControl {
   TCrossHairMoveEvent OnCrossHairMove;
   TTextLabelMoveEvent OnTextLabelMove;
 
+  // ---- mouse and keys
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void DblClick() override;
+  void MouseLeave() override;
+  // The chart claims the arrow keys and Tab: a focused chart gets KeyDown for them.
+  uint32_t GetDlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTTAB; }
+  // True when the control pixel (X, Y) lies in the chart area (its frame included).
+  bool InChartArea(int32_t X, int32_t Y) const;
+
  protected:
   void AssignTo(TPersistent* Dest) const override;
   void CreateWnd() override;
@@ -672,6 +696,39 @@ class TCustomVexa : public TCustomControl {
   std::array<std::array<double, 4 * MaxLayers>, ZoomHistorySize> FZoomHist{};
   int32_t FZoomNext = 0;
   int32_t FZoomCount = 0;
+
+  // ---- auto-range
+  void AutoRangeLayers(bool OnlyY, double Margin, double MinSpan);
+  void AutoRangeOne(int32_t Layer, bool OnlyY, double Margin, double MinSpan);
+
+  // ---- mouse state
+  // Draws the band's figure in xor mode onto the control's picture (drawing it again
+  // erases it).
+  void DrawBandFigure(const TPoint& From, const TPoint& To);
+  // Erases the band's figure when it is on screen.
+  void EraseBandFigure();
+  void PanStep(int32_t X, int32_t Y);
+  void ZoomDragStep(int32_t X, int32_t Y);
+  void ChooseDragTarget(int32_t X, int32_t Y);
+  void DragTargetStep(int32_t X, int32_t Y);
+  void SetScreenCursor(int32_t X, int32_t Y);
+  void RestoreScreenCursor();
+  struct TDragStart {
+    int32_t X = 0, Y = 0;
+    double XLow = 0, XHigh = 0, YLow = 0, YHigh = 0;
+  };
+  bool FDblClicked = false;
+  bool FDragging = false;
+  std::array<TDragStart, MaxLayers + 1> FDragStart{};
+  bool FBandActive = false;
+  bool FBandShown = false;
+  TPoint FBandStart, FBandEnd, FBandShownEnd;
+  int32_t FDragCrossHair = 1;
+  int32_t FDragTextLabel = 1;
+  int32_t FLastMouseX = 0, FLastMouseY = 0;
+  // The screen cursor this chart set last, when it set one other than the default.
+  bool FCursorSet = false;
+  TCursor FCursorValue = crDefault;
 };
 
 // The chart placed on forms.

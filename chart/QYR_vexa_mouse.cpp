@@ -1,0 +1,409 @@
+// The chart's mouse: panning, zoom windows and zoom drags, rubber bands and selection
+// rectangles, dragging cross-hairs and text labels, the world position under the mouse and
+// the screen cursor.
+#include <algorithm>
+#include <cmath>
+
+#include "chart/QYR_vexa.h"
+#include "platform/Forms.h"
+
+namespace qyr {
+
+namespace {
+
+bool IsBandAction(TMouseActMode m) {
+  return m == TMouseActMode::maRubberBand || m == TMouseActMode::maZoomWind || m == TMouseActMode::maZoomWindPos ||
+         m == TMouseActMode::maSelectRect;
+}
+
+bool IsPanAction(TMouseActMode m) {
+  return m == TMouseActMode::maPan || m == TMouseActMode::maPanHoriz || m == TMouseActMode::maPanVert ||
+         m == TMouseActMode::maPanGrid;
+}
+
+// Int(v / Step) * Step, truncated toward zero; v itself for a step of 0 or below.
+double SnapToGrid(double v, double Step) {
+  if (!(Step > 0)) return v;
+  const double q = std::trunc(v / Step);
+  return std::isfinite(q) ? q * Step : v;
+}
+
+int32_t SquareOf(int32_t d) { return d * d; }
+
+int32_t LabelPixel(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
+}
+
+}  // namespace
+
+bool TCustomVexa::InChartArea(int32_t X, int32_t Y) const {
+  return X >= FMarginLeft && X <= Width() - FMarginRight - FShadowWidth && Y >= FMarginTop &&
+         Y <= Height() - FMarginBottom - FShadowWidth;
+}
+
+// ---------------------------------------------------------------- the band's figure
+
+void TCustomVexa::DrawBandFigure(const TPoint& From, const TPoint& To) {
+  TCanvas* c = Canvas();
+  {
+    TCanvasBatch batch(c);
+    c->Pen()->SetMode(TPenMode::pmXor);
+    c->Pen()->SetColor(clWhite);
+    c->Pen()->SetStyle(TPenStyle::psSolid);
+    c->Pen()->SetWidth(1);
+    c->Brush()->SetStyle(TBrushStyle::bsClear);
+    if (FMouseAction == TMouseActMode::maRubberBand) {
+      c->MoveTo(From.X, From.Y);
+      c->LineTo(To.X, To.Y);
+    } else {
+      // Both corners belong to the frame.
+      c->Rectangle(std::min(From.X, To.X), std::min(From.Y, To.Y), std::max(From.X, To.X) + 1,
+                   std::max(From.Y, To.Y) + 1);
+    }
+    c->Pen()->SetMode(TPenMode::pmCopy);
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+  }
+  UpdateScreen();
+}
+
+void TCustomVexa::EraseBandFigure() {
+  if (!FBandShown) return;
+  FBandShown = false;
+  DrawBandFigure(FBandStart, FBandShownEnd);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TCustomVexa::DblClick() {
+  FDblClicked = true;
+  TCustomControl::DblClick();
+}
+
+void TCustomVexa::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (FDblClicked) {
+    FDblClicked = false;
+    return;
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (IsBandAction(FMouseAction) && !FBandActive && Button == TMouseButton::mbLeft && InChartArea(X, Y)) {
+    FBandActive = true;
+    FBandShown = false;
+    FBandStart = FBandEnd = TPoint(X, Y);
+  }
+}
+
+void TCustomVexa::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  FLastMouseX = X;
+  FLastMouseY = Y;
+  TCustomControl::MouseMove(Shift, X, Y);
+  const bool left = Shift.Contains(TShiftStateItem::ssLeft);
+  const TMouseActMode act = FMouseAction;
+  if (IsPanAction(act) || act == TMouseActMode::maZoomDrag) {
+    if (!left) {
+      FDragging = false;
+    } else if (!FDragging) {
+      for (int32_t n = 1; n <= MaxLayers; ++n) {
+        TDragStart& d = FDragStart[n];
+        d.X = X;
+        d.Y = Y;
+        d.XLow = FLayers[n].PropsX->RangeLow();
+        d.XHigh = FLayers[n].PropsX->RangeHigh();
+        d.YLow = FLayers[n].PropsY->RangeLow();
+        d.YHigh = FLayers[n].PropsY->RangeHigh();
+      }
+      FDragging = true;
+    } else if (InChartArea(X, Y)) {
+      if (act == TMouseActMode::maZoomDrag)
+        ZoomDragStep(X, Y);
+      else
+        PanStep(X, Y);
+    }
+  } else if (IsBandAction(act)) {
+    if (FBandActive) {
+      X = std::clamp(X, FMarginLeft, std::max(FMarginLeft, Width() - FMarginRight - FShadowWidth));
+      if (FIsometric && act != TMouseActMode::maRubberBand && act != TMouseActMode::maSelectRect) {
+        const int32_t dx = X - FBandStart.X;
+        Y = (int64_t{Y - FBandStart.Y} * dx >= 1) ? FBandStart.Y + dx : FBandStart.Y - dx;
+      }
+      Y = std::clamp(Y, FMarginTop, std::max(FMarginTop, Height() - FMarginBottom - FShadowWidth));
+      EraseBandFigure();
+      DrawBandFigure(FBandStart, TPoint(X, Y));
+      FBandShown = true;
+      FBandShownEnd = TPoint(X, Y);
+      FBandEnd = TPoint(X, Y);
+    }
+  } else if (act == TMouseActMode::maDragCrossH || act == TMouseActMode::maDragLabel) {
+    if (!left) {
+      FDragging = false;
+    } else if (!FDragging) {
+      for (int32_t n = 1; n <= MaxLayers; ++n) {
+        FDragStart[n].X = X;
+        FDragStart[n].Y = Y;
+      }
+      ChooseDragTarget(X, Y);
+      FDragging = true;
+    } else {
+      DragTargetStep(X, Y);
+    }
+  }
+  double wx = 0, wy = 0;
+  PixelToWorld(FActiveLayer, FLastMouseX, FLastMouseY, wx, wy);
+  const bool inChart = InChartArea(FLastMouseX, FLastMouseY);
+  if (inChart) {
+    FMousePosX = wx;
+    FMousePosY = wy;
+  }
+  SetScreenCursor(FLastMouseX, FLastMouseY);
+  RaiseEvent(OnMouseMoveInChart, this, inChart, Shift, wx, wy);
+}
+
+void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (FDblClicked) {
+    FDblClicked = false;
+    return;
+  }
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  const TMouseActMode act = FMouseAction;
+  if (!IsBandAction(act) || !FBandActive) return;
+  FBandActive = false;
+  // Every end of a band takes its figure off the screen first, also when nothing else
+  // happens (another button, a band without width or height) or painting is suppressed.
+  EraseBandFigure();
+  if (Button != TMouseButton::mbLeft || FBandStart.X == FBandEnd.X || FBandStart.Y == FBandEnd.Y) return;
+  const bool saved = FSuppressPaint;
+  FSuppressPaint = true;
+  try {
+    for (int32_t n = 1; n <= MaxLayers; ++n) {
+      if (!FLayers[n].MouseAffected) continue;
+      double x0, y0, x1, y1;
+      PixelToWorld(n, FBandStart.X, FBandStart.Y, x0, y0);
+      PixelToWorld(n, FBandEnd.X, FBandEnd.Y, x1, y1);
+      if (act == TMouseActMode::maZoomWindPos || act == TMouseActMode::maSelectRect) {
+        const TScaleProps* px = FLayers[n].PropsX.get();
+        const TScaleProps* py = FLayers[n].PropsY.get();
+        if ((px->RangeLow() <= px->RangeHigh()) != (x0 <= x1)) std::swap(x0, x1);
+        if ((py->RangeLow() <= py->RangeHigh()) != (y0 <= y1)) std::swap(y0, y1);
+      }
+      if (act == TMouseActMode::maRubberBand)
+        RaiseEvent(OnRubberBand, this, n, x0, y0, x1, y1);
+      else if (act == TMouseActMode::maSelectRect)
+        RaiseEvent(OnSelectRect, this, n, x0, y0, x1, y1);
+      else
+        SetRangeJoined(n, false, false, x0, y0, x1, y1);
+    }
+    RaiseEvent(OnZoomPan, this);
+  } catch (...) {
+    FSuppressPaint = saved;
+    throw;
+  }
+  FSuppressPaint = !saved;  // so that restoring is a change exactly when painting was on
+  SetSuppressPaint(saved);
+}
+
+void TCustomVexa::MouseLeave() {
+  RestoreScreenCursor();
+  TCustomControl::MouseLeave();
+}
+
+// ---------------------------------------------------------------- drags
+
+void TCustomVexa::PanStep(int32_t X, int32_t Y) {
+  const TMouseActMode act = FMouseAction;
+  const double cw = ChartWidth(), ch = ChartHeight();
+  if (cw <= 0 || ch <= 0) return;
+  const bool saved = FSuppressPaint;
+  FSuppressPaint = true;
+  try {
+    for (int32_t n = 1; n <= MaxLayers; ++n) {
+      if (!FLayers[n].MouseAffected) continue;
+      const TDragStart& d = FDragStart[n];
+      const TScaleProps* px = FLayers[n].PropsX.get();
+      const TScaleProps* py = FLayers[n].PropsY.get();
+      if (act == TMouseActMode::maPanGrid && (px->Logarithmic() || py->Logarithmic())) continue;
+      double xlo = px->RangeLow(), xhi = px->RangeHigh(), ylo = py->RangeLow(), yhi = py->RangeHigh();
+      if (act != TMouseActMode::maPanVert) {
+        if (px->Logarithmic()) {
+          const double f = std::exp(std::log(xhi / xlo) * (d.X - X) / cw);
+          xlo = d.XLow * f;
+          xhi = d.XHigh * f;
+        } else {
+          const double s = (xhi - xlo) * (X - d.X) / cw;
+          xlo = d.XLow - s;
+          xhi = d.XHigh - s;
+        }
+      }
+      if (act != TMouseActMode::maPanHoriz) {
+        if (py->Logarithmic()) {
+          const double f = std::exp(std::log(yhi / ylo) * (Y - d.Y) / ch);
+          ylo = d.YLow * f;
+          yhi = d.YHigh * f;
+        } else {
+          const double s = (yhi - ylo) * (Y - d.Y) / ch;
+          ylo = d.YLow + s;
+          yhi = d.YHigh + s;
+        }
+      }
+      if (act == TMouseActMode::maPanGrid) {
+        const double gx = SnapToGrid(xlo, FPanGridDx), gy = SnapToGrid(ylo, FPanGridDy);
+        xhi += gx - xlo;
+        xlo = gx;
+        yhi += gy - ylo;
+        ylo = gy;
+      }
+      SetRangeJoined(n, false, false, xlo, ylo, xhi, yhi);
+    }
+  } catch (...) {
+    FSuppressPaint = saved;
+    throw;
+  }
+  FSuppressPaint = !saved;
+  SetSuppressPaint(saved);
+  RaiseEvent(OnZoomPan, this);
+}
+
+void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
+  const double W = Width(), H = Height();
+  if (W <= 0 || H <= 0) return;
+  const bool saved = FSuppressPaint;
+  FSuppressPaint = true;
+  try {
+    for (int32_t n = 1; n <= MaxLayers; ++n) {
+      if (!FLayers[n].MouseAffected) continue;
+      const TDragStart& d = FDragStart[n];
+      const double gx = 1 - (X - d.X) / W;
+      const double gy = FIsometric ? gx : 1 + (Y - d.Y) / H;
+      const double cx = (d.XLow + d.XHigh) / 2, sx = (d.XHigh - d.XLow) * gx;
+      const double cy = (d.YLow + d.YHigh) / 2, sy = (d.YHigh - d.YLow) * gy;
+      SetRangeJoined(n, false, false, cx - sx / 2, cy - sy / 2, cx + sx / 2, cy + sy / 2);
+    }
+  } catch (...) {
+    FSuppressPaint = saved;
+    throw;
+  }
+  FSuppressPaint = !saved;
+  SetSuppressPaint(saved);
+  RaiseEvent(OnZoomPan, this);
+}
+
+void TCustomVexa::ChooseDragTarget(int32_t X, int32_t Y) {
+  double best = 1.7e308;
+  if (FMouseAction == TMouseActMode::maDragCrossH) {
+    FDragCrossHair = 1;
+    for (int32_t i = 1; i <= 4; ++i) {
+      const TCrossHair* c = FCrossHair[static_cast<size_t>(i - 1)].get();
+      const TCrossHMode m = c->Mode();
+      int32_t px, py;
+      WorldToPixel(c->Layer(), c->PosX(), c->PosY(), px, py);
+      const bool full = m == TCrossHMode::chBoth || m == TCrossHMode::chCrossBox || m == TCrossHMode::chBox;
+      if (m == TCrossHMode::chVert || full) {
+        const double d = static_cast<double>(px - X) * (px - X);
+        if (d < best) {
+          best = d;
+          FDragCrossHair = i;
+        }
+      }
+      if (m == TCrossHMode::chHoriz || full) {
+        const double d = static_cast<double>(py - Y) * (py - Y);
+        if (d < best) {
+          best = d;
+          FDragCrossHair = i;
+        }
+      }
+    }
+    return;
+  }
+  FDragTextLabel = 1;
+  for (int32_t i = 1; i <= NumTextLabels; ++i) {
+    const TTextLabel* l = FTextLabels[static_cast<size_t>(i - 1)].get();
+    if (l->Mode() == TTxtLblMode::tlOff || !l->Visible()) continue;
+    int32_t mx, my;
+    WorldToPixel(l->Layer(), l->PosX(), l->PosY(), mx, my);
+    int32_t x = LabelPixel(l->PosX()), y = LabelPixel(l->PosY());
+    switch (l->AttachToData()) {
+      case TTxtLblAttachMode::tlamNone: break;
+      case TTxtLblAttachMode::tlamXOnly: x = mx; break;
+      case TTxtLblAttachMode::tlamYOnly: y = my; break;
+      case TTxtLblAttachMode::tlamBoth:
+        x = mx;
+        y = my;
+        break;
+    }
+    const double d = static_cast<double>(x - X) * (x - X) + static_cast<double>(y - Y) * (y - Y);
+    if (d < best) {
+      best = d;
+      FDragTextLabel = i;
+    }
+  }
+}
+
+void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
+  if (FMouseAction == TMouseActMode::maDragCrossH) {
+    TCrossHair* c = FCrossHair[static_cast<size_t>(FDragCrossHair - 1)].get();
+    double wx, wy;
+    PixelToWorld(c->Layer(), X, Y, wx, wy);
+    // One repaint for the move, not one per coordinate.
+    auto keep = c->OnChange;
+    c->OnChange = nullptr;
+    c->SetPos(wx, wy);
+    c->OnChange = keep;
+    Paint();
+    RaiseEvent(OnCrossHairMove, this, c);
+    return;
+  }
+  TTextLabel* l = FTextLabels[static_cast<size_t>(FDragTextLabel - 1)].get();
+  double wx, wy;
+  PixelToWorld(l->Layer(), X, Y, wx, wy);
+  double nx = X, ny = Y;
+  switch (l->AttachToData()) {
+    case TTxtLblAttachMode::tlamNone: break;
+    case TTxtLblAttachMode::tlamXOnly: nx = wx; break;
+    case TTxtLblAttachMode::tlamYOnly: ny = wy; break;
+    case TTxtLblAttachMode::tlamBoth:
+      nx = wx;
+      ny = wy;
+      break;
+  }
+  auto keep = l->OnChange;
+  l->OnChange = nullptr;
+  l->SetTxtLblPosX(nx);
+  l->SetTxtLblPosY(ny);
+  l->OnChange = keep;
+  Paint();
+  RaiseEvent(OnTextLabelMove, this, l);
+}
+
+// ---------------------------------------------------------------- cursor
+
+void TCustomVexa::SetScreenCursor(int32_t X, int32_t Y) {
+  TCursor c = crDefault;
+  if (InChartArea(X, Y) && !FMouseCursorFixed) {
+    switch (FMouseAction) {
+      case TMouseActMode::maNone: c = crCross; break;
+      case TMouseActMode::maPan:
+      case TMouseActMode::maPanHoriz:
+      case TMouseActMode::maPanVert:
+      case TMouseActMode::maPanGrid: c = crVexaHand; break;
+      case TMouseActMode::maZoomWind: c = crVexaZoomWin; break;
+      case TMouseActMode::maZoomDrag: c = crVexaZoomDrag; break;
+      case TMouseActMode::maZoomWindPos: c = crVexaZoomPos; break;
+      case TMouseActMode::maRubberBand:
+      case TMouseActMode::maDragCrossH:
+      case TMouseActMode::maDragLabel:
+      case TMouseActMode::maSelectRect: c = crDefault; break;
+      default: return;  // the screen cursor stays as it is
+    }
+  }
+  Screen()->SetCursor(c);
+  FCursorSet = c != crDefault;
+  FCursorValue = c;
+}
+
+void TCustomVexa::RestoreScreenCursor() {
+  if (!FCursorSet) return;
+  FCursorSet = false;
+  // Only the cursor this chart set is taken back; one set since by the program stays.
+  if (Screen() && Screen()->Cursor() == FCursorValue) Screen()->SetCursor(crDefault);
+}
+
+}  // namespace qyr
