@@ -3,7 +3,10 @@
 // render event.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -753,4 +756,98 @@ TEST_F(Contour, AttachedColorScale) {
   Answer([](double, double) { return 0.0; });
   p->Recalculate();
   EXPECT_GT(calls, 0);
+}
+
+// ================================================================ the mouse
+
+namespace {
+
+struct ContourMouse : Contour {
+  void SetUp() override {
+    Contour::SetUp();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    Answer([](double x, double y) { return (x + y) / 8; });
+    p->Paint();
+    calls = 0;
+  }
+  QWidget* Wd() const { return p->Widget(); }
+  void Press(int x, int y) { QTest::mousePress(Wd(), Qt::LeftButton, {}, QPoint(x, y)); }
+  void Release(int x, int y) { QTest::mouseRelease(Wd(), Qt::LeftButton, {}, QPoint(x, y)); }
+  void Move(int x, int y) { QTest::mouseMove(Wd(), QPoint(x, y)); }
+};
+
+}  // namespace
+
+TEST_F(ContourMouse, CrossHairDragRepaintsWithoutEstimating) {
+  p->CrossHair()->SetCrossHMode(TCrossHMode::chBoth);
+  p->CrossHair()->SetCrossHColor(clFuchsia);
+  p->SetMouseAction(TMouseActMode::maDragCrossH);
+  calls = 0;
+  Press(100, 80);
+  Move(100, 80);
+  Move(150, 100);
+  Move(170, 110);
+  Release(170, 110);
+  EXPECT_EQ(calls, 0);
+  double wx, wy;
+  p->PixelToWorld(1, 170, 110, wx, wy);
+  EXPECT_DOUBLE_EQ(p->CrossHair()->PosX(), wx);
+  EXPECT_DOUBLE_EQ(p->CrossHair()->PosY(), wy);
+  // The cross-hair is drawn over the kept surface, on screen and in the control's picture.
+  const QImage shot = p->BackingImage().copy();
+  EXPECT_EQ(shot.pixel(170, 60) & 0xFFFFFF, 0xFF00FFu);
+  EXPECT_EQ(shot.pixel(100, 110) & 0xFFFFFF, 0xFF00FFu);
+  EXPECT_NE(shot.pixel(100, 80) & 0xFFFFFF, 0xFF00FFu);  // the earlier place shows the surface
+}
+
+TEST_F(ContourMouse, PanEstimatesOncePerPivotAndStep) {
+  p->SetMouseAction(TMouseActMode::maPan);
+  int zoomPans = 0;
+  p->OnZoomPan = [&](TObject*) { ++zoomPans; };  // the application's own handler
+  const int pivots = p->NumPivotsX() * p->NumPivotsY();
+  Press(100, 80);
+  Move(100, 80);
+  calls = 0;
+  Move(121, 80);  // 21 of 210 pixels: a tenth of the span
+  EXPECT_EQ(calls, pivots);
+  EXPECT_NEAR(p->ScaleX()->RangeLow(), -5.2 - 1.04, 1e-9);
+  calls = 0;
+  Move(121, 94);  // 14 of 140 pixels down: a tenth up
+  EXPECT_EQ(calls, pivots);
+  Release(121, 94);
+  EXPECT_NEAR(p->ScaleY()->RangeLow(), -5.2 + 1.04, 1e-9);
+  EXPECT_GE(zoomPans, 2);
+  // The surface follows: a plot set to the panned range shows the same picture.
+  auto* q = new TContourPlot(form);
+  q->SetParent(form);
+  q->SetBounds(300, 0, 280, 200);
+  q->OnEstimateZVal = p->OnEstimateZVal;
+  q->SetRange(p->ScaleX()->RangeLow(), p->ScaleY()->RangeLow(), p->ScaleX()->RangeHigh(), p->ScaleY()->RangeHigh());
+  q->Paint();
+  int differ = 0;
+  for (int y = 0; y < H(); ++y)
+    for (int x = 0; x < W(); ++x) differ += Pix(Bmp(), x, y) != Pix(q->ChartBitmap(), x, y);
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(ContourMouse, RenderEventMarkerFollowingTheMouseLeavesNoTrail) {
+  int mx = -100, my = -100;
+  p->OnDataRendered = [&](TObject*, TCanvas* C, int32_t Top, int32_t Left) {
+    C->Brush()->SetColor(clFuchsia);
+    C->FillRect(Rect(mx - Left - 2, my - Top - 2, mx - Left + 3, my - Top + 3));
+  };
+  p->OnMouseMove = [&](TObject*, TShiftState, int32_t X, int32_t Y) {
+    mx = X;
+    my = Y;
+    p->Paint();
+  };
+  for (int x = 80; x <= 200; x += 30) Move(x, 90);
+  EXPECT_EQ(calls, 0);
+  const QImage shot = p->BackingImage().copy();
+  EXPECT_EQ(shot.pixel(200, 90) & 0xFFFFFF, 0xFF00FFu);
+  for (int x = 80; x < 200; x += 30) EXPECT_NE(shot.pixel(x, 90) & 0xFFFFFF, 0xFF00FFu) << x;
+  int marked = 0;
+  for (int y = 0; y < H(); ++y)
+    for (int x = 0; x < W(); ++x) marked += Pix(Bmp(), x, y) == clFuchsia;
+  EXPECT_EQ(marked, 25);
 }
