@@ -321,23 +321,32 @@ void TContourPlot::EstimateGrid() {
   // A copy: the handler may assign another one while it runs.
   const TEstimateZValEvent estimate = FPlotEnabled ? OnEstimateZVal : TEstimateZValEvent();
   const bool ask = static_cast<bool>(estimate);
+  double largest = -1.7e308, smallest = 1.7e308;
   for (int32_t i = 1; i <= nx; ++i) {
     Progress(RoundEven(i * 30.0 / nx));
     const double x = xlo + (i - 1) * dx;
+    double* zc = FZ.data() + Pivot(i, 1);
+    uint8_t* mc = FM.data() + Pivot(i, 1);
     for (int32_t j = 1; j <= ny; ++j) {
       double z = 0;
-      uint8_t m = MaskByte(i, j);
+      uint8_t m = mc[j - 1];
       if (ask) {
         estimate(this, x, ylo + (j - 1) * dy, i, j, z, m);
         // A handler may change the pivot counts: the grid is then a new one.
-        if (nx != FNumPivotsX || ny != FNumPivotsY) return;
+        if (nx != FNumPivotsX || ny != FNumPivotsY) {
+          FLargestZ = largest;
+          FSmallestZ = smallest;
+          return;
+        }
       }
-      FZ[Pivot(i, j)] = z;
-      FM[Pivot(i, j)] = m;
-      if (z > FLargestZ) FLargestZ = z;
-      if (z < FSmallestZ) FSmallestZ = z;
+      zc[j - 1] = z;
+      mc[j - 1] = m;
+      if (z > largest) largest = z;
+      if (z < smallest) smallest = z;
     }
   }
+  FLargestZ = largest;
+  FSmallestZ = smallest;
 }
 
 double TContourPlot::ZValue(int32_t i, int32_t j) const {

@@ -152,7 +152,8 @@ class TContourPlot : public TCustomVexa {
   void BindTextLabels();
   int32_t ValueColorIndex(double z) const;
   int32_t LevelColorIndex(double Q) const;
-  void FillCell(const TPixelTarget& T, int32_t i, int32_t j);
+  void RenderOwnCells(const TPixelTarget& T);
+  void FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bool OwnOnly);
   void DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j);
   void DrawMasks(const TPixelTarget& T);
   void Progress(int32_t Percent);
@@ -179,6 +180,8 @@ class TContourPlot : public TCustomVexa {
   // bitmap's pixel value of every pivot's value colour (column after column).
   std::vector<int64_t> FPivCol, FPivRow;
   std::vector<uint32_t> FPivPixel;
+  // Pixel values of the palette's elements 0..Size and of the 256 mask colours.
+  std::vector<uint32_t> FPalPixel, FMaskPixel;
   int32_t FOffsetX = 0, FOffsetY = 0;
   double FDx = 0, FDy = 0;
 };

@@ -89,12 +89,21 @@ TContourPlot::TPixelTarget TContourPlot::PixelTarget(TBitmap* Bitmap, int32_t X,
 
 // ================================================================ colours
 
-int32_t TContourPlot::ValueColorIndex(double z) const {
-  const int32_t n = FColorArray->Size();
-  if (std::isnan(z) || z <= FIsoLow || n < 1) return 1;
-  double q = (z - FIsoLow) / (FIsoHigh - FIsoLow) * n;
+namespace {
+
+// The palette element of a value: 1 at or below Low (and for NaN), else round(q) of
+// q = (z - Low) / Span * n, at most n.
+inline int32_t ValueElement(double z, double Low, double Span, int32_t n) {
+  if (std::isnan(z) || z <= Low || n < 1) return 1;
+  const double q = (z - Low) / Span * n;
   if (!(q < n)) return n;
   return std::max(1, RoundEven(q));
+}
+
+}  // namespace
+
+int32_t TContourPlot::ValueColorIndex(double z) const {
+  return ValueElement(z, FIsoLow, FIsoHigh - FIsoLow, FColorArray->Size());
 }
 
 int32_t TContourPlot::LevelColorIndex(double Q) const {
@@ -118,8 +127,6 @@ void TContourPlot::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY
     RenderTextLabels(Bitmap->Canvas(), OffsetX, OffsetY);
     // Kept apart, so that what OnDataRendered draws does not stay for the next paint.
     FSurfaceBmp->SetSize(std::max(0, sw), std::max(0, sh));
-    FSurfaceBmp->Canvas()->Brush()->SetColor(FChartColor);
-    FSurfaceBmp->Canvas()->FillRect(Rect(0, 0, std::max(0, sw), std::max(0, sh)));
     CopyPixels(Bitmap, OffsetX, OffsetY, FSurfaceBmp.get(), 0, 0, sw, sh);
     FLastKey = CurrentKey();
     FHasSurface = true;
@@ -165,10 +172,22 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
     FPivRow[static_cast<size_t>(j)] = int64_t{py} - FMarginTop + Y;
   }
   const int32_t n = FColorArray->Size();
-  std::vector<uint32_t> pal(static_cast<size_t>(std::max(n, 1)) + 1);
+  std::vector<uint32_t>& pal = FPalPixel;
+  pal.resize(static_cast<size_t>(std::max(n, 1)) + 1);
   for (int32_t k = 0; k <= std::max(n, 1); ++k) pal[static_cast<size_t>(k)] = PixelOfColour(FColorArray->GetColorElem(k));
+  FMaskPixel.resize(256);
+  for (int32_t k = 0; k < 256; ++k) FMaskPixel[static_cast<size_t>(k)] = PixelOfColour(FMaskColors->GetColorElem(k));
   FPivPixel.resize(FZ.size());
-  for (size_t p = 0; p < FZ.size(); ++p) FPivPixel[p] = pal[static_cast<size_t>(ValueColorIndex(FZ[p]))];
+  {
+    const double low = FIsoLow, span = FIsoHigh - FIsoLow;
+    const size_t count = FZ.size();
+    const double* z = FZ.data();
+    uint32_t* out = FPivPixel.data();
+    for (size_t k = 0; k < count; ++k) out[k] = pal[static_cast<size_t>(ValueElement(z[k], low, span, n))];
+  }
+  // Without masked pivots every cell is drawn, and each pixel can be written once: by the
+  // cell that the full fill of every cell in turn would leave on top.
+  const bool anyMask = std::any_of(FM.begin(), FM.end(), [](uint8_t m) { return m != 0; });
 
   const TPixelTarget T = PixelTarget(Bitmap, X, Y);
   const bool writable = T.Base != nullptr;
@@ -196,14 +215,27 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
       halfBot[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + Y;
     }
   }
+  if (FPlotMode == TContourPlotMode::cpmColorSurface && !anyMask) {
+    if (writable) {
+      RenderOwnCells(T);
+    } else {
+      for (int32_t i = 1; i <= nx - 1; ++i) Progress(RoundEven(i * 50.0 / nx) + 30);
+    }
+    DrawMasks(T);
+    return;
+  }
   for (int32_t i = 1; i <= nx - e; ++i) {
     Progress(RoundEven(i * 50.0 / nx) + 30);
     if (!writable) continue;
     for (int32_t j = 1; j <= ny - e; ++j) {
-      if (MaskByte(i, j) != 0 && MaskByte(i + 1, j) != 0 && MaskByte(i, j + 1) != 0 && MaskByte(i + 1, j + 1) != 0)
-        continue;
+      if (anyMask) {
+        // Positions outside the grid read 0.
+        if (i < nx && j < ny && FM[Pivot(i, j)] != 0 && FM[Pivot(i + 1, j)] != 0 && FM[Pivot(i, j + 1)] != 0 &&
+            FM[Pivot(i + 1, j + 1)] != 0)
+          continue;
+      }
       switch (FPlotMode) {
-        case TContourPlotMode::cpmColorSurface: FillCell(T, i, j); break;
+        case TContourPlotMode::cpmColorSurface: FillCell(T, i, j, !anyMask); break;
         case TContourPlotMode::cpmDots:
         case TContourPlotMode::cpmMonoDots: DrawIsoDots(T, i, j); break;
         case TContourPlotMode::cpmColorSurfNoIp:
@@ -216,11 +248,86 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   DrawMasks(T);
 }
 
-void TContourPlot::FillCell(const TPixelTarget& T, int32_t i, int32_t j) {
+void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
+  // Every cell is drawn: each pixel is written once, by the cell whose fill would stay on
+  // top when every cell were filled in full in turn (cells of a later column, then of a
+  // later row, cover the shared edge).  The own pixels of a cell, per column and per row:
+  const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
+  struct TSpan {
+    int64_t Lo, Hi;  // own pixels, clipped (Lo > Hi: none)
+    bool Small;      // the cell is at most one pixel wide along this axis
+  };
+  auto spans = [](const std::vector<int64_t>& Piv, int32_t n, int64_t ClipLo, int64_t ClipHi) {
+    std::vector<TSpan> v(static_cast<size_t>(n) + 1);
+    for (int32_t k = 1; k < n; ++k) {
+      const int64_t a = Piv[static_cast<size_t>(k)], b = Piv[static_cast<size_t>(k) + 1];
+      int64_t lo = std::min(a, b), hi = std::max(a, b);
+      if (k + 1 < n) {
+        if (a == b) {
+          lo = 1;
+          hi = 0;
+        } else if (b > a) {
+          --hi;
+        } else {
+          ++lo;
+        }
+      }
+      v[static_cast<size_t>(k)] = {std::max(lo, ClipLo), std::min(hi, ClipHi), std::llabs(b - a) <= 1};
+    }
+    return v;
+  };
+  const std::vector<TSpan> cols = spans(FPivCol, nx, T.L, T.R), rows = spans(FPivRow, ny, T.T, T.B);
+  const uint32_t* pix = FPivPixel.data();
+  for (int32_t i = 1; i <= nx - 1; ++i) {
+    Progress(RoundEven(i * 50.0 / nx) + 30);
+    const TSpan& c = cols[static_cast<size_t>(i)];
+    if (c.Lo > c.Hi) continue;
+    const uint32_t* col = pix + Pivot(i, 1);
+    const uint32_t* next = pix + Pivot(i + 1, 1);
+    for (int32_t j = 1; j <= ny - 1; ++j) {
+      const TSpan& r = rows[static_cast<size_t>(j)];
+      if (r.Lo > r.Hi) continue;
+      const uint32_t p00 = col[j - 1];
+      if (!(c.Small && r.Small) && !(p00 == col[j] && p00 == next[j - 1] && p00 == next[j])) {
+        FillCell(T, i, j, true);
+        continue;
+      }
+      for (int64_t y = r.Lo; y <= r.Hi; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(T.Base + y * T.Stride);
+        for (int64_t x = c.Lo; x <= c.Hi; ++x) row[x] = p00;
+      }
+    }
+  }
+}
+
+void TContourPlot::FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bool OwnOnly) {
   const uint32_t p00 = FPivPixel[Pivot(i, j)], p10 = FPivPixel[Pivot(i + 1, j)];
   const uint32_t p01 = FPivPixel[Pivot(i, j + 1)], p11 = FPivPixel[Pivot(i + 1, j + 1)];
   const int64_t c0 = FPivCol[static_cast<size_t>(i)], c1 = FPivCol[static_cast<size_t>(i) + 1];
   const int64_t r0 = FPivRow[static_cast<size_t>(j)], r1 = FPivRow[static_cast<size_t>(j) + 1];
+  TPixelTarget T = Target;
+  if (OwnOnly) {
+    // The cell's own pixels: the column of pivot i + 1 and the row of pivot j + 1 belong to
+    // the cells after it, unless it is the last cell of its row or column.
+    const bool lastI = i + 1 == FNumPivotsX, lastJ = j + 1 == FNumPivotsY;
+    int64_t cl = std::min(c0, c1), cr = std::max(c0, c1), rt = std::min(r0, r1), rb2 = std::max(r0, r1);
+    if (!lastI && c0 != c1) (c1 > c0 ? cr : cl) += c1 > c0 ? -1 : 1;
+    if (!lastJ && r0 != r1) (r1 > r0 ? rb2 : rt) += r1 > r0 ? -1 : 1;
+    if (!lastI && c0 == c1) return;  // the next cell writes this column again
+    if (!lastJ && r0 == r1) return;
+    T.L = std::max(T.L, cl);
+    T.R = std::min(T.R, cr);
+    T.T = std::max(T.T, rt);
+    T.B = std::min(T.B, rb2);
+    if (T.L > T.R || T.T > T.B) return;
+    if (T.L == T.R && T.T == T.B) {
+      // One pixel: the colour of the sub-rectangle that covers it last.
+      if ((p00 == p10 && p00 == p01 && p00 == p11) || (std::llabs(c1 - c0) <= 1 && std::llabs(r1 - r0) <= 1)) {
+        reinterpret_cast<uint32_t*>(T.Base + T.T * T.Stride)[T.L] = p00;
+        return;
+      }
+    }
+  }
   if (p00 == p10 && p00 == p01 && p00 == p11) {
     T.Fill(c0, r0, c1, r1, p00);
     return;
@@ -253,7 +360,7 @@ void TContourPlot::FillCell(const TPixelTarget& T, int32_t i, int32_t j) {
     for (int32_t b = 0; b < nsy; ++b) {
       const double t = static_cast<double>(b) / nsy;
       const double z = (1 - t) * zb + t * zt;
-      const uint32_t v = a == 0 && b == 0 ? p00 : PixelOfColour(FColorArray->GetColorElem(ValueColorIndex(z)));
+      const uint32_t v = a == 0 && b == 0 ? p00 : FPalPixel[static_cast<size_t>(ValueColorIndex(z))];
       T.Fill(cb[a], rb[b], cb[a + 1], rb[b + 1], v);
     }
   }
@@ -388,7 +495,7 @@ void TContourPlot::DrawMasks(const TPixelTarget& T) {
     for (int32_t j = 1; j <= ny; ++j) {
       const uint8_t m = FM[Pivot(i, j)];
       if (m == 0) continue;
-      T.Fill(c0, lo[static_cast<size_t>(j)], c1, hi[static_cast<size_t>(j)], PixelOfColour(FMaskColors->GetColorElem(m)));
+      T.Fill(c0, lo[static_cast<size_t>(j)], c1, hi[static_cast<size_t>(j)], FMaskPixel[m]);
     }
   }
 }

@@ -421,6 +421,41 @@ TEST_F(Contour, CellIsSplitIntoSubRectangles) {
   EXPECT_EQ(seen.size(), 15u);
 }
 
+TEST_F(Contour, SurfaceWithoutMasksMatchesTheCellByCellFill) {
+  // Without masked pivots each pixel is written once; with one masked corner pivot every
+  // cell is filled in full in turn.  Both give the same picture outside that pivot's mask.
+  for (auto [nx, ny] : {std::pair{23, 17}, std::pair{300, 250}, std::pair{211, 141}}) {
+    p->SetNumPivotsX(nx);
+    p->SetNumPivotsY(ny);
+    for (bool reversed : {false, true}) {
+      p->SetRange(reversed ? 5.2 : -5.2, -5.2, reversed ? -5.2 : 5.2, 5.2);
+      uint8_t corner = 0;
+      p->OnEstimateZVal = [&](TObject*, double x, double y, int32_t i, int32_t j, double& z, uint8_t& m) {
+        z = std::sin(x) * std::cos(y) + 0.02 * x * y;
+        m = i == 1 && j == 1 ? corner : 0;
+      };
+      p->Recalculate();
+      TBitmap own;
+      own.Assign(p->ChartBitmap());
+      corner = 12;
+      p->Recalculate();
+      const double dx = (p->ScaleX()->RangeHigh() - p->ScaleX()->RangeLow()) / (nx - 1);
+      const double dy = 10.4 / (ny - 1);
+      const double x1 = p->ScaleX()->RangeLow(), y1 = -5.2;
+      auto a = At(x1 - dx / 2, y1 - dy / 2), b = At(x1 + dx / 2, y1 + dy / 2);
+      int differ = 0;
+      for (int y = 0; y < H(); ++y)
+        for (int x = 0; x < W(); ++x) {
+          if (x >= std::min(a.first, b.first) && x <= std::max(a.first, b.first) && y >= std::min(a.second, b.second) &&
+              y <= std::max(a.second, b.second))
+            continue;
+          differ += Pix(Bmp(), x, y) != Pix(&own, x, y);
+        }
+      EXPECT_EQ(differ, 0) << nx << " x " << ny << (reversed ? " reversed" : "");
+    }
+  }
+}
+
 TEST_F(Contour, OnePivotOneColourClippedAtTheEdges) {
   p->SetNumPivotsX(5);
   p->SetNumPivotsY(4);
