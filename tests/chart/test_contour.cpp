@@ -424,12 +424,13 @@ TEST_F(Contour, CellIsSplitIntoSubRectangles) {
 TEST_F(Contour, SurfaceWithoutMasksMatchesTheCellByCellFill) {
   // Without masked pivots each pixel is written once; with one masked corner pivot every
   // cell is filled in full in turn.  Both give the same picture outside that pivot's mask.
+  uint8_t corner = 0;
   for (auto [nx, ny] : {std::pair{23, 17}, std::pair{300, 250}, std::pair{211, 141}}) {
     p->SetNumPivotsX(nx);
     p->SetNumPivotsY(ny);
     for (bool reversed : {false, true}) {
       p->SetRange(reversed ? 5.2 : -5.2, -5.2, reversed ? -5.2 : 5.2, 5.2);
-      uint8_t corner = 0;
+      corner = 0;
       p->OnEstimateZVal = [&](TObject*, double x, double y, int32_t i, int32_t j, double& z, uint8_t& m) {
         z = std::sin(x) * std::cos(y) + 0.02 * x * y;
         m = i == 1 && j == 1 ? corner : 0;
