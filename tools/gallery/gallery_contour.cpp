@@ -53,11 +53,14 @@ void ContourForm(TForm* f, TContourPlotMode Mode, const std::string& Title) {
   p->SetCrossHair(&ch);
   auto* cs = new TColorScale(f);
   cs->SetParent(f);
-  cs->SetBounds(440, 10, 90, 330);
+  cs->SetBounds(440, 10, 130, 330);
   cs->SetOrientation(TColScaleOrientation::csoVertical);
   cs->SetScaleRangeLow(-1.2);
   cs->SetScaleRangeHigh(1.2);
   cs->SetCaption("z");
+  cs->SetMarginTop(30);
+  cs->SetMarginLeft(12);
+  cs->SetMarginRight(56);
   p->SetAttachedColorScale(cs);
   p->UpdateColorScale();
   p->Recalculate();
@@ -80,6 +83,6 @@ static gallery::Section contourSection("31-contour", [](gallery::Shots& g) {
   for (const Pic& pic : pics) {
     const TContourPlotMode mode = pic.mode;
     const std::string title = pic.title;
-    g.Form({pic.file, "TContourPlot", pic.text}, 540, 350, [mode, title](TForm* f) { ContourForm(f, mode, title); });
+    g.Form({pic.file, "TContourPlot", pic.text}, 580, 350, [mode, title](TForm* f) { ContourForm(f, mode, title); });
   }
 });
