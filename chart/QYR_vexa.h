@@ -780,4 +780,7 @@ std::unique_ptr<TBitmap> MakeVexaCursorImage(int32_t Index, int32_t& HotX, int32
 
 }  // namespace qyr
 QYR_PUBLIC_END
+
+// The contour plot and the Smith chart belong to this unit.
+#include "chart/QYR_vexa_contour.h"
 #include "chart/QYR_vexa_smith.h"

@@ -1,0 +1,168 @@
+// The contour plot's paint of a 1000 x 700 pixel chart area from 1000 x 700 pivots (the
+// handler reads precomputed z values) against a plain loop that writes the value colour of
+// the same z values into every pixel of a 1000 x 700 32-bit image.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/QYR_vexa.h"
+#include "platform/Forms.h"
+
+using namespace qyr;
+
+namespace {
+
+constexpr int kW = 1000, kH = 700;
+
+const std::vector<double>& Z() {
+  static std::vector<double> z = [] {
+    std::vector<double> v(static_cast<size_t>(kW) * kH);
+    for (int i = 0; i < kW; ++i)
+      for (int j = 0; j < kH; ++j) {
+        const double x = -5.2 + 10.4 * i / (kW - 1), y = -5.2 + 10.4 * j / (kH - 1);
+        v[static_cast<size_t>(i) * kH + j] = std::sin(x) * std::cos(y * 0.7) + 0.05 * x;
+      }
+    return v;
+  }();
+  return z;
+}
+
+struct PlotFixture {
+  TForm form{nullptr};
+  TContourPlot* p;
+  explicit PlotFixture(TContourPlotMode Mode, bool Masked) {
+    form.SetBounds(0, 0, kW + 120, kH + 100);
+    p = new TContourPlot(&form);
+    p->SetParent(&form);
+    p->SetBounds(0, 0, kW + 70, kH + 60);  // margins 50, 20, 20, 40
+    form.Show();
+    p->SetNumPivotsX(kW);
+    p->SetNumPivotsY(kH);
+    p->SetPlotMode(Mode);
+    const double* z = Z().data();
+    const uint8_t mask = Masked ? 5 : 0;
+    p->OnEstimateZVal = [z, mask](TObject*, double, double, int32_t i, int32_t j, double& v, uint8_t& m) {
+      v = z[static_cast<size_t>(i - 1) * kH + static_cast<size_t>(j - 1)];
+      m = mask;
+    };
+    p->Recalculate();
+  }
+};
+
+// One plot per case, built once: the benchmark calls its function several times.
+std::map<std::pair<int, bool>, std::unique_ptr<PlotFixture>>& Fixtures() {
+  static std::map<std::pair<int, bool>, std::unique_ptr<PlotFixture>> m;
+  return m;
+}
+PlotFixture& FixtureOf(TContourPlotMode Mode, bool Masked) {
+  auto& f = Fixtures()[{static_cast<int>(Mode), Masked}];
+  if (!f) f = std::make_unique<PlotFixture>(Mode, Masked);
+  return *f;
+}
+
+void Plot(benchmark::State& state, TContourPlotMode Mode, bool Masked) {
+  PlotFixture& f = FixtureOf(Mode, Masked);
+  for (auto _ : state) f.p->Recalculate();  // estimation, surface, frame and copy
+  benchmark::DoNotOptimize(f.p->ChartBitmap()->Canvas()->Pixels(400, 300));
+}
+// A paint that finds nothing to recompute: frame, scales, the kept surface and the copies.
+void BM_PlotRepaint(benchmark::State& state) {
+  PlotFixture& f = FixtureOf(TContourPlotMode::cpmColorSurface, false);
+  f.p->Paint();
+  for (auto _ : state) f.p->Paint();
+  benchmark::DoNotOptimize(f.p->ChartBitmap()->Canvas()->Pixels(400, 300));
+}
+void BM_PlotColorSurface(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurface, false); }
+void BM_PlotColorSurfNoIp(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurfNoIp, false); }
+void BM_PlotAllMasked(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurface, true); }
+void BM_PlotDots(benchmark::State& state) { Plot(state, TContourPlotMode::cpmDots, false); }
+
+// The floor: the value colour of every z straight into its pixel.
+void BM_FloorValueColours(benchmark::State& state) {
+  TColorArray pal(nullptr);
+  std::vector<uint32_t> px(static_cast<size_t>(pal.Size()) + 1);
+  for (int k = 0; k <= pal.Size(); ++k) {
+    const uint32_t c = static_cast<uint32_t>(ColorToRGB(pal.GetColorElem(k)));
+    px[static_cast<size_t>(k)] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+  }
+  const double lo = -1, hi = 1;
+  const int n = pal.Size();
+  QImage img(kW, kH, QImage::Format_RGB32);
+  const double* z = Z().data();
+  for (auto _ : state) {
+    for (int r = 0; r < kH; ++r) {
+      auto* row = reinterpret_cast<uint32_t*>(img.scanLine(r));
+      const int j = kH - 1 - r;
+      for (int c = 0; c < kW; ++c) {
+        const double v = z[static_cast<size_t>(c) * kH + j];
+        int k = 1;
+        if (v > lo) {
+          double q = (v - lo) / (hi - lo) * n;
+          if (q > n) q = n;
+          k = static_cast<int>(std::nearbyint(q));
+          if (k < 1) k = 1;
+        }
+        row[c] = px[static_cast<size_t>(k)];
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(img.pixel(400, 300));
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        times[r.benchmark_name().substr(0, r.benchmark_name().find("_median"))] = r.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+BENCHMARK(BM_FloorValueColours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotColorSurface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotColorSurfNoIp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotAllMasked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotDots)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotRepaint)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true",
+              aggr = "--benchmark_report_aggregates_only=true";
+  args.push_back(reps.data());
+  args.push_back(inter.data());
+  args.push_back(aggr.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const char* pairs[][3] = {
+      {"BM_PlotColorSurface", "BM_FloorValueColours", "paint cpmColorSurface / floor (target <= 2)"},
+      {"BM_PlotColorSurfNoIp", "BM_FloorValueColours", "paint cpmColorSurfNoIp / floor (target <= 2)"},
+      {"BM_PlotAllMasked", "BM_FloorValueColours", "paint, every pivot masked / floor (target <= 2)"},
+      {"BM_PlotDots", "BM_FloorValueColours", "paint cpmDots / floor (no target)"},
+      {"BM_PlotRepaint", "BM_FloorValueColours", "paint without recomputation / floor (no target)"}};
+  std::printf("\nRatios (plot CPU time / floor CPU time, medians; all single-threaded):\n");
+  for (const auto& p : pairs)
+    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
+      std::printf("  %-55s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  Fixtures().clear();
+  benchmark::Shutdown();
+  return 0;
+}

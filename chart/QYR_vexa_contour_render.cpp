@@ -1,0 +1,601 @@
+// The contour plot's renderer: colour surface, one colour per pivot, iso dots, masked
+// pivots, text labels and the frame.  Surface, dots and masks go straight into the
+// pixel rows of the 32-bit chart bitmap, clipped to the chart area inside the bitmap.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chart/QYR_vexa.h"
+#include "chart/QYR_vexa_contour.h"
+#include "platform/Controls.h"
+
+namespace qyr {
+
+namespace {
+
+int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+// A position from the caller (a label's PosX, PosY) as a pixel: NaN gives 0, the result
+// stays in a range where offsets cannot overflow.
+int32_t SafePixel(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
+}
+
+inline uint32_t PixelOfColour(TColor Color) {
+  const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
+  return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+// The largest number of iso levels considered (level numbers stay exact doubles).
+constexpr double kMaxLevels = 9007199254740992.0;  // 2^53
+
+// Copies a block of 32-bit pixels between two bitmaps, clipped to both.
+void CopyPixels(TBitmap* Src, int32_t SX, int32_t SY, TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H) {
+  if (SX < 0) { DX -= SX; W += SX; SX = 0; }
+  if (SY < 0) { DY -= SY; H += SY; SY = 0; }
+  if (DX < 0) { SX -= DX; W += DX; DX = 0; }
+  if (DY < 0) { SY -= DY; H += DY; DY = 0; }
+  W = std::min({W, Src->Width() - SX, Dst->Width() - DX});
+  H = std::min({H, Src->Height() - SY, Dst->Height() - DY});
+  if (W <= 0 || H <= 0) return;
+  for (int32_t r = 0; r < H; ++r)
+    std::memcpy(Dst->ScanLine(DY + r) + 4 * static_cast<size_t>(DX), Src->ScanLine(SY + r) + 4 * static_cast<size_t>(SX),
+                4 * static_cast<size_t>(W));
+}
+
+}  // namespace
+
+// ================================================================ pixel target
+
+void TContourPlot::TPixelTarget::Fill(int64_t c0, int64_t r0, int64_t c1, int64_t r1, uint32_t Pixel) const {
+  if (c0 > c1) std::swap(c0, c1);
+  if (r0 > r1) std::swap(r0, r1);
+  c0 = std::max(c0, L);
+  c1 = std::min(c1, R);
+  r0 = std::max(r0, T);
+  r1 = std::min(r1, B);
+  if (c0 > c1 || r0 > r1) return;
+  for (int64_t r = r0; r <= r1; ++r) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(Base + r * Stride);
+    std::fill(row + c0, row + c1 + 1, Pixel);
+  }
+}
+
+void TContourPlot::TPixelTarget::Put(int64_t c, int64_t r, uint32_t Pixel) const {
+  if (c < L || c > R || r < T || r > B) return;
+  reinterpret_cast<uint32_t*>(Base + r * Stride)[c] = Pixel;
+}
+
+TContourPlot::TPixelTarget TContourPlot::PixelTarget(TBitmap* Bitmap, int32_t X, int32_t Y) const {
+  TPixelTarget t;
+  const int32_t bw = Bitmap->Width(), bh = Bitmap->Height();
+  if (bw < 1 || bh < 1) return t;
+  // The chart area inside the bitmap: its column 0 lies at X, its row 0 at Y.
+  t.L = std::max<int64_t>(0, X);
+  t.T = std::max<int64_t>(0, Y);
+  t.R = std::min<int64_t>(bw - 1, int64_t{X} + std::max(0, ChartWidth()));
+  t.B = std::min<int64_t>(bh - 1, int64_t{Y} + std::max(0, ChartHeight()));
+  if (t.L > t.R || t.T > t.B) {
+    t.R = t.L - 1;
+    return t;
+  }
+  t.Base = Bitmap->ScanLine(0);
+  t.Stride = bh > 1 ? Bitmap->ScanLine(1) - t.Base : 0;
+  return t;
+}
+
+// ================================================================ colours
+
+namespace {
+
+// The palette element of a value: 1 at or below Low (and for NaN), else round(q) of
+// q = (z - Low) / Span * n, at most n.
+inline int32_t ValueElement(double z, double Low, double Span, int32_t n) {
+  if (std::isnan(z) || z <= Low || n < 1) return 1;
+  const double q = (z - Low) / Span * n;
+  if (!(q < n)) return n;
+  return std::max(1, RoundEven(q));
+}
+
+}  // namespace
+
+int32_t TContourPlot::ValueColorIndex(double z) const {
+  return ValueElement(z, FIsoLow, FIsoHigh - FIsoLow, FColorArray->Size());
+}
+
+int32_t TContourPlot::LevelColorIndex(double Q) const {
+  const int32_t n = FColorArray->Size();
+  const double v = (Q - FIsoLow) * n / (FIsoHigh - FIsoLow);
+  if (n < 1 || !(v >= 0.5)) return 1;
+  if (!(v < n)) return n;
+  return std::clamp(RoundEven(v), 1, n);
+}
+
+// ================================================================ the renderer
+
+void TContourPlot::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, bool, bool) {
+  if (!Bitmap || FZ.empty()) return;
+  if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+  const int32_t sw = ChartWidth() + 1, sh = ChartHeight() + 1;
+  if (NeedsRecalculation()) FRecalculate = true;
+  if (FRecalculate) {
+    EstimateGrid();
+    RenderSurface(Bitmap, OffsetX, OffsetY);
+    RenderTextLabels(Bitmap->Canvas(), OffsetX, OffsetY);
+    // Kept apart, so that what OnDataRendered draws does not stay for the next paint.
+    FSurfaceBmp->SetSize(std::max(0, sw), std::max(0, sh));
+    CopyPixels(Bitmap, OffsetX, OffsetY, FSurfaceBmp.get(), 0, 0, sw, sh);
+    FLastKey = CurrentKey();
+    FHasSurface = true;
+    FRecalculate = false;
+  } else {
+    CopyPixels(FSurfaceBmp.get(), 0, 0, Bitmap, OffsetX, OffsetY, sw, sh);
+  }
+  TCanvas* C = Bitmap->Canvas();
+  TCanvasBatch batch(C);
+  RaiseEvent(OnDataRendered, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
+  const int32_t w = Width() - FMarginLeft - FMarginRight - FShadowWidth;
+  const int32_t h = Height() - FMarginTop - FMarginBottom - FShadowWidth;
+  C->Pen()->SetColor(FChartFrameColor);
+  C->Pen()->SetStyle(TPenStyle::psSolid);
+  C->Pen()->SetMode(TPenMode::pmCopy);
+  C->Pen()->SetWidth(1);
+  C->Polyline({TPoint(OffsetX, OffsetY), TPoint(OffsetX + w, OffsetY), TPoint(OffsetX + w, OffsetY + h),
+               TPoint(OffsetX, OffsetY + h), TPoint(OffsetX, OffsetY)});
+}
+
+void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
+  if (!Bitmap) return;
+  if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+  const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
+  const double xlo = GetScalePropsX(1)->RangeLow(), xhi = GetScalePropsX(1)->RangeHigh();
+  const double ylo = GetScalePropsY(1)->RangeLow(), yhi = GetScalePropsY(1)->RangeHigh();
+  FDx = (xhi - xlo) / (nx - 1);
+  FDy = (yhi - ylo) / (ny - 1);
+  FOffsetX = X;
+  FOffsetY = Y;
+  // Pixel column of every pivot column, pixel row of every pivot row, value colour of
+  // every pivot: each mapped once.
+  FPivCol.assign(static_cast<size_t>(nx) + 2, 0);
+  FPivRow.assign(static_cast<size_t>(ny) + 2, 0);
+  for (int32_t i = 1; i <= nx; ++i) {
+    int32_t px, py;
+    TCustomVexa::WorldToPixel(1, xlo + (i - 1) * FDx, ylo, px, py);
+    FPivCol[static_cast<size_t>(i)] = int64_t{px} - FMarginLeft + X;
+  }
+  for (int32_t j = 1; j <= ny; ++j) {
+    int32_t px, py;
+    TCustomVexa::WorldToPixel(1, xlo, ylo + (j - 1) * FDy, px, py);
+    FPivRow[static_cast<size_t>(j)] = int64_t{py} - FMarginTop + Y;
+  }
+  const int32_t n = FColorArray->Size();
+  std::vector<uint32_t>& pal = FPalPixel;
+  pal.resize(static_cast<size_t>(std::max(n, 1)) + 1);
+  for (int32_t k = 0; k <= std::max(n, 1); ++k) pal[static_cast<size_t>(k)] = PixelOfColour(FColorArray->GetColorElem(k));
+  FMaskPixel.resize(256);
+  for (int32_t k = 0; k < 256; ++k) FMaskPixel[static_cast<size_t>(k)] = PixelOfColour(FMaskColors->GetColorElem(k));
+  FPivPixel.resize(FZ.size());
+  {
+    const double low = FIsoLow, span = FIsoHigh - FIsoLow;
+    const size_t count = FZ.size();
+    const double* z = FZ.data();
+    uint32_t* out = FPivPixel.data();
+    for (size_t k = 0; k < count; ++k) out[k] = pal[static_cast<size_t>(ValueElement(z[k], low, span, n))];
+  }
+  // Without masked pivots every cell is drawn, and each pixel can be written once: by the
+  // cell that the full fill of every cell in turn would leave on top.
+  const bool anyMask = std::any_of(FM.begin(), FM.end(), [](uint8_t m) { return m != 0; });
+
+  const TPixelTarget T = PixelTarget(Bitmap, X, Y);
+  const bool writable = T.Base != nullptr;
+  const int32_t e = FPlotMode == TContourPlotMode::cpmColorSurfNoIp ? 0 : 1;
+  std::vector<int64_t> halfLo, halfHi, halfTop, halfBot;
+  if (FPlotMode == TContourPlotMode::cpmColorSurfNoIp) {
+    halfLo.resize(static_cast<size_t>(nx) + 1);
+    halfHi.resize(static_cast<size_t>(nx) + 1);
+    halfTop.resize(static_cast<size_t>(ny) + 1);
+    halfBot.resize(static_cast<size_t>(ny) + 1);
+    for (int32_t i = 1; i <= nx; ++i) {
+      const double x = xlo + (i - 1) * FDx;
+      int32_t a, b, c, d;
+      TCustomVexa::WorldToPixel(1, x - FDx / 2, ylo, a, b);
+      TCustomVexa::WorldToPixel(1, x + FDx / 2, ylo, c, d);
+      halfLo[static_cast<size_t>(i)] = int64_t{a} - FMarginLeft + X;
+      halfHi[static_cast<size_t>(i)] = int64_t{c} - FMarginLeft + X;
+    }
+    for (int32_t j = 1; j <= ny; ++j) {
+      const double y = ylo + (j - 1) * FDy;
+      int32_t a, b, c, d;
+      TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
+      TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);
+      halfTop[static_cast<size_t>(j)] = int64_t{b} - FMarginTop + Y;
+      halfBot[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + Y;
+    }
+  }
+  if (FPlotMode == TContourPlotMode::cpmColorSurface && !anyMask) {
+    if (writable) {
+      RenderOwnCells(T);
+    } else {
+      for (int32_t i = 1; i <= nx - 1; ++i) Progress(RoundEven(i * 50.0 / nx) + 30);
+    }
+    DrawMasks(T);
+    return;
+  }
+  for (int32_t i = 1; i <= nx - e; ++i) {
+    Progress(RoundEven(i * 50.0 / nx) + 30);
+    if (!writable) continue;
+    for (int32_t j = 1; j <= ny - e; ++j) {
+      if (anyMask) {
+        // Positions outside the grid read 0.
+        if (i < nx && j < ny && FM[Pivot(i, j)] != 0 && FM[Pivot(i + 1, j)] != 0 && FM[Pivot(i, j + 1)] != 0 &&
+            FM[Pivot(i + 1, j + 1)] != 0)
+          continue;
+      }
+      switch (FPlotMode) {
+        case TContourPlotMode::cpmColorSurface: FillCell(T, i, j, !anyMask); break;
+        case TContourPlotMode::cpmDots:
+        case TContourPlotMode::cpmMonoDots: DrawIsoDots(T, i, j); break;
+        case TContourPlotMode::cpmColorSurfNoIp:
+          T.Fill(halfLo[static_cast<size_t>(i)], halfTop[static_cast<size_t>(j)], halfHi[static_cast<size_t>(i)],
+                 halfBot[static_cast<size_t>(j)], FPivPixel[Pivot(i, j)]);
+          break;
+      }
+    }
+  }
+  DrawMasks(T);
+}
+
+void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
+  // Every cell is drawn: each pixel is written once, by the cell whose fill would stay on
+  // top when every cell were filled in full in turn (cells of a later column, then of a
+  // later row, cover the shared edge).  The own pixels of a cell, per column and per row:
+  const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
+  struct TSpan {
+    int64_t Lo, Hi;  // own pixels, clipped (Lo > Hi: none)
+    bool Small;      // the cell is at most one pixel wide along this axis
+  };
+  auto spans = [](const std::vector<int64_t>& Piv, int32_t n, int64_t ClipLo, int64_t ClipHi) {
+    std::vector<TSpan> v(static_cast<size_t>(n) + 1);
+    for (int32_t k = 1; k < n; ++k) {
+      const int64_t a = Piv[static_cast<size_t>(k)], b = Piv[static_cast<size_t>(k) + 1];
+      int64_t lo = std::min(a, b), hi = std::max(a, b);
+      if (k + 1 < n) {
+        if (a == b) {
+          lo = 1;
+          hi = 0;
+        } else if (b > a) {
+          --hi;
+        } else {
+          ++lo;
+        }
+      }
+      v[static_cast<size_t>(k)] = {std::max(lo, ClipLo), std::min(hi, ClipHi), std::llabs(b - a) <= 1};
+    }
+    return v;
+  };
+  const std::vector<TSpan> cols = spans(FPivCol, nx, T.L, T.R), rows = spans(FPivRow, ny, T.T, T.B);
+  const uint32_t* pix = FPivPixel.data();
+  for (int32_t i = 1; i <= nx - 1; ++i) {
+    Progress(RoundEven(i * 50.0 / nx) + 30);
+    const TSpan& c = cols[static_cast<size_t>(i)];
+    if (c.Lo > c.Hi) continue;
+    const uint32_t* col = pix + Pivot(i, 1);
+    const uint32_t* next = pix + Pivot(i + 1, 1);
+    for (int32_t j = 1; j <= ny - 1; ++j) {
+      const TSpan& r = rows[static_cast<size_t>(j)];
+      if (r.Lo > r.Hi) continue;
+      const uint32_t p00 = col[j - 1];
+      if (!(c.Small && r.Small) && !(p00 == col[j] && p00 == next[j - 1] && p00 == next[j])) {
+        FillCell(T, i, j, true);
+        continue;
+      }
+      for (int64_t y = r.Lo; y <= r.Hi; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(T.Base + y * T.Stride);
+        for (int64_t x = c.Lo; x <= c.Hi; ++x) row[x] = p00;
+      }
+    }
+  }
+}
+
+void TContourPlot::FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bool OwnOnly) {
+  const uint32_t p00 = FPivPixel[Pivot(i, j)], p10 = FPivPixel[Pivot(i + 1, j)];
+  const uint32_t p01 = FPivPixel[Pivot(i, j + 1)], p11 = FPivPixel[Pivot(i + 1, j + 1)];
+  const int64_t c0 = FPivCol[static_cast<size_t>(i)], c1 = FPivCol[static_cast<size_t>(i) + 1];
+  const int64_t r0 = FPivRow[static_cast<size_t>(j)], r1 = FPivRow[static_cast<size_t>(j) + 1];
+  TPixelTarget T = Target;
+  if (OwnOnly) {
+    // The cell's own pixels: the column of pivot i + 1 and the row of pivot j + 1 belong to
+    // the cells after it, unless it is the last cell of its row or column.
+    const bool lastI = i + 1 == FNumPivotsX, lastJ = j + 1 == FNumPivotsY;
+    int64_t cl = std::min(c0, c1), cr = std::max(c0, c1), rt = std::min(r0, r1), rb2 = std::max(r0, r1);
+    if (!lastI && c0 != c1) (c1 > c0 ? cr : cl) += c1 > c0 ? -1 : 1;
+    if (!lastJ && r0 != r1) (r1 > r0 ? rb2 : rt) += r1 > r0 ? -1 : 1;
+    if (!lastI && c0 == c1) return;  // the next cell writes this column again
+    if (!lastJ && r0 == r1) return;
+    T.L = std::max(T.L, cl);
+    T.R = std::min(T.R, cr);
+    T.T = std::max(T.T, rt);
+    T.B = std::min(T.B, rb2);
+    if (T.L > T.R || T.T > T.B) return;
+    if (T.L == T.R && T.T == T.B) {
+      // One pixel: the colour of the sub-rectangle that covers it last.
+      if ((p00 == p10 && p00 == p01 && p00 == p11) || (std::llabs(c1 - c0) <= 1 && std::llabs(r1 - r0) <= 1)) {
+        reinterpret_cast<uint32_t*>(T.Base + T.T * T.Stride)[T.L] = p00;
+        return;
+      }
+    }
+  }
+  if (p00 == p10 && p00 == p01 && p00 == p11) {
+    T.Fill(c0, r0, c1, r1, p00);
+    return;
+  }
+  const int32_t nsx = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(5, std::llabs(c1 - c0)), 1, 5));
+  const int32_t nsy = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(5, std::llabs(r1 - r0)), 1, 5));
+  const double x = GetScalePropsX(1)->RangeLow() + (i - 1) * FDx;
+  const double y = GetScalePropsY(1)->RangeLow() + (j - 1) * FDy;
+  // Boundaries of the sub-rectangles: the pivots' own columns and rows at the ends.
+  int64_t cb[6], rb[6];
+  cb[0] = c0;
+  cb[nsx] = c1;
+  for (int32_t a = 1; a < nsx; ++a) {
+    int32_t px, py;
+    TCustomVexa::WorldToPixel(1, x + static_cast<double>(a) / nsx * FDx, y, px, py);
+    cb[a] = int64_t{px} - FMarginLeft + FOffsetX;
+  }
+  rb[0] = r0;
+  rb[nsy] = r1;
+  for (int32_t b = 1; b < nsy; ++b) {
+    int32_t px, py;
+    TCustomVexa::WorldToPixel(1, x, y + static_cast<double>(b) / nsy * FDy, px, py);
+    rb[b] = int64_t{py} - FMarginTop + FOffsetY;
+  }
+  const double z00 = FZ[Pivot(i, j)], z10 = FZ[Pivot(i + 1, j)];
+  const double z01 = FZ[Pivot(i, j + 1)], z11 = FZ[Pivot(i + 1, j + 1)];
+  for (int32_t a = 0; a < nsx; ++a) {
+    const double s = static_cast<double>(a) / nsx;
+    const double zb = z00 + (z10 - z00) * s, zt = z01 + (z11 - z01) * s;
+    for (int32_t b = 0; b < nsy; ++b) {
+      const double t = static_cast<double>(b) / nsy;
+      const double z = (1 - t) * zb + t * zt;
+      const uint32_t v = a == 0 && b == 0 ? p00 : FPalPixel[static_cast<size_t>(ValueColorIndex(z))];
+      T.Fill(cb[a], rb[b], cb[a + 1], rb[b + 1], v);
+    }
+  }
+}
+
+void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
+  if (!(FIsoDist > 0) || !std::isfinite(FIsoDist)) return;
+  const double levels = std::nearbyint((FIsoHigh - FIsoLow) / FIsoDist);
+  if (!(levels >= 1)) return;
+  const int64_t L = static_cast<int64_t>(std::min(levels, kMaxLevels));
+  auto level = [&](int64_t k) { return FIsoLow + static_cast<double>(k) * FIsoDist; };
+  // The level numbers strictly between lo and hi (first > last when there is none).
+  auto crossing = [&](double lo, double hi, int64_t& first, int64_t& last) {
+    first = 1;
+    last = 0;
+    if (!(lo < hi)) return;
+    auto firstAbove = [&](double v) {  // smallest k in 0..L with level(k) > v (L: none)
+      double g = std::floor((v - FIsoLow) / FIsoDist) + 1;
+      int64_t k = g <= 0 ? 0 : g >= static_cast<double>(L) ? L : static_cast<int64_t>(g);
+      for (int32_t tries = 0; tries < 4; ++tries) {
+        if (k > 0 && level(k - 1) > v)
+          --k;
+        else if (k < L && !(level(k) > v))
+          ++k;
+        else
+          return k;
+      }
+      int64_t a = 0, b = L;  // the estimate was off by more: search
+      while (a < b) {
+        const int64_t m = a + (b - a) / 2;
+        if (level(m) > v)
+          b = m;
+        else
+          a = m + 1;
+      }
+      return a;
+    };
+    first = firstAbove(lo);
+    // Largest k with level(k) < hi: one before the first level at or above hi.
+    int64_t k = firstAbove(hi);
+    while (k > first && !(level(k - 1) < hi)) --k;
+    last = std::min(k, L) - 1;
+  };
+  const uint32_t mono = PixelOfColour(FColorArray->GetColorElem(1));
+  const bool isMono = FPlotMode == TContourPlotMode::cpmMonoDots;
+  auto colourOf = [&](int64_t k) {
+    return isMono ? mono : PixelOfColour(FColorArray->GetColorElem(LevelColorIndex(level(k))));
+  };
+  // Dots of the levels first..last along a line; Pix(k) gives the dot's pixel.  Levels that
+  // fall on one pixel give it one dot, in the colour of the last of them.
+  auto dots = [&](int64_t first, int64_t last, auto Pix) {
+    int64_t k = first;
+    while (k <= last) {
+      const auto p = Pix(k);
+      int64_t lastSame = k;
+      if (k < last && Pix(k + 1) == p) {
+        int64_t a = k + 1, step = 2;  // a: known on p
+        while (a + step <= last && Pix(a + step) == p) {
+          a += step;
+          step *= 2;
+        }
+        int64_t b = std::min(a + step, last + 1);  // b: beyond p or past the end
+        while (b - a > 1) {
+          const int64_t m = a + (b - a) / 2;
+          if (Pix(m) == p)
+            a = m;
+          else
+            b = m;
+        }
+        lastSame = a;
+      }
+      T.Put(p.first, p.second, colourOf(lastSame));
+      k = lastSame + 1;
+    }
+  };
+  const double x = GetScalePropsX(1)->RangeLow() + (i - 1) * FDx;
+  const double y = GetScalePropsY(1)->RangeLow() + (j - 1) * FDy;
+  const double z00 = FZ[Pivot(i, j)], z10 = FZ[Pivot(i + 1, j)];
+  const double z01 = FZ[Pivot(i, j + 1)], z11 = FZ[Pivot(i + 1, j + 1)];
+  auto pixel = [&](double wx, double wy) {
+    int32_t px, py;
+    TCustomVexa::WorldToPixel(1, wx, wy, px, py);
+    return std::pair<int64_t, int64_t>(int64_t{px} - FMarginLeft + FOffsetX, int64_t{py} - FMarginTop + FOffsetY);
+  };
+  for (int32_t k = 0; k <= 4; ++k) {
+    const double s = k / 5.0;
+    const double zb = z00 + (z10 - z00) * s, zt = z01 + (z11 - z01) * s;
+    int64_t first, last;
+    crossing(std::min(zb, zt), std::max(zb, zt), first, last);
+    if (first > last) continue;
+    const double wx = x + s * FDx;
+    dots(first, last, [&](int64_t q) { return pixel(wx, y + FDy * (level(q) - zb) / (zt - zb)); });
+  }
+  for (int32_t k = 0; k <= 5; ++k) {
+    const double t = k / 5.0;
+    const double zl = z00 + (z01 - z00) * t, zr = z10 + (z11 - z10) * t;
+    int64_t first, last;
+    crossing(std::min(zl, zr), std::max(zl, zr), first, last);
+    if (first > last) continue;
+    const double wy = y + t * FDy;
+    dots(first, last, [&](int64_t q) { return pixel(x + FDx * (level(q) - zl) / (zr - zl), wy); });
+  }
+}
+
+void TContourPlot::DrawMasks(const TPixelTarget& T) {
+  const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
+  const double xlo = GetScalePropsX(1)->RangeLow(), ylo = GetScalePropsY(1)->RangeLow();
+  std::vector<int64_t> lo(static_cast<size_t>(ny) + 1), hi(static_cast<size_t>(ny) + 1);
+  bool rowsMapped = false;
+  for (int32_t i = 1; i <= nx; ++i) {
+    Progress(RoundEven(i * 20.0 / nx) + 80);
+    if (!T.Base) continue;
+    bool any = false;
+    for (int32_t j = 1; j <= ny && !any; ++j) any = FM[Pivot(i, j)] != 0;
+    if (!any) continue;
+    if (!rowsMapped) {
+      for (int32_t j = 1; j <= ny; ++j) {
+        const double y = ylo + (j - 1) * FDy;
+        int32_t a, b, c, d;
+        TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
+        TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);
+        lo[static_cast<size_t>(j)] = int64_t{b} - FMarginTop + FOffsetY;
+        hi[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + FOffsetY;
+      }
+      rowsMapped = true;
+    }
+    const double x = xlo + (i - 1) * FDx;
+    int32_t a, b, c, d;
+    TCustomVexa::WorldToPixel(1, x - FDx / 2, ylo, a, b);
+    TCustomVexa::WorldToPixel(1, x + FDx / 2, ylo, c, d);
+    const int64_t c0 = int64_t{a} - FMarginLeft + FOffsetX, c1 = int64_t{c} - FMarginLeft + FOffsetX;
+    for (int32_t j = 1; j <= ny; ++j) {
+      const uint8_t m = FM[Pivot(i, j)];
+      if (m == 0) continue;
+      T.Fill(c0, lo[static_cast<size_t>(j)], c1, hi[static_cast<size_t>(j)], FMaskPixel[m]);
+    }
+  }
+}
+
+// ================================================================ text labels
+
+void TContourPlot::RenderTextLabels(TCanvas* C, int32_t X, int32_t Y) {
+  if (!C) return;
+  TCanvasBatch batch(C);
+  C->Pen()->SetWidth(1);
+  C->Pen()->SetMode(TPenMode::pmCopy);
+  for (int32_t n = NumTextLabels; n >= 1; --n) {
+    const TTextLabel* lbl = FTextLabels[static_cast<size_t>(n - 1)].get();
+    // A layer outside 1..16 (as a file may hold) names no layer: the label is not drawn.
+    if (lbl->Mode() == TTxtLblMode::tlOff || !lbl->Visible() || lbl->Layer() < 1 || lbl->Layer() > MaxLayers ||
+        !LayerVisible(lbl->Layer()))
+      continue;
+    int32_t mx = 0, my = 0;
+    TCustomVexa::WorldToPixel(1, lbl->PosX(), lbl->PosY(), mx, my);
+    int64_t x = int64_t{X} + SafePixel(lbl->PosX()), y = int64_t{Y} + SafePixel(lbl->PosY());
+    switch (lbl->AttachToData()) {
+      case TTxtLblAttachMode::tlamNone: break;
+      case TTxtLblAttachMode::tlamXOnly: x = int64_t{mx} + X; break;
+      case TTxtLblAttachMode::tlamYOnly: y = int64_t{my} + Y; break;
+      case TTxtLblAttachMode::tlamBoth:
+        x = int64_t{mx} + X;
+        y = int64_t{my} + Y;
+        break;
+    }
+    C->Font()->Assign(lbl->Font());
+    C->Pen()->SetColor(lbl->ColorBorder());
+    C->Pen()->SetStyle(TPenStyle::psSolid);
+    C->Brush()->SetColor(lbl->ColorBkg());
+    C->Brush()->SetStyle(lbl->Transparent() ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+    const std::string& cap = lbl->Caption();
+    std::vector<std::string> lines;
+    for (size_t s = 0;;) {
+      const size_t e = cap.find('\n', s);
+      lines.push_back(cap.substr(s, e == std::string::npos ? std::string::npos : e - s));
+      if (e == std::string::npos) break;
+      s = e + 1;
+    }
+    const int32_t k = static_cast<int32_t>(lines.size());
+    int32_t w = 0;
+    for (const auto& l : lines) w = std::max(w, C->TextWidth(l));
+    if (w == 0) w = C->TextWidth(cap);
+    const int32_t lh = C->TextHeight(cap);
+    switch (lbl->VerticalAlignment()) {
+      case TVerticalAlignment::vaTop: y += lh; break;
+      case TVerticalAlignment::vaCenter: y += lh / 2; break;
+      case TVerticalAlignment::vaBottom: break;
+    }
+    if (lbl->Alignment() == TAlignment::taRightJustify)
+      x -= w;
+    else if (lbl->Alignment() == TAlignment::taCenter)
+      x -= w / 2;
+    const int32_t xp = static_cast<int32_t>(std::clamp<int64_t>(x - FMarginLeft, -1000000000, 1000000000));
+    const int32_t yp = static_cast<int32_t>(std::clamp<int64_t>(y - FMarginTop, -1000000000, 1000000000));
+    const int32_t H = k * lh;
+    const TRect box(xp - 4, yp - H - 2, xp + w + 4, yp + 2);
+    switch (lbl->Mode()) {
+      case TTxtLblMode::tlsimple:
+      case TTxtLblMode::tlUnderline:
+        if (!lbl->Transparent()) {
+          C->Pen()->SetColor(lbl->ColorBkg());
+          C->Rectangle(box);
+          C->Pen()->SetColor(lbl->ColorBorder());
+        }
+        if (lbl->Mode() == TTxtLblMode::tlUnderline) {
+          C->MoveTo(xp, yp);
+          C->LineTo(xp + w, yp);
+        }
+        break;
+      case TTxtLblMode::tlBox: C->Rectangle(box); break;
+      case TTxtLblMode::tlShadow:
+        C->Pen()->SetColor(lbl->ColorShadow());
+        C->Brush()->SetColor(lbl->ColorShadow());
+        C->Rectangle(box.Left + lbl->ShadowDx(), box.Top + lbl->ShadowDy(), box.Right + lbl->ShadowDx(),
+                     box.Bottom + lbl->ShadowDy());
+        C->Pen()->SetColor(lbl->ColorBorder());
+        C->Brush()->SetColor(lbl->ColorBkg());
+        C->Rectangle(box);
+        break;
+      default: break;
+    }
+    if (k == 1) {
+      C->TextOut(xp, yp - lh, lines[0]);
+    } else {
+      for (int32_t line = 0; line < k; ++line) {
+        const std::string& txt = lines[static_cast<size_t>(line)];
+        const int32_t lw = C->TextWidth(txt);
+        int32_t lx = xp;
+        if (lbl->Alignment() == TAlignment::taRightJustify)
+          lx += w - lw;
+        else if (lbl->Alignment() == TAlignment::taCenter)
+          lx += (w - lw) / 2;
+        C->TextOut(lx, yp - H + line * lh, txt);
+      }
+    }
+  }
+}
+
+}  // namespace qyr
