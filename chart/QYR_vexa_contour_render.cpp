@@ -97,7 +97,9 @@ inline int32_t ValueElement(double z, double Low, double Span, int32_t n) {
   if (std::isnan(z) || z <= Low || n < 1) return 1;
   const double q = (z - Low) / Span * n;
   if (!(q < n)) return n;
-  return std::max(1, RoundEven(q));
+  // q lies in (0, n): adding and taking away 2^52 rounds it to the nearest integer, ties
+  // to even, as nearbyint does in the default rounding mode, without a library call.
+  return std::max(1, static_cast<int32_t>((q + 4503599627370496.0) - 4503599627370496.0));
 }
 
 }  // namespace
