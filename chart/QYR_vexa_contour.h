@@ -182,6 +182,11 @@ class TContourPlot : public TCustomVexa {
   std::vector<uint32_t> FPivPixel;
   // Pixel values of the palette's elements 0..Size and of the 256 mask colours.
   std::vector<uint32_t> FPalPixel, FMaskPixel;
+  // Per render, kept to spare allocations: the cell or pivot that owns each pixel column
+  // and row of the chart area.
+  std::vector<size_t> FColOff;
+  std::vector<uint8_t> FColSmall;
+  std::vector<int32_t> FRowCell, FBigRows;
   int32_t FOffsetX = 0, FOffsetY = 0;
   double FDx = 0, FDy = 0;
 };

@@ -279,24 +279,74 @@ void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
     return v;
   };
   const std::vector<TSpan> cols = spans(FPivCol, nx, T.L, T.R), rows = spans(FPivRow, ny, T.T, T.B);
-  const uint32_t* pix = FPivPixel.data();
+  // The owning cell of every pixel column and row (own spans do not overlap), so that the
+  // bitmap is written row after row: per column the offset of its cell's pivot column in
+  // the pivot pixels (or none) and whether the cell is at most one pixel wide.
+  constexpr size_t kNone = ~size_t{0};
+  const size_t w = static_cast<size_t>(T.R - T.L + 1), h = static_cast<size_t>(T.B - T.T + 1);
+  FColOff.assign(w, kNone);
+  FColSmall.assign(w, 0);
+  FRowCell.assign(h, 0);
   for (int32_t i = 1; i <= nx - 1; ++i) {
+    const TSpan& c = cols[static_cast<size_t>(i)];
+    for (int64_t x = c.Lo; x <= c.Hi; ++x) {
+      FColOff[static_cast<size_t>(x - T.L)] = Pivot(i, 1);
+      FColSmall[static_cast<size_t>(x - T.L)] = c.Small ? 1 : 0;
+    }
+  }
+  for (int32_t j = 1; j <= ny - 1; ++j) {
+    const TSpan& r = rows[static_cast<size_t>(j)];
+    for (int64_t y = r.Lo; y <= r.Hi; ++y) FRowCell[static_cast<size_t>(y - T.T)] = j;
+  }
+  const uint32_t* pix = FPivPixel.data();
+  const size_t* colOff = FColOff.data();
+  const uint8_t* colSmall = FColSmall.data();
+  const size_t step = static_cast<size_t>(ny);  // from a pivot to the one of the next column
+  // A cell at most one pixel wide and high, or of one colour, gets its first pivot's
+  // colour in all its own pixels; the others are filled cell by cell further down.
+  auto paintRows = [&](size_t y0, size_t y1) {
+    for (size_t yy = y0; yy < y1; ++yy) {
+      const int32_t j = FRowCell[yy];
+      if (j == 0) continue;
+      const bool rSmall = rows[static_cast<size_t>(j)].Small;
+      uint32_t* row = reinterpret_cast<uint32_t*>(T.Base + (T.T + static_cast<int64_t>(yy)) * T.Stride) + T.L;
+      const uint32_t* base = pix + (j - 1);
+      for (size_t x = 0; x < w; ++x) {
+        const size_t k = colOff[x];
+        if (k == kNone) continue;
+        const uint32_t* q = base + k;
+        const uint32_t p00 = q[0];
+        if (!(rSmall && colSmall[x]) && !(p00 == q[1] && p00 == q[step] && p00 == q[step + 1])) continue;
+        row[x] = p00;
+      }
+    }
+  };
+  // The rows in as many stages as there are cell columns, each followed by its progress.
+  for (int32_t i = 1; i <= nx - 1; ++i) {
+    paintRows(h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx - 1), h * static_cast<size_t>(i) / static_cast<size_t>(nx - 1));
     Progress(RoundEven(i * 50.0 / nx) + 30);
+  }
+  // Cells wider or higher than one pixel with corners of more than one colour.
+  FBigRows.clear();
+  for (int32_t j = 1; j <= ny - 1; ++j) {
+    const TSpan& r = rows[static_cast<size_t>(j)];
+    if (r.Lo <= r.Hi && !r.Small) FBigRows.push_back(j);
+  }
+  for (int32_t i = 1; i <= nx - 1; ++i) {
     const TSpan& c = cols[static_cast<size_t>(i)];
     if (c.Lo > c.Hi) continue;
     const uint32_t* col = pix + Pivot(i, 1);
     const uint32_t* next = pix + Pivot(i + 1, 1);
-    for (int32_t j = 1; j <= ny - 1; ++j) {
-      const TSpan& r = rows[static_cast<size_t>(j)];
-      if (r.Lo > r.Hi) continue;
+    auto fill = [&](int32_t j) {
       const uint32_t p00 = col[j - 1];
-      if (!(c.Small && r.Small) && !(p00 == col[j] && p00 == next[j - 1] && p00 == next[j])) {
-        FillCell(T, i, j, true);
-        continue;
-      }
-      for (int64_t y = r.Lo; y <= r.Hi; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(T.Base + y * T.Stride);
-        for (int64_t x = c.Lo; x <= c.Hi; ++x) row[x] = p00;
+      if (!(p00 == col[j] && p00 == next[j - 1] && p00 == next[j])) FillCell(T, i, j, true);
+    };
+    if (c.Small) {
+      for (int32_t j : FBigRows) fill(j);
+    } else {
+      for (int32_t j = 1; j <= ny - 1; ++j) {
+        const TSpan& r = rows[static_cast<size_t>(j)];
+        if (r.Lo <= r.Hi) fill(j);
       }
     }
   }
