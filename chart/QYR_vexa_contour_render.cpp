@@ -46,6 +46,59 @@ void CopyPixels(TBitmap* Src, int32_t SX, int32_t SY, TBitmap* Dst, int32_t DX, 
                 4 * static_cast<size_t>(W));
 }
 
+
+// For every pixel along one axis of the chart area (ClipLo..ClipHi), the first and last of
+// the ranges Lo[k]..Hi[k] (either way round, k = 1..n) that hold it, 0 for none.  Ranges
+// whose ends rise (or fall) with k hold each pixel in one run of k.
+void CoverRanges(const std::vector<int64_t>& Lo, const std::vector<int64_t>& Hi, int32_t n, int64_t ClipLo,
+                 int64_t ClipHi, std::vector<int32_t>& First, std::vector<int32_t>& Last) {
+  const size_t len = static_cast<size_t>(ClipHi - ClipLo + 1);
+  First.assign(len, 0);
+  Last.assign(len, 0);
+  for (int32_t k = 1; k <= n; ++k) {
+    const int64_t a = std::max(std::min(Lo[static_cast<size_t>(k)], Hi[static_cast<size_t>(k)]), ClipLo);
+    const int64_t b = std::min(std::max(Lo[static_cast<size_t>(k)], Hi[static_cast<size_t>(k)]), ClipHi);
+    for (int64_t v = a; v <= b; ++v) {
+      const size_t at = static_cast<size_t>(v - ClipLo);
+      if (First[at] == 0 || k < First[at]) First[at] = k;
+      if (k > Last[at]) Last[at] = k;
+    }
+  }
+}
+
+// Writes the pixel rows Y0..Y1 - 1 (counted from the area's top) as painting the rectangle
+// of every pivot (i, j) in turn, i after i and j after j, first in one layer (Under), then
+// in another (Over), would leave them: per pixel the last pivot that covers it and that
+// Over (i, j, pixel) draws, else the last that Under draws.  Each pixel is written once.
+template <class TOver, class TUnder>
+void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const std::vector<int32_t>& XFirst,
+                  const std::vector<int32_t>& XLast, const std::vector<int32_t>& YFirst, const std::vector<int32_t>& YLast,
+                  size_t Y0, size_t Y1, TOver Over, TUnder Under) {
+  const size_t w = XFirst.size();
+  for (size_t yy = Y0; yy < Y1; ++yy) {
+    const int32_t ja = YFirst[yy], jb = YLast[yy];
+    if (ja == 0) continue;
+    uint32_t* row = reinterpret_cast<uint32_t*>(Base + (Top + static_cast<int64_t>(yy)) * Stride) + L;
+    for (size_t x = 0; x < w; ++x) {
+      const int32_t ia = XFirst[x];
+      if (ia == 0) continue;
+      uint32_t px;
+      for (int32_t i = XLast[x]; i >= ia; --i)
+        for (int32_t j = jb; j >= ja; --j)
+          if (Over(i, j, px)) {
+            row[x] = px;
+            goto written;
+          }
+      for (int32_t i = XLast[x]; i >= ia; --i)
+        for (int32_t j = jb; j >= ja; --j)
+          if (Under(i, j, px)) {
+            row[x] = px;
+            goto written;
+          }
+    written:;
+    }
+  }
+}
 }  // namespace
 
 // ================================================================ pixel target
@@ -194,28 +247,50 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   const TPixelTarget T = PixelTarget(Bitmap, X, Y);
   const bool writable = T.Base != nullptr;
   const int32_t e = FPlotMode == TContourPlotMode::cpmColorSurfNoIp ? 0 : 1;
-  std::vector<int64_t> halfLo, halfHi, halfTop, halfBot;
+  if (FPlotMode == TContourPlotMode::cpmColorSurfNoIp || anyMask) MapHalfCells();
   if (FPlotMode == TContourPlotMode::cpmColorSurfNoIp) {
-    halfLo.resize(static_cast<size_t>(nx) + 1);
-    halfHi.resize(static_cast<size_t>(nx) + 1);
-    halfTop.resize(static_cast<size_t>(ny) + 1);
-    halfBot.resize(static_cast<size_t>(ny) + 1);
+    // Each pivot's rectangle, the masked ones on top, every pixel written once.
+    if (writable) {
+      CoverRanges(FHalfLo, FHalfHi, nx, T.L, T.R, FCoverX[0], FCoverX[1]);
+      CoverRanges(FHalfTop, FHalfBot, ny, T.T, T.B, FCoverY[0], FCoverY[1]);
+    }
+    const uint8_t* masks = FM.data();
+    const uint32_t* pix = FPivPixel.data();
+    const uint32_t* maskPix = FMaskPixel.data();
+    const size_t step = static_cast<size_t>(ny);
+    const size_t h = writable ? static_cast<size_t>(T.B - T.T + 1) : 0;
     for (int32_t i = 1; i <= nx; ++i) {
-      const double x = xlo + (i - 1) * FDx;
-      int32_t a, b, c, d;
-      TCustomVexa::WorldToPixel(1, x - FDx / 2, ylo, a, b);
-      TCustomVexa::WorldToPixel(1, x + FDx / 2, ylo, c, d);
-      halfLo[static_cast<size_t>(i)] = int64_t{a} - FMarginLeft + X;
-      halfHi[static_cast<size_t>(i)] = int64_t{c} - FMarginLeft + X;
+      if (writable) {
+        const size_t y0 = h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), y1 = h * static_cast<size_t>(i) / static_cast<size_t>(nx);
+        auto surface = [pix, step](int32_t pi, int32_t pj, uint32_t& px) {
+          px = pix[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+          return true;
+        };
+        if (anyMask) {
+          // A pivot whose cell has four masked corners is not drawn (outside the grid the
+          // masks read 0); the masks lie above the whole surface.
+          auto masked = [masks, maskPix, step](int32_t pi, int32_t pj, uint32_t& px) {
+            const uint8_t m = masks[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+            px = maskPix[m];
+            return m != 0;
+          };
+          auto drawn = [&, masks, step](int32_t pi, int32_t pj, uint32_t& px) {
+            const size_t k = static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1);
+            if (pi < nx && pj < ny && masks[k] != 0 && masks[k + step] != 0 && masks[k + 1] != 0 && masks[k + step + 1] != 0)
+              return false;
+            px = pix[k];
+            return true;
+          };
+          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked, drawn);
+        } else {
+          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
+                       [](int32_t, int32_t, uint32_t&) { return false; }, surface);
+        }
+      }
+      Progress(RoundEven(i * 50.0 / nx) + 30);
     }
-    for (int32_t j = 1; j <= ny; ++j) {
-      const double y = ylo + (j - 1) * FDy;
-      int32_t a, b, c, d;
-      TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
-      TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);
-      halfTop[static_cast<size_t>(j)] = int64_t{b} - FMarginTop + Y;
-      halfBot[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + Y;
-    }
+    for (int32_t i = 1; i <= nx; ++i) Progress(RoundEven(i * 20.0 / nx) + 80);
+    return;
   }
   if (FPlotMode == TContourPlotMode::cpmColorSurface && !anyMask) {
     if (writable) {
@@ -240,10 +315,7 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
         case TContourPlotMode::cpmColorSurface: FillCell(T, i, j, !anyMask); break;
         case TContourPlotMode::cpmDots:
         case TContourPlotMode::cpmMonoDots: DrawIsoDots(T, i, j); break;
-        case TContourPlotMode::cpmColorSurfNoIp:
-          T.Fill(halfLo[static_cast<size_t>(i)], halfTop[static_cast<size_t>(j)], halfHi[static_cast<size_t>(i)],
-                 halfBot[static_cast<size_t>(j)], FPivPixel[Pivot(i, j)]);
-          break;
+        case TContourPlotMode::cpmColorSurfNoIp: break;  // painted above
       }
     }
   }
@@ -517,38 +589,57 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
   }
 }
 
-void TContourPlot::DrawMasks(const TPixelTarget& T) {
+void TContourPlot::MapHalfCells() {
+  // The pixels half a pivot step either side of every pivot column and row.
   const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
   const double xlo = GetScalePropsX(1)->RangeLow(), ylo = GetScalePropsY(1)->RangeLow();
-  std::vector<int64_t> lo(static_cast<size_t>(ny) + 1), hi(static_cast<size_t>(ny) + 1);
-  bool rowsMapped = false;
+  FHalfLo.resize(static_cast<size_t>(nx) + 1);
+  FHalfHi.resize(static_cast<size_t>(nx) + 1);
+  FHalfTop.resize(static_cast<size_t>(ny) + 1);
+  FHalfBot.resize(static_cast<size_t>(ny) + 1);
   for (int32_t i = 1; i <= nx; ++i) {
-    Progress(RoundEven(i * 20.0 / nx) + 80);
-    if (!T.Base) continue;
-    bool any = false;
-    for (int32_t j = 1; j <= ny && !any; ++j) any = FM[Pivot(i, j)] != 0;
-    if (!any) continue;
-    if (!rowsMapped) {
-      for (int32_t j = 1; j <= ny; ++j) {
-        const double y = ylo + (j - 1) * FDy;
-        int32_t a, b, c, d;
-        TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
-        TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);
-        lo[static_cast<size_t>(j)] = int64_t{b} - FMarginTop + FOffsetY;
-        hi[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + FOffsetY;
-      }
-      rowsMapped = true;
-    }
     const double x = xlo + (i - 1) * FDx;
     int32_t a, b, c, d;
     TCustomVexa::WorldToPixel(1, x - FDx / 2, ylo, a, b);
     TCustomVexa::WorldToPixel(1, x + FDx / 2, ylo, c, d);
-    const int64_t c0 = int64_t{a} - FMarginLeft + FOffsetX, c1 = int64_t{c} - FMarginLeft + FOffsetX;
-    for (int32_t j = 1; j <= ny; ++j) {
-      const uint8_t m = FM[Pivot(i, j)];
-      if (m == 0) continue;
-      T.Fill(c0, lo[static_cast<size_t>(j)], c1, hi[static_cast<size_t>(j)], FMaskPixel[m]);
-    }
+    FHalfLo[static_cast<size_t>(i)] = int64_t{a} - FMarginLeft + FOffsetX;
+    FHalfHi[static_cast<size_t>(i)] = int64_t{c} - FMarginLeft + FOffsetX;
+  }
+  for (int32_t j = 1; j <= ny; ++j) {
+    const double y = ylo + (j - 1) * FDy;
+    int32_t a, b, c, d;
+    TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
+    TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);
+    FHalfTop[static_cast<size_t>(j)] = int64_t{b} - FMarginTop + FOffsetY;
+    FHalfBot[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + FOffsetY;
+  }
+}
+
+void TContourPlot::DrawMasks(const TPixelTarget& T) {
+  // Every masked pivot's rectangle in its mask colour, a later pivot above an earlier one;
+  // each pixel written once, row after row.
+  const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
+  const bool any = T.Base && std::any_of(FM.begin(), FM.end(), [](uint8_t m) { return m != 0; });
+  if (any) {
+    MapHalfCells();
+    CoverRanges(FHalfLo, FHalfHi, nx, T.L, T.R, FCoverX[0], FCoverX[1]);
+    CoverRanges(FHalfTop, FHalfBot, ny, T.T, T.B, FCoverY[0], FCoverY[1]);
+  }
+  const uint8_t* masks = FM.data();
+  const uint32_t* maskPix = FMaskPixel.data();
+  const size_t step = static_cast<size_t>(ny);
+  auto masked = [masks, maskPix, step](int32_t pi, int32_t pj, uint32_t& px) {
+    const uint8_t m = masks[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+    px = maskPix[m];
+    return m != 0;
+  };
+  const size_t h = any ? static_cast<size_t>(T.B - T.T + 1) : 0;
+  for (int32_t i = 1; i <= nx; ++i) {
+    if (any)
+      PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1],
+                   h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), h * static_cast<size_t>(i) / static_cast<size_t>(nx),
+                   masked, [](int32_t, int32_t, uint32_t&) { return false; });
+    Progress(RoundEven(i * 20.0 / nx) + 80);
   }
 }
 
