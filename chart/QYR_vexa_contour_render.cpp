@@ -267,21 +267,15 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
           return true;
         };
         if (anyMask) {
-          // A pivot whose cell has four masked corners is not drawn (outside the grid the
-          // masks read 0); the masks lie above the whole surface.
+          // The masks lie above the whole surface.  A pivot whose cell has four masked
+          // corners is not drawn, but its own mask covers its whole rectangle then: the
+          // surface under the masks needs no such test.
           auto masked = [masks, maskPix, step](int32_t pi, int32_t pj, uint32_t& px) {
             const uint8_t m = masks[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
             px = maskPix[m];
             return m != 0;
           };
-          auto drawn = [&, masks, step](int32_t pi, int32_t pj, uint32_t& px) {
-            const size_t k = static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1);
-            if (pi < nx && pj < ny && masks[k] != 0 && masks[k + step] != 0 && masks[k + 1] != 0 && masks[k + step + 1] != 0)
-              return false;
-            px = pix[k];
-            return true;
-          };
-          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked, drawn);
+          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked, surface);
         } else {
           PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
                        [](int32_t, int32_t, uint32_t&) { return false; }, surface);
