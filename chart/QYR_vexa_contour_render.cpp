@@ -238,7 +238,21 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
     const size_t count = FZ.size();
     const double* z = FZ.data();
     uint32_t* out = FPivPixel.data();
-    for (size_t k = 0; k < count; ++k) out[k] = pal[static_cast<size_t>(ValueElement(z[k], low, span, n))];
+    if (n < 1) {
+      std::fill(out, out + count, pal[1]);
+    } else {
+      // ValueElement without branches: the same element for every z, NaN included.
+      const double dn = n;
+      for (size_t k = 0; k < count; ++k) {
+        const double v = z[k];
+        double q = (v - low) / span * dn;
+        q = q < dn ? q : dn;                                     // NaN and beyond: n
+        q = (q + 4503599627370496.0) - 4503599627370496.0;       // nearest, ties to even
+        q = q > 1.0 ? q : 1.0;
+        q = v > low ? q : 1.0;                                   // NaN and at or below Low: 1
+        out[k] = pal[static_cast<size_t>(static_cast<int32_t>(q))];
+      }
+    }
   }
   // Without masked pivots every cell is drawn, and each pixel can be written once: by the
   // cell that the full fill of every cell in turn would leave on top.
