@@ -327,23 +327,33 @@ void TContourPlot::EstimateGrid() {
     const double x = xlo + (i - 1) * dx;
     double* zc = FZ.data() + Pivot(i, 1);
     uint8_t* mc = FM.data() + Pivot(i, 1);
-    for (int32_t j = 1; j <= ny; ++j) {
-      double z = 0;
-      uint8_t m = mc[j - 1];
-      if (ask) {
+    if (ask) {
+      for (int32_t j = 1; j <= ny; ++j) {
+        double z = 0;
+        uint8_t m = mc[j - 1];
         estimate(this, x, ylo + (j - 1) * dy, i, j, z, m);
         // A handler may change the pivot counts: the grid is then a new one.
         if (nx != FNumPivotsX || ny != FNumPivotsY) {
-          FLargestZ = largest;
-          FSmallestZ = smallest;
+          FLargestZ = std::max(largest, z);
+          FSmallestZ = std::min(smallest, z);
           return;
         }
+        zc[j - 1] = z;
+        mc[j - 1] = m;
       }
-      zc[j - 1] = z;
-      mc[j - 1] = m;
-      if (z > largest) largest = z;
-      if (z < smallest) smallest = z;
+    } else {
+      std::fill(zc, zc + ny, 0.0);
     }
+    // The extremes of the column once it is complete (kept out of the loop above, where
+    // the handler's call would keep them in memory).
+    double hi = largest, lo = smallest;
+    for (int32_t j = 0; j < ny; ++j) {
+      const double z = zc[j];
+      hi = z > hi ? z : hi;
+      lo = z < lo ? z : lo;
+    }
+    largest = hi;
+    smallest = lo;
   }
   FLargestZ = largest;
   FSmallestZ = smallest;

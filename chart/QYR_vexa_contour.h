@@ -156,6 +156,7 @@ class TContourPlot : public TCustomVexa {
   void FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bool OwnOnly);
   void DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j);
   void DrawMasks(const TPixelTarget& T);
+  void MapHalfCells();
   void Progress(int32_t Percent);
 
   TContourPlotMode FPlotMode = TContourPlotMode::cpmColorSurface;
@@ -182,6 +183,15 @@ class TContourPlot : public TCustomVexa {
   std::vector<uint32_t> FPivPixel;
   // Pixel values of the palette's elements 0..Size and of the 256 mask colours.
   std::vector<uint32_t> FPalPixel, FMaskPixel;
+  // Per render, kept to spare allocations: the cell or pivot that owns each pixel column
+  // and row of the chart area.
+  std::vector<size_t> FColOff;
+  std::vector<uint8_t> FColSmall;
+  std::vector<int32_t> FRowCell, FBigRows;
+  // The pixels half a pivot step either side of every pivot column and row, and per pixel
+  // column and row of the area the first and last pivot whose half-step range holds it.
+  std::vector<int64_t> FHalfLo, FHalfHi, FHalfTop, FHalfBot;
+  std::vector<int32_t> FCoverX[2], FCoverY[2];
   int32_t FOffsetX = 0, FOffsetY = 0;
   double FDx = 0, FDy = 0;
 };

@@ -46,6 +46,59 @@ void CopyPixels(TBitmap* Src, int32_t SX, int32_t SY, TBitmap* Dst, int32_t DX, 
                 4 * static_cast<size_t>(W));
 }
 
+
+// For every pixel along one axis of the chart area (ClipLo..ClipHi), the first and last of
+// the ranges Lo[k]..Hi[k] (either way round, k = 1..n) that hold it, 0 for none.  Ranges
+// whose ends rise (or fall) with k hold each pixel in one run of k.
+void CoverRanges(const std::vector<int64_t>& Lo, const std::vector<int64_t>& Hi, int32_t n, int64_t ClipLo,
+                 int64_t ClipHi, std::vector<int32_t>& First, std::vector<int32_t>& Last) {
+  const size_t len = static_cast<size_t>(ClipHi - ClipLo + 1);
+  First.assign(len, 0);
+  Last.assign(len, 0);
+  for (int32_t k = 1; k <= n; ++k) {
+    const int64_t a = std::max(std::min(Lo[static_cast<size_t>(k)], Hi[static_cast<size_t>(k)]), ClipLo);
+    const int64_t b = std::min(std::max(Lo[static_cast<size_t>(k)], Hi[static_cast<size_t>(k)]), ClipHi);
+    for (int64_t v = a; v <= b; ++v) {
+      const size_t at = static_cast<size_t>(v - ClipLo);
+      if (First[at] == 0 || k < First[at]) First[at] = k;
+      if (k > Last[at]) Last[at] = k;
+    }
+  }
+}
+
+// Writes the pixel rows Y0..Y1 - 1 (counted from the area's top) as painting the rectangle
+// of every pivot (i, j) in turn, i after i and j after j, first in one layer (Under), then
+// in another (Over), would leave them: per pixel the last pivot that covers it and that
+// Over (i, j, pixel) draws, else the last that Under draws.  Each pixel is written once.
+template <class TOver, class TUnder>
+void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const std::vector<int32_t>& XFirst,
+                  const std::vector<int32_t>& XLast, const std::vector<int32_t>& YFirst, const std::vector<int32_t>& YLast,
+                  size_t Y0, size_t Y1, TOver Over, TUnder Under) {
+  const size_t w = XFirst.size();
+  for (size_t yy = Y0; yy < Y1; ++yy) {
+    const int32_t ja = YFirst[yy], jb = YLast[yy];
+    if (ja == 0) continue;
+    uint32_t* row = reinterpret_cast<uint32_t*>(Base + (Top + static_cast<int64_t>(yy)) * Stride) + L;
+    for (size_t x = 0; x < w; ++x) {
+      const int32_t ia = XFirst[x];
+      if (ia == 0) continue;
+      uint32_t px;
+      for (int32_t i = XLast[x]; i >= ia; --i)
+        for (int32_t j = jb; j >= ja; --j)
+          if (Over(i, j, px)) {
+            row[x] = px;
+            goto written;
+          }
+      for (int32_t i = XLast[x]; i >= ia; --i)
+        for (int32_t j = jb; j >= ja; --j)
+          if (Under(i, j, px)) {
+            row[x] = px;
+            goto written;
+          }
+    written:;
+    }
+  }
+}
 }  // namespace
 
 // ================================================================ pixel target
@@ -97,7 +150,9 @@ inline int32_t ValueElement(double z, double Low, double Span, int32_t n) {
   if (std::isnan(z) || z <= Low || n < 1) return 1;
   const double q = (z - Low) / Span * n;
   if (!(q < n)) return n;
-  return std::max(1, RoundEven(q));
+  // q lies in (0, n): adding and taking away 2^52 rounds it to the nearest integer, ties
+  // to even, as nearbyint does in the default rounding mode, without a library call.
+  return std::max(1, static_cast<int32_t>((q + 4503599627370496.0) - 4503599627370496.0));
 }
 
 }  // namespace
@@ -183,7 +238,21 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
     const size_t count = FZ.size();
     const double* z = FZ.data();
     uint32_t* out = FPivPixel.data();
-    for (size_t k = 0; k < count; ++k) out[k] = pal[static_cast<size_t>(ValueElement(z[k], low, span, n))];
+    if (n < 1) {
+      std::fill(out, out + count, pal[1]);
+    } else {
+      // ValueElement without branches: the same element for every z, NaN included.
+      const double dn = n;
+      for (size_t k = 0; k < count; ++k) {
+        const double v = z[k];
+        double q = (v - low) / span * dn;
+        q = q < dn ? q : dn;                                     // NaN and beyond: n
+        q = (q + 4503599627370496.0) - 4503599627370496.0;       // nearest, ties to even
+        q = q > 1.0 ? q : 1.0;
+        q = v > low ? q : 1.0;                                   // NaN and at or below Low: 1
+        out[k] = pal[static_cast<size_t>(static_cast<int32_t>(q))];
+      }
+    }
   }
   // Without masked pivots every cell is drawn, and each pixel can be written once: by the
   // cell that the full fill of every cell in turn would leave on top.
@@ -192,28 +261,44 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   const TPixelTarget T = PixelTarget(Bitmap, X, Y);
   const bool writable = T.Base != nullptr;
   const int32_t e = FPlotMode == TContourPlotMode::cpmColorSurfNoIp ? 0 : 1;
-  std::vector<int64_t> halfLo, halfHi, halfTop, halfBot;
+  if (FPlotMode == TContourPlotMode::cpmColorSurfNoIp || anyMask) MapHalfCells();
   if (FPlotMode == TContourPlotMode::cpmColorSurfNoIp) {
-    halfLo.resize(static_cast<size_t>(nx) + 1);
-    halfHi.resize(static_cast<size_t>(nx) + 1);
-    halfTop.resize(static_cast<size_t>(ny) + 1);
-    halfBot.resize(static_cast<size_t>(ny) + 1);
+    // Each pivot's rectangle, the masked ones on top, every pixel written once.
+    if (writable) {
+      CoverRanges(FHalfLo, FHalfHi, nx, T.L, T.R, FCoverX[0], FCoverX[1]);
+      CoverRanges(FHalfTop, FHalfBot, ny, T.T, T.B, FCoverY[0], FCoverY[1]);
+    }
+    const uint8_t* masks = FM.data();
+    const uint32_t* pix = FPivPixel.data();
+    const uint32_t* maskPix = FMaskPixel.data();
+    const size_t step = static_cast<size_t>(ny);
+    const size_t h = writable ? static_cast<size_t>(T.B - T.T + 1) : 0;
     for (int32_t i = 1; i <= nx; ++i) {
-      const double x = xlo + (i - 1) * FDx;
-      int32_t a, b, c, d;
-      TCustomVexa::WorldToPixel(1, x - FDx / 2, ylo, a, b);
-      TCustomVexa::WorldToPixel(1, x + FDx / 2, ylo, c, d);
-      halfLo[static_cast<size_t>(i)] = int64_t{a} - FMarginLeft + X;
-      halfHi[static_cast<size_t>(i)] = int64_t{c} - FMarginLeft + X;
+      if (writable) {
+        const size_t y0 = h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), y1 = h * static_cast<size_t>(i) / static_cast<size_t>(nx);
+        auto surface = [pix, step](int32_t pi, int32_t pj, uint32_t& px) {
+          px = pix[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+          return true;
+        };
+        if (anyMask) {
+          // The masks lie above the whole surface.  A pivot whose cell has four masked
+          // corners is not drawn, but its own mask covers its whole rectangle then: the
+          // surface under the masks needs no such test.
+          auto masked = [masks, maskPix, step](int32_t pi, int32_t pj, uint32_t& px) {
+            const uint8_t m = masks[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+            px = maskPix[m];
+            return m != 0;
+          };
+          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked, surface);
+        } else {
+          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
+                       [](int32_t, int32_t, uint32_t&) { return false; }, surface);
+        }
+      }
+      Progress(RoundEven(i * 50.0 / nx) + 30);
     }
-    for (int32_t j = 1; j <= ny; ++j) {
-      const double y = ylo + (j - 1) * FDy;
-      int32_t a, b, c, d;
-      TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
-      TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);
-      halfTop[static_cast<size_t>(j)] = int64_t{b} - FMarginTop + Y;
-      halfBot[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + Y;
-    }
+    for (int32_t i = 1; i <= nx; ++i) Progress(RoundEven(i * 20.0 / nx) + 80);
+    return;
   }
   if (FPlotMode == TContourPlotMode::cpmColorSurface && !anyMask) {
     if (writable) {
@@ -238,10 +323,7 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
         case TContourPlotMode::cpmColorSurface: FillCell(T, i, j, !anyMask); break;
         case TContourPlotMode::cpmDots:
         case TContourPlotMode::cpmMonoDots: DrawIsoDots(T, i, j); break;
-        case TContourPlotMode::cpmColorSurfNoIp:
-          T.Fill(halfLo[static_cast<size_t>(i)], halfTop[static_cast<size_t>(j)], halfHi[static_cast<size_t>(i)],
-                 halfBot[static_cast<size_t>(j)], FPivPixel[Pivot(i, j)]);
-          break;
+        case TContourPlotMode::cpmColorSurfNoIp: break;  // painted above
       }
     }
   }
@@ -277,24 +359,74 @@ void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
     return v;
   };
   const std::vector<TSpan> cols = spans(FPivCol, nx, T.L, T.R), rows = spans(FPivRow, ny, T.T, T.B);
-  const uint32_t* pix = FPivPixel.data();
+  // The owning cell of every pixel column and row (own spans do not overlap), so that the
+  // bitmap is written row after row: per column the offset of its cell's pivot column in
+  // the pivot pixels (or none) and whether the cell is at most one pixel wide.
+  constexpr size_t kNone = ~size_t{0};
+  const size_t w = static_cast<size_t>(T.R - T.L + 1), h = static_cast<size_t>(T.B - T.T + 1);
+  FColOff.assign(w, kNone);
+  FColSmall.assign(w, 0);
+  FRowCell.assign(h, 0);
   for (int32_t i = 1; i <= nx - 1; ++i) {
+    const TSpan& c = cols[static_cast<size_t>(i)];
+    for (int64_t x = c.Lo; x <= c.Hi; ++x) {
+      FColOff[static_cast<size_t>(x - T.L)] = Pivot(i, 1);
+      FColSmall[static_cast<size_t>(x - T.L)] = c.Small ? 1 : 0;
+    }
+  }
+  for (int32_t j = 1; j <= ny - 1; ++j) {
+    const TSpan& r = rows[static_cast<size_t>(j)];
+    for (int64_t y = r.Lo; y <= r.Hi; ++y) FRowCell[static_cast<size_t>(y - T.T)] = j;
+  }
+  const uint32_t* pix = FPivPixel.data();
+  const size_t* colOff = FColOff.data();
+  const uint8_t* colSmall = FColSmall.data();
+  const size_t step = static_cast<size_t>(ny);  // from a pivot to the one of the next column
+  // A cell at most one pixel wide and high, or of one colour, gets its first pivot's
+  // colour in all its own pixels; the others are filled cell by cell further down.
+  auto paintRows = [&](size_t y0, size_t y1) {
+    for (size_t yy = y0; yy < y1; ++yy) {
+      const int32_t j = FRowCell[yy];
+      if (j == 0) continue;
+      const bool rSmall = rows[static_cast<size_t>(j)].Small;
+      uint32_t* row = reinterpret_cast<uint32_t*>(T.Base + (T.T + static_cast<int64_t>(yy)) * T.Stride) + T.L;
+      const uint32_t* base = pix + (j - 1);
+      for (size_t x = 0; x < w; ++x) {
+        const size_t k = colOff[x];
+        if (k == kNone) continue;
+        const uint32_t* q = base + k;
+        const uint32_t p00 = q[0];
+        if (!(rSmall && colSmall[x]) && !(p00 == q[1] && p00 == q[step] && p00 == q[step + 1])) continue;
+        row[x] = p00;
+      }
+    }
+  };
+  // The rows in as many stages as there are cell columns, each followed by its progress.
+  for (int32_t i = 1; i <= nx - 1; ++i) {
+    paintRows(h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx - 1), h * static_cast<size_t>(i) / static_cast<size_t>(nx - 1));
     Progress(RoundEven(i * 50.0 / nx) + 30);
+  }
+  // Cells wider or higher than one pixel with corners of more than one colour.
+  FBigRows.clear();
+  for (int32_t j = 1; j <= ny - 1; ++j) {
+    const TSpan& r = rows[static_cast<size_t>(j)];
+    if (r.Lo <= r.Hi && !r.Small) FBigRows.push_back(j);
+  }
+  for (int32_t i = 1; i <= nx - 1; ++i) {
     const TSpan& c = cols[static_cast<size_t>(i)];
     if (c.Lo > c.Hi) continue;
     const uint32_t* col = pix + Pivot(i, 1);
     const uint32_t* next = pix + Pivot(i + 1, 1);
-    for (int32_t j = 1; j <= ny - 1; ++j) {
-      const TSpan& r = rows[static_cast<size_t>(j)];
-      if (r.Lo > r.Hi) continue;
+    auto fill = [&](int32_t j) {
       const uint32_t p00 = col[j - 1];
-      if (!(c.Small && r.Small) && !(p00 == col[j] && p00 == next[j - 1] && p00 == next[j])) {
-        FillCell(T, i, j, true);
-        continue;
-      }
-      for (int64_t y = r.Lo; y <= r.Hi; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(T.Base + y * T.Stride);
-        for (int64_t x = c.Lo; x <= c.Hi; ++x) row[x] = p00;
+      if (!(p00 == col[j] && p00 == next[j - 1] && p00 == next[j])) FillCell(T, i, j, true);
+    };
+    if (c.Small) {
+      for (int32_t j : FBigRows) fill(j);
+    } else {
+      for (int32_t j = 1; j <= ny - 1; ++j) {
+        const TSpan& r = rows[static_cast<size_t>(j)];
+        if (r.Lo <= r.Hi) fill(j);
       }
     }
   }
@@ -465,38 +597,57 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
   }
 }
 
-void TContourPlot::DrawMasks(const TPixelTarget& T) {
+void TContourPlot::MapHalfCells() {
+  // The pixels half a pivot step either side of every pivot column and row.
   const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
   const double xlo = GetScalePropsX(1)->RangeLow(), ylo = GetScalePropsY(1)->RangeLow();
-  std::vector<int64_t> lo(static_cast<size_t>(ny) + 1), hi(static_cast<size_t>(ny) + 1);
-  bool rowsMapped = false;
+  FHalfLo.resize(static_cast<size_t>(nx) + 1);
+  FHalfHi.resize(static_cast<size_t>(nx) + 1);
+  FHalfTop.resize(static_cast<size_t>(ny) + 1);
+  FHalfBot.resize(static_cast<size_t>(ny) + 1);
   for (int32_t i = 1; i <= nx; ++i) {
-    Progress(RoundEven(i * 20.0 / nx) + 80);
-    if (!T.Base) continue;
-    bool any = false;
-    for (int32_t j = 1; j <= ny && !any; ++j) any = FM[Pivot(i, j)] != 0;
-    if (!any) continue;
-    if (!rowsMapped) {
-      for (int32_t j = 1; j <= ny; ++j) {
-        const double y = ylo + (j - 1) * FDy;
-        int32_t a, b, c, d;
-        TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
-        TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);
-        lo[static_cast<size_t>(j)] = int64_t{b} - FMarginTop + FOffsetY;
-        hi[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + FOffsetY;
-      }
-      rowsMapped = true;
-    }
     const double x = xlo + (i - 1) * FDx;
     int32_t a, b, c, d;
     TCustomVexa::WorldToPixel(1, x - FDx / 2, ylo, a, b);
     TCustomVexa::WorldToPixel(1, x + FDx / 2, ylo, c, d);
-    const int64_t c0 = int64_t{a} - FMarginLeft + FOffsetX, c1 = int64_t{c} - FMarginLeft + FOffsetX;
-    for (int32_t j = 1; j <= ny; ++j) {
-      const uint8_t m = FM[Pivot(i, j)];
-      if (m == 0) continue;
-      T.Fill(c0, lo[static_cast<size_t>(j)], c1, hi[static_cast<size_t>(j)], FMaskPixel[m]);
-    }
+    FHalfLo[static_cast<size_t>(i)] = int64_t{a} - FMarginLeft + FOffsetX;
+    FHalfHi[static_cast<size_t>(i)] = int64_t{c} - FMarginLeft + FOffsetX;
+  }
+  for (int32_t j = 1; j <= ny; ++j) {
+    const double y = ylo + (j - 1) * FDy;
+    int32_t a, b, c, d;
+    TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
+    TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);
+    FHalfTop[static_cast<size_t>(j)] = int64_t{b} - FMarginTop + FOffsetY;
+    FHalfBot[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + FOffsetY;
+  }
+}
+
+void TContourPlot::DrawMasks(const TPixelTarget& T) {
+  // Every masked pivot's rectangle in its mask colour, a later pivot above an earlier one;
+  // each pixel written once, row after row.
+  const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
+  const bool any = T.Base && std::any_of(FM.begin(), FM.end(), [](uint8_t m) { return m != 0; });
+  if (any) {
+    MapHalfCells();
+    CoverRanges(FHalfLo, FHalfHi, nx, T.L, T.R, FCoverX[0], FCoverX[1]);
+    CoverRanges(FHalfTop, FHalfBot, ny, T.T, T.B, FCoverY[0], FCoverY[1]);
+  }
+  const uint8_t* masks = FM.data();
+  const uint32_t* maskPix = FMaskPixel.data();
+  const size_t step = static_cast<size_t>(ny);
+  auto masked = [masks, maskPix, step](int32_t pi, int32_t pj, uint32_t& px) {
+    const uint8_t m = masks[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+    px = maskPix[m];
+    return m != 0;
+  };
+  const size_t h = any ? static_cast<size_t>(T.B - T.T + 1) : 0;
+  for (int32_t i = 1; i <= nx; ++i) {
+    if (any)
+      PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1],
+                   h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), h * static_cast<size_t>(i) / static_cast<size_t>(nx),
+                   masked, [](int32_t, int32_t, uint32_t&) { return false; });
+    Progress(RoundEven(i * 20.0 / nx) + 80);
   }
 }
 

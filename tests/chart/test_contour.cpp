@@ -604,6 +604,56 @@ TEST_F(Contour, MaskedPivots) {
   EXPECT_EQ(Pix(Bmp(), corner.first, corner.second), clRed);
 }
 
+TEST_F(Contour, NoInterpolationWithSomeMasksMatchesTheCanvas) {
+  // One rectangle per pivot in turn, skipping pivots whose cell has four masked corners,
+  // then every masked pivot's rectangle: the canvas draws the same picture, also with a
+  // reversed axis and with pivots narrower than a pixel.
+  for (auto [nx, ny] : {std::pair{13, 9}, std::pair{400, 7}}) {
+    for (bool reversed : {false, true}) {
+      p->SetNumPivotsX(nx);
+      p->SetNumPivotsY(ny);
+      p->SetPlotMode(TContourPlotMode::cpmColorSurfNoIp);
+      p->SetRange(reversed ? 5.2 : -5.2, -5.2, reversed ? -5.2 : 5.2, 5.2);
+      auto zOf = [](int i, int j) { return ((i * 5 + j * 3) % 11) * 0.2 - 1.0; };
+      auto mask = [](int i, int j) { return static_cast<uint8_t>((i + j) % 3 == 0 || (i > 3 && i < 7 && j > 2 && j < 6) ? (i * 7 + j) % 16 + 1 : 0); };
+      p->OnEstimateZVal = [&](TObject*, double, double, int32_t i, int32_t j, double& z, uint8_t& m) {
+        z = zOf(i, j);
+        m = mask(i, j);
+      };
+      p->Recalculate();
+      TBitmap ref(W(), H());
+      ref.SetPixelFormat(TPixelFormat::pf32bit);
+      TCanvas* C = ref.Canvas();
+      C->Brush()->SetColor(clWhite);
+      C->Pen()->SetColor(clWhite);
+      C->Rectangle(0, 0, W(), H());
+      const double x0 = p->ScaleX()->RangeLow();
+      const double dx = (p->ScaleX()->RangeHigh() - x0) / (nx - 1), dy = 10.4 / (ny - 1);
+      auto rect = [&](int i, int j, TColor c) {
+        const double x = x0 + (i - 1) * dx, y = -5.2 + (j - 1) * dy;
+        auto a = At(x - dx / 2, y - dy / 2), b = At(x + dx / 2, y + dy / 2);
+        C->Pen()->SetColor(c);
+        C->Brush()->SetColor(c);
+        C->Rectangle(std::min(a.first, b.first), std::min(a.second, b.second), std::max(a.first, b.first) + 1,
+                     std::max(a.second, b.second) + 1);
+      };
+      for (int i = 1; i <= nx; ++i)
+        for (int j = 1; j <= ny; ++j)
+          if (!(i < nx && j < ny && mask(i, j) && mask(i + 1, j) && mask(i, j + 1) && mask(i + 1, j + 1)))
+            rect(i, j, ValueColour(zOf(i, j)));
+      for (int i = 1; i <= nx; ++i)
+        for (int j = 1; j <= ny; ++j)
+          if (mask(i, j)) rect(i, j, kStandard[mask(i, j) - 1]);
+      C->Pen()->SetColor(clBlack);
+      C->Polyline({TPoint(0, 0), TPoint(W() - 1, 0), TPoint(W() - 1, H() - 1), TPoint(0, H() - 1), TPoint(0, 0)});
+      int differ = 0;
+      for (int y = 0; y < H(); ++y)
+        for (int x = 0; x < W(); ++x) differ += Pix(Bmp(), x, y) != Pix(&ref, x, y);
+      EXPECT_EQ(differ, 0) << nx << " x " << ny << (reversed ? " reversed" : "");
+    }
+  }
+}
+
 TEST_F(Contour, ReversedAxisIsMirrored) {
   // Four bands of colour along x: cells whose pivots share a colour are uniform.
   p->ColorArray()->SetSize(4);
