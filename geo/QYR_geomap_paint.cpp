@@ -2,6 +2,7 @@
 // calibration markers, landmarks with captions, highlight, frame) and the landmark symbols.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "geo/QYR_geomap.h"
 #include "math/QYR_dorwin.h"
@@ -264,29 +265,6 @@ TContribs Contributions(int32_t n, double s0, double s1, int32_t srcSize, bool s
   return c;
 }
 
-// Reads pixel x of a row of a 15, 24 or 32-bit bitmap as blue, green and red.
-struct TRowReader {
-  int Bytes;  // 2, 3 or 4
-  void Read(const uint8_t* row, int32_t x, int& b, int& g, int& r) const {
-    if (Bytes == 2) {
-      const uint16_t v = reinterpret_cast<const uint16_t*>(row)[x];
-      const int r5 = (v >> 10) & 0x1F, g5 = (v >> 5) & 0x1F, b5 = v & 0x1F;
-      r = (r5 << 3) | (r5 >> 2);
-      g = (g5 << 3) | (g5 >> 2);
-      b = (b5 << 3) | (b5 >> 2);
-      return;
-    }
-    const uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * Bytes;
-    b = p[0];
-    g = p[1];
-    r = p[2];
-  }
-};
-
-inline uint16_t To15(int b, int g, int r) {
-  return static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-}
-
 int BytesOf(TPixelFormat f) {
   switch (f) {
     case TPixelFormat::pf15bit: return 2;
@@ -296,9 +274,85 @@ int BytesOf(TPixelFormat f) {
   }
 }
 
+// A colour of 24 bits (blue, green, red in that order) in 15 bits.
+inline uint16_t Pack15(const uint8_t* p) {
+  return static_cast<uint16_t>(((p[2] & 0xF8u) << 7) | ((p[1] & 0xF8u) << 2) | (p[0] >> 3));
+}
+
+// Weights of a stretch in fixed point: every destination index takes weights summing to
+// kOne exactly (the last one takes the rounding remainder).
+constexpr int32_t kOne = 256;
+
+struct TFixedContribs {
+  std::vector<int32_t> Start;
+  std::vector<int32_t> Index;
+  std::vector<int32_t> Weight;
+  int32_t MaxTaps = 0;
+};
+
+TFixedContribs Fixed(const TContribs& c) {
+  TFixedContribs f;
+  f.Start = c.Start;
+  f.Index = c.Index;
+  f.Weight.resize(c.Weight.size());
+  for (std::size_t i = 0; i + 1 < c.Start.size(); ++i) {
+    const int32_t a = c.Start[i], b = c.Start[i + 1];
+    f.MaxTaps = std::max(f.MaxTaps, b - a);
+    int32_t sum = 0;
+    for (int32_t j = a; j < b; ++j) {
+      const int32_t w = static_cast<int32_t>(std::lround(c.Weight[static_cast<std::size_t>(j)] * kOne));
+      f.Weight[static_cast<std::size_t>(j)] = w;
+      sum += w;
+    }
+    if (b > a) f.Weight[static_cast<std::size_t>(b - 1)] += kOne - sum;
+  }
+  return f;
+}
+
+// Reads pixel x of a 15, 24 or 32-bit row into 8-bit blue, green and red.
+inline void ReadPixel(const uint8_t* row, int32_t x, int bytes, int32_t& b, int32_t& g, int32_t& r) {
+  if (bytes == 2) {
+    const uint16_t v = reinterpret_cast<const uint16_t*>(row)[x];
+    const int32_t r5 = (v >> 10) & 0x1F, g5 = (v >> 5) & 0x1F, b5 = v & 0x1F;
+    r = (r5 << 3) | (r5 >> 2);
+    g = (g5 << 3) | (g5 >> 2);
+    b = (b5 << 3) | (b5 >> 2);
+    return;
+  }
+  const uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * bytes;
+  b = p[0];
+  g = p[1];
+  r = p[2];
+}
+
+// One source row filtered horizontally: blue, green, red per destination column, each
+// the weighted sum of the source pixels times kOne.
+template <int Bytes>
+void FilterRow(const uint8_t* row, const TFixedContribs& cx, int32_t n, int32_t* out) {
+  const int32_t* start = cx.Start.data();
+  const int32_t* index = cx.Index.data();
+  const int32_t* weight = cx.Weight.data();
+  for (int32_t x = 0; x < n; ++x) {
+    int32_t b = 0, g = 0, r = 0;
+    for (int32_t i = start[x]; i < start[x + 1]; ++i) {
+      int32_t pb, pg, pr;
+      ReadPixel(row, index[i], Bytes, pb, pg, pr);
+      const int32_t w = weight[i];
+      b += w * pb;
+      g += w * pg;
+      r += w * pr;
+    }
+    out[3 * x] = b;
+    out[3 * x + 1] = g;
+    out[3 * x + 2] = r;
+  }
+}
+
 // Stretches the source rectangle (s0x, s0y)-(s1x, s1y) of Src onto the destination
-// rectangle (dl, dt)-(dr, db) of the 15-bit bitmap Dst straight through the rows of both
-// (one pass, no intermediate picture).  False when a format has no row access.
+// rectangle (dl, dt)-(dr, db) of the 15-bit bitmap Dst straight through the rows of both:
+// the columns and rows of the source are mapped once per stretch, every source row is
+// filtered horizontally once, and the destination rows are written directly.  False
+// when a format has no row access.
 bool DirectStretch(TBitmap* Dst, int32_t dl, int32_t dt, int32_t dr, int32_t db, const TBitmap* Src, double s0x,
                    double s0y, double s1x, double s1y, bool smooth) {
   const int sb = BytesOf(Src->PixelFormat());
@@ -308,70 +362,79 @@ bool DirectStretch(TBitmap* Dst, int32_t dl, int32_t dt, int32_t dr, int32_t db,
   dr = std::min(dr, Dst->Width());
   db = std::min(db, Dst->Height());
   if (dr <= dl || db <= dt) return true;
-  const TRowReader rd{sb};
-  const int32_t n = dr - dl;
+  const int32_t n = dr - dl, m = db - dt;
   // One source pixel on one picture pixel needs no averaging: the smooth result is the
   // nearest pixel.
-  if (smooth && s1x - s0x == n && s1y - s0y == db - dt && s0x == std::floor(s0x) && s0y == std::floor(s0y))
+  if (smooth && s1x - s0x == n && s1y - s0y == m && s0x == std::floor(s0x) && s0y == std::floor(s0y))
     smooth = false;
   const TContribs cx = Contributions(n, s0x, s1x, Src->Width(), smooth);
-  const TContribs cy = Contributions(db - dt, s0y, s1y, Src->Height(), smooth);
-  const TBitmap* src = Src;
+  const TContribs cy = Contributions(m, s0y, s1y, Src->Height(), smooth);
+  // The rows of both pictures, fetched once (each fetch of a row checks the bitmap).
+  std::vector<uint16_t*> outRows(static_cast<std::size_t>(m));
+  for (int32_t y = 0; y < m; ++y) outRows[static_cast<std::size_t>(y)] = reinterpret_cast<uint16_t*>(Dst->ScanLine(dt + y)) + dl;
+  const uint8_t* srcBase = Src->ScanLine(0);
+  const std::ptrdiff_t srcStride = Src->Height() > 1 ? Src->ScanLine(1) - srcBase : 0;
+  auto srcRow = [&](int32_t r) { return srcBase + srcStride * r; };
   if (!smooth) {
-    for (int32_t y = dt; y < db; ++y) {
-      const uint8_t* row =
-          src->ScanLine(cy.Index[static_cast<std::size_t>(cy.Start[static_cast<std::size_t>(y - dt)])]);
-      uint16_t* out = reinterpret_cast<uint16_t*>(Dst->ScanLine(y)) + dl;
-      if (sb == 3) {
-        for (int32_t x = 0; x < n; ++x) {
-          const uint8_t* p = row + static_cast<std::ptrdiff_t>(cx.Index[static_cast<std::size_t>(x)]) * 3;
-          out[x] = To15(p[0], p[1], p[2]);
-        }
+    const int32_t* ix = cx.Index.data();
+    // Consecutive source columns (a 1:1 copy of the columns).
+    const bool run = ix[n - 1] - ix[0] == n - 1;
+    for (int32_t y = 0; y < m; ++y) {
+      const uint8_t* row = srcRow(cy.Index[static_cast<std::size_t>(cy.Start[static_cast<std::size_t>(y)])]);
+      uint16_t* out = outRows[static_cast<std::size_t>(y)];
+      if (sb == 2 && run) {
+        std::memcpy(out, row + static_cast<std::ptrdiff_t>(ix[0]) * 2, static_cast<std::size_t>(n) * 2);
+      } else if (sb == 3 && run) {
+        const uint8_t* p = row + static_cast<std::ptrdiff_t>(ix[0]) * 3;
+        for (int32_t x = 0; x < n; ++x) out[x] = Pack15(p + 3 * x);
+      } else if (sb == 3) {
+        for (int32_t x = 0; x < n; ++x) out[x] = Pack15(row + static_cast<std::ptrdiff_t>(ix[x]) * 3);
+      } else if (sb == 4) {
+        for (int32_t x = 0; x < n; ++x) out[x] = Pack15(row + static_cast<std::ptrdiff_t>(ix[x]) * 4);
       } else {
-        for (int32_t x = 0; x < n; ++x) {
-          int b, g, r;
-          rd.Read(row, cx.Index[static_cast<std::size_t>(x)], b, g, r);
-          out[x] = To15(b, g, r);
-        }
+        const auto* r16 = reinterpret_cast<const uint16_t*>(row);
+        for (int32_t x = 0; x < n; ++x) out[x] = r16[ix[x]] & 0x7FFF;
       }
     }
     return true;
   }
-  std::vector<float> acc(static_cast<std::size_t>(n) * 3);
-  for (int32_t y = dt; y < db; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
-    for (int32_t j = cy.Start[static_cast<std::size_t>(y - dt)]; j < cy.Start[static_cast<std::size_t>(y - dt + 1)];
-         ++j) {
-      const uint8_t* row = src->ScanLine(cy.Index[static_cast<std::size_t>(j)]);
-      const float wy = cy.Weight[static_cast<std::size_t>(j)];
-      for (int32_t x = 0; x < n; ++x) {
-        float b = 0, g = 0, r = 0;
-        for (int32_t i = cx.Start[static_cast<std::size_t>(x)]; i < cx.Start[static_cast<std::size_t>(x + 1)]; ++i) {
-          int pb, pg, pr;
-          if (sb == 3) {
-            const uint8_t* p = row + static_cast<std::ptrdiff_t>(cx.Index[static_cast<std::size_t>(i)]) * 3;
-            pb = p[0];
-            pg = p[1];
-            pr = p[2];
-          } else {
-            rd.Read(row, cx.Index[static_cast<std::size_t>(i)], pb, pg, pr);
-          }
-          const float w = cx.Weight[static_cast<std::size_t>(i)];
-          b += w * pb;
-          g += w * pg;
-          r += w * pr;
-        }
-        float* a = &acc[static_cast<std::size_t>(x) * 3];
-        a[0] += wy * b;
-        a[1] += wy * g;
-        a[2] += wy * r;
+  const TFixedContribs fx = Fixed(cx), fy = Fixed(cy);
+  // The horizontally filtered source rows, in a ring of as many slots as a destination
+  // row needs (rows are visited in order, so each is filtered once).
+  const int32_t slots = std::max(fy.MaxTaps, 1) + 1;
+  std::vector<int32_t> ring(static_cast<std::size_t>(slots) * n * 3);
+  std::vector<int32_t> tag(static_cast<std::size_t>(slots), -1);
+  auto filtered = [&](int32_t r) -> const int32_t* {
+    const std::size_t s = static_cast<std::size_t>(r % slots);
+    int32_t* buf = ring.data() + s * static_cast<std::size_t>(n) * 3;
+    if (tag[s] != r) {
+      const uint8_t* row = srcRow(r);
+      switch (sb) {
+        case 2: FilterRow<2>(row, fx, n, buf); break;
+        case 3: FilterRow<3>(row, fx, n, buf); break;
+        default: FilterRow<4>(row, fx, n, buf); break;
       }
+      tag[s] = r;
     }
-    uint16_t* out = reinterpret_cast<uint16_t*>(Dst->ScanLine(y)) + dl;
+    return buf;
+  };
+  std::vector<int32_t> acc(static_cast<std::size_t>(n) * 3);
+  constexpr int32_t kHalf = kOne * kOne / 2;
+  for (int32_t y = 0; y < m; ++y) {
+    const int32_t j0 = fy.Start[static_cast<std::size_t>(y)], j1 = fy.Start[static_cast<std::size_t>(y + 1)];
+    std::fill(acc.begin(), acc.end(), kHalf);
+    for (int32_t j = j0; j < j1; ++j) {
+      const int32_t* h = filtered(fy.Index[static_cast<std::size_t>(j)]);
+      const int32_t w = fy.Weight[static_cast<std::size_t>(j)];
+      int32_t* a = acc.data();
+      for (int32_t k = 0; k < 3 * n; ++k) a[k] += w * h[k];
+    }
+    uint16_t* out = outRows[static_cast<std::size_t>(y)];
+    const int32_t* a = acc.data();
     for (int32_t x = 0; x < n; ++x) {
-      const float* a = &acc[static_cast<std::size_t>(x) * 3];
-      auto ch = [](float v) { return std::clamp(static_cast<int>(v + 0.5f), 0, 255); };
-      out[x] = To15(ch(a[0]), ch(a[1]), ch(a[2]));
+      auto ch = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v >> 16, 0, 255)); };
+      const uint32_t b = ch(a[3 * x]), g = ch(a[3 * x + 1]), r = ch(a[3 * x + 2]);
+      out[x] = static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
     }
   }
   return true;
@@ -381,20 +444,34 @@ bool DirectStretch(TBitmap* Dst, int32_t dl, int32_t dt, int32_t dr, int32_t db,
 
 // Copies the part of Src between (L, T) and (R, B) (in Src's pixels, possibly beyond its
 // edges) stretched onto (0, 0, W, H) of Dst; the parts beyond the source keep what is
-// there.
+// there, or, with Fill, are filled with the canvas's brush (the picture is then written
+// once: the brush never covers what the image covers).
 static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double T, double R, double B, int32_t W,
-                        int32_t H, bool Smooth) {
-  if (!(R > L) || !(B > T) || Src->Empty()) return;
+                        int32_t H, bool Smooth, bool Fill) {
+  auto fillAll = [&] {
+    if (Fill) C->FillRect(TRect(0, 0, W, H));
+  };
+  if (!(R > L) || !(B > T) || Src->Empty()) return fillAll();
   const double sx = W / (R - L), sy = H / (B - T);
   const double cl = std::max(L, 0.0), ct = std::max(T, 0.0);
   const double cr = std::min(R, static_cast<double>(Src->Width())),
                cb = std::min(B, static_cast<double>(Src->Height()));
-  if (!(cr > cl) || !(cb > ct)) return;
+  if (!(cr > cl) || !(cb > ct)) return fillAll();
   const int32_t dl = Round32((cl - L) * sx), dt = Round32((ct - T) * sy);
   const int32_t dr = Round32((cr - L) * sx), db = Round32((cb - T) * sy);
-  if (dr <= dl || db <= dt) return;
+  if (dr <= dl || db <= dt) return fillAll();
   // The rows of both pictures directly when they allow it; the canvas otherwise.
-  if (Dst && DirectStretch(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth)) return;
+  if (Dst && Dst->PixelFormat() == TPixelFormat::pf15bit && BytesOf(Src->PixelFormat()) != 0) {
+    if (Fill) {
+      if (dt > 0) C->FillRect(TRect(0, 0, W, dt));
+      if (db < H) C->FillRect(TRect(0, db, W, H));
+      if (dl > 0) C->FillRect(TRect(0, dt, dl, db));
+      if (dr < W) C->FillRect(TRect(dr, dt, W, db));
+    }
+    DirectStretch(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth);
+    return;
+  }
+  fillAll();
   C->SetStretchBltMode(Smooth ? TStretchMode::smHalftone : TStretchMode::smColorOnColor);
   C->CopyRect(
       TRect(dl, dt, dr, db), Src->Canvas(),
@@ -404,7 +481,6 @@ static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double
 void TGeoMap::DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
   C->Brush()->SetStyle(TBrushStyle::bsSolid);
   C->Brush()->SetColor(FColorBakGnd);
-  C->FillRect(TRect(0, 0, W, H));
   if (UseCache && (FCacheMag != FMagnify || FCacheAA != FAntiAlias) && FMagnify < FCacheMagLimit) {
     const int32_t cw = Round32(GrafBmp->Width() * FMagnify), ch = Round32(GrafBmp->Height() * FMagnify);
     FCacheMag = 0.0;
@@ -413,7 +489,8 @@ void TGeoMap::DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
       FImgCache->SetSize(cw, ch);
       TCanvas* cc = FImgCache->Canvas();
       cc->SetCopyMode(cmSrcCopy);
-      StretchPart(FImgCache.get(), cc, GrafBmp.get(), 0, 0, GrafBmp->Width(), GrafBmp->Height(), cw, ch, FAntiAlias);
+      StretchPart(FImgCache.get(), cc, GrafBmp.get(), 0, 0, GrafBmp->Width(), GrafBmp->Height(), cw, ch, FAntiAlias,
+                  false);
       FCacheMag = FMagnify;
       FCacheAA = FAntiAlias;
     }
@@ -423,10 +500,10 @@ void TGeoMap::DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
   TBitmap* dst = C == AuxBmp->Canvas() ? AuxBmp.get() : FComposeTarget;
   if (!UseCache || FCacheMag != FMagnify) {
     StretchPart(dst, C, GrafBmp.get(), FTopLeft.X, FTopLeft.Y, std::nearbyint(W / FMagnify + FTopLeft.X),
-                std::nearbyint(H / FMagnify + FTopLeft.Y), W, H, FAntiAlias);
+                std::nearbyint(H / FMagnify + FTopLeft.Y), W, H, FAntiAlias, true);
   } else {
     const double x0 = std::nearbyint(FMagnify * FTopLeft.X), y0 = std::nearbyint(FMagnify * FTopLeft.Y);
-    StretchPart(dst, C, FImgCache.get(), x0, y0, x0 + W, y0 + H, W, H, false);
+    StretchPart(dst, C, FImgCache.get(), x0, y0, x0 + W, y0 + H, W, H, false, true);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -1530,9 +1531,51 @@ void TCanvas::StretchDraw(const TRect& R, const TGraphic* Graphic) {
   Graphic->Draw(this, R);
 }
 
+// A 1:1 copy between images that lies inside both, straight through the rows: the same
+// format row by row, 15 bits into 32 bits pixel by pixel (each channel widened as the
+// painter widens it).  False when the copy needs the painter.
+static bool CopyRowsDirect(TCanvas& C, const TRect& Dest, const TCanvas* Source, const TRect& SourceRect) {
+  QImage* di = C.Image();
+  if (!di || C.Mapped() || C.Clipping() || C.CopyMode() != cmSrcCopy || di->isNull()) return false;
+  const QImage& si = *Source->Image();
+  const int w = Dest.Right - Dest.Left, h = Dest.Bottom - Dest.Top;
+  if (w <= 0 || h <= 0 || SourceRect.Right - SourceRect.Left != w || SourceRect.Bottom - SourceRect.Top != h)
+    return false;
+  if (!si.rect().contains(QRect(SourceRect.Left, SourceRect.Top, w, h)) ||
+      !di->rect().contains(QRect(Dest.Left, Dest.Top, w, h)))
+    return false;
+  const QImage::Format sf = si.format(), df = di->format();
+  const bool same = sf == df && (sf == QImage::Format_RGB32 || sf == QImage::Format_RGB555 ||
+                                 sf == QImage::Format_RGB16 || sf == QImage::Format_BGR888 ||
+                                 sf == QImage::Format_RGB888);
+  if (!same && !(sf == QImage::Format_RGB555 && df == QImage::Format_RGB32)) return false;
+  if (Source == &C) return false;
+  if (C.OnChanging) C.OnChanging(&C);
+  C.ReleasePainter();
+  const int bpp = si.depth() / 8;
+  for (int y = 0; y < h; ++y) {
+    const uchar* src = si.constScanLine(SourceRect.Top + y) + static_cast<std::ptrdiff_t>(SourceRect.Left) * bpp;
+    uchar* dst = di->scanLine(Dest.Top + y);
+    if (same) {
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(Dest.Left) * bpp, src, static_cast<std::size_t>(w) * bpp);
+      continue;
+    }
+    const auto* s16 = reinterpret_cast<const uint16_t*>(src);
+    auto* d32 = reinterpret_cast<uint32_t*>(dst) + Dest.Left;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = s16[x];
+      const uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
+      d32[x] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+    }
+  }
+  if (C.OnChange) C.OnChange(&C);
+  return true;
+}
+
 void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& SourceRect) {
   if (!Source) return;
   if (!Source->FImage) throw EInvalidGraphicOperation("CopyRect needs a canvas on an image as its source");
+  if (CopyRowsDirect(*this, Dest, Source, SourceRect)) return;
   TRect s = Normalized(SourceRect.Left, SourceRect.Top, SourceRect.Right, SourceRect.Bottom);
   QImage part = Source->FImage->copy(ToQRect(s));
   DrawImage(Dest, part, TRect(0, 0, part.width(), part.height()));

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "platform/QtGraphics.h"
 
@@ -80,6 +81,43 @@ QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels)
     throw EInvalidGraphic("Cannot read picture \"" + What + "\": " + FromQString(r.errorString()));
   if (static_cast<int64_t>(img.width()) * img.height() > MaxPixels) throw tooLarge(img.width(), img.height());
   return img;
+}
+
+// An uncompressed 24-bit BMP file read row by row straight into a 24-bit picture (one
+// copy of the pixels, no conversion).  False, with the file where it was, for any other
+// kind of BMP file or any file whose pixel rows are not all there: those go through the
+// general reader.
+bool ReadBmp24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Out) {
+  const QByteArray head = F.peek(54);
+  if (head.size() < 54 || head[0] != 'B' || head[1] != 'M') return false;
+  auto u16 = [&](int o) { return static_cast<uint32_t>(static_cast<uint8_t>(head[o]) | (static_cast<uint8_t>(head[o + 1]) << 8)); };
+  auto u32 = [&](int o) { return u16(o) | (u16(o + 2) << 16); };
+  const uint32_t offBits = u32(10), infoSize = u32(14);
+  const int32_t w = static_cast<int32_t>(u32(18)), hs = static_cast<int32_t>(u32(22));
+  if (infoSize < 40 || u16(26) != 1 || u16(28) != 24 || u32(30) != 0) return false;
+  if (w <= 0 || hs == 0 || hs == std::numeric_limits<int32_t>::min()) return false;
+  const int64_t h = hs < 0 ? -static_cast<int64_t>(hs) : hs;
+  if (MaxPixels <= 0) MaxPixels = gPictureLimit.load();
+  if (static_cast<int64_t>(w) * h > MaxPixels)
+    throw EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(w) + " x " + IntToStr(h) +
+                          " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
+  const int64_t rowBytes = static_cast<int64_t>(w) * 3, stride = (rowBytes + 3) & ~int64_t{3};
+  if (offBits < 14 + infoSize || static_cast<int64_t>(offBits) + stride * h > F.size()) return false;
+  QImage img(w, static_cast<int>(h), QImage::Format_BGR888);
+  if (img.isNull()) return false;
+  const qint64 start = F.pos();
+  if (!F.seek(start + offBits)) return false;
+  char pad[4];
+  for (int64_t i = 0; i < h; ++i) {
+    const int row = static_cast<int>(hs > 0 ? h - 1 - i : i);
+    if (F.read(reinterpret_cast<char*>(img.scanLine(row)), rowBytes) != rowBytes ||
+        (stride > rowBytes && F.read(pad, stride - rowBytes) != stride - rowBytes)) {
+      F.seek(start);
+      return false;
+    }
+  }
+  Out = std::move(img);
+  return true;
 }
 
 QByteArray ReadFileBytes(const std::string& FileName) {
@@ -419,6 +457,18 @@ void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
   QByteArray head = f.peek(30);
   Progress(TProgressStage::psStarting, 0, "Loading");
+  QImage direct;
+  if (ReadBmp24(f, FileName, MaxPixels, direct)) {
+    FCanvas->ReleasePainter();
+    direct.setDotsPerMeterX(3780);
+    direct.setDotsPerMeterY(3780);
+    *FImage = std::move(direct);
+    FPixelFormat = TPixelFormat::pf24bit;
+    Changed();
+    FModified = false;
+    Progress(TProgressStage::psEnding, 100, "Loading");
+    return;
+  }
   QImage img = DecodePicture(&f, FileName, MaxPixels);
   TPixelFormat pf = PixelFormatOfLoaded(head, img);
   SetImage(img);

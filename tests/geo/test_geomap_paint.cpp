@@ -129,6 +129,45 @@ TEST_F(MapFixture, ImageIsShiftedAndScaledAndCachedBelowTheLimit) {
   EXPECT_NEAR(GetRValue(c), 300 & 0xFF, 9);
 }
 
+TEST_F(MapFixture, SmoothStretchInterpolatesWhenEnlargingAndAveragesWhenReducing) {
+  // Red grows by 1 per column, blue by 1 per row: a smooth stretch keeps the ramps.
+  TBitmap b(600, 500);
+  b.SetPixelFormat(TPixelFormat::pf24bit);
+  for (int y = 0; y < 500; ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int x = 0; x < 600; ++x) {
+      row[3 * x] = static_cast<uint8_t>(y / 2);
+      row[3 * x + 1] = 0;
+      row[3 * x + 2] = static_cast<uint8_t>(x / 3);
+    }
+  }
+  map->SetSuppressPaint(true);
+  map->SetMapBitMap(&b);
+  map->SetAntiAlias(true);
+  map->SetTopLeft(TPoint{30, 40});
+  map->SetMagnification(4.0);
+  map->SetSuppressPaint(false);
+  // Picture pixel (X, Y) shows the image at 30 + (X + 0.5) / 4 - 0.5, 40 + (Y + 0.5) / 4 - 0.5.
+  struct TCase {
+    double Mag;
+    int X, Y;
+  };
+  for (const TCase& c : {TCase{4.0, 101, 37}, TCase{4.0, 402, 299}, TCase{0.7, 100, 100}, TCase{0.7, 333, 211}}) {
+    map->SetMagnification(c.Mag);
+    const double sx = 30 + (c.X + 0.5) / c.Mag - 0.5, sy = 40 + (c.Y + 0.5) / c.Mag - 0.5;
+    const TColor px = Aux(c.X, c.Y);
+    // 5 bits a channel: within 8 of the exact ramp plus the ramp's own steps.
+    EXPECT_NEAR(GetRValue(px), sx / 3.0, 9.0) << c.Mag << " " << c.X;
+    EXPECT_NEAR(GetBValue(px), sy / 2.0, 9.0) << c.Mag << " " << c.Y;
+    EXPECT_EQ(GetGValue(px), 0);
+    EXPECT_EQ(Screen(c.X, c.Y), px);
+  }
+  // The background beside the image at 0.7: the image ends at (600 - 30) * 0.7 = 399.
+  map->SetMagnification(0.7);
+  EXPECT_EQ(Aux(450, 100), Reduced(clSilver));
+  EXPECT_NE(Aux(395, 100), Reduced(clSilver));
+}
+
 TEST_F(MapFixture, CalibrationMarkersWithoutLinesBelowTheQuadMinimum) {
   WhiteImage(500, 400);
   map->SetCalibModel(TCalibModel::cmBiquadraticPn);
