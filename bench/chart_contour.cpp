@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 
@@ -119,17 +120,6 @@ void BM_FloorValueColours(benchmark::State& state) {
   benchmark::DoNotOptimize(img.pixel(400, 300));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.benchmark_name().substr(0, r.benchmark_name().find("_median"))] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_FloorValueColours)->Unit(benchmark::kMillisecond);
@@ -142,26 +132,17 @@ BENCHMARK(BM_PlotRepaint)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true",
-              aggr = "--benchmark_report_aggregates_only=true";
-  args.push_back(reps.data());
-  args.push_back(inter.data());
-  args.push_back(aggr.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][3] = {
-      {"BM_PlotColorSurface", "BM_FloorValueColours", "paint cpmColorSurface / floor (target <= 2)"},
-      {"BM_PlotColorSurfNoIp", "BM_FloorValueColours", "paint cpmColorSurfNoIp / floor (target <= 2)"},
-      {"BM_PlotAllMasked", "BM_FloorValueColours", "paint, every pivot masked / floor (target <= 2)"},
-      {"BM_PlotDots", "BM_FloorValueColours", "paint cpmDots / floor (no target)"},
-      {"BM_PlotRepaint", "BM_FloorValueColours", "paint without recomputation / floor (no target)"}};
-  std::printf("\nRatios (plot CPU time / floor CPU time, medians; all single-threaded):\n");
-  for (const auto& p : pairs)
-    if (reporter.times.count(p[0]) && reporter.times.count(p[1]) && reporter.times[p[1]] > 0)
-      std::printf("  %-55s %6.2f\n", p[2], reporter.times[p[0]] / reporter.times[p[1]]);
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(
+      rep, "Plot CPU time / floor CPU time (medians; all single-threaded):",
+      {{"paint cpmColorSurface / floor (target <= 2)", "BM_PlotColorSurface", "BM_FloorValueColours"},
+       {"paint cpmColorSurfNoIp / floor (target <= 2)", "BM_PlotColorSurfNoIp", "BM_FloorValueColours"},
+       {"paint, every pivot masked / floor (target <= 2)", "BM_PlotAllMasked", "BM_FloorValueColours"},
+       {"paint cpmDots / floor (no target)", "BM_PlotDots", "BM_FloorValueColours"},
+       {"paint without recomputation / floor (no target)", "BM_PlotRepaint", "BM_FloorValueColours"}},
+      qyr::bench::TClock::Cpu);
   Fixtures().clear();
   benchmark::Shutdown();
   return 0;

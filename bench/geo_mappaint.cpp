@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "geo/QYR_geomap.h"
 #include "platform/Forms.h"
 
@@ -287,28 +288,6 @@ void BM_LoadBMP(benchmark::State& st) { LoadBench(st, BmpFile()); }
 void BM_ReadJPEG_floor(benchmark::State& st) { ReadFloor(st, JpegFile()); }
 void BM_ReadBMP_floor(benchmark::State& st) { ReadFloor(st, BmpFile()); }
 
-class TMedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-  }
-  double Median(const std::string& name) const {
-    auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return -1.0;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-  std::map<std::string, std::vector<double>> times;
-};
-
-void PrintRatio(const TMedianReporter& rep, const std::string& a, const std::string& b, double target) {
-  double x = rep.Median(a), y = rep.Median(b);
-  if (x <= 0 || y <= 0) return;
-  std::printf("  %-20s / %-20s = %6.2f  (target %.1f)\n", a.c_str(), b.c_str(), x / y, target);
-}
 
 }  // namespace
 
@@ -343,38 +322,34 @@ int main(int argc, char** argv) {
   BmpFile();
   const double pixels = static_cast<double>(kMap) * kMap;
   for (const std::string& f : {JpegFile(), BmpFile()}) {
+    // Writing 5 to clear_refs sets the peak resident size back to the current one, so that
+    // each load's peak is its own.
+    std::ofstream("/proc/self/clear_refs") << "5";
     const int64_t rss0 = StatusBytes("VmRSS:");
-    const int64_t hwm0 = StatusBytes("VmHWM:");
     TGeoMap* m = new TGeoMap(nullptr);
     m->SetMapImgFile(f);
     const int64_t rss1 = StatusBytes("VmRSS:"), hwm1 = StatusBytes("VmHWM:");
-    std::printf(
-        "%s: resident after loading %.2f bytes/pixel; peak while loading %.2f bytes/pixel above the "
-        "resident size before (or above the earlier peak)\n",
-        std::filesystem::path(f).extension().c_str(), (rss1 - rss0) / pixels,
-        (hwm1 - std::max(rss0, hwm0 > rss0 ? rss0 : hwm0)) / pixels);
+    std::printf("%s: resident after loading %.2f bytes/pixel; peak while loading %.2f bytes/pixel\n",
+                std::filesystem::path(f).extension().c_str(), (rss1 - rss0) / pixels, (hwm1 - rss0) / pixels);
     delete m;
   }
   View();
   Landmarks();
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.push_back(interleave.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  TMedianReporter rep;
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\nRatios (medians of interleaved repetitions, time):\n");
-  PrintRatio(rep, "BM_Repaint1_AA", "BM_Floor1_smooth", 2.0);
-  PrintRatio(rep, "BM_Repaint1_noAA", "BM_Floor1_fast", 2.0);
-  PrintRatio(rep, "BM_Repaint4_AA", "BM_Floor4_smooth", 2.0);
-  PrintRatio(rep, "BM_Repaint4_noAA", "BM_Floor4_fast", 2.0);
-  PrintRatio(rep, "BM_Repaint07_AA", "BM_Floor07_smooth", 2.0);
-  PrintRatio(rep, "BM_Repaint05_cache", "BM_Floor05_cache", 2.0);
-  PrintRatio(rep, "BM_CacheBuild", "BM_CacheFloor", 1.5);
-  PrintRatio(rep, "BM_Landmarks", "BM_LandmarksFloor", 3.0);
-  PrintRatio(rep, "BM_LoadJPEG", "BM_ReadJPEG_floor", 1.3);
-  PrintRatio(rep, "BM_LoadBMP", "BM_ReadBMP_floor", 1.3);
+  qyr::bench::PrintRatios(rep, "Library / floor (medians of interleaved repetitions; target in brackets):",
+                          {{"repaint, magnification 1, anti-aliased (2)", "BM_Repaint1_AA", "BM_Floor1_smooth"},
+                           {"repaint, magnification 1 (2)", "BM_Repaint1_noAA", "BM_Floor1_fast"},
+                           {"repaint, magnification 4, anti-aliased (2)", "BM_Repaint4_AA", "BM_Floor4_smooth"},
+                           {"repaint, magnification 4 (2)", "BM_Repaint4_noAA", "BM_Floor4_fast"},
+                           {"repaint, magnification 0.7, anti-aliased (2)", "BM_Repaint07_AA", "BM_Floor07_smooth"},
+                           {"repaint, magnification 0.5 from the cache (2)", "BM_Repaint05_cache", "BM_Floor05_cache"},
+                           {"cache build (1.5)", "BM_CacheBuild", "BM_CacheFloor"},
+                           {"50 000 landmarks (3)", "BM_Landmarks", "BM_LandmarksFloor"},
+                           {"load JPEG (1.3)", "BM_LoadJPEG", "BM_ReadJPEG_floor"},
+                           {"load BMP (1.3)", "BM_LoadBMP", "BM_ReadBMP_floor"}});
+  benchmark::Shutdown();
   std::remove(JpegFile().c_str());
   std::remove(BmpFile().c_str());
   return 0;
