@@ -377,8 +377,8 @@ bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string
   return result;
 }
 
-bool TGeoMap::LoadCalDataFromXML(const std::string& FName, const std::string& DataID) {
-  TTextFile f(FName);
+bool TGeoMap::LoadCalDataFromXML(const std::string& FileName, const std::string& DataID) {
+  TTextFile f(FileName);
   try {
     f.Reset();
   } catch (const EInOutError&) {

@@ -136,11 +136,11 @@ void TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
   if (OnDrawMapData) OnDrawMapData(this, c, LatLow, LongLow, LatHigh, LongHigh, W, H);
 }
 
-void TGeoMap::CreateAndLoadEmptyMap(const std::string& FName, double LatLow, double LongLow, double LatHigh,
+void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, double LongLow, double LatHigh,
                                     double LongHigh, double dLat, double dLong, int32_t Wid, int32_t Hgt,
                                     TOnDrawMapDataEvent OnDrawMapData) {
   const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt);
-  const std::string calName = StripExtension(FName) + ".xml";
+  const std::string calName = StripExtension(FileName) + ".xml";
   const std::string imgName = StripExtension(calName) + ".bmp";
   {
     TBitmap bmp;

@@ -476,8 +476,8 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Data
   return true;
 }
 
-bool TGeoMap::LoadLandMarks(const std::string& FName, const std::string& DataID) {
-  TTextFile f(FName);
+bool TGeoMap::LoadLandMarks(const std::string& FileName, const std::string& DataID) {
+  TTextFile f(FileName);
   try {
     f.Reset();
   } catch (const EInOutError&) {

@@ -104,8 +104,8 @@ void TSymbolRepository::SetValues(int32_t ix, const TSymbol& Value) {
   s.Name = CutChars(s.Name, MaxSymbolNameLength);
 }
 
-void TSymbolRepository::StoreOnFile(const std::string& FName, const std::string& DataID) const {
-  TTextFile f(FName);
+void TSymbolRepository::StoreOnFile(const std::string& FileName, const std::string& DataID) const {
+  TTextFile f(FileName);
   f.Rewrite();
   f.WriteLn("<?xml version=\"1.0\"?>");
   f.WriteLn();
@@ -167,8 +167,8 @@ bool TSymbolRepository::ReadFromOpenXMLFile(TTextFile& F, const std::string& Dat
   return true;
 }
 
-bool TSymbolRepository::LoadFromFile(const std::string& FName, const std::string& DataID) {
-  TTextFile f(FName);
+bool TSymbolRepository::LoadFromFile(const std::string& FileName, const std::string& DataID) {
+  TTextFile f(FileName);
   try {
     f.Reset();
   } catch (const EInOutError&) {

@@ -266,18 +266,18 @@ void TNTabEd::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32
   items->Items(4)->SetEnabled((FPopupHMask & 16) != 0 && !FReadOnly);
   if (colHead) {
     items->Items(2)->SetCaption("Select Column");
-    items->Items(2)->OnClick = [this](TObject* s) { PopupMenuClickSelectCol(s); };
+    items->Items(2)->OnClick = [this](TObject* Sender) { PopupMenuClickSelectCol(Sender); };
     items->Items(3)->SetCaption("Insert Column");
-    items->Items(3)->OnClick = [this](TObject* s) { PopupMenuClickInsertCol(s); };
+    items->Items(3)->OnClick = [this](TObject* Sender) { PopupMenuClickInsertCol(Sender); };
     items->Items(4)->SetCaption("Delete Column");
-    items->Items(4)->OnClick = [this](TObject* s) { PopupMenuClickDeleteCol(s); };
+    items->Items(4)->OnClick = [this](TObject* Sender) { PopupMenuClickDeleteCol(Sender); };
   } else {
     items->Items(2)->SetCaption("Select Row");
-    items->Items(2)->OnClick = [this](TObject* s) { PopupMenuClickSelectRow(s); };
+    items->Items(2)->OnClick = [this](TObject* Sender) { PopupMenuClickSelectRow(Sender); };
     items->Items(3)->SetCaption("Insert Row");
-    items->Items(3)->OnClick = [this](TObject* s) { PopupMenuClickInsertRow(s); };
+    items->Items(3)->OnClick = [this](TObject* Sender) { PopupMenuClickInsertRow(Sender); };
     items->Items(4)->SetCaption("Delete Row");
-    items->Items(4)->OnClick = [this](TObject* s) { PopupMenuClickDeleteRow(s); };
+    items->Items(4)->OnClick = [this](TObject* Sender) { PopupMenuClickDeleteRow(Sender); };
   }
   OpenHeadMenu(true);
 }

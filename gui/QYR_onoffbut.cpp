@@ -103,9 +103,9 @@ void TOnOffBut::SetUserGlyph(const TBitmap* Img) {
   }
 }
 
-void TOnOffBut::LoadUserGlyph(const std::string& FName) {
+void TOnOffBut::LoadUserGlyph(const std::string& FileName) {
   TBitmap b;
-  b.LoadFromFile(FName);
+  b.LoadFromFile(FileName);
   SetUserGlyph(&b);
 }
 

@@ -444,7 +444,7 @@ class TReportListView : public TCustomDrawGrid {
   bool ReadFromXMLString(const std::string& InString, const std::string& DataID);
   bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
   bool ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID);
-  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) { FRLData->SaveAsXMLFile(FName, DataID); }
+  void SaveAsXMLFile(const std::string& FileName, const std::string& DataID) { FRLData->SaveAsXMLFile(FileName, DataID); }
   void WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) {
     FRLData->WriteToXMLStream(OutStream, CreateHeader, DataID);
   }

@@ -1071,12 +1071,12 @@ void TReportListView::Assign(const TPersistent* Source) {
 
 // ---------------------------------------------------------------- forwarded file routines
 
-void TReportListView::ExportHTMLTable(const std::string& FName, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
+void TReportListView::ExportHTMLTable(const std::string& FileName, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
                                       const std::vector<int32_t>& ColumnSelection, int32_t Border,
                                       int32_t CellSpacing, int32_t Cellpadding, bool IncludeHeader,
                                       const std::string& HeadClass, const std::string& CellClass,
                                       const std::string& TableClass) {
-  FRLData->ExportHTMLTable(FName, LoC, LoR, HiC, HiR, ColumnSelection, Border, CellSpacing, Cellpadding,
+  FRLData->ExportHTMLTable(FileName, LoC, LoR, HiC, HiR, ColumnSelection, Border, CellSpacing, Cellpadding,
                            IncludeHeader, HeadClass, CellClass, TableClass);
 }
 
@@ -1093,11 +1093,11 @@ void TReportListView::ExportHTMLTable(const std::string& FName, int32_t LoC, int
   PaintNow();                               \
   return res;
 
-bool TReportListView::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
-  QYR_RL_READER(FRLData->LoadFromXMLFile(FName, DataID))
+bool TReportListView::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {
+  QYR_RL_READER(FRLData->LoadFromXMLFile(FileName, DataID))
 }
-int32_t TReportListView::LoadLinesFromFile(int32_t Column, int32_t FirstRow, const std::string& FName) {
-  QYR_RL_READER(FRLData->LoadLinesFromFile(Column, FirstRow, FName))
+int32_t TReportListView::LoadLinesFromFile(int32_t Column, int32_t FirstRow, const std::string& FileName) {
+  QYR_RL_READER(FRLData->LoadLinesFromFile(Column, FirstRow, FileName))
 }
 bool TReportListView::ReadFromXMLString(const std::string& InString, const std::string& DataID) {
   QYR_RL_READER(FRLData->ReadFromXMLString(InString, DataID))

@@ -125,8 +125,8 @@ void TRLData::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const st
   OutFile.Write(XMLText(CreateHeader, DataID));
 }
 
-void TRLData::SaveAsXMLFile(const std::string& FName, const std::string& DataID) {
-  TFileStream f(FName, fmCreate);  // replaces the file only when complete
+void TRLData::SaveAsXMLFile(const std::string& FileName, const std::string& DataID) {
+  TFileStream f(FileName, fmCreate);  // replaces the file only when complete
   WriteToXMLStream(&f, true, DataID);
   f.Commit();
 }
@@ -243,9 +243,9 @@ bool TRLData::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) 
   }
 }
 
-bool TRLData::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {
+bool TRLData::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {
   try {
-    TTextFile f(FName);
+    TTextFile f(FileName);
     f.Reset();
     const bool ok = ReadFromOpenXMLFile(f, DataID);
     f.CloseFile();
@@ -257,13 +257,13 @@ bool TRLData::LoadFromXMLFile(const std::string& FName, const std::string& DataI
 
 // ---------------------------------------------------------------- lines and HTML
 
-int32_t TRLData::LoadLinesFromFile(int32_t Column, int32_t FirstRow, const std::string& FName) {
+int32_t TRLData::LoadLinesFromFile(int32_t Column, int32_t FirstRow, const std::string& FileName) {
   if (Column < 0 || Column > FNrOfCols || FirstRow < 1) return 0;
   // Every line is read before the table changes; a file that cannot be read raises the
   // platform's input/output error and leaves the table as it was.
   std::vector<std::string> lines;
   {
-    TTextFile f(FName);
+    TTextFile f(FileName);
     f.Reset();
     while (!f.Eof()) {
       std::string l;
@@ -282,7 +282,7 @@ int32_t TRLData::LoadLinesFromFile(int32_t Column, int32_t FirstRow, const std::
   return static_cast<int32_t>(lines.size());
 }
 
-void TRLData::ExportHTMLTable(const std::string& FName, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
+void TRLData::ExportHTMLTable(const std::string& FileName, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
                               const std::vector<int32_t>& ColumnSelection, int32_t Border, int32_t CellSpacing,
                               int32_t Cellpadding, bool IncludeHeader, const std::string& HeadClass,
                               const std::string& CellClass, const std::string& TableClass) {
@@ -318,7 +318,7 @@ void TRLData::ExportHTMLTable(const std::string& FName, int32_t LoC, int32_t LoR
     out += "</tr>\n";
   }
   out += "</table>\n";
-  TFileStream f(FName, fmCreate);
+  TFileStream f(FileName, fmCreate);
   f.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
   f.Commit();
 }

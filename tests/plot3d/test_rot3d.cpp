@@ -267,13 +267,13 @@ TEST_F(Rot, MarksCharactersAndLabels) {
 
   // A label right- and bottom-aligned ends at the point.
   int calls = 0;
-  r->OnLblRequest = [&](TObject*, int32_t obj, std::string& text, int32_t& dx, int32_t& dy, TAlignment& ha,
+  r->OnLblRequest = [&](TObject*, int32_t obj, std::string& label, int32_t& dx, int32_t& dy, TAlignment& ha,
                         TVerticalAlignment& va, TFont* font) {
     ++calls;
     EXPECT_EQ(obj, 0);
     EXPECT_EQ(ha, TAlignment::taCenter);
     EXPECT_EQ(va, TVerticalAlignment::vaCenter);
-    text = "WWW";
+    label = "WWW";
     dx = dy = 0;
     ha = TAlignment::taRightJustify;
     va = TVerticalAlignment::vaBottom;
