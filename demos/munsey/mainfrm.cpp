@@ -60,7 +60,7 @@ TBitBtn* MakeSymbolButton(TForm1* f, TWinControl* Parent, const char* Name, int3
   auto* b = new TBitBtn(f);
   b->SetName(Name);
   b->SetParent(Parent);
-  b->SetBounds(X, Y, 50, 24);
+  b->SetBounds(X, Y, 80, 24);
   b->SetCaption("Symbol");
   return b;
 }
@@ -168,7 +168,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   BoxPlot1 = new TBoxPlot(this);
   BoxPlot1->SetName("BoxPlot1");
   BoxPlot1->SetParent(Panel2);
-  BoxPlot1->SetBounds(4, 4, 433, 366);
+  BoxPlot1->SetBounds(4, 4, 433, 340);
   BoxPlot1->SetCaption("Box Plots of Data Matrix Columns");
   BoxPlot1->SetColorBody(0xE9E9E9);
   BoxPlot1->SetColorLines(clBlack);
@@ -219,18 +219,18 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 
   // The settings below the plot.
   TWinControl* p = Panel2;
-  LblBoxWid = MakeLabel(this, p, 8, 380, 70, "Box Width");
+  LblBoxWid = MakeLabel(this, p, 8, 352, 70, "Box Width");
   LblBoxWid->SetName("LblBoxWid");
   SBarBoxWid = new TScrollBar(this);
   SBarBoxWid->SetName("SBarBoxWid");
   SBarBoxWid->SetParent(p);
-  SBarBoxWid->SetBounds(80, 378, 200, 17);
+  SBarBoxWid->SetBounds(80, 350, 200, 17);
   SBarBoxWid->SetParams(40, 0, 100);
 
   RGOrient = new TRadioGroup(this);
   RGOrient->SetName("RGOrient");
   RGOrient->SetParent(p);
-  RGOrient->SetBounds(8, 402, 130, 62);
+  RGOrient->SetBounds(8, 374, 130, 62);
   RGOrient->SetCaption(" Orientation ");
   RGOrient->Items()->Add("horizontal");
   RGOrient->Items()->Add("vertical");
@@ -239,44 +239,44 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RGGrid = new TRadioGroup(this);
   RGGrid->SetName("RGGrid");
   RGGrid->SetParent(p);
-  RGGrid->SetBounds(146, 402, 130, 80);
+  RGGrid->SetBounds(146, 374, 130, 80);
   RGGrid->SetCaption(" Grid Type ");
   RGGrid->Items()->Add("None");
   RGGrid->Items()->Add("Lines");
   RGGrid->Items()->Add("Dotted Lines");
   RGGrid->SetItemIndex(2);
 
-  CBoxShortTicks = MakeCheck(this, p, "CBoxShortTicks", 288, 410, 150, "Show Short Tickmarks", true);
-  CBoxLabels = MakeCheck(this, p, "CBoxLabels", 288, 434, 150, "Show Labels", true);
+  CBoxShortTicks = MakeCheck(this, p, "CBoxShortTicks", 282, 382, 158, "Show Short Tickmarks", true);
+  CBoxLabels = MakeCheck(this, p, "CBoxLabels", 282, 406, 158, "Show Labels", true);
 
   GroupBox1 = new TGroupBox(this);
   GroupBox1->SetName("GroupBox1");
   GroupBox1->SetParent(p);
-  GroupBox1->SetBounds(8, 488, 425, 130);
+  GroupBox1->SetBounds(8, 458, 425, 164);
   GroupBox1->SetCaption(" Box Plot Colors && Symbols ");
   TWinControl* g = GroupBox1;
-  MakeLabel(this, g, 8, 16, 96, "Frame");
-  CSelFrame = MakeColSel(this, g, "CSelFrame", 8, 32, 96, clBlack);
-  LblBodyColor = MakeLabel(this, g, 112, 16, 96, "Box Body");
+  MakeLabel(this, g, 8, 14, 96, "Frame");
+  CSelFrame = MakeColSel(this, g, "CSelFrame", 8, 28, 96, clBlack);
+  LblBodyColor = MakeLabel(this, g, 112, 14, 96, "Box Body");
   LblBodyColor->SetName("LblBodyColor");
-  CSelBody = MakeColSel(this, g, "CSelBody", 112, 32, 96, 0xE9E9E9);
-  MakeLabel(this, g, 216, 16, 96, "Backgnd");
-  CSelBkg = MakeColSel(this, g, "CSelBkg", 216, 32, 96, clWhite);
-  MakeLabel(this, g, 320, 16, 96, "Grid");
-  CSelGrid = MakeColSel(this, g, "CSelGrid", 320, 32, 96, 0xE3E3E3);
-  CBoxIndivColors = MakeCheck(this, g, "CBoxIndivColors", 8, 58, 250, "Use Individual Body Colors", false);
-  CBoxPerc90 = MakeCheck(this, g, "CBoxPerc90", 8, 80, 100, "show 90-percentiles", false);
-  CboxMean = MakeCheck(this, g, "CboxMean", 112, 80, 100, "show mean", true);
-  CBoxMedian = MakeCheck(this, g, "CBoxMedian", 216, 80, 100, "show median", true);
-  CBoxMinMax = MakeCheck(this, g, "CBoxMinMax", 320, 80, 100, "show min/max", true);
-  BButSymb90Perc = MakeSymbolButton(this, g, "BButSymb90Perc", 8, 100);
-  BButSymbMean = MakeSymbolButton(this, g, "BButSymbMean", 112, 100);
-  BButSymbMedian = MakeSymbolButton(this, g, "BButSymbMedian", 216, 100);
-  BButSymbMinMax = MakeSymbolButton(this, g, "BButSymbMinMax", 320, 100);
-  CSel90Perc = MakeColSel(this, g, "CSel90Perc", 60, 101, 44, clBlue);
-  CSelMean = MakeColSel(this, g, "CSelMean", 164, 101, 44, clBlue);
-  CSelMedian = MakeColSel(this, g, "CSelMedian", 268, 101, 44, clBlack);
-  CSelMinMax = MakeColSel(this, g, "CSelMinMax", 372, 101, 44, clBlack);
+  CSelBody = MakeColSel(this, g, "CSelBody", 112, 28, 96, 0xE9E9E9);
+  MakeLabel(this, g, 216, 14, 96, "Backgnd");
+  CSelBkg = MakeColSel(this, g, "CSelBkg", 216, 28, 96, clWhite);
+  MakeLabel(this, g, 320, 14, 96, "Grid");
+  CSelGrid = MakeColSel(this, g, "CSelGrid", 320, 28, 96, 0xE3E3E3);
+  CBoxIndivColors = MakeCheck(this, g, "CBoxIndivColors", 8, 52, 250, "Use Individual Body Colors", false);
+  CBoxPerc90 = MakeCheck(this, g, "CBoxPerc90", 8, 72, 200, "show 90-percentiles", false);
+  CboxMean = MakeCheck(this, g, "CboxMean", 216, 72, 200, "show mean", true);
+  CBoxMedian = MakeCheck(this, g, "CBoxMedian", 8, 116, 200, "show median", true);
+  CBoxMinMax = MakeCheck(this, g, "CBoxMinMax", 216, 116, 200, "show min/max", true);
+  BButSymb90Perc = MakeSymbolButton(this, g, "BButSymb90Perc", 8, 90);
+  BButSymbMean = MakeSymbolButton(this, g, "BButSymbMean", 216, 90);
+  BButSymbMedian = MakeSymbolButton(this, g, "BButSymbMedian", 8, 134);
+  BButSymbMinMax = MakeSymbolButton(this, g, "BButSymbMinMax", 216, 134);
+  CSel90Perc = MakeColSel(this, g, "CSel90Perc", 94, 91, 60, clBlue);
+  CSelMean = MakeColSel(this, g, "CSelMean", 302, 91, 60, clBlue);
+  CSelMedian = MakeColSel(this, g, "CSelMedian", 94, 135, 60, clBlack);
+  CSelMinMax = MakeColSel(this, g, "CSelMinMax", 302, 135, 60, clBlack);
 
   FrmSySelect = new TFrmSySelect(this);
 
