@@ -92,6 +92,20 @@ std::unique_ptr<TBitmap> MakeGlyph(TGlyphKind Kind) {
         c->Polygon(tri);
       }
       break;
+    case TGlyphKind::gkOK:
+      // A green tick.
+      for (int d = 0; d < 2; ++d) {
+        Line(c, clGreen, 2, 8 + d, 6, 12 + d);
+        Line(c, clGreen, 6, 12 + d, 14, 4 + d);
+      }
+      break;
+    case TGlyphKind::gkCancel:
+      // A red cross.
+      for (int d = 0; d < 2; ++d) {
+        Line(c, clRed, 3 + d, 3, 13 + d, 13);
+        Line(c, clRed, 13 + d, 3, 3 + d, 13);
+      }
+      break;
   }
   return bmp;
 }

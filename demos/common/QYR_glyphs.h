@@ -11,7 +11,7 @@ class TBitmap;
 
 namespace qyr::demos {
 
-enum class TGlyphKind { gkExit, gkPrint, gkReset, gkRotate, gkOpen, gkSave, gkRun };
+enum class TGlyphKind { gkExit, gkPrint, gkReset, gkRotate, gkOpen, gkSave, gkRun, gkOK, gkCancel };
 
 constexpr int kGlyphSize = 16;
 // The background colour of every glyph (olive, used in none of the pictures).

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "demos/launcher/QYR_launcher.h"
+#include "demos/munsey/mainfrm.h"
 #include "demos/nobrek/uplot3d.h"
 #include "demos/orsival/Rot3data.h"
 #include "demos/pentrix/mainfrm.h"
@@ -82,6 +83,7 @@ TEST(Screenshots, EachProgramWritesItsFormsPicture) {
     const char* Name;
     std::function<TForm*()> Make;
   } programs[] = {
+      {"munsey", [] { return new munsey::TForm1(nullptr); }},
       {"nobrek", [] { return new nobrek::TForm1(nullptr); }},
       {"orsival", [] { return new orsival::TForm1(nullptr); }},
       {"pentrix", [] { return new pentrix::TForm1(nullptr); }},
