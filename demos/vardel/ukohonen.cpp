@@ -261,6 +261,8 @@ void TFrmSOM::RunWithProgress(F Work) {
       f->FrmProgress->Hide();
       f->SetEnabled(true);
       f->Show();
+      f->SBAlpha->SetEnabled(true);
+      f->SBSteps->SetEnabled(true);
     }
   } restore{this};
   Work();
@@ -292,8 +294,6 @@ void TFrmSOM::BButTrainItClick(TObject*) {
   Vardel1->SetInitialNeighbors(nb);
   RunWithProgress([this] { Vardel1->Trainit(); });
   DrawKohonenMap();
-  SBAlpha->SetEnabled(true);
-  SBSteps->SetEnabled(true);
 }
 
 void TFrmSOM::BButContTrainClick(TObject*) {
@@ -313,8 +313,6 @@ void TFrmSOM::BButContTrainClick(TObject*) {
     Vardel1->ContinueTraining();
   });
   DrawKohonenMap();
-  SBAlpha->SetEnabled(true);
-  SBSteps->SetEnabled(true);
 }
 
 void TFrmSOM::BButStoreNetClick(TObject*) {

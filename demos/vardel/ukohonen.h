@@ -85,7 +85,8 @@ class TFrmSOM : public TForm {
   void DrawKohonenMap();
   // Reads a map setting from a field: a positive integer up to Max, or a message and false.
   bool ReadCount(TNumIO* Field, const std::string& What, int32_t Max, int32_t& Value);
-  // Runs Work with the progress form shown and the main form disabled.
+  // Runs Work with the progress form shown and the main form disabled; afterwards (also
+  // when Work fails) the main form and the two bars are enabled again.
   template <class F>
   void RunWithProgress(F Work);
   bool FTraining = false;
