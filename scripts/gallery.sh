@@ -30,8 +30,8 @@ if [ ${#built[@]} -gt 0 ]; then
     echo "# Demonstration programs"
     echo
     echo "Each program's main form, made by \`scripts/gallery.sh\` with the program's \`--screenshot\`"
-    echo "option: as started, except nobrek (\"Cell Cursor\" with the mouse over the centre cell) and"
-    echo "orsival (\"Draw Planes\")."
+    echo "option: as started, except nobrek (\"Cell Cursor\" with the mouse over the centre cell),"
+    echo "orsival (\"Draw Planes\") and vardel (a generated table on a 6 x 6 map trained for 200 steps)."
   } >> docs/gallery/index.md
   for name in "${built[@]}"; do
     out=docs/gallery/demos/$name.png

@@ -14,6 +14,7 @@
 #include "demos/nobrek/uplot3d.h"
 #include "demos/orsival/Rot3data.h"
 #include "demos/pentrix/mainfrm.h"
+#include "demos/vardel/ukohonen.h"
 #include "platform/Services.h"
 #include "platform/StdCtrls.h"
 #include "tests/demos/driver.h"
@@ -87,6 +88,7 @@ TEST(Screenshots, EachProgramWritesItsFormsPicture) {
       {"nobrek", [] { return new nobrek::TForm1(nullptr); }},
       {"orsival", [] { return new orsival::TForm1(nullptr); }},
       {"pentrix", [] { return new pentrix::TForm1(nullptr); }},
+      {"vardel", [] { return new vardel::TFrmSOM(nullptr); }},
       {"qyr-demos", [] { return new demos::launcher::TLauncherForm(nullptr, "."); }},
   };
   QTemporaryDir dir;
