@@ -196,7 +196,7 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
     TCustomVexa* V;
     bool Suppress;
     bool Colours = false;
-    TColor Wind, Chart, Frame, Font, Shadow, ShadowBak;
+    TColor Wind{}, Chart{}, Frame{}, Font{}, Shadow{}, ShadowBak{};
     std::array<TColor, 2 * MaxLayers> ScaleColor{}, ScaleFont{};
     ~Saved() {
       if (Colours) {

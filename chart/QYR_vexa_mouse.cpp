@@ -28,8 +28,6 @@ double SnapToGrid(double v, double Step) {
   return std::isfinite(q) ? q * Step : v;
 }
 
-int32_t SquareOf(int32_t d) { return d * d; }
-
 int32_t LabelPixel(double v) {
   if (std::isnan(v)) return 0;
   return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9)));

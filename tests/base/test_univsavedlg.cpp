@@ -267,7 +267,9 @@ TEST(UnivSaveDialog, StandardDialogErrorNumber) {
     SetModalHook(old);
     EXPECT_EQ(msg, c.message) << c.error;
     // After an error the name is the one chosen last.
-    if (c.result != mrOk) EXPECT_EQ(d.FileName(), "before.txt");
+    if (c.result != mrOk) {
+      EXPECT_EQ(d.FileName(), "before.txt");
+    }
   }
 }
 

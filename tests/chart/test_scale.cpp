@@ -77,7 +77,9 @@ TEST(Scale, SetterRules) {
     s.SetDecPlaces(c.in);
     s.SetMinTicks(c.in);
     EXPECT_EQ(s.DecPlaces(), c.dec) << c.in;
-    if (c.in == 1 || c.in == 0 || c.in == 15) EXPECT_EQ(s.MinTicks(), c.in == 1 ? 2 : c.in == 0 ? 0 : 10);
+    if (c.in == 1 || c.in == 0 || c.in == 15) {
+      EXPECT_EQ(s.MinTicks(), c.in == 1 ? 2 : c.in == 0 ? 0 : 10);
+    }
   }
   s.SetMarginLeft(-4);
   EXPECT_EQ(s.MarginLeft(), 0);
@@ -343,7 +345,9 @@ TEST(Scale, RandomRangesKeepTicksInOrderAndInRange) {
       // Logarithmic walks over a decade or more go upwards, the others from RangeLow to
       // RangeHigh.
       const bool upwards = log && std::fabs(std::log10(b / a)) >= 1;
-      if (k > 1) EXPECT_GE((v - f.S->GetTickPos(k - 1)) * (upwards ? 1 : b - a), 0) << a << ".." << b << " " << k;
+      if (k > 1) {
+        EXPECT_GE((v - f.S->GetTickPos(k - 1)) * (upwards ? 1 : b - a), 0) << a << ".." << b << " " << k;
+      }
     }
     double v = lo + (hi - lo) * Random();
     double back = f.S->PixelToValue(f.S->ValueToPixel(v));

@@ -29,8 +29,8 @@ struct LiteralWalk {
   const TCTab& T;
   int Start;
   int Best = 64;
-  std::vector<std::vector<int>> Rings;
-  std::vector<int> Path;
+  std::vector<std::vector<int>> Rings{};
+  std::vector<int> Path{};
   std::vector<bool> Visited = std::vector<bool>(64, false);
 
   static bool Contains(const std::vector<int>& big, const std::vector<int>& small) {
@@ -77,14 +77,6 @@ std::vector<std::vector<int>> RingsOf(const RingListType& l) {
     v.push_back(ring);
   }
   return v;
-}
-
-int LinesIn(const std::string& file) {
-  std::ifstream in(file);
-  int n = 0;
-  std::string line;
-  while (std::getline(in, line)) ++n;
-  return n;
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ TEST(Launcher, RowsStartTheSixteenProgramsBesideIt) {
     EXPECT_EQ(form->Buttons[i]->Caption(), kOrder[i][0]);
     EXPECT_EQ(form->Labels[i]->Caption(), kOrder[i][1]);
     EXPECT_LT(form->Buttons[i]->Top(), form->Labels[i]->Top() + form->Labels[i]->Height());
-    if (i > 0) EXPECT_GT(form->Buttons[i]->Top(), form->Buttons[i - 1]->Top());
+    if (i > 0) {
+      EXPECT_GT(form->Buttons[i]->Top(), form->Buttons[i - 1]->Top());
+    }
     d.Expect(TModalKind::mkStartProgram, [&](TModalRequest& R) {
       started.push_back(R.Text);
       EXPECT_TRUE(R.Files.empty());

@@ -257,7 +257,7 @@ TEST(LandMarkSymbols, EveryElementAtAKnownCentre) {
   const TColor FG = clRed, BG = clLime, W = clWhite;
   struct Probe {
     int x, y;
-    TColor c;
+    TColor c{};
   };
   struct Case {
     TLandMarkElement e;

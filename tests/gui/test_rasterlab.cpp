@@ -280,7 +280,7 @@ TEST_F(RasterFixture, ScrollTimerRunsAndARefusedTimerIsReported) {
   lab->SetOnScrollTimer([&](TObject*) { ++ticks; });
   lab->SetScrollInterval(10);
   lab->SetScrollMode(TRDScrollMode::rdsmRight);
-  QTest::qWaitFor([&] { return ticks >= 2; }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
   EXPECT_GE(ticks, 2);
   EXPECT_GT(lab->ScrollPosX(), 0);
   lab->SetScrollMode(TRDScrollMode::rdsmOff);

@@ -102,8 +102,12 @@ TEST_F(View, HeaderRowsKeepTheirHeightsWhateverTheRowCount) {
     EXPECT_EQ(v->RowCount(), std::max(h + k.rows, h + 1));
     EXPECT_EQ(v->FixedRows(), h);
     int g = 0;
-    if (k.com) EXPECT_EQ(v->RowHeights(g++), 30);
-    if (k.col) EXPECT_EQ(v->RowHeights(g++), 17);
+    if (k.com) {
+      EXPECT_EQ(v->RowHeights(g++), 30);
+    }
+    if (k.col) {
+      EXPECT_EQ(v->RowHeights(g++), 17);
+    }
     for (; g < v->RowCount(); ++g) EXPECT_EQ(v->RowHeights(g), v->DefaultRowHeight());
   }
   v->SetCommonHeaderHeight(200);
@@ -545,7 +549,7 @@ int32_t RunEditor(TReportListView* v, int Row, const std::function<void(TForm*)>
   SetModalHook([&](TModalRequest& r) -> TModalResult {
     TForm* f = r.Form;
     f->Show();
-    QTest::qWaitForWindowExposed(f->Widget());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(f->Widget()));
     Drive(f);
     f->Hide();
     return f->ModalResult() == mrNone ? mrCancel : f->ModalResult();

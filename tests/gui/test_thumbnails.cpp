@@ -234,13 +234,13 @@ TEST_F(ThumbFixture, FocusFrameFollowsTheMouse) {
   th->OnFocusChange = [&](TObject*) { ++changes; };
   const QPoint s = Slide(1, 1);
   QTest::mouseMove(th->Widget(), s + QPoint(40, 40));
-  QTest::qWaitFor([&] { return changes > 0; }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 2000));
   EXPECT_EQ(th->FocusedSlide(), 1);
   EXPECT_EQ(At(s.x() + 2, s.y() + 2), clBlue);
   EXPECT_EQ(At(s.x() + 2 * 7 + 120 - 2, s.y() + 40), clBlue);
   th->SetFocusLinewidth(3);
   QTest::mouseMove(th->Widget(), QPoint(5, 200));
-  QTest::qWaitFor([&] { return changes > 1; }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 1; }, 2000));
   EXPECT_EQ(th->FocusedSlide(), 0);
   EXPECT_EQ(At(s.x() + 2, s.y() + 2), TColor(0xC0C0C0));
 }

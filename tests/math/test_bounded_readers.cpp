@@ -116,7 +116,9 @@ TEST(BoundedReaders, MatrixXmlSizesMustBeJustifiedByTheText) {
          m.Resize(2, 2);
          m.SetVal(1, 2, 7);
          const bool ok = ReadXml(m, t, "");
-         if (!ok) EXPECT_TRUE(m.NrOfColumns() == 2 && m.NrOfRows() == 2 && m.GetVal(1, 2) == 7);
+         if (!ok) {
+           EXPECT_TRUE(m.NrOfColumns() == 2 && m.NrOfRows() == 2 && m.GetVal(1, 2) == 7);
+         }
          return ok;
        },
        false},
@@ -125,7 +127,9 @@ TEST(BoundedReaders, MatrixXmlSizesMustBeJustifiedByTheText) {
          TIntMatrix m(nullptr);
          m.ArrayToSparse(4);
          const bool ok = ReadXml(m, t, "");
-         if (ok) EXPECT_TRUE(m.NrOfColumns() == 3000 && m.NrOfRows() == 3000 && m.GetVal(3000, 3000) == 0);
+         if (ok) {
+           EXPECT_TRUE(m.NrOfColumns() == 3000 && m.NrOfRows() == 3000 && m.GetVal(3000, 3000) == 0);
+         }
          return ok;
        },
        true},
@@ -135,7 +139,9 @@ TEST(BoundedReaders, MatrixXmlSizesMustBeJustifiedByTheText) {
          m.Resize(2, 2, 2);
          m.SetVal(2, 2, 2, 5);
          const bool ok = ReadXml(m, t, "");
-         if (!ok) EXPECT_TRUE(m.NrOfColumns() == 2 && m.GetVal(2, 2, 2) == 5);
+         if (!ok) {
+           EXPECT_TRUE(m.NrOfColumns() == 2 && m.GetVal(2, 2, 2) == 5);
+         }
          return ok;
        },
        false},
@@ -145,7 +151,9 @@ TEST(BoundedReaders, MatrixXmlSizesMustBeJustifiedByTheText) {
          m.Resize(1, 2, 1, 1);
          m.SetVal(1, 2, 1, 1, 4);
          const bool ok = ReadXml(m, t, "");
-         if (!ok) EXPECT_TRUE(m.NrOfRows() == 2 && m.GetVal(1, 2, 1, 1) == 4);
+         if (!ok) {
+           EXPECT_TRUE(m.NrOfRows() == 2 && m.GetVal(1, 2, 1, 1) == 4);
+         }
          return ok;
        },
        false},
