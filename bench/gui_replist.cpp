@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -181,9 +182,12 @@ void BM_RepListPageDown(benchmark::State& state) {
   auto& s = View(N);
   s.v->SetTopRow(1);
   s.v->SetRow(1);
+  // Back to the top before the last page is reached, so that every step scrolls in the
+  // small table as in the large one.
+  const int pages = std::max(1, N / (2 * s.v->VisibleRowCount()));
   int steps = 0;
   for (auto _ : state) {
-    if (++steps > 1000) {
+    if (++steps > pages) {
       state.PauseTiming();
       s.v->SetTopRow(1);
       s.v->SetRow(1);
@@ -200,9 +204,10 @@ void BM_TableViewPageDown(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   auto& p = Peer(N);
   p.view.scrollToTop();
+  const int pages = std::max(1, N / (2 * std::max(1, p.view.verticalScrollBar()->pageStep())));
   int steps = 0;
   for (auto _ : state) {
-    if (++steps > 1000) {
+    if (++steps > pages) {
       state.PauseTiming();
       p.view.scrollToTop();
       steps = 0;
