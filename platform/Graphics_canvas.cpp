@@ -625,52 +625,6 @@ bool TCanvas::PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMod
   return true;
 }
 
-// A path of one-pixel segments written straight into a 32-bit image: no painter and no
-// allocation.  The pixels and their order are those of the painter path below: solid
-// axis-parallel runs and traced pixels all take the same operation (so their order does not
-// matter), and the gaps of a styled pen are written after the dashes.  False when the path
-// needs the painter (another format, or a segment reaching far beyond the image).
-bool TCanvas::StrokeDirect(const std::vector<TPoint>& Points, bool Closed) {
-  if (!DirectFormat(FImage)) return false;
-  const size_t n = Points.size();
-  const size_t segs = Closed ? n : n - 1;
-  const auto& pattern = DashPattern(FPen->Style());
-  for (size_t i = 0; i < segs; ++i) {
-    const TPoint a = Points[i], b = Points[(i + 1) % n];
-    if (!(pattern.empty() && (a.X == b.X || a.Y == b.Y)) && FarBeyondImage(a, b)) return false;
-  }
-  if (FPen->Mode() == TPenMode::pmNop) return true;
-  int period = 0;
-  for (int v : pattern) period += v;
-  const QRegion* clip = FClipping ? &FClip->Region : nullptr;
-  TPixelWriter on(*FImage, clip, ToQColor(FPen->Color()).rgb() & 0xFFFFFFu, FPen->Mode());
-  int dash = 0;
-  for (size_t i = 0; i < segs; ++i) {
-    const TPoint a = Points[i], b = Points[(i + 1) % n];
-    if (pattern.empty() && (a.X == b.X || a.Y == b.Y)) {
-      if (a.X == b.X && a.Y == b.Y) continue;
-      const bool horiz = a.Y == b.Y;
-      const int64_t s0 = horiz ? a.X : a.Y, s1 = horiz ? b.X : b.Y;
-      on.Run(horiz, horiz ? a.Y : a.X, s0, s0 < s1 ? s1 - 1 : s1 + 1);
-      continue;
-    }
-    WalkLine(a.X, a.Y, b.X, b.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
-      if (lit) on.Put(static_cast<int>(x), static_cast<int>(y));
-    });
-  }
-  if (period > 0 && FBrush->Style() == TBrushStyle::bsSolid) {
-    TPixelWriter off(*FImage, clip, ToQColor(FBrush->Color()).rgb() & 0xFFFFFFu, FPen->Mode());
-    dash = 0;
-    for (size_t i = 0; i < segs; ++i) {
-      const TPoint a = Points[i], b = Points[(i + 1) % n];
-      WalkLine(a.X, a.Y, b.X, b.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
-        if (!lit) off.Put(static_cast<int>(x), static_cast<int>(y));
-      });
-    }
-  }
-  return true;
-}
-
 namespace {
 // LineTo's one-pixel segment from A to B written straight into a 32-bit image: the pixels
 // StrokeDirect gives for the path {A, B}, with no painter and no allocation.  False when the
@@ -791,23 +745,23 @@ class TPixelWriter15 {
 };
 }  // namespace
 
-// A path of one-pixel segments written straight into a 15-bit image, as StrokeDirect does
-// for 32-bit images (many short lines, such as map symbols, need no painter).  False when
-// the image has another format or a segment reaches far beyond it.
-bool TCanvas::StrokeDirect15(const std::vector<TPoint>& Points, bool Closed) {
-  if (!FImage || FImage->isNull() || FImage->format() != QImage::Format_RGB555) return false;
+namespace {
+// The walk both direct strokes share; Writer puts the pixels of the image's format.  Far
+// tells whether a segment reaches far beyond the image (then the painter must draw it).
+template <class Writer, class FarFn>
+bool WalkPathDirect(QImage& Img, const QRegion* Clip, const TPen& Pen, const TBrush& Brush,
+                    const std::vector<TPoint>& Points, bool Closed, FarFn Far) {
   const size_t n = Points.size();
   const size_t segs = Closed ? n : n - 1;
-  const auto& pattern = DashPattern(FPen->Style());
+  const auto& pattern = DashPattern(Pen.Style());
   for (size_t i = 0; i < segs; ++i) {
     const TPoint a = Points[i], b = Points[(i + 1) % n];
-    if (!(pattern.empty() && (a.X == b.X || a.Y == b.Y)) && FarBeyondImage(a, b)) return false;
+    if (!(pattern.empty() && (a.X == b.X || a.Y == b.Y)) && Far(a, b)) return false;
   }
-  if (FPen->Mode() == TPenMode::pmNop) return true;
+  if (Pen.Mode() == TPenMode::pmNop) return true;
   int period = 0;
   for (int v : pattern) period += v;
-  const QRegion* clip = FClipping ? &FClip->Region : nullptr;
-  TPixelWriter15 on(*FImage, clip, ToQColor(FPen->Color()).rgb() & 0xFFFFFFu, FPen->Mode());
+  Writer on(Img, Clip, ToQColor(Pen.Color()).rgb() & 0xFFFFFFu, Pen.Mode());
   int dash = 0;
   for (size_t i = 0; i < segs; ++i) {
     const TPoint a = Points[i], b = Points[(i + 1) % n];
@@ -822,8 +776,8 @@ bool TCanvas::StrokeDirect15(const std::vector<TPoint>& Points, bool Closed) {
       if (lit) on.Put(static_cast<int>(x), static_cast<int>(y));
     });
   }
-  if (period > 0 && FBrush->Style() == TBrushStyle::bsSolid) {
-    TPixelWriter15 off(*FImage, clip, ToQColor(FBrush->Color()).rgb() & 0xFFFFFFu, FPen->Mode());
+  if (period > 0 && Brush.Style() == TBrushStyle::bsSolid) {
+    Writer off(Img, Clip, ToQColor(Brush.Color()).rgb() & 0xFFFFFFu, Pen.Mode());
     dash = 0;
     for (size_t i = 0; i < segs; ++i) {
       const TPoint a = Points[i], b = Points[(i + 1) % n];
@@ -833,6 +787,27 @@ bool TCanvas::StrokeDirect15(const std::vector<TPoint>& Points, bool Closed) {
     }
   }
   return true;
+}
+}  // namespace
+
+// A path of one-pixel segments written straight into a 32-bit image: no painter and no
+// allocation.  The pixels and their order are those of the painter path below: solid
+// axis-parallel runs and traced pixels all take the same operation (so their order does not
+// matter), and the gaps of a styled pen are written after the dashes.  False when the path
+// needs the painter (another format, or a segment reaching far beyond the image).
+bool TCanvas::StrokeDirect(const std::vector<TPoint>& Points, bool Closed) {
+  if (!DirectFormat(FImage)) return false;
+  return WalkPathDirect<TPixelWriter>(*FImage, FClipping ? &FClip->Region : nullptr, *FPen, *FBrush, Points, Closed,
+                                      [this](TPoint A, TPoint B) { return FarBeyondImage(A, B); });
+}
+
+// A path of one-pixel segments written straight into a 15-bit image, as StrokeDirect does
+// for 32-bit images (many short lines, such as map symbols, need no painter).  False when
+// the image has another format or a segment reaches far beyond it.
+bool TCanvas::StrokeDirect15(const std::vector<TPoint>& Points, bool Closed) {
+  if (!FImage || FImage->isNull() || FImage->format() != QImage::Format_RGB555) return false;
+  return WalkPathDirect<TPixelWriter15>(*FImage, FClipping ? &FClip->Region : nullptr, *FPen, *FBrush, Points, Closed,
+                                        [this](TPoint A, TPoint B) { return FarBeyondImage(A, B); });
 }
 
 // Strokes a path of one-pixel segments on an image (each segment without its end pixel),
