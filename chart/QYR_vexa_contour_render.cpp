@@ -9,6 +9,7 @@
 
 #include "chart/QYR_vexa.h"
 #include "chart/QYR_vexa_contour.h"
+#include "chart/internal/QYR_vexa_labels.h"
 #include "platform/Controls.h"
 
 namespace qyr {
@@ -676,24 +677,8 @@ void TContourPlot::RenderTextLabels(TCanvas* C, int32_t X, int32_t Y) {
         y = int64_t{my} + Y;
         break;
     }
-    C->Font()->Assign(lbl->Font());
-    C->Pen()->SetColor(lbl->ColorBorder());
-    C->Pen()->SetStyle(TPenStyle::psSolid);
-    C->Brush()->SetColor(lbl->ColorBkg());
-    C->Brush()->SetStyle(lbl->Transparent() ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
-    const std::string& cap = lbl->Caption();
-    std::vector<std::string> lines;
-    for (size_t s = 0;;) {
-      const size_t e = cap.find('\n', s);
-      lines.push_back(cap.substr(s, e == std::string::npos ? std::string::npos : e - s));
-      if (e == std::string::npos) break;
-      s = e + 1;
-    }
-    const int32_t k = static_cast<int32_t>(lines.size());
-    int32_t w = 0;
-    for (const auto& l : lines) w = std::max(w, C->TextWidth(l));
-    if (w == 0) w = C->TextWidth(cap);
-    const int32_t lh = C->TextHeight(cap);
+    const detail::TLabelText text = detail::PrepareTextLabel(C, lbl);
+    const int32_t w = text.Width, lh = text.LineHeight;
     switch (lbl->VerticalAlignment()) {
       case TVerticalAlignment::vaTop: y += lh; break;
       case TVerticalAlignment::vaCenter: y += lh / 2; break;
@@ -705,47 +690,7 @@ void TContourPlot::RenderTextLabels(TCanvas* C, int32_t X, int32_t Y) {
       x -= w / 2;
     const int32_t xp = static_cast<int32_t>(std::clamp<int64_t>(x - FMarginLeft, -1000000000, 1000000000));
     const int32_t yp = static_cast<int32_t>(std::clamp<int64_t>(y - FMarginTop, -1000000000, 1000000000));
-    const int32_t H = k * lh;
-    const TRect box(xp - 4, yp - H - 2, xp + w + 4, yp + 2);
-    switch (lbl->Mode()) {
-      case TTxtLblMode::tlsimple:
-      case TTxtLblMode::tlUnderline:
-        if (!lbl->Transparent()) {
-          C->Pen()->SetColor(lbl->ColorBkg());
-          C->Rectangle(box);
-          C->Pen()->SetColor(lbl->ColorBorder());
-        }
-        if (lbl->Mode() == TTxtLblMode::tlUnderline) {
-          C->MoveTo(xp, yp);
-          C->LineTo(xp + w, yp);
-        }
-        break;
-      case TTxtLblMode::tlBox: C->Rectangle(box); break;
-      case TTxtLblMode::tlShadow:
-        C->Pen()->SetColor(lbl->ColorShadow());
-        C->Brush()->SetColor(lbl->ColorShadow());
-        C->Rectangle(box.Left + lbl->ShadowDx(), box.Top + lbl->ShadowDy(), box.Right + lbl->ShadowDx(),
-                     box.Bottom + lbl->ShadowDy());
-        C->Pen()->SetColor(lbl->ColorBorder());
-        C->Brush()->SetColor(lbl->ColorBkg());
-        C->Rectangle(box);
-        break;
-      default: break;
-    }
-    if (k == 1) {
-      C->TextOut(xp, yp - lh, lines[0]);
-    } else {
-      for (int32_t line = 0; line < k; ++line) {
-        const std::string& txt = lines[static_cast<size_t>(line)];
-        const int32_t lw = C->TextWidth(txt);
-        int32_t lx = xp;
-        if (lbl->Alignment() == TAlignment::taRightJustify)
-          lx += w - lw;
-        else if (lbl->Alignment() == TAlignment::taCenter)
-          lx += (w - lw) / 2;
-        C->TextOut(lx, yp - H + line * lh, txt);
-      }
-    }
+    detail::DrawTextLabelBody(C, lbl, text, xp, yp);
   }
 }
 

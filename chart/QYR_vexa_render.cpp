@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/QYR_vexa.h"
+#include "chart/internal/QYR_vexa_labels.h"
 #include "platform/Printers.h"
 
 namespace qyr {
@@ -620,27 +621,9 @@ void TCustomVexa::DrawTextLabels(TCanvas* C, int32_t OffsetX, int32_t OffsetY) {
     }
     x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + dx, -1000000000, 1000000000));
     y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + dy, -1000000000, 1000000000));
-    C->Font()->Assign(lbl->Font());
-    C->Pen()->SetColor(lbl->ColorBorder());
-    C->Pen()->SetStyle(TPenStyle::psSolid);
-    C->Brush()->SetColor(lbl->ColorBkg());
-    C->Brush()->SetStyle(lbl->Transparent() ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
-    const std::string& cap = lbl->Caption();
-    std::vector<std::string> lines;
-    {
-      size_t s = 0;
-      for (;;) {
-        size_t e = cap.find('\n', s);
-        lines.push_back(cap.substr(s, e == std::string::npos ? std::string::npos : e - s));
-        if (e == std::string::npos) break;
-        s = e + 1;
-      }
-    }
-    const int32_t n = static_cast<int32_t>(lines.size());
-    int32_t w = 0;
-    for (const auto& l : lines) w = std::max(w, C->TextWidth(l));
-    if (w == 0) w = C->TextWidth(cap);
-    const int32_t h = C->TextHeight(cap);
+    const detail::TLabelText text = detail::PrepareTextLabel(C, lbl);
+    const int32_t n = static_cast<int32_t>(text.Lines.size());
+    const int32_t w = text.Width, h = text.LineHeight;
     switch (lbl->VerticalAlignment()) {
       case TVerticalAlignment::vaTop: y += h * n; break;
       case TVerticalAlignment::vaCenter: y += (h * n) / 2; break;
@@ -650,45 +633,7 @@ void TCustomVexa::DrawTextLabels(TCanvas* C, int32_t OffsetX, int32_t OffsetY) {
       x -= w;
     else if (lbl->Alignment() == TAlignment::taCenter)
       x -= w / 2;
-    const TRect box(x - 4, y - h * n - 2, x + w + 4, y + 2);
-    switch (lbl->Mode()) {
-      case TTxtLblMode::tlsimple:
-      case TTxtLblMode::tlUnderline:
-        if (!lbl->Transparent()) {
-          C->Pen()->SetColor(lbl->ColorBkg());
-          C->Rectangle(box);
-          C->Pen()->SetColor(lbl->ColorBorder());
-        }
-        if (lbl->Mode() == TTxtLblMode::tlUnderline) {
-          C->MoveTo(x, y);
-          C->LineTo(x + w, y);
-        }
-        break;
-      case TTxtLblMode::tlBox: C->Rectangle(box); break;
-      case TTxtLblMode::tlShadow:
-        C->Pen()->SetColor(lbl->ColorShadow());
-        C->Brush()->SetColor(lbl->ColorShadow());
-        C->Rectangle(box.Left + lbl->ShadowDx(), box.Top + lbl->ShadowDy(), box.Right + lbl->ShadowDx(),
-                     box.Bottom + lbl->ShadowDy());
-        C->Pen()->SetColor(lbl->ColorBorder());
-        C->Brush()->SetColor(lbl->ColorBkg());
-        C->Rectangle(box);
-        break;
-      default: break;
-    }
-    if (n == 1) {
-      C->TextOut(x, y - h, lines[0]);
-    } else {
-      for (int32_t k = 0; k < n; ++k) {
-        int32_t lx = x;
-        const int32_t lw = C->TextWidth(lines[static_cast<size_t>(k)]);
-        if (lbl->Alignment() == TAlignment::taRightJustify)
-          lx += w - lw;
-        else if (lbl->Alignment() == TAlignment::taCenter)
-          lx += (w - lw) / 2;
-        C->TextOut(lx, y - h * (n - k), lines[static_cast<size_t>(k)]);
-      }
-    }
+    detail::DrawTextLabelBody(C, lbl, text, x, y);
   }
 }
 
@@ -749,4 +694,71 @@ void TCustomVexa::DrawBitmapWithCrossHairs(int32_t OffsetX, int32_t OffsetY, TCa
   if (Canvas && Bitmap) Canvas->Draw(OffsetX, OffsetY, Bitmap);
 }
 
+namespace detail {
+
+TLabelText PrepareTextLabel(TCanvas* C, const TTextLabel* Lbl) {
+  C->Font()->Assign(Lbl->Font());
+  C->Pen()->SetColor(Lbl->ColorBorder());
+  C->Pen()->SetStyle(TPenStyle::psSolid);
+  C->Brush()->SetColor(Lbl->ColorBkg());
+  C->Brush()->SetStyle(Lbl->Transparent() ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+  const std::string& cap = Lbl->Caption();
+  TLabelText t;
+  for (size_t s = 0;;) {
+    const size_t e = cap.find('\n', s);
+    t.Lines.push_back(cap.substr(s, e == std::string::npos ? std::string::npos : e - s));
+    if (e == std::string::npos) break;
+    s = e + 1;
+  }
+  for (const auto& l : t.Lines) t.Width = std::max(t.Width, C->TextWidth(l));
+  if (t.Width == 0) t.Width = C->TextWidth(cap);
+  t.LineHeight = C->TextHeight(cap);
+  return t;
+}
+
+void DrawTextLabelBody(TCanvas* C, const TTextLabel* Lbl, const TLabelText& T, int32_t X, int32_t Y) {
+  const int32_t n = static_cast<int32_t>(T.Lines.size()), w = T.Width, h = T.LineHeight;
+  const TRect box(X - 4, Y - h * n - 2, X + w + 4, Y + 2);
+  switch (Lbl->Mode()) {
+    case TTxtLblMode::tlsimple:
+    case TTxtLblMode::tlUnderline:
+      if (!Lbl->Transparent()) {
+        C->Pen()->SetColor(Lbl->ColorBkg());
+        C->Rectangle(box);
+        C->Pen()->SetColor(Lbl->ColorBorder());
+      }
+      if (Lbl->Mode() == TTxtLblMode::tlUnderline) {
+        C->MoveTo(X, Y);
+        C->LineTo(X + w, Y);
+      }
+      break;
+    case TTxtLblMode::tlBox: C->Rectangle(box); break;
+    case TTxtLblMode::tlShadow:
+      C->Pen()->SetColor(Lbl->ColorShadow());
+      C->Brush()->SetColor(Lbl->ColorShadow());
+      C->Rectangle(box.Left + Lbl->ShadowDx(), box.Top + Lbl->ShadowDy(), box.Right + Lbl->ShadowDx(),
+                   box.Bottom + Lbl->ShadowDy());
+      C->Pen()->SetColor(Lbl->ColorBorder());
+      C->Brush()->SetColor(Lbl->ColorBkg());
+      C->Rectangle(box);
+      break;
+    default: break;
+  }
+  if (n == 1) {
+    C->TextOut(X, Y - h, T.Lines[0]);
+    return;
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    const std::string& txt = T.Lines[static_cast<size_t>(k)];
+    const int32_t lw = C->TextWidth(txt);
+    int32_t lx = X;
+    if (Lbl->Alignment() == TAlignment::taRightJustify)
+      lx += w - lw;
+    else if (Lbl->Alignment() == TAlignment::taCenter)
+      lx += (w - lw) / 2;
+    C->TextOut(lx, Y - h * (n - k), txt);
+  }
+}
+
+}  // namespace detail
 }  // namespace qyr
