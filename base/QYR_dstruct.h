@@ -244,6 +244,10 @@ class TStringArray : public TComponent {
   int32_t AsInteger(int32_t c, int32_t r) const { return GetAsInteger(c, r); }
   uint8_t GetRowAttrib(int32_t r) const;
   void SetRowAttrib(int32_t r, uint8_t b);
+  // Sets (Value true) or clears Bits in the attribute of every row except ExceptRow (0: no
+  // exception), in one pass over the stored attributes.  True when an attribute changed.
+  // Sends no change notification: the caller sends one when it is done.
+  bool ChangeRowAttribBits(uint8_t Bits, bool Value, int32_t ExceptRow = 0);
   uint8_t GetColAttrib(int32_t c) const;
   void SetColAttrib(int32_t c, uint8_t b);
   int32_t GetSortOrder(int32_t ix) const;

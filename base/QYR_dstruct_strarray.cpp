@@ -160,6 +160,26 @@ void TStringArray::SetRowAttrib(int32_t r, uint8_t b) {
   Changed();
 }
 
+bool TStringArray::ChangeRowAttribBits(uint8_t Bits, bool Value, int32_t ExceptRow) {
+  // The order of the rows does not matter here, so the physical attributes are walked
+  // straight through; the exception is skipped by splitting the walk around it.
+  const std::size_t n = static_cast<std::size_t>(std::max(FNRow, 0));
+  const std::size_t skip = ExceptRow >= 1 && ExceptRow <= FNRow ? static_cast<std::size_t>(Phys(ExceptRow) - 1) : n;
+  uint8_t* a = FRowAttrib.data();
+  uint8_t diff = 0;
+  auto pass = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const uint8_t old = a[i];
+      const uint8_t nw = Value ? static_cast<uint8_t>(old | Bits) : static_cast<uint8_t>(old & ~Bits);
+      diff |= static_cast<uint8_t>(old ^ nw);
+      a[i] = nw;
+    }
+  };
+  pass(0, std::min(skip, n));
+  if (skip < n) pass(skip + 1, n);
+  return diff != 0;
+}
+
 uint8_t TStringArray::GetColAttrib(int32_t c) const {
   if (c < 1 || c > FNCol) return 0;
   return FColAttrib[static_cast<std::size_t>(c - 1)];
@@ -466,6 +486,32 @@ void TStringArray::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
         k2[static_cast<std::size_t>(p)] = LowerAsciiStr(tmp);
       }
     }
+    // The comb sort permutes records of the first eight bytes of the key (big-endian, so
+    // that they compare as the texts do) and the physical row: most comparisons end on the
+    // prefix, and both streams of a pass run through one small array instead of jumping
+    // between the texts.  Equal prefixes fall back to the whole texts.
+    struct TSortRec {
+      uint64_t Prefix;
+      int32_t Row;
+    };
+    auto prefix = [](const std::string& t) {
+      uint64_t v = 0;
+      const std::size_t n = std::min<std::size_t>(t.size(), 8);
+      for (std::size_t i = 0; i < 8; ++i) v = (v << 8) | (i < n ? static_cast<uint8_t>(t[i]) : 0u);
+      return v;
+    };
+    std::vector<TSortRec> rec(static_cast<std::size_t>(N));
+    for (int32_t d = 0; d < N; ++d) {
+      const int32_t p = FSortIx[static_cast<std::size_t>(d)];
+      rec[static_cast<std::size_t>(d)] = {prefix(k1[static_cast<std::size_t>(p)]), p};
+    }
+    auto compare = [&](const TSortRec& a, const TSortRec& b) {
+      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix ? -1 : 1;
+      const auto ia = static_cast<std::size_t>(a.Row), ib = static_cast<std::size_t>(b.Row);
+      const int cmp = k1[ia].compare(k1[ib]);
+      if (cmp != 0 || !useSec) return cmp;
+      return k2[ia].compare(k2[ib]);
+    };
     // X: the comparisons of the passes down to the first gap of 1.
     double X = N;
     for (int32_t g = N; g > 1;) {
@@ -478,24 +524,19 @@ void TStringArray::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
     while (gap > 1 || exchanged) {
       gap = std::max(1, static_cast<int32_t>(gap / 1.3));
       exchanged = false;
-      for (int32_t d = 1; d + gap <= N; ++d) {
-        ++count;
-        int32_t& a = FSortIx[static_cast<std::size_t>(d - 1)];
-        int32_t& b = FSortIx[static_cast<std::size_t>(d - 1 + gap)];
-        const std::string* s1 = &k1[static_cast<std::size_t>(a)];
-        const std::string* s2 = &k1[static_cast<std::size_t>(b)];
-        if (useSec && *s1 == *s2) {
-          s1 = &k2[static_cast<std::size_t>(a)];
-          s2 = &k2[static_cast<std::size_t>(b)];
-        }
-        const int cmp = s1->compare(*s2);
+      for (int32_t d = 0; d + gap < N; ++d) {
+        TSortRec& a = rec[static_cast<std::size_t>(d)];
+        TSortRec& b = rec[static_cast<std::size_t>(d + gap)];
+        const int cmp = compare(a, b);
         if (Ascending ? cmp > 0 : cmp < 0) {
           std::swap(a, b);
           exchanged = true;
         }
       }
+      count += N - gap;
       if (OnPercentDone) OnPercentDone(this, static_cast<int32_t>(Round(static_cast<double>(count) / X * 100.0)));
     }
+    for (int32_t d = 0; d < N; ++d) FSortIx[static_cast<std::size_t>(d)] = rec[static_cast<std::size_t>(d)].Row;
     Changed();
   }
   if (OnPercentDone) OnPercentDone(this, 100);

@@ -505,36 +505,26 @@ void TReportListView::SetColSelect(int32_t c, bool Value) {
 // Passes over every row write only the bytes that change, with the store's notification
 // detached; the store then notifies once.
 void TReportListView::SetAllRowBits(uint8_t Bit, bool Value) {
+  // The store keeps one empty row when the list has none; that row is left alone.
+  if (NrOfRows() < 1) return;
   TStringArray* st = FRLData->Strings;
-  TNotifyEvent saved = st->OnChange;
-  st->OnChange = nullptr;
-  bool changed = false;
-  for (int32_t r = 1; r <= NrOfRows(); ++r) {
-    const uint8_t a = st->GetRowAttrib(r);
-    const uint8_t b = Value ? static_cast<uint8_t>(a | Bit) : static_cast<uint8_t>(a & ~Bit);
-    if (a != b) {
-      st->SetRowAttrib(r, b);
-      changed = true;
-    }
-  }
-  st->OnChange = saved;
-  if (changed) st->Changed();
+  if (st->ChangeRowAttribBits(Bit, Value)) st->Changed();
 }
 
 void TReportListView::SelectOnly(int32_t r) {
+  if (NrOfRows() < 1) return;
   TStringArray* st = FRLData->Strings;
-  TNotifyEvent saved = st->OnChange;
-  st->OnChange = nullptr;
-  bool changed = false;
-  for (int32_t i = 1; i <= NrOfRows(); ++i) {
-    const uint8_t a = st->GetRowAttrib(i);
-    const uint8_t b = i == r ? static_cast<uint8_t>(a | kRowSelected) : static_cast<uint8_t>(a & ~kRowSelected);
-    if (a != b) {
-      st->SetRowAttrib(i, b);
+  bool changed = st->ChangeRowAttribBits(kRowSelected, false, r);
+  if (r >= 1 && r <= NrOfRows()) {
+    const uint8_t a = st->GetRowAttrib(r);
+    if (!(a & kRowSelected)) {
+      TNotifyEvent saved = st->OnChange;
+      st->OnChange = nullptr;
+      st->SetRowAttrib(r, static_cast<uint8_t>(a | kRowSelected));
+      st->OnChange = saved;
       changed = true;
     }
   }
-  st->OnChange = saved;
   if (changed) st->Changed();
 }
 

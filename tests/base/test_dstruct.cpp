@@ -480,6 +480,57 @@ TEST(StringArray, SortByColumnOutsideTheTableComparesEmptyTexts) {
   EXPECT_EQ(Column(sa, 1), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+TEST(StringArray, SortOrdersTextsSharingLongPrefixesByteWise) {
+  // Keys that agree in their first eight (or more) bytes, differ only after them, end
+  // inside them, or carry bytes above 0x7F: the order is that of the lower-cased texts
+  // compared byte for byte (unsigned), the second column deciding between equal keys.
+  const std::vector<std::string> keys = {"abcdefgh2", "abcdefgh10", "ABCDEFGH", "abcdefg", "abcdefgh\xC3\xA9",
+                                         "abcdefgh",  "zz",         "\xC3\x84x", "",         "abcdefgh1",
+                                         "Abcdefgh1", "abcdefgh\x7F", "a"};
+  TStringArray sa(nullptr);
+  sa.Resize(2, static_cast<int32_t>(keys.size()));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    sa.SetString(1, static_cast<int32_t>(i + 1), keys[i]);
+    sa.SetString(2, static_cast<int32_t>(i + 1), std::to_string(100 - i));
+  }
+  auto lower = [](std::string t) {
+    for (char& ch : t)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return t;
+  };
+  for (bool ascending : {true, false}) {
+    std::vector<std::pair<std::string, std::string>> want;
+    for (int32_t r = 1; r <= sa.NrOfRows(); ++r) want.emplace_back(lower(sa.GetString(1, r)), sa.GetString(2, r));
+    std::sort(want.begin(), want.end());
+    if (!ascending) std::reverse(want.begin(), want.end());
+    sa.Sort(1, 2, ascending);
+    for (int32_t r = 1; r <= sa.NrOfRows(); ++r) {
+      EXPECT_EQ(lower(sa.GetString(1, r)), want[static_cast<std::size_t>(r - 1)].first) << ascending << " row " << r;
+      EXPECT_EQ(sa.GetString(2, r), want[static_cast<std::size_t>(r - 1)].second) << ascending << " row " << r;
+    }
+  }
+}
+
+TEST(StringArray, ChangeRowAttribBitsSparesOneLogicalRow) {
+  TStringArray sa(nullptr);
+  FillColumn(sa, 1, {"c", "a", "d", "b"});
+  for (int32_t r = 1; r <= 4; ++r) sa.SetRowAttrib(r, static_cast<uint8_t>(0x10 * r | 0x01));
+  sa.Sort(1, 0, true);  // logical order a, b, c, d: physical rows 2, 4, 1, 3
+  int changes = 0;
+  sa.OnChange = [&](TObject*) { ++changes; };
+  EXPECT_TRUE(sa.ChangeRowAttribBits(0x01, false, 2));  // spares logical row 2, the row of "b"
+  EXPECT_EQ(Column(sa, 1), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(sa.GetRowAttrib(1), 0x20);
+  EXPECT_EQ(sa.GetRowAttrib(2), 0x41);
+  EXPECT_EQ(sa.GetRowAttrib(3), 0x10);
+  EXPECT_EQ(sa.GetRowAttrib(4), 0x30);
+  EXPECT_FALSE(sa.ChangeRowAttribBits(0x01, false, 2));  // nothing left to change
+  EXPECT_TRUE(sa.ChangeRowAttribBits(0x02, true));
+  for (int32_t r = 1; r <= 4; ++r) EXPECT_TRUE(sa.GetRowAttrib(r) & 0x02) << r;
+  EXPECT_EQ(changes, 0);  // the caller sends the notification
+  sa.OnChange = nullptr;
+}
+
 TEST(StringArray, Searching) {
   TStringArray sa(nullptr);
   sa.Resize(3, 3);
