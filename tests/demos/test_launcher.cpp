@@ -10,10 +10,13 @@
 #include <memory>
 
 #include "demos/launcher/QYR_launcher.h"
+#include "demos/lumvar/umainfrm.h"
 #include "demos/munsey/mainfrm.h"
 #include "demos/nobrek/uplot3d.h"
 #include "demos/orsival/Rot3data.h"
 #include "demos/pentrix/mainfrm.h"
+#include "demos/quiba/frmquiba.h"
+#include "demos/skelmor/mainfrm.h"
 #include "demos/vardel/ukohonen.h"
 #include "platform/Services.h"
 #include "platform/StdCtrls.h"
@@ -91,6 +94,9 @@ TEST(Screenshots, EachProgramWritesItsFormsPicture) {
       {"orsival", [] { return new orsival::TForm1(nullptr); }},
       {"pentrix", [] { return new pentrix::TForm1(nullptr); }},
       {"vardel", [] { return new vardel::TFrmSOM(nullptr); }},
+      {"quiba", [] { return new quiba::TForm1(nullptr); }},
+      {"lumvar", [] { return new lumvar::TForm1(nullptr); }},
+      {"skelmor", [] { return new skelmor::TForm1(nullptr); }},
       {"qyr-demos", [] { return new demos::launcher::TLauncherForm(nullptr, "."); }},
   };
   QTemporaryDir dir;
