@@ -9,11 +9,15 @@
 #include <functional>
 #include <memory>
 
+#include "demos/brunol/mainfrm.h"
+#include "demos/fenwist/mainfrm.h"
+#include "demos/kestral/mainfrm.h"
 #include "demos/launcher/QYR_launcher.h"
 #include "demos/munsey/mainfrm.h"
 #include "demos/nobrek/uplot3d.h"
 #include "demos/orsival/Rot3data.h"
 #include "demos/pentrix/mainfrm.h"
+#include "demos/praxen/mainfrm.h"
 #include "demos/vardel/ukohonen.h"
 #include "platform/Services.h"
 #include "platform/StdCtrls.h"
@@ -91,6 +95,10 @@ TEST(Screenshots, EachProgramWritesItsFormsPicture) {
       {"orsival", [] { return new orsival::TForm1(nullptr); }},
       {"pentrix", [] { return new pentrix::TForm1(nullptr); }},
       {"vardel", [] { return new vardel::TFrmSOM(nullptr); }},
+      {"praxen", [] { return new praxen::TForm1(nullptr); }},
+      {"brunol", [] { return new brunol::TForm1(nullptr); }},
+      {"fenwist", [] { return new fenwist::TForm1(nullptr); }},
+      {"kestral", [] { return new kestral::TForm1(nullptr); }},
       {"qyr-demos", [] { return new demos::launcher::TLauncherForm(nullptr, "."); }},
   };
   QTemporaryDir dir;
