@@ -193,15 +193,18 @@ void TForm1::MyScDataRendered(TObject*, TCanvas* Canvas, int32_t Top, int32_t Le
 }
 
 void TForm1::ButAddLabelClick(TObject*) {
+  // One repaint for the new label and its settings.
+  const bool suppressed = MySc->SuppressPaint();
+  MySc->SetSuppressPaint(true);
   const int32_t n = MySc->AddTextLabel(0, 0, clBlue, EdLabel->Text(), 0);
-  if (n == 0) {
-    ShowMessage(kNoFreeLabel);
-    return;
+  if (n != 0) {
+    TTextLabel* l = MySc->TextLabel(n);
+    l->SetTxtLblMode(TTxtLblMode::tlBox);
+    l->SetTxtLblColorBkg(0x00FFFF);
+    l->SetTxtLblPosX(-0.5);
   }
-  TTextLabel* l = MySc->TextLabel(n);
-  l->SetTxtLblMode(TTxtLblMode::tlBox);
-  l->SetTxtLblColorBkg(0x00FFFF);
-  l->SetTxtLblPosX(-0.5);
+  MySc->SetSuppressPaint(suppressed);
+  if (n == 0) ShowMessage(kNoFreeLabel);
 }
 
 void TForm1::ButRemoveItemClick(TObject*) {

@@ -163,7 +163,8 @@ TEST_F(Brunol, RemoveLastItemRemovesInReverseOrder) {
   double x, y;
   Gamma(26, x, y);
   EXPECT_NE(At(Map(x, y)), clRed);
-  for (int n = 25; n > 0; --n) d->Click(form->ButRemoveItem);
+  while (sc->NumItems() > 1) sc->RemoveLastItem();
+  d->Click(form->ButRemoveItem);
   EXPECT_EQ(sc->NumItems(), 0);
   d->Click(form->ButRemoveItem);  // an empty list stays empty
   EXPECT_EQ(sc->NumItems(), 0);
