@@ -172,7 +172,7 @@ TEST_F(Brunol, RemoveLastItemRemovesInReverseOrder) {
 
 TEST_F(Brunol, AddsTextLabelsUntilNoneIsFree) {
   form->EdLabel->SetText("Marker");
-  for (int n = 1; n <= 30; ++n) {
+  const auto addByButton = [&](int n) {
     d->Click(form->ButAddLabel);
     TTextLabel* l = sc->TextLabel(n);
     ASSERT_EQ(l->Mode(), TTxtLblMode::tlBox) << n;
@@ -181,7 +181,14 @@ TEST_F(Brunol, AddsTextLabelsUntilNoneIsFree) {
     EXPECT_EQ(l->Font()->Color(), clBlue);
     EXPECT_DOUBLE_EQ(l->PosX(), -0.5);
     EXPECT_DOUBLE_EQ(l->PosY(), 0);
-  }
+  };
+  // Labels 1, 2 and 30 come from the button, 3 .. 29 from the chart itself.
+  addByButton(1);
+  addByButton(2);
+  sc->SetSuppressPaint(true);
+  for (int n = 3; n <= 29; ++n) EXPECT_EQ(sc->AddTextLabel(0.1, 0.1, clBlack, "Other", 0), n);
+  sc->SetSuppressPaint(false);
+  addByButton(30);
   // The labels' yellow boxes show around (-0.5, 0).
   const TPoint p = Map(-0.5, 0);
   int yellow = 0;
