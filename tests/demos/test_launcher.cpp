@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "demos/brunol/mainfrm.h"
+#include "demos/fenwist/mainfrm.h"
+#include "demos/kestral/mainfrm.h"
 #include "demos/launcher/QYR_launcher.h"
 #include "demos/lumvar/umainfrm.h"
 #include "demos/munsey/mainfrm.h"
@@ -17,6 +20,7 @@
 #include "demos/pentrix/mainfrm.h"
 #include "demos/quiba/frmquiba.h"
 #include "demos/skelmor/mainfrm.h"
+#include "demos/praxen/mainfrm.h"
 #include "demos/vardel/ukohonen.h"
 #include "platform/Services.h"
 #include "platform/StdCtrls.h"
@@ -97,6 +101,10 @@ TEST(Screenshots, EachProgramWritesItsFormsPicture) {
       {"quiba", [] { return new quiba::TForm1(nullptr); }},
       {"lumvar", [] { return new lumvar::TForm1(nullptr); }},
       {"skelmor", [] { return new skelmor::TForm1(nullptr); }},
+      {"praxen", [] { return new praxen::TForm1(nullptr); }},
+      {"brunol", [] { return new brunol::TForm1(nullptr); }},
+      {"fenwist", [] { return new fenwist::TForm1(nullptr); }},
+      {"kestral", [] { return new kestral::TForm1(nullptr); }},
       {"qyr-demos", [] { return new demos::launcher::TLauncherForm(nullptr, "."); }},
   };
   QTemporaryDir dir;
