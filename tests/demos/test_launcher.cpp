@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "demos/dorwin/mainfrm.h"
+#include "demos/haldric/frmmain.h"
+#include "demos/jorvel/ushared.h"
 #include "demos/launcher/QYR_launcher.h"
 #include "demos/munsey/mainfrm.h"
 #include "demos/nobrek/uplot3d.h"
@@ -91,6 +94,9 @@ TEST(Screenshots, EachProgramWritesItsFormsPicture) {
       {"orsival", [] { return new orsival::TForm1(nullptr); }},
       {"pentrix", [] { return new pentrix::TForm1(nullptr); }},
       {"vardel", [] { return new vardel::TFrmSOM(nullptr); }},
+      {"dorwin", [] { return new dorwin::TForm1(nullptr); }},
+      {"haldric", [] { return new haldric::TForm1(nullptr); }},
+      {"jorvel", [] { return new jorvel::TFrmShared(nullptr); }},
       {"qyr-demos", [] { return new demos::launcher::TLauncherForm(nullptr, "."); }},
   };
   QTemporaryDir dir;
