@@ -145,8 +145,9 @@ struct Dorwin : ::testing::Test {
       EXPECT_TRUE(same || swapped) << a.X << "," << a.Y << " - " << b.X << "," << b.Y;
     }
     // No further line items.
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const TChartItem& it) { return it.Kind == 8 || it.Kind == 3; }),
-              static_cast<long>(at));
+    EXPECT_EQ(
+        std::count_if(items.begin(), items.end(), [](const TChartItem& it) { return it.Kind == 8 || it.Kind == 3; }),
+        static_cast<long>(at));
 
     const struct {
       const char* Name;

@@ -101,13 +101,16 @@ struct Haldric : ::testing::Test {
     }
     const double area = std::fabs(s) / 2;
     const double sign = s > 0 ? 1 : -1;
-    // Every mark lies inside or on the outline: on the inner side of every edge.
+    // Every mark lies inside or on the outline: on the inner side of every edge.  The hull
+    // keeps one point of directions from the centroid closer than 1e-4 rad, so a point may
+    // lie outside by up to 1e-4 of its distance from the centroid (below 1e-3 here).
     for (const TPt& m : p.Marks)
       for (size_t k = 0; k < h; ++k) {
         const TPt& a = p.Corners[k];
         const TPt& b = p.Corners[(k + 1) % h];
-        EXPECT_GE(sign * ((b.X - a.X) * (m.Y - a.Y) - (b.Y - a.Y) * (m.X - a.X)), -1e-9)
-            << "mark " << m.X << "," << m.Y << " outside edge " << k;
+        const double side =
+            sign * ((b.X - a.X) * (m.Y - a.Y) - (b.Y - a.Y) * (m.X - a.X)) / std::hypot(b.X - a.X, b.Y - a.Y);
+        EXPECT_GE(side, -1e-3) << "mark " << m.X << "," << m.Y << " outside edge " << k;
       }
     EXPECT_NEAR(form->NLabArea->Value(), area, 1e-9);
     EXPECT_LE(form->NLabArea->Value(), 100);
