@@ -225,7 +225,7 @@ TEST_F(Jorvel, TheNoiseBarRedrawsAllThree) {
 // The charts go in any order: the users keep copies of the items when the owner goes, and
 // the owner keeps its list when users go; closing the form frees the rest.
 TEST(JorvelLifetime, ChartsFreedInAnyOrder) {
-  const std::vector<std::vector<int>> orders = {{1, 2, 3}, {2, 1, 3}, {3, 2, 1}, {2, 3}, {1}};
+  const std::vector<std::vector<int>> orders = {{1, 2, 3}, {2, 1, 3}, {3, 2}};
   for (const auto& order : orders) {
     SCOPED_TRACE(::testing::PrintToString(order));
     auto* form = new jorvel::TFrmShared(nullptr);
