@@ -148,7 +148,6 @@ TPDblArray Convex2DHull(const TPDblArray& Points) {
            dy[static_cast<std::size_t>(r)] * dy[static_cast<std::size_t>(r)];
   };
   auto nextPos = [&](int32_t r) { return r == n ? 1 : r + 1; };
-  auto prevPos = [&](int32_t r) { return r == 1 ? n : r - 1; };
   // Coinciding directions: of points whose keys differ by less than 1e-4 only the one
   // farthest from the centroid stays.  The comparison stops when it comes round to r
   // again (all directions equal, for example all points at the centroid).
@@ -163,45 +162,46 @@ TPDblArray Convex2DHull(const TPDblArray& Points) {
       o = nextPos(o);
     }
   }
+  // The corners among the kept positions.  An elimination walk that judges a point by the
+  // chord between its neighbours in angle order goes wrong where those neighbours lie more
+  // than half a turn apart around the centroid (it then drops true corners, for example
+  // leaving two of six scattered points); the corners are therefore found by the
+  // monotone chain over the kept points, and every kept point that is no corner (also a
+  // point on an edge) is removed.  The result keeps the angle order.
+  std::vector<int32_t> kept;
+  for (int32_t r = 1; r <= n; ++r)
+    if (!removed.GetBit(r)) kept.push_back(r);
+  if (kept.size() >= 3) {
+    const auto X = [&](int32_t r) { return dx[static_cast<std::size_t>(r)]; };
+    const auto Y = [&](int32_t r) { return dy[static_cast<std::size_t>(r)]; };
+    std::vector<int32_t> byX = kept;
+    std::sort(byX.begin(), byX.end(),
+              [&](int32_t a, int32_t b) { return X(a) < X(b) || (X(a) == X(b) && Y(a) < Y(b)); });
+    // Positive when a, b, c turn counter-clockwise.
+    const auto turn = [&](int32_t a, int32_t b, int32_t c) {
+      return (X(b) - X(a)) * (Y(c) - Y(a)) - (Y(b) - Y(a)) * (X(c) - X(a));
+    };
+    std::vector<int32_t> chain;
+    chain.reserve(2 * byX.size());
+    for (int32_t r : byX) {
+      while (chain.size() >= 2 && turn(chain[chain.size() - 2], chain.back(), r) <= 0) chain.pop_back();
+      chain.push_back(r);
+    }
+    const std::size_t lower = chain.size() + 1;
+    for (std::size_t i = byX.size() - 1; i-- > 0;) {
+      const int32_t r = byX[i];
+      while (chain.size() >= lower && turn(chain[chain.size() - 2], chain.back(), r) <= 0) chain.pop_back();
+      chain.push_back(r);
+    }
+    chain.pop_back();  // the first point again
+    std::vector<bool> corner(static_cast<std::size_t>(n + 1), false);
+    for (int32_t r : chain) corner[static_cast<std::size_t>(r)] = true;
+    for (int32_t r : kept)
+      if (!corner[static_cast<std::size_t>(r)]) removed.SetBit(r, true);
+  }
   int32_t left = 0;
   for (int32_t r = 1; r <= n; ++r)
     if (!removed.GetBit(r)) ++left;
-  auto nextKept = [&](int32_t r) {
-    do r = nextPos(r);
-    while (removed.GetBit(r));
-    return r;
-  };
-  auto prevKept = [&](int32_t r) {
-    do r = prevPos(r);
-    while (removed.GetBit(r));
-    return r;
-  };
-  if (left >= 3) {
-    // Elimination walk over the kept positions, starting with the first three of them.
-    int32_t prev = nextKept(n), cur = nextKept(prev), next = nextKept(cur);
-    for (int32_t step = 0; step < 2 * n && left >= 3; ++step) {
-      const double xp = dx[static_cast<std::size_t>(prev)], yp = dy[static_cast<std::size_t>(prev)];
-      const double xc = dx[static_cast<std::size_t>(cur)], yc = dy[static_cast<std::size_t>(cur)];
-      const double xn = dx[static_cast<std::size_t>(next)], yn = dy[static_cast<std::size_t>(next)];
-      bool inside;
-      if (xp != xn) {
-        const double s = (yp - yn) / (xp - xn);
-        inside = std::fabs(yc - s * xc) <= std::fabs(yp - s * xp);
-      } else {
-        inside = (xp - xc) * (yp - yn) <= 0;
-      }
-      if (inside) {
-        removed.SetBit(cur, true);
-        --left;
-        cur = prev;
-        prev = prevKept(cur);
-      } else {
-        prev = cur;
-        cur = next;
-        next = nextKept(cur);
-      }
-    }
-  }
   TPDblArray hull;
   hull.reserve(static_cast<std::size_t>(left));
   for (int32_t r = 1; r <= n; ++r)

@@ -10,7 +10,10 @@
 #include <memory>
 
 #include "demos/brunol/mainfrm.h"
+#include "demos/dorwin/mainfrm.h"
 #include "demos/fenwist/mainfrm.h"
+#include "demos/haldric/frmmain.h"
+#include "demos/jorvel/ushared.h"
 #include "demos/kestral/mainfrm.h"
 #include "demos/launcher/QYR_launcher.h"
 #include "demos/lumvar/umainfrm.h"
@@ -18,9 +21,9 @@
 #include "demos/nobrek/uplot3d.h"
 #include "demos/orsival/Rot3data.h"
 #include "demos/pentrix/mainfrm.h"
+#include "demos/praxen/mainfrm.h"
 #include "demos/quiba/frmquiba.h"
 #include "demos/skelmor/mainfrm.h"
-#include "demos/praxen/mainfrm.h"
 #include "demos/vardel/ukohonen.h"
 #include "platform/Services.h"
 #include "platform/StdCtrls.h"
@@ -105,6 +108,9 @@ TEST(Screenshots, EachProgramWritesItsFormsPicture) {
       {"brunol", [] { return new brunol::TForm1(nullptr); }},
       {"fenwist", [] { return new fenwist::TForm1(nullptr); }},
       {"kestral", [] { return new kestral::TForm1(nullptr); }},
+      {"dorwin", [] { return new dorwin::TForm1(nullptr); }},
+      {"haldric", [] { return new haldric::TForm1(nullptr); }},
+      {"jorvel", [] { return new jorvel::TFrmShared(nullptr); }},
       {"qyr-demos", [] { return new demos::launcher::TLauncherForm(nullptr, "."); }},
   };
   QTemporaryDir dir;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "math/QYR_math2.h"
 
@@ -152,5 +153,47 @@ TEST(Polygon, ConvexHullOfCollinearPointsWithThePointAtTheCentroid) {
     ASSERT_EQ(h.size(), 2u) << c.points[0].X;
     EXPECT_TRUE(SameCycle(h, c.ends)) << c.points[0].X << ": " << h[0].X << "," << h[0].Y << " " << h[1].X << ","
                                       << h[1].Y;
+  }
+}
+
+// Scattered points whose neighbours in angle order lie more than half a turn apart around
+// the centroid: the hull is the triangle of the three outer points, not two of them.
+TEST(Polygon, ConvexHullOfAFarPointAndACluster) {
+  const TPDblArray pts = {{8.9204677996147286, 3.4276453154701034}, {4.5744437710658072, 8.4190700427050267},
+                          {1.631562621580245, 8.3785932371910974},  {4.5042971605079289, 8.443299433770564},
+                          {3.2605239802931547, 8.6502526267579753}, {3.8864637779821964, 9.3046646317613622}};
+  const TPDblArray h = Convex2DHull(pts);
+  ASSERT_EQ(h.size(), 3u);
+  // Counter-clockwise in the order of the directions from the centroid, from straight down.
+  const int want[3] = {0, 5, 2};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(h[static_cast<std::size_t>(i)].X, pts[static_cast<std::size_t>(want[i])].X, 1e-12) << i;
+    EXPECT_NEAR(h[static_cast<std::size_t>(i)].Y, pts[static_cast<std::size_t>(want[i])].Y, 1e-12) << i;
+  }
+}
+
+// Random sets (fixed seed): the result is a strictly convex counter-clockwise polygon of
+// points of the set that holds every point of the set, which makes it the hull.
+TEST(Polygon, ConvexHullOfRandomSets) {
+  std::mt19937_64 gen(20261214);
+  std::uniform_real_distribution<double> u(0, 10);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = 4 + trial % 60;
+    TPDblArray pts(static_cast<std::size_t>(n));
+    for (TPointDouble& p : pts) p = {u(gen), u(gen)};
+    const TPDblArray h = Convex2DHull(pts);
+    const std::size_t m = h.size();
+    ASSERT_GE(m, 3u) << trial;
+    for (const TPointDouble& c : h) {
+      bool found = false;
+      for (const TPointDouble& p : pts) found = found || std::hypot(p.X - c.X, p.Y - c.Y) < 1e-12;
+      ASSERT_TRUE(found) << trial;
+    }
+    const auto turn = [](const TPointDouble& a, const TPointDouble& b, const TPointDouble& c) {
+      return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+    };
+    for (std::size_t k = 0; k < m; ++k) ASSERT_GT(turn(h[k], h[(k + 1) % m], h[(k + 2) % m]), 0) << trial;
+    for (const TPointDouble& p : pts)
+      for (std::size_t k = 0; k < m; ++k) ASSERT_GE(turn(h[k], h[(k + 1) % m], p), -1e-9) << trial;
   }
 }
