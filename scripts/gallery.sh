@@ -31,7 +31,9 @@ if [ ${#built[@]} -gt 0 ]; then
     echo
     echo "Each program's main form, made by \`scripts/gallery.sh\` with the program's \`--screenshot\`"
     echo "option: as started, except nobrek (\"Cell Cursor\" with the mouse over the centre cell),"
-    echo "orsival (\"Draw Planes\") and vardel (a generated table on a 6 x 6 map trained for 200 steps)."
+    echo "orsival (\"Draw Planes\"), vardel (a generated table on a 6 x 6 map trained for 200 steps),"
+    echo "quiba (\"Noise\" at 50), lumvar (after \"Square\"), skelmor (order 4, coefficient 40),"
+    echo "kestral (\"On Top of Chart\") and tolbric (the calibrated sample map with its landmarks)."
   } >> docs/gallery/index.md
   for name in "${built[@]}"; do
     out=docs/gallery/demos/$name.png
