@@ -93,6 +93,16 @@ enum class TDateOrder { doMMDDYY, doDDMMYY, doYYMMDD };
 enum class TDateForTime { dtNone, dtOnePerChart, dtOnePerDay, dtAllTicks };
 enum class TShadowStyle { ssFlying, ssBox };
 enum class TFrameStyle { fsNone, fsSimple, fsLowered, fsRaised, fsEmbossed, fsEngraved };
+
+// The grey and the white line of a colour scheme's 3-D frames: plain grey and white, or
+// the system's button shadow and highlight.
+struct TSchemeLines {
+  TColor Gray;
+  TColor White;
+};
+inline TSchemeLines SchemeLineColors(TColorScheme Scheme) {
+  return Scheme == TColorScheme::csSystem ? TSchemeLines{clBtnShadow, clBtnHighlight} : TSchemeLines{clGray, clWhite};
+}
 enum class TTimeFormat { tfHHMMSS, tfHHhMM, tfAMPM };
 enum class TDirection { dirUpward, dirDownward, dirLeftward, dirRightward };
 enum class TOrientation { orVert, orHoriz };

@@ -154,13 +154,9 @@ void TChemGraph::SetColorBakG(TColor Value) {
 void TChemGraph::SetColorScheme(TColorScheme Value) {
   if (Value == FColorScheme) return;
   FColorScheme = Value;
-  if (Value == TColorScheme::csBWG) {
-    FColGrayLine = TColor(0x808080);
-    FColWhiteLine = TColor(0xFFFFFF);
-  } else {
-    FColGrayLine = clBtnShadow;
-    FColWhiteLine = clBtnHighlight;
-  }
+  const TSchemeLines lines = SchemeLineColors(Value);
+  FColGrayLine = lines.Gray;
+  FColWhiteLine = lines.White;
   Repaint();
 }
 

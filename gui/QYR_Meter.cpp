@@ -486,13 +486,9 @@ QYR_MT_SETTER(SetLimWatPsvCol, FLimWatPsvCol, TColor)
 void TMeter::SetColorScheme(TColorScheme Value) {
   if (Value == FColorScheme) return;
   FColorScheme = Value;
-  if (Value == TColorScheme::csSystem) {
-    FColGrayLine = clBtnShadow;
-    FColWhiteLine = clBtnHighlight;
-  } else {
-    FColGrayLine = TColor(0x808080);
-    FColWhiteLine = TColor(0xFFFFFF);
-  }
+  const TSchemeLines lines = SchemeLineColors(Value);
+  FColGrayLine = lines.Gray;
+  FColWhiteLine = lines.White;
   Repaint();
 }
 

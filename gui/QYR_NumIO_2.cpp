@@ -431,13 +431,9 @@ void TNumIO2::SetColorWarnBoxText(TColor Value) {
 void TNumIO2::SetColorScheme(TColorScheme Value) {
   if (Value == FColorScheme) return;
   FColorScheme = Value;
-  if (Value == TColorScheme::csSystem) {
-    FColGrayLine = clBtnShadow;
-    FColWhiteLine = clBtnHighlight;
-  } else {
-    FColGrayLine = clGray;
-    FColWhiteLine = clWhite;
-  }
+  const TSchemeLines lines = SchemeLineColors(Value);
+  FColGrayLine = lines.Gray;
+  FColWhiteLine = lines.White;
   FColBlackLine = clBlack;
   RepaintNow();
 }

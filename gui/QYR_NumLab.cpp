@@ -178,13 +178,9 @@ void TNumLab::SetColorOutText(TColor Value) {
 void TNumLab::SetColorScheme(TColorScheme Value) {
   if (Value == FColorScheme) return;
   FColorScheme = Value;
-  if (Value == TColorScheme::csBWG) {
-    FColGrayLine = clGray;
-    FColWhiteLine = clWhite;
-  } else {
-    FColGrayLine = clBtnShadow;
-    FColWhiteLine = clBtnHighlight;
-  }
+  const TSchemeLines lines = SchemeLineColors(Value);
+  FColGrayLine = lines.Gray;
+  FColWhiteLine = lines.White;
   Changed();
 }
 

@@ -221,13 +221,9 @@ QYR_PB_SETTER(SetInnerFrameStyle, FInnerFrameSt, TFrameStyle)
 void TProgBar::SetColorScheme(TColorScheme Value) {
   if (Value == FColorScheme) return;
   FColorScheme = Value;
-  if (Value == TColorScheme::csSystem) {
-    FColGrayLine = clBtnShadow;
-    FColWhiteLine = clBtnHighlight;
-  } else {
-    FColGrayLine = clGray;
-    FColWhiteLine = clWhite;
-  }
+  const TSchemeLines lines = SchemeLineColors(Value);
+  FColGrayLine = lines.Gray;
+  FColWhiteLine = lines.White;
   Repaint();
 }
 

@@ -111,13 +111,9 @@ QYR_THUMBS_SETTER(SetOuterFrameStyle, FOuterFrameStyle, TFrameStyle)
 void TThumbnails::SetColorScheme(TColorScheme Value) {
   if (Value == FColorScheme) return;
   FColorScheme = Value;
-  if (Value == TColorScheme::csSystem) {
-    FColGrayLine = clBtnShadow;
-    FColWhiteLine = clBtnHighlight;
-  } else {
-    FColGrayLine = TColor(0x808080);
-    FColWhiteLine = TColor(0xFFFFFF);
-  }
+  const TSchemeLines lines = SchemeLineColors(Value);
+  FColGrayLine = lines.Gray;
+  FColWhiteLine = lines.White;
   Repaint();
 }
 

@@ -236,13 +236,9 @@ QYR_ONOFF_SETTER(SetBTAlignment, FBTAlignment, TAlignment)
 void TOnOffBut::SetColorScheme(TColorScheme Value) {
   if (Value == FColorScheme) return;
   FColorScheme = Value;
-  if (Value == TColorScheme::csSystem) {
-    FColGrayLine = clBtnShadow;
-    FColWhiteLine = clBtnHighlight;
-  } else {
-    FColGrayLine = TColor(0x808080);
-    FColWhiteLine = TColor(0xFFFFFF);
-  }
+  const TSchemeLines lines = SchemeLineColors(Value);
+  FColGrayLine = lines.Gray;
+  FColWhiteLine = lines.White;
   Invalidate();
 }
 
