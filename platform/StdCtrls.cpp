@@ -1045,7 +1045,11 @@ class TMemoLines : public TStrings {
     return l;
   }
   void SetAll(const QStringList& L) {
-    E()->setPlainText(L.join(QChar('\n')));
+    QString t = L.join(QChar('\n'));
+    // A final empty line stands as a line break after the one before it, which All()
+    // reads back as that line.
+    if (!L.isEmpty() && L.back().isEmpty()) t += QChar('\n');
+    E()->setPlainText(t);
   }
   int32_t Count() const override { return static_cast<int32_t>(All().size()); }
   std::string Get(int32_t Index) const override {

@@ -455,6 +455,16 @@ TEST_F(Widgets, MemoLinesAndTheKeysItClaims) {
   m->SetText("a\r\nb");
   EXPECT_EQ(m->Lines()->Count(), 2);
   EXPECT_EQ(changes, 1);
+  // Empty lines are lines too, the last one included.
+  m->Lines()->Clear();
+  for (const char* l : {"a", "", "b", ""}) m->Lines()->Add(l);
+  ASSERT_EQ(m->Lines()->Count(), 4);
+  EXPECT_EQ(m->Lines()->Get(3), "");
+  m->Lines()->Add("c");
+  EXPECT_EQ(m->Text(), "a\r\n\r\nb\r\n\r\nc");
+  m->Lines()->Clear();
+  m->Lines()->Add("");
+  EXPECT_EQ(m->Lines()->Count(), 1);
   // Enter breaks the line with WantReturns; without it Enter goes to the form.  Tab moves
   // the focus unless WantTabs.
   struct Case {
