@@ -14,6 +14,7 @@
 #include "demos/nobrek/uplot3d.h"
 #include "demos/orsival/Rot3data.h"
 #include "demos/pentrix/mainfrm.h"
+#include "demos/tolbric/mainform.h"
 #include "demos/vardel/ukohonen.h"
 #include "platform/Services.h"
 #include "platform/StdCtrls.h"
@@ -90,6 +91,7 @@ TEST(Screenshots, EachProgramWritesItsFormsPicture) {
       {"nobrek", [] { return new nobrek::TForm1(nullptr); }},
       {"orsival", [] { return new orsival::TForm1(nullptr); }},
       {"pentrix", [] { return new pentrix::TForm1(nullptr); }},
+      {"tolbric", [] { return new tolbric::TFrmMap(nullptr); }},
       {"vardel", [] { return new vardel::TFrmSOM(nullptr); }},
       {"qyr-demos", [] { return new demos::launcher::TLauncherForm(nullptr, "."); }},
   };
