@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -68,19 +69,28 @@ std::string ReadFile(const std::string& Name) {
 }
 
 struct Tolbric : ::testing::Test {
+  // The sample set, written once for all tests by the program's own routine.
+  static void SetUpTestSuite() {
+    gSamples = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(gSamples->isValid());
+    tolbric::WriteSampleMaps(gSamples->path().toStdString());
+  }
+  static void TearDownTestSuite() { gSamples.reset(); }
   void SetUp() override {
     form = new tolbric::TFrmMap(nullptr);
     d = std::make_unique<TDriver>(form);
     gm = form->GM;
-    dir = d->TempFile("maps");
-    fs::create_directories(dir);
-    tolbric::WriteSampleMaps(dir);
   }
   void TearDown() override {
     d.reset();
     SetClockOverride(nullptr);
   }
-  std::string File(const std::string& Name) const { return (fs::path(dir) / Name).string(); }
+  // A file of the sample set.
+  static std::string Sample(const std::string& Name) {
+    return (fs::path(gSamples->path().toStdString()) / Name).string();
+  }
+  // A file in the test's own folder.
+  std::string File(const std::string& Name) const { return d->TempFile(Name); }
 
   // The control position of a map-image pixel, from the view's top-left pixel and
   // magnification.
@@ -90,9 +100,9 @@ struct Tolbric : ::testing::Test {
   }
   TPoint CtlOf(double Lat, double Long) const { return Ctl(MapPixel(Lat, Long)); }
 
-  void LoadImage(const std::string& Name) {
+  void LoadImage(const std::string& FileName) {
     TModalRequest seen;
-    d->ExpectFile(TModalKind::mkOpenFile, File(Name), &seen);
+    d->ExpectFile(TModalKind::mkOpenFile, FileName, &seen);
     d->Click(form->BButLoadMapImg);
     EXPECT_EQ(seen.Filter, "Map Images|*.bmp;*.jpg");
   }
@@ -159,7 +169,7 @@ struct Tolbric : ::testing::Test {
   }
   // The blank picture calibrated by hand with the biquadratic model at six crossings.
   void CalibrateBiquadratic() {
-    LoadImage(tolbric::kSampleBlankImage);
+    LoadImage(Sample(tolbric::kSampleBlankImage));
     Choose(form->CBoxCalibModel, 1);
     EXPECT_EQ(gm->CalibModel(), TCalibModel::cmBiquadraticPn);
     d->Click(form->SBAddCalib);
@@ -176,8 +186,10 @@ struct Tolbric : ::testing::Test {
   tolbric::TFrmMap* form = nullptr;
   TGeoMap* gm = nullptr;
   std::unique_ptr<TDriver> d;
-  std::string dir;
+  static std::unique_ptr<QTemporaryDir> gSamples;
 };
+
+std::unique_ptr<QTemporaryDir> Tolbric::gSamples;
 
 }  // namespace
 
@@ -230,7 +242,7 @@ TEST_F(Tolbric, StartsWithOnlyTheLoadZoomAndExitControlsActing) {
 }
 
 TEST_F(Tolbric, BlankPictureCalibratedWithTheBiquadraticModel) {
-  LoadImage(tolbric::kSampleBlankImage);
+  LoadImage(Sample(tolbric::kSampleBlankImage));
   EXPECT_EQ(gm->MapImgWidth(), kSize);
   EXPECT_EQ(gm->MapImgHeight(), kSize);
   for (TControl* c : std::initializer_list<TControl*>{form->SBAddCalib, form->SBRemoveCalib, form->SBMoveCalibPoint})
@@ -255,7 +267,7 @@ TEST_F(Tolbric, BlankPictureCalibratedWithTheBiquadraticModel) {
 }
 
 TEST_F(Tolbric, BlankPictureCalibratedByParabolicInterpolation) {
-  LoadImage(tolbric::kSampleBlankImage);
+  LoadImage(Sample(tolbric::kSampleBlankImage));
   ASSERT_EQ(gm->CalibModel(), TCalibModel::cmParabolicIp);
   d->Click(form->SBAddCalib);
   // Three points on each of two meridians and two parallels, away from the crossings.
@@ -302,6 +314,7 @@ TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
   EXPECT_TRUE(form->NLabLat->Empty());
 
   LoadMap(File("cal.xml"));
+  EXPECT_EQ(gm->MapImgWidth(), kSize);
   EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
   EXPECT_EQ(form->CBoxCalibModel->Text(), "biquad. polynomial");
   for (TControl* c : std::initializer_list<TControl*>{form->BButClearMap, form->BButLoadLM, form->BButSaveLM,
@@ -325,9 +338,9 @@ TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
 
 // A model that refuses the point: a message, and the calibration stays as it was.
 TEST_F(Tolbric, APointTheModelRefusesIsReported) {
-  LoadMap(File(tolbric::kSampleMapDoc));
+  LoadMap(Sample(tolbric::kSampleMapDoc));
   d->Click(form->BButClearMap);
-  LoadImage(tolbric::kSampleBlankImage);
+  LoadImage(Sample(tolbric::kSampleBlankImage));
   ASSERT_EQ(gm->CalibModel(), TCalibModel::cmUndefined);
   EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), -1);
   d->Click(form->SBAddCalib);
@@ -344,7 +357,7 @@ TEST_F(Tolbric, APointTheModelRefusesIsReported) {
 // The press that opens the dialog would otherwise start a zoom window the map never
 // finishes: the dialog comes once, after the release, and no band stays on the picture.
 TEST_F(Tolbric, TheDialogOpensAfterTheClickHasEnded) {
-  LoadImage(tolbric::kSampleBlankImage);
+  LoadImage(Sample(tolbric::kSampleBlankImage));
   Choose(form->CBoxCalibModel, 1);
   Choose(form->CBoxMouseAct, 2);
   ASSERT_EQ(gm->MouseAction(), TMouseActMode::maZoomWind);
@@ -393,7 +406,7 @@ TEST_F(Tolbric, TheDialogOpensAfterTheClickHasEnded) {
 }
 
 TEST_F(Tolbric, MovedPointFollowsTheMouseAndRemovedPointComesBack) {
-  LoadMap(File(tolbric::kSampleMapDoc));
+  LoadMap(Sample(tolbric::kSampleMapDoc));
   ASSERT_EQ(gm->CalibData().NumCalQuads, 9);
   d->Click(form->SBMoveCalibPoint);
   ASSERT_TRUE(form->SBMoveCalibPoint->Down());
@@ -444,7 +457,7 @@ TEST_F(Tolbric, MovedPointFollowsTheMouseAndRemovedPointComesBack) {
 }
 
 TEST_F(Tolbric, ZoomButtonsKeepTheCentre) {
-  LoadMap(File(tolbric::kSampleMapDoc));
+  LoadMap(Sample(tolbric::kSampleMapDoc));
   const TPoint centre{gm->Width() / 2, gm->Height() / 2};
   auto mapAtCentre = [&] {
     return TPoint{static_cast<int32_t>(std::lround(centre.X / gm->Magnification())) + gm->TopLeft().X,
@@ -566,7 +579,7 @@ TEST_F(Tolbric, LandmarkControlsFollowTheType) {
     Choose(form->CBoxMouseAct, i);
     EXPECT_EQ(gm->MouseAction(), actions[i]) << i;
   }
-  LoadMap(File(tolbric::kSampleMapDoc));
+  LoadMap(Sample(tolbric::kSampleMapDoc));
   const TShowGrat shows[] = {TShowGrat::sgNone, TShowGrat::sgPoints, TShowGrat::sgLines, TShowGrat::sgPointsAndLines};
   for (int i : {0, 2, 1, 3}) {
     d->Click(form->RGShowGrat->Buttons(i));
@@ -584,7 +597,7 @@ TEST_F(Tolbric, LandmarkControlsFollowTheType) {
 
 // Files that cannot be read are reported by name; nothing else changes.
 TEST_F(Tolbric, LoadErrorsNameTheFile) {
-  LoadMap(File(tolbric::kSampleMapDoc));
+  LoadMap(Sample(tolbric::kSampleMapDoc));
   const std::string none = File("missing.xml"), other = File("other.xml"), broken = File("broken.xml");
   {
     std::ofstream(other) << "<?xml version=\"1.0\"?>\n<nothing/>\n";
@@ -622,7 +635,7 @@ TEST_F(Tolbric, LoadErrorsNameTheFile) {
 
 // The red calibration marker at a stored point and the graticule lines in aqua.
 TEST_F(Tolbric, MarkersAndGraticuleInTheirColours) {
-  LoadMap(File(tolbric::kSampleMapDoc));
+  LoadMap(Sample(tolbric::kSampleMapDoc));
   ASSERT_EQ(gm->TopLeft().X, 0);
   ASSERT_EQ(gm->TopLeft().Y, 0);
   ASSERT_DOUBLE_EQ(gm->Magnification(), 1.0);
