@@ -64,6 +64,8 @@ TFrmGratPoint::TFrmGratPoint(TComponent* AOwner) : TForm(AOwner) {
 
   LblHintLong = MakeLabel(this, "LblHintLong", 8, 78, 377, "Longitudes:  negative values = west, positive values = east");
   LblHintLat = MakeLabel(this, "LblHintLat", 8, 96, 377, "Latitudes: negative values = south, positive values = north");
+  // The two hints in a smaller font, so that they fit the dialog's width.
+  for (TLabel* l : {LblHintLong, LblHintLat}) l->Font()->SetHeight(-11);
 
   BButOK = new TBitBtn(this);
   BButOK->SetName("BButOK");
