@@ -24,6 +24,7 @@
 #include "demos/praxen/mainfrm.h"
 #include "demos/quiba/frmquiba.h"
 #include "demos/skelmor/mainfrm.h"
+#include "demos/tolbric/mainform.h"
 #include "demos/vardel/ukohonen.h"
 #include "platform/Services.h"
 #include "platform/StdCtrls.h"
@@ -100,6 +101,7 @@ TEST(Screenshots, EachProgramWritesItsFormsPicture) {
       {"nobrek", [] { return new nobrek::TForm1(nullptr); }},
       {"orsival", [] { return new orsival::TForm1(nullptr); }},
       {"pentrix", [] { return new pentrix::TForm1(nullptr); }},
+      {"tolbric", [] { return new tolbric::TFrmMap(nullptr); }},
       {"vardel", [] { return new vardel::TFrmSOM(nullptr); }},
       {"quiba", [] { return new quiba::TForm1(nullptr); }},
       {"lumvar", [] { return new lumvar::TForm1(nullptr); }},
