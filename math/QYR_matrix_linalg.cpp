@@ -3,9 +3,11 @@
 //
 // The LU decomposition and the inversion keep the order of the rounding steps of the
 // textbook loops (every element receives its updates in ascending order of the
-// elimination index, so the pivots are the same), but walk the column-major store in
-// cache-friendly order: the elimination is blocked, with the trailing update done by a
-// register-blocked product kernel.  The Cholesky factor is blocked the same way.
+// elimination index), but walk the column-major store in cache-friendly order: the
+// elimination is blocked, with the trailing update done by the packed product kernel
+// (QYR_matrix_gemm.cpp), whose kernels all round as the textbook loops do: the results
+// and the pivots are the same whichever kernel the processor gets.  The Cholesky factor
+// is blocked the same way.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,70 +23,6 @@ using namespace matimpl;
 namespace {
 
 typedef double v2d __attribute__((vector_size(16)));
-
-constexpr int MR = 4;  // rows of the product micro kernel
-constexpr int NR = 6;  // columns of the product micro kernel
-constexpr int KC = 256;
-constexpr int MC = 128;
-
-// acc (MR x NR) from C or zero, then acc -= / += sum over k of Ap(:, k) Bp(k, :).
-template <bool Sub>
-inline void MicroKernel(int kc, const double* __restrict Ap, const double* __restrict Bp, double* __restrict C,
-                        std::ptrdiff_t ldc, bool Load, int mr, int nr) {
-  v2d c0[NR], c1[NR];
-  alignas(16) double tmp[MR * NR];
-  const bool full = mr == MR && nr == NR;
-  if (Load) {
-    const double* cs = C;
-    std::ptrdiff_t ld = ldc;
-    if (!full) {
-      for (int j = 0; j < NR; ++j)
-        for (int i = 0; i < MR; ++i) tmp[i + j * MR] = (i < mr && j < nr) ? C[i + j * ldc] : 0.0;
-      cs = tmp;
-      ld = MR;
-    }
-#pragma GCC unroll 8
-    for (int j = 0; j < NR; ++j) {
-      c0[j] = v2d{cs[j * ld], cs[j * ld + 1]};
-      c1[j] = v2d{cs[j * ld + 2], cs[j * ld + 3]};
-    }
-  } else {
-#pragma GCC unroll 8
-    for (int j = 0; j < NR; ++j) c0[j] = c1[j] = v2d{0.0, 0.0};
-  }
-  for (int k = 0; k < kc; ++k) {
-    v2d a0, a1;
-    std::memcpy(&a0, Ap, sizeof(v2d));
-    std::memcpy(&a1, Ap + 2, sizeof(v2d));
-#pragma GCC unroll 8
-    for (int j = 0; j < NR; ++j) {
-      const v2d b = v2d{Bp[j], Bp[j]};
-      if constexpr (Sub) {
-        c0[j] -= a0 * b;
-        c1[j] -= a1 * b;
-      } else {
-        c0[j] += a0 * b;
-        c1[j] += a1 * b;
-      }
-    }
-    Ap += MR;
-    Bp += NR;
-  }
-  if (full) {
-#pragma GCC unroll 8
-    for (int j = 0; j < NR; ++j) {
-      std::memcpy(C + j * ldc, &c0[j], 16);
-      std::memcpy(C + j * ldc + 2, &c1[j], 16);
-    }
-  } else {
-    for (int j = 0; j < NR; ++j) {
-      std::memcpy(tmp + j * MR, &c0[j], 16);
-      std::memcpy(tmp + j * MR + 2, &c1[j], 16);
-    }
-    for (int j = 0; j < nr; ++j)
-      for (int i = 0; i < mr; ++i) C[i + j * ldc] = tmp[i + j * MR];
-  }
-}
 
 // Hypotenuse without overflow or destructive underflow.
 inline double Pythag(double a, double b) {
@@ -147,65 +85,6 @@ inline void Rotate(double* __restrict p, double* __restrict q, std::ptrdiff_t n,
 }
 
 }  // namespace
-
-void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs,
-                   const double* b, std::ptrdiff_t brs, std::ptrdiff_t bcs, double* c, std::ptrdiff_t ldc,
-                   bool Subtract) {
-  if (m <= 0 || p <= 0) return;
-  if (n <= 0) {
-    if (!Subtract)
-      for (int32_t j = 0; j < p; ++j) std::fill(c + j * ldc, c + j * ldc + m, 0.0);
-    return;
-  }
-  const int32_t pPad = (p + NR - 1) / NR * NR;
-  // Packing buffers kept between calls: the eliminations call this kernel many times.
-  thread_local std::vector<double> Bpack, Apack;
-  if (Bpack.size() < static_cast<std::size_t>(KC) * pPad) Bpack.resize(static_cast<std::size_t>(KC) * pPad);
-  if (Apack.size() < static_cast<std::size_t>(KC) * (MC + MR)) Apack.resize(static_cast<std::size_t>(KC) * (MC + MR));
-  for (int32_t pc = 0; pc < n; pc += KC) {
-    const int32_t kc = std::min<int32_t>(KC, n - pc);
-    // Pack B(pc.., all j) into panels of NR columns, k-major inside a panel.
-    for (int32_t jr = 0; jr < p; jr += NR) {
-      double* dst = Bpack.data() + static_cast<std::size_t>(jr) * kc;
-      const int32_t nr = std::min<int32_t>(NR, p - jr);
-      for (int32_t k = 0; k < kc; ++k) {
-        const double* src = b + (pc + k) * brs + jr * bcs;
-        int32_t j = 0;
-        for (; j < nr; ++j) dst[j] = src[j * bcs];
-        for (; j < NR; ++j) dst[j] = 0.0;
-        dst += NR;
-      }
-    }
-    const bool load = Subtract || pc > 0;
-    for (int32_t ic = 0; ic < m; ic += MC) {
-      const int32_t mc = std::min<int32_t>(MC, m - ic);
-      // Pack A(ic.., pc..) into panels of MR rows.
-      for (int32_t ir = 0; ir < mc; ir += MR) {
-        double* dst = Apack.data() + static_cast<std::size_t>(ir) * kc;
-        const int32_t mr = std::min<int32_t>(MR, mc - ir);
-        for (int32_t k = 0; k < kc; ++k) {
-          const double* src = a + (ic + ir) * ars + (pc + k) * acs;
-          int32_t i = 0;
-          for (; i < mr; ++i) dst[i] = src[i * ars];
-          for (; i < MR; ++i) dst[i] = 0.0;
-          dst += MR;
-        }
-      }
-      for (int32_t jr = 0; jr < p; jr += NR) {
-        const int32_t nr = std::min<int32_t>(NR, p - jr);
-        const double* Bp = Bpack.data() + static_cast<std::size_t>(jr) * kc;
-        for (int32_t ir = 0; ir < mc; ir += MR) {
-          const int32_t mr = std::min<int32_t>(MR, mc - ir);
-          double* C = c + (ic + ir) + jr * ldc;
-          if (Subtract)
-            MicroKernel<true>(kc, Apack.data() + static_cast<std::size_t>(ir) * kc, Bp, C, ldc, true, mr, nr);
-          else
-            MicroKernel<false>(kc, Apack.data() + static_cast<std::size_t>(ir) * kc, Bp, C, ldc, load, mr, nr);
-        }
-      }
-    }
-  }
-}
 
 namespace {
 
@@ -681,27 +560,34 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   if (FNCol != FNRow || !MatL || MatL == this) return false;
   const int32_t n = FNCol;
   bool result = true;
+  // The factor is built in place in MatL's lower triangle and diagonal, a block of NB
+  // columns at a time: the block first takes the products of all columns left of it (the
+  // product kernel; the diagonal block goes through a small buffer so that MatL's upper
+  // triangle is never written), then is factored column by column.  The factor's element
+  // L(j, i), j > i, is finally also kept above the diagonal of this matrix, at row i,
+  // column j.  No work array of the matrix's size is needed.
+  MatL->Resize(n, n);
   std::vector<double> p(static_cast<std::size_t>(n), 0.0);
-  // The factor is built in a column-major work array, a block of columns at a time: the
-  // block first takes the products of all columns left of it (a product kernel), then is
-  // factored column by column.  The factor's element L(j, i), j > i, is finally also kept
-  // above the diagonal of this matrix, at row i, column j.
-  std::vector<double> lc;
-  try {
-    lc.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  }
+  const std::ptrdiff_t ld = MatL->FLd;
+  double* l = MatL->FMat.data();
   // The diagonal and lower triangle of the input.
   for (int32_t i = 0; i < n; ++i) {
     const double* ai = ColPtr(i + 1);
-    std::copy(ai + i, ai + n, lc.data() + static_cast<std::size_t>(i) * n + i);
+    std::copy(ai + i, ai + n, l + i * ld + i);
   }
-  auto L = [&](int32_t r, int32_t c) -> double& { return lc[static_cast<std::size_t>(c) * n + r]; };  // 0-based
+  auto L = [&](int32_t r, int32_t c) -> double& { return l[c * ld + r]; };  // 0-based
   constexpr int32_t NB = 64;
+  alignas(64) double diag[NB * NB] = {};
   for (int32_t i0 = 0; i0 < n; i0 += NB) {
-    const int32_t i1 = std::min(n, i0 + NB);
-    if (i0 > 0) Gemm(n - i0, i1 - i0, i0, &L(i0, 0), 1, n, &L(i0, 0), n, 1, &L(i0, i0), n, true);
+    const int32_t i1 = std::min(n, i0 + NB), nb = i1 - i0;
+    if (i0 > 0) {
+      // The diagonal block, through the buffer (its upper part is never read back).
+      for (int32_t j = 0; j < nb; ++j) std::copy(&L(i0 + j, i0 + j), &L(i1, i0 + j), diag + j * NB + j);
+      Gemm(nb, nb, i0, &L(i0, 0), 1, ld, &L(i0, 0), ld, 1, diag, NB, true);
+      for (int32_t j = 0; j < nb; ++j) std::copy(diag + j * NB + j, diag + j * NB + nb, &L(i0 + j, i0 + j));
+      // The rows below it, in place.
+      Gemm(n - i1, nb, i0, &L(i1, 0), 1, ld, &L(i0, 0), ld, 1, &L(i1, i0), ld, true);
+    }
     for (int32_t i = i0; i < i1; ++i) {
       double* ci = &L(0, i);
       for (int32_t k = i0; k < i; ++k) AxpySub(ci + i, &L(i, k), L(i, k), n - i);
@@ -714,14 +600,15 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
       ci[i] = p[i];
     }
   }
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = i + 1; j < n; ++j) FMat[Idx(j + 1, i + 1)] = L(j, i);
-  MatL->Resize(n, n);
-  for (int32_t c = 1; c <= n; ++c) {
-    double* dst = MatL->ColPtr(c);
-    const double* src = lc.data() + static_cast<std::size_t>(c - 1) * n;
-    std::copy(src + (c - 1), src + n, dst + (c - 1));
-  }
+  // L transposed above the diagonal of this matrix, in tiles so that both sides stay in
+  // the cache.
+  constexpr int32_t TB = 32;
+  for (int32_t c0 = 0; c0 < n; c0 += TB)
+    for (int32_t r0 = 0; r0 <= c0; r0 += TB)
+      for (int32_t c = c0; c < std::min(n, c0 + TB); ++c) {
+        double* dst = ColPtr(c + 1);
+        for (int32_t r = r0; r < std::min(c, r0 + TB); ++r) dst[r] = L(c, r);
+      }
   MatL->Changed();
   return result;
 }
@@ -731,13 +618,15 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
 bool TMatrix::Invert() {
   if (FNCol != FNRow || FNCol == 0) return false;
   const int32_t n = FNCol;
-  std::vector<double> a, vv, inv;
+  // The factors are built in a copy of the matrix (FLd = n here); once they are copied
+  // row by row for the substitutions, that copy receives the inverse, which replaces the
+  // elements only when it is complete.
+  std::vector<double> a, vv;
   std::vector<int32_t> indx;
   try {
     a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
     vv.reserve(static_cast<std::size_t>(n));
     indx.reserve(static_cast<std::size_t>(n));
-    inv.assign(static_cast<std::size_t>(n) * n, 0.0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -764,9 +653,19 @@ bool TMatrix::Invert() {
   }
   if (result) {
     // Row-major copies of the two factors make the substitutions walk rows contiguously.
-    std::vector<double> f(static_cast<std::size_t>(n) * n);
-    for (int32_t j = 0; j < n; ++j)
-      for (int32_t i = 0; i < n; ++i) f[static_cast<std::size_t>(i) * n + j] = a[static_cast<std::size_t>(j) * FLd + i];
+    std::vector<double> f;
+    try {
+      f.resize(static_cast<std::size_t>(n) * n);
+    } catch (const std::bad_alloc&) {
+      Fail("not enough memory on heap");
+    }
+    // In tiles, so that both the reads and the writes stay in the cache.
+    constexpr int32_t TB = 32;
+    for (int32_t j0 = 0; j0 < n; j0 += TB)
+      for (int32_t i0 = 0; i0 < n; i0 += TB)
+        for (int32_t j = j0; j < std::min(n, j0 + TB); ++j)
+          for (int32_t i = i0; i < std::min(n, i0 + TB); ++i)
+            f[static_cast<std::size_t>(i) * n + j] = a[static_cast<std::size_t>(j) * FLd + i];
     constexpr int32_t RB = 8;  // right-hand sides solved together
     std::vector<double> x(static_cast<std::size_t>(n) * RB);
     for (int32_t j0 = 0; j0 < n && result; j0 += RB) {
@@ -847,15 +746,12 @@ bool TMatrix::Invert() {
         std::memcpy(xi + 6, &s3, 16);
       }
       for (int32_t t = 0; t < nb; ++t) {
-        double* col = inv.data() + static_cast<std::size_t>(j0 + t) * n;
+        double* col = a.data() + static_cast<std::size_t>(j0 + t) * FLd;
         for (int32_t i = 0; i < n; ++i) col[i] = x[static_cast<std::size_t>(i) * RB + t];
       }
     }
   }
-  if (result)
-    for (int32_t j = 0; j < n; ++j)
-      std::copy(inv.data() + static_cast<std::size_t>(j) * n, inv.data() + static_cast<std::size_t>(j + 1) * n,
-                FMat.data() + static_cast<std::size_t>(j) * FLd);
+  if (result) FMat.swap(a);  // both hold n columns of FLd = n elements
   Changed();
   return result;
 }

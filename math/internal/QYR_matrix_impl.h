@@ -194,7 +194,9 @@ void QuartilesOfSorted(const std::vector<double>& s, double& Q1, double& Q2, dou
 
 // C (m x p, column-major, leading dimension ldc) := A B, or C := C - A B when Subtract is
 // set; A(i, k) = a[i * ars + k * acs], B(k, j) = b[k * brs + j * bcs].  Every element of
-// C receives its products in ascending k, one rounding step at a time.
+// C receives its products in ascending k, each rounded and then added, so that the
+// results are the textbook loops' whichever kernel the dispatch point selects
+// (QYR_matrix_gemm.cpp).  Packing buffers are kept per thread.
 void Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs, const double* b,
           std::ptrdiff_t brs, std::ptrdiff_t bcs, double* c, std::ptrdiff_t ldc, bool Subtract);
 
