@@ -7,7 +7,8 @@
 // built for this machine (-march=native), each in its own shared library
 // (bench/peers/eigen_matrix.h).  Steady-state figures reuse the outputs; one-shot figures
 // (suffix "Once") make new outputs for every decomposition, as a first call at a new size
-// does.  After the runs, tables of ratios of the CPU-time medians and a table of the heap
+// does, after the heap has given its free pages back to the system (malloc_trim, untimed),
+// so that both sides pay for touching their outputs' memory the first time.  After the runs, tables of ratios of the CPU-time medians and a table of the heap
 // each decomposition allocates at its peak are printed.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -148,6 +149,7 @@ TInputs& Inputs(int n) {
 void QyrProduct(benchmark::State& st) {
   TInputs& in = Inputs(static_cast<int>(st.range(0)));
   TMatrix c(nullptr);
+  in.a.Multiply(&in.b, &c);  // outputs warmed before timing, as the peers' are
   for (auto _ : st) benchmark::DoNotOptimize(in.a.Multiply(&in.b, &c));
 }
 void QyrLU(benchmark::State& st) {
@@ -155,11 +157,14 @@ void QyrLU(benchmark::State& st) {
   TMatrix l(nullptr), u(nullptr);
   TMatrix* pl = &l;
   TMatrix* pu = &u;
+  in.a.LUdecomposition(pl, pu);
   for (auto _ : st) benchmark::DoNotOptimize(in.a.LUdecomposition(pl, pu));
 }
 void QyrInvert(benchmark::State& st) {
   TInputs& in = Inputs(static_cast<int>(st.range(0)));
   TMatrix w(nullptr);
+  w.Assign(&in.a);
+  w.Invert();
   for (auto _ : st) {
     w.Assign(&in.a);
     benchmark::DoNotOptimize(w.Invert());
@@ -169,6 +174,8 @@ void QyrCholesky(benchmark::State& st) {
   TInputs& in = Inputs(static_cast<int>(st.range(0)));
   TMatrix w(nullptr), l(nullptr);
   TMatrix* pl = &l;
+  w.Assign(&in.s);
+  w.CholeskyDecomp(pl);
   for (auto _ : st) {
     w.Assign(&in.s);
     benchmark::DoNotOptimize(w.CholeskyDecomp(pl));
@@ -203,6 +210,7 @@ void QyrOnce(benchmark::State& st, int Op) {
     st.PauseTiming();
     if (Op == 1) w.Assign(&in.a);
     if (Op == 2) w.Assign(&in.s);
+    malloc_trim(0);  // freed pages go back to the system: the outputs are touched first here
     st.ResumeTiming();
     if (Op == 0) {
       TMatrix l(nullptr), u(nullptr);
@@ -229,6 +237,8 @@ void QyrSvd(benchmark::State& st) {
   v.Resize(n, n);
   TVector w(nullptr);
   w.Resize(n);
+  u.Assign(&a);
+  SingValDecompose(&u, &v, &w);
   for (auto _ : st) {
     u.Assign(&a);
     benchmark::DoNotOptimize(SingValDecompose(&u, &v, &w));

@@ -224,7 +224,93 @@ class TPackBuffer {
   std::vector<double> FStore;
 };
 
+// ---------------------------------------------------------------- vector loops
+//
+// The two element-wise loops of the eliminations, y -= a x and y /= d, each element
+// rounded as the plain loop rounds it (product rounded, then subtracted; a correctly
+// rounded division).
+
+void PortableAxpySub(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
+  const v2d av = {a, a};
+  std::ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    v2d y0, y1, x0, x1;
+    std::memcpy(&y0, y + i, 16);
+    std::memcpy(&y1, y + i + 2, 16);
+    std::memcpy(&x0, x + i, 16);
+    std::memcpy(&x1, x + i + 2, 16);
+    y0 -= x0 * av;
+    y1 -= x1 * av;
+    std::memcpy(y + i, &y0, 16);
+    std::memcpy(y + i + 2, &y1, 16);
+  }
+  for (; i < n; ++i) y[i] -= x[i] * a;
+}
+
+void PortableDivide(double* y, double d, std::ptrdiff_t n) {
+  for (std::ptrdiff_t i = 0; i < n; ++i) y[i] /= d;
+}
+
+constexpr matimpl::TVectorOps kPortableOps{PortableAxpySub, PortableDivide};
+
+#if QYR_X86_KERNELS
+QYR_TARGET("avx2")
+void Avx2AxpySub(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
+  const __m256d av = _mm256_set1_pd(a);
+  std::ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    _mm256_storeu_pd(y + i, _mm256_sub_pd(_mm256_loadu_pd(y + i), _mm256_mul_pd(_mm256_loadu_pd(x + i), av)));
+  for (; i < n; ++i) y[i] -= x[i] * a;
+}
+
+QYR_TARGET("avx2")
+void Avx2Divide(double* y, double d, std::ptrdiff_t n) {
+  const __m256d dv = _mm256_set1_pd(d);
+  std::ptrdiff_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm256_storeu_pd(y + i, _mm256_div_pd(_mm256_loadu_pd(y + i), dv));
+  for (; i < n; ++i) y[i] /= d;
+}
+
+// The last n % 8 elements through a mask, so that short columns cost one step.
+QYR_TARGET("avx512f")
+void Avx512AxpySub(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
+  const __m512d av = _mm512_set1_pd(a);
+  std::ptrdiff_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    _mm512_storeu_pd(y + i, _mm512_sub_pd(_mm512_loadu_pd(y + i), _mm512_mul_pd(_mm512_loadu_pd(x + i), av)));
+  if (i < n) {
+    const __mmask8 m = static_cast<__mmask8>((1u << (n - i)) - 1);
+    const __m512d p = _mm512_mul_pd(_mm512_maskz_loadu_pd(m, x + i), av);
+    _mm512_mask_storeu_pd(y + i, m, _mm512_sub_pd(_mm512_maskz_loadu_pd(m, y + i), p));
+  }
+}
+
+QYR_TARGET("avx512f")
+void Avx512Divide(double* y, double d, std::ptrdiff_t n) {
+  const __m512d dv = _mm512_set1_pd(d);
+  std::ptrdiff_t i = 0;
+  for (; i + 8 <= n; i += 8) _mm512_storeu_pd(y + i, _mm512_div_pd(_mm512_loadu_pd(y + i), dv));
+  if (i < n) {
+    const __mmask8 m = static_cast<__mmask8>((1u << (n - i)) - 1);
+    // Masked-off lanes divide 1 by d: no exception flag from 0 / 0.
+    const __m512d v = _mm512_mask_loadu_pd(_mm512_set1_pd(1.0), m, y + i);
+    _mm512_mask_storeu_pd(y + i, m, _mm512_div_pd(v, dv));
+  }
+}
+
+constexpr matimpl::TVectorOps kAvx2Ops{Avx2AxpySub, Avx2Divide};
+constexpr matimpl::TVectorOps kAvx512Ops{Avx512AxpySub, Avx512Divide};
+#endif
+
 }  // namespace
+
+const matimpl::TVectorOps& matimpl::VectorOps() {
+#if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512)) return kAvx512Ops;
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return kAvx2Ops;
+#endif
+  return kPortableOps;
+}
 
 void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs,
                    const double* b, std::ptrdiff_t brs, std::ptrdiff_t bcs, double* c, std::ptrdiff_t ldc,

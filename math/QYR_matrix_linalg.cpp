@@ -46,17 +46,6 @@ inline v2d Load2(const double* p) {
 }
 inline void Store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
 
-// y(0..n-1) := y - a x, element by element.
-inline void AxpySub(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
-  const v2d av = {a, a};
-  std::ptrdiff_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Store2(y + i, Load2(y + i) - Load2(x + i) * av);
-    Store2(y + i + 2, Load2(y + i + 2) - Load2(x + i + 2) * av);
-  }
-  for (; i < n; ++i) y[i] -= x[i] * a;
-}
-
 // y(0..n-1) := y + a x.
 inline void AxpyAdd(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
   const v2d av = {a, a};
@@ -103,6 +92,7 @@ struct TLUWork {
   int32_t& Parity;
   bool Ticks;
   bool tiny = false;
+  const TVectorOps& Ops = VectorOps();
   double& A(int32_t i, int32_t j) { return a[i + j * lda]; }
 
   // The exchanges of pivot rows p0..p1-1 applied to the columns c0..c1-1.
@@ -118,9 +108,14 @@ struct TLUWork {
   // of rows and columns r0..r1-1 (every element takes its products in ascending order).
   void TrsmUnitLower(int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     if (r1 - r0 <= 16) {
+      // Columns of at most 16 rows: a plain loop beats a call per column.
       for (int32_t j = c0; j < c1; ++j) {
         double* cj = a + j * lda;
-        for (int32_t k = r0; k < r1; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], r1 - k - 1);
+        for (int32_t k = r0; k < r1; ++k) {
+          const double x = cj[k];
+          const double* lk = a + k * lda;
+          for (int32_t i = k + 1; i < r1; ++i) cj[i] -= lk[i] * x;
+        }
       }
       return;
     }
@@ -137,7 +132,7 @@ struct TLUWork {
       for (int32_t j = j0; j < j1; ++j) {
         if (Ticks && TickAbort()) return LUState::Aborted;
         double* cj = a + j * lda;
-        for (int32_t k = j0; k < j; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], n - k - 1);
+        for (int32_t k = j0; k < j; ++k) Ops.AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], n - k - 1);
         double big = 0.0;
         int32_t imax = j;
         for (int32_t i = j; i < n; ++i) {
@@ -159,7 +154,7 @@ struct TLUWork {
         }
         if (j != n - 1) {
           const double piv = cj[j];
-          for (int32_t i = j + 1; i < n; ++i) cj[i] /= piv;
+          Ops.Divide(cj + j + 1, piv, n - j - 1);
         }
       }
       return LUState::Ok;
@@ -178,7 +173,8 @@ struct TLUWork {
 // Crout elimination with implicit scaling and partial pivoting on the n x n column-major
 // array a (leading dimension lda).  vv holds the row scales and is consumed.  Records the
 // pivot rows in indx (0-based) and the parity of the exchanges.  With Ticks, every column
-// makes a progress tick and tests the abort flag.
+// makes a progress tick and tests the abort flag; an aborted elimination leaves a
+// partial factorisation, which the callers discard.
 LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv, std::vector<int32_t>& indx,
                int32_t& Parity, bool Ticks) {
   constexpr int32_t NB = 64;
@@ -188,13 +184,16 @@ LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv
   for (int32_t k0 = 0; k0 < n; k0 += NB) {
     const int32_t k1 = std::min(n, k0 + NB);
     if (w.Panel(k0, k1) == LUState::Aborted) return LUState::Aborted;
-    w.Swaps(k0, k1, 0, k0);
     w.Swaps(k0, k1, k1, n);
     if (k1 >= n) break;
     // Rows of the panel right of it, then the trailing block A22 -= A21 A12.
     w.TrsmUnitLower(k0, k1, k1, n);
     Gemm(n - k1, n - k1, k1 - k0, &w.A(k1, k0), 1, lda, &w.A(k0, k1), 1, lda, &w.A(k1, k1), lda, true);
   }
+  // The exchanges of later pivots in the columns of each earlier panel.  Those columns are
+  // not read again once their panel is done, so the exchanges wait until here, where each
+  // column takes all of them at once while it is in the cache.
+  for (int32_t k0 = 0; k0 + NB < n; k0 += NB) w.Swaps(k0 + NB, n, k0, k0 + NB);
   return w.tiny ? LUState::Tiny : LUState::Ok;
 }
 
@@ -578,6 +577,7 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   auto L = [&](int32_t r, int32_t c) -> double& { return l[c * ld + r]; };  // 0-based
   constexpr int32_t NB = 64;
   alignas(64) double diag[NB * NB] = {};
+  const TVectorOps& ops = VectorOps();
   for (int32_t i0 = 0; i0 < n; i0 += NB) {
     const int32_t i1 = std::min(n, i0 + NB), nb = i1 - i0;
     if (i0 > 0) {
@@ -590,13 +590,16 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
     }
     for (int32_t i = i0; i < i1; ++i) {
       double* ci = &L(0, i);
-      for (int32_t k = i0; k < i; ++k) AxpySub(ci + i, &L(i, k), L(i, k), n - i);
+      for (int32_t k = i0; k < i; ++k) ops.AxpySub(ci + i, &L(i, k), L(i, k), n - i);
       const double sum = ci[i];
       if (sum <= 0.0)
         result = false;
       else
         p[i] = std::sqrt(sum);
-      for (int32_t j = i + 1; j < n; ++j) ci[j] = p[i] != 0.0 ? ci[j] / p[i] : 0.0;
+      if (p[i] != 0.0)
+        ops.Divide(ci + i + 1, p[i], n - i - 1);
+      else
+        std::fill(ci + i + 1, ci + n, 0.0);
       ci[i] = p[i];
     }
   }

@@ -1,5 +1,7 @@
 // Eigen's decompositions and products for the matrix benchmark; see eigen_matrix.h.  The
 // namespace (QYR_EIGEN_PEER_NS) names the build: EigenBaseline or EigenNative.
+#include <malloc.h>
+
 #define EIGEN_DONT_PARALLELIZE
 #include <Eigen/Dense>
 #include <Eigen/SVD>
@@ -46,7 +48,7 @@ void LU(benchmark::State& St, const double* A, int N) {
 void Invert(benchmark::State& St, const double* A, int N) {
   const Mat a = From(A, N, N);
   Eigen::PartialPivLU<Mat> lu(N);
-  Mat inv = Mat::Zero(N, N);
+  Mat inv = lu.compute(a).inverse();
   for (auto _ : St) {
     inv = lu.compute(a).inverse();
     benchmark::DoNotOptimize(inv.data());
@@ -66,6 +68,7 @@ void Cholesky(benchmark::State& St, const double* A, int N) {
 void Svd(benchmark::State& St, const double* A, int N) {
   const Mat a = From(A, N, N);
   Eigen::BDCSVD<Mat> svd(N, N, Eigen::ComputeThinU | Eigen::ComputeThinV);
+  svd.compute(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
   for (auto _ : St) {
     svd.compute(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
     benchmark::DoNotOptimize(svd.singularValues().data());
@@ -96,7 +99,12 @@ void Decompose(int Op, const Mat& a) {
 
 void Once(benchmark::State& St, int Op, const double* A, int N) {
   const Mat a = From(A, N, N);
-  for (auto _ : St) Decompose(Op, a);
+  for (auto _ : St) {
+    St.PauseTiming();
+    malloc_trim(0);  // as the library's one-shot benchmark does
+    St.ResumeTiming();
+    Decompose(Op, a);
+  }
 }
 }  // namespace
 

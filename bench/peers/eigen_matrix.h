@@ -21,7 +21,8 @@
   QYR_EIGEN_PEER_API void Invert(benchmark::State& St, const double* A, int N);                     \
   QYR_EIGEN_PEER_API void Cholesky(benchmark::State& St, const double* A, int N);                   \
   QYR_EIGEN_PEER_API void Svd(benchmark::State& St, const double* A, int N);                        \
-  /* One shot: every decomposition makes, fills and destroys a new decomposition object. */      \
+  /* One shot: every decomposition makes, fills and destroys a new decomposition object, the   \
+     heap's free pages given back to the system before (untimed). */                            \
   QYR_EIGEN_PEER_API void LUOnce(benchmark::State& St, const double* A, int N);                     \
   QYR_EIGEN_PEER_API void InvertOnce(benchmark::State& St, const double* A, int N);                 \
   QYR_EIGEN_PEER_API void CholeskyOnce(benchmark::State& St, const double* A, int N);               \

@@ -200,6 +200,15 @@ void QuartilesOfSorted(const std::vector<double>& s, double& Q1, double& Q2, dou
 void Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs, const double* b,
           std::ptrdiff_t brs, std::ptrdiff_t bcs, double* c, std::ptrdiff_t ldc, bool Subtract);
 
+// The element-wise loops of the eliminations, chosen through the dispatch point like the
+// product kernel and rounding exactly as the plain loops: AxpySub y(0..n-1) -= a x,
+// Divide y(0..n-1) /= d.  A decomposition asks once and keeps the answer.
+struct TVectorOps {
+  void (*AxpySub)(double* y, const double* x, double a, std::ptrdiff_t n);
+  void (*Divide)(double* y, double d, std::ptrdiff_t n);
+};
+const TVectorOps& VectorOps();
+
 // Singular value decomposition of the column-major m x n array a (leading dimension lda);
 // a wide array is decomposed as if zero rows were appended.
 bool SvdOnStore(std::vector<double>& a, int32_t m, int32_t n, int32_t lda, double* v, std::ptrdiff_t ldv, double* w);
