@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/QYR_cpudispatch.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
 
@@ -618,6 +619,141 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
 
 // ---------------------------------------------------------------- inversion
 
+namespace {
+
+// The forward and back substitutions of the inversion for RB = 8 right-hand sides at
+// once: x (n rows of 8) holds the permuted unit vectors and receives the solutions; f is
+// the row-major copy of the factors.  Every element takes its products in ascending k.
+void SubstitutePortable(const std::vector<double>& f, std::vector<double>& x, int32_t n) {
+  constexpr int32_t RB = 8;
+  // Forward substitution with the unit lower factor, k ascending.
+  for (int32_t i = 1; i < n; ++i) {
+    const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+    v2d s0, s1, s2, s3;
+    double* xi = x.data() + static_cast<std::size_t>(i) * RB;
+    std::memcpy(&s0, xi, 16);
+    std::memcpy(&s1, xi + 2, 16);
+    std::memcpy(&s2, xi + 4, 16);
+    std::memcpy(&s3, xi + 6, 16);
+    for (int32_t k = 0; k < i; ++k) {
+      const double l = fi[k];
+      if (l == 0.0) continue;
+      const v2d lv = v2d{l, l};
+      v2d x0, x1, x2, x3;
+      const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
+      std::memcpy(&x0, xk, 16);
+      std::memcpy(&x1, xk + 2, 16);
+      std::memcpy(&x2, xk + 4, 16);
+      std::memcpy(&x3, xk + 6, 16);
+      s0 -= lv * x0;
+      s1 -= lv * x1;
+      s2 -= lv * x2;
+      s3 -= lv * x3;
+    }
+    std::memcpy(xi, &s0, 16);
+    std::memcpy(xi + 2, &s1, 16);
+    std::memcpy(xi + 4, &s2, 16);
+    std::memcpy(xi + 6, &s3, 16);
+  }
+  // Back substitution with the upper factor, k ascending.
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+    v2d s0, s1, s2, s3;
+    double* xi = x.data() + static_cast<std::size_t>(i) * RB;
+    std::memcpy(&s0, xi, 16);
+    std::memcpy(&s1, xi + 2, 16);
+    std::memcpy(&s2, xi + 4, 16);
+    std::memcpy(&s3, xi + 6, 16);
+    for (int32_t k = i + 1; k < n; ++k) {
+      const v2d uv = v2d{fi[k], fi[k]};
+      v2d x0, x1, x2, x3;
+      const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
+      std::memcpy(&x0, xk, 16);
+      std::memcpy(&x1, xk + 2, 16);
+      std::memcpy(&x2, xk + 4, 16);
+      std::memcpy(&x3, xk + 6, 16);
+      s0 -= uv * x0;
+      s1 -= uv * x1;
+      s2 -= uv * x2;
+      s3 -= uv * x3;
+    }
+    const v2d d = v2d{fi[i], fi[i]};
+    s0 /= d;
+    s1 /= d;
+    s2 /= d;
+    s3 /= d;
+    std::memcpy(xi, &s0, 16);
+    std::memcpy(xi + 2, &s1, 16);
+    std::memcpy(xi + 4, &s2, 16);
+    std::memcpy(xi + 6, &s3, 16);
+  }
+}
+
+#if QYR_X86_KERNELS
+// The same substitutions for 32 right-hand sides (four 8-double vectors per row of x),
+// rounding each element exactly as SubstitutePortable does; four independent chains per
+// step keep the adder busy.
+QYR_TARGET("avx512f")
+void Substitute512(const std::vector<double>& f, std::vector<double>& x, int32_t n) {
+  constexpr int32_t RB = 32;
+  double* xp = x.data();
+  for (int32_t i = 1; i < n; ++i) {
+    const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+    double* xi = xp + static_cast<std::size_t>(i) * RB;
+    __m512d s0 = _mm512_loadu_pd(xi), s1 = _mm512_loadu_pd(xi + 8), s2 = _mm512_loadu_pd(xi + 16),
+            s3 = _mm512_loadu_pd(xi + 24);
+    for (int32_t k = 0; k < i; ++k) {
+      const double l = fi[k];
+      if (l == 0.0) continue;
+      const __m512d lv = _mm512_set1_pd(l);
+      const double* xk = xp + static_cast<std::size_t>(k) * RB;
+      s0 = _mm512_sub_pd(s0, _mm512_mul_pd(lv, _mm512_loadu_pd(xk)));
+      s1 = _mm512_sub_pd(s1, _mm512_mul_pd(lv, _mm512_loadu_pd(xk + 8)));
+      s2 = _mm512_sub_pd(s2, _mm512_mul_pd(lv, _mm512_loadu_pd(xk + 16)));
+      s3 = _mm512_sub_pd(s3, _mm512_mul_pd(lv, _mm512_loadu_pd(xk + 24)));
+    }
+    _mm512_storeu_pd(xi, s0);
+    _mm512_storeu_pd(xi + 8, s1);
+    _mm512_storeu_pd(xi + 16, s2);
+    _mm512_storeu_pd(xi + 24, s3);
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+    double* xi = xp + static_cast<std::size_t>(i) * RB;
+    __m512d s0 = _mm512_loadu_pd(xi), s1 = _mm512_loadu_pd(xi + 8), s2 = _mm512_loadu_pd(xi + 16),
+            s3 = _mm512_loadu_pd(xi + 24);
+    for (int32_t k = i + 1; k < n; ++k) {
+      const __m512d uv = _mm512_set1_pd(fi[k]);
+      const double* xk = xp + static_cast<std::size_t>(k) * RB;
+      s0 = _mm512_sub_pd(s0, _mm512_mul_pd(uv, _mm512_loadu_pd(xk)));
+      s1 = _mm512_sub_pd(s1, _mm512_mul_pd(uv, _mm512_loadu_pd(xk + 8)));
+      s2 = _mm512_sub_pd(s2, _mm512_mul_pd(uv, _mm512_loadu_pd(xk + 16)));
+      s3 = _mm512_sub_pd(s3, _mm512_mul_pd(uv, _mm512_loadu_pd(xk + 24)));
+    }
+    const __m512d d = _mm512_set1_pd(fi[i]);
+    _mm512_storeu_pd(xi, _mm512_div_pd(s0, d));
+    _mm512_storeu_pd(xi + 8, _mm512_div_pd(s1, d));
+    _mm512_storeu_pd(xi + 16, _mm512_div_pd(s2, d));
+    _mm512_storeu_pd(xi + 24, _mm512_div_pd(s3, d));
+  }
+}
+#endif
+
+// RB = 32 right-hand sides with the 512-bit vectors (Wide), else 8.
+void Substitute(bool Wide, const std::vector<double>& f, std::vector<double>& x, int32_t n) {
+#if QYR_X86_KERNELS
+  if (Wide) {
+    Substitute512(f, x, n);
+    return;
+  }
+#else
+  (void)Wide;
+#endif
+  SubstitutePortable(f, x, n);
+}
+
+}  // namespace
+
 bool TMatrix::Invert() {
   if (FNCol != FNRow || FNCol == 0) return false;
   const int32_t n = FNCol;
@@ -669,7 +805,9 @@ bool TMatrix::Invert() {
         for (int32_t j = j0; j < std::min(n, j0 + TB); ++j)
           for (int32_t i = i0; i < std::min(n, i0 + TB); ++i)
             f[static_cast<std::size_t>(i) * n + j] = a[static_cast<std::size_t>(j) * FLd + i];
-    constexpr int32_t RB = 8;  // right-hand sides solved together
+    // Right-hand sides solved together: 32 in four 512-bit vectors, else 8.
+    const bool wide = dispatch::Has(dispatch::TCpuFeature::cfAVX512);
+    const int32_t RB = wide ? 32 : 8;
     std::vector<double> x(static_cast<std::size_t>(n) * RB);
     for (int32_t j0 = 0; j0 < n && result; j0 += RB) {
       const int32_t nb = std::min(RB, n - j0);
@@ -687,67 +825,7 @@ bool TMatrix::Invert() {
         if (ip != i)
           for (int32_t t = 0; t < RB; ++t) std::swap(x[static_cast<std::size_t>(ip) * RB + t], x[static_cast<std::size_t>(i) * RB + t]);
       }
-      // Forward substitution with the unit lower factor, k ascending.
-      for (int32_t i = 1; i < n; ++i) {
-        const double* fi = f.data() + static_cast<std::size_t>(i) * n;
-        v2d s0, s1, s2, s3;
-        double* xi = x.data() + static_cast<std::size_t>(i) * RB;
-        std::memcpy(&s0, xi, 16);
-        std::memcpy(&s1, xi + 2, 16);
-        std::memcpy(&s2, xi + 4, 16);
-        std::memcpy(&s3, xi + 6, 16);
-        for (int32_t k = 0; k < i; ++k) {
-          const double l = fi[k];
-          if (l == 0.0) continue;
-          const v2d lv = v2d{l, l};
-          v2d x0, x1, x2, x3;
-          const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
-          std::memcpy(&x0, xk, 16);
-          std::memcpy(&x1, xk + 2, 16);
-          std::memcpy(&x2, xk + 4, 16);
-          std::memcpy(&x3, xk + 6, 16);
-          s0 -= lv * x0;
-          s1 -= lv * x1;
-          s2 -= lv * x2;
-          s3 -= lv * x3;
-        }
-        std::memcpy(xi, &s0, 16);
-        std::memcpy(xi + 2, &s1, 16);
-        std::memcpy(xi + 4, &s2, 16);
-        std::memcpy(xi + 6, &s3, 16);
-      }
-      // Back substitution with the upper factor, k ascending.
-      for (int32_t i = n - 1; i >= 0; --i) {
-        const double* fi = f.data() + static_cast<std::size_t>(i) * n;
-        v2d s0, s1, s2, s3;
-        double* xi = x.data() + static_cast<std::size_t>(i) * RB;
-        std::memcpy(&s0, xi, 16);
-        std::memcpy(&s1, xi + 2, 16);
-        std::memcpy(&s2, xi + 4, 16);
-        std::memcpy(&s3, xi + 6, 16);
-        for (int32_t k = i + 1; k < n; ++k) {
-          const v2d uv = v2d{fi[k], fi[k]};
-          v2d x0, x1, x2, x3;
-          const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
-          std::memcpy(&x0, xk, 16);
-          std::memcpy(&x1, xk + 2, 16);
-          std::memcpy(&x2, xk + 4, 16);
-          std::memcpy(&x3, xk + 6, 16);
-          s0 -= uv * x0;
-          s1 -= uv * x1;
-          s2 -= uv * x2;
-          s3 -= uv * x3;
-        }
-        const v2d d = v2d{fi[i], fi[i]};
-        s0 /= d;
-        s1 /= d;
-        s2 /= d;
-        s3 /= d;
-        std::memcpy(xi, &s0, 16);
-        std::memcpy(xi + 2, &s1, 16);
-        std::memcpy(xi + 4, &s2, 16);
-        std::memcpy(xi + 6, &s3, 16);
-      }
+      Substitute(wide, f, x, n);
       for (int32_t t = 0; t < nb; ++t) {
         double* col = a.data() + static_cast<std::size_t>(j0 + t) * FLd;
         for (int32_t i = 0; i < n; ++i) col[i] = x[static_cast<std::size_t>(i) * RB + t];
