@@ -563,7 +563,7 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   // The factor is built in place in MatL's lower triangle and diagonal, a block of NB
   // columns at a time: the block first takes the products of all columns left of it (the
   // product kernel; the diagonal block goes through a small buffer so that MatL's upper
-  // triangle is never written), then is factored column by column.  The factor's element
+  // triangle is never written), then is factored by halves.  The factor's element
   // L(j, i), j > i, is finally also kept above the diagonal of this matrix, at row i,
   // column j.  No work array of the matrix's size is needed.
   MatL->Resize(n, n);
@@ -579,15 +579,26 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   constexpr int32_t NB = 64;
   alignas(64) double diag[NB * NB] = {};
   const TVectorOps& ops = VectorOps();
-  for (int32_t i0 = 0; i0 < n; i0 += NB) {
-    const int32_t i1 = std::min(n, i0 + NB), nb = i1 - i0;
-    if (i0 > 0) {
-      // The diagonal block, through the buffer (its upper part is never read back).
-      for (int32_t j = 0; j < nb; ++j) std::copy(&L(i0 + j, i0 + j), &L(i1, i0 + j), diag + j * NB + j);
-      Gemm(nb, nb, i0, &L(i0, 0), 1, ld, &L(i0, 0), ld, 1, diag, NB, true);
-      for (int32_t j = 0; j < nb; ++j) std::copy(diag + j * NB + j, diag + j * NB + nb, &L(i0 + j, i0 + j));
-      // The rows below it, in place.
-      Gemm(n - i1, nb, i0, &L(i1, 0), 1, ld, &L(i0, 0), ld, 1, &L(i1, i0), ld, true);
+  // Columns j0..j1-1 (rows j0..n-1) -= L(those rows, k0..k1-1) L(j0..j1-1, k0..k1-1)^T: the
+  // diagonal block through the buffer (its upper part is never read back), the rows below
+  // it in place.  At most NB columns.
+  auto update = [&](int32_t j0, int32_t j1, int32_t k0, int32_t k1) {
+    const int32_t nb = j1 - j0, kk = k1 - k0;
+    for (int32_t j = 0; j < nb; ++j) std::copy(&L(j0 + j, j0 + j), &L(j1, j0 + j), diag + j * NB + j);
+    Gemm(nb, nb, kk, &L(j0, k0), 1, ld, &L(j0, k0), ld, 1, diag, NB, true);
+    for (int32_t j = 0; j < nb; ++j) std::copy(diag + j * NB + j, diag + j * NB + nb, &L(j0 + j, j0 + j));
+    Gemm(n - j1, nb, kk, &L(j1, k0), 1, ld, &L(j0, k0), ld, 1, &L(j1, j0), ld, true);
+  };
+  // Factors columns i0..i1-1, which have taken the products of every column left of i0:
+  // halves, the right one updated by the left one through the product kernel, down to 16
+  // columns done one by one.  Every element takes its products in ascending order.
+  auto factor = [&](auto& self, int32_t i0, int32_t i1) -> void {
+    if (i1 - i0 > 16) {
+      const int32_t mid = (i0 + i1) / 2;
+      self(self, i0, mid);
+      update(mid, i1, i0, mid);
+      self(self, mid, i1);
+      return;
     }
     for (int32_t i = i0; i < i1; ++i) {
       double* ci = &L(0, i);
@@ -603,6 +614,11 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
         std::fill(ci + i + 1, ci + n, 0.0);
       ci[i] = p[i];
     }
+  };
+  for (int32_t i0 = 0; i0 < n; i0 += NB) {
+    const int32_t i1 = std::min(n, i0 + NB);
+    if (i0 > 0) update(i0, i1, 0, i0);
+    factor(factor, i0, i1);
   }
   // L transposed above the diagonal of this matrix, in tiles so that both sides stay in
   // the cache.
