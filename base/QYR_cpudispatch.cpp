@@ -22,6 +22,9 @@ bool Detect(TCpuFeature Feature) {
       if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
       return ((b >> 29) & 1) != 0 && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
     }
+    // The run-time library's answer includes the operating system's support of the
+    // 512-bit registers.
+    case TCpuFeature::cfAVX512: return __builtin_cpu_supports("avx512f");
   }
   return false;
 }
@@ -34,11 +37,13 @@ bool Has(TCpuFeature Feature) {
   static const bool avx2 = Detect(TCpuFeature::cfAVX2);
   static const bool clmul = Detect(TCpuFeature::cfCLMUL);
   static const bool sha = Detect(TCpuFeature::cfSHA);
+  static const bool avx512 = Detect(TCpuFeature::cfAVX512);
   if (gPortableOnly.load(std::memory_order_relaxed)) return false;
   switch (Feature) {
     case TCpuFeature::cfAVX2: return avx2;
     case TCpuFeature::cfCLMUL: return clmul;
     case TCpuFeature::cfSHA: return sha;
+    case TCpuFeature::cfAVX512: return avx512;
   }
   return false;
 #else

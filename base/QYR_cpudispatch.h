@@ -26,7 +26,8 @@ namespace qyr::dispatch {
 enum class TCpuFeature {
   cfAVX2,   // 256-bit vectors of doubles (transforms, self-organising maps)
   cfCLMUL,  // carry-less multiplication with SSE4.1 (CRC-32)
-  cfSHA     // SHA-1 instructions with SSE4.1 and SSSE3
+  cfSHA,    // SHA-1 instructions with SSE4.1 and SSSE3
+  cfAVX512  // AVX-512 foundation: 512-bit vectors of doubles (matrix products)
 };
 
 // True when the library was built with its vector code, the processor (and the operating

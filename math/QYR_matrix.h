@@ -283,6 +283,8 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   bool CholeskyDecomp(TMatrix*& MatL);
   // Replaces the square matrix by its inverse: LU decomposition with implicit scaling and
   // partial pivoting, then n forward and back substitutions with the unit vectors.
+  // Works in a copy of the matrix, which becomes the inverse, and a row-wise copy of the
+  // factors.
   // False, with the matrix unchanged, when it is not square or empty, has a zero row or a
   // zero pivot (singular), or the computation was aborted.  O(n^3).
   bool Invert();

@@ -3,14 +3,17 @@
 //
 // The LU decomposition and the inversion keep the order of the rounding steps of the
 // textbook loops (every element receives its updates in ascending order of the
-// elimination index, so the pivots are the same), but walk the column-major store in
-// cache-friendly order: the elimination is blocked, with the trailing update done by a
-// register-blocked product kernel.  The Cholesky factor is blocked the same way.
+// elimination index), but walk the column-major store in cache-friendly order: the
+// elimination is blocked, with the trailing update done by the packed product kernel
+// (QYR_matrix_gemm.cpp), whose kernels all round as the textbook loops do: the results
+// and the pivots are the same whichever kernel the processor gets.  The Cholesky factor
+// is blocked the same way.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
+#include "base/QYR_cpudispatch.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
 
@@ -21,70 +24,6 @@ using namespace matimpl;
 namespace {
 
 typedef double v2d __attribute__((vector_size(16)));
-
-constexpr int MR = 4;  // rows of the product micro kernel
-constexpr int NR = 6;  // columns of the product micro kernel
-constexpr int KC = 256;
-constexpr int MC = 128;
-
-// acc (MR x NR) from C or zero, then acc -= / += sum over k of Ap(:, k) Bp(k, :).
-template <bool Sub>
-inline void MicroKernel(int kc, const double* __restrict Ap, const double* __restrict Bp, double* __restrict C,
-                        std::ptrdiff_t ldc, bool Load, int mr, int nr) {
-  v2d c0[NR], c1[NR];
-  alignas(16) double tmp[MR * NR];
-  const bool full = mr == MR && nr == NR;
-  if (Load) {
-    const double* cs = C;
-    std::ptrdiff_t ld = ldc;
-    if (!full) {
-      for (int j = 0; j < NR; ++j)
-        for (int i = 0; i < MR; ++i) tmp[i + j * MR] = (i < mr && j < nr) ? C[i + j * ldc] : 0.0;
-      cs = tmp;
-      ld = MR;
-    }
-#pragma GCC unroll 8
-    for (int j = 0; j < NR; ++j) {
-      c0[j] = v2d{cs[j * ld], cs[j * ld + 1]};
-      c1[j] = v2d{cs[j * ld + 2], cs[j * ld + 3]};
-    }
-  } else {
-#pragma GCC unroll 8
-    for (int j = 0; j < NR; ++j) c0[j] = c1[j] = v2d{0.0, 0.0};
-  }
-  for (int k = 0; k < kc; ++k) {
-    v2d a0, a1;
-    std::memcpy(&a0, Ap, sizeof(v2d));
-    std::memcpy(&a1, Ap + 2, sizeof(v2d));
-#pragma GCC unroll 8
-    for (int j = 0; j < NR; ++j) {
-      const v2d b = v2d{Bp[j], Bp[j]};
-      if constexpr (Sub) {
-        c0[j] -= a0 * b;
-        c1[j] -= a1 * b;
-      } else {
-        c0[j] += a0 * b;
-        c1[j] += a1 * b;
-      }
-    }
-    Ap += MR;
-    Bp += NR;
-  }
-  if (full) {
-#pragma GCC unroll 8
-    for (int j = 0; j < NR; ++j) {
-      std::memcpy(C + j * ldc, &c0[j], 16);
-      std::memcpy(C + j * ldc + 2, &c1[j], 16);
-    }
-  } else {
-    for (int j = 0; j < NR; ++j) {
-      std::memcpy(tmp + j * MR, &c0[j], 16);
-      std::memcpy(tmp + j * MR + 2, &c1[j], 16);
-    }
-    for (int j = 0; j < nr; ++j)
-      for (int i = 0; i < mr; ++i) C[i + j * ldc] = tmp[i + j * MR];
-  }
-}
 
 // Hypotenuse without overflow or destructive underflow.
 inline double Pythag(double a, double b) {
@@ -107,17 +46,6 @@ inline v2d Load2(const double* p) {
   return v;
 }
 inline void Store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
-
-// y(0..n-1) := y - a x, element by element.
-inline void AxpySub(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
-  const v2d av = {a, a};
-  std::ptrdiff_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Store2(y + i, Load2(y + i) - Load2(x + i) * av);
-    Store2(y + i + 2, Load2(y + i + 2) - Load2(x + i + 2) * av);
-  }
-  for (; i < n; ++i) y[i] -= x[i] * a;
-}
 
 // y(0..n-1) := y + a x.
 inline void AxpyAdd(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
@@ -148,65 +76,6 @@ inline void Rotate(double* __restrict p, double* __restrict q, std::ptrdiff_t n,
 
 }  // namespace
 
-void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs,
-                   const double* b, std::ptrdiff_t brs, std::ptrdiff_t bcs, double* c, std::ptrdiff_t ldc,
-                   bool Subtract) {
-  if (m <= 0 || p <= 0) return;
-  if (n <= 0) {
-    if (!Subtract)
-      for (int32_t j = 0; j < p; ++j) std::fill(c + j * ldc, c + j * ldc + m, 0.0);
-    return;
-  }
-  const int32_t pPad = (p + NR - 1) / NR * NR;
-  // Packing buffers kept between calls: the eliminations call this kernel many times.
-  thread_local std::vector<double> Bpack, Apack;
-  if (Bpack.size() < static_cast<std::size_t>(KC) * pPad) Bpack.resize(static_cast<std::size_t>(KC) * pPad);
-  if (Apack.size() < static_cast<std::size_t>(KC) * (MC + MR)) Apack.resize(static_cast<std::size_t>(KC) * (MC + MR));
-  for (int32_t pc = 0; pc < n; pc += KC) {
-    const int32_t kc = std::min<int32_t>(KC, n - pc);
-    // Pack B(pc.., all j) into panels of NR columns, k-major inside a panel.
-    for (int32_t jr = 0; jr < p; jr += NR) {
-      double* dst = Bpack.data() + static_cast<std::size_t>(jr) * kc;
-      const int32_t nr = std::min<int32_t>(NR, p - jr);
-      for (int32_t k = 0; k < kc; ++k) {
-        const double* src = b + (pc + k) * brs + jr * bcs;
-        int32_t j = 0;
-        for (; j < nr; ++j) dst[j] = src[j * bcs];
-        for (; j < NR; ++j) dst[j] = 0.0;
-        dst += NR;
-      }
-    }
-    const bool load = Subtract || pc > 0;
-    for (int32_t ic = 0; ic < m; ic += MC) {
-      const int32_t mc = std::min<int32_t>(MC, m - ic);
-      // Pack A(ic.., pc..) into panels of MR rows.
-      for (int32_t ir = 0; ir < mc; ir += MR) {
-        double* dst = Apack.data() + static_cast<std::size_t>(ir) * kc;
-        const int32_t mr = std::min<int32_t>(MR, mc - ir);
-        for (int32_t k = 0; k < kc; ++k) {
-          const double* src = a + (ic + ir) * ars + (pc + k) * acs;
-          int32_t i = 0;
-          for (; i < mr; ++i) dst[i] = src[i * ars];
-          for (; i < MR; ++i) dst[i] = 0.0;
-          dst += MR;
-        }
-      }
-      for (int32_t jr = 0; jr < p; jr += NR) {
-        const int32_t nr = std::min<int32_t>(NR, p - jr);
-        const double* Bp = Bpack.data() + static_cast<std::size_t>(jr) * kc;
-        for (int32_t ir = 0; ir < mc; ir += MR) {
-          const int32_t mr = std::min<int32_t>(MR, mc - ir);
-          double* C = c + (ic + ir) + jr * ldc;
-          if (Subtract)
-            MicroKernel<true>(kc, Apack.data() + static_cast<std::size_t>(ir) * kc, Bp, C, ldc, true, mr, nr);
-          else
-            MicroKernel<false>(kc, Apack.data() + static_cast<std::size_t>(ir) * kc, Bp, C, ldc, load, mr, nr);
-        }
-      }
-    }
-  }
-}
-
 namespace {
 
 enum class LUState { Ok, Tiny, Aborted };
@@ -224,6 +93,7 @@ struct TLUWork {
   int32_t& Parity;
   bool Ticks;
   bool tiny = false;
+  const TVectorOps& Ops = VectorOps();
   double& A(int32_t i, int32_t j) { return a[i + j * lda]; }
 
   // The exchanges of pivot rows p0..p1-1 applied to the columns c0..c1-1.
@@ -239,9 +109,14 @@ struct TLUWork {
   // of rows and columns r0..r1-1 (every element takes its products in ascending order).
   void TrsmUnitLower(int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     if (r1 - r0 <= 16) {
+      // Columns of at most 16 rows: a plain loop beats a call per column.
       for (int32_t j = c0; j < c1; ++j) {
         double* cj = a + j * lda;
-        for (int32_t k = r0; k < r1; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], r1 - k - 1);
+        for (int32_t k = r0; k < r1; ++k) {
+          const double x = cj[k];
+          const double* lk = a + k * lda;
+          for (int32_t i = k + 1; i < r1; ++i) cj[i] -= lk[i] * x;
+        }
       }
       return;
     }
@@ -258,7 +133,7 @@ struct TLUWork {
       for (int32_t j = j0; j < j1; ++j) {
         if (Ticks && TickAbort()) return LUState::Aborted;
         double* cj = a + j * lda;
-        for (int32_t k = j0; k < j; ++k) AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], n - k - 1);
+        for (int32_t k = j0; k < j; ++k) Ops.AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], n - k - 1);
         double big = 0.0;
         int32_t imax = j;
         for (int32_t i = j; i < n; ++i) {
@@ -280,7 +155,7 @@ struct TLUWork {
         }
         if (j != n - 1) {
           const double piv = cj[j];
-          for (int32_t i = j + 1; i < n; ++i) cj[i] /= piv;
+          Ops.Divide(cj + j + 1, piv, n - j - 1);
         }
       }
       return LUState::Ok;
@@ -299,7 +174,8 @@ struct TLUWork {
 // Crout elimination with implicit scaling and partial pivoting on the n x n column-major
 // array a (leading dimension lda).  vv holds the row scales and is consumed.  Records the
 // pivot rows in indx (0-based) and the parity of the exchanges.  With Ticks, every column
-// makes a progress tick and tests the abort flag.
+// makes a progress tick and tests the abort flag; an aborted elimination leaves a
+// partial factorisation, which the callers discard.
 LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv, std::vector<int32_t>& indx,
                int32_t& Parity, bool Ticks) {
   constexpr int32_t NB = 64;
@@ -309,13 +185,16 @@ LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv
   for (int32_t k0 = 0; k0 < n; k0 += NB) {
     const int32_t k1 = std::min(n, k0 + NB);
     if (w.Panel(k0, k1) == LUState::Aborted) return LUState::Aborted;
-    w.Swaps(k0, k1, 0, k0);
     w.Swaps(k0, k1, k1, n);
     if (k1 >= n) break;
     // Rows of the panel right of it, then the trailing block A22 -= A21 A12.
     w.TrsmUnitLower(k0, k1, k1, n);
     Gemm(n - k1, n - k1, k1 - k0, &w.A(k1, k0), 1, lda, &w.A(k0, k1), 1, lda, &w.A(k1, k1), lda, true);
   }
+  // The exchanges of later pivots in the columns of each earlier panel.  Those columns are
+  // not read again once their panel is done, so the exchanges wait until here, where each
+  // column takes all of them at once while it is in the cache.
+  for (int32_t k0 = 0; k0 + NB < n; k0 += NB) w.Swaps(k0 + NB, n, k0, k0 + NB);
   return w.tiny ? LUState::Tiny : LUState::Ok;
 }
 
@@ -681,63 +560,228 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   if (FNCol != FNRow || !MatL || MatL == this) return false;
   const int32_t n = FNCol;
   bool result = true;
+  // The factor is built in place in MatL's lower triangle and diagonal, a block of NB
+  // columns at a time: the block first takes the products of all columns left of it (the
+  // product kernel; the diagonal block goes through a small buffer so that MatL's upper
+  // triangle is never written), then is factored by halves.  The factor's element
+  // L(j, i), j > i, is finally also kept above the diagonal of this matrix, at row i,
+  // column j.  No work array of the matrix's size is needed.
+  MatL->Resize(n, n);
   std::vector<double> p(static_cast<std::size_t>(n), 0.0);
-  // The factor is built in a column-major work array, a block of columns at a time: the
-  // block first takes the products of all columns left of it (a product kernel), then is
-  // factored column by column.  The factor's element L(j, i), j > i, is finally also kept
-  // above the diagonal of this matrix, at row i, column j.
-  std::vector<double> lc;
-  try {
-    lc.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  }
+  const std::ptrdiff_t ld = MatL->FLd;
+  double* l = MatL->FMat.data();
   // The diagonal and lower triangle of the input.
   for (int32_t i = 0; i < n; ++i) {
     const double* ai = ColPtr(i + 1);
-    std::copy(ai + i, ai + n, lc.data() + static_cast<std::size_t>(i) * n + i);
+    std::copy(ai + i, ai + n, l + i * ld + i);
   }
-  auto L = [&](int32_t r, int32_t c) -> double& { return lc[static_cast<std::size_t>(c) * n + r]; };  // 0-based
+  auto L = [&](int32_t r, int32_t c) -> double& { return l[c * ld + r]; };  // 0-based
   constexpr int32_t NB = 64;
-  for (int32_t i0 = 0; i0 < n; i0 += NB) {
-    const int32_t i1 = std::min(n, i0 + NB);
-    if (i0 > 0) Gemm(n - i0, i1 - i0, i0, &L(i0, 0), 1, n, &L(i0, 0), n, 1, &L(i0, i0), n, true);
+  alignas(64) double diag[NB * NB] = {};
+  const TVectorOps& ops = VectorOps();
+  // Columns j0..j1-1 (rows j0..n-1) -= L(those rows, k0..k1-1) L(j0..j1-1, k0..k1-1)^T: the
+  // diagonal block through the buffer (its upper part is never read back), the rows below
+  // it in place.  At most NB columns.
+  auto update = [&](int32_t j0, int32_t j1, int32_t k0, int32_t k1) {
+    const int32_t nb = j1 - j0, kk = k1 - k0;
+    for (int32_t j = 0; j < nb; ++j) std::copy(&L(j0 + j, j0 + j), &L(j1, j0 + j), diag + j * NB + j);
+    Gemm(nb, nb, kk, &L(j0, k0), 1, ld, &L(j0, k0), ld, 1, diag, NB, true);
+    for (int32_t j = 0; j < nb; ++j) std::copy(diag + j * NB + j, diag + j * NB + nb, &L(j0 + j, j0 + j));
+    Gemm(n - j1, nb, kk, &L(j1, k0), 1, ld, &L(j0, k0), ld, 1, &L(j1, j0), ld, true);
+  };
+  // Factors columns i0..i1-1, which have taken the products of every column left of i0:
+  // halves, the right one updated by the left one through the product kernel, down to 16
+  // columns done one by one.  Every element takes its products in ascending order.
+  auto factor = [&](auto& self, int32_t i0, int32_t i1) -> void {
+    if (i1 - i0 > 16) {
+      const int32_t mid = (i0 + i1) / 2;
+      self(self, i0, mid);
+      update(mid, i1, i0, mid);
+      self(self, mid, i1);
+      return;
+    }
     for (int32_t i = i0; i < i1; ++i) {
       double* ci = &L(0, i);
-      for (int32_t k = i0; k < i; ++k) AxpySub(ci + i, &L(i, k), L(i, k), n - i);
+      for (int32_t k = i0; k < i; ++k) ops.AxpySub(ci + i, &L(i, k), L(i, k), n - i);
       const double sum = ci[i];
       if (sum <= 0.0)
         result = false;
       else
         p[i] = std::sqrt(sum);
-      for (int32_t j = i + 1; j < n; ++j) ci[j] = p[i] != 0.0 ? ci[j] / p[i] : 0.0;
+      if (p[i] != 0.0)
+        ops.Divide(ci + i + 1, p[i], n - i - 1);
+      else
+        std::fill(ci + i + 1, ci + n, 0.0);
       ci[i] = p[i];
     }
+  };
+  for (int32_t i0 = 0; i0 < n; i0 += NB) {
+    const int32_t i1 = std::min(n, i0 + NB);
+    if (i0 > 0) update(i0, i1, 0, i0);
+    factor(factor, i0, i1);
   }
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = i + 1; j < n; ++j) FMat[Idx(j + 1, i + 1)] = L(j, i);
-  MatL->Resize(n, n);
-  for (int32_t c = 1; c <= n; ++c) {
-    double* dst = MatL->ColPtr(c);
-    const double* src = lc.data() + static_cast<std::size_t>(c - 1) * n;
-    std::copy(src + (c - 1), src + n, dst + (c - 1));
-  }
+  // L transposed above the diagonal of this matrix, in tiles so that both sides stay in
+  // the cache.
+  constexpr int32_t TB = 32;
+  for (int32_t c0 = 0; c0 < n; c0 += TB)
+    for (int32_t r0 = 0; r0 <= c0; r0 += TB)
+      for (int32_t c = c0; c < std::min(n, c0 + TB); ++c) {
+        double* dst = ColPtr(c + 1);
+        for (int32_t r = r0; r < std::min(c, r0 + TB); ++r) dst[r] = L(c, r);
+      }
   MatL->Changed();
   return result;
 }
 
 // ---------------------------------------------------------------- inversion
 
+namespace {
+
+// The forward and back substitutions of the inversion for RB = 8 right-hand sides at
+// once: x (n rows of 8) holds the permuted unit vectors and receives the solutions; f is
+// the row-major copy of the factors.  Every element takes its products in ascending k.
+void SubstitutePortable(const std::vector<double>& f, std::vector<double>& x, int32_t n) {
+  constexpr int32_t RB = 8;
+  // Forward substitution with the unit lower factor, k ascending.
+  for (int32_t i = 1; i < n; ++i) {
+    const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+    v2d s0, s1, s2, s3;
+    double* xi = x.data() + static_cast<std::size_t>(i) * RB;
+    std::memcpy(&s0, xi, 16);
+    std::memcpy(&s1, xi + 2, 16);
+    std::memcpy(&s2, xi + 4, 16);
+    std::memcpy(&s3, xi + 6, 16);
+    for (int32_t k = 0; k < i; ++k) {
+      const double l = fi[k];
+      if (l == 0.0) continue;
+      const v2d lv = v2d{l, l};
+      v2d x0, x1, x2, x3;
+      const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
+      std::memcpy(&x0, xk, 16);
+      std::memcpy(&x1, xk + 2, 16);
+      std::memcpy(&x2, xk + 4, 16);
+      std::memcpy(&x3, xk + 6, 16);
+      s0 -= lv * x0;
+      s1 -= lv * x1;
+      s2 -= lv * x2;
+      s3 -= lv * x3;
+    }
+    std::memcpy(xi, &s0, 16);
+    std::memcpy(xi + 2, &s1, 16);
+    std::memcpy(xi + 4, &s2, 16);
+    std::memcpy(xi + 6, &s3, 16);
+  }
+  // Back substitution with the upper factor, k ascending.
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+    v2d s0, s1, s2, s3;
+    double* xi = x.data() + static_cast<std::size_t>(i) * RB;
+    std::memcpy(&s0, xi, 16);
+    std::memcpy(&s1, xi + 2, 16);
+    std::memcpy(&s2, xi + 4, 16);
+    std::memcpy(&s3, xi + 6, 16);
+    for (int32_t k = i + 1; k < n; ++k) {
+      const v2d uv = v2d{fi[k], fi[k]};
+      v2d x0, x1, x2, x3;
+      const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
+      std::memcpy(&x0, xk, 16);
+      std::memcpy(&x1, xk + 2, 16);
+      std::memcpy(&x2, xk + 4, 16);
+      std::memcpy(&x3, xk + 6, 16);
+      s0 -= uv * x0;
+      s1 -= uv * x1;
+      s2 -= uv * x2;
+      s3 -= uv * x3;
+    }
+    const v2d d = v2d{fi[i], fi[i]};
+    s0 /= d;
+    s1 /= d;
+    s2 /= d;
+    s3 /= d;
+    std::memcpy(xi, &s0, 16);
+    std::memcpy(xi + 2, &s1, 16);
+    std::memcpy(xi + 4, &s2, 16);
+    std::memcpy(xi + 6, &s3, 16);
+  }
+}
+
+#if QYR_X86_KERNELS
+// The same substitutions for 32 right-hand sides (four 8-double vectors per row of x),
+// rounding each element exactly as SubstitutePortable does; four independent chains per
+// step keep the adder busy.
+QYR_TARGET("avx512f")
+void Substitute512(const std::vector<double>& f, std::vector<double>& x, int32_t n) {
+  constexpr int32_t RB = 32;
+  double* xp = x.data();
+  for (int32_t i = 1; i < n; ++i) {
+    const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+    double* xi = xp + static_cast<std::size_t>(i) * RB;
+    __m512d s0 = _mm512_loadu_pd(xi), s1 = _mm512_loadu_pd(xi + 8), s2 = _mm512_loadu_pd(xi + 16),
+            s3 = _mm512_loadu_pd(xi + 24);
+    for (int32_t k = 0; k < i; ++k) {
+      const double l = fi[k];
+      if (l == 0.0) continue;
+      const __m512d lv = _mm512_set1_pd(l);
+      const double* xk = xp + static_cast<std::size_t>(k) * RB;
+      s0 = _mm512_sub_pd(s0, _mm512_mul_pd(lv, _mm512_loadu_pd(xk)));
+      s1 = _mm512_sub_pd(s1, _mm512_mul_pd(lv, _mm512_loadu_pd(xk + 8)));
+      s2 = _mm512_sub_pd(s2, _mm512_mul_pd(lv, _mm512_loadu_pd(xk + 16)));
+      s3 = _mm512_sub_pd(s3, _mm512_mul_pd(lv, _mm512_loadu_pd(xk + 24)));
+    }
+    _mm512_storeu_pd(xi, s0);
+    _mm512_storeu_pd(xi + 8, s1);
+    _mm512_storeu_pd(xi + 16, s2);
+    _mm512_storeu_pd(xi + 24, s3);
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const double* fi = f.data() + static_cast<std::size_t>(i) * n;
+    double* xi = xp + static_cast<std::size_t>(i) * RB;
+    __m512d s0 = _mm512_loadu_pd(xi), s1 = _mm512_loadu_pd(xi + 8), s2 = _mm512_loadu_pd(xi + 16),
+            s3 = _mm512_loadu_pd(xi + 24);
+    for (int32_t k = i + 1; k < n; ++k) {
+      const __m512d uv = _mm512_set1_pd(fi[k]);
+      const double* xk = xp + static_cast<std::size_t>(k) * RB;
+      s0 = _mm512_sub_pd(s0, _mm512_mul_pd(uv, _mm512_loadu_pd(xk)));
+      s1 = _mm512_sub_pd(s1, _mm512_mul_pd(uv, _mm512_loadu_pd(xk + 8)));
+      s2 = _mm512_sub_pd(s2, _mm512_mul_pd(uv, _mm512_loadu_pd(xk + 16)));
+      s3 = _mm512_sub_pd(s3, _mm512_mul_pd(uv, _mm512_loadu_pd(xk + 24)));
+    }
+    const __m512d d = _mm512_set1_pd(fi[i]);
+    _mm512_storeu_pd(xi, _mm512_div_pd(s0, d));
+    _mm512_storeu_pd(xi + 8, _mm512_div_pd(s1, d));
+    _mm512_storeu_pd(xi + 16, _mm512_div_pd(s2, d));
+    _mm512_storeu_pd(xi + 24, _mm512_div_pd(s3, d));
+  }
+}
+#endif
+
+// RB = 32 right-hand sides with the 512-bit vectors (Wide), else 8.
+void Substitute(bool Wide, const std::vector<double>& f, std::vector<double>& x, int32_t n) {
+#if QYR_X86_KERNELS
+  if (Wide) {
+    Substitute512(f, x, n);
+    return;
+  }
+#else
+  (void)Wide;
+#endif
+  SubstitutePortable(f, x, n);
+}
+
+}  // namespace
+
 bool TMatrix::Invert() {
   if (FNCol != FNRow || FNCol == 0) return false;
   const int32_t n = FNCol;
-  std::vector<double> a, vv, inv;
+  // The factors are built in a copy of the matrix (FLd = n here); once they are copied
+  // row by row for the substitutions, that copy receives the inverse, which replaces the
+  // elements only when it is complete.
+  std::vector<double> a, vv;
   std::vector<int32_t> indx;
   try {
     a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
     vv.reserve(static_cast<std::size_t>(n));
     indx.reserve(static_cast<std::size_t>(n));
-    inv.assign(static_cast<std::size_t>(n) * n, 0.0);
   } catch (const std::bad_alloc&) {
     Fail("not enough memory on heap");
   }
@@ -764,10 +808,22 @@ bool TMatrix::Invert() {
   }
   if (result) {
     // Row-major copies of the two factors make the substitutions walk rows contiguously.
-    std::vector<double> f(static_cast<std::size_t>(n) * n);
-    for (int32_t j = 0; j < n; ++j)
-      for (int32_t i = 0; i < n; ++i) f[static_cast<std::size_t>(i) * n + j] = a[static_cast<std::size_t>(j) * FLd + i];
-    constexpr int32_t RB = 8;  // right-hand sides solved together
+    std::vector<double> f;
+    try {
+      f.resize(static_cast<std::size_t>(n) * n);
+    } catch (const std::bad_alloc&) {
+      Fail("not enough memory on heap");
+    }
+    // In tiles, so that both the reads and the writes stay in the cache.
+    constexpr int32_t TB = 32;
+    for (int32_t j0 = 0; j0 < n; j0 += TB)
+      for (int32_t i0 = 0; i0 < n; i0 += TB)
+        for (int32_t j = j0; j < std::min(n, j0 + TB); ++j)
+          for (int32_t i = i0; i < std::min(n, i0 + TB); ++i)
+            f[static_cast<std::size_t>(i) * n + j] = a[static_cast<std::size_t>(j) * FLd + i];
+    // Right-hand sides solved together: 32 in four 512-bit vectors, else 8.
+    const bool wide = dispatch::Has(dispatch::TCpuFeature::cfAVX512);
+    const int32_t RB = wide ? 32 : 8;
     std::vector<double> x(static_cast<std::size_t>(n) * RB);
     for (int32_t j0 = 0; j0 < n && result; j0 += RB) {
       const int32_t nb = std::min(RB, n - j0);
@@ -785,77 +841,14 @@ bool TMatrix::Invert() {
         if (ip != i)
           for (int32_t t = 0; t < RB; ++t) std::swap(x[static_cast<std::size_t>(ip) * RB + t], x[static_cast<std::size_t>(i) * RB + t]);
       }
-      // Forward substitution with the unit lower factor, k ascending.
-      for (int32_t i = 1; i < n; ++i) {
-        const double* fi = f.data() + static_cast<std::size_t>(i) * n;
-        v2d s0, s1, s2, s3;
-        double* xi = x.data() + static_cast<std::size_t>(i) * RB;
-        std::memcpy(&s0, xi, 16);
-        std::memcpy(&s1, xi + 2, 16);
-        std::memcpy(&s2, xi + 4, 16);
-        std::memcpy(&s3, xi + 6, 16);
-        for (int32_t k = 0; k < i; ++k) {
-          const double l = fi[k];
-          if (l == 0.0) continue;
-          const v2d lv = v2d{l, l};
-          v2d x0, x1, x2, x3;
-          const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
-          std::memcpy(&x0, xk, 16);
-          std::memcpy(&x1, xk + 2, 16);
-          std::memcpy(&x2, xk + 4, 16);
-          std::memcpy(&x3, xk + 6, 16);
-          s0 -= lv * x0;
-          s1 -= lv * x1;
-          s2 -= lv * x2;
-          s3 -= lv * x3;
-        }
-        std::memcpy(xi, &s0, 16);
-        std::memcpy(xi + 2, &s1, 16);
-        std::memcpy(xi + 4, &s2, 16);
-        std::memcpy(xi + 6, &s3, 16);
-      }
-      // Back substitution with the upper factor, k ascending.
-      for (int32_t i = n - 1; i >= 0; --i) {
-        const double* fi = f.data() + static_cast<std::size_t>(i) * n;
-        v2d s0, s1, s2, s3;
-        double* xi = x.data() + static_cast<std::size_t>(i) * RB;
-        std::memcpy(&s0, xi, 16);
-        std::memcpy(&s1, xi + 2, 16);
-        std::memcpy(&s2, xi + 4, 16);
-        std::memcpy(&s3, xi + 6, 16);
-        for (int32_t k = i + 1; k < n; ++k) {
-          const v2d uv = v2d{fi[k], fi[k]};
-          v2d x0, x1, x2, x3;
-          const double* xk = x.data() + static_cast<std::size_t>(k) * RB;
-          std::memcpy(&x0, xk, 16);
-          std::memcpy(&x1, xk + 2, 16);
-          std::memcpy(&x2, xk + 4, 16);
-          std::memcpy(&x3, xk + 6, 16);
-          s0 -= uv * x0;
-          s1 -= uv * x1;
-          s2 -= uv * x2;
-          s3 -= uv * x3;
-        }
-        const v2d d = v2d{fi[i], fi[i]};
-        s0 /= d;
-        s1 /= d;
-        s2 /= d;
-        s3 /= d;
-        std::memcpy(xi, &s0, 16);
-        std::memcpy(xi + 2, &s1, 16);
-        std::memcpy(xi + 4, &s2, 16);
-        std::memcpy(xi + 6, &s3, 16);
-      }
+      Substitute(wide, f, x, n);
       for (int32_t t = 0; t < nb; ++t) {
-        double* col = inv.data() + static_cast<std::size_t>(j0 + t) * n;
+        double* col = a.data() + static_cast<std::size_t>(j0 + t) * FLd;
         for (int32_t i = 0; i < n; ++i) col[i] = x[static_cast<std::size_t>(i) * RB + t];
       }
     }
   }
-  if (result)
-    for (int32_t j = 0; j < n; ++j)
-      std::copy(inv.data() + static_cast<std::size_t>(j) * n, inv.data() + static_cast<std::size_t>(j + 1) * n,
-                FMat.data() + static_cast<std::size_t>(j) * FLd);
+  if (result) FMat.swap(a);  // both hold n columns of FLd = n elements
   Changed();
   return result;
 }

@@ -194,9 +194,20 @@ void QuartilesOfSorted(const std::vector<double>& s, double& Q1, double& Q2, dou
 
 // C (m x p, column-major, leading dimension ldc) := A B, or C := C - A B when Subtract is
 // set; A(i, k) = a[i * ars + k * acs], B(k, j) = b[k * brs + j * bcs].  Every element of
-// C receives its products in ascending k, one rounding step at a time.
+// C receives its products in ascending k, each rounded and then added, so that the
+// results are the textbook loops' whichever kernel the dispatch point selects
+// (QYR_matrix_gemm.cpp).  Packing buffers are kept per thread.
 void Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdiff_t ars, std::ptrdiff_t acs, const double* b,
           std::ptrdiff_t brs, std::ptrdiff_t bcs, double* c, std::ptrdiff_t ldc, bool Subtract);
+
+// The element-wise loops of the eliminations, chosen through the dispatch point like the
+// product kernel and rounding exactly as the plain loops: AxpySub y(0..n-1) -= a x,
+// Divide y(0..n-1) /= d.  A decomposition asks once and keeps the answer.
+struct TVectorOps {
+  void (*AxpySub)(double* y, const double* x, double a, std::ptrdiff_t n);
+  void (*Divide)(double* y, double d, std::ptrdiff_t n);
+};
+const TVectorOps& VectorOps();
 
 // Singular value decomposition of the column-major m x n array a (leading dimension lda);
 // a wide array is decomposed as if zero rows were appended.

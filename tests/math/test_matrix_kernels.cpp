@@ -1,0 +1,395 @@
+// The vector product kernels and the blocked decompositions built on them: every result
+// of the processor's kernels is the portable kernel's bit for bit (forced through the
+// dispatch switch), so the pivots and failures are the same, and agrees with the
+// reference values, on sizes around the block and tile edges, on random, ill-conditioned
+// and singular matrices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/QYR_cpudispatch.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_vector.h"
+#include "platform/SysUtils.h"
+
+using namespace qyr;
+
+namespace {
+
+// Runs F once with the processor's kernels and once with the portable ones.
+void BothKernels(const std::function<void(bool Portable)>& F) {
+  for (bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable kernel" : "processor's kernel");
+    const bool before = dispatch::SetPortableOnly(portable);
+    F(portable);
+    dispatch::SetPortableOnly(before);
+  }
+}
+
+void RandomMatrix(TMatrix& m, int nc, int nr, int64_t seed) {
+  SetRandSeed(seed);
+  m.Resize(nc, nr);
+  m.FillRandomUniform(-1, 1);
+}
+
+double MaxAbsDiff(const TMatrix& a, const TMatrix& b) {
+  EXPECT_EQ(a.NrOfColumns(), b.NrOfColumns());
+  EXPECT_EQ(a.NrOfRows(), b.NrOfRows());
+  double d = 0;
+  for (int c = 1; c <= a.NrOfColumns(); ++c)
+    for (int r = 1; r <= a.NrOfRows(); ++r) d = std::max(d, std::fabs(a.GetVal(c, r) - b.GetVal(c, r)));
+  return d;
+}
+
+// Reference values computed with mpmath at 50 digits (tests/data/math/matrix_reference.py):
+// the same inputs and values as in test_matrix_linalg.cpp.
+double Rnd6(int i, int j) { return ((i * 37 + j * 91 + i * j * 13) % 17 - 8) / 4.0; }
+double Hilb6(int i, int j) { return 1.0 / (i + j - 1); }
+const double kRnd6Det = 101.954345703125;
+const double kHilb6Det = 5.3672998869450316267e-18;
+const double kRnd6Inv[6][6] = {
+    {9.4117647058823529412e-1, 0, 0, 0, -7.0588235294117647059e-1, -2.3529411764705882353e-1},
+    {0, 0, 2.3529411764705882353e-1, -2.3529411764705882353e-1, -2.3529411764705882353e-1, 2.3529411764705882353e-1},
+    {2.3529411764705882353e-1, -2.3529411764705882353e-1, -2.3529411764705882353e-1, 2.3529411764705882353e-1, 0, 0},
+    {0, 2.3529411764705882353e-1, -2.3529411764705882353e-1, 0, -2.3529411764705882353e-1, 2.3529411764705882353e-1},
+    {9.8823529411764705882e-1, 2.3529411764705882353e-1, 2.3529411764705882353e-1, 2.3529411764705882353e-1,
+     -6.5882352941176470588e-1, -2.3529411764705882353e-1},
+    {2.3529411764705882353e-1, -2.3529411764705882353e-1, 0, -2.3529411764705882353e-1, 2.3529411764705882353e-1, 0}};
+const double kHilb6Inv[6][6] = {
+    {3.6000000000922799837e+1, -6.3000000002768931085e+2, 3.3600000001927637516e+3, -7.5600000005108871526e+3,
+     7.5600000005714757668e+3, -2.7720000002274368454e+3},
+    {-6.3000000002768931085e+2, 1.4700000000827441382e+4, -8.8200000005746450016e+4, 2.1168000001520544155e+5,
+     -2.2050000001698906715e+5, 8.3160000006755439528e+4},
+    {3.3600000001927637516e+3, -8.8200000005746450016e+4, 5.6448000003985124894e+5, -1.4112000001053485007e+6,
+     1.5120000001176258275e+6, -5.821200000467480426e+5},
+    {-7.5600000005108871526e+3, 2.1168000001520544155e+5, -1.4112000001053485007e+6, 3.6288000002783170518e+6,
+     -3.9690000003106111139e+6, 1.5523200001234039525e+6},
+    {7.5600000005714757668e+3, -2.2050000001698906715e+5, 1.5120000001176258275e+6, -3.9690000003106111139e+6,
+     4.4100000003465395541e+6, -1.7463600001376443251e+6},
+    {-2.7720000002274368454e+3, 8.3160000006755439528e+4, -5.821200000467480426e+5, 1.5523200001234039525e+6,
+     -1.7463600001376443251e+6, 6.9854400005466173949e+5}};
+const double kSpd5[5][5] = {{13.4375, 1.1875, -0.75, -0.5625, -7.8125},
+                            {1.1875, 10.625, 3.6875, -5.6875, -1.25},
+                            {-0.75, 3.6875, 13.125, -4.4375, 0.0},
+                            {-0.5625, -5.6875, -4.4375, 11.375, 1.25},
+                            {-7.8125, -1.25, 0.0, 1.25, 12.8125}};
+const double kSpd5Chol[5][5] = {
+    {3.6657195746537950363, 0, 0, 0, 0},
+    {3.2394731124847491018e-1, 3.2434639106262433826, 0, 0, 0},
+    {-2.0459830184114204854e-1, 1.1573364690352505126, 3.4269099539271147242, 0, 0},
+    {-1.534487263808565364e-1, -1.7382005328327769256, -7.170344464048305955e-1, 2.7957063505849217727, 0},
+    {-2.1312323108452296722, -1.7252944342080517592e-1, -6.8975227815303886008e-2, 2.0517774743526885247e-1,
+     2.8624686790019948559}};
+
+// A matrix of Blocks 6 x 6 blocks on the diagonal (block b is the Hilbert matrix when
+// Hilbert says so for b, else Rnd6), with its rows taken in the order Perm (row r of the
+// result is row Perm[r] of the block matrix; 0-based).  Large enough for the blocked
+// elimination; its inverse is known from the blocks' references.
+struct TBlockCase {
+  int Blocks;
+  std::function<bool(int)> Hilbert;
+  std::vector<int> Perm;
+  int N() const { return 6 * Blocks; }
+  double Block(int r, int c) const {  // 0-based element of the unpermuted matrix
+    if (r / 6 != c / 6) return 0;
+    return Hilbert(r / 6) ? Hilb6(r % 6 + 1, c % 6 + 1) : Rnd6(r % 6 + 1, c % 6 + 1);
+  }
+  double BlockInv(int r, int c) const {
+    if (r / 6 != c / 6) return 0;
+    return Hilbert(r / 6) ? kHilb6Inv[r % 6][c % 6] : kRnd6Inv[r % 6][c % 6];
+  }
+  void Fill(TMatrix& m) const {
+    m.Resize(N(), N());
+    for (int r = 0; r < N(); ++r)
+      for (int c = 0; c < N(); ++c) m.SetVal(c + 1, r + 1, Block(Perm[r], c));
+  }
+  // inv(P B)(i, r) = inv(B)(i, Perm[r]).
+  double Inverse(int i, int r) const { return BlockInv(i, Perm[r]); }
+};
+
+std::vector<int> Shuffled(int n, int64_t seed) {
+  std::vector<int> p(n);
+  for (int i = 0; i < n; ++i) p[i] = i;
+  SetRandSeed(seed);
+  for (int i = n - 1; i > 0; --i) std::swap(p[i], p[qyr::Random(i + 1)]);
+  return p;
+}
+
+}  // namespace
+
+// The three products against the plain triple loop, on shapes around the kernels' tiles
+// (4 x 6, 8 x 6, 24 x 8), the packed blocks (256 inner indices, 96..192 rows) and
+// degenerate sizes.
+TEST(MatrixKernels, ProductsAgreeWithTripleLoopOnEdgeShapes) {
+  struct Shape {
+    int m, n, p;  // A is m x n, B is n x p
+  } shapes[] = {{1, 1, 1},   {1, 300, 1},  {3, 2, 5},     {23, 37, 19},  {24, 256, 8}, {25, 257, 9},
+                {48, 16, 16}, {97, 513, 61}, {193, 40, 13}, {200, 7, 300}, {5, 600, 3}};
+  BothKernels([&](bool) {
+    for (const Shape& s : shapes) {
+      SCOPED_TRACE(std::to_string(s.m) + "x" + std::to_string(s.n) + "x" + std::to_string(s.p));
+      TMatrix a(nullptr), b(nullptr), at(nullptr), bt(nullptr), r(nullptr), r2(nullptr), r3(nullptr);
+      RandomMatrix(a, s.n, s.m, 11 + s.m);
+      RandomMatrix(b, s.p, s.n, 13 + s.p);
+      ASSERT_TRUE(a.Multiply(&b, &r));
+      ASSERT_EQ(r.NrOfColumns(), s.p);
+      ASSERT_EQ(r.NrOfRows(), s.m);
+      double worst = 0;
+      for (int j = 1; j <= s.p; ++j)
+        for (int i = 1; i <= s.m; ++i) {
+          double sum = 0;
+          for (int k = 1; k <= s.n; ++k) sum += a.GetVal(k, i) * b.GetVal(j, k);
+          worst = std::max(worst, std::fabs(r.GetVal(j, i) - sum));
+        }
+      EXPECT_LE(worst, 1e-15 * s.n);
+      at.Assign(&a);
+      at.Transpose();
+      bt.Assign(&b);
+      bt.Transpose();
+      ASSERT_TRUE(a.MultiplyTransposed(&bt, &r2));
+      ASSERT_TRUE(at.TransposeAndMultiply(&b, &r3));
+      // The same products in the same order whatever the operands' layout.
+      EXPECT_EQ(MaxAbsDiff(r2, r), 0.0);
+      EXPECT_EQ(MaxAbsDiff(r3, r), 0.0);
+    }
+  });
+}
+
+// Either kernel keeps the textbook loop's rounding exactly: each product rounded, then
+// added, in ascending order of the inner index (across the packed blocks of 256 and the
+// edge tiles).
+TEST(MatrixKernels, ProductIsTheTextbookLoopWithEitherKernel) {
+  TMatrix a(nullptr), b(nullptr);
+  RandomMatrix(a, 600, 29, 5);
+  RandomMatrix(b, 31, 600, 6);
+  BothKernels([&](bool) {
+    TMatrix r(nullptr);
+    ASSERT_TRUE(a.Multiply(&b, &r));
+    for (int j = 1; j <= 31; ++j)
+      for (int i = 1; i <= 29; ++i) {
+        double sum = 0;
+        for (int k = 1; k <= 600; ++k) {
+          const volatile double prod = a.GetVal(k, i) * b.GetVal(j, k);
+          sum += prod;
+        }
+        ASSERT_EQ(r.GetVal(j, i), sum) << j << "," << i;
+      }
+  });
+}
+
+// LU on random, ill-conditioned and singular matrices: both kernels succeed or fail
+// alike and give the same factors bit for bit, so every pivot row is the same (a
+// different pivot would exchange whole rows of L).  L U reproduces the input's rows.
+TEST(MatrixKernels, LUSamePivotsAndFactorsWithBothKernels) {
+  struct Case {
+    std::string name;
+    std::function<void(TMatrix&)> make;
+    bool ok;
+    bool check;  // L U is checked against the input's rows (not for the ill-conditioned)
+  };
+  auto random = [](int n) { return [n](TMatrix& m) { RandomMatrix(m, n, n, 100 + n); }; };
+  auto hilbert = [](int n) {
+    return [n](TMatrix& m) {
+      m.Resize(n, n);
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) m.SetVal(j, i, 1.0 / (i + j - 1));
+    };
+  };
+  // Rows scaled over 24 orders of magnitude: implicit scaling must pick the same pivots.
+  auto graded = [](int n) {
+    return [n](TMatrix& m) {
+      RandomMatrix(m, n, n, 300 + n);
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) m.SetVal(j, i, m.GetVal(j, i) * std::pow(10.0, (i * 7) % 25 - 12));
+    };
+  };
+  // Row 3 repeated in the last row: an exact zero pivot at the end, in both kernels.
+  auto duplicate = [](int n) {
+    return [n](TMatrix& m) {
+      RandomMatrix(m, n, n, 200 + n);
+      for (int j = 1; j <= n; ++j) m.SetVal(j, n, m.GetVal(j, 3));
+    };
+  };
+  const std::vector<Case> cases = {
+      {"random 1", random(1), true, true},       {"random 9", random(9), true, true},
+      {"random 64", random(64), true, true},     {"random 65", random(65), true, true},
+      {"random 200", random(200), true, true},   {"hilbert 12", hilbert(12), true, false},
+      {"hilbert 80", hilbert(80), true, false},  {"graded 90", graded(90), true, true},
+      {"duplicate row 70", duplicate(70), false, false}, {"duplicate row 150", duplicate(150), false, false}};
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    TMatrix a(nullptr);
+    cs.make(a);
+    const int n = a.NrOfColumns();
+    TMatrix L[2] = {TMatrix(nullptr), TMatrix(nullptr)}, U[2] = {TMatrix(nullptr), TMatrix(nullptr)};
+    double det[2];
+    BothKernels([&](bool portable) {
+      TMatrix* pl = &L[portable];
+      TMatrix* pu = &U[portable];
+      EXPECT_EQ(a.LUdecomposition(pl, pu), cs.ok);
+      det[portable] = a.Determinant();
+    });
+    if (!cs.ok) {
+      EXPECT_EQ(det[0], 0.0);
+      EXPECT_EQ(det[1], 0.0);
+      continue;
+    }
+    EXPECT_EQ(L[0].CRCofData(), L[1].CRCofData());
+    EXPECT_EQ(U[0].CRCofData(), U[1].CRCofData());
+    EXPECT_EQ(det[0], det[1]);
+    if (!cs.check) continue;
+    // L U against the input, row by row through the pivot rows: L U = P A.
+    TMatrix prod(nullptr);
+    ASSERT_TRUE(L[0].Multiply(&U[0], &prod));
+    std::vector<bool> used(n + 1, false);
+    for (int r = 1; r <= n; ++r) {
+      int match = 0;
+      for (int s = 1; s <= n && !match; ++s) {
+        if (used[s]) continue;
+        double d = 0, scale = 0;
+        for (int c = 1; c <= n; ++c) {
+          d = std::max(d, std::fabs(prod.GetVal(c, r) - a.GetVal(c, s)));
+          scale = std::max(scale, std::fabs(a.GetVal(c, s)));
+        }
+        if (d <= 1e-13 * scale * n) match = s;
+      }
+      ASSERT_NE(match, 0) << "row " << r;
+      used[match] = true;
+    }
+  }
+}
+
+// Inversion and determinant of block-diagonal matrices of the two 6 x 6 references with
+// their rows shuffled (sizes across the elimination's and the inversion's blocks), with
+// both kernels, against the references.
+TEST(MatrixKernels, InverseAndDeterminantOfShuffledReferenceBlocks) {
+  const std::vector<TBlockCase> cases = {
+      {11, [](int b) { return b % 3 == 1; }, Shuffled(66, 1)},
+      {22, [](int b) { return b % 4 == 0; }, Shuffled(132, 2)},
+      {1, [](int) { return false; }, Shuffled(6, 3)}};
+  for (const TBlockCase& cs : cases) {
+    SCOPED_TRACE(cs.N());
+    BothKernels([&](bool) {
+      TMatrix m(nullptr);
+      cs.Fill(m);
+      int hilbertBlocks = 0;
+      for (int b = 0; b < cs.Blocks; ++b) hilbertBlocks += cs.Hilbert(b);
+      const double logDet = hilbertBlocks * std::log(kHilb6Det) + (cs.Blocks - hilbertBlocks) * std::log(kRnd6Det);
+      EXPECT_NEAR(std::log(std::fabs(m.Determinant())), logDet, 1e-7);
+      ASSERT_TRUE(m.Invert());
+      for (int i = 0; i < cs.N(); ++i)
+        for (int r = 0; r < cs.N(); ++r) {
+          const double want = cs.Inverse(i, r);
+          const double tol = (cs.Hilbert(i / 6) ? 4.5e6 * 1e-7 : 1e-13);
+          ASSERT_NEAR(m.GetVal(r + 1, i + 1), want, tol) << i << "," << r;
+        }
+    });
+  }
+}
+
+// Inversion of random matrices around the block size: A inv(A) = I with both kernels and
+// the two inverses are the same; ticks once per column of the elimination and once per column
+// of the inverse; a singular matrix or an abort in the inverse's phase leaves the matrix
+// as it was.
+TEST(MatrixKernels, InvertRandomTicksAndFailures) {
+  for (int n : {1, 2, 63, 64, 65, 130}) {
+    SCOPED_TRACE(n);
+    TMatrix a(nullptr), inv[2] = {TMatrix(nullptr), TMatrix(nullptr)};
+    RandomMatrix(a, n, n, 40 + n);
+    BothKernels([&](bool portable) {
+      inv[portable].Assign(&a);
+      const double before = ProcStat;
+      ASSERT_TRUE(inv[portable].Invert());
+      EXPECT_EQ(ProcStat - before, 2 * n);
+      TMatrix p(nullptr);
+      ASSERT_TRUE(a.Multiply(&inv[portable], &p));
+      for (int c = 1; c <= n; ++c)
+        for (int r = 1; r <= n; ++r) ASSERT_NEAR(p.GetVal(c, r), c == r ? 1.0 : 0.0, 1e-11);
+    });
+    EXPECT_EQ(inv[0].CRCofData(), inv[1].CRCofData());
+  }
+  BothKernels([&](bool) {
+    TMatrix s(nullptr), keep(nullptr);
+    RandomMatrix(s, 100, 100, 7);
+    for (int j = 1; j <= 100; ++j) s.SetVal(j, 100, s.GetVal(j, 40));
+    keep.Assign(&s);
+    EXPECT_FALSE(s.Invert());
+    EXPECT_EQ(s.CRCofData(), keep.CRCofData());
+    // Abort at the tenth column of the inverse.
+    TMatrix a(nullptr);
+    RandomMatrix(a, 100, 100, 8);
+    keep.Assign(&a);
+    static int calls;
+    calls = 0;
+    MathFeedBackProc = [](double) {
+      if (++calls == 110) AbortMathProc = true;
+    };
+    EXPECT_FALSE(a.Invert());
+    MathFeedBackProc = nullptr;
+    AbortMathProc = false;
+    EXPECT_EQ(calls, 110);
+    EXPECT_EQ(a.CRCofData(), keep.CRCofData());
+  });
+}
+
+// Cholesky of a block-diagonal matrix of the 5 x 5 reference (70 x 70, across the
+// factor's blocks): the factor is the block-diagonal of the reference factor, the
+// output's upper triangle is kept, this matrix receives the transposed factor above its
+// diagonal.  Random SPD matrices give the same factor with both kernels, bit for bit; a
+// matrix that is not positive definite fails alike.
+TEST(MatrixKernels, CholeskyReferenceBlocksAndBothKernels) {
+  const int blocks = 14, n = 5 * blocks;
+  BothKernels([&](bool) {
+    TMatrix a(nullptr), l(nullptr);
+    a.Resize(n, n);
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) a.SetVal(c + 1, r + 1, r / 5 == c / 5 ? kSpd5[r % 5][c % 5] : 0.0);
+    l.Resize(n, n);
+    l.Fill(7);
+    TMatrix* pl = &l;
+    ASSERT_TRUE(a.CholeskyDecomp(pl));
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) {
+        if (c > r) {
+          ASSERT_EQ(l.GetVal(c + 1, r + 1), 7.0) << r << "," << c;
+          ASSERT_EQ(a.GetVal(c + 1, r + 1), l.GetVal(r + 1, c + 1)) << r << "," << c;
+          continue;
+        }
+        const double want = r / 5 == c / 5 ? kSpd5Chol[r % 5][c % 5] : 0.0;
+        ASSERT_NEAR(l.GetVal(c + 1, r + 1), want, 1e-14) << r << "," << c;
+        ASSERT_EQ(a.GetVal(c + 1, r + 1), r / 5 == c / 5 ? kSpd5[r % 5][c % 5] : 0.0);
+      }
+  });
+  for (int size : {1, 64, 65, 150}) {
+    SCOPED_TRACE(size);
+    TMatrix g(nullptr), s(nullptr), l[2] = {TMatrix(nullptr), TMatrix(nullptr)};
+    RandomMatrix(g, size, size, 60 + size);
+    g.TransposeAndMultiply(&g, &s);
+    for (int i = 1; i <= size; ++i) s.SetVal(i, i, s.GetVal(i, i) + 1);
+    BothKernels([&](bool portable) {
+      TMatrix w(nullptr);
+      w.Assign(&s);
+      TMatrix* pl = &l[portable];
+      ASSERT_TRUE(w.CholeskyDecomp(pl));
+    });
+    EXPECT_EQ(l[0].CRCofData(), l[1].CRCofData());
+  }
+  // Not positive definite at column 100: both kernels fail and leave 0 on that diagonal.
+  TMatrix g(nullptr), s(nullptr);
+  RandomMatrix(g, 130, 130, 9);
+  g.TransposeAndMultiply(&g, &s);
+  for (int i = 1; i <= 130; ++i) s.SetVal(i, i, s.GetVal(i, i) + 1);
+  s.SetVal(100, 100, -1);
+  BothKernels([&](bool) {
+    TMatrix w(nullptr), l(nullptr);
+    w.Assign(&s);
+    TMatrix* pl = &l;
+    EXPECT_FALSE(w.CholeskyDecomp(pl));
+    EXPECT_EQ(l.GetVal(100, 100), 0.0);
+    EXPECT_GT(l.GetVal(99, 99), 0.0);
+  });
+}
