@@ -363,6 +363,11 @@ class TCanvas : public TPersistent {
   // Draws a QImage as it is (used by the picture classes).
   void DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent = false,
                  TColor TransparentColor = clNone);
+  // Writes the rectangle R of a 32-bit image row by row through Fill(Y, Row), where Row
+  // points at pixel (R.Left, Y) and takes R.Width() pixels 0xFFRRGGBB: for code that
+  // makes whole rows itself.  Only on an unmapped, unclipped 32-bit image that contains R;
+  // false otherwise, and nothing is written.  OnChanging and OnChange come around the rows.
+  bool WriteRows32(const TRect& R, const std::function<void(int32_t Y, uint32_t* Row)>& Fill);
 
   // The font as a QFont for this device.
   QFont QtFont() const;
