@@ -545,6 +545,10 @@ class TBitmap : public TGraphic {
   void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream) const override;
   void LoadFromBytes(const std::string& Bytes, int64_t MaxPixels = 0);
+  // Reads a JPEG file into a 24-bit bitmap: the picture a TJPEGImage loaded from the file
+  // and assigned to the bitmap would give, decoded into memory that then becomes the
+  // bitmap's rows (one copy of the pixels while loading).
+  void LoadFromJPEGFile(const std::string& FileName, int64_t MaxPixels = 0);
   std::string SaveToBytes(const char* Format) const;
   void Draw(TCanvas* ACanvas, const TRect& R) const override;
   // Copies another bitmap, a JPEG image, a metafile (rendered at its size) or the
