@@ -3,9 +3,9 @@
 //
 // The row loops are small kernels, each in a portable form and, on x86 processors with
 // AVX2, in a vector form chosen through base/QYR_cpudispatch.h.  Most vector forms are the
-// portable loop compiled for AVX2 (the compiler vectorises it); the gathering filter is
-// written with intrinsics.  All arithmetic is in integers, so both forms give the same
-// pixels.
+// portable loop compiled for AVX2 (the compiler vectorises it); the gathering filter and
+// the 24-bit packing are written with intrinsics.  All arithmetic is in integers, so both
+// forms give the same pixels.
 #include "geo/internal/QYR_geomap_stretch.h"
 
 #include <algorithm>
@@ -222,7 +222,31 @@ const TRowKernels kPortable{
 
 #if QYR_X86_KERNELS
 
-QYR_TARGET("avx2") void Pack24AVX2(const uint8_t* s, uint16_t* d, int32_t n) { PackBody<3>(s, d, n); }
+// Eight 24-bit pixels from P on into 15 bits, each in a 32-bit lane: four pixels (12
+// bytes) are loaded into each half, spread to one pixel a lane and packed.
+QYR_TARGET("avx2") inline __m256i Pack24Eight(const uint8_t* p) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                          -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+  const __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+  const __m256i b = _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(0x1F));
+  const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(0x3E0));
+  const __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 9), _mm256_set1_epi32(0x7C00));
+  return _mm256_or_si256(_mm256_or_si256(b, g), r);
+}
+
+// Sixteen pixels a step; the last 16-byte load of a step reaches 4 bytes beyond its 48,
+// so the steps stop 2 pixels before the end and the rest is packed one by one.
+QYR_TARGET("avx2") void Pack24AVX2(const uint8_t* s, uint16_t* d, int32_t n) {
+  int32_t x = 0;
+  for (; x + 18 <= n; x += 16) {
+    const uint8_t* p = s + static_cast<std::ptrdiff_t>(x) * 3;
+    const __m256i words = _mm256_packus_epi32(Pack24Eight(p), Pack24Eight(p + 24));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_permute4x64_epi64(words, 0xD8));
+  }
+  PackBody<3>(s + static_cast<std::ptrdiff_t>(x) * 3, d + x, n - x);
+}
 QYR_TARGET("avx2") void Pack32AVX2(const uint8_t* s, uint16_t* d, int32_t n) { PackBody<4>(s, d, n); }
 QYR_TARGET("avx2") void Unpack24AVX2(const uint8_t* s, uint32_t* d, int32_t n) { Unpack24Body(s, d, n); }
 QYR_TARGET("avx2") void WidenAVX2(const uint16_t* s, uint32_t* d, int32_t n) { WidenBody(s, d, n); }
