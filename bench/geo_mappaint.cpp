@@ -8,7 +8,8 @@
 //    same symbol lines over the same image floor;
 //  - loading the map from JPEG and BMP files against QImageReader::read;
 //  - memory: peak resident bytes per map pixel while loading and resident bytes after.
-// Repetitions are interleaved; the medians are compared at the end.
+// Repetitions are interleaved; the medians of the process's CPU time (all threads, since
+// Qt may scale on several) are compared at the end.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -288,29 +289,28 @@ void BM_LoadBMP(benchmark::State& st) { LoadBench(st, BmpFile()); }
 void BM_ReadJPEG_floor(benchmark::State& st) { ReadFloor(st, JpegFile()); }
 void BM_ReadBMP_floor(benchmark::State& st) { ReadFloor(st, BmpFile()); }
 
-
 }  // namespace
 
-BENCHMARK(BM_Repaint1_AA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor1_smooth)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint1_noAA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor1_fast)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint4_AA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor4_smooth)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint4_noAA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor4_fast)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint07_AA)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor07_smooth)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint05_cache)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor05_cache)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_CacheBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
-BENCHMARK(BM_CacheFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
-BENCHMARK(BM_Landmarks)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(4);
-BENCHMARK(BM_LandmarksFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(4);
-BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
-BENCHMARK(BM_ReadJPEG_floor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
-BENCHMARK(BM_LoadBMP)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
-BENCHMARK(BM_ReadBMP_floor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
+BENCHMARK(BM_Repaint1_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor1_smooth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint1_noAA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor1_fast)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint4_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor4_smooth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint4_noAA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor4_fast)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint07_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor07_smooth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Repaint05_cache)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_Floor05_cache)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
+BENCHMARK(BM_CacheBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(2);
+BENCHMARK(BM_CacheFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(2);
+BENCHMARK(BM_Landmarks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(4);
+BENCHMARK(BM_LandmarksFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(4);
+BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(1);
+BENCHMARK(BM_ReadJPEG_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(1);
+BENCHMARK(BM_LoadBMP)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(1);
+BENCHMARK(BM_ReadBMP_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -338,7 +338,11 @@ int main(int argc, char** argv) {
   qyr::bench::Initialize(argc, argv);
   qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  qyr::bench::PrintRatios(rep, "Library / floor (medians of interleaved repetitions; target in brackets):",
+  // Qt may scale smoothly and decode on several threads: the ratios compare the CPU time of
+  // the whole process (summed over its threads), not the wall-clock time.
+  qyr::bench::PrintRatios(rep,
+                          "Library / floor, CPU time of the process summed over its threads (Qt's smooth scaling may "
+                          "run on several);\nmedians of interleaved repetitions; target in brackets:",
                           {{"repaint, magnification 1, anti-aliased (2)", "BM_Repaint1_AA", "BM_Floor1_smooth"},
                            {"repaint, magnification 1 (2)", "BM_Repaint1_noAA", "BM_Floor1_fast"},
                            {"repaint, magnification 4, anti-aliased (2)", "BM_Repaint4_AA", "BM_Floor4_smooth"},
@@ -348,7 +352,8 @@ int main(int argc, char** argv) {
                            {"cache build (1.5)", "BM_CacheBuild", "BM_CacheFloor"},
                            {"50 000 landmarks (3)", "BM_Landmarks", "BM_LandmarksFloor"},
                            {"load JPEG (1.3)", "BM_LoadJPEG", "BM_ReadJPEG_floor"},
-                           {"load BMP (1.3)", "BM_LoadBMP", "BM_ReadBMP_floor"}});
+                           {"load BMP (1.3)", "BM_LoadBMP", "BM_ReadBMP_floor"}},
+                          qyr::bench::TClock::Cpu);
   benchmark::Shutdown();
   std::remove(JpegFile().c_str());
   std::remove(BmpFile().c_str());

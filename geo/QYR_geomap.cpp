@@ -210,21 +210,17 @@ void TGeoMap::LoadMapImage(const std::string& Value, const std::string& File) {
         throw EQYRGeoMapError(Quoted(this) +
                               "Cannot use map image, maximum of 38000000 pixels exceeded (size of map is " +
                               std::to_string(sz.cx) + " x " + std::to_string(sz.cy) + ")");
-      if (ext == ".bmp") {
-        // Straight into the map bitmap: its picture is replaced only once the file is
-        // decoded, and no second copy of the picture is made.
-        struct TProgressReset {
-          TBitmap* B;
-          ~TProgressReset() { B->OnProgress = nullptr; }
-        } reset{GrafBmp.get()};
-        GrafBmp->OnProgress = OnDataLoading;
+      // Straight into the map bitmap: its picture is replaced only once the file is
+      // decoded, and no second copy of the picture is made.
+      struct TProgressReset {
+        TBitmap* B;
+        ~TProgressReset() { B->OnProgress = nullptr; }
+      } reset{GrafBmp.get()};
+      GrafBmp->OnProgress = OnDataLoading;
+      if (ext == ".bmp")
         GrafBmp->LoadFromFile(toLoad);
-      } else {
-        TJPEGImage jpg;
-        jpg.OnProgress = OnDataLoading;
-        jpg.LoadFromFile(toLoad);
-        GrafBmp->Assign(&jpg);
-      }
+      else
+        GrafBmp->LoadFromJPEGFile(toLoad);
     }
     TakeImage(Value);
   } else {

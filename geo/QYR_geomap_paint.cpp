@@ -2,9 +2,9 @@
 // calibration markers, landmarks with captions, highlight, frame) and the landmark symbols.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "geo/QYR_geomap.h"
+#include "geo/internal/QYR_geomap_stretch.h"
 #include "math/QYR_dorwin.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_math2.h"
@@ -176,6 +176,17 @@ void TGeoMap::Paint() {
   const int32_t W = ClientWidth(), H = ClientHeight();
   TCanvas* C = Canvas();
   C->SetCopyMode(cmSrcCopy);
+  // The screen's rows straight from the picture's rows when both allow it (a 1:1 copy,
+  // 15 bits widened into 32); through the canvas otherwise.
+  const TBitmap* pic = AuxBmp.get();
+  if (pic->PixelFormat() == TPixelFormat::pf15bit && W > 0 && H > 0 && W <= pic->Width() && H <= pic->Height()) {
+    const uint8_t* rows = pic->ScanLine(0);
+    const std::ptrdiff_t stride = pic->Height() > 1 ? pic->ScanLine(1) - rows : 0;
+    if (C->WriteRows32(TRect(0, 0, W, H), [rows, stride, W](int32_t Y, uint32_t* Row) {
+          detail::Widen15To32(reinterpret_cast<const uint16_t*>(rows + stride * Y), Row, W);
+        }))
+      return;
+  }
   C->CopyRect(TRect(0, 0, W, H), AuxBmp->Canvas(), TRect(0, 0, W, H));
 }
 
@@ -222,226 +233,6 @@ void TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
 
 // ---------------------------------------------------------------- stretching
 
-namespace {
-
-// For each destination index, the source indices and weights that make it: the nearest
-// pixel, or (smooth) two pixels weighted linearly when enlarging and the average over
-// the covered area when reducing.
-struct TContribs {
-  std::vector<int32_t> Start;  // n + 1 offsets into Index and Weight
-  std::vector<int32_t> Index;
-  std::vector<float> Weight;
-};
-
-TContribs Contributions(int32_t n, double s0, double s1, int32_t srcSize, bool smooth) {
-  TContribs c;
-  c.Start.reserve(static_cast<std::size_t>(n) + 1);
-  const double k = (s1 - s0) / n;
-  auto clampIx = [srcSize](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, srcSize - 1)); };
-  for (int32_t i = 0; i < n; ++i) {
-    c.Start.push_back(static_cast<int32_t>(c.Index.size()));
-    if (!smooth) {
-      c.Index.push_back(clampIx(static_cast<int64_t>(std::floor(s0 + (i + 0.5) * k))));
-      c.Weight.push_back(1.0f);
-    } else if (k <= 1.0) {
-      const double f = s0 + (i + 0.5) * k - 0.5;
-      const double x0 = std::floor(f);
-      const float t = static_cast<float>(f - x0);
-      c.Index.push_back(clampIx(static_cast<int64_t>(x0)));
-      c.Weight.push_back(1.0f - t);
-      c.Index.push_back(clampIx(static_cast<int64_t>(x0) + 1));
-      c.Weight.push_back(t);
-    } else {
-      const double a = s0 + i * k, b = a + k;
-      for (int64_t j = static_cast<int64_t>(std::floor(a)); j < b; ++j) {
-        const double w = std::min(b, static_cast<double>(j + 1)) - std::max(a, static_cast<double>(j));
-        if (w <= 0.0) continue;
-        c.Index.push_back(clampIx(j));
-        c.Weight.push_back(static_cast<float>(w / k));
-      }
-    }
-  }
-  c.Start.push_back(static_cast<int32_t>(c.Index.size()));
-  return c;
-}
-
-int BytesOf(TPixelFormat f) {
-  switch (f) {
-    case TPixelFormat::pf15bit: return 2;
-    case TPixelFormat::pf24bit: return 3;
-    case TPixelFormat::pf32bit: return 4;
-    default: return 0;
-  }
-}
-
-// A colour of 24 bits (blue, green, red in that order) in 15 bits.
-inline uint16_t Pack15(const uint8_t* p) {
-  return static_cast<uint16_t>(((p[2] & 0xF8u) << 7) | ((p[1] & 0xF8u) << 2) | (p[0] >> 3));
-}
-
-// Weights of a stretch in fixed point: every destination index takes weights summing to
-// kOne exactly (the last one takes the rounding remainder).
-constexpr int32_t kOne = 256;
-
-struct TFixedContribs {
-  std::vector<int32_t> Start;
-  std::vector<int32_t> Index;
-  std::vector<int32_t> Weight;
-  int32_t MaxTaps = 0;
-};
-
-TFixedContribs Fixed(const TContribs& c) {
-  TFixedContribs f;
-  f.Start = c.Start;
-  f.Index = c.Index;
-  f.Weight.resize(c.Weight.size());
-  for (std::size_t i = 0; i + 1 < c.Start.size(); ++i) {
-    const int32_t a = c.Start[i], b = c.Start[i + 1];
-    f.MaxTaps = std::max(f.MaxTaps, b - a);
-    int32_t sum = 0;
-    for (int32_t j = a; j < b; ++j) {
-      const int32_t w = static_cast<int32_t>(std::lround(c.Weight[static_cast<std::size_t>(j)] * kOne));
-      f.Weight[static_cast<std::size_t>(j)] = w;
-      sum += w;
-    }
-    if (b > a) f.Weight[static_cast<std::size_t>(b - 1)] += kOne - sum;
-  }
-  return f;
-}
-
-// Reads pixel x of a 15, 24 or 32-bit row into 8-bit blue, green and red.
-inline void ReadPixel(const uint8_t* row, int32_t x, int bytes, int32_t& b, int32_t& g, int32_t& r) {
-  if (bytes == 2) {
-    const uint16_t v = reinterpret_cast<const uint16_t*>(row)[x];
-    const int32_t r5 = (v >> 10) & 0x1F, g5 = (v >> 5) & 0x1F, b5 = v & 0x1F;
-    r = (r5 << 3) | (r5 >> 2);
-    g = (g5 << 3) | (g5 >> 2);
-    b = (b5 << 3) | (b5 >> 2);
-    return;
-  }
-  const uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * bytes;
-  b = p[0];
-  g = p[1];
-  r = p[2];
-}
-
-// One source row filtered horizontally: blue, green, red per destination column, each
-// the weighted sum of the source pixels times kOne.
-template <int Bytes>
-void FilterRow(const uint8_t* row, const TFixedContribs& cx, int32_t n, int32_t* out) {
-  const int32_t* start = cx.Start.data();
-  const int32_t* index = cx.Index.data();
-  const int32_t* weight = cx.Weight.data();
-  for (int32_t x = 0; x < n; ++x) {
-    int32_t b = 0, g = 0, r = 0;
-    for (int32_t i = start[x]; i < start[x + 1]; ++i) {
-      int32_t pb, pg, pr;
-      ReadPixel(row, index[i], Bytes, pb, pg, pr);
-      const int32_t w = weight[i];
-      b += w * pb;
-      g += w * pg;
-      r += w * pr;
-    }
-    out[3 * x] = b;
-    out[3 * x + 1] = g;
-    out[3 * x + 2] = r;
-  }
-}
-
-// Stretches the source rectangle (s0x, s0y)-(s1x, s1y) of Src onto the destination
-// rectangle (dl, dt)-(dr, db) of the 15-bit bitmap Dst straight through the rows of both:
-// the columns and rows of the source are mapped once per stretch, every source row is
-// filtered horizontally once, and the destination rows are written directly.  False
-// when a format has no row access.
-bool DirectStretch(TBitmap* Dst, int32_t dl, int32_t dt, int32_t dr, int32_t db, const TBitmap* Src, double s0x,
-                   double s0y, double s1x, double s1y, bool smooth) {
-  const int sb = BytesOf(Src->PixelFormat());
-  if (Dst->PixelFormat() != TPixelFormat::pf15bit || sb == 0) return false;
-  dl = std::max(dl, 0);
-  dt = std::max(dt, 0);
-  dr = std::min(dr, Dst->Width());
-  db = std::min(db, Dst->Height());
-  if (dr <= dl || db <= dt) return true;
-  const int32_t n = dr - dl, m = db - dt;
-  // One source pixel on one picture pixel needs no averaging: the smooth result is the
-  // nearest pixel.
-  if (smooth && s1x - s0x == n && s1y - s0y == m && s0x == std::floor(s0x) && s0y == std::floor(s0y))
-    smooth = false;
-  const TContribs cx = Contributions(n, s0x, s1x, Src->Width(), smooth);
-  const TContribs cy = Contributions(m, s0y, s1y, Src->Height(), smooth);
-  // The rows of both pictures, fetched once (each fetch of a row checks the bitmap).
-  std::vector<uint16_t*> outRows(static_cast<std::size_t>(m));
-  for (int32_t y = 0; y < m; ++y) outRows[static_cast<std::size_t>(y)] = reinterpret_cast<uint16_t*>(Dst->ScanLine(dt + y)) + dl;
-  const uint8_t* srcBase = Src->ScanLine(0);
-  const std::ptrdiff_t srcStride = Src->Height() > 1 ? Src->ScanLine(1) - srcBase : 0;
-  auto srcRow = [&](int32_t r) { return srcBase + srcStride * r; };
-  if (!smooth) {
-    const int32_t* ix = cx.Index.data();
-    // Consecutive source columns (a 1:1 copy of the columns).
-    const bool run = ix[n - 1] - ix[0] == n - 1;
-    for (int32_t y = 0; y < m; ++y) {
-      const uint8_t* row = srcRow(cy.Index[static_cast<std::size_t>(cy.Start[static_cast<std::size_t>(y)])]);
-      uint16_t* out = outRows[static_cast<std::size_t>(y)];
-      if (sb == 2 && run) {
-        std::memcpy(out, row + static_cast<std::ptrdiff_t>(ix[0]) * 2, static_cast<std::size_t>(n) * 2);
-      } else if (sb == 3 && run) {
-        const uint8_t* p = row + static_cast<std::ptrdiff_t>(ix[0]) * 3;
-        for (int32_t x = 0; x < n; ++x) out[x] = Pack15(p + 3 * x);
-      } else if (sb == 3) {
-        for (int32_t x = 0; x < n; ++x) out[x] = Pack15(row + static_cast<std::ptrdiff_t>(ix[x]) * 3);
-      } else if (sb == 4) {
-        for (int32_t x = 0; x < n; ++x) out[x] = Pack15(row + static_cast<std::ptrdiff_t>(ix[x]) * 4);
-      } else {
-        const auto* r16 = reinterpret_cast<const uint16_t*>(row);
-        for (int32_t x = 0; x < n; ++x) out[x] = r16[ix[x]] & 0x7FFF;
-      }
-    }
-    return true;
-  }
-  const TFixedContribs fx = Fixed(cx), fy = Fixed(cy);
-  // The horizontally filtered source rows, in a ring of as many slots as a destination
-  // row needs (rows are visited in order, so each is filtered once).
-  const int32_t slots = std::max(fy.MaxTaps, 1) + 1;
-  std::vector<int32_t> ring(static_cast<std::size_t>(slots) * n * 3);
-  std::vector<int32_t> tag(static_cast<std::size_t>(slots), -1);
-  auto filtered = [&](int32_t r) -> const int32_t* {
-    const std::size_t s = static_cast<std::size_t>(r % slots);
-    int32_t* buf = ring.data() + s * static_cast<std::size_t>(n) * 3;
-    if (tag[s] != r) {
-      const uint8_t* row = srcRow(r);
-      switch (sb) {
-        case 2: FilterRow<2>(row, fx, n, buf); break;
-        case 3: FilterRow<3>(row, fx, n, buf); break;
-        default: FilterRow<4>(row, fx, n, buf); break;
-      }
-      tag[s] = r;
-    }
-    return buf;
-  };
-  std::vector<int32_t> acc(static_cast<std::size_t>(n) * 3);
-  constexpr int32_t kHalf = kOne * kOne / 2;
-  for (int32_t y = 0; y < m; ++y) {
-    const int32_t j0 = fy.Start[static_cast<std::size_t>(y)], j1 = fy.Start[static_cast<std::size_t>(y + 1)];
-    std::fill(acc.begin(), acc.end(), kHalf);
-    for (int32_t j = j0; j < j1; ++j) {
-      const int32_t* h = filtered(fy.Index[static_cast<std::size_t>(j)]);
-      const int32_t w = fy.Weight[static_cast<std::size_t>(j)];
-      int32_t* a = acc.data();
-      for (int32_t k = 0; k < 3 * n; ++k) a[k] += w * h[k];
-    }
-    uint16_t* out = outRows[static_cast<std::size_t>(y)];
-    const int32_t* a = acc.data();
-    for (int32_t x = 0; x < n; ++x) {
-      auto ch = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v >> 16, 0, 255)); };
-      const uint32_t b = ch(a[3 * x]), g = ch(a[3 * x + 1]), r = ch(a[3 * x + 2]);
-      out[x] = static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 // Copies the part of Src between (L, T) and (R, B) (in Src's pixels, possibly beyond its
 // edges) stretched onto (0, 0, W, H) of Dst; the parts beyond the source keep what is
 // there, or, with Fill, are filled with the canvas's brush (the picture is then written
@@ -461,14 +252,14 @@ static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double
   const int32_t dr = Round32((cr - L) * sx), db = Round32((cb - T) * sy);
   if (dr <= dl || db <= dt) return fillAll();
   // The rows of both pictures directly when they allow it; the canvas otherwise.
-  if (Dst && Dst->PixelFormat() == TPixelFormat::pf15bit && BytesOf(Src->PixelFormat()) != 0) {
+  if (Dst && Dst->PixelFormat() == TPixelFormat::pf15bit && detail::MapPixelBytes(Src->PixelFormat()) != 0) {
     if (Fill) {
       if (dt > 0) C->FillRect(TRect(0, 0, W, dt));
       if (db < H) C->FillRect(TRect(0, db, W, H));
       if (dl > 0) C->FillRect(TRect(0, dt, dl, db));
       if (dr < W) C->FillRect(TRect(dr, dt, W, db));
     }
-    DirectStretch(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth);
+    detail::StretchInto15(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth);
     return;
   }
   fillAll();

@@ -363,6 +363,11 @@ class TCanvas : public TPersistent {
   // Draws a QImage as it is (used by the picture classes).
   void DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent = false,
                  TColor TransparentColor = clNone);
+  // Writes the rectangle R of a 32-bit image row by row through Fill(Y, Row), where Row
+  // points at pixel (R.Left, Y) and takes R.Width() pixels 0xFFRRGGBB: for code that
+  // makes whole rows itself.  Only on an unmapped, unclipped 32-bit image that contains R;
+  // false otherwise, and nothing is written.  OnChanging and OnChange come around the rows.
+  bool WriteRows32(const TRect& R, const std::function<void(int32_t Y, uint32_t* Row)>& Fill);
 
   // The font as a QFont for this device.
   QFont QtFont() const;
@@ -540,6 +545,10 @@ class TBitmap : public TGraphic {
   void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream) const override;
   void LoadFromBytes(const std::string& Bytes, int64_t MaxPixels = 0);
+  // Reads a JPEG file into a 24-bit bitmap: the picture a TJPEGImage loaded from the file
+  // and assigned to the bitmap would give, decoded into memory that then becomes the
+  // bitmap's rows (one copy of the pixels while loading).
+  void LoadFromJPEGFile(const std::string& FileName, int64_t MaxPixels = 0);
   std::string SaveToBytes(const char* Format) const;
   void Draw(TCanvas* ACanvas, const TRect& R) const override;
   // Copies another bitmap, a JPEG image, a metafile (rendered at its size) or the

@@ -1556,6 +1556,16 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& So
   DrawImage(Dest, part, TRect(0, 0, part.width(), part.height()));
 }
 
+bool TCanvas::WriteRows32(const TRect& R, const std::function<void(int32_t Y, uint32_t* Row)>& Fill) {
+  if (!FImage || FMapped || FClipping || FImage->format() != QImage::Format_RGB32) return false;
+  if (R.Right <= R.Left || R.Bottom <= R.Top || !FImage->rect().contains(ToQRect(R))) return false;
+  Changing();
+  ReleasePainter();
+  for (int32_t y = R.Top; y < R.Bottom; ++y) Fill(y, reinterpret_cast<uint32_t*>(FImage->scanLine(y)) + R.Left);
+  Changed();
+  return true;
+}
+
 void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent,
                         TColor TransparentColor) {
   TRect d = Dest;

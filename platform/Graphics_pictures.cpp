@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 
 #include "platform/QtGraphics.h"
 
@@ -117,6 +119,83 @@ bool ReadBmp24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Out
     }
   }
   Out = std::move(img);
+  return true;
+}
+
+// Pixels of 32 bits (B, G, R, x) narrowed to 24 (B, G, R).  Dst may start at or before Src
+// in the same memory: each byte is written only after the source bytes at and before it
+// were read.
+void Narrow32To24(const uchar* Src, uchar* Dst, int W, bool Overlap) {
+  int x = 0;
+  if (!Overlap) {
+    // Four bytes a pixel moved at once; the fourth is overwritten by the next pixel.
+    for (; x + 1 < W; ++x)
+      std::memcpy(Dst + 3 * static_cast<std::ptrdiff_t>(x), Src + 4 * static_cast<std::ptrdiff_t>(x), 4);
+  }
+  for (; x < W; ++x) {
+    Dst[3 * x] = Src[4 * x];
+    Dst[3 * x + 1] = Src[4 * x + 1];
+    Dst[3 * x + 2] = Src[4 * x + 2];
+  }
+}
+
+// A colour JPEG file decoded straight into memory of 4 bytes a pixel, which is then
+// narrowed in place to 24-bit rows (B, G, R) and shrunk: the picture exists once while it
+// loads and no conversion copy is made.  False, with the file where it was, when the
+// decoder would give anything but 32-bit colour (grey pictures): those take the general
+// path.  Errors are those of DecodePicture.
+bool ReadJpeg24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Out) {
+  const QByteArray head = F.peek(2);
+  if (head.size() < 2 || static_cast<uint8_t>(head[0]) != 0xFF || static_cast<uint8_t>(head[1]) != 0xD8) return false;
+  const qint64 start = F.pos();
+  QImageReader r(&F);
+  r.setAutoTransform(false);
+  const QSize s = r.size();
+  if (!s.isValid() || s.isEmpty() || r.imageFormat() != QImage::Format_RGB32) {
+    F.seek(start);
+    return false;
+  }
+  if (MaxPixels <= 0) MaxPixels = gPictureLimit.load();
+  auto tooLarge = [&](int64_t w, int64_t h) {
+    return EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(w) + " x " + IntToStr(h) +
+                           " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
+  };
+  const int w = s.width(), h = s.height();
+  if (static_cast<int64_t>(w) * h > MaxPixels) throw tooLarge(w, h);
+  RaiseAllocationLimit(MaxPixels);
+  const std::size_t bpl4 = static_cast<std::size_t>(w) * 4,
+                    bpl3 = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+  auto release = [](void* q) { std::free(q); };
+  std::unique_ptr<uchar, void (*)(void*)> mem(static_cast<uchar*>(std::malloc(bpl4 * static_cast<std::size_t>(h))),
+                                              release);
+  if (!mem) {
+    F.seek(start);
+    return false;
+  }
+  {
+    QImage decoded(mem.get(), w, h, static_cast<qsizetype>(bpl4), QImage::Format_RGB32);
+    if (!r.read(&decoded) || decoded.isNull())
+      throw EInvalidGraphic("Cannot read picture \"" + What + "\": " + FromQString(r.errorString()));
+    if (decoded.constBits() != mem.get()) {
+      // The decoder chose memory of its own: converted as the general path does.
+      if (static_cast<int64_t>(decoded.width()) * decoded.height() > MaxPixels)
+        throw tooLarge(decoded.width(), decoded.height());
+      Out = decoded.convertToFormat(QImage::Format_BGR888);
+      return true;
+    }
+  }
+  uchar* p = mem.get();
+  for (int y = 0; y < h; ++y) {
+    // Row y's 24-bit form lies clear of its 32-bit form once rows are far enough down.
+    const bool overlap = static_cast<std::size_t>(y) * (bpl4 - bpl3) < bpl3;
+    Narrow32To24(p + static_cast<std::size_t>(y) * bpl4, p + static_cast<std::size_t>(y) * bpl3, w, overlap);
+  }
+  if (auto* shrunk = static_cast<uchar*>(std::realloc(p, bpl3 * static_cast<std::size_t>(h)))) {
+    (void)mem.release();
+    mem.reset(shrunk);
+  }
+  uchar* data = mem.release();
+  Out = QImage(data, w, h, static_cast<qsizetype>(bpl3), QImage::Format_BGR888, release, data);
   return true;
 }
 
@@ -475,6 +554,25 @@ void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
   if (pf != FPixelFormat) {
     FPixelFormat = pf;
     if (!img.hasAlphaChannel()) Reformat(pf);
+  }
+  FModified = false;
+  Progress(TProgressStage::psEnding, 100, "Loading");
+}
+
+void TBitmap::LoadFromJPEGFile(const std::string& FileName, int64_t MaxPixels) {
+  QFile f(ToQString(FileName));
+  if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  Progress(TProgressStage::psStarting, 0, "Loading");
+  QImage direct;
+  if (!ReadJpeg24(f, FileName, MaxPixels, direct)) {
+    SetImage(DecodePicture(&f, FileName, MaxPixels).convertToFormat(QImage::Format_RGB32));
+  } else {
+    FCanvas->ReleasePainter();
+    direct.setDotsPerMeterX(3780);
+    direct.setDotsPerMeterY(3780);
+    *FImage = std::move(direct);
+    FPixelFormat = TPixelFormat::pf24bit;
+    Changed();
   }
   FModified = false;
   Progress(TProgressStage::psEnding, 100, "Loading");

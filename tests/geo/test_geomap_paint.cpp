@@ -13,7 +13,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "geo/QYR_geomap.h"
 #include "math/QYR_math1.h"
 #include "platform/Clipbrd.h"
@@ -166,6 +168,54 @@ TEST_F(MapFixture, SmoothStretchInterpolatesWhenEnlargingAndAveragesWhenReducing
   map->SetMagnification(0.7);
   EXPECT_EQ(Aux(450, 100), Reduced(clSilver));
   EXPECT_NE(Aux(395, 100), Reduced(clSilver));
+}
+
+TEST_F(MapFixture, VectorAndPortableRowCodeComposeTheSamePicture) {
+  // Odd sizes, detail in every channel, and views running over the image's edges.
+  map->SetBounds(0, 0, 333, 217);
+  TBitmap src(301, 233);
+  src.SetPixelFormat(TPixelFormat::pf24bit);
+  uint32_t s = 11;
+  for (int y = 0; y < src.Height(); ++y) {
+    uint8_t* row = src.ScanLine(y);
+    for (int x = 0; x < 3 * src.Width(); ++x) {
+      s = s * 1664525u + 1013904223u;
+      row[x] = static_cast<uint8_t>(x * 3 + y * 5 + (s >> 28));
+    }
+  }
+  struct TPicture {
+    std::vector<uint16_t> Aux;
+    std::vector<QRgb> Screen;
+    bool operator==(const TPicture&) const = default;
+  };
+  auto compose = [&](bool Portable, double Mag, bool AA, TPoint TopLeft) {
+    const bool was = dispatch::SetPortableOnly(Portable);
+    map->SetSuppressPaint(true);
+    map->SetMapBitMap(&src);  // a fresh image: the cache is built anew
+    map->SetMagnification(Mag);
+    map->SetAntiAlias(AA);
+    map->SetTopLeft(TopLeft);
+    map->SetSuppressPaint(false);
+    dispatch::SetPortableOnly(was);
+    TPicture p;
+    for (int y = 0; y < 217; ++y) {
+      const auto* a = reinterpret_cast<const uint16_t*>(map->AuxBitmap()->ScanLine(y));
+      p.Aux.insert(p.Aux.end(), a, a + 333);
+      const auto* q = reinterpret_cast<const QRgb*>(map->BackingImage().constScanLine(y));
+      p.Screen.insert(p.Screen.end(), q, q + 333);
+    }
+    return p;
+  };
+  for (TPixelFormat f : {TPixelFormat::pf24bit, TPixelFormat::pf32bit, TPixelFormat::pf15bit}) {
+    src.SetPixelFormat(f);
+    for (double mag : {0.37, 0.5, 0.7, 1.0, 1.3, 4.0, 7.5})
+      for (bool aa : {false, true})
+        for (TPoint tl : {TPoint{0, 0}, TPoint{-20, -13}, TPoint{250, 190}}) {
+          const TPicture plain = compose(true, mag, aa, tl);
+          EXPECT_TRUE(compose(false, mag, aa, tl) == plain) << "format " << static_cast<int>(f) << " magnification "
+                                                            << mag << " aa " << aa << " at " << tl.X << "," << tl.Y;
+        }
+  }
 }
 
 TEST_F(MapFixture, CalibrationMarkersWithoutLinesBelowTheQuadMinimum) {
