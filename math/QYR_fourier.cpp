@@ -31,12 +31,13 @@ namespace qyr {
 // Only the stages up to kLeafSize points are stored this way (a few thousand factors).
 //
 // The larger stages (one pass over each block of more than kLeafSize points) form their
-// factors as they go from two small tables, w^idx = Hi[idx / 64] * Lo[idx % 64] with
-// Lo[l] = w^l and Hi[h] = w^(64 h): a stage of n points needs 64 + 3n/256 factors instead
-// of 3n/4, so the tables of a size stay small (about 1/20 of the data at 2^20 points) and
-// the first transform at a new size touches little new memory.  These passes stream their
-// blocks through memory, so the extra multiplication costs little.  Big stage s starts at
-// double offset BigOffset(s).
+// factors as they go from small tables: with k = 64 h + l, w^(jk) = Hi_j[h] * Lo_j[l]
+// where Lo_j[l] = w^(jl) and Hi_j[h] = w^(64 j h) (j = 1, 2, 3).  A stage of n points
+// needs 3 (64 + n/256) factors instead of 3n/4, so the tables of a size stay small (about
+// 1/50 of the data at 2^20 points) and the first transform at a new size touches little
+// new memory.  Layout of a big stage: Lo_1, Lo_2, Lo_3 (64 factors each), then for every
+// h the triple Hi_1[h], Hi_2[h], Hi_3[h].  Big stage s starts at double offset
+// BigOffset(s).
 //
 // Two kernels with identical arithmetic (no fused multiply-add, same order of
 // operations, so identical results): the baseline, one complex number at a time, and
@@ -49,9 +50,9 @@ constexpr std::size_t kLeafSize = 4096;
 
 inline std::size_t TwOffset(std::size_t n, std::size_t n0) { return (n - n0) / 2; }
 
-// Two-level factors of the stages above kLeafSize: 64 entries Lo, then 3n/256 entries Hi.
-constexpr std::size_t kLoBits = 6, kLoSize = std::size_t{1} << kLoBits;
-inline std::size_t BigStageDoubles(std::size_t n) { return 2 * (kLoSize + 3 * n / (4 * kLoSize)); }
+// Two-level factors of the stages above kLeafSize: 3 x 64 factors Lo, then n/256 triples Hi.
+constexpr std::size_t kLoSize = 64;
+inline std::size_t BigStageDoubles(std::size_t n) { return 6 * kLoSize + 6 * (n / (4 * kLoSize)); }
 // The first big stage of a transform whose first radix-4 stage has n0 points.
 inline std::size_t FirstBigStage(std::size_t n0) {
   std::size_t s = n0;
@@ -140,30 +141,32 @@ void R4PassBase(double* a, std::size_t n, const double* tw) {
 }
 
 // One radix-4 pass over a block of n > kLeafSize points, its factors formed from the
-// two-level table tb (Lo, then Hi).
-inline TCpx BigFactor(const double* tb, std::size_t idx) {
-  return CMul(CLoad(tb + 2 * kLoSize + 2 * (idx >> kLoBits)), CLoad(tb + 2 * (idx & (kLoSize - 1))));
-}
-
+// two-level table tb (see the layout above).
 void R4PassBigBase(double* a, std::size_t n, const double* tb) {
   const std::size_t m = n / 4;
   double* p0 = a;
   double* p1 = a + 2 * m;
   double* p2 = a + 4 * m;
   double* p3 = a + 6 * m;
-  for (std::size_t k = 0; k < m; ++k) {
-    TCpx a0 = CLoad(p0 + 2 * k);
-    TCpx c = CMul(CLoad(p1 + 2 * k), BigFactor(tb, 2 * k));
-    TCpx b = CMul(CLoad(p2 + 2 * k), BigFactor(tb, k));
-    TCpx d = CMul(CLoad(p3 + 2 * k), BigFactor(tb, 3 * k));
-    TCpx t0 = CAdd(a0, c);
-    TCpx t1 = CSub(a0, c);
-    TCpx t2 = CAdd(b, d);
-    TCpx t3 = MulI(CSub(b, d));
-    CStore(p0 + 2 * k, CAdd(t0, t2));
-    CStore(p1 + 2 * k, CAdd(t1, t3));
-    CStore(p2 + 2 * k, CSub(t0, t2));
-    CStore(p3 + 2 * k, CSub(t1, t3));
+  const double* lo = tb;
+  for (std::size_t h = 0; h < m / kLoSize; ++h) {
+    const double* hi = tb + 6 * kLoSize + 6 * h;
+    const TCpx h1 = CLoad(hi), h2 = CLoad(hi + 2), h3 = CLoad(hi + 4);
+    for (std::size_t l = 0; l < kLoSize; ++l) {
+      const std::size_t k = h * kLoSize + l;
+      TCpx a0 = CLoad(p0 + 2 * k);
+      TCpx c = CMul(CLoad(p1 + 2 * k), CMul(h2, CLoad(lo + 2 * kLoSize + 2 * l)));
+      TCpx b = CMul(CLoad(p2 + 2 * k), CMul(h1, CLoad(lo + 2 * l)));
+      TCpx d = CMul(CLoad(p3 + 2 * k), CMul(h3, CLoad(lo + 4 * kLoSize + 2 * l)));
+      TCpx t0 = CAdd(a0, c);
+      TCpx t1 = CSub(a0, c);
+      TCpx t2 = CAdd(b, d);
+      TCpx t3 = MulI(CSub(b, d));
+      CStore(p0 + 2 * k, CAdd(t0, t2));
+      CStore(p1 + 2 * k, CAdd(t1, t3));
+      CStore(p2 + 2 * k, CSub(t0, t2));
+      CStore(p3 + 2 * k, CSub(t1, t3));
+    }
   }
 }
 
@@ -240,34 +243,33 @@ QYR_AVX void R4PassAVX(double* a, std::size_t n, const double* tw) {
   }
 }
 
-// The factors of idx0 and idx1 side by side, formed as BigFactor does.
-QYR_AVX inline __m256d BigFactorsAVX(const double* tb, std::size_t idx0, std::size_t idx1) {
-  const double* hi = tb + 2 * kLoSize;
-  const __m256d h = _mm256_set_m128d(_mm_loadu_pd(hi + 2 * (idx1 >> kLoBits)), _mm_loadu_pd(hi + 2 * (idx0 >> kLoBits)));
-  const __m256d l = _mm256_set_m128d(_mm_loadu_pd(tb + 2 * (idx1 & (kLoSize - 1))),
-                                     _mm_loadu_pd(tb + 2 * (idx0 & (kLoSize - 1))));
-  return CMulAVX(h, l);
-}
-
 QYR_AVX void R4PassBigAVX(double* a, std::size_t n, const double* tb) {
-  const std::size_t m = n / 4;  // even
+  const std::size_t m = n / 4;
   double* p0 = a;
   double* p1 = a + 2 * m;
   double* p2 = a + 4 * m;
   double* p3 = a + 6 * m;
-  for (std::size_t k = 0; k < m; k += 2) {
-    __m256d a0 = _mm256_loadu_pd(p0 + 2 * k);
-    __m256d c = CMulAVX(_mm256_loadu_pd(p1 + 2 * k), BigFactorsAVX(tb, 2 * k, 2 * k + 2));
-    __m256d b = CMulAVX(_mm256_loadu_pd(p2 + 2 * k), BigFactorsAVX(tb, k, k + 1));
-    __m256d d = CMulAVX(_mm256_loadu_pd(p3 + 2 * k), BigFactorsAVX(tb, 3 * k, 3 * k + 3));
-    __m256d t0 = _mm256_add_pd(a0, c);
-    __m256d t1 = _mm256_sub_pd(a0, c);
-    __m256d t2 = _mm256_add_pd(b, d);
-    __m256d t3 = MulIAVX(_mm256_sub_pd(b, d));
-    _mm256_storeu_pd(p0 + 2 * k, _mm256_add_pd(t0, t2));
-    _mm256_storeu_pd(p1 + 2 * k, _mm256_add_pd(t1, t3));
-    _mm256_storeu_pd(p2 + 2 * k, _mm256_sub_pd(t0, t2));
-    _mm256_storeu_pd(p3 + 2 * k, _mm256_sub_pd(t1, t3));
+  const double* lo = tb;
+  for (std::size_t h = 0; h < m / kLoSize; ++h) {
+    const double* hi = tb + 6 * kLoSize + 6 * h;
+    const __m256d h1 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(hi));
+    const __m256d h2 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(hi + 2));
+    const __m256d h3 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(hi + 4));
+    for (std::size_t l = 0; l < kLoSize; l += 2) {
+      const std::size_t k = h * kLoSize + l;
+      __m256d a0 = _mm256_loadu_pd(p0 + 2 * k);
+      __m256d c = CMulAVX(_mm256_loadu_pd(p1 + 2 * k), CMulAVX(h2, _mm256_loadu_pd(lo + 2 * kLoSize + 2 * l)));
+      __m256d b = CMulAVX(_mm256_loadu_pd(p2 + 2 * k), CMulAVX(h1, _mm256_loadu_pd(lo + 2 * l)));
+      __m256d d = CMulAVX(_mm256_loadu_pd(p3 + 2 * k), CMulAVX(h3, _mm256_loadu_pd(lo + 4 * kLoSize + 2 * l)));
+      __m256d t0 = _mm256_add_pd(a0, c);
+      __m256d t1 = _mm256_sub_pd(a0, c);
+      __m256d t2 = _mm256_add_pd(b, d);
+      __m256d t3 = MulIAVX(_mm256_sub_pd(b, d));
+      _mm256_storeu_pd(p0 + 2 * k, _mm256_add_pd(t0, t2));
+      _mm256_storeu_pd(p1 + 2 * k, _mm256_add_pd(t1, t3));
+      _mm256_storeu_pd(p2 + 2 * k, _mm256_sub_pd(t0, t2));
+      _mm256_storeu_pd(p3 + 2 * k, _mm256_sub_pd(t1, t3));
+    }
   }
 }
 
@@ -509,9 +511,10 @@ const TFastFourier::TSizeTables& TFastFourier::PrepareTables() {
       for (std::size_t st = FirstBigStage(n0); st <= n; st *= 4) {
         double* b = tab.BigTwiddles.data() + BigOffset(st, n0);
         const std::size_t stride = n / st;
-        for (std::size_t l = 0; l < kLoSize; ++l) Expo(l * stride, n, b + 2 * l);
-        const std::size_t hiCount = 3 * st / (4 * kLoSize);
-        for (std::size_t h = 0; h < hiCount; ++h) Expo(h * kLoSize * stride, n, b + 2 * (kLoSize + h));
+        for (std::size_t j = 1; j <= 3; ++j)
+          for (std::size_t l = 0; l < kLoSize; ++l) Expo(j * l * stride, n, b + 2 * kLoSize * (j - 1) + 2 * l);
+        for (std::size_t h = 0; h < st / (4 * kLoSize); ++h)
+          for (std::size_t j = 1; j <= 3; ++j) Expo(j * h * kLoSize * stride, n, b + 6 * kLoSize + 6 * h + 2 * (j - 1));
       }
     }
   }
