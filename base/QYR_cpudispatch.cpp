@@ -22,6 +22,11 @@ bool Detect(TCpuFeature Feature) {
       if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
       return ((b >> 29) & 1) != 0 && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
     }
+    case TCpuFeature::cfAVX: return __builtin_cpu_supports("avx");
+    case TCpuFeature::cfCLMUL512:
+      return __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
   }
   return false;
 }
@@ -34,11 +39,15 @@ bool Has(TCpuFeature Feature) {
   static const bool avx2 = Detect(TCpuFeature::cfAVX2);
   static const bool clmul = Detect(TCpuFeature::cfCLMUL);
   static const bool sha = Detect(TCpuFeature::cfSHA);
+  static const bool avx = Detect(TCpuFeature::cfAVX);
+  static const bool clmul512 = Detect(TCpuFeature::cfCLMUL512);
   if (gPortableOnly.load(std::memory_order_relaxed)) return false;
   switch (Feature) {
     case TCpuFeature::cfAVX2: return avx2;
     case TCpuFeature::cfCLMUL: return clmul;
     case TCpuFeature::cfSHA: return sha;
+    case TCpuFeature::cfAVX: return avx;
+    case TCpuFeature::cfCLMUL512: return clmul512;
   }
   return false;
 #else

@@ -7,14 +7,15 @@ using namespace qyr;
 using dispatch::TCpuFeature;
 
 TEST(CpuDispatch, PortableOnlyTurnsEveryFeatureOffAndBack) {
-  const TCpuFeature all[] = {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA};
-  bool before[3];
-  for (int i = 0; i < 3; ++i) before[i] = dispatch::Has(all[i]);
+  const TCpuFeature all[] = {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA, TCpuFeature::cfAVX,
+                             TCpuFeature::cfCLMUL512};
+  bool before[5];
+  for (int i = 0; i < 5; ++i) before[i] = dispatch::Has(all[i]);
   EXPECT_FALSE(dispatch::SetPortableOnly(true));
   EXPECT_TRUE(dispatch::PortableOnly());
   for (TCpuFeature f : all) EXPECT_FALSE(dispatch::Has(f));
   EXPECT_TRUE(dispatch::SetPortableOnly(false));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(dispatch::Has(all[i]), before[i]);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(dispatch::Has(all[i]), before[i]);
 }
 
 TEST(CpuDispatch, FeaturesFollowTheBuildAndTheProcessor) {
@@ -23,8 +24,14 @@ TEST(CpuDispatch, FeaturesFollowTheBuildAndTheProcessor) {
   EXPECT_EQ(dispatch::Has(TCpuFeature::cfAVX2), __builtin_cpu_supports("avx2") != 0);
   EXPECT_EQ(dispatch::Has(TCpuFeature::cfCLMUL),
             __builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("sse4.1") != 0);
+  EXPECT_EQ(dispatch::Has(TCpuFeature::cfAVX), __builtin_cpu_supports("avx") != 0);
+  // The wide kernel needs the narrow one's features too.
+  if (dispatch::Has(TCpuFeature::cfCLMUL512)) {
+    EXPECT_TRUE(dispatch::Has(TCpuFeature::cfCLMUL));
+  }
 #else
-  for (TCpuFeature f : {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA})
+  for (TCpuFeature f : {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA, TCpuFeature::cfAVX,
+                        TCpuFeature::cfCLMUL512})
     EXPECT_FALSE(dispatch::Has(f));
 #endif
 }
