@@ -25,6 +25,11 @@ bool Detect(TCpuFeature Feature) {
     // The run-time library's answer includes the operating system's support of the
     // 512-bit registers.
     case TCpuFeature::cfAVX512: return __builtin_cpu_supports("avx512f");
+    case TCpuFeature::cfAVX: return __builtin_cpu_supports("avx");
+    case TCpuFeature::cfCLMUL512:
+      return __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
   }
   return false;
 }
@@ -38,12 +43,16 @@ bool Has(TCpuFeature Feature) {
   static const bool clmul = Detect(TCpuFeature::cfCLMUL);
   static const bool sha = Detect(TCpuFeature::cfSHA);
   static const bool avx512 = Detect(TCpuFeature::cfAVX512);
+  static const bool avx = Detect(TCpuFeature::cfAVX);
+  static const bool clmul512 = Detect(TCpuFeature::cfCLMUL512);
   if (gPortableOnly.load(std::memory_order_relaxed)) return false;
   switch (Feature) {
     case TCpuFeature::cfAVX2: return avx2;
     case TCpuFeature::cfCLMUL: return clmul;
     case TCpuFeature::cfSHA: return sha;
     case TCpuFeature::cfAVX512: return avx512;
+    case TCpuFeature::cfAVX: return avx;
+    case TCpuFeature::cfCLMUL512: return clmul512;
   }
   return false;
 #else

@@ -27,7 +27,9 @@ enum class TCpuFeature {
   cfAVX2,   // 256-bit vectors of doubles (transforms, self-organising maps)
   cfCLMUL,  // carry-less multiplication with SSE4.1 (CRC-32)
   cfSHA,    // SHA-1 instructions with SSE4.1 and SSSE3
-  cfAVX512  // AVX-512 foundation: 512-bit vectors of doubles (matrix products)
+  cfAVX512,  // AVX-512 foundation: 512-bit vectors of doubles (matrix products)
+  cfAVX,    // 256-bit registers: VEX-encoded 128-bit code, clearing the upper halves
+  cfCLMUL512  // carry-less multiplication of 512-bit vectors with AVX-512 (CRC-32)
 };
 
 // True when the library was built with its vector code, the processor (and the operating
@@ -43,6 +45,17 @@ bool PortableOnly();
 
 // True when the vector code was compiled in (QYR_X86_KERNELS of the library's build).
 bool VectorKernelsBuilt();
+
+#if QYR_X86_KERNELS
+// Code encoded for SSE without VEX (the SHA instructions have no other encoding) pays a
+// penalty on some processors while the upper halves of the 256-bit registers hold values
+// left by AVX code.  A kernel of that kind calls this first: on processors with AVX it
+// clears the upper halves (vzeroupper), elsewhere it does nothing.
+QYR_TARGET("avx") inline void ClearUpperAVX() { _mm256_zeroupper(); }
+inline void BeforeLegacySSE() {
+  if (Has(TCpuFeature::cfAVX)) ClearUpperAVX();
+}
+#endif
 
 }  // namespace qyr::dispatch
 QYR_PUBLIC_END

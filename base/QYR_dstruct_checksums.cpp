@@ -2,6 +2,7 @@
 // has it, else table driven with sixteen bytes per step), container
 // fingerprints, ASCII85 and SHA-1.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -46,39 +47,30 @@ inline uint32_t Load32LE(const uint8_t* p) {
 }
 
 #if QYR_X86_KERNELS
-// CRC-32 by folding 64 bytes per step with carry-less multiplication (the reflected
-// polynomial's folding constants x^(n) mod P), then a Barrett reduction to 32 bits.
-// Len is at least 64 and a multiple of 16; c is the register as the table steps keep it.
-QYR_TARGET("pclmul,sse4.1") inline __m128i ClmulLoad(const uint8_t* q) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-}
-QYR_TARGET("pclmul,sse4.1") inline __m128i ClmulFold(__m128i x, __m128i k, __m128i data) {
+// CRC-32 by folding with carry-less multiplication: the register plus the data so far is
+// kept as 128-bit lanes; a lane D bytes before the current position is folded forward
+// by multiplying its halves with x^(8D+32) and x^(8D-32) mod P (bit-reflected, the
+// constants below), then a Barrett reduction gives the 32-bit register.  c is the
+// register as the table steps keep it.
+//
+// The 128-bit code is written once (Fold128Body, 64 bytes per step) and compiled twice:
+// for SSE4.1 and for AVX, whose VEX encoding avoids the penalty of legacy SSE code next
+// to AVX code on some processors.  Processors with AVX-512 and wide carry-less
+// multiplication fold 256 bytes per step in four 512-bit registers.
+#define QYR_CLMUL_SSE QYR_TARGET("pclmul,sse4.1")
+QYR_CLMUL_SSE inline __m128i ClmulLoad(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+QYR_CLMUL_SSE inline __m128i ClmulFold(__m128i x, __m128i k, __m128i data) {
   const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
   const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
   return _mm_xor_si128(_mm_xor_si128(lo, hi), data);
 }
 
-QYR_TARGET("pclmul,sse4.1") uint32_t FoldCRC32(uint32_t c, const uint8_t* p, std::size_t len) {
-  const __m128i k1k2 = _mm_set_epi64x(0x00000001c6e41596LL, 0x0000000154442bd4LL);
-  const __m128i k3k4 = _mm_set_epi64x(0x00000000ccaa009eLL, 0x00000001751997d0LL);
+// Folds the 16-byte blocks of p (len a multiple of 16) into x1, then reduces to 32 bits.
+QYR_CLMUL_SSE __attribute__((always_inline)) inline uint32_t Fold128Tail(__m128i x1, const uint8_t* p, std::size_t len) {
+  const __m128i k3k4 = _mm_set_epi64x(0x00000000ccaa009eLL, 0x00000001751997d0LL);  // D = 16
   const __m128i k5 = _mm_set_epi64x(0, 0x0000000163cd6124LL);
   const __m128i poly = _mm_set_epi64x(0x00000001F7011641LL, 0x00000001DB710641LL);
   const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
-  __m128i x1 = _mm_xor_si128(ClmulLoad(p), _mm_cvtsi32_si128(static_cast<int>(c)));
-  __m128i x2 = ClmulLoad(p + 16), x3 = ClmulLoad(p + 32), x4 = ClmulLoad(p + 48);
-  p += 64;
-  len -= 64;
-  while (len >= 64) {
-    x1 = ClmulFold(x1, k1k2, ClmulLoad(p));
-    x2 = ClmulFold(x2, k1k2, ClmulLoad(p + 16));
-    x3 = ClmulFold(x3, k1k2, ClmulLoad(p + 32));
-    x4 = ClmulFold(x4, k1k2, ClmulLoad(p + 48));
-    p += 64;
-    len -= 64;
-  }
-  x1 = ClmulFold(x1, k3k4, x2);
-  x1 = ClmulFold(x1, k3k4, x3);
-  x1 = ClmulFold(x1, k3k4, x4);
   while (len >= 16) {
     x1 = ClmulFold(x1, k3k4, ClmulLoad(p));
     p += 16;
@@ -94,6 +86,106 @@ QYR_TARGET("pclmul,sse4.1") uint32_t FoldCRC32(uint32_t c, const uint8_t* p, std
   x1 = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x00);
   x1 = _mm_xor_si128(x1, x2b);
   return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+// Len is at least 64 and a multiple of 16.
+QYR_CLMUL_SSE __attribute__((always_inline)) inline uint32_t Fold128Body(uint32_t c, const uint8_t* p, std::size_t len) {
+  const __m128i k1k2 = _mm_set_epi64x(0x00000001c6e41596LL, 0x0000000154442bd4LL);  // D = 64
+  const __m128i k3k4 = _mm_set_epi64x(0x00000000ccaa009eLL, 0x00000001751997d0LL);  // D = 16
+  __m128i x1 = _mm_xor_si128(ClmulLoad(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x2 = ClmulLoad(p + 16), x3 = ClmulLoad(p + 32), x4 = ClmulLoad(p + 48);
+  p += 64;
+  len -= 64;
+  while (len >= 64) {
+    x1 = ClmulFold(x1, k1k2, ClmulLoad(p));
+    x2 = ClmulFold(x2, k1k2, ClmulLoad(p + 16));
+    x3 = ClmulFold(x3, k1k2, ClmulLoad(p + 32));
+    x4 = ClmulFold(x4, k1k2, ClmulLoad(p + 48));
+    p += 64;
+    len -= 64;
+  }
+  x1 = ClmulFold(x1, k3k4, x2);
+  x1 = ClmulFold(x1, k3k4, x3);
+  x1 = ClmulFold(x1, k3k4, x4);
+  return Fold128Tail(x1, p, len);
+}
+
+QYR_CLMUL_SSE uint32_t FoldCRC32SSE(uint32_t c, const uint8_t* p, std::size_t len) { return Fold128Body(c, p, len); }
+QYR_TARGET("pclmul,avx") uint32_t FoldCRC32AVX(uint32_t c, const uint8_t* p, std::size_t len) {
+  return Fold128Body(c, p, len);
+}
+
+#define QYR_CLMUL_512 QYR_TARGET("vpclmulqdq,avx512f,avx512bw,avx512vl,pclmul,sse4.1")
+QYR_CLMUL_512 inline __m512i Fold512(__m512i x, __m512i k, __m512i data) {
+  const __m512i hi = _mm512_clmulepi64_epi128(x, k, 0x11);
+  const __m512i lo = _mm512_clmulepi64_epi128(x, k, 0x00);
+  return _mm512_ternarylogic_epi64(lo, hi, data, 0x96);  // lo ^ hi ^ data
+}
+
+// Len is at least 256 and a multiple of 16.
+QYR_CLMUL_512 uint32_t FoldCRC32x512(uint32_t c, const uint8_t* p, std::size_t len) {
+  // The same pair of constants in every lane: D = 256 and D = 64 (D = 512 below).
+  const __m512i k256 = _mm512_set_epi64(0x00000001322d1430LL, 0x000000011542778aLL, 0x00000001322d1430LL,
+                                        0x000000011542778aLL, 0x00000001322d1430LL, 0x000000011542778aLL,
+                                        0x00000001322d1430LL, 0x000000011542778aLL);
+  const __m512i k64 = _mm512_set_epi64(0x00000001c6e41596LL, 0x0000000154442bd4LL, 0x00000001c6e41596LL,
+                                       0x0000000154442bd4LL, 0x00000001c6e41596LL, 0x0000000154442bd4LL,
+                                       0x00000001c6e41596LL, 0x0000000154442bd4LL);
+  __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(c))));
+  __m512i x1 = _mm512_loadu_si512(p + 64), x2 = _mm512_loadu_si512(p + 128), x3 = _mm512_loadu_si512(p + 192);
+  p += 256;
+  len -= 256;
+  if (len >= 256) {
+    // Long data: eight registers, 512 bytes per step (more independent multiplications in
+    // flight), folded to four at the end.
+    const __m512i k512 = _mm512_set_epi64(0x00000001d741f35cLL, 0x000000001072db28LL, 0x00000001d741f35cLL,
+                                          0x000000001072db28LL, 0x00000001d741f35cLL, 0x000000001072db28LL,
+                                          0x00000001d741f35cLL, 0x000000001072db28LL);
+    __m512i x4 = _mm512_loadu_si512(p), x5 = _mm512_loadu_si512(p + 64), x6 = _mm512_loadu_si512(p + 128),
+            x7 = _mm512_loadu_si512(p + 192);
+    p += 256;
+    len -= 256;
+    while (len >= 512) {
+      x0 = Fold512(x0, k512, _mm512_loadu_si512(p));
+      x1 = Fold512(x1, k512, _mm512_loadu_si512(p + 64));
+      x2 = Fold512(x2, k512, _mm512_loadu_si512(p + 128));
+      x3 = Fold512(x3, k512, _mm512_loadu_si512(p + 192));
+      x4 = Fold512(x4, k512, _mm512_loadu_si512(p + 256));
+      x5 = Fold512(x5, k512, _mm512_loadu_si512(p + 320));
+      x6 = Fold512(x6, k512, _mm512_loadu_si512(p + 384));
+      x7 = Fold512(x7, k512, _mm512_loadu_si512(p + 448));
+      p += 512;
+      len -= 512;
+    }
+    x0 = Fold512(x0, k256, x4);
+    x1 = Fold512(x1, k256, x5);
+    x2 = Fold512(x2, k256, x6);
+    x3 = Fold512(x3, k256, x7);
+  }
+  while (len >= 256) {
+    x0 = Fold512(x0, k256, _mm512_loadu_si512(p));
+    x1 = Fold512(x1, k256, _mm512_loadu_si512(p + 64));
+    x2 = Fold512(x2, k256, _mm512_loadu_si512(p + 128));
+    x3 = Fold512(x3, k256, _mm512_loadu_si512(p + 192));
+    p += 256;
+    len -= 256;
+  }
+  x0 = Fold512(x0, k64, x1);
+  x0 = Fold512(x0, k64, x2);
+  x0 = Fold512(x0, k64, x3);
+  while (len >= 64) {
+    x0 = Fold512(x0, k64, _mm512_loadu_si512(p));
+    p += 64;
+    len -= 64;
+  }
+  // The four lanes to one: lanes 0, 1, 2 lie 48, 32 and 16 bytes before lane 3.
+  const __m512i kLanes = _mm512_set_epi64(0, 0, 0x00000000ccaa009eLL, 0x00000001751997d0LL, 0x000000015a546366LL,
+                                          0x00000000f1da05aaLL, 0x0000000174359406LL, 0x000000003db1ecdcLL);
+  const __m512i t = _mm512_xor_si512(_mm512_clmulepi64_epi128(x0, kLanes, 0x00), _mm512_clmulepi64_epi128(x0, kLanes, 0x11));
+  __m128i x = _mm_xor_si128(_mm512_maskz_extracti32x4_epi32(0xF, t, 0), _mm512_maskz_extracti32x4_epi32(0xF, t, 1));
+  x = _mm_xor_si128(x, _mm512_maskz_extracti32x4_epi32(0xF, t, 2));
+  x = _mm_xor_si128(x, _mm512_maskz_extracti32x4_epi32(0xF, x0, 3));
+  return Fold128Tail(x, p, len);
 }
 
 #endif
@@ -127,8 +219,19 @@ uint32_t UpdateCRC32(uint32_t c, const void* Buffer, int64_t NumBytes) {
   const auto& t = kCRC32.t;
 #if QYR_X86_KERNELS
   if (n >= 128 && dispatch::Has(dispatch::TCpuFeature::cfCLMUL)) {
+    if (n >= 1024 && dispatch::Has(dispatch::TCpuFeature::cfCLMUL512)) {
+      // The wide kernel loads whole cache lines: the bytes before the next 64-byte
+      // boundary go through the table first.
+      for (std::size_t head = (64 - (reinterpret_cast<std::uintptr_t>(p) & 63)) & 63; head > 0; --head, --n)
+        c = kCRC32.t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+    }
     const std::size_t bulk = n & ~static_cast<std::size_t>(15);
-    c = FoldCRC32(c, p, bulk);
+    if (bulk >= 256 && dispatch::Has(dispatch::TCpuFeature::cfCLMUL512))
+      c = FoldCRC32x512(c, p, bulk);
+    else if (dispatch::Has(dispatch::TCpuFeature::cfAVX))
+      c = FoldCRC32AVX(c, p, bulk);
+    else
+      c = FoldCRC32SSE(c, p, bulk);
     p += bulk;
     n -= bulk;
   }
@@ -468,6 +571,7 @@ class TSHA1 {
   void CompressBlocks(const uint8_t* p, std::size_t blocks) {
 #if QYR_X86_KERNELS
     if (dispatch::Has(dispatch::TCpuFeature::cfSHA)) {
+      dispatch::BeforeLegacySSE();  // the SHA instructions exist only in the SSE encoding
       ShaNiBlocks(FH, p, blocks);
       return;
     }

@@ -1,11 +1,17 @@
 // Checksums and number texts side by side with well-known implementations:
-//   CRC-32 (processor code and the portable tables) against zlib's crc32, SHA-1 against Qt's QCryptographicHash (same 64 MiB
-//   buffer), the container fingerprint (8 lanes) against plain CRC-32, and strff against
-//   snprintf and std::to_chars.  The ratios (ours / theirs, time) are printed at the end.
+//   CRC-32 (processor code and the portable tables) against zlib's crc32 and ISA-L's
+//   crc32_gzip_refl (its fastest, folding with the widest carry-less multiplication the
+//   processor has), SHA-1 against OpenSSL (SHA instructions where present) and Qt's
+//   QCryptographicHash (same 64 MiB buffer), both also right after AVX code that leaves the
+//   upper register halves dirty (an SSE-encoded kernel would slow down there on some
+//   processors), the container fingerprint (8 lanes) against plain CRC-32, and strff
+//   against snprintf and std::to_chars.  The ratios (ours / theirs, CPU-time medians of
+//   interleaved repetitions) are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +22,12 @@
 
 #ifdef QYR_HAVE_ZLIB
 #include <zlib.h>
+#endif
+#ifdef QYR_HAVE_ISAL
+#include <isa-l/crc.h>
+#endif
+#ifdef QYR_HAVE_LIBCRYPTO
+#include <openssl/evp.h>
 #endif
 
 #include "bench/bench_main.h"
@@ -84,6 +96,34 @@ void BM_CRC32_zlib(benchmark::State& st) {
 BENCHMARK(BM_CRC32_zlib)->Unit(benchmark::kMillisecond);
 #endif
 
+#ifdef QYR_HAVE_ISAL
+void BM_CRC32_isal(benchmark::State& st) {
+  const std::string& b = Buffer();
+  for (auto _ : st)
+    benchmark::DoNotOptimize(crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(b.data()), b.size()));
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
+}
+BENCHMARK(BM_CRC32_isal)->Unit(benchmark::kMillisecond);
+#endif
+
+// Leaves values in the upper halves of the 256-bit registers, as AVX code without a
+// closing vzeroupper does (nothing on processors without AVX).
+void DirtyUpperHalves() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx")) asm volatile("vpcmpeqb %%ymm15, %%ymm15, %%ymm15" ::: "xmm15");
+#endif
+}
+
+void BM_CRC32_qyr_afterAVX(benchmark::State& st) {
+  const std::string& b = Buffer();
+  for (auto _ : st) {
+    DirtyUpperHalves();
+    benchmark::DoNotOptimize(CRC32ofBuffer(b.data(), static_cast<int64_t>(b.size())));
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
+}
+BENCHMARK(BM_CRC32_qyr_afterAVX)->Unit(benchmark::kMillisecond);
+
 void BM_CRCofData8Lanes_qyr(benchmark::State& st) {
   const std::string& b = Buffer();
   for (auto _ : st) benchmark::DoNotOptimize(CRCofData(b.data(), static_cast<int64_t>(b.size() / 8), 8));
@@ -106,6 +146,32 @@ void BM_SHA1_qyr_portable(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
 }
 BENCHMARK(BM_SHA1_qyr_portable)->Unit(benchmark::kMillisecond);
+
+void BM_SHA1_qyr_afterAVX(benchmark::State& st) {
+  const std::string& b = Buffer();
+  for (auto _ : st) {
+    DirtyUpperHalves();
+    benchmark::DoNotOptimize(SHA1FromString(b));
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
+}
+BENCHMARK(BM_SHA1_qyr_afterAVX)->Unit(benchmark::kMillisecond);
+
+#ifdef QYR_HAVE_LIBCRYPTO
+std::array<unsigned char, 20> OpenSSLSHA1(const void* p, std::size_t n) {
+  std::array<unsigned char, 20> md{};
+  unsigned int len = 0;
+  EVP_Digest(p, n, md.data(), &len, EVP_sha1(), nullptr);
+  return md;
+}
+
+void BM_SHA1_openssl(benchmark::State& st) {
+  const std::string& b = Buffer();
+  for (auto _ : st) benchmark::DoNotOptimize(OpenSSLSHA1(b.data(), b.size()));
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(b.size()));
+}
+BENCHMARK(BM_SHA1_openssl)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_SHA1_qt(benchmark::State& st) {
   const std::string& b = Buffer();
@@ -196,7 +262,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 #endif
+#ifdef QYR_HAVE_ISAL
+  if (static_cast<uint32_t>(CRC32ofBuffer(b.data(), static_cast<int64_t>(b.size()))) !=
+      crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(b.data()), b.size())) {
+    std::fprintf(stderr, "CRC-32 differs from ISA-L\n");
+    return 1;
+  }
+#endif
   const TSHACode ours = SHA1FromString(b.substr(0, 1 << 20));
+#ifdef QYR_HAVE_LIBCRYPTO
+  if (std::memcmp(ours.data(), OpenSSLSHA1(b.data(), 1 << 20).data(), 20) != 0) {
+    std::fprintf(stderr, "SHA-1 differs from OpenSSL\n");
+    return 1;
+  }
+#endif
   const QByteArray theirs = QCryptographicHash::hash(QByteArrayView(b.data(), 1 << 20), QCryptographicHash::Sha1);
   if (std::memcmp(ours.data(), theirs.constData(), 20) != 0) {
     std::fprintf(stderr, "SHA-1 differs from QCryptographicHash\n");
@@ -206,15 +285,20 @@ int main(int argc, char** argv) {
   qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   qyr::bench::PrintRatios(rep, "Library / peer (medians; below 1 the library is faster):",
-                          {{"CRC-32 / zlib", "BM_CRC32_qyr", "BM_CRC32_zlib"},
+                          {{"CRC-32 / ISA-L", "BM_CRC32_qyr", "BM_CRC32_isal"},
+                           {"CRC-32 after AVX code / ISA-L", "BM_CRC32_qyr_afterAVX", "BM_CRC32_isal"},
+                           {"CRC-32 / zlib", "BM_CRC32_qyr", "BM_CRC32_zlib"},
                            {"CRC-32 portable path / zlib", "BM_CRC32_qyr_portable", "BM_CRC32_zlib"},
                            {"CRCofData, 8 lanes / CRC-32", "BM_CRCofData8Lanes_qyr", "BM_CRC32_qyr"},
+                           {"SHA-1 / OpenSSL", "BM_SHA1_qyr", "BM_SHA1_openssl"},
+                           {"SHA-1 after AVX code / OpenSSL", "BM_SHA1_qyr_afterAVX", "BM_SHA1_openssl"},
                            {"SHA-1 / QCryptographicHash", "BM_SHA1_qyr", "BM_SHA1_qt"},
                            {"SHA-1 portable path / QCryptographicHash", "BM_SHA1_qyr_portable", "BM_SHA1_qt"},
                            {"fixed-point text / snprintf", "BM_FixedText_strff", "BM_FixedText_snprintf"},
                            {"fixed-point text / std::to_chars", "BM_FixedText_strff", "BM_FixedText_to_chars"},
                            {"exponent text / snprintf", "BM_ExpText_strff", "BM_ExpText_snprintf"},
-                           {"exponent text / std::to_chars", "BM_ExpText_strff", "BM_ExpText_to_chars"}});
+                           {"exponent text / std::to_chars", "BM_ExpText_strff", "BM_ExpText_to_chars"}},
+                          qyr::bench::TClock::Cpu);
   benchmark::Shutdown();
   return 0;
 }

@@ -291,7 +291,7 @@ bool Agree() {
 
 }  // namespace
 
-#define GEO_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->Repetitions(7)->Iterations(1)
+#define GEO_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->Repetitions(9)->Iterations(1)
 GEO_BENCH(BM_GeoToCartesian_qyr);
 GEO_BENCH(BM_CartesianToGeo_qyr);
 GEO_BENCH(BM_LatLongToUTM_qyr);

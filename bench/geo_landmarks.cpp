@@ -217,17 +217,17 @@ void BM_FindLandMarkPass(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_LandMarkDocWrite_qyr)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
-BENCHMARK(BM_LandMarkDocWrite_floor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
-BENCHMARK(BM_LandMarkDocRead_qyr)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
-BENCHMARK(BM_LandMarkDocRead_floor)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
-BENCHMARK(BM_AddLandMark)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_LandMarkDocWrite_qyr)->Unit(benchmark::kMillisecond)->Repetitions(9)->Iterations(3);
+BENCHMARK(BM_LandMarkDocWrite_floor)->Unit(benchmark::kMillisecond)->Repetitions(9)->Iterations(3);
+BENCHMARK(BM_LandMarkDocRead_qyr)->Unit(benchmark::kMillisecond)->Repetitions(9)->Iterations(3);
+BENCHMARK(BM_LandMarkDocRead_floor)->Unit(benchmark::kMillisecond)->Repetitions(9)->Iterations(3);
+BENCHMARK(BM_AddLandMark)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Repetitions(9)
     ->Iterations(1);
 BENCHMARK(BM_AddLandMark_vector)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->Iterations(1);
-BENCHMARK(BM_RemoveByRadius)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
-BENCHMARK(BM_RemoveByRect)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
-BENCHMARK(BM_FindLandMarkPass)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(5);
+    ->Repetitions(9)->Iterations(1);
+BENCHMARK(BM_RemoveByRadius)->Unit(benchmark::kMillisecond)->Repetitions(9)->Iterations(1);
+BENCHMARK(BM_RemoveByRect)->Unit(benchmark::kMillisecond)->Repetitions(9)->Iterations(1);
+BENCHMARK(BM_FindLandMarkPass)->Unit(benchmark::kMillisecond)->Repetitions(9)->Iterations(5);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -4,6 +4,7 @@
 #include <regex>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "base/QYR_stringl.h"
 
 namespace {
@@ -53,4 +54,16 @@ BENCHMARK(BM_StdRegex)->DenseRange(0, 3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(rep, "TGrep / std::regex (CPU-time medians of interleaved repetitions):",
+                          {{"needle", "BM_TGrep/0", "BM_StdRegex/0"},
+                           {"ne+dle[0-9]+x", "BM_TGrep/1", "BM_StdRegex/1"},
+                           {"th.ta x?n", "BM_TGrep/2", "BM_StdRegex/2"},
+                           {"(ab)+z", "BM_TGrep/3", "BM_StdRegex/3"}},
+                          qyr::bench::TClock::Cpu);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,10 +1,11 @@
 // The data-analysis routines against well-known implementations, single-threaded, on the
 // same data: k-means of 10^5 rows x 10 columns with k = 10 against OpenCV's cv::kmeans
 // (started from the labels of the same initial centres, one attempt, the same number of
-// passes), agglomerative clustering of 2000 rows (complete linkage) against ALGLIB's
-// clusterizerrunahc, principal components of 10^4 x 50 against ALGLIB's pcabuildbasis,
+// passes), agglomerative clustering of 2000 and 4000 rows (complete linkage) against
+// ALGLIB's clusterizerrunahc, with the peak heap memory of one run beside the time, principal components of 10^4 x 50 against ALGLIB's pcabuildbasis,
 // and the Savitzky-Golay and median filters on 10^6 samples against plain loops over a
-// std::vector.  After the benchmarks a table of the time ratios is printed.
+// std::vector.  After the benchmarks a table of the time ratios (CPU time) and one of the
+// peak memory are printed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/peak_memory.h"
 #include "base/QYR_qyrbase.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
@@ -37,10 +39,13 @@ using namespace qyr;
 namespace {
 
 constexpr int kKmRows = 100000, kKmCols = 10, kKmK = 10;
-constexpr int kAhcRows = 2000, kAhcCols = 5;
+constexpr int kAhcCols = 5;
 constexpr int kPcaRows = 10000, kPcaCols = 50;
 constexpr int kSignal = 1000000;
 constexpr int kSgWidth = 11, kMedWidth = 7;
+
+// Peak heap memory of one run of each clustering benchmark, by benchmark name.
+std::map<std::string, double> gPeakMiB;
 
 double Gauss() {
   // Box-Muller from the platform generator.
@@ -127,13 +132,18 @@ void QyrKMeans(benchmark::State& st) {
 }
 
 void QyrAgglom(benchmark::State& st) {
+  const int rows = static_cast<int>(st.range(0));
   TMatrix D(nullptr);
-  Blobs(D, kAhcRows, kAhcCols, 8, 11, 2.0);
+  Blobs(D, rows, kAhcCols, 8, 11, 2.0);
   TIntMatrix* dend = nullptr;
   TVector *lev = nullptr, *pos = nullptr;
-  for (auto _ : st)
+  auto run = [&] {
     benchmark::DoNotOptimize(AgglomClustering(nullptr, &D, TDistMode::dmEuclid, TClusterMethod::cmCompleteLink, 0.5,
                                               dend, lev, pos, nullptr, nullptr));
+  };
+  for (auto _ : st) run();
+  // One more run, untimed, for the peak memory.
+  st.counters["peak_MiB"] = gPeakMiB["QyrAgglom/" + std::to_string(rows)] = qyr::bench::PeakHeapMiB(run);
   delete dend;
   delete lev;
   delete pos;
@@ -170,7 +180,7 @@ void QyrMedian(benchmark::State& st) {
 }
 
 BENCHMARK(QyrKMeans)->Unit(benchmark::kMillisecond);
-BENCHMARK(QyrAgglom)->Unit(benchmark::kMillisecond);
+BENCHMARK(QyrAgglom)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(QyrPca)->Unit(benchmark::kMillisecond);
 BENCHMARK(QyrSavGol)->Unit(benchmark::kMillisecond);
 BENCHMARK(QyrMedian)->Unit(benchmark::kMillisecond);
@@ -237,13 +247,14 @@ BENCHMARK(PeerKMeans)->Unit(benchmark::kMillisecond);
 
 #ifdef QYR_HAVE_ALGLIB
 void PeerAgglom(benchmark::State& st) {
+  const int rows = static_cast<int>(st.range(0));
   TMatrix D(nullptr);
-  Blobs(D, kAhcRows, kAhcCols, 8, 11, 2.0);
+  Blobs(D, rows, kAhcCols, 8, 11, 2.0);
   alglib::real_2d_array xy;
-  xy.setlength(kAhcRows, kAhcCols);
-  for (int r = 0; r < kAhcRows; ++r)
+  xy.setlength(rows, kAhcCols);
+  for (int r = 0; r < rows; ++r)
     for (int c = 0; c < kAhcCols; ++c) xy(r, c) = D.GetVal(c + 1, r + 1);
-  for (auto _ : st) {
+  auto run = [&] {
     alglib::clusterizerstate s;
     alglib::ahcreport rep;
     alglib::clusterizercreate(s);
@@ -251,7 +262,9 @@ void PeerAgglom(benchmark::State& st) {
     alglib::clusterizersetahcalgo(s, 0);
     alglib::clusterizerrunahc(s, rep);
     benchmark::DoNotOptimize(rep.npoints);
-  }
+  };
+  for (auto _ : st) run();
+  st.counters["peak_MiB"] = gPeakMiB["PeerAgglom/" + std::to_string(rows)] = qyr::bench::PeakHeapMiB(run);
 }
 
 void PeerPca(benchmark::State& st) {
@@ -269,7 +282,7 @@ void PeerPca(benchmark::State& st) {
     benchmark::DoNotOptimize(info);
   }
 }
-BENCHMARK(PeerAgglom)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeerAgglom)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeerPca)->Unit(benchmark::kMillisecond);
 #endif
 
@@ -282,9 +295,16 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   qyr::bench::PrintRatios(rep, "Library / peer (medians, single-threaded; target <= 1):",
                           {{"k-means (OpenCV)", "QyrKMeans", "PeerKMeans"},
-                           {"AHC complete (ALGLIB)", "QyrAgglom", "PeerAgglom"},
+                           {"AHC complete 2000 rows (ALGLIB)", "QyrAgglom/2000", "PeerAgglom/2000"},
+                           {"AHC complete 4000 rows (ALGLIB)", "QyrAgglom/4000", "PeerAgglom/4000"},
                            {"PCA (ALGLIB)", "QyrPca", "PeerPca"},
                            {"Savitzky-Golay (loop)", "QyrSavGol", "LoopSavGol"},
-                           {"median (loop)", "QyrMedian", "LoopMedian"}});
+                           {"median (loop)", "QyrMedian", "LoopMedian"}},
+                          qyr::bench::TClock::Cpu);
+  std::printf("\nPeak heap memory of one run (MiB): library, peer\n");
+  for (const char* n : {"2000", "4000"})
+    if (gPeakMiB.count(std::string("QyrAgglom/") + n))
+      std::printf("  AHC complete %s rows %28s %12.1f %12.1f\n", n, "", gPeakMiB[std::string("QyrAgglom/") + n],
+                  gPeakMiB[std::string("PeerAgglom/") + n]);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_statis.h"
 #ifdef QYR_HAVE_GSL
@@ -124,4 +125,17 @@ static void BM_GslPolyFit(benchmark::State& state) {
 BENCHMARK(BM_GslPolyFit);
 #endif
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(rep, "Library / GSL (CPU-time medians of interleaved repetitions):",
+                          {{"regularised incomplete gamma", "BM_QyrIncompleteGamma", "BM_GslIncompleteGamma"},
+                           {"regularised incomplete beta", "BM_QyrIncompleteBeta", "BM_GslIncompleteBeta"},
+                           {"normal quantile", "BM_QyrNormalQuantile", "BM_GslNormalQuantile"},
+                           {"t quantile", "BM_QyrTQuantile", "BM_GslTQuantile"},
+                           {"polynomial fit, degree 5, 2000 points", "BM_QyrPolyFit", "BM_GslPolyFit"}},
+                          qyr::bench::TClock::Cpu);
+  benchmark::Shutdown();
+  return 0;
+}

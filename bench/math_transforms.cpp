@@ -1,7 +1,13 @@
 // Transforms side by side with well-known libraries:
-//  - FFT of 2^10 .. 2^20 complex points against FFTW (FFTW_ESTIMATE, one thread).  One
-//    iteration is a forward transform followed by the inverse scaled by 1/N on both sides,
-//    so the data keep their size from iteration to iteration.
+//  - FFT of 2^10 .. 2^20 complex points against FFTW (one thread) with an estimated plan
+//    (FFTW_ESTIMATE) and with a measured one (FFTW_MEASURE, its best).  One iteration is
+//    a forward transform followed by the inverse scaled by 1/N on both sides, so the data
+//    keep their size from iteration to iteration.  Beside these steady-state figures, the
+//    one-shot cost a program pays at a new size: our first forward transform (twiddle
+//    tables included) against FFTW_ESTIMATE's planning plus one execution (its wisdom
+//    forgotten first, so nothing is reused).  Both start with their data in place and the
+//    memory of earlier runs handed back to the system, so both pay the first touch of
+//    the memory they allocate, as they would in a new program.
 //  - Wavelet transform of 2^20 points over all levels, Daubechies filter of 4 taps (order
 //    2) and of 20 taps (order 10), against GSL's periodic Daubechies transform; forward
 //    and inverse.
@@ -10,10 +16,13 @@
 // After the runs a table of the ratios (ours / peer, medians of interleaved repetitions) is
 // printed.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,12 +69,55 @@ void BM_FFT_Qyr(benchmark::State& state) {
 }
 BENCHMARK(BM_FFT_Qyr)->RangeMultiplier(2)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
 
+// The first forward transform of a new component at size n: twiddle tables and transform.
+void BM_FFTFirst_Qyr(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const std::vector<double> x = RandomData(2 * static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = std::make_unique<TFastFourier>(nullptr);
+    f->SetNumData(n);
+    f->FData = x;
+    malloc_trim(0);  // memory freed by earlier runs goes back to the system, as in a new program
+    state.ResumeTiming();
+    f->Transform();
+    benchmark::DoNotOptimize(f->FData.data());
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    f.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FFTFirst_Qyr)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
 #ifdef QYR_HAVE_FFTW3
-void BM_FFT_FFTW(benchmark::State& state) {
+// FFTW keeps the plans it has made (its wisdom) and would hand a measured plan to a later
+// FFTW_ESTIMATE request; the estimated plans are therefore made with no wisdom, and the
+// measured ones from the wisdom of earlier measurements only (kept here between runs, so
+// each size is measured once per program).
+std::string& MeasuredWisdom() {
+  static std::string w;
+  return w;
+}
+
+fftw_plan PlanFFTW(int n, fftw_complex* a, int sign, bool measure) {
+  fftw_forget_wisdom();
+  if (!measure) return fftw_plan_dft_1d(n, a, a, sign, FFTW_ESTIMATE);
+  if (!MeasuredWisdom().empty()) fftw_import_wisdom_from_string(MeasuredWisdom().c_str());
+  fftw_plan p = fftw_plan_dft_1d(n, a, a, sign, FFTW_MEASURE);
+  char* w = fftw_export_wisdom_to_string();
+  MeasuredWisdom() = w;
+  std::free(w);  // the string is the caller's, made with malloc
+  fftw_forget_wisdom();
+  return p;
+}
+
+void FFTWRoundTrip(benchmark::State& state, bool measure) {
   const int n = static_cast<int>(state.range(0));
   fftw_complex* a = fftw_alloc_complex(static_cast<std::size_t>(n));
-  fftw_plan fwd = fftw_plan_dft_1d(n, a, a, FFTW_BACKWARD, FFTW_ESTIMATE);  // positive exponent, like ours
-  fftw_plan inv = fftw_plan_dft_1d(n, a, a, FFTW_FORWARD, FFTW_ESTIMATE);
+  // Planning with FFTW_MEASURE overwrites the array: plan first, then fill.
+  fftw_plan fwd = PlanFFTW(n, a, FFTW_BACKWARD, measure);  // positive exponent, like ours
+  fftw_plan inv = PlanFFTW(n, a, FFTW_FORWARD, measure);
   const std::vector<double> x = RandomData(2 * static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     a[i][0] = x[2 * static_cast<std::size_t>(i)];
@@ -87,7 +139,37 @@ void BM_FFT_FFTW(benchmark::State& state) {
   fftw_destroy_plan(inv);
   fftw_free(a);
 }
+
+void BM_FFT_FFTW(benchmark::State& state) { FFTWRoundTrip(state, false); }
+void BM_FFT_FFTWMeasure(benchmark::State& state) { FFTWRoundTrip(state, true); }
 BENCHMARK(BM_FFT_FFTW)->RangeMultiplier(2)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FFT_FFTWMeasure)->RangeMultiplier(2)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+
+// FFTW_ESTIMATE's planning and one forward execution, starting without wisdom.
+void BM_FFTFirst_FFTW(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  fftw_complex* a = fftw_alloc_complex(static_cast<std::size_t>(n));
+  const std::vector<double> x = RandomData(2 * static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    fftw_forget_wisdom();
+    for (int i = 0; i < n; ++i) {
+      a[i][0] = x[2 * static_cast<std::size_t>(i)];
+      a[i][1] = x[2 * static_cast<std::size_t>(i) + 1];
+    }
+    malloc_trim(0);
+    state.ResumeTiming();
+    fftw_plan fwd = fftw_plan_dft_1d(n, a, a, FFTW_BACKWARD, FFTW_ESTIMATE);
+    fftw_execute(fwd);
+    benchmark::DoNotOptimize(a);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    fftw_destroy_plan(fwd);
+    state.ResumeTiming();
+  }
+  fftw_free(a);
+}
+BENCHMARK(BM_FFTFirst_FFTW)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 #endif
 
 // ---------------------------------------------------------------- wavelets
@@ -198,13 +280,16 @@ int main(int argc, char** argv) {
     const std::string arg = slash == std::string::npos ? "" : name.substr(slash);
     if (base.size() < 4 || base.compare(base.size() - 4, 4, "_Qyr") != 0) continue;
     const std::string stem = base.substr(0, base.size() - 4);
-    for (const std::string peer : {"_FFTW", "_GSL"})
+    for (const std::string peer : {"_FFTW", "_FFTWMeasure", "_GSL"})
       if (rep.Has(stem + peer + arg)) rows.push_back({stem + arg + " vs" + peer, name, stem + peer + arg});
   }
-  qyr::bench::PrintRatios(rep, "Library / peer (medians):", rows);
+  qyr::bench::PrintRatios(rep,
+                          "Library / peer (CPU-time medians; _FFTW: FFTW_ESTIMATE, _FFTWMeasure: FFTW_MEASURE; "
+                          "BM_FFTFirst: first transform at a new size against FFTW_ESTIMATE planning plus execution):",
+                          rows, qyr::bench::TClock::Cpu);
   for (const std::string& name : rep.Names())
     if (name.rfind("BM_Kohonen", 0) == 0)
-      std::printf("  %-58s %12.4f ms per training step\n", name.c_str(), rep.Real(name));
+      std::printf("  %-58s %12.4f ms per training step\n", name.c_str(), rep.Cpu(name));
   benchmark::Shutdown();
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "bench/bench_main.h"
 #include "platform/SysUtils.h"
 
 static void BM_QyrRandom(benchmark::State& state) {
@@ -22,4 +23,13 @@ static void BM_StdMt19937(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMt19937);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qyr::bench::Initialize(argc, argv);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  qyr::bench::PrintRatios(rep, "Library / std::mt19937_64 (CPU-time medians of interleaved repetitions):",
+                          {{"uniform double", "BM_QyrRandom", "BM_StdMt19937"}},
+                          qyr::bench::TClock::Cpu);
+  benchmark::Shutdown();
+  return 0;
+}

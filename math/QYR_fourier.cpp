@@ -23,10 +23,21 @@ namespace qyr {
 // first pass and again in the final scaling pass.  Small sizes take the bit reversal
 // from a list of exchanges, larger ones from a tiled permutation.
 //
-// Twiddle table layout: for every radix-4 stage of block size n >= n0 (n0 = 8 for an odd
-// power of two, 16 for an even one; m = n/4 >= 2 butterflies per block), the factors w^k, w^2k, w^3k (w = exp(2 pi i / n)) for k = 0..m-1,
-// grouped by pairs of k: w1_k, w1_k+1, w2_k, w2_k+1, w3_k, w3_k+1 as (re, im) doubles.
+// Twiddle table layout (made once per size and kept, see PrepareTables): for every
+// radix-4 stage of block size n >= n0 (n0 = 8 for an odd power of two, 16 for an even one;
+// m = n/4 >= 2 butterflies per block), the factors w^k, w^2k, w^3k (w = exp(2 pi i / n))
+// for k = 0..m-1, grouped by pairs of k: w1_k, w1_k+1, w2_k, w2_k+1, w3_k, w3_k+1 as (re, im) doubles.
 // The stage of block size n starts at double offset (n - n0)/2, n0 the first such stage.
+// Only the stages up to kLeafSize points are stored this way (a few thousand factors).
+//
+// The larger stages (one pass over each block of more than kLeafSize points) form their
+// factors as they go from small tables: with k = 64 h + l, w^(jk) = Hi_j[h] * Lo_j[l]
+// where Lo_j[l] = w^(jl) and Hi_j[h] = w^(64 j h) (j = 1, 2, 3).  A stage of n points
+// needs 3 (64 + n/256) factors instead of 3n/4, so the tables of a size stay small (about
+// 1/50 of the data at 2^20 points) and the first transform at a new size touches little
+// new memory.  Layout of a big stage: Lo_1, Lo_2, Lo_3 (64 factors each), then for every
+// h the triple Hi_1[h], Hi_2[h], Hi_3[h].  Big stage s starts at double offset
+// BigOffset(s).
 //
 // Two kernels with identical arithmetic (no fused multiply-add, same order of
 // operations, so identical results): the baseline, one complex number at a time, and
@@ -38,6 +49,21 @@ namespace {
 constexpr std::size_t kLeafSize = 4096;
 
 inline std::size_t TwOffset(std::size_t n, std::size_t n0) { return (n - n0) / 2; }
+
+// Two-level factors of the stages above kLeafSize: 3 x 64 factors Lo, then n/256 triples Hi.
+constexpr std::size_t kLoSize = 64;
+inline std::size_t BigStageDoubles(std::size_t n) { return 6 * kLoSize + 6 * (n / (4 * kLoSize)); }
+// The first big stage of a transform whose first radix-4 stage has n0 points.
+inline std::size_t FirstBigStage(std::size_t n0) {
+  std::size_t s = n0;
+  while (s <= kLeafSize) s *= 4;
+  return s;
+}
+inline std::size_t BigOffset(std::size_t n, std::size_t n0) {
+  std::size_t off = 0;
+  for (std::size_t s = FirstBigStage(n0); s < n; s *= 4) off += BigStageDoubles(s);
+  return off;
+}
 
 // ---- baseline kernel, one complex number at a time
 //
@@ -114,6 +140,36 @@ void R4PassBase(double* a, std::size_t n, const double* tw) {
   }
 }
 
+// One radix-4 pass over a block of n > kLeafSize points, its factors formed from the
+// two-level table tb (see the layout above).
+void R4PassBigBase(double* a, std::size_t n, const double* tb) {
+  const std::size_t m = n / 4;
+  double* p0 = a;
+  double* p1 = a + 2 * m;
+  double* p2 = a + 4 * m;
+  double* p3 = a + 6 * m;
+  const double* lo = tb;
+  for (std::size_t h = 0; h < m / kLoSize; ++h) {
+    const double* hi = tb + 6 * kLoSize + 6 * h;
+    const TCpx h1 = CLoad(hi), h2 = CLoad(hi + 2), h3 = CLoad(hi + 4);
+    for (std::size_t l = 0; l < kLoSize; ++l) {
+      const std::size_t k = h * kLoSize + l;
+      TCpx a0 = CLoad(p0 + 2 * k);
+      TCpx c = CMul(CLoad(p1 + 2 * k), CMul(h2, CLoad(lo + 2 * kLoSize + 2 * l)));
+      TCpx b = CMul(CLoad(p2 + 2 * k), CMul(h1, CLoad(lo + 2 * l)));
+      TCpx d = CMul(CLoad(p3 + 2 * k), CMul(h3, CLoad(lo + 4 * kLoSize + 2 * l)));
+      TCpx t0 = CAdd(a0, c);
+      TCpx t1 = CSub(a0, c);
+      TCpx t2 = CAdd(b, d);
+      TCpx t3 = MulI(CSub(b, d));
+      CStore(p0 + 2 * k, CAdd(t0, t2));
+      CStore(p1 + 2 * k, CAdd(t1, t3));
+      CStore(p2 + 2 * k, CSub(t0, t2));
+      CStore(p3 + 2 * k, CSub(t1, t3));
+    }
+  }
+}
+
 // Radix-4 pass without twiddles over consecutive groups of 4 points; with Conj the input
 // is conjugated first (the inverse transform).
 template <bool Conj>
@@ -187,6 +243,36 @@ QYR_AVX void R4PassAVX(double* a, std::size_t n, const double* tw) {
   }
 }
 
+QYR_AVX void R4PassBigAVX(double* a, std::size_t n, const double* tb) {
+  const std::size_t m = n / 4;
+  double* p0 = a;
+  double* p1 = a + 2 * m;
+  double* p2 = a + 4 * m;
+  double* p3 = a + 6 * m;
+  const double* lo = tb;
+  for (std::size_t h = 0; h < m / kLoSize; ++h) {
+    const double* hi = tb + 6 * kLoSize + 6 * h;
+    const __m256d h1 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(hi));
+    const __m256d h2 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(hi + 2));
+    const __m256d h3 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(hi + 4));
+    for (std::size_t l = 0; l < kLoSize; l += 2) {
+      const std::size_t k = h * kLoSize + l;
+      __m256d a0 = _mm256_loadu_pd(p0 + 2 * k);
+      __m256d c = CMulAVX(_mm256_loadu_pd(p1 + 2 * k), CMulAVX(h2, _mm256_loadu_pd(lo + 2 * kLoSize + 2 * l)));
+      __m256d b = CMulAVX(_mm256_loadu_pd(p2 + 2 * k), CMulAVX(h1, _mm256_loadu_pd(lo + 2 * l)));
+      __m256d d = CMulAVX(_mm256_loadu_pd(p3 + 2 * k), CMulAVX(h3, _mm256_loadu_pd(lo + 4 * kLoSize + 2 * l)));
+      __m256d t0 = _mm256_add_pd(a0, c);
+      __m256d t1 = _mm256_sub_pd(a0, c);
+      __m256d t2 = _mm256_add_pd(b, d);
+      __m256d t3 = MulIAVX(_mm256_sub_pd(b, d));
+      _mm256_storeu_pd(p0 + 2 * k, _mm256_add_pd(t0, t2));
+      _mm256_storeu_pd(p1 + 2 * k, _mm256_add_pd(t1, t3));
+      _mm256_storeu_pd(p2 + 2 * k, _mm256_sub_pd(t0, t2));
+      _mm256_storeu_pd(p3 + 2 * k, _mm256_sub_pd(t1, t3));
+    }
+  }
+}
+
 #endif  // QYR_X86_KERNELS
 
 // ---- the stages of a block, for either kernel
@@ -223,16 +309,16 @@ QYR_AVX void LeafAVX(double* a, std::size_t n, bool odd, bool conj, const double
 }
 #endif
 
-template <void (*Pass)(double*, std::size_t, const double*),
+template <void (*PassBig)(double*, std::size_t, const double*),
           void (*Leaf)(double*, std::size_t, bool, bool, const double*, std::size_t)>
-void Blocks(double* a, std::size_t n, bool odd, bool conj, const double* tw, std::size_t n0) {
+void Blocks(double* a, std::size_t n, bool odd, bool conj, const double* tw, const double* big, std::size_t n0) {
   if (n <= kLeafSize) {
     Leaf(a, n, odd, conj, tw, n0);
     return;
   }
   const std::size_t q = n / 4;
-  for (int i = 0; i < 4; ++i) Blocks<Pass, Leaf>(a + 2 * q * i, q, odd, conj, tw, n0);
-  Pass(a, n, tw + TwOffset(n, n0));
+  for (int i = 0; i < 4; ++i) Blocks<PassBig, Leaf>(a + 2 * q * i, q, odd, conj, tw, big, n0);
+  PassBig(a, n, big + BigOffset(n, n0));
 }
 
 
@@ -315,7 +401,8 @@ int Log2(std::size_t n) {
 
 // Forward transform (positive exponent, no scaling) of n >= 2 points in place, of the
 // conjugated input when conj is set.
-void ForwardFFT(double* a, std::size_t n, const double* tw, const std::vector<uint32_t>& pairs, bool conj) {
+void ForwardFFT(double* a, std::size_t n, const double* tw, const double* big, const std::vector<uint32_t>& pairs,
+                bool conj) {
   const int L = Log2(n);
   if (L <= kMaxPairBits)
     BitReversePairs(a, pairs.data(), pairs.size() / 2);
@@ -325,97 +412,130 @@ void ForwardFFT(double* a, std::size_t n, const double* tw, const std::vector<ui
   const std::size_t n0 = odd ? 8 : 16;
 #if QYR_X86_KERNELS
   if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) {
-    Blocks<R4PassAVX, LeafAVX>(a, n, odd, conj, tw, n0);
+    Blocks<R4PassBigAVX, LeafAVX>(a, n, odd, conj, tw, big, n0);
     return;
   }
 #endif
-  Blocks<R4PassBase, LeafBase>(a, n, odd, conj, tw, n0);
+  Blocks<R4PassBigBase, LeafBase>(a, n, odd, conj, tw, big, n0);
+}
+
+// cos and sin of 2 pi k / n for 0 <= k <= n/8 (the first octant), each to within about
+// one unit in the last place.  The angle is x 2 pi with x = k / n exact (n is a power of
+// two, k has at most 20 significant bits); 2 pi is split into a head of 32 significant
+// bits and two tails, so that a = x head is exact and b = x (tail1 + tail2) carries the
+// rest of the angle (|b| < 2^-34 a).  Then sin(a + b) = sin a + b cos a and
+// cos(a + b) = cos a - b sin a, the terms in b^2 lying far below the rounding.
+void OctantCosSin(std::size_t k, std::size_t n, double& c, double& s) {
+  constexpr double kHead = 0x1.921fb544p+2;        // 2 pi to 32 bits
+  constexpr double kTail1 = 0x1.0b46p-32;           // the next bits, exact in a double
+  constexpr double kTail2 = 0x1.1a62633145c07p-52;  // the rest, to double precision
+  const double x = static_cast<double>(k) / static_cast<double>(n);  // exact
+  const double a = x * kHead;
+  const double b = x * kTail1 + x * kTail2;
+  const double sa = std::sin(a), ca = std::cos(a);
+  c = ca - b * sa;
+  s = sa + b * ca;
+}
+
+// exp(2 pi i idx / n) for 0 <= idx < 3n/4 into g[0], g[1]: the first octant computed, the
+// rest of the circle by its symmetries (so symmetric factors are exactly symmetric).
+void Expo(std::size_t idx, std::size_t n, double* g) {
+  const std::size_t q = n / 4;
+  // cos and sin of 2 pi k / n for 0 <= k <= q.
+  auto quarter = [&](std::size_t k, double& c, double& s) {
+    if (2 * k <= q)
+      OctantCosSin(k, n, c, s);
+    else
+      OctantCosSin(q - k, n, s, c);
+  };
+  double c, s;
+  if (idx <= q) {
+    quarter(idx, c, s);
+    g[0] = c;
+    g[1] = s;
+  } else if (idx <= 2 * q) {
+    quarter(idx - q, c, s);
+    g[0] = -s;
+    g[1] = c;
+  } else {
+    quarter(idx - 2 * q, c, s);
+    g[0] = -c;
+    g[1] = -s;
+  }
 }
 
 }  // namespace
 
-
-// Twiddles from cos and sin of 2 pi k / N in extended precision, using the symmetries of
-// the quarter circle so that symmetric factors are exactly symmetric.
-void TFastFourier::PrepareTwiddles() {
+// The tables of the current size: the bit-reversal exchanges of small sizes, the stored
+// factors of the stages up to kLeafSize points and the two-level factors of the larger
+// stages (see the layouts above).
+const TFastFourier::TSizeTables& TFastFourier::PrepareTables() {
   const std::size_t n = static_cast<std::size_t>(FNumData);
-  if (FTwiddleN == FNumData) return;
-  FTwiddles.clear();
-  FRevPairs.clear();
-  FTwiddleN = 0;
   const int L = Log2(n);
+  TSizeTables& tab = FTables[static_cast<std::size_t>(L)];
+  if (tab.Ready) return tab;
+  tab.Twiddles.clear();
+  tab.BigTwiddles.clear();
+  tab.RevPairs.clear();
   if (L <= kMaxPairBits) {
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t j = RevBits(i, L);
       if (j > i) {
-        FRevPairs.push_back(static_cast<uint32_t>(i));
-        FRevPairs.push_back(static_cast<uint32_t>(j));
+        tab.RevPairs.push_back(static_cast<uint32_t>(i));
+        tab.RevPairs.push_back(static_cast<uint32_t>(j));
       }
     }
   }
-  if (n < 8) {
-    FTwiddleN = FNumData;
-    return;
-  }
-  const std::size_t q = n / 4;
-  std::vector<long double> c(q + 1), s(q + 1);
-  const long double twoPi = 6.283185307179586476925286766559005768L;
-  for (std::size_t k = 0; k <= q; ++k) {
-    if (2 * k <= q) {
-      long double th = twoPi * static_cast<long double>(k) / static_cast<long double>(n);
-      c[k] = std::cos(th);
-      s[k] = std::sin(th);
-    } else {
-      c[k] = s[q - k];
-      s[k] = c[q - k];
-    }
-  }
-  auto expo = [&](std::size_t idx, double& re, double& im) {
-    if (idx <= q) {
-      re = static_cast<double>(c[idx]);
-      im = static_cast<double>(s[idx]);
-    } else if (idx <= 2 * q) {
-      re = -static_cast<double>(s[idx - q]);
-      im = static_cast<double>(c[idx - q]);
-    } else {
-      re = -static_cast<double>(c[idx - 2 * q]);
-      im = -static_cast<double>(s[idx - 2 * q]);
-    }
-  };
   const bool odd = (L & 1) != 0;
   const std::size_t n0 = odd ? 8 : 16;
-  if (n < n0) {
-    FTwiddleN = FNumData;
-    return;
-  }
-  FTwiddles.assign(TwOffset(4 * n, n0), 0.0);
-  for (std::size_t st = n0; st <= n; st *= 4) {
-    double* t = FTwiddles.data() + TwOffset(st, n0);
-    const std::size_t m = st / 4;
-    const std::size_t stride = n / st;
-    for (std::size_t k = 0; k < m; ++k) {
-      double* g = t + 12 * (k >> 1) + 2 * (k & 1);
-      for (std::size_t j = 1; j <= 3; ++j) expo(j * k * stride, g[4 * (j - 1)], g[4 * (j - 1) + 1]);
+  if (n >= n0) {
+    // Stored stages: for each pair k, k+1 the factors w^k, w^(k+1), w^2k, w^2(k+1),
+    // w^3k, w^3(k+1) (w = exp(2 pi i / st)); m = st/4 is even.
+    const std::size_t top = std::min(n, kLeafSize);
+    std::size_t last = n0;
+    while (last * 4 <= top) last *= 4;
+    tab.Twiddles.resize(TwOffset(4 * last, n0));
+    double* t = tab.Twiddles.data();
+    for (std::size_t st = n0; st <= last; st *= 4) {
+      const std::size_t m = st / 4;
+      const std::size_t stride = n / st;
+      for (std::size_t k = 0; k < m; k += 2, t += 12)
+        for (std::size_t j = 1; j <= 3; ++j) {
+          Expo(j * k * stride, n, t + 4 * (j - 1));
+          Expo(j * (k + 1) * stride, n, t + 4 * (j - 1) + 2);
+        }
+    }
+    // Two-level stages.
+    if (n > kLeafSize) {
+      tab.BigTwiddles.resize(BigOffset(4 * n, n0));
+      for (std::size_t st = FirstBigStage(n0); st <= n; st *= 4) {
+        double* b = tab.BigTwiddles.data() + BigOffset(st, n0);
+        const std::size_t stride = n / st;
+        for (std::size_t j = 1; j <= 3; ++j)
+          for (std::size_t l = 0; l < kLoSize; ++l) Expo(j * l * stride, n, b + 2 * kLoSize * (j - 1) + 2 * l);
+        for (std::size_t h = 0; h < st / (4 * kLoSize); ++h)
+          for (std::size_t j = 1; j <= 3; ++j) Expo(j * h * kLoSize * stride, n, b + 6 * kLoSize + 6 * h + 2 * (j - 1));
+      }
     }
   }
-  FTwiddleN = FNumData;
+  tab.Ready = true;
+  return tab;
 }
 
 void TFastFourier::FFT(int32_t isign) {
   const std::size_t n = static_cast<std::size_t>(FNumData);
   FMaxValuesValid = false;
   if (n < 2 || FData.size() < 2 * n) return;
+  const TSizeTables* tab = nullptr;
   try {
-    PrepareTwiddles();
+    tab = &PrepareTables();
   } catch (const std::bad_alloc&) {
-    FTwiddles.clear();
-    FRevPairs.clear();
-    FTwiddleN = 0;
+    FTables[static_cast<std::size_t>(Log2(n))] = TSizeTables();
     Fail("not enough memory on heap");
   }
   double* a = FData.data();
   // The inverse is the conjugate of the forward transform of the conjugated data.
-  ForwardFFT(a, n, FTwiddles.data(), FRevPairs, isign < 0);
+  ForwardFFT(a, n, tab->Twiddles.data(), tab->BigTwiddles.data(), tab->RevPairs, isign < 0);
   if (isign < 0) {
     // Conjugate back and scale; 1/N is exact for a power of two.
     const double f = 1.0 / static_cast<double>(n);
@@ -461,10 +581,8 @@ void TFastFourier::SetNumData(int32_t N) {
   FUserWgt.swap(wgt);
   FNumData = static_cast<int32_t>(low);
   FMaxValuesValid = false;
-  // The tables of the old size are released; the next transform makes new ones.
-  std::vector<double>().swap(FTwiddles);
-  std::vector<uint32_t>().swap(FRevPairs);
-  FTwiddleN = 0;
+  // The tables of every size stay: a later transform at a size used before needs no
+  // new ones.
 }
 
 double TFastFourier::GetRealVal(int32_t ix) const {

@@ -3,6 +3,7 @@
 // spectral values derived from the result.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -103,7 +104,16 @@ class TFastFourier : public TComponent {
 
  private:
   [[noreturn]] void Fail(const char* reason) const;
-  void PrepareTwiddles();
+  // The tables of one transform size: the twiddle factors of the radix-4 stages and, for
+  // small sizes, the bit-reversal exchanges (a few per cent of the data's memory).
+  struct TSizeTables {
+    std::vector<double> Twiddles;     // the stages of blocks up to the in-cache size
+    std::vector<double> BigTwiddles;  // two-level tables of the larger stages
+    std::vector<uint32_t> RevPairs;
+    bool Ready = false;
+  };
+  // The tables of the current size, made on its first transform and kept afterwards.
+  const TSizeTables& PrepareTables();
   double CachedExtreme(const double& Field);
 
   int32_t FNumData = 256;
@@ -111,10 +121,9 @@ class TFastFourier : public TComponent {
   std::vector<double> FUserWgt;
   bool FMaxValuesValid = false;
   double FMaxReal = 0, FMaxImag = 0, FMinReal = 0, FMinImag = 0, FMaxPower = 0, FMaxMagni = 0;
-  // Precomputed twiddle factors of the radix-4 stages for FTwiddleN points.
-  std::vector<double> FTwiddles;
-  std::vector<uint32_t> FRevPairs;  // bit-reversal exchanges of small sizes
-  int32_t FTwiddleN = 0;
+  // The tables of every size transformed so far, by log2 of the size (1 .. 2^23), so that
+  // returning to a size costs nothing.
+  std::array<TSizeTables, 24> FTables;
 };
 
 

@@ -511,6 +511,52 @@ struct TDistHandlerGuard {
   ~TDistHandlerGuard() { M->OnCalcDistance = Saved; }
 };
 
+// The upper triangle of a symmetric matrix with zero diagonal, n(n-1)/2 values row by row.
+struct TCondensedDist {
+  explicit TCondensedDist(std::size_t N) : n(N), v(N * (N - 1) / 2) {}
+  // Row g: the distance of g and h > g is at Row(g)[h - g - 1].
+  double* Row(std::size_t g) { return v.data() + g * (2 * n - g - 1) / 2; }
+  double& At(std::size_t a, std::size_t b) { return a < b ? Row(a)[b - a - 1] : Row(b)[a - b - 1]; }
+  std::size_t n;
+  std::vector<double> v;
+};
+
+// The distances of all pairs of rows, as TMatrix::CalcDistMat computes them (the same
+// operations, in the same order, so the same values), into the condensed array.
+void FillDistances(const TMatrix* M, TDistMode Mode, TCondensedDist& D) {
+  const int32_t n = M->NrOfRows();
+  if (Mode == TDistMode::dmManhattan || Mode == TDistMode::dmEuclid || Mode == TDistMode::dmEuclidSqr) {
+    const int32_t nc = M->NrOfColumns();
+    const std::vector<double> rows = RowMajor(M, 1, n);
+    const std::size_t unc = static_cast<std::size_t>(nc);
+    for (int32_t i = 0; i < n; ++i) {
+      const double* xi = rows.data() + static_cast<std::size_t>(i) * unc;
+      double* di = D.Row(static_cast<std::size_t>(i));
+      for (int32_t j = i + 1; j < n; ++j) {
+        const double* xj = rows.data() + static_cast<std::size_t>(j) * unc;
+        double s = 0.0;
+        if (Mode == TDistMode::dmManhattan) {
+          for (int32_t c = 0; c < nc; ++c) s += std::fabs(xi[c] - xj[c]);
+        } else {
+          for (int32_t c = 0; c < nc; ++c) {
+            const double t = xi[c] - xj[c];
+            s += t * t;
+          }
+          if (Mode == TDistMode::dmEuclid) s = std::sqrt(s);
+        }
+        di[j - i - 1] = s;
+      }
+    }
+    return;
+  }
+  // Similarities and distances of the caller's handler: pair by pair, in the order
+  // CalcDistMat asks for them.
+  for (int32_t i = 1; i <= n - 1; ++i) {
+    double* di = D.Row(static_cast<std::size_t>(i - 1));
+    for (int32_t j = i + 1; j <= n; ++j) di[j - i - 1] = M->DistanceOfObjects(Mode, i, j);
+  }
+}
+
 }  // namespace
 
 int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, TClusterMethod LinkMethod,
@@ -522,15 +568,13 @@ int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, 
   if (FeedBackProc != nullptr) FeedBackProc(Sender, ProcStat, 0);
   FlexWeight = std::clamp(FlexWeight, 0.5, 1.0);
   const std::size_t un = static_cast<std::size_t>(n);
-  std::vector<double> D(un * un);
+  // The distances of all pairs g < h in one condensed array of n(n-1)/2 values, row by
+  // row: row g holds the distances to h = g+1 .. n-1.
+  TCondensedDist D(un);
   {
     TDistHandlerGuard guard{DataMat, DataMat->OnCalcDistance};
     DataMat->OnCalcDistance = CalcDistFunc;
-    TMatrix dm(nullptr);
-    dm.Resize(n, n);
-    DataMat->CalcDistMat(DistMode, &dm);
-    for (int32_t c = 1; c <= n; ++c)
-      for (int32_t r = 1; r <= n; ++r) D[static_cast<std::size_t>(r - 1) * un + static_cast<std::size_t>(c - 1)] = dm.GetVal(c, r);
+    FillDistances(DataMat, DistMode, D);
   }
   EnsureObj(Dendrogram);
   EnsureObj(MergeLevels);
@@ -553,10 +597,10 @@ int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, 
   auto rescan = [&](std::size_t g) {
     double b = kStart;
     int32_t a = -1;
-    const double* dg = D.data() + g * un;
+    const double* dg = D.Row(g);  // dg[h - g - 1] for h > g
     for (std::size_t h = g + 1; h < un; ++h)
-      if (active[h] && dg[h] < b) {
-        b = dg[h];
+      if (active[h] && dg[h - g - 1] < b) {
+        b = dg[h - g - 1];
         a = static_cast<int32_t>(h);
       }
     rowMin[g] = b;
@@ -588,14 +632,14 @@ int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, 
           else
             h = static_cast<int32_t>(k);
         }
-      best = D[static_cast<std::size_t>(g) * un + static_cast<std::size_t>(h)];
+      best = D.At(static_cast<std::size_t>(g), static_cast<std::size_t>(h));
     }
     const std::size_t ug = static_cast<std::size_t>(g), uh = static_cast<std::size_t>(h);
-    const double dgh = D[ug * un + uh];
+    const double dgh = D.At(ug, uh);
     const double ng = size[ug], nh = size[uh];
     for (std::size_t k = 0; k < un; ++k) {
       if (!active[k] || k == ug || k == uh) continue;
-      const double dgk = D[ug * un + k], dhk = D[uh * un + k], nk = size[k];
+      const double dgk = D.At(ug, k), dhk = D.At(uh, k), nk = size[k];
       double v = 0.0;
       switch (LinkMethod) {
         case TClusterMethod::cmSingleLink: v = std::min(dgk, dhk); break;
@@ -609,8 +653,7 @@ int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, 
     }
     for (std::size_t k = 0; k < un; ++k) {
       if (!active[k] || k == ug || k == uh) continue;
-      D[uh * un + k] = newD[k];
-      D[k * un + uh] = newD[k];
+      D.At(uh, k) = newD[k];
     }
     first[static_cast<std::size_t>(s - 1)] = ident[ug];
     second[static_cast<std::size_t>(s - 1)] = ident[uh];
@@ -627,7 +670,7 @@ int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, 
     rescan(uh);
     for (std::size_t k = 0; k < uh; ++k) {
       if (!active[k]) continue;
-      const double v = D[k * un + uh];
+      const double v = D.Row(k)[uh - k - 1];
       if (rowArg[k] == g) {
         rescan(k);
       } else if (rowArg[k] == h) {

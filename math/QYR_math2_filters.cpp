@@ -9,6 +9,7 @@
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
+#include "math/internal/QYR_vector_access.h"
 
 namespace qyr {
 
@@ -110,9 +111,19 @@ void MedianRun(TReader rd, int32_t len, int32_t W, TVector* dest, TLess less, do
   for (int32_t i = 0; i < W; ++i) win[static_cast<std::size_t>(i)] = rd(i);
   std::sort(win.begin(), win.end(), less);
   firstVal = win[static_cast<std::size_t>(h)];
+  // Values go out through a small buffer of consecutive positions, in blocks when nobody
+  // listens to the destination's notifications and one by one otherwise.
+  constexpr int32_t kBlock = 1024;
+  const int32_t block = dest->OnChange ? 1 : kBlock;
+  double done[kBlock];
+  int32_t filled = 0;
   for (int32_t e = h;; ++e) {
     lastVal = win[static_cast<std::size_t>(h)];
-    dest->SetVal(e + 1, lastVal);
+    done[filled++] = lastVal;
+    if (filled == block || e + h + 1 >= len) {
+      TVectorAccess::Store(dest, e + 2 - filled, done, filled);
+      filled = 0;
+    }
     if (e + h + 1 >= len) break;
     const double leave = rd(e - h), enter = rd(e + h + 1);
     auto out = std::lower_bound(win.begin(), win.end(), leave, less);
@@ -176,14 +187,12 @@ void BlockValues(TSmoothKind kind, const double* __restrict bp, int32_t m, int32
 // The window routines other than the median, block by block: each block of centres
 // reads its inputs into a small buffer (kept in cache, no large temporaries) and stores
 // its values at positions e + 1.
-template <class TReader>
-void WindowRun(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* dest, double& firstVal,
-               double& lastVal) {
+constexpr int32_t kWindowBlock = 4096;
+
+// The weights c[0..h] and the divisor of the window routines with a formula of weights.
+void WindowWeights(TSmoothKind kind, int32_t W, double* c, double& div) {
   const int32_t h = W / 2;
-  constexpr int32_t kBlock = 4096;
-  std::vector<double> buf(static_cast<std::size_t>(kBlock + 2 * h));
-  double c[13] = {0};
-  double div = 1.0;
+  div = 1.0;
   if (kind == TSmoothKind::skPoly || kind == TSmoothKind::skSecond) {
     const int32_t r = (W - 5) / 2;
     const int32_t* row = kind == TSmoothKind::skPoly ? GolayPoly[r] : Golay2ndDeriv[r];
@@ -192,6 +201,34 @@ void WindowRun(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* de
   } else if (kind == TSmoothKind::skFirst) {
     div = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
   }
+}
+
+// The window routines other than the median when nobody listens to the destination and
+// all its values fit: the range x (len values) is read in place and the value of centre
+// e is written straight to out[e], block by block (the same sums as WindowRun).
+void WindowDirect(TSmoothKind kind, const double* x, int32_t len, int32_t W, double* out, double& firstVal,
+                  double& lastVal) {
+  const int32_t h = W / 2;
+  double c[13] = {0};
+  double div = 1.0;
+  WindowWeights(kind, W, c, div);
+  for (int32_t c0 = h; c0 < len - h; c0 += kWindowBlock) {
+    const int32_t c1 = std::min(c0 + kWindowBlock, len - h);
+    BlockValues(kind, x + c0, c1 - c0, h, W, c, div, out + c0);
+  }
+  firstVal = out[h];
+  lastVal = out[len - h - 1];
+}
+
+template <class TReader>
+void WindowRun(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* dest, double& firstVal,
+               double& lastVal) {
+  const int32_t h = W / 2;
+  constexpr int32_t kBlock = kWindowBlock;
+  std::vector<double> buf(static_cast<std::size_t>(kBlock + 2 * h));
+  double c[13] = {0};
+  double div = 1.0;
+  WindowWeights(kind, W, c, div);
   std::vector<double> obuf(static_cast<std::size_t>(kBlock));
   bool first = true;
   for (int32_t c0 = h; c0 < len - h; c0 += kBlock) {
@@ -209,7 +246,7 @@ void WindowRun(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* de
       first = false;
     }
     lastVal = o[m - 1];
-    for (int32_t j = 0; j < m; ++j) dest->SetVal(c0 + j + 1, o[j]);
+    TVectorAccess::Store(dest, c0 + 1, o, m);
   }
 }
 
@@ -243,10 +280,16 @@ void SmoothCommon(TSmoothKind kind, TVector* SourceVec, int32_t First, int32_t L
   const int32_t len = Last - First + 1;
   const int32_t h = W / 2;
   double firstVal = 0.0, lastVal = 0.0;
+  // Writing into the source: the results move to the start, so read from a copy.
+  std::vector<double> x;
   if (SourceVec == DestVec) {
-    // Writing into the source: the results move to the start, so read from a copy.
-    std::vector<double> x(static_cast<std::size_t>(len));
+    x.resize(static_cast<std::size_t>(len));
     for (int32_t i = 0; i < len; ++i) x[static_cast<std::size_t>(i)] = SourceVec->GetVal(First + i);
+  }
+  if (kind != TSmoothKind::skMedian && !DestVec->OnChange && len - h <= DestVec->NrOfElem()) {
+    const double* in = SourceVec == DestVec ? x.data() : TVectorAccess::Elements(SourceVec) + (First - 1);
+    WindowDirect(kind, in, len, W, TVectorAccess::QuietElements(DestVec), firstVal, lastVal);
+  } else if (SourceVec == DestVec) {
     RunKind(kind, TArrReader{x.data()}, len, W, DestVec, firstVal, lastVal);
   } else {
     RunKind(kind, TVecReader{SourceVec, First}, len, W, DestVec, firstVal, lastVal);
@@ -384,7 +427,7 @@ void MovingKernelFilter(TVector* SourceVec, int32_t First, int32_t Last, TVector
     out[static_cast<std::size_t>(b)] = s;
   }
   DestVec->Resize(SourceVec->NrOfElem());
-  for (int32_t b = 0; b < len; ++b) DestVec->SetVal(b + 1, out[static_cast<std::size_t>(b)]);
+  TVectorAccess::Store(DestVec, 1, out.data(), len);
   DestVec->Changed();
 }
 
@@ -491,7 +534,8 @@ void ChebychevFilter(TVector* SourceVec, int32_t First, int32_t Last, TVector* D
            b[static_cast<std::size_t>(j)] * y2[static_cast<std::size_t>(k + j)];
     y2[static_cast<std::size_t>(k)] = s;
   }
-  for (int32_t e = std::max(First, 1); e <= Last; ++e) DestVec->SetVal(e, y2[static_cast<std::size_t>(e + p)]);
+  const int32_t e0 = std::max(First, 1);
+  if (e0 <= Last) TVectorAccess::Store(DestVec, e0, y2.data() + (e0 + p), Last - e0 + 1);
   DestVec->Changed();
 }
 

@@ -16,6 +16,12 @@
 #include "platform/Classes.h"
 #include "platform/Export.h"
 
+// Defined and used by the implementation only (befriended below), so declared before
+// the export region: it stays inside the library.
+namespace qyr {
+struct TVectorAccess;
+}  // namespace qyr
+
 QYR_PUBLIC_BEGIN
 namespace qyr {
 
@@ -144,6 +150,8 @@ class TVectorTemplate : public TComponent {
   int32_t FNElem = 1;
   bool FIsEmpty = true;
   std::vector<T> FVec;
+
+  friend struct TVectorAccess;  // block stores of the library's routines
 };
 
 // Vector of doubles.

@@ -19,6 +19,8 @@ if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   PKGS+=(qt6-datavisualization-dev libqt6opengl6-dev qt6-declarative-dev libgl1-mesa-dri)
   # The chart's rendering benchmark (the package brings Qt 5 development files too).
   PKGS+=(libqcustomplot-dev)
+  # The checksums' benchmark: ISA-L's CRC-32 and OpenSSL's SHA-1.
+  PKGS+=(libisal-dev libssl-dev)
 fi
 
 if [ "${QYR_FUZZ_DEPS:-0}" = 1 ]; then

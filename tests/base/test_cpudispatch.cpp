@@ -7,14 +7,15 @@ using namespace qyr;
 using dispatch::TCpuFeature;
 
 TEST(CpuDispatch, PortableOnlyTurnsEveryFeatureOffAndBack) {
-  const TCpuFeature all[] = {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA, TCpuFeature::cfAVX512};
-  bool before[4];
-  for (int i = 0; i < 4; ++i) before[i] = dispatch::Has(all[i]);
+  const TCpuFeature all[] = {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA,
+                             TCpuFeature::cfAVX512, TCpuFeature::cfAVX, TCpuFeature::cfCLMUL512};
+  bool before[6];
+  for (int i = 0; i < 6; ++i) before[i] = dispatch::Has(all[i]);
   EXPECT_FALSE(dispatch::SetPortableOnly(true));
   EXPECT_TRUE(dispatch::PortableOnly());
   for (TCpuFeature f : all) EXPECT_FALSE(dispatch::Has(f));
   EXPECT_TRUE(dispatch::SetPortableOnly(false));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(dispatch::Has(all[i]), before[i]);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(dispatch::Has(all[i]), before[i]);
 }
 
 TEST(CpuDispatch, FeaturesFollowTheBuildAndTheProcessor) {
@@ -24,8 +25,14 @@ TEST(CpuDispatch, FeaturesFollowTheBuildAndTheProcessor) {
   EXPECT_EQ(dispatch::Has(TCpuFeature::cfCLMUL),
             __builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("sse4.1") != 0);
   EXPECT_EQ(dispatch::Has(TCpuFeature::cfAVX512), __builtin_cpu_supports("avx512f") != 0);
+  EXPECT_EQ(dispatch::Has(TCpuFeature::cfAVX), __builtin_cpu_supports("avx") != 0);
+  // The wide kernel needs the narrow one's features too.
+  if (dispatch::Has(TCpuFeature::cfCLMUL512)) {
+    EXPECT_TRUE(dispatch::Has(TCpuFeature::cfCLMUL));
+  }
 #else
-  for (TCpuFeature f : {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA, TCpuFeature::cfAVX512})
+  for (TCpuFeature f : {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA, TCpuFeature::cfAVX512,
+                        TCpuFeature::cfAVX, TCpuFeature::cfCLMUL512})
     EXPECT_FALSE(dispatch::Has(f));
 #endif
 }

@@ -72,12 +72,14 @@ TEST_P(ChecksumModes, CRC32AgainstZlib) {
 }
 
 TEST_P(ChecksumModes, CRC32LongBlocksAgreeWithTheRegister) {
-  // Lengths and alignments around the sizes where the block methods take over
-  // (offset 13 plus 2047 bytes needs more than 2048).
-  TBytes data = Repeated256(9);
+  // Lengths and alignments around the sizes where the block methods take over, and
+  // around the steps of the widest one (256, 64 and 16 bytes; offset 13 plus 4111 bytes
+  // needs more than 4096).
+  TBytes data = Repeated256(17);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(data[i] * 31u + i / 256u);
   for (int off : {0, 1, 3, 8, 13})
-    for (int len : {63, 64, 65, 127, 128, 129, 143, 144, 191, 192, 255, 256, 1000, 2047}) {
+    for (int len : {63, 64, 65, 127, 128, 129, 143, 144, 191, 192, 255, 256, 257, 271, 272, 319, 320, 511, 512, 513,
+                    1000, 2047, 4111}) {
       int32_t reg = -1;
       for (int i = 0; i < len; ++i) reg = CalcNextCRC32(data[static_cast<std::size_t>(off + i)], reg);
       EXPECT_EQ(CRC32ofBuffer(data.data() + off, len), ~reg) << off << "/" << len;

@@ -457,3 +457,53 @@ TEST(Chebyshev, ZeroPhaseFilterFollowsTheRecursionLiterally) {
   ChebychevFilter(&src, First, Last, &dst, A0, &C);
   EXPECT_NE(dst.GetVal(Last), before);
 }
+
+TEST(Filters, StoresWithAndWithoutAListenerGiveTheSameVector) {
+  // Without a change handler the filters store their values in blocks; with one, element
+  // by element with a notification each.  Both must leave the same vector, for ranges
+  // longer than the blocks, starting inside the source, into destinations that are
+  // longer than the range (the rest untouched) or shorter (the values that do not fit
+  // dropped).
+  const int32_t n = 9000;
+  TVector src(nullptr), kernel(nullptr);
+  src.Resize(n);
+  SetRandSeed(17);
+  for (int32_t i = 1; i <= n; ++i) src.SetVal(i, std::sin(0.003 * i) + Random() - 0.5);
+  CalcSincLPKernel(31, 0.1, 1, &kernel);
+  double A0 = 0;
+  TMatrix C(nullptr);
+  CalcChebFilterCoeffs(4, false, 0.1, 0.5, A0, &C);
+  struct TCase {
+    const char* Name;
+    std::function<void(TVector*)> Run;
+    int32_t Stores;  // element stores of the run on a long destination
+  };
+  const TCase cases[] = {
+      {"average", [&](TVector* d) { MovingAverageSmooth(&src, 5, 8700, d, 7); }, 8696},
+      {"median", [&](TVector* d) { MovingMedianSmooth(&src, 5, 8700, d, 7); }, 8696},
+      {"weighted", [&](TVector* d) { WeightedAverageSmooth(&src, 5, 8700, d, 9); }, 8696},
+      {"Savitzky-Golay", [&](TVector* d) { PolynomialSmooth(&src, 5, 8700, d, 11); }, 8696},
+      {"first derivative", [&](TVector* d) { FirstDeriv(&src, 5, 8700, d, 11); }, 8696},
+      {"second derivative", [&](TVector* d) { SecondDeriv(&src, 5, 8700, d, 11); }, 8696},
+      {"kernel", [&](TVector* d) { MovingKernelFilter(&src, 5, 8700, d, &kernel); }, 8696},
+      {"Chebyshev", [&](TVector* d) { ChebychevFilter(&src, 5, 8700, d, A0, &C); }, 8696},
+  };
+  for (const TCase& c : cases)
+    for (int32_t size : {n, 5000}) {
+      TVector quiet(nullptr), heard(nullptr);
+      quiet.Resize(size);
+      heard.Resize(size);
+      quiet.Fill(-7);
+      heard.Fill(-7);
+      int calls = 0;
+      heard.OnChange = [&](TObject*) { ++calls; };
+      c.Run(&quiet);
+      c.Run(&heard);
+      heard.OnChange = nullptr;
+      EXPECT_EQ(GetVec(quiet), GetVec(heard)) << c.Name << " " << size;
+      EXPECT_FALSE(quiet.IsEmpty()) << c.Name;
+      if (size == n) {
+        EXPECT_EQ(calls, c.Stores + 1) << c.Name;  // every store and the final notification
+      }
+    }
+}

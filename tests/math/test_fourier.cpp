@@ -88,6 +88,51 @@ TEST(FastFourier, SpectrumMatchesDirectDFTLargeSizes) {
   }
 }
 
+TEST(FastFourier, EverySizeAgreesWithDirectDFTIncludingSizesVisitedAgain) {
+  // One component walks through every size from 2 to 2^20 and then back to sizes it has
+  // used (its tables of those sizes are reused): every transform agrees with the direct
+  // DFT, and a revisited size gives exactly the result of a fresh component.
+  const long double twoPi = 6.283185307179586476925286766559005768L;
+  std::vector<int> walk;
+  for (int L = 1; L <= 20; ++L) walk.push_back(L);
+  for (int L : {12, 3, 20, 13, 12}) walk.push_back(L);
+  std::vector<bool> seen(21, false);
+  TFastFourier f(nullptr);
+  for (int L : walk) {
+    const std::size_t N = std::size_t{1} << L;
+    const std::vector<double> x = RandomSignal(N);
+    Load(f, x);
+    f.Transform();
+    // exp(2 pi i r / N) for r = 0 .. N-1, then the chosen lines of the direct DFT.
+    std::vector<cld> w(N);
+    for (std::size_t r = 0; r < N; ++r) {
+      const long double th = twoPi * static_cast<long double>(r) / static_cast<long double>(N);
+      w[r] = cld(std::cos(th), std::sin(th));
+    }
+    std::vector<std::size_t> lines;
+    if (N <= 64) {
+      for (std::size_t k = 0; k < N; ++k) lines.push_back(k);
+    } else {
+      lines = {0, 1, N / 8 - 1, N / 4 + 1, N / 2, 3 * N / 4 - 3, N - 1};
+      for (int i = 0; i < 4; ++i) lines.push_back(static_cast<std::size_t>(Random(static_cast<int32_t>(N))));
+    }
+    const double tol = 4e-16 * std::sqrt(static_cast<double>(N)) * (L + 1) * 4;
+    for (std::size_t k : lines) {
+      cld ref = 0;
+      for (std::size_t n = 0; n < N; ++n) ref += cld(x[2 * n], x[2 * n + 1]) * w[(n * k) % N];
+      ASSERT_NEAR(f.FData[2 * k], static_cast<double>(ref.real()), tol) << "N=" << N << " line " << k;
+      ASSERT_NEAR(f.FData[2 * k + 1], static_cast<double>(ref.imag()), tol) << "N=" << N << " line " << k;
+    }
+    if (seen[static_cast<std::size_t>(L)]) {
+      TFastFourier fresh(nullptr);
+      Load(fresh, x);
+      fresh.Transform();
+      EXPECT_EQ(f.FData, fresh.FData) << "N=" << N;
+    }
+    seen[static_cast<std::size_t>(L)] = true;
+  }
+}
+
 TEST(FastFourier, TwoTonesOnTwoMillionPoints) {
   // x_n = exp(-2 pi i k1 n / N) + 0.5 exp(-2 pi i k2 n / N) has exactly the lines k1 (N)
   // and k2 (N/2) under the positive exponent; 2^21 points use the largest tiles.
