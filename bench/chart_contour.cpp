@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QImage>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +91,23 @@ void BM_PlotColorSurfNoIp(benchmark::State& state) { Plot(state, TContourPlotMod
 void BM_PlotAllMasked(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurface, true); }
 void BM_PlotDots(benchmark::State& state) { Plot(state, TContourPlotMode::cpmDots, false); }
 
-// The floor: the value colour of every z straight into its pixel.
+#if defined(__x86_64__) || defined(__i386__)
+// Marks the upper halves of the vector registers clean.  Qt's painting in the plot's
+// benchmarks leaves them in use; legacy SSE code that follows then waits on every
+// register it writes (several times slower).  The floor must not pay for what another
+// benchmark left behind.
+__attribute__((target("avx"))) void ZeroUpperAvx() { _mm256_zeroupper(); }
+void CleanVectorState() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) ZeroUpperAvx();
+}
+#else
+void CleanVectorState() {}
+#endif
+
+// The floor: the value colour of every z straight into its pixel, at its best: in the
+// order the z values lie in memory (column after column), rounding without a library
+// call, from a clean vector state.
 void BM_FloorValueColours(benchmark::State& state) {
   TColorArray pal(nullptr);
   std::vector<uint32_t> px(static_cast<size_t>(pal.Size()) + 1);
@@ -96,23 +116,24 @@ void BM_FloorValueColours(benchmark::State& state) {
     px[static_cast<size_t>(k)] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
   }
   const double lo = -1, hi = 1;
-  const int n = pal.Size();
+  const double n = pal.Size();
   QImage img(kW, kH, QImage::Format_RGB32);
   const double* z = Z().data();
+  uchar* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
   for (auto _ : state) {
-    for (int r = 0; r < kH; ++r) {
-      auto* row = reinterpret_cast<uint32_t*>(img.scanLine(r));
-      const int j = kH - 1 - r;
-      for (int c = 0; c < kW; ++c) {
-        const double v = z[static_cast<size_t>(c) * kH + j];
-        int k = 1;
-        if (v > lo) {
-          double q = (v - lo) / (hi - lo) * n;
-          if (q > n) q = n;
-          k = static_cast<int>(std::nearbyint(q));
-          if (k < 1) k = 1;
-        }
-        row[c] = px[static_cast<size_t>(k)];
+    CleanVectorState();
+    for (int c = 0; c < kW; ++c) {
+      const double* zc = z + static_cast<size_t>(c) * kH;
+      uchar* bottom = bits + (kH - 1) * stride + 4 * static_cast<qsizetype>(c);
+      for (int j = 0; j < kH; ++j) {
+        const double v = zc[j];
+        double q = (v - lo) / (hi - lo) * n;
+        q = q < n ? q : n;
+        q = (q + 4503599627370496.0) - 4503599627370496.0;  // nearest, ties to even
+        q = q > 1.0 ? q : 1.0;
+        q = v > lo ? q : 1.0;
+        *reinterpret_cast<uint32_t*>(bottom - j * stride) = px[static_cast<size_t>(q)];
       }
     }
     benchmark::ClobberMemory();
