@@ -9,6 +9,7 @@
 
 #include "chart/QYR_vexa.h"
 #include "chart/QYR_vexa_contour.h"
+#include "chart/internal/QYR_vexa_contour_kernels.h"
 #include "chart/internal/QYR_vexa_labels.h"
 #include "platform/Controls.h"
 
@@ -203,8 +204,15 @@ void TContourPlot::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY
                TPoint(OffsetX, OffsetY + h), TPoint(OffsetX, OffsetY)});
 }
 
+void TContourPlot::PalettePixels(std::vector<uint32_t>& Out) const {
+  const int32_t n = std::max(FColorArray->Size(), 1);
+  Out.resize(static_cast<size_t>(n) + 1);
+  for (int32_t k = 0; k <= n; ++k) Out[static_cast<size_t>(k)] = PixelOfColour(FColorArray->GetColorElem(k));
+}
+
 void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   if (!Bitmap) return;
+  detail::ContourCleanVectorState();
   if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
   const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
   const double xlo = GetScalePropsX(1)->RangeLow(), xhi = GetScalePropsX(1)->RangeHigh();
@@ -227,33 +235,20 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
     TCustomVexa::WorldToPixel(1, xlo, ylo + (j - 1) * FDy, px, py);
     FPivRow[static_cast<size_t>(j)] = int64_t{py} - FMarginTop + Y;
   }
-  const int32_t n = FColorArray->Size();
-  std::vector<uint32_t>& pal = FPalPixel;
-  pal.resize(static_cast<size_t>(std::max(n, 1)) + 1);
-  for (int32_t k = 0; k <= std::max(n, 1); ++k) pal[static_cast<size_t>(k)] = PixelOfColour(FColorArray->GetColorElem(k));
+  PalettePixels(FPalPixel);
   FMaskPixel.resize(256);
   for (int32_t k = 0; k < 256; ++k) FMaskPixel[static_cast<size_t>(k)] = PixelOfColour(FMaskColors->GetColorElem(k));
-  FPivPixel.resize(FZ.size());
-  {
-    const double low = FIsoLow, span = FIsoHigh - FIsoLow;
-    const size_t count = FZ.size();
-    const double* z = FZ.data();
-    uint32_t* out = FPivPixel.data();
-    if (n < 1) {
-      std::fill(out, out + count, pal[1]);
-    } else {
-      // ValueElement without branches: the same element for every z, NaN included.
-      const double dn = n;
-      for (size_t k = 0; k < count; ++k) {
-        const double v = z[k];
-        double q = (v - low) / span * dn;
-        q = q < dn ? q : dn;                                     // NaN and beyond: n
-        q = (q + 4503599627370496.0) - 4503599627370496.0;       // nearest, ties to even
-        q = q > 1.0 ? q : 1.0;
-        q = v > low ? q : 1.0;                                   // NaN and at or below Low: 1
-        out[k] = pal[static_cast<size_t>(static_cast<int32_t>(q))];
-      }
-    }
+  // The estimation took the value colour of every pivot; they are taken again only when
+  // the grid, the palette or the iso range changed since.
+  if (!FPixFresh || FPixLow != FIsoLow || FPixHigh != FIsoHigh || FPixPal != FPalPixel ||
+      FPivPixel.size() != FZ.size()) {
+    FPivPixel.resize(FZ.size());
+    const detail::TValueColours colours{FIsoLow, FIsoHigh - FIsoLow, FColorArray->Size(), FPalPixel.data()};
+    detail::ContourValuePixels(FZ.data(), FZ.size(), colours, FPivPixel.data());
+    FPixPal = FPalPixel;
+    FPixLow = FIsoLow;
+    FPixHigh = FIsoHigh;
+    FPixFresh = true;
   }
   // Without masked pivots every cell is drawn, and each pixel can be written once: by the
   // cell that the full fill of every cell in turn would leave on top.
