@@ -72,7 +72,8 @@ void CoverRanges(const std::vector<int64_t>& Lo, const std::vector<int64_t>& Hi,
 // of every pivot (i, j) in turn, i after i and j after j, first in one layer (Under), then
 // in another (Over), would leave them: per pixel the last pivot that covers it and that
 // Over (i, j, pixel) draws, else the last that Under draws.  Each pixel is written once.
-template <class TOver, class TUnder>
+// HasOver false: Over draws nothing (no pivot is masked).
+template <bool HasOver, class TOver, class TUnder>
 void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const std::vector<int32_t>& XFirst,
                   const std::vector<int32_t>& XLast, const std::vector<int32_t>& YFirst, const std::vector<int32_t>& YLast,
                   size_t Y0, size_t Y1, TOver Over, TUnder Under) {
@@ -85,7 +86,17 @@ void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const s
       const int32_t ia = XFirst[x];
       if (ia == 0) continue;
       uint32_t px;
-      for (int32_t i = XLast[x]; i >= ia; --i)
+      // Most often the last pivot that covers the pixel decides at once.
+      const int32_t ib = XLast[x];
+      if (HasOver && Over(ib, jb, px)) {
+        row[x] = px;
+        continue;
+      }
+      if (!HasOver && Under(ib, jb, px)) {
+        row[x] = px;
+        continue;
+      }
+      for (int32_t i = ib; i >= ia && HasOver; --i)
         for (int32_t j = jb; j >= ja; --j)
           if (Over(i, j, px)) {
             row[x] = px;
@@ -285,10 +296,10 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
             px = maskPix[m];
             return m != 0;
           };
-          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked, surface);
+          PaintCovered<true>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked, surface);
         } else {
-          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
-                       [](int32_t, int32_t, uint32_t&) { return false; }, surface);
+          PaintCovered<false>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
+                              [](int32_t, int32_t, uint32_t&) { return false; }, surface);
         }
       }
       Progress(RoundEven(i * 50.0 / nx) + 30);
@@ -640,7 +651,7 @@ void TContourPlot::DrawMasks(const TPixelTarget& T) {
   const size_t h = any ? static_cast<size_t>(T.B - T.T + 1) : 0;
   for (int32_t i = 1; i <= nx; ++i) {
     if (any)
-      PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1],
+      PaintCovered<true>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1],
                    h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), h * static_cast<size_t>(i) / static_cast<size_t>(nx),
                    masked, [](int32_t, int32_t, uint32_t&) { return false; });
     Progress(RoundEven(i * 20.0 / nx) + 80);
