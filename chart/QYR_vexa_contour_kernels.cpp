@@ -37,6 +37,10 @@ void ExtremesPortable(const double* Z, size_t Count, double& Largest, double& Sm
   Smallest = lo;
 }
 
+// ---------------------------------------------------------------- vector forms
+
+#if QYR_X86_KERNELS
+
 // A fold in any order finds the extreme value; only when it is a zero does the order
 // decide its sign: the element after element fold keeps the first zero it meets.
 double FirstZero(double Start, const double* Z, size_t Count) {
@@ -45,10 +49,6 @@ double FirstZero(double Start, const double* Z, size_t Count) {
     if (Z[k] == 0) return Z[k];
   return Start;
 }
-
-// ---------------------------------------------------------------- vector forms
-
-#if QYR_X86_KERNELS
 
 QYR_TARGET("avx") void ZeroUpper() { _mm256_zeroupper(); }
 
