@@ -480,8 +480,9 @@ TEST_F(Contour, VectorAndPortableColumnsAgree) {
     p->SetNumPivotsX(nx);
     p->SetNumPivotsY(ny);
     for (const std::vector<double>& v : values) {
-      p->OnEstimateZVal = [&](TObject*, double, double, int32_t i, int32_t j, double& z, uint8_t&) {
-        z = v[static_cast<size_t>((i - 1) * ny + j - 1) % v.size()];
+      // By value: a later setter paints with this handler after the loop moved on.
+      p->OnEstimateZVal = [v, rows = ny](TObject*, double, double, int32_t i, int32_t j, double& z, uint8_t&) {
+        z = v[static_cast<size_t>((i - 1) * rows + j - 1) % v.size()];
       };
       struct Result {
         TBitmap bmp;
@@ -511,7 +512,7 @@ TEST_F(Contour, VectorAndPortableColumnsAgree) {
   p->SetNumPivotsY(5);
   for (const auto& [v, largest, smallest] :
        {std::tuple{values[1], -0.0, -3.0}, std::tuple{values[2], 2.0, 0.0}, std::tuple{values[3], -1.7e308, 1.7e308}}) {
-    p->OnEstimateZVal = [&](TObject*, double, double, int32_t i, int32_t j, double& z, uint8_t&) {
+    p->OnEstimateZVal = [v](TObject*, double, double, int32_t i, int32_t j, double& z, uint8_t&) {
       z = v[static_cast<size_t>((i - 1) * 5 + j - 1) % v.size()];
     };
     p->Recalculate();
