@@ -390,28 +390,46 @@ void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
   const uint8_t* colSmall = FColSmall.data();
   const size_t step = static_cast<size_t>(ny);  // from a pivot to the one of the next column
   // A cell at most one pixel wide and high, or of one colour, gets its first pivot's
-  // colour in all its own pixels; the others are filled cell by cell further down.
-  auto paintRows = [&](size_t y0, size_t y1) {
+  // colour in all its own pixels; the others are filled cell by cell further down.  The
+  // rows go in bands of a few: along a band each pixel column reads a few neighbouring
+  // pivots of one pivot column, which then stay at hand for the whole band.
+  constexpr size_t kBand = 8;
+  auto paintBand = [&](size_t y0, size_t y1) {
+    uint32_t* rowOf[kBand];
+    const uint32_t* baseOf[kBand];
+    bool smallOf[kBand];
+    size_t nb = 0;
     for (size_t yy = y0; yy < y1; ++yy) {
       const int32_t j = FRowCell[yy];
       if (j == 0) continue;
-      const bool rSmall = rows[static_cast<size_t>(j)].Small;
-      uint32_t* row = reinterpret_cast<uint32_t*>(T.Base + (T.T + static_cast<int64_t>(yy)) * T.Stride) + T.L;
-      const uint32_t* base = pix + (j - 1);
-      for (size_t x = 0; x < w; ++x) {
-        const size_t k = colOff[x];
-        if (k == kNone) continue;
-        const uint32_t* q = base + k;
+      rowOf[nb] = reinterpret_cast<uint32_t*>(T.Base + (T.T + static_cast<int64_t>(yy)) * T.Stride) + T.L;
+      baseOf[nb] = pix + (j - 1);
+      smallOf[nb] = rows[static_cast<size_t>(j)].Small;
+      ++nb;
+    }
+    for (size_t x = 0; x < w; ++x) {
+      const size_t k = colOff[x];
+      if (k == kNone) continue;
+      const bool cSmall = colSmall[x] != 0;
+      for (size_t r = 0; r < nb; ++r) {
+        const uint32_t* q = baseOf[r] + k;
         const uint32_t p00 = q[0];
-        if (!(rSmall && colSmall[x]) && !(p00 == q[1] && p00 == q[step] && p00 == q[step + 1])) continue;
-        row[x] = p00;
+        if ((smallOf[r] && cSmall) || (p00 == q[1] && p00 == q[step] && p00 == q[step + 1])) rowOf[r][x] = p00;
       }
     }
   };
-  // The rows in as many stages as there are cell columns, each followed by its progress.
-  for (int32_t i = 1; i <= nx - 1; ++i) {
-    paintRows(h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx - 1), h * static_cast<size_t>(i) / static_cast<size_t>(nx - 1));
-    Progress(RoundEven(i * 50.0 / nx) + 30);
+  // The progress of as many stages as there are cell columns, stage i done with the
+  // first h * i / (nx - 1) rows.
+  int32_t stage = 1;
+  auto progressUpTo = [&](size_t Done) {
+    for (; stage <= nx - 1 && h * static_cast<size_t>(stage) / static_cast<size_t>(nx - 1) <= Done; ++stage)
+      Progress(RoundEven(stage * 50.0 / nx) + 30);
+  };
+  progressUpTo(0);
+  for (size_t y0 = 0; y0 < h; y0 += kBand) {
+    const size_t y1 = std::min(h, y0 + kBand);
+    paintBand(y0, y1);
+    progressUpTo(y1);
   }
   // Cells wider or higher than one pixel with corners of more than one colour.
   FBigRows.clear();
