@@ -72,12 +72,40 @@ void CoverRanges(const std::vector<int64_t>& Lo, const std::vector<int64_t>& Hi,
 // of every pivot (i, j) in turn, i after i and j after j, first in one layer (Under), then
 // in another (Over), would leave them: per pixel the last pivot that covers it and that
 // Over (i, j, pixel) draws, else the last that Under draws.  Each pixel is written once.
-// HasOver false: Over draws nothing (no pivot is masked).
+// HasOver false: Over draws nothing (no pivot is masked) and Under draws every pivot.
 template <bool HasOver, class TOver, class TUnder>
 void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const std::vector<int32_t>& XFirst,
                   const std::vector<int32_t>& XLast, const std::vector<int32_t>& YFirst, const std::vector<int32_t>& YLast,
                   size_t Y0, size_t Y1, TOver Over, TUnder Under) {
   const size_t w = XFirst.size();
+  if constexpr (!HasOver) {
+    // Without masks the last pivot that covers a pixel gives its colour.  The rows go in
+    // bands of a few: along a band each pixel column reads neighbouring pivots of one
+    // pivot column, which then stay at hand for the whole band.
+    constexpr size_t kBand = 8;
+    for (size_t b0 = Y0; b0 < Y1; b0 += kBand) {
+      uint32_t* rowOf[kBand];
+      int32_t jOf[kBand];
+      size_t nb = 0;
+      for (size_t yy = b0; yy < std::min(Y1, b0 + kBand); ++yy) {
+        if (YFirst[yy] == 0) continue;
+        rowOf[nb] = reinterpret_cast<uint32_t*>(Base + (Top + static_cast<int64_t>(yy)) * Stride) + L;
+        jOf[nb] = YLast[yy];
+        ++nb;
+      }
+      for (size_t x = 0; x < w; ++x) {
+        if (XFirst[x] == 0) continue;
+        const int32_t ib = XLast[x];
+        for (size_t r = 0; r < nb; ++r) {
+          uint32_t px;
+          (void)Under(ib, jOf[r], px);
+          rowOf[r][x] = px;
+        }
+      }
+    }
+    (void)Over;
+    return;
+  }
   for (size_t yy = Y0; yy < Y1; ++yy) {
     const int32_t ja = YFirst[yy], jb = YLast[yy];
     if (ja == 0) continue;
@@ -88,21 +116,17 @@ void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const s
       uint32_t px;
       // Most often the last pivot that covers the pixel decides at once.
       const int32_t ib = XLast[x];
-      if (HasOver && Over(ib, jb, px)) {
+      if (Over(ib, jb, px)) {
         row[x] = px;
         continue;
       }
-      if (!HasOver && Under(ib, jb, px)) {
-        row[x] = px;
-        continue;
-      }
-      for (int32_t i = ib; i >= ia && HasOver; --i)
+      for (int32_t i = ib; i >= ia; --i)
         for (int32_t j = jb; j >= ja; --j)
           if (Over(i, j, px)) {
             row[x] = px;
             goto written;
           }
-      for (int32_t i = XLast[x]; i >= ia; --i)
+      for (int32_t i = ib; i >= ia; --i)
         for (int32_t j = jb; j >= ja; --j)
           if (Under(i, j, px)) {
             row[x] = px;
@@ -110,6 +134,23 @@ void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const s
           }
     written:;
     }
+  }
+}
+
+// Paints the rows 0..H - 1 in bands of a few (Paint(y0, y1)) and calls Stage(i) for
+// i = 1..N as soon as the first H * i / N rows are done (all of them when H is 0).
+template <class TPaint, class TStage>
+void RowsInStages(size_t H, int32_t N, TPaint Paint, TStage Stage) {
+  constexpr size_t kBand = 8;
+  int32_t i = 1;
+  auto upTo = [&](size_t Done) {
+    for (; i <= N && H * static_cast<size_t>(i) / static_cast<size_t>(N) <= Done; ++i) Stage(i);
+  };
+  upTo(0);
+  for (size_t y0 = 0; y0 < H; y0 += kBand) {
+    const size_t y1 = std::min(H, y0 + kBand);
+    Paint(y0, y1);
+    upTo(y1);
   }
 }
 }  // namespace
@@ -280,30 +321,29 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
     const uint32_t* maskPix = FMaskPixel.data();
     const size_t step = static_cast<size_t>(ny);
     const size_t h = writable ? static_cast<size_t>(T.B - T.T + 1) : 0;
-    for (int32_t i = 1; i <= nx; ++i) {
-      if (writable) {
-        const size_t y0 = h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), y1 = h * static_cast<size_t>(i) / static_cast<size_t>(nx);
-        auto surface = [pix, step](int32_t pi, int32_t pj, uint32_t& px) {
-          px = pix[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
-          return true;
-        };
-        if (anyMask) {
-          // The masks lie above the whole surface.  A pivot whose cell has four masked
-          // corners is not drawn, but its own mask covers its whole rectangle then: the
-          // surface under the masks needs no such test.
-          auto masked = [masks, maskPix, step](int32_t pi, int32_t pj, uint32_t& px) {
-            const uint8_t m = masks[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
-            px = maskPix[m];
-            return m != 0;
-          };
-          PaintCovered<true>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked, surface);
-        } else {
-          PaintCovered<false>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
-                              [](int32_t, int32_t, uint32_t&) { return false; }, surface);
-        }
-      }
-      Progress(RoundEven(i * 50.0 / nx) + 30);
-    }
+    auto surface = [pix, step](int32_t pi, int32_t pj, uint32_t& px) {
+      px = pix[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+      return true;
+    };
+    // The masks lie above the whole surface.  A pivot whose cell has four masked corners
+    // is not drawn, but its own mask covers its whole rectangle then: the surface under
+    // the masks needs no such test.
+    auto masked = [masks, maskPix, step](int32_t pi, int32_t pj, uint32_t& px) {
+      const uint8_t m = masks[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+      px = maskPix[m];
+      return m != 0;
+    };
+    RowsInStages(
+        h, nx,
+        [&](size_t y0, size_t y1) {
+          if (anyMask)
+            PaintCovered<true>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked,
+                               surface);
+          else
+            PaintCovered<false>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
+                                [](int32_t, int32_t, uint32_t&) { return false; }, surface);
+        },
+        [&](int32_t i) { Progress(RoundEven(i * 50.0 / nx) + 30); });
     for (int32_t i = 1; i <= nx; ++i) Progress(RoundEven(i * 20.0 / nx) + 80);
     return;
   }
@@ -670,8 +710,8 @@ void TContourPlot::DrawMasks(const TPixelTarget& T) {
   for (int32_t i = 1; i <= nx; ++i) {
     if (any)
       PaintCovered<true>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1],
-                   h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), h * static_cast<size_t>(i) / static_cast<size_t>(nx),
-                   masked, [](int32_t, int32_t, uint32_t&) { return false; });
+                         h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), h * static_cast<size_t>(i) / static_cast<size_t>(nx),
+                         masked, [](int32_t, int32_t, uint32_t&) { return false; });
     Progress(RoundEven(i * 20.0 / nx) + 80);
   }
 }
