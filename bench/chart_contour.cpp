@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QImage>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,20 @@ using namespace qyr;
 namespace {
 
 constexpr int kW = 1000, kH = 700;
+
+#if defined(__x86_64__) || defined(__i386__)
+// Marks the upper halves of the vector registers clean.  Qt's painting in the plot's
+// benchmarks leaves them in use; legacy SSE code that follows then waits on every
+// register it writes (several times slower).  The floor must not pay for what another
+// benchmark left behind.
+__attribute__((target("avx"))) void ZeroUpperAvx() { _mm256_zeroupper(); }
+void CleanVectorState() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) ZeroUpperAvx();
+}
+#else
+void CleanVectorState() {}
+#endif
 
 const std::vector<double>& Z() {
   static std::vector<double> z = [] {
@@ -82,12 +100,51 @@ void BM_PlotRepaint(benchmark::State& state) {
   for (auto _ : state) f.p->Paint();
   benchmark::DoNotOptimize(f.p->ChartBitmap()->Canvas()->Pixels(400, 300));
 }
+// Where the paint's time goes: the plot's steps on their own, and the handler's calls
+// alone (the same handler called once per pivot by a bare loop that stores z and mask).
+void BM_EstimateOnly(benchmark::State& state) {
+  PlotFixture& f = FixtureOf(TContourPlotMode::cpmColorSurface, false);
+  for (auto _ : state) f.p->EstimateGrid();
+}
+void Surface(benchmark::State& state, TContourPlotMode Mode, bool Masked) {
+  PlotFixture& f = FixtureOf(Mode, Masked);
+  f.p->Paint();
+  for (auto _ : state) f.p->RenderSurface(f.p->ChartBitmap(), 0, 0);
+}
+void BM_SurfaceColorSurface(benchmark::State& state) { Surface(state, TContourPlotMode::cpmColorSurface, false); }
+void BM_SurfaceColorSurfNoIp(benchmark::State& state) { Surface(state, TContourPlotMode::cpmColorSurfNoIp, false); }
+void BM_SurfaceAllMasked(benchmark::State& state) { Surface(state, TContourPlotMode::cpmColorSurface, true); }
+void BM_HandlerCallsOnly(benchmark::State& state) {
+  PlotFixture& f = FixtureOf(TContourPlotMode::cpmColorSurface, false);
+  const TEstimateZValEvent handler = f.p->OnEstimateZVal;
+  std::vector<double> z(static_cast<size_t>(kW) * kH);
+  std::vector<uint8_t> m(z.size());
+  for (auto _ : state) {
+    CleanVectorState();
+    for (int i = 1; i <= kW; ++i) {
+      const double x = -5.2 + 10.4 * (i - 1) / (kW - 1);
+      double* zc = z.data() + static_cast<size_t>(i - 1) * kH;
+      uint8_t* mc = m.data() + static_cast<size_t>(i - 1) * kH;
+      for (int j = 1; j <= kH; ++j) {
+        double v = 0;
+        uint8_t mask = mc[j - 1];
+        handler(f.p, x, -5.2 + 10.4 * (j - 1) / (kH - 1), i, j, v, mask);
+        zc[j - 1] = v;
+        mc[j - 1] = mask;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
 void BM_PlotColorSurface(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurface, false); }
 void BM_PlotColorSurfNoIp(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurfNoIp, false); }
 void BM_PlotAllMasked(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurface, true); }
 void BM_PlotDots(benchmark::State& state) { Plot(state, TContourPlotMode::cpmDots, false); }
 
-// The floor: the value colour of every z straight into its pixel.
+
+// The floor: the value colour of every z straight into its pixel, at its best: in the
+// order the z values lie in memory (column after column), rounding without a library
+// call, from a clean vector state.
 void BM_FloorValueColours(benchmark::State& state) {
   TColorArray pal(nullptr);
   std::vector<uint32_t> px(static_cast<size_t>(pal.Size()) + 1);
@@ -96,23 +153,24 @@ void BM_FloorValueColours(benchmark::State& state) {
     px[static_cast<size_t>(k)] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
   }
   const double lo = -1, hi = 1;
-  const int n = pal.Size();
+  const double n = pal.Size();
   QImage img(kW, kH, QImage::Format_RGB32);
   const double* z = Z().data();
+  uchar* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
   for (auto _ : state) {
-    for (int r = 0; r < kH; ++r) {
-      auto* row = reinterpret_cast<uint32_t*>(img.scanLine(r));
-      const int j = kH - 1 - r;
-      for (int c = 0; c < kW; ++c) {
-        const double v = z[static_cast<size_t>(c) * kH + j];
-        int k = 1;
-        if (v > lo) {
-          double q = (v - lo) / (hi - lo) * n;
-          if (q > n) q = n;
-          k = static_cast<int>(std::nearbyint(q));
-          if (k < 1) k = 1;
-        }
-        row[c] = px[static_cast<size_t>(k)];
+    CleanVectorState();
+    for (int c = 0; c < kW; ++c) {
+      const double* zc = z + static_cast<size_t>(c) * kH;
+      uchar* bottom = bits + (kH - 1) * stride + 4 * static_cast<qsizetype>(c);
+      for (int j = 0; j < kH; ++j) {
+        const double v = zc[j];
+        double q = (v - lo) / (hi - lo) * n;
+        q = q < n ? q : n;
+        q = (q + 4503599627370496.0) - 4503599627370496.0;  // nearest, ties to even
+        q = q > 1.0 ? q : 1.0;
+        q = v > lo ? q : 1.0;
+        *reinterpret_cast<uint32_t*>(bottom - j * stride) = px[static_cast<size_t>(q)];
       }
     }
     benchmark::ClobberMemory();
@@ -128,6 +186,11 @@ BENCHMARK(BM_PlotColorSurfNoIp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotAllMasked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotDots)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstimateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceColorSurface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceColorSurfNoIp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceAllMasked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandlerCallsOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -141,7 +204,12 @@ int main(int argc, char** argv) {
        {"paint cpmColorSurfNoIp / floor (target <= 2)", "BM_PlotColorSurfNoIp", "BM_FloorValueColours"},
        {"paint, every pivot masked / floor (target <= 2)", "BM_PlotAllMasked", "BM_FloorValueColours"},
        {"paint cpmDots / floor (no target)", "BM_PlotDots", "BM_FloorValueColours"},
-       {"paint without recomputation / floor (no target)", "BM_PlotRepaint", "BM_FloorValueColours"}},
+       {"paint without recomputation / floor (no target)", "BM_PlotRepaint", "BM_FloorValueColours"},
+       {"  of which: estimation alone / floor", "BM_EstimateOnly", "BM_FloorValueColours"},
+       {"  of which: the handler's calls alone / floor", "BM_HandlerCallsOnly", "BM_FloorValueColours"},
+       {"  of which: surface cpmColorSurface / floor", "BM_SurfaceColorSurface", "BM_FloorValueColours"},
+       {"  of which: surface cpmColorSurfNoIp / floor", "BM_SurfaceColorSurfNoIp", "BM_FloorValueColours"},
+       {"  of which: surface, every pivot masked / floor", "BM_SurfaceAllMasked", "BM_FloorValueColours"}},
       qyr::bench::TClock::Cpu);
   Fixtures().clear();
   benchmark::Shutdown();

@@ -5,6 +5,7 @@
 
 #include "chart/QYR_vexa.h"
 #include "chart/QYR_vexa_contour.h"
+#include "chart/internal/QYR_vexa_contour_kernels.h"
 
 namespace qyr {
 
@@ -68,6 +69,7 @@ void TContourPlot::ResizeGrid(int32_t NX, int32_t NY) {
   const size_t n = static_cast<size_t>(NX) * static_cast<size_t>(NY);
   FZ.assign(n, 0.0);
   FM.assign(n, 0);
+  FPixFresh = false;
   FNumPivotsX = NX;
   FNumPivotsY = NY;
 }
@@ -84,6 +86,7 @@ void TContourPlot::Assign(const TPersistent* Source) {
   FPlotMode = s->FPlotMode;
   FZ = s->FZ;
   FM = s->FM;
+  FPixFresh = false;
   FNumPivotsX = s->FNumPivotsX;
   FNumPivotsY = s->FNumPivotsY;
   FIsoLow = s->FIsoLow;
@@ -314,24 +317,37 @@ void TContourPlot::Progress(int32_t Percent) {
 void TContourPlot::EstimateGrid() {
   FLargestZ = -1.7e308;
   FSmallestZ = 1.7e308;
+  FPixFresh = false;
   const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
   const double xlo = GetScalePropsX(1)->RangeLow(), xhi = GetScalePropsX(1)->RangeHigh();
   const double ylo = GetScalePropsY(1)->RangeLow(), yhi = GetScalePropsY(1)->RangeHigh();
   const double dx = (xhi - xlo) / (nx - 1), dy = (yhi - ylo) / (ny - 1);
+  // The y of every pivot row, computed once for all columns.
+  FPivY.resize(static_cast<size_t>(ny));
+  for (int32_t j = 1; j <= ny; ++j) FPivY[static_cast<size_t>(j - 1)] = ylo + (j - 1) * dy;
+  // The value colour of every pivot is taken while its column is at hand, with the
+  // palette and iso range of now; the renderer checks that they still hold.
+  PalettePixels(FPixPal);
+  FPixLow = FIsoLow;
+  FPixHigh = FIsoHigh;
+  const detail::TValueColours colours{FPixLow, FPixHigh - FPixLow, FColorArray->Size(), FPixPal.data()};
+  FPivPixel.resize(FZ.size());
   // A copy: the handler may assign another one while it runs.
   const TEstimateZValEvent estimate = FPlotEnabled ? OnEstimateZVal : TEstimateZValEvent();
   const bool ask = static_cast<bool>(estimate);
   double largest = -1.7e308, smallest = 1.7e308;
   for (int32_t i = 1; i <= nx; ++i) {
     Progress(RoundEven(i * 30.0 / nx));
+    detail::ContourCleanVectorState();
     const double x = xlo + (i - 1) * dx;
     double* zc = FZ.data() + Pivot(i, 1);
     uint8_t* mc = FM.data() + Pivot(i, 1);
     if (ask) {
+      const double* ys = FPivY.data();
       for (int32_t j = 1; j <= ny; ++j) {
         double z = 0;
         uint8_t m = mc[j - 1];
-        estimate(this, x, ylo + (j - 1) * dy, i, j, z, m);
+        estimate(this, x, ys[j - 1], i, j, z, m);
         // A handler may change the pivot counts: the grid is then a new one.
         if (nx != FNumPivotsX || ny != FNumPivotsY) {
           FLargestZ = std::max(largest, z);
@@ -341,22 +357,19 @@ void TContourPlot::EstimateGrid() {
         zc[j - 1] = z;
         mc[j - 1] = m;
       }
+      // The handler's code may have left the vector registers in use.
+      detail::ContourCleanVectorState();
     } else {
       std::fill(zc, zc + ny, 0.0);
     }
-    // The extremes of the column once it is complete (kept out of the loop above, where
-    // the handler's call would keep them in memory).
-    double hi = largest, lo = smallest;
-    for (int32_t j = 0; j < ny; ++j) {
-      const double z = zc[j];
-      hi = z > hi ? z : hi;
-      lo = z < lo ? z : lo;
-    }
-    largest = hi;
-    smallest = lo;
+    // The extremes and the colours of the column once it is complete (kept out of the
+    // loop above, where the handler's call would keep them in memory).
+    detail::ContourExtremes(zc, static_cast<size_t>(ny), largest, smallest);
+    detail::ContourValuePixels(zc, static_cast<size_t>(ny), colours, FPivPixel.data() + Pivot(i, 1));
   }
   FLargestZ = largest;
   FSmallestZ = smallest;
+  FPixFresh = true;
 }
 
 double TContourPlot::ZValue(int32_t i, int32_t j) const {

@@ -150,6 +150,8 @@ class TContourPlot : public TCustomVexa {
   void ResizeGrid(int32_t NX, int32_t NY);
   void RecalcAndPaint();
   void BindTextLabels();
+  // Pixel values of the palette's elements 0..max(Size, 1).
+  void PalettePixels(std::vector<uint32_t>& Out) const;
   int32_t ValueColorIndex(double z) const;
   int32_t LevelColorIndex(double Q) const;
   void RenderOwnCells(const TPixelTarget& T);
@@ -181,6 +183,13 @@ class TContourPlot : public TCustomVexa {
   // bitmap's pixel value of every pivot's value colour (column after column).
   std::vector<int64_t> FPivCol, FPivRow;
   std::vector<uint32_t> FPivPixel;
+  // What FPivPixel was taken with (palette pixels, iso range), and whether it belongs to
+  // the z values of the grid.
+  std::vector<uint32_t> FPixPal;
+  double FPixLow = 0, FPixHigh = 0;
+  bool FPixFresh = false;
+  // The y of every pivot row (per estimation).
+  std::vector<double> FPivY;
   // Pixel values of the palette's elements 0..Size and of the 256 mask colours.
   std::vector<uint32_t> FPalPixel, FMaskPixel;
   // Per render, kept to spare allocations: the cell or pivot that owns each pixel column

@@ -9,6 +9,7 @@
 
 #include "chart/QYR_vexa.h"
 #include "chart/QYR_vexa_contour.h"
+#include "chart/internal/QYR_vexa_contour_kernels.h"
 #include "chart/internal/QYR_vexa_labels.h"
 #include "platform/Controls.h"
 
@@ -71,11 +72,40 @@ void CoverRanges(const std::vector<int64_t>& Lo, const std::vector<int64_t>& Hi,
 // of every pivot (i, j) in turn, i after i and j after j, first in one layer (Under), then
 // in another (Over), would leave them: per pixel the last pivot that covers it and that
 // Over (i, j, pixel) draws, else the last that Under draws.  Each pixel is written once.
-template <class TOver, class TUnder>
+// HasOver false: Over draws nothing (no pivot is masked) and Under draws every pivot.
+template <bool HasOver, class TOver, class TUnder>
 void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const std::vector<int32_t>& XFirst,
                   const std::vector<int32_t>& XLast, const std::vector<int32_t>& YFirst, const std::vector<int32_t>& YLast,
                   size_t Y0, size_t Y1, TOver Over, TUnder Under) {
   const size_t w = XFirst.size();
+  if constexpr (!HasOver) {
+    // Without masks the last pivot that covers a pixel gives its colour.  The rows go in
+    // bands of a few: along a band each pixel column reads neighbouring pivots of one
+    // pivot column, which then stay at hand for the whole band.
+    constexpr size_t kBand = 8;
+    for (size_t b0 = Y0; b0 < Y1; b0 += kBand) {
+      uint32_t* rowOf[kBand];
+      int32_t jOf[kBand];
+      size_t nb = 0;
+      for (size_t yy = b0; yy < std::min(Y1, b0 + kBand); ++yy) {
+        if (YFirst[yy] == 0) continue;
+        rowOf[nb] = reinterpret_cast<uint32_t*>(Base + (Top + static_cast<int64_t>(yy)) * Stride) + L;
+        jOf[nb] = YLast[yy];
+        ++nb;
+      }
+      for (size_t x = 0; x < w; ++x) {
+        if (XFirst[x] == 0) continue;
+        const int32_t ib = XLast[x];
+        for (size_t r = 0; r < nb; ++r) {
+          uint32_t px;
+          (void)Under(ib, jOf[r], px);
+          rowOf[r][x] = px;
+        }
+      }
+    }
+    (void)Over;
+    return;
+  }
   for (size_t yy = Y0; yy < Y1; ++yy) {
     const int32_t ja = YFirst[yy], jb = YLast[yy];
     if (ja == 0) continue;
@@ -84,13 +114,19 @@ void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const s
       const int32_t ia = XFirst[x];
       if (ia == 0) continue;
       uint32_t px;
-      for (int32_t i = XLast[x]; i >= ia; --i)
+      // Most often the last pivot that covers the pixel decides at once.
+      const int32_t ib = XLast[x];
+      if (Over(ib, jb, px)) {
+        row[x] = px;
+        continue;
+      }
+      for (int32_t i = ib; i >= ia; --i)
         for (int32_t j = jb; j >= ja; --j)
           if (Over(i, j, px)) {
             row[x] = px;
             goto written;
           }
-      for (int32_t i = XLast[x]; i >= ia; --i)
+      for (int32_t i = ib; i >= ia; --i)
         for (int32_t j = jb; j >= ja; --j)
           if (Under(i, j, px)) {
             row[x] = px;
@@ -98,6 +134,23 @@ void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const s
           }
     written:;
     }
+  }
+}
+
+// Paints the rows 0..H - 1 in bands of a few (Paint(y0, y1)) and calls Stage(i) for
+// i = 1..N as soon as the first H * i / N rows are done (all of them when H is 0).
+template <class TPaint, class TStage>
+void RowsInStages(size_t H, int32_t N, TPaint Paint, TStage Stage) {
+  constexpr size_t kBand = 8;
+  int32_t i = 1;
+  auto upTo = [&](size_t Done) {
+    for (; i <= N && H * static_cast<size_t>(i) / static_cast<size_t>(N) <= Done; ++i) Stage(i);
+  };
+  upTo(0);
+  for (size_t y0 = 0; y0 < H; y0 += kBand) {
+    const size_t y1 = std::min(H, y0 + kBand);
+    Paint(y0, y1);
+    upTo(y1);
   }
 }
 }  // namespace
@@ -203,8 +256,15 @@ void TContourPlot::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY
                TPoint(OffsetX, OffsetY + h), TPoint(OffsetX, OffsetY)});
 }
 
+void TContourPlot::PalettePixels(std::vector<uint32_t>& Out) const {
+  const int32_t n = std::max(FColorArray->Size(), 1);
+  Out.resize(static_cast<size_t>(n) + 1);
+  for (int32_t k = 0; k <= n; ++k) Out[static_cast<size_t>(k)] = PixelOfColour(FColorArray->GetColorElem(k));
+}
+
 void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   if (!Bitmap) return;
+  detail::ContourCleanVectorState();
   if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
   const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
   const double xlo = GetScalePropsX(1)->RangeLow(), xhi = GetScalePropsX(1)->RangeHigh();
@@ -227,33 +287,20 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
     TCustomVexa::WorldToPixel(1, xlo, ylo + (j - 1) * FDy, px, py);
     FPivRow[static_cast<size_t>(j)] = int64_t{py} - FMarginTop + Y;
   }
-  const int32_t n = FColorArray->Size();
-  std::vector<uint32_t>& pal = FPalPixel;
-  pal.resize(static_cast<size_t>(std::max(n, 1)) + 1);
-  for (int32_t k = 0; k <= std::max(n, 1); ++k) pal[static_cast<size_t>(k)] = PixelOfColour(FColorArray->GetColorElem(k));
+  PalettePixels(FPalPixel);
   FMaskPixel.resize(256);
   for (int32_t k = 0; k < 256; ++k) FMaskPixel[static_cast<size_t>(k)] = PixelOfColour(FMaskColors->GetColorElem(k));
-  FPivPixel.resize(FZ.size());
-  {
-    const double low = FIsoLow, span = FIsoHigh - FIsoLow;
-    const size_t count = FZ.size();
-    const double* z = FZ.data();
-    uint32_t* out = FPivPixel.data();
-    if (n < 1) {
-      std::fill(out, out + count, pal[1]);
-    } else {
-      // ValueElement without branches: the same element for every z, NaN included.
-      const double dn = n;
-      for (size_t k = 0; k < count; ++k) {
-        const double v = z[k];
-        double q = (v - low) / span * dn;
-        q = q < dn ? q : dn;                                     // NaN and beyond: n
-        q = (q + 4503599627370496.0) - 4503599627370496.0;       // nearest, ties to even
-        q = q > 1.0 ? q : 1.0;
-        q = v > low ? q : 1.0;                                   // NaN and at or below Low: 1
-        out[k] = pal[static_cast<size_t>(static_cast<int32_t>(q))];
-      }
-    }
+  // The estimation took the value colour of every pivot; they are taken again only when
+  // the grid, the palette or the iso range changed since.
+  if (!FPixFresh || FPixLow != FIsoLow || FPixHigh != FIsoHigh || FPixPal != FPalPixel ||
+      FPivPixel.size() != FZ.size()) {
+    FPivPixel.resize(FZ.size());
+    const detail::TValueColours colours{FIsoLow, FIsoHigh - FIsoLow, FColorArray->Size(), FPalPixel.data()};
+    detail::ContourValuePixels(FZ.data(), FZ.size(), colours, FPivPixel.data());
+    FPixPal = FPalPixel;
+    FPixLow = FIsoLow;
+    FPixHigh = FIsoHigh;
+    FPixFresh = true;
   }
   // Without masked pivots every cell is drawn, and each pixel can be written once: by the
   // cell that the full fill of every cell in turn would leave on top.
@@ -274,30 +321,29 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
     const uint32_t* maskPix = FMaskPixel.data();
     const size_t step = static_cast<size_t>(ny);
     const size_t h = writable ? static_cast<size_t>(T.B - T.T + 1) : 0;
-    for (int32_t i = 1; i <= nx; ++i) {
-      if (writable) {
-        const size_t y0 = h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), y1 = h * static_cast<size_t>(i) / static_cast<size_t>(nx);
-        auto surface = [pix, step](int32_t pi, int32_t pj, uint32_t& px) {
-          px = pix[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
-          return true;
-        };
-        if (anyMask) {
-          // The masks lie above the whole surface.  A pivot whose cell has four masked
-          // corners is not drawn, but its own mask covers its whole rectangle then: the
-          // surface under the masks needs no such test.
-          auto masked = [masks, maskPix, step](int32_t pi, int32_t pj, uint32_t& px) {
-            const uint8_t m = masks[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
-            px = maskPix[m];
-            return m != 0;
-          };
-          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked, surface);
-        } else {
-          PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
-                       [](int32_t, int32_t, uint32_t&) { return false; }, surface);
-        }
-      }
-      Progress(RoundEven(i * 50.0 / nx) + 30);
-    }
+    auto surface = [pix, step](int32_t pi, int32_t pj, uint32_t& px) {
+      px = pix[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+      return true;
+    };
+    // The masks lie above the whole surface.  A pivot whose cell has four masked corners
+    // is not drawn, but its own mask covers its whole rectangle then: the surface under
+    // the masks needs no such test.
+    auto masked = [masks, maskPix, step](int32_t pi, int32_t pj, uint32_t& px) {
+      const uint8_t m = masks[static_cast<size_t>(pi - 1) * step + static_cast<size_t>(pj - 1)];
+      px = maskPix[m];
+      return m != 0;
+    };
+    RowsInStages(
+        h, nx,
+        [&](size_t y0, size_t y1) {
+          if (anyMask)
+            PaintCovered<true>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1, masked,
+                               surface);
+          else
+            PaintCovered<false>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
+                                [](int32_t, int32_t, uint32_t&) { return false; }, surface);
+        },
+        [&](int32_t i) { Progress(RoundEven(i * 50.0 / nx) + 30); });
     for (int32_t i = 1; i <= nx; ++i) Progress(RoundEven(i * 20.0 / nx) + 80);
     return;
   }
@@ -384,28 +430,46 @@ void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
   const uint8_t* colSmall = FColSmall.data();
   const size_t step = static_cast<size_t>(ny);  // from a pivot to the one of the next column
   // A cell at most one pixel wide and high, or of one colour, gets its first pivot's
-  // colour in all its own pixels; the others are filled cell by cell further down.
-  auto paintRows = [&](size_t y0, size_t y1) {
+  // colour in all its own pixels; the others are filled cell by cell further down.  The
+  // rows go in bands of a few: along a band each pixel column reads a few neighbouring
+  // pivots of one pivot column, which then stay at hand for the whole band.
+  constexpr size_t kBand = 8;
+  auto paintBand = [&](size_t y0, size_t y1) {
+    uint32_t* rowOf[kBand];
+    const uint32_t* baseOf[kBand];
+    bool smallOf[kBand];
+    size_t nb = 0;
     for (size_t yy = y0; yy < y1; ++yy) {
       const int32_t j = FRowCell[yy];
       if (j == 0) continue;
-      const bool rSmall = rows[static_cast<size_t>(j)].Small;
-      uint32_t* row = reinterpret_cast<uint32_t*>(T.Base + (T.T + static_cast<int64_t>(yy)) * T.Stride) + T.L;
-      const uint32_t* base = pix + (j - 1);
-      for (size_t x = 0; x < w; ++x) {
-        const size_t k = colOff[x];
-        if (k == kNone) continue;
-        const uint32_t* q = base + k;
+      rowOf[nb] = reinterpret_cast<uint32_t*>(T.Base + (T.T + static_cast<int64_t>(yy)) * T.Stride) + T.L;
+      baseOf[nb] = pix + (j - 1);
+      smallOf[nb] = rows[static_cast<size_t>(j)].Small;
+      ++nb;
+    }
+    for (size_t x = 0; x < w; ++x) {
+      const size_t k = colOff[x];
+      if (k == kNone) continue;
+      const bool cSmall = colSmall[x] != 0;
+      for (size_t r = 0; r < nb; ++r) {
+        const uint32_t* q = baseOf[r] + k;
         const uint32_t p00 = q[0];
-        if (!(rSmall && colSmall[x]) && !(p00 == q[1] && p00 == q[step] && p00 == q[step + 1])) continue;
-        row[x] = p00;
+        if ((smallOf[r] && cSmall) || (p00 == q[1] && p00 == q[step] && p00 == q[step + 1])) rowOf[r][x] = p00;
       }
     }
   };
-  // The rows in as many stages as there are cell columns, each followed by its progress.
-  for (int32_t i = 1; i <= nx - 1; ++i) {
-    paintRows(h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx - 1), h * static_cast<size_t>(i) / static_cast<size_t>(nx - 1));
-    Progress(RoundEven(i * 50.0 / nx) + 30);
+  // The progress of as many stages as there are cell columns, stage i done with the
+  // first h * i / (nx - 1) rows.
+  int32_t stage = 1;
+  auto progressUpTo = [&](size_t Done) {
+    for (; stage <= nx - 1 && h * static_cast<size_t>(stage) / static_cast<size_t>(nx - 1) <= Done; ++stage)
+      Progress(RoundEven(stage * 50.0 / nx) + 30);
+  };
+  progressUpTo(0);
+  for (size_t y0 = 0; y0 < h; y0 += kBand) {
+    const size_t y1 = std::min(h, y0 + kBand);
+    paintBand(y0, y1);
+    progressUpTo(y1);
   }
   // Cells wider or higher than one pixel with corners of more than one colour.
   FBigRows.clear();
@@ -645,9 +709,9 @@ void TContourPlot::DrawMasks(const TPixelTarget& T) {
   const size_t h = any ? static_cast<size_t>(T.B - T.T + 1) : 0;
   for (int32_t i = 1; i <= nx; ++i) {
     if (any)
-      PaintCovered(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1],
-                   h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), h * static_cast<size_t>(i) / static_cast<size_t>(nx),
-                   masked, [](int32_t, int32_t, uint32_t&) { return false; });
+      PaintCovered<true>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1],
+                         h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), h * static_cast<size_t>(i) / static_cast<size_t>(nx),
+                         masked, [](int32_t, int32_t, uint32_t&) { return false; });
     Progress(RoundEven(i * 20.0 / nx) + 80);
   }
 }

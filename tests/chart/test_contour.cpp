@@ -12,8 +12,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "chart/QYR_ColorScale.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
@@ -455,6 +457,90 @@ TEST_F(Contour, SurfaceWithoutMasksMatchesTheCellByCellFill) {
       EXPECT_EQ(differ, 0) << nx << " x " << ny << (reversed ? " reversed" : "");
     }
   }
+}
+
+TEST_F(Contour, VectorAndPortableColumnsAgree) {
+  // Colours and extremes are taken column by column, with vector code where the processor
+  // has it: both kinds of code give the same pixels and the same extremes, signs of zero
+  // included, for columns shorter than a vector, of odd length and for awkward values.
+  // A palette of 4 over 0..8 puts z = 1, 3, 5, 7 on exact halves (0.5 .. 3.5).
+  const double inf = HUGE_VAL, tiny = 4.9e-324;
+  const std::vector<double> values[] = {
+      {1, 3, 5, 7, 0, 8, 8.000001, 2.5, kNaN, -inf, inf, tiny, -tiny, 1e308, -1e308, 4, 6.0000001},
+      {-0.0, 0.0, -3, -0.0, -1},      // largest a zero: the first of them
+      {0.0, -0.0, 2, 0.0},            // smallest a zero
+      {kNaN, kNaN, kNaN},             // no number at all
+      {-2, -0.0, -5, 0.0, -7, 0.0, -1, -0.0, -9},
+  };
+  p->ColorArray()->SetSize(4);
+  for (int k = 0; k <= 4; ++k) p->ColorArray()->SetColorElem(k, 0x102030 * (k + 1));
+  p->SetIsoLow(0);
+  p->SetIsoHigh(8);
+  for (auto [nx, ny] : {std::pair{23, 17}, std::pair{7, 3}, std::pair{9, 8}, std::pair{2, 2}}) {
+    p->SetNumPivotsX(nx);
+    p->SetNumPivotsY(ny);
+    for (const std::vector<double>& v : values) {
+      // By value: a later setter paints with this handler after the loop moved on.
+      p->OnEstimateZVal = [v, rows = ny](TObject*, double, double, int32_t i, int32_t j, double& z, uint8_t&) {
+        z = v[static_cast<size_t>((i - 1) * rows + j - 1) % v.size()];
+      };
+      struct Result {
+        TBitmap bmp;
+        double largest, smallest;
+      } r[2];
+      for (int portable = 0; portable < 2; ++portable) {
+        const bool old = dispatch::SetPortableOnly(portable == 1);
+        p->Recalculate();
+        dispatch::SetPortableOnly(old);
+        r[portable].bmp.Assign(p->ChartBitmap());
+        r[portable].largest = p->LargestZ();
+        r[portable].smallest = p->SmallestZ();
+      }
+      const std::string what = std::to_string(nx) + " x " + std::to_string(ny) + ", " + std::to_string(v.size());
+      int differ = 0;
+      for (int y = 0; y < H(); ++y)
+        for (int x = 0; x < W(); ++x) differ += Pix(&r[0].bmp, x, y) != Pix(&r[1].bmp, x, y);
+      EXPECT_EQ(differ, 0) << what;
+      for (auto [a, b] : {std::pair{r[0].largest, r[1].largest}, std::pair{r[0].smallest, r[1].smallest}}) {
+        EXPECT_EQ(a, b) << what;
+        EXPECT_EQ(std::signbit(a), std::signbit(b)) << what;
+      }
+    }
+  }
+  // The extremes as the plain fold gives them: first zero kept, NaN never taken.
+  p->SetNumPivotsX(2);
+  p->SetNumPivotsY(5);
+  for (const auto& [v, largest, smallest] :
+       {std::tuple{values[1], -0.0, -3.0}, std::tuple{values[2], 2.0, 0.0}, std::tuple{values[3], -1.7e308, 1.7e308}}) {
+    p->OnEstimateZVal = [v](TObject*, double, double, int32_t i, int32_t j, double& z, uint8_t&) {
+      z = v[static_cast<size_t>((i - 1) * 5 + j - 1) % v.size()];
+    };
+    p->Recalculate();
+    EXPECT_EQ(p->LargestZ(), largest);
+    EXPECT_EQ(std::signbit(p->LargestZ()), std::signbit(largest));
+    EXPECT_EQ(p->SmallestZ(), smallest);
+    EXPECT_EQ(std::signbit(p->SmallestZ()), std::signbit(smallest));
+  }
+}
+
+TEST_F(Contour, SurfaceFollowsPaletteChangedAfterTheEstimation) {
+  // The estimation takes the value colours of the palette and iso range of its time; the
+  // surface rendered later takes those of its own time.
+  Answer([](double, double) { return 0.5; });
+  p->Recalculate();
+  EXPECT_EQ(Pix(Bmp(), W() / 2, H() / 2), Palette(750));
+  p->SetSuppressPaint(true);
+  p->EstimateGrid();
+  p->SetIsoHigh(3);  // q = 1.5 / 4 x 1000
+  TBitmap b;
+  b.SetPixelFormat(TPixelFormat::pf32bit);
+  b.SetSize(W(), H());
+  p->RenderSurface(&b, 0, 0);
+  EXPECT_EQ(Pix(&b, W() / 2, H() / 2), Palette(375));
+  p->EstimateGrid();
+  p->ColorArray()->SetColorElem(375, 0x123456);
+  p->RenderSurface(&b, 0, 0);
+  EXPECT_EQ(Pix(&b, W() / 2, H() / 2), TColor(0x123456));
 }
 
 TEST_F(Contour, OnePivotOneColourClippedAtTheEdges) {
