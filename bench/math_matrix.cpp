@@ -8,8 +8,9 @@
 // (bench/peers/eigen_matrix.h).  Steady-state figures reuse the outputs; one-shot figures
 // (suffix "Once") make new outputs for every decomposition, as a first call at a new size
 // does, after the heap has given its free pages back to the system (malloc_trim, untimed),
-// so that both sides pay for touching their outputs' memory the first time.  After the runs, tables of ratios of the CPU-time medians and a table of the heap
-// each decomposition allocates at its peak are printed.
+// so that both sides pay for touching their outputs' memory the first time.  After the
+// runs, tables of ratios of the CPU-time medians and a table of the heap each
+// decomposition and the distance matrix allocate at their peak are printed.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -317,7 +318,8 @@ QYR_EIGEN_BENCHES(EigenNative)
 
 // The heap each decomposition allocates at its peak, library and both Eigen builds, in MiB.
 void PrintPeakMemory() {
-  std::printf("\nPeak heap allocated by one decomposition with new outputs (MiB; the result included):\n");
+  std::printf("\nPeak heap allocated by one decomposition or distance matrix with new outputs (MiB; the result "
+              "included):\n");
   std::printf("  %-24s %12s %14s %14s\n", "", "library", "Eigen base", "Eigen native");
   const char* names[] = {"LU", "Invert", "Cholesky"};
   for (int n : {500, 1000}) {
@@ -337,6 +339,25 @@ void PrintPeakMemory() {
       std::printf("  %-24s %12.2f %14.2f %14.2f\n", label.c_str(), lib, base, native);
     }
   }
+  // The distance matrix of 5000 objects of 10 values, into a new 5000 x 5000 output.
+  TMatrix a(nullptr);
+  RandomMatrix(a, 10, 5000, 5);
+  {
+    HeapMark();
+    TMatrix d(nullptr);
+    d.Resize(5000, 5000);
+    a.CalcDistMat(TDistMode::dmEuclid, &d);
+  }
+  const double lib = PeakSinceMB();
+  double base = 0, native = 0;
+#ifdef QYR_HAVE_EIGEN_PEERS
+  const std::vector<double> ca = ColumnMajor(a);
+  qyr::bench::EigenBaseline::DistOnce(ca.data(), 5000, 10, HeapMark);
+  base = PeakSinceMB();
+  qyr::bench::EigenNative::DistOnce(ca.data(), 5000, 10, HeapMark);
+  native = PeakSinceMB();
+#endif
+  std::printf("  %-24s %12.2f %14.2f %14.2f\n", "Dist/5000", lib, base, native);
   std::fflush(stdout);
 }
 

@@ -118,16 +118,31 @@ void RunOnce(int Op, const double* A, int N, void (*Begin)()) {
   Decompose(Op, a);
 }
 
+namespace {
+void FillDist(const Mat& x, Mat& d) {
+  const int rows = static_cast<int>(x.rows());
+  for (int i = 0; i < rows; ++i) {
+    d(i, i) = 0.0;
+    for (int j = i + 1; j < rows; ++j) d(i, j) = d(j, i) = (x.row(i) - x.row(j)).norm();
+  }
+}
+}  // namespace
+
 void Dist(benchmark::State& St, const double* X, int Rows, int Cols) {
   const Mat x = From(X, Rows, Cols);
   Mat d = Mat::Zero(Rows, Rows);
   for (auto _ : St) {
-    for (int i = 0; i < Rows; ++i) {
-      d(i, i) = 0.0;
-      for (int j = i + 1; j < Rows; ++j) d(i, j) = d(j, i) = (x.row(i) - x.row(j)).norm();
-    }
+    FillDist(x, d);
     benchmark::DoNotOptimize(d.data());
   }
+}
+
+void DistOnce(const double* X, int Rows, int Cols, void (*Begin)()) {
+  const Mat x = From(X, Rows, Cols);
+  Begin();
+  Mat d(Rows, Rows);
+  FillDist(x, d);
+  benchmark::DoNotOptimize(d.data());
 }
 
 }  // namespace qyr::bench::QYR_EIGEN_PEER_NS

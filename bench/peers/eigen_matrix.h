@@ -31,6 +31,8 @@
   QYR_EIGEN_PEER_API void RunOnce(int Op, const double* A, int N, void (*Begin)());                 \
   /* Distance matrix of Rows x Cols column-major data, the output warmed before timing. */      \
   QYR_EIGEN_PEER_API void Dist(benchmark::State& St, const double* X, int Rows, int Cols);          \
+  /* One distance matrix into a new output, untimed, for the peak heap use (as RunOnce). */      \
+  QYR_EIGEN_PEER_API void DistOnce(const double* X, int Rows, int Cols, void (*Begin)());          \
   }
 
 QYR_EIGEN_PEER_DECLARE(EigenBaseline)
