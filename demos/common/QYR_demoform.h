@@ -14,8 +14,7 @@ namespace qyr::demos {
 // Creates a T owned by Owner, names it Name (an empty Name leaves it unnamed), puts it on
 // Parent and gives it the bounds X, Y, W, H, in that order.
 template <class T>
-T* Place(TComponent* Owner, TWinControl* Parent, const std::string& Name, int32_t X, int32_t Y, int32_t W,
-         int32_t H) {
+T* Place(TComponent* Owner, TWinControl* Parent, const std::string& Name, int32_t X, int32_t Y, int32_t W, int32_t H) {
   auto* c = new T(Owner);
   c->SetName(Name);
   c->SetParent(Parent);
