@@ -7,6 +7,7 @@
 
 #include "base/QYR_stringl.h"
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_demoform.h"
 #include "gui/QYR_NumLab.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
@@ -19,19 +20,14 @@ namespace qyr::brunol {
 namespace {
 
 TLabel* MakeLabel(TForm1* f, TWinControl* Parent, int32_t X, int32_t Y, int32_t W, const std::string& Text, bool Bold) {
-  auto* l = new TLabel(f);
-  l->SetParent(Parent);
-  l->SetBounds(X, Y, W, 16);
+  auto* l = demos::Place<TLabel>(f, Parent, "", X, Y, W, 16);
   l->SetCaption(Text);
   if (Bold) l->Font()->SetStyle(TFontStyles{TFontStyle::fsBold});
   return l;
 }
 
 TNumLab* MakeNumLab(TForm1* f, TWinControl* Parent, const char* Name, int32_t Y, const std::string& Text) {
-  auto* n = new TNumLab(f);
-  n->SetName(Name);
-  n->SetParent(Parent);
-  n->SetBounds(8, Y, 176, 22);
+  auto* n = demos::Place<TNumLab>(f, Parent, Name, 8, Y, 176, 22);
   n->SetLeftText(Text);
   n->SetLeftSpace(80);
   n->SetLabWidth(90);
@@ -41,10 +37,7 @@ TNumLab* MakeNumLab(TForm1* f, TWinControl* Parent, const char* Name, int32_t Y,
 }
 
 TButton* MakeButton(TForm1* f, TWinControl* Parent, const char* Name, int32_t Y, const std::string& Text) {
-  auto* b = new TButton(f);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(8, Y, 176, 25);
+  auto* b = demos::Place<TButton>(f, Parent, Name, 8, Y, 176, 25);
   b->SetCaption(Text);
   return b;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "gui/QYR_NumLab.h"
 #include "math/QYR_dorwin.h"
@@ -36,10 +37,7 @@ const char* const kMemoLines[] = {"This sample application shows ",
                                   "to each other."};
 
 TNumLab* MakeNumLab(TForm1* f, TWinControl* Parent, const char* Name, int32_t Y, const std::string& Left) {
-  auto* n = new TNumLab(f);
-  n->SetName(Name);
-  n->SetParent(Parent);
-  n->SetBounds(16, Y, 180, 22);
+  auto* n = demos::Place<TNumLab>(f, Parent, Name, 16, Y, 180, 22);
   n->SetLeftText(Left);
   n->SetLeftSpace(24);
   n->SetLabWidth(110);

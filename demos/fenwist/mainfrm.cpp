@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Graphics.h"
@@ -15,10 +16,7 @@ namespace {
 
 TRadioGroup* MakeGroup(TForm1* f, TWinControl* Parent, const char* Name, const char* Caption, TRect R,
                        std::initializer_list<const char*> Items) {
-  auto* g = new TRadioGroup(f);
-  g->SetName(Name);
-  g->SetParent(Parent);
-  g->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  auto* g = demos::Place<TRadioGroup>(f, Parent, Name, R);
   g->SetCaption(Caption);
   for (const char* s : Items) g->Items()->Add(s);
   g->SetItemIndex(0);
@@ -26,10 +24,7 @@ TRadioGroup* MakeGroup(TForm1* f, TWinControl* Parent, const char* Name, const c
 }
 
 TCheckBox* MakeCheck(TForm1* f, TWinControl* Parent, const char* Name, int32_t Y, const char* Text, bool On) {
-  auto* c = new TCheckBox(f);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(8, Y, 190, 18);
+  auto* c = demos::Place<TCheckBox>(f, Parent, Name, 8, Y, 190, 18);
   c->SetCaption(Text);
   c->SetChecked(On);
   return c;

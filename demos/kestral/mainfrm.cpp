@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Graphics.h"
@@ -16,10 +17,7 @@ namespace {
 
 TRadioGroup* MakeGroup(TForm1* f, TWinControl* Parent, const char* Name, const char* Caption, TRect R,
                        std::initializer_list<const char*> Items) {
-  auto* g = new TRadioGroup(f);
-  g->SetName(Name);
-  g->SetParent(Parent);
-  g->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  auto* g = demos::Place<TRadioGroup>(f, Parent, Name, R);
   g->SetCaption(Caption);
   g->SetColumns(2);
   for (const char* s : Items) g->Items()->Add(s);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "math/QYR_fourier.h"
 #include "platform/Graphics.h"
@@ -33,10 +34,7 @@ TScrollBar* MakeBar(TForm1* f, const std::string& Name, int32_t CentreX, int32_t
 }
 
 TBitBtn* MakeButton(TForm1* f, const char* Name, const char* Caption, int32_t X, int32_t Y) {
-  auto* b = new TBitBtn(f);
-  b->SetName(Name);
-  b->SetParent(f);
-  b->SetBounds(X, Y, 100, 28);
+  auto* b = demos::Place<TBitBtn>(f, f, Name, X, Y, 100, 28);
   b->SetCaption(Caption);
   return b;
 }

@@ -6,6 +6,7 @@
 
 #include "chart/QYR_boxplot.h"
 #include "chart/QYR_urllab.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "demos/munsey/syselect.h"
 #include "gui/QYR_Colsel.h"
@@ -28,10 +29,7 @@ namespace {
 constexpr TColor kBodyColors[5] = {0x0000FF, 0x55EEEE, 0x00FF00, 0x00FFFF, 0x55EEDD};
 
 TColSel* MakeColSel(TForm1* f, TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W, TColor Color) {
-  auto* c = new TColSel(f);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(X, Y, W, 22);
+  auto* c = demos::Place<TColSel>(f, Parent, Name, X, Y, W, 22);
   c->SetNumColors(20);
   c->SetSelColor(Color);
   return c;
@@ -39,28 +37,20 @@ TColSel* MakeColSel(TForm1* f, TWinControl* Parent, const char* Name, int32_t X,
 
 TCheckBox* MakeCheck(TForm1* f, TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W,
                      const std::string& Text, bool On) {
-  auto* c = new TCheckBox(f);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(X, Y, W, 18);
+  auto* c = demos::Place<TCheckBox>(f, Parent, Name, X, Y, W, 18);
   c->SetCaption(Text);
   c->SetChecked(On);
   return c;
 }
 
 TLabel* MakeLabel(TForm1* f, TWinControl* Parent, int32_t X, int32_t Y, int32_t W, const std::string& Text) {
-  auto* l = new TLabel(f);
-  l->SetParent(Parent);
-  l->SetBounds(X, Y, W, 16);
+  auto* l = demos::Place<TLabel>(f, Parent, "", X, Y, W, 16);
   l->SetCaption(Text);
   return l;
 }
 
 TBitBtn* MakeSymbolButton(TForm1* f, TWinControl* Parent, const char* Name, int32_t X, int32_t Y) {
-  auto* b = new TBitBtn(f);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(X, Y, 80, 24);
+  auto* b = demos::Place<TBitBtn>(f, Parent, Name, X, Y, 80, 24);
   b->SetCaption("Symbol");
   return b;
 }

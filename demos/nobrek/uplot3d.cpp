@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "gui/QYR_Colsel.h"
 #include "math/QYR_matrix.h"
@@ -21,18 +22,14 @@ namespace {
 
 TScrollBar* MakeBar(TForm1* f, TWinControl* Parent, int32_t X, int32_t Y, int32_t W, int32_t Min, int32_t Max,
                     int32_t Pos) {
-  auto* b = new TScrollBar(f);
-  b->SetParent(Parent);
-  b->SetBounds(X, Y, W, 17);
+  auto* b = demos::Place<TScrollBar>(f, Parent, "", X, Y, W, 17);
   b->SetParams(Pos, Min, Max);
   return b;
 }
 
 TNumLab* MakeNumLab(TForm1* f, TWinControl* Parent, int32_t X, int32_t Y, int32_t W, const std::string& Text,
                     int32_t Decimals, double Value) {
-  auto* l = new TNumLab(f);
-  l->SetParent(Parent);
-  l->SetBounds(X, Y, W, 22);
+  auto* l = demos::Place<TNumLab>(f, Parent, "", X, Y, W, 22);
   l->SetLeftText(Text);
   l->SetLeftSpace(W - 70);
   l->SetDisplayType(TDisplay::dtFixP);
@@ -42,26 +39,20 @@ TNumLab* MakeNumLab(TForm1* f, TWinControl* Parent, int32_t X, int32_t Y, int32_
 }
 
 TLabel* MakeLabel(TForm1* f, TWinControl* Parent, int32_t X, int32_t Y, const std::string& Text) {
-  auto* l = new TLabel(f);
-  l->SetParent(Parent);
-  l->SetBounds(X, Y, 120, 16);
+  auto* l = demos::Place<TLabel>(f, Parent, "", X, Y, 120, 16);
   l->SetCaption(Text);
   return l;
 }
 
 TColSel* MakeColSel(TForm1* f, TWinControl* Parent, int32_t X, int32_t Y, int32_t W, TColor Color) {
-  auto* c = new TColSel(f);
-  c->SetParent(Parent);
-  c->SetBounds(X, Y, W, 22);
+  auto* c = demos::Place<TColSel>(f, Parent, "", X, Y, W, 22);
   c->SetNumColors(20);
   c->SetSelColor(Color);
   return c;
 }
 
 TCheckBox* MakeCheck(TForm1* f, TWinControl* Parent, int32_t X, int32_t Y, const std::string& Text, bool On) {
-  auto* c = new TCheckBox(f);
-  c->SetParent(Parent);
-  c->SetBounds(X, Y, 130, 18);
+  auto* c = demos::Place<TCheckBox>(f, Parent, "", X, Y, 130, 18);
   c->SetCaption(Text);
   c->SetChecked(On);
   return c;

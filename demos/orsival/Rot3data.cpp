@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "demos/orsival/uinfo.h"
 #include "gui/QYR_NumLab.h"
@@ -24,18 +25,14 @@ constexpr double kStepY = 0.67;
 constexpr uint32_t kAutoRotInterval = 20;
 
 TScrollBar* MakeBar(TForm1* f, int32_t X, int32_t Y, int32_t W, int32_t Min, int32_t Max, int32_t Pos) {
-  auto* b = new TScrollBar(f);
-  b->SetParent(f);
-  b->SetBounds(X, Y, W, 17);
+  auto* b = demos::Place<TScrollBar>(f, f, "", X, Y, W, 17);
   b->SetParams(Pos, Min, Max);
   return b;
 }
 
 TNumLab* MakeNumLab(TForm1* f, int32_t X, int32_t Y, int32_t W, const std::string& Text, int32_t Decimals,
                     double Value) {
-  auto* l = new TNumLab(f);
-  l->SetParent(f);
-  l->SetBounds(X, Y, W, 22);
+  auto* l = demos::Place<TNumLab>(f, f, "", X, Y, W, 22);
   l->SetLeftText(Text);
   l->SetLeftSpace(W - 60);
   l->SetDisplayType(Decimals == 0 ? TDisplay::dtInt : TDisplay::dtFixP);
@@ -45,9 +42,7 @@ TNumLab* MakeNumLab(TForm1* f, int32_t X, int32_t Y, int32_t W, const std::strin
 }
 
 TCheckBox* MakeCheck(TForm1* f, int32_t X, int32_t Y, const std::string& Text, bool On) {
-  auto* c = new TCheckBox(f);
-  c->SetParent(f);
-  c->SetBounds(X, Y, 166, 18);
+  auto* c = demos::Place<TCheckBox>(f, f, "", X, Y, 166, 18);
   c->SetCaption(Text);
   c->SetChecked(On);
   return c;

@@ -7,6 +7,7 @@
 #include "base/QYR_qyrcolors.h"
 #include "chart/QYR_ColorScale.h"
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_demoform.h"
 #include "gui/QYR_NumLab.h"
 #include "gui/QYR_ProgBar.h"
 #include "platform/ExtCtrls.h"
@@ -31,10 +32,7 @@ constexpr std::array<int32_t, 8> kResolutions = {10, 20, 50, 100, 200, 500, 1000
 
 TRadioGroup* MakeGroup(TForm1* f, TWinControl* Parent, const char* Name, const char* Caption, TRect R,
                        std::initializer_list<const char*> Items, int32_t Index) {
-  auto* g = new TRadioGroup(f);
-  g->SetName(Name);
-  g->SetParent(Parent);
-  g->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  auto* g = demos::Place<TRadioGroup>(f, Parent, Name, R);
   g->SetCaption(Caption);
   for (const char* s : Items) g->Items()->Add(s);
   g->SetItemIndex(Index);
@@ -43,10 +41,7 @@ TRadioGroup* MakeGroup(TForm1* f, TWinControl* Parent, const char* Name, const c
 
 TNumLab* MakeNumLab(TForm1* f, TWinControl* Parent, const char* Name, const char* Text, TRect R, int32_t LeftSpace,
                     double Value) {
-  auto* n = new TNumLab(f);
-  n->SetName(Name);
-  n->SetParent(Parent);
-  n->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  auto* n = demos::Place<TNumLab>(f, Parent, Name, R);
   n->SetLeftText(Text);
   n->SetLeftSpace(LeftSpace);
   n->SetLabWidth(R.Right - R.Left - LeftSpace);
@@ -58,10 +53,7 @@ TNumLab* MakeNumLab(TForm1* f, TWinControl* Parent, const char* Name, const char
 }
 
 TScrollBar* MakeBar(TForm1* f, TWinControl* Parent, const char* Name, TRect R, int32_t Pos, int32_t Min, int32_t Max) {
-  auto* b = new TScrollBar(f);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  auto* b = demos::Place<TScrollBar>(f, Parent, Name, R);
   b->SetParams(Pos, Min, Max);
   return b;
 }

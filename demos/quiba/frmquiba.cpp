@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "math/QYR_fourier.h"
 #include "platform/ExtCtrls.h"
@@ -15,10 +16,7 @@ namespace qyr::quiba {
 namespace {
 
 TLabel* MakeLabel(TForm1* f, const char* Name, int32_t X, int32_t Y, int32_t W, const std::string& Text) {
-  auto* l = new TLabel(f);
-  l->SetName(Name);
-  l->SetParent(f);
-  l->SetBounds(X, Y, W, 16);
+  auto* l = demos::Place<TLabel>(f, f, Name, X, Y, W, 16);
   l->SetCaption(Text);
   return l;
 }
@@ -35,10 +33,7 @@ TScrollBar* MakeBar(TForm1* f, const char* Name, int32_t X, int32_t Y) {
 
 // The two charts share their layout: a dotted silver grid and the same margins.
 TVexa* MakeChart(TForm1* f, const char* Name, int32_t Y, const std::string& Caption) {
-  auto* v = new TVexa(f);
-  v->SetName(Name);
-  v->SetParent(f);
-  v->SetBounds(0, Y, 448, 249);
+  auto* v = demos::Place<TVexa>(f, f, Name, 0, Y, 448, 249);
   v->SetGridStyle(GridStyleType::gsDotLines);
   v->SetGridColor(clSilver);
   v->SetMarginLeft(60);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "gui/QYR_NumLab.h"
 #include "math/QYR_wavelet.h"
@@ -16,29 +17,20 @@ namespace qyr::skelmor {
 namespace {
 
 TLabel* MakeBoldLabel(TForm1* f, const char* Name, int32_t X, const char* Text) {
-  auto* l = new TLabel(f);
-  l->SetName(Name);
-  l->SetParent(f->Panel1);
-  l->SetBounds(X, 8, 260, 16);
+  auto* l = demos::Place<TLabel>(f, f->Panel1, Name, X, 8, 260, 16);
   l->Font()->SetStyle(TFontStyles{TFontStyle::fsBold});
   l->SetCaption(Text);
   return l;
 }
 
 TScrollBar* MakeBar(TForm1* f, const char* Name, int32_t X, int32_t Max, int32_t Pos) {
-  auto* b = new TScrollBar(f);
-  b->SetName(Name);
-  b->SetParent(f->Panel1);
-  b->SetBounds(X, 30, 200, 17);
+  auto* b = demos::Place<TScrollBar>(f, f->Panel1, Name, X, 30, 200, 17);
   b->SetParams(Pos, 1, Max);
   return b;
 }
 
 TNumLab* MakeNumLab(TForm1* f, const char* Name, int32_t X, double Value) {
-  auto* n = new TNumLab(f);
-  n->SetName(Name);
-  n->SetParent(f->Panel1);
-  n->SetBounds(X, 28, 52, 22);
+  auto* n = demos::Place<TNumLab>(f, f->Panel1, Name, X, 28, 52, 22);
   n->SetLeftSpace(0);
   n->SetLabWidth(52);
   n->SetDisplayType(TDisplay::dtInt);

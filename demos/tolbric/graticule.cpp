@@ -2,6 +2,7 @@
 #include "demos/tolbric/graticule.h"
 
 #include "base/QYR_univconst.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_glyphs.h"
 #include "gui/QYR_NumIO.h"
 #include "platform/ExtCtrls.h"
@@ -13,10 +14,7 @@ namespace qyr::tolbric {
 namespace {
 
 TNumIO* MakeNumIO(TFrmGratPoint* f, const char* Name, int32_t X, int32_t Y) {
-  auto* n = new TNumIO(f);
-  n->SetName(Name);
-  n->SetParent(f);
-  n->SetBounds(X, Y, 130, 22);
+  auto* n = demos::Place<TNumIO>(f, f, Name, X, Y, 130, 22);
   n->SetInputFormat(TInFormat::itFloat);
   n->SetDecPlaceSep(TDecPSep::dsDot);
   // The whole range of numbers, as a field placed in the designer has.
@@ -26,10 +24,7 @@ TNumIO* MakeNumIO(TFrmGratPoint* f, const char* Name, int32_t X, int32_t Y) {
 }
 
 TLabel* MakeLabel(TFrmGratPoint* f, const char* Name, int32_t X, int32_t Y, int32_t W, const std::string& Text) {
-  auto* l = new TLabel(f);
-  l->SetName(Name);
-  l->SetParent(f);
-  l->SetBounds(X, Y, W, 16);
+  auto* l = demos::Place<TLabel>(f, f, Name, X, Y, W, 16);
   l->SetCaption(Text);
   return l;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/QYR_filesys.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_demomain.h"
 #include "demos/common/QYR_glyphs.h"
 #include "demos/tolbric/graticule.h"
@@ -40,20 +41,14 @@ const double kZoomStep = std::pow(2.0, 0.25);
 
 TLabel* MakeLabel(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W,
                   const std::string& Text) {
-  auto* l = new TLabel(f);
-  l->SetName(Name);
-  l->SetParent(Parent);
-  l->SetBounds(X, Y, W, 16);
+  auto* l = demos::Place<TLabel>(f, Parent, Name, X, Y, W, 16);
   l->SetCaption(Text);
   return l;
 }
 
 TNumLab* MakeNumLab(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W,
                     int32_t LeftSpace, const std::string& LeftText, TDisplay Display, int32_t Decimals) {
-  auto* n = new TNumLab(f);
-  n->SetName(Name);
-  n->SetParent(Parent);
-  n->SetBounds(X, Y, W, 22);
+  auto* n = demos::Place<TNumLab>(f, Parent, Name, X, Y, W, 22);
   n->SetLeftText(LeftText);
   n->SetLeftSpace(LeftSpace);
   n->SetDisplayType(Display);
@@ -63,10 +58,7 @@ TNumLab* MakeNumLab(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X
 
 TBitBtn* MakeBitBtn(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W,
                     const std::string& Text, demos::TGlyphKind Glyph) {
-  auto* b = new TBitBtn(f);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(X, Y, W, 27);
+  auto* b = demos::Place<TBitBtn>(f, Parent, Name, X, Y, W, 27);
   b->SetCaption(Text);
   b->SetGlyph(demos::MakeGlyph(Glyph).get());
   return b;
@@ -74,10 +66,7 @@ TBitBtn* MakeBitBtn(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X
 
 TSpeedButton* MakeSpeedBtn(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W,
                            const std::string& Text, int32_t Group) {
-  auto* b = new TSpeedButton(f);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(X, Y, W, 25);
+  auto* b = demos::Place<TSpeedButton>(f, Parent, Name, X, Y, W, 25);
   b->SetCaption(Text);
   if (Group != 0) {
     b->SetGroupIndex(Group);
@@ -88,19 +77,13 @@ TSpeedButton* MakeSpeedBtn(TFrmMap* f, TWinControl* Parent, const char* Name, in
 
 TScrollBar* MakeBar(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W, int32_t Min,
                     int32_t Max, int32_t Pos) {
-  auto* s = new TScrollBar(f);
-  s->SetName(Name);
-  s->SetParent(Parent);
-  s->SetBounds(X, Y, W, 17);
+  auto* s = demos::Place<TScrollBar>(f, Parent, Name, X, Y, W, 17);
   s->SetParams(Pos, Min, Max);
   return s;
 }
 
 TColSel* MakeColSel(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X, int32_t Y, int32_t W, TColor Color) {
-  auto* c = new TColSel(f);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(X, Y, W, 22);
+  auto* c = demos::Place<TColSel>(f, Parent, Name, X, Y, W, 22);
   c->SetNumColors(20);
   c->SetSelColor(Color);
   return c;

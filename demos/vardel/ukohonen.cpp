@@ -6,6 +6,7 @@
 
 #include "base/QYR_filesys.h"
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_demoform.h"
 #include "demos/common/QYR_demomain.h"
 #include "demos/common/QYR_glyphs.h"
 #include "demos/vardel/Uprogres.h"
@@ -39,24 +40,16 @@ TColor ClassColor(int32_t Attrib) { return ClassColors[static_cast<std::size_t>(
 namespace {
 
 TBitBtn* MakeButton(TFrmSOM* f, const char* Name, const std::string& Caption, int32_t X, int32_t Y, demos::TGlyphKind G) {
-  auto* b = new TBitBtn(f);
-  b->SetName(Name);
-  b->SetParent(f->Panel1);
-  b->SetBounds(X, Y, 120, 28);
+  auto* b = demos::Place<TBitBtn>(f, f->Panel1, Name, X, Y, 120, 28);
   b->SetCaption(Caption);
   b->SetGlyph(demos::MakeGlyph(G).get());
   return b;
 }
 
 TNumIO* MakeField(TFrmSOM* f, const char* Name, const std::string& Label, int32_t X, int32_t Y) {
-  auto* l = new TLabel(f);
-  l->SetParent(f->Panel1);
-  l->SetBounds(X, Y + 3, 80, 16);
+  auto* l = demos::Place<TLabel>(f, f->Panel1, "", X, Y + 3, 80, 16);
   l->SetCaption(Label);
-  auto* n = new TNumIO(f);
-  n->SetName(Name);
-  n->SetParent(f->Panel1);
-  n->SetBounds(X + 84, Y, 50, 22);
+  auto* n = demos::Place<TNumIO>(f, f->Panel1, Name, X + 84, Y, 50, 22);
   n->SetInputFormat(TInFormat::itInt);
   n->SetDecPSep(TDecPSep::dsDot);
   n->SetRangeLow(-1.7e308);
@@ -66,20 +59,14 @@ TNumIO* MakeField(TFrmSOM* f, const char* Name, const std::string& Label, int32_
 }
 
 TScrollBar* MakeBar(TFrmSOM* f, const char* Name, int32_t X, int32_t Y, int32_t Min, int32_t Max, int32_t Pos) {
-  auto* b = new TScrollBar(f);
-  b->SetName(Name);
-  b->SetParent(f->Panel1);
-  b->SetBounds(X, Y, 140, 17);
+  auto* b = demos::Place<TScrollBar>(f, f->Panel1, Name, X, Y, 140, 17);
   b->SetParams(Pos, Min, Max);
   return b;
 }
 
 TNumLab* MakeLab(TFrmSOM* f, const char* Name, const std::string& Text, int32_t X, int32_t Y, TDisplay Kind,
                  int32_t Decimals, double Value) {
-  auto* l = new TNumLab(f);
-  l->SetName(Name);
-  l->SetParent(f->Panel1);
-  l->SetBounds(X, Y, 140, 22);
+  auto* l = demos::Place<TNumLab>(f, f->Panel1, Name, X, Y, 140, 22);
   l->SetLeftText(Text);
   l->SetLeftSpace(60);
   l->SetDisplayType(Kind);
