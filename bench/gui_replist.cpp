@@ -32,6 +32,8 @@ using namespace qyr;
 namespace {
 
 constexpr int kCols = 6, kW = 800, kH = 600;
+// The pages a page-down run steps through before it returns to the top.
+constexpr int kPages = 20;
 
 // The texts of row r (0-based): a key, a random word, numbers and a fixed text.
 const std::vector<std::string>& Texts(int N) {
@@ -182,9 +184,10 @@ void BM_RepListPageDown(benchmark::State& state) {
   auto& s = View(N);
   s.v->SetTopRow(1);
   s.v->SetRow(1);
-  // Back to the top before the last page is reached, so that every step scrolls in the
-  // small table as in the large one.
-  const int pages = std::max(1, N / (2 * s.v->VisibleRowCount()));
+  // Back to the top after kPages pages, in the small table as in the large one: every step
+  // scrolls, and both sizes show the same rows, so that the growth shows what the row
+  // count costs and not how Qt's text caches fare with more distinct texts.
+  const int pages = std::min(kPages, std::max(1, N / (2 * s.v->VisibleRowCount())));
   int steps = 0;
   for (auto _ : state) {
     if (++steps > pages) {
@@ -204,7 +207,7 @@ void BM_TableViewPageDown(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   auto& p = Peer(N);
   p.view.scrollToTop();
-  const int pages = std::max(1, N / (2 * std::max(1, p.view.verticalScrollBar()->pageStep())));
+  const int pages = std::min(kPages, std::max(1, N / (2 * std::max(1, p.view.verticalScrollBar()->pageStep()))));
   int steps = 0;
   for (auto _ : state) {
     if (++steps > pages) {
