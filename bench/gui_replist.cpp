@@ -261,7 +261,7 @@ BENCHMARK(BM_TableViewSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilliseco
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  qyr::bench::Initialize(argc, argv, 5);
+  qyr::bench::Initialize(argc, argv);
   qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   const std::vector<qyr::bench::TRatio> peer = {
