@@ -11,6 +11,7 @@
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
+#include "math/internal/QYR_matrix_impl.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
 
@@ -534,17 +535,7 @@ void FillDistances(const TMatrix* M, TDistMode Mode, TCondensedDist& D) {
       double* di = D.Row(static_cast<std::size_t>(i));
       for (int32_t j = i + 1; j < n; ++j) {
         const double* xj = rows.data() + static_cast<std::size_t>(j) * unc;
-        double s = 0.0;
-        if (Mode == TDistMode::dmManhattan) {
-          for (int32_t c = 0; c < nc; ++c) s += std::fabs(xi[c] - xj[c]);
-        } else {
-          for (int32_t c = 0; c < nc; ++c) {
-            const double t = xi[c] - xj[c];
-            s += t * t;
-          }
-          if (Mode == TDistMode::dmEuclid) s = std::sqrt(s);
-        }
-        di[j - i - 1] = s;
+        di[j - i - 1] = matimpl::RowDistance(Mode, xi, xj, nc);
       }
     }
     return;

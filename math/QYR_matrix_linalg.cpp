@@ -1079,16 +1079,7 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
       d[i + i * ld] = 0.0;
       for (int32_t j = i + 1; j < n; ++j) {
         const double* xj = rows.data() + static_cast<std::size_t>(j) * nc;
-        double s = 0.0;
-        if (Mode == TDistMode::dmManhattan) {
-          for (int32_t c = 0; c < nc; ++c) s += std::fabs(xi[c] - xj[c]);
-        } else {
-          for (int32_t c = 0; c < nc; ++c) {
-            const double t = xi[c] - xj[c];
-            s += t * t;
-          }
-          if (Mode == TDistMode::dmEuclid) s = std::sqrt(s);
-        }
+        const double s = matimpl::RowDistance(Mode, xi, xj, nc);
         d[i + j * ld] = s;
         d[j + i * ld] = s;
       }

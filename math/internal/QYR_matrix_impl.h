@@ -21,6 +21,21 @@
 
 namespace qyr::matimpl {
 
+// The Manhattan, Euclidean or squared Euclidean distance of two objects of Nc values,
+// each stored contiguously; the distance matrix and the clustering compute it alike.
+inline double RowDistance(TDistMode Mode, const double* Xi, const double* Xj, int32_t Nc) {
+  double s = 0.0;
+  if (Mode == TDistMode::dmManhattan) {
+    for (int32_t c = 0; c < Nc; ++c) s += std::fabs(Xi[c] - Xj[c]);
+    return s;
+  }
+  for (int32_t c = 0; c < Nc; ++c) {
+    const double t = Xi[c] - Xj[c];
+    s += t * t;
+  }
+  return Mode == TDistMode::dmEuclid ? std::sqrt(s) : s;
+}
+
 // Binary search in a column sorted ascending or descending: the 1-based row of the
 // element equal to Value or, failing that, of the closer of the two neighbours that
 // enclose it (the upper one on a tie).  At(r) gives the element of row r; n >= 1.
