@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/qt_table_peer.h"
 #include "base/QYR_stringl.h"
 #include "gui/QYR_ntabed.h"
 #include "platform/Forms.h"
@@ -60,8 +60,6 @@ struct EdSetup {
   }
 };
 
-// The peer at its best: fixed row heights and column widths, so that it never measures
-// contents.
 struct TableSetup {
   QStandardItemModel M;
   QTableView View;
@@ -70,14 +68,7 @@ struct TableSetup {
     for (int r = 0; r < Rows; ++r)
       for (int c = 0; c < kCols; ++c)
         M.setItem(r, c, new QStandardItem(QString::fromStdString(FormatData(Value(c + 1, r + 1), 1, 3))));
-    View.setModel(&M);
-    View.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    View.verticalHeader()->setDefaultSectionSize(25);
-    View.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    View.horizontalHeader()->setDefaultSectionSize(65);
-    View.resize(kW, kH);
-    View.show();
-    QApplication::processEvents();
+    qyr::bench::ShowFixedCellTable(View, &M, kW, kH);
   }
   void Paint() { View.viewport()->render(&Img); }
 };

@@ -9,7 +9,6 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
 #include <QTableView>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/qt_table_peer.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/SysUtils.h"
@@ -69,21 +69,12 @@ struct Model : QAbstractTableModel {
   }
 };
 
-// The peer at its best: fixed row heights and column widths, so that it never measures
-// contents.
 struct TableSetup {
   Model M;
   QTableView View;
   QImage Img;
   explicit TableSetup(int Rows) : M(Rows), Img(kW, kH, QImage::Format_RGB32) {
-    View.setModel(&M);
-    View.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    View.verticalHeader()->setDefaultSectionSize(25);
-    View.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    View.horizontalHeader()->setDefaultSectionSize(65);
-    View.resize(kW, kH);
-    View.show();
-    QApplication::processEvents();
+    qyr::bench::ShowFixedCellTable(View, &M, kW, kH);
   }
   void Paint() { View.viewport()->render(&Img); }
 };
