@@ -136,6 +136,33 @@ void BM_HandlerCallsOnly(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+// What the event's form alone costs: a handler that only stores a constant, called once
+// per pivot through the event type by the same loop as above.  No paint that asks the
+// handler for every pivot can cost less than this plus its surface.
+void BM_EmptyHandlerCalls(benchmark::State& state) {
+  PlotFixture& f = FixtureOf(TContourPlotMode::cpmColorSurface, false);
+  const TEstimateZValEvent handler = [](TObject*, double, double, int32_t, int32_t, double& v, uint8_t&) { v = 0.25; };
+  std::vector<double> ys(static_cast<size_t>(kH));
+  for (int j = 1; j <= kH; ++j) ys[static_cast<size_t>(j - 1)] = -5.2 + 10.4 * (j - 1) / (kH - 1);
+  std::vector<double> z(static_cast<size_t>(kW) * kH);
+  std::vector<uint8_t> m(z.size());
+  for (auto _ : state) {
+    CleanVectorState();
+    for (int i = 1; i <= kW; ++i) {
+      const double x = -5.2 + 10.4 * (i - 1) / (kW - 1);
+      double* zc = z.data() + static_cast<size_t>(i - 1) * kH;
+      uint8_t* mc = m.data() + static_cast<size_t>(i - 1) * kH;
+      for (int j = 1; j <= kH; ++j) {
+        double v = 0;
+        uint8_t mask = mc[j - 1];
+        handler(f.p, x, ys[static_cast<size_t>(j - 1)], i, j, v, mask);
+        zc[j - 1] = v;
+        mc[j - 1] = mask;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
 void BM_PlotColorSurface(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurface, false); }
 void BM_PlotColorSurfNoIp(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurfNoIp, false); }
 void BM_PlotAllMasked(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurface, true); }
@@ -191,6 +218,7 @@ BENCHMARK(BM_SurfaceColorSurface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceColorSurfNoIp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceAllMasked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandlerCallsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyHandlerCalls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -207,6 +235,7 @@ int main(int argc, char** argv) {
        {"paint without recomputation / floor (no target)", "BM_PlotRepaint", "BM_FloorValueColours"},
        {"  of which: estimation alone / floor", "BM_EstimateOnly", "BM_FloorValueColours"},
        {"  of which: the handler's calls alone / floor", "BM_HandlerCallsOnly", "BM_FloorValueColours"},
+       {"  calls of a handler that only stores a constant / floor", "BM_EmptyHandlerCalls", "BM_FloorValueColours"},
        {"  of which: surface cpmColorSurface / floor", "BM_SurfaceColorSurface", "BM_FloorValueColours"},
        {"  of which: surface cpmColorSurfNoIp / floor", "BM_SurfaceColorSurfNoIp", "BM_FloorValueColours"},
        {"  of which: surface, every pivot masked / floor", "BM_SurfaceAllMasked", "BM_FloorValueColours"}},
