@@ -4,7 +4,8 @@
 // passes), agglomerative clustering of 2000 and 4000 rows (complete linkage) against
 // ALGLIB's clusterizerrunahc, with the peak heap memory of one run beside the time, principal components of 10^4 x 50 against ALGLIB's pcabuildbasis,
 // and the Savitzky-Golay and median filters on 10^6 samples against plain loops over a
-// std::vector.  After the benchmarks a table of the time ratios (CPU time) and one of the
+// std::vector (the Savitzky-Golay loop twice: built for baseline x86-64 like the library,
+// and for this machine, bench/peers/savgol_loop.h).  After the benchmarks a table of the time ratios (CPU time) and one of the
 // peak memory are printed.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 
 #include "bench/bench_main.h"
 #include "bench/peak_memory.h"
+#include "bench/peers/savgol_loop.h"
 #include "base/QYR_qyrbase.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
@@ -41,8 +43,8 @@ namespace {
 constexpr int kKmRows = 100000, kKmCols = 10, kKmK = 10;
 constexpr int kAhcCols = 5;
 constexpr int kPcaRows = 10000, kPcaCols = 50;
-constexpr int kSignal = 1000000;
-constexpr int kSgWidth = 11, kMedWidth = 7;
+constexpr int kSignal = qyr::bench::kSavGolSamples;
+constexpr int kSgWidth = qyr::bench::kSavGolWidth, kMedWidth = 7;
 
 // Peak heap memory of one run of each clustering benchmark, by benchmark name.
 std::map<std::string, double> gPeakMiB;
@@ -188,21 +190,11 @@ BENCHMARK(QyrMedian)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------- plain loops
 
 void LoopSavGol(benchmark::State& st) {
-  const std::vector<double> x = Signal();
-  std::vector<double> y(x.size());
-  const int h = kSgWidth / 2;
-  const int32_t* row = GolayPoly[(kSgWidth - 5) / 2];
-  std::vector<double> w(static_cast<std::size_t>(kSgWidth));
-  for (int i = -h; i <= h; ++i) w[static_cast<std::size_t>(i + h)] = static_cast<double>(row[std::abs(i) + 1]) / row[0];
-  for (auto _ : st) {
-    for (int e = h; e < kSignal - h; ++e) {
-      double s = 0;
-      for (int i = 0; i < kSgWidth; ++i) s += w[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(e - h + i)];
-      y[static_cast<std::size_t>(e)] = s;
-    }
-    benchmark::DoNotOptimize(y.data());
-  }
+  qyr::bench::SavGolLoopRun<kSgWidth, kSignal>(st, Signal(), GolayPoly[(kSgWidth - 5) / 2]);
 }
+
+// The same loop built for this machine.
+void LoopSavGolNative(benchmark::State& st) { qyr::bench::SavGolLoopNative(st, Signal(), GolayPoly[(kSgWidth - 5) / 2]); }
 
 void LoopMedian(benchmark::State& st) {
   const std::vector<double> x = Signal();
@@ -220,6 +212,7 @@ void LoopMedian(benchmark::State& st) {
 }
 
 BENCHMARK(LoopSavGol)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoopSavGolNative)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoopMedian)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- peers
@@ -299,6 +292,7 @@ int main(int argc, char** argv) {
                            {"AHC complete 4000 rows (ALGLIB)", "QyrAgglom/4000", "PeerAgglom/4000"},
                            {"PCA (ALGLIB)", "QyrPca", "PeerPca"},
                            {"Savitzky-Golay (loop)", "QyrSavGol", "LoopSavGol"},
+                           {"Savitzky-Golay (loop built for this machine)", "QyrSavGol", "LoopSavGolNative"},
                            {"median (loop)", "QyrMedian", "LoopMedian"}},
                           qyr::bench::TClock::Cpu);
   std::printf("\nPeak heap memory of one run (MiB): library, peer\n");

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "base/QYR_univconst.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_math2.h"
@@ -260,13 +261,12 @@ namespace {
 // One k-means pass: every object goes to the centre at the smallest squared distance
 // (the first of equal ones); true when a membership changed.  ct holds the centres
 // feature by feature (ct[f kp + c]); the distances of one object to all centres are
-// summed side by side, each over the features in order.  Built for AVX2 as well as for
-// the baseline instruction set (the same operations in the same order, so the same
-// results).
-__attribute__((target_clones("avx2", "default"))) bool AssignToCentres(const double* __restrict x, std::size_t n,
-                                                                        std::size_t p,
-                                                                        const double* __restrict ct, std::size_t kp,
-                                                                        int32_t* __restrict memb) {
+// summed side by side, each over the features in order.  The compiler vectorises the
+// loop over the centres; the body is inlined into a portable kernel and an AVX2 one (the
+// same operations in the same order, so the same results), chosen by AssignKernel.
+[[gnu::always_inline]] inline bool AssignToCentresBody(const double* __restrict x, std::size_t n, std::size_t p,
+                                                       const double* __restrict ct, std::size_t kp,
+                                                       int32_t* __restrict memb) {
   bool changed = false;
   double dist[64];
   std::vector<double> big;
@@ -299,6 +299,28 @@ __attribute__((target_clones("avx2", "default"))) bool AssignToCentres(const dou
     }
   }
   return changed;
+}
+
+bool AssignToCentresPlain(const double* x, std::size_t n, std::size_t p, const double* ct, std::size_t kp,
+                          int32_t* memb) {
+  return AssignToCentresBody(x, n, p, ct, kp, memb);
+}
+
+#if QYR_X86_KERNELS
+QYR_TARGET("avx2")
+bool AssignToCentresAVX2(const double* x, std::size_t n, std::size_t p, const double* ct, std::size_t kp,
+                         int32_t* memb) {
+  return AssignToCentresBody(x, n, p, ct, kp, memb);
+}
+#endif
+
+using TAssignToCentres = bool (*)(const double*, std::size_t, std::size_t, const double*, std::size_t, int32_t*);
+
+TAssignToCentres AssignKernel() {
+#if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return AssignToCentresAVX2;
+#endif
+  return AssignToCentresPlain;
 }
 
 double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, TIntVector*& Membership,
@@ -339,12 +361,13 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
   const std::size_t ukp = (uk + 3) / 4 * 4;
   std::vector<double> ctp(up * ukp, HUGE_VAL);
   bool overflow = false;
+  const TAssignToCentres assignToCentres = AssignKernel();
   for (int32_t iter = 1;; ++iter) {
     ProgressStep();
     for (std::size_t f = 0; f < up; ++f) std::copy(ct.begin() + static_cast<std::ptrdiff_t>(f * uk),
                                                    ct.begin() + static_cast<std::ptrdiff_t>(f * uk + uk),
                                                    ctp.begin() + static_cast<std::ptrdiff_t>(f * ukp));
-    const bool changed = AssignToCentres(x.data(), un, up, ctp.data(), ukp, memb.data());
+    const bool changed = assignToCentres(x.data(), un, up, ctp.data(), ukp, memb.data());
     if (changed) {
       std::fill(sizes.begin(), sizes.end(), 0);
       std::fill(sums.begin(), sums.end(), 0.0);

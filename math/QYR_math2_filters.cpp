@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
@@ -142,11 +143,10 @@ void MedianRun(TReader rd, int32_t len, int32_t W, TVector* dest, TLess less, do
 
 // The values of one block of centres: base[j] is the centre of value j (its
 // neighbours at base[j - h] .. base[j + h]).  Each value is summed term by term in the
-// order of the formula; the loops run over the centres innermost, so that neighbouring
-// centres are computed side by side in vector registers (the same operations per value,
-// so the same results on every instruction set).
-__attribute__((target_clones("avx2", "default")))
-void BlockValues(TSmoothKind kind, const double* __restrict bp, int32_t m, int32_t h, int32_t W, const double* c,
+// order of the formula, then divided by the divisor; the loops run over the centres
+// innermost, so that the compiler can compute neighbouring centres side by side.  This is
+// the portable code; the vector kernels below give the same values bit for bit.
+void BlockValuesPlain(TSmoothKind kind, const double* __restrict bp, int32_t m, int32_t h, int32_t W, const double* c,
                  double div, double* __restrict op) {
   switch (kind) {
     case TSmoothKind::skAverage:
@@ -184,6 +184,89 @@ void BlockValues(TSmoothKind kind, const double* __restrict bp, int32_t m, int32
   }
 }
 
+#if QYR_X86_KERNELS
+
+// BlockValuesPlain with the centres in groups of L: each group keeps its
+// sums in a register through all terms and the division and is stored once (the plain
+// loops pass over the block once per term).  Every lane performs the operations of the
+// plain code in the same order, without fused multiply-add, so the values are identical;
+// the centres left over after the last full group go through the plain code.  Inlined
+// into the kernels below, which choose the instruction set.
+template <int32_t L>
+[[gnu::always_inline]] inline void BlockValuesWide(TSmoothKind kind, const double* __restrict bp, int32_t m,
+                                                   int32_t h, int32_t W, const double* c, double div,
+                                                   double* __restrict op) {
+  // A vector of L doubles that may be loaded from and stored to any double (unaligned
+  // moves).
+  typedef double V __attribute__((vector_size(L * sizeof(double)), aligned(sizeof(double)), may_alias));
+  // The L values from bp[k] on, and the L values to store from op[k] on (the return
+  // types are spelt out: a deduced one would lose the reduced alignment).
+  auto at = [bp](int32_t k) -> const V* { return reinterpret_cast<const V*>(bp + k); };
+  auto to = [op](int32_t k) -> V* { return reinterpret_cast<V*>(op + k); };
+  int32_t j = 0;
+  switch (kind) {
+    case TSmoothKind::skAverage: {
+      const double w = W;
+      for (; j + L <= m; j += L) {
+        V s = *at(j);
+        for (int32_t i = 1; i <= h; ++i) s += *at(j + i) + *at(j - i);
+        *to(j) = s / w;
+      }
+      break;
+    }
+    case TSmoothKind::skWeighted: {
+      const double f = static_cast<double>(W + 1) * (W + 1);
+      const double w0 = h + 1;
+      for (; j + L <= m; j += L) {
+        V s = *at(j) * w0;
+        for (int32_t i = 1; i <= h; ++i) s += (*at(j + i) + *at(j - i)) * static_cast<double>(h + 1 - i);
+        *to(j) = s * 4.0 / f;
+      }
+      break;
+    }
+    case TSmoothKind::skFirst:
+      for (; j + L <= m; j += L) {
+        V s{};
+        for (int32_t i = 1; i <= h; ++i) s += static_cast<double>(i) * (*at(j + i) - *at(j - i));
+        *to(j) = s / div;
+      }
+      break;
+    default:
+      for (; j + L <= m; j += L) {
+        V s = c[0] * *at(j);
+        for (int32_t i = 1; i <= h; ++i) s += c[i] * (*at(j + i) + *at(j - i));
+        *to(j) = s / div;
+      }
+      break;
+  }
+  if (j < m) BlockValuesPlain(kind, bp + j, m - j, h, W, c, div, op + j);
+}
+
+QYR_TARGET("avx2")
+void BlockValuesAVX2(TSmoothKind kind, const double* bp, int32_t m, int32_t h, int32_t W, const double* c,
+                     double div, double* op) {
+  BlockValuesWide<4>(kind, bp, m, h, W, c, div, op);
+}
+
+QYR_TARGET("avx512f")
+void BlockValuesAVX512(TSmoothKind kind, const double* bp, int32_t m, int32_t h, int32_t W, const double* c,
+                       double div, double* op) {
+  BlockValuesWide<8>(kind, bp, m, h, W, c, div, op);
+}
+
+#endif  // QYR_X86_KERNELS
+
+using TBlockValues = void (*)(TSmoothKind, const double*, int32_t, int32_t, int32_t, const double*, double, double*);
+
+// The kernel for the values of the window routines on this processor.
+TBlockValues BlockValuesKernel() {
+#if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512)) return BlockValuesAVX512;
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return BlockValuesAVX2;
+#endif
+  return BlockValuesPlain;
+}
+
 // The window routines other than the median, block by block: each block of centres
 // reads its inputs into a small buffer (kept in cache, no large temporaries) and stores
 // its values at positions e + 1.
@@ -212,9 +295,10 @@ void WindowDirect(TSmoothKind kind, const double* x, int32_t len, int32_t W, dou
   double c[13] = {0};
   double div = 1.0;
   WindowWeights(kind, W, c, div);
+  const TBlockValues values = BlockValuesKernel();
   for (int32_t c0 = h; c0 < len - h; c0 += kWindowBlock) {
     const int32_t c1 = std::min(c0 + kWindowBlock, len - h);
-    BlockValues(kind, x + c0, c1 - c0, h, W, c, div, out + c0);
+    values(kind, x + c0, c1 - c0, h, W, c, div, out + c0);
   }
   firstVal = out[h];
   lastVal = out[len - h - 1];
@@ -230,6 +314,7 @@ void WindowRun(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* de
   double div = 1.0;
   WindowWeights(kind, W, c, div);
   std::vector<double> obuf(static_cast<std::size_t>(kBlock));
+  const TBlockValues values = BlockValuesKernel();
   bool first = true;
   for (int32_t c0 = h; c0 < len - h; c0 += kBlock) {
     const int32_t c1 = std::min(c0 + kBlock, len - h);
@@ -240,7 +325,7 @@ void WindowRun(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* de
     const int32_t m = c1 - c0;
     const double* base = buf.data() + h;  // base[j] is the centre of block element j
     double* o = obuf.data();
-    BlockValues(kind, base, m, h, W, c, div, o);
+    values(kind, base, m, h, W, c, div, o);
     if (first) {
       firstVal = o[0];
       first = false;

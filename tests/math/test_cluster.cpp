@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
@@ -256,6 +257,51 @@ TEST(KMeans, RandomStartSizesAndErrors) {
   delete C;
   delete memb;
   delete sizes;
+}
+
+TEST(KMeans, VectorKernelGivesThePortableRun) {
+  // The assignment pass runs in vector code where the processor has it: the run must be
+  // the portable one exactly (error, centres, memberships, sizes), with numbers of
+  // centres that leave every remainder of the vector width, beyond the 64 distances kept
+  // on the stack, and integer data where distances tie.
+  struct TCase {
+    int32_t Rows, Cols, K;
+    bool Grid;  // integer coordinates (ties)
+  };
+  const TCase cases[] = {{500, 3, 5, false}, {300, 7, 13, false}, {400, 2, 70, false}, {200, 2, 6, true},
+                         {150, 1, 3, true}};
+  for (const TCase& c : cases) {
+    TMatrix D(nullptr);
+    D.Resize(c.Cols, c.Rows);
+    SetRandSeed(8);
+    for (int32_t r = 1; r <= c.Rows; ++r)
+      for (int32_t f = 1; f <= c.Cols; ++f)
+        D.SetVal(f, r, c.Grid ? static_cast<double>(Random(5)) : (r % 4) * 3.0 + Random());
+    struct TRun {
+      double Error = 0;
+      std::vector<double> Centres;
+      std::vector<int32_t> Memb, Sizes;
+    } runs[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool before = dispatch::SetPortableOnly(pass == 1);
+      TMatrix* C = nullptr;
+      TIntVector *memb = nullptr, *sizes = nullptr;
+      runs[pass].Error = kMeansClustering(&D, 0, 0, c.K, 17, C, memb, sizes);
+      dispatch::SetPortableOnly(before);
+      for (int32_t k = 1; k <= c.K; ++k)
+        for (int32_t f = 1; f <= c.Cols; ++f) runs[pass].Centres.push_back(C->GetVal(f, k));
+      for (int32_t r = 1; r <= c.Rows; ++r) runs[pass].Memb.push_back(memb->GetVal(r));
+      for (int32_t k = 1; k <= c.K; ++k) runs[pass].Sizes.push_back(sizes->GetVal(k));
+      delete C;
+      delete memb;
+      delete sizes;
+    }
+    const std::string at = std::to_string(c.Rows) + " x " + std::to_string(c.Cols) + ", k " + std::to_string(c.K);
+    EXPECT_EQ(runs[0].Error, runs[1].Error) << at;
+    EXPECT_EQ(runs[0].Centres, runs[1].Centres) << at;
+    EXPECT_EQ(runs[0].Memb, runs[1].Memb) << at;
+    EXPECT_EQ(runs[0].Sizes, runs[1].Sizes) << at;
+  }
 }
 
 TEST(KMeans, EstimatedSteps) {

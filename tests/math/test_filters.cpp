@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
@@ -190,6 +193,87 @@ TEST(Smoothing, SavitzkyGolayRoutinesApplyTheWeights) {
     // Edges repeat the first and the last computed values.
     EXPECT_EQ(dst.GetVal(1), dst.GetVal(h + 1));
     EXPECT_EQ(dst.GetVal(n), dst.GetVal(n - h));
+  }
+}
+
+TEST(Smoothing, VectorKernelsGiveThePortableValuesBitForBit) {
+  // The window routines compute their values with vector kernels where the processor has
+  // them; every value must be the portable code's, bit for bit (signs of zero included;
+  // any not-a-number for a not-a-number).  Ranges from the shortest possible to beyond two
+  // blocks of 4096 centres, with lengths that leave every remainder of the vector width,
+  // starting at the first element or inside the source (unaligned), written into a new
+  // vector, into the source itself and into a vector with a listener (the stores one by
+  // one).  The Savitzky-Golay values are also each sum divided by the divisor.
+  const int32_t n = 8300;
+  std::vector<double> x(n);
+  SetRandSeed(23);
+  for (double& v : x) v = (Random() - 0.5) * std::pow(10.0, Random(7) - 3);
+  for (int32_t i = 100; i < 140; ++i) x[static_cast<std::size_t>(i)] = (i % 3 == 0) ? -0.0 : 0.0;
+  x[5000] = 1e308;
+  x[5001] = 1e308;  // sums that overflow
+  x[6000] = std::numeric_limits<double>::infinity();
+  x[7000] = std::numeric_limits<double>::quiet_NaN();
+  x[7002] = 4.9e-324;  // the smallest subnormal
+  auto same = [](double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    uint64_t ua = 0, ub = 0;
+    std::memcpy(&ua, &a, sizeof a);
+    std::memcpy(&ub, &b, sizeof b);
+    return ua == ub;
+  };
+  struct TKind {
+    const char* Name;
+    TSmoother Run;
+    std::vector<int32_t> Windows;
+  };
+  const TKind kinds[] = {{"average", MovingAverageSmooth, {3, 5, 9, 31}},
+                         {"weighted", WeightedAverageSmooth, {3, 11, 27}},
+                         {"Savitzky-Golay", PolynomialSmooth, {5, 7, 11, 13, 25}},
+                         {"first derivative", FirstDeriv, {5, 11, 25}},
+                         {"second derivative", SecondDeriv, {5, 11, 25}}};
+  // mode 0: a quiet vector; 1: the source itself; 2: a vector with a listener.  The
+  // vectors are made once (fresh memory is slow to touch on some machines).
+  TVector src(nullptr), dst(nullptr), heard(nullptr);
+  src.Resize(n);
+  dst.Resize(n);
+  heard.Resize(n);
+  heard.OnChange = [](TObject*) {};
+  auto run = [&](const TKind& k, int32_t W, int32_t first, int32_t len, int mode, bool portable) {
+    const bool before = dispatch::SetPortableOnly(portable);
+    for (int32_t i = 1; i <= n; ++i) src.SetVal(i, x[static_cast<std::size_t>(i - 1)]);
+    TVector* d = mode == 0 ? &dst : mode == 1 ? &src : &heard;
+    if (mode != 1) d->Fill(-7);
+    k.Run(&src, first, first + len - 1, d, W);
+    dispatch::SetPortableOnly(before);
+    std::vector<double> r(static_cast<std::size_t>(n));
+    for (int32_t i = 1; i <= n; ++i) r[static_cast<std::size_t>(i - 1)] = d->GetVal(i);
+    return r;
+  };
+  for (const TKind& k : kinds)
+    for (int32_t W : k.Windows) {
+      const int32_t h = W / 2;
+      for (int32_t len : {W + 1, W + 2, W + 3, W + 12, 4096 + 2 * h - 1, 4096 + 2 * h, 4096 + 2 * h + 5, 8192 + 2 * h + 7})
+        for (int32_t first : {1, 4})
+          for (int mode : {0, 1, 2}) {
+            const std::vector<double> plain = run(k, W, first, len, mode, true);
+            const std::vector<double> fast = run(k, W, first, len, mode, false);
+            int32_t differ = 0;
+            for (std::size_t i = 0; i < plain.size(); ++i) differ += !same(plain[i], fast[i]);
+            ASSERT_EQ(differ, 0) << k.Name << " W " << W << " length " << len << " first " << first << " mode " << mode;
+          }
+    }
+  // The Savitzky-Golay smoothing in the order of its formula, divided (not multiplied by
+  // a reciprocal): c0 x(e) + c1 (x(e+1) + x(e-1)) + ..., then / divisor.
+  for (int32_t W : {5, 11, 25}) {
+    const int32_t h = W / 2, len = 300;
+    const int32_t* row = GolayPoly[(W - 5) / 2];
+    const std::vector<double> got = run(kinds[2], W, 1, len, 0, false);
+    for (int32_t e = h; e < len - h; ++e) {
+      const double* p = x.data() + e;
+      double s = row[1] * p[0];
+      for (int32_t i = 1; i <= h; ++i) s += row[i + 1] * (p[i] + p[-i]);
+      ASSERT_TRUE(same(got[static_cast<std::size_t>(e)], s / row[0])) << "W " << W << " centre " << e;
+    }
   }
 }
 
