@@ -350,10 +350,79 @@ QYR_TARGET("avx2") void FilterAVX2(const uint32_t* px, const TTapTable& t, int32
 const TRowKernels kAVX2{Pack24AVX2,     Pack32AVX2, Unpack24AVX2,   WidenAVX2,     PackWide24AVX2, PackWide32AVX2,
                         CopyWide15AVX2, FilterAVX2, AccumulateAVX2, PackSumsAVX2};
 
+// With AVX-512 byte permutes, one permute spreads sixteen 24-bit pixels (48 bytes of a
+// 64-byte load) to one a 32-bit lane; the channel arithmetic is that of AVX2 on twice the
+// lanes.  The last pixels of a row are loaded and stored under masks, so nothing beyond
+// the row is read or written.
+alignas(64) constexpr uint8_t kSpread24[64] = {
+    0,  1,  2,  0, 3,  4,  5,  0, 6,  7,  8,  0, 9,  10, 11, 0, 12, 13, 14, 0, 15, 16, 17, 0,
+    18, 19, 20, 0, 21, 22, 23, 0, 24, 25, 26, 0, 27, 28, 29, 0, 30, 31, 32, 0, 33, 34, 35, 0,
+    36, 37, 38, 0, 39, 40, 41, 0, 42, 43, 44, 0, 45, 46, 47, 0};
+constexpr __mmask64 kPixelBytes = 0x7777777777777777ull;  // the fourth byte of each lane is 0
+// The shift and the narrowing are written in their masked forms keeping every lane (the
+// same results): GCC 12 warns about an undefined operand in its unmasked forms.
+constexpr __mmask16 kEveryLane = 0xFFFF;
+
+// Sixteen pixels, the first K of them written (all sixteen without masks).
+template <bool Wide>
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
+inline void Pack24Sixteen(__m512i raw, uint16_t* d15, uint32_t* d32, int32_t k) {
+  const __m512i v = _mm512_maskz_permutexvar_epi8(kPixelBytes, _mm512_load_si512(kSpread24), raw);
+  const __m512i top5 = _mm512_and_si512(v, _mm512_set1_epi32(kTop5));
+  const __m512i sums = _mm512_madd_epi16(_mm512_maddubs_epi16(top5, _mm512_set1_epi32(kByteWeights)),
+                                         _mm512_set1_epi32(kWordWeights));
+  const __m256i p15 = _mm512_maskz_cvtepi32_epi16(kEveryLane, _mm512_maskz_srli_epi32(kEveryLane, sums, 3));
+  __m512i p32 = _mm512_setzero_si512();
+  if constexpr (Wide) {
+    const __m512i top3 = _mm512_and_si512(_mm512_maskz_srli_epi32(kEveryLane, v, 5), _mm512_set1_epi32(kTop3));
+    p32 = _mm512_or_si512(_mm512_or_si512(top5, top3), _mm512_set1_epi32(kAlpha));
+  }
+  if (k == 16) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d15), p15);
+    if constexpr (Wide) _mm512_storeu_si512(d32, p32);
+  } else {
+    const auto keep = static_cast<__mmask16>((1u << k) - 1);
+    _mm256_mask_storeu_epi16(d15, keep, p15);
+    if constexpr (Wide) _mm512_mask_storeu_epi32(d32, keep, p32);
+  }
+}
+
+template <bool Wide>
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
+inline void Pack24StepsVBMI(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+  int32_t x = 0;
+  // Plain 64-byte loads while they stay inside the row (22 pixels are 66 bytes).
+  for (; x + 22 <= n; x += 16)
+    Pack24Sixteen<Wide>(_mm512_loadu_si512(s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x, d32 + x, 16);
+  for (; x < n; x += 16) {
+    const int32_t k = std::min(n - x, 16);
+    const __mmask64 bytes = ~0ull >> (64 - 3 * k);
+    Pack24Sixteen<Wide>(_mm512_maskz_loadu_epi8(bytes, s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x, d32 + x,
+                        k);
+  }
+}
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi") void Pack24VBMI(const uint8_t* s, uint16_t* d, int32_t n) {
+  Pack24StepsVBMI<false>(s, d, nullptr, n);
+}
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
+void PackWide24VBMI(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+  Pack24StepsVBMI<true>(s, d15, d32, n);
+}
+
+// The AVX2 kernels with the 24-bit packing replaced.
+const TRowKernels kVBMI = [] {
+  TRowKernels k = kAVX2;
+  k.Pack24 = Pack24VBMI;
+  k.PackWide24 = PackWide24VBMI;
+  return k;
+}();
+
 #endif  // QYR_X86_KERNELS
 
 const TRowKernels& Kernels() {
 #if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512VBMI) && dispatch::Has(dispatch::TCpuFeature::cfAVX2))
+    return kVBMI;
   if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return kAVX2;
 #endif
   return kPortable;
