@@ -35,8 +35,24 @@ struct TContribs {
 TContribs Contributions(int32_t n, double s0, double s1, int32_t srcSize, bool smooth) {
   TContribs c;
   c.Start.reserve(static_cast<std::size_t>(n) + 1);
+  if (!smooth) {
+    c.Index.reserve(static_cast<std::size_t>(n));
+    c.Weight.reserve(static_cast<std::size_t>(n));
+  }
   const double k = (s1 - s0) / n;
   auto clampIx = [srcSize](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, srcSize - 1)); };
+  // One source pixel on each destination pixel, from a whole pixel on: the pixel under the
+  // centre of destination pixel i is s0 + i (what the general rule below gives).
+  if (!smooth && k == 1.0 && s0 == std::floor(s0)) {
+    const auto first = static_cast<int64_t>(s0);
+    for (int32_t i = 0; i < n; ++i) {
+      c.Start.push_back(i);
+      c.Index.push_back(clampIx(first + i));
+      c.Weight.push_back(1.0f);
+    }
+    c.Start.push_back(n);
+    return c;
+  }
   for (int32_t i = 0; i < n; ++i) {
     c.Start.push_back(static_cast<int32_t>(c.Index.size()));
     if (!smooth) {
@@ -387,19 +403,29 @@ inline void Pack24Sixteen(__m512i raw, uint16_t* d15, uint32_t* d32, int32_t k) 
   }
 }
 
+// The pixels from X on, under masks, in steps of at most sixteen.  (Without Wide, D32 is
+// null and stays untouched.)
+template <bool Wide>
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
+inline void Pack24MaskedVBMI(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t x, int32_t n) {
+  for (; x < n; x += 16) {
+    const int32_t k = std::min(n - x, 16);
+    const __mmask64 bytes = ~0ull >> (64 - 3 * k);
+    Pack24Sixteen<Wide>(_mm512_maskz_loadu_epi8(bytes, s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x,
+                        Wide ? d32 + x : d32, k);
+  }
+}
+
+// Plain 64-byte loads while they stay inside the row (22 pixels are 66 bytes), then the
+// rest under masks.
 template <bool Wide>
 QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
 inline void Pack24StepsVBMI(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
   int32_t x = 0;
-  // Plain 64-byte loads while they stay inside the row (22 pixels are 66 bytes).
   for (; x + 22 <= n; x += 16)
-    Pack24Sixteen<Wide>(_mm512_loadu_si512(s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x, d32 + x, 16);
-  for (; x < n; x += 16) {
-    const int32_t k = std::min(n - x, 16);
-    const __mmask64 bytes = ~0ull >> (64 - 3 * k);
-    Pack24Sixteen<Wide>(_mm512_maskz_loadu_epi8(bytes, s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x, d32 + x,
-                        k);
-  }
+    Pack24Sixteen<Wide>(_mm512_loadu_si512(s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x, Wide ? d32 + x : d32,
+                        16);
+  Pack24MaskedVBMI<Wide>(s, d15, d32, x, n);
 }
 QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi") void Pack24VBMI(const uint8_t* s, uint16_t* d, int32_t n) {
   Pack24StepsVBMI<false>(s, d, nullptr, n);
@@ -441,7 +467,13 @@ int MapPixelBytes(TPixelFormat Format) {
   }
 }
 
-void Widen15To32(const uint16_t* Src, uint32_t* Dst, int32_t N) { Kernels().Widen(Src, Dst, N); }
+void Widen15To32(const uint16_t* Src, uint32_t* Dst, int32_t N) {
+  // A few pixels (the frame's columns) cost less than choosing the kernel.
+  if (N < 16)
+    WidenBody(Src, Dst, N);
+  else
+    Kernels().Widen(Src, Dst, N);
+}
 
 // The rows of both pictures are fetched once per stretch (each fetch of a row checks the
 // bitmap), the columns and rows of the source are mapped once, and:
@@ -465,9 +497,11 @@ bool StretchInto15(TBitmap* Dst, int32_t Dl, int32_t Dt, int32_t Dr, int32_t Db,
   if (Smooth && S1x - S0x == n && S1y - S0y == m && S0x == std::floor(S0x) && S0y == std::floor(S0y)) Smooth = false;
   const TContribs cx = Contributions(n, S0x, S1x, Src->Width(), Smooth);
   const TContribs cy = Contributions(m, S0y, S1y, Src->Height(), Smooth);
+  uint8_t* dstBase = Dst->ScanLine(Dt);
+  const std::ptrdiff_t dstStride = m > 1 ? Dst->ScanLine(Dt + 1) - dstBase : 0;
   std::vector<uint16_t*> outRows(static_cast<std::size_t>(m));
   for (int32_t y = 0; y < m; ++y)
-    outRows[static_cast<std::size_t>(y)] = reinterpret_cast<uint16_t*>(Dst->ScanLine(Dt + y)) + Dl;
+    outRows[static_cast<std::size_t>(y)] = reinterpret_cast<uint16_t*>(dstBase + dstStride * y) + Dl;
   const uint8_t* srcBase = Src->ScanLine(0);
   const std::ptrdiff_t srcStride = Src->Height() > 1 ? Src->ScanLine(1) - srcBase : 0;
   auto srcRow = [&](int32_t r) { return srcBase + srcStride * r; };
