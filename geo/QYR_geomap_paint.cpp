@@ -205,8 +205,7 @@ void TGeoMap::Paint() {
     const TRect done = FScreenDone;
     // Written with the image: what remains are the rows and columns beside it and the
     // frame's band along the edges.
-    if (done.Width() > 0 && done.Height() > 0 &&
-        C->WriteRows32(TRect(0, 0, W, H), [&](int32_t Y, uint32_t* Row) {
+    if (done.Width() > 0 && done.Height() > 0 && C->WriteRows32(TRect(0, 0, W, H), [&](int32_t Y, uint32_t* Row) {
           const uint16_t* src = picRow(Y);
           const int32_t l = std::max(done.Left, kFrameBand), r = std::min(done.Right, W - kFrameBand);
           if (Y < std::max(done.Top, kFrameBand) || Y >= std::min(done.Bottom, H - kFrameBand) || r <= l) {
@@ -217,8 +216,7 @@ void TGeoMap::Paint() {
           detail::Widen15To32(src + r, Row + r, W - r);
         }))
       return;
-    if (C->WriteRows32(TRect(0, 0, W, H),
-                       [&](int32_t Y, uint32_t* Row) { detail::Widen15To32(picRow(Y), Row, W); }))
+    if (C->WriteRows32(TRect(0, 0, W, H), [&](int32_t Y, uint32_t* Row) { detail::Widen15To32(picRow(Y), Row, W); }))
       return;
   }
   C->CopyRect(TRect(0, 0, W, H), AuxBmp->Canvas(), TRect(0, 0, W, H));

@@ -300,12 +300,14 @@ QYR_TARGET("avx2") inline __m256i Lanes32(__m256i v, __m256i top5) {
 // step reaches 4 bytes beyond its 48, so the steps stop 2 pixels before the end and the
 // rest is done one by one.
 template <bool Wide>
-QYR_TARGET("avx2") inline void Pack24StepsAVX2(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+QYR_TARGET("avx2")
+inline void Pack24StepsAVX2(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
   int32_t x = 0;
   for (; x + 18 <= n; x += 16) {
     const uint8_t* p = s + static_cast<std::ptrdiff_t>(x) * 3;
     const __m256i v0 = Spread24Eight(p), v1 = Spread24Eight(p + 24);
-    const __m256i t0 = _mm256_and_si256(v0, _mm256_set1_epi32(kTop5)), t1 = _mm256_and_si256(v1, _mm256_set1_epi32(kTop5));
+    const __m256i t0 = _mm256_and_si256(v0, _mm256_set1_epi32(kTop5)),
+                  t1 = _mm256_and_si256(v1, _mm256_set1_epi32(kTop5));
     const __m256i words = _mm256_packus_epi32(Lanes15(t0), Lanes15(t1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d15 + x), _mm256_permute4x64_epi64(words, 0xD8));
     if constexpr (Wide) {
@@ -363,17 +365,17 @@ QYR_TARGET("avx2") void FilterAVX2(const uint32_t* px, const TTapTable& t, int32
   FilterColumns(px, t, out, x);
 }
 
-const TRowKernels kAVX2{Pack24AVX2,     Pack32AVX2, Unpack24AVX2,   WidenAVX2,     PackWide24AVX2, PackWide32AVX2,
-                        CopyWide15AVX2, FilterAVX2, AccumulateAVX2, PackSumsAVX2};
+const TRowKernels kAVX2{Pack24AVX2,     Pack32AVX2,     Unpack24AVX2, WidenAVX2,      PackWide24AVX2,
+                        PackWide32AVX2, CopyWide15AVX2, FilterAVX2,   AccumulateAVX2, PackSumsAVX2};
 
 // With AVX-512 byte permutes, one permute spreads sixteen 24-bit pixels (48 bytes of a
 // 64-byte load) to one a 32-bit lane; the channel arithmetic is that of AVX2 on twice the
 // lanes.  The last pixels of a row are loaded and stored under masks, so nothing beyond
 // the row is read or written.
-alignas(64) constexpr uint8_t kSpread24[64] = {
-    0,  1,  2,  0, 3,  4,  5,  0, 6,  7,  8,  0, 9,  10, 11, 0, 12, 13, 14, 0, 15, 16, 17, 0,
-    18, 19, 20, 0, 21, 22, 23, 0, 24, 25, 26, 0, 27, 28, 29, 0, 30, 31, 32, 0, 33, 34, 35, 0,
-    36, 37, 38, 0, 39, 40, 41, 0, 42, 43, 44, 0, 45, 46, 47, 0};
+alignas(64) constexpr uint8_t kSpread24[64] = {0,  1,  2,  0, 3,  4,  5,  0, 6,  7,  8,  0, 9,  10, 11, 0,
+                                               12, 13, 14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0,
+                                               24, 25, 26, 0, 27, 28, 29, 0, 30, 31, 32, 0, 33, 34, 35, 0,
+                                               36, 37, 38, 0, 39, 40, 41, 0, 42, 43, 44, 0, 45, 46, 47, 0};
 constexpr __mmask64 kPixelBytes = 0x7777777777777777ull;  // the fourth byte of each lane is 0
 // The shift and the narrowing are written in their masked forms keeping every lane (the
 // same results): GCC 12 warns about an undefined operand in its unmasked forms.
@@ -385,8 +387,8 @@ QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
 inline void Pack24Sixteen(__m512i raw, uint16_t* d15, uint32_t* d32, int32_t k) {
   const __m512i v = _mm512_maskz_permutexvar_epi8(kPixelBytes, _mm512_load_si512(kSpread24), raw);
   const __m512i top5 = _mm512_and_si512(v, _mm512_set1_epi32(kTop5));
-  const __m512i sums = _mm512_madd_epi16(_mm512_maddubs_epi16(top5, _mm512_set1_epi32(kByteWeights)),
-                                         _mm512_set1_epi32(kWordWeights));
+  const __m512i sums =
+      _mm512_madd_epi16(_mm512_maddubs_epi16(top5, _mm512_set1_epi32(kByteWeights)), _mm512_set1_epi32(kWordWeights));
   const __m256i p15 = _mm512_maskz_cvtepi32_epi16(kEveryLane, _mm512_maskz_srli_epi32(kEveryLane, sums, 3));
   __m512i p32 = _mm512_setzero_si512();
   if constexpr (Wide) {
@@ -423,8 +425,7 @@ QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
 inline void Pack24StepsVBMI(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
   int32_t x = 0;
   for (; x + 22 <= n; x += 16)
-    Pack24Sixteen<Wide>(_mm512_loadu_si512(s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x, Wide ? d32 + x : d32,
-                        16);
+    Pack24Sixteen<Wide>(_mm512_loadu_si512(s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x, Wide ? d32 + x : d32, 16);
   Pack24MaskedVBMI<Wide>(s, d15, d32, x, n);
 }
 QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi") void Pack24VBMI(const uint8_t* s, uint16_t* d, int32_t n) {
@@ -447,8 +448,7 @@ const TRowKernels kVBMI = [] {
 
 const TRowKernels& Kernels() {
 #if QYR_X86_KERNELS
-  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512VBMI) && dispatch::Has(dispatch::TCpuFeature::cfAVX2))
-    return kVBMI;
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512VBMI) && dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return kVBMI;
   if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return kAVX2;
 #endif
   return kPortable;
