@@ -603,6 +603,10 @@ class TGeoMap : public TCustomControl {
   // over the image after all (the frame aside).
   TCanvas* FScreenRows = nullptr;
   TRect FScreenDone;
+  // Whether the last composition of the control's own picture drew anything over the
+  // image (the frame aside): landmarks in view are likely drawn again after a pan, and
+  // the next paint then takes the plain road at once.
+  bool FDrawnOverImage = false;
 
   // calibration
   TCalibModel FCalibModel = TCalibModel::cmUndefined;

@@ -182,7 +182,8 @@ void TGeoMap::Paint() {
   // widening the picture would read it all again).  Handlers may draw anything, even
   // through the picture's rows, and a shown graticule usually draws: both take the plain
   // road, composing first and widening the whole picture after.  Landmarks are noticed
-  // when they draw (ComposeInto).
+  // when they draw (ComposeInto); after a composition that drew over the image the next
+  // paint takes the plain road too.
   FScreenDone = TRect();
   {
     struct TReset {
@@ -190,7 +191,7 @@ void TGeoMap::Paint() {
       ~TReset() { Screen = nullptr; }
     } reset{FScreenRows};
     if (W == Width() && H == Height() && !OnBeforeRenderData && !OnDataRendered && !OnDrawLandmark &&
-        (FShowGrat == TShowGrat::sgNone || FCalibModel == TCalibModel::cmUndefined))
+        (FShowGrat == TShowGrat::sgNone || FCalibModel == TCalibModel::cmUndefined) && !FDrawnOverImage)
       FScreenRows = C;
     ConstructInternalMapImg();
   }
@@ -255,18 +256,22 @@ void TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
   } else if (Visible()) {
     DrawMapImage(C, W, H, UseCache);
     // The screen's rows written with the image are stale once anything is drawn over it:
-    // the first change of the picture from here to the frame forgets them (an
-    // application's own OnChanging handler still runs).
+    // the first change of the control's picture from here to the frame forgets them, and
+    // is remembered for the next paint (an application's own OnChanging handler still
+    // runs).
     struct TWatch {
       TCanvas* C;
       TNotifyEvent Saved;
       ~TWatch() { C->OnChanging = Saved; }
     } watch{C, C->OnChanging};
-    if (FScreenDone.Width() > 0)
+    if (C == AuxBmp->Canvas()) {
+      FDrawnOverImage = false;
       C->OnChanging = [this, saved = watch.Saved](TObject* Sender) {
         FScreenDone = TRect();
+        FDrawnOverImage = true;
         if (saved) saved(Sender);
       };
+    }
     RaiseEvent(OnBeforeRenderData, this, C);
     if (FShowGrat != TShowGrat::sgNone) DrawGraticule(C, W, H);
     DrawLandMarks(C, W, H);

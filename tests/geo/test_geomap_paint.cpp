@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -247,7 +248,7 @@ TEST_F(MapFixture, ScreenRowsWrittenWithTheImageShowThePlainPicture) {
     TPoint TopLeft;
     TFrameStyle Frame;
     TOver Over;
-    int RowWrites;  // 2: the screen's rows came with the image (or were abandoned); 1: plain
+    int RowWrites;  // 2: the screen's rows came with the image; 1: plain
   };
   using enum TPixelFormat;
   using enum TFrameStyle;
@@ -272,8 +273,9 @@ TEST_F(MapFixture, ScreenRowsWrittenWithTheImageShowThePlainPicture) {
       // Drawing over the image.
       {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::Lines, 1},
       {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::Points, 1},
-      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::MarkInView, 2},
-      {333, 217, pf24bit, 0.5, {10, 10}, fsSimple, TOver::MarkInView, 2},
+      // (a landmark drawn in the paint before: plain)
+      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::MarkInView, 1},
+      {333, 217, pf24bit, 0.5, {10, 10}, fsSimple, TOver::MarkInView, 1},
       {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::MarkOutside, 2},
       {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::BeforeRender, 1},
       {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::DataRendered, 1},
@@ -285,6 +287,21 @@ TEST_F(MapFixture, ScreenRowsWrittenWithTheImageShowThePlainPicture) {
     std::vector<uint16_t> Aux;
     std::vector<QRgb> Screen;
     int RowWrites = 0;
+  };
+  // The picture and the screen after Paint(), which repaints the control.
+  auto shoot = [&](int W, int H, const std::function<void()>& Paint) {
+    map->BackingImage().fill(qRgb(255, 0, 255));
+    TShot shot;
+    map->Canvas()->OnChanging = [&shot](TObject*) { ++shot.RowWrites; };
+    Paint();
+    map->Canvas()->OnChanging = nullptr;
+    for (int y = 0; y < H; ++y) {
+      const auto* a = reinterpret_cast<const uint16_t*>(map->AuxBitmap()->ScanLine(y));
+      shot.Aux.insert(shot.Aux.end(), a, a + W);
+      const auto* q = reinterpret_cast<const QRgb*>(map->BackingImage().constScanLine(y));
+      shot.Screen.insert(shot.Screen.end(), q, q + W);
+    }
+    return shot;
   };
   auto paint = [&](const TCase& c, bool Plain) {
     map->SetSuppressPaint(true);
@@ -323,18 +340,7 @@ TEST_F(MapFixture, ScreenRowsWrittenWithTheImageShowThePlainPicture) {
         if (own) own(Sender, C);
       };
     }
-    map->BackingImage().fill(qRgb(255, 0, 255));
-    TShot shot;
-    map->Canvas()->OnChanging = [&shot](TObject*) { ++shot.RowWrites; };
-    map->SetSuppressPaint(false);
-    map->Canvas()->OnChanging = nullptr;
-    for (int y = 0; y < c.H; ++y) {
-      const auto* a = reinterpret_cast<const uint16_t*>(map->AuxBitmap()->ScanLine(y));
-      shot.Aux.insert(shot.Aux.end(), a, a + c.W);
-      const auto* q = reinterpret_cast<const QRgb*>(map->BackingImage().constScanLine(y));
-      shot.Screen.insert(shot.Screen.end(), q, q + c.W);
-    }
-    return shot;
+    return shoot(c.W, c.H, [&] { map->SetSuppressPaint(false); });
   };
   auto widened = [](uint16_t v) {
     auto ch = [](uint32_t c5) { return (c5 << 3) | (c5 >> 2); };
@@ -370,6 +376,23 @@ TEST_F(MapFixture, ScreenRowsWrittenWithTheImageShowThePlainPicture) {
       EXPECT_EQ(same, c.Over == TOver::MarkOutside || c.Over == TOver::Handled) << what;
     }
   }
+
+  // A landmark panned into view: the screen's rows written with the image are abandoned
+  // for the whole picture widened, and the next paint takes the plain road at once.
+  const TCase below{333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::MarkOutside, 2};
+  TCase inView = below;
+  inView.TopLeft = TPoint{10, 30};  // the landmark at map pixel (150, 232) shows at (140, 202)
+  EXPECT_EQ(paint(below, false).RowWrites, 2);
+  const TShot panned = shoot(below.W, below.H, [&] { map->SetTopLeft(inView.TopLeft); });
+  const TShot again = shoot(below.W, below.H, [&] { map->SetTopLeft(TPoint{10, 31}); });
+  const TShot plain = paint(inView, true);
+  EXPECT_EQ(panned.RowWrites, 2);
+  EXPECT_TRUE(panned.Aux == plain.Aux);
+  EXPECT_TRUE(panned.Screen == plain.Screen);
+  EXPECT_EQ(again.RowWrites, 1);
+  std::size_t stale = 0;
+  for (std::size_t i = 0; i < again.Aux.size(); ++i) stale += again.Screen[i] != widened(again.Aux[i]);
+  EXPECT_EQ(stale, 0u);
 }
 
 TEST_F(MapFixture, CalibrationMarkersWithoutLinesBelowTheQuadMinimum) {
