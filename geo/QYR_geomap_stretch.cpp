@@ -5,8 +5,9 @@
 // AVX2, in a vector form chosen through base/QYR_cpudispatch.h.  Most vector forms are the
 // portable loop compiled for AVX2 (the compiler vectorises it); the gathering filter and
 // the 24-bit packing (alone, or with the screen's 32-bit pixels in the same pass) are
-// written with intrinsics.  All arithmetic is in integers, so both forms give the same
-// pixels.
+// written with intrinsics; where AVX-512 byte permutes are available the 24-bit packing
+// has a third form on 512-bit vectors.  All arithmetic is in integers, so every form gives
+// the same pixels.
 #include "geo/internal/QYR_geomap_stretch.h"
 
 #include <algorithm>
