@@ -30,6 +30,9 @@ bool Detect(TCpuFeature Feature) {
       return __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
              __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
              __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    case TCpuFeature::cfAVX512VBMI:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
   }
   return false;
 }
@@ -45,6 +48,7 @@ bool Has(TCpuFeature Feature) {
   static const bool avx512 = Detect(TCpuFeature::cfAVX512);
   static const bool avx = Detect(TCpuFeature::cfAVX);
   static const bool clmul512 = Detect(TCpuFeature::cfCLMUL512);
+  static const bool vbmi = Detect(TCpuFeature::cfAVX512VBMI);
   if (gPortableOnly.load(std::memory_order_relaxed)) return false;
   switch (Feature) {
     case TCpuFeature::cfAVX2: return avx2;
@@ -53,6 +57,7 @@ bool Has(TCpuFeature Feature) {
     case TCpuFeature::cfAVX512: return avx512;
     case TCpuFeature::cfAVX: return avx;
     case TCpuFeature::cfCLMUL512: return clmul512;
+    case TCpuFeature::cfAVX512VBMI: return vbmi;
   }
   return false;
 #else

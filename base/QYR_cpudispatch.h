@@ -29,7 +29,8 @@ enum class TCpuFeature {
   cfSHA,    // SHA-1 instructions with SSE4.1 and SSSE3
   cfAVX512,  // AVX-512 foundation: 512-bit vectors of doubles (matrix products)
   cfAVX,    // 256-bit registers: VEX-encoded 128-bit code, clearing the upper halves
-  cfCLMUL512  // carry-less multiplication of 512-bit vectors with AVX-512 (CRC-32)
+  cfCLMUL512,  // carry-less multiplication of 512-bit vectors with AVX-512 (CRC-32)
+  cfAVX512VBMI  // AVX-512 byte permutes with the byte, word and 256-bit forms (map pictures)
 };
 
 // True when the library was built with its vector code, the processor (and the operating

@@ -115,6 +115,7 @@ void RepaintBench(benchmark::State& st, double Mag, bool AA) {
 // The floor: the same source region drawn scaled into a 1000 x 700 RGB32 image.
 void DrawImageFloor(benchmark::State& st, double Mag, bool Smooth, const QImage& Src, double Scale) {
   QImage dst(kW, kH, QImage::Format_RGB32);
+  dst.fill(0);  // its pages in place before the timing, as the control's picture is
   int i = 0;
   for (auto _ : st) {
     ++i;
@@ -226,6 +227,7 @@ void BM_Landmarks(benchmark::State& st) {
 void BM_LandmarksFloor(benchmark::State& st) {
   const std::vector<QPoint>& pts = Landmarks().Drawn;
   QImage dst(kW, kH, QImage::Format_RGB32);
+  dst.fill(0);
   const int S = 7;
   for (auto _ : st) {
     QPainter p(&dst);

@@ -597,6 +597,16 @@ class TGeoMap : public TCustomControl {
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   // The bitmap a picture is composed into other than the control's own (CopyToBMP).
   TBitmap* FComposeTarget = nullptr;
+  // While Paint composes with nothing expected over the image: the control's canvas, into
+  // which the image step writes the screen's rows in the same pass as the picture's.
+  // FScreenDone is the rectangle so written; it is emptied again when anything is drawn
+  // over the image after all (the frame aside).
+  TCanvas* FScreenRows = nullptr;
+  TRect FScreenDone;
+  // Whether the last composition of the control's own picture drew anything over the
+  // image (the frame aside): landmarks in view are likely drawn again after a pan, and
+  // the next paint then takes the plain road at once.
+  bool FDrawnOverImage = false;
 
   // calibration
   TCalibModel FCalibModel = TCalibModel::cmUndefined;

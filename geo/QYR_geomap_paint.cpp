@@ -170,11 +170,31 @@ void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t x, int32_t y, TLandMark
 
 // ---------------------------------------------------------------- painting
 
+// The frame lies within this many pixels of the control's edges (two bevels of one pixel).
+constexpr int32_t kFrameBand = 2;
+
 void TGeoMap::Paint() {
   if (FSuppressPaint) return;
-  ConstructInternalMapImg();
   const int32_t W = ClientWidth(), H = ClientHeight();
   TCanvas* C = Canvas();
+  // When only the frame is expected over the image, the image step writes the screen's
+  // rows itself, in the same pass over the map image as the picture's rows (a second pass
+  // widening the picture would read it all again).  Handlers may draw anything, even
+  // through the picture's rows, and a shown graticule usually draws: both take the plain
+  // road, composing first and widening the whole picture after.  Landmarks are noticed
+  // when they draw (ComposeInto); after a composition that drew over the image the next
+  // paint takes the plain road too.
+  FScreenDone = TRect();
+  {
+    struct TReset {
+      TCanvas*& Screen;
+      ~TReset() { Screen = nullptr; }
+    } reset{FScreenRows};
+    if (W == Width() && H == Height() && !OnBeforeRenderData && !OnDataRendered && !OnDrawLandmark &&
+        (FShowGrat == TShowGrat::sgNone || FCalibModel == TCalibModel::cmUndefined) && !FDrawnOverImage)
+      FScreenRows = C;
+    ConstructInternalMapImg();
+  }
   C->SetCopyMode(cmSrcCopy);
   // The screen's rows straight from the picture's rows when both allow it (a 1:1 copy,
   // 15 bits widened into 32); through the canvas otherwise.
@@ -182,9 +202,22 @@ void TGeoMap::Paint() {
   if (pic->PixelFormat() == TPixelFormat::pf15bit && W > 0 && H > 0 && W <= pic->Width() && H <= pic->Height()) {
     const uint8_t* rows = pic->ScanLine(0);
     const std::ptrdiff_t stride = pic->Height() > 1 ? pic->ScanLine(1) - rows : 0;
-    if (C->WriteRows32(TRect(0, 0, W, H), [rows, stride, W](int32_t Y, uint32_t* Row) {
-          detail::Widen15To32(reinterpret_cast<const uint16_t*>(rows + stride * Y), Row, W);
+    auto picRow = [rows, stride](int32_t Y) { return reinterpret_cast<const uint16_t*>(rows + stride * Y); };
+    const TRect done = FScreenDone;
+    // Written with the image: what remains are the rows and columns beside it and the
+    // frame's band along the edges.
+    if (done.Width() > 0 && done.Height() > 0 && C->WriteRows32(TRect(0, 0, W, H), [&](int32_t Y, uint32_t* Row) {
+          const uint16_t* src = picRow(Y);
+          const int32_t l = std::max(done.Left, kFrameBand), r = std::min(done.Right, W - kFrameBand);
+          if (Y < std::max(done.Top, kFrameBand) || Y >= std::min(done.Bottom, H - kFrameBand) || r <= l) {
+            detail::Widen15To32(src, Row, W);
+            return;
+          }
+          detail::Widen15To32(src, Row, l);
+          detail::Widen15To32(src + r, Row + r, W - r);
         }))
+      return;
+    if (C->WriteRows32(TRect(0, 0, W, H), [&](int32_t Y, uint32_t* Row) { detail::Widen15To32(picRow(Y), Row, W); }))
       return;
   }
   C->CopyRect(TRect(0, 0, W, H), AuxBmp->Canvas(), TRect(0, 0, W, H));
@@ -222,6 +255,23 @@ void TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
     C->TextOut(10, 10, FEmptyMsg);
   } else if (Visible()) {
     DrawMapImage(C, W, H, UseCache);
+    // The screen's rows written with the image are stale once anything is drawn over it:
+    // the first change of the control's picture from here to the frame forgets them, and
+    // is remembered for the next paint (an application's own OnChanging handler still
+    // runs).
+    struct TWatch {
+      TCanvas* C;
+      TNotifyEvent Saved;
+      ~TWatch() { C->OnChanging = Saved; }
+    } watch{C, C->OnChanging};
+    if (C == AuxBmp->Canvas()) {
+      FDrawnOverImage = false;
+      C->OnChanging = [this, saved = watch.Saved](TObject* Sender) {
+        FScreenDone = TRect();
+        FDrawnOverImage = true;
+        if (saved) saved(Sender);
+      };
+    }
     RaiseEvent(OnBeforeRenderData, this, C);
     if (FShowGrat != TShowGrat::sgNone) DrawGraticule(C, W, H);
     DrawLandMarks(C, W, H);
@@ -237,8 +287,9 @@ void TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
 // edges) stretched onto (0, 0, W, H) of Dst; the parts beyond the source keep what is
 // there, or, with Fill, are filled with the canvas's brush (the picture is then written
 // once: the brush never covers what the image covers).
+// Screen and ScreenDone as for StretchInto15.
 static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double T, double R, double B, int32_t W,
-                        int32_t H, bool Smooth, bool Fill) {
+                        int32_t H, bool Smooth, bool Fill, TCanvas* Screen = nullptr, TRect* ScreenDone = nullptr) {
   auto fillAll = [&] {
     if (Fill) C->FillRect(TRect(0, 0, W, H));
   };
@@ -259,7 +310,7 @@ static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double
       if (dl > 0) C->FillRect(TRect(0, dt, dl, db));
       if (dr < W) C->FillRect(TRect(dr, dt, W, db));
     }
-    detail::StretchInto15(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth);
+    detail::StretchInto15(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth, Screen, ScreenDone);
     return;
   }
   fillAll();
@@ -289,12 +340,14 @@ void TGeoMap::DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
   // Dst is the bitmap behind C when the picture is drawn into one of the control's own
   // bitmaps (the rows are then written directly).
   TBitmap* dst = C == AuxBmp->Canvas() ? AuxBmp.get() : FComposeTarget;
+  // The screen's rows come with the image only into the control's own picture.
+  TCanvas* screen = dst == AuxBmp.get() ? FScreenRows : nullptr;
   if (!UseCache || FCacheMag != FMagnify) {
     StretchPart(dst, C, GrafBmp.get(), FTopLeft.X, FTopLeft.Y, std::nearbyint(W / FMagnify + FTopLeft.X),
-                std::nearbyint(H / FMagnify + FTopLeft.Y), W, H, FAntiAlias, true);
+                std::nearbyint(H / FMagnify + FTopLeft.Y), W, H, FAntiAlias, true, screen, &FScreenDone);
   } else {
     const double x0 = std::nearbyint(FMagnify * FTopLeft.X), y0 = std::nearbyint(FMagnify * FTopLeft.Y);
-    StretchPart(dst, C, FImgCache.get(), x0, y0, x0 + W, y0 + H, W, H, false, true);
+    StretchPart(dst, C, FImgCache.get(), x0, y0, x0 + W, y0 + H, W, H, false, true, screen, &FScreenDone);
   }
 }
 

@@ -4,8 +4,10 @@
 // The row loops are small kernels, each in a portable form and, on x86 processors with
 // AVX2, in a vector form chosen through base/QYR_cpudispatch.h.  Most vector forms are the
 // portable loop compiled for AVX2 (the compiler vectorises it); the gathering filter and
-// the 24-bit packing are written with intrinsics.  All arithmetic is in integers, so both
-// forms give the same pixels.
+// the 24-bit packing (alone, or with the screen's 32-bit pixels in the same pass) are
+// written with intrinsics; where AVX-512 byte permutes are available the 24-bit packing
+// has a third form on 512-bit vectors.  All arithmetic is in integers, so every form gives
+// the same pixels.
 #include "geo/internal/QYR_geomap_stretch.h"
 
 #include <algorithm>
@@ -34,8 +36,24 @@ struct TContribs {
 TContribs Contributions(int32_t n, double s0, double s1, int32_t srcSize, bool smooth) {
   TContribs c;
   c.Start.reserve(static_cast<std::size_t>(n) + 1);
+  if (!smooth) {
+    c.Index.reserve(static_cast<std::size_t>(n));
+    c.Weight.reserve(static_cast<std::size_t>(n));
+  }
   const double k = (s1 - s0) / n;
   auto clampIx = [srcSize](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, srcSize - 1)); };
+  // One source pixel on each destination pixel, from a whole pixel on: the pixel under the
+  // centre of destination pixel i is s0 + i (what the general rule below gives).
+  if (!smooth && k == 1.0 && s0 == std::floor(s0)) {
+    const auto first = static_cast<int64_t>(s0);
+    for (int32_t i = 0; i < n; ++i) {
+      c.Start.push_back(i);
+      c.Index.push_back(clampIx(first + i));
+      c.Weight.push_back(1.0f);
+    }
+    c.Start.push_back(n);
+    return c;
+  }
   for (int32_t i = 0; i < n; ++i) {
     c.Start.push_back(static_cast<int32_t>(c.Index.size()));
     if (!smooth) {
@@ -139,6 +157,21 @@ template <int Bytes>
   for (int32_t x = 0; x < n; ++x) d[x] = Pack15(s + static_cast<std::ptrdiff_t>(x) * Bytes);
 }
 
+// One channel of 8 bits as its top five bits widen again: (c5 << 3) | (c5 >> 2) with
+// c5 = c >> 3 is the top five bits followed by the top three.
+inline uint32_t Top5Widened(uint8_t c) { return (c & 0xF8u) | (c >> 5); }
+
+// N pixels of 24 (Bytes 3) or 32 bits (Bytes 4) into 15 bits (D15) and, in the same pass,
+// into the 32-bit pixels (alpha 255) that those 15 bits widen to (D32).
+template <int Bytes>
+[[gnu::always_inline]] inline void PackWideBody(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const uint8_t* p = s + static_cast<std::ptrdiff_t>(x) * Bytes;
+    d15[x] = Pack15(p);
+    d32[x] = 0xFF000000u | (Top5Widened(p[2]) << 16) | (Top5Widened(p[1]) << 8) | Top5Widened(p[0]);
+  }
+}
+
 // N pixels of 24 bits into 0x00RRGGBB.
 [[gnu::always_inline]] inline void Unpack24Body(const uint8_t* s, uint32_t* d, int32_t n) {
   for (int32_t x = 0; x < n; ++x) {
@@ -161,6 +194,12 @@ template <int Bytes>
     const auto lo = static_cast<uint16_t>(b | g), hi = static_cast<uint16_t>(r | 0xFF00u);
     d[x] = lo | (static_cast<uint32_t>(hi) << 16);
   }
+}
+
+// N pixels of 15 bits copied (D15) and widened into 32 bits (D32).
+[[gnu::always_inline]] inline void CopyWideBody(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+  std::memcpy(d15, s, static_cast<std::size_t>(n) * 2);
+  WidenBody(d15, d32, n);
 }
 
 // Acc[k] += W * H[k] for K values.
@@ -205,6 +244,10 @@ struct TRowKernels {
   void (*Pack32)(const uint8_t*, uint16_t*, int32_t);
   void (*Unpack24)(const uint8_t*, uint32_t*, int32_t);
   void (*Widen)(const uint16_t*, uint32_t*, int32_t);
+  // A 1:1 row into 15 and 32 bits at once, from 24, 32 and 15 bits.
+  void (*PackWide24)(const uint8_t*, uint16_t*, uint32_t*, int32_t);
+  void (*PackWide32)(const uint8_t*, uint16_t*, uint32_t*, int32_t);
+  void (*CopyWide15)(const uint8_t*, uint16_t*, uint32_t*, int32_t);
   void (*Filter)(const uint32_t*, const TTapTable&, int32_t*);
   void (*Accumulate)(int32_t*, const int32_t*, int32_t, int32_t);
   void (*PackSums)(const int32_t*, uint16_t*, int32_t);
@@ -215,6 +258,9 @@ const TRowKernels kPortable{
     [](const uint8_t* s, uint16_t* d, int32_t n) { PackBody<4>(s, d, n); },
     [](const uint8_t* s, uint32_t* d, int32_t n) { Unpack24Body(s, d, n); },
     [](const uint16_t* s, uint32_t* d, int32_t n) { WidenBody(s, d, n); },
+    [](const uint8_t* s, uint16_t* d, uint32_t* w, int32_t n) { PackWideBody<3>(s, d, w, n); },
+    [](const uint8_t* s, uint16_t* d, uint32_t* w, int32_t n) { PackWideBody<4>(s, d, w, n); },
+    [](const uint8_t* s, uint16_t* d, uint32_t* w, int32_t n) { CopyWideBody(s, d, w, n); },
     [](const uint32_t* px, const TTapTable& t, int32_t* out) { FilterColumns(px, t, out, 0); },
     [](int32_t* a, const int32_t* h, int32_t w, int32_t k) { AccumulateBody(a, h, w, k); },
     [](const int32_t* a, uint16_t* d, int32_t n) { PackSumsBody(a, d, n); },
@@ -222,30 +268,71 @@ const TRowKernels kPortable{
 
 #if QYR_X86_KERNELS
 
-// Eight 24-bit pixels from P on into 15 bits, each in a 32-bit lane: four pixels (12
-// bytes) are loaded into each half, spread to one pixel a lane and packed.
-QYR_TARGET("avx2") inline __m256i Pack24Eight(const uint8_t* p) {
+// Eight 24-bit pixels from P on, one a 32-bit lane as 0x00RRGGBB: four pixels (12 bytes)
+// are loaded into each half and spread to one pixel a lane.
+QYR_TARGET("avx2") inline __m256i Spread24Eight(const uint8_t* p) {
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
                                           -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-  const __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
-  const __m256i b = _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(0x1F));
-  const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(0x3E0));
-  const __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 9), _mm256_set1_epi32(0x7C00));
-  return _mm256_or_si256(_mm256_or_si256(b, g), r);
+  return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
 }
 
-// Sixteen pixels a step; the last 16-byte load of a step reaches 4 bytes beyond its 48,
-// so the steps stop 2 pixels before the end and the rest is packed one by one.
-QYR_TARGET("avx2") void Pack24AVX2(const uint8_t* s, uint16_t* d, int32_t n) {
+// The channel arithmetic on pixels 0x00RRGGBB, one a 32-bit lane, starts from the top five
+// bits of each channel, T = v & 0x00F8F8F8 (8 times the 5-bit value in each byte):
+//  - 15 bits: multiplying and adding bytes into words gives 8 * (b5 + 32 * g5) and 8 * r5,
+//    adding the words with the weights 1 and 1024 gives 8 * (b5 | g5 << 5 | r5 << 10);
+//  - 32 bits widened again: each channel's top five bits and below them its top three
+//    (v >> 5 brings each channel's top three bits to the bottom of its own byte), alpha 255.
+constexpr int32_t kTop5 = 0x00F8F8F8, kTop3 = 0x00070707, kAlpha = static_cast<int32_t>(0xFF000000u);
+constexpr int32_t kByteWeights = 0x00012001;  // bytes 1, 32, 1, 0
+constexpr int32_t kWordWeights = 0x04000001;  // words 1, 1024
+
+QYR_TARGET("avx2") inline __m256i Lanes15(__m256i top5) {
+  const __m256i words = _mm256_maddubs_epi16(top5, _mm256_set1_epi32(kByteWeights));
+  return _mm256_srli_epi32(_mm256_madd_epi16(words, _mm256_set1_epi32(kWordWeights)), 3);
+}
+QYR_TARGET("avx2") inline __m256i Lanes32(__m256i v, __m256i top5) {
+  const __m256i top3 = _mm256_and_si256(_mm256_srli_epi32(v, 5), _mm256_set1_epi32(kTop3));
+  return _mm256_or_si256(_mm256_or_si256(top5, top3), _mm256_set1_epi32(kAlpha));
+}
+
+// Sixteen pixels a step into 15 bits (and, Wide, into 32); the last 16-byte load of a
+// step reaches 4 bytes beyond its 48, so the steps stop 2 pixels before the end and the
+// rest is done one by one.
+template <bool Wide>
+QYR_TARGET("avx2")
+inline void Pack24StepsAVX2(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
   int32_t x = 0;
   for (; x + 18 <= n; x += 16) {
     const uint8_t* p = s + static_cast<std::ptrdiff_t>(x) * 3;
-    const __m256i words = _mm256_packus_epi32(Pack24Eight(p), Pack24Eight(p + 24));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_permute4x64_epi64(words, 0xD8));
+    const __m256i v0 = Spread24Eight(p), v1 = Spread24Eight(p + 24);
+    const __m256i t0 = _mm256_and_si256(v0, _mm256_set1_epi32(kTop5)),
+                  t1 = _mm256_and_si256(v1, _mm256_set1_epi32(kTop5));
+    const __m256i words = _mm256_packus_epi32(Lanes15(t0), Lanes15(t1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d15 + x), _mm256_permute4x64_epi64(words, 0xD8));
+    if constexpr (Wide) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d32 + x), Lanes32(v0, t0));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d32 + x + 8), Lanes32(v1, t1));
+    }
   }
-  PackBody<3>(s + static_cast<std::ptrdiff_t>(x) * 3, d + x, n - x);
+  const uint8_t* rest = s + static_cast<std::ptrdiff_t>(x) * 3;
+  if constexpr (Wide)
+    PackWideBody<3>(rest, d15 + x, d32 + x, n - x);
+  else
+    PackBody<3>(rest, d15 + x, n - x);
+}
+QYR_TARGET("avx2") void Pack24AVX2(const uint8_t* s, uint16_t* d, int32_t n) {
+  Pack24StepsAVX2<false>(s, d, nullptr, n);
+}
+QYR_TARGET("avx2") void PackWide24AVX2(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+  Pack24StepsAVX2<true>(s, d15, d32, n);
+}
+QYR_TARGET("avx2") void PackWide32AVX2(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+  PackWideBody<4>(s, d15, d32, n);
+}
+QYR_TARGET("avx2") void CopyWide15AVX2(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+  CopyWideBody(s, d15, d32, n);
 }
 QYR_TARGET("avx2") void Pack32AVX2(const uint8_t* s, uint16_t* d, int32_t n) { PackBody<4>(s, d, n); }
 QYR_TARGET("avx2") void Unpack24AVX2(const uint8_t* s, uint32_t* d, int32_t n) { Unpack24Body(s, d, n); }
@@ -279,12 +366,90 @@ QYR_TARGET("avx2") void FilterAVX2(const uint32_t* px, const TTapTable& t, int32
   FilterColumns(px, t, out, x);
 }
 
-const TRowKernels kAVX2{Pack24AVX2, Pack32AVX2, Unpack24AVX2, WidenAVX2, FilterAVX2, AccumulateAVX2, PackSumsAVX2};
+const TRowKernels kAVX2{Pack24AVX2,     Pack32AVX2,     Unpack24AVX2, WidenAVX2,      PackWide24AVX2,
+                        PackWide32AVX2, CopyWide15AVX2, FilterAVX2,   AccumulateAVX2, PackSumsAVX2};
+
+// With AVX-512 byte permutes, one permute spreads sixteen 24-bit pixels (48 bytes of a
+// 64-byte load) to one a 32-bit lane; the channel arithmetic is that of AVX2 on twice the
+// lanes.  The last pixels of a row are loaded and stored under masks, so nothing beyond
+// the row is read or written.
+alignas(64) constexpr uint8_t kSpread24[64] = {0,  1,  2,  0, 3,  4,  5,  0, 6,  7,  8,  0, 9,  10, 11, 0,
+                                               12, 13, 14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0,
+                                               24, 25, 26, 0, 27, 28, 29, 0, 30, 31, 32, 0, 33, 34, 35, 0,
+                                               36, 37, 38, 0, 39, 40, 41, 0, 42, 43, 44, 0, 45, 46, 47, 0};
+constexpr __mmask64 kPixelBytes = 0x7777777777777777ull;  // the fourth byte of each lane is 0
+// The shift and the narrowing are written in their masked forms keeping every lane (the
+// same results): GCC 12 warns about an undefined operand in its unmasked forms.
+constexpr __mmask16 kEveryLane = 0xFFFF;
+
+// Sixteen pixels, the first K of them written (all sixteen without masks).
+template <bool Wide>
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
+inline void Pack24Sixteen(__m512i raw, uint16_t* d15, uint32_t* d32, int32_t k) {
+  const __m512i v = _mm512_maskz_permutexvar_epi8(kPixelBytes, _mm512_load_si512(kSpread24), raw);
+  const __m512i top5 = _mm512_and_si512(v, _mm512_set1_epi32(kTop5));
+  const __m512i sums =
+      _mm512_madd_epi16(_mm512_maddubs_epi16(top5, _mm512_set1_epi32(kByteWeights)), _mm512_set1_epi32(kWordWeights));
+  const __m256i p15 = _mm512_maskz_cvtepi32_epi16(kEveryLane, _mm512_maskz_srli_epi32(kEveryLane, sums, 3));
+  __m512i p32 = _mm512_setzero_si512();
+  if constexpr (Wide) {
+    const __m512i top3 = _mm512_and_si512(_mm512_maskz_srli_epi32(kEveryLane, v, 5), _mm512_set1_epi32(kTop3));
+    p32 = _mm512_or_si512(_mm512_or_si512(top5, top3), _mm512_set1_epi32(kAlpha));
+  }
+  if (k == 16) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d15), p15);
+    if constexpr (Wide) _mm512_storeu_si512(d32, p32);
+  } else {
+    const auto keep = static_cast<__mmask16>((1u << k) - 1);
+    _mm256_mask_storeu_epi16(d15, keep, p15);
+    if constexpr (Wide) _mm512_mask_storeu_epi32(d32, keep, p32);
+  }
+}
+
+// The pixels from X on, under masks, in steps of at most sixteen.  (Without Wide, D32 is
+// null and stays untouched.)
+template <bool Wide>
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
+inline void Pack24MaskedVBMI(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t x, int32_t n) {
+  for (; x < n; x += 16) {
+    const int32_t k = std::min(n - x, 16);
+    const __mmask64 bytes = ~0ull >> (64 - 3 * k);
+    Pack24Sixteen<Wide>(_mm512_maskz_loadu_epi8(bytes, s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x,
+                        Wide ? d32 + x : d32, k);
+  }
+}
+
+// Plain 64-byte loads while they stay inside the row (22 pixels are 66 bytes), then the
+// rest under masks.
+template <bool Wide>
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
+inline void Pack24StepsVBMI(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+  int32_t x = 0;
+  for (; x + 22 <= n; x += 16)
+    Pack24Sixteen<Wide>(_mm512_loadu_si512(s + static_cast<std::ptrdiff_t>(x) * 3), d15 + x, Wide ? d32 + x : d32, 16);
+  Pack24MaskedVBMI<Wide>(s, d15, d32, x, n);
+}
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi") void Pack24VBMI(const uint8_t* s, uint16_t* d, int32_t n) {
+  Pack24StepsVBMI<false>(s, d, nullptr, n);
+}
+QYR_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
+void PackWide24VBMI(const uint8_t* s, uint16_t* d15, uint32_t* d32, int32_t n) {
+  Pack24StepsVBMI<true>(s, d15, d32, n);
+}
+
+// The AVX2 kernels with the 24-bit packing replaced.
+const TRowKernels kVBMI = [] {
+  TRowKernels k = kAVX2;
+  k.Pack24 = Pack24VBMI;
+  k.PackWide24 = PackWide24VBMI;
+  return k;
+}();
 
 #endif  // QYR_X86_KERNELS
 
 const TRowKernels& Kernels() {
 #if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512VBMI) && dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return kVBMI;
   if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return kAVX2;
 #endif
   return kPortable;
@@ -303,7 +468,13 @@ int MapPixelBytes(TPixelFormat Format) {
   }
 }
 
-void Widen15To32(const uint16_t* Src, uint32_t* Dst, int32_t N) { Kernels().Widen(Src, Dst, N); }
+void Widen15To32(const uint16_t* Src, uint32_t* Dst, int32_t N) {
+  // A few pixels (the frame's columns) cost less than choosing the kernel.
+  if (N < 16)
+    WidenBody(Src, Dst, N);
+  else
+    Kernels().Widen(Src, Dst, N);
+}
 
 // The rows of both pictures are fetched once per stretch (each fetch of a row checks the
 // bitmap), the columns and rows of the source are mapped once, and:
@@ -313,7 +484,7 @@ void Widen15To32(const uint16_t* Src, uint32_t* Dst, int32_t N) { Kernels().Wide
 //    many rows as a destination row needs), then the destination rows are summed from
 //    them vertically.
 bool StretchInto15(TBitmap* Dst, int32_t Dl, int32_t Dt, int32_t Dr, int32_t Db, const TBitmap* Src, double S0x,
-                   double S0y, double S1x, double S1y, bool Smooth) {
+                   double S0y, double S1x, double S1y, bool Smooth, TCanvas* Screen, TRect* ScreenDone) {
   const int sb = MapPixelBytes(Src->PixelFormat());
   if (Dst->PixelFormat() != TPixelFormat::pf15bit || sb == 0) return false;
   Dl = std::max(Dl, 0);
@@ -327,9 +498,11 @@ bool StretchInto15(TBitmap* Dst, int32_t Dl, int32_t Dt, int32_t Dr, int32_t Db,
   if (Smooth && S1x - S0x == n && S1y - S0y == m && S0x == std::floor(S0x) && S0y == std::floor(S0y)) Smooth = false;
   const TContribs cx = Contributions(n, S0x, S1x, Src->Width(), Smooth);
   const TContribs cy = Contributions(m, S0y, S1y, Src->Height(), Smooth);
+  uint8_t* dstBase = Dst->ScanLine(Dt);
+  const std::ptrdiff_t dstStride = m > 1 ? Dst->ScanLine(Dt + 1) - dstBase : 0;
   std::vector<uint16_t*> outRows(static_cast<std::size_t>(m));
   for (int32_t y = 0; y < m; ++y)
-    outRows[static_cast<std::size_t>(y)] = reinterpret_cast<uint16_t*>(Dst->ScanLine(Dt + y)) + Dl;
+    outRows[static_cast<std::size_t>(y)] = reinterpret_cast<uint16_t*>(dstBase + dstStride * y) + Dl;
   const uint8_t* srcBase = Src->ScanLine(0);
   const std::ptrdiff_t srcStride = Src->Height() > 1 ? Src->ScanLine(1) - srcBase : 0;
   auto srcRow = [&](int32_t r) { return srcBase + srcStride * r; };
@@ -340,6 +513,20 @@ bool StretchInto15(TBitmap* Dst, int32_t Dl, int32_t Dt, int32_t Dr, int32_t Db,
     const int32_t* ix = cx.Index.data();
     const int32_t lo = ix[0], hi = ix[n - 1] + 1;  // the source columns read (in order)
     const bool run = hi - lo == n;                 // consecutive: a 1:1 copy of the columns
+    if (run && Screen) {
+      // Each row of the source is read once for both pictures (each row computed, none
+      // copied from the row above: the screen's row is only at hand while it is written).
+      auto* wide = sb == 3 ? K.PackWide24 : sb == 4 ? K.PackWide32 : K.CopyWide15;
+      const TRect rect(Dl, Dt, Dr, Db);
+      if (Screen->WriteRows32(rect, [&](int32_t Y, uint32_t* Row) {
+            const int32_t y = Y - Dt;
+            wide(srcRow(cy.Index[static_cast<std::size_t>(y)]) + static_cast<std::ptrdiff_t>(lo) * sb,
+                 outRows[static_cast<std::size_t>(y)], Row, n);
+          })) {
+        if (ScreenDone) *ScreenDone = rect;
+        return true;
+      }
+    }
     std::vector<uint16_t> span(run ? 0 : static_cast<std::size_t>(hi - lo));
     int32_t shown = -1;  // the source row of the destination row above
     for (int32_t y = 0; y < m; ++y) {

@@ -728,6 +728,10 @@ class TPixelWriter15 {
     if (First > Last) std::swap(First, Last);
     First = std::max<int64_t>(First, 0);
     Last = std::min<int64_t>(Last, (Horizontal ? w_ : h_) - 1);
+    if (mode_ == TPenMode::pmCopy && !clip_) {
+      CopyRun(Horizontal, Across, First, Last);
+      return;
+    }
     for (int64_t i = First; i <= Last; ++i)
       if (Horizontal)
         Put(static_cast<int>(i), Across);
@@ -736,6 +740,17 @@ class TPixelWriter15 {
   }
 
  private:
+  // A copied colour without clipping: every pixel of the run takes the same word, whatever
+  // it held (the word Put gives for pmCopy).
+  void CopyRun(bool Horizontal, int Across, int64_t First, int64_t Last) {
+    if (Across < 0 || Across >= (Horizontal ? h_ : w_)) return;
+    const auto word = static_cast<uint16_t>(((src_ >> 9) & 0x7C00) | ((src_ >> 6) & 0x03E0) | ((src_ >> 3) & 0x001F));
+    for (int64_t i = First; i <= Last; ++i) {
+      const int64_t x = Horizontal ? i : Across, y = Horizontal ? Across : i;
+      reinterpret_cast<uint16_t*>(bits_ + y * bpl_)[x] = word;
+    }
+  }
+
   int w_, h_;
   qsizetype bpl_;
   uchar* bits_;

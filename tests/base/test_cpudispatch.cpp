@@ -1,21 +1,25 @@
 // The one switch between the processor-specific and the portable kernels.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "base/QYR_cpudispatch.h"
 
 using namespace qyr;
 using dispatch::TCpuFeature;
 
 TEST(CpuDispatch, PortableOnlyTurnsEveryFeatureOffAndBack) {
-  const TCpuFeature all[] = {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA,
-                             TCpuFeature::cfAVX512, TCpuFeature::cfAVX, TCpuFeature::cfCLMUL512};
-  bool before[6];
-  for (int i = 0; i < 6; ++i) before[i] = dispatch::Has(all[i]);
+  const TCpuFeature all[] = {TCpuFeature::cfAVX2,   TCpuFeature::cfCLMUL, TCpuFeature::cfSHA,
+                             TCpuFeature::cfAVX512, TCpuFeature::cfAVX,   TCpuFeature::cfCLMUL512,
+                             TCpuFeature::cfAVX512VBMI};
+  constexpr int kCount = static_cast<int>(std::size(all));
+  bool before[kCount];
+  for (int i = 0; i < kCount; ++i) before[i] = dispatch::Has(all[i]);
   EXPECT_FALSE(dispatch::SetPortableOnly(true));
   EXPECT_TRUE(dispatch::PortableOnly());
   for (TCpuFeature f : all) EXPECT_FALSE(dispatch::Has(f));
   EXPECT_TRUE(dispatch::SetPortableOnly(false));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(dispatch::Has(all[i]), before[i]);
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(dispatch::Has(all[i]), before[i]);
 }
 
 TEST(CpuDispatch, FeaturesFollowTheBuildAndTheProcessor) {
@@ -30,9 +34,12 @@ TEST(CpuDispatch, FeaturesFollowTheBuildAndTheProcessor) {
   if (dispatch::Has(TCpuFeature::cfCLMUL512)) {
     EXPECT_TRUE(dispatch::Has(TCpuFeature::cfCLMUL));
   }
+  EXPECT_EQ(dispatch::Has(TCpuFeature::cfAVX512VBMI),
+            __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+                __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512vbmi") != 0);
 #else
   for (TCpuFeature f : {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA, TCpuFeature::cfAVX512,
-                        TCpuFeature::cfAVX, TCpuFeature::cfCLMUL512})
+                        TCpuFeature::cfAVX, TCpuFeature::cfCLMUL512, TCpuFeature::cfAVX512VBMI})
     EXPECT_FALSE(dispatch::Has(f));
 #endif
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,6 +217,182 @@ TEST_F(MapFixture, VectorAndPortableRowCodeComposeTheSamePicture) {
                                                             << mag << " aa " << aa << " at " << tl.X << "," << tl.Y;
         }
   }
+}
+
+// With nothing but the frame expected over the image, a paint writes the screen's rows in
+// the same pass over the map image as the picture's rows; anything else drawn over the
+// image sends it back to widening the whole picture.  Either way the picture and the
+// screen are those of the plain road (forced here by a handler that draws nothing), and
+// the screen is the picture widened, up to its last row and column.
+TEST_F(MapFixture, ScreenRowsWrittenWithTheImageShowThePlainPicture) {
+  TBitmap src(301, 233);
+  src.SetPixelFormat(TPixelFormat::pf24bit);
+  uint32_t s = 7;
+  for (int y = 0; y < src.Height(); ++y) {
+    uint8_t* row = src.ScanLine(y);
+    for (int x = 0; x < 3 * src.Width(); ++x) {
+      s = s * 1664525u + 1013904223u;
+      row[x] = static_cast<uint8_t>(s >> 24);
+    }
+  }
+  // Map pixel (x, y) lies at 41 - y / 233 degrees latitude and 10 + x / 301 longitude.
+  map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 1, 1, 301, 233, false, nullptr);
+  map->SetConfinePan(false);
+  auto atPixel = [&](int x, int y) { map->AddLandMark(41.0 - y / 233.0, 10.0 + x / 301.0, 0); };
+
+  enum class TOver { None, Lines, Points, MarkInView, MarkOutside, BeforeRender, DataRendered, Handled, Rows };
+  struct TCase {
+    int W, H;
+    TPixelFormat Format;
+    double Mag;
+    TPoint TopLeft;
+    TFrameStyle Frame;
+    TOver Over;
+    int RowWrites;  // 2: the screen's rows came with the image; 1: plain
+  };
+  using enum TPixelFormat;
+  using enum TFrameStyle;
+  const TCase cases[] = {
+      // Odd sizes, the image clipped on every side, each source format and the cache.
+      {333, 217, pf24bit, 1.0, {0, 0}, fsSimple, TOver::None, 2},
+      {333, 217, pf24bit, 1.0, {-20, -13}, fsSimple, TOver::None, 2},
+      {333, 217, pf24bit, 1.0, {250, 190}, fsSimple, TOver::None, 2},
+      {333, 217, pf24bit, 1.0, {400, 300}, fsSimple, TOver::None, 1},  // no image in view
+      {7, 5, pf24bit, 1.0, {3, 2}, fsSimple, TOver::None, 2},
+      {1, 1, pf24bit, 1.0, {3, 2}, fsRaised, TOver::None, 2},
+      {65, 3, pf24bit, 1.0, {17, 11}, fsLowered, TOver::None, 2},
+      {333, 217, pf32bit, 1.0, {5, 7}, fsSimple, TOver::None, 2},
+      {333, 217, pf15bit, 1.0, {5, 7}, fsSimple, TOver::None, 2},
+      {200, 100, pf24bit, 0.5, {31, 17}, fsSimple, TOver::None, 2},  // copied from the cache
+      {91, 77, pf15bit, 0.37, {-40, 9}, fsSimple, TOver::None, 2},
+      {333, 217, pf24bit, 2.0, {5, 7}, fsSimple, TOver::None, 1},  // stretched: plain
+      {333, 217, pf24bit, 0.7, {5, 7}, fsSimple, TOver::None, 1},
+      {150, 101, pf24bit, 1.0, {8, 4}, fsNone, TOver::None, 2},
+      {150, 101, pf24bit, 1.0, {8, 4}, fsEmbossed, TOver::None, 2},
+      {150, 101, pf24bit, 1.0, {8, 4}, fsEngraved, TOver::None, 2},
+      // Drawing over the image.
+      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::Lines, 1},
+      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::Points, 1},
+      // (a landmark drawn in the paint before: plain)
+      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::MarkInView, 1},
+      {333, 217, pf24bit, 0.5, {10, 10}, fsSimple, TOver::MarkInView, 1},
+      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::MarkOutside, 2},
+      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::BeforeRender, 1},
+      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::DataRendered, 1},
+      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::Handled, 1},
+      {333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::Rows, 1},
+  };
+
+  struct TShot {
+    std::vector<uint16_t> Aux;
+    std::vector<QRgb> Screen;
+    int RowWrites = 0;
+  };
+  // The picture and the screen after Paint(), which repaints the control.
+  auto shoot = [&](int W, int H, const std::function<void()>& Paint) {
+    map->BackingImage().fill(qRgb(255, 0, 255));
+    TShot shot;
+    map->Canvas()->OnChanging = [&shot](TObject*) { ++shot.RowWrites; };
+    Paint();
+    map->Canvas()->OnChanging = nullptr;
+    for (int y = 0; y < H; ++y) {
+      const auto* a = reinterpret_cast<const uint16_t*>(map->AuxBitmap()->ScanLine(y));
+      shot.Aux.insert(shot.Aux.end(), a, a + W);
+      const auto* q = reinterpret_cast<const QRgb*>(map->BackingImage().constScanLine(y));
+      shot.Screen.insert(shot.Screen.end(), q, q + W);
+    }
+    return shot;
+  };
+  auto paint = [&](const TCase& c, bool Plain) {
+    map->SetSuppressPaint(true);
+    map->SetBounds(0, 0, c.W, c.H);
+    src.SetPixelFormat(c.Format);
+    map->SetMapBitMap(&src);  // a fresh image: the cache is built anew
+    map->SetMagnification(c.Mag);
+    map->SetTopLeft(c.TopLeft);
+    map->SetFrameStyle(c.Frame);
+    map->SetShowGrat(c.Over == TOver::Lines    ? TShowGrat::sgLines
+                     : c.Over == TOver::Points ? TShowGrat::sgPoints
+                                               : TShowGrat::sgNone);
+    while (map->NumLandMarks() > 0) map->RemoveLastLandMark();
+    if (c.Over == TOver::MarkInView || c.Over == TOver::Handled) atPixel(100, 80);
+    if (c.Over == TOver::MarkOutside) atPixel(150, 232);  // below the control
+    map->OnBeforeRenderData = nullptr;
+    map->OnDataRendered = nullptr;
+    map->OnDrawLandmark = nullptr;
+    if (c.Over == TOver::BeforeRender)
+      map->OnBeforeRenderData = [](TObject*, TCanvas* C) { C->FillRect(TRect(20, 30, 60, 35)); };
+    if (c.Over == TOver::DataRendered)
+      map->OnDataRendered = [](TObject*, TCanvas* C) {
+        C->MoveTo(5, 100);
+        C->LineTo(300, 120);
+      };
+    if (c.Over == TOver::Handled)
+      map->OnDrawLandmark = [](TObject*, bool& Handled, TCanvas*, TPoint, const TLandMark&) { Handled = true; };
+    if (c.Over == TOver::Rows)
+      map->OnDataRendered = [this](TObject*, TCanvas*) {
+        auto* row = reinterpret_cast<uint16_t*>(map->AuxBitmap()->ScanLine(50));
+        for (int x = 10; x < 200; ++x) row[x] = 0x7C00;
+      };
+    if (Plain) {
+      auto own = map->OnBeforeRenderData;
+      map->OnBeforeRenderData = [own](TObject* Sender, TCanvas* C) {
+        if (own) own(Sender, C);
+      };
+    }
+    return shoot(c.W, c.H, [&] { map->SetSuppressPaint(false); });
+  };
+  auto widened = [](uint16_t v) {
+    auto ch = [](uint32_t c5) { return (c5 << 3) | (c5 >> 2); };
+    return qRgb(static_cast<int>(ch((v >> 10) & 0x1F)), static_cast<int>(ch((v >> 5) & 0x1F)),
+                static_cast<int>(ch(v & 0x1F)));
+  };
+
+  for (const TCase& c : cases) {
+    const std::string what = std::to_string(c.W) + "x" + std::to_string(c.H) + " format " +
+                             std::to_string(static_cast<int>(c.Format)) + " magnification " + std::to_string(c.Mag) +
+                             " at " + std::to_string(c.TopLeft.X) + "," + std::to_string(c.TopLeft.Y) + " frame " +
+                             std::to_string(static_cast<int>(c.Frame)) + " over " +
+                             std::to_string(static_cast<int>(c.Over));
+    const TShot plain = paint(c, true);
+    EXPECT_EQ(plain.RowWrites, 1) << what;
+    for (bool portable : {true, false}) {
+      const bool was = dispatch::SetPortableOnly(portable);
+      const TShot shot = paint(c, false);
+      dispatch::SetPortableOnly(was);
+      EXPECT_EQ(shot.RowWrites, c.RowWrites) << what << " portable " << portable;
+      EXPECT_TRUE(shot.Aux == plain.Aux) << what << " portable " << portable;
+      EXPECT_TRUE(shot.Screen == plain.Screen) << what << " portable " << portable;
+      std::size_t stale = 0;
+      for (std::size_t i = 0; i < shot.Aux.size(); ++i) stale += shot.Screen[i] != widened(shot.Aux[i]);
+      EXPECT_EQ(stale, 0u) << what << " portable " << portable;
+    }
+    // What is drawn over the image shows (a landmark outside the control, or one its
+    // handler takes over, does not).
+    if (c.Over != TOver::None) {
+      TCase none = c;
+      none.Over = TOver::None;
+      const bool same = paint(none, true).Aux == plain.Aux;
+      EXPECT_EQ(same, c.Over == TOver::MarkOutside || c.Over == TOver::Handled) << what;
+    }
+  }
+
+  // A landmark panned into view: the screen's rows written with the image are abandoned
+  // for the whole picture widened, and the next paint takes the plain road at once.
+  const TCase below{333, 217, pf24bit, 1.0, {10, 10}, fsSimple, TOver::MarkOutside, 2};
+  TCase inView = below;
+  inView.TopLeft = TPoint{10, 30};  // the landmark at map pixel (150, 232) shows at (140, 202)
+  EXPECT_EQ(paint(below, false).RowWrites, 2);
+  const TShot panned = shoot(below.W, below.H, [&] { map->SetTopLeft(inView.TopLeft); });
+  const TShot again = shoot(below.W, below.H, [&] { map->SetTopLeft(TPoint{10, 31}); });
+  const TShot plain = paint(inView, true);
+  EXPECT_EQ(panned.RowWrites, 2);
+  EXPECT_TRUE(panned.Aux == plain.Aux);
+  EXPECT_TRUE(panned.Screen == plain.Screen);
+  EXPECT_EQ(again.RowWrites, 1);
+  std::size_t stale = 0;
+  for (std::size_t i = 0; i < again.Aux.size(); ++i) stale += again.Screen[i] != widened(again.Aux[i]);
+  EXPECT_EQ(stale, 0u);
 }
 
 TEST_F(MapFixture, CalibrationMarkersWithoutLinesBelowTheQuadMinimum) {

@@ -31,6 +31,15 @@ void Figures(TCanvas* c, TPenMode mode, TColor pen) {
   c->MoveTo(10, 10);
   c->LineTo(85, 61);
   c->Polyline({TPoint{20, 40}, TPoint{60, 20}, TPoint{75, 55}, TPoint{20, 40}});
+  // Runs reaching over the edges, and runs beside the image.
+  c->MoveTo(-5, 78);
+  c->LineTo(120, 78);
+  c->MoveTo(98, 90);
+  c->LineTo(98, -4);
+  c->MoveTo(10, -2);
+  c->LineTo(50, -2);
+  c->MoveTo(150, 3);
+  c->LineTo(150, 50);
   c->Pen()->SetStyle(TPenStyle::psDash);
   c->MoveTo(0, 66);
   c->LineTo(99, 30);
@@ -40,31 +49,34 @@ void Figures(TCanvas* c, TPenMode mode, TColor pen) {
 }  // namespace
 
 TEST(Canvas15, OnePixelLinesGiveWhatA32BitImageGivesAfterReduction) {
-  for (TPenMode mode : {TPenMode::pmCopy, TPenMode::pmXor, TPenMode::pmNotXor, TPenMode::pmMerge}) {
-    TBitmap b15(100, 80), b32(100, 80);
-    b15.SetPixelFormat(TPixelFormat::pf15bit);
-    b32.SetPixelFormat(TPixelFormat::pf32bit);
-    // A background that 15 bits hold exactly, on both.
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 100; ++x) {
-        const TColor bg = Reduce(RGB(x * 2, y * 3, (x + y) & 0xFF));
-        b15.Canvas()->SetPixels(x, y, bg);
-        b32.Canvas()->SetPixels(x, y, bg);
+  for (bool clipped : {true, false})
+    for (TPenMode mode : {TPenMode::pmCopy, TPenMode::pmXor, TPenMode::pmNotXor, TPenMode::pmMerge}) {
+      TBitmap b15(100, 80), b32(100, 80);
+      b15.SetPixelFormat(TPixelFormat::pf15bit);
+      b32.SetPixelFormat(TPixelFormat::pf32bit);
+      // A background that 15 bits hold exactly, on both.
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) {
+          const TColor bg = Reduce(RGB(x * 2, y * 3, (x + y) & 0xFF));
+          b15.Canvas()->SetPixels(x, y, bg);
+          b32.Canvas()->SetPixels(x, y, bg);
+        }
+      if (clipped) {
+        b15.Canvas()->SetClipRect(TRect(0, 0, 95, 75));
+        b32.Canvas()->SetClipRect(TRect(0, 0, 95, 75));
       }
-    b15.Canvas()->SetClipRect(TRect(0, 0, 95, 75));
-    b32.Canvas()->SetClipRect(TRect(0, 0, 95, 75));
-    Figures(b15.Canvas(), mode, 0x2468AC);
-    Figures(b32.Canvas(), mode, 0x2468AC);
-    int differ = 0, changed = 0;
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 100; ++x) {
-        const TColor want = Reduce(b32.Canvas()->Pixels(x, y));
-        differ += b15.Canvas()->Pixels(x, y) != want;
-        changed += want != Reduce(RGB(x * 2, y * 3, (x + y) & 0xFF));
-      }
-    EXPECT_EQ(differ, 0) << static_cast<int>(mode);
-    EXPECT_GT(changed, 200) << static_cast<int>(mode);
-  }
+      Figures(b15.Canvas(), mode, 0x2468AC);
+      Figures(b32.Canvas(), mode, 0x2468AC);
+      int differ = 0, changed = 0;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) {
+          const TColor want = Reduce(b32.Canvas()->Pixels(x, y));
+          differ += b15.Canvas()->Pixels(x, y) != want;
+          changed += want != Reduce(RGB(x * 2, y * 3, (x + y) & 0xFF));
+        }
+      EXPECT_EQ(differ, 0) << static_cast<int>(mode) << " clipped " << clipped;
+      EXPECT_GT(changed, 200) << static_cast<int>(mode) << " clipped " << clipped;
+    }
   // Exclusive-or twice restores every word.
   TBitmap b(60, 60);
   b.SetPixelFormat(TPixelFormat::pf15bit);
