@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/QYR_cpudispatch.h"
 #include "math/QYR_matrix.h"
@@ -50,21 +51,194 @@ inline void AxpyAdd(double* __restrict y, const double* __restrict x, double a, 
   for (; i < n; ++i) y[i] += x[i] * a;
 }
 
-// Plane rotation of two columns: p := p c + q s, q := q c - p s.
-inline void Rotate(double* __restrict p, double* __restrict q, std::ptrdiff_t n, double c, double s) {
-  const v2d cv = {c, c}, sv = {s, s};
-  std::ptrdiff_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const v2d y = Load2(p + i), z = Load2(q + i);
-    Store2(p + i, y * cv + z * sv);
-    Store2(q + i, z * cv - y * sv);
-  }
-  for (; i < n; ++i) {
-    const double y = p[i], z = q[i];
-    p[i] = y * c + z * s;
-    q[i] = z * c - y * s;
+// ---------------------------------------------------------------- plane rotations
+//
+// The QR sweeps on the bidiagonal form need nothing from U and V: they only rotate pairs
+// of their columns.  So the sweeps write their rotations into a log, and the log is
+// applied to U and V in blocks of rows (TRotationLog::Apply) once it is full and at the
+// end.  A block of rows of all the columns the log touches is copied into a small panel,
+// which stays in the cache while every rotation of the log passes over it; along a sweep,
+// the column that two successive rotations share stays in registers.  Each element
+// still receives the same rotations in the same order, each one rounded as before
+// (products rounded, then added; no fused multiply-add), so U and V come out the same as
+// when every rotation was applied to whole columns at once, on every processor.
+
+typedef double v8d __attribute__((vector_size(64)));
+// These helpers are always inlined into the kernels, so no 512-bit vector is ever passed
+// between functions built for different instruction sets.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// One entry of the log: the columns p, q := p c + q s, q c - p s; q < 0: p := -p.  Flags
+// (set by TRotationLog::Apply) tell the kernel which column comes from registers and
+// which one stays there for the next entry.
+struct TRotation {
+  int32_t p, q;
+  double c, s;
+  uint32_t flags;
+};
+constexpr uint32_t kPInReg = 1, kQInReg = 2, kKeepP = 4, kKeepQ = 8;
+
+inline __attribute__((always_inline)) v8d LoadV(const double* p) {
+  v8d v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline __attribute__((always_inline)) void StoreV(double* p, v8d v) { std::memcpy(p, &v, sizeof v); }
+
+// One rotation of the columns pc and qc of a panel of 8 NV rows; F (flags) says where
+// the columns come from and which result stays in R.
+template <int NV, uint32_t F>
+inline __attribute__((always_inline)) void RotateStep(v8d (&R)[NV], double* pc, double* qc, double cs, double sn) {
+  const v8d c = v8d{} + cs, s = v8d{} + sn;
+#pragma GCC unroll 8
+  for (int k = 0; k < NV; ++k) {
+    const v8d y = (F & kPInReg) ? R[k] : LoadV(pc + 8 * k);
+    const v8d z = (F & kQInReg) ? R[k] : LoadV(qc + 8 * k);
+    const v8d np = y * c + z * s, nq = z * c - y * s;
+    if (F & kKeepP)
+      R[k] = np;
+    else
+      StoreV(pc + 8 * k, np);
+    if (F & kKeepQ)
+      R[k] = nq;
+    else
+      StoreV(qc + 8 * k, nq);
   }
 }
+
+// Applies the log to a panel of 8 NV rows (column j at panel + j 8 NV).  Written with
+// generic vectors: each target below compiles it with its own registers; the lanes, and
+// so the roundings, are the same everywhere.
+template <int NV>
+inline __attribute__((always_inline)) void RotatePanel(double* panel, const TRotation* log, std::size_t count) {
+  constexpr std::ptrdiff_t H = 8 * NV;
+  v8d R[NV] = {};
+  for (std::size_t t = 0; t < count; ++t) {
+    const TRotation& e = log[t];
+    double* pc = panel + e.p * H;
+    if (e.q < 0) {
+#pragma GCC unroll 8
+      for (int k = 0; k < NV; ++k) StoreV(pc + 8 * k, -LoadV(pc + 8 * k));
+      continue;
+    }
+    double* qc = panel + e.q * H;
+    switch (e.flags) {
+      // Along a sweep: the second column goes on to the next rotation.
+      case kPInReg | kKeepQ: RotateStep<NV, kPInReg | kKeepQ>(R, pc, qc, e.c, e.s); break;
+      case kKeepQ: RotateStep<NV, kKeepQ>(R, pc, qc, e.c, e.s); break;
+      case kPInReg: RotateStep<NV, kPInReg>(R, pc, qc, e.c, e.s); break;
+      // Cancellation: the first column goes on.
+      case kPInReg | kKeepP: RotateStep<NV, kPInReg | kKeepP>(R, pc, qc, e.c, e.s); break;
+      case kKeepP: RotateStep<NV, kKeepP>(R, pc, qc, e.c, e.s); break;
+      case kQInReg: RotateStep<NV, kQInReg>(R, pc, qc, e.c, e.s); break;
+      case kQInReg | kKeepP: RotateStep<NV, kQInReg | kKeepP>(R, pc, qc, e.c, e.s); break;
+      case kQInReg | kKeepQ: RotateStep<NV, kQInReg | kKeepQ>(R, pc, qc, e.c, e.s); break;
+      default: RotateStep<NV, 0>(R, pc, qc, e.c, e.s); break;
+    }
+  }
+}
+
+using TRotateKernel = void (*)(double* panel, const TRotation* log, std::size_t count);
+struct TRotateKernelInfo {
+  int Rows;  // rows of the panel
+  TRotateKernel Run;
+};
+
+void RotatePortable(double* panel, const TRotation* log, std::size_t count) { RotatePanel<1>(panel, log, count); }
+#if QYR_X86_KERNELS
+QYR_TARGET("avx2") void RotateAvx2(double* panel, const TRotation* log, std::size_t count) {
+  RotatePanel<2>(panel, log, count);
+}
+QYR_TARGET("avx512f") void RotateAvx512(double* panel, const TRotation* log, std::size_t count) {
+  RotatePanel<4>(panel, log, count);
+}
+#endif
+
+TRotateKernelInfo ChooseRotateKernel() {
+#if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512)) return {32, RotateAvx512};
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return {16, RotateAvx2};
+#endif
+  return {8, RotatePortable};
+}
+
+// The rotations of the sweeps of one matrix (U or V), waiting to be applied to its
+// columns.
+class TRotationLog {
+ public:
+  static constexpr std::size_t Capacity = 4096;
+
+  TRotationLog(double* x, int32_t rows, std::ptrdiff_t ld) : FX(x), FRows(rows), FLd(ld) { FLog.reserve(Capacity); }
+
+  // Columns p and q (0-based) := p c + q s, q c - p s.
+  void Rotate(int32_t p, int32_t q, double c, double s) {
+    FLog.push_back({p, q, c, s, 0});
+    if (FLog.size() == Capacity) Apply();
+  }
+  // Column p := -p.
+  void Negate(int32_t p) {
+    FLog.push_back({p, -1, 0.0, 0.0, 0});
+    if (FLog.size() == Capacity) Apply();
+  }
+
+  // Applies the logged rotations to the matrix and empties the log.
+  void Apply() {
+    if (FLog.empty()) return;
+    int32_t lo = FLog[0].p, hi = FLog[0].p;
+    for (const TRotation& e : FLog) {
+      lo = std::min({lo, e.p, e.q < 0 ? e.p : e.q});
+      hi = std::max({hi, e.p, e.q});
+    }
+    // Column indices relative to the panel, and which column a rotation leaves in
+    // registers: the one the next rotation takes (a column held in registers is always
+    // taken by the very next entry).
+    const std::size_t count = FLog.size();
+    for (std::size_t t = 0; t < count; ++t) {
+      TRotation& e = FLog[t];
+      e.p -= lo;
+      if (e.q >= 0) e.q -= lo;
+    }
+    for (std::size_t t = 0; t < count; ++t) {
+      TRotation& e = FLog[t];
+      e.flags &= kPInReg | kQInReg;
+      if (e.q < 0 || t + 1 == count) continue;
+      TRotation& next = FLog[t + 1];
+      if (next.q < 0) continue;
+      if (next.p == e.q || next.q == e.q) {
+        e.flags |= kKeepQ;
+        next.flags |= next.p == e.q ? kPInReg : kQInReg;
+      } else if (next.p == e.p || next.q == e.p) {
+        e.flags |= kKeepP;
+        next.flags |= next.p == e.p ? kPInReg : kQInReg;
+      }
+    }
+    const TRotateKernelInfo K = ChooseRotateKernel();
+    const std::ptrdiff_t H = K.Rows, cols = hi - lo + 1;
+    FPanel.resize(static_cast<std::size_t>(H * cols));
+    for (int32_t r0 = 0; r0 < FRows; r0 += K.Rows) {
+      const int32_t h = std::min(K.Rows, FRows - r0);
+      for (std::ptrdiff_t j = 0; j < cols; ++j) {
+        const double* src = FX + (lo + j) * FLd + r0;
+        double* dst = FPanel.data() + j * H;
+        std::copy(src, src + h, dst);
+        std::fill(dst + h, dst + H, 0.0);
+      }
+      K.Run(FPanel.data(), FLog.data(), count);
+      for (std::ptrdiff_t j = 0; j < cols; ++j) {
+        const double* src = FPanel.data() + j * H;
+        std::copy(src, src + h, FX + (lo + j) * FLd + r0);
+      }
+    }
+    FLog.clear();
+  }
+
+ private:
+  double* FX;
+  int32_t FRows;
+  std::ptrdiff_t FLd;
+  std::vector<TRotation> FLog;
+  std::vector<double> FPanel;
+};
 
 // Singular value decomposition on a column-major m x n array (m >= n); see
 // SingValDecompose.
@@ -196,9 +370,14 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
     ci[i - 1] += 1.0;
   }
 
-  // Diagonalisation of the bidiagonal form.
+  // Diagonalisation of the bidiagonal form; the rotations of U (in a) and V wait in logs.
+  TRotationLog logU(a, m, lda), logV(v, n, ldv);
   for (int32_t k = n; k >= 1; --k) {
-    if (TickAbort()) return false;
+    if (TickAbort()) {
+      logU.Apply();
+      logV.Apply();
+      return false;
+    }
     for (int32_t its = 1; its <= 30; ++its) {
       bool flag = true;
       int32_t nm = 0;
@@ -223,15 +402,14 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
           h = 1.0 / h;
           c = g * h;
           s = -f * h;
-          Rotate(&A(1, nm), &A(1, i), m, c, s);
+          logU.Rotate(nm - 1, i - 1, c, s);
         }
       }
       double z = W(k);
       if (l == k) {
         if (z < 0.0) {
           W(k) = -z;
-          double* vk = &V(1, k);
-          for (int32_t j = 0; j < n; ++j) vk[j] = -vk[j];
+          logV.Negate(k - 1);
         }
         break;
       }
@@ -260,7 +438,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         g = g * c - x * s;
         h = y * s;
         y *= c;
-        Rotate(&V(1, j), &V(1, i), n, c, s);
+        logV.Rotate(j - 1, i - 1, c, s);
         z = Pythag(f, h);
         W(j) = z;
         if (z != 0.0) {
@@ -270,13 +448,15 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         }
         f = c * g + s * y;
         x = c * y - s * g;
-        Rotate(&A(1, j), &A(1, i), m, c, s);
+        logU.Rotate(j - 1, i - 1, c, s);
       }
       rv1[l] = 0.0;
       rv1[k] = f;
       W(k) = x;
     }
   }
+  logU.Apply();
+  logV.Apply();
   if (scaleExp != 0)
     for (int32_t i = 1; i <= n; ++i) W(i) = std::ldexp(W(i), scaleExp);
   return result;
