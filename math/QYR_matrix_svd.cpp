@@ -16,8 +16,6 @@ using namespace matimpl;
 
 namespace {
 
-typedef double v2d __attribute__((vector_size(16)));
-
 // Hypotenuse without overflow or destructive underflow.
 inline double Pythag(double a, double b) {
   a = std::fabs(a);
@@ -32,24 +30,6 @@ inline double Pythag(double a, double b) {
 }
 
 inline double Sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
-
-inline v2d Load2(const double* p) {
-  v2d v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void Store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
-
-// y(0..n-1) := y + a x.
-inline void AxpyAdd(double* __restrict y, const double* __restrict x, double a, std::ptrdiff_t n) {
-  const v2d av = {a, a};
-  std::ptrdiff_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Store2(y + i, Load2(y + i) + Load2(x + i) * av);
-    Store2(y + i + 2, Load2(y + i + 2) + Load2(x + i + 2) * av);
-  }
-  for (; i < n; ++i) y[i] += x[i] * a;
-}
 
 // ---------------------------------------------------------------- plane rotations
 //
@@ -240,6 +220,112 @@ class TRotationLog {
   std::vector<double> FPanel;
 };
 
+// ---------------------------------------------------------------- reflector kernels
+//
+// The Householder steps spend their time in three loops over columns, run through the
+// dispatch point with the same generic-vector code as the rotations: the roundings are
+// the same on every processor.  A dot product keeps eight partial sums (element k goes to
+// sum k mod 8), added pairwise at the end; the other loops round each element as the
+// plain loop does (product rounded, then added).
+
+// Sum of x[k] y[k], k < n, in the fixed order described above.
+inline __attribute__((always_inline)) double Dot8(const double* x, const double* y, std::ptrdiff_t n) {
+  v8d acc = {};
+  std::ptrdiff_t k = 0;
+  for (; k + 8 <= n; k += 8) acc += LoadV(x + k) * LoadV(y + k);
+  if (k < n) {
+    double tx[8] = {}, ty[8] = {};
+    std::copy(x + k, x + n, tx);
+    std::copy(y + k, y + n, ty);
+    acc += LoadV(tx) * LoadV(ty);
+  }
+  double lane[8];
+  StoreV(lane, acc);
+  return ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+}
+
+// y[k] += x[k] f, k < n.
+inline __attribute__((always_inline)) void Axpy8(double* y, const double* x, double f, std::ptrdiff_t n) {
+  const v8d fv = v8d{} + f;
+  std::ptrdiff_t k = 0;
+  for (; k + 8 <= n; k += 8) StoreV(y + k, LoadV(y + k) + LoadV(x + k) * fv);
+  for (; k < n; ++k) y[k] += x[k] * f;
+}
+
+// A Householder transformation as the steps apply it to a column c: s := the dot product
+// of xd (nd elements) with c[offd...]; f := (s / div) mul; c[offa + k] += f xa[k], k < na.
+struct TReflector {
+  const double* xd;
+  std::ptrdiff_t offd, nd;
+  const double* xa;
+  std::ptrdiff_t offa, na;
+  double div, mul;
+};
+
+// Each of the columns base + j ld (j < ncols) takes the reflectors 0..count-1 in turn.
+inline __attribute__((always_inline)) void ReflectColumnsT(double* base, std::ptrdiff_t ld, int32_t ncols,
+                                                           const TReflector* refl, int32_t count) {
+  for (int32_t j = 0; j < ncols; ++j) {
+    double* c = base + j * ld;
+    for (int32_t r = 0; r < count; ++r) {
+      const TReflector& h = refl[r];
+      const double f = (Dot8(h.xd, c + h.offd, h.nd) / h.div) * h.mul;
+      Axpy8(c + h.offa, h.xa, f, h.na);
+    }
+  }
+}
+
+// y[k] += sum over the columns j < ncols of (base + j ld)[k] w[j ws], j ascending, k < n.
+inline __attribute__((always_inline)) void GatherColumnsT(double* y, const double* base, std::ptrdiff_t ld,
+                                                          int32_t ncols, const double* w, std::ptrdiff_t ws,
+                                                          std::ptrdiff_t n) {
+  for (int32_t j = 0; j < ncols; ++j) Axpy8(y, base + j * ld, w[j * ws], n);
+}
+
+// (base + j ld)[k] += x[k] r[j], j < ncols, k < n.
+inline __attribute__((always_inline)) void ScatterColumnsT(double* base, std::ptrdiff_t ld, int32_t ncols,
+                                                           const double* r, const double* x, std::ptrdiff_t n) {
+  for (int32_t j = 0; j < ncols; ++j) Axpy8(base + j * ld, x, r[j], n);
+}
+
+struct TReflectKernels {
+  void (*ReflectColumns)(double* base, std::ptrdiff_t ld, int32_t ncols, const TReflector* refl, int32_t count);
+  void (*GatherColumns)(double* y, const double* base, std::ptrdiff_t ld, int32_t ncols, const double* w,
+                        std::ptrdiff_t ws, std::ptrdiff_t n);
+  void (*ScatterColumns)(double* base, std::ptrdiff_t ld, int32_t ncols, const double* r, const double* x,
+                         std::ptrdiff_t n);
+};
+
+#define QYR_SVD_REFLECT_KERNELS(Prefix, Target)                                                              \
+  Target void Prefix##Reflect(double* base, std::ptrdiff_t ld, int32_t ncols, const TReflector* refl,        \
+                              int32_t count) {                                                               \
+    ReflectColumnsT(base, ld, ncols, refl, count);                                                           \
+  }                                                                                                          \
+  Target void Prefix##Gather(double* y, const double* base, std::ptrdiff_t ld, int32_t ncols, const double* w, \
+                             std::ptrdiff_t ws, std::ptrdiff_t n) {                                          \
+    GatherColumnsT(y, base, ld, ncols, w, ws, n);                                                            \
+  }                                                                                                          \
+  Target void Prefix##Scatter(double* base, std::ptrdiff_t ld, int32_t ncols, const double* r, const double* x, \
+                              std::ptrdiff_t n) {                                                            \
+    ScatterColumnsT(base, ld, ncols, r, x, n);                                                               \
+  }                                                                                                          \
+  constexpr TReflectKernels k##Prefix##Reflect{Prefix##Reflect, Prefix##Gather, Prefix##Scatter};
+
+QYR_SVD_REFLECT_KERNELS(Portable, )
+#if QYR_X86_KERNELS
+QYR_SVD_REFLECT_KERNELS(Avx2, QYR_TARGET("avx2"))
+QYR_SVD_REFLECT_KERNELS(Avx512, QYR_TARGET("avx512f"))
+#endif
+#undef QYR_SVD_REFLECT_KERNELS
+
+const TReflectKernels& ChooseReflectKernels() {
+#if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512)) return kAvx512Reflect;
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return kAvx2Reflect;
+#endif
+  return kPortableReflect;
+}
+
 // Singular value decomposition on a column-major m x n array (m >= n); see
 // SingValDecompose.
 bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w) {
@@ -261,6 +347,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   std::vector<double> rv1v(static_cast<std::size_t>(n) + 1, 0.0), tmpv(static_cast<std::size_t>(std::max(m, n)) + 2);
   double* rv1 = rv1v.data();  // 1-based use
   double* tmp = tmpv.data();
+  const TReflectKernels& K = ChooseReflectKernels();
   bool result = true;
   double g = 0.0, scale = 0.0, anorm = 0.0, s, f, h;
   int32_t l = 1;
@@ -282,14 +369,10 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         g = -Sign(std::sqrt(s), f);
         h = f * g - s;
         ci[i - 1] = f - g;
-        if (i != n)
-          for (int32_t j = l; j <= n; ++j) {
-            double* cj = &A(1, j);
-            s = 0.0;
-            for (int32_t k = i; k <= m; ++k) s += ci[k - 1] * cj[k - 1];
-            f = s / h;
-            AxpyAdd(cj + i - 1, ci + i - 1, f, m - i + 1);
-          }
+        if (i != n) {
+          const TReflector r{ci + i - 1, i - 1, m - i + 1, ci + i - 1, i - 1, m - i + 1, h, 1.0};
+          K.ReflectColumns(&A(1, l), lda, n - l + 1, &r, 1);
+        }
         for (int32_t k = i; k <= m; ++k) ci[k - 1] *= scale;
       }
     }
@@ -310,14 +393,8 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         if (i != m) {
           // s(j) = sum over k of A(j, k) A(i, k), accumulated column by column.
           std::fill(tmp + l, tmp + m + 1, 0.0);
-          for (int32_t k = l; k <= n; ++k) {
-            const double aik = A(i, k);
-            AxpyAdd(tmp + l, &A(1, k) + l - 1, aik, m - l + 1);
-          }
-          for (int32_t k = l; k <= n; ++k) {
-            const double r = rv1[k];
-            AxpyAdd(&A(1, k) + l - 1, tmp + l, r, m - l + 1);
-          }
+          K.GatherColumns(tmp + l, &A(l, l), lda, n - l + 1, &A(i, l), lda, m - l + 1);
+          K.ScatterColumns(&A(l, l), lda, n - l + 1, rv1 + l, tmp + l, m - l + 1);
         }
         for (int32_t k = l; k <= n; ++k) A(i, k) *= scale;
       }
@@ -331,13 +408,8 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
       if (g != 0.0) {
         for (int32_t j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
         for (int32_t k = l; k <= n; ++k) tmp[k] = A(i, k);
-        const double* vi = &V(1, i);
-        for (int32_t j = l; j <= n; ++j) {
-          double* vj = &V(1, j);
-          s = 0.0;
-          for (int32_t k = l; k <= n; ++k) s += tmp[k] * vj[k - 1];
-          AxpyAdd(vj + l - 1, vi + l - 1, s, n - l + 1);
-        }
+        const TReflector r{tmp + l, l - 1, n - l + 1, &V(l, i), l - 1, n - l + 1, 1.0, 1.0};
+        K.ReflectColumns(&V(1, l), ldv, n - l + 1, &r, 1);
       }
       for (int32_t j = l; j <= n; ++j) V(i, j) = V(j, i) = 0.0;
     }
@@ -355,14 +427,10 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
     double* ci = &A(1, i);
     if (g != 0.0) {
       g = 1.0 / g;
-      if (i != n)
-        for (int32_t j = l; j <= n; ++j) {
-          double* cj = &A(1, j);
-          s = 0.0;
-          for (int32_t k = l; k <= m; ++k) s += ci[k - 1] * cj[k - 1];
-          f = (s / ci[i - 1]) * g;
-          AxpyAdd(cj + i - 1, ci + i - 1, f, m - i + 1);
-        }
+      if (i != n) {
+        const TReflector r{ci + l - 1, l - 1, m - l + 1, ci + i - 1, i - 1, m - i + 1, ci[i - 1], g};
+        K.ReflectColumns(&A(1, l), lda, n - l + 1, &r, 1);
+      }
       for (int32_t j = i; j <= m; ++j) ci[j - 1] *= g;
     } else {
       for (int32_t j = i; j <= m; ++j) ci[j - 1] = 0.0;
