@@ -401,41 +401,85 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
     }
     anorm = std::max(anorm, std::fabs(W(i)) + std::fabs(rv1[i]));
   }
+  // The two accumulations run in blocks of NB steps.  Inside a block, each step works as
+  // written on the columns of the block; the columns right of the block take the block's
+  // transformations afterwards (Deferred), one column at a time while it stays in the
+  // first-level cache, the transformations' vectors being kept aside meanwhile.  Every
+  // element receives the same operations in the same order as step by step: a column j
+  // takes the transformation of step i < j, which only reads and writes its rows below i,
+  // and has its row i cleared, which nothing of the later steps of the block reads before.
+  constexpr int32_t NB = 32;
+  std::vector<TReflector> refl;
+  refl.reserve(NB);
+  std::vector<double> kept(static_cast<std::size_t>(NB) * 2 * (static_cast<std::size_t>(std::max(m, n)) + 1));
+  int32_t hi = n;  // last column of the current block
+  // Rows lo..hi of the columns right of the block are cleared, then take the block's
+  // transformations.
+  auto Deferred = [&](double* x, std::ptrdiff_t ldx, int32_t lo) {
+    if (hi < n) {
+      for (int32_t j = hi + 1; j <= n; ++j) std::fill(x + (j - 1) * ldx + lo - 1, x + (j - 1) * ldx + hi, 0.0);
+      K.ReflectColumns(x + hi * ldx, ldx, n - hi, refl.data(), static_cast<int32_t>(refl.size()));
+    }
+    refl.clear();
+  };
   // Accumulation of the right-hand transformations.
   for (int32_t i = n; i >= 1; --i) {
-    if (TickAbort()) return false;
+    if (TickAbort()) {
+      Deferred(v, ldv, i + 1);
+      return false;
+    }
     if (i < n) {
       if (g != 0.0) {
         for (int32_t j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
-        for (int32_t k = l; k <= n; ++k) tmp[k] = A(i, k);
-        const TReflector r{tmp + l, l - 1, n - l + 1, &V(l, i), l - 1, n - l + 1, 1.0, 1.0};
-        K.ReflectColumns(&V(1, l), ldv, n - l + 1, &r, 1);
+        // The transformation's two vectors (row i of a, column i of v) are kept aside.
+        double* d = kept.data() + refl.size() * 2 * (static_cast<std::size_t>(n) + 1);
+        for (int32_t k = l; k <= n; ++k) d[k - l] = A(i, k);
+        std::copy(&V(l, i), &V(l, i) + (n - l + 1), d + n + 1);
+        const TReflector r{d, l - 1, n - l + 1, d + n + 1, l - 1, n - l + 1, 1.0, 1.0};
+        if (hi >= l) K.ReflectColumns(&V(1, l), ldv, hi - l + 1, &r, 1);
+        refl.push_back(r);
       }
-      for (int32_t j = l; j <= n; ++j) V(i, j) = V(j, i) = 0.0;
+      for (int32_t j = l; j <= hi; ++j) V(i, j) = 0.0;
+      for (int32_t j = l; j <= n; ++j) V(j, i) = 0.0;
     }
     V(i, i) = 1.0;
     g = rv1[i];
     l = i;
+    if (hi - i + 1 == NB || i == 1) {
+      Deferred(v, ldv, i);
+      hi = i - 1;
+    }
   }
   // Accumulation of the left-hand transformations.
+  hi = n;
   for (int32_t i = n; i >= 1; --i) {
-    if (TickAbort()) return false;
+    if (TickAbort()) {
+      Deferred(a, lda, i + 1);
+      return false;
+    }
     l = i + 1;
     g = W(i);
-    if (i < n)
-      for (int32_t j = l; j <= n; ++j) A(i, j) = 0.0;
+    for (int32_t j = l; j <= hi; ++j) A(i, j) = 0.0;
     double* ci = &A(1, i);
     if (g != 0.0) {
       g = 1.0 / g;
       if (i != n) {
-        const TReflector r{ci + l - 1, l - 1, m - l + 1, ci + i - 1, i - 1, m - i + 1, ci[i - 1], g};
-        K.ReflectColumns(&A(1, l), lda, n - l + 1, &r, 1);
+        // The transformation's vector (column i from row i down) is kept aside.
+        double* d = kept.data() + refl.size() * (static_cast<std::size_t>(m) + 1);
+        std::copy(ci + i - 1, ci + m, d);
+        const TReflector r{d + 1, l - 1, m - l + 1, d, i - 1, m - i + 1, d[0], g};
+        if (hi >= l) K.ReflectColumns(&A(1, l), lda, hi - l + 1, &r, 1);
+        refl.push_back(r);
       }
       for (int32_t j = i; j <= m; ++j) ci[j - 1] *= g;
     } else {
       for (int32_t j = i; j <= m; ++j) ci[j - 1] = 0.0;
     }
     ci[i - 1] += 1.0;
+    if (hi - i + 1 == NB || i == 1) {
+      Deferred(a, lda, i);
+      hi = i - 1;
+    }
   }
 
   // Diagonalisation of the bidiagonal form; the rotations of U (in a) and V wait in logs.
