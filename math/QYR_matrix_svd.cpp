@@ -118,19 +118,57 @@ inline __attribute__((always_inline)) void RotatePanel(double* panel, const TRot
   }
 }
 
-using TRotateKernel = void (*)(double* panel, const TRotation* log, std::size_t count);
+// Rows r0.. (h of them, at most 8 NV) of the columns 0..cols-1 of x are copied into the
+// panel (rows beyond h cleared), take the log and are copied back.
+template <int NV>
+inline __attribute__((always_inline)) void RotateRows(double* panel, double* x, std::ptrdiff_t ld,
+                                                      std::ptrdiff_t cols, int32_t h, const TRotation* log,
+                                                      std::size_t count) {
+  constexpr int32_t H = 8 * NV;
+  for (std::ptrdiff_t j = 0; j < cols; ++j) {
+    const double* src = x + j * ld;
+    double* dst = panel + j * H;
+    if (h == H) {
+#pragma GCC unroll 8
+      for (int k = 0; k < NV; ++k) StoreV(dst + 8 * k, LoadV(src + 8 * k));
+    } else {
+      for (int32_t k = 0; k < H; ++k) dst[k] = k < h ? src[k] : 0.0;
+    }
+  }
+  RotatePanel<NV>(panel, log, count);
+  for (std::ptrdiff_t j = 0; j < cols; ++j) {
+    const double* src = panel + j * H;
+    double* dst = x + j * ld;
+    if (h == H) {
+#pragma GCC unroll 8
+      for (int k = 0; k < NV; ++k) StoreV(dst + 8 * k, LoadV(src + 8 * k));
+    } else {
+      for (int32_t k = 0; k < h; ++k) dst[k] = src[k];
+    }
+  }
+}
+
+using TRotateKernel = void (*)(double* panel, double* x, std::ptrdiff_t ld, std::ptrdiff_t cols, int32_t h,
+                               const TRotation* log, std::size_t count);
 struct TRotateKernelInfo {
   int Rows;  // rows of the panel
   TRotateKernel Run;
 };
 
-void RotatePortable(double* panel, const TRotation* log, std::size_t count) { RotatePanel<1>(panel, log, count); }
-#if QYR_X86_KERNELS
-QYR_TARGET("avx2") void RotateAvx2(double* panel, const TRotation* log, std::size_t count) {
-  RotatePanel<2>(panel, log, count);
+void RotatePortable(double* panel, double* x, std::ptrdiff_t ld, std::ptrdiff_t cols, int32_t h,
+                    const TRotation* log, std::size_t count) {
+  RotateRows<1>(panel, x, ld, cols, h, log, count);
 }
-QYR_TARGET("avx512f") void RotateAvx512(double* panel, const TRotation* log, std::size_t count) {
-  RotatePanel<4>(panel, log, count);
+#if QYR_X86_KERNELS
+QYR_TARGET("avx2")
+void RotateAvx2(double* panel, double* x, std::ptrdiff_t ld, std::ptrdiff_t cols, int32_t h, const TRotation* log,
+                std::size_t count) {
+  RotateRows<2>(panel, x, ld, cols, h, log, count);
+}
+QYR_TARGET("avx512f")
+void RotateAvx512(double* panel, double* x, std::ptrdiff_t ld, std::ptrdiff_t cols, int32_t h,
+                  const TRotation* log, std::size_t count) {
+  RotateRows<4>(panel, x, ld, cols, h, log, count);
 }
 #endif
 
@@ -195,20 +233,8 @@ class TRotationLog {
     const TRotateKernelInfo K = ChooseRotateKernel();
     const std::ptrdiff_t H = K.Rows, cols = hi - lo + 1;
     FPanel.resize(static_cast<std::size_t>(H * cols));
-    for (int32_t r0 = 0; r0 < FRows; r0 += K.Rows) {
-      const int32_t h = std::min(K.Rows, FRows - r0);
-      for (std::ptrdiff_t j = 0; j < cols; ++j) {
-        const double* src = FX + (lo + j) * FLd + r0;
-        double* dst = FPanel.data() + j * H;
-        std::copy(src, src + h, dst);
-        std::fill(dst + h, dst + H, 0.0);
-      }
-      K.Run(FPanel.data(), FLog.data(), count);
-      for (std::ptrdiff_t j = 0; j < cols; ++j) {
-        const double* src = FPanel.data() + j * H;
-        std::copy(src, src + h, FX + (lo + j) * FLd + r0);
-      }
-    }
+    for (int32_t r0 = 0; r0 < FRows; r0 += K.Rows)
+      K.Run(FPanel.data(), FX + lo * FLd + r0, FLd, cols, std::min(K.Rows, FRows - r0), FLog.data(), count);
     FLog.clear();
   }
 
@@ -224,23 +250,29 @@ class TRotationLog {
 //
 // The Householder steps spend their time in three loops over columns, run through the
 // dispatch point with the same generic-vector code as the rotations: the roundings are
-// the same on every processor.  A dot product keeps eight partial sums (element k goes to
-// sum k mod 8), added pairwise at the end; the other loops round each element as the
-// plain loop does (product rounded, then added).
+// the same on every processor.  A dot product keeps sixteen partial sums (element k goes
+// to sum k mod 16), sums k and k + 8 are added, then the eight results pairwise; the other
+// loops round each element as the plain loop does (product rounded, then added).
 
 // Sum of x[k] y[k], k < n, in the fixed order described above.
-inline __attribute__((always_inline)) double Dot8(const double* x, const double* y, std::ptrdiff_t n) {
-  v8d acc = {};
+inline __attribute__((always_inline)) double Dot16(const double* x, const double* y, std::ptrdiff_t n) {
+  v8d acc0 = {}, acc1 = {};
   std::ptrdiff_t k = 0;
-  for (; k + 8 <= n; k += 8) acc += LoadV(x + k) * LoadV(y + k);
+  for (; k + 16 <= n; k += 16) {
+    acc0 += LoadV(x + k) * LoadV(y + k);
+    acc1 += LoadV(x + k + 8) * LoadV(y + k + 8);
+  }
   if (k < n) {
-    double tx[8] = {}, ty[8] = {};
-    std::copy(x + k, x + n, tx);
-    std::copy(y + k, y + n, ty);
-    acc += LoadV(tx) * LoadV(ty);
+    double tx[16] = {}, ty[16] = {};
+    for (std::ptrdiff_t t = 0; t < n - k; ++t) {
+      tx[t] = x[k + t];
+      ty[t] = y[k + t];
+    }
+    acc0 += LoadV(tx) * LoadV(ty);
+    acc1 += LoadV(tx + 8) * LoadV(ty + 8);
   }
   double lane[8];
-  StoreV(lane, acc);
+  StoreV(lane, acc0 + acc1);
   return ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
 }
 
@@ -269,7 +301,7 @@ inline __attribute__((always_inline)) void ReflectColumnsT(double* base, std::pt
     double* c = base + j * ld;
     for (int32_t r = 0; r < count; ++r) {
       const TReflector& h = refl[r];
-      const double f = (Dot8(h.xd, c + h.offd, h.nd) / h.div) * h.mul;
+      const double f = (Dot16(h.xd, c + h.offd, h.nd) / h.div) * h.mul;
       Axpy8(c + h.offa, h.xa, f, h.na);
     }
   }
