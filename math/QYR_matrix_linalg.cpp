@@ -200,7 +200,7 @@ double TMatrix::Norm(TNormType nt) const {
       } catch (const std::bad_alloc&) {
         Fail("not enough memory on heap");
       }
-      if (!SvdOnStore(a, m, n, FLd, v.data(), n, w.data()))
+      if (!SvdOnStore(a.data(), m, n, FLd, v.data(), n, w.data()))
         throw EQYRMatrixError("near singular covariance matrix");
       double best = 0.0;
       for (double x : w) best = std::max(best, x);

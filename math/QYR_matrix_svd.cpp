@@ -608,18 +608,15 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
 
 }  // namespace
 
-// Runs the decomposition on a matrix of at least as many rows as columns; a wide matrix is
-// decomposed as if it had zero rows appended (those rows of U are dropped).
-bool matimpl::SvdOnStore(std::vector<double>& a, int32_t m, int32_t n, int32_t lda, double* v, std::ptrdiff_t ldv, double* w) {
-  if (m >= n) return SvdCore(a.data(), m, n, lda, v, ldv, w);
+// Runs the decomposition in place on a matrix of at least as many rows as columns; a wide
+// matrix is decomposed as if it had zero rows appended (those rows of U are dropped).
+bool matimpl::SvdOnStore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w) {
+  if (m >= n) return SvdCore(a, m, n, lda, v, ldv, w);
   std::vector<double> pad(static_cast<std::size_t>(n) * n, 0.0);
-  for (int32_t j = 0; j < n; ++j)
-    std::copy(a.data() + static_cast<std::size_t>(j) * lda, a.data() + static_cast<std::size_t>(j) * lda + m,
-              pad.data() + static_cast<std::size_t>(j) * n);
+  for (int32_t j = 0; j < n; ++j) std::copy(a + j * lda, a + j * lda + m, pad.data() + static_cast<std::size_t>(j) * n);
   const bool r = SvdCore(pad.data(), n, n, n, v, ldv, w);
   for (int32_t j = 0; j < n; ++j)
-    std::copy(pad.data() + static_cast<std::size_t>(j) * n, pad.data() + static_cast<std::size_t>(j) * n + m,
-              a.data() + static_cast<std::size_t>(j) * lda);
+    std::copy(pad.data() + static_cast<std::size_t>(j) * n, pad.data() + static_cast<std::size_t>(j) * n + m, a + j * lda);
   return r;
 }
 
