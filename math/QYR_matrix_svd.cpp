@@ -307,6 +307,20 @@ inline __attribute__((always_inline)) void ReflectColumnsT(double* base, std::pt
   }
 }
 
+// Each of the columns c = base + j ld (j < ncols) takes c[soff + k] += x[k] r[j] (k < sn),
+// then the reflector h: the update of the rows of one step fused with the reflection of
+// the columns of the next, in one pass.
+inline __attribute__((always_inline)) void ScatterReflectT(double* base, std::ptrdiff_t ld, int32_t ncols,
+                                                           const double* r, const double* x, std::ptrdiff_t soff,
+                                                           std::ptrdiff_t sn, const TReflector& h) {
+  for (int32_t j = 0; j < ncols; ++j) {
+    double* c = base + j * ld;
+    Axpy8(c + soff, x, r[j], sn);
+    const double f = (Dot16(h.xd, c + h.offd, h.nd) / h.div) * h.mul;
+    Axpy8(c + h.offa, h.xa, f, h.na);
+  }
+}
+
 // y[k] += sum over the columns j < ncols of (base + j ld)[k] w[j ws], j ascending, k < n.
 inline __attribute__((always_inline)) void GatherColumnsT(double* y, const double* base, std::ptrdiff_t ld,
                                                           int32_t ncols, const double* w, std::ptrdiff_t ws,
@@ -326,6 +340,8 @@ struct TReflectKernels {
                         std::ptrdiff_t ws, std::ptrdiff_t n);
   void (*ScatterColumns)(double* base, std::ptrdiff_t ld, int32_t ncols, const double* r, const double* x,
                          std::ptrdiff_t n);
+  void (*ScatterReflect)(double* base, std::ptrdiff_t ld, int32_t ncols, const double* r, const double* x,
+                         std::ptrdiff_t soff, std::ptrdiff_t sn, const TReflector& h);
 };
 
 #define QYR_SVD_REFLECT_KERNELS(Prefix, Target)                                                              \
@@ -341,7 +357,13 @@ struct TReflectKernels {
                               std::ptrdiff_t n) {                                                            \
     ScatterColumnsT(base, ld, ncols, r, x, n);                                                               \
   }                                                                                                          \
-  constexpr TReflectKernels k##Prefix##Reflect{Prefix##Reflect, Prefix##Gather, Prefix##Scatter};
+  Target void Prefix##ScatterReflect(double* base, std::ptrdiff_t ld, int32_t ncols, const double* r,         \
+                                     const double* x, std::ptrdiff_t soff, std::ptrdiff_t sn,                 \
+                                     const TReflector& h) {                                                   \
+    ScatterReflectT(base, ld, ncols, r, x, soff, sn, h);                                                     \
+  }                                                                                                          \
+  constexpr TReflectKernels k##Prefix##Reflect{Prefix##Reflect, Prefix##Gather, Prefix##Scatter,             \
+                                               Prefix##ScatterReflect};
 
 QYR_SVD_REFLECT_KERNELS(Portable, )
 #if QYR_X86_KERNELS
@@ -383,12 +405,23 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   bool result = true;
   double g = 0.0, scale = 0.0, anorm = 0.0, s, f, h;
   int32_t l = 1;
-  // Householder reduction to bidiagonal form.
+  // Householder reduction to bidiagonal form.  The update of the rows l..m by the row
+  // transformation of step i (rv1, tmp) waits until step i + 1, which makes it together
+  // with its column transformation in one pass over the columns; each column still takes
+  // the two in the same order.
+  bool pending = false;
   for (int32_t i = 1; i <= n; ++i) {
-    if (TickAbort()) return false;
+    if (TickAbort()) {
+      if (pending) K.ScatterColumns(&A(i, i), lda, n - i + 1, rv1 + i, tmp + i, m - i + 1);
+      return false;
+    }
     l = i + 1;
+    // Column i takes the waiting update first: it is read right away.  (Its rows are
+    // i..m; the update of step i - 1 covers rows i..m of the columns i..n.)
+    if (pending) K.ScatterColumns(&A(i, i), lda, 1, rv1 + i, tmp + i, m - i + 1);
     rv1[i] = scale * g;
     g = s = scale = 0.0;
+    bool reflected = false;
     if (i <= m) {
       double* ci = &A(1, i);
       for (int32_t k = i; k <= m; ++k) scale += std::fabs(ci[k - 1]);
@@ -403,11 +436,17 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         ci[i - 1] = f - g;
         if (i != n) {
           const TReflector r{ci + i - 1, i - 1, m - i + 1, ci + i - 1, i - 1, m - i + 1, h, 1.0};
-          K.ReflectColumns(&A(1, l), lda, n - l + 1, &r, 1);
+          if (pending)
+            K.ScatterReflect(&A(1, l), lda, n - l + 1, rv1 + l, tmp + i, i - 1, m - i + 1, r);
+          else
+            K.ReflectColumns(&A(1, l), lda, n - l + 1, &r, 1);
+          reflected = true;
         }
         for (int32_t k = i; k <= m; ++k) ci[k - 1] *= scale;
       }
     }
+    if (pending && !reflected) K.ScatterColumns(&A(i, l), lda, n - l + 1, rv1 + l, tmp + i, m - i + 1);
+    pending = false;
     W(i) = scale * g;
     g = s = scale = 0.0;
     if (i <= m && i != n) {
@@ -423,10 +462,11 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         A(i, l) = f - g;
         for (int32_t k = l; k <= n; ++k) rv1[k] = A(i, k) / h;
         if (i != m) {
-          // s(j) = sum over k of A(j, k) A(i, k), accumulated column by column.
+          // tmp(j) = sum over k of A(j, k) A(i, k), accumulated column by column; the rows
+          // l..m of the columns l..n then take A(j, k) += rv1(k) tmp(j) (waiting).
           std::fill(tmp + l, tmp + m + 1, 0.0);
           K.GatherColumns(tmp + l, &A(l, l), lda, n - l + 1, &A(i, l), lda, m - l + 1);
-          K.ScatterColumns(&A(l, l), lda, n - l + 1, rv1 + l, tmp + l, m - l + 1);
+          pending = true;
         }
         for (int32_t k = l; k <= n; ++k) A(i, k) *= scale;
       }
