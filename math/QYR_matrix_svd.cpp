@@ -63,7 +63,7 @@ inline __attribute__((always_inline)) v8d LoadV(const double* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline __attribute__((always_inline)) void StoreV(double* p, v8d v) { std::memcpy(p, &v, sizeof v); }
+inline __attribute__((always_inline)) void StoreV(double* p, const v8d& v) { std::memcpy(p, &v, sizeof v); }
 
 // One rotation of the columns pc and qc of a panel of 8 NV rows; F (flags) says where
 // the columns come from and which result stays in R.
@@ -184,7 +184,7 @@ TRotateKernelInfo ChooseRotateKernel() {
 // columns.
 class TRotationLog {
  public:
-  static constexpr std::size_t Capacity = 4096;
+  static constexpr std::size_t Capacity = 8192;
 
   TRotationLog(double* x, int32_t rows, std::ptrdiff_t ld) : FX(x), FRows(rows), FLd(ld) { FLog.reserve(Capacity); }
 
@@ -480,7 +480,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   // element receives the same operations in the same order as step by step: a column j
   // takes the transformation of step i < j, which only reads and writes its rows below i,
   // and has its row i cleared, which nothing of the later steps of the block reads before.
-  constexpr int32_t NB = 32;
+  constexpr int32_t NB = 64;
   std::vector<TReflector> refl;
   refl.reserve(NB);
   std::vector<double> kept(static_cast<std::size_t>(NB) * 2 * (static_cast<std::size_t>(std::max(m, n)) + 1));

@@ -1,5 +1,5 @@
 // The singular value decomposition on matrices large enough for its blocked paths (the
-// accumulations work in blocks of 32 steps, the rotations in panels of 8 to 32 rows):
+// accumulations work in blocks of 64 steps, the rotations in panels of 8 to 32 rows):
 // tall, square and wide; random, rank-deficient and ill-conditioned.  U diag(w) V^T gives
 // the matrix back, U and V are orthogonal, and the processor's kernels give the portable
 // kernels' results bit for bit.
