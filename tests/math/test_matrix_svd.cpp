@@ -106,6 +106,9 @@ bool SameBits(const TMatrix& a, const TMatrix& b) {
 
 TEST(MatrixSvd, ReconstructionOrthogonalityAndKernelsAgree) {
   const TSvdCase cases[] = {
+      {"one column 9 x 1", 9, 1, TKind::Random, 0},
+      {"one row 1 x 5", 1, 5, TKind::Random, 0},
+      {"square random 2", 2, 2, TKind::Random, 0},
       {"square random 33", 33, 33, TKind::Random, 0},
       {"tall random 70 x 45", 70, 45, TKind::Random, 0},
       {"wide random 45 x 70", 45, 70, TKind::Random, 0},
