@@ -64,12 +64,14 @@ inline __attribute__((always_inline)) v8d LoadV(const double* p) {
   return v;
 }
 inline __attribute__((always_inline)) void StoreV(double* p, const v8d& v) { std::memcpy(p, &v, sizeof v); }
+// x in every lane (a copy, so that -0 stays -0).
+inline __attribute__((always_inline)) v8d Splat(double x) { return v8d{x, x, x, x, x, x, x, x}; }
 
 // One rotation of the columns pc and qc of a panel of 8 NV rows; F (flags) says where
 // the columns come from and which result stays in R.
 template <int NV, uint32_t F>
 inline __attribute__((always_inline)) void RotateStep(v8d (&R)[NV], double* pc, double* qc, double cs, double sn) {
-  const v8d c = v8d{} + cs, s = v8d{} + sn;
+  const v8d c = Splat(cs), s = Splat(sn);
 #pragma GCC unroll 8
   for (int k = 0; k < NV; ++k) {
     const v8d y = (F & kPInReg) ? R[k] : LoadV(pc + 8 * k);
@@ -278,7 +280,7 @@ inline __attribute__((always_inline)) double Dot16(const double* x, const double
 
 // y[k] += x[k] f, k < n.
 inline __attribute__((always_inline)) void Axpy8(double* y, const double* x, double f, std::ptrdiff_t n) {
-  const v8d fv = v8d{} + f;
+  const v8d fv = Splat(f);
   std::ptrdiff_t k = 0;
   for (; k + 8 <= n; k += 8) StoreV(y + k, LoadV(y + k) + LoadV(x + k) * fv);
   for (; k < n; ++k) y[k] += x[k] * f;
