@@ -64,8 +64,15 @@ inline __attribute__((always_inline)) v8d LoadV(const double* p) {
   return v;
 }
 inline __attribute__((always_inline)) void StoreV(double* p, const v8d& v) { std::memcpy(p, &v, sizeof v); }
-// x in every lane (a copy, so that -0 stays -0).
-inline __attribute__((always_inline)) v8d Splat(double x) { return v8d{x, x, x, x, x, x, x, x}; }
+// x in every lane, bit for bit (also -0).  Its bits are added to integer zeros: the
+// compiler makes that one broadcast, where a list of eight x (or x - 0 in every lane)
+// would be assembled in memory inside the kernels' loops.
+typedef long long v8i __attribute__((vector_size(64)));
+inline __attribute__((always_inline)) v8d Splat(double x) {
+  long long bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return reinterpret_cast<v8d>(v8i{} + bits);
+}
 
 // One rotation of the columns pc and qc of a panel of 8 NV rows; F (flags) says where
 // the columns come from and which result stays in R.
