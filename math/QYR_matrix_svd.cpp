@@ -264,6 +264,12 @@ class TRotationLog {
 // loops round each element as the plain loop does (product rounded, then added).
 
 // Sum of x[k] y[k], k < n, in the fixed order described above.
+inline __attribute__((always_inline)) double Reduce16(const v8d& acc0, const v8d& acc1) {
+  double lane[8];
+  StoreV(lane, acc0 + acc1);
+  return ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+}
+
 inline __attribute__((always_inline)) double Dot16(const double* x, const double* y, std::ptrdiff_t n) {
   v8d acc0 = {}, acc1 = {};
   std::ptrdiff_t k = 0;
@@ -280,9 +286,35 @@ inline __attribute__((always_inline)) double Dot16(const double* x, const double
     acc0 += LoadV(tx) * LoadV(ty);
     acc1 += LoadV(tx + 8) * LoadV(ty + 8);
   }
-  double lane[8];
-  StoreV(lane, acc0 + acc1);
-  return ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+  return Reduce16(acc0, acc1);
+}
+
+// Dot16 of x with y1 and with y2 (each rounded as Dot16 rounds it), reading x once.
+inline __attribute__((always_inline)) void Dot16x2(const double* x, const double* y1, const double* y2,
+                                                   std::ptrdiff_t n, double& s1, double& s2) {
+  v8d a0 = {}, a1 = {}, b0 = {}, b1 = {};
+  std::ptrdiff_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const v8d x0 = LoadV(x + k), x1 = LoadV(x + k + 8);
+    a0 += x0 * LoadV(y1 + k);
+    a1 += x1 * LoadV(y1 + k + 8);
+    b0 += x0 * LoadV(y2 + k);
+    b1 += x1 * LoadV(y2 + k + 8);
+  }
+  if (k < n) {
+    double tx[16] = {}, t1[16] = {}, t2[16] = {};
+    for (std::ptrdiff_t t = 0; t < n - k; ++t) {
+      tx[t] = x[k + t];
+      t1[t] = y1[k + t];
+      t2[t] = y2[k + t];
+    }
+    a0 += LoadV(tx) * LoadV(t1);
+    a1 += LoadV(tx + 8) * LoadV(t1 + 8);
+    b0 += LoadV(tx) * LoadV(t2);
+    b1 += LoadV(tx + 8) * LoadV(t2 + 8);
+  }
+  s1 = Reduce16(a0, a1);
+  s2 = Reduce16(b0, b1);
 }
 
 // y[k] += x[k] f, k < n.
@@ -291,6 +323,22 @@ inline __attribute__((always_inline)) void Axpy8(double* y, const double* x, dou
   std::ptrdiff_t k = 0;
   for (; k + 8 <= n; k += 8) StoreV(y + k, LoadV(y + k) + LoadV(x + k) * fv);
   for (; k < n; ++k) y[k] += x[k] * f;
+}
+
+// y1[k] += x[k] f1 and y2[k] += x[k] f2, k < n, each rounded as Axpy8 rounds it.
+inline __attribute__((always_inline)) void Axpy8x2(double* y1, double* y2, const double* x, double f1, double f2,
+                                                   std::ptrdiff_t n) {
+  const v8d fv1 = Splat(f1), fv2 = Splat(f2);
+  std::ptrdiff_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const v8d xv = LoadV(x + k);
+    StoreV(y1 + k, LoadV(y1 + k) + xv * fv1);
+    StoreV(y2 + k, LoadV(y2 + k) + xv * fv2);
+  }
+  for (; k < n; ++k) {
+    y1[k] += x[k] * f1;
+    y2[k] += x[k] * f2;
+  }
 }
 
 // A Householder transformation as the steps apply it to a column c: s := the dot product
@@ -306,7 +354,19 @@ struct TReflector {
 // Each of the columns base + j ld (j < ncols) takes the reflectors 0..count-1 in turn.
 inline __attribute__((always_inline)) void ReflectColumnsT(double* base, std::ptrdiff_t ld, int32_t ncols,
                                                            const TReflector* refl, int32_t count) {
-  for (int32_t j = 0; j < ncols; ++j) {
+  int32_t j = 0;
+  // Two columns at a time, so that the reflectors' vectors are read once for both.
+  for (; j + 2 <= ncols; j += 2) {
+    double* c1 = base + j * ld;
+    double* c2 = c1 + ld;
+    for (int32_t r = 0; r < count; ++r) {
+      const TReflector& h = refl[r];
+      double s1, s2;
+      Dot16x2(h.xd, c1 + h.offd, c2 + h.offd, h.nd, s1, s2);
+      Axpy8x2(c1 + h.offa, c2 + h.offa, h.xa, (s1 / h.div) * h.mul, (s2 / h.div) * h.mul, h.na);
+    }
+  }
+  for (; j < ncols; ++j) {
     double* c = base + j * ld;
     for (int32_t r = 0; r < count; ++r) {
       const TReflector& h = refl[r];
