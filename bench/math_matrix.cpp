@@ -1,7 +1,7 @@
 // The matrix unit against Eigen, single-threaded, on the same data: products, LU
 // decomposition, inversion and Cholesky decomposition at 500 x 500 and 1000 x 1000,
-// singular value decomposition 200 x 200 and the distance matrix of 5000 rows x 10
-// columns.
+// singular value decomposition at 200 x 200 and 500 x 500, and the distance matrix of
+// 5000 rows x 10 columns.
 //
 // Eigen runs twice in the same program: built for baseline x86-64 like the library, and
 // built for this machine (-march=native), each in its own shared library
@@ -260,7 +260,7 @@ BENCHMARK(QyrCholesky) QYR_SIZES;
 BENCHMARK(QyrLUOnce) QYR_SIZES;
 BENCHMARK(QyrInvertOnce) QYR_SIZES;
 BENCHMARK(QyrCholeskyOnce) QYR_SIZES;
-BENCHMARK(QyrSvd)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(QyrSvd)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(QyrDist)->Unit(benchmark::kMillisecond);
 
 #ifdef QYR_HAVE_EIGEN_PEERS
@@ -309,7 +309,7 @@ BENCHMARK(QyrDist)->Unit(benchmark::kMillisecond);
   BENCHMARK(NS##LUOnce) QYR_SIZES;                                                                     \
   BENCHMARK(NS##InvertOnce) QYR_SIZES;                                                                 \
   BENCHMARK(NS##CholeskyOnce) QYR_SIZES;                                                               \
-  BENCHMARK(NS##Svd)->Arg(200)->Unit(benchmark::kMillisecond);                                         \
+  BENCHMARK(NS##Svd)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);                               \
   BENCHMARK(NS##Dist)->Unit(benchmark::kMillisecond);
 
 QYR_EIGEN_BENCHES(EigenBaseline)
@@ -380,8 +380,11 @@ int main(int argc, char** argv) {
       base.push_back({suffix, "Qyr" + suffix, "EigenBaseline" + suffix});
       native.push_back({suffix, "Qyr" + suffix, "EigenNative" + suffix});
     }
-  base.push_back({"Svd/200", "QyrSvd/200", "EigenBaselineSvd/200"});
-  native.push_back({"Svd/200", "QyrSvd/200", "EigenNativeSvd/200"});
+  for (const char* n : {"200", "500"}) {
+    const std::string suffix = std::string("Svd/") + n;
+    base.push_back({suffix, "Qyr" + suffix, "EigenBaseline" + suffix});
+    native.push_back({suffix, "Qyr" + suffix, "EigenNative" + suffix});
+  }
   base.push_back({"Dist", "QyrDist", "EigenBaselineDist"});
   native.push_back({"Dist", "QyrDist", "EigenNativeDist"});
   qyr::bench::PrintRatios(rep,

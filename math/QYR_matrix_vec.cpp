@@ -18,9 +18,8 @@ bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W) {
   const int32_t m = A->NrOfRows(), n = A->NrOfColumns();
   if (V->NrOfColumns() != n || V->NrOfRows() != n || W->NrOfElem() != n || n == 0) return false;
   std::vector<double> w(static_cast<std::size_t>(n), 0.0);
-  std::vector<double> a(A->FMat.begin(), A->FMat.begin() + static_cast<std::ptrdiff_t>(A->FLd) * n);
-  const bool r = SvdOnStore(a, m, n, A->FLd, V->FMat.data(), V->FLd, w.data());
-  std::copy(a.begin(), a.end(), A->FMat.begin());
+  // A becomes U in place.
+  const bool r = SvdOnStore(A->FMat.data(), m, n, A->FLd, V->FMat.data(), V->FLd, w.data());
   for (int32_t i = 1; i <= n; ++i) W->SetVal(i, w[static_cast<std::size_t>(i - 1)]);
   A->Changed();
   V->Changed();

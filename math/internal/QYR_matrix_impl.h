@@ -224,8 +224,8 @@ struct TVectorOps {
 };
 const TVectorOps& VectorOps();
 
-// Singular value decomposition of the column-major m x n array a (leading dimension lda);
-// a wide array is decomposed as if zero rows were appended.
-bool SvdOnStore(std::vector<double>& a, int32_t m, int32_t n, int32_t lda, double* v, std::ptrdiff_t ldv, double* w);
+// Singular value decomposition of the column-major m x n array a (leading dimension lda),
+// in place (a becomes U); a wide array is decomposed as if zero rows were appended.
+bool SvdOnStore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w);
 
 }  // namespace qyr::matimpl

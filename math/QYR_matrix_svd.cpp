@@ -1,0 +1,732 @@
+// The singular value decomposition behind SingValDecompose, TMatrix::Norm(ntSpectral) and
+// the solvers: A = U diag(w) V^T by Householder bidiagonalisation, accumulation of the
+// transformations and implicit-shift QR sweeps on the bidiagonal form.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/QYR_cpudispatch.h"
+#include "math/QYR_matrix.h"
+#include "math/internal/QYR_matrix_impl.h"
+
+namespace qyr {
+
+using namespace matimpl;
+
+namespace {
+
+// Hypotenuse without overflow or destructive underflow.
+inline double Pythag(double a, double b) {
+  a = std::fabs(a);
+  b = std::fabs(b);
+  if (a > b) {
+    const double r = b / a;
+    return a * std::sqrt(1.0 + r * r);
+  }
+  if (b == 0.0) return 0.0;
+  const double r = a / b;
+  return b * std::sqrt(1.0 + r * r);
+}
+
+inline double Sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
+
+// ---------------------------------------------------------------- plane rotations
+//
+// The QR sweeps on the bidiagonal form need nothing from U and V: they only rotate pairs
+// of their columns.  So the sweeps write their rotations into a log, and the log is
+// applied to U and V in blocks of rows (TRotationLog::Apply) once it is full and at the
+// end.  A block of rows of all the columns the log touches is copied into a small panel,
+// which stays in the cache while every rotation of the log passes over it; along a sweep,
+// the column that two successive rotations share stays in registers.  Each element
+// still receives the same rotations in the same order, each one rounded as before
+// (products rounded, then added; no fused multiply-add), so U and V come out the same as
+// when every rotation was applied to whole columns at once, on every processor.
+
+typedef double v8d __attribute__((vector_size(64)));
+// These helpers are always inlined into the kernels, so no 512-bit vector is ever passed
+// between functions built for different instruction sets.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// One entry of the log: the columns p, q := p c + q s, q c - p s; q < 0: p := -p.  Flags
+// (set by TRotationLog::Apply) tell the kernel which column comes from registers and
+// which one stays there for the next entry.
+struct TRotation {
+  int32_t p, q;
+  double c, s;
+  uint32_t flags;
+};
+constexpr uint32_t kPInReg = 1, kQInReg = 2, kKeepP = 4, kKeepQ = 8;
+
+inline __attribute__((always_inline)) v8d LoadV(const double* p) {
+  v8d v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline __attribute__((always_inline)) void StoreV(double* p, const v8d& v) { std::memcpy(p, &v, sizeof v); }
+// x in every lane, bit for bit (also -0).  Its bits are added to integer zeros: the
+// compiler makes that one broadcast, where a list of eight x (or x - 0 in every lane)
+// would be assembled in memory inside the kernels' loops.
+typedef long long v8i __attribute__((vector_size(64)));
+inline __attribute__((always_inline)) v8d Splat(double x) {
+  long long bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return reinterpret_cast<v8d>(v8i{} + bits);
+}
+
+// One rotation of the columns pc and qc of a panel of 8 NV rows; F (flags) says where
+// the columns come from and which result stays in R.
+template <int NV, uint32_t F>
+inline __attribute__((always_inline)) void RotateStep(v8d (&R)[NV], double* pc, double* qc, double cs, double sn) {
+  const v8d c = Splat(cs), s = Splat(sn);
+#pragma GCC unroll 8
+  for (int k = 0; k < NV; ++k) {
+    const v8d y = (F & kPInReg) ? R[k] : LoadV(pc + 8 * k);
+    const v8d z = (F & kQInReg) ? R[k] : LoadV(qc + 8 * k);
+    const v8d np = y * c + z * s, nq = z * c - y * s;
+    if (F & kKeepP)
+      R[k] = np;
+    else
+      StoreV(pc + 8 * k, np);
+    if (F & kKeepQ)
+      R[k] = nq;
+    else
+      StoreV(qc + 8 * k, nq);
+  }
+}
+
+// Applies the log to a panel of 8 NV rows (column j at panel + j 8 NV).  Written with
+// generic vectors: each target below compiles it with its own registers; the lanes, and
+// so the roundings, are the same everywhere.
+template <int NV>
+inline __attribute__((always_inline)) void RotatePanel(double* panel, const TRotation* log, std::size_t count) {
+  constexpr std::ptrdiff_t H = 8 * NV;
+  v8d R[NV] = {};
+  for (std::size_t t = 0; t < count; ++t) {
+    const TRotation& e = log[t];
+    double* pc = panel + e.p * H;
+    if (e.q < 0) {
+#pragma GCC unroll 8
+      for (int k = 0; k < NV; ++k) StoreV(pc + 8 * k, -LoadV(pc + 8 * k));
+      continue;
+    }
+    double* qc = panel + e.q * H;
+    switch (e.flags) {
+      // Along a sweep: the second column goes on to the next rotation.
+      case kPInReg | kKeepQ: RotateStep<NV, kPInReg | kKeepQ>(R, pc, qc, e.c, e.s); break;
+      case kKeepQ: RotateStep<NV, kKeepQ>(R, pc, qc, e.c, e.s); break;
+      case kPInReg: RotateStep<NV, kPInReg>(R, pc, qc, e.c, e.s); break;
+      // Cancellation: the first column goes on.
+      case kPInReg | kKeepP: RotateStep<NV, kPInReg | kKeepP>(R, pc, qc, e.c, e.s); break;
+      case kKeepP: RotateStep<NV, kKeepP>(R, pc, qc, e.c, e.s); break;
+      case kQInReg: RotateStep<NV, kQInReg>(R, pc, qc, e.c, e.s); break;
+      case kQInReg | kKeepP: RotateStep<NV, kQInReg | kKeepP>(R, pc, qc, e.c, e.s); break;
+      case kQInReg | kKeepQ: RotateStep<NV, kQInReg | kKeepQ>(R, pc, qc, e.c, e.s); break;
+      default: RotateStep<NV, 0>(R, pc, qc, e.c, e.s); break;
+    }
+  }
+}
+
+// Rows r0.. (h of them, at most 8 NV) of the columns 0..cols-1 of x are copied into the
+// panel (rows beyond h cleared), take the log and are copied back.
+template <int NV>
+inline __attribute__((always_inline)) void RotateRows(double* panel, double* x, std::ptrdiff_t ld,
+                                                      std::ptrdiff_t cols, int32_t h, const TRotation* log,
+                                                      std::size_t count) {
+  constexpr int32_t H = 8 * NV;
+  for (std::ptrdiff_t j = 0; j < cols; ++j) {
+    const double* src = x + j * ld;
+    double* dst = panel + j * H;
+    if (h == H) {
+#pragma GCC unroll 8
+      for (int k = 0; k < NV; ++k) StoreV(dst + 8 * k, LoadV(src + 8 * k));
+    } else {
+      for (int32_t k = 0; k < H; ++k) dst[k] = k < h ? src[k] : 0.0;
+    }
+  }
+  RotatePanel<NV>(panel, log, count);
+  for (std::ptrdiff_t j = 0; j < cols; ++j) {
+    const double* src = panel + j * H;
+    double* dst = x + j * ld;
+    if (h == H) {
+#pragma GCC unroll 8
+      for (int k = 0; k < NV; ++k) StoreV(dst + 8 * k, LoadV(src + 8 * k));
+    } else {
+      for (int32_t k = 0; k < h; ++k) dst[k] = src[k];
+    }
+  }
+}
+
+using TRotateKernel = void (*)(double* panel, double* x, std::ptrdiff_t ld, std::ptrdiff_t cols, int32_t h,
+                               const TRotation* log, std::size_t count);
+struct TRotateKernelInfo {
+  int Rows;  // rows of the panel
+  TRotateKernel Run;
+};
+
+void RotatePortable(double* panel, double* x, std::ptrdiff_t ld, std::ptrdiff_t cols, int32_t h,
+                    const TRotation* log, std::size_t count) {
+  RotateRows<1>(panel, x, ld, cols, h, log, count);
+}
+#if QYR_X86_KERNELS
+QYR_TARGET("avx2")
+void RotateAvx2(double* panel, double* x, std::ptrdiff_t ld, std::ptrdiff_t cols, int32_t h, const TRotation* log,
+                std::size_t count) {
+  RotateRows<2>(panel, x, ld, cols, h, log, count);
+}
+QYR_TARGET("avx512f")
+void RotateAvx512(double* panel, double* x, std::ptrdiff_t ld, std::ptrdiff_t cols, int32_t h,
+                  const TRotation* log, std::size_t count) {
+  RotateRows<4>(panel, x, ld, cols, h, log, count);
+}
+#endif
+
+TRotateKernelInfo ChooseRotateKernel() {
+#if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512)) return {32, RotateAvx512};
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return {16, RotateAvx2};
+#endif
+  return {8, RotatePortable};
+}
+
+// The rotations of the sweeps of one matrix (U or V), waiting to be applied to its
+// columns.
+class TRotationLog {
+ public:
+  static constexpr std::size_t Capacity = 8192;
+
+  TRotationLog(double* x, int32_t rows, std::ptrdiff_t ld) : FX(x), FRows(rows), FLd(ld) { FLog.reserve(Capacity); }
+
+  // Columns p and q (0-based) := p c + q s, q c - p s.
+  void Rotate(int32_t p, int32_t q, double c, double s) {
+    FLog.push_back({p, q, c, s, 0});
+    if (FLog.size() == Capacity) Apply();
+  }
+  // Column p := -p.
+  void Negate(int32_t p) {
+    FLog.push_back({p, -1, 0.0, 0.0, 0});
+    if (FLog.size() == Capacity) Apply();
+  }
+
+  // Applies the logged rotations to the matrix and empties the log.
+  void Apply() {
+    if (FLog.empty()) return;
+    int32_t lo = FLog[0].p, hi = FLog[0].p;
+    for (const TRotation& e : FLog) {
+      lo = std::min({lo, e.p, e.q < 0 ? e.p : e.q});
+      hi = std::max({hi, e.p, e.q});
+    }
+    // Column indices relative to the panel, and which column a rotation leaves in
+    // registers: the one the next rotation takes (a column held in registers is always
+    // taken by the very next entry).
+    const std::size_t count = FLog.size();
+    for (std::size_t t = 0; t < count; ++t) {
+      TRotation& e = FLog[t];
+      e.p -= lo;
+      if (e.q >= 0) e.q -= lo;
+    }
+    for (std::size_t t = 0; t < count; ++t) {
+      TRotation& e = FLog[t];
+      e.flags &= kPInReg | kQInReg;
+      if (e.q < 0 || t + 1 == count) continue;
+      TRotation& next = FLog[t + 1];
+      if (next.q < 0) continue;
+      if (next.p == e.q || next.q == e.q) {
+        e.flags |= kKeepQ;
+        next.flags |= next.p == e.q ? kPInReg : kQInReg;
+      } else if (next.p == e.p || next.q == e.p) {
+        e.flags |= kKeepP;
+        next.flags |= next.p == e.p ? kPInReg : kQInReg;
+      }
+    }
+    const TRotateKernelInfo K = ChooseRotateKernel();
+    const std::ptrdiff_t H = K.Rows, cols = hi - lo + 1;
+    FPanel.resize(static_cast<std::size_t>(H * cols));
+    for (int32_t r0 = 0; r0 < FRows; r0 += K.Rows)
+      K.Run(FPanel.data(), FX + lo * FLd + r0, FLd, cols, std::min(K.Rows, FRows - r0), FLog.data(), count);
+    FLog.clear();
+  }
+
+ private:
+  double* FX;
+  int32_t FRows;
+  std::ptrdiff_t FLd;
+  std::vector<TRotation> FLog;
+  std::vector<double> FPanel;
+};
+
+// ---------------------------------------------------------------- reflector kernels
+//
+// The Householder steps spend their time in three loops over columns, run through the
+// dispatch point with the same generic-vector code as the rotations: the roundings are
+// the same on every processor.  A dot product keeps sixteen partial sums (element k goes
+// to sum k mod 16), sums k and k + 8 are added, then the eight results pairwise; the other
+// loops round each element as the plain loop does (product rounded, then added).
+
+// Sum of x[k] y[k], k < n, in the fixed order described above.
+inline __attribute__((always_inline)) double Reduce16(const v8d& acc0, const v8d& acc1) {
+  double lane[8];
+  StoreV(lane, acc0 + acc1);
+  return ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+}
+
+inline __attribute__((always_inline)) double Dot16(const double* x, const double* y, std::ptrdiff_t n) {
+  v8d acc0 = {}, acc1 = {};
+  std::ptrdiff_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    acc0 += LoadV(x + k) * LoadV(y + k);
+    acc1 += LoadV(x + k + 8) * LoadV(y + k + 8);
+  }
+  if (k < n) {
+    double tx[16] = {}, ty[16] = {};
+    for (std::ptrdiff_t t = 0; t < n - k; ++t) {
+      tx[t] = x[k + t];
+      ty[t] = y[k + t];
+    }
+    acc0 += LoadV(tx) * LoadV(ty);
+    acc1 += LoadV(tx + 8) * LoadV(ty + 8);
+  }
+  return Reduce16(acc0, acc1);
+}
+
+// Dot16 of x with y1 and with y2 (each rounded as Dot16 rounds it), reading x once.
+inline __attribute__((always_inline)) void Dot16x2(const double* x, const double* y1, const double* y2,
+                                                   std::ptrdiff_t n, double& s1, double& s2) {
+  v8d a0 = {}, a1 = {}, b0 = {}, b1 = {};
+  std::ptrdiff_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const v8d x0 = LoadV(x + k), x1 = LoadV(x + k + 8);
+    a0 += x0 * LoadV(y1 + k);
+    a1 += x1 * LoadV(y1 + k + 8);
+    b0 += x0 * LoadV(y2 + k);
+    b1 += x1 * LoadV(y2 + k + 8);
+  }
+  if (k < n) {
+    double tx[16] = {}, t1[16] = {}, t2[16] = {};
+    for (std::ptrdiff_t t = 0; t < n - k; ++t) {
+      tx[t] = x[k + t];
+      t1[t] = y1[k + t];
+      t2[t] = y2[k + t];
+    }
+    a0 += LoadV(tx) * LoadV(t1);
+    a1 += LoadV(tx + 8) * LoadV(t1 + 8);
+    b0 += LoadV(tx) * LoadV(t2);
+    b1 += LoadV(tx + 8) * LoadV(t2 + 8);
+  }
+  s1 = Reduce16(a0, a1);
+  s2 = Reduce16(b0, b1);
+}
+
+// y[k] += x[k] f, k < n.
+inline __attribute__((always_inline)) void Axpy8(double* y, const double* x, double f, std::ptrdiff_t n) {
+  const v8d fv = Splat(f);
+  std::ptrdiff_t k = 0;
+  for (; k + 8 <= n; k += 8) StoreV(y + k, LoadV(y + k) + LoadV(x + k) * fv);
+  for (; k < n; ++k) y[k] += x[k] * f;
+}
+
+// y1[k] += x[k] f1 and y2[k] += x[k] f2, k < n, each rounded as Axpy8 rounds it.
+inline __attribute__((always_inline)) void Axpy8x2(double* y1, double* y2, const double* x, double f1, double f2,
+                                                   std::ptrdiff_t n) {
+  const v8d fv1 = Splat(f1), fv2 = Splat(f2);
+  std::ptrdiff_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const v8d xv = LoadV(x + k);
+    StoreV(y1 + k, LoadV(y1 + k) + xv * fv1);
+    StoreV(y2 + k, LoadV(y2 + k) + xv * fv2);
+  }
+  for (; k < n; ++k) {
+    y1[k] += x[k] * f1;
+    y2[k] += x[k] * f2;
+  }
+}
+
+// A Householder transformation as the steps apply it to a column c: s := the dot product
+// of xd (nd elements) with c[offd...]; f := (s / div) mul; c[offa + k] += f xa[k], k < na.
+struct TReflector {
+  const double* xd;
+  std::ptrdiff_t offd, nd;
+  const double* xa;
+  std::ptrdiff_t offa, na;
+  double div, mul;
+};
+
+// Each of the columns base + j ld (j < ncols) takes the reflectors 0..count-1 in turn.
+inline __attribute__((always_inline)) void ReflectColumnsT(double* base, std::ptrdiff_t ld, int32_t ncols,
+                                                           const TReflector* refl, int32_t count) {
+  int32_t j = 0;
+  // Two columns at a time, so that the reflectors' vectors are read once for both.
+  for (; j + 2 <= ncols; j += 2) {
+    double* c1 = base + j * ld;
+    double* c2 = c1 + ld;
+    for (int32_t r = 0; r < count; ++r) {
+      const TReflector& h = refl[r];
+      double s1, s2;
+      Dot16x2(h.xd, c1 + h.offd, c2 + h.offd, h.nd, s1, s2);
+      Axpy8x2(c1 + h.offa, c2 + h.offa, h.xa, (s1 / h.div) * h.mul, (s2 / h.div) * h.mul, h.na);
+    }
+  }
+  for (; j < ncols; ++j) {
+    double* c = base + j * ld;
+    for (int32_t r = 0; r < count; ++r) {
+      const TReflector& h = refl[r];
+      const double f = (Dot16(h.xd, c + h.offd, h.nd) / h.div) * h.mul;
+      Axpy8(c + h.offa, h.xa, f, h.na);
+    }
+  }
+}
+
+// Each of the columns c = base + j ld (j < ncols) takes c[soff + k] += x[k] r[j] (k < sn),
+// then the reflector h: the update of the rows of one step fused with the reflection of
+// the columns of the next, in one pass.
+inline __attribute__((always_inline)) void ScatterReflectT(double* base, std::ptrdiff_t ld, int32_t ncols,
+                                                           const double* r, const double* x, std::ptrdiff_t soff,
+                                                           std::ptrdiff_t sn, const TReflector& h) {
+  for (int32_t j = 0; j < ncols; ++j) {
+    double* c = base + j * ld;
+    Axpy8(c + soff, x, r[j], sn);
+    const double f = (Dot16(h.xd, c + h.offd, h.nd) / h.div) * h.mul;
+    Axpy8(c + h.offa, h.xa, f, h.na);
+  }
+}
+
+// y[k] += sum over the columns j < ncols of (base + j ld)[k] w[j ws], j ascending, k < n.
+inline __attribute__((always_inline)) void GatherColumnsT(double* y, const double* base, std::ptrdiff_t ld,
+                                                          int32_t ncols, const double* w, std::ptrdiff_t ws,
+                                                          std::ptrdiff_t n) {
+  for (int32_t j = 0; j < ncols; ++j) Axpy8(y, base + j * ld, w[j * ws], n);
+}
+
+// (base + j ld)[k] += x[k] r[j], j < ncols, k < n.
+inline __attribute__((always_inline)) void ScatterColumnsT(double* base, std::ptrdiff_t ld, int32_t ncols,
+                                                           const double* r, const double* x, std::ptrdiff_t n) {
+  for (int32_t j = 0; j < ncols; ++j) Axpy8(base + j * ld, x, r[j], n);
+}
+
+struct TReflectKernels {
+  void (*ReflectColumns)(double* base, std::ptrdiff_t ld, int32_t ncols, const TReflector* refl, int32_t count);
+  void (*GatherColumns)(double* y, const double* base, std::ptrdiff_t ld, int32_t ncols, const double* w,
+                        std::ptrdiff_t ws, std::ptrdiff_t n);
+  void (*ScatterColumns)(double* base, std::ptrdiff_t ld, int32_t ncols, const double* r, const double* x,
+                         std::ptrdiff_t n);
+  void (*ScatterReflect)(double* base, std::ptrdiff_t ld, int32_t ncols, const double* r, const double* x,
+                         std::ptrdiff_t soff, std::ptrdiff_t sn, const TReflector& h);
+};
+
+#define QYR_SVD_REFLECT_KERNELS(Prefix, Target)                                                              \
+  Target void Prefix##Reflect(double* base, std::ptrdiff_t ld, int32_t ncols, const TReflector* refl,        \
+                              int32_t count) {                                                               \
+    ReflectColumnsT(base, ld, ncols, refl, count);                                                           \
+  }                                                                                                          \
+  Target void Prefix##Gather(double* y, const double* base, std::ptrdiff_t ld, int32_t ncols, const double* w, \
+                             std::ptrdiff_t ws, std::ptrdiff_t n) {                                          \
+    GatherColumnsT(y, base, ld, ncols, w, ws, n);                                                            \
+  }                                                                                                          \
+  Target void Prefix##Scatter(double* base, std::ptrdiff_t ld, int32_t ncols, const double* r, const double* x, \
+                              std::ptrdiff_t n) {                                                            \
+    ScatterColumnsT(base, ld, ncols, r, x, n);                                                               \
+  }                                                                                                          \
+  Target void Prefix##ScatterReflect(double* base, std::ptrdiff_t ld, int32_t ncols, const double* r,         \
+                                     const double* x, std::ptrdiff_t soff, std::ptrdiff_t sn,                 \
+                                     const TReflector& h) {                                                   \
+    ScatterReflectT(base, ld, ncols, r, x, soff, sn, h);                                                     \
+  }                                                                                                          \
+  constexpr TReflectKernels k##Prefix##Reflect{Prefix##Reflect, Prefix##Gather, Prefix##Scatter,             \
+                                               Prefix##ScatterReflect};
+
+QYR_SVD_REFLECT_KERNELS(Portable, )
+#if QYR_X86_KERNELS
+QYR_SVD_REFLECT_KERNELS(Avx2, QYR_TARGET("avx2"))
+QYR_SVD_REFLECT_KERNELS(Avx512, QYR_TARGET("avx512f"))
+#endif
+#undef QYR_SVD_REFLECT_KERNELS
+
+const TReflectKernels& ChooseReflectKernels() {
+#if QYR_X86_KERNELS
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512)) return kAvx512Reflect;
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX2)) return kAvx2Reflect;
+#endif
+  return kPortableReflect;
+}
+
+// Singular value decomposition on a column-major m x n array (m >= n); see
+// SingValDecompose.
+bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w) {
+  if (n <= 0) return true;
+  // Entries of extreme magnitude are brought near 1 by a power of two, which changes no
+  // rounding step, so that the squares in the shift cannot overflow.
+  double amax = 0.0;
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < m; ++i) amax = std::max(amax, std::fabs(a[i + j * lda]));
+  int scaleExp = 0;
+  if (std::isfinite(amax) && amax > 0.0 && (amax > 0x1p400 || amax < 0x1p-400)) {
+    scaleExp = std::ilogb(amax);
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < m; ++i) a[i + j * lda] = std::ldexp(a[i + j * lda], -scaleExp);
+  }
+  auto A = [&](int32_t i, int32_t j) -> double& { return a[(i - 1) + (j - 1) * lda]; };
+  auto V = [&](int32_t i, int32_t j) -> double& { return v[(i - 1) + (j - 1) * ldv]; };
+  auto W = [&](int32_t i) -> double& { return w[i - 1]; };
+  std::vector<double> rv1v(static_cast<std::size_t>(n) + 1, 0.0), tmpv(static_cast<std::size_t>(std::max(m, n)) + 2);
+  double* rv1 = rv1v.data();  // 1-based use
+  double* tmp = tmpv.data();
+  const TReflectKernels& K = ChooseReflectKernels();
+  bool result = true;
+  double g = 0.0, scale = 0.0, anorm = 0.0, s, f, h;
+  int32_t l = 1;
+  // Householder reduction to bidiagonal form.  The update of the rows l..m by the row
+  // transformation of step i (rv1, tmp) waits until step i + 1, which makes it together
+  // with its column transformation in one pass over the columns; each column still takes
+  // the two in the same order.
+  bool pending = false;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (TickAbort()) {
+      if (pending) K.ScatterColumns(&A(i, i), lda, n - i + 1, rv1 + i, tmp + i, m - i + 1);
+      return false;
+    }
+    l = i + 1;
+    // Column i takes the waiting update first: it is read right away.  (Its rows are
+    // i..m; the update of step i - 1 covers rows i..m of the columns i..n.)
+    if (pending) K.ScatterColumns(&A(i, i), lda, 1, rv1 + i, tmp + i, m - i + 1);
+    rv1[i] = scale * g;
+    g = s = scale = 0.0;
+    bool reflected = false;
+    if (i <= m) {
+      double* ci = &A(1, i);
+      for (int32_t k = i; k <= m; ++k) scale += std::fabs(ci[k - 1]);
+      if (scale != 0.0) {
+        for (int32_t k = i; k <= m; ++k) {
+          ci[k - 1] /= scale;
+          s += ci[k - 1] * ci[k - 1];
+        }
+        f = ci[i - 1];
+        g = -Sign(std::sqrt(s), f);
+        h = f * g - s;
+        ci[i - 1] = f - g;
+        if (i != n) {
+          const TReflector r{ci + i - 1, i - 1, m - i + 1, ci + i - 1, i - 1, m - i + 1, h, 1.0};
+          if (pending)
+            K.ScatterReflect(&A(1, l), lda, n - l + 1, rv1 + l, tmp + i, i - 1, m - i + 1, r);
+          else
+            K.ReflectColumns(&A(1, l), lda, n - l + 1, &r, 1);
+          reflected = true;
+        }
+        for (int32_t k = i; k <= m; ++k) ci[k - 1] *= scale;
+      }
+    }
+    if (pending && !reflected) K.ScatterColumns(&A(i, l), lda, n - l + 1, rv1 + l, tmp + i, m - i + 1);
+    pending = false;
+    W(i) = scale * g;
+    g = s = scale = 0.0;
+    if (i <= m && i != n) {
+      for (int32_t k = l; k <= n; ++k) scale += std::fabs(A(i, k));
+      if (scale != 0.0) {
+        for (int32_t k = l; k <= n; ++k) {
+          A(i, k) /= scale;
+          s += A(i, k) * A(i, k);
+        }
+        f = A(i, l);
+        g = -Sign(std::sqrt(s), f);
+        h = f * g - s;
+        A(i, l) = f - g;
+        for (int32_t k = l; k <= n; ++k) rv1[k] = A(i, k) / h;
+        if (i != m) {
+          // tmp(j) = sum over k of A(j, k) A(i, k), accumulated column by column; the rows
+          // l..m of the columns l..n then take A(j, k) += rv1(k) tmp(j) (waiting).
+          std::fill(tmp + l, tmp + m + 1, 0.0);
+          K.GatherColumns(tmp + l, &A(l, l), lda, n - l + 1, &A(i, l), lda, m - l + 1);
+          pending = true;
+        }
+        for (int32_t k = l; k <= n; ++k) A(i, k) *= scale;
+      }
+    }
+    anorm = std::max(anorm, std::fabs(W(i)) + std::fabs(rv1[i]));
+  }
+  // The two accumulations run in blocks of NB steps.  Inside a block, each step works as
+  // written on the columns of the block; the columns right of the block take the block's
+  // transformations afterwards (Deferred), one column at a time while it stays in the
+  // first-level cache, the transformations' vectors being kept aside meanwhile.  Every
+  // element receives the same operations in the same order as step by step: a column j
+  // takes the transformation of step i < j, which only reads and writes its rows below i,
+  // and has its row i cleared, which nothing of the later steps of the block reads before.
+  constexpr int32_t NB = 64;
+  std::vector<TReflector> refl;
+  refl.reserve(NB);
+  std::vector<double> kept(static_cast<std::size_t>(NB) * 2 * (static_cast<std::size_t>(std::max(m, n)) + 1));
+  int32_t hi = n;  // last column of the current block
+  // Rows lo..hi of the columns right of the block are cleared, then take the block's
+  // transformations.
+  auto Deferred = [&](double* x, std::ptrdiff_t ldx, int32_t lo) {
+    if (hi < n) {
+      for (int32_t j = hi + 1; j <= n; ++j) std::fill(x + (j - 1) * ldx + lo - 1, x + (j - 1) * ldx + hi, 0.0);
+      K.ReflectColumns(x + hi * ldx, ldx, n - hi, refl.data(), static_cast<int32_t>(refl.size()));
+    }
+    refl.clear();
+  };
+  // Accumulation of the right-hand transformations.
+  for (int32_t i = n; i >= 1; --i) {
+    if (TickAbort()) {
+      Deferred(v, ldv, i + 1);
+      return false;
+    }
+    if (i < n) {
+      if (g != 0.0) {
+        for (int32_t j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
+        // The transformation's two vectors (row i of a, column i of v) are kept aside.
+        double* d = kept.data() + refl.size() * 2 * (static_cast<std::size_t>(n) + 1);
+        for (int32_t k = l; k <= n; ++k) d[k - l] = A(i, k);
+        std::copy(&V(l, i), &V(l, i) + (n - l + 1), d + n + 1);
+        const TReflector r{d, l - 1, n - l + 1, d + n + 1, l - 1, n - l + 1, 1.0, 1.0};
+        if (hi >= l) K.ReflectColumns(&V(1, l), ldv, hi - l + 1, &r, 1);
+        refl.push_back(r);
+      }
+      for (int32_t j = l; j <= hi; ++j) V(i, j) = 0.0;
+      for (int32_t j = l; j <= n; ++j) V(j, i) = 0.0;
+    }
+    V(i, i) = 1.0;
+    g = rv1[i];
+    l = i;
+    if (hi - i + 1 == NB || i == 1) {
+      Deferred(v, ldv, i);
+      hi = i - 1;
+    }
+  }
+  // Accumulation of the left-hand transformations.
+  hi = n;
+  for (int32_t i = n; i >= 1; --i) {
+    if (TickAbort()) {
+      Deferred(a, lda, i + 1);
+      return false;
+    }
+    l = i + 1;
+    g = W(i);
+    for (int32_t j = l; j <= hi; ++j) A(i, j) = 0.0;
+    double* ci = &A(1, i);
+    if (g != 0.0) {
+      g = 1.0 / g;
+      if (i != n) {
+        // The transformation's vector (column i from row i down) is kept aside.
+        double* d = kept.data() + refl.size() * (static_cast<std::size_t>(m) + 1);
+        std::copy(ci + i - 1, ci + m, d);
+        const TReflector r{d + 1, l - 1, m - l + 1, d, i - 1, m - i + 1, d[0], g};
+        if (hi >= l) K.ReflectColumns(&A(1, l), lda, hi - l + 1, &r, 1);
+        refl.push_back(r);
+      }
+      for (int32_t j = i; j <= m; ++j) ci[j - 1] *= g;
+    } else {
+      for (int32_t j = i; j <= m; ++j) ci[j - 1] = 0.0;
+    }
+    ci[i - 1] += 1.0;
+    if (hi - i + 1 == NB || i == 1) {
+      Deferred(a, lda, i);
+      hi = i - 1;
+    }
+  }
+
+  // Diagonalisation of the bidiagonal form; the rotations of U (in a) and V wait in logs.
+  TRotationLog logU(a, m, lda), logV(v, n, ldv);
+  for (int32_t k = n; k >= 1; --k) {
+    if (TickAbort()) {
+      logU.Apply();
+      logV.Apply();
+      return false;
+    }
+    for (int32_t its = 1; its <= 30; ++its) {
+      bool flag = true;
+      int32_t nm = 0;
+      for (l = k; l >= 1; --l) {
+        nm = l - 1;
+        if (std::fabs(rv1[l]) + anorm == anorm) {
+          flag = false;
+          break;
+        }
+        if (std::fabs(W(nm)) + anorm == anorm) break;
+      }
+      if (flag) {
+        double c = 0.0;
+        s = 1.0;
+        for (int32_t i = l; i <= k; ++i) {
+          f = s * rv1[i];
+          rv1[i] = c * rv1[i];
+          if (std::fabs(f) + anorm == anorm) continue;
+          g = W(i);
+          h = Pythag(f, g);
+          W(i) = h;
+          h = 1.0 / h;
+          c = g * h;
+          s = -f * h;
+          logU.Rotate(nm - 1, i - 1, c, s);
+        }
+      }
+      double z = W(k);
+      if (l == k) {
+        if (z < 0.0) {
+          W(k) = -z;
+          logV.Negate(k - 1);
+        }
+        break;
+      }
+      if (its == 30) result = false;
+      double x = W(l);
+      nm = k - 1;
+      double y = W(nm);
+      g = rv1[nm];
+      h = rv1[k];
+      f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+      g = Pythag(f, 1.0);
+      f = ((x - z) * (x + z) + h * ((y / (f + Sign(g, f))) - h)) / x;
+      double c = 1.0;
+      s = 1.0;
+      for (int32_t j = l; j <= nm; ++j) {
+        const int32_t i = j + 1;
+        g = rv1[i];
+        y = W(i);
+        h = s * g;
+        g = c * g;
+        z = Pythag(f, h);
+        rv1[j] = z;
+        c = f / z;
+        s = h / z;
+        f = x * c + g * s;
+        g = g * c - x * s;
+        h = y * s;
+        y *= c;
+        logV.Rotate(j - 1, i - 1, c, s);
+        z = Pythag(f, h);
+        W(j) = z;
+        if (z != 0.0) {
+          z = 1.0 / z;
+          c = f * z;
+          s = h * z;
+        }
+        f = c * g + s * y;
+        x = c * y - s * g;
+        logU.Rotate(j - 1, i - 1, c, s);
+      }
+      rv1[l] = 0.0;
+      rv1[k] = f;
+      W(k) = x;
+    }
+  }
+  logU.Apply();
+  logV.Apply();
+  if (scaleExp != 0)
+    for (int32_t i = 1; i <= n; ++i) W(i) = std::ldexp(W(i), scaleExp);
+  return result;
+}
+
+}  // namespace
+
+// Runs the decomposition in place on a matrix of at least as many rows as columns; a wide
+// matrix is decomposed as if it had zero rows appended (those rows of U are dropped).
+bool matimpl::SvdOnStore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w) {
+  if (m >= n) return SvdCore(a, m, n, lda, v, ldv, w);
+  std::vector<double> pad(static_cast<std::size_t>(n) * n, 0.0);
+  for (int32_t j = 0; j < n; ++j) std::copy(a + j * lda, a + j * lda + m, pad.data() + static_cast<std::size_t>(j) * n);
+  const bool r = SvdCore(pad.data(), n, n, n, v, ldv, w);
+  for (int32_t j = 0; j < n; ++j)
+    std::copy(pad.data() + static_cast<std::size_t>(j) * n, pad.data() + static_cast<std::size_t>(j) * n + m, a + j * lda);
+  return r;
+}
+
+}  // namespace qyr
