@@ -293,26 +293,26 @@ void BM_ReadBMP_floor(benchmark::State& st) { ReadFloor(st, BmpFile()); }
 
 }  // namespace
 
-BENCHMARK(BM_Repaint1_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor1_smooth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint1_noAA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor1_fast)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint4_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor4_smooth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint4_noAA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor4_fast)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint07_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor07_smooth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Repaint05_cache)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_Floor05_cache)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(7)->Iterations(10);
-BENCHMARK(BM_CacheBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(2);
-BENCHMARK(BM_CacheFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(2);
-BENCHMARK(BM_Landmarks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(4);
-BENCHMARK(BM_LandmarksFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(4);
-BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(1);
-BENCHMARK(BM_ReadJPEG_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(1);
-BENCHMARK(BM_LoadBMP)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(1);
-BENCHMARK(BM_ReadBMP_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->Iterations(1);
+BENCHMARK(BM_Repaint1_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Floor1_smooth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Repaint1_noAA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Floor1_fast)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Repaint4_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Floor4_smooth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Repaint4_noAA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Floor4_fast)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Repaint07_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Floor07_smooth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Repaint05_cache)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_Floor05_cache)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10);
+BENCHMARK(BM_CacheBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(2);
+BENCHMARK(BM_CacheFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(2);
+BENCHMARK(BM_Landmarks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(4);
+BENCHMARK(BM_LandmarksFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(4);
+BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
+BENCHMARK(BM_ReadJPEG_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
+BENCHMARK(BM_LoadBMP)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
+BENCHMARK(BM_ReadBMP_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
