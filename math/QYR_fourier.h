@@ -104,12 +104,13 @@ class TFastFourier : public TComponent {
 
  private:
   [[noreturn]] void Fail(const char* reason) const;
-  // The tables of one transform size: the twiddle factors of the radix-4 stages and, for
-  // small sizes, the bit-reversal exchanges (a few per cent of the data's memory).
+  // The tables of one transform size: the twiddle factors of its stages and, for sizes
+  // done in the cache, the bit-reversed start of every group of the first pass (a few per
+  // cent of the data's memory).
   struct TSizeTables {
     std::vector<double> Twiddles;     // the stages of blocks up to the in-cache size
     std::vector<double> BigTwiddles;  // two-level tables of the larger stages
-    std::vector<uint32_t> RevPairs;
+    std::vector<uint32_t> Rev;
     bool Ready = false;
   };
   // The tables of the current size, made on its first transform and kept afterwards.
@@ -124,6 +125,8 @@ class TFastFourier : public TComponent {
   // The tables of every size transformed so far, by log2 of the size (1 .. 2^23), so that
   // returning to a size costs nothing.
   std::array<TSizeTables, 24> FTables;
+  // Work array of the transforms done in the cache (up to 4096 points).
+  std::vector<double> FWork;
 };
 
 
