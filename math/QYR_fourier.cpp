@@ -10,6 +10,7 @@
 // from a deliberately undefined vector: a false alarm, silenced for the header it is in.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include "base/QYR_cpudispatch.h"
 #pragma GCC diagnostic pop
 #include "base/QYR_univconst.h"
@@ -29,9 +30,9 @@ namespace qyr {
 // from the caller's array and writes to the work array, so the permutation costs no pass of
 // its own; the later stages work in the work array and the last one writes back.
 //
-// Larger sizes are first permuted in place by a tiled bit reversal.  Then every block of
-// kLeafSize points or less (2^11 or 2^12, the leaves) is done in place, stage by stage
-// (a radix-8 pass over groups of 8 consecutive points, then the twiddled stages), and the
+// Larger sizes are first permuted in place by a tiled bit reversal, which also does their
+// first pass (radix 8 over groups of 8 consecutive points).  Then the twiddled stages of
+// every block of kLeafSize points or less (2^11 or 2^12, the leaves) run in place, and the
 // blocks of more than kLeafSize points are combined by one radix-4 pass each, depth first:
 // a block is combined as soon as its four quarters are done, so the work stays in the cache.
 //
@@ -168,22 +169,29 @@ inline TCpx CConj(TCpx a) { return {a.re, -a.im}; }
 inline TCpx CScale(TCpx a, double x, double y) { return {a.re * x, a.im * y}; }
 #endif
 
+// The kernels and the lanes' operations are all inlined into the entry function of their
+// instruction set (FFTBase, FFTAVX2, FFTAVX512 below: "flatten"), which is compiled for
+// that set, so no vector is ever passed to a function compiled for another set.
+#define QYR_INLINE __attribute__((always_inline)) inline
+#define QYR_LANE static
+#define QYR_FLATTEN __attribute__((flatten))
+
 // The portable lanes: one complex number.
 struct TLanes1 {
   using V = TCpx;
   static constexpr std::size_t W = 1;
-  static V Load(const double* p) { return CLoad(p); }
-  static void Store(double* p, V v) { CStore(p, v); }
-  static V Add(V a, V b) { return CAdd(a, b); }
-  static V Sub(V a, V b) { return CSub(a, b); }
-  static V Mul(V a, V w) { return CMul(a, w); }
-  static V MulI(V t) { return CMulI(t); }
-  static V Conj(V a) { return CConj(a); }
-  static V Scale(V a, double x, double y) { return CScale(a, x, y); }
+  QYR_LANE V Load(const double* p) { return CLoad(p); }
+  QYR_LANE void Store(double* p, V v) { CStore(p, v); }
+  QYR_LANE V Add(V a, V b) { return CAdd(a, b); }
+  QYR_LANE V Sub(V a, V b) { return CSub(a, b); }
+  QYR_LANE V Mul(V a, V w) { return CMul(a, w); }
+  QYR_LANE V MulI(V t) { return CMulI(t); }
+  QYR_LANE V Conj(V a) { return CConj(a); }
+  QYR_LANE V Scale(V a, double x, double y) { return CScale(a, x, y); }
   // The complex number at p in every lane.
-  static V Splat(const double* p) { return CLoad(p); }
+  QYR_LANE V Splat(const double* p) { return CLoad(p); }
   // Lane l to p + 2 rev(l) stride, rev(l) the bits of l reversed.
-  static void StoreLanes(double* p, V v, std::size_t) { CStore(p, v); }
+  QYR_LANE void StoreLanes(double* p, V v, std::size_t) { CStore(p, v); }
 };
 
 #if QYR_X86_KERNELS
@@ -194,21 +202,21 @@ struct TLanes1 {
 struct TLanesAVX2 {
   using V = __m256d;
   static constexpr std::size_t W = 2;
-  QYR_AVX static V Load(const double* p) { return _mm256_loadu_pd(p); }
-  QYR_AVX static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
-  QYR_AVX static V Add(V a, V b) { return _mm256_add_pd(a, b); }
-  QYR_AVX static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
-  QYR_AVX static V Mul(V a, V w) {
+  QYR_AVX QYR_LANE V Load(const double* p) { return _mm256_loadu_pd(p); }
+  QYR_AVX QYR_LANE void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  QYR_AVX QYR_LANE V Add(V a, V b) { return _mm256_add_pd(a, b); }
+  QYR_AVX QYR_LANE V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  QYR_AVX QYR_LANE V Mul(V a, V w) {
     const V wr = _mm256_movedup_pd(w);
     const V wi = _mm256_permute_pd(w, 0xF);
     const V as = _mm256_permute_pd(a, 0x5);
     return _mm256_addsub_pd(_mm256_mul_pd(a, wr), _mm256_mul_pd(as, wi));
   }
-  QYR_AVX static V MulI(V t) { return _mm256_xor_pd(_mm256_permute_pd(t, 0x5), _mm256_set_pd(0.0, -0.0, 0.0, -0.0)); }
-  QYR_AVX static V Conj(V a) { return _mm256_xor_pd(a, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)); }
-  QYR_AVX static V Scale(V a, double x, double y) { return _mm256_mul_pd(a, _mm256_set_pd(y, x, y, x)); }
-  QYR_AVX static V Splat(const double* p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p)); }
-  QYR_AVX static void StoreLanes(double* p, V v, std::size_t stride) {
+  QYR_AVX QYR_LANE V MulI(V t) { return _mm256_xor_pd(_mm256_permute_pd(t, 0x5), _mm256_set_pd(0.0, -0.0, 0.0, -0.0)); }
+  QYR_AVX QYR_LANE V Conj(V a) { return _mm256_xor_pd(a, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)); }
+  QYR_AVX QYR_LANE V Scale(V a, double x, double y) { return _mm256_mul_pd(a, _mm256_set_pd(y, x, y, x)); }
+  QYR_AVX QYR_LANE V Splat(const double* p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p)); }
+  QYR_AVX QYR_LANE void StoreLanes(double* p, V v, std::size_t stride) {
     _mm_storeu_pd(p, _mm256_castpd256_pd128(v));
     _mm_storeu_pd(p + 2 * stride, _mm256_extractf128_pd(v, 1));
   }
@@ -219,27 +227,27 @@ struct TLanesAVX2 {
 struct TLanesAVX512 {
   using V = __m512d;
   static constexpr std::size_t W = 4;
-  QYR_AVX512 static V Flip(V a, long long re, long long im) {
+  QYR_AVX512 QYR_LANE V Flip(V a, long long re, long long im) {
     return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set_epi64(im, re, im, re, im, re, im, re)));
   }
-  QYR_AVX512 static V Load(const double* p) { return _mm512_loadu_pd(p); }
-  QYR_AVX512 static void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
-  QYR_AVX512 static V Add(V a, V b) { return _mm512_add_pd(a, b); }
-  QYR_AVX512 static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
-  QYR_AVX512 static V Mul(V a, V w) {
+  QYR_AVX512 QYR_LANE V Load(const double* p) { return _mm512_loadu_pd(p); }
+  QYR_AVX512 QYR_LANE void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
+  QYR_AVX512 QYR_LANE V Add(V a, V b) { return _mm512_add_pd(a, b); }
+  QYR_AVX512 QYR_LANE V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+  QYR_AVX512 QYR_LANE V Mul(V a, V w) {
     const V wr = _mm512_unpacklo_pd(w, w);
     const V wi = _mm512_unpackhi_pd(w, w);
     const V as = _mm512_shuffle_pd(a, a, 0x55);
     const V p = _mm512_mul_pd(a, wr), q = _mm512_mul_pd(as, wi);
     return _mm512_mask_sub_pd(_mm512_add_pd(p, q), 0x55, p, q);
   }
-  QYR_AVX512 static V MulI(V t) { return Flip(_mm512_shuffle_pd(t, t, 0x55), INT64_MIN, 0); }
-  QYR_AVX512 static V Conj(V a) { return Flip(a, 0, INT64_MIN); }
-  QYR_AVX512 static V Scale(V a, double x, double y) { return _mm512_mul_pd(a, _mm512_set_pd(y, x, y, x, y, x, y, x)); }
-  QYR_AVX512 static V Splat(const double* p) {
+  QYR_AVX512 QYR_LANE V MulI(V t) { return Flip(_mm512_shuffle_pd(t, t, 0x55), INT64_MIN, 0); }
+  QYR_AVX512 QYR_LANE V Conj(V a) { return Flip(a, 0, INT64_MIN); }
+  QYR_AVX512 QYR_LANE V Scale(V a, double x, double y) { return _mm512_mul_pd(a, _mm512_set_pd(y, x, y, x, y, x, y, x)); }
+  QYR_AVX512 QYR_LANE V Splat(const double* p) {
     return _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(p))));
   }
-  QYR_AVX512 static void StoreLanes(double* p, V v, std::size_t stride) {
+  QYR_AVX512 QYR_LANE void StoreLanes(double* p, V v, std::size_t stride) {
     const __m256d lo = _mm512_castpd512_pd256(v);
     const __m256d hi = _mm512_castpd512_pd256(_mm512_shuffle_f64x2(v, v, 0xEE));
     _mm_storeu_pd(p, _mm256_castpd256_pd128(lo));
@@ -251,11 +259,7 @@ struct TLanesAVX512 {
 #endif  // QYR_X86_KERNELS
 
 // ---- the kernels, for every kind of lanes
-//
-// Each is inlined into the entry function of its instruction set (FFTBase, FFTAVX2,
-// FFTAVX512 below), which is compiled for that set.
 
-#define QYR_INLINE __attribute__((always_inline)) inline
 // The compiler warns that these templates pass vectors wider than its baseline by value;
 // they are always inlined into a function compiled for those vectors, so no call passes any.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -314,23 +318,6 @@ QYR_INLINE void FirstGather(const double* src, double* dst, std::size_t n, const
     }
     Dft<K, R>(z);
     for (int q = 0; q < R; ++q) K::StoreLanes(dst + 2 * (R * g + q), z[q], n / K::W);
-  }
-}
-
-// First pass of a leaf of a larger transform, whose points are already in bit-reversed
-// order: radix 8 over groups of 8 consecutive points, in place.
-template <class K, bool Conj>
-QYR_INLINE void FirstInPlace8(double* a, std::size_t n) {
-  using V = typename K::V;
-  for (std::size_t g = 0; g < n; g += 8) {
-    double* p = a + 2 * g;
-    V z[8];
-    for (int r = 0; r < 8; ++r) {
-      z[r] = K::Load(p + 2 * kRev8[r]);
-      if constexpr (Conj) z[r] = K::Conj(z[r]);
-    }
-    Dft<K, 8>(z);
-    for (int q = 0; q < 8; ++q) K::Store(p + 2 * q, z[q]);
   }
 }
 
@@ -395,6 +382,67 @@ QYR_INLINE void PassBig(double* a, std::size_t n, const double* tb, double f) {
   }
 }
 
+// ---- bit reversal of the larger sizes, fused with their first pass
+//
+// An index of L bits is split into a high part a and a low part d of 5 bits each and a
+// middle part c of L - 10 bits; its reversal is rev(d) rev(c) rev(a).  For every pair of
+// middle parts c, rev(c) the two tiles of 32 x 32 points (rows of 32 consecutive points)
+// are read into two small buffers and written back exchanged and transposed, so that
+// memory is only touched in runs of 32 points.  On the way out each row's four groups of
+// 8 points go through the first radix-8 pass of the leaves: the point of residue r of
+// group g of output row y (position 8 g + rev(r) in the row) is element (4 r + rev(g),
+// rev(y)) of the buffer.  The lanes take the output rows whose reversals lie side by side
+// in the buffer's rows.
+
+constexpr int kTileBits = 5;
+constexpr std::size_t kTile = std::size_t{1} << kTileBits;
+
+// Tile c (rows of kTile points rowStride apart) into buf.
+inline void TileLoad(double* buf, const double* a, std::size_t c, std::size_t rowStride) {
+  for (std::size_t r = 0; r < kTile; ++r)
+    std::memcpy(buf + 2 * kTile * r, a + 2 * (r * rowStride + (c << kTileBits)), 2 * kTile * sizeof(double));
+}
+
+// buf, transposed with its rows and columns bit-reversed and put through the first pass,
+// into tile c.
+template <class K, bool Conj>
+QYR_INLINE void TileStoreFirst8(const double* buf, double* a, std::size_t c, std::size_t rowStride) {
+  using V = typename K::V;
+  for (std::size_t col = 0; col < kTile; col += K::W) {
+    double* row = a + 2 * (RevBits(col, kTileBits) * rowStride + (c << kTileBits));
+    for (std::size_t g = 0; g < 4; ++g) {
+      V z[8];
+      for (std::size_t r = 0; r < 8; ++r) {
+        z[r] = K::Load(buf + 2 * ((4 * r + static_cast<std::size_t>(kRev4[g])) * kTile + col));
+        if constexpr (Conj) z[r] = K::Conj(z[r]);
+      }
+      Dft<K, 8>(z);
+      for (std::size_t q = 0; q < 8; ++q) K::StoreLanes(row + 2 * (8 * g + q), z[q], kTile / K::W * rowStride);
+    }
+  }
+}
+
+template <class K, bool Conj>
+QYR_INLINE void BitReverseFirst8(double* a, std::size_t n) {
+  const int M = Log2(n) - 2 * kTileBits;
+  const std::size_t rowStride = n >> kTileBits;  // between consecutive values of the high part
+  alignas(64) double buf1[2 * kTile * kTile];
+  alignas(64) double buf2[2 * kTile * kTile];
+  const std::size_t mids = std::size_t{1} << M;
+  for (std::size_t c = 0; c < mids; ++c) {
+    const std::size_t cr = RevBits(c, M);
+    if (cr < c) continue;
+    TileLoad(buf1, a, c, rowStride);
+    if (cr == c) {
+      TileStoreFirst8<K, Conj>(buf1, a, c, rowStride);
+    } else {
+      TileLoad(buf2, a, cr, rowStride);
+      TileStoreFirst8<K, Conj>(buf1, a, cr, rowStride);
+      TileStoreFirst8<K, Conj>(buf2, a, c, rowStride);
+    }
+  }
+}
+
 // The tables a transform reads.
 struct TTables {
   const double* Tw;
@@ -438,17 +486,18 @@ QYR_INLINE void SmallFFT(double* a, std::size_t n, const TTables& t, double f) {
   }
 }
 
-// A transform of n > kLeafSize points, already in bit-reversed order: the leaves in place,
-// and after each leaf the big passes over the blocks it completes.
+// A transform of n > kLeafSize points: the bit reversal with the first pass, then the
+// leaves' twiddled stages in place, and after each leaf the big passes over the blocks it
+// completes.
 template <class K, bool Conj>
 QYR_INLINE void LargeFFT(double* a, std::size_t n, const TTables& t, double f) {
+  BitReverseFirst8<K, Conj>(a, n);
   const int leafBits = LeafBits(Log2(n));
   const std::size_t leaf = std::size_t{1} << leafBits;
   const std::size_t n0 = (leafBits & 1) != 0 ? 8 : 16;
   const TPlan p = MakePlan(leafBits);
   for (std::size_t b = 0; b < n; b += leaf) {
     double* x = a + 2 * b;
-    FirstInPlace8<TLanes1, Conj>(x, leaf);
     std::size_t s = 8;
     const double* tw = t.Tw;
     for (int i = 0; i < p.Count; ++i) {
@@ -468,56 +517,6 @@ QYR_INLINE void LargeFFT(double* a, std::size_t n, const TTables& t, double f) {
   }
 }
 
-// ---- bit reversal
-//
-// An index of L bits is split into a high part a and a low part d of B bits each and a
-// middle part c of L - 2B bits; its reversal is rev(d) rev(c) rev(a).  For every pair of
-// middle parts c, rev(c) the two tiles of 2^B x 2^B elements (rows of 2^B consecutive
-// elements) are read into two small buffers and written back exchanged and transposed, so
-// that memory is only touched in runs of 2^B elements.
-
-void BitReverse(double* a, std::size_t n, int L) {
-  if (n < 4) return;
-  constexpr int kMaxB = 5;
-  const int B = std::min(kMaxB, L / 2);
-  const int M = L - 2 * B;
-  const std::size_t side = std::size_t{1} << B;
-  const std::size_t rowStride = std::size_t{1} << (L - B);  // distance between values of a
-  alignas(32) double buf1[2 << (2 * kMaxB)];
-  alignas(32) double buf2[2 << (2 * kMaxB)];
-  std::size_t revB[1 << kMaxB];
-  for (std::size_t i = 0; i < side; ++i) revB[i] = RevBits(i, B);
-  auto load = [&](double* buf, std::size_t c) {
-    for (std::size_t r = 0; r < side; ++r)
-      std::memcpy(buf + 2 * side * r, a + 2 * (r * rowStride + (c << B)), 2 * side * sizeof(double));
-  };
-  // Element (row r, column d) of the tile of c' takes element (rev d, rev r) of buf.
-  auto store = [&](const double* buf, std::size_t c) {
-    for (std::size_t r = 0; r < side; ++r) {
-      double* row = a + 2 * (r * rowStride + (c << B));
-      const std::size_t rr = revB[r];
-      for (std::size_t d = 0; d < side; ++d) {
-        const double* src = buf + 2 * (revB[d] * side + rr);
-        CStore(row + 2 * d, CLoad(src));
-      }
-    }
-  };
-  const std::size_t mids = std::size_t{1} << M;
-  for (std::size_t c = 0; c < mids; ++c) {
-    const std::size_t cr = RevBits(c, M);
-    if (cr < c) continue;
-    load(buf1, c);
-    if (cr == c) {
-      store(buf1, c);
-    } else {
-      load(buf2, cr);
-      store(buf1, cr);
-      store(buf2, c);
-    }
-  }
-}
-
-
 // ---- entry points, one per instruction set
 
 template <class K>
@@ -527,15 +526,14 @@ QYR_INLINE void RunFFT(double* a, std::size_t n, const TTables& t, bool conj) {
     conj ? SmallFFT<K, true>(a, n, t, f) : SmallFFT<K, false>(a, n, t, f);
     return;
   }
-  BitReverse(a, n, Log2(n));
   conj ? LargeFFT<K, true>(a, n, t, f) : LargeFFT<K, false>(a, n, t, f);
 }
 
-void FFTBase(double* a, std::size_t n, const TTables& t, bool conj) { RunFFT<TLanes1>(a, n, t, conj); }
+QYR_FLATTEN void FFTBase(double* a, std::size_t n, const TTables& t, bool conj) { RunFFT<TLanes1>(a, n, t, conj); }
 
 #if QYR_X86_KERNELS
-QYR_AVX void FFTAVX2(double* a, std::size_t n, const TTables& t, bool conj) { RunFFT<TLanesAVX2>(a, n, t, conj); }
-QYR_AVX512 void FFTAVX512(double* a, std::size_t n, const TTables& t, bool conj) {
+QYR_AVX QYR_FLATTEN void FFTAVX2(double* a, std::size_t n, const TTables& t, bool conj) { RunFFT<TLanesAVX2>(a, n, t, conj); }
+QYR_AVX512 QYR_FLATTEN void FFTAVX512(double* a, std::size_t n, const TTables& t, bool conj) {
   RunFFT<TLanesAVX512>(a, n, t, conj);
 }
 #endif
