@@ -25,16 +25,17 @@ namespace qyr {
 // the forward transform with the positive exponent; the inverse conjugates the data in its
 // first pass and conjugates back and scales by 1/N in its last pass.
 //
-// Sizes up to kLeafSize points go through a work array of their size: the first pass
+// Sizes below kTiledSize (1024) points go through a work array on the stack: the first pass
 // (radix 2, 4 or 8, without twiddle factors) reads the data in bit-reversed order straight
 // from the caller's array and writes to the work array, so the permutation costs no pass of
 // its own; the later stages work in the work array and the last one writes back.
 //
-// Larger sizes are first permuted in place by a tiled bit reversal, which also does their
-// first pass (radix 8 over groups of 8 consecutive points).  Then the twiddled stages of
-// every block of kLeafSize points or less (2^11 or 2^12, the leaves) run in place, and the
-// blocks of more than kLeafSize points are combined by one radix-4 pass each, depth first:
-// a block is combined as soon as its four quarters are done, so the work stays in the cache.
+// Larger sizes are permuted in place by a tiled bit reversal, which also does their first
+// pass (radix 8 over groups of 8 consecutive points).  Then the twiddled stages of every
+// block of kLeafSize points or less (the whole up to 4096 points, else blocks of 2^11 or
+// 2^12, the leaves) run in place, and the blocks of more than kLeafSize points are combined
+// by one radix-4 pass each, depth first: a block is combined as soon as its four quarters
+// are done, so the work stays in the cache.
 //
 // A radix-R stage over blocks of s points (m = s/R butterflies per block) finds at position
 // j m + k of a block the line k of the sub-transform of residue rev(j) (the bits of j
@@ -396,6 +397,7 @@ QYR_INLINE void PassBig(double* a, std::size_t n, const double* tb, double f) {
 
 constexpr int kTileBits = 5;
 constexpr std::size_t kTile = std::size_t{1} << kTileBits;
+constexpr std::size_t kTiledSize = kTile * kTile;  // the smallest size done this way
 
 // Tile c (rows of kTile points rowStride apart) into buf.
 inline void TileLoad(double* buf, const double* a, std::size_t c, std::size_t rowStride) {
@@ -448,10 +450,9 @@ struct TTables {
   const double* Tw;
   const double* Big;
   const uint32_t* Rev;
-  double* Work;  // 2n doubles for n <= kLeafSize
 };
 
-// The first pass of a transform of n <= kLeafSize points (radix 2^bits).
+// The first pass of a transform of n < kTiledSize points (radix 2^bits).
 template <class K, bool Conj>
 QYR_INLINE void First(const double* src, double* dst, std::size_t n, int bits, const uint32_t* rev) {
   if (bits == 3)
@@ -462,11 +463,10 @@ QYR_INLINE void First(const double* src, double* dst, std::size_t n, int bits, c
     FirstGather<K, 2, Conj>(src, dst, n, rev);
 }
 
-// A transform of n <= kLeafSize points.
+// A transform of n < kTiledSize points through the work array w.
 template <class K, bool Conj>
-QYR_INLINE void SmallFFT(double* a, std::size_t n, const TTables& t, double f) {
+QYR_INLINE void SmallFFT(double* a, double* w, std::size_t n, const TTables& t, double f) {
   const TPlan p = MakePlan(Log2(n));
-  double* w = t.Work;
   if (p.Count == 0) {  // up to 8 points: one pass from a copy
     std::memcpy(w, a, 2 * n * sizeof(double));
     First<TLanes1, Conj>(w, a, n, p.First, t.Rev);
@@ -486,11 +486,12 @@ QYR_INLINE void SmallFFT(double* a, std::size_t n, const TTables& t, double f) {
   }
 }
 
-// A transform of n > kLeafSize points: the bit reversal with the first pass, then the
+// A transform of n >= kTiledSize points: the bit reversal with the first pass, then the
 // leaves' twiddled stages in place, and after each leaf the big passes over the blocks it
-// completes.
+// completes.  The last pass (the leaf's last stage up to kLeafSize points, else the big
+// pass over the whole) conjugates and scales for the inverse.
 template <class K, bool Conj>
-QYR_INLINE void LargeFFT(double* a, std::size_t n, const TTables& t, double f) {
+QYR_INLINE void TiledFFT(double* a, std::size_t n, const TTables& t, double f) {
   BitReverseFirst8<K, Conj>(a, n);
   const int leafBits = LeafBits(Log2(n));
   const std::size_t leaf = std::size_t{1} << leafBits;
@@ -503,7 +504,7 @@ QYR_INLINE void LargeFFT(double* a, std::size_t n, const TTables& t, double f) {
     for (int i = 0; i < p.Count; ++i) {
       const std::size_t R = std::size_t{1} << p.Bits[i];
       s *= R;
-      Stage<K>(x, x, leaf, s, p.Bits[i], tw, false, f);
+      Stage<K>(x, x, leaf, s, p.Bits[i], tw, Conj && leaf == n && i + 1 == p.Count, f);
       tw += 2 * (R - 1) * (s / R);
     }
     for (std::size_t big = 4 * leaf; big <= n && (b + leaf) % big == 0; big *= 4) {
@@ -522,11 +523,12 @@ QYR_INLINE void LargeFFT(double* a, std::size_t n, const TTables& t, double f) {
 template <class K>
 QYR_INLINE void RunFFT(double* a, std::size_t n, const TTables& t, bool conj) {
   const double f = 1.0 / static_cast<double>(n);  // exact for a power of two
-  if (n <= kLeafSize) {
-    conj ? SmallFFT<K, true>(a, n, t, f) : SmallFFT<K, false>(a, n, t, f);
+  if (n < kTiledSize) {
+    alignas(64) double work[2 * (kTiledSize / 2)];  // n <= kTiledSize / 2 points
+    conj ? SmallFFT<K, true>(a, work, n, t, f) : SmallFFT<K, false>(a, work, n, t, f);
     return;
   }
-  conj ? LargeFFT<K, true>(a, n, t, f) : LargeFFT<K, false>(a, n, t, f);
+  conj ? TiledFFT<K, true>(a, n, t, f) : TiledFFT<K, false>(a, n, t, f);
 }
 
 QYR_FLATTEN void FFTBase(double* a, std::size_t n, const TTables& t, bool conj) { RunFFT<TLanes1>(a, n, t, conj); }
@@ -613,7 +615,7 @@ const TFastFourier::TSizeTables& TFastFourier::PrepareTables() {
   tab.Rev.clear();
   const int leafBits = LeafBits(L);
   const TPlan p = MakePlan(leafBits);
-  if (L == leafBits) {
+  if (n < kTiledSize) {
     const int bits = L - p.First;
     tab.Rev.resize(n >> p.First);
     for (std::size_t g = 0; g < tab.Rev.size(); ++g) tab.Rev[g] = static_cast<uint32_t>(RevBits(g, bits));
@@ -661,13 +663,12 @@ void TFastFourier::FFT(int32_t isign) {
   const TSizeTables* tab = nullptr;
   try {
     tab = &PrepareTables();
-    if (n <= kLeafSize && FWork.size() < 2 * n) FWork.resize(2 * n);
   } catch (const std::bad_alloc&) {
     FTables[static_cast<std::size_t>(Log2(n))] = TSizeTables();
     Fail("not enough memory on heap");
   }
   // The inverse is the conjugate of the forward transform of the conjugated data, scaled.
-  const TTables t{tab->Twiddles.data(), tab->BigTwiddles.data(), tab->Rev.data(), FWork.data()};
+  const TTables t{tab->Twiddles.data(), tab->BigTwiddles.data(), tab->Rev.data()};
   ForwardFFT(FData.data(), n, t, isign < 0);
 }
 

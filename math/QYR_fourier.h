@@ -104,9 +104,9 @@ class TFastFourier : public TComponent {
 
  private:
   [[noreturn]] void Fail(const char* reason) const;
-  // The tables of one transform size: the twiddle factors of its stages and, for sizes
-  // done in the cache, the bit-reversed start of every group of the first pass (a few per
-  // cent of the data's memory).
+  // The tables of one transform size: the twiddle factors of its stages and, below 1024
+  // points, the bit-reversed start of every group of the first pass (a few per cent of the
+  // data's memory).
   struct TSizeTables {
     std::vector<double> Twiddles;     // the stages of blocks up to the in-cache size
     std::vector<double> BigTwiddles;  // two-level tables of the larger stages
@@ -125,8 +125,6 @@ class TFastFourier : public TComponent {
   // The tables of every size transformed so far, by log2 of the size (1 .. 2^23), so that
   // returning to a size costs nothing.
   std::array<TSizeTables, 24> FTables;
-  // Work array of the transforms done in the cache (up to 4096 points).
-  std::vector<double> FWork;
 };
 
 

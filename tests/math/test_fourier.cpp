@@ -181,11 +181,12 @@ TEST(FastFourier, BaselineKernelGivesIdenticalResults) {
 
 TEST(FastFourier, EveryKernelGivesThePortableResults) {
   // Each vector kernel the processor has (the widest, then AVX2 with the wider one switched
-  // off) against the portable code: sizes done in one pass, in the cache through the work
-  // array (radix-4 and radix-8 first passes), and in leaves combined by larger passes
-  // (both parities); both directions; one component walking back to a size it has used.
+  // off) against the portable code: sizes done in one pass, through the work array (first
+  // passes of radix 4 and 8), through the tiled bit reversal in one block, and in leaves
+  // combined by larger passes (both parities); both directions; one component walking
+  // back to sizes it has used.
   using dispatch::TCpuFeature;
-  const int walk[] = {1, 2, 3, 4, 5, 7, 10, 11, 12, 13, 14, 17, 11, 14};
+  const int walk[] = {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 17, 11, 14, 4};
   std::vector<std::vector<TCpuFeature>> kernels = {{}, {TCpuFeature::cfAVX512}};
   for (const auto& switchedOff : kernels) {
     if (!dispatch::VectorKernelsBuilt()) break;
