@@ -174,25 +174,24 @@ inline TCpx CScale(TCpx a, double x, double y) { return {a.re * x, a.im * y}; }
 // instruction set (FFTBase, FFTAVX2, FFTAVX512 below: "flatten"), which is compiled for
 // that set, so no vector is ever passed to a function compiled for another set.
 #define QYR_INLINE __attribute__((always_inline)) inline
-#define QYR_LANE static
 #define QYR_FLATTEN __attribute__((flatten))
 
 // The portable lanes: one complex number.
 struct TLanes1 {
   using V = TCpx;
   static constexpr std::size_t W = 1;
-  QYR_LANE V Load(const double* p) { return CLoad(p); }
-  QYR_LANE void Store(double* p, V v) { CStore(p, v); }
-  QYR_LANE V Add(V a, V b) { return CAdd(a, b); }
-  QYR_LANE V Sub(V a, V b) { return CSub(a, b); }
-  QYR_LANE V Mul(V a, V w) { return CMul(a, w); }
-  QYR_LANE V MulI(V t) { return CMulI(t); }
-  QYR_LANE V Conj(V a) { return CConj(a); }
-  QYR_LANE V Scale(V a, double x, double y) { return CScale(a, x, y); }
+  static V Load(const double* p) { return CLoad(p); }
+  static void Store(double* p, V v) { CStore(p, v); }
+  static V Add(V a, V b) { return CAdd(a, b); }
+  static V Sub(V a, V b) { return CSub(a, b); }
+  static V Mul(V a, V w) { return CMul(a, w); }
+  static V MulI(V t) { return CMulI(t); }
+  static V Conj(V a) { return CConj(a); }
+  static V Scale(V a, double x, double y) { return CScale(a, x, y); }
   // The complex number at p in every lane.
-  QYR_LANE V Splat(const double* p) { return CLoad(p); }
+  static V Splat(const double* p) { return CLoad(p); }
   // Lane l to p + 2 rev(l) stride, rev(l) the bits of l reversed.
-  QYR_LANE void StoreLanes(double* p, V v, std::size_t) { CStore(p, v); }
+  static void StoreLanes(double* p, V v, std::size_t) { CStore(p, v); }
 };
 
 #if QYR_X86_KERNELS
@@ -203,21 +202,21 @@ struct TLanes1 {
 struct TLanesAVX2 {
   using V = __m256d;
   static constexpr std::size_t W = 2;
-  QYR_AVX QYR_LANE V Load(const double* p) { return _mm256_loadu_pd(p); }
-  QYR_AVX QYR_LANE void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
-  QYR_AVX QYR_LANE V Add(V a, V b) { return _mm256_add_pd(a, b); }
-  QYR_AVX QYR_LANE V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
-  QYR_AVX QYR_LANE V Mul(V a, V w) {
+  QYR_AVX static V Load(const double* p) { return _mm256_loadu_pd(p); }
+  QYR_AVX static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  QYR_AVX static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+  QYR_AVX static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  QYR_AVX static V Mul(V a, V w) {
     const V wr = _mm256_movedup_pd(w);
     const V wi = _mm256_permute_pd(w, 0xF);
     const V as = _mm256_permute_pd(a, 0x5);
     return _mm256_addsub_pd(_mm256_mul_pd(a, wr), _mm256_mul_pd(as, wi));
   }
-  QYR_AVX QYR_LANE V MulI(V t) { return _mm256_xor_pd(_mm256_permute_pd(t, 0x5), _mm256_set_pd(0.0, -0.0, 0.0, -0.0)); }
-  QYR_AVX QYR_LANE V Conj(V a) { return _mm256_xor_pd(a, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)); }
-  QYR_AVX QYR_LANE V Scale(V a, double x, double y) { return _mm256_mul_pd(a, _mm256_set_pd(y, x, y, x)); }
-  QYR_AVX QYR_LANE V Splat(const double* p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p)); }
-  QYR_AVX QYR_LANE void StoreLanes(double* p, V v, std::size_t stride) {
+  QYR_AVX static V MulI(V t) { return _mm256_xor_pd(_mm256_permute_pd(t, 0x5), _mm256_set_pd(0.0, -0.0, 0.0, -0.0)); }
+  QYR_AVX static V Conj(V a) { return _mm256_xor_pd(a, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)); }
+  QYR_AVX static V Scale(V a, double x, double y) { return _mm256_mul_pd(a, _mm256_set_pd(y, x, y, x)); }
+  QYR_AVX static V Splat(const double* p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p)); }
+  QYR_AVX static void StoreLanes(double* p, V v, std::size_t stride) {
     _mm_storeu_pd(p, _mm256_castpd256_pd128(v));
     _mm_storeu_pd(p + 2 * stride, _mm256_extractf128_pd(v, 1));
   }
@@ -228,27 +227,27 @@ struct TLanesAVX2 {
 struct TLanesAVX512 {
   using V = __m512d;
   static constexpr std::size_t W = 4;
-  QYR_AVX512 QYR_LANE V Flip(V a, long long re, long long im) {
+  QYR_AVX512 static V Flip(V a, long long re, long long im) {
     return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set_epi64(im, re, im, re, im, re, im, re)));
   }
-  QYR_AVX512 QYR_LANE V Load(const double* p) { return _mm512_loadu_pd(p); }
-  QYR_AVX512 QYR_LANE void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
-  QYR_AVX512 QYR_LANE V Add(V a, V b) { return _mm512_add_pd(a, b); }
-  QYR_AVX512 QYR_LANE V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
-  QYR_AVX512 QYR_LANE V Mul(V a, V w) {
+  QYR_AVX512 static V Load(const double* p) { return _mm512_loadu_pd(p); }
+  QYR_AVX512 static void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
+  QYR_AVX512 static V Add(V a, V b) { return _mm512_add_pd(a, b); }
+  QYR_AVX512 static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+  QYR_AVX512 static V Mul(V a, V w) {
     const V wr = _mm512_unpacklo_pd(w, w);
     const V wi = _mm512_unpackhi_pd(w, w);
     const V as = _mm512_shuffle_pd(a, a, 0x55);
     const V p = _mm512_mul_pd(a, wr), q = _mm512_mul_pd(as, wi);
     return _mm512_mask_sub_pd(_mm512_add_pd(p, q), 0x55, p, q);
   }
-  QYR_AVX512 QYR_LANE V MulI(V t) { return Flip(_mm512_shuffle_pd(t, t, 0x55), INT64_MIN, 0); }
-  QYR_AVX512 QYR_LANE V Conj(V a) { return Flip(a, 0, INT64_MIN); }
-  QYR_AVX512 QYR_LANE V Scale(V a, double x, double y) { return _mm512_mul_pd(a, _mm512_set_pd(y, x, y, x, y, x, y, x)); }
-  QYR_AVX512 QYR_LANE V Splat(const double* p) {
+  QYR_AVX512 static V MulI(V t) { return Flip(_mm512_shuffle_pd(t, t, 0x55), INT64_MIN, 0); }
+  QYR_AVX512 static V Conj(V a) { return Flip(a, 0, INT64_MIN); }
+  QYR_AVX512 static V Scale(V a, double x, double y) { return _mm512_mul_pd(a, _mm512_set_pd(y, x, y, x, y, x, y, x)); }
+  QYR_AVX512 static V Splat(const double* p) {
     return _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(p))));
   }
-  QYR_AVX512 QYR_LANE void StoreLanes(double* p, V v, std::size_t stride) {
+  QYR_AVX512 static void StoreLanes(double* p, V v, std::size_t stride) {
     const __m256d lo = _mm512_castpd512_pd256(v);
     const __m256d hi = _mm512_castpd512_pd256(_mm512_shuffle_f64x2(v, v, 0xEE));
     _mm_storeu_pd(p, _mm256_castpd256_pd128(lo));
