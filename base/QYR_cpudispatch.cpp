@@ -11,6 +11,7 @@ namespace qyr::dispatch {
 namespace {
 
 std::atomic<bool> gPortableOnly{false};
+std::atomic<unsigned> gFeaturesOff{0};  // bit i: feature i switched off by SetFeatureOff
 
 #if QYR_X86_KERNELS
 bool Detect(TCpuFeature Feature) {
@@ -50,6 +51,7 @@ bool Has(TCpuFeature Feature) {
   static const bool clmul512 = Detect(TCpuFeature::cfCLMUL512);
   static const bool vbmi = Detect(TCpuFeature::cfAVX512VBMI);
   if (gPortableOnly.load(std::memory_order_relaxed)) return false;
+  if ((gFeaturesOff.load(std::memory_order_relaxed) >> static_cast<unsigned>(Feature)) & 1u) return false;
   switch (Feature) {
     case TCpuFeature::cfAVX2: return avx2;
     case TCpuFeature::cfCLMUL: return clmul;
@@ -69,6 +71,12 @@ bool Has(TCpuFeature Feature) {
 bool SetPortableOnly(bool On) { return gPortableOnly.exchange(On); }
 
 bool PortableOnly() { return gPortableOnly.load(); }
+
+bool SetFeatureOff(TCpuFeature Feature, bool Off) {
+  const unsigned bit = 1u << static_cast<unsigned>(Feature);
+  const unsigned old = Off ? gFeaturesOff.fetch_or(bit) : gFeaturesOff.fetch_and(~bit);
+  return (old & bit) != 0;
+}
 
 bool VectorKernelsBuilt() { return QYR_X86_KERNELS != 0; }
 

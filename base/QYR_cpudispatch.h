@@ -44,6 +44,11 @@ bool Has(TCpuFeature Feature);
 bool SetPortableOnly(bool On);
 bool PortableOnly();
 
+// Makes Has(Feature) answer false (Off = true) or lets it decide again; returns the previous
+// setting.  Process-wide and not synchronised like SetPortableOnly: tests use it to compare
+// a narrower vector kernel with the portable code on a processor that has a wider one.
+bool SetFeatureOff(TCpuFeature Feature, bool Off);
+
 // True when the vector code was compiled in (QYR_X86_KERNELS of the library's build).
 bool VectorKernelsBuilt();
 

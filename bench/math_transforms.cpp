@@ -7,7 +7,8 @@
 //    tables included) against FFTW_ESTIMATE's planning plus one execution (its wisdom
 //    forgotten first, so nothing is reused).  Both start with their data in place and the
 //    memory of earlier runs handed back to the system, so both pay the first touch of
-//    the memory they allocate, as they would in a new program.
+//    the memory they allocate, as they would in a new program.  BM_FFTAVX2 is the steady
+//    state of our AVX2 kernel (AVX-512 switched off), as on processors without AVX-512.
 //  - Wavelet transform of 2^20 points over all levels, Daubechies filter of 4 taps (order
 //    2) and of 20 taps (order 10), against GSL's periodic Daubechies transform; forward
 //    and inverse.
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/QYR_cpudispatch.h"
 #include "bench/bench_main.h"
 #include "math/QYR_fourier.h"
 #include "math/QYR_kohonen.h"
@@ -52,7 +54,7 @@ std::vector<double> RandomData(std::size_t n) {
 
 // ---------------------------------------------------------------- FFT
 
-void BM_FFT_Qyr(benchmark::State& state) {
+void FFTRoundTripQyr(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
   TFastFourier f(nullptr);
   f.SetNumData(n);
@@ -67,7 +69,22 @@ void BM_FFT_Qyr(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_FFT_Qyr(benchmark::State& state) { FFTRoundTripQyr(state); }
 BENCHMARK(BM_FFT_Qyr)->RangeMultiplier(2)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+
+// The same with the AVX2 kernel, as on a processor without AVX-512 (on one with it, AVX-512
+// is switched off for the run).
+void BM_FFTAVX2_Qyr(benchmark::State& state) {
+  if (!dispatch::Has(dispatch::TCpuFeature::cfAVX2)) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  const bool old = dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, true);
+  FFTRoundTripQyr(state);
+  dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, old);
+}
+BENCHMARK(BM_FFTAVX2_Qyr)->RangeMultiplier(2)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
 
 // The first forward transform of a new component at size n: twiddle tables and transform.
 void BM_FFTFirst_Qyr(benchmark::State& state) {
@@ -280,8 +297,10 @@ int main(int argc, char** argv) {
     const std::string arg = slash == std::string::npos ? "" : name.substr(slash);
     if (base.size() < 4 || base.compare(base.size() - 4, 4, "_Qyr") != 0) continue;
     const std::string stem = base.substr(0, base.size() - 4);
+    // The AVX2 kernel's transform against the same peers as the default one.
+    const std::string peerStem = stem == "BM_FFTAVX2" ? "BM_FFT" : stem;
     for (const std::string peer : {"_FFTW", "_FFTWMeasure", "_GSL"})
-      if (rep.Has(stem + peer + arg)) rows.push_back({stem + arg + " vs" + peer, name, stem + peer + arg});
+      if (rep.Has(peerStem + peer + arg)) rows.push_back({stem + arg + " vs" + peer, name, peerStem + peer + arg});
   }
   qyr::bench::PrintRatios(rep,
                           "Library / peer (CPU-time medians; _FFTW: FFTW_ESTIMATE, _FFTWMeasure: FFTW_MEASURE; "

@@ -104,12 +104,13 @@ class TFastFourier : public TComponent {
 
  private:
   [[noreturn]] void Fail(const char* reason) const;
-  // The tables of one transform size: the twiddle factors of the radix-4 stages and, for
-  // small sizes, the bit-reversal exchanges (a few per cent of the data's memory).
+  // The tables of one transform size: the twiddle factors of its stages and, below 1024
+  // points, the bit-reversed start of every group of the first pass (a few per cent of the
+  // data's memory).
   struct TSizeTables {
     std::vector<double> Twiddles;     // the stages of blocks up to the in-cache size
     std::vector<double> BigTwiddles;  // two-level tables of the larger stages
-    std::vector<uint32_t> RevPairs;
+    std::vector<uint32_t> Rev;
     bool Ready = false;
   };
   // The tables of the current size, made on its first transform and kept afterwards.

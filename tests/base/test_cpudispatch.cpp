@@ -43,3 +43,25 @@ TEST(CpuDispatch, FeaturesFollowTheBuildAndTheProcessor) {
     EXPECT_FALSE(dispatch::Has(f));
 #endif
 }
+
+TEST(CpuDispatch, FeatureOffTurnsOneFeatureOffAndBack) {
+  const TCpuFeature all[] = {TCpuFeature::cfAVX2, TCpuFeature::cfCLMUL, TCpuFeature::cfSHA,
+                             TCpuFeature::cfAVX512, TCpuFeature::cfAVX, TCpuFeature::cfCLMUL512};
+  bool before[6];
+  for (int i = 0; i < 6; ++i) before[i] = dispatch::Has(all[i]);
+  for (int off = 0; off < 6; ++off) {
+    EXPECT_FALSE(dispatch::SetFeatureOff(all[off], true));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(dispatch::Has(all[i]), i == off ? false : before[i]) << off << " " << i;
+    EXPECT_TRUE(dispatch::SetFeatureOff(all[off], false));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(dispatch::Has(all[i]), before[i]) << off << " " << i;
+  }
+  // Portable-only still wins over a feature left on.
+  dispatch::SetFeatureOff(TCpuFeature::cfAVX512, true);
+  dispatch::SetPortableOnly(true);
+  EXPECT_FALSE(dispatch::Has(TCpuFeature::cfAVX2));
+  dispatch::SetPortableOnly(false);
+  EXPECT_FALSE(dispatch::Has(TCpuFeature::cfAVX512));
+  EXPECT_EQ(dispatch::Has(TCpuFeature::cfAVX2), before[0]);
+  dispatch::SetFeatureOff(TCpuFeature::cfAVX512, false);
+  EXPECT_EQ(dispatch::Has(TCpuFeature::cfAVX512), before[3]);
+}

@@ -179,6 +179,36 @@ TEST(FastFourier, BaselineKernelGivesIdenticalResults) {
   }
 }
 
+TEST(FastFourier, EveryKernelGivesThePortableResults) {
+  // Each vector kernel the processor has (the widest, then AVX2 with the wider one switched
+  // off) against the portable code: sizes done in one pass, through the work array (first
+  // passes of radix 4 and 8), through the tiled bit reversal in one block, and in leaves
+  // combined by larger passes (both parities); both directions; one component walking
+  // back to sizes it has used.
+  using dispatch::TCpuFeature;
+  const int walk[] = {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 17, 11, 14, 4};
+  std::vector<std::vector<TCpuFeature>> kernels = {{}, {TCpuFeature::cfAVX512}};
+  for (const auto& switchedOff : kernels) {
+    if (!dispatch::VectorKernelsBuilt()) break;
+    for (TCpuFeature f : switchedOff) dispatch::SetFeatureOff(f, true);
+    TFastFourier vec(nullptr), port(nullptr);
+    for (int bits : walk) {
+      const std::vector<double> x = RandomSignal(std::size_t{1} << bits);
+      for (bool inverse : {false, true}) {
+        Load(vec, x);
+        Load(port, x);
+        inverse ? vec.InverseTransform() : vec.Transform();
+        const bool old = dispatch::SetPortableOnly(true);
+        inverse ? port.InverseTransform() : port.Transform();
+        dispatch::SetPortableOnly(old);
+        ASSERT_EQ(vec.FData, port.FData) << "2^" << bits << (inverse ? " inverse" : " forward") << " with "
+                                        << switchedOff.size() << " feature(s) off";
+      }
+    }
+    for (TCpuFeature f : switchedOff) dispatch::SetFeatureOff(f, false);
+  }
+}
+
 TEST(FastFourier, ConstantAndSingleToneSignals) {
   TFastFourier f(nullptr);
   for (int32_t j = 1; j <= 256; ++j) f.SetRealVal(j, 1.0);
