@@ -356,9 +356,14 @@ TEST_F(MapFixture, ScreenRowsWrittenWithTheImageShowThePlainPicture) {
                              std::to_string(static_cast<int>(c.Over));
     const TShot plain = paint(c, true);
     EXPECT_EQ(plain.RowWrites, 1) << what;
-    for (bool portable : {true, false}) {
-      const bool was = dispatch::SetPortableOnly(portable);
+    // The portable kernels, the processor's, and AVX2 where the processor has wider ones.
+    for (int portable : {1, 0, 2}) {
+      const bool narrow = portable == 2;
+      if (narrow && !dispatch::Has(dispatch::TCpuFeature::cfAVX512VBMI)) continue;
+      const bool was = dispatch::SetPortableOnly(portable == 1);
+      if (narrow) dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512VBMI, true);
       const TShot shot = paint(c, false);
+      if (narrow) dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512VBMI, false);
       dispatch::SetPortableOnly(was);
       EXPECT_EQ(shot.RowWrites, c.RowWrites) << what << " portable " << portable;
       EXPECT_TRUE(shot.Aux == plain.Aux) << what << " portable " << portable;

@@ -238,12 +238,16 @@ TEST(Smoothing, VectorKernelsGiveThePortableValuesBitForBit) {
   dst.Resize(n);
   heard.Resize(n);
   heard.OnChange = [](TObject*) {};
-  auto run = [&](const TKind& k, int32_t W, int32_t first, int32_t len, int mode, bool portable) {
-    const bool before = dispatch::SetPortableOnly(portable);
+  // kernel 0: the processor's; 1: the portable one; 2: AVX2 on a processor with wider ones.
+  const bool wider = dispatch::Has(dispatch::TCpuFeature::cfAVX512);
+  auto run = [&](const TKind& k, int32_t W, int32_t first, int32_t len, int mode, int kernel) {
+    const bool before = dispatch::SetPortableOnly(kernel == 1);
+    if (kernel == 2) dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, true);
     for (int32_t i = 1; i <= n; ++i) src.SetVal(i, x[static_cast<std::size_t>(i - 1)]);
     TVector* d = mode == 0 ? &dst : mode == 1 ? &src : &heard;
     if (mode != 1) d->Fill(-7);
     k.Run(&src, first, first + len - 1, d, W);
+    if (kernel == 2) dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, false);
     dispatch::SetPortableOnly(before);
     std::vector<double> r(static_cast<std::size_t>(n));
     for (int32_t i = 1; i <= n; ++i) r[static_cast<std::size_t>(i - 1)] = d->GetVal(i);
@@ -255,11 +259,15 @@ TEST(Smoothing, VectorKernelsGiveThePortableValuesBitForBit) {
       for (int32_t len : {W + 1, W + 2, W + 3, W + 12, 4096 + 2 * h - 1, 4096 + 2 * h, 4096 + 2 * h + 5, 8192 + 2 * h + 7})
         for (int32_t first : {1, 4})
           for (int mode : {0, 1, 2}) {
-            const std::vector<double> plain = run(k, W, first, len, mode, true);
-            const std::vector<double> fast = run(k, W, first, len, mode, false);
-            int32_t differ = 0;
-            for (std::size_t i = 0; i < plain.size(); ++i) differ += !same(plain[i], fast[i]);
-            ASSERT_EQ(differ, 0) << k.Name << " W " << W << " length " << len << " first " << first << " mode " << mode;
+            const std::vector<double> plain = run(k, W, first, len, mode, 1);
+            for (int kernel : {0, 2}) {
+              if (kernel == 2 && !wider) continue;
+              const std::vector<double> fast = run(k, W, first, len, mode, kernel);
+              int32_t differ = 0;
+              for (std::size_t i = 0; i < plain.size(); ++i) differ += !same(plain[i], fast[i]);
+              ASSERT_EQ(differ, 0) << k.Name << " W " << W << " length " << len << " first " << first << " mode "
+                                   << mode << " kernel " << kernel;
+            }
           }
     }
   // The Savitzky-Golay smoothing in the order of its formula, divided (not multiplied by
@@ -267,7 +275,7 @@ TEST(Smoothing, VectorKernelsGiveThePortableValuesBitForBit) {
   for (int32_t W : {5, 11, 25}) {
     const int32_t h = W / 2, len = 300;
     const int32_t* row = GolayPoly[(W - 5) / 2];
-    const std::vector<double> got = run(kinds[2], W, 1, len, 0, false);
+    const std::vector<double> got = run(kinds[2], W, 1, len, 0, 0);
     for (int32_t e = h; e < len - h; ++e) {
       const double* p = x.data() + e;
       double s = row[1] * p[0];

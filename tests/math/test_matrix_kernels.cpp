@@ -23,13 +23,20 @@ namespace {
 
 using namespace matref;
 
-// Runs F once with the processor's kernels and once with the portable ones.
+// Runs F with the processor's kernels, with the AVX2 ones where the processor has wider
+// ones too, and with the portable ones.
 void BothKernels(const std::function<void(bool Portable)>& F) {
   for (bool portable : {false, true}) {
     SCOPED_TRACE(portable ? "portable kernel" : "processor's kernel");
     const bool before = dispatch::SetPortableOnly(portable);
     F(portable);
     dispatch::SetPortableOnly(before);
+  }
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512)) {
+    SCOPED_TRACE("AVX2 kernel");
+    dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, true);
+    F(false);
+    dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, false);
   }
 }
 

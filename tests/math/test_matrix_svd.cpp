@@ -129,12 +129,24 @@ TEST(MatrixSvd, ReconstructionOrthogonalityAndKernelsAgree) {
     for (int j = 1; j <= n; ++j)
       for (int i = 1; i <= m; ++i) amax = std::max(amax, std::fabs(a.GetVal(j, i)));
 
-    TSvdResult plain, r;
+    TSvdResult plain, r, narrow;
     const bool before = dispatch::SetPortableOnly(true);
     Decompose(a, plain);
     dispatch::SetPortableOnly(false);
     Decompose(a, r);
+    // The AVX2 kernels too where the processor has wider ones.
+    const bool wider = dispatch::Has(dispatch::TCpuFeature::cfAVX512);
+    if (wider) {
+      dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, true);
+      Decompose(a, narrow);
+      dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, false);
+    }
     dispatch::SetPortableOnly(before);
+    if (wider) {
+      EXPECT_TRUE(SameBits(plain.U, narrow.U));
+      EXPECT_TRUE(SameBits(plain.V, narrow.V));
+      EXPECT_EQ(0, std::memcmp(plain.W.data(), narrow.W.data(), sizeof(double) * n));
+    }
 
     ASSERT_TRUE(r.Ok);
     EXPECT_TRUE(plain.Ok);
