@@ -225,22 +225,28 @@ bool TMatrix::LUdecompositionP(TMatrix* MatL, TMatrix* MatU, int32_t& Parity) co
   if (FNCol != FNRow || !MatL || !MatU || MatL == MatU || MatL == this) return false;
   const int32_t n = FNCol;
   MatL->Resize(n, n);
-  MatL->Fill(0);
+  // Every element of L is written below; a listener still sees L cleared first.
+  if (MatL->OnChange) MatL->Fill(0);
   MatU->Clone(this);
   if (n == 0) return true;
+  // A failed decomposition leaves L cleared.
+  const auto fail = [MatL] {
+    if (!MatL->OnChange) MatL->Fill(0);
+    return false;
+  };
   std::vector<double> vv;
-  if (!RowScales(MatU->FMat.data(), n, MatU->FLd, vv)) return false;
+  if (!RowScales(MatU->FMat.data(), n, MatU->FLd, vv)) return fail();
   std::vector<int32_t> indx;
   const LUState st = LUCore(MatU->FMat.data(), n, MatU->FLd, vv, indx, Parity, false);
-  if (st != LUState::Ok) return false;
+  if (st != LUState::Ok) return fail();
+  // L takes the multipliers below the diagonal of the factored matrix, which keeps U.
   for (int32_t j = 1; j <= n; ++j) {
     double* u = MatU->ColPtr(j);
     double* l = MatL->ColPtr(j);
-    for (int32_t i = j + 1; i <= n; ++i) {
-      l[i - 1] = u[i - 1];
-      u[i - 1] = 0.0;
-    }
+    std::fill(l, l + (j - 1), 0.0);
     l[j - 1] = 1.0;
+    std::copy(u + j, u + n, l + j);
+    std::fill(u + j, u + n, 0.0);
   }
   MatL->Changed();
   MatU->Changed();

@@ -161,6 +161,43 @@ TEST(MatrixLinalg, LUIsRowPermutationOfInput) {
   EXPECT_NEAR(std::fabs(a.Determinant()), std::fabs(d), std::fabs(d) * 1e-12);
 }
 
+// L and U are complete whatever they held before, with or without a listener; a failure
+// leaves L cleared.
+TEST(MatrixLinalg, LUOverwritesWhatLAndUHeld) {
+  auto a = M({{4, 3, 2}, {2, 1, 3}, {3, 2, 1}});
+  for (bool listened : {false, true}) {
+    TMatrix L(nullptr), U(nullptr);
+    TMatrix* pl = &L;
+    TMatrix* pu = &U;
+    int heard = 0;
+    if (listened) L.OnChange = [&heard](TObject*) { ++heard; };
+    L.Resize(3, 3);
+    L.Fill(7);
+    U.Resize(3, 3);
+    U.Fill(7);
+    heard = 0;
+    ASSERT_TRUE(a->LUdecomposition(pl, pu));
+    TMatrix P(nullptr);
+    ASSERT_TRUE(L.Multiply(&U, &P));
+    for (int c = 1; c <= 3; ++c)
+      for (int r = 1; r <= 3; ++r) {
+        if (r < c) {
+          EXPECT_EQ(L.GetVal(c, r), 0.0) << listened;
+        }
+        if (r > c) {
+          EXPECT_EQ(U.GetVal(c, r), 0.0) << listened;
+        }
+      }
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(L.GetVal(i, i), 1.0);
+    EXPECT_NEAR(P.GetVal(1, 1) + P.GetVal(1, 2) + P.GetVal(1, 3), 9.0, 1e-12);  // the first column's sum
+    EXPECT_EQ(heard > 0, listened);
+    L.Fill(7);
+    EXPECT_FALSE(M({{1, 2}, {0, 0}})->LUdecomposition(pl, pu));
+    for (int c = 1; c <= 2; ++c)
+      for (int r = 1; r <= 2; ++r) EXPECT_EQ(L.GetVal(c, r), 0.0) << listened;
+  }
+}
+
 TEST(MatrixLinalg, LUFailures) {
   TMatrix L(nullptr), U(nullptr);
   TMatrix* pl = &L;
