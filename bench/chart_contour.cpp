@@ -114,34 +114,10 @@ void Surface(benchmark::State& state, TContourPlotMode Mode, bool Masked) {
 void BM_SurfaceColorSurface(benchmark::State& state) { Surface(state, TContourPlotMode::cpmColorSurface, false); }
 void BM_SurfaceColorSurfNoIp(benchmark::State& state) { Surface(state, TContourPlotMode::cpmColorSurfNoIp, false); }
 void BM_SurfaceAllMasked(benchmark::State& state) { Surface(state, TContourPlotMode::cpmColorSurface, true); }
-void BM_HandlerCallsOnly(benchmark::State& state) {
+// Calls Handler once per pivot as the estimation does (the y of every pivot row computed
+// once), storing z and mask.
+void CallPerPivot(benchmark::State& state, const TEstimateZValEvent& Handler) {
   PlotFixture& f = FixtureOf(TContourPlotMode::cpmColorSurface, false);
-  const TEstimateZValEvent handler = f.p->OnEstimateZVal;
-  std::vector<double> z(static_cast<size_t>(kW) * kH);
-  std::vector<uint8_t> m(z.size());
-  for (auto _ : state) {
-    CleanVectorState();
-    for (int i = 1; i <= kW; ++i) {
-      const double x = -5.2 + 10.4 * (i - 1) / (kW - 1);
-      double* zc = z.data() + static_cast<size_t>(i - 1) * kH;
-      uint8_t* mc = m.data() + static_cast<size_t>(i - 1) * kH;
-      for (int j = 1; j <= kH; ++j) {
-        double v = 0;
-        uint8_t mask = mc[j - 1];
-        handler(f.p, x, -5.2 + 10.4 * (j - 1) / (kH - 1), i, j, v, mask);
-        zc[j - 1] = v;
-        mc[j - 1] = mask;
-      }
-    }
-    benchmark::ClobberMemory();
-  }
-}
-// What the event's form alone costs: a handler that only stores a constant, called once
-// per pivot through the event type by the same loop as above.  No paint that asks the
-// handler for every pivot can cost less than this plus its surface.
-void BM_EmptyHandlerCalls(benchmark::State& state) {
-  PlotFixture& f = FixtureOf(TContourPlotMode::cpmColorSurface, false);
-  const TEstimateZValEvent handler = [](TObject*, double, double, int32_t, int32_t, double& v, uint8_t&) { v = 0.25; };
   std::vector<double> ys(static_cast<size_t>(kH));
   for (int j = 1; j <= kH; ++j) ys[static_cast<size_t>(j - 1)] = -5.2 + 10.4 * (j - 1) / (kH - 1);
   std::vector<double> z(static_cast<size_t>(kW) * kH);
@@ -155,13 +131,21 @@ void BM_EmptyHandlerCalls(benchmark::State& state) {
       for (int j = 1; j <= kH; ++j) {
         double v = 0;
         uint8_t mask = mc[j - 1];
-        handler(f.p, x, ys[static_cast<size_t>(j - 1)], i, j, v, mask);
+        Handler(f.p, x, ys[static_cast<size_t>(j - 1)], i, j, v, mask);
         zc[j - 1] = v;
         mc[j - 1] = mask;
       }
     }
     benchmark::ClobberMemory();
   }
+}
+void BM_HandlerCallsOnly(benchmark::State& state) {
+  CallPerPivot(state, FixtureOf(TContourPlotMode::cpmColorSurface, false).p->OnEstimateZVal);
+}
+// What the event's form alone costs: a handler that only stores a constant.  No paint that
+// asks the handler for every pivot can cost less than this plus its surface.
+void BM_EmptyHandlerCalls(benchmark::State& state) {
+  CallPerPivot(state, [](TObject*, double, double, int32_t, int32_t, double& v, uint8_t&) { v = 0.25; });
 }
 void BM_PlotColorSurface(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurface, false); }
 void BM_PlotColorSurfNoIp(benchmark::State& state) { Plot(state, TContourPlotMode::cpmColorSurfNoIp, false); }
