@@ -153,9 +153,13 @@ class TContourPlot : public TCustomVexa {
   // Pixel values of the palette's elements 0..max(Size, 1).
   void PalettePixels(std::vector<uint32_t>& Out) const;
   int32_t ValueColorIndex(double z) const;
+  // True when no iso level of the L levels can lie strictly between the values of any
+  // sample line of a cell with these corners: the cell has no dot.
+  bool BetweenTwoLevels(double z00, double z10, double z01, double z11, int64_t L) const;
   int32_t LevelColorIndex(double Q) const;
   void RenderOwnCells(const TPixelTarget& T);
   void FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bool OwnOnly);
+  void CountIsoLevels();
   void DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j);
   void DrawMasks(const TPixelTarget& T);
   void MapHalfCells();
@@ -203,6 +207,10 @@ class TContourPlot : public TCustomVexa {
   std::vector<int32_t> FCoverX[2], FCoverY[2];
   int32_t FOffsetX = 0, FOffsetY = 0;
   double FDx = 0, FDy = 0;
+  // The iso levels of the current rendering (CountIsoLevels): their number, 0 when there
+  // is none, and 1 / IsoDist.
+  int64_t FLevelCount = 0;
+  double FPerIsoDist = 0;
 };
 
 }  // namespace qyr

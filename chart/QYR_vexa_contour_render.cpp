@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,7 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
     DrawMasks(T);
     return;
   }
+  CountIsoLevels();
   for (int32_t i = 1; i <= nx - e; ++i) {
     Progress(RoundEven(i * 50.0 / nx) + 30);
     if (!writable) continue;
@@ -563,11 +565,42 @@ void TContourPlot::FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bo
   }
 }
 
-void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
+bool TContourPlot::BetweenTwoLevels(double z00, double z10, double z01, double z11, int64_t L) const {
+  // Every value on a sample line is interpolated from the corners: it lies between their
+  // least and greatest, give or take a few units of rounding, which the margin covers.
+  if (!(std::isfinite(z00) && std::isfinite(z10) && std::isfinite(z01) && std::isfinite(z11))) return false;
+  const double least = std::min(std::min(z00, z10), std::min(z01, z11));
+  const double most = std::max(std::max(z00, z10), std::max(z01, z11));
+  const double margin =
+      8 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(least), std::fabs(most)) +
+      8 * std::numeric_limits<double>::denorm_min();
+  const double lo = least - margin, hi = most + margin;
+  auto level = [this](int64_t k) { return FIsoLow + static_cast<double>(k) * FIsoDist; };
+  // Levels grow with their number, so none lies strictly between lo and hi when all lie
+  // at or below lo, or at or above hi, or when two neighbours enclose [lo, hi].
+  if (!(hi > level(0)) || !(lo < level(L - 1))) return true;
+  // The band of lo, estimated (rounding may put it one off) and then made exact.
+  const double g = (lo - FIsoLow) * FPerIsoDist;
+  if (!(g >= 0 && g < static_cast<double>(L - 1))) return false;
+  int64_t k = static_cast<int64_t>(g);
+  if (k > 0 && level(k) > lo) --k;
+  if (k < L - 2 && !(level(k + 1) > lo)) ++k;
+  return level(k) <= lo && level(k + 1) >= hi;
+}
+
+void TContourPlot::CountIsoLevels() {
+  FLevelCount = 0;
+  FPerIsoDist = 0;
   if (!(FIsoDist > 0) || !std::isfinite(FIsoDist)) return;
   const double levels = std::nearbyint((FIsoHigh - FIsoLow) / FIsoDist);
   if (!(levels >= 1)) return;
-  const int64_t L = static_cast<int64_t>(std::min(levels, kMaxLevels));
+  FLevelCount = static_cast<int64_t>(std::min(levels, kMaxLevels));
+  FPerIsoDist = 1 / FIsoDist;
+}
+
+void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
+  const int64_t L = FLevelCount;
+  if (L < 1) return;
   auto level = [&](int64_t k) { return FIsoLow + static_cast<double>(k) * FIsoDist; };
   // The level numbers strictly between lo and hi (first > last when there is none).
   auto crossing = [&](double lo, double hi, int64_t& first, int64_t& last) {
@@ -633,10 +666,11 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
       k = lastSame + 1;
     }
   };
-  const double x = GetScalePropsX(1)->RangeLow() + (i - 1) * FDx;
-  const double y = GetScalePropsY(1)->RangeLow() + (j - 1) * FDy;
   const double z00 = FZ[Pivot(i, j)], z10 = FZ[Pivot(i + 1, j)];
   const double z01 = FZ[Pivot(i, j + 1)], z11 = FZ[Pivot(i + 1, j + 1)];
+  if (BetweenTwoLevels(z00, z10, z01, z11, L)) return;
+  const double x = GetScalePropsX(1)->RangeLow() + (i - 1) * FDx;
+  const double y = GetScalePropsY(1)->RangeLow() + (j - 1) * FDy;
   auto pixel = [&](double wx, double wy) {
     int32_t px, py;
     TCustomVexa::WorldToPixel(1, wx, wy, px, py);

@@ -621,6 +621,101 @@ TEST_F(Contour, IsoDotsLieOnTheLevels) {
   EXPECT_EQ(any, 0);
 }
 
+// The dots of a grid whose corners lie on levels, a hair beside them, far from them, at
+// -0, subnormal or NaN, against the rule applied level by level: every level strictly
+// between the ends of a sample line is a dot, a later dot over an earlier one.
+TEST_F(Contour, IsoDotsMatchTheRuleLevelByLevel) {
+  struct Iso {
+    double Low, High, Dist;
+  };
+  const Iso isos[] = {{-1, 1, 0.1}, {0, 3, 0.25}, {-7.3, 2.9, 0.37}, {-1e-300, 1e-300, 1e-301}};
+  const int32_t nx = 37, ny = 29;
+  p->SetRange(-2, -1.5, 2, 1.5);
+  p->SetNumPivotsX(nx);
+  p->SetNumPivotsY(ny);
+  for (const TContourPlotMode mode : {TContourPlotMode::cpmDots, TContourPlotMode::cpmMonoDots})
+    for (const Iso& iso : isos) {
+      p->SetPlotMode(mode);
+      p->SetIsoHigh(iso.High);
+      p->SetIsoLow(iso.Low);
+      p->SetIsoDist(iso.Dist);
+      const int64_t L = std::llround((iso.High - iso.Low) / iso.Dist);
+      auto level = [&](int64_t k) { return iso.Low + static_cast<double>(k) * iso.Dist; };
+      // z of every pivot, from a fixed sequence of kinds.
+      std::vector<double> z(static_cast<size_t>(nx) * ny);
+      uint32_t seed = 12345;
+      auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+      for (double& v : z) {
+        const double on = level(static_cast<int64_t>(next() % static_cast<uint32_t>(L + 2)) - 1);
+        switch (next() % 8) {
+          case 0: v = on; break;
+          case 1: v = std::nextafter(on, HUGE_VAL); break;
+          case 2: v = std::nextafter(on, -HUGE_VAL); break;
+          case 3: v = -0.0; break;
+          case 4: v = 4.9e-324 * (next() % 5); break;
+          case 5: v = next() % 97 == 0 ? kNaN : on + iso.Dist * 0.5; break;
+          default: v = iso.Low - iso.Dist + (iso.High - iso.Low + 2 * iso.Dist) * (next() / 65535.0); break;
+        }
+      }
+      // The right half in blocks of 3 x 3 pivots that stay within one band between two
+      // levels, or touch its ends: cells without a dot, or with dots only at their edges.
+      const double fractions[] = {0, 0.3, 0.5, 0.9999999999, 1};
+      for (int32_t i = nx / 2; i <= nx; ++i)
+        for (int32_t j = 1; j <= ny; ++j) {
+          const int64_t band = ((i / 3) * 7 + (j / 3) * 3) % (L + 1) - 1;
+          const double f = fractions[next() % 5];
+          double v = level(band) + f * iso.Dist;
+          if (next() % 4 == 0) v = std::nextafter(v, next() % 2 ? HUGE_VAL : -HUGE_VAL);
+          z[static_cast<size_t>(i - 1) * ny + static_cast<size_t>(j - 1)] = v;
+        }
+      p->OnEstimateZVal = [&z, ny](TObject*, double, double, int32_t i, int32_t j, double& v, uint8_t&) {
+        v = z[static_cast<size_t>(i - 1) * ny + static_cast<size_t>(j - 1)];
+      };
+      p->Recalculate();
+
+      std::vector<TColor> ref(static_cast<size_t>(W()) * H(), clWhite);
+      const int32_t n = p->ColorArray()->Size();
+      auto colour = [&](double Q) {
+        if (mode == TContourPlotMode::cpmMonoDots) return Palette(1);
+        const double e = std::nearbyint((Q - iso.Low) * n / (iso.High - iso.Low));
+        return Palette(e < 1 ? 1 : e > n ? n : static_cast<int32_t>(e));
+      };
+      auto put = [&](double wx, double wy, TColor c) {
+        const auto [x, y] = At(wx, wy);
+        if (x >= 0 && x < W() && y >= 0 && y < H()) ref[static_cast<size_t>(y) * W() + x] = c;
+      };
+      const double dx = 4.0 / (nx - 1), dy = 3.0 / (ny - 1);
+      auto Z = [&](int32_t i, int32_t j) { return z[static_cast<size_t>(i - 1) * ny + static_cast<size_t>(j - 1)]; };
+      for (int32_t i = 1; i < nx; ++i)
+        for (int32_t j = 1; j < ny; ++j) {
+          const double x = -2 + (i - 1) * dx, y = -1.5 + (j - 1) * dy;
+          const double z00 = Z(i, j), z10 = Z(i + 1, j), z01 = Z(i, j + 1), z11 = Z(i + 1, j + 1);
+          for (int k = 0; k <= 4; ++k) {
+            const double s = k / 5.0, zb = z00 + (z10 - z00) * s, zt = z01 + (z11 - z01) * s;
+            for (int64_t q = 0; q < L; ++q)
+              if (std::min(zb, zt) < level(q) && level(q) < std::max(zb, zt))
+                put(x + s * dx, y + dy * (level(q) - zb) / (zt - zb), colour(level(q)));
+          }
+          for (int k = 0; k <= 5; ++k) {
+            const double t = k / 5.0, zl = z00 + (z01 - z00) * t, zr = z10 + (z11 - z10) * t;
+            for (int64_t q = 0; q < L; ++q)
+              if (std::min(zl, zr) < level(q) && level(q) < std::max(zl, zr))
+                put(x + dx * (level(q) - zl) / (zr - zl), y + t * dy, colour(level(q)));
+          }
+        }
+      int dots = 0, wrong = 0;
+      for (int y = 1; y < H() - 1; ++y)
+        for (int x = 1; x < W() - 1; ++x) {
+          const TColor want = ref[static_cast<size_t>(y) * W() + x];
+          dots += want != clWhite;
+          if (Pix(Bmp(), x, y) != want && ++wrong <= 5)
+            ADD_FAILURE() << "level " << iso.Dist << " at " << x << "," << y << ": " << Pix(Bmp(), x, y) << " != " << want;
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(dots, 200) << iso.Dist;
+    }
+}
+
 TEST_F(Contour, IsoDistWithoutLevelsOrWithVeryMany) {
   p->SetPlotMode(TContourPlotMode::cpmDots);
   Answer([](double x, double y) { return x + y; });
