@@ -198,58 +198,70 @@ struct TLanes1 {
 #define QYR_AVX QYR_TARGET("avx2")
 #define QYR_AVX512 QYR_TARGET("avx512f")
 
+// The vector lanes wrap their register in a struct: clang checks the vector arguments of
+// every call in the kernel templates before inlining them and would refuse a bare 256- or
+// 512-bit vector passed by a function not compiled for its instruction set.
+
 // AVX2: two complex numbers.
 struct TLanesAVX2 {
-  using V = __m256d;
+  struct V {
+    __m256d x;
+  };
   static constexpr std::size_t W = 2;
-  QYR_AVX static V Load(const double* p) { return _mm256_loadu_pd(p); }
-  QYR_AVX static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
-  QYR_AVX static V Add(V a, V b) { return _mm256_add_pd(a, b); }
-  QYR_AVX static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  QYR_AVX static V Load(const double* p) { return {_mm256_loadu_pd(p)}; }
+  QYR_AVX static void Store(double* p, V v) { _mm256_storeu_pd(p, v.x); }
+  QYR_AVX static V Add(V a, V b) { return {_mm256_add_pd(a.x, b.x)}; }
+  QYR_AVX static V Sub(V a, V b) { return {_mm256_sub_pd(a.x, b.x)}; }
   QYR_AVX static V Mul(V a, V w) {
-    const V wr = _mm256_movedup_pd(w);
-    const V wi = _mm256_permute_pd(w, 0xF);
-    const V as = _mm256_permute_pd(a, 0x5);
-    return _mm256_addsub_pd(_mm256_mul_pd(a, wr), _mm256_mul_pd(as, wi));
+    const __m256d wr = _mm256_movedup_pd(w.x);
+    const __m256d wi = _mm256_permute_pd(w.x, 0xF);
+    const __m256d as = _mm256_permute_pd(a.x, 0x5);
+    return {_mm256_addsub_pd(_mm256_mul_pd(a.x, wr), _mm256_mul_pd(as, wi))};
   }
-  QYR_AVX static V MulI(V t) { return _mm256_xor_pd(_mm256_permute_pd(t, 0x5), _mm256_set_pd(0.0, -0.0, 0.0, -0.0)); }
-  QYR_AVX static V Conj(V a) { return _mm256_xor_pd(a, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)); }
-  QYR_AVX static V Scale(V a, double x, double y) { return _mm256_mul_pd(a, _mm256_set_pd(y, x, y, x)); }
-  QYR_AVX static V Splat(const double* p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p)); }
+  QYR_AVX static V MulI(V t) {
+    return {_mm256_xor_pd(_mm256_permute_pd(t.x, 0x5), _mm256_set_pd(0.0, -0.0, 0.0, -0.0))};
+  }
+  QYR_AVX static V Conj(V a) { return {_mm256_xor_pd(a.x, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))}; }
+  QYR_AVX static V Scale(V a, double x, double y) { return {_mm256_mul_pd(a.x, _mm256_set_pd(y, x, y, x))}; }
+  QYR_AVX static V Splat(const double* p) { return {_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p))}; }
   QYR_AVX static void StoreLanes(double* p, V v, std::size_t stride) {
-    _mm_storeu_pd(p, _mm256_castpd256_pd128(v));
-    _mm_storeu_pd(p + 2 * stride, _mm256_extractf128_pd(v, 1));
+    _mm_storeu_pd(p, _mm256_castpd256_pd128(v.x));
+    _mm_storeu_pd(p + 2 * stride, _mm256_extractf128_pd(v.x, 1));
   }
 };
 
 // AVX-512: four complex numbers.  The foundation set has no add-subtract, so a product
 // subtracts in the real lanes and adds in the imaginary ones (the same two roundings).
 struct TLanesAVX512 {
-  using V = __m512d;
+  struct V {
+    __m512d x;
+  };
   static constexpr std::size_t W = 4;
-  QYR_AVX512 static V Flip(V a, long long re, long long im) {
+  QYR_AVX512 static __m512d Flip(__m512d a, long long re, long long im) {
     return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set_epi64(im, re, im, re, im, re, im, re)));
   }
-  QYR_AVX512 static V Load(const double* p) { return _mm512_loadu_pd(p); }
-  QYR_AVX512 static void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
-  QYR_AVX512 static V Add(V a, V b) { return _mm512_add_pd(a, b); }
-  QYR_AVX512 static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+  QYR_AVX512 static V Load(const double* p) { return {_mm512_loadu_pd(p)}; }
+  QYR_AVX512 static void Store(double* p, V v) { _mm512_storeu_pd(p, v.x); }
+  QYR_AVX512 static V Add(V a, V b) { return {_mm512_add_pd(a.x, b.x)}; }
+  QYR_AVX512 static V Sub(V a, V b) { return {_mm512_sub_pd(a.x, b.x)}; }
   QYR_AVX512 static V Mul(V a, V w) {
-    const V wr = _mm512_unpacklo_pd(w, w);
-    const V wi = _mm512_unpackhi_pd(w, w);
-    const V as = _mm512_shuffle_pd(a, a, 0x55);
-    const V p = _mm512_mul_pd(a, wr), q = _mm512_mul_pd(as, wi);
-    return _mm512_mask_sub_pd(_mm512_add_pd(p, q), 0x55, p, q);
+    const __m512d wr = _mm512_unpacklo_pd(w.x, w.x);
+    const __m512d wi = _mm512_unpackhi_pd(w.x, w.x);
+    const __m512d as = _mm512_shuffle_pd(a.x, a.x, 0x55);
+    const __m512d p = _mm512_mul_pd(a.x, wr), q = _mm512_mul_pd(as, wi);
+    return {_mm512_mask_sub_pd(_mm512_add_pd(p, q), 0x55, p, q)};
   }
-  QYR_AVX512 static V MulI(V t) { return Flip(_mm512_shuffle_pd(t, t, 0x55), INT64_MIN, 0); }
-  QYR_AVX512 static V Conj(V a) { return Flip(a, 0, INT64_MIN); }
-  QYR_AVX512 static V Scale(V a, double x, double y) { return _mm512_mul_pd(a, _mm512_set_pd(y, x, y, x, y, x, y, x)); }
+  QYR_AVX512 static V MulI(V t) { return {Flip(_mm512_shuffle_pd(t.x, t.x, 0x55), INT64_MIN, 0)}; }
+  QYR_AVX512 static V Conj(V a) { return {Flip(a.x, 0, INT64_MIN)}; }
+  QYR_AVX512 static V Scale(V a, double x, double y) {
+    return {_mm512_mul_pd(a.x, _mm512_set_pd(y, x, y, x, y, x, y, x))};
+  }
   QYR_AVX512 static V Splat(const double* p) {
-    return _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(p))));
+    return {_mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(p))))};
   }
   QYR_AVX512 static void StoreLanes(double* p, V v, std::size_t stride) {
-    const __m256d lo = _mm512_castpd512_pd256(v);
-    const __m256d hi = _mm512_castpd512_pd256(_mm512_shuffle_f64x2(v, v, 0xEE));
+    const __m256d lo = _mm512_castpd512_pd256(v.x);
+    const __m256d hi = _mm512_castpd512_pd256(_mm512_shuffle_f64x2(v.x, v.x, 0xEE));
     _mm_storeu_pd(p, _mm256_castpd256_pd128(lo));
     _mm_storeu_pd(p + 4 * stride, _mm256_extractf128_pd(lo, 1));
     _mm_storeu_pd(p + 2 * stride, _mm256_castpd256_pd128(hi));

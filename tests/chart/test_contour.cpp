@@ -512,8 +512,8 @@ TEST_F(Contour, VectorAndPortableColumnsAgree) {
   p->SetNumPivotsY(5);
   for (const auto& [v, largest, smallest] :
        {std::tuple{values[1], -0.0, -3.0}, std::tuple{values[2], 2.0, 0.0}, std::tuple{values[3], -1.7e308, 1.7e308}}) {
-    p->OnEstimateZVal = [v](TObject*, double, double, int32_t i, int32_t j, double& z, uint8_t&) {
-      z = v[static_cast<size_t>((i - 1) * 5 + j - 1) % v.size()];
+    p->OnEstimateZVal = [w = v](TObject*, double, double, int32_t i, int32_t j, double& z, uint8_t&) {
+      z = w[static_cast<size_t>((i - 1) * 5 + j - 1) % w.size()];
     };
     p->Recalculate();
     EXPECT_EQ(p->LargestZ(), largest);
