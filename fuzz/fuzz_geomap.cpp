@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
       QYR_FUZZ_GUARD(atlas->ZoomIn(45.0, 10.0, 100.0));
       QYR_FUZZ_GUARD(atlas->ZoomOut(45.0, 10.0, 1.0));
       // The next input starts with no map registered.
-      while (atlas->NumRegMaps() > 0) QYR_FUZZ_GUARD(atlas->UnregisterMap(1));
+      for (int32_t i = atlas->NumRegMaps(); i > 0; --i) QYR_FUZZ_GUARD(atlas->UnregisterMap(i));
       break;
     }
     case 4:
