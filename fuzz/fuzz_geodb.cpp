@@ -85,7 +85,12 @@ struct TItemRead {
   bool Blob = false;
   TMetaInfo Meta;
   std::string Bytes;
-  bool operator==(const TItemRead&) const = default;
+  // Points compare by their bytes: a NaN read is the same NaN again.
+  bool operator==(const TItemRead& o) const {
+    return Polygon == o.Polygon && Points.size() == o.Points.size() &&
+           (Points.empty() || std::memcmp(Points.data(), o.Points.data(), Points.size() * sizeof(TSCoords)) == 0) &&
+           Blob == o.Blob && Meta == o.Meta && Bytes == o.Bytes;
+  }
 };
 
 TItemRead ReadItem(TGeoDB& db, int32_t k, bool ToFile) {

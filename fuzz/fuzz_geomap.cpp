@@ -7,7 +7,9 @@
 //             atlas's RegisterMap and SelectMap; 4 ReadLandMarksFromOpenXMLFile;
 //             5 LoadLandMarks; 6 the repository's ReadFromOpenXMLFile; 7 its LoadFromFile
 //   bit 3:    the document identifier "m1" instead of the first document
-//   bit 4:    a map image the document names is a small picture of the harness (else none)
+//   bit 4:    a map image the document names is a small picture of the harness (else none);
+//             landmarks are read into a control that shows a calibrated map, so that they
+//             are drawn, and the first one is highlighted
 // A document that was read is written by the matching writer and read again: that must
 // succeed and give as many landmarks or symbols as before.
 #include <cstdio>
@@ -50,17 +52,40 @@ std::unique_ptr<TGeoMap> NewMap(bool WithImage) {
   return m;
 }
 
-// The calibration document written by the control's writers reads back.
-void CalRoundTrip(TGeoMap& m, bool WithImage, const std::string& Out) {
+// A calibration document of the small picture: 40..50 N, 10..20 E on its 24 x 16 pixels.
+const std::string& CalibratedDocument() {
+  static const std::string name = [] {
+    const std::string& n = fuzz::InputFile(nullptr, 0, "_base.xml");
+    TCalibData d;
+    d.MapFName = "base.bmp";
+    d.Corners[TCorners::gcoTopLeft] = {50.0, 10.0};
+    d.Corners[TCorners::gcoBottomLeft] = {40.0, 10.0};
+    d.Corners[TCorners::gcoBottomRight] = {40.0, 20.0};
+    d.Corners[TCorners::gcoTopRight] = {50.0, 20.0};
+    int k = 0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) d.CalQuads[++k] = TCalQuad{40.0 + 5.0 * i, 10.0 + 5.0 * j, 12 * j, 16 - 8 * i};
+    d.NumCalQuads = k;
+    TTextFile w(n);
+    w.Rewrite();
+    WriteRawCalDataToOpenXMLFile(w, true, "base", d, TCalibModel::cmBiquadraticPn);
+    w.CloseFile();
+    return n;
+  }();
+  return name;
+}
+
+// The calibration document written by the control's writers reads back, with the same
+// model and the same answer (whether the graticule lines give a calibration).
+void CalRoundTrip(TGeoMap& m, bool Fitted, bool WithImage, const std::string& Out) {
   TMemoryStream s;
   m.SaveCalDataAsXML(&s, "rt");
   s.SetPosition(0);
   auto back = NewMap(WithImage);
-  if (!back->LoadCalDataFromXML(&s, "rt")) std::abort();
+  if (back->LoadCalDataFromXML(&s, "rt") != Fitted || back->CalibModel() != m.CalibModel()) std::abort();
   m.SaveCalDataAsXML(Out, "rt");
   auto back2 = NewMap(WithImage);
-  if (!back2->LoadCalDataFromXML(Out, "rt")) std::abort();
-  if (back2->CalibModel() != m.CalibModel()) std::abort();
+  if (back2->LoadCalDataFromXML(Out, "rt") != Fitted || back2->CalibModel() != m.CalibModel()) std::abort();
 }
 
 }  // namespace
@@ -78,21 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     case 1:
     case 2: {
       auto m = NewMap(withImage);
-      bool ok = false;
+      bool fitted = false, read = false;
       if ((mode & 7) == 0) {
-        QYR_FUZZ_GUARD(ok = m->LoadCalDataFromXML(name, id));
+        QYR_FUZZ_GUARD(fitted = m->LoadCalDataFromXML(name, id); read = true);
       } else if ((mode & 7) == 1) {
         TMemoryStream s;
         s.WriteBuffer(Data, static_cast<int64_t>(Size));
         s.SetPosition(0);
-        QYR_FUZZ_GUARD(ok = m->LoadCalDataFromXML(&s, id));
+        QYR_FUZZ_GUARD(fitted = m->LoadCalDataFromXML(&s, id); read = true);
       } else {
         TTextFile f(name);
         f.Reset();
-        QYR_FUZZ_GUARD(ok = m->ReadCalDataFromOpenXMLFile(f, id));
+        QYR_FUZZ_GUARD(fitted = m->ReadCalDataFromOpenXMLFile(f, id); read = true);
         f.CloseFile();
       }
-      if (ok) CalRoundTrip(*m, withImage, out);
+      if (read) CalRoundTrip(*m, fitted, withImage, out);
       break;
     }
     case 3: {
@@ -137,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     }
     case 4:
     case 5: {
-      auto m = NewMap(false);
+      auto m = NewMap(withImage);
+      if (withImage) m->LoadCalDataFromXML(CalibratedDocument(), "base");
       bool ok = false;
       if ((mode & 7) == 4) {
         TTextFile f(name);
@@ -148,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
         QYR_FUZZ_GUARD(ok = m->LoadLandMarks(name, id));
       }
       if (ok) {
+        if (withImage) m->SetHighLM(1);
         m->SaveLandmarks(out, "rt");
         auto back = NewMap(false);
         if (!back->LoadLandMarks(out, "rt") || back->NumLandMarks() != m->NumLandMarks()) std::abort();

@@ -473,8 +473,8 @@ void GeoMapSeeds() {
     m.SaveCalDataAsXML(&s, "m1");
     Seed("geomap", "cal_stream", 1 | 8, StreamBytes(s));
 
-    m.AddLandMark(47.5, 8.25, 400.0);
-    m.AddLandMark(46.0, 9.5, 1200.0, "Peak", 45000.75, "Peak <caption>", 10, clBlue);
+    m.AddLandMark(47.5, 12.25, 400.0);
+    m.AddLandMark(46.0, 15.5, 1200.0, "Peak", 45000.75, "Peak <caption>", 10, clBlue);
     m.AddLandMark(45.25, 10.0, 0.0, TLandMarkElement::lmArrowTo, 3, "Arrow", 45001.0, 42, clRed, clYellow, 6, true,
                   135, 25);
     m.AddLandMark(-33.9, 151.2, 5.0, "Sydney & co", 10, clGreen);
@@ -482,6 +482,7 @@ void GeoMapSeeds() {
     const std::string lm = ReadAll(Tmp("lm.xml"));
     Seed("geomap", "landmarks_open", 4 | 8, lm);
     Seed("geomap", "landmarks_file", 5, lm);
+    Seed("geomap", "landmarks_drawn", 5 | 16, lm);
   }
   TSymbolRepository r(nullptr);
   r.SetNEntries(3);
