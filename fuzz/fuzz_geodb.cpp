@@ -34,13 +34,19 @@ using namespace qyr;
 const char* const kExt[7] = {".qyrgds", ".qyrgdd", ".qyrgi0", ".qyrgi1", ".qyrgi2", ".qyrgi3", ".qyrgi4"};
 
 const std::string& Folder() {
-  static const std::string dir = [] {
+  // Never destroyed, so that the clean-up at exit can still name it.
+  static const std::string* dir = [] {
     const char* t = std::getenv("TMPDIR");
-    std::string d = std::string(t && *t ? t : "/tmp") + "/qyr_fuzz_geodb_" + std::to_string(getpid());
-    std::filesystem::create_directories(d + "/blobs");
+    auto* d = new std::string(std::string(t && *t ? t : "/tmp") + "/qyr_fuzz_geodb_" + std::to_string(getpid()));
+    std::filesystem::create_directories(*d + "/blobs");
+    // The folder goes when the process ends normally.
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Folder(), ec);
+    });
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 std::string Base() { return Folder() + "/db"; }
