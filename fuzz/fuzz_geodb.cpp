@@ -64,8 +64,8 @@ void WriteDatabase(const uint8_t* Data, std::size_t Size) {
     const std::string name = Base() + kExt[i];
     std::remove(name.c_str());
     if (Size < 4) continue;
-    const uint32_t len = uint32_t(Data[0]) | (uint32_t(Data[1]) << 8) | (uint32_t(Data[2]) << 16) |
-                         (uint32_t(Data[3]) << 24);
+    const uint32_t len =
+        uint32_t(Data[0]) | (uint32_t(Data[1]) << 8) | (uint32_t(Data[2]) << 16) | (uint32_t(Data[3]) << 24);
     Data += 4;
     Size -= 4;
     if (len == 0xFFFFFFFFu) continue;
@@ -253,11 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
       Searches(db);
       break;
     }
-    case 2:
-      Changes(db);
-      break;
-    default:
-      break;
+    case 2: Changes(db); break;
+    default: break;
   }
   QYR_FUZZ_GUARD(db.SetDBName(""));
   return 0;
