@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -28,12 +28,14 @@ const std::string& InputFile(const uint8_t* Data, std::size_t Size, const char* 
 }
 
 void EnsureGuiApp() {
-  if (QGuiApplication::instance()) return;
+  if (QCoreApplication::instance()) return;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static int argc = 1;
   static char arg0[] = "qyr_fuzz";
   static char* argv[] = {arg0, nullptr};
-  new QGuiApplication(argc, argv);
+  // The widget application: pictures and the clipboard need a GUI application, controls
+  // this one.
+  new QApplication(argc, argv);
 }
 
 }  // namespace qyr::fuzz

@@ -17,7 +17,7 @@ inline std::string_view AsText(const uint8_t* Data, std::size_t Size) {
 // that readers that take a file name can be fed.  The file is rewritten on each call.
 const std::string& InputFile(const uint8_t* Data, std::size_t Size, const char* Ext = ".dat");
 
-// Makes sure a headless GUI application exists (pictures and the clipboard need one).
+// Makes sure a headless GUI application exists (pictures, the clipboard and controls need one).
 void EnsureGuiApp();
 
 // Splits the first byte off the input to select options of a reader.

@@ -739,10 +739,20 @@ bool TGeoDB::UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo) {
 
 // ---------------------------------------------------------------- searching by name
 
+namespace {
+
+// A stored name matches the name cut as a stored name is (Cut), or the name in full: a
+// name read from an 8-bit file may be longer than 59 bytes in UTF-8.
+bool NameMatches(const std::string& Stored, const std::string& Cut, const TgdbName& Full) {
+  return SameText(Stored, Cut) || (Cut.size() != Full.size() && SameText(Stored, Full));
+}
+
+}  // namespace
+
 int32_t TGeoDB::SearchData(const TgdbName& Name) {
   const std::string key = Utf8Truncate(Name, gdbNameCapacity);
   for (int32_t k = 1; k <= FNumSumItems; ++k)
-    if (SameText(FSumData[static_cast<std::size_t>(k - 1)].Name, key)) return k;
+    if (NameMatches(FSumData[static_cast<std::size_t>(k - 1)].Name, key, Name)) return k;
   return 0;
 }
 
@@ -750,7 +760,7 @@ int32_t TGeoDB::SearchData(const TgdbName& Name, TgdbItem ItemType, int32_t Star
   const std::string key = Utf8Truncate(Name, gdbNameCapacity);
   for (int32_t k = std::max(StartSearchAt, 1); k <= FNumSumItems; ++k) {
     const TgdbData& d = FSumData[static_cast<std::size_t>(k - 1)];
-    if (d.ItemKind == ItemType && d.ClassFlag == ClassNumber && SameText(d.Name, key)) return k;
+    if (d.ItemKind == ItemType && d.ClassFlag == ClassNumber && NameMatches(d.Name, key, Name)) return k;
   }
   return 0;
 }

@@ -46,10 +46,16 @@ void SquareOutline(TCanvas* C, int32_t x, int32_t y, int32_t S) {
 void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element, TColor FGColor,
                                 TColor BGColor, int32_t Size, int32_t Direction, int32_t Length, bool Transparent) {
   if (!Canvas) return;
+  // A landmark document may give any integer: a position or an extent beyond any canvas
+  // is held where the sums below stay within the integer range.
+  constexpr int32_t kHold = 100000000;
+  x = std::clamp(x, -kHold, kHold);
+  y = std::clamp(y, -kHold, kHold);
+  Length = std::clamp(Length, -kHold, kHold);
   TCanvasBatch batch(Canvas);
   TPen* pen = Canvas->Pen();
   TBrush* brush = Canvas->Brush();
-  const int32_t S = Size;
+  const int32_t S = std::clamp(Size, -kHold, kHold);
   const double th = Direction * kPi / 180.0;
   const double d20 = 20.0 * kPi / 180.0;
   switch (Element) {
@@ -517,14 +523,15 @@ void TGeoMap::DrawLandMarkCaption(TCanvas* C, TPoint P, const TLMTextProperties&
   f->SetStyle(T.FontStyles);
   f->SetName(T.FontName);
   C->Brush()->SetStyle(T.Transparent ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
-  f->SetOrientation(T.Direction * 10);
+  // Tenths of a degree; whole turns are dropped first, so that any direction fits.
+  f->SetOrientation((T.Direction % 360) * 10);
   f->SetQuality(T.Direction != 0 ? TFontQuality::fqAntialiased : TFontQuality::fqDefault);
   const int32_t hw = C->TextWidth(T.Text) / 2, hh = C->TextHeight(T.Text) / 2;
   const double th = T.Direction * kPi / 180.0;
   const int a = T.HAlignment == TAlignment::taCenter ? 1 : T.HAlignment == TAlignment::taRightJustify ? 2 : 0;
   const int b = T.VAlignment == TVerticalAlignment::vaCenter ? 1 : T.VAlignment == TVerticalAlignment::vaBottom ? 2 : 0;
-  const double ox = -a * hw * std::cos(th) - b * hh * std::sin(th);
-  const double oy = a * hw * std::sin(th) - b * hh * std::cos(th);
+  const double ox = -a * double(hw) * std::cos(th) - b * double(hh) * std::sin(th);
+  const double oy = a * double(hw) * std::sin(th) - b * double(hh) * std::cos(th);
   C->TextOut(Held(P.X + static_cast<double>(T.dx) + std::nearbyint(ox)),
              Held(P.Y + static_cast<double>(T.dy) + std::nearbyint(oy)), T.Text);
 }

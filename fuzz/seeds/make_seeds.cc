@@ -12,6 +12,8 @@
 #include "chem/QYR_CData.h"
 #include "chem/QYR_cstruct.h"
 #include "fuzz/fuzz_support.h"
+#include "geo/QYR_GeoDB.h"
+#include "geo/QYR_geomap.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_kohonen.h"
 #include "math/QYR_math2.h"
@@ -348,6 +350,158 @@ void PictureSeeds() {
   Seed("pictures", "svg_picture", 5 | 24, StreamBytes(ms));
 }
 
+
+// The seven files of a database packed as the geodb harness takes them: each as a 32-bit
+// little-endian length and its bytes (0xFFFFFFFF: the file is not there).
+std::string PackDatabase(const std::string& Base, int Missing = -1) {
+  static const char* const ext[7] = {".qyrgds", ".qyrgdd", ".qyrgi0", ".qyrgi1", ".qyrgi2", ".qyrgi3", ".qyrgi4"};
+  std::string r;
+  for (int i = 0; i < 7; ++i) {
+    const std::string b = i == Missing ? std::string() : ReadAll(Base + ext[i]);
+    const uint32_t n = i == Missing ? 0xFFFFFFFFu : static_cast<uint32_t>(b.size());
+    for (int k = 0; k < 4; ++k) r.push_back(static_cast<char>(n >> (8 * k)));
+    r += b;
+  }
+  return r;
+}
+
+// Databases written by the component itself: an item of every kind, polygons, a BLOB.
+void GeoDBSeeds() {
+  const std::string base = Tmp("seeddb");
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(base);
+    db.SetDescription("Seed database");
+    db.SetRevision(3);
+    const TgdbPolygon square = {{47.0f, 8.0f}, {47.0f, 9.0f}, {46.0f, 9.0f}, {46.0f, 8.0f}};
+    const TgdbPolygon line = {{46.5f, 7.5f}, {46.7f, 7.9f}, {46.9f, 8.4f}};
+    db.AddBorder("Border", square, true, 45000.5, 1, 0, 0, 0, 0, 0.0f, 1, 11);
+    db.AddTown("Town", 45001.25, 2, {46.95f, 7.45f}, 540.0f, 2, 12);
+    db.AddCity("City", square, true, 45002.0, 0, 0, 0, 0, 0, 400.0f, 3, 13);
+    db.AddLake("Lake", square, 45003.0, 0, 0, 0, 0, 0, 372.0f, 4, 14);
+    db.AddRiver("River", line, 45004.0, 0, 0, 0, 0, 0, 0.0f, 5, 15);
+    db.AddRoad("Road", line, 45005.0, 0, 0, 0, 0, 0, 0.0f, 6, 16);
+    db.AddRoute("Route", line, 45006.0, 0, 0, 0, 0, 0, 0.0f, 7, 17);
+    TMetaInfo mi;
+    mi.Keywords = "seed, blob";
+    mi.Caption = "A seed BLOB";
+    mi.FilePath = "seed.bin";
+    mi.Descriptor = "bytes";
+    mi.Comment = "written by the seed program";
+    const std::string blob = "BLOB data \x01\x02\x03 of the seed database";
+    db.AddBLOB("blob.bin", 45007.0, 0, 46.0f, 47.0f, 8.0f, 9.0f, 0.0f, 8, 18, mi, blob.data(),
+               static_cast<int32_t>(blob.size()));
+    db.AddTown("Stadt Zuerich", 45008.0, 0, {47.37f, 8.54f}, 408.0f, 2, 19);
+  }
+  const std::string db = PackDatabase(base);
+  Seed("geodb", "read", 0, db);
+  Seed("geodb", "read_lazy_files", 4 | 8, db);
+  Seed("geodb", "collect", 1, db);
+  Seed("geodb", "change", 2, db);
+  Seed("geodb", "change_lazy", 2 | 4, db);
+  Seed("geodb", "no_index", 0, PackDatabase(base, 4));
+  Seed("geodb", "system_record", 3, ReadAll(base + ".qyrgdd").substr(0, gdbSysRecSize));
+  {
+    // An empty database as the component creates it.
+    TGeoDB e(nullptr);
+    e.SetDBName(Tmp("emptydb"));
+  }
+  Seed("geodb", "empty", 2, PackDatabase(Tmp("emptydb")));
+}
+
+TCalibData SeedCalibration() {
+  TCalibData d;
+  d.MapFName = "seed.jpg";
+  d.Caption = "Seed map <1> & \"2\"";
+  d.Corners[TCorners::gcoTopLeft] = {50.0, 10.0};
+  d.Corners[TCorners::gcoBottomLeft] = {40.0, 10.0};
+  d.Corners[TCorners::gcoBottomRight] = {40.0, 20.0};
+  d.Corners[TCorners::gcoTopRight] = {50.0, 20.0};
+  d.Resolution = 5000.0;
+  d.UTMZone = 33;
+  d.Ellipsoid = TGeoEllipsoid::gelGRS80;
+  int n = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) d.CalQuads[++n] = TCalQuad{40.0 + 5.0 * i, 10.0 + 5.0 * j, 100 * j, 100 - 50 * i};
+  d.NumCalQuads = n;
+  const double values[4] = {42.0, 48.0, 12.0, 18.0};
+  for (int l = 1; l <= 4; ++l) {
+    TCalibLine& L = d.CalLines[l];
+    L.LineType = l <= 2 ? TGratLineKind::gtlParallel : TGratLineKind::gtlMeridian;
+    L.LineValue = values[l - 1];
+    L.NumPoints = 3;
+    for (int k = 1; k <= 3; ++k)
+      L.CalPoints[k] = l <= 2 ? TPoint{50 * k, int32_t(100 - (values[l - 1] - 40.0) * 10.0) + k % 2}
+                              : TPoint{int32_t((values[l - 1] - 10.0) * 20.0) + k % 2, 30 * k};
+  }
+  d.NumCalLines = 4;
+  return d;
+}
+
+std::string RawCalDoc(const TCalibData& d, TCalibModel Model, const std::string& Id) {
+  const std::string f = Tmp("cal.xml");
+  TTextFile w(f);
+  w.Rewrite();
+  WriteRawCalDataToOpenXMLFile(w, true, Id, d, Model);
+  w.CloseFile();
+  return ReadAll(f);
+}
+
+// The map control's documents, written by their writers.
+void GeoMapSeeds() {
+  fuzz::EnsureGuiApp();
+  const TCalibData cal = SeedCalibration();
+  const std::string quads = RawCalDoc(cal, TCalibModel::cmBiquadraticPn, "m1");
+  Seed("geomap", "cal_file", 0 | 8, quads);
+  Seed("geomap", "cal_open_file", 2, quads);
+  Seed("geomap", "cal_parse", 3 | 8, quads);
+  Seed("geomap", "cal_image", 0 | 16, quads);
+  Seed("geomap", "cal_lines", 0, RawCalDoc(cal, TCalibModel::cmParabolicIp, ""));
+  Seed("geomap", "cal_utm", 2 | 16, RawCalDoc(cal, TCalibModel::cmUTM, "utm"));
+  Seed("geomap", "cal_conic", 3 | 16, RawCalDoc(cal, TCalibModel::cmConicConformal, ""));
+  Seed("geomap", "cal_miller", 1, RawCalDoc(cal, TCalibModel::cmMillerCylindrical, ""));
+  Seed("geomap", "cal_equirect", 0, RawCalDoc(cal, TCalibModel::cmEquiRect, ""));
+  {
+    // The stream form of the control's writer, from a control that read the document.
+    TGeoMap m(nullptr);
+    m.OnMapImageRequest = [](TObject*, std::string& File) { File.clear(); };
+    TMemoryStream in;
+    in.WriteBuffer(quads.data(), static_cast<int64_t>(quads.size()));
+    in.SetPosition(0);
+    m.LoadCalDataFromXML(&in, "m1");
+    TMemoryStream s;
+    m.SaveCalDataAsXML(&s, "m1");
+    Seed("geomap", "cal_stream", 1 | 8, StreamBytes(s));
+
+    m.AddLandMark(47.5, 12.25, 400.0);
+    m.AddLandMark(46.0, 15.5, 1200.0, "Peak", 45000.75, "Peak <caption>", 10, clBlue);
+    m.AddLandMark(45.25, 10.0, 0.0, TLandMarkElement::lmArrowTo, 3, "Arrow", 45001.0, 42, clRed, clYellow, 6, true,
+                  135, 25);
+    m.AddLandMark(-33.9, 151.2, 5.0, "Sydney & co", 10, clGreen);
+    m.SaveLandmarks(Tmp("lm.xml"), "m1");
+    const std::string lm = ReadAll(Tmp("lm.xml"));
+    Seed("geomap", "landmarks_open", 4 | 8, lm);
+    Seed("geomap", "landmarks_file", 5, lm);
+    Seed("geomap", "landmarks_drawn", 5 | 16, lm);
+  }
+  TSymbolRepository r(nullptr);
+  r.SetNEntries(3);
+  TSymbol s = DefaultSymbolRecord();
+  s.Name = "Default cross";
+  r.SetValues(1, s);
+  s.Properties = TSymbolProperties{TLandMarkElement::lmSpade, 12, clRed, clWhite, true, 45, 0};
+  s.Name = "Spade \"red\"";
+  s.Category = 4;
+  r.SetValues(2, s);
+  s.Properties = TSymbolProperties{TLandMarkElement::lmArrowFrom, 5, clBlack, clAqua, false, 270, 30};
+  s.Name = "Arrow";
+  s.Category = 7;
+  r.SetValues(3, s);
+  r.StoreOnFile(Tmp("sym.xml"), "m1");
+  const std::string sym = ReadAll(Tmp("sym.xml"));
+  Seed("geomap", "symbols_open", 6 | 8, sym);
+  Seed("geomap", "symbols_file", 7, sym);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,6 +522,8 @@ int main(int argc, char** argv) {
   TextSeeds();
   PictureSeeds();
   ChemSeeds();
+  GeoDBSeeds();
+  GeoMapSeeds();
   fs::remove_all(gTmp);
   std::printf("seeds written to %s\n", gRoot.c_str());
   return 0;

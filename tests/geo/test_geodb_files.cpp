@@ -191,6 +191,9 @@ TEST_F(GeoDBTest, NamesAreCutAtACharacterBoundaryAndEightBitNamesRead) {
   TGeoDB other(nullptr);
   other.SetDBName(Base());
   EXPECT_EQ(other.SumData(1).Name, "M\xC3\xBCnchen" + std::string(59 - 7, 'a'));
+  // Such a name is longer than 59 bytes in UTF-8 and is still found by itself.
+  EXPECT_EQ(other.SearchData(other.SumData(1).Name), 1);
+  EXPECT_EQ(other.SearchData("m\xC3\xBCnchen" + std::string(59 - 7, 'A'), TgdbItem::gitTown, 1, 0), 1);
 }
 
 TEST_F(GeoDBTest, LazyWriteDefersTheIndexFilesAndSortsOnceBeforeUse) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -544,6 +545,47 @@ TEST(LandMarkSymbols, EveryElementAtAKnownCentre) {
   EXPECT_EQ(b.Canvas()->Pixels(106, 100), BG);
   EXPECT_EQ(b.Canvas()->Pixels(99, 95), BG);
   EXPECT_EQ(b.Canvas()->Pixels(107, 100), W);
+}
+
+// A landmark document may give any integer: sizes, lengths, directions and positions at
+// the ends of the range draw without overflow, and a filled symbol larger than the canvas
+// covers it.
+TEST(LandMarkSymbols, ExtentsAtTheEndsOfTheIntegerRange) {
+  const int32_t hi = std::numeric_limits<int32_t>::max(), lo = std::numeric_limits<int32_t>::min();
+  const TColor FG = clRed, BG = clLime;
+  for (int e = 0; e <= static_cast<int>(TLandMarkElement::lmUserDef); ++e)
+    for (bool transparent : {false, true})
+      for (int32_t v : {hi, lo}) {
+        TBitmap b(40, 40);
+        DrawLandMarkSymbolOnCanvas(b.Canvas(), 20, 20, TLandMarkElement(e), FG, BG, v, v, v, transparent);
+        DrawLandMarkSymbolOnCanvas(b.Canvas(), v, -v - 1, TLandMarkElement(e), FG, BG, 5, 0, v, transparent);
+      }
+  for (TLandMarkElement e : {TLandMarkElement::lmSquare, TLandMarkElement::lmCircle, TLandMarkElement::lmSpade}) {
+    TBitmap b(200, 200);
+    b.SetPixelFormat(TPixelFormat::pf15bit);
+    DrawLandMarkSymbolOnCanvas(b.Canvas(), 100, 100, e, FG, BG, hi, 0, 0, false);
+    for (TPoint p : {TPoint{0, 0}, TPoint{199, 0}, TPoint{0, 199}, TPoint{199, 199}, TPoint{60, 140}})
+      EXPECT_EQ(b.Canvas()->Pixels(p.X, p.Y), BG) << "element " << static_cast<int>(e) << " at " << p.X << "," << p.Y;
+  }
+}
+
+TEST_F(MapFixture, LandMarkDocumentWithExtremeExtentsDraws) {
+  map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 1, 1, 500, 400, false, nullptr);
+  QTemporaryDir dir;
+  const std::string doc = dir.filePath("lm.xml").toStdString();
+  std::ofstream(doc) << "<gmlandmarks sig=\"Korvantix\" vers=\"1.0\" id=\"\">\n"
+                        "<landmark lat=\"40.5\" long=\"10.5\" colorfg=\"000000FF\" colorbg=\"0000FF00\" "
+                        "size=\"2147483647\" element=\"Square\" dir=\"-2147483648\" leng=\"2147483647\" "
+                        "captext=\"Far\" capsize=\"10\" capdir=\"2147483647\" capdx=\"2147483647\" />\n"
+                        "<landmark lat=\"40.6\" long=\"10.4\" size=\"-2147483648\" element=\"ArrowFrom\" "
+                        "dir=\"2147483647\" leng=\"-2147483648\" />\n"
+                        "</gmlandmarks>\n";
+  ASSERT_TRUE(map->LoadLandMarks(doc, ""));
+  EXPECT_EQ(map->NumLandMarks(), 2);
+  map->SetHighLightLandMark(2);
+  // The first square covers the whole view with its background.
+  EXPECT_EQ(Aux(100, 100), TColor(clLime));
+  EXPECT_EQ(Aux(400, 300), TColor(clLime));
 }
 
 TEST_F(MapFixture, LandMarksAtTheirControlPositionWithCaptionsAndTheHighlight) {
