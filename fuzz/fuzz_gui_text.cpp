@@ -1,0 +1,87 @@
+// Text the controls take from outside: the table editor's extraction of numbers from the
+// clipboard (the block size and the extraction into the selected cells), the numeric
+// field's paste (Ctrl+V) and text in every input format, and the formula control's
+// parsers.  The input is put on the clipboard where the control reads it from there.
+#include <QApplication>
+#include <cstdlib>
+#include <string>
+
+#include "chem/QYR_cform.h"
+#include "fuzz/fuzz_support.h"
+#include "gui/QYR_NumIO.h"
+#include "gui/QYR_NumIO_2.h"
+#include "gui/QYR_ntabed.h"
+#include "platform/Clipbrd.h"
+#include "platform/Controls.h"
+
+namespace {
+
+using namespace qyr;
+
+void TableEditor(const std::string& text, uint8_t mode) {
+  Clipboard()->SetAsText(text);
+  TNTabEd ed(nullptr);
+  ed.SetBounds(0, 0, 300, 200);
+  ed.SetNrCols(4 + (mode >> 4) % 4);
+  ed.SetNrRows(5);
+  int32_t nc = 0, nr = 0;
+  QYR_FUZZ_GUARD(ed.GetClipMatrixSize(nc, nr));
+  QYR_FUZZ_GUARD(ed.PopupMenuClickExtClip(&ed));
+  QYR_FUZZ_GUARD(ed.Repaint());
+}
+
+void NumberField(const std::string& text, uint8_t mode) {
+  Clipboard()->SetAsText(text);
+  TNumIO2 n(nullptr);
+  n.SetBounds(0, 0, 200, 24);
+  n.SetInFormatType(static_cast<TInFormat>((mode >> 4) % 8));
+  n.SetDecSep(static_cast<TDecPSep>((mode >> 1) % 4));
+  QYR_FUZZ_GUARD(n.SetNioText(text));
+  if (mode & 0x80) QYR_FUZZ_GUARD(n.SetNioValue(12.5));
+  Word ctrl = VK_CONTROL, v = 'V';
+  QYR_FUZZ_GUARD(n.KeyDown(ctrl, TShiftState{TShiftStateItem::ssCtrl}));
+  QYR_FUZZ_GUARD(n.KeyDown(v, TShiftState{TShiftStateItem::ssCtrl}));
+  QYR_FUZZ_GUARD(n.GetNioValue());
+  QYR_FUZZ_GUARD(n.GetNioIntValue());
+  QYR_FUZZ_GUARD(n.OutOfRange());
+  QYR_FUZZ_GUARD(n.Repaint());
+}
+
+void Formula(const std::string& text, uint8_t mode) {
+  TMolForm f(nullptr);
+  f.SetBounds(0, 0, 200, 30);
+  if (mode & 0x10) {
+    QYR_FUZZ_GUARD(f.ReadFromString(text));
+  } else {
+    QYR_FUZZ_GUARD(f.SetMolFormula(text));
+  }
+  QYR_FUZZ_GUARD(f.ChemMolWgt(); f.ExactMolWgt(); f.NominalMolWgt());
+  // The formula written with mass numbers reads back to the same entries.
+  const std::string s = f.AsString(1);
+  TMolForm b(nullptr);
+  QYR_FUZZ_GUARD(b.SetMolFormula(s));
+  if (b.AsString(1) != s) {
+    std::fprintf(stderr, "formula %s read back as %s\n", s.c_str(), b.AsString(1).c_str());
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int n = 1;
+  new QApplication(n, *argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
+  const uint8_t mode = fuzz::TakeByte(Data, Size);
+  const std::string text(fuzz::AsText(Data, Size));
+  switch (mode % 3) {
+    case 0: TableEditor(text, mode); break;
+    case 1: NumberField(text, mode); break;
+    default: Formula(text, mode); break;
+  }
+  return 0;
+}
