@@ -269,32 +269,54 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TTextFile& TextFile, const std::strin
     const std::string lineId = line.substr(p + 4, q == std::string::npos ? std::string::npos : q - (p + 4));
     if (StripLTBlanks(lineId) == id) break;
   }
+  // The settings are collected first and stored only when the closing tag is reached, so
+  // that an element cut short leaves the label as it was.
+  double posX = FPosX, posY = FPosY;
+  TColor border = FColorBorder, bkg = FColorBkg, shadow = FColorShadow;
+  int32_t dx = FShadowDx, dy = FShadowDy, layer = FLayer;
+  bool transparent = FTransparent, visible = FVisible;
+  TAlignment alignment = FAlignment;
+  TVerticalAlignment vertAlignment = FVerticalAlignment;
+  std::string caption = FCaption;
   std::string name, attribs, content;
   while (ReadLabelTag(TextFile, name, attribs, content)) {
     if (name == "posxy") {
-      FPosX = AttribFloat(attribs, "x");
-      FPosY = AttribFloat(attribs, "y");
+      posX = AttribFloat(attribs, "x");
+      posY = AttribFloat(attribs, "y");
     } else if (name == "colors") {
-      FColorBorder = AttribHex(attribs, "brd");
-      FColorBkg = AttribHex(attribs, "bg");
-      FColorShadow = AttribHex(attribs, "shdw");
+      border = AttribHex(attribs, "brd");
+      bkg = AttribHex(attribs, "bg");
+      shadow = AttribHex(attribs, "shdw");
     } else if (name == "shadowofs") {
-      FShadowDx = AttribInt(attribs, "dx");
-      FShadowDy = AttribInt(attribs, "dy");
+      dx = AttribInt(attribs, "dx");
+      dy = AttribInt(attribs, "dy");
     } else if (name == "layer") {
-      FLayer = AttribInt(attribs, "val");
+      layer = AttribInt(attribs, "val");
     } else if (name == "transparent") {
-      FTransparent = AttribInt(attribs, "val") == 1;
+      transparent = AttribInt(attribs, "val") == 1;
     } else if (name == "visible") {
-      FVisible = AttribInt(attribs, "val") == 1;
+      visible = AttribInt(attribs, "val") == 1;
     } else if (name == "alignment") {
       const int32_t h = ExactIndex(xmlAlignment, ScanForXMLAttrib(attribs, "horiz"));
-      if (h >= 0) FAlignment = static_cast<TAlignment>(h);
+      if (h >= 0) alignment = static_cast<TAlignment>(h);
       const int32_t v = ExactIndex(xmlVerticalAlignment, ScanForXMLAttrib(attribs, "vert"));
-      if (v >= 0) FVerticalAlignment = static_cast<TVerticalAlignment>(v);
+      if (v >= 0) vertAlignment = static_cast<TVerticalAlignment>(v);
     } else if (name == "caption") {
-      FCaption = XmlUnescape(content);
+      caption = XmlUnescape(content);
     } else if (name == "/custtextlbl") {
+      FPosX = posX;
+      FPosY = posY;
+      FColorBorder = border;
+      FColorBkg = bkg;
+      FColorShadow = shadow;
+      FShadowDx = dx;
+      FShadowDy = dy;
+      FLayer = layer;
+      FTransparent = transparent;
+      FVisible = visible;
+      FAlignment = alignment;
+      FVerticalAlignment = vertAlignment;
+      FCaption = std::move(caption);
       Changed();
       return true;
     }

@@ -56,12 +56,17 @@ void Formula(const std::string& text, uint8_t mode) {
     QYR_FUZZ_GUARD(f.SetMolFormula(text));
   }
   QYR_FUZZ_GUARD(f.ChemMolWgt(); f.ExactMolWgt(); f.NominalMolWgt());
-  // The formula written with mass numbers reads back to the same entries.
-  const std::string s = f.AsString(1);
+  // The formula written with mass numbers reads back to the same entries, but for those
+  // without a text (a group without a number gives its entries the count 0).
+  std::string want;
+  for (int32_t i = 1; i <= f.NumAtoms(); ++i) {
+    const std::string e = TMolForm::ChemElem(f.AtNum(i), f.AtWgt(i), f.AtCnt(i), 1);
+    if (!e.empty()) want += e + " ";
+  }
   TMolForm b(nullptr);
-  QYR_FUZZ_GUARD(b.SetMolFormula(s));
-  if (b.AsString(1) != s) {
-    std::fprintf(stderr, "formula %s read back as %s\n", s.c_str(), b.AsString(1).c_str());
+  QYR_FUZZ_GUARD(b.SetMolFormula(f.AsString(1)));
+  if (b.AsString(1) != want) {
+    std::fprintf(stderr, "formula %s read back as %s\n", want.c_str(), b.AsString(1).c_str());
     std::abort();
   }
 }

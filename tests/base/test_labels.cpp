@@ -305,9 +305,11 @@ TEST(TextLabel, TruncatedElement) {
   int changes = 0;
   l.OnChange = [&](TObject*) { ++changes; };
   EXPECT_FALSE(Read(name, l, ""));
-  // What was read before the end stays.
-  EXPECT_DOUBLE_EQ(l.PosX(), 4.0);
-  EXPECT_EQ(l.Layer(), 3);
+  // An element cut short leaves the label as it was: nothing read before the end is kept.
+  EXPECT_DOUBLE_EQ(l.PosX(), 100.0);
+  EXPECT_DOUBLE_EQ(l.PosY(), 10.0);
+  EXPECT_EQ(l.Layer(), 1);
+  EXPECT_EQ(l.Caption(), "");
   EXPECT_EQ(changes, 0);
   WriteBytes(name, "");
   EXPECT_FALSE(Read(name, l, ""));
