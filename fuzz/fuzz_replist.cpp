@@ -1,8 +1,10 @@
 // The report list's readers: the document from a string, a stream, an open text file and
 // a file (data and view, first document or one with an id), the document check of a file
-// and of a stream, and the line import.  A table that was read writes a document that
-// reads back to the same text; a refused document leaves the table as it was.
+// and of a stream, and the line import (data and view).  A table that was read writes a
+// document that reads back to the same text; a refused document leaves the table as it
+// was.
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "gui/QYR_replist.h"
 #include "platform/Classes.h"
+#include "platform/Dialogs.h"
 #include "platform/TextFile.h"
 
 namespace {
@@ -29,6 +32,19 @@ void Prepare(TRLData& d) {
   d.SetColCheckMode(2, TCheckMode::cmBox);
   d.SetElem(1, 1, "kept");
   d.SetCommonHeader("before");
+}
+
+// What the table shows of the cells of a read document: the column formats decide the
+// default values and the check marks.
+void Probe(const TRLData& d) {
+  const int32_t nc = std::min(d.NrOfColumns(), 8), nr = std::min(d.NrOfRows(), 3);
+  for (int32_t c = 0; c <= nc; ++c)
+    for (int32_t r = 1; r <= nr; ++r) {
+      QYR_FUZZ_GUARD(d.GetCellDefaultValue(c, r));
+      QYR_FUZZ_GUARD(d.GetAsNumber(c, r));
+      QYR_FUZZ_GUARD(d.GetElemChecked(c, r));
+    }
+  QYR_FUZZ_GUARD(d.ClipboardText(0, 1, nc, nr, true, true));
 }
 
 }  // namespace
@@ -86,10 +102,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
       v.SetBounds(0, 0, 200, 120);
       if (mode % 8 == 6) {
         QYR_FUZZ_GUARD(ok = v.ReadFromXMLString(text, id));
+      } else if (mode & 16) {
+        QYR_FUZZ_GUARD(ok = v.LoadLinesFromFile(1, 1 + ((mode >> 5) & 3), name) > 0);
       } else {
         QYR_FUZZ_GUARD(ok = v.LoadFromXMLFile(name, id));
       }
-      if (ok) QYR_FUZZ_GUARD(v.Repaint());
+      if (!ok) return 0;
+      QYR_FUZZ_GUARD(v.Repaint());
+      for (int32_t c = 1; c <= std::min(v.NrOfColumns(), 8); ++c) {
+        QYR_FUZZ_GUARD(v.GetColAlignment(c); v.GetColumnEditable(c); v.GetColumnIsPwd(c));
+      }
+      // The row editor builds its fields from the column formats of the document; it is
+      // accepted at once, so that every field writes its text back into the row.
+      if (v.NrOfColumns() <= 32 && v.NrOfRows() >= 1) {
+        SetModalHook([](TModalRequest&) -> TModalResult { return mrOk; });
+        QYR_FUZZ_GUARD(v.EditRowEntries(1, 0, 0));
+        SetModalHook(nullptr);
+        QYR_FUZZ_GUARD(v.Repaint());
+      }
       return 0;
     }
   }
@@ -97,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     if (d.XMLText(false, "x") != before) Fail("a refused document changed the table");
     return 0;
   }
+  Probe(d);
   // Written again, the table reads back to the same document.
   const std::string doc = d.XMLText(true, d.DataID());
   TRLData b(nullptr);
