@@ -1,7 +1,7 @@
 // Text the controls take from outside: the table editor's extraction of numbers from the
 // clipboard (the block size and the extraction into the selected cells), the numeric
-// field's paste (Ctrl+V) and text in every input format, and the formula control's
-// parsers.  The input is put on the clipboard where the control reads it from there.
+// field's paste (Ctrl+V) and text in every input format, the number edit field's text and
+// conversion, and the formula control's parsers.  The input is put on the clipboard where the control reads it from there.
 #include <QApplication>
 #include <cstdlib>
 #include <string>
@@ -47,6 +47,23 @@ void NumberField(const std::string& text, uint8_t mode) {
   QYR_FUZZ_GUARD(n.Repaint());
 }
 
+// The edit field for numbers takes typed or pasted text through its edit control and
+// converts it by its format.
+void EditNumberField(const std::string& text, uint8_t mode) {
+  const auto format = static_cast<TInFormat>((mode >> 4) % 8);
+  const auto sep = static_cast<TDecPSep>((mode >> 2) % 4);
+  double x = 0;
+  QYR_FUZZ_GUARD(ConvertNumText(text, format, sep, x));
+  TNumIO n(nullptr);
+  n.SetBounds(0, 0, 120, 24);
+  n.SetInputFormat(format);
+  n.SetDecPSep(sep);
+  n.SetRangeLow(-1e300);
+  n.SetRangeHigh(1e300);
+  QYR_FUZZ_GUARD(n.SetText(text));
+  QYR_FUZZ_GUARD(n.Value());
+}
+
 void Formula(const std::string& text, uint8_t mode) {
   TMolForm f(nullptr);
   f.SetBounds(0, 0, 200, 30);
@@ -83,10 +100,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   const uint8_t mode = fuzz::TakeByte(Data, Size);
   const std::string text(fuzz::AsText(Data, Size));
-  switch (mode % 3) {
+  switch (mode % 4) {
     case 0: TableEditor(text, mode); break;
     case 1: NumberField(text, mode); break;
-    default: Formula(text, mode); break;
+    case 2: Formula(text, mode); break;
+    default: EditNumberField(text, mode); break;
   }
   return 0;
 }

@@ -445,6 +445,15 @@ void GuiTextSeeds() {
     Seed("gui_text", "number_" + std::to_string(f), 1 | (f << 4), n.Text());
   }
 
+  for (int f = 0; f < 8; ++f) {
+    TNumIO n(nullptr);
+    n.SetInputFormat(static_cast<TInFormat>(f));
+    n.SetRangeLow(-1e6);
+    n.SetRangeHigh(1e6);
+    n.SetLabValue(f < 4 ? -1234.5 : 201);
+    Seed("gui_text", "edit_number_" + std::to_string(f), 3 | (3 << 2) | (f << 4), n.Text());
+  }
+
   TMolForm m(nullptr);
   m.SetMolFormula("(C H3)3 C Cl");
   Seed("gui_text", "formula_groups", 2, "(C H3)3 C Cl");
