@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/QYR_readlimits.h"
 #include "base/QYR_stringl.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
@@ -391,21 +392,28 @@ bool ScanLineInt(const std::string& s, int32_t& ix, int64_t& v) {
 }  // namespace
 
 bool TColorArray::ReadFromOpenTextFile(TTextFile& TextFile, bool AdjustSize) {
-  int64_t first = 0, last = 0;
+  int64_t first = 0, last = 0, bytes = 0;
   std::vector<std::string> lines;
   try {
     if (TextFile.Eof()) return false;
     const std::string head = TextFile.ReadLine();
+    bytes = static_cast<int64_t>(head.size()) + 1;
     int32_t ix = 1;
     if (!ScanLineInt(head, ix, first) || !ScanLineInt(head, ix, last)) return false;
     // The element lines are read up to the end of the file, never more than the range
     // holds, so a damaged first line costs neither time nor memory.
     const int64_t wanted = last >= first ? last - first + 1 : 0;
-    while (static_cast<int64_t>(lines.size()) < wanted && !TextFile.Eof()) lines.push_back(TextFile.ReadLine());
+    while (static_cast<int64_t>(lines.size()) < wanted && !TextFile.Eof()) {
+      lines.push_back(TextFile.ReadLine());
+      bytes += static_cast<int64_t>(lines.back().size()) + 1;
+    }
     if (AdjustSize && static_cast<int64_t>(lines.size()) < wanted) return false;
   } catch (const EInOutError&) {
     return false;
   }
+  // A palette grows to the last number only as far as the file pays for it: a short range
+  // far out ("2000000000 2000000000") must not allocate gigabytes of black elements.
+  if (AdjustSize && last > FSize && !readlimits::CellsJustified(last, bytes)) return false;
   if (AdjustSize) Resize(static_cast<int32_t>(last));
   if (FSize < last) {
     Changed();

@@ -69,70 +69,70 @@ void Smiley(TCanvas* c, int32_t x, int32_t y, TColor face, bool smile) {
 
 const std::map<std::string, std::pair<TSize, Painter>>& Sheets() {
   static const std::map<std::string, std::pair<TSize, Painter>> sheets = {
-      {"CHECKBOX", {TSize(32, 32), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"CHECKBOX", {TSize{32, 32}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 1, 1, 15, 15, TColor(0x808080), clWhite);
          Box(c, x, y, 2, 2, 14, 14, kDark, clWhite);
          if (on)
            for (int32_t d = 0; d < 3; ++d) Line(c, x, y, {{4, 6 + d}, {6, 8 + d}, {11, 3 + d}}, clBlack);
        }}},
-      {"RADIOBUT", {TSize(28, 28), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"RADIOBUT", {TSize{28, 28}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Disc(c, x, y, 1, 1, 13, 13, kDark, clWhite);
          if (on) Disc(c, x, y, 4, 4, 10, 10, clBlack, clBlack);
        }}},
-      {"SLIDETOPBOT", {TSize(36, 60), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"SLIDETOPBOT", {TSize{36, 60}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 7, 2, 11, 28, kDark, TColor(0x808080));
          const int32_t k = on ? 2 : 18;
          Box(c, x, y, 2, k, 16, k + 10, clBlack, clSilver);
          Line(c, x, y, {{4, k + 5}, {14, k + 5}}, kDark);
        }}},
-      {"SLIDELFTRGT", {TSize(60, 36), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"SLIDELFTRGT", {TSize{60, 36}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 2, 7, 28, 11, kDark, TColor(0x808080));
          const int32_t k = on ? 18 : 2;
          Box(c, x, y, k, 2, k + 10, 16, clBlack, clSilver);
          Line(c, x, y, {{k + 5, 4}, {k + 5, 14}}, kDark);
        }}},
-      {"COLSLIDETB", {TSize(36, 60), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"COLSLIDETB", {TSize{36, 60}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 4, 1, 14, 29, clBlack, on ? kGreen : kRed);
          const int32_t k = on ? 3 : 17;
          Box(c, x, y, 1, k, 17, k + 10, clBlack, clSilver);
          Line(c, x, y, {{3, k + 5}, {15, k + 5}}, kDark);
        }}},
-      {"COLSLIDELR", {TSize(60, 36), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"COLSLIDELR", {TSize{60, 36}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 1, 4, 29, 14, clBlack, on ? kGreen : kRed);
          const int32_t k = on ? 17 : 3;
          Box(c, x, y, k, 1, k + 10, 17, clBlack, clSilver);
          Line(c, x, y, {{k + 5, 3}, {k + 5, 15}}, kDark);
        }}},
-      {"LEDREDGREEN", {TSize(28, 28), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"LEDREDGREEN", {TSize{28, 28}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Disc(c, x, y, 1, 1, 13, 13, TColor(0x202020), on ? kGreen : kRed);
          Disc(c, x, y, 4, 3, 7, 6, clWhite, clWhite);
        }}},
-      {"ARROWTR", {TSize(50, 50), [](TCanvas* c, int32_t x, int32_t y, int32_t w, int32_t, bool on) {
+      {"ARROWTR", {TSize{50, 50}, [](TCanvas* c, int32_t x, int32_t y, int32_t w, int32_t, bool on) {
          Poly(c, x, y, Arrow(w, on ? 0 : 1), clBlack, on ? kGreen : kRed);
        }}},
-      {"ARROWUD", {TSize(50, 50), [](TCanvas* c, int32_t x, int32_t y, int32_t w, int32_t, bool on) {
+      {"ARROWUD", {TSize{50, 50}, [](TCanvas* c, int32_t x, int32_t y, int32_t w, int32_t, bool on) {
          Poly(c, x, y, Arrow(w, on ? 0 : 2), clBlack, on ? kGreen : kRed);
        }}},
-      {"ARROWLR", {TSize(50, 50), [](TCanvas* c, int32_t x, int32_t y, int32_t w, int32_t, bool on) {
+      {"ARROWLR", {TSize{50, 50}, [](TCanvas* c, int32_t x, int32_t y, int32_t w, int32_t, bool on) {
          Poly(c, x, y, Arrow(w, on ? 1 : 3), clBlack, on ? kGreen : kRed);
        }}},
-      {"TRAFFICLGT", {TSize(62, 62), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"TRAFFICLGT", {TSize{62, 62}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 7, 1, 24, 30, clBlack, TColor(0x303030));
          Disc(c, x, y, 10, 3, 21, 14, clBlack, on ? TColor(0x000040) : TColor(0x0000FF));
          Disc(c, x, y, 10, 16, 21, 27, clBlack, on ? TColor(0x00D000) : TColor(0x004000));
        }}},
-      {"BEVELEDLED", {TSize(34, 34), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"BEVELEDLED", {TSize{34, 34}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Disc(c, x, y, 0, 0, 17, 17, kDark, TColor(0x909090));
          Disc(c, x, y, 3, 3, 14, 14, TColor(0x202020), on ? TColor(0x00FF00) : TColor(0x004000));
          if (on) Disc(c, x, y, 5, 5, 8, 8, clWhite, clWhite);
        }}},
-      {"SMILEYS", {TSize(36, 36), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"SMILEYS", {TSize{36, 36}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Smiley(c, x, y, TColor(0x00E0FF), on);
        }}},
-      {"SMILEYRG", {TSize(36, 36), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"SMILEYRG", {TSize{36, 36}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Smiley(c, x, y, on ? kGreen : kRed, on);
        }}},
-      {"BULB", {TSize(78, 98), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"BULB", {TSize{78, 98}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Disc(c, x, y, 4, 2, 35, 33, kDark, on ? TColor(0x40FFFF) : TColor(0xE0E0E0));
          Poly(c, x, y, {{12, 29}, {26, 29}, {25, 36}, {13, 36}}, kDark, on ? TColor(0x40FFFF) : TColor(0xE0E0E0));
          const TColor wire = on ? TColor(0x0080FF) : TColor(0x707070);
@@ -140,25 +140,25 @@ const std::map<std::string, std::pair<TSize, Painter>>& Sheets() {
          Box(c, x, y, 12, 36, 27, 47, clBlack, TColor(0x909090));
          for (int32_t k = 39; k < 46; k += 3) Line(c, x, y, {{13, k}, {26, k}}, kDark);
        }}},
-      {"BUTLAMP", {TSize(98, 48), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"BUTLAMP", {TSize{98, 48}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 1, 1, 48, 23, clBlack, clSilver);
          Line(c, x, y, {{2, 21}, {2, 2}, {47, 2}}, clWhite);
          Line(c, x, y, {{46, 3}, {46, 21}, {2, 21}}, TColor(0x808080));
          Disc(c, x, y, 18, 5, 31, 18, clBlack, on ? TColor(0x00FF00) : TColor(0x005000));
        }}},
-      {"HDLEFT", {TSize(96, 32), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"HDLEFT", {TSize{96, 32}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 1, 0, 47, 16, clBlack, kDark);
          Box(c, x, y, 2, 2, 24, 14, clBlack, on ? TColor(0x202020) : TColor(0xA0A0A0));
          Box(c, x, y, 24, 2, 46, 14, clBlack, on ? TColor(0xA0A0A0) : TColor(0x202020));
          if (on) Box(c, x, y, 6, 6, 20, 10, kGreen, kGreen);
        }}},
-      {"HDRIGHT", {TSize(96, 32), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"HDRIGHT", {TSize{96, 32}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 1, 0, 47, 16, clBlack, kDark);
          Box(c, x, y, 2, 2, 24, 14, clBlack, on ? TColor(0xA0A0A0) : TColor(0x202020));
          Box(c, x, y, 24, 2, 46, 14, clBlack, on ? TColor(0x202020) : TColor(0xA0A0A0));
          if (on) Box(c, x, y, 28, 6, 42, 10, kGreen, kGreen);
        }}},
-      {"USER1", {TSize(48, 48), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"USER1", {TSize{48, 48}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          // A power sign: a ring open at the top with a bar through the gap.
          const TColor col = on ? kGreen : TColor(0x606060);
          Disc(c, x, y, 2, 3, 22, 23, col, col);
@@ -166,20 +166,20 @@ const std::map<std::string, std::pair<TSize, Painter>>& Sheets() {
          Box(c, x, y, 9, 1, 15, 10, OnOffKeyColor, OnOffKeyColor);
          Box(c, x, y, 11, 1, 13, 12, col, col);
        }}},
-      {"USER2", {TSize(48, 48), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"USER2", {TSize{48, 48}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Poly(c, x, y, {{12, 1}, {15, 9}, {23, 9}, {17, 14}, {19, 22}, {12, 17}, {5, 22}, {7, 14}, {1, 9}, {9, 9}},
               clBlack, on ? TColor(0x00D0FF) : OnOffKeyColor);
        }}},
-      {"USER3", {TSize(48, 48), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"USER3", {TSize{48, 48}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          const TColor fill = on ? kRed : OnOffKeyColor;
          Poly(c, x, y, {{12, 7}, {15, 3}, {19, 3}, {22, 7}, {22, 11}, {12, 22}, {2, 11}, {2, 7}, {5, 3}, {9, 3}},
               clBlack, fill);
        }}},
-      {"USER4", {TSize(48, 48), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"USER4", {TSize{48, 48}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Box(c, x, y, 3, 3, 21, 21, clBlack, on ? TColor(0xC06000) : OnOffKeyColor);
          if (!on) Box(c, x, y, 4, 4, 20, 20, TColor(0xC06000), OnOffKeyColor);
        }}},
-      {"USER5", {TSize(48, 48), [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
+      {"USER5", {TSize{48, 48}, [](TCanvas* c, int32_t x, int32_t y, int32_t, int32_t, bool on) {
          Poly(c, x, y, {{12, 1}, {23, 12}, {12, 23}, {1, 12}}, clBlack, on ? TColor(0x0080FF) : OnOffKeyColor);
        }}},
   };

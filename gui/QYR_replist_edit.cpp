@@ -86,6 +86,9 @@ std::string PickerText(const std::string& F, TDateTime dt) {
   return out;
 }
 
+// The widest field the row editor makes, in pixels.
+constexpr int32_t kFieldWidthMax = 32767;
+
 // A count read from a format text from the 1-based position on, limited to 0..255.
 int32_t CountAt(const std::string& s, int32_t Pos) {
   int32_t ix = Pos;
@@ -175,6 +178,9 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* Form, bool Own
         F.erase(0, c2 + 1);
       }
       if (width < 1) width = 200;
+      // The width comes from the document: held to what a field and the form's size sums
+      // can take.
+      width = std::min(width, kFieldWidthMax);
     }
     const std::string defText = F;
     const std::string visible = GetElem(c, Row);

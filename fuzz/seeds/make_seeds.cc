@@ -7,19 +7,29 @@
 #include <fstream>
 #include <string>
 
+#include <QApplication>
+
 #include "base/QYR_dstruct.h"
 #include "base/QYR_htmlsupport.h"
+#include "base/QYR_qyrbase.h"
+#include "base/QYR_qyrcolors.h"
 #include "chem/QYR_CData.h"
+#include "chem/QYR_cform.h"
 #include "chem/QYR_cstruct.h"
 #include "fuzz/fuzz_support.h"
 #include "geo/QYR_GeoDB.h"
 #include "geo/QYR_geomap.h"
+#include "gui/QYR_NumIO.h"
+#include "gui/QYR_NumIO_2.h"
+#include "gui/QYR_ntabed.h"
+#include "gui/QYR_replist.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_kohonen.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/Classes.h"
+#include "platform/Clipbrd.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
@@ -502,6 +512,108 @@ void GeoMapSeeds() {
   Seed("geomap", "symbols_open", 6 | 8, sym);
   Seed("geomap", "symbols_file", 7, sym);
 }
+// The text label's element and the palette file, written by their own writers.
+void LabelPaletteSeeds() {
+  TCustomTextLabel l;
+  l.SetTxtLblPosX(12.5);
+  l.SetTxtLblPosY(-0.25);
+  l.SetTxtLblCaption("Peak <A> & B\nsecond line");
+  l.SetTxtLblColorBkg(0x80FF00);
+  l.SetTxtLblShadowDx(3);
+  l.SetTxtLblShadowDy(-2);
+  l.SetTxtLblLayer(7);
+  l.SetTxtLblTranspar(true);
+  l.SetTxtLblAlignment(TAlignment::taRightJustify);
+  l.SetTxtLblVertAlignment(TVerticalAlignment::vaBottom);
+  const auto write = [&](const char* file, bool header, const std::string& id, int32_t indent) {
+    TTextFile w(Tmp(file));
+    w.Rewrite();
+    l.WriteToOpenXMLFile(w, header, id, indent);
+    w.CloseFile();
+    return ReadAll(Tmp(file));
+  };
+  const std::string first = write("l1.xml", true, "Chart1", 1);
+  Seed("label_palette", "label", 0, first);
+  l.SetTxtLblCaption("");
+  const std::string second = write("l2.xml", false, "L1", 4);
+  Seed("label_palette", "label_id", 1, first + second);
+  Seed("label_palette", "label_unclosed", 0, first.substr(0, first.size() / 2));
+
+  TColorArray a(nullptr);
+  a.Resize(5);
+  const TColor cols[] = {clRed, clLime, clBlue, static_cast<TColor>(0xFF00000F), clWhite};
+  for (int32_t i = 1; i <= 5; ++i) a.SetColorElem(i, cols[i - 1]);
+  a.StoreOnFile(1, 5, Tmp("p.pal"));
+  const std::string pal = ReadAll(Tmp("p.pal"));
+  for (int mode = 8; mode < 12; ++mode) Seed("label_palette", "palette_" + std::to_string(mode), mode, pal);
+  a.StoreOnFile(3, 4, Tmp("p2.pal"));
+  Seed("label_palette", "palette_range", 9, ReadAll(Tmp("p2.pal")));
+}
+
+// The report list document of a small table with every element kind, for each reader.
+void RepListSeeds() {
+  TRLData d(nullptr);
+  d.SetNrCols(3);
+  d.SetNrRows(4);
+  d.SetColName(1, "Name");
+  d.SetColName(2, "Done");
+  d.SetColName(3, "Rest <&>");
+  d.SetColumnFormat(1, "[i][80]rix4");
+  d.SetColCheckMode(2, TCheckMode::cmBox);
+  d.SetColCheckMode(3, TCheckMode::cmRadio);
+  d.SetCommonHeader("Seed list");
+  d.SetComment("a \"comment\"");
+  for (int32_t r = 1; r <= 4; ++r) {
+    d.SetElem(0, r, "hidden " + std::to_string(r));
+    d.SetElem(1, r, "row <" + std::to_string(r) + "> & more");
+    d.SetElemChecked(2, r, r % 2 == 1);
+  }
+  const std::string doc = d.XMLText(true, "R1");
+  for (int mode = 0; mode < 8; ++mode) Seed("replist", "doc_" + std::to_string(mode), mode | (mode % 2 ? 8 : 0), doc);
+  TRLData other(nullptr);
+  other.SetNrCols(1);
+  Seed("replist", "two_docs", 8, other.XMLText(false, "R0") + doc);
+  Seed("replist", "lines", 5 | 16, "first line\nsecond\r\nthird\n\n" + std::string(300, 'x') + "\n");
+}
+
+// What the controls' writers put on the clipboard or show, for the readers of that text.
+void GuiTextSeeds() {
+  TNTabEd ed(nullptr);
+  ed.SetNrCols(3);
+  ed.SetNrRows(3);
+  for (int32_t c = 1; c <= 3; ++c)
+    for (int32_t r = 1; r <= 3; ++r) ed.SetElem(c, r, c * 1.25 - r * 10);
+  ed.PopupMenuClickSelAll(&ed);
+  ed.PopupMenuClickCopy(&ed);
+  Seed("gui_text", "table_copy", 0, Clipboard()->AsText());
+  ed.SetClipboardUseFullPrec(true);
+  ed.PopupMenuClickCopy(&ed);
+  Seed("gui_text", "table_copy_full", 0 | 16, Clipboard()->AsText());
+  Seed("gui_text", "table_text", 0, "name\tvalue\n1,5\t-2e1\n####\t7\r\n");
+
+  for (int f = 0; f < 8; ++f) {
+    TNumIO2 n(nullptr);
+    n.SetInFormatType(static_cast<TInFormat>(f));
+    n.SetNioValue(f < 4 ? -1234.5 : 201);
+    Seed("gui_text", "number_" + std::to_string(f), 1 | (f << 4), n.Text());
+  }
+
+  for (int f = 0; f < 8; ++f) {
+    TNumIO n(nullptr);
+    n.SetInputFormat(static_cast<TInFormat>(f));
+    n.SetRangeLow(-1e6);
+    n.SetRangeHigh(1e6);
+    n.SetLabValue(f < 4 ? -1234.5 : 201);
+    Seed("gui_text", "edit_number_" + std::to_string(f), 3 | (3 << 2) | (f << 4), n.Text());
+  }
+
+  TMolForm m(nullptr);
+  m.SetMolFormula("(C H3)3 C Cl");
+  Seed("gui_text", "formula_groups", 2, "(C H3)3 C Cl");
+  Seed("gui_text", "formula_mass", 2, m.AsString(1));
+  Seed("gui_text", "formula_parts", 2 | 16, m.AsString(0) + " 13C2 D");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -509,6 +621,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: fuzz_seeds <corpus folder>\n");
     return 2;
   }
+  // The controls need the widget application; the pictures are content with it too.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int appArgc = 1;
+  new QApplication(appArgc, argv);
   gRoot = argv[1];
   gTmp = fs::temp_directory_path() / ("qyr_seeds_" + std::to_string(::getpid()));
   fs::create_directories(gTmp);
@@ -524,6 +640,9 @@ int main(int argc, char** argv) {
   ChemSeeds();
   GeoDBSeeds();
   GeoMapSeeds();
+  LabelPaletteSeeds();
+  RepListSeeds();
+  GuiTextSeeds();
   fs::remove_all(gTmp);
   std::printf("seeds written to %s\n", gRoot.c_str());
   return 0;

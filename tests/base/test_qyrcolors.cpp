@@ -475,6 +475,11 @@ TEST(ColorArray, DamagedPaletteFilesCostNothing) {
       {"7\r\n", false, false, 10},
       {"1 3\r\n000000FF\r\n0000FF00\r\nzz\r\n", true, true, 3},  // an unreadable colour is 0
       {"2 3\r\n000000FF\r\n", false, true, 10},                    // fewer lines: what is there
+      // A short range far out: growing to it is not paid for by the file, refused as it is.
+      {"2000000000 2000000000\r\n000000FF\r\n", true, false, 10},
+      {"1999999999 2000000000\r\n000000FF\r\n000000FF\r\n", true, false, 10},
+      // Within the free allowance a palette may still grow beyond the lines it is given.
+      {"300 300\r\n000000FF\r\n", true, true, 300},
   };
   for (const auto& c : cases) {
     WriteBytes(name, c.text);

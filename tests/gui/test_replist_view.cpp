@@ -717,6 +717,30 @@ TEST_F(View, RowEditorMasksPasswordsAndBoundsCounts) {
             mrCancel);
 }
 
+TEST_F(View, RowEditorHoldsFieldWidthsOfADocumentToTheirLimit) {
+  // The widths come from the document's column formats: one far beyond any screen once
+  // made the form's width sums overflow.
+  const std::string doc =
+      "<replist sig=\"Korvantix\" vers=\"1.0\" id=\"\">\n<numcols>3</numcols>\n<numrows>1</numrows>\n"
+      "<colformat c=1>[s][2147483647]abc</colformat>\n<colformat c=2>[s][32767]</colformat>\n"
+      "<colformat c=3>[s][0]</colformat>\n</replist>\n";
+  ASSERT_TRUE(v->ReadFromXMLString(doc, ""));
+  std::vector<int32_t> widths;
+  std::string text;
+  SetModalHook([&](TModalRequest& r) -> TModalResult {
+    for (int c = 1; c <= 3; ++c) {
+      auto* ed = dynamic_cast<TEdit*>(r.Form->FindComponent("runtime_rlre_Edit" + std::to_string(c)));
+      widths.push_back(ed ? ed->Width() : -1);
+      if (ed && c == 1) text = ed->Text();
+    }
+    return mrCancel;
+  });
+  EXPECT_EQ(v->EditRowEntries(1, 0, 0), mrCancel);
+  SetModalHook(nullptr);
+  EXPECT_EQ(widths, (std::vector<int32_t>{32767, 32767, 200}));
+  EXPECT_EQ(text, "abc");
+}
+
 TEST_F(View, RowEditorFillsAContainerForm) {
   v->SetNrOfColumns(2);
   v->SetNrOfRows(1);
