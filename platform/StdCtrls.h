@@ -16,6 +16,7 @@
 // inside the library.
 namespace qyr {
 class TQtComboBox;
+class TMemoLines;
 }  // namespace qyr
 
 QYR_PUBLIC_BEGIN
