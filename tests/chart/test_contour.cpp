@@ -668,7 +668,8 @@ TEST_F(Contour, IsoDotsMatchTheRuleLevelByLevel) {
           if (next() % 4 == 0) v = std::nextafter(v, next() % 2 ? HUGE_VAL : -HUGE_VAL);
           z[static_cast<size_t>(i - 1) * ny + static_cast<size_t>(j - 1)] = v;
         }
-      p->OnEstimateZVal = [&z, ny](TObject*, double, double, int32_t i, int32_t j, double& v, uint8_t&) {
+      // By value: the next settings paint with this handler once z is gone.
+      p->OnEstimateZVal = [z, ny](TObject*, double, double, int32_t i, int32_t j, double& v, uint8_t&) {
         v = z[static_cast<size_t>(i - 1) * ny + static_cast<size_t>(j - 1)];
       };
       p->Recalculate();
