@@ -48,14 +48,13 @@ void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t x, int32_t y, TLandMark
   if (!Canvas) return;
   // A landmark document may give any integer: a position or an extent beyond any canvas
   // is held where the sums below stay within the integer range.
-  constexpr int32_t kHold = 100000000;
-  x = std::clamp(x, -kHold, kHold);
-  y = std::clamp(y, -kHold, kHold);
-  Length = std::clamp(Length, -kHold, kHold);
+  x = Held(x);
+  y = Held(y);
+  Length = Held(Length);
   TCanvasBatch batch(Canvas);
   TPen* pen = Canvas->Pen();
   TBrush* brush = Canvas->Brush();
-  const int32_t S = std::clamp(Size, -kHold, kHold);
+  const int32_t S = Held(Size);
   const double th = Direction * kPi / 180.0;
   const double d20 = 20.0 * kPi / 180.0;
   switch (Element) {
