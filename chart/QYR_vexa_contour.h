@@ -159,6 +159,8 @@ class TContourPlot : public TCustomVexa {
   int32_t LevelColorIndex(double Q) const;
   void RenderOwnCells(const TPixelTarget& T);
   void FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bool OwnOnly);
+  // Iso level k (0-based).
+  double IsoLevel(int64_t k) const { return FIsoLow + static_cast<double>(k) * FIsoDist; }
   void CountIsoLevels();
   void DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j);
   void DrawMasks(const TPixelTarget& T);

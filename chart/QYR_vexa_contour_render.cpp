@@ -575,17 +575,16 @@ bool TContourPlot::BetweenTwoLevels(double z00, double z10, double z01, double z
       8 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(least), std::fabs(most)) +
       8 * std::numeric_limits<double>::denorm_min();
   const double lo = least - margin, hi = most + margin;
-  auto level = [this](int64_t k) { return FIsoLow + static_cast<double>(k) * FIsoDist; };
   // Levels grow with their number, so none lies strictly between lo and hi when all lie
   // at or below lo, or at or above hi, or when two neighbours enclose [lo, hi].
-  if (!(hi > level(0)) || !(lo < level(L - 1))) return true;
+  if (!(hi > IsoLevel(0)) || !(lo < IsoLevel(L - 1))) return true;
   // The band of lo, estimated (rounding may put it one off) and then made exact.
   const double g = (lo - FIsoLow) * FPerIsoDist;
   if (!(g >= 0 && g < static_cast<double>(L - 1))) return false;
   int64_t k = static_cast<int64_t>(g);
-  if (k > 0 && level(k) > lo) --k;
-  if (k < L - 2 && !(level(k + 1) > lo)) ++k;
-  return level(k) <= lo && level(k + 1) >= hi;
+  if (k > 0 && IsoLevel(k) > lo) --k;
+  if (k < L - 2 && !(IsoLevel(k + 1) > lo)) ++k;
+  return IsoLevel(k) <= lo && IsoLevel(k + 1) >= hi;
 }
 
 void TContourPlot::CountIsoLevels() {
@@ -601,19 +600,18 @@ void TContourPlot::CountIsoLevels() {
 void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
   const int64_t L = FLevelCount;
   if (L < 1) return;
-  auto level = [&](int64_t k) { return FIsoLow + static_cast<double>(k) * FIsoDist; };
   // The level numbers strictly between lo and hi (first > last when there is none).
   auto crossing = [&](double lo, double hi, int64_t& first, int64_t& last) {
     first = 1;
     last = 0;
     if (!(lo < hi)) return;
-    auto firstAbove = [&](double v) {  // smallest k in 0..L with level(k) > v (L: none)
+    auto firstAbove = [&](double v) {  // smallest k in 0..L with IsoLevel(k) > v (L: none)
       double g = std::floor((v - FIsoLow) / FIsoDist) + 1;
       int64_t k = g <= 0 ? 0 : g >= static_cast<double>(L) ? L : static_cast<int64_t>(g);
       for (int32_t tries = 0; tries < 4; ++tries) {
-        if (k > 0 && level(k - 1) > v)
+        if (k > 0 && IsoLevel(k - 1) > v)
           --k;
-        else if (k < L && !(level(k) > v))
+        else if (k < L && !(IsoLevel(k) > v))
           ++k;
         else
           return k;
@@ -621,7 +619,7 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
       int64_t a = 0, b = L;  // the estimate was off by more: search
       while (a < b) {
         const int64_t m = a + (b - a) / 2;
-        if (level(m) > v)
+        if (IsoLevel(m) > v)
           b = m;
         else
           a = m + 1;
@@ -629,15 +627,15 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
       return a;
     };
     first = firstAbove(lo);
-    // Largest k with level(k) < hi: one before the first level at or above hi.
+    // Largest k with IsoLevel(k) < hi: one before the first level at or above hi.
     int64_t k = firstAbove(hi);
-    while (k > first && !(level(k - 1) < hi)) --k;
+    while (k > first && !(IsoLevel(k - 1) < hi)) --k;
     last = std::min(k, L) - 1;
   };
   const uint32_t mono = PixelOfColour(FColorArray->GetColorElem(1));
   const bool isMono = FPlotMode == TContourPlotMode::cpmMonoDots;
   auto colourOf = [&](int64_t k) {
-    return isMono ? mono : PixelOfColour(FColorArray->GetColorElem(LevelColorIndex(level(k))));
+    return isMono ? mono : PixelOfColour(FColorArray->GetColorElem(LevelColorIndex(IsoLevel(k))));
   };
   // Dots of the levels first..last along a line; Pix(k) gives the dot's pixel.  Levels that
   // fall on one pixel give it one dot, in the colour of the last of them.
@@ -683,7 +681,7 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
     crossing(std::min(zb, zt), std::max(zb, zt), first, last);
     if (first > last) continue;
     const double wx = x + s * FDx;
-    dots(first, last, [&](int64_t q) { return pixel(wx, y + FDy * (level(q) - zb) / (zt - zb)); });
+    dots(first, last, [&](int64_t q) { return pixel(wx, y + FDy * (IsoLevel(q) - zb) / (zt - zb)); });
   }
   for (int32_t k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
@@ -692,7 +690,7 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
     crossing(std::min(zl, zr), std::max(zl, zr), first, last);
     if (first > last) continue;
     const double wy = y + t * FDy;
-    dots(first, last, [&](int64_t q) { return pixel(x + FDx * (level(q) - zl) / (zr - zl), wy); });
+    dots(first, last, [&](int64_t q) { return pixel(x + FDx * (IsoLevel(q) - zl) / (zr - zl), wy); });
   }
 }
 
