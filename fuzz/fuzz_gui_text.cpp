@@ -82,10 +82,7 @@ void Formula(const std::string& text, uint8_t mode) {
   }
   TMolForm b(nullptr);
   QYR_FUZZ_GUARD(b.SetMolFormula(f.AsString(1)));
-  if (b.AsString(1) != want) {
-    std::fprintf(stderr, "formula %s read back as %s\n", want.c_str(), b.AsString(1).c_str());
-    std::abort();
-  }
+  if (b.AsString(1) != want) fuzz::Finding("formula " + want, "read back as " + b.AsString(1));
 }
 
 }  // namespace

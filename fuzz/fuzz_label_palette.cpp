@@ -2,7 +2,6 @@
 // element or one with an id) and the colour array's palette text file (with and without
 // AdjustSize, on a small and on the default palette).  What was read is written again and
 // must read back to the same settings.
-#include <cstdlib>
 #include <string>
 
 #include "base/QYR_qyrbase.h"
@@ -15,10 +14,7 @@ namespace {
 
 using namespace qyr;
 
-void Fail(const char* what) {
-  std::fprintf(stderr, "round trip: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void Fail(const char* what) { fuzz::Finding("round trip", what); }
 
 void Label(const std::string& name, const std::string& out, bool withId) {
   TCustomTextLabel l;

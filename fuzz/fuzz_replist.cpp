@@ -5,7 +5,6 @@
 // was.
 #include <QApplication>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -19,10 +18,7 @@ namespace {
 
 using namespace qyr;
 
-void Fail(const char* what) {
-  std::fprintf(stderr, "report list: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void Fail(const char* what) { fuzz::Finding("report list", what); }
 
 // A small table the readers start from, so that a refusal can be checked.
 void Prepare(TRLData& d) {

@@ -38,4 +38,9 @@ void EnsureGuiApp() {
   new QApplication(argc, argv);
 }
 
+void Finding(const std::string& What, const std::string& Detail) {
+  std::fprintf(stderr, "%s: %s\n", What.c_str(), Detail.c_str());
+  std::abort();
+}
+
 }  // namespace qyr::fuzz

@@ -20,6 +20,10 @@ const std::string& InputFile(const uint8_t* Data, std::size_t Size, const char* 
 // Makes sure a headless GUI application exists (pictures, the clipboard and controls need one).
 void EnsureGuiApp();
 
+// Ends the run as a finding that no sanitizer sees (a round trip that does not come back,
+// a refused input that changed the object): "<What>: <Detail>" on standard error, then abort.
+[[noreturn]] void Finding(const std::string& What, const std::string& Detail);
+
 // Splits the first byte off the input to select options of a reader.
 inline uint8_t TakeByte(const uint8_t*& Data, std::size_t& Size) {
   if (Size == 0) return 0;
