@@ -1,4 +1,4 @@
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 
 #include <atomic>
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
 
 namespace qyr {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "base/QYR_dstruct.h"
-#include "base/QYR_readlimits.h"
+#include "internal/QYR_readlimits.h"
 #include "base/QYR_stringl.h"
 #include "base/QYR_streams.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "base/QYR_readlimits.h"
+#include "internal/QYR_readlimits.h"
 #include "base/QYR_stringl.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"

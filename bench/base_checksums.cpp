@@ -31,7 +31,7 @@
 #endif
 
 #include "bench/bench_main.h"
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
 #include "base/QYR_stringl.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/SysUtils.h"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "bench/bench_main.h"
 #include "math/QYR_fourier.h"
 #include "math/QYR_kohonen.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 
 namespace qyr::detail {
 

@@ -5,7 +5,7 @@
 
 #include "base/QYR_filesys.h"
 #include "geo/QYR_geomap.h"
-#include "geo/QYR_geomap_docs.h"
+#include "geo/internal/QYR_geomap_docs.h"
 
 namespace qyr {
 

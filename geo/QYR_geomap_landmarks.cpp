@@ -5,7 +5,7 @@
 #include <new>
 
 #include "geo/QYR_geomap.h"
-#include "geo/QYR_geomap_docs.h"
+#include "geo/internal/QYR_geomap_docs.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {

@@ -2,7 +2,7 @@
 // through the rows of both bitmaps, and the picture widened into 32-bit screen rows.
 //
 // The row loops are small kernels, each in a portable form and, on x86 processors with
-// AVX2, in a vector form chosen through base/QYR_cpudispatch.h.  Most vector forms are the
+// AVX2, in a vector form chosen through internal/QYR_cpudispatch.h.  Most vector forms are the
 // portable loop compiled for AVX2 (the compiler vectorises it); the gathering filter and
 // the 24-bit packing (alone, or with the screen's 32-bit pixels in the same pass) are
 // written with intrinsics; where AVX-512 byte permutes are available the 24-bit packing
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 
 namespace qyr::detail {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "geo/QYR_geomap.h"
-#include "geo/QYR_geomap_docs.h"
+#include "geo/internal/QYR_geomap_docs.h"
 
 namespace qyr {
 

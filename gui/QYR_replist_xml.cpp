@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "base/QYR_readlimits.h"
+#include "internal/QYR_readlimits.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "gui/QYR_replist.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "base/QYR_filesys.h"
-#include "base/QYR_readlimits.h"
+#include "internal/QYR_readlimits.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"

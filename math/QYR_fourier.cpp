@@ -11,7 +11,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #pragma GCC diagnostic pop
 #include "base/QYR_univconst.h"
 #include "platform/Types.h"
@@ -59,7 +59,7 @@ namespace qyr {
 //
 // The kernels are written once over a "lanes" type that holds one complex number
 // (portable), two (AVX2) or four (AVX-512) and are compiled once per instruction set; the
-// widest one the processor has is chosen at run time (base/QYR_cpudispatch.h).  Every lane
+// widest one the processor has is chosen at run time (internal/QYR_cpudispatch.h).  Every lane
 // does the same operations in the same order, without fused multiply-add, so every kernel
 // gives the same results bit for bit.
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "base/QYR_univconst.h"
 #include "platform/Types.h"
 

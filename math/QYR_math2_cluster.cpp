@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "base/QYR_univconst.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_math2.h"

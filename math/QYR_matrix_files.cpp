@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/QYR_readlimits.h"
+#include "internal/QYR_readlimits.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"

@@ -24,7 +24,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "math/internal/QYR_matrix_impl.h"
 
 namespace qyr {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
 

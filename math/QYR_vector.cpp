@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/QYR_dstruct.h"
-#include "base/QYR_readlimits.h"
+#include "internal/QYR_readlimits.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 
 namespace qyr {
 

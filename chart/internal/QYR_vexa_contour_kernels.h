@@ -1,6 +1,6 @@
 // The contour plot's inner loops over whole columns of pivots: value colours and the
 // extremes of the z values.  Each has a portable form and, where the processor allows
-// (base/QYR_cpudispatch.h), a vector form with the very same results.
+// (internal/QYR_cpudispatch.h), a vector form with the very same results.
 #pragma once
 
 #include <cstddef>

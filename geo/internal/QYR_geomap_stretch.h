@@ -1,7 +1,7 @@
 // The map view's pixel work (not part of its interface): the map image stretched straight
 // through the rows into the 15-bit picture, and 15-bit rows widened into 32 bits for the
 // screen.  The row loops run as vector code where the processor allows it
-// (base/QYR_cpudispatch.h) and give the same pixels either way.
+// (internal/QYR_cpudispatch.h) and give the same pixels either way.
 #pragma once
 
 #include <cstdint>

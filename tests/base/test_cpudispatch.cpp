@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 
 using namespace qyr;
 using dispatch::TCpuFeature;

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
 
 using namespace qyr;

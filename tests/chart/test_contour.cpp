@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "chart/QYR_ColorScale.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "geo/QYR_geomap.h"
 #include "math/QYR_math1.h"
 #include "platform/Clipbrd.h"

@@ -7,7 +7,7 @@
 #include <complex>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "math/QYR_fourier.h"
 #include "platform/SysUtils.h"
 

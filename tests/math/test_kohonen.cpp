@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "math/QYR_kohonen.h"
 #include "platform/SysUtils.h"
 

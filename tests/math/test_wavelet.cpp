@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/QYR_cpudispatch.h"
+#include "internal/QYR_cpudispatch.h"
 #include "math/QYR_wavelet.h"
 #include "platform/SysUtils.h"
 

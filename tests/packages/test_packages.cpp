@@ -113,10 +113,23 @@ std::vector<std::filesystem::path> PublicHeaders() {
   return out;
 }
 
-// Every identifier of the public headers.
+// The helpers the packages share among themselves (internal/ at the top of the tree): one
+// package exports them for the others, though they are never installed.
+std::vector<std::filesystem::path> SharedHelperHeaders() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(QYR_SOURCE_DIR) / "internal", ec))
+    if (e.path().extension() == ".h") out.push_back(e.path());
+  return out;
+}
+
+// Every identifier of the public headers and of the shared helpers.
 std::set<std::string> PublicWords() {
   std::set<std::string> words;
-  for (const auto& h : PublicHeaders()) {
+  std::vector<std::filesystem::path> headers = PublicHeaders();
+  for (const auto& h : SharedHelperHeaders()) headers.push_back(h);
+  for (const auto& h : headers) {
     const std::string text = ReadAll(h);
     std::string w;
     for (char c : text + " ") {
@@ -236,5 +249,6 @@ TEST(Packages, PublicHeadersOpenTheExportRegionAndIncludeNoInternalHeader) {
     EXPECT_NE(text.find("QYR_PUBLIC_BEGIN"), std::string::npos) << h;
     EXPECT_NE(text.find("QYR_PUBLIC_END"), std::string::npos) << h;
     EXPECT_EQ(text.find("/internal/"), std::string::npos) << h << " includes an internal header";
+    EXPECT_EQ(text.find("\"internal/"), std::string::npos) << h << " includes a helper shared by the packages";
   }
 }
