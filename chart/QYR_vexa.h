@@ -49,10 +49,31 @@ struct TItemText {
   void Assign(std::string_view S, int32_t MaxLen = 17);
 };
 
-// One entry of the display list (a plain record, copied byte for byte).  Kinds:
-// 1 mark, 2 line, 3 line-to, 4 rectangle, 5 bevelled rectangle, 6 3-D bar, 7 text,
-// 8 move-to, 9 ellipse, 12 relative move, 13 relative line, 14 arrow, 15 text with a
-// pixel offset, 16 rectangle of pixel half-sizes, 17 mark with an error bar.
+// The kinds of item, the values of TChartItem::Kind.  ikAnyKind and ikAnyButMove are never
+// stored: the item search takes them as "any kind" and "any kind but pen moves".
+enum TChartItemKind : uint8_t {
+  ikNone = 0,         // an empty record
+  ikMark = 1,
+  ikLine = 2,
+  ikLineTo = 3,
+  ikRectangle = 4,
+  ikBevelRect = 5,    // bevelled rectangle
+  ikBar3D = 6,
+  ikText = 7,
+  ikMoveTo = 8,
+  ikEllipse = 9,
+  ikAnyKind = 10,
+  ikAnyButMove = 11,
+  ikMoveBy = 12,      // relative move, in pixels
+  ikLineBy = 13,      // relative line, in pixels
+  ikArrow = 14,
+  ikTextOffset = 15,  // text with a pixel offset
+  ikPixelRect = 16,   // rectangle of pixel half-sizes
+  ikErrorBar = 17     // mark with an error bar
+};
+
+// One entry of the display list (a plain record, copied byte for byte); Kind holds a
+// TChartItemKind.
 struct TChartItem {
   double X = 0, Y = 0, X2 = 0, Y2 = 0;
   TColor Color = clBlack;

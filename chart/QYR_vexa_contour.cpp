@@ -9,13 +9,6 @@
 
 namespace qyr {
 
-namespace {
-
-// Rounds with halves to the even neighbour; the value must be finite and in range.
-int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
-
-}  // namespace
-
 // ================================================================ creation
 
 TContourPlot::TContourPlot(TComponent* AOwner) : TCustomVexa(AOwner) {
@@ -217,10 +210,10 @@ void TContourPlot::SetPivotResolution(int32_t Value) {
     nx = ny = Value / 5 + 1;
   } else if (a < b) {
     ny = Value / 5 + 1;
-    nx = RoundEven(Value / 5.0 * a / b) + 1;
+    nx = Round32(Value / 5.0 * a / b) + 1;
   } else {
     nx = Value / 5 + 1;
-    ny = RoundEven(Value / 5.0 * b / a) + 1;
+    ny = Round32(Value / 5.0 * b / a) + 1;
   }
   ResizeGrid(nx, ny);
   RecalcAndPaint();
@@ -337,7 +330,7 @@ void TContourPlot::EstimateGrid() {
   const bool ask = static_cast<bool>(estimate);
   double largest = -1.7e308, smallest = 1.7e308;
   for (int32_t i = 1; i <= nx; ++i) {
-    Progress(RoundEven(i * 30.0 / nx));
+    Progress(Round32(i * 30.0 / nx));
     detail::ContourCleanVectorState();
     const double x = xlo + (i - 1) * dx;
     double* zc = FZ.data() + Pivot(i, 1);

@@ -11,26 +11,15 @@
 #include "chart/QYR_vexa.h"
 #include "chart/QYR_vexa_contour.h"
 #include "chart/internal/QYR_vexa_contour_kernels.h"
+#include "chart/internal/QYR_vexa_item_renderer.h"
 #include "chart/internal/QYR_vexa_labels.h"
 #include "platform/Controls.h"
+#include "platform/PixelColor.h"
 
 namespace qyr {
 
 namespace {
 
-int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
-
-// A position from the caller (a label's PosX, PosY) as a pixel: NaN gives 0, the result
-// stays in a range where offsets cannot overflow.
-int32_t SafePixel(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
-}
-
-inline uint32_t PixelOfColour(TColor Color) {
-  const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
-  return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
 
 // The largest number of iso levels considered (level numbers stay exact doubles).
 constexpr double kMaxLevels = 9007199254740992.0;  // 2^53
@@ -221,7 +210,7 @@ int32_t TContourPlot::LevelColorIndex(double Q) const {
   const double v = (Q - FIsoLow) * n / (FIsoHigh - FIsoLow);
   if (n < 1 || !(v >= 0.5)) return 1;
   if (!(v < n)) return n;
-  return std::clamp(RoundEven(v), 1, n);
+  return std::clamp(Round32(v), 1, n);
 }
 
 // ================================================================ the renderer
@@ -260,7 +249,7 @@ void TContourPlot::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY
 void TContourPlot::PalettePixels(std::vector<uint32_t>& Out) const {
   const int32_t n = std::max(FColorArray->Size(), 1);
   Out.resize(static_cast<size_t>(n) + 1);
-  for (int32_t k = 0; k <= n; ++k) Out[static_cast<size_t>(k)] = PixelOfColour(FColorArray->GetColorElem(k));
+  for (int32_t k = 0; k <= n; ++k) Out[static_cast<size_t>(k)] = PixelOfColor(FColorArray->GetColorElem(k));
 }
 
 void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
@@ -290,7 +279,7 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   }
   PalettePixels(FPalPixel);
   FMaskPixel.resize(256);
-  for (int32_t k = 0; k < 256; ++k) FMaskPixel[static_cast<size_t>(k)] = PixelOfColour(FMaskColors->GetColorElem(k));
+  for (int32_t k = 0; k < 256; ++k) FMaskPixel[static_cast<size_t>(k)] = PixelOfColor(FMaskColors->GetColorElem(k));
   // The estimation took the value colour of every pivot; they are taken again only when
   // the grid, the palette or the iso range changed since.
   if (!FPixFresh || FPixLow != FIsoLow || FPixHigh != FIsoHigh || FPixPal != FPalPixel ||
@@ -344,22 +333,22 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
             PaintCovered<false>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
                                 [](int32_t, int32_t, uint32_t&) { return false; }, surface);
         },
-        [&](int32_t i) { Progress(RoundEven(i * 50.0 / nx) + 30); });
-    for (int32_t i = 1; i <= nx; ++i) Progress(RoundEven(i * 20.0 / nx) + 80);
+        [&](int32_t i) { Progress(Round32(i * 50.0 / nx) + 30); });
+    for (int32_t i = 1; i <= nx; ++i) Progress(Round32(i * 20.0 / nx) + 80);
     return;
   }
   if (FPlotMode == TContourPlotMode::cpmColorSurface && !anyMask) {
     if (writable) {
       RenderOwnCells(T);
     } else {
-      for (int32_t i = 1; i <= nx - 1; ++i) Progress(RoundEven(i * 50.0 / nx) + 30);
+      for (int32_t i = 1; i <= nx - 1; ++i) Progress(Round32(i * 50.0 / nx) + 30);
     }
     DrawMasks(T);
     return;
   }
   CountIsoLevels();
   for (int32_t i = 1; i <= nx - e; ++i) {
-    Progress(RoundEven(i * 50.0 / nx) + 30);
+    Progress(Round32(i * 50.0 / nx) + 30);
     if (!writable) continue;
     for (int32_t j = 1; j <= ny - e; ++j) {
       if (anyMask) {
@@ -465,7 +454,7 @@ void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
   int32_t stage = 1;
   auto progressUpTo = [&](size_t Done) {
     for (; stage <= nx - 1 && h * static_cast<size_t>(stage) / static_cast<size_t>(nx - 1) <= Done; ++stage)
-      Progress(RoundEven(stage * 50.0 / nx) + 30);
+      Progress(Round32(stage * 50.0 / nx) + 30);
   };
   progressUpTo(0);
   for (size_t y0 = 0; y0 < h; y0 += kBand) {
@@ -632,10 +621,10 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
     while (k > first && !(IsoLevel(k - 1) < hi)) --k;
     last = std::min(k, L) - 1;
   };
-  const uint32_t mono = PixelOfColour(FColorArray->GetColorElem(1));
+  const uint32_t mono = PixelOfColor(FColorArray->GetColorElem(1));
   const bool isMono = FPlotMode == TContourPlotMode::cpmMonoDots;
   auto colourOf = [&](int64_t k) {
-    return isMono ? mono : PixelOfColour(FColorArray->GetColorElem(LevelColorIndex(IsoLevel(k))));
+    return isMono ? mono : PixelOfColor(FColorArray->GetColorElem(LevelColorIndex(IsoLevel(k))));
   };
   // Dots of the levels first..last along a line; Pix(k) gives the dot's pixel.  Levels that
   // fall on one pixel give it one dot, in the colour of the last of them.
@@ -744,7 +733,7 @@ void TContourPlot::DrawMasks(const TPixelTarget& T) {
       PaintCovered<true>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1],
                          h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), h * static_cast<size_t>(i) / static_cast<size_t>(nx),
                          masked, [](int32_t, int32_t, uint32_t&) { return false; });
-    Progress(RoundEven(i * 20.0 / nx) + 80);
+    Progress(Round32(i * 20.0 / nx) + 80);
   }
 }
 
@@ -763,7 +752,7 @@ void TContourPlot::RenderTextLabels(TCanvas* C, int32_t X, int32_t Y) {
       continue;
     int32_t mx = 0, my = 0;
     TCustomVexa::WorldToPixel(1, lbl->PosX(), lbl->PosY(), mx, my);
-    int64_t x = int64_t{X} + SafePixel(lbl->PosX()), y = int64_t{Y} + SafePixel(lbl->PosY());
+    int64_t x = int64_t{X} + detail::RoundPixel(lbl->PosX()), y = int64_t{Y} + detail::RoundPixel(lbl->PosY());
     switch (lbl->AttachToData()) {
       case TTxtLblAttachMode::tlamNone: break;
       case TTxtLblAttachMode::tlamXOnly: x = int64_t{mx} + X; break;

@@ -38,12 +38,12 @@ TChartItem& TCustomVexa::NewItem(uint8_t Kind, double X, double Y) {
 }
 
 void TCustomVexa::AddMark(double X, double Y, uint8_t MarkType) {
-  NewItem(1, X, Y).Mark = MarkType;
+  NewItem(ikMark, X, Y).Mark = MarkType;
   SyncSharedData();
 }
 
 void TCustomVexa::AddLine(double X1, double Y1, double X2, double Y2) {
-  TChartItem& it = NewItem(2, X1, Y1);
+  TChartItem& it = NewItem(ikLine, X1, Y1);
   it.X2 = X2;
   it.Y2 = Y2;
   it.FillColor = FFillColor;
@@ -51,12 +51,12 @@ void TCustomVexa::AddLine(double X1, double Y1, double X2, double Y2) {
 }
 
 void TCustomVexa::AddLineTo(double X, double Y) {
-  NewItem(3, X, Y).FillColor = FFillColor;
+  NewItem(ikLineTo, X, Y).FillColor = FFillColor;
   SyncSharedData();
 }
 
 void TCustomVexa::AddRect(double X1, double Y1, double X2, double Y2) {
-  TChartItem& it = NewItem(4, X1, Y1);
+  TChartItem& it = NewItem(ikRectangle, X1, Y1);
   it.X2 = X2;
   it.Y2 = Y2;
   it.FillColor = FFillColor;
@@ -65,7 +65,7 @@ void TCustomVexa::AddRect(double X1, double Y1, double X2, double Y2) {
 }
 
 void TCustomVexa::AddText(double X, double Y, int32_t Size, const std::string& Text) {
-  TChartItem& it = NewItem(7, X, Y);
+  TChartItem& it = NewItem(ikText, X, Y);
   it.Param1 = Size;
   it.Text.Assign(Text, 15);
   it.Mark = static_cast<uint8_t>(FTextAlignment);
@@ -73,7 +73,7 @@ void TCustomVexa::AddText(double X, double Y, int32_t Size, const std::string& T
 }
 
 void TCustomVexa::AddMoveTo(double X, double Y) {
-  NewItem(8, X, Y);
+  NewItem(ikMoveTo, X, Y);
   SyncSharedData();
 }
 
@@ -102,7 +102,7 @@ void TCustomVexa::ClearItems() {
 
 void TCustomVexa::GetItem(int32_t Index, TChartItem& Item) const {
   if (Index < 0 || Index >= FList->NumItems) {
-    Item.Kind = 0;
+    Item.Kind = ikNone;
     return;
   }
   Item = FList->Items[static_cast<size_t>(Index)];
@@ -116,13 +116,13 @@ void TCustomVexa::SetItem(int32_t Index, const TChartItem& Item) {
 int32_t TCustomVexa::FindClosestItem(double X, double Y, uint8_t Kind, uint8_t Class, double& Dist) const {
   Dist = 1.7e308;
   int32_t best = -1;
-  if (Kind == 0) return best;
+  if (Kind == ikNone) return best;
   int32_t x0, y0;
   WorldToPixel(FActiveLayer, X, Y, x0, y0);
   double bestSq = 1.7e308;
   for (int32_t i = 0; i < FList->NumItems; ++i) {
     const TChartItem& it = FList->Items[static_cast<size_t>(i)];
-    const bool kindOk = Kind == 10 || (Kind == 11 ? it.Kind != 8 : it.Kind == Kind);
+    const bool kindOk = Kind == ikAnyKind || (Kind == ikAnyButMove ? it.Kind != ikMoveTo : it.Kind == Kind);
     if (!kindOk || (Class != 255 && it.ItemClass != Class)) continue;
     int32_t x, y;
     WorldToPixel(FActiveLayer, it.X, it.Y, x, y);

@@ -65,18 +65,20 @@ void TCustomVexa::DataRange(int32_t Layer, double Margin, double MinSpan, double
     if (it->Layer != Layer) continue;
     const uint8_t k = it->Kind;
     switch (k) {
-      case 1: case 3: case 7: case 8: case 15: case 17: point(it->X, it->Y); break;
-      case 2: case 4: case 5: case 6: case 14:
+      case ikMark: case ikLineTo: case ikText: case ikMoveTo: case ikTextOffset: case ikErrorBar:
+        point(it->X, it->Y);
+        break;
+      case ikLine: case ikRectangle: case ikBevelRect: case ikBar3D: case ikArrow:
         point(it->X, it->Y);
         point(it->X2, it->Y2);
         break;
-      case 9: {
+      case ikEllipse: {
         const double dx = std::fabs(it->X2), dy = std::fabs(it->Y2);
         point(it->X - dx, it->Y - dy);
         point(it->X + dx, it->Y + dy);
         break;
       }
-      default: break;  // 12, 13 and 16 place nothing in world units; other codes are no items
+      default: break;  // pixel moves, lines and rectangles place nothing in world units
     }
   }
   if (!any) {

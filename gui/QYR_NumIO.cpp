@@ -5,6 +5,7 @@
 
 #include "base/QYR_stringl.h"
 #include "base/QYR_univconst.h"
+#include "gui/internal/QYR_round.h"
 #include "math/QYR_math1.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -87,21 +88,7 @@ bool ConvertNumText(const std::string& Instring, TInFormat Format, TDecPSep DecP
 
 // ---------------------------------------------------------------- TNumIO
 
-namespace {
-
-// x rounded to the nearest integer, halves to the even neighbour; false for NaN and for
-// values outside the 64-bit range.
-bool RoundToInt64(double x, int64_t& r) {
-  if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return false;
-  double f = std::floor(x);
-  const double d = x - f;
-  if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
-  if (!(f < 9223372036854775808.0)) return false;
-  r = static_cast<int64_t>(f);
-  return true;
-}
-
-}  // namespace
+using detail::RoundToInt64;
 
 TNumIO::TNumIO(TComponent* AOwner) : TCustomEdit(AOwner) {
   if (IsDesigning()) {

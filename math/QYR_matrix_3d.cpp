@@ -27,7 +27,7 @@ bool TMat3D::Resize(int32_t Nc, int32_t Nr, int32_t Nl) {
   if (Nc == FNCol && Nr == FNRow && Nl == FNumZ) return true;
   std::vector<double> nm;
   try {
-    const int64_t total = CheckedProduct({Nc, Nr, Nl});
+    const int64_t total = readlimits::Product({Nc, Nr, Nl});
     if (total < 0 || static_cast<uint64_t>(total) > nm.max_size()) throw std::bad_alloc();
     nm.assign(static_cast<std::size_t>(total), 0.0);
   } catch (const std::bad_alloc&) {

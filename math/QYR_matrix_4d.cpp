@@ -68,7 +68,7 @@ struct THeader4D {
   int32_t nx = 0, ny = 0, nz = 0, nt = 0;
   std::string id;
   // Elements per time slot; -1 beyond 64 bits.
-  int64_t PerSlot() const { return CheckedProduct({nx, ny, nz}); }
+  int64_t PerSlot() const { return readlimits::Product({nx, ny, nz}); }
 };
 
 // Reads record 0; a file shorter than one record raises the platform's input/output error.
@@ -142,7 +142,8 @@ bool TMat4D::Resize(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
   if (Nc == FNCol && Nr == FNRow && Nl == FNumZ && Nt == FNumT) return true;
   // The new store is allocated before anything changes, so a failure leaves the matrix
   // as it was.
-  std::vector<double> nm = NewStore(CheckedProduct({Nc, Nr, Nl, Nt}), [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm =
+      NewStore(readlimits::Product({Nc, Nr, Nl, Nt}), [this] { Fail("not enough memory on heap"); });
   const int32_t cx = std::min(Nc, FNCol), cy = std::min(Nr, FNRow), cz = std::min(Nl, FNumZ),
                 ct = std::min(Nt, FNumT);
   for (int32_t t = 1; t <= ct; ++t)
@@ -647,7 +648,8 @@ void TMat4D::Cut(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRo
                  int32_t HighLayer, int32_t LowTimeslot, int32_t HighTimeslot) {
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeslot, HighTimeslot);
   const int32_t nx = b.hc - b.lc + 1, ny = b.hr - b.lr + 1, nz = b.hl - b.ll + 1, nt = b.ht - b.lt + 1;
-  std::vector<double> nm = NewStore(CheckedProduct({nx, ny, nz, nt}), [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm =
+      NewStore(readlimits::Product({nx, ny, nz, nt}), [this] { Fail("not enough memory on heap"); });
   const int64_t pairs = static_cast<int64_t>(nz) * nt, total = 2 * pairs;
   int64_t count = 0;
   // Copying out and copying back: the new store simply replaces the old one, both passes
@@ -680,7 +682,8 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
   TOffset = off(TOffset, TDiv);
   const int32_t nx = (FNCol - XOffset - 1) / XDiv + 1, ny = (FNRow - YOffset - 1) / YDiv + 1,
                 nz = (FNumZ - ZOffset - 1) / ZDiv + 1, nt = (FNumT - TOffset - 1) / TDiv + 1;
-  std::vector<double> nm = NewStore(CheckedProduct({nx, ny, nz, nt}), [this] { Fail("not enough memory on heap"); });
+  std::vector<double> nm =
+      NewStore(readlimits::Product({nx, ny, nz, nt}), [this] { Fail("not enough memory on heap"); });
   const double blockSize = static_cast<double>(XDiv) * YDiv * ZDiv * TDiv;
   const int64_t total = static_cast<int64_t>(nt) * nz;
   int64_t count = 0;
@@ -786,7 +789,7 @@ void TMat4D::AppendToBinaryFile(const std::string& FileName, int32_t TSlotStart,
   const int32_t nsel = std::max(0, TSlotEnd - TSlotStart + 1);
   const int64_t perSlot = h.PerSlot();
   const int64_t slotsAfter = static_cast<int64_t>(h.nt) + nsel;
-  const int64_t e = CheckedProduct({perSlot, h.nt}), after = CheckedProduct({perSlot, slotsAfter});
+  const int64_t e = readlimits::Product({perSlot, h.nt}), after = readlimits::Product({perSlot, slotsAfter});
   if (slotsAfter > INT32_MAX || after < 0 || after > MaxSeq)
     Fail("AppendToBinaryFile: the file cannot hold more time slots");
   if (f.Size() < (e / ElemsPerRec + 1) * RecSize) Fail("AppendToBinaryFile: file is shorter than its header says");
@@ -829,7 +832,7 @@ void Select4D(TOpen4D& o, int32_t TSlotStart, int32_t TSlotEnd, const std::funct
   }
   o.t0 = TSlotStart;
   o.t1 = TSlotEnd;
-  if (o.t1 >= o.t0 && !FileHolds(o.f, 0, CheckedProduct({o.h.PerSlot(), o.t1})))
+  if (o.t1 >= o.t0 && !FileHolds(o.f, 0, readlimits::Product({o.h.PerSlot(), o.t1})))
     fail("matrix file is shorter than its header says");
 }
 
@@ -917,7 +920,7 @@ void OpenLayer(TOpen4D& o, int32_t Layer, int32_t TSlot, int32_t MaxLayer, int64
   if (Layer < 1 || Layer > o.h.nz || Layer > MaxLayer) fail("specified layer beyond data range");
   if (o.h.nx <= 0 || o.h.ny <= 0) fail("invalid header of matrix file");
   Count = static_cast<int64_t>(o.h.nx) * o.h.ny;
-  First = CheckedProduct({(static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1, Count});
+  First = readlimits::Product({(static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1, Count});
   if (!FileHolds(o.f, First, Count)) fail("matrix file is shorter than its header says");
 }
 }  // namespace

@@ -18,6 +18,7 @@
 #include <numbers>
 #include <optional>
 
+#include "platform/PixelColor.h"
 #include "platform/QtGraphics.h"
 
 namespace qyr {
@@ -629,12 +630,6 @@ namespace {
 // LineTo's one-pixel segment from A to B written straight into a 32-bit image: the pixels
 // StrokeDirect gives for the path {A, B}, with no painter and no allocation.  False when the
 // segment needs the painter (another format, or a segment reaching far beyond the image).
-// The 0xRRGGBB value of a colour (what QColor::rgb() gives without its alpha byte).
-inline uint32_t RgbOf(TColor Color) {
-  const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
-  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-
 bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion* Clip, TPoint A, TPoint B) {
   if (!DirectFormat(Img)) return false;
   const auto& pattern = DashPattern(Pen.Style());
@@ -650,7 +645,7 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
     const int w = Img->width(), h = Img->height();
     const qsizetype bpl = Img->bytesPerLine();
     uchar* bits = Img->bits();
-    const uint32_t value = 0xFF000000u | RgbOf(Pen.Color());
+    const uint32_t value = PixelOfColor(Pen.Color());
     auto put = [&](int64_t x, int64_t y) {
       if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<uint32_t*>(bits + y * bpl)[x] = value;
     };
@@ -669,7 +664,7 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
     WalkLine(A.X, A.Y, B.X, B.Y, pattern, 0, dash, [&](int64_t x, int64_t y, bool) { put(x, y); });
     return true;
   }
-  TPixelWriter on(*Img, Clip, RgbOf(Pen.Color()), Pen.Mode());
+  TPixelWriter on(*Img, Clip, RgbOfColor(Pen.Color()), Pen.Mode());
   if (run) {
     if (A.X == B.X && A.Y == B.Y) return true;
     const bool horiz = A.Y == B.Y;
@@ -684,7 +679,7 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
     if (lit) on.Put(static_cast<int>(x), static_cast<int>(y));
   });
   if (period > 0 && Brush.Style() == TBrushStyle::bsSolid) {
-    TPixelWriter off(*Img, Clip, RgbOf(Brush.Color()), Pen.Mode());
+    TPixelWriter off(*Img, Clip, RgbOfColor(Brush.Color()), Pen.Mode());
     dash = 0;
     WalkLine(A.X, A.Y, B.X, B.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
       if (!lit) off.Put(static_cast<int>(x), static_cast<int>(y));

@@ -17,6 +17,7 @@
 #include <cstddef>
 
 #include "base/QYR_qyrbase.h"
+#include "base/QYR_readlimits.h"
 #include "math/QYR_matrix.h"
 
 namespace qyr::matimpl {
@@ -101,14 +102,6 @@ inline bool ValidRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
   return Count >= 1 && Lo >= 1 && Hi <= Count && Lo <= Hi;
 }
 
-// The product of non-negative counts, or -1 when it does not fit into 63 bits.
-inline int64_t CheckedProduct(std::initializer_list<int64_t> Factors) {
-  int64_t p = 1;
-  for (int64_t f : Factors)
-    if (f < 0 || __builtin_mul_overflow(p, f, &p)) return -1;
-  return p;
-}
-
 // The comb sort of the rows and columns of the matrices over the positions Lo..Hi:
 // Out(i, j) tells that position i must come after position j, Exchange(i, j) exchanges
 // the two and reports it.  gap := integer part of gap / 1.3 (at least 1), starting from
@@ -168,7 +161,7 @@ template <class T>
 bool ReallocColumns(std::vector<T>& Store, int32_t OldCols, int32_t Ld, int32_t Cols, int32_t NewLd) {
   std::vector<T> nm;
   try {
-    const int64_t total = CheckedProduct({Cols, NewLd});
+    const int64_t total = readlimits::Product({Cols, NewLd});
     if (total < 0 || static_cast<uint64_t>(total) > nm.max_size()) return false;
     nm.assign(static_cast<std::size_t>(total), T(0));
   } catch (const std::bad_alloc&) {

@@ -1,0 +1,576 @@
+// The item renderer: one method per item kind, sharing the state of one RenderItems call.
+#include "chart/internal/QYR_vexa_item_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "platform/PixelColor.h"
+#include "platform/Printers.h"
+
+namespace qyr::detail {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Mapped points are clipped to this box (control pixels) before they become integers.
+constexpr double kClipLimit = 30000.0;
+
+// Liang-Barsky: cuts the segment (x0, y0)-(x1, y1) to the box; false when nothing is left.
+// StartMoved and EndMoved tell which end was cut.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double lo, double hi, bool& StartMoved,
+                 bool& EndMoved) {
+  StartMoved = EndMoved = false;
+  const double dx = x1 - x0, dy = y1 - y0;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - lo, hi - x0, y0 - lo, hi - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0) {
+      if (r > t1) return false;
+      if (r > t0) t0 = r;
+    } else {
+      if (r < t0) return false;
+      if (r < t1) t1 = r;
+    }
+  }
+  if (t1 < 1) {
+    x1 = x0 + t1 * dx;
+    y1 = y0 + t1 * dy;
+    EndMoved = true;
+  }
+  if (t0 > 0) {
+    x0 = x0 + t0 * dx;
+    y0 = y0 + t0 * dy;
+    StartMoved = true;
+  }
+  return true;
+}
+
+// The fill of every figure in black-and-white mode.
+constexpr TColor kBlackWhiteFill = 0xC0C0C0;
+
+bool InRange(double v, double a, double b) { return (v >= a && v <= b) || (v >= b && v <= a); }
+// The interval [lo, hi] meets the range between a and b (either orientation).
+bool Overlaps(double lo, double hi, double a, double b) {
+  return hi >= std::min(a, b) && lo <= std::max(a, b);
+}
+
+// The pixels a drawn mark (codes below MarkCount) sets with a solid one-pixel pen in copy
+// mode, found once per code and brush style by drawing it on a scratch bitmap: the
+// renderer writes them straight into a 32-bit bitmap, the same bytes DrawMarkOnCanvas gives.
+struct TMarkStamp {
+  bool Ready = false;
+  bool Usable = false;
+  bool BrushSolidAfter = false;  // the mark left a clear brush solid
+  TPoint PenEnd;                 // where the mark left the pen, relative to its centre
+  std::vector<std::pair<int8_t, int8_t>> Pen, Brush;
+};
+
+const TMarkStamp& MarkStamp(uint8_t Code, bool BrushSolid) {
+  static std::array<std::array<TMarkStamp, 2>, MarkCount> stamps;
+  TMarkStamp& st = stamps[Code][BrushSolid ? 1 : 0];
+  if (st.Ready) return st;
+  st.Ready = true;
+  constexpr int32_t kSide = 41, kMid = 20;
+  const TColor bg = RGB(1, 2, 3), pen = RGB(10, 20, 30), brush = RGB(100, 110, 120);
+  TBitmap b(kSide, kSide);
+  b.SetPixelFormat(TPixelFormat::pf32bit);
+  TCanvas* c = b.Canvas();
+  c->Brush()->SetColor(bg);
+  c->Brush()->SetStyle(TBrushStyle::bsSolid);
+  c->FillRect(Rect(0, 0, kSide, kSide));
+  c->Pen()->SetColor(pen);
+  c->Pen()->SetStyle(TPenStyle::psSolid);
+  c->Pen()->SetWidth(1);
+  c->Pen()->SetMode(TPenMode::pmCopy);
+  c->Brush()->SetColor(brush);
+  c->Brush()->SetStyle(BrushSolid ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+  c->MoveTo(kMid, kMid);
+  DrawMarkOnCanvas(c, Code, kMid, kMid);
+  const TBrushStyle after = c->Brush()->Style();
+  if (c->Pen()->Color() != pen || c->Pen()->Style() != TPenStyle::psSolid || c->Pen()->Width() != 1 ||
+      c->Pen()->Mode() != TPenMode::pmCopy || c->Brush()->Color() != brush ||
+      (after != TBrushStyle::bsSolid && after != TBrushStyle::bsClear))
+    return st;
+  st.BrushSolidAfter = after == TBrushStyle::bsSolid;
+  st.PenEnd = TPoint(c->PenPos().X - kMid, c->PenPos().Y - kMid);
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      const TColor v = c->Pixels(x, y);
+      if (v == bg) continue;
+      if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1) return st;  // too large
+      const std::pair<int8_t, int8_t> d(static_cast<int8_t>(x - kMid), static_cast<int8_t>(y - kMid));
+      if (v == pen)
+        st.Pen.push_back(d);
+      else if (v == brush)
+        st.Brush.push_back(d);
+      else
+        return st;
+    }
+  st.Usable = true;
+  return st;
+}
+
+// Draws a mark as DrawMarkOnCanvas would; a drawn mark on a plain 32-bit bitmap is written
+// directly from its stamp.
+void DrawMark(TBitmap* Bitmap, bool Direct, uint8_t Code, int32_t x, int32_t y) {
+  TCanvas* C = Bitmap->Canvas();
+  if (!Direct || Code >= MarkCount || C->Pen()->Width() != 1 || C->Pen()->Style() != TPenStyle::psSolid ||
+      C->Pen()->Mode() != TPenMode::pmCopy) {
+    DrawMarkOnCanvas(C, Code, x, y);
+    return;
+  }
+  const bool solid = C->Brush()->Style() == TBrushStyle::bsSolid;
+  if (!solid && C->Brush()->Style() != TBrushStyle::bsClear) {
+    DrawMarkOnCanvas(C, Code, x, y);
+    return;
+  }
+  const TMarkStamp& st = MarkStamp(Code, solid);
+  if (!st.Usable) {
+    DrawMarkOnCanvas(C, Code, x, y);
+    return;
+  }
+  const int32_t w = Bitmap->Width(), h = Bitmap->Height();
+  if (w > 0 && h > 0) {
+    uint8_t* base = Bitmap->ScanLine(0);
+    const ptrdiff_t bpl = h > 1 ? Bitmap->ScanLine(1) - base : 0;
+    auto put = [&](const std::vector<std::pair<int8_t, int8_t>>& pts, uint32_t v) {
+      for (auto [dx, dy] : pts) {
+        const int64_t px = int64_t{x} + dx, py = int64_t{y} + dy;
+        if (px < 0 || py < 0 || px >= w || py >= h) continue;
+        reinterpret_cast<uint32_t*>(base + py * bpl)[px] = v;
+      }
+    };
+    put(st.Brush, PixelOfColor(C->Brush()->Color()));
+    put(st.Pen, PixelOfColor(C->Pen()->Color()));
+  }
+  if (st.BrushSolidAfter) C->Brush()->SetStyle(TBrushStyle::bsSolid);
+  C->SetPenPos(TPoint(x + st.PenEnd.X, y + st.PenEnd.Y));
+}
+}  // namespace
+
+int32_t RoundPixel(double V) {
+  if (std::isnan(V)) return 0;
+  return static_cast<int32_t>(std::nearbyint(std::clamp(V, -1e9, 1e9)));
+}
+
+TItemRenderer::TItemRenderer(const TCustomVexa& Chart, TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY,
+                             bool BlackWhite)
+    : FChart(Chart), FBitmap(Bitmap), FC(Bitmap->Canvas()), FPrinter(IsPrinterCanvas(FC)), FBlackWhite(BlackWhite),
+      FDx(OffsetX - Chart.MarginLeft()), FDy(OffsetY - Chart.MarginTop()),
+      FLastX(Chart.MarginLeft()), FLastY(Chart.MarginTop()), FPenX(FLastX), FPenY(FLastY) {
+  FDirectMarks = !FPrinter && FC->IsRaster() && !FC->Mapped() && !FC->Clipping() &&
+                 Bitmap->PixelFormat() == TPixelFormat::pf32bit && !Bitmap->Empty();
+  const int32_t d = Chart.MinDupMarkDist();
+  FGridD = d;
+  FGridW = int64_t{Chart.Width()} + 2 * d;
+  FGridH = int64_t{Chart.Height()} + 2 * d;
+  if (Chart.AvoidDuplicateMarks() && FGridW > 0 && FGridH > 0) FOcc.assign(static_cast<size_t>(FGridW * FGridH), -1);
+  FBuf.reserve(201);
+}
+
+void TItemRenderer::Start() {
+  FWidth = std::max<int32_t>(FChart.LineWidth(), 1);
+  FPen = FBrush = FFont = FChart.ChartColor();
+  FStyle = TPenStyle::psSolid;
+  FC->Pen()->SetWidth(FWidth);
+  FC->Pen()->SetColor(FPen);
+  FC->Pen()->SetStyle(FStyle);
+  FC->Pen()->SetMode(TPenMode::pmCopy);
+  FC->Brush()->SetColor(FBrush);
+  // Text items and character marks start from the chart's font, not from whatever the
+  // canvas drew last.
+  FC->Font()->Assign(FChart.Font());
+  FC->Font()->SetColor(FFont);
+}
+
+void TItemRenderer::PenColor(TColor C) {
+  if (C != FPen) FC->Pen()->SetColor(FPen = C);
+}
+void TItemRenderer::PenStyle(TPenStyle S) {
+  if (S != FStyle) FC->Pen()->SetStyle(FStyle = S);
+}
+void TItemRenderer::BrushColor(TColor C) {
+  if (C != FBrush) FC->Brush()->SetColor(FBrush = C);
+}
+void TItemRenderer::FontColor(TColor C) {
+  if (C != FFont) FC->Font()->SetColor(FFont = C);
+}
+
+void TItemRenderer::Flush() {
+  if (FBuf.empty()) return;
+  if (FBuf.size() >= 2) FC->Polyline(FBuf);
+  FBuf.clear();
+  if (std::isfinite(FLastX)) {
+    FPenX = FLastX;
+    FPenY = FLastY;
+  }
+}
+
+void TItemRenderer::AddPoint(TPoint Start, TPoint P) {
+  if (FBuf.empty()) FBuf.push_back(Start);
+  FBuf.push_back(P);
+  if (FBuf.size() == 200) {
+    FC->Polyline(FBuf);
+    FBuf.clear();
+    FBuf.push_back(P);
+  }
+}
+
+TPoint TItemRenderer::Shifted(double X, double Y) const { return TPoint(RoundPixel(X) + FDx, RoundPixel(Y) + FDy); }
+
+// A straight line between control points, clipped in floating point.
+void TItemRenderer::LineF(double X0, double Y0, double X1, double Y1) {
+  bool sm, em;
+  if (!ClipSegment(X0, Y0, X1, Y1, -kClipLimit, kClipLimit, sm, em)) return;
+  const TPoint a = Shifted(X0, Y0), b = Shifted(X1, Y1);
+  FC->MoveTo(a.X, a.Y);
+  FC->LineTo(b.X, b.Y);
+}
+
+void TItemRenderer::MapF(int32_t Layer, double X, double Y, double& PX, double& PY) const {
+  FChart.WorldToPixelF(Layer, X, Y, PX, PY);
+}
+
+// A mapped point clipped to the limits, in bitmap pixels.
+TPoint TItemRenderer::MapClip(int32_t Layer, double X, double Y) const {
+  int32_t px, py;
+  FChart.WorldToPixel(Layer, X, Y, px, py);
+  ClipCoords(px, py);
+  return TPoint(px + FDx, py + FDy);
+}
+
+// A box with both corner pixels covered; a box on one pixel is that pixel.
+void TItemRenderer::BoxOrPixel(TPoint A, TPoint B, bool AsEllipse) {
+  if (A.X == B.X && A.Y == B.Y) {
+    FC->SetPixels(A.X, A.Y, FItemColor);
+    return;
+  }
+  const int32_t l = std::min(A.X, B.X), t = std::min(A.Y, B.Y), r = std::max(A.X, B.X) + 1,
+                b = std::max(A.Y, B.Y) + 1;
+  if (AsEllipse)
+    FC->Ellipse(l, t, r, b);
+  else
+    FC->Rectangle(l, t, r, b);
+}
+
+void TItemRenderer::BreakCurve() {
+  Flush();
+  FLastX = FLastY = std::numeric_limits<double>::quiet_NaN();
+}
+
+void TItemRenderer::BeginItem(const TChartItem& It) {
+  FItemColor = FBlackWhite ? clBlack : It.Color;
+  FItemFill = FBlackWhite ? kBlackWhiteFill : It.FillColor;
+  const int32_t lw = std::max(It.LineWidth, 1);
+  if (lw != FWidth) {
+    Flush();
+    FC->Pen()->SetWidth(FWidth = lw);
+  }
+  if (It.Kind != ikLineTo) Flush();
+  if (It.Kind != ikMoveTo && It.Kind != ikMoveBy && It.Kind != ikLineTo) PenStyle(It.PenStyle);
+}
+
+// What a mark and a mark with an error bar do first: the pen colour, and on the printer
+// the size of a character mark.
+void TItemRenderer::StartMark(const TChartItem& It) {
+  PenColor(FItemColor);
+  if (FPrinter && It.Mark >= MarkCount) SetCanvasFontSizeScaled(FC, It.Param1);
+}
+
+void TItemRenderer::Mark(const TChartItem& It) {
+  const TScaleProps* lx = FChart.GetScalePropsX(It.Layer);
+  const TScaleProps* ly = FChart.GetScalePropsY(It.Layer);
+  if (!InRange(It.X, lx->RangeLow(), lx->RangeHigh()) || !InRange(It.Y, ly->RangeLow(), ly->RangeHigh())) return;
+  StartMark(It);
+  const TPoint p = MapClip(It.Layer, It.X, It.Y);
+  if (!FOcc.empty()) {
+    const int64_t d = FGridD, gx = int64_t{p.X} + d, gy = int64_t{p.Y} + d;
+    if (gx >= 0 && gy >= 0 && gx < FGridW && gy < FGridH) {
+      if (FOcc[static_cast<size_t>(gy * FGridW + gx)] == It.Mark) return;
+      for (int64_t yy = std::max<int64_t>(gy - d, 0); yy <= std::min<int64_t>(gy + d, FGridH - 1); ++yy)
+        for (int64_t xx = std::max<int64_t>(gx - d, 0); xx <= std::min<int64_t>(gx + d, FGridW - 1); ++xx)
+          FOcc[static_cast<size_t>(yy * FGridW + xx)] = It.Mark;
+    }
+  }
+  DrawMark(FBitmap, FDirectMarks, It.Mark, p.X, p.Y);
+}
+
+void TItemRenderer::ErrorBar(const TChartItem& It) {
+  const TScaleProps* lx = FChart.GetScalePropsX(It.Layer);
+  const TScaleProps* ly = FChart.GetScalePropsY(It.Layer);
+  const double lo = std::fabs(It.X2), hi = std::fabs(It.Y2);
+  const bool horizBar = It.Param1 != 0;
+  const double xlo = horizBar ? It.X - lo : It.X, xhi = horizBar ? It.X + hi : It.X;
+  const double ylo = horizBar ? It.Y : It.Y - lo, yhi = horizBar ? It.Y : It.Y + hi;
+  if (!Overlaps(xlo, xhi, lx->RangeLow(), lx->RangeHigh()) || !Overlaps(ylo, yhi, ly->RangeLow(), ly->RangeHigh()))
+    return;
+  StartMark(It);
+  const int32_t layer = It.Layer;
+  const TPoint p = MapClip(layer, It.X, It.Y);
+  BrushColor(FItemFill);
+  double px, py;
+  MapF(layer, It.X, It.Y, px, py);
+  double ax, ay, bx, by;
+  if (horizBar) {
+    MapF(layer, It.X - lo, It.Y, ax, ay);
+    MapF(layer, It.X + hi, It.Y, bx, by);
+    LineF(px, py, ax, ay);
+    LineF(ax, ay - 3, ax, ay + 4);
+    LineF(px, py, bx, by);
+    LineF(bx, by - 3, bx, by + 4);
+  } else {
+    MapF(layer, It.X, It.Y - lo, ax, ay);
+    MapF(layer, It.X, It.Y + hi, bx, by);
+    LineF(px, py, ax, ay);
+    LineF(ax - 3, ay, ax + 4, ay);
+    LineF(px, py, bx, by);
+    LineF(bx - 3, by, bx + 4, by);
+  }
+  DrawMark(FBitmap, FDirectMarks, It.Mark, p.X, p.Y);
+}
+
+void TItemRenderer::Line(const TChartItem& It) {
+  const TColor c = FItemColor;
+  PenColor(c);
+  BrushColor(FItemFill);
+  double x0, y0, x1, y1;
+  MapF(It.Layer, It.X, It.Y, x0, y0);
+  MapF(It.Layer, It.X2, It.Y2, x1, y1);
+  if (RoundPixel(x0) == RoundPixel(x1) && RoundPixel(y0) == RoundPixel(y1)) {
+    if (std::fabs(x0) <= kClipLimit && std::fabs(y0) <= kClipLimit) {
+      const TPoint p = Shifted(x0, y0);
+      FC->SetPixels(p.X, p.Y, c);
+    }
+  } else {
+    LineF(x0, y0, x1, y1);
+  }
+  FPenX = x1;
+  FPenY = y1;
+}
+
+void TItemRenderer::LineTo(const TChartItem& It) {
+  if (FItemColor != FPen || It.PenStyle != FStyle || FItemFill != FBrush) {
+    Flush();
+    PenColor(FItemColor);
+    PenStyle(It.PenStyle);
+    BrushColor(FItemFill);
+  }
+  double px, py;
+  MapF(It.Layer, It.X, It.Y, px, py);
+  if (!std::isfinite(FLastX)) {
+    // after a break: this point starts the next run
+    FLastX = FPenX = px;
+    FLastY = FPenY = py;
+    return;
+  }
+  double ax = FLastX, ay = FLastY, bx = px, by = py;
+  bool sm, em;
+  if (!ClipSegment(ax, ay, bx, by, -kClipLimit, kClipLimit, sm, em)) {
+    Flush();
+    FLastX = px;
+    FLastY = py;
+    return;
+  }
+  if (sm) Flush();  // the line comes back into the drawable area: a new run
+  AddPoint(Shifted(ax, ay), Shifted(bx, by));
+  FLastX = px;
+  FLastY = py;
+}
+
+void TItemRenderer::Rectangle(const TChartItem& It) {
+  PenColor(FItemColor);
+  BrushColor(FItemFill);
+  FC->Brush()->SetStyle(It.Hollow ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+  BoxOrPixel(MapClip(It.Layer, It.X, It.Y), MapClip(It.Layer, It.X2, It.Y2), false);
+}
+
+void TItemRenderer::PixelRectangle(const TChartItem& It) {
+  PenColor(FItemColor);
+  BrushColor(FItemFill);
+  FC->Brush()->SetStyle(It.Hollow ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+  int32_t px, py;
+  FChart.WorldToPixel(It.Layer, It.X, It.Y, px, py);
+  const int64_t hx = RoundPixel(It.X2), hy = RoundPixel(It.Y2);
+  int32_t x1 = static_cast<int32_t>(std::clamp<int64_t>(px - hx, INT32_MIN, INT32_MAX));
+  int32_t y1 = static_cast<int32_t>(std::clamp<int64_t>(py - hy, INT32_MIN, INT32_MAX));
+  int32_t x2 = static_cast<int32_t>(std::clamp<int64_t>(px + hx, INT32_MIN, INT32_MAX));
+  int32_t y2 = static_cast<int32_t>(std::clamp<int64_t>(py + hy, INT32_MIN, INT32_MAX));
+  ClipCoords(x1, y1);
+  ClipCoords(x2, y2);
+  BoxOrPixel(TPoint(x1 + FDx, y1 + FDy), TPoint(x2 + FDx, y2 + FDy), false);
+}
+
+void TItemRenderer::BevelledRectangle(const TChartItem& It) {
+  const TColor k = FItemFill;
+  PenColor(k);
+  BrushColor(k);
+  FC->Brush()->SetStyle(TBrushStyle::bsSolid);
+  const TPoint a = MapClip(It.Layer, It.X, It.Y), b = MapClip(It.Layer, It.X2, It.Y2);
+  const int32_t x1 = std::min(a.X, b.X), x2 = std::max(a.X, b.X);
+  const int32_t y1 = std::max(a.Y, b.Y), y2 = std::min(a.Y, b.Y);
+  if (x1 == x2 && y1 == y2) {
+    FC->SetPixels(x1, y1, k);
+    return;
+  }
+  FC->Rectangle(x1, y2, x2 + 1, y1 + 1);
+  auto path = [&](TColor col, std::initializer_list<TPoint> pts) {
+    PenColor(col);
+    FC->Polyline(std::vector<TPoint>(pts));
+  };
+  TColor f1 = It.FrameColor1, f2 = It.FrameColor2;
+  switch (It.FrameStyle) {
+    case TFrameStyle::fsRaised: std::swap(f1, f2); [[fallthrough]];
+    case TFrameStyle::fsLowered:
+      path(f1, {TPoint(x1, y1), TPoint(x1, y2), TPoint(x2, y2)});
+      path(f2, {TPoint(x2, y2), TPoint(x2, y1), TPoint(x1, y1)});
+      break;
+    case TFrameStyle::fsEngraved: std::swap(f1, f2); [[fallthrough]];
+    case TFrameStyle::fsEmbossed:
+      path(f1, {TPoint(x1 + 1, y1), TPoint(x1 + 1, y2 + 1), TPoint(x2, y2 + 1), TPoint(x2, y1), TPoint(x1 + 1, y1)});
+      path(f2, {TPoint(x1, y1 - 1), TPoint(x1, y2), TPoint(x2 - 1, y2), TPoint(x2 - 1, y1 - 1), TPoint(x1, y1 - 1)});
+      break;
+    default: break;
+  }
+}
+
+void TItemRenderer::Bar3D(const TChartItem& It) {
+  const TColor c = FItemColor;
+  PenColor(c);
+  BrushColor(FItemFill);
+  const TPoint a = MapClip(It.Layer, It.X, It.Y), b = MapClip(It.Layer, It.X2, It.Y2);
+  int32_t x1 = std::min(a.X, b.X), x2 = std::max(a.X, b.X);
+  const int32_t y1 = std::min(a.Y, b.Y), y2 = std::max(a.Y, b.Y);
+  if (x1 == x2 && y1 == y2) {
+    FC->SetPixels(x1, y1, c);
+    return;
+  }
+  const double ang = It.Param1 * kPi / 180.0;
+  const int32_t ddx = RoundPixel(std::cos(ang) * It.Param2), ddy = RoundPixel(-std::sin(ang) * It.Param2);
+  const int32_t fx1 = x1, fx2 = x2;
+  if (It.Param1 > 90) std::swap(x1, x2);
+  FC->Polygon({TPoint(x1, y1), TPoint(x1 + ddx, y1 + ddy), TPoint(x2 + ddx, y1 + ddy), TPoint(x2, y1)});
+  FC->Polygon({TPoint(x2 + ddx, y1 + ddy), TPoint(x2, y1), TPoint(x2, y2), TPoint(x2 + ddx, y2 + ddy)});
+  FC->Rectangle(fx1, y1, fx2 + 1, y2 + 1);
+}
+
+void TItemRenderer::Text(const TChartItem& It) {
+  FontColor(FItemColor);
+  FC->Font()->SetStyle(FChart.TextFontStyle());
+  if (FPrinter)
+    SetCanvasFontSizeScaled(FC, It.Param1);
+  else if (It.Param1 > 0)
+    FC->Font()->SetSize(It.Param1);
+  BrushColor(FChart.TextBkColor());
+  FC->Brush()->SetStyle(FChart.TextBkStyle() == TTextBkg::tbSolid ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+  TPoint p;
+  if (It.Kind == ikText) {
+    p = MapClip(It.Layer, It.X, It.Y);
+  } else {
+    int32_t px, py;
+    FChart.WorldToPixel(It.Layer, It.X, It.Y, px, py);
+    const int64_t qx = int64_t{px} + RoundPixel(It.X2), qy = int64_t{py} + RoundPixel(It.Y2);
+    px = static_cast<int32_t>(std::clamp<int64_t>(qx, -30000, 30000));
+    py = static_cast<int32_t>(std::clamp<int64_t>(qy, -30000, 30000));
+    p = TPoint(px + FDx, py + FDy);
+  }
+  const std::string text = It.Text.Str();
+  int32_t x = p.X;
+  const int32_t y = p.Y - FC->TextHeight(text) / 2;
+  if (It.Mark == 1)
+    x -= FC->TextWidth(text);
+  else if (It.Mark == 2)
+    x -= FC->TextWidth(text) / 2;
+  FC->TextOut(x, y, text);
+}
+
+void TItemRenderer::MoveTo(const TChartItem& It) {
+  double px, py;
+  MapF(It.Layer, It.X, It.Y, px, py);
+  FLastX = FPenX = px;
+  FLastY = FPenY = py;
+}
+
+void TItemRenderer::Ellipse(const TChartItem& It) {
+  PenColor(FItemColor);
+  BrushColor(FItemFill);
+  FC->Brush()->SetStyle(It.Hollow ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+  double ax, ay, bx, by;
+  MapF(It.Layer, It.X - It.X2, It.Y + It.Y2, ax, ay);
+  MapF(It.Layer, It.X + It.X2, It.Y - It.Y2, bx, by);
+  // The ellipse's own box (not clipped: clipping would change its shape).
+  BoxOrPixel(Shifted(ax, ay), Shifted(bx, by), true);
+}
+
+void TItemRenderer::MoveBy(const TChartItem& It) {
+  const double nx = RoundPixel(FPenX) + static_cast<double>(RoundPixel(It.X));
+  const double ny = RoundPixel(FPenY) + static_cast<double>(RoundPixel(It.Y));
+  FLastX = FPenX = nx;
+  FLastY = FPenY = ny;
+}
+
+void TItemRenderer::LineBy(const TChartItem& It) {
+  const double sx = RoundPixel(FPenX), sy = RoundPixel(FPenY);
+  const double nx = sx + RoundPixel(It.X), ny = sy + RoundPixel(It.Y);
+  const TColor c = FItemColor;
+  PenColor(c);
+  BrushColor(FItemFill);
+  LineF(sx, sy, nx, ny);
+  if (std::fabs(nx) <= kClipLimit && std::fabs(ny) <= kClipLimit) {
+    const TPoint p = Shifted(nx, ny);
+    FC->SetPixels(p.X, p.Y, c);
+  }
+  FPenX = nx;
+  FPenY = ny;
+}
+
+void TItemRenderer::Arrow(const TChartItem& It) {
+  PenColor(FItemColor);
+  BrushColor(FItemFill);
+  FC->Brush()->SetStyle(It.Hollow ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+  double fx1, fy1, fx2, fy2;
+  MapF(It.Layer, It.X, It.Y, fx1, fy1);
+  MapF(It.Layer, It.X2, It.Y2, fx2, fy2);
+  const double x1 = RoundPixel(fx1), y1 = RoundPixel(fy1), x2 = RoundPixel(fx2), y2 = RoundPixel(fy2);
+  LineF(fx1, fy1, fx2, fy2);
+  FPenX = fx2;
+  FPenY = fy2;
+  if (It.Param1 < 1) return;
+  const double h = It.Param1;
+  double th;
+  if (x1 == x2)
+    th = (y2 - y1 < 1) ? 2 * kPi : kPi;
+  else
+    th = std::atan((y2 - y1) / (x2 - x1)) + (x2 < x1 ? 3 * kPi / 2 : kPi / 2);
+  const double w = 20 * kPi / 180;
+  const double w1x = x2 - std::sin(th + w) * h, w1y = y2 + std::cos(th + w) * h;
+  const double w2x = x2 - std::sin(th - w) * h, w2y = y2 + std::cos(th - w) * h;
+  if (It.Hollow) {
+    LineF(x2, y2, std::nearbyint(w1x), std::nearbyint(w1y));
+    LineF(x2, y2, std::nearbyint(w2x), std::nearbyint(w2y));
+  } else {
+    auto pt = [&](double x, double y) {
+      int32_t ix = RoundPixel(x), iy = RoundPixel(y);
+      ClipCoords(ix, iy);
+      return TPoint(ix + FDx, iy + FDy);
+    };
+    FC->Polygon({pt(x2, y2), pt(w1x, w1y), pt(w2x, w2y)});
+  }
+}
+
+void TItemRenderer::Finish() {
+  Flush();
+  FC->Pen()->SetWidth(1);
+}
+
+}  // namespace qyr::detail
