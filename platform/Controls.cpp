@@ -1,5 +1,7 @@
 // Controls hosted by QWidgets, painting through backing images, native widgets, drag and
 // drop, and timers.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QChildEvent>
@@ -309,6 +311,15 @@ bool HasContextMenu(const TControl* C) {
   return false;
 }
 
+// Tab outside a form that the control does not claim moves the focus along Qt's chain.
+bool QtMovesFocus(TControl* C, const QKeyEvent* K) {
+  auto* w = dynamic_cast<TWinControl*>(C);
+  if (!w || GetParentForm(w)) return false;
+  if (K->key() != Qt::Key_Tab && K->key() != Qt::Key_Backtab) return false;
+  if (K->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  return !(w->GetDlgCode() & DLGC_WANTTAB);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- drag manager
@@ -466,8 +477,27 @@ class TControlHost : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
   }
+  // Qt destroying the widget (directly or with its Qt parent) leaves the control a
+  // fresh widget; the control deleting it has detached it first.
+  ~TControlHost() override {
+    if (TControl* c = c_) {
+      c_ = nullptr;
+      c->HostDestroyed(this);
+    }
+  }
   TControl* Control() const { return c_; }
   void Detach() { c_ = nullptr; }
+  QSize sizeHint() const override {
+    if (!c_) return QWidget::sizeHint();
+    return QSize(c_->FPreferredSize.cx, c_->FPreferredSize.cy);
+  }
+  QSize minimumSizeHint() const override {
+    if (!c_) return QWidget::minimumSizeHint();
+    TControlStyle st = c_->ControlStyle();
+    TSizeConstraints* k = c_->Constraints();
+    return QSize(st.Contains(TControlStyleItem::csFixedWidth) ? c_->FPreferredSize.cx : k->MinWidth(),
+                 st.Contains(TControlStyleItem::csFixedHeight) ? c_->FPreferredSize.cy : k->MinHeight());
+  }
 
  protected:
   TPoint Client(QPointF p) const {
@@ -635,10 +665,12 @@ class TControlHost : public QWidget {
     }
     // A deferred deletion deletes this widget inside QObject::event: touch nothing after it.
     if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);
+    if (e->type() == QEvent::Polish && c_) c_->UpdateSizePolicy();
     // Tab reaches the control's key handling, which decides whether it moves the focus.
+    // Outside a form Qt moves it, unless the control claims Tab.
     if (e->type() == QEvent::KeyPress && c_) {
       auto* k = static_cast<QKeyEvent*>(e);
-      if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+      if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !QtMovesFocus(c_, k)) {
         ++QtDispatchDepth();
         keyPressEvent(k);
         --QtDispatchDepth();
@@ -657,11 +689,17 @@ class TControlHost : public QWidget {
     if (c_) Guarded(c_, [&] { accept = c_->HostCloseQuery(); });
     e->setAccepted(accept);
   }
+  // A window, or a widget Qt places (no parent control), reports its geometry to the
+  // control.
+  bool PlacedByQt() const { return c_ && (isWindow() || !c_->FParent); }
   void resizeEvent(QResizeEvent* e) override {
-    if (c_ && isWindow()) c_->HostGeometryChanged(c_->FLeft, c_->FTop, e->size().width(), e->size().height());
+    if (PlacedByQt()) c_->HostGeometryChanged(c_->FLeft, c_->FTop, e->size().width(), e->size().height());
   }
   void moveEvent(QMoveEvent*) override {
-    if (c_ && isWindow()) c_->HostGeometryChanged(x(), y(), c_->FWidth, c_->FHeight);
+    if (PlacedByQt()) c_->HostGeometryChanged(x(), y(), c_->FWidth, c_->FHeight);
+  }
+  void showEvent(QShowEvent*) override {
+    if (c_ && !c_->FParent && !isWindow()) Guarded(c_, [&] { c_->HostShownByQt(); });
   }
 
  private:
@@ -683,6 +721,10 @@ class TNativeBridge : public QObject {
  public:
   TNativeBridge(TWinControl* c, QWidget* host) : QObject(host), c_(c), host_(host) {}
   void Detach() { c_ = nullptr; }
+  void Rehost(QWidget* host) {
+    setParent(host);
+    host_ = host;
+  }
   void Watch(QWidget* w) {
     w->installEventFilter(this);
     for (QObject* o : w->children())
@@ -745,6 +787,7 @@ class TNativeBridge : public QObject {
         return gone() || HasContextMenu(c_);
       case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
+        if (QtMovesFocus(c_, k)) return false;
         TShiftState s = ShiftOf(k->modifiers(), QApplication::mouseButtons());
         Word key = VirtualKeyOf(k->key(), k->modifiers());
         QByteArray text = k->text().toUtf8();
@@ -846,18 +889,51 @@ void TSizeConstraints::Changed() { RaiseEvent(OnChange, this); }
 
 // ---------------------------------------------------------------- TControl
 
+namespace {
+
+QAccessible::Role QtRoleOf(TAccessibleRole Role) {
+  switch (Role) {
+    case TAccessibleRole::arGroup: return QAccessible::Grouping;
+    case TAccessibleRole::arButton: return QAccessible::Button;
+    case TAccessibleRole::arEdit: return QAccessible::EditableText;
+    case TAccessibleRole::arCheckBox: return QAccessible::CheckBox;
+    case TAccessibleRole::arRadioButton: return QAccessible::RadioButton;
+    case TAccessibleRole::arComboBox: return QAccessible::ComboBox;
+    case TAccessibleRole::arList: return QAccessible::List;
+    case TAccessibleRole::arTable: return QAccessible::Table;
+    case TAccessibleRole::arTree: return QAccessible::Tree;
+    case TAccessibleRole::arLabel: return QAccessible::StaticText;
+    case TAccessibleRole::arGraphic: break;
+  }
+  return QAccessible::Graphic;
+}
+
+// Screen readers and test tools see the widget of a control with the control's role.
+QAccessibleInterface* ControlAccessible(const QString&, QObject* Object) {
+  auto* host = dynamic_cast<TControlHost*>(Object);
+  if (!host || !host->Control()) return nullptr;
+  return new QAccessibleWidget(host, QtRoleOf(host->Control()->AccessibleRole()));
+}
+
+}  // namespace
+
 TControl::TControl(TComponent* AOwner)
     : TComponent(AOwner), FFont(std::make_unique<TFont>()), FBacking(std::make_unique<QImage>()),
       FCanvas(std::make_unique<TCanvas>()), FConstraints(std::make_unique<TSizeConstraints>()) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EComponentError("Controls need an application object (QApplication)");
+  static const bool accessible = (QAccessible::installFactory(&ControlAccessible), true);
+  (void)accessible;
   FHost = new TControlHost(this);
   FCanvas->SetImage(FBacking.get());
   FFont->OnChange = [this](TObject*) {
     if (!FSettingParentFont) FParentFont = false;
     FontChanged();
   };
-  FConstraints->OnChange = [this](TObject*) { SetBounds(FLeft, FTop, FWidth, FHeight); };
+  FConstraints->OnChange = [this](TObject*) {
+    SetBounds(FLeft, FTop, FWidth, FHeight);
+    UpdateSizePolicy();
+  };
 }
 
 TControl::~TControl() {
@@ -886,6 +962,96 @@ TControl::~TControl() {
 }
 
 QWidget* TControl::Widget() const { return FHost; }
+
+void TControl::SetName(const std::string& NewName) {
+  TComponent::SetName(NewName);
+  if (FHost) FHost->setObjectName(ToQString(Name()));
+  UpdateAccessibleName();
+}
+
+TAccessibleRole TControl::AccessibleRole() const {
+  return FControlStyle.Contains(TControlStyleItem::csAcceptsControls) ? TAccessibleRole::arGroup
+                                                                       : TAccessibleRole::arGraphic;
+}
+
+void TControl::UpdateAccessibleName() {
+  if (!FHost) return;
+  TAccessibleRole r = AccessibleRole();
+  bool captioned = r == TAccessibleRole::arButton || r == TAccessibleRole::arCheckBox ||
+                   r == TAccessibleRole::arRadioButton || r == TAccessibleRole::arLabel;
+  QString name = ToQString(captioned && !FText.empty() ? StripHotkey(FText) : Name());
+  FHost->setAccessibleName(name);
+  if (auto w = dynamic_cast<TWinControl*>(this); w && w->FNative) w->FNative->setAccessibleName(name);
+}
+
+void TControl::SetControlStyle(TControlStyle Value) {
+  FControlStyle = Value;
+  UpdateSizePolicy();
+}
+
+void TControl::UpdateSizePolicy() {
+  if (!FHost) return;
+  auto policy = [&](TControlStyleItem Fixed) {
+    return FControlStyle.Contains(Fixed) ? QSizePolicy::Fixed : QSizePolicy::Preferred;
+  };
+  QSizePolicy p(policy(TControlStyleItem::csFixedWidth), policy(TControlStyleItem::csFixedHeight));
+  if (FHost->sizePolicy() != p) FHost->setSizePolicy(p);
+  FHost->updateGeometry();
+}
+
+void TControl::HostShownByQt() {
+  FQtHosted = true;
+  if (auto w = dynamic_cast<TWinControl*>(this)) w->CreateHandle();
+  HostGeometryChanged(FHost->x(), FHost->y(), FHost->width(), FHost->height());
+  Invalidate();
+}
+
+void TControl::HostDestroyed(TControlHost* Old) {
+  auto* fresh = new TControlHost(this);
+  fresh->setObjectName(Old->objectName());
+  fresh->setAccessibleName(Old->accessibleName());
+  fresh->setToolTip(Old->toolTip());
+  if (Old->testAttribute(Qt::WA_SetCursor)) fresh->setCursor(Old->cursor());
+  fresh->setAttribute(Qt::WA_OpaquePaintEvent, Old->testAttribute(Qt::WA_OpaquePaintEvent));
+  fresh->setFocusPolicy(Old->focusPolicy());
+  fresh->setSizePolicy(Old->sizePolicy());
+  fresh->setEnabled(FEnabled);
+  if (Old->isWindow()) {
+    fresh->setWindowFlags(Old->windowFlags());
+    fresh->setWindowTitle(Old->windowTitle());
+    fresh->setMinimumSize(Old->minimumSize());
+    fresh->setMaximumSize(Old->maximumSize());
+  }
+  // The child widgets (child controls, the native widget, the menu bar) and helper
+  // objects move to the fresh widget before Qt deletes the old one's children.
+  QWidget* proxy = Old->focusProxy();
+  const QObjectList kids = Old->children();
+  for (QObject* o : kids) {
+    if (auto* w = qobject_cast<QWidget*>(o)) {
+      bool hidden = w->isHidden();
+      w->setParent(fresh, w->windowFlags());
+      if (!hidden) w->show();
+    } else {
+      o->setParent(fresh);
+    }
+  }
+  if (proxy) fresh->setFocusProxy(proxy);
+  FHost = fresh;
+  auto* self = dynamic_cast<TWinControl*>(this);
+  if (self && self->FBridge) self->FBridge->Rehost(fresh);
+  FQtHosted = false;
+  // The window is gone, as after DestroyWnd: a control inside a parent control stays there
+  // hidden; a form is hidden.
+  Guarded(this, [&] {
+    if (FParent) {
+      fresh->setParent(FParent->FHost);
+      fresh->hide();
+      UpdateHostGeometry();
+    }
+    if (self) self->DestroyHandle();
+    if (FVisible && (FParent || Old->isWindow())) SetVisible(false);
+  });
+}
 QImage& TControl::BackingImage() const { return *FBacking; }
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
@@ -895,6 +1061,14 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TControl::HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  // A size from Qt is no size the program asked for: the widget's sizeHint stays.
+  bool was = FQtSizing;
+  FQtSizing = true;
+  struct Reset {
+    bool& f;
+    bool v;
+    ~Reset() { f = v; }
+  } reset{FQtSizing, was};
   SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
@@ -922,6 +1096,10 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
     h = std::max({h, minH, 0});
     AWidth = w;
     AHeight = h;
+  }
+  if (!FQtSizing && (FPreferredSize.cx != AWidth || FPreferredSize.cy != AHeight)) {
+    FPreferredSize = TSize{AWidth, AHeight};
+    if (!FParent && FHost) FHost->updateGeometry();
   }
   bool sized = AWidth != FWidth || AHeight != FHeight;
   bool moved = ALeft != FLeft || ATop != FTop;
@@ -1102,6 +1280,7 @@ void TControl::SetParent(TWinControl* AParent) {
   FParent = AParent;
   FAnchorsValid = false;
   if (AParent) {
+    FQtHosted = false;
     AParent->FControls.push_back(this);
     auto* w = dynamic_cast<TWinControl*>(this);
     if (w) AParent->FTabList.push_back(this);
@@ -1220,6 +1399,7 @@ void TControl::SetAlign(TAlign Value) {
 void TControl::SetText(const std::string& Value) {
   if (Value == FText) return;
   FText = Value;
+  UpdateAccessibleName();
   TextChanged();
 }
 
@@ -1283,7 +1463,7 @@ void TControl::Invalidate() {
   if (FHost) FHost->update();
 }
 
-bool TControl::CanPaint() const { return FVisible && FParent && FParent->HandleAllocated(); }
+bool TControl::CanPaint() const { return FVisible && (FParent ? FParent->HandleAllocated() : FQtHosted); }
 
 void TControl::PaintControl() {
   if (FPainting || !FSelfDrawn) return;
@@ -1447,7 +1627,7 @@ void TWinControl::HandleNeeded() {
   if (FHandleAllocated) return;
   if (FParent) {
     FParent->HandleNeeded();
-  } else if (GetParentForm(this) != this) {
+  } else if (GetParentForm(this) != this && !Widget()->parentWidget()) {
     throw EInvalidOperation("Control \"" + Name() + "\" has no parent window");
   }
   CreateHandle();

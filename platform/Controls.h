@@ -196,6 +196,11 @@ enum class TControlStyleItem {
 };
 using TControlStyle = Set<TControlStyleItem>;
 
+// The kind of a control as assistive technology and test tools see it.
+enum class TAccessibleRole {
+  arGraphic, arGroup, arButton, arEdit, arCheckBox, arRadioButton, arComboBox, arList, arTable, arTree, arLabel
+};
+
 enum class TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = Set<TAnchorKind>;
 enum class TBorderStyle { bsNone, bsSingle };
@@ -278,7 +283,35 @@ class TControl : public TComponent {
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
 
+  // The QWidget that hosts the control.  Its objectName is the control's Name and its
+  // accessible role follows AccessibleRole.
+  //
+  // A control without a parent control may be used as an ordinary Qt widget: its widget
+  // may be added to a QLayout, a QSplitter, a QScrollArea or made a QMainWindow's
+  // central widget.  When Qt shows it there, the control gets its window (CreateWnd runs
+  // as in a form) and paints; the geometry Qt gives the widget becomes the control's
+  // bounds (Width, Height and ClientWidth read it back, OnResize fires, the anchors and
+  // alignment of its children follow); the widget's sizeHint is the size the program
+  // last gave the control (its default size until then) and its minimumSizeHint comes
+  // from Constraints (the full size in a direction marked csFixedWidth/csFixedHeight);
+  // it takes part in Qt's Tab chain.  Outside a form, Tab that the control does not
+  // claim (DLGC_WANTTAB) moves the focus the Qt way.
+  //
+  // A program may read the widget's properties, grab it, send it events (QTest), watch
+  // it with an event filter, and place, show, hide, resize and reparent it through Qt
+  // while the control has no parent control.  Inside a parent control the control's own
+  // setters (SetBounds, SetVisible, SetParent) are the way: Qt-side changes there are
+  // overwritten.  A program never paints on the widget, changes its focus policy or
+  // deletes children it did not add.
+  //
+  // Qt may destroy the widget (delete, or with a Qt parent that goes): the control loses
+  // its window as after DestroyWnd and gets a fresh widget (Widget() returns it from then
+  // on) that holds its child controls.  A control with a parent control stays in it,
+  // hidden (Visible false); one without stays alone with a widget that has no parent.
+  // Either way it may be used again or deleted.  Deleting the control deletes its widget,
+  // so no pointer to the widget is kept past the control's life.
   QWidget* Widget() const;
+  void SetName(const std::string& NewName) override;
 
   int32_t Left() const { return FLeft; }
   int32_t Top() const { return FTop; }
@@ -349,7 +382,9 @@ class TControl : public TComponent {
   virtual std::string Text() const { return FText; }
   virtual void SetText(const std::string& Value);
   TControlStyle ControlStyle() const { return FControlStyle; }
-  void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
+  void SetControlStyle(TControlStyle Value);
+  // What the control is to screen readers and test tools.
+  virtual TAccessibleRole AccessibleRole() const;
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* Value);
   bool MouseCapture() const;
@@ -490,6 +525,15 @@ class TControl : public TComponent {
 
   // Keeps the bounds in step when the window system moved or resized a top-level window.
   void HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
+  // Qt shows the widget of a control that has no parent control (in a Qt layout or
+  // window): it gets its window.
+  void HostShownByQt();
+  // Qt destroys the widget: a fresh one takes its place.
+  void HostDestroyed(TControlHost* Old);
+  // The accessible name: the caption for captioned kinds, else the Name.
+  void UpdateAccessibleName();
+  // The size and size policy Qt layouts see.
+  void UpdateSizePolicy();
   void RequestAlign();
   // Places the hosting widget at the bounds (inside the parent's client area).
   void UpdateHostGeometry();
@@ -540,6 +584,11 @@ class TControl : public TComponent {
   TRect FAnchorRules;
   TSize FAnchorParentSize;
   bool FAnchorsValid = false;
+  // The size the program last gave the control (the widget's sizeHint).
+  TSize FPreferredSize;
+  // Qt shows the widget outside a parent control, and is resizing it now.
+  bool FQtHosted = false;
+  bool FQtSizing = false;
 
  private:
   TControlHost* FHost = nullptr;

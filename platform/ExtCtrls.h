@@ -134,6 +134,7 @@ class TSplitter : public TGraphicControl {
 // the down one come up again.  Flat buttons show their frame only under the mouse.
 class TSpeedButton : public TGraphicControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arButton; }
   explicit TSpeedButton(TComponent* AOwner);
   ~TSpeedButton() override;
   int32_t GroupIndex() const { return FGroupIndex; }

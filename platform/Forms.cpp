@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -73,6 +74,14 @@ void ApplyCursorToWidget(QWidget* Widget, TCursor Cursor) {
 }
 
 // ---------------------------------------------------------------- TForm
+
+namespace {
+// The number of ShowModal loops running now.
+int32_t& ModalLoopDepth() {
+  static int32_t depth = 0;
+  return depth;
+}
+}  // namespace
 
 TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
   FParentFont = false;
@@ -356,7 +365,11 @@ TModalResult TForm::ShowModal() {
   SetVisible(true);
   // The loop ends when ModalResult is set, the form closes or goes away, or the
   // application terminates.
-  if (FModalResult == mrNone && w && w->isVisible() && !Application()->Terminated()) loop.exec();
+  if (FModalResult == mrNone && w && w->isVisible() && !Application()->Terminated()) {
+    ++ModalLoopDepth();
+    loop.exec();
+    --ModalLoopDepth();
+  }
   if (!w) return mrCancel;
   FModalLoop = nullptr;
   if (FModalResult == mrNone) FModalResult = mrCancel;
@@ -453,7 +466,14 @@ void TApplication::Run() {
 }
 
 void TApplication::QuitRunLoop() {
-  if (FRunLoop) FRunLoop->quit();
+  if (FRunLoop) {
+    FRunLoop->quit();
+    return;
+  }
+  // A program that runs Qt's own loop (QApplication::exec) ends it the same way.  Only
+  // a loop other than the modal forms' ones is ended: Qt would otherwise refuse every
+  // later loop until the next exec.
+  if (QThread::currentThread()->loopLevel() > ModalLoopDepth()) QCoreApplication::exit(0);
 }
 
 void TApplication::Terminate() {

@@ -161,7 +161,10 @@ class TApplication : public TComponent {
   TForm* MainForm() const { return FMainForm; }
   void SetMainForm(TForm* Value);
   // Shows the main form and runs the event loop until the main form closes or
-  // Terminate is called.
+  // Terminate is called.  A program may instead show its main form and run Qt's own
+  // loop (QApplication::exec): closing, hiding or destroying the main form, or
+  // Terminate, ends that loop the same way (exec returns 0).  Close keeps its steps
+  // (OnCloseQuery, OnClose and its action) either way.
   void Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }

@@ -145,6 +145,7 @@ class TInplaceEditList : public TInplaceEdit {
 // (without the grid lines, which lie right of and below every cell) and its state.
 class TCustomGrid : public TCustomControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arTable; }
   explicit TCustomGrid(TComponent* AOwner);
   ~TCustomGrid() override;
 

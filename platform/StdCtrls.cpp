@@ -864,6 +864,8 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   SetTabStop(true);
   SetDlgCode(DLGC_WANTARROWS | DLGC_WANTCHARS);
   SetBounds(0, 0, 121, 21);
+  // One line of text: Qt layouts keep the height.
+  FControlStyle += TControlStyleItem::csFixedHeight;
   QObject::connect(e, &QLineEdit::textChanged, [this](const QString&) {
     if (FSetting) return;
     CallFromQt(this, [&] { Change(); });
@@ -1287,6 +1289,7 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
   cb->setInsertPolicy(QComboBox::NoInsert);
   cb->setMaxVisibleItems(FDropDownCount);
   SetTabStop(true);
+  FControlStyle += TControlStyleItem::csFixedHeight;
   SetDlgCode(DLGC_WANTARROWS | DLGC_WANTCHARS);
   SetBounds(0, 0, 145, 21);
   FItems->OnChange = [this](TObject*) { SyncItems(); };

@@ -47,6 +47,7 @@ int32_t DrawTextOnCanvas(TCanvas* Canvas, const std::string& Text, TRect& Rect, 
 
 class TCustomLabel : public TGraphicControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arLabel; }
   explicit TCustomLabel(TComponent* AOwner);
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool Value);
@@ -99,6 +100,7 @@ class TLabel : public TCustomLabel {
 // button's; Enter presses the Default button (or the focused one), Escape the Cancel one.
 class TButton : public TCustomControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arButton; }
   explicit TButton(TComponent* AOwner);
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value) { FModalResult = Value; }
@@ -202,6 +204,7 @@ void DrawCheckMark(TCanvas* Canvas, int32_t X, int32_t Y, TCheckBoxState State, 
 // program) raises OnClick.
 class TCheckBox : public TCustomControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arCheckBox; }
   explicit TCheckBox(TComponent* AOwner);
   bool Checked() const { return FState == TCheckBoxState::cbChecked; }
   void SetChecked(bool Value) { SetState(Value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
@@ -237,6 +240,7 @@ class TCheckBox : public TCustomControl {
 // checked by a click, by Space, or when the arrow keys move the focus onto it.
 class TRadioButton : public TCustomControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arRadioButton; }
   explicit TRadioButton(TComponent* AOwner);
   bool Checked() const { return FChecked; }
   void SetChecked(bool Value);
@@ -287,6 +291,7 @@ enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 // a program.
 class TCustomEdit : public TWinControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arEdit; }
   explicit TCustomEdit(TComponent* AOwner);
   std::string Text() const override;
   void SetText(const std::string& Value) override;
@@ -348,6 +353,7 @@ enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 // A multi-line edit field over QPlainTextEdit; Lines reads and writes its lines.
 class TCustomMemo : public TWinControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arEdit; }
   explicit TCustomMemo(TComponent* AOwner);
   ~TCustomMemo() override;
   TStrings* Lines() const { return FLines.get(); }
@@ -415,6 +421,7 @@ using TMeasureItemEvent = std::function<void(TWinControl* Control, int32_t Index
 // OnSelect is not set); typing into the edit part raises OnChange.
 class TCustomComboBox : public TWinControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arComboBox; }
   explicit TCustomComboBox(TComponent* AOwner);
   ~TCustomComboBox() override;
   TComboBoxStyle Style() const { return FStyle; }

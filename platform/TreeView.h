@@ -156,6 +156,7 @@ using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, std:
 // collapses, a click on a row selects it, a double click expands or collapses.
 class TCustomTreeView : public TCustomControl {
  public:
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arTree; }
   explicit TCustomTreeView(TComponent* AOwner);
   ~TCustomTreeView() override;
 
