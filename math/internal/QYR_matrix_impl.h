@@ -17,7 +17,7 @@
 #include <cstddef>
 
 #include "base/QYR_qyrbase.h"
-#include "base/QYR_readlimits.h"
+#include "internal/QYR_readlimits.h"
 #include "math/QYR_matrix.h"
 
 namespace qyr::matimpl {
