@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PixelColor.h"
+#include "internal/PixelColor.h"
 #include "platform/Printers.h"
 
 namespace qyr::detail {

@@ -18,7 +18,7 @@
 #include <numbers>
 #include <optional>
 
-#include "platform/PixelColor.h"
+#include "internal/PixelColor.h"
 #include "platform/QtGraphics.h"
 
 namespace qyr {
