@@ -228,7 +228,7 @@ void TCustomTextLabel::WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader
   if (CreateHeader) TextFile.WriteLn(I + "<?xml version=\"1.0\"?>");
   TextFile.WriteLn();
   TextFile.WriteLn(I + "<!-- TCustomTextLabel / QYR Component Suite -->");
-  TextFile.WriteLn(I + "<custtextlbl sig=\"Korvantix\" vers=\"1.0\" id=\"" + ID + "\">");
+  TextFile.WriteLn(I + "<custtextlbl sig=\"Korvantix\" vers=\"1.0\" id=\"" + XmlEscape(ID) + "\">");
   TextFile.WriteLn(I + "  <posxy x=" + strff(FPosX, 12, -1) + " y=" + strff(FPosY, 12, -1) + " />");
   TextFile.WriteLn(I + "  <caption>" + EncodeCaption(FCaption) + "</caption>");
   TextFile.WriteLn(I + "  <colors brd=$" + Hex6(FColorBorder) + " bg=$" + Hex6(FColorBkg) + " shdw=$" +
@@ -255,20 +255,11 @@ void TCustomTextLabel::WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader
 }
 
 bool TCustomTextLabel::ReadFromOpenXMLFile(TTextFile& TextFile, const std::string& ID) {
-  const std::string id = LowerCase(ID);
   // The opening line of the element: the tag with the library's signature and, when an
   // ID is asked for, that id.
-  for (;;) {
-    if (TextFile.Eof()) return false;
-    const std::string line = LowerCase(TextFile.ReadLine());
-    if (line.find("<custtextlbl") == std::string::npos || line.find("korvantix") == std::string::npos) continue;
-    if (id.empty()) break;
-    const std::size_t p = line.find("id=\"");
-    if (p == std::string::npos) continue;
-    const std::size_t q = line.find('"', p + 4);
-    const std::string lineId = line.substr(p + 4, q == std::string::npos ? std::string::npos : q - (p + 4));
-    if (StripLTBlanks(lineId) == id) break;
-  }
+  TLineSource lines(TextFile);
+  std::string root;
+  if (!FindDocumentRoot(lines, "custtextlbl", ID, root)) return false;
   std::string name, attribs, content;
   while (ReadLabelTag(TextFile, name, attribs, content)) {
     if (name == "posxy") {

@@ -421,6 +421,106 @@ std::string ReadStreamUntilTagList(TStream* Stream, const std::vector<std::strin
   return DecodeLegacyText(out);
 }
 
+// ---------------------------------------------------------------- documents line by line
+
+bool TLineSource::AtEnd() {
+  if (!FUnread.empty()) return false;
+  if (FFile) return FFile->Eof();
+  return FStream == nullptr || FStreamEnded || FStream->Position() >= FStream->Size();
+}
+
+bool TLineSource::ReadLine(std::string& Line) {
+  if (!FUnread.empty()) {
+    Line = std::move(FUnread.back());
+    FUnread.pop_back();
+    return true;
+  }
+  Line.clear();
+  if (AtEnd()) return false;
+  if (FFile)
+    FFile->ReadLn(Line);
+  else
+    Line = ReadLnStream(FStream, FStreamEnded, 0);
+  return true;
+}
+
+std::string TLineSource::Next() {
+  std::string s;
+  ReadLine(s);
+  return s;
+}
+
+void TLineSource::Unread(std::string Line) { FUnread.push_back(std::move(Line)); }
+
+int TLineSource::Peek() {
+  if (!FUnread.empty()) return FUnread.back().empty() ? '\n' : static_cast<uint8_t>(FUnread.back()[0]);
+  if (AtEnd()) return -1;
+  if (FFile) return FFile->Peek();
+  uint8_t b = 0;
+  const int64_t at = FStream->Position();
+  if (FStream->Read(&b, 1) != 1) return -1;
+  FStream->SetPosition(at);
+  return b;
+}
+
+int32_t TLineSource::NextTag(const std::vector<std::string>& TagList, std::string& Attribs, std::string& Content) {
+  return FFile ? ReadNextTagInTextFile(*FFile, TagList, Attribs, Content)
+               : ReadNextTagInStream(FStream, TagList, Attribs, Content);
+}
+
+namespace {
+
+bool ContainsNoCase(std::string_view Text, std::string_view Lower, std::size_t From = 0) {
+  if (Lower.size() > Text.size()) return false;
+  for (std::size_t i = From; i + Lower.size() <= Text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < Lower.size() && LowerAscii(Text[i + k]) == Lower[k]) ++k;
+    if (k == Lower.size()) return true;
+  }
+  return false;
+}
+
+// Where the tag "<" + Tag starts in Line (without regard to case; the name ends at a blank,
+// "/", ">" or the line's end), or npos.
+std::size_t FindTagOpen(std::string_view Line, std::string_view Tag) {
+  for (std::size_t i = 0; i + Tag.size() < Line.size(); ++i) {
+    if (Line[i] != '<') continue;
+    std::size_t k = 0;
+    while (k < Tag.size() && LowerAscii(Line[i + 1 + k]) == LowerAscii(Tag[k])) ++k;
+    if (k < Tag.size()) continue;
+    const std::size_t e = i + 1 + k;
+    if (e == Line.size() || static_cast<uint8_t>(Line[e]) <= 32 || Line[e] == '/' || Line[e] == '>') return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool FindDocumentRoot(TLineSource& Src, std::string_view Tag, const std::string& Id, std::string& Attribs) {
+  const std::string want = LowerCase(StripLTBlanks(Id));
+  std::string line;
+  while (Src.ReadLine(line)) {
+    const std::size_t open = FindTagOpen(line, Tag);
+    if (open == std::string::npos || !ContainsNoCase(line, "korvantix")) continue;
+    // The attribute text runs to the ">" that ends the tag, outside quoted values.
+    const std::size_t b = open + 1 + Tag.size();
+    std::size_t e = b;
+    bool quoted = false;
+    while (e < line.size() && (quoted || line[e] != '>')) {
+      if (line[e] == '"') quoted = !quoted;
+      ++e;
+    }
+    std::string attribs = line.substr(b, e - b);
+    if (!attribs.empty() && attribs.back() == '/') attribs.pop_back();
+    // A tag whose last value is not closed names no identifier.
+    if (!want.empty() && (quoted || LowerCase(StripLTBlanks(XmlUnescape(ScanForXMLAttrib(attribs, "id")))) != want))
+      continue;
+    Attribs = std::move(attribs);
+    return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- extracting and replacing
 
 int32_t ExtractFromStream(TStream* InStream, TMemoryStream& OutStream, const TStrings& List) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
@@ -75,6 +76,45 @@ bool ScanStreamForXMLTag(TStream* Stream, const std::string& TagName, std::strin
 // TagList and leaves the stream on its "<": returns the text before it and TagIx the index
 // of the name.  At the end of the stream TagIx is -1 and the result all text read.
 std::string ReadStreamUntilTagList(TStream* Stream, const std::vector<std::string>& TagList, int32_t& TagIx);
+
+// ---------------------------------------------------------------- documents line by line
+
+// The lines of an open text file or of a stream (read with ReadLnStream, line-end mode 0),
+// one at a time.  A line handed back with Unread is the next one read.  The file or
+// stream must outlive the source.
+class TLineSource {
+ public:
+  explicit TLineSource(TTextFile& File) : FFile(&File) {}
+  explicit TLineSource(TStream* Stream) : FStream(Stream) {}
+  // True when no line is left.
+  bool AtEnd();
+  // The next line: true, or false (and Line empty) at the end of the input.
+  bool ReadLine(std::string& Line);
+  // The next line; empty at the end of the input.
+  std::string Next();
+  void Unread(std::string Line);
+  // The first byte of the next line without reading it (a line end for an empty line);
+  // -1 at the end of the input.
+  int Peek();
+  // The next tag of the file or stream, as ReadNextTagInTextFile and ReadNextTagInStream
+  // read it (lines handed back with Unread are not seen).
+  int32_t NextTag(const std::vector<std::string>& TagList, std::string& Attribs, std::string& Content);
+
+ private:
+  TTextFile* FFile = nullptr;
+  TStream* FStream = nullptr;
+  bool FStreamEnded = false;
+  std::vector<std::string> FUnread;
+};
+
+// Searches the root line of one of the library's documents: a line that holds "<" + Tag
+// and the signature "Korvantix" (both without regard to case) and, when Id is not empty,
+// whose attribute id, decoded and stripped of blanks, equals Id without regard to case.
+// Attributes are told apart by their boundaries, outside quoted values, so a value that
+// holds text like ` id="x"` is one value, and a value left open names no identifier.
+// Reads up to and including that line: true with the attribute text of the tag (for
+// ScanForXMLAttrib); false at the end of the input.
+bool FindDocumentRoot(TLineSource& Src, std::string_view Tag, const std::string& Id, std::string& Attribs);
 
 // ---------------------------------------------------------------- extracting and replacing
 

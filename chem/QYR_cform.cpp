@@ -250,14 +250,24 @@ void TMolForm::ScanMolFormula(const std::string& mform) {
   int32_t multiplier = 1;
   int32_t ix = 1;
   const auto len = static_cast<int32_t>(mform.size());
+  // The first ")" behind a "(" and the count behind that ")" serve every "(" in front of
+  // it: they are looked up again only once the position has passed them, so a text of many
+  // "(" is read in one pass.
+  std::size_t close = 0;
+  bool searched = false;
+  int32_t closeCount = 0;
   while (ix <= len) {
     char c = mform[static_cast<std::size_t>(ix - 1)];
     if (c == '(') {
-      std::size_t close = mform.find(')', static_cast<std::size_t>(ix));
-      if (close != std::string::npos) {
-        auto after = static_cast<int32_t>(close) + 2;
-        multiplier = ScanGroupCount(mform, after);
+      if (!searched || (close != std::string::npos && close < static_cast<std::size_t>(ix))) {
+        searched = true;
+        close = mform.find(')', static_cast<std::size_t>(ix));
+        if (close != std::string::npos) {
+          auto after = static_cast<int32_t>(close) + 2;
+          closeCount = ScanGroupCount(mform, after);
+        }
       }
+      if (close != std::string::npos) multiplier = closeCount;
       ++ix;
     } else if (c == ')') {
       multiplier = 1;

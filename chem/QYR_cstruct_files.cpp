@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,21 +127,6 @@ int32_t ChargeOfCode(int64_t code) {
 // The mass number of an atom: the element's plus the file's difference, kept in range.
 uint16_t MassOf(int32_t z, int64_t diff) { return static_cast<uint16_t>(ClampTo(IntAtWeight(z) + diff, 0, 65535)); }
 
-// A source of lines: a text file or a stream.
-struct TLineSource {
-  std::function<bool()> AtEnd;
-  std::function<std::string()> Next;
-};
-
-TLineSource FileLines(TTextFile& f) {
-  return {[&f] { return f.Eof(); }, [&f] { return f.ReadLine(); }};
-}
-
-TLineSource StreamLines(TStream* s) {
-  auto end = std::make_shared<bool>(false);
-  return {[s, end] { return *end || s->Position() >= s->Size(); }, [s, end] { return ReadLnStream(s, *end, 0); }};
-}
-
 // Enters a bond read from a file on both sides.  Bonds to atoms outside 1..NAtoms, to the
 // atom itself, or into a full list are skipped and reported false; types outside 1..4 are
 // entered as single bonds and reported false.
@@ -179,6 +165,43 @@ void RescaleMDLCoords(TCTab& t, const std::vector<std::array<double, 3>>& xyz) {
       const double v = (xyz[i][static_cast<std::size_t>(d)] - mn[d]) * f;
       t.SetCoords(static_cast<int32_t>(i) + 1, d + 1, std::isfinite(v) ? static_cast<float>(std::nearbyint(v)) : 0.0f);
     }
+}
+
+// Reads the property block behind the bond lines, up to and including "M  END"; a line
+// that does not start with "M" is left unread.  Charges and mass numbers of the charge
+// and isotope lines are taken where the atom block's codes cannot hold them (charges
+// beyond -3..+3, mass differences beyond -3..+4), which is where the writer puts them;
+// within that range the atom block holds.
+void ReadPropertyLines(TLineSource& src, TCTab& work) {
+  std::string line;
+  while (src.Peek() == 'M' && src.ReadLine(line)) {
+    if (line.compare(0, 3, "M  ") != 0) {
+      src.Unread(std::move(line));
+      return;
+    }
+    if (line.compare(0, 6, "M  END") == 0) return;
+    const bool chg = line.compare(0, 6, "M  CHG") == 0, iso = line.compare(0, 6, "M  ISO") == 0;
+    if (!chg && !iso) continue;
+    // "M  CHGnn8 aaa vvv ...": the entry count, then pairs of atom number and value; a
+    // field that is no number ends the line.
+    const std::string rest = line.substr(6);
+    TLineScanner sc(rest);
+    int64_t n = 0;
+    if (!ParseInt(sc.Token(), n)) continue;
+    for (int64_t k = 0; k < n; ++k) {
+      int64_t a = 0, v = 0;
+      if (!ParseInt(sc.Token(), a) || !ParseInt(sc.Token(), v)) break;
+      if (a < 1 || a > work.NAtoms()) continue;
+      const auto ai = static_cast<int32_t>(a);
+      CTElem e = work.GetAtomEntries(ai);
+      if (chg && (v < -3 || v > 3)) e.Charge = static_cast<int8_t>(ClampTo(v, -128, 127));
+      if (iso) {
+        const int64_t diff = v - IntAtWeight(e.AtNum);
+        if (diff < -3 || diff > 4) e.AtWeight = static_cast<uint16_t>(ClampTo(v, 0, 65535));
+      }
+      work.SetAtomEntries(ai, e);
+    }
+  }
 }
 
 // Reads an MDL connection table from its counts line on into Work.  -1: the atom count
@@ -248,6 +271,7 @@ int ReadMDLTable(TLineSource& src, TCTab& work, bool freeFormat, bool* recordEnd
     if (!EnterFileBond(work, a, b, type)) ok = false;
   }
   if (bonds < nBonds) return 0;
+  ReadPropertyLines(src, work);
   work.MakeSymmetricConnections();
   RescaleMDLCoords(work, xyz);
   return ok ? 1 : 0;
@@ -270,7 +294,7 @@ void TCTab::TakeContent(const TCTab& Work) {
 // ---------------------------------------------------------------- MDL readers
 
 bool TCTab::ReadFromMDLCTabFile(TTextFile& f) {
-  TLineSource src = FileLines(f);
+  TLineSource src(f);
   TCTab work(nullptr);
   const int r = ReadMDLTable(src, work, false);
   if (r < 0) return false;
@@ -281,7 +305,7 @@ bool TCTab::ReadFromMDLCTabFile(TTextFile& f) {
 
 bool TCTab::ReadFromMDLCTabStream(TStream* InStream) {
   if (!InStream) return false;
-  TLineSource src = StreamLines(InStream);
+  TLineSource src(InStream);
   TCTab work(nullptr);
   const int r = ReadMDLTable(src, work, false);
   if (r < 0) return false;
@@ -302,7 +326,7 @@ int ReadMolFile(TLineSource& src, TCTab& work, std::string& name) {
 }  // namespace
 
 bool TCTab::ReadFromMDLMolFile(TTextFile& f) {
-  TLineSource src = FileLines(f);
+  TLineSource src(f);
   TCTab work(nullptr);
   std::string name;
   const int r = ReadMolFile(src, work, name);
@@ -316,7 +340,7 @@ bool TCTab::ReadFromMDLMolFile(TTextFile& f) {
 
 bool TCTab::ReadFromMDLMolStream(TStream* InStream) {
   if (!InStream) return false;
-  TLineSource src = StreamLines(InStream);
+  TLineSource src(InStream);
   TCTab work(nullptr);
   std::string name;
   const int r = ReadMolFile(src, work, name);
@@ -329,10 +353,11 @@ bool TCTab::ReadFromMDLMolStream(TStream* InStream) {
 }
 
 bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
-  TLineSource src = FileLines(f);
+  TLineSource src(f);
   auto skipRecord = [&] {
-    while (!f.Eof())
-      if (f.ReadLine() == "$$$$") break;
+    std::string line;
+    while (src.ReadLine(line))
+      if (line == "$$$$") break;
   };
   TCTab work(nullptr);
   const std::string name = src.Next();
@@ -348,14 +373,15 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
   }
   TProps props = Props;
   for (int32_t i = 1; i <= MaxProps; ++i) props[i].ID.clear();
-  std::string cas;
-  bool haveCas = false;
-  while (!ended && !f.Eof()) {
-    const std::string line = f.ReadLine();
+  // The record's CAS number counts whether or not its table was read; each valid one
+  // replaces the one before, as SetCASNr would.
+  std::optional<int64_t> cas;
+  std::string line;
+  while (!ended && src.ReadLine(line)) {
     if (line == "$$$$") break;
     if (line == "> <CAS_RN>" || line == "> <CASREGNR>") {
-      cas = f.ReadLine();
-      haveCas = true;
+      int64_t nr = 0;
+      if (ConvertStrToCASNr(src.Next(), nr)) cas = nr;
       continue;
     }
     if (line.size() < 4 || line.compare(0, 3, "> <") != 0 || line.back() != '>') continue;
@@ -363,7 +389,9 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
     bool known = false;
     for (std::string_view n : SDItemNames) known = known || n == item;
     if (!known) continue;
-    const std::string valueLine = f.ReadLine();
+    // A header on the file's last line has no value to read: the item is not stored.
+    std::string valueLine;
+    if (!src.ReadLine(valueLine)) break;
     TLineScanner sc(valueLine);
     std::string_view tok = sc.Token();
     double v = 0.0;
@@ -384,9 +412,8 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
     Clear();
     TakeContent(work);
     FStrucName = name;
-    int64_t nr = 0;
-    if (haveCas && ConvertStrToCASNr(cas, nr)) FCASNr = nr;
   }
+  if (cas) FCASNr = *cas;
   Changed();
   return r > 0;
 }

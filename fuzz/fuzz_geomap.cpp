@@ -134,16 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
       QYR_FUZZ_GUARD(ok2 = ParseCalibData(&s, id, cal2, model2));
       (void)ok2;
       if (ok) {
-        // The raw writer's document parses again.
         {
           TTextFile w(out);
           w.Rewrite();
           WriteRawCalDataToOpenXMLFile(w, true, "rt", cal, model);
           w.CloseFile();
         }
+        // The raw writer's document parses again, to the same model, file name and caption.
         TCalibData cal3;
         TCalibModel model3 = TCalibModel::cmUndefined;
         if (!ParseCalibData(out, "rt", cal3, model3)) std::abort();
+        if (model3 != model || cal3.MapFName != cal.MapFName || cal3.Caption != cal.Caption) std::abort();
       }
       static TGeoAtlas* atlas = [] {
         auto* a = new TGeoAtlas(nullptr);

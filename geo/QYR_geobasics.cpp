@@ -362,7 +362,10 @@ void GeoToUTMZone(double Lat, double Long, int32_t& Zone, char& Band) {
   if (k >= 12) ++k;
   if (k > 21) k = 21;
   Band = static_cast<char>(67 + k);
-  Zone = static_cast<int32_t>(std::floor((Long + 180.0) / 6.0)) + 1;
+  // The zone is floor((Long + 180) / 6) + 1, computed as floor(Long / 6) + 31: the sum
+  // Long + 180 rounds (just below 180 to 360, which gave zone 61; just below 0 to 180, the
+  // next zone), the quotient of Long alone never reaches the next whole number.
+  Zone = static_cast<int32_t>(std::floor(Long / 6.0)) + 31;
   if (Band == 'V' && Long >= 3.0 && Long < 12.0) Zone = 32;
   if (Band == 'X' && Long >= 0.0 && Long < 42.0)
     Zone = 2 * static_cast<int32_t>(std::floor((Long + 3.0) / 12.0)) + 31;

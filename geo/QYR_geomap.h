@@ -174,8 +174,12 @@ extern const std::array<std::string_view, 10> LMTypeNames;
 
 // ---------------------------------------------------------------- documents
 
-// The tags of the calibration, landmark and symbol documents; the last one stands for
-// every other tag and for the end of the input.
+// The tags of the calibration, landmark and symbol documents, indexed by TGeoMapXmlTag;
+// the last one stands for every other tag and for the end of the input.
+enum class TGeoMapXmlTag : int32_t {
+  xmlGeoMap, xmlGeoMapEnd, xmlCalLine, xmlCorners, xmlResolution, xmlLandmarks, xmlLandmarksEnd, xmlLandmark,
+  xmlCalQuads, xmlSymbols, xmlSymbolsEnd, xmlSymbol, xmlUTMZone, xmlUTMSouth, xmlEllipsoid, xmlInvalid
+};
 extern const std::vector<std::string> GeoMapXMLTags;
 // The model names of the calibration document, indexed by TCalibModel.
 extern const std::array<std::string_view, 7> CalibModelNames;

@@ -36,9 +36,9 @@ struct TCalDocWriter {
     if (Declaration || StreamForm) Lines.emplace_back("<?xml version=\"1.0\"?>");
     Lines.emplace_back();
     Lines.emplace_back("<!-- TGeoMap Calibration / QYR Component Suite -->");
-    Lines.push_back("<geomap" + Attr("sig", kSignature) + Attr("vers", "1.0") + Attr("id", Escape(DataID)) +
+    Lines.push_back("<geomap" + Attr("sig", kSignature) + Attr("vers", "1.0") + Attr("id", EscapeRootValue(DataID)) +
                     Attr("model", std::string(CalibModelNames[static_cast<std::size_t>(Model)])) +
-                    Attr("map", Escape(D.MapFName)) + Attr("caption", Escape(D.Caption)) + ">");
+                    Attr("map", EscapeRootValue(D.MapFName)) + Attr("caption", EscapeRootValue(D.Caption)) + ">");
     Lines.emplace_back("<corners>");
     std::string c;
     for (TCorners k : {TCorners::gcoTopLeft, TCorners::gcoBottomLeft, TCorners::gcoBottomRight, TCorners::gcoTopRight})
@@ -82,27 +82,6 @@ struct TCalDocWriter {
 
 // ---------------------------------------------------------------- reading
 
-// Lines and tags from an open text file or from a stream.
-struct TCalDocSource {
-  TTextFile* File = nullptr;
-  TStream* Stream = nullptr;
-
-  bool ReadLine(std::string& Line) {
-    if (File) {
-      if (File->Eof()) return false;
-      File->ReadLn(Line);
-      return true;
-    }
-    bool eos = false;
-    Line = ReadLnStream(Stream, eos, 0);
-    return !(eos && Line.empty());
-  }
-  int32_t NextTag(std::string& Attribs, std::string& Content) {
-    return File ? ReadNextTagInTextFile(*File, GeoMapXMLTags, Attribs, Content)
-                : ReadNextTagInStream(Stream, GeoMapXMLTags, Attribs, Content);
-  }
-};
-
 struct TRootInfo {
   bool HasModel = false;
   TCalibModel Model = TCalibModel::cmUndefined;
@@ -110,26 +89,22 @@ struct TRootInfo {
   std::string Caption;
 };
 
-// Reads lines up to the root line of the document with the identifier (lower case; empty:
-// any); false at the end of the input.
-bool FindRoot(TCalDocSource& Src, const std::string& WantId, TRootInfo& Info) {
-  std::string line;
-  while (Src.ReadLine(line)) {
-    std::string low = LowerCase(line);
-    if (low.find("<geomap") == std::string::npos || low.find("korvantix") == std::string::npos) continue;
-    if (!WantId.empty() && RootId(line, low) != WantId) continue;
-    bool found = false;
-    std::string model = LowerCase(StripLTBlanks(RootAttr(line, low, "model", found)));
-    Info.HasModel = found;
-    Info.Model = TCalibModel::cmUndefined;
-    for (std::size_t k = 0; k < CalibModelNames.size(); ++k)
-      if (found && model == CalibModelNames[k]) Info.Model = static_cast<TCalibModel>(k);
-    // File names keep their case, as captions do.
-    Info.MapFName = Unescape(StripLTBlanks(RootAttr(line, low, "map")));
-    Info.Caption = Unescape(StripLTBlanks(RootAttr(line, low, "caption")));
-    return true;
-  }
-  return false;
+// Reads lines up to the root line of the document with the identifier (empty: any); false
+// at the end of the input.
+bool FindRoot(TLineSource& Src, const std::string& WantId, TRootInfo& Info) {
+  std::string text;
+  if (!FindDocumentRoot(Src, "geomap", WantId, text)) return false;
+  const TAttribs att(text);
+  bool found = false;
+  const std::string model = LowerCase(StripLTBlanks(att.Get("model", found)));
+  Info.HasModel = found;
+  Info.Model = TCalibModel::cmUndefined;
+  for (std::size_t k = 0; k < CalibModelNames.size(); ++k)
+    if (found && model == CalibModelNames[k]) Info.Model = static_cast<TCalibModel>(k);
+  // File names keep their case, as captions do.
+  Info.MapFName = Unescape(StripLTBlanks(att.Get("map")));
+  Info.Caption = Unescape(StripLTBlanks(att.Get("caption")));
+  return true;
 }
 
 // The bracketed groups of an element's content, in order.
@@ -148,14 +123,14 @@ std::vector<std::string> Groups(const std::string& Content) {
 
 // Reads the tags of one document into D.  DropShortLines: lines with fewer than three
 // points are not kept.  Prefix starts the error messages.
-void ReadCalTags(TCalDocSource& Src, TCalibData& D, bool DropShortLines, const std::string& Prefix) {
+void ReadCalTags(TLineSource& Src, TCalibData& D, bool DropShortLines, const std::string& Prefix) {
   const std::string mismatch = Prefix + "specified number of calibration points and actual number does not match";
   std::string att, content;
   for (;;) {
-    int32_t tag = Src.NextTag(att, content);
-    if (tag == 1 || tag == 15) break;
+    const auto tag = static_cast<TGeoMapXmlTag>(Src.NextTag(GeoMapXMLTags, att, content));
+    if (tag == TGeoMapXmlTag::xmlGeoMapEnd || tag == TGeoMapXmlTag::xmlInvalid) break;
     switch (tag) {
-      case 2: {  // calline
+      case TGeoMapXmlTag::xmlCalLine: {
         std::string type = LowerCase(ScanForXMLAttrib(att, "type"));
         TGratLineKind kind;
         if (type == "parallel")
@@ -185,7 +160,7 @@ void ReadCalTags(TCalDocSource& Src, TCalibData& D, bool DropShortLines, const s
         D.CalLines[++D.NumCalLines] = L;
         break;
       }
-      case 3: {  // corners
+      case TGeoMapXmlTag::xmlCorners: {
         std::vector<std::string> g = Groups(content);
         const TCorners order[4] = {TCorners::gcoTopLeft, TCorners::gcoBottomLeft, TCorners::gcoBottomRight,
                                    TCorners::gcoTopRight};
@@ -200,12 +175,12 @@ void ReadCalTags(TCalDocSource& Src, TCalibData& D, bool DropShortLines, const s
         }
         break;
       }
-      case 4: {  // resolution
+      case TGeoMapXmlTag::xmlResolution: {
         int32_t k = 1;
         D.Resolution = ScanFPNum(content, true, 3, k);
         break;
       }
-      case 8: {  // calquads
+      case TGeoMapXmlTag::xmlCalQuads: {
         int32_t k = 1;
         int32_t npoints = ScanDecimal(ScanForXMLAttrib(att, "npoints"), k);
         std::vector<std::string> g = Groups(content);
@@ -227,15 +202,15 @@ void ReadCalTags(TCalDocSource& Src, TCalibData& D, bool DropShortLines, const s
         if (static_cast<int64_t>(g.size()) != npoints) throw EQYRGeoMapError(mismatch);
         break;
       }
-      case 12: {  // utmzone
+      case TGeoMapXmlTag::xmlUTMZone: {
         int32_t k = 1;
         D.UTMZone = ScanDecimal(content, k);
         break;
       }
-      case 13:  // utmsouth
+      case TGeoMapXmlTag::xmlUTMSouth:
         D.UTMSouth = LowerCase(content) == "true";
         break;
-      case 14: {  // ellipsoid: an unknown id keeps the record's ellipsoid
+      case TGeoMapXmlTag::xmlEllipsoid: {  // an unknown id keeps the record's ellipsoid
         for (int32_t e = 0; e < NumGeoEllipsoids; ++e)
           if (GeoEllipsoidId[static_cast<TGeoEllipsoid>(e)] == content) D.Ellipsoid = static_cast<TGeoEllipsoid>(e);
         break;
@@ -245,9 +220,9 @@ void ReadCalTags(TCalDocSource& Src, TCalibData& D, bool DropShortLines, const s
   }
 }
 
-bool ParseCalibIntern(TCalDocSource& Src, const std::string& DataID, TCalibData& CalDat, TCalibModel& Model) {
+bool ParseCalibIntern(TLineSource& Src, const std::string& DataID, TCalibData& CalDat, TCalibModel& Model) {
   TRootInfo info;
-  if (!FindRoot(Src, LowerCase(DataID), info)) return false;
+  if (!FindRoot(Src, DataID, info)) return false;
   // The record is read into a copy and handed over only when the whole document was read.
   auto rec = std::make_unique<TCalibData>(CalDat);
   rec->MapFName = info.MapFName;
@@ -289,7 +264,7 @@ bool ParseCalibData(const std::string& FName, const std::string& DataID, TCalibD
   } catch (const EInOutError&) {
     return false;
   }
-  TCalDocSource src{&f, nullptr};
+  TLineSource src(f);
   bool r = ParseCalibIntern(src, DataID, CalDat, Model);
   f.CloseFile();
   return r;
@@ -297,7 +272,7 @@ bool ParseCalibData(const std::string& FName, const std::string& DataID, TCalibD
 
 bool ParseCalibData(TMemoryStream* InStream, const std::string& DataID, TCalibData& CalDat, TCalibModel& Model) {
   if (!InStream) return false;
-  TCalDocSource src{nullptr, InStream};
+  TLineSource src(static_cast<TStream*>(InStream));
   return ParseCalibIntern(src, DataID, CalDat, Model);
 }
 
@@ -340,9 +315,9 @@ void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
 }
 
 bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string& DataID) {
-  TCalDocSource src{F, Stream};
+  TLineSource src = F ? TLineSource(*F) : TLineSource(Stream);
   TRootInfo info;
-  if (!FindRoot(src, LowerCase(DataID), info)) return false;
+  if (!FindRoot(src, DataID, info)) return false;
   // Read into a cleared copy: an error leaves the control as it was.
   auto rec = std::make_unique<TCalibData>(FCalibData);
   rec->MapFName = info.MapFName;

@@ -433,7 +433,7 @@ void TGeoMap::WriteLandMarksToOpenXMLFile(TTextFile& F, bool WriteHeader, const 
   if (WriteHeader) F.WriteLn("<?xml version=\"1.0\"?>");
   F.WriteLn();
   F.WriteLn("<!-- TGeoMap Landmarks / QYR Component Suite -->");
-  F.WriteLn("<gmlandmarks" + Attr("sig", "Korvantix") + Attr("vers", "1.0") + Attr("id", Escape(DataID)) + ">");
+  F.WriteLn("<gmlandmarks" + Attr("sig", "Korvantix") + Attr("vers", "1.0") + Attr("id", EscapeRootValue(DataID)) + ">");
   for (int32_t i = 0; i < FNumLandMarks; ++i) F.WriteLn(LandMarkLine(FLandMarks[static_cast<std::size_t>(i)]));
   F.WriteLn("</gmlandmarks>");
 }
@@ -446,26 +446,17 @@ void TGeoMap::SaveLandmarks(const std::string& FileName, const std::string& Data
 }
 
 bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& DataID) {
-  const std::string want = LowerCase(DataID);
-  std::string line;
-  bool found = false;
-  while (!F.Eof()) {
-    F.ReadLn(line);
-    std::string low = LowerCase(line);
-    if (low.find("<gmlandmarks") == std::string::npos || low.find("korvantix") == std::string::npos) continue;
-    if (!want.empty() && RootId(line, low) != want) continue;
-    found = true;
-    break;
-  }
-  if (!found) return false;
+  TLineSource lines(F);
+  std::string root;
+  if (!FindDocumentRoot(lines, "gmlandmarks", DataID, root)) return false;
   // The landmarks are read into a list of their own and replace the control's at the end.
   std::vector<TLandMark> list;
   std::string att, content;
   try {
     for (;;) {
-      int32_t tag = ReadNextTagInTextFile(F, GeoMapXMLTags, att, content);
-      if (tag == 1 || tag == 15) break;
-      if (tag == 7) list.push_back(LandMarkOf(att));
+      const auto tag = static_cast<TGeoMapXmlTag>(ReadNextTagInTextFile(F, GeoMapXMLTags, att, content));
+      if (tag == TGeoMapXmlTag::xmlGeoMapEnd || tag == TGeoMapXmlTag::xmlInvalid) break;
+      if (tag == TGeoMapXmlTag::xmlLandmark) list.push_back(LandMarkOf(att));
     }
   } catch (const std::bad_alloc&) {
     throw EQYRGeoMapError(Quoted(this) + "insufficient memory");

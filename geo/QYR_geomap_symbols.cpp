@@ -110,7 +110,7 @@ void TSymbolRepository::StoreOnFile(const std::string& FileName, const std::stri
   f.WriteLn("<?xml version=\"1.0\"?>");
   f.WriteLn();
   f.WriteLn("<!-- TGeoMap Landmark Repository / QYR Component Suite -->");
-  f.WriteLn("<lmsymbols" + Attr("sig", "Korvantix") + Attr("vers", "1.0") + Attr("id", Escape(DataID)) + ">");
+  f.WriteLn("<lmsymbols" + Attr("sig", "Korvantix") + Attr("vers", "1.0") + Attr("id", EscapeRootValue(DataID)) + ">");
   for (int32_t i = 0; i < FNEntries; ++i) {
     const TSymbol& s = FSymbols[static_cast<std::size_t>(i)];
     const TSymbolProperties& p = s.Properties;
@@ -126,26 +126,17 @@ void TSymbolRepository::StoreOnFile(const std::string& FileName, const std::stri
 }
 
 bool TSymbolRepository::ReadFromOpenXMLFile(TTextFile& F, const std::string& DataID) {
-  const std::string want = LowerCase(DataID);
-  std::string line;
-  bool found = false;
-  while (!F.Eof()) {
-    F.ReadLn(line);
-    std::string low = LowerCase(line);
-    if (low.find("<lmsymbols") == std::string::npos || low.find("korvantix") == std::string::npos) continue;
-    if (!want.empty() && RootId(line, low) != want) continue;
-    found = true;
-    break;
-  }
-  if (!found) return false;
+  TLineSource lines(F);
+  std::string root;
+  if (!FindDocumentRoot(lines, "lmsymbols", DataID, root)) return false;
   // Entries are read into a list of their own and replace the repository's at the end.
   std::vector<TSymbol> list;
   list.reserve(kInitialCapacity);
   std::string att, content;
   for (;;) {
-    int32_t tag = ReadNextTagInTextFile(F, GeoMapXMLTags, att, content);
-    if (tag == 1 || tag == 15) break;
-    if (tag != 11) continue;
+    const auto tag = static_cast<TGeoMapXmlTag>(ReadNextTagInTextFile(F, GeoMapXMLTags, att, content));
+    if (tag == TGeoMapXmlTag::xmlGeoMapEnd || tag == TGeoMapXmlTag::xmlInvalid) break;
+    if (tag != TGeoMapXmlTag::xmlSymbol) continue;
     TSymbol s;
     s.Properties.Kind = SymbolElementOf(ScanForXMLAttrib(att, "element"));
     s.Name = CutChars(Unescape(ScanForXMLAttrib(att, "name")), MaxSymbolNameLength);

@@ -21,6 +21,17 @@ const std::vector<std::string>& TagNames() {
 
 std::string TagName(TRepListXmlTag t) { return TagNames()[static_cast<std::size_t>(t)]; }
 
+// Columns a document may announce without paying for them: more than a view shows side
+// by side on any screen.  Beyond them every column must be paid for by the bytes of a
+// column name element, which the writer writes for every column, so a large column count
+// in a short document is refused before anything is built.
+constexpr int64_t kFreeColumns = 4096;
+constexpr int64_t kColumnBytes = 16;
+
+bool ColumnsJustified(int64_t Columns, int64_t DocumentBytes) {
+  return Columns <= kFreeColumns || Columns - kFreeColumns <= DocumentBytes / kColumnBytes;
+}
+
 int32_t AttribInt(const std::string& att, const char* name, int32_t def) {
   const std::string v = ScanForXMLAttrib(att, name);
   if (v.empty()) return def;
@@ -54,21 +65,6 @@ std::string HtmlEscape(const std::string& s) {
     }
   }
   return out;
-}
-
-// The identifier of a lower-cased line: the text behind the first id=" up to the next ",
-// stripped of blanks.
-std::string LineId(const std::string& line) {
-  const std::size_t p = line.find("id=\"");
-  if (p == std::string::npos) return std::string();
-  const std::size_t q = line.find('"', p + 4);
-  return Trim(line.substr(p + 4, q == std::string::npos ? std::string::npos : q - p - 4));
-}
-
-bool QualifyingLine(const std::string& line0, const std::string& wantId) {
-  const std::string line = LowerCase(line0);
-  if (line.find("<replist") == std::string::npos || line.find("korvantix") == std::string::npos) return false;
-  return wantId.empty() || LineId(line) == wantId;
 }
 
 }  // namespace
@@ -157,6 +153,7 @@ bool TRLData::ReadContent(const std::string& Content, const std::string& Id) {
       if (n != -1) return false;  // the size is given once
       n = TextInt(XmlUnescape(text), -2);
       if (nc == 0 || nc < -1 || nr < -1) return false;
+      if (!ColumnsJustified(nc, static_cast<int64_t>(Content.size()))) return false;
       // Cells left out are empty: the size must be justified by the document's text.
       if (nc > 0 && nr >= 0 &&
           !readlimits::CellsJustified(readlimits::Product({int64_t{nc} + 1, std::max(nr, 1)}),
@@ -326,28 +323,20 @@ void TRLData::ExportHTMLTable(const std::string& FileName, int32_t LoC, int32_t 
 // ---------------------------------------------------------------- document check
 
 bool CheckIfValidReplist(const std::string& FName, const std::string& DataID) {
-  const std::string wantId = LowerCase(DataID);
   TTextFile f(FName);
   f.Reset();
-  bool found = false;
-  while (!found && !f.Eof()) {
-    std::string l;
-    f.ReadLn(l);
-    found = QualifyingLine(l, wantId);
-  }
+  TLineSource lines(f);
+  std::string root;
+  const bool found = FindDocumentRoot(lines, "replist", DataID, root);
   f.CloseFile();
   return found;
 }
 
 bool CheckIfValidReplist(TStream* InStream, const std::string& DataID) {
   if (!InStream) return false;
-  const std::string wantId = LowerCase(DataID);
-  bool eos = InStream->Position() >= InStream->Size();
-  while (!eos) {
-    const std::string l = ReadLnStream(InStream, eos, 0);
-    if (QualifyingLine(l, wantId)) return true;
-  }
-  return false;
+  TLineSource lines(InStream);
+  std::string root;
+  return FindDocumentRoot(lines, "replist", DataID, root);
 }
 
 }  // namespace qyr

@@ -41,43 +41,6 @@ int32_t AttribIndex(const std::string& lowAttribs, const char* key) {
   return ScanDecimal(lowAttribs, ix);
 }
 
-// Line and tag sources over an open text file and over a stream.
-struct TFileSource {
-  TTextFile& F;
-  bool ReadLine(std::string& s) {
-    if (F.Eof()) return false;
-    F.ReadLn(s);
-    return true;
-  }
-  int32_t NextTag(std::string& Attribs, std::string& Content) {
-    return ReadNextTagInTextFile(F, KohonenTags(), Attribs, Content);
-  }
-};
-
-struct TStreamSource {
-  TStream* S;
-  bool ReadLine(std::string& s) {
-    bool eos = false;
-    s = ReadLnStream(S, eos, 0);
-    return !(eos && s.empty());
-  }
-  int32_t NextTag(std::string& Attribs, std::string& Content) {
-    return ReadNextTagInStream(S, KohonenTags(), Attribs, Content);
-  }
-};
-
-// True when a lower-cased line opens the network asked for (lowId already lower case).
-bool IsRootLine(const std::string& low, const std::string& lowId) {
-  if (low.find("<kohonen") == std::string::npos || low.find("korvantix") == std::string::npos) return false;
-  if (lowId.empty()) return true;
-  const std::size_t p = low.find("id=\"");
-  if (p == std::string::npos) return false;
-  const std::size_t b = p + 4;
-  const std::size_t e = low.find('"', b);
-  if (e == std::string::npos) return false;
-  return XmlUnescape(Trim(low.substr(b, e - b))) == lowId;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- writing
@@ -159,18 +122,9 @@ class TKohonenXMLReader {
  public:
   explicit TKohonenXMLReader(TKohonen& k) : K(k), PX(k.FSizeX), PY(k.FSizeY), PS(k.FNrInSens) {}
 
-  template <class Source>
-  bool Read(Source& src, const std::string& DataID) {
-    const std::string lowId = LowerAscii(DataID);
-    std::string line;
-    bool found = false;
-    while (src.ReadLine(line)) {
-      if (IsRootLine(LowerAscii(line), lowId)) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return false;
+  bool Read(TLineSource& src, const std::string& DataID) {
+    std::string root;
+    if (!FindDocumentRoot(src, "kohonen", DataID, root)) return false;
     K.FNeedsData = true;  // the network changes; its training data are not in the document
     const bool ok = ReadElements(src);
     SizeStorage();
@@ -178,11 +132,10 @@ class TKohonenXMLReader {
   }
 
  private:
-  template <class Source>
-  bool ReadElements(Source& src) {
+  bool ReadElements(TLineSource& src) {
     std::string att, content;
     for (;;) {
-      const int32_t tag = src.NextTag(att, content);
+      const int32_t tag = src.NextTag(KohonenTags(), att, content);
       int32_t pos = 1;
       switch (static_cast<TKohonenXMLTag>(tag)) {
         case TKohonenXMLTag::xmlComment:
@@ -271,14 +224,14 @@ class TKohonenXMLReader {
 };
 
 bool TKohonen::ReadFromOpenXMLFile(TTextFile& f, const std::string& DataID) {
-  TFileSource src{f};
+  TLineSource src(f);
   TKohonenXMLReader rd(*this);
   return rd.Read(src, DataID);
 }
 
 bool TKohonen::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
   if (InStream == nullptr) return false;
-  TStreamSource src{InStream};
+  TLineSource src(InStream);
   TKohonenXMLReader rd(*this);
   return rd.Read(src, DataID);
 }

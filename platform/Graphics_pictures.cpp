@@ -63,6 +63,23 @@ QSize BmpHeaderSize(const QByteArray& Head) {
   return QSize(static_cast<int>(w), static_cast<int>(h));
 }
 
+// The extent a BMP header announces, taken as any decoder might take it: width and height
+// by their magnitudes, whatever their signs (a top-down picture has a negative height, a
+// damaged header may have a negative width).  False when Head is no BMP header.
+bool BmpHeaderExtent(const QByteArray& Head, int64_t& W, int64_t& H) {
+  if (Head.size() < 26 || Head[0] != 'B' || Head[1] != 'M') return false;
+  const auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(Head[i])); };
+  const auto u32 = [&](int i) { return u(i) | u(i + 1) << 8 | u(i + 2) << 16 | u(i + 3) << 24; };
+  if (u32(14) == 12) {
+    W = u(18) | u(19) << 8;
+    H = u(20) | u(21) << 8;
+  } else {
+    W = std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(18))));
+    H = std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(22))));
+  }
+  return true;
+}
+
 // Decodes a picture after checking its size in the header.  What names the picture in
 // messages (a file name or "stream").
 QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels) {
@@ -77,6 +94,10 @@ QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels)
                            " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
   };
   if (s.isValid() && static_cast<int64_t>(s.width()) * s.height() > MaxPixels) throw tooLarge(s.width(), s.height());
+  // Every BMP is held to the limit by its own header's numbers too, which the decoder may
+  // read differently from the size it reports (or reports none for).
+  int64_t bw = 0, bh = 0;
+  if (BmpHeaderExtent(head, bw, bh) && bw * bh > MaxPixels) throw tooLarge(bw, bh);
   RaiseAllocationLimit(MaxPixels);
   QImage img = r.read();
   if (img.isNull())

@@ -39,6 +39,19 @@ inline std::string Escape(std::string_view s) {
   return r;
 }
 
+// An attribute value of a root line, whose reader strips blanks at both ends: escaped,
+// with those blanks as character references, so that they read back.
+inline std::string EscapeRootValue(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  std::string r;
+  for (std::size_t i = 0; i < b; ++i) r += "&#32;";
+  r += Escape(s.substr(b, e - b));
+  for (std::size_t i = e; i < s.size(); ++i) r += "&#32;";
+  return r;
+}
+
 inline std::string Unescape(std::string_view s) {
   return s.find('&') == std::string_view::npos ? std::string(s) : XmlUnescape(s);
 }
@@ -88,39 +101,6 @@ inline std::string CutChars(const std::string& s, std::size_t n) {
   return s;
 }
 
-// The value of attribute Name on a root line: the text between `Name="` (preceded by a
-// blank) and the next double quote; found is false when the attribute is absent.  Lowered
-// is the line in lower case, whose positions are the line's.
-inline std::string RootAttr(const std::string& Line, const std::string& Lowered, const std::string& Name,
-                            bool& found) {
-  const std::string key = Name + "=\"";
-  std::size_t p = 0;
-  for (;;) {
-    p = Lowered.find(key, p);
-    if (p == std::string::npos) {
-      found = false;
-      return {};
-    }
-    if (p > 0 && static_cast<uint8_t>(Lowered[p - 1]) <= 32) break;
-    ++p;
-  }
-  found = true;
-  std::size_t b = p + key.size();
-  std::size_t e = Line.find('"', b);
-  if (e == std::string::npos) e = Line.size();
-  return Line.substr(b, e - b);
-}
-
-inline std::string RootAttr(const std::string& Line, const std::string& Lowered, const std::string& Name) {
-  bool found;
-  return RootAttr(Line, Lowered, Name, found);
-}
-
-// The identifier of a root line, trimmed, decoded and lower-cased.
-inline std::string RootId(const std::string& Line, const std::string& Lowered) {
-  return LowerCase(Unescape(StripLTBlanks(RootAttr(Line, Lowered, "id"))));
-}
-
 // The attributes of a tag split once into (name, value) views of the attribute text,
 // read as ScanForXMLAttrib reads them: names without regard to case, a quoted value up to
 // the next double quote, an unquoted one up to the next blank; the first of equal names
@@ -133,12 +113,20 @@ class TAttribs {
   }
   // The value of the attribute with the lower-case name Name; empty when absent.
   std::string Get(std::string_view Name) const {
+    bool found;
+    return Get(Name, found);
+  }
+  std::string Get(std::string_view Name, bool& Found) const {
     for (const auto& [n, v] : FItems) {
       if (n.size() != Name.size()) continue;
       std::size_t k = 0;
       while (k < n.size() && LowerAscii(n[k]) == Name[k]) ++k;
-      if (k == n.size()) return std::string(v);
+      if (k == n.size()) {
+        Found = true;
+        return std::string(v);
+      }
     }
+    Found = false;
     return {};
   }
 

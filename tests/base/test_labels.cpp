@@ -291,6 +291,20 @@ TEST(TextLabel, RoundTripsWithEntitiesIndentsAndIds) {
   b.SetTxtLblColorBkg(0x000005);  // read back as an ordinary colour
   ExpectSameStored(rb, b);
   EXPECT_EQ(ra.Caption(), "x < y > z </caption> & &amp; \"q\"\nsecond line");
+
+  // Identifiers with quotes, markup or attribute text find their own element.
+  const std::string ids[] = {"a \"b\" id=\"c\"", "<x> & y ", "id=\"First\""};
+  Write(name, [&](TTextFile& f) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      a.SetTxtLblPosX(static_cast<double>(i));
+      a.WriteToOpenXMLFile(f, i == 0, ids[i], 0);
+    }
+  });
+  for (std::size_t i = 0; i < 3; ++i) {
+    TCustomTextLabel r;
+    ASSERT_TRUE(Read(name, r, ids[i])) << ids[i];
+    EXPECT_EQ(r.PosX(), static_cast<double>(i)) << ids[i];
+  }
 }
 
 TEST(TextLabel, TruncatedElement) {

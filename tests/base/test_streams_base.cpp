@@ -292,6 +292,72 @@ TEST(Streams, ReadNextTagInTextFile) {
   EXPECT_THROW(ReadNextTagInTextFile(closed, tags, att, content), EInOutError);
 }
 
+// A file and a stream give the same lines; a line handed back is read again first.
+TEST(Streams, LineSourceOverFilesAndStreams) {
+  const std::string text = "one\r\n\r\nthree\nlast";
+  const std::string name = TempName("lines.txt");
+  WriteFileAtomically(name, text);
+  TTextFile f(name);
+  f.Reset();
+  TStringStream ss(text);
+  TLineSource fromFile(f), fromStream(&ss);
+  for (TLineSource* src : {&fromFile, &fromStream}) {
+    std::vector<std::string> got;
+    std::string l;
+    EXPECT_EQ(src->Peek(), 'o');
+    ASSERT_TRUE(src->ReadLine(l));
+    EXPECT_EQ(src->Peek(), '\n');  // the empty second line
+    src->Unread(l);
+    EXPECT_EQ(src->Peek(), 'o');
+    EXPECT_FALSE(src->AtEnd());
+    while (src->ReadLine(l)) got.push_back(l);
+    EXPECT_EQ(got, (std::vector<std::string>{"one", "", "three", "last"}));
+    EXPECT_TRUE(src->AtEnd());
+    EXPECT_EQ(src->Peek(), -1);
+    EXPECT_EQ(src->Next(), "");
+    src->Unread("again");
+    EXPECT_EQ(src->Next(), "again");
+  }
+  f.CloseFile();
+  std::filesystem::remove(name);
+}
+
+// The root line: the tag and the signature in one line, the identifier as the value of
+// the id attribute only, decoded, trimmed and compared without regard to case.
+TEST(Streams, FindDocumentRoot) {
+  struct Case {
+    std::string Line, Id;
+    bool Found;
+    std::string Map;  // the map attribute of the root found
+  } cases[] = {
+      {"<doc sig=\"Korvantix\" id=\"A\" map=\"m\">", "", true, "m"},
+      {"<DOC SIG=\"KORVANTIX\" ID=\" a \" map=\"m\">", "A", true, "m"},
+      {"<doc sig=\"Korvantix\" id=\"b\" map=\"m\">", "a", false, ""},
+      {"<doc sig=\"other\" id=\"a\">", "a", false, ""},
+      {"<docs sig=\"Korvantix\" id=\"a\">", "", false, ""},
+      {"<other sig=\"Korvantix\" id=\"a\"> <doc>", "a", false, ""},
+      {"<other sig=\"Korvantix\" id=\"a\"> <doc>", "", true, ""},
+      // Attribute text inside another value is no attribute.
+      {"<doc sig=\"Korvantix\" map=\" id=\" id=\"b\">", "b", true, " id="},
+      {"<doc sig=\"Korvantix\" map=\"x id=\" id=\"b\">", "x id=", false, ""},
+      {"<doc sig=\"Korvantix\" xid=\"a\" id=\"b\">", "a", false, ""},
+      {"<doc sig=\"Korvantix\" id=\"&quot;q&quot; &amp; &lt;r&gt;\">", "\"Q\" & <r>", true, ""},
+      {"<doc sig=\"Korvantix\" id=\"&#32;x&#32;\" map=\">\">", "x", true, ">"},
+      {"<doc sig=\"Korvantix\">", "a", false, ""},
+      {"<doc sig=\"Korvantix\" id=\"a", "a", false, ""},
+      {"<doc sig=\"Korvantix\" id=\"a", "", true, ""},
+  };
+  for (const Case& c : cases) {
+    TStringStream ss("<?xml version=\"1.0\"?>\n<!-- doc -->\n" + c.Line + "\n<next/>\n");
+    TLineSource src(&ss);
+    std::string att;
+    ASSERT_EQ(FindDocumentRoot(src, "doc", c.Id, att), c.Found) << c.Line;
+    if (!c.Found) continue;
+    EXPECT_EQ(ScanForXMLAttrib(att, "map"), c.Map) << c.Line;
+    EXPECT_EQ(src.Next(), "<next/>") << c.Line;
+  }
+}
+
 TEST(Streams, ScanForTagAndReadUntilTagList) {
   const std::string doc = "<doc><label a=1><caption>first</caption></label><Caption x=2>second</caption></doc>";
   TStringStream ss(doc);

@@ -77,6 +77,13 @@ TEST(MolForm, ParsingTable) {
       {"(C H2)40000", {{6, 12, 40000}}},  // the hydrogens would exceed their field
       {"(C H2)-2", {}},
       {"", {}},
+      // Groups one after another, brackets that share one ")", and a "(" with none after it.
+      {"(C)2(H)3 O", {{6, 12, 2}, {1, 1, 3}, {8, 16, 1}}},
+      {"((C)2 H", {{6, 12, 2}, {1, 1, 1}}},
+      {"(C (H)3 O", {{6, 12, 3}, {1, 1, 3}, {8, 16, 1}}},
+      {"(C)2(H O", {{6, 12, 2}, {1, 1, 1}, {8, 16, 1}}},
+      {"(C)2 O(N)4(H)", {{6, 12, 2}, {8, 16, 1}, {7, 14, 4}, {1, 1, 0}}},
+      {"(C)2 (H)3", {{6, 12, 2}}},  // a blank behind a group's number ends the parsing
   };
   for (const Case& c : cases) {
     TMolForm f(nullptr);
@@ -89,6 +96,9 @@ TEST(MolForm, ParsingTable) {
   TMolForm f(nullptr);
   f.SetMolFormula(many);
   EXPECT_EQ(f.NumAtoms(), 20);
+  // Many brackets in front of one group read as one group (in one pass over the text).
+  f.SetMolFormula(std::string(400000, '(') + "C H2)3 O");
+  ExpectEntries(f, {{6, 12, 3}, {1, 1, 6}, {8, 16, 1}}, "many brackets");
 }
 
 TEST(MolForm, ScanNextFormPartLeavesIndexOnTheEndingCharacter) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -250,6 +251,40 @@ TEST(SDFiles, TextWhereANumberBelongsRaisesAndKeepsTheTable) {
   EXPECT_TRUE(f.Eof());
 }
 
+// A record whose table is not read still hands over its CAS number; a data header on the
+// file's last line leaves the record's structure read.
+TEST(SDFiles, CASNumberOfAnUnreadTableAndAHeaderAtTheEnd) {
+  TTextFile f;
+  OpenText(f, "cas.sdf",
+           Molfile("First") + "> <CAS_RN>\n64-17-5\n\n$$$$\n" + "Big\n\n\n" + Counts(64, 0) +
+               "\n> <CAS_RN>\n50-00-0\n\n$$$$\n" + "None\n\n\n" + Counts(0, 0) + "\n$$$$\n");
+  TCTab t(nullptr);
+  TProps props;
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.BinCASNr(), 64175);
+  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "First");
+  EXPECT_EQ(t.NAtoms(), 3);
+  EXPECT_EQ(t.BinCASNr(), 50000);
+  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));  // no CAS item: the number stays
+  EXPECT_EQ(t.BinCASNr(), 50000);
+
+  for (const char* end : {"> <MELTP>", "> <MELTP>\n", "> <CAS_RN>"}) {
+    TTextFile g;
+    OpenText(g, "last.sdf", Molfile("Last") + end);
+    TCTab u(nullptr);
+    TProps p;
+    p[1].ID = "OLD";
+    bool r = false;
+    EXPECT_NO_THROW(r = u.ReadFromMDLSDFile(g, p)) << end;
+    EXPECT_TRUE(r) << end;
+    EXPECT_EQ(u.StrucName(), "Last") << end;
+    EXPECT_EQ(u.NAtoms(), 3) << end;
+    EXPECT_EQ(p[1].ID, "") << end;
+    EXPECT_TRUE(g.Eof()) << end;
+  }
+}
+
 TEST(ClearText, ContabBlocks) {
   // LineCount 5 with 2 atoms: one name line.
   const std::string text =
@@ -377,14 +412,97 @@ TEST(Writers, MolfileCarriesWhatItsBlocksHold) {
   ms.SetPosition(0);
   TCTab b(nullptr);
   ASSERT_TRUE(b.ReadFromMDLCTabStream(&ms));
-  EXPECT_EQ(b.GetCharge(2), 0);  // the reader reads the atom block only
-  EXPECT_EQ(b.GetAtWeight(4), 257);
+  EXPECT_EQ(b.GetCharge(2), 4);  // the reader takes what the atom block cannot hold
+  EXPECT_EQ(b.GetAtWeight(4), 300);
   EXPECT_EQ(b.CheckConnect(3, 4), 3);
   // A coordinate beyond the field raises before anything is written.
   a.SetCoords(1, 1, 1e7f);
   TMemoryStream bad;
   EXPECT_THROW(a.WriteToMDLCTabStream(&bad), EQYRCStructError);
   EXPECT_EQ(bad.Size(), 0);
+}
+
+// Charges and mass numbers beyond the atom block's codes come back through every MDL
+// reader; values the codes hold come from the atom block.
+TEST(Writers, PropertyLinesReadBackThroughEveryReader) {
+  TCTab a(nullptr);
+  Build(a, {"C", "N", "O", "Cl", "Fm", "S", "C", "C", "C", "C"},
+        {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 1}, {6, 7, 1}, {7, 8, 1}, {8, 9, 1}, {9, 10, 1}});
+  a.SetStrucName("Ions");
+  const int charges[] = {8, -4, 4, 127, -128, 6, -5, 9, 5, -7};
+  const int masses[] = {20, 9, 16, 30, 300, 36, 12, 100, 0, 0};
+  for (int i = 1; i <= 10; ++i) {
+    a.SetCharge(i, charges[i - 1]);
+    if (masses[i - 1] != 0) a.SetAtWeight(i, masses[i - 1]);
+    a.SetCoords(i, 1, static_cast<float>(i % 4) * 200.0f);
+    a.SetCoords(i, 2, static_cast<float>(i / 4) * 200.0f);
+  }
+  // Ten charges beyond the codes: two charge lines.
+  std::string user = "QY";
+  auto text = [](TMemoryStream& m) {
+    return std::string(reinterpret_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size()));
+  };
+  TMemoryStream ms, cs;
+  a.WriteToMDLMolStream(&ms, user, "test", 0, "");
+  a.WriteToMDLCTabStream(&cs);
+  const std::string mol = text(ms), ctab = text(cs);
+  ASSERT_NE(ctab.find("M  CHG  8"), std::string::npos) << ctab;
+  ASSERT_NE(ctab.find("M  CHG  2"), std::string::npos) << ctab;
+  ASSERT_NE(ctab.find("M  ISO"), std::string::npos) << ctab;
+
+  struct Reader {
+    const char* Name;
+    std::function<bool(TCTab&)> Read;
+  } readers[] = {
+      {"molfile", [&](TCTab& t) { TTextFile f; OpenText(f, "p.mol", mol); return t.ReadFromMDLMolFile(f); }},
+      {"mol stream", [&](TCTab& t) { TStringStream s(mol); return t.ReadFromMDLMolStream(&s); }},
+      {"ctab file", [&](TCTab& t) { TTextFile f; OpenText(f, "p.ctab", ctab); return t.ReadFromMDLCTabFile(f); }},
+      {"ctab stream", [&](TCTab& t) { TStringStream s(ctab); return t.ReadFromMDLCTabStream(&s); }},
+      {"sd file",
+       [&](TCTab& t) {
+         TTextFile f;
+         OpenText(f, "p.sdf", mol + "> <MELTP>\n12.5\n\n$$$$\n");
+         TProps props;
+         const bool r = t.ReadFromMDLSDFile(f, props);
+         EXPECT_EQ(props[1].ID, "MELTP");
+         return r;
+       }},
+  };
+  for (const Reader& r : readers) {
+    TCTab b(nullptr);
+    ASSERT_TRUE(r.Read(b)) << r.Name;
+    for (int i = 1; i <= 10; ++i) {
+      EXPECT_EQ(b.GetCharge(i), a.GetCharge(i)) << r.Name << " atom " << i;
+      EXPECT_EQ(b.GetAtWeight(i), a.GetAtWeight(i)) << r.Name << " atom " << i;
+    }
+  }
+
+  // A property value that the atom block could hold leaves the atom block's value; atom
+  // numbers outside the table and fields that are no numbers are passed over.
+  const std::string other = Counts(3, 0) + "\n" + AtomLine(0, 0, 0, "C", 1, 3) + "\n" + AtomLine(1, 0, 0, "Cl") +
+                            "\n" + AtomLine(2, 0, 0, "O") + "\nM  CHG  3   1   2   9   5   2  -6\n" +
+                            "M  ISO  2   2  40   3  xx\nM  END\n";
+  TStringStream s(other);
+  TCTab c(nullptr);
+  ASSERT_TRUE(c.ReadFromMDLCTabStream(&s));
+  EXPECT_EQ(c.GetCharge(1), 1);
+  EXPECT_EQ(c.GetAtWeight(1), 13);
+  EXPECT_EQ(c.GetCharge(2), -6);
+  EXPECT_EQ(c.GetAtWeight(2), 40);
+  EXPECT_EQ(c.GetAtWeight(3), 16);
+
+  // Reading stops at the first line that is no property line: two tables in one file,
+  // the first without its end line, read one after the other.
+  TTextFile f;
+  OpenText(f, "two.ctab", Counts(1, 0) + "\n" + AtomLine(0, 0, 0, "S") + "\nM  CHG  1   1   5\n" + Counts(1, 0) +
+                              "\n" + AtomLine(0, 0, 0, "P") + "\nM  END\n");
+  TCTab d(nullptr);
+  ASSERT_TRUE(d.ReadFromMDLCTabFile(f));
+  EXPECT_EQ(d.GetAtNum(1), 16);
+  EXPECT_EQ(d.GetCharge(1), 5);
+  ASSERT_TRUE(d.ReadFromMDLCTabFile(f));
+  EXPECT_EQ(d.GetAtNum(1), 15);
+  EXPECT_EQ(d.GetCharge(1), 0);
 }
 
 TEST(Writers, ContabRoundTrip) {

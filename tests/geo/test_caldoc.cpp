@@ -362,6 +362,48 @@ TEST(CalDoc, CommaSeparatorEscapingAndOldDocuments) {
   EXPECT_EQ(r.Caption(), "Salt & Pepper's Bay");
 }
 
+// Identifiers, file names and captions that hold attribute text, quotes, markup or blanks
+// at their ends read back as written, each document of a file by its identifier.
+TEST(CalDoc, HostileNamesReadBackAsWritten) {
+  struct Case {
+    std::string Id, Map, Caption;
+    TCalibModel Model;
+  } cases[] = {
+      {"Alps", "pic caption=", "Real", TCalibModel::cmUTM},
+      {"a model=", "m.jpg", "c", TCalibModel::cmEquiRect},
+      {"q\"x\"", "say \"hi\" <b> & 'c' &amp;", " caption=\"x\" map=\"y\"", TCalibModel::cmConicConformal},
+      {"  padded ", "  lead.jpg", "trail  ", TCalibModel::cmParabolicIp},
+      {"<geomap sig=Korvantix id=Alps>", ">", "&", TCalibModel::cmMillerCylindrical},
+  };
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("hostile.xml").toStdString();
+  TTextFile f(path);
+  f.Rewrite();
+  for (const Case& c : cases) {
+    TCalibData d = SmallRecord();
+    d.MapFName = c.Map;
+    d.Caption = c.Caption;
+    WriteRawCalDataToOpenXMLFile(f, false, c.Id, d, c.Model);
+  }
+  f.CloseFile();
+  TMemoryStream all;
+  all.LoadFromFile(path);
+  for (const Case& c : cases) {
+    TCalibData d;
+    TCalibModel model = TCalibModel::cmUndefined;
+    ASSERT_TRUE(ParseCalibData(path, c.Id, d, model)) << c.Id;
+    EXPECT_EQ(model, c.Model) << c.Id;
+    EXPECT_EQ(d.MapFName, c.Map) << c.Id;
+    EXPECT_EQ(d.Caption, c.Caption) << c.Id;
+    EXPECT_EQ(d.CalQuads[1].MapX, 5) << c.Id;
+    all.SetPosition(0);
+    TCalibData s;
+    ASSERT_TRUE(ParseCalibData(&all, c.Id, s, model)) << c.Id;
+    EXPECT_EQ(s.MapFName, c.Map) << c.Id;
+    EXPECT_EQ(s.Caption, c.Caption) << c.Id;
+  }
+}
+
 TEST(CalDoc, ImageBesideTheDocumentAndSaveMap) {
   QTemporaryDir dir;
   const std::filesystem::path root = dir.path().toStdString();

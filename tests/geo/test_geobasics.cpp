@@ -143,6 +143,7 @@ TEST(GeoBasics, GeocentricRoundTripKeepsFarLongitudes) {
 
 TEST(GeoBasics, UTMZoneAndBand) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double kBelow180 = std::nextafter(180.0, 0.0);
   struct Case {
     double Lat, Long;
     int Zone;
@@ -154,6 +155,12 @@ TEST(GeoBasics, UTMZoneAndBand) {
       {-80.0, 0.0, 31, 'C'},  {-80.01, 0.0, 0, ' '},  {-72.1, 0.0, 31, 'C'}, {-72.0, 0.0, 31, 'D'},
       {-0.5, 0.0, 31, 'M'},   {0.0, 0.0, 31, 'N'},    {9.0, 0.0, 31, 'P'},   {47.0, 8.0, 32, 'T'},
       {nan, 8.0, 0, ' '},     {47.0, nan, 0, ' '},
+      // The last double below 180 still lies in zone 60; the edges of the exceptions.
+      {50.0, kBelow180, 60, 'U'}, {-80.0, kBelow180, 60, 'C'}, {84.0, kBelow180, 60, 'X'},
+      {-80.0, -180.0, 1, 'C'},    {56.0, std::nextafter(3.0, 0.0), 31, 'V'}, {56.0, 3.0, 32, 'V'},
+      {63.9, std::nextafter(12.0, 0.0), 32, 'V'}, {64.0, 5.0, 31, 'W'}, {84.0, std::nextafter(42.0, 0.0), 37, 'X'},
+      {72.0, std::nextafter(0.0, -1.0), 30, 'X'}, {50.0, std::nextafter(6.0, 0.0), 31, 'U'},
+      {50.0, std::nextafter(-174.0, -180.0), 1, 'U'}, {50.0, std::nextafter(174.0, 0.0), 59, 'U'},
   };
   for (const auto& c : cases) {
     int zone = -1;
@@ -216,6 +223,29 @@ TEST(GeoBasics, UTMAgainstGeographicLib) {
     UTMToLatLong(r.E, r.N, r.Zone, r.South, TGeoEllipsoid::gelWGS84, lat, lon);
     EXPECT_NEAR(lat * kMPerDeg, r.Lat * kMPerDeg, 1e-3);
     EXPECT_NEAR(lon * kMPerDeg * std::cos(r.Lat * kDeg), r.Long * kMPerDeg * std::cos(r.Lat * kDeg), 1e-3);
+  }
+}
+
+// Positions on the edges of the longitude range project on their own zone's meridian and
+// come back from it.
+TEST(GeoBasics, UTMAtTheEdgesOfTheLongitudeRange) {
+  const double below180 = std::nextafter(180.0, 0.0);
+  struct Case {
+    double Lat, Long;
+    int Zone;
+  } cases[] = {{50.0, below180, 60}, {-30.0, below180, 60}, {0.0, below180, 60}, {50.0, -180.0, 1}, {-45.0, -180.0, 1}};
+  for (const auto& c : cases) {
+    int zone;
+    double E, N;
+    LatLongToUTM(c.Lat, c.Long, TGeoEllipsoid::gelWGS84, zone, E, N);
+    EXPECT_EQ(zone, c.Zone) << c.Lat << " " << c.Long;
+    // Three degrees from the central meridian stay within a few hundred kilometres.
+    EXPECT_GT(E, 100000.0) << c.Lat << " " << c.Long;
+    EXPECT_LT(E, 900000.0) << c.Lat << " " << c.Long;
+    double lat, lon;
+    UTMToLatLong(E, N, zone, c.Lat < 0.0, TGeoEllipsoid::gelWGS84, lat, lon);
+    EXPECT_NEAR(lat * kMPerDeg, c.Lat * kMPerDeg, 1e-3);
+    EXPECT_NEAR(lon * kMPerDeg * std::cos(c.Lat * kDeg), c.Long * kMPerDeg * std::cos(c.Lat * kDeg), 1e-3);
   }
 }
 

@@ -237,6 +237,11 @@ TEST(LandMarkDocument, RoundTripOfEveryField) {
   EXPECT_FALSE(r.LoadLandMarks(path, "roads"));
   EXPECT_EQ(r.NumLandMarks(), 3);
   EXPECT_FALSE(r.LoadLandMarks(dir.filePath("none.xml").toStdString(), ""));
+  // An identifier with quotes and blanks at its ends finds its document again.
+  m.SaveLandmarks(path, " \"Sites\" & more ");
+  TGeoMap q(nullptr);
+  ASSERT_TRUE(q.LoadLandMarks(path, " \"Sites\" & more "));
+  EXPECT_EQ(q.NumLandMarks(), 3);
 }
 
 TEST(LandMarkDocument, HandWrittenDocuments) {
@@ -329,6 +334,10 @@ TEST(SymbolRepository, EntriesBackupAndDocument) {
   }
   EXPECT_FALSE(r.LoadFromFile(path, "small"));
   EXPECT_EQ(r.NumEntries(), 1500);
+  big.StoreOnFile(path, "  <Big> \"1\" ");
+  TSymbolRepository q(nullptr);
+  ASSERT_TRUE(q.LoadFromFile(path, "  <Big> \"1\" "));
+  EXPECT_EQ(q.NumEntries(), 1500);
 
   WriteText(path, "<lmsymbols sig=\"Korvantix\" id=\"a\">\r\n<symbol name=\"first\" />\r\n</lmsymbols>\r\n"
                   "<lmsymbols sig=\"Korvantix\" id=\"b\">\r\n<symbol element=\"circle\" name=\"" +

@@ -441,6 +441,9 @@ TEST(RLData, BadDocumentsLeaveTheTableAlone) {
       "<numcols>2</numcols><numrows>2</numrows><checkedcol c=1>maybe</checkedcol>",
       "<numrows>2</numrows>",
       "<numcols>3</numcols><numrows>2</numrows><cell c=3 r=1>x</cell><numcols>2</numcols>",
+      // Within the cell grant, but far more columns than the document's text names.
+      "<numcols>262143</numcols><numrows>0</numrows>",
+      "<numrows>0</numrows><numcols>100000</numcols>",
   };
   for (const std::string& b : bodies) {
     TRLData d(nullptr);
@@ -458,6 +461,19 @@ TEST(RLData, BadDocumentsLeaveTheTableAlone) {
   TRLData d(nullptr);
   EXPECT_FALSE(d.ReadFromXMLString("<replist sig=\"other\"><numcols>1</numcols><numrows>1</numrows></replist>", ""));
   EXPECT_FALSE(d.LoadFromXMLFile(TempName("missing.xml"), ""));
+}
+
+// A table with more columns than a document gets without paying for them still reads
+// back: the writer names every column.
+TEST(RLData, WrittenTableWithManyColumnsReadsBack) {
+  TRLData a(nullptr);
+  a.SetNrCols(5000);
+  a.SetNrRows(1);
+  a.SetElem(5000, 1, "last");
+  TRLData b(nullptr);
+  ASSERT_TRUE(b.ReadFromXMLString(a.XMLText(false, ""), ""));
+  EXPECT_EQ(b.NrOfColumns(), 5000);
+  EXPECT_EQ(b.GetElem(5000, 1), "last");
 }
 
 TEST(RLData, LoadLinesFromFile) {

@@ -86,6 +86,20 @@ TEST(PictureSizes, TopDownPictureBeyondTheLimitIsRefusedBeforeDecoding) {
     }
     EXPECT_EQ(b.Width(), 2);
   }
+  // A header whose width reads as negative is held to the limit by its magnitude, top-down
+  // or not.
+  const int32_t negWidth = static_cast<int32_t>(0x8000077fu);
+  for (int32_t h : {-3000, 3000, -1}) {
+    TBitmap b(2, 2);
+    try {
+      b.LoadFromBytes(Bmp(negWidth, h, false).substr(0, 31), 1000000);
+      FAIL() << "no exception for height " << h;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(e.Message().find("too large: 2147481729 x " + std::to_string(std::abs(h))), std::string::npos)
+          << e.Message();
+    }
+    EXPECT_EQ(b.Width(), 2);
+  }
 }
 
 TEST(PictureSizes, SvgViewBoxBeyondTheIntegerRangeIsRefused) {
