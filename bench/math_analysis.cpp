@@ -2,7 +2,8 @@
 // same data: k-means of 10^5 rows x 10 columns with k = 10 against OpenCV's cv::kmeans
 // (started from the labels of the same initial centres, one attempt, the same number of
 // passes), agglomerative clustering of 2000 and 4000 rows (complete linkage) against
-// ALGLIB's clusterizerrunahc, with the peak heap memory of one run beside the time, principal components of 10^4 x 50 against ALGLIB's pcabuildbasis,
+// ALGLIB's clusterizerrunahc (4000 rows also against SciPy's linkage), with the peak heap
+// memory of one run beside the time, principal components of 10^4 x 50 against ALGLIB's pcabuildbasis,
 // and the Savitzky-Golay and median filters on 10^6 samples against plain loops over a
 // std::vector (the Savitzky-Golay loop twice: built for baseline x86-64 like the library,
 // and for this machine, bench/peers/savgol_loop.h).  After the benchmarks a table of the time ratios (CPU time) and one of the
@@ -12,12 +13,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench/bench_main.h"
 #include "bench/peak_memory.h"
+#include "bench/peers/python_peer.h"
 #include "bench/peers/savgol_loop.h"
 #include "base/QYR_qyrbase.h"
 #include "math/QYR_math2.h"
@@ -181,8 +185,35 @@ void QyrMedian(benchmark::State& st) {
   }
 }
 
+// SciPy's linkage (complete, Euclidean) of the same rows, the data handed over as a file
+// of row-major doubles (bench/peers/python_peer.h).
+void PeerScipyLinkage(benchmark::State& st) {
+  const int rows = static_cast<int>(st.range(0));
+  TMatrix D(nullptr);
+  Blobs(D, rows, kAhcCols, 8, 11, 2.0);
+  const std::string f = (std::filesystem::temp_directory_path() / "qyr_bench_linkage.bin").string();
+  {
+    std::vector<double> x;
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= kAhcCols; ++c) x.push_back(D.GetVal(c, r));
+    std::FILE* out = std::fopen(f.c_str(), "wb");
+    if (out == nullptr || std::fwrite(x.data(), sizeof(double), x.size(), out) != x.size()) std::abort();
+    std::fclose(out);
+  }
+  const std::string script =
+      "import sys, time, numpy as np\n"
+      "from scipy.cluster.hierarchy import linkage\n"
+      "x = np.fromfile(sys.argv[1]).reshape(-1, " + std::to_string(kAhcCols) + ")\n"
+      "t = time.perf_counter(); z = linkage(x, 'complete', 'euclidean'); t = time.perf_counter() - t\n"
+      "print(t)";
+  std::vector<double> last;
+  qyr::bench::PythonPeerLoop(st, script, {f}, 1, last);
+  std::remove(f.c_str());
+}
+
 BENCHMARK(QyrKMeans)->Unit(benchmark::kMillisecond);
 BENCHMARK(QyrAgglom)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeerScipyLinkage)->Arg(4000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(QyrPca)->Unit(benchmark::kMillisecond);
 BENCHMARK(QyrSavGol)->Unit(benchmark::kMillisecond);
 BENCHMARK(QyrMedian)->Unit(benchmark::kMillisecond);
@@ -295,6 +326,9 @@ int main(int argc, char** argv) {
                            {"Savitzky-Golay (loop built for this machine)", "QyrSavGol", "LoopSavGolNative"},
                            {"median (loop)", "QyrMedian", "LoopMedian"}},
                           qyr::bench::TClock::Cpu);
+  // SciPy's time is the wall clock of its own process.
+  qyr::bench::PrintRatios(rep, "Library / SciPy (wall-clock medians, single-threaded; target <= 1):",
+                          {{"complete linkage 4000 rows (SciPy linkage)", "QyrAgglom/4000", "PeerScipyLinkage/4000"}});
   std::printf("\nPeak heap memory of one run (MiB): library, peer\n");
   for (const char* n : {"2000", "4000"})
     if (gPeakMiB.count(std::string("QyrAgglom/") + n))

@@ -1,7 +1,8 @@
 // The matrix unit against Eigen, single-threaded, on the same data: products, LU
-// decomposition, inversion and Cholesky decomposition at 500 x 500 and 1000 x 1000,
-// singular value decomposition at 200 x 200 and 500 x 500, and the distance matrix of
-// 5000 rows x 10 columns.
+// decomposition, inversion and Cholesky decomposition at 200 x 200, 500 x 500 and 1000 x 1000,
+// singular value decomposition at 200 x 200, 500 x 500 and 1000 x 1000, the distance
+// matrix of 5000 rows x 10 columns, and principal components of 100 000 rows x 20 columns
+// (covariance and symmetric eigen decomposition).
 //
 // Eigen runs twice in the same program: built for baseline x86-64 like the library, and
 // built for this machine (-march=native), each in its own shared library
@@ -25,6 +26,7 @@
 
 #include "bench/bench_main.h"
 #include "internal/QYR_cpudispatch.h"
+#include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/SysUtils.h"
@@ -252,7 +254,7 @@ void QyrDist(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(a.CalcDistMat(TDistMode::dmEuclid, &d));
 }
 
-#define QYR_SIZES ->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
+#define QYR_SIZES ->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
 BENCHMARK(QyrProduct) QYR_SIZES;
 BENCHMARK(QyrLU) QYR_SIZES;
 BENCHMARK(QyrInvert) QYR_SIZES;
@@ -260,8 +262,27 @@ BENCHMARK(QyrCholesky) QYR_SIZES;
 BENCHMARK(QyrLUOnce) QYR_SIZES;
 BENCHMARK(QyrInvertOnce) QYR_SIZES;
 BENCHMARK(QyrCholeskyOnce) QYR_SIZES;
-BENCHMARK(QyrSvd)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(QyrSvd)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(QyrDist)->Unit(benchmark::kMillisecond);
+
+// Principal components of 100 000 rows x 20 correlated columns (covariance mode 1).
+constexpr int kPcaRows = 100000, kPcaCols = 20;
+TMatrix& PcaData() {
+  static TMatrix* d = [] {
+    auto* m = new TMatrix(nullptr);
+    RandomMatrix(*m, kPcaCols, kPcaRows, 6);
+    // Each column leans on the one before, so that the components differ in size.
+    for (int c = 2; c <= kPcaCols; ++c)
+      for (int r = 1; r <= kPcaRows; ++r) m->SetVal(c, r, m->GetVal(c, r) + 0.7 * m->GetVal(c - 1, r));
+    return m;
+  }();
+  return *d;
+}
+void QyrPca(benchmark::State& st) {
+  TMatrix& d = PcaData();
+  for (auto _ : st) benchmark::DoNotOptimize(CalcPrincComp(&d, 1, kPcaCols, 0, 0, 1));
+}
+BENCHMARK(QyrPca)->Unit(benchmark::kMillisecond);
 
 #ifdef QYR_HAVE_EIGEN_PEERS
 // ---------------------------------------------------------------- Eigen, both builds
@@ -309,8 +330,13 @@ BENCHMARK(QyrDist)->Unit(benchmark::kMillisecond);
   BENCHMARK(NS##LUOnce) QYR_SIZES;                                                                     \
   BENCHMARK(NS##InvertOnce) QYR_SIZES;                                                                 \
   BENCHMARK(NS##CholeskyOnce) QYR_SIZES;                                                               \
-  BENCHMARK(NS##Svd)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);                               \
-  BENCHMARK(NS##Dist)->Unit(benchmark::kMillisecond);
+  void NS##Pca(benchmark::State& st) {                                                                 \
+    const std::vector<double> cx = ColumnMajor(PcaData());                                             \
+    qyr::bench::NS::Pca(st, cx.data(), kPcaRows, kPcaCols);                                            \
+  }                                                                                                    \
+  BENCHMARK(NS##Svd)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);                    \
+  BENCHMARK(NS##Dist)->Unit(benchmark::kMillisecond);                                                  \
+  BENCHMARK(NS##Pca)->Unit(benchmark::kMillisecond);
 
 QYR_EIGEN_BENCHES(EigenBaseline)
 QYR_EIGEN_BENCHES(EigenNative)
@@ -375,18 +401,20 @@ int main(int argc, char** argv) {
   using qyr::bench::TRatio;
   std::vector<TRatio> base, native;
   for (const char* op : {"Product", "LU", "Invert", "Cholesky", "LUOnce", "InvertOnce", "CholeskyOnce"})
-    for (const char* n : {"500", "1000"}) {
+    for (const char* n : {"200", "500", "1000"}) {
       const std::string suffix = std::string(op) + "/" + n;
       base.push_back({suffix, "Qyr" + suffix, "EigenBaseline" + suffix});
       native.push_back({suffix, "Qyr" + suffix, "EigenNative" + suffix});
     }
-  for (const char* n : {"200", "500"}) {
+  for (const char* n : {"200", "500", "1000"}) {
     const std::string suffix = std::string("Svd/") + n;
     base.push_back({suffix, "Qyr" + suffix, "EigenBaseline" + suffix});
     native.push_back({suffix, "Qyr" + suffix, "EigenNative" + suffix});
   }
   base.push_back({"Dist", "QyrDist", "EigenBaselineDist"});
   native.push_back({"Dist", "QyrDist", "EigenNativeDist"});
+  base.push_back({"PCA 100000 x 20", "QyrPca", "EigenBaselinePca"});
+  native.push_back({"PCA 100000 x 20", "QyrPca", "EigenNativePca"});
   qyr::bench::PrintRatios(rep,
                           "Library / Eigen built for baseline x86-64 (CPU-time medians, single-threaded; "
                           "target <= 1 for product, LU, Cholesky):",

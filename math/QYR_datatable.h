@@ -386,6 +386,8 @@ class TDataTable : public TComponent {
   void DetachMatrixChange();
   void AttachMatrixChange();
   void ResizeHeaders(int32_t NrCols, int32_t NrRows);
+  // The names, variable types, attributes and comment of Clear, without the cells.
+  void ClearHeaders();
   double RawVal(int32_t c, int32_t r) const;
   void RawSet(int32_t c, int32_t r, double v);
   // Element moves of the exchanges and sorts.  Names and attributes go through their

@@ -272,16 +272,20 @@ void TDataTable::MirrorColumns() {
   FireExchangeEvents(this);
 }
 
-void TDataTable::Clear() {
+void TDataTable::ClearHeaders() {
   for (int32_t c = 1; c <= FNrOfCols; ++c) {
     FColName[static_cast<std::size_t>(c - 1)] = "C-" + IntToStr(c);
     VType(c) = TVTypeSpec{};
   }
   for (int32_t r = 1; r <= FNrOfRows; ++r) FRowName[static_cast<std::size_t>(r - 1)] = "R-" + IntToStr(r);
-  std::fill(FCState.begin(), FCState.end(), 0);
   std::fill(FColAtt.begin(), FColAtt.end(), 0);
   std::fill(FRowAtt.begin(), FRowAtt.end(), 0);
   FComment.clear();
+}
+
+void TDataTable::Clear() {
+  ClearHeaders();
+  std::fill(FCState.begin(), FCState.end(), 0);
   NumericData->Fill(0.0);
   ChangedNames();
   ChangedAttrib();

@@ -11,6 +11,7 @@
 #include "base/QYR_stringl.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
+#include "platform/SysUtils.h"
 
 namespace qyr {
 
@@ -175,54 +176,64 @@ std::string CSVField(const std::string& s, char delim) {
   return out + "\"";
 }
 
-// Splits CSV text into records of fields (quotes as in RFC 4180; CR LF, LF or CR end a
-// record outside quotes).
-std::vector<std::vector<std::string>> ParseCSV(std::string_view s, char delim) {
-  std::vector<std::vector<std::string>> recs;
-  std::vector<std::string> rec;
-  std::string field;
-  bool inQuotes = false, any = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char ch = s[i];
-    if (inQuotes) {
-      if (ch == '"') {
-        if (i + 1 < s.size() && s[i + 1] == '"') {
-          field += '"';
-          ++i;
+// Walks CSV text in place (quotes as in RFC 4180; CR LF, LF or CR end a record outside
+// quotes; empty lines are no records).  Field(view) is called for each field of a record,
+// in order, and EndRecord() after its last; Field returns false to stop the walk.  A field
+// without quotes is a view into the text; a quoted one is unescaped into a scratch buffer.
+template <class FieldF, class RecordF>
+void WalkCSV(std::string_view s, char delim, FieldF Field, RecordF EndRecord) {
+  std::string scratch;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // One field: from i up to a delimiter or a line end outside quotes.
+    const std::size_t start = i;
+    bool quoted = false, inQuotes = false;
+    for (; i < n; ++i) {
+      const char ch = s[i];
+      if (inQuotes) {
+        if (ch == '"') {
+          if (i + 1 < n && s[i + 1] == '"') {
+            scratch += '"';
+            ++i;
+          } else {
+            inQuotes = false;
+          }
         } else {
-          inQuotes = false;
+          scratch += ch;
         }
-      } else {
-        field += ch;
+        continue;
       }
-      continue;
-    }
-    if (ch == '"') {
-      inQuotes = true;
-      any = true;
-    } else if (ch == delim) {
-      rec.push_back(std::move(field));
-      field.clear();
-      any = true;
-    } else if (ch == '\r' || ch == '\n') {
-      if (ch == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-      if (any || !field.empty()) {
-        rec.push_back(std::move(field));
-        recs.push_back(std::move(rec));
+      if (ch == delim || ch == '\r' || ch == '\n') break;
+      if (ch == '"') {
+        if (!quoted) scratch.assign(s.data() + start, i - start);
+        quoted = inQuotes = true;
+      } else if (quoted) {
+        scratch += ch;
       }
-      rec.clear();
-      field.clear();
-      any = false;
-    } else {
-      field += ch;
-      any = true;
     }
+    const std::string_view field = quoted ? std::string_view(scratch) : s.substr(start, i - start);
+    if (i < n && s[i] == delim) {
+      if (!Field(field)) return;
+      ++i;
+      // A delimiter at the end of the text or of a line leaves one more, empty, field.
+      if (i == n || s[i] == '\r' || s[i] == '\n') {
+        if (!Field(std::string_view())) return;
+        EndRecord();
+      }
+    } else if (!field.empty() || quoted) {
+      if (!Field(field)) return;
+      EndRecord();
+    }
+    // Past the line end; the empty lines after it are no records.
+    while (i < n && (s[i] == '\r' || s[i] == '\n')) ++i;
   }
-  if (any || !field.empty()) {
-    rec.push_back(std::move(field));
-    recs.push_back(std::move(rec));
-  }
-  return recs;
+}
+
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
 }
 
 char DetectDelimiter(std::string_view s) {
@@ -309,48 +320,35 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
 int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                                   bool IncludeRowHeaders) {
   if (!FileExists(FileName)) return ascNoFile;
-  const std::string text = DecodeLegacyText(ReadWholeFile(FileName));
+  // The file's bytes are parsed in place; only text that is not UTF-8 is decoded first.
+  std::string text = ReadWholeFile(FileName);
+  if (!IsValidUtf8(text)) text = DecodeLegacyText(text);
   const char d = Delimiter == TCSVDelimiters::csvUnknown ? DetectDelimiter(text)
                                                          : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
-  const auto recs = ParseCSV(text, d);
-  const std::size_t first = IncludeColHeaders && !recs.empty() ? 1 : 0;
   const std::size_t skip = IncludeRowHeaders ? 1 : 0;
-  std::size_t nc = 0;
-  for (std::size_t i = 0; i < recs.size(); ++i)
-    if (recs[i].size() > skip) nc = std::max(nc, recs[i].size() - skip);
-  const std::size_t nr = recs.size() - first;
+  // First walk: the number of records and the widest one, so that the table is sized once.
+  std::size_t nrec = 0, nfields = 0, nc = 0;
+  WalkCSV(
+      text, d,
+      [&](std::string_view) {
+        ++nfields;
+        return true;
+      },
+      [&] {
+        if (nfields > skip) nc = std::max(nc, nfields - skip);
+        nfields = 0;
+        ++nrec;
+      });
+  const std::size_t first = IncludeColHeaders && nrec > 0 ? 1 : 0;
+  const std::size_t nr = nrec - first;
   if (nc > INT32_MAX || nr > INT32_MAX) throw EQYRDataTableError(CompName() + "CSV file too large");
   // Short records are filled up with empty cells: a few long records among many short ones
   // must not make the table far larger than the file.
   if (!readlimits::CellsJustified(readlimits::Product({static_cast<int64_t>(nc), static_cast<int64_t>(nr)}),
                                   static_cast<int64_t>(text.size())))
     throw EQYRDataTableError(CompName() + "CSV file too large: its records are too uneven");
-  // Read everything first; the table changes only once the content is known.
-  std::vector<double> vals(nc * nr, 0.0);
-  std::vector<uint8_t> sts(nc * nr, 0);
-  int32_t code = 0;
-  std::size_t keepRows = nr;
-  for (std::size_t r = 0; r < nr && code == 0; ++r) {
-    const auto& rec = recs[first + r];
-    for (std::size_t c = 0; c < nc; ++c) {
-      const std::size_t fi = c + skip;
-      const std::string f = fi < rec.size() ? Trim(rec[fi]) : std::string();
-      double v = 0.0;
-      const std::size_t ix = c * nr + r;
-      if (f.empty())
-        sts[ix] = csEmpty;
-      else if (f == "NAN")
-        sts[ix] = csUndefined;
-      else if (TDataTable::ScanNumberWord(f, v))
-        vals[ix] = v;
-      else {
-        code = ascBadValue;
-        keepRows = r + 1;
-        break;
-      }
-    }
-  }
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  int32_t code = 0;
   {
     TDataTableResizeEvent keepResize = OnResize;
     OnResize = nullptr;
@@ -377,24 +375,58 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
       TDataTable& t;
       ~Back3() { t.AttachMatrixChange(); }
     } back3{*this};
-    Resize(static_cast<int32_t>(nc), static_cast<int32_t>(keepRows));
-    Clear();
-    for (std::size_t c = 0; c < nc; ++c) {
-      if (first) {
-        const auto& h = recs[0];
-        const std::size_t fi = c + skip;
-        SetColName(static_cast<int32_t>(c + 1), fi < h.size() ? h[fi] : std::string());
-      }
-      for (std::size_t r = 0; r < keepRows; ++r) {
-        RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), vals[c * nr + r]);
-        FCState[CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = sts[c * nr + r];
-      }
-    }
-    if (IncludeRowHeaders)
-      for (std::size_t r = 0; r < keepRows; ++r) {
-        const auto& rec = recs[first + r];
-        SetRowName(static_cast<int32_t>(r + 1), rec.empty() ? std::string() : rec[0]);
-      }
+    Resize(static_cast<int32_t>(nc), static_cast<int32_t>(nr));
+    // Every cell is written below, once.
+    ClearHeaders();
+    // Second walk: each field straight into its cell.
+    std::size_t rec = 0, col = 0, keepRows = nr;
+    auto put = [&](std::size_t c, std::size_t r, double v, uint8_t st) {
+      RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), v);
+      FCState[CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = st;
+    };
+    WalkCSV(
+        text, d,
+        [&](std::string_view f) {
+          const std::size_t fi = col++;
+          if (rec < first) {
+            if (fi >= skip) SetColName(static_cast<int32_t>(fi - skip + 1), std::string(f));
+            return true;
+          }
+          const std::size_t r = rec - first;
+          if (fi < skip) {
+            SetRowName(static_cast<int32_t>(r + 1), std::string(f));
+            return true;
+          }
+          const std::size_t c = fi - skip;
+          const std::string_view t = TrimView(f);
+          double v = 0.0;
+          if (t.empty()) {
+            put(c, r, 0.0, csEmpty);
+          } else if (t == "NAN") {
+            put(c, r, 0.0, csUndefined);
+          } else if (TDataTable::ScanNumberWord(t, v)) {
+            put(c, r, v, 0);
+          } else {
+            // The failing row is kept with zeros from the failing field on.
+            for (std::size_t k = c; k < nc; ++k) put(k, r, 0.0, 0);
+            code = ascBadValue;
+            keepRows = r + 1;
+            return false;
+          }
+          return true;
+        },
+        [&] {
+          // The fields a short record lacks: empty cells, or empty names in the header.
+          for (std::size_t k = std::max(col, skip) - skip; k < nc; ++k) {
+            if (rec < first)
+              SetColName(static_cast<int32_t>(k + 1), std::string());
+            else
+              put(k, rec - first, 0.0, csEmpty);
+          }
+          ++rec;
+          col = 0;
+        });
+    if (keepRows < nr) Resize(static_cast<int32_t>(nc), static_cast<int32_t>(keepRows));
   }
   ContentReplaced(oc, orr);
   return code;

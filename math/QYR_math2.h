@@ -390,8 +390,8 @@ bool CalcEigVec(TMatrix* InMat);
 double GetEigenResult(int32_t Index, int32_t Component);
 int32_t GetEigenSize();
 void RemoveEigenMatrix();
-// Principal components: covariance of the block, eigen decomposition, eigenvalues as
-// shares of their absolute sum (AsShares), sorted in descending order.
+// Principal components: covariance of the block (0 and 0 select all, as in CalcCovar),
+// eigen decomposition, eigenvalues as shares of their absolute sum (AsShares), largest first.
 bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
                    int32_t Mode, bool AsShares);
 bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,

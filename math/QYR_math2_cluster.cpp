@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -536,13 +537,15 @@ struct TDistHandlerGuard {
 };
 
 // The upper triangle of a symmetric matrix with zero diagonal, n(n-1)/2 values row by row.
+// The values are left unset (FillDistances writes every one): for thousands of objects,
+// clearing the array first would cost a good part of the whole clustering.
 struct TCondensedDist {
-  explicit TCondensedDist(std::size_t N) : n(N), v(N * (N - 1) / 2) {}
+  explicit TCondensedDist(std::size_t N) : n(N), v(new double[N * (N - 1) / 2]) {}
   // Row g: the distance of g and h > g is at Row(g)[h - g - 1].
-  double* Row(std::size_t g) { return v.data() + g * (2 * n - g - 1) / 2; }
+  double* Row(std::size_t g) { return v.get() + g * (2 * n - g - 1) / 2; }
   double& At(std::size_t a, std::size_t b) { return a < b ? Row(a)[b - a - 1] : Row(b)[a - b - 1]; }
   std::size_t n;
-  std::vector<double> v;
+  std::unique_ptr<double[]> v;
 };
 
 // The distances of all pairs of rows, as TMatrix::CalcDistMat computes them (the same

@@ -7,6 +7,7 @@
 
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
+#include "math/internal/QYR_matrix_impl.h"
 
 namespace qyr {
 
@@ -20,20 +21,6 @@ std::vector<double> gEigVec;
 
 constexpr int32_t kMaxEigSize = 10000;
 constexpr int32_t kMaxPasses = 100;
-
-// Dot product with four partial sums (independent chains for the pipeline).
-double Dot(const double* x, const double* y, std::size_t n) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += x[i] * y[i];
-    s1 += x[i + 1] * y[i + 1];
-    s2 += x[i + 2] * y[i + 2];
-    s3 += x[i + 3] * y[i + 3];
-  }
-  for (; i < n; ++i) s0 += x[i] * y[i];
-  return (s0 + s1) + (s2 + s3);
-}
 
 double SqDiff(const double* x, const double* y, std::size_t n) {
   double s0 = 0, s1 = 0;
@@ -49,6 +36,44 @@ double SqDiff(const double* x, const double* y, std::size_t n) {
   }
   return s0 + s1;
 }
+
+// The rows LowRow..LowRow + n - 1 of the columns LowCol..LowCol + a - 1 of a matrix are
+// read block by block into a small column-major buffer (elements outside the matrix as 0,
+// as GetVal gives them), so that no copy of the whole block is ever made.
+class TRowBlocks {
+ public:
+  TRowBlocks(const TMatrix& M, int32_t LowCol, int32_t a, int32_t LowRow, int32_t n)
+      : FM(M), FLowCol(LowCol), FA(a), FLowRow(LowRow), FN(n),
+        FRows(std::clamp<int32_t>(kBufferDoubles / std::max<int32_t>(a, 1), 16, 512)),
+        FBuf(static_cast<std::size_t>(FRows) * static_cast<std::size_t>(a)) {}
+  int32_t Rows() const { return FRows; }
+  // Reads the block starting at offset r0 of the range; returns its height.
+  int32_t Read(int32_t r0) {
+    const int32_t h = std::min(FRows, FN - r0);
+    const int32_t top = FLowRow + r0;
+    // The part of the block inside the matrix: offsets lo..hi - 1.
+    const int32_t lo = std::clamp(1 - top, 0, h), hi = std::clamp(FM.NrOfRows() + 1 - top, lo, h);
+    for (int32_t c = 0; c < FA; ++c) {
+      double* dst = Col(c);
+      const int32_t col = FLowCol + c;
+      if (col < 1 || col > FM.NrOfColumns()) {
+        std::fill(dst, dst + h, 0.0);
+        continue;
+      }
+      std::fill(dst, dst + lo, 0.0);
+      for (int32_t k = lo; k < hi; ++k) dst[k] = FM.GetVal(col, top + k);
+      std::fill(dst + hi, dst + h, 0.0);
+    }
+    return h;
+  }
+  double* Col(int32_t c) { return FBuf.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(FRows); }
+
+ private:
+  static constexpr int32_t kBufferDoubles = 1 << 16;
+  const TMatrix& FM;
+  int32_t FLowCol, FA, FLowRow, FN, FRows;
+  std::vector<double> FBuf;
+};
 
 }  // namespace
 
@@ -69,37 +94,55 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
   const int32_t n = HighRow - LowRow + 1;
   // Fewer than two rows leave no degree of freedom for the divisor n - 1.
   if (n < 2) return false;
-  const std::size_t un = static_cast<std::size_t>(n);
+  const std::size_t ua = static_cast<std::size_t>(a);
+  TRowBlocks blocks(*InMat, LowCol, a, LowRow, n);
+  const int32_t kb = blocks.Rows();
 
-  // The columns of the block, each contiguous.
-  std::vector<double> cols(static_cast<std::size_t>(a) * un);
-  for (int32_t c = 0; c < a; ++c) {
-    double* dst = cols.data() + static_cast<std::size_t>(c) * un;
-    for (int32_t r = 0; r < n; ++r) dst[r] = InMat->GetVal(LowCol + c, LowRow + r);
-  }
-  std::vector<double> mean(static_cast<std::size_t>(a), 0.0), var(static_cast<std::size_t>(a), 0.0);
+  std::vector<double> mean(ua, 0.0), var(ua, 0.0);
   if (Mode > 0) {
-    std::vector<double> s(static_cast<std::size_t>(a), 0.0), sq(static_cast<std::size_t>(a), 0.0);
-    for (int32_t r = 0; r < n; ++r) {
-      ProgressStep();
-      for (int32_t c = 0; c < a; ++c) {
-        const double v = cols[static_cast<std::size_t>(c) * un + static_cast<std::size_t>(r)];
-        s[static_cast<std::size_t>(c)] += v;
-        sq[static_cast<std::size_t>(c)] += v * v;
+    std::vector<double> s(ua, 0.0), sq(ua, 0.0);
+    for (int32_t r0 = 0; r0 < n; r0 += kb) {
+      const int32_t h = blocks.Read(r0);
+      for (int32_t r = 0; r < h; ++r) {
+        ProgressStep();
+        for (int32_t c = 0; c < a; ++c) {
+          const double v = blocks.Col(c)[r];
+          s[static_cast<std::size_t>(c)] += v;
+          sq[static_cast<std::size_t>(c)] += v * v;
+        }
       }
     }
-    for (std::size_t c = 0; c < static_cast<std::size_t>(a); ++c) {
+    for (std::size_t c = 0; c < ua; ++c) {
       var[c] = (sq[c] - s[c] * s[c] / n) / (n - 1);
       mean[c] = s[c] / n;
     }
   }
-  // Centred copies for the modes that need them.
-  std::vector<double> centred;
-  if (Mode >= 1 && Mode <= 3) {
-    centred.resize(cols.size());
-    for (std::size_t c = 0; c < static_cast<std::size_t>(a); ++c)
-      for (std::size_t r = 0; r < un; ++r) centred[c * un + r] = cols[c * un + r] - mean[c];
+
+  // One pass over the rows: each block (centred for the modes 1 to 3) adds its cross
+  // products, or for mode 4 its squared differences, to the sums of all pairs.  The
+  // product kernel subtracts, so the cross products are summed negated.
+  std::vector<double> sums(ua * ua, 0.0);
+  const bool products = Mode >= 0 && Mode <= 3;
+  if (products || Mode == 4) {
+    for (int32_t r0 = 0; r0 < n; r0 += kb) {
+      const int32_t h = blocks.Read(r0);
+      if (products) {
+        if (Mode >= 1)
+          for (int32_t c = 0; c < a; ++c) {
+            double* x = blocks.Col(c);
+            const double m = mean[static_cast<std::size_t>(c)];
+            for (int32_t r = 0; r < h; ++r) x[r] -= m;
+          }
+        matimpl::Gemm(a, a, h, blocks.Col(0), kb, 1, blocks.Col(0), 1, kb, sums.data(), a, true);
+      } else {
+        for (int32_t i = 0; i < a; ++i)
+          for (int32_t j = 0; j < i; ++j)
+            sums[static_cast<std::size_t>(i) * ua + static_cast<std::size_t>(j)] +=
+                SqDiff(blocks.Col(i), blocks.Col(j), static_cast<std::size_t>(h));
+      }
+    }
   }
+
   const double dn = static_cast<double>(n - 1);
   for (int32_t i = 1; i <= a; ++i) {
     if (AbortMathProc) break;
@@ -108,24 +151,23 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
       ProcStat += n;
       if (MathFeedBackProc) MathFeedBackProc(ProcStat);
       const std::size_t cj = static_cast<std::size_t>(j - 1);
+      const double sum = sums[ci * ua + cj];
       double v = 0.0;
       switch (Mode) {
         case 0:
-          v = Dot(cols.data() + ci * un, cols.data() + cj * un, un) / dn;
-          break;
         case 1:
-          v = Dot(centred.data() + ci * un, centred.data() + cj * un, un) / dn;
+          v = -sum / dn;
           break;
         case 2:
         case 3: {
           const double prod = var[ci] * var[cj];
           const double f = prod == 0.0 ? 1e-38 : std::sqrt(prod);
-          v = Dot(centred.data() + ci * un, centred.data() + cj * un, un) / f / dn;
+          v = -sum / f / dn;
           if (Mode == 3) v = v * v;
           break;
         }
         case 4:
-          v = SqDiff(cols.data() + ci * un, cols.data() + cj * un, un) / dn;
+          v = sum / dn;
           break;
         default:
           v = 0.0;
@@ -271,6 +313,11 @@ void RemoveEigenMatrix() {
 bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Mode,
                    bool AsShares) {
   if (DataMat == nullptr) return false;
+  // 0 and 0 take all columns, as in CalcCovar, which then finds the temporary fitting.
+  if (LowCol == 0 && HighCol == 0) {
+    LowCol = 1;
+    HighCol = DataMat->NrOfColumns();
+  }
   bool ok;
   {
     TMatrix tmp(nullptr);

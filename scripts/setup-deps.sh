@@ -8,6 +8,8 @@ PKGS=(cmake g++ ninja-build pkg-config googletest libgtest-dev libbenchmark-dev
 if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   # Peers the benchmarks compare against; never linked into the library.
   PKGS+=(zlib1g-dev libeigen3-dev libfftw3-dev libgsl-dev libopencv-core-dev libalglib-dev)
+  # The CSV import and the linkage compared with NumPy's loadtxt and SciPy's linkage.
+  PKGS+=(python3-numpy python3-scipy)
   # The geographic database's benchmark.
   PKGS+=(libsqlite3-dev)
   # The chemistry benchmark and the script of its reference tables.

@@ -4,6 +4,7 @@
 
 #define EIGEN_DONT_PARALLELIZE
 #include <Eigen/Dense>
+#include <Eigen/Eigenvalues>
 #include <Eigen/SVD>
 
 #include "bench/peers/eigen_matrix.h"
@@ -72,6 +73,17 @@ void Svd(benchmark::State& St, const double* A, int N) {
   for (auto _ : St) {
     svd.compute(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
     benchmark::DoNotOptimize(svd.singularValues().data());
+  }
+}
+
+void Pca(benchmark::State& St, const double* X, int Rows, int Cols) {
+  const Eigen::Map<const Mat> x(X, Rows, Cols);
+  for (auto _ : St) {
+    const Mat centred = x.rowwise() - x.colwise().mean();
+    const Mat cov = (centred.adjoint() * centred) / static_cast<double>(Rows - 1);
+    Eigen::SelfAdjointEigenSolver<Mat> eig(cov);
+    benchmark::DoNotOptimize(eig.eigenvalues().data());
+    benchmark::DoNotOptimize(eig.eigenvectors().data());
   }
 }
 

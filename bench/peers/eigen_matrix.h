@@ -29,6 +29,9 @@
   /* One decomposition (0 LU, 1 inversion, 2 Cholesky) with new objects, untimed: the caller   \
      measures its peak heap use.  The input copy is made before Begin() is called. */          \
   QYR_EIGEN_PEER_API void RunOnce(int Op, const double* A, int N, void (*Begin)());                 \
+  /* Principal components of Rows x Cols column-major data: covariance of the centred data  \
+     and its symmetric eigen decomposition. */                                                  \
+  QYR_EIGEN_PEER_API void Pca(benchmark::State& St, const double* X, int Rows, int Cols);           \
   /* Distance matrix of Rows x Cols column-major data, the output warmed before timing. */      \
   QYR_EIGEN_PEER_API void Dist(benchmark::State& St, const double* X, int Rows, int Cols);          \
   /* One distance matrix into a new output, untimed, for the peak heap use (as RunOnce). */      \

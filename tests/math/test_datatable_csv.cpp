@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -116,3 +117,87 @@ TEST(DataTableCSV, ExportAndImport) {
   EXPECT_EQ(b.GetColName(2), "b");
 }
 
+
+// The cells of a table as text: rows split by '|', cells by ' '; "E" an empty cell, "N" an
+// undefined one, else the value (with "!" for a value whose state is not 0).
+std::string CellDump(const TDataTable& t) {
+  std::string out;
+  for (int32_t r = 1; r <= t.NrOfRows(); ++r) {
+    if (r > 1) out += '|';
+    for (int32_t c = 1; c <= t.NrOfColumns(); ++c) {
+      if (c > 1) out += ' ';
+      const uint8_t st = t.GetCellState(c, r);
+      if (st == csEmpty)
+        out += 'E';
+      else if (st == csUndefined)
+        out += 'N';
+      else {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", t.GetElem(c, r));
+        out += buf;
+        if (st != 0) out += '!';
+      }
+    }
+  }
+  return out;
+}
+
+std::string Names(const TDataTable& t, bool Cols) {
+  std::string out;
+  const int32_t n = Cols ? t.NrOfColumns() : t.NrOfRows();
+  for (int32_t i = 1; i <= n; ++i) out += (i > 1 ? "/" : "") + (Cols ? t.GetColName(i) : t.GetRowName(i));
+  return out;
+}
+
+TEST(DataTableCSV, ImportParsesQuotesLineEndsAndShortRecords) {
+  struct TCase {
+    const char* text;
+    TCSVDelimiters delim;
+    bool colHeaders, rowHeaders;
+    int32_t code;
+    const char* cells;
+    const char* colNames;  // nullptr: not checked
+    const char* rowNames;
+  };
+  const TCase cases[] = {
+      // Quotes protect delimiters, line ends and doubled quotes; a quote may open mid-field.
+      {"\"a,b\",\"c\"\"d\",e\"f,g\"h\r\n1,\"2\",3\r\n", TCSVDelimiters::csvComma, true, false, 0, "1 2 3",
+       "a,b/c\"d/ef,gh", nullptr},
+      {"\"x\ny\";b\n1;2", TCSVDelimiters::csvSemicolon, true, false, 0, "1 2", "x\ny/b", nullptr},
+      // CR, LF and CR LF end records; empty lines are no records.
+      {"1;2\r\r\n\n3;4\r", TCSVDelimiters::csvSemicolon, false, false, 0, "1 2|3 4", nullptr, nullptr},
+      // Short records are padded with empty cells; a delimiter at the end adds an empty field.
+      {"1,2,3\n4\n,5\n", TCSVDelimiters::csvComma, false, false, 0, "1 2 3|4 E E|E 5 E", nullptr, nullptr},
+      {"1\t2\t\n3\t4\t", TCSVDelimiters::csvTab, false, false, 0, "1 2 E|3 4 E", nullptr, nullptr},
+      // Blanks around numbers are trimmed; NAN and an empty quoted field.
+      {" 1.5 :\t-2e3\nNAN:\"\"\n", TCSVDelimiters::csvColon, false, false, 0, "1.5 -2000|N E", nullptr, nullptr},
+      // A header shorter than the data names the other columns with the empty name.
+      {"a\n1,2\n", TCSVDelimiters::csvComma, true, false, 0, "1 2", "a/", nullptr},
+      // Row headers: the first field of each record; the header's first field is skipped.
+      {"h,c1,c2\nr1,1,2\n\"r 2\",3\n", TCSVDelimiters::csvComma, true, true, 0, "1 2|3 E", "c1/c2", "r1/r 2"},
+      // The delimiter found in the first line.
+      {"1;2;3\n4;5;6\n", TCSVDelimiters::csvUnknown, false, false, 0, "1 2 3|4 5 6", nullptr, nullptr},
+      // A bad field: the rows up to it stay, its row zero from that field on.
+      {"1,2\n3,x,9\n5,6\n", TCSVDelimiters::csvComma, false, false, -6, "1 2 E|3 0 0", nullptr, nullptr},
+      {"1,2\n3,1e\n", TCSVDelimiters::csvComma, false, false, -6, "1 2|3 0", nullptr, nullptr},
+      {"", TCSVDelimiters::csvComma, true, false, 0, "", "", nullptr},
+  };
+  const std::string f = TempFile("parse.csv");
+  for (const TCase& c : cases) {
+    WriteFileAtomically(f, c.text);
+    TDataTable t(nullptr);
+    t.Resize(2, 9);  // replaced whole
+    t.SetRowName(1, "old");
+    t.SetElem(1, 1, 77);
+    EXPECT_EQ(t.ImportFromCSV(f, c.delim, c.colHeaders, c.rowHeaders), c.code) << c.text;
+    EXPECT_EQ(CellDump(t), c.cells) << c.text;
+    if (c.colNames) EXPECT_EQ(Names(t, true), c.colNames) << c.text;
+    if (c.rowNames) EXPECT_EQ(Names(t, false), c.rowNames) << c.text;
+    if (!c.rowHeaders && t.NrOfRows() > 0) EXPECT_EQ(t.GetRowName(1), "R-1") << c.text;
+  }
+  // Text that is not UTF-8 is read as the legacy code page.
+  WriteFileAtomically(f, "caf\xE9,b\n1,2\n");
+  TDataTable t(nullptr);
+  ASSERT_EQ(t.ImportFromCSV(f, TCSVDelimiters::csvComma, true, false), 0);
+  EXPECT_EQ(t.GetColName(1), "caf\xC3\xA9");
+}

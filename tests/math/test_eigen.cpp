@@ -238,8 +238,18 @@ TEST(Eigen, PrincipalComponentsSortedShares) {
   // Without shares the eigenvalues are the variances.
   ASSERT_TRUE(CalcPrincComp(&X, 1, 3, 0, 0, 1, false));
   EXPECT_NEAR(GetEigenResult(1, 0), 3.0, 1e-14);
-  // LowCol = HighCol = 0 on several columns: the 1 x 1 temporary is too small.
-  EXPECT_FALSE(CalcPrincComp(&X, 0, 0, 0, 0, 1));
+  // LowCol = HighCol = 0 takes all columns, as CalcCovar does: the same components.
+  for (bool shares : {true, false}) {
+    ASSERT_TRUE(CalcPrincComp(&X, 1, 3, 0, 0, 1, shares));
+    std::vector<double> whole;
+    for (int j = 1; j <= 3; ++j)
+      for (int k = 0; k <= 3; ++k) whole.push_back(GetEigenResult(j, k));
+    ASSERT_TRUE(CalcPrincComp(&X, 0, 0, 0, 0, 1, shares));
+    ASSERT_EQ(GetEigenSize(), 3);
+    std::size_t i = 0;
+    for (int j = 1; j <= 3; ++j)
+      for (int k = 0; k <= 3; ++k) EXPECT_EQ(GetEigenResult(j, k), whole[i++]) << j << ", " << k;
+  }
 }
 
 TEST(Eigen, NonPositiveEigenvaluesStayUnsorted) {
@@ -302,4 +312,77 @@ TEST(Eigen, CovarianceTicksAndAbortKeepWhatWasWritten) {
   AbortMathProc = false;
   EXPECT_EQ(GetEigenSize(), 6);
   EXPECT_EQ(GetEigenResult(6, 6), 1.0);  // the identity the rotations started from
+}
+
+// The covariance over many rows is summed block by block; against the definitions summed
+// in long double over GetVal (0 outside the matrix), for sizes that leave remainders in
+// the row blocks and in the product tiles, and for ranges reaching past the matrix.
+TEST(Eigen, CovarianceOfLargeBlocksMatchesTheDefinitions) {
+  // Offset: the distance of the columns' means from 0.  The variances of the correlation
+  // modes are sums of squares less the squared sum, which lose digits to a far offset, so
+  // those modes are checked only with near ones.
+  struct TCase {
+    int cols, rows, loC, hiC, loR, hiR;
+    double offset;
+  };
+  const TCase cases[] = {{7, 1037, 0, 0, 0, 0, 1000},   {130, 1201, 2, 129, 3, 1100, 1},
+                         {5, 300, 0, 6, -4, 310, 1},      {1, 2, 1, 1, 1, 2, 1},
+                         {9, 513, 1, 9, 1, 513, 1},       {9, 513, 1, 9, 1, 513, 5000}};
+  uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  for (const TCase& t : cases) {
+    TMatrix D(nullptr);
+    D.Resize(t.cols, t.rows);
+    // Columns with an offset far from 0, mixed with a shared part so they correlate.
+    for (int r = 1; r <= t.rows; ++r) {
+      const double shared = next();
+      for (int c = 1; c <= t.cols; ++c) D.SetVal(c, r, t.offset * (1 + c % 7) + shared * (c % 3) + next());
+    }
+    const int a = t.hiC == 0 && t.loC == 0 ? t.cols : t.hiC - t.loC + 1;
+    const int loC = t.loC == 0 && t.hiC == 0 ? 1 : t.loC, loR = t.loR == 0 && t.hiR == 0 ? 1 : t.loR;
+    const int n = t.loR == 0 && t.hiR == 0 ? t.rows : t.hiR - t.loR + 1;
+    std::vector<long double> mean(static_cast<std::size_t>(a), 0), var(static_cast<std::size_t>(a), 0);
+    for (int c = 0; c < a; ++c) {
+      long double s = 0, sq = 0;
+      for (int r = 0; r < n; ++r) {
+        const long double v = D.GetVal(loC + c, loR + r);
+        s += v;
+        sq += v * v;
+      }
+      mean[static_cast<std::size_t>(c)] = s / n;
+      var[static_cast<std::size_t>(c)] = (sq - s * s / n) / (n - 1);
+    }
+    TMatrix C(nullptr);
+    C.Resize(a, a);
+    for (int mode : {0, 1, 2, 3, 4}) {
+      if ((mode == 2 || mode == 3) && t.offset > 10) continue;
+      ASSERT_TRUE(CalcCovar(&D, &C, t.loC, t.hiC, t.loR, t.hiR, mode)) << t.cols << " mode " << mode;
+      for (int i = 0; i < a; ++i)
+        for (int j = 0; j <= i; ++j) {
+          long double s = 0;
+          const long double mi = mode == 0 || mode == 4 ? 0 : mean[static_cast<std::size_t>(i)];
+          const long double mj = mode == 0 || mode == 4 ? 0 : mean[static_cast<std::size_t>(j)];
+          for (int r = 0; r < n; ++r) {
+            const long double x = D.GetVal(loC + i, loR + r) - mi, y = D.GetVal(loC + j, loR + r) - mj;
+            s += mode == 4 ? (x - y) * (x - y) : x * y;
+          }
+          long double want = s / (n - 1);
+          if (mode == 2 || mode == 3) {
+            const long double prod = var[static_cast<std::size_t>(i)] * var[static_cast<std::size_t>(j)];
+            want /= prod == 0 ? 1e-38L : std::sqrt(prod);
+            if (mode == 2 && i == j) want = 1;
+            if (mode == 3) want *= want;
+          }
+          const double got = C.GetVal(j + 1, i + 1);
+          EXPECT_EQ(got, C.GetVal(i + 1, j + 1));
+          // Columns outside the matrix give exact zeros (and correlations of 0).
+          const double tol = 1e-11 * std::max(1.0L, std::fabs(want)) + (mode == 2 || mode == 3 ? 1e-9 : 0.0);
+          EXPECT_NEAR(got, static_cast<double>(want), tol)
+              << t.cols << "x" << t.rows << " mode " << mode << " (" << i << ", " << j << ")";
+        }
+    }
+  }
 }
