@@ -1,6 +1,6 @@
 // The 2-D chart's rendering against a plotting library drawing the same data into an
-// 800 x 600 picture, and the display list and the canvas against plain containers and
-// single drawing calls.
+// 800 x 600 picture (and long line series, after a pan step, into 1000 x 700), and the
+// display list and the canvas against plain containers and single drawing calls.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QLine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +149,57 @@ void BM_PushBackRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// A line series of n points over 0..10: a random walk kept inside -1.4..1.4.
+struct Series {
+  std::vector<double> x, y;
+};
+const Series& SeriesOf(int n) {
+  static std::map<int, Series> cache;
+  Series& s = cache[n];
+  if (!s.x.empty()) return s;
+  std::mt19937 rng(23);
+  std::normal_distribution<double> step(0, 0.02);
+  s.x.resize(static_cast<size_t>(n));
+  s.y.resize(static_cast<size_t>(n));
+  double v = 0;
+  for (int i = 0; i < n; ++i) {
+    v = std::clamp(v + step(rng), -1.4, 1.4);
+    s.x[static_cast<size_t>(i)] = 10.0 * i / n;
+    s.y[static_cast<size_t>(i)] = v;
+  }
+  return s;
+}
+
+// The X range of a pan step: every drawing follows a change of range, so that no kept
+// picture can stand in for it.
+double PanShift(int64_t Iteration) { return Iteration % 2 ? 0.01 : 0.0; }
+
+constexpr int kSeriesW = 1000, kSeriesH = 700;
+
+// The series as line-to items after a move-to, 1-pixel pen, in a 1000 x 700 chart.
+void BM_VexaSeries(benchmark::State& state) {
+  const Series& s = SeriesOf(static_cast<int>(state.range(0)));
+  TForm form{nullptr};
+  form.SetBounds(0, 0, kSeriesW + 20, kSeriesH + 20);
+  TVexa* v = new TVexa(&form);
+  v->SetParent(&form);
+  v->SetBounds(0, 0, kSeriesW, kSeriesH);
+  form.Show();
+  v->AddMoveTo(s.x[0], s.y[0]);
+  for (size_t i = 1; i < s.x.size(); ++i) v->AddLineTo(s.x[i], s.y[i]);
+  int64_t renders = 0, it = 0;
+  v->OnDataRendered = [&](TObject*, TCanvas*, int32_t, int32_t) { ++renders; };
+  for (auto _ : state) {
+    const double d = PanShift(++it);
+    v->SetSuppressPaint(true);
+    v->SetRange(1, d, -1.5, 10 + d, 1.5);
+    v->SetSuppressPaint(false);  // paints once, as a pan step of the mouse does
+  }
+  if (renders != it)
+    state.SkipWithError(("a change of range did not draw the chart once: " + std::to_string(renders) + " drawings, " + std::to_string(it) + " steps").c_str());
+  benchmark::DoNotOptimize(v->WholeBitmap()->Canvas()->Pixels(500, 350));
+}
+
 std::vector<TPoint> WalkPoints() {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> u(-20, 20);
@@ -217,6 +269,30 @@ void BM_PeerLine(benchmark::State& state) {
   benchmark::DoNotOptimize(f.img.pixel(400, 300));
 }
 
+// The peer's graph of the same series with its default adaptive sampling, antialiasing
+// off, drawn into a 1000 x 700 image after each pan step.
+void BM_PeerSeries(benchmark::State& state) {
+  const Series& s = SeriesOf(static_cast<int>(state.range(0)));
+  QCustomPlot plot;
+  plot.resize(kSeriesW, kSeriesH);
+  plot.setNotAntialiasedElements(QCP::aeAll);
+  plot.yAxis->setRange(-1.5, 1.5);
+  QCPGraph* g = plot.addGraph();
+  g->setPen(QPen(Qt::black, 1));
+  g->setLineStyle(QCPGraph::lsLine);
+  g->setData(QVector<double>(s.x.begin(), s.x.end()), QVector<double>(s.y.begin(), s.y.end()), true);
+  QImage img(kSeriesW, kSeriesH, QImage::Format_RGB32);
+  int64_t it = 0;
+  for (auto _ : state) {
+    const double d = PanShift(++it);
+    plot.xAxis->setRange(d, 10 + d);
+    img.fill(Qt::white);
+    QCPPainter p(&img);
+    plot.toPainter(&p, kSeriesW, kSeriesH);
+  }
+  benchmark::DoNotOptimize(img.pixel(500, 350));
+}
+
 void PeerScatter(benchmark::State& state, QCPScatterStyle::ScatterShape shape) {
   PeerFixture f;
   std::vector<std::pair<double, double>> pts(kN);
@@ -240,6 +316,7 @@ void BM_PeerCircle(benchmark::State& state) { PeerScatter(state, QCPScatterStyle
 }  // namespace
 
 BENCHMARK(BM_VexaLineTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VexaSeries)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VexaMarks6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VexaMarks17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VexaLines)->Unit(benchmark::kMillisecond);
@@ -250,6 +327,7 @@ BENCHMARK(BM_CanvasLineTo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasPolyline)->Unit(benchmark::kMillisecond);
 #ifdef QYR_HAVE_QCUSTOMPLOT
 BENCHMARK(BM_PeerLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerSeries)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerCircle)->Unit(benchmark::kMillisecond);
 #endif
@@ -265,6 +343,10 @@ int main(int argc, char** argv) {
       {
 #ifdef QYR_HAVE_QCUSTOMPLOT
           {"10^6 line-to items / peer lsLine (target <= 1)", "BM_VexaLineTo", "BM_PeerLine"},
+          {"10^5 series after a pan step / peer adaptive sampling (target <= 1.5)", "BM_VexaSeries/100000",
+           "BM_PeerSeries/100000"},
+          {"10^6 series after a pan step / peer adaptive sampling (target <= 1.5)", "BM_VexaSeries/1000000",
+           "BM_PeerSeries/1000000"},
           {"10^6 marks 6 / peer ssCross 7 px (target <= 1)", "BM_VexaMarks6", "BM_PeerCross"},
           {"10^6 marks 17 / peer ssCircle 7 px (target <= 1)", "BM_VexaMarks17", "BM_PeerCircle"},
 #endif

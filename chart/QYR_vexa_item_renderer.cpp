@@ -161,7 +161,11 @@ void DrawMark(TBitmap* Bitmap, bool Direct, uint8_t Code, int32_t x, int32_t y) 
 
 int32_t RoundPixel(double V) {
   if (std::isnan(V)) return 0;
-  return static_cast<int32_t>(std::nearbyint(std::clamp(V, -1e9, 1e9)));
+  // Below 2^51 adding and taking away 1.5 * 2^52 rounds to the nearest integer, halves to
+  // the even one, as nearbyint does in the default rounding mode, without a library call.
+  constexpr double kRounder = 6755399441055744.0;
+  const double r = (std::clamp(V, -1e9, 1e9) + kRounder) - kRounder;
+  return static_cast<int32_t>(r);
 }
 
 TItemRenderer::TItemRenderer(const TCustomVexa& Chart, TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY,
@@ -209,6 +213,7 @@ void TItemRenderer::FontColor(TColor C) {
 
 void TItemRenderer::Flush() {
   if (FBuf.empty()) return;
+  CloseColumn();
   if (FBuf.size() >= 2) FC->Polyline(FBuf);
   FBuf.clear();
   if (std::isfinite(FLastX)) {
@@ -217,8 +222,66 @@ void TItemRenderer::Flush() {
   }
 }
 
-void TItemRenderer::AddPoint(TPoint Start, TPoint P) {
-  if (FBuf.empty()) FBuf.push_back(Start);
+// Adds the end of a segment; a new run begins at the segment's start (control pixels).
+void TItemRenderer::AddPoint(double StartX, double StartY, TPoint P) {
+  if (FBuf.empty()) {
+    // A new run: the pen cannot change before it ends.
+    const TPen* pen = FC->Pen();
+    FReduce = FC->IsRaster() && !FC->Mapped() && pen->Width() == 1 && pen->Style() == TPenStyle::psSolid &&
+              pen->Mode() == TPenMode::pmCopy;
+    FColumnOpen = false;
+    PushPoint(Shifted(StartX, StartY));
+  }
+  PushPoint(P);
+}
+
+// A point of the polyline.  Each segment is drawn without its end pixel, by Bresenham's walk;
+// segments inside one pixel column are vertical runs.  A path through the points
+// p0 .. pk of one column lights, in that column, every pixel between the lowest and the
+// highest point, except pk's when pk is lower or higher than every point before it; the
+// segments into and out of the column are the same whatever happens inside it.  The path
+// p0, the first lowest, the first highest (these two in the order they came), pk lights
+// exactly the same pixels, and with one colour copied pixels drawn twice stay as drawn once.
+void TItemRenderer::PushPoint(TPoint P) {
+  if (!FReduce) {
+    BufferPoint(P);
+    return;
+  }
+  if (FColumnOpen && P.X == FColumnLast.X) {
+    ++FColumnCount;
+    if (P.Y < FColumnLow.Y) {
+      FColumnLow = P;
+      FColumnLowAt = FColumnCount;
+    }
+    if (P.Y > FColumnHigh.Y) {
+      FColumnHigh = P;
+      FColumnHighAt = FColumnCount;
+    }
+    FColumnLast = P;
+    return;
+  }
+  CloseColumn();
+  BufferPoint(P);
+  FColumnOpen = true;
+  FColumnLow = FColumnHigh = FColumnLast = P;
+  FColumnLowAt = FColumnHighAt = FColumnCount = 0;
+}
+
+// Puts the pending column's lowest, highest and last point into the buffer (its first is there).
+void TItemRenderer::CloseColumn() {
+  if (!FColumnOpen) return;
+  FColumnOpen = false;
+  if (FColumnCount == 0) return;
+  const bool lowFirst = FColumnLowAt <= FColumnHighAt;
+  const TPoint a = lowFirst ? FColumnLow : FColumnHigh, b = lowFirst ? FColumnHigh : FColumnLow;
+  const int64_t aAt = lowFirst ? FColumnLowAt : FColumnHighAt, bAt = lowFirst ? FColumnHighAt : FColumnLowAt;
+  if (aAt > 0 && aAt < FColumnCount) BufferPoint(a);
+  if (bAt > aAt && bAt < FColumnCount) BufferPoint(b);
+  BufferPoint(FColumnLast);
+}
+
+// The buffer holds up to 200 points; a full buffer is drawn and its last point starts the next.
+void TItemRenderer::BufferPoint(TPoint P) {
   FBuf.push_back(P);
   if (FBuf.size() == 200) {
     FC->Polyline(FBuf);
@@ -375,15 +438,18 @@ void TItemRenderer::LineTo(const TChartItem& It) {
     return;
   }
   double ax = FLastX, ay = FLastY, bx = px, by = py;
-  bool sm, em;
-  if (!ClipSegment(ax, ay, bx, by, -kClipLimit, kClipLimit, sm, em)) {
+  bool sm = false, em;
+  // A segment inside the box needs no cutting (the common case, and the cut divides).
+  const bool inside = std::fabs(ax) <= kClipLimit && std::fabs(ay) <= kClipLimit && std::fabs(bx) <= kClipLimit &&
+                      std::fabs(by) <= kClipLimit;
+  if (!inside && !ClipSegment(ax, ay, bx, by, -kClipLimit, kClipLimit, sm, em)) {
     Flush();
     FLastX = px;
     FLastY = py;
     return;
   }
   if (sm) Flush();  // the line comes back into the drawable area: a new run
-  AddPoint(Shifted(ax, ay), Shifted(bx, by));
+  AddPoint(ax, ay, Shifted(bx, by));
   FLastX = px;
   FLastY = py;
 }

@@ -51,7 +51,10 @@ class TItemRenderer {
   void BrushColor(TColor C);
   void FontColor(TColor C);
   void Flush();
-  void AddPoint(TPoint Start, TPoint P);
+  void AddPoint(double StartX, double StartY, TPoint P);
+  void PushPoint(TPoint P);
+  void BufferPoint(TPoint P);
+  void CloseColumn();
   void LineF(double X0, double Y0, double X1, double Y1);
   TPoint Shifted(double X, double Y) const;
   TPoint MapClip(int32_t Layer, double X, double Y) const;
@@ -76,6 +79,13 @@ class TItemRenderer {
   std::vector<TPoint> FBuf;
   double FLastX, FLastY;  // the point the next line-to starts from
   double FPenX, FPenY;    // the pen position
+  // Points of the polyline in one pixel column: only the column's first, lowest, highest and
+  // last point go into the buffer (FReduce), which lights the same pixels for a solid
+  // one-pixel pen copying its colour.  FColumnCount counts the points after the first.
+  bool FReduce = false;
+  bool FColumnOpen = false;
+  TPoint FColumnLow, FColumnHigh, FColumnLast;
+  int64_t FColumnLowAt = 0, FColumnHighAt = 0, FColumnCount = 0;
   // The duplicate-mark grid: mark codes, -1 where empty; empty when not in use.
   std::vector<int16_t> FOcc;
   int64_t FGridW = 0, FGridH = 0;

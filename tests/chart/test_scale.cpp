@@ -72,14 +72,13 @@ TEST(Scale, SetterRules) {
   s.SetRangeHigh(INFINITY);
   EXPECT_EQ(s.RangeLow(), 1);
   EXPECT_EQ(s.RangeHigh(), 0);
-  struct { int in, dec, mt; } cases[] = {{20, 12, 10}, {-5, -3, 10}, {1, 1, 2}, {0, 0, 0}, {15, 12, 10}};
+  // DecPlaces is clamped to -3..12; MinTicks keeps 0 and clamps every other value to 2..10.
+  struct { int in, dec, mt; } cases[] = {{20, 12, 10}, {-5, -3, 2}, {1, 1, 2}, {0, 0, 0}, {15, 12, 10}, {7, 7, 7}};
   for (auto c : cases) {
     s.SetDecPlaces(c.in);
     s.SetMinTicks(c.in);
     EXPECT_EQ(s.DecPlaces(), c.dec) << c.in;
-    if (c.in == 1 || c.in == 0 || c.in == 15) {
-      EXPECT_EQ(s.MinTicks(), c.in == 1 ? 2 : c.in == 0 ? 0 : 10);
-    }
+    EXPECT_EQ(s.MinTicks(), c.mt) << c.in;
   }
   s.SetMarginLeft(-4);
   EXPECT_EQ(s.MarginLeft(), 0);
@@ -312,13 +311,28 @@ TEST(Scale, DateWalks) {
 }
 
 TEST(Scale, WalksEndOnHugeAndTinySteps) {
-  struct { double lo, hi; } cases[] = {{1e16, 1e16 + 4}, {0, 1e308}, {-1e308, 1e308}, {1, 1 + 1e-15}};
+  // Every recorded tick lies in the range (a first tick may lie 0.1 % of a step outside),
+  // each after the one before: a step too small to move a double draws no run of equal
+  // ticks.  0..1e308 with three intervals has the step 2e307 and four short ticks to a
+  // step, so its ticks are the 21 multiples of 5e306.
+  struct { double lo, hi; int ticks; } cases[] = {
+      {1e16, 1e16 + 4, -1}, {0, 1e308, 21}, {-1e308, 1e308, -1}, {1, 1 + 1e-15, -1}};
   for (auto c : cases) {
     Fixture f;
     f.S->SetRangeLow(c.lo);
     f.S->SetRangeHigh(c.hi);
     f.Draw();
     EXPECT_LE(f.S->NumTicks(), 250);
+    const double tol = (c.hi - c.lo) * 1e-3;
+    for (int k = 1; k <= f.S->NumTicks(); ++k) {
+      const double v = f.S->GetTickPos(k);
+      EXPECT_GE(v, c.lo - tol) << c.lo << ".." << c.hi << " tick " << k;
+      EXPECT_LE(v, c.hi + tol) << c.lo << ".." << c.hi << " tick " << k;
+      if (k > 1) EXPECT_GT(v, f.S->GetTickPos(k - 1)) << c.lo << ".." << c.hi << " tick " << k;
+    }
+    if (c.ticks < 0) continue;
+    ASSERT_EQ(f.S->NumTicks(), c.ticks) << c.lo << ".." << c.hi;
+    for (int k = 1; k <= c.ticks; ++k) EXPECT_NEAR(f.S->GetTickPos(k), (k - 1) * 5e306, 1e294) << k;
   }
 }
 

@@ -100,18 +100,21 @@ TEST_F(Smith, DiagramPixels) {
   // the unit circle
   for (double a : {0.0, M_PI / 2, -M_PI / 2, M_PI - 0.2, M_PI + 0.2})
     EXPECT_TRUE(NearColour(std::cos(a), std::sin(a), dark)) << a;
-  // every resistance circle at its top point
-  const double rs[] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 1.2, 1.5, 2, 2.5, 3, 4, 7, 10, 5};
-  for (double r : rs) {
-    const TPoint p = Map(r / (r + 1), 1 / (r + 1));
-    bool ink = false;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const TColor c = At(p.X + dx, p.Y + dy);
-        ink |= c == dark || c == sc->GridColorLight();
-      }
-    EXPECT_TRUE(ink) << r;
-  }
+  // every resistance circle at its top point, in its own colour: the circles of table
+  // index 0, 2, 5, 10, 13, 18 and 19 dark, the others light (the two colours made distinct
+  // from every other ink)
+  sc->SetGridColorDark(clRed);
+  sc->SetGridColorLight(clBlue);
+  sc->Redraw();
+  const struct {
+    double r;
+    bool dark;
+  } circles[] = {{0, true},    {0.1, false}, {0.2, true},  {0.3, false}, {0.4, false}, {0.5, true},  {0.6, false},
+                 {0.7, false}, {0.8, false}, {0.9, false}, {1, true},    {1.2, false}, {1.5, false}, {2, true},
+                 {2.5, false}, {3, false},   {4, false},   {7, false},   {10, true},   {5, true}};
+  for (const auto& c : circles)
+    EXPECT_TRUE(NearColour(c.r / (c.r + 1), 1 / (c.r + 1), c.dark ? clRed : clBlue)) << c.r;
+  sc->SetGridColorDark(dark);
   // the circle of r = 0.5 (dark) leaves out 0.42 radians around (1, 0)
   form->SetBounds(0, 0, 1000, 950);
   sc->SetBounds(0, 0, 900, 860);
@@ -152,12 +155,24 @@ TEST_F(Smith, LabelLevelsFollowTheDiagramsSize) {
 
 // Writing a bound keeps the diagram circular.
 TEST_F(Smith, RangesStayIsometric) {
+  // The Y span follows the X span in the proportion of the chart area, centred on the
+  // middle of the Y range as it was before the change.
+  const double areaW = sc->Width() - sc->MarginLeft() - sc->MarginRight() - sc->ShadowWidth() + 1;
+  const double areaH = sc->Height() - sc->MarginTop() - sc->MarginBottom() - sc->ShadowWidth() + 1;
+  auto expectYAround = [&](double centre) {
+    const double span = (sc->RangeXHigh() - sc->RangeXLow()) * areaH / areaW;
+    EXPECT_NEAR(sc->RangeYLow(), centre - span / 2, 1e-9);
+    EXPECT_NEAR(sc->RangeYHigh(), centre + span / 2, 1e-9);
+  };
   sc->SetRangeXHigh(2.0);
   EXPECT_DOUBLE_EQ(sc->RangeXHigh(), 2.0);
+  expectYAround(0);
   sc->Redraw();
   const int w = Map(1, 0).X - Map(-1, 0).X, h = Map(0, -1).Y - Map(0, 1).Y;
   EXPECT_NEAR(w, h, 1);
+  const double yHigh = sc->RangeYHigh();
   sc->SetRangeYLow(-3);
+  expectYAround((-3 + yHigh) / 2);
   const int w2 = Map(1, 0).X - Map(-1, 0).X, h2 = Map(0, -1).Y - Map(0, 1).Y;
   EXPECT_NEAR(w2, h2, 1);
   sc->CenterOrigin();
