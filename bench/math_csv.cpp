@@ -65,7 +65,9 @@ void PeerNumpyLoadtxt(benchmark::State& st) {
       "tracemalloc.start(); t = time.perf_counter()\n"
       "a = np.loadtxt(sys.argv[1], delimiter=',', dtype=np.float64)\n"
       "t = time.perf_counter() - t; p = tracemalloc.get_traced_memory()[1]\n"
-      "assert a.shape == (" + std::to_string(kRows) + ", " + std::to_string(kCols) + ")\n"
+      "assert a.shape == (" +
+      std::to_string(kRows) + ", " + std::to_string(kCols) +
+      ")\n"
       "print(t, p / 1048576.0)";
   std::vector<double> last;
   qyr::bench::PythonPeerLoop(st, script, {CsvFile()}, 2, last);

@@ -230,6 +230,42 @@ void WalkCSV(std::string_view s, char delim, FieldF Field, RecordF EndRecord) {
   }
 }
 
+// Hands the text of the file to Piece in pieces of about 1 MiB, each ending behind a line
+// end outside quotes (or at the end of the file), so that no record is split between two
+// pieces and the whole text is never held at once.  Piece returns false to stop.
+template <class PieceF>
+void ForEachPiece(TFileStream& fs, PieceF Piece) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  fs.Seek(0, TSeekOrigin::soBeginning);
+  std::string buf;
+  std::size_t scanned = 0, cut = 0;  // bytes whose quote state is known; end of the last record
+  bool inQuotes = false;
+  for (;;) {
+    const std::size_t old = buf.size();
+    buf.resize(old + kChunk);
+    const int64_t got = fs.Read(buf.data() + old, static_cast<int64_t>(kChunk));
+    buf.resize(old + static_cast<std::size_t>(std::max<int64_t>(got, 0)));
+    for (std::size_t i = scanned; i < buf.size(); ++i) {
+      const char ch = buf[i];
+      if (ch == '"')
+        inQuotes = !inQuotes;
+      else if (!inQuotes && (ch == '\n' || ch == '\r'))
+        cut = i + 1;
+    }
+    scanned = buf.size();
+    if (got <= 0) {
+      if (!buf.empty()) Piece(std::string_view(buf));
+      return;
+    }
+    if (cut > 0) {
+      if (!Piece(std::string_view(buf.data(), cut))) return;
+      buf.erase(0, cut);
+      scanned -= cut;
+      cut = 0;
+    }
+  }
+}
+
 std::string_view TrimView(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
@@ -320,32 +356,38 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
 int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                                   bool IncludeRowHeaders) {
   if (!FileExists(FileName)) return ascNoFile;
-  // The file's bytes are parsed in place; only text that is not UTF-8 is decoded first.
-  std::string text = ReadWholeFile(FileName);
-  if (!IsValidUtf8(text)) text = DecodeLegacyText(text);
-  const char d = Delimiter == TCSVDelimiters::csvUnknown ? DetectDelimiter(text)
-                                                         : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
+  // The file is read twice, piece by piece, and each piece parsed in place: first to size
+  // the table, then to fill it.  Text that is not UTF-8 is decoded piece by piece (the
+  // legacy code page maps byte by byte, and pieces end at line ends).
+  TFileStream fs(FileName, fmOpenRead);
   const std::size_t skip = IncludeRowHeaders ? 1 : 0;
-  // First walk: the number of records and the widest one, so that the table is sized once.
+  char d = Delimiter == TCSVDelimiters::csvUnknown ? '\0' : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
+  bool utf8 = true;
   std::size_t nrec = 0, nfields = 0, nc = 0;
-  WalkCSV(
-      text, d,
-      [&](std::string_view) {
-        ++nfields;
-        return true;
-      },
-      [&] {
-        if (nfields > skip) nc = std::max(nc, nfields - skip);
-        nfields = 0;
-        ++nrec;
-      });
+  ForEachPiece(fs, [&](std::string_view piece) {
+    if (d == '\0') d = DetectDelimiter(piece);
+    utf8 = utf8 && IsValidUtf8(piece);
+    WalkCSV(
+        piece, d,
+        [&](std::string_view) {
+          ++nfields;
+          return true;
+        },
+        [&] {
+          if (nfields > skip) nc = std::max(nc, nfields - skip);
+          nfields = 0;
+          ++nrec;
+        });
+    return true;
+  });
+  if (d == '\0') d = ',';
   const std::size_t first = IncludeColHeaders && nrec > 0 ? 1 : 0;
   const std::size_t nr = nrec - first;
   if (nc > INT32_MAX || nr > INT32_MAX) throw EQYRDataTableError(CompName() + "CSV file too large");
   // Short records are filled up with empty cells: a few long records among many short ones
   // must not make the table far larger than the file.
   if (!readlimits::CellsJustified(readlimits::Product({static_cast<int64_t>(nc), static_cast<int64_t>(nr)}),
-                                  static_cast<int64_t>(text.size())))
+                                  fs.Size()))
     throw EQYRDataTableError(CompName() + "CSV file too large: its records are too uneven");
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   int32_t code = 0;
@@ -384,48 +426,52 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
       RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), v);
       FCState[CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = st;
     };
-    WalkCSV(
-        text, d,
-        [&](std::string_view f) {
-          const std::size_t fi = col++;
-          if (rec < first) {
-            if (fi >= skip) SetColName(static_cast<int32_t>(fi - skip + 1), std::string(f));
+    auto walk = [&](std::string_view text) {
+      WalkCSV(
+          text, d,
+          [&](std::string_view f) {
+            const std::size_t fi = col++;
+            if (rec < first) {
+              if (fi >= skip) SetColName(static_cast<int32_t>(fi - skip + 1), std::string(f));
+              return true;
+            }
+            const std::size_t r = rec - first;
+            if (fi < skip) {
+              SetRowName(static_cast<int32_t>(r + 1), std::string(f));
+              return true;
+            }
+            const std::size_t c = fi - skip;
+            const std::string_view t = TrimView(f);
+            double v = 0.0;
+            if (t.empty()) {
+              put(c, r, 0.0, csEmpty);
+            } else if (t == "NAN") {
+              put(c, r, 0.0, csUndefined);
+            } else if (TDataTable::ScanNumberWord(t, v)) {
+              put(c, r, v, 0);
+            } else {
+              // The failing row is kept with zeros from the failing field on.
+              for (std::size_t k = c; k < nc; ++k) put(k, r, 0.0, 0);
+              code = ascBadValue;
+              keepRows = r + 1;
+              return false;
+            }
             return true;
-          }
-          const std::size_t r = rec - first;
-          if (fi < skip) {
-            SetRowName(static_cast<int32_t>(r + 1), std::string(f));
-            return true;
-          }
-          const std::size_t c = fi - skip;
-          const std::string_view t = TrimView(f);
-          double v = 0.0;
-          if (t.empty()) {
-            put(c, r, 0.0, csEmpty);
-          } else if (t == "NAN") {
-            put(c, r, 0.0, csUndefined);
-          } else if (TDataTable::ScanNumberWord(t, v)) {
-            put(c, r, v, 0);
-          } else {
-            // The failing row is kept with zeros from the failing field on.
-            for (std::size_t k = c; k < nc; ++k) put(k, r, 0.0, 0);
-            code = ascBadValue;
-            keepRows = r + 1;
-            return false;
-          }
-          return true;
-        },
-        [&] {
-          // The fields a short record lacks: empty cells, or empty names in the header.
-          for (std::size_t k = std::max(col, skip) - skip; k < nc; ++k) {
-            if (rec < first)
-              SetColName(static_cast<int32_t>(k + 1), std::string());
-            else
-              put(k, rec - first, 0.0, csEmpty);
-          }
-          ++rec;
-          col = 0;
-        });
+          },
+          [&] {
+            // The fields a short record lacks: empty cells, or empty names in the header.
+            for (std::size_t k = std::max(col, skip) - skip; k < nc; ++k) {
+              if (rec < first)
+                SetColName(static_cast<int32_t>(k + 1), std::string());
+              else
+                put(k, rec - first, 0.0, csEmpty);
+            }
+            ++rec;
+            col = 0;
+          });
+      return code == 0;
+    };
+    ForEachPiece(fs, [&](std::string_view piece) { return utf8 ? walk(piece) : walk(DecodeLegacyText(piece)); });
     if (keepRows < nr) Resize(static_cast<int32_t>(nc), static_cast<int32_t>(keepRows));
   }
   ContentReplaced(oc, orr);

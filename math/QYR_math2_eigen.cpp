@@ -22,24 +22,10 @@ std::vector<double> gEigVec;
 constexpr int32_t kMaxEigSize = 10000;
 constexpr int32_t kMaxPasses = 100;
 
-double SqDiff(const double* x, const double* y, std::size_t n) {
-  double s0 = 0, s1 = 0;
-  std::size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const double d0 = x[i] - y[i], d1 = x[i + 1] - y[i + 1];
-    s0 += d0 * d0;
-    s1 += d1 * d1;
-  }
-  for (; i < n; ++i) {
-    const double d = x[i] - y[i];
-    s0 += d * d;
-  }
-  return s0 + s1;
-}
-
 // The rows LowRow..LowRow + n - 1 of the columns LowCol..LowCol + a - 1 of a matrix are
-// read block by block into a small column-major buffer (elements outside the matrix as 0,
-// as GetVal gives them), so that no copy of the whole block is ever made.
+// read block by block into a small buffer, row by row (element (r, c) of a block at
+// r a + c; elements outside the matrix as 0, as GetVal gives them), so that no copy of
+// the whole block is ever made and the product kernel packs the block contiguously.
 class TRowBlocks {
  public:
   TRowBlocks(const TMatrix& M, int32_t LowCol, int32_t a, int32_t LowRow, int32_t n)
@@ -53,23 +39,24 @@ class TRowBlocks {
     const int32_t top = FLowRow + r0;
     // The part of the block inside the matrix: offsets lo..hi - 1.
     const int32_t lo = std::clamp(1 - top, 0, h), hi = std::clamp(FM.NrOfRows() + 1 - top, lo, h);
+    std::fill(Row(0), Row(lo), 0.0);
+    std::fill(Row(hi), Row(h), 0.0);
+    const std::size_t ua = static_cast<std::size_t>(FA);
     for (int32_t c = 0; c < FA; ++c) {
-      double* dst = Col(c);
       const int32_t col = FLowCol + c;
+      double* dst = FBuf.data() + c;
       if (col < 1 || col > FM.NrOfColumns()) {
-        std::fill(dst, dst + h, 0.0);
+        for (int32_t k = lo; k < hi; ++k) dst[static_cast<std::size_t>(k) * ua] = 0.0;
         continue;
       }
-      std::fill(dst, dst + lo, 0.0);
-      for (int32_t k = lo; k < hi; ++k) dst[k] = FM.GetVal(col, top + k);
-      std::fill(dst + hi, dst + h, 0.0);
+      for (int32_t k = lo; k < hi; ++k) dst[static_cast<std::size_t>(k) * ua] = FM.GetVal(col, top + k);
     }
     return h;
   }
-  double* Col(int32_t c) { return FBuf.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(FRows); }
+  double* Row(int32_t r) { return FBuf.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(FA); }
 
  private:
-  static constexpr int32_t kBufferDoubles = 1 << 16;
+  static constexpr int32_t kBufferDoubles = 1 << 15;
   const TMatrix& FM;
   int32_t FLowCol, FA, FLowRow, FN, FRows;
   std::vector<double> FBuf;
@@ -98,50 +85,56 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
   TRowBlocks blocks(*InMat, LowCol, a, LowRow, n);
   const int32_t kb = blocks.Rows();
 
-  std::vector<double> mean(ua, 0.0), var(ua, 0.0);
-  if (Mode > 0) {
-    std::vector<double> s(ua, 0.0), sq(ua, 0.0);
+  // One pass over the rows.  Each block adds to the column sums and sums of squares (the
+  // means and variances, for the modes above 0: one tick per row) and to the sums of all
+  // pairs: cross products through the product kernel, or for mode 4 squared differences.
+  // The centred modes take their cross products about the means of the first block
+  // (shift) and correct them by the distance of the shift from the means at the end: the
+  // shift is close to the means, so the correction is small and loses no digits.
+  std::vector<double> s(ua, 0.0), sq(ua, 0.0), shift(ua, 0.0), sums(ua * ua, 0.0);
+  const bool products = Mode >= 0 && Mode <= 3;
+  const bool centred = Mode >= 1 && Mode <= 3;
+  if (Mode > 0 || products) {
     for (int32_t r0 = 0; r0 < n; r0 += kb) {
       const int32_t h = blocks.Read(r0);
-      for (int32_t r = 0; r < h; ++r) {
-        ProgressStep();
-        for (int32_t c = 0; c < a; ++c) {
-          const double v = blocks.Col(c)[r];
-          s[static_cast<std::size_t>(c)] += v;
-          sq[static_cast<std::size_t>(c)] += v * v;
+      if (Mode > 0)
+        for (int32_t r = 0; r < h; ++r) {
+          ProgressStep();
+          const double* x = blocks.Row(r);
+          for (std::size_t c = 0; c < ua; ++c) {
+            s[c] += x[c];
+            sq[c] += x[c] * x[c];
+          }
+        }
+      if (products) {
+        if (centred) {
+          if (r0 == 0)
+            for (std::size_t c = 0; c < ua; ++c) shift[c] = s[c] / h;
+          for (int32_t r = 0; r < h; ++r) {
+            double* x = blocks.Row(r);
+            for (std::size_t c = 0; c < ua; ++c) x[c] -= shift[c];
+          }
+        }
+        // The kernel subtracts: the cross products are summed negated.
+        matimpl::Gemm(a, a, h, blocks.Row(0), 1, a, blocks.Row(0), a, 1, sums.data(), a, true);
+      } else if (Mode == 4) {
+        for (int32_t r = 0; r < h; ++r) {
+          const double* x = blocks.Row(r);
+          for (std::size_t i = 0; i < ua; ++i)
+            for (std::size_t j = 0; j < i; ++j) {
+              const double d = x[i] - x[j];
+              sums[i * ua + j] += d * d;
+            }
         }
       }
     }
+  }
+  std::vector<double> mean(ua, 0.0), var(ua, 0.0);
+  if (Mode > 0)
     for (std::size_t c = 0; c < ua; ++c) {
       var[c] = (sq[c] - s[c] * s[c] / n) / (n - 1);
       mean[c] = s[c] / n;
     }
-  }
-
-  // One pass over the rows: each block (centred for the modes 1 to 3) adds its cross
-  // products, or for mode 4 its squared differences, to the sums of all pairs.  The
-  // product kernel subtracts, so the cross products are summed negated.
-  std::vector<double> sums(ua * ua, 0.0);
-  const bool products = Mode >= 0 && Mode <= 3;
-  if (products || Mode == 4) {
-    for (int32_t r0 = 0; r0 < n; r0 += kb) {
-      const int32_t h = blocks.Read(r0);
-      if (products) {
-        if (Mode >= 1)
-          for (int32_t c = 0; c < a; ++c) {
-            double* x = blocks.Col(c);
-            const double m = mean[static_cast<std::size_t>(c)];
-            for (int32_t r = 0; r < h; ++r) x[r] -= m;
-          }
-        matimpl::Gemm(a, a, h, blocks.Col(0), kb, 1, blocks.Col(0), 1, kb, sums.data(), a, true);
-      } else {
-        for (int32_t i = 0; i < a; ++i)
-          for (int32_t j = 0; j < i; ++j)
-            sums[static_cast<std::size_t>(i) * ua + static_cast<std::size_t>(j)] +=
-                SqDiff(blocks.Col(i), blocks.Col(j), static_cast<std::size_t>(h));
-      }
-    }
-  }
 
   const double dn = static_cast<double>(n - 1);
   for (int32_t i = 1; i <= a; ++i) {
@@ -151,24 +144,23 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
       ProcStat += n;
       if (MathFeedBackProc) MathFeedBackProc(ProcStat);
       const std::size_t cj = static_cast<std::size_t>(j - 1);
-      const double sum = sums[ci * ua + cj];
+      double sum = products ? -sums[ci * ua + cj] : sums[ci * ua + cj];
+      if (centred) sum -= n * ((mean[ci] - shift[ci]) * (mean[cj] - shift[cj]));
       double v = 0.0;
       switch (Mode) {
         case 0:
         case 1:
-          v = -sum / dn;
+        case 4:
+          v = sum / dn;
           break;
         case 2:
         case 3: {
           const double prod = var[ci] * var[cj];
           const double f = prod == 0.0 ? 1e-38 : std::sqrt(prod);
-          v = -sum / f / dn;
+          v = sum / f / dn;
           if (Mode == 3) v = v * v;
           break;
         }
-        case 4:
-          v = sum / dn;
-          break;
         default:
           v = 0.0;
           break;

@@ -12,11 +12,12 @@
 
 namespace qyr::bench {
 
-// Runs `python3 -c Script Args...` and reads the whitespace-separated numbers it prints
-// (at least Count of them).  Arguments are passed in single quotes and must hold none.
+// Runs `/usr/bin/python3 -c Script Args...` (the system's Python, which has Debian's
+// packages) and reads the whitespace-separated numbers it prints (at least Count of
+// them).  Arguments are passed in single quotes and must hold none.
 inline bool RunPythonPeer(const std::string& Script, const std::vector<std::string>& Args, std::size_t Count,
                           std::vector<double>& Out) {
-  std::string cmd = "python3 -c \"" + Script + "\"";
+  std::string cmd = "/usr/bin/python3 -c \"" + Script + "\"";
   for (const std::string& a : Args) cmd += " '" + a + "'";
   std::FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return false;
