@@ -126,7 +126,7 @@ TChemGraph::TChemGraph(TComponent* AOwner)
     Font()->SetSize(14);
     Font()->SetStyle(TFontStyles());
     SetBounds(FLeft, FTop, 300, 200);
-    Structure->OnChange = [this](TObject* Sender) { StructureHasChanged(Sender); };
+    Structure->ChangeWatchers.Watch(this, [this](TObject* Sender) { StructureHasChanged(Sender); });
     FSuppressPaint = false;
   } catch (...) {
     delete Structure;
@@ -135,7 +135,7 @@ TChemGraph::TChemGraph(TComponent* AOwner)
 }
 
 TChemGraph::~TChemGraph() {
-  Structure->OnChange = nullptr;
+  Structure->ChangeWatchers.Unwatch(this);
   delete Structure;
 }
 

@@ -42,7 +42,8 @@ class TChemGraph : public TGraphicControl {
   TChemGraph& operator=(const TChemGraph&) = delete;
 
   // The structure shown.  The control creates it (without owner), frees it, and repaints
-  // on every change of it (its OnChange is StructureHasChanged).
+  // on every change of it: it watches the structure's ChangeWatchers, so Structure's
+  // OnChange is the program's.
   TCTab* const Structure;
 
   // ---------------------------------------------------------------- properties

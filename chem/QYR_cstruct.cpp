@@ -29,6 +29,7 @@ void TCTab::Clear() {
 }
 
 void TCTab::Changed() {
+  ChangeWatchers.Notify(this);
   // Through a copy, so that the handler may replace itself.
   if (OnChange) {
     TNotifyEvent handler = OnChange;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/QYR_watchers.h"
 #include "base/QYR_qyrbase.h"
 #include "chem/QYR_cform_types.h"
 #include "platform/Classes.h"
@@ -104,6 +105,9 @@ class TCTab : public TComponent {
   const std::string& StrucName() const { return FStrucName; }
   void SetStrucName(const std::string& Value) { FStrucName = Value; }
   TNotifyEvent OnChange;
+  // The controls that show this table watch its changes here, apart from OnChange (raised
+  // before it), so that a program may assign OnChange freely.
+  TWatchers<TObject*> ChangeWatchers;
 
   int32_t NAtoms() const { return FNumValidAtoms; }
   // Changes the count only; values outside 0..63 are refused.

@@ -536,10 +536,12 @@ void TMeter::DrawTick(TCanvas* c, double v, double r1, double r2) {
   c->LineTo(b.X, b.Y);
 }
 
-void TMeter::DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double gh) {
+void TMeter::DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double gh, TFirstLabel& First) {
   const double p = PlotAngle(v) * kDeg;
   const double R = FMeterRadius;
   const double lx = FMeterCenterX + std::cos(p) * (R - gw), ly = FMeterCenterY - std::sin(p) * (R - gh);
+  const TPoint centre(static_cast<int32_t>(Round(lx)), static_cast<int32_t>(Round(ly)));
+  if (First.Drawn && centre == First.At) return;
   std::string text = strff(v, 1, dp);
   int32_t x = static_cast<int32_t>(Round(lx - c->TextWidth(text) / 2.0));
   int32_t y = static_cast<int32_t>(Round(ly - c->TextHeight(text) / 2.0));
@@ -549,6 +551,7 @@ void TMeter::DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double 
   y = static_cast<int32_t>(Round(ly - c->TextHeight(text) / 2.0));
   c->Brush()->SetStyle(TBrushStyle::bsClear);
   c->TextOut(x, y, text);
+  if (!First.Drawn) First = TFirstLabel{true, centre};
 }
 
 void TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
@@ -580,12 +583,13 @@ void TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
   c->Font()->SetColor(FColorScale);
   const std::string maxText = strff(FMaxValue, 1, dp);
   const double gw = c->TextWidth(maxText) / 2.0 + 15, gh = c->TextHeight(maxText) / 2.0 + 15;
+  TFirstLabel first;
   if (!LogScale() || std::fabs(std::log10(FMaxValue / FMinValue)) < 1) {
     for (int32_t k = 0; k < kMaxMarks; ++k) {
       const double v = static_cast<double>(t0 + k * dt);
       if (v > FMaxValue + 0.001 * static_cast<double>(dt)) break;
       DrawTick(c, v, R, R - 8);
-      DrawScaleLabel(c, v, dp, gw, gh);
+      DrawScaleLabel(c, v, dp, gw, gh, first);
     }
   } else {
     constexpr double q = 0.999999999;
@@ -596,7 +600,7 @@ void TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
         const double v = j * m;
         if (v / q > FMinValue && v * q < FMaxValue) {
           DrawTick(c, v, R, R - 8);
-          if (j == 1 || j == 2 || j == 5) DrawScaleLabel(c, v, dp, gw, gh);
+          if (j == 1 || j == 2 || j == 5) DrawScaleLabel(c, v, dp, gw, gh, first);
         }
       }
       if (q * std::pow(10.0, k + 1) > FMaxValue) break;

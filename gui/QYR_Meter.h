@@ -251,7 +251,13 @@ class TMeter : public TGraphicControl {
   void LoadAnchor();
   void BuildAnchorMask();
   void DrawScale(TCanvas* c, int32_t W, int32_t H);
-  void DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double gh);
+  // The centre of the first label drawn on the scale: a later label centred on the same
+  // place (the end of a full circle, where the first label stands) is left out.
+  struct TFirstLabel {
+    bool Drawn = false;
+    TPoint At;
+  };
+  void DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double gh, TFirstLabel& First);
   void DrawTick(TCanvas* c, double v, double r1, double r2);
   void DrawNeedle(TCanvas* c, double p, const TNeedleLayout& L, int32_t dx, int32_t dy, TColor line, TColor fill);
   void DrawAnchor(TCanvas* c, int32_t W, int32_t H);

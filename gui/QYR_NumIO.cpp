@@ -188,6 +188,26 @@ void TNumIO::SetLabValue(double x) {
   }
 }
 
+namespace {
+// Where the caret stood before the edit that turned Old into New, with the caret now at
+// Caret.  Text inserted just before the caret (typing, pasting) puts it back in front of
+// the insertion.  The edit field may report the change before it moves the caret (text
+// from an input method): then the insertion is found where the texts begin to differ.
+// Any other edit leaves the caret where it is.
+int32_t CaretBefore(const std::string& Old, const std::string& New, int32_t Caret) {
+  const int64_t k = static_cast<int64_t>(New.size()) - static_cast<int64_t>(Old.size());
+  if (k <= 0) return std::clamp(Caret, 0, static_cast<int32_t>(Old.size()));
+  const int64_t c = Caret;
+  if (c >= k && c <= static_cast<int64_t>(New.size()) &&
+      New.compare(0, static_cast<size_t>(c - k), Old, 0, static_cast<size_t>(c - k)) == 0 &&
+      New.compare(static_cast<size_t>(c), std::string::npos, Old, static_cast<size_t>(c - k)) == 0)
+    return static_cast<int32_t>(c - k);
+  size_t p = 0;
+  while (p < Old.size() && Old[p] == New[p]) ++p;
+  return static_cast<int32_t>(p);
+}
+}  // namespace
+
 void TNumIO::Change() {
   if (IsDesigning()) return;
   if (FInternalChg) {
@@ -195,9 +215,16 @@ void TNumIO::Change() {
     return;
   }
   std::string t = Text();
+  if (t.empty()) {
+    // The user may empty the field while editing: the empty text is accepted (Value
+    // reads 0) and, as with no accepted text yet, a rejected change empties it again.
+    FOldText.clear();
+    TCustomEdit::Change();
+    return;
+  }
   const int32_t caret = SelStart();
   bool failed = false;
-  int32_t failCaret = std::max(0, caret - 1);
+  int32_t failCaret = CaretBefore(FOldText, t, caret);
   std::string newText;
   bool changed = false;
   if (FInFormat == TInFormat::itFixPoint) {

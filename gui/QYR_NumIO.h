@@ -24,9 +24,11 @@ bool ConvertNumText(const std::string& Instring, TInFormat Format, TDecPSep DecP
 
 // A one-line edit field for numbers.  The edit field does the typing, caret and selection
 // handling; after every change of the text the field checks the new text against its
-// input format and range, keeps the last accepted text and puts it back (caret one to the
-// left, optionally with a beep) when the new text is not acceptable.  OnChange follows
-// accepted changes only.
+// input format and range, keeps the last accepted text and puts it back (text and caret
+// as before the rejected key, optionally with a beep) when the new text is not
+// acceptable.  The empty text is accepted (the user may empty the field while editing);
+// Value reads 0 from it.  OnChange follows accepted changes only, the empty text among
+// them.
 class TNumIO : public TCustomEdit {
  public:
   // The range is -uc_MaxDouble..uc_MaxDouble for a field made in the form designer and

@@ -522,10 +522,20 @@ void TNumIO2::CNKeyUp(Word Key) {
 
 void TNumIO2::DeleteSelection() {
   if (FSelEnd <= FSelBegin) return;
+  // A field emptied this way stays empty (its value reads 0): writing "0" here would put
+  // the next typed digit in front of it.
   FInBuffer.erase(static_cast<size_t>(FSelBegin), static_cast<size_t>(FSelEnd - FSelBegin));
-  if (FInBuffer.empty()) SetNioValue(0);
   FCaretPos = FSelBegin;
   FSelEnd = FSelBegin;
+}
+
+void TNumIO2::CompleteFixPoint() {
+  // The first digit of a fixed-point number typed into an empty field (or after a lone
+  // sign) brings the separator and the decimals with it, so that an emptied field takes
+  // digits: no fixed-point text without them passes the check.
+  if (FInputFormat != TInFormat::itFixPoint) return;
+  const std::string completed = FInBuffer + WrittenSeparator() + std::string(static_cast<size_t>(FDecP), '0');
+  if (CheckValidity(completed)) FInBuffer = completed;
 }
 
 void TNumIO2::CNKeyDown(Word Key) {
@@ -615,9 +625,11 @@ void TNumIO2::CNKeyDown(Word Key) {
       default:
         if (ch != 0) {
           DeleteSelection();
+          const bool intoEmpty = FInBuffer.empty() || FInBuffer == "-" || FInBuffer == "+";
           FInBuffer.insert(static_cast<size_t>(FCaretPos), 1, ch);
           ++FCaretPos;
           edited = true;
+          if (intoEmpty && ch >= '0' && ch <= '9') CompleteFixPoint();
         } else {
           beep();
         }

@@ -44,6 +44,8 @@ class TNumIO2 : public TCustomControl {
   // The value rounded; EQYRNumIO2Error "integer overflow" outside 32 bits.
   int32_t GetNioIntValue() const;
   int32_t IntegerValue() const { return GetNioIntValue(); }
+  // The text being edited.  The user may empty it (Backspace, Delete, or typing over a
+  // selection of the whole text); an empty text reads 0 and its change raises OnChange.
   std::string Text() const override { return FInBuffer; }
   // An empty or valid text replaces the buffer (caret and selection to 0); others are
   // ignored.
@@ -206,6 +208,8 @@ class TNumIO2 : public TCustomControl {
   void UpdateTimer();
   void RepaintNow();
   void ApplyAutoSize();
+  // Gives a fixed-point number begun in an empty field its separator and decimals.
+  void CompleteFixPoint();
   void DeleteSelection();
   double GaugeValueAt(int32_t x) const;
   void ApplyGauge(int32_t x);

@@ -73,24 +73,50 @@ TNTabEd::~TNTabEd() {
   }
 }
 
+// The handler the editor puts on one of its table's events: the editor's own method, then
+// the handler the event had before (of this moment: it may be replaced meanwhile).  Its
+// type tells whether the event still calls this editor.
+template <auto Own, auto Chained>
+struct TNTabEd::THook {
+  TNTabEd* Editor;
+  template <class... A>
+  void operator()(A... a) const {
+    const auto chained = Editor->FChained.*Chained;
+    (Editor->*Own)(a...);
+    if (chained) chained(a...);
+  }
+};
+
+namespace {
+template <class Hook, class Event>
+void Chain(Event& E, Event& Kept, const Hook& H) {
+  Kept = E;
+  E = H;
+}
+// Gives the event its former handler back, but only while it still calls this editor: a
+// handler set there since is the program's and stays.
+template <class Hook, class Event>
+void Unchain(Event& E, Event& Kept, const TNTabEd* Editor) {
+  const Hook* h = E.template target<Hook>();
+  if (h && h->Editor == Editor) E = Kept;
+  Kept = nullptr;
+}
+}  // namespace
+
 void TNTabEd::HookTable(TDataTable* T) {
-  T->OnSortExchange = [this](TObject* s, uint8_t w, int32_t i1, int32_t i2, int32_t f, int32_t l) {
-    ExchangeDuringSort(s, w, i1, i2, f, l);
-  };
-  T->OnResize = [this](TObject* s, int32_t oc, int32_t orr, int32_t nc, int32_t nr) {
-    DataHasBeenResized(s, oc, orr, nc, nr);
-  };
-  T->OnChange = [this](TObject* s) { DataHasChanged(s); };
-  T->OnChangeSetup = [this](TObject* s) { SetupHasChanged(s); };
-  T->OnPercentDone = [this](TObject* s, int32_t p) { NTPercDone(s, p); };
+  Chain(T->OnSortExchange, FChained.SortExchange, HSort{this});
+  Chain(T->OnResize, FChained.Resize, HResize{this});
+  Chain(T->OnChange, FChained.Change, HChange{this});
+  Chain(T->OnChangeSetup, FChained.ChangeSetup, HSetup{this});
+  Chain(T->OnPercentDone, FChained.PercentDone, HPercent{this});
 }
 
 void TNTabEd::UnhookTable(TDataTable* T) {
-  T->OnSortExchange = nullptr;
-  T->OnResize = nullptr;
-  T->OnChange = nullptr;
-  T->OnChangeSetup = nullptr;
-  T->OnPercentDone = nullptr;
+  Unchain<HSort>(T->OnSortExchange, FChained.SortExchange, this);
+  Unchain<HResize>(T->OnResize, FChained.Resize, this);
+  Unchain<HChange>(T->OnChange, FChained.Change, this);
+  Unchain<HSetup>(T->OnChangeSetup, FChained.ChangeSetup, this);
+  Unchain<HPercent>(T->OnPercentDone, FChained.PercentDone, this);
 }
 
 void TNTabEd::MakeOwnTable() {
@@ -125,8 +151,9 @@ void TNTabEd::AssignAnotherDataMatrix(TDataTable* NewDTab) {
 void TNTabEd::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomGrid::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && FExtMatAssigned && AComponent == Data) {
-    // The attached table is going away: drop it and go on with a table of our own.
-    UnhookTable(Data);
+    // The attached table is going away: drop it (its events are not touched any more)
+    // and go on with a table of our own.
+    FChained = TChained();
     Data = nullptr;
     FExtMatAssigned = false;
     if (FDestroying) return;

@@ -38,7 +38,11 @@ class TNTabEd : public TCustomGrid {
   ~TNTabEd() override;
 
   // The table shown and edited.  Owned by the editor unless an external table was
-  // attached with AssignAnotherDataMatrix.
+  // attached with AssignAnotherDataMatrix.  The editor chains its handlers to the table's
+  // OnChange, OnChangeSetup, OnResize, OnSortExchange and OnPercentDone: a handler there
+  // when the table is attached still runs (after the editor's) and is given back when the
+  // editor lets go of the table.  A program that sets one of these events once the table
+  // is attached takes it over: set them before attaching the table.
   TDataTable* Data = nullptr;
 
   // ------------------------------------------------------------ events
@@ -342,6 +346,9 @@ class TNTabEd : public TCustomGrid {
   bool IsNominalCol(int32_t c) const;
   std::string CellText(int32_t c, int32_t r) const;
   std::string NumText(int32_t c, double v) const;
+  // The editor chains its handlers to the table's events (OnChange, OnChangeSetup,
+  // OnResize, OnSortExchange, OnPercentDone): a handler an event has when the table is
+  // attached runs after the editor's, and is given back when the editor lets go of it.
   void HookTable(TDataTable* T);
   void UnhookTable(TDataTable* T);
   void MakeOwnTable();
@@ -359,6 +366,22 @@ class TNTabEd : public TCustomGrid {
   void ExchangeDuringSort(TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
                           int32_t last);
   void FontHasChanged(TObject* Sender);
+  // The handlers the editor had found on the table's events, and its hooks.
+  struct TChained {
+    TSortExchgEvent SortExchange;
+    TDataTableResizeEvent Resize;
+    TNotifyEvent Change, ChangeSetup;
+    TOnPercentDoneEvent PercentDone;
+  };
+  template <auto Own, auto Chained>
+  struct THook;
+  using HSort = THook<&TNTabEd::ExchangeDuringSort, &TChained::SortExchange>;
+  using HResize = THook<&TNTabEd::DataHasBeenResized, &TChained::Resize>;
+  using HChange = THook<&TNTabEd::DataHasChanged, &TChained::Change>;
+  using HSetup = THook<&TNTabEd::SetupHasChanged, &TChained::ChangeSetup>;
+  using HPercent = THook<&TNTabEd::NTPercDone, &TChained::PercentDone>;
+  TChained FChained;
+  TNotifyEvent FDetachedChange;  // the table's OnChange while the editor holds it back
   void SetEditing(bool On);
   // Commands
   void BuildMenus();

@@ -335,10 +335,14 @@ TGridRect TNTabEd::DataSelection() const {
   return TGridRect{s.Left - FColOffset, s.Top - FRowOffset, s.Right - FColOffset, s.Bottom - FRowOffset};
 }
 
-void TNTabEd::DetachChange() { Data->OnChange = nullptr; }
+void TNTabEd::DetachChange() {
+  FDetachedChange = Data->OnChange;
+  Data->OnChange = nullptr;
+}
 
 void TNTabEd::AttachChange() {
-  Data->OnChange = [this](TObject* s) { DataHasChanged(s); };
+  Data->OnChange = FDetachedChange;
+  FDetachedChange = nullptr;
 }
 
 void TNTabEd::MarkCells(uint8_t Bit, bool Value, TMarkScope Scope) {

@@ -494,15 +494,29 @@ void TSpeedButton::MouseLeave() {
 
 void TSpeedButton::TextChanged() { Repaint(); }
 
+namespace {
+// The face of a speed button held down by its group (flat or not): a sunken edge two
+// lines deep around a dithered face, so that the latched button stands out from the
+// plain faces of the buttons that are up.  The dither mixes the highlight and shadow
+// colours: on the light button face a mix with the highlight alone would hardly show.
+TRect DrawLatchedFace(TCanvas* C, TRect R) {
+  C->Brush()->SetStyle(TBrushStyle::bsSolid);
+  C->Brush()->SetColor(clBtnFace);
+  C->FillRect(R);
+  Frame3D(C, R, clBtnShadow, clBtnHighlight, 1);
+  Frame3D(C, R, cl3DDkShadow, cl3DLight, 1);
+  const TColor light = ColorToRGB(clBtnHighlight), dark = ColorToRGB(clBtnShadow);
+  for (int32_t y = R.Top; y < R.Bottom; ++y)
+    for (int32_t x = R.Left; x < R.Right; ++x) C->SetPixels(x, y, ((x + y) & 1) ? dark : light);
+  return R;
+}
+}  // namespace
+
 void TSpeedButton::Paint() {
   TCanvas* c = Canvas();
   bool down = FDown || (FPressed && FInside);
-  TRect inner = DrawButtonFace(c, ClientRect(), down, false, FFlat, FHot && Enabled());
-  if (FDown && !FPressed) {
-    // A button held down by its group shows a checkered face.
-    for (int32_t y = inner.Top; y < inner.Bottom; ++y)
-      for (int32_t x = inner.Left + ((y + inner.Left) & 1); x < inner.Right; x += 2) c->SetPixels(x, y, clBtnHighlight);
-  }
+  TRect inner = FDown && !FPressed ? DrawLatchedFace(c, ClientRect())
+                                     : DrawButtonFace(c, ClientRect(), down, false, FFlat, FHot && Enabled());
   if (down) inner = TRect(inner.Left + 1, inner.Top + 1, inner.Right + 1, inner.Bottom + 1);
   c->SetFont(Font());
   int32_t gw = FGlyph->Empty() ? 0 : FGlyph->Width() / FNumGlyphs, gh = FGlyph->Empty() ? 0 : FGlyph->Height();

@@ -181,7 +181,27 @@ TEST_F(GraphFixture, DefaultsAndTheOwnedStructure) {
   ASSERT_NE(g->Structure, nullptr);
   EXPECT_EQ(g->Structure->NAtoms(), 0);
   EXPECT_EQ(g->Structure->Owner(), nullptr);
-  EXPECT_TRUE(static_cast<bool>(g->Structure->OnChange));
+  // The control watches the structure apart from its OnChange, which is the program's.
+  EXPECT_FALSE(static_cast<bool>(g->Structure->OnChange));
+  EXPECT_TRUE(g->Structure->ChangeWatchers.Watched(g));
+}
+
+TEST_F(GraphFixture, AProgramsOnChangeLeavesTheRepaintInPlace) {
+  g->SetDrawUnscaled(true);
+  Load(g, {"C", "C"}, {{1, 2, 1}}, {{100, 50}, {200, 50}});
+  int calls = 0;
+  g->Structure->OnChange = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, g->Structure);
+    ++calls;
+  };
+  // Moving both atoms down repaints the bond at its new row.
+  g->Structure->SetCoords(1, 2, 120);
+  g->Structure->SetCoords(2, 2, 120);
+  EXPECT_EQ(calls, 2);
+  for (int x = 102; x < 198; x += 8) {
+    EXPECT_TRUE(Ink(x, 120)) << x;
+    EXPECT_FALSE(Ink(x, 50)) << x;
+  }
 }
 
 TEST_F(GraphFixture, EmptyControlCentresItsMessageInARaisedFrame) {
@@ -450,11 +470,7 @@ TEST_F(GraphFixture, DisplayWordKeepsColourAndAttributesApart) {
   EXPECT_EQ(g->AtColor(1), 0);  // a cleared record has no colour of its own
   EXPECT_EQ(g->AtVisAttrib(1), 0);
   int changes = 0;
-  auto repaint = g->Structure->OnChange;
-  g->Structure->OnChange = [&](TObject* s) {
-    ++changes;
-    repaint(s);
-  };
+  g->Structure->OnChange = [&](TObject*) { ++changes; };
   g->SetVisAttrib(1, 5);
   g->SetAtColor(1, clRed);
   EXPECT_EQ(changes, 2);
@@ -476,7 +492,7 @@ TEST_F(GraphFixture, DisplayWordKeepsColourAndAttributesApart) {
     EXPECT_EQ(g->GetVisAttrib(ix), 0);
   }
   EXPECT_EQ(changes, 0);
-  g->Structure->OnChange = repaint;
+  g->Structure->OnChange = nullptr;
 }
 
 TEST_F(GraphFixture, BoldLabelsCarryMoreInk) {
@@ -876,14 +892,10 @@ TEST_F(GraphFixture, OptimizeMolShapeRaisesTheScoreAndRepeatsWithTheSeed) {
     Crowded(g);
     const double before = Score(*g->Structure, 40);
     int changes = 0;
-    auto repaint = g->Structure->OnChange;
-    g->Structure->OnChange = [&](TObject* s) {
-      ++changes;
-      repaint(s);
-    };
+    g->Structure->OnChange = [&](TObject*) { ++changes; };
     SetRandSeed(seed);
     g->OptimizeMolShape(40);
-    g->Structure->OnChange = repaint;
+    g->Structure->OnChange = nullptr;
     const double after = Score(*g->Structure, 40);
     EXPECT_GT(after, before) << seed;
     // Every step moves two or four coordinates, each change repainted.

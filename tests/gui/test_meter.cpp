@@ -407,3 +407,53 @@ TEST_F(MeterFixture, LoadingStoresUncheckedAndLoadedClamps) {
   EXPECT_EQ(meter->BackGroundImg(), "");
   EXPECT_FALSE(meter->Logarithmic());  // the minimum 0 allows no logarithmic scale
 }
+
+TEST_F(MeterFixture, AFullCircleDrawsOneLabelWhereItsEndsMeet) {
+  struct Case {
+    TMeterLayout layout;
+    double min, max;
+    bool log;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {TMeterLayout::mlCirc360, 0, 100, false, {"0", "20", "40", "60", "80"}},
+      {TMeterLayout::mlCirc360, 1, 1000, true, {"1", "2", "5", "10", "20", "50", "100", "200", "500"}},
+      {TMeterLayout::mlCirc300, 0, 100, false, {"0", "20", "40", "60", "80", "100"}},
+  };
+  meter->SetMeterDecPlaces(0);
+  std::vector<std::string> labels;
+  meter->OnBeforeDrawScaleLabel = [&](TObject*, TCanvas*, std::string& t, int32_t, int32_t) { labels.push_back(t); };
+  for (const auto& c : cases) {
+    meter->SetMeterLayout(c.layout);
+    meter->SetLogarithmic(false);
+    meter->SetMeterMaxValue(c.max);
+    meter->SetMeterMinValue(c.min);
+    meter->SetLogarithmic(c.log);
+    labels.clear();
+    meter->Repaint();
+    EXPECT_EQ(labels, c.labels) << static_cast<int>(c.layout);
+  }
+  // The label at the bottom of the 0..100 circle reads "0": nothing of a wider text there.
+  meter->OnBeforeDrawScaleLabel = nullptr;
+  meter->SetLogarithmic(false);
+  meter->SetMeterLayout(TMeterLayout::mlCirc360);
+  meter->SetMeterMaxValue(100);
+  meter->SetMeterMinValue(0);
+  meter->SetValue(50);  // the needle points up, away from the label
+  TBitmap probe(1, 1);
+  probe.Canvas()->Font()->Assign(meter->Font());
+  const int w0 = probe.Canvas()->TextWidth("0"), w100 = probe.Canvas()->TextWidth("100");
+  const int th = probe.Canvas()->TextHeight("100");
+  const int cx = meter->OriginX();
+  const int cy = meter->OriginY() + static_cast<int>(Round(meter->ScaleRadius() - (th / 2.0 + 15)));
+  meter->Repaint();
+  const QImage& img = meter->BackingImage();
+  const QRgb dial = img.pixel(cx, cy - th);  // clear dial above the label
+  int inside = 0, outside = 0;
+  for (int y = cy - th / 2; y <= cy + th / 2; ++y)
+    for (int x = cx - w100 / 2 - 1; x <= cx + w100 / 2 + 1; ++x) {
+      if (img.pixel(x, y) == dial) continue;
+      (std::abs(x - cx) <= w0 / 2 + 1 ? inside : outside) += 1;
+    }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
+}

@@ -371,6 +371,51 @@ TEST_F(TabEd, AttachedExternalTableIsLeftToItsOwnerAndItsLossIsSurvived) {
   delete ext2;
 }
 
+TEST_F(TabEd, TheProgramsTableHandlersRunAfterTheEditorsAndComeBack) {
+  auto* ext = new TDataTable(nullptr);
+  ext->Resize(2, 2);
+  std::vector<std::string> log;
+  ext->OnChange = [&](TObject* s) { log.push_back(s == ext ? "change" : "?"); };
+  ext->OnChangeSetup = [&](TObject*) { log.push_back("setup"); };
+  ext->OnResize = [&](TObject*, int32_t, int32_t, int32_t nc, int32_t nr) {
+    log.push_back("resize " + std::to_string(nc) + "x" + std::to_string(nr));
+  };
+  ed->AssignAnotherDataMatrix(ext);
+  int edChanges = 0;
+  ed->OnChange = [&](TObject*) { ++edChanges; };
+  ext->SetElem(1, 1, 2);
+  EXPECT_EQ(edChanges, 1);  // the editor still reacts
+  EXPECT_EQ(log, (std::vector<std::string>{"change"}));
+  ext->Resize(4, 3);
+  EXPECT_EQ(ed->ColCount(), 4 + 2);  // the grid follows the table
+  EXPECT_EQ(log.back(), "resize 4x3");
+  // A bulk command holds the table's change back and hooks it again, chain and all.
+  ed->PopupMenuClickClear(nullptr);
+  log.clear();
+  const int before = edChanges;
+  ext->SetElem(2, 2, 7);
+  EXPECT_EQ(log, (std::vector<std::string>{"change"}));
+  EXPECT_EQ(edChanges, before + 1);
+  // Letting go of the table gives the program's handlers back.
+  auto* other = new TDataTable(nullptr);
+  ed->AssignAnotherDataMatrix(other);
+  log.clear();
+  const int seen = edChanges;
+  ext->SetElem(1, 1, 3);
+  ext->Resize(2, 2);
+  EXPECT_EQ(edChanges, seen);
+  EXPECT_EQ(log, (std::vector<std::string>{"change", "resize 2x2"}));
+  // A handler the program set while the table was attached stays when the editor lets go.
+  ed->AssignAnotherDataMatrix(ext);
+  int mine = 0;
+  ext->OnChange = [&](TObject*) { ++mine; };
+  ed->AssignAnotherDataMatrix(other);
+  ext->SetElem(1, 1, 4);
+  EXPECT_EQ(mine, 1);
+  delete other;
+  delete ext;
+}
+
 TEST_F(TabEd, SortsMoveDecimalsWithColumnsWhenHeadingsMove) {
   ed->SetElem(1, 1, 3);
   ed->SetElem(2, 1, 1);

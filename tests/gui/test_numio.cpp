@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -323,4 +324,81 @@ TEST_F(NumIOFixture, AReadOnlyFieldKeepsItsText) {
   EXPECT_EQ(io->Text(), "42");
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(io->Value(), 42);
+}
+
+TEST_F(NumIOFixture, ARejectedKeyLeavesTextAndCaretAsTheyWere) {
+  struct Case {
+    TInFormat format;
+    const char* start;  // accepted text before typing
+    int32_t caret;      // caret before typing
+    const char* keys;   // typed one after the other, the caret left where the field put it
+    const char* want;
+    int32_t wantCaret;
+  } cases[] = {
+      {TInFormat::itDynamic, "", 0, "3x1", "31", 2},
+      {TInFormat::itInt, "", 0, "1x0", "10", 2},
+      {TInFormat::itInt, "12", 1, "x5", "152", 2},  // rejected in the middle
+      {TInFormat::itInt, "12", 0, "xx7", "712", 1},
+      {TInFormat::itFloat, "", 0, "1.2.5", "1.25", 4},
+      {TInFormat::itInt, "", 0, "5000", "500", 3},  // 5000 is out of range
+  };
+  io->SetRangeHigh(1000);
+  io->SetRangeLow(-1000);
+  for (const auto& c : cases) {
+    io->SetInputFormat(c.format);
+    io->SetText(c.start);
+    Type("", c.caret);
+    QTest::keyClicks(QApplication::focusWidget(), c.keys);
+    EXPECT_EQ(io->Text(), c.want) << c.keys;
+    EXPECT_EQ(io->SelStart(), c.wantCaret) << c.keys;
+  }
+  // The same when the characters come from an input method, as under a desktop's X server.
+  auto commit = [](const char* Text) {
+    QInputMethodEvent e;
+    e.setCommitString(QString::fromUtf8(Text));
+    QApplication::sendEvent(QApplication::focusWidget(), &e);
+  };
+  io->SetInputFormat(TInFormat::itInt);
+  io->SetText("");
+  for (const char* k : {"3", "x", "1"}) commit(k);
+  EXPECT_EQ(io->Text(), "31");
+  EXPECT_EQ(io->SelStart(), 2);
+  Type("", 1);
+  for (const char* k : {"x", "5"}) commit(k);
+  EXPECT_EQ(io->Text(), "351");
+}
+
+TEST_F(NumIOFixture, TheUserMayEmptyTheField) {
+  io->SetInputFormat(TInFormat::itInt);
+  io->SetRangeHigh(10);
+  io->SetRangeLow(1);
+  io->SetBeep(true);
+  Type("8");
+  Reset();
+  io->SelectAll();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  EXPECT_EQ(io->Text(), "");
+  EXPECT_EQ(io->Value(), 0);
+  EXPECT_EQ(changes, 1);  // the empty text is an accepted change
+  Type("4");
+  EXPECT_EQ(io->Text(), "4");
+  Key(Qt::Key_Backspace, 1);  // the last digit
+  EXPECT_EQ(io->Text(), "");
+  EXPECT_EQ(changes, 3);
+  Type("50");  // 5 is accepted, 50 is not: the accepted 5 comes back
+  EXPECT_EQ(io->Text(), "5");
+  EXPECT_EQ(beeps, 1);
+  // With the fixed point the field empties as well and the next digit starts afresh.
+  io->SetRangeLow(-100);
+  io->SetInputFormat(TInFormat::itFixPoint);
+  io->SetDecPSep(TDecPSep::dsDot);
+  io->SetText("");
+  Type("7");
+  EXPECT_EQ(io->Text(), "7.00");
+  io->SelectAll();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(io->Text(), "");
+  Type("3");
+  EXPECT_EQ(io->Text(), "3.00");
+  EXPECT_EQ(beeps, 1);
 }

@@ -113,6 +113,9 @@ TEST_F(NioFixture, KeyStrokesAreCheckedAgainstTheFormat) {
       {TInFormat::itFloat, TDecPSep::dsBoth, "123", 0, "]<<", "1"},
       {TInFormat::itFloat, TDecPSep::dsBoth, "123", 0, "[>", "23"},
       {TInFormat::itFloat, TDecPSep::dsBoth, "123", 0, "[}<", "23"},
+      {TInFormat::itFloat, TDecPSep::dsBoth, "", 0, "3A1", "31"},  // a refused key keeps the caret
+      {TInFormat::itInt, TDecPSep::dsBoth, "12", 0, "}.5", "152"},
+      {TInFormat::itFloat, TDecPSep::dsBoth, "8", 0, "]<4", "4"},  // emptied by Backspace
   };
   for (const auto& c : cases) {
     nio->SetText("");
@@ -467,4 +470,43 @@ TEST_F(NioFixture, CaretBlinksWhileFocusedAndTabMovesOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !nio->CaretVisible(); }, 3000));
   QTest::qWait(600);
   EXPECT_FALSE(nio->CaretVisible());
+}
+
+TEST_F(NioFixture, ASelectionOfTheWholeTextCanBeDeletedOrTypedOver) {
+  struct Case {
+    TInFormat format;
+    const char* afterFour;  // "4" typed into the emptied field
+    const char* afterFive;  // "5" typed over the whole text
+  } cases[] = {
+      {TInFormat::itFloat, "4", "5"},
+      {TInFormat::itInt, "4", "5"},
+      {TInFormat::itDynamic, "4", "5"},
+      {TInFormat::itFixPoint, "4.00", "5.00"},  // the decimals come with the first digit
+  };
+  for (const auto& c : cases) {
+    nio->SetInputFormat(c.format);
+    nio->SetDecPlaceSep(TDecPSep::dsDot);
+    nio->SetValue(8);
+    changes = 0;
+    nio->SetSelBegin(0);
+    nio->SetSelEnd(static_cast<int32_t>(nio->Text().size()));
+    Type(">");
+    EXPECT_EQ(nio->Text(), "") << static_cast<int>(c.format);
+    EXPECT_EQ(nio->Value(), 0);
+    EXPECT_EQ(changes, 1);
+    Type("4");
+    EXPECT_EQ(nio->Text(), c.afterFour) << static_cast<int>(c.format);
+    EXPECT_EQ(nio->CaretPos(), 1);
+    nio->SetValue(8);
+    nio->SetSelBegin(0);
+    nio->SetSelEnd(static_cast<int32_t>(nio->Text().size()));
+    Type("5");
+    EXPECT_EQ(nio->Text(), c.afterFive) << static_cast<int>(c.format);
+    EXPECT_EQ(nio->Value(), 5);
+  }
+  // An emptied fixed-point field takes a sign and then digits.
+  nio->SetSelBegin(0);
+  nio->SetSelEnd(static_cast<int32_t>(nio->Text().size()));
+  Type(">-7");
+  EXPECT_EQ(nio->Text(), "-7.00");
 }

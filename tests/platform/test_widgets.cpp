@@ -138,6 +138,22 @@ TEST_F(Widgets, SpeedButtonGroups) {
   b[0]->Repaint();
   EXPECT_EQ(FromQRgb(b[2]->BackingImage().pixel(0, 0)), ColorToRGB(clBtnShadow));
   EXPECT_EQ(FromQRgb(b[0]->BackingImage().pixel(0, 0)), ColorToRGB(clBtnHighlight));
+  // It is sunken two lines deep and its face is dithered, also when flat; a button that is
+  // up has a plain face.
+  for (bool flat : {false, true}) {
+    b[2]->SetFlat(flat);
+    b[2]->Repaint();
+    const QImage& img = b[2]->BackingImage();
+    const int w = img.width(), h = img.height();
+    EXPECT_EQ(FromQRgb(img.pixel(1, 1)), ColorToRGB(cl3DDkShadow)) << flat;
+    EXPECT_EQ(FromQRgb(img.pixel(w - 1, h - 1)), ColorToRGB(clBtnHighlight)) << flat;
+    EXPECT_EQ(FromQRgb(img.pixel(w - 2, h - 2)), ColorToRGB(cl3DLight)) << flat;
+    for (int y = 2; y < h - 2; ++y)
+      for (int x = 2; x < w - 2; ++x)
+        ASSERT_EQ(FromQRgb(img.pixel(x, y)), ColorToRGB((x + y) % 2 ? clBtnShadow : clBtnHighlight)) << x << "," << y;
+  }
+  for (int y = 2; y < 23; y += 5)
+    for (int x = 2; x < 23; x += 5) EXPECT_EQ(FromQRgb(b[0]->BackingImage().pixel(x, y)), ColorToRGB(clBtnFace));
 }
 
 TEST_F(Widgets, EditFieldEventsKeysAndLimits) {

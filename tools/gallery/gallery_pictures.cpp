@@ -74,8 +74,11 @@ gallery::Section section("52-pictures", [](gallery::Shots& g) {
            a->SetRightText("right");
            a->SetTopText("top");
            a->SetBottomText("bottom");
+           // Buttons start on, and one switched on turns the others of its group off: the
+           // group is formed first and then one of them switched on.
+           TOnOffBut* radios[3];
            for (int i = 0; i < 3; ++i) {
-             auto* r = new TOnOffBut(f);
+             auto* r = radios[i] = new TOnOffBut(f);
              r->SetParent(f);
              r->SetBounds(212, 6 + i * 38, 110, 34);
              r->SetButStyle(TOnOffButStyle::oobsRadioBut);
@@ -84,18 +87,21 @@ gallery::Section section("52-pictures", [](gallery::Shots& g) {
              r->SetTopSpace(9);
              r->SetRightText(std::string("Channel ") + char('A' + i));
              r->SetGroupIndex(1);
-             r->SetOnOff(i == 1);
              r->SetFrameStyle(TFrameStyle::fsNone);
            }
+           radios[1]->SetOnOff(true);
            auto* panel = new TPanel(f);
            panel->SetParent(f);
            panel->SetBounds(330, 6, 180, 110);
            panel->SetCaption("");
-           panel->SetColor(TColor(0x80C0FF));
+           panel->SetColor(TColor(0x0060C0));  // a dark orange, so that white captions read
            auto* tb = new TOnOffBut(f);
            tb->SetParent(panel);
            tb->SetBounds(10, 10, 160, 90);
            tb->SetButStyle(TOnOffButStyle::oobsSmileyYellow);
+           tb->SetColorText(clWhite);
+           tb->Font()->SetStyle(TFontStyles{TFontStyle::fsBold});
+           tb->Font()->SetSize(11);
            tb->SetTransparent(true);
            tb->SetTopText("transparent");
            tb->SetBottomText("over a panel");
