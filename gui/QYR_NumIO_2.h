@@ -27,6 +27,8 @@ using TOnGaugeChangeEvent = std::function<void(TObject* Sender, TShiftState Shif
 
 class TNumIO2 : public TCustomControl {
  public:
+  // An edit field to screen readers.
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arEdit; }
   // Starts the caret timer; EQYRNumIO2Error when no timer is available.
   explicit TNumIO2(TComponent* AOwner);
   ~TNumIO2() override;

@@ -30,6 +30,8 @@ std::string OnOffButSheetName(TOnOffButStyle Style);
 // Picture pixels of colour $EBBEEB show the background.
 class TOnOffBut : public TGraphicControl {
  public:
+  // A button to screen readers.
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arButton; }
   explicit TOnOffBut(TComponent* AOwner);
   ~TOnOffBut() override;
 

@@ -217,6 +217,8 @@ class TSpeedButton;
 // CountHeadRows() rows are the headers.
 class TReportListView : public TCustomDrawGrid {
  public:
+  // A list of rows to screen readers.
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arList; }
   explicit TReportListView(TComponent* AOwner);
   ~TReportListView() override;
 

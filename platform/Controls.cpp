@@ -698,8 +698,9 @@ class TControlHost : public QWidget {
   void moveEvent(QMoveEvent*) override {
     if (PlacedByQt()) c_->HostGeometryChanged(x(), y(), c_->FWidth, c_->FHeight);
   }
+  // Forms create their windows themselves when shown.
   void showEvent(QShowEvent*) override {
-    if (c_ && !c_->FParent && !isWindow()) Guarded(c_, [&] { c_->HostShownByQt(); });
+    if (c_ && !c_->FParent && !dynamic_cast<TForm*>(c_)) Guarded(c_, [&] { c_->HostShownByQt(); });
   }
 
  private:

@@ -287,29 +287,37 @@ class TControl : public TComponent {
   // accessible role follows AccessibleRole.
   //
   // A control without a parent control may be used as an ordinary Qt widget: its widget
-  // may be added to a QLayout, a QSplitter, a QScrollArea or made a QMainWindow's
-  // central widget.  When Qt shows it there, the control gets its window (CreateWnd runs
-  // as in a form) and paints; the geometry Qt gives the widget becomes the control's
-  // bounds (Width, Height and ClientWidth read it back, OnResize fires, the anchors and
-  // alignment of its children follow); the widget's sizeHint is the size the program
-  // last gave the control (its default size until then) and its minimumSizeHint comes
-  // from Constraints (the full size in a direction marked csFixedWidth/csFixedHeight);
-  // it takes part in Qt's Tab chain.  Outside a form, Tab that the control does not
-  // claim (DLGC_WANTTAB) moves the focus the Qt way.
+  // may be added to a QLayout, a QSplitter, a QScrollArea, made a QMainWindow's central
+  // widget or shown as a window of its own.  When Qt shows it there, the control gets
+  // its window (CreateWnd runs as in a form) and paints; the geometry Qt gives the
+  // widget becomes the control's bounds (Width, Height and ClientWidth read it back,
+  // OnResize fires, the anchors and alignment of its children follow); the widget's
+  // sizeHint is the size the program last gave the control (its default size until
+  // then) and its minimumSizeHint comes from Constraints (the full size in a direction
+  // marked csFixedWidth/csFixedHeight, which Qt then keeps fixed); it takes part in Qt's
+  // Tab chain.  Outside a form, Tab that the control does not claim (DLGC_WANTTAB)
+  // moves the focus the Qt way.
   //
   // A program may read the widget's properties, grab it, send it events (QTest), watch
-  // it with an event filter, and place, show, hide, resize and reparent it through Qt
-  // while the control has no parent control.  Inside a parent control the control's own
-  // setters (SetBounds, SetVisible, SetParent) are the way: Qt-side changes there are
-  // overwritten.  A program never paints on the widget, changes its focus policy or
-  // deletes children it did not add.
+  // it with an event filter, find it with findChild, and place, show, hide, resize and
+  // reparent it through Qt while the control has no parent control.  Inside a parent
+  // control the control's own setters (SetBounds, SetVisible, SetParent) are the way:
+  // Qt-side changes there are overwritten.  A program never paints on the widget,
+  // changes its focus policy or deletes children it did not add.
   //
   // Qt may destroy the widget (delete, or with a Qt parent that goes): the control loses
   // its window as after DestroyWnd and gets a fresh widget (Widget() returns it from then
-  // on) that holds its child controls.  A control with a parent control stays in it,
-  // hidden (Visible false); one without stays alone with a widget that has no parent.
-  // Either way it may be used again or deleted.  Deleting the control deletes its widget,
-  // so no pointer to the widget is kept past the control's life.
+  // on, so no program keeps the old pointer) that holds its child controls and its
+  // native widget.  A control with a parent control stays in it, hidden (Visible
+  // false); one without stays alone with a widget that has no parent.  Either way it
+  // may be used again or deleted.  Deleting the control deletes its widget (it leaves
+  // any Qt layout); Qt never deletes the control, so the program (or the control's
+  // owner) does, before or after the Qt container.
+  //
+  // The event loop may be Application()->Run() or QApplication::exec(): closing the main
+  // form ends either (see TApplication).  Events are single std::function slots:
+  // assigning one replaces the handler that was there; to add to it, copy the old slot
+  // and call it from the new one.
   QWidget* Widget() const;
   void SetName(const std::string& NewName) override;
 

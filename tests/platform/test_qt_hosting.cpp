@@ -121,6 +121,7 @@ TEST(QtHosting, EveryQtContainerHostsAControl) {
     std::function<QWidget*(QWidget* W)> Put;
   };
   const Case cases[] = {
+      {"own window", [](QWidget* w) { return w; }},
       {"layout",
        [](QWidget* w) {
          auto* top = new QWidget;
