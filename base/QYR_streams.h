@@ -93,8 +93,8 @@ class TLineSource {
   // The next line; empty at the end of the input.
   std::string Next();
   void Unread(std::string Line);
-  // The first byte of the next line without reading it (a line end for an empty line);
-  // -1 at the end of the input.
+  // The first byte of the next line without reading it (a line-end byte for an empty
+  // line); -1 at the end of the input.
   int Peek();
   // The next tag of the file or stream, as ReadNextTagInTextFile and ReadNextTagInStream
   // read it (lines handed back with Unread are not seen).

@@ -362,10 +362,15 @@ void GeoToUTMZone(double Lat, double Long, int32_t& Zone, char& Band) {
   if (k >= 12) ++k;
   if (k > 21) k = 21;
   Band = static_cast<char>(67 + k);
-  // The zone is floor((Long + 180) / 6) + 1, computed as floor(Long / 6) + 31: the sum
-  // Long + 180 rounds (just below 180 to 360, which gave zone 61; just below 0 to 180, the
-  // next zone), the quotient of Long alone never reaches the next whole number.
-  Zone = static_cast<int32_t>(std::floor(Long / 6.0)) + 31;
+  // The zone is floor((Long + 180) / 6) + 1.  The sum Long + 180 rounds (just below 180 to
+  // 360, which gave zone 61), and so may a quotient; the zone's western edge 6w is exact,
+  // so comparing Long with it settles w.
+  double w = std::floor(Long / 6.0);
+  if (6.0 * w > Long)
+    w -= 1.0;
+  else if (6.0 * (w + 1.0) <= Long)
+    w += 1.0;
+  Zone = static_cast<int32_t>(w) + 31;
   if (Band == 'V' && Long >= 3.0 && Long < 12.0) Zone = 32;
   if (Band == 'X' && Long >= 0.0 && Long < 42.0)
     Zone = 2 * static_cast<int32_t>(std::floor((Long + 3.0) / 12.0)) + 31;

@@ -306,7 +306,7 @@ TEST(Streams, LineSourceOverFilesAndStreams) {
     std::string l;
     EXPECT_EQ(src->Peek(), 'o');
     ASSERT_TRUE(src->ReadLine(l));
-    EXPECT_EQ(src->Peek(), '\n');  // the empty second line
+    EXPECT_EQ(src->Peek(), '\r');  // the empty second line
     src->Unread(l);
     EXPECT_EQ(src->Peek(), 'o');
     EXPECT_FALSE(src->AtEnd());
