@@ -454,17 +454,20 @@ void TItemRenderer::LineTo(const TChartItem& It) {
   FLastY = py;
 }
 
-void TItemRenderer::Rectangle(const TChartItem& It) {
+// Pen and brush of the outlined figures: the brush is clear for a hollow one.
+void TItemRenderer::FigurePenAndBrush(const TChartItem& It) {
   PenColor(FItemColor);
   BrushColor(FItemFill);
   FC->Brush()->SetStyle(It.Hollow ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+}
+
+void TItemRenderer::Rectangle(const TChartItem& It) {
+  FigurePenAndBrush(It);
   BoxOrPixel(MapClip(It.Layer, It.X, It.Y), MapClip(It.Layer, It.X2, It.Y2), false);
 }
 
 void TItemRenderer::PixelRectangle(const TChartItem& It) {
-  PenColor(FItemColor);
-  BrushColor(FItemFill);
-  FC->Brush()->SetStyle(It.Hollow ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+  FigurePenAndBrush(It);
   int32_t px, py;
   FChart.WorldToPixel(It.Layer, It.X, It.Y, px, py);
   const int64_t hx = RoundPixel(It.X2), hy = RoundPixel(It.Y2);
@@ -568,9 +571,7 @@ void TItemRenderer::MoveTo(const TChartItem& It) {
 }
 
 void TItemRenderer::Ellipse(const TChartItem& It) {
-  PenColor(FItemColor);
-  BrushColor(FItemFill);
-  FC->Brush()->SetStyle(It.Hollow ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+  FigurePenAndBrush(It);
   double ax, ay, bx, by;
   MapF(It.Layer, It.X - It.X2, It.Y + It.Y2, ax, ay);
   MapF(It.Layer, It.X + It.X2, It.Y - It.Y2, bx, by);
@@ -601,9 +602,7 @@ void TItemRenderer::LineBy(const TChartItem& It) {
 }
 
 void TItemRenderer::Arrow(const TChartItem& It) {
-  PenColor(FItemColor);
-  BrushColor(FItemFill);
-  FC->Brush()->SetStyle(It.Hollow ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+  FigurePenAndBrush(It);
   double fx1, fy1, fx2, fy2;
   MapF(It.Layer, It.X, It.Y, fx1, fy1);
   MapF(It.Layer, It.X2, It.Y2, fx2, fy2);

@@ -61,6 +61,7 @@ class TItemRenderer {
   void MapF(int32_t Layer, double X, double Y, double& PX, double& PY) const;
   void BoxOrPixel(TPoint A, TPoint B, bool Ellipse);
   void StartMark(const TChartItem& It);
+  void FigurePenAndBrush(const TChartItem& It);
 
   const TCustomVexa& FChart;
   TBitmap* FBitmap;
