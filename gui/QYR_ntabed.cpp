@@ -6,9 +6,9 @@
 #include <new>
 
 #include "base/QYR_stringl.h"
-#include "gui/internal/QYR_ntabed_num.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_matrix.h"
+#include "platform/NumberText.h"
 
 namespace qyr {
 
@@ -978,7 +978,7 @@ void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) 
         Data->SetCellState(c, r, 0);
       } else if (IsValidDecInt(text)) {
         double v = 0;
-        if (ntabed::ToNumber(StripLTBlanks(text), v)) {
+        if (TryStrToFloat(StripLTBlanks(text), v, frFiniteOnly)) {
           Data->SetElem(c, r, v);
           Data->SetCellState(c, r, 0);
         } else {
@@ -991,7 +991,7 @@ void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) 
       // A comma reads as the decimal point whatever the locale.
       const std::string t = StripLTBlanks(ReplaceCharInString(text, ',', '.'));
       double v = 0;
-      if (ntabed::ToNumber(t, v)) {
+      if (TryStrToFloat(t, v, frFiniteOnly)) {
         Data->SetElem(c, r, v);
         Data->SetCellState(c, r, 0);
       } else {

@@ -6,12 +6,14 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "base/QYR_readlimits.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
+#include "platform/NumberText.h"
 
 namespace qyr {
 
@@ -49,16 +51,23 @@ struct TNumReader {
     if (p < t.size() && t[p] == '\n') ++p;
   }
   bool Eof() const { return p >= t.size(); }
+  // A number ends at a blank, a separator or the line end; one separator after it is
+  // taken along.
   template <class T>
   bool Read(T& v) {
     SkipBlanks();
-    if (p < t.size() && t[p] == '+') ++p;
-    auto r = std::from_chars(t.data() + p, t.data() + t.size(), v);
-    if (r.ec != std::errc()) return false;
-    p = static_cast<std::size_t>(r.ptr - t.data());
-    // A number ends at a blank, a separator or the line end.
-    if (p < t.size() && !(t[p] == ' ' || t[p] == '\t' || t[p] == '\r' || t[p] == '\n' || t[p] == ',' || t[p] == ';'))
-      return false;
+    const std::size_t e = std::min(t.find_first_of(" \t\r\n,;", p), t.size());
+    const std::string_view word = t.substr(p, e - p);
+    if constexpr (std::is_same_v<T, double>) {
+      // Infinities and NaNs are values of a matrix file.
+      if (!TryStrToFloat(word, v)) return false;
+    } else {
+      std::string_view w = word;
+      if (!w.empty() && w[0] == '+') w.remove_prefix(1);
+      auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+      if (r.ec != std::errc() || r.ptr != w.data() + w.size()) return false;
+    }
+    p = e;
     if (p < t.size() && (t[p] == ',' || t[p] == ';')) ++p;
     return true;
   }
