@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/QYR_filesys.h"
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "geo/internal/QYR_GeoDB_impl.h"
 #include "math/QYR_math1.h"
@@ -76,26 +77,16 @@ void TGeoDB::WriteSystemRecord(const char* Routine) {
 
 void TGeoDB::SetDescription(const std::string& Value) {
   if (!IsOpen()) return;
-  const std::string old = FSystemData.Description;
-  FSystemData.Description = Utf8Truncate(Value, gdbDescriptionMax);
-  try {
-    WriteSystemRecord("SetDescription");
-  } catch (...) {
-    FSystemData.Description = old;
-    throw;
-  }
+  TRollback keep(FSystemData.Description, Utf8Truncate(Value, gdbDescriptionMax));
+  WriteSystemRecord("SetDescription");
+  keep.Keep();
 }
 
 void TGeoDB::SetRevision(int32_t Value) {
   if (!IsOpen()) return;
-  const int32_t old = FSystemData.Revision;
-  FSystemData.Revision = Value;
-  try {
-    WriteSystemRecord("SetRevision");
-  } catch (...) {
-    FSystemData.Revision = old;
-    throw;
-  }
+  TRollback keep(FSystemData.Revision, Value);
+  WriteSystemRecord("SetRevision");
+  keep.Keep();
 }
 
 // ---------------------------------------------------------------- storing items

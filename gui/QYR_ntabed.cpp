@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_matrix.h"
@@ -249,16 +250,11 @@ void TNTabEd::SetNrCols(int32_t Value) { Redimension(Value, GetNrRows()); }
 void TNTabEd::SetNrRows(int32_t Value) { Redimension(GetNrCols(), Value); }
 
 void TNTabEd::Redimension(int32_t NrCols, int32_t NrRows) {
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  try {
+  {
+    const TRollback restore(FInternSuppPaint, true);
     // The table's OnResize fits the grid and the decimals.
     Data->Resize(NrCols, NrRows);
-  } catch (...) {
-    FInternSuppPaint = was;
-    throw;
   }
-  FInternSuppPaint = was;
   ChangedSetup();
   PaintNow();
 }
@@ -708,15 +704,10 @@ void TNTabEd::SetDropdownCount(int32_t Value) {
 
 void TNTabEd::CopyContentsFrom(const TDataTable* ExtTab) {
   if (!ExtTab || ExtTab == Data) return;
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  try {
+  {
+    const TRollback restore(FInternSuppPaint, true);
     Data->CopyContentsFrom(ExtTab);
-  } catch (...) {
-    FInternSuppPaint = was;
-    throw;
   }
-  FInternSuppPaint = was;
   ChangedSetup();
   ChangedData();
   PaintNow();
