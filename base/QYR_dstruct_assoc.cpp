@@ -9,6 +9,7 @@
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "base/QYR_univconst.h"
+#include "internal/QYR_scansep.h"
 
 namespace qyr {
 
@@ -85,7 +86,7 @@ double TAssocArray::ResolveAsNumber(const std::string& Key) const {
       return v.AsDouble();
     case TVarType::varString: {
       int32_t ix = 1;
-      return ScanFPNum(v.AsString(), true, 3, ix);
+      return ScanFPNum(v.AsString(), true, ssEither, ix);
     }
     default:
       return 0.0;
@@ -262,11 +263,11 @@ bool TAssocArray::ReadFromXMLStream(TStream* InStream, const std::string& DataID
         return false;
       }
     } else if (type == "double") {
-      v = Variant(ScanFPNum(val, true, 1, k));
+      v = Variant(ScanFPNum(val, true, ssPoint, k));
     } else if (type == "currency") {
-      v = Variant::FromCurrency(ScanFPNum(val, true, 1, k));
+      v = Variant::FromCurrency(ScanFPNum(val, true, ssPoint, k));
     } else if (type == "date") {
-      v = Variant::FromDate(ScanFPNum(val, true, 1, k));
+      v = Variant::FromDate(ScanFPNum(val, true, ssPoint, k));
     } else if (type == "bool") {
       v = Variant(val == "1");
     } else if (type == "string") {

@@ -9,6 +9,8 @@
 #include "internal/QYR_readlimits.h"
 #include "base/QYR_stringl.h"
 #include "base/QYR_streams.h"
+#include "base/QYR_stringl.h"
+#include "platform/NumberText.h"
 
 namespace qyr {
 
@@ -107,33 +109,12 @@ void TStringArray::SetString(int32_t c, int32_t r, const std::string& s) {
 
 double TStringArray::NumberAt(int32_t c, int32_t r) const {
   const std::string stored = GetString(c, r);
-  std::string t = ReplaceCharInString(StripLTBlanks(stored), ',', '.');
+  // Blanks around the number and a decimal comma are allowed; nothing beyond a double's
+  // range, no infinity and no NaN.
+  const std::string t = StripLTBlanks(stored);
   if (t.empty()) return 0.0;
-  // Optional sign, digits, optional point and fraction, optional exponent; all of it.
-  std::size_t i = 0, n = t.size();
-  if (t[i] == '+' || t[i] == '-') ++i;
-  std::size_t digits = 0;
-  while (i < n && IsDigit(t[i])) ++i, ++digits;
-  if (i < n && t[i] == '.') {
-    ++i;
-    while (i < n && IsDigit(t[i])) ++i, ++digits;
-  }
-  bool ok = digits > 0;
-  if (ok && i < n && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t ed = 0;
-    while (i < n && IsDigit(t[i])) ++i, ++ed;
-    ok = ed > 0;
-  }
   double v = 0.0;
-  if (ok && i == n) {
-    const char* b = t.data() + (t[0] == '+' ? 1 : 0);
-    auto res = std::from_chars(b, t.data() + n, v);
-    ok = res.ec == std::errc() && res.ptr == t.data() + n;
-  } else {
-    ok = false;
-  }
+  const bool ok = TryStrToFloat(t, v, frDecimalComma | frFiniteOnly);
   if (!ok)
     throw EQYRDStructError(std::string(kClass) + "invalid numeric string: [" + std::to_string(c) + "," +
                            std::to_string(r) + "]: " + stored);

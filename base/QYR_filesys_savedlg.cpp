@@ -6,6 +6,7 @@
 #include "base/QYR_filesys.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_scansep.h"
 
 namespace qyr {
 
@@ -68,7 +69,7 @@ int32_t TUnivSaveDialog::ExtractParamAsInt(const std::string& ParName) const {
 
 double TUnivSaveDialog::ExtractParamAsDouble(const std::string& ParName) const {
   int32_t ix = 1;
-  return ScanFPNum(RequiredParam(ParName), true, 3, ix);
+  return ScanFPNum(RequiredParam(ParName), true, ssEither, ix);
 }
 
 bool TUnivSaveDialog::IsForbiddenDir(const std::string& Path) const {

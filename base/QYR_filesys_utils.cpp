@@ -6,13 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMimeDatabase>
-#include <QMimeType>
-#include <QStandardPaths>
-#include <QStorageInfo>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -23,6 +16,7 @@
 #include <vector>
 
 #include "base/QYR_filesys.h"
+#include "platform/Desktop.h"
 
 extern char** environ;
 
@@ -383,20 +377,9 @@ std::vector<std::string> SelectFiles(const std::string& FileMask) {
 
 // ---------------------------------------------------------------- drives
 
-std::vector<QStorageInfo> MountedVolumes() {
-  std::vector<QStorageInfo> v;
-  for (const QStorageInfo& s : QStorageInfo::mountedVolumes())
-    if (s.isValid()) v.push_back(s);
-  std::sort(v.begin(), v.end(), [](const QStorageInfo& a, const QStorageInfo& b) { return a.rootPath() < b.rootPath(); });
-  v.erase(std::unique(v.begin(), v.end(),
-                      [](const QStorageInfo& a, const QStorageInfo& b) { return a.rootPath() == b.rootPath(); }),
-          v.end());
-  return v;
-}
-
 std::string DriveRoot(uint8_t Drive) {
-  std::vector<QStorageInfo> v = MountedVolumes();
-  return Drive < v.size() ? v[Drive].rootPath().toStdString() : std::string();
+  const std::vector<TVolumeInfo> v = MountedVolumes();
+  return Drive < v.size() ? v[Drive].RootPath : std::string();
 }
 
 // Creates, closes and erases a file of a new name in dir.  0: all three succeeded;
@@ -451,10 +434,10 @@ std::string KeyFileValue(const std::string& file, const std::string& section, co
   return {};
 }
 
-std::vector<std::string> Locations(QStandardPaths::StandardLocation loc) {
-  std::vector<std::string> v;
-  for (const QString& s : QStandardPaths::standardLocations(loc)) v.push_back(s.toStdString());
-  return v;
+// Whether a file or folder of that name exists (a link counts by what it points to).
+bool Exists(const std::string& name) {
+  struct stat st {};
+  return stat(name.c_str(), &st) == 0;
 }
 
 // The Exec line of a desktop entry id ("org.app.Viewer.desktop"), looked up in the
@@ -470,7 +453,7 @@ std::string DesktopExec(const std::string& id, const std::vector<std::string>& a
       candidates.push_back(WithTrailingSep(dir) + c);
     }
     for (const std::string& f : candidates) {
-      if (!QFileInfo::exists(QString::fromStdString(f))) continue;
+      if (!Exists(f)) continue;
       std::string exec = KeyFileValue(f, "Desktop Entry", "Exec");
       if (!exec.empty()) return exec;
     }
@@ -629,7 +612,7 @@ std::string DelDirTree(const std::string& Dir) {
   const std::string up = refused + "..";
   if (stat(up.c_str(), &parent) != 0 || parent.st_dev != st.st_dev || SameNode(parent, st)) return refused;
   struct stat home {};
-  const std::string homePath = QDir::homePath().toStdString();
+  const std::string homePath = HomeFolder();
   const bool haveHome = !homePath.empty() && stat(homePath.c_str(), &home) == 0;
   if (haveHome && SameNode(home, st)) return refused;
   return DelTreeRec(d, st.st_dev, haveHome ? &home : nullptr);
@@ -645,10 +628,10 @@ int32_t DeleteFiles(const std::string& FileMask) {
 int32_t MoveToRecycleBin(const std::string& FileMask) {
   // The trash lives in the user's data folder; when that folder is missing the move
   // would set up a trash folder in the current directory instead.
-  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  ForceFolders(WritableDesktopFolder(TDesktopFolder::dfGenericData));
   int32_t n = 0;
   for (const std::string& f : SelectFiles(FileMask))
-    if (QFile::moveToTrash(QString::fromStdString(f))) ++n;
+    if (MoveToTrash(f)) ++n;
   return n;
 }
 
@@ -739,16 +722,16 @@ int32_t CountFiles(const std::string& FileMask, bool Recursive, TScanFilesFeedba
 void BuildDriveList(TStringList* List) {
   if (!List) return;
   List->Clear();
-  for (const QStorageInfo& s : MountedVolumes()) List->Add(s.rootPath().toStdString());
+  for (const TVolumeInfo& v : MountedVolumes()) List->Add(v.RootPath);
 }
 
 int32_t GetDiskDriveType(uint8_t Drive) {
   if (Drive > 25) return 0;
   const std::string root = DriveRoot(Drive);
   if (root.empty()) return 1;
-  QStorageInfo info(QString::fromStdString(root));
-  if (!info.isValid()) return 1;
-  const std::string type = info.fileSystemType().toStdString();
+  TVolumeInfo info;
+  if (!VolumeOf(root, info)) return 1;
+  const std::string& type = info.FileSystemType;
   static const std::string_view remote[] = {"nfs",  "nfs4", "cifs",       "smb3",      "smbfs", "sshfs",
                                             "fuse.sshfs", "9p", "afs", "ceph", "glusterfs", "davfs", "fuse.davfs2"};
   for (auto r : remote)
@@ -756,7 +739,7 @@ int32_t GetDiskDriveType(uint8_t Drive) {
   if (type == "iso9660" || type == "udf") return 5;
   if (type == "tmpfs" || type == "ramfs") return 6;
   // A block device whose disk the kernel marks as removable.
-  const std::string device = info.device().toStdString();
+  const std::string& device = info.Device;
   if (device.rfind("/dev/", 0) == 0) {
     std::error_code ec;
     fs::path sys = fs::canonical("/sys/class/block/" + device.substr(5), ec);
@@ -771,9 +754,9 @@ int32_t GetDiskDriveType(uint8_t Drive) {
 int64_t DiskFreeExtended(uint8_t Drive) {
   const std::string root = DriveRoot(Drive);
   if (root.empty()) return -1;
-  QStorageInfo info(QString::fromStdString(root));
-  if (!info.isValid()) return -1;
-  return info.bytesFree();
+  TVolumeInfo info;
+  if (!VolumeOf(root, info)) return -1;
+  return info.BytesFree;
 }
 
 bool DiskIsReadOnly(uint8_t Drive) {
@@ -786,20 +769,20 @@ bool DiskIsReadOnly(uint8_t Drive) {
 // ================================================================ system information
 
 std::string GetSystemDir() {
-  std::vector<std::string> v = Locations(QStandardPaths::GenericConfigLocation);
+  std::vector<std::string> v = DesktopFolders(TDesktopFolder::dfGenericConfig);
   return v.size() > 1 ? v[1] : std::string("/etc/xdg");
 }
 
 std::string GetWindowsDir() {
-  std::vector<std::string> v = Locations(QStandardPaths::GenericDataLocation);
+  std::vector<std::string> v = DesktopFolders(TDesktopFolder::dfGenericData);
   return v.size() > 1 ? v[1] : std::string("/usr/local/share");
 }
 
 std::string GetTempDir() {
-  const QString t = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-  if (t.isEmpty()) return {};
-  const QString canon = QFileInfo(t).canonicalFilePath();
-  return (canon.isEmpty() ? t : canon).toStdString();
+  const std::string t = WritableDesktopFolder(TDesktopFolder::dfTemp);
+  if (t.empty()) return {};
+  const std::string canon = CanonicalPath(t);
+  return canon.empty() ? t : canon;
 }
 
 std::string GetEnviroVar(const std::string& Name) {
@@ -818,11 +801,10 @@ std::string GetProgAssoc(const std::string& Ext) {
   std::string ext = Ext;
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   if (ext.empty() || ext.find('/') != std::string::npos) return {};
-  QMimeDatabase db;
-  const QList<QMimeType> types = db.mimeTypesForFileName(QString::fromStdString("file." + ext));
-  if (types.isEmpty()) return {};
-  const QMimeType mime = types.first();
-  const std::string mimeName = mime.name().toStdString();
+  // The type's name, then its aliases.
+  const std::vector<std::string> names = FileTypeNames("file." + ext);
+  if (names.empty()) return {};
+  const std::string& mimeName = names.front();
 
   // The default application of the desktop: the mimeapps.list files of the user and the
   // system (desktop-specific ones first), then the older defaults.list files.
@@ -836,7 +818,7 @@ std::string GetProgAssoc(const std::string& Ext) {
       a = b + 1;
     }
   }
-  const std::vector<std::string> appDirs = Locations(QStandardPaths::ApplicationsLocation);
+  const std::vector<std::string> appDirs = DesktopFolders(TDesktopFolder::dfApplications);
   std::vector<std::string> lists;
   auto addLists = [&](const std::vector<std::string>& dirs, const char* baseName) {
     for (const std::string& dir : dirs) {
@@ -844,14 +826,12 @@ std::string GetProgAssoc(const std::string& Ext) {
       lists.push_back(WithTrailingSep(dir) + baseName);
     }
   };
-  addLists(Locations(QStandardPaths::GenericConfigLocation), "mimeapps.list");
+  addLists(DesktopFolders(TDesktopFolder::dfGenericConfig), "mimeapps.list");
   addLists(appDirs, "mimeapps.list");
   addLists(appDirs, "defaults.list");
 
-  std::vector<std::string> names = {mimeName};
-  for (const QString& alias : mime.aliases()) names.push_back(alias.toStdString());
   for (const std::string& list : lists) {
-    if (!QFileInfo::exists(QString::fromStdString(list))) continue;
+    if (!Exists(list)) continue;
     for (const std::string& name : names) {
       const std::string ids = KeyFileValue(list, "Default Applications", name);
       for (std::size_t a = 0; a < ids.size();) {

@@ -4,6 +4,7 @@
 #include "base/QYR_qyrbase.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_scansep.h"
 
 namespace qyr {
 
@@ -200,7 +201,7 @@ bool ReadLabelTag(TTextFile& f, std::string& Name, std::string& Attribs, std::st
 
 double AttribFloat(const std::string& Attribs, const char* Name) {
   int32_t ix = 1;
-  return ScanFPNum(ScanForXMLAttrib(Attribs, Name), true, 3, ix);
+  return ScanFPNum(ScanForXMLAttrib(Attribs, Name), true, ssEither, ix);
 }
 
 int32_t AttribInt(const std::string& Attribs, const char* Name) {

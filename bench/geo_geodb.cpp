@@ -5,7 +5,11 @@
 //   - 10^6 SearchForItemID and 10^6 GetClosestLatLowIx against prepared point queries;
 //   - RetrievePolygon of all 10^4 polygons against reads of the payload column;
 //   - 10^4 adds with LazyWrite off (five index rewrites per add) against 10^4 inserts
-//     that each commit.
+//     that each commit;
+//   - 10^4 SearchData by name in mixed case (one in ten absent) against a query on an
+//     index of the name with NOCASE collation, the first item by number;
+//   - 10^4 area look-ups (2 x 2 degree boxes) through the southern-edge index, testing
+//     each candidate's western edge, against a range query on the same kind of index.
 // SQLite runs with synchronous=OFF, as the database component does not flush to the disk
 // either, with a page cache and memory map large enough for the whole file, as the
 // component holds its summary and indexes in memory, and in exclusive locking mode, as
@@ -15,6 +19,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +44,11 @@ constexpr int kTowns = 100000;
 constexpr int kPolygons = 10000;
 constexpr int kPoints = 100;
 constexpr int kLookups = 1000000;
+constexpr int kNameLookups = 10000;
+constexpr int kAreaLookups = 10000;
+
+// What both sides found, to be compared once both have run.
+int64_t NamesFound[2] = {-1, -1}, AreaFound[2] = {-1, -1};
 
 std::string ScratchDir() {
   static const std::string dir = [] {
@@ -122,6 +133,31 @@ std::vector<double> LookupLats() {
   return r;
 }
 
+// Town names in random case; one in ten names no town.
+std::vector<std::string> LookupNames() {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> town(0, kTowns - 1);
+  std::vector<std::string> r(kNameLookups);
+  for (auto& x : r) {
+    x = rng() % 10 == 0 ? "town " + std::to_string(kTowns + town(rng)) : Towns()[town(rng)].name;
+    for (char& c : x)
+      if (rng() % 2) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return r;
+}
+
+// Boxes of 2 x 2 degrees: south, north, west, east.
+std::vector<std::array<float, 4>> LookupBoxes() {
+  std::mt19937 rng(6);
+  std::uniform_real_distribution<float> la(-90, 88), lo(-180, 178);
+  std::vector<std::array<float, 4>> r(kAreaLookups);
+  for (auto& b : r) {
+    const float s = la(rng), w = lo(rng);
+    b = {s, s + 2, w, w + 2};
+  }
+  return r;
+}
+
 // The loaded database for the reading benchmarks.
 TGeoDB& OurDB() {
   static TGeoDB* db = [] {
@@ -180,6 +216,38 @@ void BM_RetrievePolygons_Qyr(benchmark::State& st) {
 }
 BENCHMARK(BM_RetrievePolygons_Qyr)->Unit(benchmark::kMillisecond);
 
+void BM_SearchByName_Qyr(benchmark::State& st) {
+  TGeoDB& db = OurDB();
+  const auto names = LookupNames();
+  for (auto _ : st) {
+    int64_t sum = 0;
+    for (const std::string& n : names) sum += db.SearchData(n);
+    benchmark::DoNotOptimize(sum);
+    NamesFound[0] = sum;
+  }
+}
+BENCHMARK(BM_SearchByName_Qyr)->Unit(benchmark::kMillisecond);
+
+void BM_AreaLookups_Qyr(benchmark::State& st) {
+  TGeoDB& db = OurDB();
+  const auto boxes = LookupBoxes();
+  const int32_t n = db.NumEntries();
+  for (auto _ : st) {
+    int64_t found = 0;
+    for (const auto& b : boxes) {
+      for (int32_t i = db.GetClosestLatLowIx(b[0]); i <= n; ++i) {
+        const TIxLLRec r = db.IxLatLow(i);
+        if (r.LLValue > b[1]) break;
+        const TgdbData& d = db.SumData(r.index);
+        found += d.LongLow >= b[2] && d.LongLow <= b[3];
+      }
+    }
+    benchmark::DoNotOptimize(found);
+    AreaFound[0] = found;
+  }
+}
+BENCHMARK(BM_AreaLookups_Qyr)->Unit(benchmark::kMillisecond);
+
 #ifdef QYR_HAVE_SQLITE3
 
 void Check(int rc, sqlite3* db) {
@@ -211,7 +279,8 @@ void LoadSqlite(const std::string& file, int towns, int polygons, bool oneTransa
                      " date REAL, state INTEGER, latlo REAL, lathi REAL, longlo REAL, longhi REAL, kind INTEGER,"
                      " numpoints INTEGER, closed INTEGER, payload BLOB);"
                      "CREATE INDEX ix1 ON items(latlo); CREATE INDEX ix2 ON items(lathi);"
-                     "CREATE INDEX ix3 ON items(longlo); CREATE INDEX ix4 ON items(longhi);",
+                     "CREATE INDEX ix3 ON items(longlo); CREATE INDEX ix4 ON items(longhi);"
+                     "CREATE INDEX ix5 ON items(name COLLATE NOCASE);",
                      nullptr, nullptr, nullptr),
         db);
   sqlite3_stmt* ins = nullptr;
@@ -335,6 +404,50 @@ void BM_RetrievePolygons_SQLite(benchmark::State& st) {
 }
 BENCHMARK(BM_RetrievePolygons_SQLite)->Unit(benchmark::kMillisecond);
 
+void BM_SearchByName_SQLite(benchmark::State& st) {
+  sqlite3* db = SqliteDB();
+  sqlite3_stmt* q = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT id FROM items WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1", -1, &q,
+                           nullptr),
+        db);
+  const auto names = LookupNames();
+  for (auto _ : st) {
+    int64_t sum = 0;
+    for (const std::string& n : names) {
+      sqlite3_bind_text(q, 1, n.c_str(), static_cast<int>(n.size()), SQLITE_STATIC);
+      if (sqlite3_step(q) == SQLITE_ROW) sum += sqlite3_column_int(q, 0);
+      sqlite3_reset(q);
+    }
+    benchmark::DoNotOptimize(sum);
+    NamesFound[1] = sum;
+  }
+  sqlite3_finalize(q);
+}
+BENCHMARK(BM_SearchByName_SQLite)->Unit(benchmark::kMillisecond);
+
+void BM_AreaLookups_SQLite(benchmark::State& st) {
+  sqlite3* db = SqliteDB();
+  sqlite3_stmt* q = nullptr;
+  Check(sqlite3_prepare_v2(db,
+                           "SELECT count(*) FROM items INDEXED BY ix1 WHERE latlo BETWEEN ?1 AND ?2"
+                           " AND longlo BETWEEN ?3 AND ?4",
+                           -1, &q, nullptr),
+        db);
+  const auto boxes = LookupBoxes();
+  for (auto _ : st) {
+    int64_t found = 0;
+    for (const auto& b : boxes) {
+      for (int e = 0; e < 4; ++e) sqlite3_bind_double(q, e + 1, b[static_cast<std::size_t>(e)]);
+      if (sqlite3_step(q) == SQLITE_ROW) found += sqlite3_column_int(q, 0);
+      sqlite3_reset(q);
+    }
+    benchmark::DoNotOptimize(found);
+    AreaFound[1] = found;
+  }
+  sqlite3_finalize(q);
+}
+BENCHMARK(BM_AreaLookups_SQLite)->Unit(benchmark::kMillisecond);
+
 #endif  // QYR_HAVE_SQLITE3
 
 }  // namespace
@@ -349,7 +462,14 @@ int main(int argc, char** argv) {
                            {"10^6 SearchForItemID (< 1)", "BM_SearchForItemID_Qyr", "BM_SearchForItemID_SQLite"},
                            {"10^6 GetClosestLatLowIx (< 1)", "BM_ClosestLatLow_Qyr", "BM_ClosestLatLow_SQLite"},
                            {"RetrievePolygon x 10^4 (<= 2)", "BM_RetrievePolygons_Qyr", "BM_RetrievePolygons_SQLite"},
-                           {"10^4 adds, LazyWrite off", "BM_AddsNotLazy_Qyr", "BM_AddsNotLazy_SQLite"}});
+                           {"10^4 adds, LazyWrite off", "BM_AddsNotLazy_Qyr", "BM_AddsNotLazy_SQLite"},
+                           {"10^4 SearchData by name (<= 1.5)", "BM_SearchByName_Qyr", "BM_SearchByName_SQLite"},
+                           {"10^4 area look-ups, southern-edge index", "BM_AreaLookups_Qyr", "BM_AreaLookups_SQLite"}});
+  // Both sides must have found the same items.
+  for (auto [what, found] : {std::pair{"names", NamesFound}, std::pair{"areas", AreaFound}})
+    if (found[0] >= 0 && found[1] >= 0 && found[0] != found[1])
+      std::printf("The %s found differ: %lld against %lld\n", what, static_cast<long long>(found[0]),
+                  static_cast<long long>(found[1]));
   std::filesystem::remove_all(ScratchDir());
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/QYR_guards.h"
+
 namespace qyr {
 
 TColorScale::TColorScale(TComponent* AOwner)
@@ -315,10 +317,10 @@ void TColorScale::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         const double lo = std::min(FScale->RangeLow(), FScale->RangeHigh());
         const double hi = std::max(FScale->RangeLow(), FScale->RangeHigh());
         v = std::clamp(v, lo, hi);
-        auto keep = FCrossHair->OnChange;
-        FCrossHair->OnChange = nullptr;
-        FCrossHair->SetPos(v, v);
-        FCrossHair->OnChange = keep;
+        {
+          const TChangeMute mute(FCrossHair->OnChange);
+          FCrossHair->SetPos(v, v);
+        }
         PaintNow();
         RaiseEvent(OnCrossHairMove, this);
       }

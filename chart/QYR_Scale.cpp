@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/QYR_guards.h"
 #include "math/QYR_math1.h"
 #include "platform/Printers.h"
 
@@ -288,15 +289,8 @@ void TScale::SetSuppressPaint(bool Value) {
 }
 
 void TScale::ForcePaint() {
-  bool old = FSuppressPaint;
-  FSuppressPaint = false;
-  try {
-    UpdateScale();
-  } catch (...) {
-    FSuppressPaint = old;
-    throw;
-  }
-  FSuppressPaint = old;
+  const TRollback restore(FSuppressPaint, false);
+  UpdateScale();
 }
 
 void TScale::SetTargetCanvas(TCanvas* Canvas, int32_t X, int32_t Y) {
@@ -374,10 +368,8 @@ void TScale::Assign(const TPersistent* Source) {
   FTransparent = s->FTransparent;
   FLabelType = s->FLabelType;
   {
-    auto keep = FDateFormat->OnChange;
-    FDateFormat->OnChange = nullptr;
+    const TChangeMute mute(FDateFormat->OnChange);
     FDateFormat->Assign(s->FDateFormat.get());
-    FDateFormat->OnChange = keep;
   }
   FMarginTop = s->FMarginTop;
   FMarginBottom = s->FMarginBottom;
@@ -493,10 +485,10 @@ void TScale::SetLabelType(TFigType Value) {
   UpdateScale();
 }
 void TScale::SetDateFormat(const TDTLabel* Value) {
-  auto keep = FDateFormat->OnChange;
-  FDateFormat->OnChange = nullptr;
-  FDateFormat->Assign(Value);
-  FDateFormat->OnChange = keep;
+  {
+    const TChangeMute mute(FDateFormat->OnChange);
+    FDateFormat->Assign(Value);
+  }
   UpdateScale();
 }
 void TScale::SetMarginTop(int32_t Value) {

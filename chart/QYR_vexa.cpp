@@ -6,6 +6,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "base/QYR_guards.h"
 #include "platform/Forms.h"
 
 namespace qyr {
@@ -631,8 +632,8 @@ void TCustomVexa::SetRangeJoined(int32_t Layer, bool SaveHistory, bool ApplyPanL
                                  double XHigh, double YHigh) {
   if (Layer < 1 || Layer > MaxLayers) return;
   const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
-  try {
+  {
+    const TRollback restore(FSuppressPaint, true);
     const int32_t cx = FJointLayers->GetXControlledBy(Layer), cy = FJointLayers->GetYControlledBy(Layer);
     if (cx != Layer) {
       XLow = FLayers[Layer].PropsX->RangeLow();
@@ -651,9 +652,6 @@ void TCustomVexa::SetRangeJoined(int32_t Layer, bool SaveHistory, bool ApplyPanL
       const TScaleProps* py = FLayers[iy].PropsY.get();
       SetLayerRange(i, false, ApplyPanLimits, px->RangeLow(), py->RangeLow(), px->RangeHigh(), py->RangeHigh());
     }
-  } catch (...) {
-    FSuppressPaint = saved;
-    throw;
   }
   FSuppressPaint = !saved;  // so that restoring is a change exactly when painting was on
   SetSuppressPaint(saved);
@@ -873,8 +871,8 @@ void TCustomVexa::SetStandardLayout(TvxLayout Layout) {
   if (idx >= 7) return;
   const LayoutPreset& p = kLayouts[idx];
   const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
-  try {
+  {
+    const TRollback restore(FSuppressPaint, true);
     SetMarginLeft(p.L);
     SetMarginRight(p.R);
     SetMarginTop(p.T);
@@ -912,9 +910,6 @@ void TCustomVexa::SetStandardLayout(TvxLayout Layout) {
       ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
       ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
     }
-  } catch (...) {
-    FSuppressPaint = saved;
-    throw;
   }
   FSuppressPaint = !saved;
   SetSuppressPaint(saved);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Clipbrd.h"
 
@@ -155,35 +156,35 @@ int32_t TCustomVexa::AddTextLabel(double PosX, double PosY, TColor FontColor, co
   const TTextLabel* t = Template >= 1 && Template <= NumTextLabels ? FTextLabels[static_cast<size_t>(Template - 1)].get()
                                                                    : nullptr;
   // One repaint at the end, not one per setting.
-  auto keep = l->OnChange;
-  l->OnChange = nullptr;
-  l->SetTxtLblPosX(PosX);
-  l->SetTxtLblPosY(PosY);
-  l->SetTxtLblLayer(FActiveLayer);
-  l->SetTxtLblCaption(Text);
-  l->Font()->SetColor(FontColor);
-  if (t) {
-    l->SetTxtLblScreenPos(t->AttachToData());
-    l->SetTxtLblAlignment(t->Alignment());
-    l->SetTxtLblShadowDx(t->ShadowDx());
-    l->SetTxtLblShadowDy(t->ShadowDy());
-    l->SetTxtLblColorShadow(t->ColorShadow());
-    l->SetTxtLblColorBkg(t->ColorBkg());
-    l->SetTxtLblColorBrd(t->ColorBorder());
-    l->SetTxtLblTranspar(t->Transparent());
-    l->SetTxtLblMode(t->Mode() == TTxtLblMode::tlOff ? TTxtLblMode::tlsimple : t->Mode());
-  } else {
-    l->SetTxtLblScreenPos(TTxtLblAttachMode::tlamBoth);
-    l->SetTxtLblAlignment(TAlignment::taCenter);
-    l->SetTxtLblShadowDx(0);
-    l->SetTxtLblShadowDy(0);
-    l->SetTxtLblColorShadow(0x808080);
-    l->SetTxtLblColorBkg(FChartColor);
-    l->SetTxtLblColorBrd(FChartFrameColor);
-    l->SetTxtLblTranspar(false);
-    l->SetTxtLblMode(TTxtLblMode::tlsimple);
+  {
+    const TChangeMute mute(l->OnChange);
+    l->SetTxtLblPosX(PosX);
+    l->SetTxtLblPosY(PosY);
+    l->SetTxtLblLayer(FActiveLayer);
+    l->SetTxtLblCaption(Text);
+    l->Font()->SetColor(FontColor);
+    if (t) {
+      l->SetTxtLblScreenPos(t->AttachToData());
+      l->SetTxtLblAlignment(t->Alignment());
+      l->SetTxtLblShadowDx(t->ShadowDx());
+      l->SetTxtLblShadowDy(t->ShadowDy());
+      l->SetTxtLblColorShadow(t->ColorShadow());
+      l->SetTxtLblColorBkg(t->ColorBkg());
+      l->SetTxtLblColorBrd(t->ColorBorder());
+      l->SetTxtLblTranspar(t->Transparent());
+      l->SetTxtLblMode(t->Mode() == TTxtLblMode::tlOff ? TTxtLblMode::tlsimple : t->Mode());
+    } else {
+      l->SetTxtLblScreenPos(TTxtLblAttachMode::tlamBoth);
+      l->SetTxtLblAlignment(TAlignment::taCenter);
+      l->SetTxtLblShadowDx(0);
+      l->SetTxtLblShadowDy(0);
+      l->SetTxtLblColorShadow(0x808080);
+      l->SetTxtLblColorBkg(FChartColor);
+      l->SetTxtLblColorBrd(FChartFrameColor);
+      l->SetTxtLblTranspar(false);
+      l->SetTxtLblMode(TTxtLblMode::tlsimple);
+    }
   }
-  l->OnChange = keep;
   l->SetTxtLblVisible(true);
   return idx;
 }
@@ -209,11 +210,11 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
         for (int32_t n = 1; n <= MaxLayers; ++n) {
           for (int a = 0; a < 2; ++a) {
             TScaleProps* p = a ? static_cast<TScaleProps*>(V->FLayers[n].PropsY.get()) : V->FLayers[n].PropsX.get();
-            auto keep = p->OnChange;
-            p->OnChange = nullptr;
-            p->SetColorScale(ScaleColor[2 * (n - 1) + a]);
-            p->Font()->SetColor(ScaleFont[2 * (n - 1) + a]);
-            p->OnChange = keep;
+            {
+              const TChangeMute mute(p->OnChange);
+              p->SetColorScale(ScaleColor[2 * (n - 1) + a]);
+              p->Font()->SetColor(ScaleFont[2 * (n - 1) + a]);
+            }
             try {
               V->ApplyScaleProps(a ? V->FLayers[n].ScaleY : V->FLayers[n].ScaleX, p);
             } catch (...) {
@@ -251,11 +252,11 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       for (int a = 0; a < 2; ++a) {
         TScaleProps* p = a ? static_cast<TScaleProps*>(FLayers[n].PropsY.get()) : FLayers[n].PropsX.get();
-        auto keep = p->OnChange;
-        p->OnChange = nullptr;
-        p->SetColorScale(clBlack);
-        p->Font()->SetColor(clBlack);
-        p->OnChange = keep;
+        {
+          const TChangeMute mute(p->OnChange);
+          p->SetColorScale(clBlack);
+          p->Font()->SetColor(clBlack);
+        }
         ApplyScaleProps(a ? FLayers[n].ScaleY : FLayers[n].ScaleX, p);
       }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 
@@ -170,8 +171,8 @@ void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
   EraseBandFigure();
   if (Button != TMouseButton::mbLeft || FBandStart.X == FBandEnd.X || FBandStart.Y == FBandEnd.Y) return;
   const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
-  try {
+  {
+    const TRollback restore(FSuppressPaint, true);
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       if (!FLayers[n].MouseAffected) continue;
       double x0, y0, x1, y1;
@@ -191,9 +192,6 @@ void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
         SetRangeJoined(n, false, false, x0, y0, x1, y1);
     }
     RaiseEvent(OnZoomPan, this);
-  } catch (...) {
-    FSuppressPaint = saved;
-    throw;
   }
   FSuppressPaint = !saved;  // so that restoring is a change exactly when painting was on
   SetSuppressPaint(saved);
@@ -211,8 +209,8 @@ void TCustomVexa::PanStep(int32_t X, int32_t Y) {
   const double cw = ChartWidth(), ch = ChartHeight();
   if (cw <= 0 || ch <= 0) return;
   const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
-  try {
+  {
+    const TRollback restore(FSuppressPaint, true);
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       if (!FLayers[n].MouseAffected) continue;
       const TDragStart& d = FDragStart[n];
@@ -251,9 +249,6 @@ void TCustomVexa::PanStep(int32_t X, int32_t Y) {
       }
       SetRangeJoined(n, false, false, xlo, ylo, xhi, yhi);
     }
-  } catch (...) {
-    FSuppressPaint = saved;
-    throw;
   }
   FSuppressPaint = !saved;
   SetSuppressPaint(saved);
@@ -264,8 +259,8 @@ void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
   const double W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
   const bool saved = FSuppressPaint;
-  FSuppressPaint = true;
-  try {
+  {
+    const TRollback restore(FSuppressPaint, true);
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       if (!FLayers[n].MouseAffected) continue;
       const TDragStart& d = FDragStart[n];
@@ -275,9 +270,6 @@ void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
       const double cy = (d.YLow + d.YHigh) / 2, sy = (d.YHigh - d.YLow) * gy;
       SetRangeJoined(n, false, false, cx - sx / 2, cy - sy / 2, cx + sx / 2, cy + sy / 2);
     }
-  } catch (...) {
-    FSuppressPaint = saved;
-    throw;
   }
   FSuppressPaint = !saved;
   SetSuppressPaint(saved);
@@ -341,10 +333,10 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
     double wx, wy;
     PixelToWorld(c->Layer(), X, Y, wx, wy);
     // One repaint for the move, not one per coordinate.
-    auto keep = c->OnChange;
-    c->OnChange = nullptr;
-    c->SetPos(wx, wy);
-    c->OnChange = keep;
+    {
+      const TChangeMute mute(c->OnChange);
+      c->SetPos(wx, wy);
+    }
     Paint();
     RaiseEvent(OnCrossHairMove, this, c);
     return;
@@ -362,11 +354,11 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
       ny = wy;
       break;
   }
-  auto keep = l->OnChange;
-  l->OnChange = nullptr;
-  l->SetTxtLblPosX(nx);
-  l->SetTxtLblPosY(ny);
-  l->OnChange = keep;
+  {
+    const TChangeMute mute(l->OnChange);
+    l->SetTxtLblPosX(nx);
+    l->SetTxtLblPosY(ny);
+  }
   Paint();
   RaiseEvent(OnTextLabelMove, this, l);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
 
 namespace qyr {
@@ -161,10 +162,8 @@ void TScaleProps::Assign(const TPersistent* Source) {
   }
   FDecPlaces = s->FDecPlaces;
   {
-    auto keep = FFont->OnChange;
-    FFont->OnChange = nullptr;
+    const TChangeMute mute(FFont->OnChange);
     FFont->Assign(s->FFont.get());
-    FFont->OnChange = keep;
   }
   FLogarithmic = s->FLogarithmic;
   FLabelType = s->FLabelType;

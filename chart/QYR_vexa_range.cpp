@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
 
 namespace qyr {
@@ -153,18 +154,11 @@ void TCustomVexa::AutoRange(int32_t Layer, double Margin, double MinSpan) {
   if (Layer < 0 || Layer > MaxLayers) return;
   {
     // One repaint at the end.
-    const bool saved = FSuppressPaint;
-    FSuppressPaint = true;
-    try {
-      if (Layer == 0)
-        AutoRangeLayers(false, Margin, MinSpan);
-      else
-        AutoRangeOne(Layer, false, Margin, MinSpan);
-    } catch (...) {
-      FSuppressPaint = saved;
-      throw;
-    }
-    FSuppressPaint = saved;
+    const TRollback restore(FSuppressPaint, true);
+    if (Layer == 0)
+      AutoRangeLayers(false, Margin, MinSpan);
+    else
+      AutoRangeOne(Layer, false, Margin, MinSpan);
   }
   RedrawRule();
 }
@@ -172,20 +166,13 @@ void TCustomVexa::AutoRange(int32_t Layer, double Margin, double MinSpan) {
 void TCustomVexa::AutoRangeY(int32_t Layer, double Margin, double MinSpan) {
   if (Layer < 0 || Layer > MaxLayers) return;
   {
-    const bool saved = FSuppressPaint;
-    FSuppressPaint = true;
-    try {
-      if (Layer == 0) {
-        AutoRangeLayers(true, Margin, MinSpan);
-      } else {
-        SetIsometric(false);
-        AutoRangeOne(Layer, true, Margin, MinSpan);
-      }
-    } catch (...) {
-      FSuppressPaint = saved;
-      throw;
+    const TRollback restore(FSuppressPaint, true);
+    if (Layer == 0) {
+      AutoRangeLayers(true, Margin, MinSpan);
+    } else {
+      SetIsometric(false);
+      AutoRangeOne(Layer, true, Margin, MinSpan);
     }
-    FSuppressPaint = saved;
   }
   RedrawRule();
 }

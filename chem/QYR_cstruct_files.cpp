@@ -18,6 +18,7 @@
 #include "base/QYR_streams.h"
 #include "chem/QYR_CData.h"
 #include "chem/QYR_cstruct.h"
+#include "platform/NumberText.h"
 #include "platform/SysUtils.h"
 
 namespace qyr {
@@ -54,14 +55,7 @@ bool ParseInt(std::string_view t, int64_t& v) {
 
 // A whole text as a finite real that a Single can hold; false for anything else.
 bool ParseReal(std::string_view t, double& v) {
-  t = Trim(t);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty()) return false;
-  double r = 0.0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), r, std::chars_format::general);
-  if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(r) || std::fabs(r) > FLT_MAX) return false;
-  v = r;
-  return true;
+  return TryStrToFloat(t, v, frBlanksAround | frFiniteOnly | frSingleRange);
 }
 
 // Fixed-column fields: a field that is no number reads 0.

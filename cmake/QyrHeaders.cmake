@@ -6,11 +6,11 @@
 # folder is missing from its list, or a listed one does not exist.
 
 set(QYR_HEADERS_platform
-  Classes.h Clipbrd.h ComCtrls.h Controls.h DateWindow.h Dialogs.h Export.h ExtCtrls.h
-  Forms.h Graphics.h Grids.h ImgList.h Menus.h Printers.h QtControls.h QtGraphics.h
+  Classes.h Clipbrd.h ComCtrls.h Controls.h DateWindow.h Desktop.h Dialogs.h Export.h ExtCtrls.h
+  Forms.h Graphics.h Grids.h ImgList.h Menus.h NumberText.h Printers.h QtControls.h QtGraphics.h
   Services.h StdCtrls.h SysUtils.h TextFile.h TreeView.h Types.h Variants.h)
 set(QYR_HEADERS_base
-  QYR_cpuid.h QYR_dstruct.h QYR_filesys.h QYR_htmlsupport.h QYR_qyrbase.h QYR_qyrcolors.h
+  QYR_cpuid.h QYR_dstruct.h QYR_filesys.h QYR_guards.h QYR_htmlsupport.h QYR_qyrbase.h QYR_qyrcolors.h
   QYR_streams.h QYR_stringl.h QYR_univconst.h QYR_watchers.h)
 set(QYR_HEADERS_math
   QYR_complex.h QYR_datatable.h QYR_dorwin.h QYR_fourier.h QYR_kohonen.h QYR_math1.h

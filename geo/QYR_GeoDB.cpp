@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/QYR_filesys.h"
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "geo/internal/QYR_GeoDB_impl.h"
 #include "math/QYR_math1.h"
@@ -76,26 +77,16 @@ void TGeoDB::WriteSystemRecord(const char* Routine) {
 
 void TGeoDB::SetDescription(const std::string& Value) {
   if (!IsOpen()) return;
-  const std::string old = FSystemData.Description;
-  FSystemData.Description = Utf8Truncate(Value, gdbDescriptionMax);
-  try {
-    WriteSystemRecord("SetDescription");
-  } catch (...) {
-    FSystemData.Description = old;
-    throw;
-  }
+  TRollback keep(FSystemData.Description, Utf8Truncate(Value, gdbDescriptionMax));
+  WriteSystemRecord("SetDescription");
+  keep.Keep();
 }
 
 void TGeoDB::SetRevision(int32_t Value) {
   if (!IsOpen()) return;
-  const int32_t old = FSystemData.Revision;
-  FSystemData.Revision = Value;
-  try {
-    WriteSystemRecord("SetRevision");
-  } catch (...) {
-    FSystemData.Revision = old;
-    throw;
-  }
+  TRollback keep(FSystemData.Revision, Value);
+  WriteSystemRecord("SetRevision");
+  keep.Keep();
 }
 
 // ---------------------------------------------------------------- storing items
@@ -291,12 +282,15 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
   }
 
   if (adding) {
+    FNameIndex->Add(d.Name, FNumSumItems + 1);
     FSumData.push_back(d);
     ++FNumSumItems;
     FIx0ItemId.emplace_back();
     for (int32_t i = 1; i <= 4; ++i) IxLL(i).emplace_back();
     InsertIntoIndex(FNumSumItems, d);
   } else {
+    FNameIndex->Remove(FSumData[static_cast<std::size_t>(DBEntry - 1)].Name, DBEntry);
+    FNameIndex->Add(d.Name, DBEntry);
     FSumData[static_cast<std::size_t>(DBEntry - 1)] = d;
     RemoveIndexEntries(DBEntry);
     InsertIntoIndex(DBEntry, d);
@@ -533,6 +527,12 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
     f.Truncate(int64_t(n - 1) * gdbSumRecSize);
     f.Close();
   }
+  // The former last item takes the number of the deleted one.
+  FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
+  if (DbEntry != n) {
+    FNameIndex->Remove(FSumData[static_cast<std::size_t>(n - 1)].Name, n);
+    FNameIndex->Add(FSumData[static_cast<std::size_t>(n - 1)].Name, DbEntry);
+  }
   FSumData[static_cast<std::size_t>(DbEntry - 1)] = FSumData[static_cast<std::size_t>(n - 1)];
   FSumData.pop_back();
   RemoveIndexEntries(DbEntry);
@@ -576,6 +576,8 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
     f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
     f.Close();
   }
+  FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
+  FNameIndex->Add(d.Name, DbEntry);
   FSumData[static_cast<std::size_t>(DbEntry - 1)] = d;
   RemoveIndexEntries(DbEntry);
   InsertIntoIndex(DbEntry, d);
@@ -739,30 +741,75 @@ bool TGeoDB::UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo) {
 
 // ---------------------------------------------------------------- searching by name
 
-namespace {
-
-// A stored name matches the name cut as a stored name is (Cut), or the name in full: a
-// name read from an 8-bit file may be longer than 59 bytes in UTF-8.
-bool NameMatches(const std::string& Stored, const std::string& Cut, const TgdbName& Full) {
-  return SameText(Stored, Cut) || (Cut.size() != Full.size() && SameText(Stored, Full));
+std::string_view TNameIndex::Fold(std::string_view Name, std::string& Buffer) {
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (std::none_of(Name.begin(), Name.end(), upper)) return Name;
+  Buffer.assign(Name);
+  for (char& c : Buffer)
+    if (upper(c)) c = static_cast<char>(c + 32);
+  return Buffer;
 }
 
-}  // namespace
+void TNameIndex::Build(const std::vector<TgdbData>& Items) {
+  FLists.clear();
+  // Item numbers arrive ascending, so each list is built in order.
+  for (std::size_t k = 0; k < Items.size(); ++k) {
+    const std::string_view key = Fold(Items[k].Name, FKey);
+    auto it = FLists.find(key);
+    if (it == FLists.end()) it = FLists.emplace(std::string(key), std::vector<int32_t>()).first;
+    it->second.push_back(static_cast<int32_t>(k + 1));
+  }
+}
+
+void TNameIndex::Add(std::string_view Name, int32_t k) {
+  const std::string_view key = Fold(Name, FKey);
+  auto it = FLists.find(key);
+  if (it == FLists.end()) it = FLists.emplace(std::string(key), std::vector<int32_t>()).first;
+  auto& v = it->second;
+  v.insert(std::lower_bound(v.begin(), v.end(), k), k);
+}
+
+void TNameIndex::Remove(std::string_view Name, int32_t k) {
+  auto it = FLists.find(Fold(Name, FKey));
+  if (it == FLists.end()) return;
+  auto& v = it->second;
+  const auto p = std::lower_bound(v.begin(), v.end(), k);
+  if (p != v.end() && *p == k) v.erase(p);
+  if (v.empty()) FLists.erase(it);
+}
+
+const std::vector<int32_t>& TNameIndex::Items(std::string_view Name) const {
+  static const std::vector<int32_t> none;
+  const auto it = FLists.find(Fold(Name, FKey));
+  return it == FLists.end() ? none : it->second;
+}
+
+// A stored name matches the name cut as a stored name is, or the name in full: a name read
+// from an 8-bit file may be longer than 59 bytes in UTF-8.  Match is called with the
+// ascending item numbers from StartAt on under either form and answers whether one fits;
+// the first that fits is the result, 0 when none does.
+template <class TFits>
+int32_t TGeoDB::FirstNamed(const TgdbName& Name, int32_t StartAt, TFits Fits) const {
+  const std::string cut = Utf8Truncate(Name, gdbNameCapacity);
+  auto first = [&](std::string_view key) {
+    const std::vector<int32_t>& v = FNameIndex->Items(key);
+    for (auto p = std::lower_bound(v.begin(), v.end(), StartAt); p != v.end(); ++p)
+      if (Fits(FSumData[static_cast<std::size_t>(*p - 1)])) return *p;
+    return 0;
+  };
+  const int32_t a = first(cut);
+  if (cut.size() == Name.size()) return a;
+  const int32_t b = first(Name);
+  return a == 0 ? b : b == 0 ? a : std::min(a, b);
+}
 
 int32_t TGeoDB::SearchData(const TgdbName& Name) {
-  const std::string key = Utf8Truncate(Name, gdbNameCapacity);
-  for (int32_t k = 1; k <= FNumSumItems; ++k)
-    if (NameMatches(FSumData[static_cast<std::size_t>(k - 1)].Name, key, Name)) return k;
-  return 0;
+  return FirstNamed(Name, 1, [](const TgdbData&) { return true; });
 }
 
 int32_t TGeoDB::SearchData(const TgdbName& Name, TgdbItem ItemType, int32_t StartSearchAt, uint8_t ClassNumber) {
-  const std::string key = Utf8Truncate(Name, gdbNameCapacity);
-  for (int32_t k = std::max(StartSearchAt, 1); k <= FNumSumItems; ++k) {
-    const TgdbData& d = FSumData[static_cast<std::size_t>(k - 1)];
-    if (d.ItemKind == ItemType && d.ClassFlag == ClassNumber && NameMatches(d.Name, key, Name)) return k;
-  }
-  return 0;
+  return FirstNamed(Name, std::max(StartSearchAt, 1),
+                    [&](const TgdbData& d) { return d.ItemKind == ItemType && d.ClassFlag == ClassNumber; });
 }
 
 }  // namespace qyr

@@ -28,6 +28,7 @@ namespace qyr {
 namespace gdbimpl {
 class TRawFile;
 class TBlockCache;
+class TNameIndex;
 }
 
 // The exception class of the geographic database.
@@ -172,8 +173,9 @@ class TGeoDB : public TComponent {
   int32_t HighestID() const { return FSystemData.HighestID; }
 
   // Indexed access, ix clamped to 1..NumEntries; with no item, a cleared record.  The
-  // index records report the 1-based item number.
-  TgdbData SumData(int32_t ix) const { return GetSumdata(ix); }
+  // index records report the 1-based item number.  The summary record is the one held in
+  // memory, valid until the next change of the database (copy it to keep it).
+  const TgdbData& SumData(int32_t ix) const { return GetSumdata(ix); }
   TIxItemIDRec IxItemID(int32_t ix) { return GetIxItemID(ix); }
   TIxLLRec IxLatLow(int32_t ix) { return GetIxLatLow(ix); }
   TIxLLRec IxLatHigh(int32_t ix) { return GetIxLatHigh(ix); }
@@ -312,7 +314,7 @@ class TGeoDB : public TComponent {
   int32_t SearchForItemID(int32_t ItemID);
 
  private:
-  TgdbData GetSumdata(int32_t ix) const;
+  const TgdbData& GetSumdata(int32_t ix) const;
   TIxItemIDRec GetIxItemID(int32_t ix);
   TIxLLRec GetIxLatLow(int32_t ix);
   TIxLLRec GetIxLatHigh(int32_t ix);
@@ -351,6 +353,9 @@ class TGeoDB : public TComponent {
   void EnsureAllSorted();
   bool IndexMatches(int32_t n) const;
   void BuildIndexes();
+  // The first item from StartAt on whose name matches Name and that Fits; 0 when none.
+  template <class TFits>
+  int32_t FirstNamed(const TgdbName& Name, int32_t StartAt, TFits Fits) const;
 
   std::string FNameGDS;
   std::string FNameGDD;
@@ -372,6 +377,9 @@ class TGeoDB : public TComponent {
   std::unique_ptr<gdbimpl::TBlockCache> FDataCache;
   std::unique_ptr<gdbimpl::TRawFile> FHeldData;
   std::unique_ptr<gdbimpl::TRawFile> FHeldSum;
+  std::unique_ptr<gdbimpl::TNameIndex> FNameIndex;
+  // What SumData answers while the database holds no item.
+  mutable TgdbData FNoItem;
 };
 
 }  // namespace qyr

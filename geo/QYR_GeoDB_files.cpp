@@ -339,7 +339,7 @@ bool SameKey(float a, float b) {
 
 // ---------------------------------------------------------------- component basics
 
-TGeoDB::TGeoDB(TComponent* AOwner) : TComponent(AOwner) {}
+TGeoDB::TGeoDB(TComponent* AOwner) : TComponent(AOwner), FNameIndex(std::make_unique<TNameIndex>()) {}
 
 TRawFile& TGeoDB::DataReader() {
   if (!FDataReader) {
@@ -412,6 +412,7 @@ void TGeoDB::SetGDBName(const std::string& Value) {
     for (auto& n : FNameIX) n.clear();
     FNumSumItems = 0;
     FSumData.clear();
+    FNameIndex->Clear();
     FIx0ItemId.clear();
     FIx1LatLo.clear();
     FIx2LatHi.clear();
@@ -492,6 +493,7 @@ void TGeoDB::SetGDBName(const std::string& Value) {
   FNameGDS = gds;
   FNameGDD = gdd;
   FNameIX = ix;
+  FNameIndex->Build(sum);
   FSumData = std::move(sum);
   FNumSumItems = static_cast<int32_t>(n);
   FSystemData = sys;
@@ -739,12 +741,11 @@ int32_t TGeoDB::SearchForItemID(int32_t ItemID) {
 
 // ---------------------------------------------------------------- indexed reads
 
-TgdbData TGeoDB::GetSumdata(int32_t ix) const {
+const TgdbData& TGeoDB::GetSumdata(int32_t ix) const {
   if (FNumSumItems <= 0) {
-    TgdbData d;
-    ClearGdbData(d);
-    d.NumPoints = 0;
-    return d;
+    FNoItem = TgdbData();
+    ClearGdbData(FNoItem);
+    return FNoItem;
   }
   ix = std::clamp(ix, 1, FNumSumItems);
   return FSumData[static_cast<std::size_t>(ix - 1)];

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/QYR_filesys.h"
+#include "internal/QYR_scansep.h"
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_docs.h"
 
@@ -140,7 +141,7 @@ void ReadCalTags(TLineSource& Src, TCalibData& D, bool DropShortLines, const std
         else
           throw EQYRGeoMapError(Prefix + "invalid type of graticule line: type=\"" + type + "\"");
         int32_t ix = 1;
-        double value = ScanFPNum(ScanForXMLAttrib(att, "value"), true, 3, ix);
+        double value = ScanFPNum(ScanForXMLAttrib(att, "value"), true, ssEither, ix);
         ix = 1;
         int32_t npoints = ScanDecimal(ScanForXMLAttrib(att, "npoints"), ix);
         std::vector<std::string> g = Groups(content);
@@ -169,15 +170,15 @@ void ReadCalTags(TLineSource& Src, TCalibData& D, bool DropShortLines, const std
           std::string a = comma == std::string::npos ? g[i] : g[i].substr(0, comma);
           std::string b = comma == std::string::npos ? std::string() : g[i].substr(comma + 1);
           int32_t k = 1;
-          D.Corners[order[i]].Latit = ScanFPNum(a, true, 3, k);
+          D.Corners[order[i]].Latit = ScanFPNum(a, true, ssEither, k);
           k = 1;
-          D.Corners[order[i]].Longit = ScanFPNum(b, true, 3, k);
+          D.Corners[order[i]].Longit = ScanFPNum(b, true, ssEither, k);
         }
         break;
       }
       case TGeoMapXmlTag::xmlResolution: {
         int32_t k = 1;
-        D.Resolution = ScanFPNum(content, true, 3, k);
+        D.Resolution = ScanFPNum(content, true, ssEither, k);
         break;
       }
       case TGeoMapXmlTag::xmlCalQuads: {
@@ -189,9 +190,9 @@ void ReadCalTags(TLineSource& Src, TCalibData& D, bool DropShortLines, const std
           if (n >= MaxCalQuads) break;  // a 201st quad is not kept
           TCalQuad q;
           int32_t ix = 1;
-          q.Latitude = ScanFPNum(s, false, 1, ix);
+          q.Latitude = ScanFPNum(s, false, ssPoint, ix);
           ++ix;
-          q.Longitude = ScanFPNum(s, false, 1, ix);
+          q.Longitude = ScanFPNum(s, false, ssPoint, ix);
           ++ix;
           q.MapX = ScanDecimal(s, ix);
           ++ix;

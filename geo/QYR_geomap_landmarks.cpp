@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "internal/QYR_scansep.h"
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_docs.h"
 #include "math/QYR_math1.h"
@@ -48,7 +49,7 @@ TColor HexColor(const TAttribs& A, const char* Name) {
 
 double Float(const TAttribs& A, const char* Name) {
   int32_t ix = 1;
-  return ScanFPNum(A.Get(Name), true, 3, ix);
+  return ScanFPNum(A.Get(Name), true, ssEither, ix);
 }
 
 bool Flag(const TAttribs& A, const char* Name) { return LowerCase(A.Get(Name)).find("true") != std::string::npos; }

@@ -6,6 +6,7 @@
 #include "base/QYR_stringl.h"
 #include "base/QYR_univconst.h"
 #include "gui/internal/QYR_round.h"
+#include "internal/QYR_scansep.h"
 #include "math/QYR_math1.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -15,19 +16,19 @@ namespace qyr {
 bool ConvertNumText(const std::string& Instring, TInFormat Format, TDecPSep DecPSep, double& Value) {
   if (Instring.empty()) return false;
   Value = 0;
-  int32_t sep;  // the scanner's code: 1 point, 2 comma, 3 either
+  TScanSeparator sep;
   switch (DecPSep) {
     case TDecPSep::dsDot:
-      sep = 1;
+      sep = ssPoint;
       break;
     case TDecPSep::dsComma:
-      sep = 2;
+      sep = ssComma;
       break;
     case TDecPSep::dsBoth:
-      sep = 3;
+      sep = ssEither;
       break;
     default:
-      sep = FormatSettings().DecimalSeparator == ',' ? 2 : 1;
+      sep = FormatSettings().DecimalSeparator == ',' ? ssComma : ssPoint;
   }
   std::string s = Instring;
   const size_t first = s.find_first_not_of(' ');

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "base/QYR_stringl.h"
+#include "internal/QYR_scansep.h"
+#include "gui/internal/QYR_setters.h"
 #include "math/QYR_math1.h"
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
-#include "gui/internal/QYR_setters.h"
 
 namespace qyr {
 
@@ -137,7 +138,7 @@ double TNumIO2::GetNioValue() const {
     case TInFormat::itExp:
     case TInFormat::itFloat:
     case TInFormat::itFixPoint:
-      return ScanFPNum(s, true, 3, pos);
+      return ScanFPNum(s, true, ssEither, pos);
     case TInFormat::itInt: {
       if (s.empty() || !IsValidDecInt(s)) return 0;
       int32_t v = 0;
@@ -158,7 +159,7 @@ double TNumIO2::GetNioValue() const {
         case '$': return ScanHex(rest, pos);
         case '%': return ScanBin(rest, pos);
         case '&': return ScanOctal(rest, pos);
-        default: return ScanFPNum(s, true, 3, pos);
+        default: return ScanFPNum(s, true, ssEither, pos);
       }
     }
   }

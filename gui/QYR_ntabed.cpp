@@ -5,10 +5,11 @@
 #include <cmath>
 #include <new>
 
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
-#include "gui/internal/QYR_ntabed_num.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_matrix.h"
+#include "platform/NumberText.h"
 
 namespace qyr {
 
@@ -276,16 +277,11 @@ void TNTabEd::SetNrCols(int32_t Value) { Redimension(Value, GetNrRows()); }
 void TNTabEd::SetNrRows(int32_t Value) { Redimension(GetNrCols(), Value); }
 
 void TNTabEd::Redimension(int32_t NrCols, int32_t NrRows) {
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  try {
+  {
+    const TRollback restore(FInternSuppPaint, true);
     // The table's OnResize fits the grid and the decimals.
     Data->Resize(NrCols, NrRows);
-  } catch (...) {
-    FInternSuppPaint = was;
-    throw;
   }
-  FInternSuppPaint = was;
   ChangedSetup();
   PaintNow();
 }
@@ -735,15 +731,10 @@ void TNTabEd::SetDropdownCount(int32_t Value) {
 
 void TNTabEd::CopyContentsFrom(const TDataTable* ExtTab) {
   if (!ExtTab || ExtTab == Data) return;
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  try {
+  {
+    const TRollback restore(FInternSuppPaint, true);
     Data->CopyContentsFrom(ExtTab);
-  } catch (...) {
-    FInternSuppPaint = was;
-    throw;
   }
-  FInternSuppPaint = was;
   ChangedSetup();
   ChangedData();
   PaintNow();
@@ -1005,7 +996,7 @@ void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) 
         Data->SetCellState(c, r, 0);
       } else if (IsValidDecInt(text)) {
         double v = 0;
-        if (ntabed::ToNumber(StripLTBlanks(text), v)) {
+        if (TryStrToFloat(StripLTBlanks(text), v, frFiniteOnly)) {
           Data->SetElem(c, r, v);
           Data->SetCellState(c, r, 0);
         } else {
@@ -1018,7 +1009,7 @@ void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) 
       // A comma reads as the decimal point whatever the locale.
       const std::string t = StripLTBlanks(ReplaceCharInString(text, ',', '.'));
       double v = 0;
-      if (ntabed::ToNumber(t, v)) {
+      if (TryStrToFloat(t, v, frFiniteOnly)) {
         Data->SetElem(c, r, v);
         Data->SetCellState(c, r, 0);
       } else {

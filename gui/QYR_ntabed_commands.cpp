@@ -6,11 +6,12 @@
 #include <string>
 
 #include "base/QYR_stringl.h"
+#include "internal/QYR_scansep.h"
 #include "gui/QYR_ntabed.h"
 #include "gui/QYR_picres.h"
-#include "gui/internal/QYR_ntabed_num.h"
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
+#include "platform/NumberText.h"
 #include "platform/SysUtils.h"
 
 namespace qyr {
@@ -63,7 +64,7 @@ bool ScanClipText(const std::string& t, F&& Out) {
           continue;
         }
         int32_t ix = static_cast<int32_t>(p) + 1;
-        const double x = ScanFPNum(s, true, 3, ix);
+        const double x = ScanFPNum(s, true, ssEither, ix);
         if (first < 0) first = line;
         Out(tabs ? tabsBefore : count, line - first, x);
         ++count;
@@ -647,7 +648,7 @@ void TNTabEd::NameEdKeyPress(TObject*, char& Key) {
   }
   // An attribute: a number (comma or point), held to 0..255 and rounded.
   double v = 0;
-  if (!ntabed::ToNumber(StripLTBlanks(ReplaceCharInString(text, ',', '.')), v)) return;
+  if (!TryStrToFloat(StripLTBlanks(text), v, frDecimalComma | frFiniteOnly)) return;
   const auto a = static_cast<uint8_t>(std::nearbyint(std::clamp(v, 0.0, 255.0)));
   if (colHead)
     SetColAttrib(cell.X - FColOffset, a);

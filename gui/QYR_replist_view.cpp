@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "gui/QYR_replist.h"
 #include "platform/Forms.h"
@@ -120,14 +121,10 @@ void TReportListView::SetSuppressPaint(bool Value) {
 
 void TReportListView::Quiet(const std::function<void()>& Body) {
   const bool old = FSuppressPaint;
-  FSuppressPaint = true;
-  try {
+  {
+    const TRollback restore(FSuppressPaint, true);
     Body();
-  } catch (...) {
-    FSuppressPaint = old;
-    throw;
   }
-  FSuppressPaint = old;
   if (!old) Invalidate();
 }
 
@@ -518,10 +515,10 @@ void TReportListView::SelectOnly(int32_t r) {
   if (r >= 1 && r <= NrOfRows()) {
     const uint8_t a = st->GetRowAttrib(r);
     if (!(a & kRowSelected)) {
-      TNotifyEvent saved = st->OnChange;
-      st->OnChange = nullptr;
-      st->SetRowAttrib(r, static_cast<uint8_t>(a | kRowSelected));
-      st->OnChange = saved;
+      {
+        const TChangeMute mute(st->OnChange);
+        st->SetRowAttrib(r, static_cast<uint8_t>(a | kRowSelected));
+      }
       changed = true;
     }
   }
@@ -1209,46 +1206,46 @@ void TReportListView::FilterAndSort(const std::string& FilterExp, const std::vec
   }
   Quiet([&] {
     TStringArray* st = FRLData->Strings;
-    TNotifyEvent saved = st->OnChange;
-    st->OnChange = nullptr;
-    // Matching rows to the front (in their order), then the others; sort the front part.
-    std::vector<int32_t> phys(static_cast<std::size_t>(n));
-    int32_t k = 0;
-    for (int32_t r = 1; r <= n; ++r)
-      if (found[static_cast<std::size_t>(r)]) phys[static_cast<std::size_t>(k++)] = st->GetSortOrder(r);
-    const int32_t nFound = k;
-    for (int32_t r = 1; r <= n; ++r)
-      if (!found[static_cast<std::size_t>(r)]) phys[static_cast<std::size_t>(k++)] = st->GetSortOrder(r);
-    if (SortColumn >= 0 && SortColumn <= NrOfColumns() && nFound > 1) {
-      std::vector<std::string> keys(static_cast<std::size_t>(nFound));
-      // Keys by physical row: the index is the identity while they are read.
-      st->UnSort();
-      for (int32_t i = 0; i < nFound; ++i) {
-        std::string key = LowerCase(st->GetString(SortColumn, phys[static_cast<std::size_t>(i)]));
-        std::string out = key;
-        BeforeSortExchange(this, key, out);
-        keys[static_cast<std::size_t>(i)] = out;
+    {
+      const TChangeMute mute(st->OnChange);
+      // Matching rows to the front (in their order), then the others; sort the front part.
+      std::vector<int32_t> phys(static_cast<std::size_t>(n));
+      int32_t k = 0;
+      for (int32_t r = 1; r <= n; ++r)
+        if (found[static_cast<std::size_t>(r)]) phys[static_cast<std::size_t>(k++)] = st->GetSortOrder(r);
+      const int32_t nFound = k;
+      for (int32_t r = 1; r <= n; ++r)
+        if (!found[static_cast<std::size_t>(r)]) phys[static_cast<std::size_t>(k++)] = st->GetSortOrder(r);
+      if (SortColumn >= 0 && SortColumn <= NrOfColumns() && nFound > 1) {
+        std::vector<std::string> keys(static_cast<std::size_t>(nFound));
+        // Keys by physical row: the index is the identity while they are read.
+        st->UnSort();
+        for (int32_t i = 0; i < nFound; ++i) {
+          std::string key = LowerCase(st->GetString(SortColumn, phys[static_cast<std::size_t>(i)]));
+          std::string out = key;
+          BeforeSortExchange(this, key, out);
+          keys[static_cast<std::size_t>(i)] = out;
+        }
+        std::vector<int32_t> idx(static_cast<std::size_t>(nFound));
+        for (int32_t i = 0; i < nFound; ++i) idx[static_cast<std::size_t>(i)] = i;
+        std::stable_sort(idx.begin(), idx.end(), [&](int32_t a, int32_t b) {
+          const auto& ka = keys[static_cast<std::size_t>(a)];
+          const auto& kb = keys[static_cast<std::size_t>(b)];
+          return Ascending ? ka < kb : kb < ka;
+        });
+        std::vector<int32_t> front(static_cast<std::size_t>(nFound));
+        for (int32_t i = 0; i < nFound; ++i)
+          front[static_cast<std::size_t>(i)] = phys[static_cast<std::size_t>(idx[static_cast<std::size_t>(i)])];
+        std::copy(front.begin(), front.end(), phys.begin());
       }
-      std::vector<int32_t> idx(static_cast<std::size_t>(nFound));
-      for (int32_t i = 0; i < nFound; ++i) idx[static_cast<std::size_t>(i)] = i;
-      std::stable_sort(idx.begin(), idx.end(), [&](int32_t a, int32_t b) {
-        const auto& ka = keys[static_cast<std::size_t>(a)];
-        const auto& kb = keys[static_cast<std::size_t>(b)];
-        return Ascending ? ka < kb : kb < ka;
-      });
-      std::vector<int32_t> front(static_cast<std::size_t>(nFound));
-      for (int32_t i = 0; i < nFound; ++i)
-        front[static_cast<std::size_t>(i)] = phys[static_cast<std::size_t>(idx[static_cast<std::size_t>(i)])];
-      std::copy(front.begin(), front.end(), phys.begin());
+      for (int32_t r = 1; r <= n; ++r) st->SetSortOrder(r, phys[static_cast<std::size_t>(r - 1)]);
+      for (int32_t r = 1; r <= n; ++r) {
+        const uint8_t a = st->GetRowAttrib(r);
+        const uint8_t b = r <= nFound ? static_cast<uint8_t>(a | kRowSelected) : static_cast<uint8_t>(a & ~kRowSelected);
+        if (a != b) st->SetRowAttrib(r, b);
+      }
+      FRLData->SetLastSortColumns(SortColumn, -1);
     }
-    for (int32_t r = 1; r <= n; ++r) st->SetSortOrder(r, phys[static_cast<std::size_t>(r - 1)]);
-    for (int32_t r = 1; r <= n; ++r) {
-      const uint8_t a = st->GetRowAttrib(r);
-      const uint8_t b = r <= nFound ? static_cast<uint8_t>(a | kRowSelected) : static_cast<uint8_t>(a & ~kRowSelected);
-      if (a != b) st->SetRowAttrib(r, b);
-    }
-    FRLData->SetLastSortColumns(SortColumn, -1);
-    st->OnChange = saved;
     st->Changed();
   });
   ChangedSelection();

@@ -10,6 +10,7 @@
 
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
+#include "platform/NumberText.h"
 
 namespace qyr {
 
@@ -76,59 +77,8 @@ void TDataTable::AttachMatrixChange() {
 // decimal point (at least one digit), optional exponent "E" or "e" with optional sign and
 // digits.  The whole text must be used.
 bool TDataTable::ScanNumberWord(std::string_view w, double& v) {
-  std::size_t i = 0, n = w.size();
-  if (i < n && (w[i] == '+' || w[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < n && w[i] >= '0' && w[i] <= '9') ++i, ++digits;
-  if (i < n && w[i] == '.') {
-    ++i;
-    while (i < n && w[i] >= '0' && w[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < n && (w[i] == 'e' || w[i] == 'E')) {
-    ++i;
-    if (i < n && (w[i] == '+' || w[i] == '-')) ++i;
-    std::size_t ed = 0;
-    while (i < n && w[i] >= '0' && w[i] <= '9') ++i, ++ed;
-    if (ed == 0) return false;
-  }
-  if (i != n) return false;
-  std::string_view t = w;
-  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-  const auto res = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    // Underflow reads as zero (with its sign); overflow is not a number of the table.
-    // The conversion leaves no value behind, so the decimal exponent of the first
-    // significant digit tells the two apart: at 0 or above the text is at least 1.
-    std::size_t k = (t[0] == '-') ? 1 : 0;
-    int64_t intDigits = 0, leadZeros = 0;
-    bool significant = false;
-    for (; k < t.size() && t[k] != 'e' && t[k] != 'E' && t[k] != '.'; ++k)
-      if (significant || t[k] != '0') {
-        significant = true;
-        ++intDigits;
-      }
-    if (k < t.size() && t[k] == '.')
-      for (++k; k < t.size() && t[k] != 'e' && t[k] != 'E'; ++k) {
-        if (significant || t[k] != '0') {
-          significant = true;
-          continue;
-        }
-        ++leadZeros;
-      }
-    int64_t e10 = 0;
-    bool eneg = false;
-    if (k < t.size()) {  // the exponent
-      ++k;
-      if (t[k] == '+' || t[k] == '-') eneg = t[k++] == '-';
-      for (; k < t.size(); ++k) e10 = std::min<int64_t>(e10 * 10 + (t[k] - '0'), 1000000000);
-    }
-    const int64_t magnitude = (intDigits > 0 ? intDigits : -leadZeros) + (eneg ? -e10 : e10);
-    if (magnitude > 0) return false;
-    v = (t[0] == '-') ? -0.0 : 0.0;
-    return true;
-  }
-  return res.ec == std::errc() && res.ptr == t.data() + t.size();
+  // Underflow reads as zero (with its sign); overflow is not a number of the table.
+  return TryStrToFloat(w, v, frFiniteOnly | frUnderflowToZero);
 }
 
 // Shortest text that reads back as the same double, or Precision significant digits.

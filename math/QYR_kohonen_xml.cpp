@@ -4,6 +4,7 @@
 
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_scansep.h"
 #include "math/QYR_kohonen.h"
 #include "platform/SysUtils.h"
 
@@ -160,7 +161,7 @@ class TKohonenXMLReader {
           break;
         }
         case TKohonenXMLTag::xmlMaxAlpha:
-          K.FMaxAlpha = ScanFPNum(content, true, 3, pos);
+          K.FMaxAlpha = ScanFPNum(content, true, ssEither, pos);
           break;
         case TKohonenXMLTag::xmlCurStep:
           K.FCurStep = ScanDecimal(content, pos);
@@ -174,14 +175,14 @@ class TKohonenXMLReader {
           const int32_t ix = AttribIndex(low, "ix=\"");
           const int32_t iy = AttribIndex(low, "iy=\"");
           const int32_t is = AttribIndex(low, "is=\"");
-          K.FKohMat->SetVal(ix, iy, is, ScanFPNum(content, true, 3, pos));
+          K.FKohMat->SetVal(ix, iy, is, ScanFPNum(content, true, ssEither, pos));
           break;
         }
         case TKohonenXMLTag::xmlMeanStdDev: {
           SizeStorage();
           const int32_t ix = AttribIndex(LowerAscii(att), "ix=\"");
-          const double m = ScanFPNum(content, true, 3, pos);
-          const double s = ScanFPNum(content, true, 3, pos);
+          const double m = ScanFPNum(content, true, ssEither, pos);
+          const double s = ScanFPNum(content, true, ssEither, pos);
           K.FMeanVec->SetVal(ix, m);
           K.FStdDevVec->SetVal(ix, s);
           break;

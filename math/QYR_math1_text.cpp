@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/QYR_univconst.h"
+#include "internal/QYR_scansep.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {
@@ -319,7 +320,7 @@ void RoundDegrees(int32_t& degrees, int32_t& minutes, int32_t& seconds, bool up)
 double ScanDegrees(const std::string& Instring, int32_t& Pos, bool AllowComma, int32_t& ErrCode) {
   ErrCode = 0;
   const int32_t len = static_cast<int32_t>(Instring.size());
-  const int32_t sep = AllowComma ? 3 : 1;
+  const int32_t sep = AllowComma ? ssEither : ssPoint;
   auto skipBlanks = [&]() {
     while (Pos <= len && Instring[static_cast<std::size_t>(Pos - 1)] == ' ') ++Pos;
   };

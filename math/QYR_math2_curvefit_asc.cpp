@@ -4,6 +4,7 @@
 
 #include "base/QYR_filesys.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_scansep.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "platform/Classes.h"
@@ -38,7 +39,7 @@ struct TAscCursor {
     for (char c : word) digit = digit || (c >= '0' && c <= '9');
     if (!digit) return false;
     int32_t ix = 1;
-    v = ScanFPNum(word, true, 1, ix);
+    v = ScanFPNum(word, true, ssPoint, ix);
     return ix == static_cast<int32_t>(word.size()) + 1;
   }
 };

@@ -6,12 +6,15 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
+#include "base/QYR_guards.h"
 #include "internal/QYR_readlimits.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
+#include "platform/NumberText.h"
 
 namespace qyr {
 
@@ -49,16 +52,23 @@ struct TNumReader {
     if (p < t.size() && t[p] == '\n') ++p;
   }
   bool Eof() const { return p >= t.size(); }
+  // A number ends at a blank, a separator or the line end; one separator after it is
+  // taken along.
   template <class T>
   bool Read(T& v) {
     SkipBlanks();
-    if (p < t.size() && t[p] == '+') ++p;
-    auto r = std::from_chars(t.data() + p, t.data() + t.size(), v);
-    if (r.ec != std::errc()) return false;
-    p = static_cast<std::size_t>(r.ptr - t.data());
-    // A number ends at a blank, a separator or the line end.
-    if (p < t.size() && !(t[p] == ' ' || t[p] == '\t' || t[p] == '\r' || t[p] == '\n' || t[p] == ',' || t[p] == ';'))
-      return false;
+    const std::size_t e = std::min(t.find_first_of(" \t\r\n,;", p), t.size());
+    const std::string_view word = t.substr(p, e - p);
+    if constexpr (std::is_same_v<T, double>) {
+      // Infinities and NaNs are values of a matrix file.
+      if (!TryStrToFloat(word, v)) return false;
+    } else {
+      std::string_view w = word;
+      if (!w.empty() && w[0] == '+') w.remove_prefix(1);
+      auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+      if (r.ec != std::errc() || r.ptr != w.data() + w.size()) return false;
+    }
+    p = e;
     if (p < t.size() && (t[p] == ',' || t[p] == ';')) ++p;
     return true;
   }
@@ -138,6 +148,101 @@ bool ReadRecordHead(TStream* s, std::string_view Sig, TRecordHead& h) {
   std::string id(b[16], '\0');
   if (b[16] && s->Read(id.data(), b[16]) != b[16]) return false;
   h.id = DecodeLegacyText(id);
+  return true;
+}
+
+bool ReadFileRecordHead(const std::string& FileName, std::string_view Sig, int32_t& NrColumns, int32_t& NrRows,
+                        std::string& DataID) {
+  TFileStream f(FileName, fmOpenRead);
+  TRecordHead h;
+  if (!ReadRecordHead(&f, Sig, h)) return false;
+  NrColumns = h.nc;
+  NrRows = h.nr;
+  DataID = h.id;
+  return true;
+}
+
+// The cells of a binary record: doubles of 8 bytes or integers of 4.
+template <class M>
+struct TRecordCells;
+template <>
+struct TRecordCells<TMatrix> {
+  using T = double;
+  static constexpr std::string_view Sig = SigDouble;
+  static constexpr int64_t Bytes = 8;
+  static void Put(std::string& s, double v) { PutF64(s, v); }
+  static double Get(const uint8_t* p) { return GetF64(p); }
+};
+template <>
+struct TRecordCells<TIntMatrix> {
+  using T = int32_t;
+  static constexpr std::string_view Sig = SigInt;
+  static constexpr int64_t Bytes = 4;
+  static void Put(std::string& s, int32_t v) { PutI32(s, v); }
+  static int32_t Get(const uint8_t* p) { return GetI32(p); }
+};
+
+// The record of the block LoC..HiC x LoR..HiR (made valid), column after column.
+template <class M>
+std::string BinaryRecord(const M& m, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) {
+  using Cells = TRecordCells<M>;
+  m.MakeValidColRange(LoC, HiC);
+  m.MakeValidRowRange(LoR, HiR);
+  const bool any = m.NrOfColumns() > 0 && m.NrOfRows() > 0;
+  const int32_t nc = any ? HiC - LoC + 1 : 0, nr = any ? HiR - LoR + 1 : 0;
+  std::string s = RecordHeader(Cells::Sig, nc, nr, m.DataID());
+  s.reserve(s.size() + static_cast<std::size_t>(nc) * nr * Cells::Bytes);
+  for (int32_t c = 0; c < nc; ++c)
+    for (int32_t r = 0; r < nr; ++r) Cells::Put(s, m.GetVal(LoC + c, LoR + r));
+  return s;
+}
+
+// Reads a record into a column-major buffer; false for a missing or short one.
+template <class M>
+bool ReadBinaryRecord(TStream* s, TRecordHead& h, std::vector<typename TRecordCells<M>::T>& v) {
+  using Cells = TRecordCells<M>;
+  if (!s || !ReadRecordHead(s, Cells::Sig, h)) return false;
+  const int64_t n = static_cast<int64_t>(h.nc) * h.nr;
+  if (n > (s->Size() - s->Position()) / Cells::Bytes) return false;
+  std::vector<uint8_t> b(static_cast<std::size_t>(n * Cells::Bytes));
+  if (n && s->Read(b.data(), n * Cells::Bytes) != n * Cells::Bytes) return false;
+  v.resize(static_cast<std::size_t>(n));
+  for (int64_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = Cells::Get(b.data() + i * Cells::Bytes);
+  return true;
+}
+
+// Takes a record's cells, identification and (with Adjust) size into m, with one change
+// event.  A sparse integer matrix stores no zero where it holds none.
+template <class M, class T>
+void ApplyRecord(M& m, const TRecordHead& h, const std::vector<T>& v, bool Adjust) {
+  if (Adjust) m.Resize(h.nc, h.nr);
+  {
+    const TChangeMute mute(m.OnChange);
+    for (int32_t c = 0; c < h.nc; ++c)
+      for (int32_t r = 0; r < h.nr; ++r) {
+        const T x = v[static_cast<std::size_t>(c) * h.nr + r];
+        if constexpr (std::is_same_v<M, TIntMatrix>)
+          if (m.IsSparse() && x == 0 && m.GetVal(c + 1, r + 1) == 0) continue;
+        m.SetVal(c + 1, r + 1, x);
+      }
+  }
+  m.SetDataID(h.id);
+  m.Changed();
+}
+
+// A record read from a stream into m; false, m unchanged, when the stream holds none or m
+// is too small for it without Adjust.
+template <class M>
+bool LoadRecordStream(M& m, TStream* s, bool Adjust) {
+  TRecordHead h;
+  std::vector<typename TRecordCells<M>::T> v;
+  try {
+    if (!ReadBinaryRecord<M>(s, h, v)) return false;
+  } catch (const EStreamError&) {
+    return false;
+  }
+  if (!Adjust && (m.NrOfColumns() < h.nc || m.NrOfRows() < h.nr)) return false;
+  ApplyRecord(m, h, v, Adjust);
   return true;
 }
 
@@ -440,83 +545,33 @@ bool TMatrix::LoadFromFile(const std::string& FileName, bool AdjustMatrixSize, b
   return ReadMatrixText(text, AdjustMatrixSize, AutoDetect);
 }
 
-namespace {
-std::string DoubleRecord(const TMatrix& m, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) {
-  m.MakeValidColRange(LoC, HiC);
-  m.MakeValidRowRange(LoR, HiR);
-  const bool any = m.NrOfColumns() > 0 && m.NrOfRows() > 0;
-  const int32_t nc = any ? HiC - LoC + 1 : 0, nr = any ? HiR - LoR + 1 : 0;
-  std::string s = RecordHeader(SigDouble, nc, nr, m.DataID());
-  s.reserve(s.size() + static_cast<std::size_t>(nc) * nr * 8);
-  for (int32_t c = 0; c < nc; ++c)
-    for (int32_t r = 0; r < nr; ++r) PutF64(s, m.GetVal(LoC + c, LoR + r));
-  return s;
-}
-
-// Reads a record of doubles into a column-major buffer; false for a missing or short one.
-bool ReadDoubleRecord(TStream* s, TRecordHead& h, std::vector<double>& v) {
-  if (!s || !ReadRecordHead(s, SigDouble, h)) return false;
-  const int64_t n = static_cast<int64_t>(h.nc) * h.nr;
-  if (n > (s->Size() - s->Position()) / 8) return false;
-  std::vector<uint8_t> b(static_cast<std::size_t>(n) * 8);
-  if (n && s->Read(b.data(), n * 8) != n * 8) return false;
-  v.resize(static_cast<std::size_t>(n));
-  for (int64_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = GetF64(b.data() + i * 8);
-  return true;
-}
-}  // namespace
-
 void TMatrix::SaveToStream(TMemoryStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
   if (!OutStream) OutStream = new TMemoryStream();
-  const std::string s = DoubleRecord(*this, LoC, LoR, HiC, HiR);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, BinaryRecord(*this, LoC, LoR, HiC, HiR));
 }
 
 void TMatrix::SaveToStream(TFileStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
   if (!OutStream) Fail("SaveToStream: no stream given");
-  const std::string s = DoubleRecord(*this, LoC, LoR, HiC, HiR);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, BinaryRecord(*this, LoC, LoR, HiC, HiR));
 }
-
-namespace {
-bool LoadDoubleStream(TMatrix& m, TStream* s, bool Adjust) {
-  std::vector<double> v;
-  TRecordHead h;
-  try {
-    if (!ReadDoubleRecord(s, h, v)) return false;
-  } catch (const EStreamError&) {
-    return false;
-  }
-  if (!Adjust && (m.NrOfColumns() < h.nc || m.NrOfRows() < h.nr)) return false;
-  if (Adjust) m.Resize(h.nc, h.nr);
-  TNotifyEvent keep = m.OnChange;
-  m.OnChange = nullptr;
-  for (int32_t c = 0; c < h.nc; ++c)
-    for (int32_t r = 0; r < h.nr; ++r) m.SetVal(c + 1, r + 1, v[static_cast<std::size_t>(c) * h.nr + r]);
-  m.OnChange = keep;
-  m.SetDataID(h.id);
-  m.Changed();
-  return true;
-}
-}  // namespace
 
 bool TMatrix::LoadFromStream(TMemoryStream* InStream, bool AdjustMatrixSize) {
-  return LoadDoubleStream(*this, InStream, AdjustMatrixSize);
+  return LoadRecordStream(*this, InStream, AdjustMatrixSize);
 }
 
 bool TMatrix::LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize) {
-  return LoadDoubleStream(*this, InStream, AdjustMatrixSize);
+  return LoadRecordStream(*this, InStream, AdjustMatrixSize);
 }
 
 void TMatrix::SaveBinary(const std::string& FileName) const {
-  WriteFileAtomically(FileName, DoubleRecord(*this, 0, 0, 0, 0));
+  WriteFileAtomically(FileName, BinaryRecord(*this, 0, 0, 0, 0));
 }
 
 void TMatrix::LoadBinary(const std::string& FileName) {
   TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   std::vector<double> v;
-  if (!ReadDoubleRecord(&f, h, v) || f.Position() != f.Size())
+  if (!ReadBinaryRecord<TMatrix>(&f, h, v) || f.Position() != f.Size())
     Fail("LoadBinary: not a matrix file of the expected size");
   Resize(h.nc, h.nr);
   for (int32_t c = 0; c < h.nc; ++c)
@@ -528,13 +583,7 @@ void TMatrix::LoadBinary(const std::string& FileName) {
 
 bool TMatrix::ReadBinaryHeader(const std::string& FileName, int32_t& NrColumns, int32_t& NrRows,
                                std::string& DataID) const {
-  TFileStream f(FileName, fmOpenRead);
-  TRecordHead h;
-  if (!ReadRecordHead(&f, SigDouble, h)) return false;
-  NrColumns = h.nc;
-  NrRows = h.nr;
-  DataID = h.id;
-  return true;
+  return ReadFileRecordHead(FileName, SigDouble, NrColumns, NrRows, DataID);
 }
 
 std::string TMatrix::XMLText(bool CreateHeader, const std::string& DataID) const {
@@ -565,11 +614,11 @@ std::string TMatrix::XMLText(bool CreateHeader, const std::string& DataID) const
 namespace {
 void ApplyXml(TMatrix& m, const TXmlMatrix& x) {
   m.Resize(x.counts[0], x.counts[1]);
-  TNotifyEvent keep = m.OnChange;
-  m.OnChange = nullptr;
-  m.Fill(0);
-  for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.val[i]);
-  m.OnChange = keep;
+  {
+    const TChangeMute mute(m.OnChange);
+    m.Fill(0);
+    for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.val[i]);
+  }
   m.SetDataID(x.id);
   m.Changed();
 }
@@ -651,101 +700,41 @@ bool TIntMatrix::LoadFromFile(const std::string& FileName, bool AdjustMatrixSize
   return ReadMatrixText(text, AdjustMatrixSize);
 }
 
-namespace {
-std::string IntRecord(const TIntMatrix& m, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) {
-  m.MakeValidColRange(LoC, HiC);
-  m.MakeValidRowRange(LoR, HiR);
-  const bool any = m.NrOfColumns() > 0 && m.NrOfRows() > 0;
-  const int32_t nc = any ? HiC - LoC + 1 : 0, nr = any ? HiR - LoR + 1 : 0;
-  std::string s = RecordHeader(SigInt, nc, nr, m.DataID());
-  for (int32_t c = 0; c < nc; ++c)
-    for (int32_t r = 0; r < nr; ++r) PutI32(s, m.GetVal(LoC + c, LoR + r));
-  return s;
-}
-
-bool ReadIntRecord(TStream* s, TRecordHead& h, std::vector<int32_t>& v) {
-  if (!s || !ReadRecordHead(s, SigInt, h)) return false;
-  const int64_t n = static_cast<int64_t>(h.nc) * h.nr;
-  if (n > (s->Size() - s->Position()) / 4) return false;
-  std::vector<uint8_t> b(static_cast<std::size_t>(n) * 4);
-  if (n && s->Read(b.data(), n * 4) != n * 4) return false;
-  v.resize(static_cast<std::size_t>(n));
-  for (int64_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = GetI32(b.data() + i * 4);
-  return true;
-}
-
-void ApplyInts(TIntMatrix& m, const TRecordHead& h, const std::vector<int32_t>& v, bool Adjust) {
-  if (Adjust) m.Resize(h.nc, h.nr);
-  TNotifyEvent keep = m.OnChange;
-  m.OnChange = nullptr;
-  for (int32_t c = 0; c < h.nc; ++c)
-    for (int32_t r = 0; r < h.nr; ++r) {
-      const int32_t x = v[static_cast<std::size_t>(c) * h.nr + r];
-      if (!m.IsSparse() || x != 0 || m.GetVal(c + 1, r + 1) != 0) m.SetVal(c + 1, r + 1, x);
-    }
-  m.OnChange = keep;
-  m.SetDataID(h.id);
-  m.Changed();
-}
-}  // namespace
-
 void TIntMatrix::SaveToStream(TMemoryStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
   if (!OutStream) OutStream = new TMemoryStream();
-  const std::string s = IntRecord(*this, LoC, LoR, HiC, HiR);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, BinaryRecord(*this, LoC, LoR, HiC, HiR));
 }
 
 void TIntMatrix::SaveToStream(TFileStream*& OutStream, int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
   if (!OutStream) Fail("SaveToStream: no stream given");
-  const std::string s = IntRecord(*this, LoC, LoR, HiC, HiR);
-  OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  WriteText(OutStream, BinaryRecord(*this, LoC, LoR, HiC, HiR));
 }
-
-namespace {
-bool LoadIntStream(TIntMatrix& m, TStream* s, bool Adjust) {
-  TRecordHead h;
-  std::vector<int32_t> v;
-  try {
-    if (!ReadIntRecord(s, h, v)) return false;
-  } catch (const EStreamError&) {
-    return false;
-  }
-  if (!Adjust && (m.NrOfColumns() < h.nc || m.NrOfRows() < h.nr)) return false;
-  ApplyInts(m, h, v, Adjust);
-  return true;
-}
-}  // namespace
 
 bool TIntMatrix::LoadFromStream(TMemoryStream* InStream, bool AdjustMatrixSize) {
-  return LoadIntStream(*this, InStream, AdjustMatrixSize);
+  return LoadRecordStream(*this, InStream, AdjustMatrixSize);
 }
 
 bool TIntMatrix::LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize) {
-  return LoadIntStream(*this, InStream, AdjustMatrixSize);
+  return LoadRecordStream(*this, InStream, AdjustMatrixSize);
 }
 
 void TIntMatrix::SaveBinary(const std::string& FileName) const {
-  WriteFileAtomically(FileName, IntRecord(*this, 0, 0, 0, 0));
+  WriteFileAtomically(FileName, BinaryRecord(*this, 0, 0, 0, 0));
 }
 
 void TIntMatrix::LoadBinary(const std::string& FileName) {
   TFileStream f(FileName, fmOpenRead);
   TRecordHead h;
   std::vector<int32_t> v;
-  if (!ReadIntRecord(&f, h, v) || f.Position() != f.Size()) Fail("LoadBinary: not a matrix file of the expected size");
+  if (!ReadBinaryRecord<TIntMatrix>(&f, h, v) || f.Position() != f.Size())
+    Fail("LoadBinary: not a matrix file of the expected size");
   if (FIsSparse) Fill(0);
-  ApplyInts(*this, h, v, true);
+  ApplyRecord(*this, h, v, true);
 }
 
 bool TIntMatrix::ReadBinaryHeader(const std::string& FileName, int32_t& NrColumns, int32_t& NrRows,
                                   std::string& DataID) const {
-  TFileStream f(FileName, fmOpenRead);
-  TRecordHead h;
-  if (!ReadRecordHead(&f, SigInt, h)) return false;
-  NrColumns = h.nc;
-  NrRows = h.nr;
-  DataID = h.id;
-  return true;
+  return ReadFileRecordHead(FileName, SigInt, NrColumns, NrRows, DataID);
 }
 
 bool TIntMatrix::StoreSparseMat(const std::string& FileName) const {
@@ -810,17 +799,17 @@ bool TIntMatrix::LoadSparseMat(const std::string& FileName) {
     list.push_back(e);
     rd.NextLine();
   }
-  TNotifyEvent keep = OnChange;
-  OnChange = nullptr;
-  if (!FIsSparse) {
-    Resize(nc, nr);
-    Fill(0);
-  } else {
-    Fill(0);
-    Resize(nc, nr);
+  {
+    const TChangeMute mute(OnChange);
+    if (!FIsSparse) {
+      Resize(nc, nr);
+      Fill(0);
+    } else {
+      Fill(0);
+      Resize(nc, nr);
+    }
+    for (const auto& e : list) SetVal(e.colidx, e.rowidx, e.value);
   }
-  for (const auto& e : list) SetVal(e.colidx, e.rowidx, e.value);
-  OnChange = keep;
   Changed();
   return true;
 }
@@ -856,18 +845,18 @@ std::string TIntMatrix::XMLText(bool CreateHeader, const std::string& DataID) co
 
 namespace {
 void ApplyXml(TIntMatrix& m, const TXmlMatrix& x) {
-  TNotifyEvent keep = m.OnChange;
-  m.OnChange = nullptr;
-  if (m.IsSparse()) {
-    m.Fill(0);
-    m.Resize(x.counts[0], x.counts[1]);
-  } else {
-    m.Resize(x.counts[0], x.counts[1]);
-    m.Fill(0);
+  {
+    const TChangeMute mute(m.OnChange);
+    if (m.IsSparse()) {
+      m.Fill(0);
+      m.Resize(x.counts[0], x.counts[1]);
+    } else {
+      m.Resize(x.counts[0], x.counts[1]);
+      m.Fill(0);
+    }
+    for (std::size_t i = 0; i < x.pos.size(); ++i)
+      m.SetVal(x.pos[i][0], x.pos[i][1], static_cast<int32_t>(x.val[i]));
   }
-  for (std::size_t i = 0; i < x.pos.size(); ++i)
-    m.SetVal(x.pos[i][0], x.pos[i][1], static_cast<int32_t>(x.val[i]));
-  m.OnChange = keep;
   m.SetDataID(x.id);
   m.Changed();
 }
@@ -910,10 +899,10 @@ std::string TMat3D::XMLText(bool CreateHeader, const std::string& DataID) const 
 namespace {
 void ApplyXml(TMat3D& m, const TXmlMatrix& x) {
   m.Resize(x.counts[0], x.counts[1], x.counts[2]);
-  TNotifyEvent keep = m.OnChange;
-  m.OnChange = nullptr;
-  m.Fill(0);
-  m.OnChange = keep;
+  {
+    const TChangeMute mute(m.OnChange);
+    m.Fill(0);
+  }
   for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.pos[i][2], x.val[i]);
   m.SetDataID(x.id);
   m.Changed();
@@ -958,10 +947,10 @@ std::string TMat4D::XMLText(bool CreateHeader, const std::string& DataID) const 
 namespace {
 void ApplyXml(TMat4D& m, const TXmlMatrix& x) {
   m.Resize(x.counts[0], x.counts[1], x.counts[2], x.counts[3]);
-  TNotifyEvent keep = m.OnChange;
-  m.OnChange = nullptr;
-  m.Fill(0);
-  m.OnChange = keep;
+  {
+    const TChangeMute mute(m.OnChange);
+    m.Fill(0);
+  }
   for (std::size_t i = 0; i < x.pos.size(); ++i)
     m.SetVal(x.pos[i][0], x.pos[i][1], x.pos[i][2], x.pos[i][3], x.val[i]);
   m.SetDataID(x.id);

@@ -14,6 +14,7 @@
 #include "internal/QYR_readlimits.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_scansep.h"
 #include "math/QYR_math1.h"
 #include "math/internal/QYR_meanvar_impl.h"
 
@@ -743,7 +744,7 @@ bool TokenToDouble(std::string_view tok, double& v) {
   const std::string t(tok);
   if (!HasDigit(t)) return false;
   int32_t ix = 1;
-  v = ScanFPNum(t, true, 1, ix);
+  v = ScanFPNum(t, true, ssPoint, ix);
   return ix == static_cast<int32_t>(t.size()) + 1;
 }
 

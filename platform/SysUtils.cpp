@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,8 @@
 
 #include <sys/random.h>
 #include <unistd.h>
+
+#include "platform/NumberText.h"
 
 namespace qyr {
 
@@ -330,6 +334,70 @@ bool TryStrToInt(std::string_view s, int32_t& value) {
   int64_t v;
   if (!ParseInt64(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
   value = static_cast<int32_t>(v);
+  return true;
+}
+
+namespace {
+// For a number text out of a double's range: true when its magnitude is below 1 (the
+// decimal exponent of its first significant digit is negative), so that it underflowed.
+bool MagnitudeBelowOne(std::string_view t) {
+  std::size_t k = (!t.empty() && t[0] == '-') ? 1 : 0;
+  int64_t intDigits = 0, leadZeros = 0;
+  bool significant = false;
+  auto exponentMark = [&](std::size_t i) { return t[i] == 'e' || t[i] == 'E'; };
+  for (; k < t.size() && !exponentMark(k) && t[k] != '.'; ++k)
+    if (significant || t[k] != '0') {
+      significant = true;
+      ++intDigits;
+    }
+  if (k < t.size() && t[k] == '.')
+    for (++k; k < t.size() && !exponentMark(k); ++k) {
+      if (significant || t[k] != '0') {
+        significant = true;
+        continue;
+      }
+      ++leadZeros;
+    }
+  int64_t e10 = 0;
+  bool eneg = false;
+  if (k < t.size()) {  // the exponent
+    ++k;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) eneg = t[k++] == '-';
+    for (; k < t.size(); ++k) e10 = std::min<int64_t>(e10 * 10 + (t[k] - '0'), 1000000000);
+  }
+  return (intDigits > 0 ? intDigits : -leadZeros) + (eneg ? -e10 : e10) <= 0;
+}
+}  // namespace
+
+bool TryStrToFloat(std::string_view s, double& value, TFloatRules Rules) {
+  if (Rules & frBlanksAround) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  }
+  std::string commaless;
+  if ((Rules & frDecimalComma) && s.find(',') != std::string_view::npos) {
+    commaless.assign(s);
+    for (char& c : commaless)
+      if (c == ',') c = '.';
+    s = commaless;
+  }
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) return false;
+  }
+  if (s.empty()) return false;
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (end != s.data() + s.size()) return false;
+  if (ec == std::errc::result_out_of_range) {
+    if (!(Rules & frUnderflowToZero) || !MagnitudeBelowOne(s)) return false;
+    v = s.front() == '-' ? -0.0 : 0.0;
+  } else if (ec != std::errc()) {
+    return false;
+  }
+  if ((Rules & frFiniteOnly) && !std::isfinite(v)) return false;
+  if ((Rules & frSingleRange) && std::fabs(v) > std::numeric_limits<float>::max()) return false;
+  value = v;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/Classes.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -228,11 +229,8 @@ void TTextFile::Read(double& v) {
     v = 0;
     return;
   }
-  // from_chars does not depend on the C locale, which a GUI application may change.
-  const char* first = t.c_str();
-  if (*first == '+') ++first;
-  auto [end, ec] = std::from_chars(first, t.c_str() + t.size(), v);
-  if (ec != std::errc() || end != t.c_str() + t.size()) {
+  // Independent of the C locale, which a GUI application may change.
+  if (!TryStrToFloat(t, v)) {
     errno = 0;
     Fail("Invalid numeric input \"" + t + "\" in file");
   }

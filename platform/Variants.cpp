@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/NumberText.h"
+
 namespace qyr {
 
 namespace {
@@ -47,13 +49,8 @@ double Variant::AsDouble() const {
     case TVarType::varDouble: case TVarType::varCurrency: case TVarType::varDate: return std::get<double>(FValue);
     case TVarType::varBoolean: return std::get<bool>(FValue) ? -1.0 : 0.0;
     case TVarType::varString: {
-      const std::string& s = std::get<std::string>(FValue);
-      std::string t = Trim(s);
       double d = 0;
-      const char* b = t.c_str();
-      if (*b == '+') ++b;
-      auto [p, ec] = std::from_chars(b, t.c_str() + t.size(), d);
-      if (t.empty() || ec != std::errc() || p != t.c_str() + t.size()) CantConvert("double");
+      if (!TryStrToFloat(std::get<std::string>(FValue), d, frBlanksAround)) CantConvert("double");
       return d;
     }
   }

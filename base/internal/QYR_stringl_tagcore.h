@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/QYR_scansep.h"
+
 namespace qyr::detail {
 
 class TTagByteSource {
@@ -76,14 +78,14 @@ class TFPNumScanner {
   };
   enum class TRules { nrString, nrStream };
 
-  // DecPSep: 1 ".", 2 ",", 3 either is the decimal separator (0 none).
+  // DecPSep: one of TScanSeparator.
   TFPNumScanner(bool AllowExp, int32_t DecPSep, TRules Rules) : FAllowExp(AllowExp), FDecPSep(DecPSep), FRules(Rules) {}
 
   // Feeds the next character; returns the state after it (nsEnd or nsFail stop the scan).
   TState Step(char ch) {
     const char c = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
-    const bool sep = (FDecPSep == 1 && c == '.') || (FDecPSep == 2 && c == ',') ||
-                     (FDecPSep == 3 && (c == '.' || c == ','));
+    const bool sep = (FDecPSep == ssPoint && c == '.') || (FDecPSep == ssComma && c == ',') ||
+                     (FDecPSep == ssEither && (c == '.' || c == ','));
     const bool blank = c == ' ' || (FRules == TRules::nrStream && FState == TState::nsStart &&
                                     (c == '\t' || c == '\n' || c == '\r'));
     const bool sign = c == '+' || c == '-', digit = c >= '0' && c <= '9', e = c == 'E' && FAllowExp;

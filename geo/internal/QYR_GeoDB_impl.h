@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "geo/QYR_GeoDB.h"
@@ -161,5 +162,31 @@ inline bool IsPolygonKind(TgdbItem k) {
 // the data file.
 constexpr int64_t MaxDataFileSize = 2147483647;
 constexpr int32_t CopyBlockSize = 16384;
+
+// ---------------------------------------------------------------- name index
+
+// The item numbers under each name, the names folded to lower case in ASCII as the
+// searches by name compare them; each list ascends.  Built when a database opens and kept
+// up to date by every change of a name or an item number; the files hold no such index.
+class TNameIndex {
+ public:
+  void Clear() { FLists.clear(); }
+  void Build(const std::vector<TgdbData>& Items);
+  // Item k (1-based) now carries Name, or no longer does.
+  void Add(std::string_view Name, int32_t k);
+  void Remove(std::string_view Name, int32_t k);
+  // The ascending item numbers filed under Name without regard to ASCII case; empty when
+  // there are none.
+  const std::vector<int32_t>& Items(std::string_view Name) const;
+
+ private:
+  struct THash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  static std::string_view Fold(std::string_view Name, std::string& Buffer);
+  std::unordered_map<std::string, std::vector<int32_t>, THash, std::equal_to<>> FLists;
+  mutable std::string FKey;
+};
 
 }  // namespace qyr::gdbimpl

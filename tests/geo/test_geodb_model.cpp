@@ -2,6 +2,7 @@
 // switches, reopenings and garbage collections, checked after every step against a plain
 // in-memory model of the database.
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <random>
 
@@ -43,7 +44,9 @@ class Model : public GeoDBTest {
   ModelItem MakeItem(TgdbItem kind) {
     ModelItem m;
     m.kind = kind;
-    m.name = "item " + std::to_string(Rand(1000));
+    // Names repeat, in either case.
+    const int name = Rand(2000);
+    m.name = (name < 1000 ? "item " : "ITEM ") + std::to_string(name % 1000);
     m.cls = static_cast<uint8_t>(Rand(4));
     m.tag = Rand(100000) - 50000;
     if (kind == TgdbItem::gitTown) {
@@ -178,6 +181,27 @@ class Model : public GeoDBTest {
         EXPECT_EQ(s.Bytes(), m.blob);
         EXPECT_EQ(mi, m.meta);
       }
+    }
+    // The searches by name answer what a scan of the items in order does, for stored
+    // names in other cases and for names that are stored by no item.
+    auto scan = [&](const std::string& name, int kind, int start, int cls) {
+      for (int k = std::max(start, 1); k <= n; ++k) {
+        const ModelItem& m = items[static_cast<std::size_t>(k - 1)];
+        if (SameText(m.name, name) && (kind < 0 || (int(m.kind) == kind && m.cls == cls))) return k;
+      }
+      return 0;
+    };
+    std::mt19937 qrng(static_cast<unsigned>(step));
+    for (int q = 0; q < 20; ++q) {
+      std::string name = n > 0 && q % 4 != 3 ? items[qrng() % static_cast<unsigned>(n)].name
+                                              : "item " + std::to_string(qrng() % 1000);
+      for (char& c : name)
+        if (qrng() % 2) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const int kind = static_cast<int>(qrng() % 9), start = static_cast<int>(qrng() % (n + 2)) - 1,
+                cls = static_cast<int>(qrng() % 4);
+      EXPECT_EQ(db->SearchData(name), scan(name, -1, 1, 0)) << name;
+      EXPECT_EQ(db->SearchData(name, TgdbItem(kind), start, uint8_t(cls)), scan(name, kind, start, cls))
+          << name << " " << kind << " " << start << " " << cls;
     }
     // Every index ascending, each item once, under its own key.
     std::vector<int> seen(static_cast<std::size_t>(n) + 1);

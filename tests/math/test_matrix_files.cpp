@@ -82,10 +82,17 @@ TEST_F(MatrixFiles, HandWrittenTextFiles) {
   EXPECT_EQ(m.GetVal(3, 1), 0);
   EXPECT_EQ(m.GetVal(3, 2), 5);
   EXPECT_EQ(m.GetVal(1, 3), -1e300);
-  // A damaged file changes nothing.
-  WriteFileAtomically(Path("bad.txt"), "TMatrix 2 2\r\n1 2\r\n3 x\r\n");
-  EXPECT_FALSE(m.LoadFromFile(Path("bad.txt"), true));
-  EXPECT_EQ(m.NrOfColumns(), 3);
+  // A damaged file changes nothing; a plus before a minus makes no number either.
+  for (const char* bad : {"TMatrix 2 2\r\n1 2\r\n3 x\r\n", "TMatrix 2 2\r\n1 2\r\n3 +-4\r\n"}) {
+    WriteFileAtomically(Path("bad.txt"), bad);
+    EXPECT_FALSE(m.LoadFromFile(Path("bad.txt"), true)) << bad;
+    EXPECT_EQ(m.NrOfColumns(), 3);
+  }
+  // Separators after a number and infinities are read as before.
+  WriteFileAtomically(Path("sep.txt"), "TMatrix 2 1\r\n+1.5, -inf;\r\n");
+  ASSERT_TRUE(m.LoadFromFile(Path("sep.txt"), true));
+  EXPECT_EQ(m.GetVal(1, 1), 1.5);
+  EXPECT_EQ(m.GetVal(2, 1), -std::numeric_limits<double>::infinity());
 }
 
 TEST_F(MatrixFiles, BinaryAndStreamRoundTrip) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/Classes.h"
+#include "platform/NumberText.h"
 #include "platform/SysUtils.h"
 #include "platform/Variants.h"
 
@@ -204,6 +205,46 @@ TEST(Text, EveryWindows1252ByteRoundTrips) {
   EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");  // no Windows-1252 form
 }
 
+TEST(Text, FloatTextsByTheirRules) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const TFloatRules P = frPlain, B = frBlanksAround, C = frDecimalComma, F = frFiniteOnly, S = frSingleRange,
+                    U = frUnderflowToZero;
+  struct {
+    const char* text;
+    TFloatRules rules;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"2.5", P, true, 2.5},         {"+2.5", P, true, 2.5},      {"-.5", P, true, -0.5},
+      {"1.", P, true, 1},            {"1E-3", P, true, 0.001},     {"1e-310", P, true, 1e-310},
+      {"", P, false, 0},             {"+", P, false, 0},           {".", P, false, 0},
+      {"1e", P, false, 0},           {"1e+", P, false, 0},         {"0x10", P, false, 0},
+      {"1x", P, false, 0},           {"+-1", P, false, 0},         {"++1", P, false, 0},
+      {"--1", P, false, 0},          {"+-1", B | C | F, false, 0}, {" 1", P, false, 0},
+      {"1 ", P, false, 0},           {" 1\t", B, true, 1},         {" \t ", B, false, 0},
+      {"1,5", P, false, 0},          {"1,5", C, true, 1.5},        {"1,2,3", C, false, 0},
+      {"1.2,3", C, false, 0},        {"inf", P, true, inf},        {"-Infinity", P, true, -inf},
+      {"inf", F, false, 0},          {"NaN", F, false, 0},         {"1e400", P, false, 0},
+      {"1e400", U, false, 0},        {"-123.4e307", U, false, 0},  {"1e-400", P, false, 0},
+      {"1e-400", U, true, 0},        {"0.000e-999", U, true, 0},   {"123456e-330", U, true, 0},
+      {"3.5e38", P, true, 3.5e38},   {"3.5e38", S, false, 0},      {"-3.5e38", S, false, 0},
+      {"3.4e38", S, true, 3.4e38},   {" -2,5e1 ", B | C | F | S, true, -25},
+  };
+  for (const auto& c : cases) {
+    double v = -7.0;
+    EXPECT_EQ(TryStrToFloat(c.text, v, c.rules), c.ok) << '"' << c.text << "\" rules " << c.rules;
+    if (c.ok)
+      EXPECT_EQ(v, c.value) << c.text;
+    else
+      EXPECT_EQ(v, -7.0) << c.text << ": a refused text leaves the value as it was";
+  }
+  double v = 0;
+  ASSERT_TRUE(TryStrToFloat("nan", v));
+  EXPECT_TRUE(std::isnan(v));
+  ASSERT_TRUE(TryStrToFloat("-1e-400", v, frUnderflowToZero));
+  EXPECT_TRUE(v == 0 && std::signbit(v));
+}
+
 TEST(RandomGenerator, SameSeedSameSequenceAndRanges) {
   SetRandSeed(42);
   double a[5];
@@ -234,6 +275,8 @@ TEST(Variants, ConversionsAndErrors) {
   EXPECT_TRUE(Variant::Null().IsNull());
   EXPECT_EQ(VarToStr(Variant::Null()), "");
   EXPECT_THROW(Variant("x").AsDouble(), EVariantError);
+  EXPECT_DOUBLE_EQ(Variant(" +2.5\t").AsDouble(), 2.5);
+  EXPECT_THROW(Variant("+-2.5").AsDouble(), EVariantError);
   EXPECT_THROW(Variant::Null().AsDouble(), EVariantError);
   // Integer conversions round number texts and refuse what does not fit.
   EXPECT_EQ(Variant("42").AsInt64(), 42);

@@ -1,0 +1,63 @@
+// The scope guards: a variable given back its value, an event silenced, both also when the
+// scope is left by an exception.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "base/QYR_guards.h"
+
+using namespace qyr;
+
+TEST(Guards, RollbackGivesTheFormerValueBackUnlessKept) {
+  struct {
+    bool keep, fail;
+    std::string after;
+  } cases[] = {
+      {false, false, "old"},  // a scope that sets a value for its own time
+      {false, true, "old"},
+      {true, false, "new"},  // a change that stays once it succeeded ...
+      {true, true, "old"},   // ... and goes when it failed
+  };
+  for (const auto& c : cases) {
+    std::string v = "old";
+    try {
+      TRollback<std::string> guard(v, "new");
+      EXPECT_EQ(v, "new");
+      EXPECT_EQ(guard.Old(), "old");
+      if (c.fail) throw std::runtime_error("write failed");
+      if (c.keep) guard.Keep();
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(v, c.after) << c.keep << c.fail;
+  }
+  // Without a new value the guard only remembers; nested guards unwind in order.
+  int n = 1;
+  {
+    const TRollback outer(n);
+    n = 2;
+    {
+      const TRollback inner(n, 3);
+    }
+    EXPECT_EQ(n, 2);
+  }
+  EXPECT_EQ(n, 1);
+}
+
+TEST(Guards, ChangeMuteSilencesTheEventForItsScope) {
+  int calls = 0;
+  std::function<void()> onChange = [&] { ++calls; };
+  for (bool fail : {false, true}) {
+    try {
+      const TChangeMute mute(onChange);
+      EXPECT_FALSE(onChange);
+      ASSERT_TRUE(mute.Kept());
+      if (fail) throw std::runtime_error("resize failed");
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_TRUE(onChange) << fail;
+    onChange();
+  }
+  EXPECT_EQ(calls, 2);
+}
