@@ -110,14 +110,18 @@ void TUrlLab::MouseLeave() {
 void TUrlLab::OpenAddress() {
   const TCursor old = Cursor();
   SetCursor(crAppStart);
+  bool opened = false;
   try {
     Application()->ProcessMessages();
-    OpenURL(FURL);  // the handler's answer is not checked
+    opened = OpenURL(FURL);
   } catch (...) {
     SetCursor(old);
     throw;
   }
   SetCursor(old);
+  // No program to open the address (no browser installed, say): the click must not end
+  // in silence.
+  if (!opened) throw EQYRURLLabError("Component \"" + Name() + "\": Cannot open \"" + FURL + "\"");
 }
 
 void TUrlLab::StartExecutable() {

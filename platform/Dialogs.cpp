@@ -1,6 +1,7 @@
 // The modal hook and the dialogs that go through it.
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -9,7 +10,10 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <filesystem>
 
@@ -26,6 +30,11 @@ namespace {
 TModalHook& HookSlot() {
   static TModalHook hook;
   return hook;
+}
+
+// A file name whose last part holds a wildcard: a mask of names, not a file.
+bool IsFileMask(const std::string& Name) {
+  return std::filesystem::path(Name).filename().string().find_first_of("*?") != std::string::npos;
 }
 
 struct ButtonInfo {
@@ -86,15 +95,43 @@ TModalResult ShowQtDialog(TModalRequest& R) {
     case TModalKind::mkSaveFile: {
       QFileDialog d(nullptr, ToQString(R.Caption));
       R.ErrorNumber = 0;
-      // Qt's own dialog, whose edit field the type-change handler reads and rewrites.
-      if (R.TypeChange) d.setOption(QFileDialog::DontUseNativeDialog);
+      // Qt's own dialog: its edit field is the one the type-change handler reads and
+      // rewrites, and its filters match names in either case (the filters show the
+      // patterns as written, "*.xml" lists "DATA.XML" too).
+      d.setOption(QFileDialog::DontUseNativeDialog);
+      d.setFilter(d.filter() & ~QDir::CaseSensitive);
       d.setNameFilters(ToQString(QtFileFilter(R.Filter)).split(";;", Qt::SkipEmptyParts));
       QStringList filters = d.nameFilters();
       if (R.FilterIndex >= 1 && R.FilterIndex <= filters.size()) d.selectNameFilter(filters[R.FilterIndex - 1]);
+      const std::filesystem::path given(R.FileName);
       std::string dir = R.InitialDir;
-      if (dir.empty() && !R.FileName.empty()) dir = std::filesystem::path(R.FileName).parent_path().string();
+      if (dir.empty()) dir = given.parent_path().string();
+      // Without a folder the dialog opens in the user's documents, not wherever the
+      // program was started.
+      if (dir.empty()) {
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        dir = FromQString(!docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath());
+      }
       if (!dir.empty()) d.setDirectory(ToQString(dir));
-      if (!R.FileName.empty()) d.selectFile(ToQString(std::filesystem::path(R.FileName).filename().string()));
+      const QString name = ToQString(given.filename().string());
+      if (IsFileMask(R.FileName)) {
+        // A mask as the name ("*.bmp") lists the files it matches, as typing it would.
+        QString shown;
+        for (const QString& f : filters)
+          if (QRegularExpression(QStringLiteral("[( ]") + QRegularExpression::escape(name) + QStringLiteral("[ )]"),
+                                 QRegularExpression::CaseInsensitiveOption)
+                  .match(f)
+                  .hasMatch())
+            shown = f;
+        if (shown.isEmpty()) {
+          shown = name + " (" + name + ")";
+          filters.prepend(shown);
+          d.setNameFilters(filters);
+        }
+        d.selectNameFilter(shown);
+      } else if (!name.isEmpty()) {
+        d.selectFile(name);
+      }
       if (!R.DefaultExt.empty()) d.setDefaultSuffix(ToQString(R.DefaultExt));
       if (R.Kind == TModalKind::mkSaveFile) {
         d.setAcceptMode(QFileDialog::AcceptSave);
@@ -144,10 +181,21 @@ TModalResult ShowQtDialog(TModalRequest& R) {
       return mrOk;
     }
     case TModalKind::mkPrint: {
-      QPrintDialog d(Printer()->QtPrinter());
+      QPrinter* qp = Printer()->QtPrinter();
+      if (!R.FileName.empty()) qp->setOutputFileName(ToQString(R.FileName));
+      QPrintDialog d(qp);
       d.setMinMax(R.MinPage, R.MaxPage);
       if (R.FromPage > 0) d.setFromTo(R.FromPage, R.ToPage);
       if (d.exec() != QDialog::Accepted) return mrCancel;
+      // Where the user sent the output: a file, or the system printer chosen.
+      if (qp->outputFormat() == QPrinter::PdfFormat && !qp->outputFileName().isEmpty()) {
+        R.FileName = FromQString(qp->outputFileName());
+      } else {
+        R.FileName.clear();
+        const int32_t index =
+            static_cast<int32_t>(QPrinterInfo::availablePrinterNames().indexOf(qp->printerName()));
+        if (index >= 0) Printer()->SetPrinterIndex(index);
+      }
       R.Copies = Printer()->QtPrinter()->copyCount();
       R.FromPage = d.fromPage();
       R.ToPage = d.toPage();
@@ -236,29 +284,6 @@ std::string InputBox(const std::string& ACaption, const std::string& APrompt, co
   return v;
 }
 
-namespace {
-
-// The pattern with each letter written in both cases ("*.jpg" -> "*.[jJ][pP][gG]"): the
-// library's masks ignore case, and so do the file dialogs' filters.
-std::string CaseFreePattern(const std::string& Pattern) {
-  std::string out;
-  for (char c : Pattern) {
-    const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z';
-    if (lower || upper) {
-      const char l = lower ? c : static_cast<char>(c - 'A' + 'a');
-      out += '[';
-      out += l;
-      out += static_cast<char>(l - 'a' + 'A');
-      out += ']';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string QtFileFilter(const std::string& Filter) {
   // "Text files|*.txt;*.asc|All|*.*" -> "Text files (*.txt *.asc);;All (*)"
   std::vector<std::string> parts;
@@ -279,7 +304,7 @@ std::string QtFileFilter(const std::string& Filter) {
     auto flush = [&] {
       std::string t = Trim(p);
       if (t == "*.*") t = "*";
-      if (!t.empty()) pats += (pats.empty() ? "" : " ") + CaseFreePattern(t);
+      if (!t.empty()) pats += (pats.empty() ? "" : " ") + t;
       p.clear();
     };
     for (char c : parts[i + 1]) {
@@ -345,7 +370,8 @@ bool TOpenDialog::Execute() {
   FShowing = nullptr;
   if (res != mrOk) return false;
   std::string name = r.FileName.empty() && !r.Files.empty() ? r.Files.front() : r.FileName;
-  if (name.empty()) return false;
+  // A mask left as the name chose no file.
+  if (name.empty() || IsFileMask(name)) return false;
   // A name without extension gets the default extension.
   if (!FDefaultExt.empty() && std::filesystem::path(name).extension().empty()) name += "." + FDefaultExt;
   FFileName = name;
@@ -430,7 +456,8 @@ bool TFileSaveDialog::Execute() {
   FErrorNumber = r.ErrorNumber;
   if (res != mrOk) return false;
   std::string name = r.FileName.empty() && !r.Files.empty() ? r.Files.front() : r.FileName;
-  if (name.empty()) return false;
+  // A mask left as the name chose no file.
+  if (name.empty() || IsFileMask(name)) return false;
   FFileName = name;
   FFileTypeIndex = r.FilterIndex;
   return true;
@@ -474,7 +501,10 @@ bool TPrintDialog::Execute() {
   r.MinPage = FMinPage;
   r.MaxPage = FMaxPage;
   r.PrintRange = FPrintRange;
+  const std::string target = Printer()->PrintsToFile() ? Printer()->OutputFileName() : std::string();
+  r.FileName = target;
   if (Run(r) != mrOk) return false;
+  if (r.FileName != target) Printer()->SetOutputFileName(r.FileName);
   SetCopies(r.Copies);
   FFromPage = r.FromPage;
   FToPage = r.ToPage;

@@ -86,7 +86,7 @@ struct TModalRequest {
   // chosen (out; nullptr when the menu was closed without a choice).
   TPoint PopupPos;
   TMenuItem* MenuItem = nullptr;
-  // Printer dialog (in/out).
+  // Printer dialog (in/out); the file printed to goes in FileName (empty: a system printer).
   int32_t Copies = 1;
   int32_t FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
   TPrintRange PrintRange = TPrintRange::prAllPages;
@@ -271,7 +271,8 @@ class TFontDialog : public TCommonDialog {
   TFontDialogOptions FOptions{TFontDialogOption::fdEffects};
 };
 
-// Printer dialog for Printer(): copies and the page range.
+// Printer dialog for Printer(): copies, the page range and where the output goes (a system
+// printer or the file chosen in the dialog, which becomes Printer()'s OutputFileName).
 class TPrintDialog : public TCommonDialog {
  public:
   explicit TPrintDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}

@@ -1,6 +1,7 @@
 // Colours, pens, brushes and fonts.  The canvas is in Graphics_canvas.cpp, the picture
 // classes in Graphics_pictures.cpp.
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -234,9 +235,38 @@ void TBrush::Assign(const TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
+namespace {
+bool FamilyInstalled(const QString& Family) {
+  for (const QString& f : QFontDatabase::families())
+    if (f.compare(Family, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// The family drawn for the dialog faces (MS Sans Serif, Tahoma and their kin), in which
+// forms are laid out.  It is chosen by its metrics: at 8 points (11 pixels) the dialog
+// faces have a 13-pixel cell and an average character width of about 5.8 pixels.  Of the
+// Debian fonts, DejaVu Sans Condensed has the same cell and averages 6.1 pixels over the
+// letters; DejaVu Sans has the cell too but averages 6.9, so that captions laid out for
+// the dialog faces do not fit (Liberation Sans averages 6.4 with a 12-pixel cell).  The
+// first installed family of the list is taken.
+const std::string& DialogFaceSubstitute() {
+  static const std::string name = [] {
+    static const char* const kByFit[] = {"DejaVu Sans Condensed", "DejaVu Sans"};
+    if (QGuiApplication::instance() == nullptr) return std::string(kByFit[0]);
+    for (const char* f : kByFit)
+      if (FamilyInstalled(QString::fromLatin1(f))) return std::string(f);
+    return std::string(kByFit[std::size(kByFit) - 1]);
+  }();
+  return name;
+}
+}  // namespace
+
 std::string SubstituteFontName(const std::string& Name) {
-  static const char* const kSans[] = {"MS Sans Serif", "Arial", "Tahoma", "Segoe UI", "MS Shell Dlg", "MS Shell Dlg 2",
-                                      "Verdana", "Microsoft Sans Serif"};
+  static const char* const kDialog[] = {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "MS Shell Dlg",
+                                        "MS Shell Dlg 2"};
+  for (const char* n : kDialog)
+    if (SameText(Name, n)) return DialogFaceSubstitute();
+  static const char* const kSans[] = {"Arial", "Segoe UI", "Verdana"};
   for (const char* n : kSans)
     if (SameText(Name, n)) return "DejaVu Sans";
   if (SameText(Name, "Courier New") || SameText(Name, "Courier") || SameText(Name, "Consolas")) return "DejaVu Sans Mono";
@@ -244,12 +274,7 @@ std::string SubstituteFontName(const std::string& Name) {
   return Name;
 }
 
-bool FontInstalled(const std::string& Name) {
-  QString fam = ToQString(SubstituteFontName(Name));
-  for (const QString& f : QFontDatabase::families())
-    if (f.compare(fam, Qt::CaseInsensitive) == 0) return true;
-  return false;
-}
+bool FontInstalled(const std::string& Name) { return FamilyInstalled(ToQString(SubstituteFontName(Name))); }
 
 bool FontIsScalable(const std::string& Name) {
   if (!FontInstalled(Name)) return false;

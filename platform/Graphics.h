@@ -180,7 +180,8 @@ constexpr TFontCharset DEFAULT_CHARSET = 1;
 constexpr TFontCharset SYMBOL_CHARSET = 2;
 constexpr TFontCharset OEM_CHARSET = 255;
 
-// The family drawn for a font name: the usual Windows faces map to the DejaVu fonts.
+// The family drawn for a font name: the usual Windows faces map to the DejaVu fonts, the
+// dialog faces (MS Sans Serif, Tahoma, ...) to the installed one of closest width.
 std::string SubstituteFontName(const std::string& Name);
 // True when the family drawn for Name is installed.
 bool FontInstalled(const std::string& Name);

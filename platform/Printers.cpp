@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <cerrno>
@@ -19,7 +20,13 @@
 namespace qyr {
 
 namespace {
-std::string DefaultPdfName() { return FromQString(QDir(QDir::tempPath()).filePath("qyr-print.pdf")); }
+// The default output file is the user's own: a fixed name in a folder others can write to
+// could be taken (or planted as a link) by another user before the first print.
+QString DefaultPdfFolder() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return dir.isEmpty() ? QDir::homePath() : dir;
+}
+std::string DefaultPdfName() { return FromQString(QDir(DefaultPdfFolder()).filePath("qyr-print.pdf")); }
 }  // namespace
 
 TPrinter::TPrinter()
@@ -90,7 +97,8 @@ void TPrinter::BeginDoc() {
   if (PrintsToFile()) {
     // Written to a new file of our own beside the target (created exclusively, so that no
     // existing file or link of that name is written through) and renamed over the target
-    // when the document is complete.
+    // when the document is complete.  The default folder is made when it is missing.
+    if (!FExplicitFile) QDir().mkpath(DefaultPdfFolder());
     int fd = CreateTempFileBeside(FOutputFileName, FTempFile);
     if (fd < 0) {
       FTempFile.clear();

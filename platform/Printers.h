@@ -68,7 +68,7 @@ class TPrinter : public TObject {
   // True when output goes to a PDF file.
   bool PrintsToFile() const;
   // The PDF file written when no system printer is used (default: "qyr-print.pdf" in
-  // the temporary folder).  Setting a name sends output to that file even when system
+  // the user's documents folder).  Setting a name sends output to that file even when system
   // printers exist; an empty name returns to the default.
   const std::string& OutputFileName() const { return FOutputFileName; }
   void SetOutputFileName(const std::string& Value);

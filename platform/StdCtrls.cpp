@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -1361,12 +1363,17 @@ void TCustomComboBox::SetItemIndex(int32_t Value) {
   TQtComboBox* cb = Combo(NativeWidget());
   if (Value < -1 || Value >= FItems->Count()) Value = -1;
   QSignalBlocker block(cb);
+  cb->setPlaceholderText(QString());
   cb->setCurrentIndex(Value);
   if (cb->isEditable()) cb->setEditText(Value >= 0 ? cb->itemText(Value) : QString());
   cb->update();
 }
 
-std::string TCustomComboBox::Text() const { return FromQString(Combo(NativeWidget())->currentText()); }
+std::string TCustomComboBox::Text() const {
+  TQtComboBox* cb = Combo(NativeWidget());
+  if (!cb->isEditable() && cb->currentIndex() < 0) return FromQString(cb->placeholderText());
+  return FromQString(cb->currentText());
+}
 
 void TCustomComboBox::SetText(const std::string& Value) {
   TQtComboBox* cb = Combo(NativeWidget());
@@ -1376,7 +1383,10 @@ void TCustomComboBox::SetText(const std::string& Value) {
     int i = FItems->IndexOf(Value);
     if (i >= 0) cb->setCurrentIndex(i);
   } else {
-    cb->setCurrentIndex(FItems->IndexOf(Value));
+    // A text that is no item shows with no item selected, until an item is chosen.
+    const int i = FItems->IndexOf(Value);
+    cb->setCurrentIndex(i);
+    cb->setPlaceholderText(i < 0 ? ToQString(Value) : QString());
   }
 }
 
@@ -1453,10 +1463,38 @@ void TCustomComboBox::CloseUp() { RaiseEvent(OnCloseUp, this); }
 
 namespace {
 QScrollBar* Bar(QWidget* w) { return static_cast<QScrollBar*>(w); }
+
+// A scroll bar that shows when it has the focus: the style draws no mark of it, so a Tab
+// stop on a bar would not be seen.  The thumb of a focused bar carries a dotted frame.
+class TQtScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QScrollBar::paintEvent(e);
+    if (!hasFocus()) return;
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    QPainter p(this);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(thumb.adjusted(2, 2, -3, -3));
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    QScrollBar::focusInEvent(e);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QScrollBar::focusOutEvent(e);
+    update();
+  }
+};
 }  // namespace
 
 TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
-  TNativeHost<QScrollBar> host(this, Qt::Horizontal);
+  TNativeHost<TQtScrollBar> host(this, Qt::Horizontal);
   QScrollBar* b = host.get();
   SetTabStop(true);
   SetDlgCode(DLGC_WANTARROWS);

@@ -17,6 +17,11 @@ constexpr int32_t kScreenLimit = 30000;
 // Pixels per inch of the screen the display is laid out for.
 constexpr int32_t kScreenPPI = 96;
 
+// Text sizes are screen sizes: on a printer the mapping enlarges the picture's screen
+// pixels to the printer's, so a font given in points takes its height at the screen's
+// resolution, not at the device's (which the mapping would enlarge a second time).
+int32_t ScreenFontHeight(int32_t Size) { return -MulDiv(Size, kScreenPPI, 72); }
+
 int32_t ClampScreen(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kScreenLimit, kScreenLimit)); }
 
 int32_t RoundInt(double v) {
@@ -192,7 +197,7 @@ void TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
         const std::string ch = MarkChar(code);
         c->Font()->SetName(Font()->Name());
         c->Font()->SetStyle(FTextFontStyle);
-        c->Font()->SetSize(FTextMarkSize);
+        c->Font()->SetHeight(ScreenFontHeight(FTextMarkSize));
         c->Font()->SetColor(colour);
         c->Brush()->SetStyle(TBrushStyle::bsClear);
         const TSize ext = c->TextExtent(ch);
@@ -214,6 +219,7 @@ void TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
   // 8. Axis names.
   if (FShowAxes) {
     c->Font()->Assign(Font());
+    c->Font()->SetHeight(ScreenFontHeight(Font()->Size()));
     c->Brush()->SetStyle(TBrushStyle::bsClear);
     for (int col = 2; col >= 0; --col) {
       const TPoint p = axisPoint(col, static_cast<int64_t>(FAxSize) + 50);

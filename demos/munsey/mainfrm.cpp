@@ -245,14 +245,14 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   GroupBox1->SetBounds(8, 458, 425, 164);
   GroupBox1->SetCaption(" Box Plot Colors && Symbols ");
   TWinControl* g = GroupBox1;
-  MakeLabel(this, g, 8, 14, 96, "Frame");
+  MakeLabel(this, g, 8, 12, 96, "Frame");
   CSelFrame = MakeColSel(this, g, "CSelFrame", 8, 28, 96, clBlack);
-  LblBodyColor = MakeLabel(this, g, 112, 14, 96, "Box Body");
+  LblBodyColor = MakeLabel(this, g, 112, 12, 96, "Box Body");
   LblBodyColor->SetName("LblBodyColor");
   CSelBody = MakeColSel(this, g, "CSelBody", 112, 28, 96, 0xE9E9E9);
-  MakeLabel(this, g, 216, 14, 96, "Backgnd");
+  MakeLabel(this, g, 216, 12, 96, "Backgnd");
   CSelBkg = MakeColSel(this, g, "CSelBkg", 216, 28, 96, clWhite);
-  MakeLabel(this, g, 320, 14, 96, "Grid");
+  MakeLabel(this, g, 320, 12, 96, "Grid");
   CSelGrid = MakeColSel(this, g, "CSelGrid", 320, 28, 96, 0xE3E3E3);
   CBoxIndivColors = MakeCheck(this, g, "CBoxIndivColors", 8, 52, 250, "Use Individual Body Colors", false);
   CBoxPerc90 = MakeCheck(this, g, "CBoxPerc90", 8, 72, 200, "show 90-percentiles", false);

@@ -315,11 +315,11 @@ void TForm1::Info1Click(TObject*) { Rot3D1->SetMouseAction(TMouseActMode::maNone
 void TForm1::ToClipboard1Click(TObject*) { Rot3D1->CopyToClipboard(false); }
 
 void TForm1::ToBMPFile1Click(TObject*) {
-  // A real filter and an empty name: a wildcard typed as the name would be a file name.
+  // The mask as the name lists the bitmaps; left as it is, it chooses no file.
   SaveDialog1->SetFilter("Bitmap Files|*.bmp");
   SaveDialog1->SetFilterIndex(1);
   SaveDialog1->SetDefaultExt("bmp");
-  SaveDialog1->SetFileName("");
+  SaveDialog1->SetFileName("*.bmp");
   if (SaveDialog1->Execute()) Rot3D1->CopyToBMP(SaveDialog1->FileName(), false);
 }
 
@@ -328,7 +328,7 @@ void TForm1::ToClipBdWMFClick(TObject*) {
   SaveDialog1->SetFilter("SVG Files|*.svg");
   SaveDialog1->SetFilterIndex(1);
   SaveDialog1->SetDefaultExt("svg");
-  SaveDialog1->SetFileName("");
+  SaveDialog1->SetFileName("*.svg");
   if (SaveDialog1->Execute()) Rot3D1->CopyToWMF(SaveDialog1->FileName(), false);
 }
 

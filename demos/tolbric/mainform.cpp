@@ -281,12 +281,17 @@ TFrmMap::TFrmMap(TComponent* AOwner) : TForm(AOwner) {
   GM->OnMouseMove = [this](TObject* s, TShiftState sh, int32_t x, int32_t y) { GMMouseMove(s, sh, x, y); };
   GM->OnZoomPan = [this](TObject* s) { GMZoomPan(s); };
   LoadedAll(this);
-  ShowCalibModel();
+  // The list starts at "biquad. polynomial", whatever the map's own model.
+  CBoxCalibModel->SetItemIndex(1);
 }
 
 TFrmMap::~TFrmMap() { *FAlive = false; }
 
-void TFrmMap::ShowCalibModel() { CBoxCalibModel->SetItemIndex(CalibModelItem(GM->CalibModel())); }
+// The list shows the map's model; a map without one (cleared) leaves the list as it is.
+void TFrmMap::ShowCalibModel() {
+  const int32_t i = CalibModelItem(GM->CalibModel());
+  if (i >= 0) CBoxCalibModel->SetItemIndex(i);
+}
 
 // ---------------------------------------------------------------- one-statement handlers
 
@@ -361,7 +366,6 @@ void TFrmMap::BButLoadMapImgClick(TObject*) {
     return;
   }
   GM->ClearCalibData();
-  ShowCalibModel();
   SBAddCalib->SetEnabled(true);
   SBRemoveCalib->SetEnabled(true);
   SBMoveCalibPoint->SetEnabled(true);
@@ -437,7 +441,9 @@ void TFrmMap::BButLoadLMClick(TObject*) {
 
 void TFrmMap::BButClearMapClick(TObject*) {
   GM->Clear();
-  ShowCalibModel();
+  // The list keeps its choice; the read-outs of the old map go.
+  for (TNumLab* n : {NLabLat, NLabLong, NLabX, NLabY}) n->SetEmpty(true);
+  NLabMag->SetLabValue(GM->Magnification());
   for (TControl* c : std::initializer_list<TControl*>{SBRemoveLM, SBAddLandmark, SBRemoveCalib, SBAddCalib, BButStoreMap})
     c->SetEnabled(false);
 }
@@ -535,6 +541,8 @@ void TFrmMap::GMClick(int32_t PixX, int32_t PixY) {
       FrmGratPoint->RGGratTypeClick(FrmGratPoint->RGGratType);
     else
       FrmGratPoint->LblLongLat->SetCaption("Longitude");
+    // Each time the dialog opens, typing starts in its first number field.
+    FrmGratPoint->SetActiveControl(lines ? FrmGratPoint->NIOVal : FrmGratPoint->NIOLat);
     if (FrmGratPoint->ShowModal() == mrOk) {
       bool stored = false;
       try {

@@ -47,9 +47,10 @@ TBitBtn* MakeButton(TFrmSOM* f, const char* Name, const std::string& Caption, in
 }
 
 TNumIO* MakeField(TFrmSOM* f, const char* Name, const std::string& Label, int32_t X, int32_t Y) {
-  auto* l = demos::Place<TLabel>(f, f->Panel1, "", X, Y + 3, 80, 16);
+  // The label, its field and the bars beside them side by side, none over another.
+  auto* l = demos::Place<TLabel>(f, f->Panel1, "", X, Y + 3, 78, 16);
   l->SetCaption(Label);
-  auto* n = demos::Place<TNumIO>(f, f->Panel1, Name, X + 84, Y, 50, 22);
+  auto* n = demos::Place<TNumIO>(f, f->Panel1, Name, X + 80, Y, 34, 22);
   n->SetInputFormat(TInFormat::itInt);
   n->SetDecPSep(TDecPSep::dsDot);
   n->SetRangeLow(-1.7e308);
@@ -59,20 +60,34 @@ TNumIO* MakeField(TFrmSOM* f, const char* Name, const std::string& Label, int32_
 }
 
 TScrollBar* MakeBar(TFrmSOM* f, const char* Name, int32_t X, int32_t Y, int32_t Min, int32_t Max, int32_t Pos) {
-  auto* b = demos::Place<TScrollBar>(f, f->Panel1, Name, X, Y, 140, 17);
+  auto* b = demos::Place<TScrollBar>(f, f->Panel1, Name, X, Y, 134, 17);
   b->SetParams(Pos, Min, Max);
   return b;
 }
 
 TNumLab* MakeLab(TFrmSOM* f, const char* Name, const std::string& Text, int32_t X, int32_t Y, TDisplay Kind,
                  int32_t Decimals, double Value) {
-  auto* l = demos::Place<TNumLab>(f, f->Panel1, Name, X, Y, 140, 22);
+  auto* l = demos::Place<TNumLab>(f, f->Panel1, Name, X, Y, 134, 22);
   l->SetLeftText(Text);
   l->SetLeftSpace(60);
   l->SetDisplayType(Kind);
   l->SetPrecision(Decimals);
   l->SetLabValue(Value);
   return l;
+}
+
+// What an ASC import's result code means.
+std::string AscErrorText(int32_t Code) {
+  switch (Code) {
+    case ascBadColumnCount: return "bad number of columns";
+    case ascBadRowCount: return "bad number of rows";
+    case ascBadSwitches: return "a flag word that is neither \"TRUE\" nor \"FALSE\"";
+    case ascBadTitle: return "a line feed inside the title";
+    case ascBadRowAttribute: return "a row attribute could not be read as a number";
+    case ascBadValue: return "a value is neither \"NAN\", \"###\" nor a number";
+    case ascNoFile: return "the file does not exist";
+    default: return "the file is not a data file";
+  }
 }
 
 }  // namespace
@@ -112,17 +127,17 @@ TFrmSOM::TFrmSOM(TComponent* AOwner) : TForm(AOwner) {
   BButContTrain->OnClick = [this](TObject* s) { BButContTrainClick(s); };
   BButTrainIt->OnClick = [this](TObject* s) { BButTrainItClick(s); };
 
-  NIOxsize = MakeField(this, "NIOxsize", "x size:", 140, 8);
-  NIOysize = MakeField(this, "NIOysize", "y size:", 140, 36);
-  NIONeighb = MakeField(this, "NIONeighb", "# neighbors:", 140, 64);
+  NIOxsize = MakeField(this, "NIOxsize", "x size:", 136, 8);
+  NIOysize = MakeField(this, "NIOysize", "y size:", 136, 36);
+  NIONeighb = MakeField(this, "NIONeighb", "# neighbors:", 136, 64);
   NIOxsize->SetValue(4);
   NIOysize->SetValue(4);
   NIONeighb->SetValue(2);
 
-  SBAlpha = MakeBar(this, "SBAlpha", 248, 96, 0, 100, 100);
-  NLAlpha = MakeLab(this, "NLAlpha", "alpha:", 248, 72, TDisplay::dtFixP, 2, 1);
-  SBSteps = MakeBar(this, "SBSteps", 248, 32, 1, 19, 11);
-  NLSteps = MakeLab(this, "NLSteps", "steps:", 248, 8, TDisplay::dtInt, 0, 500);
+  SBAlpha = MakeBar(this, "SBAlpha", 256, 96, 0, 100, 100);
+  NLAlpha = MakeLab(this, "NLAlpha", "alpha:", 256, 72, TDisplay::dtFixP, 2, 1);
+  SBSteps = MakeBar(this, "SBSteps", 256, 32, 1, 19, 11);
+  NLSteps = MakeLab(this, "NLSteps", "steps:", 256, 8, TDisplay::dtInt, 0, 500);
   SBAlpha->OnChange = [this](TObject* s) { SBAlphaChange(s); };
   SBSteps->OnChange = [this](TObject* s) { SBStepsChange(s); };
 
@@ -200,8 +215,7 @@ void TFrmSOM::BButLoadClick(TObject*) {
   if (OpenDialog1->Execute()) {
     const std::string name = OpenDialog1->FileName();
     const int32_t res = TEData->Data->ImportASC(name);
-    if (res != ascOK)
-      ShowMessage("The data file \"" + name + "\" could not be read completely (error " + std::to_string(res) + ").");
+    if (res != ascOK) ShowMessage("The data file \"" + name + "\" could not be read completely: " + AscErrorText(res) + ".");
   }
   BButTrainIt->SetEnabled(true);
 }

@@ -7,6 +7,7 @@
 
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
+#include "tests/support/ink.h"
 
 using namespace qyr;
 
@@ -46,7 +47,7 @@ struct Smith : ::testing::Test {
     const TPoint p = Map(x, y);
     int n = 0;
     for (int dy = -8; dy <= 8; ++dy)
-      for (int dx = -8; dx <= 8; ++dx) n += At(p.X + dx, p.Y + dy) == clBlack;
+      for (int dx = -8; dx <= 8; ++dx) n += qyrtest::IsInk(At(p.X + dx, p.Y + dy), clBlack);
     return n;
   }
   TForm* form = nullptr;

@@ -21,6 +21,7 @@
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
+#include "tests/support/ink.h"
 
 using namespace qyr;
 namespace fs = std::filesystem;
@@ -842,7 +843,7 @@ TEST_F(Chart, BlackAndWhiteClipboardCopy) {
   EXPECT_EQ(Pix(&clip, 5, 5), clWhite);  // window colour white
   bool red = false;
   for (int y = 120; y < 160 && !red; ++y)
-    for (int x = 220; x < 250 && !red; ++x) red = Pix(&clip, x, y) == clRed;
+    for (int x = 220; x < 250 && !red; ++x) red = qyrtest::IsInk(Pix(&clip, x, y), clRed);
   EXPECT_TRUE(red);  // labels keep their colours
   // Everything is back.
   EXPECT_EQ(v->WindColor(), clBtnFace);

@@ -208,11 +208,12 @@ TEST_F(Brunol, AddsTextLabelsUntilNoneIsFree) {
 }
 
 TEST_F(Brunol, RenderEventTextsDiagramFillAndClipboard) {
-  // The first text's cell at (50, 30) of the chart area, the second at the pixel of (0.8, 0.4).
+  // The first text's cell at (50, 30) of the chart area, the second at the pixel of (0.8, 0.4);
+  // the second cell's top row lies above every glyph.
   const TBitmap* b = sc->ChartBitmap();
   EXPECT_EQ(b->Canvas()->Pixels(51, 31), TColor(0xC0DCC0));
   const TPoint t = Map(0.8, 0.4);
-  EXPECT_EQ(At(TPoint(t.X + 1, t.Y + 1)), TColor(0xC0DCC0));
+  EXPECT_EQ(At(TPoint(t.X + 1, t.Y)), TColor(0xC0DCC0));
   EXPECT_NE(At(TPoint(t.X - 2, t.Y - 2)), TColor(0xC0DCC0));
   // A point inside the unit circle clear of every circle and arc of the diagram, of the
   // cross-hair, the marks and the labels shows the diagram colour.
@@ -249,5 +250,5 @@ TEST_F(Brunol, RenderEventTextsDiagramFillAndClipboard) {
   ASSERT_FALSE(img.isNull());
   EXPECT_EQ(img.width(), sc->Width());
   EXPECT_EQ(img.height(), sc->Height());
-  EXPECT_EQ(FromQRgb(img.pixel(t.X + 1, t.Y + 1)), TColor(0xC0DCC0));
+  EXPECT_EQ(FromQRgb(img.pixel(t.X + 1, t.Y)), TColor(0xC0DCC0));
 }

@@ -327,4 +327,12 @@ TEST_F(Munsey, LinkOpensThePageOnBoxPlots) {
   QDesktopServices::unsetUrlHandler("https");
   EXPECT_EQ(receiver.source().toString().toStdString(), munsey::kBoxPlotInfoURL);
   EXPECT_EQ(form->UrlLab1->Caption(), "background information on box plots");
+
+  // With nothing to open the page (no browser), the click is reported, not lost.
+  std::string text;
+  d->Expect(TModalKind::mkOpenURL, [](TModalRequest&) { return mrCancel; });
+  d->ExpectMessage(mrOk, &text);
+  d->Click(form->UrlLab1);
+  EXPECT_EQ(d->Pending(), 0u);
+  EXPECT_EQ(text, "Component \"UrlLab1\": Cannot open \"" + std::string(munsey::kBoxPlotInfoURL) + "\".");
 }

@@ -207,9 +207,13 @@ TEST_F(Nobrek, PopupItemsSetTheMouseAction) {
 }
 
 TEST_F(Nobrek, TextDrawnAfterTheDataAndSelectors) {
+  // The text is white on navy: its glyphs' pixels are white or nearly (smoothed edges).
   int white = 0;
   for (int y = 50; y < 66; ++y)
-    for (int x = 50; x < 120; ++x) white += d->Pixel(plot, x, y) == clWhite;
+    for (int x = 50; x < 120; ++x) {
+      const TColor c = d->Pixel(plot, x, y);
+      white += (c & 0xFF) >= 0xC0 && ((c >> 8) & 0xFF) >= 0xC0 && ((c >> 16) & 0xFF) >= 0xC0;
+    }
   EXPECT_GT(white, 20);
   // No white before the text's left edge on its first rows.
   for (int y = 50; y < 52; ++y)

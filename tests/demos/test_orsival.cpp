@@ -171,13 +171,20 @@ TEST_F(Orsival, PictureToClipboardBitmapSvgAndPrinter) {
   ASSERT_FALSE(clip.isNull());
   EXPECT_EQ(clip.width(), r->Width());
 
-  // The save dialog has a filter and an empty name; the chosen name's extension becomes .bmp.
+  // The save dialog comes with the mask "*.bmp" as its name; the chosen name's extension
+  // becomes .bmp.  Confirmed with the mask left as the name, it writes nothing.
   TModalRequest seen;
+  d->Expect(TModalKind::mkSaveFile, [](TModalRequest& R) {
+    R.Files = {R.FileName};
+    return mrOk;
+  });
+  d->PopupChoice(r, "copy/To BMP File");
+  EXPECT_EQ(d->Pending(), 0u);
   d->ExpectFile(TModalKind::mkSaveFile, d->TempFile("data.xyz"), &seen);
   d->PopupChoice(r, "copy/To BMP File");
   EXPECT_EQ(seen.Filter, "Bitmap Files|*.bmp");
   EXPECT_EQ(seen.DefaultExt, "bmp");
-  EXPECT_EQ(seen.FileName, "");
+  EXPECT_EQ(seen.FileName, "*.bmp");
   const QImage bmp(QString::fromStdString(d->TempFile("data.bmp")));
   ASSERT_FALSE(bmp.isNull());
   EXPECT_EQ(bmp.convertToFormat(QImage::Format_RGB32), clip.convertToFormat(QImage::Format_RGB32));
@@ -187,7 +194,7 @@ TEST_F(Orsival, PictureToClipboardBitmapSvgAndPrinter) {
   d->PopupChoice(r, "copy/To WMF");
   EXPECT_EQ(seen.Filter, "SVG Files|*.svg");
   EXPECT_EQ(seen.DefaultExt, "svg");
-  EXPECT_EQ(seen.FileName, "");
+  EXPECT_EQ(seen.FileName, "*.svg");
   QSvgRenderer svg(QString::fromStdString(d->TempFile("cloud.svg")));
   EXPECT_TRUE(svg.isValid());
 
@@ -204,6 +211,39 @@ TEST_F(Orsival, PictureToClipboardBitmapSvgAndPrinter) {
   const QByteArray data = f.readAll();
   EXPECT_TRUE(data.startsWith("%PDF"));
   EXPECT_EQ(data.count("/Type /Page") - data.count("/Type /Pages"), 1);
+  Printer()->SetOutputFileName("");
+}
+
+// The print dialog's choice is where the page goes, and the axis names F1..F3 have on the
+// page the size they have on the screen (a 13-pixel font is 13/96 inch high).
+TEST_F(Orsival, PrintItGoesToTheChosenFileWithLabelsAtTheirSize) {
+  const std::string before = d->TempFile("before.pdf"), chosen = d->TempFile("chosen.pdf");
+  Printer()->SetOutputFileName(before);
+  TModalRequest seen;
+  d->Expect(TModalKind::mkPrint, [&](TModalRequest& R) {
+    seen = R;
+    R.FileName = chosen;
+    return mrOk;
+  });
+  // The label's height as drawn on the printer's canvas, in the picture's own (screen)
+  // pixels, taken when the display has drawn its axis names.
+  const int32_t screenHeight = [&] {
+    TBitmap b(1, 1);
+    b.Canvas()->Font()->Assign(r->Font());
+    return b.Canvas()->TextHeight("F1");
+  }();
+  int32_t printedHeight = 0;
+  r->OnDataRendered = [&](TObject*, TCanvas* c) {
+    if (IsPrinterCanvas(c)) printedHeight = c->TextHeight("F1");
+  };
+  d->Click(form->BButPrintit);
+  EXPECT_EQ(seen.FileName, before);  // the dialog shows where output goes now
+  EXPECT_FALSE(std::filesystem::exists(before));
+  QFile f(QString::fromStdString(chosen));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().startsWith("%PDF"));
+  EXPECT_EQ(Printer()->OutputFileName(), chosen);
+  EXPECT_NEAR(printedHeight, screenHeight, 1);  // hinted on the screen, not on the printer
   Printer()->SetOutputFileName("");
 }
 

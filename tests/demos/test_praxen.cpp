@@ -1,6 +1,8 @@
 // praxen: the contour plot's surface colours at its pivots, the functions, the colour maps,
 // the iso bars and their labels, the plot types, panning and "Zoom 1:1", the pivot
 // resolutions and the progress bar.
+#include <QApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -294,3 +296,31 @@ TEST_F(Praxen, MouseActionsAndPivotResolutions) {
     form->PBar1->SetPBarValue(0);
   }
 }
+
+namespace {
+
+// Tab walks the settings in the form's order, from "Mouse Action" on, and every stop shows
+// that it has the focus: each control's picture changes when the focus comes.
+TEST_F(Praxen, TabWalksTheFormsOrderAndEveryStopShows) {
+  form->SelectNext(nullptr, true, true);
+  TDriver::Wait(0);
+  // Radio buttons stand for their group.
+  auto stop = [this] {
+    TControl* c = form->ActiveControl();
+    if (c && dynamic_cast<TRadioButton*>(c)) c = c->Parent();
+    return c;
+  };
+  const std::vector<TControl*> expected = {form->RGMouseAction, form->RadioGroup1, form->RGPivotNum,
+                                           form->RGColorMap,    form->RGFunction,  form->SBarIsoHigh,
+                                           form->SBarIsoStart,  form->RGMouseAction};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(stop(), expected[i]) << i << ": " << (stop() ? stop()->Name() : "none");
+    TWinControl* focused = form->ActiveControl();
+    const QImage with = focused->Widget()->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    TDriver::Wait(0);
+    EXPECT_NE(focused->Widget()->grab().toImage(), with) << focused->Name() << " shows no focus";
+  }
+}
+
+}  // namespace

@@ -120,9 +120,9 @@ TEST_F(Quiba, StartsWithTheCleanSignalAndItsMagnitudeSpectrum) {
   EXPECT_EQ(form->Caption(), "QUIBA");
   EXPECT_EQ(form->ClientWidth(), 601);
   EXPECT_EQ(form->ClientHeight(), 498);
-  // "None": no window chosen, the transform keeps its rectangle.
+  // "None" shows with no window chosen; the transform keeps its rectangle.
   EXPECT_EQ(form->CBoxWind->ItemIndex(), -1);
-  EXPECT_EQ(form->CBoxWind->Text(), "");
+  EXPECT_EQ(form->CBoxWind->Text(), "None");
   EXPECT_EQ(form->QUIBA1->WeightingWindow(), TFastFourierWgtWin::fwRectangle);
   EXPECT_EQ(form->QUIBA1->SpectrumSize(), N);
   EXPECT_EQ(form->RGSpecType->ItemIndex(), 0);

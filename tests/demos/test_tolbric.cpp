@@ -118,6 +118,10 @@ struct Tolbric : ::testing::Test {
     QWidget* combo = qobject_cast<QComboBox*>(host) ? host : host->findChild<QComboBox*>();
     ASSERT_NE(combo, nullptr);
     combo->setFocus();
+    // The map takes a model only when the choice changes: a list already showing the item
+    // (the model list starts at "biquad. polynomial", the map at its own model) is moved
+    // away and back, as a user does.
+    if (Box->ItemIndex() == Index) QTest::keyClick(combo, Index > 0 ? Qt::Key_Up : Qt::Key_Down);
     while (Box->ItemIndex() > Index) QTest::keyClick(combo, Qt::Key_Up);
     while (Box->ItemIndex() < Index) QTest::keyClick(combo, Qt::Key_Down);
     TDriver::Wait(0);
@@ -133,6 +137,8 @@ struct Tolbric : ::testing::Test {
       EXPECT_TRUE(f->LblLatit->Visible());
       EXPECT_FALSE(f->RGGratType->Visible());
       EXPECT_EQ(f->LblLongLat->Caption(), "Longitude");
+      // Typing starts in the first field, whichever field was used last.
+      EXPECT_EQ(f->ActiveControl(), f->NIOLat);
       f->NIOLat->SetValue(Lat);
       f->NIOVal->SetValue(Long);
       return mrOk;
@@ -147,6 +153,7 @@ struct Tolbric : ::testing::Test {
       EXPECT_FALSE(f->NIOLat->Visible());
       EXPECT_FALSE(f->LblLatit->Visible());
       EXPECT_TRUE(f->RGGratType->Visible());
+      EXPECT_EQ(f->ActiveControl(), f->NIOVal);
       f->RGGratType->SetItemIndex(Kind == TGratLineKind::gtlParallel ? 1 : 0);
       f->NIOVal->SetValue(Value);
       return mrOk;
@@ -209,10 +216,10 @@ TEST_F(Tolbric, StartsWithOnlyTheLoadZoomAndExitControlsActing) {
                   {form->SBOops, false},         {form->SBAddLandmark, false},  {form->SBRemoveLM, false},
                   {form->BButLoadLM, false},     {form->BButSaveLM, false},     {form->SBarAngle, false}};
   for (const auto& c : controls) EXPECT_EQ(c.Control->Enabled(), c.Acts) << c.Control->Name();
-  // The model list shows the map's model.
+  // The model list starts at "biquad. polynomial" while the map keeps its own model.
   EXPECT_EQ(gm->CalibModel(), TCalibModel::cmParabolicIp);
-  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 0);
-  EXPECT_EQ(form->CBoxCalibModel->Text(), "parabol. interpolation");
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
+  EXPECT_EQ(form->CBoxCalibModel->Text(), "biquad. polynomial");
   EXPECT_EQ(form->CBoxMouseAct->Text(), "maPan");
   EXPECT_EQ(gm->MouseAction(), TMouseActMode::maPan);
   EXPECT_EQ(gm->ShowGraticule(), TShowGrat::sgPointsAndLines);
@@ -255,7 +262,7 @@ TEST_F(Tolbric, BlankPictureCalibratedWithTheBiquadraticModel) {
     EXPECT_FALSE(form->SBAddLandmark->Enabled());
     EXPECT_FALSE(form->SBRemoveLM->Enabled());
   }
-  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 0);
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
   CalibrateBiquadratic();
   EXPECT_TRUE(form->BButStoreMap->Enabled());
   ExpectReadings("biquadratic");
@@ -284,7 +291,7 @@ TEST_F(Tolbric, BlankPictureCalibratedByParabolicInterpolation) {
   ASSERT_EQ(d->Pending(), 0u);
   ASSERT_EQ(gm->CalibData().NumCalLines, 4);
   ExpectReadings("parabolic interpolation");
-  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 0);
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
 }
 
 TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
@@ -304,12 +311,23 @@ TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
   EXPECT_FALSE(form->BButClearMap->Enabled());
   LoadMap(File("cal.xml"));
   ASSERT_TRUE(form->BButClearMap->Enabled());
+  // "Clear Map" with the read-outs showing a position and a zoom: they do not stay.
+  d->Move(gm, CtlOf(48, 10));
+  ASSERT_FALSE(form->NLabLat->Empty());
+  d->Click(form->SBZoomIn);
+  ASSERT_NE(form->NLabMag->Value(), 1.0);
   d->Click(form->BButClearMap);
   EXPECT_EQ(gm->CalibModel(), TCalibModel::cmUndefined);
-  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), -1);
+  // The list keeps its choice, also after a new image.
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
+  for (TNumLab* n : {form->NLabLat, form->NLabLong, form->NLabX, form->NLabY}) EXPECT_TRUE(n->Empty()) << n->Name();
+  EXPECT_EQ(form->NLabMag->Value(), gm->Magnification());
   for (TControl* c : std::initializer_list<TControl*>{form->SBRemoveLM, form->SBAddLandmark, form->SBRemoveCalib,
                                                       form->SBAddCalib, form->BButStoreMap})
     EXPECT_FALSE(c->Enabled()) << c->Name();
+  LoadImage(Sample(tolbric::kSampleBlankImage));
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
+  EXPECT_EQ(form->CBoxCalibModel->Text(), "biquad. polynomial");
   d->Move(gm, CtlOf(48, 10));
   EXPECT_TRUE(form->NLabLat->Empty());
 
@@ -342,7 +360,7 @@ TEST_F(Tolbric, APointTheModelRefusesIsReported) {
   d->Click(form->BButClearMap);
   LoadImage(Sample(tolbric::kSampleBlankImage));
   ASSERT_EQ(gm->CalibModel(), TCalibModel::cmUndefined);
-  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), -1);
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
   d->Click(form->SBAddCalib);
   ExpectLatLong(48, 10);
   std::string text;
@@ -481,6 +499,18 @@ TEST_F(Tolbric, ZoomButtonsKeepTheCentre) {
   d->Drag(gm, TPoint{200, 300}, TPoint{200, 200});
   EXPECT_GT(gm->Magnification(), 1.0);
   EXPECT_DOUBLE_EQ(form->NLabMag->Value(), gm->Magnification());
+}
+
+// The committed sample holds quads only: read directly, it loads the image and calibrates
+// the map, and the answer is False, as it is for every document without a graticule.
+TEST_F(Tolbric, TheSampleOfQuadsLoadsAndAnswersFalse) {
+  const std::string doc = (fs::path(demos::SampleDir("tolbric")) / tolbric::kSampleMapDoc).string();
+  EXPECT_FALSE(gm->LoadCalDataFromXML(doc, ""));
+  EXPECT_EQ(gm->CalibData().NumCalLines, 0);
+  EXPECT_EQ(gm->CalibData().NumCalQuads, 9);
+  EXPECT_EQ(gm->CalibModel(), TCalibModel::cmBiquadraticPn);
+  EXPECT_EQ(gm->MapImgWidth(), kSize);
+  ExpectReadings("sample read directly");
 }
 
 TEST_F(Tolbric, LandmarkAddedSavedRemovedAndLoadedBack) {

@@ -239,6 +239,39 @@ TEST_F(Vardel, ContinuingAFinishedRunOrALoadedNetworkKeepsItsWeights) {
   EXPECT_EQ(Weights(), loaded);
 }
 
+// A file that is no network, or a network cut short, is reported; whatever the load left,
+// "Continue Trng" is enabled as after any loaded network.
+TEST_F(Vardel, ABadNetworkFileStillEnablesContinuing) {
+  d->Click(form->BButGenerate);
+  const std::string whole = ReadWholeFile(NetFile("whole.xml", 10, 200));
+  const struct {
+    const char* Name;
+    std::string Content;
+  } bads[] = {{"garbage.xml", "this is no network\n"}, {"cut.xml", whole.substr(0, whole.size() / 2)}};
+  for (const auto& b : bads) {
+    SCOPED_TRACE(b.Name);
+    const std::string name = d->TempFile(b.Name);
+    WriteFileAtomically(name, b.Content);
+    form->BButContTrain->SetEnabled(false);
+    std::vector<std::string> messages;
+    const TModalHook driver = SetModalHook([&](TModalRequest& R) {
+      if (R.Kind == TModalKind::mkOpenFile) {
+        R.FileName = name;
+        R.Files = {name};
+        return mrOk;
+      }
+      EXPECT_EQ(R.Kind, TModalKind::mkMessage);
+      messages.push_back(R.Text);
+      return mrOk;
+    });
+    d->Click(form->BButLoadNet);
+    SetModalHook(driver);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find(name), std::string::npos) << messages[0];
+    EXPECT_TRUE(form->BButContTrain->Enabled());
+  }
+}
+
 TEST_F(Vardel, ANetworkOfOtherWidthIsNotMappedNorTrained) {
   d->Click(form->BButGenerate);
   std::string text;
@@ -269,16 +302,29 @@ TEST_F(Vardel, TheSampleLoadsAndABadFileIsReported) {
   EXPECT_TRUE(form->BButTrainIt->Enabled());
   Train(3, 1);
 
-  const std::string bad = d->TempFile("broken.asc");
-  QFile f(QString::fromStdString(bad));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("title\r\n2\r\nthree\r\n");
-  f.close();
-  std::string text;
-  d->ExpectFile(TModalKind::mkOpenFile, bad);
-  d->ExpectMessage(mrOk, &text);
-  d->Click(form->BButLoad);
-  EXPECT_NE(text.find(bad), std::string::npos) << text;
+  // A file that cannot be read is reported with what is wrong in words, not a code.
+  const struct {
+    const char* Name;
+    const char* Content;  // nullptr: no such file
+    const char* Says;
+  } bads[] = {{"rows.asc", "title\r\n2\r\nthree\r\n", "bad number of rows"},
+              {"cols.asc", "title\r\nmany\r\n3\r\n", "bad number of columns"},
+              {"missing.asc", nullptr, "the file does not exist"}};
+  for (const auto& b : bads) {
+    const std::string bad = d->TempFile(b.Name);
+    if (b.Content) {
+      QFile f(QString::fromStdString(bad));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(b.Content);
+    }
+    std::string text;
+    d->ExpectFile(TModalKind::mkOpenFile, bad);
+    d->ExpectMessage(mrOk, &text);
+    d->Click(form->BButLoad);
+    EXPECT_NE(text.find(bad), std::string::npos) << text;
+    EXPECT_NE(text.find(b.Says), std::string::npos) << text;
+    EXPECT_EQ(text.find("error"), std::string::npos) << text;
+  }
 
   // A cancelled dialog still enables training.
   form->BButTrainIt->SetEnabled(false);

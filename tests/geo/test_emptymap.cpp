@@ -10,6 +10,7 @@
 
 #include "geo/QYR_geomap.h"
 #include "math/QYR_math1.h"
+#include "tests/support/ink.h"
 
 using namespace qyr;
 
@@ -119,7 +120,7 @@ TEST(EmptyMap, LabelFormatsBySpacing) {
   // The meridian's top label sits right above the frame, centred on the line.
   bool ink = false;
   for (int xx = x - wm / 2; xx < x + wm / 2; ++xx)
-    for (int yy = 0; yy < 24; ++yy) ink = ink || Px(m, xx, yy) == clBlack;
+    for (int yy = 0; yy < 24; ++yy) ink = ink || qyrtest::IsInk(Px(m, xx, yy), clBlack);
   EXPECT_TRUE(ink);
   EXPECT_TRUE(RowHas(m, 100, x, x + 1, clSilver) || RowHas(m, 101, x, x + 1, clSilver) ||
               RowHas(m, 102, x, x + 1, clSilver));

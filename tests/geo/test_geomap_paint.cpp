@@ -24,6 +24,7 @@
 #include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
+#include "tests/support/ink.h"
 
 using namespace qyr;
 
@@ -79,7 +80,7 @@ TEST_F(MapFixture, EmptyViewShowsBackgroundMessageAndBlackFrame) {
     int red = 0;
     for (int y = 1; y < 60; ++y)
       for (int x = 1; x < 300; ++x)
-        if (Aux(x, y) == TColor(clRed)) {
+        if (qyrtest::IsInk(Aux(x, y), TColor(clRed))) {
           ++red;
           EXPECT_TRUE(x >= 10 && x < 10 + tw && y >= 10 && y < 10 + th) << x << "," << y;
         }

@@ -5,6 +5,7 @@
 #include "gui/QYR_Colsel.h"
 #include "platform/Dialogs.h"
 #include "tests/gui/calsel_support.h"
+#include "tests/support/ink.h"
 
 using namespace qyr;
 using calsel::FormFixture;
@@ -123,7 +124,7 @@ TEST_F(ColSelTest, ItemsShowTheBarTheEditSignAndTheName) {
   // Some name ink right of the bar, none left of x = L + w + 6.
   int ink = 0;
   for (int y = 0; y < 18; ++y)
-    for (int x = 36; x < 150; ++x) ink += At(plain, x, y) == TColor(0);
+    for (int x = 36; x < 150; ++x) ink += qyrtest::IsInk(At(plain, x, y), TColor(0));
   EXPECT_GT(ink, 10);
   cs->SetColorBarWidth(-1);
   EXPECT_EQ(cs->ColorBarWidth(), 30);

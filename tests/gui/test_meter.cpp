@@ -12,6 +12,7 @@
 #include "gui/QYR_Meter.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
+#include "tests/support/ink.h"
 
 using namespace qyr;
 
@@ -350,12 +351,12 @@ TEST_F(MeterFixture, LogarithmicLabelsAndEmptiedLabelsKeepTheirTicks) {
   EXPECT_GE(tick, 1);
   int navy = 0;
   for (int y = where.Y; y < where.Y + 14; ++y)
-    for (int x = where.X; x < where.X + 20; ++x) navy += FromQRgb(img.pixel(x, y)) == TColor(0x800000);
+    for (int x = where.X; x < where.X + 20; ++x) navy += qyrtest::IsInk(FromQRgb(img.pixel(x, y)), TColor(0x800000));
   EXPECT_EQ(navy, 0);
   meter->OnBeforeDrawScaleLabel = nullptr;
   meter->Repaint();
   for (int y = where.Y; y < where.Y + 14; ++y)
-    for (int x = where.X; x < where.X + 20; ++x) navy += FromQRgb(img.pixel(x, y)) == TColor(0x800000);
+    for (int x = where.X; x < where.X + 20; ++x) navy += qyrtest::IsInk(FromQRgb(img.pixel(x, y)), TColor(0x800000));
   EXPECT_GT(navy, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
+#include "tests/support/ink.h"
 
 using namespace qyr;
 
@@ -292,7 +293,7 @@ TEST_F(NioFixture, OutOfRangeValuesShowTheWarningColours) {
   const QImage& img = nio->BackingImage();
   int red = 0;
   for (int y = 3; y < 25; ++y)
-    for (int x = 38; x < 114; ++x) red += FromQRgb(img.pixel(x, y)) == clRed;
+    for (int x = 38; x < 114; ++x) red += qyrtest::IsInk(FromQRgb(img.pixel(x, y)), clRed);
   EXPECT_GT(red, 0);
   nio->SetEnabled(false);
   EXPECT_EQ(At(35 + 5, 5), clSilver);

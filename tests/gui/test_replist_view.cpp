@@ -14,6 +14,7 @@
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/ink.h"
 
 using namespace qyr;
 
@@ -494,7 +495,7 @@ TEST_F(View, EmptyTableShowsItsMessageCentred) {
       for (int xx = x - 10; xx < x + w + 10; ++xx) {
         const bool inside = xx >= x && xx < x + w;
         const TColor p = Pixel(xx, yy);
-        if (p == clRed) ++red;
+        if (qyrtest::IsInk(p, clRed)) ++red;
         if (p != bg) (inside ? ink : outside)++;
       }
     EXPECT_GT(red, 3) << i;

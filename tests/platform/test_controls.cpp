@@ -2,7 +2,13 @@
 // hook, the clipboard and the printer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QListView>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -13,6 +19,7 @@
 #include <QWindow>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/Clipbrd.h"
 #include "platform/Controls.h"
@@ -20,6 +27,7 @@
 #include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
+#include "platform/StdCtrls.h"
 
 using namespace qyr;
 using SS = TShiftStateItem;
@@ -544,17 +552,154 @@ TEST(Forms, FixedFrameShowsAtTheSizeSetAfterTheBorderStyle) {
   }
 }
 
-// Classic filters ignore case as the library's masks do: every letter in both cases, and
-// Qt's own matching of the written pattern lists names in either case.
-TEST(Dialogs, FileFiltersIgnoreCase) {
-  EXPECT_EQ(QtFileFilter("Text files|*.txt;*.asc|All|*.*"),
-            "Text files (*.[tT][xX][tT] *.[aA][sS][cC]);;All (*)");
-  EXPECT_EQ(QtFileFilter("Maps|MAP_1?.Jpg"), "Maps ([mM][aA][pP]_1?.[jJ][pP][gG])");
-  const std::string f = QtFileFilter("Pictures|*.jpg");
-  const QString pattern = ToQString(f.substr(f.find('(') + 1, f.size() - f.find('(') - 2));
-  const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern));
-  for (const char* name : {"MAP.JPG", "map.jpg", "Map.JpG"}) EXPECT_TRUE(re.match(name).hasMatch()) << name;
-  for (const char* name : {"map.jpeg", "map.png", "jpg"}) EXPECT_FALSE(re.match(name).hasMatch()) << name;
+// What the real file dialog of a request shows: its folder, its chosen filter and the names
+// it lists, read once the folder has been read; the dialog is then cancelled.
+struct TShownFileDialog {
+  QString Folder, Filter;
+  QStringList Names;
+};
+TShownFileDialog ShowFileDialog(TModalRequest R) {
+  TShownFileDialog shown;
+  int tries = 0;
+  std::function<void()> look = [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* view = d ? d->findChild<QListView*>("listView") : nullptr;
+    const int rows = view ? view->model()->rowCount(view->rootIndex()) : 0;
+    if ((!d || rows == 0) && ++tries < 500) {
+      QTimer::singleShot(10, look);
+      return;
+    }
+    if (!d) return;
+    shown.Folder = d->directory().absolutePath();
+    shown.Filter = d->selectedNameFilter();
+    for (int i = 0; i < rows; ++i) shown.Names << view->model()->index(i, 0, view->rootIndex()).data().toString();
+    shown.Names.sort();
+    d->reject();
+  };
+  QTimer::singleShot(0, look);
+  const TModalHook old = SetModalHook(TModalHook{});
+  EXPECT_EQ(RunModal(R), mrCancel);
+  SetModalHook(old);
+  return shown;
+}
+
+// Filters show their patterns as written and list names in either case; a mask given as
+// the file name chooses the filter of that mask; without a folder the dialog opens in the
+// user's documents (or home) folder, not where the program was started.
+TEST(Dialogs, FileFiltersShowThePatternAndMatchEitherCase) {
+  EXPECT_EQ(QtFileFilter("Text files|*.txt;*.asc|All|*.*"), "Text files (*.txt *.asc);;All (*)");
+  EXPECT_EQ(QtFileFilter("XML Files|*.xml"), "XML Files (*.xml)");
+  QTemporaryDir dir;
+  for (const char* name : {"MAP.JPG", "map.jpg", "Map.JpG", "map.jpeg", "notes.txt"}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  TModalRequest r;
+  r.Kind = TModalKind::mkOpenFile;
+  r.Filter = "Pictures|*.jpg|Text|*.txt";
+  r.InitialDir = dir.path().toStdString();
+  TShownFileDialog shown = ShowFileDialog(r);
+  EXPECT_EQ(shown.Filter, "Pictures (*.jpg)");
+  EXPECT_EQ(shown.Names, (QStringList{"MAP.JPG", "Map.JpG", "map.jpg"}));
+
+  r.Kind = TModalKind::mkSaveFile;
+  r.FileName = dir.filePath("*.TXT").toStdString();
+  r.InitialDir.clear();
+  shown = ShowFileDialog(r);
+  EXPECT_EQ(shown.Filter, "Text (*.txt)");
+  EXPECT_EQ(shown.Names, QStringList{"notes.txt"});
+
+  r.FileName = "*.txt";
+  shown = ShowFileDialog(r);
+  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  EXPECT_EQ(shown.Folder, QDir(!docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath()).absolutePath());
+}
+
+// A mask left as the chosen name is no file: the dialog chose nothing.
+TEST(Dialogs, AMaskAsTheAnswerChoosesNoFile) {
+  TSaveDialog d(nullptr);
+  d.SetFilter("Bitmap Files|*.bmp");
+  d.SetFileName("*.bmp");
+  const TModalHook old = SetModalHook([](TModalRequest& R) {
+    R.Files = {R.FileName};
+    return mrOk;
+  });
+  EXPECT_FALSE(d.Execute());
+  SetModalHook(old);
+}
+
+// The print dialog's choice of a file is where the output goes; answered as it came, the
+// output stays where it was.
+TEST(Printer, ThePrintDialogsFileIsTheOutput) {
+  QTemporaryDir dir;
+  const std::string first = dir.filePath("first.pdf").toStdString(), chosen = dir.filePath("chosen.pdf").toStdString();
+  Printer()->SetOutputFileName(first);
+  TPrintDialog pd(nullptr);
+  std::string offered;
+  const TModalHook old = SetModalHook([&](TModalRequest& R) {
+    offered = R.FileName;
+    return mrOk;
+  });
+  EXPECT_TRUE(pd.Execute());
+  EXPECT_EQ(offered, first);
+  EXPECT_EQ(Printer()->OutputFileName(), first);
+  SetModalHook([&](TModalRequest& R) {
+    R.FileName = chosen;
+    return mrOk;
+  });
+  EXPECT_TRUE(pd.Execute());
+  SetModalHook(old);
+  EXPECT_EQ(Printer()->OutputFileName(), chosen);
+  EXPECT_TRUE(Printer()->PrintsToFile());
+  Printer()->SetOutputFileName("");
+}
+
+// Without a printer or a choice, the page goes to the user's own documents folder (made
+// when missing), never to a fixed name in the shared temporary folder.
+TEST(Printer, TheDefaultFileIsTheUsersOwn) {
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+  TPrinter* p = Printer();
+  p->SetOutputFileName("");
+  const std::string expected = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                   .filePath("qyr-print.pdf")
+                                   .toStdString();
+  if (!p->PrintsToFile()) GTEST_SKIP() << "a system printer is installed";
+  EXPECT_EQ(p->OutputFileName(), expected);
+  EXPECT_EQ(expected.rfind(home.path().toStdString(), 0), 0u) << expected;
+  p->BeginDoc();
+  p->Canvas()->Rectangle(0, 0, 100, 100);
+  p->EndDoc();
+  EXPECT_TRUE(std::filesystem::exists(expected));
+  qputenv("HOME", oldHome);
+  if (oldXdg.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+  p->SetOutputFileName("");
+}
+
+// A drop-down list shows a text that is none of its items with no item selected.
+TEST(Controls, DropDownListShowsATextThatIsNoItem) {
+  TForm f(nullptr);
+  auto* cb = new TComboBox(&f);
+  cb->SetParent(&f);
+  cb->SetStyle(TComboBoxStyle::csDropDownList);
+  cb->SetBounds(0, 0, 140, 24);
+  for (const char* s : {"Rectangle", "Triangle"}) cb->Items()->Add(s);
+  f.Show();
+  const QImage blank = cb->Widget()->grab().toImage();
+  cb->SetText("None");
+  EXPECT_EQ(cb->ItemIndex(), -1);
+  EXPECT_EQ(cb->Text(), "None");
+  EXPECT_NE(cb->Widget()->grab().toImage(), blank);
+  cb->SetText("Triangle");
+  EXPECT_EQ(cb->ItemIndex(), 1);
+  EXPECT_EQ(cb->Text(), "Triangle");
+  cb->SetItemIndex(-1);
+  EXPECT_EQ(cb->Text(), "");
 }
 
 TEST(Dialogs, ModalFormAndRunWithoutHookUseTheirOwnLoops) {

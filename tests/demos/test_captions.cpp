@@ -1,0 +1,193 @@
+// Every form of every program: no caption or left text is wider than the room its control
+// gives it, and no label's text runs under a control beside it.  The room of each
+// kind of control is the one its painting leaves for the text.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demos/brunol/mainfrm.h"
+#include "demos/dorwin/mainfrm.h"
+#include "demos/fenwist/mainfrm.h"
+#include "demos/haldric/frmmain.h"
+#include "demos/jorvel/ushared.h"
+#include "demos/kestral/mainfrm.h"
+#include "demos/launcher/QYR_launcher.h"
+#include "demos/lumvar/umainfrm.h"
+#include "demos/munsey/mainfrm.h"
+#include "demos/nobrek/uplot3d.h"
+#include "demos/orsival/Rot3data.h"
+#include "demos/orsival/uinfo.h"
+#include "demos/pentrix/mainfrm.h"
+#include "demos/praxen/mainfrm.h"
+#include "demos/quiba/frmquiba.h"
+#include "demos/skelmor/mainfrm.h"
+#include "demos/tolbric/mainform.h"
+#include "demos/vardel/ukohonen.h"
+#include "gui/QYR_NumLab.h"
+#include "platform/ExtCtrls.h"
+#include "platform/StdCtrls.h"
+#include "tests/demos/driver.h"
+
+using namespace qyr;
+
+namespace {
+
+// The text as drawn: "&&" shows one ampersand, a single "&" marks the hot key.
+std::string Shown(const std::string& Caption) {
+  std::string out;
+  for (std::size_t i = 0; i < Caption.size(); ++i) {
+    if (Caption[i] == '&' && i + 1 < Caption.size()) ++i;
+    out += Caption[i];
+  }
+  return out;
+}
+
+class TCaptionWalk {
+ public:
+  std::vector<std::string> Findings;
+
+  void Form(TForm* F) {
+    Walk(F, F->Name());
+    for (int32_t i = 0; i < F->ComponentCount(); ++i)
+      if (auto* other = dynamic_cast<TForm*>(F->Components(i))) Form(other);
+  }
+
+ private:
+  int32_t Width(TControl* C, const std::string& Text) {
+    FMeasure.Canvas()->SetFont(C->Font());
+    return FMeasure.Canvas()->TextWidth(Shown(Text));
+  }
+  void Need(const std::string& Where, TControl* C, const std::string& Text, int32_t Need, int32_t Room) {
+    if (Need > Room)
+      Findings.push_back(Where + "." + C->Name() + ": \"" + Text + "\" needs " + std::to_string(Need) +
+                         " pixels, has " + std::to_string(Room));
+  }
+
+  void Walk(TWinControl* Parent, const std::string& Where) {
+    for (int32_t i = 0; i < Parent->ControlCount(); ++i) {
+      TControl* c = Parent->Controls(i);
+      Check(c, Where);
+      if (auto* w = dynamic_cast<TWinControl*>(c)) Walk(w, Where);
+    }
+    Overlaps(Parent, Where);
+  }
+
+  void Check(TControl* C, const std::string& Where) {
+    if (auto* cb = dynamic_cast<TCheckBox*>(C)) {
+      // The mark and its gap take 17 pixels.
+      if (!cb->WordWrap()) Need(Where, C, cb->Caption(), 17 + Width(C, cb->Caption()), C->ClientWidth());
+    } else if (auto* rb = dynamic_cast<TRadioButton*>(C)) {
+      if (!rb->WordWrap()) Need(Where, C, rb->Caption(), 17 + Width(C, rb->Caption()), C->ClientWidth());
+    } else if (auto* gb = dynamic_cast<TCustomGroupBox*>(C)) {
+      // The caption starts 8 pixels in and keeps the frame's corner free on the right.
+      if (!gb->Caption().empty()) Need(Where, C, gb->Caption(), 16 + Width(C, gb->Caption()), C->ClientWidth());
+    } else if (auto* l = dynamic_cast<TCustomLabel*>(C)) {
+      if (!l->WordWrap() && !l->AutoSize()) Need(Where, C, l->Caption(), Width(C, l->Caption()), C->Width());
+    } else if (auto* bb = dynamic_cast<TBitBtn*>(C)) {
+      const int32_t g = bb->Glyph()->Empty() ? 0 : bb->Glyph()->Width() / std::max<int32_t>(1, bb->NumGlyphs());
+      const int32_t gap = g > 0 && !bb->Caption().empty() ? std::max(bb->Spacing(), 0) : 0;
+      Need(Where, C, bb->Caption(), 8 + g + gap + Width(C, bb->Caption()), C->Width());
+    } else if (auto* b = dynamic_cast<TButton*>(C)) {
+      Need(Where, C, b->Caption(), 8 + Width(C, b->Caption()), C->Width());
+    } else if (auto* sb = dynamic_cast<TSpeedButton*>(C)) {
+      const int32_t g = sb->Glyph()->Empty() ? 0 : sb->Glyph()->Width() / std::max<int32_t>(1, sb->NumGlyphs());
+      const int32_t gap = g > 0 && !sb->Caption().empty() ? std::max(sb->Spacing(), 0) : 0;
+      Need(Where, C, sb->Caption(), 8 + g + gap + Width(C, sb->Caption()), C->Width());
+    } else if (auto* n = dynamic_cast<TNumLab*>(C)) {
+      // The left text starts 7 pixels in, the box at the left space.
+      if (!n->LeftText().empty() && n->LeftTextAlignment() == TAlignment::taLeftJustify)
+        Need(Where, C, n->LeftText(), 8 + Width(C, n->LeftText()), n->LeftSpace());
+    }
+  }
+
+  // A label's text under a windowed control beside it (which paints over it), and two
+  // windowed controls beside each other that overlap.
+  void Overlaps(TWinControl* Parent, const std::string& Where) {
+    std::vector<TControl*> shown;
+    for (int32_t i = 0; i < Parent->ControlCount(); ++i)
+      if (Parent->Controls(i)->Visible() && Parent->Controls(i)->Align() == TAlign::alNone)
+        shown.push_back(Parent->Controls(i));
+    auto meets = [](const TRect& a, const TRect& b) {
+      return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+    };
+    for (TControl* a : shown) {
+      TRect ra = a->BoundsRect();
+      auto* la = dynamic_cast<TCustomLabel*>(a);
+      if (la) {
+        if (la->Caption().empty()) continue;
+        ra.Right = ra.Left + std::min(Width(a, la->Caption()), a->Width());
+      }
+      for (TControl* b : shown) {
+        if (a == b || dynamic_cast<TWinControl*>(b) == nullptr) continue;
+        if (!la && (dynamic_cast<TWinControl*>(a) == nullptr || a > b)) continue;
+        if (meets(ra, b->BoundsRect()))
+          Findings.push_back(Where + "." + a->Name() + " runs under " + b->Name());
+      }
+    }
+  }
+
+  TBitmap FMeasure{1, 1};
+};
+
+TEST(Captions, EveryFormGivesEachCaptionItsRoom) {
+  const std::vector<std::function<TForm*()>> programs = {
+      [] { return new vardel::TFrmSOM(nullptr); },
+      [] { return new munsey::TForm1(nullptr); },
+      [] { return new tolbric::TFrmMap(nullptr); },
+      [] { return new praxen::TForm1(nullptr); },
+      [] { return new quiba::TForm1(nullptr); },
+      [] { return new dorwin::TForm1(nullptr); },
+      [] { return new skelmor::TForm1(nullptr); },
+      [] { return new brunol::TForm1(nullptr); },
+      [] { return new fenwist::TForm1(nullptr); },
+      [] { return new haldric::TForm1(nullptr); },
+      [] { return new jorvel::TFrmShared(nullptr); },
+      [] { return new kestral::TForm1(nullptr); },
+      [] { return new lumvar::TForm1(nullptr); },
+      [] { return new nobrek::TForm1(nullptr); },
+      [] {
+        auto* f = new orsival::TForm1(nullptr);
+        new orsival::TFrmInfo(f);
+        return f;
+      },
+      [] { return new pentrix::TForm1(nullptr); },
+      [] { return new demos::launcher::TLauncherForm(nullptr, "."); },
+  };
+  TCaptionWalk walk;
+  for (const auto& make : programs) {
+    std::unique_ptr<TForm> f(make());
+    walk.Form(f.get());
+  }
+  std::string all;
+  for (const auto& s : walk.Findings) all += s + "\n";
+  EXPECT_TRUE(walk.Findings.empty()) << all;
+}
+
+// The walk itself finds what it looks for: a check box too narrow for its caption, a
+// label whose text runs under the field beside it.
+TEST(Captions, TheWalkReportsACutCaptionAndACoveredLabel) {
+  TForm f(nullptr);
+  f.SetName("Probe");
+  auto* cb = new TCheckBox(&f);
+  cb->SetName("Narrow");
+  cb->SetParent(&f);
+  cb->SetBounds(0, 0, 40, 18);
+  cb->SetCaption("Show Short Tickmarks");
+  auto* l = new TLabel(&f);
+  l->SetName("Lbl");
+  l->SetParent(&f);
+  l->SetBounds(0, 40, 20, 16);
+  l->SetCaption("x size:");
+  auto* e = new TEdit(&f);
+  e->SetName("Field");
+  e->SetParent(&f);
+  e->SetBounds(20, 38, 60, 21);
+  TCaptionWalk walk;
+  walk.Form(&f);
+  ASSERT_EQ(walk.Findings.size(), 2u);
+  EXPECT_NE(walk.Findings[0].find("Probe.Narrow: \"Show Short Tickmarks\""), std::string::npos) << walk.Findings[0];
+  EXPECT_EQ(walk.Findings[1], "Probe.Lbl runs under Field");
+}
+
+}  // namespace
