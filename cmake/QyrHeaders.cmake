@@ -82,9 +82,12 @@ function(qyr_pkgconfig target folder description)
     "Requires: ${_requires}\n"
     "Libs: -L\${libdir} -l${target}\n"
     "Cflags: -I\${includedir}/qyr\n")
+  # Written first into a folder of its own for each prefix, so that installs into two
+  # prefixes at once (the install tests) do not write over each other's file.
   install(CODE "
     set(QYR_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    configure_file(\"${_pc}\" \"${CMAKE_BINARY_DIR}/pkgconfig/install/${target}.pc\" @ONLY)
-    file(INSTALL \"${CMAKE_BINARY_DIR}/pkgconfig/install/${target}.pc\"
-         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")")
+    string(MD5 _qyr_prefix_id \"\${CMAKE_INSTALL_PREFIX}\")
+    set(_qyr_pc \"${CMAKE_BINARY_DIR}/pkgconfig/install/\${_qyr_prefix_id}/${target}.pc\")
+    configure_file(\"${_pc}\" \"\${_qyr_pc}\" @ONLY)
+    file(INSTALL \"\${_qyr_pc}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")")
 endfunction()

@@ -48,9 +48,9 @@ class TMapForm : public TForm {
     List->SetWidth(260);
     List->SetNrOfColumns(3);
     List->SetNrOfRows(static_cast<int32_t>(std::size(kTowns)));
-    List->SetElem(1, 0, "Town");  // row 0: the column headers
-    List->SetElem(2, 0, "Latitude");
-    List->SetElem(3, 0, "Longitude");
+    List->SetColName(1, "Town");
+    List->SetColName(2, "Latitude");
+    List->SetColName(3, "Longitude");
 
     Map = new TGeoMap(this);
     Map->SetName("Map");

@@ -59,6 +59,7 @@ class TViewerForm : public TForm {
     Graph->SetParent(this);
     Graph->SetAlign(TAlign::alClient);
     Graph->SetDisplayMode(TCGDispMode::dmHeteroOnly);
+    Graph->SetMaxBondLeng(60);  // pixels: small molecules are not blown up to the window
 
     bool read = false;
     if (MolFile.empty()) {
