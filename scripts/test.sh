@@ -20,6 +20,9 @@ JOBS=${QYR_JOBS:-$(nproc)}
 if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD"
 fi
+# The test programs include precompiled headers (cmake/QyrPch.cmake), which the cache
+# accepts only with this sloppiness.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 export QT_QPA_PLATFORM=offscreen
 if [ "$SANITIZE" = 1 ]; then
   BUILD=${QYR_BUILD_DIR:-build/sanitize}
@@ -32,7 +35,9 @@ if [ "$SANITIZE" = 1 ]; then
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
   BUILD=${QYR_BUILD_DIR:-build/test}
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQYR_BUILD_TESTS=ON >/dev/null
+  # QYR_DEBUG_INFO=-g1 (as CI sets it) keeps line tables only: the same code, built faster.
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 ${QYR_DEBUG_INFO:--g} -DNDEBUG" -DQYR_BUILD_TESTS=ON >/dev/null
 fi
 cmake --build "$BUILD" -j "$JOBS"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300
