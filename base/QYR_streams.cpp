@@ -281,46 +281,54 @@ double ScanStreamFPNum(TStream* Stream, bool AllowExp, int32_t DecPSep) {
 
 // ---------------------------------------------------------------- XML tags
 
-std::string ScanForXMLAttrib(const std::string& Attribs, const std::string& AttName) {
-  std::string want(AttName);
-  for (char& c : want) c = LowerAscii(c);
-  const std::size_t len = Attribs.size();
+std::vector<std::pair<std::string_view, std::string_view>> SplitXMLAttribs(std::string_view a) {
+  std::vector<std::pair<std::string_view, std::string_view>> items;
+  const std::size_t len = a.size();
   auto white = [](char c) { return static_cast<uint8_t>(c) <= 32; };
   std::size_t i = 0;
   while (i < len) {
     // The name: everything up to "=", stripped; a double quote in it is an error.
     std::size_t nb = i;
-    while (i < len && Attribs[i] != '=') {
-      if (Attribs[i] == '"') return {};
+    while (i < len && a[i] != '=') {
+      if (a[i] == '"') return items;
       ++i;
     }
-    if (i >= len) return {};
+    if (i >= len) return items;
     std::size_t ne = i;
-    while (nb < ne && white(Attribs[nb])) ++nb;
-    while (ne > nb && white(Attribs[ne - 1])) --ne;
-    std::string name = Attribs.substr(nb, ne - nb);
-    for (char& c : name) c = LowerAscii(c);
+    while (nb < ne && white(a[nb])) ++nb;
+    while (ne > nb && white(a[ne - 1])) --ne;
+    const std::string_view name = a.substr(nb, ne - nb);
     ++i;  // "="
-    while (i < len && white(Attribs[i])) ++i;
-    std::string value;
+    while (i < len && white(a[i])) ++i;
+    std::string_view value;
     if (i < len) {
-      if (Attribs[i] == '"') {
-        std::size_t q = Attribs.find('"', i + 1);
-        std::size_t e = q == std::string::npos ? len : q;
-        value = Attribs.substr(i + 1, e - i - 1);
-        i = q == std::string::npos ? len : q + 1;
-      } else if (Attribs[i] == '=') {
-        return {};
+      if (a[i] == '"') {
+        const std::size_t q = a.find('"', i + 1);
+        const std::size_t e = q == std::string_view::npos ? len : q;
+        value = a.substr(i + 1, e - i - 1);
+        i = q == std::string_view::npos ? len : q + 1;
+      } else if (a[i] == '=') {
+        return items;
       } else {
-        std::size_t b = i;
-        while (i < len && !white(Attribs[i]) && Attribs[i] != '"') {
-          if (Attribs[i] == '=') return {};
+        const std::size_t b = i;
+        while (i < len && !white(a[i]) && a[i] != '"') {
+          if (a[i] == '=') return items;
           ++i;
         }
-        value = Attribs.substr(b, i - b);
+        value = a.substr(b, i - b);
       }
     }
-    if (name == want) return value;
+    items.emplace_back(name, value);
+  }
+  return items;
+}
+
+std::string ScanForXMLAttrib(const std::string& Attribs, const std::string& AttName) {
+  for (const auto& [name, value] : SplitXMLAttribs(Attribs)) {
+    if (name.size() != AttName.size()) continue;
+    std::size_t k = 0;
+    while (k < name.size() && LowerAscii(name[k]) == LowerAscii(AttName[k])) ++k;
+    if (k == name.size()) return std::string(value);
   }
   return {};
 }

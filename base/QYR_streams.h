@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
@@ -55,7 +56,13 @@ double ScanStreamFPNum(TStream* Stream, bool AllowExp, int32_t DecPSep);
 
 // ---------------------------------------------------------------- XML tags
 
-// The value of attribute AttName (any case) in an attribute text; empty when absent.
+// The attributes of an attribute text in their order, as (name, value) views of it: a
+// name is everything up to "=", stripped of blanks; a quoted value runs up to the next
+// double quote, an unquoted one up to the next blank.  A malformed name or value (a quote in
+// a name, "=" where a value starts) ends the list.  The views point into Attribs.
+std::vector<std::pair<std::string_view, std::string_view>> SplitXMLAttribs(std::string_view Attribs);
+// The value of attribute AttName (any case) in an attribute text; empty when absent.  The
+// first of equal names counts.
 std::string ScanForXMLAttrib(const std::string& Attribs, const std::string& AttName);
 // Text made safe for an attribute value or element content of the library's documents:
 // "&", "<", ">", the quotes and control characters become entities.

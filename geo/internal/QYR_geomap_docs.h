@@ -101,16 +101,12 @@ inline std::string CutChars(const std::string& s, std::size_t n) {
   return s;
 }
 
-// The attributes of a tag split once into (name, value) views of the attribute text,
-// read as ScanForXMLAttrib reads them: names without regard to case, a quoted value up to
-// the next double quote, an unquoted one up to the next blank; the first of equal names
-// counts; a malformed name ends the list.  The text must outlive the object.
+// The attributes of a tag split once into (name, value) views of the attribute text, as
+// SplitXMLAttribs splits them: names without regard to case; the first of equal names
+// counts.  The text must outlive the object.
 class TAttribs {
  public:
-  explicit TAttribs(const std::string& Text) {
-    FItems.reserve(32);
-    Split(Text);
-  }
+  explicit TAttribs(const std::string& Text) : FItems(SplitXMLAttribs(Text)) {}
   // The value of the attribute with the lower-case name Name; empty when absent.
   std::string Get(std::string_view Name) const {
     bool found;
@@ -132,44 +128,6 @@ class TAttribs {
 
  private:
   static char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-  void Split(std::string_view a) {
-    const std::size_t len = a.size();
-    auto white = [](char c) { return static_cast<uint8_t>(c) <= 32; };
-    std::size_t i = 0;
-    while (i < len) {
-      std::size_t nb = i;
-      while (i < len && a[i] != '=') {
-        if (a[i] == '"') return;
-        ++i;
-      }
-      if (i >= len) return;
-      std::size_t ne = i;
-      while (nb < ne && white(a[nb])) ++nb;
-      while (ne > nb && white(a[ne - 1])) --ne;
-      std::string_view name = a.substr(nb, ne - nb);
-      ++i;
-      while (i < len && white(a[i])) ++i;
-      std::string_view value;
-      if (i < len) {
-        if (a[i] == '"') {
-          std::size_t q = a.find('"', i + 1);
-          std::size_t e = q == std::string_view::npos ? len : q;
-          value = a.substr(i + 1, e - i - 1);
-          i = q == std::string_view::npos ? len : q + 1;
-        } else if (a[i] == '=') {
-          return;
-        } else {
-          std::size_t b = i;
-          while (i < len && !white(a[i]) && a[i] != '"') {
-            if (a[i] == '=') return;
-            ++i;
-          }
-          value = a.substr(b, i - b);
-        }
-      }
-      FItems.emplace_back(name, value);
-    }
-  }
   std::vector<std::pair<std::string_view, std::string_view>> FItems;
 };
 
