@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Export.h"
+
+QYR_PUBLIC_BEGIN
 namespace qyr {
 
 template <class... Args>
@@ -47,3 +50,4 @@ class TWatchers {
 };
 
 }  // namespace qyr
+QYR_PUBLIC_END

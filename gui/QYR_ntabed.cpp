@@ -64,6 +64,7 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
 TNTabEd::~TNTabEd() {
   FDestroying = true;
   *FAlive = false;
+  *FHookLink = nullptr;
   if (Data) {
     UnhookTable(Data);
     if (FExtMatAssigned)
@@ -76,14 +77,17 @@ TNTabEd::~TNTabEd() {
 
 // The handler the editor puts on one of its table's events: the editor's own method, then
 // the handler the event had before (of this moment: it may be replaced meanwhile).  Its
-// type tells whether the event still calls this editor.
+// type tells whether the event still calls this editor.  Once the editor has let go of the
+// table the hook does nothing, wherever another handler has kept it.
 template <auto Own, auto Chained>
 struct TNTabEd::THook {
-  TNTabEd* Editor;
+  std::shared_ptr<TNTabEd*> Link;
   template <class... A>
   void operator()(A... a) const {
-    const auto chained = Editor->FChained.*Chained;
-    (Editor->*Own)(a...);
+    TNTabEd* editor = *Link;
+    if (!editor) return;
+    const auto chained = editor->FChained.*Chained;
+    (editor->*Own)(a...);
     if (chained) chained(a...);
   }
 };
@@ -99,17 +103,17 @@ void Chain(Event& E, Event& Kept, const Hook& H) {
 template <class Hook, class Event>
 void Unchain(Event& E, Event& Kept, const TNTabEd* Editor) {
   const Hook* h = E.template target<Hook>();
-  if (h && h->Editor == Editor) E = Kept;
+  if (h && *h->Link == Editor) E = Kept;
   Kept = nullptr;
 }
 }  // namespace
 
 void TNTabEd::HookTable(TDataTable* T) {
-  Chain(T->OnSortExchange, FChained.SortExchange, HSort{this});
-  Chain(T->OnResize, FChained.Resize, HResize{this});
-  Chain(T->OnChange, FChained.Change, HChange{this});
-  Chain(T->OnChangeSetup, FChained.ChangeSetup, HSetup{this});
-  Chain(T->OnPercentDone, FChained.PercentDone, HPercent{this});
+  Chain(T->OnSortExchange, FChained.SortExchange, HSort{FHookLink});
+  Chain(T->OnResize, FChained.Resize, HResize{FHookLink});
+  Chain(T->OnChange, FChained.Change, HChange{FHookLink});
+  Chain(T->OnChangeSetup, FChained.ChangeSetup, HSetup{FHookLink});
+  Chain(T->OnPercentDone, FChained.PercentDone, HPercent{FHookLink});
 }
 
 void TNTabEd::UnhookTable(TDataTable* T) {
@@ -118,6 +122,8 @@ void TNTabEd::UnhookTable(TDataTable* T) {
   Unchain<HChange>(T->OnChange, FChained.Change, this);
   Unchain<HSetup>(T->OnChangeSetup, FChained.ChangeSetup, this);
   Unchain<HPercent>(T->OnPercentDone, FChained.PercentDone, this);
+  *FHookLink = nullptr;
+  FHookLink = std::make_shared<TNTabEd*>(this);
 }
 
 void TNTabEd::MakeOwnTable() {
@@ -155,6 +161,8 @@ void TNTabEd::Notification(TComponent* AComponent, TOperation Operation) {
     // The attached table is going away: drop it (its events are not touched any more)
     // and go on with a table of our own.
     FChained = TChained();
+    *FHookLink = nullptr;
+    FHookLink = std::make_shared<TNTabEd*>(this);
     Data = nullptr;
     FExtMatAssigned = false;
     if (FDestroying) return;

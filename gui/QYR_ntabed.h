@@ -381,6 +381,9 @@ class TNTabEd : public TCustomGrid {
   using HSetup = THook<&TNTabEd::SetupHasChanged, &TChained::ChangeSetup>;
   using HPercent = THook<&TNTabEd::NTPercDone, &TChained::PercentDone>;
   TChained FChained;
+  // The editor as its hooks see it; cleared when the editor lets go of a table, so that a
+  // hook another handler kept (and may put back later) calls no editor any more.
+  std::shared_ptr<TNTabEd*> FHookLink = std::make_shared<TNTabEd*>(this);
   TNotifyEvent FDetachedChange;  // the table's OnChange while the editor holds it back
   void SetEditing(bool On);
   // Commands

@@ -118,12 +118,15 @@ void TKohonen::SaveAsXMLFile(const std::string& FileName, const std::string& Dat
 // Reads one network's document from a line-and-tag source into a TKohonen.  The map
 // sizes read are kept aside until the storage is sized (at the first cell or meanstddev
 // element, or when reading ends), so that the sizes and the storage always agree; sizes
-// beyond the limits end reading with false before anything is allocated.
+// beyond the limits end reading with false before anything is allocated.  The class is
+// named in the network's public header (as its friend), which exports it; it belongs to
+// this file alone, so its members are kept out of the library's exports one by one.
+#define QYR_FILE_LOCAL __attribute__((visibility("hidden")))
 class TKohonenXMLReader {
  public:
   explicit TKohonenXMLReader(TKohonen& k) : K(k), PX(k.FSizeX), PY(k.FSizeY), PS(k.FNrInSens) {}
 
-  bool Read(TLineSource& src, const std::string& DataID) {
+  QYR_FILE_LOCAL bool Read(TLineSource& src, const std::string& DataID) {
     std::string root;
     if (!FindDocumentRoot(src, "kohonen", DataID, root)) return false;
     K.FNeedsData = true;  // the network changes; its training data are not in the document
@@ -133,7 +136,7 @@ class TKohonenXMLReader {
   }
 
  private:
-  bool ReadElements(TLineSource& src) {
+  QYR_FILE_LOCAL bool ReadElements(TLineSource& src) {
     std::string att, content;
     for (;;) {
       const int32_t tag = src.NextTag(KohonenTags(), att, content);
@@ -197,7 +200,7 @@ class TKohonenXMLReader {
 
   // A size within 1..limit whose weight count stays within the limit; once the storage
   // is sized, only the size it has.
-  bool SetSize(int32_t& target, int32_t v, int32_t limit) {
+  QYR_FILE_LOCAL bool SetSize(int32_t& target, int32_t v, int32_t limit) {
     if (v < 1 || v > limit) return false;
     const int32_t old = target;
     target = v;
@@ -208,7 +211,7 @@ class TKohonenXMLReader {
     return true;
   }
 
-  void SizeStorage() {
+  QYR_FILE_LOCAL void SizeStorage() {
     if (Sized) return;
     Sized = true;
     K.FKohMat->Resize(PX, PY, PS);
