@@ -157,9 +157,15 @@ void TDataTable::ResizeHeaders(int32_t NrCols, int32_t NrRows) {
   for (std::size_t c = 0; c < cc; ++c)
     std::copy_n(FCState.begin() + static_cast<std::ptrdiff_t>(c * orr), rr,
                 st.begin() + static_cast<std::ptrdiff_t>(c * nr));
-  std::vector<TDTNameStr> cn(FColName.begin(), FColName.begin() + static_cast<std::ptrdiff_t>(cc));
+  // The names are reserved at their final size: growing a million of them by doubling
+  // would hold the old and the new array at once.
+  std::vector<TDTNameStr> cn;
+  cn.reserve(nc);
+  cn.assign(FColName.begin(), FColName.begin() + static_cast<std::ptrdiff_t>(cc));
   for (std::size_t k = cc; k < nc; ++k) cn.push_back(DefaultName('C', static_cast<int32_t>(k + 1)));
-  std::vector<TDTNameStr> rn(FRowName.begin(), FRowName.begin() + static_cast<std::ptrdiff_t>(rr));
+  std::vector<TDTNameStr> rn;
+  rn.reserve(nr);
+  rn.assign(FRowName.begin(), FRowName.begin() + static_cast<std::ptrdiff_t>(rr));
   for (std::size_t k = rr; k < nr; ++k) rn.push_back(DefaultName('R', static_cast<int32_t>(k + 1)));
   TIntArray ca(FColAtt.begin(), FColAtt.begin() + static_cast<std::ptrdiff_t>(cc));
   ca.resize(nc, 0);

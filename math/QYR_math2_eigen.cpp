@@ -31,35 +31,84 @@ class TRowBlocks {
   TRowBlocks(const TMatrix& M, int32_t LowCol, int32_t a, int32_t LowRow, int32_t n)
       : FM(M), FLowCol(LowCol), FA(a), FLowRow(LowRow), FN(n),
         FRows(std::clamp<int32_t>(kBufferDoubles / std::max<int32_t>(a, 1), 16, 512)),
-        FBuf(static_cast<std::size_t>(FRows) * static_cast<std::size_t>(a)) {}
+        FBuf(static_cast<std::size_t>(FRows) * static_cast<std::size_t>(a)),
+        FZero(static_cast<std::size_t>(FRows), 0.0) {}
   int32_t Rows() const { return FRows; }
-  // Reads the block starting at offset r0 of the range; returns its height.
-  int32_t Read(int32_t r0) {
+  // Reads the block starting at offset r0 of the range; returns its height.  With s and sq,
+  // the elements of column c are added to s[c] and their squares to sq[c], row after row;
+  // with shift, shift[c] is subtracted from column c as it is stored.
+  int32_t Read(int32_t r0, double* s, double* sq, const double* shift) {
     const int32_t h = std::min(FRows, FN - r0);
     const int32_t top = FLowRow + r0;
     // The part of the block inside the matrix: offsets lo..hi - 1.
     const int32_t lo = std::clamp(1 - top, 0, h), hi = std::clamp(FM.NrOfRows() + 1 - top, lo, h);
-    std::fill(Row(0), Row(lo), 0.0);
-    std::fill(Row(hi), Row(h), 0.0);
-    const std::size_t ua = static_cast<std::size_t>(FA);
-    for (int32_t c = 0; c < FA; ++c) {
-      const int32_t col = FLowCol + c;
-      double* dst = FBuf.data() + c;
-      if (col < 1 || col > FM.NrOfColumns()) {
-        for (int32_t k = lo; k < hi; ++k) dst[static_cast<std::size_t>(k) * ua] = 0.0;
-        continue;
+    auto outside = [&](int32_t k0, int32_t k1) {
+      for (int32_t k = k0; k < k1; ++k)
+        for (int32_t c = 0; c < FA; ++c) Row(k)[c] = shift ? 0.0 - shift[c] : 0.0;
+    };
+    outside(0, lo);
+    outside(hi, h);
+    // Four columns at a time, so that their sums are four independent chains.
+    for (int32_t c0 = 0; c0 < FA && hi > lo; c0 += 4) {
+      switch (std::min(4, FA - c0)) {
+        case 4: Columns<4>(c0, top + lo, lo, hi - lo, s, sq, shift); break;
+        case 3: Columns<3>(c0, top + lo, lo, hi - lo, s, sq, shift); break;
+        case 2: Columns<2>(c0, top + lo, lo, hi - lo, s, sq, shift); break;
+        default: Columns<1>(c0, top + lo, lo, hi - lo, s, sq, shift); break;
       }
-      for (int32_t k = lo; k < hi; ++k) dst[static_cast<std::size_t>(k) * ua] = FM.GetVal(col, top + k);
     }
     return h;
   }
   double* Row(int32_t r) { return FBuf.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(FA); }
 
  private:
+  // Columns c0..c0 + G - 1 of the rows row.. row + count - 1 of the matrix into the rows
+  // at..at + count - 1 of the buffer.
+  template <int G>
+  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, double* sq, const double* shift) {
+    if (s && shift)
+      Columns<G, true, true>(c0, row, at, count, s, sq, shift);
+    else if (s)
+      Columns<G, true, false>(c0, row, at, count, s, sq, shift);
+    else if (shift)
+      Columns<G, false, true>(c0, row, at, count, s, sq, shift);
+    else
+      Columns<G, false, false>(c0, row, at, count, s, sq, shift);
+  }
+  template <int G, bool Sums, bool Shift>
+  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, double* sq, const double* shift) {
+    const double* src[G];
+    double sub[G], ls[G], lsq[G];
+    for (int j = 0; j < G; ++j) {
+      const int32_t col = FLowCol + c0 + j;
+      src[j] = col >= 1 && col <= FM.NrOfColumns() ? FM.ColumnData(col) + (row - 1) : FZero.data();
+      sub[j] = Shift ? shift[c0 + j] : 0.0;
+      ls[j] = Sums ? s[c0 + j] : 0.0;
+      lsq[j] = Sums ? sq[c0 + j] : 0.0;
+    }
+    const std::size_t ua = static_cast<std::size_t>(FA);
+    double* dst = Row(at) + c0;
+    for (int32_t k = 0; k < count; ++k, dst += ua)
+      for (int j = 0; j < G; ++j) {
+        const double x = src[j][k];
+        if constexpr (Sums) {
+          ls[j] += x;
+          lsq[j] += x * x;
+        }
+        dst[j] = Shift ? x - sub[j] : x;
+      }
+    if constexpr (Sums)
+      for (int j = 0; j < G; ++j) {
+        s[c0 + j] = ls[j];
+        sq[c0 + j] = lsq[j];
+      }
+  }
+
   static constexpr int32_t kBufferDoubles = 1 << 15;
   const TMatrix& FM;
   int32_t FLowCol, FA, FLowRow, FN, FRows;
   std::vector<double> FBuf;
+  std::vector<double> FZero;  // a column outside the matrix
 };
 
 }  // namespace
@@ -96,20 +145,13 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
   const bool centred = Mode >= 1 && Mode <= 3;
   if (Mode > 0 || products) {
     for (int32_t r0 = 0; r0 < n; r0 += kb) {
-      const int32_t h = blocks.Read(r0);
+      // The first block sets the shift; the later ones are shifted as they are read.
+      const int32_t h = blocks.Read(r0, Mode > 0 ? s.data() : nullptr, sq.data(), centred && r0 > 0 ? shift.data() : nullptr);
       if (Mode > 0)
-        for (int32_t r = 0; r < h; ++r) {
-          ProgressStep();
-          const double* x = blocks.Row(r);
-          for (std::size_t c = 0; c < ua; ++c) {
-            s[c] += x[c];
-            sq[c] += x[c] * x[c];
-          }
-        }
+        for (int32_t r = 0; r < h; ++r) ProgressStep();
       if (products) {
-        if (centred) {
-          if (r0 == 0)
-            for (std::size_t c = 0; c < ua; ++c) shift[c] = s[c] / h;
+        if (centred && r0 == 0) {
+          for (std::size_t c = 0; c < ua; ++c) shift[c] = s[c] / h;
           for (int32_t r = 0; r < h; ++r) {
             double* x = blocks.Row(r);
             for (std::size_t c = 0; c < ua; ++c) x[c] -= shift[c];

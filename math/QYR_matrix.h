@@ -168,6 +168,9 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   void SetVal(int32_t Nc, int32_t Nr, double Value);
   double Elem(int32_t Nc, int32_t Nr) const { return GetVal(Nc, Nr); }
   void SetElem(int32_t Nc, int32_t Nr, double Value) { SetVal(Nc, Nr, Value); }
+  // The rows 1..NrOfRows() of column Nc (1..NrOfColumns()), contiguous, for loops that
+  // read many elements; valid until the matrix is resized.
+  const double* ColumnData(int32_t Nc) const { return ColPtr(Nc); }
 
   int32_t GetFPrecis(int32_t ix) const { return ix > 1 ? FPrecis[1] : FPrecis[0]; }
   void SetFPrecis(int32_t ix, int32_t value);
