@@ -19,6 +19,13 @@ bool StepMoves(double first, double step) {
   return std::isfinite(first) && std::isfinite(step) && step != 0.0 && first + step != first;
 }
 
+// The k-th tick after first.  On a range near the ends of the double range k * step alone
+// may overflow though the tick itself lies inside: then the sum is formed in one rounding.
+double NthTick(double first, int k, double step) {
+  const double offset = k * step;
+  return std::isfinite(offset) ? first + offset : std::fma(k, step, first);
+}
+
 const double kElapsedDist[29] = {0,    0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,   0.2,   0.5,
                                  1,    2,     5,     10,    20,   30,   60,   120,   180,   300,
                                  600,  1200,  1800,  3600,  7200, 14400, 21600, 43200, 86400};
@@ -80,8 +87,10 @@ struct TScale::Walk {
   // ---- numbers along the walks
   std::string NumberText(double& v, int32_t d, bool linear) {
     std::string t;
-    double span = S->FRangeHigh - S->FRangeLow;
-    if (linear && std::fabs(v / span) < 1e-14) {
+    // Half the span: the whole one overflows on a range from near -max to near +max.
+    const double halfSpan = 0.5 * S->FRangeHigh - 0.5 * S->FRangeLow;
+    const double span = 2.0 * halfSpan;
+    if (linear && std::fabs(v / halfSpan) < 2e-14) {
       v = 0.0;
       if (std::fabs(span) <= 100000.0)
         FormatScaleValue(1, d, t, 0.0);
@@ -109,11 +118,12 @@ struct TScale::Walk {
     const double rl = S->FRangeLow, rh = S->FRangeHigh;
     int32_t cx = 0, cy = 0;
     if (S->FShortTicks) {
-      const double sd = td / std::max<int>(nsub, 1);
-      const double s0 = f - td;
-      if (StepMoves(s0, sd)) {
-        for (int k = 0; k < kMaxWalk; ++k) {
-          double p = s0 + k * sd;
+      const int n = std::max<int>(nsub, 1);
+      const double sd = td / n;
+      // From one long step before the first long tick (which may lie outside the doubles).
+      if (StepMoves(f, sd)) {
+        for (int k = -n; k < kMaxWalk - n; ++k) {
+          const double p = NthTick(f, k, sd);
           if (Dir * (p - rh) > 0.001 * std::fabs(sd)) break;
           if (Dir * rl > Dir * p) continue;
           S->RecordTick(p);
@@ -124,7 +134,7 @@ struct TScale::Walk {
     }
     const int32_t d = S->CalcAutoDecPlaces();
     for (int k = 0; k < kMaxWalk; ++k) {
-      double p = f + k * td;
+      const double p = NthTick(f, k, td);
       if (Dir * (p - rh) > 0.001 * std::fabs(td)) break;
       TickAt(p, LongLen(), cx, cy);
       double v = p;

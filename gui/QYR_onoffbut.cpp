@@ -1,5 +1,6 @@
 #include "gui/QYR_onoffbut.h"
 
+#include <QImage>
 #include <algorithm>
 
 #include "gui/QYR_picres.h"
@@ -435,12 +436,22 @@ void TOnOffBut::Paint() {
     Canvas()->Draw(0, 0, &bmp);
     return;
   }
-  // Transparent: only the pixels the mask marks black are drawn; the rest stays clear.
+  // Transparent: the mask's darkness is the cover of each pixel, so that what lies below
+  // is kept where the mask is white and the drawing replaces it where the mask is black
+  // (the mask ANDed with what lies below, then the drawing ORed in), and the grey edges of
+  // the captions, drawn over black in the bitmap, blend in with their own share.
   TControl::Paint();
-  TCanvas* out = Canvas();
-  for (int32_t y = 0; y < H; ++y)
-    for (int32_t x = 0; x < W; ++x)
-      if (m->Pixels(x, y) == clBlack) out->SetPixels(x, y, c->Pixels(x, y));
+  QImage over(W, H, QImage::Format_ARGB32_Premultiplied);
+  for (int32_t y = 0; y < H; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(over.scanLine(y));
+    for (int32_t x = 0; x < W; ++x) {
+      const int cover = 255 - (ColorToRGB(m->Pixels(x, y)) >> 8 & 0xFF);
+      const auto col = static_cast<uint32_t>(ColorToRGB(c->Pixels(x, y)));
+      const auto part = [&](int shift) { return std::min<int>(static_cast<int>(col >> shift & 0xFF), cover); };
+      row[x] = cover == 0 ? 0 : qRgba(part(0), part(8), part(16), cover);
+    }
+  }
+  Canvas()->DrawImage(Rect(0, 0, W, H), over, Rect(0, 0, W, H));
 }
 
 }  // namespace qyr

@@ -158,7 +158,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   BoxPlot1 = new TBoxPlot(this);
   BoxPlot1->SetName("BoxPlot1");
   BoxPlot1->SetParent(Panel2);
-  BoxPlot1->SetBounds(4, 4, 433, 340);
+  BoxPlot1->SetBounds(4, 4, 433, 298);
   BoxPlot1->SetCaption("Box Plots of Data Matrix Columns");
   BoxPlot1->SetColorBody(0xE9E9E9);
   BoxPlot1->SetColorLines(clBlack);
@@ -209,18 +209,18 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 
   // The settings below the plot.
   TWinControl* p = Panel2;
-  LblBoxWid = MakeLabel(this, p, 8, 352, 70, "Box Width");
+  LblBoxWid = MakeLabel(this, p, 8, 310, 70, "Box Width");
   LblBoxWid->SetName("LblBoxWid");
   SBarBoxWid = new TScrollBar(this);
   SBarBoxWid->SetName("SBarBoxWid");
   SBarBoxWid->SetParent(p);
-  SBarBoxWid->SetBounds(80, 350, 200, 17);
+  SBarBoxWid->SetBounds(80, 308, 200, 17);
   SBarBoxWid->SetParams(40, 0, 100);
 
   RGOrient = new TRadioGroup(this);
   RGOrient->SetName("RGOrient");
   RGOrient->SetParent(p);
-  RGOrient->SetBounds(8, 374, 130, 62);
+  RGOrient->SetBounds(8, 332, 130, 62);
   RGOrient->SetCaption(" Orientation ");
   RGOrient->Items()->Add("horizontal");
   RGOrient->Items()->Add("vertical");
@@ -229,44 +229,47 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RGGrid = new TRadioGroup(this);
   RGGrid->SetName("RGGrid");
   RGGrid->SetParent(p);
-  RGGrid->SetBounds(146, 374, 130, 80);
+  RGGrid->SetBounds(146, 332, 130, 80);
   RGGrid->SetCaption(" Grid Type ");
   RGGrid->Items()->Add("None");
   RGGrid->Items()->Add("Lines");
   RGGrid->Items()->Add("Dotted Lines");
   RGGrid->SetItemIndex(2);
 
-  CBoxShortTicks = MakeCheck(this, p, "CBoxShortTicks", 282, 382, 158, "Show Short Tickmarks", true);
-  CBoxLabels = MakeCheck(this, p, "CBoxLabels", 282, 406, 158, "Show Labels", true);
+  CBoxShortTicks = MakeCheck(this, p, "CBoxShortTicks", 282, 340, 158, "Show Short Tickmarks", true);
+  CBoxLabels = MakeCheck(this, p, "CBoxLabels", 282, 364, 158, "Show Labels", true);
 
   GroupBox1 = new TGroupBox(this);
   GroupBox1->SetName("GroupBox1");
   GroupBox1->SetParent(p);
-  GroupBox1->SetBounds(8, 458, 425, 164);
+  GroupBox1->SetBounds(8, 416, 425, 200);
   GroupBox1->SetCaption(" Box Plot Colors && Symbols ");
   TWinControl* g = GroupBox1;
-  MakeLabel(this, g, 8, 12, 96, "Frame");
-  CSelFrame = MakeColSel(this, g, "CSelFrame", 8, 28, 96, clBlack);
-  LblBodyColor = MakeLabel(this, g, 112, 12, 96, "Box Body");
+  // Each colour selector is wide enough for the longest name of its 20 colours (and for
+  // the hexadecimal names of colours outside them), its label on its left; each element's
+  // check box, symbol button and colour selector on one line.
+  MakeLabel(this, g, 8, 20, 56, "Frame");
+  CSelFrame = MakeColSel(this, g, "CSelFrame", 66, 16, 142, clBlack);
+  LblBodyColor = MakeLabel(this, g, 216, 20, 56, "Box Body");
   LblBodyColor->SetName("LblBodyColor");
-  CSelBody = MakeColSel(this, g, "CSelBody", 112, 28, 96, 0xE9E9E9);
-  MakeLabel(this, g, 216, 12, 96, "Backgnd");
-  CSelBkg = MakeColSel(this, g, "CSelBkg", 216, 28, 96, clWhite);
-  MakeLabel(this, g, 320, 12, 96, "Grid");
-  CSelGrid = MakeColSel(this, g, "CSelGrid", 320, 28, 96, 0xE3E3E3);
-  CBoxIndivColors = MakeCheck(this, g, "CBoxIndivColors", 8, 52, 250, "Use Individual Body Colors", false);
-  CBoxPerc90 = MakeCheck(this, g, "CBoxPerc90", 8, 72, 200, "show 90-percentiles", false);
-  CboxMean = MakeCheck(this, g, "CboxMean", 216, 72, 200, "show mean", true);
-  CBoxMedian = MakeCheck(this, g, "CBoxMedian", 8, 116, 200, "show median", true);
-  CBoxMinMax = MakeCheck(this, g, "CBoxMinMax", 216, 116, 200, "show min/max", true);
-  BButSymb90Perc = MakeSymbolButton(this, g, "BButSymb90Perc", 8, 90);
-  BButSymbMean = MakeSymbolButton(this, g, "BButSymbMean", 216, 90);
-  BButSymbMedian = MakeSymbolButton(this, g, "BButSymbMedian", 8, 134);
-  BButSymbMinMax = MakeSymbolButton(this, g, "BButSymbMinMax", 216, 134);
-  CSel90Perc = MakeColSel(this, g, "CSel90Perc", 94, 91, 60, clBlue);
-  CSelMean = MakeColSel(this, g, "CSelMean", 302, 91, 60, clBlue);
-  CSelMedian = MakeColSel(this, g, "CSelMedian", 94, 135, 60, clBlack);
-  CSelMinMax = MakeColSel(this, g, "CSelMinMax", 302, 135, 60, clBlack);
+  CSelBody = MakeColSel(this, g, "CSelBody", 274, 16, 142, 0xE9E9E9);
+  MakeLabel(this, g, 8, 46, 56, "Backgnd");
+  CSelBkg = MakeColSel(this, g, "CSelBkg", 66, 42, 142, clWhite);
+  MakeLabel(this, g, 216, 46, 56, "Grid");
+  CSelGrid = MakeColSel(this, g, "CSelGrid", 274, 42, 142, 0xE3E3E3);
+  CBoxIndivColors = MakeCheck(this, g, "CBoxIndivColors", 8, 68, 250, "Use Individual Body Colors", false);
+  CBoxPerc90 = MakeCheck(this, g, "CBoxPerc90", 8, 92, 160, "show 90-percentiles", false);
+  CboxMean = MakeCheck(this, g, "CboxMean", 8, 119, 160, "show mean", true);
+  CBoxMedian = MakeCheck(this, g, "CBoxMedian", 8, 146, 160, "show median", true);
+  CBoxMinMax = MakeCheck(this, g, "CBoxMinMax", 8, 173, 160, "show min/max", true);
+  BButSymb90Perc = MakeSymbolButton(this, g, "BButSymb90Perc", 176, 89);
+  BButSymbMean = MakeSymbolButton(this, g, "BButSymbMean", 176, 116);
+  BButSymbMedian = MakeSymbolButton(this, g, "BButSymbMedian", 176, 143);
+  BButSymbMinMax = MakeSymbolButton(this, g, "BButSymbMinMax", 176, 170);
+  CSel90Perc = MakeColSel(this, g, "CSel90Perc", 274, 90, 142, clBlue);
+  CSelMean = MakeColSel(this, g, "CSelMean", 274, 117, 142, clBlue);
+  CSelMedian = MakeColSel(this, g, "CSelMedian", 274, 144, 142, clBlack);
+  CSelMinMax = MakeColSel(this, g, "CSelMinMax", 274, 171, 142, clBlack);
 
   FrmSySelect = new TFrmSySelect(this);
 

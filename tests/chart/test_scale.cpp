@@ -314,16 +314,19 @@ TEST(Scale, WalksEndOnHugeAndTinySteps) {
   // Every recorded tick lies in the range (a first tick may lie 0.1 % of a step outside),
   // each after the one before: a step too small to move a double draws no run of equal
   // ticks.  0..1e308 with three intervals has the step 2e307 and four short ticks to a
-  // step, so its ticks are the 21 multiples of 5e306.
-  struct { double lo, hi; int ticks; } cases[] = {
-      {1e16, 1e16 + 4, -1}, {0, 1e308, 21}, {-1e308, 1e308, -1}, {1, 1 + 1e-15, -1}};
+  // step, so its ticks are the 21 multiples of 5e306; -1e308..1e308 has the step 5e307
+  // with five short ticks to a step, and its ticks run to the far end although the
+  // distance of its last tick from the first is no double.
+  struct { double lo, hi; int ticks; double first, step; } cases[] = {
+      {1e16, 1e16 + 4, -1, 0, 0}, {0, 1e308, 21, 0, 5e306}, {-1e308, 1e308, 21, -1e308, 1e307},
+      {1, 1 + 1e-15, -1, 0, 0}};
   for (auto c : cases) {
     Fixture f;
     f.S->SetRangeLow(c.lo);
     f.S->SetRangeHigh(c.hi);
     f.Draw();
     EXPECT_LE(f.S->NumTicks(), 250);
-    const double tol = (c.hi - c.lo) * 1e-3;
+    const double tol = (0.5 * c.hi - 0.5 * c.lo) * 2e-3;
     for (int k = 1; k <= f.S->NumTicks(); ++k) {
       const double v = f.S->GetTickPos(k);
       EXPECT_GE(v, c.lo - tol) << c.lo << ".." << c.hi << " tick " << k;
@@ -332,7 +335,21 @@ TEST(Scale, WalksEndOnHugeAndTinySteps) {
     }
     if (c.ticks < 0) continue;
     ASSERT_EQ(f.S->NumTicks(), c.ticks) << c.lo << ".." << c.hi;
-    for (int k = 1; k <= c.ticks; ++k) EXPECT_NEAR(f.S->GetTickPos(k), (k - 1) * 5e306, 1e294) << k;
+    for (int k = 1; k <= c.ticks; ++k)
+      EXPECT_NEAR(f.S->GetTickPos(k), std::fma(k - 1, c.step, c.first), c.step * 1e-12) << c.lo << ".." << c.hi << " tick " << k;
+  }
+
+  // The labels of the widest range stand at their own values: only the middle one is
+  // zero, and exponents of three digits show as stars.
+  Fixture f;
+  f.S->SetRangeLow(-1e308);
+  f.S->SetRangeHigh(1e308);
+  f.Draw();
+  const std::vector<double> at = {-1e308, -5e307, 0, 5e307, 1e308};
+  ASSERT_EQ(f.LabelPos.size(), at.size());
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    EXPECT_NEAR(f.LabelPos[i], at[i], 1e295) << i;
+    EXPECT_EQ(f.Labels[i], at[i] == 0 ? "0.0" : "********") << i;
   }
 }
 

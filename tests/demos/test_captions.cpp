@@ -24,6 +24,7 @@
 #include "demos/skelmor/mainfrm.h"
 #include "demos/tolbric/mainform.h"
 #include "demos/vardel/ukohonen.h"
+#include "gui/QYR_Colsel.h"
 #include "gui/QYR_NumLab.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
@@ -46,6 +47,8 @@ std::string Shown(const std::string& Caption) {
 class TCaptionWalk {
  public:
   std::vector<std::string> Findings;
+  // Also every name a colour selector may show (not yet held by every program).
+  bool ColourNames = false;
 
   void Form(TForm* F) {
     Walk(F, F->Name());
@@ -94,6 +97,14 @@ class TCaptionWalk {
       const int32_t g = sb->Glyph()->Empty() ? 0 : sb->Glyph()->Width() / std::max<int32_t>(1, sb->NumGlyphs());
       const int32_t gap = g > 0 && !sb->Caption().empty() ? std::max(sb->Spacing(), 0) : 0;
       Need(Where, C, sb->Caption(), 8 + g + gap + Width(C, sb->Caption()), C->Width());
+    } else if (auto* cs = dynamic_cast<TColSel*>(C); cs && ColourNames) {
+      // The closed box shows the selected name in its edit part, which keeps 3 pixels
+      // on the left and 19 on the right for the frame and the arrow; the name starts 6
+      // pixels after the colour bar.  Any of the entries may be chosen.
+      for (int32_t i = 1; i <= cs->NumColors(); ++i) {
+        const std::string name = cs->GetArrayColorName(i);
+        Need(Where, C, name, cs->ColorBarWidth() + 6 + Width(C, name), C->Width() - 22);
+      }
     } else if (auto* n = dynamic_cast<TNumLab*>(C)) {
       // The left text starts 7 pixels in, the box at the left space.
       if (!n->LeftText().empty() && n->LeftTextAlignment() == TAlignment::taLeftJustify)
@@ -164,8 +175,19 @@ TEST(Captions, EveryFormGivesEachCaptionItsRoom) {
   EXPECT_TRUE(walk.Findings.empty()) << all;
 }
 
+// The colour selectors of the box plot program show each of their names whole.
+TEST(Captions, ColourSelectorsShowEveryName) {
+  TCaptionWalk walk;
+  walk.ColourNames = true;
+  std::unique_ptr<TForm> f(new munsey::TForm1(nullptr));
+  walk.Form(f.get());
+  std::string all;
+  for (const auto& s : walk.Findings) all += s + "\n";
+  EXPECT_TRUE(walk.Findings.empty()) << all;
+}
+
 // The walk itself finds what it looks for: a check box too narrow for its caption, a
-// label whose text runs under the field beside it.
+// label whose text runs under the field beside it, a colour name cut by its selector.
 TEST(Captions, TheWalkReportsACutCaptionAndACoveredLabel) {
   TForm f(nullptr);
   f.SetName("Probe");
@@ -183,11 +205,21 @@ TEST(Captions, TheWalkReportsACutCaptionAndACoveredLabel) {
   e->SetName("Field");
   e->SetParent(&f);
   e->SetBounds(20, 38, 60, 21);
+  // A colour selector whose short names fit and whose longest does not.
+  auto* cs = new TColSel(&f);
+  cs->SetName("Colours");
+  cs->SetParent(&f);
+  cs->SetBounds(0, 80, 110, 22);
   TCaptionWalk walk;
+  walk.ColourNames = true;
   walk.Form(&f);
-  ASSERT_EQ(walk.Findings.size(), 2u);
-  EXPECT_NE(walk.Findings[0].find("Probe.Narrow: \"Show Short Tickmarks\""), std::string::npos) << walk.Findings[0];
-  EXPECT_EQ(walk.Findings[1], "Probe.Lbl runs under Field");
+  std::string all;
+  for (const auto& s : walk.Findings) all += s + "\n";
+  auto found = [&](const std::string& what) { return all.find(what) != std::string::npos; };
+  EXPECT_TRUE(found("Probe.Narrow: \"Show Short Tickmarks\"")) << all;
+  EXPECT_TRUE(found("Probe.Lbl runs under Field\n")) << all;
+  EXPECT_TRUE(found("Probe.Colours: \"clMoneyGreen\"")) << all;
+  EXPECT_FALSE(found("Probe.Colours: \"clRed\"")) << all;
 }
 
 }  // namespace

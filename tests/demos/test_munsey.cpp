@@ -336,3 +336,19 @@ TEST_F(Munsey, LinkOpensThePageOnBoxPlots) {
   EXPECT_EQ(d->Pending(), 0u);
   EXPECT_EQ(text, "Component \"UrlLab1\": Cannot open \"" + std::string(munsey::kBoxPlotInfoURL) + "\".");
 }
+
+// After a zoom the column labels stand under their boxes at the zoomed column positions,
+// their lower edge a fixed distance above the bottom of the chart area.
+TEST_F(Munsey, ColumnLabelsFollowAZoom) {
+  d->PopupChoice(bp, "Zoom Window");
+  d->Drag(bp, Map(1.5, 4), Map(3.5, 0));
+  TDriver::Wait(0);
+  ASSERT_NEAR(bp->Scale1X()->RangeLow(), 1.5, 0.05);
+  const int32_t y = bp->Height() - bp->Labels()->Position() - bp->MarginBottom();
+  for (int c = 2; c <= 3; ++c) {
+    const int32_t x = Map(c, 0).X;
+    EXPECT_EQ(At(TPoint(x, y + 1)), clBlack) << c;                     // the box's lower edge
+    EXPECT_EQ(At(TPoint(x, y + 3)), TColor(0x808080)) << c;            // its shadow
+    EXPECT_NE(At(TPoint(x, y + 5)), TColor(0x808080)) << c;            // the chart below
+  }
+}

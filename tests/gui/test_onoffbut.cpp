@@ -300,6 +300,32 @@ TEST_F(OnOffFixture, TransparentButtonShowsOnlyCaptionPictureAndFrame) {
   EXPECT_GT(opaque, 0);
 }
 
+TEST_F(OnOffFixture, TransparentCaptionKeepsItsSmoothEdges) {
+  // A red caption on a transparent button: its inner pixels are opaque red, its edge
+  // pixels red with a partial cover, and nothing of it is another colour.
+  but->SetButStyle(TOnOffButStyle::oobsRadioBut);
+  but->SetLeftSpace(60);
+  but->SetLeftText("Wg");
+  but->Font()->SetHeight(-20);
+  but->SetColorText(clRed);
+  but->SetTransparent(true);
+  but->Repaint();
+  const QImage& img = but->BackingImage();
+  int opaque = 0, edge = 0;
+  for (int y = 2; y < 48; ++y)
+    for (int x = 2; x < but->LeftSpace(); ++x) {
+      const QRgb p = img.pixel(x, y);
+      const int a = qAlpha(p);
+      if (a == 0) continue;
+      EXPECT_EQ(qRed(p), a) << x << "," << y;
+      EXPECT_EQ(qGreen(p), 0) << x << "," << y;
+      EXPECT_EQ(qBlue(p), 0) << x << "," << y;
+      ++(a == 255 ? opaque : edge);
+    }
+  EXPECT_GT(opaque, 10);
+  EXPECT_GT(edge, 10);
+}
+
 TEST_F(OnOffFixture, AssignCopiesSettingsAndPictures) {
   but->SetButStyle(TOnOffButStyle::oobsBulb);
   but->SetLeftText("L");
