@@ -423,14 +423,104 @@ void TItemRenderer::Line(const TChartItem& It) {
 }
 
 void TItemRenderer::LineTo(const TChartItem& It) {
+  TakeLinePen(It);
+  double px, py;
+  MapF(It.Layer, It.X, It.Y, px, py);
+  LineToPixel(px, py);
+}
+
+// A line-to item's colours and style; a change ends the pending polyline.
+void TItemRenderer::TakeLinePen(const TChartItem& It) {
   if (FItemColor != FPen || It.PenStyle != FStyle || FItemFill != FBrush) {
     Flush();
     PenColor(FItemColor);
     PenStyle(It.PenStyle);
     BrushColor(FItemFill);
   }
-  double px, py;
-  MapF(It.Layer, It.X, It.Y, px, py);
+}
+
+namespace {
+
+// One axis of the chart's map in doubles: pixel = v * F + O, v being the value or its
+// natural logarithm.  The chart maps in long doubles; the estimate stands in for that only
+// where it must round to the same pixel and lies inside the clip box.
+struct TAxisEstimate {
+  double F, O;
+  bool Log;
+  bool Pixel(double V, double& P, int32_t& I) const {
+    double v = V;
+    if (Log) {
+      if (!(V > 1e-100)) return false;
+      v = std::log(V);
+    }
+    const double a = v * F, d = a + O;
+    // The estimate and the long double result differ by less than a few units in the last
+    // place of the terms; this bound is well above that.
+    const double tol = (std::fabs(a) + std::fabs(O)) * 0x1p-46 + 1e-300;
+    if (!(std::fabs(d) + tol <= kClipLimit)) return false;  // NaN too
+    constexpr double kRounder = 6755399441055744.0;  // as in RoundPixel
+    const double r = (d + kRounder) - kRounder;
+    if (std::fabs(std::fabs(d - r) - 0.5) <= tol) return false;  // too near a half
+    P = d;
+    I = static_cast<int32_t>(r);
+    return true;
+  }
+};
+
+}  // namespace
+
+void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Count) {
+  long double fx, ox, fy, oy;
+  bool lx, ly;
+  FChart.PixelMap(It.Layer, false, fx, ox, lx);
+  FChart.PixelMap(It.Layer, true, fy, oy, ly);
+  const TAxisEstimate ex{static_cast<double>(fx), static_cast<double>(ox), lx};
+  const TAxisEstimate ey{static_cast<double>(fy), static_cast<double>(oy), ly};
+  bool begun = false;
+  // FLastX, FLastY may hold estimates of the previous point (WX, WY): inside the clip box
+  // and rounding as the exact positions do, which is all a segment inside the box needs.
+  bool approx = false;
+  double wx = 0, wy = 0;
+  for (int32_t k = 0; k < Count; ++k) {
+    const double X = XY[2 * k], Y = XY[2 * k + 1];
+    if (std::isnan(X) || std::isnan(Y)) {
+      BreakCurve();
+      approx = false;
+      continue;
+    }
+    if (!begun) {
+      BeginItem(It);
+      TakeLinePen(It);
+      begun = true;
+    }
+    double px, py;
+    int32_t ix, iy;
+    const bool sure = ex.Pixel(X, px, ix) && ey.Pixel(Y, py, iy);
+    if (sure && std::isfinite(FLastX) &&
+        (approx || (std::fabs(FLastX) <= kClipLimit && std::fabs(FLastY) <= kClipLimit))) {
+      AddPoint(FLastX, FLastY, TPoint(ix + FDx, iy + FDy));
+      FLastX = px;
+      FLastY = py;
+      approx = true;
+    } else if (sure && !std::isfinite(FLastX)) {
+      FLastX = FPenX = px;
+      FLastY = FPenY = py;
+      approx = true;
+    } else {
+      // cutting at the box needs the exact positions
+      if (approx) MapF(It.Layer, wx, wy, FLastX, FLastY);
+      approx = false;
+      MapF(It.Layer, X, Y, px, py);
+      LineToPixel(px, py);
+    }
+    wx = X;
+    wy = Y;
+  }
+  if (approx) MapF(It.Layer, wx, wy, FLastX, FLastY);
+}
+
+// The line from the last point to the mapped point (PX, PY).
+void TItemRenderer::LineToPixel(double px, double py) {
   if (!std::isfinite(FLastX)) {
     // after a break: this point starts the next run
     FLastX = FPenX = px;
