@@ -447,20 +447,24 @@ namespace {
 struct TAxisEstimate {
   double F, O;
   bool Log;
+  // The estimate and the long double result differ by a few units in the last place of the
+  // terms v * F and O at most; where the estimate lies inside the clip box, v * F is below
+  // the limit plus |O|, so this bound is well above that difference.
+  double Tol;
+  TAxisEstimate(long double Factor, long double Offset, bool IsLog)
+      : F(static_cast<double>(Factor)), O(static_cast<double>(Offset)), Log(IsLog),
+        Tol((kClipLimit + 2 * std::fabs(O)) * 0x1p-46 + 1e-300) {}
   bool Pixel(double V, double& P, int32_t& I) const {
     double v = V;
     if (Log) {
       if (!(V > 1e-100)) return false;
       v = std::log(V);
     }
-    const double a = v * F, d = a + O;
-    // The estimate and the long double result differ by less than a few units in the last
-    // place of the terms; this bound is well above that.
-    const double tol = (std::fabs(a) + std::fabs(O)) * 0x1p-46 + 1e-300;
-    if (!(std::fabs(d) + tol <= kClipLimit)) return false;  // NaN too
-    constexpr double kRounder = 6755399441055744.0;  // as in RoundPixel
+    const double d = v * F + O;
+    if (!(std::fabs(d) + Tol <= kClipLimit)) return false;  // NaN too
+    constexpr double kRounder = 6755399441055744.0;        // as in RoundPixel
     const double r = (d + kRounder) - kRounder;
-    if (std::fabs(std::fabs(d - r) - 0.5) <= tol) return false;  // too near a half
+    if (std::fabs(std::fabs(d - r) - 0.5) <= Tol) return false;  // too near a half
     P = d;
     I = static_cast<int32_t>(r);
     return true;
@@ -474,34 +478,82 @@ void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Co
   bool lx, ly;
   FChart.PixelMap(It.Layer, false, fx, ox, lx);
   FChart.PixelMap(It.Layer, true, fy, oy, ly);
-  const TAxisEstimate ex{static_cast<double>(fx), static_cast<double>(ox), lx};
-  const TAxisEstimate ey{static_cast<double>(fy), static_cast<double>(oy), ly};
+  const TAxisEstimate ex(fx, ox, lx), ey(fy, oy, ly);
   bool begun = false;
   // FLastX, FLastY may hold estimates of the previous point (WX, WY): inside the clip box
   // and rounding as the exact positions do, which is all a segment inside the box needs.
   bool approx = false;
   double wx = 0, wy = 0;
+  // While inColumn, the open pixel column of the reduction and the last point are kept in
+  // these locals instead of the members: a point in the same column only updates them.
+  bool inColumn = false;
+  TPoint low, high, last;
+  int64_t lowAt = 0, highAt = 0, count = 0;
+  double lastX = 0, lastY = 0;
+  auto leaveColumn = [&] {
+    if (!inColumn) return;
+    inColumn = false;
+    FColumnLow = low;
+    FColumnHigh = high;
+    FColumnLast = last;
+    FColumnLowAt = lowAt;
+    FColumnHighAt = highAt;
+    FColumnCount = count;
+    FLastX = lastX;
+    FLastY = lastY;
+  };
   for (int32_t k = 0; k < Count; ++k) {
     const double X = XY[2 * k], Y = XY[2 * k + 1];
     if (std::isnan(X) || std::isnan(Y)) {
+      leaveColumn();
       BreakCurve();
       approx = false;
       continue;
     }
+    double px, py;
+    int32_t ix, iy;
+    const bool sure = ex.Pixel(X, px, ix) && ey.Pixel(Y, py, iy);
+    if (sure && inColumn && ix + FDx == last.X) {
+      const TPoint p(ix + FDx, iy + FDy);
+      ++count;
+      if (p.Y < low.Y) {
+        low = p;
+        lowAt = count;
+      }
+      if (p.Y > high.Y) {
+        high = p;
+        highAt = count;
+      }
+      last = p;
+      lastX = px;
+      lastY = py;
+      wx = X;
+      wy = Y;
+      continue;
+    }
+    leaveColumn();
     if (!begun) {
       BeginItem(It);
       TakeLinePen(It);
       begun = true;
     }
-    double px, py;
-    int32_t ix, iy;
-    const bool sure = ex.Pixel(X, px, ix) && ey.Pixel(Y, py, iy);
     if (sure && std::isfinite(FLastX) &&
         (approx || (std::fabs(FLastX) <= kClipLimit && std::fabs(FLastY) <= kClipLimit))) {
       AddPoint(FLastX, FLastY, TPoint(ix + FDx, iy + FDy));
       FLastX = px;
       FLastY = py;
       approx = true;
+      if (FReduce && FColumnOpen && !FBuf.empty()) {
+        inColumn = true;
+        low = FColumnLow;
+        high = FColumnHigh;
+        last = FColumnLast;
+        lowAt = FColumnLowAt;
+        highAt = FColumnHighAt;
+        count = FColumnCount;
+        lastX = FLastX;
+        lastY = FLastY;
+      }
     } else if (sure && !std::isfinite(FLastX)) {
       FLastX = FPenX = px;
       FLastY = FPenY = py;
@@ -516,6 +568,7 @@ void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Co
     wx = X;
     wy = Y;
   }
+  leaveColumn();
   if (approx) MapF(It.Layer, wx, wy, FLastX, FLastY);
 }
 
