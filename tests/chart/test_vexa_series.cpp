@@ -263,6 +263,31 @@ TEST_F(Series, PictureIsTheOneEveryPointGives) {
   }
 }
 
+// Far from zero the chart's map of a value into pixels cancels large terms: points a few
+// units in the last place off the halves between pixels still take the pixels the chart's
+// own map gives them.
+TEST_F(Series, PixelHalvesFarFromZero) {
+  const double base = 1e6;
+  v->SetRange(1, base, base, base + 10, base + 3);
+  double x0, y0, x1, y1;
+  v->WorldToPixelF(1, base, base, x0, y0);
+  v->WorldToPixelF(1, base + 10, base + 3, x1, y1);
+  TSeries s;
+  for (int k = 0; k < 4000; ++k) {
+    const double col = v->MarginLeft() + 0.5 + (k % 199), row = v->MarginTop() + 0.5 + (k * 7 % 139);
+    double x = base + (col - x0) * 10 / (x1 - x0), y = base + (row - y0) * 3 / (y1 - y0);
+    for (int u = 0; u < k % 7; ++u) {  // up to three units in the last place either way
+      x = std::nextafter(x, k % 2 ? 0.0 : 1e300);
+      y = std::nextafter(y, k % 3 ? 0.0 : 1e300);
+    }
+    s.X.push_back(k % 7 < 4 ? x : std::nextafter(x, 1e300));
+    s.Y.push_back(y);
+  }
+  int inked = 0;
+  EXPECT_EQ(Differ(Drawn(s), Reference(s, 1, TPenStyle::psSolid), &inked), 0);
+  EXPECT_GT(inked, 500);
+}
+
 // Far beyond the range and the pixel limits the chart cuts the segments at its limits, as
 // it does item by item.
 TEST_F(Series, FarBeyondTheEdges) {
