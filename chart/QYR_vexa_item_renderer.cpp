@@ -479,6 +479,7 @@ void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Co
   FChart.PixelMap(It.Layer, false, fx, ox, lx);
   FChart.PixelMap(It.Layer, true, fy, oy, ly);
   const TAxisEstimate ex(fx, ox, lx), ey(fy, oy, ly);
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   bool begun = false;
   // FLastX, FLastY may hold estimates of the previous point (WX, WY): inside the clip box
   // and rounding as the exact positions do, which is all a segment inside the box needs.
@@ -490,8 +491,26 @@ void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Co
   TPoint low, high, last;
   int64_t lowAt = 0, highAt = 0, count = 0;
   double lastX = 0, lastY = 0;
+  // The values of the column's lowest and highest point where known (NaN where not): on a
+  // straight axis a value between them maps between them, and such a point changes only the
+  // last point, whose pixel is worked out when it is needed (pending).
+  double lowValue = 0, highValue = 0;
+  bool pending = false;
+  const int32_t layer = It.Layer;
+  auto settle = [&] {
+    if (!pending) return;
+    pending = false;
+    int32_t iy;
+    if (!ey.Pixel(wy, lastY, iy)) {
+      double qx;
+      MapF(layer, wx, wy, qx, lastY);
+      iy = RoundPixel(lastY);
+    }
+    last.Y = iy + FDy;
+  };
   auto leaveColumn = [&] {
     if (!inColumn) return;
+    settle();
     inColumn = false;
     FColumnLow = low;
     FColumnHigh = high;
@@ -512,17 +531,30 @@ void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Co
     }
     double px, py;
     int32_t ix, iy;
-    const bool sure = ex.Pixel(X, px, ix) && ey.Pixel(Y, py, iy);
+    const bool sureX = ex.Pixel(X, px, ix);
+    if (sureX && inColumn && ix + FDx == last.X &&
+        ((Y >= lowValue && Y <= highValue) || (Y <= lowValue && Y >= highValue))) {
+      ++count;
+      pending = true;
+      lastX = px;
+      wx = X;
+      wy = Y;
+      continue;
+    }
+    const bool sure = sureX && ey.Pixel(Y, py, iy);
     if (sure && inColumn && ix + FDx == last.X) {
       const TPoint p(ix + FDx, iy + FDy);
+      pending = false;
       ++count;
       if (p.Y < low.Y) {
         low = p;
         lowAt = count;
+        lowValue = ey.Log ? kNaN : Y;
       }
       if (p.Y > high.Y) {
         high = p;
         highAt = count;
+        highValue = ey.Log ? kNaN : Y;
       }
       last = p;
       lastX = px;
@@ -553,6 +585,8 @@ void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Co
         count = FColumnCount;
         lastX = FLastX;
         lastY = FLastY;
+        // a column opened by this point has it as its lowest and highest
+        lowValue = highValue = count == 0 && !ey.Log ? Y : kNaN;
       }
     } else if (sure && !std::isfinite(FLastX)) {
       FLastX = FPenX = px;
