@@ -280,8 +280,16 @@ TEST_F(Series, PixelHalvesFarFromZero) {
       x = std::nextafter(x, k % 2 ? 0.0 : 1e300);
       y = std::nextafter(y, k % 3 ? 0.0 : 1e300);
     }
-    s.X.push_back(k % 7 < 4 ? x : std::nextafter(x, 1e300));
+    x = k % 7 < 4 ? x : std::nextafter(x, 1e300);
+    s.X.push_back(x);
     s.Y.push_back(y);
+    // The same row a quarter pixel to the right ends a pixel column that first reaches a
+    // quarter of a pixel (or five and a quarter) above and below it.
+    const double spread = (k % 2 ? 5.25 : 0.25) * 3 / (y1 - y0), quarter = 0.25 * 10 / (x1 - x0);
+    for (double yy : {y - spread, y + spread, y}) {
+      s.X.push_back(x + quarter);
+      s.Y.push_back(yy);
+    }
   }
   int inked = 0;
   EXPECT_EQ(Differ(Drawn(s), Reference(s, 1, TPenStyle::psSolid), &inked), 0);
