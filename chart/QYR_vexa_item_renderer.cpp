@@ -19,6 +19,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Mapped points are clipped to this box (control pixels) before they become integers.
 constexpr double kClipLimit = 30000.0;
+// Below 2^51 adding and taking away 1.5 * 2^52 rounds to the nearest integer, halves to the
+// even one, as nearbyint does in the default rounding mode, without a library call.
+constexpr double kRounder = 6755399441055744.0;
 
 // Liang-Barsky: cuts the segment (x0, y0)-(x1, y1) to the box; false when nothing is left.
 // StartMoved and EndMoved tell which end was cut.
@@ -161,9 +164,6 @@ void DrawMark(TBitmap* Bitmap, bool Direct, uint8_t Code, int32_t x, int32_t y) 
 
 int32_t RoundPixel(double V) {
   if (std::isnan(V)) return 0;
-  // Below 2^51 adding and taking away 1.5 * 2^52 rounds to the nearest integer, halves to
-  // the even one, as nearbyint does in the default rounding mode, without a library call.
-  constexpr double kRounder = 6755399441055744.0;
   const double r = (std::clamp(V, -1e9, 1e9) + kRounder) - kRounder;
   return static_cast<int32_t>(r);
 }
@@ -462,7 +462,6 @@ struct TAxisEstimate {
     }
     const double d = v * F + O;
     if (!(std::fabs(d) + Tol <= kClipLimit)) return false;  // NaN too
-    constexpr double kRounder = 6755399441055744.0;        // as in RoundPixel
     const double r = (d + kRounder) - kRounder;
     if (std::fabs(std::fabs(d - r) - 0.5) <= Tol) return false;  // too near a half
     P = d;
