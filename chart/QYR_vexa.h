@@ -372,6 +372,23 @@ class TTextLabel : public TCustomTextLabel {
 
 // ---------------------------------------------------------------- the chart
 
+// A stretch of consecutive line-to items drawn alike (same layer, class, colours, pen style
+// and width): items First .. First + Count - 1, their positions at XY[2 * At] onwards.
+struct TLineRun {
+  int32_t First = 0;
+  int32_t Count = 0;
+  size_t At = 0;
+};
+
+// The positions of the line-to items kept beside the list, so that drawing walks a dense
+// array instead of the items: drawing brings it up to date with the items appended since,
+// and every other change of the list cuts it back to the items before the change.
+struct TLineRunCache {
+  std::vector<TLineRun> Runs;
+  std::vector<double> XY;  // X and Y of each run's items in turn, run after run
+  int32_t Covered = 0;     // items 0 .. Covered - 1 are accounted for
+};
+
 // The display list: the items, their count, the capacity and one counter per item kind.
 // Charts that share data hold the same list object.
 struct TChartItemList {
@@ -379,6 +396,11 @@ struct TChartItemList {
   int32_t NumItems = 0;
   int32_t Capacity = 0;
   std::array<int32_t, NumItemKinds> KindCount{};
+  TLineRunCache LineRuns;
+  // Brings LineRuns up to date with the items appended since it was last brought up to date.
+  void UpdateLineRuns();
+  // Forgets what LineRuns knows of item Index and of the items after it.
+  void CutLineRuns(int32_t Index);
 };
 
 class TCustomVexa : public TCustomControl {
@@ -426,6 +448,9 @@ class TCustomVexa : public TCustomControl {
   void WorldToPixel(int32_t Layer, double X, double Y, int32_t& PixX, int32_t& PixY) const;
   // The mapping without rounding (NaN gives 0, a logarithmic axis the edge as above).
   void WorldToPixelF(int32_t Layer, double X, double Y, double& PixX, double& PixY) const;
+  // The straight map behind it on one axis: pixel = v * Factor + Offset, v being the value
+  // or, on a logarithmic axis (Log), its natural logarithm.
+  void PixelMap(int32_t Layer, bool IsY, long double& Factor, long double& Offset, bool& Log) const;
   void PixelToWorld(int32_t Layer, int32_t PixX, int32_t PixY, double& X, double& Y) const;
   void SetRange(int32_t Layer, double XLow, double YLow, double XHigh, double YHigh);
   void SetRangeChecked(int32_t Layer, double XLow, double YLow, double XHigh, double YHigh);

@@ -19,6 +19,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Mapped points are clipped to this box (control pixels) before they become integers.
 constexpr double kClipLimit = 30000.0;
+// Below 2^51 adding and taking away 1.5 * 2^52 rounds to the nearest integer, halves to the
+// even one, as nearbyint does in the default rounding mode, without a library call.
+constexpr double kRounder = 6755399441055744.0;
 
 // Liang-Barsky: cuts the segment (x0, y0)-(x1, y1) to the box; false when nothing is left.
 // StartMoved and EndMoved tell which end was cut.
@@ -161,9 +164,6 @@ void DrawMark(TBitmap* Bitmap, bool Direct, uint8_t Code, int32_t x, int32_t y) 
 
 int32_t RoundPixel(double V) {
   if (std::isnan(V)) return 0;
-  // Below 2^51 adding and taking away 1.5 * 2^52 rounds to the nearest integer, halves to
-  // the even one, as nearbyint does in the default rounding mode, without a library call.
-  constexpr double kRounder = 6755399441055744.0;
   const double r = (std::clamp(V, -1e9, 1e9) + kRounder) - kRounder;
   return static_cast<int32_t>(r);
 }
@@ -423,14 +423,190 @@ void TItemRenderer::Line(const TChartItem& It) {
 }
 
 void TItemRenderer::LineTo(const TChartItem& It) {
+  TakeLinePen(It);
+  double px, py;
+  MapF(It.Layer, It.X, It.Y, px, py);
+  LineToPixel(px, py);
+}
+
+// A line-to item's colours and style; a change ends the pending polyline.
+void TItemRenderer::TakeLinePen(const TChartItem& It) {
   if (FItemColor != FPen || It.PenStyle != FStyle || FItemFill != FBrush) {
     Flush();
     PenColor(FItemColor);
     PenStyle(It.PenStyle);
     BrushColor(FItemFill);
   }
-  double px, py;
-  MapF(It.Layer, It.X, It.Y, px, py);
+}
+
+namespace {
+
+// One axis of the chart's map in doubles: pixel = v * F + O, v being the value or its
+// natural logarithm.  The chart maps in long doubles; the estimate stands in for that only
+// where it must round to the same pixel and lies inside the clip box.
+struct TAxisEstimate {
+  double F, O;
+  bool Log;
+  // The estimate and the long double result differ by a few units in the last place of the
+  // terms v * F and O at most; where the estimate lies inside the clip box, v * F is below
+  // the limit plus |O|, so this bound is well above that difference.
+  double Tol;
+  TAxisEstimate(long double Factor, long double Offset, bool IsLog)
+      : F(static_cast<double>(Factor)), O(static_cast<double>(Offset)), Log(IsLog),
+        Tol((kClipLimit + 2 * std::fabs(O)) * 0x1p-46 + 1e-300) {}
+  bool Pixel(double V, double& P, int32_t& I) const {
+    double v = V;
+    if (Log) {
+      if (!(V > 1e-100)) return false;
+      v = std::log(V);
+    }
+    const double d = v * F + O;
+    if (!(std::fabs(d) + Tol <= kClipLimit)) return false;  // NaN too
+    const double r = (d + kRounder) - kRounder;
+    if (std::fabs(std::fabs(d - r) - 0.5) <= Tol) return false;  // too near a half
+    P = d;
+    I = static_cast<int32_t>(r);
+    return true;
+  }
+};
+
+}  // namespace
+
+void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Count) {
+  long double fx, ox, fy, oy;
+  bool lx, ly;
+  FChart.PixelMap(It.Layer, false, fx, ox, lx);
+  FChart.PixelMap(It.Layer, true, fy, oy, ly);
+  const TAxisEstimate ex(fx, ox, lx), ey(fy, oy, ly);
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  bool begun = false;
+  // FLastX, FLastY may hold estimates of the previous point (WX, WY): inside the clip box
+  // and rounding as the exact positions do, which is all a segment inside the box needs.
+  bool approx = false;
+  double wx = 0, wy = 0;
+  // While inColumn, the open pixel column of the reduction and the last point are kept in
+  // these locals instead of the members: a point in the same column only updates them.
+  bool inColumn = false;
+  TPoint low, high, last;
+  int64_t lowAt = 0, highAt = 0, count = 0;
+  double lastX = 0, lastY = 0;
+  // The values of the column's lowest and highest point where known (NaN where not): on a
+  // straight axis a value between them maps between them, and such a point changes only the
+  // last point, whose pixel is worked out when it is needed (pending).
+  double lowValue = 0, highValue = 0;
+  bool pending = false;
+  const int32_t layer = It.Layer;
+  auto settle = [&] {
+    if (!pending) return;
+    pending = false;
+    int32_t iy;
+    if (!ey.Pixel(wy, lastY, iy)) {
+      double qx;
+      MapF(layer, wx, wy, qx, lastY);
+      iy = RoundPixel(lastY);
+    }
+    last.Y = iy + FDy;
+  };
+  auto leaveColumn = [&] {
+    if (!inColumn) return;
+    settle();
+    inColumn = false;
+    FColumnLow = low;
+    FColumnHigh = high;
+    FColumnLast = last;
+    FColumnLowAt = lowAt;
+    FColumnHighAt = highAt;
+    FColumnCount = count;
+    FLastX = lastX;
+    FLastY = lastY;
+  };
+  for (int32_t k = 0; k < Count; ++k) {
+    const double X = XY[2 * k], Y = XY[2 * k + 1];
+    if (std::isnan(X) || std::isnan(Y)) {
+      leaveColumn();
+      BreakCurve();
+      approx = false;
+      continue;
+    }
+    double px, py;
+    int32_t ix, iy;
+    const bool sureX = ex.Pixel(X, px, ix);
+    if (sureX && inColumn && ix + FDx == last.X &&
+        ((Y >= lowValue && Y <= highValue) || (Y <= lowValue && Y >= highValue))) {
+      ++count;
+      pending = true;
+      lastX = px;
+      wx = X;
+      wy = Y;
+      continue;
+    }
+    const bool sure = sureX && ey.Pixel(Y, py, iy);
+    if (sure && inColumn && ix + FDx == last.X) {
+      const TPoint p(ix + FDx, iy + FDy);
+      pending = false;
+      ++count;
+      if (p.Y < low.Y) {
+        low = p;
+        lowAt = count;
+        lowValue = ey.Log ? kNaN : Y;
+      }
+      if (p.Y > high.Y) {
+        high = p;
+        highAt = count;
+        highValue = ey.Log ? kNaN : Y;
+      }
+      last = p;
+      lastX = px;
+      lastY = py;
+      wx = X;
+      wy = Y;
+      continue;
+    }
+    leaveColumn();
+    if (!begun) {
+      BeginItem(It);
+      TakeLinePen(It);
+      begun = true;
+    }
+    if (sure && std::isfinite(FLastX) &&
+        (approx || (std::fabs(FLastX) <= kClipLimit && std::fabs(FLastY) <= kClipLimit))) {
+      AddPoint(FLastX, FLastY, TPoint(ix + FDx, iy + FDy));
+      FLastX = px;
+      FLastY = py;
+      approx = true;
+      if (FReduce && FColumnOpen && !FBuf.empty()) {
+        inColumn = true;
+        low = FColumnLow;
+        high = FColumnHigh;
+        last = FColumnLast;
+        lowAt = FColumnLowAt;
+        highAt = FColumnHighAt;
+        count = FColumnCount;
+        lastX = FLastX;
+        lastY = FLastY;
+        // a column opened by this point has it as its lowest and highest
+        lowValue = highValue = count == 0 && !ey.Log ? Y : kNaN;
+      }
+    } else if (sure && !std::isfinite(FLastX)) {
+      FLastX = FPenX = px;
+      FLastY = FPenY = py;
+      approx = true;
+    } else {
+      // cutting at the box needs the exact positions
+      if (approx) MapF(It.Layer, wx, wy, FLastX, FLastY);
+      approx = false;
+      MapF(It.Layer, X, Y, px, py);
+      LineToPixel(px, py);
+    }
+    wx = X;
+    wy = Y;
+  }
+  leaveColumn();
+  if (approx) MapF(It.Layer, wx, wy, FLastX, FLastY);
+}
+
+// The line from the last point to the mapped point (PX, PY).
+void TItemRenderer::LineToPixel(double px, double py) {
   if (!std::isfinite(FLastX)) {
     // after a break: this point starts the next run
     FLastX = FPenX = px;

@@ -83,11 +83,13 @@ void TCustomVexa::RemoveLastItem() {
   const uint8_t k = FList->Items[static_cast<size_t>(FList->NumItems - 1)].Kind;
   if (k < NumItemKinds) --FList->KindCount[k];
   --FList->NumItems;
+  FList->CutLineRuns(FList->NumItems);
   FList->Items.pop_back();
   if (FList->NumItems == 0) {
     FList->Items = std::vector<TChartItem>();
     FList->Capacity = 0;
     FList->KindCount.fill(0);
+    FList->LineRuns = TLineRunCache();
   }
   SyncSharedData();
 }
@@ -98,6 +100,7 @@ void TCustomVexa::ClearItems() {
   FList->NumItems = 0;
   FList->Capacity = 0;
   FList->KindCount.fill(0);
+  FList->LineRuns = TLineRunCache();
   SyncSharedData();
 }
 
@@ -112,6 +115,7 @@ void TCustomVexa::GetItem(int32_t Index, TChartItem& Item) const {
 void TCustomVexa::SetItem(int32_t Index, const TChartItem& Item) {
   if (Index < 0 || Index >= FList->NumItems) return;
   FList->Items[static_cast<size_t>(Index)] = Item;
+  FList->CutLineRuns(Index);
 }
 
 int32_t TCustomVexa::FindClosestItem(double X, double Y, uint8_t Kind, uint8_t Class, double& Dist) const {

@@ -20,7 +20,50 @@ bool UsesSecondPoint(uint8_t k) {
          k == ikTextOffset || k == ikPixelRect || k == ikErrorBar;
 }
 
+// Line-to items that draw alike: only their positions differ.
+bool DrawnAlike(const TChartItem& A, const TChartItem& B) {
+  return A.Layer == B.Layer && A.ItemClass == B.ItemClass && A.Color == B.Color && A.FillColor == B.FillColor &&
+         A.PenStyle == B.PenStyle && A.LineWidth == B.LineWidth;
+}
+
 }  // namespace
+
+void TChartItemList::UpdateLineRuns() {
+  TLineRunCache& c = LineRuns;
+  if (c.Covered > NumItems) CutLineRuns(NumItems);
+  for (int32_t i = c.Covered; i < NumItems; ++i) {
+    const TChartItem& it = Items[static_cast<size_t>(i)];
+    if (it.Kind != ikLineTo) continue;
+    if (c.Runs.empty() || c.Runs.back().First + c.Runs.back().Count != i ||
+        !DrawnAlike(Items[static_cast<size_t>(c.Runs.back().First)], it))
+      c.Runs.push_back(TLineRun{i, 0, c.XY.size() / 2});
+    ++c.Runs.back().Count;
+    c.XY.push_back(it.X);
+    c.XY.push_back(it.Y);
+  }
+  c.Covered = NumItems;
+}
+
+void TChartItemList::CutLineRuns(int32_t Index) {
+  TLineRunCache& c = LineRuns;
+  if (Index >= c.Covered) return;
+  while (!c.Runs.empty() && c.Runs.back().First >= Index) c.Runs.pop_back();
+  if (!c.Runs.empty()) {
+    TLineRun& r = c.Runs.back();
+    r.Count = std::min(r.Count, Index - r.First);
+    c.XY.resize(2 * (r.At + static_cast<size_t>(r.Count)));
+  } else {
+    c.XY.clear();
+  }
+  c.Covered = std::max(Index, 0);
+}
+
+void TCustomVexa::PixelMap(int32_t Layer, bool IsY, long double& Factor, long double& Offset, bool& Log) const {
+  const auto& L = FLayers[std::clamp(Layer, 1, MaxLayers)];
+  Factor = IsY ? L.YFactor : L.XFactor;
+  Offset = IsY ? L.YOffset : L.XOffset;
+  Log = IsY ? L.PropsY->Logarithmic() : L.PropsX->Logarithmic();
+}
 
 void TCustomVexa::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, bool BlackWhite, bool SkipGrid) {
   if (!Bitmap) return;
@@ -39,11 +82,23 @@ void TCustomVexa::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY,
   if (FGridStyle != GridStyleType::gsNone && !SkipGrid) DrawGrid(C, OffsetX, OffsetY);
   // 4. rendering state
   r.Start();
-  // 5. the items
+  // 5. the items; a run of line-to items drawn alike goes to the renderer in one piece
+  FList->UpdateLineRuns();
+  const TLineRunCache& runs = FList->LineRuns;
+  size_t nextRun = 0;
   for (int32_t i = 0; i < FList->NumItems; ++i) {
     const TChartItem& it = FList->Items[static_cast<size_t>(i)];
-    if (!FClassVisible[it.ItemClass]) continue;
-    if (it.Layer < 1 || it.Layer > MaxLayers || !FLayers[it.Layer].Visible) continue;
+    const TLineRun* run = nullptr;
+    if (nextRun < runs.Runs.size() && runs.Runs[nextRun].First == i) run = &runs.Runs[nextRun++];
+    if (!FClassVisible[it.ItemClass] || it.Layer < 1 || it.Layer > MaxLayers || !FLayers[it.Layer].Visible) {
+      if (run) i += run->Count - 1;
+      continue;
+    }
+    if (run && run->Count > 1) {
+      r.LineToRun(it, &runs.XY[2 * run->At], run->Count);
+      i += run->Count - 1;
+      continue;
+    }
     const uint8_t kind = it.Kind;
     if (kind == ikNone || kind == ikAnyKind || kind == ikAnyButMove || kind >= NumItemKinds) continue;
     const bool nanFirst = std::isnan(it.X) || std::isnan(it.Y);

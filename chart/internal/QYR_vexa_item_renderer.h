@@ -30,6 +30,9 @@ class TItemRenderer {
   void Mark(const TChartItem& It);              // ikMark
   void Line(const TChartItem& It);              // ikLine
   void LineTo(const TChartItem& It);            // ikLineTo
+  // Count line-to items drawn like It at the positions XY (X and Y in turn), as LineTo and
+  // BreakCurve would draw them one by one.
+  void LineToRun(const TChartItem& It, const double* XY, int32_t Count);
   void Rectangle(const TChartItem& It);         // ikRectangle
   void BevelledRectangle(const TChartItem& It); // ikBevelRect
   void Bar3D(const TChartItem& It);             // ikBar3D
@@ -56,6 +59,8 @@ class TItemRenderer {
   void BufferPoint(TPoint P);
   void CloseColumn();
   void LineF(double X0, double Y0, double X1, double Y1);
+  void TakeLinePen(const TChartItem& It);
+  void LineToPixel(double PX, double PY);
   TPoint Shifted(double X, double Y) const;
   TPoint MapClip(int32_t Layer, double X, double Y) const;
   void MapF(int32_t Layer, double X, double Y, double& PX, double& PY) const;

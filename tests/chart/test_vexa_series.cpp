@@ -93,6 +93,31 @@ TSeries EndsOnAnExtreme() {
   return s;
 }
 
+// Points on the halves between pixels and a hair's breadth off them, where the rounding of
+// the mapped positions decides the pixel.
+TSeries OnPixelHalves(const TVexa* v) {
+  double x0, y0, x1, y1;
+  v->WorldToPixelF(1, 0, 0, x0, y0);
+  v->WorldToPixelF(1, 1, 1, x1, y1);
+  TSeries s;
+  for (int k = 0; k < 3000; ++k) {
+    const double col = v->MarginLeft() + 0.5 + (k % 199), row = v->MarginTop() + 0.5 + (k * 7 % 139);
+    const double nudge = (k % 3 - 1) * 1e-11;
+    s.X.push_back((col + nudge - x0) / (x1 - x0));
+    s.Y.push_back((row + nudge - y0) / (y1 - y0));
+  }
+  return s;
+}
+
+// Points far outside the range and beyond the pixel limits, with runs inside between them.
+TSeries FarBeyond() {
+  TSeries s = RandomWalk(6000, 0.05, 9);
+  for (size_t i = 40; i < s.Y.size(); i += 97) s.Y[i] = (i % 2 ? 1e7 : -3e3);
+  for (size_t i = 70; i < s.X.size(); i += 211) s.X[i] = 1e12;
+  s.X[3000] = std::numeric_limits<double>::infinity();
+  return s;
+}
+
 struct Series : ::testing::Test {
   void SetUp() override {
     form = new TForm(nullptr);
@@ -104,6 +129,37 @@ struct Series : ::testing::Test {
     form->Show();
   }
   void TearDown() override { delete form; }
+
+  // The differing pixels of two pictures inside the frame of the chart area, which is
+  // drawn over the curve; Inked counts the ink of Want.
+  int Differ(const std::vector<bool>& Got, const std::vector<bool>& Want, int* Inked = nullptr,
+             int* First = nullptr) const {
+    const int w = v->ChartBitmap()->Width(), h = v->ChartBitmap()->Height();
+    int differ = 0;
+    if (Inked) *Inked = 0;
+    for (size_t i = 0; i < Want.size() && i < Got.size(); ++i) {
+      const int x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
+      if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1) continue;
+      if (Inked) *Inked += Want[i];
+      if (Got[i] == Want[i]) continue;
+      if (First && differ == 0) *First = static_cast<int>(i);
+      ++differ;
+    }
+    return differ + static_cast<int>(Got.size() != Want.size());
+  }
+
+  // The chart's picture of its items drawn one by one: neighbours in different classes
+  // are never drawn as one run.
+  std::vector<bool> DrawnItemByItem() {
+    for (int32_t i = 0; i < v->NumItems(); ++i) {
+      TChartItem it;
+      v->GetItem(i, it);
+      it.ItemClass = static_cast<uint8_t>(i % 2);
+      v->SetItem(i, it);
+    }
+    v->Redraw();
+    return InkOf(v->ChartBitmap());
+  }
 
   // The chart's picture of the series: which bitmap pixels carry the ink.
   std::vector<bool> Drawn(const TSeries& s) {
@@ -185,6 +241,8 @@ TEST_F(Series, PictureIsTheOneEveryPointGives) {
       {"beyond the edges", [] { return BeyondTheEdges(30000); }, false, false, 1, TPenStyle::psSolid},
       {"few points a column", [] { return RandomWalk(700, 0.3, 6); }, false, false, 1, TPenStyle::psSolid},
       {"ends on an extreme", [] { return EndsOnAnExtreme(); }, false, false, 1, TPenStyle::psSolid},
+      {"on pixel halves", [this] { return OnPixelHalves(v); }, false, false, 1, TPenStyle::psSolid},
+      {"reversed on pixel halves", [this] { return OnPixelHalves(v); }, true, true, 1, TPenStyle::psSolid},
       // pens whose pixels depend on every point
       {"dashed", [] { return SawTeeth(6000); }, false, false, 1, TPenStyle::psDash},
       {"dotted walk", [] { return RandomWalk(8000, 0.1, 7); }, false, false, 1, TPenStyle::psDot},
@@ -197,18 +255,156 @@ TEST_F(Series, PictureIsTheOneEveryPointGives) {
     const TSeries s = c.make();
     const std::vector<bool> drawn = Drawn(s), want = Reference(s, c.width, c.style);
     ASSERT_EQ(drawn.size(), want.size());
-    // Inside the frame of the chart area, which is drawn over the curve.
     const int w = v->ChartBitmap()->Width();
-    int differ = 0, first = -1, inked = 0;
-    for (size_t i = 0; i < drawn.size(); ++i) {
-      const int x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
-      if (x < 1 || y < 1 || x >= w - 1 || y >= v->ChartBitmap()->Height() - 1) continue;
-      inked += want[i];
-      if (drawn[i] == want[i]) continue;
-      if (first < 0) first = static_cast<int>(i);
-      ++differ;
-    }
-    EXPECT_EQ(differ, 0) << c.name << ": first at (" << first % w << ", " << first / w << ")";
+    int first = -1, inked = 0;
+    EXPECT_EQ(Differ(drawn, want, &inked, &first), 0)
+        << c.name << ": first at (" << first % w << ", " << first / w << ")";
     EXPECT_GT(inked, 500) << c.name;  // the curve is there
   }
+}
+
+// Far from zero the chart's map of a value into pixels cancels large terms: points a few
+// units in the last place off the halves between pixels still take the pixels the chart's
+// own map gives them.
+TEST_F(Series, PixelHalvesFarFromZero) {
+  const double base = 1e6;
+  v->SetRange(1, base, base, base + 10, base + 3);
+  double x0, y0, x1, y1;
+  v->WorldToPixelF(1, base, base, x0, y0);
+  v->WorldToPixelF(1, base + 10, base + 3, x1, y1);
+  TSeries s;
+  for (int k = 0; k < 4000; ++k) {
+    const double col = v->MarginLeft() + 0.5 + (k % 199), row = v->MarginTop() + 0.5 + (k * 7 % 139);
+    double x = base + (col - x0) * 10 / (x1 - x0), y = base + (row - y0) * 3 / (y1 - y0);
+    for (int u = 0; u < k % 7; ++u) {  // up to three units in the last place either way
+      x = std::nextafter(x, k % 2 ? 0.0 : 1e300);
+      y = std::nextafter(y, k % 3 ? 0.0 : 1e300);
+    }
+    x = k % 7 < 4 ? x : std::nextafter(x, 1e300);
+    s.X.push_back(x);
+    s.Y.push_back(y);
+    // The same row a quarter pixel to the right ends a pixel column that first reaches a
+    // quarter of a pixel (or five and a quarter) above and below it.
+    const double spread = (k % 2 ? 5.25 : 0.25) * 3 / (y1 - y0), quarter = 0.25 * 10 / (x1 - x0);
+    for (double yy : {y - spread, y + spread, y}) {
+      s.X.push_back(x + quarter);
+      s.Y.push_back(yy);
+    }
+  }
+  int inked = 0;
+  EXPECT_EQ(Differ(Drawn(s), Reference(s, 1, TPenStyle::psSolid), &inked), 0);
+  EXPECT_GT(inked, 500);
+}
+
+// Far beyond the range and the pixel limits the chart cuts the segments at its limits, as
+// it does item by item.
+TEST_F(Series, FarBeyondTheEdges) {
+  v->SetRange(1, 0, -1.5, 10, 1.5);
+  const TSeries s = FarBeyond();
+  const std::vector<bool> drawn = Drawn(s);
+  int inked = 0;
+  EXPECT_EQ(Differ(drawn, DrawnItemByItem(), &inked), 0);
+  EXPECT_GT(inked, 500);
+}
+
+TEST_F(Series, LogarithmicAxes) {
+  TSeries s = RandomWalk(20000, 0.05, 10);
+  for (size_t i = 0; i < s.X.size(); ++i) {
+    s.X[i] = 0.01 + s.X[i] * 10;  // 0.01 .. 100
+    s.Y[i] = std::exp(s.Y[i] * 3);
+  }
+  s.X[500] = 0;  // no logarithm: the chart's edge
+  s.Y[900] = -1;
+  v->SetRange(1, 0.01, 0.01, 100, 100);
+  v->GetScalePropsX(1)->SetLogarithmic(true);
+  v->GetScalePropsY(1)->SetLogarithmic(true);
+  v->SetRange(1, 0.01, 0.01, 100, 100);
+  int inked = 0;
+  EXPECT_EQ(Differ(Drawn(s), Reference(s, 1, TPenStyle::psSolid), &inked), 0);
+  EXPECT_GT(inked, 500);
+}
+
+// The chart keeps the line-to positions beside its items for drawing; after every kind of
+// change of the items its picture is the one the same items give drawn one by one.
+TEST_F(Series, KeptPositionsFollowEveryChange) {
+  v->SetRange(1, 0, -1.5, 10, 1.5);
+  TVexa* fresh = new TVexa(form);
+  fresh->SetParent(form);
+  fresh->SetBounds(300, 0, 300, 220);
+  fresh->SetGridStyle(GridStyleType::gsNone);
+  fresh->SetRange(1, 0, -1.5, 10, 1.5);
+  auto same = [&](const std::string& step) {
+    v->Redraw();
+    fresh->ClearItems();
+    for (int32_t i = 0; i < v->NumItems(); ++i) {
+      TChartItem it;
+      v->GetItem(i, it);
+      it.ItemClass = static_cast<uint8_t>(i % 2);  // drawn item by item
+      fresh->AddMoveTo(0, 0);
+      fresh->SetItem(i, it);
+    }
+    fresh->Redraw();
+    const TBitmap* a = v->ChartBitmap();
+    const TBitmap* b = fresh->ChartBitmap();
+    int differ = 0;
+    for (int y = 0; y < a->Height(); ++y)
+      for (int x = 0; x < a->Width(); ++x) differ += a->Canvas()->Pixels(x, y) != b->Canvas()->Pixels(x, y);
+    EXPECT_EQ(differ, 0) << step;
+  };
+  const TSeries s = RandomWalk(3000, 0.1, 11);
+  v->SetDataColor(kInk);
+  v->AddMoveTo(s.X[0], s.Y[0]);
+  for (size_t i = 1; i < 2000; ++i) v->AddLineTo(s.X[i], s.Y[i]);
+  same("drawn");
+  for (size_t i = 2000; i < 2500; ++i) v->AddLineTo(s.X[i], s.Y[i]);
+  same("points appended after a drawing");
+  TChartItem it;
+  v->GetItem(1000, it);
+  it.Y = -it.Y;
+  v->SetItem(1000, it);
+  same("a point moved");
+  it.Color = clRed;
+  v->SetItem(1200, it);
+  same("a point in another colour");
+  it.Kind = ikMark;
+  v->SetItem(1400, it);
+  same("a point made a mark");
+  v->GetItem(300, it);
+  it.Y = kNaN;
+  v->SetItem(300, it);
+  same("a gap made");
+  for (int k = 0; k < 700; ++k) v->RemoveLastItem();
+  same("points removed");
+  v->SetDataColor(clBlue);
+  for (size_t i = 1800; i < 3000; ++i) v->AddLineTo(s.X[i], -s.Y[i]);
+  same("points appended after removal, another colour");
+  v->ClearItems();
+  v->SetDataColor(kInk);
+  v->AddMoveTo(s.X[0], 0);
+  for (size_t i = 1; i < 1500; ++i) v->AddLineTo(s.X[i], s.Y[i] / 2);
+  same("a new series after clearing");
+  while (v->NumItems() > 0) v->RemoveLastItem();
+  for (size_t i = 0; i < 1000; ++i) v->AddLineTo(s.X[i], s.Y[i]);
+  same("a new series after removing every item");
+}
+
+// A chart that shows another's items draws what that one appends.
+TEST_F(Series, SharedItemsFollowAppending) {
+  TVexa* user = new TVexa(form);
+  user->SetParent(form);
+  user->SetBounds(300, 0, 300, 220);
+  user->SetGridStyle(GridStyleType::gsNone);
+  user->SetUseDataOf(v);
+  const TSeries s = RandomWalk(4000, 0.1, 12);
+  v->SetDataColor(kInk);
+  v->SetFillColor(clWhite);
+  v->AddMoveTo(s.X[0], s.Y[0]);
+  for (size_t i = 1; i < 2000; ++i) v->AddLineTo(s.X[i], s.Y[i]);
+  v->Redraw();
+  user->Redraw();
+  for (size_t i = 2000; i < s.X.size(); ++i) v->AddLineTo(s.X[i], s.Y[i]);
+  user->SetRange(1, 0, -1.5, 10, 1.5);
+  v->SetRange(1, 0, -1.5, 10, 1.5);
+  user->Redraw();
+  EXPECT_EQ(Differ(InkOf(user->ChartBitmap()), Reference(s, 1, TPenStyle::psSolid)), 0);
 }
