@@ -12,11 +12,14 @@
 //   keep.Keep();
 //
 //   const TChangeMute mute(m.OnChange);  // no event until the end of the scope
+//   const TChangeMute quiet(*matrix);     // neither its watchers nor its OnChange
 #pragma once
 
+#include <concepts>
 #include <type_traits>
 #include <utility>
 
+#include "base/QYR_watchers.h"
 #include "platform/Export.h"
 
 QYR_PUBLIC_BEGIN
@@ -63,6 +66,24 @@ class TChangeMute {
   TEvent& FEvent;
   TEvent FKept;
 };
+
+// Mutes an object's change notice (its watchers and its OnChange) for the guard's scope.
+// The program may assign OnChange meanwhile; what it assigns stays.
+template <>
+class TChangeMute<TChangeNotifier> {
+ public:
+  explicit TChangeMute(TChangeNotifier& Source) : FSource(Source) { FSource.MuteChanges(); }
+  TChangeMute(const TChangeMute&) = delete;
+  TChangeMute& operator=(const TChangeMute&) = delete;
+  ~TChangeMute() { FSource.UnmuteChanges(); }
+
+ private:
+  TChangeNotifier& FSource;
+};
+
+template <class T>
+  requires std::derived_from<T, TChangeNotifier>
+TChangeMute(T&) -> TChangeMute<TChangeNotifier>;
 
 }  // namespace qyr
 QYR_PUBLIC_END

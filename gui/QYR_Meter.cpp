@@ -52,7 +52,7 @@ void TNeedleLayout::SetArrowAngle1(int32_t Value) {
   Changed();
 }
 
-void TNeedleLayout::Changed() { RaiseEvent(OnChange, this); }
+void TNeedleLayout::Changed() { NotifyChange(this); }
 
 void TNeedleLayout::Assign(const TPersistent* Source) {
   const auto* src = dynamic_cast<const TNeedleLayout*>(Source);
@@ -86,8 +86,9 @@ TMeter::TMeter(TComponent* AOwner)
       FNeedle2Layout(std::make_unique<TNeedleLayout>()) {
   FFontCaption->Assign(Font());
   FNeedle2Layout->SetVisible(false);
-  FNeedleLayout->OnChange = [this](TObject* s) { StyleChanged(s); };
-  FNeedle2Layout->OnChange = [this](TObject* s) { StyleChanged(s); };
+  // The meter watches its needle layouts apart from their OnChange, which is the program's.
+  FNeedleLayout->ChangeWatchers.Watch(this, [this](TObject* s) { StyleChanged(s); });
+  FNeedle2Layout->ChangeWatchers.Watch(this, [this](TObject* s) { StyleChanged(s); });
   FFontCaption->OnChange = [this](TObject*) { Repaint(); };
   SetBounds(Left(), Top(), 297, 209);
   CalcMeterLayoutParams();

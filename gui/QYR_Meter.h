@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
+#include "base/QYR_watchers.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 #include "platform/Export.h"
@@ -29,8 +30,9 @@ using TMouseMoveInMeterEvent =
     std::function<void(TObject* Sender, bool WithinRange, TShiftState Shift, double MeterValue)>;
 using TBeforeDrawNeedleEvent = std::function<void(TObject* Sender, TCanvas* Canvas, bool& NeedleDrawn)>;
 
-// The look of one needle.  Every setter stores a changed value and raises OnChange.
-class TNeedleLayout : public TPersistent {
+// The look of one needle.  Every setter stores a changed value and tells of the change: the
+// meter watches ChangeWatchers, OnChange is the program's.
+class TNeedleLayout : public TPersistent, public TChangeNotifier {
  public:
   TColor ColorBody() const { return FColorFill; }
   void SetColorBody(TColor Value);
@@ -66,8 +68,6 @@ class TNeedleLayout : public TPersistent {
   // Copies every setting (not the OnChange binding) and raises OnChange.
   void Assign(const TPersistent* Source) override;
   void Changed();
-
-  TNotifyEvent OnChange;
 
  private:
   TColor FColorFill = TColor(0xC0C0C0);

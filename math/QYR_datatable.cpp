@@ -8,6 +8,7 @@
 #include <system_error>
 #include <new>
 
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
 #include "platform/NumberText.h"
@@ -59,16 +60,12 @@ bool TDataTable::IsNumScale(int32_t c) const {
 double TDataTable::RawVal(int32_t c, int32_t r) const { return NumericData->GetVal(c, r); }
 void TDataTable::RawSet(int32_t c, int32_t r, double v) { NumericData->SetVal(c, r, v); }
 
+// The table watches its matrix apart from the matrix's OnChange, which stays the program's.
 void TDataTable::BindMatrix() {
-  NumericData->OnChange = [this](TObject* Sender) { DataHasChanged(Sender); };
+  NumericData->ChangeWatchers.Watch(this, [this](TObject* Sender) { DataHasChanged(Sender); });
   NumericData->OnSortExchange = [this](TObject* Sender, uint8_t w, int32_t i1, int32_t i2, int32_t f, int32_t l) {
     ExchangeDuringSort(Sender, w, i1, i2, f, l);
   };
-}
-
-void TDataTable::DetachMatrixChange() { NumericData->OnChange = nullptr; }
-void TDataTable::AttachMatrixChange() {
-  NumericData->OnChange = [this](TObject* Sender) { DataHasChanged(Sender); };
 }
 
 // ---------------------------------------------------------------- number texts of the files
@@ -123,7 +120,7 @@ TDataTable::~TDataTable() {
 // An attached matrix stays its owner's and only loses our bindings; our own is freed.
 void TDataTable::ReleaseMatrix() {
   if (FExtMatAssigned) {
-    NumericData->OnChange = nullptr;
+    NumericData->ChangeWatchers.Unwatch(this);
     NumericData->OnSortExchange = nullptr;
     NumericData->RemoveFreeNotification(this);
   } else {
@@ -188,29 +185,22 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
   NrRows = std::max(NrRows, 0);
   if (NrCols == FNrOfCols && NrRows == FNrOfRows) return;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
-  // The matrix's change notification is off while it is resized and comes back as it was
-  // (an operation that detached it keeps it detached).
-  TNotifyEvent keep = NumericData->OnChange;
-  NumericData->OnChange = nullptr;
-  try {
+  {
+    // The matrix tells of no change while it is resized.
+    const TChangeMute quiet(*NumericData);
     NumericData->Resize(NrCols, NrRows);
-  } catch (...) {
-    NumericData->OnChange = keep;
-    throw;
-  }
-  try {
-    ResizeHeaders(NrCols, NrRows);
-  } catch (const std::bad_alloc&) {
     try {
-      NumericData->Resize(oc, orr);
-    } catch (...) {
+      ResizeHeaders(NrCols, NrRows);
+    } catch (const std::bad_alloc&) {
+      try {
+        NumericData->Resize(oc, orr);
+      } catch (...) {
+      }
+      RaiseNoMemory();
     }
-    NumericData->OnChange = keep;
-    RaiseNoMemory();
   }
   FNrOfCols = NrCols;
   FNrOfRows = NrRows;
-  NumericData->OnChange = keep;
   if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
 }
 
@@ -220,27 +210,20 @@ void TDataTable::SetNrRows(int32_t Nr) { Resize(FNrOfCols, Nr); }
 void TDataTable::AssignAnotherDataMatrix(TMatrix* NewDMat) {
   if (!NewDMat) return;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
-  TNotifyEvent keepChange = OnChange, keepSetup = OnChangeSetup;
-  OnChange = nullptr;
-  OnChangeSetup = nullptr;
-  try {
+  {
+    const TChangeMute muteChange(OnChange);
+    const TChangeMute muteSetup(OnChangeSetup);
     Resize(NewDMat->NrOfColumns(), NewDMat->NrOfRows());
-  } catch (...) {
-    OnChange = keepChange;
-    OnChangeSetup = keepSetup;
-    throw;
+    if (NewDMat != NumericData) {
+      ReleaseMatrix();
+      NumericData = NewDMat;
+      NumericData->FreeNotification(this);
+    }
+    BindMatrix();
+    for (auto& v : FVType) v.MScaleType = TMScaleType::stInterval;
+    FExtMatAssigned = true;
+    if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
   }
-  if (NewDMat != NumericData) {
-    ReleaseMatrix();
-    NumericData = NewDMat;
-    NumericData->FreeNotification(this);
-  }
-  BindMatrix();
-  for (auto& v : FVType) v.MScaleType = TMScaleType::stInterval;
-  FExtMatAssigned = true;
-  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
-  OnChange = keepChange;
-  OnChangeSetup = keepSetup;
   ChangedData();
   ChangedSetup();
   ChangedNames();

@@ -114,6 +114,8 @@ class TDataTable : public TComponent {
   ~TDataTable() override;
 
   // ------------------------------------------------------------ events
+  // The controls that show a table (box plot, table editor) chain these events: they keep
+  // the handler they find and call it after their own.
   TNotifyEvent OnChange;           // values changed
   TNotifyEvent OnChangeSetup;      // structure, scales, identifiers or comment changed
   TNotifyEvent OnChangeNames;      // a column or row name changed
@@ -128,7 +130,8 @@ class TDataTable : public TComponent {
   // matrix; after AssignAnotherDataMatrix(M) it points at M, which stays its owner's: the
   // table then neither frees M nor outlives it (when M is destroyed first the table
   // switches to a fresh zero-filled matrix of its own, of the same size).  Read and write
-  // the elements through it freely (changes fire the table's OnChange); to replace the
+  // the elements through it freely (changes fire the table's OnChange: the table watches
+  // the matrix's ChangeWatchers, so the matrix's own OnChange is the program's); to replace the
   // matrix use AssignAnotherDataMatrix, never assign this pointer, and resize through the
   // table (Resize, SetNrCols, SetNrRows), not through the matrix, so that names,
   // attributes and cell states keep the matrix's size.
@@ -383,8 +386,6 @@ class TDataTable : public TComponent {
   [[noreturn]] void RaiseNoMemory() const;
   void BindMatrix();
   void ReleaseMatrix();
-  void DetachMatrixChange();
-  void AttachMatrixChange();
   void ResizeHeaders(int32_t NrCols, int32_t NrRows);
   // The names, variable types, attributes and comment of Clear, without the cells.
   void ClearHeaders();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/QYR_filesys.h"
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
@@ -214,13 +215,7 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
 
   // Put the content into the table.
   {
-    TNotifyEvent keepMat = t.NumericData->OnChange;
-    t.NumericData->OnChange = nullptr;
-    struct Back {
-      TMatrix* m;
-      TNotifyEvent& k;
-      ~Back() { m->OnChange = k; }
-    } back{t.NumericData, keepMat};
+    const TChangeMute quietMatrix(*t.NumericData);
     try {
       // Everything that can fail comes before the matrix is resized, so a failure leaves
       // the matrix and the headers at the same old size.

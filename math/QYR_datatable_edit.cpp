@@ -3,25 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/QYR_guards.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
 
 namespace qyr {
 
 namespace {
-
-// Keeps the matrix's change notification detached for the lifetime of the object.
-class TMatrixChangeGuard {
- public:
-  explicit TMatrixChangeGuard(TMatrix* m) : FMat(m), FKeep(m->OnChange) { m->OnChange = nullptr; }
-  ~TMatrixChangeGuard() { FMat->OnChange = FKeep; }
-  TMatrixChangeGuard(const TMatrixChangeGuard&) = delete;
-  TMatrixChangeGuard& operator=(const TMatrixChangeGuard&) = delete;
-
- private:
-  TMatrix* FMat;
-  TNotifyEvent FKeep;
-};
 
 // Keeps the five notify events of a table detached and restores them at the end.
 class TNotifyGuard {
@@ -62,7 +50,7 @@ bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleTy
 void TDataTable::InsertRow(int32_t ix) {
   if (ix < 1 || ix > FNrOfRows + 1) return;
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     SetNrRows(FNrOfRows + 1);
     for (int32_t r = FNrOfRows; r > ix; --r) {
       SetRowAttrib(r, GetRowAttrib(r - 1));
@@ -85,7 +73,7 @@ void TDataTable::InsertRow(int32_t ix) {
 void TDataTable::RemoveRow(int32_t ix) {
   if (ix < 1 || ix > FNrOfRows || FNrOfRows < 2) return;
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     for (int32_t r = ix; r < FNrOfRows; ++r) {
       SetRowAttrib(r, GetRowAttrib(r + 1));
       SetRowName(r, GetRowName(r + 1));
@@ -102,7 +90,7 @@ void TDataTable::RemoveRow(int32_t ix) {
 void TDataTable::InsertColumn(int32_t ix) {
   if (ix < 1 || ix > FNrOfCols + 1) return;
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     SetNrCols(FNrOfCols + 1);
     for (int32_t c = FNrOfCols; c > ix; --c) {
       SetColAttrib(c, GetColAttrib(c - 1));
@@ -129,7 +117,7 @@ void TDataTable::InsertColumn(int32_t ix) {
 void TDataTable::RemoveColumn(int32_t ix) {
   if (ix < 1 || ix > FNrOfCols || FNrOfCols < 2) return;
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     for (int32_t c = ix; c < FNrOfCols; ++c) {
       SetColAttrib(c, GetColAttrib(c + 1));
       SetColName(c, GetColName(c + 1));
@@ -223,7 +211,7 @@ void TDataTable::ExchangeRows(int32_t r1, int32_t r2) {
     throw EQYRDataTableError(CompName() + "row index out of range (" + IntToStr(r1) + ", " + IntToStr(r2) +
                              "; 1.." + IntToStr(FNrOfRows) + ")");
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     if (r1 != r2) {
       NumericData->ExchangeRows(r1, r2);
       SwapRowHeaders(r1, r2, false);
@@ -238,7 +226,7 @@ void TDataTable::ExchangeColumns(int32_t c1, int32_t c2) {
     throw EQYRDataTableError(CompName() + "column index out of range (" + IntToStr(c1) + ", " + IntToStr(c2) +
                              "; 1.." + IntToStr(FNrOfCols) + ")");
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     if (c1 != c2) {
       NumericData->ExchangeColumns(c1, c2);
       SwapColHeaders(c1, c2, false);
@@ -250,7 +238,7 @@ void TDataTable::ExchangeColumns(int32_t c1, int32_t c2) {
 
 void TDataTable::MirrorRows() {
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     for (int32_t lo = 1, hi = FNrOfRows; lo < hi; ++lo, --hi) {
       NumericData->ExchangeRows(lo, hi);
       SwapRowHeaders(lo, hi, false);
@@ -262,7 +250,7 @@ void TDataTable::MirrorRows() {
 
 void TDataTable::MirrorColumns() {
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     for (int32_t lo = 1, hi = FNrOfCols; lo < hi; ++lo, --hi) {
       NumericData->ExchangeColumns(lo, hi);
       SwapColHeaders(lo, hi, false);
@@ -300,7 +288,7 @@ void TDataTable::CopyContentsFrom(const TDataTable* ExtTab) {
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   {
     TNotifyGuard ng(this);
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     Resize(ExtTab->NrOfColumns(), ExtTab->NrOfRows());
     FComment = ExtTab->Comment();
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
@@ -344,7 +332,7 @@ void TDataTable::CopyFrom(const TDataTable* ExtTab, int32_t SourceColLo, int32_t
   if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
   {
     TNotifyGuard ng(this);
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     // Read the whole block first, so copying a table onto itself with overlap is safe.
     struct Cell {
       double v;
@@ -431,7 +419,7 @@ void TDataTable::SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t Lo
   const TIntArray& att = Rows ? FRowAtt : FColAtt;
   const std::vector<TDTNameStr>& names = Rows ? FRowName : FColName;
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     int32_t gap = Hi - Lo;
     bool exchanged;
     do {
@@ -490,7 +478,7 @@ void TDataTable::SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, i
 int32_t TDataTable::FillMarkedCells(double Value, uint8_t StateMask) {
   int32_t n = 0;
   {
-    TMatrixChangeGuard g(NumericData);
+    const TChangeMute quietMatrix(*NumericData);
     for (int32_t c = 1; c <= FNrOfCols; ++c)
       for (int32_t r = 1; r <= FNrOfRows; ++r)
         if (FCState[CellIx(c, r)] & StateMask) {
@@ -507,14 +495,8 @@ void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
   const int64_t total = static_cast<int64_t>(m) * n;
   if (total > INT32_MAX) throw EQYRDataTableError(CompName() + "table too large to serialize");
   {
-    TMatrixChangeGuard g(NumericData);
-    TNotifyEvent keep = OnChange;
-    OnChange = nullptr;
-    struct Restore {
-      TDataTable* t;
-      TNotifyEvent& k;
-      ~Restore() { t->OnChange = k; }
-    } restore{this, keep};
+    const TChangeMute quietMatrix(*NumericData);
+    const TChangeMute muteChange(OnChange);
     const TMScaleType level = FindHighestMLevel(0, 0);
     TDataTable src(nullptr);
     src.CopyContentsFrom(this);

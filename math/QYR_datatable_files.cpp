@@ -7,8 +7,9 @@
 #include <system_error>
 
 #include "base/QYR_filesys.h"
-#include "internal/QYR_readlimits.h"
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_readlimits.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
 #include "platform/SysUtils.h"
@@ -399,24 +400,12 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
       TDataTableResizeEvent& k;
       ~Back() { t.OnResize = k; }
     } back{*this, keepResize};
-    TNotifyEvent k1 = OnChange, k2 = OnChangeSetup, k3 = OnChangeNames, k4 = OnChangeCellState, k5 = OnChangeAttrib;
-    OnChange = OnChangeSetup = OnChangeNames = OnChangeCellState = OnChangeAttrib = nullptr;
-    struct Back2 {
-      TDataTable& t;
-      TNotifyEvent &a, &b, &c, &d, &e;
-      ~Back2() {
-        t.OnChange = a;
-        t.OnChangeSetup = b;
-        t.OnChangeNames = c;
-        t.OnChangeCellState = d;
-        t.OnChangeAttrib = e;
-      }
-    } back2{*this, k1, k2, k3, k4, k5};
-    DetachMatrixChange();
-    struct Back3 {
-      TDataTable& t;
-      ~Back3() { t.AttachMatrixChange(); }
-    } back3{*this};
+    const TChangeMute muteChange(OnChange);
+    const TChangeMute muteSetup(OnChangeSetup);
+    const TChangeMute muteNames(OnChangeNames);
+    const TChangeMute muteCellState(OnChangeCellState);
+    const TChangeMute muteAttrib(OnChangeAttrib);
+    const TChangeMute quietMatrix(*NumericData);
     Resize(static_cast<int32_t>(nc), static_cast<int32_t>(nr));
     // Every cell is written below, once.
     ClearHeaders();

@@ -4,6 +4,7 @@
 #include <new>
 #include <set>
 
+#include "base/QYR_guards.h"
 #include "base/QYR_univconst.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
@@ -463,38 +464,40 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
   EnsureSize(Means, FNrOfCols);
   EnsureSize(StdDevs, FNrOfCols);
   bool changed = false;
-  DetachMatrixChange();
-  for (int32_t c = 1; c <= FNrOfCols; ++c) {
-    if (!IsNumScale(c)) continue;
-    double mean = 0.0, var = 0.0;
-    int32_t lc = c, hc = c, lr = 0, hr = 0;
-    const int32_t n = MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-    const double sd = std::sqrt(var);
-    if (var > 0 && n > 0) {
-      for (int32_t r = 1; r <= FNrOfRows; ++r)
-        if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
-      changed = true;
+  {
+    const TChangeMute quiet(*NumericData);
+    for (int32_t c = 1; c <= FNrOfCols; ++c) {
+      if (!IsNumScale(c)) continue;
+      double mean = 0.0, var = 0.0;
+      int32_t lc = c, hc = c, lr = 0, hr = 0;
+      const int32_t n = MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+      const double sd = std::sqrt(var);
+      if (var > 0 && n > 0) {
+        for (int32_t r = 1; r <= FNrOfRows; ++r)
+          if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
+        changed = true;
+      }
+      if (Means) Means->SetVal(c, mean);
+      if (StdDevs) StdDevs->SetVal(c, sd);
     }
-    if (Means) Means->SetVal(c, mean);
-    if (StdDevs) StdDevs->SetVal(c, sd);
   }
-  AttachMatrixChange();
   if (changed) ChangedData();
 }
 
 void TDataTable::MeanCenterNumCellColumns(TVector* Means) {
   EnsureSize(Means, FNrOfCols);
-  DetachMatrixChange();
-  for (int32_t c = 1; c <= FNrOfCols; ++c) {
-    if (!IsNumScale(c)) continue;
-    double mean = 0.0, var = 0.0;
-    int32_t lc = c, hc = c, lr = 0, hr = 0;
-    MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-    for (int32_t r = 1; r <= FNrOfRows; ++r)
-      if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
-    if (Means) Means->SetVal(c, mean);
+  {
+    const TChangeMute quiet(*NumericData);
+    for (int32_t c = 1; c <= FNrOfCols; ++c) {
+      if (!IsNumScale(c)) continue;
+      double mean = 0.0, var = 0.0;
+      int32_t lc = c, hc = c, lr = 0, hr = 0;
+      MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+      for (int32_t r = 1; r <= FNrOfRows; ++r)
+        if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
+      if (Means) Means->SetVal(c, mean);
+    }
   }
-  AttachMatrixChange();
   ChangedData();
 }
 
@@ -504,19 +507,20 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
       throw EQYRDataTableError("standardization of rows is not possible with nominal or ordinal variables");
   EnsureSize(Means, FNrOfRows);
   EnsureSize(StdDevs, FNrOfRows);
-  DetachMatrixChange();
-  for (int32_t r = 1; r <= FNrOfRows; ++r) {
-    double mean = 0.0, var = 0.0;
-    int32_t lc = 0, hc = 0, lr = r, hr = r;
-    MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-    const double sd = std::sqrt(var);
-    if (var > 0)
-      for (int32_t c = 1; c <= FNrOfCols; ++c)
-        if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
-    if (Means) Means->SetVal(r, mean);
-    if (StdDevs) StdDevs->SetVal(r, sd);
+  {
+    const TChangeMute quiet(*NumericData);
+    for (int32_t r = 1; r <= FNrOfRows; ++r) {
+      double mean = 0.0, var = 0.0;
+      int32_t lc = 0, hc = 0, lr = r, hr = r;
+      MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+      const double sd = std::sqrt(var);
+      if (var > 0)
+        for (int32_t c = 1; c <= FNrOfCols; ++c)
+          if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
+      if (Means) Means->SetVal(r, mean);
+      if (StdDevs) StdDevs->SetVal(r, sd);
+    }
   }
-  AttachMatrixChange();
   ChangedData();
 }
 
@@ -525,16 +529,17 @@ void TDataTable::MeanCenterNumCellRows(TVector* Means) {
     if (IsCat(v.MScaleType))
       throw EQYRDataTableError("mean centering of rows is not possible with nominal or ordinal variables");
   EnsureSize(Means, FNrOfRows);
-  DetachMatrixChange();
-  for (int32_t r = 1; r <= FNrOfRows; ++r) {
-    double mean = 0.0, var = 0.0;
-    int32_t lc = 0, hc = 0, lr = r, hr = r;
-    MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-    for (int32_t c = 1; c <= FNrOfCols; ++c)
-      if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
-    if (Means) Means->SetVal(r, mean);
+  {
+    const TChangeMute quiet(*NumericData);
+    for (int32_t r = 1; r <= FNrOfRows; ++r) {
+      double mean = 0.0, var = 0.0;
+      int32_t lc = 0, hc = 0, lr = r, hr = r;
+      MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+      for (int32_t c = 1; c <= FNrOfCols; ++c)
+        if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
+      if (Means) Means->SetVal(r, mean);
+    }
   }
-  AttachMatrixChange();
   ChangedData();
 }
 

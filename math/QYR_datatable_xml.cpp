@@ -2,8 +2,9 @@
 #include <cmath>
 #include <new>
 
-#include "base/QYR_stringl.h"
+#include "base/QYR_guards.h"
 #include "base/QYR_streams.h"
+#include "base/QYR_stringl.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
 
@@ -191,11 +192,7 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
 }
 
 void TDataTable::TakeContentFrom(TDataTable& Src) {
-  NumericData->OnChange = nullptr;
-  struct Back {
-    TDataTable& t;
-    ~Back() { t.AttachMatrixChange(); }
-  } back{*this};
+  const TChangeMute quiet(*NumericData);
   NumericData->Resize(Src.FNrOfCols, Src.FNrOfRows);
   for (int32_t c = 1; c <= Src.FNrOfCols; ++c)
     for (int32_t r = 1; r <= Src.FNrOfRows; ++r) NumericData->SetVal(c, r, Src.RawVal(c, r));

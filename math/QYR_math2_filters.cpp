@@ -115,7 +115,7 @@ void MedianRun(TReader rd, int32_t len, int32_t W, TVector* dest, TLess less, do
   // Values go out through a small buffer of consecutive positions, in blocks when nobody
   // listens to the destination's notifications and one by one otherwise.
   constexpr int32_t kBlock = 1024;
-  const int32_t block = dest->OnChange ? 1 : kBlock;
+  const int32_t block = dest->ChangeHeard() ? 1 : kBlock;
   double done[kBlock];
   int32_t filled = 0;
   for (int32_t e = h;; ++e) {
@@ -371,7 +371,7 @@ void SmoothCommon(TSmoothKind kind, TVector* SourceVec, int32_t First, int32_t L
     x.resize(static_cast<std::size_t>(len));
     for (int32_t i = 0; i < len; ++i) x[static_cast<std::size_t>(i)] = SourceVec->GetVal(First + i);
   }
-  if (kind != TSmoothKind::skMedian && !DestVec->OnChange && len - h <= DestVec->NrOfElem()) {
+  if (kind != TSmoothKind::skMedian && !DestVec->ChangeHeard() && len - h <= DestVec->NrOfElem()) {
     const double* in = SourceVec == DestVec ? x.data() : TVectorAccess::Elements(SourceVec) + (First - 1);
     WindowDirect(kind, in, len, W, TVectorAccess::QuietElements(DestVec), firstVal, lastVal);
   } else if (SourceVec == DestVec) {

@@ -83,7 +83,7 @@ void TMatrix::Clone(const TMatrix* MatSource) {
     return;
   }
   Resize(MatSource->FNCol, MatSource->FNRow);
-  if (OnChange) {
+  if (ChangeHeard()) {
     for (int32_t c = 1; c <= FNCol; ++c)
       for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
   } else {

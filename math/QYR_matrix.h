@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "base/QYR_watchers.h"
 #include "platform/Classes.h"
 #include "platform/Export.h"
 #include "platform/TextFile.h"
@@ -95,7 +96,7 @@ bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W);
 //   once at the end; cloning a matrix into itself notifies that once.
 // - Fill notifies once.
 template <class TDerived>
-class TMatrixTemplate : public TComponent {
+class TMatrixTemplate : public TComponent, public TChangeNotifier {
  public:
   explicit TMatrixTemplate(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -107,15 +108,12 @@ class TMatrixTemplate : public TComponent {
   int32_t NrOfRows() const { return FNRow; }
   const std::string& DataID() const { return FDataID; }
   void SetDataID(const std::string& Value) { FDataID = Value; }
-  // OnChange(this) when bound.
-  void Changed() {
-    if (OnChange) OnChange(this);
-  }
+  // Tells the watchers, then OnChange.  The controls that show a matrix watch its
+  // ChangeWatchers; OnChange is the program's.
+  void Changed() { NotifyChange(this); }
   // The block rule of the matrices (0 and 0: all; clamped to 1..count; ordered).
   void MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const;
   void MakeValidRowRange(int32_t& LowRow, int32_t& HighRow) const;
-
-  TNotifyEvent OnChange;
 
   // ---- XML element (format in docs/matrix-files.md)
   //

@@ -217,7 +217,7 @@ template <class M, class T>
 void ApplyRecord(M& m, const TRecordHead& h, const std::vector<T>& v, bool Adjust) {
   if (Adjust) m.Resize(h.nc, h.nr);
   {
-    const TChangeMute mute(m.OnChange);
+    const TChangeMute mute(m);
     for (int32_t c = 0; c < h.nc; ++c)
       for (int32_t r = 0; r < h.nr; ++r) {
         const T x = v[static_cast<std::size_t>(c) * h.nr + r];
@@ -615,7 +615,7 @@ namespace {
 void ApplyXml(TMatrix& m, const TXmlMatrix& x) {
   m.Resize(x.counts[0], x.counts[1]);
   {
-    const TChangeMute mute(m.OnChange);
+    const TChangeMute mute(m);
     m.Fill(0);
     for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.val[i]);
   }
@@ -800,7 +800,7 @@ bool TIntMatrix::LoadSparseMat(const std::string& FileName) {
     rd.NextLine();
   }
   {
-    const TChangeMute mute(OnChange);
+    const TChangeMute mute(*this);
     if (!FIsSparse) {
       Resize(nc, nr);
       Fill(0);
@@ -846,7 +846,7 @@ std::string TIntMatrix::XMLText(bool CreateHeader, const std::string& DataID) co
 namespace {
 void ApplyXml(TIntMatrix& m, const TXmlMatrix& x) {
   {
-    const TChangeMute mute(m.OnChange);
+    const TChangeMute mute(m);
     if (m.IsSparse()) {
       m.Fill(0);
       m.Resize(x.counts[0], x.counts[1]);
@@ -900,7 +900,7 @@ namespace {
 void ApplyXml(TMat3D& m, const TXmlMatrix& x) {
   m.Resize(x.counts[0], x.counts[1], x.counts[2]);
   {
-    const TChangeMute mute(m.OnChange);
+    const TChangeMute mute(m);
     m.Fill(0);
   }
   for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.pos[i][2], x.val[i]);
@@ -948,7 +948,7 @@ namespace {
 void ApplyXml(TMat4D& m, const TXmlMatrix& x) {
   m.Resize(x.counts[0], x.counts[1], x.counts[2], x.counts[3]);
   {
-    const TChangeMute mute(m.OnChange);
+    const TChangeMute mute(m);
     m.Fill(0);
   }
   for (std::size_t i = 0; i < x.pos.size(); ++i)

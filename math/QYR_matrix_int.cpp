@@ -286,9 +286,9 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
     std::fill(FMat.begin(), FMat.end(), 0);
     for (const auto& e : MatSource->FSpMat)
       if (e.colidx <= FNCol && e.rowidx <= FNRow) FMat[Idx(e.colidx, e.rowidx)] = e.value;
-    if (OnChange)
+    if (ChangeHeard())
       for (int64_t i = 0, n = static_cast<int64_t>(FNCol) * FNRow; i < n; ++i) Changed();
-  } else if (OnChange) {
+  } else if (ChangeHeard()) {
     for (int32_t c = 1; c <= FNCol; ++c)
       for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
   } else {

@@ -226,12 +226,12 @@ bool TMatrix::LUdecompositionP(TMatrix* MatL, TMatrix* MatU, int32_t& Parity) co
   const int32_t n = FNCol;
   MatL->Resize(n, n);
   // Every element of L is written below; a listener still sees L cleared first.
-  if (MatL->OnChange) MatL->Fill(0);
+  if (MatL->ChangeHeard()) MatL->Fill(0);
   MatU->Clone(this);
   if (n == 0) return true;
   // A failed decomposition leaves L cleared.
   const auto fail = [MatL] {
-    if (!MatL->OnChange) MatL->Fill(0);
+    if (!MatL->ChangeHeard()) MatL->Fill(0);
     return false;
   };
   std::vector<double> vv;
@@ -611,7 +611,7 @@ bool TMatrix::Balance() {
 
 namespace {
 void NotifyPerElement(TMatrix* M, int64_t count) {
-  if (M->OnChange)
+  if (M->ChangeHeard())
     for (int64_t i = 0; i < count; ++i) M->Changed();
 }
 }  // namespace
@@ -785,8 +785,8 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
   if (DMat->FNCol != FNRow) result = -2;
   if (result != 0) return result;
   const int32_t n = FNRow;
-  const bool fast = Mode != TDistMode::dmUserDef && Mode != TDistMode::dmJaccard && Mode != TDistMode::dmDice &&
-                    !DMat->OnChange;
+  const bool fast =
+      Mode != TDistMode::dmUserDef && Mode != TDistMode::dmJaccard && Mode != TDistMode::dmDice && !DMat->ChangeHeard();
   if (fast && n > 1) {
     // Rows as contiguous vectors: a row-major copy of the objects.
     const int32_t nc = FNCol;

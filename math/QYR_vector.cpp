@@ -113,7 +113,7 @@ template <class T, class D>
 void TVectorTemplate<T, D>::Clone(const D* VecSource) {
   if (VecSource == nullptr) return;
   Resize(VecSource->NrOfElem());
-  if (OnChange) {
+  if (ChangeHeard()) {
     for (int32_t i = 1; i <= FNElem; ++i) SetVal(i, VecSource->GetVal(i));
   } else if (VecSource != this && FNElem >= 1) {
     // Nobody listens to the per-element notifications: copy the elements directly.

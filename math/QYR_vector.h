@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "base/QYR_watchers.h"
 #include "platform/Classes.h"
 #include "platform/Export.h"
 
@@ -39,7 +40,7 @@ class TIntVector;
 // Shared implementation of TVector (T = double) and TIntVector (T = int32_t).  TDerived is
 // the concrete class, so that arguments and Assign take the same class as the vector.
 template <class T, class TDerived>
-class TVectorTemplate : public TComponent {
+class TVectorTemplate : public TComponent, public TChangeNotifier {
   static_assert(std::is_same_v<T, double> || std::is_same_v<T, int32_t>, "vectors hold doubles or integers");
 
  public:
@@ -80,9 +81,8 @@ class TVectorTemplate : public TComponent {
   // without raising OnChange.
   void Assign(const TPersistent* Source) override;
   void MakeValidElemRange(int32_t& LowElem, int32_t& HighElem) const;
-  void Changed() {
-    if (OnChange) OnChange(this);
-  }
+  // Tells the watchers, then OnChange (the program's).
+  void Changed() { NotifyChange(this); }
   void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
 
   // ---- arithmetic
@@ -128,7 +128,6 @@ class TVectorTemplate : public TComponent {
   bool LoadFromStream(TMemoryStream* InStream, bool AdjustVectorSize);
   bool LoadFromStream(TFileStream* InStream, bool AdjustVectorSize);
 
-  TNotifyEvent OnChange;
   TSortExchgEvent OnSortExchange;
 
  protected:

@@ -34,7 +34,7 @@ TPlot3D::TPlot3D(TComponent* AOwner) : TCustomControl(AOwner), FBitmap(std::make
   FScrY = new TIntMatrix(nullptr);
   FOrder = new TIntMatrix(nullptr);
   FColorArray = new TColorArray(nullptr);
-  FGridMat->OnChange = [this](TObject*) { DataChanged(); };
+  FGridMat->ChangeWatchers.Watch(this, [this](TObject*) { DataChanged(); });
   TCustomControl::SetBounds(0, 0, 650, 500);
   FCentX = Width() / 2;
   FCentY = Height() / 2;
@@ -45,7 +45,6 @@ TPlot3D::TPlot3D(TComponent* AOwner) : TCustomControl(AOwner), FBitmap(std::make
 }
 
 TPlot3D::~TPlot3D() {
-  FGridMat->OnChange = nullptr;
   delete FColorArray;
   delete FGridMat;
   delete FScrX;

@@ -48,7 +48,8 @@ class TPlot3D : public TCustomControl {
   ~TPlot3D() override;
 
   // The Z values: column i runs along X, row j along Y.  Resize and fill it through the
-  // matrix; the control repaints on the next Paint (or when SuppressPaint goes off).
+  // matrix; the control repaints on the next Paint (or when SuppressPaint goes off).  The
+  // control watches the matrix's ChangeWatchers: its OnChange is the program's.
   TMatrix* GridMat() const { return FGridMat; }
   // The palette of ccmColorArray.
   TColorArray* ColorArray() const { return FColorArray; }

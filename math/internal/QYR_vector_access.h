@@ -12,11 +12,11 @@ namespace qyr {
 struct TVectorAccess {
   // Stores Values[0 .. Count-1] into the elements FirstElem .. FirstElem + Count - 1 with
   // the effect of that many SetVal calls: elements outside 1..NrOfElem are ignored; with an
-  // OnChange handler attached every store raises it, in order.  Without a handler nobody
+  // change heard (an OnChange handler or a watcher) every store raises it, in order.  Otherwise nobody
   // can tell the stores apart, so the values are copied at once.
   template <class T, class D>
   static void Store(TVectorTemplate<T, D>* V, int32_t FirstElem, const T* Values, int32_t Count) {
-    if (V->OnChange) {
+    if (V->ChangeHeard()) {
       for (int32_t i = 0; i < Count; ++i) V->SetVal(FirstElem + i, Values[i]);
       return;
     }
@@ -35,11 +35,11 @@ struct TVectorAccess {
   }
 
   // The elements of V for a routine that is about to write some of them in place, or null
-  // when an OnChange handler is attached (every store must then go through SetVal).  The
+  // when a change is heard (every store must then go through SetVal).  The
   // vector is marked as holding values.
   template <class T, class D>
   static T* QuietElements(TVectorTemplate<T, D>* V) {
-    if (V->OnChange) return nullptr;
+    if (V->ChangeHeard()) return nullptr;
     V->FIsEmpty = false;
     return V->FVec.data();
   }

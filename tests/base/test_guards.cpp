@@ -61,3 +61,32 @@ TEST(Guards, ChangeMuteSilencesTheEventForItsScope) {
   }
   EXPECT_EQ(calls, 2);
 }
+
+namespace {
+struct TTicker : TChangeNotifier {
+  void Tick() { NotifyChange(nullptr); }
+};
+}  // namespace
+
+TEST(Guards, ChangeMuteOfAnObjectSilencesItsWatchersAndItsEvent) {
+  TTicker t;
+  int watched = 0, heard = 0;
+  t.ChangeWatchers.Watch(&watched, [&](TObject*) { ++watched; });
+  t.OnChange = [&](TObject*) { ++heard; };
+  try {
+    const TChangeMute outer(t);
+    {
+      const TChangeMute inner(t);
+      t.Tick();
+    }
+    t.Tick();                                     // still inside the outer mute
+    t.OnChange = [&](TObject*) { heard += 10; };  // assigned meanwhile: it stays
+    throw std::runtime_error("bulk work failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(watched, 0);
+  EXPECT_EQ(heard, 0);
+  t.Tick();
+  EXPECT_EQ(watched, 1);
+  EXPECT_EQ(heard, 10);
+}

@@ -458,3 +458,21 @@ TEST_F(MeterFixture, AFullCircleDrawsOneLabelWhereItsEndsMeet) {
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
 }
+
+TEST_F(MeterFixture, RepaintsOnNeedleChangesWhateverTheProgramAssigns) {
+  int paints = 0;
+  meter->OnBeforeDrawNeedle = [&](TObject*, TCanvas*, bool&) { ++paints; };
+  const struct {
+    const char* Name;
+    TNeedleLayout* Layout;
+  } layouts[] = {{"needle", meter->NeedleLayout()}, {"second needle", meter->NeedleLayoutSec()}};
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.Name);
+    int programHeard = 0;
+    l.Layout->OnChange = [&](TObject*) { ++programHeard; };
+    const int before = paints;
+    l.Layout->SetThickness(l.Layout->Thickness() + 2);
+    EXPECT_EQ(programHeard, 1);
+    EXPECT_GT(paints, before);
+  }
+}

@@ -578,3 +578,18 @@ TEST_F(Plot, WheelTurnsReachTheUpAndDownEvents) {
   turn(120);
   EXPECT_EQ(up, 1);
 }
+
+TEST_F(Plot, TakesUpTheGridWhateverTheProgramAssignsToItsEvent) {
+  Plain();
+  p->GridMat()->Resize(4, 3);
+  p->Repaint();
+  int32_t i = 0, j = 0;
+  const TPoint c = CellCentre(1, 1, 4, 3);
+  ASSERT_TRUE(p->CellAtPos(c.X, c.Y, i, j));
+  int programHeard = 0;
+  p->GridMat()->OnChange = [&](TObject*) { ++programHeard; };
+  // A new grid drops the cells drawn for the old one until it is drawn itself.
+  p->GridMat()->Resize(5, 4);
+  EXPECT_GE(programHeard, 1);
+  EXPECT_FALSE(p->CellAtPos(c.X, c.Y, i, j));
+}
