@@ -36,6 +36,14 @@ int32_t LabelPixel(double v) {
   return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
 }
 
+// A text label's coordinates: those of an axis it is attached to along come from the data
+// (DataX, DataY), the others stay.
+template <class T>
+void AttachedCoords(TTxtLblAttachMode Mode, T& X, T& Y, T DataX, T DataY) {
+  if (Mode == TTxtLblAttachMode::tlamXOnly || Mode == TTxtLblAttachMode::tlamBoth) X = DataX;
+  if (Mode == TTxtLblAttachMode::tlamYOnly || Mode == TTxtLblAttachMode::tlamBoth) Y = DataY;
+}
+
 }  // namespace
 
 bool TCustomVexa::InChartArea(int32_t X, int32_t Y) const {
@@ -302,15 +310,7 @@ void TCustomVexa::ChooseDragTarget(int32_t X, int32_t Y) {
     int32_t mx, my;
     WorldToPixel(l->Layer(), l->PosX(), l->PosY(), mx, my);
     int32_t x = LabelPixel(l->PosX()), y = LabelPixel(l->PosY());
-    switch (l->AttachToData()) {
-      case TTxtLblAttachMode::tlamNone: break;
-      case TTxtLblAttachMode::tlamXOnly: x = mx; break;
-      case TTxtLblAttachMode::tlamYOnly: y = my; break;
-      case TTxtLblAttachMode::tlamBoth:
-        x = mx;
-        y = my;
-        break;
-    }
+    AttachedCoords(l->AttachToData(), x, y, mx, my);
     const double d = static_cast<double>(x - X) * (x - X) + static_cast<double>(y - Y) * (y - Y);
     if (d < best) {
       best = d;
@@ -337,15 +337,7 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
   double wx, wy;
   PixelToWorld(l->Layer(), X, Y, wx, wy);
   double nx = X, ny = Y;
-  switch (l->AttachToData()) {
-    case TTxtLblAttachMode::tlamNone: break;
-    case TTxtLblAttachMode::tlamXOnly: nx = wx; break;
-    case TTxtLblAttachMode::tlamYOnly: ny = wy; break;
-    case TTxtLblAttachMode::tlamBoth:
-      nx = wx;
-      ny = wy;
-      break;
-  }
+  AttachedCoords(l->AttachToData(), nx, ny, wx, wy);
   {
     const TChangeMute mute(l->OnChange);
     l->SetTxtLblPosX(nx);
