@@ -1,15 +1,11 @@
 // Scope guards for what a change keeps by hand: the former value of a variable, given
-// back when the scope ends (however it ends) unless the change is to stay, and an OnChange
-// event silenced while many small changes make one.
+// back when the scope ends (TRollback, from the platform layer, so that it is one guard in
+// every layer), and an OnChange event silenced while many small changes make one.
 //
 //   {
 //     const TRollback paint(FSuppressPaint, true);  // true from here on ...
 //     Work();
 //   }                                               // ... and as before from here on
-//
-//   TRollback keep(FSystemData.Revision, Value);
-//   WriteSystemRecord();  // a failure here takes the old revision back
-//   keep.Keep();
 //
 //   const TChangeMute mute(m.OnChange);  // no event until the end of the scope
 //   const TChangeMute quiet(*matrix);     // neither its watchers nor its OnChange
@@ -21,34 +17,10 @@
 
 #include "base/QYR_watchers.h"
 #include "platform/Export.h"
+#include "platform/Rollback.h"
 
 QYR_PUBLIC_BEGIN
 namespace qyr {
-
-// Gives a variable back the value it had when the guard was made, when the scope ends
-// normally or by an exception, unless Keep was called.
-template <class T>
-class TRollback {
- public:
-  explicit TRollback(T& Var) : FVar(Var), FOld(Var) {}
-  // Keeps the former value and assigns NewValue.
-  TRollback(T& Var, std::type_identity_t<T> NewValue) : FVar(Var), FOld(std::move(Var)) {
-    FVar = std::move(NewValue);
-  }
-  TRollback(const TRollback&) = delete;
-  TRollback& operator=(const TRollback&) = delete;
-  ~TRollback() {
-    if (!FKept) FVar = std::move(FOld);
-  }
-  // The variable keeps the value it has now.
-  void Keep() { FKept = true; }
-  const T& Old() const { return FOld; }
-
- private:
-  T& FVar;
-  T FOld;
-  bool FKept = false;
-};
 
 // Takes an event out of its slot for the guard's scope and puts it back when the scope
 // ends, normally or by an exception.

@@ -783,6 +783,9 @@ class TCustomVexa : public TCustomControl {
   void DrawBandFigure(const TPoint& From, const TPoint& To);
   // Erases the band's figure when it is on screen.
   void EraseBandFigure();
+  // Runs Change (new ranges of the layers) with painting suppressed, then paints once when
+  // painting was on before.
+  void ChangeRangesOnePaint(const std::function<void()>& Change);
   void PanStep(int32_t X, int32_t Y);
   void ZoomDragStep(int32_t X, int32_t Y);
   void ChooseDragTarget(int32_t X, int32_t Y);

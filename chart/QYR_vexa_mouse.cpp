@@ -3,9 +3,11 @@
 // the screen cursor.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
+#include "internal/QYR_gestures.h"
 #include "platform/Forms.h"
 
 namespace qyr {
@@ -34,6 +36,14 @@ int32_t LabelPixel(double v) {
   return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
 }
 
+// A text label's coordinates: those of an axis it is attached to along come from the data
+// (DataX, DataY), the others stay.
+template <class T>
+void AttachedCoords(TTxtLblAttachMode Mode, T& X, T& Y, T DataX, T DataY) {
+  if (Mode == TTxtLblAttachMode::tlamXOnly || Mode == TTxtLblAttachMode::tlamBoth) X = DataX;
+  if (Mode == TTxtLblAttachMode::tlamYOnly || Mode == TTxtLblAttachMode::tlamBoth) Y = DataY;
+}
+
 }  // namespace
 
 bool TCustomVexa::InChartArea(int32_t X, int32_t Y) const {
@@ -47,21 +57,16 @@ void TCustomVexa::DrawBandFigure(const TPoint& From, const TPoint& To) {
   TCanvas* c = Canvas();
   {
     TCanvasBatch batch(c);
-    c->Pen()->SetMode(TPenMode::pmXor);
-    c->Pen()->SetColor(clWhite);
-    c->Pen()->SetStyle(TPenStyle::psSolid);
-    c->Pen()->SetWidth(1);
-    c->Brush()->SetStyle(TBrushStyle::bsClear);
-    if (FMouseAction == TMouseActMode::maRubberBand) {
-      c->MoveTo(From.X, From.Y);
-      c->LineTo(To.X, To.Y);
-    } else {
-      // Both corners belong to the frame.
-      c->Rectangle(std::min(From.X, To.X), std::min(From.Y, To.Y), std::max(From.X, To.X) + 1,
-                   std::max(From.Y, To.Y) + 1);
-    }
-    c->Pen()->SetMode(TPenMode::pmCopy);
-    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    detail::DrawXorFigure(c, false, [&](TCanvas* C) {
+      if (FMouseAction == TMouseActMode::maRubberBand) {
+        C->MoveTo(From.X, From.Y);
+        C->LineTo(To.X, To.Y);
+      } else {
+        // Both corners belong to the frame.
+        C->Rectangle(std::min(From.X, To.X), std::min(From.Y, To.Y), std::max(From.X, To.X) + 1,
+                     std::max(From.Y, To.Y) + 1);
+      }
+    });
   }
   UpdateScreen();
 }
@@ -96,12 +101,10 @@ void TCustomVexa::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   FLastMouseX = X;
   FLastMouseY = Y;
   TCustomControl::MouseMove(Shift, X, Y);
-  const bool left = Shift.Contains(TShiftStateItem::ssLeft);
   const TMouseActMode act = FMouseAction;
   if (IsPanAction(act) || act == TMouseActMode::maZoomDrag) {
-    if (!left) {
-      FDragging = false;
-    } else if (!FDragging) {
+    const detail::TDragMove move = detail::TrackDrag(FDragging, Shift);
+    if (move == detail::TDragMove::dmAnchor) {
       for (int32_t n = 1; n <= MaxLayers; ++n) {
         TDragStart& d = FDragStart[n];
         d.X = X;
@@ -111,8 +114,7 @@ void TCustomVexa::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         d.YLow = FLayers[n].PropsY->RangeLow();
         d.YHigh = FLayers[n].PropsY->RangeHigh();
       }
-      FDragging = true;
-    } else if (InChartArea(X, Y)) {
+    } else if (move == detail::TDragMove::dmStep && InChartArea(X, Y)) {
       if (act == TMouseActMode::maZoomDrag)
         ZoomDragStep(X, Y);
       else
@@ -120,29 +122,29 @@ void TCustomVexa::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
   } else if (IsBandAction(act)) {
     if (FBandActive) {
-      X = std::clamp(X, FMarginLeft, std::max(FMarginLeft, Width() - FMarginRight - FShadowWidth));
+      X = detail::ClampToSpan(X, FMarginLeft, Width() - FMarginRight - FShadowWidth);
       if (FIsometric && act != TMouseActMode::maRubberBand && act != TMouseActMode::maSelectRect) {
         const int32_t dx = X - FBandStart.X;
         Y = (int64_t{Y - FBandStart.Y} * dx >= 1) ? FBandStart.Y + dx : FBandStart.Y - dx;
       }
-      Y = std::clamp(Y, FMarginTop, std::max(FMarginTop, Height() - FMarginBottom - FShadowWidth));
-      EraseBandFigure();
-      DrawBandFigure(FBandStart, TPoint(X, Y));
+      Y = detail::ClampToSpan(Y, FMarginTop, Height() - FMarginBottom - FShadowWidth);
+      const bool shown = std::exchange(FBandShown, false);
+      detail::MoveBandEnd(
+          FBandStart.X, FBandStart.Y, FBandShownEnd.X, FBandShownEnd.Y, X, Y,
+          [this](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { DrawBandFigure(TPoint(x1, y1), TPoint(x2, y2)); },
+          shown);
       FBandShown = true;
-      FBandShownEnd = TPoint(X, Y);
       FBandEnd = TPoint(X, Y);
     }
   } else if (act == TMouseActMode::maDragCrossH || act == TMouseActMode::maDragLabel) {
-    if (!left) {
-      FDragging = false;
-    } else if (!FDragging) {
+    const detail::TDragMove move = detail::TrackDrag(FDragging, Shift);
+    if (move == detail::TDragMove::dmAnchor) {
       for (int32_t n = 1; n <= MaxLayers; ++n) {
         FDragStart[n].X = X;
         FDragStart[n].Y = Y;
       }
       ChooseDragTarget(X, Y);
-      FDragging = true;
-    } else {
+    } else if (move == detail::TDragMove::dmStep) {
       DragTargetStep(X, Y);
     }
   }
@@ -170,9 +172,7 @@ void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
   // happens (another button, a band without width or height) or painting is suppressed.
   EraseBandFigure();
   if (Button != TMouseButton::mbLeft || FBandStart.X == FBandEnd.X || FBandStart.Y == FBandEnd.Y) return;
-  const bool saved = FSuppressPaint;
-  {
-    const TRollback restore(FSuppressPaint, true);
+  ChangeRangesOnePaint([&] {
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       if (!FLayers[n].MouseAffected) continue;
       double x0, y0, x1, y1;
@@ -192,9 +192,7 @@ void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
         SetRangeJoined(n, false, false, x0, y0, x1, y1);
     }
     RaiseEvent(OnZoomPan, this);
-  }
-  FSuppressPaint = !saved;  // so that restoring is a change exactly when painting was on
-  SetSuppressPaint(saved);
+  });
 }
 
 void TCustomVexa::MouseLeave() {
@@ -204,13 +202,21 @@ void TCustomVexa::MouseLeave() {
 
 // ---------------------------------------------------------------- drags
 
+void TCustomVexa::ChangeRangesOnePaint(const std::function<void()>& Change) {
+  const bool saved = FSuppressPaint;
+  {
+    const TRollback restore(FSuppressPaint, true);
+    Change();
+  }
+  FSuppressPaint = !saved;  // so that restoring is a change exactly when painting was on
+  SetSuppressPaint(saved);
+}
+
 void TCustomVexa::PanStep(int32_t X, int32_t Y) {
   const TMouseActMode act = FMouseAction;
   const double cw = ChartWidth(), ch = ChartHeight();
   if (cw <= 0 || ch <= 0) return;
-  const bool saved = FSuppressPaint;
-  {
-    const TRollback restore(FSuppressPaint, true);
+  ChangeRangesOnePaint([&] {
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       if (!FLayers[n].MouseAffected) continue;
       const TDragStart& d = FDragStart[n];
@@ -249,18 +255,14 @@ void TCustomVexa::PanStep(int32_t X, int32_t Y) {
       }
       SetRangeJoined(n, false, false, xlo, ylo, xhi, yhi);
     }
-  }
-  FSuppressPaint = !saved;
-  SetSuppressPaint(saved);
+  });
   RaiseEvent(OnZoomPan, this);
 }
 
 void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
   const double W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
-  const bool saved = FSuppressPaint;
-  {
-    const TRollback restore(FSuppressPaint, true);
+  ChangeRangesOnePaint([&] {
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       if (!FLayers[n].MouseAffected) continue;
       const TDragStart& d = FDragStart[n];
@@ -270,9 +272,7 @@ void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
       const double cy = (d.YLow + d.YHigh) / 2, sy = (d.YHigh - d.YLow) * gy;
       SetRangeJoined(n, false, false, cx - sx / 2, cy - sy / 2, cx + sx / 2, cy + sy / 2);
     }
-  }
-  FSuppressPaint = !saved;
-  SetSuppressPaint(saved);
+  });
   RaiseEvent(OnZoomPan, this);
 }
 
@@ -310,15 +310,7 @@ void TCustomVexa::ChooseDragTarget(int32_t X, int32_t Y) {
     int32_t mx, my;
     WorldToPixel(l->Layer(), l->PosX(), l->PosY(), mx, my);
     int32_t x = LabelPixel(l->PosX()), y = LabelPixel(l->PosY());
-    switch (l->AttachToData()) {
-      case TTxtLblAttachMode::tlamNone: break;
-      case TTxtLblAttachMode::tlamXOnly: x = mx; break;
-      case TTxtLblAttachMode::tlamYOnly: y = my; break;
-      case TTxtLblAttachMode::tlamBoth:
-        x = mx;
-        y = my;
-        break;
-    }
+    AttachedCoords(l->AttachToData(), x, y, mx, my);
     const double d = static_cast<double>(x - X) * (x - X) + static_cast<double>(y - Y) * (y - Y);
     if (d < best) {
       best = d;
@@ -345,15 +337,7 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
   double wx, wy;
   PixelToWorld(l->Layer(), X, Y, wx, wy);
   double nx = X, ny = Y;
-  switch (l->AttachToData()) {
-    case TTxtLblAttachMode::tlamNone: break;
-    case TTxtLblAttachMode::tlamXOnly: nx = wx; break;
-    case TTxtLblAttachMode::tlamYOnly: ny = wy; break;
-    case TTxtLblAttachMode::tlamBoth:
-      nx = wx;
-      ny = wy;
-      break;
-  }
+  AttachedCoords(l->AttachToData(), nx, ny, wx, wy);
   {
     const TChangeMute mute(l->OnChange);
     l->SetTxtLblPosX(nx);

@@ -547,8 +547,6 @@ class TGeoMap : public TCustomControl {
   // MapImageToControl without the risk of a result beyond 32 bits (false then).
   bool MapToControl(int32_t x, int32_t y, TPoint& P) const;
   // Mouse figures in exclusive-or mode on the control's canvas.
-  void XorPen(TCanvas* C, bool Dotted);
-  void XorDone(TCanvas* C);
   void XorRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Dotted);
   void XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   TPoint MapPixelOf(int32_t X, int32_t Y) const;

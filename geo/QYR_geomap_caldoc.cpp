@@ -7,6 +7,7 @@
 #include "internal/QYR_scansep.h"
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_docs.h"
+#include "platform/Rollback.h"
 
 namespace qyr {
 
@@ -334,21 +335,17 @@ bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string
   rec->NumCalQuads = 0;
   ReadCalTags(src, *rec, true, Quoted(this));
 
-  const bool oldSuppress = FSuppressPaint;
-  FSuppressPaint = true;
-  FCalibModel = info.Model;
-  ClearCalibData();
-  FCalibData = *rec;
-  bool result = RecalcGratMat();
-  try {
+  bool result;
+  {
+    const TRollback paint(FSuppressPaint, true);
+    FCalibModel = info.Model;
+    ClearCalibData();
+    FCalibData = *rec;
+    result = RecalcGratMat();
     if (!FCalibData.MapFName.empty())
       LoadMapImage(FCalibData.MapFName, ImageBesideDocument(FCalibData.MapFName, F ? F->FileName() : std::string()));
-  } catch (...) {
-    FSuppressPaint = oldSuppress;
-    throw;
+    RunModelFit();
   }
-  RunModelFit();
-  FSuppressPaint = oldSuppress;
   DoPaint();
   return result;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geo/QYR_geomap.h"
+#include "internal/QYR_gestures.h"
 #include "platform/Forms.h"
 
 namespace qyr {
@@ -27,34 +28,17 @@ TPoint TGeoMap::MapPixelOf(int32_t X, int32_t Y) const {
                 ClampToInt(ClampToInt(Y / FMagnify) + static_cast<double>(FTopLeft.Y))};
 }
 
-void TGeoMap::XorPen(TCanvas* C, bool Dotted) {
-  C->Pen()->SetMode(TPenMode::pmXor);
-  C->Pen()->SetColor(clWhite);
-  C->Pen()->SetWidth(1);
-  C->Pen()->SetStyle(Dotted ? TPenStyle::psDot : TPenStyle::psSolid);
-  C->Brush()->SetStyle(TBrushStyle::bsClear);
-}
-
-void TGeoMap::XorDone(TCanvas* C) {
-  C->Pen()->SetMode(TPenMode::pmCopy);
-  C->Pen()->SetStyle(TPenStyle::psSolid);
-  C->Brush()->SetStyle(TBrushStyle::bsSolid);
+void TGeoMap::XorRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Dotted) {
+  detail::DrawXorFigure(Canvas(), Dotted, [&](TCanvas* C) { C->Rectangle(x1, y1, x2, y2); });
   UpdateScreen();
 }
 
-void TGeoMap::XorRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Dotted) {
-  TCanvas* C = Canvas();
-  XorPen(C, Dotted);
-  C->Rectangle(x1, y1, x2, y2);
-  XorDone(C);
-}
-
 void TGeoMap::XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  TCanvas* C = Canvas();
-  XorPen(C, false);
-  C->MoveTo(x1, y1);
-  C->LineTo(x2, y2);
-  XorDone(C);
+  detail::DrawXorFigure(Canvas(), false, [&](TCanvas* C) {
+    C->MoveTo(x1, y1);
+    C->LineTo(x2, y2);
+  });
+  UpdateScreen();
 }
 
 void TGeoMap::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -118,68 +102,51 @@ void TGeoMap::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   FLastMMousePosX = mp.X;
   FLastMMousePosY = mp.Y;
   const int32_t W = Width(), H = Height();
-  if (FMouseBoxState == TMouseBoxState::msRectDraw) {
-    const int32_t x = std::clamp(X, 1, std::max(1, W)), y = std::clamp(Y, 1, std::max(1, H));
-    XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);
-    XorRect(FMouseBoxX1, FMouseBoxY1, x, y, false);
-    FWindOldCornerX = x;
-    FWindOldCornerY = y;
-  }
+  const auto solidRect = [this](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { XorRect(x1, y1, x2, y2, false); };
+  if (FMouseBoxState == TMouseBoxState::msRectDraw)
+    detail::MoveBandEnd(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, detail::ClampToSpan(X, 1, W),
+                        detail::ClampToSpan(Y, 1, H), solidRect);
   const TMouseActMode act = FMouseAction;
   if (PanMode(act) || act == TMouseActMode::maZoomDrag) {
-    if (!Shift.Contains(TShiftStateItem::ssLeft)) {
-      FLButtonWasDown = false;
-    } else {
-      if (!FLButtonWasDown) {
-        MouseAnchorX = X;
-        MouseAnchorY = Y;
-        FTopLeftXAnchor = FTopLeft.X;
-        FTopLeftYAnchor = FTopLeft.Y;
-      } else if (X >= 0 && X <= W && Y >= 0 && Y <= H) {
-        if (PanMode(act)) {
-          if (act != TMouseActMode::maPanVert)
-            FTopLeft.X = ClampToInt(std::nearbyint((MouseAnchorX - X) / FMagnify) + FTopLeftXAnchor);
-          if (act != TMouseActMode::maPanHoriz)
-            FTopLeft.Y = ClampToInt(std::nearbyint((MouseAnchorY - Y) / FMagnify) + FTopLeftYAnchor);
-          if (FConfinePan) PanMapToFillWindow();
-        } else {
-          const double m = FMagnify;
-          double m2 = m * (1.0 - (static_cast<double>(MouseAnchorX - X) / W) * 0.05 +
-                           static_cast<double>(MouseAnchorY - Y) / H);
-          if (!(m2 >= 0.1)) m2 = 0.1;
-          if (m2 > 10.0) m2 = 10.0;
-          FTopLeft.X = ClampToInt(FTopLeft.X + std::nearbyint(W / m / 2.0) - std::nearbyint(W / m2 / 2.0));
-          FTopLeft.Y = ClampToInt(FTopLeft.Y + std::nearbyint(H / m / 2.0) - std::nearbyint(H / m2 / 2.0));
-          FMagnify = m2;
-        }
-        DoPaint();
-        DoZoomPanEvent();
+    const detail::TDragMove move = detail::TrackDrag(FLButtonWasDown, Shift);
+    if (move == detail::TDragMove::dmAnchor) {
+      MouseAnchorX = X;
+      MouseAnchorY = Y;
+      FTopLeftXAnchor = FTopLeft.X;
+      FTopLeftYAnchor = FTopLeft.Y;
+    } else if (move == detail::TDragMove::dmStep && X >= 0 && X <= W && Y >= 0 && Y <= H) {
+      if (PanMode(act)) {
+        if (act != TMouseActMode::maPanVert)
+          FTopLeft.X = ClampToInt(std::nearbyint((MouseAnchorX - X) / FMagnify) + FTopLeftXAnchor);
+        if (act != TMouseActMode::maPanHoriz)
+          FTopLeft.Y = ClampToInt(std::nearbyint((MouseAnchorY - Y) / FMagnify) + FTopLeftYAnchor);
+        if (FConfinePan) PanMapToFillWindow();
+      } else {
+        const double m = FMagnify;
+        double m2 =
+            m * (1.0 - (static_cast<double>(MouseAnchorX - X) / W) * 0.05 + static_cast<double>(MouseAnchorY - Y) / H);
+        if (!(m2 >= 0.1)) m2 = 0.1;
+        if (m2 > 10.0) m2 = 10.0;
+        FTopLeft.X = ClampToInt(FTopLeft.X + std::nearbyint(W / m / 2.0) - std::nearbyint(W / m2 / 2.0));
+        FTopLeft.Y = ClampToInt(FTopLeft.Y + std::nearbyint(H / m / 2.0) - std::nearbyint(H / m2 / 2.0));
+        FMagnify = m2;
       }
-      FLButtonWasDown = true;
+      DoPaint();
+      DoZoomPanEvent();
     }
   } else if (act == TMouseActMode::maRubberBand) {
-    if (FRubberBandOn) {
-      XorLine(FRubberBAnchorX, FRubberBAnchorY, FRubberBandOldX, FRubberBandOldY);
-      XorLine(FRubberBAnchorX, FRubberBAnchorY, X, Y);
-      FRubberBandOldX = X;
-      FRubberBandOldY = Y;
-    }
+    if (FRubberBandOn)
+      detail::MoveBandEnd(FRubberBAnchorX, FRubberBAnchorY, FRubberBandOldX, FRubberBandOldY, X, Y,
+                          [this](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { XorLine(x1, y1, x2, y2); });
   } else if (act == TMouseActMode::maZoomWind) {
-    if (FZoomState == TZoomState::zsDrawWin) {
-      const int32_t x = std::clamp(X, 0, std::max(0, W)), y = std::clamp(Y, 0, std::max(0, H));
-      XorRect(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, false);
-      XorRect(FWindAnchorX, FWindAnchorY, x, y, false);
-      FWindOldCornerX = x;
-      FWindOldCornerY = y;
-    }
+    if (FZoomState == TZoomState::zsDrawWin)
+      detail::MoveBandEnd(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, detail::ClampToSpan(X, 0, W),
+                          detail::ClampToSpan(Y, 0, H), solidRect);
   } else if (act == TMouseActMode::maSelectRect) {
-    if (FSelectRectOn && Shift.Contains(TShiftStateItem::ssLeft)) {
-      const int32_t x = std::clamp(X, 0, std::max(0, W)), y = std::clamp(Y, 0, std::max(0, H));
-      XorRect(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, true);
-      XorRect(FWindAnchorX, FWindAnchorY, x, y, true);
-      FWindOldCornerX = x;
-      FWindOldCornerY = y;
-    }
+    if (FSelectRectOn && Shift.Contains(TShiftStateItem::ssLeft))
+      detail::MoveBandEnd(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, detail::ClampToSpan(X, 0, W),
+                          detail::ClampToSpan(Y, 0, H),
+                          [this](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { XorRect(x1, y1, x2, y2, true); });
   }
   TCustomControl::MouseMove(Shift, X, Y);
 }

@@ -8,6 +8,7 @@
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
 #include "platform/Clipbrd.h"
+#include "platform/Rollback.h"
 #include "platform/SysUtils.h"
 
 namespace qyr {
@@ -34,14 +35,14 @@ void TRLData::Batch(const std::function<void()>& Body, bool NotifyAfter) {
     saved = Strings->OnChange;
     Strings->OnChange = nullptr;
   }
-  ++FBatchDepth;
   try {
+    const TRollback depth(FBatchDepth, FBatchDepth + 1);
     Body();
   } catch (...) {
-    if (--FBatchDepth == 0) Strings->OnChange = saved;
+    if (FBatchDepth == 0) Strings->OnChange = saved;
     throw;
   }
-  if (--FBatchDepth == 0) {
+  if (FBatchDepth == 0) {
     Strings->OnChange = saved;
     if (NotifyAfter) Strings->Changed();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Forms.h"
+#include "platform/Rollback.h"
 
 namespace qyr {
 
@@ -67,13 +68,9 @@ void TRepSpeedButton::TimerFired(uint32_t ID) {
 void TRepSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TSpeedButton::MouseDown(Button, Shift, X, Y);
   if (Button == TMouseButton::mbLeft) {
-    FRClickTimerEnabled = true;
-    try {
-      InitTimer();
-    } catch (...) {
-      FRClickTimerEnabled = false;
-      throw;
-    }
+    TRollback enabled(FRClickTimerEnabled, true);
+    InitTimer();
+    enabled.Keep();
   }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
+#include "platform/Rollback.h"
 #include "platform/Services.h"
 
 namespace qyr {
@@ -360,14 +361,10 @@ bool TOpenDialog::Execute() {
       if (OnTypeChange) OnTypeChange(this);
     };
   TModalResult res;
-  FShowing = &r;
-  try {
+  {
+    const TRollback showing(FShowing, &r);
     res = Run(r);
-  } catch (...) {
-    FShowing = nullptr;
-    throw;
   }
-  FShowing = nullptr;
   if (res != mrOk) return false;
   std::string name = r.FileName.empty() && !r.Files.empty() ? r.Files.front() : r.FileName;
   // A mask left as the name chose no file.
@@ -445,14 +442,10 @@ bool TFileSaveDialog::Execute() {
   };
   FErrorNumber = 0;
   TModalResult res;
-  FShowing = &r;
-  try {
+  {
+    const TRollback showing(FShowing, &r);
     res = Run(r);
-  } catch (...) {
-    FShowing = nullptr;
-    throw;
   }
-  FShowing = nullptr;
   FErrorNumber = r.ErrorNumber;
   if (res != mrOk) return false;
   std::string name = r.FileName.empty() && !r.Files.empty() ? r.Files.front() : r.FileName;
