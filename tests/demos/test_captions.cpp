@@ -175,12 +175,20 @@ TEST(Captions, EveryFormGivesEachCaptionItsRoom) {
   EXPECT_TRUE(walk.Findings.empty()) << all;
 }
 
-// The colour selectors of the box plot program show each of their names whole.
+// The colour selectors of the box plot, map and 3D surface programs show each of their
+// names whole.
 TEST(Captions, ColourSelectorsShowEveryName) {
+  const std::vector<std::function<TForm*()>> programs = {
+      [] { return new munsey::TForm1(nullptr); },
+      [] { return new tolbric::TFrmMap(nullptr); },
+      [] { return new nobrek::TForm1(nullptr); },
+  };
   TCaptionWalk walk;
   walk.ColourNames = true;
-  std::unique_ptr<TForm> f(new munsey::TForm1(nullptr));
-  walk.Form(f.get());
+  for (const auto& make : programs) {
+    std::unique_ptr<TForm> f(make());
+    walk.Form(f.get());
+  }
   std::string all;
   for (const auto& s : walk.Findings) all += s + "\n";
   EXPECT_TRUE(walk.Findings.empty()) << all;
