@@ -47,7 +47,8 @@ std::string Shown(const std::string& Caption) {
 class TCaptionWalk {
  public:
   std::vector<std::string> Findings;
-  // Also every name a colour selector may show (not yet held by every program).
+  // Also every name a colour selector may show (the programs with colour selectors are
+  // walked for it on their own).
   bool ColourNames = false;
 
   void Form(TForm* F) {
