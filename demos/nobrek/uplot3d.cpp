@@ -194,30 +194,34 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   NLabCellX = MakeNumLab(this, p, 152, 162, 132, "Cell X", 0, 0);
   NLabCellY = MakeNumLab(this, p, 152, 188, 132, "Cell Y", 0, 0);
 
+  // The colour selectors are wide enough for the longest name of their 20 colours: the
+  // surface and mesh selectors under their headings, each heading with its check box
+  // beside it; the coordinate selectors with their check boxes beside them.
   MakeLabel(this, p, 8, 228, "Surface Colors");
+  CBox3colmod = MakeCheck(this, p, 152, 226, "3 Color Model", false);
   MakeLabel(this, p, 8, 250, "high");
-  CSelHigh = MakeColSel(this, p, 40, 246, 100, clYellow);
+  CSelHigh = MakeColSel(this, p, 40, 246, 132, clYellow);
   LblColMid = MakeLabel(this, p, 8, 276, "mid");
-  CselMid = MakeColSel(this, p, 40, 272, 100, clWhite);
+  CselMid = MakeColSel(this, p, 40, 272, 132, clWhite);
   MakeLabel(this, p, 8, 302, "low");
-  CSelLow = MakeColSel(this, p, 40, 298, 100, clFuchsia);
-  MakeLabel(this, p, 152, 228, "Mesh Color");
-  CSelGrid = MakeColSel(this, p, 152, 246, 132, clMaroon);
-  CBoxMesh = MakeCheck(this, p, 152, 274, "Mesh Visible", true);
-  CBox3colmod = MakeCheck(this, p, 152, 298, "3 Color Model", false);
-  MakeLabel(this, p, 8, 330, "Color Range");
-  ScrBarColorHigh = MakeBar(this, p, 8, 348, 276, 0, 200, 140);
+  CSelLow = MakeColSel(this, p, 40, 298, 132, clFuchsia);
+  MakeLabel(this, p, 8, 328, "Mesh Color");
+  CBoxMesh = MakeCheck(this, p, 152, 326, "Mesh Visible", true);
+  CSelGrid = MakeColSel(this, p, 40, 346, 132, clMaroon);
+  MakeLabel(this, p, 8, 378, "Color Range");
+  ScrBarColorHigh = MakeBar(this, p, 8, 396, 276, 0, 200, 140);
 
-  MakeLabel(this, p, 8, 376, "Colors of Coordinates");
-  MakeLabel(this, p, 8, 398, "X");
-  ColSelX = MakeColSel(this, p, 24, 394, 116, clWhite);
-  MakeLabel(this, p, 8, 424, "Y");
-  ColSelY = MakeColSel(this, p, 24, 420, 116, clYellow);
-  MakeLabel(this, p, 8, 450, "Z");
-  ColSelZ = MakeColSel(this, p, 24, 446, 116, clFuchsia);
-  CBoxXCoords = MakeCheck(this, p, 152, 398, "X-Coords Visible", true);
-  CBoxYCoords = MakeCheck(this, p, 152, 424, "Y-Coords Visible", true);
-  CBoxZcoords = MakeCheck(this, p, 152, 450, "Z-Coords Visible", true);
+  MakeLabel(this, p, 8, 424, "Colors of Coordinates");
+  MakeLabel(this, p, 8, 446, "X");
+  ColSelX = MakeColSel(this, p, 24, 442, 132, clWhite);
+  MakeLabel(this, p, 8, 472, "Y");
+  ColSelY = MakeColSel(this, p, 24, 468, 132, clYellow);
+  MakeLabel(this, p, 8, 498, "Z");
+  ColSelZ = MakeColSel(this, p, 24, 494, 132, clFuchsia);
+  CBoxXCoords = MakeCheck(this, p, 164, 446, "X-Coords Visible", true);
+  CBoxYCoords = MakeCheck(this, p, 164, 472, "Y-Coords Visible", true);
+  CBoxZcoords = MakeCheck(this, p, 164, 498, "Z-Coords Visible", true);
+  for (TCheckBox* c : {CBoxXCoords, CBoxYCoords, CBoxZcoords}) c->SetWidth(120);
 
   SBReset = new TSpeedButton(this);
   SBReset->SetParent(p);

@@ -230,15 +230,17 @@ TFrmMap::TFrmMap(TComponent* AOwner) : TForm(AOwner) {
   CBoxTransp = new TCheckBox(this);
   CBoxTransp->SetName("CBoxTransp");
   CBoxTransp->SetParent(p);
-  CBoxTransp->SetBounds(8, 572, 200, 18);
+  CBoxTransp->SetBounds(8, 574, 200, 18);
   CBoxTransp->SetCaption("Transparent Landmark");
   CBoxTransp->SetChecked(false);
 
-  LblForegnd = MakeLabel(this, p, "LblForegnd", 8, 594, 120, "Foreground Color");
-  CSelForegnd = MakeColSel(this, p, "CSelForegnd", 8, 612, 110, clRed);
-  LblBackGnd = MakeLabel(this, p, "LblBackGnd", 124, 594, 120, "Background Color");
-  CSelBackGnd = MakeColSel(this, p, "CSelBackGnd", 124, 612, 110, clWhite);
-  BButExit = MakeBitBtn(this, p, "BButExit", 256, 610, 80, "Exit", demos::TGlyphKind::gkExit);
+  // The two colour selectors take a column each, wide enough for the longest name of
+  // their 20 colours; the exit button beside the check box above them.
+  LblForegnd = MakeLabel(this, p, "LblForegnd", 8, 604, 160, "Foreground Color");
+  CSelForegnd = MakeColSel(this, p, "CSelForegnd", 8, 622, 160, clRed);
+  LblBackGnd = MakeLabel(this, p, "LblBackGnd", 176, 604, 160, "Background Color");
+  CSelBackGnd = MakeColSel(this, p, "CSelBackGnd", 176, 622, 160, clWhite);
+  BButExit = MakeBitBtn(this, p, "BButExit", 256, 572, 80, "Exit", demos::TGlyphKind::gkExit);
 
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->SetName("OpenDialog1");

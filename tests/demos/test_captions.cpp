@@ -47,7 +47,8 @@ std::string Shown(const std::string& Caption) {
 class TCaptionWalk {
  public:
   std::vector<std::string> Findings;
-  // Also every name a colour selector may show (not yet held by every program).
+  // Also every name a colour selector may show (the programs with colour selectors are
+  // walked for it on their own).
   bool ColourNames = false;
 
   void Form(TForm* F) {
@@ -175,12 +176,20 @@ TEST(Captions, EveryFormGivesEachCaptionItsRoom) {
   EXPECT_TRUE(walk.Findings.empty()) << all;
 }
 
-// The colour selectors of the box plot program show each of their names whole.
+// The colour selectors of the box plot, map and 3D surface programs show each of their
+// names whole.
 TEST(Captions, ColourSelectorsShowEveryName) {
+  const std::vector<std::function<TForm*()>> programs = {
+      [] { return new munsey::TForm1(nullptr); },
+      [] { return new tolbric::TFrmMap(nullptr); },
+      [] { return new nobrek::TForm1(nullptr); },
+  };
   TCaptionWalk walk;
   walk.ColourNames = true;
-  std::unique_ptr<TForm> f(new munsey::TForm1(nullptr));
-  walk.Form(f.get());
+  for (const auto& make : programs) {
+    std::unique_ptr<TForm> f(make());
+    walk.Form(f.get());
+  }
   std::string all;
   for (const auto& s : walk.Findings) all += s + "\n";
   EXPECT_TRUE(walk.Findings.empty()) << all;
