@@ -142,6 +142,19 @@ class TCaptionWalk {
   TBitmap FMeasure{1, 1};
 };
 
+// Walks the forms the makers build and gives the findings, one per line.
+std::string WalkPrograms(const std::vector<std::function<TForm*()>>& Programs, bool ColourNames) {
+  TCaptionWalk walk;
+  walk.ColourNames = ColourNames;
+  for (const auto& make : Programs) {
+    std::unique_ptr<TForm> f(make());
+    walk.Form(f.get());
+  }
+  std::string all;
+  for (const auto& s : walk.Findings) all += s + "\n";
+  return all;
+}
+
 TEST(Captions, EveryFormGivesEachCaptionItsRoom) {
   const std::vector<std::function<TForm*()>> programs = {
       [] { return new vardel::TFrmSOM(nullptr); },
@@ -166,14 +179,8 @@ TEST(Captions, EveryFormGivesEachCaptionItsRoom) {
       [] { return new pentrix::TForm1(nullptr); },
       [] { return new demos::launcher::TLauncherForm(nullptr, "."); },
   };
-  TCaptionWalk walk;
-  for (const auto& make : programs) {
-    std::unique_ptr<TForm> f(make());
-    walk.Form(f.get());
-  }
-  std::string all;
-  for (const auto& s : walk.Findings) all += s + "\n";
-  EXPECT_TRUE(walk.Findings.empty()) << all;
+  const std::string all = WalkPrograms(programs, false);
+  EXPECT_TRUE(all.empty()) << all;
 }
 
 // The colour selectors of the box plot, map and 3D surface programs show each of their
@@ -184,15 +191,8 @@ TEST(Captions, ColourSelectorsShowEveryName) {
       [] { return new tolbric::TFrmMap(nullptr); },
       [] { return new nobrek::TForm1(nullptr); },
   };
-  TCaptionWalk walk;
-  walk.ColourNames = true;
-  for (const auto& make : programs) {
-    std::unique_ptr<TForm> f(make());
-    walk.Form(f.get());
-  }
-  std::string all;
-  for (const auto& s : walk.Findings) all += s + "\n";
-  EXPECT_TRUE(walk.Findings.empty()) << all;
+  const std::string all = WalkPrograms(programs, true);
+  EXPECT_TRUE(all.empty()) << all;
 }
 
 // The walk itself finds what it looks for: a check box too narrow for its caption, a
