@@ -468,6 +468,24 @@ struct TAxisEstimate {
     I = static_cast<int32_t>(r);
     return true;
   }
+  // Values A..B around V, whose estimate is sure of pixel I, that are all sure of pixel I:
+  // the estimate grows (or falls) with the value, so the ends being sure of I is enough.
+  // Where no wider range checks out, an end stays at V; on a logarithmic axis A > B.
+  void Span(double V, int32_t I, double& A, double& B) const {
+    A = 1;
+    B = 0;
+    if (Log) return;
+    A = B = V;
+    const double m = 4 * Tol + std::fabs(static_cast<double>(I)) * 0x1p-50;
+    const double lo = (I - 0.5 + m - O) / F, hi = (I + 0.5 - m - O) / F;
+    double p;
+    int32_t i;
+    for (const double e : {lo, hi}) {
+      if (!Pixel(e, p, i) || i != I) continue;
+      if (e < A) A = e;
+      if (e > B) B = e;
+    }
+  }
 };
 
 }  // namespace
@@ -495,8 +513,18 @@ void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Co
   // last point, whose pixel is worked out when it is needed (pending).
   double lowValue = 0, highValue = 0;
   bool pending = false;
+  // The values of X known to lie in the open column (spanLow..spanHigh); the X pixel of the
+  // last point, when it came by that test alone, is worked out when the column closes.
+  double spanLow = 1, spanHigh = 0;
+  bool pendingX = false;
   const int32_t layer = It.Layer;
   auto settle = [&] {
+    if (pendingX) {
+      pendingX = false;
+      int32_t ix;
+      double qy;
+      if (!ex.Pixel(wx, lastX, ix)) MapF(layer, wx, wy, lastX, qy);
+    }
     if (!pending) return;
     pending = false;
     int32_t iy;
@@ -528,22 +556,27 @@ void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Co
       approx = false;
       continue;
     }
-    double px, py;
-    int32_t ix, iy;
-    const bool sureX = ex.Pixel(X, px, ix);
-    if (sureX && inColumn && ix + FDx == last.X &&
-        ((Y >= lowValue && Y <= highValue) || (Y <= lowValue && Y >= highValue))) {
+    double px = 0, py;
+    int32_t ix = 0, iy;
+    // X inside the open column's span puts the point in that column; its X pixel is left
+    // to the column's close
+    const bool inSpan = inColumn && X >= spanLow && X <= spanHigh;
+    const bool sureX = inSpan || ex.Pixel(X, px, ix);
+    const bool here = inSpan || (sureX && inColumn && ix + FDx == last.X);
+    if (here && ((Y >= lowValue && Y <= highValue) || (Y <= lowValue && Y >= highValue))) {
       ++count;
       pending = true;
+      pendingX = inSpan;
       lastX = px;
       wx = X;
       wy = Y;
       continue;
     }
     const bool sure = sureX && ey.Pixel(Y, py, iy);
-    if (sure && inColumn && ix + FDx == last.X) {
-      const TPoint p(ix + FDx, iy + FDy);
+    if (sure && here) {
+      const TPoint p(last.X, iy + FDy);
       pending = false;
+      pendingX = inSpan;
       ++count;
       if (p.Y < low.Y) {
         low = p;
@@ -584,8 +617,10 @@ void TItemRenderer::LineToRun(const TChartItem& It, const double* XY, int32_t Co
         count = FColumnCount;
         lastX = FLastX;
         lastY = FLastY;
+        pendingX = false;
         // a column opened by this point has it as its lowest and highest
         lowValue = highValue = count == 0 && !ey.Log ? Y : kNaN;
+        ex.Span(X, ix, spanLow, spanHigh);
       }
     } else if (sure && !std::isfinite(FLastX)) {
       FLastX = FPenX = px;
