@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/QYR_filesys.h"
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
 #include "platform/Clipbrd.h"
@@ -30,22 +31,17 @@ int32_t FormatCount(const std::string& s, int32_t from) {
 }  // namespace
 
 void TRLData::Batch(const std::function<void()>& Body, bool NotifyAfter) {
-  TNotifyEvent saved;
-  if (FBatchDepth == 0) {
-    saved = Strings->OnChange;
-    Strings->OnChange = nullptr;
-  }
-  try {
+  if (FBatchDepth > 0) {  // inside another batch, which reports at its end
     const TRollback depth(FBatchDepth, FBatchDepth + 1);
     Body();
-  } catch (...) {
-    if (FBatchDepth == 0) Strings->OnChange = saved;
-    throw;
+    return;
   }
-  if (FBatchDepth == 0) {
-    Strings->OnChange = saved;
-    if (NotifyAfter) Strings->Changed();
+  {
+    const TChangeMute mute(Strings->OnChange);
+    const TRollback depth(FBatchDepth, 1);
+    Body();
   }
+  if (NotifyAfter) Strings->Changed();
 }
 
 TRLData::TRLData(TComponent* AOwner) : TComponent(AOwner) {
