@@ -1,14 +1,24 @@
 // Shared main() of the test programs: a headless application object and a fixed seed,
 // set again before every test so that a test sees the same numbers whether it runs alone
-// (as ctest runs it) or after others in one process (as the sanitizer build runs them).
+// or after others in one process (as the test scripts run them, in shards).
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCursor>
+#include <QTest>
 #include <cstdlib>
 #include "platform/SysUtils.h"
 
 namespace {
-class TSeedEachTest : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { qyr::SetRandSeed(20261213); }
+// Every test starts as it would in a process of its own: the same seed, the pointer where
+// a new process has it, no button held and no click that the next press could complete to
+// a double click (the simulated mouse keeps these between tests).
+class TFreshStartEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    qyr::SetRandSeed(20261213);
+    QTestPrivate::qtestMouseButtons = Qt::NoButton;
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    QCursor::setPos(0, 0);
+  }
 };
 }  // namespace
 
@@ -17,6 +27,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   qyr::SetRandSeed(20261213);
-  ::testing::UnitTest::GetInstance()->listeners().Append(new TSeedEachTest);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshStartEachTest);
   return RUN_ALL_TESTS();
 }
