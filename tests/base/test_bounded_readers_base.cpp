@@ -8,15 +8,11 @@
 
 #include "base/QYR_dstruct.h"
 #include "platform/Classes.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("qyr_bounded_base_" + std::to_string(::getpid()) + "_" + name))
-      .string();
-}
 
 std::string ArrayDoc(const std::string& size, const std::string& cells = {}) {
   return "<stringarray sig=\"Korvantix\" vers=\"1.0\" id=\"\">\r\n  <size " + size + " />\r\n" + cells +
@@ -26,7 +22,7 @@ std::string ArrayDoc(const std::string& size, const std::string& cells = {}) {
 }  // namespace
 
 TEST(BoundedReadersBase, StringArraySizeMustBeJustifiedByTheText) {
-  const std::string path = TempPath("sa.xml");
+  const std::string path = qyrtest::TempPath("sa.xml");
   struct Case {
     const char* size;
     bool ok;
@@ -52,7 +48,7 @@ TEST(BoundedReadersBase, StringArraySizeMustBeJustifiedByTheText) {
 
 TEST(BoundedReadersBase, LargeEmptyStringArrayReadsBack) {
   // More cells than a text without them may announce: the writer writes the empty cells.
-  const std::string path = TempPath("big.xml");
+  const std::string path = qyrtest::TempPath("big.xml");
   TStringArray a(nullptr);
   a.Resize(511, 512);  // 512 x 512 cells with the row headers
   a.SetString(511, 512, "corner");

@@ -13,6 +13,7 @@
 
 #include "base/QYR_dstruct.h"
 #include "platform/SysUtils.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
@@ -54,10 +55,6 @@ std::vector<uint8_t> DecodeAll(const std::vector<uint8_t>& packed, int32_t bufLe
   }
   for (int32_t n; (n = rl.GetRemainder(block)) > 0;) out.insert(out.end(), block.begin(), block.begin() + n);
   return out;
-}
-
-std::string TempName(const std::string& stem) {
-  return (std::filesystem::temp_directory_path() / ("qyr_dstruct_" + stem + "_" + std::to_string(::getpid()))).string();
 }
 
 }  // namespace
@@ -607,7 +604,7 @@ TEST(StringArray, XmlRoundTrip) {
   sa.SetString(2, 2, "  blanks  ");
   sa.SetRowAttrib(2, 200);
   sa.SetColAttrib(3, 17);
-  const std::string name = TempName("sa.xml");
+  const std::string name = qyrtest::TempPath("sa.xml");
   sa.SaveAsXMLFile(name, "Table1");
   TStringArray back(nullptr);
   EXPECT_FALSE(back.LoadFromXMLFile(name, "other"));

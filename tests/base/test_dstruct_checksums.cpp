@@ -14,6 +14,7 @@
 
 #include "internal/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
@@ -23,9 +24,6 @@ std::string Hex8(int32_t v) {
   char b[9];
   std::snprintf(b, sizeof b, "%08X", static_cast<uint32_t>(v));
   return b;
-}
-std::string TempName(const std::string& stem) {
-  return (std::filesystem::temp_directory_path() / ("qyr_crc_" + stem + "_" + std::to_string(::getpid()))).string();
 }
 TBytes Repeated256(int times) {
   TBytes b;
@@ -91,7 +89,7 @@ TEST_P(ChecksumModes, CRC32LongBlocksAgreeWithTheRegister) {
 }
 
 TEST(Checksums, CRC32ofFile) {
-  const std::string name = TempName("file.bin");
+  const std::string name = qyrtest::TempPath("file.bin");
   const TBytes b = Repeated256(5);
   WriteFileAtomically(name, std::string(b.begin(), b.end()));
   EXPECT_EQ(Hex8(CalcCRC32ofFile(name)), "1E7A6D24");
@@ -197,7 +195,7 @@ TEST_P(ChecksumModes, SHA1AgainstSha1sum) {
   TStringStream empty("xyz");
   empty.SetPosition(3);
   EXPECT_EQ(SHA1DigestToHex(SHA1FromStream(&empty)), "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
-  const std::string name = TempName("sha.bin");
+  const std::string name = qyrtest::TempPath("sha.bin");
   const TBytes b = Repeated256(5);
   WriteFileAtomically(name, std::string(b.begin(), b.end()));
   EXPECT_EQ(SHA1DigestToHex(SHA1FromFile(name)), "E37A04CB2353309F5CFF4EE036CFB91A5E31CEFD");

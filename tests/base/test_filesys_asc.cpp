@@ -9,14 +9,11 @@
 
 #include "base/QYR_filesys.h"
 #include "base/QYR_streams.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
 namespace {
-
-std::string TempName(const std::string& stem) {
-  return (std::filesystem::temp_directory_path() / ("qyr_fs_" + stem + "_" + std::to_string(::getpid()))).string();
-}
 
 struct Header {
   int32_t code = 99;
@@ -26,7 +23,7 @@ struct Header {
 };
 
 Header FromFile(const std::string& text) {
-  const std::string name = TempName("hdr.asc");
+  const std::string name = qyrtest::TempPath("hdr.asc");
   WriteFileAtomically(name, text);
   Header h;
   h.code = ReadHeaderOfASC(name, h.title, h.cols, h.rows, h.sw[0], h.sw[1], h.sw[2], h.sw[3]);
@@ -122,7 +119,7 @@ TEST(TextFiles, CheckTextFileType) {
       {"", TTextfileType::tftUnknown},
       {"ab", TTextfileType::tftUnknown},
   };
-  const std::string name = TempName("bom.txt");
+  const std::string name = qyrtest::TempPath("bom.txt");
   for (const auto& c : cases) {
     WriteFileAtomically(name, c.bytes);
     EXPECT_EQ(CheckTextFileType(name), c.want) << c.bytes.size();
@@ -132,7 +129,7 @@ TEST(TextFiles, CheckTextFileType) {
 }
 
 TEST(TextFiles, AppendCountAndWords) {
-  const std::string name = TempName("lines.txt");
+  const std::string name = qyrtest::TempPath("lines.txt");
   std::filesystem::remove(name);
   AppendToTextFile(name, "first");
   TStringList more;
@@ -164,7 +161,7 @@ TEST(TextFiles, AppendCountAndWords) {
 }
 
 TEST(TextFiles, Searching) {
-  const std::string name = TempName("search.txt");
+  const std::string name = qyrtest::TempPath("search.txt");
   WriteFileAtomically(name, "abc\r\nxyNEEDLE\r\nkein \xc3\x84rger hier\r\nneedle\r\n");
   EXPECT_EQ(DetectStringInFile(name, "needle", true, 100), 6);  // 3 + 3: lines without their ends
   EXPECT_EQ(DetectStringInFile(name, "needle", true, 6), 6);

@@ -11,22 +11,11 @@
 #include "base/QYR_qyrbase.h"
 #include "platform/Graphics.h"
 #include "platform/TextFile.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
 namespace {
-
-std::string ReadBytes(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteBytes(const std::string& name, const std::string& bytes) {
-  std::ofstream f(name, std::ios::binary);
-  f << bytes;
-}
 
 // A label with every stored value away from its default.
 void Fill(TCustomTextLabel& l) {
@@ -180,13 +169,13 @@ TEST(TextLabel, WrittenElementLineByLine) {
       "    <font name=\"DejaVu Serif\" size=17 color=$00FF00 style=\"fsBold fsStrikeOut\" />\r\n"
       "    <style val=tlShadow />\r\n"
       "  </custtextlbl>\r\n";
-  EXPECT_EQ(ReadBytes(name), want);
+  EXPECT_EQ(qyrtest::ReadAll(name), want);
 
   // Indent 0 still gives one blank; no style gives an empty style text; negative numbers.
   l.Font()->SetStyle(TFontStyles{});
   l.SetTxtLblPosX(-0.25);
   Write(name, [&](TTextFile& f) { l.WriteToOpenXMLFile(f, false, "", 0); });
-  const std::string text = ReadBytes(name);
+  const std::string text = qyrtest::ReadAll(name);
   EXPECT_EQ(text.substr(0, 2), "\r\n");
   std::istringstream lines(text.substr(2));
   std::string line;
@@ -205,7 +194,7 @@ TEST(TextLabel, WrittenElementLineByLine) {
 TEST(TextLabel, HandWrittenElementReads) {
   QTemporaryDir dir;
   const std::string name = dir.filePath("hand.xml").toStdString();
-  WriteBytes(name,
+  qyrtest::WriteText(name,
              "<?xml version=\"1.0\"?>\r\n"
              "<!-- another element first -->\r\n"
              "<custtextlbl sig=\"Korvantix\" vers=\"1.0\" id=\"other\">\r\n"
@@ -280,7 +269,7 @@ TEST(TextLabel, RoundTripsWithEntitiesIndentsAndIds) {
     a.WriteToOpenXMLFile(f, true, "First", 0);
     b.WriteToOpenXMLFile(f, false, "Second", 4);
   });
-  const std::string text = ReadBytes(name);
+  const std::string text = qyrtest::ReadAll(name);
   EXPECT_NE(text.find("    <custtextlbl sig=\"Korvantix\" vers=\"1.0\" id=\"Second\">"), std::string::npos);
   EXPECT_NE(text.find("      <caption>&lt;&gt;</caption>"), std::string::npos);
 
@@ -310,7 +299,7 @@ TEST(TextLabel, RoundTripsWithEntitiesIndentsAndIds) {
 TEST(TextLabel, TruncatedElement) {
   QTemporaryDir dir;
   const std::string name = dir.filePath("cut.xml").toStdString();
-  WriteBytes(name,
+  qyrtest::WriteText(name,
              "<custtextlbl sig=\"Korvantix\" vers=\"1.0\" id=\"\">\r\n"
              "  <posxy x= 4.000E+0000 y= 5.000E+0000 />\r\n"
              "  <layer val=3 />\r\n"
@@ -323,7 +312,7 @@ TEST(TextLabel, TruncatedElement) {
   EXPECT_DOUBLE_EQ(l.PosX(), 4.0);
   EXPECT_EQ(l.Layer(), 3);
   EXPECT_EQ(changes, 0);
-  WriteBytes(name, "");
+  qyrtest::WriteText(name, "");
   EXPECT_FALSE(Read(name, l, ""));
 }
 

@@ -17,24 +17,14 @@
 #include "base/QYR_qyrcolors.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
+#include "tests/support/test_files.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string ReadBytes(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteBytes(const std::string& name, const std::string& bytes) {
-  std::ofstream f(name, std::ios::binary);
-  f << bytes;
-}
+using qyrtest::kNaN;
 
 }  // namespace
 
@@ -439,7 +429,7 @@ TEST(ColorArray, PaletteFileRoundTripAndFormat) {
   ASSERT_TRUE(a.StoreOnFile(5, 1, name));  // reversed bounds are swapped
   std::string want = "1 5\r\n000000FF\r\nFF00000F\r\n";
   for (int i = 3; i <= 5; ++i) want += ColorToHexStr(a.GetColorElem(i)) + "\r\n";
-  EXPECT_EQ(ReadBytes(name), want);
+  EXPECT_EQ(qyrtest::ReadAll(name), want);
 
   TColorArray b(nullptr);
   ASSERT_TRUE(b.LoadFromFile(name, true));
@@ -457,7 +447,7 @@ TEST(ColorArray, PaletteFileRoundTripAndFormat) {
 
   // The bounds are limited to the palette: a range beyond it writes only what exists.
   ASSERT_TRUE(c.StoreOnFile(-4, 99, name));
-  EXPECT_EQ(ReadBytes(name), "1 3\r\n00808000\r\n00808000\r\n00808000\r\n");
+  EXPECT_EQ(qyrtest::ReadAll(name), "1 3\r\n00808000\r\n00808000\r\n00808000\r\n");
 }
 
 TEST(ColorArray, DamagedPaletteFilesCostNothing) {
@@ -482,7 +472,7 @@ TEST(ColorArray, DamagedPaletteFilesCostNothing) {
       {"300 300\r\n000000FF\r\n", true, true, 300},
   };
   for (const auto& c : cases) {
-    WriteBytes(name, c.text);
+    qyrtest::WriteText(name, c.text);
     TColorArray a(nullptr);
     a.SetSize(10);
     a.Fill(clTeal);
@@ -491,13 +481,13 @@ TEST(ColorArray, DamagedPaletteFilesCostNothing) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << c.text;
     EXPECT_EQ(a.Size(), c.size) << c.text;
   }
-  WriteBytes(name, "1 3\r\n000000FF\r\n0000FF00\r\nzz\r\n");
+  qyrtest::WriteText(name, "1 3\r\n000000FF\r\n0000FF00\r\nzz\r\n");
   TColorArray a(nullptr);
   ASSERT_TRUE(a.LoadFromFile(name, true));
   EXPECT_EQ(a.GetColorElem(1), clRed);
   EXPECT_EQ(a.GetColorElem(2), clLime);
   EXPECT_EQ(a.GetColorElem(3), clBlack);
-  WriteBytes(name, "2 3\r\n000000FF\r\n");
+  qyrtest::WriteText(name, "2 3\r\n000000FF\r\n");
   a.SetSize(4);
   a.Fill(clTeal);
   ASSERT_TRUE(a.LoadFromFile(name, false));

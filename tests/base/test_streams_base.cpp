@@ -10,6 +10,7 @@
 
 #include "base/QYR_streams.h"
 #include "platform/TextFile.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
@@ -26,9 +27,6 @@ std::string CodePoints0To255() {
     }
   }
   return s;
-}
-std::string TempName(const std::string& stem) {
-  return (std::filesystem::temp_directory_path() / ("qyr_streams_" + stem + "_" + std::to_string(::getpid()))).string();
 }
 }  // namespace
 
@@ -249,7 +247,7 @@ TEST(Streams, TagReaderOnLargeDocuments) {
 }
 
 TEST(Streams, FileStreamsArePutBackBehindWhatWasRead) {
-  const std::string name = TempName("fs.txt");
+  const std::string name = qyrtest::TempPath("fs.txt");
   std::string doc = "line one\r\n<a k=1>x</a><b/>";
   doc += std::string(70000, ' ') + "\r\n42 tail";
   WriteFileAtomically(name, doc);
@@ -270,7 +268,7 @@ TEST(Streams, FileStreamsArePutBackBehindWhatWasRead) {
 }
 
 TEST(Streams, ReadNextTagInTextFile) {
-  const std::string name = TempName("tags.xml");
+  const std::string name = qyrtest::TempPath("tags.xml");
   WriteFileAtomically(name, "<?xml version=\"1.0\"?>\r\n<a k=\"v w\">x\xe9y</a>\r\n<b/>tail");
   TTextFile f(name);
   f.Reset();
@@ -295,7 +293,7 @@ TEST(Streams, ReadNextTagInTextFile) {
 // A file and a stream give the same lines; a line handed back is read again first.
 TEST(Streams, LineSourceOverFilesAndStreams) {
   const std::string text = "one\r\n\r\nthree\nlast";
-  const std::string name = TempName("lines.txt");
+  const std::string name = qyrtest::TempPath("lines.txt");
   WriteFileAtomically(name, text);
   TTextFile f(name);
   f.Reset();

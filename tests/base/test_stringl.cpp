@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "base/QYR_stringl.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qyrtest::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 }  // namespace
 

@@ -21,14 +21,16 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/TextFile.h"
+#include "tests/support/values.h"
+#include "tests/support/ink.h"
 
 using namespace qyr;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qyrtest::kNaN;
 
-TColor Pix(const TBitmap* b, int x, int y) { return b->Canvas()->Pixels(x, y); }
+using qyrtest::Pix;
 
 struct Contour : ::testing::Test {
   void SetUp() override {

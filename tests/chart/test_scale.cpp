@@ -331,7 +331,9 @@ TEST(Scale, WalksEndOnHugeAndTinySteps) {
       const double v = f.S->GetTickPos(k);
       EXPECT_GE(v, c.lo - tol) << c.lo << ".." << c.hi << " tick " << k;
       EXPECT_LE(v, c.hi + tol) << c.lo << ".." << c.hi << " tick " << k;
-      if (k > 1) EXPECT_GT(v, f.S->GetTickPos(k - 1)) << c.lo << ".." << c.hi << " tick " << k;
+      if (k > 1) {
+        EXPECT_GT(v, f.S->GetTickPos(k - 1)) << c.lo << ".." << c.hi << " tick " << k;
+      }
     }
     if (c.ticks < 0) continue;
     ASSERT_EQ(f.S->NumTicks(), c.ticks) << c.lo << ".." << c.hi;

@@ -22,15 +22,16 @@
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
 #include "tests/support/ink.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qyrtest::kNaN;
 
-TColor Pix(const TBitmap* b, int x, int y) { return b->Canvas()->Pixels(x, y); }
+using qyrtest::Pix;
 
 struct Chart : ::testing::Test {
   void SetUp() override {

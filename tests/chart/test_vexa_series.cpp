@@ -12,12 +12,13 @@
 
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qyrtest::kNaN;
 constexpr TColor kInk = RGB(12, 34, 56);
 
 struct TSeries {

@@ -21,7 +21,7 @@ using chemtest::CheckLists;
 
 namespace {
 
-std::string TempFile(const std::string& name) { return std::string(QYR_BINARY_DIR) + "/chem_files_" + name; }
+std::string TempFile(const std::string& name) { return QYR_BINARY_DIR "/chem_files_" + name; }
 
 // Writes text to a file and opens it for reading.
 void OpenText(TTextFile& f, const std::string& name, const std::string& text) {

@@ -12,6 +12,7 @@
 #include "math/QYR_fourier.h"
 #include "platform/StdCtrls.h"
 #include "tests/demos/driver.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 using demotest::TDriver;
@@ -19,7 +20,7 @@ using demotest::TDriver;
 namespace {
 
 constexpr int M = 256;  // the transform's size, one period
-const long double kPi = 3.141592653589793238462643383279502884L;
+using qyrtest::kPiL;
 
 // The coefficients as the program stores them: X_(k-1) for k = 1 .. 8, real part
 // -cos bar k / 100 * 256, imaginary part (k >= 2) -sine bar k / 100 * 256.
@@ -37,7 +38,7 @@ std::vector<double> InverseReal(const std::vector<std::complex<long double>>& X)
   for (int n = 0; n < M; ++n) {
     std::complex<long double> s = 0;
     for (int k = 0; k < M; ++k) {
-      const long double a = -2 * kPi * ((static_cast<long>(n) * k) % M) / M;
+      const long double a = -2 * kPiL * ((static_cast<long>(n) * k) % M) / M;
       s += X[k] * std::complex<long double>(std::cos(a), std::sin(a));
     }
     x[n] = static_cast<double>(s.real() / M);

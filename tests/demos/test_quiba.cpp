@@ -16,6 +16,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "tests/demos/driver.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 using demotest::TDriver;
@@ -24,12 +25,12 @@ namespace {
 
 using cplx = std::complex<long double>;
 constexpr int N = 512;
-const long double kPi = 3.141592653589793238462643383279502884L;
+using qyrtest::kPiL;
 
 // X_k = sum_n x_(n+1) exp(+2 pi i n k / N), k = 0 .. N - 1 (x holds the samples 1 .. N).
 std::vector<cplx> Dft(const std::vector<double>& x) {
   std::vector<cplx> w(N), X(N);
-  for (int m = 0; m < N; ++m) w[m] = cplx(std::cos(2 * kPi * m / N), std::sin(2 * kPi * m / N));
+  for (int m = 0; m < N; ++m) w[m] = cplx(std::cos(2 * kPiL * m / N), std::sin(2 * kPiL * m / N));
   for (int k = 0; k < N; ++k) {
     cplx s = 0;
     for (int n = 0; n < N; ++n) s += static_cast<long double>(x[n]) * w[(static_cast<long>(n) * k) % N];
@@ -52,7 +53,7 @@ double Expected(const std::vector<cplx>& X, int Item, int j) {
   }
 }
 
-double Clean(int i, int F) { return 10 * (std::sin(0.01 * F * i) + std::sin(0.075 * i) + std::cos(0.5 * i)); }
+double CleanSignal(int i, int F) { return 10 * (std::sin(0.01 * F * i) + std::sin(0.075 * i) + std::cos(0.5 * i)); }
 
 struct Quiba : ::testing::Test {
   void SetUp() override {
@@ -142,7 +143,7 @@ TEST_F(Quiba, StartsWithTheCleanSignalAndItsMagnitudeSpectrum) {
     const TChartItem it = Item(signal, i);
     EXPECT_EQ(it.Kind, 3);
     EXPECT_EQ(it.X, i);
-    EXPECT_NEAR(it.Y, Clean(i, 0), 1e-12) << i;
+    EXPECT_NEAR(it.Y, CleanSignal(i, 0), 1e-12) << i;
     EXPECT_EQ(it.Color, clBlue);
   }
   const auto X = Dft(Samples());
@@ -160,8 +161,8 @@ TEST_F(Quiba, StartsWithTheCleanSignalAndItsMagnitudeSpectrum) {
   };
   EXPECT_EQ(peakIn(1, 20), 6);
   EXPECT_EQ(peakIn(21, N / 2), 41);
-  EXPECT_NEAR(Item(spectrum, 6).X, 75 / (2 * kPi), 1000.0 / N);
-  EXPECT_NEAR(Item(spectrum, 41).X, 500 / (2 * kPi), 1000.0 / N);
+  EXPECT_NEAR(Item(spectrum, 6).X, 75 / (2 * kPiL), 1000.0 / N);
+  EXPECT_NEAR(Item(spectrum, 41).X, 500 / (2 * kPiL), 1000.0 / N);
 }
 
 TEST_F(Quiba, NoiseAndFrequencyBarsChangeTheSignal) {
@@ -177,17 +178,17 @@ TEST_F(Quiba, NoiseAndFrequencyBarsChangeTheSignal) {
     bool varied = false;
     for (int i = 1; i <= N; ++i) {
       // The noise is 0.6 (r - N/2) with r a whole number in 0 .. N - 1.
-      const double r = (x[i - 1] - Clean(i, F)) / 0.6 + 0.5 * noise;
+      const double r = (x[i - 1] - CleanSignal(i, F)) / 0.6 + 0.5 * noise;
       EXPECT_NEAR(r, std::round(r), 1e-6) << i;
       EXPECT_GE(std::round(r), 0) << i;
       EXPECT_LE(std::round(r), std::max(0, noise - 1)) << i;
-      varied |= std::round(r) != std::round((x[0] - Clean(1, F)) / 0.6 + 0.5 * noise);
+      varied |= std::round(r) != std::round((x[0] - CleanSignal(1, F)) / 0.6 + 0.5 * noise);
     }
     EXPECT_EQ(varied, noise > 1);
     if (noise == 100) {
       for (int i = 1; i <= N; ++i) {
-        EXPECT_GE(x[i - 1] - Clean(i, F), -30 - 1e-9);
-        EXPECT_LE(x[i - 1] - Clean(i, F), 29.4 + 1e-9);
+        EXPECT_GE(x[i - 1] - CleanSignal(i, F), -30 - 1e-9);
+        EXPECT_LE(x[i - 1] - CleanSignal(i, F), 29.4 + 1e-9);
       }
     }
     ExpectSpectrum(0, Dft(x));

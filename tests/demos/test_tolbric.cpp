@@ -28,6 +28,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "tests/demos/driver.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 using demotest::TDriver;
@@ -38,15 +39,15 @@ namespace {
 // The generated sample map: a 780 x 780 picture whose frame lies 30 pixels inside the
 // edges and spans 45.5 .. 49.5 N and 8.5 .. 14.5 E linearly.
 constexpr double kLatLow = 45.5, kLatHigh = 49.5, kLongLow = 8.5, kLongHigh = 14.5;
-constexpr int kSize = 780;
-constexpr double kPixPerDegLong = (kSize - 60) / (kLongHigh - kLongLow);  // 120
-constexpr double kPixPerDegLat = (kSize - 60) / (kLatHigh - kLatLow);     // 180
+constexpr int kMapSize = 780;
+constexpr double kPixPerDegLong = (kMapSize - 60) / (kLongHigh - kLongLow);  // 120
+constexpr double kPixPerDegLat = (kMapSize - 60) / (kLatHigh - kLatLow);     // 180
 // Half a pixel's worth of degrees.
 constexpr double kTolLat = 0.5 / kPixPerDegLat, kTolLong = 0.5 / kPixPerDegLong;
 
 TPoint MapPixel(double Lat, double Long) {
   return TPoint{static_cast<int32_t>(std::lround(30 + (Long - kLongLow) * kPixPerDegLong)),
-                static_cast<int32_t>(std::lround(kSize - 30 - (Lat - kLatLow) * kPixPerDegLat))};
+                static_cast<int32_t>(std::lround(kMapSize - 30 - (Lat - kLatLow) * kPixPerDegLat))};
 }
 
 // The graticule crossings in view at magnification 1 from the top-left corner of the
@@ -59,13 +60,6 @@ std::vector<TCrossing> VisibleCrossings() {
   for (double lat : {47.0, 48.0, 49.0})
     for (double lon : {9.0, 10.0, 11.0, 12.0}) v.push_back({lat, lon});
   return v;
-}
-
-std::string ReadFile(const std::string& Name) {
-  std::ifstream f(Name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 struct Tolbric : ::testing::Test {
@@ -250,8 +244,8 @@ TEST_F(Tolbric, StartsWithOnlyTheLoadZoomAndExitControlsActing) {
 
 TEST_F(Tolbric, BlankPictureCalibratedWithTheBiquadraticModel) {
   LoadImage(Sample(tolbric::kSampleBlankImage));
-  EXPECT_EQ(gm->MapImgWidth(), kSize);
-  EXPECT_EQ(gm->MapImgHeight(), kSize);
+  EXPECT_EQ(gm->MapImgWidth(), kMapSize);
+  EXPECT_EQ(gm->MapImgHeight(), kMapSize);
   for (TControl* c : std::initializer_list<TControl*>{form->SBAddCalib, form->SBRemoveCalib, form->SBMoveCalibPoint})
     EXPECT_TRUE(c->Enabled()) << c->Name();
   // Uncalibrated: no readings, no landmarks.
@@ -303,7 +297,7 @@ TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
   // The name is cut at its first dot.
   EXPECT_FALSE(fs::exists(File("cal.v2.xml")));
   ASSERT_TRUE(fs::exists(File("cal.xml")));
-  const std::string doc = ReadFile(File("cal.xml"));
+  const std::string doc = qyrtest::ReadAll(File("cal.xml"));
   EXPECT_NE(doc.find("id=\"myDataID\""), std::string::npos) << doc;
   EXPECT_NE(doc.find("model=\"biquadraticpn\""), std::string::npos) << doc;
 
@@ -332,7 +326,7 @@ TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
   EXPECT_TRUE(form->NLabLat->Empty());
 
   LoadMap(File("cal.xml"));
-  EXPECT_EQ(gm->MapImgWidth(), kSize);
+  EXPECT_EQ(gm->MapImgWidth(), kMapSize);
   EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
   EXPECT_EQ(form->CBoxCalibModel->Text(), "biquad. polynomial");
   for (TControl* c : std::initializer_list<TControl*>{form->BButClearMap, form->BButLoadLM, form->BButSaveLM,
@@ -509,7 +503,7 @@ TEST_F(Tolbric, TheSampleOfQuadsLoadsAndAnswersFalse) {
   EXPECT_EQ(gm->CalibData().NumCalLines, 0);
   EXPECT_EQ(gm->CalibData().NumCalQuads, 9);
   EXPECT_EQ(gm->CalibModel(), TCalibModel::cmBiquadraticPn);
-  EXPECT_EQ(gm->MapImgWidth(), kSize);
+  EXPECT_EQ(gm->MapImgWidth(), kMapSize);
   ExpectReadings("sample read directly");
 }
 
@@ -520,7 +514,7 @@ TEST_F(Tolbric, LandmarkAddedSavedRemovedAndLoadedBack) {
   const std::string samples = demos::SampleDir("tolbric");
   ASSERT_FALSE(samples.empty());
   LoadMap((fs::path(samples) / tolbric::kSampleMapDoc).string());
-  EXPECT_EQ(gm->MapImgWidth(), kSize);
+  EXPECT_EQ(gm->MapImgWidth(), kMapSize);
   ExpectReadings("committed sample");
   TModalRequest seen;
   d->ExpectFile(TModalKind::mkOpenFile, (fs::path(samples) / tolbric::kSampleLandmarks).string(), &seen);

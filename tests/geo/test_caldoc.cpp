@@ -10,29 +10,12 @@
 #include <string>
 
 #include "geo/QYR_geomap.h"
+#include "tests/support/exception_message.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-template <class E>
-std::string MsgOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 // A record with one parallel, one quad and everything else away from its default.
 TCalibData SmallRecord() {
@@ -113,7 +96,7 @@ TEST(CalDoc, FileWriterBytes) {
       "[46.12346,-10.00000,5,6] \r\n"
       "</calquads>\r\n"
       "</geomap>\r\n";
-  EXPECT_EQ(ReadAll(path), expected);
+  EXPECT_EQ(qyrtest::ReadAll(path), expected);
 
   // Without the declaration the empty line stays; no resolution, zone or quads when unset.
   TCalibData bare;
@@ -121,7 +104,7 @@ TEST(CalDoc, FileWriterBytes) {
   g.Rewrite();
   WriteRawCalDataToOpenXMLFile(g, false, "x", bare, TCalibModel::cmUTM);
   g.CloseFile();
-  const std::string text = ReadAll(path);
+  const std::string text = qyrtest::ReadAll(path);
   EXPECT_EQ(text.rfind("\r\n<!-- TGeoMap", 0), 0u);
   EXPECT_EQ(text.find("<resolution>"), std::string::npos);
   EXPECT_EQ(text.find("<utmzone>"), std::string::npos);
@@ -221,7 +204,7 @@ TEST(CalDoc, IdentifiersCountsAndRefusals) {
   // An identifier that is not there, and a root line without the signature, leave the
   // control as it was.
   const std::string noSig = dir.filePath("nosig.xml").toStdString();
-  WriteText(noSig, "<geomap vers=\"1.0\" id=\"a\" model=\"utm\" caption=\"x\">\r\n</geomap>\r\n");
+  qyrtest::WriteText(noSig, "<geomap vers=\"1.0\" id=\"a\" model=\"utm\" caption=\"x\">\r\n</geomap>\r\n");
   for (const auto& [file, id] : {std::pair{path, std::string("c")}, std::pair{noSig, std::string("a")}}) {
     EXPECT_FALSE(m.LoadCalDataFromXML(file, id));
     EXPECT_EQ(m.Caption(), "first");
@@ -268,17 +251,17 @@ TEST(CalDoc, IdentifiersCountsAndRefusals) {
   };
   const std::string file = dir.filePath("case.xml").toStdString();
   for (const Case& c : cases) {
-    WriteText(file, head + c.Body + "</geomap>\r\n");
+    qyrtest::WriteText(file, head + c.Body + "</geomap>\r\n");
     TGeoMap r(nullptr);
     r.SetName("Map1");
     TCalibData parsed;
     parsed.Caption = "kept";
     TCalibModel model = TCalibModel::cmUTM;
     if (!c.Error.empty()) {
-      EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] { r.LoadCalDataFromXML(file, "x"); }),
+      EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { r.LoadCalDataFromXML(file, "x"); }),
                 "Component \"Map1\": " + c.Error)
           << c.What;
-      EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] { ParseCalibData(file, "x", parsed, model); }),
+      EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { ParseCalibData(file, "x", parsed, model); }),
                 "ParseCalibData: " + c.Error)
           << c.What;
       EXPECT_EQ(r.CalibModel(), TCalibModel::cmUndefined) << c.What;
@@ -296,7 +279,7 @@ TEST(CalDoc, IdentifiersCountsAndRefusals) {
     EXPECT_EQ(model, TCalibModel::cmEquiRect) << c.What;
   }
   // 11th points and 201st quads are not kept; the ones before are.
-  WriteText(file, head + cases[5].Body + cases[6].Body + "</geomap>\r\n");
+  qyrtest::WriteText(file, head + cases[5].Body + cases[6].Body + "</geomap>\r\n");
   TCalibData parsed;
   TCalibModel model;
   ASSERT_TRUE(ParseCalibData(file, "", parsed, model));
@@ -315,7 +298,7 @@ TEST(CalDoc, ParseCalibDataModelsAndDefaults) {
                {" model=\"ConicConformal\"", TCalibModel::cmConicConformal},
                {" model=\"mercator\"", TCalibModel::cmUndefined}};
   for (const Case& c : cases) {
-    WriteText(file, "<geomap sig=\"korvantix\" id=\"q\"" + c.ModelAttr +
+    qyrtest::WriteText(file, "<geomap sig=\"korvantix\" id=\"q\"" + c.ModelAttr +
                         " map=\"Maps/Sub Dir/Area.JPG\">\r\n<ellipsoid>gelNoSuch</ellipsoid>\r\n</geomap>\r\n");
     TCalibData d;
     d.Ellipsoid = TGeoEllipsoid::gelAiry30;
@@ -349,14 +332,14 @@ TEST(CalDoc, CommaSeparatorEscapingAndOldDocuments) {
   FormatSettings().DecimalSeparator = ',';
   m.SaveCalDataAsXML(path, "c");
   FormatSettings().DecimalSeparator = old;
-  EXPECT_NE(ReadAll(path).find("value=\"42,25\""), std::string::npos);
+  EXPECT_NE(qyrtest::ReadAll(path).find("value=\"42,25\""), std::string::npos);
   TGeoMap r(nullptr);
   EXPECT_TRUE(r.LoadCalDataFromXML(path, "c"));
   EXPECT_EQ(r.CalibData().CalLines[1].LineValue, 42.25);
   EXPECT_EQ(r.Caption(), "A \"quoted\" <name> & more");
 
   // A document written before values were escaped reads as it always did.
-  WriteText(path, "<geomap sig=\"Korvantix\" vers=\"1.0\" id=\"o\" model=\"equirect\" map=\"\" "
+  qyrtest::WriteText(path, "<geomap sig=\"Korvantix\" vers=\"1.0\" id=\"o\" model=\"equirect\" map=\"\" "
                   "caption=\"Salt & Pepper's Bay\">\r\n</geomap>\r\n");
   EXPECT_FALSE(r.LoadCalDataFromXML(path, "o"));
   EXPECT_EQ(r.Caption(), "Salt & Pepper's Bay");
@@ -440,7 +423,7 @@ TEST(CalDoc, ImageBesideTheDocumentAndSaveMap) {
   EXPECT_EQ(m.MapImgFile(), "area.jpg");
   EXPECT_TRUE(std::filesystem::is_regular_file(root / "out" / "area.jpg"));
   ASSERT_TRUE(std::filesystem::is_regular_file(root / "out" / "area.xml"));
-  EXPECT_NE(ReadAll((root / "out" / "area.xml").string()).find("map=\"area.jpg\""), std::string::npos);
+  EXPECT_NE(qyrtest::ReadAll((root / "out" / "area.xml").string()).find("map=\"area.jpg\""), std::string::npos);
   TGeoMap r(nullptr);
   r.SetCalibDataFile((root / "out" / "area.xml").string());
   EXPECT_EQ(r.CalibDataFile(), (root / "out" / "area.xml").string());

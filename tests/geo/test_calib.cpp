@@ -8,26 +8,18 @@
 
 #include "geo/QYR_geomap.h"
 #include "math/QYR_matrix.h"
+#include "tests/support/exception_message.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using qyrtest::kPi;
 
-template <class E>
-std::string MsgOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
-
-struct MapFixture {
+struct TCalibMap {
   TGeoMap map{nullptr};
-  MapFixture() {
+  TCalibMap() {
     map.SetName("Map1");
     TBitmap b(1000, 800);
     map.SetMapBitMap(&b);
@@ -84,7 +76,7 @@ TEST(Calib, PointModelsReproduceTheirOwnForms) {
        30.0, 4.0, 1.5, 0.05, 3},
   };
   for (const auto& c : cases) {
-    MapFixture f;
+    TCalibMap f;
     f.map.SetCalibModel(c.Model);
     AddGrid(f.map, c.Form, c.Lat0, c.Lon0, c.Step);
     ASSERT_TRUE(f.map.ModelFitted()) << c.What;
@@ -108,7 +100,7 @@ TEST(Calib, PointModelsReproduceTheirOwnForms) {
 }
 
 TEST(Calib, EquiRectExample) {
-  MapFixture f;
+  TCalibMap f;
   f.map.SetCalibModel(TCalibModel::cmEquiRect);
   f.map.AddCalibPoint(10.0, 0.0, 0, 0);
   f.map.AddCalibPoint(10.0, 1.0, 100, 0);
@@ -131,7 +123,7 @@ TEST(Calib, TooFewPointsAreNotValid) {
                {TCalibModel::cmConicConformal, 2}, {TCalibModel::cmMillerCylindrical, 2},
                {TCalibModel::cmUndefined, 0}};
   for (const auto& c : cases) {
-    MapFixture f;
+    TCalibMap f;
     f.map.SetCalibModel(c.Model);
     for (int i = 0; i < c.Points; ++i) f.map.AddCalibPoint(10.0 + i, 3.0 * i, 10 * i, 7 * i * i);
     bool v = true;
@@ -146,7 +138,7 @@ TEST(Calib, TooFewPointsAreNotValid) {
 }
 
 TEST(Calib, NonFinitePixelsAreNeverConverted) {
-  MapFixture f;
+  TCalibMap f;
   f.map.SetCalibModel(TCalibModel::cmEquiRect);
   f.map.AddCalibPoint(10.0, 0.0, 0, 0);
   f.map.AddCalibPoint(10.0, 1.0, 100, 0);
@@ -163,7 +155,7 @@ TEST(Calib, NonFinitePixelsAreNeverConverted) {
 }
 
 TEST(Calib, ParabolicGraticule) {
-  MapFixture f;
+  TCalibMap f;
   f.map.SetCalibModel(TCalibModel::cmParabolicIp);
   // Exact parabolas: parallels y = c + 0.001 (x - 500)^2, meridians x = c + 0.0005 y^2 / 10.
   for (double lat : {50.0, 48.0, 46.0})
@@ -196,7 +188,7 @@ TEST(Calib, ParabolicGraticule) {
 }
 
 TEST(Calib, UnfittedLineLeavesNoCoefficients) {
-  MapFixture f;
+  TCalibMap f;
   f.map.SetCalibModel(TCalibModel::cmParabolicIp);
   for (double lat : {50.0, 48.0})
     for (int x : {100, 400, 700}) f.map.AddCalibPoint(TGratLineKind::gtlParallel, lat, x, int((50 - lat) * 200));
@@ -209,17 +201,17 @@ TEST(Calib, UnfittedLineLeavesNoCoefficients) {
 }
 
 TEST(Calib, FullTablesAndModelChecks) {
-  MapFixture f;
+  TCalibMap f;
   f.map.SetCalibModel(TCalibModel::cmEquiRect);
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(f.map.AddCalibPoint(i * 0.01, i * 0.02, i, 2 * i));
   EXPECT_FALSE(f.map.AddCalibPoint(5.0, 5.0, 5, 5));
   EXPECT_EQ(f.map.CalibData().NumCalQuads, 200);
-  EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] { f.map.AddCalibPoint(TGratLineKind::gtlParallel, 1.0, 1, 1); }),
+  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { f.map.AddCalibPoint(TGratLineKind::gtlParallel, 1.0, 1, 1); }),
             "Component \"Map1\": current calibration model does not support this version of AddCalibPoint");
-  EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] { f.map.RemoveCalibPoint(TGratLineKind::gtlParallel, 1.0, 1, 1); }),
+  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { f.map.RemoveCalibPoint(TGratLineKind::gtlParallel, 1.0, 1, 1); }),
             "Component \"Map1\": current calibration model does not support this version of RemoveCalibPoint");
 
-  MapFixture p;
+  TCalibMap p;
   p.map.SetCalibModel(TCalibModel::cmParabolicIp);
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(p.map.AddCalibPoint(TGratLineKind::gtlParallel, 1.0, i, i));
   EXPECT_FALSE(p.map.AddCalibPoint(TGratLineKind::gtlParallel, 1.0, 11, 11));
@@ -229,10 +221,10 @@ TEST(Calib, FullTablesAndModelChecks) {
 }
 
 TEST(Calib, UTMPointsRemoveAndRestore) {
-  MapFixture f;
+  TCalibMap f;
   f.map.SetCalibModel(TCalibModel::cmUTM);
   f.map.ClearCalibData();
-  EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] { f.map.AddCalibPoint(5200000.0, 400000.0, 32, THemisphere::hemiNorth, 1, 1); }),
+  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { f.map.AddCalibPoint(5200000.0, 400000.0, 32, THemisphere::hemiNorth, 1, 1); }),
             "Component \"Map1\": UTM zone parameter changed");
   f.map.SetUTMZone(0);
   f.map.SetUTMZone(61);
@@ -271,7 +263,7 @@ TEST(Calib, UTMPointsRemoveAndRestore) {
 }
 
 TEST(Calib, ControlAndImageCoordinates) {
-  MapFixture f;
+  TCalibMap f;
   f.map.SetTopLeft(TPoint{10, 20});
   TPoint p = f.map.ControlToMapImage(TPoint{37, 41});
   EXPECT_EQ(f.map.MapImageToControl(p).X, 37);

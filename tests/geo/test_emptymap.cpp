@@ -11,20 +11,11 @@
 #include "geo/QYR_geomap.h"
 #include "math/QYR_math1.h"
 #include "tests/support/ink.h"
+#include "tests/support/exception_message.h"
 
 using namespace qyr;
 
 namespace {
-
-template <class E>
-std::string MsgOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 TColor Px(const TGeoMap& m, int x, int y) { return m.MapBitmap()->Canvas()->Pixels(x, y); }
 
@@ -205,11 +196,11 @@ TEST(EmptyMap, GeneratedFilesAndRefusals) {
   };
   for (const Case& c : cases) {
     const std::string name = (root / "bad.dat").string();
-    EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] {
+    EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] {
                 m.CreateAndLoadEmptyMap(name, c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, c.W, c.H, nullptr);
               }),
               "Component \"Map1\": " + c.Msg);
-    EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] {
+    EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] {
                 m.CreateEmptyMapInMemory(c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, c.W, c.H, true, nullptr);
               }),
               "Component \"Map1\": " + c.Msg);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "geo/QYR_geobasics.h"
+#include "tests/support/values.h"
+#include "tests/support/exception_message.h"
 
 using namespace qyr;
 
@@ -41,17 +43,7 @@ struct DatumRef {
 };
 #include "geobasics_reference.inc"
 
-template <class E>
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
-
-constexpr double kPi = 3.14159265358979323846;
+using qyrtest::kPi;
 constexpr double kDeg = kPi / 180.0;
 // Metres per degree of latitude, enough to turn angle differences into distances.
 constexpr double kMPerDeg = 111320.0;

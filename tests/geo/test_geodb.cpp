@@ -7,7 +7,7 @@
 #include <limits>
 #include <numeric>
 
-#include "../math/exception_message.h"
+#include "tests/support/exception_message.h"
 #include "geodb_test_util.h"
 #include "math/QYR_math1.h"
 

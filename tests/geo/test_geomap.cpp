@@ -11,20 +11,11 @@
 #include <vector>
 
 #include "geo/QYR_geomap.h"
+#include "tests/support/exception_message.h"
 
 using namespace qyr;
 
 namespace {
-
-template <class E>
-std::string MsgOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 // A BMP header claiming W x H pixels (no pixel data: the size is refused before decoding).
 void WriteBmpHeader(const std::string& path, int32_t w, int32_t h) {
@@ -116,7 +107,7 @@ TEST(GeoMap, LoadingImages) {
   EXPECT_EQ(m.MapImgFile(), d + "/x.png");
   EXPECT_EQ(m.MapImgWidth(), 20);
   // Too many pixels: refused from the header, the state stays.
-  EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] { m.SetMapImgFile(d + "/huge.bmp"); }),
+  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { m.SetMapImgFile(d + "/huge.bmp"); }),
             "Component \"Map1\": Cannot use map image, maximum of 38000000 pixels exceeded (size of map is 6000 x "
             "7000)");
   EXPECT_EQ(m.MapImgFile(), d + "/x.png");
@@ -171,7 +162,7 @@ TEST(GeoMap, ResizeAndFit) {
   EXPECT_EQ(m.CalibData().CalQuads[1].MapX, 20);
   m.ResizeMap(int32_t(100));
   EXPECT_EQ(m.MapImgWidth(), 100);
-  EXPECT_EQ(MsgOf<EQYRGeoMapError>([&] { m.ResizeMap(1000.0); }),
+  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { m.ResizeMap(1000.0); }),
             "Component \"Map1\": Cannot use map image, maximum of 38000000 pixels exceeded (size of map is 100000 x "
             "50000)");
   EXPECT_EQ(m.MapImgWidth(), 100);

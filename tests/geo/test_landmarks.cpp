@@ -8,19 +8,11 @@
 #include <vector>
 
 #include "geo/QYR_geomap.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<int> Tags(const TGeoMap& m) {
   std::vector<int> r;
@@ -214,7 +206,7 @@ TEST(LandMarkDocument, RoundTripOfEveryField) {
   FormatSettings().DecimalSeparator = ',';
   m.SaveLandmarks(path, "Sites");
   FormatSettings().DecimalSeparator = old;
-  const std::string text = ReadAll(path);
+  const std::string text = qyrtest::ReadAll(path);
   EXPECT_NE(text.find("lat=\"-33,856784\""), std::string::npos);
   EXPECT_NE(text.find("alti=\"1,5E-7\""), std::string::npos);
   EXPECT_NE(text.find("date=\"20240131153045\""), std::string::npos);
@@ -247,7 +239,7 @@ TEST(LandMarkDocument, RoundTripOfEveryField) {
 TEST(LandMarkDocument, HandWrittenDocuments) {
   QTemporaryDir dir;
   const std::string path = dir.filePath("hand.xml").toStdString();
-  WriteText(path,
+  qyrtest::WriteText(path,
             "<gmlandmarks sig=\"korvantix\" id=\"other\">\n<landmark lat=\"9\" />\n</gmlandmarks>\n"
             "<gmlandmarks sig=\"KORVANTIX\" vers=\"1.0\" id=\" Roads \">\n"
             "<landmark lat=\"47.5\" long=\"8,25\" captext=\"Salt & Pepper's\" capfst=\"1\" class=\"513\" "
@@ -339,7 +331,7 @@ TEST(SymbolRepository, EntriesBackupAndDocument) {
   ASSERT_TRUE(q.LoadFromFile(path, "  <Big> \"1\" "));
   EXPECT_EQ(q.NumEntries(), 1500);
 
-  WriteText(path, "<lmsymbols sig=\"Korvantix\" id=\"a\">\r\n<symbol name=\"first\" />\r\n</lmsymbols>\r\n"
+  qyrtest::WriteText(path, "<lmsymbols sig=\"Korvantix\" id=\"a\">\r\n<symbol name=\"first\" />\r\n</lmsymbols>\r\n"
                   "<lmsymbols sig=\"Korvantix\" id=\"b\">\r\n<symbol element=\"circle\" name=\"" +
                       std::string(50, 'x') + "\" category=\"12abc\" />\r\n</lmsymbols>\r\n");
   ASSERT_TRUE(r.LoadFromFile(path, "b"));

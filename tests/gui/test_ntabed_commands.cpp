@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Menus.h"
 #include "platform/SysUtils.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 using qyr_test::TabEd;
@@ -65,13 +66,6 @@ bool TextToFloat(const std::string& t, double& v) {
   const char* b = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
   const auto res = std::from_chars(b, t.data() + t.size(), v);
   return res.ec == std::errc() && res.ptr == t.data() + t.size();
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream f(std::string(QYR_TEST_DATA_DIR) + "/gui/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
 }
 
 }  // namespace
@@ -539,9 +533,9 @@ TEST_F(Cmd, SpreadsheetExchange) {
   SelectData(1, 1, 3, 3);
   ed->PopupMenuClickCopy(ed);
   const std::string copied = Clipboard()->AsText();
-  ASSERT_EQ(copied, ReadFile("ntabed_copy.txt"));
+  ASSERT_EQ(copied, qyrtest::ReadAll(std::string(QYR_TEST_DATA_DIR) + "/gui/ntabed_copy.txt"));
   // Every number reads back as that number, "####" as text.
-  std::istringstream sheet(ReadFile("ntabed_copy_read.txt"));
+  std::istringstream sheet(qyrtest::ReadAll(std::string(QYR_TEST_DATA_DIR) + "/gui/ntabed_copy_read.txt"));
   std::istringstream ours(copied);
   std::string line, mine;
   int r = 0;
@@ -569,7 +563,7 @@ TEST_F(Cmd, SpreadsheetExchange) {
   }
   EXPECT_EQ(r, 3);
   // The sheet's text (LF lines, an empty cell, decimal commas) extracts into its cells.
-  Clipboard()->SetAsText(ReadFile("ntabed_sheet.txt"));
+  Clipboard()->SetAsText(qyrtest::ReadAll(std::string(QYR_TEST_DATA_DIR) + "/gui/ntabed_sheet.txt"));
   ed->Fill(-1);
   SelectData(1, 1, 1, 1);
   ed->PopupMenuClickExtClip(ed);

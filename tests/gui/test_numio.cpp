@@ -13,16 +13,11 @@
 #include "gui/QYR_NumIO.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
+#include "tests/support/settings_guards.h"
 
 using namespace qyr;
 
 namespace {
-
-struct SeparatorGuard {
-  char saved = FormatSettings().DecimalSeparator;
-  explicit SeparatorGuard(char c) { FormatSettings().DecimalSeparator = c; }
-  ~SeparatorGuard() { FormatSettings().DecimalSeparator = saved; }
-};
 
 // A shown form with one focused field; beeps and accepted changes are counted.
 struct NumIOFixture : testing::Test {
@@ -117,12 +112,12 @@ TEST(NumIO, ConvertNumStringUsesTheFieldsFormatAndSeparator) {
   EXPECT_FALSE(io.ConvertNumString("2.25", v));
   io.SetDecPSep(TDecPSep::dsSystem);
   {
-    SeparatorGuard g(',');
+    qyrtest::SeparatorGuard g(',');
     EXPECT_TRUE(io.ConvertNumString("0,5", v));
     EXPECT_EQ(v, 0.5);
   }
   {
-    SeparatorGuard g('\'');  // any other separator resolves to the point
+    qyrtest::SeparatorGuard g('\'');  // any other separator resolves to the point
     EXPECT_TRUE(io.ConvertNumString("0.5", v));
     EXPECT_FALSE(io.ConvertNumString("0'5", v));
   }

@@ -2,18 +2,9 @@
 
 #include "gui/QYR_NumIO.h"
 #include "platform/SysUtils.h"
+#include "tests/support/settings_guards.h"
 
 using namespace qyr;
-
-namespace {
-
-struct SeparatorGuard {
-  char saved = FormatSettings().DecimalSeparator;
-  explicit SeparatorGuard(char c) { FormatSettings().DecimalSeparator = c; }
-  ~SeparatorGuard() { FormatSettings().DecimalSeparator = saved; }
-};
-
-}  // namespace
 
 TEST(ConvertNumText, TextsOfEveryFormat) {
   struct Case { const char* s; TInFormat f; TDecPSep sep; bool ok; double v; } cases[] = {
@@ -58,13 +49,13 @@ TEST(ConvertNumText, TextsOfEveryFormat) {
 TEST(ConvertNumText, SystemSeparatorIsTheCommaOnlyForTheComma) {
   double v = 0;
   {
-    SeparatorGuard g(',');
+    qyrtest::SeparatorGuard g(',');
     EXPECT_TRUE(ConvertNumText("3,5", TInFormat::itFloat, TDecPSep::dsSystem, v));
     EXPECT_EQ(v, 3.5);
     EXPECT_FALSE(ConvertNumText("3.5", TInFormat::itFloat, TDecPSep::dsSystem, v));
   }
   for (char sep : {'.', '\''}) {
-    SeparatorGuard g(sep);
+    qyrtest::SeparatorGuard g(sep);
     EXPECT_TRUE(ConvertNumText("3.5", TInFormat::itFloat, TDecPSep::dsSystem, v)) << sep;
     EXPECT_EQ(v, 3.5);
     EXPECT_FALSE(ConvertNumText("3,5", TInFormat::itFloat, TDecPSep::dsSystem, v)) << sep;

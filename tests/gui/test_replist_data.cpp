@@ -10,27 +10,11 @@
 #include "platform/Classes.h"
 #include "platform/Clipbrd.h"
 #include "platform/SysUtils.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
 namespace {
-
-std::string TempName(const std::string& stem) {
-  return (std::filesystem::temp_directory_path() / ("qyr_replist_" + stem + "_" + std::to_string(::getpid())))
-      .string();
-}
-
-void WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream f(name, std::ios::binary);
-  f << text;
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // A table of Nc columns and Nr rows with the cells given row by row.
 void Fill(TRLData& d, int32_t Nc, int32_t Nr, const std::vector<std::string>& cells) {
@@ -346,8 +330,8 @@ TEST(RLData, AssignKeepsOrderAndAttributes) {
 
 TEST(RLData, CheckIfValidReplist) {
   const std::string doc = "<?xml version=\"1.0\"?>\n<replist sig=\"Korvantix\" vers=\"1.0\" id=\"abc\">\n</replist>\n";
-  const std::string name = TempName("check.xml");
-  WriteFile(name, doc);
+  const std::string name = qyrtest::TempPath("check.xml");
+  qyrtest::WriteText(name, doc);
   struct Case {
     std::string id;
     bool ok;
@@ -383,7 +367,7 @@ TEST(RLData, DocumentRoundTrip) {
   a.SetColumnFormat(1, "[l:3][90]a|b");
   a.SetCommonHeader("line 1\nline & 2");
   a.SetComment("a comment");
-  const std::string name = TempName("round.xml");
+  const std::string name = qyrtest::TempPath("round.xml");
   a.SaveAsXMLFile(name, "Set1");
   EXPECT_TRUE(CheckIfValidReplist(name, "set1"));
 
@@ -391,9 +375,9 @@ TEST(RLData, DocumentRoundTrip) {
     TRLData b(nullptr);
     bool ok = false;
     if (how == 0) ok = b.LoadFromXMLFile(name, "SET1");
-    if (how == 1) ok = b.ReadFromXMLString(ReadFile(name), "");
+    if (how == 1) ok = b.ReadFromXMLString(qyrtest::ReadAll(name), "");
     if (how == 2) {
-      TStringStream s(std::string("<replist sig=\"Korvantix\" id=\"other\"></replist>\n") + ReadFile(name));
+      TStringStream s(std::string("<replist sig=\"Korvantix\" id=\"other\"></replist>\n") + qyrtest::ReadAll(name));
       ok = b.ReadFromXMLStream(&s, "set1");
     }
     ASSERT_TRUE(ok) << how;
@@ -460,7 +444,7 @@ TEST(RLData, BadDocumentsLeaveTheTableAlone) {
   }
   TRLData d(nullptr);
   EXPECT_FALSE(d.ReadFromXMLString("<replist sig=\"other\"><numcols>1</numcols><numrows>1</numrows></replist>", ""));
-  EXPECT_FALSE(d.LoadFromXMLFile(TempName("missing.xml"), ""));
+  EXPECT_FALSE(d.LoadFromXMLFile(qyrtest::TempPath("missing.xml"), ""));
 }
 
 // A table with more columns than a document gets without paying for them still reads
@@ -477,9 +461,9 @@ TEST(RLData, WrittenTableWithManyColumnsReadsBack) {
 }
 
 TEST(RLData, LoadLinesFromFile) {
-  const std::string name = TempName("lines.txt");
+  const std::string name = qyrtest::TempPath("lines.txt");
   std::string longLine = std::string(254, 'x') + "\xC3\xA4" + "tail";
-  WriteFile(name, "one\ntwo\n" + longLine + "\n");
+  qyrtest::WriteText(name, "one\ntwo\n" + longLine + "\n");
   TRLData d(nullptr);
   d.SetNrCols(2);
   d.SetNrRows(2);
@@ -506,9 +490,9 @@ TEST(RLData, ExportHTMLTable) {
     seen.push_back(t);
     if (c == 3 && r == 2) t = "<b>2</b>";
   };
-  const std::string name = TempName("export.html");
+  const std::string name = qyrtest::TempPath("export.html");
   d.ExportHTMLTable(name, 1, 1, 3, 2, {}, 1, 2, 3, true, "hd", "", "tb");
-  const std::string html = ReadFile(name);
+  const std::string html = qyrtest::ReadAll(name);
   EXPECT_EQ(html,
             "<table border=\"1\" cellspacing=\"2\" cellpadding=\"3\" class=\"tb\">\n"
             "<tr><th class=\"hd\">N&quot;1</th><th class=\"hd\">C-2</th><th class=\"hd\">C-3</th></tr>\n"
@@ -518,7 +502,7 @@ TEST(RLData, ExportHTMLTable) {
   EXPECT_EQ(seen[3], "a&lt;b");
   d.OnBeforeHTMLExport = nullptr;
   d.ExportHTMLTable(name, 0, 2, 0, 2, {3, 1}, 0, 0, 0, false, "", "c", "");
-  EXPECT_EQ(ReadFile(name),
+  EXPECT_EQ(qyrtest::ReadAll(name),
             "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\">\n"
             "<tr><td class=\"c\">2</td><td class=\"c\">c&amp;d</td></tr>\n"
             "</table>\n");

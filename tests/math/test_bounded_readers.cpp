@@ -15,19 +15,16 @@
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/Classes.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("qyr_bounded_" + std::to_string(::getpid()) + "_" + name)).string();
-}
-
 // A file holding Text for the life of the object.
 struct TTempFile {
   std::string Path;
-  TTempFile(const std::string& name, std::string_view Text) : Path(TempPath(name)) { WriteFileAtomically(Path, Text); }
+  TTempFile(const std::string& name, std::string_view Text) : Path(qyrtest::TempPath(name)) { WriteFileAtomically(Path, Text); }
   ~TTempFile() { std::filesystem::remove(Path); }
 };
 

@@ -19,29 +19,12 @@
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/SysUtils.h"
+#include "tests/support/exception_message.h"
+#include "tests/math/fill.h"
 
 using namespace qyr;
 
 namespace {
-
-void SetRows(TMatrix& M, const std::vector<std::vector<double>>& rows) {
-  M.Resize(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()));
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    for (std::size_t c = 0; c < rows[r].size(); ++c)
-      M.SetVal(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), rows[r][c]);
-}
-void SetVec(TVector& V, const std::vector<double>& vals) {
-  V.Resize(static_cast<int32_t>(vals.size()));
-  for (std::size_t i = 0; i < vals.size(); ++i) V.SetVal(static_cast<int32_t>(i + 1), vals[i]);
-}
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EQYRMath2Error& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
 
 double DistToRow7(int32_t ix) { return ix == 7 ? 0.0 : 100.0 - ix; }
 
@@ -51,9 +34,9 @@ TEST(Neighbors, NearestListOrderAndLimits) {
   TMatrix D(nullptr), near(nullptr);
   std::vector<std::vector<double>> rows;
   for (int i = 1; i <= 200; ++i) rows.push_back({static_cast<double>(i), 0.0});
-  SetRows(D, rows);
+  qyrtest::SetRows(D, rows);
   TVector probe(nullptr);
-  SetVec(probe, {50.0, 0.0});
+  qyrtest::SetVec(probe, {50.0, 0.0});
   near.Resize(2, 150);
   near.Fill(-1);
   FindNearestNeighbors(150, &D, 1, 200, &probe, &near, nullptr);
@@ -79,7 +62,7 @@ TEST(Neighbors, NearestListOrderAndLimits) {
 
 TEST(Neighbors, MeanDistanceKNN) {
   TMatrix D(nullptr);
-  SetRows(D, {{0}, {1}, {3}, {7}, {8}});
+  qyrtest::SetRows(D, {{0}, {1}, {3}, {7}, {8}});
   TVector* md = new TVector(nullptr);
   md->Resize(5);
   MeanDistanceKNN(&D, 1, 1, 5, md);
@@ -101,10 +84,10 @@ TEST(Neighbors, MeanDistanceKNN) {
 
 TEST(Neighbors, EstimateByKNNModes) {
   TMatrix D(nullptr);
-  SetRows(D, {{0.0}, {1.0}, {2.0}, {10.0}, {11.0}});
+  qyrtest::SetRows(D, {{0.0}, {1.0}, {2.0}, {10.0}, {11.0}});
   TVector obs(nullptr), probe(nullptr);
-  SetVec(obs, {1, 2, 6, 50, 60});
-  SetVec(probe, {1.0});
+  qyrtest::SetVec(obs, {1, 2, 6, 50, 60});
+  qyrtest::SetVec(probe, {1.0});
   double est = -1, md = -1;
   EstimateByKNN(&D, &obs, 3, TKnnWMode::kwmAverage, 1.0, &probe, est, md);
   EXPECT_EQ(est, 3.0);
@@ -122,15 +105,15 @@ TEST(Neighbors, EstimateByKNNModes) {
   EstimateByKNN(&D, &obs, 3, TKnnWMode::kwmLinear, 0.5, &probe, est, md);
   EXPECT_NEAR(est, 2.0, 1e-15);
   // Two neighbours at the mean distance with WidthFactor 1: no positive weight gives 0.
-  SetVec(probe, {1.5});
+  qyrtest::SetVec(probe, {1.5});
   EstimateByKNN(&D, &obs, 2, TKnnWMode::kwmLinear, 1.0, &probe, est, md);
   EXPECT_EQ(md, 0.5);
   EXPECT_EQ(est, 0.0);
-  SetVec(probe, {1.0});
+  qyrtest::SetVec(probe, {1.0});
   // All neighbours at distance 0 use m = 0.001.
   TMatrix same(nullptr);
-  SetRows(same, {{4.0}, {4.0}, {4.0}});
-  SetVec(probe, {4.0});
+  qyrtest::SetRows(same, {{4.0}, {4.0}, {4.0}});
+  qyrtest::SetVec(probe, {4.0});
   EstimateByKNN(&same, &obs, 3, TKnnWMode::kwmGauss, 1.0, &probe, est, md);
   EXPECT_EQ(md, 0.0);
   EXPECT_NEAR(est, 3.0, 1e-15);
@@ -147,10 +130,10 @@ TEST(Neighbors, EstimateByKNNBiQuadFitsAQuadraticSurface) {
       y.push_back(f(i * 0.5, j * 0.7));
     }
   TMatrix D(nullptr);
-  SetRows(D, rows);
+  qyrtest::SetRows(D, rows);
   TVector obs(nullptr), probe(nullptr);
-  SetVec(obs, y);
-  SetVec(probe, {1.1, 1.3});
+  qyrtest::SetVec(obs, y);
+  qyrtest::SetVec(probe, {1.1, 1.3});
   double est = 0, md = 0;
   EstimateByKNN(&D, &obs, 12, TKnnWMode::kwmBiQuad, 1.0, &probe, est, md);
   EXPECT_NEAR(est, f(1.1, 1.3), 1e-10);
@@ -167,14 +150,14 @@ TEST(Neighbors, EstimateByKNNRefusesKOutsideItsTable) {
     y.push_back(i);
   }
   TMatrix D(nullptr);
-  SetRows(D, rows);
+  qyrtest::SetRows(D, rows);
   TVector obs(nullptr), probe(nullptr);
-  SetVec(obs, y);
-  SetVec(probe, {3.0});
+  qyrtest::SetVec(obs, y);
+  qyrtest::SetVec(probe, {3.0});
   double est = -7, md = -7;
   const std::string msg = "EstimateByKNN: number of neighbors must be between 1 and 100";
-  EXPECT_EQ(MessageOf([&] { EstimateByKNN(&D, &obs, 101, TKnnWMode::kwmAverage, 1, &probe, est, md); }), msg);
-  EXPECT_EQ(MessageOf([&] { EstimateByKNN(&D, &obs, 0, TKnnWMode::kwmAverage, 1, &probe, est, md); }), msg);
+  EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { EstimateByKNN(&D, &obs, 101, TKnnWMode::kwmAverage, 1, &probe, est, md); }), msg);
+  EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { EstimateByKNN(&D, &obs, 0, TKnnWMode::kwmAverage, 1, &probe, est, md); }), msg);
   EXPECT_EQ(est, -7.0);
   EstimateByKNN(&D, &obs, 100, TKnnWMode::kwmAverage, 1, &probe, est, md);
   EXPECT_NEAR(est, 49.5, 1e-12);  // the values 0..99 are the nearest to 3
@@ -182,19 +165,19 @@ TEST(Neighbors, EstimateByKNNRefusesKOutsideItsTable) {
 
 TEST(Neighbors, GaussKernels) {
   TVector a(nullptr), b(nullptr);
-  SetVec(a, {0, 0, 100});
-  SetVec(b, {1, 2});
+  qyrtest::SetVec(a, {0, 0, 100});
+  qyrtest::SetVec(b, {1, 2});
   EXPECT_NEAR(CalcGaussKernel(&a, &b, 2.0), std::exp(-5.0 / 4), 1e-15);  // only Vec2's elements
-  SetVec(b, {1000, 0, 0});
+  qyrtest::SetVec(b, {1000, 0, 0});
   EXPECT_EQ(CalcGaussKernel(&a, &b, 1.0), std::exp(-20.0));
   TMatrix M(nullptr);
-  SetRows(M, {{9, 9}, {1, 1}});
+  qyrtest::SetRows(M, {{9, 9}, {1, 1}});
   EXPECT_NEAR(CalcGaussKernelMat(&a, &M, 2, 1.0), std::exp(-2.0), 1e-15);
 }
 
 TEST(KMeans, TwoClustersNumberedBySize) {
   TMatrix D(nullptr);
-  SetRows(D, {{0}, {0.1}, {10}, {10.2}, {10.4}});
+  qyrtest::SetRows(D, {{0}, {0.1}, {10}, {10.2}, {10.4}});
   TMatrix* C = nullptr;
   TIntVector* memb = nullptr;
   const double err = kMeansClustering(&D, 0, 0, 2, C, memb);
@@ -246,7 +229,7 @@ TEST(KMeans, RandomStartSizesAndErrors) {
     }
   EXPECT_NEAR(e1, chk, 1e-9);
 
-  EXPECT_EQ(MessageOf([&] { kMeansClustering(&D, 0, 0, 301, C, memb); }),
+  EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { kMeansClustering(&D, 0, 0, 301, C, memb); }),
             "kMeansClustering: number of clusters is greater than number of objects");
   // An abort from the hook returns 0.
   MathFeedBackProc = [](double) { AbortMathProc = true; };
@@ -321,7 +304,7 @@ TEST(FindCenters, MergesInMemoryAndLeavesDataAlone) {
     user << "a user's file";
   }
   TMatrix D(nullptr), C(nullptr);
-  SetRows(D, {{99, 99}, {0, 0}, {0, 1}, {10, 10}, {10, 12}, {30, 0}, {77, 77}});
+  qyrtest::SetRows(D, {{99, 99}, {0, 0}, {0, 1}, {10, 10}, {10, 12}, {30, 0}, {77, 77}});
   const std::string before = D.CRCofData();
   C.Resize(2, 3);
   double mnd = 0;
@@ -403,7 +386,7 @@ std::vector<TMerge> NaiveLinkage(const std::vector<std::vector<double>>& D0, TCl
 
 TEST(Agglom, ThreeRowsExample) {
   TMatrix D(nullptr);
-  SetRows(D, {{0}, {1}, {10}});
+  qyrtest::SetRows(D, {{0}, {1}, {10}});
   TIntMatrix* dend = nullptr;
   TVector *levels = nullptr, *pos = nullptr;
   ASSERT_EQ(AgglomClustering(nullptr, &D, TDistMode::dmEuclid, TClusterMethod::cmSingleLink, 0.5, dend, levels, pos,
@@ -449,7 +432,7 @@ TEST(Agglom, LinkageHeightsMatchReferences) {
   }
   ASSERT_EQ(pts.size(), 12u);
   TMatrix D(nullptr);
-  SetRows(D, pts);
+  qyrtest::SetRows(D, pts);
   for (int m = 0; m < 6; ++m) {
     TIntMatrix* dend = nullptr;
     TVector *levels = nullptr, *pos = nullptr;
@@ -488,7 +471,7 @@ TEST(Agglom, TiesFollowTheFirstPairAsTheFullSearchDoes) {
   std::vector<std::vector<double>> pts;
   for (int i = 0; i < n; ++i) pts.push_back({static_cast<double>(Random(8)), static_cast<double>(Random(8))});
   TMatrix D(nullptr);
-  SetRows(D, pts);
+  qyrtest::SetRows(D, pts);
   std::vector<std::vector<double>> D0(n, std::vector<double>(n));
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) D0[i][j] = std::fabs(pts[i][0] - pts[j][0]) + std::fabs(pts[i][1] - pts[j][1]);
@@ -524,7 +507,7 @@ void AbortFeedback(TObject*, double, double Percent) {
 
 TEST(Agglom, UserDistancesFeedbackAbortAndErrors) {
   TMatrix D(nullptr);
-  SetRows(D, {{0}, {1}, {2}, {3}});
+  qyrtest::SetRows(D, {{0}, {1}, {2}, {3}});
   bool oldCalled = false;
   D.OnCalcDistance = [&](TObject*, int32_t, int32_t, double& d) {
     oldCalled = true;
@@ -558,7 +541,7 @@ TEST(Agglom, UserDistancesFeedbackAbortAndErrors) {
 
   TMatrix one(nullptr);
   one.Resize(2, 1);
-  EXPECT_EQ(MessageOf([&] {
+  EXPECT_EQ(MessageOf<EQYRMath2Error>([&] {
               AgglomClustering(nullptr, &one, TDistMode::dmEuclid, TClusterMethod::cmSingleLink, 0.5, dend, levels, pos,
                                nullptr, nullptr);
             }),

@@ -20,7 +20,7 @@ using namespace qyr::dttest;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(QYR_TEST_DATA_DIR) + "/math/datatable/" + name; }
+std::string Fixture(const std::string& name) { return QYR_TEST_DATA_DIR "/math/datatable/" + name; }
 
 }  // namespace
 

@@ -191,9 +191,15 @@ TEST(DataTableCSV, ImportParsesQuotesLineEndsAndShortRecords) {
     t.SetElem(1, 1, 77);
     EXPECT_EQ(t.ImportFromCSV(f, c.delim, c.colHeaders, c.rowHeaders), c.code) << c.text;
     EXPECT_EQ(CellDump(t), c.cells) << c.text;
-    if (c.colNames) EXPECT_EQ(Names(t, true), c.colNames) << c.text;
-    if (c.rowNames) EXPECT_EQ(Names(t, false), c.rowNames) << c.text;
-    if (!c.rowHeaders && t.NrOfRows() > 0) EXPECT_EQ(t.GetRowName(1), "R-1") << c.text;
+    if (c.colNames) {
+      EXPECT_EQ(Names(t, true), c.colNames) << c.text;
+    }
+    if (c.rowNames) {
+      EXPECT_EQ(Names(t, false), c.rowNames) << c.text;
+    }
+    if (!c.rowHeaders && t.NrOfRows() > 0) {
+      EXPECT_EQ(t.GetRowName(1), "R-1") << c.text;
+    }
   }
   // Text that is not UTF-8 is read as the legacy code page.
   WriteFileAtomically(f, "caf\xE9,b\n1,2\n");

@@ -22,7 +22,7 @@ namespace {
 
 
 
-void Awkward(TDataTable& t) {
+void AwkwardXmlTable(TDataTable& t) {
   t.Resize(4, 3);
   t.SetComment("xml <test> & \"quotes\" \xC3\xA4");
   t.SetColName(1, "a<b>&c");
@@ -63,7 +63,7 @@ void ExpectIdentical(const TDataTable& a, const TDataTable& b) {
 
 TEST(DataTableXML, FileRoundTripIsExact) {
   TDataTable a(nullptr);
-  Awkward(a);
+  AwkwardXmlTable(a);
   const std::string f = TempFile("t.xml");
   a.SaveAsXMLFile(f, 0, "first");
   const std::string text = ReadWholeFile(f);
@@ -86,7 +86,7 @@ TEST(DataTableXML, FileRoundTripIsExact) {
 
 TEST(DataTableXML, StreamsStringsAndOpenFilesHoldSeveralTables) {
   TDataTable a(nullptr), s(nullptr);
-  Awkward(a);
+  AwkwardXmlTable(a);
   s.Resize(2, 1);
   s.SetElem(2, 1, 5);
   TMemoryStream ms;

@@ -10,6 +10,8 @@
 
 #include "base/QYR_qyrbase.h"
 #include "math/QYR_dorwin.h"
+#include "tests/support/exception_message.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 
@@ -17,15 +19,7 @@ static_assert(std::is_base_of_v<Exception, EQYRDorwinError>);
 static_assert(!std::is_base_of_v<EQYRError, EQYRDorwinError>);
 
 namespace {
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EQYRDorwinError& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
-constexpr double kPi = std::numbers::pi;
+using qyrtest::kPi;
 }  // namespace
 
 TEST(Dorwin, DefaultsAndSetters) {
@@ -38,11 +32,11 @@ TEST(Dorwin, DefaultsAndSetters) {
   EXPECT_EQ(L.GetIntercept(), 0.0);
   EXPECT_EQ(L.GetDirect(), 0.0);
   L.SetParA(0.0);
-  EXPECT_EQ(MessageOf([&] { L.SetParB(0.0); }), "parameter A and B must not both be zero");
+  EXPECT_EQ(MessageOf<EQYRDorwinError>([&] { L.SetParB(0.0); }), "parameter A and B must not both be zero");
   EXPECT_EQ(L.ParB(), 1.0);
   L.SetParA(2.0);
   L.SetParB(0.0);
-  EXPECT_EQ(MessageOf([&] { L.SetParA(0.0); }), "parameter A and B must not both be zero");
+  EXPECT_EQ(MessageOf<EQYRDorwinError>([&] { L.SetParA(0.0); }), "parameter A and B must not both be zero");
   EXPECT_EQ(L.ParA(), 2.0);
   L.SetParC(-4.0);
   EXPECT_EQ(L.ParC(), -4.0);
@@ -98,11 +92,11 @@ TEST(Dorwin, VerticalLinesAndClipping) {
   V.SetParB(0);
   V.SetParC(-2);  // x = 2
   EXPECT_NEAR(V.GetDirect(), 3 * kPi / 2, 1e-15);
-  EXPECT_EQ(MessageOf([&] { V.CalcY(1); }), "cannot calculate y");
-  EXPECT_EQ(MessageOf([&] { (void)V.GetSlope(); }), "slope is infinite");
-  EXPECT_EQ(MessageOf([&] { (void)V.GetIntercept(); }), "cannot calculate intercept (line is parallel to y axis)");
+  EXPECT_EQ(MessageOf<EQYRDorwinError>([&] { V.CalcY(1); }), "cannot calculate y");
+  EXPECT_EQ(MessageOf<EQYRDorwinError>([&] { (void)V.GetSlope(); }), "slope is infinite");
+  EXPECT_EQ(MessageOf<EQYRDorwinError>([&] { (void)V.GetIntercept(); }), "cannot calculate intercept (line is parallel to y axis)");
   double k, d;
-  EXPECT_EQ(MessageOf([&] { V.CalcKDForm(k, d); }), "cannot convert to k-d-form if ParB is zero");
+  EXPECT_EQ(MessageOf<EQYRDorwinError>([&] { V.CalcKDForm(k, d); }), "cannot convert to k-d-form if ParB is zero");
   EXPECT_EQ(V.CalcX(123), 2.0);
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   ASSERT_TRUE(V.ClipBox(0, 0, 4, 4, x1, y1, x2, y2));
@@ -118,7 +112,7 @@ TEST(Dorwin, VerticalLinesAndClipping) {
 
   TDorwin H(nullptr);
   H.SetParC(-10);  // y = 10
-  EXPECT_EQ(MessageOf([&] { H.CalcX(1); }), "cannot calculate x");
+  EXPECT_EQ(MessageOf<EQYRDorwinError>([&] { H.CalcX(1); }), "cannot calculate x");
   x1 = y1 = x2 = y2 = -5;
   EXPECT_FALSE(H.ClipBox(0, 0, 4, 4, x1, y1, x2, y2));
 

@@ -44,7 +44,7 @@ std::map<std::string, TTable> ReadSections() {
 const double kSym[6][6] = {{4, 1, -2, 2, 0, 1},  {1, 2, 0, 1, 3, 0},  {-2, 0, 3, -2, 1, 1},
                            {2, 1, -2, -1, 0, 2}, {0, 3, 1, 0, 5, -1}, {1, 0, 1, 2, -1, 6}};
 // Four columns of twelve rows.
-const double kData[4][12] = {{2.5, 0.5, 2.2, 1.9, 3.1, 2.3, 2.0, 1.0, 1.5, 1.1, 0.7, 2.8},
+const double kPcaSamples[4][12] = {{2.5, 0.5, 2.2, 1.9, 3.1, 2.3, 2.0, 1.0, 1.5, 1.1, 0.7, 2.8},
                              {2.4, 0.7, 2.9, 2.2, 3.0, 2.7, 1.6, 1.1, 1.6, 0.9, 1.2, 2.5},
                              {1.0, 3.2, 0.4, 1.7, 0.2, 2.9, 1.1, 2.4, 0.8, 3.3, 1.9, 0.6},
                              {5.0, 4.1, 6.2, 5.5, 4.8, 5.9, 6.1, 4.4, 5.2, 4.9, 5.7, 6.0}};
@@ -52,7 +52,7 @@ const double kData[4][12] = {{2.5, 0.5, 2.2, 1.9, 3.1, 2.3, 2.0, 1.0, 1.5, 1.1, 
 void FillData(TMatrix& M) {
   M.Resize(4, 12);
   for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 12; ++r) M.SetVal(c + 1, r + 1, kData[c][r]);
+    for (int r = 0; r < 12; ++r) M.SetVal(c + 1, r + 1, kPcaSamples[c][r]);
 }
 
 // Eigenvector Index with its largest component made positive.

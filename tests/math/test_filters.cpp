@@ -23,15 +23,13 @@
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/SysUtils.h"
+#include "tests/support/exception_message.h"
+#include "tests/math/fill.h"
 
 using namespace qyr;
 
 namespace {
 
-void SetVec(TVector& V, const std::vector<double>& vals) {
-  V.Resize(static_cast<int32_t>(vals.size()));
-  for (std::size_t i = 0; i < vals.size(); ++i) V.SetVal(static_cast<int32_t>(i + 1), vals[i]);
-}
 std::vector<double> GetVec(const TVector& V) {
   std::vector<double> r;
   for (int32_t i = 1; i <= V.NrOfElem(); ++i) r.push_back(V.GetVal(i));
@@ -54,31 +52,22 @@ std::vector<std::vector<double>> ReadTable(const std::string& name) {
 }
 using TSmoother = void (*)(TVector*, int32_t, int32_t, TVector*, int32_t);
 
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EQYRMath2Error& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
-
 }  // namespace
 
 TEST(Smoothing, MovingFiltersOnSmallCases) {
   TVector src(nullptr), dst(nullptr);
-  SetVec(src, {1, 2, 3, 4, 5, 6, 7});
+  qyrtest::SetVec(src, {1, 2, 3, 4, 5, 6, 7});
   dst.Resize(7);
   MovingAverageSmooth(&src, 1, 7, &dst, 3);
   EXPECT_EQ(GetVec(dst), (std::vector<double>{2, 2, 3, 4, 5, 6, 6}));
 
-  SetVec(src, {1, 1, 9, 1, 1});
+  qyrtest::SetVec(src, {1, 1, 9, 1, 1});
   dst.Resize(5);
   MovingMedianSmooth(&src, 1, 5, &dst, 3);
   EXPECT_EQ(GetVec(dst), (std::vector<double>{1, 1, 1, 1, 1}));
 
   // Triangular weights 1, 2, 3, 2, 1 over 9: centre 5 of 0 0 9 0 0 ... gives 3.
-  SetVec(src, {0, 0, 0, 0, 9, 0, 0, 0, 0});
+  qyrtest::SetVec(src, {0, 0, 0, 0, 9, 0, 0, 0, 0});
   dst.Resize(9);
   WeightedAverageSmooth(&src, 1, 9, &dst, 5);
   EXPECT_EQ(GetVec(dst), (std::vector<double>{1, 1, 1, 2, 3, 2, 1, 1, 1}));
@@ -86,7 +75,7 @@ TEST(Smoothing, MovingFiltersOnSmallCases) {
 
 TEST(Smoothing, RangeIsMovedToTheStartAndEdgesRepeat) {
   TVector src(nullptr), dst(nullptr);
-  SetVec(src, {100, 100, 1, 2, 3, 4, 5, 6, 100});
+  qyrtest::SetVec(src, {100, 100, 1, 2, 3, 4, 5, 6, 100});
   dst.Resize(9);
   dst.Fill(-1);
   // Reversed bounds are exchanged; the result for 3..8 lands at 1..6.
@@ -99,7 +88,7 @@ TEST(Smoothing, RangeIsMovedToTheStartAndEdgesRepeat) {
   EXPECT_EQ(GetVec(small), (std::vector<double>{2, 2}));
   // Smoothing a vector into itself reads the original values throughout.
   for (TSmoother f : {MovingAverageSmooth, MovingMedianSmooth}) {
-    SetVec(src, {100, 100, 1, 2, 3, 4, 5, 6, 100});
+    qyrtest::SetVec(src, {100, 100, 1, 2, 3, 4, 5, 6, 100});
     f(&src, 3, 8, &src, 3);
     EXPECT_EQ(GetVec(src), (std::vector<double>{2, 2, 3, 4, 5, 5, 5, 6, 100}));
   }
@@ -109,7 +98,7 @@ TEST(Smoothing, EveryStoreAndTheEndNotifyTheDestination) {
   // 1..7 with W = 3: five centres and one edge value at either end, then the final
   // notification.
   TVector src(nullptr), dst(nullptr);
-  SetVec(src, {1, 2, 3, 4, 5, 6, 7});
+  qyrtest::SetVec(src, {1, 2, 3, 4, 5, 6, 7});
   dst.Resize(7);
   for (TSmoother f : {MovingAverageSmooth, MovingMedianSmooth, WeightedAverageSmooth}) {
     int calls = 0;
@@ -125,7 +114,7 @@ TEST(Smoothing, MedianFilterMatchesSortedWindows) {
   std::vector<double> x(400);
   for (double& v : x) v = std::floor(Random() * 20.0);  // many ties
   TVector src(nullptr), dst(nullptr);
-  SetVec(src, x);
+  qyrtest::SetVec(src, x);
   dst.Resize(400);
   for (int32_t W : {3, 5, 11, 25}) {
     MovingMedianSmooth(&src, 1, 400, &dst, W);
@@ -178,7 +167,7 @@ TEST(Smoothing, SavitzkyGolayRoutinesApplyTheWeights) {
   std::vector<double> x(n);
   for (double& v : x) v = Random() * 10.0 - 5.0;
   TVector src(nullptr), dst(nullptr);
-  SetVec(src, x);
+  qyrtest::SetVec(src, x);
   dst.Resize(n);
   const TSmoother routines[3] = {PolynomialSmooth, FirstDeriv, SecondDeriv};
   for (const auto& r : rows) {
@@ -295,10 +284,10 @@ TEST(Smoothing, PolynomialsArePreservedInTheInterior) {
     sq[static_cast<std::size_t>(i - 1)] = static_cast<double>(i) * i;
   }
   TVector a(nullptr), b(nullptr), c(nullptr), d(nullptr), dst(nullptr);
-  SetVec(a, line);
-  SetVec(b, parab);
-  SetVec(c, lin3);
-  SetVec(d, sq);
+  qyrtest::SetVec(a, line);
+  qyrtest::SetVec(b, parab);
+  qyrtest::SetVec(c, lin3);
+  qyrtest::SetVec(d, sq);
   dst.Resize(n);
   for (int32_t W = 5; W <= 25; W += 2) {
     const int32_t h = W / 2;
@@ -315,7 +304,7 @@ TEST(Smoothing, PolynomialsArePreservedInTheInterior) {
 
 TEST(Smoothing, ErrorsComeInTheirOrderAndWriteNothing) {
   TVector src(nullptr), dst(nullptr);
-  SetVec(src, std::vector<double>(40, 1.0));
+  qyrtest::SetVec(src, std::vector<double>(40, 1.0));
   dst.Resize(40);
   dst.Fill(-3);
   struct TCase {
@@ -332,20 +321,20 @@ TEST(Smoothing, ErrorsComeInTheirOrderAndWriteNothing) {
   for (const TCase& c : cases) {
     const std::string n = c.name;
     const std::string what = c.golay ? "polynomial" : "smoothing window";
-    EXPECT_EQ(MessageOf([&] { c.f(nullptr, 1, 40, &dst, 5); }), n + ": either SourceVec or DestVec is undefined");
-    EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, nullptr, 5); }), n + ": either SourceVec or DestVec is undefined");
+    EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { c.f(nullptr, 1, 40, &dst, 5); }), n + ": either SourceVec or DestVec is undefined");
+    EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { c.f(&src, 1, 40, nullptr, 5); }), n + ": either SourceVec or DestVec is undefined");
     const std::string range = n == "FirstDeriv" ? "calculation" : "smoothing";
     const std::string len = c.golay ? "the length of the polynomial" : "the length of the smoothing windows";
-    EXPECT_EQ(MessageOf([&] { c.f(&src, 3, 6, &dst, 5); }),
+    EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { c.f(&src, 3, 6, &dst, 5); }),
               n + ": specified range for " + range + " is smaller than " + len);
-    EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, -3); }), n + ": length of " + what + " is out of range");
-    EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, 4); }),
+    EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { c.f(&src, 1, 40, &dst, -3); }), n + ": length of " + what + " is out of range");
+    EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { c.f(&src, 1, 40, &dst, 4); }),
               n + (c.golay ? ": length of polynomial is out of range" : ": length of smoothing window must be odd"));
     if (c.golay) {
-      EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, 27); }), n + ": length of polynomial is out of range");
-      EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, 3); }), n + ": length of polynomial is out of range");
+      EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { c.f(&src, 1, 40, &dst, 27); }), n + ": length of polynomial is out of range");
+      EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { c.f(&src, 1, 40, &dst, 3); }), n + ": length of polynomial is out of range");
     } else {
-      EXPECT_EQ(MessageOf([&] { c.f(&src, 1, 40, &dst, 2); }), n + ": length of smoothing window is out of range");
+      EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { c.f(&src, 1, 40, &dst, 2); }), n + ": length of smoothing window is out of range");
     }
   }
   for (int32_t i = 1; i <= 40; ++i) ASSERT_EQ(dst.GetVal(i), -3.0);
@@ -413,16 +402,16 @@ TEST(SincKernels, LowPassHighPassBandKernels) {
 
 TEST(SincKernels, MovingKernelFilterRepeatsTheRangeEnds) {
   TVector src(nullptr), dst(nullptr), ker(nullptr);
-  SetVec(src, {9, 1, 2, 3, 4, 5, 9});
-  SetVec(ker, {1, 10, 100});
+  qyrtest::SetVec(src, {9, 1, 2, 3, 4, 5, 9});
+  qyrtest::SetVec(ker, {1, 10, 100});
   dst.Resize(2);
   // Range 2..6: padded 1 1 2 3 4 5 5; out[b] = sum x[b + e - 1] * k[e].
   MovingKernelFilter(&src, 2, 6, &dst, &ker);
   EXPECT_EQ(dst.NrOfElem(), 7);  // resized to the source's length
   EXPECT_EQ(GetVec(dst), (std::vector<double>{1 + 10 + 200, 1 + 20 + 300, 2 + 30 + 400, 3 + 40 + 500, 4 + 50 + 500, 0, 0}));
-  EXPECT_EQ(MessageOf([&] { MovingKernelFilter(&src, 2, 4, &dst, &ker); }),
+  EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { MovingKernelFilter(&src, 2, 4, &dst, &ker); }),
             "MovingKernelfilter: specified range for smoothing is smaller than the length of the kernel");
-  EXPECT_EQ(MessageOf([&] { MovingKernelFilter(&src, 1, 7, &dst, nullptr); }),
+  EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { MovingKernelFilter(&src, 1, 7, &dst, nullptr); }),
             "MovingKernelfilter: SourceVec, DestVec and/or FilterKernel is undefined");
 }
 
@@ -469,7 +458,7 @@ TEST(Chebyshev, DesignRefusesWhatItCannotHold) {
   double A0 = 0;
   TMatrix C(nullptr);
   auto msg = [&](int32_t np, double fc, double ripple) {
-    return MessageOf([&] { CalcChebFilterCoeffs(np, false, fc, ripple, A0, &C); });
+    return MessageOf<EQYRMath2Error>([&] { CalcChebFilterCoeffs(np, false, fc, ripple, A0, &C); });
   };
   EXPECT_EQ(msg(3, 0.1, 0), "CalcChebFilterCoeffs: NPoles must be even");
   EXPECT_EQ(msg(3, 0.9, 50), "CalcChebFilterCoeffs: NPoles must be even");

@@ -13,6 +13,7 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
@@ -72,10 +73,6 @@ std::string Doc(const std::string& root, const std::vector<std::string>& body) {
 }
 
 const char* kRoot = "<kohonen sig=\"Korvantix\" vers=\"6.0\" id=\"net\">";
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("qyr_kohonen_" + name)).string();
-}
 
 }  // namespace
 
@@ -154,7 +151,7 @@ TEST(KohonenXml, RoundTripKeepsEveryMember) {
 }
 
 TEST(KohonenXml, FilesAndSeveralNetworksInOneFile) {
-  const std::string path = TempPath("two.xml");
+  const std::string path = qyrtest::TempPath("two.xml");
   TKohonen a(nullptr), b(nullptr);
   Fill(a);
   b.SetSizeX(3);
@@ -193,7 +190,7 @@ TEST(KohonenXml, FilesAndSeveralNetworksInOneFile) {
   EXPECT_EQ(text, Document(a, true, "solo"));
   std::filesystem::remove(path);
   // Missing file: false, no exception; an impossible target raises the I/O exception.
-  EXPECT_FALSE(c.LoadFromXMLFile(TempPath("does_not_exist.xml"), ""));
+  EXPECT_FALSE(c.LoadFromXMLFile(qyrtest::TempPath("does_not_exist.xml"), ""));
   EXPECT_FALSE(c.LoadFromXMLFile(std::filesystem::temp_directory_path().string(), ""));  // not a file
   EXPECT_THROW(a.SaveAsXMLFile("/nonexistent-dir/qyr/k.xml", "x"), EInOutError);
 }

@@ -10,12 +10,13 @@
 #include <string>
 
 #include "math/QYR_math1.h"
-#include "tests/math/exception_message.h"
+#include "tests/support/exception_message.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
+using qyrtest::kPi;
 }  // namespace
 
 TEST(Math1Scalar, LogarithmsAndTangentsRaiseMathError) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "math/QYR_math1.h"
-#include "tests/math/exception_message.h"
+#include "tests/support/exception_message.h"
 
 using namespace qyr;
 

@@ -6,25 +6,11 @@
 #include <utility>
 
 #include "math/QYR_matrix.h"
+#include "tests/math/fill.h"
 
 using namespace qyr;
 
 namespace {
-
-// A matrix from rows written as in mathematics: M({{1, 2}, {3, 4}}) has row 1 = (1, 2).
-std::unique_ptr<TMatrix> M(std::initializer_list<std::initializer_list<double>> rows) {
-  auto m = std::make_unique<TMatrix>(nullptr);
-  const int nr = static_cast<int>(rows.size());
-  const int nc = nr ? static_cast<int>(rows.begin()->size()) : 0;
-  m->Resize(nc, nr);
-  int r = 1;
-  for (auto& row : rows) {
-    int c = 1;
-    for (double v : row) m->SetVal(c++, r, v);
-    ++r;
-  }
-  return m;
-}
 
 struct ChangeCounter {
   int n = 0;
@@ -56,7 +42,7 @@ TEST(MatrixCore, NewMatrixAndOutOfRangeAccess) {
 }
 
 TEST(MatrixCore, ResizeKeepsCommonBlock) {
-  auto m = M({{1, 2}, {3, 4}, {5, 6}});  // 2 columns, 3 rows
+  auto m = qyrtest::MatrixOf({{1, 2}, {3, 4}, {5, 6}});  // 2 columns, 3 rows
   ChangeCounter cc;
   m->OnChange = cc.handler();
   EXPECT_TRUE(m->Resize(3, 2));
@@ -78,14 +64,14 @@ TEST(MatrixCore, ResizeKeepsCommonBlock) {
 }
 
 TEST(MatrixCore, ResizeAndClearClearsAtSameSize) {
-  auto m = M({{1, 2}, {3, 4}});
+  auto m = qyrtest::MatrixOf({{1, 2}, {3, 4}});
   EXPECT_TRUE(m->ResizeAndClear(2, 2));
   for (int c = 1; c <= 2; ++c)
     for (int r = 1; r <= 2; ++r) EXPECT_EQ(m->GetVal(c, r), 0.0);
 }
 
 TEST(MatrixCore, HugeResizeRaisesAndKeepsSize) {
-  auto m = M({{1, 2}});
+  auto m = qyrtest::MatrixOf({{1, 2}});
   m->SetName("Big");
   try {
     m->Resize(2000000000, 2000000000);
@@ -107,7 +93,7 @@ TEST(MatrixCore, PrecisionClamped) {
 }
 
 TEST(MatrixCore, AssignCopiesEverythingWithoutNotification) {
-  auto a = M({{1, 2}, {3, 4}});
+  auto a = qyrtest::MatrixOf({{1, 2}, {3, 4}});
   a->SetDataID("abc");
   a->SetFPrecis(1, 7);
   int hits = 0;
@@ -126,7 +112,7 @@ TEST(MatrixCore, AssignCopiesEverythingWithoutNotification) {
 }
 
 TEST(MatrixCore, CloneNotifiesPerElementAndAtEnd) {
-  auto a = M({{1, 2}, {3, 4}});
+  auto a = qyrtest::MatrixOf({{1, 2}, {3, 4}});
   TMatrix b(nullptr);
   ChangeCounter cc;
   b.OnChange = cc.handler();
@@ -138,7 +124,7 @@ TEST(MatrixCore, CloneNotifiesPerElementAndAtEnd) {
 }
 
 TEST(MatrixCore, CopyFromClampsSourceAndCutsDestination) {
-  auto src = M({{1, 2, 3}, {4, 5, 6}});
+  auto src = qyrtest::MatrixOf({{1, 2, 3}, {4, 5, 6}});
   TMatrix d(nullptr);
   d.Resize(2, 2);
   d.CopyFrom(src.get(), 0, 0, 3, 2, 1, 1);  // SourceColLo 0 copies from column 1
@@ -151,7 +137,7 @@ TEST(MatrixCore, CopyFromClampsSourceAndCutsDestination) {
 }
 
 TEST(MatrixCore, ExchangeMirrorTranspose) {
-  auto m = M({{1, 2, 3}, {4, 5, 6}});
+  auto m = qyrtest::MatrixOf({{1, 2, 3}, {4, 5, 6}});
   m->ExchangeColumns(1, 3);
   EXPECT_EQ(m->GetVal(1, 1), 3);
   EXPECT_EQ(m->GetVal(3, 2), 4);
@@ -169,7 +155,7 @@ TEST(MatrixCore, ExchangeMirrorTranspose) {
 }
 
 TEST(MatrixCore, ExchangeOutsideRaises) {
-  auto m = M({{1, 2}, {3, 4}});
+  auto m = qyrtest::MatrixOf({{1, 2}, {3, 4}});
   ChangeCounter cc;
   m->OnChange = cc.handler();
   EXPECT_THROW(m->ExchangeRows(0, 1), EQYRMatrixError);
@@ -190,7 +176,7 @@ TEST(MatrixCore, TransposeLarge) {
 }
 
 TEST(MatrixCore, DiffOfSquares) {
-  auto m = M({{1}, {4}, {9}, {16}});
+  auto m = qyrtest::MatrixOf({{1}, {4}, {9}, {16}});
   m->Diff(1);
   ASSERT_EQ(m->NrOfRows(), 3);
   EXPECT_EQ(m->GetVal(1, 1), 3);
@@ -248,7 +234,7 @@ TEST(MatrixCore, ChecksumOfZeroElement) {
 }
 
 TEST(MatrixCore, RowsColumnsAndVectors) {
-  auto m = M({{1, 2, 3}, {4, 5, 6}});
+  auto m = qyrtest::MatrixOf({{1, 2, 3}, {4, 5, 6}});
   TVector v(nullptr);
   v.Resize(2);
   m->CopyRowToVec(&v, 9, 2, 3);  // the row is clamped to 2; the range fits the vector

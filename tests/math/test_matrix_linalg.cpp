@@ -10,6 +10,7 @@
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "tests/math/matrix_reference.h"
+#include "tests/math/fill.h"
 
 using namespace qyr;
 
@@ -17,27 +18,17 @@ namespace {
 
 using namespace matref;
 
-using Rows = std::vector<std::vector<double>>;
-
-std::unique_ptr<TMatrix> M(const Rows& rows) {
-  auto m = std::make_unique<TMatrix>(nullptr);
-  const int nr = static_cast<int>(rows.size());
-  const int nc = nr ? static_cast<int>(rows[0].size()) : 0;
-  m->Resize(nc, nr);
-  for (int r = 1; r <= nr; ++r)
-    for (int c = 1; c <= nc; ++c) m->SetVal(c, r, rows[r - 1][c - 1]);
-  return m;
-}
+using RowList = std::vector<std::vector<double>>;
 
 // The test inputs.
-Rows Rnd(int n) {
-  Rows a(n, std::vector<double>(n));
+RowList Rnd(int n) {
+  RowList a(n, std::vector<double>(n));
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) a[i - 1][j - 1] = matref::RndElem(i, j);
   return a;
 }
-Rows Hilb(int n) {
-  Rows a(n, std::vector<double>(n));
+RowList Hilb(int n) {
+  RowList a(n, std::vector<double>(n));
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) a[i - 1][j - 1] = matref::HilbElem(i, j);
   return a;
@@ -63,7 +54,7 @@ std::vector<double> SingularValues(TMatrix* a) {
 TEST(MatrixLinalg, ReferenceValuesRandomAndIllConditioned) {
   struct Case {
     const char* name;
-    Rows a;
+    RowList a;
     double det;
     const double* sv;
     const double (*inv)[6];
@@ -71,7 +62,7 @@ TEST(MatrixLinalg, ReferenceValuesRandomAndIllConditioned) {
   } cases[] = {{"rnd6", Rnd(6), kRnd6Det, kRnd6Sv, kRnd6Inv, 1e-13}, {"hilb6", Hilb(6), kHilb6Det, kHilb6Sv, kHilb6Inv, 1e-7}};
   for (auto& cs : cases) {
     SCOPED_TRACE(cs.name);
-    auto m = M(cs.a);
+    auto m = qyrtest::MatrixOf(cs.a);
     EXPECT_NEAR(m->Determinant(), cs.det, std::fabs(cs.det) * cs.relTol);
     auto sv = SingularValues(m.get());
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(sv[i], cs.sv[i], cs.sv[0] * 1e-14 + cs.sv[i] * 1e-12) << i;
@@ -101,7 +92,7 @@ TEST(MatrixLinalg, CholeskyAgainstReference) {
 }
 
 TEST(MatrixLinalg, CholeskySmallCases) {
-  auto a = M({{4, 2}, {2, 3}});
+  auto a = qyrtest::MatrixOf({{4, 2}, {2, 3}});
   TMatrix l(nullptr);
   TMatrix* pl = &l;
   EXPECT_TRUE(a->CholeskyDecomp(pl));
@@ -109,21 +100,21 @@ TEST(MatrixLinalg, CholeskySmallCases) {
   EXPECT_DOUBLE_EQ(l.GetVal(1, 2), 1);
   EXPECT_DOUBLE_EQ(l.GetVal(2, 2), std::sqrt(2.0));
   EXPECT_EQ(l.GetVal(2, 1), 0);
-  auto b = M({{1, 2}, {2, 1}});
+  auto b = qyrtest::MatrixOf({{1, 2}, {2, 1}});
   TMatrix l2(nullptr);
   pl = &l2;
   EXPECT_FALSE(b->CholeskyDecomp(pl));
   EXPECT_EQ(l2.GetVal(1, 1), 1);
   EXPECT_EQ(l2.GetVal(1, 2), 2);
   EXPECT_EQ(l2.GetVal(2, 2), 0);
-  auto wide = M({{1, 2, 3}, {4, 5, 6}});
+  auto wide = qyrtest::MatrixOf({{1, 2, 3}, {4, 5, 6}});
   EXPECT_FALSE(wide->CholeskyDecomp(pl));
 }
 
 TEST(MatrixLinalg, DeterminantEdgeCases) {
-  EXPECT_DOUBLE_EQ(M({{1, 2}, {3, 4}})->Determinant(), -2);
-  EXPECT_EQ(M({{1, 2}, {2, 4}})->Determinant(), 0);
-  EXPECT_EQ(M({{1, 2, 3}, {4, 5, 6}})->Determinant(), 0);
+  EXPECT_DOUBLE_EQ(qyrtest::MatrixOf({{1, 2}, {3, 4}})->Determinant(), -2);
+  EXPECT_EQ(qyrtest::MatrixOf({{1, 2}, {2, 4}})->Determinant(), 0);
+  EXPECT_EQ(qyrtest::MatrixOf({{1, 2, 3}, {4, 5, 6}})->Determinant(), 0);
 }
 
 // L U equals the input with its rows permuted, for a matrix large enough to use the
@@ -164,7 +155,7 @@ TEST(MatrixLinalg, LUIsRowPermutationOfInput) {
 // L and U are complete whatever they held before, with or without a listener; a failure
 // leaves L cleared.
 TEST(MatrixLinalg, LUOverwritesWhatLAndUHeld) {
-  auto a = M({{4, 3, 2}, {2, 1, 3}, {3, 2, 1}});
+  auto a = qyrtest::MatrixOf({{4, 3, 2}, {2, 1, 3}, {3, 2, 1}});
   for (bool listened : {false, true}) {
     TMatrix L(nullptr), U(nullptr);
     TMatrix* pl = &L;
@@ -192,7 +183,7 @@ TEST(MatrixLinalg, LUOverwritesWhatLAndUHeld) {
     EXPECT_NEAR(P.GetVal(1, 1) + P.GetVal(1, 2) + P.GetVal(1, 3), 9.0, 1e-12);  // the first column's sum
     EXPECT_EQ(heard > 0, listened);
     L.Fill(7);
-    EXPECT_FALSE(M({{1, 2}, {0, 0}})->LUdecomposition(pl, pu));
+    EXPECT_FALSE(qyrtest::MatrixOf({{1, 2}, {0, 0}})->LUdecomposition(pl, pu));
     for (int c = 1; c <= 2; ++c)
       for (int r = 1; r <= 2; ++r) EXPECT_EQ(L.GetVal(c, r), 0.0) << listened;
   }
@@ -203,15 +194,15 @@ TEST(MatrixLinalg, LUFailures) {
   TMatrix* pl = &L;
   TMatrix* pu = &U;
   TMatrix* none = nullptr;
-  auto z = M({{1, 2}, {0, 0}});
+  auto z = qyrtest::MatrixOf({{1, 2}, {0, 0}});
   EXPECT_FALSE(z->LUdecomposition(pl, pu));
   EXPECT_EQ(L.GetVal(1, 1), 0);  // stays zero
   EXPECT_EQ(U.GetVal(2, 1), 2);  // holds the copy
   EXPECT_FALSE(z->LUdecomposition(pl, none));
-  EXPECT_FALSE(M({{1, 2, 3}})->LUdecomposition(pl, pu));
+  EXPECT_FALSE(qyrtest::MatrixOf({{1, 2, 3}})->LUdecomposition(pl, pu));
   // A pivot below 1e-100 becomes 1e-100; L stays zero and U keeps the combined factors
   // (the later of two equally scaled rows is the pivot row).
-  EXPECT_FALSE(M({{1, 2}, {2, 4}})->LUdecomposition(pl, pu));
+  EXPECT_FALSE(qyrtest::MatrixOf({{1, 2}, {2, 4}})->LUdecomposition(pl, pu));
   EXPECT_EQ(L.GetVal(1, 2), 0);
   EXPECT_EQ(L.GetVal(1, 1), 0);
   EXPECT_EQ(U.GetVal(1, 1), 2);
@@ -221,7 +212,7 @@ TEST(MatrixLinalg, LUFailures) {
 }
 
 TEST(MatrixLinalg, InvertSmallAndFailures) {
-  auto m = M({{4, 7}, {2, 6}});
+  auto m = qyrtest::MatrixOf({{4, 7}, {2, 6}});
   ASSERT_TRUE(m->Invert());
   EXPECT_NEAR(m->GetVal(1, 1), 0.6, 1e-15);
   EXPECT_NEAR(m->GetVal(2, 1), -0.7, 1e-15);
@@ -229,8 +220,8 @@ TEST(MatrixLinalg, InvertSmallAndFailures) {
   EXPECT_NEAR(m->GetVal(2, 2), 0.4, 1e-15);
   // A failing inversion leaves the matrix unchanged: a zero row, and a singular matrix
   // whose pivot falls below 1e-100.
-  for (const Rows& rows : {Rows{{1, 2}, {0, 0}}, Rows{{1, 2}, {2, 4}}}) {
-    auto s = M(rows);
+  for (const RowList& rows : {RowList{{1, 2}, {0, 0}}, RowList{{1, 2}, {2, 4}}}) {
+    auto s = qyrtest::MatrixOf(rows);
     int changes = 0;
     s->OnChange = [&](TObject*) { ++changes; };
     EXPECT_FALSE(s->Invert());
@@ -238,7 +229,7 @@ TEST(MatrixLinalg, InvertSmallAndFailures) {
     for (std::size_t r = 0; r < rows.size(); ++r)
       for (std::size_t c = 0; c < rows[r].size(); ++c) EXPECT_EQ(s->GetVal(c + 1, r + 1), rows[r][c]);
   }
-  EXPECT_FALSE(M({{1, 2, 3}, {4, 5, 6}})->Invert());
+  EXPECT_FALSE(qyrtest::MatrixOf({{1, 2, 3}, {4, 5, 6}})->Invert());
 }
 
 TEST(MatrixLinalg, InvertLargeGivesIdentity) {
@@ -271,19 +262,19 @@ TEST(MatrixLinalg, InvertAbortLeavesMatrixUnchanged) {
 }
 
 TEST(MatrixLinalg, Norms) {
-  auto d = M({{3, 0}, {0, 4}});
+  auto d = qyrtest::MatrixOf({{3, 0}, {0, 4}});
   EXPECT_DOUBLE_EQ(d->Norm(TNormType::ntFrobenius), 5);
   EXPECT_DOUBLE_EQ(d->Norm(TNormType::ntSpectral), 4);
-  auto m = M({{1, -2}, {3, 4}});
+  auto m = qyrtest::MatrixOf({{1, -2}, {3, 4}});
   EXPECT_EQ(m->Norm(TNormType::ntColwise), 6);
   EXPECT_EQ(m->Norm(TNormType::ntRowwise), 7);
   // A wide matrix: the spectral norm of its transpose.
-  auto w = M({{3, 0, 0}, {0, 4, 0}});
+  auto w = qyrtest::MatrixOf({{3, 0, 0}, {0, 4, 0}});
   EXPECT_NEAR(w->Norm(TNormType::ntSpectral), 4, 1e-15);
 }
 
 TEST(MatrixLinalg, SpectralNormAbortRaises) {
-  auto m = M(Rnd(6));
+  auto m = qyrtest::MatrixOf(Rnd(6));
   MathFeedBackProc = [](double) { AbortMathProc = true; };
   try {
     m->Norm(TNormType::ntSpectral);
@@ -329,16 +320,16 @@ TEST(MatrixLinalg, SvdReconstructsInput) {
 }
 
 TEST(MatrixLinalg, BalanceKeepsZeroOffDiagonalRowsFinite) {
-  EXPECT_FALSE(M({{1, 2, 3}})->Balance());
-  auto d = M({{2, 0}, {0, 3}});
+  EXPECT_FALSE(qyrtest::MatrixOf({{1, 2, 3}})->Balance());
+  auto d = qyrtest::MatrixOf({{2, 0}, {0, 3}});
   EXPECT_TRUE(d->Balance());
   EXPECT_EQ(d->GetVal(1, 1), 2);
   // Row 1 has no off-diagonal part while its column has.
-  auto m = M({{1, 0, 0}, {5, 2, 0}, {7, 1, 3}});
+  auto m = qyrtest::MatrixOf({{1, 0, 0}, {5, 2, 0}, {7, 1, 3}});
   EXPECT_TRUE(m->Balance());
   for (int c = 1; c <= 3; ++c)
     for (int r = 1; r <= 3; ++r) EXPECT_TRUE(std::isfinite(m->GetVal(c, r)));
-  auto g = M({{1, 100}, {0.01, 1}});
+  auto g = qyrtest::MatrixOf({{1, 100}, {0.01, 1}});
   EXPECT_TRUE(g->Balance());
   EXPECT_NEAR(g->GetVal(2, 1), 1, 1e-12);
   EXPECT_NEAR(g->GetVal(1, 2), 1, 1e-12);
@@ -374,8 +365,8 @@ TEST(MatrixLinalg, ProductsAgainstNaive) {
 }
 
 TEST(MatrixLinalg, ProductShapeErrorsAndNotifications) {
-  auto a = M({{1, 2}, {3, 4}});
-  auto b = M({{1, 2, 3}});
+  auto a = qyrtest::MatrixOf({{1, 2}, {3, 4}});
+  auto b = qyrtest::MatrixOf({{1, 2, 3}});
   TMatrix res(nullptr);
   res.Resize(5, 5);
   EXPECT_FALSE(a->Multiply(b.get(), &res));
@@ -384,7 +375,7 @@ TEST(MatrixLinalg, ProductShapeErrorsAndNotifications) {
   int resChanges = 0, selfChanges = 0;
   res.OnChange = [&](TObject*) { ++resChanges; };
   a->OnChange = [&](TObject*) { ++selfChanges; };
-  auto c = M({{1}, {1}});
+  auto c = qyrtest::MatrixOf({{1}, {1}});
   ASSERT_TRUE(a->Multiply(c.get(), &res));
   EXPECT_EQ(res.GetVal(1, 1), 3);
   EXPECT_EQ(res.GetVal(1, 2), 7);
@@ -415,7 +406,7 @@ TEST(MatrixLinalg, ProductShapeErrorsAndNotifications) {
 
 TEST(MatrixDistance, ModesTable) {
   struct Case {
-    Rows rows;
+    RowList rows;
     TDistMode mode;
     double expect;
   } cases[] = {
@@ -427,16 +418,16 @@ TEST(MatrixDistance, ModesTable) {
       {{{1, 1}, {3, 1}}, TDistMode::dmJaccard, 4.0 / 8}, {{{1, 1}, {3, 1}}, TDistMode::dmDice, 8.0 / 12},
   };
   for (auto& cs : cases) {
-    auto m = M(cs.rows);
+    auto m = qyrtest::MatrixOf(cs.rows);
     EXPECT_DOUBLE_EQ(m->DistanceOfObjects(cs.mode, 1, 2), cs.expect) << static_cast<int>(cs.mode);
   }
   EXPECT_EQ(DistModeId[static_cast<int>(TDistMode::dmEuclidSqr)], "squared Euclidean");
-  // Rows outside read as zeros.
-  EXPECT_EQ(M({{3, 4}})->DistanceOfObjects(TDistMode::dmEuclid, 1, 9), 5);
+  // RowList outside read as zeros.
+  EXPECT_EQ(qyrtest::MatrixOf({{3, 4}})->DistanceOfObjects(TDistMode::dmEuclid, 1, 9), 5);
 }
 
 TEST(MatrixDistance, CalcDistMatCodesAndSymmetry) {
-  auto m = M({{0, 0}, {3, 4}, {6, 8}});
+  auto m = qyrtest::MatrixOf({{0, 0}, {3, 4}, {6, 8}});
   TMatrix d(nullptr);
   d.Resize(3, 4);
   EXPECT_EQ(m->CalcDistMat(TDistMode::dmEuclid, &d), -1);
@@ -465,8 +456,8 @@ TEST(MatrixDistance, CalcDistMatCodesAndSymmetry) {
 }
 
 TEST(MatrixLinalg, ProductIntoAnOperand) {
-  auto a = M({{1, 2}, {3, 4}});
-  auto b = M({{1, 2}, {3, 4}});
+  auto a = qyrtest::MatrixOf({{1, 2}, {3, 4}});
+  auto b = qyrtest::MatrixOf({{1, 2}, {3, 4}});
   ASSERT_TRUE(a->Multiply(b.get(), a.get()));
   EXPECT_EQ(a->GetVal(1, 1), 7);
   EXPECT_EQ(a->GetVal(2, 2), 22);
@@ -479,7 +470,7 @@ TEST(MatrixLinalg, ProductIntoAnOperand) {
 // of the inverse; its scaling tests the flag without a tick.  Square tests the flag, then
 // ticks, per column.  LU and the determinant report nothing.
 TEST(MatrixLinalg, TicksAndAbortOfInvertSquareAndLU) {
-  auto a = M(Rnd(5));
+  auto a = qyrtest::MatrixOf(Rnd(5));
   int changes = 0;
   a->OnChange = [&](TObject*) { ++changes; };
   double before = ProcStat;
@@ -520,7 +511,7 @@ TEST(MatrixLinalg, TicksAndAbortOfInvertSquareAndLU) {
 
 // The vector products accept the operand as the result vector.
 TEST(MatrixLinalg, VectorProductIntoItsOperand) {
-  auto a = M({{1, 2}, {3, 4}, {5, 6}});
+  auto a = qyrtest::MatrixOf({{1, 2}, {3, 4}, {5, 6}});
   TVector v(nullptr);
   v.Resize(2);
   v.SetVal(1, 1);

@@ -11,26 +11,9 @@
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
+#include "tests/math/fill.h"
 
 using namespace qyr;
-
-namespace {
-// A matrix from rows.
-void SetRows(TMatrix& M, std::initializer_list<std::initializer_list<double>> rows) {
-  int32_t r = 0, nc = static_cast<int32_t>(rows.begin()->size());
-  M.Resize(nc, static_cast<int32_t>(rows.size()));
-  for (const auto& row : rows) {
-    ++r;
-    int32_t c = 0;
-    for (double v : row) M.SetVal(++c, r, v);
-  }
-}
-void SetVec(TVector& V, std::initializer_list<double> vals) {
-  V.Resize(static_cast<int32_t>(vals.size()));
-  int32_t i = 0;
-  for (double v : vals) V.SetVal(++i, v);
-}
-}  // namespace
 
 TEST(SmallRoutines, ParenthesesAndFisherQuotient) {
   struct { const char* text; int32_t want; } cases[] = {
@@ -44,9 +27,9 @@ TEST(SmallRoutines, ParenthesesAndFisherQuotient) {
 
 TEST(Solvers, LeastSquaresAgainstNormalEquations) {
   TMatrix A(nullptr);
-  SetRows(A, {{1, 2, 0.5}, {0.3, -1, 2}, {4, 0.2, -1}, {1, 1, 1}, {-2, 3, 0.7}, {0.5, 0.25, 3}});
+  qyrtest::SetRows(A, {{1, 2, 0.5}, {0.3, -1, 2}, {4, 0.2, -1}, {1, 1, 1}, {-2, 3, 0.7}, {0.5, 0.25, 3}});
   TVector B(nullptr), X(nullptr), S(nullptr);
-  SetVec(B, {1, -2, 3.5, 0.25, 2, -1});
+  qyrtest::SetVec(B, {1, -2, 3.5, 0.25, 2, -1});
   X.Resize(3);
   S.Resize(3);
   bool ns = true;
@@ -59,7 +42,7 @@ TEST(Solvers, LeastSquaresAgainstNormalEquations) {
     EXPECT_NEAR(S.GetVal(i + 1), sd[i], 1e-13);
   }
   // StdDev may be omitted.
-  SetRows(A, {{1, 2, 0.5}, {0.3, -1, 2}, {4, 0.2, -1}, {1, 1, 1}, {-2, 3, 0.7}, {0.5, 0.25, 3}});
+  qyrtest::SetRows(A, {{1, 2, 0.5}, {0.3, -1, 2}, {4, 0.2, -1}, {1, 1, 1}, {-2, 3, 0.7}, {0.5, 0.25, 3}});
   ASSERT_TRUE(SolveBySingValDecomp(&A, &B, &X, nullptr, ns));
   EXPECT_NEAR(X.GetVal(2), x[1], 1e-13);
 }
@@ -67,9 +50,9 @@ TEST(Solvers, LeastSquaresAgainstNormalEquations) {
 TEST(Solvers, IdenticalColumnsGiveMinimumNormSolution) {
   // y = 2 x with the column x twice: the minimum-norm solution splits the slope evenly.
   TMatrix A(nullptr);
-  SetRows(A, {{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+  qyrtest::SetRows(A, {{1, 1}, {2, 2}, {3, 3}, {4, 4}});
   TVector B(nullptr), X(nullptr);
-  SetVec(B, {2, 4, 6, 8});
+  qyrtest::SetVec(B, {2, 4, 6, 8});
   X.Resize(2);
   bool ns = false;
   ASSERT_TRUE(SolveBySingValDecomp(&A, &B, &X, nullptr, ns));
@@ -81,11 +64,11 @@ TEST(Solvers, IdenticalColumnsGiveMinimumNormSolution) {
 TEST(Solvers, SingValEquSolveSkipsZeroSingularValues) {
   TMatrix A(nullptr), V(nullptr);
   TVector W(nullptr), B(nullptr), X(nullptr), S(nullptr);
-  SetRows(A, {{3, 0}, {0, 2}, {0, 0}});
+  qyrtest::SetRows(A, {{3, 0}, {0, 2}, {0, 0}});
   V.Resize(2, 2);
   W.Resize(2);
   ASSERT_TRUE(SingValDecomp(&A, &V, &W));
-  SetVec(B, {6, 4, 1});
+  qyrtest::SetVec(B, {6, 4, 1});
   X.Resize(2);
   S.Resize(2);
   ASSERT_TRUE(SingValEquSolve(&A, &V, &W, &B, &X, &S));
@@ -105,7 +88,7 @@ TEST(Solvers, PseudoInverse) {
   TMatrix P(nullptr);
   TMatrix* PI = nullptr;
   // 3 x 2 full column rank: (P^T P)^-1 P^T
-  SetRows(P, {{1, 2}, {3, 4}, {5, 6.5}});
+  qyrtest::SetRows(P, {{1, 2}, {3, 4}, {5, 6.5}});
   ASSERT_TRUE(PseudoInverse(&P, PI, 0.0));
   ASSERT_NE(PI, nullptr);
   EXPECT_EQ(PI->NrOfColumns(), 3);
@@ -115,7 +98,7 @@ TEST(Solvers, PseudoInverse) {
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(PI->GetVal(c + 1, r + 1), p32[r * 3 + c], 1e-13);
   // 2 x 4 (wide): P^T (P P^T)^-1
-  SetRows(P, {{1, 0, 2, -1}, {0.5, 3, 1, 1}});
+  qyrtest::SetRows(P, {{1, 0, 2, -1}, {0.5, 3, 1, 1}});
   ASSERT_TRUE(PseudoInverse(&P, PI, 0.0));
   EXPECT_EQ(PI->NrOfColumns(), 2);
   EXPECT_EQ(PI->NrOfRows(), 4);
@@ -125,7 +108,7 @@ TEST(Solvers, PseudoInverse) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 2; ++c) EXPECT_NEAR(PI->GetVal(c + 1, r + 1), p24[r * 2 + c], 1e-13);
   // rank 2 of 3: the zero singular value is dropped by the default threshold
-  SetRows(P, {{1, 2, 3}, {2, 4, 6}, {1, 0, 1}});
+  qyrtest::SetRows(P, {{1, 2, 3}, {2, 4, 6}, {1, 0, 1}});
   ASSERT_TRUE(PseudoInverse(&P, PI, 0.0));
   const double pr[] = {-0.033333333333333333333, -0.066666666666666666667, 0.83333333333333333333,
                        0.066666666666666666667, 0.13333333333333333333, -0.66666666666666666667,
@@ -133,7 +116,7 @@ TEST(Solvers, PseudoInverse) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(PI->GetVal(c + 1, r + 1), pr[r * 3 + c], 1e-12);
   // an invertible square matrix: the inverse
-  SetRows(P, {{4, 7}, {2, 6}});
+  qyrtest::SetRows(P, {{4, 7}, {2, 6}});
   ASSERT_TRUE(PseudoInverse(&P, PI, 0.0));
   EXPECT_NEAR(PI->GetVal(1, 1), 0.6, 1e-14);
   EXPECT_NEAR(PI->GetVal(2, 1), -0.7, 1e-14);
@@ -148,11 +131,11 @@ TEST(Solvers, PseudoInverse) {
 TEST(Solvers, MahalanobisDistance) {
   TVector a(nullptr), b(nullptr);
   TMatrix I(nullptr);
-  SetVec(a, {1, 2, 3});
-  SetVec(b, {4, 6, 3});
-  SetRows(I, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  qyrtest::SetVec(a, {1, 2, 3});
+  qyrtest::SetVec(b, {4, 6, 3});
+  qyrtest::SetRows(I, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   EXPECT_DOUBLE_EQ(MahalanobisDistance(&a, &b, &I), 5.0);
-  SetRows(I, {{2, 0, 0}, {0, 0.5, 0}, {0, 0, 1}});
+  qyrtest::SetRows(I, {{2, 0, 0}, {0, 0.5, 0}, {0, 0, 1}});
   EXPECT_DOUBLE_EQ(MahalanobisDistance(&a, &b, &I), std::sqrt(2.0 * 9 + 0.5 * 16));
   struct { std::initializer_list<double> v2; int nc, nr; const char* msg; } bad[] = {
       {{1, 2}, 3, 3, "MahalanobisDistance: dimensions of vectors do not match"},
@@ -160,7 +143,7 @@ TEST(Solvers, MahalanobisDistance) {
       {{1, 2, 3}, 2, 2, "MahalanobisDistance: dimension of vectors and inverse covariance matrix do not match"},
   };
   for (const auto& c : bad) {
-    SetVec(b, c.v2);
+    qyrtest::SetVec(b, c.v2);
     I.Resize(c.nc, c.nr);
     try {
       MahalanobisDistance(&a, &b, &I);
@@ -169,16 +152,16 @@ TEST(Solvers, MahalanobisDistance) {
       EXPECT_EQ(e.Message(), c.msg);
     }
   }
-  SetVec(b, {2, 2, 3});
-  SetRows(I, {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  qyrtest::SetVec(b, {2, 2, 3});
+  qyrtest::SetRows(I, {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   EXPECT_THROW(MahalanobisDistance(&a, &b, &I), EQYRVectorError);
 }
 
 TEST(Regression, MultiLinRegAndRidge) {
   TMatrix X(nullptr);
-  SetRows(X, {{1.0, 2.0}, {2.0, 1.5}, {3.0, 3.7}, {4.0, 2.2}, {5.0, 5.1}, {6.0, 4.4}, {7.0, 6.9}});
+  qyrtest::SetRows(X, {{1.0, 2.0}, {2.0, 1.5}, {3.0, 3.7}, {4.0, 2.2}, {5.0, 5.1}, {6.0, 4.4}, {7.0, 6.9}});
   TVector y(nullptr), c(nullptr), dc(nullptr), sc(nullptr), mn(nullptr), sd(nullptr);
-  SetVec(y, {3.1, 3.9, 7.2, 6.1, 9.8, 9.9, 13.1});
+  qyrtest::SetVec(y, {3.1, 3.9, 7.2, 6.1, 9.8, 9.9, 13.1});
   bool ns = true;
   MultiLinReg(&X, &y, &c, &dc, ns);
   EXPECT_FALSE(ns);
@@ -207,8 +190,8 @@ TEST(Regression, MultiLinRegAndRidge) {
 TEST(Regression, SimPLSReproducesLeastSquaresWithAllFactors) {
   // With as many factors as x variables SIMPLS gives the least-squares model.
   TMatrix X(nullptr), Y(nullptr);
-  SetRows(X, {{1.0, 2.0}, {2.0, 1.5}, {3.0, 3.7}, {4.0, 2.2}, {5.0, 5.1}, {6.0, 4.4}, {7.0, 6.9}});
-  SetRows(Y, {{3.1}, {3.9}, {7.2}, {6.1}, {9.8}, {9.9}, {13.1}});
+  qyrtest::SetRows(X, {{1.0, 2.0}, {2.0, 1.5}, {3.0, 3.7}, {4.0, 2.2}, {5.0, 5.1}, {6.0, 4.4}, {7.0, 6.9}});
+  qyrtest::SetRows(Y, {{3.1}, {3.9}, {7.2}, {6.1}, {9.8}, {9.9}, {13.1}});
   TMatrix *W = nullptr, *P = nullptr, *Q = nullptr, *T = nullptr, *U = nullptr, *V = nullptr, *B = nullptr;
   TVector *mx = nullptr, *my = nullptr;
   for (bool stdz : {false, true}) {

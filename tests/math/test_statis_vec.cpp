@@ -17,15 +17,11 @@
 #include "math/QYR_statis.h"
 #include "math/QYR_vector.h"
 #include "platform/Classes.h"
+#include "tests/math/fill.h"
 
 using namespace qyr;
 
 namespace {
-void SetVec(TVector& V, std::initializer_list<double> vals) {
-  V.Resize(static_cast<int32_t>(vals.size()));
-  int32_t i = 0;
-  for (double v : vals) V.SetVal(++i, v);
-}
 template <class Fn>
 void ExpectMessage(Fn fn, const char* msg) {
   try {
@@ -40,19 +36,19 @@ void ExpectMessage(Fn fn, const char* msg) {
 TEST(OutlierTests, DeanDixon) {
   TVector v(nullptr);
   double stat;
-  SetVec(v, {3, 100, 1, 2, 4});  // sorted 1, 2, 3, 4, 100: rHigh = 96/99
+  qyrtest::SetVec(v, {3, 100, 1, 2, 4});  // sorted 1, 2, 3, 4, 100: rHigh = 96/99
   EXPECT_EQ(DeanDixonTest(&v, TSignifLevelEx::Dot002, stat), 2);
   EXPECT_NEAR(stat, 96.0 / 99.0, 1e-15);
   EXPECT_EQ(v.GetVal(1), 3.0);  // the caller's vector is not sorted
-  SetVec(v, {-50, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});  // n = 11: r21 of the low end
+  qyrtest::SetVec(v, {-50, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});  // n = 11: r21 of the low end
   EXPECT_EQ(DeanDixonTest(&v, TSignifLevelEx::Dot010, stat), 1);
   EXPECT_NEAR(stat, (2.0 + 50.0) / (9.0 + 50.0), 1e-15);
-  SetVec(v, {5, 5, 5, 5, 5});
+  qyrtest::SetVec(v, {5, 5, 5, 5, 5});
   EXPECT_EQ(DeanDixonTest(&v, TSignifLevelEx::Dot050, stat), 0);
   EXPECT_EQ(stat, 0.0);
-  SetVec(v, {1, 2, 3, 4, 5.5});
+  qyrtest::SetVec(v, {1, 2, 3, 4, 5.5});
   EXPECT_EQ(DeanDixonTest(&v, TSignifLevelEx::Dot050, stat), 0);
-  SetVec(v, {1, 2});
+  qyrtest::SetVec(v, {1, 2});
   ExpectMessage([&] { DeanDixonTest(&v, TSignifLevelEx::Dot050, stat); },
                 "DeanDixonTest: number of data points is too low");
   v.Resize(101);
@@ -63,28 +59,28 @@ TEST(OutlierTests, DeanDixon) {
 TEST(OutlierTests, Grubbs) {
   TVector v(nullptr);
   double stat = 1.0;
-  SetVec(v, {4, 4, 4, 4, 4});
+  qyrtest::SetVec(v, {4, 4, 4, 4, 4});
   EXPECT_EQ(GrubbsTest(&v, 0.05, stat), 0);
   EXPECT_EQ(stat, 0.0);
-  SetVec(v, {10.1, 9.8, 10.0, 10.3, 9.9, 10.2, 14.5, 10.0, 9.7, 10.1});
+  qyrtest::SetVec(v, {10.1, 9.8, 10.0, 10.3, 9.9, 10.2, 14.5, 10.0, 9.7, 10.1});
   EXPECT_EQ(GrubbsTest(&v, 0.05, stat), 7);
   double m, var;
   v.MeanVar(1, 10, m, var);
   EXPECT_NEAR(stat, (14.5 - m) / std::sqrt(var), 1e-14);
-  SetVec(v, {10.1, 9.8, 10.0, 10.3, 9.9, 10.2, 10.5, 10.0, 9.7, 10.1});
+  qyrtest::SetVec(v, {10.1, 9.8, 10.0, 10.3, 9.9, 10.2, 10.5, 10.0, 9.7, 10.1});
   EXPECT_EQ(GrubbsTest(&v, 0.05, stat), 0);
   ExpectMessage([&] { GrubbsTest(&v, 1.0, stat); }, "GrubbsTest: invalid level of significance");
-  SetVec(v, {1, 2, 3});
+  qyrtest::SetVec(v, {1, 2, 3});
   ExpectMessage([&] { GrubbsTest(&v, 0.05, stat); }, "GrubbsTest: number of data points is too low");
 }
 
 TEST(NormalityTests, KolmogorovSmirnovAndLilliefors) {
   // D from its definition, max |i/n - Phi(x_i)|, |(i-1)/n - Phi(x_i)|, computed with erfc
   TVector v(nullptr);
-  SetVec(v, {-1.2, 0.3, 0.5, 2.0, -0.4, 0.05, -2.3, 1.1});
+  qyrtest::SetVec(v, {-1.2, 0.3, 0.5, 2.0, -0.4, 0.05, -2.3, 1.1});
   EXPECT_NEAR(PerformKSNormalityTest(&v, false), 0.1449388058383725, 1e-9);
   EXPECT_EQ(v.GetVal(1), -2.3);  // sorted in place
-  SetVec(v, {-1.2, 0.3, 0.5, 2.0, -0.4, 0.05, -2.3, 1.1});
+  qyrtest::SetVec(v, {-1.2, 0.3, 0.5, 2.0, -0.4, 0.05, -2.3, 1.1});
   EXPECT_NEAR(PerformLillieforsTest(&v, false), 0.1380891315495606, 1e-9);
   double m, var;
   v.MeanVar(1, 8, m, var);
@@ -96,7 +92,7 @@ TEST(NormalityTests, ShapiroWilk) {
   TVector v(nullptr);
   double W, p;
   // n = 3: W from a = (-sqrt 1/2, 0, sqrt 1/2), exact p = 6/pi (asin sqrt W - asin sqrt 3/4)
-  SetVec(v, {4, 1, 2});
+  qyrtest::SetVec(v, {4, 1, 2});
   ShapiroWilkTest(&v, 0, W, p);
   EXPECT_NEAR(W, 4.5 / (42.0 / 9.0), 1e-12);
   EXPECT_NEAR(p, 6.0 / M_PI * (std::asin(std::sqrt(W)) - std::asin(std::sqrt(0.75))), 1e-12);
@@ -127,16 +123,16 @@ TEST(NormalityTests, ShapiroWilk) {
     }
     EXPECT_NEAR(rejected / double(runs), 0.05, 0.015) << size;
   }
-  SetVec(v, {1, 2});
+  qyrtest::SetVec(v, {1, 2});
   ExpectMessage([&] { ShapiroWilkTest(&v, 0, W, p); }, "ShapiroWilkTest: number of data points is too low");
-  SetVec(v, {2, 2, 2, 2});
+  qyrtest::SetVec(v, {2, 2, 2, 2});
   ExpectMessage([&] { ShapiroWilkTest(&v, 0, W, p); }, "ShapiroWilkTest: the data have no variance");
 }
 
 TEST(AnalysisOfVariance, OneWay) {
   TVector d(nullptr);
   TIntVector g(nullptr);
-  SetVec(d, {6.1, 5.8, 7.0, 6.4, 5.2, 4.9, 5.6, 8.1, 7.7, 8.4, 7.9, 6.0, 5.5});
+  qyrtest::SetVec(d, {6.1, 5.8, 7.0, 6.4, 5.2, 4.9, 5.6, 8.1, 7.7, 8.4, 7.9, 6.0, 5.5});
   const int labels[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 1, 2};
   g.Resize(13);
   for (int i = 0; i < 13; ++i) g.SetVal(i + 1, labels[i]);
@@ -158,12 +154,12 @@ TEST(AnalysisOfVariance, OneWay) {
   EXPECT_EQ(F, 99.0);
   for (int i = 1; i <= 13; ++i) g.SetVal(i, i);
   EXPECT_EQ(Anova1F(&d, &g, ssb, ssw, sst, dfb, dfw, dft, F), -2.0);
-  SetVec(d, {2, 2, 2, 2});
+  qyrtest::SetVec(d, {2, 2, 2, 2});
   g.Resize(4);
   for (int i = 1; i <= 4; ++i) g.SetVal(i, i <= 2 ? 1 : 2);
   EXPECT_EQ(Anova1F(&d, &g, ssb, ssw, sst, dfb, dfw, dft, F), -3.0);
   EXPECT_EQ(F, 0.0);
-  SetVec(d, {1, 1, 3, 3});
+  qyrtest::SetVec(d, {1, 1, 3, 3});
   EXPECT_EQ(Anova1F(&d, &g, ssb, ssw, sst, dfb, dfw, dft, F), 0.0);
   EXPECT_EQ(F, 1.7e38);
 }
@@ -193,8 +189,8 @@ TEST(RunsTests, ExactNormalAndSerial) {
 
 TEST(TwoSampleTests, StudentT) {
   TVector a(nullptr), b(nullptr);
-  SetVec(a, {5.1, 4.9, 6.2, 5.8, 6.0, 5.5, 5.3, 6.6});
-  SetVec(b, {4.2, 4.8, 5.1, 3.9, 4.4, 5.0, 4.6, 4.1, 4.5, 4.9});
+  qyrtest::SetVec(a, {5.1, 4.9, 6.2, 5.8, 6.0, 5.5, 5.3, 6.6});
+  qyrtest::SetVec(b, {4.2, 4.8, 5.1, 3.9, 4.4, 5.0, 4.6, 4.1, 4.5, 4.9});
   double m1, m2, s1, s2, md, se, t;
   int32_t df;
   double p = Perform2SampleTTest(&a, &b, TtTestVersion::ttHomoScedastic, true, m1, m2, s1, s2, md, se, t, df);
@@ -218,32 +214,32 @@ TEST(TwoSampleTests, StudentT) {
   b.Resize(6);
   ExpectMessage([&] { Perform2SampleTTest(&a, &b, TtTestVersion::ttPaired, true); },
                 "Perform2SampleTTest: paired samples must have the same size");
-  SetVec(a, {1, 1, 1});
-  SetVec(b, {1, 1, 1});
+  qyrtest::SetVec(a, {1, 1, 1});
+  qyrtest::SetVec(b, {1, 1, 1});
   ExpectMessage([&] { Perform2SampleTTest(&a, &b, TtTestVersion::ttHomoScedastic, true); },
                 "Perform2SampleTTest: the samples have no variance");
-  SetVec(b, {1});
+  qyrtest::SetVec(b, {1});
   ExpectMessage([&] { Perform2SampleTTest(&a, &b, TtTestVersion::ttHomoScedastic, true); },
                 "Perform2SampleTTest: number of data points is too low");
 }
 
 TEST(TwoSampleTests, MannWhitney) {
   TVector a(nullptr), b(nullptr);
-  SetVec(a, {5.1, 4.9, 6.2, 5.8, 6.0, 5.5, 5.3, 6.6});
-  SetVec(b, {4.2, 4.8, 5.1, 3.9, 4.4, 5.0, 4.6, 4.1, 4.5, 4.9});
+  qyrtest::SetVec(a, {5.1, 4.9, 6.2, 5.8, 6.0, 5.5, 5.3, 6.6});
+  qyrtest::SetVec(b, {4.2, 4.8, 5.1, 3.9, 4.4, 5.0, 4.6, 4.1, 4.5, 4.9});
   double p;
   // a and b share 5.1 and 4.9: ties, normal approximation
   double U = PerformMannWhitneyUTest(&a, &b, true, p);
   EXPECT_EQ(U, 77.0);
   EXPECT_NEAR(p, 0.0011684898107331787194, 1e-11);  // normal integral good to about 1e-8 relative
-  SetVec(b, {4.2, 4.8, 5.15, 3.9, 4.4, 5.0, 4.6, 4.1, 4.5, 4.95});  // no ties: exact
+  qyrtest::SetVec(b, {4.2, 4.8, 5.15, 3.9, 4.4, 5.0, 4.6, 4.1, 4.5, 4.95});  // no ties: exact
   U = PerformMannWhitneyUTest(&a, &b, true, p);
   EXPECT_EQ(U, 76.0);
   EXPECT_NEAR(p, 0.00054847113670643082408, 1e-15);
   PerformMannWhitneyUTest(&a, &b, false, p);
   EXPECT_NEAR(p, 0.00027423556835321541204, 1e-15);
-  SetVec(a, {1, 2, 2, 3, 5, 5, 5, 8});
-  SetVec(b, {2, 4, 5, 6, 6, 7, 9, 9, 10});
+  qyrtest::SetVec(a, {1, 2, 2, 3, 5, 5, 5, 8});
+  qyrtest::SetVec(b, {2, 4, 5, 6, 6, 7, 9, 9, 10});
   U = PerformMannWhitneyUTest(&a, &b, true, p);
   EXPECT_EQ(U, 15.5);
   EXPECT_NEAR(p, 0.051937595723945021536, 1e-9);
@@ -260,7 +256,7 @@ TEST(DensityEstimate, GridCallbackAndNormalisation) {
     lastPercent = Percent;
   };
   TVector d(nullptr);
-  SetVec(d, {0.3, -1.0, 1.0, 0.0, -0.3, 0.6, -0.6});
+  qyrtest::SetVec(d, {0.3, -1.0, 1.0, 0.0, -0.3, 0.6, -0.6});
   TVector* res = nullptr;
   int32_t imin = -7, imax = -7;
   EstimateProbDensity(&d, res, -2.0, 2.0, 1.0, 0.5, 5, imin, imax, cb);  // 5 becomes 10 intervals

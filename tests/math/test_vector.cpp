@@ -17,8 +17,9 @@
 
 #include "base/QYR_streams.h"
 #include "math/QYR_math1.h"
-#include "tests/math/exception_message.h"
+#include "tests/support/exception_message.h"
 #include "math/QYR_vector.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
@@ -35,10 +36,6 @@ std::vector<typename V::TElem> GetAll(const V& v) {
   std::vector<typename V::TElem> r;
   for (int32_t i = 1; i <= v.NrOfElem(); ++i) r.push_back(v.GetVal(i));
   return r;
-}
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("qyr_vec_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
 std::string Data(const std::string& name) { return std::string(QYR_TEST_DATA_DIR) + "/math/" + name; }
@@ -127,7 +124,7 @@ TEST(VectorDeathTest, AllocationFailuresAreReported) {
       },
       ::testing::ExitedWithCode(3), "");
   // A file whose header asks for more elements than memory holds: false, no exception.
-  const std::string path = TempPath("hugeheader.txt");
+  const std::string path = qyrtest::TempPath("hugeheader.txt");
   WriteFileAtomically(path, "1 2000000000\r\n5\r\n");
   EXPECT_EXIT(
       {
@@ -735,7 +732,7 @@ TEST(Vector, CRCofData) {
 TEST(Vector, StoreOnFileByteForByte) {
   TVector v(nullptr);
   SetAll(v, {1.5, 2});
-  const std::string path = TempPath("store.txt");
+  const std::string path = qyrtest::TempPath("store.txt");
   EXPECT_TRUE(v.StoreOnFile(1, 2, 2, path));
   EXPECT_EQ(ReadWholeFile(path), "1 2\r\n1.50\r\n2.00\r\n");
   EXPECT_TRUE(v.StoreOnFile(2, 1, -3, path));  // bounds swapped, precision -3 becomes 2
@@ -765,7 +762,7 @@ TEST(Vector, StoreOnFileKeepsHugeMagnitudes) {
   // stored text keeps every significant digit of such values.
   TVector v(nullptr);
   SetAll(v, {1.2345678901234567e36, -9.87654321e300, 123.456, 1e-40});
-  const std::string path = TempPath("huge.txt");
+  const std::string path = qyrtest::TempPath("huge.txt");
   ASSERT_TRUE(v.StoreOnFile(1, 4, 3, path));
   EXPECT_EQ(ReadWholeFile(path),
             "1 4\r\n1.23456789012345669E+0036\r\n-9.87654321000000037E+0300\r\n123.456\r\n0.000\r\n");
@@ -796,7 +793,7 @@ TEST(Vector, LoadFromFileRules) {
   EXPECT_TRUE(w.LoadFromFile(Data("vec_free_layout.txt"), true));
   EXPECT_EQ(GetAll(w), (std::vector<double>{0, 10, 20, -0.5}));
   EXPECT_FALSE(w.LoadFromFile(Data("no-such-file.txt"), true));
-  const std::string path = TempPath("badheader.txt");
+  const std::string path = qyrtest::TempPath("badheader.txt");
   WriteFileAtomically(path, "1 x\r\n5\r\n");
   EXPECT_FALSE(w.LoadFromFile(path, true));
   std::filesystem::remove(path);
@@ -821,7 +818,7 @@ TEST(Vector, LoadFromFileAutoDetect) {
 TEST(IntVector, TextFiles) {
   TIntVector v(nullptr);
   SetAll(v, {7, -2147483647 - 1, 0});
-  const std::string path = TempPath("int.txt");
+  const std::string path = qyrtest::TempPath("int.txt");
   EXPECT_TRUE(v.StoreOnFile(3, 1, path));
   EXPECT_EQ(ReadWholeFile(path), "1 3\r\n7\r\n-2147483648\r\n0\r\n");
   TIntVector r(nullptr);
@@ -892,7 +889,7 @@ TEST(Vector, StreamRecordBytes) {
 TEST(Vector, StreamThroughFile) {
   TVector v(nullptr);
   SetAll(v, {3.25, 1e-300, -7});
-  const std::string path = TempPath("vec.bin");
+  const std::string path = qyrtest::TempPath("vec.bin");
   {
     auto* fs = new TFileStream(path, fmCreate);
     v.SaveToStream(fs, 0, 0);

@@ -16,12 +16,13 @@
 #include "platform/Menus.h"
 #include "platform/QtGraphics.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 
 namespace {
 
-std::vector<std::string> L(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
+using qyrtest::L;
 
 // Records its window life cycle and its paints.
 class TLifeProbe : public TCustomControl {

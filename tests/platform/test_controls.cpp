@@ -28,6 +28,8 @@
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/settings_guards.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 using SS = TShiftStateItem;
@@ -116,7 +118,7 @@ struct FormFixture : testing::Test {
   TProbe* probe = nullptr;
 };
 
-std::vector<std::string> L(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
+using qyrtest::L;
 
 }  // namespace
 
@@ -434,17 +436,9 @@ TEST(Screen, CursorsAreApplicationWide) {
 
 // ---------------------------------------------------------------- modal hook
 
-namespace {
-struct HookGuard {
-  explicit HookGuard(TModalHook h) { old = SetModalHook(std::move(h)); }
-  ~HookGuard() { SetModalHook(old); }
-  TModalHook old;
-};
-}  // namespace
-
 TEST(Dialogs, ModalHookAnswersMessagesAndInput) {
   std::vector<TModalRequest> seen;
-  HookGuard g([&](TModalRequest& r) {
+  qyrtest::ScopedHook g([&](TModalRequest& r) {
     seen.push_back(r);
     if (r.Kind == TModalKind::mkInput) {
       r.Value = "typed";
@@ -485,7 +479,7 @@ TEST(Dialogs, FileColourFontAndFormsThroughTheHook) {
   WriteFileAtomically(existing, "x");
   TModalResult overwriteAnswer = mrNo;
   int messages = 0;
-  HookGuard g([&](TModalRequest& r) -> TModalResult {
+  qyrtest::ScopedHook g([&](TModalRequest& r) -> TModalResult {
     switch (r.Kind) {
       case TModalKind::mkOpenFile:
       case TModalKind::mkSaveFile:

@@ -15,13 +15,13 @@ namespace {
 
 enum class TColorKind { ckRed, ckGreen, ckBlue };
 
-class TProbe : public TComponent {
+class TCoreProbe : public TComponent {
  public:
   using TComponent::TComponent;
   TComponent* Peer = nullptr;
   int LoadedCalls = 0;
   static inline int Destroyed = 0;
-  ~TProbe() override { ++Destroyed; }
+  ~TCoreProbe() override { ++Destroyed; }
   void SetPeer(TComponent* p) {
     Peer = p;
     if (p) p->FreeNotification(this);
@@ -54,11 +54,11 @@ class TOther : public TPersistent {};
 }  // namespace
 
 TEST(Components, OwnerFreesChildrenAndNotificationDropsReferences) {
-  TProbe::Destroyed = 0;
-  auto* form = new TProbe(nullptr);
-  auto* a = new TProbe(form);
-  auto* b = new TProbe(form);
-  auto* outsider = new TProbe(nullptr);
+  TCoreProbe::Destroyed = 0;
+  auto* form = new TCoreProbe(nullptr);
+  auto* a = new TCoreProbe(form);
+  auto* b = new TCoreProbe(form);
+  auto* outsider = new TCoreProbe(nullptr);
   a->SetName("Chart1");
   EXPECT_THROW(b->SetName("chart1"), EComponentError);  // names are unique per owner
   a->SetPeer(b);
@@ -72,13 +72,13 @@ TEST(Components, OwnerFreesChildrenAndNotificationDropsReferences) {
 
   delete form;  // frees a too; outsider pointed at a
   EXPECT_EQ(outsider->Peer, nullptr);
-  EXPECT_EQ(TProbe::Destroyed, 3);
+  EXPECT_EQ(TCoreProbe::Destroyed, 3);
   delete outsider;
 }
 
 TEST(Components, LoadedAllFinishesChildrenAndClearsLoading) {
-  TProbe form(nullptr);
-  auto* a = new TProbe(&form);
+  TCoreProbe form(nullptr);
+  auto* a = new TCoreProbe(&form);
   BeginLoadingAll(&form);
   EXPECT_TRUE(a->IsLoading());
   LoadedAll(&form);

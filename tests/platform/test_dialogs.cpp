@@ -14,17 +14,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/Printers.h"
+#include "tests/support/settings_guards.h"
 
 using namespace qyr;
 
 namespace {
-
-// Installs a hook for one test and puts the previous one back.
-struct ScopedHook {
-  explicit ScopedHook(TModalHook h) : old(SetModalHook(std::move(h))) {}
-  ~ScopedHook() { SetModalHook(old); }
-  TModalHook old;
-};
 
 // A type-change handler that puts the new type's extension on the typed name, as a
 // program's save dialog does.
@@ -72,7 +66,7 @@ TEST(FileSaveDialog, RequestTypeChangeAndErrorThroughTheHook) {
     SCOPED_TRACE(c.what);
     std::string seenInHandler;
     int hookCalls = 0;
-    ScopedHook h([&](TModalRequest& r) -> TModalResult {
+    qyrtest::ScopedHook h([&](TModalRequest& r) -> TModalResult {
       ++hookCalls;
       EXPECT_EQ(r.Kind, TModalKind::mkSaveFile);
       EXPECT_EQ(r.Sender, &d);
@@ -111,7 +105,7 @@ TEST(FileSaveDialog, OpenAndSaveDialogsRaiseTypeChangeToo) {
     EXPECT_EQ(d.FileName(), "typed.txt");
     d.SetFileName("typed.dat");
   };
-  ScopedHook h([&](TModalRequest& r) -> TModalResult {
+  qyrtest::ScopedHook h([&](TModalRequest& r) -> TModalResult {
     r.FilterIndex = 2;
     r.FileName = "typed.txt";
     r.TypeChange();
@@ -142,7 +136,7 @@ TEST(FileSaveDialog, RealDialogRaisesTypeChangeAndNeverAsksToOverwrite) {
     EXPECT_EQ(std::filesystem::path(d.FileName()).stem(), "report");  // the name typed so far
     d.SetFileName("summary.csv");
   };
-  ScopedHook none(TModalHook{});
+  qyrtest::ScopedHook none(TModalHook{});
   bool driven = false;
   QTimer::singleShot(0, [&] {
     auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

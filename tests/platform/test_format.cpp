@@ -5,18 +5,9 @@
 #include <limits>
 
 #include "platform/SysUtils.h"
+#include "tests/support/settings_guards.h"
 
 using namespace qyr;
-
-namespace {
-
-struct SeparatorGuard {
-  char saved = FormatSettings().DecimalSeparator;
-  explicit SeparatorGuard(char c) { FormatSettings().DecimalSeparator = c; }
-  ~SeparatorGuard() { FormatSettings().DecimalSeparator = saved; }
-};
-
-}  // namespace
 
 TEST(Format, IntegersPadToThePrecisionAndHexIsUpperCase) {
   struct Case { std::string got, want; } cases[] = {
@@ -50,7 +41,7 @@ TEST(Format, FixedRoundsHalvesAwayFromZeroAndDropsTheSignOfZero) {
   EXPECT_EQ(Format("%.0f", {2.5}), "3");
   EXPECT_EQ(Format("%f", {1.0}), "1.00");  // two decimals by default
   EXPECT_EQ(Format("%8.3f|", {-2.0}), "  -2.000|");
-  SeparatorGuard comma(',');
+  qyrtest::SeparatorGuard comma(',');
   EXPECT_EQ(Format("%.1f", {1.25}), "1,3");
 }
 

@@ -14,16 +14,11 @@
 #include <fstream>
 
 #include "platform/Services.h"
+#include "tests/support/settings_guards.h"
 
 using namespace qyr;
 
 namespace {
-
-struct ScopedHook {
-  explicit ScopedHook(TModalHook h) : old(SetModalHook(std::move(h))) {}
-  ~ScopedHook() { SetModalHook(old); }
-  TModalHook old;
-};
 
 void WriteFile(const std::string& name, const std::string& text, std::filesystem::perms perms) {
   std::ofstream(name) << text;
@@ -47,7 +42,7 @@ TEST(Services, RequestsGoThroughTheHook) {
   std::vector<TModalRequest> seen;
   TModalResult reply = mrOk;
   int32_t error = 0;
-  ScopedHook h([&](TModalRequest& r) {
+  qyrtest::ScopedHook h([&](TModalRequest& r) {
     seen.push_back(r);
     r.ErrorNumber = error;
     return reply;
@@ -72,7 +67,7 @@ TEST(Services, RequestsGoThroughTheHook) {
 
 // The desktop's handler for a scheme receives the address (a handler of the test's own).
 TEST(Services, OpenURLReachesTheSchemesHandler) {
-  ScopedHook none(TModalHook{});
+  qyrtest::ScopedHook none(TModalHook{});
   QTextBrowser receiver;
   QDesktopServices::setUrlHandler("https", &receiver, "setSource");
   EXPECT_TRUE(OpenURL("HTTPS://example.org/page"));
@@ -84,7 +79,7 @@ TEST(Services, OpenURLReachesTheSchemesHandler) {
 // Arguments reach the program as they are: no shell reads them.  A program that cannot
 // start gives the system's error number.
 TEST(Services, StartProgramPassesArgumentsLiterallyAndReportsErrors) {
-  ScopedHook none(TModalHook{});
+  qyrtest::ScopedHook none(TModalHook{});
   QTemporaryDir dir;
   const std::string d = dir.path().toStdString();
   const std::string out = d + "/args.txt";

@@ -15,12 +15,13 @@
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/values.h"
 
 using namespace qyr;
 
 namespace {
 
-std::vector<std::string> L(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
+using qyrtest::L;
 
 struct Widgets : testing::Test {
   void SetUp() override {

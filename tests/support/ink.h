@@ -16,4 +16,7 @@ inline bool IsInk(qyr::TColor Pixel, qyr::TColor Ink) {
   return true;
 }
 
+// The colour of the picture's pixel (x, y).
+inline qyr::TColor Pix(const qyr::TBitmap* b, int x, int y) { return b->Canvas()->Pixels(x, y); }
+
 }  // namespace qyrtest
