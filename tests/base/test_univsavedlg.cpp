@@ -12,6 +12,7 @@
 
 #include "base/QYR_filesys.h"
 #include "platform/Dialogs.h"
+#include "tests/support/exception_message.h"
 
 using namespace qyr;
 
@@ -54,15 +55,6 @@ class TestDialog : public TUnivSaveDialog {
   using TUnivSaveDialog::IsForbiddenDir;
 };
 
-std::string Message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EQYRFileSysError& e) {
-    return e.Message();
-  }
-  return "no exception";
-}
-
 void Touch(const std::string& name) { std::ofstream(name) << "x"; }
 
 }  // namespace
@@ -84,9 +76,9 @@ TEST(UnivSaveDialog, Parameters) {
   EXPECT_EQ(d.ExtractParamAsInt("count"), 12);
   EXPECT_DOUBLE_EQ(d.ExtractParamAsDouble("ratio"), 2.5);
   EXPECT_DOUBLE_EQ(d.ExtractParamAsDouble("scale"), 1500.0);
-  EXPECT_EQ(Message([&] { d.ExtractParamAsInt("absent"); }),
+  EXPECT_EQ(MessageOf<EQYRFileSysError>([&] { d.ExtractParamAsInt("absent"); }),
             "Component \"SaveDlg\": absent is not specified in property Parameters");
-  EXPECT_EQ(Message([&] { d.ExtractParamAsDouble("empty"); }),
+  EXPECT_EQ(MessageOf<EQYRFileSysError>([&] { d.ExtractParamAsDouble("empty"); }),
             "Component \"SaveDlg\": empty is not specified in property Parameters");
 }
 
@@ -171,8 +163,8 @@ TEST(UnivSaveDialog, StandardDialogReplies) {
         reply = c.folder[fd++];
       };
     bool result = false;
-    const std::string error = Message([&] { result = d.Execute(); });
-    EXPECT_EQ(error, c.error.empty() ? "no exception" : c.error) << c.what;
+    const std::string error = MessageOf<EQYRFileSysError>([&] { result = d.Execute(); });
+    EXPECT_EQ(error, c.error.empty() ? "<no exception>" : c.error) << c.what;
     if (c.error.empty()) {
       EXPECT_EQ(result, c.result) << c.what;
     }
@@ -252,8 +244,8 @@ TEST(UnivSaveDialog, StandardDialogErrorNumber) {
   struct Case { TModalResult result; int32_t error; std::string message; } cases[] = {
       {mrCancel, 0x3002, "Component \"SaveDlg\": Error in standard dialog (errnum = $3002)."},
       {mrCancel, 0xFFFF, "Component \"SaveDlg\": Error in standard dialog (errnum = $FFFF)."},
-      {mrCancel, 0, "no exception"},
-      {mrOk, 0x3002, "no exception"},  // an accepted name is taken
+      {mrCancel, 0, "<no exception>"},
+      {mrOk, 0x3002, "<no exception>"},  // an accepted name is taken
   };
   for (const auto& c : cases) {
     TModalHook old = SetModalHook([&](TModalRequest& r) -> TModalResult {
@@ -263,7 +255,7 @@ TEST(UnivSaveDialog, StandardDialogErrorNumber) {
     });
     TestDialog d;
     d.SetFileName("before.txt");
-    const std::string msg = Message([&] { d.Execute(); });
+    const std::string msg = MessageOf<EQYRFileSysError>([&] { d.Execute(); });
     SetModalHook(old);
     EXPECT_EQ(msg, c.message) << c.error;
     // After an error the name is the one chosen last.
@@ -279,7 +271,7 @@ TEST(UnivSaveDialog, HostSelection) {
   {
     TestDialog d;
     d.SetUseStandardDialog(false);
-    EXPECT_EQ(Message([&] { d.Execute(); }), "Component \"SaveDlg\": File select dialog is not assigned");
+    EXPECT_EQ(MessageOf<EQYRFileSysError>([&] { d.Execute(); }), "Component \"SaveDlg\": File select dialog is not assigned");
   }
   struct Case {
     const char* what;
@@ -318,8 +310,8 @@ TEST(UnivSaveDialog, HostSelection) {
       };
     if (c.overwriteBound) d.OnOverwrite = [](TObject*, const std::string&, TModalResult& r) { r = mrYes; };
     bool result = false;
-    const std::string error = Message([&] { result = d.Execute(); });
-    EXPECT_EQ(error, c.error.empty() ? "no exception" : c.error) << c.what;
+    const std::string error = MessageOf<EQYRFileSysError>([&] { result = d.Execute(); });
+    EXPECT_EQ(error, c.error.empty() ? "<no exception>" : c.error) << c.what;
     if (c.error.empty()) {
       EXPECT_EQ(result, c.result) << c.what;
     }
