@@ -59,6 +59,14 @@ int RedPixelsAfterUpdate(TControl* C) {
   return n;
 }
 
+// A button, painted once, whose glyph becomes red.
+template <class TButtonClass>
+TProbe GlyphProbe(TButtonClass* B) {
+  B->Repaint();
+  TBitmap* g = B->Glyph();
+  return TProbe{g, [g] { g->SetImage(RedGlyph()); }, [B] { return RedPixelsAfterUpdate(B) >= 100; }};
+}
+
 const TRow kRows[] = {
     {"control font",
      [](TForm* f) {
@@ -73,20 +81,8 @@ const TRow kRows[] = {
        TSizeConstraints* k = c->Constraints();
        return TProbe{k, [k] { k->SetMaxWidth(50); }, [c] { return c->Width() == 50; }};
      }},
-    {"bit button glyph",
-     [](TForm* f) {
-       auto* b = Add<TBitBtn>(f, 60, 30);
-       b->Repaint();
-       TBitmap* g = b->Glyph();
-       return TProbe{g, [g] { g->SetImage(RedGlyph()); }, [b] { return RedPixelsAfterUpdate(b) >= 100; }};
-     }},
-    {"speed button glyph",
-     [](TForm* f) {
-       auto* b = Add<TSpeedButton>(f, 30, 30);
-       b->Repaint();
-       TBitmap* g = b->Glyph();
-       return TProbe{g, [g] { g->SetImage(RedGlyph()); }, [b] { return RedPixelsAfterUpdate(b) >= 100; }};
-     }},
+    {"bit button glyph", [](TForm* f) { return GlyphProbe(Add<TBitBtn>(f, 60, 30)); }},
+    {"speed button glyph", [](TForm* f) { return GlyphProbe(Add<TSpeedButton>(f, 30, 30)); }},
     {"combo box items",
      [](TForm* f) {
        auto* c = Add<TComboBox>(f, 120, 24);
