@@ -218,7 +218,9 @@ using TStringPool = std::array<uint8_t, 32768>;
 // A table of short texts (at most 255 bytes each, cut at a character boundary) with
 // columns 0..NrOfColumns and rows 1..NrOfRows, row and column attribute bytes and a sort
 // index that maps logical rows to physical rows.  Texts live in pools of 32768 bytes.
-class TStringArray : public TComponent {
+// Every change raises the change notice (see TChangeNotifier): the control that shows it
+// watches its ChangeWatchers, OnChange is the program's.
+class TStringArray : public TComponent, public TChangeNotifier {
  public:
   static constexpr int32_t kPoolSize = 32768;
   explicit TStringArray(TComponent* AOwner);
@@ -288,7 +290,6 @@ class TStringArray : public TComponent {
   void WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID);
   void SaveAsXMLFile(const std::string& FName, const std::string& DataID);
 
-  TNotifyEvent OnChange;
   TBeforeSortExchgEvent OnBeforeSortExchange;
   TOnPercentDoneEvent OnPercentDone;
 

@@ -55,9 +55,7 @@ int32_t TStringArray::PoolFirstFree(int32_t j) const {
   return j >= 1 && j <= FNumPoolAddr ? FFirstFree[static_cast<std::size_t>(j - 1)] : 0;
 }
 
-void TStringArray::Changed() {
-  if (OnChange) OnChange(this);
-}
+void TStringArray::Changed() { NotifyChange(this); }
 
 // ---------------------------------------------------------------- cells
 

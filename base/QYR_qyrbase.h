@@ -277,7 +277,9 @@ bool FontIsTrueType(const std::string& FontName);
 // The settings of one cross-hair of a chart or colour scale.  Every field starts at zero;
 // the owner sets its defaults.  Layer takes values 1..MaxLayer (2 unless the owner asks
 // for more; the charts use 16).
-class TCrossHair : public TPersistent {
+// Every change raises the change notice (see TChangeNotifier): the control that shows it
+// watches its ChangeWatchers, OnChange is the program's.
+class TCrossHair : public TPersistent, public TChangeNotifier {
  public:
   explicit TCrossHair(int32_t MaxLayer = 2);
 
@@ -301,10 +303,9 @@ class TCrossHair : public TPersistent {
   // Stores both and calls Changed once, unless the position is the same.
   void SetPos(double xpos, double ypos);
   void Changed();
-  // Copies every setting and the OnChange binding from another cross-hair, silently.
+  // Copies every setting and the OnChange binding (not the watchers) from another
+  // cross-hair, silently.
   void Assign(const TPersistent* Source) override;
-
-  TNotifyEvent OnChange;
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
@@ -321,7 +322,9 @@ class TCrossHair : public TPersistent {
 };
 
 // The format of date and time tick labels of an axis.  Every field starts at zero.
-class TDTLabel : public TPersistent {
+// Every change raises the change notice (see TChangeNotifier): the control that shows it
+// watches its ChangeWatchers, OnChange is the program's.
+class TDTLabel : public TPersistent, public TChangeNotifier {
  public:
   TDTLabel() = default;
 
@@ -342,9 +345,8 @@ class TDTLabel : public TPersistent {
   void SetDateForTime(TDateForTime Value);
 
   void Changed();
+  // Copies every field and the OnChange binding (not the watchers), silently.
   void Assign(const TPersistent* Source) override;
-
-  TNotifyEvent OnChange;
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
@@ -364,7 +366,9 @@ class TDTLabel : public TPersistent {
 // The data of a chart's text label: anchor, layer, attachment to the data, colours,
 // shadow, alignment, font, caption, style and visibility, and its XML element
 // "custtextlbl" (docs/textlabel-xml.md).  Drawing belongs to the owner.
-class TCustomTextLabel : public TPersistent {
+// Every change raises the change notice (see TChangeNotifier): the control that shows it
+// watches its ChangeWatchers, OnChange is the program's.
+class TCustomTextLabel : public TPersistent, public TChangeNotifier {
  public:
   TCustomTextLabel();
   ~TCustomTextLabel() override;
@@ -416,8 +420,6 @@ class TCustomTextLabel : public TPersistent {
   // Reads the first element with the given id (any case; an empty ID takes the first
   // element) from a text file open for reading; true when the whole element was read.
   bool ReadFromOpenXMLFile(TTextFile& TextFile, const std::string& ID);
-
-  TNotifyEvent OnChange;
 
  protected:
   void AssignTo(TPersistent* Dest) const override;

@@ -51,9 +51,7 @@ void TCrossHair::SetPos(double xpos, double ypos) {
   Changed();
 }
 
-void TCrossHair::Changed() {
-  if (OnChange) OnChange(this);
-}
+void TCrossHair::Changed() { NotifyChange(this); }
 
 void TCrossHair::Assign(const TPersistent* Source) {
   if (auto* src = dynamic_cast<const TCrossHair*>(Source)) {
@@ -120,9 +118,7 @@ void TDTLabel::SetDateForTime(TDateForTime Value) {
   Changed();
 }
 
-void TDTLabel::Changed() {
-  if (OnChange) OnChange(this);
-}
+void TDTLabel::Changed() { NotifyChange(this); }
 
 void TDTLabel::Assign(const TPersistent* Source) {
   if (auto* src = dynamic_cast<const TDTLabel*>(Source)) {

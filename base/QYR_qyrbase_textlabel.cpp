@@ -95,9 +95,7 @@ void TCustomTextLabel::SetTxtLblVisible(bool Value) {
   Changed();
 }
 
-void TCustomTextLabel::Changed() {
-  if (OnChange) OnChange(this);
-}
+void TCustomTextLabel::Changed() { NotifyChange(this); }
 
 void TCustomTextLabel::Assign(const TPersistent* Source) {
   if (auto* src = dynamic_cast<const TCustomTextLabel*>(Source)) {

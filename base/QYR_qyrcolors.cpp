@@ -463,8 +463,6 @@ bool TColorArray::StoreOnFile(int32_t FirstElem, int32_t LastElem, const std::st
   }
 }
 
-void TColorArray::Changed() {
-  if (OnChange) OnChange(this);
-}
+void TColorArray::Changed() { NotifyChange(this); }
 
 }  // namespace qyr

@@ -96,7 +96,9 @@ TColor WavelengthToColor(int32_t Wavelength, double Gamma);
 // A palette of Size colours, elements 1..Size.  The palette text file is a line with the
 // first and last element number and then one line of 8 hexadecimal digits per element
 // (see docs/palette-files.md).
-class TColorArray : public TComponent {
+// Every change raises the change notice (see TChangeNotifier): the control that shows it
+// watches its ChangeWatchers, OnChange is the program's.
+class TColorArray : public TComponent, public TChangeNotifier {
  public:
   // Size 1000, filled by interpolation over ColorArray_Rainbow.
   explicit TColorArray(TComponent* AOwner);
@@ -131,8 +133,6 @@ class TColorArray : public TComponent {
   bool WriteToOpenTextFile(TTextFile& TextFile, int32_t FirstElem, int32_t LastElem) const;
   bool StoreOnFile(int32_t FirstElem, int32_t LastElem, const std::string& FileName) const;
   void Changed();
-
-  TNotifyEvent OnChange;
 
  protected:
   void AssignTo(TPersistent* Dest) const override;

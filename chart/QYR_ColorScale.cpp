@@ -10,14 +10,16 @@ namespace qyr {
 TColorScale::TColorScale(TComponent* AOwner)
     : TCustomControl(AOwner), FCrossHair(std::make_unique<TCrossHair>()), FBitmap(std::make_unique<TBitmap>()) {
   FColorArray = new TColorArray(this);
-  FColorArray->OnChange = [this](TObject* s) { SubObjectChanged(s); };
+  // The scale watches its colour array and cross-hair apart from their OnChange, which the
+  // program may assign.
+  FColorArray->ChangeWatchers.Watch(this, [this](TObject* s) { SubObjectChanged(s); });
   FCrossHair->SetCrossHPosX(0);
   FCrossHair->SetCrossHPosY(0);
   FCrossHair->SetCrossHColor(clRed);
   FCrossHair->SetCrossHMode(TCrossHMode::chBoth);
   FCrossHair->SetCrossHLineType(TPenStyle::psDot);
   FCrossHair->SetCrossHLineWid(1);
-  FCrossHair->OnChange = [this](TObject* s) { SubObjectChanged(s); };
+  FCrossHair->ChangeWatchers.Watch(this, [this](TObject* s) { SubObjectChanged(s); });
   TCustomControl::SetBounds(0, 0, 300, 75);
   FScale = new TScale(this);
   FScale->SetSuppressPaint(true);
@@ -96,9 +98,7 @@ void TColorScale::SetColorScheme(TColorScheme Value) {
 }
 
 void TColorScale::SetCrossHair(const TCrossHair* Value) {
-  auto keep = FCrossHair->OnChange;
   FCrossHair->Assign(Value);
-  FCrossHair->OnChange = keep;
   PaintNow();
 }
 
@@ -318,7 +318,7 @@ void TColorScale::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         const double hi = std::max(FScale->RangeLow(), FScale->RangeHigh());
         v = std::clamp(v, lo, hi);
         {
-          const TChangeMute mute(FCrossHair->OnChange);
+          const TChangeMute mute(*FCrossHair);
           FCrossHair->SetPos(v, v);
         }
         PaintNow();

@@ -209,7 +209,8 @@ TScale::TScale(TComponent* AOwner) : TCustomControl(AOwner), FDateFormat(std::ma
   FDateFormat->SetMonthName(true);
   FDateFormat->SetDateForTime(TDateForTime::dtOnePerDay);
   FDateFormat->SetDAteOrder(TDateOrder::doDDMMYY);
-  FDateFormat->OnChange = [this](TObject* Sender) { DateFormatChanged(Sender); };
+  // The scale watches its date format apart from its OnChange, which the program may assign.
+  FDateFormat->ChangeWatchers.Watch(this, [this](TObject* Sender) { DateFormatChanged(Sender); });
   FTickList.assign(kTickListSize, 0.0);
   CalcScaleFactors();
 }
@@ -367,10 +368,7 @@ void TScale::Assign(const TPersistent* Source) {
   SetTransparentBackground(s->FTransparent);
   FTransparent = s->FTransparent;
   FLabelType = s->FLabelType;
-  {
-    const TChangeMute mute(FDateFormat->OnChange);
-    FDateFormat->Assign(s->FDateFormat.get());
-  }
+  FDateFormat->Assign(s->FDateFormat.get());
   FMarginTop = s->FMarginTop;
   FMarginBottom = s->FMarginBottom;
   FMarginLeft = s->FMarginLeft;
@@ -485,10 +483,7 @@ void TScale::SetLabelType(TFigType Value) {
   UpdateScale();
 }
 void TScale::SetDateFormat(const TDTLabel* Value) {
-  {
-    const TChangeMute mute(FDateFormat->OnChange);
-    FDateFormat->Assign(Value);
-  }
+  FDateFormat->Assign(Value);
   UpdateScale();
 }
 void TScale::SetMarginTop(int32_t Value) {

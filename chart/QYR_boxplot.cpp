@@ -82,7 +82,9 @@ TBoxPlot::TBoxPlot(TComponent* AOwner) : TCustomVexa(AOwner) {
     l->SetTxtLblAlignment(TAlignment::taCenter);
     l->SetTxtLblVertAlignment(TVerticalAlignment::vaBottom);
   }
-  FLabels->OnChange = [this](TObject*) { Refresh(); };
+  // The plot watches its label settings apart from their OnChange, which the program may
+  // assign.
+  FLabels->ChangeWatchers.Watch(this, [this](TObject*) { Refresh(); });
   Scale1X()->SetVisible(false);
   SetRange(1, 0, -1, 2, 1);
   SetMarginBottom(24);
@@ -423,10 +425,7 @@ void TBoxPlot::SetColorMinMax(TColor Value) { Change(FColorMinMax, Value); }
 
 void TBoxPlot::SetLabels(const TBoxPlotLabel* Value) {
   if (!Value || Value == FLabels.get()) return;
-  // The settings only: the template keeps reporting its changes to this plot.
-  TNotifyEvent keep = FLabels->OnChange;
   FLabels->Assign(Value);
-  FLabels->OnChange = keep;
   Refresh();
 }
 

@@ -142,16 +142,20 @@ TCustomVexa::~TCustomVexa() {
   }
 }
 
+// The chart owns these objects and watches them apart from their OnChange, which the
+// program may assign.
 void TCustomVexa::BindSubObjects() {
-  for (auto& ch : FCrossHair) ch->OnChange = [this](TObject* s) { RedrawOnChange(s); };
-  for (auto& lbl : FTextLabels) lbl->OnChange = [this](TObject* s) { RedrawOnChange(s); };
-  FBackGroundImg->OnChange = [this](TObject* s) { RedrawOnChange(s); };
-  FJointLayers->OnChange = [this](TObject* s) { RedrawOnChange(s); };
+  const auto redraw = [this](TObject* s) { RedrawOnChange(s); };
+  for (auto& ch : FCrossHair) ch->ChangeWatchers.Watch(this, redraw);
+  for (auto& lbl : FTextLabels) lbl->ChangeWatchers.Watch(this, redraw);
+  FBackGroundImg->ChangeWatchers.Watch(this, redraw);
+  FJointLayers->ChangeWatchers.Watch(this, redraw);
+  const auto propsChanged = [this](TObject* s) { ScalePropsChanged(s); };
   for (int32_t n = 1; n <= MaxLayers; ++n) {
     TLayerData& L = FLayers[n];
     for (TScaleProps* p : {static_cast<TScaleProps*>(L.PropsX.get()), static_cast<TScaleProps*>(L.PropsY.get())}) {
-      p->OnChange = [this](TObject* s) { ScalePropsChanged(s); };
-      p->DateFormat()->OnChange = [this](TObject* s) { ScalePropsChanged(s); };
+      p->ChangeWatchers.Watch(this, propsChanged);
+      p->DateFormat()->ChangeWatchers.Watch(this, propsChanged);
     }
     for (TScale* s : {L.ScaleX, L.ScaleY}) {
       if (!s) continue;

@@ -128,7 +128,9 @@ using TTextLabelMoveEvent = std::function<void(TObject* Sender, TTextLabel* Whic
 // ---------------------------------------------------------------- axis settings
 
 // The settings of one axis of a layer, copied by the chart into its scale control.
-class TScaleProps : public TPersistent {
+// Every change raises the change notice (see TChangeNotifier): the chart watches its
+// ChangeWatchers, OnChange is the program's.
+class TScaleProps : public TPersistent, public TChangeNotifier {
  public:
   TScaleProps();
   ~TScaleProps() override;
@@ -188,8 +190,6 @@ class TScaleProps : public TPersistent {
   void Changed();
   void Assign(const TPersistent* Source) override;
 
-  TNotifyEvent OnChange;
-
  protected:
   void AssignTo(TPersistent* Dest) const override;
 
@@ -237,7 +237,9 @@ class TScalePropsVert : public TScaleProps {
 };
 
 // Which layer controls the X and the Y range of each layer.
-class TJointLayers : public TPersistent {
+// Every change raises the change notice (see TChangeNotifier): the chart watches its
+// ChangeWatchers, OnChange is the program's.
+class TJointLayers : public TPersistent, public TChangeNotifier {
  public:
   explicit TJointLayers(TCustomVexa* Chart);
 
@@ -314,8 +316,6 @@ class TJointLayers : public TPersistent {
   void Changed();
   void Assign(const TPersistent* Source) override;
 
-  TNotifyEvent OnChange;
-
  protected:
   void AssignTo(TPersistent* Dest) const override;
 
@@ -326,7 +326,9 @@ class TJointLayers : public TPersistent {
 };
 
 // The background of the chart area: a picture file or an area in world coordinates.
-class TBakGndImg : public TPersistent {
+// Every change raises the change notice (see TChangeNotifier): the chart watches its
+// ChangeWatchers, OnChange is the program's.
+class TBakGndImg : public TPersistent, public TChangeNotifier {
  public:
   const std::string& Name() const { return FName; }
   void SetName(const std::string& Value);
@@ -348,7 +350,6 @@ class TBakGndImg : public TPersistent {
   void SetAreaBottom(double Value);
 
   void Assign(const TPersistent* Source) override;
-  TNotifyEvent OnChange;
 
  protected:
   void AssignTo(TPersistent* Dest) const override;

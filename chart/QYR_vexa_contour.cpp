@@ -13,7 +13,9 @@ namespace qyr {
 
 TContourPlot::TContourPlot(TComponent* AOwner) : TCustomVexa(AOwner) {
   FColorArray = std::make_unique<TColorArray>(nullptr);
-  FColorArray->OnChange = [this](TObject* s) { ColorArrayChanged(s); };
+  // The plot watches its palette and text labels apart from their OnChange, which the
+  // program may assign.
+  FColorArray->ChangeWatchers.Watch(this, [this](TObject* s) { ColorArrayChanged(s); });
   FMaskColors = std::make_unique<TColorArray>(nullptr);
   FMaskColors->SetSize(255);
   const TColor ramp[] = {0x000000, 0xFF0000, 0x008000, 0x0000FF, 0x00FFFF, 0xFFFFFF};
@@ -55,7 +57,8 @@ void TContourPlot::CreateWnd() {
 }
 
 void TContourPlot::BindTextLabels() {
-  for (auto& lbl : FTextLabels) lbl->OnChange = [this](TObject* s) { TextLabelChanged(s); };
+  // Under the same key as the chart's own watch, which this one replaces.
+  for (auto& lbl : FTextLabels) lbl->ChangeWatchers.Watch(this, [this](TObject* s) { TextLabelChanged(s); });
 }
 
 void TContourPlot::ResizeGrid(int32_t NX, int32_t NY) {

@@ -161,7 +161,7 @@ int32_t TCustomVexa::AddTextLabel(double PosX, double PosY, TColor FontColor, co
                                                                    : nullptr;
   // One repaint at the end, not one per setting.
   {
-    const TChangeMute mute(l->OnChange);
+    const TChangeMute mute(*l);
     l->SetTxtLblPosX(PosX);
     l->SetTxtLblPosY(PosY);
     l->SetTxtLblLayer(FActiveLayer);
@@ -215,7 +215,7 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
           for (int a = 0; a < 2; ++a) {
             TScaleProps* p = a ? static_cast<TScaleProps*>(V->FLayers[n].PropsY.get()) : V->FLayers[n].PropsX.get();
             {
-              const TChangeMute mute(p->OnChange);
+              const TChangeMute mute(*p);
               p->SetColorScale(ScaleColor[2 * (n - 1) + a]);
               p->Font()->SetColor(ScaleFont[2 * (n - 1) + a]);
             }
@@ -257,7 +257,7 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
       for (int a = 0; a < 2; ++a) {
         TScaleProps* p = a ? static_cast<TScaleProps*>(FLayers[n].PropsY.get()) : FLayers[n].PropsX.get();
         {
-          const TChangeMute mute(p->OnChange);
+          const TChangeMute mute(*p);
           p->SetColorScale(clBlack);
           p->Font()->SetColor(clBlack);
         }

@@ -326,7 +326,7 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
     PixelToWorld(c->Layer(), X, Y, wx, wy);
     // One repaint for the move, not one per coordinate.
     {
-      const TChangeMute mute(c->OnChange);
+      const TChangeMute mute(*c);
       c->SetPos(wx, wy);
     }
     Paint();
@@ -339,7 +339,7 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
   double nx = X, ny = Y;
   AttachedCoords(l->AttachToData(), nx, ny, wx, wy);
   {
-    const TChangeMute mute(l->OnChange);
+    const TChangeMute mute(*l);
     l->SetTxtLblPosX(nx);
     l->SetTxtLblPosY(ny);
   }

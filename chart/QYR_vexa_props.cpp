@@ -35,12 +35,13 @@ TScaleProps::TScaleProps() : FDateFormat(std::make_unique<TDTLabel>()), FFont(st
   FDateFormat->SetMonthName(true);
   FDateFormat->SetDateForTime(TDateForTime::dtOnePerDay);
   FDateFormat->SetDAteOrder(TDateOrder::doDDMMYY);
-  FFont->OnChange = [this](TObject* s) { FontChanged(s); };
+  // The settings watch their font apart from its OnChange, which is the program's.
+  FFont->ChangeWatchers.Watch(this, [this](TObject* s) { FontChanged(s); });
 }
 
 TScaleProps::~TScaleProps() = default;
 
-void TScaleProps::Changed() { RaiseEvent(OnChange, this); }
+void TScaleProps::Changed() { NotifyChange(this); }
 void TScaleProps::FontChanged(TObject*) { Changed(); }
 
 void TScaleProps::SetCaption(const std::string& Value) { FCaption = Value; Changed(); }
@@ -56,16 +57,12 @@ void TScaleProps::SetUserTickText(const std::string& Value) { FUserTickText = Va
 void TScaleProps::SetVisible(bool Value) { FVisible = Value; Changed(); }
 
 void TScaleProps::SetFont(const TFont* Value) {
-  if (Value) FFont->Assign(Value);  // the font's own change event calls Changed
+  if (Value) FFont->Assign(Value);  // the font's watcher calls Changed
   Changed();
 }
 
 void TScaleProps::SetDateFormat(const TDTLabel* Value) {
-  if (Value) {
-    auto keep = FDateFormat->OnChange;
-    FDateFormat->Assign(Value);
-    FDateFormat->OnChange = keep;
-  }
+  if (Value) FDateFormat->Assign(Value);
   Changed();
 }
 
@@ -155,14 +152,10 @@ void TScaleProps::Assign(const TPersistent* Source) {
   FCaptionAlignment = s->FCaptionAlignment;
   FCaptionAnchor = s->FCaptionAnchor;
   FColorScale = s->FColorScale;
-  {
-    auto keep = FDateFormat->OnChange;
-    FDateFormat->Assign(s->FDateFormat.get());
-    FDateFormat->OnChange = keep;
-  }
+  FDateFormat->Assign(s->FDateFormat.get());
   FDecPlaces = s->FDecPlaces;
   {
-    const TChangeMute mute(FFont->OnChange);
+    const TChangeMute mute(*FFont);
     FFont->Assign(s->FFont.get());
   }
   FLogarithmic = s->FLogarithmic;
@@ -238,7 +231,7 @@ void TJointLayers::SetControlledBy(bool IsX, int32_t Layer, int32_t Dest) {
   Changed();
 }
 
-void TJointLayers::Changed() { RaiseEvent(OnChange, this); }
+void TJointLayers::Changed() { NotifyChange(this); }
 
 void TJointLayers::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TJointLayers*>(Source)) {
@@ -266,7 +259,7 @@ std::string FilePart(const std::string& S) {
 }
 }  // namespace
 
-void TBakGndImg::Changed() { RaiseEvent(OnChange, this); }
+void TBakGndImg::Changed() { NotifyChange(this); }
 
 void TBakGndImg::SetName(const std::string& Value) {
   FName = FIncludePath ? Value : FilePart(Value);

@@ -28,14 +28,7 @@ void TCTab::Clear() {
   Changed();
 }
 
-void TCTab::Changed() {
-  ChangeWatchers.Notify(this);
-  // Through a copy, so that the handler may replace itself.
-  if (OnChange) {
-    TNotifyEvent handler = OnChange;
-    handler(this);
-  }
-}
+void TCTab::Changed() { NotifyChange(this); }
 
 void TCTab::SetNAtoms(int32_t Value) {
   if (Value >= 0 && Value <= MaxAtoms) FNumValidAtoms = Value;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/QYR_watchers.h"
+#include "platform/Watchers.h"
 #include "base/QYR_qyrbase.h"
 #include "chem/QYR_cform_types.h"
 #include "platform/Classes.h"
@@ -93,7 +93,9 @@ std::string FragmentStr(int32_t FrgCode);
 const std::string& SubStrucTraceFile();
 void SetSubStrucTraceFile(const std::string& FileName);
 
-class TCTab : public TComponent {
+// Every change raises the change notice (see TChangeNotifier): the controls that show a
+// table watch its ChangeWatchers, OnChange is the program's.
+class TCTab : public TComponent, public TChangeNotifier {
  public:
   explicit TCTab(TComponent* AOwner);
 
@@ -104,10 +106,6 @@ class TCTab : public TComponent {
   void SetCASNr(const std::string& s);
   const std::string& StrucName() const { return FStrucName; }
   void SetStrucName(const std::string& Value) { FStrucName = Value; }
-  TNotifyEvent OnChange;
-  // The controls that show this table watch its changes here, apart from OnChange (raised
-  // before it), so that a program may assign OnChange freely.
-  TWatchers<TObject*> ChangeWatchers;
 
   int32_t NAtoms() const { return FNumValidAtoms; }
   // Changes the count only; values outside 0..63 are refused.

@@ -8,7 +8,7 @@
 set(QYR_HEADERS_platform
   Classes.h Clipbrd.h ComCtrls.h Controls.h DateWindow.h Desktop.h Dialogs.h Export.h ExtCtrls.h
   Forms.h Graphics.h Grids.h ImgList.h Menus.h NumberText.h Printers.h QtControls.h QtGraphics.h
-  Rollback.h Services.h StdCtrls.h SysUtils.h TextFile.h TreeView.h Types.h Variants.h)
+  Rollback.h Services.h StdCtrls.h SysUtils.h TextFile.h TreeView.h Types.h Variants.h Watchers.h)
 set(QYR_HEADERS_base
   QYR_cpuid.h QYR_dstruct.h QYR_filesys.h QYR_guards.h QYR_htmlsupport.h QYR_qyrbase.h QYR_qyrcolors.h
   QYR_streams.h QYR_stringl.h QYR_univconst.h QYR_watchers.h)

@@ -86,10 +86,11 @@ TMeter::TMeter(TComponent* AOwner)
       FNeedle2Layout(std::make_unique<TNeedleLayout>()) {
   FFontCaption->Assign(Font());
   FNeedle2Layout->SetVisible(false);
-  // The meter watches its needle layouts apart from their OnChange, which is the program's.
+  // The meter watches its needle layouts and caption font apart from their OnChange, which
+  // is the program's.
   FNeedleLayout->ChangeWatchers.Watch(this, [this](TObject* s) { StyleChanged(s); });
   FNeedle2Layout->ChangeWatchers.Watch(this, [this](TObject* s) { StyleChanged(s); });
-  FFontCaption->OnChange = [this](TObject*) { Repaint(); };
+  FFontCaption->ChangeWatchers.Watch(this, [this](TObject*) { Repaint(); });
   SetBounds(Left(), Top(), 297, 209);
   CalcMeterLayoutParams();
 }

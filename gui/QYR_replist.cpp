@@ -31,14 +31,9 @@ int32_t FormatCount(const std::string& s, int32_t from) {
 }  // namespace
 
 void TRLData::Batch(const std::function<void()>& Body, bool NotifyAfter) {
-  if (FBatchDepth > 0) {  // inside another batch, which reports at its end
-    const TRollback depth(FBatchDepth, FBatchDepth + 1);
-    Body();
-    return;
-  }
   {
-    const TChangeMute mute(Strings->OnChange);
-    const TRollback depth(FBatchDepth, 1);
+    // The mutes nest: a batch inside another is heard only when the outermost one ends.
+    const TChangeMute mute(*Strings);
     Body();
   }
   if (NotifyAfter) Strings->Changed();
@@ -301,6 +296,8 @@ void TRLData::Assign(const TPersistent* Source) {
     throw EQYRRLDataError("Component \"" + Name() + "\": not enough memory on heap");
   }
   store->OnChange = Strings->OnChange;
+  // The new store replaces the old one: whoever watched the old one watches this one.
+  store->ChangeWatchers = std::move(Strings->ChangeWatchers);
   store->OnPercentDone = Strings->OnPercentDone;
   delete Strings;
   Strings = store;

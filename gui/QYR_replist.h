@@ -152,7 +152,8 @@ class TRLData : public TComponent {
   TBeforeHTMLExportEvent OnBeforeHTMLExport;
   TOnPercentDoneEvent OnPercentDone;
 
-  // The cell store: columns 0..NrOfColumns, at least one row.  Owned by the TRLData.
+  // The cell store: columns 0..NrOfColumns, at least one row.  Owned by the TRLData.  The
+  // report list view watches its ChangeWatchers; its OnChange is the program's.
   TStringArray* Strings = nullptr;
 
  protected:
@@ -165,7 +166,7 @@ class TRLData : public TComponent {
   void UpdateFeedback(int32_t rows);
   void Notify();
   void BindStore();
-  // Runs Body with the store's change notifications detached; raises OnChange once after.
+  // Runs Body with the store's change notice muted; tells of the change once after.
   void Batch(const std::function<void()>& Body, bool NotifyAfter = true);
   bool ReadContent(const std::string& Content, const std::string& Id);
   void Progress(int64_t Done);
@@ -184,7 +185,6 @@ class TRLData : public TComponent {
   bool FSortToggle = true;
   int32_t FFeedbkNumCells = 1;
   int32_t FFeedbkStep = 1;
-  int32_t FBatchDepth = 0;
 };
 
 // Whether the file or the stream (from its position on) holds a report list document with

@@ -50,7 +50,7 @@ TReportListView::~TReportListView() {
 }
 
 void TReportListView::BindData() {
-  FRLData->Strings->OnChange = [this](TObject* s) { StringsHasChanged(s); };
+  FRLData->Strings->ChangeWatchers.Watch(this, [this](TObject* s) { StringsHasChanged(s); });
   FRLData->Strings->OnPercentDone = [this](TObject* s, int32_t p) { RepListPercDone(s, p); };
   FRLData->OnPercentDone = [this](TObject* s, int32_t p) { RepListPercDone(s, p); };
   FRLData->Strings->OnBeforeSortExchange = [this](TObject* s, const std::string& in, std::string& out) {
@@ -516,7 +516,7 @@ void TReportListView::SelectOnly(int32_t r) {
     const uint8_t a = st->GetRowAttrib(r);
     if (!(a & kRowSelected)) {
       {
-        const TChangeMute mute(st->OnChange);
+        const TChangeMute mute(*st);
         st->SetRowAttrib(r, static_cast<uint8_t>(a | kRowSelected));
       }
       changed = true;
@@ -1207,7 +1207,7 @@ void TReportListView::FilterAndSort(const std::string& FilterExp, const std::vec
   Quiet([&] {
     TStringArray* st = FRLData->Strings;
     {
-      const TChangeMute mute(st->OnChange);
+      const TChangeMute mute(*st);
       // Matching rows to the front (in their order), then the others; sort the front part.
       std::vector<int32_t> phys(static_cast<std::size_t>(n));
       int32_t k = 0;

@@ -454,7 +454,7 @@ void TStrings::IndexError(int32_t Index) const {
 }
 
 void TStrings::Changed() {
-  if (FUpdateCount == 0 && OnChange) OnChange(this);
+  if (FUpdateCount == 0) NotifyChange(this);
 }
 
 void TStrings::Changing() {

@@ -11,6 +11,7 @@
 #include "platform/Export.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
+#include "platform/Watchers.h"
 
 QYR_PUBLIC_BEGIN
 namespace qyr {
@@ -213,7 +214,10 @@ class TFileStream : public TStream {
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
-class TStrings : public TPersistent {
+// A list of texts.  Every change raises the change notice (see TChangeNotifier) unless an
+// update is open: the control that shows a list watches its ChangeWatchers, OnChange is the
+// program's.
+class TStrings : public TPersistent, public TChangeNotifier {
  public:
   virtual int32_t Count() const = 0;
   virtual std::string Get(int32_t Index) const = 0;
@@ -260,7 +264,6 @@ class TStrings : public TPersistent {
   void SaveToStream(TStream* Stream) const;
   void Assign(const TPersistent* Source) override;
 
-  TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
 
  protected:

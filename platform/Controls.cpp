@@ -886,11 +886,23 @@ void TSizeConstraints::Assign(const TPersistent* Source) {
   }
   TPersistent::Assign(Source);
 }
-void TSizeConstraints::Changed() { RaiseEvent(OnChange, this); }
+void TSizeConstraints::Changed() { NotifyChange(this); }
 
 // ---------------------------------------------------------------- TControl
 
 namespace {
+
+// The size W x H within the control's constraints, which OnConstrainedResize may adjust.
+void Constrain(TControl* C, int32_t& W, int32_t& H) {
+  const TSizeConstraints* k = C->Constraints();
+  int32_t minW = k->MinWidth(), minH = k->MinHeight();
+  int32_t maxW = k->MaxWidth(), maxH = k->MaxHeight();
+  RaiseEvent(C->OnConstrainedResize, C, minW, minH, maxW, maxH);
+  if (maxW > 0) W = std::min(W, maxW);
+  if (maxH > 0) H = std::min(H, maxH);
+  W = std::max({W, minW, 0});
+  H = std::max({H, minH, 0});
+}
 
 QAccessible::Role QtRoleOf(TAccessibleRole Role) {
   switch (Role) {
@@ -927,14 +939,19 @@ TControl::TControl(TComponent* AOwner)
   (void)accessible;
   FHost = new TControlHost(this);
   FCanvas->SetImage(FBacking.get());
-  FFont->OnChange = [this](TObject*) {
+  // The control owns its font and constraints and watches them apart from their OnChange,
+  // which is the program's.
+  FFont->ChangeWatchers.Watch(this, [this](TObject*) {
     if (!FSettingParentFont) FParentFont = false;
     FontChanged();
-  };
-  FConstraints->OnChange = [this](TObject*) {
-    SetBounds(FLeft, FTop, FWidth, FHeight);
+  });
+  // New constraints take effect on the present size at once.
+  FConstraints->ChangeWatchers.Watch(this, [this](TObject*) {
+    int32_t w = FWidth, h = FHeight;
+    Constrain(this, w, h);
+    SetBounds(FLeft, FTop, w, h);
     UpdateSizePolicy();
-  };
+  });
 }
 
 TControl::~TControl() {
@@ -1088,13 +1105,7 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
       w = FWidth;
       h = FHeight;
     }
-    int32_t minW = FConstraints->MinWidth(), minH = FConstraints->MinHeight();
-    int32_t maxW = FConstraints->MaxWidth(), maxH = FConstraints->MaxHeight();
-    RaiseEvent(OnConstrainedResize, this, minW, minH, maxW, maxH);
-    if (maxW > 0) w = std::min(w, maxW);
-    if (maxH > 0) h = std::min(h, maxH);
-    w = std::max({w, minW, 0});
-    h = std::max({h, minH, 0});
+    Constrain(this, w, h);
     AWidth = w;
     AHeight = h;
   }

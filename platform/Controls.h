@@ -248,8 +248,9 @@ using TCanResizeEvent = std::function<void(TObject* Sender, int32_t& NewWidth, i
 using TConstrainedResizeEvent =
     std::function<void(TObject* Sender, int32_t& MinWidth, int32_t& MinHeight, int32_t& MaxWidth, int32_t& MaxHeight)>;
 
-// The smallest and largest size of a control; 0 means no limit.
-class TSizeConstraints : public TPersistent {
+// The smallest and largest size of a control; 0 means no limit.  The control watches its
+// constraints' ChangeWatchers (see TChangeNotifier); OnChange is the program's.
+class TSizeConstraints : public TPersistent, public TChangeNotifier {
  public:
   int32_t MinWidth() const { return FMinWidth; }
   int32_t MinHeight() const { return FMinHeight; }
@@ -260,7 +261,6 @@ class TSizeConstraints : public TPersistent {
   void SetMaxWidth(int32_t Value);
   void SetMaxHeight(int32_t Value);
   void Assign(const TPersistent* Source) override;
-  TNotifyEvent OnChange;
 
  private:
   void Changed();

@@ -90,15 +90,16 @@ void TCustomPanel::TextChanged() { Repaint(); }
 
 TCustomRadioGroup::TCustomRadioGroup(TComponent* AOwner)
     : TCustomGroupBox(AOwner), FItems(std::make_unique<TStringList>()) {
-  FItems->OnChange = [this](TObject*) {
+  // The group watches its items apart from their OnChange, which is the program's.
+  FItems->ChangeWatchers.Watch(this, [this](TObject*) {
     if (FItemIndex >= FItems->Count()) FItemIndex = -1;
     UpdateButtons();
-  };
+  });
 }
 
 TCustomRadioGroup::~TCustomRadioGroup() {
   Destroying();
-  FItems->OnChange = nullptr;
+  FItems->ChangeWatchers.Unwatch(this);
   // The buttons are children: the windowed control's destructor frees them.
 }
 
@@ -353,7 +354,8 @@ void TSplitter::Notification(TComponent* AComponent, TOperation Operation) {
 // ---------------------------------------------------------------- TSpeedButton
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {
-  FGlyph->OnChange = [this](TObject*) { Invalidate(); };
+  // The button watches its glyph apart from the glyph's OnChange, which is the program's.
+  FGlyph->ChangeWatchers.Watch(this, [this](TObject*) { Invalidate(); });
   SetBounds(0, 0, 23, 22);
   FControlStyle -= TControlStyleItem::csDoubleClicks;
   // The button raises its click itself, after its state changed (MouseUp).

@@ -177,9 +177,7 @@ TColor FromQRgb(unsigned int Rgb) {
 
 // ---------------------------------------------------------------- pen, brush, font
 
-void TGraphicsObject::Changed() {
-  if (OnChange) OnChange(this);
-}
+void TGraphicsObject::Changed() { NotifyChange(this); }
 
 void TPen::SetColor(TColor Value) {
   if (Value == FColor) return;

@@ -120,11 +120,10 @@ constexpr uint8_t GetBValue(TColor c) { return static_cast<uint8_t>((static_cast
 
 // ---------------------------------------------------------------- pens, brushes, fonts
 
-// Base of pen, brush and font: an OnChange event raised by every setter that changes a value.
-class TGraphicsObject : public TPersistent {
- public:
-  TNotifyEvent OnChange;
-
+// Base of pen, brush and font: a change notice (see TChangeNotifier) raised by every setter
+// that changes a value.  The control that uses one watches its ChangeWatchers; OnChange is
+// the program's.
+class TGraphicsObject : public TPersistent, public TChangeNotifier {
  protected:
   void Changed();
 };
@@ -471,7 +470,9 @@ enum class TProgressStage { psStarting, psRunning, psEnding };
 using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone,
                                           bool RedrawNow, const TRect& R, const std::string& Msg)>;
 
-class TGraphic : public TPersistent {
+// A picture.  Every change raises the change notice (see TChangeNotifier): the control that
+// shows a picture watches its ChangeWatchers, OnChange is the program's.
+class TGraphic : public TPersistent, public TChangeNotifier {
  public:
   virtual bool Empty() const = 0;
   virtual int32_t Width() const = 0;
@@ -489,7 +490,6 @@ class TGraphic : public TPersistent {
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }
 
-  TNotifyEvent OnChange;
   // Raised while a picture is loaded from or saved to a file or stream.
   TProgressEvent OnProgress;
 

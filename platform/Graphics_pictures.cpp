@@ -422,7 +422,7 @@ void TGraphic::Progress(TProgressStage Stage, uint8_t PercentDone, const std::st
 
 void TGraphic::Changed() {
   FModified = true;
-  if (OnChange) OnChange(this);
+  NotifyChange(this);
 }
 
 void TGraphic::LoadFromFile(const std::string& FileName) {
@@ -937,7 +937,7 @@ TMetafileCanvas::~TMetafileCanvas() {
   }
   *FMetafile->FPicture = *FRecording;
   FMetafile->FSvg.clear();
-  if (FMetafile->OnChange) FMetafile->OnChange(FMetafile);
+  FMetafile->NotifyChange(FMetafile);
 }
 
 // ---------------------------------------------------------------- TPicture

@@ -450,7 +450,8 @@ void TButton::Paint() {
 // ---------------------------------------------------------------- TBitBtn
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(std::make_unique<TBitmap>()) {
-  FGlyph->OnChange = [this](TObject*) { Invalidate(); };
+  // The button watches its glyph apart from the glyph's OnChange, which is the program's.
+  FGlyph->ChangeWatchers.Watch(this, [this](TObject*) { Invalidate(); });
 }
 TBitBtn::~TBitBtn() = default;
 
@@ -1294,7 +1295,8 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
   FControlStyle += TControlStyleItem::csFixedHeight;
   SetDlgCode(DLGC_WANTARROWS | DLGC_WANTCHARS);
   SetBounds(0, 0, 145, 21);
-  FItems->OnChange = [this](TObject*) { SyncItems(); };
+  // The box watches its items apart from their OnChange, which is the program's.
+  FItems->ChangeWatchers.Watch(this, [this](TObject*) { SyncItems(); });
   QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), [this](int) {
     CallFromQt(this, [&] {
       TControl::Click();
@@ -1308,7 +1310,7 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
 
 TCustomComboBox::~TCustomComboBox() {
   if (NativeWidget()) Combo(NativeWidget())->c_ = nullptr;
-  FItems->OnChange = nullptr;
+  FItems->ChangeWatchers.Unwatch(this);
 }
 
 void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
