@@ -223,6 +223,8 @@ TEST_F(Munsey, SymbolDialogSetsSymbolAndGlyph) {
       const TPoint p = f->MarkSel1->MarkCoords(Mark);
       if (Ok) {
         QTest::mouseDClick(f->MarkSel1->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(p.X, p.Y));
+        // A double click ends with the button let go; Qt's test click leaves it held.
+        QTest::mouseRelease(f->MarkSel1->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(p.X, p.Y));
       } else {
         d->ClickAt(f->MarkSel1, p);
         d->Click(f->SBCancel);

@@ -225,6 +225,8 @@ TEST_F(ThumbFixture, ClicksSelectSlides) {
   std::vector<int> dbl;
   th->OnImageDblClick = [&](TObject*, int32_t, int32_t, int32_t id) { dbl.push_back(id); };
   QTest::mouseDClick(th->Widget(), Qt::LeftButton, Qt::NoModifier, in3);
+  // A double click ends with the button let go; Qt's test click leaves it held.
+  QTest::mouseRelease(th->Widget(), Qt::LeftButton, Qt::NoModifier, in3);
   EXPECT_EQ(dbl, (std::vector<int>{3}));
 }
 

@@ -170,6 +170,8 @@ TEST_F(FormFixture, DoubleClickGivesDblClickThenMouseDownWithDouble) {
   EXPECT_EQ(*(it + 1), "down 0 9,9");
   EXPECT_TRUE(probe->LastShift.Contains(SS::ssDouble));
   EXPECT_TRUE(probe->LastShift.Contains(SS::ssLeft));
+  // A double click ends with the button let go; Qt's test click leaves it held.
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
 }
 
 TEST_F(FormFixture, KeysGiveVirtualKeysAndCharacters) {
