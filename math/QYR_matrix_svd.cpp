@@ -564,6 +564,9 @@ class TBidiagDc {
   explicit TBidiagDc(int32_t n)
       : FUb(new double[static_cast<std::size_t>(n) * n]), FUs(new double[static_cast<std::size_t>(n) * n]) {}
 
+  // A work array of n x n elements, free between calls of Solve.
+  double* Work() { return FUb.get(); }
+
   // B (r x c, c = r or r + 1; d on the diagonal, e[i] at row i, column i + 1) =
   // U [diag(s) 0] V^T, U at u (r x r), V at v (c x c), both zero on entry; the null vector
   // of a block with c = r + 1 is the last column of V.  False when aborted.
@@ -817,8 +820,55 @@ class TBidiagDc {
   }
 };
 
-// From this many columns on, the bidiagonal form is diagonalised by divide and conquer.
+
+// From this many columns on, the bidiagonal form is diagonalised by divide and conquer,
+// and the accumulations take their blocks of transformations through the product kernel.
 constexpr int32_t kDivideMinColumns = 100;
+
+// The columns c + j ldc (j < ncols) take the transformations refl[0..b-1] in turn, all at
+// once: with x_q the vector of the dot product and y_q = xa_q mul_q / div_q (each placed at
+// its rows), the transformations are I + y_q x_q^T, and their product is I + Y T X^T with
+// T lower triangular (T(q, q) = 1, row q before the diagonal = x_q^T Y T of the earlier
+// ones), so that c := c + Y (T (X^T c)), three products.
+void ReflectBlock(double* c, std::ptrdiff_t ldc, int32_t ncols, const TReflector* refl, int32_t b,
+                  std::vector<double>& work) {
+  std::ptrdiff_t r0 = refl[0].offa, r1 = 0;
+  for (int32_t q = 0; q < b; ++q) {
+    r0 = std::min({r0, refl[q].offa, refl[q].offd});
+    r1 = std::max({r1, refl[q].offa + refl[q].na, refl[q].offd + refl[q].nd});
+  }
+  const std::ptrdiff_t L = r1 - r0, B = b;
+  const std::size_t LB = static_cast<std::size_t>(L * B), BB = static_cast<std::size_t>(B * B),
+                    BN = static_cast<std::size_t>(B) * static_cast<std::size_t>(ncols);
+  work.assign(2 * LB + 2 * BB + 2 * BN, 0.0);
+  double* X = work.data();
+  double* Y = X + LB;  // holds -Y
+  double* S = Y + LB;
+  double* T = S + BB;
+  double* W = T + BB;
+  double* W2 = W + BN;
+  for (int32_t q = 0; q < b; ++q) {
+    const TReflector& h = refl[q];
+    double* xq = X + q * L + (h.offd - r0);
+    for (std::ptrdiff_t k = 0; k < h.nd; ++k) xq[k] = h.xd[k];
+    const double f = h.mul / h.div;
+    double* yq = Y + q * L + (h.offa - r0);
+    for (std::ptrdiff_t k = 0; k < h.na; ++k) yq[k] = -(h.xa[k] * f);
+  }
+  // S = X^T (-Y); T(q, j) = sum over p = j..q-1 of x_q^T y_p T(p, j).
+  Gemm(b, b, static_cast<int32_t>(L), X, L, 1, Y, 1, L, S, B, false);
+  for (int32_t q = 0; q < b; ++q) {
+    for (int32_t j = 0; j < q; ++j) {
+      double t = 0.0;
+      for (int32_t p = j; p < q; ++p) t -= S[q + p * B] * T[p + j * B];
+      T[q + j * B] = t;
+    }
+    T[q + q * B] = 1.0;
+  }
+  Gemm(b, ncols, static_cast<int32_t>(L), X, L, 1, c + r0, 1, ldc, W, B, false);
+  Gemm(b, ncols, b, T, 1, B, W, 1, B, W2, B, false);
+  Gemm(static_cast<int32_t>(L), ncols, b, Y, 1, L, W2, 1, B, c + r0, ldc, true);
+}
 
 // U (a, m x n) diag(w) V^T (v) for the bidiagonal form with the diagonal w and the
 // superdiagonal e (n - 1 elements) between the transformations a and v: the form's
@@ -833,19 +883,16 @@ bool DivideAndConquer(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, doubl
   std::unique_ptr<double, TFree> ub(static_cast<double*>(std::calloc(N * N, sizeof(double))));
   std::unique_ptr<double, TFree> vb(static_cast<double*>(std::calloc(N * N, sizeof(double))));
   if (!ub || !vb) throw std::bad_alloc();
-  {
-    const std::vector<double> d(w, w + n);
-    TBidiagDc dc(n);
-    if (!dc.Solve(n, n, d.data(), e, ub.get(), n, vb.get(), n, w)) return false;
-  }
-  // x := x times the form's vectors, in blocks of rows.
-  constexpr int32_t MB = 256;
-  std::vector<double> rows(static_cast<std::size_t>(MB) * N);
+  const std::vector<double> d(w, w + n);
+  TBidiagDc dc(n);
+  if (!dc.Solve(n, n, d.data(), e, ub.get(), n, vb.get(), n, w)) return false;
+  // x := x times the form's vectors, in blocks of n rows copied into the work array.
+  double* rows = dc.Work();
   auto Times = [&](double* x, int32_t xm, std::ptrdiff_t ldx, const double* f) {
-    for (int32_t i0 = 0; i0 < xm; i0 += MB) {
-      const int32_t mb = std::min(MB, xm - i0);
-      for (int32_t j = 0; j < n; ++j) std::copy(x + i0 + j * ldx, x + i0 + j * ldx + mb, rows.data() + j * MB);
-      Gemm(mb, n, n, rows.data(), 1, MB, f, 1, n, x + i0, ldx, false);
+    for (int32_t i0 = 0; i0 < xm; i0 += n) {
+      const int32_t mb = std::min(n, xm - i0);
+      for (int32_t j = 0; j < n; ++j) std::copy(x + i0 + j * ldx, x + i0 + j * ldx + mb, rows + j * N);
+      Gemm(mb, n, n, rows, 1, n, f, 1, n, x + i0, ldx, false);
     }
   };
   Times(a, m, lda, ub.get());
@@ -958,12 +1005,18 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   refl.reserve(NB);
   std::vector<double> kept(static_cast<std::size_t>(NB) * 2 * (static_cast<std::size_t>(std::max(m, n)) + 1));
   int32_t hi = n;  // last column of the current block
+  // Large matrices take the block's transformations at once through the product kernel.
+  const bool blocked = n >= kDivideMinColumns;
+  std::vector<double> blockWork;
   // Rows lo..hi of the columns right of the block are cleared, then take the block's
   // transformations.
   auto Deferred = [&](double* x, std::ptrdiff_t ldx, int32_t lo) {
     if (hi < n) {
       for (int32_t j = hi + 1; j <= n; ++j) std::fill(x + (j - 1) * ldx + lo - 1, x + (j - 1) * ldx + hi, 0.0);
-      K.ReflectColumns(x + hi * ldx, ldx, n - hi, refl.data(), static_cast<int32_t>(refl.size()));
+      if (blocked)
+        ReflectBlock(x + hi * ldx, ldx, n - hi, refl.data(), static_cast<int32_t>(refl.size()), blockWork);
+      else
+        K.ReflectColumns(x + hi * ldx, ldx, n - hi, refl.data(), static_cast<int32_t>(refl.size()));
     }
     refl.clear();
   };
