@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/QYR_qyrbase.h"
 #include "internal/QYR_cpudispatch.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
@@ -143,7 +144,9 @@ void CheckDecomposition(const TMatrix& a, TSvdResult& r, double orthoTol) {
       err = std::max(err, std::fabs(s - a.GetVal(j, i)));
     }
   EXPECT_LT(err, 1e-13 * std::max(amax, 1e-300) * std::max(m, n));
-  if (amax == 0) EXPECT_EQ(err, 0.0);
+  if (amax == 0) {
+    EXPECT_EQ(err, 0.0);
+  }
   EXPECT_LT(OrthogonalityError(r.V, false), orthoTol * n);
   EXPECT_LT(OrthogonalityError(r.U, m < n), orthoTol * n);
   EXPECT_GE(*std::min_element(r.W.begin(), r.W.end()), 0.0);
@@ -264,4 +267,28 @@ TEST(MatrixSvd, KnownSpectra) {
     std::sort(ws.rbegin(), ws.rend());
     for (int k = 0; k < p; ++k) EXPECT_LE(std::fabs(w[k] - ws[k]), 1e-13 * ws[0] * n) << "value " << k;
   }
+}
+
+// A large decomposition ticks once per column in each of its four passes, as a small one
+// does, and an abort in the last pass (the divide and conquer) makes it fail.
+TEST(MatrixSvd, LargeTicksAndAbort) {
+  TMatrix a(nullptr);
+  Fill(a, {"tall random 130 x 120", 130, 120, TKind::Random, 0});
+  TSvdResult r;
+  const double before = ProcStat;
+  Decompose(a, r);
+  EXPECT_TRUE(r.Ok);
+  EXPECT_EQ(ProcStat - before, 4 * 120);
+
+  static double stopAt;
+  stopAt = ProcStat + 3 * 120 + 60;
+  MathFeedBackProc = [](double p) {
+    if (p >= stopAt) AbortMathProc = true;
+  };
+  TSvdResult aborted;
+  Decompose(a, aborted);
+  EXPECT_FALSE(aborted.Ok);
+  EXPECT_TRUE(AbortMathProc);
+  MathFeedBackProc = nullptr;
+  AbortMathProc = false;
 }
