@@ -466,7 +466,7 @@ const TReflectKernels& ChooseReflectKernels() {
 // vectors are computed from a z recomputed from the roots, so that they are orthogonal
 // even when roots lie close together.
 
-// A root of the secular equation: s = d[Org] + Tau, Mu = s^2 - d[Org]^2.
+// A root s of the secular equation, as s^2 = d[Org]^2 + Mu from the nearer pole d[Org].
 struct TSecularRoot {
   int32_t Org;
   double Mu;
@@ -840,7 +840,7 @@ void ReflectBlock(double* c, std::ptrdiff_t ldc, int32_t ncols, const TReflector
   const std::ptrdiff_t L = r1 - r0, B = b;
   const std::size_t LB = static_cast<std::size_t>(L * B), BB = static_cast<std::size_t>(B * B),
                     BN = static_cast<std::size_t>(B) * static_cast<std::size_t>(ncols);
-  work.assign(2 * LB + 2 * BB + 2 * BN, 0.0);
+  if (work.size() < 2 * LB + 2 * BB + 2 * BN) work.resize(2 * LB + 2 * BB + 2 * BN);
   double* X = work.data();
   double* Y = X + LB;  // holds -Y
   double* S = Y + LB;
@@ -849,12 +849,17 @@ void ReflectBlock(double* c, std::ptrdiff_t ldc, int32_t ncols, const TReflector
   double* W2 = W + BN;
   for (int32_t q = 0; q < b; ++q) {
     const TReflector& h = refl[q];
-    double* xq = X + q * L + (h.offd - r0);
-    for (std::ptrdiff_t k = 0; k < h.nd; ++k) xq[k] = h.xd[k];
+    double* xq = X + q * L;
+    std::fill(xq, xq + (h.offd - r0), 0.0);
+    std::copy(h.xd, h.xd + h.nd, xq + (h.offd - r0));
+    std::fill(xq + (h.offd - r0) + h.nd, xq + L, 0.0);
     const double f = h.mul / h.div;
-    double* yq = Y + q * L + (h.offa - r0);
-    for (std::ptrdiff_t k = 0; k < h.na; ++k) yq[k] = -(h.xa[k] * f);
+    double* yq = Y + q * L;
+    std::fill(yq, yq + (h.offa - r0), 0.0);
+    for (std::ptrdiff_t k = 0; k < h.na; ++k) yq[(h.offa - r0) + k] = -(h.xa[k] * f);
+    std::fill(yq + (h.offa - r0) + h.na, yq + L, 0.0);
   }
+  std::fill(T, T + BB, 0.0);
   // S = X^T (-Y); T(q, j) = sum over p = j..q-1 of x_q^T y_p T(p, j).
   Gemm(b, b, static_cast<int32_t>(L), X, L, 1, Y, 1, L, S, B, false);
   for (int32_t q = 0; q < b; ++q) {
@@ -870,34 +875,18 @@ void ReflectBlock(double* c, std::ptrdiff_t ldc, int32_t ncols, const TReflector
   Gemm(static_cast<int32_t>(L), ncols, b, Y, 1, L, W2, 1, B, c + r0, ldc, true);
 }
 
-// U (a, m x n) diag(w) V^T (v) for the bidiagonal form with the diagonal w and the
-// superdiagonal e (n - 1 elements) between the transformations a and v: the form's
-// vectors are found by divide and conquer, then a := a U_B, v := v V_B.
-bool DivideAndConquer(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w,
-                      const double* e) {
+struct TFree {
+  void operator()(double* p) const { std::free(p); }
+};
+
+// x (xm x n, ldx) := x f (f n x n), in blocks of n rows copied into rows (n x n).
+void TimesInPlace(double* x, int32_t xm, std::ptrdiff_t ldx, const double* f, int32_t n, double* rows) {
   const std::size_t N = static_cast<std::size_t>(n);
-  struct TFree {
-    void operator()(double* p) const { std::free(p); }
-  };
-  // Zeroed by the allocator (fresh pages need no clearing).
-  std::unique_ptr<double, TFree> ub(static_cast<double*>(std::calloc(N * N, sizeof(double))));
-  std::unique_ptr<double, TFree> vb(static_cast<double*>(std::calloc(N * N, sizeof(double))));
-  if (!ub || !vb) throw std::bad_alloc();
-  const std::vector<double> d(w, w + n);
-  TBidiagDc dc(n);
-  if (!dc.Solve(n, n, d.data(), e, ub.get(), n, vb.get(), n, w)) return false;
-  // x := x times the form's vectors, in blocks of n rows copied into the work array.
-  double* rows = dc.Work();
-  auto Times = [&](double* x, int32_t xm, std::ptrdiff_t ldx, const double* f) {
-    for (int32_t i0 = 0; i0 < xm; i0 += n) {
-      const int32_t mb = std::min(n, xm - i0);
-      for (int32_t j = 0; j < n; ++j) std::copy(x + i0 + j * ldx, x + i0 + j * ldx + mb, rows + j * N);
-      Gemm(mb, n, n, rows, 1, n, f, 1, n, x + i0, ldx, false);
-    }
-  };
-  Times(a, m, lda, ub.get());
-  Times(v, n, ldv, vb.get());
-  return true;
+  for (int32_t i0 = 0; i0 < xm; i0 += n) {
+    const int32_t mb = std::min(n, xm - i0);
+    for (int32_t j = 0; j < n; ++j) std::copy(x + i0 + j * ldx, x + i0 + j * ldx + mb, rows + j * N);
+    Gemm(mb, n, n, rows, 1, n, f, 1, n, x + i0, ldx, false);
+  }
 }
 
 // Singular value decomposition on a column-major m x n array (m >= n); see
@@ -1020,32 +1009,67 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
     }
     refl.clear();
   };
-  // Accumulation of the right-hand transformations.
-  for (int32_t i = n; i >= 1; --i) {
-    if (TickAbort()) {
-      Deferred(v, ldv, i + 1);
-      return false;
-    }
-    if (i < n) {
-      if (g != 0.0) {
-        for (int32_t j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
-        // The transformation's two vectors (row i of a, column i of v) are kept aside.
-        double* d = kept.data() + refl.size() * 2 * (static_cast<std::size_t>(n) + 1);
-        for (int32_t k = l; k <= n; ++k) d[k - l] = A(i, k);
-        std::copy(&V(l, i), &V(l, i) + (n - l + 1), d + n + 1);
-        const TReflector r{d, l - 1, n - l + 1, d + n + 1, l - 1, n - l + 1, 1.0, 1.0};
-        if (hi >= l) K.ReflectColumns(&V(1, l), ldv, hi - l + 1, &r, 1);
-        refl.push_back(r);
+  // Large matrices find the bidiagonal form's vectors first, by divide and conquer: V's
+  // go straight into v and take the right-hand transformations there (the last first,
+  // NB at a time), U's wait in ub for the accumulated left-hand ones.
+  std::unique_ptr<double, TFree> ub;
+  std::unique_ptr<TBidiagDc> dc;
+  std::vector<double> sig;
+  if (blocked) {
+    const std::size_t N = static_cast<std::size_t>(n);
+    ub.reset(static_cast<double*>(std::calloc(N * N, sizeof(double))));  // fresh pages come zeroed
+    if (!ub) throw std::bad_alloc();
+    for (int32_t j = 0; j < n; ++j) std::fill(v + j * ldv, v + j * ldv + n, 0.0);
+    dc = std::make_unique<TBidiagDc>(n);
+    sig.resize(N);
+    const std::vector<double> diag(w, w + n);
+    if (!dc->Solve(n, n, diag.data(), rv1 + 2, ub.get(), n, v, ldv, sig.data())) return false;
+    for (int32_t i = n; i >= 1; --i) {
+      if (TickAbort()) return false;
+      if (i < n && g != 0.0) {
+        // Row i of a and the transformation's other vector, as the accumulation forms it.
+        double* d = kept.data() + refl.size() * 2 * (N + 1);
+        for (int32_t k = l; k <= n; ++k) {
+          d[k - l] = A(i, k);
+          d[n + 1 + k - l] = (A(i, k) / A(i, l)) / g;
+        }
+        refl.push_back({d, l - 1, n - l + 1, d + n + 1, l - 1, n - l + 1, 1.0, 1.0});
       }
-      for (int32_t j = l; j <= hi; ++j) V(i, j) = 0.0;
-      for (int32_t j = l; j <= n; ++j) V(j, i) = 0.0;
+      if (!refl.empty() && (refl.size() == NB || i == 1)) {
+        ReflectBlock(v, ldv, n, refl.data(), static_cast<int32_t>(refl.size()), blockWork);
+        refl.clear();
+      }
+      g = rv1[i];
+      l = i;
     }
-    V(i, i) = 1.0;
-    g = rv1[i];
-    l = i;
-    if (hi - i + 1 == NB || i == 1) {
-      Deferred(v, ldv, i);
-      hi = i - 1;
+  } else {
+    // Accumulation of the right-hand transformations.
+    for (int32_t i = n; i >= 1; --i) {
+      if (TickAbort()) {
+        Deferred(v, ldv, i + 1);
+        return false;
+      }
+      if (i < n) {
+        if (g != 0.0) {
+          for (int32_t j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
+          // The transformation's two vectors (row i of a, column i of v) are kept aside.
+          double* d = kept.data() + refl.size() * 2 * (static_cast<std::size_t>(n) + 1);
+          for (int32_t k = l; k <= n; ++k) d[k - l] = A(i, k);
+          std::copy(&V(l, i), &V(l, i) + (n - l + 1), d + n + 1);
+          const TReflector r{d, l - 1, n - l + 1, d + n + 1, l - 1, n - l + 1, 1.0, 1.0};
+          if (hi >= l) K.ReflectColumns(&V(1, l), ldv, hi - l + 1, &r, 1);
+          refl.push_back(r);
+        }
+        for (int32_t j = l; j <= hi; ++j) V(i, j) = 0.0;
+        for (int32_t j = l; j <= n; ++j) V(j, i) = 0.0;
+      }
+      V(i, i) = 1.0;
+      g = rv1[i];
+      l = i;
+      if (hi - i + 1 == NB || i == 1) {
+        Deferred(v, ldv, i);
+        hi = i - 1;
+      }
     }
   }
   // Accumulation of the left-hand transformations.
@@ -1080,10 +1104,9 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
     }
   }
 
-  if (n >= kDivideMinColumns) {
-    if (!DivideAndConquer(a, m, n, lda, v, ldv, w, rv1 + 2)) return false;
-    if (scaleExp != 0)
-      for (int32_t i = 1; i <= n; ++i) W(i) = std::ldexp(W(i), scaleExp);
+  if (blocked) {
+    TimesInPlace(a, m, lda, ub.get(), n, dc->Work());
+    for (int32_t i = 1; i <= n; ++i) W(i) = scaleExp != 0 ? std::ldexp(sig[i - 1], scaleExp) : sig[i - 1];
     return true;
   }
 

@@ -270,7 +270,7 @@ TEST(MatrixSvd, KnownSpectra) {
 }
 
 // A large decomposition ticks once per column in each of its four passes, as a small one
-// does, and an abort in the last pass (the divide and conquer) makes it fail.
+// does, and an abort in the divide and conquer (the second pass) makes it fail.
 TEST(MatrixSvd, LargeTicksAndAbort) {
   TMatrix a(nullptr);
   Fill(a, {"tall random 130 x 120", 130, 120, TKind::Random, 0});
@@ -281,7 +281,7 @@ TEST(MatrixSvd, LargeTicksAndAbort) {
   EXPECT_EQ(ProcStat - before, 4 * 120);
 
   static double stopAt;
-  stopAt = ProcStat + 3 * 120 + 60;
+  stopAt = ProcStat + 120 + 60;
   MathFeedBackProc = [](double p) {
     if (p >= stopAt) AbortMathProc = true;
   };
