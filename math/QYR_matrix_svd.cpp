@@ -1,6 +1,7 @@
 // The singular value decomposition behind SingValDecompose, TMatrix::Norm(ntSpectral) and
 // the solvers: A = U diag(w) V^T by Householder bidiagonalisation, accumulation of the
-// transformations and implicit-shift QR sweeps on the bidiagonal form.
+// transformations and implicit-shift QR sweeps on the bidiagonal form; from 100 columns
+// on, divide and conquer on the bidiagonal form instead of the sweeps.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

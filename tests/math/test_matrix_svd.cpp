@@ -1,8 +1,9 @@
 // The singular value decomposition on matrices large enough for its blocked paths (the
-// accumulations work in blocks of 64 steps, the rotations in panels of 8 to 32 rows):
-// tall, square and wide; random, rank-deficient and ill-conditioned.  U diag(w) V^T gives
-// the matrix back, U and V are orthogonal, and the processor's kernels give the portable
-// kernels' results bit for bit.
+// accumulations work in blocks of 64 steps, the rotations in panels of 8 to 32 rows, and
+// from 100 columns on divide and conquer replaces the rotations): tall, square and wide;
+// random, rank-deficient, ill-conditioned and of known singular values.  U diag(w) V^T
+// gives the matrix back, U and V are orthogonal to a few units of rounding per column, and
+// the processor's kernels give the portable kernels' results bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,7 +187,7 @@ TEST(MatrixSvd, ReconstructionOrthogonalityAndKernelsAgree) {
     Fill(a, cs);
     const int m = cs.Rows, n = cs.Cols;
     TSvdResult r;
-    CheckDecomposition(a, r, 1e-13);
+    CheckDecomposition(a, r, 4 * 0x1p-52);
     if (!r.Ok) continue;
     const double wmax = *std::max_element(r.W.begin(), r.W.end());
     if (cs.Kind == TKind::RankDeficient) {
@@ -260,7 +261,7 @@ TEST(MatrixSvd, KnownSpectra) {
         a.SetVal(j + 1, i + 1, t);
       }
     TSvdResult r;
-    CheckDecomposition(a, r, 1e-13);
+    CheckDecomposition(a, r, 4 * 0x1p-52);
     if (!r.Ok) continue;
     std::vector<double> w = r.W, ws = s;
     std::sort(w.rbegin(), w.rend());
