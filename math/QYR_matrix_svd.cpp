@@ -4,7 +4,6 @@
 // on, divide and conquer on the bidiagonal form instead of the sweeps.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -562,11 +561,11 @@ TSecularRoot SecularRoot(const double* d, const double* w, int32_t K, int32_t i,
 // to n rows, allocated once.
 class TBidiagDc {
  public:
-  explicit TBidiagDc(int32_t n)
-      : FUb(new double[static_cast<std::size_t>(n) * n]), FUs(new double[static_cast<std::size_t>(n) * n]) {}
+  // work: two arrays of n x n elements for blocks of up to n rows.
+  TBidiagDc(int32_t n, double* work) : FUb(work), FUs(work + static_cast<std::size_t>(n) * n) {}
 
   // A work array of n x n elements, free between calls of Solve.
-  double* Work() { return FUb.get(); }
+  double* Work() { return FUb; }
 
   // B (r x c, c = r or r + 1; d on the diagonal, e[i] at row i, column i + 1) =
   // U [diag(s) 0] V^T, U at u (r x r), V at v (c x c), both zero on entry; the null vector
@@ -588,7 +587,8 @@ class TBidiagDc {
   }
 
  private:
-  std::unique_ptr<double[]> FUb, FUs;  // gathered vectors, small matrix
+  double* const FUb;  // gathered vectors
+  double* const FUs;  // small matrix
 
   // A rotation of the columns p and q of the gathered vectors: q := c q + s p,
   // p := c p - s q (of U too when UAlso).
@@ -759,8 +759,8 @@ class TBidiagDc {
     // deflation did; the kept ones times the small matrix of the merged problem's vectors
     // (v_i = (z_j / (d_j^2 - s_i^2))_j, u_i = (-1, (d_j z_j / (d_j^2 - s_i^2))_j), normed,
     // the rows in the gathered order); the deflated ones as they are.
-    double* xb = FUb.get();
-    double* xs = FUs.get();
+    double* xb = FUb;
+    double* xs = FUs;
     std::vector<double> x(KK);
     for (const bool isU : {true, false}) {
       const std::vector<int32_t>& pos = isU ? pu : pv;
@@ -876,8 +876,41 @@ void ReflectBlock(double* c, std::ptrdiff_t ldc, int32_t ncols, const TReflector
   Gemm(static_cast<int32_t>(L), ncols, b, Y, 1, L, W2, 1, B, c + r0, ldc, true);
 }
 
-struct TFree {
-  void operator()(double* p) const { std::free(p); }
+// Work memory of the divide and conquer.  Up to 4 MiB of it stays with the thread between
+// calls, so that repeated decompositions of moderate size do not fault fresh pages in each
+// time (a decomposition started from the progress hook of another gets its own).
+class TDcWork {
+ public:
+  explicit TDcWork(std::size_t count) {
+    constexpr std::size_t kKeep = std::size_t(1) << 19;
+    thread_local std::unique_ptr<double[]> kept;
+    thread_local std::size_t keptCount = 0;
+    thread_local bool inUse = false;
+    if (count <= kKeep && !inUse) {
+      if (keptCount < count) {
+        kept.reset();
+        kept.reset(new double[count]);
+        keptCount = count;
+      }
+      FData = kept.get();
+      FInUse = &inUse;
+      inUse = true;
+    } else {
+      FOwn.reset(new double[count]);
+      FData = FOwn.get();
+    }
+  }
+  ~TDcWork() {
+    if (FInUse) *FInUse = false;
+  }
+  TDcWork(const TDcWork&) = delete;
+  TDcWork& operator=(const TDcWork&) = delete;
+  double* Data() { return FData; }
+
+ private:
+  std::unique_ptr<double[]> FOwn;
+  double* FData = nullptr;
+  bool* FInUse = nullptr;
 };
 
 // x (xm x n, ldx) := x f (f n x n), in blocks of n rows copied into rows (n x n).
@@ -1013,18 +1046,20 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   // Large matrices find the bidiagonal form's vectors first, by divide and conquer: V's
   // go straight into v and take the right-hand transformations there (the last first,
   // NB at a time), U's wait in ub for the accumulated left-hand ones.
-  std::unique_ptr<double, TFree> ub;
+  std::unique_ptr<TDcWork> work;
   std::unique_ptr<TBidiagDc> dc;
+  double* ub = nullptr;
   std::vector<double> sig;
   if (blocked) {
     const std::size_t N = static_cast<std::size_t>(n);
-    ub.reset(static_cast<double*>(std::calloc(N * N, sizeof(double))));  // fresh pages come zeroed
-    if (!ub) throw std::bad_alloc();
+    work = std::make_unique<TDcWork>(3 * N * N);
+    ub = work->Data();
+    std::fill(ub, ub + N * N, 0.0);
     for (int32_t j = 0; j < n; ++j) std::fill(v + j * ldv, v + j * ldv + n, 0.0);
-    dc = std::make_unique<TBidiagDc>(n);
+    dc = std::make_unique<TBidiagDc>(n, ub + N * N);
     sig.resize(N);
     const std::vector<double> diag(w, w + n);
-    if (!dc->Solve(n, n, diag.data(), rv1 + 2, ub.get(), n, v, ldv, sig.data())) return false;
+    if (!dc->Solve(n, n, diag.data(), rv1 + 2, ub, n, v, ldv, sig.data())) return false;
     for (int32_t i = n; i >= 1; --i) {
       if (TickAbort()) return false;
       if (i < n && g != 0.0) {
@@ -1106,7 +1141,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   }
 
   if (blocked) {
-    TimesInPlace(a, m, lda, ub.get(), n, dc->Work());
+    TimesInPlace(a, m, lda, ub, n, dc->Work());
     for (int32_t i = 1; i <= n; ++i) W(i) = scaleExp != 0 ? std::ldexp(sig[i - 1], scaleExp) : sig[i - 1];
     return true;
   }

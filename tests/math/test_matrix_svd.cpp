@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
@@ -292,4 +293,41 @@ TEST(MatrixSvd, LargeTicksAndAbort) {
   EXPECT_TRUE(AbortMathProc);
   MathFeedBackProc = nullptr;
   AbortMathProc = false;
+}
+
+// A decomposition started from the progress hook of another, in the middle of its divide
+// and conquer, leaves the outer one's work intact: both give their matrices back.
+TEST(MatrixSvd, NestedInProgressHook) {
+  static TMatrix* inner;
+  static TSvdResult* innerResult;
+  static double startAt;
+  TMatrix a(nullptr), b(nullptr);
+  Fill(a, {"square random 120", 120, 120, TKind::Random, 0});
+  Fill(b, {"square random 110", 110, 110, TKind::Random, 0});
+  TSvdResult outer, nested;
+  inner = &b;
+  innerResult = &nested;
+  startAt = ProcStat + 120 + 60;
+  MathFeedBackProc = [](double p) {
+    if (p >= startAt && inner) {
+      TMatrix* m = inner;
+      inner = nullptr;
+      Decompose(*m, *innerResult);
+    }
+  };
+  Decompose(a, outer);
+  MathFeedBackProc = nullptr;
+  ASSERT_TRUE(outer.Ok);
+  ASSERT_TRUE(nested.Ok);
+  for (const auto& [m, r] : {std::pair<const TMatrix*, const TSvdResult*>{&a, &outer}, {&b, &nested}}) {
+    const int n = m->NrOfColumns();
+    double err = 0;
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        double s = 0;
+        for (int k = 1; k <= n; ++k) s += r->U.GetVal(k, i) * r->W[k - 1] * r->V.GetVal(k, j);
+        err = std::max(err, std::fabs(s - m->GetVal(j, i)));
+      }
+    EXPECT_LT(err, 1e-13 * n);
+  }
 }
