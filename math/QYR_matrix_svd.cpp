@@ -1,9 +1,12 @@
 // The singular value decomposition behind SingValDecompose, TMatrix::Norm(ntSpectral) and
 // the solvers: A = U diag(w) V^T by Householder bidiagonalisation, accumulation of the
-// transformations and implicit-shift QR sweeps on the bidiagonal form.
+// transformations and implicit-shift QR sweeps on the bidiagonal form; from 100 columns
+// on, divide and conquer on the bidiagonal form instead of the sweeps.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "internal/QYR_cpudispatch.h"
@@ -449,6 +452,477 @@ const TReflectKernels& ChooseReflectKernels() {
   return kPortableReflect;
 }
 
+// ---------------------------------------------------------------- divide and conquer
+//
+// Large matrices take the singular vectors of the bidiagonal form by divide and conquer
+// instead of the QR sweeps, whose rotations of U and V grow with n^3.  A block of r rows
+// and c = r or r + 1 columns of the bidiagonal form (d on the diagonal, e above it) is
+// split at its middle row k: the rows above (k x (k + 1)) and below are solved in turn,
+// and their vectors turn the block into a matrix whose first row z is full and whose
+// other rows hold the two halves' singular values on the diagonal.  Its singular values
+// are the roots of the secular equation 1 + sum z_j^2 / (d_j^2 - s^2) = 0; its vectors
+// follow from the roots, and the halves' vectors take them through the product kernel.
+// Values that are close together, or whose z is negligible, are deflated first.  The
+// vectors are computed from a z recomputed from the roots, so that they are orthogonal
+// even when roots lie close together.
+
+// A root s of the secular equation, as s^2 = d[Org]^2 + Mu from the nearer pole d[Org].
+struct TSecularRoot {
+  int32_t Org;
+  double Mu;
+};
+
+// Root i of 1 + sum w_j / (d_j^2 - s^2) = 0 (K poles 0 = d_0 < d_1 < ...; w_j > 0): it lies
+// between d_i and d_(i+1), above d_(K-1) for i = K - 1.  The iteration works in Mu
+// relative to the nearer pole, so that the differences d_j^2 - s^2 keep their digits; each
+// step fits one pole to the sums on either side of the root (value and slope) and solves
+// the resulting quadratic, falling back to bisection of the bracket when that leaves it.
+TSecularRoot SecularRoot(const double* d, const double* w, int32_t K, int32_t i, double wsum) {
+  constexpr double eps = 0x1p-53;
+  int32_t org = i;
+  double g = 0, psi = 0, dpsi = 0, phi = 0, dphi = 0;
+  auto Eval = [&](double mu) {
+    psi = dpsi = phi = dphi = 0;
+    const double dor = d[org];
+    for (int32_t j = 0; j <= i; ++j) {
+      const double den = (d[j] - dor) * (d[j] + dor) - mu;
+      const double t = w[j] / den;
+      psi += t;
+      dpsi += t / den;
+    }
+    for (int32_t j = i + 1; j < K; ++j) {
+      const double den = (d[j] - dor) * (d[j] + dor) - mu;
+      const double t = w[j] / den;
+      phi += t;
+      dphi += t / den;
+    }
+    g = 1.0 + psi + phi;
+  };
+  double lo, hi, mu;
+  if (i == K - 1) {
+    lo = 0.0;
+    hi = wsum;
+    mu = wsum / 2;
+  } else {
+    const double sm = (d[i] + d[i + 1]) / 2;
+    mu = (sm - d[i]) * (sm + d[i]);
+    Eval(mu);
+    if (g >= 0.0) {
+      lo = 0.0;
+      hi = mu;
+    } else {
+      org = i + 1;
+      mu = (sm - d[i + 1]) * (sm + d[i + 1]);
+      lo = mu;
+      hi = 0.0;
+    }
+  }
+  const int32_t other = org == i ? i + 1 : i;
+  const double pOther = i == K - 1 ? 0.0 : (d[other] - d[org]) * (d[other] + d[org]);
+  const double pL = org == i ? 0.0 : pOther, pR = org == i ? pOther : 0.0;
+  for (int iter = 0; iter < 200; ++iter) {
+    Eval(mu);
+    if (g == 0.0) break;
+    const double bound = eps * (8.0 * (1.0 + std::fabs(psi) + std::fabs(phi)) + std::fabs(mu) * (dpsi + dphi));
+    if (std::fabs(g) <= bound) break;
+    if (g < 0.0)
+      lo = mu;
+    else
+      hi = mu;
+    if (hi - lo <= 2.0 * eps * std::max(std::fabs(lo), std::fabs(hi))) break;
+    // One pole for each side: psi ~ aL + bL / (pL - x), phi ~ aR + bR / (pR - x).
+    const double dL = pL - mu, bL = dpsi * dL * dL, aL = psi - dpsi * dL;
+    double next;
+    if (i == K - 1) {
+      const double c0 = 1.0 + aL;
+      next = c0 > 0.0 ? bL / c0 : lo;
+    } else {
+      const double dR = pR - mu, bR = dphi * dR * dR, aR = phi - dphi * dR;
+      const double c0 = 1.0 + aL + aR;
+      // u = |x - origin| solves cq u^2 - q u + b0 D = 0 (cq = s c0, q = cq D + b0 + b1).
+      const double s = org == i ? 1.0 : -1.0, b0 = org == i ? bL : bR, b1 = org == i ? bR : bL;
+      const double D = std::fabs(pOther), cq = s * c0, q = cq * D + b0 + b1;
+      // The root in (0, D), without cancellation (q < 0 only when cq < 0).
+      const double sq = std::sqrt(std::max(0.0, q * q - 4.0 * cq * b0 * D));
+      const double uu = q >= 0.0 ? 2.0 * b0 * D / (q + sq) : (q - sq) / (2.0 * cq);
+      next = std::isfinite(uu) ? s * uu : lo;
+    }
+    if (!(next > lo && next < hi)) next = lo + (hi - lo) / 2;
+    if (std::fabs(next - mu) <= 2.0 * eps * std::fabs(mu)) {
+      mu = next;
+      break;
+    }
+    mu = next;
+  }
+  return {org, mu};
+}
+
+// The work of one decomposition by divide and conquer, with work arrays for blocks of up
+// to n rows, allocated once.
+class TBidiagDc {
+ public:
+  // work: two arrays of n x n elements for blocks of up to n rows.
+  TBidiagDc(int32_t n, double* work) : FUb(work), FUs(work + static_cast<std::size_t>(n) * n) {}
+
+  // A work array of n x n elements, free between calls of Solve.
+  double* Work() { return FUb; }
+
+  // B (r x c, c = r or r + 1; d on the diagonal, e[i] at row i, column i + 1) =
+  // U [diag(s) 0] V^T, U at u (r x r), V at v (c x c), both zero on entry; the null vector
+  // of a block with c = r + 1 is the last column of V.  False when aborted.
+  bool Solve(int32_t r, int32_t c, const double* d, const double* e, double* u, std::ptrdiff_t ldu, double* v,
+             std::ptrdiff_t ldv, double* s) {
+    if (r == 0) {
+      if (c == 1) v[0] = 1.0;
+      return true;
+    }
+    if (TickAbort()) return false;
+    const int32_t k = r / 2, rb = r - k - 1, cb = c - k - 1;
+    if (!Solve(k, k + 1, d, e, u, ldu, v, ldv, s)) return false;
+    if (cb > 0 && !Solve(rb, cb, d + k + 1, e + k + 1, u + (k + 1) * (1 + ldu), ldu, v + (k + 1) * (1 + ldv), ldv,
+                         s + k + 1))
+      return false;
+    Merge(r, c, k, d[k], k + 1 < c ? e[k] : 0.0, u, ldu, v, ldv, s);
+    return true;
+  }
+
+ private:
+  double* const FUb;  // gathered vectors
+  double* const FUs;  // small matrix
+
+  // A rotation of the columns p and q of the gathered vectors: q := c q + s p,
+  // p := c p - s q (of U too when UAlso).
+  struct TDeflation {
+    int32_t p, q;
+    double c, s;
+    bool UAlso;
+  };
+
+  static void RotateColumns(double* x, std::size_t len, int32_t p, int32_t q, double cg, double sg) {
+    double* xp = x + static_cast<std::size_t>(p) * len;
+    double* xq = x + static_cast<std::size_t>(q) * len;
+    for (std::size_t i = 0; i < len; ++i) {
+      const double a = xp[i], b = xq[i];
+      xq[i] = cg * b + sg * a;
+      xp[i] = cg * a - sg * b;
+    }
+  }
+
+  // Positions of the gathered columns: the kept entries with rows in the upper half only
+  // (mask 1), in both (3), in the lower half only (2), then the deflated entries in turn.
+  // n1 and n2 count the kept columns of masks 1 and 2.
+  static void Positions(const std::vector<int32_t>& kept, const std::vector<int32_t>& defl,
+                        const std::vector<uint8_t>& mask, std::vector<int32_t>& pos, int32_t& n1, int32_t& n2) {
+    int32_t at = 0;
+    for (uint8_t m : {uint8_t(1), uint8_t(3), uint8_t(2)})
+      for (int32_t t : kept)
+        if (mask[t] == m) pos[t] = at++;
+    for (int32_t t : defl) pos[t] = at++;
+    n1 = n2 = 0;
+    for (int32_t t : kept) {
+      n1 += mask[t] == 1;
+      n2 += mask[t] == 2;
+    }
+  }
+
+  // Columns 0..K-1 of x (rows rows, ld) := the gathered columns xb (len apart) times the
+  // small matrix sm (K x K, rows in the gathered order); the upper rows (< top) from the
+  // columns with upper rows, the lower from those with lower rows.
+  static void Combine(const double* xb, std::size_t len, const double* sm, int32_t K, int32_t n1, int32_t n2,
+                      int32_t top, int32_t rows, double* x, std::ptrdiff_t ld) {
+    const std::ptrdiff_t L = static_cast<std::ptrdiff_t>(len);
+    Gemm(top, K, K - n2, xb, 1, L, sm, 1, K, x, ld, false);
+    if (rows > top) Gemm(rows - top, K, K - n1, xb + top + n1 * L, 1, L, sm + n1, 1, K, x + top, ld, false);
+  }
+
+  void Merge(int32_t r, int32_t c, int32_t k, double alpha, double beta, double* u, std::ptrdiff_t ldu, double* v,
+             std::ptrdiff_t ldv, double* s) {
+    constexpr double eps = 0x1p-53;
+    const bool bottomNull = c > r;  // then the lower half has a null vector too
+    const std::size_t R = static_cast<std::size_t>(r), C = static_cast<std::size_t>(c);
+    // Entries 1..r-1 of the merged problem: the halves' values with their z (row k of B
+    // times the halves' V) and the column of u and v they come from, ascending.
+    std::vector<int32_t> src(R), order(R);
+    std::vector<double> dv(R), zv(R);
+    for (int32_t j = 0; j < k; ++j) {
+      src[j + 1] = j;
+      dv[j + 1] = s[j];
+      zv[j + 1] = alpha * v[k + j * ldv];
+    }
+    for (int32_t j = k + 1; j < r; ++j) {
+      src[j] = j;
+      dv[j] = s[j];
+      zv[j] = beta * v[(k + 1) + j * ldv];
+    }
+    for (int32_t t = 0; t < r; ++t) order[t] = t;
+    std::sort(order.begin() + 1, order.end(),
+              [&](int32_t a, int32_t b) { return dv[a] < dv[b] || (dv[a] == dv[b] && a < b); });
+    // Entry 0: row k of U, and the halves' null vectors combined (the other combination is
+    // the new null vector when c = r + 1).
+    const double za = alpha * v[k + k * ldv], zb = bottomNull ? beta * v[(k + 1) + (c - 1) * ldv] : 0.0;
+    const double z0 = std::hypot(za, zb);
+    const double cr = z0 == 0.0 ? 1.0 : za / z0, sr = z0 == 0.0 ? 0.0 : zb / z0;
+    std::vector<double> D(R), Z(R);
+    std::vector<uint8_t> um(R), vm(R);
+    double scale = std::max(std::fabs(alpha), std::fabs(beta));
+    for (int32_t t = 1; t < r; ++t) {
+      D[t] = dv[order[t]];
+      Z[t] = zv[order[t]];
+      um[t] = vm[t] = src[order[t]] < k ? 1 : 2;
+      scale = std::max(scale, D[t]);
+    }
+    um[0] = 1;
+    vm[0] = bottomNull ? 3 : 1;
+    // Scaled to 1, so that the products of the roots neither overflow nor underflow; a
+    // zero block deflates entirely, with tolerance 0.
+    const double tol = scale == 0.0 ? 0.0 : 8.0 * eps;
+    if (scale == 0.0) scale = 1.0;
+    D[0] = 0.0;
+    Z[0] = z0 / scale;
+    for (int32_t t = 1; t < r; ++t) {
+      D[t] /= scale;
+      Z[t] /= scale;
+    }
+    // Deflation: an entry with a negligible z keeps its value and vectors; of two values
+    // within the tolerance, a rotation moves the z of the first into the second, and the
+    // first keeps its value.  A value within the tolerance of 0 gives its z to entry 0.
+    std::vector<int32_t> kept{0}, defl;
+    std::vector<TDeflation> rots;
+    for (int32_t t = 1; t < r; ++t) {
+      if (std::fabs(Z[t]) <= tol) {
+        defl.push_back(t);
+        continue;
+      }
+      const int32_t p = kept.back();
+      if (D[t] - D[p] > tol) {
+        kept.push_back(t);
+        continue;
+      }
+      const double h = std::hypot(Z[p], Z[t]);
+      if (p == 0) {
+        rots.push_back({t, 0, Z[0] / h, Z[t] / h, false});
+        vm[0] = vm[t] = vm[0] | vm[t];
+        Z[0] = h;
+        defl.push_back(t);
+      } else {
+        rots.push_back({p, t, Z[t] / h, Z[p] / h, true});
+        um[p] = um[t] = um[p] | um[t];
+        vm[p] = vm[t] = vm[p] | vm[t];
+        Z[t] = h;
+        kept.back() = t;
+        defl.push_back(p);
+      }
+    }
+    if (std::fabs(Z[0]) < tol) Z[0] = tol;
+    const int32_t K = static_cast<int32_t>(kept.size());
+    const std::size_t KK = static_cast<std::size_t>(K);
+    std::vector<int32_t> pu(R), pv(R);
+    int32_t nu1, nu2, nv1, nv2;
+    Positions(kept, defl, um, pu, nu1, nu2);
+    Positions(kept, defl, vm, pv, nv1, nv2);
+    // The roots of the kept entries.
+    std::vector<double> dk(KK), zk(KK), wk(KK), sig(KK), mu(KK);
+    std::vector<int32_t> org(KK);
+    for (int32_t j = 0; j < K; ++j) {
+      dk[j] = D[kept[j]];
+      zk[j] = Z[kept[j]];
+      wk[j] = zk[j] * zk[j];
+    }
+    if (K == 1) {
+      sig[0] = std::fabs(zk[0]);
+    } else {
+      double wsum = 0.0;
+      for (int32_t j = 0; j < K; ++j) wsum += wk[j];
+      for (int32_t i = 0; i < K; ++i) {
+        const TSecularRoot rt = SecularRoot(dk.data(), wk.data(), K, i, wsum);
+        const double o = dk[rt.Org];
+        org[i] = rt.Org;
+        mu[i] = rt.Mu;
+        sig[i] = o + rt.Mu / (o + std::sqrt(o * o + rt.Mu));
+      }
+    }
+    // d_j^2 - s_i^2, from the root's own origin.
+    auto Den = [&](int32_t i, int32_t j) {
+      const double o = dk[org[i]];
+      return (dk[j] - o) * (dk[j] + o) - mu[i];
+    };
+    if (K > 1) {
+      // The z for which the computed roots are exact.
+      for (int32_t j = 0; j < K; ++j) {
+        double p = -Den(K - 1, j);
+        for (int32_t i = 0; i < j; ++i) p *= -Den(i, j) / ((dk[i] - dk[j]) * (dk[i] + dk[j]));
+        for (int32_t i = j; i < K - 1; ++i) p *= -Den(i, j) / ((dk[i + 1] - dk[j]) * (dk[i + 1] + dk[j]));
+        zk[j] = std::copysign(std::sqrt(std::fabs(p)), zk[j]);
+      }
+    }
+    // U, then V: the halves' vectors gathered in their positions and rotated as the
+    // deflation did; the kept ones times the small matrix of the merged problem's vectors
+    // (v_i = (z_j / (d_j^2 - s_i^2))_j, u_i = (-1, (d_j z_j / (d_j^2 - s_i^2))_j), normed,
+    // the rows in the gathered order); the deflated ones as they are.
+    double* xb = FUb;
+    double* xs = FUs;
+    std::vector<double> x(KK);
+    for (const bool isU : {true, false}) {
+      const std::vector<int32_t>& pos = isU ? pu : pv;
+      const std::size_t len = isU ? R : C;
+      for (int32_t t = 0; t < r; ++t) {
+        double* xc = xb + pos[t] * len;
+        if (t > 0) {
+          const int32_t col = src[order[t]];
+          if (isU)
+            std::copy(u + col * ldu, u + col * ldu + r, xc);
+          else
+            std::copy(v + col * ldv, v + col * ldv + c, xc);
+        } else if (isU) {
+          std::fill(xc, xc + R, 0.0);
+          xc[k] = 1.0;
+        } else {
+          for (int32_t i = 0; i <= k; ++i) xc[i] = cr * v[i + k * ldv];
+          for (int32_t i = k + 1; i < c; ++i) xc[i] = bottomNull ? sr * v[i + (c - 1) * ldv] : 0.0;
+        }
+      }
+      if (!isU && bottomNull) {
+        double* nc = xb + R * C;
+        for (int32_t i = 0; i <= k; ++i) nc[i] = -sr * v[i + k * ldv];
+        for (int32_t i = k + 1; i < c; ++i) nc[i] = cr * v[i + (c - 1) * ldv];
+      }
+      for (const TDeflation& g : rots)
+        if (g.UAlso || !isU) RotateColumns(xb, len, pos[g.p], pos[g.q], g.c, g.s);
+      if (K == 1) {
+        xs[0] = isU ? -1.0 : (zk[0] >= 0.0 ? -1.0 : 1.0);
+      } else {
+        for (int32_t i = 0; i < K; ++i) {
+          double nrm = isU ? 1.0 : 0.0;
+          for (int32_t j = 0; j < K; ++j) {
+            x[j] = zk[j] / Den(i, j);
+            if (isU) x[j] = j == 0 ? 0.0 : dk[j] * x[j];
+            nrm += x[j] * x[j];
+          }
+          if (isU) x[0] = -1.0;
+          nrm = 1.0 / std::sqrt(nrm);
+          double* sc = xs + i * KK;
+          for (int32_t j = 0; j < K; ++j) sc[pos[kept[j]]] = x[j] * nrm;
+        }
+      }
+      if (isU)
+        Combine(xb, len, xs, K, nu1, nu2, k + 1, r, u, ldu);
+      else
+        Combine(xb, len, xs, K, nv1, nv2, k + 1, c, v, ldv);
+      for (int32_t t : defl) {
+        if (isU)
+          std::copy(xb + pos[t] * len, xb + (pos[t] + 1) * len, u + pos[t] * ldu);
+        else
+          std::copy(xb + pos[t] * len, xb + (pos[t] + 1) * len, v + pos[t] * ldv);
+      }
+      if (!isU && bottomNull) std::copy(xb + R * C, xb + R * C + C, v + r * ldv);
+    }
+    for (int32_t i = 0; i < K; ++i) s[i] = sig[i] * scale;
+    for (int32_t t : defl) s[pu[t]] = D[t] * scale;
+  }
+};
+
+
+// From this many columns on, the bidiagonal form is diagonalised by divide and conquer,
+// and the accumulations take their blocks of transformations through the product kernel.
+constexpr int32_t kDivideMinColumns = 100;
+
+// The columns c + j ldc (j < ncols) take the transformations refl[0..b-1] in turn, all at
+// once: with x_q the vector of the dot product and y_q = xa_q mul_q / div_q (each placed at
+// its rows), the transformations are I + y_q x_q^T, and their product is I + Y T X^T with
+// T lower triangular (T(q, q) = 1, row q before the diagonal = x_q^T Y T of the earlier
+// ones), so that c := c + Y (T (X^T c)), three products.
+void ReflectBlock(double* c, std::ptrdiff_t ldc, int32_t ncols, const TReflector* refl, int32_t b,
+                  std::vector<double>& work) {
+  std::ptrdiff_t r0 = refl[0].offa, r1 = 0;
+  for (int32_t q = 0; q < b; ++q) {
+    r0 = std::min({r0, refl[q].offa, refl[q].offd});
+    r1 = std::max({r1, refl[q].offa + refl[q].na, refl[q].offd + refl[q].nd});
+  }
+  const std::ptrdiff_t L = r1 - r0, B = b;
+  const std::size_t LB = static_cast<std::size_t>(L * B), BB = static_cast<std::size_t>(B * B),
+                    BN = static_cast<std::size_t>(B) * static_cast<std::size_t>(ncols);
+  if (work.size() < 2 * LB + 2 * BB + 2 * BN) work.resize(2 * LB + 2 * BB + 2 * BN);
+  double* X = work.data();
+  double* Y = X + LB;  // holds -Y
+  double* S = Y + LB;
+  double* T = S + BB;
+  double* W = T + BB;
+  double* W2 = W + BN;
+  for (int32_t q = 0; q < b; ++q) {
+    const TReflector& h = refl[q];
+    double* xq = X + q * L;
+    std::fill(xq, xq + (h.offd - r0), 0.0);
+    std::copy(h.xd, h.xd + h.nd, xq + (h.offd - r0));
+    std::fill(xq + (h.offd - r0) + h.nd, xq + L, 0.0);
+    const double f = h.mul / h.div;
+    double* yq = Y + q * L;
+    std::fill(yq, yq + (h.offa - r0), 0.0);
+    for (std::ptrdiff_t k = 0; k < h.na; ++k) yq[(h.offa - r0) + k] = -(h.xa[k] * f);
+    std::fill(yq + (h.offa - r0) + h.na, yq + L, 0.0);
+  }
+  std::fill(T, T + BB, 0.0);
+  // S = X^T (-Y); T(q, j) = sum over p = j..q-1 of x_q^T y_p T(p, j).
+  Gemm(b, b, static_cast<int32_t>(L), X, L, 1, Y, 1, L, S, B, false);
+  for (int32_t q = 0; q < b; ++q) {
+    for (int32_t j = 0; j < q; ++j) {
+      double t = 0.0;
+      for (int32_t p = j; p < q; ++p) t -= S[q + p * B] * T[p + j * B];
+      T[q + j * B] = t;
+    }
+    T[q + q * B] = 1.0;
+  }
+  Gemm(b, ncols, static_cast<int32_t>(L), X, L, 1, c + r0, 1, ldc, W, B, false);
+  Gemm(b, ncols, b, T, 1, B, W, 1, B, W2, B, false);
+  Gemm(static_cast<int32_t>(L), ncols, b, Y, 1, L, W2, 1, B, c + r0, ldc, true);
+}
+
+// Work memory of the divide and conquer.  Up to 4 MiB of it stays with the thread between
+// calls, so that repeated decompositions of moderate size do not fault fresh pages in each
+// time (a decomposition started from the progress hook of another gets its own).
+class TDcWork {
+ public:
+  explicit TDcWork(std::size_t count) {
+    constexpr std::size_t kKeep = std::size_t(1) << 19;
+    thread_local std::unique_ptr<double[]> kept;
+    thread_local std::size_t keptCount = 0;
+    thread_local bool inUse = false;
+    if (count <= kKeep && !inUse) {
+      if (keptCount < count) {
+        kept.reset();
+        kept.reset(new double[count]);
+        keptCount = count;
+      }
+      FData = kept.get();
+      FInUse = &inUse;
+      inUse = true;
+    } else {
+      FOwn.reset(new double[count]);
+      FData = FOwn.get();
+    }
+  }
+  ~TDcWork() {
+    if (FInUse) *FInUse = false;
+  }
+  TDcWork(const TDcWork&) = delete;
+  TDcWork& operator=(const TDcWork&) = delete;
+  double* Data() { return FData; }
+
+ private:
+  std::unique_ptr<double[]> FOwn;
+  double* FData = nullptr;
+  bool* FInUse = nullptr;
+};
+
+// x (xm x n, ldx) := x f (f n x n), in blocks of n rows copied into rows (n x n).
+void TimesInPlace(double* x, int32_t xm, std::ptrdiff_t ldx, const double* f, int32_t n, double* rows) {
+  const std::size_t N = static_cast<std::size_t>(n);
+  for (int32_t i0 = 0; i0 < xm; i0 += n) {
+    const int32_t mb = std::min(n, xm - i0);
+    for (int32_t j = 0; j < n; ++j) std::copy(x + i0 + j * ldx, x + i0 + j * ldx + mb, rows + j * N);
+    Gemm(mb, n, n, rows, 1, n, f, 1, n, x + i0, ldx, false);
+  }
+}
+
 // Singular value decomposition on a column-major m x n array (m >= n); see
 // SingValDecompose.
 bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w) {
@@ -554,41 +1028,84 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   refl.reserve(NB);
   std::vector<double> kept(static_cast<std::size_t>(NB) * 2 * (static_cast<std::size_t>(std::max(m, n)) + 1));
   int32_t hi = n;  // last column of the current block
+  // Large matrices take the block's transformations at once through the product kernel.
+  const bool blocked = n >= kDivideMinColumns;
+  std::vector<double> blockWork;
   // Rows lo..hi of the columns right of the block are cleared, then take the block's
   // transformations.
   auto Deferred = [&](double* x, std::ptrdiff_t ldx, int32_t lo) {
     if (hi < n) {
       for (int32_t j = hi + 1; j <= n; ++j) std::fill(x + (j - 1) * ldx + lo - 1, x + (j - 1) * ldx + hi, 0.0);
-      K.ReflectColumns(x + hi * ldx, ldx, n - hi, refl.data(), static_cast<int32_t>(refl.size()));
+      if (blocked)
+        ReflectBlock(x + hi * ldx, ldx, n - hi, refl.data(), static_cast<int32_t>(refl.size()), blockWork);
+      else
+        K.ReflectColumns(x + hi * ldx, ldx, n - hi, refl.data(), static_cast<int32_t>(refl.size()));
     }
     refl.clear();
   };
-  // Accumulation of the right-hand transformations.
-  for (int32_t i = n; i >= 1; --i) {
-    if (TickAbort()) {
-      Deferred(v, ldv, i + 1);
-      return false;
-    }
-    if (i < n) {
-      if (g != 0.0) {
-        for (int32_t j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
-        // The transformation's two vectors (row i of a, column i of v) are kept aside.
-        double* d = kept.data() + refl.size() * 2 * (static_cast<std::size_t>(n) + 1);
-        for (int32_t k = l; k <= n; ++k) d[k - l] = A(i, k);
-        std::copy(&V(l, i), &V(l, i) + (n - l + 1), d + n + 1);
-        const TReflector r{d, l - 1, n - l + 1, d + n + 1, l - 1, n - l + 1, 1.0, 1.0};
-        if (hi >= l) K.ReflectColumns(&V(1, l), ldv, hi - l + 1, &r, 1);
-        refl.push_back(r);
+  // Large matrices find the bidiagonal form's vectors first, by divide and conquer: V's
+  // go straight into v and take the right-hand transformations there (the last first,
+  // NB at a time), U's wait in ub for the accumulated left-hand ones.
+  std::unique_ptr<TDcWork> work;
+  std::unique_ptr<TBidiagDc> dc;
+  double* ub = nullptr;
+  std::vector<double> sig;
+  if (blocked) {
+    const std::size_t N = static_cast<std::size_t>(n);
+    work = std::make_unique<TDcWork>(3 * N * N);
+    ub = work->Data();
+    std::fill(ub, ub + N * N, 0.0);
+    for (int32_t j = 0; j < n; ++j) std::fill(v + j * ldv, v + j * ldv + n, 0.0);
+    dc = std::make_unique<TBidiagDc>(n, ub + N * N);
+    sig.resize(N);
+    const std::vector<double> diag(w, w + n);
+    if (!dc->Solve(n, n, diag.data(), rv1 + 2, ub, n, v, ldv, sig.data())) return false;
+    for (int32_t i = n; i >= 1; --i) {
+      if (TickAbort()) return false;
+      if (i < n && g != 0.0) {
+        // Row i of a and the transformation's other vector, as the accumulation forms it.
+        double* d = kept.data() + refl.size() * 2 * (N + 1);
+        for (int32_t k = l; k <= n; ++k) {
+          d[k - l] = A(i, k);
+          d[n + 1 + k - l] = (A(i, k) / A(i, l)) / g;
+        }
+        refl.push_back({d, l - 1, n - l + 1, d + n + 1, l - 1, n - l + 1, 1.0, 1.0});
       }
-      for (int32_t j = l; j <= hi; ++j) V(i, j) = 0.0;
-      for (int32_t j = l; j <= n; ++j) V(j, i) = 0.0;
+      if (!refl.empty() && (refl.size() == NB || i == 1)) {
+        ReflectBlock(v, ldv, n, refl.data(), static_cast<int32_t>(refl.size()), blockWork);
+        refl.clear();
+      }
+      g = rv1[i];
+      l = i;
     }
-    V(i, i) = 1.0;
-    g = rv1[i];
-    l = i;
-    if (hi - i + 1 == NB || i == 1) {
-      Deferred(v, ldv, i);
-      hi = i - 1;
+  } else {
+    // Accumulation of the right-hand transformations.
+    for (int32_t i = n; i >= 1; --i) {
+      if (TickAbort()) {
+        Deferred(v, ldv, i + 1);
+        return false;
+      }
+      if (i < n) {
+        if (g != 0.0) {
+          for (int32_t j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
+          // The transformation's two vectors (row i of a, column i of v) are kept aside.
+          double* d = kept.data() + refl.size() * 2 * (static_cast<std::size_t>(n) + 1);
+          for (int32_t k = l; k <= n; ++k) d[k - l] = A(i, k);
+          std::copy(&V(l, i), &V(l, i) + (n - l + 1), d + n + 1);
+          const TReflector r{d, l - 1, n - l + 1, d + n + 1, l - 1, n - l + 1, 1.0, 1.0};
+          if (hi >= l) K.ReflectColumns(&V(1, l), ldv, hi - l + 1, &r, 1);
+          refl.push_back(r);
+        }
+        for (int32_t j = l; j <= hi; ++j) V(i, j) = 0.0;
+        for (int32_t j = l; j <= n; ++j) V(j, i) = 0.0;
+      }
+      V(i, i) = 1.0;
+      g = rv1[i];
+      l = i;
+      if (hi - i + 1 == NB || i == 1) {
+        Deferred(v, ldv, i);
+        hi = i - 1;
+      }
     }
   }
   // Accumulation of the left-hand transformations.
@@ -621,6 +1138,12 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
       Deferred(a, lda, i);
       hi = i - 1;
     }
+  }
+
+  if (blocked) {
+    TimesInPlace(a, m, lda, ub, n, dc->Work());
+    for (int32_t i = 1; i <= n; ++i) W(i) = scaleExp != 0 ? std::ldexp(sig[i - 1], scaleExp) : sig[i - 1];
+    return true;
   }
 
   // Diagonalisation of the bidiagonal form; the rotations of U (in a) and V wait in logs.
