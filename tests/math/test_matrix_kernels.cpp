@@ -154,24 +154,28 @@ TEST(MatrixKernels, ProductsAgreeWithTripleLoopOnEdgeShapes) {
 
 // Either kernel keeps the textbook loop's rounding exactly: each product rounded, then
 // added, in ascending order of the inner index (across the packed blocks of 256 and the
-// edge tiles).
+// edge tiles).  With 20 columns in B, every kernel reads A in place instead of packing it;
+// with 31, the kernels with tiles narrower than 8 columns pack it.
 TEST(MatrixKernels, ProductIsTheTextbookLoopWithEitherKernel) {
-  TMatrix a(nullptr), b(nullptr);
-  RandomMatrix(a, 600, 29, 5);
-  RandomMatrix(b, 31, 600, 6);
-  BothKernels([&](bool) {
-    TMatrix r(nullptr);
-    ASSERT_TRUE(a.Multiply(&b, &r));
-    for (int j = 1; j <= 31; ++j)
-      for (int i = 1; i <= 29; ++i) {
-        double sum = 0;
-        for (int k = 1; k <= 600; ++k) {
-          const volatile double prod = a.GetVal(k, i) * b.GetVal(j, k);
-          sum += prod;
+  for (int p : {31, 20}) {
+    SCOPED_TRACE(p);
+    TMatrix a(nullptr), b(nullptr);
+    RandomMatrix(a, 600, 29, 5);
+    RandomMatrix(b, p, 600, 6);
+    BothKernels([&](bool) {
+      TMatrix r(nullptr);
+      ASSERT_TRUE(a.Multiply(&b, &r));
+      for (int j = 1; j <= p; ++j)
+        for (int i = 1; i <= 29; ++i) {
+          double sum = 0;
+          for (int k = 1; k <= 600; ++k) {
+            const volatile double prod = a.GetVal(k, i) * b.GetVal(j, k);
+            sum += prod;
+          }
+          ASSERT_EQ(r.GetVal(j, i), sum) << j << "," << i;
         }
-        ASSERT_EQ(r.GetVal(j, i), sum) << j << "," << i;
-      }
-  });
+    });
+  }
 }
 
 // LU on random, ill-conditioned and singular matrices: both kernels succeed or fail
