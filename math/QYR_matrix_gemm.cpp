@@ -371,9 +371,10 @@ void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdif
   double* Bpack = BBuffer.Get(static_cast<std::size_t>(std::min<int32_t>(KC, n)) * pPad);
   double* Apack = ABuffer.Get(static_cast<std::size_t>(std::min<int32_t>(KC, n)) * mcMax);
   alignas(64) double tile[24 * 8] = {};  // the largest tile of the kernels
-  // A read in place, column by column, when few column panels share each panel of it:
-  // packing would not repay itself.  A panel short of MR rows is still packed.
-  const bool direct = ars == 1 && p <= 4 * NR;
+  // A read in place, column by column, when few column panels share each panel of it and
+  // the panel spans few columns (the updates inside the eliminations' panels): packing
+  // would not repay itself.  A panel short of MR rows is still packed.
+  const bool direct = ars == 1 && p <= 4 * NR && n <= 64;
   for (int32_t pc = 0; pc < n; pc += KC) {
     const int32_t kc = std::min<int32_t>(KC, n - pc);
     // B(pc.., all j) into panels of NR columns, k-major inside a panel.

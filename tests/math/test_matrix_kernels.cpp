@@ -154,21 +154,25 @@ TEST(MatrixKernels, ProductsAgreeWithTripleLoopOnEdgeShapes) {
 
 // Either kernel keeps the textbook loop's rounding exactly: each product rounded, then
 // added, in ascending order of the inner index (across the packed blocks of 256 and the
-// edge tiles).  With 20 columns in B, every kernel reads A in place instead of packing it;
-// with 31, the kernels with tiles narrower than 8 columns pack it.
+// edge tiles).  With 60 inner indices and 20 columns in B, every kernel reads A in place
+// instead of packing it.
 TEST(MatrixKernels, ProductIsTheTextbookLoopWithEitherKernel) {
-  for (int p : {31, 20}) {
+  struct Shape {
+    int n, p;
+  } shapes[] = {{600, 31}, {60, 20}};
+  for (const Shape& sh : shapes) {
+    const int n = sh.n, p = sh.p;
     SCOPED_TRACE(p);
     TMatrix a(nullptr), b(nullptr);
-    RandomMatrix(a, 600, 29, 5);
-    RandomMatrix(b, p, 600, 6);
+    RandomMatrix(a, n, 29, 5);
+    RandomMatrix(b, p, n, 6);
     BothKernels([&](bool) {
       TMatrix r(nullptr);
       ASSERT_TRUE(a.Multiply(&b, &r));
       for (int j = 1; j <= p; ++j)
         for (int i = 1; i <= 29; ++i) {
           double sum = 0;
-          for (int k = 1; k <= 600; ++k) {
+          for (int k = 1; k <= n; ++k) {
             const volatile double prod = a.GetVal(k, i) * b.GetVal(j, k);
             sum += prod;
           }
