@@ -43,9 +43,9 @@ int32_t PivotRowPortable(const double* vv, const double* c, int32_t j, int32_t n
   return imax;
 }
 
-// Columns c0..c1-1 of b (leading dimension ldb) := the solution with the unit lower
-// triangle of the m x m array l (leading dimension ldl), m <= 16: every element takes its
-// products in ascending order, each rounded and then subtracted.
+// The ncols columns of m rows of b (leading dimension ldb) := the solution with the unit
+// lower triangle of the m x m array l (leading dimension ldl), m <= 16: every element
+// takes its products in ascending order, each rounded and then subtracted.
 void SolveUnitLowerPortable(const double* l, std::ptrdiff_t ldl, int32_t m, double* b, std::ptrdiff_t ldb,
                             int32_t ncols) {
   for (int32_t j = 0; j < ncols; ++j) {
