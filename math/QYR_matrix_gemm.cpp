@@ -32,14 +32,21 @@ namespace qyr {
 namespace {
 
 // A micro kernel: C (a full MR x NR tile, leading dimension ldc) := C - Ap Bp when Sub,
-// else (Load ? C : 0) + Ap Bp; Ap holds kc columns of MR rows, Bp kc rows of NR columns.
-using TMicroKernel = void (*)(int kc, const double* Ap, const double* Bp, double* C, std::ptrdiff_t ldc, bool Load,
-                              bool Sub);
+// else (Load ? C : 0) + Ap Bp; Ap holds kc columns of MR rows, column k at Ap + k as (as
+// is MR in a packed panel), Bp kc rows of NR columns.
+using TMicroKernel = void (*)(int kc, const double* Ap, std::ptrdiff_t as, const double* Bp, double* C,
+                              std::ptrdiff_t ldc, bool Load, bool Sub);
+// The same for a tile at the bottom or right edge, of which only the first mr rows and nr
+// columns of C are read and written (Ap still holds MR rows: a packed panel's last rows
+// are zeros).
+using TEdgeKernel = void (*)(int kc, const double* Ap, std::ptrdiff_t as, const double* Bp, double* C,
+                             std::ptrdiff_t ldc, bool Load, bool Sub, int mr, int nr);
 
 struct TKernel {
   int MR, NR;  // tile of the micro kernel
   int MC;      // rows of A packed at once (a multiple of MR)
   TMicroKernel Run;
+  TEdgeKernel Edge;  // null: edge tiles run through a buffer
 };
 
 constexpr int KC = 256;  // inner indices per packed block
@@ -49,8 +56,8 @@ constexpr int KC = 256;  // inner indices per packed block
 typedef double v2d __attribute__((vector_size(16)));
 
 template <bool Sub>
-void PortableTile(int kc, const double* __restrict Ap, const double* __restrict Bp, double* __restrict C,
-                  std::ptrdiff_t ldc, bool Load) {
+void PortableTile(int kc, const double* __restrict Ap, std::ptrdiff_t as, const double* __restrict Bp,
+                  double* __restrict C, std::ptrdiff_t ldc, bool Load) {
   constexpr int NR = 6;
   v2d c0[NR], c1[NR];
   if (Load) {
@@ -78,7 +85,7 @@ void PortableTile(int kc, const double* __restrict Ap, const double* __restrict 
         c1[j] += a1 * b;
       }
     }
-    Ap += 4;
+    Ap += as;
     Bp += NR;
   }
 #pragma GCC unroll 8
@@ -88,22 +95,23 @@ void PortableTile(int kc, const double* __restrict Ap, const double* __restrict 
   }
 }
 
-void PortableKernel(int kc, const double* Ap, const double* Bp, double* C, std::ptrdiff_t ldc, bool Load, bool Sub) {
+void PortableKernel(int kc, const double* Ap, std::ptrdiff_t as, const double* Bp, double* C, std::ptrdiff_t ldc,
+                    bool Load, bool Sub) {
   if (Sub)
-    PortableTile<true>(kc, Ap, Bp, C, ldc, true);
+    PortableTile<true>(kc, Ap, as, Bp, C, ldc, true);
   else
-    PortableTile<false>(kc, Ap, Bp, C, ldc, Load);
+    PortableTile<false>(kc, Ap, as, Bp, C, ldc, Load);
 }
 
-constexpr TKernel kPortable{4, 6, 128, PortableKernel};
+constexpr TKernel kPortable{4, 6, 128, PortableKernel, nullptr};
 
 #if QYR_X86_KERNELS
 // ---------------------------------------------------------------- AVX2 kernel
 
 template <bool Sub>
 QYR_TARGET("avx2")
-void Avx2Tile(int kc, const double* __restrict Ap, const double* __restrict Bp, double* __restrict C,
-              std::ptrdiff_t ldc, bool Load) {
+void Avx2Tile(int kc, const double* __restrict Ap, std::ptrdiff_t as, const double* __restrict Bp,
+              double* __restrict C, std::ptrdiff_t ldc, bool Load) {
   constexpr int NR = 6;
   __m256d c0[NR], c1[NR];
   if (Load) {
@@ -129,7 +137,7 @@ void Avx2Tile(int kc, const double* __restrict Ap, const double* __restrict Bp, 
         c1[j] = _mm256_add_pd(c1[j], _mm256_mul_pd(a1, b));
       }
     }
-    Ap += 8;
+    Ap += as;
     Bp += NR;
   }
 #pragma GCC unroll 8
@@ -139,27 +147,44 @@ void Avx2Tile(int kc, const double* __restrict Ap, const double* __restrict Bp, 
   }
 }
 
-void Avx2Kernel(int kc, const double* Ap, const double* Bp, double* C, std::ptrdiff_t ldc, bool Load, bool Sub) {
+void Avx2Kernel(int kc, const double* Ap, std::ptrdiff_t as, const double* Bp, double* C, std::ptrdiff_t ldc,
+                bool Load, bool Sub) {
   if (Sub)
-    Avx2Tile<true>(kc, Ap, Bp, C, ldc, true);
+    Avx2Tile<true>(kc, Ap, as, Bp, C, ldc, true);
   else
-    Avx2Tile<false>(kc, Ap, Bp, C, ldc, Load);
+    Avx2Tile<false>(kc, Ap, as, Bp, C, ldc, Load);
 }
 
 // ---------------------------------------------------------------- AVX-512 kernel
 
-template <bool Sub>
+// With Edge, only the first mr rows (masked) and nr columns of C are read and written.
+template <bool Sub, bool Edge>
 QYR_TARGET("avx512f")
-void Avx512Tile(int kc, const double* __restrict Ap, const double* __restrict Bp, double* __restrict C,
-                std::ptrdiff_t ldc, bool Load) {
+void Avx512Tile(int kc, const double* __restrict Ap, std::ptrdiff_t as, const double* __restrict Bp,
+                double* __restrict C, std::ptrdiff_t ldc, bool Load, int mr = 24, int nr = 8) {
   constexpr int NR = 8;
+  const auto rows = [mr](int r0) {
+    const int k = mr - r0;
+    return k >= 8 ? static_cast<__mmask8>(0xFF) : k <= 0 ? static_cast<__mmask8>(0) : static_cast<__mmask8>((1u << k) - 1);
+  };
+  const __mmask8 m0 = rows(0), m1 = rows(8), m2 = rows(16);
   __m512d c0[NR], c1[NR], c2[NR];
   if (Load) {
 #pragma GCC unroll 8
     for (int j = 0; j < NR; ++j) {
-      c0[j] = _mm512_loadu_pd(C + j * ldc);
-      c1[j] = _mm512_loadu_pd(C + j * ldc + 8);
-      c2[j] = _mm512_loadu_pd(C + j * ldc + 16);
+      if constexpr (Edge) {
+        if (j < nr) {
+          c0[j] = _mm512_maskz_loadu_pd(m0, C + j * ldc);
+          c1[j] = _mm512_maskz_loadu_pd(m1, C + j * ldc + 8);
+          c2[j] = _mm512_maskz_loadu_pd(m2, C + j * ldc + 16);
+        } else {
+          c0[j] = c1[j] = c2[j] = _mm512_setzero_pd();
+        }
+      } else {
+        c0[j] = _mm512_loadu_pd(C + j * ldc);
+        c1[j] = _mm512_loadu_pd(C + j * ldc + 8);
+        c2[j] = _mm512_loadu_pd(C + j * ldc + 16);
+      }
     }
   } else {
 #pragma GCC unroll 8
@@ -180,26 +205,43 @@ void Avx512Tile(int kc, const double* __restrict Ap, const double* __restrict Bp
         c2[j] = _mm512_add_pd(c2[j], _mm512_mul_pd(a2, b));
       }
     }
-    Ap += 24;
+    Ap += as;
     Bp += NR;
   }
 #pragma GCC unroll 8
   for (int j = 0; j < NR; ++j) {
-    _mm512_storeu_pd(C + j * ldc, c0[j]);
-    _mm512_storeu_pd(C + j * ldc + 8, c1[j]);
-    _mm512_storeu_pd(C + j * ldc + 16, c2[j]);
+    if constexpr (Edge) {
+      if (j < nr) {
+        _mm512_mask_storeu_pd(C + j * ldc, m0, c0[j]);
+        _mm512_mask_storeu_pd(C + j * ldc + 8, m1, c1[j]);
+        _mm512_mask_storeu_pd(C + j * ldc + 16, m2, c2[j]);
+      }
+    } else {
+      _mm512_storeu_pd(C + j * ldc, c0[j]);
+      _mm512_storeu_pd(C + j * ldc + 8, c1[j]);
+      _mm512_storeu_pd(C + j * ldc + 16, c2[j]);
+    }
   }
 }
 
-void Avx512Kernel(int kc, const double* Ap, const double* Bp, double* C, std::ptrdiff_t ldc, bool Load, bool Sub) {
+void Avx512Kernel(int kc, const double* Ap, std::ptrdiff_t as, const double* Bp, double* C, std::ptrdiff_t ldc,
+                  bool Load, bool Sub) {
   if (Sub)
-    Avx512Tile<true>(kc, Ap, Bp, C, ldc, true);
+    Avx512Tile<true, false>(kc, Ap, as, Bp, C, ldc, true);
   else
-    Avx512Tile<false>(kc, Ap, Bp, C, ldc, Load);
+    Avx512Tile<false, false>(kc, Ap, as, Bp, C, ldc, Load);
 }
 
-constexpr TKernel kAvx2{8, 6, 96, Avx2Kernel};
-constexpr TKernel kAvx512{24, 8, 192, Avx512Kernel};
+void Avx512Edge(int kc, const double* Ap, std::ptrdiff_t as, const double* Bp, double* C, std::ptrdiff_t ldc,
+                bool Load, bool Sub, int mr, int nr) {
+  if (Sub)
+    Avx512Tile<true, true>(kc, Ap, as, Bp, C, ldc, true, mr, nr);
+  else
+    Avx512Tile<false, true>(kc, Ap, as, Bp, C, ldc, Load, mr, nr);
+}
+
+constexpr TKernel kAvx2{8, 6, 96, Avx2Kernel, nullptr};
+constexpr TKernel kAvx512{24, 8, 192, Avx512Kernel, Avx512Edge};
 #endif
 
 const TKernel& ChooseKernel() {
@@ -328,7 +370,11 @@ void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdif
   thread_local TPackBuffer BBuffer, ABuffer;
   double* Bpack = BBuffer.Get(static_cast<std::size_t>(std::min<int32_t>(KC, n)) * pPad);
   double* Apack = ABuffer.Get(static_cast<std::size_t>(std::min<int32_t>(KC, n)) * mcMax);
-  alignas(64) double tile[24 * 8];  // the largest tile of the kernels
+  alignas(64) double tile[24 * 8] = {};  // the largest tile of the kernels
+  // A read in place, column by column, when few column panels share each panel of it and
+  // the panel spans few columns (the updates inside the eliminations' panels): packing
+  // would not repay itself.  A panel short of MR rows is still packed.
+  const bool direct = ars == 1 && p <= 4 * NR && n <= 64;
   for (int32_t pc = 0; pc < n; pc += KC) {
     const int32_t kc = std::min<int32_t>(KC, n - pc);
     // B(pc.., all j) into panels of NR columns, k-major inside a panel.
@@ -347,7 +393,7 @@ void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdif
     for (int32_t ic = 0; ic < m; ic += K.MC) {
       const int32_t mc = std::min<int32_t>(K.MC, m - ic);
       // A(ic.., pc..) into panels of MR rows.
-      for (int32_t ir = 0; ir < mc; ir += MR) {
+      for (int32_t ir = direct ? mc / MR * MR : 0; ir < mc; ir += MR) {
         double* dst = Apack + static_cast<std::size_t>(ir) * kc;
         const int32_t mr = std::min<int32_t>(MR, mc - ir);
         for (int32_t k = 0; k < kc; ++k) {
@@ -367,19 +413,25 @@ void matimpl::Gemm(int32_t m, int32_t p, int32_t n, const double* a, std::ptrdif
         const double* Bp = Bpack + static_cast<std::size_t>(jr) * kc;
         for (int32_t ir = 0; ir < mc; ir += MR) {
           const int32_t mr = std::min<int32_t>(MR, mc - ir);
-          const double* Ap = Apack + static_cast<std::size_t>(ir) * kc;
+          const bool inPlace = direct && mr == MR;
+          const double* Ap = inPlace ? a + (ic + ir) + pc * acs : Apack + static_cast<std::size_t>(ir) * kc;
+          const std::ptrdiff_t as = inPlace ? acs : MR;
           double* C = c + (ic + ir) + jr * ldc;
           if (mr == MR && nr == NR) {
-            K.Run(kc, Ap, Bp, C, ldc, load, Subtract);
+            K.Run(kc, Ap, as, Bp, C, ldc, load, Subtract);
             continue;
           }
-          // An edge tile: through the buffer, only its mr x nr elements written back.
+          if (K.Edge) {
+            K.Edge(kc, Ap, as, Bp, C, ldc, load, Subtract, mr, nr);
+            continue;
+          }
+          // An edge tile through the buffer: its mr x nr elements are read and written back
+          // (the other lanes of the buffer are independent of them).
+          const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(mr);
           if (load)
-            for (int j = 0; j < NR; ++j)
-              for (int i = 0; i < MR; ++i) tile[i + j * MR] = (i < mr && j < nr) ? C[i + j * ldc] : 0.0;
-          K.Run(kc, Ap, Bp, tile, MR, load, Subtract);
-          for (int32_t j = 0; j < nr; ++j)
-            for (int32_t i = 0; i < mr; ++i) C[i + j * ldc] = tile[i + j * MR];
+            for (int32_t j = 0; j < nr; ++j) std::memcpy(tile + j * MR, C + j * ldc, bytes);
+          K.Run(kc, Ap, as, Bp, tile, MR, load, Subtract);
+          for (int32_t j = 0; j < nr; ++j) std::memcpy(C + j * ldc, tile + j * MR, bytes);
         }
       }
     }

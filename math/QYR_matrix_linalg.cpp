@@ -28,6 +28,130 @@ typedef double v2d __attribute__((vector_size(16)));
 
 enum class LUState { Ok, Tiny, Aborted };
 
+// The row of the pivot among rows j..n-1 of column c: the last row whose scaled magnitude
+// vv[i] |c[i]| is the largest (a NaN is never taken); j when every one is a NaN.
+int32_t PivotRowPortable(const double* vv, const double* c, int32_t j, int32_t n) {
+  double big = 0.0;
+  int32_t imax = j;
+  for (int32_t i = j; i < n; ++i) {
+    const double t = vv[i] * std::fabs(c[i]);
+    if (t >= big) {
+      big = t;
+      imax = i;
+    }
+  }
+  return imax;
+}
+
+// The ncols columns of m rows of b (leading dimension ldb) := the solution with the unit
+// lower triangle of the m x m array l (leading dimension ldl), m <= 16: every element
+// takes its products in ascending order, each rounded and then subtracted.
+void SolveUnitLowerPortable(const double* l, std::ptrdiff_t ldl, int32_t m, double* b, std::ptrdiff_t ldb,
+                            int32_t ncols) {
+  for (int32_t j = 0; j < ncols; ++j) {
+    double* cj = b + j * ldb;
+    for (int32_t k = 0; k < m; ++k) {
+      const double x = cj[k];
+      const double* lk = l + k * ldl;
+      for (int32_t i = k + 1; i < m; ++i) cj[i] -= lk[i] * x;
+    }
+  }
+}
+
+#if QYR_X86_KERNELS
+// The same search with eight lanes, each keeping its largest value and the last row that
+// reached it; the largest of the lanes' values and, among the lanes holding it, the last
+// row give the plain loop's answer.
+QYR_TARGET("avx512f")
+int32_t PivotRow512(const double* vv, const double* c, int32_t j, int32_t n) {
+  __m512d big = _mm512_setzero_pd();
+  __m512i row = _mm512_set1_epi64(-1);
+  __m512i at = _mm512_add_epi64(_mm512_set1_epi64(j), _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0));
+  const __m512i step = _mm512_set1_epi64(8);
+  for (int32_t i = j; i < n; i += 8) {
+    const __mmask8 in = n - i >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (n - i)) - 1);
+    const __m512d t = _mm512_mul_pd(_mm512_maskz_loadu_pd(in, vv + i), _mm512_abs_pd(_mm512_maskz_loadu_pd(in, c + i)));
+    const __mmask8 ge = _mm512_mask_cmp_pd_mask(in, t, big, _CMP_GE_OQ);
+    big = _mm512_mask_mov_pd(big, ge, t);
+    row = _mm512_mask_mov_epi64(row, ge, at);
+    at = _mm512_add_epi64(at, step);
+  }
+  alignas(64) double lanes[8];
+  alignas(64) int64_t lanesRow[8];
+  _mm512_store_pd(lanes, big);
+  _mm512_store_si512(lanesRow, row);
+  double best = 0.0;
+  for (double v : lanes) best = std::max(best, v);
+  int64_t r = -1;
+  for (int t = 0; t < 8; ++t)
+    if (lanes[t] == best) r = std::max(r, lanesRow[t]);
+  return r < 0 ? j : static_cast<int32_t>(r);
+}
+
+// The same solution with the columns held in two 512-bit registers (rows 0-7 and 8-15),
+// four columns at a time; element k of a column is broadcast from its register once the
+// products of rows 0..k-1 have been subtracted from it.  Lanes outside rows k+1..m-1 are
+// left as they are (masked), as the plain loop leaves them.
+QYR_TARGET("avx512f")
+void SolveUnitLower512(const double* l, std::ptrdiff_t ldl, int32_t m, double* b, std::ptrdiff_t ldb,
+                       int32_t ncols) {
+  const __mmask8 lo = m >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << m) - 1);
+  const __mmask8 hi = m > 8 ? static_cast<__mmask8>((1u << (m - 8)) - 1) : static_cast<__mmask8>(0);
+  const int32_t m0 = std::min<int32_t>(m, 8);
+  constexpr int CB = 4;
+  int32_t j = 0;
+  for (; j < ncols; j += CB) {
+    const int cb = std::min<int32_t>(CB, ncols - j);
+    __m512d c0[CB], c1[CB];
+    for (int t = 0; t < CB; ++t) {
+      const double* cj = b + (j + std::min(t, cb - 1)) * ldb;
+      c0[t] = _mm512_maskz_loadu_pd(lo, cj);
+      c1[t] = _mm512_maskz_loadu_pd(hi, cj + 8);
+    }
+    for (int32_t k = 0; k < m0; ++k) {
+      const __mmask8 below = static_cast<__mmask8>(lo & ~((2u << k) - 1));
+      const __m512d l0 = _mm512_maskz_loadu_pd(below, l + k * ldl), l1 = _mm512_maskz_loadu_pd(hi, l + k * ldl + 8);
+      const __m512i lane = _mm512_set1_epi64(k);
+#pragma GCC unroll 4
+      for (int t = 0; t < CB; ++t) {
+        const __m512d x = _mm512_maskz_permutexvar_pd(0xFF, lane, c0[t]);
+        c0[t] = _mm512_mask_sub_pd(c0[t], below, c0[t], _mm512_mul_pd(l0, x));
+        c1[t] = _mm512_mask_sub_pd(c1[t], hi, c1[t], _mm512_mul_pd(l1, x));
+      }
+    }
+    for (int32_t k = 8; k < m; ++k) {
+      const __mmask8 below = static_cast<__mmask8>(hi & ~((2u << (k - 8)) - 1));
+      const __m512d l1 = _mm512_maskz_loadu_pd(below, l + k * ldl + 8);
+      const __m512i lane = _mm512_set1_epi64(k - 8);
+#pragma GCC unroll 4
+      for (int t = 0; t < CB; ++t) {
+        const __m512d x = _mm512_maskz_permutexvar_pd(0xFF, lane, c1[t]);
+        c1[t] = _mm512_mask_sub_pd(c1[t], below, c1[t], _mm512_mul_pd(l1, x));
+      }
+    }
+    for (int t = 0; t < cb; ++t) {
+      double* cj = b + (j + t) * ldb;
+      _mm512_mask_storeu_pd(cj, lo, c0[t]);
+      _mm512_mask_storeu_pd(cj + 8, hi, c1[t]);
+    }
+  }
+}
+#endif
+
+// The two kernels of the elimination's small steps, chosen once per decomposition.
+struct TLUKernels {
+  int32_t (*PivotRow)(const double* vv, const double* c, int32_t j, int32_t n);
+  void (*SolveUnitLower)(const double* l, std::ptrdiff_t ldl, int32_t m, double* b, std::ptrdiff_t ldb, int32_t ncols);
+};
+const TLUKernels& LUKernels() {
+  static constexpr TLUKernels portable{PivotRowPortable, SolveUnitLowerPortable};
+#if QYR_X86_KERNELS
+  static constexpr TLUKernels wide{PivotRow512, SolveUnitLower512};
+  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512)) return wide;
+#endif
+  return portable;
+}
+
 // Crout elimination with implicit scaling and partial pivoting on the n x n column-major
 // array a (leading dimension lda).  vv holds the row scales and is consumed.  Records the
 // pivot rows in indx (0-based) and the parity of the exchanges.  With Ticks, every column
@@ -42,6 +166,7 @@ struct TLUWork {
   bool Ticks;
   bool tiny = false;
   const TVectorOps& Ops = VectorOps();
+  const TLUKernels& Kernels = LUKernels();
   double& A(int32_t i, int32_t j) { return a[i + j * lda]; }
 
   // The exchanges of pivot rows p0..p1-1 applied to the columns c0..c1-1.
@@ -57,15 +182,7 @@ struct TLUWork {
   // of rows and columns r0..r1-1 (every element takes its products in ascending order).
   void TrsmUnitLower(int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     if (r1 - r0 <= 16) {
-      // Columns of at most 16 rows: a plain loop beats a call per column.
-      for (int32_t j = c0; j < c1; ++j) {
-        double* cj = a + j * lda;
-        for (int32_t k = r0; k < r1; ++k) {
-          const double x = cj[k];
-          const double* lk = a + k * lda;
-          for (int32_t i = k + 1; i < r1; ++i) cj[i] -= lk[i] * x;
-        }
-      }
+      Kernels.SolveUnitLower(&A(r0, r0), lda, r1 - r0, &A(r0, c0), lda, c1 - c0);
       return;
     }
     const int32_t mid = (r0 + r1) / 2;
@@ -82,15 +199,7 @@ struct TLUWork {
         if (Ticks && TickAbort()) return LUState::Aborted;
         double* cj = a + j * lda;
         for (int32_t k = j0; k < j; ++k) Ops.AxpySub(cj + k + 1, a + k * lda + k + 1, cj[k], n - k - 1);
-        double big = 0.0;
-        int32_t imax = j;
-        for (int32_t i = j; i < n; ++i) {
-          const double t = vv[i] * std::fabs(cj[i]);
-          if (t >= big) {
-            big = t;
-            imax = i;
-          }
-        }
+        const int32_t imax = Kernels.PivotRow(vv.data(), cj, j, n);
         if (imax != j) {
           for (int32_t c = j0; c < j1; ++c) std::swap(A(imax, c), A(j, c));
           Parity = -Parity;
@@ -123,10 +232,13 @@ struct TLUWork {
 // array a (leading dimension lda).  vv holds the row scales and is consumed.  Records the
 // pivot rows in indx (0-based) and the parity of the exchanges.  With Ticks, every column
 // makes a progress tick and tests the abort flag; an aborted elimination leaves a
-// partial factorisation, which the callers discard.
+// partial factorisation, which the callers discard.  Without LaterSwaps, the exchanges of
+// each panel's later pivots are left out of the multipliers left of them (L's rows are
+// then those of the elimination of the panel, see LaterRows); U is complete either way.
+constexpr int32_t kLUBlock = 64;
 LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv, std::vector<int32_t>& indx,
-               int32_t& Parity, bool Ticks) {
-  constexpr int32_t NB = 64;
+               int32_t& Parity, bool Ticks, bool LaterSwaps = true) {
+  constexpr int32_t NB = kLUBlock;
   Parity = 1;
   indx.assign(static_cast<std::size_t>(n), 0);
   TLUWork w{a, n, lda, vv, indx, Parity, Ticks};
@@ -142,16 +254,52 @@ LUState LUCore(double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv
   // The exchanges of later pivots in the columns of each earlier panel.  Those columns are
   // not read again once their panel is done, so the exchanges wait until here, where each
   // column takes all of them at once while it is in the cache.
-  for (int32_t k0 = 0; k0 + NB < n; k0 += NB) w.Swaps(k0 + NB, n, k0, k0 + NB);
+  if (LaterSwaps)
+    for (int32_t k0 = 0; k0 + NB < n; k0 += NB) w.Swaps(k0 + NB, n, k0, k0 + NB);
   return w.tiny ? LUState::Tiny : LUState::Ok;
+}
+
+// For the multipliers of the panel of columns k0.., factored by LUCore without its later
+// exchanges: from (row of the complete factor) := rows[row - (k0 + kLUBlock)], the row of
+// the panel's column that holds it, for the rows k0 + kLUBlock..n-1.
+void LaterRows(const std::vector<int32_t>& indx, int32_t k0, int32_t n, std::vector<int32_t>& rows) {
+  const int32_t first = k0 + kLUBlock;
+  rows.resize(static_cast<std::size_t>(std::max(0, n - first)));
+  for (int32_t i = first; i < n; ++i) rows[i - first] = i;
+  for (int32_t j = first; j < n; ++j) std::swap(rows[j - first], rows[indx[j] - first]);
 }
 
 // Row scales 1 / (largest |element|) of a square column-major array; false for a zero row.
 bool RowScales(const double* a, int32_t n, std::ptrdiff_t lda, std::vector<double>& vv) {
   vv.assign(static_cast<std::size_t>(n), 0.0);
-  for (int32_t j = 0; j < n; ++j) {
+  double* v = vv.data();
+  // Each scale takes its row's elements column by column as std::max(scale, |x|) does,
+  // which passes over a NaN; four columns per pass over the scales, two rows per step.
+  typedef int64_t v2i __attribute__((vector_size(16)));
+  const v2i noSign = {INT64_MAX, INT64_MAX};
+  const auto take = [&](v2d s, const double* c) {
+    v2d x;
+    std::memcpy(&x, c, 16);
+    x = reinterpret_cast<v2d>(reinterpret_cast<v2i>(x) & noSign);
+    return x > s ? x : s;
+  };
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const double *c0 = a + j * lda, *c1 = c0 + lda, *c2 = c1 + lda, *c3 = c2 + lda;
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+      v2d s;
+      std::memcpy(&s, v + i, 16);
+      s = take(take(take(take(s, c0 + i), c1 + i), c2 + i), c3 + i);
+      std::memcpy(v + i, &s, 16);
+    }
+    for (; i < n; ++i)
+      v[i] = std::max(std::max(std::max(std::max(v[i], std::fabs(c0[i])), std::fabs(c1[i])), std::fabs(c2[i])),
+                      std::fabs(c3[i]));
+  }
+  for (; j < n; ++j) {
     const double* cj = a + j * lda;
-    for (int32_t i = 0; i < n; ++i) vv[i] = std::max(vv[i], std::fabs(cj[i]));
+    for (int32_t i = 0; i < n; ++i) v[i] = std::max(v[i], std::fabs(cj[i]));
   }
   bool ok = true;
   for (int32_t i = 0; i < n; ++i) {
@@ -237,16 +385,21 @@ bool TMatrix::LUdecompositionP(TMatrix* MatL, TMatrix* MatU, int32_t& Parity) co
   std::vector<double> vv;
   if (!RowScales(MatU->FMat.data(), n, MatU->FLd, vv)) return fail();
   std::vector<int32_t> indx;
-  const LUState st = LUCore(MatU->FMat.data(), n, MatU->FLd, vv, indx, Parity, false);
+  const LUState st = LUCore(MatU->FMat.data(), n, MatU->FLd, vv, indx, Parity, false, false);
   if (st != LUState::Ok) return fail();
-  // L takes the multipliers below the diagonal of the factored matrix, which keeps U.
-  for (int32_t j = 1; j <= n; ++j) {
-    double* u = MatU->ColPtr(j);
-    double* l = MatL->ColPtr(j);
-    std::fill(l, l + (j - 1), 0.0);
-    l[j - 1] = 1.0;
-    std::copy(u + j, u + n, l + j);
-    std::fill(u + j, u + n, 0.0);
+  // L takes the multipliers below the diagonal of the factored matrix, which keeps U; the
+  // rows below each panel take their later exchanges as they are copied.
+  std::vector<int32_t> rows;
+  for (int32_t j = 0; j < n; ++j) {
+    if (j % kLUBlock == 0) LaterRows(indx, j, n, rows);
+    const int32_t first = std::min(n, j - j % kLUBlock + kLUBlock);
+    double* u = MatU->ColPtr(j + 1);
+    double* l = MatL->ColPtr(j + 1);
+    std::fill(l, l + j, 0.0);
+    l[j] = 1.0;
+    std::copy(u + j + 1, u + first, l + j + 1);
+    for (int32_t i = first; i < n; ++i) l[i] = u[rows[i - first]];
+    std::fill(u + j + 1, u + n, 0.0);
   }
   MatL->Changed();
   MatU->Changed();
@@ -271,7 +424,7 @@ double TMatrix::Determinant() const {
   if (!RowScales(a.data(), n, FLd, vv)) return 0.0;
   std::vector<int32_t> indx;
   int32_t parity = 1;
-  if (LUCore(a.data(), n, FLd, vv, indx, parity, false) != LUState::Ok) return 0.0;
+  if (LUCore(a.data(), n, FLd, vv, indx, parity, false, false) != LUState::Ok) return 0.0;
   double d = parity;
   for (int32_t i = 0; i < n; ++i) d *= a[static_cast<std::size_t>(i) * FLd + i];
   return d;

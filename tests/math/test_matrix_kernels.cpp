@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,21 +24,40 @@ namespace {
 
 using namespace matref;
 
-// Runs F with the processor's kernels, with the AVX2 ones where the processor has wider
-// ones too, and with the portable ones.
-void BothKernels(const std::function<void(bool Portable)>& F) {
-  for (bool portable : {false, true}) {
+// Runs F with the portable kernels (Run 0), the processor's kernels (Run 1) and, where the
+// processor has wider ones too, the AVX2 ones (Run 2); returns the number of runs.  Tests
+// that compare results keep one per run and compare every run with run 0.
+constexpr int kMaxRuns = 3;
+int EachKernel(const std::function<void(int Run)>& F) {
+  for (bool portable : {true, false}) {
     SCOPED_TRACE(portable ? "portable kernel" : "processor's kernel");
     const bool before = dispatch::SetPortableOnly(portable);
-    F(portable);
+    F(portable ? 0 : 1);
     dispatch::SetPortableOnly(before);
   }
-  if (dispatch::Has(dispatch::TCpuFeature::cfAVX512)) {
-    SCOPED_TRACE("AVX2 kernel");
-    dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, true);
-    F(false);
-    dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, false);
-  }
+  if (!dispatch::Has(dispatch::TCpuFeature::cfAVX512)) return 2;
+  SCOPED_TRACE("AVX2 kernel");
+  dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, true);
+  F(2);
+  dispatch::SetFeatureOff(dispatch::TCpuFeature::cfAVX512, false);
+  return 3;
+}
+
+// The same runs for tests that check each run on its own.
+void BothKernels(const std::function<void(bool Portable)>& F) {
+  EachKernel([&](int Run) { F(Run == 0); });
+}
+
+// The same values bit for bit, a NaN matching any NaN.
+bool SameValues(const TMatrix& a, const TMatrix& b) {
+  if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows()) return false;
+  for (int c = 1; c <= a.NrOfColumns(); ++c)
+    for (int r = 1; r <= a.NrOfRows(); ++r) {
+      const double x = a.GetVal(c, r), y = b.GetVal(c, r);
+      if (std::isnan(x) && std::isnan(y)) continue;
+      if (std::memcmp(&x, &y, sizeof x) != 0) return false;
+    }
+  return true;
 }
 
 void RandomMatrix(TMatrix& m, int nc, int nr, int64_t seed) {
@@ -134,24 +154,32 @@ TEST(MatrixKernels, ProductsAgreeWithTripleLoopOnEdgeShapes) {
 
 // Either kernel keeps the textbook loop's rounding exactly: each product rounded, then
 // added, in ascending order of the inner index (across the packed blocks of 256 and the
-// edge tiles).
+// edge tiles).  With 60 inner indices and 20 columns in B, every kernel reads A in place
+// instead of packing it.
 TEST(MatrixKernels, ProductIsTheTextbookLoopWithEitherKernel) {
-  TMatrix a(nullptr), b(nullptr);
-  RandomMatrix(a, 600, 29, 5);
-  RandomMatrix(b, 31, 600, 6);
-  BothKernels([&](bool) {
-    TMatrix r(nullptr);
-    ASSERT_TRUE(a.Multiply(&b, &r));
-    for (int j = 1; j <= 31; ++j)
-      for (int i = 1; i <= 29; ++i) {
-        double sum = 0;
-        for (int k = 1; k <= 600; ++k) {
-          const volatile double prod = a.GetVal(k, i) * b.GetVal(j, k);
-          sum += prod;
+  struct Shape {
+    int n, p;
+  } shapes[] = {{600, 31}, {60, 20}};
+  for (const Shape& sh : shapes) {
+    const int n = sh.n, p = sh.p;
+    SCOPED_TRACE(p);
+    TMatrix a(nullptr), b(nullptr);
+    RandomMatrix(a, n, 29, 5);
+    RandomMatrix(b, p, n, 6);
+    BothKernels([&](bool) {
+      TMatrix r(nullptr);
+      ASSERT_TRUE(a.Multiply(&b, &r));
+      for (int j = 1; j <= p; ++j)
+        for (int i = 1; i <= 29; ++i) {
+          double sum = 0;
+          for (int k = 1; k <= n; ++k) {
+            const volatile double prod = a.GetVal(k, i) * b.GetVal(j, k);
+            sum += prod;
+          }
+          ASSERT_EQ(r.GetVal(j, i), sum) << j << "," << i;
         }
-        ASSERT_EQ(r.GetVal(j, i), sum) << j << "," << i;
-      }
-  });
+    });
+  }
 }
 
 // LU on random, ill-conditioned and singular matrices: both kernels succeed or fail
@@ -187,7 +215,28 @@ TEST(MatrixKernels, LUSamePivotsAndFactorsWithBothKernels) {
       for (int j = 1; j <= n; ++j) m.SetVal(j, n, m.GetVal(j, 3));
     };
   };
+  // Entries of -1, 0 and 1: every row scale is 1, so many rows tie for the pivot (the last
+  // of them is taken).
+  auto ties = [](int n) {
+    return [n](TMatrix& m) {
+      RandomMatrix(m, n, n, 400 + n);
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) m.SetVal(j, i, std::round(m.GetVal(j, i) * 1.4));
+    };
+  };
+  // A NaN in one element, or in a whole column: a NaN is never taken as the pivot unless
+  // nothing else is left.
+  auto nanAt = [](int n, int col, bool wholeColumn) {
+    return [=](TMatrix& m) {
+      RandomMatrix(m, n, n, 500 + n);
+      for (int i = 1; i <= n; ++i)
+        if (wholeColumn || i == n / 3) m.SetVal(col, i, std::nan(""));
+    };
+  };
   const std::vector<Case> cases = {
+      {"ties 70", ties(70), true, true},         {"ties 200", ties(200), true, true},
+      {"NaN element 90", nanAt(90, 20, false), true, false},
+      {"NaN column 70", nanAt(70, 33, true), true, false},
       {"random 1", random(1), true, true},       {"random 9", random(9), true, true},
       {"random 64", random(64), true, true},     {"random 65", random(65), true, true},
       {"random 200", random(200), true, true},   {"hilbert 12", hilbert(12), true, false},
@@ -198,23 +247,26 @@ TEST(MatrixKernels, LUSamePivotsAndFactorsWithBothKernels) {
     TMatrix a(nullptr);
     cs.make(a);
     const int n = a.NrOfColumns();
-    TMatrix L[2] = {TMatrix(nullptr), TMatrix(nullptr)}, U[2] = {TMatrix(nullptr), TMatrix(nullptr)};
-    double det[2];
-    BothKernels([&](bool portable) {
-      TMatrix* pl = &L[portable];
-      TMatrix* pu = &U[portable];
+    TMatrix L[kMaxRuns] = {TMatrix(nullptr), TMatrix(nullptr), TMatrix(nullptr)},
+            U[kMaxRuns] = {TMatrix(nullptr), TMatrix(nullptr), TMatrix(nullptr)};
+    double det[kMaxRuns];
+    const int runs = EachKernel([&](int run) {
+      TMatrix* pl = &L[run];
+      TMatrix* pu = &U[run];
       EXPECT_EQ(a.LUdecomposition(pl, pu), cs.ok);
-      det[portable] = a.Determinant();
+      det[run] = a.Determinant();
     });
-    if (!cs.ok) {
-      EXPECT_EQ(det[0], 0.0);
-      EXPECT_EQ(det[1], 0.0);
-      continue;
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE(run);
+      if (!cs.ok) {
+        EXPECT_EQ(det[run], 0.0);
+        continue;
+      }
+      EXPECT_TRUE(SameValues(L[run], L[0]));
+      EXPECT_TRUE(SameValues(U[run], U[0]));
+      EXPECT_TRUE(det[run] == det[0] || (std::isnan(det[run]) && std::isnan(det[0])));
     }
-    EXPECT_EQ(L[0].CRCofData(), L[1].CRCofData());
-    EXPECT_EQ(U[0].CRCofData(), U[1].CRCofData());
-    EXPECT_EQ(det[0], det[1]);
-    if (!cs.check) continue;
+    if (!cs.ok || !cs.check) continue;
     // L U against the input, row by row through the pivot rows: L U = P A.
     TMatrix prod(nullptr);
     ASSERT_TRUE(L[0].Multiply(&U[0], &prod));
@@ -271,19 +323,19 @@ TEST(MatrixKernels, InverseAndDeterminantOfShuffledReferenceBlocks) {
 TEST(MatrixKernels, InvertRandomTicksAndFailures) {
   for (int n : {1, 2, 63, 64, 65, 130}) {
     SCOPED_TRACE(n);
-    TMatrix a(nullptr), inv[2] = {TMatrix(nullptr), TMatrix(nullptr)};
+    TMatrix a(nullptr), inv[kMaxRuns] = {TMatrix(nullptr), TMatrix(nullptr), TMatrix(nullptr)};
     RandomMatrix(a, n, n, 40 + n);
-    BothKernels([&](bool portable) {
-      inv[portable].Assign(&a);
+    const int runs = EachKernel([&](int run) {
+      inv[run].Assign(&a);
       const double before = ProcStat;
-      ASSERT_TRUE(inv[portable].Invert());
+      ASSERT_TRUE(inv[run].Invert());
       EXPECT_EQ(ProcStat - before, 2 * n);
       TMatrix p(nullptr);
-      ASSERT_TRUE(a.Multiply(&inv[portable], &p));
+      ASSERT_TRUE(a.Multiply(&inv[run], &p));
       for (int c = 1; c <= n; ++c)
         for (int r = 1; r <= n; ++r) ASSERT_NEAR(p.GetVal(c, r), c == r ? 1.0 : 0.0, 1e-11);
     });
-    EXPECT_EQ(inv[0].CRCofData(), inv[1].CRCofData());
+    for (int run = 1; run < runs; ++run) EXPECT_EQ(inv[run].CRCofData(), inv[0].CRCofData()) << run;
   }
   BothKernels([&](bool) {
     TMatrix s(nullptr), keep(nullptr);
@@ -339,17 +391,17 @@ TEST(MatrixKernels, CholeskyReferenceBlocksAndBothKernels) {
   });
   for (int size : {1, 64, 65, 150}) {
     SCOPED_TRACE(size);
-    TMatrix g(nullptr), s(nullptr), l[2] = {TMatrix(nullptr), TMatrix(nullptr)};
+    TMatrix g(nullptr), s(nullptr), l[kMaxRuns] = {TMatrix(nullptr), TMatrix(nullptr), TMatrix(nullptr)};
     RandomMatrix(g, size, size, 60 + size);
     g.TransposeAndMultiply(&g, &s);
     for (int i = 1; i <= size; ++i) s.SetVal(i, i, s.GetVal(i, i) + 1);
-    BothKernels([&](bool portable) {
+    const int runs = EachKernel([&](int run) {
       TMatrix w(nullptr);
       w.Assign(&s);
-      TMatrix* pl = &l[portable];
+      TMatrix* pl = &l[run];
       ASSERT_TRUE(w.CholeskyDecomp(pl));
     });
-    EXPECT_EQ(l[0].CRCofData(), l[1].CRCofData());
+    for (int run = 1; run < runs; ++run) EXPECT_EQ(l[run].CRCofData(), l[0].CRCofData()) << run;
   }
   // Not positive definite at column 100: both kernels fail and leave 0 on that diagonal.
   TMatrix g(nullptr), s(nullptr);
