@@ -833,6 +833,8 @@ constexpr int32_t kDivideMinColumns = 100;
 // ones), so that c := c + Y (T (X^T c)), three products.
 void ReflectBlock(double* c, std::ptrdiff_t ldc, int32_t ncols, const TReflector* refl, int32_t b,
                   std::vector<double>& work) {
+  // A block whose transformations all vanished (zero columns) leaves the columns as they are.
+  if (b == 0 || ncols <= 0) return;
   std::ptrdiff_t r0 = refl[0].offa, r1 = 0;
   for (int32_t q = 0; q < b; ++q) {
     r0 = std::min({r0, refl[q].offa, refl[q].offd});
