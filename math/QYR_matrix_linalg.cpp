@@ -437,9 +437,10 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   const int32_t n = FNCol;
   bool result = true;
   // The factor is built in place in MatL's lower triangle and diagonal, a block of NB
-  // columns at a time: the block first takes the products of all columns left of it (the
-  // product kernel; the diagonal block goes through a small buffer so that MatL's upper
-  // triangle is never written), then is factored by halves.  The factor's element
+  // columns at a time: the block first takes the products of all columns left of it (one
+  // call of the product kernel for the block's rows from its diagonal down; what that
+  // writes above the diagonal is put back from a small buffer, so that MatL's upper
+  // triangle keeps what it held), then is factored by halves.  The factor's element
   // L(j, i), j > i, is finally also kept above the diagonal of this matrix, at row i,
   // column j.  No work array of the matrix's size is needed.
   MatL->Resize(n, n);
@@ -453,17 +454,16 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
   }
   auto L = [&](int32_t r, int32_t c) -> double& { return l[c * ld + r]; };  // 0-based
   constexpr int32_t NB = 64;
-  alignas(64) double diag[NB * NB] = {};
+  alignas(64) double upper[NB * NB];  // the diagonal block's upper triangle, kept aside
   const TVectorOps& ops = VectorOps();
-  // Columns j0..j1-1 (rows j0..n-1) -= L(those rows, k0..k1-1) L(j0..j1-1, k0..k1-1)^T: the
-  // diagonal block through the buffer (its upper part is never read back), the rows below
-  // it in place.  At most NB columns.
+  // Columns j0..j1-1 (rows j0..n-1) -= L(those rows, k0..k1-1) L(j0..j1-1, k0..k1-1)^T in
+  // place; the upper triangle of the diagonal block is kept aside and put back.  At most
+  // NB columns.
   auto update = [&](int32_t j0, int32_t j1, int32_t k0, int32_t k1) {
     const int32_t nb = j1 - j0, kk = k1 - k0;
-    for (int32_t j = 0; j < nb; ++j) std::copy(&L(j0 + j, j0 + j), &L(j1, j0 + j), diag + j * NB + j);
-    Gemm(nb, nb, kk, &L(j0, k0), 1, ld, &L(j0, k0), ld, 1, diag, NB, true);
-    for (int32_t j = 0; j < nb; ++j) std::copy(diag + j * NB + j, diag + j * NB + nb, &L(j0 + j, j0 + j));
-    Gemm(n - j1, nb, kk, &L(j1, k0), 1, ld, &L(j0, k0), ld, 1, &L(j1, j0), ld, true);
+    for (int32_t j = 1; j < nb; ++j) std::copy(&L(j0, j0 + j), &L(j0 + j, j0 + j), upper + j * NB);
+    Gemm(n - j0, nb, kk, &L(j0, k0), 1, ld, &L(j0, k0), ld, 1, &L(j0, j0), ld, true);
+    for (int32_t j = 1; j < nb; ++j) std::copy(upper + j * NB, upper + j * NB + j, &L(j0, j0 + j));
   };
   // Factors columns i0..i1-1, which have taken the products of every column left of i0:
   // halves, the right one updated by the left one through the product kernel, down to 16
