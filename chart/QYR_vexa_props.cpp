@@ -44,17 +44,61 @@ TScaleProps::~TScaleProps() = default;
 void TScaleProps::Changed() { NotifyChange(this); }
 void TScaleProps::FontChanged(TObject*) { Changed(); }
 
-void TScaleProps::SetCaption(const std::string& Value) { FCaption = Value; Changed(); }
-void TScaleProps::SetCaptionPosX(int32_t Value) { FCaptionPosX = Value; Changed(); }
-void TScaleProps::SetCaptionPosY(int32_t Value) { FCaptionPosY = Value; Changed(); }
-void TScaleProps::SetCaptionAlignment(TAlignment Value) { FCaptionAlignment = Value; Changed(); }
-void TScaleProps::SetCaptionAnchor(TScaleUnitAnchor Value) { FCaptionAnchor = Value; Changed(); }
-void TScaleProps::SetColorScale(TColor Value) { FColorScale = Value; Changed(); }
-void TScaleProps::SetMinTicks(int32_t Value) { FMinTicks = Value; Changed(); }
-void TScaleProps::SetShortTicks(bool Value) { FShortTicks = Value; Changed(); }
-void TScaleProps::SetScaleInscript(const std::string& Value) { FScaleInscript = Value; Changed(); }
-void TScaleProps::SetUserTickText(const std::string& Value) { FUserTickText = Value; Changed(); }
-void TScaleProps::SetVisible(bool Value) { FVisible = Value; Changed(); }
+void TScaleProps::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
+  FCaption = Value;
+  Changed();
+}
+void TScaleProps::SetCaptionPosX(int32_t Value) {
+  if (Value == FCaptionPosX) return;
+  FCaptionPosX = Value;
+  Changed();
+}
+void TScaleProps::SetCaptionPosY(int32_t Value) {
+  if (Value == FCaptionPosY) return;
+  FCaptionPosY = Value;
+  Changed();
+}
+void TScaleProps::SetCaptionAlignment(TAlignment Value) {
+  if (Value == FCaptionAlignment) return;
+  FCaptionAlignment = Value;
+  Changed();
+}
+void TScaleProps::SetCaptionAnchor(TScaleUnitAnchor Value) {
+  if (Value == FCaptionAnchor) return;
+  FCaptionAnchor = Value;
+  Changed();
+}
+void TScaleProps::SetColorScale(TColor Value) {
+  if (Value == FColorScale) return;
+  FColorScale = Value;
+  Changed();
+}
+void TScaleProps::SetMinTicks(int32_t Value) {
+  if (Value == FMinTicks) return;
+  FMinTicks = Value;
+  Changed();
+}
+void TScaleProps::SetShortTicks(bool Value) {
+  if (Value == FShortTicks) return;
+  FShortTicks = Value;
+  Changed();
+}
+void TScaleProps::SetScaleInscript(const std::string& Value) {
+  if (Value == FScaleInscript) return;
+  FScaleInscript = Value;
+  Changed();
+}
+void TScaleProps::SetUserTickText(const std::string& Value) {
+  if (Value == FUserTickText) return;
+  FUserTickText = Value;
+  Changed();
+}
+void TScaleProps::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  FVisible = Value;
+  Changed();
+}
 
 void TScaleProps::SetFont(const TFont* Value) {
   if (Value) FFont->Assign(Value);  // the font's watcher calls Changed
@@ -67,23 +111,29 @@ void TScaleProps::SetDateFormat(const TDTLabel* Value) {
 }
 
 void TScaleProps::SetDecPlaces(int32_t Value) {
-  FDecPlaces = std::clamp(Value, -3, 12);
+  Value = std::clamp(Value, -3, 12);
+  if (Value == FDecPlaces) return;
+  FDecPlaces = Value;
   Changed();
 }
 
 void TScaleProps::SetLogarithmic(bool Value) {
+  const bool was = FLogarithmic;
   if (!Value || FLoadingFlag)
     FLogarithmic = Value;
   else if (FRangeLow >= 1e-100 && FRangeHigh >= 1e-100 && FLabelType != TFigType::ftDateTime)
     FLogarithmic = true;
-  Changed();
+  if (FLogarithmic != was) Changed();
 }
 
 void TScaleProps::SetLabelType(TFigType Value) {
+  const TFigType type = FLabelType;
+  const bool log = FLogarithmic;
+  const int32_t dec = FDecPlaces;
   FLabelType = Value;
   if (Value == TFigType::ftDateTime) FLogarithmic = false;
   if (Value == TFigType::ftTime) FDecPlaces = 4;
-  Changed();
+  if (FLabelType != type || FLogarithmic != log || FDecPlaces != dec) Changed();
 }
 
 void TScaleProps::SetMinRange(double Value) {
@@ -98,6 +148,7 @@ void TScaleProps::SetMinRange(double Value) {
 }
 
 void TScaleProps::SetRangeLow(double Value) {
+  const double low = FRangeLow, high = FRangeHigh;
   if (std::isfinite(Value)) {
     if (std::fabs(FRangeHigh - Value) < FMinRange) {
       FRangeLow = Value;
@@ -106,10 +157,11 @@ void TScaleProps::SetRangeLow(double Value) {
       FRangeLow = Value;
     }
   }
-  Changed();
+  if (FRangeLow != low || FRangeHigh != high) Changed();
 }
 
 void TScaleProps::SetRangeHigh(double Value) {
+  const double low = FRangeLow, high = FRangeHigh;
   if (std::isfinite(Value)) {
     if (std::fabs(FRangeLow - Value) < FMinRange) {
       FRangeHigh = Value;
@@ -118,7 +170,7 @@ void TScaleProps::SetRangeHigh(double Value) {
       FRangeHigh = Value;
     }
   }
-  Changed();
+  if (FRangeLow != low || FRangeHigh != high) Changed();
 }
 
 void TScaleProps::StoreRange(double Low, double High) {
@@ -131,11 +183,14 @@ static bool IsHorizontalType(TScaleType t) { return t == TScaleType::sctXB || t 
 int32_t TScaleProps::ScalePos() const { return IsHorizontalType(FScaleType) ? FXPos : FYPos; }
 
 void TScaleProps::SetScalePos(int32_t Value) {
-  (IsHorizontalType(FScaleType) ? FXPos : FYPos) = Value;
+  int32_t& pos = IsHorizontalType(FScaleType) ? FXPos : FYPos;
+  if (Value == pos) return;
+  pos = Value;
   Changed();
 }
 
 void TScaleProps::SetScaleType(TScaleType Value) {
+  if (Value == FScaleType) return;
   FScaleType = Value;
   Changed();
 }
@@ -262,21 +317,52 @@ std::string FilePart(const std::string& S) {
 void TBakGndImg::Changed() { NotifyChange(this); }
 
 void TBakGndImg::SetName(const std::string& Value) {
-  FName = FIncludePath ? Value : FilePart(Value);
+  std::string name = FIncludePath ? Value : FilePart(Value);
+  if (name == FName) return;
+  FName = std::move(name);
   Changed();
 }
 void TBakGndImg::SetIncludePath(bool Value) {
+  if (Value == FIncludePath) return;
   FIncludePath = Value;
   if (!Value) FName = FilePart(FName);
   Changed();
 }
-void TBakGndImg::SetFillMode(TBkgFill Value) { FFillMode = Value; Changed(); }
-void TBakGndImg::SetAreaMode(TBGAreaMode Value) { FAreaMode = Value; Changed(); }
-void TBakGndImg::SetAreaColor(TColor Value) { FAreaColor = Value; Changed(); }
-void TBakGndImg::SetAreaLeft(double Value) { FAreaLeft = Value; Changed(); }
-void TBakGndImg::SetAreaRight(double Value) { FAreaRight = Value; Changed(); }
-void TBakGndImg::SetAreaTop(double Value) { FAreaTop = Value; Changed(); }
-void TBakGndImg::SetAreaBottom(double Value) { FAreaBottom = Value; Changed(); }
+void TBakGndImg::SetFillMode(TBkgFill Value) {
+  if (Value == FFillMode) return;
+  FFillMode = Value;
+  Changed();
+}
+void TBakGndImg::SetAreaMode(TBGAreaMode Value) {
+  if (Value == FAreaMode) return;
+  FAreaMode = Value;
+  Changed();
+}
+void TBakGndImg::SetAreaColor(TColor Value) {
+  if (Value == FAreaColor) return;
+  FAreaColor = Value;
+  Changed();
+}
+void TBakGndImg::SetAreaLeft(double Value) {
+  if (Value == FAreaLeft) return;
+  FAreaLeft = Value;
+  Changed();
+}
+void TBakGndImg::SetAreaRight(double Value) {
+  if (Value == FAreaRight) return;
+  FAreaRight = Value;
+  Changed();
+}
+void TBakGndImg::SetAreaTop(double Value) {
+  if (Value == FAreaTop) return;
+  FAreaTop = Value;
+  Changed();
+}
+void TBakGndImg::SetAreaBottom(double Value) {
+  if (Value == FAreaBottom) return;
+  FAreaBottom = Value;
+  Changed();
+}
 
 void TBakGndImg::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TBakGndImg*>(Source)) {
