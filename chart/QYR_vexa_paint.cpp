@@ -348,11 +348,15 @@ void TCustomVexa::DrawGrid(TCanvas* Canvas, int32_t OffsetX, int32_t OffsetY) {
     const double step = isY ? FGridDy : FGridDx, hi = isY ? y1 : x1;
     const TScale* s = isY ? FLayers[layer].ScaleY : FLayers[layer].ScaleX;
     if (step == 0 && s->NumTicks() >= 1) {
-      // At the scale's ticks, which run downwards on a reversed range.
-      for (int32_t i = 1; i <= s->NumTicks() && v.size() < Max; ++i) {
+      // At the scale's ticks, which run downwards on a reversed range (a vertical scale
+      // lists its long ticks again after the short ones).
+      for (int32_t i = 1; i <= s->NumTicks(); ++i) {
         const double t = s->GetTickPos(i);
         if (std::isfinite(t) && t < hi && !(p->Logarithmic() && !(t > 0))) v.push_back(t);
       }
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+      if (v.size() > Max) v.resize(Max);
       return v;
     }
     double g = first(isY);

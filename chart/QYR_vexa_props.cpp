@@ -20,6 +20,19 @@ void TItemText::Assign(std::string_view S, int32_t MaxLen) {
   std::copy_n(S.data(), n, Chars);
 }
 
+namespace {
+
+// Gives Field the value, true when that changed it: a setter given the value held tells no
+// one.
+template <class T>
+bool Store(T& Field, const T& Value) {
+  if (Field == Value) return false;
+  Field = Value;
+  return true;
+}
+
+}  // namespace
+
 void ClipCoords(int32_t& X, int32_t& Y) {
   X = std::clamp(X, -30000, 30000);
   Y = std::clamp(Y, -30000, 30000);
@@ -45,59 +58,37 @@ void TScaleProps::Changed() { NotifyChange(this); }
 void TScaleProps::FontChanged(TObject*) { Changed(); }
 
 void TScaleProps::SetCaption(const std::string& Value) {
-  if (Value == FCaption) return;
-  FCaption = Value;
-  Changed();
+  if (Store(FCaption, Value)) Changed();
 }
 void TScaleProps::SetCaptionPosX(int32_t Value) {
-  if (Value == FCaptionPosX) return;
-  FCaptionPosX = Value;
-  Changed();
+  if (Store(FCaptionPosX, Value)) Changed();
 }
 void TScaleProps::SetCaptionPosY(int32_t Value) {
-  if (Value == FCaptionPosY) return;
-  FCaptionPosY = Value;
-  Changed();
+  if (Store(FCaptionPosY, Value)) Changed();
 }
 void TScaleProps::SetCaptionAlignment(TAlignment Value) {
-  if (Value == FCaptionAlignment) return;
-  FCaptionAlignment = Value;
-  Changed();
+  if (Store(FCaptionAlignment, Value)) Changed();
 }
 void TScaleProps::SetCaptionAnchor(TScaleUnitAnchor Value) {
-  if (Value == FCaptionAnchor) return;
-  FCaptionAnchor = Value;
-  Changed();
+  if (Store(FCaptionAnchor, Value)) Changed();
 }
 void TScaleProps::SetColorScale(TColor Value) {
-  if (Value == FColorScale) return;
-  FColorScale = Value;
-  Changed();
+  if (Store(FColorScale, Value)) Changed();
 }
 void TScaleProps::SetMinTicks(int32_t Value) {
-  if (Value == FMinTicks) return;
-  FMinTicks = Value;
-  Changed();
+  if (Store(FMinTicks, Value)) Changed();
 }
 void TScaleProps::SetShortTicks(bool Value) {
-  if (Value == FShortTicks) return;
-  FShortTicks = Value;
-  Changed();
+  if (Store(FShortTicks, Value)) Changed();
 }
 void TScaleProps::SetScaleInscript(const std::string& Value) {
-  if (Value == FScaleInscript) return;
-  FScaleInscript = Value;
-  Changed();
+  if (Store(FScaleInscript, Value)) Changed();
 }
 void TScaleProps::SetUserTickText(const std::string& Value) {
-  if (Value == FUserTickText) return;
-  FUserTickText = Value;
-  Changed();
+  if (Store(FUserTickText, Value)) Changed();
 }
 void TScaleProps::SetVisible(bool Value) {
-  if (Value == FVisible) return;
-  FVisible = Value;
-  Changed();
+  if (Store(FVisible, Value)) Changed();
 }
 
 void TScaleProps::SetFont(const TFont* Value) {
@@ -111,10 +102,7 @@ void TScaleProps::SetDateFormat(const TDTLabel* Value) {
 }
 
 void TScaleProps::SetDecPlaces(int32_t Value) {
-  Value = std::clamp(Value, -3, 12);
-  if (Value == FDecPlaces) return;
-  FDecPlaces = Value;
-  Changed();
+  if (Store(FDecPlaces, std::clamp(Value, -3, 12))) Changed();
 }
 
 void TScaleProps::SetLogarithmic(bool Value) {
@@ -183,16 +171,11 @@ static bool IsHorizontalType(TScaleType t) { return t == TScaleType::sctXB || t 
 int32_t TScaleProps::ScalePos() const { return IsHorizontalType(FScaleType) ? FXPos : FYPos; }
 
 void TScaleProps::SetScalePos(int32_t Value) {
-  int32_t& pos = IsHorizontalType(FScaleType) ? FXPos : FYPos;
-  if (Value == pos) return;
-  pos = Value;
-  Changed();
+  if (Store(IsHorizontalType(FScaleType) ? FXPos : FYPos, Value)) Changed();
 }
 
 void TScaleProps::SetScaleType(TScaleType Value) {
-  if (Value == FScaleType) return;
-  FScaleType = Value;
-  Changed();
+  if (Store(FScaleType, Value)) Changed();
 }
 
 void TScaleProps::Assign(const TPersistent* Source) {
@@ -317,10 +300,7 @@ std::string FilePart(const std::string& S) {
 void TBakGndImg::Changed() { NotifyChange(this); }
 
 void TBakGndImg::SetName(const std::string& Value) {
-  std::string name = FIncludePath ? Value : FilePart(Value);
-  if (name == FName) return;
-  FName = std::move(name);
-  Changed();
+  if (Store(FName, FIncludePath ? Value : FilePart(Value))) Changed();
 }
 void TBakGndImg::SetIncludePath(bool Value) {
   if (Value == FIncludePath) return;
@@ -329,39 +309,25 @@ void TBakGndImg::SetIncludePath(bool Value) {
   Changed();
 }
 void TBakGndImg::SetFillMode(TBkgFill Value) {
-  if (Value == FFillMode) return;
-  FFillMode = Value;
-  Changed();
+  if (Store(FFillMode, Value)) Changed();
 }
 void TBakGndImg::SetAreaMode(TBGAreaMode Value) {
-  if (Value == FAreaMode) return;
-  FAreaMode = Value;
-  Changed();
+  if (Store(FAreaMode, Value)) Changed();
 }
 void TBakGndImg::SetAreaColor(TColor Value) {
-  if (Value == FAreaColor) return;
-  FAreaColor = Value;
-  Changed();
+  if (Store(FAreaColor, Value)) Changed();
 }
 void TBakGndImg::SetAreaLeft(double Value) {
-  if (Value == FAreaLeft) return;
-  FAreaLeft = Value;
-  Changed();
+  if (Store(FAreaLeft, Value)) Changed();
 }
 void TBakGndImg::SetAreaRight(double Value) {
-  if (Value == FAreaRight) return;
-  FAreaRight = Value;
-  Changed();
+  if (Store(FAreaRight, Value)) Changed();
 }
 void TBakGndImg::SetAreaTop(double Value) {
-  if (Value == FAreaTop) return;
-  FAreaTop = Value;
-  Changed();
+  if (Store(FAreaTop, Value)) Changed();
 }
 void TBakGndImg::SetAreaBottom(double Value) {
-  if (Value == FAreaBottom) return;
-  FAreaBottom = Value;
-  Changed();
+  if (Store(FAreaBottom, Value)) Changed();
 }
 
 void TBakGndImg::Assign(const TPersistent* Source) {
