@@ -10,36 +10,44 @@ namespace qyr {
 TCrossHair::TCrossHair(int32_t MaxLayer) : FMaxLayer(std::max(MaxLayer, 1)) {}
 
 void TCrossHair::SetCrossHPosX(double Value) {
+  if (Value == FPosX) return;
   FPosX = Value;
   Changed();
 }
 
 void TCrossHair::SetCrossHPosY(double Value) {
+  if (Value == FPosY) return;
   FPosY = Value;
   Changed();
 }
 
 void TCrossHair::SetCrossHColor(TColor Value) {
+  if (Value == FColor) return;
   FColor = Value;
   Changed();
 }
 
 void TCrossHair::SetCrossHLayer(int32_t Value) {
-  FLayer = std::clamp(Value, 1, FMaxLayer);
+  Value = std::clamp(Value, 1, FMaxLayer);
+  if (Value == FLayer) return;
+  FLayer = Value;
   Changed();
 }
 
 void TCrossHair::SetCrossHMode(TCrossHMode Value) {
+  if (Value == FMode) return;
   FMode = Value;
   Changed();
 }
 
 void TCrossHair::SetCrossHLineType(TPenStyle Value) {
+  if (Value == FLineType) return;
   FLineType = Value;
   Changed();
 }
 
 void TCrossHair::SetCrossHLineWid(int32_t Value) {
+  if (Value == FLineWid) return;
   FLineWid = Value;
   Changed();
 }
@@ -79,6 +87,7 @@ void TCrossHair::AssignTo(TPersistent* Dest) const {
 // ---------------------------------------------------------------- TDTLabel
 
 void TDTLabel::SetTimeFormat(TTimeFormat Value) {
+  if (Value == FTimeFormat) return;
   FTimeFormat = Value;
   Changed();
 }
@@ -108,6 +117,7 @@ void TDTLabel::SetMonthName(bool Value) {
 }
 
 void TDTLabel::SetDAteOrder(TDateOrder Value) {
+  if (Value == FDateOrder) return;
   FDateOrder = Value;
   Changed();
 }

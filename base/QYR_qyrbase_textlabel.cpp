@@ -13,62 +13,74 @@ TCustomTextLabel::TCustomTextLabel() : FFont(std::make_unique<TFont>()) {}
 TCustomTextLabel::~TCustomTextLabel() = default;
 
 void TCustomTextLabel::SetTxtLblPosX(double Value) {
+  if (Value == FPosX) return;
   FPosX = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblPosY(double Value) {
+  if (Value == FPosY) return;
   FPosY = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblLayer(int32_t Value) {
   if (Value < 1 || Value > 16) return;
+  if (Value == FLayer) return;
   FLayer = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblScreenPos(TTxtLblAttachMode Value) {
+  if (Value == FAttachToData) return;
   FAttachToData = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblColorBkg(TColor Value) {
+  if (Value == FColorBkg) return;
   FColorBkg = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblColorBrd(TColor Value) {
+  if (Value == FColorBorder) return;
   FColorBorder = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblColorShadow(TColor Value) {
+  if (Value == FColorShadow) return;
   FColorShadow = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblShadowDx(int32_t Value) {
+  if (Value == FShadowDx) return;
   FShadowDx = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblShadowDy(int32_t Value) {
+  if (Value == FShadowDy) return;
   FShadowDy = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblTranspar(bool Value) {
+  if (Value == FTransparent) return;
   FTransparent = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
   FAlignment = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblVertAlignment(TVerticalAlignment Value) {
+  if (Value == FVerticalAlignment) return;
   FVerticalAlignment = Value;
   Changed();
 }
@@ -79,18 +91,22 @@ void TCustomTextLabel::SetTxtLblFont(const TFont* Value) {
 }
 
 void TCustomTextLabel::SetTxtLblMode(TTxtLblMode Value) {
+  if (Value == FMode) return;
   FMode = Value;
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblCaption(const std::string& Value) {
-  FCaption = Value;
-  for (char& c : FCaption)
+  std::string caption = Value;
+  for (char& c : caption)
     if (static_cast<uint8_t>(c) < 32 && c != '\n') c = ' ';
+  if (caption == FCaption) return;
+  FCaption = std::move(caption);
   Changed();
 }
 
 void TCustomTextLabel::SetTxtLblVisible(bool Value) {
+  if (Value == FVisible) return;
   FVisible = Value;
   Changed();
 }

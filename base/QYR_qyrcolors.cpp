@@ -254,7 +254,9 @@ TColor TColorArray::GetColorElem(int32_t ix) const {
 
 void TColorArray::SetColorElem(int32_t ix, TColor Value) {
   if (ix < 1 || ix > FSize) return;
-  FColors[static_cast<std::size_t>(ix - 1)] = Value;
+  TColor& c = FColors[static_cast<std::size_t>(ix - 1)];
+  if (c == Value) return;
+  c = Value;
   Changed();
 }
 

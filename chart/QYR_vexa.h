@@ -755,6 +755,18 @@ class TCustomVexa : public TCustomControl {
   TMouseActMode FMouseAction = TMouseActMode::maNone;
   bool FMouseCursorFixed = true;
   bool FSuppressPaint = true;
+  // A change made while the chart paints (from its paint events) does not paint inside the
+  // running paint: it asks for one more paint after it (see RunPaint).
+  int32_t FPaintDepth = 0;
+  bool FPaintAgain = false;
+  bool FPaintingAgain = false;
+  // Runs Draw as one paint; when a change asked for a paint meanwhile, paints once more
+  // afterwards (a change made during that repaint asks for nothing more).
+  void RunPaint(const std::function<void()>& Draw);
+  // The steps of one paint of the whole picture.
+  void DrawPicture();
+  // Asked by each paint before the items: true when the background is rendered first.
+  virtual bool PaintsBackground() { return true; }
   bool FAutoRedraw = false;
   bool FConstructing = true;  // the settings are applied once at the end of the constructor
   int32_t FAspectX = 36, FAspectY = 36;

@@ -378,25 +378,11 @@ uint8_t TContourPlot::MaskByte(int32_t i, int32_t j) const {
 
 // ================================================================ painting
 
-void TContourPlot::Paint() {
-  if (!Visible() && !IsDesigning()) return;
-  if (IsLoading() || FSuppressPaint) return;
-  if (!FPainting && CanPaint()) {
-    // The platform sizes the control's picture first and calls back here.
-    Repaint();
-    return;
-  }
-  DrawFrameAndScales(FWholeBmp->Canvas());
-  if (NeedsRecalculation()) {
-    FRecalculate = true;
-    RenderBackground(FChartBmp->Canvas(), 0, 0);
-  }
-  RenderItems(FChartBmp.get(), 0, 0, false, false);
-  FWholeBmp->Canvas()->Draw(FMarginLeft, FMarginTop, FChartBmp.get());
-  if (FPainting)
-    DrawBitmapWithCrossHairs(0, 0, Canvas(), FWholeBmp.get());
-  else
-    DrawCrossHairs(0, 0, FWholeBmp.get());
+// The surface covers the chart area: the background is rendered only under a new surface.
+bool TContourPlot::PaintsBackground() {
+  if (!NeedsRecalculation()) return false;
+  FRecalculate = true;
+  return true;
 }
 
 }  // namespace qyr

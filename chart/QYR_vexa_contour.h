@@ -32,7 +32,6 @@ class TContourPlot : public TCustomVexa {
   ~TContourPlot() override;
 
   void Assign(const TPersistent* Source) override;
-  void Paint() override;
   // Renders the surface into Bitmap at (OffsetX, OffsetY); BlackWhite and SkipGrid have no
   // meaning for the plot.
   void RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, bool BlackWhite, bool SkipGrid) override;
@@ -44,7 +43,8 @@ class TContourPlot : public TCustomVexa {
   void SetRange(double XLow, double YLow, double XHigh, double YHigh);
   using TCustomVexa::WorldToPixel;
   void WorldToPixel(double X, double Y, int32_t& PixX, int32_t& PixY) const;
-  // Brings the attached colour scale in step with palette and iso range.
+  // Copies the palette into the attached colour scale (from its element 1 on) and sets the
+  // scale's ColorLow and ColorHigh to IsoLow and IsoHigh; nothing without one.
   void UpdateColorScale();
 
   // ---- the surface
@@ -77,7 +77,11 @@ class TContourPlot : public TCustomVexa {
   // The surface palette and the 255 colours of masked pivots.
   TColorArray* ColorArray() const { return FColorArray.get(); }
   TColorArray* MaskColors() const { return FMaskColors.get(); }
-  // A colour scale kept in step with the plot (not owned; cleared when it is destroyed).
+  // A colour scale that shows the plot's colours (not owned; cleared when it is destroyed).
+  // Attaching copies nothing: call UpdateColorScale() after attaching.  From then on every
+  // change of the palette, IsoLow or IsoHigh copies them again.  The numbers the bar's axis
+  // reads are the colour scale's own (TColorScale::SetScaleRangeLow/SetScaleRangeHigh): set
+  // them to the values the bar is to show, usually IsoLow and IsoHigh.
   TColorScale* AttachedColorScale() const { return FAttachedColorScale; }
   void SetAttachedColorScale(TColorScale* Value);
 
@@ -121,6 +125,7 @@ class TContourPlot : public TCustomVexa {
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
+  bool PaintsBackground() override;
   void CreateWnd() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 

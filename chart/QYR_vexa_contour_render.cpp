@@ -750,18 +750,9 @@ void TContourPlot::RenderTextLabels(TCanvas* C, int32_t X, int32_t Y) {
     if (lbl->Mode() == TTxtLblMode::tlOff || !lbl->Visible() || lbl->Layer() < 1 || lbl->Layer() > MaxLayers ||
         !LayerVisible(lbl->Layer()))
       continue;
-    int32_t mx = 0, my = 0;
-    TCustomVexa::WorldToPixel(1, lbl->PosX(), lbl->PosY(), mx, my);
-    int64_t x = int64_t{X} + detail::RoundPixel(lbl->PosX()), y = int64_t{Y} + detail::RoundPixel(lbl->PosY());
-    switch (lbl->AttachToData()) {
-      case TTxtLblAttachMode::tlamNone: break;
-      case TTxtLblAttachMode::tlamXOnly: x = int64_t{mx} + X; break;
-      case TTxtLblAttachMode::tlamYOnly: y = int64_t{my} + Y; break;
-      case TTxtLblAttachMode::tlamBoth:
-        x = int64_t{mx} + X;
-        y = int64_t{my} + Y;
-        break;
-    }
+    int32_t ax = 0, ay = 0;
+    detail::LabelAnchor(*this, lbl, 1, ax, ay);
+    int64_t x = int64_t{X} + ax, y = int64_t{Y} + ay;
     const detail::TLabelText text = detail::PrepareTextLabel(C, lbl);
     const int32_t w = text.Width, lh = text.LineHeight;
     switch (lbl->VerticalAlignment()) {

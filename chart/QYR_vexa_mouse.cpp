@@ -7,6 +7,7 @@
 
 #include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
+#include "chart/internal/QYR_vexa_labels.h"
 #include "internal/QYR_gestures.h"
 #include "platform/Forms.h"
 
@@ -29,19 +30,6 @@ double SnapToGrid(double v, double Step) {
   if (!(Step > 0)) return v;
   const double q = std::trunc(v / Step);
   return std::isfinite(q) ? q * Step : v;
-}
-
-int32_t LabelPixel(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
-}
-
-// A text label's coordinates: those of an axis it is attached to along come from the data
-// (DataX, DataY), the others stay.
-template <class T>
-void AttachedCoords(TTxtLblAttachMode Mode, T& X, T& Y, T DataX, T DataY) {
-  if (Mode == TTxtLblAttachMode::tlamXOnly || Mode == TTxtLblAttachMode::tlamBoth) X = DataX;
-  if (Mode == TTxtLblAttachMode::tlamYOnly || Mode == TTxtLblAttachMode::tlamBoth) Y = DataY;
 }
 
 }  // namespace
@@ -307,10 +295,8 @@ void TCustomVexa::ChooseDragTarget(int32_t X, int32_t Y) {
   for (int32_t i = 1; i <= NumTextLabels; ++i) {
     const TTextLabel* l = FTextLabels[static_cast<size_t>(i - 1)].get();
     if (l->Mode() == TTxtLblMode::tlOff || !l->Visible()) continue;
-    int32_t mx, my;
-    WorldToPixel(l->Layer(), l->PosX(), l->PosY(), mx, my);
-    int32_t x = LabelPixel(l->PosX()), y = LabelPixel(l->PosY());
-    AttachedCoords(l->AttachToData(), x, y, mx, my);
+    int32_t x = 0, y = 0;
+    detail::LabelAnchor(*this, l, l->Layer(), x, y);
     const double d = static_cast<double>(x - X) * (x - X) + static_cast<double>(y - Y) * (y - Y);
     if (d < best) {
       best = d;
@@ -337,7 +323,7 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
   double wx, wy;
   PixelToWorld(l->Layer(), X, Y, wx, wy);
   double nx = X, ny = Y;
-  AttachedCoords(l->AttachToData(), nx, ny, wx, wy);
+  detail::AttachedCoords(l->AttachToData(), nx, ny, wx, wy);
   {
     const TChangeMute mute(*l);
     l->SetTxtLblPosX(nx);

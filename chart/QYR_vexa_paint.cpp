@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 #include "platform/Printers.h"
@@ -16,13 +17,33 @@ namespace fs = std::filesystem;
 void TCustomVexa::Paint() {
   if (!Visible() && !IsDesigning()) return;
   if (IsLoading() || FSuppressPaint) return;
+  if (FPaintDepth > 0) {
+    if (!FPaintingAgain) FPaintAgain = true;
+    return;
+  }
   if (!FPainting && CanPaint()) {
     // The platform sizes the control's picture first and calls back here.
     Repaint();
     return;
   }
+  RunPaint([this] { DrawPicture(); });
+}
+
+void TCustomVexa::RunPaint(const std::function<void()>& Draw) {
+  FPaintAgain = false;
+  {
+    const TRollback depth(FPaintDepth, FPaintDepth + 1);
+    Draw();
+  }
+  if (!FPaintAgain) return;
+  FPaintAgain = false;
+  const TRollback again(FPaintingAgain, true);
+  Paint();
+}
+
+void TCustomVexa::DrawPicture() {
   DrawFrameAndScales(FWholeBmp->Canvas());
-  RenderBackground(FChartBmp->Canvas(), 0, 0);
+  if (PaintsBackground()) RenderBackground(FChartBmp->Canvas(), 0, 0);
   RenderItems(FChartBmp.get(), 0, 0, false, false);
   FWholeBmp->Canvas()->Draw(FMarginLeft, FMarginTop, FChartBmp.get());
   if (FPainting)
@@ -40,14 +61,17 @@ void TCustomVexa::Redraw() {
       return;
     }
     if (FSuppressPaint || IsLoading()) return;
-    if (FNeedsPaint || !CanPaint() || Canvas()->DeviceWidth() != Width() || Canvas()->DeviceHeight() != Height()) {
+    if (FPaintDepth > 0 || FNeedsPaint || !CanPaint() || Canvas()->DeviceWidth() != Width() ||
+        Canvas()->DeviceHeight() != Height()) {
       Paint();
       return;
     }
-    RenderBackground(FChartBmp->Canvas(), 0, 0);
-    RenderItems(FChartBmp.get(), 0, 0, false, false);
-    DrawBitmapWithCrossHairs(FMarginLeft, FMarginTop, Canvas(), FChartBmp.get());
-    UpdateScreen();
+    RunPaint([this] {
+      RenderBackground(FChartBmp->Canvas(), 0, 0);
+      RenderItems(FChartBmp.get(), 0, 0, false, false);
+      DrawBitmapWithCrossHairs(FMarginLeft, FMarginTop, Canvas(), FChartBmp.get());
+      UpdateScreen();
+    });
   }();
   // The charts that show the same list repaint too.
   TCustomVexa* owner = FUseDataOf ? FUseDataOf : this;
@@ -303,7 +327,6 @@ void TCustomVexa::DrawGrid(TCanvas* Canvas, int32_t OffsetX, int32_t OffsetY) {
   auto first = [&](bool isY) -> double {
     const TScaleProps* p = isY ? py : px;
     const double step = isY ? FGridDy : FGridDx, lo = isY ? y0 : x0;
-    const TScale* s = isY ? FLayers[layer].ScaleY : FLayers[layer].ScaleX;
     if (step != 0 && (!p->Logarithmic() || step > 0)) return std::ceil(lo / step) * step;
     if (step != 0) {
       if (!(lo > 0)) return std::numeric_limits<double>::infinity();
@@ -316,14 +339,26 @@ void TCustomVexa::DrawGrid(TCanvas* Canvas, int32_t OffsetX, int32_t OffsetY) {
       if (step == -3) return pe * m;
       return lo;
     }
-    if (s->NumTicks() >= 1) return s->GetTickPos(1);
-    return std::min(s->RangeLow(), s->RangeHigh());
+    return lo;  // a scale without ticks: one line at the low end
   };
   // The values of one direction below the upper bound, at most Max of them.
   auto values = [&](bool isY, size_t Max) {
     std::vector<double> v;
     const TScaleProps* p = isY ? py : px;
     const double step = isY ? FGridDy : FGridDx, hi = isY ? y1 : x1;
+    const TScale* s = isY ? FLayers[layer].ScaleY : FLayers[layer].ScaleX;
+    if (step == 0 && s->NumTicks() >= 1) {
+      // At the scale's ticks, which run downwards on a reversed range (a vertical scale
+      // lists its long ticks again after the short ones).
+      for (int32_t i = 1; i <= s->NumTicks(); ++i) {
+        const double t = s->GetTickPos(i);
+        if (std::isfinite(t) && t < hi && !(p->Logarithmic() && !(t > 0))) v.push_back(t);
+      }
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+      if (v.size() > Max) v.resize(Max);
+      return v;
+    }
     double g = first(isY);
     int32_t index = 1;
     while (std::isfinite(g) && g < hi && v.size() < Max) {

@@ -20,6 +20,19 @@ void TItemText::Assign(std::string_view S, int32_t MaxLen) {
   std::copy_n(S.data(), n, Chars);
 }
 
+namespace {
+
+// Gives Field the value, true when that changed it: a setter given the value held tells no
+// one.
+template <class T>
+bool Store(T& Field, const T& Value) {
+  if (Field == Value) return false;
+  Field = Value;
+  return true;
+}
+
+}  // namespace
+
 void ClipCoords(int32_t& X, int32_t& Y) {
   X = std::clamp(X, -30000, 30000);
   Y = std::clamp(Y, -30000, 30000);
@@ -44,17 +57,39 @@ TScaleProps::~TScaleProps() = default;
 void TScaleProps::Changed() { NotifyChange(this); }
 void TScaleProps::FontChanged(TObject*) { Changed(); }
 
-void TScaleProps::SetCaption(const std::string& Value) { FCaption = Value; Changed(); }
-void TScaleProps::SetCaptionPosX(int32_t Value) { FCaptionPosX = Value; Changed(); }
-void TScaleProps::SetCaptionPosY(int32_t Value) { FCaptionPosY = Value; Changed(); }
-void TScaleProps::SetCaptionAlignment(TAlignment Value) { FCaptionAlignment = Value; Changed(); }
-void TScaleProps::SetCaptionAnchor(TScaleUnitAnchor Value) { FCaptionAnchor = Value; Changed(); }
-void TScaleProps::SetColorScale(TColor Value) { FColorScale = Value; Changed(); }
-void TScaleProps::SetMinTicks(int32_t Value) { FMinTicks = Value; Changed(); }
-void TScaleProps::SetShortTicks(bool Value) { FShortTicks = Value; Changed(); }
-void TScaleProps::SetScaleInscript(const std::string& Value) { FScaleInscript = Value; Changed(); }
-void TScaleProps::SetUserTickText(const std::string& Value) { FUserTickText = Value; Changed(); }
-void TScaleProps::SetVisible(bool Value) { FVisible = Value; Changed(); }
+void TScaleProps::SetCaption(const std::string& Value) {
+  if (Store(FCaption, Value)) Changed();
+}
+void TScaleProps::SetCaptionPosX(int32_t Value) {
+  if (Store(FCaptionPosX, Value)) Changed();
+}
+void TScaleProps::SetCaptionPosY(int32_t Value) {
+  if (Store(FCaptionPosY, Value)) Changed();
+}
+void TScaleProps::SetCaptionAlignment(TAlignment Value) {
+  if (Store(FCaptionAlignment, Value)) Changed();
+}
+void TScaleProps::SetCaptionAnchor(TScaleUnitAnchor Value) {
+  if (Store(FCaptionAnchor, Value)) Changed();
+}
+void TScaleProps::SetColorScale(TColor Value) {
+  if (Store(FColorScale, Value)) Changed();
+}
+void TScaleProps::SetMinTicks(int32_t Value) {
+  if (Store(FMinTicks, Value)) Changed();
+}
+void TScaleProps::SetShortTicks(bool Value) {
+  if (Store(FShortTicks, Value)) Changed();
+}
+void TScaleProps::SetScaleInscript(const std::string& Value) {
+  if (Store(FScaleInscript, Value)) Changed();
+}
+void TScaleProps::SetUserTickText(const std::string& Value) {
+  if (Store(FUserTickText, Value)) Changed();
+}
+void TScaleProps::SetVisible(bool Value) {
+  if (Store(FVisible, Value)) Changed();
+}
 
 void TScaleProps::SetFont(const TFont* Value) {
   if (Value) FFont->Assign(Value);  // the font's watcher calls Changed
@@ -67,23 +102,26 @@ void TScaleProps::SetDateFormat(const TDTLabel* Value) {
 }
 
 void TScaleProps::SetDecPlaces(int32_t Value) {
-  FDecPlaces = std::clamp(Value, -3, 12);
-  Changed();
+  if (Store(FDecPlaces, std::clamp(Value, -3, 12))) Changed();
 }
 
 void TScaleProps::SetLogarithmic(bool Value) {
+  const bool was = FLogarithmic;
   if (!Value || FLoadingFlag)
     FLogarithmic = Value;
   else if (FRangeLow >= 1e-100 && FRangeHigh >= 1e-100 && FLabelType != TFigType::ftDateTime)
     FLogarithmic = true;
-  Changed();
+  if (FLogarithmic != was) Changed();
 }
 
 void TScaleProps::SetLabelType(TFigType Value) {
+  const TFigType type = FLabelType;
+  const bool log = FLogarithmic;
+  const int32_t dec = FDecPlaces;
   FLabelType = Value;
   if (Value == TFigType::ftDateTime) FLogarithmic = false;
   if (Value == TFigType::ftTime) FDecPlaces = 4;
-  Changed();
+  if (FLabelType != type || FLogarithmic != log || FDecPlaces != dec) Changed();
 }
 
 void TScaleProps::SetMinRange(double Value) {
@@ -98,6 +136,7 @@ void TScaleProps::SetMinRange(double Value) {
 }
 
 void TScaleProps::SetRangeLow(double Value) {
+  const double low = FRangeLow, high = FRangeHigh;
   if (std::isfinite(Value)) {
     if (std::fabs(FRangeHigh - Value) < FMinRange) {
       FRangeLow = Value;
@@ -106,10 +145,11 @@ void TScaleProps::SetRangeLow(double Value) {
       FRangeLow = Value;
     }
   }
-  Changed();
+  if (FRangeLow != low || FRangeHigh != high) Changed();
 }
 
 void TScaleProps::SetRangeHigh(double Value) {
+  const double low = FRangeLow, high = FRangeHigh;
   if (std::isfinite(Value)) {
     if (std::fabs(FRangeLow - Value) < FMinRange) {
       FRangeHigh = Value;
@@ -118,7 +158,7 @@ void TScaleProps::SetRangeHigh(double Value) {
       FRangeHigh = Value;
     }
   }
-  Changed();
+  if (FRangeLow != low || FRangeHigh != high) Changed();
 }
 
 void TScaleProps::StoreRange(double Low, double High) {
@@ -131,13 +171,11 @@ static bool IsHorizontalType(TScaleType t) { return t == TScaleType::sctXB || t 
 int32_t TScaleProps::ScalePos() const { return IsHorizontalType(FScaleType) ? FXPos : FYPos; }
 
 void TScaleProps::SetScalePos(int32_t Value) {
-  (IsHorizontalType(FScaleType) ? FXPos : FYPos) = Value;
-  Changed();
+  if (Store(IsHorizontalType(FScaleType) ? FXPos : FYPos, Value)) Changed();
 }
 
 void TScaleProps::SetScaleType(TScaleType Value) {
-  FScaleType = Value;
-  Changed();
+  if (Store(FScaleType, Value)) Changed();
 }
 
 void TScaleProps::Assign(const TPersistent* Source) {
@@ -262,21 +300,35 @@ std::string FilePart(const std::string& S) {
 void TBakGndImg::Changed() { NotifyChange(this); }
 
 void TBakGndImg::SetName(const std::string& Value) {
-  FName = FIncludePath ? Value : FilePart(Value);
-  Changed();
+  if (Store(FName, FIncludePath ? Value : FilePart(Value))) Changed();
 }
 void TBakGndImg::SetIncludePath(bool Value) {
+  if (Value == FIncludePath) return;
   FIncludePath = Value;
   if (!Value) FName = FilePart(FName);
   Changed();
 }
-void TBakGndImg::SetFillMode(TBkgFill Value) { FFillMode = Value; Changed(); }
-void TBakGndImg::SetAreaMode(TBGAreaMode Value) { FAreaMode = Value; Changed(); }
-void TBakGndImg::SetAreaColor(TColor Value) { FAreaColor = Value; Changed(); }
-void TBakGndImg::SetAreaLeft(double Value) { FAreaLeft = Value; Changed(); }
-void TBakGndImg::SetAreaRight(double Value) { FAreaRight = Value; Changed(); }
-void TBakGndImg::SetAreaTop(double Value) { FAreaTop = Value; Changed(); }
-void TBakGndImg::SetAreaBottom(double Value) { FAreaBottom = Value; Changed(); }
+void TBakGndImg::SetFillMode(TBkgFill Value) {
+  if (Store(FFillMode, Value)) Changed();
+}
+void TBakGndImg::SetAreaMode(TBGAreaMode Value) {
+  if (Store(FAreaMode, Value)) Changed();
+}
+void TBakGndImg::SetAreaColor(TColor Value) {
+  if (Store(FAreaColor, Value)) Changed();
+}
+void TBakGndImg::SetAreaLeft(double Value) {
+  if (Store(FAreaLeft, Value)) Changed();
+}
+void TBakGndImg::SetAreaRight(double Value) {
+  if (Store(FAreaRight, Value)) Changed();
+}
+void TBakGndImg::SetAreaTop(double Value) {
+  if (Store(FAreaTop, Value)) Changed();
+}
+void TBakGndImg::SetAreaBottom(double Value) {
+  if (Store(FAreaBottom, Value)) Changed();
+}
 
 void TBakGndImg::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TBakGndImg*>(Source)) {

@@ -142,20 +142,21 @@ void TCustomVexa::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY,
                TPoint(OffsetX, OffsetY + ch), TPoint(OffsetX, OffsetY)});
 }
 
+void detail::LabelAnchor(const TCustomVexa& Chart, const TTextLabel* Lbl, int32_t Layer, int32_t& X, int32_t& Y) {
+  int32_t mx = 0, my = 0;
+  Chart.WorldToPixel(Layer, Lbl->PosX(), Lbl->PosY(), mx, my);
+  X = RoundPixel(Lbl->PosX());
+  Y = RoundPixel(Lbl->PosY());
+  AttachedCoords(Lbl->AttachToData(), X, Y, mx, my);
+}
+
 void TCustomVexa::DrawTextLabels(TCanvas* C, int32_t OffsetX, int32_t OffsetY) {
   const int32_t dx = OffsetX - FMarginLeft, dy = OffsetY - FMarginTop;
   for (int32_t i = NumTextLabels; i >= 1; --i) {
     const TTextLabel* lbl = FTextLabels[static_cast<size_t>(i - 1)].get();
     if (lbl->Mode() == TTxtLblMode::tlOff || !lbl->Visible() || !LayerVisible(lbl->Layer())) continue;
-    int32_t mx = 0, my = 0;
-    WorldToPixel(lbl->Layer(), lbl->PosX(), lbl->PosY(), mx, my);
-    int32_t x = detail::RoundPixel(lbl->PosX()), y = detail::RoundPixel(lbl->PosY());
-    switch (lbl->AttachToData()) {
-      case TTxtLblAttachMode::tlamNone: break;
-      case TTxtLblAttachMode::tlamXOnly: x = mx; break;
-      case TTxtLblAttachMode::tlamYOnly: y = my; break;
-      case TTxtLblAttachMode::tlamBoth: x = mx; y = my; break;
-    }
+    int32_t x = 0, y = 0;
+    detail::LabelAnchor(*this, lbl, lbl->Layer(), x, y);
     x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + dx, -1000000000, 1000000000));
     y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + dy, -1000000000, 1000000000));
     const detail::TLabelText text = detail::PrepareTextLabel(C, lbl);

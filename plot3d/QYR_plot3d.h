@@ -61,6 +61,10 @@ class TPlot3D : public TCustomControl {
   void SetViewAngleZ(double Value);
   double Magnification() const { return FMagnification; }
   void SetMagnification(double Value);
+  // Screen pixels per plot unit in the last drawing: Magnification times the factor by
+  // which a control too small for the cube and its scales at magnification 1 shrinks them
+  // (1 in a control large enough).
+  double ViewScale() const { return FMagnification * FFit; }
   double ScaleFactX() const { return FScaleFact[0]; }
   void SetScaleFactX(double Value);
   double ScaleFactY() const { return FScaleFact[1]; }
@@ -209,6 +213,9 @@ class TPlot3D : public TCustomControl {
   void CalcZMapping();
   // Draws the plot (cube, surface, scales) on the canvas.
   void DrawPlot(TCanvas* c);
+  void FitToControl(TCanvas* c);
+  // The decimals of the tick labels of axis ax (0..2): DecPlace, or chosen from the range.
+  int32_t ScaleDecimals(int ax) const;
   void DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High);
   bool Project(double x, double y, double z, TPoint& P) const;
   TPoint CornerPoint(int k) const;
@@ -226,6 +233,7 @@ class TPlot3D : public TCustomControl {
 
   double FViewAngleX = 60.0, FViewAngleY = 0.0, FViewAngleZ = 15.0;
   double FMagnification = 1.0;
+  double FFit = 1.0;  // see ViewScale
   int32_t FCentX = 325, FCentY = 250;
   bool FAutoCenter = true;
   std::array<double, 3> FScaleFact{{1.0, 1.0, 1.0}};

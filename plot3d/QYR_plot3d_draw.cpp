@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
@@ -28,14 +29,23 @@ inline int32_t SafeRound(double v) {
   return static_cast<int32_t>(r);
 }
 
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+bool OverlapsAny(const TRect& r, const std::vector<TRect>& Others) {
+  return std::any_of(Others.begin(), Others.end(), [&](const TRect& o) { return Overlap(r, o); });
+}
+
 }  // namespace
 
 bool TPlot3D::Project(double x, double y, double z, TPoint& P) const {
   x *= FScaleFact[0];
   y *= FScaleFact[1];
   z *= FScaleFact[2];
-  const double sx = (FRotMat[0][0] * x + FRotMat[0][1] * y + FRotMat[0][2] * z) * FMagnification + FCentX;
-  const double sy = (FRotMat[1][0] * x + FRotMat[1][1] * y + FRotMat[1][2] * z) * FMagnification + FCentY;
+  const double m = FMagnification * FFit;
+  const double sx = (FRotMat[0][0] * x + FRotMat[0][1] * y + FRotMat[0][2] * z) * m + FCentX;
+  const double sy = (FRotMat[1][0] * x + FRotMat[1][1] * y + FRotMat[1][2] * z) * m + FCentY;
   return ToScreen(sx, P.X) && ToScreen(sy, P.Y);
 }
 
@@ -82,7 +92,50 @@ void TPlot3D::Paint() {
   Canvas()->Draw(0, 0, FBitmap.get());
 }
 
+int32_t TPlot3D::ScaleDecimals(int ax) const {
+  const int32_t dec = FDecPlace[ax];
+  if (dec != -2) return dec;
+  const double span = std::fabs(FRange[ax][1] - FRange[ax][0]);
+  if (!(span < 1000000.0) || span <= 0.0001) return -1;
+  if (span >= 100.0) return 0;
+  return 2 - SafeRound(std::log(span) / 2.5);
+}
+
+// The cube at magnification 1 with its scales must fit the control (the scales reach out
+// from the cube by their ticks, labels and captions); in a control too small for them the
+// plot is drawn smaller.
+void TPlot3D::FitToControl(TCanvas* c) {
+  int32_t reachXY = 0, reachZ = 0, h = 0;
+  if (FVisibleCoords[0] || FVisibleCoords[1] || FVisibleCoords[2]) {
+    SetCanvasFontSizeScaled(c, 8);
+    h = c->TextHeight("0");
+    for (int ax = 0; ax < 3; ++ax) {
+      if (!FVisibleCoords[ax]) continue;
+      const int32_t dec = ScaleDecimals(ax);
+      const int32_t label = std::max(c->TextWidth(strff(FRange[ax][0], 1, dec)), c->TextWidth(strff(FRange[ax][1], 1, dec)));
+      const int32_t caption = c->TextWidth(FCaption[ax]);
+      if (ax == 2)
+        reachZ = 8 + 3 + label + 4 + caption;
+      else
+        reachXY = std::max(reachXY, std::max(FLabDist[ax], 8 + h + 2) + std::max(caption / 2, h));
+    }
+  }
+  const int32_t marginH = 4 + std::max(reachXY, reachZ), marginV = 4 + std::max(reachXY, h);
+  // The cube's half extent about the centre at magnification 1.
+  double wide = 0, high = 0;
+  for (int k = 0; k < 8; ++k) {
+    const double x = FCorners[k][0] * FScaleFact[0], y = FCorners[k][1] * FScaleFact[1], z = FCorners[k][2] * FScaleFact[2];
+    wide = std::max(wide, std::fabs(FRotMat[0][0] * x + FRotMat[0][1] * y + FRotMat[0][2] * z));
+    high = std::max(high, std::fabs(FRotMat[1][0] * x + FRotMat[1][1] * y + FRotMat[1][2] * z));
+  }
+  double fit = 1.0;
+  if (wide > 0) fit = std::min(fit, (Width() / 2 - marginH) / wide);
+  if (high > 0) fit = std::min(fit, (Height() / 2 - marginV) / high);
+  FFit = std::isfinite(fit) ? std::max(fit, 0.05) : 1.0;
+}
+
 void TPlot3D::DrawPlot(TCanvas* c) {
+  FitToControl(c);
   // The cube's corners by depth.
   int kmin = 0;
   for (int k = 1; k < 8; ++k)
@@ -268,15 +321,7 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
   c->Font()->SetColor(FColorCoords[ax]);
   c->Brush()->SetStyle(TBrushStyle::bsClear);
   const double span = std::fabs(High - Low);
-  int32_t dec = FDecPlace[ax];
-  if (dec == -2) {
-    if (!(span < 1000000.0) || span <= 0.0001)
-      dec = -1;
-    else if (span >= 100.0)
-      dec = 0;
-    else
-      dec = 2 - SafeRound(std::log(span) / 2.5);
-  }
+  const int32_t dec = ScaleDecimals(ax);
   const double VX = FViewAngleX, VZ = FViewAngleZ;
   const bool tickUp = (VX > 90.0 && VX <= 180.0) || VX > 270.0;
   const double vz = VZ * std::numbers::pi / 180.0;
@@ -289,6 +334,7 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
   const double s = High > Low ? 1.0 : -1.0;
   const double range = High - Low;
   double v = static_cast<double>(first);
+  std::vector<TRect> labels;
   // At most 1000 ticks; a tick distance of 0, or one that does not move the value, ends
   // the scale after its first tick.
   for (int n = 0; n < 1000; ++n) {
@@ -328,6 +374,7 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
       }
     }
     c->TextOut(left, top, text);
+    labels.push_back(Bounds(left, top, c->TextWidth(text), c->TextHeight(text)));
 
     if (!(dist != 0 && std::isfinite(static_cast<double>(dist)))) break;
     const double next = v + static_cast<double>(dist);
@@ -343,19 +390,36 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
   const TPoint mid{static_cast<int32_t>((static_cast<int64_t>(L.X) + H.X) / 2),
                    static_cast<int32_t>((static_cast<int64_t>(L.Y) + H.Y) / 2)};
   const std::string& cap = FCaption[ax];
+  const int32_t cw = c->TextWidth(cap), ch = c->TextHeight(cap);
+  // The caption keeps clear of the tick labels: moved away from the axis until none is
+  // under it.
   if (Kind == TP3ScaleKind::skZ) {
-    c->TextOut(L.X + FLabDist[2], mid.Y - 8, cap);
+    TRect r = Bounds(L.X + FLabDist[2], mid.Y - 8, cw, ch);
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const TRect& l : labels)
+        if (Overlap(r, l)) {
+          r = Bounds(l.Right + 4, r.Top, cw, ch);
+          moved = true;
+        }
+    }
+    c->TextOut(r.Left, r.Top, cap);
     return;
   }
   const double D = tickUp ? 1.0 : -1.0;
-  const double F = D * FLabDist[ax];
   const bool firstCase = Kind == TP3ScaleKind::skX ? (VZ <= 90.0 || VZ > 270.0) : VZ > 180.0;
-  TPoint ctr;
-  if (firstCase)
-    ctr = {mid.X + SafeRound(ddy * F / lambda), mid.Y - SafeRound(F * ddx / lambda)};
-  else
-    ctr = {mid.X - SafeRound(ddy * F / lambda), mid.Y + SafeRound(F * ddx / lambda)};
-  c->TextOut(ctr.X - c->TextWidth(cap) / 2, ctr.Y - c->TextHeight(cap) / 2, cap);
+  TRect r;
+  for (int32_t extra = 0; extra <= 400; extra += 2) {
+    const double F = D * (FLabDist[ax] + extra);
+    TPoint ctr;
+    if (firstCase)
+      ctr = {mid.X + SafeRound(ddy * F / lambda), mid.Y - SafeRound(F * ddx / lambda)};
+    else
+      ctr = {mid.X - SafeRound(ddy * F / lambda), mid.Y + SafeRound(F * ddx / lambda)};
+    r = Bounds(ctr.X - cw / 2, ctr.Y - ch / 2, cw, ch);
+    if (!OverlapsAny(r, labels)) break;
+  }
+  c->TextOut(r.Left, r.Top, cap);
 }
 
 }  // namespace qyr

@@ -425,8 +425,8 @@ void ShowCellCursorAtCentre(TForm1* Form) {
     const double x = dx * (i - nc / 2.0 - 0.5) * plot->ScaleFactX();
     const double y = dy * (j - nr / 2.0 - 0.5) * plot->ScaleFactY();
     const double z = (m->Elem(i, j) * zf + zo) * plot->ScaleFactZ();
-    sx += (plot->RotMat(1, 1) * x + plot->RotMat(1, 2) * y + plot->RotMat(1, 3) * z) * plot->Magnification();
-    sy += (plot->RotMat(2, 1) * x + plot->RotMat(2, 2) * y + plot->RotMat(2, 3) * z) * plot->Magnification();
+    sx += (plot->RotMat(1, 1) * x + plot->RotMat(1, 2) * y + plot->RotMat(1, 3) * z) * plot->ViewScale();
+    sy += (plot->RotMat(2, 1) * x + plot->RotMat(2, 2) * y + plot->RotMat(2, 3) * z) * plot->ViewScale();
   }
   plot->MouseMove(TShiftState(), static_cast<int32_t>(std::lround(sx / 4 + plot->CentX())),
                   static_cast<int32_t>(std::lround(sy / 4 + plot->CentY())));

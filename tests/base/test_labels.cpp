@@ -349,14 +349,14 @@ TEST(CrossHair, ChangeEventsAndAssign) {
     sender = s;
     ++changes;
   };
-  a.SetCrossHPosX(0.0);  // an unchanged value still announces itself
+  a.SetCrossHPosX(0.0);  // an unchanged value tells no one
   a.SetCrossHPosY(2.5);
   a.SetCrossHColor(clRed);
   a.SetCrossHMode(TCrossHMode::chBox);
   a.SetCrossHLineType(TPenStyle::psDot);
   a.SetCrossHLineWid(3);
   a.SetCrossHLayer(9);
-  EXPECT_EQ(changes, 7);
+  EXPECT_EQ(changes, 6);
   EXPECT_EQ(sender, &a);
   changes = 0;
   a.SetPos(0.0, 2.5);  // the same position: nothing
@@ -397,16 +397,15 @@ TEST(DTLabel, StartsAtZeroAndAnnouncesChanges) {
   EXPECT_EQ(d.DateForTime(), TDateForTime::dtNone);
   int changes = 0;
   d.OnChange = [&](TObject*) { ++changes; };
-  // Setting a current value: the separators, year length, month names and date-for-time
-  // stay silent, the time format and date order announce themselves.
+  // Setting a current value stays silent.
   struct Case { std::function<void()> set; int fired; } cases[] = {
       {[&] { d.SetDateSeparator('\0'); }, 0},
       {[&] { d.SetTimeSeparator('\0'); }, 0},
       {[&] { d.SetYearLength(TYearLength::ylNone); }, 0},
       {[&] { d.SetMonthName(false); }, 0},
       {[&] { d.SetDateForTime(TDateForTime::dtNone); }, 0},
-      {[&] { d.SetTimeFormat(TTimeFormat::tfHHMMSS); }, 1},
-      {[&] { d.SetDAteOrder(TDateOrder::doMMDDYY); }, 1},
+      {[&] { d.SetTimeFormat(TTimeFormat::tfHHMMSS); }, 0},
+      {[&] { d.SetDAteOrder(TDateOrder::doMMDDYY); }, 0},
       {[&] { d.SetDateSeparator('-'); }, 1},
       {[&] { d.SetTimeSeparator(':'); }, 1},
       {[&] { d.SetYearLength(TYearLength::ylYYYY); }, 1},

@@ -1005,11 +1005,17 @@ TEST_F(Contour, AttachedColorScale) {
   const double low = cs->ColorLow();
   EXPECT_EQ(p->AttachedColorScale(), cs);
   EXPECT_EQ(cs->ColorLow(), low);  // attaching copies nothing
+  p->UpdateColorScale();           // as the program does after attaching
+  EXPECT_EQ(cs->ColorLow(), p->IsoLow());
+  EXPECT_EQ(cs->ColorHigh(), p->IsoHigh());
   p->SetIsoLow(-3);
   EXPECT_EQ(cs->ColorLow(), -3);
   EXPECT_EQ(cs->ColorHigh(), 1);
   p->SetIsoHigh(7);
   EXPECT_EQ(cs->ColorHigh(), 7);
+  // The numbers along the bar stay the colour scale's own.
+  EXPECT_EQ(cs->ScaleRangeLow(), -10);
+  EXPECT_EQ(cs->ScaleRangeHigh(), 10);
   p->ColorArray()->SetColorElem(17, clRed);
   EXPECT_EQ(cs->ColorArray()->GetColorElem(17), clRed);
   const TColor g[] = {clBlue, clYellow};

@@ -664,6 +664,38 @@ TEST_F(Chart, BackgroundAreaAndGrid) {
   EXPECT_LE(gridColumns().size(), 1000u);
 }
 
+// The grid lines at the scale's ticks stay when the range runs downwards (a zoom window
+// drawn from bottom to top gives RangeLow > RangeHigh), horizontal and vertical alike.
+TEST_F(Chart, GridAtTheTicksOfAReversedRange) {
+  v->SetBounds(0, 0, 270, 200);
+  v->SetGridColor(clRed);
+  v->SetGridStyle(GridStyleType::gsLines);
+  const TBitmap* b = v->ChartBitmap();
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "upwards");
+    if (reversed)
+      v->SetRange(1, 10, 10, 0, 0);
+    else
+      v->SetRange(1, 0, 0, 10, 10);
+    v->Paint();
+    for (const bool isY : {false, true}) {
+      const TScale* s = isY ? v->ScaleY(1) : v->ScaleX(1);
+      std::set<int> expected, found;
+      for (int32_t i = 1; i <= s->NumTicks(); ++i) {
+        const double t = s->GetTickPos(i);
+        const TPoint p = isY ? Map(5.3, t) : Map(t, 5.3);
+        const int at = isY ? p.Y - v->MarginTop() : p.X - v->MarginLeft();
+        if (t < 10 && at > 0 && at < (isY ? b->Height() : b->Width()) - 1) expected.insert(at);
+      }
+      const int across = isY ? Map(5.3, 0).X - v->MarginLeft() : Map(0, 5.3).Y - v->MarginTop();
+      for (int at = 1; at < (isY ? b->Height() : b->Width()) - 1; ++at)
+        if (Pix(b, isY ? across : at, isY ? at : across) == clRed) found.insert(at);
+      EXPECT_GE(expected.size(), 3u);
+      EXPECT_EQ(found, expected) << (isY ? "rows" : "columns");
+    }
+  }
+}
+
 TEST_F(Chart, BackgroundPictureFile) {
   const fs::path dir = fs::temp_directory_path() / ("qyr_vexa_bg_" + std::to_string(::getpid()));
   fs::create_directories(dir);

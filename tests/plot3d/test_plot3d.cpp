@@ -10,6 +10,9 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
@@ -592,4 +595,80 @@ TEST_F(Plot, TakesUpTheGridWhateverTheProgramAssignsToItsEvent) {
   p->GridMat()->Resize(5, 4);
   EXPECT_GE(programHeard, 1);
   EXPECT_FALSE(p->CellAtPos(c.X, c.Y, i, j));
+}
+
+namespace {
+
+// The pixels of an image that differ from another of the same size.
+std::vector<std::pair<int, int>> PlotInkDiff(const QImage& a, const QImage& b) {
+  std::vector<std::pair<int, int>> d;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) d.push_back({x, y});
+  return d;
+}
+
+}  // namespace
+
+// In a control too small for the cube at magnification 1 (a 520 x 400 tab) the cube and its
+// scales shrink to fit, in every view, and no axis caption is drawn over a tick label.
+TEST_F(Plot, CubeAndCaptionsFitASmallControlInEveryView) {
+  p->SetBounds(0, 0, 520, 400);
+  p->SetFrameStyle(TFrameStyle::fsNone);
+  p->SetRangeXLow(-1.2);
+  p->SetRangeXHigh(1.2);
+  p->SetRangeYLow(-1);
+  p->SetRangeYHigh(120);
+  p->SetRangeZLow(-7);
+  p->SetRangeZHigh(15);
+  p->SetDecPlaceX(1);
+  p->SetDecPlaceY(0);
+  p->SetDecPlaceZ(2);
+  p->SetCaptionX("Axis X");
+  p->SetCaptionY("Axis Y");
+  p->SetCaptionZ("Axis Z");
+  const TColor bg = ColorToRGB(p->ColorBakGnd());
+  bool blankLabels = false;
+  p->OnBeforeDrawScaleLabel = [&](TObject*, TCanvas*, TP3ScaleKind, std::string& Text, int32_t, int32_t) {
+    if (blankLabels) Text.clear();
+  };
+  const std::pair<double, double> views[] = {{66, 135}, {36, 135}, {36, 45}, {120, 300}, {15, 210}, {80, 10}};
+  for (const auto& [ax, az] : views) {
+    SCOPED_TRACE("view " + std::to_string(ax) + ", " + std::to_string(az));
+    p->SetViewAngleX(ax);
+    p->SetViewAngleZ(az);
+    p->Repaint();
+    // Nothing reaches the edges of the control.
+    const QImage all = p->BackingImage().copy();
+    int touching = 0;
+    for (int x = 0; x < 520; ++x) touching += (Px(x, 0) != bg) + (Px(x, 399) != bg);
+    for (int y = 0; y < 400; ++y) touching += (Px(0, y) != bg) + (Px(519, y) != bg);
+    EXPECT_EQ(touching, 0);
+    // The captions' ink, and the labels' ink grown by a pixel, never meet.
+    const char* captions[3] = {"Axis X", "Axis Y", "Axis Z"};
+    auto paintCaptions = [&](bool X, bool Y, bool Z) {
+      p->SetCaptionX(X ? captions[0] : "");
+      p->SetCaptionY(Y ? captions[1] : "");
+      p->SetCaptionZ(Z ? captions[2] : "");
+      p->Repaint();
+      return p->BackingImage().copy();
+    };
+    const QImage withLabels = paintCaptions(false, false, false);
+    blankLabels = true;
+    const QImage bare = paintCaptions(false, false, false);
+    blankLabels = false;
+    std::set<std::pair<int, int>> labels;
+    for (const auto& [x, y] : PlotInkDiff(withLabels, bare))
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) labels.insert({x + dx, y + dy});
+    EXPECT_FALSE(labels.empty());
+    for (int axis = 0; axis < 3; ++axis) {
+      const auto captionInk = PlotInkDiff(all, paintCaptions(axis != 0, axis != 1, axis != 2));
+      EXPECT_FALSE(captionInk.empty()) << captions[axis];
+      int clashes = 0;
+      for (const auto& px : captionInk) clashes += labels.count(px) > 0;
+      EXPECT_EQ(clashes, 0) << captions[axis];
+    }
+    paintCaptions(true, true, true);
+  }
 }
