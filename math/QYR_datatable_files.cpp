@@ -2,7 +2,10 @@
 // docs/datatable-files.md).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -164,9 +167,11 @@ std::string TDataTable::ExportAsASC(TTextFile& OutFile, int32_t Precision) {
 
 namespace {
 
-std::string CSVField(const std::string& s, char delim) {
-  const bool quote = s.find(delim) != std::string::npos || s.find('"') != std::string::npos ||
-                     s.find('\r') != std::string::npos || s.find('\n') != std::string::npos ||
+// A field as the reader takes it back: quoted when it holds a delimiter (any of the four,
+// so that the reader's guess of the delimiter finds the one used), a double quote, a line
+// end, or blanks at either end.
+std::string CSVField(const std::string& s) {
+  const bool quote = s.find_first_of(",:;\t\"\r\n") != std::string::npos ||
                      (!s.empty() && (s.front() == ' ' || s.back() == ' '));
   if (!quote) return s;
   std::string out = "\"";
@@ -175,6 +180,20 @@ std::string CSVField(const std::string& s, char delim) {
     out += ch;
   }
   return out + "\"";
+}
+
+// Appends a record of the given fields and its line end.  A record of one empty field is
+// written as "" (an empty line is no record to the reader).
+void PutCSVRecord(std::string& out, const std::vector<std::string>& fields, char delim) {
+  if (fields.size() == 1 && fields[0].empty()) {
+    out += "\"\"";
+  } else {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i) out += delim;
+      out += CSVField(fields[i]);
+    }
+  }
+  out += "\r\n";
 }
 
 // Walks CSV text in place (quotes as in RFC 4180; CR LF, LF or CR end a record outside
@@ -233,35 +252,47 @@ void WalkCSV(std::string_view s, char delim, FieldF Field, RecordF EndRecord) {
 
 // Hands the text of the file to Piece in pieces of about 1 MiB, each ending behind a line
 // end outside quotes (or at the end of the file), so that no record is split between two
-// pieces and the whole text is never held at once.  Piece returns false to stop.
+// pieces and the whole text is never held at once.  One buffer serves every piece; it
+// grows only for a record longer than a piece.  Returns the number of bytes read.
 template <class PieceF>
-void ForEachPiece(TFileStream& fs, PieceF Piece) {
+int64_t ForEachPiece(TFileStream& fs, PieceF Piece) {
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   fs.Seek(0, TSeekOrigin::soBeginning);
-  std::string buf;
+  std::unique_ptr<char[]> buf;
+  std::size_t cap = 0, len = 0;
   std::size_t scanned = 0, cut = 0;  // bytes whose quote state is known; end of the last record
   bool inQuotes = false;
+  int64_t total = 0;
   for (;;) {
-    const std::size_t old = buf.size();
-    buf.resize(old + kChunk);
-    const int64_t got = fs.Read(buf.data() + old, static_cast<int64_t>(kChunk));
-    buf.resize(old + static_cast<std::size_t>(std::max<int64_t>(got, 0)));
-    for (std::size_t i = scanned; i < buf.size(); ++i) {
+    if (cap - len < kChunk) {
+      const std::size_t grown = std::max(cap * 2, len + kChunk);
+      auto wider = std::make_unique_for_overwrite<char[]>(grown);
+      if (len > 0) std::memcpy(wider.get(), buf.get(), len);
+      buf = std::move(wider);
+      cap = grown;
+    }
+    const int64_t got = fs.Read(buf.get() + len, static_cast<int64_t>(kChunk));
+    if (got > 0) {
+      len += static_cast<std::size_t>(got);
+      total += got;
+    }
+    for (std::size_t i = scanned; i < len; ++i) {
       const char ch = buf[i];
       if (ch == '"')
         inQuotes = !inQuotes;
       else if (!inQuotes && (ch == '\n' || ch == '\r'))
         cut = i + 1;
     }
-    scanned = buf.size();
+    scanned = len;
     if (got <= 0) {
-      if (!buf.empty()) Piece(std::string_view(buf));
-      return;
+      if (len > 0) Piece(std::string_view(buf.get(), len));
+      return total;
     }
     if (cut > 0) {
-      if (!Piece(std::string_view(buf.data(), cut))) return;
-      buf.erase(0, cut);
-      scanned -= cut;
+      if (!Piece(std::string_view(buf.get(), cut))) return total;
+      std::memmove(buf.get(), buf.get() + cut, len - cut);
+      len -= cut;
+      scanned = len;
       cut = 0;
     }
   }
@@ -273,24 +304,124 @@ std::string_view TrimView(std::string_view s) {
   return s;
 }
 
+// The one of semicolon, tab, comma and colon found most often outside quotes in the first
+// record (which ends at the first line end outside quotes); comma when none is.
 char DetectDelimiter(std::string_view s) {
-  const std::size_t e = s.find_first_of("\r\n");
-  const std::string_view line = s.substr(0, e);
+  std::size_t counts[4] = {};
+  constexpr char kCandidates[4] = {';', '\t', ',', ':'};
+  bool q = false;
+  for (char ch : s) {
+    if (ch == '"') q = !q;
+    if (q) continue;
+    if (ch == '\r' || ch == '\n') break;
+    for (int k = 0; k < 4; ++k) counts[k] += ch == kCandidates[k];
+  }
   char best = ',';
   std::size_t bestCount = 0;
-  for (char d : {';', '\t', ',', ':'}) {
-    std::size_t n = 0;
-    bool q = false;
-    for (char ch : line) {
-      if (ch == '"') q = !q;
-      if (!q && ch == d) ++n;
-    }
-    if (n > bestCount) {
-      best = d;
-      bestCount = n;
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] > bestCount) {
+      best = kCandidates[k];
+      bestCount = counts[k];
     }
   }
   return best;
+}
+
+// Windows-1252 bytes in UTF-8, every byte above 127 converted.
+std::string FromCp1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) {
+    if (static_cast<unsigned char>(ch) < 0x80)
+      out += ch;
+    else
+      out += Cp1252ToUtf8(static_cast<uint8_t>(ch));
+  }
+  return out;
+}
+
+// What one walk over a CSV file found, before the table takes it.
+struct TCSVContent {
+  std::vector<std::string> ColNames;  // the header's fields after the row-name field
+  std::vector<std::string> RowNames;  // the first field of each data record (with row names)
+  // Kept in blocks, which grow without moving what they hold (a table's worth of values
+  // is held twice at most, while the table takes them).
+  std::deque<double> Values;          // the value fields of the data records, in order ...
+  std::deque<uint8_t> States;         // ... and their cell states
+  std::deque<std::size_t> RowEnd;     // per data record: the end of its fields in Values
+  std::size_t NrOfCols = 0;           // value fields of the longest record, header included
+  bool HasHeader = false;
+  // The data record holding a field that is no value: the last one kept; its cells from
+  // that field on are zeros.
+  std::size_t FailedRow = SIZE_MAX;
+  bool Utf8 = true;
+  int64_t Bytes = 0;
+};
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Reads the file once.  Names are kept as their bytes until the whole file has shown
+// whether it is UTF-8; values are parsed as they come (they are ASCII either way).  Past
+// a field that is no value only the widths of the records are counted.  ScanNumber(text,
+// value) reads a number word.
+template <class TScan>
+TCSVContent ReadCSV(TFileStream& fs, char& Delim, bool ColHeaders, bool RowHeaders, TScan ScanNumber) {
+  TCSVContent c;
+  const std::size_t skip = RowHeaders ? 1 : 0;
+  std::size_t rec = 0, col = 0;
+  bool failed = false;
+  auto field = [&](std::string_view f) {
+    const std::size_t fi = col++;
+    if (c.HasHeader && rec == 0) {
+      if (fi >= skip) c.ColNames.emplace_back(f);
+      return true;
+    }
+    if (failed) return true;
+    if (fi < skip) {
+      c.RowNames.emplace_back(f);
+      return true;
+    }
+    const std::string_view t = TrimView(f);
+    double v = 0.0;
+    uint8_t st = 0;
+    if (t.empty()) {
+      st = csEmpty;
+    } else if (t == "NAN") {
+      st = csUndefined;
+    } else if (!ScanNumber(t, v)) {
+      failed = true;
+      c.FailedRow = c.RowEnd.size();
+      return true;
+    }
+    c.Values.push_back(v);
+    c.States.push_back(st);
+    return true;
+  };
+  auto endRecord = [&] {
+    if (col > skip) c.NrOfCols = std::max(c.NrOfCols, col - skip);
+    if (!(c.HasHeader && rec == 0) && c.RowEnd.size() <= c.FailedRow) c.RowEnd.push_back(c.Values.size());
+    ++rec;
+    col = 0;
+  };
+  bool firstPiece = true;
+  c.Bytes = ForEachPiece(fs, [&](std::string_view piece) {
+    if (firstPiece) {
+      firstPiece = false;
+      if (piece.starts_with(kUtf8Mark)) piece.remove_prefix(kUtf8Mark.size());
+      if (Delim == '\0') Delim = DetectDelimiter(piece);
+      c.HasHeader = ColHeaders;
+    }
+    c.Utf8 = c.Utf8 && IsValidUtf8(piece);
+    WalkCSV(piece, Delim, field, endRecord);
+    return true;
+  });
+  if (rec == 0) c.HasHeader = false;
+  if (Delim == '\0') Delim = ',';
+  if (!c.Utf8) {
+    for (auto& n : c.ColNames) n = FromCp1252(n);
+    for (auto& n : c.RowNames) n = FromCp1252(n);
+  }
+  return c;
 }
 
 }  // namespace
@@ -312,41 +443,32 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
     throw EQYRDataTableError(CompName() + "no delimiter given for the CSV file");
   const char d = CSVDelimiters[static_cast<std::size_t>(Delimiter)];
   std::string out;
-  if (IncludeComment) out += CSVField(FComment, d) + "\r\n";
+  if (IncludeComment) out += CSVField(FComment) + "\r\n";
+  std::vector<std::string> f;
   if (IncludeColHeaders) {
-    std::vector<std::string> f;
     if (IncludeRowHeaders) f.emplace_back();
     if (IncludeRowAttributes) f.emplace_back("(attribute)");
     for (const auto& n : FColName) f.push_back(n);
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      if (i) out += d;
-      out += CSVField(f[i], d);
-    }
-    out += "\r\n";
+    PutCSVRecord(out, f, d);
   }
   for (int32_t r = 1; r <= FNrOfRows; ++r) {
-    bool first = true;
-    auto put = [&](const std::string& s) {
-      if (!first) out += d;
-      first = false;
-      out += CSVField(s, d);
-    };
-    if (IncludeRowHeaders) put(FRowName[static_cast<std::size_t>(r - 1)]);
-    if (IncludeRowAttributes) put(IntToStr(FRowAtt[static_cast<std::size_t>(r - 1)]));
+    f.clear();
+    if (IncludeRowHeaders) f.push_back(FRowName[static_cast<std::size_t>(r - 1)]);
+    if (IncludeRowAttributes) f.push_back(IntToStr(FRowAtt[static_cast<std::size_t>(r - 1)]));
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
       const uint8_t st = FCState[CellIx(c, r)];
       const double v = RawVal(c, r);
       if (st & csUndefined)
-        put("NAN");
+        f.emplace_back("NAN");
       else if (st & csEmpty)
-        put("");
+        f.emplace_back();
       else if (!std::isfinite(v))
-        put("NAN");
+        f.emplace_back("NAN");
       else
-        put(TDataTable::NumberText(v, Precision));
+        f.push_back(TDataTable::NumberText(v, Precision));
     }
-    if (FNrOfCols == 0 && !IncludeRowHeaders && !IncludeRowAttributes) continue;
-    out += "\r\n";
+    if (f.empty()) continue;
+    PutCSVRecord(out, f, d);
   }
   WriteFileAtomically(FileName, out);
   return out;
@@ -357,49 +479,24 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
 int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                                   bool IncludeRowHeaders) {
   if (!FileExists(FileName)) return ascNoFile;
-  // The file is read twice, piece by piece, and each piece parsed in place: first to size
-  // the table, then to fill it.  Text that is not UTF-8 is decoded piece by piece (the
-  // legacy code page maps byte by byte, and pieces end at line ends).
-  TFileStream fs(FileName, fmOpenRead);
-  const std::size_t skip = IncludeRowHeaders ? 1 : 0;
+  // The file is read once; the table changes only when all of it has been read, so a
+  // file that grows or shrinks meanwhile gives the table the records read.
   char d = Delimiter == TCSVDelimiters::csvUnknown ? '\0' : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
-  bool utf8 = true;
-  std::size_t nrec = 0, nfields = 0, nc = 0;
-  ForEachPiece(fs, [&](std::string_view piece) {
-    if (d == '\0') d = DetectDelimiter(piece);
-    utf8 = utf8 && IsValidUtf8(piece);
-    WalkCSV(
-        piece, d,
-        [&](std::string_view) {
-          ++nfields;
-          return true;
-        },
-        [&] {
-          if (nfields > skip) nc = std::max(nc, nfields - skip);
-          nfields = 0;
-          ++nrec;
-        });
-    return true;
-  });
-  if (d == '\0') d = ',';
-  const std::size_t first = IncludeColHeaders && nrec > 0 ? 1 : 0;
-  const std::size_t nr = nrec - first;
+  TCSVContent csv;
+  {
+    TFileStream fs(FileName, fmOpenRead);
+    csv = ReadCSV(fs, d, IncludeColHeaders, IncludeRowHeaders, &TDataTable::ScanNumberWord);
+  }
+  const std::size_t nc = csv.NrOfCols, nr = csv.RowEnd.size();
   if (nc > INT32_MAX || nr > INT32_MAX) throw EQYRDataTableError(CompName() + "CSV file too large");
   // Short records are filled up with empty cells: a few long records among many short ones
   // must not make the table far larger than the file.
   if (!readlimits::CellsJustified(readlimits::Product({static_cast<int64_t>(nc), static_cast<int64_t>(nr)}),
-                                  fs.Size()))
+                                  csv.Bytes))
     throw EQYRDataTableError(CompName() + "CSV file too large: its records are too uneven");
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
-  int32_t code = 0;
   {
-    TDataTableResizeEvent keepResize = OnResize;
-    OnResize = nullptr;
-    struct Back {
-      TDataTable& t;
-      TDataTableResizeEvent& k;
-      ~Back() { t.OnResize = k; }
-    } back{*this, keepResize};
+    const TChangeMute muteResize(OnResize);
     const TChangeMute muteChange(OnChange);
     const TChangeMute muteSetup(OnChangeSetup);
     const TChangeMute muteNames(OnChangeNames);
@@ -407,64 +504,34 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
     const TChangeMute muteAttrib(OnChangeAttrib);
     const TChangeMute quietMatrix(*NumericData);
     Resize(static_cast<int32_t>(nc), static_cast<int32_t>(nr));
-    // Every cell is written below, once.
     ClearHeaders();
-    // Second walk: each field straight into its cell.
-    std::size_t rec = 0, col = 0, keepRows = nr;
-    auto put = [&](std::size_t c, std::size_t r, double v, uint8_t st) {
-      RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), v);
-      FCState[CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = st;
-    };
-    auto walk = [&](std::string_view text) {
-      WalkCSV(
-          text, d,
-          [&](std::string_view f) {
-            const std::size_t fi = col++;
-            if (rec < first) {
-              if (fi >= skip) SetColName(static_cast<int32_t>(fi - skip + 1), std::string(f));
-              return true;
-            }
-            const std::size_t r = rec - first;
-            if (fi < skip) {
-              SetRowName(static_cast<int32_t>(r + 1), std::string(f));
-              return true;
-            }
-            const std::size_t c = fi - skip;
-            const std::string_view t = TrimView(f);
-            double v = 0.0;
-            if (t.empty()) {
-              put(c, r, 0.0, csEmpty);
-            } else if (t == "NAN") {
-              put(c, r, 0.0, csUndefined);
-            } else if (TDataTable::ScanNumberWord(t, v)) {
-              put(c, r, v, 0);
-            } else {
-              // The failing row is kept with zeros from the failing field on.
-              for (std::size_t k = c; k < nc; ++k) put(k, r, 0.0, 0);
-              code = ascBadValue;
-              keepRows = r + 1;
-              return false;
-            }
-            return true;
-          },
-          [&] {
-            // The fields a short record lacks: empty cells, or empty names in the header.
-            for (std::size_t k = std::max(col, skip) - skip; k < nc; ++k) {
-              if (rec < first)
-                SetColName(static_cast<int32_t>(k + 1), std::string());
-              else
-                put(k, rec - first, 0.0, csEmpty);
-            }
-            ++rec;
-            col = 0;
-          });
-      return code == 0;
-    };
-    ForEachPiece(fs, [&](std::string_view piece) { return utf8 ? walk(piece) : walk(DecodeLegacyText(piece)); });
-    if (keepRows < nr) Resize(static_cast<int32_t>(nc), static_cast<int32_t>(keepRows));
+    if (csv.HasHeader) {
+      // A header shorter than the longest record leaves the other columns without name.
+      for (std::size_t k = 0; k < nc; ++k)
+        SetColName(static_cast<int32_t>(k + 1), k < csv.ColNames.size() ? csv.ColNames[k] : std::string());
+    }
+    std::size_t i = 0;
+    auto value = csv.Values.cbegin();
+    auto state = csv.States.cbegin();
+    for (std::size_t r = 0; r < nr; ++r) {
+      const auto row = static_cast<int32_t>(r + 1);
+      if (IncludeRowHeaders) SetRowName(row, csv.RowNames[r]);
+      int32_t c = 1;
+      for (; i < csv.RowEnd[r]; ++i, ++c, ++value, ++state) {
+        RawSet(c, row, *value);
+        FCState[CellIx(c, row)] = *state;
+      }
+      // The fields a short record lacks are empty cells; the row of a bad field is zero
+      // from that field on.
+      const uint8_t rest = r == csv.FailedRow ? 0 : csEmpty;
+      for (; c <= static_cast<int32_t>(nc); ++c) {
+        RawSet(c, row, 0.0);
+        FCState[CellIx(c, row)] = rest;
+      }
+    }
   }
   ContentReplaced(oc, orr);
-  return code;
+  return csv.FailedRow == SIZE_MAX ? 0 : ascBadValue;
 }
 
 }  // namespace qyr
