@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -340,89 +339,7 @@ std::string FromCp1252(std::string_view bytes) {
   return out;
 }
 
-// What one walk over a CSV file found, before the table takes it.
-struct TCSVContent {
-  std::vector<std::string> ColNames;  // the header's fields after the row-name field
-  std::vector<std::string> RowNames;  // the first field of each data record (with row names)
-  // Kept in blocks, which grow without moving what they hold (a table's worth of values
-  // is held twice at most, while the table takes them).
-  std::deque<double> Values;          // the value fields of the data records, in order ...
-  std::deque<uint8_t> States;         // ... and their cell states
-  std::deque<std::size_t> RowEnd;     // per data record: the end of its fields in Values
-  std::size_t NrOfCols = 0;           // value fields of the longest record, header included
-  bool HasHeader = false;
-  // The data record holding a field that is no value: the last one kept; its cells from
-  // that field on are zeros.
-  std::size_t FailedRow = SIZE_MAX;
-  bool Utf8 = true;
-  int64_t Bytes = 0;
-};
-
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-// Reads the file once.  Names are kept as their bytes until the whole file has shown
-// whether it is UTF-8; values are parsed as they come (they are ASCII either way).  Past
-// a field that is no value only the widths of the records are counted.  ScanNumber(text,
-// value) reads a number word.
-template <class TScan>
-TCSVContent ReadCSV(TFileStream& fs, char& Delim, bool ColHeaders, bool RowHeaders, TScan ScanNumber) {
-  TCSVContent c;
-  const std::size_t skip = RowHeaders ? 1 : 0;
-  std::size_t rec = 0, col = 0;
-  bool failed = false;
-  auto field = [&](std::string_view f) {
-    const std::size_t fi = col++;
-    if (c.HasHeader && rec == 0) {
-      if (fi >= skip) c.ColNames.emplace_back(f);
-      return true;
-    }
-    if (failed) return true;
-    if (fi < skip) {
-      c.RowNames.emplace_back(f);
-      return true;
-    }
-    const std::string_view t = TrimView(f);
-    double v = 0.0;
-    uint8_t st = 0;
-    if (t.empty()) {
-      st = csEmpty;
-    } else if (t == "NAN") {
-      st = csUndefined;
-    } else if (!ScanNumber(t, v)) {
-      failed = true;
-      c.FailedRow = c.RowEnd.size();
-      return true;
-    }
-    c.Values.push_back(v);
-    c.States.push_back(st);
-    return true;
-  };
-  auto endRecord = [&] {
-    if (col > skip) c.NrOfCols = std::max(c.NrOfCols, col - skip);
-    if (!(c.HasHeader && rec == 0) && c.RowEnd.size() <= c.FailedRow) c.RowEnd.push_back(c.Values.size());
-    ++rec;
-    col = 0;
-  };
-  bool firstPiece = true;
-  c.Bytes = ForEachPiece(fs, [&](std::string_view piece) {
-    if (firstPiece) {
-      firstPiece = false;
-      if (piece.starts_with(kUtf8Mark)) piece.remove_prefix(kUtf8Mark.size());
-      if (Delim == '\0') Delim = DetectDelimiter(piece);
-      c.HasHeader = ColHeaders;
-    }
-    c.Utf8 = c.Utf8 && IsValidUtf8(piece);
-    WalkCSV(piece, Delim, field, endRecord);
-    return true;
-  });
-  if (rec == 0) c.HasHeader = false;
-  if (Delim == '\0') Delim = ',';
-  if (!c.Utf8) {
-    for (auto& n : c.ColNames) n = FromCp1252(n);
-    for (auto& n : c.RowNames) n = FromCp1252(n);
-  }
-  return c;
-}
 
 }  // namespace
 
@@ -479,22 +396,50 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
 int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                                   bool IncludeRowHeaders) {
   if (!FileExists(FileName)) return ascNoFile;
-  // The file is read once; the table changes only when all of it has been read, so a
-  // file that grows or shrinks meanwhile gives the table the records read.
+  // The file is read twice, piece by piece, and each piece parsed in place: first to size
+  // the table and to learn whether the whole file is UTF-8 (else all of it is read as the
+  // legacy code page), then to fill it.  The second walk keeps within the size the first
+  // one found; a file that changed in between is refused and the table keeps its content.
+  TFileStream fs(FileName, fmOpenRead);
+  const std::size_t skip = IncludeRowHeaders ? 1 : 0;
   char d = Delimiter == TCSVDelimiters::csvUnknown ? '\0' : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
-  TCSVContent csv;
-  {
-    TFileStream fs(FileName, fmOpenRead);
-    csv = ReadCSV(fs, d, IncludeColHeaders, IncludeRowHeaders, &TDataTable::ScanNumberWord);
-  }
-  const std::size_t nc = csv.NrOfCols, nr = csv.RowEnd.size();
+  bool utf8 = true;
+  std::size_t nrec = 0, nfields = 0, nc = 0;
+  // Hands the pieces of the file to Walk without the byte-order mark.
+  auto eachPiece = [&](auto Walk) {
+    bool firstPiece = true;
+    return ForEachPiece(fs, [&](std::string_view piece) {
+      if (firstPiece && piece.starts_with(kUtf8Mark)) piece.remove_prefix(kUtf8Mark.size());
+      firstPiece = false;
+      return Walk(piece);
+    });
+  };
+  const int64_t bytes = eachPiece([&](std::string_view piece) {
+    if (d == '\0') d = DetectDelimiter(piece);
+    utf8 = utf8 && IsValidUtf8(piece);
+    WalkCSV(
+        piece, d,
+        [&](std::string_view) {
+          ++nfields;
+          return true;
+        },
+        [&] {
+          if (nfields > skip) nc = std::max(nc, nfields - skip);
+          nfields = 0;
+          ++nrec;
+        });
+    return true;
+  });
+  if (d == '\0') d = ',';
+  const std::size_t first = IncludeColHeaders && nrec > 0 ? 1 : 0;
+  const std::size_t nr = nrec - first;
   if (nc > INT32_MAX || nr > INT32_MAX) throw EQYRDataTableError(CompName() + "CSV file too large");
   // Short records are filled up with empty cells: a few long records among many short ones
   // must not make the table far larger than the file.
-  if (!readlimits::CellsJustified(readlimits::Product({static_cast<int64_t>(nc), static_cast<int64_t>(nr)}),
-                                  csv.Bytes))
+  if (!readlimits::CellsJustified(readlimits::Product({static_cast<int64_t>(nc), static_cast<int64_t>(nr)}), bytes))
     throw EQYRDataTableError(CompName() + "CSV file too large: its records are too uneven");
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  int32_t code = 0;
   {
     const TChangeMute muteResize(OnResize);
     const TChangeMute muteChange(OnChange);
@@ -503,35 +448,81 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
     const TChangeMute muteCellState(OnChangeCellState);
     const TChangeMute muteAttrib(OnChangeAttrib);
     const TChangeMute quietMatrix(*NumericData);
+    // What the table holds, for a file that turns out to have changed.
+    TDataTable former(nullptr);
+    former.CopyContentsFrom(this);
     Resize(static_cast<int32_t>(nc), static_cast<int32_t>(nr));
+    // Every cell is written below, once.
     ClearHeaders();
-    if (csv.HasHeader) {
-      // A header shorter than the longest record leaves the other columns without name.
-      for (std::size_t k = 0; k < nc; ++k)
-        SetColName(static_cast<int32_t>(k + 1), k < csv.ColNames.size() ? csv.ColNames[k] : std::string());
+    // Second walk: each field straight into its cell.
+    std::size_t rec = 0, col = 0, keepRows = nr;
+    bool changed = false;
+    auto put = [&](std::size_t c, std::size_t r, double v, uint8_t st) {
+      RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), v);
+      FCState[CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = st;
+    };
+    auto walk = [&](std::string_view text) {
+      WalkCSV(
+          text, d,
+          [&](std::string_view f) {
+            const std::size_t fi = col++;
+            // More records or fields than the first walk found: the file grew.
+            if (rec >= nrec || (fi >= skip && fi - skip >= nc)) {
+              changed = true;
+              return false;
+            }
+            if (rec < first) {
+              if (fi >= skip) SetColName(static_cast<int32_t>(fi - skip + 1), std::string(f));
+              return true;
+            }
+            const std::size_t r = rec - first;
+            if (fi < skip) {
+              SetRowName(static_cast<int32_t>(r + 1), std::string(f));
+              return true;
+            }
+            const std::size_t c = fi - skip;
+            const std::string_view t = TrimView(f);
+            double v = 0.0;
+            if (t.empty()) {
+              put(c, r, 0.0, csEmpty);
+            } else if (t == "NAN") {
+              put(c, r, 0.0, csUndefined);
+            } else if (TDataTable::ScanNumberWord(t, v)) {
+              put(c, r, v, 0);
+            } else {
+              // The failing row is kept with zeros from the failing field on.
+              for (std::size_t k = c; k < nc; ++k) put(k, r, 0.0, 0);
+              code = ascBadValue;
+              keepRows = r + 1;
+              return false;
+            }
+            return true;
+          },
+          [&] {
+            // The fields a short record lacks: empty cells, or empty names in the header.
+            for (std::size_t k = std::max(col, skip) - skip; k < nc; ++k) {
+              if (rec < first)
+                SetColName(static_cast<int32_t>(k + 1), std::string());
+              else
+                put(k, rec - first, 0.0, csEmpty);
+            }
+            ++rec;
+            col = 0;
+          });
+      return code == 0 && !changed;
+    };
+    const int64_t again =
+        eachPiece([&](std::string_view piece) { return utf8 ? walk(piece) : walk(FromCp1252(piece)); });
+    // Fewer records or bytes than the first walk found: the file shrank or was rewritten.
+    if (code == 0 && (rec != nrec || again != bytes)) changed = true;
+    if (changed) {
+      CopyContentsFrom(&former);
+      throw EQYRDataTableError(CompName() + "the CSV file \"" + FileName + "\" changed while it was read");
     }
-    std::size_t i = 0;
-    auto value = csv.Values.cbegin();
-    auto state = csv.States.cbegin();
-    for (std::size_t r = 0; r < nr; ++r) {
-      const auto row = static_cast<int32_t>(r + 1);
-      if (IncludeRowHeaders) SetRowName(row, csv.RowNames[r]);
-      int32_t c = 1;
-      for (; i < csv.RowEnd[r]; ++i, ++c, ++value, ++state) {
-        RawSet(c, row, *value);
-        FCState[CellIx(c, row)] = *state;
-      }
-      // The fields a short record lacks are empty cells; the row of a bad field is zero
-      // from that field on.
-      const uint8_t rest = r == csv.FailedRow ? 0 : csEmpty;
-      for (; c <= static_cast<int32_t>(nc); ++c) {
-        RawSet(c, row, 0.0);
-        FCState[CellIx(c, row)] = rest;
-      }
-    }
+    if (keepRows < nr) Resize(static_cast<int32_t>(nc), static_cast<int32_t>(keepRows));
   }
   ContentReplaced(oc, orr);
-  return csv.FailedRow == SIZE_MAX ? 0 : ascBadValue;
+  return code;
 }
 
 }  // namespace qyr

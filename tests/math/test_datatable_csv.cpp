@@ -324,9 +324,10 @@ TEST(DataTableCSV, LegacyTextIsDecodedAlikeThroughoutTheFile) {
   EXPECT_EQ(t.GetElem(1, t.NrOfRows()), 3.0);
 }
 
-// A file still being written (a logger appending records) is read as far as it was when
-// the reader came by: the table holds whole rows of what was read and nothing else.
-TEST(DataTableCSV, ImportOfAGrowingFileKeepsToWhatItRead) {
+// A file still being written (a logger appending records) or cut back meanwhile: the
+// import reads whole records of one state of the file, or refuses with the table as it
+// was.
+TEST(DataTableCSV, ImportOfAChangingFileReadsOneStateOfItOrRefuses) {
   const std::string f = TempFile("growing.csv");
   std::string text;
   for (int r = 0; r < 5000; ++r) text += "1,2\r\n";
@@ -336,21 +337,37 @@ TEST(DataTableCSV, ImportOfAGrowingFileKeepsToWhatItRead) {
     if (std::FILE* out = std::fopen(f.c_str(), "ab")) {
       std::string chunk;
       for (int r = 0; r < 200; ++r) chunk += "1,2\r\n";
-      // About 2 MB more, in small steps while the reader reads.
-      for (int k = 0; k < 2000; ++k) {
+      // About 1 MB more in small steps while the reader reads, now and then cut back.
+      for (int k = 1; k <= 2000; ++k) {
         std::fwrite(chunk.data(), 1, chunk.size(), out);
         std::fflush(out);
+        if (k % 100 == 0) {
+          std::error_code ec;
+          std::filesystem::resize_file(f, text.size(), ec);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
       std::fclose(out);
     }
     done = true;
   });
+  int refused = 0, read = 0;
   for (int k = 0; k < 60 && !done.load(); ++k) {
     TDataTable t(nullptr);
-    t.Resize(3, 50000);
-    const int32_t code = t.ImportFromCSV(f, TCSVDelimiters::csvComma, false, false);
-    EXPECT_EQ(code, 0);
+    t.Resize(3, 7);
+    t.SetElem(3, 7, 42.0);
+    t.SetColName(1, "before");
+    try {
+      EXPECT_EQ(t.ImportFromCSV(f, TCSVDelimiters::csvComma, false, false), 0);
+      ++read;
+    } catch (const EQYRDataTableError&) {
+      ++refused;
+      ASSERT_EQ(t.NrOfColumns(), 3);
+      ASSERT_EQ(t.NrOfRows(), 7);
+      EXPECT_EQ(t.GetElem(3, 7), 42.0);
+      EXPECT_EQ(t.GetColName(1), "before");
+      continue;
+    }
     ASSERT_EQ(t.NrOfColumns(), 2);
     ASSERT_GE(t.NrOfRows(), 5000);
     // Only the last record may have been cut by the writer's progress.
@@ -361,4 +378,5 @@ TEST(DataTableCSV, ImportOfAGrowingFileKeepsToWhatItRead) {
     EXPECT_EQ(bad, 0);
   }
   writer.join();
+  EXPECT_GT(read + refused, 0);
 }
