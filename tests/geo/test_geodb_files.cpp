@@ -396,3 +396,28 @@ TEST_F(GeoDBTest, RecalcIndexesRebuildsAndSavesAllFive) {
   db.RecalcIndexes();
   EXPECT_EQ(Snapshot(), good);
 }
+
+// A rename or a renumbering whose summary file cannot be written leaves the search by name
+// as it was: the item is found under its former name and number only.
+TEST_F(GeoDBTest, FailedRewritesLeaveTheNameIndexAsItWas) {
+  TGeoDB db(nullptr);
+  db.SetDBName(Base());
+  db.AddTown("alpha", 0, 0, {1, 1}, 0, 0, 0);
+  db.AddTown("beta", 0, 0, {2, 2}, 0, 0, 0);
+  db.AddTown("gamma", 0, 0, {3, 3}, 0, 0, 0);
+  // The summary file becomes a folder: no program can open it for writing.
+  std::filesystem::remove(File(".qyrgds"));
+  std::filesystem::create_directory(File(".qyrgds"));
+  TgdbData d = db.SumData(2);
+  d.Name = "renamed";
+  EXPECT_ANY_THROW(db.UpdateBasicData(2, d));
+  EXPECT_ANY_THROW(db.DeleteData(1));
+  EXPECT_EQ(db.NumEntries(), 3);
+  EXPECT_EQ(db.SearchData("renamed"), 0);
+  EXPECT_EQ(db.SearchData("BETA"), 2);
+  EXPECT_EQ(db.SearchData("gamma"), 3);
+  EXPECT_EQ(db.SearchData("alpha"), 1);
+  EXPECT_EQ(db.SumData(2).Name, "beta");
+  std::filesystem::remove(File(".qyrgds"));
+  db.SetDBName("");
+}
