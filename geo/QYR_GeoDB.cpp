@@ -186,10 +186,12 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
   // Room for the new item in memory before anything is written, so that taking it in
   // after the files cannot fail.
   if (adding) {
-    const auto more = static_cast<std::size_t>(FNumSumItems) + 1;
-    FSumData.reserve(more);
-    FIx0ItemId.reserve(more);
-    for (int32_t i = 1; i <= 4; ++i) IxLL(i).reserve(more);
+    auto room = [](auto& v) {
+      if (v.capacity() == v.size()) v.reserve(std::max<std::size_t>(v.size() * 2, 16));
+    };
+    room(FSumData);
+    room(FIx0ItemId);
+    for (int32_t i = 1; i <= 4; ++i) room(IxLL(i));
   }
 
   Report(0);
