@@ -238,7 +238,7 @@ void BM_AreaLookups_Qyr(benchmark::State& st) {
       for (int32_t i = db.GetClosestLatLowIx(b[0]); i <= n; ++i) {
         const TIxLLRec r = db.IxLatLow(i);
         if (r.LLValue > b[1]) break;
-        const TgdbData& d = db.SumData(r.index);
+        const TgdbData d = db.SumData(r.index);
         found += d.LongLow >= b[2] && d.LongLow <= b[3];
       }
     }

@@ -129,6 +129,13 @@ TItemRead ReadItem(TGeoDB& db, int32_t k, bool ToFile) {
   return r;
 }
 
+// The names of all items, in order.
+std::vector<std::string> AllNames(const TGeoDB& db) {
+  std::vector<std::string> r;
+  for (int32_t k = 1; k <= db.NumEntries(); ++k) r.push_back(db.SumData(k).Name);
+  return r;
+}
+
 std::vector<TItemRead> ReadAll(TGeoDB& db, bool ToFile) {
   std::vector<TItemRead> r;
   const int32_t n = db.NumEntries();
@@ -241,13 +248,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   switch (mode & 3) {
     case 1: {
       bool collected = false;
+      const std::vector<std::string> names = AllNames(db);
       QYR_FUZZ_GUARD(db.GarbageCollection(); collected = true);
-      // Every payload reads as before, from the open component and after opening again.
-      if (ReadAll(db, false) != before) std::abort();
+      // Every payload and every name reads as before, from the open component and after
+      // opening again.
+      if (ReadAll(db, false) != before || AllNames(db) != names) std::abort();
       if (collected) {
         TGeoDB again(nullptr);
         again.SetDBName(Base());
         if (again.NumEntries() != db.NumEntries() || ReadAll(again, false) != before) std::abort();
+        if (AllNames(again) != names) fuzz::Finding("names changed by rewriting their records", "");
       }
       QYR_FUZZ_GUARD(db.RecalcIndexes());
       Searches(db);

@@ -183,6 +183,17 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     if (ItemKind == TgdbItem::gitBLOB) d.NumPoints = static_cast<int32_t>(dataBytes);
   }
 
+  // Room for the new item in memory before anything is written, so that taking it in
+  // after the files cannot fail.
+  if (adding) {
+    auto room = [](auto& v) {
+      if (v.capacity() == v.size()) v.reserve(std::max<std::size_t>(v.size() * 2, 16));
+    };
+    room(FSumData);
+    room(FIx0ItemId);
+    for (int32_t i = 1; i <= 4; ++i) room(IxLL(i));
+  }
+
   Report(0);
   const TgdbSystemData oldSys = FSystemData;
   const int64_t sumPos = adding ? int64_t(FNumSumItems) * gdbSumRecSize : int64_t(DBEntry - 1) * gdbSumRecSize;
@@ -250,6 +261,8 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     // A partial record left at the end of the file by an earlier failure goes away.
     if (adding && sum.Size() > sumPos + gdbSumRecSize) sum.Truncate(sumPos + gdbSumRecSize);
     if (!FLazyWrite) ReleaseHeldFiles(true);
+    // The last step that may fail: the files go back when the name finds no room.
+    FNameIndex->Add(d.Name, adding ? FNumSumItems + 1 : DBEntry);
   } catch (...) {
     FSystemData = oldSys;
     DropDataReader();
@@ -282,18 +295,17 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
   }
 
   if (adding) {
-    FNameIndex->Add(d.Name, FNumSumItems + 1);
-    FSumData.push_back(d);
+    FSumData.push_back(std::move(d));
     ++FNumSumItems;
     FIx0ItemId.emplace_back();
     for (int32_t i = 1; i <= 4; ++i) IxLL(i).emplace_back();
-    InsertIntoIndex(FNumSumItems, d);
+    InsertIntoIndex(FNumSumItems, FSumData.back());
   } else {
-    FNameIndex->Remove(FSumData[static_cast<std::size_t>(DBEntry - 1)].Name, DBEntry);
-    FNameIndex->Add(d.Name, DBEntry);
-    FSumData[static_cast<std::size_t>(DBEntry - 1)] = d;
+    TgdbData& item = FSumData[static_cast<std::size_t>(DBEntry - 1)];
+    FNameIndex->Remove(item.Name, DBEntry);
+    item = std::move(d);
     RemoveIndexEntries(DBEntry);
-    InsertIntoIndex(DBEntry, d);
+    InsertIntoIndex(DBEntry, item);
   }
   SaveIndexesUnlessLazy();
   Report(100);
@@ -517,7 +529,11 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
   if (FNameGDS.empty() || DbEntry < 1 || DbEntry > FNumSumItems) return;
   ReleaseHeldFiles(true);
   const int32_t n = FNumSumItems;
-  {
+  // The former last item takes the number of the deleted one: filed under its new number
+  // first (the one step that may fail), under the old one no longer once the file agrees.
+  const std::string& lastName = FSumData[static_cast<std::size_t>(n - 1)].Name;
+  if (DbEntry != n) FNameIndex->Add(lastName, DbEntry);
+  try {
     TRawFile f(FNameGDS, TRawFile::fmReadWrite);
     if (DbEntry != n) {
       uint8_t rec[gdbSumRecSize];
@@ -526,14 +542,13 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
     }
     f.Truncate(int64_t(n - 1) * gdbSumRecSize);
     f.Close();
+  } catch (...) {
+    if (DbEntry != n) FNameIndex->Remove(lastName, DbEntry);
+    throw;
   }
-  // The former last item takes the number of the deleted one.
   FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
-  if (DbEntry != n) {
-    FNameIndex->Remove(FSumData[static_cast<std::size_t>(n - 1)].Name, n);
-    FNameIndex->Add(FSumData[static_cast<std::size_t>(n - 1)].Name, DbEntry);
-  }
-  FSumData[static_cast<std::size_t>(DbEntry - 1)] = FSumData[static_cast<std::size_t>(n - 1)];
+  if (DbEntry != n) FNameIndex->Remove(lastName, n);
+  FSumData[static_cast<std::size_t>(DbEntry - 1)] = std::move(FSumData[static_cast<std::size_t>(n - 1)]);
   FSumData.pop_back();
   RemoveIndexEntries(DbEntry);
   if (DbEntry != n) {
@@ -571,16 +586,22 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
   }
   uint8_t rec[gdbSumRecSize];
   EncodeSumRec(d, rec);
-  {
+  // Filed under the new name first (the one step that may fail), under the old one no
+  // longer once the file agrees.
+  FNameIndex->Add(d.Name, DbEntry);
+  try {
     TRawFile f(FNameGDS, TRawFile::fmReadWrite);
     f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
     f.Close();
+  } catch (...) {
+    FNameIndex->Remove(d.Name, DbEntry);
+    throw;
   }
-  FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
-  FNameIndex->Add(d.Name, DbEntry);
-  FSumData[static_cast<std::size_t>(DbEntry - 1)] = d;
+  TgdbData& item = FSumData[static_cast<std::size_t>(DbEntry - 1)];
+  FNameIndex->Remove(item.Name, DbEntry);
+  item = std::move(d);
   RemoveIndexEntries(DbEntry);
-  InsertIntoIndex(DbEntry, d);
+  InsertIntoIndex(DbEntry, item);
   SaveIndexesUnlessLazy();
 }
 
@@ -741,36 +762,48 @@ bool TGeoDB::UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo) {
 
 // ---------------------------------------------------------------- searching by name
 
-std::string_view TNameIndex::Fold(std::string_view Name, std::string& Buffer) {
-  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-  if (std::none_of(Name.begin(), Name.end(), upper)) return Name;
-  Buffer.assign(Name);
-  for (char& c : Buffer)
-    if (upper(c)) c = static_cast<char>(c + 32);
-  return Buffer;
+namespace {
+char FoldedChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+}  // namespace
+
+std::size_t TNameIndex::TFoldedHash::operator()(std::string_view s) const noexcept {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+  for (const char c : s) h = (h ^ static_cast<uint8_t>(FoldedChar(c))) * 1099511628211ull;
+  return static_cast<std::size_t>(h);
+}
+
+bool TNameIndex::TFoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldedChar(a[i]) != FoldedChar(b[i])) return false;
+  return true;
 }
 
 void TNameIndex::Build(const std::vector<TgdbData>& Items) {
   FLists.clear();
   // Item numbers arrive ascending, so each list is built in order.
   for (std::size_t k = 0; k < Items.size(); ++k) {
-    const std::string_view key = Fold(Items[k].Name, FKey);
-    auto it = FLists.find(key);
-    if (it == FLists.end()) it = FLists.emplace(std::string(key), std::vector<int32_t>()).first;
+    auto it = FLists.find(std::string_view(Items[k].Name));
+    if (it == FLists.end()) it = FLists.emplace(Items[k].Name, std::vector<int32_t>()).first;
     it->second.push_back(static_cast<int32_t>(k + 1));
   }
 }
 
 void TNameIndex::Add(std::string_view Name, int32_t k) {
-  const std::string_view key = Fold(Name, FKey);
-  auto it = FLists.find(key);
-  if (it == FLists.end()) it = FLists.emplace(std::string(key), std::vector<int32_t>()).first;
+  auto it = FLists.find(Name);
+  const bool added = it == FLists.end();
+  if (added) it = FLists.emplace(std::string(Name), std::vector<int32_t>()).first;
   auto& v = it->second;
-  v.insert(std::lower_bound(v.begin(), v.end(), k), k);
+  try {
+    v.insert(std::lower_bound(v.begin(), v.end(), k), k);
+  } catch (...) {
+    if (added) FLists.erase(it);
+    throw;
+  }
 }
 
-void TNameIndex::Remove(std::string_view Name, int32_t k) {
-  auto it = FLists.find(Fold(Name, FKey));
+void TNameIndex::Remove(std::string_view Name, int32_t k) noexcept {
+  auto it = FLists.find(Name);
   if (it == FLists.end()) return;
   auto& v = it->second;
   const auto p = std::lower_bound(v.begin(), v.end(), k);
@@ -780,27 +813,19 @@ void TNameIndex::Remove(std::string_view Name, int32_t k) {
 
 const std::vector<int32_t>& TNameIndex::Items(std::string_view Name) const {
   static const std::vector<int32_t> none;
-  const auto it = FLists.find(Fold(Name, FKey));
+  const auto it = FLists.find(Name);
   return it == FLists.end() ? none : it->second;
 }
 
-// A stored name matches the name cut as a stored name is, or the name in full: a name read
-// from an 8-bit file may be longer than 59 bytes in UTF-8.  Match is called with the
-// ascending item numbers from StartAt on under either form and answers whether one fits;
+// A stored name matches the name cut as a stored name is.  Fits is called with the
+// ascending item numbers under that name from StartAt on and answers whether one fits;
 // the first that fits is the result, 0 when none does.
 template <class TFits>
 int32_t TGeoDB::FirstNamed(const TgdbName& Name, int32_t StartAt, TFits Fits) const {
-  const std::string cut = Utf8Truncate(Name, gdbNameCapacity);
-  auto first = [&](std::string_view key) {
-    const std::vector<int32_t>& v = FNameIndex->Items(key);
-    for (auto p = std::lower_bound(v.begin(), v.end(), StartAt); p != v.end(); ++p)
-      if (Fits(FSumData[static_cast<std::size_t>(*p - 1)])) return *p;
-    return 0;
-  };
-  const int32_t a = first(cut);
-  if (cut.size() == Name.size()) return a;
-  const int32_t b = first(Name);
-  return a == 0 ? b : b == 0 ? a : std::min(a, b);
+  const std::vector<int32_t>& v = FNameIndex->Items(Utf8Truncate(Name, gdbNameCapacity));
+  for (auto p = std::lower_bound(v.begin(), v.end(), StartAt); p != v.end(); ++p)
+    if (Fits(FSumData[static_cast<std::size_t>(*p - 1)])) return *p;
+  return 0;
 }
 
 int32_t TGeoDB::SearchData(const TgdbName& Name) {

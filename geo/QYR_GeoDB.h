@@ -173,9 +173,8 @@ class TGeoDB : public TComponent {
   int32_t HighestID() const { return FSystemData.HighestID; }
 
   // Indexed access, ix clamped to 1..NumEntries; with no item, a cleared record.  The
-  // index records report the 1-based item number.  The summary record is the one held in
-  // memory, valid until the next change of the database (copy it to keep it).
-  const TgdbData& SumData(int32_t ix) const { return GetSumdata(ix); }
+  // index records report the 1-based item number.
+  TgdbData SumData(int32_t ix) const { return GetSumdata(ix); }
   TIxItemIDRec IxItemID(int32_t ix) { return GetIxItemID(ix); }
   TIxLLRec IxLatLow(int32_t ix) { return GetIxLatLow(ix); }
   TIxLLRec IxLatHigh(int32_t ix) { return GetIxLatHigh(ix); }
@@ -314,7 +313,7 @@ class TGeoDB : public TComponent {
   int32_t SearchForItemID(int32_t ItemID);
 
  private:
-  const TgdbData& GetSumdata(int32_t ix) const;
+  TgdbData GetSumdata(int32_t ix) const;
   TIxItemIDRec GetIxItemID(int32_t ix);
   TIxLLRec GetIxLatLow(int32_t ix);
   TIxLLRec GetIxLatHigh(int32_t ix);
@@ -378,8 +377,6 @@ class TGeoDB : public TComponent {
   std::unique_ptr<gdbimpl::TRawFile> FHeldData;
   std::unique_ptr<gdbimpl::TRawFile> FHeldSum;
   std::unique_ptr<gdbimpl::TNameIndex> FNameIndex;
-  // What SumData answers while the database holds no item.
-  mutable TgdbData FNoItem;
 };
 
 }  // namespace qyr

@@ -28,9 +28,13 @@ void PutShortString(uint8_t* p, std::string_view s, int32_t Capacity, uint8_t Fi
   std::memcpy(p + 1, t.data(), t.size());
 }
 
+// Text that is not UTF-8 is Windows-1252, whose UTF-8 form may be longer than the field:
+// it is cut to the field as it is read, so that it reads back the same once written again.
 std::string GetShortString(const uint8_t* p, int32_t Capacity) {
   const int32_t n = std::min<int32_t>(p[0], Capacity);
-  return DecodeLegacyText(std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(n)));
+  return Utf8Truncate(
+      DecodeLegacyText(std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(n))),
+      static_cast<std::size_t>(Capacity));
 }
 
 void EncodeSumRec(const TgdbData& D, uint8_t* p) {
@@ -741,11 +745,11 @@ int32_t TGeoDB::SearchForItemID(int32_t ItemID) {
 
 // ---------------------------------------------------------------- indexed reads
 
-const TgdbData& TGeoDB::GetSumdata(int32_t ix) const {
+TgdbData TGeoDB::GetSumdata(int32_t ix) const {
   if (FNumSumItems <= 0) {
-    FNoItem = TgdbData();
-    ClearGdbData(FNoItem);
-    return FNoItem;
+    TgdbData none;
+    ClearGdbData(none);
+    return none;
   }
   ix = std::clamp(ix, 1, FNumSumItems);
   return FSumData[static_cast<std::size_t>(ix - 1)];

@@ -108,7 +108,7 @@ struct TDataTableAccess {
   // changes), -5 or -6.
   static int32_t ReadBody(TDataTable& t, const TASCHeader& h, std::string_view Data);
   static void ApplyExtras(TDataTable& t, const std::vector<std::string_view>& lines, std::size_t from);
-  static void FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows, TDataTableResizeEvent& KeptResize);
+  static void FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows);
   // The frame of every import: the header, then (when it is sound) the text that holds the
   // data part after its first SkipHeaderLines lines.  OnResize is held back while reading,
   // and the closing notifications fire on every way out, also when an exception leaves.
@@ -323,20 +323,17 @@ void TDataTableAccess::ApplyExtras(TDataTable& t, const std::vector<std::string_
   }
 }
 
-void TDataTableAccess::FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows,
-                                    TDataTableResizeEvent& KeptResize) {
+void TDataTableAccess::FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows) {
   t.BindMatrix();
-  t.OnResize = KeptResize;
   t.ContentReplaced(OldCols, OldRows);
 }
 
 int32_t TDataTableAccess::Import(TDataTable& t, const std::function<int32_t(TASCHeader&)>& ReadHeader,
                                  const std::function<std::string()>& ReadText, int SkipHeaderLines) {
   const int32_t oc = t.FNrOfCols, orr = t.FNrOfRows;
-  TDataTableResizeEvent keep = t.OnResize;
-  t.OnResize = nullptr;
   int32_t code;
   try {
+    const TChangeMute muteResize(t.OnResize);
     TASCHeader h;
     code = ReadHeader(h);
     if (code == 0) {
@@ -345,10 +342,10 @@ int32_t TDataTableAccess::Import(TDataTable& t, const std::function<int32_t(TASC
       code = ReadBody(t, h, data);
     }
   } catch (...) {
-    FinishImport(t, oc, orr, keep);
+    FinishImport(t, oc, orr);
     throw;
   }
-  FinishImport(t, oc, orr, keep);
+  FinishImport(t, oc, orr);
   return code;
 }
 
@@ -400,21 +397,10 @@ int32_t PlaceImported(TDataTable& t, TDataTable& tmp, int32_t code, int32_t PosX
   if (code != ascOK && code != ascBadRowAttribute && code != ascBadValue) return code;
   t.CopyFrom(&tmp, 1, 1, tmp.NrOfColumns(), tmp.NrOfRows(), PosX, PosY);
   if (ReplaceIDs) {
-    TNotifyEvent n = t.OnChangeNames, a = t.OnChangeAttrib, s = t.OnChangeSetup;
-    t.OnChangeNames = nullptr;
-    t.OnChangeAttrib = nullptr;
-    t.OnChangeSetup = nullptr;
-    struct Back {
-      TDataTable& t;
-      TNotifyEvent &n, &a, &s;
-      ~Back() {
-        t.OnChangeNames = n;
-        t.OnChangeAttrib = a;
-        t.OnChangeSetup = s;
-      }
-    };
     {
-      Back back{t, n, a, s};
+      const TChangeMute muteNames(t.OnChangeNames);
+      const TChangeMute muteAttrib(t.OnChangeAttrib);
+      const TChangeMute muteSetup(t.OnChangeSetup);
       for (int32_t c = 1; c <= tmp.NrOfColumns(); ++c) {
         const int64_t tc = static_cast<int64_t>(c) + PosX - 1;
         if (tc < 1 || tc > t.NrOfColumns()) continue;

@@ -2,7 +2,9 @@
 // docs/datatable-files.md).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -164,9 +166,11 @@ std::string TDataTable::ExportAsASC(TTextFile& OutFile, int32_t Precision) {
 
 namespace {
 
-std::string CSVField(const std::string& s, char delim) {
-  const bool quote = s.find(delim) != std::string::npos || s.find('"') != std::string::npos ||
-                     s.find('\r') != std::string::npos || s.find('\n') != std::string::npos ||
+// A field as the reader takes it back: quoted when it holds a delimiter (any of the four,
+// so that the reader's guess of the delimiter finds the one used), a double quote, a line
+// end, or blanks at either end.
+std::string CSVField(const std::string& s) {
+  const bool quote = s.find_first_of(",:;\t\"\r\n") != std::string::npos ||
                      (!s.empty() && (s.front() == ' ' || s.back() == ' '));
   if (!quote) return s;
   std::string out = "\"";
@@ -175,6 +179,20 @@ std::string CSVField(const std::string& s, char delim) {
     out += ch;
   }
   return out + "\"";
+}
+
+// Appends a record of the given fields and its line end.  A record of one empty field is
+// written as "" (an empty line is no record to the reader).
+void PutCSVRecord(std::string& out, const std::vector<std::string>& fields, char delim) {
+  if (fields.size() == 1 && fields[0].empty()) {
+    out += "\"\"";
+  } else {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i) out += delim;
+      out += CSVField(fields[i]);
+    }
+  }
+  out += "\r\n";
 }
 
 // Walks CSV text in place (quotes as in RFC 4180; CR LF, LF or CR end a record outside
@@ -233,35 +251,47 @@ void WalkCSV(std::string_view s, char delim, FieldF Field, RecordF EndRecord) {
 
 // Hands the text of the file to Piece in pieces of about 1 MiB, each ending behind a line
 // end outside quotes (or at the end of the file), so that no record is split between two
-// pieces and the whole text is never held at once.  Piece returns false to stop.
+// pieces and the whole text is never held at once.  One buffer serves every piece; it
+// grows only for a record longer than a piece.  Returns the number of bytes read.
 template <class PieceF>
-void ForEachPiece(TFileStream& fs, PieceF Piece) {
+int64_t ForEachPiece(TFileStream& fs, PieceF Piece) {
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   fs.Seek(0, TSeekOrigin::soBeginning);
-  std::string buf;
+  std::unique_ptr<char[]> buf;
+  std::size_t cap = 0, len = 0;
   std::size_t scanned = 0, cut = 0;  // bytes whose quote state is known; end of the last record
   bool inQuotes = false;
+  int64_t total = 0;
   for (;;) {
-    const std::size_t old = buf.size();
-    buf.resize(old + kChunk);
-    const int64_t got = fs.Read(buf.data() + old, static_cast<int64_t>(kChunk));
-    buf.resize(old + static_cast<std::size_t>(std::max<int64_t>(got, 0)));
-    for (std::size_t i = scanned; i < buf.size(); ++i) {
+    if (cap - len < kChunk) {
+      const std::size_t grown = std::max(cap * 2, len + kChunk);
+      auto wider = std::make_unique_for_overwrite<char[]>(grown);
+      if (len > 0) std::memcpy(wider.get(), buf.get(), len);
+      buf = std::move(wider);
+      cap = grown;
+    }
+    const int64_t got = fs.Read(buf.get() + len, static_cast<int64_t>(kChunk));
+    if (got > 0) {
+      len += static_cast<std::size_t>(got);
+      total += got;
+    }
+    for (std::size_t i = scanned; i < len; ++i) {
       const char ch = buf[i];
       if (ch == '"')
         inQuotes = !inQuotes;
       else if (!inQuotes && (ch == '\n' || ch == '\r'))
         cut = i + 1;
     }
-    scanned = buf.size();
+    scanned = len;
     if (got <= 0) {
-      if (!buf.empty()) Piece(std::string_view(buf));
-      return;
+      if (len > 0) Piece(std::string_view(buf.get(), len));
+      return total;
     }
     if (cut > 0) {
-      if (!Piece(std::string_view(buf.data(), cut))) return;
-      buf.erase(0, cut);
-      scanned -= cut;
+      if (!Piece(std::string_view(buf.get(), cut))) return total;
+      std::memmove(buf.get(), buf.get() + cut, len - cut);
+      len -= cut;
+      scanned = len;
       cut = 0;
     }
   }
@@ -273,25 +303,43 @@ std::string_view TrimView(std::string_view s) {
   return s;
 }
 
+// The one of semicolon, tab, comma and colon found most often outside quotes in the first
+// record (which ends at the first line end outside quotes); comma when none is.
 char DetectDelimiter(std::string_view s) {
-  const std::size_t e = s.find_first_of("\r\n");
-  const std::string_view line = s.substr(0, e);
+  std::size_t counts[4] = {};
+  constexpr char kCandidates[4] = {';', '\t', ',', ':'};
+  bool q = false;
+  for (char ch : s) {
+    if (ch == '"') q = !q;
+    if (q) continue;
+    if (ch == '\r' || ch == '\n') break;
+    for (int k = 0; k < 4; ++k) counts[k] += ch == kCandidates[k];
+  }
   char best = ',';
   std::size_t bestCount = 0;
-  for (char d : {';', '\t', ',', ':'}) {
-    std::size_t n = 0;
-    bool q = false;
-    for (char ch : line) {
-      if (ch == '"') q = !q;
-      if (!q && ch == d) ++n;
-    }
-    if (n > bestCount) {
-      best = d;
-      bestCount = n;
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] > bestCount) {
+      best = kCandidates[k];
+      bestCount = counts[k];
     }
   }
   return best;
 }
+
+// Windows-1252 bytes in UTF-8, every byte above 127 converted.
+std::string FromCp1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) {
+    if (static_cast<unsigned char>(ch) < 0x80)
+      out += ch;
+    else
+      out += Cp1252ToUtf8(static_cast<uint8_t>(ch));
+  }
+  return out;
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -312,41 +360,32 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
     throw EQYRDataTableError(CompName() + "no delimiter given for the CSV file");
   const char d = CSVDelimiters[static_cast<std::size_t>(Delimiter)];
   std::string out;
-  if (IncludeComment) out += CSVField(FComment, d) + "\r\n";
+  if (IncludeComment) out += CSVField(FComment) + "\r\n";
+  std::vector<std::string> f;
   if (IncludeColHeaders) {
-    std::vector<std::string> f;
     if (IncludeRowHeaders) f.emplace_back();
     if (IncludeRowAttributes) f.emplace_back("(attribute)");
     for (const auto& n : FColName) f.push_back(n);
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      if (i) out += d;
-      out += CSVField(f[i], d);
-    }
-    out += "\r\n";
+    PutCSVRecord(out, f, d);
   }
   for (int32_t r = 1; r <= FNrOfRows; ++r) {
-    bool first = true;
-    auto put = [&](const std::string& s) {
-      if (!first) out += d;
-      first = false;
-      out += CSVField(s, d);
-    };
-    if (IncludeRowHeaders) put(FRowName[static_cast<std::size_t>(r - 1)]);
-    if (IncludeRowAttributes) put(IntToStr(FRowAtt[static_cast<std::size_t>(r - 1)]));
+    f.clear();
+    if (IncludeRowHeaders) f.push_back(FRowName[static_cast<std::size_t>(r - 1)]);
+    if (IncludeRowAttributes) f.push_back(IntToStr(FRowAtt[static_cast<std::size_t>(r - 1)]));
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
       const uint8_t st = FCState[CellIx(c, r)];
       const double v = RawVal(c, r);
       if (st & csUndefined)
-        put("NAN");
+        f.emplace_back("NAN");
       else if (st & csEmpty)
-        put("");
+        f.emplace_back();
       else if (!std::isfinite(v))
-        put("NAN");
+        f.emplace_back("NAN");
       else
-        put(TDataTable::NumberText(v, Precision));
+        f.push_back(TDataTable::NumberText(v, Precision));
     }
-    if (FNrOfCols == 0 && !IncludeRowHeaders && !IncludeRowAttributes) continue;
-    out += "\r\n";
+    if (f.empty()) continue;
+    PutCSVRecord(out, f, d);
   }
   WriteFileAtomically(FileName, out);
   return out;
@@ -358,14 +397,24 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
                                   bool IncludeRowHeaders) {
   if (!FileExists(FileName)) return ascNoFile;
   // The file is read twice, piece by piece, and each piece parsed in place: first to size
-  // the table, then to fill it.  Text that is not UTF-8 is decoded piece by piece (the
-  // legacy code page maps byte by byte, and pieces end at line ends).
+  // the table and to learn whether the whole file is UTF-8 (else all of it is read as the
+  // legacy code page), then to fill it.  The second walk keeps within the size the first
+  // one found; a file that changed in between is refused and the table keeps its content.
   TFileStream fs(FileName, fmOpenRead);
   const std::size_t skip = IncludeRowHeaders ? 1 : 0;
   char d = Delimiter == TCSVDelimiters::csvUnknown ? '\0' : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
   bool utf8 = true;
   std::size_t nrec = 0, nfields = 0, nc = 0;
-  ForEachPiece(fs, [&](std::string_view piece) {
+  // Hands the pieces of the file to Walk without the byte-order mark.
+  auto eachPiece = [&](auto Walk) {
+    bool firstPiece = true;
+    return ForEachPiece(fs, [&](std::string_view piece) {
+      if (firstPiece && piece.starts_with(kUtf8Mark)) piece.remove_prefix(kUtf8Mark.size());
+      firstPiece = false;
+      return Walk(piece);
+    });
+  };
+  const int64_t bytes = eachPiece([&](std::string_view piece) {
     if (d == '\0') d = DetectDelimiter(piece);
     utf8 = utf8 && IsValidUtf8(piece);
     WalkCSV(
@@ -387,30 +436,27 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
   if (nc > INT32_MAX || nr > INT32_MAX) throw EQYRDataTableError(CompName() + "CSV file too large");
   // Short records are filled up with empty cells: a few long records among many short ones
   // must not make the table far larger than the file.
-  if (!readlimits::CellsJustified(readlimits::Product({static_cast<int64_t>(nc), static_cast<int64_t>(nr)}),
-                                  fs.Size()))
+  if (!readlimits::CellsJustified(readlimits::Product({static_cast<int64_t>(nc), static_cast<int64_t>(nr)}), bytes))
     throw EQYRDataTableError(CompName() + "CSV file too large: its records are too uneven");
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   int32_t code = 0;
   {
-    TDataTableResizeEvent keepResize = OnResize;
-    OnResize = nullptr;
-    struct Back {
-      TDataTable& t;
-      TDataTableResizeEvent& k;
-      ~Back() { t.OnResize = k; }
-    } back{*this, keepResize};
+    const TChangeMute muteResize(OnResize);
     const TChangeMute muteChange(OnChange);
     const TChangeMute muteSetup(OnChangeSetup);
     const TChangeMute muteNames(OnChangeNames);
     const TChangeMute muteCellState(OnChangeCellState);
     const TChangeMute muteAttrib(OnChangeAttrib);
     const TChangeMute quietMatrix(*NumericData);
+    // What the table holds, for a file that turns out to have changed.
+    TDataTable former(nullptr);
+    former.CopyContentsFrom(this);
     Resize(static_cast<int32_t>(nc), static_cast<int32_t>(nr));
     // Every cell is written below, once.
     ClearHeaders();
     // Second walk: each field straight into its cell.
     std::size_t rec = 0, col = 0, keepRows = nr;
+    bool changed = false;
     auto put = [&](std::size_t c, std::size_t r, double v, uint8_t st) {
       RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), v);
       FCState[CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = st;
@@ -420,6 +466,11 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
           text, d,
           [&](std::string_view f) {
             const std::size_t fi = col++;
+            // More records or fields than the first walk found: the file grew.
+            if (rec >= nrec || (fi >= skip && fi - skip >= nc)) {
+              changed = true;
+              return false;
+            }
             if (rec < first) {
               if (fi >= skip) SetColName(static_cast<int32_t>(fi - skip + 1), std::string(f));
               return true;
@@ -458,9 +509,16 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
             ++rec;
             col = 0;
           });
-      return code == 0;
+      return code == 0 && !changed;
     };
-    ForEachPiece(fs, [&](std::string_view piece) { return utf8 ? walk(piece) : walk(DecodeLegacyText(piece)); });
+    const int64_t again =
+        eachPiece([&](std::string_view piece) { return utf8 ? walk(piece) : walk(FromCp1252(piece)); });
+    // Fewer records or bytes than the first walk found: the file shrank or was rewritten.
+    if (code == 0 && (rec != nrec || again != bytes)) changed = true;
+    if (changed) {
+      CopyContentsFrom(&former);
+      throw EQYRDataTableError(CompName() + "the CSV file \"" + FileName + "\" changed while it was read");
+    }
     if (keepRows < nr) Resize(static_cast<int32_t>(nc), static_cast<int32_t>(keepRows));
   }
   ContentReplaced(oc, orr);

@@ -165,28 +165,32 @@ constexpr int32_t CopyBlockSize = 16384;
 
 // ---------------------------------------------------------------- name index
 
-// The item numbers under each name, the names folded to lower case in ASCII as the
-// searches by name compare them; each list ascends.  Built when a database opens and kept
-// up to date by every change of a name or an item number; the files hold no such index.
+// The item numbers under each name, the names compared without regard to ASCII case as
+// the searches by name compare them; each list ascends.  Built when a database opens and
+// kept up to date by every change of a name or an item number; the files hold no such
+// index.  Looking up and removing allocate nothing and cannot fail; a failed Add leaves
+// the index as it was.
 class TNameIndex {
  public:
   void Clear() { FLists.clear(); }
   void Build(const std::vector<TgdbData>& Items);
   // Item k (1-based) now carries Name, or no longer does.
   void Add(std::string_view Name, int32_t k);
-  void Remove(std::string_view Name, int32_t k);
+  void Remove(std::string_view Name, int32_t k) noexcept;
   // The ascending item numbers filed under Name without regard to ASCII case; empty when
   // there are none.
   const std::vector<int32_t>& Items(std::string_view Name) const;
 
  private:
-  struct THash {
+  struct TFoldedHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    std::size_t operator()(std::string_view s) const noexcept;
   };
-  static std::string_view Fold(std::string_view Name, std::string& Buffer);
-  std::unordered_map<std::string, std::vector<int32_t>, THash, std::equal_to<>> FLists;
-  mutable std::string FKey;
+  struct TFoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+  std::unordered_map<std::string, std::vector<int32_t>, TFoldedHash, TFoldedEqual> FLists;
 };
 
 }  // namespace qyr::gdbimpl

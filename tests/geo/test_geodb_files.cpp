@@ -190,10 +190,41 @@ TEST_F(GeoDBTest, NamesAreCutAtACharacterBoundaryAndEightBitNamesRead) {
   WriteFile(File(".qyrgds"), sum);
   TGeoDB other(nullptr);
   other.SetDBName(Base());
-  EXPECT_EQ(other.SumData(1).Name, "M\xC3\xBCnchen" + std::string(59 - 7, 'a'));
-  // Such a name is longer than 59 bytes in UTF-8 and is still found by itself.
-  EXPECT_EQ(other.SearchData(other.SumData(1).Name), 1);
+  // 60 bytes in UTF-8: cut to the field as it is read.
+  EXPECT_EQ(other.SumData(1).Name, "M\xC3\xBCnchen" + std::string(58 - 7, 'a'));
+  // The name in full is still found, as it is cut for the search too.
+  EXPECT_EQ(other.SearchData("M\xC3\xBCnchen" + std::string(59 - 7, 'a')), 1);
   EXPECT_EQ(other.SearchData("m\xC3\xBCnchen" + std::string(59 - 7, 'A'), TgdbItem::gitTown, 1, 0), 1);
+}
+
+// An 8-bit name whose UTF-8 form is longer than the field reads back the same after every
+// operation that writes its record again, and after reopening.
+TEST_F(GeoDBTest, EightBitNamesReadTheSameAfterRewrites) {
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(Base());
+    db.AddTown("town", 0, 0, {1, 1}, 0, 0, 0);
+    const char blob[] = "payload";
+    db.AddBLOB("blob", 0, 0, 0, 1, 0, 1, 0, 0, 0, TMetaInfo(), blob, 7);
+    db.DeleteData(2);  // leaves a payload for the garbage collection to remove
+  }
+  Bytes sum = ReadFile(File(".qyrgds"));
+  sum[4] = 59;
+  std::memset(&sum[5], 0xE9, 59);  // 59 times e acute in Windows-1252: 118 bytes in UTF-8
+  WriteFile(File(".qyrgds"), sum);
+  std::string cut;
+  for (int i = 0; i < 29; ++i) cut += "\xC3\xA9";
+  TGeoDB db(nullptr);
+  db.SetDBName(Base());
+  EXPECT_EQ(db.SumData(1).Name, cut);
+  db.UpdateBasicData(1, db.SumData(1));
+  EXPECT_EQ(db.SumData(1).Name, cut);
+  db.GarbageCollection();
+  EXPECT_EQ(db.SumData(1).Name, cut);
+  TGeoDB again(nullptr);
+  again.SetDBName(Base());
+  EXPECT_EQ(again.SumData(1).Name, cut);
+  EXPECT_EQ(again.SearchData(cut), 1);
 }
 
 TEST_F(GeoDBTest, LazyWriteDefersTheIndexFilesAndSortsOnceBeforeUse) {
@@ -364,4 +395,29 @@ TEST_F(GeoDBTest, RecalcIndexesRebuildsAndSavesAllFive) {
   for (int i = 2; i < 7; ++i) WriteFile(File(kExt[i]), Bytes());
   db.RecalcIndexes();
   EXPECT_EQ(Snapshot(), good);
+}
+
+// A rename or a renumbering whose summary file cannot be written leaves the search by name
+// as it was: the item is found under its former name and number only.
+TEST_F(GeoDBTest, FailedRewritesLeaveTheNameIndexAsItWas) {
+  TGeoDB db(nullptr);
+  db.SetDBName(Base());
+  db.AddTown("alpha", 0, 0, {1, 1}, 0, 0, 0);
+  db.AddTown("beta", 0, 0, {2, 2}, 0, 0, 0);
+  db.AddTown("gamma", 0, 0, {3, 3}, 0, 0, 0);
+  // The summary file becomes a folder: no program can open it for writing.
+  std::filesystem::remove(File(".qyrgds"));
+  std::filesystem::create_directory(File(".qyrgds"));
+  TgdbData d = db.SumData(2);
+  d.Name = "renamed";
+  EXPECT_ANY_THROW(db.UpdateBasicData(2, d));
+  EXPECT_ANY_THROW(db.DeleteData(1));
+  EXPECT_EQ(db.NumEntries(), 3);
+  EXPECT_EQ(db.SearchData("renamed"), 0);
+  EXPECT_EQ(db.SearchData("BETA"), 2);
+  EXPECT_EQ(db.SearchData("gamma"), 3);
+  EXPECT_EQ(db.SearchData("alpha"), 1);
+  EXPECT_EQ(db.SumData(2).Name, "beta");
+  std::filesystem::remove(File(".qyrgds"));
+  db.SetDBName("");
 }

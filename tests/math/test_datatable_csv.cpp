@@ -1,11 +1,15 @@
 // Writing ASC files, and CSV files, of the data table.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
@@ -181,6 +185,11 @@ TEST(DataTableCSV, ImportParsesQuotesLineEndsAndShortRecords) {
       {"1,2\n3,x,9\n5,6\n", TCSVDelimiters::csvComma, false, false, -6, "1 2 E|3 0 0", nullptr, nullptr},
       {"1,2\n3,1e\n", TCSVDelimiters::csvComma, false, false, -6, "1 2|3 0", nullptr, nullptr},
       {"", TCSVDelimiters::csvComma, true, false, 0, "", "", nullptr},
+      // A byte-order mark before the first record is no part of it.
+      {"\xEF\xBB\xBF" "1;2\r\n", TCSVDelimiters::csvUnknown, false, false, 0, "1 2", nullptr, nullptr},
+      {"\xEF\xBB\xBF" "a\tb\n3\t4\n", TCSVDelimiters::csvUnknown, true, false, 0, "3 4", "a/b", nullptr},
+      // The delimiter is guessed from the first record, which may hold quoted line ends.
+      {"\"x\ny\";b\n1;2\n", TCSVDelimiters::csvUnknown, true, false, 0, "1 2", "x\ny/b", nullptr},
   };
   const std::string f = TempFile("parse.csv");
   for (const TCase& c : cases) {
@@ -230,4 +239,144 @@ TEST(DataTableCSV, ImportOfLargeFilesKeepsEveryRecord) {
         ++bad;
     EXPECT_EQ(bad, 0);
   }
+}
+
+// What the writer writes, the reader reads back to the same size, names and cells, with
+// every delimiter (also when the reader has to find it) and every choice of headers.
+// Tables with one column are the hard ones: an empty cell or an empty name is the whole
+// record.
+TEST(DataTableCSV, WhatIsWrittenReadsBack) {
+  struct TCase {
+    const char* what;
+    int32_t cols, rows;
+    std::vector<std::string> colNames, rowNames;
+    std::vector<std::string> cells;  // column by column: a number, "E" empty, "N" undefined
+  };
+  const TCase cases[] = {
+      {"one column, an empty cell in the middle", 1, 3, {"v"}, {"a", "b", "c"}, {"1", "E", "3"}},
+      {"one column without name", 1, 2, {""}, {"r1", ""}, {"5", "E"}},
+      {"one column, empty first cell and name", 1, 2, {""}, {"", ""}, {"E", "E"}},
+      {"names holding delimiters, quotes, blanks and line ends",
+       3,
+       2,
+       {"a,b", "c;d:e", "\t\"q\" "},
+       {" lead", "x\r\ny"},
+       {"-0", "N", "1e-300", "E", "0.1", "-2.5e+300"}},
+      {"one row of empty cells", 2, 1, {"", ""}, {""}, {"E", "E"}},
+  };
+  const std::string f = TempFile("roundtrip.csv");
+  for (const TCase& c : cases) {
+    TDataTable a(nullptr);
+    a.Resize(c.cols, c.rows);
+    for (int32_t k = 1; k <= c.cols; ++k) a.SetColName(k, c.colNames[static_cast<std::size_t>(k - 1)]);
+    for (int32_t r = 1; r <= c.rows; ++r) a.SetRowName(r, c.rowNames[static_cast<std::size_t>(r - 1)]);
+    for (int32_t k = 1; k <= c.cols; ++k) {
+      for (int32_t r = 1; r <= c.rows; ++r) {
+        const std::string& v = c.cells[static_cast<std::size_t>((k - 1) * c.rows + r - 1)];
+        if (v == "E")
+          a.SetCellState(k, r, csEmpty);
+        else if (v == "N")
+          a.SetCellState(k, r, csUndefined);
+        else
+          a.SetElem(k, r, std::stod(v));
+      }
+    }
+    for (const TCSVDelimiters d : {TCSVDelimiters::csvComma, TCSVDelimiters::csvColon, TCSVDelimiters::csvSemicolon,
+                                   TCSVDelimiters::csvTab}) {
+      for (int flags = 0; flags < 4; ++flags) {
+        const bool colHeaders = (flags & 1) != 0, rowHeaders = (flags & 2) != 0;
+        const std::string text = a.ExportAsCSV(f, 0, d, colHeaders, rowHeaders);
+        for (const TCSVDelimiters rd : {d, TCSVDelimiters::csvUnknown}) {
+          const std::string where = std::string(c.what) + ", written as\n" + text;
+          TDataTable b(nullptr);
+          ASSERT_EQ(b.ImportFromCSV(f, rd, colHeaders, rowHeaders), 0) << where;
+          ASSERT_EQ(b.NrOfColumns(), a.NrOfColumns()) << where;
+          ASSERT_EQ(b.NrOfRows(), a.NrOfRows()) << where;
+          if (colHeaders) {
+            EXPECT_EQ(Names(b, true), Names(a, true)) << where;
+          }
+          if (rowHeaders) {
+            EXPECT_EQ(Names(b, false), Names(a, false)) << where;
+          }
+          EXPECT_EQ(CellDump(b), CellDump(a)) << where;
+          for (int32_t k = 1; k <= c.cols; ++k)
+            for (int32_t r = 1; r <= c.rows; ++r)
+              EXPECT_TRUE(SameBits(b.GetElem(k, r), a.GetElem(k, r))) << where << " cell " << k << "," << r;
+        }
+      }
+    }
+  }
+}
+
+// The encoding is decided once for the whole file: a legacy byte far behind the first MiB
+// makes the whole file Windows-1252, also the names before it that would pass for UTF-8.
+TEST(DataTableCSV, LegacyTextIsDecodedAlikeThroughoutTheFile) {
+  std::string text = "\xC3\xA9,1\r\n";  // UTF-8 for one character, two in Windows-1252
+  while (text.size() < (std::size_t{3} << 20)) text += "row,2\r\n";
+  text += "\xE9,3\r\n";
+  const std::string f = TempFile("legacy.csv");
+  WriteFileAtomically(f, text);
+  TDataTable t(nullptr);
+  ASSERT_EQ(t.ImportFromCSV(f, TCSVDelimiters::csvComma, false, true), 0);
+  ASSERT_EQ(t.NrOfColumns(), 1);
+  EXPECT_EQ(t.GetRowName(1), "\xC3\x83\xC2\xA9");
+  EXPECT_EQ(t.GetRowName(t.NrOfRows()), "\xC3\xA9");
+  EXPECT_EQ(t.GetElem(1, t.NrOfRows()), 3.0);
+}
+
+// A file still being written (a logger appending records) or cut back meanwhile: the
+// import reads whole records of one state of the file, or refuses with the table as it
+// was.
+TEST(DataTableCSV, ImportOfAChangingFileReadsOneStateOfItOrRefuses) {
+  const std::string f = TempFile("growing.csv");
+  std::string text;
+  for (int r = 0; r < 5000; ++r) text += "1,2\r\n";
+  WriteFileAtomically(f, text);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    if (std::FILE* out = std::fopen(f.c_str(), "ab")) {
+      std::string chunk;
+      for (int r = 0; r < 200; ++r) chunk += "1,2\r\n";
+      // About 1 MB more in small steps while the reader reads, now and then cut back.
+      for (int k = 1; k <= 2000; ++k) {
+        std::fwrite(chunk.data(), 1, chunk.size(), out);
+        std::fflush(out);
+        if (k % 100 == 0) {
+          std::error_code ec;
+          std::filesystem::resize_file(f, text.size(), ec);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      std::fclose(out);
+    }
+    done = true;
+  });
+  int refused = 0, read = 0;
+  for (int k = 0; k < 60 && !done.load(); ++k) {
+    TDataTable t(nullptr);
+    t.Resize(3, 7);
+    t.SetElem(3, 7, 42.0);
+    t.SetColName(1, "before");
+    try {
+      EXPECT_EQ(t.ImportFromCSV(f, TCSVDelimiters::csvComma, false, false), 0);
+      ++read;
+    } catch (const EQYRDataTableError&) {
+      ++refused;
+      ASSERT_EQ(t.NrOfColumns(), 3);
+      ASSERT_EQ(t.NrOfRows(), 7);
+      EXPECT_EQ(t.GetElem(3, 7), 42.0);
+      EXPECT_EQ(t.GetColName(1), "before");
+      continue;
+    }
+    ASSERT_EQ(t.NrOfColumns(), 2);
+    ASSERT_GE(t.NrOfRows(), 5000);
+    // Only the last record may have been cut by the writer's progress.
+    int bad = 0;
+    for (int32_t r = 1; r < t.NrOfRows(); ++r)
+      bad += t.GetElem(1, r) != 1.0 || t.GetElem(2, r) != 2.0 || t.GetCellState(1, r) != 0 ||
+             t.GetCellState(2, r) != 0;
+    EXPECT_EQ(bad, 0);
+  }
+  writer.join();
+  EXPECT_GT(read + refused, 0);
 }
