@@ -12,7 +12,6 @@
 #include "platform/Export.h"
 
 namespace qyr {
-struct TBoxPlotHook;
 }
 
 QYR_PUBLIC_BEGIN
@@ -118,10 +117,8 @@ class TBoxPlot : public TCustomVexa {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  friend struct TBoxPlotHook;
   void HookTable(TDataTable* Table);
   void UnhookTable();
-  void TableChanged(TObject* Sender);
   void Refresh();
   void CalcStatistics();
   void BuildBoxes();
@@ -133,7 +130,6 @@ class TBoxPlot : public TCustomVexa {
 
   TDataTable* FData = nullptr;
   bool FOwnData = true;
-  TNotifyEvent FChainedOnChange;  // the table's handler found when hooking it
   std::unique_ptr<TBoxPlotLabel> FLabels;
 
   struct TColStats {

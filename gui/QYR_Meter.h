@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
-#include "base/QYR_watchers.h"
+#include "platform/Watchers.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 #include "platform/Export.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
-#include "base/QYR_watchers.h"
+#include "platform/Watchers.h"
 #include "platform/Classes.h"
 #include "platform/Export.h"
 

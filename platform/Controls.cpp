@@ -1126,7 +1126,11 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
     ResizeBacking();
     FNeedsPaint = true;
     if (auto w = dynamic_cast<TWinControl*>(this)) w->LayoutNative();
+    // OnResize may free the control: its host is then gone or no longer names it.
+    const QPointer<TControlHost> host(FHost);
+    const bool hosted = FHost != nullptr;
     Resize();
+    if (hosted && (!host || host->Control() != this)) return;
     if (FHost) FHost->update();
   }
   if (FParent && FAlign != TAlign::alNone) RequestAlign();
