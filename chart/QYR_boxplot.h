@@ -11,9 +11,6 @@
 #include "math/QYR_datatable.h"
 #include "platform/Export.h"
 
-namespace qyr {
-}
-
 QYR_PUBLIC_BEGIN
 namespace qyr {
 

@@ -86,20 +86,15 @@ void TNTabEd::UnhookTable(TDataTable* T) {
 
 void TNTabEd::TableNotice(TObject* Sender, const TDataTableNotice& N) {
   switch (N.Kind) {
-    case TDataTableNoticeKind::dtnSetup:
-      SetupHasChanged(Sender);
-      break;
+    case TDataTableNoticeKind::dtnSetup: SetupHasChanged(Sender); break;
     case TDataTableNoticeKind::dtnResize:
       DataHasBeenResized(Sender, N.OldColumns, N.OldRows, N.NewColumns, N.NewRows);
       break;
     case TDataTableNoticeKind::dtnSortExchange:
       ExchangeDuringSort(Sender, N.ExchgWhat, N.Index1, N.Index2, N.First, N.Last);
       break;
-    case TDataTableNoticeKind::dtnPercentDone:
-      NTPercDone(Sender, N.PercentDone);
-      break;
-    default:
-      break;
+    case TDataTableNoticeKind::dtnPercentDone: NTPercDone(Sender, N.PercentDone); break;
+    default: break;
   }
 }
 
@@ -282,9 +277,7 @@ void TNTabEd::Redimension(int32_t NrCols, int32_t NrRows) {
 
 void TNTabEd::InsertRow(int32_t ix) {
   if (ix < 1 || ix > GetNrRows() + 1) return;
-  Quiet([&] {
-    Data->InsertRow(ix);
-  });
+  Quiet([&] { Data->InsertRow(ix); });
 }
 
 void TNTabEd::InsertColumn(int32_t ix) {
@@ -303,9 +296,7 @@ void TNTabEd::InsertColumn(int32_t ix) {
 void TNTabEd::RemoveRow(int32_t ix) {
   if (ix < 1 || ix > GetNrRows() || GetNrRows() < 2) return;
   HideEditor();
-  Quiet([&] {
-    Data->RemoveRow(ix);
-  });
+  Quiet([&] { Data->RemoveRow(ix); });
 }
 
 void TNTabEd::RemoveColumn(int32_t ix) {
@@ -323,15 +314,11 @@ void TNTabEd::RemoveColumn(int32_t ix) {
 }
 
 void TNTabEd::MirrorColumns() {
-  Quiet([&] {
-    Data->MirrorColumns();
-  });
+  Quiet([&] { Data->MirrorColumns(); });
 }
 
 void TNTabEd::MirrorRows() {
-  Quiet([&] {
-    Data->MirrorRows();
-  });
+  Quiet([&] { Data->MirrorRows(); });
 }
 
 void TNTabEd::Clear() {

@@ -7,9 +7,9 @@
 
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
-#include "internal/QYR_scansep.h"
 #include "gui/QYR_ntabed.h"
 #include "gui/QYR_picres.h"
+#include "internal/QYR_scansep.h"
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/NumberText.h"

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <system_error>
 #include <new>
+#include <system_error>
 
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
@@ -589,9 +589,9 @@ void TDataTable::DataHasChanged(TObject*) {
 void TDataTable::ContentReplaced(int32_t OldCols, int32_t OldRows) {
   // A handler may free the table: each notice goes only while it lives.
   const TLifeline::TCheck check(ChangeLifeline());
-  for (void (TDataTable::*notice)() : {&TDataTable::ChangedData, &TDataTable::ChangedCellStates,
-                                       &TDataTable::ChangedAttrib, &TDataTable::ChangedNames,
-                                       &TDataTable::ChangedSetup}) {
+  for (void (TDataTable::*notice)() :
+       {&TDataTable::ChangedData, &TDataTable::ChangedCellStates, &TDataTable::ChangedAttrib, &TDataTable::ChangedNames,
+        &TDataTable::ChangedSetup}) {
     (this->*notice)();
     if (check.Gone()) return;
   }

@@ -99,8 +99,15 @@ QYR_DECLARE_EXCEPTION(EQYRDataTableError, EQYRError);
 
 // What a table tells the watchers of its NoticeWatchers: every event but the change of
 // values (heard through ChangeWatchers), with the arguments of the event.
-enum class TDataTableNoticeKind { dtnSetup, dtnNames, dtnCellState, dtnAttrib, dtnResize, dtnSortExchange,
-                                  dtnPercentDone };
+enum class TDataTableNoticeKind {
+  dtnSetup,
+  dtnNames,
+  dtnCellState,
+  dtnAttrib,
+  dtnResize,
+  dtnSortExchange,
+  dtnPercentDone
+};
 struct TDataTableNotice {
   TDataTableNoticeKind Kind;
   // dtnResize: the sizes before and after.
@@ -493,8 +500,8 @@ class TDataTable : public TComponent, public TChangeNotifier {
   int32_t FNrOfRows = 0;
   bool FSortIncludeHd = false;
   bool FExtMatAssigned = false;
-  int FQuietCount = 0;   // TQuietTable scopes
-  int FDeafCount = 0;    // the table does not hear its matrix while it raises the matrix's change
+  int FQuietCount = 0;  // TQuietTable scopes
+  int FDeafCount = 0;   // the table does not hear its matrix while it raises the matrix's change
 };
 
 }  // namespace qyr

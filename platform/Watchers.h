@@ -15,13 +15,15 @@
 //   change (later ones are dropped).  When a handler frees the object, the exception
 //   thrown so far goes on at once.
 // - Registration, removal and a notice cost time in proportion to the number of watchers
-//   at most; a notice allocates nothing.
+//   at most; a notice allocates nothing.  A handler is kept alive while it runs, whatever
+//   it does to the list.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -101,11 +103,11 @@ class TWatchers {
 
   // Adds the handler of Key, or replaces the one Key has (in its place).
   void Watch(const void* Key, THandler Handler) {
+    auto handler = std::make_shared<THandler>(std::move(Handler));
     const auto it = FIndex.find(Key);
     if (it != FIndex.end()) {
       TEntry& e = FList[it->second];
-      Retire(e.Handler);
-      e.Handler = std::move(Handler);
+      e.Handler = std::move(handler);
       if (!e.Live) {
         e.Live = true;
         --FDead;
@@ -114,7 +116,7 @@ class TWatchers {
     }
     FIndex.emplace(Key, FList.size());
     try {
-      FList.push_back(TEntry{Key, std::move(Handler), true});
+      FList.push_back(TEntry{Key, std::move(handler), true});
     } catch (...) {
       FIndex.erase(Key);
       throw;
@@ -126,9 +128,8 @@ class TWatchers {
     if (it == FIndex.end() || !FList[it->second].Live) return;
     TEntry& e = FList[it->second];
     e.Live = false;
+    e.Handler.reset();
     ++FDead;
-    Retire(e.Handler);
-    e.Handler = nullptr;
     // During a notice the place stays (a Watch of the same key takes it again); it is
     // cleared when the notice ends.
     if (FDepth == 0) {
@@ -161,29 +162,22 @@ class TWatchers {
     ++FDepth;
     const std::size_t n = FList.size();
     for (std::size_t i = 0; i < n && i < FList.size(); ++i) {
-      if (!FList[i].Live || !FList[i].Handler) continue;
-      Errors.Call([&] { FList[i].Handler(A...); });
+      if (!FList[i].Live || !FList[i].Handler || !*FList[i].Handler) continue;
+      // The handler is held while it runs, however it changes the list (or frees it).
+      const std::shared_ptr<THandler> handler = FList[i].Handler;
+      Errors.Call([&] { (*handler)(A...); });
       if (check.Gone()) return false;
     }
-    if (--FDepth == 0) {
-      FRetired.clear();
-      if (FDead > 0) Compact();
-    }
+    if (--FDepth == 0 && FDead > 0) Compact();
     return true;
   }
 
  private:
   struct TEntry {
     const void* Key;
-    THandler Handler;
+    std::shared_ptr<THandler> Handler;  // shared with a notice that is running it
     bool Live;
   };
-
-  // A handler replaced or removed during a notice may be the one running: it is kept
-  // until the notice ends.
-  void Retire(THandler& H) {
-    if (FDepth > 0 && H) FRetired.push_back(std::move(H));
-  }
 
   void Compact() {
     std::size_t k = 0;
@@ -213,7 +207,6 @@ class TWatchers {
   std::unordered_map<const void*, std::size_t> FIndex;
   std::size_t FDead = 0;  // entries of FList no longer live
   int FDepth = 0;         // notices under way
-  std::vector<THandler> FRetired;
   TLifeline FLife;
 };
 

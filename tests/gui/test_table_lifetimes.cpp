@@ -173,9 +173,12 @@ TEST_F(TableLifetimes, AThrowingTableOperationLeavesTheEditorPainting) {
   editor->SetNrCols(3);
   editor->SetNrRows(3);
   const std::function<void()> operations[] = {
-      [editor] { editor->InsertRow(2); },       [editor] { editor->InsertColumn(2); },
-      [editor] { editor->RemoveRow(2); },       [editor] { editor->RemoveColumn(2); },
-      [editor] { editor->MirrorColumns(); },    [editor] { editor->Clear(); },
+      [editor] { editor->InsertRow(2); },
+      [editor] { editor->InsertColumn(2); },
+      [editor] { editor->RemoveRow(2); },
+      [editor] { editor->RemoveColumn(2); },
+      [editor] { editor->MirrorColumns(); },
+      [editor] { editor->Clear(); },
       [editor] { editor->FillMarkedCells(1, csMarkA); },
   };
   editor->Data->SetAllCellStates(csMarkA);

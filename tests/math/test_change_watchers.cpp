@@ -153,9 +153,9 @@ TEST(ChangeWatchers, TableWatchersHearEveryEventFirst) {
   t.SetComment("c");
   t.SetColName(1, "x");
   t.Resize(3, 2);
-  const std::vector<std::string> expected = {
-      "watcher values", "program values", "watcher 0", "program setup", "watcher 1", "program names",
-      "watcher 4",      "2x2->3x2",       "program resize"};
+  const std::vector<std::string> expected = {"watcher values", "program values", "watcher 0",
+                                             "program setup",  "watcher 1",      "program names",
+                                             "watcher 4",      "2x2->3x2",       "program resize"};
   EXPECT_EQ(heard, expected);
   t.ChangeWatchers.Unwatch(&key);
   t.NoticeWatchers.Unwatch(&key);

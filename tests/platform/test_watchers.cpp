@@ -94,9 +94,7 @@ TEST(WatchersNotice, RegistrationsDuringANotice) {
        },
        {"w0", "w1", "new w2"}},
       {"a later watcher replaced",
-       [](TToldList& t) {
-         t.List->ChangeWatchers.Watch(&t.Keys[2], [&t](TObject*) { t.Heard.push_back("new w2"); });
-       },
+       [](TToldList& t) { t.List->ChangeWatchers.Watch(&t.Keys[2], [&t](TObject*) { t.Heard.push_back("new w2"); }); },
        {"w0", "w1", "new w2"}},
       {"a watcher under a new key", [](TToldList& t) { t.WatchAs(3); }, {"w0", "w1", "w2"}},
       {"itself removed and registered again",
@@ -122,6 +120,25 @@ TEST(WatchersNotice, RegistrationsDuringANotice) {
     t.List->Add("a");
     EXPECT_EQ(t.Heard, c.Heard);
   }
+}
+
+// A handler stays whole while it runs, whatever it does to the list: here it registers
+// many watchers, then replaces and removes itself, and still reads what it captured.
+TEST(WatchersNotice, AHandlerOutlivesItsChangesToTheList) {
+  TWatchers<int> w;
+  std::vector<int> keys(200);
+  std::string seen;
+  const std::string word = "a text long enough to live on the heap, not in the handler itself";
+  w.Watch(&keys[0], [&w, &keys, &seen, word](int) {
+    for (std::size_t k = 1; k < keys.size(); ++k) w.Watch(&keys[k], [](int) {});
+    w.Watch(&keys[0], [](int) {});
+    seen = word;
+    w.Unwatch(&keys[0]);
+    seen += "|" + word;
+  });
+  w.Notify(1);
+  EXPECT_EQ(seen, word + "|" + word);
+  EXPECT_EQ(w.Count(), keys.size() - 1);
 }
 
 // A watcher that throws does not keep the change from the others; the first exception
