@@ -945,12 +945,13 @@ TControl::TControl(TComponent* AOwner)
     if (!FSettingParentFont) FParentFont = false;
     FontChanged();
   });
-  // New constraints take effect on the present size at once.
+  // New constraints take effect on the present size at once (last: OnResize may free the
+  // control).
   FConstraints->ChangeWatchers.Watch(this, [this](TObject*) {
     int32_t w = FWidth, h = FHeight;
     Constrain(this, w, h);
-    SetBounds(FLeft, FTop, w, h);
     UpdateSizePolicy();
+    SetBounds(FLeft, FTop, w, h);
   });
 }
 
