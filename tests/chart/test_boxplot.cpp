@@ -321,6 +321,8 @@ TEST_F(BoxPlot, ControlsSharingATableMayGoInAnyOrder) {
     };
     if (c.EditorFirst) attachEditor();
     auto* first = new TBoxPlot(form);
+    first->SetParent(form);
+    first->SetBounds(0, 0, 200, 150);
     first->SetData(&table);
     bp->SetData(&table);
     if (!c.EditorFirst) attachEditor();

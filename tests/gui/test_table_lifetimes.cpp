@@ -179,9 +179,11 @@ TEST_F(TableLifetimes, AThrowingTableOperationLeavesTheEditorPainting) {
       [editor] { editor->RemoveColumn(2); },
       [editor] { editor->MirrorColumns(); },
       [editor] { editor->Clear(); },
-      [editor] { editor->FillMarkedCells(1, csMarkA); },
+      [editor] {
+        editor->Data->SetAllCellStates(csMarkA);
+        editor->FillMarkedCells(1, csMarkA);
+      },
   };
-  editor->Data->SetAllCellStates(csMarkA);
   editor->Data->OnChangeSetup = [](TObject*) { throw std::runtime_error("refused"); };
   editor->Data->OnChangeNames = [](TObject*) { throw std::runtime_error("refused"); };
   editor->Data->OnChange = [](TObject*) { throw std::runtime_error("refused"); };
