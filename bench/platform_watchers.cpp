@@ -7,6 +7,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench_main.h"
@@ -63,6 +64,25 @@ void BM_UnwatchRandom(benchmark::State& state) {
   }
 }
 
+// The floor: the same keys, each with a handler, erased in the same order from a plain
+// hash map (what any keyed removal costs, cache misses included).
+void BM_MapEraseRandom(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  long sum = 0;
+  std::vector<int>& keys = Keys(n);
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unordered_map<const void*, std::shared_ptr<TList::THandler>> m;
+    for (int i = 0; i < n; ++i)
+      m.emplace(&keys[static_cast<std::size_t>(i)], std::make_shared<TList::THandler>([&sum](int v) { sum += v; }));
+    state.ResumeTiming();
+    for (int i : order) m.erase(&keys[static_cast<std::size_t>(i)]);
+  }
+}
+
 constexpr int kSizes[] = {1000, 10000, 100000};
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -72,6 +92,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Watch)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Notify)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnwatchRandom)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapEraseRandom)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -81,7 +102,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("\nTime per watcher relative to 1 000 watchers (medians; flat growth is 1.00):\n");
   std::printf("  %-18s %10s %10s %10s\n", "", "1 000", "10 000", "100 000");
-  for (const char* name : {"BM_Watch", "BM_Notify", "BM_UnwatchRandom"}) {
+  for (const char* name : {"BM_Watch", "BM_Notify", "BM_UnwatchRandom", "BM_MapEraseRandom"}) {
     const std::string base = std::string(name) + "/" + std::to_string(kSizes[0]);
     if (!rep.Has(base) || rep.Real(base) <= 0) continue;
     const double perBase = rep.Real(base) / kSizes[0];
@@ -95,6 +116,11 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
+  std::vector<qyr::bench::TRatio> rows;
+  for (int n : kSizes)
+    rows.push_back({"random removal of " + std::to_string(n) + " watchers / hash map erase",
+                    "BM_UnwatchRandom/" + std::to_string(n), "BM_MapEraseRandom/" + std::to_string(n)});
+  qyr::bench::PrintRatios(rep, "Removal against the floor (medians):", rows);
   std::fflush(stdout);
   benchmark::Shutdown();
 }
