@@ -27,13 +27,6 @@ constexpr int32_t kMaxLabels = NumTextLabels;
 
 }  // namespace
 
-// The handler the plot puts on its table's change event; its type tells whether the event
-// still calls this plot.
-struct TBoxPlotHook {
-  TBoxPlot* Plot;
-  void operator()(TObject* Sender) const { Plot->TableChanged(Sender); }
-};
-
 // ================================================================ TBoxPlotLabel
 
 TBoxPlotLabel::TBoxPlotLabel() {
@@ -93,50 +86,33 @@ TBoxPlot::TBoxPlot(TComponent* AOwner) : TCustomVexa(AOwner) {
 
 TBoxPlot::~TBoxPlot() {
   if (FData) {
-    if (FOwnData) {
-      FData->OnChange = nullptr;
+    UnhookTable();
+    if (FOwnData)
       delete FData;
-    } else {
-      UnhookTable();
+    else
       FData->RemoveFreeNotification(this);
-    }
     FData = nullptr;
   }
 }
 
+// The plot watches its table apart from the table's OnChange, which stays the program's.
 void TBoxPlot::HookTable(TDataTable* Table) {
-  FChainedOnChange = Table->OnChange;
-  Table->OnChange = TBoxPlotHook{this};
+  Table->ChangeWatchers.Watch(this, [this](TObject*) { Refresh(); });
 }
 
 void TBoxPlot::UnhookTable() {
-  if (!FData) return;
-  // Only while the event still calls this plot: a handler set there since (or removed, as
-  // a table editor does when it lets go of the table) is left alone, and the one found
-  // when hooking is out of date then.
-  const TBoxPlotHook* h = FData->OnChange.target<TBoxPlotHook>();
-  if (h && h->Plot == this) FData->OnChange = FChainedOnChange;
-  FChainedOnChange = nullptr;
-}
-
-void TBoxPlot::TableChanged(TObject* Sender) {
-  // The handler found may be replaced while the plot refreshes: call the one of this moment.
-  TNotifyEvent chained = FChainedOnChange;
-  Refresh();
-  if (chained) chained(Sender);
+  if (FData) FData->ChangeWatchers.Unwatch(this);
 }
 
 void TBoxPlot::SetData(TDataTable* Table) {
   if (!Table) throw EQYRVexaError("Component \"" + Name() + "\": no data table");
   if (Table == FData) return;
   if (FData) {
-    if (FOwnData) {
-      FData->OnChange = nullptr;
+    UnhookTable();
+    if (FOwnData)
       delete FData;
-    } else {
-      UnhookTable();
+    else
       FData->RemoveFreeNotification(this);
-    }
   }
   FData = Table;
   FOwnData = false;
@@ -148,8 +124,7 @@ void TBoxPlot::SetData(TDataTable* Table) {
 void TBoxPlot::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomVexa::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == FData && FData) {
-    FData = nullptr;  // being destroyed: its events are not touched any more
-    FChainedOnChange = nullptr;
+    FData = nullptr;  // being destroyed, and its watchers with it
     FStats.clear();
     Suppressed keep(this);  // no boxes, no labels: neither reads a table
     PlaceLabels();

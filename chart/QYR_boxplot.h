@@ -11,10 +11,6 @@
 #include "math/QYR_datatable.h"
 #include "platform/Export.h"
 
-namespace qyr {
-struct TBoxPlotHook;
-}
-
 QYR_PUBLIC_BEGIN
 namespace qyr {
 
@@ -118,10 +114,8 @@ class TBoxPlot : public TCustomVexa {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  friend struct TBoxPlotHook;
   void HookTable(TDataTable* Table);
   void UnhookTable();
-  void TableChanged(TObject* Sender);
   void Refresh();
   void CalcStatistics();
   void BuildBoxes();
@@ -133,7 +127,6 @@ class TBoxPlot : public TCustomVexa {
 
   TDataTable* FData = nullptr;
   bool FOwnData = true;
-  TNotifyEvent FChainedOnChange;  // the table's handler found when hooking it
   std::unique_ptr<TBoxPlotLabel> FLabels;
 
   struct TColStats {

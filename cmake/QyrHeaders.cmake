@@ -11,7 +11,7 @@ set(QYR_HEADERS_platform
   Rollback.h Services.h StdCtrls.h SysUtils.h TextFile.h TreeView.h Types.h Variants.h Watchers.h)
 set(QYR_HEADERS_base
   QYR_cpuid.h QYR_dstruct.h QYR_filesys.h QYR_guards.h QYR_htmlsupport.h QYR_qyrbase.h QYR_qyrcolors.h
-  QYR_streams.h QYR_stringl.h QYR_univconst.h QYR_watchers.h)
+  QYR_streams.h QYR_stringl.h QYR_univconst.h)
 set(QYR_HEADERS_math
   QYR_complex.h QYR_datatable.h QYR_dorwin.h QYR_fourier.h QYR_kohonen.h QYR_math1.h
   QYR_math2.h QYR_matrix.h QYR_statis.h QYR_vector.h QYR_wavelet.h)

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
-#include "base/QYR_watchers.h"
 #include "platform/Controls.h"
-#include "platform/Graphics.h"
 #include "platform/Export.h"
+#include "platform/Graphics.h"
+#include "platform/Watchers.h"
 
 QYR_PUBLIC_BEGIN
 namespace qyr {

@@ -64,7 +64,6 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
 TNTabEd::~TNTabEd() {
   FDestroying = true;
   *FAlive = false;
-  *FHookLink = nullptr;
   if (Data) {
     UnhookTable(Data);
     if (FExtMatAssigned)
@@ -75,55 +74,28 @@ TNTabEd::~TNTabEd() {
   }
 }
 
-// The handler the editor puts on one of its table's events: the editor's own method, then
-// the handler the event had before (of this moment: it may be replaced meanwhile).  Its
-// type tells whether the event still calls this editor.  Once the editor has let go of the
-// table the hook does nothing, wherever another handler has kept it.
-template <auto Own, auto Chained>
-struct TNTabEd::THook {
-  std::shared_ptr<TNTabEd*> Link;
-  template <class... A>
-  void operator()(A... a) const {
-    TNTabEd* editor = *Link;
-    if (!editor) return;
-    const auto chained = editor->FChained.*Chained;
-    (editor->*Own)(a...);
-    if (chained) chained(a...);
-  }
-};
-
-namespace {
-template <class Hook, class Event>
-void Chain(Event& E, Event& Kept, const Hook& H) {
-  Kept = E;
-  E = H;
-}
-// Gives the event its former handler back, but only while it still calls this editor: a
-// handler set there since is the program's and stays.
-template <class Hook, class Event>
-void Unchain(Event& E, Event& Kept, const TNTabEd* Editor) {
-  const Hook* h = E.template target<Hook>();
-  if (h && *h->Link == Editor) E = Kept;
-  Kept = nullptr;
-}
-}  // namespace
-
 void TNTabEd::HookTable(TDataTable* T) {
-  Chain(T->OnSortExchange, FChained.SortExchange, HSort{FHookLink});
-  Chain(T->OnResize, FChained.Resize, HResize{FHookLink});
-  Chain(T->OnChange, FChained.Change, HChange{FHookLink});
-  Chain(T->OnChangeSetup, FChained.ChangeSetup, HSetup{FHookLink});
-  Chain(T->OnPercentDone, FChained.PercentDone, HPercent{FHookLink});
+  T->ChangeWatchers.Watch(this, [this](TObject* s) { DataHasChanged(s); });
+  T->NoticeWatchers.Watch(this, [this](TObject* s, const TDataTableNotice& n) { TableNotice(s, n); });
 }
 
 void TNTabEd::UnhookTable(TDataTable* T) {
-  Unchain<HSort>(T->OnSortExchange, FChained.SortExchange, this);
-  Unchain<HResize>(T->OnResize, FChained.Resize, this);
-  Unchain<HChange>(T->OnChange, FChained.Change, this);
-  Unchain<HSetup>(T->OnChangeSetup, FChained.ChangeSetup, this);
-  Unchain<HPercent>(T->OnPercentDone, FChained.PercentDone, this);
-  *FHookLink = nullptr;
-  FHookLink = std::make_shared<TNTabEd*>(this);
+  T->ChangeWatchers.Unwatch(this);
+  T->NoticeWatchers.Unwatch(this);
+}
+
+void TNTabEd::TableNotice(TObject* Sender, const TDataTableNotice& N) {
+  switch (N.Kind) {
+    case TDataTableNoticeKind::dtnSetup: SetupHasChanged(Sender); break;
+    case TDataTableNoticeKind::dtnResize:
+      DataHasBeenResized(Sender, N.OldColumns, N.OldRows, N.NewColumns, N.NewRows);
+      break;
+    case TDataTableNoticeKind::dtnSortExchange:
+      ExchangeDuringSort(Sender, N.ExchgWhat, N.Index1, N.Index2, N.First, N.Last);
+      break;
+    case TDataTableNoticeKind::dtnPercentDone: NTPercDone(Sender, N.PercentDone); break;
+    default: break;
+  }
 }
 
 void TNTabEd::MakeOwnTable() {
@@ -147,44 +119,44 @@ void TNTabEd::AssignAnotherDataMatrix(TDataTable* NewDTab) {
   FExtMatAssigned = true;
   Data->FreeNotification(this);
   HookTable(Data);
-  FInternSuppPaint = true;
-  FDecP.clear();
-  FitGridToTable(0, Data->NrOfColumns(), kDefaultDecimals);
-  FInternSuppPaint = false;
-  ChangedSetup();
+  {
+    const TRollback rebuild(FInternSuppPaint, true);
+    FDecP.clear();
+    FitGridToTable(0, Data->NrOfColumns(), kDefaultDecimals);
+  }
   PaintNow();
+  ChangedSetup();
 }
 
 void TNTabEd::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomGrid::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && FExtMatAssigned && AComponent == Data) {
-    // The attached table is going away: drop it (its events are not touched any more)
-    // and go on with a table of our own.
-    FChained = TChained();
-    *FHookLink = nullptr;
-    FHookLink = std::make_shared<TNTabEd*>(this);
+    // The attached table is going away, and its watchers with it: drop it and go on with
+    // a table of our own.
     Data = nullptr;
     FExtMatAssigned = false;
     if (FDestroying) return;
-    FInternSuppPaint = true;
-    FDecP.clear();
-    MakeOwnTable();
-    FInternSuppPaint = false;
-    ChangedSetup();
+    {
+      const TRollback rebuild(FInternSuppPaint, true);
+      FDecP.clear();
+      MakeOwnTable();
+    }
     PaintNow();
+    ChangedSetup();
   }
 }
 
 // ---------------------------------------------------------------- table handlers
 
+// The editor repaints first and tells the program last: its handler may free the editor.
 void TNTabEd::DataHasChanged(TObject*) {
-  ChangedData();
   PaintNow();
+  ChangedData();
 }
 
 void TNTabEd::SetupHasChanged(TObject*) {
-  ChangedSetup();
   PaintNow();
+  ChangedSetup();
 }
 
 void TNTabEd::NTPercDone(TObject*, int32_t PercentDone) { RaiseEvent(OnPercentDone, this, PercentDone); }
@@ -276,6 +248,15 @@ void TNTabEd::PaintNow() {
   if (!Suppressed()) Invalidate();
 }
 
+void TNTabEd::Quiet(const std::function<void()>& Body) {
+  const bool old = FSuppressPaint;
+  {
+    const TRollback hold(FSuppressPaint, true);
+    Body();
+  }
+  if (!old) PaintNow();
+}
+
 // ---------------------------------------------------------------- size
 
 int32_t TNTabEd::GetNrCols() const { return Data ? Data->NrOfColumns() : 0; }
@@ -296,72 +277,57 @@ void TNTabEd::Redimension(int32_t NrCols, int32_t NrRows) {
 
 void TNTabEd::InsertRow(int32_t ix) {
   if (ix < 1 || ix > GetNrRows() + 1) return;
-  const bool was = FSuppressPaint;
-  SetSuppressPaint(true);
-  Data->InsertRow(ix);
-  SetSuppressPaint(was);
+  Quiet([&] { Data->InsertRow(ix); });
 }
 
 void TNTabEd::InsertColumn(int32_t ix) {
   if (ix < 1 || ix > GetNrCols() + 1) return;
-  const bool was = FSuppressPaint;
-  SetSuppressPaint(true);
-  // The new column takes the decimals of the one it is inserted before.
-  const int8_t d = DecOfCol(ix);
-  Data->InsertColumn(ix);
-  if (static_cast<int32_t>(FDecP.size()) == GetNrCols()) {
-    FDecP.erase(FDecP.end() - 1);
-    FDecP.insert(FDecP.begin() + (ix - 1), d);
-  }
-  SetSuppressPaint(was);
+  Quiet([&] {
+    // The new column takes the decimals of the one it is inserted before.
+    const int8_t d = DecOfCol(ix);
+    Data->InsertColumn(ix);
+    if (static_cast<int32_t>(FDecP.size()) == GetNrCols()) {
+      FDecP.erase(FDecP.end() - 1);
+      FDecP.insert(FDecP.begin() + (ix - 1), d);
+    }
+  });
 }
 
 void TNTabEd::RemoveRow(int32_t ix) {
   if (ix < 1 || ix > GetNrRows() || GetNrRows() < 2) return;
   HideEditor();
-  const bool was = FSuppressPaint;
-  SetSuppressPaint(true);
-  Data->RemoveRow(ix);
-  SetSuppressPaint(was);
+  Quiet([&] { Data->RemoveRow(ix); });
 }
 
 void TNTabEd::RemoveColumn(int32_t ix) {
   if (ix < 1 || ix > GetNrCols() || GetNrCols() < 2) return;
   HideEditor();
-  const bool was = FSuppressPaint;
-  SetSuppressPaint(true);
-  std::vector<int8_t> dec = FDecP;
-  Data->RemoveColumn(ix);
-  if (static_cast<int32_t>(dec.size()) >= ix) {
-    dec.erase(dec.begin() + (ix - 1));
-    dec.resize(static_cast<std::size_t>(GetNrCols()), kDefaultDecimals);
-    FDecP = dec;
-  }
-  SetSuppressPaint(was);
+  Quiet([&] {
+    std::vector<int8_t> dec = FDecP;
+    Data->RemoveColumn(ix);
+    if (static_cast<int32_t>(dec.size()) >= ix) {
+      dec.erase(dec.begin() + (ix - 1));
+      dec.resize(static_cast<std::size_t>(GetNrCols()), kDefaultDecimals);
+      FDecP = dec;
+    }
+  });
 }
 
 void TNTabEd::MirrorColumns() {
-  const bool was = FSuppressPaint;
-  SetSuppressPaint(true);
-  Data->MirrorColumns();
-  SetSuppressPaint(was);
+  Quiet([&] { Data->MirrorColumns(); });
 }
 
 void TNTabEd::MirrorRows() {
-  const bool was = FSuppressPaint;
-  SetSuppressPaint(true);
-  Data->MirrorRows();
-  SetSuppressPaint(was);
+  Quiet([&] { Data->MirrorRows(); });
 }
 
 void TNTabEd::Clear() {
-  const bool was = FSuppressPaint;
-  SetSuppressPaint(true);
-  Data->Clear();
-  for (int32_t c = 1; c <= GetNrCols(); ++c) Data->SetColName(c, "C-" + strff(c, 1, 0));
-  for (int32_t r = 1; r <= GetNrRows(); ++r) Data->SetRowName(r, "R-" + strff(r, 1, 0));
-  std::fill(FDecP.begin(), FDecP.end(), kDefaultDecimals);
-  SetSuppressPaint(was);
+  Quiet([&] {
+    Data->Clear();
+    for (int32_t c = 1; c <= GetNrCols(); ++c) Data->SetColName(c, "C-" + strff(c, 1, 0));
+    for (int32_t r = 1; r <= GetNrRows(); ++r) Data->SetRowName(r, "R-" + strff(r, 1, 0));
+    std::fill(FDecP.begin(), FDecP.end(), kDefaultDecimals);
+  });
 }
 
 // ---------------------------------------------------------------- cells
@@ -449,15 +415,15 @@ int32_t TNTabEd::NrOfMarkedDataB() const {
 }
 
 void TNTabEd::SetMarkBit(uint8_t Bit, bool Value, bool All) {
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  for (int32_t c = 1; c <= GetNrCols(); ++c)
-    for (int32_t r = 1; r <= GetNrRows(); ++r) {
-      const uint8_t s = Data->GetCellState(c, r);
-      const uint8_t mask = All ? static_cast<uint8_t>(csMarkA | csMarkB) : Bit;
-      Data->SetCellState(c, r, Value ? (s | mask) : (s & ~mask));
-    }
-  FInternSuppPaint = was;
+  {
+    const TRollback hold(FInternSuppPaint, true);
+    for (int32_t c = 1; c <= GetNrCols(); ++c)
+      for (int32_t r = 1; r <= GetNrRows(); ++r) {
+        const uint8_t s = Data->GetCellState(c, r);
+        const uint8_t mask = All ? static_cast<uint8_t>(csMarkA | csMarkB) : Bit;
+        Data->SetCellState(c, r, Value ? (s | mask) : (s & ~mask));
+      }
+  }
   PaintNow();
   ChangedCellStates();
 }
@@ -469,8 +435,11 @@ void TNTabEd::MarkAllElemsB() { SetMarkBit(csMarkB, true, false); }
 void TNTabEd::Fill(double value) { Data->NumericData->Fill(value); }
 
 int32_t TNTabEd::FillMarkedCells(double value, uint8_t Statemask) {
-  SetSuppressPaint(true);
-  const int32_t n = Data->FillMarkedCells(value, Statemask);
+  int32_t n = 0;
+  {
+    const TRollback hold(FSuppressPaint, true);
+    n = Data->FillMarkedCells(value, Statemask);
+  }
   SetSuppressPaint(false);
   return n;
 }

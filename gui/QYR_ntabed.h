@@ -38,11 +38,9 @@ class TNTabEd : public TCustomGrid {
   ~TNTabEd() override;
 
   // The table shown and edited.  Owned by the editor unless an external table was
-  // attached with AssignAnotherDataMatrix.  The editor chains its handlers to the table's
-  // OnChange, OnChangeSetup, OnResize, OnSortExchange and OnPercentDone: a handler there
-  // when the table is attached still runs (after the editor's) and is given back when the
-  // editor lets go of the table.  A program that sets one of these events once the table
-  // is attached takes it over: set them before attaching the table.
+  // attached with AssignAnotherDataMatrix.  The editor watches the table (its
+  // ChangeWatchers and NoticeWatchers): the table's events stay the program's, before
+  // and after the table is attached.
   TDataTable* Data = nullptr;
 
   // ------------------------------------------------------------ events
@@ -346,9 +344,7 @@ class TNTabEd : public TCustomGrid {
   bool IsNominalCol(int32_t c) const;
   std::string CellText(int32_t c, int32_t r) const;
   std::string NumText(int32_t c, double v) const;
-  // The editor chains its handlers to the table's events (OnChange, OnChangeSetup,
-  // OnResize, OnSortExchange, OnPercentDone): a handler an event has when the table is
-  // attached runs after the editor's, and is given back when the editor lets go of it.
+  // The editor watches the table it shows, with itself as key.
   void HookTable(TDataTable* T);
   void UnhookTable(TDataTable* T);
   void MakeOwnTable();
@@ -366,30 +362,13 @@ class TNTabEd : public TCustomGrid {
   void ExchangeDuringSort(TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
                           int32_t last);
   void FontHasChanged(TObject* Sender);
-  // The handlers the editor had found on the table's events, and its hooks.
-  struct TChained {
-    TSortExchgEvent SortExchange;
-    TDataTableResizeEvent Resize;
-    TNotifyEvent Change, ChangeSetup;
-    TOnPercentDoneEvent PercentDone;
-  };
-  template <auto Own, auto Chained>
-  struct THook;
-  using HSort = THook<&TNTabEd::ExchangeDuringSort, &TChained::SortExchange>;
-  using HResize = THook<&TNTabEd::DataHasBeenResized, &TChained::Resize>;
-  using HChange = THook<&TNTabEd::DataHasChanged, &TChained::Change>;
-  using HSetup = THook<&TNTabEd::SetupHasChanged, &TChained::ChangeSetup>;
-  using HPercent = THook<&TNTabEd::NTPercDone, &TChained::PercentDone>;
-  TChained FChained;
-  // The editor as its hooks see it; cleared when the editor lets go of a table, so that a
-  // hook another handler kept (and may put back later) calls no editor any more.
-  std::shared_ptr<TNTabEd*> FHookLink = std::make_shared<TNTabEd*>(this);
-  TNotifyEvent FDetachedChange;  // the table's OnChange while the editor holds it back
+  void TableNotice(TObject* Sender, const TDataTableNotice& N);
+  // Runs Body with painting suppressed (however it ends), then repaints unless painting
+  // was suppressed before.
+  void Quiet(const std::function<void()>& Body);
   void SetEditing(bool On);
   // Commands
   void BuildMenus();
-  void DetachChange();
-  void AttachChange();
   enum class TMarkScope { msRange, msColumn, msRow, msAll };
   void MarkCells(uint8_t Bit, bool Value, TMarkScope Scope);
   TGridRect DataSelection() const;

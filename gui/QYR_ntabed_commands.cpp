@@ -5,10 +5,11 @@
 #include <cmath>
 #include <string>
 
+#include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
-#include "internal/QYR_scansep.h"
 #include "gui/QYR_ntabed.h"
 #include "gui/QYR_picres.h"
+#include "internal/QYR_scansep.h"
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/NumberText.h"
@@ -336,16 +337,6 @@ TGridRect TNTabEd::DataSelection() const {
   return TGridRect{s.Left - FColOffset, s.Top - FRowOffset, s.Right - FColOffset, s.Bottom - FRowOffset};
 }
 
-void TNTabEd::DetachChange() {
-  FDetachedChange = Data->OnChange;
-  Data->OnChange = nullptr;
-}
-
-void TNTabEd::AttachChange() {
-  Data->OnChange = FDetachedChange;
-  FDetachedChange = nullptr;
-}
-
 void TNTabEd::MarkCells(uint8_t Bit, bool Value, TMarkScope Scope) {
   const TGridRect d = DataSelection();
   int32_t c0 = d.Left, c1 = d.Right, r0 = d.Top, r1 = d.Bottom;
@@ -361,14 +352,14 @@ void TNTabEd::MarkCells(uint8_t Bit, bool Value, TMarkScope Scope) {
   r0 = std::max(r0, 1);
   c1 = std::min(c1, GetNrCols());
   r1 = std::min(r1, GetNrRows());
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  for (int32_t c = c0; c <= c1; ++c)
-    for (int32_t r = r0; r <= r1; ++r) {
-      const uint8_t s = Data->GetCellState(c, r);
-      Data->SetCellState(c, r, Value ? (s | Bit) : (s & ~Bit));
-    }
-  FInternSuppPaint = was;
+  {
+    const TRollback hold(FInternSuppPaint, true);
+    for (int32_t c = c0; c <= c1; ++c)
+      for (int32_t r = r0; r <= r1; ++r) {
+        const uint8_t s = Data->GetCellState(c, r);
+        Data->SetCellState(c, r, Value ? (s | Bit) : (s & ~Bit));
+      }
+  }
   PaintNow();
   ChangedCellStates();
 }
@@ -402,16 +393,15 @@ void TNTabEd::PopupMenuClickUnMarkAll(TObject*) {
 
 void TNTabEd::PopupMenuClickClear(TObject*) {
   const TGridRect d = DataSelection();
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  DetachChange();
-  for (int32_t c = std::max(d.Left, 1); c <= std::min(d.Right, GetNrCols()); ++c)
-    for (int32_t r = std::max(d.Top, 1); r <= std::min(d.Bottom, GetNrRows()); ++r) {
-      Data->SetElem(c, r, 0);
-      Data->SetCellState(c, r, 0);
-    }
-  AttachChange();
-  FInternSuppPaint = was;
+  {
+    const TRollback hold(FInternSuppPaint, true);
+    const TChangeMute quiet(*Data);
+    for (int32_t c = std::max(d.Left, 1); c <= std::min(d.Right, GetNrCols()); ++c)
+      for (int32_t r = std::max(d.Top, 1); r <= std::min(d.Bottom, GetNrRows()); ++r) {
+        Data->SetElem(c, r, 0);
+        Data->SetCellState(c, r, 0);
+      }
+  }
   PaintNow();
   RaiseEvent(OnPaste, this);
   ChangedData();
@@ -420,14 +410,13 @@ void TNTabEd::PopupMenuClickClear(TObject*) {
 
 void TNTabEd::PopupMenuClickEmptyCells(TObject*) {
   const TGridRect d = DataSelection();
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  DetachChange();
-  for (int32_t c = std::max(d.Left, 1); c <= std::min(d.Right, GetNrCols()); ++c)
-    for (int32_t r = std::max(d.Top, 1); r <= std::min(d.Bottom, GetNrRows()); ++r)
-      Data->SetCellState(c, r, Data->GetCellState(c, r) ^ csEmpty);
-  AttachChange();
-  FInternSuppPaint = was;
+  {
+    const TRollback hold(FInternSuppPaint, true);
+    const TChangeMute quiet(*Data);
+    for (int32_t c = std::max(d.Left, 1); c <= std::min(d.Right, GetNrCols()); ++c)
+      for (int32_t r = std::max(d.Top, 1); r <= std::min(d.Bottom, GetNrRows()); ++r)
+        Data->SetCellState(c, r, Data->GetCellState(c, r) ^ csEmpty);
+  }
   PaintNow();
   ChangedCellStates();
 }
@@ -464,17 +453,16 @@ void TNTabEd::PopupMenuClickPaste(TObject*) {
   if (!FDataCopyAvail) return;
   const TGridRect d = DataSelection();
   const int32_t w = FDataCopy->NrOfColumns(), h = FDataCopy->NrOfRows();
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  DetachChange();
-  for (int32_t c = 1; c <= w; ++c)
-    for (int32_t r = 1; r <= h; ++r) {
-      const int32_t tc = d.Left + c - 1, tr = d.Top + r - 1;
-      Data->SetElem(tc, tr, FDataCopy->GetElem(c, r));
-      Data->SetCellState(tc, tr, FDataCopy->GetCellState(c, r));
-    }
-  AttachChange();
-  FInternSuppPaint = was;
+  {
+    const TRollback hold(FInternSuppPaint, true);
+    const TChangeMute quiet(*Data);
+    for (int32_t c = 1; c <= w; ++c)
+      for (int32_t r = 1; r <= h; ++r) {
+        const int32_t tc = d.Left + c - 1, tr = d.Top + r - 1;
+        Data->SetElem(tc, tr, FDataCopy->GetElem(c, r));
+        Data->SetCellState(tc, tr, FDataCopy->GetCellState(c, r));
+      }
+  }
   PaintNow();
   ChangedData();
   ChangedCellStates();
@@ -507,18 +495,17 @@ void TNTabEd::PopupMenuClickExtClip(TObject*) {
   const TGridRect d = DataSelection();
   const int64_t nc = GetNrCols(), nr = GetNrRows();
   int64_t lastC = -1, lastR = -1;
-  const bool was = FInternSuppPaint;
-  FInternSuppPaint = true;
-  DetachChange();
-  ScanClipText(t, [&](int64_t c, int64_t r, double x) {
-    const int64_t tc = d.Left + c, tr = d.Top + r;
-    if (tc < 1 || tc > nc || tr < 1 || tr > nr) return;
-    Data->SetElem(static_cast<int32_t>(tc), static_cast<int32_t>(tr), x);
-    lastC = std::max(lastC, tc);
-    lastR = std::max(lastR, tr);
-  });
-  AttachChange();
-  FInternSuppPaint = was;
+  {
+    const TRollback hold(FInternSuppPaint, true);
+    const TChangeMute quiet(*Data);
+    ScanClipText(t, [&](int64_t c, int64_t r, double x) {
+      const int64_t tc = d.Left + c, tr = d.Top + r;
+      if (tc < 1 || tc > nc || tr < 1 || tr > nr) return;
+      Data->SetElem(static_cast<int32_t>(tc), static_cast<int32_t>(tr), x);
+      lastC = std::max(lastC, tc);
+      lastR = std::max(lastR, tr);
+    });
+  }
   PaintNow();
   ChangedData();
   RaiseEvent(OnPaste, this);
@@ -563,20 +550,22 @@ void TNTabEd::PopupMenuClickSelectRow(TObject*) {
 void TNTabEd::PopupMenuClickInsertCol(TObject*) {
   const int32_t c = FPressedCell.X - FColOffset;
   if (c < 1 || c > GetNrCols()) return;
-  DetachChange();
-  InsertColumn(c);
-  Data->SetColName(c, "(...)");
-  AttachChange();
+  {
+    const TChangeMute quiet(*Data);
+    InsertColumn(c);
+    Data->SetColName(c, "(...)");
+  }
   PaintNow();
 }
 
 void TNTabEd::PopupMenuClickInsertRow(TObject*) {
   const int32_t r = FPressedCell.Y - FRowOffset;
   if (r < 1 || r > GetNrRows()) return;
-  DetachChange();
-  InsertRow(r);
-  Data->SetRowName(r, "(...)");
-  AttachChange();
+  {
+    const TChangeMute quiet(*Data);
+    InsertRow(r);
+    Data->SetRowName(r, "(...)");
+  }
   PaintNow();
 }
 

@@ -80,21 +80,17 @@ void TReportListView::ResizeColumnArrays(int32_t n) {
 
 // ---------------------------------------------------------------- notification
 
-void TReportListView::Changed() {
-  if (OnChange) OnChange(this);
-}
+// The events go through a copy of the handler, which may free the view.
+void TReportListView::Changed() { RaiseEvent(OnChange, this); }
 
-void TReportListView::ChangedSetup() {
-  if (OnChangeSetup) OnChangeSetup(this);
-}
+void TReportListView::ChangedSetup() { RaiseEvent(OnChangeSetup, this); }
 
-void TReportListView::ChangedSelection() {
-  if (OnSelectedChange) OnSelectedChange(this);
-}
+void TReportListView::ChangedSelection() { RaiseEvent(OnSelectedChange, this); }
 
+// The view repaints first and tells the program last: its handler may free the view.
 void TReportListView::StringsHasChanged(TObject*) {
-  Changed();
   PaintNow();
+  Changed();
 }
 
 void TReportListView::RepListPercDone(TObject*, int32_t Percent) {

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <system_error>
+#include <exception>
 #include <new>
+#include <system_error>
 
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
@@ -187,7 +188,7 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   {
     // The matrix tells of no change while it is resized.
-    const TChangeMute quiet(*NumericData);
+    const TMatrixEdit quiet(*this);
     NumericData->Resize(NrCols, NrRows);
     try {
       ResizeHeaders(NrCols, NrRows);
@@ -201,7 +202,7 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
   }
   FNrOfCols = NrCols;
   FNrOfRows = NrRows;
-  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+  Resized(oc, orr);
 }
 
 void TDataTable::SetNrCols(int32_t Nc) { Resize(Nc, FNrOfRows); }
@@ -211,8 +212,7 @@ void TDataTable::AssignAnotherDataMatrix(TMatrix* NewDMat) {
   if (!NewDMat) return;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   {
-    const TChangeMute muteChange(OnChange);
-    const TChangeMute muteSetup(OnChangeSetup);
+    const TQuietTable quiet(*this);
     Resize(NewDMat->NrOfColumns(), NewDMat->NrOfRows());
     if (NewDMat != NumericData) {
       ReleaseMatrix();
@@ -222,7 +222,7 @@ void TDataTable::AssignAnotherDataMatrix(TMatrix* NewDMat) {
     BindMatrix();
     for (auto& v : FVType) v.MScaleType = TMScaleType::stInterval;
     FExtMatAssigned = true;
-    if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+    Resized(oc, orr);
   }
   ChangedData();
   ChangedSetup();
@@ -560,31 +560,70 @@ void TDataTable::ExchangeMarkings() {
 // ---------------------------------------------------------------- notifications
 
 void TDataTable::ChangedData() {
-  if (OnChange) OnChange(this);
+  if (FQuietCount == 0) NotifyChange(this);
 }
-void TDataTable::ChangedSetup() {
-  if (OnChangeSetup) OnChangeSetup(this);
+void TDataTable::ChangedSetup() { Tell({TDataTableNoticeKind::dtnSetup}, OnChangeSetup); }
+void TDataTable::ChangedNames() { Tell({TDataTableNoticeKind::dtnNames}, OnChangeNames); }
+void TDataTable::ChangedAttrib() { Tell({TDataTableNoticeKind::dtnAttrib}, OnChangeAttrib); }
+void TDataTable::ChangedCellStates() { Tell({TDataTableNoticeKind::dtnCellState}, OnChangeCellState); }
+void TDataTable::Resized(int32_t OldCols, int32_t OldRows) {
+  TDataTableNotice n{TDataTableNoticeKind::dtnResize};
+  n.OldColumns = OldCols;
+  n.OldRows = OldRows;
+  n.NewColumns = FNrOfCols;
+  n.NewRows = FNrOfRows;
+  Tell(n, OnResize, OldCols, OldRows, FNrOfCols, FNrOfRows);
 }
-void TDataTable::ChangedNames() {
-  if (OnChangeNames) OnChangeNames(this);
+void TDataTable::SortExchanged(uint8_t ExchgWhat, int32_t Index1, int32_t Index2, int32_t First, int32_t Last) {
+  TDataTableNotice n{TDataTableNoticeKind::dtnSortExchange};
+  n.ExchgWhat = ExchgWhat;
+  n.Index1 = Index1;
+  n.Index2 = Index2;
+  n.First = First;
+  n.Last = Last;
+  Tell(n, OnSortExchange, ExchgWhat, Index1, Index2, First, Last);
 }
-void TDataTable::ChangedAttrib() {
-  if (OnChangeAttrib) OnChangeAttrib(this);
+void TDataTable::DataHasChanged(TObject*) {
+  if (FDeafCount == 0) ChangedData();
 }
-void TDataTable::ChangedCellStates() {
-  if (OnChangeCellState) OnChangeCellState(this);
-}
-void TDataTable::DataHasChanged(TObject*) { ChangedData(); }
 void TDataTable::ContentReplaced(int32_t OldCols, int32_t OldRows) {
-  ChangedData();
-  ChangedCellStates();
-  ChangedAttrib();
-  ChangedNames();
-  ChangedSetup();
-  if (OnResize) OnResize(this, OldCols, OldRows, FNrOfCols, FNrOfRows);
+  // A handler may free the table: each notice goes only while it lives.
+  const TLifeline::TCheck check(ChangeLifeline());
+  for (void (TDataTable::*notice)() :
+       {&TDataTable::ChangedData, &TDataTable::ChangedCellStates, &TDataTable::ChangedAttrib, &TDataTable::ChangedNames,
+        &TDataTable::ChangedSetup}) {
+    (this->*notice)();
+    if (check.Gone()) return;
+  }
+  Resized(OldCols, OldRows);
 }
 void TDataTable::PercDone(TObject*, int32_t PercentDone) {
-  if (OnPercentDone) OnPercentDone(this, PercentDone);
+  TDataTableNotice n{TDataTableNoticeKind::dtnPercentDone};
+  n.PercentDone = PercentDone;
+  Tell(n, OnPercentDone, PercentDone);
 }
+
+TDataTable::TMatrixEdit::TMatrixEdit(TDataTable& T)
+    : FTable(T), FMatrix(T.NumericData), FExceptions(std::uncaught_exceptions()) {
+  FMatrix->MuteChanges();
+}
+
+TDataTable::TMatrixEdit::~TMatrixEdit() noexcept(false) {
+  FMatrix->UnmuteChanges();
+  if (FMatrix->ChangesMuted() || std::uncaught_exceptions() > FExceptions || FTable.NumericData != FMatrix) return;
+  // The table tells its own events as each edit describes; it does not hear this one.
+  const TLifeline::TCheck check(FTable.ChangeLifeline());
+  ++FTable.FDeafCount;
+  try {
+    FMatrix->Changed();
+  } catch (...) {
+    if (!check.Gone()) --FTable.FDeafCount;
+    throw;
+  }
+  if (!check.Gone()) --FTable.FDeafCount;
+}
+
+TDataTable::TQuietTable::TQuietTable(TDataTable& T) : FTable(T) { ++FTable.FQuietCount; }
+TDataTable::TQuietTable::~TQuietTable() { --FTable.FQuietCount; }
 
 }  // namespace qyr

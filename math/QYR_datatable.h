@@ -16,6 +16,7 @@
 #include "platform/Classes.h"
 #include "platform/Export.h"
 #include "platform/TextFile.h"
+#include "platform/Watchers.h"
 
 // Defined and used by the implementation only (befriended below), so declared before
 // the export region: it stays inside the library.
@@ -96,6 +97,28 @@ using TDataTableResizeEvent =
 
 QYR_DECLARE_EXCEPTION(EQYRDataTableError, EQYRError);
 
+// What a table tells the watchers of its NoticeWatchers: every event but the change of
+// values (heard through ChangeWatchers), with the arguments of the event.
+enum class TDataTableNoticeKind {
+  dtnSetup,
+  dtnNames,
+  dtnCellState,
+  dtnAttrib,
+  dtnResize,
+  dtnSortExchange,
+  dtnPercentDone
+};
+struct TDataTableNotice {
+  TDataTableNoticeKind Kind;
+  // dtnResize: the sizes before and after.
+  int32_t OldColumns = 0, OldRows = 0, NewColumns = 0, NewRows = 0;
+  // dtnSortExchange: what was exchanged (1 columns, 2 rows), the two indices and the range.
+  uint8_t ExchgWhat = 0;
+  int32_t Index1 = 0, Index2 = 0, First = 0, Last = 0;
+  // dtnPercentDone.
+  int32_t PercentDone = 0;
+};
+
 // Display names of the scales ("Unknown", "Nominal", "Ordinal", "Interval", "Ratio").
 extern const std::array<std::string_view, 5> MScaleTypeNames;
 // Delimiter characters of the CSV members (comma, colon, semicolon, tab, and #0 for csvUnknown).
@@ -108,15 +131,19 @@ constexpr uint8_t csImputed = 32;
 constexpr uint8_t csMarkA = 64;
 constexpr uint8_t csMarkB = 128;
 
-class TDataTable : public TComponent {
+// The events of a table are the program's: the controls that show a table (box plot, table
+// editor) watch it instead, through ChangeWatchers (values changed, with OnChange) and
+// NoticeWatchers (every other event).  The watchers hear an event before the program's
+// handler, and a handler may free the table (the table then stops at once); see
+// platform/Watchers.h.
+class TDataTable : public TComponent, public TChangeNotifier {
  public:
   explicit TDataTable(TComponent* AOwner);
   ~TDataTable() override;
 
   // ------------------------------------------------------------ events
-  // The controls that show a table (box plot, table editor) chain these events: they keep
-  // the handler they find and call it after their own.
-  TNotifyEvent OnChange;           // values changed
+  // OnChange (values changed) and ChangeWatchers come from TChangeNotifier.
+  TWatchers<TObject*, const TDataTableNotice&> NoticeWatchers;
   TNotifyEvent OnChangeSetup;      // structure, scales, identifiers or comment changed
   TNotifyEvent OnChangeNames;      // a column or row name changed
   TNotifyEvent OnChangeCellState;  // a cell state changed
@@ -135,6 +162,10 @@ class TDataTable : public TComponent {
   // matrix use AssignAnotherDataMatrix, never assign this pointer, and resize through the
   // table (Resize, SetNrCols, SetNrRows), not through the matrix, so that names,
   // attributes and cell states keep the matrix's size.
+  // The matrix's watchers and its OnChange hear every change of its values, also one made
+  // through the table: an edit of the table that changes many values (an insertion, a
+  // sort, a resize) is heard once by the matrix, when the edit is done; the table's own
+  // events follow as each routine tells.
   TMatrix* NumericData = nullptr;
 
   // ------------------------------------------------------------ size
@@ -384,6 +415,48 @@ class TDataTable : public TComponent {
   TVTypeSpec& VType(int32_t c) { return FVType[static_cast<std::size_t>(c - 1)]; }
   const TVTypeSpec& VType(int32_t c) const { return FVType[static_cast<std::size_t>(c - 1)]; }
   [[noreturn]] void RaiseNoMemory() const;
+  // Tells NoticeWatchers, then the program's Event (through a copy, so that it may free the
+  // table), unless the kind is held back (TQuietTable).
+  template <class TEvent, class... A>
+  void Tell(const TDataTableNotice& N, const TEvent& Event, A... a) {
+    if (FQuietCount > 0 && N.Kind <= TDataTableNoticeKind::dtnAttrib) return;
+    THandlerErrors errors;
+    if (NoticeWatchers.Notify(errors, this, N) && Event) {
+      const TEvent handler = Event;
+      TDataTable* self = this;
+      errors.Call([&] { handler(self, a...); });
+    }
+    errors.Rethrow();
+  }
+  void Resized(int32_t OldCols, int32_t OldRows);
+  void SortExchanged(uint8_t ExchgWhat, int32_t Index1, int32_t Index2, int32_t First, int32_t Last);
+  // An edit of many values made through the table: the matrix is muted meanwhile, and when
+  // the outermost edit ends its watchers (the table aside) and its OnChange hear the change
+  // once.  An edit ended by an exception is not heard.
+  class TMatrixEdit {
+   public:
+    explicit TMatrixEdit(TDataTable& T);
+    TMatrixEdit(const TMatrixEdit&) = delete;
+    TMatrixEdit& operator=(const TMatrixEdit&) = delete;
+    ~TMatrixEdit() noexcept(false);
+
+   private:
+    TDataTable& FTable;
+    TMatrix* FMatrix;
+    int FExceptions;
+  };
+  // Holds back the table's change, setup, names, cell state and attribute notices (its
+  // watchers and its events) for a scope.
+  class TQuietTable {
+   public:
+    explicit TQuietTable(TDataTable& T);
+    TQuietTable(const TQuietTable&) = delete;
+    TQuietTable& operator=(const TQuietTable&) = delete;
+    ~TQuietTable();
+
+   private:
+    TDataTable& FTable;
+  };
   void BindMatrix();
   void ReleaseMatrix();
   void ResizeHeaders(int32_t NrCols, int32_t NrRows);
@@ -427,6 +500,8 @@ class TDataTable : public TComponent {
   int32_t FNrOfRows = 0;
   bool FSortIncludeHd = false;
   bool FExtMatAssigned = false;
+  int FQuietCount = 0;  // TQuietTable scopes
+  int FDeafCount = 0;   // the table does not hear its matrix while it raises the matrix's change
 };
 
 }  // namespace qyr

@@ -215,7 +215,7 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
 
   // Put the content into the table.
   {
-    const TChangeMute quietMatrix(*t.NumericData);
+    const TDataTable::TMatrixEdit quietMatrix(t);
     try {
       // Everything that can fail comes before the matrix is resized, so a failure leaves
       // the matrix and the headers at the same old size.

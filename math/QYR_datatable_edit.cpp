@@ -11,36 +11,6 @@ namespace qyr {
 
 namespace {
 
-// Keeps the five notify events of a table detached and restores them at the end.
-class TNotifyGuard {
- public:
-  explicit TNotifyGuard(TDataTable* t)
-      : T(t), a(t->OnChange), b(t->OnChangeSetup), c(t->OnChangeNames), d(t->OnChangeCellState),
-        e(t->OnChangeAttrib) {
-    t->OnChange = nullptr;
-    t->OnChangeSetup = nullptr;
-    t->OnChangeNames = nullptr;
-    t->OnChangeCellState = nullptr;
-    t->OnChangeAttrib = nullptr;
-  }
-  ~TNotifyGuard() { Restore(); }
-  void Restore() {
-    if (!T) return;
-    T->OnChange = a;
-    T->OnChangeSetup = b;
-    T->OnChangeNames = c;
-    T->OnChangeCellState = d;
-    T->OnChangeAttrib = e;
-    T = nullptr;
-  }
-  TNotifyGuard(const TNotifyGuard&) = delete;
-  TNotifyGuard& operator=(const TNotifyGuard&) = delete;
-
- private:
-  TDataTable* T;
-  TNotifyEvent a, b, c, d, e;
-};
-
 bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleType::stOrdinal; }
 
 }  // namespace
@@ -50,7 +20,7 @@ bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleTy
 void TDataTable::InsertRow(int32_t ix) {
   if (ix < 1 || ix > FNrOfRows + 1) return;
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     SetNrRows(FNrOfRows + 1);
     for (int32_t r = FNrOfRows; r > ix; --r) {
       SetRowAttrib(r, GetRowAttrib(r - 1));
@@ -73,7 +43,7 @@ void TDataTable::InsertRow(int32_t ix) {
 void TDataTable::RemoveRow(int32_t ix) {
   if (ix < 1 || ix > FNrOfRows || FNrOfRows < 2) return;
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     for (int32_t r = ix; r < FNrOfRows; ++r) {
       SetRowAttrib(r, GetRowAttrib(r + 1));
       SetRowName(r, GetRowName(r + 1));
@@ -90,7 +60,7 @@ void TDataTable::RemoveRow(int32_t ix) {
 void TDataTable::InsertColumn(int32_t ix) {
   if (ix < 1 || ix > FNrOfCols + 1) return;
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     SetNrCols(FNrOfCols + 1);
     for (int32_t c = FNrOfCols; c > ix; --c) {
       SetColAttrib(c, GetColAttrib(c - 1));
@@ -117,7 +87,7 @@ void TDataTable::InsertColumn(int32_t ix) {
 void TDataTable::RemoveColumn(int32_t ix) {
   if (ix < 1 || ix > FNrOfCols || FNrOfCols < 2) return;
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     for (int32_t c = ix; c < FNrOfCols; ++c) {
       SetColAttrib(c, GetColAttrib(c + 1));
       SetColName(c, GetColName(c + 1));
@@ -211,7 +181,7 @@ void TDataTable::ExchangeRows(int32_t r1, int32_t r2) {
     throw EQYRDataTableError(CompName() + "row index out of range (" + IntToStr(r1) + ", " + IntToStr(r2) +
                              "; 1.." + IntToStr(FNrOfRows) + ")");
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     if (r1 != r2) {
       NumericData->ExchangeRows(r1, r2);
       SwapRowHeaders(r1, r2, false);
@@ -226,7 +196,7 @@ void TDataTable::ExchangeColumns(int32_t c1, int32_t c2) {
     throw EQYRDataTableError(CompName() + "column index out of range (" + IntToStr(c1) + ", " + IntToStr(c2) +
                              "; 1.." + IntToStr(FNrOfCols) + ")");
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     if (c1 != c2) {
       NumericData->ExchangeColumns(c1, c2);
       SwapColHeaders(c1, c2, false);
@@ -238,7 +208,7 @@ void TDataTable::ExchangeColumns(int32_t c1, int32_t c2) {
 
 void TDataTable::MirrorRows() {
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     for (int32_t lo = 1, hi = FNrOfRows; lo < hi; ++lo, --hi) {
       NumericData->ExchangeRows(lo, hi);
       SwapRowHeaders(lo, hi, false);
@@ -250,7 +220,7 @@ void TDataTable::MirrorRows() {
 
 void TDataTable::MirrorColumns() {
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     for (int32_t lo = 1, hi = FNrOfCols; lo < hi; ++lo, --hi) {
       NumericData->ExchangeColumns(lo, hi);
       SwapColHeaders(lo, hi, false);
@@ -287,8 +257,8 @@ void TDataTable::CopyContentsFrom(const TDataTable* ExtTab) {
   if (!ExtTab || ExtTab == this) return;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   {
-    TNotifyGuard ng(this);
-    const TChangeMute quietMatrix(*NumericData);
+    const TQuietTable quiet(*this);
+    const TMatrixEdit quietMatrix(*this);
     Resize(ExtTab->NrOfColumns(), ExtTab->NrOfRows());
     FComment = ExtTab->Comment();
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
@@ -309,7 +279,7 @@ void TDataTable::CopyContentsFrom(const TDataTable* ExtTab) {
   ChangedSetup();
   ChangedNames();
   ChangedAttrib();
-  if (OnResize) OnResize(this, oc, orr, FNrOfCols, FNrOfRows);
+  Resized(oc, orr);
 }
 
 bool TDataTable::CopyCellStatesFrom(const TDataTable* ExtTab) {
@@ -331,8 +301,8 @@ void TDataTable::CopyFrom(const TDataTable* ExtTab, int32_t SourceColLo, int32_t
   if (SourceColHi < SourceColLo) std::swap(SourceColLo, SourceColHi);
   if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
   {
-    TNotifyGuard ng(this);
-    const TChangeMute quietMatrix(*NumericData);
+    const TQuietTable quiet(*this);
+    const TMatrixEdit quietMatrix(*this);
     // Read the whole block first, so copying a table onto itself with overlap is safe.
     struct Cell {
       double v;
@@ -395,7 +365,7 @@ void TDataTable::ExchangeDuringSort(TObject*, uint8_t ExchgWhat, int32_t index1,
       SwapRowCells(index1, index2, std::max(first, 1), std::min(last, FNrOfCols), false);
     }
   }
-  if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
+  SortExchanged(ExchgWhat, index1, index2, first, last);
 }
 
 namespace {
@@ -419,7 +389,7 @@ void TDataTable::SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t Lo
   const TIntArray& att = Rows ? FRowAtt : FColAtt;
   const std::vector<TDTNameStr>& names = Rows ? FRowName : FColName;
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     int32_t gap = Hi - Lo;
     bool exchanged;
     do {
@@ -439,7 +409,7 @@ void TDataTable::SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t Lo
           SwapColCells(i, j, XLo, XHi, true);
         }
         exchanged = true;
-        if (OnSortExchange) OnSortExchange(this, Rows ? 2 : 1, i, j, XLo, XHi);
+        SortExchanged(Rows ? 2 : 1, i, j, XLo, XHi);
       }
     } while (gap > 1 || exchanged);
   }
@@ -478,7 +448,7 @@ void TDataTable::SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, i
 int32_t TDataTable::FillMarkedCells(double Value, uint8_t StateMask) {
   int32_t n = 0;
   {
-    const TChangeMute quietMatrix(*NumericData);
+    const TMatrixEdit quietMatrix(*this);
     for (int32_t c = 1; c <= FNrOfCols; ++c)
       for (int32_t r = 1; r <= FNrOfRows; ++r)
         if (FCState[CellIx(c, r)] & StateMask) {
@@ -495,8 +465,8 @@ void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
   const int64_t total = static_cast<int64_t>(m) * n;
   if (total > INT32_MAX) throw EQYRDataTableError(CompName() + "table too large to serialize");
   {
-    const TChangeMute quietMatrix(*NumericData);
-    const TChangeMute muteChange(OnChange);
+    const TMatrixEdit quietMatrix(*this);
+    const TChangeMute muteChange(*this);
     const TMScaleType level = FindHighestMLevel(0, 0);
     TDataTable src(nullptr);
     src.CopyContentsFrom(this);

@@ -465,7 +465,7 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
   EnsureSize(StdDevs, FNrOfCols);
   bool changed = false;
   {
-    const TChangeMute quiet(*NumericData);
+    const TMatrixEdit quiet(*this);
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
       if (!IsNumScale(c)) continue;
       double mean = 0.0, var = 0.0;
@@ -487,7 +487,7 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
 void TDataTable::MeanCenterNumCellColumns(TVector* Means) {
   EnsureSize(Means, FNrOfCols);
   {
-    const TChangeMute quiet(*NumericData);
+    const TMatrixEdit quiet(*this);
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
       if (!IsNumScale(c)) continue;
       double mean = 0.0, var = 0.0;
@@ -508,7 +508,7 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
   EnsureSize(Means, FNrOfRows);
   EnsureSize(StdDevs, FNrOfRows);
   {
-    const TChangeMute quiet(*NumericData);
+    const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
       double mean = 0.0, var = 0.0;
       int32_t lc = 0, hc = 0, lr = r, hr = r;
@@ -530,7 +530,7 @@ void TDataTable::MeanCenterNumCellRows(TVector* Means) {
       throw EQYRDataTableError("mean centering of rows is not possible with nominal or ordinal variables");
   EnsureSize(Means, FNrOfRows);
   {
-    const TChangeMute quiet(*NumericData);
+    const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
       double mean = 0.0, var = 0.0;
       int32_t lc = 0, hc = 0, lr = r, hr = r;

@@ -192,7 +192,7 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
 }
 
 void TDataTable::TakeContentFrom(TDataTable& Src) {
-  const TChangeMute quiet(*NumericData);
+  const TMatrixEdit quiet(*this);
   NumericData->Resize(Src.FNrOfCols, Src.FNrOfRows);
   for (int32_t c = 1; c <= Src.FNrOfCols; ++c)
     for (int32_t r = 1; r <= Src.FNrOfRows; ++r) NumericData->SetVal(c, r, Src.RawVal(c, r));

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
-#include "base/QYR_watchers.h"
 #include "platform/Classes.h"
 #include "platform/Export.h"
 #include "platform/TextFile.h"
+#include "platform/Watchers.h"
 
 QYR_PUBLIC_BEGIN
 namespace qyr {

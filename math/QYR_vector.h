@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
-#include "base/QYR_watchers.h"
 #include "platform/Classes.h"
 #include "platform/Export.h"
+#include "platform/Watchers.h"
 
 // Defined and used by the implementation only (befriended below), so declared before
 // the export region: it stays inside the library.

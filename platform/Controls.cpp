@@ -945,12 +945,13 @@ TControl::TControl(TComponent* AOwner)
     if (!FSettingParentFont) FParentFont = false;
     FontChanged();
   });
-  // New constraints take effect on the present size at once.
+  // New constraints take effect on the present size at once (last: OnResize may free the
+  // control).
   FConstraints->ChangeWatchers.Watch(this, [this](TObject*) {
     int32_t w = FWidth, h = FHeight;
     Constrain(this, w, h);
-    SetBounds(FLeft, FTop, w, h);
     UpdateSizePolicy();
+    SetBounds(FLeft, FTop, w, h);
   });
 }
 
@@ -1126,7 +1127,11 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
     ResizeBacking();
     FNeedsPaint = true;
     if (auto w = dynamic_cast<TWinControl*>(this)) w->LayoutNative();
+    // OnResize may free the control: its host is then gone or no longer names it.
+    const QPointer<TControlHost> host(FHost);
+    const bool hosted = FHost != nullptr;
     Resize();
+    if (hosted && (!host || host->Control() != this)) return;
     if (FHost) FHost->update();
   }
   if (FParent && FAlign != TAlign::alNone) RequestAlign();

@@ -235,9 +235,10 @@ void TCustomLabel::TextChanged() {
   AdjustBounds();
   Repaint();
 }
+// Sized last: OnResize may free the label.
 void TCustomLabel::FontChanged() {
-  AdjustBounds();
   TGraphicControl::FontChanged();
+  AdjustBounds();
 }
 bool TCustomLabel::DialogChar(char Key) {
   if (!FShowAccelChar || !FFocusControl || !FFocusControl->CanFocus()) return false;

@@ -62,6 +62,18 @@ TEST(Guards, ChangeMuteSilencesTheEventForItsScope) {
   EXPECT_EQ(calls, 2);
 }
 
+// Like the mute of an object: a handler the program assigns meanwhile stays.
+TEST(Guards, ChangeMuteKeepsAHandlerAssignedMeanwhile) {
+  int calls = 0;
+  std::function<void()> onChange = [&] { ++calls; };
+  {
+    const TChangeMute mute(onChange);
+    onChange = [&] { calls += 10; };
+  }
+  onChange();
+  EXPECT_EQ(calls, 10);
+}
+
 namespace {
 struct TTicker : TChangeNotifier {
   void Tick() { NotifyChange(nullptr); }

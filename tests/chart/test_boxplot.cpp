@@ -293,3 +293,57 @@ TEST_F(BoxPlot, AttachedTableKeepsItsEditorAndMayBeDestroyed) {
   bp->SetData(&last);
   shared.SetElem(1, 1, 3);  // reaches no one (the sanitizers see a call of the deleted editor)
 }
+
+// Several controls on one table, freed in any order: the ones left follow the table, and
+// the program's handler, set at any time, is called on every change (the sanitizer build
+// reports a call of a freed plot or editor).
+TEST_F(BoxPlot, ControlsSharingATableMayGoInAnyOrder) {
+  struct TCase {
+    const char* Name;
+    bool EditorFirst;  // the editor attached before the plots
+    int Freed;         // 0: the first plot, 1: the editor
+  };
+  const TCase cases[] = {{"two plots, then an editor; the first plot freed", false, 0},
+                         {"an editor, then two plots; the first plot freed", true, 0},
+                         {"an editor, then two plots; the editor freed", true, 1},
+                         {"two plots, then an editor; the editor freed", false, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDataTable table(nullptr);
+    table.Resize(1, 4);
+    int program = 0;
+    table.OnChange = [&](TObject*) { ++program; };
+    TNTabEd* ed = nullptr;
+    auto attachEditor = [&] {
+      ed = new TNTabEd(form);
+      ed->SetParent(form);
+      ed->AssignAnotherDataMatrix(&table);
+    };
+    if (c.EditorFirst) attachEditor();
+    auto* first = new TBoxPlot(form);
+    first->SetParent(form);
+    first->SetBounds(0, 0, 200, 150);
+    first->SetData(&table);
+    bp->SetData(&table);
+    if (!c.EditorFirst) attachEditor();
+    if (c.Freed == 0)
+      delete first;
+    else
+      delete ed;
+    table.SetElem(1, 2, 9);
+    EXPECT_EQ(program, 1);
+    EXPECT_DOUBLE_EQ(bp->StatMax(1), 9);
+    if (c.Freed == 0) {
+      EXPECT_DOUBLE_EQ(ed->Elem(1, 2), 9);
+      delete ed;
+    } else {
+      EXPECT_DOUBLE_EQ(first->StatMax(1), 9);
+      delete first;
+    }
+    table.SetElem(1, 3, 11);
+    EXPECT_EQ(program, 2);
+    EXPECT_DOUBLE_EQ(bp->StatMax(1), 11);
+    TDataTable other(nullptr);
+    bp->SetData(&other);
+  }
+}
