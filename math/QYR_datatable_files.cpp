@@ -441,13 +441,11 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   int32_t code = 0;
   {
+    // The table's notices and the matrix wait for the end: ContentReplaced tells of the
+    // new content once (a refused file tells no one).
     const TChangeMute muteResize(OnResize);
-    const TChangeMute muteChange(OnChange);
-    const TChangeMute muteSetup(OnChangeSetup);
-    const TChangeMute muteNames(OnChangeNames);
-    const TChangeMute muteCellState(OnChangeCellState);
-    const TChangeMute muteAttrib(OnChangeAttrib);
-    const TChangeMute quietMatrix(*NumericData);
+    const TQuietTable quiet(*this);
+    const TMatrixEdit quietMatrix(*this);
     // What the table holds, for a file that turns out to have changed.
     TDataTable former(nullptr);
     former.CopyContentsFrom(this);
