@@ -98,6 +98,20 @@ TEST(QtWindow, FieldChartAndDrawingLiveInAQtLayout) {
   field->OnKeyPress = [&](TObject*, char& Key) { typed += Key; };
   QTest::keyClicks(QApplication::focusWidget(), "7");
   EXPECT_EQ(typed, "7");
+  // Tab goes on to the chart (it was passed by), which shows the focus and passes Tab
+  // on; Shift+Tab comes back.
+  const TRect frame = chart->FocusFrame();
+  const TColor unfocused = PixelOf(chart, frame.Left, frame.Top + 10);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(chart->Focused());
+  EXPECT_EQ(PixelOf(chart, frame.Left, frame.Top + 10), TColor(0xFFFFFF ^ unfocused));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(push->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(chart->Focused());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(field->Focused());
+  EXPECT_EQ(PixelOf(chart, frame.Left, frame.Top + 10), unfocused);
 
   delete field;
   delete chart;
