@@ -40,8 +40,6 @@ struct FlagRestore {
 TCustomVexa::TCustomVexa(TComponent* AOwner) : TCustomControl(AOwner) {
   FSuppressPaint = true;
   FAutoRedraw = false;
-  // The chart takes keys (OnKeyDown sees the arrows and Tab), so Tab reaches it.
-  SetTabStop(true);
   FClassVisible.fill(true);
   for (int32_t n = 1; n <= MaxLayers; ++n) {
     FLayers[n].Visible = true;

@@ -667,7 +667,8 @@ TSize TNumIO2::MinTextSize() const {
   int32_t w = FLeftSpace + FTextBoxWidth + 2;
   if (FButVisible) w += FButSpace + FButWidth + 1;
   if (!FRightText.empty()) w += c->TextWidth(FRightText) + 13;
-  return TSize{w, std::max(18, c->TextHeight("E0") + 6) + GaugeStrip()};
+  const int32_t line = std::max(18, c->TextHeight("E0") + 6);
+  return TSize{w, std::max(line, FButVisible ? FButHeight : 0) + GaugeStrip()};
 }
 
 // ================================================================ mouse

@@ -196,7 +196,8 @@ class TNumIO2 : public TCustomControl {
   void SetFocus();
   // The focus shows as a dotted frame inside the text box.
   TRect FocusFrame() const override;
-  // The text box, the buttons and the right text side by side, one line of text high.
+  // The text box, the buttons and the right text side by side, one line of text (or the
+  // buttons) high, and the gauge below.
   TSize MinTextSize() const override;
 
  protected:

@@ -98,8 +98,9 @@ TEST(QtWindow, FieldChartAndDrawingLiveInAQtLayout) {
   field->OnKeyPress = [&](TObject*, char& Key) { typed += Key; };
   QTest::keyClicks(QApplication::focusWidget(), "7");
   EXPECT_EQ(typed, "7");
-  // Tab goes on to the chart (it was passed by), which shows the focus and passes Tab
-  // on; Shift+Tab comes back.
+  // A chart the program makes a tab stop: Tab goes on to it, it shows the focus and
+  // passes Tab on (it kept it); Shift+Tab comes back.
+  chart->SetTabStop(true);
   const TRect frame = chart->FocusFrame();
   const TColor unfocused = PixelOf(chart, frame.Left, frame.Top + 10);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

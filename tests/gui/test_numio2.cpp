@@ -592,6 +592,7 @@ TEST_F(NioFixture, TheMinimumSizeKeepsTheBoxButtonsAndRightText) {
   const QSize m = nio->Widget()->minimumSizeHint();
   EXPECT_GE(m.width(), 35 + 80 + 3 + 18 + probe.Canvas()->TextWidth("volts"));
   EXPECT_GE(m.height(), probe.Canvas()->TextHeight("E0"));
+  EXPECT_GE(m.height(), nio->ButHeight());  // both buttons stay whole
   nio->SetRightText("");  // the default field fits its default size
   nio->SetButVis(false);
   EXPECT_LE(nio->Widget()->minimumSizeHint().width(), nio->Width());
