@@ -29,7 +29,9 @@ class TNumIO2 : public TCustomControl {
  public:
   // An edit field to screen readers.
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arEdit; }
-  // Starts the caret timer; EQYRNumIO2Error when no timer is available.
+  // Starts the caret timer; EQYRNumIO2Error when no timer is available.  The field is a
+  // tab stop.  Keys: Left and Up move the caret back, Right and Down forward, Home and End
+  // to the ends; Tab moves the focus to the next control, Shift+Tab to the previous one.
   explicit TNumIO2(TComponent* AOwner);
   ~TNumIO2() override;
 
