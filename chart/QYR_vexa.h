@@ -672,6 +672,10 @@ class TCustomVexa : public TCustomControl {
   void MouseLeave() override;
   // The chart claims the arrow keys and Tab: a focused chart gets KeyDown for them.
   uint32_t GetDlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTTAB; }
+  // OnKeyDown sees Tab first; a Tab it leaves moves the focus on (Shift+Tab back).
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  // The focus shows as a dotted frame just inside the control's edge.
+  TRect FocusFrame() const override { return Rect(2, 2, Width() - 2, Height() - 2); }
   // True when the control pixel (X, Y) lies in the chart area (its frame included).
   bool InChartArea(int32_t X, int32_t Y) const;
 

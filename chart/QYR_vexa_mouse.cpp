@@ -67,6 +67,13 @@ void TCustomVexa::EraseBandFigure() {
 
 // ---------------------------------------------------------------- handlers
 
+void TCustomVexa::KeyDown(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key != VK_TAB || Shift.Contains(TShiftStateItem::ssCtrl) || Shift.Contains(TShiftStateItem::ssAlt)) return;
+  Key = 0;
+  MoveFocusOn(!Shift.Contains(TShiftStateItem::ssShift));
+}
+
 void TCustomVexa::DblClick() {
   FDblClicked = true;
   TCustomControl::DblClick();

@@ -87,6 +87,14 @@ bool ConvertNumText(const std::string& Instring, TInFormat Format, TDecPSep DecP
   return pos == static_cast<int32_t>(s.size()) + 1;
 }
 
+char WrittenDecSeparator(TDecPSep DecPSep) {
+  switch (DecPSep) {
+    case TDecPSep::dsComma: return ',';
+    case TDecPSep::dsSystem: return FormatSettings().DecimalSeparator == ',' ? ',' : '.';
+    default: return '.';
+  }
+}
+
 // ---------------------------------------------------------------- TNumIO
 
 using detail::RoundToInt64;
@@ -163,14 +171,21 @@ double TNumIO::GetLabValue() const {
   return v;
 }
 
+std::string TNumIO::WithSeparator(std::string Text) const {
+  const char sep = WrittenDecSeparator(FDecPSep);
+  for (char& ch : Text)
+    if (ch == '.') ch = sep;
+  return Text;
+}
+
 void TNumIO::SetLabValue(double x) {
   int64_t r = 0;
   switch (FInFormat) {
     case TInFormat::itFloat:
-      SetEditText(strff(x, 1, 8));
+      SetEditText(WithSeparator(strff(x, 1, 8)));
       break;
     case TInFormat::itFixPoint:
-      SetEditText(strff(x, 1, FFixPDecPl));
+      SetEditText(WithSeparator(strff(x, 1, FFixPDecPl)));
       break;
     case TInFormat::itInt:
       SetEditText(strff(x, 1, 0));
@@ -185,8 +200,10 @@ void TNumIO::SetLabValue(double x) {
       if (RoundToInt64(x, r)) SetEditText(Bin(static_cast<int32_t>(static_cast<uint32_t>(r)), 8));
       break;
     default:
-      SetEditText(strff(x, 12, -2));
+      SetEditText(WithSeparator(strff(x, 12, -2)));
   }
+  // What the field shows is what a rejected key brings back.
+  FOldText = Text();
 }
 
 namespace {
@@ -228,10 +245,12 @@ void TNumIO::Change() {
   int32_t failCaret = CaretBefore(FOldText, t, caret);
   std::string newText;
   bool changed = false;
+  // The fixed-point rules look for the separator the field writes.
+  const std::string point(1, WrittenDecSeparator(FDecPSep));
   if (FInFormat == TInFormat::itFixPoint) {
-    const int32_t p1 = Pos(".", t);
-    const int32_t p2 = p1 > 0 ? NumberedPos(".", t, p1 + 1, 1, false) : 0;
-    const int32_t oldPoint = Pos(".", FOldText);
+    const int32_t p1 = Pos(point, t);
+    const int32_t p2 = p1 > 0 ? NumberedPos(point, t, p1 + 1, 1, false) : 0;
+    const int32_t oldPoint = Pos(point, FOldText);
     if (p1 == 0 && !FOldText.empty()) {
       // The point was deleted: the accepted text comes back, the caret before its point.
       failed = true;
@@ -251,7 +270,7 @@ void TNumIO::Change() {
   if (!failed) {
     if (ConvertNumString(t, v)) {
       if (FInFormat == TInFormat::itFixPoint) {
-        newText = strff(v, 1, FFixPDecPl);
+        newText = WithSeparator(strff(v, 1, FFixPDecPl));
         changed = true;
       }
       // Zero is accepted whatever the range, so that a number can begin with a sign.

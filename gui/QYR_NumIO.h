@@ -22,6 +22,11 @@ enum class TInFormat { itExp, itFloat, itFixPoint, itInt, itHex, itOct, itBin, i
 // character: "$" hexadecimal, "%" binary, "&" octal, else decimal with exponent.
 bool ConvertNumText(const std::string& Instring, TInFormat Format, TDecPSep DecPSep, double& Value);
 
+// The decimal separator a numeric field writes for its separator choice, so that the
+// field reads back what it shows: the comma for dsComma, for dsSystem the comma when the
+// system separator is the comma, else the point (dsDot, dsBoth and other systems).
+char WrittenDecSeparator(TDecPSep DecPSep);
+
 // A one-line edit field for numbers.  The edit field does the typing, caret and selection
 // handling; after every change of the text the field checks the new text against its
 // input format and range, keeps the last accepted text and puts it back (text and caret
@@ -58,9 +63,11 @@ class TNumIO : public TCustomEdit {
   // The number of the text (0 when it does not convert); the text "3,5" reads 3.5 with
   // every separator choice.
   double GetLabValue() const;
-  // Writes x formatted by the input format; the written text is not checked.  In the
-  // hexadecimal, octal and binary formats the low 32 bits of the rounded value are
-  // written; a value outside the 64-bit range (or NaN) leaves the text as it is.
+  // Writes x formatted by the input format, with the separator the field accepts
+  // (WrittenDecSeparator); the written text is not checked and becomes the accepted
+  // text, which a rejected key puts back.  In the hexadecimal, octal and binary formats
+  // the low 32 bits of the rounded value are written; a value outside the 64-bit range
+  // (or NaN) leaves the text as it is.
   void SetLabValue(double x);
   double Value() const { return GetLabValue(); }
   void SetValue(double x) { SetLabValue(x); }
@@ -78,6 +85,11 @@ class TNumIO : public TCustomEdit {
   void Change() override;
   // Writes a text of the field's own; the change it causes is not checked.
   void SetEditText(const std::string& Value);
+
+ private:
+  // A decimal text written with the field's separator in place of the point.
+  std::string WithSeparator(std::string Text) const;
+
 
  private:
   TInFormat FInFormat = TInFormat::itDynamic;

@@ -31,6 +31,8 @@ bool Fits64(double x) { return std::isfinite(x) && std::fabs(x) < 9.2e18; }
 
 TNumIO2::TNumIO2(TComponent* AOwner) : TCustomControl(AOwner) {
   SetBounds(Left(), Top(), 160, 28);
+  // An entry field: Tab reaches it, and it passes Tab on itself.
+  SetTabStop(true);
   SetDlgCode(DLGC_WANTARROWS | DLGC_WANTTAB);
   UpdateTimer();
 }
@@ -166,14 +168,6 @@ double TNumIO2::GetNioValue() const {
   return 0;
 }
 
-char TNumIO2::WrittenSeparator() const {
-  switch (FDecPSep) {
-    case TDecPSep::dsComma: return ',';
-    case TDecPSep::dsSystem: return SystemSeparator();
-    default: return '.';
-  }
-}
-
 void TNumIO2::SetNioValue(double x) {
   std::string s;
   switch (FInputFormat) {
@@ -201,7 +195,7 @@ void TNumIO2::SetNioValue(double x) {
     case TInFormat::itFixPoint: {
       if (!std::isfinite(x)) return;
       s = strff(x, 1, FDecP);
-      const char sep = WrittenSeparator();
+      const char sep = WrittenDecSeparator(FDecPSep);
       for (char& ch : s)
         if (ch == '.' || ch == ',') ch = sep;
       break;
@@ -535,7 +529,7 @@ void TNumIO2::CompleteFixPoint() {
   // sign) brings the separator and the decimals with it, so that an emptied field takes
   // digits: no fixed-point text without them passes the check.
   if (FInputFormat != TInFormat::itFixPoint) return;
-  const std::string completed = FInBuffer + WrittenSeparator() + std::string(static_cast<size_t>(FDecP), '0');
+  const std::string completed = FInBuffer + WrittenDecSeparator(FDecPSep) + std::string(static_cast<size_t>(FDecP), '0');
   if (CheckValidity(completed)) FInBuffer = completed;
 }
 
@@ -606,7 +600,8 @@ void TNumIO2::CNKeyDown(Word Key) {
         edited = true;
         break;
       case VK_TAB:
-        if (TForm* f = GetParentForm(this)) f->SelectNext(this, true, true);
+        // Tab goes on to the next control, Shift+Tab back to the previous one.
+        MoveFocusOn(!FKeyShifted);
         break;
       case VK_END: FCaretPos = static_cast<int32_t>(FInBuffer.size()); break;
       case VK_HOME: FCaretPos = 0; break;
@@ -659,6 +654,21 @@ void TNumIO2::CNKeyDown(Word Key) {
   FCaretVisib = true;
   if (changed) Changed();
   RepaintNow();
+}
+
+TRect TNumIO2::FocusFrame() const {
+  return Rect(FLeftSpace + 2, 2, FLeftSpace + FTextBoxWidth, Height() - GaugeStrip() - 3);
+}
+
+TSize TNumIO2::MinTextSize() const {
+  TBitmap probe(1, 1);
+  TCanvas* c = probe.Canvas();
+  c->Font()->Assign(Font());
+  int32_t w = FLeftSpace + FTextBoxWidth + 2;
+  if (FButVisible) w += FButSpace + FButWidth + 1;
+  if (!FRightText.empty()) w += c->TextWidth(FRightText) + 13;
+  const int32_t line = std::max(18, c->TextHeight("E0") + 6);
+  return TSize{w, std::max(line, FButVisible ? FButHeight : 0) + GaugeStrip()};
 }
 
 // ================================================================ mouse

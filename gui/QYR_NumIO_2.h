@@ -29,7 +29,9 @@ class TNumIO2 : public TCustomControl {
  public:
   // An edit field to screen readers.
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arEdit; }
-  // Starts the caret timer; EQYRNumIO2Error when no timer is available.
+  // Starts the caret timer; EQYRNumIO2Error when no timer is available.  The field is a
+  // tab stop.  Keys: Left and Up move the caret back, Right and Down forward, Home and End
+  // to the ends; Tab moves the focus to the next control, Shift+Tab to the previous one.
   explicit TNumIO2(TComponent* AOwner);
   ~TNumIO2() override;
 
@@ -194,6 +196,11 @@ class TNumIO2 : public TCustomControl {
   void DoEnter() override;
   // Takes the focus and restarts the caret unless read-only.
   void SetFocus();
+  // The focus shows as a dotted frame inside the text box.
+  TRect FocusFrame() const override;
+  // The text box, the buttons and the right text side by side, one line of text (or the
+  // buttons) high, and the gauge below.
+  TSize MinTextSize() const override;
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
@@ -216,8 +223,6 @@ class TNumIO2 : public TCustomControl {
   double GaugeValueAt(int32_t x) const;
   void ApplyGauge(int32_t x);
   void SpinButton(bool up);
-  // The separator character the field writes in itFloat and itFixPoint.
-  char WrittenSeparator() const;
   int32_t GaugeStrip() const;
   void DrawBoxFrame(TCanvas* c, TFrameStyle Style, int32_t l, int32_t t, int32_t r, int32_t b, TColor fill) const;
   void DrawSideText(TCanvas* c, const std::string& s, int32_t x, int32_t y) const;

@@ -285,6 +285,15 @@ std::string TNumLab::NumberText(TCanvas* Canvas) {
   return t;
 }
 
+TSize TNumLab::MinTextSize() const {
+  TBitmap probe(1, 1);
+  TCanvas* c = probe.Canvas();
+  c->SetFont(Font());
+  int32_t w = FLeftSpace + FLabWidth;
+  if (!FRightText.empty()) w += c->TextWidth(FRightText) + 13;
+  return TSize{w, c->TextHeight("(8g]}\u00DC\u00C4\u00A7") + 4};
+}
+
 void TNumLab::Paint() {
   const int32_t w = Width(), h = Height();
   if (w <= 0 || h <= 0) return;

@@ -82,6 +82,8 @@ class TNumLab : public TGraphicControl {
   void SetLabValue(double Value);
   void SetValue(double Value) { SetLabValue(Value); }
   void SetEnabled(bool Value) override;
+  // The box and the right text side by side, one line of text high.
+  TSize MinTextSize() const override;
   TColor ColorLabBakG() const { return FColorLabBakG; }
   void SetColorLabBakG(TColor Value);
   TColor ColorLabText() const { return FColorLabText; }

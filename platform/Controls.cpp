@@ -495,9 +495,14 @@ class TControlHost : public QWidget {
     if (!c_) return QWidget::minimumSizeHint();
     TControlStyle st = c_->ControlStyle();
     TSizeConstraints* k = c_->Constraints();
-    return QSize(st.Contains(TControlStyleItem::csFixedWidth) ? c_->FPreferredSize.cx : k->MinWidth(),
-                 st.Contains(TControlStyleItem::csFixedHeight) ? c_->FPreferredSize.cy : k->MinHeight());
+    // A layout may squeeze the control down to its constraints, never below its text.
+    TSize text = c_->MinTextSize();
+    return QSize(st.Contains(TControlStyleItem::csFixedWidth) ? c_->FPreferredSize.cx : std::max(k->MinWidth(), text.cx),
+                 st.Contains(TControlStyleItem::csFixedHeight) ? c_->FPreferredSize.cy
+                                                               : std::max(k->MinHeight(), text.cy));
   }
+  // Tab (or Shift+Tab) along Qt's focus chain of the window.
+  bool MoveFocus(bool Next) { return focusNextPrevChild(Next); }
 
  protected:
   TPoint Client(QPointF p) const {
@@ -519,6 +524,27 @@ class TControlHost : public QWidget {
       p.fillRect(rect(), ToQColor(c_->Color()));
     }
     c_->PaintNonClient(p);
+    PaintFocusFrame(p);
+  }
+  // The dotted frame of a self-drawn control that has the focus and does not show it
+  // itself: every other pixel of the frame inverted, so that it shows on any colours.
+  void PaintFocusFrame(QPainter& p) {
+    auto* w = dynamic_cast<TWinControl*>(c_);
+    if (!w || !hasFocus()) return;
+    TRect r = w->FocusFrame();
+    if (r.Right - r.Left < 2 || r.Bottom - r.Top < 2) return;
+    TPoint o = c_->ClientOrigin();
+    r = TRect(r.Left + o.X, r.Top + o.Y, r.Right + o.X, r.Bottom + o.Y);
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(Qt::white);
+    for (int32_t x = r.Left; x < r.Right; x += 2) {
+      p.drawPoint(x, r.Top);
+      p.drawPoint(x, r.Bottom - 1);
+    }
+    for (int32_t y = r.Top + 2; y < r.Bottom - 1; y += 2) {
+      p.drawPoint(r.Left, y);
+      p.drawPoint(r.Right - 1, y);
+    }
   }
   void mousePressEvent(QMouseEvent* e) override {
     TMouseButton b;
@@ -627,6 +653,7 @@ class TControlHost : public QWidget {
     auto* w = dynamic_cast<TWinControl*>(c_);
     if (!w) return;
     TShiftState s = ShiftOf(e->modifiers(), QApplication::mouseButtons());
+    if (e->key() == Qt::Key_Backtab) s += TShiftStateItem::ssShift;  // Shift+Tab
     Word key = VirtualKeyOf(e->key(), e->modifiers());
     QByteArray text = e->text().toUtf8();
     QPointer<QObject> alive(this);
@@ -649,10 +676,12 @@ class TControlHost : public QWidget {
     Guarded(c_, [&] { DeliverKeyUp(w, alive, key, s); });
   }
   void focusInEvent(QFocusEvent* e) override {
+    if (auto w = dynamic_cast<TWinControl*>(c_); w && w->FocusFrame().Width() > 0) update();
     if (e->reason() == Qt::PopupFocusReason) return;
     if (auto w = dynamic_cast<TWinControl*>(c_)) Guarded(c_, [&] { FocusEntered(w); });
   }
   void focusOutEvent(QFocusEvent* e) override {
+    if (auto w = dynamic_cast<TWinControl*>(c_); w && w->FocusFrame().Width() > 0) update();
     if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) return;
     // On a form the next control's focus-in reports the exit; a control without a form
     // reports it here.
@@ -790,6 +819,7 @@ class TNativeBridge : public QObject {
         auto* k = static_cast<QKeyEvent*>(e);
         if (QtMovesFocus(c_, k)) return false;
         TShiftState s = ShiftOf(k->modifiers(), QApplication::mouseButtons());
+        if (k->key() == Qt::Key_Backtab) s += TShiftStateItem::ssShift;  // Shift+Tab
         Word key = VirtualKeyOf(k->key(), k->modifiers());
         QByteArray text = k->text().toUtf8();
         TKeyUse use = TKeyUse::kuNone;
@@ -992,6 +1022,8 @@ TAccessibleRole TControl::AccessibleRole() const {
   return FControlStyle.Contains(TControlStyleItem::csAcceptsControls) ? TAccessibleRole::arGroup
                                                                        : TAccessibleRole::arGraphic;
 }
+
+TSize TControl::MinTextSize() const { return TSize{0, 0}; }
 
 void TControl::UpdateAccessibleName() {
   if (!FHost) return;
@@ -1709,10 +1741,11 @@ void TWinControl::SetClickFocus(bool Value) {
 
 void TWinControl::UpdateFocusPolicy() {
   Qt::FocusPolicy p = FTabStop ? Qt::StrongFocus : (FClickFocus ? Qt::ClickFocus : Qt::NoFocus);
-  if (FNative)
-    FNative->setFocusPolicy(p);
-  else
-    Widget()->setFocusPolicy(p);
+  // The widget of a native control carries the policy too, though its focus proxy takes
+  // the focus: QWidget::setTabOrder ignores a widget without a policy and orders the
+  // proxy of one that has it.
+  if (FNative) FNative->setFocusPolicy(p);
+  Widget()->setFocusPolicy(p);
 }
 
 int32_t TWinControl::TabOrder() const {
@@ -1773,6 +1806,21 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
 
 void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
   if (TWinControl* c = FindNextControl(CurControl, GoForward, CheckTabStop, false)) c->SetFocus();
+}
+
+TSize TWinControl::MinTextSize() const {
+  if (!FNative) return TControl::MinTextSize();
+  const QSize m = FNative->minimumSizeHint();
+  const TRect in = ClientInsets();
+  return TSize{std::max(0, m.width()) + in.Left + in.Right, std::max(0, m.height()) + in.Top + in.Bottom};
+}
+
+void TWinControl::MoveFocusOn(bool GoForward) {
+  if (TForm* f = GetParentForm(this)) {
+    f->SelectNext(this, GoForward, true);
+    return;
+  }
+  static_cast<TControlHost*>(Widget())->MoveFocus(GoForward);
 }
 
 bool TWinControl::DialogKey(Word Key, TShiftState Shift) {

@@ -393,6 +393,9 @@ class TControl : public TComponent {
   void SetControlStyle(TControlStyle Value);
   // What the control is to screen readers and test tools.
   virtual TAccessibleRole AccessibleRole() const;
+  // The smallest size that keeps the control's text readable (0 x 0 for a control that
+  // shows no text of its own); Qt's layouts see it in the widget's minimumSizeHint.
+  virtual TSize MinTextSize() const;
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* Value);
   bool MouseCapture() const;
@@ -652,6 +655,10 @@ class TWinControl : public TControl {
   TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent) const;
   // Moves the focus to the next control in the tab order, wrapping around.
   void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+  // Moves the focus on from this control, as Tab (GoForward) or Shift+Tab do: along the
+  // form's tab order, or along Qt's chain of a window that Qt built.  For controls that
+  // claim Tab and pass it on.
+  void MoveFocusOn(bool GoForward);
   // Places the children with an alignment inside the client area, then the children
   // with anchors.
   virtual void AlignControls();
@@ -669,6 +676,11 @@ class TWinControl : public TControl {
   // a control that overrides GetDlgCode.
   virtual uint32_t GetDlgCode() const { return FDlgCode; }
   void SetDlgCode(uint32_t Value) { FDlgCode = Value; }
+  // Where the platform draws a dotted focus frame while a self-drawn control that does
+  // not show the focus itself has it (client coordinates; empty: no frame, the default).
+  virtual TRect FocusFrame() const { return TRect(); }
+  // A native widget's own minimum (an edit field's line of text) with the borders.
+  TSize MinTextSize() const override;
 
   // A frame around the client area.
   TBorderStyle BorderStyle() const { return FBorderStyle; }

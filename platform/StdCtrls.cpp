@@ -109,6 +109,36 @@ int32_t DrawTextOnCanvas(TCanvas* Canvas, const std::string& Text, TRect& Rect, 
 
 // ---------------------------------------------------------------- TCustomLabel
 
+namespace {
+
+// The extent of a one-line caption (its accelerator mark left out) in a control's font.
+TSize CaptionExtent(const TControl* C, const std::string& Caption) {
+  if (Caption.empty()) return TSize{0, 0};
+  TBitmap probe(1, 1);
+  probe.Canvas()->SetFont(C->Font());
+  TRect r(0, 0, 0, 0);
+  DrawTextOnCanvas(probe.Canvas(), Caption, r, DT_CALCRECT | DT_SINGLELINE);
+  return TSize{r.Width(), r.Height()};
+}
+
+}  // namespace
+
+// A wrapped caption needs its widest word on a line; any other its whole line.
+TSize TCustomLabel::MinTextSize() const {
+  if (!FWordWrap) return CaptionExtent(this, FText);
+  TSize m{0, 0};
+  size_t i = 0;
+  while (i < FText.size()) {
+    size_t j = FText.find_first_of(" \t\r\n", i);
+    if (j == std::string::npos) j = FText.size();
+    TSize w = CaptionExtent(this, FText.substr(i, j - i));
+    m.cx = std::max(m.cx, w.cx);
+    m.cy = std::max(m.cy, w.cy);
+    i = j + 1;
+  }
+  return m;
+}
+
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   FParentColor = true;
   FControlStyle += TControlStyleItem::csOpaque;
@@ -315,6 +345,13 @@ TPoint LayoutGlyphAndText(TCanvas* Canvas, const TRect& R, const std::string& Ca
 
 // ---------------------------------------------------------------- TButton
 
+// The caption inside the bevels and the focus frame.
+TSize TButton::MinTextSize() const {
+  TSize t = CaptionExtent(this, FText);
+  if (t.cx == 0) return t;
+  return TSize{t.cx + 12, t.cy + 8};
+}
+
 TButton::TButton(TComponent* AOwner) : TCustomControl(AOwner) {
   FControlStyle -= TControlStyleItem::csDoubleClicks;
   SetBounds(0, 0, 75, 25);
@@ -454,6 +491,17 @@ TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(std::make_unique<
   // The button watches its glyph apart from the glyph's OnChange, which is the program's.
   FGlyph->ChangeWatchers.Watch(this, [this](TObject*) { Invalidate(); });
 }
+TSize TBitBtn::MinTextSize() const {
+  TSize t = CaptionExtent(this, FText);
+  const int32_t gw = FGlyph->Empty() ? 0 : FGlyph->Width() / std::max(1, FNumGlyphs);
+  const int32_t gh = FGlyph->Empty() ? 0 : FGlyph->Height();
+  if (t.cx == 0 && gw == 0) return t;
+  const bool horiz = FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight;
+  const int32_t gap = gw > 0 && t.cx > 0 ? FSpacing : 0;
+  if (horiz) return TSize{gw + gap + t.cx + 12, std::max(gh, t.cy) + 8};
+  return TSize{std::max(gw, t.cx) + 12, gh + gap + t.cy + 8};
+}
+
 TBitBtn::~TBitBtn() = default;
 
 void TBitBtn::SetGlyph(const TBitmap* Value) {
@@ -676,6 +724,19 @@ bool IsAccelFor(const std::string& Caption, char Key) {
 
 // ---------------------------------------------------------------- TCheckBox
 
+namespace {
+
+// A check box or radio button: the 13-pixel mark, the gap and the caption.
+TSize CheckControlMinSize(const TControl* C, const std::string& Caption) {
+  TSize t = CaptionExtent(C, Caption);
+  if (t.cx == 0) return t;
+  return TSize{t.cx + 17 + 2, std::max(t.cy, 13) + 2};
+}
+
+}  // namespace
+
+TSize TCheckBox::MinTextSize() const { return CheckControlMinSize(this, FText); }
+
 TCheckBox::TCheckBox(TComponent* AOwner) : TCustomControl(AOwner) {
   FControlStyle -= TControlStyleItem::csDoubleClicks;
   SetBounds(0, 0, 97, 17);
@@ -741,6 +802,8 @@ void TCheckBox::TextChanged() { Repaint(); }
 void TCheckBox::Paint() { PaintCheckControl(this, Canvas(), FState, false, FAlignment, FWordWrap, FText, Focused()); }
 
 // ---------------------------------------------------------------- TRadioButton
+
+TSize TRadioButton::MinTextSize() const { return CheckControlMinSize(this, FText); }
 
 TRadioButton::TRadioButton(TComponent* AOwner) : TCustomControl(AOwner) {
   FControlStyle -= TControlStyleItem::csDoubleClicks;
@@ -814,6 +877,13 @@ void TCustomGroupBox::AdjustClientRect(TRect& Rect) const {
   Rect.Left += 2;
   Rect.Right -= 2;
   Rect.Bottom -= 2;
+}
+
+// The caption stands 8 pixels in from the frame's left edge.
+TSize TCustomGroupBox::MinTextSize() const {
+  TSize t = CaptionExtent(this, FText);
+  if (t.cx == 0) return t;
+  return TSize{t.cx + 18, t.cy + 4};
 }
 
 void TCustomGroupBox::Paint() {

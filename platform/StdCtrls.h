@@ -48,6 +48,7 @@ int32_t DrawTextOnCanvas(TCanvas* Canvas, const std::string& Text, TRect& Rect, 
 class TCustomLabel : public TGraphicControl {
  public:
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arLabel; }
+  TSize MinTextSize() const override;
   explicit TCustomLabel(TComponent* AOwner);
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool Value);
@@ -101,6 +102,7 @@ class TLabel : public TCustomLabel {
 class TButton : public TCustomControl {
  public:
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arButton; }
+  TSize MinTextSize() const override;
   explicit TButton(TComponent* AOwner);
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value) { FModalResult = Value; }
@@ -152,6 +154,7 @@ class TBitBtn : public TButton {
  public:
   explicit TBitBtn(TComponent* AOwner);
   ~TBitBtn() override;
+  TSize MinTextSize() const override;
   TBitmap* Glyph() const { return FGlyph.get(); }
   void SetGlyph(const TBitmap* Value);
   TBitBtnKind Kind() const { return FKind; }
@@ -205,6 +208,7 @@ void DrawCheckMark(TCanvas* Canvas, int32_t X, int32_t Y, TCheckBoxState State, 
 class TCheckBox : public TCustomControl {
  public:
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arCheckBox; }
+  TSize MinTextSize() const override;
   explicit TCheckBox(TComponent* AOwner);
   bool Checked() const { return FState == TCheckBoxState::cbChecked; }
   void SetChecked(bool Value) { SetState(Value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
@@ -241,6 +245,7 @@ class TCheckBox : public TCustomControl {
 class TRadioButton : public TCustomControl {
  public:
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arRadioButton; }
+  TSize MinTextSize() const override;
   explicit TRadioButton(TComponent* AOwner);
   bool Checked() const { return FChecked; }
   void SetChecked(bool Value);
@@ -270,6 +275,7 @@ class TCustomGroupBox : public TCustomControl {
  public:
   explicit TCustomGroupBox(TComponent* AOwner);
   void AdjustClientRect(TRect& Rect) const override;
+  TSize MinTextSize() const override;
 
  protected:
   void Paint() override;

@@ -74,6 +74,7 @@ TFrmGratPoint::TFrmGratPoint(TComponent* AOwner) : TForm(AOwner) {
   BButCancel->SetBounds(294, 121, 90, 27);
   BButCancel->SetCaption("Cancel");
   BButCancel->SetGlyph(demos::MakeGlyph(demos::TGlyphKind::gkCancel).get());
+  BButCancel->SetCancel(true);  // Escape cancels the dialog
 
   RGGratType->OnClick = [this](TObject* s) { RGGratTypeClick(s); };
   BButOK->OnClick = [this](TObject* s) { BButOKClick(s); };

@@ -98,6 +98,21 @@ TEST(QtWindow, FieldChartAndDrawingLiveInAQtLayout) {
   field->OnKeyPress = [&](TObject*, char& Key) { typed += Key; };
   QTest::keyClicks(QApplication::focusWidget(), "7");
   EXPECT_EQ(typed, "7");
+  // A chart the program makes a tab stop: Tab goes on to it, it shows the focus and
+  // passes Tab on (it kept it); Shift+Tab comes back.
+  chart->SetTabStop(true);
+  const TRect frame = chart->FocusFrame();
+  const TColor unfocused = PixelOf(chart, frame.Left, frame.Top + 10);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(chart->Focused());
+  EXPECT_EQ(PixelOf(chart, frame.Left, frame.Top + 10), TColor(0xFFFFFF ^ unfocused));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(push->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(chart->Focused());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(field->Focused());
+  EXPECT_EQ(PixelOf(chart, frame.Left, frame.Top + 10), unfocused);
 
   delete field;
   delete chart;

@@ -423,12 +423,24 @@ TEST_F(Mouse, FocusedChartGetsArrowsAndTab) {
   QTest::qWait(5);
   ASSERT_TRUE(v->Focused());
   std::vector<Word> keys;
-  v->OnKeyDown = [&](TObject*, Word& k, TShiftState) { keys.push_back(k); };
+  bool keepTab = true;
+  v->OnKeyDown = [&](TObject*, Word& k, TShiftState) {
+    keys.push_back(k);
+    if (k == VK_TAB && keepTab) k = 0;
+  };
   for (Qt::Key k : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Tab}) {
     QTest::keyClick(QApplication::focusWidget(), k);
     QTest::qWait(5);
   }
   EXPECT_EQ(keys, (std::vector<Word>{VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_TAB}));
-  EXPECT_TRUE(v->Focused());
+  EXPECT_TRUE(v->Focused());  // the handler kept the Tab
   EXPECT_EQ(v->GetDlgCode(), 3u);
+  // A Tab the handler leaves moves the focus on, Shift+Tab back (the chart held it).
+  keepTab = false;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(other->Focused());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(v->Focused());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(other->Focused());
 }

@@ -719,5 +719,13 @@ TEST(TolbricDialog, LineKindAndEnterKey) {
   f->SetModalResult(mrNone);
   d.Click(f->BButOK);
   EXPECT_EQ(f->ModalResult(), mrOk);
+  // Escape cancels from the field and from the line kind (it was ignored before).
+  for (TWinControl* c : {static_cast<TWinControl*>(f->NIOVal), static_cast<TWinControl*>(f->RGGratType->Buttons(0))}) {
+    f->SetModalResult(mrNone);
+    c->SetFocus();
+    TDriver::Wait(5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(f->ModalResult(), mrCancel) << c->Name();
+  }
   f->Hide();
 }

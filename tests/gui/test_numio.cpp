@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QLocale>
 #include <QTest>
 #include <QWidget>
 
@@ -54,6 +55,17 @@ struct NumIOFixture : testing::Test {
   TNumIO* io = nullptr;
   int beeps = 0;
   int changes = 0;
+};
+
+// German number settings for the length of a test: Qt's default locale, and the system
+// decimal separator that programs take from the user's locale; both come back after.
+struct GermanNumbers {
+  QLocale saved;
+  qyrtest::SeparatorGuard separator{QLocale(QLocale::German).decimalPoint().at(0).toLatin1()};
+  GermanNumbers() { QLocale::setDefault(QLocale(QLocale::German)); }
+  ~GermanNumbers() { QLocale::setDefault(saved); }
+  GermanNumbers(const GermanNumbers&) = delete;
+  GermanNumbers& operator=(const GermanNumbers&) = delete;
 };
 
 }  // namespace
@@ -286,14 +298,69 @@ TEST_F(NumIOFixture, ATextWrittenTwiceLeavesTheNextTypedChangeChecked) {
   io->SetLabValue(5);  // unchanged: no change notification, so nothing may stay marked
   EXPECT_EQ(io->Text(), "5");
   Reset();
-  Type("5", 0);  // 55: out of range, but there is no accepted text yet
+  Type("5", 0);  // 55: out of range; the written text comes back (it emptied the field)
+  EXPECT_EQ(io->Text(), "5");
+  Key(Qt::Key_Backspace, 1);
   EXPECT_EQ(io->Text(), "");
   Type("7");
   EXPECT_EQ(io->Text(), "7");
   io->SetLabValue(7);
   Type("0");
   EXPECT_EQ(io->Text(), "7");
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(changes, 2);  // the emptied field and the 7
+}
+
+TEST_F(NumIOFixture, AWrittenNumberReadsBackAndTakesTheNextKeyInAGermanLocale) {
+  GermanNumbers german;
+  ASSERT_EQ(FormatSettings().DecimalSeparator, ',');
+  io->SetRangeLow(-1e6);
+  io->SetRangeHigh(1e6);
+  std::vector<double> seen;  // Value at every OnChange
+  io->OnChange = [&](TObject*) { seen.push_back(io->Value()); };
+  using F = TInFormat;
+  using D = TDecPSep;
+  struct Case {
+    F format;
+    D sep;
+    double x;
+    const char* shown;
+    const char* typed;
+    int32_t caret;  // where it is typed (-1: the end)
+    const char* after;
+    double value;
+  } cases[] = {
+      {F::itFloat, D::dsSystem, 3, "3,00000000", "1", -1, "3,000000001", 3.000000001},
+      {F::itFloat, D::dsComma, 2.5, "2,50000000", "1", -1, "2,500000001", 2.500000001},
+      {F::itFloat, D::dsDot, 2.5, "2.50000000", "1", -1, "2.500000001", 2.500000001},
+      {F::itFloat, D::dsBoth, 2.5, "2.50000000", "1", -1, "2.500000001", 2.500000001},
+      {F::itFixPoint, D::dsSystem, 3, "3,00", "1", 0, "13,00", 13},
+      {F::itFixPoint, D::dsSystem, 3, "3,00", "5", 2, "3,50", 3.5},
+      // A key the field refuses brings the written text back, not an empty field.
+      {F::itFloat, D::dsSystem, 3, "3,00000000", ".", -1, "3,00000000", 3},
+      {F::itFloat, D::dsDot, 3, "3.00000000", ",", -1, "3.00000000", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " + " + c.typed);
+    io->SetInputFormat(c.format);
+    io->SetDecPSep(c.sep);
+    io->SetLabValue(c.x);
+    EXPECT_EQ(io->Text(), c.shown);
+    EXPECT_DOUBLE_EQ(io->Value(), c.x);
+    seen.clear();
+    Type(c.typed, c.caret);
+    EXPECT_EQ(io->Text(), c.after);
+    EXPECT_DOUBLE_EQ(io->Value(), c.value);
+    for (double v : seen) EXPECT_DOUBLE_EQ(v, c.value);
+  }
+  // Exponent notation with the comma, read back and typed into.
+  io->SetInputFormat(F::itExp);
+  io->SetDecPSep(D::dsSystem);
+  io->SetLabValue(3);
+  EXPECT_EQ(io->Text().find('.'), std::string::npos) << io->Text();
+  EXPECT_NE(io->Text().find(','), std::string::npos) << io->Text();
+  EXPECT_DOUBLE_EQ(io->Value(), 3);
+  Type("1", static_cast<int32_t>(io->Text().find('3')));  // in front of the digit
+  EXPECT_DOUBLE_EQ(io->Value(), 13) << io->Text();
 }
 
 TEST_F(NumIOFixture, TypedCommaWithTheCommaSeparator) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -12,6 +15,7 @@
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
+#include "platform/StdCtrls.h"
 #include "tests/support/ink.h"
 
 using namespace qyr;
@@ -510,4 +514,87 @@ TEST_F(NioFixture, ASelectionOfTheWholeTextCanBeDeletedOrTypedOver) {
   nio->SetSelEnd(static_cast<int32_t>(nio->Text().size()));
   Type(">-7");
   EXPECT_EQ(nio->Text(), "-7.00");
+}
+
+TEST(NumIO2Focus, TabAndShiftTabReachAndLeaveTheFieldInAQtWindow) {
+  QWidget win;
+  auto* lay = new QVBoxLayout(&win);
+  auto* before = new QLineEdit;
+  lay->addWidget(before);
+  auto* nio = new TNumIO2(nullptr);
+  lay->addWidget(nio->Widget());
+  auto* after = new QLineEdit;
+  lay->addWidget(after);
+  win.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+  win.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);  // the field was passed by
+  EXPECT_TRUE(nio->Focused());
+  QTest::keyClick(nio->Widget(), Qt::Key_Tab);  // and held the focus once it had it
+  EXPECT_TRUE(after->hasFocus());
+  QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(nio->Focused());
+  QTest::keyClick(nio->Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(before->hasFocus());
+  // Backtab as a test tool may send it, without Shift.
+  nio->SetFocus();
+  QTest::keyClick(nio->Widget(), Qt::Key_Backtab);
+  EXPECT_TRUE(before->hasFocus());
+  delete nio;
+}
+
+TEST_F(NioFixture, ShiftTabGoesBackAlongTheFormsTabOrder) {
+  auto* first = new TEdit(form);
+  first->SetParent(form);
+  first->SetTabOrder(0);
+  auto* last = new TEdit(form);
+  last->SetParent(form);
+  last->SetTop(60);
+  form->Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+  nio->SetFocus();
+  ASSERT_TRUE(nio->Focused());
+  QTest::keyClick(nio->Widget(), Qt::Key_Backtab, Qt::ShiftModifier);  // went forward
+  EXPECT_TRUE(first->Focused());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(nio->Focused());
+  QTest::keyClick(nio->Widget(), Qt::Key_Tab);
+  EXPECT_TRUE(last->Focused());
+}
+
+TEST_F(NioFixture, TheFocusShowsAsADottedFrameInTheTextBox) {
+  auto* other = new TEdit(form);
+  other->SetParent(form);
+  other->SetTop(60);
+  form->Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+  nio->SetFocus();
+  ASSERT_TRUE(nio->Focused());
+  // The frame lies inside the box's 3-D edge, on the white box fill.
+  const int x0 = 35 + 2, y0 = 2, x1 = 35 + 80 - 1, y1 = 28 - 4;
+  EXPECT_EQ(nio->FocusFrame(), Rect(x0, y0, x1 + 1, y1 + 1));
+  auto screen = [&](int x, int y) { return FromQRgb(nio->Widget()->grab().toImage().pixel(x, y)); };
+  EXPECT_EQ(At(x0, y0), clWhite);  // the control's own picture has no frame
+  for (TPoint p : {TPoint(x0, y0), TPoint(x0 + 4, y1), TPoint(x0, y0 + 4)}) EXPECT_EQ(screen(p.X, p.Y), clBlack);
+  EXPECT_EQ(screen(x0 + 1, y0), clWhite);
+  other->SetFocus();
+  ASSERT_TRUE(other->Focused());
+  EXPECT_EQ(screen(x0, y0), clWhite);
+}
+
+TEST_F(NioFixture, TheMinimumSizeKeepsTheBoxButtonsAndRightText) {
+  nio->SetButVis(true);
+  nio->SetRightText("volts");
+  TBitmap probe(1, 1);
+  probe.Canvas()->Font()->Assign(nio->Font());
+  const QSize m = nio->Widget()->minimumSizeHint();
+  EXPECT_GE(m.width(), 35 + 80 + 3 + 18 + probe.Canvas()->TextWidth("volts"));
+  EXPECT_GE(m.height(), probe.Canvas()->TextHeight("E0"));
+  EXPECT_GE(m.height(), nio->ButHeight());  // both buttons stay whole
+  nio->SetRightText("");  // the default field fits its default size
+  nio->SetButVis(false);
+  EXPECT_LE(nio->Widget()->minimumSizeHint().width(), nio->Width());
+  EXPECT_LE(nio->Widget()->minimumSizeHint().height(), nio->Height());
 }

@@ -356,3 +356,13 @@ TEST_F(NumLabFixture, MouseAreaCodeFollowsTheMouse) {
   }
   EXPECT_GE(moves, 5);
 }
+
+TEST(NumLab, TheMinimumSizeKeepsTheBoxAndTheRightText) {
+  TNumLab lab(nullptr);
+  lab.SetRightText("mV");
+  TBitmap probe(1, 1);
+  probe.Canvas()->SetFont(lab.Font());
+  const QSize m = lab.Widget()->minimumSizeHint();  // 0 x 0: a Qt layout squeezed it away
+  EXPECT_GE(m.width(), lab.LeftSpace() + lab.LabelWidth() + probe.Canvas()->TextWidth("mV"));
+  EXPECT_GE(m.height(), probe.Canvas()->TextHeight("mV"));
+}
