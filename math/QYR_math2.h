@@ -329,7 +329,10 @@ void PenalizedCubicSpline(int32_t FirstIx, int32_t LastIx, double Lambda, std::s
 // The smoothing routines take the source elements First..Last (clamped to the vector,
 // exchanged when reversed) and write the result for that range to DestVec from
 // position 1 on; the h = W div 2 positions at either end repeat the first and the last
-// computed value.  DestVec is not resized.
+// computed value.  DestVec is not resized.  The window length W must be odd: 3 or more
+// for the moving average, the moving median and the weighted average, 5..25 for the
+// polynomial smoothing and the derivatives (their tables below); the range must be longer
+// than W (Last - First >= W).  Any other W, or a shorter range, raises EQYRMath2Error.
 
 // Savitzky-Golay tables for the window lengths W = 5, 7, ..., 25 (row (W - 5) / 2):
 // the divisor, the weight of the centre and the weights of the offsets +-1..+-12.

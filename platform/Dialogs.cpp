@@ -38,6 +38,23 @@ bool IsFileMask(const std::string& Name) {
   return std::filesystem::path(Name).filename().string().find_first_of("*?") != std::string::npos;
 }
 
+// Whether the file name matches a pattern of entry Index (1-based) of a filter
+// "Description|*.a;*.b|Description|*.c"; letters match in either case.  A filter without
+// that entry lets every name through.
+bool MatchesFilterEntry(const std::string& Filter, int32_t Index, const std::string& Name) {
+  const QStringList parts = ToQString(Filter).split(QLatin1Char('|'));
+  const qsizetype at = 2 * static_cast<qsizetype>(Index) - 1;
+  if (Index < 1 || at >= parts.size()) return true;
+  const QString name = ToQString(std::filesystem::path(Name).filename().string());
+  for (const QString& pattern : parts[at].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QString p = pattern.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*") : pattern.trimmed();
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(p),
+                                QRegularExpression::CaseInsensitiveOption);
+    if (re.match(name).hasMatch()) return true;
+  }
+  return false;
+}
+
 struct ButtonInfo {
   TMsgDlgBtn Btn;
   QMessageBox::StandardButton Std;
@@ -350,10 +367,26 @@ bool TOpenDialog::Execute() {
   TModalRequest r;
   r.Kind = Kind();
   r.Caption = FTitle.empty() ? (Kind() == TModalKind::mkSaveFile ? "Save As" : "Open") : FTitle;
-  r.FileName = FFileName;
+  // The dialog opens in the folder of the file chosen last (or of a name the program gave
+  // with its folder), else in InitialDir.  The name is offered only where it fits that
+  // folder and the file type: an existing file of the type for opening, a name of the type
+  // for saving; a mask stays as it is.  A name from another folder or of another type
+  // would be chosen by a mere Enter.
+  const std::filesystem::path given(FFileName);
+  std::string folder = given.has_parent_path() ? given.parent_path().string() : FLastFolder;
+  if (folder.empty()) folder = FInitialDir;
+  std::string offered;
+  if (IsFileMask(FFileName)) {
+    offered = FFileName;
+  } else if (given.has_filename() && MatchesFilterEntry(FFilter, FFilterIndex, FFileName)) {
+    const std::filesystem::path inFolder = folder.empty() ? given.filename() : std::filesystem::path(folder) / given.filename();
+    std::error_code ec;
+    if (Kind() == TModalKind::mkSaveFile || std::filesystem::is_regular_file(inFolder, ec)) offered = inFolder.string();
+  }
+  r.FileName = offered;
   r.Filter = FFilter;
   r.FilterIndex = FFilterIndex;
-  r.InitialDir = FInitialDir;
+  r.InitialDir = folder;
   r.DefaultExt = FDefaultExt;
   r.Options = FOptions;
   if (OnTypeChange)
@@ -372,6 +405,7 @@ bool TOpenDialog::Execute() {
   // A name without extension gets the default extension.
   if (!FDefaultExt.empty() && std::filesystem::path(name).extension().empty()) name += "." + FDefaultExt;
   FFileName = name;
+  FLastFolder = std::filesystem::path(name).parent_path().string();
   FFiles->Clear();
   if (r.Files.empty())
     FFiles->Add(name);

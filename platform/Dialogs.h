@@ -134,6 +134,10 @@ class TCommonDialog : public TComponent {
 
 // File open dialog.  Filter is "Description|pattern|Description|pattern..." with patterns
 // separated by ";" ("Text files (*.txt)|*.txt|All files|*.*").
+// The dialog opens in the folder of the file chosen last, or of a FileName given with its
+// folder, else in InitialDir, else in the user's documents.  It offers FileName there only
+// when the name fits: a file of the chosen type that exists there (for opening), or any
+// name of that type (for saving); a mask ("*.bmp") is offered as it is.
 // While the dialog is shown (in OnTypeChange), FileName is the name in the dialog's edit
 // field, which SetFileName rewrites, and FilterIndex the file type just chosen.
 class TOpenDialog : public TCommonDialog {
@@ -167,6 +171,7 @@ class TOpenDialog : public TCommonDialog {
   std::string FFilter;
   int32_t FFilterIndex = 1;
   std::string FInitialDir;
+  std::string FLastFolder;  // of the file chosen last
   std::string FDefaultExt;
   TOpenOptions FOptions{TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing};
   std::string FTitle;

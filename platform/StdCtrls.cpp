@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -1306,6 +1308,16 @@ class TQtComboBox : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    if (!isEditable() && currentIndex() < 0 && !placeholderText().isEmpty()) {
+      // A text set that is no item reads as the box's text, not as a greyed hint.
+      QStylePainter painter(this);
+      QStyleOptionComboBox opt;
+      initStyleOption(&opt);
+      painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+      opt.currentText = placeholderText();
+      painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+      return;
+    }
     QComboBox::paintEvent(e);
     if (!OwnerDraw() || currentIndex() < 0) return;
     // The edit part shows the current item drawn by the owner.

@@ -182,7 +182,13 @@ void TForm1::MyScDataRendered(TObject*, TCanvas* Canvas, int32_t Top, int32_t Le
   Canvas->TextOut(50, 30, "Any text drawn in the OnDataRendered event");
   int32_t px, py;
   MySc->WorldToPixel(0.8, 0.4, px, py);
-  Canvas->TextOut(px - Left, py - Top, "This text sticks to the chart");
+  // The text starts at the point; where it would run past the chart's right edge, it ends
+  // there instead, so that all of it shows.
+  const std::string sticky = "This text sticks to the chart";
+  int32_t x = px - Left;
+  const int32_t w = Canvas->TextWidth(sticky);
+  if (x + w > MySc->ChartBitmap()->Width()) x -= w;
+  Canvas->TextOut(x, py - Top, sticky);
 }
 
 void TForm1::ButAddLabelClick(TObject*) {

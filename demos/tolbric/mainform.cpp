@@ -283,16 +283,21 @@ TFrmMap::TFrmMap(TComponent* AOwner) : TForm(AOwner) {
   GM->OnMouseMove = [this](TObject* s, TShiftState sh, int32_t x, int32_t y) { GMMouseMove(s, sh, x, y); };
   GM->OnZoomPan = [this](TObject* s) { GMZoomPan(s); };
   LoadedAll(this);
-  // The list starts at "biquad. polynomial", whatever the map's own model.
+  // The list starts at "biquad. polynomial", and the map calibrates with what the list shows.
   CBoxCalibModel->SetItemIndex(1);
+  CBoxCalibModelChange(CBoxCalibModel);
 }
 
 TFrmMap::~TFrmMap() { *FAlive = false; }
 
-// The list shows the map's model; a map without one (cleared) leaves the list as it is.
+// The list shows the map's model, and no item for a model it lacks.  A map left without
+// a model (cleared) takes the one the list shows: the list never names a model the map
+// does not calibrate with.
 void TFrmMap::ShowCalibModel() {
-  const int32_t i = CalibModelItem(GM->CalibModel());
-  if (i >= 0) CBoxCalibModel->SetItemIndex(i);
+  if (GM->CalibModel() == TCalibModel::cmUndefined)
+    CBoxCalibModelChange(CBoxCalibModel);
+  else
+    CBoxCalibModel->SetItemIndex(CalibModelItem(GM->CalibModel()));
 }
 
 // ---------------------------------------------------------------- one-statement handlers
@@ -368,6 +373,7 @@ void TFrmMap::BButLoadMapImgClick(TObject*) {
     return;
   }
   GM->ClearCalibData();
+  NLabMag->SetLabValue(GM->Magnification());
   SBAddCalib->SetEnabled(true);
   SBRemoveCalib->SetEnabled(true);
   SBMoveCalibPoint->SetEnabled(true);
@@ -443,7 +449,8 @@ void TFrmMap::BButLoadLMClick(TObject*) {
 
 void TFrmMap::BButClearMapClick(TObject*) {
   GM->Clear();
-  // The list keeps its choice; the read-outs of the old map go.
+  // The list keeps its choice, which the cleared map takes; the read-outs of the old map go.
+  ShowCalibModel();
   for (TNumLab* n : {NLabLat, NLabLong, NLabX, NLabY}) n->SetEmpty(true);
   NLabMag->SetLabValue(GM->Magnification());
   for (TControl* c : std::initializer_list<TControl*>{SBRemoveLM, SBAddLandmark, SBRemoveCalib, SBAddCalib, BButStoreMap})

@@ -48,9 +48,10 @@ TBitBtn* MakeButton(TFrmSOM* f, const char* Name, const std::string& Caption, in
 
 TNumIO* MakeField(TFrmSOM* f, const char* Name, const std::string& Label, int32_t X, int32_t Y) {
   // The label, its field and the bars beside them side by side, none over another.
-  auto* l = demos::Place<TLabel>(f, f->Panel1, "", X, Y + 3, 78, 16);
+  // The field is wide enough for the six digits of the largest map side.
+  auto* l = demos::Place<TLabel>(f, f->Panel1, "", X, Y + 3, 74, 16);
   l->SetCaption(Label);
-  auto* n = demos::Place<TNumIO>(f, f->Panel1, Name, X + 80, Y, 34, 22);
+  auto* n = demos::Place<TNumIO>(f, f->Panel1, Name, X + 76, Y, 54, 22);
   n->SetInputFormat(TInFormat::itInt);
   n->SetDecPSep(TDecPSep::dsDot);
   n->SetRangeLow(-1.7e308);
@@ -60,16 +61,16 @@ TNumIO* MakeField(TFrmSOM* f, const char* Name, const std::string& Label, int32_
 }
 
 TScrollBar* MakeBar(TFrmSOM* f, const char* Name, int32_t X, int32_t Y, int32_t Min, int32_t Max, int32_t Pos) {
-  auto* b = demos::Place<TScrollBar>(f, f->Panel1, Name, X, Y, 134, 17);
+  auto* b = demos::Place<TScrollBar>(f, f->Panel1, Name, X, Y, 120, 17);
   b->SetParams(Pos, Min, Max);
   return b;
 }
 
 TNumLab* MakeLab(TFrmSOM* f, const char* Name, const std::string& Text, int32_t X, int32_t Y, TDisplay Kind,
                  int32_t Decimals, double Value) {
-  auto* l = demos::Place<TNumLab>(f, f->Panel1, Name, X, Y, 134, 22);
+  auto* l = demos::Place<TNumLab>(f, f->Panel1, Name, X, Y, 120, 22);
   l->SetLeftText(Text);
-  l->SetLeftSpace(60);
+  l->SetLeftSpace(50);
   l->SetDisplayType(Kind);
   l->SetPrecision(Decimals);
   l->SetLabValue(Value);
@@ -134,10 +135,10 @@ TFrmSOM::TFrmSOM(TComponent* AOwner) : TForm(AOwner) {
   NIOysize->SetValue(4);
   NIONeighb->SetValue(2);
 
-  SBAlpha = MakeBar(this, "SBAlpha", 256, 96, 0, 100, 100);
-  NLAlpha = MakeLab(this, "NLAlpha", "alpha:", 256, 72, TDisplay::dtFixP, 2, 1);
-  SBSteps = MakeBar(this, "SBSteps", 256, 32, 1, 19, 11);
-  NLSteps = MakeLab(this, "NLSteps", "steps:", 256, 8, TDisplay::dtInt, 0, 500);
+  SBAlpha = MakeBar(this, "SBAlpha", 270, 96, 0, 100, 100);
+  NLAlpha = MakeLab(this, "NLAlpha", "alpha:", 270, 72, TDisplay::dtFixP, 2, 1);
+  SBSteps = MakeBar(this, "SBSteps", 270, 32, 1, 19, 11);
+  NLSteps = MakeLab(this, "NLSteps", "steps:", 270, 8, TDisplay::dtInt, 0, 500);
   SBAlpha->OnChange = [this](TObject* s) { SBAlphaChange(s); };
   SBSteps->OnChange = [this](TObject* s) { SBStepsChange(s); };
 
@@ -161,6 +162,8 @@ TFrmSOM::TFrmSOM(TComponent* AOwner) : TForm(AOwner) {
   TEData->SetAttribRowVisible(true);
   TEData->SetAttribColVisible(false);
   TEData->Data->Resize(3, 4);
+  // The attribute column as wide as its heading in the form's font.
+  TEData->AutoColWidth(-1, true, 0);
 
   VXVardel = new TVexa(this);
   VXVardel->SetName("VXVardel");

@@ -1,18 +1,20 @@
 // A data-analysis window: a noisy signal and its moving average in a chart; the numeric
-// field chooses the width of the averaging window, and the labels show the mean and the
-// standard deviation of the signal.
+// field chooses the width of the averaging window (an odd number of points), and the
+// labels show the mean and the standard deviation of the signal.
 #include <QApplication>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <string>
 
 #include "chart/QYR_vexa.h"
 #include "gui/QYR_NumIO.h"
 #include "gui/QYR_NumLab.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_vector.h"
+#include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
@@ -23,6 +25,10 @@ using namespace qyr;
 namespace {
 
 constexpr int32_t kSamples = 400;
+// The moving average takes an odd window of at least three points.
+constexpr int32_t kWindowLow = 3, kWindowHigh = 99;
+
+bool ValidWindow(int32_t W) { return W >= kWindowLow && W <= kWindowHigh && W % 2 == 1; }
 
 class TAnalysisForm : public TForm {
  public:
@@ -49,8 +55,8 @@ class TAnalysisForm : public TForm {
     Window->SetParent(panel);
     Window->SetBounds(128, 8, 60, 24);
     Window->SetInputFormat(TInFormat::itInt);
-    Window->SetRangeHigh(99);  // a field made at run time starts with the range 0..0
-    Window->SetRangeLow(1);
+    Window->SetRangeHigh(kWindowHigh);  // a field made at run time starts with the range 0..0
+    Window->SetRangeLow(kWindowLow);
     Window->SetLabValue(15);
 
     Mean = MakeLabel(panel, 220, "Mean");
@@ -74,8 +80,17 @@ class TAnalysisForm : public TForm {
     Mean->SetLabValue(mean);
     StdDev->SetLabValue(std::sqrt(variance));
 
-    // An event is one std::function slot: assigning replaces what was there.
-    Window->OnChange = [this](TObject*) { Plot(); };
+    // An event is one std::function slot: assigning replaces what was there.  While the
+    // user types, the plot follows every valid window and passes over the values on the
+    // way to one ("4" on the way to "41"); the value is checked when it is complete, at
+    // Enter or when the field loses the focus.
+    Window->OnChange = [this](TObject*) {
+      if (ValidWindow(CurrentWindow())) Plot();
+    };
+    Window->OnKeyPress = [this](TObject*, char& Key) {
+      if (Key == '\r') CheckWindow();
+    };
+    Window->OnExit = [this](TObject*) { CheckWindow(); };
     Plot();
   }
 
@@ -92,10 +107,21 @@ class TAnalysisForm : public TForm {
     return n;
   }
 
+  int32_t CurrentWindow() const { return static_cast<int32_t>(Window->Value()); }
+
+  // A complete value that the average cannot take is reported, and the field goes back
+  // to the window the plot shows.
+  void CheckWindow() {
+    if (ValidWindow(CurrentWindow())) return;
+    ShowMessage("The window must be an odd number of points from " + std::to_string(kWindowLow) + " to " +
+                std::to_string(kWindowHigh) + ".");
+    Window->SetLabValue(Shown);
+  }
+
   void Plot() {
-    const int32_t w = static_cast<int32_t>(Window->Value());
-    if (w < 1) return;  // the field is empty or being edited
+    const int32_t w = CurrentWindow();
     MovingAverageSmooth(Signal, 1, kSamples, Smoothed, w);
+    Shown = w;
     Chart->ClearItems();
     Chart->SetDataColor(clGray);
     Chart->AddMoveTo(1, Signal->Elem(1));
@@ -108,6 +134,7 @@ class TAnalysisForm : public TForm {
   }
 
   TNumIO* Window;
+  int32_t Shown = 0;  // the window the plot shows
   TNumLab* Mean;
   TNumLab* StdDev;
   TVexa* Chart;

@@ -212,8 +212,15 @@ TEST_F(Brunol, RenderEventTextsDiagramFillAndClipboard) {
   // the second cell's top row lies above every glyph.
   const TBitmap* b = sc->ChartBitmap();
   EXPECT_EQ(b->Canvas()->Pixels(51, 31), TColor(0xC0DCC0));
+  // The second text would run past the chart's right edge from there: it ends at the
+  // point instead, whole, its cell one run of the fill colour in its top row.
   const TPoint t = Map(0.8, 0.4);
-  EXPECT_EQ(At(TPoint(t.X + 1, t.Y)), TColor(0xC0DCC0));
+  const int32_t textWidth = b->Canvas()->TextWidth("This text sticks to the chart");
+  ASSERT_GT(t.X - sc->MarginLeft() + textWidth, b->Width());
+  int32_t first = t.X - 1;
+  while (At(TPoint(first - 1, t.Y)) == TColor(0xC0DCC0)) --first;
+  EXPECT_EQ(t.X - first, textWidth);
+  EXPECT_NE(At(TPoint(t.X, t.Y)), TColor(0xC0DCC0));
   EXPECT_NE(At(TPoint(t.X - 2, t.Y - 2)), TColor(0xC0DCC0));
   // A point inside the unit circle clear of every circle and arc of the diagram, of the
   // cross-hair, the marks and the labels shows the diagram colour.
@@ -250,5 +257,5 @@ TEST_F(Brunol, RenderEventTextsDiagramFillAndClipboard) {
   ASSERT_FALSE(img.isNull());
   EXPECT_EQ(img.width(), sc->Width());
   EXPECT_EQ(img.height(), sc->Height());
-  EXPECT_EQ(FromQRgb(img.pixel(t.X + 1, t.Y)), TColor(0xC0DCC0));
+  EXPECT_EQ(FromQRgb(img.pixel(t.X - 2, t.Y)), TColor(0xC0DCC0));
 }

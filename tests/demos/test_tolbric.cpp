@@ -210,8 +210,8 @@ TEST_F(Tolbric, StartsWithOnlyTheLoadZoomAndExitControlsActing) {
                   {form->SBOops, false},         {form->SBAddLandmark, false},  {form->SBRemoveLM, false},
                   {form->BButLoadLM, false},     {form->BButSaveLM, false},     {form->SBarAngle, false}};
   for (const auto& c : controls) EXPECT_EQ(c.Control->Enabled(), c.Acts) << c.Control->Name();
-  // The model list starts at "biquad. polynomial" while the map keeps its own model.
-  EXPECT_EQ(gm->CalibModel(), TCalibModel::cmParabolicIp);
+  // The model list starts at "biquad. polynomial", and the map calibrates with it.
+  EXPECT_EQ(gm->CalibModel(), TCalibModel::cmBiquadraticPn);
   EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
   EXPECT_EQ(form->CBoxCalibModel->Text(), "biquad. polynomial");
   EXPECT_EQ(form->CBoxMouseAct->Text(), "maPan");
@@ -269,6 +269,7 @@ TEST_F(Tolbric, BlankPictureCalibratedWithTheBiquadraticModel) {
 
 TEST_F(Tolbric, BlankPictureCalibratedByParabolicInterpolation) {
   LoadImage(Sample(tolbric::kSampleBlankImage));
+  Choose(form->CBoxCalibModel, 0);
   ASSERT_EQ(gm->CalibModel(), TCalibModel::cmParabolicIp);
   d->Click(form->SBAddCalib);
   // Three points on each of two meridians and two parallels, away from the crossings.
@@ -285,7 +286,7 @@ TEST_F(Tolbric, BlankPictureCalibratedByParabolicInterpolation) {
   ASSERT_EQ(d->Pending(), 0u);
   ASSERT_EQ(gm->CalibData().NumCalLines, 4);
   ExpectReadings("parabolic interpolation");
-  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 0);
 }
 
 TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
@@ -311,8 +312,8 @@ TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
   d->Click(form->SBZoomIn);
   ASSERT_NE(form->NLabMag->Value(), 1.0);
   d->Click(form->BButClearMap);
-  EXPECT_EQ(gm->CalibModel(), TCalibModel::cmUndefined);
-  // The list keeps its choice, also after a new image.
+  // The list keeps its choice, which the cleared map takes, also after a new image.
+  EXPECT_EQ(gm->CalibModel(), TCalibModel::cmBiquadraticPn);
   EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
   for (TNumLab* n : {form->NLabLat, form->NLabLong, form->NLabX, form->NLabY}) EXPECT_TRUE(n->Empty()) << n->Name();
   EXPECT_EQ(form->NLabMag->Value(), gm->Magnification());
@@ -348,13 +349,38 @@ TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
   EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 0);
 }
 
+// After "Clear Map" the map calibrates with the model the list shows: points are taken,
+// the dialog asks for what that model needs, and the magnification read-out follows the map.
+TEST_F(Tolbric, AfterClearMapPointsAreAddedWithTheListedModel) {
+  LoadMap(Sample(tolbric::kSampleMapDoc));
+  d->Click(form->SBZoomIn);
+  d->Click(form->BButClearMap);
+  EXPECT_EQ(form->NLabMag->Value(), gm->Magnification());
+  LoadImage(Sample(tolbric::kSampleBlankImage));
+  EXPECT_EQ(form->NLabMag->Value(), gm->Magnification());
+  ASSERT_EQ(form->CBoxCalibModel->Text(), "biquad. polynomial");
+  EXPECT_EQ(gm->CalibModel(), TCalibModel::cmBiquadraticPn);
+  d->Click(form->SBAddCalib);
+  ExpectLatLong(48, 10);
+  d->ClickAt(gm, CtlOf(48, 10));
+  ASSERT_EQ(d->Pending(), 0u);
+  EXPECT_EQ(gm->CalibData().NumCalQuads, 1);
+  EXPECT_TRUE(form->BButStoreMap->Enabled());
+}
+
 // A model that refuses the point: a message, and the calibration stays as it was.
 TEST_F(Tolbric, APointTheModelRefusesIsReported) {
-  LoadMap(Sample(tolbric::kSampleMapDoc));
-  d->Click(form->BButClearMap);
+  // A document of a model the list lacks: the list shows no item, and the model takes its
+  // points in another form than the dialog asks for.
+  {
+    TGeoMap m(nullptr);
+    m.SetCalibModel(TCalibModel::cmUTM);
+    m.SaveCalDataAsXML(File("utm.xml"), "");
+  }
   LoadImage(Sample(tolbric::kSampleBlankImage));
-  ASSERT_EQ(gm->CalibModel(), TCalibModel::cmUndefined);
-  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
+  LoadMap(File("utm.xml"));
+  ASSERT_EQ(gm->CalibModel(), TCalibModel::cmUTM);
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), -1);
   d->Click(form->SBAddCalib);
   ExpectLatLong(48, 10);
   std::string text;

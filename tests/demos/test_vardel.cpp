@@ -2,10 +2,13 @@
 // and continuing, storing and loading networks, loading data, and the checks that keep a
 // table and a network of different widths apart.
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QWidget>
 #include <QFile>
 #include <QMetaObject>
 
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "chart/QYR_vexa.h"
@@ -87,6 +90,23 @@ TEST_F(Vardel, BarsAndLabelsAtStartAndAtTheirEnds) {
   }
   form->SBAlpha->SetPosition(37);
   EXPECT_DOUBLE_EQ(form->NLAlpha->Value(), 0.37);
+}
+
+// The size fields hold the six digits of the largest map side, beside their labels and
+// left of the bars; the attribute column is as wide as its heading.
+TEST_F(Vardel, SizeFieldsAndAttributeHeadingShowWhole) {
+  for (TNumIO* f : {form->NIOxsize, form->NIOysize, form->NIONeighb}) {
+    SCOPED_TRACE(f->Name());
+    f->SetValue(KohonenMaxMapSide);
+    EXPECT_EQ(f->Text(), std::to_string(KohonenMaxMapSide));
+    // The text, the frame and the edit's margins on both sides.
+    const int32_t text = QFontMetrics(f->Widget()->font()).horizontalAdvance(QString::fromStdString(f->Text()));
+    EXPECT_GE(f->Width(), text + 8);
+    EXPECT_LT(f->Left() + f->Width(), form->SBSteps->Left());
+  }
+  TNTabEd* te = form->TEData;
+  te->Canvas()->Font()->Assign(te->Font());
+  EXPECT_GE(te->GetColWidths(-1), te->Canvas()->TextWidth("Attrib") + 4);
 }
 
 TEST_F(Vardel, ClassColoursWrapBothWays) {
@@ -200,7 +220,9 @@ TEST_F(Vardel, StoreCutsTheNameAtItsFirstDotAndLoadSetsTheControls) {
     d->ExpectFile(TModalKind::mkOpenFile, NetFile("n" + std::to_string(c.Steps) + ".xml", 10, c.Steps), &seen);
     d->Click(form->BButLoadNet);
     EXPECT_EQ(seen.Filter, "XML Files|*.xml");
-    EXPECT_EQ(seen.InitialDir, demos::SampleDir("vardel"));
+    // The first dialog opens on the samples, the others where the last network came from.
+    EXPECT_EQ(seen.InitialDir, &c == cases ? demos::SampleDir("vardel")
+                                           : std::filesystem::path(d->TempFile("n.xml")).parent_path().string());
     EXPECT_EQ(form->SBSteps->Position(), c.Pos) << c.Steps;
     EXPECT_EQ(form->NLSteps->Value(), vardel::StepTable[static_cast<std::size_t>(c.Pos)]);
     EXPECT_EQ(form->NIOxsize->Value(), 3);

@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
@@ -120,6 +122,65 @@ TEST(FileSaveDialog, OpenAndSaveDialogsRaiseTypeChangeToo) {
 
 // The real dialog: Qt's own file dialog, no overwrite question, a type picked in its list
 // raising OnTypeChange, which rewrites the name in the edit field.
+// Where the open and save dialogs open, and which name they offer there: the folder of the
+// file chosen last, and only a name that fits that folder and the file type.
+TEST(FileDialogs, OpenInTheFolderLastUsedWithANameThatFits) {
+  QTemporaryDir samples, other;
+  const std::string s = samples.path().toStdString(), o = other.path().toStdString();
+  for (const std::string& f : {s + "/map.xml", s + "/blank.bmp", o + "/data.asc"}) WriteFileAtomically(f, "x");
+  struct Case {
+    const char* what;
+    bool save;
+    std::string fileName, filter, initialDir;
+    std::string folder, offered;  // what the dialog is asked to show
+  } cases[] = {
+      {"a file chosen in another folder: that folder, that file", false, o + "/data.asc", "Data Files|*.asc", s, o,
+       o + "/data.asc"},
+      {"a file of another type is not offered", false, s + "/map.xml", "Map Images|*.bmp;*.jpg", s, s, ""},
+      {"a file of the type, in either case", false, s + "/blank.bmp", "Map Images|*.BMP;*.jpg", "", s,
+       s + "/blank.bmp"},
+      {"a name without folder opens in InitialDir", false, "blank.bmp", "Map Images|*.bmp;*.jpg", s, s,
+       s + "/blank.bmp"},
+      {"a name that does not exist there is not offered", false, "gone.asc", "Data Files|*.asc", o, o, ""},
+      {"a name to save under need not exist", true, "result.asc", "Data Files|*.asc", o, o, o + "/result.asc"},
+      {"but keeps to the type", true, s + "/map.xml", "Data Files|*.asc", "", s, ""},
+      {"a mask is offered as it is", true, "*.bmp", "Bitmap Files|*.bmp", s, s, "*.bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TOpenDialog open(nullptr);
+    TSaveDialog save(nullptr);
+    TOpenDialog& d = c.save ? save : open;
+    d.SetFileName(c.fileName);
+    d.SetFilter(c.filter);
+    d.SetInitialDir(c.initialDir);
+    TModalRequest seen;
+    qyrtest::ScopedHook h([&](TModalRequest& r) {
+      seen = r;
+      return mrCancel;
+    });
+    EXPECT_FALSE(d.Execute());
+    EXPECT_EQ(seen.InitialDir, c.folder);
+    EXPECT_EQ(seen.FileName, c.offered);
+  }
+  // A dialog given a mask each time (as a picture export is) opens where the last file went.
+  TSaveDialog d(nullptr);
+  d.SetFilter("Bitmap Files|*.bmp");
+  std::vector<std::string> folders;
+  qyrtest::ScopedHook h([&](TModalRequest& r) {
+    folders.push_back(r.InitialDir);
+    r.FileName = o + "/picture.bmp";
+    return mrOk;
+  });
+  for (int i = 0; i < 2; ++i) {
+    d.SetFileName("*.bmp");
+    EXPECT_TRUE(d.Execute());
+  }
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0], "");
+  EXPECT_EQ(folders[1], o);
+}
+
 TEST(FileSaveDialog, RealDialogRaisesTypeChangeAndNeverAsksToOverwrite) {
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString();

@@ -233,6 +233,28 @@ TEST_F(Widgets, ComboBoxChoiceAndOwnerDraw) {
   EXPECT_EQ(FromQRgb(shot.pixel(10, 12)), clRed);
 }
 
+// A drop-down list given a text that is no item shows it as its text, in the colour an
+// item's text has, not greyed like a disabled box.
+TEST_F(Widgets, DropDownListShowsATextThatIsNoItemLikeAnItem) {
+  auto* c = Add<TComboBox>(10, 10, 150, 24);
+  c->SetStyle(TComboBoxStyle::csDropDownList);
+  for (const char* s : {"Rectangle", "None of these"}) c->Items()->Add(s);
+  // The darkest pixel left of the arrow: the text's ink.
+  const auto darkest = [&] {
+    const QImage shot = c->Widget()->grab().toImage();
+    int best = 255;
+    for (int y = 2; y < shot.height() - 2; ++y)
+      for (int x = 4; x < shot.width() - 24; ++x) best = std::min(best, qGray(shot.pixel(x, y)));
+    return best;
+  };
+  c->SetItemIndex(1);
+  const int item = darkest();
+  c->SetText("None");
+  EXPECT_EQ(c->ItemIndex(), -1);
+  EXPECT_EQ(c->Text(), "None");
+  EXPECT_LE(darkest(), item + 16);
+}
+
 TEST_F(Widgets, ScrollBarRangeAndEvents) {
   auto* s = Add<TScrollBar>(10, 10, 200, 17);
   s->SetParams(0, 0, 100);
