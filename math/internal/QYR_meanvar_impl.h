@@ -1,8 +1,9 @@
 // Means, variances and covariances of values far from zero, and of values whose sums of
 // squares overflow.
 //
-// Every statistics routine sums its values about a shift: a value close to them (the first
-// value of the range, or a mean found before), subtracted from each before it is added.
+// The means, variances and covariances of the vectors, matrices, arrays and data table sum
+// their values about a shift: a value close to them (the first value of the range, or a
+// mean found before), subtracted from each before it is added.
 // The mean and the sums of squared deviations then follow from the sums of the distances
 // (s, q and, for pairs, the sum of products p) without the loss of digits that raw sums
 // of squares suffer far from zero: mean = shift + s / n, deviations q - s² / n and
