@@ -648,6 +648,8 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
       continue;
     }
     if (t == 0) {
+      // One size only: the attributes and cells read so far were checked against it.
+      if (nc != 0) return false;
       nc = AttribInt(a, "cols", 0);
       nr = AttribInt(a, "rows", 0);
       // Cells left out are empty: the size must be justified by the element's text.

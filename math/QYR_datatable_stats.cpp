@@ -9,6 +9,7 @@
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
@@ -16,18 +17,22 @@ namespace {
 
 constexpr uint8_t kNotNumber = 3;
 
+// The count and sum of values, and their sums about the first of them for the mean and
+// variance.
 struct Acc {
   int32_t n = 0;
   double s = 0.0;
-  double q = 0.0;
+  meanvarimpl::TShiftedSums about;
   void Add(double x) {
+    if (n == 0) about.Shift = x;
     ++n;
     s += x;
-    q += x * x;
+    about.Add(x);
   }
   void MeanVar(double& Mean, double& Variance) const {
-    Mean = n > 0 ? s / n : 0.0;
-    Variance = n >= 3 ? (q - s * s / n) / (n - 1) : 1.0;
+    Mean = 0.0;
+    Variance = 1.0;
+    if (n > 0) meanvarimpl::MeanVarAbout(n, about, Mean, Variance);
   }
 };
 
@@ -407,6 +412,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
     for (int32_t j = 1; j <= i; ++j) {
       const int32_t cj = LoC + j - 1;
       int32_t n = 0;
+      // The correlations take their sums about the columns' means, corrected by the
+      // distance of those from the means of the rows both columns share.
       double s = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
       const double mi = mean[static_cast<std::size_t>(i)], mj = mean[static_cast<std::size_t>(j)];
       for (int32_t r = LoR; r <= HiR; ++r) {
@@ -417,13 +424,15 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
           case 0: s += x * y; break;
           case 1: s += (x - mi) * (y - mj); break;
           case 2:
-          case 3:
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            syy += y * y;
-            sxy += x * y;
+          case 3: {
+            const double dx = x - mi, dy = y - mj;
+            sx += dx;
+            sy += dy;
+            sxx += dx * dx;
+            syy += dy * dy;
+            sxy += dx * dy;
             break;
+          }
           case 4: s += (x - y) * (x - y); break;
           default: break;
         }
@@ -437,9 +446,12 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
         case 3:
           if (i == j) {
             value = 1.0;
-          } else if (n > 2 && sxx > 0 && syy > 0) {
-            const double Sxx = sxx - sx * sx / n, Syy = syy - sy * sy / n;
-            if (Sxx != 0 && Syy != 0) value = (sxy - sx * sy / n) / std::sqrt(std::fabs(Sxx * Syy));
+          } else if (n > 2) {
+            const double Sxx = meanvarimpl::DeviationProducts(n, sx, sx, sxx);
+            const double Syy = meanvarimpl::DeviationProducts(n, sy, sy, syy);
+            if (Sxx != 0 && Syy != 0)
+              value = meanvarimpl::DeviationProducts(n, sx, sy, sxy) / std::sqrt(std::fabs(Sxx)) /
+                      std::sqrt(std::fabs(Syy));
             if (Mode == 3) value *= value;
           }
           break;

@@ -266,40 +266,20 @@ int32_t MinMaxOfArray(const TDouble2DArray& data, int32_t outerLow, int32_t inne
   return 0;
 }
 
-namespace {
-// Sums are taken about the first value of the range (shift), which gives the same mean
-// and variance formula without the loss of digits that raw sums of squares suffer for
-// data far from zero.
-void FinishMeanVar(double n, double shift, double sum, double sumSq, double& mean, double& variance) {
-  if (n <= 0.0) return;  // an empty range: mean and variance stay 0
-  mean = shift + sum / n;
-  if (n <= 2.0) {
-    variance = 1.0;
-  } else {
-    variance = (sumSq - sum * sum / n) / (n - 1.0);
-    if (variance < 0.0) variance = 0.0;
-  }
-}
-}  // namespace
-
 int32_t MeanVarOfArray(const TDoubleArray& data, int32_t lowIx, int32_t highIx, double& mean, double& variance) {
   mean = 0.0;
   variance = 0.0;
   const int32_t last = static_cast<int32_t>(data.size()) - 1;
   if (lowIx < 0 || highIx < 0 || lowIx > last || highIx > last) return -1;
   if (highIx < lowIx) return 0;
-  const double shift = data[static_cast<std::size_t>(lowIx)];
-  double sum = 0.0, sumSq = 0.0;
-  for (int32_t i = lowIx; i <= highIx; ++i) {
-    const double v = data[static_cast<std::size_t>(i)] - shift;
-    sum += v;
-    sumSq += v * v;
-  }
-  FinishMeanVar(static_cast<double>(highIx - lowIx + 1), shift, sum, sumSq, mean, variance);
+  // Sums about the first value of the range.
+  meanvarimpl::TShiftedSums sums{data[static_cast<std::size_t>(lowIx)]};
+  for (int32_t i = lowIx; i <= highIx; ++i) sums.Add(data[static_cast<std::size_t>(i)]);
+  meanvarimpl::MeanVarAbout(static_cast<double>(highIx - lowIx + 1), sums, mean, variance);
   const auto visit = [&](auto f) {
     for (int32_t i = lowIx; i <= highIx; ++i) f(data[static_cast<std::size_t>(i)]);
   };
-  if (meanvarimpl::Overflowed(sum, sumSq, visit))
+  if (meanvarimpl::Overflowed(sums.S, sums.Q, visit))
     meanvarimpl::ScaledMeanVar(visit, static_cast<double>(highIx - lowIx + 1), mean, variance);
   return 0;
 }
@@ -310,23 +290,19 @@ int32_t MeanVarOfArray(const TDouble2DArray& data, int32_t outerLow, int32_t inn
   variance = 0.0;
   if (!Valid2D(data, outerLow, innerLow, outerHigh, innerHigh)) return -1;
   if (outerHigh < outerLow || innerHigh < innerLow) return 0;
-  const double shift = data[static_cast<std::size_t>(outerLow)][static_cast<std::size_t>(innerLow)];
-  double sum = 0.0, sumSq = 0.0;
+  // Sums about the first value of the range.
+  meanvarimpl::TShiftedSums sums{data[static_cast<std::size_t>(outerLow)][static_cast<std::size_t>(innerLow)]};
   for (int32_t o = outerLow; o <= outerHigh; ++o) {
     const TDoubleArray& row = data[static_cast<std::size_t>(o)];
-    for (int32_t i = innerLow; i <= innerHigh; ++i) {
-      const double v = row[static_cast<std::size_t>(i)] - shift;
-      sum += v;
-      sumSq += v * v;
-    }
+    for (int32_t i = innerLow; i <= innerHigh; ++i) sums.Add(row[static_cast<std::size_t>(i)]);
   }
   const double n = static_cast<double>(outerHigh - outerLow + 1) * static_cast<double>(innerHigh - innerLow + 1);
-  FinishMeanVar(n, shift, sum, sumSq, mean, variance);
+  meanvarimpl::MeanVarAbout(n, sums, mean, variance);
   const auto visit = [&](auto f) {
     for (int32_t o = outerLow; o <= outerHigh; ++o)
       for (int32_t i = innerLow; i <= innerHigh; ++i) f(data[static_cast<std::size_t>(o)][static_cast<std::size_t>(i)]);
   };
-  if (meanvarimpl::Overflowed(sum, sumSq, visit)) meanvarimpl::ScaledMeanVar(visit, n, mean, variance);
+  if (meanvarimpl::Overflowed(sums.S, sums.Q, visit)) meanvarimpl::ScaledMeanVar(visit, n, mean, variance);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
@@ -34,29 +35,32 @@ class TRowBlocks {
         FBuf(static_cast<std::size_t>(FRows) * static_cast<std::size_t>(a)),
         FZero(static_cast<std::size_t>(FRows), 0.0) {}
   int32_t Rows() const { return FRows; }
-  // Reads the block starting at offset r0 of the range; returns its height.  With s and sq,
-  // the elements of column c are added to s[c] and their squares to sq[c], row after row;
-  // with shift, shift[c] is subtracted from column c as it is stored.
-  int32_t Read(int32_t r0, double* s, double* sq, const double* shift) {
+  // Reads the block starting at offset r0 of the range; returns its height.  With shift,
+  // shift[c] is subtracted from column c as it is stored; with s, the stored values of
+  // column c are added to s[c], row after row.
+  int32_t Read(int32_t r0, double* s, const double* shift) {
     const int32_t h = std::min(FRows, FN - r0);
     const int32_t top = FLowRow + r0;
     // The part of the block inside the matrix: offsets lo..hi - 1.
     const int32_t lo = std::clamp(1 - top, 0, h), hi = std::clamp(FM.NrOfRows() + 1 - top, lo, h);
     auto outside = [&](int32_t k0, int32_t k1) {
       for (int32_t k = k0; k < k1; ++k)
-        for (int32_t c = 0; c < FA; ++c) Row(k)[c] = shift ? 0.0 - shift[c] : 0.0;
+        for (int32_t c = 0; c < FA; ++c) {
+          Row(k)[c] = shift ? 0.0 - shift[c] : 0.0;
+          if (s) s[c] += Row(k)[c];
+        }
     };
     outside(0, lo);
-    outside(hi, h);
     // Four columns at a time, so that their sums are four independent chains.
     for (int32_t c0 = 0; c0 < FA && hi > lo; c0 += 4) {
       switch (std::min(4, FA - c0)) {
-        case 4: Columns<4>(c0, top + lo, lo, hi - lo, s, sq, shift); break;
-        case 3: Columns<3>(c0, top + lo, lo, hi - lo, s, sq, shift); break;
-        case 2: Columns<2>(c0, top + lo, lo, hi - lo, s, sq, shift); break;
-        default: Columns<1>(c0, top + lo, lo, hi - lo, s, sq, shift); break;
+        case 4: Columns<4>(c0, top + lo, lo, hi - lo, s, shift); break;
+        case 3: Columns<3>(c0, top + lo, lo, hi - lo, s, shift); break;
+        case 2: Columns<2>(c0, top + lo, lo, hi - lo, s, shift); break;
+        default: Columns<1>(c0, top + lo, lo, hi - lo, s, shift); break;
       }
     }
+    outside(hi, h);
     return h;
   }
   double* Row(int32_t r) { return FBuf.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(FA); }
@@ -65,43 +69,36 @@ class TRowBlocks {
   // Columns c0..c0 + G - 1 of the rows row.. row + count - 1 of the matrix into the rows
   // at..at + count - 1 of the buffer.
   template <int G>
-  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, double* sq, const double* shift) {
+  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, const double* shift) {
     if (s && shift)
-      Columns<G, true, true>(c0, row, at, count, s, sq, shift);
+      Columns<G, true, true>(c0, row, at, count, s, shift);
     else if (s)
-      Columns<G, true, false>(c0, row, at, count, s, sq, shift);
+      Columns<G, true, false>(c0, row, at, count, s, shift);
     else if (shift)
-      Columns<G, false, true>(c0, row, at, count, s, sq, shift);
+      Columns<G, false, true>(c0, row, at, count, s, shift);
     else
-      Columns<G, false, false>(c0, row, at, count, s, sq, shift);
+      Columns<G, false, false>(c0, row, at, count, s, shift);
   }
   template <int G, bool Sums, bool Shift>
-  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, double* sq, const double* shift) {
+  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, const double* shift) {
     const double* src[G];
-    double sub[G], ls[G], lsq[G];
+    double sub[G], ls[G];
     for (int j = 0; j < G; ++j) {
       const int32_t col = FLowCol + c0 + j;
       src[j] = col >= 1 && col <= FM.NrOfColumns() ? FM.ColumnData(col) + (row - 1) : FZero.data();
       sub[j] = Shift ? shift[c0 + j] : 0.0;
       ls[j] = Sums ? s[c0 + j] : 0.0;
-      lsq[j] = Sums ? sq[c0 + j] : 0.0;
     }
     const std::size_t ua = static_cast<std::size_t>(FA);
     double* dst = Row(at) + c0;
     for (int32_t k = 0; k < count; ++k, dst += ua)
       for (int j = 0; j < G; ++j) {
-        const double x = src[j][k];
-        if constexpr (Sums) {
-          ls[j] += x;
-          lsq[j] += x * x;
-        }
-        dst[j] = Shift ? x - sub[j] : x;
+        const double x = Shift ? src[j][k] - sub[j] : src[j][k];
+        if constexpr (Sums) ls[j] += x;
+        dst[j] = x;
       }
     if constexpr (Sums)
-      for (int j = 0; j < G; ++j) {
-        s[c0 + j] = ls[j];
-        sq[c0 + j] = lsq[j];
-      }
+      for (int j = 0; j < G; ++j) s[c0 + j] = ls[j];
   }
 
   static constexpr int32_t kBufferDoubles = 1 << 15;
@@ -110,6 +107,24 @@ class TRowBlocks {
   std::vector<double> FBuf;
   std::vector<double> FZero;  // a column outside the matrix
 };
+
+// The means of the columns LowCol..LowCol + a - 1 over the rows LowRow..LowRow + n - 1
+// (elements outside the matrix as 0), each from the sums about its column's first value.
+std::vector<double> ColumnMeans(const TMatrix& M, int32_t LowCol, int32_t a, int32_t LowRow, int32_t n) {
+  std::vector<double> mean(static_cast<std::size_t>(a), 0.0);
+  const int32_t lo = std::max(LowRow, 1), hi = std::min(LowRow + n - 1, M.NrOfRows());
+  const int32_t inside = std::max(hi - lo + 1, 0);
+  for (int32_t c = 0; c < a; ++c) {
+    const int32_t col = LowCol + c;
+    if (col < 1 || col > M.NrOfColumns() || inside == 0) continue;  // zeros only
+    const double* p = M.ColumnData(col) + (lo - 1);
+    const double shift = LowRow >= 1 ? p[0] : 0.0;
+    double s = meanvarimpl::SumAbout(p, inside, shift);
+    s -= static_cast<double>(n - inside) * shift;  // the rows outside the matrix
+    mean[static_cast<std::size_t>(c)] = shift + s / n;
+  }
+  return mean;
+}
 
 }  // namespace
 
@@ -131,35 +146,29 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
   // Fewer than two rows leave no degree of freedom for the divisor n - 1.
   if (n < 2) return false;
   const std::size_t ua = static_cast<std::size_t>(a);
-  TRowBlocks blocks(*InMat, LowCol, a, LowRow, n);
-  const int32_t kb = blocks.Rows();
-
-  // One pass over the rows.  Each block adds to the column sums and sums of squares (the
-  // means and variances, for the modes above 0: one tick per row) and to the sums of all
-  // pairs: cross products through the product kernel, or for mode 4 squared differences.
-  // The centred modes take their cross products about the means of the first block
-  // (shift) and correct them by the distance of the shift from the means at the end: the
-  // shift is close to the means, so the correction is small and loses no digits.
-  std::vector<double> s(ua, 0.0), sq(ua, 0.0), shift(ua, 0.0), sums(ua * ua, 0.0);
   const bool products = Mode >= 0 && Mode <= 3;
   const bool centred = Mode >= 1 && Mode <= 3;
-  if (Mode > 0 || products) {
-    for (int32_t r0 = 0; r0 < n; r0 += kb) {
-      // The first block sets the shift; the later ones are shifted as they are read.
-      const int32_t h = blocks.Read(r0, Mode > 0 ? s.data() : nullptr, sq.data(), centred && r0 > 0 ? shift.data() : nullptr);
-      if (Mode > 0)
-        for (int32_t r = 0; r < h; ++r) ProgressStep();
+
+  // The centred modes take two passes over the rows, as every mean and variance of the
+  // library is found: sums about a shift.  The first pass finds the columns' means (from
+  // sums about each column's first value; one tick per row for the modes above 0); the
+  // second reads the rows in blocks, centred on those means, and adds their cross
+  // products through the product kernel, and the sums of the centred values.  Those sums
+  // are what the means lost in rounding; they correct the products at the end.  The
+  // variances of the correlation modes are the centred products of the diagonal.  Mode 4
+  // adds the squared differences of all pairs instead; it needs no means.
+  std::vector<double> shift, s(ua, 0.0), sums(ua * ua, 0.0);
+  if (centred) shift = ColumnMeans(*InMat, LowCol, a, LowRow, n);
+  if (Mode > 0)
+    for (int32_t r = 0; r < n; ++r) ProgressStep();
+  if (products || Mode == 4) {
+    TRowBlocks blocks(*InMat, LowCol, a, LowRow, n);
+    for (int32_t r0 = 0; r0 < n; r0 += blocks.Rows()) {
+      const int32_t h = blocks.Read(r0, centred ? s.data() : nullptr, centred ? shift.data() : nullptr);
       if (products) {
-        if (centred && r0 == 0) {
-          for (std::size_t c = 0; c < ua; ++c) shift[c] = s[c] / h;
-          for (int32_t r = 0; r < h; ++r) {
-            double* x = blocks.Row(r);
-            for (std::size_t c = 0; c < ua; ++c) x[c] -= shift[c];
-          }
-        }
         // The kernel subtracts: the cross products are summed negated.
         matimpl::Gemm(a, a, h, blocks.Row(0), 1, a, blocks.Row(0), a, 1, sums.data(), a, true);
-      } else if (Mode == 4) {
+      } else {
         for (int32_t r = 0; r < h; ++r) {
           const double* x = blocks.Row(r);
           for (std::size_t i = 0; i < ua; ++i)
@@ -171,12 +180,10 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
       }
     }
   }
-  std::vector<double> mean(ua, 0.0), var(ua, 0.0);
-  if (Mode > 0)
-    for (std::size_t c = 0; c < ua; ++c) {
-      var[c] = (sq[c] - s[c] * s[c] / n) / (n - 1);
-      mean[c] = s[c] / n;
-    }
+  // The sum of the products of the deviations of columns ci and cj.
+  auto deviations = [&](std::size_t ci, std::size_t cj) {
+    return meanvarimpl::DeviationProducts(n, s[ci], s[cj], -sums[ci * ua + cj]);
+  };
 
   const double dn = static_cast<double>(n - 1);
   for (int32_t i = 1; i <= a; ++i) {
@@ -186,20 +193,22 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
       ProcStat += n;
       if (MathFeedBackProc) MathFeedBackProc(ProcStat);
       const std::size_t cj = static_cast<std::size_t>(j - 1);
-      double sum = products ? -sums[ci * ua + cj] : sums[ci * ua + cj];
-      if (centred) sum -= n * ((mean[ci] - shift[ci]) * (mean[cj] - shift[cj]));
       double v = 0.0;
       switch (Mode) {
         case 0:
+          v = -sums[ci * ua + cj] / dn;
+          break;
         case 1:
+          v = deviations(ci, cj) / dn;
+          break;
         case 4:
-          v = sum / dn;
+          v = sums[ci * ua + cj] / dn;
           break;
         case 2:
         case 3: {
-          const double prod = var[ci] * var[cj];
-          const double f = prod == 0.0 ? 1e-38 : std::sqrt(prod);
-          v = sum / f / dn;
+          const double vi = std::max(0.0, deviations(ci, ci)) / dn, vj = std::max(0.0, deviations(cj, cj)) / dn;
+          const double f = vi * vj == 0.0 ? 1e-38 : std::sqrt(vi) * std::sqrt(vj);
+          v = deviations(ci, cj) / dn / f;
           if (Mode == 3) v = v * v;
           break;
         }

@@ -448,29 +448,26 @@ void TMat4D::MeanVar(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hi
                      double& Variance) const {
   Mean = 0.0;
   Variance = 0.0;
+  if (FMat.empty()) return;
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   TPairTicker tick(b.hc - b.lc + 1, b.hr - b.lr + 1);
-  double s = 0.0, q = 0.0;
+  // Sums about the first value of the block.
+  meanvarimpl::TShiftedSums sums{FMat[Idx(b.lc, b.lr, b.ll, b.lt)]};
   for (int32_t x = b.lc; x <= b.hc; ++x)
     for (int32_t y = b.lr; y <= b.hr; ++y) {
       for (int32_t z = b.ll; z <= b.hl; ++z)
-        for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = FMat[Idx(x, y, z, t)];
-          s += v;
-          q += v * v;
-        }
+        for (int32_t t = b.lt; t <= b.ht; ++t) sums.Add(FMat[Idx(x, y, z, t)]);
       tick.Next();
     }
   const double n = static_cast<double>(b.hc - b.lc + 1) * (b.hr - b.lr + 1) * (b.hl - b.ll + 1) * (b.ht - b.lt + 1);
-  Mean = s / n;
-  Variance = n < 3 ? 1.0 : (q - s * s / n) / (n - 1);
+  meanvarimpl::MeanVarAbout(n, sums, Mean, Variance);
   const auto visit = [&](auto f) {
     for (int32_t x = b.lc; x <= b.hc; ++x)
       for (int32_t y = b.lr; y <= b.hr; ++y)
         for (int32_t z = b.ll; z <= b.hl; ++z)
           for (int32_t t = b.lt; t <= b.ht; ++t) f(FMat[Idx(x, y, z, t)]);
   };
-  if (meanvarimpl::Overflowed(s, q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
+  if (meanvarimpl::Overflowed(sums.S, sums.Q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
 }
 
 double TMat4D::Sum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,

@@ -9,6 +9,7 @@
 #include "base/QYR_dstruct.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
@@ -396,15 +397,19 @@ void TIntMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_
   Variance = 0.0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   if (!FIsSparse && FMat.empty()) return;
-  double s = 0.0, q = 0.0;
-  VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) {
-    s += v;
-    q += static_cast<double>(v) * v;
-  });
+  // Sums about the first value of the block (unstored sparse positions count as 0).
   const double n = static_cast<double>(HighCol - LowCol + 1) * static_cast<double>(HighRow - LowRow + 1);
-  Mean = s / n;
-  Variance = 1.0;
-  if (n >= 3) Variance = (q - s * s / n) / (n - 1);
+  meanvarimpl::TShiftedSums sums{static_cast<double>(GetVal(LowCol, LowRow))};
+  int64_t stored = 0;
+  VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) {
+    sums.Add(v);
+    ++stored;
+  });
+  // The sparse store visits only its stored values: the others are zeros.
+  const double zeros = n - static_cast<double>(stored);
+  sums.S -= zeros * sums.Shift;
+  sums.Q += zeros * sums.Shift * sums.Shift;
+  meanvarimpl::MeanVarAbout(n, sums, Mean, Variance);
 }
 
 void TIntMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,

@@ -51,25 +51,21 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   Mean = 0.0;
   Variance = 0.0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  double s = 0.0, q = 0.0;
+  // Sums about the first value of the block.
+  meanvarimpl::TShiftedSums sums{ColPtr(LowCol)[LowRow - 1]};
   for (int32_t c = LowCol; c <= HighCol; ++c) {
     const double* p = ColPtr(c);
-    for (int32_t r = LowRow - 1; r < HighRow; ++r) {
-      s += p[r];
-      q += p[r] * p[r];
-    }
+    for (int32_t r = LowRow - 1; r < HighRow; ++r) sums.Add(p[r]);
   }
   const double n = static_cast<double>(HighCol - LowCol + 1) * static_cast<double>(HighRow - LowRow + 1);
-  Mean = s / n;
-  Variance = 1.0;
-  if (n >= 3) Variance = (q - s * s / n) / (n - 1);
+  meanvarimpl::MeanVarAbout(n, sums, Mean, Variance);
   const auto visit = [&](auto f) {
     for (int32_t c = LowCol; c <= HighCol; ++c) {
       const double* p = ColPtr(c);
       for (int32_t r = LowRow - 1; r < HighRow; ++r) f(p[r]);
     }
   };
-  if (meanvarimpl::Overflowed(s, q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
+  if (meanvarimpl::Overflowed(sums.S, sums.Q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
 }
 
 double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {

@@ -338,27 +338,15 @@ void TVectorTemplate<T, D>::MeanVar(int32_t LowElem, int32_t HighElem, double& M
   MakeValidElemRange(LowElem, HighElem);
   const T* a = FVec.data();
   const double n = HighElem - LowElem + 1;
-  // Sums taken about the first value of the range: the same formula, without the loss of
-  // digits that raw sums of squares suffer for data far from zero.
-  const double k = static_cast<double>(a[LowElem - 1]);
-  double s = 0.0, ss = 0.0;
-  for (int32_t i = LowElem; i <= HighElem; ++i) {
-    const double d = static_cast<double>(a[i - 1]) - k;
-    s += d;
-    ss += d * d;
-  }
-  Mean = k + s / n;
-  if (n <= 2.0) {
-    Variance = 1.0;
-  } else {
-    Variance = (ss - s * s / n) / (n - 1.0);
-    if (Variance < 0.0) Variance = 0.0;
-  }
+  // Sums about the first value of the range.
+  meanvarimpl::TShiftedSums sums{static_cast<double>(a[LowElem - 1])};
+  for (int32_t i = LowElem; i <= HighElem; ++i) sums.Add(static_cast<double>(a[i - 1]));
+  meanvarimpl::MeanVarAbout(n, sums, Mean, Variance);
   if constexpr (std::is_same_v<T, double>) {
     const auto visit = [&](auto f) {
       for (int32_t i = LowElem; i <= HighElem; ++i) f(a[i - 1]);
     };
-    if (meanvarimpl::Overflowed(s, ss, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
+    if (meanvarimpl::Overflowed(sums.S, sums.Q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
   }
 }
 

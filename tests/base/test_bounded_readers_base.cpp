@@ -46,6 +46,27 @@ TEST(BoundedReadersBase, StringArraySizeMustBeJustifiedByTheText) {
   std::filesystem::remove(path);
 }
 
+TEST(BoundedReadersBase, StringArrayTakesOneSize) {
+  // A second size that shrinks the array came after cells and attributes checked against
+  // the first: they were stored outside the smaller array.
+  const std::string path = qyrtest::TempPath("sa2.xml");
+  for (const char* rest : {"  <size cols=1 rows=1 />\r\n  <cell c=1 r=1>a</cell>\r\n",
+                           "  <cell c=9 r=9>beyond</cell>\r\n  <size cols=1 rows=1 />\r\n",
+                           "  <colattr c=9 val=5 />\r\n  <size cols=1 rows=1 />\r\n",
+                           "  <rowattr r=9 val=5 />\r\n  <size cols=1 rows=1 />\r\n",
+                           "  <size cols=9 rows=9 />\r\n"}) {
+    WriteFileAtomically(path, ArrayDoc("cols=9 rows=9", rest));
+    TStringArray a(nullptr);
+    a.Resize(2, 2);
+    a.SetString(2, 2, "kept");
+    EXPECT_FALSE(a.LoadFromXMLFile(path, "")) << rest;
+    EXPECT_EQ(a.NrOfColumns(), 2) << rest;
+    EXPECT_EQ(a.NrOfRows(), 2) << rest;
+    EXPECT_EQ(a.GetString(2, 2), "kept") << rest;
+  }
+  std::filesystem::remove(path);
+}
+
 TEST(BoundedReadersBase, LargeEmptyStringArrayReadsBack) {
   // More cells than a text without them may announce: the writer writes the empty cells.
   const std::string path = qyrtest::TempPath("big.xml");
