@@ -96,7 +96,9 @@ struct TBmpHeader {
     return QSize(static_cast<int>(Width), static_cast<int>(Height));
   }
   // Held to the limit by its magnitudes, as any decoder might take them.
-  void CheckExtent(int64_t Limit, const std::string& What) const { CheckPictureExtent(std::abs(Width), Height, Limit, What); }
+  void CheckExtent(int64_t Limit, const std::string& What) const {
+    CheckPictureExtent(std::abs(Width), Height, Limit, What);
+  }
 };
 
 // Decodes a picture after checking its size in the header.  What names the picture in

@@ -39,7 +39,9 @@ class TRollback {
   const T& Old() const { return FOld; }
 
  private:
-  struct TTakeOld {};
+  struct TTakeOld {
+    explicit TTakeOld() = default;
+  };
   TRollback(T& Var, TTakeOld) : FVar(Var), FOld(std::move(Var)) {}
 
   T& FVar;

@@ -301,7 +301,8 @@ TEST(MatrixKernels, InverseAndDeterminantOfShuffledReferenceBlocks) {
       cs.Fill(m);
       int hilbertBlocks = 0;
       for (int b = 0; b < cs.Blocks; ++b) hilbertBlocks += cs.Hilbert(b);
-      const double logDet = hilbertBlocks * std::log(matref::kHilb6Det) + (cs.Blocks - hilbertBlocks) * std::log(matref::kRnd6Det);
+      const double logDet =
+          hilbertBlocks * std::log(matref::kHilb6Det) + (cs.Blocks - hilbertBlocks) * std::log(matref::kRnd6Det);
       EXPECT_NEAR(std::log(std::fabs(m.Determinant())), logDet, 1e-7);
       ASSERT_TRUE(m.Invert());
       for (int i = 0; i < cs.N(); ++i)

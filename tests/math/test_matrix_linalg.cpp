@@ -57,7 +57,8 @@ TEST(MatrixLinalg, ReferenceValuesRandomAndIllConditioned) {
     const double* sv;
     const double (*inv)[6];
     double relTol;
-  } cases[] = {{"rnd6", Rnd(6), matref::kRnd6Det, matref::kRnd6Sv, matref::kRnd6Inv, 1e-13}, {"hilb6", Hilb(6), matref::kHilb6Det, matref::kHilb6Sv, matref::kHilb6Inv, 1e-7}};
+  } cases[] = {{"rnd6", Rnd(6), matref::kRnd6Det, matref::kRnd6Sv, matref::kRnd6Inv, 1e-13},
+               {"hilb6", Hilb(6), matref::kHilb6Det, matref::kHilb6Sv, matref::kHilb6Inv, 1e-7}};
   for (auto& cs : cases) {
     SCOPED_TRACE(cs.name);
     auto m = qyrtest::MatrixOf(cs.a);

@@ -314,5 +314,6 @@ TEST(Packages, OneHomeForNumbersQtAndCatchingEverything) {
   EXPECT_LE(numberReaders.size(), 2u) << "std::from_chars called in" << list(numberReaders);
   EXPECT_TRUE(qtOutsidePlatform.empty()) << "Qt included outside platform/ in" << list(qtOutsidePlatform);
   EXPECT_LE(catchAll, 25) << "catch (...) blocks in the libraries";
-  EXPECT_TRUE(catchesWithoutReason.empty()) << "catch (...) without a comment saying why:" << list(catchesWithoutReason);
+  EXPECT_TRUE(catchesWithoutReason.empty())
+      << "catch (...) without a comment saying why:" << list(catchesWithoutReason);
 }
