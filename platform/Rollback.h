@@ -28,7 +28,7 @@ class TRollback {
   explicit TRollback(T& Var) : FVar(Var), FOld(Var) {}
   // Keeps the former value and assigns NewValue.  The guard is whole before the assignment,
   // so an assignment that throws gives the former value back too.
-  TRollback(T& Var, std::type_identity_t<T> NewValue) : TRollback(Var, TTakeOld{}) { FVar = std::move(NewValue); }
+  TRollback(T& Var, std::type_identity_t<T> NewValue) : TRollback(TTakeOld{}, Var) { FVar = std::move(NewValue); }
   TRollback(const TRollback&) = delete;
   TRollback& operator=(const TRollback&) = delete;
   ~TRollback() {
@@ -39,10 +39,8 @@ class TRollback {
   const T& Old() const { return FOld; }
 
  private:
-  struct TTakeOld {
-    explicit TTakeOld() = default;
-  };
-  TRollback(T& Var, TTakeOld) : FVar(Var), FOld(std::move(Var)) {}
+  struct TTakeOld {};
+  TRollback(TTakeOld, T& Var) : FVar(Var), FOld(std::move(Var)) {}
 
   T& FVar;
   T FOld;
