@@ -355,7 +355,7 @@ class TBlockReader {
   ~TBlockReader() {
     try {
       if (FEnd > FPos) FStream->Seek(-static_cast<int64_t>(FEnd - FPos), TSeekOrigin::soCurrent);
-    } catch (...) {
+    } catch (...) {  // a destructor cannot report a failed seek back
     }
   }
   TBlockReader(const TBlockReader&) = delete;

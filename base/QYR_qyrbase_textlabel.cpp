@@ -150,23 +150,6 @@ void TCustomTextLabel::AssignTo(TPersistent* Dest) const {
 
 namespace {
 
-// The caption as element content: the characters that would end the content early or
-// split its line are written as entities, so every caption reads back whole.
-std::string EncodeCaption(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '\n': r += "&#10;"; break;
-      default: r.push_back(c);
-    }
-  }
-  return r;
-}
-
 std::string Hex6(TColor c) { return Hex(static_cast<uint32_t>(c) & 0xFFFFFFu, 6); }
 
 // One tag of the element body: text up to the next "<" is skipped, the tag runs to the
@@ -245,7 +228,7 @@ void TCustomTextLabel::WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader
   TextFile.WriteLn(I + "<!-- TCustomTextLabel / QYR Component Suite -->");
   TextFile.WriteLn(I + "<custtextlbl sig=\"Korvantix\" vers=\"1.0\" id=\"" + XmlEscape(ID) + "\">");
   TextFile.WriteLn(I + "  <posxy x=" + strff(FPosX, 12, -1) + " y=" + strff(FPosY, 12, -1) + " />");
-  TextFile.WriteLn(I + "  <caption>" + EncodeCaption(FCaption) + "</caption>");
+  TextFile.WriteLn(I + "  <caption>" + XmlEscape(FCaption) + "</caption>");
   TextFile.WriteLn(I + "  <colors brd=$" + Hex6(FColorBorder) + " bg=$" + Hex6(FColorBkg) + " shdw=$" +
                    Hex6(FColorShadow) + " />");
   TextFile.WriteLn(I + "  <shadowofs dx=" + std::to_string(FShadowDx) + " dy=" + std::to_string(FShadowDy) + " />");

@@ -23,7 +23,7 @@ class TStreamReader : public detail::TTagByteSource {
   ~TStreamReader() override {
     try {
       Release();
-    } catch (...) {
+    } catch (...) {  // a destructor cannot report a failed seek back
     }
   }
   TStreamReader(const TStreamReader&) = delete;

@@ -64,8 +64,10 @@ std::vector<std::pair<std::string_view, std::string_view>> SplitXMLAttribs(std::
 // The value of attribute AttName (any case) in an attribute text; empty when absent.  The
 // first of equal names counts.
 std::string ScanForXMLAttrib(const std::string& Attribs, const std::string& AttName);
-// Text made safe for an attribute value or element content of the library's documents:
-// "&", "<", ">", the quotes and control characters become entities.
+// Text made safe for an attribute value or element content of the library's documents and
+// of the tables they export as HTML: "&", "<", ">", the quotes and control characters
+// become entities, so that a value never ends its quotes, its element or its line.  The one
+// escaper of the library; XmlUnescape reads every text it writes back.
 std::string XmlEscape(std::string_view s);
 // The inverse of XmlEscape: the five named entities and numeric character references
 // ("&#10;", "&#x41;") become text again; anything else, a bare "&" included, stays.

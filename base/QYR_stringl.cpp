@@ -9,6 +9,7 @@
 
 #include "base/internal/QYR_stringl_tagcore.h"
 #include "base/QYR_univconst.h"
+#include "platform/NumberText.h"
 
 namespace qyr {
 
@@ -93,8 +94,8 @@ std::string ExpForm(long double x, int64_t w) {
   bool neg = !m.empty() && m[0] == '-';
   if (neg) m.erase(0, 1);
   std::size_t epos = m.find('e');
-  int e = 0;
-  std::from_chars(m.data() + epos + (m[epos + 1] == '+' ? 2 : 1), m.data() + m.size(), e);
+  int64_t e = 0;
+  TryStrToDecimal(std::string_view(m).substr(epos + 1), e);
   std::string t;
   t.reserve(static_cast<std::size_t>(s) + 8);
   t.push_back(neg ? '-' : ' ');
@@ -331,11 +332,12 @@ double ConvertNumberText(std::string t) {
     if (firstNZ == std::string::npos || firstNZ >= mantEnd) return 0.0;
     mag = firstNZ < dot ? static_cast<int64_t>(dot - firstNZ) : -static_cast<int64_t>(firstNZ - dot) + 1;
     if (ePos != std::string::npos) {
+      // An exponent of more digits than any number has stands for its sign's extreme.
       int64_t e = 0;
-      const char* p = t.data() + ePos + 1;
-      bool eneg = false;
-      if (p < t.data() + t.size() && (*p == '+' || *p == '-')) eneg = *p++ == '-';
-      std::from_chars(p, t.data() + t.size(), e);
+      std::size_t p = ePos + 1;
+      const bool eneg = p < t.size() && t[p] == '-';
+      if (p < t.size() && (t[p] == '+' || t[p] == '-')) ++p;
+      for (; p < t.size() && t[p] >= '0' && t[p] <= '9'; ++p) e = std::min<int64_t>(e * 10 + (t[p] - '0'), 1000000000);
       mag += eneg ? -e : e;
     }
     if (mag > 0) return neg ? -static_cast<double>(uc_MaxDouble) : static_cast<double>(uc_MaxDouble);

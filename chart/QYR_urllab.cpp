@@ -114,7 +114,7 @@ void TUrlLab::OpenAddress() {
   try {
     Application()->ProcessMessages();
     opened = OpenURL(FURL);
-  } catch (...) {
+  } catch (...) {  // any failure: the cursor is put back, then it goes on
     SetCursor(old);
     throw;
   }

@@ -14,7 +14,7 @@
 #include "chart/internal/QYR_vexa_item_renderer.h"
 #include "chart/internal/QYR_vexa_labels.h"
 #include "platform/Controls.h"
-#include "internal/PixelColor.h"
+#include "internal/QYR_pixelcolor.h"
 
 namespace qyr {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal/PixelColor.h"
+#include "internal/QYR_pixelcolor.h"
 #include "platform/Printers.h"
 
 namespace qyr::detail {

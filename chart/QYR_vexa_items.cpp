@@ -221,7 +221,7 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
             }
             try {
               V->ApplyScaleProps(a ? V->FLayers[n].ScaleY : V->FLayers[n].ScaleX, p);
-            } catch (...) {
+            } catch (...) {  // a destructor putting the settings back: a scale that refuses them keeps its own
             }
           }
         }

@@ -128,7 +128,7 @@ TChemGraph::TChemGraph(TComponent* AOwner)
     SetBounds(FLeft, FTop, 300, 200);
     Structure->ChangeWatchers.Watch(this, [this](TObject* Sender) { StructureHasChanged(Sender); });
     FSuppressPaint = false;
-  } catch (...) {
+  } catch (...) {  // any failure of the constructor: the structure it made goes too
     delete Structure;
     throw;
   }

@@ -43,14 +43,7 @@ std::string_view Columns(const std::string& line, std::size_t c1, std::size_t c2
 
 // A whole text as a decimal integer (32 bits); false for anything else.
 bool ParseInt(std::string_view t, int64_t& v) {
-  t = Trim(t);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty()) return false;
-  int32_t r = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), r);
-  if (ec != std::errc() || end != t.data() + t.size()) return false;
-  v = r;
-  return true;
+  return TryStrToDecimal(Trim(t), v, INT32_MIN, INT32_MAX);
 }
 
 // A whole text as a finite real that a Single can hold; false for anything else.

@@ -263,12 +263,19 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     if (!FLazyWrite) ReleaseHeldFiles(true);
     // The last step that may fail: the files go back when the name finds no room.
     FNameIndex->Add(d.Name, adding ? FNumSumItems + 1 : DBEntry);
-  } catch (...) {
+  } catch (...) {  // any failure: the files and the record go back to what they were, then it goes on
     FSystemData = oldSys;
     DropDataReader();
     ReleaseHeldFiles(false);
-    if (data) {
+    // Each file is put back as far as it can be; the first error is the one to report.
+    const auto tryUndo = [](auto&& Undo) {
       try {
+        Undo();
+      } catch (...) {  // a second failure while undoing the first: the first one is reported
+      }
+    };
+    if (data)
+      tryUndo([&] {
         TRawFile f(FNameGDD, TRawFile::fmReadWrite);
         if (hasPayload) f.Truncate(oldDataSize);
         if (adding) {
@@ -276,21 +283,15 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
           EncodeSysRec(oldSys, rec);
           f.WriteAt(0, rec, gdbSysRecSize);
         }
-      } catch (...) {
-        // The first error is the one to report.
-      }
-    }
-    try {
-      if (sumTouched) {
+      });
+    if (sumTouched)
+      tryUndo([&] {
         TRawFile sum(FNameGDS, TRawFile::fmReadWrite);
         if (adding)
           sum.Truncate(sumPos);
         else
           sum.WriteAt(sumPos, oldSumRec, gdbSumRecSize);
-      }
-    } catch (...) {
-      // The first error is the one to report.
-    }
+      });
     throw;
   }
 

@@ -383,8 +383,7 @@ TGeoDB::~TGeoDB() {
   if (FLazyWrite && IsOpen()) {
     try {
       SaveAllIndexes();
-    } catch (...) {
-      // A destructor cannot report it; the next opening rebuilds a stale index.
+    } catch (...) {  // A destructor cannot report it; the next opening rebuilds a stale index.
     }
   }
 }
@@ -842,7 +841,7 @@ void TGeoDB::GarbageCollection() {
     if (std::rename(sumTemp.c_str(), FNameGDS.c_str()) != 0)
       throw EInOutError("Cannot write file \"" + FNameGDS + "\". " + std::generic_category().message(errno));
     sumTemp.clear();
-  } catch (...) {
+  } catch (...) {  // any failure: no temporary file is left behind, then it goes on
     if (!dataTemp.empty()) ::unlink(dataTemp.c_str());
     if (!sumTemp.empty()) ::unlink(sumTemp.c_str());
     throw;

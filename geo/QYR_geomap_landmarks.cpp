@@ -92,11 +92,11 @@ std::string LandMarkLine(const TLandMark& L) {
   r += Attr("element", std::string(LMTypeNames[static_cast<std::size_t>(S.Kind)]));
   r += Attr("dir", std::to_string(S.Direction));
   r += Attr("leng", std::to_string(S.Length));
-  r += Attr("id", Escape(L.Identifier));
+  r += Attr("id", XmlEscape(L.Identifier));
   r += Attr("date", DateText(L.Time));
-  r += Attr("captext", Escape(C.Text));
+  r += Attr("captext", XmlEscape(C.Text));
   r += Attr("capsize", std::to_string(C.Size));
-  r += Attr("capfnm", Escape(C.FontName));
+  r += Attr("capfnm", XmlEscape(C.FontName));
   r += Attr("capfst", fst);
   r += Attr("capfgcol", Hex(static_cast<uint32_t>(C.FGColor), 8));
   r += Attr("capbgcol", Hex(static_cast<uint32_t>(C.BGColor), 8));

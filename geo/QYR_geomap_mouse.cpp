@@ -227,7 +227,7 @@ bool TGeoMap::MouseBox(int32_t& xLo, int32_t& yLo, int32_t& xHi, int32_t& yHi) {
       app->HandleMessage();
       if (!*alive) return false;
     }
-  } catch (...) {
+  } catch (...) {  // any failure of a handler meanwhile: the box is taken off the map, then it goes on
     if (*alive) {
       if (FMouseBoxState == TMouseBoxState::msRectDraw)
         XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);

@@ -149,15 +149,10 @@ void TGeoMap::CopyToOpenPrinter(TPoint TopLeft, int32_t Scale, int32_t PosHoriz,
 void TGeoMap::PrintIt(double ScaleF) {
   TPrinter* prn = Printer();
   prn->SetTitle(FCalibData.Caption.empty() ? std::string("Map") : FCalibData.Caption);
-  prn->BeginDoc();
-  try {
-    int32_t x = 0, y = 0;
-    CopyToOpenPrinter(x, y, ScaleF);
-  } catch (...) {
-    prn->Abort();
-    throw;
-  }
-  prn->EndDoc();
+  TPrintJob job(prn);
+  int32_t x = 0, y = 0;
+  CopyToOpenPrinter(x, y, ScaleF);
+  job.End();
 }
 
 }  // namespace qyr

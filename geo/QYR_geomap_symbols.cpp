@@ -115,7 +115,7 @@ void TSymbolRepository::StoreOnFile(const std::string& FileName, const std::stri
     const TSymbol& s = FSymbols[static_cast<std::size_t>(i)];
     const TSymbolProperties& p = s.Properties;
     f.WriteLn("<symbol" + Attr("element", std::string(LMTypeNames[static_cast<std::size_t>(p.Kind)])) +
-              Attr("name", Escape(s.Name)) + Attr("category", std::to_string(s.Category)) +
+              Attr("name", XmlEscape(s.Name)) + Attr("category", std::to_string(s.Category)) +
               Attr("colorfg", Hex(static_cast<uint32_t>(p.FGColor), 8)) +
               Attr("colorbg", Hex(static_cast<uint32_t>(p.BGColor), 8)) + Attr("size", std::to_string(p.Size)) +
               Attr("transp", BoolText(p.Transparent)) + Attr("dir", std::to_string(p.Direction)) +

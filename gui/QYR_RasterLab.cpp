@@ -134,12 +134,7 @@ void TRasterLab::UpdateTimer() {
 }
 
 void TRasterLab::TimerFired(uint32_t TimerID) {
-  if (TimerID != 1) return;
-  try {
-    DoTimer();
-  } catch (...) {
-    Application()->HandleException(this);
-  }
+  if (TimerID == 1) DoTimer();
 }
 
 void TRasterLab::DoTimer() {

@@ -1,6 +1,5 @@
 #include "gui/QYR_onoffbut.h"
 
-#include <QImage>
 #include <algorithm>
 
 #include "gui/QYR_picres.h"
@@ -441,17 +440,7 @@ void TOnOffBut::Paint() {
   // (the mask ANDed with what lies below, then the drawing ORed in), and the grey edges of
   // the captions, drawn over black in the bitmap, blend in with their own share.
   TControl::Paint();
-  QImage over(W, H, QImage::Format_ARGB32_Premultiplied);
-  for (int32_t y = 0; y < H; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(over.scanLine(y));
-    for (int32_t x = 0; x < W; ++x) {
-      const int cover = 255 - (ColorToRGB(m->Pixels(x, y)) >> 8 & 0xFF);
-      const auto col = static_cast<uint32_t>(ColorToRGB(c->Pixels(x, y)));
-      const auto part = [&](int shift) { return std::min<int>(static_cast<int>(col >> shift & 0xFF), cover); };
-      row[x] = cover == 0 ? 0 : qRgba(part(0), part(8), part(16), cover);
-    }
-  }
-  Canvas()->DrawImage(Rect(0, 0, W, H), over, Rect(0, 0, W, H));
+  Canvas()->DrawMasked(0, 0, bmp, *FMask);
 }
 
 }  // namespace qyr

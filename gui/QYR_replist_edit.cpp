@@ -343,7 +343,7 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* Form, bool Own
   int32_t result = mrNone;
   try {
     result = Form->ShowModal();
-  } catch (...) {
+  } catch (...) {  // any failure of the form: its edit controls go, then it goes on
     cleanUp();
     throw;
   }

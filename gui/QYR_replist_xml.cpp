@@ -53,20 +53,6 @@ std::string Element(TRepListXmlTag t, const std::string& attribs, const std::str
   return "  <" + n + attribs + ">" + XmlEscape(text) + "</" + n + ">";
 }
 
-std::string HtmlEscape(const std::string& s) {
-  std::string out;
-  for (char ch : s) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += ch;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- document
@@ -290,13 +276,13 @@ void TRLData::ExportHTMLTable(const std::string& FileName, int32_t LoC, int32_t 
   } else {
     for (int32_t c = std::max(LoC, 1); c <= std::min(HiC, FNrOfCols); ++c) cols.push_back(c);
   }
-  const auto cls = [](const std::string& c) { return c.empty() ? std::string() : " class=\"" + HtmlEscape(c) + "\""; };
+  const auto cls = [](const std::string& c) { return c.empty() ? std::string() : " class=\"" + XmlEscape(c) + "\""; };
   std::string out = "<table border=\"" + std::to_string(Border) + "\" cellspacing=\"" + std::to_string(CellSpacing) +
                     "\" cellpadding=\"" + std::to_string(Cellpadding) + "\"" + cls(TableClass) + ">\n";
   if (IncludeHeader) {
     out += "<tr>";
     for (int32_t c : cols) {
-      std::string t = HtmlEscape(GetColName(c));
+      std::string t = XmlEscape(GetColName(c));
       BeforeHTMLExport(t, c, 0);
       out += "<th" + cls(HeadClass) + ">" + t + "</th>";
     }
@@ -307,7 +293,7 @@ void TRLData::ExportHTMLTable(const std::string& FileName, int32_t LoC, int32_t 
   for (int32_t r = r0; r <= r1; ++r) {
     out += "<tr>";
     for (int32_t c : cols) {
-      std::string t = HtmlEscape(GetElem(c, r));
+      std::string t = XmlEscape(GetElem(c, r));
       BeforeHTMLExport(t, c, r);
       out += "<td" + cls(CellClass) + ">" + t + "</td>";
       Progress(++done);

@@ -57,12 +57,7 @@ void TRepSpeedButton::DoTimer() {
 }
 
 void TRepSpeedButton::TimerFired(uint32_t ID) {
-  if (ID != TimerID) return;
-  try {
-    DoTimer();
-  } catch (...) {
-    Application()->HandleException(this);
-  }
+  if (ID == TimerID) DoTimer();
 }
 
 void TRepSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

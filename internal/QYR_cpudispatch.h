@@ -1,4 +1,5 @@
-// The one place that decides whether processor-specific code may run.
+// The one place that decides whether processor-specific code may run.  The base library
+// defines the routines below and exports them (QYR_API) for the others.
 //
 // A kernel file includes this header, keeps its vector code inside "#if QYR_X86_KERNELS",
 // marks those functions with QYR_TARGET("avx2") (or the features they need) and calls
@@ -19,7 +20,6 @@
 #define QYR_TARGET(features)
 #endif
 
-QYR_PUBLIC_BEGIN
 namespace qyr::dispatch {
 
 // Instruction-set extensions the library's kernels use.
@@ -36,21 +36,21 @@ enum class TCpuFeature {
 // True when the library was built with its vector code, the processor (and the operating
 // system, for the wide registers) supports Feature, and the portable code is not forced.
 // The processor is asked once; later calls cost a load.
-bool Has(TCpuFeature Feature);
+QYR_API bool Has(TCpuFeature Feature);
 
 // Forces the portable code in every kernel (On = true) or lets Has() decide again; returns
 // the previous setting.  Process-wide and not synchronised: switch only while no
 // computation runs (tests use it to compare both kinds of code on one machine).
-bool SetPortableOnly(bool On);
-bool PortableOnly();
+QYR_API bool SetPortableOnly(bool On);
+QYR_API bool PortableOnly();
 
 // Makes Has(Feature) answer false (Off = true) or lets it decide again; returns the previous
 // setting.  Process-wide and not synchronised like SetPortableOnly: tests use it to compare
 // a narrower vector kernel with the portable code on a processor that has a wider one.
-bool SetFeatureOff(TCpuFeature Feature, bool Off);
+QYR_API bool SetFeatureOff(TCpuFeature Feature, bool Off);
 
 // True when the vector code was compiled in (QYR_X86_KERNELS of the library's build).
-bool VectorKernelsBuilt();
+QYR_API bool VectorKernelsBuilt();
 
 #if QYR_X86_KERNELS
 // Code encoded for SSE without VEX (the SHA instructions have no other encoding) pays a
@@ -64,4 +64,3 @@ inline void BeforeLegacySSE() {
 #endif
 
 }  // namespace qyr::dispatch
-QYR_PUBLIC_END

@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/Export.h"
-
-QYR_PUBLIC_BEGIN
 namespace qyr::readlimits {
 
 // Formats that leave out empty or zero cells may announce more cells than their text
@@ -39,4 +36,3 @@ inline bool CellsJustified(int64_t Cells, int64_t InputBytes) {
 }
 
 }  // namespace qyr::readlimits
-QYR_PUBLIC_END

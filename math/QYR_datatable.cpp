@@ -105,7 +105,7 @@ TDataTable::TDataTable(TComponent* AOwner) : TComponent(AOwner) {
     FColAtt.assign(1, 0);
     FRowAtt.assign(1, 0);
     FVType.assign(1, TVTypeSpec{});
-  } catch (...) {
+  } catch (...) {  // any failure while making the first cell is reported as this table's error
     delete NumericData;
     NumericData = nullptr;
     throw EQYRDataTableError(CompName() + "failed to initialize (out of memory)");
@@ -195,7 +195,7 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
     } catch (const std::bad_alloc&) {
       try {
         NumericData->Resize(oc, orr);
-      } catch (...) {
+      } catch (...) {  // a second failure while undoing the first: the first one is reported
       }
       RaiseNoMemory();
     }

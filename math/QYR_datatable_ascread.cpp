@@ -341,7 +341,7 @@ int32_t TDataTableAccess::Import(TDataTable& t, const std::function<int32_t(TASC
       const std::string_view data = std::string_view(text).substr(SkipLines(text, SkipHeaderLines));
       code = ReadBody(t, h, data);
     }
-  } catch (...) {
+  } catch (...) {  // any failure of the import: the table is left as it was, then it goes on
     FinishImport(t, oc, orr);
     throw;
   }

@@ -437,15 +437,9 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
 
 double kMeansClustering(TMatrix* DataMat, int32_t /*Unused1*/, int32_t /*Unused2*/, int32_t ClusterCount,
                         TMatrix*& Centers, TIntVector*& Membership) {
-  TIntVector* sizes = nullptr;
-  try {
-    const double r = KMeans(DataMat, ClusterCount, 0, Centers, Membership, sizes);
-    delete sizes;
-    return r;
-  } catch (...) {
-    delete sizes;
-    throw;
-  }
+  const auto sizes = std::make_unique<TIntVector>(nullptr);  // asked for, not returned
+  TIntVector* sizesOut = sizes.get();
+  return KMeans(DataMat, ClusterCount, 0, Centers, Membership, sizesOut);
 }
 
 double kMeansClustering(TMatrix* DataMat, int32_t /*Unused1*/, int32_t /*Unused2*/, int32_t ClusterCount,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 
@@ -63,10 +64,9 @@ struct TNumReader {
       // Infinities and NaNs are values of a matrix file.
       if (!TryStrToFloat(word, v)) return false;
     } else {
-      std::string_view w = word;
-      if (!w.empty() && w[0] == '+') w.remove_prefix(1);
-      auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-      if (r.ec != std::errc() || r.ptr != w.data() + w.size()) return false;
+      int64_t n = 0;
+      if (!TryStrToDecimal(word, n, std::numeric_limits<T>::min(), std::numeric_limits<T>::max())) return false;
+      v = static_cast<T>(n);
     }
     p = e;
     if (p < t.size() && (t[p] == ',' || t[p] == ';')) ++p;

@@ -4,12 +4,14 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/QYR_dstruct.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
 #include "math/internal/QYR_meanvar_impl.h"
+#include "platform/Rollback.h"
 
 namespace qyr {
 
@@ -40,21 +42,16 @@ TIntMatrix::TIntMatrix(TComponent* AOwner) : TMatrixTemplate(AOwner) {
 }
 
 TIntMatrix* TIntMatrix::CreateSparse(TComponent* AOwner, int32_t AllocBy) {
-  auto* m = new TIntMatrix(AOwner);
+  auto m = std::make_unique<TIntMatrix>(AOwner);
   m->FIsSparse = true;
   m->FMat.clear();
   m->FMat.shrink_to_fit();
   m->FNCol = 0;
   m->FNRow = 0;
   m->FAllocBy = std::max(AllocBy, 1);
-  try {
-    m->SparseReserve(static_cast<std::size_t>(m->FAllocBy));
-  } catch (...) {
-    delete m;
-    throw;
-  }
+  m->SparseReserve(static_cast<std::size_t>(m->FAllocBy));
   m->ResetBox();
-  return m;
+  return m.release();
 }
 
 TIntMatrix::~TIntMatrix() = default;
@@ -219,14 +216,12 @@ void TIntMatrix::ArrayToSparse(int32_t AllocBy) {
   if (FIsSparse) return;
   std::vector<TSpMatElemInt> list;
   FAllocBy = std::max(AllocBy, 1);
-  std::vector<TSpMatElemInt> keep;
-  FSpMat.swap(keep);
-  FNumAllocated = 0;
-  try {
+  {
+    // The former store comes back when no new one can be had.
+    TRollback<std::vector<TSpMatElemInt>> store(FSpMat, {});
+    FNumAllocated = 0;
     SparseReserve(static_cast<std::size_t>(FAllocBy));
-  } catch (...) {
-    FSpMat.swap(keep);
-    throw;
+    store.Keep();
   }
   ResetBox();
   for (int32_t c = 1; c <= FNCol; ++c)

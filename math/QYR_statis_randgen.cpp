@@ -225,7 +225,7 @@ bool TCrossValidator::Execute() {
                                 std::to_string(MaxFailedRounds) + " attempts in a row failed)");
       }
     }
-  } catch (...) {
+  } catch (...) {  // any failure of the model's handlers: no partial results are left, then it goes on
     FIsRunning = false;
     Invalidate();
     throw;

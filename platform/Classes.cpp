@@ -335,7 +335,7 @@ TFileStream::~TFileStream() {
     } else {
       try {
         Commit();
-      } catch (...) {
+      } catch (...) {  // a destructor cannot report a failed commit: the target stays as it was
         Discard();
       }
     }

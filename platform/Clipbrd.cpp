@@ -100,7 +100,7 @@ void TClipboard::Assign(const TPersistent* Source) {
       TPersistent::Assign(Source);
       return;
     }
-  } catch (...) {
+  } catch (...) {  // any failure: the clipboard is closed before it goes on
     Close();
     throw;
   }

@@ -28,6 +28,7 @@
 #include "platform/Menus.h"
 #include "platform/QtControls.h"
 #include "platform/QtGraphics.h"
+#include "platform/Rollback.h"
 
 namespace qyr {
 
@@ -838,9 +839,8 @@ class TNativeBridge : public QObject {
         QKeyEvent changed(k->type(), use == TKeyUse::kuKeyDown ? int(Qt::Key_unknown) : k->key(),
                           use == TKeyUse::kuKeyDown ? Qt::NoModifier : k->modifiers(), QString::fromUtf8(left),
                           k->isAutoRepeat(), k->count());
-        forwarding_ = true;
+        const TRollback forwarding(forwarding_, true);
         QCoreApplication::sendEvent(w, &changed);
-        forwarding_ = false;
         return true;
       }
       case QEvent::KeyRelease: {
@@ -1113,13 +1113,7 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 void TControl::HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   // A size from Qt is no size the program asked for: the widget's sizeHint stays.
-  bool was = FQtSizing;
-  FQtSizing = true;
-  struct Reset {
-    bool& f;
-    bool v;
-    ~Reset() { f = v; }
-  } reset{FQtSizing, was};
+  const TRollback sizing(FQtSizing, true);
   SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
@@ -1389,11 +1383,7 @@ void TControl::SetParentFont(bool Value) {
 
 void TControl::ParentFontChanged() {
   if (!FParentFont || !FParent) return;
-  FSettingParentFont = true;
-  struct Reset {
-    bool& f;
-    ~Reset() { f = false; }
-  } reset{FSettingParentFont};
+  const TRollback setting(FSettingParentFont, true);
   FFont->Assign(FParent->Font());
 }
 
@@ -1520,11 +1510,7 @@ void TControl::PaintControl() {
     FNeedsPaint = true;
     return;
   }
-  FPainting = true;
-  struct Reset {
-    bool& f;
-    ~Reset() { f = false; }
-  } reset{FPainting};
+  const TRollback painting(FPainting, true);
   ResizeBacking();
   FNeedsPaint = false;
   if (FBacking->isNull()) return;
@@ -1609,7 +1595,7 @@ void TControl::KeyPress(char&) {}
 void TControl::TimerFired(uint32_t) {}
 
 bool TControl::SetTimer(uint32_t TimerID, uint32_t Elapse) {
-  if (!FTimers) FTimers = std::make_unique<TWindowTimers>([this](uint32_t id) { TimerFired(id); });
+  if (!FTimers) FTimers = std::make_unique<TWindowTimers>([this](uint32_t id) { TimerFired(id); }, this);
   return FTimers->SetTimer(TimerID, Elapse);
 }
 
@@ -1618,7 +1604,7 @@ bool TControl::KillTimer(uint32_t TimerID) { return FTimers && FTimers->KillTime
 uint32_t TControl::TimerPeriod(uint32_t TimerID) const { return FTimers ? FTimers->Period(TimerID) : 0; }
 
 void TControl::FireTimer(uint32_t TimerID) {
-  if (FTimers && FTimers->Active(TimerID)) TimerFired(TimerID);
+  if (FTimers && FTimers->Active(TimerID)) CallReported(this, [&] { TimerFired(TimerID); });
 }
 
 // ---------------------------------------------------------------- TGraphicControl
@@ -1952,11 +1938,7 @@ void TWinControl::SetBevelWidth(int32_t Value) {
 
 void TWinControl::AlignControls() {
   if (FAligning || IsDestroying()) return;
-  FAligning = true;
-  struct Reset {
-    bool& f;
-    ~Reset() { f = false; }
-  } reset{FAligning};
+  const TRollback aligning(FAligning, true);
   TRect r = ClientRect();
   AdjustClientRect(r);
   auto pick = [&](TAlign a) {
@@ -2161,6 +2143,7 @@ int32_t ActiveWindowTimerCount() { return gActiveTimers; }
 
 struct TWindowTimers::Impl {
   std::function<void(uint32_t)> OnTimer;
+  TObject* Sender = nullptr;  // named with the timer's exceptions
   std::map<uint32_t, QTimer*> Timers;
   int Firing = 0;
 
@@ -2175,12 +2158,15 @@ struct TWindowTimers::Impl {
   }
 };
 
-TWindowTimers::TWindowTimers(std::function<void(uint32_t TimerID)> OnTimer) : FImpl(std::make_shared<Impl>()) {
+TWindowTimers::TWindowTimers(std::function<void(uint32_t TimerID)> OnTimer, TObject* Sender)
+    : FImpl(std::make_shared<Impl>()) {
   FImpl->OnTimer = std::move(OnTimer);
+  FImpl->Sender = Sender;
 }
 
 TWindowTimers::~TWindowTimers() {
   FImpl->OnTimer = nullptr;
+  FImpl->Sender = nullptr;
   for (auto& [id, t] : FImpl->Timers) FImpl->Remove(t);
   FImpl->Timers.clear();
 }
@@ -2198,16 +2184,13 @@ bool TWindowTimers::SetTimer(uint32_t TimerID, uint32_t Elapse) {
   // The slot keeps the state alive while it runs, even when the callback destroys the owner.
   std::shared_ptr<Impl> impl = FImpl;
   QObject::connect(t, &QTimer::timeout, [impl, TimerID] {
-    ++impl->Firing;
-    try {
+    const TRollback firing(impl->Firing, impl->Firing + 1);
+    CallReported(impl->Sender, [&] {
       if (impl->OnTimer) {
         auto cb = impl->OnTimer;
         cb(TimerID);
       }
-    } catch (...) {
-      Application()->HandleException(nullptr);
-    }
-    --impl->Firing;
+    });
   });
   FImpl->Timers[TimerID] = t;
   ++gActiveTimers;
@@ -2239,11 +2222,7 @@ struct TTimer::Impl {
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<Impl>()) {
   QObject::connect(&FImpl->Timer, &QTimer::timeout, [this] {
-    try {
-      RaiseEvent(OnTimer, this);
-    } catch (...) {
-      Application()->HandleException(this);
-    }
+    CallReported(this, [this] { RaiseEvent(OnTimer, this); });
   });
   UpdateTimer();
 }

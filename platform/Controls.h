@@ -446,7 +446,8 @@ class TControl : public TComponent {
   bool KillTimer(uint32_t TimerID);
   // The period timer TimerID runs with, 0 while it does not run.
   uint32_t TimerPeriod(uint32_t TimerID) const;
-  // Runs one period of a running timer at once (tests step timers without the clock).
+  // Runs one period of a running timer at once, as the timer does (tests step timers
+  // without the clock).
   void FireTimer(uint32_t TimerID);
 
   TMouseEvent OnMouseDown;
@@ -803,12 +804,13 @@ void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, 
 // ---------------------------------------------------------------- timers
 
 // A set of numbered timers owned by one object, firing through one callback on the GUI
-// thread (the stand-in for window timers).  SetTimer returns false when no timer is
+// thread (the stand-in for window timers); an exception of the callback goes to the
+// application object, naming Sender.  SetTimer returns false when no timer is
 // available: without an application object, or when the platform's timer limit is
 // reached.
 class TWindowTimers {
  public:
-  explicit TWindowTimers(std::function<void(uint32_t TimerID)> OnTimer);
+  explicit TWindowTimers(std::function<void(uint32_t TimerID)> OnTimer, TObject* Sender = nullptr);
   ~TWindowTimers();
   TWindowTimers(const TWindowTimers&) = delete;
   TWindowTimers& operator=(const TWindowTimers&) = delete;

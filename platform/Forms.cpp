@@ -23,6 +23,7 @@
 #include "platform/Menus.h"
 #include "platform/QtControls.h"
 #include "platform/QtGraphics.h"
+#include "platform/Rollback.h"
 
 namespace qyr {
 
@@ -94,11 +95,7 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
 void TForm::BeforeDestruction() {
   if (FDestroyNotified) return;
   FDestroyNotified = true;
-  try {
-    RaiseEvent(OnDestroy, this);
-  } catch (...) {
-    Application()->HandleException(this);
-  }
+  CallReported(this, [this] { RaiseEvent(OnDestroy, this); });
 }
 
 TForm::~TForm() {
@@ -348,11 +345,7 @@ TModalResult TForm::ShowModal() {
     r.Sender = this;
     r.Form = this;
     r.Caption = Caption();
-    FModal = true;
-    struct Reset {
-      bool& f;
-      ~Reset() { f = false; }
-    } reset{FModal};
+    const TRollback modal(FModal, true);
     TModalResult res = ModalHook()(r);
     if (FModalResult == mrNone) FModalResult = res;
     return FModalResult;
@@ -501,7 +494,7 @@ void TApplication::ShowException(const std::exception& E) {
   r.Buttons = TMsgDlgButtons{TMsgDlgBtn::mbOK};
   try {
     RunModal(r);
-  } catch (...) {
+  } catch (...) {  // any failure to show it: standard error is left
     // Nothing can show the message (no application object): standard error is left.
     std::fprintf(stderr, "%s\n", msg.c_str());
   }
@@ -517,7 +510,7 @@ void TApplication::HandleException(TObject* Sender) {
       OnException(Sender, e);
     else
       ShowException(e);
-  } catch (...) {
+  } catch (...) {  // an exception of no known class is still shown, as "Unknown exception"
     Exception e("Unknown exception");
     if (OnException)
       OnException(Sender, e);

@@ -360,6 +360,10 @@ class TCanvas : public TPersistent {
   void Draw(int32_t X, int32_t Y, const TGraphic* Graphic);
   void StretchDraw(const TRect& R, const TGraphic* Graphic);
   void CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& SourceRect);
+  // Draws Picture at (X, Y) over what lies there, the darkness of Mask (of Picture's size)
+  // giving each pixel's cover: white keeps what lies below, black puts the picture's pixel,
+  // grey blends in the picture's pixel taken as drawn over black (a caption's soft edges).
+  void DrawMasked(int32_t X, int32_t Y, const TBitmap& Picture, const TBitmap& Mask);
   // Draws a QImage as it is (used by the picture classes).
   void DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent = false,
                  TColor TransparentColor = clNone);

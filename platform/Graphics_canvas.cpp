@@ -18,7 +18,6 @@
 #include <numbers>
 #include <optional>
 
-#include "internal/PixelColor.h"
 #include "platform/QtGraphics.h"
 
 namespace qyr {
@@ -645,7 +644,7 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
     const int w = Img->width(), h = Img->height();
     const qsizetype bpl = Img->bytesPerLine();
     uchar* bits = Img->bits();
-    const uint32_t value = PixelOfColor(Pen.Color());
+    const uint32_t value = ToQColor(Pen.Color()).rgb();
     auto put = [&](int64_t x, int64_t y) {
       if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<uint32_t*>(bits + y * bpl)[x] = value;
     };
@@ -664,7 +663,7 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
     WalkLine(A.X, A.Y, B.X, B.Y, pattern, 0, dash, [&](int64_t x, int64_t y, bool) { put(x, y); });
     return true;
   }
-  TPixelWriter on(*Img, Clip, RgbOfColor(Pen.Color()), Pen.Mode());
+  TPixelWriter on(*Img, Clip, ToQColor(Pen.Color()).rgb() & 0xFFFFFFu, Pen.Mode());
   if (run) {
     if (A.X == B.X && A.Y == B.Y) return true;
     const bool horiz = A.Y == B.Y;
@@ -679,7 +678,7 @@ bool LineDirect(QImage* Img, const TPen& Pen, const TBrush& Brush, const QRegion
     if (lit) on.Put(static_cast<int>(x), static_cast<int>(y));
   });
   if (period > 0 && Brush.Style() == TBrushStyle::bsSolid) {
-    TPixelWriter off(*Img, Clip, RgbOfColor(Brush.Color()), Pen.Mode());
+    TPixelWriter off(*Img, Clip, ToQColor(Brush.Color()).rgb() & 0xFFFFFFu, Pen.Mode());
     dash = 0;
     WalkLine(A.X, A.Y, B.X, B.Y, pattern, period, dash, [&](int64_t x, int64_t y, bool lit) {
       if (!lit) off.Put(static_cast<int>(x), static_cast<int>(y));
@@ -1574,6 +1573,24 @@ bool TCanvas::WriteRows32(const TRect& R, const std::function<void(int32_t Y, ui
   for (int32_t y = R.Top; y < R.Bottom; ++y) Fill(y, reinterpret_cast<uint32_t*>(FImage->scanLine(y)) + R.Left);
   Changed();
   return true;
+}
+
+void TCanvas::DrawMasked(int32_t X, int32_t Y, const TBitmap& Picture, const TBitmap& Mask) {
+  const int32_t W = Picture.Width(), H = Picture.Height();
+  if (W <= 0 || H <= 0) return;
+  const TCanvas* c = Picture.Canvas();
+  const TCanvas* m = Mask.Canvas();
+  QImage over(W, H, QImage::Format_ARGB32_Premultiplied);
+  for (int32_t y = 0; y < H; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(over.scanLine(y));
+    for (int32_t x = 0; x < W; ++x) {
+      const int cover = 255 - (ColorToRGB(m->Pixels(x, y)) >> 8 & 0xFF);
+      const auto col = static_cast<uint32_t>(ColorToRGB(c->Pixels(x, y)));
+      const auto part = [&](int shift) { return std::min<int>(static_cast<int>(col >> shift & 0xFF), cover); };
+      row[x] = cover == 0 ? 0 : qRgba(part(0), part(8), part(16), cover);
+    }
+  }
+  DrawImage(Rect(X, Y, X + W, Y + H), over, Rect(0, 0, W, H));
 }
 
 void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent,

@@ -43,66 +43,83 @@ void RaiseAllocationLimit(int64_t MaxPixels) {
   if (QImageReader::allocationLimit() < mb) QImageReader::setAllocationLimit(static_cast<int>(mb));
 }
 
-// The size a BMP header gives.  Qt's reader reports none for a top-down picture (one with
-// a negative height), so the header is read here; an empty size for anything else.
-QSize BmpHeaderSize(const QByteArray& Head) {
-  if (Head.size() < 26 || Head[0] != 'B' || Head[1] != 'M') return {};
-  const auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(Head[i])); };
-  const auto u32 = [&](int i) { return u(i) | u(i + 1) << 8 | u(i + 2) << 16 | u(i + 3) << 24; };
-  const uint32_t dib = u32(14);
-  int64_t w = 0, h = 0;
-  if (dib == 12) {
-    w = u(18) | u(19) << 8;
-    h = u(20) | u(21) << 8;
-  } else if (dib >= 40) {
-    w = static_cast<int32_t>(u32(18));
-    h = static_cast<int32_t>(u32(22));
-    if (h < 0) h = -h;
-  }
-  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return {};
-  return QSize(static_cast<int>(w), static_cast<int>(h));
+// The limit that applies: MaxPixels, or the process-wide limit when it is 0 or less.
+int64_t EffectiveLimit(int64_t MaxPixels) { return MaxPixels > 0 ? MaxPixels : gPictureLimit.load(); }
+
+// The one check of a picture's extent against the limit (Limit from EffectiveLimit); What
+// names the picture in the message (a file name or "stream").
+void CheckPictureExtent(int64_t W, int64_t H, int64_t Limit, const std::string& What) {
+  if (W * H > Limit)
+    throw EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(W) + " x " + IntToStr(H) +
+                          " pixels, at most " + IntToStr(Limit) + " pixels can be loaded");
 }
 
-// The extent a BMP header announces, taken as any decoder might take it: width and height
-// by their magnitudes, whatever their signs (a top-down picture has a negative height, a
-// damaged header may have a negative width).  False when Head is no BMP header.
-bool BmpHeaderExtent(const QByteArray& Head, int64_t& W, int64_t& H) {
-  if (Head.size() < 26 || Head[0] != 'B' || Head[1] != 'M') return false;
-  const auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(Head[i])); };
-  const auto u32 = [&](int i) { return u(i) | u(i + 1) << 8 | u(i + 2) << 16 | u(i + 3) << 24; };
-  if (u32(14) == 12) {
-    W = u(18) | u(19) << 8;
-    H = u(20) | u(21) << 8;
-  } else {
-    W = std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(18))));
-    H = std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(22))));
+// The header of a BMP file, read by one set of rules for every use.  A header of 12 bytes
+// (the oldest form) gives the extent in 16-bit fields; every other size is read as the
+// 40-byte form and its extensions, with signed 32-bit fields.  Qt's reader reports no size
+// for a top-down picture (one with a negative height), so the size comes from here then.
+struct TBmpHeader {
+  static constexpr int kBytes = 54;  // the file header and the 40-byte information header
+  uint32_t OffBits = 0, InfoSize = 0, Compression = 0;
+  int64_t Width = 0;   // as written: a damaged header may make it negative
+  int64_t Height = 0;  // its magnitude
+  bool TopDown = false;
+  uint16_t Planes = 0, Bits = 0;
+
+  // False when Head (the first kBytes of a file, or fewer) is no BMP header.
+  bool Read(const QByteArray& Head) {
+    if (Head.size() < 26 || Head[0] != 'B' || Head[1] != 'M') return false;
+    const auto u = [&](int i) { return i < Head.size() ? static_cast<uint32_t>(static_cast<uint8_t>(Head[i])) : 0u; };
+    const auto u16 = [&](int i) { return static_cast<uint16_t>(u(i) | u(i + 1) << 8); };
+    const auto u32 = [&](int i) { return u(i) | u(i + 1) << 8 | u(i + 2) << 16 | u(i + 3) << 24; };
+    OffBits = u32(10);
+    InfoSize = u32(14);
+    if (InfoSize == 12) {
+      Width = u16(18);
+      Height = u16(20);
+      Planes = u16(22);
+      Bits = u16(24);
+      return true;
+    }
+    Width = static_cast<int32_t>(u32(18));
+    const int64_t h = static_cast<int32_t>(u32(22));
+    TopDown = h < 0;
+    Height = std::abs(h);
+    Planes = u16(26);
+    Bits = u16(28);
+    Compression = u32(30);
+    return true;
   }
-  return true;
-}
+  // The picture's size; empty when the header gives none a picture can have.
+  QSize Size() const {
+    if (Width <= 0 || Height <= 0 || Width > INT32_MAX || Height > INT32_MAX) return {};
+    return QSize(static_cast<int>(Width), static_cast<int>(Height));
+  }
+  // Held to the limit by its magnitudes, as any decoder might take them.
+  void CheckExtent(int64_t Limit, const std::string& What) const {
+    CheckPictureExtent(std::abs(Width), Height, Limit, What);
+  }
+};
 
 // Decodes a picture after checking its size in the header.  What names the picture in
 // messages (a file name or "stream").
 QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels) {
-  if (MaxPixels <= 0) MaxPixels = gPictureLimit.load();
-  const QByteArray head = Dev->peek(26);
+  const int64_t limit = EffectiveLimit(MaxPixels);
+  TBmpHeader bmp;
+  const bool isBmp = bmp.Read(Dev->peek(TBmpHeader::kBytes));
   QImageReader r(Dev);
   r.setAutoTransform(false);
   QSize s = r.size();
-  if (!s.isValid()) s = BmpHeaderSize(head);
-  auto tooLarge = [&](int64_t w, int64_t h) {
-    return EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(w) + " x " + IntToStr(h) +
-                           " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
-  };
-  if (s.isValid() && static_cast<int64_t>(s.width()) * s.height() > MaxPixels) throw tooLarge(s.width(), s.height());
+  if (!s.isValid() && isBmp) s = bmp.Size();
+  if (s.isValid()) CheckPictureExtent(s.width(), s.height(), limit, What);
   // Every BMP is held to the limit by its own header's numbers too, which the decoder may
   // read differently from the size it reports (or reports none for).
-  int64_t bw = 0, bh = 0;
-  if (BmpHeaderExtent(head, bw, bh) && bw * bh > MaxPixels) throw tooLarge(bw, bh);
-  RaiseAllocationLimit(MaxPixels);
+  if (isBmp) bmp.CheckExtent(limit, What);
+  RaiseAllocationLimit(limit);
   QImage img = r.read();
   if (img.isNull())
     throw EInvalidGraphic("Cannot read picture \"" + What + "\": " + FromQString(r.errorString()));
-  if (static_cast<int64_t>(img.width()) * img.height() > MaxPixels) throw tooLarge(img.width(), img.height());
+  CheckPictureExtent(img.width(), img.height(), limit, What);
   return img;
 }
 
@@ -111,28 +128,22 @@ QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels)
 // kind of BMP file or any file whose pixel rows are not all there: those go through the
 // general reader.
 bool ReadBmp24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Out) {
-  const QByteArray head = F.peek(54);
-  if (head.size() < 54 || head[0] != 'B' || head[1] != 'M') return false;
-  auto u16 = [&](int o) { return static_cast<uint32_t>(static_cast<uint8_t>(head[o]) | (static_cast<uint8_t>(head[o + 1]) << 8)); };
-  auto u32 = [&](int o) { return u16(o) | (u16(o + 2) << 16); };
-  const uint32_t offBits = u32(10), infoSize = u32(14);
-  const int32_t w = static_cast<int32_t>(u32(18)), hs = static_cast<int32_t>(u32(22));
-  if (infoSize < 40 || u16(26) != 1 || u16(28) != 24 || u32(30) != 0) return false;
-  if (w <= 0 || hs == 0 || hs == std::numeric_limits<int32_t>::min()) return false;
-  const int64_t h = hs < 0 ? -static_cast<int64_t>(hs) : hs;
-  if (MaxPixels <= 0) MaxPixels = gPictureLimit.load();
-  if (static_cast<int64_t>(w) * h > MaxPixels)
-    throw EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(w) + " x " + IntToStr(h) +
-                          " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
-  const int64_t rowBytes = static_cast<int64_t>(w) * 3, stride = (rowBytes + 3) & ~int64_t{3};
-  if (offBits < 14 + infoSize || static_cast<int64_t>(offBits) + stride * h > F.size()) return false;
-  QImage img(w, static_cast<int>(h), QImage::Format_BGR888);
+  TBmpHeader bmp;
+  const QByteArray head = F.peek(TBmpHeader::kBytes);
+  if (head.size() < TBmpHeader::kBytes || !bmp.Read(head)) return false;
+  if (bmp.InfoSize < 40 || bmp.Planes != 1 || bmp.Bits != 24 || bmp.Compression != 0) return false;
+  if (bmp.Width <= 0 || bmp.Height == 0 || bmp.Height > INT32_MAX) return false;
+  const int64_t w = bmp.Width, h = bmp.Height;
+  bmp.CheckExtent(EffectiveLimit(MaxPixels), What);
+  const int64_t rowBytes = w * 3, stride = (rowBytes + 3) & ~int64_t{3};
+  if (bmp.OffBits < 14 + bmp.InfoSize || static_cast<int64_t>(bmp.OffBits) + stride * h > F.size()) return false;
+  QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_BGR888);
   if (img.isNull()) return false;
   const qint64 start = F.pos();
-  if (!F.seek(start + offBits)) return false;
+  if (!F.seek(start + bmp.OffBits)) return false;
   char pad[4];
   for (int64_t i = 0; i < h; ++i) {
-    const int row = static_cast<int>(hs > 0 ? h - 1 - i : i);
+    const int row = static_cast<int>(bmp.TopDown ? i : h - 1 - i);
     if (F.read(reinterpret_cast<char*>(img.scanLine(row)), rowBytes) != rowBytes ||
         (stride > rowBytes && F.read(pad, stride - rowBytes) != stride - rowBytes)) {
       F.seek(start);
@@ -176,14 +187,10 @@ bool ReadJpeg24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Ou
     F.seek(start);
     return false;
   }
-  if (MaxPixels <= 0) MaxPixels = gPictureLimit.load();
-  auto tooLarge = [&](int64_t w, int64_t h) {
-    return EInvalidGraphic("Picture \"" + What + "\" is too large: " + IntToStr(w) + " x " + IntToStr(h) +
-                           " pixels, at most " + IntToStr(MaxPixels) + " pixels can be loaded");
-  };
+  const int64_t limit = EffectiveLimit(MaxPixels);
   const int w = s.width(), h = s.height();
-  if (static_cast<int64_t>(w) * h > MaxPixels) throw tooLarge(w, h);
-  RaiseAllocationLimit(MaxPixels);
+  CheckPictureExtent(w, h, limit, What);
+  RaiseAllocationLimit(limit);
   const std::size_t bpl4 = static_cast<std::size_t>(w) * 4,
                     bpl3 = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
   auto release = [](void* q) { std::free(q); };
@@ -199,8 +206,7 @@ bool ReadJpeg24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Ou
       throw EInvalidGraphic("Cannot read picture \"" + What + "\": " + FromQString(r.errorString()));
     if (decoded.constBits() != mem.get()) {
       // The decoder chose memory of its own: converted as the general path does.
-      if (static_cast<int64_t>(decoded.width()) * decoded.height() > MaxPixels)
-        throw tooLarge(decoded.width(), decoded.height());
+      CheckPictureExtent(decoded.width(), decoded.height(), limit, What);
       Out = decoded.convertToFormat(QImage::Format_BGR888);
       return true;
     }
@@ -397,7 +403,8 @@ TSize ReadPictureSize(const std::string& FileName) {
   QSize s = r.size();
   if (!s.isValid()) {
     QFile f(ToQString(FileName));
-    if (f.open(QIODevice::ReadOnly)) s = BmpHeaderSize(f.read(26));
+    TBmpHeader bmp;
+    if (f.open(QIODevice::ReadOnly) && bmp.Read(f.read(TBmpHeader::kBytes))) s = bmp.Size();
   }
   TSize t;
   if (s.isValid()) {

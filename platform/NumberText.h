@@ -1,5 +1,7 @@
-// Reading a whole text as a floating-point number, by rules each reader names (the integer
-// forms are StrToInt and TryStrToInt in SysUtils.h).
+// Reading a whole text as a number: a floating-point number by rules each reader names,
+// and a plain decimal integer for the readers of the library's files (the integer forms of
+// the program's own input, with hexadecimal and blanks, are StrToInt and TryStrToInt in
+// SysUtils.h).
 #pragma once
 
 #include <cstdint>
@@ -21,11 +23,17 @@ enum TFloatRule : uint32_t {
                           // sign (else refused, as every magnitude too large is)
 };
 using TFloatRules = uint32_t;
-// The whole text as one double: an optional "+" or "-" (not both), decimal digits with at
-// most one point, an optional exponent "e" or "E" with optional sign, or "inf",
-// "infinity", "nan" in any case with an optional "-"; whatever the locale.  False, with
-// value untouched, for anything else and for magnitudes out of range.
+// The whole text as one double, whatever the locale.  The grammar: an optional "+" or "-"
+// (not both), then either decimal digits with at most one point (at least one digit) and an
+// optional exponent ("e" or "E", an optional sign, digits), or "inf", "infinity", "nan" or
+// "nan(" letters, digits and "_" ")" in any case.  False, with value untouched, for
+// anything else and for magnitudes out of range.
 bool TryStrToFloat(std::string_view s, double& value, TFloatRules Rules = frPlain);
+
+// The whole text as a decimal integer: an optional "+" or "-" (not both), then decimal
+// digits; no blanks, no other base.  False, with value untouched, for anything else and
+// for values outside Min..Max.
+bool TryStrToDecimal(std::string_view s, int64_t& value, int64_t Min = INT64_MIN, int64_t Max = INT64_MAX);
 
 }  // namespace qyr
 QYR_PUBLIC_END

@@ -40,7 +40,7 @@ TPrinter::~TPrinter() {
   if (FPrinting) {
     try {
       Abort();
-    } catch (...) {
+    } catch (...) {  // a destructor cannot report a failed abort
     }
   }
 }
@@ -169,6 +169,13 @@ void TPrinter::Abort() {
     QFile::remove(ToQString(FTempFile));
     FTempFile.clear();
   }
+}
+
+TPrintJob::~TPrintJob() {
+  if (!FPrinter->Printing()) return;
+  FPrinter->Canvas()->ResetClip();
+  FPrinter->Canvas()->ResetMapping();
+  FPrinter->Abort();
 }
 
 int32_t TPrinter::PageWidth() const { return FPrinter->width(); }

@@ -92,6 +92,21 @@ class TPrinter : public TObject {
   int32_t FPageNumber = 0;
 };
 
+// A document on a printer: begun when the job is made, sent by End.  A job left without End
+// (a failure while drawing) is aborted, with the canvas's clipping and mapping reset, so
+// that nothing half-drawn is printed and the next document starts as the first did.
+class TPrintJob {
+ public:
+  explicit TPrintJob(TPrinter* APrinter) : FPrinter(APrinter) { FPrinter->BeginDoc(); }
+  TPrintJob(const TPrintJob&) = delete;
+  TPrintJob& operator=(const TPrintJob&) = delete;
+  ~TPrintJob();
+  void End() { FPrinter->EndDoc(); }
+
+ private:
+  TPrinter* FPrinter;
+};
+
 // The printer, made at the first call (making it queries the print system).
 TPrinter* Printer();
 // True when Canvas is the printer's canvas.  It does not make the printer: while there is

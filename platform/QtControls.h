@@ -9,6 +9,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Export.h"
+#include "platform/Rollback.h"
 
 QYR_PUBLIC_BEGIN
 class QKeyEvent;
@@ -32,20 +33,24 @@ int32_t& QtDispatchDepth();
 // True while the arrow keys move the focus (radio buttons get checked then).
 bool& FocusMovedByArrow();
 
-// Runs a library handler from a Qt event or signal: counts the dispatch depth and hands
-// exceptions to the application object (they must not unwind through Qt).
+// Runs a library handler where nothing above it could take an exception (an event or signal
+// from Qt, a timer, a destruction): an exception goes to the application object.
 void ReportQtHandlerException(TObject* Sender);
 template <class F>
-void CallFromQt(TObject* Sender, F&& f) {
-  struct Depth {
-    Depth() { ++QtDispatchDepth(); }
-    ~Depth() { --QtDispatchDepth(); }
-  } depth;
+void CallReported(TObject* Sender, F&& f) {
   try {
     f();
-  } catch (...) {
+  } catch (...) {  // any exception at all: it must not unwind through Qt, the application shows it
     ReportQtHandlerException(Sender);
   }
+}
+
+// Runs a library handler from a Qt event or signal: counts the dispatch depth and reports
+// exceptions as CallReported does.
+template <class F>
+void CallFromQt(TObject* Sender, F&& f) {
+  const TRollback depth(QtDispatchDepth(), QtDispatchDepth() + 1);
+  CallReported(Sender, std::forward<F>(f));
 }
 
 // Hosts a native Qt widget of class W inside a windowed control: the widget fills the

@@ -26,8 +26,9 @@ template <class T>
 class TRollback {
  public:
   explicit TRollback(T& Var) : FVar(Var), FOld(Var) {}
-  // Keeps the former value and assigns NewValue.
-  TRollback(T& Var, std::type_identity_t<T> NewValue) : FVar(Var), FOld(std::move(Var)) { FVar = std::move(NewValue); }
+  // Keeps the former value and assigns NewValue.  The guard is whole before the assignment,
+  // so an assignment that throws gives the former value back too.
+  TRollback(T& Var, std::type_identity_t<T> NewValue) : TRollback(TTakeOld{}, Var) { FVar = std::move(NewValue); }
   TRollback(const TRollback&) = delete;
   TRollback& operator=(const TRollback&) = delete;
   ~TRollback() {
@@ -38,6 +39,9 @@ class TRollback {
   const T& Old() const { return FOld; }
 
  private:
+  struct TTakeOld {};
+  TRollback(TTakeOld, T& Var) : FVar(Var), FOld(std::move(Var)) {}
+
   T& FVar;
   T FOld;
   bool FKept = false;

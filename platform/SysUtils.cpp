@@ -296,9 +296,13 @@ bool ParseInt64(std::string_view s, int64_t& out) {
   std::size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  bool hex = false;
-  if (i < t.size() && t[i] == '$') { hex = true; ++i; }
-  else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) { hex = true; i += 2; }
+  if (i < t.size() && t[i] == '$') {
+    ++i;
+  } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+    i += 2;
+  } else {
+    return TryStrToDecimal(t, out);
+  }
   if (i >= t.size()) return false;
   uint64_t v = 0;
   const uint64_t limit = neg ? 9223372036854775808ULL : 9223372036854775807ULL;
@@ -306,12 +310,11 @@ bool ParseInt64(std::string_view s, int64_t& out) {
     char c = t[i];
     unsigned d;
     if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (hex && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (hex && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
     else return false;
-    unsigned base = hex ? 16 : 10;
-    if (v > (limit - d) / base) return false;
-    v = v * base + d;
+    if (v > (limit - d) / 16) return false;
+    v = v * 16 + d;
   }
   out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
   return true;
@@ -334,6 +337,26 @@ bool TryStrToInt(std::string_view s, int32_t& value) {
   int64_t v;
   if (!ParseInt64(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
   value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool TryStrToDecimal(std::string_view s, int64_t& value, int64_t Min, int64_t Max) {
+  std::size_t i = 0;
+  const bool neg = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) i = 1;
+  if (i == s.size()) return false;
+  // Gathered as a magnitude up to 2^63, so that INT64_MIN reads too.
+  const uint64_t limit = neg ? 9223372036854775808ULL : 9223372036854775807ULL;
+  uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    const unsigned d = static_cast<unsigned>(s[i] - '0');
+    if (v > (limit - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  const int64_t r = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  if (r < Min || r > Max) return false;
+  value = r;
   return true;
 }
 

@@ -31,7 +31,7 @@ TTextFile::~TTextFile() {
   }
   try {
     CloseFile();
-  } catch (...) {
+  } catch (...) {  // a destructor cannot report a failed close; CloseFile reports it when called
   }
 }
 

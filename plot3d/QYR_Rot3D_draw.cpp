@@ -295,44 +295,37 @@ void TRot3D::PrintIt(bool BlackWhite, bool WithFrame, double Scale) {
   TPrinter* pr = Printer();
   pr->SetTitle(Name());
   const int32_t W = Width(), H = Height();
-  pr->BeginDoc();
-  try {
-    TCanvas* c = pr->Canvas();
-    const int32_t lpx = pr->PixelsPerInchX(), lpy = pr->PixelsPerInchY();
-    const int32_t left = std::max(0, (pr->PhysicalWidth() - RoundInt(lpx * Scale * W / kScreenPPI)) / 2);
-    const int32_t top = lpy / 2;
-    c->SetMappingIsotropic(TPoint{0, 0}, TSize{kScreenPPI, kScreenPPI}, TPoint{left, top},
-                           TSize{RoundInt(Scale * lpx), RoundInt(Scale * lpy)});
-    // The clipping rectangle is set in the picture's own coordinates: (Width - 1) x
-    // (Height - 1) screen pixels make that many device pixels at the scale.
-    c->SetClipRect(Rect(0, 0, W - 1, H - 1));
-    c->Pen()->SetStyle(TPenStyle::psSolid);
-    c->Pen()->SetMode(TPenMode::pmCopy);
+  TPrintJob job(pr);
+  TCanvas* c = pr->Canvas();
+  const int32_t lpx = pr->PixelsPerInchX(), lpy = pr->PixelsPerInchY();
+  const int32_t left = std::max(0, (pr->PhysicalWidth() - RoundInt(lpx * Scale * W / kScreenPPI)) / 2);
+  const int32_t top = lpy / 2;
+  c->SetMappingIsotropic(TPoint{0, 0}, TSize{kScreenPPI, kScreenPPI}, TPoint{left, top},
+                         TSize{RoundInt(Scale * lpx), RoundInt(Scale * lpy)});
+  // The clipping rectangle is set in the picture's own coordinates: (Width - 1) x
+  // (Height - 1) screen pixels make that many device pixels at the scale.
+  c->SetClipRect(Rect(0, 0, W - 1, H - 1));
+  c->Pen()->SetStyle(TPenStyle::psSolid);
+  c->Pen()->SetMode(TPenMode::pmCopy);
+  c->Pen()->SetWidth(1);
+  const TColor bg = BlackWhite ? clWhite : FColorChart;
+  c->Pen()->SetColor(bg);
+  c->Brush()->SetStyle(TBrushStyle::bsSolid);
+  c->Brush()->SetColor(bg);
+  c->FillRect(Rect(0, 0, W, H));
+  DrawDisplay(c, BlackWhite);
+  if (WithFrame) {
+    c->Brush()->SetStyle(TBrushStyle::bsClear);
     c->Pen()->SetWidth(1);
-    const TColor bg = BlackWhite ? clWhite : FColorChart;
-    c->Pen()->SetColor(bg);
-    c->Brush()->SetStyle(TBrushStyle::bsSolid);
-    c->Brush()->SetColor(bg);
-    c->FillRect(Rect(0, 0, W, H));
-    DrawDisplay(c, BlackWhite);
-    if (WithFrame) {
-      c->Brush()->SetStyle(TBrushStyle::bsClear);
-      c->Pen()->SetWidth(1);
-      const TColor fc = BlackWhite ? clBlack : FColorFrame;
-      if (BlackWhite)
-        DrawFrame(c, FFrameStyle, 0, 0, W, H, clBlack, clBlack, clBlack, clBlack, clBlack);
-      else
-        DrawFrame(c, FFrameStyle, 0, 0, W, H, clWhite, 0xC0C0C0, 0x808080, clBlack, fc);
-    }
-    c->ResetClip();
-    c->ResetMapping();
-    pr->EndDoc();
-  } catch (...) {
-    pr->Canvas()->ResetClip();
-    pr->Canvas()->ResetMapping();
-    if (pr->Printing()) pr->Abort();
-    throw;
+    const TColor fc = BlackWhite ? clBlack : FColorFrame;
+    if (BlackWhite)
+      DrawFrame(c, FFrameStyle, 0, 0, W, H, clBlack, clBlack, clBlack, clBlack, clBlack);
+    else
+      DrawFrame(c, FFrameStyle, 0, 0, W, H, clWhite, 0xC0C0C0, 0x808080, clBlack, fc);
   }
+  c->ResetClip();
+  c->ResetMapping();
+  job.End();
 }
 
 }  // namespace qyr

@@ -13,31 +13,8 @@
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "platform/SysUtils.h"
-#include "platform/Export.h"
 
-QYR_PUBLIC_BEGIN
 namespace qyr::geodoc {
-
-// An attribute value made safe: "&", "<", ">" and the double quote become entities, and
-// control characters numeric references, so that a value never ends its quotes or its line.
-inline std::string Escape(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default:
-        if (static_cast<uint8_t>(c) < 32)
-          r += "&#" + std::to_string(static_cast<int>(c)) + ";";
-        else
-          r.push_back(c);
-    }
-  }
-  return r;
-}
 
 // An attribute value of a root line, whose reader strips blanks at both ends: escaped,
 // with those blanks as character references, so that they read back.
@@ -47,7 +24,7 @@ inline std::string EscapeRootValue(std::string_view s) {
   while (e > b && s[e - 1] == ' ') --e;
   std::string r;
   for (std::size_t i = 0; i < b; ++i) r += "&#32;";
-  r += Escape(s.substr(b, e - b));
+  r += XmlEscape(s.substr(b, e - b));
   for (std::size_t i = e; i < s.size(); ++i) r += "&#32;";
   return r;
 }
@@ -137,4 +114,3 @@ inline std::string BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
 inline std::string Attr(const char* Name, const std::string& Value) { return std::string(" ") + Name + "=\"" + Value + "\""; }
 
 }  // namespace qyr::geodoc
-QYR_PUBLIC_END

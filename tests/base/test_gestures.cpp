@@ -8,7 +8,10 @@
 #include "internal/QYR_gestures.h"
 
 using namespace qyr;
-using namespace qyr::detail;
+using qyr::detail::DrawXorFigure;
+using qyr::detail::MoveBandEnd;
+using qyr::detail::TDragMove;
+using qyr::detail::TrackDrag;
 
 namespace {
 

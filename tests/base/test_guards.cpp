@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/QYR_guards.h"
 
@@ -101,4 +102,27 @@ TEST(Guards, ChangeMuteOfAnObjectSilencesItsWatchersAndItsEvent) {
   t.Tick();
   EXPECT_EQ(watched, 1);
   EXPECT_EQ(heard, 10);
+}
+
+// A value whose assignment may fail, left empty when moved from (as a container is).
+struct TGuardedValue {
+  int V = 0;
+  TGuardedValue(int AV) : V(AV) {}
+  TGuardedValue(TGuardedValue&& O) noexcept : V(std::exchange(O.V, 0)) {}
+  TGuardedValue& operator=(TGuardedValue&& O) {
+    if (O.V < 0) throw std::runtime_error("cannot take it");
+    V = std::exchange(O.V, 0);
+    return *this;
+  }
+};
+
+TEST(Guards, RollbackRestoresWhenTheNewValueCannotBeAssigned) {
+  TGuardedValue v(5);
+  EXPECT_THROW(TRollback<TGuardedValue> guard(v, TGuardedValue(-1)), std::runtime_error);
+  EXPECT_EQ(v.V, 5);
+  {
+    const TRollback<TGuardedValue> guard(v, TGuardedValue(7));
+    EXPECT_EQ(v.V, 7);
+  }
+  EXPECT_EQ(v.V, 5);
 }

@@ -88,6 +88,18 @@ TEST_F(MatrixFiles, HandWrittenTextFiles) {
     EXPECT_FALSE(m.LoadFromFile(Path("bad.txt"), true)) << bad;
     EXPECT_EQ(m.NrOfColumns(), 3);
   }
+  // The integer matrices read their numbers by the same rule.
+  TIntMatrix im(nullptr);
+  im.Resize(1, 1);
+  for (const char* bad : {"TIntMatrix 2 1\r\n1 +-4\r\n", "TIntMatrix 2 1\r\n1 2147483648\r\n"}) {
+    WriteFileAtomically(Path("badi.txt"), bad);
+    EXPECT_FALSE(im.LoadFromFile(Path("badi.txt"), true)) << bad;
+    EXPECT_EQ(im.NrOfColumns(), 1);
+  }
+  WriteFileAtomically(Path("goodi.txt"), "TIntMatrix 2 1\r\n+1 -2147483648\r\n");
+  ASSERT_TRUE(im.LoadFromFile(Path("goodi.txt"), true));
+  EXPECT_EQ(im.GetVal(1, 1), 1);
+  EXPECT_EQ(im.GetVal(2, 1), INT32_MIN);
   // Separators after a number and infinities are read as before.
   WriteFileAtomically(Path("sep.txt"), "TMatrix 2 1\r\n+1.5, -inf;\r\n");
   ASSERT_TRUE(m.LoadFromFile(Path("sep.txt"), true));

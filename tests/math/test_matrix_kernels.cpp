@@ -22,8 +22,6 @@ using namespace qyr;
 
 namespace {
 
-using namespace matref;
-
 // Runs F with the portable kernels (Run 0), the processor's kernels (Run 1) and, where the
 // processor has wider ones too, the AVX2 ones (Run 2); returns the number of runs.  Tests
 // that compare results keep one per run and compare every run with run 0.
@@ -75,8 +73,8 @@ double MaxAbsDiff(const TMatrix& a, const TMatrix& b) {
   return d;
 }
 
-double Rnd6(int i, int j) { return RndElem(i, j); }
-double Hilb6(int i, int j) { return HilbElem(i, j); }
+double Rnd6(int i, int j) { return matref::RndElem(i, j); }
+double Hilb6(int i, int j) { return matref::HilbElem(i, j); }
 
 // A matrix of Blocks 6 x 6 blocks on the diagonal (block b is the Hilbert matrix when
 // Hilbert says so for b, else Rnd6), with its rows taken in the order Perm (row r of the
@@ -93,7 +91,7 @@ struct TBlockCase {
   }
   double BlockInv(int r, int c) const {
     if (r / 6 != c / 6) return 0;
-    return Hilbert(r / 6) ? kHilb6Inv[r % 6][c % 6] : kRnd6Inv[r % 6][c % 6];
+    return Hilbert(r / 6) ? matref::kHilb6Inv[r % 6][c % 6] : matref::kRnd6Inv[r % 6][c % 6];
   }
   void Fill(TMatrix& m) const {
     m.Resize(N(), N());
@@ -303,7 +301,8 @@ TEST(MatrixKernels, InverseAndDeterminantOfShuffledReferenceBlocks) {
       cs.Fill(m);
       int hilbertBlocks = 0;
       for (int b = 0; b < cs.Blocks; ++b) hilbertBlocks += cs.Hilbert(b);
-      const double logDet = hilbertBlocks * std::log(kHilb6Det) + (cs.Blocks - hilbertBlocks) * std::log(kRnd6Det);
+      const double logDet =
+          hilbertBlocks * std::log(matref::kHilb6Det) + (cs.Blocks - hilbertBlocks) * std::log(matref::kRnd6Det);
       EXPECT_NEAR(std::log(std::fabs(m.Determinant())), logDet, 1e-7);
       ASSERT_TRUE(m.Invert());
       for (int i = 0; i < cs.N(); ++i)
@@ -372,7 +371,7 @@ TEST(MatrixKernels, CholeskyReferenceBlocksAndBothKernels) {
     TMatrix a(nullptr), l(nullptr);
     a.Resize(n, n);
     for (int r = 0; r < n; ++r)
-      for (int c = 0; c < n; ++c) a.SetVal(c + 1, r + 1, r / 5 == c / 5 ? kSpd5[r % 5][c % 5] : 0.0);
+      for (int c = 0; c < n; ++c) a.SetVal(c + 1, r + 1, r / 5 == c / 5 ? matref::kSpd5[r % 5][c % 5] : 0.0);
     l.Resize(n, n);
     l.Fill(7);
     TMatrix* pl = &l;
@@ -384,9 +383,9 @@ TEST(MatrixKernels, CholeskyReferenceBlocksAndBothKernels) {
           ASSERT_EQ(a.GetVal(c + 1, r + 1), l.GetVal(r + 1, c + 1)) << r << "," << c;
           continue;
         }
-        const double want = r / 5 == c / 5 ? kSpd5Chol[r % 5][c % 5] : 0.0;
+        const double want = r / 5 == c / 5 ? matref::kSpd5Chol[r % 5][c % 5] : 0.0;
         ASSERT_NEAR(l.GetVal(c + 1, r + 1), want, 1e-14) << r << "," << c;
-        ASSERT_EQ(a.GetVal(c + 1, r + 1), r / 5 == c / 5 ? kSpd5[r % 5][c % 5] : 0.0);
+        ASSERT_EQ(a.GetVal(c + 1, r + 1), r / 5 == c / 5 ? matref::kSpd5[r % 5][c % 5] : 0.0);
       }
   });
   for (int size : {1, 64, 65, 150}) {

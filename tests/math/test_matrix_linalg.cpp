@@ -16,8 +16,6 @@ using namespace qyr;
 
 namespace {
 
-using namespace matref;
-
 using RowList = std::vector<std::vector<double>>;
 
 // The test inputs.
@@ -59,7 +57,8 @@ TEST(MatrixLinalg, ReferenceValuesRandomAndIllConditioned) {
     const double* sv;
     const double (*inv)[6];
     double relTol;
-  } cases[] = {{"rnd6", Rnd(6), kRnd6Det, kRnd6Sv, kRnd6Inv, 1e-13}, {"hilb6", Hilb(6), kHilb6Det, kHilb6Sv, kHilb6Inv, 1e-7}};
+  } cases[] = {{"rnd6", Rnd(6), matref::kRnd6Det, matref::kRnd6Sv, matref::kRnd6Inv, 1e-13},
+               {"hilb6", Hilb(6), matref::kHilb6Det, matref::kHilb6Sv, matref::kHilb6Inv, 1e-7}};
   for (auto& cs : cases) {
     SCOPED_TRACE(cs.name);
     auto m = qyrtest::MatrixOf(cs.a);
@@ -80,15 +79,15 @@ TEST(MatrixLinalg, CholeskyAgainstReference) {
   TMatrix a(nullptr);
   a.Resize(5, 5);
   for (int r = 1; r <= 5; ++r)
-    for (int c = 1; c <= 5; ++c) a.SetVal(c, r, kSpd5[r - 1][c - 1]);
+    for (int c = 1; c <= 5; ++c) a.SetVal(c, r, matref::kSpd5[r - 1][c - 1]);
   TMatrix l(nullptr);
   TMatrix* pl = &l;
   ASSERT_TRUE(a.CholeskyDecomp(pl));
   for (int r = 1; r <= 5; ++r)
-    for (int c = 1; c <= 5; ++c) EXPECT_NEAR(l.GetVal(c, r), kSpd5Chol[r - 1][c - 1], 1e-14) << r << "," << c;
+    for (int c = 1; c <= 5; ++c) EXPECT_NEAR(l.GetVal(c, r), matref::kSpd5Chol[r - 1][c - 1], 1e-14) << r << "," << c;
   // The matrix keeps its lower triangle; its upper triangle holds the transposed factor.
-  EXPECT_EQ(a.GetVal(1, 5), kSpd5[4][0]);
-  EXPECT_NEAR(a.GetVal(5, 1), kSpd5Chol[4][0], 1e-14);
+  EXPECT_EQ(a.GetVal(1, 5), matref::kSpd5[4][0]);
+  EXPECT_NEAR(a.GetVal(5, 1), matref::kSpd5Chol[4][0], 1e-14);
 }
 
 TEST(MatrixLinalg, CholeskySmallCases) {
@@ -296,7 +295,7 @@ TEST(MatrixLinalg, SvdTicksAndHugeEntries) {
   EXPECT_EQ(ProcStat - before, 12);  // four passes over three columns
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(std::isfinite(sv[i]));
-    EXPECT_NEAR(sv[i] / kBigSv[i], 1.0, 1e-13);
+    EXPECT_NEAR(sv[i] / matref::kBigSv[i], 1.0, 1e-13);
   }
 }
 

@@ -252,3 +252,68 @@ TEST(Packages, PublicHeadersOpenTheExportRegionAndIncludeNoInternalHeader) {
     EXPECT_EQ(text.find("\"internal/"), std::string::npos) << h << " includes a helper shared by the packages";
   }
 }
+
+namespace {
+
+// The sources of the libraries (every folder of them, their internal/ folders included).
+std::vector<std::filesystem::path> LibrarySources() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> out;
+  for (const char* folder : {"platform", "base", "math", "gui", "geo", "chem", "chart", "plot3d", "internal"}) {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(QYR_SOURCE_DIR) / folder, ec)) {
+      const std::string ext = e.path().extension().string();
+      if (e.is_regular_file() && (ext == ".h" || ext == ".cpp" || ext == ".inc")) out.push_back(e.path());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string_view TrimmedLine(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+// Each concept has one home: text becomes a number in one place, Qt is reached only
+// through the platform layer, and every catch of any exception says why it must be one.
+TEST(Packages, OneHomeForNumbersQtAndCatchingEverything) {
+  const auto sources = LibrarySources();
+  ASSERT_GT(sources.size(), 100u);
+  std::vector<std::string> numberReaders, qtOutsidePlatform, catchesWithoutReason;
+  int catchAll = 0;
+  for (const auto& f : sources) {
+    const std::string text = ReadAll(f);
+    const std::string rel = std::filesystem::relative(f, QYR_SOURCE_DIR).generic_string();
+    if (text.find("from_chars(") != std::string::npos) numberReaders.push_back(rel);
+    std::vector<std::string_view> lines;
+    for (std::size_t b = 0; b <= text.size();) {
+      const std::size_t e = std::min(text.find('\n', b), text.size());
+      lines.push_back(std::string_view(text).substr(b, e - b));
+      b = e + 1;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string_view line = TrimmedLine(lines[i]);
+      if (line.starts_with("#include <Q") && !rel.starts_with("platform/")) qtOutsidePlatform.push_back(rel);
+      const std::size_t at = line.find("catch (...)");
+      if (at == std::string_view::npos || line.starts_with("//")) continue;
+      ++catchAll;
+      const bool reasonHere = line.find("//", at) != std::string_view::npos;
+      const bool reasonBelow = i + 1 < lines.size() && TrimmedLine(lines[i + 1]).starts_with("//");
+      if (!reasonHere && !reasonBelow) catchesWithoutReason.push_back(rel + ":" + std::to_string(i + 1));
+    }
+  }
+  const auto list = [](const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += "\n  " + x;
+    return s;
+  };
+  EXPECT_LE(numberReaders.size(), 2u) << "std::from_chars called in" << list(numberReaders);
+  EXPECT_TRUE(qtOutsidePlatform.empty()) << "Qt included outside platform/ in" << list(qtOutsidePlatform);
+  EXPECT_LE(catchAll, 25) << "catch (...) blocks in the libraries";
+  EXPECT_TRUE(catchesWithoutReason.empty())
+      << "catch (...) without a comment saying why:" << list(catchesWithoutReason);
+}

@@ -27,6 +27,7 @@
 #include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
+#include "platform/Rollback.h"
 #include "platform/StdCtrls.h"
 #include "tests/support/settings_guards.h"
 #include "tests/support/values.h"
@@ -391,6 +392,32 @@ TEST(Controls, TimerCallbackMayDestroyItsOwner) {
   for (int i = 0; i < 50 && !gone; ++i) QTest::qWait(10);
   EXPECT_TRUE(gone);
   QTest::qWait(30);
+}
+
+// A control's timer that throws: the application object is told, naming the control, both
+// when the clock fires it and when a test steps it.
+TEST(Controls, ATimerExceptionGoesToTheApplicationWithItsControl) {
+  class TThrowingTimer : public TProbe {
+   public:
+    using TProbe::TProbe;
+
+   protected:
+    void TimerFired(uint32_t) override { throw EInvalidOperation("timer failed"); }
+  };
+  TThrowingTimer t(nullptr);
+  std::vector<TObject*> senders;
+  const TRollback<decltype(Application()->OnException)> handler(
+      Application()->OnException, [&](TObject* Sender, const std::exception& E) {
+        EXPECT_STREQ(E.what(), "timer failed");
+        senders.push_back(Sender);
+      });
+  ASSERT_TRUE(t.SetTimer(3, 10));
+  t.FireTimer(3);
+  ASSERT_EQ(senders.size(), 1u);
+  for (int i = 0; i < 100 && senders.size() < 2; ++i) QTest::qWait(10);
+  ASSERT_GE(senders.size(), 2u);
+  for (TObject* s : senders) EXPECT_EQ(s, &t);
+  t.KillTimer(3);
 }
 
 TEST(Controls, AHandlerMayFreeItsOwnControl) {
@@ -793,6 +820,36 @@ TEST(Clipboard, RoundTripsTextAndPictures) {
   Clipboard()->Clear();
   EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
   EXPECT_THROW(r.Assign(Clipboard()), EInvalidGraphic);
+}
+
+// A print job that fails while drawing prints nothing and leaves the printer's canvas as a
+// new document finds it; one that ends writes its file.
+TEST(Printer, AJobLeftByAFailureIsAborted) {
+  QTemporaryDir dir;
+  const std::string fn = dir.path().toStdString() + "/job.pdf";
+  TPrinter* p = Printer();
+  p->SetOutputFileName(fn);
+  for (bool fail : {true, false}) {
+    try {
+      TPrintJob job(p);
+      EXPECT_TRUE(p->Printing());
+      TCanvas* c = p->Canvas();
+      c->SetMappingIsotropic(TPoint{0, 0}, TSize{96, 96}, TPoint{10, 10}, TSize{300, 300});
+      c->SetClipRect(Rect(0, 0, 50, 50));
+      c->Rectangle(0, 0, 40, 40);
+      if (fail) throw EInvalidOperation("drawing failed");
+      c->ResetClip();
+      c->ResetMapping();
+      job.End();
+    } catch (const EInvalidOperation&) {
+    }
+    EXPECT_FALSE(p->Printing()) << fail;
+    EXPECT_EQ(p->Aborted(), fail);
+    EXPECT_FALSE(p->Canvas()->Clipping()) << fail;
+    EXPECT_FALSE(p->Canvas()->Mapped()) << fail;
+    EXPECT_EQ(std::filesystem::exists(fn), !fail);
+  }
+  p->SetOutputFileName("");
 }
 
 TEST(Printer, WritesAPdfFile) {

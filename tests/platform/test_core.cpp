@@ -229,6 +229,8 @@ TEST(Text, FloatTextsByTheirRules) {
       {"1e-400", U, true, 0},        {"0.000e-999", U, true, 0},   {"123456e-330", U, true, 0},
       {"3.5e38", P, true, 3.5e38},   {"3.5e38", S, false, 0},      {"-3.5e38", S, false, 0},
       {"3.4e38", S, true, 3.4e38},   {" -2,5e1 ", B | C | F | S, true, -25},
+      {"+inf", P, true, inf},        {"+INFINITY", F, false, 0},   {"+-inf", P, false, 0},
+      {"infinit", P, false, 0},      {"nan(", P, false, 0},        {"nan(1 2)", P, false, 0},
   };
   for (const auto& c : cases) {
     double v = -7.0;
@@ -243,6 +245,44 @@ TEST(Text, FloatTextsByTheirRules) {
   EXPECT_TRUE(std::isnan(v));
   ASSERT_TRUE(TryStrToFloat("-1e-400", v, frUnderflowToZero));
   EXPECT_TRUE(v == 0 && std::signbit(v));
+}
+
+// The decimal integers of the library's files: a sign (one), digits, nothing else.
+TEST(Text, DecimalIntegerTexts) {
+  struct {
+    const char* text;
+    int64_t min, max;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {"42", INT64_MIN, INT64_MAX, true, 42},
+      {"+42", INT64_MIN, INT64_MAX, true, 42},
+      {"-0042", INT64_MIN, INT64_MAX, true, -42},
+      {"-9223372036854775808", INT64_MIN, INT64_MAX, true, INT64_MIN},
+      {"9223372036854775807", INT64_MIN, INT64_MAX, true, INT64_MAX},
+      {"9223372036854775808", INT64_MIN, INT64_MAX, false, 0},
+      {"2147483648", INT32_MIN, INT32_MAX, false, 0},
+      {"-2147483648", INT32_MIN, INT32_MAX, true, INT32_MIN},
+      {"+-1", INT64_MIN, INT64_MAX, false, 0},
+      {"-+1", INT64_MIN, INT64_MAX, false, 0},
+      {"", INT64_MIN, INT64_MAX, false, 0},
+      {"-", INT64_MIN, INT64_MAX, false, 0},
+      {" 1", INT64_MIN, INT64_MAX, false, 0},
+      {"1 ", INT64_MIN, INT64_MAX, false, 0},
+      {"0x10", INT64_MIN, INT64_MAX, false, 0},
+      {"$10", INT64_MIN, INT64_MAX, false, 0},
+      {"1.0", INT64_MIN, INT64_MAX, false, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t v = -7;
+    EXPECT_EQ(TryStrToDecimal(c.text, v, c.min, c.max), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(v, c.ok ? c.value : -7) << c.text;
+  }
+  // The program's own integers keep their forms.
+  int32_t i = 0;
+  EXPECT_TRUE(TryStrToInt(" $1F ", i));
+  EXPECT_EQ(i, 31);
+  EXPECT_FALSE(TryStrToInt("+-1", i));
 }
 
 TEST(RandomGenerator, SameSeedSameSequenceAndRanges) {

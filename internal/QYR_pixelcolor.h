@@ -1,13 +1,11 @@
-// A colour as a pixel of the canvas's 32-bit images: the packing the canvas's own pixel
-// writers and every control writing pixel rows directly share.
+// A colour as a pixel of the canvas's 32-bit images, for the controls that write pixel rows
+// directly (the packing of the images, as the canvas's own pixel writers have it from Qt).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/Export.h"
 #include "platform/Graphics.h"
 
-QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // The 0xRRGGBB value of a colour (system colours resolved), without an alpha byte.
@@ -20,4 +18,3 @@ inline uint32_t RgbOfColor(TColor Color) {
 inline uint32_t PixelOfColor(TColor Color) { return 0xFF000000u | RgbOfColor(Color); }
 
 }  // namespace qyr
-QYR_PUBLIC_END
