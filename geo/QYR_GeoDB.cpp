@@ -543,7 +543,7 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
     }
     f.Truncate(int64_t(n - 1) * gdbSumRecSize);
     f.Close();
-  } catch (...) {
+  } catch (...) {  // a failed file write: the index goes back to what it was, then it goes on
     if (DbEntry != n) FNameIndex->Remove(lastName, DbEntry);
     throw;
   }
@@ -594,7 +594,7 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
     TRawFile f(FNameGDS, TRawFile::fmReadWrite);
     f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
     f.Close();
-  } catch (...) {
+  } catch (...) {  // a failed file write: the index goes back to what it was, then it goes on
     FNameIndex->Remove(d.Name, DbEntry);
     throw;
   }
@@ -791,16 +791,15 @@ void TNameIndex::Build(const std::vector<TgdbData>& Items) {
 }
 
 void TNameIndex::Add(std::string_view Name, int32_t k) {
-  auto it = FLists.find(Name);
-  const bool added = it == FLists.end();
-  if (added) it = FLists.emplace(std::string(Name), std::vector<int32_t>()).first;
-  auto& v = it->second;
-  try {
-    v.insert(std::lower_bound(v.begin(), v.end(), k), k);
-  } catch (...) {
-    if (added) FLists.erase(it);
-    throw;
+  // Either step leaves the index as it was when it fails: a new name goes in with its
+  // number, and inserting one number into a vector has no effect when it throws.
+  const auto it = FLists.find(Name);
+  if (it == FLists.end()) {
+    FLists.emplace(std::string(Name), std::vector<int32_t>{k});
+    return;
   }
+  auto& v = it->second;
+  v.insert(std::lower_bound(v.begin(), v.end(), k), k);
 }
 
 void TNameIndex::Remove(std::string_view Name, int32_t k) noexcept {

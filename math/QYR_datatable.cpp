@@ -613,14 +613,16 @@ TDataTable::TMatrixEdit::~TMatrixEdit() noexcept(false) {
   if (FMatrix->ChangesMuted() || std::uncaught_exceptions() > FExceptions || FTable.NumericData != FMatrix) return;
   // The table tells its own events as each edit describes; it does not hear this one.
   const TLifeline::TCheck check(FTable.ChangeLifeline());
+  // Deaf while the matrix tells, on every way out, unless a handler freed the table.
+  struct TDeaf {
+    TDataTable& Table;
+    const TLifeline::TCheck& Check;
+    ~TDeaf() {
+      if (!Check.Gone()) --Table.FDeafCount;
+    }
+  } const deaf{FTable, check};
   ++FTable.FDeafCount;
-  try {
-    FMatrix->Changed();
-  } catch (...) {
-    if (!check.Gone()) --FTable.FDeafCount;
-    throw;
-  }
-  if (!check.Gone()) --FTable.FDeafCount;
+  FMatrix->Changed();
 }
 
 TDataTable::TQuietTable::TQuietTable(TDataTable& T) : FTable(T) { ++FTable.FQuietCount; }

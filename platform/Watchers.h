@@ -19,6 +19,7 @@
 //   it does to the list.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -74,7 +75,7 @@ class THandlerErrors {
   void Call(F&& Handler) {
     try {
       Handler();
-    } catch (...) {
+    } catch (...) {  // any exception of a handler: the others still run, the first goes on after them
       if (!FFirst) FFirst = std::current_exception();
     }
   }
@@ -114,13 +115,10 @@ class TWatchers {
       }
       return;
     }
+    // Room first, so that the list cannot fail once the key is in the index.
+    if (FList.size() == FList.capacity()) FList.reserve(std::max<std::size_t>(8, 2 * FList.size()));
     FIndex.emplace(Key, FList.size());
-    try {
-      FList.push_back(TEntry{Key, std::move(handler), true});
-    } catch (...) {
-      FIndex.erase(Key);
-      throw;
-    }
+    FList.push_back(TEntry{Key, std::move(handler), true});
   }
 
   void Unwatch(const void* Key) {

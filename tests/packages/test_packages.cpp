@@ -316,4 +316,6 @@ TEST(Packages, OneHomeForNumbersQtAndCatchingEverything) {
   EXPECT_LE(catchAll, 25) << "catch (...) blocks in the libraries";
   EXPECT_TRUE(catchesWithoutReason.empty())
       << "catch (...) without a comment saying why:" << list(catchesWithoutReason);
+  // The change notices have one home, platform/Watchers.h.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(QYR_SOURCE_DIR) / "base" / "QYR_watchers.h"));
 }
