@@ -1,6 +1,7 @@
 // The matrix unit against Eigen, single-threaded, on the same data: products, LU
 // decomposition, inversion and Cholesky decomposition at 200 x 200, 500 x 500 and 1000 x 1000,
-// singular value decomposition at 200 x 200, 500 x 500 and 1000 x 1000, the distance
+// singular value decomposition at 200 x 200, 500 x 500 and 1000 x 1000 and of the wide
+// matrices 129 x 1000 and 200 x 1000 (rows x columns), the distance
 // matrix of 5000 rows x 10 columns, and principal components of 100 000 rows x 20 columns
 // (covariance and symmetric eigen decomposition).
 //
@@ -247,6 +248,21 @@ void QyrSvd(benchmark::State& st) {
     benchmark::DoNotOptimize(SingValDecompose(&u, &v, &w));
   }
 }
+// A wide matrix, rows x columns: U (rows x columns), V (columns x columns) and the values.
+void QyrSvdWide(benchmark::State& st) {
+  const int m = static_cast<int>(st.range(0)), n = static_cast<int>(st.range(1));
+  TMatrix a(nullptr), u(nullptr), v(nullptr);
+  RandomMatrix(a, n, m, 8);
+  v.Resize(n, n);
+  TVector w(nullptr);
+  w.Resize(n);
+  u.Assign(&a);
+  SingValDecompose(&u, &v, &w);
+  for (auto _ : st) {
+    u.Assign(&a);
+    benchmark::DoNotOptimize(SingValDecompose(&u, &v, &w));
+  }
+}
 void QyrDist(benchmark::State& st) {
   TMatrix a(nullptr), d(nullptr);
   RandomMatrix(a, 10, 5000, 5);
@@ -263,6 +279,8 @@ BENCHMARK(QyrLUOnce) QYR_SIZES;
 BENCHMARK(QyrInvertOnce) QYR_SIZES;
 BENCHMARK(QyrCholeskyOnce) QYR_SIZES;
 BENCHMARK(QyrSvd)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+#define QYR_WIDE_SIZES ->Args({129, 1000})->Args({200, 1000})->Unit(benchmark::kMillisecond)
+BENCHMARK(QyrSvdWide) QYR_WIDE_SIZES;
 BENCHMARK(QyrDist)->Unit(benchmark::kMillisecond);
 
 // Principal components of 100 000 rows x 20 correlated columns (covariance mode 1).
@@ -317,6 +335,16 @@ BENCHMARK(QyrPca)->Unit(benchmark::kMillisecond);
     const std::vector<double> ca = ColumnMajor(a);                                                     \
     qyr::bench::NS::Svd(st, ca.data(), n);                                                             \
   }                                                                                                    \
+  /* The wide matrices with Eigen's thin V (its best) and with its full V, as the library gives. */   \
+  void NS##SvdWide(benchmark::State& st, bool full) {                                                  \
+    const int m = static_cast<int>(st.range(0)), n = static_cast<int>(st.range(1));                    \
+    TMatrix a(nullptr);                                                                                \
+    RandomMatrix(a, n, m, 8);                                                                          \
+    const std::vector<double> ca = ColumnMajor(a);                                                     \
+    qyr::bench::NS::SvdRect(st, ca.data(), m, n, full);                                                \
+  }                                                                                                    \
+  void NS##SvdWideThin(benchmark::State& st) { NS##SvdWide(st, false); }                               \
+  void NS##SvdWideFull(benchmark::State& st) { NS##SvdWide(st, true); }                                \
   void NS##Dist(benchmark::State& st) {                                                                \
     TMatrix a(nullptr);                                                                                \
     RandomMatrix(a, 10, 5000, 5);                                                                      \
@@ -335,6 +363,8 @@ BENCHMARK(QyrPca)->Unit(benchmark::kMillisecond);
     qyr::bench::NS::Pca(st, cx.data(), kPcaRows, kPcaCols);                                            \
   }                                                                                                    \
   BENCHMARK(NS##Svd)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);                    \
+  BENCHMARK(NS##SvdWideThin) QYR_WIDE_SIZES;                                                           \
+  BENCHMARK(NS##SvdWideFull) QYR_WIDE_SIZES;                                                           \
   BENCHMARK(NS##Dist)->Unit(benchmark::kMillisecond);                                                  \
   BENCHMARK(NS##Pca)->Unit(benchmark::kMillisecond);
 
@@ -411,6 +441,12 @@ int main(int argc, char** argv) {
     base.push_back({suffix, "Qyr" + suffix, "EigenBaseline" + suffix});
     native.push_back({suffix, "Qyr" + suffix, "EigenNative" + suffix});
   }
+  for (const char* mn : {"129/1000", "200/1000"})
+    for (const char* v : {"Thin", "Full"}) {
+      const std::string label = std::string("SvdWide ") + mn + " (" + (v[0] == 'T' ? "thin" : "full") + " V)";
+      base.push_back({label, std::string("QyrSvdWide/") + mn, std::string("EigenBaselineSvdWide") + v + "/" + mn});
+      native.push_back({label, std::string("QyrSvdWide/") + mn, std::string("EigenNativeSvdWide") + v + "/" + mn});
+    }
   base.push_back({"Dist", "QyrDist", "EigenBaselineDist"});
   native.push_back({"Dist", "QyrDist", "EigenNativeDist"});
   base.push_back({"PCA 100000 x 20", "QyrPca", "EigenBaselinePca"});

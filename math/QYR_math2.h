@@ -65,7 +65,8 @@ int32_t CheckParanthInExp(const std::string& Expression);
 // Matrices are addressed column first: M(c, r) is column c, row r.
 
 // The singular value decomposition of the matrix unit: A (m rows, n columns, m >= n)
-// is overwritten by U; V (n x n) and W (n elements) must already have their sizes.
+// is overwritten by U; V (n x n) and W (n elements) must already have their sizes.  The
+// rules of SingValDecompose hold (a NaN or infinite element: false, nothing changed).
 bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W);
 // Back-substitution x = V diag(1/w) U^T b with the factors of a decomposition (zero
 // singular values contribute nothing).  X and, when given, StdDev must hold n elements;

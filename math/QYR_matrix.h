@@ -67,14 +67,31 @@ struct TSpMatElemInt {
   int32_t value = 0;
 };
 
-// Singular value decomposition A = U diag(W) V^T of an m x n matrix A by Householder
-// bidiagonalisation and implicitly shifted QR iterations (Golub and Reinsch, 1970; the
-// algorithm of Numerical Recipes' svdcmp).  A is overwritten by the m x n factor U with
-// orthonormal columns; V (n x n) and W (n elements) must already have those sizes and
-// receive V and the singular values (not sorted, all >= 0).  A matrix with fewer rows
-// than columns is decomposed as if zero rows were appended.  False when aborted through
-// AbortMathProc or when a singular value did not converge within 30 iterations; the
-// outputs are then undefined.  O(m n^2); ticks the progress counter.
+// Singular value decomposition A = U diag(W) V^T of an m x n matrix A.  A is overwritten
+// by the m x n factor U; V (n x n) and W (n elements) must already have those sizes and
+// receive V and the singular values (not sorted, all >= 0).
+//
+// With p = min(m, n), the matrix is brought to bidiagonal form by Householder
+// transformations, which are then accumulated into U and V.  Below p = 100 the bidiagonal
+// form is diagonalised by implicitly shifted QR sweeps (Golub and Reinsch, 1970; the
+// algorithm of Numerical Recipes' svdcmp), at most 30 for each singular value.  From
+// p = 100 on, its singular values and vectors are found by divide and conquer (halves
+// solved in turn and merged through the roots of their secular equation, close or
+// negligible entries deflated), and the accumulations apply their transformations in
+// blocks through the product kernel.  Both ways take four passes of p steps and tick the
+// progress counter once per step; O(m n p).
+//
+// A matrix with fewer rows than columns is decomposed through its transpose: U's first m
+// columns are orthonormal and its last n - m columns zero (U has orthonormal rows), the
+// last n - m values are 0, and V's last n - m columns complete its first m to an
+// orthonormal basis.
+//
+// False when aborted through AbortMathProc, when a singular value did not converge within
+// 30 sweeps, or when a result came out NaN or infinite; the outputs are then undefined.
+// Non-finite input: a matrix with a NaN or infinite element is not decomposed, at any
+// size: the answer is false with A, V and W left as they were (TMatrix::Norm(ntSpectral)
+// and the solvers built on this decomposition fail in turn).  Lack of memory raises
+// EQYRMatrixError "not enough memory on heap", the outputs then undefined.
 bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W);
 
 // ====================================================================== TMatrixTemplate
@@ -259,9 +276,10 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   // EQYRMatrixError "not enough memory on heap" and leaves this matrix unchanged.
 
   // The largest column sum of |a_ij| (ntColwise), the largest row sum (ntRowwise), the
-  // largest singular value (ntSpectral, through the SVD below, O(m n^2); raises
-  // EQYRMatrixError "near singular covariance matrix" when it does not converge) or
-  // sqrt of the sum of squares (ntFrobenius).  0 for a matrix without elements.
+  // largest singular value (ntSpectral, through SingValDecompose, O(m n min(m, n)); raises
+  // EQYRMatrixError "near singular covariance matrix" whenever the decomposition answers
+  // false: not converged, aborted, or a NaN or infinite element) or sqrt of the sum of
+  // squares (ntFrobenius).  0 for a matrix without elements.
   double Norm(TNormType nt) const;
   // LU decomposition of the square matrix by Crout's method with implicit scaling and
   // partial pivoting (Press et al., Numerical Recipes, ludcmp): MatU (resized to n x n)
@@ -269,10 +287,16 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   // exchanged as the pivoting chose (the permutation itself is not returned).  False,
   // with both outputs undefined, for a matrix that is not square, a zero row, a zero
   // pivot, null or identical outputs, or MatL being this matrix.  O(n^3).
+  // NaN and infinite elements are not refused: they pass through the arithmetic, the
+  // answer stays true and the factors hold NaN or infinite values where they reach (a
+  // NaN is never chosen as pivot while another row is left).  Only a row of nothing but
+  // NaN and zeros counts as a zero row (the row scaling passes over a NaN).
   bool LUdecomposition(TMatrix*& MatL, TMatrix*& MatU) const;
   // The determinant from the same LU decomposition: the product of the pivots with the
   // sign of the row exchanges.  0 for a matrix that is not square, is empty or singular
-  // (a zero row or pivot).  O(n^3); the matrix is not changed.
+  // (a zero row or pivot).  O(n^3); the matrix is not changed.  With a NaN or infinite
+  // element the determinant is NaN or infinite as the decomposition carries it (0 for a
+  // row of nothing but NaN and zeros, as for LUdecomposition).
   double Determinant() const;
   // Cholesky decomposition A = L L^T of a symmetric positive definite matrix; only the
   // diagonal and the lower triangle are read.  MatL (resized to n x n) receives L in its
@@ -280,14 +304,18 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   // its lower triangle and diagonal and receives L^T above the diagonal.  False for a
   // matrix that is not square, a null MatL or MatL being this matrix; false too when a
   // pivot is not positive (not positive definite), the factor then holding 0 on that
-  // diagonal element.  O(n^3 / 3).
+  // diagonal element.  A NaN or infinite element of the lower triangle or the diagonal
+  // makes a pivot NaN or infinite, which fails the same way (false, 0 on the diagonal).
+  // O(n^3 / 3).
   bool CholeskyDecomp(TMatrix*& MatL);
   // Replaces the square matrix by its inverse: LU decomposition with implicit scaling and
   // partial pivoting, then n forward and back substitutions with the unit vectors.
   // Works in a copy of the matrix, which becomes the inverse, and a row-wise copy of the
   // factors.
   // False, with the matrix unchanged, when it is not square or empty, has a zero row or a
-  // zero pivot (singular), or the computation was aborted.  O(n^3).
+  // zero pivot (singular), or the computation was aborted.  O(n^3).  NaN and infinite
+  // elements pass through as in LUdecomposition: the answer is true and the inverse holds
+  // NaN or infinite values where they reach (false for a row of nothing but NaN and zeros).
   bool Invert();
   // Balances the square matrix for an eigenvalue computation (Parlett and Reinsch, 1969):
   // similarity transforms D^-1 A D with diagonal D make the off-diagonal row and column

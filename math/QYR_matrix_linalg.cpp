@@ -337,19 +337,28 @@ double TMatrix::Norm(TNormType nt) const {
       return *std::max_element(rs.begin(), rs.end());
     }
     case TNormType::ntSpectral: {
-      const int32_t n = FNCol, m = FNRow;
-      if (n == 0 || m == 0) return 0.0;
+      if (FNCol == 0 || FNRow == 0) return 0.0;
+      // The values of a wide matrix are its transpose's, which needs no n x n V.
+      const bool wide = FNRow < FNCol;
+      const int32_t m = wide ? FNCol : FNRow, n = wide ? FNRow : FNCol;
       std::vector<double> a;
       std::vector<double> v, w;
+      TSvdOutcome r;
       try {
-        a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+        if (wide) {
+          a.resize(static_cast<std::size_t>(m) * n);
+          for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < m; ++j) a[static_cast<std::size_t>(i) * m + j] = FMat[i + j * FLd];
+        } else {
+          a.assign(FMat.begin(), FMat.begin() + static_cast<std::ptrdiff_t>(FLd) * n);
+        }
         v.assign(static_cast<std::size_t>(n) * n, 0.0);
         w.assign(static_cast<std::size_t>(n), 0.0);
+        r = SvdOnStore(a.data(), m, n, wide ? m : FLd, v.data(), n, w.data());
       } catch (const std::bad_alloc&) {
         Fail("not enough memory on heap");
       }
-      if (!SvdOnStore(a.data(), m, n, FLd, v.data(), n, w.data()))
-        throw EQYRMatrixError("near singular covariance matrix");
+      if (r != TSvdOutcome::Done) throw EQYRMatrixError("near singular covariance matrix");
       double best = 0.0;
       for (double x : w) best = std::max(best, x);
       return best;
@@ -480,7 +489,8 @@ bool TMatrix::CholeskyDecomp(TMatrix*& MatL) {
       double* ci = &L(0, i);
       for (int32_t k = i0; k < i; ++k) ops.AxpySub(ci + i, &L(i, k), L(i, k), n - i);
       const double sum = ci[i];
-      if (sum <= 0.0)
+      // Not positive definite, or a NaN or infinite element has reached the pivot.
+      if (!(sum > 0.0 && sum < HUGE_VAL))
         result = false;
       else
         p[i] = std::sqrt(sum);

@@ -1,7 +1,8 @@
 // The singular value decomposition behind SingValDecompose, TMatrix::Norm(ntSpectral) and
 // the solvers: A = U diag(w) V^T by Householder bidiagonalisation, accumulation of the
 // transformations and implicit-shift QR sweeps on the bidiagonal form; from 100 columns
-// on, divide and conquer on the bidiagonal form instead of the sweeps.
+// on, divide and conquer on the bidiagonal form instead of the sweeps.  A matrix with
+// fewer rows than columns is decomposed through its transpose.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -655,8 +656,11 @@ class TBidiagDc {
       zv[j] = beta * v[(k + 1) + j * ldv];
     }
     for (int32_t t = 0; t < r; ++t) order[t] = t;
+    // Ascending, ties by position; a NaN (which finite input does not produce) sorts last,
+    // so that the comparison stays an ordering.
+    const auto key = [&](int32_t t) { return std::isnan(dv[t]) ? HUGE_VAL : dv[t]; };
     std::sort(order.begin() + 1, order.end(),
-              [&](int32_t a, int32_t b) { return dv[a] < dv[b] || (dv[a] == dv[b] && a < b); });
+              [&](int32_t a, int32_t b) { return key(a) < key(b) || (key(a) == key(b) && a < b); });
     // Entry 0: row k of U, and the halves' null vectors combined (the other combination is
     // the new null vector when c = r + 1).
     const double za = alpha * v[k + k * ldv], zb = bottomNull ? beta * v[(k + 1) + (c - 1) * ldv] : 0.0;
@@ -853,14 +857,20 @@ void ReflectBlock(double* c, std::ptrdiff_t ldc, int32_t ncols, const TReflector
   for (int32_t q = 0; q < b; ++q) {
     const TReflector& h = refl[q];
     double* xq = X + q * L;
-    std::fill(xq, xq + (h.offd - r0), 0.0);
-    std::copy(h.xd, h.xd + h.nd, xq + (h.offd - r0));
-    std::fill(xq + (h.offd - r0) + h.nd, xq + L, 0.0);
-    const double f = h.mul / h.div;
     double* yq = Y + q * L;
-    std::fill(yq, yq + (h.offa - r0), 0.0);
-    for (std::ptrdiff_t k = 0; k < h.na; ++k) yq[(h.offa - r0) + k] = -(h.xa[k] * f);
-    std::fill(yq + (h.offa - r0) + h.na, yq + L, 0.0);
+    std::fill(xq, xq + L, 0.0);
+    std::fill(yq, yq + L, 0.0);
+    // x_q is brought to a largest element near 1 and y_q scaled the other way, by a power
+    // of two.  A transformation of a tiny column (below about 1e-154) has a mul / div
+    // beyond the range of doubles, while x_q, y_q and their product are of moderate size
+    // once scaled.  Zero x_q: the transformation is the identity.
+    double xmax = 0.0;
+    for (std::ptrdiff_t k = 0; k < h.nd; ++k) xmax = std::max(xmax, std::fabs(h.xd[k]));
+    if (!(xmax > 0.0)) continue;
+    const int e = std::max(std::ilogb(xmax), -1022);
+    const double down = std::ldexp(1.0, -e), f = h.mul * std::ldexp(1.0, e);
+    for (std::ptrdiff_t k = 0; k < h.nd; ++k) xq[(h.offd - r0) + k] = h.xd[k] * down;
+    for (std::ptrdiff_t k = 0; k < h.na; ++k) yq[(h.offa - r0) + k] = -((h.xa[k] / h.div) * f);
   }
   std::fill(T, T + BB, 0.0);
   // S = X^T (-Y); T(q, j) = sum over p = j..q-1 of x_q^T y_p T(p, j).
@@ -890,7 +900,9 @@ class TDcWork {
     thread_local bool inUse = false;
     if (count <= kKeep && !inUse) {
       if (keptCount < count) {
+        // Nothing is kept while the larger block is asked for (it may not be had).
         kept.reset();
+        keptCount = 0;
         kept.reset(new double[count]);
         keptCount = count;
       }
@@ -925,10 +937,42 @@ void TimesInPlace(double* x, int32_t xm, std::ptrdiff_t ldx, const double* f, in
   }
 }
 
-// Singular value decomposition on a column-major m x n array (m >= n); see
-// SingValDecompose.
-bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w) {
+// True when no element of the column-major m x n array a is a NaN or infinite.
+bool AllFinite(const double* a, int32_t m, int32_t n, std::ptrdiff_t lda) {
+  for (int32_t j = 0; j < n; ++j) {
+    const double* c = a + j * lda;
+    // x - x is 0 for a finite x and NaN otherwise; the sum over a column is 0 exactly
+    // when every element is finite.
+    double z = 0.0;
+    for (int32_t i = 0; i < m; ++i) z += c[i] - c[i];
+    if (z != 0.0) return false;
+  }
+  return true;
+}
+
+// Singular value decomposition on a column-major m x n array (m >= n) of finite elements;
+// see SingValDecompose.  With nul, the m - n columns at nul (leading dimension ldnul)
+// receive an orthonormal basis of the complement of U's columns.  False when aborted,
+// when a value did not converge, or when a non-finite number came out.
+bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w,
+             double* nul, std::ptrdiff_t ldnul) {
   if (n <= 0) return true;
+  // The accumulations run in blocks of NB steps (below).  Large matrices take their work
+  // memory first, before anything is changed.
+  constexpr int32_t NB = 64;
+  const bool blocked = n >= kDivideMinColumns;
+  const std::size_t N = static_cast<std::size_t>(n), M = static_cast<std::size_t>(m);
+  std::unique_ptr<TDcWork> work;
+  std::unique_ptr<TBidiagDc> dc;
+  std::vector<double> sig, blockWork;
+  if (blocked) {
+    work = std::make_unique<TDcWork>(3 * N * N);
+    dc = std::make_unique<TBidiagDc>(n, work->Data() + N * N);
+    sig.resize(N);
+    // What ReflectBlock asks for at most: blocks of NB transformations of up to m rows,
+    // applied to up to max(n, m - n) columns.
+    blockWork.reserve(2 * NB * (M + NB + std::max(N, M - N)));
+  }
   // Entries of extreme magnitude are brought near 1 by a power of two, which changes no
   // rounding step, so that the squares in the shift cannot overflow.
   double amax = 0.0;
@@ -1025,14 +1069,11 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   // element receives the same operations in the same order as step by step: a column j
   // takes the transformation of step i < j, which only reads and writes its rows below i,
   // and has its row i cleared, which nothing of the later steps of the block reads before.
-  constexpr int32_t NB = 64;
   std::vector<TReflector> refl;
   refl.reserve(NB);
   std::vector<double> kept(static_cast<std::size_t>(NB) * 2 * (static_cast<std::size_t>(std::max(m, n)) + 1));
   int32_t hi = n;  // last column of the current block
   // Large matrices take the block's transformations at once through the product kernel.
-  const bool blocked = n >= kDivideMinColumns;
-  std::vector<double> blockWork;
   // Rows lo..hi of the columns right of the block are cleared, then take the block's
   // transformations.
   auto Deferred = [&](double* x, std::ptrdiff_t ldx, int32_t lo) {
@@ -1048,18 +1089,11 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   // Large matrices find the bidiagonal form's vectors first, by divide and conquer: V's
   // go straight into v and take the right-hand transformations there (the last first,
   // NB at a time), U's wait in ub for the accumulated left-hand ones.
-  std::unique_ptr<TDcWork> work;
-  std::unique_ptr<TBidiagDc> dc;
   double* ub = nullptr;
-  std::vector<double> sig;
   if (blocked) {
-    const std::size_t N = static_cast<std::size_t>(n);
-    work = std::make_unique<TDcWork>(3 * N * N);
     ub = work->Data();
     std::fill(ub, ub + N * N, 0.0);
     for (int32_t j = 0; j < n; ++j) std::fill(v + j * ldv, v + j * ldv + n, 0.0);
-    dc = std::make_unique<TBidiagDc>(n, ub + N * N);
-    sig.resize(N);
     const std::vector<double> diag(w, w + n);
     if (!dc->Solve(n, n, diag.data(), rv1 + 2, ub, n, v, ldv, sig.data())) return false;
     for (int32_t i = n; i >= 1; --i) {
@@ -1110,7 +1144,21 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
       }
     }
   }
-  // Accumulation of the left-hand transformations.
+  // Accumulation of the left-hand transformations.  The complement of U's columns, when
+  // asked for, is the product of the transformations (the last one too) applied to the
+  // unit vectors n + 1..m, which the columns at nul take a block at a time.
+  if (nul)
+    for (int32_t j = 0; j < m - n; ++j) {
+      std::fill(nul + j * ldnul, nul + j * ldnul + m, 0.0);
+      nul[n + j + j * ldnul] = 1.0;
+    }
+  const auto complement = [&] {
+    if (!nul || refl.empty()) return;
+    if (blocked)
+      ReflectBlock(nul, ldnul, m - n, refl.data(), static_cast<int32_t>(refl.size()), blockWork);
+    else
+      K.ReflectColumns(nul, ldnul, m - n, refl.data(), static_cast<int32_t>(refl.size()));
+  };
   hi = n;
   for (int32_t i = n; i >= 1; --i) {
     if (TickAbort()) {
@@ -1123,7 +1171,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
     double* ci = &A(1, i);
     if (g != 0.0) {
       g = 1.0 / g;
-      if (i != n) {
+      if (i != n || nul) {
         // The transformation's vector (column i from row i down) is kept aside.
         double* d = kept.data() + refl.size() * (static_cast<std::size_t>(m) + 1);
         std::copy(ci + i - 1, ci + m, d);
@@ -1137,15 +1185,21 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
     }
     ci[i - 1] += 1.0;
     if (hi - i + 1 == NB || i == 1) {
+      complement();
       Deferred(a, lda, i);
       hi = i - 1;
     }
   }
 
+  // Every size gives finite factors or reports failure.
+  const auto finite = [&] {
+    return AllFinite(w, n, 1, n) && AllFinite(a, m, n, lda) && AllFinite(v, n, n, ldv) &&
+           (!nul || AllFinite(nul, m, m - n, ldnul));
+  };
   if (blocked) {
     TimesInPlace(a, m, lda, ub, n, dc->Work());
     for (int32_t i = 1; i <= n; ++i) W(i) = scaleExp != 0 ? std::ldexp(sig[i - 1], scaleExp) : sig[i - 1];
-    return true;
+    return finite();
   }
 
   // Diagonalisation of the bidiagonal form; the rotations of U (in a) and V wait in logs.
@@ -1237,21 +1291,34 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   logV.Apply();
   if (scaleExp != 0)
     for (int32_t i = 1; i <= n; ++i) W(i) = std::ldexp(W(i), scaleExp);
-  return result;
+  return result && finite();
 }
 
 }  // namespace
 
-// Runs the decomposition in place on a matrix of at least as many rows as columns; a wide
-// matrix is decomposed as if it had zero rows appended (those rows of U are dropped).
-bool matimpl::SvdOnStore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w) {
-  if (m >= n) return SvdCore(a, m, n, lda, v, ldv, w);
-  std::vector<double> pad(static_cast<std::size_t>(n) * n, 0.0);
-  for (int32_t j = 0; j < n; ++j) std::copy(a + j * lda, a + j * lda + m, pad.data() + static_cast<std::size_t>(j) * n);
-  const bool r = SvdCore(pad.data(), n, n, n, v, ldv, w);
-  for (int32_t j = 0; j < n; ++j)
-    std::copy(pad.data() + static_cast<std::size_t>(j) * n, pad.data() + static_cast<std::size_t>(j) * n + m, a + j * lda);
-  return r;
+// A wide matrix is decomposed through its transpose, at the cost of that: A^T = P diag(s)
+// Q^T (P in the first m columns of v, Q m x m) gives A = Q diag(s) P^T, so that U = [Q 0],
+// W = (s, 0) and V = [P N], N the complement of P's columns, which the accumulation of
+// the transpose's left-hand transformations yields in the last n - m columns of v.
+TSvdOutcome matimpl::SvdOnStore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv,
+                                double* w) {
+  if (!AllFinite(a, m, n, lda)) return TSvdOutcome::NotFinite;
+  if (m >= n) return SvdCore(a, m, n, lda, v, ldv, w, nullptr, 0) ? TSvdOutcome::Done : TSvdOutcome::Failed;
+  std::vector<double> q(static_cast<std::size_t>(m) * m);
+  for (int32_t i = 0; i < m; ++i) {
+    double* vi = v + i * ldv;
+    for (int32_t j = 0; j < n; ++j) vi[j] = a[i + j * lda];
+  }
+  const bool ok = SvdCore(v, n, m, ldv, q.data(), m, w, v + m * ldv, ldv);
+  for (int32_t j = 0; j < n; ++j) {
+    double* aj = a + j * lda;
+    if (j < m)
+      std::copy(q.data() + static_cast<std::size_t>(j) * m, q.data() + static_cast<std::size_t>(j + 1) * m, aj);
+    else
+      std::fill(aj, aj + m, 0.0);
+  }
+  std::fill(w + m, w + n, 0.0);
+  return ok ? TSvdOutcome::Done : TSvdOutcome::Failed;
 }
 
 }  // namespace qyr

@@ -1,6 +1,7 @@
 // The members of the matrices that take or give vectors, and the Gaussian fills.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "math/QYR_math1.h"
 #include "math/QYR_matrix.h"
@@ -17,13 +18,20 @@ bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W) {
   if (!A || !V || !W || A == V) return false;
   const int32_t m = A->NrOfRows(), n = A->NrOfColumns();
   if (V->NrOfColumns() != n || V->NrOfRows() != n || W->NrOfElem() != n || n == 0) return false;
-  std::vector<double> w(static_cast<std::size_t>(n), 0.0);
-  // A becomes U in place.
-  const bool r = SvdOnStore(A->FMat.data(), m, n, A->FLd, V->FMat.data(), V->FLd, w.data());
+  TSvdOutcome r;
+  std::vector<double> w;
+  try {
+    w.assign(static_cast<std::size_t>(n), 0.0);
+    // A becomes U in place.
+    r = SvdOnStore(A->FMat.data(), m, n, A->FLd, V->FMat.data(), V->FLd, w.data());
+  } catch (const std::bad_alloc&) {
+    throw EQYRMatrixError("not enough memory on heap");
+  }
+  if (r == TSvdOutcome::NotFinite) return false;
   for (int32_t i = 1; i <= n; ++i) W->SetVal(i, w[static_cast<std::size_t>(i - 1)]);
   A->Changed();
   V->Changed();
-  return r;
+  return r == TSvdOutcome::Done;
 }
 
 // ---------------------------------------------------------------- TMatrix

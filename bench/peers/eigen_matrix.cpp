@@ -76,6 +76,17 @@ void Svd(benchmark::State& St, const double* A, int N) {
   }
 }
 
+void SvdRect(benchmark::State& St, const double* A, int Rows, int Cols, bool FullV) {
+  const Mat a = From(A, Rows, Cols);
+  const unsigned options = Eigen::ComputeThinU | (FullV ? Eigen::ComputeFullV : Eigen::ComputeThinV);
+  Eigen::BDCSVD<Mat> svd(Rows, Cols, options);
+  svd.compute(a, options);
+  for (auto _ : St) {
+    svd.compute(a, options);
+    benchmark::DoNotOptimize(svd.singularValues().data());
+  }
+}
+
 void Pca(benchmark::State& St, const double* X, int Rows, int Cols) {
   const Eigen::Map<const Mat> x(X, Rows, Cols);
   for (auto _ : St) {

@@ -21,6 +21,8 @@
   QYR_EIGEN_PEER_API void Invert(benchmark::State& St, const double* A, int N);                     \
   QYR_EIGEN_PEER_API void Cholesky(benchmark::State& St, const double* A, int N);                   \
   QYR_EIGEN_PEER_API void Svd(benchmark::State& St, const double* A, int N);                        \
+  /* Rows x Cols (column-major): thin U and V, or the full V (Cols x Cols) when FullV. */           \
+  QYR_EIGEN_PEER_API void SvdRect(benchmark::State& St, const double* A, int Rows, int Cols, bool FullV); \
   /* One shot: every decomposition makes, fills and destroys a new decomposition object, the   \
      heap's free pages given back to the system before (untimed). */                            \
   QYR_EIGEN_PEER_API void LUOnce(benchmark::State& St, const double* A, int N);                     \

@@ -218,7 +218,11 @@ struct TVectorOps {
 const TVectorOps& VectorOps();
 
 // Singular value decomposition of the column-major m x n array a (leading dimension lda),
-// in place (a becomes U); a wide array is decomposed as if zero rows were appended.
-bool SvdOnStore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv, double* w);
+// in place (a becomes U), as SingValDecompose describes it: Done; Failed when aborted,
+// not converged or not finite in its results; NotFinite, with nothing changed, when an
+// element of a is a NaN or infinite.  A lack of memory raises std::bad_alloc.
+enum class TSvdOutcome { Done, Failed, NotFinite };
+TSvdOutcome SvdOnStore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std::ptrdiff_t ldv,
+                       double* w);
 
 }  // namespace qyr::matimpl

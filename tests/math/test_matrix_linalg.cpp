@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,71 @@ TEST(MatrixLinalg, CholeskySmallCases) {
   EXPECT_EQ(l2.GetVal(2, 2), 0);
   auto wide = qyrtest::MatrixOf({{1, 2, 3}, {4, 5, 6}});
   EXPECT_FALSE(wide->CholeskyDecomp(pl));
+}
+
+// A NaN or an infinite element that reaches a pivot makes the decomposition fail (not
+// positive definite) instead of passing into the factor, in the small and the blocked
+// factorisation, wherever it stands in the lower triangle.
+TEST(MatrixLinalg, CholeskyOfNonFiniteFails) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    int n, row, col;  // the element (row >= col)
+    double value;
+  } cases[] = {
+      {2, 1, 1, nan}, {2, 2, 1, nan}, {2, 2, 2, nan}, {2, 1, 1, inf}, {2, 2, 1, inf},
+      {3, 3, 3, inf}, {100, 70, 3, nan}, {100, 90, 90, nan}, {150, 150, 140, nan}, {150, 65, 65, inf},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(std::to_string(cs.n) + ": (" + std::to_string(cs.row) + ", " + std::to_string(cs.col) + ") = " +
+                 std::to_string(cs.value));
+    // A diagonally dominant symmetric matrix: positive definite before the element is set.
+    TMatrix a(nullptr);
+    a.Resize(cs.n, cs.n);
+    for (int i = 1; i <= cs.n; ++i)
+      for (int j = 1; j <= cs.n; ++j) a.SetVal(j, i, i == j ? cs.n + 1.0 : 1.0 / (i + j));
+    TMatrix l(nullptr);
+    TMatrix* pl = &l;
+    ASSERT_TRUE(a.CholeskyDecomp(pl));
+    a.SetVal(cs.col, cs.row, cs.value);
+    a.SetVal(cs.row, cs.col, cs.value);
+    EXPECT_FALSE(a.CholeskyDecomp(pl));
+  }
+}
+
+// NaN is not refused by LU, the determinant and the inversion: it passes into their
+// results, which report success; a row of nothing but NaN counts as a zero row.
+TEST(MatrixLinalg, NaNPassesThroughLUDeterminantAndInverse) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto anyNaN = [](const TMatrix& m) {
+    for (int c = 1; c <= m.NrOfColumns(); ++c)
+      for (int r = 1; r <= m.NrOfRows(); ++r)
+        if (std::isnan(m.GetVal(c, r))) return true;
+    return false;
+  };
+  for (int n : {3, 100}) {
+    SCOPED_TRACE(n);
+    TMatrix a(nullptr);
+    a.Resize(n, n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) a.SetVal(j, i, i == j ? n + 1.0 : 1.0 / (i + j));
+    a.SetVal(1, n, nan);
+    TMatrix L(nullptr), U(nullptr), inv(nullptr);
+    TMatrix* pl = &L;
+    TMatrix* pu = &U;
+    EXPECT_TRUE(a.LUdecomposition(pl, pu));
+    EXPECT_TRUE(anyNaN(L) || anyNaN(U));
+    EXPECT_TRUE(std::isnan(a.Determinant()));
+    inv.Assign(&a);
+    EXPECT_TRUE(inv.Invert());
+    EXPECT_TRUE(anyNaN(inv));
+    // Row 2 all NaN.
+    for (int j = 1; j <= n; ++j) a.SetVal(j, 2, nan);
+    EXPECT_FALSE(a.LUdecomposition(pl, pu));
+    EXPECT_EQ(a.Determinant(), 0.0);
+    inv.Assign(&a);
+    EXPECT_FALSE(inv.Invert());
+    EXPECT_EQ(inv.CRCofData(), a.CRCofData());
+  }
 }
 
 TEST(MatrixLinalg, DeterminantEdgeCases) {

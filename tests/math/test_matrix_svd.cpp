@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,7 +84,13 @@ void Decompose(const TMatrix& a, TSvdResult& r) {
   for (int k = 1; k <= n; ++k) r.W.push_back(w.GetVal(k));
 }
 
-// Largest |(X^T X - I)(i, j)| over the columns of X (or its rows when Rows).
+// a := the larger of a and b, a NaN in b kept (std::max would pass over it).
+void TakeLarger(double& a, double b) {
+  if (!(b <= a)) a = b;
+}
+
+// Largest |(X^T X - I)(i, j)| over the columns of X (or its rows when Rows); NaN when one
+// of them is.
 double OrthogonalityError(const TMatrix& x, bool Rows) {
   const int len = Rows ? x.NrOfColumns() : x.NrOfRows();
   const int cnt = Rows ? x.NrOfRows() : x.NrOfColumns();
@@ -90,9 +100,22 @@ double OrthogonalityError(const TMatrix& x, bool Rows) {
     for (int q = p; q <= cnt; ++q) {
       double s = 0;
       for (int k = 1; k <= len; ++k) s += At(p, k) * At(q, k);
-      e = std::max(e, std::fabs(s - (p == q ? 1.0 : 0.0)));
+      TakeLarger(e, std::fabs(s - (p == q ? 1.0 : 0.0)));
     }
   return e;
+}
+
+// Largest |(U diag(w) V^T - a)(i, j)|; NaN when one of them is.
+double ReconstructionError(const TMatrix& a, const TSvdResult& r) {
+  const int m = a.NrOfRows(), n = a.NrOfColumns();
+  double err = 0;
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= m; ++i) {
+      double s = 0;
+      for (int k = 1; k <= n; ++k) s += r.U.GetVal(k, i) * r.W[k - 1] * r.V.GetVal(k, j);
+      TakeLarger(err, std::fabs(s - a.GetVal(j, i)));
+    }
+  return err;
 }
 
 bool SameBits(const TMatrix& a, const TMatrix& b) {
@@ -138,13 +161,7 @@ void CheckDecomposition(const TMatrix& a, TSvdResult& r, double orthoTol) {
   EXPECT_TRUE(SameBits(plain.V, r.V));
   EXPECT_EQ(0, std::memcmp(plain.W.data(), r.W.data(), sizeof(double) * n));
 
-  double err = 0;
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= m; ++i) {
-      double s = 0;
-      for (int k = 1; k <= n; ++k) s += r.U.GetVal(k, i) * r.W[k - 1] * r.V.GetVal(k, j);
-      err = std::max(err, std::fabs(s - a.GetVal(j, i)));
-    }
+  const double err = ReconstructionError(a, r);
   EXPECT_LT(err, 1e-13 * std::max(amax, 1e-300) * std::max(m, n));
   if (amax == 0) {
     EXPECT_EQ(err, 0.0);
@@ -319,15 +336,205 @@ TEST(MatrixSvd, NestedInProgressHook) {
   MathFeedBackProc = nullptr;
   ASSERT_TRUE(outer.Ok);
   ASSERT_TRUE(nested.Ok);
-  for (const auto& [m, r] : {std::pair<const TMatrix*, const TSvdResult*>{&a, &outer}, {&b, &nested}}) {
-    const int n = m->NrOfColumns();
-    double err = 0;
-    for (int j = 1; j <= n; ++j)
-      for (int i = 1; i <= n; ++i) {
-        double s = 0;
-        for (int k = 1; k <= n; ++k) s += r->U.GetVal(k, i) * r->W[k - 1] * r->V.GetVal(k, j);
-        err = std::max(err, std::fabs(s - m->GetVal(j, i)));
-      }
-    EXPECT_LT(err, 1e-13 * n);
+  for (const auto& [m, r] : {std::pair<const TMatrix*, const TSvdResult*>{&a, &outer}, {&b, &nested}})
+    EXPECT_LT(ReconstructionError(*m, *r), 1e-13 * m->NrOfColumns());
+}
+
+namespace {
+
+// Column j of a := column j times 10^(-Orders (j - 1) / (n - 1)).
+void GradeColumns(TMatrix& a, double Orders) {
+  const int n = a.NrOfColumns();
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= a.NrOfRows(); ++i)
+      a.SetVal(j, i, a.GetVal(j, i) * std::pow(10.0, -Orders * (j - 1) / std::max(1, n - 1)));
+}
+
+}  // namespace
+
+// Entries of the bidiagonal form whose squares are subnormal (below about 1e-154): the
+// transformations that produce them are extreme in size, and U, V and W still come out
+// right at every size, the sweeps' (below 100 columns) and divide and conquer's.
+TEST(MatrixSvd, TinyBidiagonalEntries) {
+  const auto check = [](const std::string& name, const TMatrix& a) {
+    SCOPED_TRACE(name);
+    TSvdResult r;
+    CheckDecomposition(a, r, 4 * 0x1p-52);
+  };
+  for (int n : {60, 100, 130}) {
+    TMatrix a(nullptr);
+    a.Resize(n, n);
+    for (int i = 1; i <= n; ++i) a.SetVal(i, i, 1.0);
+    a.SetVal(1, 1, 1e-155);
+    check("identity " + std::to_string(n) + " with (1, 1) = 1e-155", a);
+  }
+  for (int n : {80, 150}) {
+    TMatrix a(nullptr);
+    SetRandSeed(n);
+    a.Resize(n, n);
+    a.FillRandomGauss(0, 1);
+    GradeColumns(a, 300);
+    check("Gaussian " + std::to_string(n) + " with columns graded to 1e-300", a);
+  }
+  // Bidiagonal matrices of 100 to 170 columns (and two smaller ones), every other one
+  // with ten zero rows below, with one to three tiny entries on the diagonal or above it.
+  SetRandSeed(2024);
+  for (int t = 0; t < 10; ++t) {
+    const int n = t < 8 ? 100 + static_cast<int>(Random() * 71) : 40 + 30 * (t - 8);
+    const int tiny = 1 + t % 3;
+    TMatrix a(nullptr);
+    a.Resize(n, n + 10 * (t % 2));
+    for (int i = 1; i <= n; ++i) {
+      a.SetVal(i, i, (0.5 + Random()) * (Random() < 0.5 ? -1 : 1));
+      if (i < n) a.SetVal(i + 1, i, 0.5 + Random());
+    }
+    for (int k = 0; k < tiny; ++k) {
+      const int i = 1 + static_cast<int>(Random() * (n - 1));
+      const double value = std::pow(10.0, -156 - 150 * Random());
+      if (k % 2 == 0)
+        a.SetVal(i, i, value);
+      else
+        a.SetVal(i + 1, i, value);
+    }
+    check("bidiagonal " + std::to_string(n) + " with " + std::to_string(tiny) + " tiny entries", a);
   }
 }
+
+// A NaN or an infinite element is refused at every size, the same way: false, with A, V
+// and W left as they were, and the spectral norm raises.
+TEST(MatrixSvd, NonFiniteInputIsRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    int Rows, Cols, Row, Col;
+    double Value;
+  } cases[] = {
+      {1, 1, 1, 1, nan},      {5, 3, 2, 3, inf},       {3, 5, 3, 1, -inf},      {99, 99, 50, 7, nan},
+      {100, 100, 1, 1, nan},  {100, 100, 100, 100, inf}, {150, 120, 77, 119, -inf}, {120, 300, 120, 300, nan},
+      {40, 130, 3, 128, inf},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(std::to_string(cs.Rows) + " x " + std::to_string(cs.Cols) + ", " + std::to_string(cs.Value));
+    TMatrix a(nullptr);
+    SetRandSeed(cs.Rows + cs.Cols);
+    a.Resize(cs.Cols, cs.Rows);
+    a.FillRandomUniform(-1, 1);
+    a.SetVal(cs.Col, cs.Row, cs.Value);
+    TMatrix u(nullptr), v(nullptr);
+    u.Assign(&a);
+    v.Resize(cs.Cols, cs.Cols);
+    v.Fill(7);
+    TVector w(nullptr);
+    w.Resize(cs.Cols);
+    w.Fill(5);
+    EXPECT_FALSE(SingValDecompose(&u, &v, &w));
+    EXPECT_EQ(u.CRCofData(), a.CRCofData());
+    bool kept = true;
+    for (int j = 1; j <= cs.Cols; ++j) {
+      kept = kept && w.GetVal(j) == 5;
+      for (int i = 1; i <= cs.Cols; ++i) kept = kept && v.GetVal(j, i) == 7;
+    }
+    EXPECT_TRUE(kept);
+    try {
+      a.Norm(TNormType::ntSpectral);
+      ADD_FAILURE() << "no exception";
+    } catch (const EQYRMatrixError& e) {
+      EXPECT_EQ(e.Message(), "near singular covariance matrix");
+    }
+  }
+}
+
+// A matrix with fewer rows than columns is decomposed through its transpose: the passes
+// run over its rows, the values beyond the row count are 0 and the columns of U that go
+// with them are zero; the rest agrees with the decomposition of the transpose.
+TEST(MatrixSvd, WideMatrixThroughItsTranspose) {
+  const TSvdCase cases[] = {
+      {"wide random 30 x 90", 30, 90, TKind::Random, 0},
+      {"wide random 101 x 400", 101, 400, TKind::Random, 0},
+      {"wide rank 70 of 120 x 260", 120, 260, TKind::RankDeficient, 70},
+  };
+  for (const TSvdCase& cs : cases) {
+    SCOPED_TRACE(cs.Name);
+    const int m = cs.Rows, n = cs.Cols;
+    TMatrix a(nullptr);
+    Fill(a, cs);
+    const double before = ProcStat;
+    TSvdResult r;
+    Decompose(a, r);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(ProcStat - before, 4 * m);
+    for (int k = m; k < n; ++k) EXPECT_EQ(r.W[k], 0.0) << "value " << k;
+    bool zero = true;
+    for (int k = m + 1; k <= n; ++k)
+      for (int i = 1; i <= m; ++i) zero = zero && r.U.GetVal(k, i) == 0.0;
+    EXPECT_TRUE(zero);
+    EXPECT_LT(OrthogonalityError(r.V, false), 4 * 0x1p-52 * n);
+    EXPECT_LT(OrthogonalityError(r.U, true), 4 * 0x1p-52 * n);
+    // The transpose's values, and U diag(w) V^T gives a back.
+    TMatrix t(nullptr);
+    t.Resize(m, n);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= m; ++i) t.SetVal(i, j, a.GetVal(j, i));
+    TSvdResult rt;
+    Decompose(t, rt);
+    ASSERT_TRUE(rt.Ok);
+    std::vector<double> w(r.W.begin(), r.W.begin() + m), wt = rt.W;
+    std::sort(w.begin(), w.end());
+    std::sort(wt.begin(), wt.end());
+    for (int k = 0; k < m; ++k) EXPECT_NEAR(w[k], wt[k], 1e-13 * wt.back() * n) << "value " << k;
+    EXPECT_LT(ReconstructionError(a, r), 1e-13 * n);
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The array form of operator new of this program: as the standard library's, except that
+// one request of the size set on a thread fails there, to show how the decompositions
+// meet a lack of memory.  (The address sanitizer keeps its own allocator and ends the
+// program when operator new fails.)
+namespace {
+thread_local std::size_t gSvdFailNewOfSize = 0;
+}  // namespace
+
+void* operator new[](std::size_t size) {
+  if (size != 0 && size == gSvdFailNewOfSize) {
+    gSvdFailNewOfSize = 0;
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+// The work memory of divide and conquer stays with the thread between decompositions.
+// When a larger one cannot be had, the decomposition raises the matrix error, and the
+// next one, which fits into what was kept before, still works: nothing refers to the
+// memory given up.  (On a thread of its own, whose kept memory starts empty.)
+TEST(MatrixSvd, LackOfWorkMemory) {
+  std::thread([] {
+    TMatrix small(nullptr), large(nullptr);
+    Fill(small, {"square random 110", 110, 110, TKind::Random, 0});
+    Fill(large, {"square random 120", 120, 120, TKind::Random, 0});
+    TSvdResult first;
+    CheckDecomposition(small, first, 4 * 0x1p-52);
+    const std::size_t workBytes = 3 * 120 * 120 * sizeof(double);
+    gSvdFailNewOfSize = workBytes;
+    TSvdResult failed;
+    EXPECT_THROW(Decompose(large, failed), EQYRMatrixError);
+    EXPECT_EQ(gSvdFailNewOfSize, 0u);  // the request did come, and failed
+    gSvdFailNewOfSize = workBytes;
+    try {
+      large.Norm(TNormType::ntSpectral);
+      ADD_FAILURE() << "no exception";
+    } catch (const EQYRMatrixError& e) {
+      EXPECT_NE(e.Message().find("not enough memory on heap"), std::string::npos) << e.Message();
+    } catch (...) {
+      ADD_FAILURE() << "not the matrix error";
+    }
+    gSvdFailNewOfSize = 0;
+    TSvdResult again;
+    CheckDecomposition(small, again, 4 * 0x1p-52);
+    TSvdResult larger;
+    CheckDecomposition(large, larger, 4 * 0x1p-52);
+  }).join();
+}
+#endif
