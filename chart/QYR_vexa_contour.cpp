@@ -380,12 +380,15 @@ uint8_t TContourPlot::MaskByte(int32_t i, int32_t j) const {
 
 void TContourPlot::Paint() {
   if (!Visible() && !IsDesigning()) return;
-  if (IsLoading() || FSuppressPaint) return;
+  if (PaintWaits()) return;
   if (!FPainting && CanPaint()) {
     // The platform sizes the control's picture first and calls back here.
     Repaint();
     return;
   }
+  // The frame and the scales take the screen's resolution; the chart area keeps one pixel
+  // per unit, as the surface is worked out pixel by pixel.
+  FWholeBmp->SetPixelRatio(PixelRatio());
   DrawFrameAndScales(FWholeBmp->Canvas());
   if (NeedsRecalculation()) {
     FRecalculate = true;

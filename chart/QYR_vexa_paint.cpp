@@ -8,19 +8,27 @@
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 #include "platform/Printers.h"
+#include "platform/Rollback.h"
 
 namespace qyr {
 
 namespace fs = std::filesystem;
 
+bool TCustomVexa::PaintWaits() const {
+  return IsLoading() || (FSuppressPaint && !(FPainting && !HandleAllocated()));
+}
+
 void TCustomVexa::Paint() {
   if (!Visible() && !IsDesigning()) return;
-  if (IsLoading() || FSuppressPaint) return;
+  if (PaintWaits()) return;
   if (!FPainting && CanPaint()) {
     // The platform sizes the control's picture first and calls back here.
     Repaint();
     return;
   }
+  // The pictures hold as many pixels per unit as the screen shows.
+  FWholeBmp->SetPixelRatio(PixelRatio());
+  FChartBmp->SetPixelRatio(PixelRatio());
   DrawFrameAndScales(FWholeBmp->Canvas());
   RenderBackground(FChartBmp->Canvas(), 0, 0);
   RenderItems(FChartBmp.get(), 0, 0, false, false);
@@ -29,6 +37,23 @@ void TCustomVexa::Paint() {
     DrawBitmapWithCrossHairs(0, 0, Canvas(), FWholeBmp.get());
   else
     DrawCrossHairs(0, 0, FWholeBmp.get());
+}
+
+TBitmap* TCustomVexa::ChartBitmap() const {
+  (void)WholeBitmap();
+  return FChartBmp.get();
+}
+
+TBitmap* TCustomVexa::WholeBitmap() const {
+  // The pictures are a cache of what Paint draws: filling them is no change of the chart.
+  // Asking for them paints also a chart whose painting waits for its window.
+  auto* self = const_cast<TCustomVexa*>(this);
+  if (!FPainting && !IsLoading() && Width() > 0 && Height() > 0 &&
+      (FWholeBmp->Width() != Width() || FWholeBmp->Height() != Height())) {
+    const TRollback paint(self->FSuppressPaint, false);
+    self->Paint();
+  }
+  return FWholeBmp.get();
 }
 
 void TCustomVexa::Redraw() {

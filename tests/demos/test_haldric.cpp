@@ -196,3 +196,8 @@ TEST_F(Haldric, TheBarSetsTheNumberOfPoints) {
     Check(n);
   }
 }
+
+TEST_F(Haldric, ExitClosesTheForm) {
+  d->Click(form->BButExit);
+  EXPECT_FALSE(form->Visible());
+}

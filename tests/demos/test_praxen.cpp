@@ -324,3 +324,8 @@ TEST_F(Praxen, TabWalksTheFormsOrderAndEveryStopShows) {
 }
 
 }  // namespace
+
+TEST_F(Praxen, ExitClosesTheForm) {
+  d->Click(form->BButExit);
+  EXPECT_FALSE(form->Visible());
+}
