@@ -396,13 +396,17 @@ int32_t TCanvas::PixelsPerInchY() const {
 }
 // An image of a high-resolution screen holds Ratio() pixels per unit: the canvas still
 // counts in units, and the painter draws at the image's resolution.
+// (Such an image has at least Ratio() times as many pixels as units, each way.)
+static int32_t UnitsOf(int Pixels, double Ratio) {
+  return Ratio == 1.0 ? Pixels : static_cast<int32_t>(std::floor(Pixels / Ratio + 1e-9));
+}
 int32_t TCanvas::DeviceWidth() const {
-  if (FImage) return static_cast<int32_t>(std::lround(FImage->width() / FImage->devicePixelRatio()));
+  if (FImage) return UnitsOf(FImage->width(), FImage->devicePixelRatio());
   QPaintDevice* d = Device();
   return d ? d->width() : 0;
 }
 int32_t TCanvas::DeviceHeight() const {
-  if (FImage) return static_cast<int32_t>(std::lround(FImage->height() / FImage->devicePixelRatio()));
+  if (FImage) return UnitsOf(FImage->height(), FImage->devicePixelRatio());
   QPaintDevice* d = Device();
   return d ? d->height() : 0;
 }

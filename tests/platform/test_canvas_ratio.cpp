@@ -128,3 +128,20 @@ TEST(CanvasRatio, FloodFillAndCopiesWorkInUnits) {
   // Rows are not handed out: they would count pixels, not units.
   EXPECT_THROW(two->ScanLine(0), EInvalidGraphicOperation);
 }
+
+// Fractional ratios (a screen at 125 % or 150 %) keep the size in units exactly, and the
+// image has at least as many pixels as the ratio asks.
+TEST(CanvasRatio, SizesInUnitsHoldAtFractionalRatios) {
+  for (double r : {1.25, 1.5, 1.75, 2.0, 3.0})
+    for (int w : {1, 3, 7, 10, 101, 333}) {
+      TBitmap b;
+      b.SetPixelRatio(r);
+      b.SetSize(w, w + 1);
+      EXPECT_EQ(b.Width(), w) << r;
+      EXPECT_EQ(b.Height(), w + 1) << r;
+      EXPECT_GE(b.Image().width(), w * r) << r;
+      EXPECT_EQ(b.Canvas()->DeviceWidth(), w) << r;
+    }
+  TBitmap b;
+  EXPECT_THROW(b.SetPixelRatio(0), EInvalidGraphicOperation);
+}
