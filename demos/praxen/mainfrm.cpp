@@ -101,12 +101,6 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SpeedButton1->SetParent(p);
   SpeedButton1->SetBounds(6, 116, 146, 24);
   SpeedButton1->SetCaption("Zoom 1:1");
-  BButExit = new TBitBtn(this);
-  BButExit->SetName("BButExit");
-  BButExit->SetParent(p);
-  BButExit->SetBounds(662, 113, 80, 28);
-  BButExit->SetCaption("Exit");
-  BButExit->SetGlyph(demos::MakeGlyph(demos::TGlyphKind::gkExit).get());
   RadioGroup1 = MakeGroup(this, p, "RadioGroup1", "Plot Type", TRect(158, 4, 300, 110),
                           {"Dots", "Monochrome Dots", "Color Surface"}, 2);
   RGPivotNum = MakeGroup(this, p, "RGPivotNum", "Pivot Resolution", TRect(306, 4, 480, 110),
@@ -116,6 +110,12 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
                          {"Gray", "Geo 1", "Geo 2", "Rainbow", "Spectrum"}, 4);
   RGFunction = MakeGroup(this, p, "RGFunction", "Function", TRect(578, 4, 742, 110),
                          {"Saddle", "Gaussian Peak", "Sin/Cos Pattern", "Saddle+Gauss"}, 0);
+  BButExit = new TBitBtn(this);
+  BButExit->SetName("BButExit");
+  BButExit->SetParent(p);
+  BButExit->SetBounds(662, 113, 80, 28);
+  BButExit->SetCaption("Exit");
+  BButExit->SetGlyph(demos::MakeGlyph(demos::TGlyphKind::gkExit).get());
   NLabIsoDist = MakeNumLab(this, p, "NLabIsoDist", "Iso Distance", TRect(158, 117, 358, 139), 80, 0.5);
   NLabIsoDist->SetVisible(false);
   SBarIsoDist = MakeBar(this, p, "SBarIsoDist", TRect(366, 120, 572, 137), 50, 10, 500);
