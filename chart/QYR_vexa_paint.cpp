@@ -14,9 +14,7 @@ namespace qyr {
 
 namespace fs = std::filesystem;
 
-bool TCustomVexa::PaintWaits() const {
-  return IsLoading() || (FSuppressPaint && !(FPainting && !HandleAllocated()));
-}
+bool TCustomVexa::PaintWaits() const { return IsLoading() || (FSuppressPaint && !(FPainting && !HandleAllocated())); }
 
 void TCustomVexa::Paint() {
   if (!Visible() && !IsDesigning()) return;

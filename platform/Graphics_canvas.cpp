@@ -1359,14 +1359,17 @@ void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
   if (FClipping && !FClip->Region.contains(QPoint(X, Y))) return;
   Changing();
   const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
-  const QRgb v = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  const QRgb v =
+      qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
   const double r = FImage->devicePixelRatio();
   if (r == 1.0) {
     FImage->setPixel(X, Y, v);
   } else {
     // Every image pixel of the unit.
-    const int x0 = static_cast<int>(std::floor(X * r)), x1 = std::min(FImage->width(), static_cast<int>(std::floor((X + 1) * r)));
-    const int y0 = static_cast<int>(std::floor(Y * r)), y1 = std::min(FImage->height(), static_cast<int>(std::floor((Y + 1) * r)));
+    const int x0 = static_cast<int>(std::floor(X * r)),
+              x1 = std::min(FImage->width(), static_cast<int>(std::floor((X + 1) * r)));
+    const int y0 = static_cast<int>(std::floor(Y * r)),
+              y1 = std::min(FImage->height(), static_cast<int>(std::floor((Y + 1) * r)));
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) FImage->setPixel(x, y, v);
   }
@@ -1685,9 +1688,10 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   const double sratio = Img.devicePixelRatio();
   QRect sr = ToQRect(SourceRect);
   if (sratio != 1.0)
-    sr = QRect(QPoint(static_cast<int>(std::floor(sr.left() * sratio)), static_cast<int>(std::floor(sr.top() * sratio))),
-               QPoint(static_cast<int>(std::floor((sr.right() + 1) * sratio)) - 1,
-                      static_cast<int>(std::floor((sr.bottom() + 1) * sratio)) - 1));
+    sr =
+        QRect(QPoint(static_cast<int>(std::floor(sr.left() * sratio)), static_cast<int>(std::floor(sr.top() * sratio))),
+              QPoint(static_cast<int>(std::floor((sr.right() + 1) * sratio)) - 1,
+                     static_cast<int>(std::floor((sr.bottom() + 1) * sratio)) - 1));
   QImage src = sr == Img.rect() ? Img : Img.copy(sr);
   if (src.isNull()) return;
   bool flipH = d.Width() < 0, flipV = d.Height() < 0;

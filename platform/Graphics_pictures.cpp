@@ -542,7 +542,8 @@ uint8_t* TBitmap::ScanLine(int32_t Row) {
       throw EInvalidGraphicOperation("Scan lines of 1, 4 and 8-bit bitmaps are not available");
     default: break;
   }
-  if (FPixelRatio != 1.0) throw EInvalidGraphicOperation("Scan lines of a bitmap of several pixels per unit are not available");
+  if (FPixelRatio != 1.0)
+    throw EInvalidGraphicOperation("Scan lines of a bitmap of several pixels per unit are not available");
   if (Row < 0 || Row >= Height()) throw EInvalidGraphicOperation("Scan line index out of range");
   FCanvas->ReleasePainter();
   return FImage->scanLine(Row);

@@ -70,7 +70,8 @@ TEST(VexaPictures, AChartNeverShownHoldsItsPictureOnceItHasASize) {
 }
 
 // Run by the test below in a process of two pixels per unit.
-TEST(VexaPictures, DISABLED_ShowOnTheFineScreen) {
+TEST(VexaPictures, ShowOnTheFineScreen) {
+  if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
   TForm form(nullptr);
   form.SetBounds(0, 0, 340, 240);
   auto v = ReportChart();
@@ -82,7 +83,7 @@ TEST(VexaPictures, DISABLED_ShowOnTheFineScreen) {
 }
 
 TEST(VexaPictures, OnAScreenOfTwoPixelsPerUnitTheChartIsDrawnFiner) {
-  const QImage fine = qyrtest::FinePicture("VexaPictures.DISABLED_ShowOnTheFineScreen");
+  const QImage fine = qyrtest::FinePicture("VexaPictures.ShowOnTheFineScreen");
   TForm form(nullptr);
   form.SetBounds(0, 0, 340, 240);
   auto v = ReportChart();

@@ -35,10 +35,13 @@ QImage ShownSelector(bool Save) {
 }  // namespace
 
 // Run by the test below in a process of two pixels per unit.
-TEST(ColSelFine, DISABLED_ShowOnTheFineScreen) { ShownSelector(true); }
+TEST(ColSelFine, ShowOnTheFineScreen) {
+  if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
+  ShownSelector(true);
+}
 
 TEST(ColSelFine, OnAScreenOfTwoPixelsPerUnitTheItemIsDrawnFiner) {
-  const QImage fine = qyrtest::FinePicture("ColSelFine.DISABLED_ShowOnTheFineScreen");
+  const QImage fine = qyrtest::FinePicture("ColSelFine.ShowOnTheFineScreen");
   const QImage plain = ShownSelector(false);
   ASSERT_FALSE(plain.isNull());
   // Only the part the selector draws itself: the box's own frame and arrow are Qt's.

@@ -37,10 +37,13 @@ QImage ShownSurface(bool Save) {
 }  // namespace
 
 // Run by the test below in a process of two pixels per unit.
-TEST(Plot3DFine, DISABLED_ShowOnTheFineScreen) { ShownSurface(true); }
+TEST(Plot3DFine, ShowOnTheFineScreen) {
+  if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
+  ShownSurface(true);
+}
 
 TEST(Plot3DFine, OnAScreenOfTwoPixelsPerUnitTheSurfaceIsDrawnFiner) {
-  const QImage fine = qyrtest::FinePicture("Plot3DFine.DISABLED_ShowOnTheFineScreen");
+  const QImage fine = qyrtest::FinePicture("Plot3DFine.ShowOnTheFineScreen");
   const QImage plain = ShownSurface(false);
   ASSERT_EQ(plain.size(), QSize(400, 300));
   qyrtest::ExpectFinerPictureOfTheSame(fine, plain, 100, 90);

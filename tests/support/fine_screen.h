@@ -1,6 +1,6 @@
 // Pictures of a screen of two pixels per unit: a test process starts itself again with
-// QT_SCALE_FACTOR=2 to run one (disabled) test that saves what Qt shows, and the picture
-// is judged against the same control at one pixel per unit.
+// QT_SCALE_FACTOR=2 to run one child test (skipped in any other run) that saves what Qt
+// shows, and the picture is judged against the same control at one pixel per unit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,13 +18,16 @@
 
 namespace qyrtest {
 
+// True in the child process; a child test skips itself otherwise.
+inline bool InFineChild() { return std::getenv("QYR_FINE_PICTURE") != nullptr; }
+
 // In the child: saves Qt's picture of W where the parent asked; false outside a child.
 inline bool SaveFinePicture(QWidget* W) {
   const char* out = std::getenv("QYR_FINE_PICTURE");
   return out && W->devicePixelRatioF() == 2.0 && W->grab().toImage().save(QString::fromUtf8(out));
 }
 
-// Runs the test Name (Suite.DISABLED_Test) of this program at two pixels per unit and
+// Runs the child test Name (Suite.Test) of this program at two pixels per unit and
 // returns the picture it saved (a null image when it failed; the failure is reported).
 inline QImage FinePicture(const std::string& Name) {
   const std::string file = TempPath("fine_picture.png");
@@ -35,8 +38,7 @@ inline QImage FinePicture(const std::string& Name) {
   env.insert("QYR_FINE_PICTURE", QString::fromStdString(file));
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests", QString::fromStdString("--gtest_filter=" + Name)});
+  child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=" + Name)});
   const bool done = child.waitForFinished(120000);
   EXPECT_TRUE(done && child.exitCode() == 0) << child.readAll().toStdString();
   QImage img = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
@@ -58,7 +60,8 @@ inline void ExpectFinerPictureOfTheSame(const QImage& Fine, const QImage& Plain,
   for (int y = Area.top(); y <= Area.bottom(); ++y)
     for (int x = Area.left(); x <= Area.right(); ++x) {
       const QRgb p = Fine.pixel(2 * x, 2 * y);
-      if (Fine.pixel(2 * x + 1, 2 * y) != p || Fine.pixel(2 * x, 2 * y + 1) != p || Fine.pixel(2 * x + 1, 2 * y + 1) != p)
+      if (Fine.pixel(2 * x + 1, 2 * y) != p || Fine.pixel(2 * x, 2 * y + 1) != p ||
+          Fine.pixel(2 * x + 1, 2 * y + 1) != p)
         ++mixed;
       if (Fine.pixel(2 * x + 1, 2 * y + 1) == plain.pixel(x, y)) ++same;
     }
