@@ -36,6 +36,8 @@ inline QImage FinePicture(const std::string& Name) {
   env.insert("QT_SCALE_FACTOR", "2");
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("QYR_FINE_PICTURE", QString::fromStdString(file));
+  // The child runs its one test whatever shard of the suite the parent runs.
+  for (const char* v : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"}) env.remove(v);
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=" + Name)});
