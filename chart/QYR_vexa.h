@@ -436,9 +436,11 @@ class TCustomVexa : public TCustomControl {
   // Puts the whole chart on the clipboard as a bitmap; BlackWhite draws it black on white.
   void CopyToClipboard(bool BlackWhite, bool WithCrossHairs);
   void CopyToClipboard(bool BlackWhite) { CopyToClipboard(BlackWhite, false); }
-  // The picture of the whole control and of the chart area, as last painted.
-  TBitmap* ChartBitmap() const { return FChartBmp.get(); }
-  TBitmap* WholeBitmap() const { return FWholeBmp.get(); }
+  // The picture of the whole control and of the chart area, as last painted.  A chart that
+  // has a size but has not been painted at that size (one that is never shown, for a
+  // report picture) paints both first.
+  TBitmap* ChartBitmap() const;
+  TBitmap* WholeBitmap() const;
 
   // ---- settings and mapping
   void ApplyScaleProps(TScale* Scale, TScaleProps* Settings);
@@ -684,6 +686,9 @@ class TCustomVexa : public TCustomControl {
   void CreateWnd() override;
   // The redraw rule: paints when AutoRedraw is set or the component is being designed.
   void RedrawRule();
+  // True while painting waits: loading, or painting suppressed, except that Qt asking for
+  // the picture of a chart without a window (grab) gets it.
+  bool PaintWaits() const;
   void SetScaleProps(int32_t Layer, bool IsX, const TScaleProps* Value);
   void RelayScaleTickDrawn(TObject* Sender, TCanvas* Canvas, TScaleType ScaleType, double CurrentTickPos,
                            int32_t ChartX, int32_t ChartY);
@@ -771,6 +776,8 @@ class TCustomVexa : public TCustomControl {
   void DrawPicture();
   // Asked by each paint before the items: true when the background is rendered first.
   virtual bool PaintsBackground() { return true; }
+  // Pixels per unit of the chart area's picture: the screen's.
+  virtual double ChartAreaPixelRatio() const { return PixelRatio(); }
   bool FAutoRedraw = false;
   bool FConstructing = true;  // the settings are applied once at the end of the constructor
   int32_t FAspectX = 36, FAspectY = 36;

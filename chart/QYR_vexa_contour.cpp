@@ -385,4 +385,8 @@ bool TContourPlot::PaintsBackground() {
   return true;
 }
 
+// The chart area keeps one pixel per unit, as the surface is worked out pixel by pixel; the
+// frame and the scales take the screen's resolution.
+double TContourPlot::ChartAreaPixelRatio() const { return 1.0; }
+
 }  // namespace qyr

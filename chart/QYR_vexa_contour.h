@@ -126,6 +126,7 @@ class TContourPlot : public TCustomVexa {
  protected:
   void AssignTo(TPersistent* Dest) const override;
   bool PaintsBackground() override;
+  double ChartAreaPixelRatio() const override;
   void CreateWnd() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 

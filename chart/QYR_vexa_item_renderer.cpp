@@ -128,8 +128,8 @@ const TMarkStamp& MarkStamp(uint8_t Code, bool BrushSolid) {
 // directly from its stamp.
 void DrawMark(TBitmap* Bitmap, bool Direct, uint8_t Code, int32_t x, int32_t y) {
   TCanvas* C = Bitmap->Canvas();
-  if (!Direct || Code >= MarkCount || C->Pen()->Width() != 1 || C->Pen()->Style() != TPenStyle::psSolid ||
-      C->Pen()->Mode() != TPenMode::pmCopy) {
+  if (!Direct || Bitmap->PixelRatio() != 1.0 || Code >= MarkCount || C->Pen()->Width() != 1 ||
+      C->Pen()->Style() != TPenStyle::psSolid || C->Pen()->Mode() != TPenMode::pmCopy) {
     DrawMarkOnCanvas(C, Code, x, y);
     return;
   }

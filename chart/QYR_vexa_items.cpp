@@ -265,6 +265,7 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
       }
     }
   }
+  FWholeBmp->SetPixelRatio(1.0);  // the copy has one pixel per unit, as the chart area
   DrawFrameAndScales(FWholeBmp->Canvas());
   RenderBackground(tmp.Canvas(), 0, 0);
   RenderItems(&tmp, 0, 0, BlackWhite, false);

@@ -9,14 +9,17 @@
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 #include "platform/Printers.h"
+#include "platform/Rollback.h"
 
 namespace qyr {
 
 namespace fs = std::filesystem;
 
+bool TCustomVexa::PaintWaits() const { return IsLoading() || (FSuppressPaint && !(FPainting && !HandleAllocated())); }
+
 void TCustomVexa::Paint() {
   if (!Visible() && !IsDesigning()) return;
-  if (IsLoading() || FSuppressPaint) return;
+  if (PaintWaits()) return;
   if (FPaintDepth > 0) {
     if (!FPaintingAgain) FPaintAgain = true;
     return;
@@ -42,6 +45,10 @@ void TCustomVexa::RunPaint(const std::function<void()>& Draw) {
 }
 
 void TCustomVexa::DrawPicture() {
+  // The pictures hold as many pixels per unit as the screen shows (the chart area of a
+  // control that works it out pixel by pixel keeps its own ratio).
+  FWholeBmp->SetPixelRatio(PixelRatio());
+  FChartBmp->SetPixelRatio(ChartAreaPixelRatio());
   DrawFrameAndScales(FWholeBmp->Canvas());
   if (PaintsBackground()) RenderBackground(FChartBmp->Canvas(), 0, 0);
   RenderItems(FChartBmp.get(), 0, 0, false, false);
@@ -50,6 +57,23 @@ void TCustomVexa::DrawPicture() {
     DrawBitmapWithCrossHairs(0, 0, Canvas(), FWholeBmp.get());
   else
     DrawCrossHairs(0, 0, FWholeBmp.get());
+}
+
+TBitmap* TCustomVexa::ChartBitmap() const {
+  (void)WholeBitmap();
+  return FChartBmp.get();
+}
+
+TBitmap* TCustomVexa::WholeBitmap() const {
+  // The pictures are a cache of what Paint draws: filling them is no change of the chart.
+  // Asking for them paints also a chart whose painting waits for its window.
+  auto* self = const_cast<TCustomVexa*>(this);
+  if (!FPainting && !IsLoading() && Width() > 0 && Height() > 0 &&
+      (FWholeBmp->Width() != Width() || FWholeBmp->Height() != Height())) {
+    const TRollback paint(self->FSuppressPaint, false);
+    self->Paint();
+  }
+  return FWholeBmp.get();
 }
 
 void TCustomVexa::Redraw() {

@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/Forms.h"
@@ -513,8 +514,12 @@ class TControlHost : public QWidget {
   }
   void paintEvent(QPaintEvent*) override {
     if (!c_) return;
+    // A window moved to a screen of another resolution paints its picture afresh.
+    if (c_->FSelfDrawn && !c_->FBacking->isNull() && c_->FBacking->devicePixelRatio() != devicePixelRatioF())
+      c_->FNeedsPaint = true;
+    // Qt asks for the picture (also of a control not shown, as grab does): it is painted.
     Guarded(c_, [&] {
-      if (c_->FSelfDrawn && c_->FNeedsPaint) c_->PaintControl();
+      if (c_->FSelfDrawn && c_->FNeedsPaint) c_->PaintBacking();
     });
     if (!c_) return;
     QPainter p(this);
@@ -1211,15 +1216,28 @@ TPoint TControl::ClientOrigin() const {
   return TPoint(i.Left, i.Top);
 }
 
+double TControl::PixelRatio() const {
+  // The screen's pixels per unit, as Qt gives it for the widget (a whole or fractional
+  // number; 1 on an ordinary screen and off the screen).
+  const double r = FHost ? FHost->devicePixelRatioF() : 1.0;
+  return r > 0 && std::isfinite(r) ? r : 1.0;
+}
+
 void TControl::ResizeBacking() {
   FCanvas->ReleasePainter();
   int32_t w = FSelfDrawn ? ClientWidth() : 0, h = FSelfDrawn ? ClientHeight() : 0;
-  if (FBacking->width() == w && FBacking->height() == h) return;
+  // On a high-resolution screen the backing holds the screen's pixels: the canvas counts
+  // in units and its painter draws at the finer resolution.
+  const double ratio = PixelRatio();
+  const int pw = ratio == 1.0 ? w : static_cast<int>(std::ceil(w * ratio));
+  const int ph = ratio == 1.0 ? h : static_cast<int>(std::ceil(h * ratio));
+  if (FBacking->width() == pw && FBacking->height() == ph && FBacking->devicePixelRatio() == ratio) return;
   if (w == 0 || h == 0) {
     *FBacking = QImage();
     return;
   }
-  QImage img(w, h, FTransparentBackground ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  QImage img(pw, ph, FTransparentBackground ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  img.setDevicePixelRatio(ratio);
   img.setDotsPerMeterX(3780);
   img.setDotsPerMeterY(3780);
   if (FTransparentBackground)
@@ -1510,6 +1528,11 @@ void TControl::PaintControl() {
     FNeedsPaint = true;
     return;
   }
+  PaintBacking();
+}
+
+void TControl::PaintBacking() {
+  if (FPainting || !FSelfDrawn) return;
   const TRollback painting(FPainting, true);
   ResizeBacking();
   FNeedsPaint = false;

@@ -434,6 +434,9 @@ class TControl : public TComponent {
   void UpdateScreen();
   // The backing image (its size follows the client size).
   QImage& BackingImage() const;
+  // Pixels of the screen per unit of the control's coordinates: the backing image holds that
+  // many pixels per unit (1 on an ordinary screen).
+  double PixelRatio() const;
   // A transparent control keeps a premultiplied ARGB backing image that starts fully
   // transparent, so that its parent shows through where Paint() draws nothing.
   bool TransparentBackground() const { return FTransparentBackground; }
@@ -528,6 +531,8 @@ class TControl : public TComponent {
   // True when Paint may run: the control is visible and its window exists.
   virtual bool CanPaint() const;
   void PaintControl();
+  // Paints the backing image now, whether or not the control is on the screen.
+  void PaintBacking();
   // Asked when the user closes a top-level window; false keeps it open.
   virtual bool HostCloseQuery() { return true; }
   // The top-level window of this control became active (true) or inactive (false).

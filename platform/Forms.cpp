@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,8 +147,18 @@ void TForm::SetVisible(bool Value) {
     if (FFormBorderStyle == TFormBorderStyle::bsSingle || FFormBorderStyle == TFormBorderStyle::bsDialog ||
         FFormBorderStyle == TFormBorderStyle::bsToolWindow)
       Widget()->setFixedSize(FWidth, FHeight);
-    Widget()->setGeometry(FLeft, FTop, FWidth, FHeight);
-    Widget()->show();
+    // Left and Top place the window's frame, so that the caption shows where the form asks
+    // (the window manager keeps the frame's corner there); Width and Height stay the size
+    // of what the form draws.
+    QWidget* w = Widget();
+    const QPoint at(FLeft, FTop);
+    w->resize(FWidth, FHeight);
+    w->move(at);
+    w->show();
+    // The frame becomes known while the window is shown: its corner goes where asked, and
+    // the bounds keep the place the program gave (Qt may have reported another meanwhile).
+    if (QWindow* win = w->windowHandle(); win && w->frameGeometry().topLeft() != at) win->setFramePosition(at);
+    if (FLeft != at.x() || FTop != at.y()) SetBounds(at.x(), at.y(), FWidth, FHeight);
     if (TWinControl* c = FRequestedControl) {
       FRequestedControl->RemoveFreeNotification(this);
       FRequestedControl = nullptr;

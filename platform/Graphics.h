@@ -22,6 +22,7 @@ class QPicture;
 class QFont;
 class QColor;
 class QPoint;
+class QPointF;
 class QFontMetrics;
 
 // Classes of the implementation, named by the friend declarations below: they stay
@@ -320,7 +321,10 @@ class TCanvas : public TPersistent {
   void ResetClip();
   bool Clipping() const { return FClipping; }
 
-  // Device resolution (pixels per inch) and size in pixels.
+  // Image pixels per unit of the canvas's coordinates: 1, or more on an image made for a
+  // high-resolution screen (the figures then come out finer; coordinates stay units).
+  double Ratio() const;
+  // Device resolution (pixels per inch) and size in units.
   int32_t PixelsPerInchX() const;
   int32_t PixelsPerInchY() const;
   int32_t DeviceWidth() const;
@@ -404,7 +408,8 @@ class TCanvas : public TPersistent {
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
   void RasterRound(int Kind, const TRect& Box, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
   bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
-  bool PixelExact() const { return FImage != nullptr && !FMapped; }
+  bool PixelExact() const { return FImage != nullptr && !FMapped && Ratio() == 1.0; }
+  QPointF FigureShift() const;
   bool FarBeyondImage(TPoint A, TPoint B) const;
   void DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                  int32_t Y4);
@@ -524,6 +529,12 @@ class TBitmap : public TGraphic {
   void SetHeight(int32_t Value) override;
   // New size; the kept part of the picture stays, new pixels are white.
   void SetSize(int32_t AWidth, int32_t AHeight);
+  // Image pixels per unit, 1 unless set: a control's picture made for a high-resolution
+  // screen keeps Width and Height in units while its canvas draws at the screen's
+  // resolution; saving writes every pixel.  A new ratio keeps the size and starts a white
+  // picture.  Such a bitmap has no row access (EInvalidGraphicOperation).
+  double PixelRatio() const;
+  void SetPixelRatio(double Value);
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   void SetPixelFormat(TPixelFormat Value);
   TCanvas* Canvas() const { return FCanvas.get(); }
@@ -575,6 +586,7 @@ class TBitmap : public TGraphic {
   std::unique_ptr<QImage> FImage;
   std::unique_ptr<TCanvas> FCanvas;
   TPixelFormat FPixelFormat = TPixelFormat::pfDevice;
+  double FPixelRatio = 1.0;
   TColor FTransparentColor = clDefault;
   TTransparentMode FTransparentMode = TTransparentMode::tmAuto;
 };

@@ -393,13 +393,32 @@ int32_t TCanvas::PixelsPerInchY() const {
   if (FImage || !FDevice) return 96;
   return FDevice->logicalDpiY();
 }
+// An image of a high-resolution screen holds Ratio() pixels per unit: the canvas still
+// counts in units, and the painter draws at the image's resolution.
+// (Such an image has at least Ratio() times as many pixels as units, each way.)
+static int32_t UnitsOf(int Pixels, double Ratio) {
+  return Ratio == 1.0 ? Pixels : static_cast<int32_t>(std::floor(Pixels / Ratio + 1e-9));
+}
 int32_t TCanvas::DeviceWidth() const {
+  if (FImage) return UnitsOf(FImage->width(), FImage->devicePixelRatio());
   QPaintDevice* d = Device();
   return d ? d->width() : 0;
 }
 int32_t TCanvas::DeviceHeight() const {
+  if (FImage) return UnitsOf(FImage->height(), FImage->devicePixelRatio());
   QPaintDevice* d = Device();
   return d ? d->height() : 0;
+}
+
+double TCanvas::Ratio() const { return FImage && !FImage->isNull() ? FImage->devicePixelRatio() : 1.0; }
+
+QPointF TCanvas::FigureShift() const {
+  if (Ratio() == 1.0) return QPointF();
+  // On an image of several pixels per unit a one-unit pen covers the unit to the right of and
+  // below its coordinate, as a one-pixel pen covers that pixel on a plain image: the figure
+  // moves by half a unit (of the mapped coordinates when a mapping is in force).
+  if (FMapped) return QPointF(0.5 / FMapScaleX, 0.5 / FMapScaleY);
+  return QPointF(0.5, 0.5);
 }
 
 // ---------------------------------------------------------------- mapping
@@ -575,7 +594,7 @@ class TPixelWriter {
 };
 
 bool DirectFormat(const QImage* Img) {
-  return Img && !Img->isNull() &&
+  return Img && !Img->isNull() && Img->devicePixelRatio() == 1.0 &&
          (Img->format() == QImage::Format_RGB32 || Img->format() == QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -831,6 +850,30 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   if (!PixelExact() || FPen->Width() > 1) {
     p.setPen(MakeQPen(*FPen));
     p.setBrush(Qt::NoBrush);
+    const QPointF d = FigureShift();
+    if (!d.isNull() && FPen->Width() <= 1) {
+      // Each segment covers the units from its start up to its end, without the end, as
+      // the one-pixel segments do: it starts half a unit back along its main direction.
+      const size_t n = Points.size();
+      for (size_t i = 0; i < (Closed ? n : n - 1); ++i) {
+        const TPoint a = Points[i], b = Points[(i + 1) % n];
+        const int64_t dx = int64_t{b.X} - a.X, dy = int64_t{b.Y} - a.Y;
+        if (dx == 0 && dy == 0) continue;
+        const QPointF back = std::llabs(dx) >= std::llabs(dy) ? QPointF(dx > 0 ? d.x() : -d.x(), 0)
+                                                              : QPointF(0, dy > 0 ? d.y() : -d.y());
+        p.drawLine(QPointF(a.X, a.Y) + d - back, QPointF(b.X, b.Y) + d - back);
+      }
+      return;
+    }
+    if (!d.isNull()) {
+      QPolygonF poly;
+      for (const auto& pt : Points) poly << QPointF(pt.X, pt.Y) + d;
+      if (Closed)
+        p.drawPolygon(poly);
+      else
+        p.drawPolyline(poly);
+      return;
+    }
     QPolygon poly;
     for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
     if (Closed)
@@ -945,6 +988,10 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
         QPolygonF poly;
         for (const auto& pt : Points) poly << QPointF(pt.X + 0.5, pt.Y + 0.5);
         p.drawPolygon(poly, rule);
+      } else if (const QPointF d = FigureShift(); !d.isNull()) {
+        QPolygonF poly;
+        for (const auto& pt : Points) poly << QPointF(pt.X, pt.Y) + d;
+        p.drawPolygon(poly, rule);
       } else {
         QPolygon poly;
         for (const auto& pt : Points) poly << QPoint(pt.X, pt.Y);
@@ -1014,10 +1061,22 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
   if (!pen) r = QRect(b.Left, b.Top, w - 1, h - 1);
   p.setPen(qp);
   p.setBrush(Kind == 3 ? QBrush(Qt::NoBrush) : MakeQBrush(*FBrush));
+  const QPointF d = FigureShift();
+  const QRectF rf = QRectF(r).translated(d);
   switch (Kind) {
-    case 0: p.drawRect(r); break;
-    case 1: p.drawEllipse(r); break;
-    case 2: p.drawRoundedRect(r, X3 / 2.0, Y3 / 2.0, Qt::AbsoluteSize); break;
+    case 0:
+      if (d.isNull())
+        p.drawRect(r);
+      else
+        p.drawRect(rf);
+      break;
+    case 1:
+      if (d.isNull())
+        p.drawEllipse(r);
+      else
+        p.drawEllipse(rf);
+      break;
+    case 2: p.drawRoundedRect(rf, X3 / 2.0, Y3 / 2.0, Qt::AbsoluteSize); break;
     default: {
       double cx = (b.Left + b.Right) / 2.0, cy = (b.Top + b.Bottom) / 2.0;
       double a1 = std::atan2(-(Y3 - cy), X3 - cx) * 180.0 / std::numbers::pi;
@@ -1027,11 +1086,11 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
       if (span > 360.0) span -= 360.0;
       int start = static_cast<int>(std::lround(a1 * 16)), sp = static_cast<int>(std::lround(span * 16));
       if (Kind == 3)
-        p.drawArc(r, start, sp);
+        p.drawArc(rf, start, sp);
       else if (Kind == 4)
-        p.drawChord(r, start, sp);
+        p.drawChord(rf, start, sp);
       else
-        p.drawPie(r, start, sp);
+        p.drawPie(rf, start, sp);
     }
   }
   Changed();
@@ -1256,17 +1315,32 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   if (!on.empty() && !PutPixels(on, clBlack, TPenMode::pmNot)) {
     cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
     cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
-    cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+    if (const QPointF d = FigureShift(); !d.isNull()) {
+      std::vector<QPointF> pts(on.begin(), on.end());
+      for (QPointF& q : pts) q += d;
+      cp.P().drawPoints(pts.data(), static_cast<int>(pts.size()));
+    } else {
+      cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+    }
   }
   Changed();
 }
 
 // ---------------------------------------------------------------- pixels and flood fill
 
+// The image pixel at the middle of unit (X, Y): the pixel itself on a plain image.
+static QPoint PixelOfUnit(const QImage& Img, int32_t X, int32_t Y) {
+  const double r = Img.devicePixelRatio();
+  if (r == 1.0) return QPoint(X, Y);
+  return QPoint(static_cast<int>(std::floor((X + 0.5) * r)), static_cast<int>(std::floor((Y + 0.5) * r)));
+}
+
 TColor TCanvas::Pixels(int32_t X, int32_t Y) const {
   if (FHeld->Depth > 0) ReleasePainter();
-  if (!FImage || !FImage->valid(X, Y)) return -1;
-  return FromQRgb(FImage->pixel(X, Y));
+  if (!FImage || X < 0 || Y < 0 || X >= DeviceWidth() || Y >= DeviceHeight()) return -1;
+  const QPoint q = PixelOfUnit(*FImage, X, Y);
+  if (!FImage->valid(q)) return -1;
+  return FromQRgb(FImage->pixel(q));
 }
 
 void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
@@ -1280,18 +1354,42 @@ void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
     return;
   }
   if (FHeld->Depth > 0) ReleasePainter();
-  if (!FImage->valid(X, Y)) return;
+  if (X < 0 || Y < 0 || X >= DeviceWidth() || Y >= DeviceHeight()) return;
   if (FClipping && !FClip->Region.contains(QPoint(X, Y))) return;
   Changing();
   const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
-  FImage->setPixel(X, Y, qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)));
+  const QRgb v =
+      qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  const double r = FImage->devicePixelRatio();
+  if (r == 1.0) {
+    FImage->setPixel(X, Y, v);
+  } else {
+    // Every image pixel of the unit.
+    const int x0 = static_cast<int>(std::floor(X * r)),
+              x1 = std::min(FImage->width(), static_cast<int>(std::floor((X + 1) * r)));
+    const int y0 = static_cast<int>(std::floor(Y * r)),
+              y1 = std::min(FImage->height(), static_cast<int>(std::floor((Y + 1) * r)));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) FImage->setPixel(x, y, v);
+  }
   Changed();
 }
 
 void TCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle) {
-  if (!FImage || !FImage->valid(X, Y) || FBrush->Style() == TBrushStyle::bsClear) return;
+  if (!FImage || X < 0 || Y < 0 || X >= DeviceWidth() || Y >= DeviceHeight() || FBrush->Style() == TBrushStyle::bsClear)
+    return;
+  // On an image of several pixels per unit the fill runs over the image's pixels from the
+  // middle of the unit.
+  const double ratio = FImage->devicePixelRatio();
+  {
+    const QPoint q = PixelOfUnit(*FImage, X, Y);
+    X = q.x();
+    Y = q.y();
+  }
+  if (!FImage->valid(X, Y)) return;
   const int w = FImage->width(), h = FImage->height();
   QImage work = FImage->convertToFormat(QImage::Format_RGB32);
+  work.setDevicePixelRatio(1.0);
   const QRgb ref = ToQColor(Color).rgb() & 0xFFFFFFu;
   auto px = [&](int x, int y) { return reinterpret_cast<const QRgb*>(work.constScanLine(y))[x] & 0xFFFFFFu; };
   auto fillable = [&](int x, int y) {
@@ -1343,8 +1441,11 @@ void TCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle
     for (int x = 0; x < box.width(); ++x)
       if (!m[x]) line[x] = 0;
   }
-  TCanvasPainter cp(*this, false);
-  if (cp.Ok()) cp.P().drawImage(box.topLeft(), overlay);
+  TCanvasPainter cp(*this, false, ratio != 1.0);
+  if (cp.Ok()) {
+    if (ratio != 1.0) cp.P().setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
+    cp.P().drawImage(box.topLeft(), overlay);
+  }
   Changed();
 }
 
@@ -1522,6 +1623,7 @@ static bool CopyRowsDirect(TCanvas& C, const TRect& Dest, const TCanvas* Source,
   QImage* di = C.Image();
   if (!di || C.Mapped() || C.Clipping() || C.CopyMode() != cmSrcCopy || di->isNull()) return false;
   const QImage& si = *Source->Image();
+  if (si.devicePixelRatio() != 1.0 || di->devicePixelRatio() != 1.0) return false;
   const int w = Dest.Right - Dest.Left, h = Dest.Bottom - Dest.Top;
   if (w <= 0 || h <= 0 || SourceRect.Right - SourceRect.Left != w || SourceRect.Bottom - SourceRect.Top != h)
     return false;
@@ -1561,12 +1663,11 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& So
   if (!Source->FImage) throw EInvalidGraphicOperation("CopyRect needs a canvas on an image as its source");
   if (CopyRowsDirect(*this, Dest, Source, SourceRect)) return;
   TRect s = Normalized(SourceRect.Left, SourceRect.Top, SourceRect.Right, SourceRect.Bottom);
-  QImage part = Source->FImage->copy(ToQRect(s));
-  DrawImage(Dest, part, TRect(0, 0, part.width(), part.height()));
+  DrawImage(Dest, *Source->FImage, s);
 }
 
 bool TCanvas::WriteRows32(const TRect& R, const std::function<void(int32_t Y, uint32_t* Row)>& Fill) {
-  if (!FImage || FMapped || FClipping || FImage->format() != QImage::Format_RGB32) return false;
+  if (!FImage || FMapped || FClipping || FImage->format() != QImage::Format_RGB32 || Ratio() != 1.0) return false;
   if (R.Right <= R.Left || R.Bottom <= R.Top || !FImage->rect().contains(ToQRect(R))) return false;
   Changing();
   ReleasePainter();
@@ -1599,7 +1700,15 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   int dw = std::abs(d.Width()), dh = std::abs(d.Height());
   if (dw == 0 || dh == 0 || Img.isNull()) return;
   Changing();
+  // SourceRect counts in the picture's units: an image of a high-resolution screen holds
+  // several pixels per unit.
+  const double sratio = Img.devicePixelRatio();
   QRect sr = ToQRect(SourceRect);
+  if (sratio != 1.0)
+    sr =
+        QRect(QPoint(static_cast<int>(std::floor(sr.left() * sratio)), static_cast<int>(std::floor(sr.top() * sratio))),
+              QPoint(static_cast<int>(std::floor((sr.right() + 1) * sratio)) - 1,
+                     static_cast<int>(std::floor((sr.bottom() + 1) * sratio)) - 1));
   QImage src = sr == Img.rect() ? Img : Img.copy(sr);
   if (src.isNull()) return;
   bool flipH = d.Width() < 0, flipV = d.Height() < 0;
@@ -1624,9 +1733,15 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     Changed();
     return;
   }
-  if (src.width() != dw || src.height() != dh) {
+  if (sratio == 1.0 && (src.width() != dw || src.height() != dh)) {
     bool smooth = FStretchMode == TStretchMode::smHalftone;
     src = src.scaled(dw, dh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+  } else if (sratio != 1.0 && (src.width() != static_cast<int>(std::lround(dw * sratio)) ||
+                               src.height() != static_cast<int>(std::lround(dh * sratio)))) {
+    bool smooth = FStretchMode == TStretchMode::smHalftone;
+    src = src.scaled(static_cast<int>(std::lround(dw * sratio)), static_cast<int>(std::lround(dh * sratio)),
+                     Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    src.setDevicePixelRatio(sratio);
   }
   TCanvasPainter cp(*this, false, true);
   if (!cp.Ok()) return;

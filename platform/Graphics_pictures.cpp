@@ -457,8 +457,20 @@ QImage& TBitmap::Image() { return *FImage; }
 const QImage& TBitmap::Image() const { return *FImage; }
 
 bool TBitmap::Empty() const { return FImage->isNull() || FImage->width() == 0 || FImage->height() == 0; }
-int32_t TBitmap::Width() const { return FImage->isNull() ? 0 : FImage->width(); }
-int32_t TBitmap::Height() const { return FImage->isNull() ? 0 : FImage->height(); }
+int32_t TBitmap::Width() const { return FCanvas->DeviceWidth(); }
+int32_t TBitmap::Height() const { return FCanvas->DeviceHeight(); }
+
+double TBitmap::PixelRatio() const { return FPixelRatio; }
+
+void TBitmap::SetPixelRatio(double Value) {
+  if (!(Value > 0) || !std::isfinite(Value)) throw EInvalidGraphicOperation("A bitmap needs a positive pixel ratio");
+  if (Value == FPixelRatio) return;
+  const int32_t w = Width(), h = Height();
+  FCanvas->ReleasePainter();
+  *FImage = QImage();
+  FPixelRatio = Value;
+  SetSize(w, h);
+}
 void TBitmap::SetWidth(int32_t Value) { SetSize(Value, Height()); }
 void TBitmap::SetHeight(int32_t Value) { SetSize(Width(), Value); }
 
@@ -475,8 +487,11 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (static_cast<int64_t>(AWidth) * AHeight > (int64_t{1} << 31) / 4)
     throw EOutOfMemory("Bitmap of " + IntToStr(AWidth) + " x " + IntToStr(AHeight) + " pixels is too large");
   QImage::Format fmt = FImage->isNull() ? ImageFormatOf(FPixelFormat) : FImage->format();
-  QImage img(AWidth, AHeight, fmt);
+  const int pw = FPixelRatio == 1.0 ? AWidth : static_cast<int>(std::ceil(AWidth * FPixelRatio));
+  const int ph = FPixelRatio == 1.0 ? AHeight : static_cast<int>(std::ceil(AHeight * FPixelRatio));
+  QImage img(pw, ph, fmt);
   if (img.isNull()) throw EOutOfMemory("Not enough memory for a bitmap of " + IntToStr(AWidth) + " x " + IntToStr(AHeight));
+  img.setDevicePixelRatio(FPixelRatio);
   img.setDotsPerMeterX(3780);
   img.setDotsPerMeterY(3780);
   img.fill(Qt::white);
@@ -534,6 +549,8 @@ uint8_t* TBitmap::ScanLine(int32_t Row) {
       throw EInvalidGraphicOperation("Scan lines of 1, 4 and 8-bit bitmaps are not available");
     default: break;
   }
+  if (FPixelRatio != 1.0)
+    throw EInvalidGraphicOperation("Scan lines of a bitmap of several pixels per unit are not available");
   if (Row < 0 || Row >= Height()) throw EInvalidGraphicOperation("Scan line index out of range");
   FCanvas->ReleasePainter();
   return FImage->scanLine(Row);
@@ -552,6 +569,7 @@ void TBitmap::SetImage(const QImage& Img) {
     img = img.convertToFormat(ImageFormatOf(pf));
   img.setDotsPerMeterX(3780);
   img.setDotsPerMeterY(3780);
+  FPixelRatio = img.devicePixelRatio();
   *FImage = std::move(img);
   FPixelFormat = pf;
   Changed();
@@ -686,6 +704,7 @@ void TBitmap::Assign(const TPersistent* Source) {
   if (auto b = dynamic_cast<const TBitmap*>(Source)) {
     *FImage = b->FImage->copy();
     FPixelFormat = b->FPixelFormat;
+    FPixelRatio = b->FPixelRatio;
     FTransparent = b->FTransparent;
     FTransparentColor = b->FTransparentColor;
     FTransparentMode = b->FTransparentMode;

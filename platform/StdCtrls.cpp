@@ -19,6 +19,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Forms.h"
 #include "platform/Menus.h"
@@ -1288,6 +1289,16 @@ void TCustomMemo::Change() {
 
 // ---------------------------------------------------------------- TCustomComboBox
 
+// An image of Size units for a device of Ratio pixels per unit (a high-resolution screen),
+// for the owner's drawing.
+static QImage OwnerDrawImage(QSize Size, qreal Ratio) {
+  if (!(Ratio > 0) || Ratio == 1.0) return QImage(Size, QImage::Format_RGB32);
+  QImage img(static_cast<int>(std::ceil(Size.width() * Ratio)), static_cast<int>(std::ceil(Size.height() * Ratio)),
+             QImage::Format_RGB32);
+  img.setDevicePixelRatio(Ratio);
+  return img;
+}
+
 // The combo box widget: owner-drawn items and the owner-drawn edit part go through the
 // control's DrawItem.
 class TQtComboBox : public QComboBox {
@@ -1322,7 +1333,7 @@ class TQtComboBox : public QComboBox {
     if (!OwnerDraw() || currentIndex() < 0) return;
     // The edit part shows the current item drawn by the owner.
     QRect r = rect().adjusted(3, 3, -3 - 16, -3);
-    QImage img(r.size(), QImage::Format_RGB32);
+    QImage img = OwnerDrawImage(r.size(), devicePixelRatioF());
     TCanvas* cv = c_->Canvas();
     cv->SetImage(&img);
     cv->SetFont(c_->Font());
@@ -1340,7 +1351,7 @@ class TComboDelegate : public QStyledItemDelegate {
  public:
   explicit TComboDelegate(TCustomComboBox* c, QObject* parent) : QStyledItemDelegate(parent), c_(c) {}
   void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
-    QImage img(o.rect.size(), QImage::Format_RGB32);
+    QImage img = OwnerDrawImage(o.rect.size(), p->device()->devicePixelRatioF());
     if (img.isNull()) return;
     TCanvas* cv = c_->Canvas();
     cv->SetImage(&img);
@@ -1349,7 +1360,7 @@ class TComboDelegate : public QStyledItemDelegate {
     if (o.state & QStyle::State_Selected) st += TOwnerDrawStateItem::odSelected;
     if (o.state & QStyle::State_HasFocus) st += TOwnerDrawStateItem::odFocused;
     if (!(o.state & QStyle::State_Enabled)) st += TOwnerDrawStateItem::odDisabled;
-    CallFromQt(c_, [&] { c_->DrawItem(i.row(), TRect(0, 0, img.width(), img.height()), st); });
+    CallFromQt(c_, [&] { c_->DrawItem(i.row(), TRect(0, 0, o.rect.width(), o.rect.height()), st); });
     cv->SetImage(nullptr);
     p->drawImage(o.rect.topLeft(), img);
   }

@@ -61,6 +61,8 @@ TPoint TRot3D::ElementPos(int32_t Index) const {
 void TRot3D::Paint() {
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
+  // The picture on the screen holds the screen's pixels per unit; copies and files keep one.
+  FBitmap->SetPixelRatio(PixelRatio());
   RenderBitmap(true);
   Canvas()->Draw(0, 0, FBitmap.get());
 }
@@ -254,11 +256,13 @@ int32_t TRot3D::FindClosestItem(int32_t X, int32_t Y, uint8_t Kind, double& Dist
 }
 
 void TRot3D::CopyToClipboard(bool WithFrame) {
+  FBitmap->SetPixelRatio(1.0);
   RenderBitmap(WithFrame);
   Clipboard()->Assign(FBitmap.get());
 }
 
 void TRot3D::CopyToBMP(const std::string& FileName, bool WithFrame) {
+  FBitmap->SetPixelRatio(1.0);
   RenderBitmap(WithFrame);
   FBitmap->SaveToFile(StripExtension(FileName) + ".bmp");
 }

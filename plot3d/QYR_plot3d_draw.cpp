@@ -64,6 +64,7 @@ void TPlot3D::Paint() {
   if (FSuppressPaint || !Visible()) return;
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
+  FBitmap->SetPixelRatio(PixelRatio());  // as many pixels per unit as the screen shows
   FBitmap->SetSize(W, H);
   TCanvas* c = FBitmap->Canvas();
   {

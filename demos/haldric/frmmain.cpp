@@ -7,6 +7,7 @@
 
 #include "base/QYR_qyrbase.h"
 #include "chart/QYR_vexa.h"
+#include "demos/common/QYR_glyphs.h"
 #include "gui/QYR_NumLab.h"
 #include "math/QYR_math2.h"
 #include "platform/ExtCtrls.h"
@@ -19,7 +20,7 @@ namespace qyr::haldric {
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetName("Form1");
   SetCaption("Calculating the convex hull and its area...");
-  SetWidth(540);
+  SetWidth(620);
   SetHeight(490);
 
   Panel1 = new TPanel(this);
@@ -65,6 +66,14 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   NLabArea->Font()->SetSize(14);
   NLabArea->Font()->SetStyle(TFontStyles{TFontStyle::fsBold});
 
+  BButExit = new TBitBtn(this);
+  BButExit->SetName("BButExit");
+  BButExit->SetParent(Panel1);
+  BButExit->SetBounds(526, 9, 80, 30);
+  BButExit->SetAnchors(TAnchors{TAnchorKind::akTop, TAnchorKind::akRight});
+  BButExit->SetCaption("Exit");
+  BButExit->SetGlyph(demos::MakeGlyph(demos::TGlyphKind::gkExit).get());
+
   Vexa1 = new TVexa(this);
   Vexa1->SetName("Vexa1");
   Vexa1->SetParent(this);
@@ -82,6 +91,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 
   // Closures, not member-function pointers, are stored in the events.
   ButNewPoints->OnClick = [this](TObject* o) { ButNewPointsClick(o); };
+  BButExit->OnClick = [this](TObject* o) { BButExitClick(o); };
   SBarNPoints->OnChange = [this](TObject* o) { SBarNPointsChange(o); };
   OnShow = [this](TObject* o) { FormShow(o); };
   LoadedAll(this);
@@ -122,5 +132,7 @@ void TForm1::ButNewPointsClick(TObject*) {
   Vexa1->Redraw();
   NLabArea->SetLabValue(std::fabs(PolygonArea(hull)));
 }
+
+void TForm1::BButExitClick(TObject*) { Close(); }
 
 }  // namespace qyr::haldric

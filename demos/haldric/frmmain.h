@@ -9,6 +9,7 @@ class TVexa;
 class TNumLab;
 class TScrollBar;
 class TButton;
+class TBitBtn;
 class TPanel;
 }  // namespace qyr
 
@@ -23,11 +24,13 @@ class TForm1 : public TForm {
   TScrollBar* SBarNPoints;
   TNumLab* NLabPoints;
   TNumLab* NLabArea;
+  TBitBtn* BButExit;
   TVexa* Vexa1;
 
   void FormShow(TObject* Sender);
   void ButNewPointsClick(TObject* Sender);
   void SBarNPointsChange(TObject* Sender);
+  void BButExitClick(TObject* Sender);
 };
 
 }  // namespace qyr::haldric

@@ -8,6 +8,7 @@
 #include "chart/QYR_ColorScale.h"
 #include "chart/QYR_vexa.h"
 #include "demos/common/QYR_demoform.h"
+#include "demos/common/QYR_glyphs.h"
 #include "gui/QYR_NumLab.h"
 #include "gui/QYR_ProgBar.h"
 #include "platform/ExtCtrls.h"
@@ -109,6 +110,12 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
                          {"Gray", "Geo 1", "Geo 2", "Rainbow", "Spectrum"}, 4);
   RGFunction = MakeGroup(this, p, "RGFunction", "Function", TRect(578, 4, 742, 110),
                          {"Saddle", "Gaussian Peak", "Sin/Cos Pattern", "Saddle+Gauss"}, 0);
+  BButExit = new TBitBtn(this);
+  BButExit->SetName("BButExit");
+  BButExit->SetParent(p);
+  BButExit->SetBounds(662, 113, 80, 28);
+  BButExit->SetCaption("Exit");
+  BButExit->SetGlyph(demos::MakeGlyph(demos::TGlyphKind::gkExit).get());
   NLabIsoDist = MakeNumLab(this, p, "NLabIsoDist", "Iso Distance", TRect(158, 117, 358, 139), 80, 0.5);
   NLabIsoDist->SetVisible(false);
   SBarIsoDist = MakeBar(this, p, "SBarIsoDist", TRect(366, 120, 572, 137), 50, 10, 500);
@@ -209,6 +216,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   CP1->OnProgress = [this](TObject* s, int32_t pc) { CP1Progress(s, pc); };
   RGMouseAction->OnClick = [this](TObject* o) { RGMouseActionClick(o); };
   SpeedButton1->OnClick = [this](TObject* o) { SpeedButton1Click(o); };
+  BButExit->OnClick = [this](TObject* o) { BButExitClick(o); };
   RadioGroup1->OnClick = [this](TObject* o) { RadioGroup1Click(o); };
   RGPivotNum->OnClick = [this](TObject* o) { RGPivotNumClick(o); };
   RGColorMap->OnClick = [this](TObject* o) { RGColorMapClick(o); };
@@ -296,6 +304,8 @@ void TForm1::SBarIsoDistChange(TObject*) {
 }
 
 void TForm1::SpeedButton1Click(TObject*) { CP1->SetRange(-5, -5, 5, 5); }
+
+void TForm1::BButExitClick(TObject*) { Close(); }
 
 void TForm1::RGMouseActionClick(TObject*) {
   CP1->CrossHair()->SetCrossHMode(TCrossHMode::chOff);

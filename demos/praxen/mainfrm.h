@@ -17,6 +17,7 @@ class TScrollBar;
 class TRadioGroup;
 class TPanel;
 class TSpeedButton;
+class TBitBtn;
 }  // namespace qyr
 
 namespace qyr::praxen {
@@ -33,6 +34,7 @@ class TForm1 : public TForm {
   TPanel* Panel2;
   TRadioGroup* RGMouseAction;
   TSpeedButton* SpeedButton1;
+  TBitBtn* BButExit;
   TRadioGroup* RadioGroup1;
   TRadioGroup* RGPivotNum;
   TRadioGroup* RGColorMap;
@@ -59,6 +61,7 @@ class TForm1 : public TForm {
   void SBarIsoDistChange(TObject* Sender);
   void SpeedButton1Click(TObject* Sender);
   void RGMouseActionClick(TObject* Sender);
+  void BButExitClick(TObject* Sender);
 
  private:
   // Both iso labels show the plot's bounds (moving one bound can move the other).

@@ -138,7 +138,7 @@ struct Haldric : ::testing::Test {
 
 TEST_F(Haldric, StartsWithFifteenPointsAndTheirHull) {
   EXPECT_EQ(form->Caption(), "Calculating the convex hull and its area...");
-  EXPECT_EQ(form->Width(), 540);
+  EXPECT_EQ(form->Width(), 620);
   EXPECT_EQ(form->Height(), 490);
   EXPECT_EQ(form->SBarNPoints->Min(), 3);
   EXPECT_EQ(form->SBarNPoints->Max(), 100);
@@ -195,4 +195,9 @@ TEST_F(Haldric, TheBarSetsTheNumberOfPoints) {
     form->SBarNPoints->SetPosition(n);
     Check(n);
   }
+}
+
+TEST_F(Haldric, ExitClosesTheForm) {
+  d->Click(form->BButExit);
+  EXPECT_FALSE(form->Visible());
 }

@@ -310,9 +310,9 @@ TEST_F(Praxen, TabWalksTheFormsOrderAndEveryStopShows) {
     if (c && dynamic_cast<TRadioButton*>(c)) c = c->Parent();
     return c;
   };
-  const std::vector<TControl*> expected = {form->RGMouseAction, form->RadioGroup1, form->RGPivotNum,
-                                           form->RGColorMap,    form->RGFunction,  form->SBarIsoHigh,
-                                           form->SBarIsoStart,  form->RGMouseAction};
+  const std::vector<TControl*> expected = {form->RGMouseAction, form->RadioGroup1,  form->RGPivotNum,
+                                           form->RGColorMap,    form->RGFunction,   form->BButExit,
+                                           form->SBarIsoHigh,   form->SBarIsoStart, form->RGMouseAction};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(stop(), expected[i]) << i << ": " << (stop() ? stop()->Name() : "none");
     TWinControl* focused = form->ActiveControl();
@@ -324,3 +324,8 @@ TEST_F(Praxen, TabWalksTheFormsOrderAndEveryStopShows) {
 }
 
 }  // namespace
+
+TEST_F(Praxen, ExitClosesTheForm) {
+  d->Click(form->BButExit);
+  EXPECT_FALSE(form->Visible());
+}

@@ -378,3 +378,27 @@ TEST(QtHosting, WidgetsCarryTheNameAndAFittingRole) {
   EXPECT_EQ(form.Widget()->findChild<QWidget*>("Field1"), nullptr);
   EXPECT_EQ(form.Widget()->findChild<QWidget*>("Field2"), cases[1].Control->Widget());
 }
+
+// Left and Top place the frame of the window, as the forms were designed for: a form at
+// (0, 0) shows its caption on the screen.  The test platform draws a frame of a few
+// pixels around every window, so the client area lies inside the frame's corner (a window
+// manager adds its frame a little later).
+TEST(QtHosting, FormLeftAndTopPlaceTheWindowFrame) {
+  struct Case {
+    int32_t Left, Top;
+  };
+  for (Case c : {Case{0, 0}, Case{120, 75}}) {
+    TForm form(nullptr);
+    form.SetBounds(c.Left, c.Top, 300, 200);
+    form.Show();
+    QWidget* w = form.Widget();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->geometry().top() > w->frameGeometry().top(); }, 3000))
+        << "the test platform gives windows no frame";
+    QApplication::processEvents();
+    EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(c.Left, c.Top)) << c.Left << "," << c.Top;
+    EXPECT_EQ(w->size(), QSize(300, 200));
+    EXPECT_EQ(form.Left(), c.Left);
+    EXPECT_EQ(form.Top(), c.Top);
+    form.Hide();
+  }
+}
