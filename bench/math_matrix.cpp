@@ -234,35 +234,26 @@ void QyrLUOnce(benchmark::State& st) { QyrOnce(st, 0); }
 void QyrInvertOnce(benchmark::State& st) { QyrOnce(st, 1); }
 void QyrCholeskyOnce(benchmark::State& st) { QyrOnce(st, 2); }
 
+// SVD of a rows x columns matrix: U (rows x columns), V (columns x columns) and the values.
+void SvdOf(benchmark::State& st, int Rows, int Cols, int Seed) {
+  TMatrix a(nullptr), u(nullptr), v(nullptr);
+  RandomMatrix(a, Cols, Rows, Seed);
+  v.Resize(Cols, Cols);
+  TVector w(nullptr);
+  w.Resize(Cols);
+  u.Assign(&a);
+  SingValDecompose(&u, &v, &w);
+  for (auto _ : st) {
+    u.Assign(&a);
+    benchmark::DoNotOptimize(SingValDecompose(&u, &v, &w));
+  }
+}
 void QyrSvd(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
-  TMatrix a(nullptr), u(nullptr), v(nullptr);
-  RandomMatrix(a, n, n, 4);
-  v.Resize(n, n);
-  TVector w(nullptr);
-  w.Resize(n);
-  u.Assign(&a);
-  SingValDecompose(&u, &v, &w);
-  for (auto _ : st) {
-    u.Assign(&a);
-    benchmark::DoNotOptimize(SingValDecompose(&u, &v, &w));
-  }
+  SvdOf(st, n, n, 4);
 }
-// A wide matrix, rows x columns: U (rows x columns), V (columns x columns) and the values.
-void QyrSvdWide(benchmark::State& st) {
-  const int m = static_cast<int>(st.range(0)), n = static_cast<int>(st.range(1));
-  TMatrix a(nullptr), u(nullptr), v(nullptr);
-  RandomMatrix(a, n, m, 8);
-  v.Resize(n, n);
-  TVector w(nullptr);
-  w.Resize(n);
-  u.Assign(&a);
-  SingValDecompose(&u, &v, &w);
-  for (auto _ : st) {
-    u.Assign(&a);
-    benchmark::DoNotOptimize(SingValDecompose(&u, &v, &w));
-  }
-}
+// A wide matrix, rows x columns.
+void QyrSvdWide(benchmark::State& st) { SvdOf(st, static_cast<int>(st.range(0)), static_cast<int>(st.range(1)), 8); }
 void QyrDist(benchmark::State& st) {
   TMatrix a(nullptr), d(nullptr);
   RandomMatrix(a, 10, 5000, 5);
