@@ -7,6 +7,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
+#include "platform/internal/CaptionExtent.h"
 
 namespace qyr {
 
@@ -47,6 +48,16 @@ void TCustomPanel::AdjustClientRect(TRect& Rect) const {
   if (BevelOuter() != TBevelCut::bvNone) d += BevelWidth();
   if (BevelInner() != TBevelCut::bvNone) d += BevelWidth();
   Rect = TRect(Rect.Left + d, Rect.Top + d, Rect.Right - d, Rect.Bottom - d);
+}
+
+// The caption inside the bevels and the border.
+TSize TCustomPanel::MinTextSize() const {
+  if (!FShowCaption) return TSize{0, 0};
+  const TSize t = detail::CaptionExtent(this, FText);
+  if (t.cx == 0) return t;
+  const int32_t edge = (BevelOuter() != TBevelCut::bvNone ? BevelWidth() : 0) + BorderWidth() +
+                       (BevelInner() != TBevelCut::bvNone ? BevelWidth() : 0);
+  return TSize{t.cx + 2 * edge + 4, t.cy + 2 * edge};
 }
 
 void TCustomPanel::Paint() {
@@ -513,6 +524,15 @@ TRect DrawLatchedFace(TCanvas* C, TRect R) {
   return R;
 }
 }  // namespace
+
+// The caption and the glyph inside the button's frame.
+TSize TSpeedButton::MinTextSize() const {
+  const int32_t gw = FGlyph->Empty() ? 0 : FGlyph->Width() / std::max(1, FNumGlyphs);
+  const int32_t gh = FGlyph->Empty() ? 0 : FGlyph->Height();
+  return detail::GlyphButtonMinSize(detail::CaptionExtent(this, FText), gw, gh,
+                                    FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight,
+                                    FSpacing, 4, 4);
+}
 
 void TSpeedButton::Paint() {
   TCanvas* c = Canvas();

@@ -26,6 +26,7 @@ class TCustomPanel : public TCustomControl {
   bool ParentBackground() const { return FParentBackground; }
   void SetParentBackground(bool Value) { FParentBackground = Value; }
   void AdjustClientRect(TRect& Rect) const override;
+  TSize MinTextSize() const override;
 
  protected:
   void Paint() override;
@@ -160,6 +161,7 @@ class TSpeedButton : public TGraphicControl {
   void Click() override;
   // True while the mouse holds the button.
   bool Pressed() const { return FPressed; }
+  TSize MinTextSize() const override;
 
  protected:
   void Paint() override;

@@ -26,6 +26,7 @@
 #include "platform/QtControls.h"
 #include "platform/QtGraphics.h"
 #include "platform/StdCtrls.h"
+#include "platform/internal/CaptionExtent.h"
 
 namespace qyr {
 
@@ -112,19 +113,7 @@ int32_t DrawTextOnCanvas(TCanvas* Canvas, const std::string& Text, TRect& Rect, 
 
 // ---------------------------------------------------------------- TCustomLabel
 
-namespace {
-
-// The extent of a one-line caption (its accelerator mark left out) in a control's font.
-TSize CaptionExtent(const TControl* C, const std::string& Caption) {
-  if (Caption.empty()) return TSize{0, 0};
-  TBitmap probe(1, 1);
-  probe.Canvas()->SetFont(C->Font());
-  TRect r(0, 0, 0, 0);
-  DrawTextOnCanvas(probe.Canvas(), Caption, r, DT_CALCRECT | DT_SINGLELINE);
-  return TSize{r.Width(), r.Height()};
-}
-
-}  // namespace
+using detail::CaptionExtent;
 
 // A wrapped caption needs its widest word on a line; any other its whole line.
 TSize TCustomLabel::MinTextSize() const {
@@ -495,14 +484,11 @@ TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(std::make_unique<
   FGlyph->ChangeWatchers.Watch(this, [this](TObject*) { Invalidate(); });
 }
 TSize TBitBtn::MinTextSize() const {
-  TSize t = CaptionExtent(this, FText);
   const int32_t gw = FGlyph->Empty() ? 0 : FGlyph->Width() / std::max(1, FNumGlyphs);
   const int32_t gh = FGlyph->Empty() ? 0 : FGlyph->Height();
-  if (t.cx == 0 && gw == 0) return t;
-  const bool horiz = FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight;
-  const int32_t gap = gw > 0 && t.cx > 0 ? FSpacing : 0;
-  if (horiz) return TSize{gw + gap + t.cx + 12, std::max(gh, t.cy) + 8};
-  return TSize{std::max(gw, t.cx) + 12, gh + gap + t.cy + 8};
+  return detail::GlyphButtonMinSize(CaptionExtent(this, FText), gw, gh,
+                                    FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight,
+                                    FSpacing, 12, 8);
 }
 
 TBitBtn::~TBitBtn() = default;

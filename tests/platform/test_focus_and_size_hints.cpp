@@ -134,11 +134,16 @@ TEST(SizeHints, ControlsThatShowTextKeepItReadableInASqueezedLayout) {
   group->SetCaption("Type of line");
   auto* edit = new TEdit(&owner);
   edit->SetText("12.5");
+  auto* panel = new TPanel(&owner);
+  panel->SetCaption("Settings of the plot");
+  auto* speed = new TSpeedButton(&owner);
+  speed->SetCaption("Zoom 1:1");
   struct Case {
     TControl* c;
     std::string text;  // the text that must stay readable
   } cases[] = {{button, "Cancel"},   {bitBtn, "Cancel"},   {check, "Show the grid"}, {radio, "Meridian"},
-               {label, "Amplitude:"}, {wrapped, "longest"}, {group, "Type of line"},  {edit, "0"}};
+               {label, "Amplitude:"}, {wrapped, "longest"}, {group, "Type of line"},  {edit, "0"},
+               {panel, "Settings of the plot"}, {speed, "Zoom 1:1"}};
   QWidget win;
   auto* lay = new QHBoxLayout(&win);
   lay->setContentsMargins(0, 0, 0, 0);
