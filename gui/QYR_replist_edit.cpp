@@ -321,6 +321,13 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* Form, bool Own
     ok->SetBounds(T - 166, 4, 81, 29);
     ok->OnClick = [this](TObject* s) { EdRowOKClick(s); };
     FSBERCancel = cancel;
+    // Escape cancels, as the Cancel button does.
+    Form->SetKeyPreview(true);
+    Form->OnKeyDown = [this](TObject* s, Word& Key, TShiftState) {
+      if (Key != VK_ESCAPE) return;
+      Key = 0;
+      EdRowCancelClick(s);
+    };
   } else {
     if (Form->Width() < T + 16) Form->SetWidth(T + 16);
     if (Form->Height() < H) Form->SetHeight(H);

@@ -46,6 +46,13 @@ TFrmSySelect::TFrmSySelect(TComponent* AOwner) : TForm(AOwner) {
   SBOK->OnClick = [this](TObject* s) { SBOKClick(s); };
   SBCancel->OnClick = [this](TObject* s) { SBCancelClick(s); };
   MarkSel1->OnMarkDblClick = [this](TObject* s, int32_t x, int32_t y, int32_t m) { MarkSel1MarkDblClick(s, x, y, m); };
+  // Escape cancels, as the Cancel button does (a speed button has no Cancel of its own).
+  SetKeyPreview(true);
+  OnKeyDown = [this](TObject* s, Word& Key, TShiftState) {
+    if (Key != VK_ESCAPE) return;
+    Key = 0;
+    SBCancelClick(s);
+  };
   LoadedAll(this);
 }
 

@@ -1,5 +1,6 @@
 // munsey: the box plot of the edited table, individual body colours, the orientation and
 // the pop-up mouse actions, the symbol dialog, the cursor label, the clipboard and the link.
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -353,4 +354,15 @@ TEST_F(Munsey, ColumnLabelsFollowAZoom) {
     EXPECT_EQ(At(TPoint(x, y + 3)), TColor(0x808080)) << c;            // its shadow
     EXPECT_NE(At(TPoint(x, y + 5)), TColor(0x808080)) << c;            // the chart below
   }
+}
+
+// The symbol dialog closes on Escape as on its Cancel button.
+TEST(MunseySymbolDialog, EscapeCancels) {
+  auto* f = new munsey::TFrmSySelect(nullptr);
+  TDriver d(f);
+  f->Widget()->activateWindow();
+  TDriver::Wait(5);
+  f->SetModalResult(mrNone);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f->Widget(), Qt::Key_Escape);
+  EXPECT_EQ(f->ModalResult(), mrCancel);
 }

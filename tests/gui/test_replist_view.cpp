@@ -636,6 +636,18 @@ TEST_F(View, RowEditorEnterCommitsAndCancelKeepsTheRow) {
             mrCancel);
   EXPECT_EQ(v->GetElem(1, 12), "old");
   EXPECT_EQ(v->GetElem(2, 12), "");
+  // Escape in a field cancels as the Cancel button does.
+  EXPECT_EQ(RunEditor(v, 12,
+                      [&](TForm* f) {
+                        auto* ed = dynamic_cast<TEdit*>(f->FindComponent("runtime_rlre_Edit1"));
+                        ASSERT_NE(ed, nullptr);
+                        ed->SetFocus();
+                        QTest::keyClicks(QApplication::focusWidget(), "er");
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                        EXPECT_EQ(f->ModalResult(), mrCancel);
+                      }),
+            mrCancel);
+  EXPECT_EQ(v->GetElem(1, 12), "old");
   // Enter in a field commits everything.
   EXPECT_EQ(RunEditor(v, 12,
                       [&](TForm* f) {
