@@ -1316,9 +1316,9 @@ void TCanvas::DrawFocusRect(const TRect& R) {
     cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
     cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
     if (const QPointF d = FigureShift(); !d.isNull()) {
-      std::vector<QPointF> pts(on.begin(), on.end());
-      for (QPointF& q : pts) q += d;
-      cp.P().drawPoints(pts.data(), static_cast<int>(pts.size()));
+      std::vector<QPointF> shifted(on.begin(), on.end());
+      for (QPointF& q : shifted) q += d;
+      cp.P().drawPoints(shifted.data(), static_cast<int>(shifted.size()));
     } else {
       cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
     }

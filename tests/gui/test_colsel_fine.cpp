@@ -28,7 +28,9 @@ QImage ShownSelector(bool Save) {
   auto* box = cs->Widget()->findChild<QComboBox*>();
   EXPECT_NE(box, nullptr);
   if (!box) return QImage();
-  if (Save) EXPECT_TRUE(qyrtest::SaveFinePicture(box));
+  if (Save) {
+    EXPECT_TRUE(qyrtest::SaveFinePicture(box));
+  }
   return box->grab().toImage();
 }
 

@@ -30,7 +30,9 @@ QImage ShownSurface(bool Save) {
   p->SetSuppressPaint(false);
   form.Show();
   QCoreApplication::processEvents();
-  if (Save) EXPECT_TRUE(qyrtest::SaveFinePicture(p->Widget()));
+  if (Save) {
+    EXPECT_TRUE(qyrtest::SaveFinePicture(p->Widget()));
+  }
   return p->Widget()->grab().toImage();
 }
 
