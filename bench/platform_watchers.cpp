@@ -49,13 +49,19 @@ void BM_Notify(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 
+// The indices 0..n-1 in the one random order both removal runs take.
+std::vector<int> RemovalOrder(int n) {
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  return order;
+}
+
 void BM_UnwatchRandom(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   long sum = 0;
   std::vector<int>& keys = Keys(n);
-  std::vector<int> order(static_cast<std::size_t>(n));
-  std::iota(order.begin(), order.end(), 0);
-  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  const std::vector<int> order = RemovalOrder(n);
   for (auto _ : state) {
     state.PauseTiming();
     auto w = Filled(n, sum);
@@ -70,9 +76,7 @@ void BM_MapEraseRandom(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   long sum = 0;
   std::vector<int>& keys = Keys(n);
-  std::vector<int> order(static_cast<std::size_t>(n));
-  std::iota(order.begin(), order.end(), 0);
-  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  const std::vector<int> order = RemovalOrder(n);
   for (auto _ : state) {
     state.PauseTiming();
     std::unordered_map<const void*, std::shared_ptr<TList::THandler>> m;
