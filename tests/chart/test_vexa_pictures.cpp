@@ -69,28 +69,34 @@ TEST(VexaPictures, AChartNeverShownHoldsItsPictureOnceItHasASize) {
   EXPECT_GT(Colours(v->WholeBitmap()->Image()), 3);
 }
 
+namespace {
+
+// The report chart shown on a form of its own.
+struct TShownChart {
+  TShownChart() {
+    Form.SetBounds(0, 0, 340, 240);
+    Chart->SetParent(&Form);
+    Form.Show();
+    QCoreApplication::processEvents();
+  }
+  TForm Form{nullptr};
+  std::unique_ptr<TVexa> Chart = ReportChart();
+};
+
+}  // namespace
+
 // Run by the test below in a process of two pixels per unit.
 TEST(VexaPictures, ShowOnTheFineScreen) {
   if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
-  TForm form(nullptr);
-  form.SetBounds(0, 0, 340, 240);
-  auto v = ReportChart();
-  v->SetParent(&form);
-  form.Show();
-  QCoreApplication::processEvents();
-  ASSERT_EQ(v->PixelRatio(), 2.0);
-  ASSERT_TRUE(qyrtest::SaveFinePicture(v->Widget()));
+  const TShownChart shown;
+  ASSERT_EQ(shown.Chart->PixelRatio(), 2.0);
+  ASSERT_TRUE(qyrtest::SaveFinePicture(shown.Chart->Widget()));
 }
 
 TEST(VexaPictures, OnAScreenOfTwoPixelsPerUnitTheChartIsDrawnFiner) {
   const QImage fine = qyrtest::FinePicture("VexaPictures.ShowOnTheFineScreen");
-  TForm form(nullptr);
-  form.SetBounds(0, 0, 340, 240);
-  auto v = ReportChart();
-  v->SetParent(&form);
-  form.Show();
-  QCoreApplication::processEvents();
-  const QImage plain = v->Widget()->grab().toImage();
+  const TShownChart shown;
+  const QImage plain = shown.Chart->Widget()->grab().toImage();
   ASSERT_EQ(plain.size(), QSize(320, 220));
   // Text and slanted edges differ; the rest of the chart lies in the same places.
   qyrtest::ExpectFinerPictureOfTheSame(fine, plain, 100, 95);
