@@ -280,7 +280,7 @@ void TColorScale::Paint() {
       c->TextOut(FCaptionPosX, FCaptionPosY, FCaption);
     }
   }
-  RaiseEvent(OnDataRendered, this, c);
+  RaiseEventUnguarded(OnDataRendered, this, c);
   {
     TCanvasBatch batch(c);
     if (FCrossHair->Mode() != TCrossHMode::chOff) {
@@ -322,7 +322,7 @@ void TColorScale::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
           FCrossHair->SetPos(v, v);
         }
         PaintNow();
-        RaiseEvent(OnCrossHairMove, this);
+        RaiseEventUnguarded(OnCrossHairMove, this);
       }
       FDragging = true;
     } else {
@@ -331,7 +331,7 @@ void TColorScale::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   }
   const double v = FScale->PixelToValue(Vertical() ? Y : X);
   const bool in = FMarginLeft <= X && X <= Width() - FMarginRight && FMarginTop <= Y && Y <= Height() - FMarginBottom;
-  RaiseEvent(OnMouseMoveInScale, this, in, Shift, v);
+  RaiseEventUnguarded(OnMouseMoveInScale, this, in, Shift, v);
 }
 
 }  // namespace qyr

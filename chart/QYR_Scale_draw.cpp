@@ -58,14 +58,14 @@ struct TScale::Walk {
       case TScaleType::sctYR: C->MoveTo(Base, p); C->LineTo(Base - len, p); cx = Base; cy = p; break;
     }
   }
-  void Report(double v, int32_t cx, int32_t cy) { RaiseEvent(S->OnScaleTickDrawn, S, C, S->FScaleType, v, cx, cy); }
+  void Report(double v, int32_t cx, int32_t cy) { RaiseEventUnguarded(S->OnScaleTickDrawn, S, C, S->FScaleType, v, cx, cy); }
   int32_t ShortLen() const { return Hor ? 4 : (S->LogMapping() ? 6 : 4); }
   int32_t LongLen() const { return Hor ? 7 : 6; }
 
   // Draws a label for the tick at v.  Level 1 places a date line one text height further
   // from the base line (above a time label).
   void DrawLabel(double v, std::string text, bool ownHeight, int level = 0) {
-    RaiseEvent(S->OnBeforeTickLabel, S, S->FScaleType, v, text);
+    RaiseEventUnguarded(S->OnBeforeTickLabel, S, S->FScaleType, v, text);
     if (text.empty()) return;
     int32_t p = S->ValueToPixel(v);
     int32_t w = C->TextWidth(text);
@@ -576,7 +576,7 @@ void TScale::Paint() {
   if (!target) return;
   if (!FTargetCanvas && !target->HandleAllocated()) return;
   target->Font()->Assign(Font());
-  RaiseEvent(OnBeforeScaleRendered, this, target);
+  RaiseEventUnguarded(OnBeforeScaleRendered, this, target);
   if (FTransparent) {
     if (!FTargetCanvas) TControl::Paint();  // a clear backing image
     TCanvasBatch batch(target);
@@ -584,7 +584,7 @@ void TScale::Paint() {
     const int32_t base = BasePosition(tx, ty);
     DrawScale(target, base);
     DrawBaseLine(target, base);
-    RaiseEvent(OnAfterScaleRendered, this, target);
+    RaiseEventUnguarded(OnAfterScaleRendered, this, target);
     return;
   }
   if (Width() <= 0 || Height() <= 0) return;
@@ -601,7 +601,7 @@ void TScale::Paint() {
     const int32_t base = BasePosition(0, 0);
     DrawScale(c, base);
     DrawBaseLine(c, base);
-    RaiseEvent(OnAfterScaleRendered, this, c);
+    RaiseEventUnguarded(OnAfterScaleRendered, this, c);
     DrawFrame(c, FFrameStyle, 0, 0, Width() - 1, Height() - 1, FColorFrameHighlight, clSilver, FColorFrameShadow,
               FColorFrameDark, FColorFrameDark);
   }

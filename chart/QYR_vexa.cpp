@@ -172,7 +172,7 @@ void TCustomVexa::BindSubObjects() {
 
 void TCustomVexa::RelayScaleTickDrawn(TObject*, TCanvas* Canvas, TScaleType ScaleType, double CurrentTickPos,
                                       int32_t ChartX, int32_t ChartY) {
-  RaiseEvent(OnScaleTickDrawn, this, Canvas, ScaleType, CurrentTickPos, ChartX, ChartY);
+  RaiseEventUnguarded(OnScaleTickDrawn, this, Canvas, ScaleType, CurrentTickPos, ChartX, ChartY);
 }
 
 void TCustomVexa::RelayBeforeTickLabel(TObject*, TScaleType ScaleType, double CurrentTickPos, std::string& TickLabel) {

@@ -235,7 +235,7 @@ void TContourPlot::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY
   }
   TCanvas* C = Bitmap->Canvas();
   TCanvasBatch batch(C);
-  RaiseEvent(OnDataRendered, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
+  RaiseEventUnguarded(OnDataRendered, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
   const int32_t w = Width() - FMarginLeft - FMarginRight - FShadowWidth;
   const int32_t h = Height() - FMarginTop - FMarginBottom - FShadowWidth;
   C->Pen()->SetColor(FChartFrameColor);

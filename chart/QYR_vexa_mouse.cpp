@@ -151,7 +151,7 @@ void TCustomVexa::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     FMousePosY = wy;
   }
   SetScreenCursor(FLastMouseX, FLastMouseY);
-  RaiseEvent(OnMouseMoveInChart, this, inChart, Shift, wx, wy);
+  RaiseEventUnguarded(OnMouseMoveInChart, this, inChart, Shift, wx, wy);
 }
 
 void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -180,13 +180,13 @@ void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
         if ((py->RangeLow() <= py->RangeHigh()) != (y0 <= y1)) std::swap(y0, y1);
       }
       if (act == TMouseActMode::maRubberBand)
-        RaiseEvent(OnRubberBand, this, n, x0, y0, x1, y1);
+        RaiseEventUnguarded(OnRubberBand, this, n, x0, y0, x1, y1);
       else if (act == TMouseActMode::maSelectRect)
-        RaiseEvent(OnSelectRect, this, n, x0, y0, x1, y1);
+        RaiseEventUnguarded(OnSelectRect, this, n, x0, y0, x1, y1);
       else
         SetRangeJoined(n, false, false, x0, y0, x1, y1);
     }
-    RaiseEvent(OnZoomPan, this);
+    RaiseEventUnguarded(OnZoomPan, this);
   });
 }
 
@@ -251,7 +251,7 @@ void TCustomVexa::PanStep(int32_t X, int32_t Y) {
       SetRangeJoined(n, false, false, xlo, ylo, xhi, yhi);
     }
   });
-  RaiseEvent(OnZoomPan, this);
+  RaiseEventUnguarded(OnZoomPan, this);
 }
 
 void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
@@ -268,7 +268,7 @@ void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
       SetRangeJoined(n, false, false, cx - sx / 2, cy - sy / 2, cx + sx / 2, cy + sy / 2);
     }
   });
-  RaiseEvent(OnZoomPan, this);
+  RaiseEventUnguarded(OnZoomPan, this);
 }
 
 void TCustomVexa::ChooseDragTarget(int32_t X, int32_t Y) {
@@ -323,7 +323,7 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
       c->SetPos(wx, wy);
     }
     Paint();
-    RaiseEvent(OnCrossHairMove, this, c);
+    RaiseEventUnguarded(OnCrossHairMove, this, c);
     return;
   }
   TTextLabel* l = FTextLabels[static_cast<size_t>(FDragTextLabel - 1)].get();
@@ -337,7 +337,7 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
     l->SetTxtLblPosY(ny);
   }
   Paint();
-  RaiseEvent(OnTextLabelMove, this, l);
+  RaiseEventUnguarded(OnTextLabelMove, this, l);
 }
 
 // ---------------------------------------------------------------- cursor

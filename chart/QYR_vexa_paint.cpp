@@ -174,7 +174,7 @@ void TCustomVexa::DrawFrameAndScales(TCanvas* Canvas) {
     ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
     FLayers[n].ScaleY->ForcePaint();
   }
-  RaiseEvent(OnScalesRendered, this, Canvas, 0, 0);
+  RaiseEventUnguarded(OnScalesRendered, this, Canvas, 0, 0);
 }
 
 // ---------------------------------------------------------------- background

@@ -74,7 +74,7 @@ void TCustomVexa::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY,
   // 2. the event before rendering
   {
     const TColor bc = C->Brush()->Color(), pc = C->Pen()->Color();
-    RaiseEvent(OnBeforeRenderData, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
+    RaiseEventUnguarded(OnBeforeRenderData, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
     C->Brush()->SetColor(bc);
     C->Pen()->SetColor(pc);
   }
@@ -132,7 +132,7 @@ void TCustomVexa::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY,
   // 7. text labels, label 1 on top
   DrawTextLabels(C, OffsetX, OffsetY);
   // 8.
-  RaiseEvent(OnDataRendered, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
+  RaiseEventUnguarded(OnDataRendered, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
   // 9. frame of the chart area
   const int32_t cw = ChartWidth(), ch = ChartHeight();
   C->Pen()->SetColor(FChartFrameColor);

@@ -601,7 +601,7 @@ void TChemGraph::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 
 void TChemGraph::MoveOverStruct(int32_t ClosestAtom, double Dist, TShiftState Shift, double rMousePosX,
                                 double rMousePosY) {
-  RaiseEvent(OnMoveOverStruct, this, ClosestAtom, Dist, Shift, rMousePosX, rMousePosY);
+  RaiseEventUnguarded(OnMoveOverStruct, this, ClosestAtom, Dist, Shift, rMousePosX, rMousePosY);
 }
 
 // ---------------------------------------------------------------- queries

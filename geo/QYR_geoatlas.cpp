@@ -392,12 +392,12 @@ void TGeoAtlas::ButtonsChanged() {
 
 void TGeoAtlas::FSBZoomClick(TObject*) {
   ButtonsChanged();
-  RaiseEvent(OnZoomButClick, this);
+  RaiseEventUnguarded(OnZoomButClick, this);
 }
 
 void TGeoAtlas::FSBPointClick(TObject*) {
   ButtonsChanged();
-  RaiseEvent(OnPointerButClick, this);
+  RaiseEventUnguarded(OnPointerButClick, this);
 }
 
 void TGeoAtlas::CBoxMapsChange(TObject*) {
@@ -406,7 +406,7 @@ void TGeoAtlas::CBoxMapsChange(TObject*) {
     FCurrentMapIdx = ix;
     FGeoMap->LoadCalDataFromXML(FRegMaps[static_cast<std::size_t>(ix - 1)].MapFName, "");
   }
-  RaiseEvent(OnCBoxMapsChange, this);
+  RaiseEventUnguarded(OnCBoxMapsChange, this);
 }
 
 }  // namespace qyr

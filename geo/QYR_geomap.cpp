@@ -395,10 +395,10 @@ TgmZoomStackEntry TGeoMap::GetZoomStackEntry(int32_t StackIx) const {
   return FZoomStack[static_cast<std::size_t>(ZoomSlot(StackIx) - 1)];
 }
 
-void TGeoMap::DoZoomPanEvent() { RaiseEvent(OnZoomPan, this); }
+void TGeoMap::DoZoomPanEvent() { RaiseEventUnguarded(OnZoomPan, this); }
 
 void TGeoMap::DoSelectRectEvent(int32_t Layer, double LoX, double LoY, double HiX, double HiY) {
-  RaiseEvent(OnSelectRect, this, Layer, LoX, LoY, HiX, HiY);
+  RaiseEventUnguarded(OnSelectRect, this, Layer, LoX, LoY, HiX, HiY);
 }
 
 // ---------------------------------------------------------------- copying

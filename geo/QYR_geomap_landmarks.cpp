@@ -180,7 +180,7 @@ void TGeoMap::SetHighLightProperties(TColor ColorFG, TColor ColorBG, bool Transp
 
 bool TGeoMap::AllowLandMarkAction(TLandMarkAction Action, const TLandMark& LM) {
   bool allowed = true;
-  if (OnLandMarkAction) RaiseEvent(OnLandMarkAction, this, allowed, Action, LM);
+  if (OnLandMarkAction) RaiseEventUnguarded(OnLandMarkAction, this, allowed, Action, LM);
   return allowed;
 }
 

@@ -70,13 +70,13 @@ void TGeoMap::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32
         FWindAnchorX = FWindOldCornerX = X;
         FWindAnchorY = FWindOldCornerY = Y;
         FSelectRectOn = true;
-        RaiseEvent(OnBeginRubberBand, this, mp);
+        RaiseEventUnguarded(OnBeginRubberBand, this, mp);
       }
       break;
     case TMouseActMode::maRubberBand:
       if (!left) break;
       if (Shift.Contains(TShiftStateItem::ssCtrl) && FRubberBandOn) {
-        RaiseEvent(OnContinueRubberBand, this, mp);
+        RaiseEventUnguarded(OnContinueRubberBand, this, mp);
         // The drawn piece stays; the band continues from the press (its end starts there
         // too, so the next move erases only what it drew).
         FRubberBAnchorX = FRubberBandOldX = X;
@@ -84,10 +84,10 @@ void TGeoMap::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32
       } else if (FRubberBandOn) {
         XorLine(FRubberBAnchorX, FRubberBAnchorY, FRubberBandOldX, FRubberBandOldY);
         FRubberBandOn = false;
-        RaiseEvent(OnEndRubberBand, this, mp);
+        RaiseEventUnguarded(OnEndRubberBand, this, mp);
       } else {
         FRubberBandOn = true;
-        RaiseEvent(OnBeginRubberBand, this, mp);
+        RaiseEventUnguarded(OnBeginRubberBand, this, mp);
         FRubberBAnchorX = FRubberBandOldX = X;
         FRubberBAnchorY = FRubberBandOldY = Y;
       }

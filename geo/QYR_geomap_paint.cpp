@@ -277,7 +277,7 @@ void TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
         if (saved) saved(Sender);
       };
     }
-    RaiseEvent(OnBeforeRenderData, this, C);
+    RaiseEventUnguarded(OnBeforeRenderData, this, C);
     if (FShowGrat != TShowGrat::sgNone) DrawGraticule(C, W, H);
     DrawLandMarks(C, W, H);
   }
@@ -566,7 +566,7 @@ void TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
     bool handled = false;
     if (OnDrawLandmark) {
       const TLandMark copy = L;
-      RaiseEvent(OnDrawLandmark, this, handled, C, P, copy);
+      RaiseEventUnguarded(OnDrawLandmark, this, handled, C, P, copy);
       if (i >= FNumLandMarks) break;
     }
     if (handled || !(P.X > 0 && P.X < W && P.Y > 0 && P.Y < H)) continue;
@@ -575,14 +575,14 @@ void TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
     DrawLandMarkSymbolOnCanvas(C, P.X, P.Y, S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
     if (!M.Caption.Text.empty()) DrawLandMarkCaption(C, P, M.Caption);
   }
-  RaiseEvent(OnDataRendered, this, C);
+  RaiseEventUnguarded(OnDataRendered, this, C);
   if (FHighLM >= 1 && FHighLM <= FNumLandMarks) {
     const TLandMark L = FLandMarks[static_cast<std::size_t>(FHighLM - 1)];
     int32_t x, y;
     TPoint P;
     if (FLMClassVisible[L.ClassFlag] && CalcPixelCoords(L.Latitude, L.Longitude, x, y) && MapToControl(x, y, P)) {
       bool handled = false;
-      RaiseEvent(OnDrawLandmark, this, handled, C, P, L);
+      RaiseEventUnguarded(OnDrawLandmark, this, handled, C, P, L);
       if (!handled && P.X > 0 && P.X < W && P.Y > 0 && P.Y < H) {
         const TSymbolProperties& S = L.SymbolProps;
         DrawLandMarkSymbolOnCanvas(C, P.X, P.Y, S.Kind, FHighLMColFG, FHighLMColBG, S.Size, S.Direction, S.Length,

@@ -60,7 +60,7 @@ void TFolderTree::CreateWnd() {
   Reset();
 }
 
-void TFolderTree::DirHasChanged() { RaiseEvent(OnDirChanged, this); }
+void TFolderTree::DirHasChanged() { RaiseEventUnguarded(OnDirChanged, this); }
 
 std::string TFolderTree::PathOfNode(const TTreeNode* Node) const {
   if (!Node) return "";
@@ -133,7 +133,7 @@ void TFolderTree::ProcessExpanding(TObject*, TTreeNode* Node, bool& AllowExpansi
 }
 
 void TFolderTree::Change(TTreeNode* Node) {
-  RaiseEvent(OnClick, this);
+  RaiseEventUnguarded(OnClick, this);
   const std::string old = FDirectory;
   FDirectory = PathOfNode(Selected());
   TCustomTreeView::Change(Node);

@@ -285,9 +285,9 @@ int32_t TMeter::CalcM(int32_t DecPlaces, double Value1, double Value2) {
 
 // ================================================================ values and events
 
-void TMeter::DoUnderFlowEvent() { RaiseEvent(OnUnderFlow, this); }
-void TMeter::DoOverFlowEvent() { RaiseEvent(OnOverFlow, this); }
-void TMeter::DoNormalRangeEvent() { RaiseEvent(OnNormalRange, this); }
+void TMeter::DoUnderFlowEvent() { RaiseEventUnguarded(OnUnderFlow, this); }
+void TMeter::DoOverFlowEvent() { RaiseEventUnguarded(OnOverFlow, this); }
+void TMeter::DoNormalRangeEvent() { RaiseEventUnguarded(OnNormalRange, this); }
 
 void TMeter::SetValue(double Value) {
   if (std::isnan(Value)) return;
@@ -520,7 +520,7 @@ void TMeter::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TMeter::MouseMoveInMeter(TShiftState Shift, int32_t X, int32_t Y) {
   double v = 0;
   const bool within = ConvertPixelToValue(X, Y, v);
-  RaiseEvent(OnMouseMoveInMeter, this, within, Shift, v);
+  RaiseEventUnguarded(OnMouseMoveInMeter, this, within, Shift, v);
 }
 
 // ================================================================ drawing
@@ -547,7 +547,7 @@ void TMeter::DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double 
   std::string text = strff(v, 1, dp);
   int32_t x = static_cast<int32_t>(Round(lx - c->TextWidth(text) / 2.0));
   int32_t y = static_cast<int32_t>(Round(ly - c->TextHeight(text) / 2.0));
-  RaiseEvent(OnBeforeDrawScaleLabel, this, c, text, x, y);
+  RaiseEventUnguarded(OnBeforeDrawScaleLabel, this, c, text, x, y);
   if (text.empty()) return;
   x = static_cast<int32_t>(Round(lx - c->TextWidth(text) / 2.0));
   y = static_cast<int32_t>(Round(ly - c->TextHeight(text) / 2.0));
@@ -805,7 +805,7 @@ void TMeter::Paint() {
     }
     // 5. needles
     bool needleDrawn = false;
-    RaiseEvent(OnBeforeDrawNeedle, this, c, needleDrawn);
+    RaiseEventUnguarded(OnBeforeDrawNeedle, this, c, needleDrawn);
     if (!needleDrawn) {
       auto needle = [&](double v, const TNeedleLayout& L) {
         const double p = PlotAngle(v);
@@ -830,7 +830,7 @@ void TMeter::Paint() {
     if (FLimWatHighOn) DrawLamp(c, W - RS - 18, RT + 8, FOFL);
     if (FLimWatLowOn) DrawLamp(c, RS + 8, RT + 8, FUFL);
     // 9.
-    RaiseEvent(OnMeterRendered, this, c);
+    RaiseEventUnguarded(OnMeterRendered, this, c);
     // 10. outer frame
     c->Pen()->SetColor(clBlack);
     c->Pen()->SetStyle(TPenStyle::psSolid);

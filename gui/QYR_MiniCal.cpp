@@ -112,7 +112,7 @@ int32_t TMiniCal::Day() const {
 
 int32_t TMiniCal::MonthLength() const { return DaysInAMonth(Year(), Month()); }
 
-void TMiniCal::Changed() { RaiseEvent(OnChange, this); }
+void TMiniCal::Changed() { RaiseEventUnguarded(OnChange, this); }
 
 void TMiniCal::SetDate(TDateTime Value) {
   FDate = Value;

@@ -48,7 +48,7 @@ void TNumIO2::CreateWnd() {
 
 void TNumIO2::RepaintNow() { Repaint(); }
 
-void TNumIO2::Changed() { RaiseEvent(OnChange, this); }
+void TNumIO2::Changed() { RaiseEventUnguarded(OnChange, this); }
 
 // ================================================================ caret timer
 
@@ -737,7 +737,7 @@ void TNumIO2::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     RepaintNow();
   } else if (FGaugeVisib && X >= FGaugeLeftMarg - 1 && X <= FGaugeLeftMarg + FGaugeWidth + 1) {
     ApplyGauge(std::clamp(X, FGaugeLeftMarg, FGaugeLeftMarg + FGaugeWidth));
-    RaiseEvent(OnGaugeChange, this, Shift, GetNioValue());
+    RaiseEventUnguarded(OnGaugeChange, this, Shift, GetNioValue());
   }
 }
 
@@ -970,7 +970,7 @@ void TNumIO2::Paint() {
     }
   }
   cv->Draw(0, 0, &bmp);
-  RaiseEvent(OnPaint, this);
+  RaiseEventUnguarded(OnPaint, this);
 }
 
 }  // namespace qyr

@@ -280,7 +280,7 @@ std::string TNumLab::NumberText(TCanvas* Canvas) {
     std::replace(t.begin(), t.end(), FComma ? '.' : ',', FComma ? ',' : '.');
     if (FPlusSign && v > 0) t.insert(0, 1, '+');
   }
-  RaiseEvent(OnBeforeDisplay, this, t);
+  RaiseEventUnguarded(OnBeforeDisplay, this, t);
   if (FDisplayType != TDisplay::dtState && Canvas->TextWidth(t) > FLabWidth - 6) t = FOverFlowIndi;
   return t;
 }

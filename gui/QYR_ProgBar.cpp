@@ -196,7 +196,7 @@ void TProgBar::AutoIncEvent() {
 void TProgBar::DoTimer() {
   if (FIsStart) UpdateTimer();
   AutoIncEvent();
-  RaiseEvent(FOnAutoInc, this);
+  RaiseEventUnguarded(FOnAutoInc, this);
 }
 
 // ---------------------------------------------------------------- other settings
@@ -426,7 +426,7 @@ void TProgBar::Paint() {
 
   if (FShowValue) {
     std::string text = ValueText();
-    RaiseEvent(OnShowValue, this, text);
+    RaiseEventUnguarded(OnShowValue, this, text);
     c->Font()->Assign(Font());
     c->Font()->SetOrientation(FTextAngle * 10);
     c->Brush()->SetStyle(TBrushStyle::bsClear);

@@ -139,10 +139,10 @@ void TRasterLab::TimerFired(uint32_t TimerID) {
 
 void TRasterLab::DoTimer() {
   ScrollTimerEvent();
-  RaiseEvent(FOnScrollTimer, this);
+  RaiseEventUnguarded(FOnScrollTimer, this);
 }
 
-void TRasterLab::DoScrLoopRestart() { RaiseEvent(OnScrollLoopRestart, this); }
+void TRasterLab::DoScrLoopRestart() { RaiseEventUnguarded(OnScrollLoopRestart, this); }
 
 void TRasterLab::ScrollTimerEvent() {
   const int32_t textH = FCMat.FontHeight * (FDotSize + FDotSpacing);

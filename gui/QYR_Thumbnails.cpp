@@ -252,7 +252,7 @@ void TThumbnails::Paint() {
     FFirstThumbIx = Normalised(pos, n);
   }
   FNumSldY = H / cell + 1;
-  RaiseEvent(OnFirstImageRequest, this);
+  RaiseEventUnguarded(OnFirstImageRequest, this);
 
   const auto first = static_cast<int64_t>(std::trunc(FFirstThumbIx));
   const int32_t shift = static_cast<int32_t>(Round((FFirstThumbIx - std::trunc(FFirstThumbIx)) * cell));
@@ -270,7 +270,7 @@ void TThumbnails::Paint() {
       TImageRequestProcessing how = TImageRequestProcessing::irpShowEmpty;
       int32_t markIt = -1;
       TBitmap* buffer = &ownBuffer;
-      RaiseEvent(OnImageRequest, this, s, how, markIt, buffer);
+      RaiseEventUnguarded(OnImageRequest, this, s, how, markIt, buffer);
       if (how != TImageRequestProcessing::irpShowNothing) {
         c->Brush()->SetStyle(TBrushStyle::bsSolid);
         c->Brush()->SetColor(GetSelectedSlide(s) ? FColorSelected : FColorCover);
@@ -309,9 +309,9 @@ void TThumbnails::Paint() {
         c->Brush()->SetColor(FMarkColor);
         DrawMarkOnCanvas(c, static_cast<uint8_t>(markIt), x + 10, y + 12);
       }
-      RaiseEvent(OnSlideRendered, this, c, x, y, s);
+      RaiseEventUnguarded(OnSlideRendered, this, c, x, y, s);
     }
-  RaiseEvent(OnLastImageRequest, this);
+  RaiseEventUnguarded(OnLastImageRequest, this);
 
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
   c->Brush()->SetColor(FColorBG);
@@ -358,14 +358,14 @@ void TThumbnails::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   ResetLastHiLite();
   HiLite(s);
   FLastHiLite = s;
-  RaiseEvent(OnFocusChange, this);
+  RaiseEventUnguarded(OnFocusChange, this);
 }
 
 void TThumbnails::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TGraphicControl::MouseDown(Button, Shift, X, Y);
   // The second press of a double click carries the position of the double click.
   if (Button == TMouseButton::mbLeft && Shift.Contains(TShiftStateItem::ssDouble))
-    RaiseEvent(OnImageDblClick, this, X, Y, CalcSlideIndex(X, Y));
+    RaiseEventUnguarded(OnImageDblClick, this, X, Y, CalcSlideIndex(X, Y));
 }
 
 void TThumbnails::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -382,7 +382,7 @@ void TThumbnails::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
     FLastClickedSlide = s;
     Repaint();
   }
-  RaiseEvent(OnImageClick, this, X, Y, s);
+  RaiseEventUnguarded(OnImageClick, this, X, Y, s);
 }
 
 }  // namespace qyr

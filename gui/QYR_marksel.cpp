@@ -180,7 +180,7 @@ void TMarkSel::Paint() {
     DrawFrame(c, FFrameStyle, 0, 0, Width() - 1, Height() - 1, clWhite, clSilver, clGray, clBlack, fg);
   }
   Canvas()->Draw(0, 0, &bmp);
-  RaiseEvent(OnPaint, this);
+  RaiseEventUnguarded(OnPaint, this);
 }
 
 int32_t TMarkSel::NearestMark(int32_t X, int32_t Y) {
@@ -219,9 +219,9 @@ void TMarkSel::MarkChosen(int32_t X, int32_t Y, bool Double) {
   const int32_t m = NearestMark(X, Y);
   FSelected = m;
   if (Double)
-    RaiseEvent(OnMarkDblClick, this, X, Y, m);
+    RaiseEventUnguarded(OnMarkDblClick, this, X, Y, m);
   else
-    RaiseEvent(OnMarkClick, this, X, Y, m);
+    RaiseEventUnguarded(OnMarkClick, this, X, Y, m);
   Repaint();
   FLastHiLite = m;
   TCanvas* c = Canvas();

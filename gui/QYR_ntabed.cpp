@@ -159,7 +159,7 @@ void TNTabEd::SetupHasChanged(TObject*) {
   ChangedSetup();
 }
 
-void TNTabEd::NTPercDone(TObject*, int32_t PercentDone) { RaiseEvent(OnPercentDone, this, PercentDone); }
+void TNTabEd::NTPercDone(TObject*, int32_t PercentDone) { RaiseEventUnguarded(OnPercentDone, this, PercentDone); }
 
 void TNTabEd::DataHasBeenResized(TObject*, int32_t OldColumns, int32_t, int32_t NewColumns, int32_t) {
   FitGridToTable(OldColumns, NewColumns, DecOfCol(OldColumns));
@@ -212,30 +212,30 @@ void TNTabEd::FitGridToTable(int32_t OldCols, int32_t NewCols, int8_t d) {
 // ---------------------------------------------------------------- notifications
 
 void TNTabEd::ChangedData() {
-  if (!Suppressed()) RaiseEvent(OnChange, this);
+  if (!Suppressed()) RaiseEventUnguarded(OnChange, this);
 }
 void TNTabEd::ChangedHeading() {
-  if (!Suppressed()) RaiseEvent(OnHeadingChanged, this);
+  if (!Suppressed()) RaiseEventUnguarded(OnHeadingChanged, this);
 }
 void TNTabEd::ChangedAttrib() {
-  if (!Suppressed()) RaiseEvent(OnAttributeChanged, this);
+  if (!Suppressed()) RaiseEventUnguarded(OnAttributeChanged, this);
 }
 void TNTabEd::ChangedLayout() {
-  if (!Suppressed()) RaiseEvent(OnLayoutChanged, this);
+  if (!Suppressed()) RaiseEventUnguarded(OnLayoutChanged, this);
 }
 void TNTabEd::ChangedCellStates() {
-  if (!Suppressed()) RaiseEvent(OnCellStateChanged, this);
+  if (!Suppressed()) RaiseEventUnguarded(OnCellStateChanged, this);
 }
 void TNTabEd::ChangedSelection() {
-  if (!Suppressed()) RaiseEvent(OnSelectionChanged, this);
+  if (!Suppressed()) RaiseEventUnguarded(OnSelectionChanged, this);
 }
 void TNTabEd::ChangedSetup() {
-  if (!Suppressed()) RaiseEvent(OnChangeSetup, this);
+  if (!Suppressed()) RaiseEventUnguarded(OnChangeSetup, this);
 }
 
 void TNTabEd::BeforeRenderCell(TObject* Sender, int32_t colix, int32_t rowix, std::string& Text, TColor& ColorText,
                                TColor& ColorBakg, TFontStyles& FontStyles) {
-  RaiseEvent(OnBeforeRenderCell, Sender, colix, rowix, Text, ColorText, ColorBakg, FontStyles);
+  RaiseEventUnguarded(OnBeforeRenderCell, Sender, colix, rowix, Text, ColorText, ColorBakg, FontStyles);
 }
 
 void TNTabEd::SetSuppressPaint(bool Value) {
@@ -958,7 +958,7 @@ std::string TNTabEd::GetEditText(int32_t ACol, int32_t ARow) {
       text = NumText(c, v);
     }
   }
-  RaiseEvent(OnGetEditText, this, ACol, ARow, text);
+  RaiseEventUnguarded(OnGetEditText, this, ACol, ARow, text);
   return text;
 }
 
@@ -996,7 +996,7 @@ void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) 
     PaintNow();
   }
   TCustomGrid::SetEditText(ACol, ARow, Value);
-  RaiseEvent(OnSetEditText, this, ACol, ARow, Value);
+  RaiseEventUnguarded(OnSetEditText, this, ACol, ARow, Value);
 }
 
 uint32_t TNTabEd::GetDlgCode() const { return TCustomGrid::GetDlgCode() | DLGC_WANTTAB; }
@@ -1044,7 +1044,7 @@ void TNTabEd::TopLeftChanged() {
     FOldSel = s;
     ChangedSelection();
   }
-  RaiseEvent(OnTopLeftChanged, this);
+  RaiseEventUnguarded(OnTopLeftChanged, this);
 }
 
 void TNTabEd::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {

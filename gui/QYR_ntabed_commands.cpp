@@ -245,7 +245,7 @@ void TNTabEd::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32
     if (menusAllowed) {
       const auto box = LoadGuiPicture(FReadOnly ? "CHECKEDBOX" : "EMPTYBOX");
       FPopupD->Items()->Items(8)->SetBitmap(box.get());
-      RaiseEvent(OnBeforePopup, this, FPopupD);
+      RaiseEventUnguarded(OnBeforePopup, this, FPopupD);
       if (alive.expired()) return;
       const TPoint at = ClientToScreen(TPoint(X + 10, Y - 20));
       FPopupD->Popup(at.X, at.Y);
@@ -295,7 +295,7 @@ void TNTabEd::OpenHeadMenu(bool Notify) {
     UpdateScreen();
   }
   if (Notify) {
-    RaiseEvent(OnBeforePopup, this, FPopupH);
+    RaiseEventUnguarded(OnBeforePopup, this, FPopupH);
     if (alive.expired()) return;
   }
   const TPoint at = ClientToScreen(TPoint(FHeadMark.Left + 20, FHeadMark.Top + 20));
@@ -403,7 +403,7 @@ void TNTabEd::PopupMenuClickClear(TObject*) {
       }
   }
   PaintNow();
-  RaiseEvent(OnPaste, this);
+  RaiseEventUnguarded(OnPaste, this);
   ChangedData();
   ChangedCellStates();
 }
@@ -466,7 +466,7 @@ void TNTabEd::PopupMenuClickPaste(TObject*) {
   PaintNow();
   ChangedData();
   ChangedCellStates();
-  RaiseEvent(OnPaste, this);
+  RaiseEventUnguarded(OnPaste, this);
   const TGridRect s = Selection();
   SetSelection(
       TGridRect{s.Left, s.Top, std::min(s.Left + w - 1, ColCount() - 1), std::min(s.Top + h - 1, RowCount() - 1)});
@@ -508,7 +508,7 @@ void TNTabEd::PopupMenuClickExtClip(TObject*) {
   }
   PaintNow();
   ChangedData();
-  RaiseEvent(OnPaste, this);
+  RaiseEventUnguarded(OnPaste, this);
   if (lastC >= 0) {
     const TGridRect s = Selection();
     SetSelection(

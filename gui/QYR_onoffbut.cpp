@@ -285,7 +285,7 @@ void TOnOffBut::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32
     FOnOff = false;
     RepaintNow();
   }
-  RaiseEvent(OnClick, this);
+  RaiseEventUnguarded(OnClick, this);
 }
 
 void TOnOffBut::Click() {}

@@ -81,11 +81,11 @@ void TReportListView::ResizeColumnArrays(int32_t n) {
 // ---------------------------------------------------------------- notification
 
 // The events go through a copy of the handler, which may free the view.
-void TReportListView::Changed() { RaiseEvent(OnChange, this); }
+void TReportListView::Changed() { RaiseEventUnguarded(OnChange, this); }
 
-void TReportListView::ChangedSetup() { RaiseEvent(OnChangeSetup, this); }
+void TReportListView::ChangedSetup() { RaiseEventUnguarded(OnChangeSetup, this); }
 
-void TReportListView::ChangedSelection() { RaiseEvent(OnSelectedChange, this); }
+void TReportListView::ChangedSelection() { RaiseEventUnguarded(OnSelectedChange, this); }
 
 // The view repaints first and tells the program last: its handler may free the view.
 void TReportListView::StringsHasChanged(TObject*) {

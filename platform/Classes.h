@@ -26,12 +26,51 @@ QYR_DECLARE_EXCEPTION(EComponentError, Exception);
 class TObject {
  public:
   TObject() = default;
+  // A copy is a new object: the checks made on the source stay with the source.
   TObject(const TObject&) = default;
   TObject& operator=(const TObject&) = default;
   virtual ~TObject() = default;
   // The class name without namespace, e.g. "TMatrix".
   std::string ClassName() const;
+
+ private:
+  friend class TAlive;
+  mutable TLifeline FLifeline;
 };
+
+// Every routine of an object that calls out (an event handler, a watcher, a virtual
+// method a program may override, anything that may raise either) and then goes on puts a
+// TAlive of itself on its stack first, and stops when it answers Gone() afterwards: a
+// handler may free the object whose event it is, or the control that shows it.  Several
+// objects, several TAlive.  Nothing is allocated; the object's destructor marks every
+// check made on it.
+//
+//   const TAlive alive(this);
+//   Click();
+//   if (alive.Gone()) return;
+class TAlive {
+ public:
+  explicit TAlive(const TObject* Object) : FCheck(Object->FLifeline) {}
+  TAlive(const TAlive&) = delete;
+  TAlive& operator=(const TAlive&) = delete;
+  bool Gone() const { return FCheck.Gone(); }
+  explicit operator bool() const { return !FCheck.Gone(); }
+
+ private:
+  TLifeline::TCheck FCheck;
+};
+
+// Raises an event of Self: calls the handler (when set) through a copy of it, so that it
+// may replace itself or free Self.  False when the handler freed Self: the caller returns
+// at once and touches nothing of it.  The one way the library calls a handler.
+template <class Handler, class... Args>
+[[nodiscard]] bool RaiseEvent(const TObject* Self, const Handler& Event, Args&&... A) {
+  if (!Event) return true;
+  const TAlive alive(Self);
+  const Handler h = Event;
+  h(std::forward<Args>(A)...);
+  return !alive.Gone();
+}
 
 class TPersistent : public TObject {
  public:

@@ -166,7 +166,7 @@ void TDateTimePicker::SetChecked(bool Value) {
   Picker(NativeWidget())->setEnabled(!FShowCheckbox || Value);
 }
 
-void TDateTimePicker::Change() { RaiseEvent(OnChange, this); }
+void TDateTimePicker::Change() { RaiseEventUnguarded(OnChange, this); }
 
 // ---------------------------------------------------------------- TTabSheet
 
@@ -302,11 +302,11 @@ void TPageControl::SetActivePage(TTabSheet* Value) {
   if (Value) {
     Value->SetVisible(true);
     Value->BringToFront();
-    RaiseEvent(Value->OnShow, Value);
+    RaiseEventUnguarded(Value->OnShow, Value);
   }
   if (old) {
     old->SetVisible(false);
-    RaiseEvent(old->OnHide, old);
+    RaiseEventUnguarded(old->OnHide, old);
   }
   FUpdating = true;
   Tabs(NativeWidget())->setCurrentIndex(Value ? Value->TabIndex() : -1);
@@ -373,11 +373,11 @@ bool TPageControl::DialogKey(Word Key, TShiftState Shift) {
 
 bool TPageControl::CanChange() {
   bool allow = true;
-  RaiseEvent(OnChanging, this, allow);
+  RaiseEventUnguarded(OnChanging, this, allow);
   return allow;
 }
 
-void TPageControl::Change() { RaiseEvent(OnChange, this); }
+void TPageControl::Change() { RaiseEventUnguarded(OnChange, this); }
 
 void TPageControl::TabChosen(int32_t Tab) {
   TTabSheet* page = nullptr;

@@ -932,7 +932,7 @@ void Constrain(TControl* C, int32_t& W, int32_t& H) {
   const TSizeConstraints* k = C->Constraints();
   int32_t minW = k->MinWidth(), minH = k->MinHeight();
   int32_t maxW = k->MaxWidth(), maxH = k->MaxHeight();
-  RaiseEvent(C->OnConstrainedResize, C, minW, minH, maxW, maxH);
+  RaiseEventUnguarded(C->OnConstrainedResize, C, minW, minH, maxW, maxH);
   if (maxW > 0) W = std::min(W, maxW);
   if (maxH > 0) H = std::min(H, maxH);
   W = std::max({W, minW, 0});
@@ -1124,7 +1124,7 @@ void TControl::HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, 
 
 bool TControl::CanResize(int32_t& NewWidth, int32_t& NewHeight) {
   bool resize = true;
-  RaiseEvent(OnCanResize, this, NewWidth, NewHeight, resize);
+  RaiseEventUnguarded(OnCanResize, this, NewWidth, NewHeight, resize);
   return resize;
 }
 
@@ -1270,7 +1270,7 @@ void TControl::SetTransparentBackground(bool Value) {
 }
 
 void TControl::Resize() {
-  RaiseEvent(OnResize, this);
+  RaiseEventUnguarded(OnResize, this);
 }
 
 TPoint TControl::ClientToScreen(TPoint P) const {
@@ -1492,20 +1492,20 @@ bool TControl::Dragging() const { return TDragManager::Get().Source() == this; }
 
 void TControl::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
   Accept = static_cast<bool>(OnDragOver);
-  RaiseEvent(OnDragOver, this, Source, X, Y, State, Accept);
+  RaiseEventUnguarded(OnDragOver, this, Source, X, Y, State, Accept);
 }
 void TControl::DragDrop(TObject* Source, int32_t X, int32_t Y) {
-  RaiseEvent(OnDragDrop, this, Source, X, Y);
+  RaiseEventUnguarded(OnDragDrop, this, Source, X, Y);
 }
 void TControl::DoStartDrag(TDragObject*& DragObject) {
-  RaiseEvent(OnStartDrag, this, DragObject);
+  RaiseEventUnguarded(OnStartDrag, this, DragObject);
 }
 void TControl::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
-  RaiseEvent(OnEndDrag, this, Target, X, Y);
+  RaiseEventUnguarded(OnEndDrag, this, Target, X, Y);
 }
 
 void TControl::DoContextPopup(TPoint MousePos, bool& Handled) {
-  RaiseEvent(OnContextPopup, this, MousePos, Handled);
+  RaiseEventUnguarded(OnContextPopup, this, MousePos, Handled);
   if (Handled || !FPopupMenu || !FPopupMenu->AutoPopup()) return;
   TPoint p = MousePos;
   if (p.X == -1 && p.Y == -1) p = TPoint(ClientWidth() / 2, ClientHeight() / 2);
@@ -1568,23 +1568,23 @@ void TControl::Paint() {
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  RaiseEvent(OnMouseDown, this, Button, Shift, X, Y);
+  RaiseEventUnguarded(OnMouseDown, this, Button, Shift, X, Y);
 }
 void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  RaiseEvent(OnMouseMove, this, Shift, X, Y);
+  RaiseEventUnguarded(OnMouseMove, this, Shift, X, Y);
 }
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  RaiseEvent(OnMouseUp, this, Button, Shift, X, Y);
+  RaiseEventUnguarded(OnMouseUp, this, Button, Shift, X, Y);
 }
 void TControl::Click() {
-  RaiseEvent(OnClick, this);
+  RaiseEventUnguarded(OnClick, this);
 }
 void TControl::DblClick() {
-  RaiseEvent(OnDblClick, this);
+  RaiseEventUnguarded(OnDblClick, this);
 }
 bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   bool handled = false;
-  RaiseEvent(OnMouseWheel, this, Shift, WheelDelta, MousePos, handled);
+  RaiseEventUnguarded(OnMouseWheel, this, Shift, WheelDelta, MousePos, handled);
   if (handled) return true;
   // Full steps only; the remainder waits for the next turn in the same direction.
   if ((FWheelAccumulator < 0) != (WheelDelta < 0)) FWheelAccumulator = 0;
@@ -1598,19 +1598,19 @@ bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MouseP
 }
 bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  RaiseEvent(OnMouseWheelDown, this, Shift, MousePos, handled);
+  RaiseEventUnguarded(OnMouseWheelDown, this, Shift, MousePos, handled);
   return handled;
 }
 bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  RaiseEvent(OnMouseWheelUp, this, Shift, MousePos, handled);
+  RaiseEventUnguarded(OnMouseWheelUp, this, Shift, MousePos, handled);
   return handled;
 }
 void TControl::MouseEnter() {
-  RaiseEvent(OnMouseEnter, this);
+  RaiseEventUnguarded(OnMouseEnter, this);
 }
 void TControl::MouseLeave() {
-  RaiseEvent(OnMouseLeave, this);
+  RaiseEventUnguarded(OnMouseLeave, this);
 }
 void TControl::KeyDown(Word&, TShiftState) {}
 void TControl::KeyUp(Word&, TShiftState) {}
@@ -1636,7 +1636,7 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 
 void TGraphicControl::Paint() {
   TControl::Paint();
-  RaiseEvent(OnPaint, this);
+  RaiseEventUnguarded(OnPaint, this);
 }
 
 // ---------------------------------------------------------------- TWinControl
@@ -2098,19 +2098,19 @@ void TWinControl::ApplyFontToWidgets() {
 }
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
-  RaiseEvent(OnKeyDown, this, Key, Shift);
+  RaiseEventUnguarded(OnKeyDown, this, Key, Shift);
 }
 void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
-  RaiseEvent(OnKeyUp, this, Key, Shift);
+  RaiseEventUnguarded(OnKeyUp, this, Key, Shift);
 }
 void TWinControl::KeyPress(char& Key) {
-  RaiseEvent(OnKeyPress, this, Key);
+  RaiseEventUnguarded(OnKeyPress, this, Key);
 }
 void TWinControl::DoEnter() {
-  RaiseEvent(OnEnter, this);
+  RaiseEventUnguarded(OnEnter, this);
 }
 void TWinControl::DoExit() {
-  RaiseEvent(OnExit, this);
+  RaiseEventUnguarded(OnExit, this);
 }
 
 // ---------------------------------------------------------------- TCustomControl
@@ -2119,7 +2119,7 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
 void TCustomControl::Paint() {
   TControl::Paint();
-  RaiseEvent(OnPaint, this);
+  RaiseEventUnguarded(OnPaint, this);
 }
 
 // ---------------------------------------------------------------- helpers
@@ -2245,7 +2245,7 @@ struct TTimer::Impl {
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<Impl>()) {
   QObject::connect(&FImpl->Timer, &QTimer::timeout, [this] {
-    CallReported(this, [this] { RaiseEvent(OnTimer, this); });
+    CallReported(this, [this] { RaiseEventUnguarded(OnTimer, this); });
   });
   UpdateTimer();
 }

@@ -32,10 +32,10 @@ namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
-// Calls an event handler through a copy of it, so that the handler may free the object
-// whose member it is (a click handler that closes and frees its own control).
+// The former way to call a handler: through a copy, but without telling the caller
+// whether its object survived.  Being replaced by RaiseEvent(Self, ...) (Classes.h).
 template <class Handler, class... Args>
-void RaiseEvent(const Handler& handler, Args&&... args) {
+void RaiseEventUnguarded(const Handler& handler, Args&&... args) {
   if (handler) {
     Handler h = handler;
     h(std::forward<Args>(args)...);

@@ -295,7 +295,7 @@ void TSplitter::DrawLine() {
 void TSplitter::ApplySize(int32_t Size) {
   if (!FControl) return;
   bool accept = true;
-  RaiseEvent(OnCanResize, this, Size, accept);
+  RaiseEventUnguarded(OnCanResize, this, Size, accept);
   if (!accept) return;
   switch (Align()) {
     case TAlign::alLeft: FControl->SetWidth(Size); break;
@@ -352,7 +352,7 @@ void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32
       FLinePos = -1;
     }
     if (FControl && FResizeStyle != TResizeStyle::rsUpdate) ApplySize(FNewSize);
-    RaiseEvent(OnMoved, this);
+    RaiseEventUnguarded(OnMoved, this);
   }
   TGraphicControl::MouseUp(Button, Shift, X, Y);
 }

@@ -96,7 +96,7 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
 void TForm::BeforeDestruction() {
   if (FDestroyNotified) return;
   FDestroyNotified = true;
-  CallReported(this, [this] { RaiseEvent(OnDestroy, this); });
+  CallReported(this, [this] { RaiseEventUnguarded(OnDestroy, this); });
 }
 
 TForm::~TForm() {
@@ -122,7 +122,7 @@ void TForm::Loaded() {
   TCustomControl::Loaded();
   if (!FCreated) {
     FCreated = true;
-    RaiseEvent(OnCreate, this);
+    RaiseEventUnguarded(OnCreate, this);
   }
 }
 
@@ -175,10 +175,10 @@ void TForm::SetVisible(bool Value) {
 void TForm::Show() { SetVisible(true); }
 
 void TForm::DoShow() {
-  RaiseEvent(OnShow, this);
+  RaiseEventUnguarded(OnShow, this);
 }
 void TForm::DoHide() {
-  RaiseEvent(OnHide, this);
+  RaiseEventUnguarded(OnHide, this);
 }
 
 void TForm::ApplyPosition() {
@@ -386,14 +386,14 @@ TModalResult TForm::ShowModal() {
 
 bool TForm::CloseQuery() {
   bool can = true;
-  RaiseEvent(OnCloseQuery, this, can);
+  RaiseEventUnguarded(OnCloseQuery, this, can);
   return can;
 }
 
 void TForm::Close() {
   if (!CloseQuery()) return;
   TCloseAction action = TCloseAction::caHide;
-  RaiseEvent(OnClose, this, action);
+  RaiseEventUnguarded(OnClose, this, action);
   if (action == TCloseAction::caNone) return;
   if (FModal) {
     if (FModalResult == mrNone) FModalResult = mrCancel;

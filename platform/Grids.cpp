@@ -1236,42 +1236,42 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 // ---------------------------------------------------------------- TCustomDrawGrid
 
 void TCustomDrawGrid::DrawCell(int32_t ACol, int32_t ARow, const TRect& ARect, TGridDrawState AState) {
-  RaiseEvent(OnDrawCell, this, ACol, ARow, ARect, AState);
+  RaiseEventUnguarded(OnDrawCell, this, ACol, ARow, ARect, AState);
 }
 
 bool TCustomDrawGrid::SelectCell(int32_t ACol, int32_t ARow) {
   bool can = true;
-  RaiseEvent(OnSelectCell, this, ACol, ARow, can);
+  RaiseEventUnguarded(OnSelectCell, this, ACol, ARow, can);
   return can;
 }
 
 std::string TCustomDrawGrid::GetEditText(int32_t ACol, int32_t ARow) {
   std::string v;
-  RaiseEvent(OnGetEditText, this, ACol, ARow, v);
+  RaiseEventUnguarded(OnGetEditText, this, ACol, ARow, v);
   return v;
 }
 
 void TCustomDrawGrid::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) {
-  RaiseEvent(OnSetEditText, this, ACol, ARow, Value);
+  RaiseEventUnguarded(OnSetEditText, this, ACol, ARow, Value);
 }
 
 std::string TCustomDrawGrid::GetEditMask(int32_t ACol, int32_t ARow) {
   std::string v;
-  RaiseEvent(OnGetEditMask, this, ACol, ARow, v);
+  RaiseEventUnguarded(OnGetEditMask, this, ACol, ARow, v);
   return v;
 }
 
 void TCustomDrawGrid::TopLeftChanged() {
   TCustomGrid::TopLeftChanged();
-  RaiseEvent(OnTopLeftChanged, this);
+  RaiseEventUnguarded(OnTopLeftChanged, this);
 }
 
 void TCustomDrawGrid::ColumnMoved(int32_t FromIndex, int32_t ToIndex) {
-  RaiseEvent(OnColumnMoved, this, FromIndex, ToIndex);
+  RaiseEventUnguarded(OnColumnMoved, this, FromIndex, ToIndex);
 }
 
 void TCustomDrawGrid::RowMoved(int32_t FromIndex, int32_t ToIndex) {
-  RaiseEvent(OnRowMoved, this, FromIndex, ToIndex);
+  RaiseEventUnguarded(OnRowMoved, this, FromIndex, ToIndex);
 }
 
 }  // namespace qyr

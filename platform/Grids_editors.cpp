@@ -210,7 +210,7 @@ void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     default: break;
   }
   if (Key != 0) {
-    RaiseEvent(FGrid->OnKeyDown, FGrid, Key, Shift);
+    RaiseEventUnguarded(FGrid->OnKeyDown, FGrid, Key, Shift);
     if (Key != 0) TCustomEdit::KeyDown(Key, Shift);
   }
 }
@@ -325,7 +325,7 @@ void TInplaceEditList::MouseDown(TMouseButton Button, TShiftState Shift, int32_t
   TInplaceEdit::MouseDown(Button, Shift, X, Y);
 }
 
-void TInplaceEditList::DoEditButtonClick() { RaiseEvent(OnEditButtonClick, this); }
+void TInplaceEditList::DoEditButtonClick() { RaiseEventUnguarded(OnEditButtonClick, this); }
 
 void TInplaceEditList::DoGetPickListItems() {
   if (OnGetPickListItems && FGrid) {

@@ -106,6 +106,6 @@ void TImageList::Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index, bool
   Canvas->DrawImage(Bounds(X, Y, FWidth, FHeight), img, TRect(0, 0, FWidth, FHeight));
 }
 
-void TImageList::Changed() { RaiseEvent(OnChange, this); }
+void TImageList::Changed() { RaiseEventUnguarded(OnChange, this); }
 
 }  // namespace qyr

@@ -265,7 +265,7 @@ void TMenuItem::SetBitmap(const TBitmap* Value) {
 void TMenuItem::Click() {
   if (!FEnabled) return;
   if (FAutoCheck) SetChecked(FRadioItem ? true : !FChecked);
-  RaiseEvent(OnClick, this);
+  RaiseEventUnguarded(OnClick, this);
 }
 
 // ---------------------------------------------------------------- TMenu
@@ -337,7 +337,7 @@ void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
 void TPopupMenu::Popup(int32_t X, int32_t Y) {
   FPopupPoint = TPoint(X, Y);
   QPointer<QObject> guard;
-  RaiseEvent(OnPopup, this);
+  RaiseEventUnguarded(OnPopup, this);
   TMenuItem* chosen = nullptr;
   if (ModalHook()) {
     TModalRequest r;
@@ -357,7 +357,7 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
     QAction* a = menu.exec(at);
     if (a) chosen = static_cast<TMenuItem*>(a->data().value<void*>());
   }
-  RaiseEvent(OnClose, this);
+  RaiseEventUnguarded(OnClose, this);
   // Only an enabled item of this menu runs.
   if (chosen && chosen->GetParentMenu() == this && chosen->Enabled() && chosen->Count() == 0) chosen->Click();
 }

@@ -1038,7 +1038,7 @@ void TCustomEdit::SetBorderStyle(TBorderStyle Value) { TWinControl::SetBorderSty
 
 void TCustomEdit::Change() {
   FText = Text();
-  RaiseEvent(OnChange, this);
+  RaiseEventUnguarded(OnChange, this);
 }
 
 void TCustomEdit::DoEnter() {
@@ -1270,7 +1270,7 @@ void TCustomMemo::KeyPress(char& Key) {
 }
 
 void TCustomMemo::Change() {
-  RaiseEvent(OnChange, this);
+  RaiseEventUnguarded(OnChange, this);
 }
 
 // ---------------------------------------------------------------- TCustomComboBox
@@ -1511,7 +1511,7 @@ void TCustomComboBox::Clear() {
 
 void TCustomComboBox::DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) {
   if (OnDrawItem) {
-    RaiseEvent(OnDrawItem, this, Index, Rect, State);
+    RaiseEventUnguarded(OnDrawItem, this, Index, Rect, State);
     return;
   }
   bool sel = State.Contains(TOwnerDrawStateItem::odSelected);
@@ -1525,21 +1525,21 @@ void TCustomComboBox::DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState
   }
 }
 
-void TCustomComboBox::MeasureItem(int32_t Index, int32_t& Height) { RaiseEvent(OnMeasureItem, this, Index, Height); }
+void TCustomComboBox::MeasureItem(int32_t Index, int32_t& Height) { RaiseEventUnguarded(OnMeasureItem, this, Index, Height); }
 
 void TCustomComboBox::Change() {
-  RaiseEvent(OnChange, this);
+  RaiseEventUnguarded(OnChange, this);
 }
 
 void TCustomComboBox::Select() {
   if (OnSelect)
-    RaiseEvent(OnSelect, this);
+    RaiseEventUnguarded(OnSelect, this);
   else
     Change();
 }
 
-void TCustomComboBox::DropDown() { RaiseEvent(OnDropDown, this); }
-void TCustomComboBox::CloseUp() { RaiseEvent(OnCloseUp, this); }
+void TCustomComboBox::DropDown() { RaiseEventUnguarded(OnDropDown, this); }
+void TCustomComboBox::CloseUp() { RaiseEventUnguarded(OnCloseUp, this); }
 
 // ---------------------------------------------------------------- TScrollBar
 
@@ -1659,8 +1659,8 @@ void TScrollBar::UpdateBar() {
   FSetting = false;
 }
 
-void TScrollBar::Change() { RaiseEvent(OnChange, this); }
+void TScrollBar::Change() { RaiseEventUnguarded(OnChange, this); }
 
-void TScrollBar::Scroll(TScrollCode ScrollCode, int32_t& ScrollPos) { RaiseEvent(OnScroll, this, ScrollCode, ScrollPos); }
+void TScrollBar::Scroll(TScrollCode ScrollCode, int32_t& ScrollPos) { RaiseEventUnguarded(OnScroll, this, ScrollCode, ScrollPos); }
 
 }  // namespace qyr

@@ -483,35 +483,35 @@ TTreeNode* TCustomTreeView::GetNodeAt(int32_t X, int32_t Y) const {
 
 bool TCustomTreeView::CanExpand(TTreeNode* Node) {
   bool allow = true;
-  RaiseEvent(OnExpanding, this, Node, allow);
+  RaiseEventUnguarded(OnExpanding, this, Node, allow);
   return allow;
 }
 
-void TCustomTreeView::Expand(TTreeNode* Node) { RaiseEvent(OnExpanded, this, Node); }
+void TCustomTreeView::Expand(TTreeNode* Node) { RaiseEventUnguarded(OnExpanded, this, Node); }
 
 bool TCustomTreeView::CanCollapse(TTreeNode* Node) {
   bool allow = true;
-  RaiseEvent(OnCollapsing, this, Node, allow);
+  RaiseEventUnguarded(OnCollapsing, this, Node, allow);
   return allow;
 }
 
 bool TCustomTreeView::CanChange(TTreeNode* Node) {
   bool allow = true;
-  RaiseEvent(OnChanging, this, Node, allow);
+  RaiseEventUnguarded(OnChanging, this, Node, allow);
   return allow;
 }
 
-void TCustomTreeView::Change(TTreeNode* Node) { RaiseEvent(OnChange, this, Node); }
+void TCustomTreeView::Change(TTreeNode* Node) { RaiseEventUnguarded(OnChange, this, Node); }
 
 bool TCustomTreeView::CanEdit(TTreeNode* Node) {
   bool allow = true;
-  RaiseEvent(OnEditing, this, Node, allow);
+  RaiseEventUnguarded(OnEditing, this, Node, allow);
   return allow;
 }
 
-void TCustomTreeView::Edit(TTreeNode* Node, std::string& S) { RaiseEvent(OnEdited, this, Node, S); }
+void TCustomTreeView::Edit(TTreeNode* Node, std::string& S) { RaiseEventUnguarded(OnEdited, this, Node, S); }
 
-void TCustomTreeView::GetImageIndex(TTreeNode* Node) { RaiseEvent(OnGetImageIndex, this, Node); }
+void TCustomTreeView::GetImageIndex(TTreeNode* Node) { RaiseEventUnguarded(OnGetImageIndex, this, Node); }
 
 bool TCustomTreeView::ExpandNode(TTreeNode* Node) {
   if (!Node) return false;

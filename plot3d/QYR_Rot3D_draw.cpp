@@ -88,7 +88,7 @@ void TRot3D::RenderBitmap(bool WithFrame) {
 void TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
   const int32_t D = FMagDiv;
   // 1.
-  RaiseEvent(OnBeforeRenderData, this, c);
+  RaiseEventUnguarded(OnBeforeRenderData, this, c);
   c->Pen()->SetStyle(TPenStyle::psSolid);
   c->Pen()->SetWidth(1);
   const bool cube = FBoundBoxStyle != TBoundingBox::bbNone;
@@ -230,7 +230,7 @@ void TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
     }
   }
   // 9.
-  RaiseEvent(OnDataRendered, this, c);
+  RaiseEventUnguarded(OnDataRendered, this, c);
 }
 
 int32_t TRot3D::FindClosestItem(int32_t X, int32_t Y, uint8_t Kind, double& Dist) const {

@@ -361,7 +361,7 @@ void TPlot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   if (W > 0 && H > 0 && X >= 0 && X <= W && Y >= 0 && Y <= H) {
     // The handler sees the new values and may change them before they take effect.
     auto apply = [&](int32_t cx, int32_t cy, double ax, double az, double mag, bool zoomPan) {
-      RaiseEvent(OnMouseAction, this, cx, cy, ax, az, mag, Shift);
+      RaiseEventUnguarded(OnMouseAction, this, cx, cy, ax, az, mag, Shift);
       FCentX = cx;
       FCentY = cy;
       if (std::isfinite(ax)) FViewAngleX = ReduceAngle(ax);
@@ -369,7 +369,7 @@ void TPlot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
       if (!std::isnan(mag)) FMagnification = std::clamp(mag, 0.1, 5.0);
       FViewAngleY = 0.0;
       CalcRotMatrix();
-      if (zoomPan) RaiseEvent(OnZoomPan, this);
+      if (zoomPan) RaiseEventUnguarded(OnZoomPan, this);
       PaintNow();
     };
     auto rotate = [&]() {
@@ -407,7 +407,7 @@ void TPlot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   }
   int32_t cx = 0, cy = 0;
   const bool over = CellAtPos(X, Y, cx, cy);
-  RaiseEvent(OnMouseMoveOverPlot, this, over, Shift, cx, cy);
+  RaiseEventUnguarded(OnMouseMoveOverPlot, this, over, Shift, cx, cy);
 }
 
 bool TPlot3D::CellAtPos(int32_t X, int32_t Y, int32_t& CellX, int32_t& CellY) const {

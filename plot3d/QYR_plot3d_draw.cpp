@@ -312,7 +312,7 @@ void TPlot3D::DrawPlot(TCanvas* c) {
     DrawScale(c, TP3ScaleKind::skZ, corner[cz], corner[cz ^ 1], FRange[2][0], FRange[2][1]);
   }
   // 8.
-  RaiseEvent(OnDataRendered, this, c);
+  RaiseEventUnguarded(OnDataRendered, this, c);
 }
 
 void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High) {
@@ -358,7 +358,7 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
       text = strff(v, 1, dec);
     }
     if (text.size() > 14) text.resize(14);
-    RaiseEvent(OnBeforeDrawScaleLabel, this, c, Kind, text, P.X, P.Y);
+    RaiseEventUnguarded(OnBeforeDrawScaleLabel, this, c, Kind, text, P.X, P.Y);
     const int32_t w = c->TextWidth(text) / 2;
     int32_t left, top;
     if (Kind == TP3ScaleKind::skZ) {
