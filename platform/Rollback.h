@@ -12,16 +12,21 @@
 //   keep.Keep();
 #pragma once
 
+#include <exception>
 #include <type_traits>
 #include <utility>
 
 #include "platform/Export.h"
+#include "platform/Watchers.h"
 
 QYR_PUBLIC_BEGIN
 namespace qyr {
 
 // Gives a variable back the value it had when the guard was made, when the scope ends
-// normally or by an exception, unless Keep was called.
+// normally or by an exception, unless Keep was called.  An assignment that fails to give
+// it back leaves the variable as that assignment left it: when the scope ends by an
+// exception, that exception goes on (the failure to give back is dropped); otherwise the
+// failure goes on to the caller.
 template <class T>
 class TRollback {
  public:
@@ -31,8 +36,11 @@ class TRollback {
   TRollback(T& Var, std::type_identity_t<T> NewValue) : TRollback(TTakeOld{}, Var) { FVar = std::move(NewValue); }
   TRollback(const TRollback&) = delete;
   TRollback& operator=(const TRollback&) = delete;
-  ~TRollback() {
-    if (!FKept) FVar = std::move(FOld);
+  ~TRollback() noexcept(false) {
+    if (FKept) return;
+    THandlerErrors failed;
+    failed.Call([this] { FVar = std::move(FOld); });
+    if (std::uncaught_exceptions() <= FUnwinding) failed.Rethrow();
   }
   // The variable keeps the value it has now.
   void Keep() { FKept = true; }
@@ -45,6 +53,9 @@ class TRollback {
   T& FVar;
   T FOld;
   bool FKept = false;
+  // The exceptions in flight when the guard was made: more at its end means the scope
+  // ends by one.
+  int FUnwinding = std::uncaught_exceptions();
 };
 
 }  // namespace qyr

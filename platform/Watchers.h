@@ -68,7 +68,8 @@ class TLifeline {
   TCheck* FChecks = nullptr;
 };
 
-// Collects the exception of a throwing handler while the others still run.
+// Collects the exception of a throwing handler while the others still run (and of anything
+// else that must run whatever failed before it, such as a rollback giving a value back).
 class THandlerErrors {
  public:
   template <class F>

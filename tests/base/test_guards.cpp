@@ -126,3 +126,31 @@ TEST(Guards, RollbackRestoresWhenTheNewValueCannotBeAssigned) {
   }
   EXPECT_EQ(v.V, 5);
 }
+
+// The value given back cannot be assigned: the program goes on, the variable keeps the value
+// the failed assignment left, and exactly one exception reaches the caller (the work's own
+// when the scope ends by one).
+TEST(Guards, RollbackThatCannotGiveTheValueBackKeepsTheFirstException) {
+  TGuardedValue v(-1);  // a former value that assignment refuses
+  int restoreFailures = 0;
+  try {
+    const TRollback<TGuardedValue> guard(v, TGuardedValue(7));
+  } catch (const std::runtime_error&) {
+    ++restoreFailures;
+  }
+  EXPECT_EQ(restoreFailures, 1);
+  EXPECT_EQ(v.V, 7);
+
+  TGuardedValue w(-1);
+  bool workFailed = false;
+  try {
+    const TRollback<TGuardedValue> guard(w, TGuardedValue(8));
+    throw std::logic_error("work failed");
+  } catch (const std::logic_error&) {
+    workFailed = true;
+  } catch (const std::runtime_error&) {
+    ADD_FAILURE() << "the failed restore replaced the work's exception";
+  }
+  EXPECT_TRUE(workFailed);
+  EXPECT_EQ(w.V, 8);
+}
