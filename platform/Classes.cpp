@@ -53,11 +53,10 @@ TComponent::TComponent(TComponent* AOwner) {
 TComponent::~TComponent() {
   Destroying();
   // Tell everyone who asked that this component goes away.
-  while (!FFreeNotifies.empty()) {
-    TComponent* peer = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
-    auto& back = peer->FFreeNotifies;
-    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+  while (!FFreeNotifies.Empty()) {
+    TComponent* peer = FFreeNotifies.Back();
+    FFreeNotifies.Remove(peer);
+    peer->FFreeNotifies.Remove(this);
     peer->Notification(this, TOperation::opRemove);
   }
   DestroyComponents();
@@ -72,14 +71,12 @@ TComponent* TComponent::Components(int32_t Index) const {
 
 int32_t TComponent::ComponentIndex() const {
   if (!FOwner) return -1;
-  auto& v = FOwner->FComponents;
-  auto it = std::find(v.begin(), v.end(), this);
-  return it == v.end() ? -1 : static_cast<int32_t>(it - v.begin());
+  return static_cast<int32_t>(FOwner->FComponents.IndexOf(this));
 }
 
 TComponent* TComponent::FindComponent(std::string_view AName) const {
   if (AName.empty()) return nullptr;
-  for (TComponent* c : FComponents)
+  for (TComponent* c : FComponents.Items())
     if (SameText(c->FName, AName)) return c;
   return nullptr;
 }
@@ -104,7 +101,7 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
     throw EComponentError("A component named " + AComponent->FName + " already exists");
-  FComponents.push_back(AComponent);
+  FComponents.Add(AComponent);
   AComponent->FOwner = this;
   if (IsDesigning()) AComponent->SetDesigning(true);
   Notification(AComponent, TOperation::opInsert);
@@ -113,18 +110,18 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 void TComponent::RemoveComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner != this) return;
   Notification(AComponent, TOperation::opRemove);
-  FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+  FComponents.Remove(AComponent);
   AComponent->FOwner = nullptr;
 }
 
 void TComponent::DestroyComponents() {
   // Children are destroyed last-created first; each removes itself from the list.
-  while (!FComponents.empty()) {
-    TComponent* c = FComponents.back();
+  while (!FComponents.Empty()) {
+    TComponent* c = FComponents.Back();
     c->Destroying();
     delete c;
     // A child whose destructor failed to unlink would loop for ever: unlink it here.
-    if (!FComponents.empty() && FComponents.back() == c) FComponents.pop_back();
+    FComponents.Remove(c);
   }
 }
 
@@ -132,22 +129,18 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
   if (Value) FComponentState.Include(TComponentStateItem::csDesigning);
   else FComponentState.Exclude(TComponentStateItem::csDesigning);
   if (SetChildren)
-    for (TComponent* c : FComponents) c->SetDesigning(Value, true);
+    for (TComponent* c : FComponents.Items()) c->SetDesigning(Value, true);
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(TComponentStateItem::csLoading); }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-    FFreeNotifies.push_back(AComponent);
-  auto& other = AComponent->FFreeNotifies;
-  if (std::find(other.begin(), other.end(), this) == other.end()) other.push_back(this);
+  if (!FFreeNotifies.Contains(AComponent)) FFreeNotifies.Add(AComponent);
+  if (!AComponent->FFreeNotifies.Contains(this)) AComponent->FFreeNotifies.Add(this);
 }
 
-void TComponent::RemoveNotificationLink(TComponent* AComponent) {
-  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
-}
+void TComponent::RemoveNotificationLink(TComponent* AComponent) { FFreeNotifies.Remove(AComponent); }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (!AComponent) return;
@@ -155,12 +148,11 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   AComponent->RemoveNotificationLink(this);
 }
 
+// Only the owner and the components that asked (FreeNotification) hear of a component:
+// passing every notice on to every owned component would make freeing thousands of
+// components that share an owner cost time in proportion to their number squared.
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == TOperation::opRemove && AComponent) RemoveFreeNotification(AComponent);
-  // Copy: a handler may change the list.
-  std::vector<TComponent*> children = FComponents;
-  for (TComponent* c : children)
-    if (c != AComponent) c->Notification(AComponent, Operation);
 }
 
 void BeginLoadingAll(TComponent* Root) {
@@ -457,9 +449,7 @@ void TStrings::Changed() {
   if (FUpdateCount == 0) NotifyChange(this);
 }
 
-void TStrings::Changing() {
-  if (FUpdateCount == 0 && OnChanging) OnChanging(this);
-}
+bool TStrings::Changing() { return FUpdateCount > 0 || RaiseEvent(this, OnChanging, this); }
 
 void TStrings::EndUpdate() {
   if (FUpdateCount > 0 && --FUpdateCount == 0) Changed();
@@ -749,7 +739,7 @@ std::string TStringList::Get(int32_t Index) const {
 void TStringList::Put(int32_t Index, const std::string& S) {
   if (FSorted) throw EListError("Operation not allowed on sorted list");
   if (Index < 0 || Index >= Count()) IndexError(Index);
-  Changing();
+  if (!Changing()) return;
   FItems[static_cast<std::size_t>(Index)].S = S;
   Changed();
 }
@@ -761,7 +751,7 @@ TObject* TStringList::GetObject(int32_t Index) const {
 
 void TStringList::PutObject(int32_t Index, TObject* AObject) {
   if (Index < 0 || Index >= Count()) IndexError(Index);
-  Changing();
+  if (!Changing()) return;
   FItems[static_cast<std::size_t>(Index)].Obj = AObject;
   Changed();
 }
@@ -769,7 +759,7 @@ void TStringList::PutObject(int32_t Index, TObject* AObject) {
 void TStringList::Insert(int32_t Index, const std::string& S) {
   if (FSorted) throw EListError("Operation not allowed on sorted list");
   if (Index < 0 || Index > Count()) IndexError(Index);
-  Changing();
+  if (!Changing()) return;
   FItems.insert(FItems.begin() + Index, Item{S, nullptr});
   Changed();
 }
@@ -785,7 +775,7 @@ int32_t TStringList::Add(const std::string& S) {
     if (Duplicates == TDuplicates::dupIgnore) return idx;
     if (Duplicates == TDuplicates::dupError) throw EListError("String list does not allow duplicates");
   }
-  Changing();
+  if (!Changing()) return idx;
   FItems.insert(FItems.begin() + idx, Item{S, nullptr});
   Changed();
   return idx;
@@ -793,7 +783,7 @@ int32_t TStringList::Add(const std::string& S) {
 
 void TStringList::Delete(int32_t Index) {
   if (Index < 0 || Index >= Count()) IndexError(Index);
-  Changing();
+  if (!Changing()) return;
   if (OwnsObjects) delete FItems[static_cast<std::size_t>(Index)].Obj;
   FItems.erase(FItems.begin() + Index);
   Changed();
@@ -801,7 +791,7 @@ void TStringList::Delete(int32_t Index) {
 
 void TStringList::Clear() {
   if (FItems.empty()) return;
-  Changing();
+  if (!Changing()) return;
   if (OwnsObjects)
     for (auto& it : FItems) delete it.Obj;
   FItems.clear();
@@ -840,7 +830,7 @@ void TStringList::Move(int32_t CurIndex, int32_t NewIndex) {
   if (NewIndex < 0 || NewIndex >= Count()) IndexError(NewIndex);
   if (FSorted) throw EListError("Operation not allowed on sorted list");
   // The item moves with its object; an owned object is not freed on the way.
-  Changing();
+  if (!Changing()) return;
   auto cur = FItems.begin() + CurIndex, target = FItems.begin() + NewIndex;
   if (CurIndex < NewIndex)
     std::rotate(cur, cur + 1, target + 1);
@@ -850,7 +840,7 @@ void TStringList::Move(int32_t CurIndex, int32_t NewIndex) {
 }
 
 void TStringList::Sort() {
-  Changing();
+  if (!Changing()) return;
   std::stable_sort(FItems.begin(), FItems.end(), [this](const Item& a, const Item& b) { return Compare(a.S, b.S) < 0; });
   Changed();
 }
@@ -863,14 +853,16 @@ void TStringList::CustomSort(const std::function<int(const TStringList&, int32_t
   std::vector<Item> sorted;
   sorted.reserve(FItems.size());
   for (int32_t i : order) sorted.push_back(FItems[static_cast<std::size_t>(i)]);
-  Changing();
+  if (!Changing()) return;
   FItems.swap(sorted);
   Changed();
 }
 
 void TStringList::SetSorted(bool Value) {
   if (Value == FSorted) return;
-  if (Value) Sort();
+  const TAlive alive(this);
+  if (Value) Sort();  // its notice may free the list
+  if (alive.Gone()) return;
   FSorted = Value;
 }
 

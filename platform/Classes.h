@@ -1,11 +1,14 @@
 // The object model (TObject, TPersistent, TComponent), byte streams and string lists.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Export.h"
@@ -72,6 +75,101 @@ template <class Handler, class... Args>
   return !alive.Gone();
 }
 
+// Distinct pointers in the order they were added, removed in constant time on average
+// wherever they stand: programs free thousands of components that share one owner, one
+// parent or one component they watch, in the order they made them or the reverse.  A
+// removed entry leaves a hole, which reading by position closes first; a long list keeps
+// an index of the places.
+template <class T>
+class TPointerList {
+ public:
+  TPointerList() = default;
+  TPointerList(const TPointerList&) = delete;
+  TPointerList& operator=(const TPointerList&) = delete;
+
+  std::size_t Count() const { return FItems.size() - FHoles; }
+  bool Empty() const { return Count() == 0; }
+  bool Contains(const T* P) const { return Find(P) != kNone; }
+  // The pointers in order.
+  const std::vector<T*>& Items() const {
+    Close();
+    return FItems;
+  }
+  T* operator[](std::size_t Index) const { return Items()[Index]; }
+  // The last pointer (the list is not empty).
+  T* Back() const { return FItems.back(); }
+  // The position of P, or -1.
+  std::ptrdiff_t IndexOf(const T* P) const {
+    Close();
+    const std::size_t i = Find(P);
+    return i == kNone ? -1 : static_cast<std::ptrdiff_t>(i);
+  }
+  void Add(T* P) {
+    FItems.push_back(P);
+    if (FIndex) (*FIndex)[P] = FItems.size() - 1;
+    else if (FItems.size() > kIndexFrom) Close(true);
+  }
+  // Puts P at Index (0 .. Count()).
+  void Insert(std::size_t Index, T* P) {
+    Close();
+    FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(std::min(Index, FItems.size())), P);
+    if (FIndex) Close(true);
+  }
+  // False when P is not in the list.
+  bool Remove(const T* P) {
+    const std::size_t i = Find(P);
+    if (i == kNone) return false;
+    FItems[i] = nullptr;
+    ++FHoles;
+    if (FIndex) FIndex->erase(P);
+    while (!FItems.empty() && !FItems.back()) {
+      FItems.pop_back();
+      --FHoles;
+    }
+    if (FHoles > kIndexFrom && 2 * FHoles > FItems.size()) Close();
+    return true;
+  }
+  void Clear() {
+    FItems.clear();
+    FHoles = 0;
+    FIndex.reset();
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kIndexFrom = 16;
+  std::size_t Find(const T* P) const {
+    if (FIndex) {
+      const auto it = FIndex->find(P);
+      return it == FIndex->end() ? kNone : it->second;
+    }
+    // Short: from the back, where the latest additions stand.
+    for (std::size_t i = FItems.size(); i-- > 0;)
+      if (FItems[i] == P) return i;
+    return kNone;
+  }
+  // Closes the holes; Reindex makes the index anew even without holes.
+  void Close(bool Reindex = false) const {
+    if (FHoles > 0) {
+      FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end());
+      FHoles = 0;
+      Reindex = true;
+    }
+    if (!Reindex) return;
+    if (FItems.size() <= kIndexFrom) {
+      FIndex.reset();
+      return;
+    }
+    if (!FIndex) FIndex = std::make_unique<std::unordered_map<const T*, std::size_t>>();
+    FIndex->clear();
+    for (std::size_t i = 0; i < FItems.size(); ++i) (*FIndex)[FItems[i]] = i;
+  }
+
+  mutable std::vector<T*> FItems;  // nullptr: a hole
+  mutable std::size_t FHoles = 0;
+  mutable std::unique_ptr<std::unordered_map<const T*, std::size_t>> FIndex;
+};
+
 class TPersistent : public TObject {
  public:
   // Copies the settings of Source.  The default hands the work to Source->AssignTo and
@@ -107,7 +205,7 @@ class TComponent : public TPersistent {
   int32_t Tag() const { return FTag; }
   void SetTag(int32_t v) { FTag = v; }
 
-  int32_t ComponentCount() const { return static_cast<int32_t>(FComponents.size()); }
+  int32_t ComponentCount() const { return static_cast<int32_t>(FComponents.Count()); }
   TComponent* Components(int32_t Index) const;
   int32_t ComponentIndex() const;
   TComponent* FindComponent(std::string_view AName) const;
@@ -144,8 +242,8 @@ class TComponent : public TPersistent {
   std::string FName;
   int32_t FTag = 0;
   TComponentState FComponentState;
-  std::vector<TComponent*> FComponents;
-  std::vector<TComponent*> FFreeNotifies;
+  TPointerList<TComponent> FComponents;
+  TPointerList<TComponent> FFreeNotifies;
 };
 
 // Calls BeginLoading on Root and everything it owns (recursively).
@@ -307,7 +405,8 @@ class TStrings : public TPersistent, public TChangeNotifier {
 
  protected:
   void Changed();
-  void Changing();
+  // Raises OnChanging (unless updates are pending): false when the handler freed the list.
+  [[nodiscard]] bool Changing();
   [[noreturn]] void IndexError(int32_t Index) const;
   virtual bool CaseSensitiveCompare() const { return false; }
   int32_t FUpdateCount = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
@@ -86,7 +87,7 @@ TDateTimePicker::TDateTimePicker(TComponent* AOwner) : TWinControl(AOwner) {
   SetDlgCode(DLGC_WANTARROWS | DLGC_WANTCHARS);
   SetBounds(0, 0, 186, 21);
   UpdateFormat();
-  QObject::connect(e, &QDateTimeEdit::dateTimeChanged, [this](const QDateTime&) {
+  QObject::connect(e, &QDateTimeEdit::dateTimeChanged, SignalReceiver(), [this](const QDateTime&) {
     if (FSetting) return;
     CallFromQt(this, [&] { Change(); });
   });
@@ -166,7 +167,7 @@ void TDateTimePicker::SetChecked(bool Value) {
   Picker(NativeWidget())->setEnabled(!FShowCheckbox || Value);
 }
 
-void TDateTimePicker::Change() { RaiseEventUnguarded(OnChange, this); }
+void TDateTimePicker::Change() { (void)RaiseEvent(this, OnChange, this); }
 
 // ---------------------------------------------------------------- TTabSheet
 
@@ -242,7 +243,7 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
   SetTabStop(true);
   SetDlgCode(DLGC_WANTARROWS);
   SetBounds(0, 0, 289, 193);
-  QObject::connect(t, &QTabBar::currentChanged, [this](int index) {
+  QObject::connect(t, &QTabBar::currentChanged, SignalReceiver(), [this](int index) {
     if (FUpdating) return;
     CallFromQt(this, [&] { TabChosen(index); });
   });
@@ -274,9 +275,11 @@ void TPageControl::RemovePage(TTabSheet* Page) {
   if (Page == FActivePage) next = FindNextPage(Page, true, true);
   FPages.erase(std::remove(FPages.begin(), FPages.end(), Page), FPages.end());
   Page->FPageControl = nullptr;
+  const TAlive alive(this);
   if (Page == FActivePage) {
     FActivePage = nullptr;
-    if (next != Page) SetActivePage(next);
+    if (next != Page) SetActivePage(next);  // the next page's OnShow may free the control
+    if (alive.Gone()) return;
   }
   if (!IsDestroying()) UpdateTabs();
 }
@@ -297,19 +300,30 @@ void TPageControl::UpdateTabs() {
 void TPageControl::SetActivePage(TTabSheet* Value) {
   if (Value && Value->FPageControl != this) return;
   if (Value == FActivePage) return;
+  // The pages' handlers (OnShow, OnHide, and those of their controls as they show and
+  // hide) may free a page or this control.
+  const TAlive alive(this);
   TTabSheet* old = FActivePage;
+  std::optional<TAlive> oldAlive;
+  if (old) oldAlive.emplace(old);
   FActivePage = Value;
   if (Value) {
+    const TAlive shown(Value);
     Value->SetVisible(true);
-    Value->BringToFront();
-    RaiseEventUnguarded(Value->OnShow, Value);
+    if (alive.Gone()) return;
+    if (!shown.Gone()) {
+      Value->BringToFront();
+      if (!RaiseEvent(Value, Value->OnShow, Value) && alive.Gone()) return;
+    }
   }
-  if (old) {
+  if (old && !oldAlive->Gone()) {
     old->SetVisible(false);
-    RaiseEventUnguarded(old->OnHide, old);
+    if (alive.Gone()) return;
+    if (!oldAlive->Gone() && !RaiseEvent(old, old->OnHide, old) && alive.Gone()) return;
   }
+  if (alive.Gone()) return;
   FUpdating = true;
-  Tabs(NativeWidget())->setCurrentIndex(Value ? Value->TabIndex() : -1);
+  Tabs(NativeWidget())->setCurrentIndex(FActivePage ? FActivePage->TabIndex() : -1);
   FUpdating = false;
   AlignControls();
 }
@@ -356,8 +370,12 @@ TTabSheet* TPageControl::FindNextPage(TTabSheet* CurPage, bool GoForward, bool C
 
 void TPageControl::SelectNextPage(bool GoForward, bool CheckTabVisible) {
   TTabSheet* p = FindNextPage(FActivePage, GoForward, CheckTabVisible);
-  if (!p || p == FActivePage || !CanChange()) return;
+  if (!p || p == FActivePage) return;
+  const TAlive alive(this), pageAlive(p);
+  if (!CanChange() || alive.Gone()) return;
+  if (pageAlive.Gone() || p->FPageControl != this) return;  // OnChanging took the page away
   SetActivePage(p);
+  if (alive.Gone()) return;
   Change();
 }
 
@@ -373,24 +391,31 @@ bool TPageControl::DialogKey(Word Key, TShiftState Shift) {
 
 bool TPageControl::CanChange() {
   bool allow = true;
-  RaiseEventUnguarded(OnChanging, this, allow);
+  if (!RaiseEvent(this, OnChanging, this, allow)) return false;  // freed: no change
   return allow;
 }
 
-void TPageControl::Change() { RaiseEventUnguarded(OnChange, this); }
+void TPageControl::Change() { (void)RaiseEvent(this, OnChange, this); }
 
 void TPageControl::TabChosen(int32_t Tab) {
   TTabSheet* page = nullptr;
   for (TTabSheet* p : FPages)
     if (p->TabIndex() == Tab) page = p;
   if (page == FActivePage) return;
-  if (!CanChange()) {
+  const TAlive alive(this);
+  std::optional<TAlive> pageAlive;
+  if (page) pageAlive.emplace(page);
+  const bool change = CanChange();
+  if (alive.Gone()) return;
+  if (!change) {
     FUpdating = true;
     Tabs(NativeWidget())->setCurrentIndex(FActivePage ? FActivePage->TabIndex() : -1);
     FUpdating = false;
     return;
   }
+  if (page && (pageAlive->Gone() || page->FPageControl != this)) return;  // OnChanging took the page away
   SetActivePage(page);
+  if (alive.Gone()) return;
   Change();
 }
 

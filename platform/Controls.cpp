@@ -24,12 +24,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 #include "platform/QtControls.h"
 #include "platform/QtGraphics.h"
 #include "platform/Rollback.h"
+#include "platform/internal/LiveControls.h"
 
 namespace qyr {
 
@@ -175,6 +177,7 @@ int32_t& QtDispatchDepth() {
   return depth;
 }
 
+
 bool& FocusMovedByArrow() {
   static bool flag = false;
   return flag;
@@ -219,62 +222,71 @@ enum class TKeyUse {
 };
 
 // A key went down on Control: menu shortcuts, dialog keys the control does not claim,
-// the form's preview and the control's KeyDown, in that order.
-TKeyUse DeliverKeyDown(TWinControl* C, const QPointer<QObject>& Alive, Word Key, TShiftState Shift) {
+// the form's preview and the control's KeyDown, in that order.  A handler that frees the
+// control (or its form) ends the key there: it counts as used.
+TKeyUse DeliverKeyDown(TWinControl* C, Word Key, TShiftState Shift) {
   if (Key == 0) return TKeyUse::kuNone;
+  const TAlive alive(C);
   for (TControl* c = C; c; c = c->Parent())
     if (c->PopupMenu() && c->PopupMenu()->IsShortCut(Key, Shift)) return TKeyUse::kuConsumed;
   TForm* form = GetParentForm(C);
   if (form && form->IsShortCut(Key, Shift)) return TKeyUse::kuConsumed;
-  if (!Alive) return TKeyUse::kuConsumed;
   bool alnum = (Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9');
   if (alnum && form && Shift.Contains(TShiftStateItem::ssAlt) && form->DialogChar(static_cast<char>(Key)))
     return TKeyUse::kuConsumed;
-  if (!Alive) return TKeyUse::kuConsumed;
+  if (alive.Gone()) return TKeyUse::kuConsumed;
   uint32_t mask = DialogMaskOf(Key);
   bool plain = !Shift.Contains(TShiftStateItem::ssAlt);
   if (mask != 0 && plain && !(C->GetDlgCode() & mask) && form && form->DialogKey(Key, Shift)) return TKeyUse::kuConsumed;
-  if (!Alive) return TKeyUse::kuConsumed;
+  if (alive.Gone()) return TKeyUse::kuConsumed;
   if (TForm* preview = PreviewFormOf(C)) {
     preview->KeyDown(Key, Shift);
-    if (!Alive) return TKeyUse::kuConsumed;
+    if (alive.Gone()) return TKeyUse::kuConsumed;
     if (Key == 0) return TKeyUse::kuKeyDown;
   }
   C->KeyDown(Key, Shift);
-  if (!Alive) return TKeyUse::kuConsumed;
+  if (alive.Gone()) return TKeyUse::kuConsumed;
   if (Key == 0) return TKeyUse::kuKeyDown;
   if (Key == VK_APPS || (Key == VK_F10 && Shift.Contains(TShiftStateItem::ssShift))) {
     bool handled = false;
-    for (TControl* c = C; c && !handled && Alive; c = c->Parent()) c->DoContextPopup(TPoint(-1, -1), handled);
+    for (TControl* c = C; c && !handled; c = c->Parent()) {
+      c->DoContextPopup(TPoint(-1, -1), handled);
+      if (alive.Gone()) return TKeyUse::kuConsumed;
+    }
     if (handled) return TKeyUse::kuConsumed;
   }
   return TKeyUse::kuNone;
 }
 
 // Typed characters: the preview form's and the control's KeyPress, each may change or
-// swallow (set to 0) the character.  Returns the characters left.
-QByteArray DeliverKeyPress(TWinControl* C, const QPointer<QObject>& Alive, const QByteArray& Text) {
+// swallow (set to 0) the character.  Returns the characters left (none once a handler
+// freed the control).
+QByteArray DeliverKeyPress(TWinControl* C, const QByteArray& Text) {
+  const TAlive alive(C);
   QByteArray out;
   for (char ch : Text) {
-    if (!Alive) break;
     if (TForm* preview = PreviewFormOf(C)) {
       preview->KeyPress(ch);
-      if (ch == 0 || !Alive) continue;
+      if (alive.Gone()) return QByteArray();
+      if (ch == 0) continue;
     }
     C->KeyPress(ch);
+    if (alive.Gone()) return QByteArray();
     if (ch != 0) out.append(ch);
   }
   return out;
 }
 
-bool DeliverKeyUp(TWinControl* C, const QPointer<QObject>& Alive, Word Key, TShiftState Shift) {
+// True when the key was used (set to 0) or a handler freed the control.
+bool DeliverKeyUp(TWinControl* C, Word Key, TShiftState Shift) {
   if (Key == 0) return false;
+  const TAlive alive(C);
   if (TForm* preview = PreviewFormOf(C)) {
     preview->KeyUp(Key, Shift);
-    if (Key == 0 || !Alive) return true;
+    if (Key == 0 || alive.Gone()) return true;
   }
   C->KeyUp(Key, Shift);
-  return Key == 0 || !Alive;
+  return Key == 0 || alive.Gone();
 }
 
 // The focus went into Control: the control that had it before (on the same form) gets
@@ -289,8 +301,9 @@ void FocusEntered(TWinControl* C) {
   if (prev == C) return;
   form->SetFocusedControl(C);
   if (prev) {
+    const TAlive alive(C);  // the form goes with it
     prev->DoExit();
-    if (form->FocusedControl() != C) return;  // the handler moved the focus on
+    if (alive.Gone() || form->FocusedControl() != C) return;  // freed, or the handler moved the focus on
   }
   C->DoEnter();
 }
@@ -300,7 +313,7 @@ void FocusEntered(TWinControl* C) {
 void ContextPopupChain(TControl* C, TPoint Pos) {
   bool handled = false;
   while (C && !handled) {
-    C->DoContextPopup(Pos, handled);
+    C->DoContextPopup(Pos, handled);  // a handler that frees C answers handled
     if (handled || !C->Parent()) break;
     Pos = C->ClientToParent(Pos);
     C = C->Parent();
@@ -375,7 +388,11 @@ class TDragManager {
     }
     TControl* t = TargetAt(Global);
     if (t != FTarget) {
-      if (FTarget) Over(FTarget, Global, TDragState::dsDragLeave);
+      if (FTarget) {
+        Over(FTarget, Global, TDragState::dsDragLeave);
+        if (!FSource) return;
+        t = TargetAt(Global);  // the handler may have freed the next target
+      }
       FTarget = t;
       if (FTarget) FAccepted = Over(FTarget, Global, TDragState::dsDragEnter);
     } else if (FTarget) {
@@ -384,44 +401,53 @@ class TDragManager {
     if (FSource && FSource->Widget())
       ApplyCursorToWidget(FSource->Widget(), FTarget && FAccepted ? FSource->DragCursor() : crNoDrop);
   }
-  // Ends the drag at Global: a drop when the target accepts, else a cancel.
+  // Ends the drag at Global: a drop when the target accepts, else a cancel.  Every
+  // handler on the way may free the source or the target: what is freed is left alone.
   void Finish(QPoint Global, bool Drop) {
     if (!FSource) return;
     TControl* src = FSource;
     bool started = FStarted;
     TControl* target = started ? TargetAt(Global) : nullptr;
     bool accept = false;
-    QPointer<QWidget> srcAlive(src->Widget());
+    const TAlive srcAlive(src);
+    std::optional<TAlive> targetAlive;
+    if (target) targetAlive.emplace(target);
+    auto targetLive = [&] { return target && !targetAlive->Gone(); };
     if (started && target) {
       if (target != FTarget && FTarget) Over(FTarget, Global, TDragState::dsDragLeave);
-      FTarget = target;
-      accept = Drop && Over(target, Global, TDragState::dsDragMove);
+      FTarget = targetLive() ? target : nullptr;
+      if (FTarget) accept = Drop && Over(target, Global, TDragState::dsDragMove);
       if (FTarget) Over(FTarget, Global, TDragState::dsDragLeave);
     }
-    TObject* source = FObject ? FObject->Source() : src;
+    // A source freed meanwhile was forgotten (with its drag object).
+    TObject* source = FObject ? FObject->Source() : (srcAlive.Gone() ? nullptr : src);
     FSource = nullptr;
     FTarget = nullptr;
     FStarted = false;
-    if (srcAlive) {
-      srcAlive->releaseMouse();
-      ApplyCursorToWidget(srcAlive, src->Cursor());
+    if (!srcAlive.Gone()) {
+      if (QWidget* w = src->Widget()) {
+        w->releaseMouse();
+        ApplyCursorToWidget(w, src->Cursor());
+      }
     }
     if (!started) return;
     TPoint p(0, 0);
     TObject* dropTarget = nullptr;
-    if (accept && target) {
+    std::unique_ptr<TDragObject> own = std::move(FOwnObject);
+    TDragObject* object = FObject;
+    FObject = nullptr;
+    if (accept && targetLive()) {
       QPoint l = target->Widget()->mapFromGlobal(Global);
       TPoint o = target->ClientOrigin();
       p = TPoint(l.x() - o.X, l.y() - o.Y);
-      if (FObject) FObject->FDropped = true;
+      if (object) object->FDropped = true;
       dropTarget = target;
       target->DragDrop(source, p.X, p.Y);
-    } else if (FObject) {
-      FObject->FCancelling = true;
+      if (!targetLive()) dropTarget = nullptr;
+    } else if (object) {
+      object->FCancelling = true;
     }
-    if (srcAlive) src->DoEndDrag(dropTarget, p.X, p.Y);
-    FObject = nullptr;
-    FOwnObject.reset();
+    if (!srcAlive.Gone()) src->DoEndDrag(dropTarget, p.X, p.Y);
   }
   // A control goes away: a drag it takes part in forgets it.
   void Forget(TControl* C) {
@@ -662,15 +688,14 @@ class TControlHost : public QWidget {
     if (e->key() == Qt::Key_Backtab) s += TShiftStateItem::ssShift;  // Shift+Tab
     Word key = VirtualKeyOf(e->key(), e->modifiers());
     QByteArray text = e->text().toUtf8();
-    QPointer<QObject> alive(this);
     auto& dm = TDragManager::Get();
     if (key == VK_ESCAPE && dm.Active() && dm.Started()) {
       Guarded(c_, [&] { dm.Finish(QCursor::pos(), false); });
       return;
     }
     Guarded(c_, [&] {
-      if (DeliverKeyDown(w, alive, key, s) == TKeyUse::kuConsumed) return;
-      if (c_) DeliverKeyPress(w, alive, text);
+      if (DeliverKeyDown(w, key, s) == TKeyUse::kuConsumed) return;
+      DeliverKeyPress(w, text);
     });
   }
   void keyReleaseEvent(QKeyEvent* e) override {
@@ -678,8 +703,7 @@ class TControlHost : public QWidget {
     if (!w) return;
     TShiftState s = ShiftOf(e->modifiers(), QApplication::mouseButtons());
     Word key = VirtualKeyOf(e->key(), e->modifiers());
-    QPointer<QObject> alive(this);
-    Guarded(c_, [&] { DeliverKeyUp(w, alive, key, s); });
+    Guarded(c_, [&] { DeliverKeyUp(w, key, s); });
   }
   void focusInEvent(QFocusEvent* e) override {
     if (auto w = dynamic_cast<TWinControl*>(c_); w && w->FocusFrame().Width() > 0) update();
@@ -728,10 +752,11 @@ class TControlHost : public QWidget {
   // control.
   bool PlacedByQt() const { return c_ && (isWindow() || !c_->FParent); }
   void resizeEvent(QResizeEvent* e) override {
-    if (PlacedByQt()) c_->HostGeometryChanged(c_->FLeft, c_->FTop, e->size().width(), e->size().height());
+    if (PlacedByQt())
+      Guarded(c_, [&] { c_->HostGeometryChanged(c_->FLeft, c_->FTop, e->size().width(), e->size().height()); });
   }
   void moveEvent(QMoveEvent*) override {
-    if (PlacedByQt()) c_->HostGeometryChanged(x(), y(), c_->FWidth, c_->FHeight);
+    if (PlacedByQt()) Guarded(c_, [&] { c_->HostGeometryChanged(x(), y(), c_->FWidth, c_->FHeight); });
   }
   // Forms create their windows themselves when shown.
   void showEvent(QShowEvent*) override {
@@ -831,8 +856,8 @@ class TNativeBridge : public QObject {
         TKeyUse use = TKeyUse::kuNone;
         QByteArray left;
         Guarded(c_, [&] {
-          use = DeliverKeyDown(c_, alive, key, s);
-          if (use != TKeyUse::kuConsumed && !gone()) left = DeliverKeyPress(c_, alive, text);
+          use = DeliverKeyDown(c_, key, s);
+          if (use != TKeyUse::kuConsumed) left = DeliverKeyPress(c_, text);
         });
         if (use == TKeyUse::kuConsumed || gone()) return true;
         if (use == TKeyUse::kuNone && left == text) return false;
@@ -853,7 +878,7 @@ class TNativeBridge : public QObject {
         TShiftState s = ShiftOf(k->modifiers(), QApplication::mouseButtons());
         Word key = VirtualKeyOf(k->key(), k->modifiers());
         bool used = false;
-        Guarded(c_, [&] { used = DeliverKeyUp(c_, alive, key, s); });
+        Guarded(c_, [&] { used = DeliverKeyUp(c_, key, s); });
         return used || gone();
       }
       case QEvent::FocusIn: {
@@ -928,15 +953,17 @@ void TSizeConstraints::Changed() { NotifyChange(this); }
 namespace {
 
 // The size W x H within the control's constraints, which OnConstrainedResize may adjust.
-void Constrain(TControl* C, int32_t& W, int32_t& H) {
+// False when the handler freed the control.
+[[nodiscard]] bool Constrain(TControl* C, int32_t& W, int32_t& H) {
   const TSizeConstraints* k = C->Constraints();
   int32_t minW = k->MinWidth(), minH = k->MinHeight();
   int32_t maxW = k->MaxWidth(), maxH = k->MaxHeight();
-  RaiseEventUnguarded(C->OnConstrainedResize, C, minW, minH, maxW, maxH);
+  if (!RaiseEvent(C, C->OnConstrainedResize, C, minW, minH, maxW, maxH)) return false;
   if (maxW > 0) W = std::min(W, maxW);
   if (maxH > 0) H = std::min(H, maxH);
   W = std::max({W, minW, 0});
   H = std::max({H, minH, 0});
+  return true;
 }
 
 QAccessible::Role QtRoleOf(TAccessibleRole Role) {
@@ -984,7 +1011,7 @@ TControl::TControl(TComponent* AOwner)
   // control).
   FConstraints->ChangeWatchers.Watch(this, [this](TObject*) {
     int32_t w = FWidth, h = FHeight;
-    Constrain(this, w, h);
+    if (!Constrain(this, w, h)) return;
     UpdateSizePolicy();
     SetBounds(FLeft, FTop, w, h);
   });
@@ -992,21 +1019,22 @@ TControl::TControl(TComponent* AOwner)
 
 TControl::~TControl() {
   Destroying();
-  // No more events reach a control that is going away.
+  // No more events reach a control that is going away, nor signals of its Qt widgets.
+  FSignalReceiver.reset();
   if (FHost) FHost->Detach();
   TDragManager::Get().Forget(this);
   for (int32_t i = 0; i < Screen()->FormCount(); ++i)
     if (Screen()->Forms(i)->FocusedControl() == this) Screen()->Forms(i)->SetFocusedControl(nullptr);
   FTimers.reset();
   SetParent(nullptr);
-  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+  // The popup menu hears of this control going (its free notice), as everyone it told.
   if (FHost) {
     FHost->Detach();
     if (QtDispatchDepth() > 0) {
       // Destroyed from an event handler (a click that frees the form): Qt may still be
-      // inside a function of this widget, so it goes once Qt has returned.
+      // inside a function of this widget (or painting the window), so it stays in its
+      // place, hidden, and goes once Qt has returned.
       FHost->hide();
-      FHost->setParent(nullptr);
       FHost->deleteLater();
     } else {
       delete FHost;
@@ -1016,6 +1044,11 @@ TControl::~TControl() {
 }
 
 QWidget* TControl::Widget() const { return FHost; }
+
+QObject* TControl::SignalReceiver() const {
+  if (!FSignalReceiver) FSignalReceiver = std::make_unique<QObject>();
+  return FSignalReceiver.get();
+}
 
 void TControl::SetName(const std::string& NewName) {
   TComponent::SetName(NewName);
@@ -1056,9 +1089,12 @@ void TControl::UpdateSizePolicy() {
 }
 
 void TControl::HostShownByQt() {
+  const TAlive alive(this);
   FQtHosted = true;
   if (auto w = dynamic_cast<TWinControl*>(this)) w->CreateHandle();
+  if (alive.Gone()) return;
   HostGeometryChanged(FHost->x(), FHost->y(), FHost->width(), FHost->height());
+  if (alive.Gone()) return;
   Invalidate();
 }
 
@@ -1098,14 +1134,16 @@ void TControl::HostDestroyed(TControlHost* Old) {
   FQtHosted = false;
   // The window is gone, as after DestroyWnd: a control inside a parent control stays there
   // hidden; a form is hidden.
+  const bool window = Old->isWindow();
   Guarded(this, [&] {
+    const TAlive alive(this);
     if (FParent) {
       fresh->setParent(FParent->FHost);
       fresh->hide();
       UpdateHostGeometry();
     }
     if (self) self->DestroyHandle();
-    if (FVisible && (FParent || Old->isWindow())) SetVisible(false);
+    if (!alive.Gone() && FVisible && (FParent || window)) SetVisible(false);
   });
 }
 QImage& TControl::BackingImage() const { return *FBacking; }
@@ -1118,26 +1156,32 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 void TControl::HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   // A size from Qt is no size the program asked for: the widget's sizeHint stays.
-  const TRollback sizing(FQtSizing, true);
+  const TAlive alive(this);
+  TRollback sizing(FQtSizing, true);
   SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (alive.Gone()) sizing.Keep();
 }
 
 bool TControl::CanResize(int32_t& NewWidth, int32_t& NewHeight) {
   bool resize = true;
-  RaiseEventUnguarded(OnCanResize, this, NewWidth, NewHeight, resize);
+  // A handler that frees the control is asked no more: the size stays (the caller checks).
+  if (!RaiseEvent(this, OnCanResize, this, NewWidth, NewHeight, resize)) return false;
   return resize;
 }
 
 void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  const TAlive alive(this);
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
   if (AWidth != FWidth || AHeight != FHeight) {
     int32_t w = AWidth, h = AHeight;
-    if (!CanResize(w, h)) {
+    const bool resize = CanResize(w, h);
+    if (alive.Gone()) return;
+    if (!resize) {
       w = FWidth;
       h = FHeight;
     }
-    Constrain(this, w, h);
+    if (!Constrain(this, w, h)) return;
     AWidth = w;
     AHeight = h;
   }
@@ -1158,11 +1202,8 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
     ResizeBacking();
     FNeedsPaint = true;
     if (auto w = dynamic_cast<TWinControl*>(this)) w->LayoutNative();
-    // OnResize may free the control: its host is then gone or no longer names it.
-    const QPointer<TControlHost> host(FHost);
-    const bool hosted = FHost != nullptr;
     Resize();
-    if (hosted && (!host || host->Control() != this)) return;
+    if (alive.Gone()) return;
     if (FHost) FHost->update();
   }
   if (FParent && FAlign != TAlign::alNone) RequestAlign();
@@ -1269,9 +1310,7 @@ void TControl::SetTransparentBackground(bool Value) {
   Invalidate();
 }
 
-void TControl::Resize() {
-  RaiseEventUnguarded(OnResize, this);
-}
+void TControl::Resize() { (void)RaiseEvent(this, OnResize, this); }
 
 TPoint TControl::ClientToScreen(TPoint P) const {
   TPoint o = ClientOrigin();
@@ -1294,14 +1333,18 @@ bool TControl::Showing() const { return FHost && FHost->isVisible(); }
 
 void TControl::SetVisible(bool Value) {
   if (Value == FVisible) return;
+  const TAlive alive(this);
   FVisible = Value;
   if (FParent) {
-    FHost->setVisible(Value);
+    FHost->setVisible(Value);  // the focus may move: its handlers run
+    if (alive.Gone()) return;
     if (Value) {
       if (auto w = dynamic_cast<TWinControl*>(this); w && FParent->HandleAllocated()) w->CreateHandle();
+      if (alive.Gone()) return;
       Invalidate();
     }
     if (FAlign != TAlign::alNone) RequestAlign();
+    if (alive.Gone()) return;
   }
   VisibleChanged();
 }
@@ -1325,36 +1368,45 @@ void TControl::SetParent(TWinControl* AParent) {
       throw EInvalidOperation("A control cannot be placed inside one of its own children");
     if (AParent->IsDestroying()) throw EInvalidOperation("Cannot place a control on a control being destroyed");
   }
+  // Leaving the old parent and joining the new one raise handlers (of this control and
+  // of the siblings the parents place anew): any of them may free the control.
+  const TAlive alive(this);
   TWinControl* old = FParent;
   if (old) {
     FParent = nullptr;
-    old->FControls.erase(std::remove(old->FControls.begin(), old->FControls.end(), this), old->FControls.end());
-    old->FTabList.erase(std::remove(old->FTabList.begin(), old->FTabList.end(), this), old->FTabList.end());
+    old->RemoveChild(this);
     if (!IsDestroying())
       if (auto w = dynamic_cast<TWinControl*>(this)) w->DestroyHandle();
     if (FHost) {
       FHost->hide();
-      FHost->setParent(nullptr);
+      // A control being destroyed leaves its widget where it is: the widget leaves its
+      // parent as it is deleted (or, while Qt paints, later; see ~TControl).  Taking it
+      // out first would have Qt walk the focus chain of the whole window.
+      if (!IsDestroying()) FHost->setParent(nullptr);
     }
     if (FAlign != TAlign::alNone && !old->IsDestroying()) old->AlignControls();
+    if (alive.Gone()) return;
   }
   FParent = AParent;
   FAnchorsValid = false;
   if (AParent) {
     FQtHosted = false;
-    AParent->FControls.push_back(this);
     auto* w = dynamic_cast<TWinControl*>(this);
-    if (w) AParent->FTabList.push_back(this);
+    AParent->AddChild(this, w != nullptr);
     FHost->setParent(AParent->FHost);
     UpdateHostGeometry();
     FHost->setVisible(FVisible);
     if (FParentFont) ParentFontChanged();
+    if (alive.Gone()) return;
     if (FParentColor) ParentColorChanged();
+    if (alive.Gone()) return;
     if (FParentShowHint) ParentShowHintChanged();
     UpdateAnchorRules();
     if (FAlign != TAlign::alNone) AParent->AlignControls();
+    if (alive.Gone() || FParent != AParent) return;
     AParent->UpdateTabOrder();
     if (w && FVisible && AParent->HandleAllocated()) w->CreateHandle();
+    if (alive.Gone()) return;
     Invalidate();
   }
 }
@@ -1401,8 +1453,10 @@ void TControl::SetParentFont(bool Value) {
 
 void TControl::ParentFontChanged() {
   if (!FParentFont || !FParent) return;
-  const TRollback setting(FSettingParentFont, true);
-  FFont->Assign(FParent->Font());
+  const TAlive alive(this);
+  TRollback setting(FSettingParentFont, true);
+  FFont->Assign(FParent->Font());  // the font's notice reaches FontChanged, which may free
+  if (alive.Gone()) setting.Keep();
 }
 
 void TControl::FontChanged() {
@@ -1464,7 +1518,9 @@ void TControl::TextChanged() { Invalidate(); }
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {
   if (Value == FPopupMenu) return;
-  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+  // The link of free notices stays while the menu still names this control as the one
+  // that asked for it last.
+  if (FPopupMenu && FPopupMenu->PopupComponent() != this) FPopupMenu->RemoveFreeNotification(this);
   FPopupMenu = Value;
   if (Value) Value->FreeNotification(this);
 }
@@ -1492,27 +1548,24 @@ bool TControl::Dragging() const { return TDragManager::Get().Source() == this; }
 
 void TControl::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
   Accept = static_cast<bool>(OnDragOver);
-  RaiseEventUnguarded(OnDragOver, this, Source, X, Y, State, Accept);
+  (void)RaiseEvent(this, OnDragOver, this, Source, X, Y, State, Accept);
 }
-void TControl::DragDrop(TObject* Source, int32_t X, int32_t Y) {
-  RaiseEventUnguarded(OnDragDrop, this, Source, X, Y);
-}
-void TControl::DoStartDrag(TDragObject*& DragObject) {
-  RaiseEventUnguarded(OnStartDrag, this, DragObject);
-}
-void TControl::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
-  RaiseEventUnguarded(OnEndDrag, this, Target, X, Y);
-}
+void TControl::DragDrop(TObject* Source, int32_t X, int32_t Y) { (void)RaiseEvent(this, OnDragDrop, this, Source, X, Y); }
+void TControl::DoStartDrag(TDragObject*& DragObject) { (void)RaiseEvent(this, OnStartDrag, this, DragObject); }
+void TControl::DoEndDrag(TObject* Target, int32_t X, int32_t Y) { (void)RaiseEvent(this, OnEndDrag, this, Target, X, Y); }
 
 void TControl::DoContextPopup(TPoint MousePos, bool& Handled) {
-  RaiseEventUnguarded(OnContextPopup, this, MousePos, Handled);
+  if (!RaiseEvent(this, OnContextPopup, this, MousePos, Handled)) {
+    Handled = true;  // the control is gone: nobody asks further
+    return;
+  }
   if (Handled || !FPopupMenu || !FPopupMenu->AutoPopup()) return;
   TPoint p = MousePos;
   if (p.X == -1 && p.Y == -1) p = TPoint(ClientWidth() / 2, ClientHeight() / 2);
   TPoint g = ClientToScreen(p);
   FPopupMenu->SetPopupComponent(this);
-  FPopupMenu->Popup(g.X, g.Y);
   Handled = true;
+  FPopupMenu->Popup(g.X, g.Y);
 }
 
 void TControl::Invalidate() {
@@ -1533,22 +1586,31 @@ void TControl::PaintControl() {
 
 void TControl::PaintBacking() {
   if (FPainting || !FSelfDrawn) return;
-  const TRollback painting(FPainting, true);
+  const TAlive alive(this);
+  TRollback painting(FPainting, true);
   ResizeBacking();
   FNeedsPaint = false;
   if (FBacking->isNull()) return;
-  // One painter serves all the drawing of a paint.
-  TCanvasBatch batch(FCanvas.get());
-  Paint();
+  {
+    // One painter serves all the drawing of a paint (the batch leaves a canvas that
+    // OnPaint freed alone).
+    const TCanvasBatch batch(FCanvas.get());
+    Paint();
+  }
+  if (alive.Gone()) painting.Keep();
 }
 
 void TControl::Repaint() {
+  const TAlive alive(this);
   PaintControl();
+  if (alive.Gone()) return;
   if (FHost) FHost->update();
 }
 
 void TControl::Update() {
+  const TAlive alive(this);
   if (FNeedsPaint) PaintControl();
+  if (alive.Gone()) return;
   if (FHost) FHost->update();
 }
 
@@ -1568,50 +1630,44 @@ void TControl::Paint() {
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  RaiseEventUnguarded(OnMouseDown, this, Button, Shift, X, Y);
+  (void)RaiseEvent(this, OnMouseDown, this, Button, Shift, X, Y);
 }
-void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  RaiseEventUnguarded(OnMouseMove, this, Shift, X, Y);
-}
+void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) { (void)RaiseEvent(this, OnMouseMove, this, Shift, X, Y); }
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  RaiseEventUnguarded(OnMouseUp, this, Button, Shift, X, Y);
+  (void)RaiseEvent(this, OnMouseUp, this, Button, Shift, X, Y);
 }
-void TControl::Click() {
-  RaiseEventUnguarded(OnClick, this);
-}
-void TControl::DblClick() {
-  RaiseEventUnguarded(OnDblClick, this);
-}
+void TControl::Click() { (void)RaiseEvent(this, OnClick, this); }
+void TControl::DblClick() { (void)RaiseEvent(this, OnDblClick, this); }
 bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   bool handled = false;
-  RaiseEventUnguarded(OnMouseWheel, this, Shift, WheelDelta, MousePos, handled);
+  // A handler that frees the control used the turn: nothing goes on to the parent.
+  if (!RaiseEvent(this, OnMouseWheel, this, Shift, WheelDelta, MousePos, handled)) return true;
   if (handled) return true;
   // Full steps only; the remainder waits for the next turn in the same direction.
+  const TAlive alive(this);
   if ((FWheelAccumulator < 0) != (WheelDelta < 0)) FWheelAccumulator = 0;
   FWheelAccumulator += WheelDelta;
   while (std::abs(FWheelAccumulator) >= WHEEL_DELTA) {
     bool down = FWheelAccumulator < 0;
     FWheelAccumulator += down ? WHEEL_DELTA : -WHEEL_DELTA;
-    handled = (down ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos)) || handled;
+    const bool used = down ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos);
+    if (alive.Gone()) return true;
+    handled = used || handled;
   }
   return handled;
 }
 bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  RaiseEventUnguarded(OnMouseWheelDown, this, Shift, MousePos, handled);
+  if (!RaiseEvent(this, OnMouseWheelDown, this, Shift, MousePos, handled)) return true;
   return handled;
 }
 bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  RaiseEventUnguarded(OnMouseWheelUp, this, Shift, MousePos, handled);
+  if (!RaiseEvent(this, OnMouseWheelUp, this, Shift, MousePos, handled)) return true;
   return handled;
 }
-void TControl::MouseEnter() {
-  RaiseEventUnguarded(OnMouseEnter, this);
-}
-void TControl::MouseLeave() {
-  RaiseEventUnguarded(OnMouseLeave, this);
-}
+void TControl::MouseEnter() { (void)RaiseEvent(this, OnMouseEnter, this); }
+void TControl::MouseLeave() { (void)RaiseEvent(this, OnMouseLeave, this); }
 void TControl::KeyDown(Word&, TShiftState) {}
 void TControl::KeyUp(Word&, TShiftState) {}
 void TControl::KeyPress(char&) {}
@@ -1636,7 +1692,7 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 
 void TGraphicControl::Paint() {
   TControl::Paint();
-  RaiseEventUnguarded(OnPaint, this);
+  (void)RaiseEvent(this, OnPaint, this);
 }
 
 // ---------------------------------------------------------------- TWinControl
@@ -1645,11 +1701,19 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { Widget()->setF
 
 TWinControl::~TWinControl() {
   Destroying();
-  // No more events reach a control that is going away.
+  // No more events reach a control that is going away, nor signals of its Qt widgets.
+  FSignalReceiver.reset();
   if (FBridge) FBridge->Detach();
   if (Widget()) static_cast<TControlHost*>(Widget())->Detach();
-  // The children go with their parent; each tells its owner.
-  while (!FControls.empty()) delete FControls.back();
+  // The children go with their parent, the first made first (Qt takes a widget off the
+  // front of its parent's list at once); each tells its owner.  A child's destructor may
+  // take others with it.
+  {
+    const detail::TLiveControls kids(FControls.Items());
+    for (size_t i = 0; i < kids.Count(); ++i)
+      if (TControl* c = kids.Live(i)) delete c;
+  }
+  while (!FControls.Empty()) delete FControls.Back();
   SetParent(nullptr);
   FHandleAllocated = false;
 }
@@ -1657,6 +1721,16 @@ TWinControl::~TWinControl() {
 TControl* TWinControl::Controls(int32_t Index) const {
   if (Index < 0 || Index >= ControlCount()) throw EListError("Control index out of bounds (" + IntToStr(Index) + ")");
   return FControls[static_cast<size_t>(Index)];
+}
+
+void TWinControl::AddChild(TControl* AControl, bool Windowed) {
+  FControls.Add(AControl);
+  if (Windowed) FTabList.Add(AControl);
+}
+
+void TWinControl::RemoveChild(TControl* AControl) {
+  FControls.Remove(AControl);
+  FTabList.Remove(AControl);
 }
 
 bool TWinControl::ContainsControl(const TControl* Control) const {
@@ -1674,7 +1748,8 @@ void TWinControl::RemoveControl(TControl* AControl) {
 }
 
 TControl* TWinControl::ControlAtPos(TPoint Pos, bool AllowDisabled) const {
-  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+  const std::vector<TControl*>& kids = FControls.Items();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     TControl* c = *it;
     if (c->Visible() && (AllowDisabled || c->Enabled()) && c->BoundsRect().Contains(Pos)) return c;
   }
@@ -1693,16 +1768,24 @@ void TWinControl::HandleNeeded() {
 
 void TWinControl::CreateHandle() {
   if (FHandleAllocated) return;
+  const TAlive alive(this);
   FHandleAllocated = true;
   CreateWnd();
-  if (!FHandleAllocated) return;
+  if (alive.Gone() || !FHandleAllocated) return;
   UpdateChildHandles();
 }
 
 void TWinControl::UpdateChildHandles() {
-  std::vector<TControl*> kids = FControls;
-  for (TControl* c : kids) {
-    if (auto w = dynamic_cast<TWinControl*>(c); w && w->Visible()) w->CreateHandle();
+  const TAlive alive(this);
+  const detail::TLiveControls kids(FControls.Items());
+  for (size_t i = 0; i < kids.Count(); ++i) {
+    TControl* c = kids.Live(i);
+    if (!c) continue;
+    if (auto w = dynamic_cast<TWinControl*>(c); w && w->Visible()) {
+      w->CreateHandle();
+      if (alive.Gone()) return;
+      if (!(c = kids.Live(i))) continue;
+    }
     c->FNeedsPaint = true;
   }
   Invalidate();
@@ -1710,7 +1793,7 @@ void TWinControl::UpdateChildHandles() {
 
 void TWinControl::DestroyHandle() {
   if (!FHandleAllocated) return;
-  for (TControl* c : FControls)
+  for (TControl* c : FControls.Items())
     if (auto w = dynamic_cast<TWinControl*>(c)) w->DestroyHandle();
   DestroyWnd();
   FHandleAllocated = false;
@@ -1759,31 +1842,30 @@ void TWinControl::UpdateFocusPolicy() {
 
 int32_t TWinControl::TabOrder() const {
   if (!Parent()) return -1;
-  const auto& l = Parent()->FTabList;
-  auto it = std::find(l.begin(), l.end(), this);
-  return it == l.end() ? -1 : static_cast<int32_t>(it - l.begin());
+  return static_cast<int32_t>(Parent()->FTabList.IndexOf(this));
 }
 
 void TWinControl::SetTabOrder(int32_t Value) {
   if (!Parent()) return;
   auto& l = Parent()->FTabList;
-  l.erase(std::remove(l.begin(), l.end(), static_cast<TControl*>(this)), l.end());
-  Value = std::clamp<int32_t>(Value, 0, static_cast<int32_t>(l.size()));
-  l.insert(l.begin() + Value, this);
+  l.Remove(this);
+  Value = std::clamp<int32_t>(Value, 0, static_cast<int32_t>(l.Count()));
+  l.Insert(static_cast<size_t>(Value), this);
   Parent()->UpdateTabOrder();
 }
 
 void TWinControl::UpdateTabOrder() {
-  for (size_t i = 1; i < FTabList.size(); ++i) {
-    QWidget* a = static_cast<TWinControl*>(FTabList[i - 1])->Widget();
-    QWidget* b = static_cast<TWinControl*>(FTabList[i])->Widget();
+  const std::vector<TControl*>& l = FTabList.Items();
+  for (size_t i = 1; i < l.size(); ++i) {
+    QWidget* a = static_cast<TWinControl*>(l[i - 1])->Widget();
+    QWidget* b = static_cast<TWinControl*>(l[i])->Widget();
     QWidget::setTabOrder(a, b);
   }
 }
 
 std::vector<TWinControl*> TWinControl::GetTabOrderList() const {
   std::vector<TWinControl*> out;
-  for (TControl* c : FTabList) {
+  for (TControl* c : FTabList.Items()) {
     auto* w = static_cast<TWinControl*>(c);
     out.push_back(w);
     auto sub = w->GetTabOrderList();
@@ -1833,10 +1915,12 @@ void TWinControl::MoveFocusOn(bool GoForward) {
 }
 
 bool TWinControl::DialogKey(Word Key, TShiftState Shift) {
-  std::vector<TControl*> kids = FControls;
-  for (TControl* c : kids) {
-    auto* w = dynamic_cast<TWinControl*>(c);
+  const TAlive alive(this);
+  const detail::TLiveControls kids(FControls.Items());
+  for (size_t i = 0; i < kids.Count(); ++i) {
+    auto* w = dynamic_cast<TWinControl*>(kids.Live(i));
     if (w && w->Visible() && w->DialogKey(Key, Shift)) return true;
+    if (alive.Gone()) return true;  // a handler freed this control: the key was used
   }
   return false;
 }
@@ -1844,9 +1928,13 @@ bool TWinControl::DialogKey(Word Key, TShiftState Shift) {
 bool TControl::DialogChar(char) { return false; }
 
 bool TWinControl::DialogChar(char Key) {
-  std::vector<TControl*> kids = FControls;
-  for (TControl* c : kids)
-    if (c->Visible() && c->Enabled() && c->DialogChar(Key)) return true;
+  const TAlive alive(this);
+  const detail::TLiveControls kids(FControls.Items());
+  for (size_t i = 0; i < kids.Count(); ++i) {
+    TControl* c = kids.Live(i);
+    if (c && c->Visible() && c->Enabled() && c->DialogChar(Key)) return true;
+    if (alive.Gone()) return true;
+  }
   return false;
 }
 
@@ -1910,26 +1998,30 @@ void TWinControl::PaintNonClient(QPainter& P) {
   if (FBorderWidth > 0) Edge(P, r, FColor, FColor, FBorderWidth, all);
 }
 
+void TWinControl::NonClientChanged() {
+  ResizeBacking();
+  LayoutNative();
+  for (TControl* c : FControls.Items()) c->UpdateHostGeometry();
+  const TAlive alive(this);
+  AlignControls();
+  if (alive.Gone()) return;
+  Invalidate();
+}
+
 void TWinControl::SetBorderStyle(TBorderStyle Value) {
   if (Value == FBorderStyle) return;
   FBorderStyle = Value;
+  const TAlive alive(this);
   SetBounds(FLeft, FTop, FWidth, FHeight);
-  ResizeBacking();
-  LayoutNative();
-  for (TControl* c : FControls) c->UpdateHostGeometry();
-  AlignControls();
-  Invalidate();
+  if (alive.Gone()) return;
+  NonClientChanged();
 }
 
 #define QYR_NONCLIENT_SETTER(Name, Type, Field) \
   void TWinControl::Set##Name(Type Value) {     \
     if (Value == Field) return;                 \
     Field = Value;                              \
-    ResizeBacking();                            \
-    LayoutNative();                             \
-    for (TControl* c : FControls) c->UpdateHostGeometry(); \
-    AlignControls();                            \
-    Invalidate();                               \
+    NonClientChanged();                         \
   }
 QYR_NONCLIENT_SETTER(BevelKind, TBevelKind, FBevelKind)
 QYR_NONCLIENT_SETTER(BevelInner, TBevelCut, FBevelInner)
@@ -1941,63 +2033,64 @@ void TWinControl::SetBorderWidth(int32_t Value) {
   Value = std::max(0, Value);
   if (Value == FBorderWidth) return;
   FBorderWidth = Value;
-  ResizeBacking();
-  LayoutNative();
-  for (TControl* c : FControls) c->UpdateHostGeometry();
-  AlignControls();
-  Invalidate();
+  NonClientChanged();
 }
 
 void TWinControl::SetBevelWidth(int32_t Value) {
   Value = std::max(1, Value);
   if (Value == FBevelWidth) return;
   FBevelWidth = Value;
-  ResizeBacking();
-  LayoutNative();
-  for (TControl* c : FControls) c->UpdateHostGeometry();
-  AlignControls();
-  Invalidate();
+  NonClientChanged();
 }
 
 void TWinControl::AlignControls() {
   if (FAligning || IsDestroying()) return;
-  const TRollback aligning(FAligning, true);
+  const TAlive alive(this);
+  TRollback aligning(FAligning, true);
   TRect r = ClientRect();
   AdjustClientRect(r);
-  auto pick = [&](TAlign a) {
-    std::vector<TControl*> v;
-    for (TControl* c : FControls)
-      if (c->Align() == a && c->Visible()) v.push_back(c);
-    return v;
+  // A child's handlers (OnResize, OnCanResize ...) may free it, a sibling or this control
+  // while it is placed: each child is looked at only while it is there.
+  const detail::TLiveControls kids(FControls.Items());
+  // Places the visible children aligned to A in the order Before gives: Place sets the
+  // bounds of one in r, Take takes the room it got from r.  False when this control went.
+  auto place = [&](TAlign A, auto Before, auto Place, auto Take) {
+    std::vector<size_t> v;
+    for (size_t i = 0; i < kids.Count(); ++i)
+      if (TControl* c = kids.Live(i); c && c->Align() == A && c->Visible()) v.push_back(i);
+    std::stable_sort(v.begin(), v.end(), [&](size_t x, size_t y) { return Before(kids.Live(x), kids.Live(y)); });
+    for (size_t i : v) {
+      TControl* c = kids.Live(i);
+      if (!c) continue;
+      Place(c);
+      if (alive.Gone()) return false;
+      if ((c = kids.Live(i))) Take(c);
+    }
+    return true;
   };
-  auto tops = pick(TAlign::alTop);
-  std::stable_sort(tops.begin(), tops.end(), [](TControl* a, TControl* b) { return a->Top() < b->Top(); });
-  for (TControl* c : tops) {
-    c->SetBounds(r.Left, r.Top, r.Width(), c->Height());
-    r.Top += c->Height();
-  }
-  auto bottoms = pick(TAlign::alBottom);
-  std::stable_sort(bottoms.begin(), bottoms.end(),
-                   [](TControl* a, TControl* b) { return a->Top() + a->Height() > b->Top() + b->Height(); });
-  for (TControl* c : bottoms) {
-    c->SetBounds(r.Left, r.Bottom - c->Height(), r.Width(), c->Height());
-    r.Bottom -= c->Height();
-  }
-  auto lefts = pick(TAlign::alLeft);
-  std::stable_sort(lefts.begin(), lefts.end(), [](TControl* a, TControl* b) { return a->Left() < b->Left(); });
-  for (TControl* c : lefts) {
-    c->SetBounds(r.Left, r.Top, c->Width(), std::max(0, r.Height()));
-    r.Left += c->Width();
-  }
-  auto rights = pick(TAlign::alRight);
-  std::stable_sort(rights.begin(), rights.end(),
-                   [](TControl* a, TControl* b) { return a->Left() + a->Width() > b->Left() + b->Width(); });
-  for (TControl* c : rights) {
-    c->SetBounds(r.Right - c->Width(), r.Top, c->Width(), std::max(0, r.Height()));
-    r.Right -= c->Width();
-  }
-  for (TControl* c : pick(TAlign::alClient)) c->SetBounds(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
-  AnchorControls();
+  const bool placed =
+      place(
+          TAlign::alTop, [](TControl* a, TControl* b) { return a->Top() < b->Top(); },
+          [&](TControl* c) { c->SetBounds(r.Left, r.Top, r.Width(), c->Height()); },
+          [&](TControl* c) { r.Top += c->Height(); }) &&
+      place(
+          TAlign::alBottom, [](TControl* a, TControl* b) { return a->Top() + a->Height() > b->Top() + b->Height(); },
+          [&](TControl* c) { c->SetBounds(r.Left, r.Bottom - c->Height(), r.Width(), c->Height()); },
+          [&](TControl* c) { r.Bottom -= c->Height(); }) &&
+      place(
+          TAlign::alLeft, [](TControl* a, TControl* b) { return a->Left() < b->Left(); },
+          [&](TControl* c) { c->SetBounds(r.Left, r.Top, c->Width(), std::max(0, r.Height())); },
+          [&](TControl* c) { r.Left += c->Width(); }) &&
+      place(
+          TAlign::alRight, [](TControl* a, TControl* b) { return a->Left() + a->Width() > b->Left() + b->Width(); },
+          [&](TControl* c) { c->SetBounds(r.Right - c->Width(), r.Top, c->Width(), std::max(0, r.Height())); },
+          [&](TControl* c) { r.Right -= c->Width(); }) &&
+      place(
+          TAlign::alClient, [](TControl*, TControl*) { return false; },
+          [&](TControl* c) { c->SetBounds(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())); },
+          [](TControl*) {});
+  if (placed) AnchorControls();
+  if (alive.Gone()) aligning.Keep();
 }
 
 void TWinControl::AdjustClientRect(TRect&) const {}
@@ -2006,8 +2099,12 @@ void TWinControl::AnchorControls() {
   TRect pr = ClientRect();
   int32_t nw = pr.Width(), nh = pr.Height();
   using A = TAnchorKind;
-  for (TControl* c : FControls) {
-    if (c->Align() != TAlign::alNone || !c->FAnchorsValid) continue;
+  // A child's handlers may free it, a sibling or this control while it is placed.
+  const TAlive alive(this);
+  const detail::TLiveControls kids(FControls.Items());
+  for (size_t i = 0; i < kids.Count(); ++i) {
+    TControl* c = kids.Live(i);
+    if (!c || c->Align() != TAlign::alNone || !c->FAnchorsValid) continue;
     TAnchors a = c->Anchors();
     if (a == TAnchors{A::akLeft, A::akTop}) continue;
     const TRect& rule = c->FAnchorRules;
@@ -2038,26 +2135,38 @@ void TWinControl::AnchorControls() {
       t = rule.Top;
     }
     c->SetBounds(l, t, std::max(0, w), std::max(0, h));
+    if (alive.Gone()) return;
   }
 }
 
 void TWinControl::Resize() {
+  const TAlive alive(this);
   AlignControls();
+  if (alive.Gone()) return;
   TControl::Resize();
 }
 
 void TWinControl::FontChanged() {
   TControl::FontChanged();
-  std::vector<TControl*> kids = FControls;
-  for (TControl* c : kids) c->ParentFontChanged();
+  PassOnToChildren(&TControl::ParentFontChanged);
 }
 
 void TWinControl::ParentFontChanged() { TControl::ParentFontChanged(); }
 
 void TWinControl::ColorChanged() {
   TControl::ColorChanged();
-  std::vector<TControl*> kids = FControls;
-  for (TControl* c : kids) c->ParentColorChanged();
+  PassOnToChildren(&TControl::ParentColorChanged);
+}
+
+void TWinControl::PassOnToChildren(void (TControl::*Notice)()) {
+  // A child's handlers may free it, a sibling or this control (a label sized to the new
+  // font that frees itself in OnResize).
+  const TAlive alive(this);
+  const detail::TLiveControls kids(FControls.Items());
+  for (size_t i = 0; i < kids.Count(); ++i) {
+    if (TControl* c = kids.Live(i)) (c->*Notice)();
+    if (alive.Gone()) return;
+  }
 }
 
 void TWinControl::ParentColorChanged() { TControl::ParentColorChanged(); }
@@ -2097,21 +2206,11 @@ void TWinControl::ApplyFontToWidgets() {
   FNative->setPalette(pal);
 }
 
-void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
-  RaiseEventUnguarded(OnKeyDown, this, Key, Shift);
-}
-void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
-  RaiseEventUnguarded(OnKeyUp, this, Key, Shift);
-}
-void TWinControl::KeyPress(char& Key) {
-  RaiseEventUnguarded(OnKeyPress, this, Key);
-}
-void TWinControl::DoEnter() {
-  RaiseEventUnguarded(OnEnter, this);
-}
-void TWinControl::DoExit() {
-  RaiseEventUnguarded(OnExit, this);
-}
+void TWinControl::KeyDown(Word& Key, TShiftState Shift) { (void)RaiseEvent(this, OnKeyDown, this, Key, Shift); }
+void TWinControl::KeyUp(Word& Key, TShiftState Shift) { (void)RaiseEvent(this, OnKeyUp, this, Key, Shift); }
+void TWinControl::KeyPress(char& Key) { (void)RaiseEvent(this, OnKeyPress, this, Key); }
+void TWinControl::DoEnter() { (void)RaiseEvent(this, OnEnter, this); }
+void TWinControl::DoExit() { (void)RaiseEvent(this, OnExit, this); }
 
 // ---------------------------------------------------------------- TCustomControl
 
@@ -2119,7 +2218,7 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
 void TCustomControl::Paint() {
   TControl::Paint();
-  RaiseEventUnguarded(OnPaint, this);
+  (void)RaiseEvent(this, OnPaint, this);
 }
 
 // ---------------------------------------------------------------- helpers
@@ -2165,7 +2264,7 @@ int32_t WindowTimerLimit() { return gTimerLimit; }
 int32_t ActiveWindowTimerCount() { return gActiveTimers; }
 
 struct TWindowTimers::Impl {
-  std::function<void(uint32_t)> OnTimer;
+  std::function<void(uint32_t)> Fired;
   TObject* Sender = nullptr;  // named with the timer's exceptions
   std::map<uint32_t, QTimer*> Timers;
   int Firing = 0;
@@ -2183,12 +2282,12 @@ struct TWindowTimers::Impl {
 
 TWindowTimers::TWindowTimers(std::function<void(uint32_t TimerID)> OnTimer, TObject* Sender)
     : FImpl(std::make_shared<Impl>()) {
-  FImpl->OnTimer = std::move(OnTimer);
+  FImpl->Fired = std::move(OnTimer);
   FImpl->Sender = Sender;
 }
 
 TWindowTimers::~TWindowTimers() {
-  FImpl->OnTimer = nullptr;
+  FImpl->Fired = nullptr;
   FImpl->Sender = nullptr;
   for (auto& [id, t] : FImpl->Timers) FImpl->Remove(t);
   FImpl->Timers.clear();
@@ -2209,10 +2308,8 @@ bool TWindowTimers::SetTimer(uint32_t TimerID, uint32_t Elapse) {
   QObject::connect(t, &QTimer::timeout, [impl, TimerID] {
     const TRollback firing(impl->Firing, impl->Firing + 1);
     CallReported(impl->Sender, [&] {
-      if (impl->OnTimer) {
-        auto cb = impl->OnTimer;
-        cb(TimerID);
-      }
+      // Through a copy: the callback may free the owner, and the timers with it.
+      if (const auto fired = impl->Fired) fired(TimerID);
     });
   });
   FImpl->Timers[TimerID] = t;
@@ -2245,7 +2342,7 @@ struct TTimer::Impl {
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<Impl>()) {
   QObject::connect(&FImpl->Timer, &QTimer::timeout, [this] {
-    CallReported(this, [this] { RaiseEventUnguarded(OnTimer, this); });
+    CallReported(this, [this] { (void)RaiseEvent(this, OnTimer, this); });
   });
   UpdateTimer();
 }

@@ -15,6 +15,7 @@
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 
+class QObject;
 class QWidget;
 class QImage;
 class QPainter;
@@ -33,7 +34,8 @@ namespace qyr {
 QYR_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
 // The former way to call a handler: through a copy, but without telling the caller
-// whether its object survived.  Being replaced by RaiseEvent(Self, ...) (Classes.h).
+// whether its object survived.  Kept only for the files still being moved to
+// RaiseEvent(Self, ...) (Classes.h), which tests/packages lists; it goes with the last.
 template <class Handler, class... Args>
 void RaiseEventUnguarded(const Handler& handler, Args&&... args) {
   if (handler) {
@@ -554,6 +556,11 @@ class TControl : public TComponent {
   void RequestAlign();
   // Places the hosting widget at the bounds (inside the parent's client area).
   void UpdateHostGeometry();
+  // The Qt object that receives the signals of the control's Qt widgets: connections made
+  // with it as their context end when the control goes, also while Qt still emits (its
+  // widgets may outlive it a little), and a QPointer to it tells deferred work whether the
+  // control is still there.
+  QObject* SignalReceiver() const;
   // Gives the backing image the client size.
   void ResizeBacking();
   // Self-drawn controls have a backing image; controls that wrap a native widget do not.
@@ -609,6 +616,7 @@ class TControl : public TComponent {
 
  private:
   TControlHost* FHost = nullptr;
+  mutable std::unique_ptr<QObject> FSignalReceiver;
   std::unique_ptr<QImage> FBacking;
   std::unique_ptr<TCanvas> FCanvas;
   std::unique_ptr<TWindowTimers> FTimers;
@@ -636,7 +644,7 @@ class TWinControl : public TControl {
   // Destroys the child controls (their owners are told), then leaves the parent.
   ~TWinControl() override;
 
-  int32_t ControlCount() const { return static_cast<int32_t>(FControls.size()); }
+  int32_t ControlCount() const { return static_cast<int32_t>(FControls.Count()); }
   TControl* Controls(int32_t Index) const;
   bool ContainsControl(const TControl* Control) const;
   void InsertControl(TControl* AControl);
@@ -752,6 +760,8 @@ class TWinControl : public TControl {
   void ParentShowHintChanged() override;
   // Places the children with anchors after the client area changed size.
   void AnchorControls();
+  // Calls Notice on every child (ParentFontChanged, ParentColorChanged).
+  void PassOnToChildren(void (TControl::*Notice)());
   // Wraps a native Qt widget: it fills the client area, gets the focus for the control
   // and passes its mouse, key, focus and wheel events through the control's handlers.
   // The control owns the widget.  See QtControls.h for the typed host.
@@ -761,12 +771,18 @@ class TWinControl : public TControl {
   // Lets a click focus the control even without a tab stop (edit fields, buttons).
   void SetClickFocus(bool Value);
   void UpdateFocusPolicy();
+  // The lists of children (and of the windowed ones in tab order).
+  void AddChild(TControl* AControl, bool Windowed);
+  void RemoveChild(TControl* AControl);
   // Places the native widget (the client area by default).
   virtual void LayoutNative();
+  // The frame around the client area changed: the backing, the native widget and the
+  // children follow, then the control is painted.
+  void NonClientChanged();
 
  private:
-  std::vector<TControl*> FControls;
-  std::vector<TControl*> FTabList;
+  TPointerList<TControl> FControls;
+  TPointerList<TControl> FTabList;
   bool FTabStop = false;
   bool FClickFocus = false;
   bool FAligning = false;

@@ -168,7 +168,10 @@ TModalResult ShowQtDialog(TModalRequest& R) {
           R.FilterIndex = index;
           R.FileName = edit ? FromQString(edit->text()) : std::string();
           const std::string typed = R.FileName;
-          R.TypeChange();
+          // Through a copy: the handler may free the dialog component, which takes its
+          // handler off the request.
+          const auto typeChange = R.TypeChange;
+          typeChange();
           if (R.FileName != typed) {
             if (edit)
               edit->setText(ToQString(R.FileName));
@@ -341,16 +344,23 @@ std::string QtFileFilter(const std::string& Filter) {
 // ---------------------------------------------------------------- dialog components
 
 TModalResult TCommonDialog::Run(TModalRequest& R) {
+  // A dialog component freed by a handler (OnShow, one that runs while the dialog shows,
+  // OnClose) ends with mrCancel.
+  const TAlive alive(this);
   R.Sender = this;
   R.HelpCtx = FHelpContext;
-  if (OnShow) OnShow(this);
+  if (!RaiseEvent(this, OnShow, this)) return mrCancel;
   TModalResult res = RunModal(R);
-  if (OnClose) OnClose(this);
+  if (alive.Gone()) return mrCancel;
+  if (!RaiseEvent(this, OnClose, this)) return mrCancel;
   return res;
 }
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFiles(std::make_unique<TStringList>()) {}
-TOpenDialog::~TOpenDialog() = default;
+// Freed while it shows: the request keeps no handler of it.
+TOpenDialog::~TOpenDialog() {
+  if (FShowing) FShowing->TypeChange = nullptr;
+}
 
 void TOpenDialog::SetFileName(const std::string& Value) {
   if (FShowing)
@@ -389,14 +399,16 @@ bool TOpenDialog::Execute() {
   r.InitialDir = folder;
   r.DefaultExt = FDefaultExt;
   r.Options = FOptions;
-  if (OnTypeChange)
-    r.TypeChange = [this] {
-      if (OnTypeChange) OnTypeChange(this);
-    };
+  if (OnTypeChange) r.TypeChange = [this] { (void)RaiseEvent(this, OnTypeChange, this); };
+  const TAlive alive(this);
   TModalResult res;
   {
-    const TRollback showing(FShowing, &r);
+    TRollback showing(FShowing, &r);
     res = Run(r);
+    if (alive.Gone()) {
+      showing.Keep();
+      return false;
+    }
   }
   if (res != mrOk) return false;
   std::string name = r.FileName.empty() && !r.Files.empty() ? r.Files.front() : r.FileName;
@@ -421,8 +433,11 @@ bool TSaveDialog::Execute() {
   if (!TOpenDialog::Execute()) return false;
   // The real dialog confirms an overwrite itself; an answering hook is asked separately.
   if (hooked && FOptions.Contains(TOpenOption::ofOverwritePrompt) && std::filesystem::exists(FFileName)) {
-    if (MessageDlg(FFileName + " already exists.\nDo you want to replace it?", TMsgDlgType::mtWarning, mbYesNo) !=
-        mrYes) {
+    const TAlive alive(this);
+    const TModalResult answer =
+        MessageDlg(FFileName + " already exists.\nDo you want to replace it?", TMsgDlgType::mtWarning, mbYesNo);
+    if (alive.Gone()) return false;
+    if (answer != mrYes) {
       FFileName = before;
       return false;
     }
@@ -453,6 +468,11 @@ const TFileTypeItem& TFileTypeItems::Items(int32_t Index) const {
   return const_cast<TFileTypeItems*>(this)->Items(Index);
 }
 
+// Freed while it shows: the request keeps no handler of it.
+TFileSaveDialog::~TFileSaveDialog() {
+  if (FShowing) FShowing->TypeChange = nullptr;
+}
+
 void TFileSaveDialog::SetFileName(const std::string& Value) {
   if (FShowing)
     FShowing->FileName = Value;
@@ -471,14 +491,17 @@ bool TFileSaveDialog::Execute() {
   }
   r.FilterIndex = FFileTypeIndex;
   r.InitialDir = FDefaultFolder;
-  r.TypeChange = [this] {
-    if (OnTypeChange) OnTypeChange(this);
-  };
+  r.TypeChange = [this] { (void)RaiseEvent(this, OnTypeChange, this); };
   FErrorNumber = 0;
+  const TAlive alive(this);
   TModalResult res;
   {
-    const TRollback showing(FShowing, &r);
+    TRollback showing(FShowing, &r);
     res = Run(r);
+    if (alive.Gone()) {
+      showing.Keep();
+      return false;
+    }
   }
   FErrorNumber = r.ErrorNumber;
   if (res != mrOk) return false;

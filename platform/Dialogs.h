@@ -217,6 +217,7 @@ class TFileTypeItems {
 class TFileSaveDialog : public TCommonDialog {
  public:
   explicit TFileSaveDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  ~TFileSaveDialog() override;
   TFileTypeItems* FileTypes() { return &FFileTypes; }
   const TFileTypeItems* FileTypes() const { return &FFileTypes; }
   // 1-based.

@@ -187,12 +187,16 @@ void TCustomRadioGroup::ArrangeButtons() {
 }
 
 void TCustomRadioGroup::Resize() {
-  TCustomGroupBox::Resize();
+  const TAlive alive(this);
+  TCustomGroupBox::Resize();  // OnResize may free the group
+  if (alive.Gone()) return;
   ArrangeButtons();
 }
 
 void TCustomRadioGroup::FontChanged() {
+  const TAlive alive(this);
   TCustomGroupBox::FontChanged();
+  if (alive.Gone()) return;
   ArrangeButtons();
 }
 
@@ -292,11 +296,13 @@ void TSplitter::DrawLine() {
   p->UpdateScreen();
 }
 
-void TSplitter::ApplySize(int32_t Size) {
-  if (!FControl) return;
+// False when a handler (OnCanResize, or one of the resized control's) freed the splitter.
+bool TSplitter::ApplySize(int32_t Size) {
+  if (!FControl) return true;
   bool accept = true;
-  RaiseEventUnguarded(OnCanResize, this, Size, accept);
-  if (!accept) return;
+  if (!RaiseEvent(this, OnCanResize, this, Size, accept)) return false;
+  if (!accept || !FControl) return true;
+  const TAlive alive(this);
   switch (Align()) {
     case TAlign::alLeft: FControl->SetWidth(Size); break;
     case TAlign::alRight: FControl->SetBounds(FControl->Left() + FControl->Width() - Size, FControl->Top(), Size, FControl->Height()); break;
@@ -304,12 +310,15 @@ void TSplitter::ApplySize(int32_t Size) {
     case TAlign::alBottom: FControl->SetBounds(FControl->Left(), FControl->Top() + FControl->Height() - Size, FControl->Width(), Size); break;
     default: break;
   }
+  if (alive.Gone()) return false;
   if (FControl && Size == 0) FControl->SetVisible(true);
+  return !alive.Gone();
 }
 
 void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TGraphicControl::MouseDown(Button, Shift, X, Y);
-  if (Button != TMouseButton::mbLeft) return;
+  if (alive.Gone() || Button != TMouseButton::mbLeft) return;
   TControl* c = FindControl();
   if (c != FControl) {
     if (FControl) FControl->RemoveFreeNotification(this);
@@ -328,14 +337,15 @@ void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int
 }
 
 void TSplitter::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TGraphicControl::MouseMove(Shift, X, Y);
-  if (!FDragging || !FControl) return;
+  if (alive.Gone() || !FDragging || !FControl) return;
   int32_t size = NewSizeFor(X, Y);
   if (size == FNewSize) return;
   int32_t shift = size - FNewSize;
   FNewSize = size;
   if (FResizeStyle == TResizeStyle::rsUpdate) {
-    ApplySize(size);
+    (void)ApplySize(size);
   } else if (FResizeStyle != TResizeStyle::rsNone) {
     DrawLine();
     bool trailing = Align() == TAlign::alRight || Align() == TAlign::alBottom;
@@ -351,8 +361,8 @@ void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32
       DrawLine();
       FLinePos = -1;
     }
-    if (FControl && FResizeStyle != TResizeStyle::rsUpdate) ApplySize(FNewSize);
-    RaiseEventUnguarded(OnMoved, this);
+    if (FControl && FResizeStyle != TResizeStyle::rsUpdate && !ApplySize(FNewSize)) return;
+    if (!RaiseEvent(this, OnMoved, this)) return;
   }
   TGraphicControl::MouseUp(Button, Shift, X, Y);
 }
@@ -394,19 +404,24 @@ void TSpeedButton::SetDown(bool Value) {
     if (!other && !Value) return;
   }
   FDown = Value;
+  const TAlive alive(this);
   if (Value) UpdateExclusive();
+  if (alive.Gone()) return;
   Repaint();
 }
 
 void TSpeedButton::UpdateExclusive() {
   if (FGroupIndex == 0 || !Parent()) return;
-  for (int32_t i = 0; i < Parent()->ControlCount(); ++i) {
+  // The others of the group repaint (their OnPaint runs): a handler may free this button.
+  const TAlive alive(this);
+  for (int32_t i = 0; Parent() && i < Parent()->ControlCount(); ++i) {
     auto b = dynamic_cast<TSpeedButton*>(Parent()->Controls(i));
     if (!b || b == this || b->FGroupIndex != FGroupIndex) continue;
     b->FAllowAllUp = FAllowAllUp;
     if (FDown && b->FDown) {
       b->FDown = false;
       b->Repaint();
+      if (alive.Gone()) return;
     }
   }
 }
@@ -456,7 +471,9 @@ void TSpeedButton::SetTransparent(bool Value) {
 void TSpeedButton::Click() { TGraphicControl::Click(); }
 
 void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   if (Button == TMouseButton::mbLeft && Enabled()) {
     FPressed = true;
     FInside = true;
@@ -465,8 +482,9 @@ void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
 }
 
 void TSpeedButton::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TGraphicControl::MouseMove(Shift, X, Y);
-  if (!FPressed) return;
+  if (alive.Gone() || !FPressed) return;
   bool inside = ClientRect().Contains(TPoint(X, Y));
   if (inside != FInside) {
     FInside = inside;
@@ -477,7 +495,10 @@ void TSpeedButton::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   bool wasPressed = FPressed && Button == TMouseButton::mbLeft;
   bool inside = ClientRect().Contains(TPoint(X, Y));
+  // OnMouseUp, the repaints (OnPaint) and OnClick may each free the button.
+  const TAlive alive(this);
   TGraphicControl::MouseUp(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   if (wasPressed) {
     FPressed = false;
     if (inside && FGroupIndex != 0) {
@@ -485,23 +506,29 @@ void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         SetDown(false);
       else if (!FDown)
         SetDown(true);
+      if (alive.Gone()) return;
     }
     Repaint();
+    if (alive.Gone()) return;
     // The click comes after the button went down or up, so that OnClick sees its new
-    // state; nothing of the button is used after it (a handler may free it).
+    // state.
     if (inside) Click();
   }
 }
 
 void TSpeedButton::MouseEnter() {
   FHot = true;
+  const TAlive alive(this);
   if (FFlat && Enabled()) Repaint();
+  if (alive.Gone()) return;
   TGraphicControl::MouseEnter();
 }
 
 void TSpeedButton::MouseLeave() {
   FHot = false;
+  const TAlive alive(this);
   if (FFlat) Repaint();
+  if (alive.Gone()) return;
   TGraphicControl::MouseLeave();
 }
 

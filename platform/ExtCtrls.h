@@ -117,7 +117,7 @@ class TSplitter : public TGraphicControl {
   bool Horizontal() const;
   int32_t NewSizeFor(int32_t X, int32_t Y) const;
   void DrawLine();
-  void ApplySize(int32_t Size);
+  [[nodiscard]] bool ApplySize(int32_t Size);
   TControl* FControl = nullptr;
   TPoint FDownPos;
   int32_t FStartSize = 0;

@@ -96,7 +96,7 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
 void TForm::BeforeDestruction() {
   if (FDestroyNotified) return;
   FDestroyNotified = true;
-  CallReported(this, [this] { RaiseEventUnguarded(OnDestroy, this); });
+  CallReported(this, [this] { (void)RaiseEvent(this, OnDestroy, this); });
 }
 
 TForm::~TForm() {
@@ -122,7 +122,7 @@ void TForm::Loaded() {
   TCustomControl::Loaded();
   if (!FCreated) {
     FCreated = true;
-    RaiseEventUnguarded(OnCreate, this);
+    (void)RaiseEvent(this, OnCreate, this);
   }
 }
 
@@ -139,9 +139,14 @@ void TForm::SetVisible(bool Value) {
     TCustomControl::SetVisible(Value);
     return;
   }
+  // Showing and hiding raise handlers (OnResize, OnEnter and OnExit as the focus moves,
+  // OnShow, OnHide): any may free the form.
+  const TAlive alive(this);
   if (Value) {
     ApplyPosition();
+    if (alive.Gone()) return;
     CreateHandle();
+    if (alive.Gone()) return;
     // A fixed frame keeps the size the form has now, not the one it had when the border
     // style was set.
     if (FFormBorderStyle == TFormBorderStyle::bsSingle || FFormBorderStyle == TFormBorderStyle::bsDialog ||
@@ -153,33 +158,35 @@ void TForm::SetVisible(bool Value) {
     QWidget* w = Widget();
     const QPoint at(FLeft, FTop);
     w->resize(FWidth, FHeight);
+    if (alive.Gone()) return;
     w->move(at);
     w->show();
+    if (alive.Gone()) return;
     // The frame becomes known while the window is shown: its corner goes where asked, and
     // the bounds keep the place the program gave (Qt may have reported another meanwhile).
     if (QWindow* win = w->windowHandle(); win && w->frameGeometry().topLeft() != at) win->setFramePosition(at);
     if (FLeft != at.x() || FTop != at.y()) SetBounds(at.x(), at.y(), FWidth, FHeight);
+    if (alive.Gone()) return;
     if (TWinControl* c = FRequestedControl) {
       FRequestedControl->RemoveFreeNotification(this);
       FRequestedControl = nullptr;
       if (c->CanFocus()) c->SetFocus();
+      if (alive.Gone()) return;
     }
     DoShow();
   } else {
     Widget()->hide();
+    if (alive.Gone()) return;
     DoHide();
+    if (alive.Gone()) return;
     EndLoops();
   }
 }
 
 void TForm::Show() { SetVisible(true); }
 
-void TForm::DoShow() {
-  RaiseEventUnguarded(OnShow, this);
-}
-void TForm::DoHide() {
-  RaiseEventUnguarded(OnHide, this);
-}
+void TForm::DoShow() { (void)RaiseEvent(this, OnShow, this); }
+void TForm::DoHide() { (void)RaiseEvent(this, OnHide, this); }
 
 void TForm::ApplyPosition() {
   if (Parent()) return;
@@ -257,7 +264,7 @@ void TForm::SetMenu(TMainMenu* Value) {
     Value->FreeNotification(this);
     if (!FMenuBar) {
       FMenuBar = new QMenuBar(Widget());
-      QObject::connect(FMenuBar, &QMenuBar::triggered, [](QAction* a) {
+      QObject::connect(FMenuBar, &QMenuBar::triggered, SignalReceiver(), [](QAction* a) {
         if (TMenuItem* it = MenuItemOfAction(a)) CallFromQt(it, [&] { it->Click(); });
       });
     }
@@ -274,10 +281,7 @@ void TForm::MenuChanged() {
     FMenuBar->setGeometry(0, 0, FWidth, FMenuBar->sizeHint().height());
     FMenuBar->show();
   }
-  ResizeBacking();
-  for (int32_t i = 0; i < ControlCount(); ++i) Controls(i)->UpdateHostGeometry();
-  AlignControls();
-  Invalidate();
+  NonClientChanged();
 }
 
 TRect TForm::ClientInsets() const {
@@ -350,50 +354,61 @@ void TForm::SetModalResult(TModalResult Value) {
 TModalResult TForm::ShowModal() {
   if (FModal || (FVisible && !Parent())) throw EInvalidOperation("Cannot make a visible window modal");
   FModalResult = mrNone;
+  // A form freed while it is shown (by a handler of its own or of anything running
+  // meanwhile) ends with mrCancel.
+  const TAlive alive(this);
   if (ModalHook()) {
     TModalRequest r;
     r.Kind = TModalKind::mkForm;
     r.Sender = this;
     r.Form = this;
     r.Caption = Caption();
-    const TRollback modal(FModal, true);
+    TRollback modal(FModal, true);
     TModalResult res = ModalHook()(r);
+    if (alive.Gone()) {
+      modal.Keep();
+      return mrCancel;
+    }
     if (FModalResult == mrNone) FModalResult = res;
     return FModalResult;
   }
   FModal = true;
-  QPointer<QWidget> w(Widget());
   Widget()->setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
   FModalLoop = &loop;
   SetVisible(true);
+  if (alive.Gone()) return mrCancel;
   // The loop ends when ModalResult is set, the form closes or goes away, or the
   // application terminates.
-  if (FModalResult == mrNone && w && w->isVisible() && !Application()->Terminated()) {
+  if (FModalResult == mrNone && Widget()->isVisible() && !Application()->Terminated()) {
     ++ModalLoopDepth();
     loop.exec();
     --ModalLoopDepth();
   }
-  if (!w) return mrCancel;
+  if (alive.Gone()) return mrCancel;
   FModalLoop = nullptr;
   if (FModalResult == mrNone) FModalResult = mrCancel;
   FModal = false;
+  const TModalResult result = FModalResult;
   // Hidden first: Qt keeps its list of modal windows by the modality they were shown with.
   SetVisible(false);
+  if (alive.Gone()) return result;
   Widget()->setWindowModality(Qt::NonModal);
   return FModalResult;
 }
 
 bool TForm::CloseQuery() {
   bool can = true;
-  RaiseEventUnguarded(OnCloseQuery, this, can);
+  // A form freed by the handler is not to be closed any more.
+  if (!RaiseEvent(this, OnCloseQuery, this, can)) return false;
   return can;
 }
 
 void TForm::Close() {
-  if (!CloseQuery()) return;
+  const TAlive alive(this);
+  if (!CloseQuery() || alive.Gone()) return;
   TCloseAction action = TCloseAction::caHide;
-  RaiseEventUnguarded(OnClose, this, action);
+  if (!RaiseEvent(this, OnClose, this, action)) return;
   if (action == TCloseAction::caNone) return;
   if (FModal) {
     if (FModalResult == mrNone) FModalResult = mrCancel;
@@ -404,27 +419,29 @@ void TForm::Close() {
     Widget()->showMinimized();
     return;
   }
+  const bool main = Application()->MainForm() == this;
   SetVisible(false);
-  if (Application()->MainForm() == this) Application()->Terminate();
+  if (main) Application()->Terminate();
+  if (alive.Gone()) return;
   if (action == TCloseAction::caFree) Release();
 }
 
 bool TForm::HostCloseQuery() {
-  // The window system's close button: run Close; the widget stays as Close left it.
+  // The window system's close button: run Close; the widget stays as Close left it (a
+  // form that a handler freed lets its window go).
+  const TAlive alive(this);
   Close();
-  return !FVisible;
+  return alive.Gone() || !FVisible;
 }
 
-void TForm::HostActivated(bool Active) {
-  if (Active && OnActivate) OnActivate(this);
-  if (!Active && OnDeactivate) OnDeactivate(this);
-}
+void TForm::HostActivated(bool Active) { (void)RaiseEvent(this, Active ? OnActivate : OnDeactivate, this); }
 
 void TForm::Release() {
-  QPointer<QWidget> w(Widget());
+  // Freed once the events under way are done, unless it went meanwhile.
+  const QPointer<QObject> alive(SignalReceiver());
   TForm* self = this;
-  QTimer::singleShot(0, [w, self] {
-    if (w) delete self;
+  QTimer::singleShot(0, [alive, self] {
+    if (alive) delete self;
   });
 }
 
@@ -518,13 +535,13 @@ void TApplication::HandleException(TObject* Sender) {
     std::rethrow_exception(p);
   } catch (const std::exception& e) {
     if (OnException)
-      OnException(Sender, e);
+      (void)RaiseEvent(this, OnException, Sender, e);
     else
       ShowException(e);
   } catch (...) {  // an exception of no known class is still shown, as "Unknown exception"
     Exception e("Unknown exception");
     if (OnException)
-      OnException(Sender, e);
+      (void)RaiseEvent(this, OnException, Sender, e);
     else
       ShowException(e);
   }

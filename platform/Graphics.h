@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -394,7 +395,8 @@ class TCanvas : public TPersistent {
   TNotifyEvent OnChanging;
 
  protected:
-  void Changing();
+  // Raises OnChanging before a drawing call: false when the handler freed the canvas.
+  [[nodiscard]] bool Changing();
   void Changed();
 
  private:
@@ -440,16 +442,20 @@ class TCanvas : public TPersistent {
 class TCanvasBatch {
  public:
   explicit TCanvasBatch(TCanvas* ACanvas) : FCanvas(ACanvas) {
-    if (FCanvas) FCanvas->BeginBatch();
+    if (!FCanvas) return;
+    FAlive.emplace(FCanvas);
+    FCanvas->BeginBatch();
   }
+  // A canvas freed during the batch (with its control, by a handler) is left alone.
   ~TCanvasBatch() {
-    if (FCanvas) FCanvas->EndBatch();
+    if (FCanvas && !FAlive->Gone()) FCanvas->EndBatch();
   }
   TCanvasBatch(const TCanvasBatch&) = delete;
   TCanvasBatch& operator=(const TCanvasBatch&) = delete;
 
  private:
   TCanvas* FCanvas;
+  std::optional<TAlive> FAlive;
 };
 
 // A canvas on any paint device (an SVG generator, a QPicture, a printer of the caller's
@@ -504,7 +510,8 @@ class TGraphic : public TPersistent, public TChangeNotifier {
 
  protected:
   void Changed();
-  void Progress(TProgressStage Stage, uint8_t PercentDone, const std::string& Msg) const;
+  // Raises OnProgress: false when the handler freed the picture.
+  [[nodiscard]] bool Progress(TProgressStage Stage, uint8_t PercentDone, const std::string& Msg) const;
   bool FTransparent = false;
   bool FModified = false;
 };

@@ -378,12 +378,8 @@ void TCanvas::ClearTarget() {
 
 QPaintDevice* TCanvas::Device() const { return FImage ? static_cast<QPaintDevice*>(FImage) : FDevice; }
 
-void TCanvas::Changing() {
-  if (OnChanging) OnChanging(this);
-}
-void TCanvas::Changed() {
-  if (OnChange) OnChange(this);
-}
+bool TCanvas::Changing() { return RaiseEvent(this, OnChanging, this); }
+void TCanvas::Changed() { (void)RaiseEvent(this, OnChange, this); }
 
 int32_t TCanvas::PixelsPerInchX() const {
   if (FImage || !FDevice) return 96;
@@ -934,7 +930,7 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
 void TCanvas::MoveTo(int32_t X, int32_t Y) { FPenPos = TPoint(X, Y); }
 
 void TCanvas::LineTo(int32_t X, int32_t Y) {
-  Changing();
+  if (!Changing()) return;
   if (!(PixelExact() && FPen->Width() <= 1 && FPen->Style() != TPenStyle::psClear &&
         LineDirect(FImage, *FPen, *FBrush, FClipping ? &FClip->Region : nullptr, FPenPos, TPoint(X, Y))))
     StrokePath({FPenPos, TPoint(X, Y)}, false);
@@ -943,14 +939,14 @@ void TCanvas::LineTo(int32_t X, int32_t Y) {
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& Points) {
-  Changing();
+  if (!Changing()) return;
   StrokePath(Points, false);
   Changed();
 }
 
 void TCanvas::PolyBezier(const std::vector<TPoint>& Points) {
   if (Points.size() < 4) return;
-  Changing();
+  if (!Changing()) return;
   // Flattened into short segments, then drawn with the line rules.
   std::vector<TPoint> pts{Points[0]};
   for (size_t i = 0; i + 3 < Points.size(); i += 3) {
@@ -972,7 +968,7 @@ void TCanvas::PolyBezier(const std::vector<TPoint>& Points) {
 
 void TCanvas::Polygon(const std::vector<TPoint>& Points) {
   if (Points.empty()) return;
-  Changing();
+  if (!Changing()) return;
   {
     TCanvasPainter cp(*this);
     if (cp.Ok() && !cp.Nop()) {
@@ -1013,12 +1009,13 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
   // whole box.
   if (!CutBox(b, Kind == 0 && PixelExact() ? FImage : nullptr, FPen->Width() + 1)) return;
   int32_t w = b.Width(), h = b.Height();
-  Changing();
+  if (!Changing()) return;
   bool pen = FPen->Style() != TPenStyle::psClear;
   bool narrow = FPen->Width() <= 1;
   if (Kind == 0 && PixelExact() && narrow) {
     // Rectangles on images: interior filled with the brush, outline pixel by pixel, so
     // that every outline pixel is drawn exactly once (exclusive-or figures erase cleanly).
+    bool whole = false;  // a box of at most two pixels across: the pen covers it
     {
       TCanvasPainter cp(*this);
       if (!cp.Ok() || cp.Nop()) return;
@@ -1027,11 +1024,10 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
         cp.P().fillRect(inner, MakeQBrush(*FBrush));
       if (pen && (w <= 2 || h <= 2) && !IsStyled(FPen->Style())) {
         cp.P().fillRect(QRect(b.Left, b.Top, w, h), ToQColor(FPen->Color()));
-        Changed();
-        return;
+        whole = true;
       }
     }
-    if (pen)
+    if (pen && !whole)
       StrokePath({TPoint(b.Left, b.Top), TPoint(b.Right - 1, b.Top), TPoint(b.Right - 1, b.Bottom - 1),
                   TPoint(b.Left, b.Bottom - 1)},
                  true);
@@ -1049,48 +1045,50 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     Changed();
     return;
   }
-  TCanvasPainter cp(*this);
-  if (!cp.Ok() || cp.Nop()) return;
-  QPainter& p = cp.P();
-  QPen qp = MakeQPen(*FPen);
-  QRect r(b.Left, b.Top, w - 1, h - 1);
-  if (pen && FPen->Style() == TPenStyle::psInsideFrame && FPen->Width() > 1) {
-    int d = FPen->Width() / 2;
-    r.adjust(d, d, -d, -d);
-  }
-  if (!pen) r = QRect(b.Left, b.Top, w - 1, h - 1);
-  p.setPen(qp);
-  p.setBrush(Kind == 3 ? QBrush(Qt::NoBrush) : MakeQBrush(*FBrush));
-  const QPointF d = FigureShift();
-  const QRectF rf = QRectF(r).translated(d);
-  switch (Kind) {
-    case 0:
-      if (d.isNull())
-        p.drawRect(r);
-      else
-        p.drawRect(rf);
-      break;
-    case 1:
-      if (d.isNull())
-        p.drawEllipse(r);
-      else
-        p.drawEllipse(rf);
-      break;
-    case 2: p.drawRoundedRect(rf, X3 / 2.0, Y3 / 2.0, Qt::AbsoluteSize); break;
-    default: {
-      double cx = (b.Left + b.Right) / 2.0, cy = (b.Top + b.Bottom) / 2.0;
-      double a1 = std::atan2(-(Y3 - cy), X3 - cx) * 180.0 / std::numbers::pi;
-      double a2 = std::atan2(-(Y4 - cy), X4 - cx) * 180.0 / std::numbers::pi;
-      double span = a2 - a1;
-      while (span <= 0) span += 360.0;
-      if (span > 360.0) span -= 360.0;
-      int start = static_cast<int>(std::lround(a1 * 16)), sp = static_cast<int>(std::lround(span * 16));
-      if (Kind == 3)
-        p.drawArc(rf, start, sp);
-      else if (Kind == 4)
-        p.drawChord(rf, start, sp);
-      else
-        p.drawPie(rf, start, sp);
+  {
+    TCanvasPainter cp(*this);
+    if (!cp.Ok() || cp.Nop()) return;
+    QPainter& p = cp.P();
+    QPen qp = MakeQPen(*FPen);
+    QRect r(b.Left, b.Top, w - 1, h - 1);
+    if (pen && FPen->Style() == TPenStyle::psInsideFrame && FPen->Width() > 1) {
+      int d = FPen->Width() / 2;
+      r.adjust(d, d, -d, -d);
+    }
+    if (!pen) r = QRect(b.Left, b.Top, w - 1, h - 1);
+    p.setPen(qp);
+    p.setBrush(Kind == 3 ? QBrush(Qt::NoBrush) : MakeQBrush(*FBrush));
+    const QPointF d = FigureShift();
+    const QRectF rf = QRectF(r).translated(d);
+    switch (Kind) {
+      case 0:
+        if (d.isNull())
+          p.drawRect(r);
+        else
+          p.drawRect(rf);
+        break;
+      case 1:
+        if (d.isNull())
+          p.drawEllipse(r);
+        else
+          p.drawEllipse(rf);
+        break;
+      case 2: p.drawRoundedRect(rf, X3 / 2.0, Y3 / 2.0, Qt::AbsoluteSize); break;
+      default: {
+        double cx = (b.Left + b.Right) / 2.0, cy = (b.Top + b.Bottom) / 2.0;
+        double a1 = std::atan2(-(Y3 - cy), X3 - cx) * 180.0 / std::numbers::pi;
+        double a2 = std::atan2(-(Y4 - cy), X4 - cx) * 180.0 / std::numbers::pi;
+        double span = a2 - a1;
+        while (span <= 0) span += 360.0;
+        if (span > 360.0) span -= 360.0;
+        int start = static_cast<int>(std::lround(a1 * 16)), sp = static_cast<int>(std::lround(span * 16));
+        if (Kind == 3)
+          p.drawArc(rf, start, sp);
+        else if (Kind == 4)
+          p.drawChord(rf, start, sp);
+        else
+          p.drawPie(rf, start, sp);
+      }
     }
   }
   Changed();
@@ -1278,23 +1276,27 @@ void TCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, in
 void TCanvas::FillRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
   if (!CutBox(b, PixelExact() ? FImage : nullptr, 1) || FBrush->Style() == TBrushStyle::bsClear) return;
-  Changing();
-  TCanvasPainter cp(*this, false);
-  if (cp.Ok()) cp.P().fillRect(ToQRect(b), MakeQBrush(*FBrush));
+  if (!Changing()) return;
+  {
+    TCanvasPainter cp(*this, false);
+    if (cp.Ok()) cp.P().fillRect(ToQRect(b), MakeQBrush(*FBrush));
+  }
   Changed();
 }
 
 void TCanvas::FrameRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
   if (!CutBox(b, PixelExact() ? FImage : nullptr, 1)) return;
-  Changing();
-  TCanvasPainter cp(*this, false);
-  if (cp.Ok()) {
-    QBrush br(ToQColor(FBrush->Color()), FBrush->Style() == TBrushStyle::bsClear ? Qt::SolidPattern
-                                                                                  : QtBrushStyle(FBrush->Style()));
-    QRegion frame(ToQRect(b));
-    if (b.Width() > 2 && b.Height() > 2) frame -= QRegion(QRect(b.Left + 1, b.Top + 1, b.Width() - 2, b.Height() - 2));
-    for (const QRect& r : frame) cp.P().fillRect(r, br);
+  if (!Changing()) return;
+  {
+    TCanvasPainter cp(*this, false);
+    if (cp.Ok()) {
+      QBrush br(ToQColor(FBrush->Color()), FBrush->Style() == TBrushStyle::bsClear ? Qt::SolidPattern
+                                                                                    : QtBrushStyle(FBrush->Style()));
+      QRegion frame(ToQRect(b));
+      if (b.Width() > 2 && b.Height() > 2) frame -= QRegion(QRect(b.Left + 1, b.Top + 1, b.Width() - 2, b.Height() - 2));
+      for (const QRect& r : frame) cp.P().fillRect(r, br);
+    }
   }
   Changed();
 }
@@ -1303,24 +1305,26 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   // A dotted frame that inverts every other pixel: drawing it again removes it.
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
   if (b.Width() <= 0 || b.Height() <= 0 || !IsRaster()) return;
-  Changing();
-  TCanvasPainter cp(*this, false);
-  if (!cp.Ok()) return;
-  std::vector<QPoint> on, off;
-  std::vector<int> pat{1, 1};
-  int dash = 0;
-  std::vector<TPoint> pts{TPoint(b.Left, b.Top), TPoint(b.Right - 1, b.Top), TPoint(b.Right - 1, b.Bottom - 1),
-                          TPoint(b.Left, b.Bottom - 1)};
-  for (size_t i = 0; i < 4; ++i) BresenhamPixels(pts[i].X, pts[i].Y, pts[(i + 1) % 4].X, pts[(i + 1) % 4].Y, pat, dash, on, off);
-  if (!on.empty() && !PutPixels(on, clBlack, TPenMode::pmNot)) {
-    cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
-    cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
-    if (const QPointF d = FigureShift(); !d.isNull()) {
-      std::vector<QPointF> shifted(on.begin(), on.end());
-      for (QPointF& q : shifted) q += d;
-      cp.P().drawPoints(shifted.data(), static_cast<int>(shifted.size()));
-    } else {
-      cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+  if (!Changing()) return;
+  {
+    TCanvasPainter cp(*this, false);
+    if (!cp.Ok()) return;
+    std::vector<QPoint> on, off;
+    std::vector<int> pat{1, 1};
+    int dash = 0;
+    std::vector<TPoint> pts{TPoint(b.Left, b.Top), TPoint(b.Right - 1, b.Top), TPoint(b.Right - 1, b.Bottom - 1),
+                            TPoint(b.Left, b.Bottom - 1)};
+    for (size_t i = 0; i < 4; ++i) BresenhamPixels(pts[i].X, pts[i].Y, pts[(i + 1) % 4].X, pts[(i + 1) % 4].Y, pat, dash, on, off);
+    if (!on.empty() && !PutPixels(on, clBlack, TPenMode::pmNot)) {
+      cp.P().setCompositionMode(QPainter::RasterOp_NotDestination);
+      cp.P().setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
+      if (const QPointF d = FigureShift(); !d.isNull()) {
+        std::vector<QPointF> shifted(on.begin(), on.end());
+        for (QPointF& q : shifted) q += d;
+        cp.P().drawPoints(shifted.data(), static_cast<int>(shifted.size()));
+      } else {
+        cp.P().drawPoints(on.data(), static_cast<int>(on.size()));
+      }
     }
   }
   Changed();
@@ -1346,17 +1350,19 @@ TColor TCanvas::Pixels(int32_t X, int32_t Y) const {
 void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
   if (!FImage) {
     if (!FPainter) return;
-    Changing();
-    TCanvasPainter cp(*this, false);
-    cp.P().setPen(QPen(ToQColor(Color), 1, Qt::SolidLine, Qt::SquareCap));
-    cp.P().drawPoint(X, Y);
+    if (!Changing()) return;
+    {
+      TCanvasPainter cp(*this, false);
+      cp.P().setPen(QPen(ToQColor(Color), 1, Qt::SolidLine, Qt::SquareCap));
+      cp.P().drawPoint(X, Y);
+    }
     Changed();
     return;
   }
   if (FHeld->Depth > 0) ReleasePainter();
   if (X < 0 || Y < 0 || X >= DeviceWidth() || Y >= DeviceHeight()) return;
   if (FClipping && !FClip->Region.contains(QPoint(X, Y))) return;
-  Changing();
+  if (!Changing()) return;
   const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
   const QRgb v =
       qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
@@ -1397,7 +1403,7 @@ void TCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle
     return FillStyle == TFillStyle::fsSurface ? same : !same;
   };
   if (!fillable(X, Y)) return;
-  Changing();
+  if (!Changing()) return;
   std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 0);
   int minX = X, maxX = X, minY = Y, maxY = Y;
   // Scan-line fill with an explicit stack of seeds.
@@ -1441,10 +1447,12 @@ void TCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle
     for (int x = 0; x < box.width(); ++x)
       if (!m[x]) line[x] = 0;
   }
-  TCanvasPainter cp(*this, false, ratio != 1.0);
-  if (cp.Ok()) {
-    if (ratio != 1.0) cp.P().setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
-    cp.P().drawImage(box.topLeft(), overlay);
+  {
+    TCanvasPainter cp(*this, false, ratio != 1.0);
+    if (cp.Ok()) {
+      if (ratio != 1.0) cp.P().setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
+      cp.P().drawImage(box.topLeft(), overlay);
+    }
   }
   Changed();
 }
@@ -1511,7 +1519,7 @@ int32_t TCanvas::TextWidth(const std::string& Text) const { return TextExtent(Te
 int32_t TCanvas::TextHeight(const std::string&) const { return ResolvedMetrics().height(); }
 
 void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
-  Changing();
+  if (!Changing()) return;
   QString s = ToQString(Text);
   int32_t advance = 0;
   {
@@ -1541,18 +1549,20 @@ void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
 }
 
 void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& Text) {
-  Changing();
-  TCanvasPainter cp(*this, false, true);
-  if (cp.Ok()) {
-    QPainter& p = cp.P();
-    QRect box = ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom));
-    p.setClipRect(box, Qt::IntersectClip);
-    if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(box, ToQColor(FBrush->Color()));
-    cp.SetFont();
-    const QFontMetrics& fm = ResolvedMetrics();
-    p.setBackgroundMode(Qt::TransparentMode);
-    p.setPen(ToQColor(FFont->Color()));
-    p.drawText(X, Y + fm.ascent(), ToQString(Text));
+  if (!Changing()) return;
+  {
+    TCanvasPainter cp(*this, false, true);
+    if (cp.Ok()) {
+      QPainter& p = cp.P();
+      QRect box = ToQRect(Normalized(R.Left, R.Top, R.Right, R.Bottom));
+      p.setClipRect(box, Qt::IntersectClip);
+      if (FBrush->Style() == TBrushStyle::bsSolid) p.fillRect(box, ToQColor(FBrush->Color()));
+      cp.SetFont();
+      const QFontMetrics& fm = ResolvedMetrics();
+      p.setBackgroundMode(Qt::TransparentMode);
+      p.setPen(ToQColor(FFont->Color()));
+      p.drawText(X, Y + fm.ascent(), ToQString(Text));
+    }
   }
   Changed();
 }
@@ -1591,15 +1601,17 @@ void TCanvas::TextRect(TRect& R, std::string& Text, TTextFormat Format) {
     R.Bottom = R.Top + need.height();
     return;
   }
-  Changing();
-  TCanvasPainter cp(*this, false, true);
-  if (cp.Ok()) {
-    QPainter& p = cp.P();
-    if (!Format.Contains(TTextFormats::tfNoClip)) p.setClipRect(box, Qt::IntersectClip);
-    p.setFont(f);
-    p.setBackgroundMode(Qt::TransparentMode);
-    p.setPen(ToQColor(FFont->Color()));
-    p.drawText(box, flags, s);
+  if (!Changing()) return;
+  {
+    TCanvasPainter cp(*this, false, true);
+    if (cp.Ok()) {
+      QPainter& p = cp.P();
+      if (!Format.Contains(TTextFormats::tfNoClip)) p.setClipRect(box, Qt::IntersectClip);
+      p.setFont(f);
+      p.setBackgroundMode(Qt::TransparentMode);
+      p.setPen(ToQColor(FFont->Color()));
+      p.drawText(box, flags, s);
+    }
   }
   Changed();
 }
@@ -1636,7 +1648,7 @@ static bool CopyRowsDirect(TCanvas& C, const TRect& Dest, const TCanvas* Source,
                                  sf == QImage::Format_RGB888);
   if (!same && !(sf == QImage::Format_RGB555 && df == QImage::Format_RGB32)) return false;
   if (Source == &C) return false;
-  if (C.OnChanging) C.OnChanging(&C);
+  if (!RaiseEvent(&C, C.OnChanging, &C)) return true;  // the canvas was freed: nothing more is done
   C.ReleasePainter();
   const int bpp = si.depth() / 8;
   for (int y = 0; y < h; ++y) {
@@ -1654,7 +1666,7 @@ static bool CopyRowsDirect(TCanvas& C, const TRect& Dest, const TCanvas* Source,
       d32[x] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
     }
   }
-  if (C.OnChange) C.OnChange(&C);
+  (void)RaiseEvent(&C, C.OnChange, &C);
   return true;
 }
 
@@ -1669,7 +1681,7 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& So
 bool TCanvas::WriteRows32(const TRect& R, const std::function<void(int32_t Y, uint32_t* Row)>& Fill) {
   if (!FImage || FMapped || FClipping || FImage->format() != QImage::Format_RGB32 || Ratio() != 1.0) return false;
   if (R.Right <= R.Left || R.Bottom <= R.Top || !FImage->rect().contains(ToQRect(R))) return false;
-  Changing();
+  if (!Changing()) return true;  // freed: nothing is written
   ReleasePainter();
   for (int32_t y = R.Top; y < R.Bottom; ++y) Fill(y, reinterpret_cast<uint32_t*>(FImage->scanLine(y)) + R.Left);
   Changed();
@@ -1699,7 +1711,7 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   TRect d = Dest;
   int dw = std::abs(d.Width()), dh = std::abs(d.Height());
   if (dw == 0 || dh == 0 || Img.isNull()) return;
-  Changing();
+  if (!Changing()) return;
   // SourceRect counts in the picture's units: an image of a high-resolution screen holds
   // several pixels per unit.
   const double sratio = Img.devicePixelRatio();
@@ -1726,10 +1738,12 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   QRect target(nd.Left, nd.Top, dw, dh);
   if (!IsRaster()) {
     // Vector devices scale the picture themselves (a printer at its full resolution).
-    TCanvasPainter cp(*this, false, true);
-    if (!cp.Ok()) return;
-    cp.P().setRenderHint(QPainter::SmoothPixmapTransform, FStretchMode == TStretchMode::smHalftone);
-    cp.P().drawImage(target, src);
+    {
+      TCanvasPainter cp(*this, false, true);
+      if (!cp.Ok()) return;
+      cp.P().setRenderHint(QPainter::SmoothPixmapTransform, FStretchMode == TStretchMode::smHalftone);
+      cp.P().drawImage(target, src);
+    }
     Changed();
     return;
   }
@@ -1743,67 +1757,69 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
                      Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     src.setDevicePixelRatio(sratio);
   }
-  TCanvasPainter cp(*this, false, true);
-  if (!cp.Ok()) return;
-  QPainter& p = cp.P();
-  QColor brush = ToQColor(FBrush->Color());
-  switch (FCopyMode) {
-    case cmBlackness: p.fillRect(target, Qt::black); break;
-    case cmWhiteness: p.fillRect(target, Qt::white); break;
-    case cmDstInvert:
-      p.setCompositionMode(QPainter::RasterOp_NotDestination);
-      p.fillRect(target, Qt::black);
-      break;
-    case cmPatCopy: p.fillRect(target, MakeQBrush(*FBrush)); break;
-    case cmPatInvert:
-      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-      p.fillRect(target, brush);
-      break;
-    case cmMergeCopy: {  // source AND brush
-      QImage t = src.convertToFormat(QImage::Format_RGB32);
-      {
-        QPainter tp(&t);
-        tp.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        tp.fillRect(t.rect(), brush);
-      }
-      p.drawImage(target.topLeft(), t);
-      break;
-    }
-    case cmPatPaint: {  // brush OR (NOT source) OR destination
-      QImage t = src.convertToFormat(QImage::Format_RGB32);
-      t.invertPixels();
-      {
-        QPainter tp(&t);
-        tp.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-        tp.fillRect(t.rect(), brush);
-      }
-      p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-      p.drawImage(target.topLeft(), t);
-      break;
-    }
-    default: {
-      QPainter::CompositionMode m = QPainter::CompositionMode_SourceOver;
-      switch (FCopyMode) {
-        case cmSrcPaint: m = QPainter::RasterOp_SourceOrDestination; break;
-        case cmSrcAnd: m = QPainter::RasterOp_SourceAndDestination; break;
-        case cmSrcInvert: m = QPainter::RasterOp_SourceXorDestination; break;
-        case cmSrcErase: m = QPainter::RasterOp_SourceAndNotDestination; break;
-        case cmNotSrcCopy: m = QPainter::RasterOp_NotSource; break;
-        case cmNotSrcErase: m = QPainter::RasterOp_NotSourceAndNotDestination; break;
-        case cmMergePaint: m = QPainter::RasterOp_NotSourceOrDestination; break;
-        default: break;
-      }
-      if (m != QPainter::CompositionMode_SourceOver && src.hasAlphaChannel() && !Transparent)
-        src = src.convertToFormat(QImage::Format_RGB32);
-      if (Transparent && m != QPainter::CompositionMode_SourceOver) {
-        // Raster operations only on the opaque pixels of a transparent picture.
-        QImage mask = src.createAlphaMask();
+  {
+    TCanvasPainter cp(*this, false, true);
+    if (!cp.Ok()) return;
+    QPainter& p = cp.P();
+    QColor brush = ToQColor(FBrush->Color());
+    switch (FCopyMode) {
+      case cmBlackness: p.fillRect(target, Qt::black); break;
+      case cmWhiteness: p.fillRect(target, Qt::white); break;
+      case cmDstInvert:
+        p.setCompositionMode(QPainter::RasterOp_NotDestination);
+        p.fillRect(target, Qt::black);
+        break;
+      case cmPatCopy: p.fillRect(target, MakeQBrush(*FBrush)); break;
+      case cmPatInvert:
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(target, brush);
+        break;
+      case cmMergeCopy: {  // source AND brush
         QImage t = src.convertToFormat(QImage::Format_RGB32);
-        p.setClipRegion(QRegion(QBitmap::fromImage(mask)).translated(target.topLeft()), Qt::IntersectClip);
-        src = t;
+        {
+          QPainter tp(&t);
+          tp.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+          tp.fillRect(t.rect(), brush);
+        }
+        p.drawImage(target.topLeft(), t);
+        break;
       }
-      p.setCompositionMode(m);
-      p.drawImage(target.topLeft(), src);
+      case cmPatPaint: {  // brush OR (NOT source) OR destination
+        QImage t = src.convertToFormat(QImage::Format_RGB32);
+        t.invertPixels();
+        {
+          QPainter tp(&t);
+          tp.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+          tp.fillRect(t.rect(), brush);
+        }
+        p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        p.drawImage(target.topLeft(), t);
+        break;
+      }
+      default: {
+        QPainter::CompositionMode m = QPainter::CompositionMode_SourceOver;
+        switch (FCopyMode) {
+          case cmSrcPaint: m = QPainter::RasterOp_SourceOrDestination; break;
+          case cmSrcAnd: m = QPainter::RasterOp_SourceAndDestination; break;
+          case cmSrcInvert: m = QPainter::RasterOp_SourceXorDestination; break;
+          case cmSrcErase: m = QPainter::RasterOp_SourceAndNotDestination; break;
+          case cmNotSrcCopy: m = QPainter::RasterOp_NotSource; break;
+          case cmNotSrcErase: m = QPainter::RasterOp_NotSourceAndNotDestination; break;
+          case cmMergePaint: m = QPainter::RasterOp_NotSourceOrDestination; break;
+          default: break;
+        }
+        if (m != QPainter::CompositionMode_SourceOver && src.hasAlphaChannel() && !Transparent)
+          src = src.convertToFormat(QImage::Format_RGB32);
+        if (Transparent && m != QPainter::CompositionMode_SourceOver) {
+          // Raster operations only on the opaque pixels of a transparent picture.
+          QImage mask = src.createAlphaMask();
+          QImage t = src.convertToFormat(QImage::Format_RGB32);
+          p.setClipRegion(QRegion(QBitmap::fromImage(mask)).translated(target.topLeft()), Qt::IntersectClip);
+          src = t;
+        }
+        p.setCompositionMode(m);
+        p.drawImage(target.topLeft(), src);
+      }
     }
   }
   Changed();

@@ -269,8 +269,10 @@ void Put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// A bottom-up BI_RGB bitmap file of 4, 16 (5-5-5), 24 or 32 bits per pixel.
-std::string WriteBmp(const QImage& src, int Bits, const std::function<void(uint8_t)>& RowStep = {}) {
+// A bottom-up BI_RGB bitmap file of 4, 16 (5-5-5), 24 or 32 bits per pixel.  RowStep hears
+// the progress in percent; when it answers false the writing stops (the text is then of no
+// use).
+std::string WriteBmp(const QImage& src, int Bits, const std::function<bool(uint8_t)>& RowStep = {}) {
   const int w = src.width(), h = src.height();
   QImage img;
   QList<QRgb> pal;
@@ -320,7 +322,7 @@ std::string WriteBmp(const QImage& src, int Bits, const std::function<void(uint8
     int pct = static_cast<int>(100LL * (h - 1 - y) / h);
     if (RowStep && pct > lastPct) {
       lastPct = pct;
-      RowStep(static_cast<uint8_t>(pct));
+      if (!RowStep(static_cast<uint8_t>(pct))) return std::string();
     }
     std::fill(row.begin(), row.end(), '\0');
     const uchar* line = img.constScanLine(y);
@@ -422,9 +424,10 @@ void TGraphic::SetTransparent(bool Value) {
   Changed();
 }
 
-void TGraphic::Progress(TProgressStage Stage, uint8_t PercentDone, const std::string& Msg) const {
-  if (OnProgress)
-    OnProgress(const_cast<TGraphic*>(this), Stage, PercentDone, false, TRect(0, 0, Width(), Height()), Msg);
+bool TGraphic::Progress(TProgressStage Stage, uint8_t PercentDone, const std::string& Msg) const {
+  if (!OnProgress) return true;
+  return RaiseEvent(this, OnProgress, const_cast<TGraphic*>(this), Stage, PercentDone, false,
+                    TRect(0, 0, Width(), Height()), Msg);
 }
 
 void TGraphic::Changed() {
@@ -581,7 +584,9 @@ void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
   QFile f(ToQString(FileName));
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
   QByteArray head = f.peek(30);
-  Progress(TProgressStage::psStarting, 0, "Loading");
+  // The handlers of the progress and of the change may free the picture: it stops there.
+  const TAlive alive(this);
+  if (!Progress(TProgressStage::psStarting, 0, "Loading")) return;
   QImage direct;
   if (ReadBmp24(f, FileName, MaxPixels, direct)) {
     FCanvas->ReleasePainter();
@@ -590,25 +595,28 @@ void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
     *FImage = std::move(direct);
     FPixelFormat = TPixelFormat::pf24bit;
     Changed();
+    if (alive.Gone()) return;
     FModified = false;
-    Progress(TProgressStage::psEnding, 100, "Loading");
+    (void)Progress(TProgressStage::psEnding, 100, "Loading");
     return;
   }
   QImage img = DecodePicture(&f, FileName, MaxPixels);
   TPixelFormat pf = PixelFormatOfLoaded(head, img);
   SetImage(img);
+  if (alive.Gone()) return;
   if (pf != FPixelFormat) {
     FPixelFormat = pf;
     if (!img.hasAlphaChannel()) Reformat(pf);
   }
   FModified = false;
-  Progress(TProgressStage::psEnding, 100, "Loading");
+  (void)Progress(TProgressStage::psEnding, 100, "Loading");
 }
 
 void TBitmap::LoadFromJPEGFile(const std::string& FileName, int64_t MaxPixels) {
   QFile f(ToQString(FileName));
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
-  Progress(TProgressStage::psStarting, 0, "Loading");
+  const TAlive alive(this);
+  if (!Progress(TProgressStage::psStarting, 0, "Loading")) return;
   QImage direct;
   if (!ReadJpeg24(f, FileName, MaxPixels, direct)) {
     SetImage(DecodePicture(&f, FileName, MaxPixels).convertToFormat(QImage::Format_RGB32));
@@ -620,8 +628,9 @@ void TBitmap::LoadFromJPEGFile(const std::string& FileName, int64_t MaxPixels) {
     FPixelFormat = TPixelFormat::pf24bit;
     Changed();
   }
+  if (alive.Gone()) return;
   FModified = false;
-  Progress(TProgressStage::psEnding, 100, "Loading");
+  (void)Progress(TProgressStage::psEnding, 100, "Loading");
 }
 
 void TBitmap::LoadFromBytes(const std::string& Bytes, int64_t MaxPixels) {
@@ -630,7 +639,9 @@ void TBitmap::LoadFromBytes(const std::string& Bytes, int64_t MaxPixels) {
   buf.open(QIODevice::ReadOnly);
   QImage img = DecodePicture(&buf, "stream", MaxPixels);
   TPixelFormat pf = PixelFormatOfLoaded(ba, img);
-  SetImage(img);
+  const TAlive alive(this);
+  SetImage(img);  // its change notice may free the picture
+  if (alive.Gone()) return;
   if (pf != FPixelFormat) {
     FPixelFormat = pf;
     if (!img.hasAlphaChannel()) Reformat(pf);
@@ -680,17 +691,20 @@ void TBitmap::SaveToStream(TStream* Stream) const {
 void TBitmap::SaveToFile(const std::string& FileName) const {
   std::string ext = Extension(FileName);
   const char* fmt = ext == ".png" ? "png" : (ext == ".jpg" || ext == ".jpeg") ? "jpeg" : "bmp";
-  Progress(TProgressStage::psStarting, 0, "Saving");
+  // A progress handler that frees the picture ends the saving: no file is written.
+  const TAlive alive(this);
+  if (!Progress(TProgressStage::psStarting, 0, "Saving")) return;
   std::string bytes;
   if (fmt[0] == 'b' && !Empty()) {
     static const int kBits[] = {32, 1, 4, 8, 16, 16, 24, 32, 32};
     bytes = WriteBmp(*FImage, kBits[static_cast<int>(FPixelFormat)],
-                     [this](uint8_t pct) { Progress(TProgressStage::psRunning, pct, "Saving"); });
+                     [this](uint8_t pct) { return Progress(TProgressStage::psRunning, pct, "Saving"); });
+    if (alive.Gone()) return;
   } else {
     bytes = SaveToBytes(fmt);
   }
   WriteFileAtomically(FileName, bytes);
-  Progress(TProgressStage::psEnding, 100, "Saving");
+  (void)Progress(TProgressStage::psEnding, 100, "Saving");
 }
 
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& R) const {
@@ -761,10 +775,10 @@ void TJPEGImage::SetCompressionQuality(int32_t Value) { FQuality = std::clamp(Va
 void TJPEGImage::LoadFromFile(const std::string& FileName) {
   QFile f(ToQString(FileName));
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
-  Progress(TProgressStage::psStarting, 0, "Loading");
+  if (!Progress(TProgressStage::psStarting, 0, "Loading")) return;
   *FImage = DecodePicture(&f, FileName, 0).convertToFormat(QImage::Format_RGB32);
   FModified = false;
-  Progress(TProgressStage::psEnding, 100, "Loading");
+  if (!Progress(TProgressStage::psEnding, 100, "Loading")) return;
   Changed();
 }
 
@@ -781,10 +795,10 @@ void TJPEGImage::LoadFromStream(TStream* Stream) {
 void TJPEGImage::SaveToStream(TStream* Stream) const {
   if (Empty()) throw EInvalidGraphic("Cannot save an empty JPEG image");
   QImage img = FGrayscale ? FImage->convertToFormat(QImage::Format_Grayscale8) : *FImage;
-  Progress(TProgressStage::psStarting, 0, "Saving");
+  if (!Progress(TProgressStage::psStarting, 0, "Saving")) return;
   std::string b = ImageBytes(img, "jpeg", FQuality);
   Stream->WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
-  Progress(TProgressStage::psEnding, 100, "Saving");
+  (void)Progress(TProgressStage::psEnding, 100, "Saving");
 }
 
 void TJPEGImage::Draw(TCanvas* ACanvas, const TRect& R) const {
@@ -987,7 +1001,7 @@ void TPicture::SetGraphic(const TGraphic* Value) {
     g->Assign(Value);
     FGraphic = std::move(g);
   }
-  if (OnChange) OnChange(this);
+  (void)RaiseEvent(this, OnChange, this);
 }
 
 TBitmap* TPicture::Bitmap() {
@@ -1011,7 +1025,7 @@ void TPicture::LoadFromFile(const std::string& FileName) {
     throw EInvalidGraphic("Unknown picture file extension (" + ext + ")");
   g->LoadFromFile(FileName);
   FGraphic = std::move(g);
-  if (OnChange) OnChange(this);
+  (void)RaiseEvent(this, OnChange, this);
 }
 
 void TPicture::SaveToFile(const std::string& FileName) const {

@@ -61,7 +61,7 @@ TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
     b->setTracking(false);
     b->hide();
     bool horz = b == FHorzBar;
-    QObject::connect(b, &QScrollBar::valueChanged, [this, horz](int v) {
+    QObject::connect(b, &QScrollBar::valueChanged, SignalReceiver(), [this, horz](int v) {
       if (FUpdatingBars) return;
       CallFromQt(this, [&] { ScrollBarMoved(horz, v); });
     });
@@ -96,14 +96,20 @@ void TCustomGrid::ChangeSize(int32_t NewColCount, int32_t NewRowCount) {
   } catch (const std::bad_alloc&) {
     throw EInvalidGridOperation("Grid too large for operation");
   }
+  // The handlers on the way (the editor's text stored, the top left cell moved) may free
+  // the grid: it stops there.
+  const TAlive alive(this);
   HideEditor();
+  if (alive.Gone()) return;
   FColWidths.swap(widths);
   FRowHeights.swap(heights);
   FColCount = NewColCount;
   FRowCount = NewRowCount;
   SizeChanged(oldCols, oldRows);
+  if (alive.Gone()) return;
   ClampCurrent();
   UpdateScrollBars();
+  if (alive.Gone()) return;
   InvalidateGrid();
 }
 
@@ -122,15 +128,20 @@ void TCustomGrid::ClampCurrent() {
 void TCustomGrid::SetColCount(int32_t Value) {
   if (Value < 1) Value = 1;
   if (Value == FColCount) return;
+  const TAlive alive(this);
   if (Value <= FFixedCols) SetFixedCols(Value - 1);
+  if (alive.Gone()) return;
   ChangeSize(Value, FRowCount);
+  if (alive.Gone()) return;
   if (FOptions.Contains(TGridOption::goRowSelect)) FAnchor.X = FColCount - 1;
 }
 
 void TCustomGrid::SetRowCount(int32_t Value) {
   if (Value < 1) Value = 1;
   if (Value == FRowCount) return;
+  const TAlive alive(this);
   if (Value <= FFixedRows) SetFixedRows(Value - 1);
+  if (alive.Gone()) return;
   ChangeSize(FColCount, Value);
 }
 
@@ -138,7 +149,9 @@ void TCustomGrid::SetFixedCols(int32_t Value) {
   if (Value == FFixedCols) return;
   if (Value < 0) IndexOutOfRange();
   if (Value >= FColCount) throw EInvalidGridOperation("Fixed column count must be less than column count");
+  const TAlive alive(this);
   HideEditor();
+  if (alive.Gone()) return;
   FFixedCols = Value;
   FTopLeft = {FFixedCols, FFixedRows};
   FCurrent = FTopLeft;
@@ -152,7 +165,9 @@ void TCustomGrid::SetFixedRows(int32_t Value) {
   if (Value == FFixedRows) return;
   if (Value < 0) IndexOutOfRange();
   if (Value >= FRowCount) throw EInvalidGridOperation("Fixed row count must be less than row count");
+  const TAlive alive(this);
   HideEditor();
+  if (alive.Gone()) return;
   FFixedRows = Value;
   FTopLeft = {FFixedCols, FFixedRows};
   FCurrent = FTopLeft;
@@ -208,15 +223,16 @@ void TCustomGrid::SetRowHeights(int32_t Index, int32_t Value) {
   RowHeightsChanged();
 }
 
-void TCustomGrid::ColWidthsChanged() {
-  UpdateScrollBars();
-  InvalidateEditor();
-  InvalidateGrid();
-}
+void TCustomGrid::ColWidthsChanged() { LinesChanged(); }
 
-void TCustomGrid::RowHeightsChanged() {
-  UpdateScrollBars();
+void TCustomGrid::RowHeightsChanged() { LinesChanged(); }
+
+void TCustomGrid::LinesChanged() {
+  const TAlive alive(this);
+  UpdateScrollBars();  // may move the top left cell: OnTopLeftChanged runs
+  if (alive.Gone()) return;
   InvalidateEditor();
+  if (alive.Gone()) return;
   InvalidateGrid();
 }
 
@@ -237,26 +253,28 @@ void TCustomGrid::SetFixedColor(TColor Value) {
 
 void TCustomGrid::SetOptions(TGridOptions Value) {
   if (Value == FOptions) return;
+  const TAlive alive(this);
   TGridOptions old = FOptions;
   if (Value.Contains(TGridOption::goRowSelect)) Value -= TGridOption::goAlwaysShowEditor;
   FOptions = Value;
   if (!Value.Contains(TGridOption::goEditing)) HideEditor();
+  if (alive.Gone()) return;
   if (Value.Contains(TGridOption::goRowSelect) && !old.Contains(TGridOption::goRowSelect)) {
     HideEditor();
+    if (alive.Gone()) return;
     FCurrent.X = FFixedCols;
     FAnchor = {FColCount - 1, FCurrent.Y};
   }
   if (Value.Contains(TGridOption::goAlwaysShowEditor) && Value.Contains(TGridOption::goEditing)) {
     FEditorMode = true;
     UpdateEdit();
+    if (alive.Gone()) return;
   }
   if (FVertBar) {
     FVertBar->setTracking(Value.Contains(TGridOption::goThumbTracking));
     FHorzBar->setTracking(Value.Contains(TGridOption::goThumbTracking));
   }
-  UpdateScrollBars();
-  InvalidateEditor();
-  InvalidateGrid();
+  LinesChanged();
 }
 
 void TCustomGrid::SetScrollBars(TScrollStyle Value) {
@@ -288,18 +306,25 @@ void TCustomGrid::SetGradientEndColor(TColor Value) {
 }
 
 void TCustomGrid::SetBorderStyle(TBorderStyle Value) {
+  const TAlive alive(this);
   TCustomControl::SetBorderStyle(Value);
+  if (alive.Gone()) return;
   UpdateScrollBars();
+  if (alive.Gone()) return;
   LayoutScrollBars();
 }
 
 void TCustomGrid::ColorChanged() {
+  const TAlive alive(this);
   TCustomControl::ColorChanged();
+  if (alive.Gone()) return;
   InvalidateGrid();
 }
 
 void TCustomGrid::FontChanged() {
+  const TAlive alive(this);
   TCustomControl::FontChanged();
+  if (alive.Gone()) return;
   InvalidateGrid();
 }
 
@@ -495,14 +520,19 @@ void TCustomGrid::ScrollBarMoved(bool Horz, int32_t Value) {
 }
 
 void TCustomGrid::Resize() {
+  const TAlive alive(this);
   UpdateScrollBars();
+  if (alive.Gone()) return;
   InvalidateEditor();
+  if (alive.Gone()) return;
   TCustomControl::Resize();
 }
 
 void TCustomGrid::CreateWnd() {
+  const TAlive alive(this);
   TCustomControl::CreateWnd();
   UpdateScrollBars();
+  if (alive.Gone()) return;
   // An editor that is always shown appears with the window.
   if (FEditorMode) UpdateEdit();
 }
@@ -597,16 +627,23 @@ void TCustomGrid::SetRow(int32_t Value) {
 }
 
 void TCustomGrid::FocusCell(int32_t ACol, int32_t ARow, bool MoveAnchor) {
+  const TAlive alive(this);
   MoveCurrent(ACol, ARow, MoveAnchor, true);
+  if (alive.Gone()) return;
   UpdateEdit();
+  if (alive.Gone()) return;
   Click();
 }
 
 void TCustomGrid::MoveCurrent(int32_t ACol, int32_t ARow, bool MoveAnchor, bool Show) {
   if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount) IndexOutOfRange();
-  if (!SelectCell(ACol, ARow)) return;
+  // OnSelectCell, the editor's text stored and OnTopLeftChanged may free the grid.
+  const TAlive alive(this);
+  const bool select = SelectCell(ACol, ARow);
+  if (alive.Gone() || !select) return;
   TGridRect old = Selection();
   if (!FOptions.Contains(TGridOption::goAlwaysShowEditor)) HideEditor();
+  if (alive.Gone()) return;
   FCurrent = {ACol, ARow};
   if (MoveAnchor || !FOptions.Contains(TGridOption::goRangeSelect)) FAnchor = FCurrent;
   if (FOptions.Contains(TGridOption::goRowSelect)) {
@@ -614,28 +651,35 @@ void TCustomGrid::MoveCurrent(int32_t ACol, int32_t ARow, bool MoveAnchor, bool 
     FAnchor.X = FColCount - 1;
   }
   if (Show) ClampInView(FCurrent);
+  if (alive.Gone()) return;
   SelectionMoved(old);
 }
 
 void TCustomGrid::MoveColumn(int32_t FromIndex, int32_t ToIndex) {
   if (FromIndex < 0 || ToIndex < 0 || FromIndex >= FColCount || ToIndex >= FColCount) IndexOutOfRange();
   if (FromIndex == ToIndex) return;
+  const TAlive alive(this);
   HideEditor();
+  if (alive.Gone()) return;
   MoveElement(FColWidths, FromIndex, ToIndex);
   FCurrent.X = MovedIndex(FCurrent.X, FromIndex, ToIndex);
   if (!FOptions.Contains(TGridOption::goRowSelect)) FAnchor.X = MovedIndex(FAnchor.X, FromIndex, ToIndex);
   ColumnMoved(FromIndex, ToIndex);
+  if (alive.Gone()) return;
   InvalidateGrid();
 }
 
 void TCustomGrid::MoveRow(int32_t FromIndex, int32_t ToIndex) {
   if (FromIndex < 0 || ToIndex < 0 || FromIndex >= FRowCount || ToIndex >= FRowCount) IndexOutOfRange();
   if (FromIndex == ToIndex) return;
+  const TAlive alive(this);
   HideEditor();
+  if (alive.Gone()) return;
   MoveElement(FRowHeights, FromIndex, ToIndex);
   FCurrent.Y = MovedIndex(FCurrent.Y, FromIndex, ToIndex);
   FAnchor.Y = MovedIndex(FAnchor.Y, FromIndex, ToIndex);
   RowMoved(FromIndex, ToIndex);
+  if (alive.Gone()) return;
   InvalidateGrid();
 }
 
@@ -659,7 +703,9 @@ void TCustomGrid::Paint() {
   Axis h = HorzAxis(), v = VertAxis();
   TCanvas* c = Canvas();
   DrawLines(h, v);
-  DrawCells(h, v);
+  const TAlive alive(this);
+  DrawCells(h, v);  // OnDrawCell may free the grid
+  if (alive.Gone()) return;
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
   c->Brush()->SetColor(Color());
   if (h.GridBoundary < h.Extent) c->FillRect(TRect(h.GridBoundary, 0, h.Extent, v.GridBoundary));
@@ -759,6 +805,7 @@ void TCustomGrid::DrawCells(const Axis& H, const Axis& V) {
   TGridRect sel = Selection();
   bool editorShows = FEditorMode && FOptions.Contains(TGridOption::goEditing) && FInplaceEdit && FInplaceEdit->Visible();
   bool frame3D = Ctl3D() && (FOptions.Contains(TGridOption::goFixedVertLine) || FOptions.Contains(TGridOption::goFixedHorzLine));
+  const TAlive alive(this);
   for (const Span& r : rows) {
     for (const Span& cl : cols) {
       TRect where(cl.Start, r.Start, cl.Start + cl.Size, r.Start + r.Size);
@@ -801,7 +848,10 @@ void TCustomGrid::DrawCells(const Axis& H, const Axis& V) {
         b->SetColor(Color());
         if (FDefaultDrawing) c->FillRect(where);
       }
-      if (!(state.Contains(TGridDrawStateItem::gdFocused) && editorShows)) DrawCell(cl.Index, r.Index, where, state);
+      if (!(state.Contains(TGridDrawStateItem::gdFocused) && editorShows)) {
+        DrawCell(cl.Index, r.Index, where, state);
+        if (alive.Gone()) return;
+      }
       if (FDefaultDrawing && fixed && frame3D && where.Width() > 0 && where.Height() > 0) {
         bool v = FOptions.Contains(TGridOption::goFixedVertLine), hz = FOptions.Contains(TGridOption::goFixedHorzLine);
         c->Brush()->SetStyle(TBrushStyle::bsSolid);
@@ -844,8 +894,9 @@ void TCustomGrid::SetEditorMode(bool Value) {
   if (!Value) {
     HideEditor();
   } else {
+    const TAlive alive(this);
     ShowEditor();
-    if (FInplaceEdit) FInplaceEdit->Deselect();
+    if (!alive.Gone() && FInplaceEdit) FInplaceEdit->Deselect();
   }
 }
 
@@ -856,25 +907,33 @@ void TCustomGrid::ShowEditor() {
 
 void TCustomGrid::UpdateEdit() {
   if (!CanEditShow()) return;
+  // The editor asks the grid for the cell's text and mask and stores the text it had, and
+  // the focus moves: the handlers on the way may free the grid (and the editor with it).
+  const TAlive alive(this);
   if (!FInplaceEdit) {
     TInplaceEdit* e = CreateEditor();
     e->FGrid = this;
     e->SetVisible(false);
     e->SetParent(this);
+    if (alive.Gone()) return;
     FInplaceEdit = e;
   }
   bool shows = FInplaceEdit->Visible();
   if (!shows || !(FEditCell == FCurrent)) {
     if (shows) UpdateText();
+    if (alive.Gone()) return;
     FEditCell = FCurrent;
     FInplaceEdit->UpdateContents();
+    if (alive.Gone()) return;
     FEditStart = FInplaceEdit->EditText();
     FInplaceEdit->SetModified(false);
   }
   bool focus = Focused() || FInplaceEdit->Focused();
   FInplaceEdit->Move(CellRect(FCurrent.X, FCurrent.Y));
+  if (alive.Gone()) return;
   if (focus && FInplaceEdit->Visible()) {
     FInplaceEdit->SetFocus();
+    if (alive.Gone()) return;
     FInplaceEdit->SelectAll();
   }
   InvalidateGrid();
@@ -896,17 +955,23 @@ void TCustomGrid::HideEditor() {
     FEditCell = {-1, -1};
     return;
   }
+  const TAlive alive(this);
   bool hadFocus = FInplaceEdit->Focused();
-  UpdateText();
+  UpdateText();  // OnSetEditText
+  if (alive.Gone()) return;
   FEditCell = {-1, -1};
-  if (hadFocus) SetFocus();
+  if (hadFocus) SetFocus();  // OnEnter
+  if (alive.Gone()) return;
   FInplaceEdit->SetVisible(false);
+  if (alive.Gone()) return;
   InvalidateGrid();
 }
 
 void TCustomGrid::CancelEditor() {
   if (!FInplaceEdit || !FInplaceEdit->Visible()) return;
+  const TAlive alive(this);
   FInplaceEdit->SetText(FEditStart);
+  if (alive.Gone()) return;
   FInplaceEdit->SetModified(false);
   if (FOptions.Contains(TGridOption::goAlwaysShowEditor)) {
     FInplaceEdit->SelectAll();
@@ -916,9 +981,12 @@ void TCustomGrid::CancelEditor() {
 }
 
 void TCustomGrid::DoExit() {
+  const TAlive alive(this);
   TCustomControl::DoExit();
+  if (alive.Gone()) return;
   if (FInplaceEdit && FInplaceEdit->Focused()) return;
   if (!FOptions.Contains(TGridOption::goAlwaysShowEditor)) HideEditor();
+  if (alive.Gone()) return;
   InvalidateGrid();
 }
 
@@ -933,8 +1001,10 @@ uint32_t TCustomGrid::GetDlgCode() const {
 }
 
 void TCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
+  // OnKeyDown, and every handler of the moves that follow, may free the grid.
+  const TAlive alive(this);
   TCustomControl::KeyDown(Key, Shift);
-  if (Key == 0) return;
+  if (alive.Gone() || Key == 0) return;
   if (!CanGridAcceptKey(Key, Shift)) {
     Key = 0;
     return;
@@ -1022,14 +1092,16 @@ void TCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
   tl.X = Clamp(tl.X, FFixedCols, std::max(FFixedCols, mx.X));
   tl.Y = Clamp(tl.Y, FFixedRows, std::max(FFixedRows, mx.Y));
   if (tl.X != FTopLeft.X || tl.Y != FTopLeft.Y) MoveTopLeft(tl.X, tl.Y);
+  if (alive.Gone()) return;
   cur.X = Clamp(cur.X, FFixedCols, FColCount - 1);
   cur.Y = Clamp(cur.Y, FFixedRows, FRowCount - 1);
   if (!(cur == FCurrent)) FocusCell(cur.X, cur.Y, !Shift.Contains(TShiftStateItem::ssShift));
 }
 
 void TCustomGrid::KeyPress(char& Key) {
+  const TAlive alive(this);
   TCustomControl::KeyPress(Key);
-  if (Key == 0) return;
+  if (alive.Gone() || Key == 0) return;
   bool always = FOptions.Contains(TGridOption::goAlwaysShowEditor);
   bool editorFocused = FInplaceEdit && FInplaceEdit->Visible() && FInplaceEdit->Focused();
   if (Key == '\r') {
@@ -1057,10 +1129,11 @@ void TCustomGrid::KeyPress(char& Key) {
 void TCustomGrid::ShowEditorChar(char Ch) {
   unsigned char u = static_cast<unsigned char>(Ch);
   bool continuation = (u & 0xC0) == 0x80;
+  const TAlive alive(this);
   if (!continuation) {
     FPendingChars.clear();
     ShowEditor();
-    if (!FInplaceEdit || !FInplaceEdit->Visible()) return;
+    if (alive.Gone() || !FInplaceEdit || !FInplaceEdit->Visible()) return;
     if (Ch != 8 && u >= 32 && u < 128 && !CanEditAcceptKey(Ch)) {
       MessageBeep(0);
       return;
@@ -1069,6 +1142,7 @@ void TCustomGrid::ShowEditorChar(char Ch) {
     FInplaceEdit->SelectAll();
     if (Ch == 8) {
       FInplaceEdit->SetSelText(std::string());
+      if (alive.Gone()) return;
       FInplaceEdit->SetModified(true);
       return;
     }
@@ -1080,9 +1154,11 @@ void TCustomGrid::ShowEditorChar(char Ch) {
   unsigned char lead = static_cast<unsigned char>(FPendingChars[0]);
   size_t need = lead < 0x80 ? 1 : (lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : 2));
   if (FPendingChars.size() >= need) {
-    FInplaceEdit->SetSelText(FPendingChars);
-    FInplaceEdit->SetModified(true);
+    const std::string typed = std::move(FPendingChars);
     FPendingChars.clear();
+    FInplaceEdit->SetSelText(typed);  // the editor's text changed: its handlers run
+    if (alive.Gone()) return;
+    FInplaceEdit->SetModified(true);
   }
 }
 
@@ -1121,12 +1197,17 @@ bool TCustomGrid::SizingHit(int32_t X, int32_t Y, bool& Horz, int32_t& Index, in
 }
 
 void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  // The focus moving, the editor's text stored, OnSelectCell, OnTopLeftChanged and OnClick
+  // may each free the grid: it stops there.
+  const TAlive alive(this);
   if (CanFocus() && !Focused() && !(FInplaceEdit && FInplaceEdit->Focused())) SetFocus();
+  if (alive.Gone()) return;
   if (Button == TMouseButton::mbLeft && !Shift.Contains(TShiftStateItem::ssDouble)) {
     bool horz = false;
     int32_t idx = -1, start = 0;
     if (SizingHit(X, Y, horz, idx, start)) {
       HideEditor();
+      if (alive.Gone()) return;
       FGridState = horz ? TGridState::gsColSizing : TGridState::gsRowSizing;
       FSizingIndex = idx;
       FSizingStart = start;
@@ -1135,10 +1216,12 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, i
       if (cell.X >= 0 && cell.Y >= 0) {
         if (FOptions.Contains(TGridOption::goColMoving) && cell.Y < FFixedRows && cell.X >= FFixedCols) {
           HideEditor();
+          if (alive.Gone()) return;
           FGridState = TGridState::gsColMoving;
           FMoveIndex = cell.X;
         } else if (FOptions.Contains(TGridOption::goRowMoving) && cell.X < FFixedCols && cell.Y >= FFixedRows) {
           HideEditor();
+          if (alive.Gone()) return;
           FGridState = TGridState::gsRowMoving;
           FMoveIndex = cell.Y;
         } else if (cell.X >= FFixedCols && cell.Y >= FFixedRows) {
@@ -1146,9 +1229,12 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, i
             ShowEditor();
           } else {
             MoveCurrent(cell.X, cell.Y, !Shift.Contains(TShiftStateItem::ssShift), true);
+            if (alive.Gone()) return;
             UpdateEdit();
           }
+          if (alive.Gone()) return;
           Click();
+          if (alive.Gone()) return;
           FGridState = TGridState::gsSelecting;
         }
       }
@@ -1158,6 +1244,7 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, i
 }
 
 void TCustomGrid::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   switch (FGridState) {
     case TGridState::gsSelecting: {
       Axis h = HorzAxis(), v = VertAxis();
@@ -1188,6 +1275,7 @@ void TCustomGrid::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
     default: break;
   }
+  if (alive.Gone()) return;
   TCustomControl::MouseMove(Shift, X, Y);
 }
 
@@ -1204,8 +1292,10 @@ void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
     if (to >= 0) {
       to = std::max(lo, to);
       if (to != FMoveIndex) {
+        const TAlive alive(this);
         if (horz) MoveColumn(FMoveIndex, to);
         else MoveRow(FMoveIndex, to);
+        if (alive.Gone()) return;
       }
     }
   }
@@ -1236,42 +1326,44 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 // ---------------------------------------------------------------- TCustomDrawGrid
 
 void TCustomDrawGrid::DrawCell(int32_t ACol, int32_t ARow, const TRect& ARect, TGridDrawState AState) {
-  RaiseEventUnguarded(OnDrawCell, this, ACol, ARow, ARect, AState);
+  (void)RaiseEvent(this, OnDrawCell, this, ACol, ARow, ARect, AState);
 }
 
 bool TCustomDrawGrid::SelectCell(int32_t ACol, int32_t ARow) {
   bool can = true;
-  RaiseEventUnguarded(OnSelectCell, this, ACol, ARow, can);
+  if (!RaiseEvent(this, OnSelectCell, this, ACol, ARow, can)) return false;  // freed: no cell is chosen
   return can;
 }
 
 std::string TCustomDrawGrid::GetEditText(int32_t ACol, int32_t ARow) {
   std::string v;
-  RaiseEventUnguarded(OnGetEditText, this, ACol, ARow, v);
+  (void)RaiseEvent(this, OnGetEditText, this, ACol, ARow, v);
   return v;
 }
 
 void TCustomDrawGrid::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) {
-  RaiseEventUnguarded(OnSetEditText, this, ACol, ARow, Value);
+  (void)RaiseEvent(this, OnSetEditText, this, ACol, ARow, Value);
 }
 
 std::string TCustomDrawGrid::GetEditMask(int32_t ACol, int32_t ARow) {
   std::string v;
-  RaiseEventUnguarded(OnGetEditMask, this, ACol, ARow, v);
+  (void)RaiseEvent(this, OnGetEditMask, this, ACol, ARow, v);
   return v;
 }
 
 void TCustomDrawGrid::TopLeftChanged() {
-  TCustomGrid::TopLeftChanged();
-  RaiseEventUnguarded(OnTopLeftChanged, this);
+  const TAlive alive(this);
+  TCustomGrid::TopLeftChanged();  // the editor follows (the focus may move)
+  if (alive.Gone()) return;
+  (void)RaiseEvent(this, OnTopLeftChanged, this);
 }
 
 void TCustomDrawGrid::ColumnMoved(int32_t FromIndex, int32_t ToIndex) {
-  RaiseEventUnguarded(OnColumnMoved, this, FromIndex, ToIndex);
+  (void)RaiseEvent(this, OnColumnMoved, this, FromIndex, ToIndex);
 }
 
 void TCustomDrawGrid::RowMoved(int32_t FromIndex, int32_t ToIndex) {
-  RaiseEventUnguarded(OnRowMoved, this, FromIndex, ToIndex);
+  (void)RaiseEvent(this, OnRowMoved, this, FromIndex, ToIndex);
 }
 
 }  // namespace qyr

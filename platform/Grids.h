@@ -259,6 +259,8 @@ class TCustomGrid : public TCustomControl {
   virtual void RowMoved(int32_t FromIndex, int32_t ToIndex);
   virtual void ColWidthsChanged();
   virtual void RowHeightsChanged();
+  // The lines changed size or kind: the scroll bars, the editor and the picture follow.
+  void LinesChanged();
   virtual void SizeChanged(int32_t OldColCount, int32_t OldRowCount);
   void Paint() override;
   void Resize() override;

@@ -131,16 +131,23 @@ void TInplaceEdit::Deselect() {
 }
 
 void TInplaceEdit::Move(const TRect& R) {
+  // The focus moving and the bounds set raise handlers that may free the grid, and this
+  // editor with it.
+  const TAlive alive(this);
   if (R.Right <= R.Left || R.Bottom <= R.Top) {
     if (Visible()) {
       if (Focused() && FGrid) FGrid->SetFocus();
+      if (alive.Gone()) return;
       SetVisible(false);
     }
     return;
   }
   SetBounds(R.Left, R.Top, R.Width(), R.Height());
+  if (alive.Gone()) return;
   BoundsChanged();
+  if (alive.Gone()) return;
   if (!Visible()) SetVisible(true);
+  if (alive.Gone()) return;
   BringToFront();
 }
 
@@ -152,9 +159,16 @@ void TInplaceEdit::BoundsChanged() {}
 
 void TInplaceEdit::UpdateContents() {
   if (!FGrid) return;
+  // The grid's OnGetEditMask and OnGetEditText may free the grid, and this editor with it.
+  const TAlive alive(this);
   int32_t c = FGrid->Col(), r = FGrid->Row();
-  SetEditMask(FGrid->GetEditMask(c, r));
-  SetText(FGrid->GetEditText(c, r));
+  const std::string mask = FGrid->GetEditMask(c, r);
+  if (alive.Gone()) return;
+  SetEditMask(mask);
+  const std::string text = FGrid->GetEditText(c, r);
+  if (alive.Gone()) return;
+  SetText(text);
+  if (alive.Gone()) return;
   // A mask fixes the length itself.
   SetMaxLength(FEditMask.empty() ? FGrid->GetEditLimit() : 0);
   SetModified(false);
@@ -210,7 +224,8 @@ void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     default: break;
   }
   if (Key != 0) {
-    RaiseEventUnguarded(FGrid->OnKeyDown, FGrid, Key, Shift);
+    // The grid's OnKeyDown hears the editor's keys; freeing the grid frees the editor too.
+    if (!RaiseEvent(FGrid, FGrid->OnKeyDown, FGrid, Key, Shift)) return;
     if (Key != 0) TCustomEdit::KeyDown(Key, Shift);
   }
 }
@@ -227,7 +242,9 @@ void TInplaceEdit::KeyPress(char& Key) {
   }
   QLineEdit* e = LineEditOf(Edit());
   bool allSelected = e->hasSelectedText() && e->selectionStart() == 0 && e->selectedText().size() == e->text().size();
+  const TAlive alive(this);
   FGrid->KeyPress(Key);
+  if (alive.Gone()) return;
   unsigned char u = static_cast<unsigned char>(Key);
   if (u >= 32 && u < 128 && !FGrid->CanEditAcceptKey(Key)) {
     Key = 0;
@@ -256,8 +273,9 @@ void TInplaceEdit::KeyPress(char& Key) {
 }
 
 void TInplaceEdit::DoExit() {
+  const TAlive alive(this);
   TCustomEdit::DoExit();
-  if (!FGrid || !Visible()) return;
+  if (alive.Gone() || !FGrid || !Visible()) return;
   if (FGrid->Focused()) return;
   if (FGrid->Options().Contains(TGridOption::goAlwaysShowEditor)) FGrid->UpdateText();
   else FGrid->HideEditor();
@@ -267,7 +285,15 @@ void TInplaceEdit::DoExit() {
 
 TInplaceEditList::TInplaceEditList(TComponent* AOwner) : TInplaceEdit(AOwner), FPickList(std::make_unique<TStringList>()) {}
 
-TInplaceEditList::~TInplaceEditList() { delete FList; }
+TInplaceEditList::~TInplaceEditList() {
+  if (!FList) return;
+  // Freed from the list's own click: Qt is still inside the list's functions.
+  FList->hide();
+  if (QtDispatchDepth() > 0)
+    FList->deleteLater();
+  else
+    delete FList;
+}
 
 void TInplaceEditList::SetEditStyle(TEditStyle Value) {
   if (Value == FEditStyle) return;
@@ -314,6 +340,7 @@ void TInplaceEditList::PaintNonClient(QPainter& P) {
 
 void TInplaceEditList::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (Button == TMouseButton::mbLeft && FEditStyle != TEditStyle::esSimple && X >= ClientWidth()) {
+    const TAlive alive(this);
     if (FEditStyle == TEditStyle::esEllipsis) {
       DoEditButtonClick();
     } else if (FListVisible) {
@@ -321,17 +348,15 @@ void TInplaceEditList::MouseDown(TMouseButton Button, TShiftState Shift, int32_t
     } else {
       DropDown();
     }
+    if (alive.Gone()) return;
   }
   TInplaceEdit::MouseDown(Button, Shift, X, Y);
 }
 
-void TInplaceEditList::DoEditButtonClick() { RaiseEventUnguarded(OnEditButtonClick, this); }
+void TInplaceEditList::DoEditButtonClick() { (void)RaiseEvent(this, OnEditButtonClick, this); }
 
 void TInplaceEditList::DoGetPickListItems() {
-  if (OnGetPickListItems && FGrid) {
-    auto h = OnGetPickListItems;
-    h(FGrid->Col(), FGrid->Row(), FPickList.get());
-  }
+  if (FGrid) (void)RaiseEvent(this, OnGetPickListItems, FGrid->Col(), FGrid->Row(), FPickList.get());
 }
 
 int32_t TInplaceEditList::ItemIndex() const { return FList && FListVisible ? FList->currentRow() : -1; }
@@ -342,13 +367,15 @@ void TInplaceEditList::SetItemIndex(int32_t Value) {
 
 void TInplaceEditList::DropDown() {
   if (FListVisible || FEditStyle != TEditStyle::esPickList) return;
+  const TAlive alive(this);
   DoGetPickListItems();
+  if (alive.Gone()) return;
   if (!FList) {
     FList = new QListWidget(nullptr);
     FList->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     FList->setAttribute(Qt::WA_ShowWithoutActivating);
     FList->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(FList, &QListWidget::itemClicked, [this](QListWidgetItem*) {
+    QObject::connect(FList, &QListWidget::itemClicked, SignalReceiver(), [this](QListWidgetItem*) {
       CallFromQt(this, [&] { CloseUp(true); });
     });
   }
@@ -370,7 +397,9 @@ void TInplaceEditList::CloseUp(bool Accept) {
   FList->hide();
   FListVisible = false;
   if (Accept && idx >= 0 && idx < FPickList->Count()) {
+    const TAlive alive(this);
     SetText(FPickList->Get(idx));
+    if (alive.Gone()) return;
     SetModified(true);
     SelectAll();
     if (FGrid) FGrid->UpdateText();
@@ -379,35 +408,40 @@ void TInplaceEditList::CloseUp(bool Accept) {
 
 void TInplaceEditList::UpdateContents() {
   if (FListVisible) CloseUp(false);
+  const TAlive alive(this);
   TInplaceEdit::UpdateContents();
+  if (alive.Gone()) return;
   if (FGrid) SetEditStyle(FGrid->GetEditStyle(FGrid->Col(), FGrid->Row()));
 }
 
 void TInplaceEditList::KeyDown(Word& Key, TShiftState Shift) {
   FSwallowChar = false;
+  const TAlive alive(this);
   if (FEditStyle == TEditStyle::esEllipsis && Key == VK_RETURN && Shift == TShiftState{TShiftStateItem::ssCtrl}) {
-    DoEditButtonClick();
     Key = 0;
     FSwallowChar = true;
+    DoEditButtonClick();
     return;
   }
   if (FEditStyle == TEditStyle::esPickList) {
     bool alt = Shift.Contains(TShiftStateItem::ssAlt);
     if ((Key == VK_DOWN || Key == VK_UP) && alt) {
+      Key = 0;
       if (FListVisible) CloseUp(true);
       else DropDown();
-      Key = 0;
       return;
     }
     if (FListVisible && !alt) {
       int32_t n = FList->count(), cur = FList->currentRow(), page = std::max(1, FDropDownRows - 1);
       switch (Key) {
         case VK_RETURN:
-        case VK_ESCAPE:
-          CloseUp(Key == VK_RETURN);
+        case VK_ESCAPE: {
+          const bool accept = Key == VK_RETURN;
           Key = 0;
           FSwallowChar = true;
+          CloseUp(accept);
           return;
+        }
         case VK_DOWN: FList->setCurrentRow(std::min(n - 1, cur + 1)); Key = 0; return;
         case VK_UP: FList->setCurrentRow(std::max(0, cur - 1)); Key = 0; return;
         case VK_NEXT: FList->setCurrentRow(std::min(n - 1, cur + page)); Key = 0; return;
@@ -418,6 +452,7 @@ void TInplaceEditList::KeyDown(Word& Key, TShiftState Shift) {
   }
   bool swallow = FSwallowChar;
   TInplaceEdit::KeyDown(Key, Shift);
+  if (alive.Gone()) return;
   FSwallowChar = FSwallowChar || swallow;
 }
 

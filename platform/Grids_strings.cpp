@@ -140,7 +140,7 @@ void TStringGrid::DrawCell(int32_t ACol, int32_t ARow, const TRect& ARect, TGrid
 
 std::string TStringGrid::GetEditText(int32_t ACol, int32_t ARow) {
   std::string v = Cells(ACol, ARow);
-  RaiseEventUnguarded(OnGetEditText, this, ACol, ARow, v);
+  (void)RaiseEvent(this, OnGetEditText, this, ACol, ARow, v);
   return v;
 }
 

@@ -61,8 +61,9 @@ int32_t TImageList::Add(const TBitmap* Image, const TBitmap* Mask) {
     }
   }
   FImpl->Images.push_back(img);
-  Changed();
-  return Count() - 1;
+  const int32_t index = Count() - 1;
+  Changed();  // OnChange may free the list
+  return index;
 }
 
 int32_t TImageList::AddMasked(const TBitmap* Image, TColor MaskColor) {
@@ -74,8 +75,9 @@ int32_t TImageList::AddMasked(const TBitmap* Image, TColor MaskColor) {
       if ((d[x] & 0xFFFFFFu) == key) d[x] = 0;
   }
   FImpl->Images.push_back(img);
-  Changed();
-  return Count() - 1;
+  const int32_t index = Count() - 1;
+  Changed();  // OnChange may free the list
+  return index;
 }
 
 void TImageList::Delete(int32_t Index) {
@@ -106,6 +108,6 @@ void TImageList::Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index, bool
   Canvas->DrawImage(Bounds(X, Y, FWidth, FHeight), img, TRect(0, 0, FWidth, FHeight));
 }
 
-void TImageList::Changed() { RaiseEventUnguarded(OnChange, this); }
+void TImageList::Changed() { (void)RaiseEvent(this, OnChange, this); }
 
 }  // namespace qyr

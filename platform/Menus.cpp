@@ -264,8 +264,13 @@ void TMenuItem::SetBitmap(const TBitmap* Value) {
 
 void TMenuItem::Click() {
   if (!FEnabled) return;
-  if (FAutoCheck) SetChecked(FRadioItem ? true : !FChecked);
-  RaiseEventUnguarded(OnClick, this);
+  if (FAutoCheck) {
+    // The menu changes with the check, and its form with it: a handler may free the item.
+    const TAlive alive(this);
+    SetChecked(FRadioItem ? true : !FChecked);
+    if (alive.Gone()) return;
+  }
+  (void)RaiseEvent(this, OnClick, this);
 }
 
 // ---------------------------------------------------------------- TMenu
@@ -317,14 +322,13 @@ void TMainMenu::MenuChanged() {
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
-TPopupMenu::~TPopupMenu() {
-  Destroying();
-  if (FPopupComponent) FPopupComponent->RemoveFreeNotification(this);
-}
+TPopupMenu::~TPopupMenu() { Destroying(); }  // the popup component hears of it (its free notice)
 
 void TPopupMenu::SetPopupComponent(TComponent* Value) {
   if (Value == FPopupComponent) return;
-  if (FPopupComponent) FPopupComponent->RemoveFreeNotification(this);
+  // The link of free notices stays while the component still uses this menu.
+  const auto* control = dynamic_cast<const TControl*>(FPopupComponent);
+  if (FPopupComponent && !(control && control->PopupMenu() == this)) FPopupComponent->RemoveFreeNotification(this);
   FPopupComponent = Value;
   if (Value) Value->FreeNotification(this);
 }
@@ -334,10 +338,21 @@ void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == TOperation::opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
 }
 
+namespace {
+// True when Item is among the items of Root (at any depth).
+bool HoldsItem(const TMenuItem* Root, const TMenuItem* Item) {
+  for (int32_t i = 0; i < Root->Count(); ++i)
+    if (Root->Items(i) == Item || HoldsItem(Root->Items(i), Item)) return true;
+  return false;
+}
+}  // namespace
+
 void TPopupMenu::Popup(int32_t X, int32_t Y) {
+  // Every handler on the way (OnPopup, the hook or the menu's own loop, OnClose) may free
+  // the menu: it stops there.
+  const TAlive alive(this);
   FPopupPoint = TPoint(X, Y);
-  QPointer<QObject> guard;
-  RaiseEventUnguarded(OnPopup, this);
+  if (!RaiseEvent(this, OnPopup, this)) return;
   TMenuItem* chosen = nullptr;
   if (ModalHook()) {
     TModalRequest r;
@@ -357,9 +372,10 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
     QAction* a = menu.exec(at);
     if (a) chosen = static_cast<TMenuItem*>(a->data().value<void*>());
   }
-  RaiseEventUnguarded(OnClose, this);
-  // Only an enabled item of this menu runs.
-  if (chosen && chosen->GetParentMenu() == this && chosen->Enabled() && chosen->Count() == 0) chosen->Click();
+  if (alive.Gone()) return;
+  if (!RaiseEvent(this, OnClose, this)) return;
+  // Only an enabled item of this menu runs (one still there).
+  if (chosen && HoldsItem(Items(), chosen) && chosen->Enabled() && chosen->Count() == 0) chosen->Click();
 }
 
 // ---------------------------------------------------------------- Qt menus

@@ -224,8 +224,7 @@ void TCustomLabel::SetLayout(TTextLayout Value) {
 void TCustomLabel::SetWordWrap(bool Value) {
   if (Value == FWordWrap) return;
   FWordWrap = Value;
-  AdjustBounds();
-  Repaint();
+  SizeAndRepaint();
 }
 void TCustomLabel::SetTransparent(bool Value) {
   if (Value == FTransparent) return;
@@ -240,8 +239,7 @@ void TCustomLabel::SetTransparent(bool Value) {
 void TCustomLabel::SetShowAccelChar(bool Value) {
   if (Value == FShowAccelChar) return;
   FShowAccelChar = Value;
-  AdjustBounds();
-  Repaint();
+  SizeAndRepaint();
 }
 void TCustomLabel::SetFocusControl(TWinControl* Value) {
   if (Value == FFocusControl) return;
@@ -253,8 +251,12 @@ void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation) {
   TGraphicControl::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == FFocusControl) FFocusControl = nullptr;
 }
-void TCustomLabel::TextChanged() {
-  AdjustBounds();
+void TCustomLabel::TextChanged() { SizeAndRepaint(); }
+
+void TCustomLabel::SizeAndRepaint() {
+  const TAlive alive(this);
+  AdjustBounds();  // OnResize may free the label
+  if (alive.Gone()) return;
   Repaint();
 }
 // Sized last: OnResize may free the label.
@@ -386,51 +388,65 @@ bool TButton::DialogChar(char Key) {
   char h = GetHotkey(FText);
   if (h == 0 || !CanFocus() || std::toupper(static_cast<unsigned char>(h)) != std::toupper(static_cast<unsigned char>(Key)))
     return false;
-  SetFocus();
-  Click();
+  const TAlive alive(this);
+  SetFocus();  // OnEnter and OnExit run
+  if (!alive.Gone()) Click();
   return true;
 }
 
+// The pressed face is painted (OnPaint runs) before the handlers of the press: either may
+// free the button.
 void TButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   if (Button == TMouseButton::mbLeft && Enabled()) {
     FPressed = true;
     FMouseInside = true;
     Repaint();
+    if (alive.Gone()) return;
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
 void TButton::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   if (Shift.Contains(TShiftStateItem::ssLeft) && FMouseInside != ClientRect().Contains(TPoint(X, Y))) {
     FMouseInside = !FMouseInside;
     FPressed = FMouseInside;
     Repaint();
+    if (alive.Gone()) return;
   }
   TCustomControl::MouseMove(Shift, X, Y);
 }
 
 void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   if (Button == TMouseButton::mbLeft && FPressed) {
     FPressed = false;
     Repaint();
+    if (alive.Gone()) return;
   }
   TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TButton::KeyDown(Word& Key, TShiftState Shift) {
+  const TAlive alive(this);
   if (Key == VK_SPACE && Shift.Empty() && !FPressed) {
     FPressed = true;
     Repaint();
+    if (alive.Gone()) return;
   }
   TCustomControl::KeyDown(Key, Shift);
 }
 
 void TButton::KeyUp(Word& Key, TShiftState Shift) {
   bool click = Key == VK_SPACE && FPressed;
+  const TAlive alive(this);
   TCustomControl::KeyUp(Key, Shift);
+  if (alive.Gone()) return;
   if (click) {
     FPressed = false;
     Repaint();
+    if (alive.Gone()) return;
     Click();
   }
 }
@@ -510,7 +526,9 @@ void TBitBtn::SetKind(TBitBtnKind Value) {
                {"&Yes", mrYes},   {"&No", mrNo},     {"&Close", mrNone},   {"Abort", mrAbort},
                {"&Retry", mrRetry}, {"&Ignore", mrIgnore}, {"&All", mrAll}};
   const auto& k = kinds[static_cast<int>(Value)];
-  SetCaption(k.Caption);
+  const TAlive alive(this);
+  SetCaption(k.Caption);  // repaints: OnPaint may free the button
+  if (alive.Gone()) return;
   SetModalResult(k.Result);
   if (Value == TBitBtnKind::bkOK || Value == TBitBtnKind::bkYes) SetDefault(true);
   if (Value == TBitBtnKind::bkCancel || Value == TBitBtnKind::bkNo) SetCancel(true);
@@ -735,8 +753,10 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TCustomControl(AOwner) {
 
 void TCheckBox::SetState(TCheckBoxState Value) {
   if (Value == FState) return;
+  const TAlive alive(this);
   FState = Value;
   Repaint();
+  if (alive.Gone()) return;
   if (!FClicking) TCustomControl::Click();
 }
 
@@ -757,14 +777,16 @@ void TCheckBox::Click() {
 
 void TCheckBox::KeyUp(Word& Key, TShiftState Shift) {
   bool space = Key == VK_SPACE && Shift.Empty();
+  const TAlive alive(this);
   TCustomControl::KeyUp(Key, Shift);
-  if (space) Toggle();
+  if (space && !alive.Gone()) Toggle();
 }
 
 bool TCheckBox::DialogChar(char Key) {
   if (!IsAccelFor(FText, Key) || !CanFocus()) return false;
+  const TAlive alive(this);
   SetFocus();
-  Toggle();
+  if (!alive.Gone()) Toggle();
   return true;
 }
 
@@ -802,13 +824,19 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TCustomControl(AOwner) {
 
 void TRadioButton::SetChecked(bool Value) {
   if (Value == FChecked) return;
+  // The siblings unchecked repaint (their OnPaint runs), this one too: a handler may free it.
+  const TAlive alive(this);
   FChecked = Value;
   SetTabStop(Value);
   if (Value && Parent()) {
-    for (int32_t i = 0; i < Parent()->ControlCount(); ++i)
-      if (auto r = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); r && r != this) r->SetChecked(false);
+    for (int32_t i = 0; Parent() && i < Parent()->ControlCount(); ++i)
+      if (auto r = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); r && r != this) {
+        r->SetChecked(false);
+        if (alive.Gone()) return;
+      }
   }
   Repaint();
+  if (alive.Gone()) return;
   if (Value) TCustomControl::Click();
 }
 
@@ -816,14 +844,16 @@ void TRadioButton::Click() { SetChecked(true); }
 
 void TRadioButton::KeyUp(Word& Key, TShiftState Shift) {
   bool space = Key == VK_SPACE && Shift.Empty();
+  const TAlive alive(this);
   TCustomControl::KeyUp(Key, Shift);
-  if (space) SetChecked(true);
+  if (space && !alive.Gone()) SetChecked(true);
 }
 
 bool TRadioButton::DialogChar(char Key) {
   if (!IsAccelFor(FText, Key) || !CanFocus()) return false;
+  const TAlive alive(this);
   SetFocus();
-  SetChecked(true);
+  if (!alive.Gone()) SetChecked(true);
   return true;
 }
 
@@ -839,7 +869,9 @@ void TRadioButton::SetWordWrap(bool Value) {
 }
 void TRadioButton::DoEnter() {
   Invalidate();
+  const TAlive alive(this);
   TCustomControl::DoEnter();
+  if (alive.Gone()) return;
   if (FocusMovedByArrow() && !FChecked) SetChecked(true);
 }
 void TRadioButton::DoExit() {
@@ -904,11 +936,15 @@ void TCustomGroupBox::Paint() {
 }
 
 void TCustomGroupBox::TextChanged() {
+  const TAlive alive(this);
   Repaint();
+  if (alive.Gone()) return;
   AlignControls();
 }
 void TCustomGroupBox::FontChanged() {
-  TCustomControl::FontChanged();
+  const TAlive alive(this);
+  TCustomControl::FontChanged();  // the children follow: their handlers may free the box
+  if (alive.Gone()) return;
   AlignControls();
 }
 
@@ -929,11 +965,11 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 121, 21);
   // One line of text: Qt layouts keep the height.
   FControlStyle += TControlStyleItem::csFixedHeight;
-  QObject::connect(e, &QLineEdit::textChanged, [this](const QString&) {
+  QObject::connect(e, &QLineEdit::textChanged, SignalReceiver(), [this](const QString&) {
     if (FSetting) return;
     CallFromQt(this, [&] { Change(); });
   });
-  QObject::connect(e, &QLineEdit::textEdited, [this](const QString& t) {
+  QObject::connect(e, &QLineEdit::textEdited, SignalReceiver(), [this](const QString& t) {
     FModified = true;
     if (FCharCase == TEditCharCase::ecNormal) return;
     QString c = FCharCase == TEditCharCase::ecUpperCase ? t.toUpper() : t.toLower();
@@ -999,7 +1035,7 @@ void TCustomEdit::SetMaxLength(int32_t Value) {
   if (FMaxLength > 0) {
     QLineEdit* e = LineEdit(Edit());
     QObject::disconnect(e, &QLineEdit::textEdited, nullptr, nullptr);
-    QObject::connect(e, &QLineEdit::textEdited, [this](const QString& t) {
+    QObject::connect(e, &QLineEdit::textEdited, SignalReceiver(), [this](const QString& t) {
       FModified = true;
       QLineEdit* le = LineEdit(Edit());
       QString c = t;
@@ -1038,7 +1074,7 @@ void TCustomEdit::SetBorderStyle(TBorderStyle Value) { TWinControl::SetBorderSty
 
 void TCustomEdit::Change() {
   FText = Text();
-  RaiseEventUnguarded(OnChange, this);
+  (void)RaiseEvent(this, OnChange, this);
 }
 
 void TCustomEdit::DoEnter() {
@@ -1126,8 +1162,7 @@ class TMemoLines : public TStrings {
     QStringList l = All();
     if (Index < 0 || Index >= l.size()) IndexError(Index);
     l[Index] = ToQString(S);
-    SetAll(l);
-    Changed();
+    SetAllAndTell(l);
   }
   TObject* GetObject(int32_t) const override { return nullptr; }
   void PutObject(int32_t, TObject*) override {}
@@ -1135,19 +1170,25 @@ class TMemoLines : public TStrings {
     QStringList l = All();
     if (Index < 0 || Index > l.size()) IndexError(Index);
     l.insert(Index, ToQString(S));
-    SetAll(l);
-    Changed();
+    SetAllAndTell(l);
   }
   void Delete(int32_t Index) override {
     QStringList l = All();
     if (Index < 0 || Index >= l.size()) IndexError(Index);
     l.removeAt(Index);
-    SetAll(l);
-    Changed();
+    SetAllAndTell(l);
   }
   void Clear() override {
-    E()->clear();
-    Changed();
+    const TAlive alive(this);
+    E()->clear();  // the memo's OnChange may free the memo, and these lines with it
+    if (!alive.Gone()) Changed();
+  }
+  // The widget's text change raises the memo's OnChange, which may free the memo (and these
+  // lines with it); the lines' own notice follows when they are still there.
+  void SetAllAndTell(const QStringList& L) {
+    const TAlive alive(this);
+    SetAll(L);
+    if (!alive.Gone()) Changed();
   }
 
  private:
@@ -1166,7 +1207,7 @@ TCustomMemo::TCustomMemo(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 185, 89);
   SetScrollBars(TScrollStyle::ssNone);
   SetWordWrap(true);
-  QObject::connect(e, &QPlainTextEdit::textChanged, [this] {
+  QObject::connect(e, &QPlainTextEdit::textChanged, SignalReceiver(), [this] {
     if (FSetting) return;
     CallFromQt(this, [&] { Change(); });
   });
@@ -1259,7 +1300,9 @@ uint32_t TCustomMemo::GetDlgCode() const {
 }
 
 void TCustomMemo::KeyPress(char& Key) {
+  const TAlive alive(this);
   TWinControl::KeyPress(Key);
+  if (alive.Gone()) return;
   // Without WantReturns, Enter does not break the line.
   if (Key == '\r' && !FWantReturns) Key = 0;
   if (Key == '\t' && !FWantTabs) Key = 0;
@@ -1269,9 +1312,7 @@ void TCustomMemo::KeyPress(char& Key) {
     Key = 0;
 }
 
-void TCustomMemo::Change() {
-  RaiseEventUnguarded(OnChange, this);
-}
+void TCustomMemo::Change() { (void)RaiseEvent(this, OnChange, this); }
 
 // ---------------------------------------------------------------- TCustomComboBox
 
@@ -1296,8 +1337,10 @@ class TQtComboBox : public QComboBox {
   }
   void showPopup() override {
     if (c_) CallFromQt(c_, [&] { c_->DropDown(); });
-    QComboBox::showPopup();
+    if (c_) QComboBox::showPopup();  // not for a box that OnDropDown freed
   }
+  // The owner's drawing of item Index onto Image; false when a handler freed the box.
+  bool DrawItemOn(QImage& Image, int Index, TOwnerDrawState State) { return c_->DrawOnImage(Image, Index, State); }
   void hidePopup() override {
     QComboBox::hidePopup();
     if (c_) CallFromQt(c_, [&] { c_->CloseUp(); });
@@ -1320,44 +1363,42 @@ class TQtComboBox : public QComboBox {
     // The edit part shows the current item drawn by the owner.
     QRect r = rect().adjusted(3, 3, -3 - 16, -3);
     QImage img = OwnerDrawImage(r.size(), devicePixelRatioF());
-    TCanvas* cv = c_->Canvas();
-    cv->SetImage(&img);
-    cv->SetFont(c_->Font());
     TOwnerDrawState st{TOwnerDrawStateItem::odComboBoxEdit};
     if (hasFocus()) st += TOwnerDrawStateItem::odFocused, st += TOwnerDrawStateItem::odSelected;
-    CallFromQt(c_, [&] { c_->DrawItem(currentIndex(), TRect(0, 0, r.width(), r.height()), st); });
-    cv->SetImage(nullptr);
+    if (!DrawItemOn(img, currentIndex(), st)) return;
     QPainter p(this);
     p.drawImage(r.topLeft(), img);
   }
 };
 
 namespace {
+// Draws the items of an owner-drawn box through its control, while the control is there
+// (the box's widget names it; a freed control has left it).
 class TComboDelegate : public QStyledItemDelegate {
  public:
-  explicit TComboDelegate(TCustomComboBox* c, QObject* parent) : QStyledItemDelegate(parent), c_(c) {}
+  explicit TComboDelegate(TQtComboBox* Box) : QStyledItemDelegate(Box), box_(Box) {}
   void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    if (!box_->c_) return QStyledItemDelegate::paint(p, o, i);
     QImage img = OwnerDrawImage(o.rect.size(), p->device()->devicePixelRatioF());
     if (img.isNull()) return;
-    TCanvas* cv = c_->Canvas();
-    cv->SetImage(&img);
-    cv->SetFont(c_->Font());
     TOwnerDrawState st;
     if (o.state & QStyle::State_Selected) st += TOwnerDrawStateItem::odSelected;
     if (o.state & QStyle::State_HasFocus) st += TOwnerDrawStateItem::odFocused;
     if (!(o.state & QStyle::State_Enabled)) st += TOwnerDrawStateItem::odDisabled;
-    CallFromQt(c_, [&] { c_->DrawItem(i.row(), TRect(0, 0, o.rect.width(), o.rect.height()), st); });
-    cv->SetImage(nullptr);
+    if (!box_->DrawItemOn(img, i.row(), st)) return;
     p->drawImage(o.rect.topLeft(), img);
   }
   QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
-    int32_t h = c_->ItemHeight();
-    if (c_->Style() == TComboBoxStyle::csOwnerDrawVariable) CallFromQt(c_, [&] { c_->MeasureItem(i.row(), h); });
-    return QSize(o.rect.width() > 0 ? o.rect.width() : c_->Width(), std::max(1, h));
+    TCustomComboBox* c = box_->c_;
+    if (!c) return QStyledItemDelegate::sizeHint(o, i);
+    int32_t h = c->ItemHeight();
+    const int32_t width = o.rect.width() > 0 ? o.rect.width() : c->Width();
+    if (c->Style() == TComboBoxStyle::csOwnerDrawVariable) CallFromQt(c, [&] { c->MeasureItem(i.row(), h); });
+    return QSize(width, std::max(1, h));
   }
 
  private:
-  TCustomComboBox* c_;
+  TQtComboBox* box_;
 };
 
 TQtComboBox* Combo(QWidget* w) { return static_cast<TQtComboBox*>(w); }
@@ -1377,15 +1418,32 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
   SetBounds(0, 0, 145, 21);
   // The box watches its items apart from their OnChange, which is the program's.
   FItems->ChangeWatchers.Watch(this, [this](TObject*) { SyncItems(); });
-  QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), [this](int) {
+  QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), SignalReceiver(), [this](int) {
     CallFromQt(this, [&] {
+      const TAlive alive(this);
       TControl::Click();
-      Select();
+      if (!alive.Gone()) Select();
     });
   });
-  if (QLineEdit* le = cb->lineEdit())
-    QObject::connect(le, &QLineEdit::textEdited, [this](const QString&) { CallFromQt(this, [&] { Change(); }); });
+  ConnectEditor();
   ApplyFontToWidgets();
+}
+
+void TCustomComboBox::ConnectEditor() {
+  if (QLineEdit* le = Combo(NativeWidget())->lineEdit())
+    QObject::connect(le, &QLineEdit::textEdited, SignalReceiver(),
+                     [this](const QString&) { CallFromQt(this, [&] { Change(); }); });
+}
+
+bool TCustomComboBox::DrawOnImage(QImage& Image, int32_t Index, TOwnerDrawState State) {
+  TCanvas* cv = FCanvas.get();
+  cv->SetImage(&Image);
+  cv->SetFont(Font());
+  const TAlive alive(this);
+  CallFromQt(this, [&] { DrawItem(Index, TRect(0, 0, Image.width(), Image.height()), State); });
+  if (alive.Gone()) return false;
+  cv->SetImage(nullptr);
+  return true;
 }
 
 TCustomComboBox::~TCustomComboBox() {
@@ -1401,14 +1459,12 @@ void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
   bool editable = Value == TComboBoxStyle::csDropDown || Value == TComboBoxStyle::csSimple;
   cb->setEditable(editable);
   if (editable) {
-    if (QLineEdit* le = cb->lineEdit()) {
-      QObject::connect(le, &QLineEdit::textEdited, [this](const QString&) { CallFromQt(this, [&] { Change(); }); });
-      le->setText(ToQString(text));
-    }
+    ConnectEditor();
+    if (QLineEdit* le = cb->lineEdit()) le->setText(ToQString(text));
   }
   bool owner = Value == TComboBoxStyle::csOwnerDrawFixed || Value == TComboBoxStyle::csOwnerDrawVariable;
   if (owner)
-    cb->setItemDelegate(new TComboDelegate(this, cb));
+    cb->setItemDelegate(new TComboDelegate(cb));
   else
     cb->setItemDelegate(new QStyledItemDelegate(cb));
   cb->update();
@@ -1511,7 +1567,7 @@ void TCustomComboBox::Clear() {
 
 void TCustomComboBox::DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) {
   if (OnDrawItem) {
-    RaiseEventUnguarded(OnDrawItem, this, Index, Rect, State);
+    (void)RaiseEvent(this, OnDrawItem, this, Index, Rect, State);
     return;
   }
   bool sel = State.Contains(TOwnerDrawStateItem::odSelected);
@@ -1525,21 +1581,21 @@ void TCustomComboBox::DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState
   }
 }
 
-void TCustomComboBox::MeasureItem(int32_t Index, int32_t& Height) { RaiseEventUnguarded(OnMeasureItem, this, Index, Height); }
-
-void TCustomComboBox::Change() {
-  RaiseEventUnguarded(OnChange, this);
+void TCustomComboBox::MeasureItem(int32_t Index, int32_t& Height) {
+  (void)RaiseEvent(this, OnMeasureItem, this, Index, Height);
 }
+
+void TCustomComboBox::Change() { (void)RaiseEvent(this, OnChange, this); }
 
 void TCustomComboBox::Select() {
   if (OnSelect)
-    RaiseEventUnguarded(OnSelect, this);
+    (void)RaiseEvent(this, OnSelect, this);
   else
     Change();
 }
 
-void TCustomComboBox::DropDown() { RaiseEventUnguarded(OnDropDown, this); }
-void TCustomComboBox::CloseUp() { RaiseEventUnguarded(OnCloseUp, this); }
+void TCustomComboBox::DropDown() { (void)RaiseEvent(this, OnDropDown, this); }
+void TCustomComboBox::CloseUp() { (void)RaiseEvent(this, OnCloseUp, this); }
 
 // ---------------------------------------------------------------- TScrollBar
 
@@ -1582,7 +1638,7 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
   SetDlgCode(DLGC_WANTARROWS);
   SetBounds(0, 0, 121, 17);
   UpdateBar();
-  QObject::connect(b, &QAbstractSlider::actionTriggered, [this](int action) {
+  QObject::connect(b, &QAbstractSlider::actionTriggered, SignalReceiver(), [this](int action) {
     if (FSetting) return;
     QScrollBar* qb = Bar(NativeWidget());
     TScrollCode code = TScrollCode::scPosition;
@@ -1602,12 +1658,13 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
       if (pos != qb->sliderPosition()) qb->setSliderPosition(pos);
     });
   });
-  QObject::connect(b, &QAbstractSlider::sliderReleased, [this] {
+  QObject::connect(b, &QAbstractSlider::sliderReleased, SignalReceiver(), [this] {
     int32_t pos = FPosition;
+    const TAlive alive(this);
     CallFromQt(this, [&] { Scroll(TScrollCode::scPosition, pos); });
-    CallFromQt(this, [&] { Scroll(TScrollCode::scEndScroll, pos); });
+    if (!alive.Gone()) CallFromQt(this, [&] { Scroll(TScrollCode::scEndScroll, pos); });
   });
-  QObject::connect(b, &QAbstractSlider::valueChanged, [this](int v) {
+  QObject::connect(b, &QAbstractSlider::valueChanged, SignalReceiver(), [this](int v) {
     if (FSetting || v == FPosition) return;
     FPosition = v;
     CallFromQt(this, [&] { Change(); });
@@ -1644,7 +1701,9 @@ void TScrollBar::SetLargeChange(int32_t Value) {
 void TScrollBar::SetPageSize(int32_t Value) {
   if (Value < 0 || Value > FMax - FMin + 1) throw EInvalidOperation("Scroll bar property out of range");
   FPageSize = Value;
-  SetParams(FPosition, FMin, FMax);
+  const TAlive alive(this);
+  SetParams(FPosition, FMin, FMax);  // OnChange may free the bar
+  if (alive.Gone()) return;
   UpdateBar();
 }
 
@@ -1659,8 +1718,10 @@ void TScrollBar::UpdateBar() {
   FSetting = false;
 }
 
-void TScrollBar::Change() { RaiseEventUnguarded(OnChange, this); }
+void TScrollBar::Change() { (void)RaiseEvent(this, OnChange, this); }
 
-void TScrollBar::Scroll(TScrollCode ScrollCode, int32_t& ScrollPos) { RaiseEventUnguarded(OnScroll, this, ScrollCode, ScrollPos); }
+void TScrollBar::Scroll(TScrollCode ScrollCode, int32_t& ScrollPos) {
+  (void)RaiseEvent(this, OnScroll, this, ScrollCode, ScrollPos);
+}
 
 }  // namespace qyr

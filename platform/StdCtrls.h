@@ -79,6 +79,8 @@ class TCustomLabel : public TGraphicControl {
   std::string GetLabelText() const;
   // Sets the size to the text when AutoSize is on.
   void AdjustBounds();
+  // Sizes the label to its text (when AutoSize), then paints it.
+  void SizeAndRepaint();
 
  private:
   bool FAutoSize = true;
@@ -471,6 +473,11 @@ class TCustomComboBox : public TWinControl {
   virtual void DropDown();
   virtual void CloseUp();
   void SyncItems();
+  // Hears the typing in the edit part (when the style has one).
+  void ConnectEditor();
+  // Draws item Index (-1: none) onto Image through DrawItem; false when a handler freed
+  // the box.
+  bool DrawOnImage(QImage& Image, int32_t Index, TOwnerDrawState State);
 
  private:
   std::unique_ptr<TStringList> FItems;

@@ -55,8 +55,9 @@ class TTreeEditField : public TEdit {
 
  protected:
   void DoExit() override {
+    const TAlive alive(this);
     TEdit::DoExit();
-    if (Visible()) FTree->FinishEdit(false);
+    if (!alive.Gone() && Visible()) FTree->FinishEdit(false);
   }
 
  private:
@@ -146,15 +147,22 @@ TTreeNode* TTreeNode::GetNext() const {
   return nullptr;
 }
 
+// The tree's handlers (OnExpanding, OnExpanded, OnCollapsing ...) may delete nodes or free
+// the tree: a node that went is not touched again.
 void TTreeNode::Expand(bool Recurse) {
+  const TAlive alive(this);
   TreeView()->ExpandNode(this);
-  if (Recurse)
-    for (size_t i = 0; i < FChildren.size(); ++i) FChildren[i]->Expand(true);
+  if (!Recurse) return;
+  for (size_t i = 0; !alive.Gone() && i < FChildren.size(); ++i) FChildren[i]->Expand(true);
 }
 
 void TTreeNode::Collapse(bool Recurse) {
+  const TAlive alive(this);
   if (Recurse)
-    for (TTreeNode* c : FChildren) c->Collapse(true);
+    for (size_t i = 0; i < FChildren.size(); ++i) {
+      FChildren[i]->Collapse(true);
+      if (alive.Gone()) return;
+    }
   TreeView()->CollapseNode(this);
 }
 
@@ -165,10 +173,11 @@ bool TTreeNode::IsVisible() const {
 }
 
 void TTreeNode::MakeVisible() {
+  const TAlive alive(this);
   std::vector<TTreeNode*> chain;
   for (TTreeNode* p = FParent; p; p = p->FParent) chain.push_back(p);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    if (!TreeView()->ExpandNode(*it)) return;
+    if (!TreeView()->ExpandNode(*it) || alive.Gone()) return;
   TreeView()->ScrollInView(TreeView()->RowOf(this));
 }
 
@@ -192,8 +201,9 @@ TRect TTreeNode::DisplayRect(bool TextOnly) const {
 }
 
 bool TTreeNode::EditText() {
+  const TAlive alive(this);
   TreeView()->BeginEdit(this);
-  return TreeView()->FEditNode == this;
+  return !alive.Gone() && TreeView()->FEditNode == this;
 }
 
 void TTreeNode::EndEdit(bool Cancel) {
@@ -293,7 +303,7 @@ TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TCustomControl(AOwner), F
   FBar = new QScrollBar(Qt::Vertical, Widget());
   FBar->setFocusPolicy(Qt::NoFocus);
   FBar->hide();
-  QObject::connect(FBar, &QScrollBar::valueChanged, [this](int v) {
+  QObject::connect(FBar, &QScrollBar::valueChanged, SignalReceiver(), [this](int v) {
     CallFromQt(this, [&] {
       FTopRow = v;
       Invalidate();
@@ -376,7 +386,9 @@ int32_t TCustomTreeView::ItemHeight() const {
 }
 
 void TCustomTreeView::FontChanged() {
-  TCustomControl::FontChanged();
+  const TAlive alive(this);
+  TCustomControl::FontChanged();  // the children follow: their handlers may free the tree
+  if (alive.Gone()) return;
   UpdateScrollBar();
 }
 
@@ -481,38 +493,41 @@ TTreeNode* TCustomTreeView::GetNodeAt(int32_t X, int32_t Y) const {
 
 // ---------------------------------------------------------------- expanding and selecting
 
+// The askers answer no when the handler freed the tree (or the node asked about).
 bool TCustomTreeView::CanExpand(TTreeNode* Node) {
   bool allow = true;
-  RaiseEventUnguarded(OnExpanding, this, Node, allow);
-  return allow;
+  const TAlive node(Node);
+  return RaiseEvent(this, OnExpanding, this, Node, allow) && !node.Gone() && allow;
 }
 
-void TCustomTreeView::Expand(TTreeNode* Node) { RaiseEventUnguarded(OnExpanded, this, Node); }
+void TCustomTreeView::Expand(TTreeNode* Node) { (void)RaiseEvent(this, OnExpanded, this, Node); }
 
 bool TCustomTreeView::CanCollapse(TTreeNode* Node) {
   bool allow = true;
-  RaiseEventUnguarded(OnCollapsing, this, Node, allow);
-  return allow;
+  const TAlive node(Node);
+  return RaiseEvent(this, OnCollapsing, this, Node, allow) && !node.Gone() && allow;
 }
 
 bool TCustomTreeView::CanChange(TTreeNode* Node) {
   bool allow = true;
-  RaiseEventUnguarded(OnChanging, this, Node, allow);
-  return allow;
+  if (!Node) return RaiseEvent(this, OnChanging, this, Node, allow) && allow;
+  const TAlive node(Node);
+  return RaiseEvent(this, OnChanging, this, Node, allow) && !node.Gone() && allow;
 }
 
-void TCustomTreeView::Change(TTreeNode* Node) { RaiseEventUnguarded(OnChange, this, Node); }
+void TCustomTreeView::Change(TTreeNode* Node) { (void)RaiseEvent(this, OnChange, this, Node); }
 
 bool TCustomTreeView::CanEdit(TTreeNode* Node) {
   bool allow = true;
-  RaiseEventUnguarded(OnEditing, this, Node, allow);
-  return allow;
+  const TAlive node(Node);
+  return RaiseEvent(this, OnEditing, this, Node, allow) && !node.Gone() && allow;
 }
 
-void TCustomTreeView::Edit(TTreeNode* Node, std::string& S) { RaiseEventUnguarded(OnEdited, this, Node, S); }
+void TCustomTreeView::Edit(TTreeNode* Node, std::string& S) { (void)RaiseEvent(this, OnEdited, this, Node, S); }
 
-void TCustomTreeView::GetImageIndex(TTreeNode* Node) { RaiseEventUnguarded(OnGetImageIndex, this, Node); }
+void TCustomTreeView::GetImageIndex(TTreeNode* Node) { (void)RaiseEvent(this, OnGetImageIndex, this, Node); }
 
+// False also when a handler freed the tree or the node: the caller stops.
 bool TCustomTreeView::ExpandNode(TTreeNode* Node) {
   if (!Node) return false;
   if (Node->FExpanded) return true;
@@ -526,8 +541,9 @@ bool TCustomTreeView::ExpandNode(TTreeNode* Node) {
   }
   Node->FExpanded = true;
   StructureChanged();
+  const TAlive node(Node);
   Expand(Node);
-  return true;
+  return !node.Gone();
 }
 
 bool TCustomTreeView::CollapseNode(TTreeNode* Node) {
@@ -540,18 +556,26 @@ bool TCustomTreeView::CollapseNode(TTreeNode* Node) {
 }
 
 void TCustomTreeView::FullExpand() {
-  for (size_t i = 0; i < FItems->FRoots.size(); ++i) FItems->FRoots[i]->Expand(true);
+  const TAlive alive(this);
+  for (size_t i = 0; !alive.Gone() && i < FItems->FRoots.size(); ++i) FItems->FRoots[i]->Expand(true);
 }
 
 void TCustomTreeView::FullCollapse() {
-  for (TTreeNode* n : std::vector<TTreeNode*>(FItems->FRoots)) n->Collapse(true);
+  const TAlive alive(this);
+  for (size_t i = 0; !alive.Gone() && i < FItems->FRoots.size(); ++i) FItems->FRoots[i]->Collapse(true);
 }
 
 void TCustomTreeView::SetSelected(TTreeNode* Value) {
   if (Value == FSelected) return;
   if (!CanChange(Value)) return;
+  const TAlive alive(this);
   FSelected = Value;
-  if (Value) Value->MakeVisible();
+  if (Value) {
+    const TAlive node(Value);
+    Value->MakeVisible();  // expanding raises the tree's events
+    if (alive.Gone()) return;
+    if (node.Gone()) Value = nullptr;
+  }
   Invalidate();
   Change(Value);
 }
@@ -571,7 +595,9 @@ void TCustomTreeView::NodeRemoved(TTreeNode* Node) {
 void TCustomTreeView::BeginEdit(TTreeNode* Node) {
   if (!Node || FReadOnly || FEditNode) return;
   if (!CanEdit(Node)) return;
+  const TAlive alive(this), node(Node);
   Node->MakeVisible();
+  if (alive.Gone() || node.Gone()) return;
   if (!FEdit) {
     FEdit = new TTreeEditField(this);
     FEdit->SetVisible(false);
@@ -583,23 +609,34 @@ void TCustomTreeView::BeginEdit(TTreeNode* Node) {
   FEdit->SetText(Node->Text());
   FEdit->SetBounds(r.Left, r.Top, std::max<int32_t>(r.Width() + 20, 60), r.Height());
   FEdit->SetVisible(true);
-  FEdit->SetFocus();
+  if (alive.Gone()) return;
+  FEdit->SetFocus();  // the tree's OnExit runs
+  if (alive.Gone()) return;
   FEdit->SelectAll();
 }
 
 void TCustomTreeView::FinishEdit(bool Cancel) {
   if (!FEditNode || FFinishing) return;
-  FFinishing = true;
+  const TAlive alive(this);
+  TRollback finishing(FFinishing, true);
   TTreeNode* node = FEditNode;
   FEditNode = nullptr;
   if (!Cancel) {
     std::string s = FEdit->Text();
+    const TAlive edited(node);
     Edit(node, s);
-    if (FItems->Count() > 0 && RowOf(node) >= 0) node->SetText(s);
+    if (alive.Gone()) {
+      finishing.Keep();
+      return;
+    }
+    if (!edited.Gone() && FItems->Count() > 0 && RowOf(node) >= 0) node->SetText(s);
   }
-  if (FEdit->Focused()) SetFocus();
+  if (FEdit->Focused()) SetFocus();  // the tree's OnEnter runs
+  if (alive.Gone()) {
+    finishing.Keep();
+    return;
+  }
   FEdit->SetVisible(false);
-  FFinishing = false;
   Invalidate();
 }
 
@@ -617,9 +654,16 @@ void TCustomTreeView::Paint() {
   auto dot = [&](int32_t x, int32_t y) {
     if (((x + y) & 1) == 0) c->FillRect(TRect(x, y, x + 1, y + 1));
   };
+  const TAlive alive(this);
   for (int32_t row = FTopRow; row < n && (row - FTopRow) * ih < ClientHeight(); ++row) {
     TTreeNode* node = FRows[static_cast<size_t>(row)];
     GetImageIndex(node);
+    if (alive.Gone()) return;
+    // The handler changed the nodes: they are painted afresh next time.
+    if (!FRowsValid) {
+      Invalidate();
+      return;
+    }
     int32_t y = (row - FTopRow) * ih, ymid = y + ih / 2;
     int32_t col = ColumnOf(node);
     int32_t xc = col * FIndent + FIndent / 2;
@@ -676,20 +720,21 @@ void TCustomTreeView::Paint() {
 }
 
 void TCustomTreeView::DoEnter() {
-  TCustomControl::DoEnter();
   Invalidate();
+  TCustomControl::DoEnter();
 }
 
 void TCustomTreeView::DoExit() {
-  TCustomControl::DoExit();
   Invalidate();
+  TCustomControl::DoExit();
 }
 
 // ---------------------------------------------------------------- keys and mouse
 
 void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
+  const TAlive alive(this);
   TCustomControl::KeyDown(Key, Shift);
-  if (Key == 0) return;
+  if (alive.Gone() || Key == 0) return;
   Rebuild();
   int32_t n = static_cast<int32_t>(FRows.size());
   if (n == 0) return;
@@ -728,6 +773,7 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
       break;
     default: return;
   }
+  if (alive.Gone()) return;
   if (to != -2) {
     Rebuild();
     to = Clamp(to, 0, static_cast<int32_t>(FRows.size()) - 1);
@@ -737,7 +783,9 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (CanFocus() && !Focused()) SetFocus();
+  const TAlive alive(this);
+  if (CanFocus() && !Focused()) SetFocus();  // OnEnter and OnExit run
+  if (alive.Gone()) return;
   if (Button == TMouseButton::mbLeft && !Shift.Contains(TShiftStateItem::ssDouble)) {
     if (TTreeNode* node = GetNodeAt(X, Y)) {
       int32_t col = ColumnOf(node);
@@ -748,6 +796,7 @@ void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t 
       } else if (col < 0 || X > xc + 5) {
         SetSelected(node);
       }
+      if (alive.Gone()) return;
     }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
@@ -765,7 +814,9 @@ void TCustomTreeView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TCustomTreeView::DblClick() {
+  const TAlive alive(this);
   TCustomControl::DblClick();
+  if (alive.Gone()) return;
   if (FSelected && FSelected->HasChildren()) {
     if (FSelected->FExpanded) CollapseNode(FSelected);
     else ExpandNode(FSelected);
