@@ -162,6 +162,7 @@ class TPointerList {
     }
     if (!FIndex) FIndex = std::make_unique<std::unordered_map<const T*, std::size_t>>();
     FIndex->clear();
+    FIndex->reserve(FItems.size());
     for (std::size_t i = 0; i < FItems.size(); ++i) (*FIndex)[FItems[i]] = i;
   }
 

@@ -108,7 +108,8 @@ std::string CodeOnly(const std::string& T) {
           state = kBlock;
           blank(i);
           blank(++i);
-        } else if (c == 'R' && n == '"' && (i == 0 || !(std::isalnum(static_cast<unsigned char>(T[i - 1])) || T[i - 1] == '_'))) {
+        } else if (c == 'R' && n == '"' &&
+                   (i == 0 || !(std::isalnum(static_cast<unsigned char>(T[i - 1])) || T[i - 1] == '_'))) {
           const std::size_t open = T.find('(', i + 2);
           rawEnd = ")" + T.substr(i + 2, open - (i + 2)) + "\"";
           state = kRaw;
@@ -121,8 +122,10 @@ std::string CodeOnly(const std::string& T) {
         }
         break;
       case kLine:
-        if (c == '\n') state = kCode;
-        else blank(i);
+        if (c == '\n')
+          state = kCode;
+        else
+          blank(i);
         break;
       case kBlock:
         blank(i);
@@ -200,7 +203,9 @@ std::vector<TToken> Tokens(const std::string& Code) {
   return out;
 }
 
-bool IsName(const std::string& T) { return !T.empty() && (std::isalpha(static_cast<unsigned char>(T[0])) || T[0] == '_'); }
+bool IsName(const std::string& T) {
+  return !T.empty() && (std::isalpha(static_cast<unsigned char>(T[0])) || T[0] == '_');
+}
 
 // An event's name: On or FOn and a capital.
 bool IsEventLike(const std::string& T) {
@@ -278,7 +283,8 @@ std::vector<TFinding> OldEventCalls(const TSource& S, const std::set<std::string
   for (std::size_t i = 0; i < t.size(); ++i) {
     const std::string& name = t[i].Text;
     // RaiseEventUnguarded called (its definition is no call).
-    if (name == "RaiseEventUnguarded" && i + 1 < t.size() && t[i + 1].Text == "(" && (i == 0 || t[i - 1].Text != "void"))
+    if (name == "RaiseEventUnguarded" && i + 1 < t.size() && t[i + 1].Text == "(" &&
+        (i == 0 || t[i - 1].Text != "void"))
       add(t[i].At, "RaiseEventUnguarded");
     if (!Events.count(name)) continue;
     // An event member called: its name, "(", and at least one argument.
@@ -306,37 +312,37 @@ std::vector<TFinding> OldEventCalls(const TSource& S, const std::set<std::string
 // New handlers stay on the one mechanism: no RaiseEventUnguarded, no event member called
 // directly, outside the files whose folders are still being converted.
 TEST(Packages, EventsAreRaisedThroughRaiseEvent) {
-  using namespace eventcalls;
-  const std::vector<TSource> sources = LibrarySources();
+  namespace ec = eventcalls;
+  const std::vector<ec::TSource> sources = ec::LibrarySources();
   ASSERT_GT(sources.size(), 100u);
-  const std::set<std::string> events = EventNames(sources);
+  const std::set<std::string> events = ec::EventNames(sources);
   // The declarations are found: the common events of the controls and of the objects.
   for (const char* e : {"OnClick", "OnMouseWheel", "OnResize", "OnChange", "OnPaint", "FOnRepeatClick"})
     EXPECT_TRUE(events.count(e)) << e;
   std::string found, stale;
   std::set<std::string> withOldCalls;
-  for (const TSource& s : sources) {
-    if (kMechanism.count(s.Rel)) continue;
-    const auto calls = OldEventCalls(s, events);
+  for (const ec::TSource& s : sources) {
+    if (ec::kMechanism.count(s.Rel)) continue;
+    const auto calls = ec::OldEventCalls(s, events);
     if (!calls.empty()) withOldCalls.insert(s.Rel);
-    if (kPendingConversion.count(s.Rel)) continue;
-    for (const TFinding& f : calls) found += "\n  " + f.Where + ": " + f.What;
+    if (ec::kPendingConversion.count(s.Rel)) continue;
+    for (const ec::TFinding& f : calls) found += "\n  " + f.Where + ": " + f.What;
   }
-  for (const std::string& f : kPendingConversion)
+  for (const std::string& f : ec::kPendingConversion)
     if (!withOldCalls.count(f)) stale += "\n  " + f;
   EXPECT_TRUE(found.empty()) << "events raised without RaiseEvent(Self, ...):" << found;
   EXPECT_TRUE(stale.empty()) << "converted already, take them off the pending list:" << stale;
   // With every folder converted the former call goes too.
-  if (kPendingConversion.empty())
-    for (const TSource& s : sources)
+  if (ec::kPendingConversion.empty())
+    for (const ec::TSource& s : sources)
       if (s.Rel == "platform/Controls.h")
-        for (const TToken& t : Tokens(s.Code))
+        for (const ec::TToken& t : ec::Tokens(s.Code))
           EXPECT_NE(t.Text, "RaiseEventUnguarded") << "nothing calls it any more: remove it from platform/Controls.h";
 }
 
 // The reader of the sources tells calls from declarations, initialisers, comments and texts.
 TEST(Packages, EventCallCheckSeesCallsOnly) {
-  using namespace eventcalls;
+  namespace ec = eventcalls;
   const std::set<std::string> events = {"OnClick", "FOnClick", "OnChange"};
   struct {
     const char* Code;
@@ -357,7 +363,7 @@ TEST(Packages, EventCallCheckSeesCallsOnly) {
       {"OnClick = [](TObject*) {};\nbool b = OnClick();", 0},
   };
   for (const auto& c : cases) {
-    const TSource s{"x.cpp", CodeOnly(c.Code)};
-    EXPECT_EQ(static_cast<int>(OldEventCalls(s, events).size()), c.Calls) << c.Code;
+    const ec::TSource s{"x.cpp", ec::CodeOnly(c.Code)};
+    EXPECT_EQ(static_cast<int>(ec::OldEventCalls(s, events).size()), c.Calls) << c.Code;
   }
 }

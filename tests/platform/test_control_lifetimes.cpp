@@ -415,12 +415,13 @@ std::vector<TKindEvent> KindEvents() {
       {"memo: typing", MakeOf("memo"), [](TControl* c, TFreeScene& s) { AsKind<TMemo>(c)->OnChange = s.Freer(); },
        [](TFreeScene& s) { s.Type('x'); }},
       {"combo box: typing", MakeOf("combo box"),
-       [](TControl* c, TFreeScene& s) { AsKind<TComboBox>(c)->OnChange = s.Freer(); }, [](TFreeScene& s) { s.Type('x'); }},
+       [](TControl* c, TFreeScene& s) { AsKind<TComboBox>(c)->OnChange = s.Freer(); },
+       [](TFreeScene& s) { s.Type('x'); }},
       {"combo box: item chosen by key", MakeOf("combo box"),
        [](TControl* c, TFreeScene& s) { AsKind<TComboBox>(c)->OnSelect = s.Freer(); },
        [](TFreeScene& s) { s.Key(Qt::Key_Down); }},
-      {"combo box: click on choosing", MakeOf("combo box"),
-       [](TControl* c, TFreeScene& s) { c->OnClick = s.Freer(); }, [](TFreeScene& s) { s.Key(Qt::Key_Down); }},
+      {"combo box: click on choosing", MakeOf("combo box"), [](TControl* c, TFreeScene& s) { c->OnClick = s.Freer(); },
+       [](TFreeScene& s) { s.Key(Qt::Key_Down); }},
       {"check box: space", MakeOf("check box"), [](TControl* c, TFreeScene& s) { c->OnClick = s.Freer(); },
        [](TFreeScene& s) { s.Key(Qt::Key_Space); }},
       {"button: space", MakeOf("button"), [](TControl* c, TFreeScene& s) { c->OnClick = s.Freer(); },
@@ -470,17 +471,13 @@ std::vector<TKindEvent> KindEvents() {
        [](TControl* c, TFreeScene& s) { AsKind<TDateTimePicker>(c)->OnChange = s.Freer(); },
        [](TFreeScene& s) { s.Key(Qt::Key_Up); }},
       {"page control: tab clicked, changing", MakeOf("page control"),
-       [](TControl* c, TFreeScene& s) { AsKind<TPageControl>(c)->OnChanging = s.Freer(); },
-       ClickSecondTab},
+       [](TControl* c, TFreeScene& s) { AsKind<TPageControl>(c)->OnChanging = s.Freer(); }, ClickSecondTab},
       {"page control: tab clicked, changed", MakeOf("page control"),
-       [](TControl* c, TFreeScene& s) { AsKind<TPageControl>(c)->OnChange = s.Freer(); },
-       ClickSecondTab},
+       [](TControl* c, TFreeScene& s) { AsKind<TPageControl>(c)->OnChange = s.Freer(); }, ClickSecondTab},
       {"page control: sheet shown", MakeOf("page control"),
-       [](TControl* c, TFreeScene& s) { AsKind<TPageControl>(c)->Pages(1)->OnShow = s.Freer(); },
-       ClickSecondTab},
+       [](TControl* c, TFreeScene& s) { AsKind<TPageControl>(c)->Pages(1)->OnShow = s.Freer(); }, ClickSecondTab},
       {"page control: sheet hidden", MakeOf("page control"),
-       [](TControl* c, TFreeScene& s) { AsKind<TPageControl>(c)->Pages(0)->OnHide = s.Freer(); },
-       ClickSecondTab},
+       [](TControl* c, TFreeScene& s) { AsKind<TPageControl>(c)->Pages(0)->OnHide = s.Freer(); }, ClickSecondTab},
       {"page control: Ctrl+Tab", MakeOf("page control"),
        [](TControl* c, TFreeScene& s) { AsKind<TPageControl>(c)->OnChange = s.Freer(); },
        [](TFreeScene& s) { s.Key(Qt::Key_Tab, Qt::ControlModifier); }},
@@ -601,13 +598,15 @@ std::vector<TKindEvent> KindEvents() {
          QEvent e(QEvent::Leave);
          QCoreApplication::sendEvent(s.Control()->Widget(), &e);
        }},
-      {"form: close query", MakeOf("form"), [](TControl* c, TFreeScene& s) { AsKind<TForm>(c)->OnCloseQuery = s.Freer(); },
+      {"form: close query", MakeOf("form"),
+       [](TControl* c, TFreeScene& s) { AsKind<TForm>(c)->OnCloseQuery = s.Freer(); },
        [](TFreeScene& s) { s.Form()->Widget()->close(); }},
       {"form: close", MakeOf("form"), [](TControl* c, TFreeScene& s) { AsKind<TForm>(c)->OnClose = s.Freer(); },
        [](TFreeScene& s) { s.Form()->Widget()->close(); }},
       {"form: hidden", MakeOf("form"), [](TControl* c, TFreeScene& s) { AsKind<TForm>(c)->OnHide = s.Freer(); },
        [](TFreeScene& s) { s.Form()->Hide(); }},
-      {"form: deactivated", MakeOf("form"), [](TControl* c, TFreeScene& s) { AsKind<TForm>(c)->OnDeactivate = s.Freer(); },
+      {"form: deactivated", MakeOf("form"),
+       [](TControl* c, TFreeScene& s) { AsKind<TForm>(c)->OnDeactivate = s.Freer(); },
        [](TFreeScene& s) {
          QEvent e(QEvent::WindowDeactivate);
          QCoreApplication::sendEvent(s.Form()->Widget(), &e);
@@ -803,8 +802,10 @@ TEST(ControlLifetimes, MenusDialogsListsAndTimersMayBeFreedFromTheirHandlers) {
     timer->OnTimer = [&](TObject*) {
       if (gone) return;
       gone = true;
-      if (formToo) delete form;
-      else delete timer;
+      if (formToo)
+        delete form;
+      else
+        delete timer;
     };
     for (int i = 0; i < 500 && !gone; ++i) QTest::qWait(2);
     EXPECT_TRUE(gone);
@@ -824,7 +825,9 @@ TEST(ControlLifetimes, PicturesCanvasesAndListsMayBeFreedFromTheirHandlers) {
       [](TCanvas* c) { c->Rectangle(1, 1, 3, 3); },
       [](TCanvas* c) { c->Ellipse(1, 1, 9, 9); },
       [](TCanvas* c) { c->LineTo(8, 5); },
-      [](TCanvas* c) { c->Polygon({TPoint(1, 1), TPoint(8, 2), TPoint(4, 8)}); },
+      [](TCanvas* c) {
+        c->Polygon({TPoint(1, 1), TPoint(8, 2), TPoint(4, 8)});
+      },
       [](TCanvas* c) { c->SetPixels(2, 2, clRed); },
       [](TCanvas* c) { c->FloodFill(2, 2, clRed, TFillStyle::fsBorder); },
       [](TCanvas* c) { c->TextOut(1, 1, "x"); },
@@ -883,14 +886,10 @@ TEST(ControlLifetimes, PicturesCanvasesAndListsMayBeFreedFromTheirHandlers) {
   std::filesystem::remove(file);
   // A string list freed by OnChanging or OnChange of its own operations.
   const std::function<void(TStringList*)> edits[] = {
-      [](TStringList* l) { l->Add("z"); },
-      [](TStringList* l) { l->Insert(0, "z"); },
-      [](TStringList* l) { l->Delete(0); },
-      [](TStringList* l) { l->Put(0, "z"); },
-      [](TStringList* l) { l->Move(0, 1); },
-      [](TStringList* l) { l->Sort(); },
-      [](TStringList* l) { l->Clear(); },
-      [](TStringList* l) { l->SetSorted(true); },
+      [](TStringList* l) { l->Add("z"); },   [](TStringList* l) { l->Insert(0, "z"); },
+      [](TStringList* l) { l->Delete(0); },  [](TStringList* l) { l->Put(0, "z"); },
+      [](TStringList* l) { l->Move(0, 1); }, [](TStringList* l) { l->Sort(); },
+      [](TStringList* l) { l->Clear(); },    [](TStringList* l) { l->SetSorted(true); },
   };
   for (size_t i = 0; i < std::size(edits); ++i)
     for (bool before : {true, false}) {
@@ -941,7 +940,8 @@ TEST(ControlLifetimes, DragAndDropGoesOnWhenAHandlerFreesTheSourceOrTheTarget) {
       };
       target->OnDragOver = [&](TObject*, TObject*, int32_t, int32_t, TDragState State, bool& Accept) {
         Accept = true;
-        if ((e == "enter" && State == TDragState::dsDragEnter) || (e == "over" && State == TDragState::dsDragMove)) free();
+        if ((e == "enter" && State == TDragState::dsDragEnter) || (e == "over" && State == TDragState::dsDragMove))
+          free();
       };
       target->OnDragDrop = [&](TObject*, TObject*, int32_t, int32_t) {
         if (e == "drop") free();

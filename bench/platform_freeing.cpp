@@ -1,0 +1,203 @@
+// Freeing many objects that share one other, in the orders programs free them (the first
+// made first, the last made first): labels on one form (which owns them and holds them, and
+// whose font they follow), the form with all of them, labels without owner or parent that
+// share one popup menu, components that asked one component to tell them when it goes,
+// and data tables showing one matrix.  At 1 000, 10 000 and 100 000 objects each should
+// grow linearly: the table prints the time per object at each size relative to the time
+// per object at 1 000 (flat is 1), beside the floor: freeing as many small objects held in
+// a hash set, in the same order (what the memory costs once the objects outgrow the caches).  Only the freeing is
+// timed; the events Qt queued while the objects were made are handled first, as a program's event loop would have.
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "bench_main.h"
+#include "math/QYR_datatable.h"
+#include "math/QYR_matrix.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
+
+namespace {
+
+using namespace qyr;
+
+enum TOrder { kFirstMadeFirst = 0, kLastMadeFirst = 1 };
+
+template <class T>
+void FreeAll(std::vector<T*>& Objects, int Order) {
+  if (Order == kFirstMadeFirst) {
+    for (T* o : Objects) delete o;
+  } else {
+    for (auto it = Objects.rbegin(); it != Objects.rend(); ++it) delete *it;
+  }
+  Objects.clear();
+}
+
+std::vector<TLabel*> LabelsOn(TForm* Form, int N) {
+  std::vector<TLabel*> labels;
+  labels.reserve(static_cast<std::size_t>(N));
+  for (int i = 0; i < N; ++i) {
+    auto* l = new TLabel(Form);
+    l->SetParent(Form);
+    labels.push_back(l);
+  }
+  QCoreApplication::processEvents();
+  return labels;
+}
+
+void BM_FreeLabelsOnOneForm(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto form = std::make_unique<TForm>(nullptr);
+    std::vector<TLabel*> labels = LabelsOn(form.get(), n);
+    state.ResumeTiming();
+    FreeAll(labels, static_cast<int>(state.range(1)));
+    state.PauseTiming();
+    form.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_FreeFormWithLabels(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto form = std::make_unique<TForm>(nullptr);
+    LabelsOn(form.get(), n);
+    state.ResumeTiming();
+    form.reset();
+  }
+}
+
+void BM_FreeLabelsSharingOneMenu(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TPopupMenu menu(nullptr);
+    std::vector<TLabel*> labels;
+    labels.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      labels.push_back(new TLabel(nullptr));
+      labels.back()->SetPopupMenu(&menu);
+    }
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    FreeAll(labels, static_cast<int>(state.range(1)));
+  }
+}
+
+void BM_FreeWatchersOfOneComponent(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TComponent shared(nullptr);
+    std::vector<TComponent*> watchers;
+    watchers.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      watchers.push_back(new TComponent(nullptr));
+      shared.FreeNotification(watchers.back());
+    }
+    state.ResumeTiming();
+    FreeAll(watchers, static_cast<int>(state.range(1)));
+  }
+}
+
+void BM_FreeTablesOnOneMatrix(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TMatrix matrix(nullptr);
+    matrix.Resize(2, 2);
+    std::vector<TDataTable*> tables;
+    tables.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      tables.push_back(new TDataTable(nullptr));
+      tables.back()->AssignAnotherDataMatrix(&matrix);
+    }
+    state.ResumeTiming();
+    FreeAll(tables, static_cast<int>(state.range(1)));
+  }
+}
+
+// The floor: small objects, each taken out of a hash set of them and freed.
+void BM_FreeFromHashSet(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TObject*> objects;
+    std::unordered_set<TObject*> set;
+    objects.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      objects.push_back(new TObject());
+      set.insert(objects.back());
+    }
+    state.ResumeTiming();
+    auto take = [&](TObject* o) {
+      set.erase(o);
+      delete o;
+    };
+    if (state.range(1) == kFirstMadeFirst)
+      for (TObject* o : objects) take(o);
+    else
+      for (auto it = objects.rbegin(); it != objects.rend(); ++it) take(*it);
+  }
+}
+
+constexpr int kSizes[] = {1000, 10000, 100000};
+
+void SizesAndOrders(benchmark::internal::Benchmark* b) {
+  for (int order : {kFirstMadeFirst, kLastMadeFirst})
+    for (int n : kSizes) b->Args({n, order});
+}
+
+// The form frees its labels itself.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int n : kSizes) b->Args({n, kFirstMadeFirst});
+}
+
+BENCHMARK(BM_FreeLabelsOnOneForm)->Apply(SizesAndOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeFormWithLabels)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeLabelsSharingOneMenu)->Apply(SizesAndOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeWatchersOfOneComponent)->Apply(SizesAndOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTablesOnOneMatrix)->Apply(SizesAndOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeFromHashSet)->Apply(SizesAndOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  qyr::bench::Initialize(argc, argv, 3);
+  qyr::bench::TMedianReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  std::printf("\nTime per object relative to 1 000 objects (medians; flat growth is 1.00):\n");
+  std::printf("  %-52s %10s %10s %10s\n", "", "1 000", "10 000", "100 000");
+  const char* names[] = {"BM_FreeLabelsOnOneForm",        "BM_FreeFormWithLabels",    "BM_FreeLabelsSharingOneMenu",
+                         "BM_FreeWatchersOfOneComponent", "BM_FreeTablesOnOneMatrix", "BM_FreeFromHashSet"};
+  for (const char* name : names)
+    for (int order : {kFirstMadeFirst, kLastMadeFirst}) {
+      auto key = [&](int n) { return std::string(name) + "/" + std::to_string(n) + "/" + std::to_string(order); };
+      if (!rep.Has(key(kSizes[0])) || rep.Real(key(kSizes[0])) <= 0) continue;
+      const double perBase = rep.Real(key(kSizes[0])) / kSizes[0];
+      const std::string label = std::string(name) + (std::string(name) == "BM_FreeFormWithLabels" ? ""
+                                                     : order == kFirstMadeFirst                   ? ", first made first"
+                                                                                : ", last made first");
+      std::printf("  %-52s", label.c_str());
+      for (int n : kSizes) {
+        if (rep.Has(key(n)))
+          std::printf(" %10.2f", rep.Real(key(n)) / n / perBase);
+        else
+          std::printf(" %10s", "-");
+      }
+      std::printf("\n");
+    }
+  std::fflush(stdout);
+  benchmark::Shutdown();
+}
