@@ -354,6 +354,9 @@ class TGeoMap : public TCustomControl {
   void RestoreLastDeletedCalPoint();
   void ClearCalibData();
   void RecalcCalibration();
+  // Positions on the map image (pixels of the image at magnification 1, as the calibration
+  // points are given), not on the control: a mouse position goes through
+  // ControlToMapImage first, and CalcPixelCoords' answer through MapImageToControl.
   double CalcLatitude(int32_t x, int32_t y, bool& valid) const;
   double CalcLatitude(TPoint APoint, bool& valid) const { return CalcLatitude(APoint.X, APoint.Y, valid); }
   double CalcLongitude(int32_t x, int32_t y, bool& valid) const;
@@ -407,9 +410,9 @@ class TGeoMap : public TCustomControl {
   // Prints the current view on the open printer document at (x, y) with ScaleF printer
   // pixels per control pixel; x and y come back as the bottom-right corner of the print.
   void CopyToOpenPrinter(int32_t& x, int32_t& y, double ScaleF);
-  // Prints the map window (map-image pixels) at Scale percent of the printer's own
-  // resolution per map pixel (100: one map pixel on one printer pixel) at
-  // (PosHoriz, PosVert) printer pixels.
+  // Prints the map window (map-image pixels) at Scale percent of screen size (100: a map
+  // pixel printed as large as a screen pixel, 1/96 inch) at (PosHoriz, PosVert) printer
+  // pixels.
   void CopyToOpenPrinter(const TRect& MapWindow, int32_t Scale, int32_t PosHoriz, int32_t PosVert);
   // Prints Width x Height map pixels from TopLeft in the same units.
   void CopyToOpenPrinter(TPoint TopLeft, int32_t Scale, int32_t PosHoriz, int32_t PosVert, int32_t Width,
