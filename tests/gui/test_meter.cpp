@@ -361,25 +361,29 @@ TEST_F(MeterFixture, LogarithmicLabelsAndEmptiedLabelsKeepTheirTicks) {
 }
 
 TEST_F(MeterFixture, AnchorPictureKeepsItsBlackPixelsTransparent) {
-  const std::string file = (std::filesystem::temp_directory_path() / "qyr_meter_anchor.bmp").string();
-  {
-    TBitmap pic(9, 9);
-    pic.SetPixelFormat(TPixelFormat::pf24bit);
-    pic.Canvas()->Brush()->SetColor(clBlack);
-    pic.Canvas()->FillRect(Rect(0, 0, 9, 9));
-    pic.Canvas()->Brush()->SetColor(TColor(0x00FF00));
-    pic.Canvas()->FillRect(Rect(3, 3, 6, 6));
-    pic.SaveToFile(file);
+  // A picture loads at its pixel size whatever its name ("@2x" included).
+  for (const char* name : {"qyr_meter_anchor.bmp", "qyr_meter_anchor@2x.png"}) {
+    SCOPED_TRACE(name);
+    const std::string file = (std::filesystem::temp_directory_path() / name).string();
+    {
+      TBitmap pic(9, 9);
+      pic.SetPixelFormat(TPixelFormat::pf24bit);
+      pic.Canvas()->Brush()->SetColor(clBlack);
+      pic.Canvas()->FillRect(Rect(0, 0, 9, 9));
+      pic.Canvas()->Brush()->SetColor(TColor(0x00FF00));
+      pic.Canvas()->FillRect(Rect(3, 3, 6, 6));
+      pic.SaveToFile(file);
+    }
+    meter->SetAnchorImage(file);
+    std::filesystem::remove(file);
+    EXPECT_EQ(meter->AnchorImage(), file);
+    const int cx = meter->OriginX(), cy = meter->OriginY();
+    EXPECT_EQ(At(cx, cy), TColor(0x00FF00));
+    EXPECT_EQ(At(cx + 3, cy - 3), TColor(0xFFFFFF));  // black in the picture: the dial shows
+    meter->SetAnchorImage("/nonexistent/anchor.bmp");
+    EXPECT_EQ(meter->AnchorImage(), "");
+    EXPECT_EQ(At(cx, cy), ColorToRGB(clBtnFace));  // the drawn cover again
   }
-  meter->SetAnchorImage(file);
-  std::filesystem::remove(file);
-  EXPECT_EQ(meter->AnchorImage(), file);
-  const int cx = meter->OriginX(), cy = meter->OriginY();
-  EXPECT_EQ(At(cx, cy), TColor(0x00FF00));
-  EXPECT_EQ(At(cx + 3, cy - 3), TColor(0xFFFFFF));  // black in the picture: the dial shows
-  meter->SetAnchorImage("/nonexistent/anchor.bmp");
-  EXPECT_EQ(meter->AnchorImage(), "");
-  EXPECT_EQ(At(cx, cy), ColorToRGB(clBtnFace));  // the drawn cover again
 }
 
 TEST_F(MeterFixture, MouseMoveReportsTheValueUnderTheMouse) {
