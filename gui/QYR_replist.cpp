@@ -30,13 +30,25 @@ int32_t FormatCount(const std::string& s, int32_t from) {
 
 }  // namespace
 
-void TRLData::Batch(const std::function<void()>& Body, bool NotifyAfter) {
+bool TRLData::Batch(const std::function<void()>& Body, bool NotifyAfter) {
+  const TAlive alive(this);
   {
     // The mutes nest: a batch inside another is heard only when the outermost one ends.
-    const TChangeMute mute(*Strings);
-    Body();
+    // A handler reached from Body (the progress) may free the table or give it another
+    // store: the mute is lifted from the store it was put on, while that exists.
+    TStringArray* store = Strings;
+    const TAlive storeAlive(store);
+    store->MuteChanges();
+    try {
+      Body();
+    } catch (...) {  // whatever Body threw: the store is heard again, then it goes on
+      if (!storeAlive.Gone()) store->UnmuteChanges();
+      throw;
+    }
+    if (!storeAlive.Gone()) store->UnmuteChanges();
   }
-  if (NotifyAfter) Strings->Changed();
+  if (alive.Gone()) return false;
+  return !NotifyAfter || Notify();
 }
 
 TRLData::TRLData(TComponent* AOwner) : TComponent(AOwner) {
@@ -64,15 +76,19 @@ void TRLData::BindStore() {
   };
 }
 
-void TRLData::BeforeSortExchange(TObject* Sender, const std::string& InString, std::string& OutString) {
-  if (OnBeforeSortExchange) OnBeforeSortExchange(Sender, InString, OutString);
+bool TRLData::BeforeSortExchange(TObject* Sender, const std::string& InString, std::string& OutString) {
+  return RaiseEvent(this, OnBeforeSortExchange, Sender, InString, OutString);
 }
 
-void TRLData::BeforeHTMLExport(std::string& Text, int32_t Col, int32_t Row) {
-  if (OnBeforeHTMLExport) OnBeforeHTMLExport(this, Text, Col, Row);
+bool TRLData::BeforeHTMLExport(std::string& Text, int32_t Col, int32_t Row) {
+  return RaiseEvent(this, OnBeforeHTMLExport, this, Text, Col, Row);
 }
 
-void TRLData::Notify() { Strings->Changed(); }
+bool TRLData::Notify() {
+  const TAlive alive(this);
+  Strings->Changed();
+  return !alive.Gone();
+}
 
 void TRLData::UpdateFeedback(int32_t rows) {
   const int64_t n = static_cast<int64_t>(rows) * (static_cast<int64_t>(FNrOfCols) + 1);
@@ -80,9 +96,9 @@ void TRLData::UpdateFeedback(int32_t rows) {
   FFeedbkStep = FFeedbkNumCells / 100 + 1;
 }
 
-void TRLData::Progress(int64_t Done) {
-  if (OnPercentDone && Done % FFeedbkStep == 0)
-    OnPercentDone(this, static_cast<int32_t>(std::min<int64_t>(100, Done * 100 / FFeedbkNumCells)));
+bool TRLData::Progress(int64_t Done) {
+  if (Done % FFeedbkStep != 0) return true;
+  return RaiseEvent(this, OnPercentDone, this, static_cast<int32_t>(std::min<int64_t>(100, Done * 100 / FFeedbkNumCells)));
 }
 
 // ---------------------------------------------------------------- sizes and properties
@@ -101,13 +117,18 @@ void TRLData::SetNrCols(int32_t n) {
     FColumnFormat[static_cast<std::size_t>(c)].clear();
     FColButMode[static_cast<std::size_t>(c)] = TCheckMode::cmNone;
   }
+  // The table's own state is set before the store tells of its new size.
   FNrOfCols = n;
-  Strings->Resize(n, std::max(FNrOfRows, 1));
   UpdateFeedback(std::max(FNrOfRows, 1));
+  Strings->Resize(n, std::max(FNrOfRows, 1));
 }
 
 void TRLData::SetNrRows(int32_t n) {
   n = std::max(n, 0);
+  // The table's own state is set before the store tells of its new size.
+  const int32_t old = FNrOfRows;
+  FNrOfRows = n;
+  UpdateFeedback(n);
   if (n == 0) {
     // The store keeps at least one row; it must not bring old texts back later.
     Batch([&] {
@@ -115,11 +136,11 @@ void TRLData::SetNrRows(int32_t n) {
       for (int32_t c = 0; c <= FNrOfCols; ++c) Strings->SetString(c, 1, std::string());
       Strings->SetRowAttrib(1, 0);
     });
-  } else {
-    Strings->Resize(FNrOfCols, n);
+  } else if (!Strings->Resize(FNrOfCols, n) && Strings->NrOfRows() != n) {
+    // No room for the rows: the table keeps its size.
+    FNrOfRows = old;
+    UpdateFeedback(std::max(old, 1));
   }
-  FNrOfRows = n;
-  UpdateFeedback(n);
 }
 
 void TRLData::SetCommonHeader(const std::string& Value) {
@@ -296,12 +317,13 @@ void TRLData::Assign(const TPersistent* Source) {
     throw EQYRRLDataError("Component \"" + Name() + "\": not enough memory on heap");
   }
   store->OnChange = Strings->OnChange;
-  // The new store replaces the old one: whoever watched the old one watches this one.
+  // The new store replaces the old one: whoever watched the old one, or hooked into its
+  // sort and progress, does so on this one (a view hooks into its store directly).
   store->ChangeWatchers = std::move(Strings->ChangeWatchers);
   store->OnPercentDone = Strings->OnPercentDone;
+  store->OnBeforeSortExchange = Strings->OnBeforeSortExchange;
   delete Strings;
   Strings = store;
-  BindStore();
   FNrOfCols = src->FNrOfCols;
   FNrOfRows = src->FNrOfRows;
   FSortColumn = src->FSortColumn;

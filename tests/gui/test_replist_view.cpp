@@ -787,3 +787,52 @@ TEST_F(View, RowEditorFillsAContainerForm) {
   EXPECT_EQ(box->FindComponent("keep"), keep);
   EXPECT_GE(box->Height(), 2 * 25 + 38);
 }
+
+// ---------------------------------------------------------------- an Assign from OnChange
+
+// A program that assigns another list to the view from the view's own OnChange, whatever
+// raised it: the change that raised it stops, and the view goes on hearing its list and
+// showing it (the other list, never shown, had its painting suppressed: no setting the
+// view takes over).
+TEST_F(View, AnAssignInsideOnChangeKeepsTheViewHearingItsList) {
+  struct TCase {
+    const char* Name;
+    std::function<void(View&)> Change;
+  };
+  const TCase cases[] = {
+      {"a cell", [](View& f) { f.v->SetElem(2, 2, "x"); }},
+      {"a click on a row", [](View& f) { Click(f.v, f.Cell(1, 3).Left + 3, f.Cell(1, 3).Top + 3); }},
+      {"a row inserted", [](View& f) { f.v->InsertRow(2); }},
+      {"a row removed", [](View& f) { f.v->RemoveRow(2); }},
+      {"a sort by the column header", [](View& f) { Click(f.v, f.Cell(1, 0).Left + 20, f.Cell(1, 0).Top + 5); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    v->OnChange = nullptr;
+    Table(5);
+    auto* other = new TReportListView(form);
+    other->SetNrOfColumns(3);
+    other->SetNrOfRows(2);
+    other->SetElem(1, 1, "other");
+    int changes = 0;
+    bool assigned = false;
+    TNotifyEvent onChange;
+    onChange = [&](TObject*) {
+      ++changes;
+      if (assigned) return;
+      assigned = true;
+      v->Assign(other);
+      v->OnChange = onChange;  // the Assign took the other list's handler
+    };
+    v->OnChange = onChange;
+    c.Change(*this);
+    ASSERT_TRUE(assigned);
+    EXPECT_EQ(v->NrOfRows(), 2);
+    EXPECT_EQ(v->GetElem(1, 1), "other");
+    const int before = changes;
+    v->SetElem(1, 2, "heard");
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_FALSE(v->SuppressPaint());
+    delete other;
+  }
+}
