@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "base/QYR_filesys.h"
-#include "internal/QYR_scansep.h"
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_docs.h"
 #include "internal/QYR_lifeguards.h"
+#include "internal/QYR_scansep.h"
 
 namespace qyr {
 

@@ -178,7 +178,8 @@ void TGeoMap::CreateEmptyMapInMemory(double LatLow, double LongLow, double LatHi
     TBitmap bmp;
     bmp.SetPixelFormat(TPixelFormat::pf24bit);
     bmp.SetSize(r.Wid, r.Hgt);
-    if (!DrawEmptyMap(bmp, r.LatLow, r.LongLow, r.LatHigh, r.LongHigh, r.dLat, r.dLong, ShowGrid, OnDrawMapData)) return;
+    if (!DrawEmptyMap(bmp, r.LatLow, r.LongLow, r.LatHigh, r.LongHigh, r.dLat, r.dLong, ShowGrid, OnDrawMapData))
+      return;
     SetMapBitMap(&bmp);  // repaints: a drawing handler may free the control
   }
   if (alive.Gone()) return;

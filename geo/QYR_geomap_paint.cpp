@@ -194,8 +194,7 @@ void TGeoMap::Paint() {
   {
     // The drawing handlers may free the control: nothing of it is touched then.
     const bool rows = W == Width() && H == Height() && !OnBeforeRenderData && !OnDataRendered && !OnDrawLandmark &&
-                      (FShowGrat == TShowGrat::sgNone || FCalibModel == TCalibModel::cmUndefined) &&
-                      !FDrawnOverImage;
+                      (FShowGrat == TShowGrat::sgNone || FCalibModel == TCalibModel::cmUndefined) && !FDrawnOverImage;
     const detail::TLiveRollback<TCanvas*> screen(this, FScreenRows, rows ? C : nullptr);
     if (!ConstructInternalMapImg()) return;
   }

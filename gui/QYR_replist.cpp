@@ -98,7 +98,8 @@ void TRLData::UpdateFeedback(int32_t rows) {
 
 bool TRLData::Progress(int64_t Done) {
   if (Done % FFeedbkStep != 0) return true;
-  return RaiseEvent(this, OnPercentDone, this, static_cast<int32_t>(std::min<int64_t>(100, Done * 100 / FFeedbkNumCells)));
+  return RaiseEvent(this, OnPercentDone, this,
+                    static_cast<int32_t>(std::min<int64_t>(100, Done * 100 / FFeedbkNumCells)));
 }
 
 // ---------------------------------------------------------------- sizes and properties

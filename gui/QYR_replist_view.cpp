@@ -96,7 +96,9 @@ void TReportListView::StringsHasChanged(TObject*) {
 
 // The hooks of the data go on to the view's events.  What the data does after them it
 // decides itself: it notices when the view, and with it the data, was freed.
-void TReportListView::RepListPercDone(TObject*, int32_t Percent) { (void)RaiseEvent(this, OnPercentDone, this, Percent); }
+void TReportListView::RepListPercDone(TObject*, int32_t Percent) {
+  (void)RaiseEvent(this, OnPercentDone, this, Percent);
+}
 
 void TReportListView::BeforeSortExchange(TObject*, const std::string& InString, std::string& OutString) {
   (void)RaiseEvent(this, OnBeforeSortExchange, this, InString, OutString);
@@ -214,10 +216,10 @@ void TReportListView::SetSecondarySortColumn(int32_t Value) {
 // ---------------------------------------------------------------- plain properties
 
 #define QYR_RL_SETUP_SETTER(Setter, Field, Type) \
-  void TReportListView::Setter(Type Value) {      \
-    Field = Value;                                \
-    PaintNow();                                   \
-    (void)ChangedSetup();                         \
+  void TReportListView::Setter(Type Value) {     \
+    Field = Value;                               \
+    PaintNow();                                  \
+    (void)ChangedSetup();                        \
   }
 QYR_RL_SETUP_SETTER(SetColorText, FColorNormal, TColor)
 QYR_RL_SETUP_SETTER(SetColorBkgdNormal, FRColorNormal, TColor)
@@ -614,7 +616,8 @@ void TReportListView::SetAllColumnBits(bool Value) {
   if (!Quiet([&] {
         for (int32_t c = 1; c <= NrOfColumns(); ++c) {
           const uint8_t a = FRLData->Strings->GetColAttrib(c);
-          FRLData->Strings->SetColAttrib(c, Value ? static_cast<uint8_t>(a | kColSelected) : static_cast<uint8_t>(a & ~kColSelected));
+          FRLData->Strings->SetColAttrib(
+              c, Value ? static_cast<uint8_t>(a | kColSelected) : static_cast<uint8_t>(a & ~kColSelected));
           if (alive.Gone()) return;
         }
       }))
@@ -1174,19 +1177,19 @@ void TReportListView::ExportHTMLTable(const std::string& FileName, int32_t LoC, 
 
 // After a document or lines were read the grid takes the table's new size.  The reading
 // is heard (and its progress): a handler may free the view, which then stops.
-#define QYR_RL_READER(Call)                 \
-  const TAlive alive(this);                 \
-  HideEditor();                             \
-  if (alive.Gone()) return {};              \
-  const int32_t oldCols = NrOfColumns();    \
-  auto res = Call;                          \
-  if (alive.Gone()) return res;             \
-  if (NrOfColumns() != oldCols) {           \
-    ResizeColumnArrays(NrOfColumns());      \
-    SetColCount(NrOfColumns());             \
-  }                                         \
-  RecountRows();                            \
-  PaintNow();                               \
+#define QYR_RL_READER(Call)              \
+  const TAlive alive(this);              \
+  HideEditor();                          \
+  if (alive.Gone()) return {};           \
+  const int32_t oldCols = NrOfColumns(); \
+  auto res = Call;                       \
+  if (alive.Gone()) return res;          \
+  if (NrOfColumns() != oldCols) {        \
+    ResizeColumnArrays(NrOfColumns());   \
+    SetColCount(NrOfColumns());          \
+  }                                      \
+  RecountRows();                         \
+  PaintNow();                            \
   return res;
 
 bool TReportListView::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {

@@ -42,12 +42,6 @@ TCases ChemCases() {
   return cases;
 }
 
-class ChemControlFreedFromHandler : public testing::TestWithParam<TFreeCase> {};
-
 }  // namespace
 
-TEST_P(ChemControlFreedFromHandler, TheRaisingRoutineStops) { RunFreeCase(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Kinds, ChemControlFreedFromHandler, testing::ValuesIn(ChemCases().Now), FreeCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_KindsThroughPlatformRoutines, ChemControlFreedFromHandler,
-                         testing::ValuesIn(ChemCases().ThroughPlatform), FreeCaseName);
+QYR_FREE_FROM_HANDLER_TESTS(ChemControlFreedFromHandler, ChemCases());

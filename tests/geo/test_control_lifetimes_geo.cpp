@@ -56,12 +56,12 @@ void AddMapCases(TCases& cases) {
                  Move(w, QPoint(150, 120));
                  Press(w, QPoint(150, 120), Qt::ControlModifier);
                }});
-  v.push_back({k, "OnEndRubberBand by the second press", band, rubber(&TGeoMap::OnEndRubberBand),
-               [](TControl*, QWidget* w) {
-                 Click(w, QPoint(100, 100));
-                 Move(w, QPoint(150, 120));
-                 Press(w, QPoint(150, 120));
-               }});
+  v.push_back(
+      {k, "OnEndRubberBand by the second press", band, rubber(&TGeoMap::OnEndRubberBand), [](TControl*, QWidget* w) {
+         Click(w, QPoint(100, 100));
+         Move(w, QPoint(150, 120));
+         Press(w, QPoint(150, 120));
+       }});
   const TMake select = [](TWinControl* p) { return MakeMapWith(p, TMouseActMode::maSelectRect); };
   v.push_back({k, "OnBeginRubberBand by a press for a selection", select, rubber(&TGeoMap::OnBeginRubberBand),
                [](TControl*, QWidget* w) { Press(w, QPoint(100, 100)); }});
@@ -78,8 +78,9 @@ void AddMapCases(TCases& cases) {
                [](TControl*, QWidget* w) { Drag(w, QPoint(200, 200), QPoint(150, 170)); }});
   v.push_back({k, "OnZoomPan by a zoom drag", [](TWinControl* p) { return MakeMapWith(p, TMouseActMode::maZoomDrag); },
                zoomPan, [](TControl*, QWidget* w) { Drag(w, QPoint(200, 200), QPoint(150, 170)); }});
-  v.push_back({k, "OnZoomPan by a zoom window", [](TWinControl* p) { return MakeMapWith(p, TMouseActMode::maZoomWind); },
-               zoomPan, [](TControl*, QWidget* w) {
+  v.push_back({k, "OnZoomPan by a zoom window",
+               [](TWinControl* p) { return MakeMapWith(p, TMouseActMode::maZoomWind); }, zoomPan,
+               [](TControl*, QWidget* w) {
                  Drag(w, QPoint(100, 100), QPoint(300, 250));
                  Release(w, QPoint(300, 250));
                }});
@@ -92,11 +93,10 @@ void AddMapCases(TCases& cases) {
                [](TControl* c, QWidget*) { As<TGeoMap>(c)->RemoveLandMark(1); }});
   v.push_back({k, "OnLandMarkAction by RemoveAllLandMarks of a class", MakeMap, landMark,
                [](TControl* c, QWidget*) { As<TGeoMap>(c)->RemoveAllLandMarks(uint8_t{0}); }});
-  v.push_back({k, "OnMapImageRequest by SetMapImgName", MakeMap,
-               [](TControl* c, const TFreeIt& f) {
-                 As<TGeoMap>(c)->OnMapImageRequest = [f](TObject*, std::string&) { f(); };
-               },
-               [](TControl* c, QWidget*) { As<TGeoMap>(c)->SetMapImgName(qyrtest::TempPath("no_map.bmp")); }});
+  v.push_back(
+      {k, "OnMapImageRequest by SetMapImgName", MakeMap,
+       [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnMapImageRequest = [f](TObject*, std::string&) { f(); }; },
+       [](TControl* c, QWidget*) { As<TGeoMap>(c)->SetMapImgName(qyrtest::TempPath("no_map.bmp")); }});
   v.push_back({k, "OnDrawMapData by CreateEmptyMapInMemory", MakeMap,
                [](TControl*, const TFreeIt& f) { gArgumentHandler = f; },
                [](TControl* c, QWidget*) {
@@ -113,12 +113,13 @@ void AddMapCases(TCases& cases) {
                  TBitmap bmp;
                  As<TGeoMap>(c)->CopyToBMP(&bmp, TPoint{0, 0}, 1.0, 0, 0, 500, 400);
                }});
-  v.push_back({k, "OnBeforeRenderData by CopyToBMP", MakeMap,
-               [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnBeforeRenderData = [f](TObject*, TCanvas*) { f(); }; },
-               [](TControl* c, QWidget*) {
-                 TBitmap bmp;
-                 As<TGeoMap>(c)->CopyToBMP(&bmp, TPoint{0, 0}, 1.0, 0, 0, 500, 400);
-               }});
+  v.push_back(
+      {k, "OnBeforeRenderData by CopyToBMP", MakeMap,
+       [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnBeforeRenderData = [f](TObject*, TCanvas*) { f(); }; },
+       [](TControl* c, QWidget*) {
+         TBitmap bmp;
+         As<TGeoMap>(c)->CopyToBMP(&bmp, TPoint{0, 0}, 1.0, 0, 0, 500, 400);
+       }});
   AddCommonCases(cases, k, MakeMap, TKindOf::Windowed);
 
   // The drawing handlers of the picture on the screen: through the platform's paint.
@@ -127,21 +128,23 @@ void AddMapCases(TCases& cases) {
     PaintEvent(w);
   };
   auto& later = cases.ThroughPlatform;
-  later.push_back({k, "OnBeforeRenderData by a paint event", MakeMap,
-               [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnBeforeRenderData = [f](TObject*, TCanvas*) { f(); }; },
-               paint});
-  later.push_back({k, "OnDataRendered by a paint event", MakeMap,
-               [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnDataRendered = [f](TObject*, TCanvas*) { f(); }; },
-               paint});
+  later.push_back(
+      {k, "OnBeforeRenderData by a paint event", MakeMap,
+       [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnBeforeRenderData = [f](TObject*, TCanvas*) { f(); }; },
+       paint});
+  later.push_back(
+      {k, "OnDataRendered by a paint event", MakeMap,
+       [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnDataRendered = [f](TObject*, TCanvas*) { f(); }; },
+       paint});
   later.push_back({k, "OnDrawLandmark by a paint event", MakeMap,
-               [](TControl* c, const TFreeIt& f) {
-                 As<TGeoMap>(c)->OnDrawLandmark = [f](TObject*, bool&, TCanvas*, TPoint, const TLandMark&) { f(); };
-               },
-               paint});
-  later.push_back({k, "OnDataRendered by the repaint of a pan",
-                   [](TWinControl* p) { return MakeMapWith(p, TMouseActMode::maPan); },
-               [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnDataRendered = [f](TObject*, TCanvas*) { f(); }; },
-               [](TControl*, QWidget* w) { Drag(w, QPoint(200, 200), QPoint(150, 170)); }});
+                   [](TControl* c, const TFreeIt& f) {
+                     As<TGeoMap>(c)->OnDrawLandmark = [f](TObject*, bool&, TCanvas*, TPoint, const TLandMark&) { f(); };
+                   },
+                   paint});
+  later.push_back(
+      {k, "OnDataRendered by the repaint of a pan", [](TWinControl* p) { return MakeMapWith(p, TMouseActMode::maPan); },
+       [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnDataRendered = [f](TObject*, TCanvas*) { f(); }; },
+       [](TControl*, QWidget* w) { Drag(w, QPoint(200, 200), QPoint(150, 170)); }});
 }
 
 // ---------------------------------------------------------------- the atlas
@@ -180,7 +183,8 @@ void AddAtlasCases(TCases& cases) {
                [](TControl* c, const TFreeIt& f) { As<TGeoAtlas>(c)->OnZoomButClick = [f](TObject*) { f(); }; },
                button(&TGeoAtlas::ZoomButton)});
   v.push_back({k, "OnClick by a click on the zoom button", MakeAtlas,
-               [](TControl* c, const TFreeIt& f) { c->OnClick = [f](TObject*) { f(); }; }, button(&TGeoAtlas::ZoomButton)});
+               [](TControl* c, const TFreeIt& f) { c->OnClick = [f](TObject*) { f(); }; },
+               button(&TGeoAtlas::ZoomButton)});
   v.push_back({k, "OnPointerButClick by a click on the pointer button", MakeAtlas,
                [](TControl* c, const TFreeIt& f) { As<TGeoAtlas>(c)->OnPointerButClick = [f](TObject*) { f(); }; },
                button(&TGeoAtlas::PointerButton)});
@@ -208,12 +212,6 @@ TCases GeoCases() {
   return cases;
 }
 
-class GeoControlFreedFromHandler : public testing::TestWithParam<TFreeCase> {};
-
 }  // namespace
 
-TEST_P(GeoControlFreedFromHandler, TheRaisingRoutineStops) { RunFreeCase(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Kinds, GeoControlFreedFromHandler, testing::ValuesIn(GeoCases().Now), FreeCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_KindsThroughPlatformRoutines, GeoControlFreedFromHandler,
-                         testing::ValuesIn(GeoCases().ThroughPlatform), FreeCaseName);
+QYR_FREE_FROM_HANDLER_TESTS(GeoControlFreedFromHandler, GeoCases());

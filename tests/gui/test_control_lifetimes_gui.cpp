@@ -77,7 +77,8 @@ TControl* MakeReportList(TWinControl* p) {
   v->SetNrOfColumns(3);
   v->SetNrOfRows(6);
   for (int32_t r = 1; r <= 6; ++r)
-    for (int32_t c = 1; c <= 3; ++c) v->SetElem(c, r, std::string(1, static_cast<char>('a' + c - 1)) + std::to_string(7 - r));
+    for (int32_t c = 1; c <= 3; ++c)
+      v->SetElem(c, r, std::string(1, static_cast<char>('a' + c - 1)) + std::to_string(7 - r));
   v->SetColCheckMode(2, TCheckMode::cmBox);
   return v;
 }
@@ -114,14 +115,15 @@ void AddReportListCases(TCases& cases) {
                [](TControl* c, QWidget* w) { Press(w, ListCell(c, 2, 2, 8)); }});
   v.push_back({k, "OnBeforeSortExchange by a click on a column header", MakeReportList,
                [](TControl* c, const TFreeIt& f) {
-                 As<TReportListView>(c)->OnBeforeSortExchange = [f](TObject*, const std::string&, std::string&) { f(); };
+                 As<TReportListView>(c)->OnBeforeSortExchange = [f](TObject*, const std::string&, std::string&) {
+                   f();
+                 };
                },
                [](TControl* c, QWidget* w) { Press(w, ListCell(c, 1, 0)); }});
-  v.push_back({k, "OnPercentDone by a click on a column header", MakeReportList,
-               [](TControl* c, const TFreeIt& f) {
-                 As<TReportListView>(c)->OnPercentDone = [f](TObject*, int32_t) { f(); };
-               },
-               [](TControl* c, QWidget* w) { Press(w, ListCell(c, 1, 0)); }});
+  v.push_back(
+      {k, "OnPercentDone by a click on a column header", MakeReportList,
+       [](TControl* c, const TFreeIt& f) { As<TReportListView>(c)->OnPercentDone = [f](TObject*, int32_t) { f(); }; },
+       [](TControl* c, QWidget* w) { Press(w, ListCell(c, 1, 0)); }});
   v.push_back({k, "OnSelectedChange by an arrow key", MakeReportList, notify(&TReportListView::OnSelectedChange),
                [](TControl* c, QWidget* w) {
                  As<TWinControl>(c)->SetFocus();
@@ -152,7 +154,9 @@ void AddReportListCases(TCases& cases) {
                }});
   v.push_back({k, "OnBeforeSortExchange by FilterAndSort", MakeReportList,
                [](TControl* c, const TFreeIt& f) {
-                 As<TReportListView>(c)->OnBeforeSortExchange = [f](TObject*, const std::string&, std::string&) { f(); };
+                 As<TReportListView>(c)->OnBeforeSortExchange = [f](TObject*, const std::string&, std::string&) {
+                   f();
+                 };
                },
                [](TControl* c, QWidget*) {
                  As<TReportListView>(c)->FilterAndSort("", {}, true, TFilterMode::fmSimple, 1, true);
@@ -208,7 +212,9 @@ void AddColourSelectorCases(TCases& cases) {
   auto& v = cases.Now;
   const std::string k = "colour selector";
   const TMake make = [](TWinControl* p) { return Place<TColSel>(p, 200, 24); };
-  auto arm = [](TControl* c, const TFreeIt& f) { As<TColSel>(c)->OnColorNameChange = [f](TObject*, std::string&) { f(); }; };
+  auto arm = [](TControl* c, const TFreeIt& f) {
+    As<TColSel>(c)->OnColorNameChange = [f](TObject*, std::string&) { f(); };
+  };
   v.push_back({k, "OnColorNameChange by SetSelColor", make, arm,
                [](TControl* c, QWidget*) { As<TColSel>(c)->SetSelColor(clRed); }});
   v.push_back({k, "OnColorNameChange by SetArrayColor", make, arm,
@@ -255,12 +261,12 @@ void AddNumFieldCases(TCases& cases) {
                  As<TNumIO2>(c)->OnGaugeChange = [f](TObject*, TShiftState, double) { f(); };
                },
                [](TControl* c, QWidget* w) { Drag(w, GaugePoint(c, 0.2), GaugePoint(c, 0.6)); }});
-  v.push_back({k, "OnChange by the release after a drag on the gauge", MakeNumField, onChange,
-               [](TControl* c, QWidget* w) {
-                 const QPoint to = GaugePoint(c, 0.6);
-                 Drag(w, GaugePoint(c, 0.2), to);
-                 Release(w, to);
-               }});
+  v.push_back(
+      {k, "OnChange by the release after a drag on the gauge", MakeNumField, onChange, [](TControl* c, QWidget* w) {
+         const QPoint to = GaugePoint(c, 0.6);
+         Drag(w, GaugePoint(c, 0.2), to);
+         Release(w, to);
+       }});
   v.push_back({k, "OnEnter by a click", MakeNumField,
                [](TControl* c, const TFreeIt& f) { As<TNumIO2>(c)->OnEnter = [f](TObject*) { f(); }; },
                [](TControl* c, QWidget* w) {
@@ -326,9 +332,12 @@ void AddLabelAndBarCases(TCases& cases) {
                [](TControl* c, QWidget*) { As<TRasterLab>(c)->SetDotSize(4); }});
   AddCommonCases(cases, "raster label", raster, TKindOf::Graphic);
 
-  AddCommonCases(cases, "seven-segment display", [](TWinControl* p) { return Place<TSevenSeg>(p, 216, 76); }, TKindOf::Graphic);
-  AddCommonCases(cases, "gradient fill", [](TWinControl* p) { return Place<TGradFill>(p, 121, 121); }, TKindOf::Graphic);
-  AddCommonCases(cases, "rotated label", [](TWinControl* p) { return Place<TRotLab>(p, 200, 200); }, TKindOf::Graphic);
+  AddCommonCases(
+      cases, "seven-segment display", [](TWinControl* p) { return Place<TSevenSeg>(p, 216, 76); }, TKindOf::Graphic);
+  AddCommonCases(
+      cases, "gradient fill", [](TWinControl* p) { return Place<TGradFill>(p, 121, 121); }, TKindOf::Graphic);
+  AddCommonCases(
+      cases, "rotated label", [](TWinControl* p) { return Place<TRotLab>(p, 200, 200); }, TKindOf::Graphic);
 }
 
 // ---------------------------------------------------------------- pictures and buttons
@@ -420,7 +429,6 @@ void AddFolderTreeCases(TCases& cases) {
   AddCommonCases(cases, k, tree, TKindOf::Grid);
 }
 
-
 // ---------------------------------------------------------------- painting
 
 // The drawing events, raised by a paint event of the widget and by the repaint a change
@@ -433,7 +441,9 @@ void AddPaintCases(TCases& cases) {
   };
   v.push_back({"meter", "OnBeforeDrawScaleLabel by a paint event", MakeMeter,
                [](TControl* c, const TFreeIt& f) {
-                 As<TMeter>(c)->OnBeforeDrawScaleLabel = [f](TObject*, TCanvas*, std::string&, int32_t, int32_t) { f(); };
+                 As<TMeter>(c)->OnBeforeDrawScaleLabel = [f](TObject*, TCanvas*, std::string&, int32_t, int32_t) {
+                   f();
+                 };
                },
                paint});
   v.push_back({"meter", "OnBeforeDrawNeedle by a paint event", MakeMeter,
@@ -474,8 +484,8 @@ void AddPaintCases(TCases& cases) {
   v.push_back({"progress bar", "OnShowValue by a paint event", bar, showValue, paint});
   v.push_back({"progress bar", "OnShowValue by SetPBarValue", bar, showValue,
                [](TControl* c, QWidget*) { As<TProgBar>(c)->SetPBarValue(40); }});
-  v.push_back({"progress bar", "OnShowValue by its timer", bar, showValue,
-               [](TControl* c, QWidget*) { c->FireTimer(1); }});
+  v.push_back(
+      {"progress bar", "OnShowValue by its timer", bar, showValue, [](TControl* c, QWidget*) { c->FireTimer(1); }});
   auto onPaint = [](TNotifyEvent& (*slot)(TControl*)) {
     return [slot](TControl* c, const TFreeIt& f) { slot(c) = [f](TObject*) { f(); }; };
   };
@@ -488,15 +498,13 @@ void AddPaintCases(TCases& cases) {
                  Key(w, Qt::Key_5);
                }});
   const TMake thumbs = [](TWinControl* p) { return Place<TThumbnails>(p, 300, 300); };
+  auto imageRequest = [](TControl* c, const TFreeIt& f) {
+    As<TThumbnails>(c)->OnImageRequest = [f](TObject*, int32_t, TImageRequestProcessing&, int32_t&, TBitmap*&) { f(); };
+  };
   v.push_back({"thumbnails", "OnFirstImageRequest by a paint event", thumbs,
                [](TControl* c, const TFreeIt& f) { As<TThumbnails>(c)->OnFirstImageRequest = [f](TObject*) { f(); }; },
                paint});
-  v.push_back({"thumbnails", "OnImageRequest by a paint event", thumbs,
-               [](TControl* c, const TFreeIt& f) {
-                 As<TThumbnails>(c)->OnImageRequest = [f](TObject*, int32_t, TImageRequestProcessing&, int32_t&,
-                                                          TBitmap*&) { f(); };
-               },
-               paint});
+  v.push_back({"thumbnails", "OnImageRequest by a paint event", thumbs, imageRequest, paint});
   v.push_back({"thumbnails", "OnSlideRendered by a paint event", thumbs,
                [](TControl* c, const TFreeIt& f) {
                  As<TThumbnails>(c)->OnSlideRendered = [f](TObject*, TCanvas*, int32_t, int32_t, int32_t) { f(); };
@@ -505,11 +513,7 @@ void AddPaintCases(TCases& cases) {
   v.push_back({"thumbnails", "OnLastImageRequest by a paint event", thumbs,
                [](TControl* c, const TFreeIt& f) { As<TThumbnails>(c)->OnLastImageRequest = [f](TObject*) { f(); }; },
                paint});
-  v.push_back({"thumbnails", "OnImageRequest by the repaint after a click", thumbs,
-               [](TControl* c, const TFreeIt& f) {
-                 As<TThumbnails>(c)->OnImageRequest = [f](TObject*, int32_t, TImageRequestProcessing&, int32_t&,
-                                                          TBitmap*&) { f(); };
-               },
+  v.push_back({"thumbnails", "OnImageRequest by the repaint after a click", thumbs, imageRequest,
                [](TControl*, QWidget* w) { Click(w, QPoint(60, 60)); }});
   const TMake marks = [](TWinControl* p) { return Place<TMarkSel>(p, 244, 184); };
   v.push_back({"mark selector", "OnPaint by a paint event", marks,
@@ -517,7 +521,8 @@ void AddPaintCases(TCases& cases) {
   v.push_back({"mark selector", "OnPaint by the repaint after a click", marks,
                onPaint([](TControl* c) -> TNotifyEvent& { return As<TMarkSel>(c)->OnPaint; }),
                [](TControl*, QWidget* w) { Click(w, QPoint(30, 30)); }});
-  v.push_back({"gradient fill", "OnPaint by a paint event", [](TWinControl* p) { return Place<TGradFill>(p, 121, 121); },
+  v.push_back({"gradient fill", "OnPaint by a paint event",
+               [](TWinControl* p) { return Place<TGradFill>(p, 121, 121); },
                onPaint([](TControl* c) -> TNotifyEvent& { return As<TGradFill>(c)->OnPaint; }), paint});
 }
 
@@ -535,12 +540,6 @@ TCases GuiCases() {
   return cases;
 }
 
-class GuiControlFreedFromHandler : public testing::TestWithParam<TFreeCase> {};
-
 }  // namespace
 
-TEST_P(GuiControlFreedFromHandler, TheRaisingRoutineStops) { RunFreeCase(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Kinds, GuiControlFreedFromHandler, testing::ValuesIn(GuiCases().Now), FreeCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_KindsThroughPlatformRoutines, GuiControlFreedFromHandler,
-                         testing::ValuesIn(GuiCases().ThroughPlatform), FreeCaseName);
+QYR_FREE_FROM_HANDLER_TESTS(GuiControlFreedFromHandler, GuiCases());

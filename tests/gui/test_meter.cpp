@@ -5,10 +5,10 @@
 #include <QWidget>
 
 #include <cmath>
-#include <functional>
-#include <string>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "gui/QYR_Meter.h"

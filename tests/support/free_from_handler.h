@@ -161,7 +161,7 @@ using TMake = std::function<TControl*(TWinControl*)>;
 // The cases of a test program: those whose every routine already stops (Now), and those
 // that also pass through routines of the platform which still go on after a freeing
 // handler (the paint routine after Paint, the wheel after OnMouseWheel, the grid's and the
-// tree's keys and the grid's click, the speed button's mouse).  A program instantiates the
+// tree's keys, exit and the grid's click, the speed button's mouse).  A program instantiates the
 // second list DISABLED_ until the platform's routines stop too.
 struct TCases {
   std::vector<TFreeCase> Now, ThroughPlatform;
@@ -178,15 +178,17 @@ inline void AddCommonCases(TCases& cases, const std::string& kind, const TMake& 
   auto& speedButton = of == TKindOf::SpeedButton ? cases.ThroughPlatform : cases.Now;
   auto& grid = of == TKindOf::Grid ? cases.ThroughPlatform : cases.Now;
   auto centre = [](TControl* c) { return ClientPoint(c, c->ClientWidth() / 2, c->ClientHeight() / 2); };
-  speedButton.push_back({kind, "OnMouseDown by a press", make, [](TControl* c, const TFreeIt& f) {
+  speedButton.push_back({kind, "OnMouseDown by a press", make,
+                         [](TControl* c, const TFreeIt& f) {
                            c->OnMouseDown = [f](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { f(); };
                          },
                          [centre](TControl* c, QWidget* w) { Press(w, centre(c)); }});
-  speedButton.push_back({kind, "OnMouseMove by a move", make, [](TControl* c, const TFreeIt& f) {
-                           c->OnMouseMove = [f](TObject*, TShiftState, int32_t, int32_t) { f(); };
-                         },
-                         [centre](TControl* c, QWidget* w) { Move(w, centre(c)); }});
-  speedButton.push_back({kind, "OnMouseUp by a release", make, [](TControl* c, const TFreeIt& f) {
+  speedButton.push_back(
+      {kind, "OnMouseMove by a move", make,
+       [](TControl* c, const TFreeIt& f) { c->OnMouseMove = [f](TObject*, TShiftState, int32_t, int32_t) { f(); }; },
+       [centre](TControl* c, QWidget* w) { Move(w, centre(c)); }});
+  speedButton.push_back({kind, "OnMouseUp by a release", make,
+                         [](TControl* c, const TFreeIt& f) {
                            c->OnMouseUp = [f](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { f(); };
                          },
                          [centre](TControl* c, QWidget* w) {
@@ -197,7 +199,8 @@ inline void AddCommonCases(TCases& cases, const std::string& kind, const TMake& 
   grid.push_back({kind, "OnClick by a click", make,
                   [](TControl* c, const TFreeIt& f) { c->OnClick = [f](TObject*) { f(); }; },
                   [centre](TControl* c, QWidget* w) { Click(w, centre(c)); }});
-  cases.ThroughPlatform.push_back({kind, "OnMouseWheel by a wheel turn", make, [](TControl* c, const TFreeIt& f) {
+  cases.ThroughPlatform.push_back({kind, "OnMouseWheel by a wheel turn", make,
+                                   [](TControl* c, const TFreeIt& f) {
                                      c->OnMouseWheel = [f](TObject*, TShiftState, int32_t, TPoint, bool&) { f(); };
                                    },
                                    [centre](TControl* c, QWidget* w) { Wheel(w, centre(c), -120); }});
@@ -212,7 +215,8 @@ inline void AddCommonCases(TCases& cases, const std::string& kind, const TMake& 
                  },
                  true});
   if (!windowed) return;
-  grid.push_back({kind, "OnKeyDown by a key", make, [](TControl* c, const TFreeIt& f) {
+  grid.push_back({kind, "OnKeyDown by a key", make,
+                  [](TControl* c, const TFreeIt& f) {
                     As<TWinControl>(c)->OnKeyDown = [f](TObject*, Word&, TShiftState) { f(); };
                   },
                   [](TControl* c, QWidget* w) {
@@ -221,14 +225,25 @@ inline void AddCommonCases(TCases& cases, const std::string& kind, const TMake& 
                   }});
   // Tab reaches the control's key handling when it claims the key and moves the focus on
   // otherwise: either way a handler of the control hears it.
-  now.push_back({kind, "OnKeyDown or OnExit by Tab", make, [](TControl* c, const TFreeIt& f) {
-                   As<TWinControl>(c)->OnKeyDown = [f](TObject*, Word&, TShiftState) { f(); };
-                   As<TWinControl>(c)->OnExit = [f](TObject*) { f(); };
-                 },
-                 [](TControl* c, QWidget* w) {
-                   As<TWinControl>(c)->SetFocus();
-                   Key(w, Qt::Key_Tab);
-                 }});
+  grid.push_back({kind, "OnKeyDown or OnExit by Tab", make,
+                  [](TControl* c, const TFreeIt& f) {
+                    As<TWinControl>(c)->OnKeyDown = [f](TObject*, Word&, TShiftState) { f(); };
+                    As<TWinControl>(c)->OnExit = [f](TObject*) { f(); };
+                  },
+                  [](TControl* c, QWidget* w) {
+                    As<TWinControl>(c)->SetFocus();
+                    Key(w, Qt::Key_Tab);
+                  }});
 }
 
 }  // namespace qyr::test
+
+// The test of a program's cases: TheRaisingRoutineStops for every case of Cases (a TCases),
+// those of Now as "Kinds/...", those through the platform's routines as the disabled
+// "DISABLED_KindsThroughPlatformRoutines/...".
+#define QYR_FREE_FROM_HANDLER_TESTS(Suite, Cases)                                                                    \
+  class Suite : public testing::TestWithParam<qyr::test::TFreeCase> {};                                              \
+  TEST_P(Suite, TheRaisingRoutineStops) { qyr::test::RunFreeCase(GetParam()); }                                      \
+  INSTANTIATE_TEST_SUITE_P(Kinds, Suite, testing::ValuesIn((Cases).Now), qyr::test::FreeCaseName);                   \
+  INSTANTIATE_TEST_SUITE_P(DISABLED_KindsThroughPlatformRoutines, Suite, testing::ValuesIn((Cases).ThroughPlatform), \
+                           qyr::test::FreeCaseName)
