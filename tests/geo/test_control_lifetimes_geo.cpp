@@ -145,6 +145,7 @@ void AddMapCases(TCases& cases) {
       {k, "OnDataRendered by the repaint of a pan", [](TWinControl* p) { return MakeMapWith(p, TMouseActMode::maPan); },
        [](TControl* c, const TFreeIt& f) { As<TGeoMap>(c)->OnDataRendered = [f](TObject*, TCanvas*) { f(); }; },
        [](TControl*, QWidget* w) { Drag(w, QPoint(200, 200), QPoint(150, 170)); }});
+  AddRepaintTwins(later);
 }
 
 // ---------------------------------------------------------------- the atlas

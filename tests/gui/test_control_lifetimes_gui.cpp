@@ -524,6 +524,7 @@ void AddPaintCases(TCases& cases) {
   v.push_back({"gradient fill", "OnPaint by a paint event",
                [](TWinControl* p) { return Place<TGradFill>(p, 121, 121); },
                onPaint([](TControl* c) -> TNotifyEvent& { return As<TGradFill>(c)->OnPaint; }), paint});
+  AddRepaintTwins(v);
 }
 
 TCases GuiCases() {

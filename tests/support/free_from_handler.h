@@ -169,6 +169,21 @@ struct TCases {
 
 enum class TKindOf { Graphic, Windowed, Grid, SpeedButton };
 
+// The drawing events come by a paint event of the widget and by the program's Repaint: the
+// cases "... by a paint event" of V get their twins "... by Repaint".
+inline void AddRepaintTwins(std::vector<TFreeCase>& V) {
+  const std::string paint = " by a paint event";
+  const std::size_t n = V.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& e = V[i].Event;
+    if (e.size() < paint.size() || e.compare(e.size() - paint.size(), paint.size(), paint) != 0) continue;
+    TFreeCase twin = V[i];
+    twin.Event = e.substr(0, e.size() - paint.size()) + " by Repaint";
+    twin.Drive = [](TControl* c, QWidget*) { c->Repaint(); };
+    V.push_back(std::move(twin));
+  }
+}
+
 // The events every control has: the mouse and its wheel, a click, the size set by the
 // program or by the parent's alignment, and for windowed controls a key (one no control
 // leaves to the form) and Tab.
@@ -198,7 +213,8 @@ inline void AddCommonCases(TCases& cases, const std::string& kind, const TMake& 
                          }});
   grid.push_back({kind, "OnClick by a click", make,
                   [](TControl* c, const TFreeIt& f) { c->OnClick = [f](TObject*) { f(); }; },
-                  [centre](TControl* c, QWidget* w) { Click(w, centre(c)); }});
+                  // A grid clicks on a cell: the point lies in the second row and column.
+                  [](TControl* c, QWidget* w) { Click(w, ClientPoint(c, c->ClientWidth() / 4, c->ClientHeight() / 4)); }});
   cases.ThroughPlatform.push_back({kind, "OnMouseWheel by a wheel turn", make,
                                    [](TControl* c, const TFreeIt& f) {
                                      c->OnMouseWheel = [f](TObject*, TShiftState, int32_t, TPoint, bool&) { f(); };
