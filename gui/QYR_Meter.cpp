@@ -292,17 +292,15 @@ bool TMeter::DoOverFlowEvent() { return RaiseEvent(this, OnOverFlow, this); }
 bool TMeter::DoNormalRangeEvent() { return RaiseEvent(this, OnNormalRange, this); }
 
 void TMeter::RangeEventAndRepaint(TRangeEvent Event) {
+  THandlerErrors errors;
+  if (!Event || RaiseRangeEvent(Event, errors)) errors.Call([&] { Repaint(); });
+  errors.Rethrow();  // the first exception, once
+}
+
+bool TMeter::RaiseRangeEvent(TRangeEvent Event, THandlerErrors& Errors) {
   const TAlive alive(this);
-  if (Event) {
-    try {
-      (this->*Event)();
-    } catch (...) {  // whatever the handler threw: the meter shows its new state, then it goes on
-      if (!alive.Gone()) Repaint();
-      throw;
-    }
-    if (alive.Gone()) return;
-  }
-  Repaint();
+  Errors.Call([&] { (this->*Event)(); });
+  return !alive.Gone();
 }
 
 TMeter::TRangeEvent TMeter::RangeOf(double v) {

@@ -256,6 +256,8 @@ class TMeter : public TGraphicControl {
   // its new state, and the exception goes on to the caller.
   using TRangeEvent = bool (TMeter::*)();
   void RangeEventAndRepaint(TRangeEvent Event);
+  // Raises Event, keeping what it throws in Errors; false when the handler freed the meter.
+  bool RaiseRangeEvent(TRangeEvent Event, THandlerErrors& Errors);
   // Lights the lamp of the range of a needle's new value (both are out before) and
   // answers the range's event.
   TRangeEvent RangeOf(double v);

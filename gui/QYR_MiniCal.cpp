@@ -124,13 +124,18 @@ bool TMiniCal::ShowAndTell() {
   return !alive.Gone();
 }
 
+// The date setters tell nobody when the date stays: a handler that sets the date shown
+// does not hear itself without end.
 void TMiniCal::SetDate(TDateTime Value) {
+  if (Value == FDate) return;
   FDate = Value;
   (void)ShowAndTell();
 }
 
 bool TMiniCal::SetDateParts(int32_t y, int32_t m, int32_t d) {
-  FDate = EncodeDate(y, m, d);  // raises before anything changed
+  const TDateTime date = EncodeDate(y, m, d);  // raises before anything changed
+  if (date == FDate) return true;
+  FDate = date;
   return ShowAndTell();
 }
 
@@ -201,6 +206,7 @@ void TMiniCal::SetFirstDayOfWeek(TDayOfWeek Value) {
 }
 
 void TMiniCal::SetDayColors(TDayOfWeek Day, TColor Value) {
+  if (FDayColors[static_cast<size_t>(Day)] == Value) return;
   FDayColors[static_cast<size_t>(Day)] = Value;
   (void)ShowAndTell();
 }

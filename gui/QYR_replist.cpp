@@ -7,6 +7,7 @@
 #include "base/QYR_filesys.h"
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_lifeguards.h"
 #include "math/QYR_math1.h"
 #include "platform/Clipbrd.h"
 #include "platform/Rollback.h"
@@ -36,16 +37,8 @@ bool TRLData::Batch(const std::function<void()>& Body, bool NotifyAfter) {
     // The mutes nest: a batch inside another is heard only when the outermost one ends.
     // A handler reached from Body (the progress) may free the table or give it another
     // store: the mute is lifted from the store it was put on, while that exists.
-    TStringArray* store = Strings;
-    const TAlive storeAlive(store);
-    store->MuteChanges();
-    try {
-      Body();
-    } catch (...) {  // whatever Body threw: the store is heard again, then it goes on
-      if (!storeAlive.Gone()) store->UnmuteChanges();
-      throw;
-    }
-    if (!storeAlive.Gone()) store->UnmuteChanges();
+    const detail::TLiveMute mute(*Strings);
+    Body();
   }
   if (alive.Gone()) return false;
   return !NotifyAfter || Notify();
@@ -198,9 +191,10 @@ void TRLData::SetCheckedCol(int32_t ColNr, bool Value) {
 
 // ---------------------------------------------------------------- cells
 
-void TRLData::StoreRaw(int32_t c, int32_t r, const std::string& s) {
-  const std::string old = Strings->GetString(c, r);
-  if (old != s) Strings->SetString(c, r, s);
+bool TRLData::StoreRaw(int32_t c, int32_t r, const std::string& s) {
+  if (Strings->GetString(c, r) == s) return false;
+  Strings->SetString(c, r, s);
+  return true;
 }
 
 ShortString TRLData::GetElem(int32_t ACol, int32_t ARow) const {
@@ -210,14 +204,16 @@ ShortString TRLData::GetElem(int32_t ACol, int32_t ARow) const {
   return s;
 }
 
+// The cell setters tell nobody when the cell keeps its text: a handler that writes what
+// is there does not hear itself without end.
 void TRLData::SetElem(int32_t ACol, int32_t ARow, const ShortString& Value) {
   if (ACol < 0 || ACol > FNrOfCols || ARow < 1 || ARow > FNrOfRows) return;
   if (IsCheckCol(ACol)) {
     const std::string s = Raw(ACol, ARow);
     const char mark = s.empty() ? ' ' : s[0];
-    Strings->SetString(ACol, ARow, Cut(std::string(1, mark) + Value, kRLCellLen));
+    StoreRaw(ACol, ARow, Cut(std::string(1, mark) + Value, kRLCellLen));
   } else {
-    Strings->SetString(ACol, ARow, Cut(Value, kRLCellLen));
+    StoreRaw(ACol, ARow, Cut(Value, kRLCellLen));
   }
 }
 
@@ -229,16 +225,21 @@ bool TRLData::GetElemChecked(int32_t ACol, int32_t ARow) const {
 
 void TRLData::SetElemChecked(int32_t ACol, int32_t ARow, bool Value) {
   if (!IsCheckCol(ACol) || ARow < 1 || ARow > FNrOfRows) return;
-  Batch([&] {
-    if (FColButMode[static_cast<std::size_t>(ACol)] == TCheckMode::cmRadio)
-      for (int32_t r = 1; r <= FNrOfRows; ++r) {
-        const std::string s = Raw(ACol, r);
-        if (!s.empty() && s[0] != ' ') StoreRaw(ACol, r, " " + s.substr(1));
-      }
-    const std::string s = Raw(ACol, ARow);
-    const std::string mark = Value ? "X" : " ";
-    StoreRaw(ACol, ARow, s.empty() ? mark : mark + s.substr(1));
-  });
+  bool changed = false;
+  if (!Batch(
+          [&] {
+            if (FColButMode[static_cast<std::size_t>(ACol)] == TCheckMode::cmRadio)
+              for (int32_t r = 1; r <= FNrOfRows; ++r) {
+                const std::string s = Raw(ACol, r);
+                if (r != ARow && !s.empty() && s[0] != ' ') changed = StoreRaw(ACol, r, " " + s.substr(1)) || changed;
+              }
+            const std::string s = Raw(ACol, ARow);
+            const std::string mark = Value ? "X" : " ";
+            changed = StoreRaw(ACol, ARow, s.empty() ? mark : mark + s.substr(1)) || changed;
+          },
+          false))
+    return;
+  if (changed) Notify();
 }
 
 double TRLData::GetAsNumber(int32_t ACol, int32_t ARow) const { return Strings->GetAsNumber(ACol, ARow); }

@@ -165,7 +165,8 @@ class TRLData : public TComponent {
   friend class TReportListView;
   bool IsCheckCol(int32_t c) const { return c >= 1 && c <= FNrOfCols && FColButMode[c] != TCheckMode::cmNone; }
   std::string Raw(int32_t c, int32_t r) const { return Strings->GetString(c, r); }
-  void StoreRaw(int32_t c, int32_t r, const std::string& s);
+  // Stores a cell's raw text; false (and no notice) when the cell holds it already.
+  bool StoreRaw(int32_t c, int32_t r, const std::string& s);
   void UpdateFeedback(int32_t rows);
   // The routines below answer false when a handler freed the table: the caller returns
   // at once and touches nothing of it.
@@ -524,6 +525,8 @@ class TReportListView : public TCustomDrawGrid {
   bool SetAllRowBits(uint8_t Bit, bool Value);
   bool SelectOnly(int32_t r);
   void SetAllColumnBits(bool Value);
+  // A column setting changed: repaint, then OnChange.
+  void ColumnChanged();
   void ResizeColumnArrays(int32_t n);
   // False when OnBeforeRenderCell freed the view.
   bool DrawDataCell(int32_t c, int32_t r, const TRect& R, bool FixedCell);

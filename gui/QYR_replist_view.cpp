@@ -215,8 +215,11 @@ void TReportListView::SetSecondarySortColumn(int32_t Value) {
 
 // ---------------------------------------------------------------- plain properties
 
+// A setting given the value it holds tells nobody (a handler that sets it does not hear
+// itself without end).
 #define QYR_RL_SETUP_SETTER(Setter, Field, Type) \
   void TReportListView::Setter(Type Value) {     \
+    if (Field == Value) return;                  \
     Field = Value;                               \
     PaintNow();                                  \
     (void)ChangedSetup();                        \
@@ -246,6 +249,7 @@ QYR_RL_SETUP_SETTER(SetRowColPattern, FRowColPattern, int32_t)
 #undef QYR_RL_SETUP_SETTER
 
 void TReportListView::SetColorColumnHd(TColor Value) {
+  if (Value == FColHdColor) return;
   FColHdColor = Value;
   TCustomGrid::SetFixedColor(Value);
   PaintNow();
@@ -291,14 +295,18 @@ void TReportListView::SetColumnHeadersVisible(bool Value) {
 }
 
 void TReportListView::SetCommonHeaderHeight(int32_t Value) {
-  FComHdHgt = std::clamp(Value, 8, 127);
+  Value = std::clamp(Value, 8, 127);
+  if (Value == FComHdHgt) return;
+  FComHdHgt = Value;
   SetHeaderHeights();
   PaintNow();
   (void)Changed();
 }
 
 void TReportListView::SetColumnHeadersHeight(int32_t Value) {
-  FColHdHgt = std::clamp(Value, 8, 127);
+  Value = std::clamp(Value, 8, 127);
+  if (Value == FColHdHgt) return;
+  FColHdHgt = Value;
   SetHeaderHeights();
   PaintNow();
   (void)Changed();
@@ -318,6 +326,7 @@ void TReportListView::SetDefaultRowHeight(int32_t Value) {
 }
 
 void TReportListView::SetFixedFirstColumn(bool Value) {
+  if (Value == FFixedColOne) return;
   const TAlive alive(this);
   FFixedColOne = Value;
   SetFixedCols(Value && ColCount() > 1 ? 1 : 0);  // a cell being edited is stored, and heard
@@ -382,26 +391,31 @@ int32_t TReportListView::DataCol(int32_t GridCol) const {
   return FColOrder[static_cast<std::size_t>(GridCol)] + 1;
 }
 
+// The column setters tell nobody when the column keeps its setting: a handler that sets
+// what is there does not hear itself without end.
 void TReportListView::SetColName(int32_t ColNr, const TNameStrType& Value) {
+  const TNameStrType old = GetColName(ColNr);
   FRLData->SetColName(ColNr, Value);
-  PaintNow();
-  (void)Changed();
+  if (GetColName(ColNr) != old) ColumnChanged();
 }
 
 void TReportListView::SetColumnFormat(int32_t ColNr, const TColFmtString& Value) {
+  const TColFmtString old = GetColumnFormat(ColNr);
   FRLData->SetColumnFormat(ColNr, Value);
-  PaintNow();
-  (void)Changed();
+  if (GetColumnFormat(ColNr) != old) ColumnChanged();
 }
 
 void TReportListView::SetCheckedCol(int32_t ColNr, bool Value) {
-  FRLData->SetCheckedCol(ColNr, Value);
-  PaintNow();
-  (void)Changed();
+  SetColCheckMode(ColNr, Value ? TCheckMode::cmBox : TCheckMode::cmNone);
 }
 
 void TReportListView::SetColCheckMode(int32_t ColNr, TCheckMode Value) {
+  const TCheckMode old = GetColCheckMode(ColNr);
   FRLData->SetColCheckMode(ColNr, Value);
+  if (GetColCheckMode(ColNr) != old) ColumnChanged();
+}
+
+void TReportListView::ColumnChanged() {
   PaintNow();
   (void)Changed();
 }
@@ -1323,15 +1337,7 @@ void TReportListView::FilterAndSort(const std::string& FilterExp, const std::vec
     {
       // The sort hook may free the view (and the store with it): the mute is lifted
       // while the store exists.
-      const TAlive storeAlive(st);
-      st->MuteChanges();
-      const struct TUnmute {
-        TStringArray* Store;
-        const TAlive& Alive;
-        ~TUnmute() {
-          if (!Alive.Gone()) Store->UnmuteChanges();
-        }
-      } unmute{st, storeAlive};
+      const detail::TLiveMute mute(*st);
       // Matching rows to the front (in their order), then the others; sort the front part.
       std::vector<int32_t> phys(static_cast<std::size_t>(n));
       int32_t k = 0;

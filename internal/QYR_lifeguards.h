@@ -4,6 +4,7 @@
 //
 //   const TLiveRollback<bool> quiet(this, FSuppressPaint, true);
 //   const TLiveCanvasBatch batch(Canvas());
+//   const TLiveMute mute(*Strings);
 //   RaiseEvent(this, OnPaintItem, this);  // may free this and its canvas
 #pragma once
 
@@ -49,6 +50,23 @@ class TLiveRollback {
   TAlive FAlive;
   T& FVar;
   T FOld;
+};
+
+// Mutes the change notice of Source (an object with a TChangeNotifier) for the guard's
+// scope, as TChangeMute does, unless a handler called meanwhile freed it.
+template <class T>
+class TLiveMute {
+ public:
+  explicit TLiveMute(T& Source) : FSource(Source), FAlive(&Source) { FSource.MuteChanges(); }
+  TLiveMute(const TLiveMute&) = delete;
+  TLiveMute& operator=(const TLiveMute&) = delete;
+  ~TLiveMute() {
+    if (!FAlive.Gone()) FSource.UnmuteChanges();
+  }
+
+ private:
+  T& FSource;
+  TAlive FAlive;
 };
 
 }  // namespace qyr::detail

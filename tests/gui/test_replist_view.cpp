@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+#include <functional>
+
 #include "gui/QYR_NumIO.h"
 #include "gui/QYR_replist.h"
 #include "platform/ComCtrls.h"
@@ -834,5 +837,34 @@ TEST_F(View, AnAssignInsideOnChangeKeepsTheViewHearingItsList) {
     EXPECT_EQ(changes, before + 1);
     EXPECT_FALSE(v->SuppressPaint());
     delete other;
+  }
+}
+
+// A handler that writes what a cell or a column setting already holds hears nothing more
+// (it would otherwise hear itself without end).
+TEST_F(View, SettersGivenTheHeldValueTellNobody) {
+  Table(3);
+  v->SetColCheckMode(2, TCheckMode::cmBox);
+  v->SetElemChecked(2, 1, true);
+  v->SetColName(1, "name");
+  const std::function<void()> writes[] = {
+      [&] { v->SetElem(1, 1, "a1"); },
+      [&] { v->SetElem(2, 1, "b1"); },  // a check column keeps its mark
+      [&] { v->SetElemChecked(2, 1, true); },
+      [&] { v->SetColName(1, "name"); },
+      [&] { v->SetColumnFormat(1, ""); },
+      [&] { v->SetColCheckMode(2, TCheckMode::cmBox); },
+      [&] { v->SetCommonHeaderHeight(v->CommonHeaderHeight()); },
+      [&] { v->SetColorText(v->ColorText()); },
+  };
+  for (const auto& write : writes) {
+    int depth = 0, deepest = 0;
+    v->OnChange = v->OnChangeSetup = [&](TObject*) {
+      deepest = std::max(deepest, ++depth);
+      if (depth < 5) write();
+      --depth;
+    };
+    v->SetElem(3, 3, v->GetElem(3, 3) + "+");  // one change
+    EXPECT_EQ(deepest, 1);
   }
 }
