@@ -6,7 +6,7 @@
 #include "base/QYR_filesys.h"
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_docs.h"
-#include "internal/QYR_lifeguards.h"
+#include "internal/QYR_liveguards.h"
 #include "internal/QYR_scansep.h"
 
 namespace qyr {
@@ -339,7 +339,7 @@ bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string
   {
     // OnMapImageRequest and the loading's progress may free the map: the reading ends there.
     const TAlive alive(this);
-    const detail::TLiveRollback<bool> paint(this, FSuppressPaint, true);
+    const detail::TOwnedRollback<bool> paint(this, FSuppressPaint, true);
     FCalibModel = info.Model;
     ClearCalibData();
     FCalibData = *rec;

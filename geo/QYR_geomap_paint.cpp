@@ -5,7 +5,7 @@
 
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_stretch.h"
-#include "internal/QYR_lifeguards.h"
+#include "internal/QYR_liveguards.h"
 #include "math/QYR_dorwin.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_math2.h"
@@ -195,7 +195,7 @@ void TGeoMap::Paint() {
     // The drawing handlers may free the control: nothing of it is touched then.
     const bool rows = W == Width() && H == Height() && !OnBeforeRenderData && !OnDataRendered && !OnDrawLandmark &&
                       (FShowGrat == TShowGrat::sgNone || FCalibModel == TCalibModel::cmUndefined) && !FDrawnOverImage;
-    const detail::TLiveRollback<TCanvas*> screen(this, FScreenRows, rows ? C : nullptr);
+    const detail::TOwnedRollback<TCanvas*> screen(this, FScreenRows, rows ? C : nullptr);
     if (!ConstructInternalMapImg()) return;
   }
   C->SetCopyMode(cmSrcCopy);
@@ -246,7 +246,7 @@ bool TGeoMap::MapToControl(int32_t x, int32_t y, TPoint& P) const {
 bool TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
   // C may be the control's own picture, which goes with the control when a handler frees
   // it: the batch and the watch below end only on a canvas that still exists.
-  const detail::TLiveCanvasBatch batch(C);
+  const detail::TLiveBatch batch(C);
   C->Pen()->SetStyle(TPenStyle::psSolid);
   C->Pen()->SetMode(TPenMode::pmCopy);
   C->Pen()->SetWidth(1);

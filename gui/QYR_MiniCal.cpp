@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/QYR_qyrcolors.h"
-#include "internal/QYR_lifeguards.h"
+#include "internal/QYR_liveguards.h"
 #include "platform/SysUtils.h"
 
 namespace qyr {
@@ -306,7 +306,7 @@ bool TMiniCal::RetrieveHoliday(int32_t HDIndex, int32_t& Day, int32_t& Month, in
 
 bool TMiniCal::UpdateCal() {
   const TAlive alive(this);
-  const detail::TLiveRollback<bool> updating(this, FUpdating, true);
+  const detail::TOwnedRollback<bool> updating(this, FUpdating, true);
   int y, m, d;
   DecodeDate(FDate, y, m, d);
   if (y > 0) {

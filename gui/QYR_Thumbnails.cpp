@@ -1,6 +1,6 @@
 #include "gui/QYR_Thumbnails.h"
 #include "gui/internal/QYR_setters.h"
-#include "internal/QYR_lifeguards.h"
+#include "internal/QYR_liveguards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,11 +226,11 @@ void TThumbnails::Paint() {
   if (W <= 0 || H <= 0) return;
   // Every handler below may free the control: the picture then ends there, and nothing of
   // the control (its flag, its canvas) is touched again.
-  const detail::TLiveRollback<bool> working(this, FIsWorking, true);
+  const detail::TOwnedRollback<bool> working(this, FIsWorking, true);
 
   // The backing image is the off-screen bitmap: the widget shows it in one step.
   TCanvas* c = Canvas();
-  const detail::TLiveCanvasBatch batch(c);
+  const detail::TLiveBatch batch(c);
   c->SetFont(Font());
   c->SetCopyMode(cmSrcCopy);
   c->Brush()->SetStyle(TBrushStyle::bsSolid);

@@ -6,7 +6,8 @@
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "gui/QYR_replist.h"
-#include "internal/QYR_lifeguards.h"
+#include "gui/internal/QYR_livemute.h"
+#include "internal/QYR_liveguards.h"
 #include "platform/Forms.h"
 
 namespace qyr {
@@ -122,7 +123,7 @@ bool TReportListView::Quiet(const std::function<void()>& Body) {
   const TAlive alive(this);
   bool old;
   {
-    const detail::TLiveRollback<bool> restore(this, FSuppressPaint, true);
+    const detail::TOwnedRollback<bool> restore(this, FSuppressPaint, true);
     old = restore.Old();
     Body();
   }
