@@ -261,8 +261,9 @@ class TGeoMap : public TCustomControl {
   void Assign(const TPersistent* Source) override;
   // Composes the picture into AuxBitmap and copies it onto the control.
   void Paint() override;
-  // Composes the picture of the control into AuxBitmap.
-  void ConstructInternalMapImg();
+  // Composes the picture of the control into AuxBitmap.  False when a drawing handler
+  // freed the control.
+  bool ConstructInternalMapImg();
 
   // ---- published properties
   bool AllowPan() const { return FMouseAction == TMouseActMode::maPan; }
@@ -512,15 +513,16 @@ class TGeoMap : public TCustomControl {
   std::optional<int32_t> CalcUTMxFromEastingY(double Easting, int32_t y) const;
   void ZoomStateOnStack();
   TgmZoomStackEntry GetZoomStackEntry(int32_t StackIx) const;
-  void DoZoomPanEvent();
-  void DoSelectRectEvent(int32_t Layer, double LoX, double LoY, double HiX, double HiY);
+  // Raise OnZoomPan and OnSelectRect; false when the handler freed the control.
+  bool DoZoomPanEvent();
+  bool DoSelectRectEvent(int32_t Layer, double LoX, double LoY, double HiX, double HiY);
   const TMatrix* GratMat() const { return FGratMat.get(); }
   bool ModelFitted() const { return FModelFitted; }
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
-  // Paints now unless SuppressPaint is set.
-  void DoPaint();
+  // Paints now unless SuppressPaint is set.  False when a drawing handler freed the control.
+  bool DoPaint();
 
  private:
   void UTMAddQuad(double Lat, double Long, int32_t x, int32_t y, bool& Result);
@@ -532,20 +534,23 @@ class TGeoMap : public TCustomControl {
   void LoadMapImage(const std::string& Requested, const std::string& ToLoad);
   bool ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string& DataID);
   void StoreLandMark(const TLandMark& LM, bool WithEvent);
-  bool AllowLandMarkAction(TLandMarkAction Action, const TLandMark& LM);
+  // Asks OnLandMarkAction; false when the handler freed the map.
+  bool AllowLandMarkAction(TLandMarkAction Action, const TLandMark& LM, bool& Allowed);
   void LandMarksEmptied();
   int32_t RemoveMarked(std::vector<bool>& Marked, int32_t NumMarked);
   TCalibData EmptyMapRecord(double LatLow, double LongLow, double LatHigh, double LongHigh, int32_t Wid, int32_t Hgt,
                             bool Framed) const;
-  void DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
+  // False when OnDrawMapData freed the control.
+  bool DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
                     double dLong, bool Framed, TOnDrawMapDataEvent OnDrawMapData);
   int32_t ZoomSlot(int32_t Index) const;
-  // Picture composition (each step of ConstructInternalMapImg).
-  void ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache);
+  // Picture composition (each step of ConstructInternalMapImg).  The drawing handlers may
+  // free the control: ComposeInto and DrawLandMarks answer false then.
+  bool ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache);
   void DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache);
   void DrawGraticule(TCanvas* C, int32_t W, int32_t H);
   void DrawCalibMarker(TCanvas* C, int32_t x, int32_t y);
-  void DrawLandMarks(TCanvas* C, int32_t W, int32_t H);
+  bool DrawLandMarks(TCanvas* C, int32_t W, int32_t H);
   void DrawLandMarkCaption(TCanvas* C, TPoint P, const TLMTextProperties& T);
   // MapImageToControl without the risk of a result beyond 32 bits (false then).
   bool MapToControl(int32_t x, int32_t y, TPoint& P) const;
@@ -598,8 +603,6 @@ class TGeoMap : public TCustomControl {
   bool FLButtonWasDown = false;
   int32_t MouseAnchorX = 0, MouseAnchorY = 0;
   int32_t FTopLeftXAnchor = 0, FTopLeftYAnchor = 0;
-  // Cleared by the destructor, so that a MouseBox waiting for the user sees it.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   // The bitmap a picture is composed into other than the control's own (CopyToBMP).
   TBitmap* FComposeTarget = nullptr;
   // While Paint composes with nothing expected over the image: the control's canvas, into
