@@ -1,0 +1,209 @@
+// The 3-D plots freed from their own handlers: the surface plot's mouse actions and
+// resizes, the point display's moves, resizes and render events (from a copy of its
+// picture).  A throwing OnZoomPan still leaves the zoomed surface plot showing its new
+// picture.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/Rollback.h"
+#include "plot3d/QYR_Rot3D.h"
+#include "plot3d/QYR_plot3d.h"
+#include "tests/support/freed_by_handler.h"
+
+using namespace qyr;
+using qyrtest::Drag;
+using qyrtest::FreeAtCall;
+using qyrtest::MoveTo;
+using qyrtest::Press;
+using qyrtest::Release;
+using qyrtest::TFreedCase;
+
+namespace {
+
+using TFree3D = std::function<void()>;
+
+TPlot3D* AsPlot(TControl* C) { return static_cast<TPlot3D*>(C); }
+
+TControl* NewSurfacePlot(TForm* F) {
+  auto* p = new TPlot3D(F);
+  p->SetParent(F);
+  p->SetBounds(0, 0, 400, 300);
+  return p;
+}
+
+TControl* NewPointDisplay(TForm* F) {
+  auto* r = new TRot3D(F);
+  r->SetParent(F);
+  r->SetBounds(0, 0, 400, 300);
+  r->AddPoint(3, 1, 2, 3);
+  r->AddPoint(5, -1, 0, 2);
+  r->PrepareDisplay();
+  return r;
+}
+
+void DragAcross(TControl*, QWidget* W, const bool& G) { Drag(W, G, QPoint(200, 200), QPoint(150, 100)); }
+
+}  // namespace
+
+TEST(FreedByHandler3D, SurfacePlots) {
+  std::vector<TFreedCase> cases = {
+      {"surface plot: press (OnMouseDown)", NewSurfacePlot,
+       [](TControl* C, const TFree3D& F) { C->OnMouseDown = FreeAtCall<TObject*, TMouseButton, TShiftState, int32_t, int32_t>(1, F); },
+       [](TControl*, QWidget* W, const bool& G) { Press(W, G, QPoint(100, 100)); }},
+      {"surface plot: move (OnMouseMove)", NewSurfacePlot,
+       [](TControl* C, const TFree3D& F) { C->OnMouseMove = FreeAtCall<TObject*, TShiftState, int32_t, int32_t>(1, F); },
+       [](TControl*, QWidget* W, const bool& G) { MoveTo(W, G, QPoint(100, 100)); }},
+      {"surface plot: release (OnMouseUp)", NewSurfacePlot,
+       [](TControl* C, const TFree3D& F) { C->OnMouseUp = FreeAtCall<TObject*, TMouseButton, TShiftState, int32_t, int32_t>(1, F); },
+       [](TControl*, QWidget* W, const bool& G) {
+         Press(W, G, QPoint(100, 100));
+         Release(W, G, QPoint(100, 100));
+       }},
+      {"surface plot: SetBounds (OnResize)", NewSurfacePlot,
+       [](TControl* C, const TFree3D& F) { C->OnResize = FreeAtCall<TObject*>(1, F); },
+       [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 420, 310); }},
+      {"surface plot: parent's alignment (OnResize)", NewSurfacePlot,
+       [](TControl* C, const TFree3D& F) {
+         C->SetAlign(TAlign::alClient);
+         C->OnResize = FreeAtCall<TObject*>(1, F);
+       },
+       [](TControl* C, QWidget*, const bool&) { C->Parent()->SetBounds(20, 20, 480, 380); }},
+  };
+  // Every mouse action: the action's event at the first step (and OnZoomPan where the
+  // action zooms or pans), and the cell under the mouse reported after the step.
+  using M = TMouseActMode;
+  for (const auto& [m, name, zooms] : {std::tuple<M, std::string, bool>{M::maRotate, "rotation", false},
+                                       {M::maRotXOnly, "rotation about X", false},
+                                       {M::maRotZOnly, "rotation about Z", false},
+                                       {M::maZoom, "zoom", true},
+                                       {M::maPan, "pan", true},
+                                       {M::maRotAndZoom, "rotation and zoom", false}}) {
+    cases.push_back({"surface plot: " + name + " (OnMouseAction)", NewSurfacePlot,
+                     [m](TControl* C, const TFree3D& F) {
+                       AsPlot(C)->SetMouseAction(m);
+                       AsPlot(C)->OnMouseAction =
+                           FreeAtCall<TObject*, int32_t&, int32_t&, double&, double&, double&, TShiftState>(1, F);
+                     },
+                     DragAcross});
+    cases.push_back({"surface plot: " + name + " step (OnMouseMoveOverPlot)", NewSurfacePlot,
+                     [m](TControl* C, const TFree3D& F) {
+                       AsPlot(C)->SetMouseAction(m);
+                       AsPlot(C)->OnMouseMoveOverPlot = FreeAtCall<TObject*, bool, TShiftState, int32_t, int32_t>(2, F);
+                     },
+                     DragAcross});
+    if (zooms)
+      cases.push_back({"surface plot: " + name + " (OnZoomPan)", NewSurfacePlot,
+                       [m](TControl* C, const TFree3D& F) {
+                         AsPlot(C)->SetMouseAction(m);
+                         AsPlot(C)->OnZoomPan = FreeAtCall<TObject*>(1, F);
+                       },
+                       DragAcross});
+  }
+  // Rotation and zoom with both buttons: the rotation paints, the zoom's OnZoomPan frees.
+  cases.push_back({"surface plot: rotation and zoom, both buttons (OnZoomPan)", NewSurfacePlot,
+                   [](TControl* C, const TFree3D& F) {
+                     AsPlot(C)->SetMouseAction(M::maRotAndZoom);
+                     AsPlot(C)->OnZoomPan = FreeAtCall<TObject*>(1, F);
+                   },
+                   [](TControl*, QWidget* W, const bool& G) {
+                     Press(W, G, QPoint(200, 200));
+                     Press(W, G, QPoint(200, 200), Qt::RightButton);
+                     MoveTo(W, G, QPoint(150, 100));
+                   }});
+  qyrtest::RunFreedCases(cases);
+}
+
+TEST(FreedByHandler3D, PointDisplays) {
+  using TRendered = std::function<void(TObject*, TCanvas*)>;
+  auto copy = [](TControl* C, QWidget*, const bool&) { static_cast<TRot3D*>(C)->CopyToClipboard(true); };
+  auto rot = [](TControl* C) { return static_cast<TRot3D*>(C); };
+  qyrtest::RunFreedCases({
+      {"point display: rotation step (OnMouseMove)", NewPointDisplay,
+       [rot](TControl* C, const TFree3D& F) {
+         rot(C)->SetMouseAction(TMouseActMode::maRotate);
+         C->OnMouseMove = FreeAtCall<TObject*, TShiftState, int32_t, int32_t>(2, F);
+       },
+       DragAcross},
+      {"point display: SetBounds (OnResize)", NewPointDisplay,
+       [](TControl* C, const TFree3D& F) { C->OnResize = FreeAtCall<TObject*>(1, F); },
+       [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 420, 310); }},
+      {"point display: copy (OnBeforeRenderData)", NewPointDisplay,
+       [rot](TControl* C, const TFree3D& F) { rot(C)->OnBeforeRenderData = TRendered(FreeAtCall<TObject*, TCanvas*>(1, F)); },
+       copy},
+      {"point display: copy, second point (OnLblRequest)", NewPointDisplay,
+       [rot](TControl* C, const TFree3D& F) {
+         rot(C)->OnLblRequest = FreeAtCall<TObject*, int32_t, std::string&, int32_t&, int32_t&, TAlignment&,
+                                           TVerticalAlignment&, TFont*>(2, F);
+       },
+       copy},
+      {"point display: copy (OnDataRendered)", NewPointDisplay,
+       [rot](TControl* C, const TFree3D& F) { rot(C)->OnDataRendered = TRendered(FreeAtCall<TObject*, TCanvas*>(1, F)); },
+       copy},
+  });
+}
+
+// A zoom whose OnZoomPan throws: the plot takes the new magnification and shows it (the
+// square of a one-cell surface reaches further from the centre), and the exception
+// reaches the application once.
+TEST(FreedByHandler3D, ThrowingZoomPanLeavesTheNewPicture) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 700, 560);
+  auto* p = new TPlot3D(&form);
+  p->SetParent(&form);
+  p->SetBounds(0, 0, 650, 500);
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+  // The identity view of a flat 2 x 2 grid: one cell, 300 units wide at magnification 1,
+  // round the centre (325, 250).
+  p->SetBoundBoxStyle(TBoundingBox::bbNone);
+  p->SetVisibleXCoords(false);
+  p->SetVisibleYCoords(false);
+  p->SetVisibleZCoords(false);
+  p->SetViewAngleX(0);
+  p->SetViewAngleZ(0);
+  p->SetMeshVisible(false);
+  p->SetColorBakGnd(0xABCDEF);
+  p->SetSuppressPaint(true);
+  p->GridMat()->Resize(2, 2);
+  p->GridMat()->Fill(0.0);
+  p->SetSuppressPaint(false);
+  ASSERT_EQ(p->Magnification(), 1.0);
+  ASSERT_EQ(p->CentX(), 325);
+  const QPoint centre(325, 250), beside(325 + 200, 250);  // outside the cell at 1, inside at 1.49
+  auto shot = [&] { return p->BackingImage(); };
+  const QRgb cell = shot().pixel(centre), ground = shot().pixel(beside);
+  ASSERT_NE(cell, ground);
+  int reported = 0;
+  const TRollback<decltype(Application()->OnException)> handler(
+      Application()->OnException, [&](TObject*, const std::exception& E) {
+        EXPECT_STREQ(E.what(), "zoom refused");
+        ++reported;
+      });
+  int zooms = 0;
+  p->OnZoomPan = [&](TObject*) {
+    ++zooms;
+    throw std::runtime_error("zoom refused");
+  };
+  p->SetMouseAction(TMouseActMode::maZoom);
+  // The anchor at y 300 (a move without a button), then 100 pixels up: a magnification of
+  // 1 + 4.9 * 100 / 500 / 2 = 1.49.
+  QWidget* w = p->Widget();
+  QTest::mouseMove(w, QPoint(300, 300));
+  QTest::mouseMove(w, QPoint(325, 300));
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(325, 300));
+  QTest::mouseMove(w, QPoint(325, 200));
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(325, 200));
+  EXPECT_EQ(zooms, 1);
+  EXPECT_EQ(reported, 1);
+  EXPECT_NEAR(p->Magnification(), 1.49, 1e-9);
+  EXPECT_EQ(shot().pixel(beside), cell);
+  EXPECT_EQ(shot().pixel(centre), cell);
+}
