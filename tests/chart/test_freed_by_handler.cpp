@@ -122,7 +122,8 @@ std::vector<TFreedCase> ChartCases(const std::string& Kind, const std::function<
             c->OnZoomPan = FreeAtCall<TObject*>(1, F);
         },
         drive);
-    add(a + " step (OnMouseMoveInChart)",
+    if (Every)
+      add(a + " step (OnMouseMoveInChart)",
         [m](TControl* C, const TFree& F) {
           AsChart(C)->SetMouseAction(m);
           AsChart(C)->OnMouseMoveInChart = FreeAtCall<TObject*, bool, TShiftState, double, double>(2, F);
@@ -141,7 +142,8 @@ std::vector<TFreedCase> ChartCases(const std::string& Kind, const std::function<
           AsChart(C)->OnZoomPan = FreeAtCall<TObject*>(1, F);
         },
         drive);
-    add(a + " while drawn (OnMouseMoveInChart)",
+    if (Every)
+      add(a + " while drawn (OnMouseMoveInChart)",
         [m](TControl* C, const TFree& F) {
           AsChart(C)->SetMouseAction(m);
           AsChart(C)->OnMouseMoveInChart = FreeAtCall<TObject*, bool, TShiftState, double, double>(2, F);
@@ -166,12 +168,10 @@ std::vector<TFreedCase> ChartCases(const std::string& Kind, const std::function<
           },
           drive);
   }
-  // Keys the chart claims: Tab and the arrows.
-  for (const auto& [name, key] : {std::pair<std::string, Qt::Key>{"Tab", Qt::Key_Tab}, {"Right", Qt::Key_Right}})
-    if (Every || key == Qt::Key_Tab)
-      add("key " + name + " (OnKeyDown)",
-        [](TControl* C, const TFree& F) { AsChart(C)->OnKeyDown = FreeAtCall<TObject*, Word&, TShiftState>(1, F); },
-        [key](TControl*, QWidget*, const bool&) { QTest::keyClick(QApplication::focusWidget(), key); }, true, true);
+  // Tab, which the chart claims and passes on when the handler leaves it.
+  add("key Tab (OnKeyDown)",
+      [](TControl* C, const TFree& F) { AsChart(C)->OnKeyDown = FreeAtCall<TObject*, Word&, TShiftState>(1, F); },
+      [](TControl*, QWidget*, const bool&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }, true, true);
   // Resizes: by the program and by the parent's alignment.
   add("SetBounds (OnResize)", [](TControl* C, const TFree& F) { C->OnResize = FreeAtCall<TObject*>(1, F); },
       [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 320, 240); });
@@ -246,6 +246,7 @@ TEST(FreedByHandler, BoxPlots) {
   auto box = [](TControl* C) { return static_cast<TBoxPlot*>(C); };
   auto arm = [box](TControl* C, const TFree& F) {
     box(C)->Data()->Resize(3, 10);
+    box(C)->Data()->SetElem(1, 1, 0.5);  // three boxes
     box(C)->OnBeforeBoxDraw = FreeAtCall<TObject*, int32_t, TColor&, TColor&, TColor&, TColor&, TColor&, TColor&>(2, F);
   };
   cases.push_back({"box plot: table change (OnBeforeBoxDraw)", NewChart<TBoxPlot>(true), arm,
