@@ -248,11 +248,12 @@ void TBoxPlot::Rebuild(bool Always) {
   // Many notices of one change of the table cost one rebuild: the others find the
   // statistics and the names as shown.
   if (!Always && CaptionsShown() &&
-      std::equal(FShown.begin(), FShown.end(), FStats.begin(), FStats.end(), [](const TColStats& a, const TColStats& b) {
-        return a.Num == b.Num && SameValue(a.Min, b.Min) && SameValue(a.Max, b.Max) && SameValue(a.Q1, b.Q1) &&
-               SameValue(a.Q2, b.Q2) && SameValue(a.Q3, b.Q3) && SameValue(a.P10, b.P10) &&
-               SameValue(a.P90, b.P90) && SameValue(a.Mean, b.Mean);
-      }))
+      std::equal(FShown.begin(), FShown.end(), FStats.begin(), FStats.end(),
+                 [](const TColStats& a, const TColStats& b) {
+                   return a.Num == b.Num && SameValue(a.Min, b.Min) && SameValue(a.Max, b.Max) &&
+                          SameValue(a.Q1, b.Q1) && SameValue(a.Q2, b.Q2) && SameValue(a.Q3, b.Q3) &&
+                          SameValue(a.P10, b.P10) && SameValue(a.P90, b.P90) && SameValue(a.Mean, b.Mean);
+                 }))
     return;
   // One repaint at the end.  The label notices may reach a handler that frees the plot.
   (void)ChangeOnePaint([this] {

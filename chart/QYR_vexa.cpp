@@ -479,20 +479,20 @@ void TCustomVexa::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
 
 // An isometric chart adapts each layer's Y range, which tells the chart (a repaint) and the
 // program: their handlers may free the chart.
-#define QYR_MARGIN_SETTER(Name, Field, Along)                          \
-  void TCustomVexa::Name(int32_t Value) {                              \
-    const TAlive alive(this);                                          \
-    Field = Value;                                                     \
-    ResizeChartBitmap();                                               \
-    for (int32_t n = 1; n <= MaxLayers; ++n) {                         \
-      if (FIsometric) ApplyIsometric(n);                               \
-      if (alive.Gone()) return;                                        \
-      ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());     \
-      ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());     \
-      Along;                                                           \
-    }                                                                  \
-    CalcScaleFactors();                                                \
-    RedrawRule();                                                      \
+#define QYR_MARGIN_SETTER(Name, Field, Along)                      \
+  void TCustomVexa::Name(int32_t Value) {                          \
+    const TAlive alive(this);                                      \
+    Field = Value;                                                 \
+    ResizeChartBitmap();                                           \
+    for (int32_t n = 1; n <= MaxLayers; ++n) {                     \
+      if (FIsometric) ApplyIsometric(n);                           \
+      if (alive.Gone()) return;                                    \
+      ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get()); \
+      ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get()); \
+      Along;                                                       \
+    }                                                              \
+    CalcScaleFactors();                                            \
+    RedrawRule();                                                  \
   }
 QYR_MARGIN_SETTER(SetMarginLeft, FMarginLeft, FLayers[n].ScaleX->SetMarginLeft(FMarginLeft))
 QYR_MARGIN_SETTER(SetMarginRight, FMarginRight, FLayers[n].ScaleX->SetMarginRight(FMarginRight + FShadowWidth - 1))

@@ -13,9 +13,9 @@
 #include "chart/internal/QYR_vexa_contour_kernels.h"
 #include "chart/internal/QYR_vexa_item_renderer.h"
 #include "chart/internal/QYR_vexa_labels.h"
-#include "platform/Controls.h"
 #include "internal/QYR_liveguards.h"
 #include "internal/QYR_pixelcolor.h"
+#include "platform/Controls.h"
 
 namespace qyr {
 

@@ -68,9 +68,7 @@ void TCustomVexa::DrawPicture() {
     DrawCrossHairs(0, 0, FWholeBmp.get());
 }
 
-TBitmap* TCustomVexa::ChartBitmap() const {
-  return WholeBitmap() ? FChartBmp.get() : nullptr;
-}
+TBitmap* TCustomVexa::ChartBitmap() const { return WholeBitmap() ? FChartBmp.get() : nullptr; }
 
 TBitmap* TCustomVexa::WholeBitmap() const {
   // The pictures are a cache of what Paint draws: filling them is no change of the chart.

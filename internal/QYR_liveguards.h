@@ -39,8 +39,7 @@ class TLiveBatch {
 template <class T>
 class TOwnedRollback {
  public:
-  TOwnedRollback(const TObject* Owner, T& Var, std::type_identity_t<T> NewValue)
-      : FAlive(Owner), FVar(Var), FOld(Var) {
+  TOwnedRollback(const TObject* Owner, T& Var, std::type_identity_t<T> NewValue) : FAlive(Owner), FVar(Var), FOld(Var) {
     FVar = std::move(NewValue);
   }
   ~TOwnedRollback() {

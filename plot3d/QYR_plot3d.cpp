@@ -393,23 +393,28 @@ void TPlot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
           if (left) rotate();
           break;
         case TMouseActMode::maRotXOnly:
-          if (left) apply(FCentX, FCentY, WrapOnce((Y - FAnchorY) * 360.0 / H + FAnchorAngleX), FViewAngleZ, FMagnification, false);
+          if (left)
+            apply(FCentX, FCentY, WrapOnce((Y - FAnchorY) * 360.0 / H + FAnchorAngleX), FViewAngleZ, FMagnification,
+                  false);
           break;
         case TMouseActMode::maRotZOnly:
-          if (left) apply(FCentX, FCentY, FViewAngleX, WrapOnce((FAnchorX - X) * 360.0 / W + FAnchorAngleZ), FMagnification, false);
+          if (left)
+            apply(FCentX, FCentY, FViewAngleX, WrapOnce((FAnchorX - X) * 360.0 / W + FAnchorAngleZ), FMagnification,
+                  false);
           break;
         case TMouseActMode::maZoom:
           if (left) zoom();
           break;
         case TMouseActMode::maPan:
-          if (left) apply(FAnchorCentX + X - FAnchorX, FAnchorCentY + Y - FAnchorY, FViewAngleX, FViewAngleZ, FMagnification, true);
+          if (left)
+            apply(FAnchorCentX + X - FAnchorX, FAnchorCentY + Y - FAnchorY, FViewAngleX, FViewAngleZ, FMagnification,
+                  true);
           break;
         case TMouseActMode::maRotAndZoom:
           if (left) rotate();
           if (right) zoom();
           break;
-        default:
-          break;
+        default: break;
       }
     });
   }

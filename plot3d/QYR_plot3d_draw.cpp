@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/QYR_stringl.h"
-#include "math/QYR_math1.h"
 #include "internal/QYR_liveguards.h"
+#include "math/QYR_math1.h"
 #include "plot3d/QYR_plot3d.h"
 #include "plot3d/internal/cube3d.h"
 

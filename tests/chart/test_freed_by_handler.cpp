@@ -28,7 +28,7 @@
 
 using namespace qyr;
 using qyrtest::Drag;
-using qyrtest::FreeAtCall;
+using qyrtest::FreeAt;
 using qyrtest::MoveTo;
 using qyrtest::Press;
 using qyrtest::Release;
@@ -92,119 +92,135 @@ std::vector<TFreedCase> ChartCases(const std::string& Kind, const std::function<
   using M = TMouseActMode;
   auto sampled = [Every](M m) { return Every || m == M::maPan || m == M::maRubberBand || m == M::maZoomWind; };
   // The plain mouse events of the control.
-  add("press (OnMouseDown)", [](TControl* C, const TFree& F) { C->OnMouseDown = FreeAtCall<TObject*, TMouseButton, TShiftState, int32_t, int32_t>(1, F); },
+  add(
+      "press (OnMouseDown)", [](TControl* C, const TFree& F) { FreeAt(C->OnMouseDown, 1, F); },
       [](TControl* C, QWidget* W, const bool& G) { Press(W, G, AreaPoint(C, 40, 30)); });
-  add("release (OnMouseUp)", [](TControl* C, const TFree& F) { C->OnMouseUp = FreeAtCall<TObject*, TMouseButton, TShiftState, int32_t, int32_t>(1, F); },
+  add(
+      "release (OnMouseUp)", [](TControl* C, const TFree& F) { FreeAt(C->OnMouseUp, 1, F); },
       [](TControl* C, QWidget* W, const bool& G) {
         Press(W, G, AreaPoint(C, 40, 30));
         Release(W, G, AreaPoint(C, 40, 30));
       });
-  add("move (OnMouseMove)", [](TControl* C, const TFree& F) { C->OnMouseMove = FreeAtCall<TObject*, TShiftState, int32_t, int32_t>(1, F); },
+  add(
+      "move (OnMouseMove)", [](TControl* C, const TFree& F) { FreeAt(C->OnMouseMove, 1, F); },
       [](TControl* C, QWidget* W, const bool& G) { MoveTo(W, G, AreaPoint(C, 40, 30)); });
   if (Every)
-    add("double click (OnDblClick)", [](TControl* C, const TFree& F) { C->OnDblClick = FreeAtCall<TObject*>(1, F); },
+    add(
+        "double click (OnDblClick)", [](TControl* C, const TFree& F) { FreeAt(C->OnDblClick, 1, F); },
         [](TControl* C, QWidget* W, const bool&) { QTest::mouseDClick(W, Qt::LeftButton, {}, AreaPoint(C, 40, 30)); });
   // Drags: the event of the step, and the mouse position reported after the step.
   for (M m : {M::maPan, M::maPanHoriz, M::maPanVert, M::maPanGrid, M::maZoomDrag, M::maDragCrossH, M::maDragLabel}) {
     if (!sampled(m)) continue;
     const std::string a = ActionName(m);
-    const char* event = m == M::maDragCrossH ? "OnCrossHairMove" : m == M::maDragLabel ? "OnTextLabelMove" : "OnZoomPan";
-    auto drive = [](TControl* C, QWidget* W, const bool& G) { Drag(W, G, AreaPoint(C, 40, 30), AreaPoint(C, 100, 70)); };
-    add(a + " (" + event + ")",
+    const char* event = m == M::maDragCrossH  ? "OnCrossHairMove"
+                        : m == M::maDragLabel ? "OnTextLabelMove"
+                                              : "OnZoomPan";
+    auto drive = [](TControl* C, QWidget* W, const bool& G) {
+      Drag(W, G, AreaPoint(C, 40, 30), AreaPoint(C, 100, 70));
+    };
+    add(
+        a + " (" + event + ")",
         [m](TControl* C, const TFree& F) {
           TCustomVexa* c = AsChart(C);
           c->SetMouseAction(m);
           if (m == M::maDragCrossH)
-            c->OnCrossHairMove = FreeAtCall<TObject*, TCrossHair*>(1, F);
+            FreeAt(c->OnCrossHairMove, 1, F);
           else if (m == M::maDragLabel)
-            c->OnTextLabelMove = FreeAtCall<TObject*, TTextLabel*>(1, F);
+            FreeAt(c->OnTextLabelMove, 1, F);
           else
-            c->OnZoomPan = FreeAtCall<TObject*>(1, F);
+            FreeAt(c->OnZoomPan, 1, F);
         },
         drive);
     if (Every)
-      add(a + " step (OnMouseMoveInChart)",
-        [m](TControl* C, const TFree& F) {
-          AsChart(C)->SetMouseAction(m);
-          AsChart(C)->OnMouseMoveInChart = FreeAtCall<TObject*, bool, TShiftState, double, double>(2, F);
-        },
-        drive);
+      add(
+          a + " step (OnMouseMoveInChart)",
+          [m](TControl* C, const TFree& F) {
+            AsChart(C)->SetMouseAction(m);
+            FreeAt(AsChart(C)->OnMouseMoveInChart, 2, F);
+          },
+          drive);
   }
   // Bands: the events at the release (OnRubberBand and OnSelectRect once per layer the
   // mouse affects), the reported position while drawing, the release itself.
   for (M m : {M::maRubberBand, M::maZoomWind, M::maZoomWindPos, M::maSelectRect}) {
     if (!sampled(m)) continue;
     const std::string a = ActionName(m);
-    auto drive = [](TControl* C, QWidget* W, const bool& G) { Drag(W, G, AreaPoint(C, 100, 70), AreaPoint(C, 40, 30)); };
-    add(a + " release (OnZoomPan)",
+    auto drive = [](TControl* C, QWidget* W, const bool& G) {
+      Drag(W, G, AreaPoint(C, 100, 70), AreaPoint(C, 40, 30));
+    };
+    add(
+        a + " release (OnZoomPan)",
         [m](TControl* C, const TFree& F) {
           AsChart(C)->SetMouseAction(m);
-          AsChart(C)->OnZoomPan = FreeAtCall<TObject*>(1, F);
+          FreeAt(AsChart(C)->OnZoomPan, 1, F);
         },
         drive);
     if (Every)
-      add(a + " while drawn (OnMouseMoveInChart)",
+      add(
+          a + " while drawn (OnMouseMoveInChart)",
+          [m](TControl* C, const TFree& F) {
+            AsChart(C)->SetMouseAction(m);
+            FreeAt(AsChart(C)->OnMouseMoveInChart, 2, F);
+          },
+          drive);
+    add(
+        a + " release (OnMouseUp)",
         [m](TControl* C, const TFree& F) {
           AsChart(C)->SetMouseAction(m);
-          AsChart(C)->OnMouseMoveInChart = FreeAtCall<TObject*, bool, TShiftState, double, double>(2, F);
-        },
-        drive);
-    add(a + " release (OnMouseUp)",
-        [m](TControl* C, const TFree& F) {
-          AsChart(C)->SetMouseAction(m);
-          C->OnMouseUp = FreeAtCall<TObject*, TMouseButton, TShiftState, int32_t, int32_t>(1, F);
+          FreeAt(C->OnMouseUp, 1, F);
         },
         drive);
     if (m == M::maRubberBand || m == M::maSelectRect)
-      add(a + " release, first layer (" + (m == M::maRubberBand ? "OnRubberBand" : "OnSelectRect") + ")",
+      add(
+          a + " release, first layer (" + (m == M::maRubberBand ? "OnRubberBand" : "OnSelectRect") + ")",
           [m](TControl* C, const TFree& F) {
             TCustomVexa* c = AsChart(C);
             c->SetMouseAction(m);
-            auto h = FreeAtCall<TObject*, int32_t, double, double, double, double>(1, F);
-            if (m == M::maRubberBand)
-              c->OnRubberBand = h;
-            else
-              c->OnSelectRect = h;
+            FreeAt(m == M::maRubberBand ? c->OnRubberBand : c->OnSelectRect, 1, F);
           },
           drive);
   }
   // Tab, which the chart claims and passes on when the handler leaves it.
-  add("key Tab (OnKeyDown)",
-      [](TControl* C, const TFree& F) { AsChart(C)->OnKeyDown = FreeAtCall<TObject*, Word&, TShiftState>(1, F); },
+  add(
+      "key Tab (OnKeyDown)", [](TControl* C, const TFree& F) { FreeAt(AsChart(C)->OnKeyDown, 1, F); },
       [](TControl*, QWidget*, const bool&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }, true, true);
   // Resizes: by the program and by the parent's alignment.
-  add("SetBounds (OnResize)", [](TControl* C, const TFree& F) { C->OnResize = FreeAtCall<TObject*>(1, F); },
+  add(
+      "SetBounds (OnResize)", [](TControl* C, const TFree& F) { FreeAt(C->OnResize, 1, F); },
       [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 320, 240); });
-  add("parent's alignment (OnResize)",
+  add(
+      "parent's alignment (OnResize)",
       [](TControl* C, const TFree& F) {
         C->SetAlign(TAlign::alClient);
-        C->OnResize = FreeAtCall<TObject*>(1, F);
+        FreeAt(C->OnResize, 1, F);
       },
       [](TControl* C, QWidget*, const bool&) { C->Parent()->SetBounds(20, 20, 480, 380); });
   // The paint and render events of a chart without a window, which paints at once: from a
   // new range of every layer, from the picture asked for after a resize, from a copy.
-  using TRender = std::function<void(TObject*, TCanvas*, int32_t, int32_t)>;
   const std::vector<std::pair<std::string, std::function<void(TCustomVexa*, const TFree&)>>> paints = {
-      {"OnScalesRendered", [](TCustomVexa* c, const TFree& F) { c->OnScalesRendered = TRender(FreeAtCall<TObject*, TCanvas*, int32_t, int32_t>(1, F)); }},
-      {"OnBeforeRenderData", [](TCustomVexa* c, const TFree& F) { c->OnBeforeRenderData = TRender(FreeAtCall<TObject*, TCanvas*, int32_t, int32_t>(1, F)); }},
-      {"OnDataRendered", [](TCustomVexa* c, const TFree& F) { c->OnDataRendered = TRender(FreeAtCall<TObject*, TCanvas*, int32_t, int32_t>(1, F)); }},
-      {"OnScaleTickDrawn", [](TCustomVexa* c, const TFree& F) { c->OnScaleTickDrawn = FreeAtCall<TObject*, TCanvas*, TScaleType, double, int32_t, int32_t>(1, F); }},
-      {"OnBeforeTickLabel", [](TCustomVexa* c, const TFree& F) { c->OnBeforeTickLabel = FreeAtCall<TObject*, TScaleType, double, std::string&>(1, F); }},
+      {"OnScalesRendered", [](TCustomVexa* c, const TFree& F) { FreeAt(c->OnScalesRendered, 1, F); }},
+      {"OnBeforeRenderData", [](TCustomVexa* c, const TFree& F) { FreeAt(c->OnBeforeRenderData, 1, F); }},
+      {"OnDataRendered", [](TCustomVexa* c, const TFree& F) { FreeAt(c->OnDataRendered, 1, F); }},
+      {"OnScaleTickDrawn", [](TCustomVexa* c, const TFree& F) { FreeAt(c->OnScaleTickDrawn, 1, F); }},
+      {"OnBeforeTickLabel", [](TCustomVexa* c, const TFree& F) { FreeAt(c->OnBeforeTickLabel, 1, F); }},
   };
   for (const auto& [event, arm] : paints) {
     if (event == "OnBeforeRenderData" && Kind == "contour plot") continue;  // the surface has no such event
-    add("paint of every layer's range (" + event + ")", [arm](TControl* C, const TFree& F) { arm(AsChart(C), F); },
+    add(
+        "paint of every layer's range (" + event + ")", [arm](TControl* C, const TFree& F) { arm(AsChart(C), F); },
         [](TControl* C, QWidget*, const bool&) { AsChart(C)->SetRange(0, 0, 0, 5, 5); }, false);
     if (!Every) continue;
-    add("picture after a resize (" + event + ")", [arm](TControl* C, const TFree& F) { arm(AsChart(C), F); },
+    add(
+        "picture after a resize (" + event + ")", [arm](TControl* C, const TFree& F) { arm(AsChart(C), F); },
         [](TControl* C, QWidget*, const bool& G) {
-          C->SetBounds(0, 0, 310, 230);  // the box plot paints here already
+          C->SetBounds(0, 0, 310, 230);
           if (!G) {
             EXPECT_EQ(AsChart(C)->ChartBitmap(), nullptr);
           }
         },
         false);
-    add("copy to the clipboard (" + event + ")", [arm](TControl* C, const TFree& F) { arm(AsChart(C), F); },
+    add(
+        "copy to the clipboard (" + event + ")", [arm](TControl* C, const TFree& F) { arm(AsChart(C), F); },
         [](TControl* C, QWidget*, const bool&) { AsChart(C)->CopyToClipboard(true); }, false);
   }
   return v;
@@ -225,16 +241,12 @@ TEST(FreedByHandler, ContourPlots) {
   // The estimation and its progress, from a paint of a plot without a window.
   auto plot = [](TControl* C) { return static_cast<TContourPlot*>(C); };
   cases.push_back({"contour plot: estimation (OnEstimateZVal)", NewChart<TContourPlot>(false),
-                   [plot](TControl* C, const TFree& F) {
-                     plot(C)->OnEstimateZVal = FreeAtCall<TObject*, double, double, int32_t, int32_t, double&, uint8_t&>(7, F);
-                   },
+                   [plot](TControl* C, const TFree& F) { FreeAt(plot(C)->OnEstimateZVal, 7, F); },
                    [plot](TControl* C, QWidget*, const bool&) { plot(C)->Recalculate(); }});
   for (int call : {1, 20, 90})
     cases.push_back({"contour plot: progress, call " + std::to_string(call) + " (OnProgress)",
                      NewChart<TContourPlot>(false),
-                     [plot, call](TControl* C, const TFree& F) {
-                       plot(C)->OnProgress = FreeAtCall<TObject*, int32_t>(call, F);
-                     },
+                     [plot, call](TControl* C, const TFree& F) { FreeAt(plot(C)->OnProgress, call, F); },
                      [plot](TControl* C, QWidget*, const bool&) { plot(C)->Recalculate(); }});
   qyrtest::RunFreedCases(cases);
 }
@@ -247,16 +259,15 @@ TEST(FreedByHandler, BoxPlots) {
   auto arm = [box](TControl* C, const TFree& F) {
     box(C)->Data()->Resize(3, 10);
     box(C)->Data()->SetElem(1, 1, 0.5);  // three boxes
-    box(C)->OnBeforeBoxDraw = FreeAtCall<TObject*, int32_t, TColor&, TColor&, TColor&, TColor&, TColor&, TColor&>(2, F);
+    FreeAt(box(C)->OnBeforeBoxDraw, 2, F);
   };
   cases.push_back({"box plot: table change (OnBeforeBoxDraw)", NewChart<TBoxPlot>(true), arm,
                    [box](TControl* C, QWidget*, const bool&) { box(C)->Data()->SetElem(2, 3, 7); }});
   cases.push_back({"box plot: box width (OnBeforeBoxDraw)", NewChart<TBoxPlot>(true), arm,
                    [box](TControl* C, QWidget*, const bool&) { box(C)->SetBoxWidth(0.3); }});
-  cases.push_back({"box plot: orientation (OnBeforeBoxDraw)", NewChart<TBoxPlot>(true), arm,
-                   [box](TControl* C, QWidget*, const bool&) {
-                     box(C)->SetOrientation(TBoxPlotOrientation::bpltHorizontal);
-                   }});
+  cases.push_back(
+      {"box plot: orientation (OnBeforeBoxDraw)", NewChart<TBoxPlot>(true), arm,
+       [box](TControl* C, QWidget*, const bool&) { box(C)->SetOrientation(TBoxPlotOrientation::bpltHorizontal); }});
   cases.push_back({"box plot: redraw without a window (OnBeforeBoxDraw)", NewChart<TBoxPlot>(false), arm,
                    [box](TControl* C, QWidget*, const bool&) { box(C)->Redraw(); }});
   qyrtest::RunFreedCases(cases);
@@ -277,26 +288,27 @@ TEST(FreedByHandler, Scales) {
     };
   };
   auto paint = [](TControl* C, QWidget*, const bool&) { static_cast<TScale*>(C)->ForcePaint(); };
-  using TRendered = std::function<void(TObject*, TCanvas*)>;
   std::vector<TFreedCase> cases;
   for (bool transparent : {true, false}) {
     const std::string kind = transparent ? "transparent scale: " : "scale: ";
     auto scale = [](TControl* C) { return static_cast<TScale*>(C); };
     cases.push_back({kind + "paint (OnBeforeScaleRendered)", make(transparent),
-                     [scale](TControl* C, const TFree& F) { scale(C)->OnBeforeScaleRendered = TRendered(FreeAtCall<TObject*, TCanvas*>(1, F)); }, paint});
+                     [scale](TControl* C, const TFree& F) { FreeAt(scale(C)->OnBeforeScaleRendered, 1, F); }, paint});
     cases.push_back({kind + "paint (OnAfterScaleRendered)", make(transparent),
-                     [scale](TControl* C, const TFree& F) { scale(C)->OnAfterScaleRendered = TRendered(FreeAtCall<TObject*, TCanvas*>(1, F)); }, paint});
+                     [scale](TControl* C, const TFree& F) { FreeAt(scale(C)->OnAfterScaleRendered, 1, F); }, paint});
     for (int call : {1, 3})
       cases.push_back({kind + "tick " + std::to_string(call) + " (OnScaleTickDrawn)", make(transparent),
-                       [scale, call](TControl* C, const TFree& F) {
-                         scale(C)->OnScaleTickDrawn = FreeAtCall<TObject*, TCanvas*, TScaleType, double, int32_t, int32_t>(call, F);
-                       },
+                       [scale, call](TControl* C, const TFree& F) { FreeAt(scale(C)->OnScaleTickDrawn, call, F); },
                        paint});
     // Labels on every kind of walk: numbers, logarithmic, elapsed time, dates.
     for (TFigType type : {TFigType::ftNum, TFigType::ftTime, TFigType::ftDateTime})
       for (bool log : {false, true}) {
         if (log && type != TFigType::ftNum) continue;
-        cases.push_back({kind + "label 2 of a " + (log ? "logarithmic" : type == TFigType::ftNum ? "number" : type == TFigType::ftTime ? "time" : "date") +
+        cases.push_back({kind + "label 2 of a " +
+                             (log                        ? "logarithmic"
+                              : type == TFigType::ftNum  ? "number"
+                              : type == TFigType::ftTime ? "time"
+                                                         : "date") +
                              " walk (OnBeforeTickLabel)",
                          make(transparent),
                          [scale, type, log](TControl* C, const TFree& F) {
@@ -305,16 +317,16 @@ TEST(FreedByHandler, Scales) {
                            s->SetRangeLow(log ? 1 : type == TFigType::ftDateTime ? 45000 : 0);
                            s->SetRangeHigh(log ? 10000 : type == TFigType::ftDateTime ? 45060 : 100);
                            s->SetLogarithmic(log);
-                           s->OnBeforeTickLabel = FreeAtCall<TObject*, TScaleType, double, std::string&>(2, F);
+                           FreeAt(s->OnBeforeTickLabel, 2, F);
                          },
                          paint});
       }
   }
   cases.push_back({"scale: SetBounds (OnResize)", make(true),
-                   [](TControl* C, const TFree& F) { C->OnResize = FreeAtCall<TObject*>(1, F); },
+                   [](TControl* C, const TFree& F) { FreeAt(C->OnResize, 1, F); },
                    [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 380, 90); }});
   cases.push_back({"scale: move (OnMouseMove)", make(true),
-                   [](TControl* C, const TFree& F) { C->OnMouseMove = FreeAtCall<TObject*, TShiftState, int32_t, int32_t>(1, F); },
+                   [](TControl* C, const TFree& F) { FreeAt(C->OnMouseMove, 1, F); },
                    [](TControl*, QWidget* W, const bool& G) { MoveTo(W, G, QPoint(50, 40)); }});
   qyrtest::RunFreedCases(cases);
 }
@@ -329,34 +341,32 @@ TEST(FreedByHandler, ColourScales) {
   auto cs = [](TControl* C) { return static_cast<TColorScale*>(C); };
   auto drag = [](TControl*, QWidget* W, const bool& G) { Drag(W, G, QPoint(60, 30), QPoint(200, 30)); };
   std::vector<TFreedCase> cases = {
-      {"colour scale: move (OnMouseMove)", make,
-       [](TControl* C, const TFree& F) { C->OnMouseMove = FreeAtCall<TObject*, TShiftState, int32_t, int32_t>(1, F); },
+      {"colour scale: move (OnMouseMove)", make, [](TControl* C, const TFree& F) { FreeAt(C->OnMouseMove, 1, F); },
        [](TControl*, QWidget* W, const bool& G) { MoveTo(W, G, QPoint(60, 30)); }},
       {"colour scale: move (OnMouseMoveInScale)", make,
-       [cs](TControl* C, const TFree& F) { cs(C)->OnMouseMoveInScale = FreeAtCall<TObject*, bool, TShiftState, double>(1, F); },
+       [cs](TControl* C, const TFree& F) { FreeAt(cs(C)->OnMouseMoveInScale, 1, F); },
        [](TControl*, QWidget* W, const bool& G) { MoveTo(W, G, QPoint(60, 30)); }},
       {"colour scale: cross-hair drag (OnCrossHairMove)", make,
        [cs](TControl* C, const TFree& F) {
          cs(C)->SetMouseAction(TMouseActMode::maDragCrossH);
-         cs(C)->OnCrossHairMove = FreeAtCall<TObject*>(1, F);
+         FreeAt(cs(C)->OnCrossHairMove, 1, F);
        },
        drag},
       {"colour scale: cross-hair drag step (OnMouseMoveInScale)", make,
        [cs](TControl* C, const TFree& F) {
          cs(C)->SetMouseAction(TMouseActMode::maDragCrossH);
-         cs(C)->OnMouseMoveInScale = FreeAtCall<TObject*, bool, TShiftState, double>(2, F);
+         FreeAt(cs(C)->OnMouseMoveInScale, 2, F);
        },
        drag},
-      {"colour scale: SetBounds (OnResize)", make,
-       [](TControl* C, const TFree& F) { C->OnResize = FreeAtCall<TObject*>(1, F); },
+      {"colour scale: SetBounds (OnResize)", make, [](TControl* C, const TFree& F) { FreeAt(C->OnResize, 1, F); },
        [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 320, 90); }},
       {"colour scale: its scale's resize (OnResize of the scale)", make,
-       [cs](TControl* C, const TFree& F) { cs(C)->Scale()->OnResize = FreeAtCall<TObject*>(1, F); },
+       [cs](TControl* C, const TFree& F) { FreeAt(cs(C)->Scale()->OnResize, 1, F); },
        [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 320, 90); }},
       {"colour scale: parent's alignment (OnResize)", make,
        [](TControl* C, const TFree& F) {
          C->SetAlign(TAlign::alClient);
-         C->OnResize = FreeAtCall<TObject*>(1, F);
+         FreeAt(C->OnResize, 1, F);
        },
        [](TControl* C, QWidget*, const bool&) { C->Parent()->SetBounds(20, 20, 480, 380); }},
   };
@@ -381,11 +391,10 @@ TEST(FreedByHandler, HyperlinkLabels) {
   };
   qyrtest::RunFreedCases({
       {"hyperlink label: enter (OnMouseEnter)", make,
-       [](TControl* C, const TFree& F) { C->OnMouseEnter = FreeAtCall<TObject*>(1, F); }, enter},
+       [](TControl* C, const TFree& F) { FreeAt(C->OnMouseEnter, 1, F); }, enter},
       {"hyperlink label: leave (OnMouseLeave)", make,
-       [](TControl* C, const TFree& F) { C->OnMouseLeave = FreeAtCall<TObject*>(1, F); }, leave},
-      {"hyperlink label: click (OnClick)", make,
-       [](TControl* C, const TFree& F) { C->OnClick = FreeAtCall<TObject*>(1, F); },
+       [](TControl* C, const TFree& F) { FreeAt(C->OnMouseLeave, 1, F); }, leave},
+      {"hyperlink label: click (OnClick)", make, [](TControl* C, const TFree& F) { FreeAt(C->OnClick, 1, F); },
        [](TControl*, QWidget* W, const bool&) { QTest::mouseClick(W, Qt::LeftButton, {}, QPoint(20, 10)); }},
   });
 }
@@ -411,11 +420,11 @@ TEST(FreedByHandler, ThrowingZoomPanLeavesTheNewPicture) {
   const int x = 150;
   ASSERT_EQ(v->BackingImage().pixelColor(x, row(0, 10)), QColor(Qt::red));
   int reported = 0;
-  const TRollback<decltype(Application()->OnException)> handler(
-      Application()->OnException, [&](TObject*, const std::exception& E) {
-        EXPECT_STREQ(E.what(), "zoom refused");
-        ++reported;
-      });
+  const TRollback<decltype(Application()->OnException)> handler(Application()->OnException,
+                                                                [&](TObject*, const std::exception& E) {
+                                                                  EXPECT_STREQ(E.what(), "zoom refused");
+                                                                  ++reported;
+                                                                });
   int zooms = 0;
   v->OnZoomPan = [&](TObject*) {
     ++zooms;

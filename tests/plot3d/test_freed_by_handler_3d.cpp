@@ -20,7 +20,7 @@
 
 using namespace qyr;
 using qyrtest::Drag;
-using qyrtest::FreeAtCall;
+using qyrtest::FreeAt;
 using qyrtest::MoveTo;
 using qyrtest::Press;
 using qyrtest::Release;
@@ -56,24 +56,24 @@ void DragAcross(TControl*, QWidget* W, const bool& G) { Drag(W, G, QPoint(200, 2
 TEST(FreedByHandler3D, SurfacePlots) {
   std::vector<TFreedCase> cases = {
       {"surface plot: press (OnMouseDown)", NewSurfacePlot,
-       [](TControl* C, const TFree3D& F) { C->OnMouseDown = FreeAtCall<TObject*, TMouseButton, TShiftState, int32_t, int32_t>(1, F); },
+       [](TControl* C, const TFree3D& F) { FreeAt(C->OnMouseDown, 1, F); },
        [](TControl*, QWidget* W, const bool& G) { Press(W, G, QPoint(100, 100)); }},
       {"surface plot: move (OnMouseMove)", NewSurfacePlot,
-       [](TControl* C, const TFree3D& F) { C->OnMouseMove = FreeAtCall<TObject*, TShiftState, int32_t, int32_t>(1, F); },
+       [](TControl* C, const TFree3D& F) { FreeAt(C->OnMouseMove, 1, F); },
        [](TControl*, QWidget* W, const bool& G) { MoveTo(W, G, QPoint(100, 100)); }},
       {"surface plot: release (OnMouseUp)", NewSurfacePlot,
-       [](TControl* C, const TFree3D& F) { C->OnMouseUp = FreeAtCall<TObject*, TMouseButton, TShiftState, int32_t, int32_t>(1, F); },
+       [](TControl* C, const TFree3D& F) { FreeAt(C->OnMouseUp, 1, F); },
        [](TControl*, QWidget* W, const bool& G) {
          Press(W, G, QPoint(100, 100));
          Release(W, G, QPoint(100, 100));
        }},
       {"surface plot: SetBounds (OnResize)", NewSurfacePlot,
-       [](TControl* C, const TFree3D& F) { C->OnResize = FreeAtCall<TObject*>(1, F); },
+       [](TControl* C, const TFree3D& F) { FreeAt(C->OnResize, 1, F); },
        [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 420, 310); }},
       {"surface plot: parent's alignment (OnResize)", NewSurfacePlot,
        [](TControl* C, const TFree3D& F) {
          C->SetAlign(TAlign::alClient);
-         C->OnResize = FreeAtCall<TObject*>(1, F);
+         FreeAt(C->OnResize, 1, F);
        },
        [](TControl* C, QWidget*, const bool&) { C->Parent()->SetBounds(20, 20, 480, 380); }},
   };
@@ -89,21 +89,20 @@ TEST(FreedByHandler3D, SurfacePlots) {
     cases.push_back({"surface plot: " + name + " (OnMouseAction)", NewSurfacePlot,
                      [m](TControl* C, const TFree3D& F) {
                        AsPlot(C)->SetMouseAction(m);
-                       AsPlot(C)->OnMouseAction =
-                           FreeAtCall<TObject*, int32_t&, int32_t&, double&, double&, double&, TShiftState>(1, F);
+                       FreeAt(AsPlot(C)->OnMouseAction, 1, F);
                      },
                      DragAcross});
     cases.push_back({"surface plot: " + name + " step (OnMouseMoveOverPlot)", NewSurfacePlot,
                      [m](TControl* C, const TFree3D& F) {
                        AsPlot(C)->SetMouseAction(m);
-                       AsPlot(C)->OnMouseMoveOverPlot = FreeAtCall<TObject*, bool, TShiftState, int32_t, int32_t>(2, F);
+                       FreeAt(AsPlot(C)->OnMouseMoveOverPlot, 2, F);
                      },
                      DragAcross});
     if (zooms)
       cases.push_back({"surface plot: " + name + " (OnZoomPan)", NewSurfacePlot,
                        [m](TControl* C, const TFree3D& F) {
                          AsPlot(C)->SetMouseAction(m);
-                         AsPlot(C)->OnZoomPan = FreeAtCall<TObject*>(1, F);
+                         FreeAt(AsPlot(C)->OnZoomPan, 1, F);
                        },
                        DragAcross});
   }
@@ -111,7 +110,7 @@ TEST(FreedByHandler3D, SurfacePlots) {
   cases.push_back({"surface plot: rotation and zoom, both buttons (OnZoomPan)", NewSurfacePlot,
                    [](TControl* C, const TFree3D& F) {
                      AsPlot(C)->SetMouseAction(M::maRotAndZoom);
-                     AsPlot(C)->OnZoomPan = FreeAtCall<TObject*>(1, F);
+                     FreeAt(AsPlot(C)->OnZoomPan, 1, F);
                    },
                    [](TControl*, QWidget* W, const bool& G) {
                      Press(W, G, QPoint(200, 200));
@@ -122,31 +121,24 @@ TEST(FreedByHandler3D, SurfacePlots) {
 }
 
 TEST(FreedByHandler3D, PointDisplays) {
-  using TRendered = std::function<void(TObject*, TCanvas*)>;
   auto copy = [](TControl* C, QWidget*, const bool&) { static_cast<TRot3D*>(C)->CopyToClipboard(true); };
   auto rot = [](TControl* C) { return static_cast<TRot3D*>(C); };
   qyrtest::RunFreedCases({
       {"point display: rotation step (OnMouseMove)", NewPointDisplay,
        [rot](TControl* C, const TFree3D& F) {
          rot(C)->SetMouseAction(TMouseActMode::maRotate);
-         C->OnMouseMove = FreeAtCall<TObject*, TShiftState, int32_t, int32_t>(2, F);
+         FreeAt(C->OnMouseMove, 2, F);
        },
        DragAcross},
       {"point display: SetBounds (OnResize)", NewPointDisplay,
-       [](TControl* C, const TFree3D& F) { C->OnResize = FreeAtCall<TObject*>(1, F); },
+       [](TControl* C, const TFree3D& F) { FreeAt(C->OnResize, 1, F); },
        [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 420, 310); }},
       {"point display: copy (OnBeforeRenderData)", NewPointDisplay,
-       [rot](TControl* C, const TFree3D& F) { rot(C)->OnBeforeRenderData = TRendered(FreeAtCall<TObject*, TCanvas*>(1, F)); },
-       copy},
+       [rot](TControl* C, const TFree3D& F) { FreeAt(rot(C)->OnBeforeRenderData, 1, F); }, copy},
       {"point display: copy, second point (OnLblRequest)", NewPointDisplay,
-       [rot](TControl* C, const TFree3D& F) {
-         rot(C)->OnLblRequest = FreeAtCall<TObject*, int32_t, std::string&, int32_t&, int32_t&, TAlignment&,
-                                           TVerticalAlignment&, TFont*>(2, F);
-       },
-       copy},
+       [rot](TControl* C, const TFree3D& F) { FreeAt(rot(C)->OnLblRequest, 2, F); }, copy},
       {"point display: copy (OnDataRendered)", NewPointDisplay,
-       [rot](TControl* C, const TFree3D& F) { rot(C)->OnDataRendered = TRendered(FreeAtCall<TObject*, TCanvas*>(1, F)); },
-       copy},
+       [rot](TControl* C, const TFree3D& F) { FreeAt(rot(C)->OnDataRendered, 1, F); }, copy},
   });
 }
 
@@ -182,11 +174,11 @@ TEST(FreedByHandler3D, ThrowingZoomPanLeavesTheNewPicture) {
   const QRgb cell = shot().pixel(centre), ground = shot().pixel(beside);
   ASSERT_NE(cell, ground);
   int reported = 0;
-  const TRollback<decltype(Application()->OnException)> handler(
-      Application()->OnException, [&](TObject*, const std::exception& E) {
-        EXPECT_STREQ(E.what(), "zoom refused");
-        ++reported;
-      });
+  const TRollback<decltype(Application()->OnException)> handler(Application()->OnException,
+                                                                [&](TObject*, const std::exception& E) {
+                                                                  EXPECT_STREQ(E.what(), "zoom refused");
+                                                                  ++reported;
+                                                                });
   int zooms = 0;
   p->OnZoomPan = [&](TObject*) {
     ++zooms;

@@ -87,11 +87,11 @@ inline void RunFreedCases(const std::vector<TFreedCase>& Cases) {
   ReleaseHeldButtons(form.Widget());
 }
 
-// A handler that frees the control at its N-th call (the events before it pass).  The
-// count is shared: the control calls its handlers through copies.
-template <class... A>
-std::function<void(A...)> FreeAtCall(int N, const std::function<void()>& Free) {
-  return [N, Free, n = std::make_shared<int>(0)](A...) {
+// Sets Event to a handler that frees the control at its N-th call (the events before it
+// pass).  The count is shared: the control calls its handlers through copies.
+template <class TEvent>
+void FreeAt(TEvent& Event, int N, const std::function<void()>& Free) {
+  Event = [N, Free, n = std::make_shared<int>(0)](auto&&...) {
     if (++*n == N) Free();
   };
 }
