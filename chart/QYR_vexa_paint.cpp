@@ -12,7 +12,6 @@
 #include "internal/QYR_liveguards.h"
 #include "platform/Forms.h"
 #include "platform/Printers.h"
-#include "platform/Rollback.h"
 
 namespace qyr {
 

@@ -233,7 +233,12 @@ TEST(FreedByHandler, Charts) {
 }
 
 TEST(FreedByHandler, SmithCharts) {
-  qyrtest::RunFreedCases(ChartCases("Smith chart", NewChart<TSmithChart>(true), NewChart<TSmithChart>(false), false));
+  auto cases = ChartCases("Smith chart", NewChart<TSmithChart>(true), NewChart<TSmithChart>(false), false);
+  // Its diagram makes a paint dear, and the paint events are the chart's: one of them here.
+  std::erase_if(cases, [](const TFreedCase& c) {
+    return c.Name.find("paint of every") != std::string::npos && c.Name.find("OnDataRendered") == std::string::npos;
+  });
+  qyrtest::RunFreedCases(cases);
 }
 
 TEST(FreedByHandler, ContourPlots) {
@@ -331,9 +336,16 @@ TEST(FreedByHandler, Scales) {
   qyrtest::RunFreedCases(cases);
 }
 
+// A colour scale whose painting a derived control may run itself, as the platform runs it
+// for the window.
+struct TPaintedColorScale : TColorScale {
+  using TColorScale::Paint;
+  using TColorScale::TColorScale;
+};
+
 TEST(FreedByHandler, ColourScales) {
   auto make = [](TForm* F) -> TControl* {
-    auto* s = new TColorScale(F);
+    auto* s = new TPaintedColorScale(F);
     s->SetParent(F);
     s->SetBounds(0, 0, 300, 75);
     return s;
@@ -358,6 +370,12 @@ TEST(FreedByHandler, ColourScales) {
          FreeAt(cs(C)->OnMouseMoveInScale, 2, F);
        },
        drag},
+      {"colour scale: paint (OnDataRendered)", make,
+       [cs](TControl* C, const TFree& F) { FreeAt(cs(C)->OnDataRendered, 1, F); },
+       [](TControl* C, QWidget*, const bool&) { static_cast<TPaintedColorScale*>(C)->Paint(); }},
+      {"colour scale: paint, a tick of its scale (OnScaleTickDrawn of the scale)", make,
+       [cs](TControl* C, const TFree& F) { FreeAt(cs(C)->Scale()->OnScaleTickDrawn, 3, F); },
+       [](TControl* C, QWidget*, const bool&) { static_cast<TPaintedColorScale*>(C)->Paint(); }},
       {"colour scale: SetBounds (OnResize)", make, [](TControl* C, const TFree& F) { FreeAt(C->OnResize, 1, F); },
        [](TControl* C, QWidget*, const bool&) { C->SetBounds(0, 0, 320, 90); }},
       {"colour scale: its scale's resize (OnResize of the scale)", make,

@@ -39,6 +39,26 @@ TControl* NewSurfacePlot(TForm* F) {
   return p;
 }
 
+// A surface plot whose painting a derived control may run itself, as the platform runs it
+// for the window; it shows a 3 x 3 grid with its scales.
+struct TPaintedPlot3D : TPlot3D {
+  using TPlot3D::Paint;
+  using TPlot3D::TPlot3D;
+};
+
+TControl* NewPaintedPlot(TForm* F) {
+  auto* p = new TPaintedPlot3D(F);
+  p->SetParent(F);
+  p->SetBounds(0, 0, 400, 300);
+  p->SetSuppressPaint(true);
+  p->GridMat()->Resize(3, 3);
+  p->GridMat()->Fill(1.0);
+  p->SetSuppressPaint(false);
+  return p;
+}
+
+void PaintPlot(TControl* C, QWidget*, const bool&) { static_cast<TPaintedPlot3D*>(C)->Paint(); }
+
 TControl* NewPointDisplay(TForm* F) {
   auto* r = new TRot3D(F);
   r->SetParent(F);
@@ -106,6 +126,13 @@ TEST(FreedByHandler3D, SurfacePlots) {
                        },
                        DragAcross});
   }
+  // The paint: a cell, a tick label of a scale, the end.
+  cases.push_back({"surface plot: paint, third cell (OnBeforeRenderPolygon)", NewPaintedPlot,
+                   [](TControl* C, const TFree3D& F) { FreeAt(AsPlot(C)->OnBeforeRenderPolygon, 3, F); }, PaintPlot});
+  cases.push_back({"surface plot: paint, second tick label (OnBeforeDrawScaleLabel)", NewPaintedPlot,
+                   [](TControl* C, const TFree3D& F) { FreeAt(AsPlot(C)->OnBeforeDrawScaleLabel, 2, F); }, PaintPlot});
+  cases.push_back({"surface plot: paint (OnDataRendered)", NewPaintedPlot,
+                   [](TControl* C, const TFree3D& F) { FreeAt(AsPlot(C)->OnDataRendered, 1, F); }, PaintPlot});
   // Rotation and zoom with both buttons: the rotation paints, the zoom's OnZoomPan frees.
   cases.push_back({"surface plot: rotation and zoom, both buttons (OnZoomPan)", NewSurfacePlot,
                    [](TControl* C, const TFree3D& F) {
