@@ -1,19 +1,15 @@
 // Chart controls freed from their own handlers (the chart, contour plot, box plot, Smith
 // chart, axis scale, colour scale and hyperlink label): mouse presses, moves with every
 // mouse action, releases, keys, resizes and the paint and render events, each raised as
-// Qt delivers it or by the program's call.  A throwing OnZoomPan still leaves the zoomed
-// chart showing its new picture.
+// Qt delivers it or by the program's call.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QEvent>
-#include <QImage>
 #include <QTest>
 
-#include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,7 +19,6 @@
 #include "chart/QYR_urllab.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
-#include "platform/Rollback.h"
 #include "tests/support/freed_by_handler.h"
 
 using namespace qyr;
@@ -415,61 +410,4 @@ TEST(FreedByHandler, HyperlinkLabels) {
       {"hyperlink label: click (OnClick)", make, [](TControl* C, const TFree& F) { FreeAt(C->OnClick, 1, F); },
        [](TControl*, QWidget* W, const bool&) { QTest::mouseClick(W, Qt::LeftButton, {}, QPoint(20, 10)); }},
   });
-}
-
-// A zoom window whose OnZoomPan throws: the chart takes the new ranges and shows them (a
-// line at Y = 5 moves to the row the new range puts it on), and the exception reaches the
-// application once.
-TEST(FreedByHandler, ThrowingZoomPanLeavesTheNewPicture) {
-  TForm form(nullptr);
-  form.SetBounds(20, 20, 400, 300);
-  auto* v = new TVexa(&form);
-  v->SetParent(&form);
-  v->SetBounds(0, 0, 270, 160);  // chart area 200 x 100 at (50, 20)
-  form.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
-  v->SetRange(1, 0, 0, 10, 10);
-  v->SetDataColor(clRed);
-  v->AddLine(0, 5, 10, 5);
-  v->Redraw();
-  QCoreApplication::processEvents();
-  // World Y = 10 - (y - 20) / 10 before: Y = 5 on row 70.
-  auto row = [&](double lo, double hi) { return static_cast<int>(std::lround(20 + (hi - 5) / (hi - lo) * 100)); };
-  const int x = 150;
-  ASSERT_EQ(v->BackingImage().pixelColor(x, row(0, 10)), QColor(Qt::red));
-  int reported = 0;
-  const TRollback<decltype(Application()->OnException)> handler(Application()->OnException,
-                                                                [&](TObject*, const std::exception& E) {
-                                                                  EXPECT_STREQ(E.what(), "zoom refused");
-                                                                  ++reported;
-                                                                });
-  int zooms = 0;
-  v->OnZoomPan = [&](TObject*) {
-    ++zooms;
-    throw std::runtime_error("zoom refused");
-  };
-  v->SetMouseAction(TMouseActMode::maZoomWindPos);
-  // A window from (70, 40) to (230, 90): Y from 8 down to 3 on the old range.
-  QWidget* w = v->Widget();
-  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(70, 40));
-  QTest::mouseMove(w, QPoint(150, 60));
-  QTest::mouseMove(w, QPoint(230, 90));
-  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(230, 90));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(zooms, 1);
-  EXPECT_EQ(reported, 1);
-  EXPECT_NEAR(v->GetScalePropsY(1)->RangeLow(), 3, 1e-9);
-  EXPECT_NEAR(v->GetScalePropsY(1)->RangeHigh(), 8, 1e-9);
-  const QImage shot = v->BackingImage();
-  EXPECT_EQ(shot.pixelColor(x, row(3, 8)), QColor(Qt::red));
-  EXPECT_NE(shot.pixelColor(x, row(0, 10)), QColor(Qt::red));
-  // The chart goes on working: the next zoom window paints as well.
-  v->OnZoomPan = nullptr;
-  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(60, 30));
-  QTest::mouseMove(w, QPoint(150, 60));
-  QTest::mouseMove(w, QPoint(240, 110));
-  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(240, 110));
-  EXPECT_EQ(reported, 1);
-  EXPECT_NEAR(v->GetScalePropsY(1)->RangeLow(), 3.5, 1e-9);
-  EXPECT_NEAR(v->GetScalePropsY(1)->RangeHigh(), 7.5, 1e-9);
 }

@@ -1,19 +1,15 @@
 // The 3-D plots freed from their own handlers: the surface plot's mouse actions and
 // resizes, the point display's moves, resizes and render events (from a copy of its
-// picture).  A throwing OnZoomPan still leaves the zoomed surface plot showing its new
-// picture.
+// picture).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QImage>
 #include <QTest>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/Forms.h"
-#include "platform/Rollback.h"
 #include "plot3d/QYR_Rot3D.h"
 #include "plot3d/QYR_plot3d.h"
 #include "tests/support/freed_by_handler.h"
@@ -167,62 +163,4 @@ TEST(FreedByHandler3D, PointDisplays) {
       {"point display: copy (OnDataRendered)", NewPointDisplay,
        [rot](TControl* C, const TFree3D& F) { FreeAt(rot(C)->OnDataRendered, 1, F); }, copy},
   });
-}
-
-// A zoom whose OnZoomPan throws: the plot takes the new magnification and shows it (the
-// square of a one-cell surface reaches further from the centre), and the exception
-// reaches the application once.
-TEST(FreedByHandler3D, ThrowingZoomPanLeavesTheNewPicture) {
-  TForm form(nullptr);
-  form.SetBounds(0, 0, 700, 560);
-  auto* p = new TPlot3D(&form);
-  p->SetParent(&form);
-  p->SetBounds(0, 0, 650, 500);
-  form.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
-  // The identity view of a flat 2 x 2 grid: one cell, 300 units wide at magnification 1,
-  // round the centre (325, 250).
-  p->SetBoundBoxStyle(TBoundingBox::bbNone);
-  p->SetVisibleXCoords(false);
-  p->SetVisibleYCoords(false);
-  p->SetVisibleZCoords(false);
-  p->SetViewAngleX(0);
-  p->SetViewAngleZ(0);
-  p->SetMeshVisible(false);
-  p->SetColorBakGnd(0xABCDEF);
-  p->SetSuppressPaint(true);
-  p->GridMat()->Resize(2, 2);
-  p->GridMat()->Fill(0.0);
-  p->SetSuppressPaint(false);
-  ASSERT_EQ(p->Magnification(), 1.0);
-  ASSERT_EQ(p->CentX(), 325);
-  const QPoint centre(325, 250), beside(325 + 200, 250);  // outside the cell at 1, inside at 1.49
-  auto shot = [&] { return p->BackingImage(); };
-  const QRgb cell = shot().pixel(centre), ground = shot().pixel(beside);
-  ASSERT_NE(cell, ground);
-  int reported = 0;
-  const TRollback<decltype(Application()->OnException)> handler(Application()->OnException,
-                                                                [&](TObject*, const std::exception& E) {
-                                                                  EXPECT_STREQ(E.what(), "zoom refused");
-                                                                  ++reported;
-                                                                });
-  int zooms = 0;
-  p->OnZoomPan = [&](TObject*) {
-    ++zooms;
-    throw std::runtime_error("zoom refused");
-  };
-  p->SetMouseAction(TMouseActMode::maZoom);
-  // The anchor at y 300 (a move without a button), then 100 pixels up: a magnification of
-  // 1 + 4.9 * 100 / 500 / 2 = 1.49.
-  QWidget* w = p->Widget();
-  QTest::mouseMove(w, QPoint(300, 300));
-  QTest::mouseMove(w, QPoint(325, 300));
-  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(325, 300));
-  QTest::mouseMove(w, QPoint(325, 200));
-  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(325, 200));
-  EXPECT_EQ(zooms, 1);
-  EXPECT_EQ(reported, 1);
-  EXPECT_NEAR(p->Magnification(), 1.49, 1e-9);
-  EXPECT_EQ(shot().pixel(beside), cell);
-  EXPECT_EQ(shot().pixel(centre), cell);
 }

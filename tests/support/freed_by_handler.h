@@ -17,10 +17,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/Forms.h"
+#include "platform/Rollback.h"
 
 namespace qyrtest {
 
@@ -95,6 +97,31 @@ void FreeAt(TEvent& Event, int N, const std::function<void()>& Free) {
     if (++*n == N) Free();
   };
 }
+
+// Sets Event to a handler that counts its calls and throws std::runtime_error(Message).
+template <class TEvent>
+void ThrowFrom(TEvent& Event, int& Calls, const char* Message) {
+  Event = [&Calls, Message](auto&&...) {
+    ++Calls;
+    throw std::runtime_error(Message);
+  };
+}
+
+// Counts the exceptions that reach the application (from a handler that Qt's event called)
+// while it lives; each must say Message.
+class TReportedErrors {
+ public:
+  explicit TReportedErrors(std::string Message)
+      : FGuard(qyr::Application()->OnException, [this, M = std::move(Message)](qyr::TObject*, const std::exception& E) {
+          EXPECT_EQ(E.what(), M);
+          ++FCount;
+        }) {}
+  int Count() const { return FCount; }
+
+ private:
+  int FCount = 0;
+  qyr::TRollback<qyr::TExceptionEvent> FGuard;
+};
 
 // Mouse steps of the drives: each does nothing once the control is freed.
 inline void Press(QWidget* W, const bool& Freed, QPoint P, Qt::MouseButton B = Qt::LeftButton) {
