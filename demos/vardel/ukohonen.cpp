@@ -117,6 +117,9 @@ TFrmSOM::TFrmSOM(TComponent* AOwner) : TForm(AOwner) {
   BButStoreNet = MakeButton(this, "BButStoreNet", "Store Network", 396, 40, demos::TGlyphKind::gkSave);
   BButContTrain = MakeButton(this, "BButContTrain", "Continue Trng", 8, 100, demos::TGlyphKind::gkRun);
   BButTrainIt = MakeButton(this, "BButTrainIt", "Start Training", 8, 72, demos::TGlyphKind::gkRun);
+  // The left column is a little wider, so that "Generate  Data" stays clear of the focus
+  // frame.
+  for (TBitBtn* b : {BButLoad, BButGenerate, BButContTrain, BButTrainIt}) b->SetWidth(124);
   BButStoreNet->SetEnabled(false);
   BButContTrain->SetEnabled(false);
   BButTrainIt->SetEnabled(false);

@@ -89,11 +89,13 @@ class TCaptionWalk {
     } else if (auto* l = dynamic_cast<TCustomLabel*>(C)) {
       if (!l->WordWrap() && !l->AutoSize()) Need(Where, C, l->Caption(), Width(C, l->Caption()), C->Width());
     } else if (auto* bb = dynamic_cast<TBitBtn*>(C)) {
+      // A focused button's focus frame runs 4 pixels in from its edges (the default
+      // frame, the bevels, a pixel): glyph and caption keep a pixel clear of it.
       const int32_t g = bb->Glyph()->Empty() ? 0 : bb->Glyph()->Width() / std::max<int32_t>(1, bb->NumGlyphs());
       const int32_t gap = g > 0 && !bb->Caption().empty() ? std::max(bb->Spacing(), 0) : 0;
-      Need(Where, C, bb->Caption(), 8 + g + gap + Width(C, bb->Caption()), C->Width());
+      Need(Where, C, bb->Caption(), 12 + g + gap + Width(C, bb->Caption()), C->Width());
     } else if (auto* b = dynamic_cast<TButton*>(C)) {
-      Need(Where, C, b->Caption(), 8 + Width(C, b->Caption()), C->Width());
+      Need(Where, C, b->Caption(), 12 + Width(C, b->Caption()), C->Width());
     } else if (auto* sb = dynamic_cast<TSpeedButton*>(C)) {
       const int32_t g = sb->Glyph()->Empty() ? 0 : sb->Glyph()->Width() / std::max<int32_t>(1, sb->NumGlyphs());
       const int32_t gap = g > 0 && !sb->Caption().empty() ? std::max(sb->Spacing(), 0) : 0;
