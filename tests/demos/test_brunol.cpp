@@ -146,6 +146,50 @@ TEST_F(Brunol, ZoomBarAndZoomOneToOne) {
   EXPECT_NEAR(sc->RangeYHigh(), hy, 1e-12);
 }
 
+// In a window wider than high "Zoom 1:1" shows the whole diagram: the y range spans
+// -1.1 .. 1.1 and the x range the rest of the width, so the circle is whole and round.
+TEST_F(Brunol, ZoomOneToOneInAWideWindowShowsTheWholeDiagram) {
+  form->SetWidth(1300);
+  TDriver::Wait(0);
+  ASSERT_GT(Cw(), Ch());
+  d->Click(form->ButZoom11);
+  const double hx = 1.1 * (Cw() + 1) / (Ch() + 1);
+  EXPECT_NEAR(sc->RangeYLow(), -1.1, 1e-9);
+  EXPECT_NEAR(sc->RangeYHigh(), 1.1, 1e-9);
+  EXPECT_NEAR(sc->RangeXLow(), -hx, 1e-9);
+  EXPECT_NEAR(sc->RangeXHigh(), hx, 1e-9);
+  // The top, bottom, left and right of the unit circle lie inside the chart area.
+  for (const TPoint p : {Map(0, 1), Map(0, -1), Map(-1, 0), Map(1, 0)}) {
+    EXPECT_GT(p.Y, sc->MarginTop());
+    EXPECT_LT(p.Y, sc->MarginTop() + Ch());
+    EXPECT_GT(p.X, sc->MarginLeft());
+    EXPECT_LT(p.X, sc->MarginLeft() + Cw());
+  }
+}
+
+// Panned so that the point of "This text sticks to the chart" lies a little inside the
+// right edge, the text ends at its point, whole.
+TEST_F(Brunol, StickyTextMovesLeftOfItsPointNearTheRightEdge) {
+  const TBitmap* b = sc->ChartBitmap();
+  const int32_t textWidth = b->Canvas()->TextWidth("This text sticks to the chart");
+  const TPoint before = Map(0.8, 0.4);
+  // Where the point goes: half the text's width inside the right edge.
+  const int32_t target = sc->MarginLeft() + b->Width() - textWidth / 2;
+  const TPoint from(sc->MarginLeft() + 100, sc->MarginTop() + 100);
+  const TPoint to(from.X + target - before.X, from.Y);
+  sc->MouseMove({}, from.X, from.Y);
+  d->Press(sc, from);
+  d->Move(sc, from);
+  d->Move(sc, to);
+  d->Release(sc, to);
+  const TPoint t = Map(0.8, 0.4);
+  ASSERT_NEAR(t.X, target, 1);
+  int32_t first = t.X - 1;
+  while (At(TPoint(first - 1, t.Y)) == TColor(0xC0DCC0)) --first;
+  EXPECT_EQ(t.X - first, textWidth);
+  EXPECT_NE(At(TPoint(t.X, t.Y)), TColor(0xC0DCC0));
+}
+
 TEST_F(Brunol, RemoveLastItemRemovesInReverseOrder) {
   TChartItem last;
   for (int n = 32; n > 25; --n) {
