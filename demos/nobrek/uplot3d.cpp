@@ -277,6 +277,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RGFrameMode->OnClick = [this](TObject* s) { RGFrameModeClick(s); };
   SBReset->OnClick = [this](TObject* s) { SBResetClick(s); };
   BButExit->OnClick = [this](TObject* s) { BButExitClick(s); };
+  // The panel whole beside a plot of some room.
+  demos::SetSmallestSize(this, Panel1->Width() + demos::kChartRoom,
+                         std::max(demos::ContentExtent(Panel1).cy, demos::kChartRoom));
   OnShow = [this](TObject* s) { FormShow(s); };
   LoadedAll(this);
 }
