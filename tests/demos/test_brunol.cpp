@@ -37,6 +37,13 @@ struct Brunol : ::testing::Test {
   }
   // The chart-area pixel at control position P.
   TColor At(TPoint P) const { return sc->ChartBitmap()->Canvas()->Pixels(P.X - sc->MarginLeft(), P.Y - sc->MarginTop()); }
+  // The chart's ranges, x then y, low then high.
+  void ExpectRanges(double XLow, double XHigh, double YLow, double YHigh, double Tol) const {
+    EXPECT_NEAR(sc->RangeXLow(), XLow, Tol);
+    EXPECT_NEAR(sc->RangeXHigh(), XHigh, Tol);
+    EXPECT_NEAR(sc->RangeYLow(), YLow, Tol);
+    EXPECT_NEAR(sc->RangeYHigh(), YHigh, Tol);
+  }
   double Cw() const { return sc->Width() - sc->MarginLeft() - sc->MarginRight() - sc->ShadowWidth(); }
   double Ch() const { return sc->Height() - sc->MarginTop() - sc->MarginBottom() - sc->ShadowWidth(); }
   // A point of the reflection coefficient of row r (0-based).
@@ -121,10 +128,7 @@ TEST_F(Brunol, ZoomBarAndZoomOneToOne) {
   const double xc = (sc->RangeXLow() + sc->RangeXHigh()) / 2, yc = (sc->RangeYLow() + sc->RangeYHigh()) / 2;
   form->SBarZoom->SetPosition(20);
   const double h = 0.2 * (Ch() + 1) / (Cw() + 1);
-  EXPECT_NEAR(sc->RangeXLow(), xc - 0.2, 1e-12);
-  EXPECT_NEAR(sc->RangeXHigh(), xc + 0.2, 1e-12);
-  EXPECT_NEAR(sc->RangeYLow(), yc - h, 1e-12);
-  EXPECT_NEAR(sc->RangeYHigh(), yc + h, 1e-12);
+  ExpectRanges(xc - 0.2, xc + 0.2, yc - h, yc + h, 1e-12);
   // A pan moves the centre; the bar keeps the new one.
   const TPoint from(sc->MarginLeft() + 100, sc->MarginTop() + 100);
   sc->MouseMove({}, from.X, from.Y);  // no button: a drag still in progress ends
@@ -140,10 +144,7 @@ TEST_F(Brunol, ZoomBarAndZoomOneToOne) {
   EXPECT_NEAR(sc->RangeYLow(), yc2 - 1.5 * (Ch() + 1) / (Cw() + 1), 1e-12);
   d->Click(form->ButZoom11);
   const double hy = 1.1 * (Ch() + 1) / (Cw() + 1);
-  EXPECT_NEAR(sc->RangeXLow(), -1.1, 1e-12);
-  EXPECT_NEAR(sc->RangeXHigh(), 1.1, 1e-12);
-  EXPECT_NEAR(sc->RangeYLow(), -hy, 1e-12);
-  EXPECT_NEAR(sc->RangeYHigh(), hy, 1e-12);
+  ExpectRanges(-1.1, 1.1, -hy, hy, 1e-12);
 }
 
 // In a window wider than high "Zoom 1:1" shows the whole diagram: the y range spans
@@ -154,10 +155,7 @@ TEST_F(Brunol, ZoomOneToOneInAWideWindowShowsTheWholeDiagram) {
   ASSERT_GT(Cw(), Ch());
   d->Click(form->ButZoom11);
   const double hx = 1.1 * (Cw() + 1) / (Ch() + 1);
-  EXPECT_NEAR(sc->RangeYLow(), -1.1, 1e-9);
-  EXPECT_NEAR(sc->RangeYHigh(), 1.1, 1e-9);
-  EXPECT_NEAR(sc->RangeXLow(), -hx, 1e-9);
-  EXPECT_NEAR(sc->RangeXHigh(), hx, 1e-9);
+  ExpectRanges(-hx, hx, -1.1, 1.1, 1e-9);
   // The top, bottom, left and right of the unit circle lie inside the chart area.
   for (const TPoint p : {Map(0, 1), Map(0, -1), Map(-1, 0), Map(1, 0)}) {
     EXPECT_GT(p.Y, sc->MarginTop());

@@ -6,29 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "demos/brunol/mainfrm.h"
-#include "demos/dorwin/mainfrm.h"
-#include "demos/fenwist/mainfrm.h"
-#include "demos/haldric/frmmain.h"
-#include "demos/jorvel/ushared.h"
-#include "demos/kestral/mainfrm.h"
-#include "demos/launcher/QYR_launcher.h"
-#include "demos/lumvar/umainfrm.h"
 #include "demos/munsey/mainfrm.h"
 #include "demos/nobrek/uplot3d.h"
-#include "demos/orsival/Rot3data.h"
-#include "demos/orsival/uinfo.h"
-#include "demos/pentrix/mainfrm.h"
-#include "demos/praxen/mainfrm.h"
-#include "demos/quiba/frmquiba.h"
-#include "demos/skelmor/mainfrm.h"
 #include "demos/tolbric/mainform.h"
-#include "demos/vardel/ukohonen.h"
 #include "gui/QYR_Colsel.h"
 #include "gui/QYR_NumLab.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "tests/demos/driver.h"
+#include "tests/demos/programs.h"
 
 using namespace qyr;
 
@@ -158,30 +144,7 @@ std::string WalkPrograms(const std::vector<std::function<TForm*()>>& Programs, b
 }
 
 TEST(Captions, EveryFormGivesEachCaptionItsRoom) {
-  const std::vector<std::function<TForm*()>> programs = {
-      [] { return new vardel::TFrmSOM(nullptr); },
-      [] { return new munsey::TForm1(nullptr); },
-      [] { return new tolbric::TFrmMap(nullptr); },
-      [] { return new praxen::TForm1(nullptr); },
-      [] { return new quiba::TForm1(nullptr); },
-      [] { return new dorwin::TForm1(nullptr); },
-      [] { return new skelmor::TForm1(nullptr); },
-      [] { return new brunol::TForm1(nullptr); },
-      [] { return new fenwist::TForm1(nullptr); },
-      [] { return new haldric::TForm1(nullptr); },
-      [] { return new jorvel::TFrmShared(nullptr); },
-      [] { return new kestral::TForm1(nullptr); },
-      [] { return new lumvar::TForm1(nullptr); },
-      [] { return new nobrek::TForm1(nullptr); },
-      [] {
-        auto* f = new orsival::TForm1(nullptr);
-        new orsival::TFrmInfo(f);
-        return f;
-      },
-      [] { return new pentrix::TForm1(nullptr); },
-      [] { return new demos::launcher::TLauncherForm(nullptr, "."); },
-  };
-  const std::string all = WalkPrograms(programs, false);
+  const std::string all = WalkPrograms(demotest::ProgramForms(), false);
   EXPECT_TRUE(all.empty()) << all;
 }
 
