@@ -1293,7 +1293,7 @@ static QImage OwnerDrawImage(QSize Size, qreal Ratio) {
 // An owner-drawn item of a combo box: the control's DrawItem, then the focus frame
 // around the item that has the focus (the edit part of a focused box, the current item
 // of the list), whatever the owner drew.
-void DrawOwnerItem(TCustomComboBox* C, int32_t Index, const TRect& R, TOwnerDrawState State) {
+static void DrawOwnerItem(TCustomComboBox* C, int32_t Index, const TRect& R, TOwnerDrawState State) {
   C->DrawItem(Index, R, State);
   if (State.Contains(TOwnerDrawStateItem::odFocused)) C->Canvas()->DrawFocusRect(R);
 }
