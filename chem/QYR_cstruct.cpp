@@ -66,7 +66,10 @@ int32_t TCTab::GetNBonds(int32_t AtIx) const {
 
 void TCTab::SetAtNum(int32_t AtIx, int32_t Value) {
   if (!ValidAtom(AtIx) || Value < 1 || Value > MaxAtomicNumber) return;
-  FAtomEntries[AtIx].AtNum = static_cast<uint8_t>(Value);
+  uint8_t& n = FAtomEntries[AtIx].AtNum;
+  // The element it holds already: nothing changes, nobody is told.
+  if (n == Value) return;
+  n = static_cast<uint8_t>(Value);
   Changed();
 }
 

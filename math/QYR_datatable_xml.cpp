@@ -191,11 +191,11 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
   }
 }
 
+// The values are copied (the matrix may be another's), the rest is taken over.
 void TDataTable::TakeContentFrom(TDataTable& Src) {
   const TMatrixEdit quiet(*this);
-  NumericData->Resize(Src.FNrOfCols, Src.FNrOfRows);
-  for (int32_t c = 1; c <= Src.FNrOfCols; ++c)
-    for (int32_t r = 1; r <= Src.FNrOfRows; ++r) NumericData->SetVal(c, r, Src.RawVal(c, r));
+  // Muted, the matrix copies the source's columns at once.
+  NumericData->Clone(Src.NumericData);
   FComment.swap(Src.FComment);
   FRowAtt.swap(Src.FRowAtt);
   FColAtt.swap(Src.FColAtt);
@@ -238,8 +238,9 @@ bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Cont
   }
   if (!sized) return false;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  const TWork op(*this);
   TakeContentFrom(tmp);
-  ContentReplaced(oc, orr);
+  if (!op.Gone()) ContentReplaced(oc, orr);
   return true;
 }
 

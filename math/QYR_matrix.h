@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "math/QYR_vector.h"
 #include "platform/Classes.h"
 #include "platform/Export.h"
 #include "platform/TextFile.h"
@@ -192,8 +193,11 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   int32_t Precision(int32_t ix) const { return GetFPrecis(ix); }
   void SetPrecision(int32_t ix, int32_t value) { SetFPrecis(ix, value); }
 
-  void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
+  // Raises OnSortExchange; false when its handler freed the matrix.
+  bool SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
 
+  // Told of every exchange a sort makes.  A data table binds it to its own matrix; Assign
+  // leaves it as it is (a copy takes none of its source's bindings).
   TSortExchgEvent OnSortExchange;
   TOnCalcDistanceEvent OnCalcDistance;
 
@@ -361,7 +365,8 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   double DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) const;
   // Fills DMat (square, m x m, already sized by the caller) with the distances of all
   // pairs of rows; symmetric with a zero diagonal.  Returns 0, -1 when DMat is not square
-  // or -2 when DMat is null or its size is not the number of rows.  O(m^2 n).
+  // or -2 when DMat is null or its size is not the number of rows; -3 when a handler (of
+  // OnCalcDistance or of DMat) freed this matrix or DMat, which ends the filling.  O(m^2 n).
   int32_t CalcDistMat(TDistMode Mode, TMatrix* DMat) const;
 
   // ---- files (formats in docs/matrix-files.md)
@@ -393,6 +398,9 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   // The normalised block; false when the matrix has no element in it.
   bool Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) const;
   std::vector<double> BlockValues(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
+  template <class Get>
+  void CopyElems(int32_t ColLo, int32_t RowLo, int32_t ColHi, int32_t RowHi, int32_t DestCol, int32_t DestRow,
+                 Get Source);
   bool LUdecompositionP(TMatrix* MatL, TMatrix* MatU, int32_t& Parity) const;
   void StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs);
   void MeanCenterDim(bool Columns, TVector* Means);
@@ -435,7 +443,8 @@ class TIntMatrix : public TMatrixTemplate<TIntMatrix> {
   // Copies size and elements; between a dense and a sparse matrix the elements are
   // converted into this matrix's representation.
   void Clone(const TIntMatrix* MatSource);
-  void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
+  // Raises OnSortExchange; false when its handler freed the matrix.
+  bool SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
   void PercDone(TObject* Sender, int32_t Percent);
 
   TSortExchgEvent OnSortExchange;
@@ -736,7 +745,9 @@ class TMat4D : public TMatrixTemplate<TMat4D> {
                static_cast<std::size_t>(FNCol) +
            static_cast<std::size_t>(x - 1);
   }
-  void Percent(int64_t Count, int64_t Total) const;
+  // Raises OnPercentDone for about every hundredth Count; false when its handler freed
+  // the matrix (the routine then ends at once).
+  bool Percent(int64_t Count, int64_t Total) const;
   struct TBlock4 {
     int32_t lc, hc, lr, hr, ll, hl, lt, ht;
   };
