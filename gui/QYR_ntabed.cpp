@@ -284,9 +284,10 @@ void TNTabEd::SetNrRows(int32_t Value) { Redimension(GetNrCols(), Value); }
 // The table's OnResize fits the grid and the decimals.
 void TNTabEd::Redimension(int32_t NrCols, int32_t NrRows) {
   const int32_t oc = GetNrCols(), orr = GetNrRows();
+  const TAlive alive(this);
   if (!EditTable([&] {
         Data->Resize(NrCols, NrRows);
-        return GetNrCols() != oc || GetNrRows() != orr;
+        return alive.Gone() || GetNrCols() != oc || GetNrRows() != orr;
       }))
     return;
   ChangedSetup();

@@ -84,19 +84,30 @@ void TMatrix::Clone(const TMatrix* MatSource) {
     Changed();
     return;
   }
+  if (!ChangeHeard()) {
+    // Nobody listens to the notifications: the source's store is copied at once (a
+    // failure leaves this matrix as it was).
+    std::vector<double> store;
+    try {
+      store = MatSource->FMat;
+    } catch (const std::bad_alloc&) {
+      Fail("not enough memory on heap");
+    }
+    FMat.swap(store);
+    FLd = MatSource->FLd;
+    FNCol = MatSource->FNCol;
+    FNRow = MatSource->FNRow;
+    Changed();
+    return;
+  }
   const TAlive alive(this);
   Resize(MatSource->FNCol, MatSource->FNRow);
   if (alive.Gone()) return;
-  if (ChangeHeard()) {
-    for (int32_t c = 1; c <= FNCol; ++c)
-      for (int32_t r = 1; r <= FNRow; ++r) {
-        SetVal(c, r, MatSource->GetVal(c, r));
-        if (alive.Gone()) return;
-      }
-  } else {
-    // Nobody listens to the per-element notifications: copy the columns directly.
-    for (int32_t c = 1; c <= FNCol; ++c) std::copy(MatSource->ColPtr(c), MatSource->ColPtr(c) + FNRow, ColPtr(c));
-  }
+  for (int32_t c = 1; c <= FNCol; ++c)
+    for (int32_t r = 1; r <= FNRow; ++r) {
+      SetVal(c, r, MatSource->GetVal(c, r));
+      if (alive.Gone()) return;
+    }
   Changed();
 }
 

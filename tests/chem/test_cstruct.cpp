@@ -53,6 +53,23 @@ TEST(CTab, AccessorsRefuseWhatTheFieldsCannotHold) {
   EXPECT_EQ(t.NAtoms(), 2);
 }
 
+// The element an atom holds already changes nothing and tells no one, so a watcher may
+// write it back (here one that keeps the first atom carbon).
+TEST(CTab, AtomicNumberHeldAlreadyTellsNoOne) {
+  TCTab t(nullptr);
+  Build(t, {"C", "O"}, {{1, 2, 1}});
+  int heard = 0;
+  t.ChangeWatchers.Watch(&heard, [&](TObject*) {
+    if (++heard < 20) t.SetAtNum(1, 6);
+  });
+  t.SetAtNum(1, 6);
+  EXPECT_EQ(heard, 0);
+  t.SetAtNum(1, 7);
+  EXPECT_EQ(heard, 2);
+  EXPECT_EQ(t.GetAtNum(1), 6);
+  t.ChangeWatchers.Unwatch(&heard);
+}
+
 TEST(CTab, AddAtomUpToSixtyThree) {
   TCTab t(nullptr);
   CTElem e;
