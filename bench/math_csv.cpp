@@ -17,6 +17,7 @@
 #include "bench/peak_memory.h"
 #include "bench/peers/python_peer.h"
 #include "math/QYR_datatable.h"
+#include "math/QYR_matrix.h"
 #include "platform/SysUtils.h"
 
 using namespace qyr;

@@ -306,12 +306,13 @@ void TNTabEd::InsertRow(int32_t ix) {
 
 void TNTabEd::InsertColumn(int32_t ix) {
   if (ix < 1 || ix > GetNrCols() + 1) return;
-  const TAlive alive(this);
+  // The decimals move with the columns while the editor and the table it showed live.
+  const TAlive alive(this), shown(Data);
   EditTable([&] {
     // The new column takes the decimals of the one it is inserted before.
     const int8_t d = DecOfCol(ix);
     Data->InsertColumn(ix);
-    if (!alive.Gone() && static_cast<int32_t>(FDecP.size()) == GetNrCols()) {
+    if (!alive.Gone() && !shown.Gone() && static_cast<int32_t>(FDecP.size()) == GetNrCols()) {
       FDecP.erase(FDecP.end() - 1);
       FDecP.insert(FDecP.begin() + (ix - 1), d);
     }
@@ -335,10 +336,11 @@ void TNTabEd::RemoveColumn(int32_t ix) {
   const TAlive alive(this);
   HideEditor();
   if (alive.Gone() || ix > GetNrCols() || GetNrCols() < 2) return;
+  const TAlive shown(Data);
   EditTable([&] {
     std::vector<int8_t> dec = FDecP;
     Data->RemoveColumn(ix);
-    if (!alive.Gone() && static_cast<int32_t>(dec.size()) >= ix) {
+    if (!alive.Gone() && !shown.Gone() && static_cast<int32_t>(dec.size()) >= ix) {
       dec.erase(dec.begin() + (ix - 1));
       dec.resize(static_cast<std::size_t>(GetNrCols()), kDefaultDecimals);
       FDecP = dec;

@@ -213,20 +213,6 @@ void TMatrix::CopyFrom(const TMat3D* MatSource, int32_t SourceColLo, int32_t Sou
             [MatSource, SourceLayer](int32_t c, int32_t r) { return MatSource->GetVal(c, r, SourceLayer); });
 }
 
-// Element (c, r) of the source block goes to (DestCol + c - ColLo, DestRow + r - RowLo)
-// through SetVal, then Changed; a handler that frees the matrix ends the copy.
-template <class Get>
-void TMatrix::CopyElems(int32_t ColLo, int32_t RowLo, int32_t ColHi, int32_t RowHi, int32_t DestCol, int32_t DestRow,
-                        Get Source) {
-  const TAlive alive(this);
-  for (int32_t c = ColLo; c <= ColHi; ++c)
-    for (int32_t r = RowLo; r <= RowHi; ++r) {
-      SetVal(DestCol + c - ColLo, DestRow + r - RowLo, Source(c, r));
-      if (alive.Gone()) return;
-    }
-  Changed();
-}
-
 // ---------------------------------------------------------------- rearranging
 
 void TMatrix::ExchangeColumns(int32_t c1, int32_t c2) {

@@ -215,10 +215,12 @@ bool ReadBinaryRecord(TStream* s, TRecordHead& h, std::vector<typename TRecordCe
 // event.  A sparse integer matrix stores no zero where it holds none.
 template <class M, class T>
 void ApplyRecord(M& m, const TRecordHead& h, const std::vector<T>& v, bool Adjust) {
-  // A handler of the resize may free the matrix: nothing more is written then.
-  const TAlive alive(&m);
-  if (Adjust) m.Resize(h.nc, h.nr);
-  if (alive.Gone()) return;
+  if (Adjust) {
+    // A handler of the resize may free the matrix: nothing more is written then.
+    const TAlive alive(&m);
+    m.Resize(h.nc, h.nr);
+    if (alive.Gone()) return;
+  }
   {
     const TChangeMute mute(m);
     for (int32_t c = 0; c < h.nc; ++c)

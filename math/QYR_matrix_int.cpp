@@ -469,9 +469,13 @@ void TIntMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int3
     CopyFrom(&tmp, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
     return;
   }
+  // A handler that frees the matrix ends the copy.
+  const TAlive alive(this);
   for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
-    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
+    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r) {
       SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r));
+      if (alive.Gone()) return;
+    }
   Changed();
 }
 

@@ -227,3 +227,22 @@ TSvdOutcome SvdOnStore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, doub
                        double* w);
 
 }  // namespace qyr::matimpl
+
+namespace qyr {
+
+// Element (c, r) of the source block goes to (DestCol + c - ColLo, DestRow + r - RowLo)
+// through SetVal, then Changed; a handler that frees the matrix ends the copy.
+template <class Get>
+void TMatrix::CopyElems(int32_t ColLo, int32_t RowLo, int32_t ColHi, int32_t RowHi, int32_t DestCol, int32_t DestRow,
+                        Get Source) {
+  const TAlive alive(this);
+  for (int32_t c = ColLo; c <= ColHi; ++c)
+    for (int32_t r = RowLo; r <= RowHi; ++r) {
+      SetVal(DestCol + c - ColLo, DestRow + r - RowLo, Source(c, r));
+      if (alive.Gone()) return;
+    }
+  Changed();
+}
+
+}  // namespace qyr
+

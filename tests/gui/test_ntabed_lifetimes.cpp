@@ -78,6 +78,8 @@ struct TEditorOp {
   std::function<void(TNTabEd&)> Run;
   // Driven through Qt events: a throwing handler is no case of these.
   bool Gui;
+  // A command that changes the table's cells or size: it tells the table's change once.
+  bool TellsTable = false;
 };
 
 // A left press and release on grid cell (gc, gr); the release, and whatever the caller
@@ -109,8 +111,8 @@ const std::vector<TEditorOp>& EditorOps() {
       {"MarkAllElemsA", [](TNTabEd& e) { e.MarkAllElemsA(); }, false},
       {"SetElemMarkedB", [](TNTabEd& e) { e.SetElemMarkedB(2, 2, true); }, false},
       {"SetComment", [](TNTabEd& e) { e.SetComment("note"); }, false},
-      {"Redimension", [](TNTabEd& e) { e.Redimension(4, 5); }, false},
-      {"SetNrRows", [](TNTabEd& e) { e.SetNrRows(2); }, false},
+      {"Redimension", [](TNTabEd& e) { e.Redimension(4, 5); }, false, true},
+      {"SetNrRows", [](TNTabEd& e) { e.SetNrRows(2); }, false, true},
       {"CopyContentsFrom",
        [](TNTabEd& e) {
          TDataTable src(nullptr);
@@ -119,25 +121,27 @@ const std::vector<TEditorOp>& EditorOps() {
          e.CopyContentsFrom(&src);
        },
        false},
-      {"FillMarkedCells", [](TNTabEd& e) { e.FillMarkedCells(7, csMarkA); }, false},
-      {"InsertRow", [](TNTabEd& e) { e.InsertRow(2); }, false},
-      {"RemoveRow", [](TNTabEd& e) { e.RemoveRow(1); }, false},
-      {"RemoveColumn", [](TNTabEd& e) { e.RemoveColumn(1); }, false},
-      {"MirrorRows", [](TNTabEd& e) { e.MirrorRows(); }, false},
-      {"Clear", [](TNTabEd& e) { e.Clear(); }, false},
+      {"FillMarkedCells", [](TNTabEd& e) { e.FillMarkedCells(7, csMarkA); }, false, true},
+      {"InsertRow", [](TNTabEd& e) { e.InsertRow(2); }, false, true},
+      {"RemoveRow", [](TNTabEd& e) { e.RemoveRow(1); }, false, true},
+      {"RemoveColumn", [](TNTabEd& e) { e.RemoveColumn(1); }, false, true},
+      {"MirrorRows", [](TNTabEd& e) { e.MirrorRows(); }, false, true},
+      {"MirrorColumns", [](TNTabEd& e) { e.MirrorColumns(); }, false, true},
+      {"InsertColumn", [](TNTabEd& e) { e.InsertColumn(1); }, false, true},
+      {"Clear", [](TNTabEd& e) { e.Clear(); }, false, true},
       {"SortCols with headers", [](TNTabEd& e) { e.SortCols(1, true, 0, 0, 0, 0, true); }, false},
       {"menu Clear",
        [](TNTabEd& e) {
          SelectData(e, 1, 1, 2, 2);
          e.PopupMenuClickClear(&e);
        },
-       false},
+       false, true},
       {"menu Toggle Empty State",
        [](TNTabEd& e) {
          SelectData(e, 1, 1, 2, 2);
          e.PopupMenuClickEmptyCells(&e);
        },
-       false},
+       false, true},
       {"menu Paste",
        [](TNTabEd& e) {
          SelectData(e, 1, 1, 2, 2);
@@ -145,24 +149,34 @@ const std::vector<TEditorOp>& EditorOps() {
          SelectData(e, 2, 2, 2, 2);
          e.PopupMenuClickPaste(&e);
        },
-       false},
+       false, true},
       {"menu Extract from Clipboard",
        [](TNTabEd& e) {
          Clipboard()->SetAsText("5 6\n7 8\n");
          SelectData(e, 1, 1, 1, 1);
          e.PopupMenuClickExtClip(&e);
        },
-       false},
+       false, true},
       {"menu Insert Row",
        [](TNTabEd& e) {
          if (ClickGrid(&e, 0, 2 + e.RowOffset())) e.PopupMenuClickInsertRow(&e);
        },
-       true},
+       true, true},
       {"menu Delete Row",
        [](TNTabEd& e) {
          if (ClickGrid(&e, 0, 2 + e.RowOffset())) e.PopupMenuClickDeleteRow(&e);
        },
-       true},
+       true, true},
+      {"menu Insert Column",
+       [](TNTabEd& e) {
+         if (ClickGrid(&e, 2 + e.ColOffset(), 0)) e.PopupMenuClickInsertCol(&e);
+       },
+       true, true},
+      {"menu Delete Column",
+       [](TNTabEd& e) {
+         if (ClickGrid(&e, 2 + e.ColOffset(), 0)) e.PopupMenuClickDeleteCol(&e);
+       },
+       true, true},
       {"press", [](TNTabEd& e) { ClickData(&e, 2, 2); }, true},
       {"typed cell", [](TNTabEd& e) { static_cast<TOpenEd&>(e).SetEditText(1 + e.ColOffset(), 2, "42"); }, false},
       {"drawn cell",
@@ -250,7 +264,6 @@ struct TabEdLifetimes : TabEd {
 // drawing or the event stops there, nothing is heard after.
 TEST_F(TabEdLifetimes, AHandlerMayFreeTheEditorAtEveryCallOut) {
   for (const TEditorOp& op : EditorOps()) {
-    if (getenv("ONLYOP") && std::string(getenv("ONLYOP")) != op.Name) continue;
     SCOPED_TRACE(op.Name);
     const std::vector<std::string> dry = Run(op, TMode::FreeEditor, 0);
     ASSERT_FALSE(dry.empty());
@@ -293,68 +306,10 @@ TEST_F(TabEdLifetimes, AThrowingHandlerLeavesTheEditorWorking) {
 
 // A command that changes the table tells it once: the table's OnChange, its values
 // watchers (a box plot among them) and the editor's OnChange each hear the change once.
-TEST_F(TabEd, ACommandTellsTheTableItChangedOnce) {
-  struct TCase {
-    const char* Name;
-    std::function<void(TNTabEd&)> Run;
-  };
-  const TCase cases[] = {
-      {"InsertRow", [](TNTabEd& e) { e.InsertRow(2); }},
-      {"RemoveRow", [](TNTabEd& e) { e.RemoveRow(1); }},
-      {"InsertColumn", [](TNTabEd& e) { e.InsertColumn(1); }},
-      {"RemoveColumn", [](TNTabEd& e) { e.RemoveColumn(1); }},
-      {"MirrorRows", [](TNTabEd& e) { e.MirrorRows(); }},
-      {"MirrorColumns", [](TNTabEd& e) { e.MirrorColumns(); }},
-      {"FillMarkedCells", [](TNTabEd& e) { e.FillMarkedCells(7, csMarkA); }},
-      {"Clear", [](TNTabEd& e) { e.Clear(); }},
-      {"SetNrRows", [](TNTabEd& e) { e.SetNrRows(6); }},
-      {"Redimension", [](TNTabEd& e) { e.Redimension(2, 2); }},
-      {"menu Clear",
-       [](TNTabEd& e) {
-         SelectData(e, 1, 1, 2, 2);
-         e.PopupMenuClickClear(&e);
-       }},
-      {"menu Toggle Empty State",
-       [](TNTabEd& e) {
-         SelectData(e, 1, 1, 2, 2);
-         e.PopupMenuClickEmptyCells(&e);
-       }},
-      {"menu Paste",
-       [](TNTabEd& e) {
-         SelectData(e, 1, 1, 2, 2);
-         e.PopupMenuClickCopy(&e);
-         SelectData(e, 2, 2, 2, 2);
-         e.PopupMenuClickPaste(&e);
-       }},
-      {"menu Extract from Clipboard",
-       [](TNTabEd& e) {
-         Clipboard()->SetAsText("5 6\n7 8\n");
-         SelectData(e, 1, 1, 1, 1);
-         e.PopupMenuClickExtClip(&e);
-       }},
-      {"menu Insert Row",
-       [](TNTabEd& e) {
-         ClickGrid(&e, 0, 2 + e.RowOffset());
-         e.PopupMenuClickInsertRow(&e);
-       }},
-      {"menu Delete Row",
-       [](TNTabEd& e) {
-         ClickGrid(&e, 0, 2 + e.RowOffset());
-         e.PopupMenuClickDeleteRow(&e);
-       }},
-      {"menu Insert Column",
-       [](TNTabEd& e) {
-         ClickGrid(&e, 2 + e.ColOffset(), 0);
-         e.PopupMenuClickInsertCol(&e);
-       }},
-      {"menu Delete Column",
-       [](TNTabEd& e) {
-         ClickGrid(&e, 2 + e.ColOffset(), 0);
-         e.PopupMenuClickDeleteCol(&e);
-       }},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
+TEST_F(TabEdLifetimes, ACommandTellsTheTableItChangedOnce) {
+  for (const TEditorOp& op : EditorOps()) {
+    if (!op.TellsTable) continue;
+    SCOPED_TRACE(op.Name);
     TNTabEd* e = Add();
     e->Redimension(3, 4);
     for (int col = 1; col <= 3; ++col)
@@ -364,7 +319,7 @@ TEST_F(TabEd, ACommandTellsTheTableItChangedOnce) {
     e->OnChange = [&](TObject*) { ++editor; };
     e->Data->OnChange = [&](TObject*) { ++table; };
     e->Data->ChangeWatchers.Watch(&watcher, [&](TObject*) { ++watcher; });
-    c.Run(*e);
+    op.Run(*e);
     EXPECT_EQ(editor, 1);
     EXPECT_EQ(table, 1);
     EXPECT_EQ(watcher, 1);
