@@ -79,8 +79,8 @@ void PeerNumpyLoadtxt(benchmark::State& st) {
 
 // Importing into a table that holds much costs what importing into an empty one costs:
 // the file is read into a new store, nothing of the former content is copied.  The table
-// holds 50 x 400 000 cells, the file 10^5 rows of 5 numbers.
-constexpr int kSmallRows = 100000, kBigCols = 50, kBigRows = 400000;
+// holds 400 000 columns of 50 rows, the file 10^5 rows of 5 numbers.
+constexpr int kSmallRows = 100000, kBigCols = 400000, kBigRows = 50;
 
 const std::string& SmallCsvFile() {
   static const std::string name = [] {
@@ -128,8 +128,8 @@ void QyrImportCSVIntoEmptyTable(benchmark::State& st) {
   TimedOnTable(st, [] { return std::make_unique<TDataTable>(nullptr); }, [&](TDataTable& t) { ImportSmall(st, t); });
 }
 
-// A table of 50 x 400 000 copied into an empty one, against copying the memory that holds
-// its values and cell states.
+// A table of 400 000 columns of 50 rows copied into an empty one, against copying the
+// memory that holds its values and cell states.
 void QyrCopyContentsFrom(benchmark::State& st) {
   static const std::unique_ptr<TDataTable> src = BigTable();
   TimedOnTable(st, [] { return std::make_unique<TDataTable>(nullptr); },
@@ -169,9 +169,9 @@ int main(int argc, char** argv) {
   qyr::bench::PrintRatios(rep, "Library / NumPy loadtxt (wall-clock medians, single-threaded; target <= 1.5):",
                           {{"CSV import, 10^6 rows x 5 columns", "QyrImportCSV", "PeerNumpyLoadtxt"}});
   qyr::bench::PrintRatios(rep, "What the former content costs (wall-clock medians; target about 1):",
-                          {{"CSV 10^5 x 5 into a table of 50 x 400 000 / into an empty one",
+                          {{"CSV 10^5 x 5 into 400 000 columns x 50 / into an empty table",
                             "QyrImportCSVIntoBigTable", "QyrImportCSVIntoEmptyTable"},
-                           {"CopyContentsFrom of 50 x 400 000 / copying values and states",
+                           {"CopyContentsFrom of 400 000 columns x 50 / memory copy",
                             "QyrCopyContentsFrom", "MemoryCopyOfTable"}});
   if (gPeerPeak > 0)
     std::printf("\nPeak heap memory of one import (MiB): library %.1f, NumPy %.1f, ratio %.2f (target <= 2)\n",

@@ -1,6 +1,7 @@
 // The XML document of the data table (format: docs/datatable-files.md).
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "base/QYR_guards.h"
 #include "base/QYR_streams.h"
@@ -191,11 +192,11 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
   }
 }
 
-// The values are copied (the matrix may be another's), the rest is taken over.
+// Everything is taken over, the values too: the matrix (which may be another's and is
+// watched as it is) takes the source matrix's store.
 void TDataTable::TakeContentFrom(TDataTable& Src) {
   const TMatrixEdit quiet(*this);
-  // Muted, the matrix copies the source's columns at once.
-  NumericData->Clone(Src.NumericData);
+  NumericData->SwapStore(*Src.NumericData);
   FComment.swap(Src.FComment);
   FRowAtt.swap(Src.FRowAtt);
   FColAtt.swap(Src.FColAtt);
@@ -203,8 +204,9 @@ void TDataTable::TakeContentFrom(TDataTable& Src) {
   FCState.swap(Src.FCState);
   FColName.swap(Src.FColName);
   FRowName.swap(Src.FRowName);
-  FNrOfCols = Src.FNrOfCols;
-  FNrOfRows = Src.FNrOfRows;
+  // The source keeps a whole table too: the former content.
+  std::swap(FNrOfCols, Src.FNrOfCols);
+  std::swap(FNrOfRows, Src.FNrOfRows);
 }
 
 bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID) {

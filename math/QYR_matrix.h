@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
@@ -386,7 +387,17 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   friend class TIntMatrix;
   friend class TMat3D;
   friend class TMat4D;
+  friend class TDataTable;
   friend bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W);
+
+  // Exchanges size and elements with Other (nothing else, and tells no one): a data table
+  // takes a content read into a matrix of its own without copying it.
+  void SwapStore(TMatrix& Other) noexcept {
+    FMat.swap(Other.FMat);
+    std::swap(FLd, Other.FLd);
+    std::swap(FNCol, Other.FNCol);
+    std::swap(FNRow, Other.FNRow);
+  }
 
   std::size_t Idx(int32_t c, int32_t r) const {
     return static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd) + static_cast<std::size_t>(r - 1);
