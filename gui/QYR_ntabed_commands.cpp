@@ -157,12 +157,14 @@ void TNTabEd::BuildMenus() {
 }
 
 void TNTabEd::SetPopupDMask(int32_t Value) {
+  if (Value == FPopupDMask) return;
   FPopupDMask = Value;
   for (int32_t i = 0; i < kDataItems; ++i) FPopupD->Items()->Items(i)->SetEnabled(((Value >> i) & 1) != 0);
   ChangedSetup();
 }
 
 void TNTabEd::SetPopupHMask(int32_t Value) {
+  if (Value == FPopupHMask) return;
   FPopupHMask = Value;
   for (int32_t i = 0; i < kHeadItems; ++i) FPopupH->Items()->Items(i)->SetEnabled(((Value >> i) & 1) != 0);
   ChangedSetup();

@@ -114,6 +114,9 @@ bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W);
 //   skipped when nobody listens; a sparse TIntMatrix takes the triples at once), then
 //   once at the end; cloning a matrix into itself notifies that once.
 // - Fill notifies once.
+// - SetVal given the value the element holds (HoldsValue: a NaN over a NaN too) stores
+//   nothing and notifies no one, so a handler may write back what it reads.
+// - A handler may free the matrix: the routine that raised the event stops there.
 template <class TDerived>
 class TMatrixTemplate : public TComponent, public TChangeNotifier {
  public:

@@ -327,3 +327,72 @@ TEST_F(TabEdLifetimes, ACommandTellsTheTableItChangedOnce) {
     delete e;
   }
 }
+
+// Setters given what the editor shows already tell no one, so a handler may write back
+// what it reads: each handler below writes once more, and that write ends the round.
+TEST_F(TabEdLifetimes, SettersGivenTheHeldValueTellNoOne) {
+  struct TCase {
+    const char* Name;
+    // Hooks a handler that counts in Heard and writes back, then makes the first change.
+    std::function<void(TNTabEd& E, int& Heard)> Run;
+    int Expected;
+  };
+  const TCase cases[] = {
+      {"heading handler writes the name back",
+       [](TNTabEd& e, int& heard) {
+         e.OnHeadingChanged = [&](TObject*) {
+           if (++heard < 20) e.SetColName(1, e.ColName(1));
+         };
+         e.SetColName(1, "x");
+       },
+       1},
+      {"attribute handler writes the attribute back",
+       [](TNTabEd& e, int& heard) {
+         e.OnAttributeChanged = [&](TObject*) {
+           if (++heard < 20) e.SetRowAttrib(2, e.RowAttrib(2));
+         };
+         e.SetRowAttrib(2, 9);
+       },
+       1},
+      {"cell state handler keeps the mark",
+       [](TNTabEd& e, int& heard) {
+         e.OnCellStateChanged = [&](TObject*) {
+           if (++heard < 20) e.SetElemMarkedA(1, 1, true);
+         };
+         e.SetElemMarkedA(1, 1, true);
+       },
+       1},
+      {"layout handler writes decimals, width and colour back",
+       [](TNTabEd& e, int& heard) {
+         e.OnLayoutChanged = [&](TObject*) {
+           if (++heard < 20) {
+             e.SetDecPlaces(1, e.DecPlaces(1));
+             e.SetNumWidth(e.NumWidth());
+             e.SetColorNormal(e.ColorNormal());
+             e.SetColWidths(1, e.GetColWidths(1));
+           }
+         };
+         e.SetDecPlaces(1, 5);
+       },
+       1},
+      {"OnChange writes a total",
+       [](TNTabEd& e, int& heard) {
+         e.OnChange = [&](TObject*) {
+           if (++heard < 20) {
+             e.SetElem(3, 1, e.Elem(1, 1) + e.Elem(2, 1));
+             e.SetComment(e.Comment());
+           }
+         };
+         e.SetElem(1, 1, 5);
+       },
+       2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TNTabEd* e = Add();
+    int heard = 0;
+    c.Run(*e, heard);
+    EXPECT_EQ(heard, c.Expected);
+    delete e;
+  }
+}
