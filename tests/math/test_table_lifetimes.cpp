@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "math/QYR_datatable.h"
+#include "math/QYR_kohonen.h"
 #include "math/QYR_matrix.h"
+#include "math/QYR_statis.h"
+#include "math/QYR_vector.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "test_datatable_util.h"
@@ -365,4 +368,141 @@ TEST(TableLifetimes, AMatrixCopyTakesNoTablesSortHook) {
   copy.SortRows(1, true, 0, 0, 0, 0);  // no table of a's is told
   b->SortRows(2, false, 0, 0, 0, 0, true);
   ExpectWhole(*b);
+}
+
+// The other math objects with events of their own: a handler that frees the object ends
+// the routine that raised the event there (the sanitizer build reports any touch of the
+// freed object).
+TEST(TableLifetimes, MathObjectsFreedByTheirOwnEvents) {
+  const std::string file4d = dttest::TempFile("lifetimes4d.bin");
+  {
+    TMat4D m(nullptr);
+    m.Resize(2, 2, 2, 3);
+    m.SaveBinary(file4d, 0, 0);
+  }
+  struct TCase {
+    const char* Name;
+    // Makes the object, hooks a handler that frees it (through Free, which the handler
+    // calls and which clears Freed) and runs the routine.
+    std::function<void(bool& Freed)> Run;
+  };
+  const TCase cases[] = {
+      {"matrix sort exchange",
+       [](bool& freed) {
+         auto* m = new TMatrix(nullptr);
+         m->Resize(2, 6);
+         for (int r = 1; r <= 6; ++r) m->SetVal(1, r, 7 - r);
+         m->OnSortExchange = [m, &freed](TObject*, uint8_t, int32_t, int32_t, int32_t, int32_t) {
+           delete m;
+           freed = true;
+         };
+         m->SortRows(1, true, 0, 0, 0, 0);
+       }},
+      {"matrix distance handler",
+       [](bool& freed) {
+         auto* m = new TMatrix(nullptr);
+         m->Resize(2, 4);
+         TMatrix d(nullptr);
+         d.Resize(4, 4);
+         m->OnCalcDistance = [m, &freed](TObject*, int32_t, int32_t, double&) {
+           delete m;
+           freed = true;
+         };
+         EXPECT_EQ(m->CalcDistMat(TDistMode::dmUserDef, &d), -3);
+       }},
+      {"matrix copied element by element",
+       [](bool& freed) {
+         TMatrix src(nullptr);
+         src.Resize(3, 3);
+         src.Fill(2.0);
+         auto* m = new TMatrix(nullptr);
+         m->Resize(3, 3);
+         m->OnChange = [m, &freed](TObject*) {
+           delete m;
+           freed = true;
+         };
+         m->Clone(&src);
+       }},
+      {"integer matrix sort exchange",
+       [](bool& freed) {
+         auto* m = new TIntMatrix(nullptr);
+         m->Resize(2, 6);
+         for (int r = 1; r <= 6; ++r) m->SetVal(1, r, 7 - r);
+         m->OnSortExchange = [m, &freed](TObject*, uint8_t, int32_t, int32_t, int32_t, int32_t) {
+           delete m;
+           freed = true;
+         };
+         m->SortRows(1, true, 0, 0, 0, 0);
+       }},
+      {"vector sort exchange",
+       [](bool& freed) {
+         auto* v = new TVector(nullptr);
+         v->Resize(6);
+         for (int i = 1; i <= 6; ++i) v->SetVal(i, 7 - i);
+         v->OnSortExchange = [v, &freed](TObject*, uint8_t, int32_t, int32_t, int32_t, int32_t) {
+           delete v;
+           freed = true;
+         };
+         v->SortElems(true, 0, 0);
+       }},
+      {"4-D matrix progress while transposed",
+       [](bool& freed) {
+         auto* m = new TMat4D(nullptr);
+         m->Resize(3, 2, 2, 2);
+         m->OnPercentDone = [m, &freed](TObject*, int32_t) {
+           delete m;
+           freed = true;
+         };
+         EXPECT_FALSE(m->Transpose());
+       }},
+      {"4-D matrix progress of its checksum",
+       [](bool& freed) {
+         auto* m = new TMat4D(nullptr);
+         m->Resize(3, 2, 2, 2);
+         m->OnPercentDone = [m, &freed](TObject*, int32_t) {
+           delete m;
+           freed = true;
+         };
+         EXPECT_EQ(m->CRCofData(), "");
+       }},
+      {"4-D matrix element read",
+       [&file4d](bool& freed) {
+         auto* m = new TMat4D(nullptr);
+         m->OnReadElement = [m, &freed](TObject*, int32_t, int32_t, int32_t, int32_t, double) {
+           delete m;
+           freed = true;
+         };
+         m->ReadBinary(file4d, 0, 0);
+       }},
+      {"Kohonen feedback",
+       [](bool& freed) {
+         auto* k = new TKohonen(nullptr);
+         k->OnFeedback = [k, &freed](TObject*, int32_t) {
+           delete k;
+           freed = true;
+         };
+         k->Trainit();
+       }},
+      {"cross validation model request",
+       [](bool& freed) {
+         TMatrix x(nullptr), y(nullptr);
+         x.Resize(1, 6);
+         y.Resize(1, 6);
+         auto* cv = new TCrossValidator(nullptr);
+         cv->SetXMat(&x);
+         cv->SetYMat(&y);
+         cv->OnModelCreateRequest = [](TObject*, int32_t, const TIntArray&, bool& ok) { ok = true; };
+         cv->OnModelApplyRequest = [cv, &freed](TObject*, int32_t, const TDoubleArray&, TDoubleArray&) {
+           delete cv;
+           freed = true;
+         };
+         EXPECT_FALSE(cv->Execute());
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool freed = false;
+    c.Run(freed);
+    EXPECT_TRUE(freed);
+  }
 }
