@@ -240,9 +240,10 @@ void TColorScale::Paint() {
           c->Pen()->SetColor(FColorArray->GetColorElem(1));
           for (int32_t x = FMarginLeft; x <= b; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
         }
+        // The bar ends at its last column, inside the frame.
         if (e < W - FMarginRight) {
           c->Pen()->SetColor(FColorArray->GetColorElem(size));
-          for (int32_t x = e; x <= W - FMarginRight; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
+          for (int32_t x = e; x < W - FMarginRight; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
         }
       }
     } else {
@@ -254,9 +255,10 @@ void TColorScale::Paint() {
         c->LineTo(W - FMarginRight, y);
       }
       if (FExtendColors) {
+        // The bar ends at its last row, inside the frame.
         if (b < H - FMarginBottom) {
           c->Pen()->SetColor(FColorArray->GetColorElem(1));
-          for (int32_t y = b; y <= H - FMarginBottom; ++y) { c->MoveTo(FMarginLeft, y); c->LineTo(W - FMarginRight, y); }
+          for (int32_t y = b; y < H - FMarginBottom; ++y) { c->MoveTo(FMarginLeft, y); c->LineTo(W - FMarginRight, y); }
         }
         if (FMarginTop < e) {
           c->Pen()->SetColor(FColorArray->GetColorElem(size));

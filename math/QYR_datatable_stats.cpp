@@ -308,8 +308,10 @@ int32_t TDataTable::CopyCellsToVector(int32_t LowCol, int32_t LowRow, int32_t Hi
   });
   const int32_t n = static_cast<int32_t>(x.size());
   if (DestVect && n > 0) {
+    // The vector's handlers may free it: the copy then ends.
+    const TAlive dest(DestVect);
     DestVect->Resize(n);
-    for (int32_t i = 0; i < n; ++i) DestVect->SetVal(i + 1, x[static_cast<std::size_t>(i)]);
+    for (int32_t i = 0; i < n && !dest.Gone(); ++i) DestVect->SetVal(i + 1, x[static_cast<std::size_t>(i)]);
   }
   return n;
 }
@@ -394,6 +396,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   if (m < 1) return false;
   if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
   std::vector<double> mean(static_cast<std::size_t>(m) + 1, 0.0);
+  // The result's handlers may free it or this table: the calculation then ends (false).
+  const TAlive alive(this), result(CovarMat);
   if (Mode >= 1) {
     for (int32_t i = 1; i <= m; ++i) {
       double mu = 0.0, var = 0.0;
@@ -458,7 +462,9 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
         default: break;
       }
       CovarMat->SetVal(j, i, value);
+      if (result.Gone() || alive.Gone()) return false;
       CovarMat->SetVal(i, j, value);
+      if (result.Gone() || alive.Gone()) return false;
     }
   }
   return !AbortMathProc;
@@ -470,11 +476,23 @@ namespace {
 void EnsureSize(TVector* v, int32_t n) {
   if (v && v->NrOfElem() < n) v->Resize(n);
 }
+
 }  // namespace
 
+// Hands a result to a vector of the caller (its handler's exception collected); false when
+// that handler freed the table.
+bool TDataTable::PutResult(TVector* v, int32_t i, double x) {
+  if (!v) return true;
+  const TAlive alive(this);
+  Collect([&] { v->SetVal(i, x); });
+  return !alive.Gone();
+}
+
 void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
+  const TWork op(*this);
   EnsureSize(Means, FNrOfCols);
   EnsureSize(StdDevs, FNrOfCols);
+  if (op.Gone()) return;
   bool changed = false;
   {
     const TMatrixEdit quiet(*this);
@@ -489,15 +507,16 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
         changed = true;
       }
-      if (Means) Means->SetVal(c, mean);
-      if (StdDevs) StdDevs->SetVal(c, sd);
+      if (!PutResult(Means, c, mean) || !PutResult(StdDevs, c, sd)) return;
     }
   }
-  if (changed) ChangedData();
+  if (changed && !op.Gone()) ChangedData();
 }
 
 void TDataTable::MeanCenterNumCellColumns(TVector* Means) {
+  const TWork op(*this);
   EnsureSize(Means, FNrOfCols);
+  if (op.Gone()) return;
   {
     const TMatrixEdit quiet(*this);
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
@@ -507,18 +526,20 @@ void TDataTable::MeanCenterNumCellColumns(TVector* Means) {
       MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
       for (int32_t r = 1; r <= FNrOfRows; ++r)
         if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
-      if (Means) Means->SetVal(c, mean);
+      if (!PutResult(Means, c, mean)) return;
     }
   }
-  ChangedData();
+  if (!op.Gone()) ChangedData();
 }
 
 void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
   for (const auto& v : FVType)
     if (IsCat(v.MScaleType))
       throw EQYRDataTableError("standardization of rows is not possible with nominal or ordinal variables");
+  const TWork op(*this);
   EnsureSize(Means, FNrOfRows);
   EnsureSize(StdDevs, FNrOfRows);
+  if (op.Gone()) return;
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
@@ -529,18 +550,19 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
       if (var > 0)
         for (int32_t c = 1; c <= FNrOfCols; ++c)
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
-      if (Means) Means->SetVal(r, mean);
-      if (StdDevs) StdDevs->SetVal(r, sd);
+      if (!PutResult(Means, r, mean) || !PutResult(StdDevs, r, sd)) return;
     }
   }
-  ChangedData();
+  if (!op.Gone()) ChangedData();
 }
 
 void TDataTable::MeanCenterNumCellRows(TVector* Means) {
   for (const auto& v : FVType)
     if (IsCat(v.MScaleType))
       throw EQYRDataTableError("mean centering of rows is not possible with nominal or ordinal variables");
+  const TWork op(*this);
   EnsureSize(Means, FNrOfRows);
+  if (op.Gone()) return;
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
@@ -549,10 +571,10 @@ void TDataTable::MeanCenterNumCellRows(TVector* Means) {
       MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
       for (int32_t c = 1; c <= FNrOfCols; ++c)
         if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
-      if (Means) Means->SetVal(r, mean);
+      if (!PutResult(Means, r, mean)) return;
     }
   }
-  ChangedData();
+  if (!op.Gone()) ChangedData();
 }
 
 }  // namespace qyr

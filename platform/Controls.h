@@ -33,17 +33,6 @@ namespace qyr {
 
 QYR_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
-// The former way to call a handler: through a copy, but without telling the caller
-// whether its object survived.  Kept only for the files still being moved to
-// RaiseEvent(Self, ...) (Classes.h), which tests/packages lists; it goes with the last.
-template <class Handler, class... Args>
-void RaiseEventUnguarded(const Handler& handler, Args&&... args) {
-  if (handler) {
-    Handler h = handler;
-    h(std::forward<Args>(args)...);
-  }
-}
-
 class TWinControl;
 template <class W>
 class TNativeHost;

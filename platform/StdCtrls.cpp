@@ -1252,7 +1252,12 @@ void TCustomMemo::SetWordWrap(bool Value) {
 void TCustomMemo::SetWantTabs(bool Value) { FWantTabs = Value; }
 
 bool TCustomMemo::ReadOnly() const { return PlainEdit(NativeWidget())->isReadOnly(); }
-void TCustomMemo::SetReadOnly(bool Value) { PlainEdit(NativeWidget())->setReadOnly(Value); }
+void TCustomMemo::SetReadOnly(bool Value) {
+  QPlainTextEdit* e = PlainEdit(NativeWidget());
+  e->setReadOnly(Value);
+  // A read-only memo keeps its caret, which shows the focus, and the keys move it.
+  if (Value) e->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
 
 void TCustomMemo::SetAlignment(TAlignment Value) {
   FAlignment = Value;
@@ -1339,8 +1344,11 @@ class TQtComboBox : public QComboBox {
     if (c_) CallFromQt(c_, [&] { c_->DropDown(); });
     if (c_) QComboBox::showPopup();  // not for a box that OnDropDown freed
   }
-  // The owner's drawing of item Index onto Image; false when a handler freed the box.
-  bool DrawItemOn(QImage& Image, int Index, TOwnerDrawState State) { return c_->DrawOnImage(Image, Index, State); }
+  // The owner's drawing of item Index onto Image (of Size units); false when a handler
+  // freed the box.
+  bool DrawItemOn(QImage& Image, QSize Size, int Index, TOwnerDrawState State) {
+    return c_->DrawOnImage(Image, TRect(0, 0, Size.width(), Size.height()), Index, State);
+  }
   void hidePopup() override {
     QComboBox::hidePopup();
     if (c_) CallFromQt(c_, [&] { c_->CloseUp(); });
@@ -1365,7 +1373,7 @@ class TQtComboBox : public QComboBox {
     QImage img = OwnerDrawImage(r.size(), devicePixelRatioF());
     TOwnerDrawState st{TOwnerDrawStateItem::odComboBoxEdit};
     if (hasFocus()) st += TOwnerDrawStateItem::odFocused, st += TOwnerDrawStateItem::odSelected;
-    if (!DrawItemOn(img, currentIndex(), st)) return;
+    if (!DrawItemOn(img, r.size(), currentIndex(), st)) return;
     QPainter p(this);
     p.drawImage(r.topLeft(), img);
   }
@@ -1385,7 +1393,7 @@ class TComboDelegate : public QStyledItemDelegate {
     if (o.state & QStyle::State_Selected) st += TOwnerDrawStateItem::odSelected;
     if (o.state & QStyle::State_HasFocus) st += TOwnerDrawStateItem::odFocused;
     if (!(o.state & QStyle::State_Enabled)) st += TOwnerDrawStateItem::odDisabled;
-    if (!box_->DrawItemOn(img, i.row(), st)) return;
+    if (!box_->DrawItemOn(img, o.rect.size(), i.row(), st)) return;
     p->drawImage(o.rect.topLeft(), img);
   }
   QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
@@ -1435,13 +1443,16 @@ void TCustomComboBox::ConnectEditor() {
                      [this](const QString&) { CallFromQt(this, [&] { Change(); }); });
 }
 
-bool TCustomComboBox::DrawOnImage(QImage& Image, int32_t Index, TOwnerDrawState State) {
+bool TCustomComboBox::DrawOnImage(QImage& Image, const TRect& R, int32_t Index, TOwnerDrawState State) {
   TCanvas* cv = FCanvas.get();
   cv->SetImage(&Image);
   cv->SetFont(Font());
   const TAlive alive(this);
-  CallFromQt(this, [&] { DrawItem(Index, TRect(0, 0, Image.width(), Image.height()), State); });
+  CallFromQt(this, [&] { DrawItem(Index, R, State); });
   if (alive.Gone()) return false;
+  // The focus frame around the item that has the focus (the edit part of a focused box,
+  // the current item of the list), whatever the owner drew.
+  if (State.Contains(TOwnerDrawStateItem::odFocused)) cv->DrawFocusRect(R);
   cv->SetImage(nullptr);
   return true;
 }

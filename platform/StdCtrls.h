@@ -475,9 +475,9 @@ class TCustomComboBox : public TWinControl {
   void SyncItems();
   // Hears the typing in the edit part (when the style has one).
   void ConnectEditor();
-  // Draws item Index (-1: none) onto Image through DrawItem; false when a handler freed
-  // the box.
-  bool DrawOnImage(QImage& Image, int32_t Index, TOwnerDrawState State);
+  // Draws item Index (-1: none) in R of Image through DrawItem, with the focus frame of
+  // a focused item; false when a handler freed the box.
+  bool DrawOnImage(QImage& Image, const TRect& R, int32_t Index, TOwnerDrawState State);
 
  private:
   std::unique_ptr<TStringList> FItems;

@@ -378,8 +378,13 @@ bool TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
         left = VZ > 180.0 ? T.X - w - K * e : T.X - w + K * e;
       }
     }
-    c->TextOut(left, top, text);
-    labels.push_back(Bounds(left, top, c->TextWidth(text), c->TextHeight(text)));
+    // A label that would overlap one drawn before (the labels of an axis seen end-on fall
+    // on top of each other) is left out; its tick stays.
+    const TRect box = Bounds(left, top, c->TextWidth(text), c->TextHeight(text));
+    if (!OverlapsAny(box, labels)) {
+      c->TextOut(left, top, text);
+      labels.push_back(box);
+    }
 
     if (!(dist != 0 && std::isfinite(static_cast<double>(dist)))) break;
     const double next = v + static_cast<double>(dist);

@@ -106,6 +106,7 @@ TFrmMap::TFrmMap(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(923);
   SetClientHeight(651);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-13);

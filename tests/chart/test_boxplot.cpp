@@ -238,7 +238,7 @@ TEST_F(BoxPlot, LabelsAndPerBoxColours) {
   }
   // A column without numbers gets no box but keeps its label.
   for (int r = 1; r <= 11; ++r) t.SetCellState(3, r, 1);
-  t.SetElem(1, 1, 0);  // a change notification
+  t.ChangedData();  // a change notification (writing the value held would tell no one)
   EXPECT_EQ(ItemsOfKind(4).size(), 2u);
   EXPECT_TRUE(bp->TextLabel(3)->Visible());
 }

@@ -755,6 +755,11 @@ TEST(TolbricDialog, LineKindAndEnterKey) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "-12.75");
     EXPECT_DOUBLE_EQ(field->Value(), -12.75);
+    // A comma (as the keypad's decimal key of a German keyboard types it) is the point.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "10,25");
+    EXPECT_EQ(field->Text(), "10.25");
+    EXPECT_DOUBLE_EQ(field->Value(), 10.25);
     EXPECT_EQ(f->ModalResult(), mrNone);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(f->ModalResult(), mrOk);

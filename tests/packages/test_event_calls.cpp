@@ -1,8 +1,9 @@
 // Every event of the libraries is raised through RaiseEvent(Self, ...) (platform/Classes.h),
 // which tells the raising routine whether its object survived the handler.  This check
 // reads the sources of the libraries and names every place that still calls a handler the
-// old way: RaiseEventUnguarded, an event member called directly (`if (OnX) OnX(this, ...)`,
-// `FOnX(...)`, `C.OnChange(&C)`), or a copy of an event called (`auto h = OnX; h(...)`).
+// old way: the former RaiseEventUnguarded, an event member called directly (`if (OnX)
+// OnX(this, ...)`, `FOnX(...)`, `C.OnChange(&C)`), or a copy of an event called (`auto h =
+// OnX; h(...)`).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,24 +17,14 @@
 
 namespace eventcalls {
 
-// Files outside the platform layer that still raise events the old way, each converted by
-// the work on its own folder.  A file on this list passes; a file off it fails at its first
-// old call.  Empty the list as the folders are converted; once it is empty, nothing calls
-// RaiseEventUnguarded any more and platform/Controls.h drops it.
+// Files that still raise events the old way, until the work on their folder converts them.
+// A file on this list passes; a file off it fails at its first old call; a file on it
+// that has none left fails too, so that the list only shrinks.
 const std::set<std::string> kPendingConversion = {
     "base/QYR_dstruct.cpp",
     "base/QYR_filesys_savedlg.cpp",
     "base/QYR_htmlsupport.cpp",
     "geo/QYR_GeoDB_files.cpp",
-    "gui/QYR_ntabed.cpp",
-    "gui/QYR_ntabed_commands.cpp",
-    "math/QYR_kohonen.cpp",
-    "math/QYR_matrix.cpp",
-    "math/QYR_matrix_4d.cpp",
-    "math/QYR_matrix_int.cpp",
-    "math/QYR_matrix_linalg.cpp",
-    "math/QYR_statis_randgen.cpp",
-    "math/QYR_vector.cpp",
 };
 
 // The change notices' own machinery calls the program's OnChange under its own check
@@ -296,12 +287,6 @@ TEST(Packages, EventsAreRaisedThroughRaiseEvent) {
     if (!withOldCalls.count(f)) stale += "\n  " + f;
   EXPECT_TRUE(found.empty()) << "events raised without RaiseEvent(Self, ...):" << found;
   EXPECT_TRUE(stale.empty()) << "converted already, take them off the pending list:" << stale;
-  // With every folder converted the former call goes too.
-  if (ec::kPendingConversion.empty())
-    for (const ec::TSource& s : sources)
-      if (s.Rel == "platform/Controls.h")
-        for (const ec::TToken& t : ec::Tokens(s.Code))
-          EXPECT_NE(t.Text, "RaiseEventUnguarded") << "nothing calls it any more: remove it from platform/Controls.h";
 }
 
 // The reader of the sources tells calls from declarations, initialisers, comments and texts.

@@ -412,6 +412,39 @@ TEST_F(Plot, ScaleLabelsSitOnTheirTicks) {
   EXPECT_EQ(got[0].first.substr(0, 7), "123456.");
 }
 
+// Seen from above, the Z axis stands end-on and its ticks fall on one point: the labels
+// that would overlap the first are left out, the ticks stay.  The picture equals one in
+// which the handler emptied every label after the first, and differs from one without
+// any label.
+TEST_F(Plot, OverlappingScaleLabelsAreLeftOut) {
+  p->SetBoundBoxStyle(TBoundingBox::bbNone);
+  p->SetVisibleXCoords(false);
+  p->SetVisibleYCoords(false);
+  p->SetCaptionZ("");
+  p->SetViewAngleX(0);
+  p->SetViewAngleZ(0);
+  int keep = -1;  // labels kept by the handler (-1: all)
+  int seen = 0;
+  std::set<std::pair<int32_t, int32_t>> ticks;
+  p->OnBeforeDrawScaleLabel = [&](TObject*, TCanvas*, TP3ScaleKind k, std::string& s, int32_t x, int32_t y) {
+    EXPECT_EQ(k, TP3ScaleKind::skZ);
+    ticks.insert({x, y});
+    if (keep >= 0 && seen >= keep) s.clear();
+    ++seen;
+  };
+  auto picture = [&](int Keep) {
+    keep = Keep;
+    seen = 0;
+    p->Repaint();
+    return p->BackingImage().copy();
+  };
+  const QImage all = picture(-1);
+  ASSERT_GE(seen, 3);
+  ASSERT_EQ(ticks.size(), 1u) << "the ticks do not fall on one point";
+  EXPECT_TRUE(all == picture(1));
+  EXPECT_FALSE(all == picture(0));
+}
+
 TEST_F(Plot, MouseDragsChangeTheViewByTheActionsRules) {
   Plain();
   const double Wd = p->Width(), H = p->Height();
