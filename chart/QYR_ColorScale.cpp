@@ -198,6 +198,9 @@ void TColorScale::Paint() {
   if (!Visible() && !IsDesigning()) return;
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
+  // As fine as the screen: the scale embedded in the picture draws its text at the
+  // screen's resolution too.
+  FBitmap->SetPixelRatio(Canvas()->Ratio());
   FBitmap->SetSize(W, H);
   TCanvas* c = FBitmap->Canvas();
   {
@@ -209,53 +212,51 @@ void TColorScale::Paint() {
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
     c->FillRect(Rect(0, 0, W, H));
     const int32_t size = FColorArray->Size();
-    auto colour = [&](int32_t b, int32_t e, int32_t cpx, int32_t dpx, int32_t i) {
+    // The colour at position i (in units, a fraction of one on a high-resolution screen).
+    auto colour = [&](int32_t b, int32_t e, int32_t cpx, int32_t dpx, double i) {
       int32_t idx;
       if (b == e)
         idx = size / 2;
       else {
-        double r = std::nearbyint(static_cast<double>(i - cpx) / (dpx - cpx) * size);
+        double r = std::nearbyint((i - cpx) / (dpx - cpx) * size);
         idx = static_cast<int32_t>(std::clamp(r, 1.0, static_cast<double>(std::max(size, 1))));
       }
       return FColorArray->GetColorElem(idx);
     };
     const int32_t cpx = FScale->ValueToPixel(FColorLow), dpx = FScale->ValueToPixel(FColorHigh);
-    if (!Vertical()) {
-      const int32_t b = std::clamp(cpx, FMarginLeft, W - FMarginRight - 1);
-      const int32_t e = std::clamp(dpx, FMarginLeft, W - FMarginRight - 1);
-      for (int32_t x = b; x <= e; ++x) {
-        c->Pen()->SetColor(colour(b, e, cpx, dpx, x));
-        c->MoveTo(x, FMarginTop);
-        c->LineTo(x, H - FMarginBottom);
-      }
-      if (FExtendColors) {
-        if (FMarginLeft < b) {
-          c->Pen()->SetColor(FColorArray->GetColorElem(1));
-          for (int32_t x = FMarginLeft; x <= b; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
+    {
+      // The bar is filled pixel by pixel of the picture: a colour per pixel of the screen.
+      const TDevicePixels px(c);
+      const double ratio = px.Ratio();
+      auto p = [&](int32_t Units) { return px.ToPixels(Units); };
+      if (!Vertical()) {
+        const int32_t b = std::clamp(cpx, FMarginLeft, W - FMarginRight - 1);
+        const int32_t e = std::clamp(dpx, FMarginLeft, W - FMarginRight - 1);
+        const int32_t top = p(FMarginTop), bottom = p(H - FMarginBottom);
+        auto column = [&](int32_t x0, int32_t x1, TColor C) {
+          c->Brush()->SetColor(C);
+          c->FillRect(TRect(x0, top, x1, bottom));
+        };
+        for (int32_t x = p(b); x < p(e + 1); ++x) column(x, x + 1, colour(b, e, cpx, dpx, x / ratio));
+        if (FExtendColors) {
+          if (FMarginLeft < b) column(p(FMarginLeft), p(b + 1), FColorArray->GetColorElem(1));
+          if (e < W - FMarginRight) column(p(e), p(W - FMarginRight + 1), FColorArray->GetColorElem(size));
         }
-        if (e < W - FMarginRight) {
-          c->Pen()->SetColor(FColorArray->GetColorElem(size));
-          for (int32_t x = e; x <= W - FMarginRight; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
-        }
-      }
-    } else {
-      const int32_t b = std::clamp(cpx, FMarginTop, H - FMarginBottom - 1);
-      const int32_t e = std::clamp(dpx, FMarginTop, H - FMarginBottom - 1);
-      for (int32_t y = b; y >= e; --y) {
-        c->Pen()->SetColor(colour(b, e, cpx, dpx, y));
-        c->MoveTo(FMarginLeft, y);
-        c->LineTo(W - FMarginRight, y);
-      }
-      if (FExtendColors) {
-        if (b < H - FMarginBottom) {
-          c->Pen()->SetColor(FColorArray->GetColorElem(1));
-          for (int32_t y = b; y <= H - FMarginBottom; ++y) { c->MoveTo(FMarginLeft, y); c->LineTo(W - FMarginRight, y); }
-        }
-        if (FMarginTop < e) {
-          c->Pen()->SetColor(FColorArray->GetColorElem(size));
-          for (int32_t y = FMarginTop; y <= e; ++y) { c->MoveTo(FMarginLeft, y); c->LineTo(W - FMarginRight, y); }
+      } else {
+        const int32_t b = std::clamp(cpx, FMarginTop, H - FMarginBottom - 1);
+        const int32_t e = std::clamp(dpx, FMarginTop, H - FMarginBottom - 1);
+        const int32_t left = p(FMarginLeft), right = p(W - FMarginRight);
+        auto row = [&](int32_t y0, int32_t y1, TColor C) {
+          c->Brush()->SetColor(C);
+          c->FillRect(TRect(left, y0, right, y1));
+        };
+        for (int32_t y = p(b + 1) - 1; y >= p(e); --y) row(y, y + 1, colour(b, e, cpx, dpx, y / ratio));
+        if (FExtendColors) {
+          if (b < H - FMarginBottom) row(p(b), p(H - FMarginBottom + 1), FColorArray->GetColorElem(1));
+          if (FMarginTop < e) row(p(FMarginTop), p(e + 1), FColorArray->GetColorElem(size));
         }
       }
+      c->Brush()->SetColor(FColorSclBkgd);
     }
     if (FFramedColorScale) {
       c->Pen()->SetColor(FColorOfScale);
