@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/support/test_files.h"
@@ -69,6 +70,32 @@ inline void ExpectFinerPictureOfTheSame(const QImage& Fine, const QImage& Plain,
     }
   EXPECT_GE(mixed, MinMixed);
   EXPECT_GE(same * 100, Area.width() * Area.height() * SamePercent);
+}
+
+// What Area (units) of Plain shows apart from its most common colour (its ink) lies in
+// the same place in Fine, to the unit: the ink of a control drawn in the wrong place or at
+// the wrong size moves its edges.
+inline void ExpectSameInkBox(const QImage& Fine, const QImage& Plain, QRect Area) {
+  const QImage plain = Plain.convertToFormat(QImage::Format_RGB32);
+  std::map<QRgb, int> count;
+  for (int y = Area.top(); y <= Area.bottom(); ++y)
+    for (int x = Area.left(); x <= Area.right(); ++x) ++count[plain.pixel(x, y)];
+  QRgb ground = 0;
+  int most = -1;
+  for (auto [c, n] : count)
+    if (n > most) ground = c, most = n;
+  QRect plainInk, fineInk;
+  for (int y = Area.top(); y <= Area.bottom(); ++y)
+    for (int x = Area.left(); x <= Area.right(); ++x) {
+      if (plain.pixel(x, y) != ground) plainInk |= QRect(x, y, 1, 1);
+      for (int k = 0; k < 4; ++k)
+        if (Fine.pixel(2 * x + k % 2, 2 * y + k / 2) != ground) fineInk |= QRect(x, y, 1, 1);
+    }
+  ASSERT_FALSE(plainInk.isEmpty());
+  EXPECT_NEAR(fineInk.left(), plainInk.left(), 1);
+  EXPECT_NEAR(fineInk.top(), plainInk.top(), 1);
+  EXPECT_NEAR(fineInk.right(), plainInk.right(), 1);
+  EXPECT_NEAR(fineInk.bottom(), plainInk.bottom(), 1);
 }
 
 }  // namespace qyrtest
