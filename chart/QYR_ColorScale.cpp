@@ -229,32 +229,26 @@ void TColorScale::Paint() {
       const TDevicePixels px(c);
       const double ratio = px.Ratio();
       auto p = [&](int32_t Units) { return px.ToPixels(Units); };
-      if (!Vertical()) {
-        const int32_t b = std::clamp(cpx, FMarginLeft, W - FMarginRight - 1);
-        const int32_t e = std::clamp(dpx, FMarginLeft, W - FMarginRight - 1);
-        const int32_t top = p(FMarginTop), bottom = p(H - FMarginBottom);
-        auto column = [&](int32_t x0, int32_t x1, TColor C) {
-          c->Brush()->SetColor(C);
-          c->FillRect(TRect(x0, top, x1, bottom));
+      // Along the bar from lo to hi (x to the right, or y downwards); a strip of the bar
+      // between two positions along it, in pixels.
+      const bool v = Vertical();
+      const int32_t lo = v ? FMarginTop : FMarginLeft, hi = v ? H - FMarginBottom : W - FMarginRight;
+      const int32_t side0 = p(v ? FMarginLeft : FMarginTop), side1 = p(v ? W - FMarginRight : H - FMarginBottom);
+      auto strip = [&](int32_t a0, int32_t a1, TColor C) {
+        c->Brush()->SetColor(C);
+        c->FillRect(v ? TRect(side0, a0, side1, a1) : TRect(a0, side0, a1, side1));
+      };
+      // The low colours lie at b: on the left, or at the bottom.
+      const int32_t b = std::clamp(cpx, lo, hi - 1), e = std::clamp(dpx, lo, hi - 1);
+      const int32_t first = v ? e : b, last = v ? b : e;
+      for (int32_t a = p(first); a < p(last + 1); ++a) strip(a, a + 1, colour(b, e, cpx, dpx, a / ratio));
+      if (FExtendColors) {
+        // The first colour from b to the bar's end beyond it, then the last from e.
+        auto extend = [&](int32_t From, int32_t End, TColor C) {
+          if (std::min(From, End) < std::max(From, End)) strip(p(std::min(From, End)), p(std::max(From, End) + 1), C);
         };
-        for (int32_t x = p(b); x < p(e + 1); ++x) column(x, x + 1, colour(b, e, cpx, dpx, x / ratio));
-        if (FExtendColors) {
-          if (FMarginLeft < b) column(p(FMarginLeft), p(b + 1), FColorArray->GetColorElem(1));
-          if (e < W - FMarginRight) column(p(e), p(W - FMarginRight + 1), FColorArray->GetColorElem(size));
-        }
-      } else {
-        const int32_t b = std::clamp(cpx, FMarginTop, H - FMarginBottom - 1);
-        const int32_t e = std::clamp(dpx, FMarginTop, H - FMarginBottom - 1);
-        const int32_t left = p(FMarginLeft), right = p(W - FMarginRight);
-        auto row = [&](int32_t y0, int32_t y1, TColor C) {
-          c->Brush()->SetColor(C);
-          c->FillRect(TRect(left, y0, right, y1));
-        };
-        for (int32_t y = p(b + 1) - 1; y >= p(e); --y) row(y, y + 1, colour(b, e, cpx, dpx, y / ratio));
-        if (FExtendColors) {
-          if (b < H - FMarginBottom) row(p(b), p(H - FMarginBottom + 1), FColorArray->GetColorElem(1));
-          if (FMarginTop < e) row(p(FMarginTop), p(e + 1), FColorArray->GetColorElem(size));
-        }
+        extend(b, v ? hi : lo, FColorArray->GetColorElem(1));
+        extend(e, v ? lo : hi, FColorArray->GetColorElem(size));
       }
       c->Brush()->SetColor(FColorSclBkgd);
     }

@@ -1775,9 +1775,9 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   }
   if (src.width() != static_cast<int>(std::lround(dw * sratio)) ||
       src.height() != static_cast<int>(std::lround(dh * sratio))) {
-    // A stretched picture is made at the finer of its own and the canvas's resolution, so
-    // that a picture enlarged on a high-resolution screen comes out at its pixels; drawn at
-    // its own size, it is drawn as it is.
+    // A stretched plain picture is made at the canvas's resolution, so that on a
+    // high-resolution screen it comes out at the screen's pixels; a finer picture at its
+    // own.  Drawn at its own size, a picture is drawn as it is.
     const double fine = sratio == 1.0 ? Ratio() : sratio;
     bool smooth = FStretchMode == TStretchMode::smHalftone;
     src = src.scaled(static_cast<int>(std::lround(dw * fine)), static_cast<int>(std::lround(dh * fine)),

@@ -7,9 +7,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "chart/QYR_ColorScale.h"
@@ -50,33 +47,23 @@ struct TScalesForm {
     QCoreApplication::processEvents();
   }
 
-  QRect Area(TControl* C) { return QRect(C->Widget()->mapTo(Form.Widget(), QPoint()), C->Widget()->size()); }
+  // A colour scale's middle pixels show the colours half a unit on, most of them the next
+  // ones: few units keep their plain colour.  The scale's labels also alone: the strip
+  // above its ticks (tick marks are lines one unit wide, two pixels on this screen).
+  std::vector<qyrtest::TFineArea> Areas() {
+    QWidget* w = Form.Widget();
+    return {{"scale", qyrtest::AreaIn(w, Scale->Widget())},
+            {"scale's labels", qyrtest::AreaIn(w, Scale->Widget()).adjusted(2, 20, -2, -26)},
+            {"colour scale", qyrtest::AreaIn(w, Across->Widget()), 20, 20},
+            {"upright colour scale", qyrtest::AreaIn(w, Upright->Widget()), 20, 20}};
+  }
 };
 
 }  // namespace
 
 // Run by the test below in a process of two pixels per unit.
-TEST(ScalesFine, ShowOnTheFineScreen) {
-  if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
-  TScalesForm f;
-  ASSERT_TRUE(qyrtest::SaveFinePicture(f.Form.Widget()));
-}
+TEST(ScalesFine, ShowOnTheFineScreen) { qyrtest::SaveFineForm<TScalesForm>(); }
 
 TEST(ScalesFine, OnAScreenOfTwoPixelsPerUnitLabelsAndColoursAreDrawnFiner) {
-  const QImage fine = qyrtest::FinePicture("ScalesFine.ShowOnTheFineScreen");
-  TScalesForm f;
-  const QImage plain = f.Form.Widget()->grab().toImage();
-  ASSERT_FALSE(fine.isNull());
-  // A colour scale's middle pixels show the colours half a unit on, most of them the next
-  // ones: few units keep their plain colour.
-  for (auto [name, c, same] : {std::tuple<const char*, TControl*, int>{"scale", f.Scale, 50},
-                               {"colour scale", f.Across, 20}, {"upright colour scale", f.Upright, 20}}) {
-    SCOPED_TRACE(name);
-    qyrtest::ExpectFinerPictureOfTheSame(fine, plain, 20, same, f.Area(c));
-    qyrtest::ExpectSameInkBox(fine, plain, f.Area(c));
-  }
-  // The labels alone: the strip above the horizontal scale's ticks (its tick marks are
-  // lines one unit wide, two pixels on this screen).
-  const QRect labels = f.Area(f.Scale).adjusted(2, 20, -2, -26);
-  qyrtest::ExpectFinerPictureOfTheSame(fine, plain, 20, 50, labels);
+  qyrtest::ExpectFineForm<TScalesForm>("ScalesFine.ShowOnTheFineScreen");
 }

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <vector>
+
 #include "chem/QYR_ChemGrph.h"
 #include "chem_build.h"
 #include "platform/Forms.h"
@@ -41,28 +43,19 @@ struct TStructureForm {
     QCoreApplication::processEvents();
   }
 
-  QRect Area(TControl* C) { return QRect(C->Widget()->mapTo(Form.Widget(), QPoint()), C->Widget()->size()); }
+  // Inside the frames: the message, or the bonds and labels.
+  std::vector<qyrtest::TFineArea> Areas() {
+    QWidget* w = Form.Widget();
+    return {{"no structure", qyrtest::AreaIn(w, Empty->Widget()).adjusted(3, 3, -3, -3), 20, 80},
+            {"structure", qyrtest::AreaIn(w, Drawn->Widget()).adjusted(3, 3, -3, -3), 20, 80}};
+  }
 };
 
 }  // namespace
 
 // Run by the test below in a process of two pixels per unit.
-TEST(ChemGraphFine, ShowOnTheFineScreen) {
-  if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
-  TStructureForm f;
-  ASSERT_TRUE(qyrtest::SaveFinePicture(f.Form.Widget()));
-}
+TEST(ChemGraphFine, ShowOnTheFineScreen) { qyrtest::SaveFineForm<TStructureForm>(); }
 
 TEST(ChemGraphFine, OnAScreenOfTwoPixelsPerUnitTheStructureIsDrawnFiner) {
-  const QImage fine = qyrtest::FinePicture("ChemGraphFine.ShowOnTheFineScreen");
-  TStructureForm f;
-  const QImage plain = f.Form.Widget()->grab().toImage();
-  ASSERT_FALSE(fine.isNull());
-  for (TChemGraph* g : {f.Empty, f.Drawn}) {
-    SCOPED_TRACE(g == f.Empty ? "no structure" : "structure");
-    // Inside the frame: the message, or the bonds and labels.
-    const QRect inside = f.Area(g).adjusted(3, 3, -3, -3);
-    qyrtest::ExpectFinerPictureOfTheSame(fine, plain, 20, 80, inside);
-    qyrtest::ExpectSameInkBox(fine, plain, inside);
-  }
+  qyrtest::ExpectFineForm<TStructureForm>("ChemGraphFine.ShowOnTheFineScreen");
 }

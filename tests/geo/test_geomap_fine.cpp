@@ -8,7 +8,11 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <tuple>
+#include <vector>
+
 #include "geo/QYR_geomap.h"
+#include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "tests/support/fine_screen.h"
 
@@ -51,7 +55,11 @@ struct TMapsForm {
     QCoreApplication::processEvents();
   }
 
-  QRect Area(TControl* C) { return QRect(C->Widget()->mapTo(Form.Widget(), QPoint()), C->Widget()->size()); }
+  std::vector<qyrtest::TFineArea> Areas() {
+    QWidget* w = Form.Widget();
+    return {{"empty view", qyrtest::AreaIn(w, Empty->Widget()).adjusted(3, 3, -3, -3), 20, 80},
+            {"landmarks", qyrtest::AreaIn(w, Marked->Widget()).adjusted(3, 3, -3, -3), 20, 80}};
+  }
 };
 
 }  // namespace
@@ -61,17 +69,15 @@ TEST(GeoMapFine, ShowOnTheFineScreen) {
   if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
   TMapsForm f;
   ASSERT_TRUE(qyrtest::SaveFinePicture(f.Form.Widget()));
+  // The copy for the clipboard has one pixel per unit, inside its black outline.
+  f.Marked->CopyToClipboard();
+  TBitmap clip;
+  clip.Assign(Clipboard());
+  EXPECT_EQ(clip.Image().size(), QSize(290, 240));
+  EXPECT_EQ(clip.Canvas()->Pixels(1, 1), TColor(clBlack));
+  EXPECT_EQ(clip.Canvas()->Pixels(150, 5), TColor(clWhite));
 }
 
 TEST(GeoMapFine, OnAScreenOfTwoPixelsPerUnitWhatIsDrawnOverTheMapIsFiner) {
-  const QImage fine = qyrtest::FinePicture("GeoMapFine.ShowOnTheFineScreen");
-  TMapsForm f;
-  const QImage plain = f.Form.Widget()->grab().toImage();
-  ASSERT_FALSE(fine.isNull());
-  for (TGeoMap* m : {f.Empty, f.Marked}) {
-    SCOPED_TRACE(m == f.Empty ? "empty view" : "landmarks");
-    const QRect inside = f.Area(m).adjusted(3, 3, -3, -3);
-    qyrtest::ExpectFinerPictureOfTheSame(fine, plain, 20, 80, inside);
-    qyrtest::ExpectSameInkBox(fine, plain, inside);
-  }
+  qyrtest::ExpectFineForm<TMapsForm>("GeoMapFine.ShowOnTheFineScreen");
 }

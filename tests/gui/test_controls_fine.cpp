@@ -39,6 +39,11 @@ struct TGuiForm {
     Controls.emplace_back(Name, c);
     return c;
   }
+  std::vector<qyrtest::TFineArea> Areas() {
+    std::vector<qyrtest::TFineArea> a;
+    for (auto& [name, c] : Controls) a.push_back({name, qyrtest::AreaIn(Form.Widget(), c->Widget())});
+    return a;
+  }
 
   TGuiForm() {
     Form.SetBounds(0, 0, 640, 420);
@@ -88,27 +93,13 @@ struct TGuiForm {
     Form.Show();
     QCoreApplication::processEvents();
   }
-
-  QRect Area(TControl* C) { return QRect(C->Widget()->mapTo(Form.Widget(), QPoint()), C->Widget()->size()); }
 };
 
 }  // namespace
 
 // Run by the test below in a process of two pixels per unit.
-TEST(GuiControlsFine, ShowOnTheFineScreen) {
-  if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
-  TGuiForm f;
-  ASSERT_TRUE(qyrtest::SaveFinePicture(f.Form.Widget()));
-}
+TEST(GuiControlsFine, ShowOnTheFineScreen) { qyrtest::SaveFineForm<TGuiForm>(); }
 
 TEST(GuiControlsFine, OnAScreenOfTwoPixelsPerUnitTheControlsAreDrawnFiner) {
-  const QImage fine = qyrtest::FinePicture("GuiControlsFine.ShowOnTheFineScreen");
-  TGuiForm f;
-  const QImage plain = f.Form.Widget()->grab().toImage();
-  ASSERT_FALSE(fine.isNull());
-  for (auto& [name, c] : f.Controls) {
-    SCOPED_TRACE(name);
-    qyrtest::ExpectFinerPictureOfTheSame(fine, plain, 20, 50, f.Area(c));
-    qyrtest::ExpectSameInkBox(fine, plain, f.Area(c));
-  }
+  qyrtest::ExpectFineForm<TGuiForm>("GuiControlsFine.ShowOnTheFineScreen");
 }

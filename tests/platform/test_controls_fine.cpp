@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,17 +22,23 @@ namespace {
 
 struct TCaptionedForm {
   TForm Form{nullptr};
-  // Each control with the number of units at its left that are not its caption's (the
-  // mark of a check box, which has pixels of its own).
+  // Each control with the units at its left that are not its caption's: the mark of a
+  // check box or radio button has pixels of its own.
   std::vector<std::tuple<std::string, TControl*, int>> Controls;
 
   template <class T>
-  T* Add(const std::string& Name, int32_t L, int32_t T_, int32_t W, int32_t H, int Skip = 0) {
+  T* Add(const std::string& Name, int32_t L, int32_t T_, int32_t W, int32_t H, int Mark = 0) {
     auto* c = new T(&Form);
     c->SetParent(&Form);
     c->SetBounds(L, T_, W, H);
-    Controls.emplace_back(Name, c, Skip);
+    Controls.emplace_back(Name, c, Mark);
     return c;
+  }
+  std::vector<qyrtest::TFineArea> Areas() {
+    std::vector<qyrtest::TFineArea> a;
+    for (auto& [name, c, mark] : Controls)
+      a.push_back({name, qyrtest::AreaIn(Form.Widget(), c->Widget()).adjusted(mark, 0, 0, 0)});
+    return a;
   }
 
   TCaptionedForm() {
@@ -43,39 +48,21 @@ struct TCaptionedForm {
     Add<TCheckBox>("check box", 10, 80, 140, 20, 17)->SetCaption("Check box Qj");
     Add<TRadioButton>("radio button", 10, 110, 140, 20, 17)->SetCaption("Radio button Wg");
     Add<TPanel>("panel", 10, 140, 140, 40)->SetCaption("Panel pq");
-    auto* speed = Add<TSpeedButton>("speed button", 10, 195, 120, 28);
-    speed->SetCaption("Speed yg");
-    auto* group = Add<TGroupBox>("group box", 180, 10, 220, 120);
-    group->SetCaption("Group box Jy");
+    Add<TSpeedButton>("speed button", 10, 195, 120, 28)->SetCaption("Speed yg");
+    Add<TGroupBox>("group box", 180, 10, 220, 120)->SetCaption("Group box Jy");
     Add<TBitBtn>("bit button", 180, 150, 140, 30)->SetKind(TBitBtnKind::bkOK);
     Form.Show();
     QCoreApplication::processEvents();
   }
-
-  QRect Area(TControl* C) { return QRect(C->Widget()->mapTo(Form.Widget(), QPoint()), C->Widget()->size()); }
 };
 
 }  // namespace
 
 // Run by the test below in a process of two pixels per unit.
-TEST(ControlsFine, ShowOnTheFineScreen) {
-  if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
-  TCaptionedForm f;
-  ASSERT_TRUE(qyrtest::SaveFinePicture(f.Form.Widget()));
-}
+TEST(ControlsFine, ShowOnTheFineScreen) { qyrtest::SaveFineForm<TCaptionedForm>(); }
 
+// A caption's strokes end inside units, and its finer edges blend otherwise than the plain
+// ones; the caption, marks, frames and faces lie where they lie on an ordinary screen.
 TEST(ControlsFine, OnAScreenOfTwoPixelsPerUnitCaptionsAreDrawnFiner) {
-  const QImage fine = qyrtest::FinePicture("ControlsFine.ShowOnTheFineScreen");
-  TCaptionedForm f;
-  const QImage plain = f.Form.Widget()->grab().toImage();
-  ASSERT_FALSE(fine.isNull());
-  for (auto& [name, c, skip] : f.Controls) {
-    SCOPED_TRACE(name);
-    const QRect area = f.Area(c).adjusted(skip, 0, 0, 0);
-    // A caption's strokes end inside units, and its finer edges blend otherwise than the
-    // plain ones; the caption, marks, frames and faces lie where they lie on an ordinary
-    // screen.
-    qyrtest::ExpectFinerPictureOfTheSame(fine, plain, 20, 50, area);
-    qyrtest::ExpectSameInkBox(fine, plain, area);
-  }
+  qyrtest::ExpectFineForm<TCaptionedForm>("ControlsFine.ShowOnTheFineScreen");
 }
