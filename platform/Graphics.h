@@ -455,7 +455,8 @@ class TCanvasBatch {
 // Drawing finer than a unit: from construction to destruction the canvas counts in its
 // image's pixels (Ratio() of them per unit on a picture for a high-resolution screen), for
 // the steps of a colour gradient and the like; ToPixels converts a coordinate in units.
-// On a plain picture, and on a canvas that is mapped already, nothing changes (Ratio 1).
+// On a plain picture, and on a canvas that is mapped or clipped already (its mapping and
+// clip count in units), nothing changes (Ratio 1).
 class TDevicePixels {
  public:
   explicit TDevicePixels(TCanvas* ACanvas);

@@ -444,7 +444,7 @@ void TCanvas::ResetMapping() {
 }
 
 TDevicePixels::TDevicePixels(TCanvas* ACanvas) : FCanvas(ACanvas) {
-  if (!FCanvas || FCanvas->Mapped() || !FCanvas->IsRaster()) return;
+  if (!FCanvas || FCanvas->Mapped() || FCanvas->Clipping() || !FCanvas->IsRaster()) return;
   FRatio = FCanvas->Ratio();
   if (FRatio == 1.0) return;
   // A unit of the mapping is one pixel of the image: the scale 1 / Ratio.
