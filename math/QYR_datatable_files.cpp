@@ -166,12 +166,15 @@ std::string TDataTable::ExportAsASC(TTextFile& OutFile, int32_t Precision) {
 
 namespace {
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // A field as the reader takes it back: quoted when it holds a delimiter (any of the four,
 // so that the reader's guess of the delimiter finds the one used), a double quote, a line
-// end, or blanks at either end.
+// end, blanks at either end, or when it starts with U+FEFF (which the reader would take
+// for a byte-order mark at the start of the file).
 std::string CSVField(const std::string& s) {
   const bool quote = s.find_first_of(",:;\t\"\r\n") != std::string::npos ||
-                     (!s.empty() && (s.front() == ' ' || s.back() == ' '));
+                     (!s.empty() && (s.front() == ' ' || s.back() == ' ')) || s.starts_with(kUtf8Mark);
   if (!quote) return s;
   std::string out = "\"";
   for (char ch : s) {
@@ -339,8 +342,6 @@ std::string FromCp1252(std::string_view bytes) {
   return out;
 }
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
 }  // namespace
 
 std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precision, TCSVDelimiters Delimiter,
@@ -360,8 +361,8 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
     throw EQYRDataTableError(CompName() + "no delimiter given for the CSV file");
   const char d = CSVDelimiters[static_cast<std::size_t>(Delimiter)];
   std::string out;
-  if (IncludeComment) out += CSVField(FComment) + "\r\n";
   std::vector<std::string> f;
+  if (IncludeComment) PutCSVRecord(out, {FComment}, d);
   if (IncludeColHeaders) {
     if (IncludeRowHeaders) f.emplace_back();
     if (IncludeRowAttributes) f.emplace_back("(attribute)");
