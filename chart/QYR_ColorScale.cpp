@@ -205,6 +205,9 @@ void TColorScale::Paint() {
   if (!Visible() && !IsDesigning()) return;
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
+  // As fine as the screen: the scale embedded in the picture draws its text at the
+  // screen's resolution too.
+  FBitmap->SetPixelRatio(Canvas()->Ratio());
   FBitmap->SetSize(W, H);
   TCanvas* c = FBitmap->Canvas();
   {
@@ -216,55 +219,46 @@ void TColorScale::Paint() {
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
     c->FillRect(Rect(0, 0, W, H));
     const int32_t size = FColorArray->Size();
-    auto colour = [&](int32_t b, int32_t e, int32_t cpx, int32_t dpx, int32_t i) {
+    // The colour at position i (in units, a fraction of one on a high-resolution screen).
+    auto colour = [&](int32_t b, int32_t e, int32_t cpx, int32_t dpx, double i) {
       int32_t idx;
       if (b == e)
         idx = size / 2;
       else {
-        double r = std::nearbyint(static_cast<double>(i - cpx) / (dpx - cpx) * size);
+        double r = std::nearbyint((i - cpx) / (dpx - cpx) * size);
         idx = static_cast<int32_t>(std::clamp(r, 1.0, static_cast<double>(std::max(size, 1))));
       }
       return FColorArray->GetColorElem(idx);
     };
     const int32_t cpx = FScale->ValueToPixel(FColorLow), dpx = FScale->ValueToPixel(FColorHigh);
-    if (!Vertical()) {
-      const int32_t b = std::clamp(cpx, FMarginLeft, W - FMarginRight - 1);
-      const int32_t e = std::clamp(dpx, FMarginLeft, W - FMarginRight - 1);
-      for (int32_t x = b; x <= e; ++x) {
-        c->Pen()->SetColor(colour(b, e, cpx, dpx, x));
-        c->MoveTo(x, FMarginTop);
-        c->LineTo(x, H - FMarginBottom);
-      }
+    {
+      // The bar is filled pixel by pixel of the picture: a colour per pixel of the screen.
+      const TDevicePixels px(c);
+      const double ratio = px.Ratio();
+      auto p = [&](int32_t Units) { return px.ToPixels(Units); };
+      // Along the bar from lo to hi (x to the right, or y downwards); a strip of the bar
+      // between two positions along it, in pixels.
+      const bool v = Vertical();
+      const int32_t lo = v ? FMarginTop : FMarginLeft, hi = v ? H - FMarginBottom : W - FMarginRight;
+      const int32_t side0 = p(v ? FMarginLeft : FMarginTop), side1 = p(v ? W - FMarginRight : H - FMarginBottom);
+      auto strip = [&](int32_t a0, int32_t a1, TColor C) {
+        c->Brush()->SetColor(C);
+        c->FillRect(v ? TRect(side0, a0, side1, a1) : TRect(a0, side0, a1, side1));
+      };
+      // The low colours lie at b: on the left, or at the bottom.
+      const int32_t b = std::clamp(cpx, lo, hi - 1), e = std::clamp(dpx, lo, hi - 1);
+      const int32_t first = v ? e : b, last = v ? b : e;
+      for (int32_t a = p(first); a < p(last + 1); ++a) strip(a, a + 1, colour(b, e, cpx, dpx, a / ratio));
       if (FExtendColors) {
-        if (FMarginLeft < b) {
-          c->Pen()->SetColor(FColorArray->GetColorElem(1));
-          for (int32_t x = FMarginLeft; x <= b; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
-        }
-        // The bar ends at its last column, inside the frame.
-        if (e < W - FMarginRight) {
-          c->Pen()->SetColor(FColorArray->GetColorElem(size));
-          for (int32_t x = e; x < W - FMarginRight; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
-        }
+        // The first colour from b to the bar's end beyond it, then the last from e; the bar
+        // ends at its last unit, inside the frame.
+        auto extend = [&](int32_t From, int32_t End, TColor C) {
+          if (std::min(From, End) < std::max(From, End)) strip(p(std::min(From, End)), p(std::max(From, End) + 1), C);
+        };
+        extend(b, v ? hi - 1 : lo, FColorArray->GetColorElem(1));
+        extend(e, v ? lo : hi - 1, FColorArray->GetColorElem(size));
       }
-    } else {
-      const int32_t b = std::clamp(cpx, FMarginTop, H - FMarginBottom - 1);
-      const int32_t e = std::clamp(dpx, FMarginTop, H - FMarginBottom - 1);
-      for (int32_t y = b; y >= e; --y) {
-        c->Pen()->SetColor(colour(b, e, cpx, dpx, y));
-        c->MoveTo(FMarginLeft, y);
-        c->LineTo(W - FMarginRight, y);
-      }
-      if (FExtendColors) {
-        // The bar ends at its last row, inside the frame.
-        if (b < H - FMarginBottom) {
-          c->Pen()->SetColor(FColorArray->GetColorElem(1));
-          for (int32_t y = b; y < H - FMarginBottom; ++y) { c->MoveTo(FMarginLeft, y); c->LineTo(W - FMarginRight, y); }
-        }
-        if (FMarginTop < e) {
-          c->Pen()->SetColor(FColorArray->GetColorElem(size));
-          for (int32_t y = FMarginTop; y <= e; ++y) { c->MoveTo(FMarginLeft, y); c->LineTo(W - FMarginRight, y); }
-        }
-      }
+      c->Brush()->SetColor(FColorSclBkgd);
     }
     if (FFramedColorScale) {
       c->Pen()->SetColor(FColorOfScale);

@@ -608,7 +608,7 @@ void TScale::Paint() {
     return;
   }
   if (Width() <= 0 || Height() <= 0) return;
-  TBitmap bmp(Width(), Height());
+  TBitmap bmp(Width(), Height(), target->Ratio());
   TCanvas* c = bmp.Canvas();
   {
     TCanvasBatch batch(c);

@@ -532,6 +532,7 @@ void TChemGraph::Paint() {
     FOffscreen = std::make_unique<TBitmap>();
     FOffscreen->SetPixelFormat(TPixelFormat::pf32bit);
   }
+  FOffscreen->SetPixelRatio(Canvas()->Ratio());
   if (FOffscreen->Width() != w || FOffscreen->Height() != h) FOffscreen->SetSize(w, h);
   TCanvas* c = FOffscreen->Canvas();
   {

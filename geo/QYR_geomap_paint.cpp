@@ -202,7 +202,8 @@ void TGeoMap::Paint() {
   // The screen's rows straight from the picture's rows when both allow it (a 1:1 copy,
   // 15 bits widened into 32); through the canvas otherwise.
   const TBitmap* pic = AuxBmp.get();
-  if (pic->PixelFormat() == TPixelFormat::pf15bit && W > 0 && H > 0 && W <= pic->Width() && H <= pic->Height()) {
+  if (pic->PixelFormat() == TPixelFormat::pf15bit && pic->PixelRatio() == 1.0 && W > 0 && H > 0 && W <= pic->Width() &&
+      H <= pic->Height()) {
     const uint8_t* rows = pic->ScanLine(0);
     const std::ptrdiff_t stride = pic->Height() > 1 ? pic->ScanLine(1) - rows : 0;
     auto picRow = [rows, stride](int32_t Y) { return reinterpret_cast<const uint16_t*>(rows + stride * Y); };
@@ -229,7 +230,9 @@ void TGeoMap::Paint() {
 bool TGeoMap::ConstructInternalMapImg() {
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return true;
-  // The picture grows with the control and is never made smaller.
+  // The picture is as fine as the screen, so that what is drawn over the map comes out at
+  // the screen's resolution; it grows with the control and is never made smaller.
+  AuxBmp->SetPixelRatio(Canvas()->Ratio());
   if (AuxBmp->Width() < W || AuxBmp->Height() < H)
     AuxBmp->SetSize(std::max(AuxBmp->Width(), W), std::max(AuxBmp->Height(), H));
   return ComposeInto(AuxBmp->Canvas(), W, H, true);
@@ -312,8 +315,10 @@ static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double
   const int32_t dl = Round32((cl - L) * sx), dt = Round32((ct - T) * sy);
   const int32_t dr = Round32((cr - L) * sx), db = Round32((cb - T) * sy);
   if (dr <= dl || db <= dt) return fillAll();
-  // The rows of both pictures directly when they allow it; the canvas otherwise.
-  if (Dst && Dst->PixelFormat() == TPixelFormat::pf15bit && detail::MapPixelBytes(Src->PixelFormat()) != 0) {
+  // The rows of both pictures directly when they allow it (one pixel per unit); the canvas
+  // otherwise.
+  if (Dst && Dst->PixelFormat() == TPixelFormat::pf15bit && Dst->PixelRatio() == 1.0 &&
+      detail::MapPixelBytes(Src->PixelFormat()) != 0) {
     if (Fill) {
       if (dt > 0) C->FillRect(TRect(0, 0, W, dt));
       if (db < H) C->FillRect(TRect(0, db, W, H));

@@ -746,7 +746,7 @@ void TMeter::Paint() {
   const int32_t W = Width(), H = Height();
   const int32_t RB = FBRim, RS = FSRim, RT = FTRim;
   const int32_t cx = FMeterCenterX, cy = FMeterCenterY;
-  TBitmap bmp(W, H);
+  TBitmap bmp(W, H, Canvas()->Ratio());
   {
     TCanvas* c = bmp.Canvas();
     TCanvasBatch batch(c);

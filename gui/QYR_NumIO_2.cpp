@@ -881,7 +881,7 @@ void TNumIO2::Paint() {
   const int32_t G = GaugeStrip();
   const int32_t LS = FLeftSpace, TBW = FTextBoxWidth;
   const bool enabled = Enabled();
-  TBitmap bmp(W, H);
+  TBitmap bmp(W, H, cv->Ratio());
   {
     TCanvas* c = bmp.Canvas();
     TCanvasBatch batch(c);

@@ -298,7 +298,7 @@ void TNumLab::Paint() {
   const int32_t w = Width(), h = Height();
   if (w <= 0 || h <= 0) return;
   const int32_t ls = FLeftSpace, lw = FLabWidth;
-  TBitmap bmp(w, h);
+  TBitmap bmp(w, h, Canvas()->Ratio());
   TCanvas* c = bmp.Canvas();
   {
     TCanvasBatch batch(c);
@@ -368,7 +368,7 @@ void TNumLab::Paint() {
   const TRect box(ls + 2, 2, ls + lw, h - 2);
   const bool hasBox = box.Right > box.Left && box.Bottom > box.Top;
   if (hasBox && FColorLabText == clBlack) {
-    TBitmap part(box.Width(), box.Height());
+    TBitmap part(box.Width(), box.Height(), c->Ratio());
     part.Canvas()->Brush()->SetColor(FColorLabBakG);
     part.Canvas()->SetCopyMode(cmMergeCopy);
     part.Canvas()->CopyRect(TRect(0, 0, box.Width(), box.Height()), c, box);

@@ -337,7 +337,7 @@ void TProgBar::DrawBarFrame(TCanvas* c, TFrameStyle Style, int32_t l, int32_t t,
 void TProgBar::Paint() {
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
-  TBitmap bmp(W, H);
+  TBitmap bmp(W, H, Canvas()->Ratio());
   {
   TCanvas* c = bmp.Canvas();
   TCanvasBatch batch(c);
@@ -372,9 +372,17 @@ void TProgBar::Paint() {
       c->Brush()->SetColor(FBarColorArray[0]);
       c->FillRect(bar);
     } else {
+      // A step of the gradient per pixel of the picture: several per unit on a
+      // high-resolution screen, where d counts in fractions of a unit.
+      const TDevicePixels px(c);
+      const double ratio = px.Ratio();
+      const int32_t pml = px.ToPixels(ml), pmt = px.ToPixels(mt);
+      const int32_t pr = px.ToPixels(W - mr), pb = px.ToPixels(H - mb);
+      const int32_t steps = px.ToPixels(L);
       const double scaleT = T != 0 ? 1023.0 / T : 0.0;
-      const int32_t tipShift = RoundLimited((L - 1) * scaleT, 1e9);
-      for (int32_t d = 0; d < L; ++d) {
+      const int32_t tipShift = RoundLimited((L - 1 / ratio) * scaleT, 1e9);
+      for (int32_t i = 0; i < steps; ++i) {
+        const double d = i / ratio;
         double k;
         switch (FColorMapMode) {
           case TColorMapping::cgmCover: k = Round(d * scaleT); break;
@@ -383,10 +391,10 @@ void TProgBar::Paint() {
         }
         c->Brush()->SetColor(FBarColorArray[std::clamp(static_cast<int32_t>(k), 0, NrBarColors - 1)]);
         switch (FDirection) {
-          case TDirection::dirUpward: c->FillRect(TRect(ml, H - mb - 1 - d, W - mr, H - mb - d)); break;
-          case TDirection::dirDownward: c->FillRect(TRect(ml, mt + d, W - mr, mt + d + 1)); break;
-          case TDirection::dirLeftward: c->FillRect(TRect(W - mr - 1 - d, mt, W - mr - d, H - mb)); break;
-          case TDirection::dirRightward: c->FillRect(TRect(ml + d, mt, ml + d + 1, H - mb)); break;
+          case TDirection::dirUpward: c->FillRect(TRect(pml, pb - 1 - i, pr, pb - i)); break;
+          case TDirection::dirDownward: c->FillRect(TRect(pml, pmt + i, pr, pmt + i + 1)); break;
+          case TDirection::dirLeftward: c->FillRect(TRect(pr - 1 - i, pmt, pr - i, pb)); break;
+          case TDirection::dirRightward: c->FillRect(TRect(pml + i, pmt, pml + i + 1, pb)); break;
         }
       }
     }

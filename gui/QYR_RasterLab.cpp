@@ -379,7 +379,7 @@ void TRasterLab::PaintString(TCanvas* Canvas, const TRDCharMatrix& CMat, int32_t
 void TRasterLab::Paint() {
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
-  TBitmap bmp(W, H);
+  TBitmap bmp(W, H, Canvas()->Ratio());
   bmp.SetPixelFormat(TPixelFormat::pf32bit);
   TCanvas* c = bmp.Canvas();
   {

@@ -107,7 +107,7 @@ void TGradFill::DrawGradient(TBitmap& bmp) const {
 }
 
 void TGradFill::Paint() {
-  TBitmap bmp(Width(), Height());
+  TBitmap bmp(Width(), Height(), Canvas()->Ratio());
   DrawGradient(bmp);
   Canvas()->Draw(0, 0, &bmp);
   (void)RaiseEvent(this, OnPaint, this);

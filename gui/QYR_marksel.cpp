@@ -168,7 +168,7 @@ void TMarkSel::Paint() {
   PlaceMarks();
   TColor bg, fg, selBg, selFg;
   Colors(bg, fg, selBg, selFg);
-  TBitmap bmp(Width(), Height());
+  TBitmap bmp(Width(), Height(), Canvas()->Ratio());
   TCanvas* c = bmp.Canvas();
   {
     TCanvasBatch batch(c);

@@ -348,8 +348,9 @@ void TOnOffBut::Paint() {
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
   const TColor bkg = FTransParent ? clBlack : ColorToRGB(FColorBakG);
-  TBitmap bmp(W, H);
+  TBitmap bmp(W, H, Canvas()->Ratio());
   bmp.SetPixelFormat(TPixelFormat::pf32bit);
+  FMask->SetPixelRatio(bmp.PixelRatio());
   FMask->SetSize(W, H);
   TCanvas* c = bmp.Canvas();
   TCanvas* m = FMask->Canvas();

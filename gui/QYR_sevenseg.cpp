@@ -138,6 +138,8 @@ void TSevenSeg::CreateImageCache() {
     ImgCache->SetSize(1, 1);
     return;
   }
+  // The glyphs are made as fine as the screen shows them.
+  ImgCache->SetPixelRatio(Canvas()->Ratio());
   ImgCache->SetSize(kGlyphs * g, ch);
   TCanvas* c = ImgCache->Canvas();
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
@@ -255,7 +257,8 @@ void TSevenSeg::Assign(const TPersistent* Source) {
 
 void TSevenSeg::Paint() {
   const int32_t W = Width(), H = Height();
-  TBitmap bmp(W, H);
+  if (FCacheValid && ImgCache->PixelRatio() != Canvas()->Ratio()) CreateImageCache();
+  TBitmap bmp(W, H, Canvas()->Ratio());
   bmp.SetPixelFormat(TPixelFormat::pf32bit);
   TCanvas* c = bmp.Canvas();
   {

@@ -459,6 +459,25 @@ class TCanvasBatch {
   std::optional<TAlive> FAlive;
 };
 
+// Drawing finer than a unit: from construction to destruction the canvas counts in its
+// image's pixels (Ratio() of them per unit on a picture for a high-resolution screen), for
+// the steps of a colour gradient and the like; ToPixels converts a coordinate in units.
+// On a plain picture, and on a canvas that is mapped or clipped already (its mapping and
+// clip count in units), nothing changes (Ratio 1).
+class TDevicePixels {
+ public:
+  explicit TDevicePixels(TCanvas* ACanvas);
+  ~TDevicePixels();
+  TDevicePixels(const TDevicePixels&) = delete;
+  TDevicePixels& operator=(const TDevicePixels&) = delete;
+  double Ratio() const { return FRatio; }
+  int32_t ToPixels(int32_t Units) const;
+
+ private:
+  TCanvas* FCanvas;
+  double FRatio = 1.0;
+};
+
 // A canvas on any paint device (an SVG generator, a QPicture, a printer of the caller's
 // own) with a painter of its own, open for the life of the canvas.
 class TDeviceCanvas : public TCanvas {
@@ -528,6 +547,9 @@ class TBitmap : public TGraphic {
  public:
   TBitmap();
   TBitmap(int32_t AWidth, int32_t AHeight);
+  // A picture of APixelRatio image pixels per unit (see PixelRatio): a control's drawing
+  // buffer made with its canvas's Ratio() is as fine as the screen it is shown on.
+  TBitmap(int32_t AWidth, int32_t AHeight, double APixelRatio);
   ~TBitmap() override;
 
   bool Empty() const override;

@@ -439,6 +439,24 @@ void TCanvas::ResetMapping() {
   FMapDx = FMapDy = 0.0;
 }
 
+TDevicePixels::TDevicePixels(TCanvas* ACanvas) : FCanvas(ACanvas) {
+  if (!FCanvas || FCanvas->Mapped() || FCanvas->Clipping() || !FCanvas->IsRaster()) return;
+  FRatio = FCanvas->Ratio();
+  if (FRatio == 1.0) return;
+  // A unit of the mapping is one pixel of the image: the scale 1 / Ratio.
+  constexpr int32_t kExt = 1 << 16;
+  const auto w = static_cast<int32_t>(std::lround(FRatio * kExt));
+  FCanvas->SetMappingIsotropic(TPoint(0, 0), TSize{w, w}, TPoint(0, 0), TSize{kExt, kExt});
+}
+
+TDevicePixels::~TDevicePixels() {
+  if (FRatio != 1.0) FCanvas->ResetMapping();
+}
+
+int32_t TDevicePixels::ToPixels(int32_t Units) const {
+  return FRatio == 1.0 ? Units : static_cast<int32_t>(std::lround(Units * FRatio));
+}
+
 // ---------------------------------------------------------------- clipping
 
 TRect TCanvas::ClipRect() const {
@@ -1693,14 +1711,36 @@ void TCanvas::DrawMasked(int32_t X, int32_t Y, const TBitmap& Picture, const TBi
   if (W <= 0 || H <= 0) return;
   const TCanvas* c = Picture.Canvas();
   const TCanvas* m = Mask.Canvas();
+  // The cover of a pixel of the picture (red, green, blue) under a mask pixel of green G.
+  const auto covered = [](int R, int G, int B, int MaskG) -> QRgb {
+    const int cover = 255 - MaskG;
+    return cover == 0 ? 0 : qRgba(std::min(R, cover), std::min(G, cover), std::min(B, cover), cover);
+  };
+  const QImage& pi = Picture.Image();
+  const QImage& mi = Mask.Image();
+  if (pi.size() == mi.size() && pi.devicePixelRatio() == mi.devicePixelRatio()) {
+    c->ReleasePainter();
+    m->ReleasePainter();
+    // Pixel by pixel: the pictures of a high-resolution screen keep every pixel.
+    QImage over(pi.size(), QImage::Format_ARGB32_Premultiplied);
+    over.setDevicePixelRatio(pi.devicePixelRatio());
+    for (int y = 0; y < pi.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(over.scanLine(y));
+      for (int x = 0; x < pi.width(); ++x) {
+        const QRgb p = pi.pixel(x, y);
+        row[x] = covered(qRed(p), qGreen(p), qBlue(p), qGreen(mi.pixel(x, y)));
+      }
+    }
+    DrawImage(Rect(X, Y, X + W, Y + H), over, Rect(0, 0, W, H));
+    return;
+  }
   QImage over(W, H, QImage::Format_ARGB32_Premultiplied);
   for (int32_t y = 0; y < H; ++y) {
     auto* row = reinterpret_cast<QRgb*>(over.scanLine(y));
     for (int32_t x = 0; x < W; ++x) {
-      const int cover = 255 - (ColorToRGB(m->Pixels(x, y)) >> 8 & 0xFF);
       const auto col = static_cast<uint32_t>(ColorToRGB(c->Pixels(x, y)));
-      const auto part = [&](int shift) { return std::min<int>(static_cast<int>(col >> shift & 0xFF), cover); };
-      row[x] = cover == 0 ? 0 : qRgba(part(0), part(8), part(16), cover);
+      const auto part = [&](int shift) { return static_cast<int>(col >> shift & 0xFF); };
+      row[x] = covered(part(0), part(8), part(16), ColorToRGB(m->Pixels(x, y)) >> 8 & 0xFF);
     }
   }
   DrawImage(Rect(X, Y, X + W, Y + H), over, Rect(0, 0, W, H));
@@ -1747,15 +1787,16 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     Changed();
     return;
   }
-  if (sratio == 1.0 && (src.width() != dw || src.height() != dh)) {
+  if (src.width() != static_cast<int>(std::lround(dw * sratio)) ||
+      src.height() != static_cast<int>(std::lround(dh * sratio))) {
+    // A stretched plain picture is made at the canvas's resolution, so that on a
+    // high-resolution screen it comes out at the screen's pixels; a finer picture at its
+    // own.  Drawn at its own size, a picture is drawn as it is.
+    const double fine = sratio == 1.0 ? Ratio() : sratio;
     bool smooth = FStretchMode == TStretchMode::smHalftone;
-    src = src.scaled(dw, dh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
-  } else if (sratio != 1.0 && (src.width() != static_cast<int>(std::lround(dw * sratio)) ||
-                               src.height() != static_cast<int>(std::lround(dh * sratio)))) {
-    bool smooth = FStretchMode == TStretchMode::smHalftone;
-    src = src.scaled(static_cast<int>(std::lround(dw * sratio)), static_cast<int>(std::lround(dh * sratio)),
+    src = src.scaled(static_cast<int>(std::lround(dw * fine)), static_cast<int>(std::lround(dh * fine)),
                      Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
-    src.setDevicePixelRatio(sratio);
+    src.setDevicePixelRatio(fine);
   }
   {
     TCanvasPainter cp(*this, false, true);

@@ -538,6 +538,11 @@ TBitmap::TBitmap() : FImage(std::make_unique<QImage>()), FCanvas(std::make_uniqu
 
 TBitmap::TBitmap(int32_t AWidth, int32_t AHeight) : TBitmap() { SetSize(AWidth, AHeight); }
 
+TBitmap::TBitmap(int32_t AWidth, int32_t AHeight, double APixelRatio) : TBitmap() {
+  SetPixelRatio(APixelRatio);
+  SetSize(AWidth, AHeight);
+}
+
 TBitmap::~TBitmap() = default;
 
 QImage& TBitmap::Image() { return *FImage; }
@@ -561,6 +566,14 @@ void TBitmap::SetPixelRatio(double Value) {
 void TBitmap::SetWidth(int32_t Value) { SetSize(Value, Height()); }
 void TBitmap::SetHeight(int32_t Value) { SetSize(Width(), Value); }
 
+QImage RatioImage(QSize Size, double Ratio, QImage::Format Format) {
+  if (!(Ratio > 0) || !std::isfinite(Ratio) || Ratio == 1.0) return QImage(Size, Format);
+  QImage img(static_cast<int>(std::ceil(Size.width() * Ratio)), static_cast<int>(std::ceil(Size.height() * Ratio)),
+             Format);
+  img.setDevicePixelRatio(Ratio);
+  return img;
+}
+
 void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   FCanvas->ReleasePainter();
   AWidth = std::max(0, AWidth);
@@ -574,11 +587,8 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (static_cast<int64_t>(AWidth) * AHeight > (int64_t{1} << 31) / 4)
     throw EOutOfMemory("Bitmap of " + IntToStr(AWidth) + " x " + IntToStr(AHeight) + " pixels is too large");
   QImage::Format fmt = FImage->isNull() ? ImageFormatOf(FPixelFormat) : FImage->format();
-  const int pw = FPixelRatio == 1.0 ? AWidth : static_cast<int>(std::ceil(AWidth * FPixelRatio));
-  const int ph = FPixelRatio == 1.0 ? AHeight : static_cast<int>(std::ceil(AHeight * FPixelRatio));
-  QImage img(pw, ph, fmt);
+  QImage img = RatioImage(QSize(AWidth, AHeight), FPixelRatio, fmt);
   if (img.isNull()) throw EOutOfMemory("Not enough memory for a bitmap of " + IntToStr(AWidth) + " x " + IntToStr(AHeight));
-  img.setDevicePixelRatio(FPixelRatio);
   img.setDotsPerMeterX(3780);
   img.setDotsPerMeterY(3780);
   img.fill(Qt::white);

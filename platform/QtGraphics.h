@@ -27,6 +27,9 @@ TColor FromQRgb(unsigned int Rgb);
 QFont ToQFont(const TFont& Font, QPaintDevice* Device = nullptr);
 // Copies name, size, style and pitch of a QFont into a TFont.
 void FromQFont(const QFont& QF, TFont& Font);
+// An image of Size units for a device of Ratio pixels per unit (a high-resolution screen):
+// Size times Ratio pixels, rounded up, with that device pixel ratio; Size pixels at ratio 1.
+QImage RatioImage(QSize Size, double Ratio, QImage::Format Format);
 
 }  // namespace qyr
 QYR_PUBLIC_END

@@ -94,8 +94,9 @@ int32_t DrawTextOnCanvas(TCanvas* Canvas, const std::string& Text, TRect& Rect, 
   }
   if (box.isEmpty()) return 0;
   // The text goes onto a transparent layer that the canvas then draws: the canvas keeps
-  // its own painter and clipping.
-  QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+  // its own painter and clipping.  The layer has the canvas's pixels per unit, so that the
+  // text comes out at the resolution of a high-resolution screen.
+  QImage layer = RatioImage(box.size(), Canvas->Ratio(), QImage::Format_ARGB32_Premultiplied);
   layer.setDotsPerMeterX(3780);
   layer.setDotsPerMeterY(3780);
   layer.fill(Qt::transparent);
@@ -1323,13 +1324,7 @@ void TCustomMemo::Change() { (void)RaiseEvent(this, OnChange, this); }
 
 // An image of Size units for a device of Ratio pixels per unit (a high-resolution screen),
 // for the owner's drawing.
-static QImage OwnerDrawImage(QSize Size, qreal Ratio) {
-  if (!(Ratio > 0) || Ratio == 1.0) return QImage(Size, QImage::Format_RGB32);
-  QImage img(static_cast<int>(std::ceil(Size.width() * Ratio)), static_cast<int>(std::ceil(Size.height() * Ratio)),
-             QImage::Format_RGB32);
-  img.setDevicePixelRatio(Ratio);
-  return img;
-}
+static QImage OwnerDrawImage(QSize Size, qreal Ratio) { return RatioImage(Size, Ratio, QImage::Format_RGB32); }
 
 // The combo box widget: owner-drawn items and the owner-drawn edit part go through the
 // control's DrawItem.

@@ -8,6 +8,7 @@
 
 #include "platform/Graphics.h"
 #include "platform/QtGraphics.h"
+#include "platform/StdCtrls.h"
 
 using namespace qyr;
 
@@ -33,6 +34,18 @@ std::unique_ptr<TBitmap> RatioScene(double Ratio) {
   c->Font()->SetSize(9);
   c->TextOut(22, 16, "Ag");
   return b;
+}
+
+// Units of a picture of two pixels per unit whose four pixels are not all alike: steps,
+// strokes and colours finer than a unit.
+int MixedUnits(const QImage& Img) {
+  int mixed = 0;
+  for (int y = 0; y + 1 < Img.height(); y += 2)
+    for (int x = 0; x + 1 < Img.width(); x += 2) {
+      const QRgb p = Img.pixel(x, y);
+      if (Img.pixel(x + 1, y) != p || Img.pixel(x, y + 1) != p || Img.pixel(x + 1, y + 1) != p) ++mixed;
+    }
+  return mixed;
 }
 
 bool UnitIs(const QImage& Img, int X, int Y, QRgb C) {
@@ -86,14 +99,7 @@ TEST(CanvasRatio, UnitsStayUnitsAndFiguresComeOutFiner) {
   const QImage& plain = one->Image();
   EXPECT_NE(img.convertToFormat(QImage::Format_RGB32),
             plain.scaled(120, 80, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_RGB32));
-  int mixed = 0;
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 60; ++x) {
-      const QRgb p = img.pixel(2 * x, 2 * y);
-      if (img.pixel(2 * x + 1, 2 * y) != p || img.pixel(2 * x, 2 * y + 1) != p || img.pixel(2 * x + 1, 2 * y + 1) != p)
-        ++mixed;
-    }
-  EXPECT_GT(mixed, 40);
+  EXPECT_GT(MixedUnits(img), 40);
 }
 
 TEST(CanvasRatio, FloodFillAndCopiesWorkInUnits) {
@@ -144,4 +150,83 @@ TEST(CanvasRatio, SizesInUnitsHoldAtFractionalRatios) {
     }
   TBitmap b;
   EXPECT_THROW(b.SetPixelRatio(0), EInvalidGraphicOperation);
+}
+
+// The pieces controls draw their pictures with on a screen of two pixels per unit: a
+// caption's layer, a buffer made for the canvas, a stretched picture, the steps of a
+// gradient and a picture drawn through a mask all keep the screen's pixels; a picture
+// drawn at its own size is enlarged as before.
+TEST(CanvasRatio, ControlPicturesKeepTheFinePixels) {
+  TBitmap screen(80, 30, 2.0);
+  ASSERT_EQ(screen.PixelRatio(), 2.0);
+  ASSERT_EQ(screen.Image().size(), QSize(160, 60));
+  TCanvas* c = screen.Canvas();
+
+  // A caption.
+  TRect r(2, 2, 78, 28);
+  DrawTextOnCanvas(c, "Caption gy", r, DT_SINGLELINE | DT_VCENTER);
+  EXPECT_GT(MixedUnits(screen.Image()), 20);
+
+  // A buffer made with the canvas's ratio, drawn onto it: the same pixels.
+  TBitmap buffer(80, 30, c->Ratio());
+  TRect br(2, 2, 78, 28);
+  DrawTextOnCanvas(buffer.Canvas(), "Caption gy", br, DT_SINGLELINE | DT_VCENTER);
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect(0, 0, 80, 30));
+  c->Draw(0, 0, &buffer);
+  EXPECT_EQ(screen.Image().convertToFormat(QImage::Format_RGB32), buffer.Image().convertToFormat(QImage::Format_RGB32));
+
+  // A plain picture of 2 x 1 pixels, black and white: at its own size each pixel becomes a
+  // unit; stretched over 5 units the edge falls inside a unit of the picture of the screen.
+  TBitmap two(2, 1);
+  two.SetPixelFormat(TPixelFormat::pf32bit);
+  two.Canvas()->SetPixels(0, 0, clBlack);
+  two.Canvas()->SetPixels(1, 0, clWhite);
+  c->Draw(0, 0, &two);
+  EXPECT_EQ(screen.Image().pixel(0, 0) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(screen.Image().pixel(3, 1) & 0xFFFFFFu, 0xFFFFFFu);
+  c->SetStretchBltMode(TStretchMode::smColorOnColor);
+  c->StretchDraw(TRect(0, 10, 5, 11), &two);
+  EXPECT_EQ(screen.Image().pixel(4, 20) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(screen.Image().pixel(5, 20) & 0xFFFFFFu, 0xFFFFFFu);  // the second half of unit 2
+
+  // A gradient a step per pixel, in the image's pixels; units again afterwards.
+  {
+    const TDevicePixels px(c);
+    EXPECT_EQ(px.Ratio(), 2.0);
+    EXPECT_EQ(px.ToPixels(7), 14);
+    for (int32_t x = 0; x < px.ToPixels(10); ++x) {
+      c->Brush()->SetColor(RGB(static_cast<uint8_t>(10 * x), 0, 0));
+      c->FillRect(TRect(x, px.ToPixels(20), x + 1, px.ToPixels(22)));
+    }
+  }
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(qRed(screen.Image().pixel(x, 41)), 10 * x) << x;
+  EXPECT_FALSE(c->Mapped());
+  c->Brush()->SetColor(clBlue);
+  c->FillRect(TRect(0, 25, 1, 26));
+  EXPECT_EQ(screen.Image().pixel(1, 51) & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_NE(screen.Image().pixel(2, 51) & 0xFFFFFFu, 0x0000FFu);
+  // On a plain picture nothing changes.
+  TBitmap plain(10, 10);
+  const TDevicePixels none(plain.Canvas());
+  EXPECT_EQ(none.Ratio(), 1.0);
+  EXPECT_EQ(none.ToPixels(7), 7);
+  EXPECT_FALSE(plain.Canvas()->Mapped());
+
+  // Through a mask: the caption's pixels of a fine picture stay fine.
+  TBitmap picture(80, 30, 2.0), mask(80, 30, 2.0);
+  picture.Canvas()->Brush()->SetColor(clBlack);
+  picture.Canvas()->FillRect(TRect(0, 0, 80, 30));
+  picture.Canvas()->Font()->SetColor(clWhite);
+  mask.Canvas()->Font()->SetColor(clBlack);
+  for (TBitmap* b : {&picture, &mask}) {
+    TRect mr(2, 2, 78, 28);
+    DrawTextOnCanvas(b->Canvas(), "Masked gy", mr, DT_SINGLELINE | DT_VCENTER);
+  }
+  TBitmap under(80, 30, 2.0);
+  under.Canvas()->Brush()->SetColor(clRed);
+  under.Canvas()->FillRect(TRect(0, 0, 80, 30));
+  under.Canvas()->DrawMasked(0, 0, picture, mask);
+  EXPECT_GT(MixedUnits(under.Image()), 20);
+  EXPECT_EQ(under.Image().pixel(1, 1) & 0xFFFFFFu, 0xFF0000u);  // the mask is white there
 }

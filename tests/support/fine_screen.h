@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_files.h"
 
@@ -69,6 +71,73 @@ inline void ExpectFinerPictureOfTheSame(const QImage& Fine, const QImage& Plain,
     }
   EXPECT_GE(mixed, MinMixed);
   EXPECT_GE(same * 100, Area.width() * Area.height() * SamePercent);
+}
+
+// What Area (units) of Plain shows apart from its most common colour (its ink) lies in
+// the same place in Fine, to the unit: the ink of a control drawn in the wrong place or at
+// the wrong size moves its edges.
+inline void ExpectSameInkBox(const QImage& Fine, const QImage& Plain, QRect Area) {
+  const QImage plain = Plain.convertToFormat(QImage::Format_RGB32);
+  std::map<QRgb, int> count;
+  for (int y = Area.top(); y <= Area.bottom(); ++y)
+    for (int x = Area.left(); x <= Area.right(); ++x) ++count[plain.pixel(x, y)];
+  QRgb ground = 0;
+  int most = -1;
+  for (auto [c, n] : count)
+    if (n > most) ground = c, most = n;
+  QRect plainInk, fineInk;
+  for (int y = Area.top(); y <= Area.bottom(); ++y)
+    for (int x = Area.left(); x <= Area.right(); ++x) {
+      if (plain.pixel(x, y) != ground) plainInk |= QRect(x, y, 1, 1);
+      for (int k = 0; k < 4; ++k)
+        if (Fine.pixel(2 * x + k % 2, 2 * y + k / 2) != ground) fineInk |= QRect(x, y, 1, 1);
+    }
+  ASSERT_FALSE(plainInk.isEmpty());
+  EXPECT_NEAR(fineInk.left(), plainInk.left(), 1);
+  EXPECT_NEAR(fineInk.top(), plainInk.top(), 1);
+  EXPECT_NEAR(fineInk.right(), plainInk.right(), 1);
+  EXPECT_NEAR(fineInk.bottom(), plainInk.bottom(), 1);
+}
+
+// A part of a form's picture that is to come out finer on a screen of two pixels per unit:
+// at least MinMixed units holding two colours, at least SamePercent % keeping their plain
+// colour in the middle, the ink in its place.
+struct TFineArea {
+  std::string Name;
+  QRect Area;  // units
+  int MinMixed = 20;
+  int SamePercent = 50;
+};
+
+// Where W lies in the picture of Form (units).
+inline QRect AreaIn(QWidget* Form, QWidget* W) { return QRect(W->mapTo(Form, QPoint()), W->size()); }
+
+// Fine, the picture the child made of a form, against Plain, this process's picture of the
+// same form: each area is finer and in its place.
+inline void ExpectFinerAreas(const QImage& Fine, const QImage& Plain, const std::vector<TFineArea>& Areas) {
+  ASSERT_FALSE(Fine.isNull());
+  for (const TFineArea& a : Areas) {
+    SCOPED_TRACE(a.Name);
+    ExpectFinerPictureOfTheSame(Fine, Plain, a.MinMixed, a.SamePercent, a.Area);
+    ExpectSameInkBox(Fine, Plain, a.Area);
+  }
+}
+
+// The two halves of a test of a form F (with members Form and Areas()) on a screen of two
+// pixels per unit.  In the child: F shown, its picture saved (skipped in any other run).
+template <class F>
+void SaveFineForm() {
+  if (!InFineChild()) GTEST_SKIP() << "runs only as the child of a test of the fine screen";
+  F f;
+  ASSERT_TRUE(SaveFinePicture(f.Form.Widget()));
+}
+// In the parent: the child test Child (Suite.Test) run at two pixels per unit, its picture
+// judged against F shown here.
+template <class F>
+void ExpectFineForm(const std::string& Child) {
+  const QImage fine = FinePicture(Child);
+  F f;
+  ExpectFinerAreas(fine, f.Form.Widget()->grab().toImage(), f.Areas());
 }
 
 }  // namespace qyrtest
