@@ -5,8 +5,9 @@
 // and data tables showing one matrix.  At 1 000, 10 000 and 100 000 objects each should
 // grow linearly: the table prints the time per object at each size relative to the time
 // per object at 1 000 (flat is 1), beside the floor: freeing as many small objects held in
-// a hash set, in the same order (what the memory costs once the objects outgrow the caches).  Only the freeing is
-// timed; the events Qt queued while the objects were made are handled first, as a program's event loop would have.
+// a hash set, in the same order (what the memory costs once the objects outgrow the
+// caches).  Only the freeing is timed; the events Qt queued while the objects were made
+// are handled first, as a program's event loop would have.
 #include <QApplication>
 
 #include <cstdio>
