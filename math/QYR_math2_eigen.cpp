@@ -228,13 +228,7 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
         case 3: {
           // The correlation; 0 where a column has no variance (its products with any other
           // column are then 0).
-          const double vi = deviations(ci, ci), vj = deviations(cj, cj);
-          if (std::isnan(vi) || std::isnan(vj))
-            v = meanvarimpl::kNaN;
-          else if (vi <= 0.0 || vj <= 0.0)
-            v = 0.0;
-          else
-            v = std::clamp(deviations(ci, cj) / std::sqrt(vi) / std::sqrt(vj), -1.0, 1.0);
+          v = meanvarimpl::CorrelationOf(deviations(ci, cj), deviations(ci, ci), deviations(cj, cj), n);
           if (Mode == 3) v = v * v;
           break;
         }

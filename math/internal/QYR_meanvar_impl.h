@@ -20,6 +20,9 @@
 //                                  the sources: a run of indexed values, or values handed
 //                                  over one by one (gathered into blocks so that the sums
 //                                  keep their independent chains).
+//   TSumPass, FirstMean(Src, ...)   the first pass alone, for callers that centre their own
+//                                  kernels (the covariance matrices' product kernel).
+//   CorrelationOf(C, Vx, Vy, N)    Pearson's coefficient from central sums.
 //   ScaleFor(MaxAbs), MaxAbsOf(Src) the power of two the sums use, the largest magnitude.
 //   SumOfSquares, EuclideanNorm, SquaredNorm
 //                                  Σx² and √Σx² without overflow or underflow in between.
@@ -31,15 +34,17 @@
 //
 // The method
 //   1. The first pass sums the values (four independent chains) and finds the largest
-//      magnitude.  m0 = sum / n is a first mean.
+//      magnitude.  m0 = sum / n, rounded to a multiple of the unit in the last place of
+//      the largest magnitude, is a first mean.
 //   2. The deviations are taken in units of a power of two, Scale, chosen from the largest
 //      magnitude (1 for magnitudes between 2^-100 and 2^100): d = x Scale - m0 Scale.
 //      Multiplying by a power of two is exact, so the scaled sums round exactly as the
 //      unscaled ones would, and neither the squares nor the fourth powers leave the double
 //      range, whatever the magnitude of the data.
 //   3. The second pass sums d, d², d³, d⁴ (and dx dy for pairs).  Because m0 is close to
-//      the mean, the deviations lose no digits; the sum of d, S1, is what m0 lost in
-//      rounding, and the correction c = S1 / n turns the sums into central sums exactly:
+//      the mean, the deviations lose no digits; the sum of d, S1 (a compensated sum), is
+//      what m0 lost in rounding, and the correction c = S1 / n turns the sums into central
+//      sums exactly:
 //        M2 = S2 - n c²,  M3 = S3 - 3 c S2 + 2 n c³,  M4 = S4 - 4 c S3 + 6 c² S2 - 3 n c⁴,
 //        C  = Sxy - n cx cy,   mean = m0 + c / Scale.
 //      Constant data give deviations that are all equal, so M2 comes out exactly 0 and the
@@ -213,6 +218,16 @@ struct TSums {
   }
 };
 
+// Pearson's coefficient from the central sums of products C and of squares Vx, Vy of N
+// pairs: within [-1, 1]; 0 when Vx or Vy is 0; the sign of C for two pairs (two distinct
+// points lie on a line); NaN stays NaN.
+inline double CorrelationOf(double C, double Vx, double Vy, double N) {
+  if (std::isnan(C) || std::isnan(Vx) || std::isnan(Vy)) return kNaN;
+  if (Vx <= 0.0 || Vy <= 0.0) return 0.0;
+  if (N == 2.0) return C > 0.0 ? 1.0 : C < 0.0 ? -1.0 : 0.0;
+  return std::clamp(C / std::sqrt(Vx) / std::sqrt(Vy), -1.0, 1.0);
+}
+
 // Sums of the deviations of N pairs from (ShiftX, ShiftY), in units of (ScaleX, ScaleY):
 // Sx = Σdx, Sy = Σdy, Sxx = Σdx², Syy = Σdy², Sxy = Σdx dy.
 struct TPairSums {
@@ -239,10 +254,7 @@ struct TPairSums {
   // not finite.
   double Correlation() const {
     if (!Finite()) return kNaN;
-    const double vx = X().M2(), vy = Y().M2();
-    if (vx == 0.0 || vy == 0.0) return 0.0;
-    const double r = Cxy() / std::sqrt(vx) / std::sqrt(vy);
-    return std::clamp(r, -1.0, 1.0);
+    return CorrelationOf(Cxy(), X().M2(), Y().M2(), N);
   }
 };
 
@@ -447,16 +459,25 @@ struct TPick {
 
 // The first mean m0 and the scale of a variable, from its first pass; Src is visited again
 // only when the sum overflowed.  m0 is NaN or infinite when a value is.
+// m0 is rounded to a multiple of the unit in the last place of the largest magnitude, so
+// that subtracting it adds no rounding of its own low bits to every deviation alike (the
+// deviations' roundings then cancel in their sum instead of adding up).
 template <class Src>
 void FirstMean(const Src& src, const TSumPass& first, double& Mean0, double& Scale) {
-  const double s = first.Sum();
-  Scale = ScaleFor(first.MaxAbs());
+  const double s = first.Sum(), big = first.MaxAbs();
+  Scale = ScaleFor(big);
   Mean0 = first.N > 0.0 ? s / first.N : 0.0;
-  if (std::isfinite(s)) return;
-  TScaledSumPass again;
-  again.Scale = Scale;
-  src(again);
-  if (again.AllFinite) Mean0 = again.S / first.N / Scale;
+  if (!std::isfinite(s)) {
+    TScaledSumPass again;
+    again.Scale = Scale;
+    src(again);
+    if (!again.AllFinite) return;
+    Mean0 = again.S / first.N / Scale;
+  }
+  if (big > 0.0 && std::isfinite(big)) {
+    const double ulp = std::ldexp(1.0, std::ilogb(big) - 52);
+    if (ulp > 0.0) Mean0 = std::nearbyint(Mean0 / ulp) * ulp;
+  }
 }
 
 // ---------------------------------------------------------------- moments
