@@ -614,7 +614,7 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, const TBlock4& b) const 
           r = MaxDbl;
           pixel([&](double v) { r = v < r ? v : r; });
           break;
-        default: r = std::sqrt(meanvarimpl::Moments<2>(meanvarimpl::Gathered(pixel)).Variance(true)); break;
+        default: r = meanvarimpl::Moments<2>(meanvarimpl::Gathered(pixel)).StdDev(true); break;
       }
       DestMat->SetVal(x - b.lc + 1, y - b.lr + 1, r);
       tick.Next();

@@ -13,7 +13,8 @@
 //                                  products of a pair of variables: two passes.
 //   CoMomentsAbout(Src2, ...)      the same about given shifts, in one pass.
 //   TSums / TPairSums              the results: raw sums about the shift and, from them,
-//                                  Mean(), SumSq(), Variance(), VarianceOr1(), SkewKurt(),
+//                                  Mean(), SumSq(), Variance(), StdDev(), VarianceOr1(),
+//                                  SkewKurt(),
 //                                  CoSum(), Covariance(), Correlation().
 //   Run(n, get), ColumnMajorBlock(p, ld, cols, rows), Gathered(visit), Paired(n, gx, gy),
 //   GatheredPairs(visit)
@@ -193,6 +194,13 @@ struct TSums {
     if (!Finite()) return kNaN;
     const double div = Population ? N : N - 1.0;
     return div > 0.0 ? M2() / div / Scale / Scale : 0.0;
+  }
+  // The standard deviation, √Variance(Population), found without leaving the range of
+  // normal doubles in between (data of 1e-160 have a variance below it).
+  double StdDev(bool Population = false) const {
+    if (!Finite()) return kNaN;
+    const double div = Population ? N : N - 1.0;
+    return div > 0.0 ? std::sqrt(M2() / div) / Scale : 0.0;
   }
   // The variance as the vectors, matrices and the table define it: divisor N - 1, and 1
   // for fewer than three values; NaN when a value was not finite.

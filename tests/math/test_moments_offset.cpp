@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -422,5 +423,63 @@ TEST(MomentsOffset, DistancesNearTheEndsOfTheRange) {
     MomFillVector(b, {rows[1][0] * scale, rows[1][1] * scale, rows[1][2] * scale, rows[1][3] * scale});
     EXPECT_NEAR(a.EuclideanDistance(&b), want, 1e-14 * want) << scale;
     EXPECT_NEAR(a.CalcVecLeng(), std::sqrt(39.0) * scale, 1e-14 * std::sqrt(39.0) * scale) << scale;
+  }
+}
+
+TEST(MomentsOffset, RegressionMeansAndDeviationsAgreeWithExactSums) {
+  // The means and standard deviations that the standardized ridge regression reports.
+  for (const TOffsetCase& k : OffsetCases()) {
+    const TGridData t = MakeGridData(k.offset, k.drift, std::min(k.rows, 100000));
+    TMatrix X(nullptr);
+    MomFillColumns(X, {t.Column(0), t.Column(2)});
+    TVector y(nullptr), sc(nullptr), c(nullptr), mn(nullptr), sd(nullptr);
+    MomFillVector(y, t.Column(1));
+    bool ns = false;
+    RidgeRegStd(&X, &y, 0.0, &sc, &c, &mn, &sd, ns);
+    for (int i = 0; i < 2; ++i) {
+      const int col = i == 0 ? 0 : 2;
+      const long double mean = ExactMean(t, col), dev = std::sqrt(ExactCovariance(t, col, col));
+      EXPECT_LE(std::fabs(static_cast<long double>(mn.GetVal(i + 1)) - mean), std::ldexp(std::fabs(mean), -52))
+          << "offset " << k.offset << " column " << col + 1;
+      EXPECT_NEAR(static_cast<double>((sd.GetVal(i + 1) - dev) / dev), 0.0, 1e-9) << "offset " << k.offset;
+    }
+  }
+}
+
+TEST(MomentsOffset, SimPLSNearTheEndsOfTheRange) {
+  // SIMPLS of data times 1e-160 and times 1.2e154 is SIMPLS of the data, in their units:
+  // the same scores, the regression coefficients divided by the scale of X and multiplied
+  // by that of Y.
+  const TGridData t = MakeGridData(0.0, 0.0, 200);
+  const auto run = [&](double sx, double sy, bool stdz, TMatrix*& B, TMatrix*& T) {
+    TMatrix X(nullptr), Y(nullptr);
+    std::vector<std::vector<double>> xc = {t.Column(0), t.Column(2)}, yc = {t.Column(1)};
+    for (auto& col : xc)
+      for (double& v : col) v *= sx;
+    for (double& v : yc[0]) v *= sy;
+    MomFillColumns(X, xc);
+    MomFillColumns(Y, yc);
+    TMatrix *W = nullptr, *P = nullptr, *Q = nullptr, *U = nullptr, *V = nullptr;
+    TVector *mx = nullptr, *my = nullptr;
+    SimPLS(&X, &Y, 2, stdz, W, P, Q, T, U, V, mx, my, B);
+    for (TObject* o : std::initializer_list<TObject*>{W, P, Q, U, V, mx, my}) delete o;
+  };
+  for (bool stdz : {false, true}) {
+    TMatrix *B0 = nullptr, *T0 = nullptr;
+    run(1.0, 1.0, stdz, B0, T0);
+    for (const auto& [sx, sy] : {std::pair{1e-160, 1.0}, std::pair{1e-160, 1e-160}, std::pair{1.2e154, 1.2e154},
+                                 std::pair{1.0, 1.2e154}}) {
+      TMatrix *B = nullptr, *T = nullptr;
+      ASSERT_NO_THROW(run(sx, sy, stdz, B, T)) << sx << " " << sy;
+      for (int i = 1; i <= 2; ++i)
+        EXPECT_NEAR(B->GetVal(1, i) * sx / sy, B0->GetVal(1, i), 1e-9 * std::fabs(B0->GetVal(1, i)))
+            << "scales " << sx << ", " << sy << " standardized " << stdz;
+      for (int r = 1; r <= t.Rows(); r += 37)
+        EXPECT_NEAR(T->GetVal(1, r), T0->GetVal(1, r), 1e-9) << "scales " << sx << ", " << sy;
+      delete B;
+      delete T;
+    }
+    delete B0;
+    delete T0;
   }
 }
