@@ -482,11 +482,15 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
     const TMatrixEdit quiet(*this);
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
       if (!IsNumScale(c)) continue;
-      double mean = 0.0, var = 0.0;
-      int32_t lc = c, hc = c, lr = 0, hr = 0;
-      const int32_t n = MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-      const double sd = std::sqrt(var);
-      if (var > 0 && n > 0) {
+      // The mean and the deviation of the column's numeric cells as MeanVarOfNumCells
+      // finds them; the deviation from the moments, not as the root of a variance that
+      // may lie below the normal doubles.
+      const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::Gathered([&](auto put) {
+        for (int32_t r = 1; r <= FNrOfRows; ++r)
+          if ((FCState[CellIx(c, r)] & kNotNumber) == 0) put(RawVal(c, r));
+      }));
+      const double mean = m.Mean(), sd = m.StdDevOr1();
+      if (sd > 0 && m.N > 0) {
         for (int32_t r = 1; r <= FNrOfRows; ++r)
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
         changed = true;
@@ -524,11 +528,12 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
-      double mean = 0.0, var = 0.0;
-      int32_t lc = 0, hc = 0, lr = r, hr = r;
-      MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-      const double sd = std::sqrt(var);
-      if (var > 0)
+      const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::Gathered([&](auto put) {
+        for (int32_t c = 1; c <= FNrOfCols; ++c)
+          if (IsNumScale(c) && (FCState[CellIx(c, r)] & kNotNumber) == 0) put(RawVal(c, r));
+      }));
+      const double mean = m.Mean(), sd = m.StdDevOr1();
+      if (sd > 0)
         for (int32_t c = 1; c <= FNrOfCols; ++c)
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
       if (Means) Means->SetVal(r, mean);

@@ -179,20 +179,20 @@ void TMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec)
 void TMatrix::StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs) {
   const int32_t n = Columns ? FNCol : FNRow;
   for (int32_t i = 1; i <= n; ++i) {
-    double m, s2;
-    if (Columns)
-      MeanVar(i, 1, i, FNRow, m, s2);
-    else
-      MeanVar(1, i, FNCol, i, m, s2);
-    if (s2 > 0) {
-      const double sd = std::sqrt(s2);
+    // The mean and the deviation as MeanVar finds them; the deviation from the moments,
+    // not as the root of a variance that may lie below the normal doubles.
+    const meanvarimpl::TSums sums = meanvarimpl::Moments<2>(
+        Columns ? meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow)
+                : meanvarimpl::ColumnMajorBlock(FMat.data() + (i - 1), FLd, FNCol, 1));
+    const double m = sums.Mean(), sd = sums.StdDevOr1();
+    if (sd > 0) {
       if (Columns)
         for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] = (FMat[Idx(i, r)] - m) / sd;
       else
         for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] = (FMat[Idx(c, i)] - m) / sd;
     }
     if (Means) Means->SetVal(i, m);
-    if (StdDevs) StdDevs->SetVal(i, std::sqrt(s2));
+    if (StdDevs) StdDevs->SetVal(i, sd);
   }
   Changed();
 }

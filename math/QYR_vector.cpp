@@ -835,9 +835,13 @@ void TVector::SetVecLeng(double x) {
 }
 
 void TVector::Standardize(double& mean, double& stddev) {
-  double var;
-  MeanVar(0, 0, mean, var);
-  stddev = std::sqrt(var);
+  // The deviation is found from the moments, not as the root of a variance that may lie
+  // below the normal doubles (values of 1e-160).
+  const double* a = FVec.data();
+  const meanvarimpl::TSums m =
+      meanvarimpl::Moments<2>(meanvarimpl::Run(FNElem, [a](std::ptrdiff_t k) { return a[k]; }));
+  mean = m.Mean();
+  stddev = m.StdDevOr1();
   if (stddev > 0.0)
     for (double& v : FVec) v = (v - mean) / stddev;
 }

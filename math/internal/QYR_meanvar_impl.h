@@ -14,7 +14,7 @@
 //   CoMomentsAbout(Src2, ...)      the same about given shifts, in one pass.
 //   TSums / TPairSums              the results: raw sums about the shift and, from them,
 //                                  Mean(), SumSq(), Variance(), StdDev(), VarianceOr1(),
-//                                  SkewKurt(),
+//                                  StdDevOr1(), SkewKurt(),
 //                                  CoSum(), Covariance(), Correlation().
 //   Run(n, get), ColumnMajorBlock(p, ld, cols, rows), Gathered(visit), Paired(n, gx, gy),
 //   GatheredPairs(visit)
@@ -201,6 +201,11 @@ struct TSums {
     if (!Finite()) return kNaN;
     const double div = Population ? N : N - 1.0;
     return div > 0.0 ? std::sqrt(M2() / div) / Scale : 0.0;
+  }
+  // The standard deviation that goes with VarianceOr1: 1 for fewer than three values.
+  double StdDevOr1() const {
+    if (!Finite()) return kNaN;
+    return N < 3.0 ? 1.0 : StdDev();
   }
   // The variance as the vectors, matrices and the table define it: divisor N - 1, and 1
   // for fewer than three values; NaN when a value was not finite.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "math/QYR_datatable.h"
+#include "math/QYR_kohonen.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
@@ -482,4 +483,131 @@ TEST(MomentsOffset, SimPLSNearTheEndsOfTheRange) {
     delete B0;
     delete T0;
   }
+}
+
+TEST(MomentsOffset, StandardizationNearTheEndsOfTheRange) {
+  // Standardized data of 1e-160 are the standardized data themselves: the deviation is
+  // found without a variance below the normal doubles.  Every routine that standardizes.
+  const TGridData t = MakeGridData(0.0, 0.0, 500);
+  const std::vector<double> v = t.Column(0);
+  const double sd = static_cast<double>(std::sqrt(ExactCovariance(t, 0, 0)));
+  for (double scale : {1e-160, 1.2e154}) {
+    std::vector<double> w = v;
+    for (double& x : w) x *= scale;
+    // Each routine returns the standardized values and the deviation it found.
+    const std::vector<std::pair<const char*, std::function<std::vector<double>(double&)>>> routines = {
+        {"TVector.Standardize",
+         [&](double& s) {
+           TVector a(nullptr);
+           MomFillVector(a, w);
+           double m = 0;
+           a.Standardize(m, s);
+           std::vector<double> r;
+           for (int32_t i = 1; i <= a.NrOfElem(); ++i) r.push_back(a.GetVal(i));
+           return r;
+         }},
+        {"TMatrix.StandardizeColumns",
+         [&](double& s) {
+           TMatrix a(nullptr);
+           MomFillColumns(a, {w});
+           TVector means(nullptr), devs(nullptr);
+           a.StandardizeColumns(&means, &devs);
+           s = devs.GetVal(1);
+           std::vector<double> r;
+           for (int32_t i = 1; i <= a.NrOfRows(); ++i) r.push_back(a.GetVal(1, i));
+           return r;
+         }},
+        {"TDataTable.StandardizeNumCellColumns",
+         [&](double& s) {
+           TDataTable a(nullptr);
+           MomFillTable(a, {w});
+           TVector means(nullptr), devs(nullptr);
+           a.StandardizeNumCellColumns(&means, &devs);
+           s = devs.GetVal(1);
+           std::vector<double> r;
+           for (int32_t i = 1; i <= a.NrOfRows(); ++i) r.push_back(a.GetElem(1, i));
+           return r;
+         }},
+        {"TKohonen.StandardizeData",
+         [&](double& s) {
+           TKohonen k(nullptr);
+           TMatrix a(nullptr);
+           MomFillColumns(a, {w});
+           k.SetDataMat(&a);
+           k.StandardizeData();
+           s = k.StdDevVec()->GetVal(1);
+           std::vector<double> r;
+           for (int32_t i = 1; i <= k.TrainData()->NrOfRows(); ++i) r.push_back(k.TrainData()->GetVal(1, i));
+           return r;
+         }},
+    };
+    for (const auto& [name, run] : routines) {
+      double s = 0;
+      const std::vector<double> r = run(s);
+      EXPECT_NEAR(s / scale / sd, 1.0, 1e-9) << name << " scale " << scale;
+      const long double mean = ExactMean(t, 0);
+      for (std::size_t i = 0; i < r.size(); i += 23)
+        EXPECT_NEAR(r[i], static_cast<double>((v[i] - mean) / sd), 1e-9) << name << " scale " << scale;
+    }
+  }
+}
+
+TEST(MomentsOffset, KMeansCentresAndNeighbourDistances) {
+  // Two groups of 20000 objects, 100 apart, far from zero: the centres are the groups'
+  // exact means; and the same groups times 1e200 and 1e-200 fall into the same clusters.
+  const TGridData a = MakeGridData(1e9, 0.0, 20000, 1.0, 1.0 / kGrid, 1), b = MakeGridData(1e9 + 100, 0.0, 20000, 1.0, 1.0 / kGrid, 2);
+  const auto fill = [&](TMatrix& M, double scale) {
+    M.Resize(2, 40000);
+    // Alternate rows, so that the first two rows (the initial centres) lie in different groups.
+    for (int32_t r = 0; r < 20000; ++r)
+      for (int c = 0; c < 2; ++c) {
+        M.SetVal(c + 1, 2 * r + 1, a.Value(c, r) * scale);
+        M.SetVal(c + 1, 2 * r + 2, b.Value(c, r) * scale);
+      }
+  };
+  TMatrix M(nullptr);
+  fill(M, 1.0);
+  TMatrix* centres = nullptr;
+  TIntVector* memb = nullptr;
+  kMeansClustering(&M, 0, 0, 2, centres, memb);
+  for (int c = 0; c < 2; ++c) {
+    const long double wa = ExactMean(a, c), wb = ExactMean(b, c);
+    // The two clusters are of equal size: either may be numbered first.
+    const double ga = memb->GetVal(1) == 1 ? centres->GetVal(c + 1, 1) : centres->GetVal(c + 1, 2);
+    const double gb = memb->GetVal(1) == 1 ? centres->GetVal(c + 1, 2) : centres->GetVal(c + 1, 1);
+    EXPECT_LE(std::fabs(static_cast<long double>(ga) - wa), std::ldexp(wa, -52)) << "feature " << c + 1;
+    EXPECT_LE(std::fabs(static_cast<long double>(gb) - wb), std::ldexp(wb, -52)) << "feature " << c + 1;
+  }
+  for (double scale : {1e-200, 1e200}) {
+    TMatrix S(nullptr);
+    // The groups about 0 and 100, so that the scaled values keep their spread.
+    S.Resize(2, 400);
+    for (int32_t r = 0; r < 200; ++r)
+      for (int c = 0; c < 2; ++c) {
+        S.SetVal(c + 1, 2 * r + 1, (a.Value(c, r) - 1e9) * scale);
+        S.SetVal(c + 1, 2 * r + 2, (b.Value(c, r) - 1e9) * scale);
+      }
+    TMatrix* sc = nullptr;
+    TIntVector* sm = nullptr;
+    const double err = kMeansClustering(&S, 0, 0, 2, sc, sm);
+    for (int32_t r = 1; r <= 400; ++r) ASSERT_EQ(sm->GetVal(r), sm->GetVal(1 + (r + 1) % 2)) << "scale " << scale;
+    EXPECT_NE(sm->GetVal(1), sm->GetVal(2)) << "scale " << scale;
+    // The total squared error lies beyond the double range: 0 and infinity.
+    EXPECT_EQ(err, scale < 1 ? 0.0 : kMomInf) << "scale " << scale;
+    // The mean distance to the nearest other row: that of the values without the scale.
+    TMatrix U(nullptr);
+    U.Resize(2, 400);
+    for (int32_t r = 1; r <= 400; ++r)
+      for (int c = 1; c <= 2; ++c) U.SetVal(c, r, S.GetVal(c, r) / scale);
+    TVector *du = nullptr, *ds = nullptr;
+    MeanDistanceKNN(&U, 2, 0, 0, du);
+    MeanDistanceKNN(&S, 2, 0, 0, ds);
+    if (scale < 1) {
+      for (int32_t r = 1; r <= 400; r += 7)
+        EXPECT_NEAR(ds->GetVal(r) / scale, du->GetVal(r), 1e-12 * du->GetVal(r)) << "row " << r;
+    }
+    for (TObject* o : std::initializer_list<TObject*>{sc, sm, du, ds}) delete o;
+  }
+  delete centres;
+  delete memb;
 }
