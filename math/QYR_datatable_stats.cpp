@@ -59,6 +59,22 @@ bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleTy
     }                                                                         \
   }
 
+// Calls put(value) for the cells of the normalised range for which pred(column has a
+// numeric scale, state) holds, column by column, reading the store directly.
+template <class Pred, class Put>
+void TDataTable::VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred,
+                            Put put) const {
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  for (int32_t c = LowCol; c <= HighCol; ++c) {
+    const bool num = IsNumScale(c);
+    const double* v = NumericData->ColumnData(c);
+    const uint8_t* st = FCState.data() + CellIx(c, 1);
+    for (int32_t r = LowRow - 1; r < HighRow; ++r)
+      if (pred(num, st[r])) put(v[r]);
+  }
+}
+
 template <class Pred>
 std::vector<double> TDataTable::CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                              Pred pred) const {
@@ -67,11 +83,7 @@ std::vector<double> TDataTable::CollectCells(int32_t LowCol, int32_t LowRow, int
   MakeValidRowRange(LowRow, HighRow);
   if (HighCol >= LowCol && HighRow >= LowRow)
     v.reserve(static_cast<std::size_t>(HighCol - LowCol + 1) * static_cast<std::size_t>(HighRow - LowRow + 1));
-  for (int32_t c = LowCol; c <= HighCol; ++c) {
-    const bool num = IsNumScale(c);
-    for (int32_t r = LowRow; r <= HighRow; ++r)
-      if (pred(num, FCState[CellIx(c, r)])) v.push_back(RawVal(c, r));
-  }
+  VisitCells(LowCol, LowRow, HighCol, HighRow, pred, [&v](double x) { v.push_back(x); });
   return v;
 }
 
@@ -123,7 +135,8 @@ double TDataTable::SumOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t High
 int32_t TDataTable::MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                       double& Mean, double& Variance) const {
   const auto cells = [&](auto put) {
-    QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) put(RawVal(c, r));)
+    VisitCells(LowCol, LowRow, HighCol, HighRow, [](bool num, uint8_t st) { return num && (st & kNotNumber) == 0; },
+               put);
   };
   return MeanVarOfCells(cells, Mean, Variance);
 }
@@ -131,8 +144,10 @@ int32_t TDataTable::MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t Hi
 int32_t TDataTable::MeanVarOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                          uint8_t CellState, double& Mean, double& Variance) const {
   const auto cells = [&](auto put) {
-    QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow,
-                 if (num_ && (st & kNotNumber) == 0 && (st & CellState & 252) != 0) put(RawVal(c, r));)
+    VisitCells(
+        LowCol, LowRow, HighCol, HighRow,
+        [CellState](bool num, uint8_t st) { return num && (st & kNotNumber) == 0 && (st & CellState & 252) != 0; },
+        put);
   };
   return MeanVarOfCells(cells, Mean, Variance);
 }
@@ -408,27 +423,40 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       ProgressStep();
     }
   }
-  // Each column is summed in units of the power of two of its largest magnitude, so that
-  // neither products nor squares leave the double range (values of 1e154 or 1e-160).
+  // The cells of column i (1..m) of the block, read directly: whether row r holds a number,
+  // and its value as GetElem gives it (nominal and ordinal values rounded).
+  std::vector<const double*> vals(um, nullptr);
+  std::vector<const uint8_t*> states(um, nullptr);
+  std::vector<char> rounded(um, 0);
   for (int32_t i = 1; i <= m; ++i) {
     const int32_t c = LoC + i - 1;
+    vals[static_cast<std::size_t>(i)] = NumericData->ColumnData(c);
+    states[static_cast<std::size_t>(i)] = FCState.data() + CellIx(c, 1);
+    rounded[static_cast<std::size_t>(i)] = IsCat(VType(c).MScaleType);
+  }
+  const auto isNumber = [&](std::size_t i, int32_t r) { return (states[i][r - 1] & kNotNumber) == 0; };
+  const auto cell = [&](std::size_t i, int32_t r) {
+    const double v = vals[i][r - 1];
+    return rounded[i] ? std::nearbyint(v) : v;
+  };
+  // Each column is summed in units of the power of two of its largest magnitude, so that
+  // neither products nor squares leave the double range (values of 1e154 or 1e-160).
+  for (std::size_t i = 1; i < um; ++i) {
     double b = 0.0;
     for (int32_t r = LoR; r <= HiR; ++r)
-      if (GetIsNumber(c, r)) b = std::max(b, std::fabs(GetElem(c, r)));
-    big[static_cast<std::size_t>(i)] = b;
-    scale[static_cast<std::size_t>(i)] = meanvarimpl::ScaleFor(b);
+      if (isNumber(i, r)) b = std::max(b, std::fabs(cell(i, r)));
+    big[i] = b;
+    scale[i] = meanvarimpl::ScaleFor(b);
   }
   for (int32_t i = 1; i <= m && !AbortMathProc; ++i) {
     ProgressStep();
-    const int32_t ci = LoC + i - 1;
     const std::size_t ui = static_cast<std::size_t>(i);
     for (int32_t j = 1; j <= i; ++j) {
-      const int32_t cj = LoC + j - 1;
       const std::size_t uj = static_cast<std::size_t>(j);
       // The rows where both cells are numbers.
       const auto rows = [&](auto put) {
         for (int32_t r = LoR; r <= HiR; ++r)
-          if (GetIsNumber(ci, r) && GetIsNumber(cj, r)) put(GetElem(ci, r), GetElem(cj, r));
+          if (isNumber(ui, r) && isNumber(uj, r)) put(cell(ui, r), cell(uj, r));
       };
       double value = 0.0;
       if (Mode >= 0 && Mode <= 3) {
@@ -472,6 +500,21 @@ namespace {
 void EnsureSize(TVector* v, int32_t n) {
   if (v && v->NrOfElem() < n) v->Resize(n);
 }
+
+// The moments of every row's numeric cells (those of the columns with NumCol set whose
+// states mark a number) of a table of Cols x Rows values M with the states States
+// (column-major), handed to Out(r, sums), r 0-based.
+template <int Order, class OutF>
+void NumCellRowMoments(const TMatrix& M, const std::vector<uint8_t>& States, const std::vector<char>& NumCol,
+                       int32_t Cols, int32_t Rows, const OutF& Out) {
+  if (Cols < 1 || Rows < 1) return;
+  const double* p = M.ColumnData(1);
+  const std::ptrdiff_t ld = Cols >= 2 ? M.ColumnData(2) - p : Rows;
+  const uint8_t* st = States.data();
+  meanvarimpl::RowMoments<Order>(p, ld, Cols, Rows, Out, [&](std::ptrdiff_t c, std::ptrdiff_t r) {
+    return NumCol[static_cast<std::size_t>(c)] != 0 && (st[c * Rows + r] & kNotNumber) == 0;
+  });
+}
 }  // namespace
 
 void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
@@ -486,8 +529,7 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
       // finds them; the deviation from the moments, not as the root of a variance that
       // may lie below the normal doubles.
       const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::Gathered([&](auto put) {
-        for (int32_t r = 1; r <= FNrOfRows; ++r)
-          if ((FCState[CellIx(c, r)] & kNotNumber) == 0) put(RawVal(c, r));
+        VisitCells(c, 0, c, 0, [](bool, uint8_t st) { return (st & kNotNumber) == 0; }, put);
       }));
       const double mean = m.Mean(), sd = m.StdDevOr1();
       if (sd > 0 && m.N > 0) {
@@ -525,13 +567,18 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
       throw EQYRDataTableError("standardization of rows is not possible with nominal or ordinal variables");
   EnsureSize(Means, FNrOfRows);
   EnsureSize(StdDevs, FNrOfRows);
+  // The rows' means and deviations as MeanVarOfNumCells finds them, all at once; the
+  // deviations from the moments, not as the roots of variances that may lie below the
+  // normal doubles.
+  std::vector<char> numCol(static_cast<std::size_t>(std::max(FNrOfCols, 0)));
+  for (int32_t c = 1; c <= FNrOfCols; ++c) numCol[static_cast<std::size_t>(c - 1)] = IsNumScale(c);
+  std::vector<meanvarimpl::TSums> rows(static_cast<std::size_t>(std::max(FNrOfRows, 0)));
+  NumCellRowMoments<2>(*NumericData, FCState, numCol, FNrOfCols, FNrOfRows,
+                       [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) { rows[static_cast<std::size_t>(r)] = m; });
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
-      const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::Gathered([&](auto put) {
-        for (int32_t c = 1; c <= FNrOfCols; ++c)
-          if (IsNumScale(c) && (FCState[CellIx(c, r)] & kNotNumber) == 0) put(RawVal(c, r));
-      }));
+      const meanvarimpl::TSums& m = rows[static_cast<std::size_t>(r - 1)];
       const double mean = m.Mean(), sd = m.StdDevOr1();
       if (sd > 0)
         for (int32_t c = 1; c <= FNrOfCols; ++c)
@@ -548,12 +595,16 @@ void TDataTable::MeanCenterNumCellRows(TVector* Means) {
     if (IsCat(v.MScaleType))
       throw EQYRDataTableError("mean centering of rows is not possible with nominal or ordinal variables");
   EnsureSize(Means, FNrOfRows);
+  // The rows' means as MeanVarOfNumCells finds them, all at once.
+  std::vector<char> numCol(static_cast<std::size_t>(std::max(FNrOfCols, 0)));
+  for (int32_t c = 1; c <= FNrOfCols; ++c) numCol[static_cast<std::size_t>(c - 1)] = IsNumScale(c);
+  std::vector<double> means(static_cast<std::size_t>(std::max(FNrOfRows, 0)), 0.0);
+  NumCellRowMoments<1>(*NumericData, FCState, numCol, FNrOfCols, FNrOfRows,
+                       [&means](std::ptrdiff_t r, const meanvarimpl::TSums& m) { means[static_cast<std::size_t>(r)] = m.Mean(); });
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
-      double mean = 0.0, var = 0.0;
-      int32_t lc = 0, hc = 0, lr = r, hr = r;
-      MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+      const double mean = means[static_cast<std::size_t>(r - 1)];
       for (int32_t c = 1; c <= FNrOfCols; ++c)
         if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
       if (Means) Means->SetVal(r, mean);

@@ -92,6 +92,40 @@ void TMatrix::CopyFromVec(TDims Dim, const TVector* VecSource, int32_t Source1st
   Changed();
 }
 
+namespace {
+// The minimum, maximum, sum or mean of n values get(i), i = 1..n; the mean as every mean of
+// the library is found.
+template <class GetF>
+double Aggregate(TEdgeOp op, int32_t n, GetF get) {
+  if (op == TEdgeOp::eopMean)
+    return meanvarimpl::Moments<1>(meanvarimpl::Run(n, [&get](std::ptrdiff_t k) {
+             return get(static_cast<int32_t>(k + 1));
+           })).Mean();
+  double a = op == TEdgeOp::eopMin ? MaxDoubleConst : op == TEdgeOp::eopMax ? -MaxDoubleConst : 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const double v = get(i);
+    switch (op) {
+      case TEdgeOp::eopMin:
+        if (v < a) a = v;
+        break;
+      case TEdgeOp::eopMax:
+        if (v > a) a = v;
+        break;
+      default: a += v;
+    }
+  }
+  return a;
+}
+
+// Dest element r := the mean of row r of a column-major store of Cols columns.
+template <class T>
+void MeansOfRows(const T* P, int32_t Ld, int32_t Cols, int32_t Rows, TVector* Dest) {
+  meanvarimpl::RowMoments<1>(P, Ld, Cols, Rows, [Dest](std::ptrdiff_t r, const meanvarimpl::TSums& m) {
+    Dest->SetVal(static_cast<int32_t>(r + 1), m.Mean());
+  });
+}
+}  // namespace
+
 void TMatrix::MeanVec(TDims Dim, TVector* Means) const {
   if (!Means) return;
   if (Dim == TDims::dimX) {
@@ -100,8 +134,7 @@ void TMatrix::MeanVec(TDims Dim, TVector* Means) const {
       Means->SetVal(c, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(ColPtr(c), FLd, 1, FNRow)).Mean());
   } else if (Dim == TDims::dimY) {
     Means->SetVecSize(FNRow);
-    for (int32_t r = 1; r <= FNRow; ++r)
-      Means->SetVal(r, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(FMat.data() + (r - 1), FLd, FNCol, 1)).Mean());
+    MeansOfRows(FMat.data(), FLd, FNCol, FNRow, Means);
   }
 }
 
@@ -137,36 +170,15 @@ bool TMatrix::Histogram(int32_t LoX, int32_t LoY, int32_t HiX, int32_t HiY, doub
   return true;
 }
 
-namespace {
-// The minimum, maximum, sum or mean of n values get(i), i = 1..n; the mean as every mean of
-// the library is found.
-template <class GetF>
-double Aggregate(TEdgeOp op, int32_t n, GetF get) {
-  if (op == TEdgeOp::eopMean)
-    return meanvarimpl::Moments<1>(meanvarimpl::Run(n, [&get](std::ptrdiff_t k) {
-             return get(static_cast<int32_t>(k + 1));
-           })).Mean();
-  double a = op == TEdgeOp::eopMin ? MaxDoubleConst : op == TEdgeOp::eopMax ? -MaxDoubleConst : 0.0;
-  for (int32_t i = 1; i <= n; ++i) {
-    const double v = get(i);
-    switch (op) {
-      case TEdgeOp::eopMin:
-        if (v < a) a = v;
-        break;
-      case TEdgeOp::eopMax:
-        if (v > a) a = v;
-        break;
-      default: a += v;
-    }
-  }
-  return a;
-}
-}  // namespace
 
 void TMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec) const {
   if (!DestVec) return;
   if (Orient == TOrientation::orVert) {
     if (FNRow > 0) DestVec->SetVecSize(FNRow);
+    if (EdgeOp == TEdgeOp::eopMean) {
+      MeansOfRows(FMat.data(), FLd, FNCol, FNRow, DestVec);
+      return;
+    }
     for (int32_t r = 1; r <= FNRow; ++r)
       DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return FMat[Idx(c, r)]; }));
   } else {
@@ -178,12 +190,16 @@ void TMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec)
 
 void TMatrix::StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs) {
   const int32_t n = Columns ? FNCol : FNRow;
+  // The rows' moments all at once (each row is changed only after its own are found).
+  std::vector<meanvarimpl::TSums> rows(Columns ? 0 : static_cast<std::size_t>(std::max(FNRow, 0)));
+  if (!Columns)
+    meanvarimpl::RowMoments<2>(FMat.data(), FLd, FNCol, FNRow,
+                               [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) { rows[static_cast<std::size_t>(r)] = m; });
   for (int32_t i = 1; i <= n; ++i) {
     // The mean and the deviation as MeanVar finds them; the deviation from the moments,
     // not as the root of a variance that may lie below the normal doubles.
-    const meanvarimpl::TSums sums = meanvarimpl::Moments<2>(
-        Columns ? meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow)
-                : meanvarimpl::ColumnMajorBlock(FMat.data() + (i - 1), FLd, FNCol, 1));
+    const meanvarimpl::TSums sums = Columns ? meanvarimpl::Moments<2>(meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow))
+                                            : rows[static_cast<std::size_t>(i - 1)];
     const double m = sums.Mean(), sd = sums.StdDevOr1();
     if (sd > 0) {
       if (Columns)
@@ -203,13 +219,18 @@ void TMatrix::StandardizeRows(TVector* Means, TVector* StdDevs) { StandardizeDim
 void TMatrix::MeanCenterDim(bool Columns, TVector* Means) {
   const int32_t n = Columns ? FNCol : FNRow;
   if (Means) Means->SetVecSize(n);
+  std::vector<double> rows(Columns ? 0 : static_cast<std::size_t>(std::max(FNRow, 0)));
+  if (!Columns)
+    meanvarimpl::RowMoments<1>(FMat.data(), FLd, FNCol, FNRow, [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) {
+      rows[static_cast<std::size_t>(r)] = m.Mean();
+    });
   for (int32_t i = 1; i <= n; ++i) {
-    double m, s2;
+    double m;
     if (Columns) {
-      MeanVar(i, 1, i, FNRow, m, s2);
+      m = meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow)).Mean();
       for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] -= m;
     } else {
-      MeanVar(1, i, FNCol, i, m, s2);
+      m = rows[static_cast<std::size_t>(i - 1)];
       for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] -= m;
     }
     if (Means) Means->SetVal(i, m);
@@ -301,8 +322,7 @@ void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
       Means->SetVal(c, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(FMat.data() + Idx(c, 1), FLd, 1, FNRow)).Mean());
   } else if (Dim == TDims::dimY) {
     Means->SetVecSize(FNRow);
-    for (int32_t r = 1; r <= FNRow; ++r)
-      Means->SetVal(r, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(FMat.data() + Idx(1, r), FLd, FNCol, 1)).Mean());
+    MeansOfRows(FMat.data(), FLd, FNCol, FNRow, Means);
   }
 }
 
@@ -341,6 +361,10 @@ void TIntMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestV
   if (!DestVec) return;
   if (Orient == TOrientation::orVert) {
     if (FNRow > 0) DestVec->SetVecSize(FNRow);
+    if (EdgeOp == TEdgeOp::eopMean) {
+      MeansOfRows(FMat.data(), FLd, FNCol, FNRow, DestVec);
+      return;
+    }
     for (int32_t r = 1; r <= FNRow; ++r)
       DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return static_cast<double>(FMat[Idx(c, r)]); }));
   } else {

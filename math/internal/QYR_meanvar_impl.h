@@ -5,9 +5,10 @@
 // that sums moments or cross products takes them from here.
 //
 // What it offers
-//   Moments<Order>(Src)            mean and the central sums of powers 2..Order (Order 1
-//                                  for the mean alone, up to 4) of one variable: two
-//                                  passes, see below.
+//   Moments<Order>(Src)            mean and the central sums of powers 2..Order (up to 4)
+//                                  of one variable: two passes, see below.  Order 1, the
+//                                  mean alone, is one compensated pass (each addition's
+//                                  exact error kept), which rounds the mean as well.
 //   MomentsAbout<Order>(Src, ...)  the same sums about a given shift, in one pass.
 //   CoMoments(Src2)                means, central sums of squares and the central sum of
 //                                  products of a pair of variables: two passes.
@@ -21,6 +22,9 @@
 //                                  the sources: a run of indexed values, or values handed
 //                                  over one by one (gathered into blocks so that the sums
 //                                  keep their independent chains).
+//   RowMoments<Order>(p, ld, cols, rows, out, take)
+//                                  the moments of every row of a column-major store at once
+//                                  (of the values take(c, r) selects).
 //   TSumPass, FirstMean(Src, ...)   the first pass alone, for callers that centre their own
 //                                  kernels (the covariance matrices' product kernel).
 //   CorrelationOf(C, Vx, Vy, N)    Pearson's coefficient from central sums.
@@ -35,17 +39,17 @@
 //
 // The method
 //   1. The first pass sums the values (four independent chains) and finds the largest
-//      magnitude.  m0 = sum / n, rounded to a multiple of the unit in the last place of
-//      the largest magnitude, is a first mean.
+//      magnitude.  m0 = sum / n, rounded to the grid of the largest magnitude's unit in
+//      the last place times the power of two at or above n, is a first mean.
 //   2. The deviations are taken in units of a power of two, Scale, chosen from the largest
 //      magnitude (1 for magnitudes between 2^-100 and 2^100): d = x Scale - m0 Scale.
 //      Multiplying by a power of two is exact, so the scaled sums round exactly as the
 //      unscaled ones would, and neither the squares nor the fourth powers leave the double
 //      range, whatever the magnitude of the data.
 //   3. The second pass sums d, d², d³, d⁴ (and dx dy for pairs).  Because m0 is close to
-//      the mean, the deviations lose no digits; the sum of d, S1 (a compensated sum), is
-//      what m0 lost in rounding, and the correction c = S1 / n turns the sums into central
-//      sums exactly:
+//      the mean, the deviations lose no digits; the sum of d, S1 (summed in blocks, so that
+//      its running sums stay small), is what m0 lost in rounding, and the correction
+//      c = S1 / n turns the sums into central sums exactly:
 //        M2 = S2 - n c²,  M3 = S3 - 3 c S2 + 2 n c³,  M4 = S4 - 4 c S3 + 6 c² S2 - 3 n c⁴,
 //        C  = Sxy - n cx cy,   mean = m0 + c / Scale.
 //      Constant data give deviations that are all equal, so M2 comes out exactly 0 and the
@@ -59,14 +63,17 @@
 // TSums::Finite() tells the callers that must not take their shortcuts (the variance 1
 // below three values, the correlation 0 without variance) on such data.
 //
-// Cost: two passes of four independent chains each; at 1e5 values this is faster than one
-// pass of dependent sums.
+// Cost: two passes of four independent chains each, two lanes at a time.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 namespace qyr::meanvarimpl {
 
@@ -170,7 +177,10 @@ struct TSums {
   bool Finite() const { return std::isfinite(Shift) && std::isfinite(S1) && std::isfinite(S2); }
   // The mean correction, in units of Scale.
   double C() const { return S1 / N; }
-  double Mean() const { return N > 0.0 ? Shift + C() / Scale : 0.0; }
+  double Mean() const {
+    if (!(N > 0.0)) return 0.0;
+    return S1 == 0.0 ? Shift : Shift + C() / Scale;
+  }
   // The central sums Σ(x - mean)^k in units of Scale^k (the even ones never negative; NaN
   // stays NaN).
   double M2() const {
@@ -273,55 +283,66 @@ struct TPairSums {
 
 // ---------------------------------------------------------------- passes
 
-// Four chains of a compensated sum (each chain adds with the exact error of its addition
-// kept aside), for the sums of deviations: they are what the first mean lost, and they
-// correct the mean to within its own rounding even where the deviations' running sums
-// grow large (drifting data).
-struct TCompSum4 {
-  double S[4] = {0.0, 0.0, 0.0, 0.0};
-  double E[4] = {0.0, 0.0, 0.0, 0.0};
-  void Add(int j, double d) {
-    const double t = S[j] + d, z = t - S[j];
-    E[j] += (S[j] - (t - z)) + (d - z);
-    S[j] = t;
-  }
-  double Total() const { return ((S[0] + S[1]) + (S[2] + S[3])) + ((E[0] + E[1]) + (E[2] + E[3])); }
+// Four chains: two pairs of lanes (SSE2 registers on x86-64, vector operations of the
+// compiler on any target), each lane an IEEE double summed in its own order, so that the
+// results do not depend on the machine.
+using TLanes = double __attribute__((vector_size(16)));
+using TLaneBits = std::uint64_t __attribute__((vector_size(16)));
+struct TChains {
+  TLanes A = {0.0, 0.0}, B = {0.0, 0.0};
+  double Total() const { return (A[0] + A[1]) + (B[0] + B[1]); }
 };
+inline TLanes AbsLanes(TLanes x) {
+  constexpr std::uint64_t kMag = 0x7fffffffffffffffull;
+  return std::bit_cast<TLanes>(std::bit_cast<TLaneBits>(x) & TLaneBits{kMag, kMag});
+}
+// The larger of m and x per lane; a NaN x is passed over.
+inline TLanes MaxLanes(TLanes m, TLanes x) { return x > m ? x : m; }
+// Values k and k + 1 of a run.
+template <class Get>
+TLanes LoadLanes(const Get& get, std::ptrdiff_t k) {
+  return TLanes{get(k), get(k + 1)};
+}
+
+// The sums of deviations are summed in blocks of this many values, each block's sum then
+// added to the total: the running sums stay small where the deviations drift (a trend in
+// the data), so that the correction of the mean keeps its digits.
+constexpr std::ptrdiff_t kDeviationBlock = 1024;
 
 // The first pass: count, sum and largest magnitude, in four chains.
 struct TSumPass {
   double N = 0.0;
-  double S[4] = {0.0, 0.0, 0.0, 0.0};
-  double M[4] = {0.0, 0.0, 0.0, 0.0};
+  TChains S, M;
   template <class Get>
   void Run(std::ptrdiff_t n, const Get& get) {
-    double s[4] = {S[0], S[1], S[2], S[3]}, m[4] = {M[0], M[1], M[2], M[3]};
+    TLanes s0 = S.A, s1 = S.B, m0 = M.A, m1 = M.B;
     const std::ptrdiff_t n4 = n - n % 4;
-    for (std::ptrdiff_t k = 0; k < n4; k += 4)
-      for (int j = 0; j < 4; ++j) {
-        const double x = get(k + j);
-        s[j] += x;
-        m[j] = std::max(m[j], std::fabs(x));
-      }
+    for (std::ptrdiff_t k = 0; k < n4; k += 4) {
+      const TLanes x = LoadLanes(get, k), y = LoadLanes(get, k + 2);
+      s0 += x;
+      s1 += y;
+      m0 = MaxLanes(m0, AbsLanes(x));
+      m1 = MaxLanes(m1, AbsLanes(y));
+    }
     for (std::ptrdiff_t k = n4; k < n; ++k) {
       const double x = get(k);
-      s[0] += x;
-      m[0] = std::max(m[0], std::fabs(x));
+      s0[0] += x;
+      m0[0] = std::max(m0[0], std::fabs(x));
     }
-    for (int j = 0; j < 4; ++j) {
-      S[j] = s[j];
-      M[j] = m[j];
-    }
+    S.A = s0;
+    S.B = s1;
+    M.A = m0;
+    M.B = m1;
     N += static_cast<double>(n);
   }
   void Repeat(double x, double times) {
     if (!(times > 0.0)) return;
-    S[0] += x * times;
-    M[0] = std::max(M[0], std::fabs(x));
+    S.A[0] += x * times;
+    M.A[0] = std::max(M.A[0], std::fabs(x));
     N += times;
   }
-  double Sum() const { return (S[0] + S[1]) + (S[2] + S[3]); }
-  double MaxAbs() const { return std::max(std::max(M[0], M[1]), std::max(M[2], M[3])); }
+  double Sum() const { return S.Total(); }
+  double MaxAbs() const { return std::max(std::max(M.A[0], M.A[1]), std::max(M.B[0], M.B[1])); }
 };
 
 // The sum in units of Scale, for the rare values whose plain sum overflows; and whether
@@ -345,39 +366,102 @@ struct TScaledSumPass {
   }
 };
 
+// The sum s + e of x and s with the error e of its rounding, exactly (per lane).
+inline void TwoSumLanes(TLanes& s, TLanes x, TLanes& e) {
+  const TLanes t = s + x, z = t - s;
+  e += (s - (t - z)) + (x - z);
+  s = t;
+}
+
+// The mean alone, in one pass: the sum compensated (each chain keeps the exact error of
+// its additions), which rounds the mean as the second pass's correction does.
+struct TCompSumPass {
+  double N = 0.0;
+  TChains S, E;
+  template <class Get>
+  void Run(std::ptrdiff_t n, const Get& get) {
+    TLanes s0 = S.A, s1 = S.B, e0 = E.A, e1 = E.B;
+    const std::ptrdiff_t n4 = n - n % 4;
+    for (std::ptrdiff_t k = 0; k < n4; k += 4) {
+      TwoSumLanes(s0, LoadLanes(get, k), e0);
+      TwoSumLanes(s1, LoadLanes(get, k + 2), e1);
+    }
+    for (std::ptrdiff_t k = n4; k < n; ++k) TwoSumLanes(s0, TLanes{get(k), 0.0}, e0);
+    S.A = s0;
+    S.B = s1;
+    E.A = e0;
+    E.B = e1;
+    N += static_cast<double>(n);
+  }
+  void Repeat(double x, double times) {
+    if (!(times > 0.0)) return;
+    TwoSumLanes(S.A, TLanes{x * times, 0.0}, E.A);
+    N += times;
+  }
+  // The four chains and their errors added up, the chains' sums with their errors too.
+  double Sum() const {
+    TLanes s = {0.0, 0.0}, e = E.A + E.B;
+    TwoSumLanes(s, S.A, e);
+    TwoSumLanes(s, S.B, e);
+    TLanes t = {s[0], 0.0};
+    TwoSumLanes(t, TLanes{s[1], 0.0}, e);
+    return t[0] + (e[0] + e[1]);
+  }
+};
+
 // The second pass: sums of the powers 1..Order of d = x Scale - Shift (Shift already in
-// units of Scale), in four chains; the first power compensated.
+// units of Scale), in four chains; the first power in blocks.
 template <int Order>
 struct TPowerPass {
   static_assert(Order >= 1 && Order <= 4);
   double N = 0.0;
   double Shift = 0.0, Scale = 1.0;
-  TCompSum4 P1;
-  double P[Order][4] = {};  // P[p - 1][j]: chain j of the power p = 2..Order (P[0] unused)
+  TChains P[Order];  // P[p - 1]: the power p
   template <bool Scaled, class Get>
   void RunAs(std::ptrdiff_t n, const Get& get) {
-    TCompSum4 s1 = P1;
-    double acc[Order][4];
-    for (int p = 0; p < Order; ++p)
-      for (int j = 0; j < 4; ++j) acc[p][j] = P[p][j];
-    const double sh = Shift, sc = Scale;
-    auto add = [&](int j, double x) {
-      const double d = Scaled ? x * sc - sh : x - sh;
-      s1.Add(j, d);
-      if constexpr (Order >= 2) {
-        const double d2 = d * d;
-        acc[1][j] += d2;
-        if constexpr (Order >= 3) acc[2][j] += d2 * d;
-        if constexpr (Order >= 4) acc[3][j] += d2 * d2;
-      }
-    };
+    TLanes a[Order], b[Order];
+    for (int p = 0; p < Order; ++p) {
+      a[p] = P[p].A;
+      b[p] = P[p].B;
+    }
+    const TLanes sh = {Shift, Shift}, sc = {Scale, Scale};
+    auto dev = [&](TLanes x) { return Scaled ? x * sc - sh : x - sh; };
     const std::ptrdiff_t n4 = n - n % 4;
-    for (std::ptrdiff_t k = 0; k < n4; k += 4)
-      for (int j = 0; j < 4; ++j) add(j, get(k + j));
-    for (std::ptrdiff_t k = n4; k < n; ++k) add(0, get(k));
-    P1 = s1;
-    for (int p = 0; p < Order; ++p)
-      for (int j = 0; j < 4; ++j) P[p][j] = acc[p][j];
+    for (std::ptrdiff_t k0 = 0; k0 < n4; k0 += kDeviationBlock) {
+      const std::ptrdiff_t k1 = std::min(n4, k0 + kDeviationBlock);
+      TLanes s0 = {0.0, 0.0}, s1 = {0.0, 0.0};
+      for (std::ptrdiff_t k = k0; k < k1; k += 4) {
+        const TLanes x = dev(LoadLanes(get, k)), y = dev(LoadLanes(get, k + 2));
+        s0 += x;
+        s1 += y;
+        if constexpr (Order >= 2) {
+          const TLanes x2 = x * x, y2 = y * y;
+          a[1] += x2;
+          b[1] += y2;
+          if constexpr (Order >= 3) {
+            a[2] += x2 * x;
+            b[2] += y2 * y;
+          }
+          if constexpr (Order >= 4) {
+            a[3] += x2 * x2;
+            b[3] += y2 * y2;
+          }
+        }
+      }
+      a[0] += s0;
+      b[0] += s1;
+    }
+    for (std::ptrdiff_t k = n4; k < n; ++k) {
+      const double x = get(k), d = Scaled ? x * Scale - Shift : x - Shift, d2 = d * d;
+      a[0][0] += d;
+      if constexpr (Order >= 2) a[1][0] += d2;
+      if constexpr (Order >= 3) a[2][0] += d2 * d;
+      if constexpr (Order >= 4) a[3][0] += d2 * d2;
+    }
+    for (int p = 0; p < Order; ++p) {
+      P[p].A = a[p];
+      P[p].B = b[p];
+    }
     N += static_cast<double>(n);
   }
   template <class Get>
@@ -391,50 +475,68 @@ struct TPowerPass {
     if (!(times > 0.0)) return;
     const double d = x * Scale - Shift, d2 = d * d;
     N += times;
-    P1.Add(0, d * times);
-    if constexpr (Order >= 2) P[1][0] += d2 * times;
-    if constexpr (Order >= 3) P[2][0] += d2 * d * times;
-    if constexpr (Order >= 4) P[3][0] += d2 * d2 * times;
+    P[0].A[0] += d * times;
+    if constexpr (Order >= 2) P[1].A[0] += d2 * times;
+    if constexpr (Order >= 3) P[2].A[0] += d2 * d * times;
+    if constexpr (Order >= 4) P[3].A[0] += d2 * d2 * times;
   }
-  double Total(int p) const { return p == 0 ? P1.Total() : (P[p][0] + P[p][1]) + (P[p][2] + P[p][3]); }
+  double Total(int p) const { return P[p].Total(); }
 };
 
 // The second pass of pairs.
 struct TPairPass {
   double N = 0.0;
   double ShiftX = 0.0, ShiftY = 0.0, ScaleX = 1.0, ScaleY = 1.0;
-  TCompSum4 Sx, Sy;
-  double Sxx[4] = {}, Syy[4] = {}, Sxy[4] = {};
+  TChains Sx, Sy, Sxx, Syy, Sxy;
   template <bool Scaled, class GetX, class GetY>
   void RunAs(std::ptrdiff_t n, const GetX& gx, const GetY& gy) {
-    TCompSum4 sx = Sx, sy = Sy;
-    double sxx[4], syy[4], sxy[4];
-    for (int j = 0; j < 4; ++j) {
-      sxx[j] = Sxx[j];
-      syy[j] = Syy[j];
-      sxy[j] = Sxy[j];
-    }
-    const double hx = ShiftX, hy = ShiftY, cx = ScaleX, cy = ScaleY;
-    auto add = [&](int j, double x, double y) {
-      const double dx = Scaled ? x * cx - hx : x - hx;
-      const double dy = Scaled ? y * cy - hy : y - hy;
-      sx.Add(j, dx);
-      sy.Add(j, dy);
-      sxx[j] += dx * dx;
-      syy[j] += dy * dy;
-      sxy[j] += dx * dy;
-    };
+    TLanes sxx0 = Sxx.A, sxx1 = Sxx.B, syy0 = Syy.A, syy1 = Syy.B, sxy0 = Sxy.A, sxy1 = Sxy.B;
+    TLanes tx0 = Sx.A, tx1 = Sx.B, ty0 = Sy.A, ty1 = Sy.B;
+    const TLanes hx = {ShiftX, ShiftX}, hy = {ShiftY, ShiftY}, cx = {ScaleX, ScaleX}, cy = {ScaleY, ScaleY};
+    auto devx = [&](TLanes x) { return Scaled ? x * cx - hx : x - hx; };
+    auto devy = [&](TLanes y) { return Scaled ? y * cy - hy : y - hy; };
     const std::ptrdiff_t n4 = n - n % 4;
-    for (std::ptrdiff_t k = 0; k < n4; k += 4)
-      for (int j = 0; j < 4; ++j) add(j, gx(k + j), gy(k + j));
-    for (std::ptrdiff_t k = n4; k < n; ++k) add(0, gx(k), gy(k));
-    Sx = sx;
-    Sy = sy;
-    for (int j = 0; j < 4; ++j) {
-      Sxx[j] = sxx[j];
-      Syy[j] = syy[j];
-      Sxy[j] = sxy[j];
+    for (std::ptrdiff_t k0 = 0; k0 < n4; k0 += kDeviationBlock) {
+      const std::ptrdiff_t k1 = std::min(n4, k0 + kDeviationBlock);
+      TLanes sx0 = {0.0, 0.0}, sx1 = {0.0, 0.0}, sy0 = {0.0, 0.0}, sy1 = {0.0, 0.0};
+      for (std::ptrdiff_t k = k0; k < k1; k += 4) {
+        const TLanes x0 = devx(LoadLanes(gx, k)), x1 = devx(LoadLanes(gx, k + 2));
+        const TLanes y0 = devy(LoadLanes(gy, k)), y1 = devy(LoadLanes(gy, k + 2));
+        sx0 += x0;
+        sx1 += x1;
+        sy0 += y0;
+        sy1 += y1;
+        sxx0 += x0 * x0;
+        sxx1 += x1 * x1;
+        syy0 += y0 * y0;
+        syy1 += y1 * y1;
+        sxy0 += x0 * y0;
+        sxy1 += x1 * y1;
+      }
+      tx0 += sx0;
+      tx1 += sx1;
+      ty0 += sy0;
+      ty1 += sy1;
     }
+    for (std::ptrdiff_t k = n4; k < n; ++k) {
+      const double x = gx(k), y = gy(k);
+      const double dx = Scaled ? x * ScaleX - ShiftX : x - ShiftX, dy = Scaled ? y * ScaleY - ShiftY : y - ShiftY;
+      tx0[0] += dx;
+      ty0[0] += dy;
+      sxx0[0] += dx * dx;
+      syy0[0] += dy * dy;
+      sxy0[0] += dx * dy;
+    }
+    Sx.A = tx0;
+    Sx.B = tx1;
+    Sy.A = ty0;
+    Sy.B = ty1;
+    Sxx.A = sxx0;
+    Sxx.B = sxx1;
+    Syy.A = syy0;
+    Syy.B = syy1;
+    Sxy.A = sxy0;
+    Sxy.B = sxy1;
     N += static_cast<double>(n);
   }
   template <class GetX, class GetY>
@@ -444,7 +546,6 @@ struct TPairPass {
     else
       RunAs<true>(n, gx, gy);
   }
-  static double Total(const double* c) { return (c[0] + c[1]) + (c[2] + c[3]); }
 };
 
 // The first pass of pairs: a first pass for each variable.
@@ -470,27 +571,60 @@ struct TPick {
   }
 };
 
+// The power of two at or above N, at most 26.
+inline int GridPower(double N) {
+  if (!(N > 1.0)) return 0;
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(N);
+  int e = static_cast<int>((b >> 52) & 0x7ff) - 1023;  // N in [2^e, 2^(e + 1))
+  if ((b & 0xfffffffffffffull) != 0) ++e;               // not a power of two
+  return std::min(e, 26);
+}
+
+// M rounded to a multiple of the unit in the last place of B (of moderate magnitude, as
+// the largest magnitude in units of its scale is) times 2^K.
+inline double OnGridOf(double M, double B, int K) {
+  const std::uint64_t eb = std::bit_cast<std::uint64_t>(B) & 0x7ff0000000000000ull;
+  const std::uint64_t down = static_cast<std::uint64_t>(52 - K) << 52;
+  if (eb <= down) return M;
+  const std::uint64_t eu = eb - down;  // the unit 2^u, and 2^-u: exact powers of two
+  const double unit = std::bit_cast<double>(eu), inverse = std::bit_cast<double>((std::uint64_t{2046} << 52) - eu);
+  const double q = M * inverse, a = std::fabs(q);
+  if (!(a < 0x1p52)) return M;  // a whole multiple already (or NaN)
+  return std::copysign((a + 0x1p52) - 0x1p52, q) * unit;
+}
+
+// The first mean m0 and the scale of N values (N > 0) from their sum S and largest
+// magnitude Big.  m0 is rounded to a multiple of the unit in the last place of the largest
+// magnitude times the power of two at or above N (at most 2^26): then every value and m0
+// lie on one grid, the deviations carry no low bits of m0, and their sums round as the
+// values' own digits fall, not alike for every deviation.  (Integer data whose mean is not
+// an integer, for instance, would otherwise lose the fraction of m0 in every addition
+// alike.)  False when S is not finite: the caller sums again in units of Scale.
+inline bool FirstMeanOf(double N, double S, double Big, double& Mean0, double& Scale) {
+  Scale = ScaleFor(Big);
+  Mean0 = S / N;
+  if (!std::isfinite(S)) return false;
+  if (Big > 0.0 && std::isfinite(Big))
+    Mean0 = Scale == 1.0 ? OnGridOf(Mean0, Big, GridPower(N)) : OnGridOf(Mean0 * Scale, Big * Scale, GridPower(N)) / Scale;
+  return true;
+}
+
 // The first mean m0 and the scale of a variable, from its first pass; Src is visited again
 // only when the sum overflowed.  m0 is NaN or infinite when a value is.
-// m0 is rounded to a multiple of the unit in the last place of the largest magnitude, so
-// that subtracting it adds no rounding of its own low bits to every deviation alike (the
-// deviations' roundings then cancel in their sum instead of adding up).
 template <class Src>
 void FirstMean(const Src& src, const TSumPass& first, double& Mean0, double& Scale) {
-  const double s = first.Sum(), big = first.MaxAbs();
-  Scale = ScaleFor(big);
-  Mean0 = first.N > 0.0 ? s / first.N : 0.0;
-  if (!std::isfinite(s)) {
-    TScaledSumPass again;
-    again.Scale = Scale;
-    src(again);
-    if (!again.AllFinite) return;
-    Mean0 = again.S / first.N / Scale;
+  if (first.N == 0.0) {
+    Mean0 = 0.0;
+    Scale = 1.0;
+    return;
   }
-  if (big > 0.0 && std::isfinite(big)) {
-    const double ulp = std::ldexp(1.0, std::ilogb(big) - 52);
-    if (ulp > 0.0) Mean0 = std::nearbyint(Mean0 / ulp) * ulp;
-  }
+  const double big = first.MaxAbs();
+  if (FirstMeanOf(first.N, first.Sum(), big, Mean0, Scale)) return;
+  TScaledSumPass again;
+  again.Scale = Scale;
+  src(again);
+  if (!again.AllFinite) return;  // m0 stays NaN or infinite
+  Mean0 = OnGridOf(again.S / first.N, big * Scale, GridPower(first.N)) / Scale;
 }
 
 // ---------------------------------------------------------------- moments
@@ -519,12 +653,131 @@ TSums MomentsAbout(const Src& src, double Shift, double Scale) {
 // when their sum overflows).  No values: N = 0 and every sum 0.
 template <int Order, class Src>
 TSums Moments(const Src& src) {
+  if constexpr (Order == 1) {
+    // The mean alone: one compensated pass; the two passes only where the sum overflowed
+    // (values near 1e308) or a value is not finite.
+    TCompSumPass pass;
+    src(pass);
+    if (pass.N == 0.0) return TSums{};
+    const double mean = pass.Sum() / pass.N;
+    if (std::isfinite(mean)) return TSums{pass.N, mean, 1.0, 0.0, 0.0, 0.0, 0.0};
+  }
   TSumPass first;
   src(first);
   if (first.N == 0.0) return TSums{};
   double m0 = 0.0, scale = 1.0;
   FirstMean(src, first, m0, scale);
   return MomentsAbout<Order>(src, m0, scale);
+}
+
+// Every value of a store takes part.
+struct TTakeAll {
+  bool operator()(std::ptrdiff_t, std::ptrdiff_t) const { return true; }
+};
+
+// The moments of each of the Rows rows of a column-major store of Cols columns (value
+// (c, r), 0-based, at P[c Ld + r]), of the values for which Take(c, r) holds, found
+// together and handed to Out(r, sums) row by row: found as Moments<Order> finds them for
+// one variable (the same first mean, scale and correction; the mean alone compensated),
+// with the rows side by side (in groups that stay in the cache) so that short rows cost
+// no more than their values.
+template <int Order, class T, class OutF, class TakeF = TTakeAll>
+void RowMoments(const T* P, std::ptrdiff_t Ld, std::ptrdiff_t Cols, std::ptrdiff_t Rows, const OutF& Out,
+                const TakeF& Take = TakeF()) {
+  static_assert(Order >= 1 && Order <= 4);
+  constexpr std::ptrdiff_t kGroup = 256;
+  // Row r alone, for the rare row whose sum overflowed or holds a value that is not finite.
+  const auto alone = [&](std::ptrdiff_t r) {
+    return Moments<Order>(Gathered([&](auto put) {
+      for (std::ptrdiff_t c = 0; c < Cols; ++c)
+        if (Take(c, r)) put(static_cast<double>(P[c * Ld + r]));
+    }));
+  };
+  const auto value = [&](std::ptrdiff_t c, std::ptrdiff_t r) {
+    return Take(c, r) ? static_cast<double>(P[c * Ld + r]) : 0.0;
+  };
+  for (std::ptrdiff_t r0 = 0; r0 < Rows; r0 += kGroup) {
+    const std::ptrdiff_t g = std::min(kGroup, Rows - r0);
+    constexpr bool all = std::is_same_v<TakeF, TTakeAll>;
+    double n[kGroup];
+    std::fill(n, n + g, all ? static_cast<double>(Cols) : 0.0);
+    if constexpr (!all)
+      for (std::ptrdiff_t c = 0; c < Cols; ++c)
+        for (std::ptrdiff_t r = 0; r < g; ++r) n[r] += Take(c, r0 + r) ? 1.0 : 0.0;
+    if constexpr (Order == 1) {
+      // The means alone: the rows' sums compensated, pairs of rows in a pair of lanes.
+      TLanes sum[kGroup / 2], err[kGroup / 2];
+      std::fill(sum, sum + (g + 1) / 2, TLanes{0.0, 0.0});
+      std::fill(err, err + (g + 1) / 2, TLanes{0.0, 0.0});
+      for (std::ptrdiff_t c = 0; c < Cols; ++c) {
+        if constexpr (all) {
+          const T* q = P + c * Ld + r0;
+          for (std::ptrdiff_t j = 0; j < g / 2; ++j)
+            TwoSumLanes(sum[j], TLanes{static_cast<double>(q[2 * j]), static_cast<double>(q[2 * j + 1])}, err[j]);
+        } else {
+          for (std::ptrdiff_t j = 0; j < g / 2; ++j)
+            TwoSumLanes(sum[j], TLanes{value(c, r0 + 2 * j), value(c, r0 + 2 * j + 1)}, err[j]);
+        }
+        if (g % 2 != 0) TwoSumLanes(sum[g / 2], TLanes{value(c, r0 + g - 1), 0.0}, err[g / 2]);
+      }
+      for (std::ptrdiff_t r = 0; r < g; ++r) {
+        const double mean = n[r] == 0.0 ? 0.0 : (sum[r / 2][r % 2] + err[r / 2][r % 2]) / n[r];
+        if (std::isfinite(mean))
+          Out(r0 + r, TSums{n[r], mean, 1.0, 0.0, 0.0, 0.0, 0.0});
+        else
+          Out(r0 + r, alone(r0 + r));
+      }
+      continue;
+    }
+    double shift[kGroup], scale[kGroup], p[Order][kGroup], block[kGroup];
+    bool single[kGroup];
+    // The first pass: sums (in shift) and largest magnitudes (in scale).
+    std::fill(shift, shift + g, 0.0);
+    std::fill(scale, scale + g, 0.0);
+    for (std::ptrdiff_t c = 0; c < Cols; ++c)
+      for (std::ptrdiff_t r = 0; r < g; ++r) {
+        const double x = value(c, r0 + r);
+        shift[r] += x;
+        scale[r] = std::max(scale[r], std::fabs(x));
+      }
+    for (std::ptrdiff_t r = 0; r < g; ++r) {
+      double m0 = 0.0, sc = 1.0;
+      single[r] = n[r] > 0.0 && !FirstMeanOf(n[r], shift[r], scale[r], m0, sc);  // the sum overflowed
+      shift[r] = m0 * sc;
+      scale[r] = sc;
+      block[r] = 0.0;
+      for (int k = 0; k < Order; ++k) p[k][r] = 0.0;
+    }
+    for (std::ptrdiff_t c = 0; c < Cols; ++c) {
+      for (std::ptrdiff_t r = 0; r < g; ++r) {
+        const double d = Take(c, r0 + r) ? static_cast<double>(P[c * Ld + r0 + r]) * scale[r] - shift[r] : 0.0;
+        block[r] += d;
+        if constexpr (Order >= 2) {
+          const double d2 = d * d;
+          p[1][r] += d2;
+          if constexpr (Order >= 3) p[2][r] += d2 * d;
+          if constexpr (Order >= 4) p[3][r] += d2 * d2;
+        }
+      }
+      // The sums of deviations in blocks of columns, as Moments sums them in blocks.
+      if ((c + 1) % kDeviationBlock == 0 || c + 1 == Cols)
+        for (std::ptrdiff_t r = 0; r < g; ++r) {
+          p[0][r] += block[r];
+          block[r] = 0.0;
+        }
+    }
+    for (std::ptrdiff_t r = 0; r < g; ++r) {
+      if (single[r]) {
+        Out(r0 + r, alone(r0 + r));
+        continue;
+      }
+      TSums m{n[r], shift[r] / scale[r], scale[r], p[0][r], 0.0, 0.0, 0.0};
+      if constexpr (Order >= 2) m.S2 = p[1][r];
+      if constexpr (Order >= 3) m.S3 = p[2][r];
+      if constexpr (Order >= 4) m.S4 = p[3][r];
+      Out(r0 + r, m);
+    }
+  }
 }
 
 // The sums of a pair about given shifts and scales, in one pass.
@@ -544,9 +797,9 @@ TPairSums CoMomentsAbout(const Src2& src, double ShiftX, double ScaleX, double S
   r.N = pass.N;
   r.Sx = pass.Sx.Total();
   r.Sy = pass.Sy.Total();
-  r.Sxx = TPairPass::Total(pass.Sxx);
-  r.Syy = TPairPass::Total(pass.Syy);
-  r.Sxy = TPairPass::Total(pass.Sxy);
+  r.Sxx = pass.Sxx.Total();
+  r.Syy = pass.Syy.Total();
+  r.Sxy = pass.Sxy.Total();
   return r;
 }
 
@@ -589,18 +842,18 @@ double MaxAbsOf(const Src& src) {
 // sum, an infinite one an infinite sum.
 template <class Get>
 void SumOfSquares(std::ptrdiff_t n, const Get& get, double& Sum, double& Scale) {
-  double q[4] = {0.0, 0.0, 0.0, 0.0};
+  TLanes q0 = {0.0, 0.0}, q1 = {0.0, 0.0};
   const std::ptrdiff_t n4 = n - n % 4;
-  for (std::ptrdiff_t k = 0; k < n4; k += 4)
-    for (int j = 0; j < 4; ++j) {
-      const double x = get(k + j);
-      q[j] += x * x;
-    }
+  for (std::ptrdiff_t k = 0; k < n4; k += 4) {
+    const TLanes x = LoadLanes(get, k), y = LoadLanes(get, k + 2);
+    q0 += x * x;
+    q1 += y * y;
+  }
   for (std::ptrdiff_t k = n4; k < n; ++k) {
     const double x = get(k);
-    q[0] += x * x;
+    q0[0] += x * x;
   }
-  Sum = (q[0] + q[1]) + (q[2] + q[3]);
+  Sum = (q0[0] + q0[1]) + (q1[0] + q1[1]);
   Scale = 1.0;
   if (std::isnan(Sum) || (std::isfinite(Sum) && Sum >= 0x1p-960)) return;
   double big = 0.0;

@@ -186,6 +186,36 @@ inline std::vector<TMeanVarRoutine> MeanVarRoutines() {
          for (std::size_t i = 0; i < v.size(); ++i) x.SetElem(1, static_cast<int32_t>(i + 1), v[i]);
          x.MeanVarOfNumCells(0, 0, 0, 0, m, s2);
        }},
+      // The rows' means and deviations, found for all rows at once: the row between two
+      // others, its variance the square of the deviation.
+      {"TMatrix.StandardizeRows",
+       [](const std::vector<double>& v, double& m, double& s2) {
+         TMatrix x(nullptr);
+         x.Resize(static_cast<int32_t>(v.size()), 3);
+         for (std::size_t i = 0; i < v.size(); ++i) {
+           x.SetVal(static_cast<int32_t>(i + 1), 1, 1.0);
+           x.SetVal(static_cast<int32_t>(i + 1), 2, v[i]);
+         }
+         TVector means(nullptr), devs(nullptr);
+         means.Resize(3);
+         devs.Resize(3);
+         x.StandardizeRows(&means, &devs);
+         m = means.GetVal(2);
+         s2 = devs.GetVal(2) * devs.GetVal(2);
+       }},
+      {"TDataTable.StandardizeNumCellRows",
+       [](const std::vector<double>& v, double& m, double& s2) {
+         TDataTable x(nullptr);
+         x.Resize(static_cast<int32_t>(v.size()), 3);
+         for (std::size_t i = 0; i < v.size(); ++i) {
+           x.SetElem(static_cast<int32_t>(i + 1), 1, 1.0);
+           x.SetElem(static_cast<int32_t>(i + 1), 2, v[i]);
+         }
+         TVector means(nullptr), devs(nullptr);
+         x.StandardizeNumCellRows(&means, &devs);
+         m = means.GetVal(2);
+         s2 = devs.GetVal(2) * devs.GetVal(2);
+       }},
       {"MeanVarOfArray",
        [](const std::vector<double>& v, double& m, double& s2) {
          MeanVarOfArray(v, 0, static_cast<int32_t>(v.size()) - 1, m, s2);
