@@ -371,6 +371,58 @@ void BM_TableStandardizeColumns(benchmark::State& state) {
   }
 }
 
+// k-means of 5 * 10^4 objects of two features into 3 clusters.
+void BM_KMeans(benchmark::State& state) {
+  static qyr::TMatrix* d = [] {
+    auto* x = new qyr::TMatrix(nullptr);
+    x->Resize(2, kN / 2);
+    for (int i = 0; i < kN / 2; ++i)
+      for (int c = 0; c < 2; ++c) x->SetVal(c + 1, i + 1, Column(c)[static_cast<std::size_t>(i)] + 10.0 * (i % 3));
+    return x;
+  }();
+  qyr::TMatrix* centres = nullptr;
+  qyr::TIntVector* memb = nullptr;
+  for (auto _ : state) benchmark::DoNotOptimize(qyr::kMeansClustering(d, 0, 0, 3, centres, memb));
+  delete centres;
+  delete memb;
+}
+// The distance matrix of 500 objects of 200 features (10^5 values).
+void BM_DistMat(benchmark::State& state) {
+  qyr::TMatrix dm(nullptr);
+  dm.Resize(500, 500);
+  for (auto _ : state) Mat(0, 200)->CalcDistMat(qyr::TDistMode::dmEuclid, &dm);
+}
+void BM_EuclideanDistance(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Vec(0)->EuclideanDistance(Vec(1)));
+}
+// Ridge regression with standardized predictors and SIMPLS: 10^5 values in X.
+void BM_RidgeRegStd(benchmark::State& state) {
+  static qyr::TVector* y = [] {
+    auto* v = new qyr::TVector(nullptr);
+    v->Resize(kN / 10);
+    for (int i = 0; i < kN / 10; ++i) v->SetVal(i + 1, Column(1)[static_cast<std::size_t>(i)]);
+    return v;
+  }();
+  qyr::TVector b(nullptr), c(nullptr), m(nullptr), s(nullptr);
+  bool ns;
+  for (auto _ : state) qyr::RidgeRegStd(Mat(0, 10), y, 0.1, &b, &c, &m, &s, ns);
+}
+void BM_SimPLS(benchmark::State& state) {
+  static qyr::TMatrix* y = [] {
+    auto* x = new qyr::TMatrix(nullptr);
+    x->Resize(1, kN / 10);
+    for (int i = 0; i < kN / 10; ++i) x->SetVal(1, i + 1, Column(1)[static_cast<std::size_t>(i)]);
+    return x;
+  }();
+  qyr::TMatrix *W = nullptr, *P = nullptr, *Q = nullptr, *T = nullptr, *U = nullptr, *V = nullptr, *B = nullptr;
+  qyr::TVector *mx = nullptr, *my = nullptr;
+  for (auto _ : state) qyr::SimPLS(Mat(0, 10), y, 3, true, W, P, Q, T, U, V, mx, my, B);
+  for (qyr::TObject* o : {static_cast<qyr::TObject*>(W), static_cast<qyr::TObject*>(P), static_cast<qyr::TObject*>(Q),
+                          static_cast<qyr::TObject*>(T), static_cast<qyr::TObject*>(U), static_cast<qyr::TObject*>(V),
+                          static_cast<qyr::TObject*>(B), static_cast<qyr::TObject*>(mx), static_cast<qyr::TObject*>(my)})
+    delete o;
+}
+
 // ---------------------------------------------------------------- the peer
 
 #ifdef QYR_HAVE_GSL
@@ -419,6 +471,11 @@ BENCHMARK(BM_TableStandardizeRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableStandardizeColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableCovar)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatCovar)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KMeans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistMat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EuclideanDistance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RidgeRegStd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimPLS)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
