@@ -278,11 +278,13 @@ class TStringArray : public TComponent, public TChangeNotifier {
   bool FindCellInSortedColumn(const std::string& FindStr, bool MatchCase, int32_t ColIx, int32_t RowLow,
                               int32_t RowHigh, bool ColIsAscending, int32_t& Row);
   void Sort(int32_t Col, int32_t ColSec, bool Ascending);
-  void BeforeSortExchange(const std::string& InString, std::string& OutString);
+  // Hands the text to OnBeforeSortExchange; false when the handler freed the array.
+  bool BeforeSortExchange(const std::string& InString, std::string& OutString);
   void CommitSorting();
   void UnSort();
   void GarbageCollection();
-  void Changed();
+  // Raises the change notice; false when a handler freed the array.
+  bool Changed();
 
   // The table as an XML element "stringarray" (docs/stringarray-xml.md).
   bool ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID);

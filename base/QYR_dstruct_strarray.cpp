@@ -55,7 +55,7 @@ int32_t TStringArray::PoolFirstFree(int32_t j) const {
   return j >= 1 && j <= FNumPoolAddr ? FFirstFree[static_cast<std::size_t>(j - 1)] : 0;
 }
 
-void TStringArray::Changed() { NotifyChange(this); }
+bool TStringArray::Changed() { return NotifyChange(this); }
 
 // ---------------------------------------------------------------- cells
 
@@ -403,19 +403,23 @@ bool TStringArray::FindCellInSortedColumn(const std::string& FindStr, bool Match
   // The rows are ordered as Sort orders them: by the lower-cased texts that the
   // OnBeforeSortExchange hook hands back.  The search navigates by that key and then
   // judges a match on the texts themselves (exactly, or without regard to case).
+  // The hook may free the array: the search then ends (and answers false) at once.
+  const TAlive alive(this);
   auto key = [this](const std::string& t) {
     std::string out;
-    BeforeSortExchange(t, out);
+    if (!BeforeSortExchange(t, out)) return std::string();
     return LowerAsciiStr(std::move(out));
   };
   auto matches = [&](const std::string& t) { return MatchCase ? t == FindStr : LowerAsciiStr(t) == LowerAsciiStr(FindStr); };
   const std::string k = key(FindStr);
+  if (alive.Gone()) return false;
   // The first row of the range whose key does not come before k in the column's order.
   int32_t lo = RowLow, hi = RowHigh + 1;
   while (lo < hi) {
     const int32_t m = lo + (hi - lo) / 2;
     Row = m;
     const std::string km = key(GetString(ColIx, m));
+    if (alive.Gone()) return false;
     const bool before = ColIsAscending ? km < k : km > k;
     if (before) {
       lo = m + 1;
@@ -427,7 +431,9 @@ bool TStringArray::FindCellInSortedColumn(const std::string& FindStr, bool Match
   for (int32_t r = lo; r <= RowHigh; ++r) {
     const std::string t = GetString(ColIx, r);
     Row = r;
-    if (key(t) != k) break;
+    const std::string kt = key(t);
+    if (alive.Gone()) return false;
+    if (kt != k) break;
     if (matches(t)) {
       while (Row > 1 && matches(GetString(ColIx, Row - 1))) --Row;
       return true;
@@ -439,13 +445,14 @@ bool TStringArray::FindCellInSortedColumn(const std::string& FindStr, bool Match
 
 // ---------------------------------------------------------------- sorting
 
-void TStringArray::BeforeSortExchange(const std::string& InString, std::string& OutString) {
+bool TStringArray::BeforeSortExchange(const std::string& InString, std::string& OutString) {
   OutString = InString;
-  if (OnBeforeSortExchange) OnBeforeSortExchange(this, InString, OutString);
+  return RaiseEvent(this, OnBeforeSortExchange, this, InString, OutString);
 }
 
 void TStringArray::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
-  if (OnPercentDone) OnPercentDone(this, 0);
+  // The hooks may free the array: the sort then ends at once.
+  if (!RaiseEvent(this, OnPercentDone, this, 0)) return;
   const int32_t N = FNRow;
   if (N > 1) {
     // A column outside the table reads as empty texts, as GetString gives them.
@@ -455,13 +462,13 @@ void TStringArray::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
     std::vector<std::string> k1(static_cast<std::size_t>(FRAllocated) + 1), k2;
     std::string tmp;
     for (int32_t p = 1; p <= N; ++p) {
-      BeforeSortExchange(colValid ? PhysString(Col, p) : std::string(), tmp);
+      if (!BeforeSortExchange(colValid ? PhysString(Col, p) : std::string(), tmp)) return;
       k1[static_cast<std::size_t>(p)] = LowerAsciiStr(tmp);
     }
     if (useSec) {
       k2.resize(static_cast<std::size_t>(FRAllocated) + 1);
       for (int32_t p = 1; p <= N; ++p) {
-        BeforeSortExchange(PhysString(ColSec, p), tmp);
+        if (!BeforeSortExchange(PhysString(ColSec, p), tmp)) return;
         k2[static_cast<std::size_t>(p)] = LowerAsciiStr(tmp);
       }
     }
@@ -513,12 +520,13 @@ void TStringArray::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
         }
       }
       count += N - gap;
-      if (OnPercentDone) OnPercentDone(this, static_cast<int32_t>(Round(static_cast<double>(count) / X * 100.0)));
+      if (!RaiseEvent(this, OnPercentDone, this, static_cast<int32_t>(Round(static_cast<double>(count) / X * 100.0))))
+        return;
     }
     for (int32_t d = 0; d < N; ++d) FSortIx[static_cast<std::size_t>(d)] = rec[static_cast<std::size_t>(d)].Row;
-    Changed();
+    if (!Changed()) return;
   }
-  if (OnPercentDone) OnPercentDone(this, 100);
+  (void)RaiseEvent(this, OnPercentDone, this, 100);
 }
 
 void TStringArray::CommitSorting() {

@@ -246,8 +246,8 @@ void TCustomTextLabel::WriteToOpenXMLFile(TTextFile& TextFile, bool CreateHeader
       if (!styles.empty()) styles += ' ';
       styles += XmlEnumName(xmlFontStyle, s);
     }
-  TextFile.WriteLn(I + "  <font name=\"" + FFont->Name() + "\" size=" + std::to_string(FFont->Size()) + " color=$" +
-                   Hex6(FFont->Color()) + " style=\"" + styles + "\" />");
+  TextFile.WriteLn(I + "  <font name=\"" + XmlEscape(FFont->Name()) + "\" size=" + std::to_string(FFont->Size()) +
+                   " color=$" + Hex6(FFont->Color()) + " style=\"" + XmlEscape(styles) + "\" />");
   TextFile.WriteLn(I + "  <style val=" + std::string(XmlEnumName(xmlTxtLblMode, FMode)) + " />");
   TextFile.WriteLn(I + "</custtextlbl>");
 }

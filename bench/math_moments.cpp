@@ -466,9 +466,11 @@ BENCHMARK(BM_MeanVecRowsOld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdDevOfLayers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdDevOfLayersOld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableMeanVar)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StandardizeRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableStandardizeRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableStandardizeColumns)->Unit(benchmark::kMillisecond);
+// A fresh copy before each of these (not timed) costs more than the routine: a fixed
+// number of iterations keeps the program's run short.
+BENCHMARK(BM_StandardizeRows)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableStandardizeRows)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableStandardizeColumns)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableCovar)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatCovar)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KMeans)->Unit(benchmark::kMillisecond);

@@ -46,15 +46,19 @@ void TColorScale::PaintNow() { Repaint(); }
 
 void TColorScale::ArrangeScale() {
   if (!FScale) return;
+  // The scale's own OnCanResize and OnResize may free this colour scale, and the scale with it.
+  const TAlive alive(this);
   if (Vertical()) {
     FScale->SetScaleType(TScaleType::sctYL);
     FScale->SetBounds(FScale->Left(), FScale->Top(), Width(), Height());
+    if (alive.Gone()) return;
     FScale->SetMarginLeft(Width() - FMarginRight);
     FScale->SetMarginTop(FMarginTop);
     FScale->SetMarginBottom(FMarginBottom);
   } else {
     FScale->SetScaleType(TScaleType::sctXT);
     FScale->SetBounds(0, FScale->Top(), Width(), Height());
+    if (alive.Gone()) return;
     FScale->SetMarginTop(Height() - FMarginBottom);
     FScale->SetMarginLeft(FMarginLeft);
     FScale->SetMarginRight(FMarginRight);
@@ -62,7 +66,9 @@ void TColorScale::ArrangeScale() {
 }
 
 void TColorScale::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  const TAlive alive(this);
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (alive.Gone()) return;  // OnCanResize or OnResize freed the colour scale
   ArrangeScale();
 }
 
@@ -167,8 +173,9 @@ void TColorScale::SetMarginRight(int32_t Value) {
 void TColorScale::SetOrientation(TColScaleOrientation Value) {
   if (Value == FOrientation) return;
   FOrientation = Value;
+  const TAlive alive(this);
   ArrangeScale();
-  PaintNow();
+  if (!alive.Gone()) PaintNow();
 }
 
 void TColorScale::Assign(const TPersistent* Source) {
@@ -233,9 +240,10 @@ void TColorScale::Paint() {
           c->Pen()->SetColor(FColorArray->GetColorElem(1));
           for (int32_t x = FMarginLeft; x <= b; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
         }
+        // The bar ends at its last column, inside the frame.
         if (e < W - FMarginRight) {
           c->Pen()->SetColor(FColorArray->GetColorElem(size));
-          for (int32_t x = e; x <= W - FMarginRight; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
+          for (int32_t x = e; x < W - FMarginRight; ++x) { c->MoveTo(x, FMarginTop); c->LineTo(x, H - FMarginBottom); }
         }
       }
     } else {
@@ -247,9 +255,10 @@ void TColorScale::Paint() {
         c->LineTo(W - FMarginRight, y);
       }
       if (FExtendColors) {
+        // The bar ends at its last row, inside the frame.
         if (b < H - FMarginBottom) {
           c->Pen()->SetColor(FColorArray->GetColorElem(1));
-          for (int32_t y = b; y <= H - FMarginBottom; ++y) { c->MoveTo(FMarginLeft, y); c->LineTo(W - FMarginRight, y); }
+          for (int32_t y = b; y < H - FMarginBottom; ++y) { c->MoveTo(FMarginLeft, y); c->LineTo(W - FMarginRight, y); }
         }
         if (FMarginTop < e) {
           c->Pen()->SetColor(FColorArray->GetColorElem(size));
@@ -266,9 +275,13 @@ void TColorScale::Paint() {
         c->Rectangle(FMarginLeft, FMarginTop, W - FMarginRight + 1, H - FMarginBottom);
     }
   }
+  // The scale's paint events and OnDataRendered may free the colour scale (and with it the
+  // scale and the bitmap): then nothing of them is touched any more.
+  const TAlive alive(this);
   FScale->SetFont(Font());
   FScale->SetColorScale(FColorOfScale);
   FScale->ForcePaint();
+  if (alive.Gone()) return;
   {
     TCanvasBatch batch(c);
     if (!FCaption.empty()) {
@@ -280,7 +293,7 @@ void TColorScale::Paint() {
       c->TextOut(FCaptionPosX, FCaptionPosY, FCaption);
     }
   }
-  RaiseEventUnguarded(OnDataRendered, this, c);
+  if (!RaiseEvent(this, OnDataRendered, this, c)) return;
   {
     TCanvasBatch batch(c);
     if (FCrossHair->Mode() != TCrossHMode::chOff) {
@@ -309,7 +322,9 @@ void TColorScale::Paint() {
 }
 
 void TColorScale::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TCustomControl::MouseMove(Shift, X, Y);
+  if (alive.Gone()) return;  // OnMouseMove freed the colour scale
   if (FMouseAction == TMouseActMode::maDragCrossH) {
     if (Shift.Contains(TShiftStateItem::ssLeft) && FCrossHair->Mode() != TCrossHMode::chOff) {
       if (FDragging) {
@@ -322,7 +337,7 @@ void TColorScale::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
           FCrossHair->SetPos(v, v);
         }
         PaintNow();
-        RaiseEventUnguarded(OnCrossHairMove, this);
+        if (alive.Gone() || !RaiseEvent(this, OnCrossHairMove, this)) return;
       }
       FDragging = true;
     } else {
@@ -331,7 +346,7 @@ void TColorScale::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   }
   const double v = FScale->PixelToValue(Vertical() ? Y : X);
   const bool in = FMarginLeft <= X && X <= Width() - FMarginRight && FMarginTop <= Y && Y <= Height() - FMarginBottom;
-  RaiseEventUnguarded(OnMouseMoveInScale, this, in, Shift, v);
+  (void)RaiseEvent(this, OnMouseMoveInScale, this, in, Shift, v);
 }
 
 }  // namespace qyr

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/QYR_guards.h"
+#include "internal/QYR_liveguards.h"
 #include "math/QYR_math1.h"
 #include "platform/Printers.h"
 
@@ -290,7 +291,8 @@ void TScale::SetSuppressPaint(bool Value) {
 }
 
 void TScale::ForcePaint() {
-  const TRollback restore(FSuppressPaint, false);
+  // The paint's handlers may free the scale.
+  const detail::TOwnedRollback restore(this, FSuppressPaint, false);
   UpdateScale();
 }
 
@@ -332,7 +334,9 @@ void TScale::Loaded() {
 }
 
 void TScale::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  const TAlive alive(this);
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (alive.Gone()) return;  // OnCanResize or OnResize freed the scale
   CalcScaleFactors();
   UpdateScale();
 }
@@ -368,7 +372,9 @@ void TScale::Assign(const TPersistent* Source) {
   SetTransparentBackground(s->FTransparent);
   FTransparent = s->FTransparent;
   FLabelType = s->FLabelType;
-  FDateFormat->Assign(s->FDateFormat.get());
+  const TAlive alive(this);
+  FDateFormat->Assign(s->FDateFormat.get());  // repaints: a paint handler may free the scale
+  if (alive.Gone()) return;
   FMarginTop = s->FMarginTop;
   FMarginBottom = s->FMarginBottom;
   FMarginLeft = s->FMarginLeft;

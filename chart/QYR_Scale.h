@@ -143,7 +143,8 @@ class TScale : public TCustomControl {
   friend struct Walk;
   bool Horizontal() const { return FScaleType == TScaleType::sctXB || FScaleType == TScaleType::sctXT; }
   bool LogMapping() const { return FLogarithmic && FLogFactors; }
-  void DrawScale(TCanvas* Canvas, int32_t Base);
+  // False when a handler of the tick events freed the scale.
+  bool DrawScale(TCanvas* Canvas, int32_t Base);
   void DrawBaseLine(TCanvas* Canvas, int32_t Base);
   int32_t BasePosition(int32_t dx, int32_t dy) const;
   void DrawCaption(TCanvas* Canvas, int32_t Base);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "chart/QYR_Scale.h"
+#include "internal/QYR_liveguards.h"
 #include "math/QYR_math1.h"
 #include "platform/Printers.h"
 
@@ -42,6 +43,7 @@ struct TScale::Walk {
   int32_t ZeroHeight = 0;
   int32_t LabelCount = 0;
   double Dir;
+  bool Stopped = false;  // a handler freed the scale
 
   Walk(TScale* s, TCanvas* c, int32_t base) : S(s), C(c), Base(base), Hor(s->Horizontal()) {
     Dir = S->FRangeHigh > S->FRangeLow ? 1.0 : -1.0;
@@ -58,15 +60,24 @@ struct TScale::Walk {
       case TScaleType::sctYR: C->MoveTo(Base, p); C->LineTo(Base - len, p); cx = Base; cy = p; break;
     }
   }
-  void Report(double v, int32_t cx, int32_t cy) { RaiseEventUnguarded(S->OnScaleTickDrawn, S, C, S->FScaleType, v, cx, cy); }
+  // The tick events.  A handler may free the scale (with a chart that owns it, and the
+  // canvas it draws into): the event answers false, Stopped is set and the walk returns at
+  // once, touching neither.
+  bool Report(double v, int32_t cx, int32_t cy) {
+    if (!RaiseEvent(S, S->OnScaleTickDrawn, S, C, S->FScaleType, v, cx, cy)) Stopped = true;
+    return !Stopped;
+  }
   int32_t ShortLen() const { return Hor ? 4 : (S->LogMapping() ? 6 : 4); }
   int32_t LongLen() const { return Hor ? 7 : 6; }
 
   // Draws a label for the tick at v.  Level 1 places a date line one text height further
   // from the base line (above a time label).
-  void DrawLabel(double v, std::string text, bool ownHeight, int level = 0) {
-    RaiseEventUnguarded(S->OnBeforeTickLabel, S, S->FScaleType, v, text);
-    if (text.empty()) return;
+  bool DrawLabel(double v, std::string text, bool ownHeight, int level = 0) {
+    if (!RaiseEvent(S, S->OnBeforeTickLabel, S, S->FScaleType, v, text)) {
+      Stopped = true;
+      return false;
+    }
+    if (text.empty()) return true;
     int32_t p = S->ValueToPixel(v);
     int32_t w = C->TextWidth(text);
     int32_t h = C->TextHeight(text);
@@ -82,6 +93,7 @@ struct TScale::Walk {
       int32_t y = level == 0 ? p - hh / 2 : p - 3 * (h / 2);
       C->TextOut(x, y, text);
     }
+    return true;
   }
 
   // ---- numbers along the walks
@@ -128,7 +140,7 @@ struct TScale::Walk {
           if (Dir * rl > Dir * p) continue;
           S->RecordTick(p);
           TickAt(p, ShortLen(), cx, cy);
-          Report(p, cx, cy);
+          if (!Report(p, cx, cy)) return;
         }
       }
     }
@@ -142,12 +154,12 @@ struct TScale::Walk {
       if (S->FLabelType != TFigType::ftNoFigs) t = Finish(NumberText(v, d, true));
       if (!Hor) {
         S->RecordTick(v);
-        Report(v, cx, cy);
-        if (S->FLabelType != TFigType::ftNoFigs) DrawLabel(v, t, false);
+        if (!Report(v, cx, cy)) return;
+        if (S->FLabelType != TFigType::ftNoFigs && !DrawLabel(v, t, false)) return;
       } else {
         if (!S->FShortTicks) S->RecordTick(v);
-        if (S->FLabelType != TFigType::ftNoFigs) DrawLabel(v, t, false);
-        Report(v, cx, cy);
+        if (S->FLabelType != TFigType::ftNoFigs && !DrawLabel(v, t, false)) return;
+        if (!Report(v, cx, cy)) return;
       }
     }
   }
@@ -173,7 +185,7 @@ struct TScale::Walk {
         if (!labelled && !S->FShortTicks) return;
         S->RecordTick(v);
         TickAt(v, LongLen(), cx, cy);
-        Report(v, cx, cy);
+        if (!Report(v, cx, cy)) return;
       } else if (!labelled) {
         if (S->FShortTicks) {
           S->RecordTick(v);
@@ -190,7 +202,7 @@ struct TScale::Walk {
         TickAt(v, LongLen(), cx, cy);
       }
       if (!labelled || S->FLabelType == TFigType::ftNoFigs) {
-        if (Hor) Report(v, cx, cy);
+        if (Hor && !Report(v, cx, cy)) return;
         return;
       }
       std::string t;
@@ -204,13 +216,17 @@ struct TScale::Walk {
         while (!t.empty() && t.back() == '0') t.pop_back();
         if (!t.empty() && t.back() == '.') t.pop_back();
       }
-      DrawLabel(v, Finish(t), false);
-      if (Hor) Report(v, cx, cy);
+      if (!DrawLabel(v, Finish(t), false)) return;
+      if (Hor && !Report(v, cx, cy)) return;
     };
     do {
       visit(1);
+      if (Stopped) return;
       if (S->FMinTicks > D + 0.5)
-        for (int i = 2; i <= 9; ++i) visit(i);
+        for (int i = 2; i <= 9; ++i) {
+          visit(i);
+          if (Stopped) return;
+        }
       m *= 10.0;
       if (++visits > kMaxWalk / 10 || !std::isfinite(base * m)) break;
     } while (!(upper < 0.999999999 * base * m));
@@ -239,7 +255,7 @@ struct TScale::Walk {
         if (!inside(p)) continue;
         S->RecordTick(p);
         TickAt(p, ShortLen(), cx, cy);
-        Report(p, cx, cy);
+        if (!Report(p, cx, cy)) return true;
       }
     for (int k = 0; k <= n; ++k) {
       double p = first + k * minor;
@@ -247,8 +263,8 @@ struct TScale::Walk {
       if (std::fabs(qq - std::copysign(std::floor(std::fabs(qq) + 0.5), qq)) >= 0.01 || !inside(p)) continue;
       if (!Hor || !S->FShortTicks) S->RecordTick(p);
       TickAt(p, LongLen(), cx, cy);
-      if (S->FLabelType != TFigType::ftNoFigs) DrawLabel(p, FormatElapsedTime(p, idx <= 9), false);
-      Report(p, cx, cy);
+      if (S->FLabelType != TFigType::ftNoFigs && !DrawLabel(p, FormatElapsedTime(p, idx <= 9), false)) return true;
+      if (!Report(p, cx, cy)) return true;
     }
     return true;
   }
@@ -375,18 +391,18 @@ struct TScale::Walk {
       const bool labelled = !S->FShortTicks || std::fabs(p / major - std::nearbyint(p / major)) <= 0.1;
       TickAt(p, labelled ? LongLen() : ShortLen(), cx, cy);
       if (labelled && S->FLabelType != TFigType::ftNoFigs) {
-        DrawLabel(p, FormatScaleDateTime(full, p), true);
+        if (!DrawLabel(p, FormatScaleDateTime(full, p), true)) return;
         int y = 0, mo = 0, d = 0;
         DecodeDate(std::floor(p), y, mo, d);
         bool date = dft == TDateForTime::dtAllTicks || (dft == TDateForTime::dtOnePerChart && !anyDate) ||
                     (dft == TDateForTime::dtOnePerDay && d != lastDay);
         if (date) {
-          DrawLabel(p, FormatScaleDateTime(datePat, p), true, 1);
+          if (!DrawLabel(p, FormatScaleDateTime(datePat, p), true, 1)) return;
           lastDay = d;
           anyDate = true;
         }
       }
-      Report(p, cx, cy);
+      if (!Report(p, cx, cy)) return;
     }
   }
 
@@ -418,8 +434,8 @@ struct TScale::Walk {
       S->RecordTick(p);
       const bool labelled = !S->FShortTicks || mod(p) == residue;
       TickAt(p, labelled ? LongLen() : ShortLen(), cx, cy);
-      if (labelled && S->FLabelType != TFigType::ftNoFigs) DrawLabel(p, FormatScaleDateTime(pat, p), true);
-      Report(p, cx, cy);
+      if (labelled && S->FLabelType != TFigType::ftNoFigs && !DrawLabel(p, FormatScaleDateTime(pat, p), true)) return;
+      if (!Report(p, cx, cy)) return;
     }
   }
 
@@ -448,8 +464,8 @@ struct TScale::Walk {
         S->RecordTick(p);
         const bool labelled = !S->FShortTicks || step <= 1 || mo % step == 1;
         TickAt(p, labelled ? LongLen() : ShortLen(), cx, cy);
-        if (labelled && S->FLabelType != TFigType::ftNoFigs) DrawLabel(p, FormatScaleDateTime(pat, p), true);
-        Report(p, cx, cy);
+        if (labelled && S->FLabelType != TFigType::ftNoFigs && !DrawLabel(p, FormatScaleDateTime(pat, p), true)) return;
+        if (!Report(p, cx, cy)) return;
       }
       mo += S->FShortTicks ? 1 : step;
       while (mo > 12) { mo -= 12; ++y; }
@@ -491,15 +507,15 @@ struct TScale::Walk {
             t = nz == std::string::npos ? "0" : t.substr(nz);
           }
         }
-        DrawLabel(p, t, true);
+        if (!DrawLabel(p, t, true)) return;
       }
-      Report(p, cx, cy);
+      if (!Report(p, cx, cy)) return;
       if (last) break;
     }
   }
 };
 
-void TScale::DrawScale(TCanvas* Canvas, int32_t Base) {
+bool TScale::DrawScale(TCanvas* Canvas, int32_t Base) {
   if (IsPrinterCanvas(Canvas)) {
     // Labels keep the control font's point size on paper.
     Canvas->Font()->Assign(Font());
@@ -519,7 +535,9 @@ void TScale::DrawScale(TCanvas* Canvas, int32_t Base) {
     w.Logarithmic();
   else
     w.Linear();
+  if (w.Stopped) return false;
   if (!FCaption.empty()) DrawCaption(Canvas, Base);
+  return true;
 }
 
 void TScale::DrawVertScale(TCanvas* Canvas, int32_t BaseX) { DrawScale(Canvas, BaseX); }
@@ -576,15 +594,17 @@ void TScale::Paint() {
   if (!target) return;
   if (!FTargetCanvas && !target->HandleAllocated()) return;
   target->Font()->Assign(Font());
-  RaiseEventUnguarded(OnBeforeScaleRendered, this, target);
+  // The render and tick events may free the scale, with the chart or colour scale that owns
+  // it and the canvas it draws into: then nothing of them is touched any more.
+  if (!RaiseEvent(this, OnBeforeScaleRendered, this, target)) return;
   if (FTransparent) {
     if (!FTargetCanvas) TControl::Paint();  // a clear backing image
-    TCanvasBatch batch(target);
+    const detail::TLiveBatch batch(target);
     target->Pen()->SetColor(FColorScale);
     const int32_t base = BasePosition(tx, ty);
-    DrawScale(target, base);
+    if (!DrawScale(target, base)) return;
     DrawBaseLine(target, base);
-    RaiseEventUnguarded(OnAfterScaleRendered, this, target);
+    (void)RaiseEvent(this, OnAfterScaleRendered, this, target);
     return;
   }
   if (Width() <= 0 || Height() <= 0) return;
@@ -599,9 +619,9 @@ void TScale::Paint() {
     c->Rectangle(0, 0, Width(), Height());
     c->Pen()->SetColor(FColorScale);
     const int32_t base = BasePosition(0, 0);
-    DrawScale(c, base);
+    if (!DrawScale(c, base)) return;
     DrawBaseLine(c, base);
-    RaiseEventUnguarded(OnAfterScaleRendered, this, c);
+    if (!RaiseEvent(this, OnAfterScaleRendered, this, c)) return;
     DrawFrame(c, FFrameStyle, 0, 0, Width() - 1, Height() - 1, FColorFrameHighlight, clSilver, FColorFrameShadow,
               FColorFrameDark, FColorFrameDark);
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
@@ -11,19 +12,9 @@ namespace qyr {
 
 namespace {
 
-// Keeps the chart's paint suppression on for a scope and restores the state found.
-struct Suppressed {
-  explicit Suppressed(TCustomVexa* C) : Chart(C), Old(C->SuppressPaint()) {
-    if (!Old) Chart->SetSuppressPaint(true);
-  }
-  ~Suppressed() {
-    if (!Old) Chart->SetSuppressPaint(false);
-  }
-  TCustomVexa* Chart;
-  bool Old;
-};
-
 constexpr int32_t kMaxLabels = NumTextLabels;
+
+bool SameValue(double A, double B) { return A == B || (std::isnan(A) && std::isnan(B)); }
 
 }  // namespace
 
@@ -53,7 +44,8 @@ void TBoxPlotLabel::Assign(const TPersistent* Source) {
 // ================================================================ TBoxPlot
 
 TBoxPlot::TBoxPlot(TComponent* AOwner) : TCustomVexa(AOwner) {
-  Suppressed keep(this);
+  // Painting stays suppressed until the window exists (CreateWnd) or the program switches
+  // it on: the plot then shows the table.
   FLabels = std::make_unique<TBoxPlotLabel>();
   auto own = std::make_unique<TDataTable>(nullptr);
   own->Resize(1, 100);
@@ -95,13 +87,27 @@ TBoxPlot::~TBoxPlot() {
   }
 }
 
-// The plot watches its table apart from the table's OnChange, which stays the program's.
+// The plot watches its table apart from the table's events, which stay the program's: the
+// values, and the notices of what else the boxes and labels show (names, size, structure).
 void TBoxPlot::HookTable(TDataTable* Table) {
-  Table->ChangeWatchers.Watch(this, [this](TObject*) { Refresh(); });
+  Table->ChangeWatchers.Watch(this, [this](TObject*) { TableChanged(); });
+  Table->NoticeWatchers.Watch(this, [this](TObject*, const TDataTableNotice& N) {
+    switch (N.Kind) {
+      case TDataTableNoticeKind::dtnNames:
+        // Only the names of the shown columns count (not those of the rows).
+        if (!CaptionsShown()) TableChanged();
+        break;
+      case TDataTableNoticeKind::dtnResize:
+      case TDataTableNoticeKind::dtnSetup: TableChanged(); break;
+      default: break;
+    }
+  });
 }
 
 void TBoxPlot::UnhookTable() {
-  if (FData) FData->ChangeWatchers.Unwatch(this);
+  if (!FData) return;
+  FData->ChangeWatchers.Unwatch(this);
+  FData->NoticeWatchers.Unwatch(this);
 }
 
 void TBoxPlot::SetData(TDataTable* Table) {
@@ -126,16 +132,31 @@ void TBoxPlot::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == TOperation::opRemove && AComponent == FData && FData) {
     FData = nullptr;  // being destroyed, and its watchers with it
     FStats.clear();
-    Suppressed keep(this);  // no boxes, no labels: neither reads a table
-    PlaceLabels();
-    BuildBoxes();
+    // No boxes, no labels: neither reads a table.
+    (void)ChangeOnePaint([this] {
+      if (PlaceLabels()) AddBoxes();
+    });
   }
 }
 
 void TBoxPlot::CreateWnd() {
   TCustomVexa::CreateWnd();
+  const TAlive alive(this);
   SetSuppressPaint(false);
-  Refresh();
+  if (!alive.Gone()) Refresh();
+}
+
+void TBoxPlot::SetSuppressPaint(bool Value) {
+  if (Value || !SuppressPaint() || !FStale) {
+    TCustomVexa::SetSuppressPaint(Value);
+    return;
+  }
+  // What the table told while painting was suppressed is shown now: the boxes follow it
+  // first, still without painting, then the plot paints.
+  const TAlive alive(this);
+  FStale = false;
+  Rebuild(true);
+  if (!alive.Gone()) TCustomVexa::SetSuppressPaint(false);
 }
 
 void TBoxPlot::Paint() {
@@ -145,11 +166,12 @@ void TBoxPlot::Paint() {
 }
 
 void TBoxPlot::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  const TAlive alive(this);
   TCustomVexa::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (!FLabels) return;
-  Suppressed keep(this);
-  SetScaleVisibility();
-  PlaceLabels();
+  if (alive.Gone() || !FLabels) return;  // OnCanResize or OnResize freed the plot
+  (void)ChangeOnePaint([this] {
+    if (SetScaleVisibility()) PlaceLabels();
+  });
 }
 
 // ---------------------------------------------------------------- statistics
@@ -198,23 +220,65 @@ double TBoxPlot::StatMean(int32_t Col) const { QYR_BOXPLOT_STAT(s.Mean) }
 // ---------------------------------------------------------------- refresh and boxes
 
 void TBoxPlot::Refresh() {
-  if (SuppressPaint()) return;
-  CalcStatistics();
-  const int32_t nc = FData ? FData->NrOfColumns() : 0;
-  Suppressed keep(this);  // one repaint at the end
-  for (int32_t i = 1; i <= std::min(nc, kMaxLabels); ++i)
-    TextLabel(i)->SetTxtLblCaption(ProcessHexChars(FData->GetColName(i)));
-  PlaceLabels();
-  BuildBoxes();
+  if (SuppressPaint()) {
+    FStale = true;
+    return;
+  }
+  Rebuild(true);
 }
 
-void TBoxPlot::SetScaleVisibility() {
+void TBoxPlot::TableChanged() {
+  if (SuppressPaint()) {
+    FStale = true;  // shown when painting is switched on
+    return;
+  }
+  Rebuild(false);
+}
+
+bool TBoxPlot::CaptionsShown() const {
+  const int32_t nc = FData ? FData->NrOfColumns() : 0;
+  if (static_cast<size_t>(nc) != FStats.size()) return false;
+  for (int32_t i = 1; i <= std::min(nc, kMaxLabels); ++i)
+    if (TextLabel(i)->Caption() != ProcessHexChars(FData->GetColName(i))) return false;
+  return true;
+}
+
+void TBoxPlot::Rebuild(bool Always) {
+  CalcStatistics();
+  // Many notices of one change of the table cost one rebuild: the others find the
+  // statistics and the names as shown.
+  if (!Always && CaptionsShown() &&
+      std::equal(FShown.begin(), FShown.end(), FStats.begin(), FStats.end(),
+                 [](const TColStats& a, const TColStats& b) {
+                   return a.Num == b.Num && SameValue(a.Min, b.Min) && SameValue(a.Max, b.Max) &&
+                          SameValue(a.Q1, b.Q1) && SameValue(a.Q2, b.Q2) && SameValue(a.Q3, b.Q3) &&
+                          SameValue(a.P10, b.P10) && SameValue(a.P90, b.P90) && SameValue(a.Mean, b.Mean);
+                 }))
+    return;
+  // One repaint at the end.  The label notices may reach a handler that frees the plot.
+  (void)ChangeOnePaint([this] {
+    const TAlive alive(this);
+    const int32_t nc = FData ? FData->NrOfColumns() : 0;
+    for (int32_t i = 1; i <= std::min(nc, kMaxLabels); ++i) {
+      TextLabel(i)->SetTxtLblCaption(ProcessHexChars(FData->GetColName(i)));
+      if (alive.Gone()) return;
+    }
+    if (PlaceLabels()) AddBoxes();
+  });
+}
+
+bool TBoxPlot::SetScaleVisibility() {
+  const TAlive alive(this);
   const bool vertical = FOrientation == TBoxPlotOrientation::bpltVertical;
   Scale1X()->SetVisible(!vertical);
+  if (alive.Gone()) return false;
   Scale1Y()->SetVisible(vertical);
+  return !alive.Gone();
 }
 
-void TBoxPlot::PlaceLabels() {
+bool TBoxPlot::PlaceLabels() {
+  // Each setting tells the label's watchers and its OnChange, whose handler may free the plot.
+  const TAlive alive(this);
   const int32_t pos = FLabels->Position();
   const bool vertical = FOrientation == TBoxPlotOrientation::bpltVertical;
   const int32_t nc = FData ? FData->NrOfColumns() : 0;
@@ -256,11 +320,20 @@ void TBoxPlot::PlaceLabels() {
     } else {
       l->SetTxtLblVisible(false);
     }
+    if (alive.Gone()) break;
   }
+  return !alive.Gone();
 }
 
 void TBoxPlot::BuildBoxes() {
-  Suppressed keep(this);
+  (void)ChangeOnePaint([this] { AddBoxes(); });
+}
+
+void TBoxPlot::AddBoxes() {
+  const TAlive alive(this);
+  // OnBeforeBoxDraw may free the table (which empties the statistics) or the plot.
+  std::optional<TAlive> table;
+  if (FData) table.emplace(FData);
   ClearItems();
   const bool vertical = FOrientation == TBoxPlotOrientation::bpltVertical;
   switch (FGridStyle) {
@@ -278,15 +351,16 @@ void TBoxPlot::BuildBoxes() {
   auto line = [&](double c1, double v1, double c2, double v2) { AddLine(px(c1, v1), py(c1, v1), px(c2, v2), py(c2, v2)); };
   auto mark = [&](double c, double v, uint8_t m) { AddMark(px(c, v), py(c, v), m); };
   const double w = FBoxWidth;
+  // A handler that throws keeps neither the other boxes from being built nor the plot from
+  // showing them: its exception goes on after the paint.
+  THandlerErrors errors;
   for (int32_t i = 1; i <= static_cast<int32_t>(FStats.size()); ++i) {
-    const TColStats& s = FStats[static_cast<size_t>(i - 1)];
+    const TColStats s = FStats[static_cast<size_t>(i - 1)];
     if (s.Num <= 0) continue;
     TColor cLines = FColorLines, cBody = FColorBody, cMinMax = FColorMinMax, c90 = FColor90Perc, cMean = FColorMean,
            cMedian = FColorMedian;
-    if (OnBeforeBoxDraw) {
-      TOnBeforeBoxDrawEvent h = OnBeforeBoxDraw;
-      h(this, i, cLines, cBody, cMinMax, c90, cMean, cMedian);
-    }
+    errors.Call([&] { (void)RaiseEvent(this, OnBeforeBoxDraw, this, i, cLines, cBody, cMinMax, c90, cMean, cMedian); });
+    if (alive.Gone() || (table && table->Gone())) break;
     const double c = i;
     SetDataColor(cMinMax);
     line(c, s.Q1, c, s.Min);
@@ -322,6 +396,8 @@ void TBoxPlot::BuildBoxes() {
         line(c - w / 2, s.Mean, c + w / 2, s.Mean);
     }
   }
+  if (!alive.Gone()) FShown = FStats;
+  errors.Rethrow();
 }
 
 void TBoxPlot::Redraw() { BuildBoxes(); }
@@ -355,15 +431,16 @@ void TBoxPlot::Change(T& Field, T Value) {
 
 void TBoxPlot::SetOrientation(TBoxPlotOrientation Value) {
   if (Value == FOrientation) return;
-  Suppressed keep(this);
-  FOrientation = Value;
-  const TScaleProps* x = Scale1X();
-  const TScaleProps* y = Scale1Y();
-  const double xl = x->RangeLow(), xh = x->RangeHigh(), yl = y->RangeLow(), yh = y->RangeHigh();
-  SetRange(1, yl, xl, yh, xh);
-  SetScaleVisibility();
-  PlaceLabels();
-  BuildBoxes();
+  (void)ChangeOnePaint([&] {
+    const TAlive alive(this);
+    FOrientation = Value;
+    const TScaleProps* x = Scale1X();
+    const TScaleProps* y = Scale1Y();
+    const double xl = x->RangeLow(), xh = x->RangeHigh(), yl = y->RangeLow(), yh = y->RangeHigh();
+    SetRange(1, yl, xl, yh, xh);
+    if (alive.Gone() || !SetScaleVisibility() || !PlaceLabels()) return;
+    AddBoxes();
+  });
 }
 
 void TBoxPlot::SetBoxWidth(double Value) {
@@ -400,8 +477,9 @@ void TBoxPlot::SetColorMinMax(TColor Value) { Change(FColorMinMax, Value); }
 
 void TBoxPlot::SetLabels(const TBoxPlotLabel* Value) {
   if (!Value || Value == FLabels.get()) return;
+  const TAlive alive(this);
   FLabels->Assign(Value);
-  Refresh();
+  if (!alive.Gone()) Refresh();
 }
 
 }  // namespace qyr

@@ -58,6 +58,8 @@ class TBoxPlot : public TCustomVexa {
 
   void Paint() override;
   void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+  // Switching painting on shows the table as it is now (what it told meanwhile included).
+  void SetSuppressPaint(bool Value) override;
 
   // ---- published settings
   TBoxPlotOrientation Orientation() const { return FOrientation; }
@@ -116,11 +118,22 @@ class TBoxPlot : public TCustomVexa {
  private:
   void HookTable(TDataTable* Table);
   void UnhookTable();
+  // Statistics, captions, labels and boxes again (once painting is on), then one repaint.
   void Refresh();
+  // The same for a notice of the table: nothing is rebuilt when the statistics and the
+  // names come out as shown.
+  void TableChanged();
+  void Rebuild(bool Always);
+  // True when the labels show the names of the table's columns (and the statistics cover
+  // as many columns as it has).
+  bool CaptionsShown() const;
   void CalcStatistics();
+  // The boxes again, with one repaint; AddBoxes builds them (inside a paint of its caller).
   void BuildBoxes();
-  void PlaceLabels();
-  void SetScaleVisibility();
+  void AddBoxes();
+  // False (as AddBoxes stops) when a handler of a notice or event freed the plot.
+  bool PlaceLabels();
+  bool SetScaleVisibility();
   // Stores Field = Value when it differs, then rebuilds the boxes.
   template <class T>
   void Change(T& Field, T Value);
@@ -134,6 +147,8 @@ class TBoxPlot : public TCustomVexa {
     double Min = 0, Max = 0, Q1 = 0, Q2 = 0, Q3 = 0, P10 = 0, P90 = 0, Mean = 0;
   };
   std::vector<TColStats> FStats;
+  std::vector<TColStats> FShown;  // what the boxes were built from
+  bool FStale = true;             // the table told of a change while painting was suppressed
 
   TBoxPlotOrientation FOrientation = TBoxPlotOrientation::bpltVertical;
   double FBoxWidth = 0.5;

@@ -98,30 +98,36 @@ void TUrlLab::SetFontActive(const TFont* Value) {
 }
 
 void TUrlLab::MouseEnter() {
+  const TAlive alive(this);
   TCustomLabel::MouseEnter();
-  if (Enabled()) Font()->Assign(FFontActive.get());
+  if (!alive.Gone() && Enabled()) Font()->Assign(FFontActive.get());  // unless OnMouseEnter freed the label
 }
 
 void TUrlLab::MouseLeave() {
+  const TAlive alive(this);
   TCustomLabel::MouseLeave();
-  if (Enabled()) Font()->Assign(FFontNormal.get());
+  if (!alive.Gone() && Enabled()) Font()->Assign(FFontNormal.get());  // unless OnMouseLeave freed the label
 }
 
-void TUrlLab::OpenAddress() {
+bool TUrlLab::OpenAddress() {
   const TCursor old = Cursor();
   SetCursor(crAppStart);
+  // The events processed meanwhile may free the label: then the address is not opened.
+  const TAlive alive(this);
   bool opened = false;
   try {
     Application()->ProcessMessages();
+    if (alive.Gone()) return false;
     opened = OpenURL(FURL);
   } catch (...) {  // any failure: the cursor is put back, then it goes on
-    SetCursor(old);
+    if (!alive.Gone()) SetCursor(old);
     throw;
   }
   SetCursor(old);
   // No program to open the address (no browser installed, say): the click must not end
   // in silence.
   if (!opened) throw EQYRURLLabError("Component \"" + Name() + "\": Cannot open \"" + FURL + "\"");
+  return true;
 }
 
 void TUrlLab::StartExecutable() {
@@ -135,10 +141,11 @@ void TUrlLab::StartExecutable() {
 void TUrlLab::Click() {
   if (!FURL.empty()) {
     const std::string low = LowerCase(FURL);
-    if (StartsWith(low, "http://") || StartsWith(low, "https://") || StartsWith(low, "mailto:"))
-      OpenAddress();
-    else
+    if (StartsWith(low, "http://") || StartsWith(low, "https://") || StartsWith(low, "mailto:")) {
+      if (!OpenAddress()) return;  // freed while the address was opened: no OnClick
+    } else {
       StartExecutable();
+    }
   }
   TCustomLabel::Click();
 }

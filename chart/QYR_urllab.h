@@ -45,7 +45,8 @@ class TUrlLab : public TCustomLabel {
   void MouseLeave() override;
 
  private:
-  void OpenAddress();
+  // False when the label was freed by the events processed while it opened the address.
+  bool OpenAddress();
   void StartExecutable();
 
   std::string FURL;

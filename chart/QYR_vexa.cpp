@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "base/QYR_guards.h"
+#include "internal/QYR_liveguards.h"
 #include "platform/Forms.h"
 
 namespace qyr {
@@ -170,16 +171,14 @@ void TCustomVexa::BindSubObjects() {
   }
 }
 
+// A handler that frees the chart frees the scale that relays its event: the scale stops.
 void TCustomVexa::RelayScaleTickDrawn(TObject*, TCanvas* Canvas, TScaleType ScaleType, double CurrentTickPos,
                                       int32_t ChartX, int32_t ChartY) {
-  RaiseEventUnguarded(OnScaleTickDrawn, this, Canvas, ScaleType, CurrentTickPos, ChartX, ChartY);
+  (void)RaiseEvent(this, OnScaleTickDrawn, this, Canvas, ScaleType, CurrentTickPos, ChartX, ChartY);
 }
 
 void TCustomVexa::RelayBeforeTickLabel(TObject*, TScaleType ScaleType, double CurrentTickPos, std::string& TickLabel) {
-  if (OnBeforeTickLabel) {
-    TBeforeTickLabelEvent h = OnBeforeTickLabel;
-    h(this, ScaleType, CurrentTickPos, TickLabel);
-  }
+  (void)RaiseEvent(this, OnBeforeTickLabel, this, ScaleType, CurrentTickPos, TickLabel);
 }
 
 void TCustomVexa::CreateWnd() { TCustomControl::CreateWnd(); }
@@ -208,6 +207,9 @@ void TCustomVexa::Assign(const TPersistent* Source) {
     return;
   }
   if (s == this) return;
+  // Each copied setting tells the chart's watchers (which repaint) and the program's OnChange
+  // of the sub-object: their handlers may free the chart.
+  const TAlive alive(this);
   // The items are copied into a list of this chart's own (shared with its users, if it has
   // any); a chart that used another chart's data leaves it first.
   if (FUseDataOf) {
@@ -225,7 +227,9 @@ void TCustomVexa::Assign(const TPersistent* Source) {
     L.ScaleX->Assign(S.ScaleX);
     L.ScaleY->Assign(S.ScaleY);
     L.PropsX->Assign(S.PropsX.get());
+    if (alive.Gone()) return;
     L.PropsY->Assign(S.PropsY.get());
+    if (alive.Gone()) return;
     L.Visible = S.Visible;
     L.MouseAffected = S.MouseAffected;
     L.XFactor = S.XFactor;
@@ -233,10 +237,19 @@ void TCustomVexa::Assign(const TPersistent* Source) {
     L.YFactor = S.YFactor;
     L.YOffset = S.YOffset;
   }
+  if (alive.Gone()) return;
   FBackGroundImg->Assign(s->FBackGroundImg.get());
-  for (int i = 0; i < 4; ++i) FCrossHair[i]->Assign(s->FCrossHair[i].get());
-  for (int i = 0; i < NumTextLabels; ++i) FTextLabels[i]->Assign(s->FTextLabels[i].get());
+  if (alive.Gone()) return;
+  for (int i = 0; i < 4; ++i) {
+    FCrossHair[i]->Assign(s->FCrossHair[i].get());
+    if (alive.Gone()) return;
+  }
+  for (int i = 0; i < NumTextLabels; ++i) {
+    FTextLabels[i]->Assign(s->FTextLabels[i].get());
+    if (alive.Gone()) return;
+  }
   FJointLayers->Assign(s->FJointLayers.get());
+  if (alive.Gone()) return;
   FGridStyle = s->FGridStyle;
   FGridColor = s->FGridColor;
   FGridDx = s->FGridDx;
@@ -296,10 +309,12 @@ void TCustomVexa::Assign(const TPersistent* Source) {
   BindSubObjects();
   ResizeChartBitmap();
   ScalePropsChanged(this);
+  if (alive.Gone()) return;
   CalcScaleFactors();
   // A copy of a chart that uses another chart's data joins that chart (its refusals
   // apply); the source's own users are not copied.
   if (s->FUseDataOf && s->FUseDataOf != this) SetUseDataOf(s->FUseDataOf);
+  if (alive.Gone()) return;
   SyncSharedData();
   Paint();
 }
@@ -408,7 +423,9 @@ TScale* TCustomVexa::ScaleY(int32_t Layer) const {
 void TCustomVexa::SetScaleProps(int32_t Layer, bool IsX, const TScaleProps* Value) {
   if (!Value || Layer < 1 || Layer > MaxLayers) return;
   TScaleProps* own = IsX ? static_cast<TScaleProps*>(FLayers[Layer].PropsX.get()) : FLayers[Layer].PropsY.get();
+  const TAlive alive(this);
   own->Assign(Value);
+  if (alive.Gone()) return;  // the notice's handler freed the chart
   BindSubObjects();
   if (IsDesigning()) Paint();
 }
@@ -432,19 +449,24 @@ void TCustomVexa::ApplyIsometric(int32_t Layer) {
 }
 
 void TCustomVexa::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  // OnCanResize, OnResize and the notices of the settings may free the chart.
+  const TAlive alive(this);
   {
-    FlagRestore keep(FSuppressPaint);
-    FSuppressPaint = true;
+    const detail::TOwnedRollback keep(this, FSuppressPaint, true);
     AHeight = std::max(AHeight, FMarginTop + FMarginBottom + FShadowWidth + 20);
     AWidth = std::max(AWidth, FMarginLeft + FMarginRight + FShadowWidth + 80);
     TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (alive.Gone()) return;
     if (FChartBmp) ResizeChartBitmap();
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       TLayerData& L = FLayers[n];
       if (!L.ScaleX || !L.PropsX) continue;
       if (FIsometric) ApplyIsometric(n);
+      if (alive.Gone()) return;
       L.ScaleX->SetBounds(L.ScaleX->Left(), L.ScaleX->Top(), Width(), Height());
+      if (alive.Gone()) return;
       L.ScaleY->SetBounds(L.ScaleY->Left(), L.ScaleY->Top(), Width(), Height());
+      if (alive.Gone()) return;
       ApplyScaleProps(L.ScaleX, L.PropsX.get());
       ApplyScaleProps(L.ScaleY, L.PropsY.get());
       SetScaleMargins(L.ScaleX, L.ScaleY);
@@ -455,18 +477,22 @@ void TCustomVexa::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   if (HandleAllocated()) Invalidate();
 }
 
-#define QYR_MARGIN_SETTER(Name, Field, Along)                          \
-  void TCustomVexa::Name(int32_t Value) {                              \
-    Field = Value;                                                     \
-    ResizeChartBitmap();                                               \
-    for (int32_t n = 1; n <= MaxLayers; ++n) {                         \
-      if (FIsometric) ApplyIsometric(n);                               \
-      ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());     \
-      ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());     \
-      Along;                                                           \
-    }                                                                  \
-    CalcScaleFactors();                                                \
-    RedrawRule();                                                      \
+// An isometric chart adapts each layer's Y range, which tells the chart (a repaint) and the
+// program: their handlers may free the chart.
+#define QYR_MARGIN_SETTER(Name, Field, Along)                      \
+  void TCustomVexa::Name(int32_t Value) {                          \
+    const TAlive alive(this);                                      \
+    Field = Value;                                                 \
+    ResizeChartBitmap();                                           \
+    for (int32_t n = 1; n <= MaxLayers; ++n) {                     \
+      if (FIsometric) ApplyIsometric(n);                           \
+      if (alive.Gone()) return;                                    \
+      ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get()); \
+      ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get()); \
+      Along;                                                       \
+    }                                                              \
+    CalcScaleFactors();                                            \
+    RedrawRule();                                                  \
   }
 QYR_MARGIN_SETTER(SetMarginLeft, FMarginLeft, FLayers[n].ScaleX->SetMarginLeft(FMarginLeft))
 QYR_MARGIN_SETTER(SetMarginRight, FMarginRight, FLayers[n].ScaleX->SetMarginRight(FMarginRight + FShadowWidth - 1))
@@ -695,10 +721,12 @@ void TCustomVexa::SetRangeChecked(int32_t Layer, double XLow, double YLow, doubl
 
 void TCustomVexa::SetRange(int32_t Layer, double XLow, double YLow, double XHigh, double YHigh) {
   if (Layer < 0 || Layer > MaxLayers) return;
-  if (Layer == 0)
-    for (int32_t n = 1; n <= MaxLayers; ++n) SetRangeChecked(n, XLow, YLow, XHigh, YHigh);
-  else
-    SetRangeChecked(Layer, XLow, YLow, XHigh, YHigh);
+  // Each layer's range repaints the chart: a paint handler may free it.
+  const TAlive alive(this);
+  for (int32_t n = Layer == 0 ? 1 : Layer; n <= (Layer == 0 ? MaxLayers : Layer); ++n) {
+    SetRangeChecked(n, XLow, YLow, XHigh, YHigh);
+    if (alive.Gone()) return;
+  }
   if (!IsLoading()) RedrawRule();
 }
 
@@ -780,9 +808,13 @@ void TCustomVexa::SetGridDy(double Value) {
 }
 
 void TCustomVexa::SetIsometric(bool Value) {
+  const TAlive alive(this);
   FIsometric = Value;
   if (Value) {
-    for (int32_t n = 1; n <= MaxLayers; ++n) ApplyIsometric(n);
+    for (int32_t n = 1; n <= MaxLayers; ++n) {
+      ApplyIsometric(n);
+      if (alive.Gone()) return;
+    }
     PushZoomHistory();
   }
   RedrawRule();
@@ -800,21 +832,27 @@ TCrossHair* TCustomVexa::CrossHair(int32_t Index) const {
 
 void TCustomVexa::SetCrossHair(int32_t Index, const TCrossHair* Value) {
   if (Index < 1 || Index > 4 || !Value) return;
+  const TAlive alive(this);
   FCrossHair[static_cast<size_t>(Index - 1)]->Assign(Value);
+  if (alive.Gone()) return;  // the notice's handler freed the chart
   BindSubObjects();
   RedrawRule();
 }
 
 void TCustomVexa::SetBackGroundImg(const TBakGndImg* Value) {
   if (!Value) return;
+  const TAlive alive(this);
   FBackGroundImg->Assign(Value);
+  if (alive.Gone()) return;  // the notice's handler freed the chart
   BindSubObjects();
   RedrawRule();
 }
 
 void TCustomVexa::SetJointLayers(const TJointLayers* Value) {
   if (!Value) return;
+  const TAlive alive(this);
   FJointLayers->Assign(Value);
+  if (alive.Gone()) return;  // the notice's handler freed the chart
   BindSubObjects();
   RedrawRule();
 }

@@ -438,7 +438,7 @@ class TCustomVexa : public TCustomControl {
   void CopyToClipboard(bool BlackWhite) { CopyToClipboard(BlackWhite, false); }
   // The picture of the whole control and of the chart area, as last painted.  A chart that
   // has a size but has not been painted at that size (one that is never shown, for a
-  // report picture) paints both first.
+  // report picture) paints both first; null when a handler of that paint freed the chart.
   TBitmap* ChartBitmap() const;
   TBitmap* WholeBitmap() const;
 
@@ -807,9 +807,10 @@ class TCustomVexa : public TCustomControl {
   void DrawBandFigure(const TPoint& From, const TPoint& To);
   // Erases the band's figure when it is on screen.
   void EraseBandFigure();
-  // Runs Change (new ranges of the layers) with painting suppressed, then paints once when
-  // painting was on before.
-  void ChangeRangesOnePaint(const std::function<void()>& Change);
+  // Runs Change (new ranges of the layers, new items) with painting suppressed, then paints
+  // once when painting was on before; what Change throws goes on after that paint, so the
+  // chart shows what Change did.  False when a handler freed the chart.
+  bool ChangeOnePaint(const std::function<void()>& Change);
   void PanStep(int32_t X, int32_t Y);
   void ZoomDragStep(int32_t X, int32_t Y);
   void ChooseDragTarget(int32_t X, int32_t Y);

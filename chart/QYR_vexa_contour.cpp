@@ -96,7 +96,9 @@ void TContourPlot::Assign(const TPersistent* Source) {
   SetAttachedColorScale(s->FAttachedColorScale);
   // The surface picture is not copied: the next paint renders it from the copied grid.
   FHasSurface = false;
+  const TAlive alive(this);
   TCustomVexa::Assign(Source);
+  if (alive.Gone()) return;  // a handler of the chart's notices or paint freed the plot
   BindTextLabels();
   Paint();
 }
@@ -125,11 +127,14 @@ void TContourPlot::Notification(TComponent* AComponent, TOperation Operation) {
     FAttachedColorScale = nullptr;
 }
 
-void TContourPlot::UpdateColorScale() {
-  if (!FAttachedColorScale) return;
-  FAttachedColorScale->ColorArray()->CopyFrom(FColorArray.get(), 1, FColorArray->Size(), 1);
-  FAttachedColorScale->SetColorLow(FIsoLow);
-  FAttachedColorScale->SetColorHigh(FIsoHigh);
+bool TContourPlot::UpdateColorScale() {
+  // Each step repaints the colour scale: a handler of its paint may free it (which clears
+  // the pointer) or this plot.
+  const TAlive alive(this);
+  if (FAttachedColorScale) FAttachedColorScale->ColorArray()->CopyFrom(FColorArray.get(), 1, FColorArray->Size(), 1);
+  if (!alive.Gone() && FAttachedColorScale) FAttachedColorScale->SetColorLow(FIsoLow);
+  if (!alive.Gone() && FAttachedColorScale) FAttachedColorScale->SetColorHigh(FIsoHigh);
+  return !alive.Gone();
 }
 
 // ================================================================ change handlers
@@ -140,7 +145,7 @@ void TContourPlot::TextLabelChanged(TObject*) {
 }
 
 void TContourPlot::ColorArrayChanged(TObject*) {
-  UpdateColorScale();
+  if (!UpdateColorScale()) return;
   FRecalculate = true;
   RedrawRule();
 }
@@ -170,8 +175,7 @@ void TContourPlot::SetIsoLow(double Value) {
     if (!(FIsoHigh > Value)) FIsoHigh = std::nextafter(Value, HUGE_VAL);
   }
   FRecalculate = true;
-  UpdateColorScale();
-  RedrawRule();
+  if (UpdateColorScale()) RedrawRule();
 }
 
 void TContourPlot::SetIsoHigh(double Value) {
@@ -182,8 +186,7 @@ void TContourPlot::SetIsoHigh(double Value) {
     if (!(Value > FIsoLow)) FIsoLow = std::nextafter(Value, -HUGE_VAL);
   }
   FRecalculate = true;
-  UpdateColorScale();
-  RedrawRule();
+  if (UpdateColorScale()) RedrawRule();
 }
 
 void TContourPlot::SetIsoDist(double Value) {
@@ -306,11 +309,9 @@ TContourPlot::TEstimateKey TContourPlot::CurrentKey() const {
 
 bool TContourPlot::NeedsRecalculation() const { return FRecalculate || !FHasSurface || !(CurrentKey() == FLastKey); }
 
-void TContourPlot::Progress(int32_t Percent) {
-  if (OnProgress) OnProgress(this, Percent);
-}
+bool TContourPlot::Progress(int32_t Percent) { return RaiseEvent(this, OnProgress, this, Percent); }
 
-void TContourPlot::EstimateGrid() {
+bool TContourPlot::EstimateGrid() {
   FLargestZ = -1.7e308;
   FSmallestZ = 1.7e308;
   FPixFresh = false;
@@ -328,12 +329,14 @@ void TContourPlot::EstimateGrid() {
   FPixHigh = FIsoHigh;
   const detail::TValueColours colours{FPixLow, FPixHigh - FPixLow, FColorArray->Size(), FPixPal.data()};
   FPivPixel.resize(FZ.size());
-  // A copy: the handler may assign another one while it runs.
+  // A copy for the whole grid: the handler may assign another one while it runs (or free
+  // the plot, which ends the estimation at once).
   const TEstimateZValEvent estimate = FPlotEnabled ? OnEstimateZVal : TEstimateZValEvent();
   const bool ask = static_cast<bool>(estimate);
+  const TAlive alive(this);
   double largest = -1.7e308, smallest = 1.7e308;
   for (int32_t i = 1; i <= nx; ++i) {
-    Progress(Round32(i * 30.0 / nx));
+    if (!Progress(Round32(i * 30.0 / nx))) return false;
     detail::ContourCleanVectorState();
     const double x = xlo + (i - 1) * dx;
     double* zc = FZ.data() + Pivot(i, 1);
@@ -344,11 +347,12 @@ void TContourPlot::EstimateGrid() {
         double z = 0;
         uint8_t m = mc[j - 1];
         estimate(this, x, ys[j - 1], i, j, z, m);
+        if (alive.Gone()) return false;
         // A handler may change the pivot counts: the grid is then a new one.
         if (nx != FNumPivotsX || ny != FNumPivotsY) {
           FLargestZ = std::max(largest, z);
           FSmallestZ = std::min(smallest, z);
-          return;
+          return true;
         }
         zc[j - 1] = z;
         mc[j - 1] = m;
@@ -366,6 +370,7 @@ void TContourPlot::EstimateGrid() {
   FLargestZ = largest;
   FSmallestZ = smallest;
   FPixFresh = true;
+  return true;
 }
 
 double TContourPlot::ZValue(int32_t i, int32_t j) const {

@@ -44,8 +44,9 @@ class TContourPlot : public TCustomVexa {
   using TCustomVexa::WorldToPixel;
   void WorldToPixel(double X, double Y, int32_t& PixX, int32_t& PixY) const;
   // Copies the palette into the attached colour scale (from its element 1 on) and sets the
-  // scale's ColorLow and ColorHigh to IsoLow and IsoHigh; nothing without one.
-  void UpdateColorScale();
+  // scale's ColorLow and ColorHigh to IsoLow and IsoHigh; nothing without one.  False when a
+  // handler of the scale's repaint freed this plot.
+  bool UpdateColorScale();
 
   // ---- the surface
   TContourPlotMode PlotMode() const { return FPlotMode; }
@@ -115,8 +116,9 @@ class TContourPlot : public TCustomVexa {
   void ResizeChanged(TObject* Sender);
 
   // ---- steps of the renderer
-  void EstimateGrid();
-  void RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y);
+  // Both raise OnEstimateZVal and OnProgress and answer false when a handler freed the plot.
+  bool EstimateGrid();
+  bool RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y);
   void RenderTextLabels(TCanvas* Canvas, int32_t X, int32_t Y);
 
   // ---- events
@@ -163,15 +165,17 @@ class TContourPlot : public TCustomVexa {
   // sample line of a cell with these corners: the cell has no dot.
   bool BetweenTwoLevels(double z00, double z10, double z01, double z11, int64_t L) const;
   int32_t LevelColorIndex(double Q) const;
-  void RenderOwnCells(const TPixelTarget& T);
+  // False when a handler of OnProgress freed the plot, as for the steps below.
+  bool RenderOwnCells(const TPixelTarget& T);
   void FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bool OwnOnly);
   // Iso level k (0-based).
   double IsoLevel(int64_t k) const { return FIsoLow + static_cast<double>(k) * FIsoDist; }
   void CountIsoLevels();
   void DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j);
-  void DrawMasks(const TPixelTarget& T);
+  bool DrawMasks(const TPixelTarget& T);
   void MapHalfCells();
-  void Progress(int32_t Percent);
+  // Raises OnProgress; false when its handler freed the plot.
+  bool Progress(int32_t Percent);
 
   TContourPlotMode FPlotMode = TContourPlotMode::cpmColorSurface;
   // z values and mask bytes of the pivots, column after column (pivot (i, j) at

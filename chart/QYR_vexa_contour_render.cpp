@@ -13,8 +13,9 @@
 #include "chart/internal/QYR_vexa_contour_kernels.h"
 #include "chart/internal/QYR_vexa_item_renderer.h"
 #include "chart/internal/QYR_vexa_labels.h"
-#include "platform/Controls.h"
+#include "internal/QYR_liveguards.h"
 #include "internal/QYR_pixelcolor.h"
+#include "platform/Controls.h"
 
 namespace qyr {
 
@@ -128,20 +129,24 @@ void PaintCovered(uint8_t* Base, int64_t Stride, int64_t L, int64_t Top, const s
 }
 
 // Paints the rows 0..H - 1 in bands of a few (Paint(y0, y1)) and calls Stage(i) for
-// i = 1..N as soon as the first H * i / N rows are done (all of them when H is 0).
+// i = 1..N as soon as the first H * i / N rows are done (all of them when H is 0).  A
+// Stage that answers false ends the work (and RowsInStages answers false).
 template <class TPaint, class TStage>
-void RowsInStages(size_t H, int32_t N, TPaint Paint, TStage Stage) {
+bool RowsInStages(size_t H, int32_t N, TPaint Paint, TStage Stage) {
   constexpr size_t kBand = 8;
   int32_t i = 1;
   auto upTo = [&](size_t Done) {
-    for (; i <= N && H * static_cast<size_t>(i) / static_cast<size_t>(N) <= Done; ++i) Stage(i);
+    for (; i <= N && H * static_cast<size_t>(i) / static_cast<size_t>(N) <= Done; ++i)
+      if (!Stage(i)) return false;
+    return true;
   };
-  upTo(0);
+  if (!upTo(0)) return false;
   for (size_t y0 = 0; y0 < H; y0 += kBand) {
     const size_t y1 = std::min(H, y0 + kBand);
     Paint(y0, y1);
-    upTo(y1);
+    if (!upTo(y1)) return false;
   }
+  return true;
 }
 }  // namespace
 
@@ -220,9 +225,10 @@ void TContourPlot::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY
   if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
   const int32_t sw = ChartWidth() + 1, sh = ChartHeight() + 1;
   if (NeedsRecalculation()) FRecalculate = true;
+  // OnEstimateZVal, OnProgress and OnDataRendered may free the plot, and with it the bitmap
+  // it draws into: then nothing of either is touched any more.
   if (FRecalculate) {
-    EstimateGrid();
-    RenderSurface(Bitmap, OffsetX, OffsetY);
+    if (!EstimateGrid() || !RenderSurface(Bitmap, OffsetX, OffsetY)) return;
     RenderTextLabels(Bitmap->Canvas(), OffsetX, OffsetY);
     // Kept apart, so that what OnDataRendered draws does not stay for the next paint.
     FSurfaceBmp->SetSize(std::max(0, sw), std::max(0, sh));
@@ -234,8 +240,8 @@ void TContourPlot::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY
     CopyPixels(FSurfaceBmp.get(), 0, 0, Bitmap, OffsetX, OffsetY, sw, sh);
   }
   TCanvas* C = Bitmap->Canvas();
-  TCanvasBatch batch(C);
-  RaiseEventUnguarded(OnDataRendered, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
+  const detail::TLiveBatch batch(C);
+  if (!RaiseEvent(this, OnDataRendered, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX)) return;
   const int32_t w = Width() - FMarginLeft - FMarginRight - FShadowWidth;
   const int32_t h = Height() - FMarginTop - FMarginBottom - FShadowWidth;
   C->Pen()->SetColor(FChartFrameColor);
@@ -252,8 +258,8 @@ void TContourPlot::PalettePixels(std::vector<uint32_t>& Out) const {
   for (int32_t k = 0; k <= n; ++k) Out[static_cast<size_t>(k)] = PixelOfColor(FColorArray->GetColorElem(k));
 }
 
-void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
-  if (!Bitmap) return;
+bool TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
+  if (!Bitmap) return true;
   detail::ContourCleanVectorState();
   if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
   const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
@@ -323,7 +329,7 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
       px = maskPix[m];
       return m != 0;
     };
-    RowsInStages(
+    const bool alive = RowsInStages(
         h, nx,
         [&](size_t y0, size_t y1) {
           if (anyMask)
@@ -333,22 +339,24 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
             PaintCovered<false>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1], y0, y1,
                                 [](int32_t, int32_t, uint32_t&) { return false; }, surface);
         },
-        [&](int32_t i) { Progress(Round32(i * 50.0 / nx) + 30); });
-    for (int32_t i = 1; i <= nx; ++i) Progress(Round32(i * 20.0 / nx) + 80);
-    return;
+        [&](int32_t i) { return Progress(Round32(i * 50.0 / nx) + 30); });
+    if (!alive) return false;
+    for (int32_t i = 1; i <= nx; ++i)
+      if (!Progress(Round32(i * 20.0 / nx) + 80)) return false;
+    return true;
   }
   if (FPlotMode == TContourPlotMode::cpmColorSurface && !anyMask) {
     if (writable) {
-      RenderOwnCells(T);
+      if (!RenderOwnCells(T)) return false;
     } else {
-      for (int32_t i = 1; i <= nx - 1; ++i) Progress(Round32(i * 50.0 / nx) + 30);
+      for (int32_t i = 1; i <= nx - 1; ++i)
+        if (!Progress(Round32(i * 50.0 / nx) + 30)) return false;
     }
-    DrawMasks(T);
-    return;
+    return DrawMasks(T);
   }
   CountIsoLevels();
   for (int32_t i = 1; i <= nx - e; ++i) {
-    Progress(Round32(i * 50.0 / nx) + 30);
+    if (!Progress(Round32(i * 50.0 / nx) + 30)) return false;
     if (!writable) continue;
     for (int32_t j = 1; j <= ny - e; ++j) {
       if (anyMask) {
@@ -365,10 +373,10 @@ void TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
       }
     }
   }
-  DrawMasks(T);
+  return DrawMasks(T);
 }
 
-void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
+bool TContourPlot::RenderOwnCells(const TPixelTarget& T) {
   // Every cell is drawn: each pixel is written once, by the cell whose fill would stay on
   // top when every cell were filled in full in turn (cells of a later column, then of a
   // later row, cover the shared edge).  The own pixels of a cell, per column and per row:
@@ -454,13 +462,14 @@ void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
   int32_t stage = 1;
   auto progressUpTo = [&](size_t Done) {
     for (; stage <= nx - 1 && h * static_cast<size_t>(stage) / static_cast<size_t>(nx - 1) <= Done; ++stage)
-      Progress(Round32(stage * 50.0 / nx) + 30);
+      if (!Progress(Round32(stage * 50.0 / nx) + 30)) return false;
+    return true;
   };
-  progressUpTo(0);
+  if (!progressUpTo(0)) return false;
   for (size_t y0 = 0; y0 < h; y0 += kBand) {
     const size_t y1 = std::min(h, y0 + kBand);
     paintBand(y0, y1);
-    progressUpTo(y1);
+    if (!progressUpTo(y1)) return false;
   }
   // Cells wider or higher than one pixel with corners of more than one colour.
   FBigRows.clear();
@@ -486,6 +495,7 @@ void TContourPlot::RenderOwnCells(const TPixelTarget& T) {
       }
     }
   }
+  return true;
 }
 
 void TContourPlot::FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bool OwnOnly) {
@@ -709,7 +719,7 @@ void TContourPlot::MapHalfCells() {
   }
 }
 
-void TContourPlot::DrawMasks(const TPixelTarget& T) {
+bool TContourPlot::DrawMasks(const TPixelTarget& T) {
   // Every masked pivot's rectangle in its mask colour, a later pivot above an earlier one;
   // each pixel written once, row after row.
   const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
@@ -733,8 +743,9 @@ void TContourPlot::DrawMasks(const TPixelTarget& T) {
       PaintCovered<true>(T.Base, T.Stride, T.L, T.T, FCoverX[0], FCoverX[1], FCoverY[0], FCoverY[1],
                          h * static_cast<size_t>(i - 1) / static_cast<size_t>(nx), h * static_cast<size_t>(i) / static_cast<size_t>(nx),
                          masked, [](int32_t, int32_t, uint32_t&) { return false; });
-    Progress(Round32(i * 20.0 / nx) + 80);
+    if (!Progress(Round32(i * 20.0 / nx) + 80)) return false;
   }
+  return true;
 }
 
 // ================================================================ text labels

@@ -196,14 +196,17 @@ int32_t TCustomVexa::AddTextLabel(double PosX, double PosY, TColor FontColor, co
 // ================================================================ clipboard
 
 void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
-  // Everything changed here is put back on every way out, exceptions included.
+  // Everything changed here is put back on every way out, exceptions included, unless a
+  // handler of the paint events freed the chart.
   struct Saved {
     TCustomVexa* V;
     bool Suppress;
+    const TAlive Alive{V};
     bool Colours = false;
     TColor Wind{}, Chart{}, Frame{}, Font{}, Shadow{}, ShadowBak{};
     std::array<TColor, 2 * MaxLayers> ScaleColor{}, ScaleFont{};
     ~Saved() {
+      if (Alive.Gone()) return;
       if (Colours) {
         V->FWindColor = Wind;
         V->FChartColor = Chart;
@@ -267,8 +270,11 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
   }
   FWholeBmp->SetPixelRatio(1.0);  // the copy has one pixel per unit, as the chart area
   DrawFrameAndScales(FWholeBmp->Canvas());
+  if (saved.Alive.Gone()) return;
   RenderBackground(tmp.Canvas(), 0, 0);
+  if (saved.Alive.Gone()) return;
   RenderItems(&tmp, 0, 0, BlackWhite, false);
+  if (saved.Alive.Gone()) return;
   if (WithCrossHairs) DrawCrossHairs(FMarginLeft, FMarginTop, &tmp);
   FWholeBmp->Canvas()->Draw(FMarginLeft, FMarginTop, &tmp);
   Clipboard()->Assign(FWholeBmp.get());

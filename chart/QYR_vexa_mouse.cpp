@@ -68,7 +68,9 @@ void TCustomVexa::EraseBandFigure() {
 // ---------------------------------------------------------------- handlers
 
 void TCustomVexa::KeyDown(Word& Key, TShiftState Shift) {
+  const TAlive alive(this);
   TCustomControl::KeyDown(Key, Shift);
+  if (alive.Gone()) return;  // OnKeyDown freed the chart
   if (Key != VK_TAB || Shift.Contains(TShiftStateItem::ssCtrl) || Shift.Contains(TShiftStateItem::ssAlt)) return;
   Key = 0;
   MoveFocusOn(!Shift.Contains(TShiftStateItem::ssShift));
@@ -84,7 +86,9 @@ void TCustomVexa::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, i
     FDblClicked = false;
     return;
   }
+  const TAlive alive(this);
   TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (alive.Gone()) return;  // OnMouseDown freed the chart
   if (IsBandAction(FMouseAction) && !FBandActive && Button == TMouseButton::mbLeft && InChartArea(X, Y)) {
     FBandActive = true;
     FBandShown = false;
@@ -93,55 +97,66 @@ void TCustomVexa::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, i
 }
 
 void TCustomVexa::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   FLastMouseX = X;
   FLastMouseY = Y;
   TCustomControl::MouseMove(Shift, X, Y);
-  const TMouseActMode act = FMouseAction;
-  if (IsPanAction(act) || act == TMouseActMode::maZoomDrag) {
-    const detail::TDragMove move = detail::TrackDrag(FDragging, Shift);
-    if (move == detail::TDragMove::dmAnchor) {
-      for (int32_t n = 1; n <= MaxLayers; ++n) {
-        TDragStart& d = FDragStart[n];
-        d.X = X;
-        d.Y = Y;
-        d.XLow = FLayers[n].PropsX->RangeLow();
-        d.XHigh = FLayers[n].PropsX->RangeHigh();
-        d.YLow = FLayers[n].PropsY->RangeLow();
-        d.YHigh = FLayers[n].PropsY->RangeHigh();
+  if (alive.Gone()) return;  // OnMouseMove freed the chart
+  // A handler of the action that throws does not keep the mouse position, the cursor and
+  // OnMouseMoveInChart from following the mouse; its exception goes on after them.
+  THandlerErrors errors;
+  errors.Call([&] {
+    const TMouseActMode act = FMouseAction;
+    if (IsPanAction(act) || act == TMouseActMode::maZoomDrag) {
+      const detail::TDragMove move = detail::TrackDrag(FDragging, Shift);
+      if (move == detail::TDragMove::dmAnchor) {
+        for (int32_t n = 1; n <= MaxLayers; ++n) {
+          TDragStart& d = FDragStart[n];
+          d.X = X;
+          d.Y = Y;
+          d.XLow = FLayers[n].PropsX->RangeLow();
+          d.XHigh = FLayers[n].PropsX->RangeHigh();
+          d.YLow = FLayers[n].PropsY->RangeLow();
+          d.YHigh = FLayers[n].PropsY->RangeHigh();
+        }
+      } else if (move == detail::TDragMove::dmStep && InChartArea(X, Y)) {
+        if (act == TMouseActMode::maZoomDrag)
+          ZoomDragStep(X, Y);
+        else
+          PanStep(X, Y);
       }
-    } else if (move == detail::TDragMove::dmStep && InChartArea(X, Y)) {
-      if (act == TMouseActMode::maZoomDrag)
-        ZoomDragStep(X, Y);
-      else
-        PanStep(X, Y);
-    }
-  } else if (IsBandAction(act)) {
-    if (FBandActive) {
-      X = detail::ClampToSpan(X, FMarginLeft, Width() - FMarginRight - FShadowWidth);
-      if (FIsometric && act != TMouseActMode::maRubberBand && act != TMouseActMode::maSelectRect) {
-        const int32_t dx = X - FBandStart.X;
-        Y = (int64_t{Y - FBandStart.Y} * dx >= 1) ? FBandStart.Y + dx : FBandStart.Y - dx;
+    } else if (IsBandAction(act)) {
+      if (FBandActive) {
+        X = detail::ClampToSpan(X, FMarginLeft, Width() - FMarginRight - FShadowWidth);
+        if (FIsometric && act != TMouseActMode::maRubberBand && act != TMouseActMode::maSelectRect) {
+          const int32_t dx = X - FBandStart.X;
+          Y = (int64_t{Y - FBandStart.Y} * dx >= 1) ? FBandStart.Y + dx : FBandStart.Y - dx;
+        }
+        Y = detail::ClampToSpan(Y, FMarginTop, Height() - FMarginBottom - FShadowWidth);
+        const bool shown = std::exchange(FBandShown, false);
+        detail::MoveBandEnd(
+            FBandStart.X, FBandStart.Y, FBandShownEnd.X, FBandShownEnd.Y, X, Y,
+            [this](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { DrawBandFigure(TPoint(x1, y1), TPoint(x2, y2)); },
+            shown);
+        FBandShown = true;
+        FBandEnd = TPoint(X, Y);
       }
-      Y = detail::ClampToSpan(Y, FMarginTop, Height() - FMarginBottom - FShadowWidth);
-      const bool shown = std::exchange(FBandShown, false);
-      detail::MoveBandEnd(
-          FBandStart.X, FBandStart.Y, FBandShownEnd.X, FBandShownEnd.Y, X, Y,
-          [this](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { DrawBandFigure(TPoint(x1, y1), TPoint(x2, y2)); },
-          shown);
-      FBandShown = true;
-      FBandEnd = TPoint(X, Y);
-    }
-  } else if (act == TMouseActMode::maDragCrossH || act == TMouseActMode::maDragLabel) {
-    const detail::TDragMove move = detail::TrackDrag(FDragging, Shift);
-    if (move == detail::TDragMove::dmAnchor) {
-      for (int32_t n = 1; n <= MaxLayers; ++n) {
-        FDragStart[n].X = X;
-        FDragStart[n].Y = Y;
+    } else if (act == TMouseActMode::maDragCrossH || act == TMouseActMode::maDragLabel) {
+      const detail::TDragMove move = detail::TrackDrag(FDragging, Shift);
+      if (move == detail::TDragMove::dmAnchor) {
+        for (int32_t n = 1; n <= MaxLayers; ++n) {
+          FDragStart[n].X = X;
+          FDragStart[n].Y = Y;
+        }
+        ChooseDragTarget(X, Y);
+      } else if (move == detail::TDragMove::dmStep) {
+        DragTargetStep(X, Y);
       }
-      ChooseDragTarget(X, Y);
-    } else if (move == detail::TDragMove::dmStep) {
-      DragTargetStep(X, Y);
     }
+  });
+  if (alive.Gone()) {  // a handler of the action freed the chart
+    errors.Rethrow();
+    return;
   }
   double wx = 0, wy = 0;
   PixelToWorld(FActiveLayer, FLastMouseX, FLastMouseY, wx, wy);
@@ -151,7 +166,8 @@ void TCustomVexa::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     FMousePosY = wy;
   }
   SetScreenCursor(FLastMouseX, FLastMouseY);
-  RaiseEventUnguarded(OnMouseMoveInChart, this, inChart, Shift, wx, wy);
+  errors.Call([&] { (void)RaiseEvent(this, OnMouseMoveInChart, this, inChart, Shift, wx, wy); });
+  errors.Rethrow();
 }
 
 void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -159,7 +175,9 @@ void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
     FDblClicked = false;
     return;
   }
+  const TAlive alive(this);
   TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (alive.Gone()) return;  // OnMouseUp freed the chart
   const TMouseActMode act = FMouseAction;
   if (!IsBandAction(act) || !FBandActive) return;
   FBandActive = false;
@@ -167,7 +185,10 @@ void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
   // happens (another button, a band without width or height) or painting is suppressed.
   EraseBandFigure();
   if (Button != TMouseButton::mbLeft || FBandStart.X == FBandEnd.X || FBandStart.Y == FBandEnd.Y) return;
-  ChangeRangesOnePaint([&] {
+  // Every layer's event and OnZoomPan are raised also after a handler that throws; the
+  // chart then shows its new ranges and the first exception goes on.
+  (void)ChangeOnePaint([&] {
+    THandlerErrors errors;
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       if (!FLayers[n].MouseAffected) continue;
       double x0, y0, x1, y1;
@@ -180,13 +201,15 @@ void TCustomVexa::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
         if ((py->RangeLow() <= py->RangeHigh()) != (y0 <= y1)) std::swap(y0, y1);
       }
       if (act == TMouseActMode::maRubberBand)
-        RaiseEventUnguarded(OnRubberBand, this, n, x0, y0, x1, y1);
+        errors.Call([&] { (void)RaiseEvent(this, OnRubberBand, this, n, x0, y0, x1, y1); });
       else if (act == TMouseActMode::maSelectRect)
-        RaiseEventUnguarded(OnSelectRect, this, n, x0, y0, x1, y1);
+        errors.Call([&] { (void)RaiseEvent(this, OnSelectRect, this, n, x0, y0, x1, y1); });
       else
         SetRangeJoined(n, false, false, x0, y0, x1, y1);
+      if (alive.Gone()) break;  // the band's handler freed the chart
     }
-    RaiseEventUnguarded(OnZoomPan, this);
+    if (!alive.Gone()) errors.Call([&] { (void)RaiseEvent(this, OnZoomPan, this); });
+    errors.Rethrow();
   });
 }
 
@@ -197,21 +220,26 @@ void TCustomVexa::MouseLeave() {
 
 // ---------------------------------------------------------------- drags
 
-void TCustomVexa::ChangeRangesOnePaint(const std::function<void()>& Change) {
+bool TCustomVexa::ChangeOnePaint(const std::function<void()>& Change) {
+  const TAlive alive(this);
   const bool saved = FSuppressPaint;
-  {
-    const TRollback restore(FSuppressPaint, true);
-    Change();
+  FSuppressPaint = true;
+  // What Change throws goes on once the chart shows what Change did.
+  THandlerErrors errors;
+  errors.Call(Change);
+  if (!alive.Gone()) {
+    FSuppressPaint = !saved;  // so that restoring is a change exactly when painting was on
+    SetSuppressPaint(saved);
   }
-  FSuppressPaint = !saved;  // so that restoring is a change exactly when painting was on
-  SetSuppressPaint(saved);
+  errors.Rethrow();
+  return !alive.Gone();
 }
 
 void TCustomVexa::PanStep(int32_t X, int32_t Y) {
   const TMouseActMode act = FMouseAction;
   const double cw = ChartWidth(), ch = ChartHeight();
   if (cw <= 0 || ch <= 0) return;
-  ChangeRangesOnePaint([&] {
+  const bool alive = ChangeOnePaint([&] {
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       if (!FLayers[n].MouseAffected) continue;
       const TDragStart& d = FDragStart[n];
@@ -251,13 +279,13 @@ void TCustomVexa::PanStep(int32_t X, int32_t Y) {
       SetRangeJoined(n, false, false, xlo, ylo, xhi, yhi);
     }
   });
-  RaiseEventUnguarded(OnZoomPan, this);
+  if (alive) (void)RaiseEvent(this, OnZoomPan, this);
 }
 
 void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
   const double W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
-  ChangeRangesOnePaint([&] {
+  const bool alive = ChangeOnePaint([&] {
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       if (!FLayers[n].MouseAffected) continue;
       const TDragStart& d = FDragStart[n];
@@ -268,7 +296,7 @@ void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
       SetRangeJoined(n, false, false, cx - sx / 2, cy - sy / 2, cx + sx / 2, cy + sy / 2);
     }
   });
-  RaiseEventUnguarded(OnZoomPan, this);
+  if (alive) (void)RaiseEvent(this, OnZoomPan, this);
 }
 
 void TCustomVexa::ChooseDragTarget(int32_t X, int32_t Y) {
@@ -313,6 +341,7 @@ void TCustomVexa::ChooseDragTarget(int32_t X, int32_t Y) {
 }
 
 void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
+  const TAlive alive(this);
   if (FMouseAction == TMouseActMode::maDragCrossH) {
     TCrossHair* c = FCrossHair[static_cast<size_t>(FDragCrossHair - 1)].get();
     double wx, wy;
@@ -323,7 +352,7 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
       c->SetPos(wx, wy);
     }
     Paint();
-    RaiseEventUnguarded(OnCrossHairMove, this, c);
+    if (!alive.Gone()) (void)RaiseEvent(this, OnCrossHairMove, this, c);
     return;
   }
   TTextLabel* l = FTextLabels[static_cast<size_t>(FDragTextLabel - 1)].get();
@@ -337,7 +366,7 @@ void TCustomVexa::DragTargetStep(int32_t X, int32_t Y) {
     l->SetTxtLblPosY(ny);
   }
   Paint();
-  RaiseEventUnguarded(OnTextLabelMove, this, l);
+  if (!alive.Gone()) (void)RaiseEvent(this, OnTextLabelMove, this, l);
 }
 
 // ---------------------------------------------------------------- cursor

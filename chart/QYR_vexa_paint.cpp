@@ -1,15 +1,17 @@
 // Painting of the chart: the order of the steps, the whole-control picture (window colour,
 // shadow, caption, scales), the background of the chart area and the grid.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
+#include "internal/QYR_liveguards.h"
 #include "platform/Forms.h"
 #include "platform/Printers.h"
-#include "platform/Rollback.h"
 
 namespace qyr {
 
@@ -33,25 +35,31 @@ void TCustomVexa::Paint() {
 }
 
 void TCustomVexa::RunPaint(const std::function<void()>& Draw) {
+  // The paint events may free the chart: then nothing of it is touched any more.
+  const TAlive alive(this);
   FPaintAgain = false;
   {
-    const TRollback depth(FPaintDepth, FPaintDepth + 1);
+    const detail::TOwnedRollback depth(this, FPaintDepth, FPaintDepth + 1);
     Draw();
   }
-  if (!FPaintAgain) return;
+  if (alive.Gone() || !FPaintAgain) return;
   FPaintAgain = false;
-  const TRollback again(FPaintingAgain, true);
+  const detail::TOwnedRollback again(this, FPaintingAgain, true);
   Paint();
 }
 
 void TCustomVexa::DrawPicture() {
+  const TAlive alive(this);
   // The pictures hold as many pixels per unit as the screen shows (the chart area of a
   // control that works it out pixel by pixel keeps its own ratio).
   FWholeBmp->SetPixelRatio(PixelRatio());
   FChartBmp->SetPixelRatio(ChartAreaPixelRatio());
   DrawFrameAndScales(FWholeBmp->Canvas());
+  if (alive.Gone()) return;
   if (PaintsBackground()) RenderBackground(FChartBmp->Canvas(), 0, 0);
+  if (alive.Gone()) return;
   RenderItems(FChartBmp.get(), 0, 0, false, false);
+  if (alive.Gone()) return;
   FWholeBmp->Canvas()->Draw(FMarginLeft, FMarginTop, FChartBmp.get());
   if (FPainting)
     DrawBitmapWithCrossHairs(0, 0, Canvas(), FWholeBmp.get());
@@ -59,10 +67,7 @@ void TCustomVexa::DrawPicture() {
     DrawCrossHairs(0, 0, FWholeBmp.get());
 }
 
-TBitmap* TCustomVexa::ChartBitmap() const {
-  (void)WholeBitmap();
-  return FChartBmp.get();
-}
+TBitmap* TCustomVexa::ChartBitmap() const { return WholeBitmap() ? FChartBmp.get() : nullptr; }
 
 TBitmap* TCustomVexa::WholeBitmap() const {
   // The pictures are a cache of what Paint draws: filling them is no change of the chart.
@@ -70,14 +75,19 @@ TBitmap* TCustomVexa::WholeBitmap() const {
   auto* self = const_cast<TCustomVexa*>(this);
   if (!FPainting && !IsLoading() && Width() > 0 && Height() > 0 &&
       (FWholeBmp->Width() != Width() || FWholeBmp->Height() != Height())) {
-    const TRollback paint(self->FSuppressPaint, false);
-    self->Paint();
+    const TAlive alive(this);
+    {
+      const detail::TOwnedRollback paint(this, self->FSuppressPaint, false);
+      self->Paint();
+    }
+    if (alive.Gone()) return nullptr;  // a paint handler freed the chart
   }
   return FWholeBmp.get();
 }
 
 void TCustomVexa::Redraw() {
   if (!Visible()) return;
+  const TAlive alive(this);
   SyncSharedData();
   [this] {
     if (!FAutoRedraw) {
@@ -91,19 +101,28 @@ void TCustomVexa::Redraw() {
       return;
     }
     RunPaint([this] {
+      const TAlive living(this);
       RenderBackground(FChartBmp->Canvas(), 0, 0);
+      if (living.Gone()) return;
       RenderItems(FChartBmp.get(), 0, 0, false, false);
+      if (living.Gone()) return;
       DrawBitmapWithCrossHairs(FMarginLeft, FMarginTop, Canvas(), FChartBmp.get());
       UpdateScreen();
     });
   }();
-  // The charts that show the same list repaint too.
+  if (alive.Gone()) return;  // a paint handler freed the chart
+  // The charts that show the same list repaint too (each while it lives: a paint handler
+  // may free another chart).
   TCustomVexa* owner = FUseDataOf ? FUseDataOf : this;
-  std::vector<TCustomVexa*> others;
-  if (owner != this) others.push_back(owner);
+  std::array<TCustomVexa*, 5> others{};
+  size_t n = 0;
+  if (owner != this) others[n++] = owner;
   for (int32_t i = 0; i < owner->FNumUsers; ++i)
-    if (owner->FUsers[static_cast<size_t>(i)] != this) others.push_back(owner->FUsers[static_cast<size_t>(i)]);
-  for (TCustomVexa* c : others) c->RedrawRule();
+    if (owner->FUsers[static_cast<size_t>(i)] != this) others[n++] = owner->FUsers[static_cast<size_t>(i)];
+  std::array<std::optional<TAlive>, 5> living;
+  for (size_t i = 0; i < n; ++i) living[i].emplace(others[i]);
+  for (size_t i = 0; i < n; ++i)
+    if (!alive.Gone() && !living[i]->Gone()) others[i]->RedrawRule();
 }
 
 void TCustomVexa::DrawFrameAndScales(TCanvas* Canvas) {
@@ -166,15 +185,19 @@ void TCustomVexa::DrawFrameAndScales(TCanvas* Canvas) {
     }
   }
   CalcScaleFactors();
+  // The scales raise the chart's tick events, whose handlers may free the chart.
+  const TAlive alive(this);
   for (int32_t n = 1; n <= MaxLayers; ++n) {
     ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
     FLayers[n].ScaleX->ForcePaint();
+    if (alive.Gone()) return;
   }
   for (int32_t n = 1; n <= MaxLayers; ++n) {
     ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
     FLayers[n].ScaleY->ForcePaint();
+    if (alive.Gone()) return;
   }
-  RaiseEventUnguarded(OnScalesRendered, this, Canvas, 0, 0);
+  (void)RaiseEvent(this, OnScalesRendered, this, Canvas, 0, 0);
 }
 
 // ---------------------------------------------------------------- background

@@ -9,6 +9,7 @@
 #include "chart/QYR_vexa.h"
 #include "chart/internal/QYR_vexa_item_renderer.h"
 #include "chart/internal/QYR_vexa_labels.h"
+#include "internal/QYR_liveguards.h"
 #include "platform/Printers.h"
 
 namespace qyr {
@@ -68,13 +69,14 @@ void TCustomVexa::PixelMap(int32_t Layer, bool IsY, long double& Factor, long do
 void TCustomVexa::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, bool BlackWhite, bool SkipGrid) {
   if (!Bitmap) return;
   TCanvas* C = Bitmap->Canvas();
-  TCanvasBatch batch(C);
+  // The render events may free the chart, and with it the bitmap it drew into.
+  detail::TLiveBatch batch(C);
   // 1. the renderer with its occupancy grid of mark codes
   detail::TItemRenderer r(*this, Bitmap, OffsetX, OffsetY, BlackWhite);
   // 2. the event before rendering
   {
     const TColor bc = C->Brush()->Color(), pc = C->Pen()->Color();
-    RaiseEventUnguarded(OnBeforeRenderData, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
+    if (!RaiseEvent(this, OnBeforeRenderData, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX)) return;
     C->Brush()->SetColor(bc);
     C->Pen()->SetColor(pc);
   }
@@ -132,7 +134,7 @@ void TCustomVexa::RenderItems(TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY,
   // 7. text labels, label 1 on top
   DrawTextLabels(C, OffsetX, OffsetY);
   // 8.
-  RaiseEventUnguarded(OnDataRendered, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX);
+  if (!RaiseEvent(this, OnDataRendered, this, C, FMarginTop - OffsetY, FMarginLeft - OffsetX)) return;
   // 9. frame of the chart area
   const int32_t cw = ChartWidth(), ch = ChartHeight();
   C->Pen()->SetColor(FChartFrameColor);

@@ -60,7 +60,9 @@ void TSmithChart::CreateWnd() {
 }
 
 void TSmithChart::Assign(const TPersistent* Source) {
+  const TAlive alive(this);
   TCustomVexa::Assign(Source);
+  if (alive.Gone()) return;  // a handler of the chart's notices or paint freed it
   if (auto* s = dynamic_cast<const TSmithChart*>(Source)) {
     FGridColorLight = s->FGridColorLight;
     FGridColorDark = s->FGridColorDark;
@@ -95,8 +97,12 @@ void TSmithChart::SetRangeBound(int32_t Which, double Value) {
   if (Which == 0) xl = Value;
   if (Which == 1) xh = Value;
   if (Which == 2) yl = Value;
+  // The isometric Y range tells the program (OnChange of the axis settings), which may free
+  // the chart.
+  const TAlive alive(this);
   SetRangeJoined(1, false, false, xl, yl, xh, yh);
   ApplyIsometric(1);
+  if (alive.Gone()) return;
   CalcScaleFactors();
   FSuppressPaint = old;
   Paint();
@@ -108,8 +114,9 @@ void TSmithChart::SetRangeYLow(double Value) { SetRangeBound(2, Value); }
 
 void TSmithChart::CenterOrigin() {
   const double w = RangeXHigh() - RangeXLow(), h = RangeYHigh() - RangeYLow();
-  SetRangeJoined(1, false, false, -w / 2, -h / 2, w / 2, h / 2);
-  RedrawRule();
+  const TAlive alive(this);
+  SetRangeJoined(1, false, false, -w / 2, -h / 2, w / 2, h / 2);  // a paint: its handlers may free the chart
+  if (!alive.Gone()) RedrawRule();
 }
 
 double TSmithChart::NormResistance(double Re, double Im) const {

@@ -586,7 +586,9 @@ void TChemGraph::ShowMoleculeInABox(TCanvas* Canvas, TCGDispMode DispMode, int32
 // ---------------------------------------------------------------- mouse
 
 void TChemGraph::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  TGraphicControl::MouseMove(Shift, X, Y);
+  const TAlive alive(this);
+  TGraphicControl::MouseMove(Shift, X, Y);  // OnMouseMove may free the drawing
+  if (alive.Gone()) return;
   const TTransForm t = FTransForm;
   if (!(t.Scale > 0) || !std::isfinite(t.Scale)) {
     MoveOverStruct(0, static_cast<double>(uc_MaxDouble), Shift, 0, 0);
@@ -601,7 +603,7 @@ void TChemGraph::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 
 void TChemGraph::MoveOverStruct(int32_t ClosestAtom, double Dist, TShiftState Shift, double rMousePosX,
                                 double rMousePosY) {
-  RaiseEventUnguarded(OnMoveOverStruct, this, ClosestAtom, Dist, Shift, rMousePosX, rMousePosY);
+  (void)RaiseEvent(this, OnMoveOverStruct, this, ClosestAtom, Dist, Shift, rMousePosX, rMousePosY);
 }
 
 // ---------------------------------------------------------------- queries

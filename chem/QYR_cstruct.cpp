@@ -64,52 +64,59 @@ int32_t TCTab::GetNBonds(int32_t AtIx) const {
   return n;
 }
 
+namespace {
+
+// Stores Value in an atom's field: true when that changed it.  A setter given the value
+// held tells nobody, so that a handler which writes what is there does not hear itself
+// without end.
+template <class TField, class TValue>
+bool Replace(TField& Field, TValue Value) {
+  const auto v = static_cast<TField>(Value);
+  if (Field == v) return false;
+  Field = v;
+  return true;
+}
+
+}  // namespace
+
 void TCTab::SetAtNum(int32_t AtIx, int32_t Value) {
   if (!ValidAtom(AtIx) || Value < 1 || Value > MaxAtomicNumber) return;
-  FAtomEntries[AtIx].AtNum = static_cast<uint8_t>(Value);
-  Changed();
+  if (Replace(FAtomEntries[AtIx].AtNum, Value)) Changed();
 }
 
 void TCTab::SetAtWeight(int32_t AtIx, int32_t Value) {
   if (!ValidAtom(AtIx) || Value < 0 || Value > 65535) return;
-  FAtomEntries[AtIx].AtWeight = static_cast<uint16_t>(Value);
-  Changed();
+  if (Replace(FAtomEntries[AtIx].AtWeight, Value)) Changed();
 }
 
 void TCTab::SetAtFlag(int32_t AtIx, int32_t Value) {
   if (!ValidAtom(AtIx) || Value < 0 || Value > 255) return;
-  FAtomEntries[AtIx].AtFlag = static_cast<uint8_t>(Value);
-  Changed();
+  if (Replace(FAtomEntries[AtIx].AtFlag, Value)) Changed();
 }
 
 void TCTab::SetAttrib(int32_t AtIx, int32_t Value) {
   if (!ValidAtom(AtIx) || Value < 0 || Value > 255) return;
-  FAtomEntries[AtIx].Attrib = static_cast<uint8_t>(Value);
-  Changed();
+  if (Replace(FAtomEntries[AtIx].Attrib, Value)) Changed();
 }
 
 void TCTab::SetCharge(int32_t AtIx, int32_t Value) {
   if (!ValidAtom(AtIx) || Value < -128 || Value > 127) return;
-  FAtomEntries[AtIx].Charge = static_cast<int8_t>(Value);
-  Changed();
+  if (Replace(FAtomEntries[AtIx].Charge, Value)) Changed();
 }
 
 void TCTab::SetConnTo(int32_t AtIx, int32_t ConnIx, int32_t Value) {
   if (!ValidAtom(AtIx) || !BondListType::InRange(ConnIx) || Value < 0 || Value > MaxAtoms) return;
-  FAtomEntries[AtIx].ConnTo[ConnIx] = static_cast<uint8_t>(Value);
-  Changed();
+  if (Replace(FAtomEntries[AtIx].ConnTo[ConnIx], Value)) Changed();
 }
 
 void TCTab::SetTypConn(int32_t AtIx, int32_t ConnIx, int32_t Value) {
   if (!ValidAtom(AtIx) || !BondListType::InRange(ConnIx) || Value < 0 || Value > 255) return;
-  FAtomEntries[AtIx].TypConn[ConnIx] = static_cast<uint8_t>(Value);
-  Changed();
+  if (Replace(FAtomEntries[AtIx].TypConn[ConnIx], Value)) Changed();
 }
 
 void TCTab::SetCoords(int32_t AtIx, int32_t DimIx, float Value) {
   if (!ValidAtom(AtIx) || DimIx < 1 || DimIx > 3) return;
-  FAtomEntries[AtIx].Coords[DimIx] = Value;
-  Changed();
+  if (Replace(FAtomEntries[AtIx].Coords[DimIx], Value)) Changed();
 }
 
 void TCTab::SetAtomEntries(int32_t AtIx, const CTElem& AE) {

@@ -61,7 +61,9 @@ function(qyr_public_headers folder out)
 endfunction()
 
 # qyr_pkgconfig(<target> <folder> <description> DEPENDS <libs...>): `cmake --install`
-# writes lib/pkgconfig/<target>.pc, with the prefix given to the install.
+# writes lib/pkgconfig/<target>.pc.  Its prefix is taken from the file's own folder
+# (${pcfiledir}), so an installed tree can be moved as a whole; only a library folder given
+# as an absolute path makes the prefix the one given to the install.
 function(qyr_pkgconfig target folder description)
   cmake_parse_arguments(P "" "" "DEPENDS" ${ARGN})
   set(_requires)
@@ -70,9 +72,21 @@ function(qyr_pkgconfig target folder description)
     list(APPEND _requires ${_dep})
   endforeach()
   list(JOIN _requires " " _requires)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(_prefix "@QYR_PC_PREFIX@")
+  else()
+    # One step up for pkgconfig/ and one for each folder of the library folder.
+    set(_prefix "\${pcfiledir}/..")
+    string(REPLACE "/" ";" _steps "${CMAKE_INSTALL_LIBDIR}")
+    foreach(_step ${_steps})
+      if(NOT _step STREQUAL "" AND NOT _step STREQUAL ".")
+        string(APPEND _prefix "/..")
+      endif()
+    endforeach()
+  endif()
   set(_pc ${CMAKE_BINARY_DIR}/pkgconfig/${target}.pc.in)
   file(WRITE ${_pc}
-    "prefix=@QYR_PC_PREFIX@\n"
+    "prefix=${_prefix}\n"
     "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n"
     "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}\n"
     "\n"

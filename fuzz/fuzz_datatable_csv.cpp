@@ -49,6 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   if (back.ImportFromCSV(again, delim, colNames, rowNames) != 0) fuzz::Finding("CSV round trip refused", text);
   if (CSVImage(back, colNames, rowNames) != CSVImage(t, colNames, rowNames))
     fuzz::Finding("CSV round trip changed the table", text);
+  if ((mode & 32) && !colNames) {
+    // With the comment: its record stands where a header would, so a reader that takes
+    // the first record for the header reads every row.
+    const std::string withComment = t.ExportAsCSV(again, 0, writeAs, false, rowNames, false, true);
+    TDataTable c(nullptr);
+    if (c.ImportFromCSV(again, writeAs, true, rowNames) != 0) fuzz::Finding("CSV comment round trip refused", withComment);
+    if (CSVImage(c, false, rowNames) != CSVImage(t, false, rowNames))
+      fuzz::Finding("CSV comment round trip changed the table", withComment);
+  }
   std::error_code ec;
   std::filesystem::remove(again, ec);
   return 0;

@@ -1,7 +1,7 @@
 // The base package's small documents: the text label's element "custtextlbl" (first
 // element or one with an id) and the colour array's palette text file (with and without
-// AdjustSize, on a small and on the default palette).  What was read is written again and
-// must read back to the same settings.
+// AdjustSize, on a small and on the default palette).  What was read is written again (the
+// label also with its caption as its font's name) and must read back to the same settings.
 #include <string>
 
 #include "base/QYR_qyrbase.h"
@@ -16,7 +16,7 @@ using namespace qyr;
 
 [[noreturn]] void Fail(const char* what) { fuzz::Finding("round trip", what); }
 
-void Label(const std::string& name, const std::string& out, bool withId) {
+void Label(const std::string& name, const std::string& out, bool withId, bool fontFromCaption) {
   TCustomTextLabel l;
   bool ok = false;
   QYR_FUZZ_GUARD({
@@ -26,6 +26,8 @@ void Label(const std::string& name, const std::string& out, bool withId) {
     f.CloseFile();
   });
   if (!ok) return;
+  // The caption as the font's name too: no text may change another field.
+  if (fontFromCaption) l.Font()->SetName(l.Caption());
   // Write and read back: every setting the element carries must come back as it was.
   {
     TTextFile w(out);
@@ -75,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   if (mode & 8)
     Palette(name, out, mode);
   else
-    Label(name, out, mode & 1);
+    Label(name, out, mode & 1, mode & 2);
   return 0;
 }

@@ -1,5 +1,10 @@
-// The platform's picture loading: bitmaps from bytes, streams and files, the size read
-// from a file's header, JPEG pictures, metafiles (SVG) and the picture holder.
+// The platform's picture loading: bitmaps from bytes, streams and files (bytes and file
+// must agree, and what was read must read back after a BMP save), the size read from a
+// file's header, JPEG pictures, metafiles (SVG) and the picture holder.
+#include <QImage>
+
+#include <string>
+
 #include "fuzz/fuzz_support.h"
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
@@ -17,8 +22,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   static const char* const kExt[] = {".bmp", ".png", ".jpg", ".svg", ".gif", ".ppm"};
   switch (mode % 6) {
     case 0: {
-      TBitmap b;
-      QYR_FUZZ_GUARD(b.LoadFromBytes(std::string(fuzz::AsText(Data, Size))));
+      // The same bytes as bytes and from a file give one bitmap or one refusal; what was
+      // read, saved as BMP, reads back in its pixel format (and with its pixels where the
+      // format holds them as they are).
+      const std::string bytes(fuzz::AsText(Data, Size));
+      TBitmap b, f;
+      bool fromBytes = false, fromFile = false;
+      QYR_FUZZ_GUARD(b.LoadFromBytes(bytes); fromBytes = true);
+      QYR_FUZZ_GUARD(f.LoadFromFile(fuzz::InputFile(Data, Size, ".bmp")); fromFile = true);
+      if (fromBytes != fromFile) fuzz::Finding("bytes and file disagree", fromBytes ? "file refused" : "bytes refused");
+      if (!fromBytes) break;
+      if (b.PixelFormat() != f.PixelFormat() || b.Image() != f.Image())
+        fuzz::Finding("bytes and file disagree", "different bitmaps");
+      TBitmap back;
+      back.LoadFromBytes(b.SaveToBytes("bmp"));
+      if (back.PixelFormat() != b.PixelFormat()) fuzz::Finding("BMP round trip", "pixel format");
+      const bool direct = !b.Image().hasAlphaChannel() &&
+                          (b.PixelFormat() == TPixelFormat::pf15bit || b.PixelFormat() == TPixelFormat::pf16bit ||
+                           b.PixelFormat() == TPixelFormat::pf24bit);
+      if (direct && back.Image() != b.Image()) fuzz::Finding("BMP round trip", "pixels");
       break;
     }
     case 1: {

@@ -283,14 +283,19 @@ bool TGeoAtlas::SelectMap(int32_t Index) {
   auto probe = std::make_unique<TCalibData>();
   TCalibModel model = TCalibModel::cmUndefined;
   const bool readable = ParseCalibData(doc, "", *probe, model);
+  // The map's handlers (its image request, its drawing) may free the atlas.
+  const TAlive alive(this);
   const bool ok = FGeoMap->LoadCalDataFromXML(doc, "") || readable;
+  if (alive.Gone()) return false;
   if (ok) FCboxMaps->SetItemIndex(Index - 1);
   return ok;
 }
 
 bool TGeoAtlas::Choose(int32_t Best, double Lat, double Long) {
   if (Best == 0) return false;
+  const TAlive alive(this);
   SelectMap(Best);
+  if (alive.Gone()) return false;
   FGeoMap->BringLocationToCenter(Lat, Long);
   return true;
 }
@@ -326,8 +331,9 @@ bool TGeoAtlas::ZoomOut(double CurrentLat, double CurrentLong, double CurrentRes
 // ---------------------------------------------------------------- handlers
 
 void TGeoAtlas::FGeoMapMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TCustomControl::MouseDown(Button, Shift, X, Y);
-  if (!FSBZoom->Down()) return;
+  const TAlive alive(this);
+  TCustomControl::MouseDown(Button, Shift, X, Y);  // the atlas's OnMouseDown may free it
+  if (alive.Gone() || !FSBZoom->Down()) return;
   const double lat = FGeoMap->LastClickLatitude(), lon = FGeoMap->LastClickLongitude();
   const double res = FGeoMap->CalibData().Resolution;
   if (Button == TMouseButton::mbLeft)
@@ -390,23 +396,30 @@ void TGeoAtlas::ButtonsChanged() {
   Click();
 }
 
+// OnClick (from ButtonsChanged) and the map's handlers may free the atlas.
 void TGeoAtlas::FSBZoomClick(TObject*) {
+  const TAlive alive(this);
   ButtonsChanged();
-  RaiseEventUnguarded(OnZoomButClick, this);
+  if (alive.Gone()) return;
+  (void)RaiseEvent(this, OnZoomButClick, this);
 }
 
 void TGeoAtlas::FSBPointClick(TObject*) {
+  const TAlive alive(this);
   ButtonsChanged();
-  RaiseEventUnguarded(OnPointerButClick, this);
+  if (alive.Gone()) return;
+  (void)RaiseEvent(this, OnPointerButClick, this);
 }
 
 void TGeoAtlas::CBoxMapsChange(TObject*) {
   const int32_t ix = FCboxMaps->ItemIndex() + 1;
   if (ix >= 1 && ix <= FNumRegMaps) {
     FCurrentMapIdx = ix;
+    const TAlive alive(this);
     FGeoMap->LoadCalDataFromXML(FRegMaps[static_cast<std::size_t>(ix - 1)].MapFName, "");
+    if (alive.Gone()) return;
   }
-  RaiseEventUnguarded(OnCBoxMapsChange, this);
+  (void)RaiseEvent(this, OnCBoxMapsChange, this);
 }
 
 }  // namespace qyr

@@ -58,15 +58,15 @@ TGeoMap::TGeoMap(TComponent* AOwner)
   FDefaultLM.Caption.VAlignment = TVerticalAlignment::vaTop;
 }
 
-TGeoMap::~TGeoMap() { *FAlive = false; }
+TGeoMap::~TGeoMap() = default;
 
-void TGeoMap::DoPaint() {
-  if (FSuppressPaint) return;
+bool TGeoMap::DoPaint() {
+  if (FSuppressPaint) return true;
   // Without a window the picture is still composed, so that it is always current.
-  if (CanPaint())
-    Repaint();
-  else
-    ConstructInternalMapImg();
+  if (!CanPaint()) return ConstructInternalMapImg();
+  const TAlive alive(this);
+  Repaint();
+  return !alive.Gone();
 }
 
 // ---------------------------------------------------------------- simple setters
@@ -196,7 +196,7 @@ void TGeoMap::SetMapImgName(const std::string& Value) { LoadMapImage(Value, Valu
 
 void TGeoMap::LoadMapImage(const std::string& Value, const std::string& File) {
   std::string toLoad = File;
-  if (OnMapImageRequest) OnMapImageRequest(this, toLoad);
+  if (!RaiseEvent(this, OnMapImageRequest, this, toLoad)) return;
   FCacheMag = 0.0;
   std::error_code ec;
   if (!toLoad.empty() && std::filesystem::is_regular_file(toLoad, ec)) {
@@ -211,16 +211,25 @@ void TGeoMap::LoadMapImage(const std::string& Value, const std::string& File) {
                               "Cannot use map image, maximum of 38000000 pixels exceeded (size of map is " +
                               std::to_string(sz.cx) + " x " + std::to_string(sz.cy) + ")");
       // Straight into the map bitmap: its picture is replaced only once the file is
-      // decoded, and no second copy of the picture is made.
-      struct TProgressReset {
-        TBitmap* B;
-        ~TProgressReset() { B->OnProgress = nullptr; }
-      } reset{GrafBmp.get()};
-      GrafBmp->OnProgress = OnDataLoading;
-      if (ext == ".bmp")
-        GrafBmp->LoadFromFile(toLoad);
-      else
-        GrafBmp->LoadFromJPEGFile(toLoad);
+      // decoded, and no second copy of the picture is made.  OnDataLoading may free the
+      // control, and the bitmap with it.
+      const TAlive alive(this);
+      {
+        struct TProgressReset {
+          TBitmap* B;
+          TAlive Alive;
+          explicit TProgressReset(TBitmap* Bmp) : B(Bmp), Alive(Bmp) {}
+          ~TProgressReset() {
+            if (!Alive.Gone()) B->OnProgress = nullptr;
+          }
+        } reset(GrafBmp.get());
+        GrafBmp->OnProgress = OnDataLoading;
+        if (ext == ".bmp")
+          GrafBmp->LoadFromFile(toLoad);
+        else
+          GrafBmp->LoadFromJPEGFile(toLoad);
+      }
+      if (alive.Gone()) return;
     }
     TakeImage(Value);
   } else {
@@ -307,7 +316,9 @@ void TGeoMap::ResizeMap(int32_t LongerEdgeLength) {
 }
 
 void TGeoMap::Clear() {
-  ClearCalibData();
+  const TAlive alive(this);
+  ClearCalibData();  // repaints: a drawing handler may free the map
+  if (alive.Gone()) return;
   FCalibModel = TCalibModel::cmUndefined;
   FModelFitted = false;
   FCalibData.MapFName.clear();
@@ -395,10 +406,10 @@ TgmZoomStackEntry TGeoMap::GetZoomStackEntry(int32_t StackIx) const {
   return FZoomStack[static_cast<std::size_t>(ZoomSlot(StackIx) - 1)];
 }
 
-void TGeoMap::DoZoomPanEvent() { RaiseEventUnguarded(OnZoomPan, this); }
+bool TGeoMap::DoZoomPanEvent() { return RaiseEvent(this, OnZoomPan, this); }
 
-void TGeoMap::DoSelectRectEvent(int32_t Layer, double LoX, double LoY, double HiX, double HiY) {
-  RaiseEventUnguarded(OnSelectRect, this, Layer, LoX, LoY, HiX, HiY);
+bool TGeoMap::DoSelectRectEvent(int32_t Layer, double LoX, double LoY, double HiX, double HiY) {
+  return RaiseEvent(this, OnSelectRect, this, Layer, LoX, LoY, HiX, HiY);
 }
 
 // ---------------------------------------------------------------- copying

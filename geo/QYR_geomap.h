@@ -261,8 +261,9 @@ class TGeoMap : public TCustomControl {
   void Assign(const TPersistent* Source) override;
   // Composes the picture into AuxBitmap and copies it onto the control.
   void Paint() override;
-  // Composes the picture of the control into AuxBitmap.
-  void ConstructInternalMapImg();
+  // Composes the picture of the control into AuxBitmap.  False when a drawing handler
+  // freed the control.
+  bool ConstructInternalMapImg();
 
   // ---- published properties
   bool AllowPan() const { return FMouseAction == TMouseActMode::maPan; }
@@ -354,6 +355,9 @@ class TGeoMap : public TCustomControl {
   void RestoreLastDeletedCalPoint();
   void ClearCalibData();
   void RecalcCalibration();
+  // Positions on the map image (pixels of the image at magnification 1, as the calibration
+  // points are given), not on the control: a mouse position goes through
+  // ControlToMapImage first, and CalcPixelCoords' answer through MapImageToControl.
   double CalcLatitude(int32_t x, int32_t y, bool& valid) const;
   double CalcLatitude(TPoint APoint, bool& valid) const { return CalcLatitude(APoint.X, APoint.Y, valid); }
   double CalcLongitude(int32_t x, int32_t y, bool& valid) const;
@@ -407,9 +411,9 @@ class TGeoMap : public TCustomControl {
   // Prints the current view on the open printer document at (x, y) with ScaleF printer
   // pixels per control pixel; x and y come back as the bottom-right corner of the print.
   void CopyToOpenPrinter(int32_t& x, int32_t& y, double ScaleF);
-  // Prints the map window (map-image pixels) at Scale percent of the printer's own
-  // resolution per map pixel (100: one map pixel on one printer pixel) at
-  // (PosHoriz, PosVert) printer pixels.
+  // Prints the map window (map-image pixels) at Scale percent of screen size (100: a map
+  // pixel printed as large as a screen pixel, 1/96 inch) at (PosHoriz, PosVert) printer
+  // pixels.
   void CopyToOpenPrinter(const TRect& MapWindow, int32_t Scale, int32_t PosHoriz, int32_t PosVert);
   // Prints Width x Height map pixels from TopLeft in the same units.
   void CopyToOpenPrinter(TPoint TopLeft, int32_t Scale, int32_t PosHoriz, int32_t PosVert, int32_t Width,
@@ -509,15 +513,16 @@ class TGeoMap : public TCustomControl {
   std::optional<int32_t> CalcUTMxFromEastingY(double Easting, int32_t y) const;
   void ZoomStateOnStack();
   TgmZoomStackEntry GetZoomStackEntry(int32_t StackIx) const;
-  void DoZoomPanEvent();
-  void DoSelectRectEvent(int32_t Layer, double LoX, double LoY, double HiX, double HiY);
+  // Raise OnZoomPan and OnSelectRect; false when the handler freed the control.
+  bool DoZoomPanEvent();
+  bool DoSelectRectEvent(int32_t Layer, double LoX, double LoY, double HiX, double HiY);
   const TMatrix* GratMat() const { return FGratMat.get(); }
   bool ModelFitted() const { return FModelFitted; }
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
-  // Paints now unless SuppressPaint is set.
-  void DoPaint();
+  // Paints now unless SuppressPaint is set.  False when a drawing handler freed the control.
+  bool DoPaint();
 
  private:
   void UTMAddQuad(double Lat, double Long, int32_t x, int32_t y, bool& Result);
@@ -529,20 +534,23 @@ class TGeoMap : public TCustomControl {
   void LoadMapImage(const std::string& Requested, const std::string& ToLoad);
   bool ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string& DataID);
   void StoreLandMark(const TLandMark& LM, bool WithEvent);
-  bool AllowLandMarkAction(TLandMarkAction Action, const TLandMark& LM);
+  // Asks OnLandMarkAction; false when the handler freed the map.
+  bool AllowLandMarkAction(TLandMarkAction Action, const TLandMark& LM, bool& Allowed);
   void LandMarksEmptied();
   int32_t RemoveMarked(std::vector<bool>& Marked, int32_t NumMarked);
   TCalibData EmptyMapRecord(double LatLow, double LongLow, double LatHigh, double LongHigh, int32_t Wid, int32_t Hgt,
                             bool Framed) const;
-  void DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
+  // False when OnDrawMapData freed the control.
+  bool DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
                     double dLong, bool Framed, TOnDrawMapDataEvent OnDrawMapData);
   int32_t ZoomSlot(int32_t Index) const;
-  // Picture composition (each step of ConstructInternalMapImg).
-  void ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache);
+  // Picture composition (each step of ConstructInternalMapImg).  The drawing handlers may
+  // free the control: ComposeInto and DrawLandMarks answer false then.
+  bool ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache);
   void DrawMapImage(TCanvas* C, int32_t W, int32_t H, bool UseCache);
   void DrawGraticule(TCanvas* C, int32_t W, int32_t H);
   void DrawCalibMarker(TCanvas* C, int32_t x, int32_t y);
-  void DrawLandMarks(TCanvas* C, int32_t W, int32_t H);
+  bool DrawLandMarks(TCanvas* C, int32_t W, int32_t H);
   void DrawLandMarkCaption(TCanvas* C, TPoint P, const TLMTextProperties& T);
   // MapImageToControl without the risk of a result beyond 32 bits (false then).
   bool MapToControl(int32_t x, int32_t y, TPoint& P) const;
@@ -595,8 +603,6 @@ class TGeoMap : public TCustomControl {
   bool FLButtonWasDown = false;
   int32_t MouseAnchorX = 0, MouseAnchorY = 0;
   int32_t FTopLeftXAnchor = 0, FTopLeftYAnchor = 0;
-  // Cleared by the destructor, so that a MouseBox waiting for the user sees it.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   // The bitmap a picture is composed into other than the control's own (CopyToBMP).
   TBitmap* FComposeTarget = nullptr;
   // While Paint composes with nothing expected over the image: the control's canvas, into

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "base/QYR_filesys.h"
-#include "internal/QYR_scansep.h"
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_docs.h"
-#include "platform/Rollback.h"
+#include "internal/QYR_liveguards.h"
+#include "internal/QYR_scansep.h"
 
 namespace qyr {
 
@@ -337,13 +337,16 @@ bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string
 
   bool result;
   {
-    const TRollback paint(FSuppressPaint, true);
+    // OnMapImageRequest and the loading's progress may free the map: the reading ends there.
+    const TAlive alive(this);
+    const detail::TOwnedRollback<bool> paint(this, FSuppressPaint, true);
     FCalibModel = info.Model;
     ClearCalibData();
     FCalibData = *rec;
     result = RecalcGratMat();
     if (!FCalibData.MapFName.empty())
       LoadMapImage(FCalibData.MapFName, ImageBesideDocument(FCalibData.MapFName, F ? F->FileName() : std::string()));
+    if (alive.Gone()) return false;
     RunModelFit();
   }
   DoPaint();
@@ -375,7 +378,9 @@ void TGeoMap::SetCalDatName(const std::string& Value) {
   std::error_code ec;
   if (!Value.empty() && std::filesystem::is_regular_file(Value, ec)) {
     FCalDatName = Value;
+    const TAlive alive(this);
     LoadCalDataFromXML(Value, "");
+    if (alive.Gone()) return;
   } else {
     FMapImgName.clear();
     FMapImgWidth = 0;

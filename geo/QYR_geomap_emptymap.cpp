@@ -80,7 +80,7 @@ TCalibData TGeoMap::EmptyMapRecord(double LatLow, double LongLow, double LatHigh
   return r;
 }
 
-void TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
+bool TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
                            double dLong, bool Framed, TOnDrawMapDataEvent OnDrawMapData) {
   TCanvas* c = Bmp.Canvas();
   const int32_t W = Bmp.Width(), H = Bmp.Height();
@@ -133,7 +133,7 @@ void TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
       c->TextOut(m.Pos - w / 2, H - 24, s);
     }
   }
-  if (OnDrawMapData) OnDrawMapData(this, c, LatLow, LongLow, LatHigh, LongHigh, W, H);
+  return RaiseEvent(this, OnDrawMapData, this, c, LatLow, LongLow, LatHigh, LongHigh, W, H);
 }
 
 void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, double LongLow, double LatHigh,
@@ -146,7 +146,7 @@ void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, 
     TBitmap bmp;
     bmp.SetPixelFormat(TPixelFormat::pf4bit);
     bmp.SetSize(r.Wid, r.Hgt);
-    DrawEmptyMap(bmp, r.LatLow, r.LongLow, r.LatHigh, r.LongHigh, r.dLat, r.dLong, true, OnDrawMapData);
+    if (!DrawEmptyMap(bmp, r.LatLow, r.LongLow, r.LatHigh, r.LongHigh, r.dLat, r.dLong, true, OnDrawMapData)) return;
     bmp.SaveToFile(imgName);
   }
   // The document names the picture beside it by its bare name.
@@ -160,8 +160,12 @@ void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, 
     WriteRawCalDataToOpenXMLFile(f, true, "QYR_geomap_caldata", rec, TCalibModel::cmBiquadraticPn);
     f.CloseFile();
   }
+  // Each step repaints, and a drawing handler may free the control.
+  const TAlive alive(this);
   ClearCalibData();
+  if (alive.Gone()) return;
   LoadCalDataFromXML(calName, "QYR_geomap_caldata");
+  if (alive.Gone()) return;
   DoPaint();
 }
 
@@ -169,14 +173,18 @@ void TGeoMap::CreateEmptyMapInMemory(double LatLow, double LongLow, double LatHi
                                      double dLong, int32_t Wid, int32_t Hgt, bool ShowGrid,
                                      TOnDrawMapDataEvent OnDrawMapData) {
   const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt);
+  const TAlive alive(this);
   {
     TBitmap bmp;
     bmp.SetPixelFormat(TPixelFormat::pf24bit);
     bmp.SetSize(r.Wid, r.Hgt);
-    DrawEmptyMap(bmp, r.LatLow, r.LongLow, r.LatHigh, r.LongHigh, r.dLat, r.dLong, ShowGrid, OnDrawMapData);
-    SetMapBitMap(&bmp);
+    if (!DrawEmptyMap(bmp, r.LatLow, r.LongLow, r.LatHigh, r.LongHigh, r.dLat, r.dLong, ShowGrid, OnDrawMapData))
+      return;
+    SetMapBitMap(&bmp);  // repaints: a drawing handler may free the control
   }
+  if (alive.Gone()) return;
   ClearCalibData();
+  if (alive.Gone()) return;
   TCalibData rec = EmptyMapRecord(r.LatLow, r.LongLow, r.LatHigh, r.LongHigh, r.Wid, r.Hgt, ShowGrid);
   rec.MapFName = "$unknown$";
   FCalibData = rec;

@@ -178,14 +178,14 @@ void TGeoMap::SetHighLightProperties(TColor ColorFG, TColor ColorBG, bool Transp
 
 // ---------------------------------------------------------------- adding
 
-bool TGeoMap::AllowLandMarkAction(TLandMarkAction Action, const TLandMark& LM) {
-  bool allowed = true;
-  if (OnLandMarkAction) RaiseEventUnguarded(OnLandMarkAction, this, allowed, Action, LM);
-  return allowed;
+bool TGeoMap::AllowLandMarkAction(TLandMarkAction Action, const TLandMark& LM, bool& Allowed) {
+  Allowed = true;
+  return RaiseEvent(this, OnLandMarkAction, this, Allowed, Action, LM);
 }
 
 void TGeoMap::StoreLandMark(const TLandMark& LM, bool WithEvent) {
-  if (WithEvent && !AllowLandMarkAction(TLandMarkAction::lmaAdd, LM)) return;
+  bool allowed = true;
+  if (WithEvent && (!AllowLandMarkAction(TLandMarkAction::lmaAdd, LM, allowed) || !allowed)) return;
   // The array grows before the count is raised: a failed allocation changes nothing.
   try {
     FLandMarks.push_back(LM);
@@ -321,7 +321,9 @@ int32_t TGeoMap::RemoveLandMark(double Lat, double Long, int32_t ClassFlag, doub
     if (!OfClass(L, ClassFlag)) continue;
     double dl = L.Latitude - Lat, dg = L.Longitude - Long;
     if (!(dl * dl + dg * dg < r2)) continue;
-    if (!AllowLandMarkAction(TLandMarkAction::lmaRemove, L)) continue;
+    bool allowed;
+    if (!AllowLandMarkAction(TLandMarkAction::lmaRemove, L, allowed)) return 0;  // the handler freed the map
+    if (!allowed) continue;
     marked[static_cast<std::size_t>(i)] = true;
     ++count;
   }
@@ -339,7 +341,9 @@ int32_t TGeoMap::RemoveLandMark(const TRectDouble& Rect, int32_t ClassFlag) {
     if (!OfClass(L, ClassFlag)) continue;
     if (!(Rect.Left < L.Longitude && L.Longitude < Rect.Right && Rect.Bottom < L.Latitude && L.Latitude < Rect.Top))
       continue;
-    if (!AllowLandMarkAction(TLandMarkAction::lmaRemove, L)) continue;
+    bool allowed;
+    if (!AllowLandMarkAction(TLandMarkAction::lmaRemove, L, allowed)) return 0;  // the handler freed the map
+    if (!allowed) continue;
     marked[static_cast<std::size_t>(i)] = true;
     ++count;
   }
@@ -354,7 +358,9 @@ void TGeoMap::RemoveAllLandMarks(uint8_t ClassFlag) {
   for (int32_t i = 0; i < FNumLandMarks; ++i) {
     const TLandMark& L = FLandMarks[static_cast<std::size_t>(i)];
     if (L.ClassFlag != ClassFlag) continue;
-    if (!AllowLandMarkAction(TLandMarkAction::lmaRemove, L)) continue;
+    bool allowed;
+    if (!AllowLandMarkAction(TLandMarkAction::lmaRemove, L, allowed)) return;  // the handler freed the map
+    if (!allowed) continue;
     marked[static_cast<std::size_t>(i)] = true;
     ++count;
   }
@@ -366,7 +372,10 @@ int32_t TGeoMap::RemoveLandMark(double Lat, double Long, int32_t ClassFlag) {
   FHighLM = 0;
   int32_t removed = 0;
   int32_t ix = FindLandMark(Lat, Long, ClassFlag);
-  if (ix > 0 && AllowLandMarkAction(TLandMarkAction::lmaRemove, FLandMarks[static_cast<std::size_t>(ix - 1)])) {
+  bool allowed = false;
+  if (ix > 0 && !AllowLandMarkAction(TLandMarkAction::lmaRemove, FLandMarks[static_cast<std::size_t>(ix - 1)], allowed))
+    return 0;
+  if (allowed) {
     if (ix < FNumLandMarks)
       FLandMarks[static_cast<std::size_t>(ix - 1)] = std::move(FLandMarks[static_cast<std::size_t>(FNumLandMarks - 1)]);
     FLandMarks.pop_back();
@@ -382,8 +391,11 @@ int32_t TGeoMap::RemoveLandMark(int32_t LmIndex) {
   if (FNumLandMarks == 0) return 0;
   FHighLM = 0;
   int32_t removed = 0;
+  bool allowed = false;
   if (LmIndex >= 1 && LmIndex <= FNumLandMarks &&
-      AllowLandMarkAction(TLandMarkAction::lmaRemove, FLandMarks[static_cast<std::size_t>(LmIndex - 1)])) {
+      !AllowLandMarkAction(TLandMarkAction::lmaRemove, FLandMarks[static_cast<std::size_t>(LmIndex - 1)], allowed))
+    return 0;
+  if (allowed) {
     if (LmIndex < FNumLandMarks)
       FLandMarks[static_cast<std::size_t>(LmIndex - 1)] =
           std::move(FLandMarks[static_cast<std::size_t>(FNumLandMarks - 1)]);
@@ -399,7 +411,9 @@ int32_t TGeoMap::RemoveLandMark(int32_t LmIndex) {
 void TGeoMap::RemoveLastLandMark() {
   if (FNumLandMarks > 0) {
     FHighLM = 0;
-    if (AllowLandMarkAction(TLandMarkAction::lmaRemove, FLandMarks.back())) {
+    bool allowed;
+    if (!AllowLandMarkAction(TLandMarkAction::lmaRemove, FLandMarks.back(), allowed)) return;
+    if (allowed) {
       FLandMarks.pop_back();
       --FNumLandMarks;
     }

@@ -41,6 +41,9 @@ void TGeoMap::XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   UpdateScreen();
 }
 
+// The handlers the mouse reaches (the rubber band's, OnZoomPan, OnSelectRect, the drawing
+// handlers of a repaint and the platform's mouse events) may free the map: the mouse
+// routine ends there.
 void TGeoMap::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   const TPoint mp = MapPixelOf(X, Y);
   FLastMClickPosX = mp.X;
@@ -70,26 +73,26 @@ void TGeoMap::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32
         FWindAnchorX = FWindOldCornerX = X;
         FWindAnchorY = FWindOldCornerY = Y;
         FSelectRectOn = true;
-        RaiseEventUnguarded(OnBeginRubberBand, this, mp);
+        if (!RaiseEvent(this, OnBeginRubberBand, this, mp)) return;
       }
       break;
     case TMouseActMode::maRubberBand:
       if (!left) break;
       if (Shift.Contains(TShiftStateItem::ssCtrl) && FRubberBandOn) {
-        RaiseEventUnguarded(OnContinueRubberBand, this, mp);
         // The drawn piece stays; the band continues from the press (its end starts there
         // too, so the next move erases only what it drew).
         FRubberBAnchorX = FRubberBandOldX = X;
         FRubberBAnchorY = FRubberBandOldY = Y;
+        if (!RaiseEvent(this, OnContinueRubberBand, this, mp)) return;
       } else if (FRubberBandOn) {
         XorLine(FRubberBAnchorX, FRubberBAnchorY, FRubberBandOldX, FRubberBandOldY);
         FRubberBandOn = false;
-        RaiseEventUnguarded(OnEndRubberBand, this, mp);
+        if (!RaiseEvent(this, OnEndRubberBand, this, mp)) return;
       } else {
         FRubberBandOn = true;
-        RaiseEventUnguarded(OnBeginRubberBand, this, mp);
         FRubberBAnchorX = FRubberBandOldX = X;
         FRubberBAnchorY = FRubberBandOldY = Y;
+        if (!RaiseEvent(this, OnBeginRubberBand, this, mp)) return;
       }
       break;
     default: break;
@@ -131,8 +134,7 @@ void TGeoMap::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         FTopLeft.Y = ClampToInt(FTopLeft.Y + std::nearbyint(H / m / 2.0) - std::nearbyint(H / m2 / 2.0));
         FMagnify = m2;
       }
-      DoPaint();
-      DoZoomPanEvent();
+      if (!DoPaint() || !DoZoomPanEvent()) return;
     }
   } else if (act == TMouseActMode::maRubberBand) {
     if (FRubberBandOn)
@@ -152,9 +154,9 @@ void TGeoMap::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TGeoMap::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  std::shared_ptr<bool> alive = FAlive;
+  const TAlive alive(this);
   TCustomControl::MouseUp(Button, Shift, X, Y);
-  if (!*alive) return;
+  if (alive.Gone()) return;
   const bool left = Button == TMouseButton::mbLeft;
   if (FMouseBoxState == TMouseBoxState::msRectDraw) {
     XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);
@@ -176,11 +178,7 @@ void TGeoMap::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t
     if (valid) v[1] = CalcLatitude(a.X, a.Y, valid);
     if (valid) v[2] = CalcLongitude(r.X, r.Y, valid);
     if (valid) v[3] = CalcLatitude(r.X, r.Y, valid);
-    if (valid)
-      DoSelectRectEvent(1, v[0], v[1], v[2], v[3]);
-    else
-      DoSelectRectEvent(0, a.X, a.Y, r.X, r.Y);
-    if (!*alive) return;
+    if (!(valid ? DoSelectRectEvent(1, v[0], v[1], v[2], v[3]) : DoSelectRectEvent(0, a.X, a.Y, r.X, r.Y))) return;
   }
   if (FMouseAction == TMouseActMode::maZoomWind && FZoomState == TZoomState::zsDrawWin) {
     if (Button == TMouseButton::mbRight) {
@@ -203,9 +201,7 @@ void TGeoMap::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t
           FMagnify = m;
           FTopLeft = TPoint{ClampToInt(lo.X + std::nearbyint((hi.X - static_cast<double>(lo.X) - Width() / m) / 2.0)),
                             ClampToInt(lo.Y + std::nearbyint((hi.Y - static_cast<double>(lo.Y) - Height() / m) / 2.0))};
-          DoPaint();
-          DoZoomPanEvent();
-          if (!*alive) return;
+          if (!DoPaint() || !DoZoomPanEvent()) return;
         }
       }
     }
@@ -217,7 +213,7 @@ bool TGeoMap::MouseBox(int32_t& xLo, int32_t& yLo, int32_t& xHi, int32_t& yHi) {
   const TMouseActMode saved = FMouseAction;
   FMouseAction = TMouseActMode::maNone;
   FMouseBoxState = TMouseBoxState::msFirstCorner;
-  std::shared_ptr<bool> alive = FAlive;
+  const TAlive alive(this);
   TApplication* app = Application();
   try {
     // Waits for the user without using the processor: every event (the mouse, paints,
@@ -225,10 +221,10 @@ bool TGeoMap::MouseBox(int32_t& xLo, int32_t& yLo, int32_t& xHi, int32_t& yHi) {
     while (FMouseBoxState != TMouseBoxState::msFinished && FMouseBoxState != TMouseBoxState::msNormal &&
            !app->Terminated()) {
       app->HandleMessage();
-      if (!*alive) return false;
+      if (alive.Gone()) return false;
     }
   } catch (...) {  // any failure of a handler meanwhile: the box is taken off the map, then it goes on
-    if (*alive) {
+    if (!alive.Gone()) {
       if (FMouseBoxState == TMouseBoxState::msRectDraw)
         XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);
       FMouseBoxState = TMouseBoxState::msNormal;

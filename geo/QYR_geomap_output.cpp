@@ -51,24 +51,28 @@ void TGeoMap::CopyToBMP(TBitmap* DestBmp, TPoint TopLeft, double MagFact, int32_
   if (!(MagFact > 0.0) || !std::isfinite(MagFact)) MagFact = FMagnify;
   TBitmap pic(Width, Height);
   pic.SetPixelFormat(TPixelFormat::pf15bit);
+  // The drawing handlers may free the control: the copy then ends there.
+  const TAlive alive(this);
   {
     // The picture is composed with the view asked for; the control's own view comes back
-    // whatever happens.
+    // whatever happens (while the control exists).
     struct TRestore {
       TGeoMap* M;
       TPoint TL;
       double Mag;
+      const TAlive& Alive;
       ~TRestore() {
+        if (Alive.Gone()) return;
         M->FTopLeft = TL;
         M->FMagnify = Mag;
         M->FComposeTarget = nullptr;
       }
-    } restore{this, FTopLeft, FMagnify};
+    } restore{this, FTopLeft, FMagnify, alive};
     FComposeTarget = &pic;
     const bool sameView = MagFact == FMagnify;
     FTopLeft = TopLeft;
     FMagnify = MagFact;
-    ComposeInto(pic.Canvas(), Width, Height, sameView);
+    if (!ComposeInto(pic.Canvas(), Width, Height, sameView)) return;
   }
   const int64_t needW = static_cast<int64_t>(std::max(PosHoriz, 0)) + Width;
   const int64_t needH = static_cast<int64_t>(std::max(PosVert, 0)) + Height;
@@ -86,7 +90,9 @@ void TGeoMap::CopyEntireMapToClipboard() {
   if (FMapImgWidth <= 0 || FMapImgHeight <= 0) return;
   TBitmap bmp;
   bmp.SetPixelFormat(TPixelFormat::pf24bit);
+  const TAlive alive(this);
   CopyToBMP(&bmp, TPoint{0, 0}, 1.0, 0, 0, FMapImgWidth, FMapImgHeight);
+  if (alive.Gone()) return;
   Clipboard()->Assign(&bmp);
 }
 
@@ -96,7 +102,9 @@ void TGeoMap::PrintPicture(TCanvas* Dest, const TRect& Target, TPoint TopLeft, d
   if (W <= 0 || H <= 0 || Target.Width() <= 0 || Target.Height() <= 0) return;
   TBitmap pic;
   pic.SetPixelFormat(TPixelFormat::pf24bit);
+  const TAlive alive(this);
   CopyToBMP(&pic, TopLeft, Mag, 0, 0, W, H);
+  if (alive.Gone()) return;
   Dest->SetCopyMode(cmSrcCopy);
   Dest->SetStretchBltMode(FAntiAlias ? TStretchMode::smHalftone : TStretchMode::smColorOnColor);
   Dest->StretchDraw(Target, &pic);

@@ -5,6 +5,7 @@
 
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_stretch.h"
+#include "internal/QYR_liveguards.h"
 #include "math/QYR_dorwin.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_math2.h"
@@ -191,14 +192,11 @@ void TGeoMap::Paint() {
   // paint takes the plain road too.
   FScreenDone = TRect();
   {
-    struct TReset {
-      TCanvas*& Screen;
-      ~TReset() { Screen = nullptr; }
-    } reset{FScreenRows};
-    if (W == Width() && H == Height() && !OnBeforeRenderData && !OnDataRendered && !OnDrawLandmark &&
-        (FShowGrat == TShowGrat::sgNone || FCalibModel == TCalibModel::cmUndefined) && !FDrawnOverImage)
-      FScreenRows = C;
-    ConstructInternalMapImg();
+    // The drawing handlers may free the control: nothing of it is touched then.
+    const bool rows = W == Width() && H == Height() && !OnBeforeRenderData && !OnDataRendered && !OnDrawLandmark &&
+                      (FShowGrat == TShowGrat::sgNone || FCalibModel == TCalibModel::cmUndefined) && !FDrawnOverImage;
+    const detail::TOwnedRollback<TCanvas*> screen(this, FScreenRows, rows ? C : nullptr);
+    if (!ConstructInternalMapImg()) return;
   }
   C->SetCopyMode(cmSrcCopy);
   // The screen's rows straight from the picture's rows when both allow it (a 1:1 copy,
@@ -228,13 +226,13 @@ void TGeoMap::Paint() {
   C->CopyRect(TRect(0, 0, W, H), AuxBmp->Canvas(), TRect(0, 0, W, H));
 }
 
-void TGeoMap::ConstructInternalMapImg() {
+bool TGeoMap::ConstructInternalMapImg() {
   const int32_t W = Width(), H = Height();
-  if (W <= 0 || H <= 0) return;
+  if (W <= 0 || H <= 0) return true;
   // The picture grows with the control and is never made smaller.
   if (AuxBmp->Width() < W || AuxBmp->Height() < H)
     AuxBmp->SetSize(std::max(AuxBmp->Width(), W), std::max(AuxBmp->Height(), H));
-  ComposeInto(AuxBmp->Canvas(), W, H, true);
+  return ComposeInto(AuxBmp->Canvas(), W, H, true);
 }
 
 bool TGeoMap::MapToControl(int32_t x, int32_t y, TPoint& P) const {
@@ -245,8 +243,10 @@ bool TGeoMap::MapToControl(int32_t x, int32_t y, TPoint& P) const {
   return true;
 }
 
-void TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
-  TCanvasBatch batch(C);
+bool TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
+  // C may be the control's own picture, which goes with the control when a handler frees
+  // it: the batch and the watch below end only on a canvas that still exists.
+  const detail::TLiveBatch batch(C);
   C->Pen()->SetStyle(TPenStyle::psSolid);
   C->Pen()->SetMode(TPenMode::pmCopy);
   C->Pen()->SetWidth(1);
@@ -267,23 +267,28 @@ void TGeoMap::ComposeInto(TCanvas* C, int32_t W, int32_t H, bool UseCache) {
     struct TWatch {
       TCanvas* C;
       TNotifyEvent Saved;
-      ~TWatch() { C->OnChanging = Saved; }
-    } watch{C, C->OnChanging};
+      TAlive CanvasAlive;
+      TWatch(TCanvas* Canvas, TNotifyEvent Old) : C(Canvas), Saved(std::move(Old)), CanvasAlive(Canvas) {}
+      ~TWatch() {
+        if (!CanvasAlive.Gone()) C->OnChanging = Saved;
+      }
+    } watch(C, C->OnChanging);
     if (C == AuxBmp->Canvas()) {
       FDrawnOverImage = false;
       C->OnChanging = [this, saved = watch.Saved](TObject* Sender) {
         FScreenDone = TRect();
         FDrawnOverImage = true;
-        if (saved) saved(Sender);
+        (void)RaiseEvent(this, saved, Sender);
       };
     }
-    RaiseEventUnguarded(OnBeforeRenderData, this, C);
+    if (!RaiseEvent(this, OnBeforeRenderData, this, C)) return false;
     if (FShowGrat != TShowGrat::sgNone) DrawGraticule(C, W, H);
-    DrawLandMarks(C, W, H);
+    if (!DrawLandMarks(C, W, H)) return false;
   }
   C->Pen()->SetStyle(TPenStyle::psSolid);
   C->Pen()->SetMode(TPenMode::pmCopy);
   DrawFrame(C, FFrameStyle, 0, 0, W - 1, H - 1, FColWhiteLine, 0xC0C0C0, FColGrayLine, FColBlackLine, 0x000000);
+  return true;
 }
 
 // ---------------------------------------------------------------- stretching
@@ -535,7 +540,7 @@ void TGeoMap::DrawLandMarkCaption(TCanvas* C, TPoint P, const TLMTextProperties&
              Held(P.Y + static_cast<double>(T.dy) + std::nearbyint(oy)), T.Text);
 }
 
-void TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
+bool TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
   double p = 1.0;
   if (FNumLandMarks > FLMRandSampleLimit) {
     // The visible area as a quadrilateral of positions.
@@ -566,7 +571,7 @@ void TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
     bool handled = false;
     if (OnDrawLandmark) {
       const TLandMark copy = L;
-      RaiseEventUnguarded(OnDrawLandmark, this, handled, C, P, copy);
+      if (!RaiseEvent(this, OnDrawLandmark, this, handled, C, P, copy)) return false;
       if (i >= FNumLandMarks) break;
     }
     if (handled || !(P.X > 0 && P.X < W && P.Y > 0 && P.Y < H)) continue;
@@ -575,14 +580,14 @@ void TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
     DrawLandMarkSymbolOnCanvas(C, P.X, P.Y, S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
     if (!M.Caption.Text.empty()) DrawLandMarkCaption(C, P, M.Caption);
   }
-  RaiseEventUnguarded(OnDataRendered, this, C);
+  if (!RaiseEvent(this, OnDataRendered, this, C)) return false;
   if (FHighLM >= 1 && FHighLM <= FNumLandMarks) {
     const TLandMark L = FLandMarks[static_cast<std::size_t>(FHighLM - 1)];
     int32_t x, y;
     TPoint P;
     if (FLMClassVisible[L.ClassFlag] && CalcPixelCoords(L.Latitude, L.Longitude, x, y) && MapToControl(x, y, P)) {
       bool handled = false;
-      RaiseEventUnguarded(OnDrawLandmark, this, handled, C, P, L);
+      if (!RaiseEvent(this, OnDrawLandmark, this, handled, C, P, L)) return false;
       if (!handled && P.X > 0 && P.X < W && P.Y > 0 && P.Y < H) {
         const TSymbolProperties& S = L.SymbolProps;
         DrawLandMarkSymbolOnCanvas(C, P.X, P.Y, S.Kind, FHighLMColFG, FHighLMColBG, S.Size, S.Direction, S.Length,
@@ -590,6 +595,7 @@ void TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
       }
     }
   }
+  return true;
 }
 
 }  // namespace qyr

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "base/QYR_qyrcolors.h"
 #include "platform/Dialogs.h"
@@ -25,13 +26,11 @@ void TColSel::Loaded() {
 
 void TColSel::RefreshList() { Invalidate(); }
 
-std::string TColSel::NameOf(TColor Value) {
+bool TColSel::NameOf(TColor Value, std::string& Name) {
   std::string name = ColorToString(Value);
-  if (OnColorNameChange) {
-    auto ev = OnColorNameChange;
-    ev(this, name);
-  }
-  return name;
+  if (!RaiseEvent(this, OnColorNameChange, this, name)) return false;
+  Name = std::move(name);
+  return true;
 }
 
 void TColSel::SetColorBarWidth(int32_t Value) {
@@ -58,7 +57,7 @@ void TColSel::LoadPalette(int32_t Count, int32_t First) {
   FNumColors = Count;
   for (int32_t i = 1; i <= Count; ++i) {
     FColors[static_cast<size_t>(i)] = PredefinedColors[static_cast<size_t>(First + i - 2)];
-    FColorNames[static_cast<size_t>(i)] = NameOf(FColors[static_cast<size_t>(i)]);
+    if (!NameOf(FColors[static_cast<size_t>(i)], FColorNames[static_cast<size_t>(i)])) return;
   }
   LoadColorsIntoComboList();
 }
@@ -83,7 +82,7 @@ TColor TColSel::GetArrayColor(int32_t Index) const { return InRange(Index) ? FCo
 void TColSel::SetArrayColor(int32_t Index, TColor Value) {
   if (!InRange(Index)) return;
   FColors[static_cast<size_t>(Index)] = Value;
-  FColorNames[static_cast<size_t>(Index)] = NameOf(Value);
+  if (!NameOf(Value, FColorNames[static_cast<size_t>(Index)])) return;
   if (Index - 1 < Items()->Count()) Items()->Put(Index - 1, FColorNames[static_cast<size_t>(Index)]);
   RefreshList();
 }
@@ -122,10 +121,10 @@ void TColSel::SetSelColor(TColor Value) {
     if (ColorToRGB(FColors[static_cast<size_t>(i)]) == rgb) found = i;
   if (found) {
     FSelColorIx = found;
-    FColorNames[static_cast<size_t>(found)] = NameOf(FColors[static_cast<size_t>(found)]);
+    if (!NameOf(FColors[static_cast<size_t>(found)], FColorNames[static_cast<size_t>(found)])) return;
   } else {
     FColors[static_cast<size_t>(FSelColorIx)] = Value;
-    FColorNames[static_cast<size_t>(FSelColorIx)] = NameOf(rgb);
+    if (!NameOf(rgb, FColorNames[static_cast<size_t>(FSelColorIx)])) return;
   }
   Items()->Put(FSelColorIx - 1, FColorNames[static_cast<size_t>(FSelColorIx)]);
   SetItemIndex(FSelColorIx - 1);
@@ -133,7 +132,9 @@ void TColSel::SetSelColor(TColor Value) {
 }
 
 void TColSel::SetEnabled(bool Value) {
-  TCustomComboBox::SetEnabled(Value);
+  const TAlive alive(this);
+  TCustomComboBox::SetEnabled(Value);  // a focused control that loses the focus raises OnExit
+  if (alive.Gone()) return;
   RefreshList();
 }
 
@@ -149,12 +150,16 @@ void TColSel::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 
 void TColSel::DropDown() {
   if (FMouseAreaCode == 1 && FIsUserEditable[static_cast<size_t>(FSelColorIx)]) {
+    // While the dialog is shown, and in OnColorNameChange, a handler may free the selector.
+    const TAlive alive(this);
     auto dlg = std::make_unique<TColorDialog>(nullptr);
     dlg->SetColor(FColors[static_cast<size_t>(FSelColorIx)]);
-    if (dlg->Execute()) {
+    const bool picked = dlg->Execute();
+    if (alive.Gone()) return;
+    if (picked) {
       const TColor c = dlg->Color();
       FColors[static_cast<size_t>(FSelColorIx)] = c;
-      FColorNames[static_cast<size_t>(FSelColorIx)] = NameOf(ColorToRGB(c));
+      if (!NameOf(ColorToRGB(c), FColorNames[static_cast<size_t>(FSelColorIx)])) return;
       Items()->Put(FSelColorIx - 1, FColorNames[static_cast<size_t>(FSelColorIx)]);
       SetItemIndex(FSelColorIx - 1);
     }

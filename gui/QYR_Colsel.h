@@ -67,7 +67,9 @@ class TColSel : public TCustomComboBox {
 
  private:
   bool InRange(int32_t Index) const { return Index >= 1 && Index <= FNumColors; }
-  std::string NameOf(TColor Value);
+  // The colour's name, as OnColorNameChange leaves it; false when the handler freed the
+  // selector.
+  bool NameOf(TColor Value, std::string& Name);
   void LoadPalette(int32_t Count, int32_t First);
   void RefreshList();
 

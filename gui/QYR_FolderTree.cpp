@@ -60,7 +60,7 @@ void TFolderTree::CreateWnd() {
   Reset();
 }
 
-void TFolderTree::DirHasChanged() { RaiseEventUnguarded(OnDirChanged, this); }
+void TFolderTree::DirHasChanged() { (void)RaiseEvent(this, OnDirChanged, this); }
 
 std::string TFolderTree::PathOfNode(const TTreeNode* Node) const {
   if (!Node) return "";
@@ -77,12 +77,18 @@ void TFolderTree::BuildMainTree() {
   Items()->AddChild(root, PlaceholderText);
 }
 
+// The tree's changes raise the tree view's events and the folder tree's own (OnClick,
+// OnDirChanged): a handler may free the tree, which then stops.
 void TFolderTree::Reset() {
+  const TAlive alive(this);
   const std::string old = FDirectory;
   FDirectory = "/";
   BuildMainTree();
+  if (alive.Gone()) return;
   if (TTreeNode* root = Items()->GetFirstNode()) root->SetSelected(true);
+  if (alive.Gone()) return;
   FullCollapse();
+  if (alive.Gone()) return;
   if (old != FDirectory) DirHasChanged();
 }
 
@@ -116,10 +122,15 @@ void TFolderTree::ProcessExpanding(TObject*, TTreeNode* Node, bool& AllowExpansi
   AllowExpansion = true;
   if (ComponentState().Contains(TComponentStateItem::csDesigning) || !Node) return;
   Screen()->SetCursor(crHourGlass);
+  const struct TRestore {
+    ~TRestore() { Screen()->SetCursor(crDefault); }
+  } restore;
   if (Node->Data() != Mark()) {
     const auto names = LoadDirNamesAndSort(PathOfNode(Node));
+    const TAlive alive(this);
     Items()->BeginUpdate();
-    Node->DeleteChildren();
+    Node->DeleteChildren();  // a selected child going moves the selection, which is heard
+    if (alive.Gone()) return;
     if (!names.empty()) {
       Node->SetData(Mark());
       for (const auto& [name, hasSub] : names) {
@@ -129,14 +140,15 @@ void TFolderTree::ProcessExpanding(TObject*, TTreeNode* Node, bool& AllowExpansi
     }
     Items()->EndUpdate();
   }
-  Screen()->SetCursor(crDefault);
 }
 
 void TFolderTree::Change(TTreeNode* Node) {
-  RaiseEventUnguarded(OnClick, this);
+  if (!RaiseEvent(this, OnClick, this)) return;
   const std::string old = FDirectory;
   FDirectory = PathOfNode(Selected());
-  TCustomTreeView::Change(Node);
+  const TAlive alive(this);
+  TCustomTreeView::Change(Node);  // OnChange may free the tree
+  if (alive.Gone()) return;
   if (old != FDirectory) DirHasChanged();
 }
 
@@ -144,7 +156,9 @@ bool TFolderTree::SelectPath(const std::string& Path) {
   std::string path = Path;
   if (path.empty() || path.back() != '/') path += '/';
   if (path[0] != '/' || !IsFolder(path)) return false;
+  const TAlive alive(this);
   BuildMainTree();
+  if (alive.Gone()) return false;
   TTreeNode* found = nullptr;
   size_t pos = 0;
   while (pos < path.size()) {
@@ -162,22 +176,26 @@ bool TFolderTree::SelectPath(const std::string& Path) {
         if (PathOfNode(parent->Item(i)) == prefix) node = parent->Item(i);
     }
     if (!node) return false;
-    node->Expand(false);
+    node->Expand(false);  // the expanding events may free the tree
+    if (alive.Gone()) return false;
     found = node;
   }
   if (!found) return false;
   found->SetSelected(true);
+  if (alive.Gone()) return false;
   if (CanFocus()) SetFocus();
   return true;
 }
 
 bool TFolderTree::RefreshTree() {
+  const TAlive alive(this);
   const std::string start = FDirectory;
   bool ok = SelectPath(FDirectory);
-  while (!ok && !FDirectory.empty()) {
+  while (!ok && !alive.Gone() && !FDirectory.empty()) {
     FDirectory = ParentOf(FDirectory);
     ok = SelectPath(FDirectory);
   }
+  if (alive.Gone()) return false;
   if (FDirectory != start) DirHasChanged();
   return ok;
 }

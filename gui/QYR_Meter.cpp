@@ -173,7 +173,9 @@ void TMeter::BuildAnchorMask() {
 }
 
 void TMeter::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-  TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  const TAlive alive(this);
+  TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);  // OnResize may free the meter
+  if (alive.Gone()) return;
   if (FNeedleLayout) CalcMeterLayoutParams();
 }
 
@@ -285,9 +287,31 @@ int32_t TMeter::CalcM(int32_t DecPlaces, double Value1, double Value2) {
 
 // ================================================================ values and events
 
-void TMeter::DoUnderFlowEvent() { RaiseEventUnguarded(OnUnderFlow, this); }
-void TMeter::DoOverFlowEvent() { RaiseEventUnguarded(OnOverFlow, this); }
-void TMeter::DoNormalRangeEvent() { RaiseEventUnguarded(OnNormalRange, this); }
+bool TMeter::DoUnderFlowEvent() { return RaiseEvent(this, OnUnderFlow, this); }
+bool TMeter::DoOverFlowEvent() { return RaiseEvent(this, OnOverFlow, this); }
+bool TMeter::DoNormalRangeEvent() { return RaiseEvent(this, OnNormalRange, this); }
+
+void TMeter::RangeEventAndRepaint(TRangeEvent Event) {
+  THandlerErrors errors;
+  if (!Event || RaiseRangeEvent(Event, errors)) errors.Call([&] { Repaint(); });
+  errors.Rethrow();  // the first exception, once
+}
+
+bool TMeter::RaiseRangeEvent(TRangeEvent Event, THandlerErrors& Errors) {
+  const TAlive alive(this);
+  Errors.Call([&] { (this->*Event)(); });
+  return !alive.Gone();
+}
+
+TMeter::TRangeEvent TMeter::RangeOf(double v) {
+  if (v >= FHighThreshold) {
+    FOFL = true;
+    return &TMeter::DoOverFlowEvent;
+  }
+  if (v > FLowThreshold) return &TMeter::DoNormalRangeEvent;
+  FUFL = true;
+  return &TMeter::DoUnderFlowEvent;
+}
 
 void TMeter::SetValue(double Value) {
   if (std::isnan(Value)) return;
@@ -298,18 +322,7 @@ void TMeter::SetValue(double Value) {
   if (Value == FValue) return;
   FValue = std::clamp(Value, FMinValue, FMaxValue);
   FOFL = FUFL = false;
-  if (FNeedleLayout->Visible()) {
-    if (FValue >= FHighThreshold) {
-      FOFL = true;
-      DoOverFlowEvent();
-    } else if (FValue > FLowThreshold) {
-      DoNormalRangeEvent();
-    } else {
-      FUFL = true;
-      DoUnderFlowEvent();
-    }
-  }
-  Repaint();
+  RangeEventAndRepaint(FNeedleLayout->Visible() ? RangeOf(FValue) : nullptr);
 }
 
 void TMeter::SetValue2(double Value) {
@@ -323,16 +336,7 @@ void TMeter::SetValue2(double Value) {
   // An invisible second needle leaves the lamps to the main needle.
   if (!FNeedle2Layout->Visible()) return;
   FOFL = FUFL = false;
-  if (FValue2 >= FHighThreshold) {
-    FOFL = true;
-    DoOverFlowEvent();
-  } else if (FValue2 > FLowThreshold) {
-    DoNormalRangeEvent();
-  } else {
-    FUFL = true;
-    DoUnderFlowEvent();
-  }
-  Repaint();
+  RangeEventAndRepaint(RangeOf(FValue2));
 }
 
 void TMeter::SetMinValue(double Value) {
@@ -387,8 +391,7 @@ void TMeter::SetLowThreshold(double Value) {
   FLowThreshold = std::clamp(Value, FMinValue, FMaxValue);
   if (FHighThreshold < FLowThreshold) FHighThreshold = FLowThreshold;
   FUFL = FValue <= FLowThreshold;
-  if (FUFL) DoUnderFlowEvent();
-  Repaint();
+  RangeEventAndRepaint(FUFL ? &TMeter::DoUnderFlowEvent : nullptr);
 }
 
 void TMeter::SetHighThreshold(double Value) {
@@ -401,8 +404,7 @@ void TMeter::SetHighThreshold(double Value) {
   FHighThreshold = std::clamp(Value, FMinValue, FMaxValue);
   if (FLowThreshold > FHighThreshold) FLowThreshold = FHighThreshold;
   FOFL = FValue >= FHighThreshold;
-  if (FOFL) DoOverFlowEvent();
-  Repaint();
+  RangeEventAndRepaint(FOFL ? &TMeter::DoOverFlowEvent : nullptr);
 }
 
 void TMeter::SetLogarithmic(bool Value) {
@@ -513,14 +515,16 @@ void TMeter::SetACoverFname(const std::string& Value) {
 }
 
 void TMeter::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  TGraphicControl::MouseMove(Shift, X, Y);
+  const TAlive alive(this);
+  TGraphicControl::MouseMove(Shift, X, Y);  // OnMouseMove may free the meter
+  if (alive.Gone()) return;
   MouseMoveInMeter(Shift, X, Y);
 }
 
 void TMeter::MouseMoveInMeter(TShiftState Shift, int32_t X, int32_t Y) {
   double v = 0;
   const bool within = ConvertPixelToValue(X, Y, v);
-  RaiseEventUnguarded(OnMouseMoveInMeter, this, within, Shift, v);
+  (void)RaiseEvent(this, OnMouseMoveInMeter, this, within, Shift, v);
 }
 
 // ================================================================ drawing
@@ -538,25 +542,26 @@ void TMeter::DrawTick(TCanvas* c, double v, double r1, double r2) {
   c->LineTo(b.X, b.Y);
 }
 
-void TMeter::DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double gh, TFirstLabel& First) {
+bool TMeter::DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double gh, TFirstLabel& First) {
   const double p = PlotAngle(v) * kDeg;
   const double R = FMeterRadius;
   const double lx = FMeterCenterX + std::cos(p) * (R - gw), ly = FMeterCenterY - std::sin(p) * (R - gh);
   const TPoint centre(static_cast<int32_t>(Round(lx)), static_cast<int32_t>(Round(ly)));
-  if (First.Drawn && centre == First.At) return;
+  if (First.Drawn && centre == First.At) return true;
   std::string text = strff(v, 1, dp);
   int32_t x = static_cast<int32_t>(Round(lx - c->TextWidth(text) / 2.0));
   int32_t y = static_cast<int32_t>(Round(ly - c->TextHeight(text) / 2.0));
-  RaiseEventUnguarded(OnBeforeDrawScaleLabel, this, c, text, x, y);
-  if (text.empty()) return;
+  if (!RaiseEvent(this, OnBeforeDrawScaleLabel, this, c, text, x, y)) return false;
+  if (text.empty()) return true;
   x = static_cast<int32_t>(Round(lx - c->TextWidth(text) / 2.0));
   y = static_cast<int32_t>(Round(ly - c->TextHeight(text) / 2.0));
   c->Brush()->SetStyle(TBrushStyle::bsClear);
   c->TextOut(x, y, text);
   if (!First.Drawn) First = TFirstLabel{true, centre};
+  return true;
 }
 
-void TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
+bool TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
   const double R = FMeterRadius;
   const int32_t cx = FMeterCenterX, cy = FMeterCenterY;
   c->Pen()->SetColor(FColorScale);
@@ -569,7 +574,7 @@ void TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
   long double t0 = 0, dt = 1;
   Word n = 1;
   CalcScalePars(FNrTicks, FMinValue, FMaxValue, t0, dt, n);
-  if (!(dt > 0) || n == 0) return;
+  if (!(dt > 0) || n == 0) return true;
   const double ds = static_cast<double>(dt) / n;
   constexpr int32_t kMaxMarks = 5000;  // a guard; a scale has a few hundred marks at most
   if (FShortTicks) {
@@ -591,7 +596,7 @@ void TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
       const double v = static_cast<double>(t0 + k * dt);
       if (v > FMaxValue + 0.001 * static_cast<double>(dt)) break;
       DrawTick(c, v, R, R - 8);
-      DrawScaleLabel(c, v, dp, gw, gh, first);
+      if (!DrawScaleLabel(c, v, dp, gw, gh, first)) return false;
     }
   } else {
     constexpr double q = 0.999999999;
@@ -602,12 +607,13 @@ void TMeter::DrawScale(TCanvas* c, int32_t, int32_t) {
         const double v = j * m;
         if (v / q > FMinValue && v * q < FMaxValue) {
           DrawTick(c, v, R, R - 8);
-          if (j == 1 || j == 2 || j == 5) DrawScaleLabel(c, v, dp, gw, gh, first);
+          if ((j == 1 || j == 2 || j == 5) && !DrawScaleLabel(c, v, dp, gw, gh, first)) return false;
         }
       }
       if (q * std::pow(10.0, k + 1) > FMaxValue) break;
     }
   }
+  return true;
 }
 
 void TMeter::DrawNeedle(TCanvas* c, double p, const TNeedleLayout& L, int32_t dx, int32_t dy, TColor line,
@@ -793,8 +799,8 @@ void TMeter::Paint() {
       c->Brush()->SetColor(FColorBakG);
       c->Ellipse(cx - ri, cy - ri, cx + ri + 1, cy + ri + 1);
     }
-    // 3. scale
-    if (FScaleVis) DrawScale(c, W, H);
+    // 3. scale (a label's handler may free the meter: nothing more of it is touched then)
+    if (FScaleVis && !DrawScale(c, W, H)) return;
     // 4. caption
     if (!FCaption.empty()) {
       c->Font()->Assign(FFontCaption.get());
@@ -805,7 +811,7 @@ void TMeter::Paint() {
     }
     // 5. needles
     bool needleDrawn = false;
-    RaiseEventUnguarded(OnBeforeDrawNeedle, this, c, needleDrawn);
+    if (!RaiseEvent(this, OnBeforeDrawNeedle, this, c, needleDrawn)) return;
     if (!needleDrawn) {
       auto needle = [&](double v, const TNeedleLayout& L) {
         const double p = PlotAngle(v);
@@ -830,7 +836,7 @@ void TMeter::Paint() {
     if (FLimWatHighOn) DrawLamp(c, W - RS - 18, RT + 8, FOFL);
     if (FLimWatLowOn) DrawLamp(c, RS + 8, RT + 8, FUFL);
     // 9.
-    RaiseEventUnguarded(OnMeterRendered, this, c);
+    if (!RaiseEvent(this, OnMeterRendered, this, c)) return;
     // 10. outer frame
     c->Pen()->SetColor(clBlack);
     c->Pen()->SetStyle(TPenStyle::psSolid);

@@ -241,23 +241,35 @@ class TMeter : public TGraphicControl {
  protected:
   void Paint() override;
   void StyleChanged(TObject* Sender);
-  void DoUnderFlowEvent();
-  void DoOverFlowEvent();
-  void DoNormalRangeEvent();
+  // Raise the range events; false when the handler freed the meter.
+  bool DoUnderFlowEvent();
+  bool DoOverFlowEvent();
+  bool DoNormalRangeEvent();
   void MouseMoveInMeter(TShiftState Shift, int32_t X, int32_t Y);
 
  private:
   void LoadBackground();
   void LoadAnchor();
   void BuildAnchorMask();
-  void DrawScale(TCanvas* c, int32_t W, int32_t H);
+  // Raises the range event Event (none: nullptr) of a value just set, then repaints.  A
+  // handler that frees the meter ends it; after one that throws the meter still shows
+  // its new state, and the exception goes on to the caller.
+  using TRangeEvent = bool (TMeter::*)();
+  void RangeEventAndRepaint(TRangeEvent Event);
+  // Raises Event, keeping what it throws in Errors; false when the handler freed the meter.
+  bool RaiseRangeEvent(TRangeEvent Event, THandlerErrors& Errors);
+  // Lights the lamp of the range of a needle's new value (both are out before) and
+  // answers the range's event.
+  TRangeEvent RangeOf(double v);
+  // False when a handler freed the meter (the drawing stops there).
+  bool DrawScale(TCanvas* c, int32_t W, int32_t H);
   // The centre of the first label drawn on the scale: a later label centred on the same
   // place (the end of a full circle, where the first label stands) is left out.
   struct TFirstLabel {
     bool Drawn = false;
     TPoint At;
   };
-  void DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double gh, TFirstLabel& First);
+  bool DrawScaleLabel(TCanvas* c, double v, int32_t dp, double gw, double gh, TFirstLabel& First);
   void DrawTick(TCanvas* c, double v, double r1, double r2);
   void DrawNeedle(TCanvas* c, double p, const TNeedleLayout& L, int32_t dx, int32_t dy, TColor line, TColor fill);
   void DrawAnchor(TCanvas* c, int32_t W, int32_t H);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/QYR_qyrcolors.h"
+#include "internal/QYR_liveguards.h"
 #include "platform/SysUtils.h"
 
 namespace qyr {
@@ -112,39 +113,53 @@ int32_t TMiniCal::Day() const {
 
 int32_t TMiniCal::MonthLength() const { return DaysInAMonth(Year(), Month()); }
 
-void TMiniCal::Changed() { RaiseEventUnguarded(OnChange, this); }
+void TMiniCal::Changed() { (void)RaiseEvent(this, OnChange, this); }
 
-void TMiniCal::SetDate(TDateTime Value) {
-  FDate = Value;
-  UpdateCal();
+// The calendar shows the new date, then tells of it.  Both may free the calendar (the
+// grid's cell event, OnChange): false then, and the caller returns at once.
+bool TMiniCal::ShowAndTell() {
+  const TAlive alive(this);
+  if (!UpdateCal()) return false;
   Changed();
+  return !alive.Gone();
 }
 
-void TMiniCal::SetDateParts(int32_t y, int32_t m, int32_t d) {
-  FDate = EncodeDate(y, m, d);  // raises before anything changed
-  UpdateCal();
-  Changed();
+// The date setters tell nobody when the date stays: a handler that sets the date shown
+// does not hear itself without end.
+void TMiniCal::SetDate(TDateTime Value) {
+  if (Value == FDate) return;
+  FDate = Value;
+  (void)ShowAndTell();
+}
+
+bool TMiniCal::SetDateParts(int32_t y, int32_t m, int32_t d) {
+  const TDateTime date = EncodeDate(y, m, d);  // raises before anything changed
+  if (date == FDate) return true;
+  FDate = date;
+  return ShowAndTell();
 }
 
 void TMiniCal::SetYear(int32_t Value) {
   int y, m, d;
   DecodeDate(FDate, y, m, d);
   if (Value >= 0) y = Value;
-  SetDateParts(y, m, d);
+  (void)SetDateParts(y, m, d);
 }
 
 void TMiniCal::SetMonth(int32_t Value) {
   int y, m, d;
   DecodeDate(FDate, y, m, d);
   if (Value >= 0 && Value <= 12) m = Value;
-  SetDateParts(y, m, d);
+  (void)SetDateParts(y, m, d);
 }
 
-void TMiniCal::SetDay(int32_t Value) {
+void TMiniCal::SetDay(int32_t Value) { (void)SetDayOf(Value); }
+
+bool TMiniCal::SetDayOf(int32_t Value) {
   int y, m, d;
   DecodeDate(FDate, y, m, d);
   if (Value >= 0 && Value <= DaysInAMonth(y, m)) d = Value;
-  SetDateParts(y, m, d);
+  return SetDateParts(y, m, d);
 }
 
 void TMiniCal::MonthStep(int32_t Step) {
@@ -166,12 +181,12 @@ void TMiniCal::NextMonth() { MonthStep(1); }
 void TMiniCal::PrevMonth() { MonthStep(-1); }
 
 void TMiniCal::NextYear() {
-  if (Month() == 2 && Day() == 29) SetDay(28);
+  if (Month() == 2 && Day() == 29 && !SetDayOf(28)) return;
   SetYear(Year() + 1);
 }
 
 void TMiniCal::PrevYear() {
-  if (Month() == 2 && Day() == 29) SetDay(28);
+  if (Month() == 2 && Day() == 29 && !SetDayOf(28)) return;
   SetYear(Year() - 1);
 }
 
@@ -187,14 +202,13 @@ void TMiniCal::SetColorField(TColor& Field, TColor Value) {
 void TMiniCal::SetFirstDayOfWeek(TDayOfWeek Value) {
   if (Value == F1stDayWeek) return;
   F1stDayWeek = Value;
-  UpdateCal();
-  Changed();
+  (void)ShowAndTell();
 }
 
 void TMiniCal::SetDayColors(TDayOfWeek Day, TColor Value) {
+  if (FDayColors[static_cast<size_t>(Day)] == Value) return;
   FDayColors[static_cast<size_t>(Day)] = Value;
-  UpdateCal();
-  Changed();
+  (void)ShowAndTell();
 }
 
 void TMiniCal::SetLanguage(TLanguage Value) {
@@ -290,8 +304,9 @@ bool TMiniCal::RetrieveHoliday(int32_t HDIndex, int32_t& Day, int32_t& Month, in
 
 // ---------------------------------------------------------------- layout
 
-void TMiniCal::UpdateCal() {
-  FUpdating = true;
+bool TMiniCal::UpdateCal() {
+  const TAlive alive(this);
+  const detail::TOwnedRollback<bool> updating(this, FUpdating, true);
   int y, m, d;
   DecodeDate(FDate, y, m, d);
   if (y > 0) {
@@ -300,7 +315,8 @@ void TMiniCal::UpdateCal() {
     const int32_t a = (wd - static_cast<int32_t>(F1stDayWeek) + 7) % 7;
     FMonOfs = a == 0 ? -5 : 2 - a;
     const int32_t k = d - FMonOfs;
-    MoveCurrent(k % 7 + 1, k / 7 + 2, true, false);
+    MoveCurrent(k % 7 + 1, k / 7 + 2, true, false);  // the grid's cell event may free the calendar
+    if (alive.Gone()) return false;
     if (FShowHDayHint) {
       std::string caption;
       if (FIndicateHolid && CheckHoliday(y, m, d, caption))
@@ -310,11 +326,13 @@ void TMiniCal::UpdateCal() {
     }
   }
   Invalidate();
-  FUpdating = false;
+  return true;
 }
 
 void TMiniCal::Resize() {
-  TCustomDrawGrid::Resize();
+  const TAlive alive(this);
+  TCustomDrawGrid::Resize();  // OnResize may free the calendar
+  if (alive.Gone()) return;
   const int32_t w = ClientWidth(), h = ClientHeight(), g = GridLineWidth();
   if (w <= 0 || h <= 0) return;
   SetDefaultColWidth(std::max(1, (w - 7 * g) / 8));
@@ -447,7 +465,9 @@ void TMiniCal::DrawCell(int32_t ACol, int32_t ARow, const TRect& ARect, TGridDra
 // ---------------------------------------------------------------- mouse
 
 void TMiniCal::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TCustomDrawGrid::MouseDown(Button, Shift, X, Y);
+  const TAlive alive(this);
+  TCustomDrawGrid::MouseDown(Button, Shift, X, Y);  // the grid's and the program's handlers may free it
+  if (alive.Gone()) return;
   if (Button != TMouseButton::mbLeft) return;
   const TGridCoord cell = MouseCoord(X, Y);
   const int32_t col = cell.X, row = cell.Y;
@@ -474,8 +494,9 @@ void TMiniCal::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int3
     if (D >= 1 && D <= DaysInAMonth(y, m)) {
       FDate = EncodeDate(y, m, D);
       Changed();
+      if (alive.Gone()) return;
     }
-    UpdateCal();
+    (void)UpdateCal();
     return;
   }
   if (row == 0 || (col == 0 && row == 1)) {

@@ -109,7 +109,8 @@ class TMiniCal : public TCustomDrawGrid {
   void Resize() override;
   virtual void Changed();
 
-  void UpdateCal();
+  // Shows the date; false when a handler (the grid's cell event) freed the calendar.
+  bool UpdateCal();
   void MonthStep(int32_t Step);
   void DrawBtnFrame(TCanvas* Canvas, const TRect& Rect);
 
@@ -118,7 +119,10 @@ class TMiniCal : public TCustomDrawGrid {
     int32_t Day, Month, Year;
   };
   void SetColorField(TColor& Field, TColor Value);
-  void SetDateParts(int32_t y, int32_t m, int32_t d);
+  // These answer false when a handler freed the calendar.
+  bool ShowAndTell();
+  bool SetDateParts(int32_t y, int32_t m, int32_t d);
+  bool SetDayOf(int32_t Value);
   int32_t MonthLength() const;
   void CellText(TCanvas* C, const TRect& R, const std::string& Text);
 

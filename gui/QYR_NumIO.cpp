@@ -226,6 +226,23 @@ int32_t CaretBefore(const std::string& Old, const std::string& New, int32_t Care
 }
 }  // namespace
 
+bool TNumIO::TypedOtherSeparator(const std::string& Old, std::string& New) const {
+  if (FDecPSep == TDecPSep::dsBoth) return false;
+  if (FInFormat != TInFormat::itExp && FInFormat != TInFormat::itFloat && FInFormat != TInFormat::itFixPoint &&
+      FInFormat != TInFormat::itDynamic)
+    return false;
+  // The one character that differs: Old = A + selection + B, New = A + c + B.
+  size_t p = 0;
+  while (p < Old.size() && p < New.size() && Old[p] == New[p]) ++p;
+  size_t q = 0;
+  while (q < Old.size() - p && q < New.size() - p && Old[Old.size() - 1 - q] == New[New.size() - 1 - q]) ++q;
+  if (p + q + 1 != New.size()) return false;
+  const char own = WrittenDecSeparator(FDecPSep);
+  if ((New[p] != '.' && New[p] != ',') || New[p] == own) return false;
+  New[p] = own;
+  return true;
+}
+
 void TNumIO::Change() {
   if (IsDesigning()) return;
   if (FInternalChg) {
@@ -241,6 +258,10 @@ void TNumIO::Change() {
     return;
   }
   const int32_t caret = SelStart();
+  if (TypedOtherSeparator(FOldText, t)) {
+    SetEditText(t);
+    SetSelStart(caret);
+  }
   bool failed = false;
   int32_t failCaret = CaretBefore(FOldText, t, caret);
   std::string newText;

@@ -89,6 +89,11 @@ class TNumIO : public TCustomEdit {
  private:
   // A decimal text written with the field's separator in place of the point.
   std::string WithSeparator(std::string Text) const;
+  // True (and New changed) when New is Old with one character typed in place of the
+  // selection, and that character is the decimal separator the field does not take (the
+  // keypad's comma of a German keyboard in a dot field, the point in a comma field): it
+  // becomes the field's own separator.  Pasted texts are not touched.
+  bool TypedOtherSeparator(const std::string& Old, std::string& New) const;
 
 
  private:

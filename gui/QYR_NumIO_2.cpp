@@ -46,9 +46,13 @@ void TNumIO2::CreateWnd() {
   FSuppressPaint = false;
 }
 
-void TNumIO2::RepaintNow() { Repaint(); }
+bool TNumIO2::RepaintNow() {
+  const TAlive alive(this);
+  Repaint();  // OnPaint may free the field
+  return !alive.Gone();
+}
 
-void TNumIO2::Changed() { RaiseEventUnguarded(OnChange, this); }
+bool TNumIO2::Changed() { return RaiseEvent(this, OnChange, this); }
 
 // ================================================================ caret timer
 
@@ -58,7 +62,7 @@ void TNumIO2::UpdateTimer() {
   FCaretVisib = true;
   if (!SetTimer(1, 500)) throw EQYRNumIO2Error("Component \"" + Name() + "\": no timer available");
   FCaretTimerH = true;
-  RepaintNow();
+  (void)RepaintNow();
 }
 
 void TNumIO2::TimerFired(uint32_t TimerID) {
@@ -73,22 +77,31 @@ void TNumIO2::CaretTimerEvent() {
     FCaretTimerH = false;
     FCaretVisib = false;
   }
-  RepaintNow();
+  (void)RepaintNow();
 }
 
+// Taking the focus raises OnEnter (and the former control's OnExit): a handler may free
+// the field.
 void TNumIO2::SetFocus() {
+  const TAlive alive(this);
   TCustomControl::SetFocus();
+  if (alive.Gone()) return;
   if (!FReadOnly) UpdateTimer();
 }
 
 void TNumIO2::Click() {
+  const TAlive alive(this);
   SetFocus();
+  if (alive.Gone()) return;
   if (!FReadOnly) UpdateTimer();
+  if (alive.Gone()) return;
   TCustomControl::Click();
 }
 
 void TNumIO2::DoEnter() {
+  const TAlive alive(this);
   TCustomControl::DoEnter();
+  if (alive.Gone()) return;
   if (!FReadOnly) UpdateTimer();
 }
 
@@ -205,7 +218,7 @@ void TNumIO2::SetNioValue(double x) {
   FCaretPos = std::min<int32_t>(FCaretPos, static_cast<int32_t>(FInBuffer.size()));
   FSelBegin = std::min<int32_t>(FSelBegin, static_cast<int32_t>(FInBuffer.size()));
   FSelEnd = std::min<int32_t>(FSelEnd, static_cast<int32_t>(FInBuffer.size()));
-  RepaintNow();
+  (void)RepaintNow();
 }
 
 int32_t TNumIO2::GetNioIntValue() const {
@@ -300,15 +313,19 @@ void TNumIO2::AssignTo(TPersistent* Dest) const {
 }
 
 void TNumIO2::SetEnabled(bool Value) {
-  TCustomControl::SetEnabled(Value);
+  const TAlive alive(this);
+  TCustomControl::SetEnabled(Value);  // a focused control that loses the focus raises OnExit
+  if (alive.Gone()) return;
   RepaintNow();
 }
 
 void TNumIO2::SetHeight(int32_t Value) {
   Value = std::max(Value, 18);
-  SetBounds(Left(), Top(), Width(), Value);
   if (FButHeight > Value) FButHeight = Value;
-  RepaintNow();
+  const TAlive alive(this);
+  SetBounds(Left(), Top(), Width(), Value);  // OnResize may free the field
+  if (alive.Gone()) return;
+  (void)RepaintNow();
 }
 
 #define QYR_NIO_SETTER(Name, Field, Type) QYR_CHANGE_SETTER(TNumIO2, Name, Field, Type, RepaintNow())
@@ -338,24 +355,27 @@ QYR_NIO_SETTER(SetColorOutBG, FColorOutBG, TColor)
 void TNumIO2::SetAutoSize(bool Value) {
   if (Value == FAutoSize) return;
   FAutoSize = Value;
-  ApplyAutoSize();
-  RepaintNow();
+  if (!ApplyAutoSize()) return;
+  (void)RepaintNow();
 }
 
 void TNumIO2::FontChanged() {
-  ApplyAutoSize();
+  if (!ApplyAutoSize()) return;
   TCustomControl::FontChanged();
 }
 
-// With AutoSize the height follows the font: the height of "E0" plus 6.
-void TNumIO2::ApplyAutoSize() {
-  if (!FAutoSize) return;
+// With AutoSize the height follows the font: the height of "E0" plus 6.  False when
+// OnResize freed the field.
+bool TNumIO2::ApplyAutoSize() {
+  if (!FAutoSize) return true;
   TBitmap probe(1, 1);
   probe.Canvas()->Font()->Assign(Font());
   const int32_t h = std::max(18, probe.Canvas()->TextHeight("E0") + 6);
-  if (h == Height()) return;
-  SetBounds(Left(), Top(), Width(), h);
+  if (h == Height()) return true;
   if (FButHeight > h) FButHeight = h;
+  const TAlive alive(this);
+  SetBounds(Left(), Top(), Width(), h);
+  return !alive.Gone();
 }
 
 void TNumIO2::SetButWidth(int32_t Value) {
@@ -496,8 +516,9 @@ void TNumIO2::SetReadonly(bool Value) {
 // ================================================================ keys
 
 void TNumIO2::KeyDown(Word& Key, TShiftState Shift) {
-  TCustomControl::KeyDown(Key, Shift);  // OnKeyDown first; it may swallow the key
-  if (Key == 0) return;
+  const TAlive alive(this);
+  TCustomControl::KeyDown(Key, Shift);  // OnKeyDown first; it may swallow the key, or free the field
+  if (alive.Gone() || Key == 0) return;
   FKeyShifted = FKeyShifted || Shift.Contains(TShiftStateItem::ssShift);
   FKeyCntrl = FKeyCntrl || Shift.Contains(TShiftStateItem::ssCtrl);
   if (!Shift.Contains(TShiftStateItem::ssShift) && Key != VK_SHIFT) FKeyShifted = false;
@@ -506,7 +527,9 @@ void TNumIO2::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TNumIO2::KeyUp(Word& Key, TShiftState Shift) {
-  TCustomControl::KeyUp(Key, Shift);
+  const TAlive alive(this);
+  TCustomControl::KeyUp(Key, Shift);  // OnKeyUp may free the field
+  if (alive.Gone()) return;
   if (Key != 0) CNKeyUp(Key);
 }
 
@@ -599,10 +622,14 @@ void TNumIO2::CNKeyDown(Word Key) {
         }
         edited = true;
         break;
-      case VK_TAB:
-        // Tab goes on to the next control, Shift+Tab back to the previous one.
+      case VK_TAB: {
+        // Tab goes on to the next control, Shift+Tab back to the previous one (whose
+        // OnEnter, or this field's OnExit, may free the field).
+        const TAlive alive(this);
         MoveFocusOn(!FKeyShifted);
+        if (alive.Gone()) return;
         break;
+      }
       case VK_END: FCaretPos = static_cast<int32_t>(FInBuffer.size()); break;
       case VK_HOME: FCaretPos = 0; break;
       case VK_LEFT:
@@ -652,8 +679,9 @@ void TNumIO2::CNKeyDown(Word Key) {
     FSelBegin = FSelEnd;
   }
   FCaretVisib = true;
-  if (changed) Changed();
-  RepaintNow();
+  // The field shows the new text first and tells of it last: OnChange may free it.
+  if (!RepaintNow()) return;
+  if (changed) (void)Changed();
 }
 
 TRect TNumIO2::FocusFrame() const {
@@ -686,12 +714,14 @@ double TNumIO2::GaugeValueAt(int32_t x) const {
   return std::clamp(v, FMinimum, FMaximum);
 }
 
-void TNumIO2::ApplyGauge(int32_t x) {
-  SetNioValue(GaugeValueAt(x));
+bool TNumIO2::ApplyGauge(int32_t x) {
   FValueChanged = true;
+  const TAlive alive(this);
+  SetNioValue(GaugeValueAt(x));
+  return !alive.Gone();
 }
 
-void TNumIO2::SpinButton(bool up) {
+bool TNumIO2::SpinButton(bool up) {
   const double f = GetNioValue();
   double v;
   if (ButtonPivots.empty()) {
@@ -704,26 +734,35 @@ void TNumIO2::SpinButton(bool up) {
     if (up) v = (ButtonPivots[k] - eps <= f && k + 1 < ButtonPivots.size()) ? ButtonPivots[k + 1] : ButtonPivots[k];
     else v = (ButtonPivots[k] + eps >= f && k > 0) ? ButtonPivots[k - 1] : ButtonPivots[k];
   }
+  const TAlive alive(this);
   SetNioValue(v);
-  Changed();
+  if (alive.Gone()) return false;
+  return Changed();
 }
 
+// The mouse handlers: every handler reached (the platform's mouse events, OnPaint,
+// OnChange, OnGaugeChange) may free the field, which then stops.
 void TNumIO2::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   if (!FReadOnly) FCaretVisib = true;
   const int32_t G = GaugeStrip(), H = Height();
   if (Y > 0 && Y < H - G) {
     FCaretPos = FSelBegin = FSelEnd = XCoordsToCharPos(X);
   } else if (FGaugeVisib && X >= FGaugeLeftMarg && X <= FGaugeLeftMarg + FGaugeWidth) {
-    ApplyGauge(X);
+    if (!ApplyGauge(X)) return;
   }
   const int32_t bx = FLeftSpace + FTextBoxWidth + FButSpace;
-  if (FButVisible && X > bx && X < bx + FButWidth && Y > 0 && Y < FButHeight) SpinButton(Y <= FButHeight / 2);
-  RepaintNow();
+  if (FButVisible && X > bx && X < bx + FButWidth && Y > 0 && Y < FButHeight && !SpinButton(Y <= FButHeight / 2))
+    return;
+  (void)RepaintNow();
 }
 
 void TNumIO2::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TCustomControl::MouseMove(Shift, X, Y);
+  if (alive.Gone()) return;
   FMouseAreaCode = 0;
   if (X > FLeftSpace) FMouseAreaCode = 1;
   if (X > FLeftSpace + FTextBoxWidth) FMouseAreaCode = 2;
@@ -734,18 +773,20 @@ void TNumIO2::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (n > FSelBegin) FSelEnd = n;
     else FSelBegin = n;
     FCaretPos = n;
-    RepaintNow();
+    (void)RepaintNow();
   } else if (FGaugeVisib && X >= FGaugeLeftMarg - 1 && X <= FGaugeLeftMarg + FGaugeWidth + 1) {
-    ApplyGauge(std::clamp(X, FGaugeLeftMarg, FGaugeLeftMarg + FGaugeWidth));
-    RaiseEventUnguarded(OnGaugeChange, this, Shift, GetNioValue());
+    if (!ApplyGauge(std::clamp(X, FGaugeLeftMarg, FGaugeLeftMarg + FGaugeWidth))) return;
+    (void)RaiseEvent(this, OnGaugeChange, this, Shift, GetNioValue());
   }
 }
 
 void TNumIO2::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   if (FValueChanged) {
     FValueChanged = false;
-    Changed();
+    (void)Changed();
   }
 }
 
@@ -970,7 +1011,7 @@ void TNumIO2::Paint() {
     }
   }
   cv->Draw(0, 0, &bmp);
-  RaiseEventUnguarded(OnPaint, this);
+  (void)RaiseEvent(this, OnPaint, this);
 }
 
 }  // namespace qyr

@@ -57,7 +57,8 @@ class TNumIO2 : public TCustomControl {
   void SetText(const std::string& s) override { SetNioText(s); }
   bool CheckValidity(const std::string& Instring) const;
   bool OutOfRange() const;
-  void Changed();
+  // Raises OnChange; false when the handler freed the field.
+  bool Changed();
 
   // ---- caret and selection
   int32_t CaretPos() const { return FCaretPos; }
@@ -215,14 +216,15 @@ class TNumIO2 : public TCustomControl {
 
  private:
   void UpdateTimer();
-  void RepaintNow();
-  void ApplyAutoSize();
+  // These answer false when a handler (OnPaint, OnResize, OnChange) freed the field.
+  bool RepaintNow();
+  bool ApplyAutoSize();
   // Gives a fixed-point number begun in an empty field its separator and decimals.
   void CompleteFixPoint();
   void DeleteSelection();
   double GaugeValueAt(int32_t x) const;
-  void ApplyGauge(int32_t x);
-  void SpinButton(bool up);
+  bool ApplyGauge(int32_t x);
+  bool SpinButton(bool up);
   int32_t GaugeStrip() const;
   void DrawBoxFrame(TCanvas* c, TFrameStyle Style, int32_t l, int32_t t, int32_t r, int32_t b, TColor fill) const;
   void DrawSideText(TCanvas* c, const std::string& s, int32_t x, int32_t y) const;

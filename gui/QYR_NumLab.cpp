@@ -280,7 +280,7 @@ std::string TNumLab::NumberText(TCanvas* Canvas) {
     std::replace(t.begin(), t.end(), FComma ? '.' : ',', FComma ? ',' : '.');
     if (FPlusSign && v > 0) t.insert(0, 1, '+');
   }
-  RaiseEventUnguarded(OnBeforeDisplay, this, t);
+  if (!RaiseEvent(this, OnBeforeDisplay, this, t)) return t;  // the handler freed the label
   if (FDisplayType != TDisplay::dtState && Canvas->TextWidth(t) > FLabWidth - 6) t = FOverFlowIndi;
   return t;
 }
@@ -346,7 +346,10 @@ void TNumLab::Paint() {
     DrawFrame(c, FFrameStyle, ls + 1, 0, ls + lw, h - 2, TColor(0xFFFFFF), TColor(0xC0C0C0), TColor(0x808080),
               clBlack, clBlack);
     if (!FEmpty) {
+      // OnBeforeDisplay may free the label: nothing of it is touched then.
+      const TAlive alive(this);
       const std::string t = NumberText(c);
+      if (alive.Gone()) return;
       const int32_t tw = c->TextWidth(t);
       int32_t x = ls + (lw - tw) / 2 + 2;
       if (FAlignment == TAlignment::taLeftJustify) x = ls + 4;

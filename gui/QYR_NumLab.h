@@ -114,7 +114,8 @@ class TNumLab : public TGraphicControl {
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   // The text of the number as shown, measured in the font of Canvas: the display type's
   // text, changed by OnBeforeDisplay, and the overflow indicator when it is wider than
-  // LabelWidth - 6 (except for dtState).
+  // LabelWidth - 6 (except for dtState).  OnBeforeDisplay may free the label: the caller
+  // then touches nothing of it.
   std::string NumberText(TCanvas* Canvas);
 
  private:

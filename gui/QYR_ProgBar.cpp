@@ -195,8 +195,10 @@ void TProgBar::AutoIncEvent() {
 
 void TProgBar::DoTimer() {
   if (FIsStart) UpdateTimer();
-  AutoIncEvent();
-  RaiseEventUnguarded(FOnAutoInc, this);
+  const TAlive alive(this);
+  AutoIncEvent();  // the repaint raises OnShowValue, which may free the bar
+  if (alive.Gone()) return;
+  (void)RaiseEvent(this, FOnAutoInc, this);
 }
 
 // ---------------------------------------------------------------- other settings
@@ -426,7 +428,7 @@ void TProgBar::Paint() {
 
   if (FShowValue) {
     std::string text = ValueText();
-    RaiseEventUnguarded(OnShowValue, this, text);
+    if (!RaiseEvent(this, OnShowValue, this, text)) return;  // the handler freed the bar
     c->Font()->Assign(Font());
     c->Font()->SetOrientation(FTextAngle * 10);
     c->Brush()->SetStyle(TBrushStyle::bsClear);

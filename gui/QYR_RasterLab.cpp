@@ -108,9 +108,19 @@ void TRasterLab::FontChanged() {
 
 void TRasterLab::FontChangedNow() {
   FCMat = CreateBitFont(Font());
-  if (FAutoHeight) AdjustAutoHeight();
+  Relayout();
+}
+
+void TRasterLab::Relayout() {
+  if (FAutoHeight && !FitAutoHeight()) return;
   if (FAutoCenter) AdjustAutoCenter();
   Repaint();
+}
+
+bool TRasterLab::FitAutoHeight() {
+  const TAlive alive(this);
+  AdjustAutoHeight();  // OnResize may free the label
+  return !alive.Gone();
 }
 
 int32_t TRasterLab::CalcTextBitLength(const std::string& s) const {
@@ -138,13 +148,17 @@ void TRasterLab::TimerFired(uint32_t TimerID) {
 }
 
 void TRasterLab::DoTimer() {
-  ScrollTimerEvent();
-  RaiseEventUnguarded(FOnScrollTimer, this);
+  const TAlive alive(this);
+  ScrollTimerEvent();  // OnScrollLoopRestart and the repaint may free the label
+  if (alive.Gone()) return;
+  (void)RaiseEvent(this, FOnScrollTimer, this);
 }
 
-void TRasterLab::DoScrLoopRestart() { RaiseEventUnguarded(OnScrollLoopRestart, this); }
+void TRasterLab::DoScrLoopRestart() { (void)RaiseEvent(this, OnScrollLoopRestart, this); }
 
 void TRasterLab::ScrollTimerEvent() {
+  // OnScrollLoopRestart may free the label: the step ends there.
+  const TAlive alive(this);
   const int32_t textH = FCMat.FontHeight * (FDotSize + FDotSpacing);
   switch (FScrollMode) {
     case TRDScrollMode::rdsmOff:
@@ -157,6 +171,7 @@ void TRasterLab::ScrollTimerEvent() {
       if (FScrollLoop && FScrollPosX > Width()) {
         FScrollPosX = -FTextBitLength;
         DoScrLoopRestart();
+        if (alive.Gone()) return;
       }
       break;
     case TRDScrollMode::rdsmLeft:
@@ -164,6 +179,7 @@ void TRasterLab::ScrollTimerEvent() {
       if (FScrollLoop && FScrollPosX < -FTextBitLength) {
         FScrollPosX = Width();
         DoScrLoopRestart();
+        if (alive.Gone()) return;
       }
       break;
     case TRDScrollMode::rdsmDown:
@@ -171,6 +187,7 @@ void TRasterLab::ScrollTimerEvent() {
       if (FScrollLoop && FScrollPosY > Height()) {
         FScrollPosY = -textH;
         DoScrLoopRestart();
+        if (alive.Gone()) return;
       }
       break;
     case TRDScrollMode::rdsmUp:
@@ -178,6 +195,7 @@ void TRasterLab::ScrollTimerEvent() {
       if (FScrollLoop && FScrollPosY < -textH) {
         FScrollPosY = Height();
         DoScrLoopRestart();
+        if (alive.Gone()) return;
       }
       break;
   }
@@ -227,24 +245,20 @@ void TRasterLab::SetDotSize(int32_t Value) {
   Value = std::clamp(Value, 1, 32);
   if (Value == FDotSize) return;
   FDotSize = Value;
-  if (FAutoHeight) AdjustAutoHeight();
-  if (FAutoCenter) AdjustAutoCenter();
-  Repaint();
+  Relayout();
 }
 
 void TRasterLab::SetDotSpacing(int32_t Value) {
   Value = std::clamp(Value, 0, 3);
   if (Value == FDotSpacing) return;
   FDotSpacing = Value;
-  if (FAutoHeight) AdjustAutoHeight();
-  if (FAutoCenter) AdjustAutoCenter();
-  Repaint();
+  Relayout();
 }
 
 void TRasterLab::SetAutoHeight(bool Value) {
   if (Value == FAutoHeight) return;
   FAutoHeight = Value;
-  if (Value) AdjustAutoHeight();
+  if (Value && !FitAutoHeight()) return;
   Repaint();
 }
 

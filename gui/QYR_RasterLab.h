@@ -131,6 +131,10 @@ class TRasterLab : public TGraphicControl {
  private:
   int32_t FrameWidth() const;
   void FontChangedNow();
+  // The automatic height and centring, then the picture.
+  void Relayout();
+  // AdjustAutoHeight; false when OnResize freed the label.
+  bool FitAutoHeight();
 
   TRDCharMatrix FCMat;
   TFrameStyle FFrameStyle = TFrameStyle::fsLowered;

@@ -1,5 +1,6 @@
 #include "gui/QYR_Thumbnails.h"
 #include "gui/internal/QYR_setters.h"
+#include "internal/QYR_liveguards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,15 +224,13 @@ void TThumbnails::Paint() {
   if (FIsWorking) return;
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
-  FIsWorking = true;
-  struct Done {
-    bool& f;
-    ~Done() { f = false; }
-  } done{FIsWorking};
+  // Every handler below may free the control: the picture then ends there, and nothing of
+  // the control (its flag, its canvas) is touched again.
+  const detail::TOwnedRollback<bool> working(this, FIsWorking, true);
 
   // The backing image is the off-screen bitmap: the widget shows it in one step.
   TCanvas* c = Canvas();
-  TCanvasBatch batch(c);
+  const detail::TLiveBatch batch(c);
   c->SetFont(Font());
   c->SetCopyMode(cmSrcCopy);
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
@@ -252,7 +251,7 @@ void TThumbnails::Paint() {
     FFirstThumbIx = Normalised(pos, n);
   }
   FNumSldY = H / cell + 1;
-  RaiseEventUnguarded(OnFirstImageRequest, this);
+  if (!RaiseEvent(this, OnFirstImageRequest, this)) return;
 
   const auto first = static_cast<int64_t>(std::trunc(FFirstThumbIx));
   const int32_t shift = static_cast<int32_t>(Round((FFirstThumbIx - std::trunc(FFirstThumbIx)) * cell));
@@ -270,7 +269,7 @@ void TThumbnails::Paint() {
       TImageRequestProcessing how = TImageRequestProcessing::irpShowEmpty;
       int32_t markIt = -1;
       TBitmap* buffer = &ownBuffer;
-      RaiseEventUnguarded(OnImageRequest, this, s, how, markIt, buffer);
+      if (!RaiseEvent(this, OnImageRequest, this, s, how, markIt, buffer)) return;
       if (how != TImageRequestProcessing::irpShowNothing) {
         c->Brush()->SetStyle(TBrushStyle::bsSolid);
         c->Brush()->SetColor(GetSelectedSlide(s) ? FColorSelected : FColorCover);
@@ -309,9 +308,9 @@ void TThumbnails::Paint() {
         c->Brush()->SetColor(FMarkColor);
         DrawMarkOnCanvas(c, static_cast<uint8_t>(markIt), x + 10, y + 12);
       }
-      RaiseEventUnguarded(OnSlideRendered, this, c, x, y, s);
+      if (!RaiseEvent(this, OnSlideRendered, this, c, x, y, s)) return;
     }
-  RaiseEventUnguarded(OnLastImageRequest, this);
+  if (!RaiseEvent(this, OnLastImageRequest, this)) return;
 
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
   c->Brush()->SetColor(FColorBG);
@@ -350,26 +349,34 @@ void TThumbnails::ResetLastHiLite() {
   UpdateScreen();
 }
 
+// The mouse handlers stop when a handler they reach (the platform's mouse events, the
+// repaint's image requests, their own events) freed the control.
 void TThumbnails::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TGraphicControl::MouseMove(Shift, X, Y);
+  if (alive.Gone()) return;
   if (FHiliteThickness == 0) return;
   const int32_t s = CalcSlideIndex(X, Y);
   if (s == FLastHiLite) return;
   ResetLastHiLite();
   HiLite(s);
   FLastHiLite = s;
-  RaiseEventUnguarded(OnFocusChange, this);
+  (void)RaiseEvent(this, OnFocusChange, this);
 }
 
 void TThumbnails::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   // The second press of a double click carries the position of the double click.
   if (Button == TMouseButton::mbLeft && Shift.Contains(TShiftStateItem::ssDouble))
-    RaiseEventUnguarded(OnImageDblClick, this, X, Y, CalcSlideIndex(X, Y));
+    (void)RaiseEvent(this, OnImageDblClick, this, X, Y, CalcSlideIndex(X, Y));
 }
 
 void TThumbnails::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TGraphicControl::MouseUp(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   if (Button != TMouseButton::mbLeft || (X == -1 && Y == -1)) return;
   const int32_t s = CalcSlideIndex(X, Y);
   if (FSelectMode == TSlideSelectMode::ssmSingle) {
@@ -382,7 +389,8 @@ void TThumbnails::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
     FLastClickedSlide = s;
     Repaint();
   }
-  RaiseEventUnguarded(OnImageClick, this, X, Y, s);
+  if (alive.Gone()) return;
+  (void)RaiseEvent(this, OnImageClick, this, X, Y, s);
 }
 
 }  // namespace qyr

@@ -110,7 +110,7 @@ void TGradFill::Paint() {
   TBitmap bmp(Width(), Height());
   DrawGradient(bmp);
   Canvas()->Draw(0, 0, &bmp);
-  if (OnPaint) OnPaint(this);
+  (void)RaiseEvent(this, OnPaint, this);
 }
 
 }  // namespace qyr

@@ -180,7 +180,7 @@ void TMarkSel::Paint() {
     DrawFrame(c, FFrameStyle, 0, 0, Width() - 1, Height() - 1, clWhite, clSilver, clGray, clBlack, fg);
   }
   Canvas()->Draw(0, 0, &bmp);
-  RaiseEventUnguarded(OnPaint, this);
+  (void)RaiseEvent(this, OnPaint, this);
 }
 
 int32_t TMarkSel::NearestMark(int32_t X, int32_t Y) {
@@ -201,7 +201,9 @@ int32_t TMarkSel::NearestMark(int32_t X, int32_t Y) {
 }
 
 void TMarkSel::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  TGraphicControl::MouseMove(Shift, X, Y);
+  const TAlive alive(this);
+  TGraphicControl::MouseMove(Shift, X, Y);  // OnMouseMove may free the selector
+  if (alive.Gone()) return;
   const int32_t m = NearestMark(X, Y);
   if (m == FLastHiLite) return;
   TCanvas* c = Canvas();
@@ -218,11 +220,10 @@ void TMarkSel::MarkChosen(int32_t X, int32_t Y, bool Double) {
   if (X == -1 && Y == -1) return;
   const int32_t m = NearestMark(X, Y);
   FSelected = m;
-  if (Double)
-    RaiseEventUnguarded(OnMarkDblClick, this, X, Y, m);
-  else
-    RaiseEventUnguarded(OnMarkClick, this, X, Y, m);
-  Repaint();
+  if (!RaiseEvent(this, Double ? OnMarkDblClick : OnMarkClick, this, X, Y, m)) return;
+  const TAlive alive(this);
+  Repaint();  // OnPaint may free the selector
+  if (alive.Gone()) return;
   FLastHiLite = m;
   TCanvas* c = Canvas();
   {
@@ -233,12 +234,16 @@ void TMarkSel::MarkChosen(int32_t X, int32_t Y, bool Double) {
 }
 
 void TMarkSel::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  const TAlive alive(this);
+  TGraphicControl::MouseUp(Button, Shift, X, Y);  // OnMouseUp may free the selector
+  if (alive.Gone()) return;
   if (Button == TMouseButton::mbLeft) MarkChosen(X, Y, false);
 }
 
 void TMarkSel::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  const TAlive alive(this);
+  TGraphicControl::MouseDown(Button, Shift, X, Y);  // OnMouseDown may free the selector
+  if (alive.Gone()) return;
   if (Button == TMouseButton::mbLeft && Shift.Contains(TShiftStateItem::ssDouble)) MarkChosen(X, Y, true);
 }
 

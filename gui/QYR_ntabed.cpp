@@ -104,12 +104,14 @@ void TNTabEd::MakeOwnTable() {
   Data = own.release();
   FExtMatAssigned = false;
   HookTable(Data);
-  FitGridToTable(0, Data->NrOfColumns(), kDefaultDecimals);
 }
 
 void TNTabEd::AssignAnotherDataMatrix(TDataTable* NewDTab) {
   if (!NewDTab || NewDTab == Data) return;
+  const TAlive alive(this);
+  // The editor's text goes to the table it came from first.
   HideEditor();
+  if (alive.Gone() || NewDTab == Data) return;
   UnhookTable(Data);
   if (FExtMatAssigned)
     Data->RemoveFreeNotification(this);
@@ -120,9 +122,9 @@ void TNTabEd::AssignAnotherDataMatrix(TDataTable* NewDTab) {
   Data->FreeNotification(this);
   HookTable(Data);
   {
-    const TRollback rebuild(FInternSuppPaint, true);
+    const THold rebuild(this, FInternSuppPaint, true);
     FDecP.clear();
-    FitGridToTable(0, Data->NrOfColumns(), kDefaultDecimals);
+    if (!FitGridToTable(0, Data->NrOfColumns(), kDefaultDecimals)) return;
   }
   PaintNow();
   ChangedSetup();
@@ -137,9 +139,10 @@ void TNTabEd::Notification(TComponent* AComponent, TOperation Operation) {
     FExtMatAssigned = false;
     if (FDestroying) return;
     {
-      const TRollback rebuild(FInternSuppPaint, true);
+      const THold rebuild(this, FInternSuppPaint, true);
       FDecP.clear();
       MakeOwnTable();
+      if (!FitGridToTable(0, Data->NrOfColumns(), kDefaultDecimals)) return;
     }
     PaintNow();
     ChangedSetup();
@@ -159,11 +162,10 @@ void TNTabEd::SetupHasChanged(TObject*) {
   ChangedSetup();
 }
 
-void TNTabEd::NTPercDone(TObject*, int32_t PercentDone) { RaiseEventUnguarded(OnPercentDone, this, PercentDone); }
+void TNTabEd::NTPercDone(TObject*, int32_t PercentDone) { (void)RaiseEvent(this, OnPercentDone, this, PercentDone); }
 
 void TNTabEd::DataHasBeenResized(TObject*, int32_t OldColumns, int32_t, int32_t NewColumns, int32_t) {
-  FitGridToTable(OldColumns, NewColumns, DecOfCol(OldColumns));
-  PaintNow();
+  if (FitGridToTable(OldColumns, NewColumns, DecOfCol(OldColumns))) PaintNow();
 }
 
 void TNTabEd::ExchangeDuringSort(TObject*, uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t, int32_t) {
@@ -200,42 +202,34 @@ void TNTabEd::ResizeDecimals(int32_t NewCols, int32_t FirstNew, int8_t d) {
   for (int32_t c = std::max(FirstNew, 1); c <= NewCols; ++c) FDecP[static_cast<std::size_t>(c - 1)] = d;
 }
 
-void TNTabEd::FitGridToTable(int32_t OldCols, int32_t NewCols, int8_t d) {
+bool TNTabEd::FitGridToTable(int32_t OldCols, int32_t NewCols, int8_t d) {
+  // Resizing the grid puts away the cell editor, whose text goes to the table first: its
+  // handlers may free the editor.
+  const TAlive alive(this);
   const int32_t w = TCustomGrid::ColWidths(ColCount() - 1);
   const int32_t oldCount = ColCount();
   SetColCount(NewCols + FColOffset + 1);
+  if (alive.Gone()) return false;
   for (int32_t g = std::max(oldCount, FColOffset + 1); g < ColCount(); ++g) TCustomGrid::SetColWidths(g, w);
   SetRowCount(Data->NrOfRows() + FRowOffset + 1);
+  if (alive.Gone()) return false;
   ResizeDecimals(NewCols, OldCols + 1, d);
+  return true;
 }
 
 // ---------------------------------------------------------------- notifications
 
-void TNTabEd::ChangedData() {
-  if (!Suppressed()) RaiseEventUnguarded(OnChange, this);
-}
-void TNTabEd::ChangedHeading() {
-  if (!Suppressed()) RaiseEventUnguarded(OnHeadingChanged, this);
-}
-void TNTabEd::ChangedAttrib() {
-  if (!Suppressed()) RaiseEventUnguarded(OnAttributeChanged, this);
-}
-void TNTabEd::ChangedLayout() {
-  if (!Suppressed()) RaiseEventUnguarded(OnLayoutChanged, this);
-}
-void TNTabEd::ChangedCellStates() {
-  if (!Suppressed()) RaiseEventUnguarded(OnCellStateChanged, this);
-}
-void TNTabEd::ChangedSelection() {
-  if (!Suppressed()) RaiseEventUnguarded(OnSelectionChanged, this);
-}
-void TNTabEd::ChangedSetup() {
-  if (!Suppressed()) RaiseEventUnguarded(OnChangeSetup, this);
-}
+bool TNTabEd::ChangedData() { return Suppressed() || RaiseEvent(this, OnChange, this); }
+bool TNTabEd::ChangedHeading() { return Suppressed() || RaiseEvent(this, OnHeadingChanged, this); }
+bool TNTabEd::ChangedAttrib() { return Suppressed() || RaiseEvent(this, OnAttributeChanged, this); }
+bool TNTabEd::ChangedLayout() { return Suppressed() || RaiseEvent(this, OnLayoutChanged, this); }
+bool TNTabEd::ChangedCellStates() { return Suppressed() || RaiseEvent(this, OnCellStateChanged, this); }
+bool TNTabEd::ChangedSelection() { return Suppressed() || RaiseEvent(this, OnSelectionChanged, this); }
+bool TNTabEd::ChangedSetup() { return Suppressed() || RaiseEvent(this, OnChangeSetup, this); }
 
 void TNTabEd::BeforeRenderCell(TObject* Sender, int32_t colix, int32_t rowix, std::string& Text, TColor& ColorText,
                                TColor& ColorBakg, TFontStyles& FontStyles) {
-  RaiseEventUnguarded(OnBeforeRenderCell, Sender, colix, rowix, Text, ColorText, ColorBakg, FontStyles);
+  (void)RaiseEvent(this, OnBeforeRenderCell, Sender, colix, rowix, Text, ColorText, ColorBakg, FontStyles);
 }
 
 void TNTabEd::SetSuppressPaint(bool Value) {
@@ -248,13 +242,35 @@ void TNTabEd::PaintNow() {
   if (!Suppressed()) Invalidate();
 }
 
-void TNTabEd::Quiet(const std::function<void()>& Body) {
-  const bool old = FSuppressPaint;
+TNTabEd::THold::THold(const TNTabEd* Editor, bool& Flag, bool Value) : FAlive(Editor), FFlag(Flag), FOld(Flag) {
+  Flag = Value;
+}
+
+TNTabEd::THold::~THold() {
+  if (!FAlive.Gone()) FFlag = FOld;
+}
+
+bool TNTabEd::EditTable(const std::function<bool()>& Work) {
+  const TAlive alive(this);
+  TDataTable* const table = Data;
+  const TAlive tableAlive(table);
+  THandlerErrors errors;
+  bool changed = true;
   {
-    const TRollback hold(FSuppressPaint, true);
-    Body();
+    const THold hold(this, FInternSuppPaint, true);
+    table->MuteChanges();
+    errors.Call([&] { changed = Work(); });
+    if (!tableAlive.Gone()) table->UnmuteChanges();
   }
-  if (!old) PaintNow();
+  if (alive.Gone()) {
+    errors.Rethrow();
+    return false;
+  }
+  // The table tells everyone once, this editor too (which repaints and raises OnChange).
+  if (changed && !tableAlive.Gone()) errors.Call([table] { table->ChangedData(); });
+  if (!alive.Gone()) PaintNow();
+  errors.Rethrow();
+  return !alive.Gone();
 }
 
 // ---------------------------------------------------------------- size
@@ -265,68 +281,95 @@ int32_t TNTabEd::GetNrRows() const { return Data ? Data->NrOfRows() : 0; }
 void TNTabEd::SetNrCols(int32_t Value) { Redimension(Value, GetNrRows()); }
 void TNTabEd::SetNrRows(int32_t Value) { Redimension(GetNrCols(), Value); }
 
+// The table's OnResize fits the grid and the decimals.
 void TNTabEd::Redimension(int32_t NrCols, int32_t NrRows) {
-  {
-    const TRollback restore(FInternSuppPaint, true);
-    // The table's OnResize fits the grid and the decimals.
-    Data->Resize(NrCols, NrRows);
-  }
+  const int32_t oc = GetNrCols(), orr = GetNrRows();
+  const TAlive alive(this);
+  if (!EditTable([&] {
+        Data->Resize(NrCols, NrRows);
+        return alive.Gone() || GetNrCols() != oc || GetNrRows() != orr;
+      }))
+    return;
   ChangedSetup();
-  PaintNow();
 }
+
+// The table commands below tell the table's change once, at the end (see EditTable); a
+// handler of the table that frees the editor ends them at once.
 
 void TNTabEd::InsertRow(int32_t ix) {
   if (ix < 1 || ix > GetNrRows() + 1) return;
-  Quiet([&] { Data->InsertRow(ix); });
+  EditTable([&] {
+    Data->InsertRow(ix);
+    return true;
+  });
 }
 
 void TNTabEd::InsertColumn(int32_t ix) {
   if (ix < 1 || ix > GetNrCols() + 1) return;
-  Quiet([&] {
+  // The decimals move with the columns while the editor and the table it showed live.
+  const TAlive alive(this), shown(Data);
+  EditTable([&] {
     // The new column takes the decimals of the one it is inserted before.
     const int8_t d = DecOfCol(ix);
     Data->InsertColumn(ix);
-    if (static_cast<int32_t>(FDecP.size()) == GetNrCols()) {
+    if (!alive.Gone() && !shown.Gone() && static_cast<int32_t>(FDecP.size()) == GetNrCols()) {
       FDecP.erase(FDecP.end() - 1);
       FDecP.insert(FDecP.begin() + (ix - 1), d);
     }
+    return true;
   });
 }
 
 void TNTabEd::RemoveRow(int32_t ix) {
   if (ix < 1 || ix > GetNrRows() || GetNrRows() < 2) return;
+  const TAlive alive(this);
   HideEditor();
-  Quiet([&] { Data->RemoveRow(ix); });
+  if (alive.Gone() || ix > GetNrRows() || GetNrRows() < 2) return;
+  EditTable([&] {
+    Data->RemoveRow(ix);
+    return true;
+  });
 }
 
 void TNTabEd::RemoveColumn(int32_t ix) {
   if (ix < 1 || ix > GetNrCols() || GetNrCols() < 2) return;
+  const TAlive alive(this);
   HideEditor();
-  Quiet([&] {
+  if (alive.Gone() || ix > GetNrCols() || GetNrCols() < 2) return;
+  const TAlive shown(Data);
+  EditTable([&] {
     std::vector<int8_t> dec = FDecP;
     Data->RemoveColumn(ix);
-    if (static_cast<int32_t>(dec.size()) >= ix) {
+    if (!alive.Gone() && !shown.Gone() && static_cast<int32_t>(dec.size()) >= ix) {
       dec.erase(dec.begin() + (ix - 1));
       dec.resize(static_cast<std::size_t>(GetNrCols()), kDefaultDecimals);
       FDecP = dec;
     }
+    return true;
   });
 }
 
 void TNTabEd::MirrorColumns() {
-  Quiet([&] { Data->MirrorColumns(); });
+  EditTable([&] {
+    Data->MirrorColumns();
+    return true;
+  });
 }
 
 void TNTabEd::MirrorRows() {
-  Quiet([&] { Data->MirrorRows(); });
+  EditTable([&] {
+    Data->MirrorRows();
+    return true;
+  });
 }
 
+// The table's Clear names the columns "C-n" and the rows "R-n".
 void TNTabEd::Clear() {
-  Quiet([&] {
+  const TAlive alive(this);
+  EditTable([&] {
     Data->Clear();
-    for (int32_t c = 1; c <= GetNrCols(); ++c) Data->SetColName(c, "C-" + strff(c, 1, 0));
-    for (int32_t r = 1; r <= GetNrRows(); ++r) Data->SetRowName(r, "R-" + strff(r, 1, 0));
-    std::fill(FDecP.begin(), FDecP.end(), kDefaultDecimals);
+    if (!alive.Gone()) std::fill(FDecP.begin(), FDecP.end(), kDefaultDecimals);
+    return true;
   });
 }
 
@@ -340,7 +383,10 @@ uint8_t TNTabEd::GetCellState(int32_t ACol, int32_t ARow) const { return Data->G
 
 void TNTabEd::SetCellState(int32_t ACol, int32_t ARow, uint8_t Value) {
   if (ACol < 1 || ACol > GetNrCols() || ARow < 1 || ARow > GetNrRows()) return;
+  if (Data->GetCellState(ACol, ARow) == Value) return;
+  const TAlive alive(this);
   Data->SetCellState(ACol, ARow, Value);
+  if (alive.Gone()) return;
   PaintNow();
   ChangedCellStates();
 }
@@ -352,7 +398,10 @@ bool TNTabEd::GetIsNumber(int32_t ACol, int32_t ARow) const {
 bool TNTabEd::GetIsEmpty(int32_t ACol, int32_t ARow) const { return (GetCellState(ACol, ARow) & csEmpty) != 0; }
 
 void TNTabEd::SetIsEmpty(int32_t ACol, int32_t ARow, bool Value) {
+  if (GetIsEmpty(ACol, ARow) == Value) return;
+  const TAlive alive(this);
   Data->SetIsEmpty(ACol, ARow, Value);
+  if (alive.Gone()) return;
   PaintNow();
   ChangedCellStates();
 }
@@ -361,21 +410,11 @@ bool TNTabEd::GetElemMarkedA(int32_t ACol, int32_t ARow) const { return (GetCell
 bool TNTabEd::GetElemMarkedB(int32_t ACol, int32_t ARow) const { return (GetCellState(ACol, ARow) & csMarkB) != 0; }
 
 void TNTabEd::SetElemMarkedA(int32_t ACol, int32_t ARow, bool Value) {
-  if (ACol >= 1 && ACol <= GetNrCols() && ARow >= 1 && ARow <= GetNrRows()) {
-    const uint8_t s = Data->GetCellState(ACol, ARow);
-    Data->SetCellState(ACol, ARow, Value ? (s | csMarkA) : (s & ~csMarkA));
-  }
-  PaintNow();
-  ChangedCellStates();
+  RestateCells(ACol, ARow, ACol, ARow, [Value](uint8_t s) { return Value ? (s | csMarkA) : (s & ~csMarkA); });
 }
 
 void TNTabEd::SetElemMarkedB(int32_t ACol, int32_t ARow, bool Value) {
-  if (ACol >= 1 && ACol <= GetNrCols() && ARow >= 1 && ARow <= GetNrRows()) {
-    const uint8_t s = Data->GetCellState(ACol, ARow);
-    Data->SetCellState(ACol, ARow, Value ? (s | csMarkB) : (s & ~csMarkB));
-  }
-  PaintNow();
-  ChangedCellStates();
+  RestateCells(ACol, ARow, ACol, ARow, [Value](uint8_t s) { return Value ? (s | csMarkB) : (s & ~csMarkB); });
 }
 
 bool TNTabEd::IfRowMarked(int32_t row) const {
@@ -415,15 +454,31 @@ int32_t TNTabEd::NrOfMarkedDataB() const {
 }
 
 void TNTabEd::SetMarkBit(uint8_t Bit, bool Value, bool All) {
+  const uint8_t mask = All ? static_cast<uint8_t>(csMarkA | csMarkB) : Bit;
+  RestateCells(1, 1, GetNrCols(), GetNrRows(), [=](uint8_t s) { return Value ? (s | mask) : (s & ~mask); });
+}
+
+// Every state goes through the table's setter (its cell state event for each that
+// changes, which a handler may use to free the editor or the table).
+void TNTabEd::RestateCells(int32_t c0, int32_t r0, int32_t c1, int32_t r1,
+                           const std::function<uint8_t(uint8_t)>& New) {
+  const TAlive alive(this);
+  bool changed = false;
   {
-    const TRollback hold(FInternSuppPaint, true);
-    for (int32_t c = 1; c <= GetNrCols(); ++c)
-      for (int32_t r = 1; r <= GetNrRows(); ++r) {
-        const uint8_t s = Data->GetCellState(c, r);
-        const uint8_t mask = All ? static_cast<uint8_t>(csMarkA | csMarkB) : Bit;
-        Data->SetCellState(c, r, Value ? (s | mask) : (s & ~mask));
+    const THold hold(this, FInternSuppPaint, true);
+    c0 = std::max(c0, 1);
+    r0 = std::max(r0, 1);
+    for (int32_t c = c0; c <= std::min(c1, GetNrCols()); ++c)
+      for (int32_t r = r0; r <= std::min(r1, GetNrRows()); ++r) {
+        const uint8_t s = Data->GetCellState(c, r), n = New(s);
+        if (n == s) continue;
+        changed = true;
+        Data->SetCellState(c, r, n);
+        if (alive.Gone()) return;
       }
   }
+  // Nothing changed, nothing to tell.
+  if (!changed) return;
   PaintNow();
   ChangedCellStates();
 }
@@ -436,22 +491,25 @@ void TNTabEd::Fill(double value) { Data->NumericData->Fill(value); }
 
 int32_t TNTabEd::FillMarkedCells(double value, uint8_t Statemask) {
   int32_t n = 0;
-  {
-    const TRollback hold(FSuppressPaint, true);
+  EditTable([&] {
     n = Data->FillMarkedCells(value, Statemask);
-  }
-  SetSuppressPaint(false);
+    return n > 0;
+  });
   return n;
 }
 
 void TNTabEd::InvertCellStates(uint8_t StateMask) {
+  const TAlive alive(this);
   Data->InvertCellStates(StateMask);
+  if (alive.Gone()) return;
   PaintNow();
   ChangedCellStates();
 }
 
 void TNTabEd::ExchangeMarkings() {
+  const TAlive alive(this);
   Data->ExchangeMarkings();
+  if (alive.Gone()) return;
   PaintNow();
   ChangedCellStates();
 }
@@ -466,16 +524,18 @@ TDTNameStr TNTabEd::GetRowName(int32_t RowNr) const {
 }
 
 void TNTabEd::SetColName(int32_t ColNr, const TDTNameStr& HLine) {
-  if (ColNr < 1 || ColNr > GetNrCols()) return;
+  if (ColNr < 1 || ColNr > GetNrCols() || Data->GetColName(ColNr) == HLine.substr(0, DTNameLength)) return;
+  const TAlive alive(this);
   Data->SetColName(ColNr, HLine.substr(0, DTNameLength));
-  ChangedHeading();
+  if (alive.Gone() || !ChangedHeading()) return;
   PaintNow();
 }
 
 void TNTabEd::SetRowName(int32_t RowNr, const TDTNameStr& HLine) {
-  if (RowNr < 1 || RowNr > GetNrRows()) return;
+  if (RowNr < 1 || RowNr > GetNrRows() || Data->GetRowName(RowNr) == HLine.substr(0, DTNameLength)) return;
+  const TAlive alive(this);
   Data->SetRowName(RowNr, HLine.substr(0, DTNameLength));
-  ChangedHeading();
+  if (alive.Gone() || !ChangedHeading()) return;
   PaintNow();
 }
 
@@ -487,15 +547,19 @@ uint8_t TNTabEd::GetRowAttrib(int32_t RowNr) const {
 }
 
 void TNTabEd::SetColAttrib(int32_t ColNr, uint8_t Attrib) {
-  if (ColNr < 1 || ColNr > GetNrCols()) return;
+  if (ColNr < 1 || ColNr > GetNrCols() || Data->GetColAttrib(ColNr) == Attrib) return;
+  const TAlive alive(this);
   Data->SetColAttrib(ColNr, Attrib);
+  if (alive.Gone()) return;
   PaintNow();
   ChangedAttrib();
 }
 
 void TNTabEd::SetRowAttrib(int32_t RowNr, uint8_t Attrib) {
-  if (RowNr < 1 || RowNr > GetNrRows()) return;
+  if (RowNr < 1 || RowNr > GetNrRows() || Data->GetRowAttrib(RowNr) == Attrib) return;
+  const TAlive alive(this);
   Data->SetRowAttrib(RowNr, Attrib);
+  if (alive.Gone()) return;
   PaintNow();
   ChangedAttrib();
 }
@@ -503,8 +567,11 @@ void TNTabEd::SetRowAttrib(int32_t RowNr, uint8_t Attrib) {
 std::string TNTabEd::GetComment() const { return Data->Comment(); }
 
 void TNTabEd::SetComment(const std::string& s) {
-  Data->SetComment(RemoveControlChars(s));
-  ChangedData();
+  const std::string comment = RemoveControlChars(s);
+  if (comment == Data->Comment()) return;
+  const TAlive alive(this);
+  Data->SetComment(comment);
+  if (!alive.Gone()) ChangedData();
 }
 
 // ---------------------------------------------------------------- layout
@@ -516,7 +583,9 @@ int8_t TNTabEd::GetDecPlaces(int32_t ColNr) const {
 
 void TNTabEd::SetDecPlaces(int32_t ColNr, int32_t Dp) {
   if (ColNr < 1 || ColNr > GetNrCols() || ColNr > static_cast<int32_t>(FDecP.size())) return;
-  FDecP[static_cast<std::size_t>(ColNr - 1)] = ClampDec(Dp);
+  int8_t& d = FDecP[static_cast<std::size_t>(ColNr - 1)];
+  if (d == ClampDec(Dp)) return;
+  d = ClampDec(Dp);
   PaintNow();
   ChangedLayout();
 }
@@ -528,8 +597,9 @@ void TNTabEd::SetLeftCol(int32_t Value) {
 
 void TNTabEd::SetTopRow(int32_t Value) {
   const int32_t hi = FRowOffset + std::max(GetNrRows(), 1);
+  const TAlive alive(this);
   TCustomGrid::SetTopRow(std::clamp(Value + FRowOffset, FRowOffset + 1, hi));
-  Invalidate();
+  if (!alive.Gone()) Invalidate();
 }
 
 int32_t TNTabEd::GetColWidths(int32_t Index) const {
@@ -539,6 +609,7 @@ int32_t TNTabEd::GetColWidths(int32_t Index) const {
 }
 
 void TNTabEd::SetColWidths(int32_t Index, int32_t Value) {
+  if (GetColWidths(Index) == Value) return;
   if (Index >= 1) {
     if (Index + FColOffset < ColCount()) TCustomGrid::SetColWidths(Index + FColOffset, Value);
   } else if (Index == 0) {
@@ -596,7 +667,9 @@ void TNTabEd::SetDefColWidth(int32_t Value) {
   ChangedLayout();
 }
 
+// A refused width is told too; the width held already is not.
 void TNTabEd::SetNumWidth(int32_t Value) {
+  if (Value == FNumWidth) return;
   if (Value >= 1 && Value <= 20) {
     FNumWidth = Value;
     PaintNow();
@@ -606,6 +679,10 @@ void TNTabEd::SetNumWidth(int32_t Value) {
 
 void TNTabEd::SetRowAttVis(bool Value) {
   if (Value == (FColOffset == 1)) return;
+  // The cell editor's text goes to the table before the grid changes.
+  const TAlive alive(this);
+  HideEditor();
+  if (alive.Gone()) return;
   if (Value) {
     SetColCount(GetNrCols() + 2);
     for (int32_t i = ColCount() - 1; i >= 2; --i) TCustomGrid::SetColWidths(i, TCustomGrid::ColWidths(i - 1));
@@ -618,12 +695,14 @@ void TNTabEd::SetRowAttVis(bool Value) {
     for (int32_t i = 1; i <= ColCount() - 2; ++i) TCustomGrid::SetColWidths(i, TCustomGrid::ColWidths(i + 1));
     SetColCount(GetNrCols() + 1);
   }
-  ChangedLayout();
-  PaintNow();
+  if (ChangedLayout()) PaintNow();
 }
 
 void TNTabEd::SetColAttVis(bool Value) {
   if (Value == (FRowOffset == 1)) return;
+  const TAlive alive(this);
+  HideEditor();
+  if (alive.Gone()) return;
   if (Value) {
     SetRowCount(GetNrRows() + 2);
     for (int32_t i = RowCount() - 1; i >= 2; --i) SetRowHeights(i, RowHeights(i - 1));
@@ -636,8 +715,7 @@ void TNTabEd::SetColAttVis(bool Value) {
     for (int32_t i = 1; i <= RowCount() - 2; ++i) SetRowHeights(i, RowHeights(i + 1));
     SetRowCount(GetNrRows() + 1);
   }
-  ChangedLayout();
-  PaintNow();
+  if (ChangedLayout()) PaintNow();
 }
 
 void TNTabEd::SetBoldMarks(bool Value) {
@@ -664,6 +742,7 @@ void TNTabEd::SetColorFixed(TColor Value) {
 
 #define QYR_NTABED_COLOUR_SETTER(Setter, Field) \
   void TNTabEd::Setter(TColor Value) {          \
+    if (Field == Value) return;                 \
     Field = Value;                              \
     PaintNow();                                 \
     ChangedLayout();                            \
@@ -695,7 +774,11 @@ void TNTabEd::SetEditing(bool On) {
 void TNTabEd::SetDataReadOnly(bool Value) {
   if (Value == FReadOnly) return;
   FReadOnly = Value;
-  if (Value) HideEditor();
+  if (Value) {
+    const TAlive alive(this);
+    HideEditor();
+    if (alive.Gone()) return;
+  }
   SetEditing(!Value);
 }
 
@@ -708,78 +791,73 @@ void TNTabEd::SetDropdownCount(int32_t Value) {
 
 void TNTabEd::CopyContentsFrom(const TDataTable* ExtTab) {
   if (!ExtTab || ExtTab == Data) return;
+  const TAlive alive(this);
   {
-    const TRollback restore(FInternSuppPaint, true);
+    const THold restore(this, FInternSuppPaint, true);
     Data->CopyContentsFrom(ExtTab);
   }
-  ChangedSetup();
-  ChangedData();
+  if (alive.Gone() || !ChangedSetup() || !ChangedData()) return;
   PaintNow();
 }
 
 bool TNTabEd::CopyCellStatesFrom(const TDataTable* ExtTab) {
   if (!ExtTab) return false;
+  const TAlive alive(this);
   const bool ok = Data->CopyCellStatesFrom(ExtTab);
-  if (ok) {
+  if (ok && !alive.Gone()) {
     PaintNow();
     ChangedCellStates();
   }
   return ok;
 }
 
+// Sort runs a sort of the table; with Headers set, the decimals of columns the sort
+// exchanges go with them.
+void TNTabEd::Sort(bool Headers, const std::function<void()>& Run) {
+  const TAlive alive(this);
+  {
+    const THold headers(this, FSortIncludeHd, Headers);
+    Run();
+  }
+  if (!alive.Gone()) PaintNow();
+}
+
 void TNTabEd::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                        int32_t HighRow, bool IncludeHeaders) {
-  FSortIncludeHd = IncludeHeaders;
-  Data->SortCols(SortRowIx, Ascending, LowCol, LowRow, HighCol, HighRow, IncludeHeaders);
-  FSortIncludeHd = false;
-  PaintNow();
+  Sort(IncludeHeaders, [&] { Data->SortCols(SortRowIx, Ascending, LowCol, LowRow, HighCol, HighRow, IncludeHeaders); });
 }
 
 void TNTabEd::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                        int32_t HighRow, bool IncludeHeaders) {
-  FSortIncludeHd = IncludeHeaders;
-  Data->SortRows(SortColIx, Ascending, LowCol, LowRow, HighCol, HighRow, IncludeHeaders);
-  FSortIncludeHd = false;
-  PaintNow();
+  Sort(IncludeHeaders, [&] { Data->SortRows(SortColIx, Ascending, LowCol, LowRow, HighCol, HighRow, IncludeHeaders); });
 }
 
+// Columns sorted by their attributes or names move whole (with their headings), so their
+// decimals go with them.
 void TNTabEd::SortColAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) {
-  // Columns move whole (with their headings), so their decimals go with them.
-  FSortIncludeHd = true;
-  Data->SortColAttributes(Ascending, LowCol, LowRow, HighCol, HighRow);
-  FSortIncludeHd = false;
-  PaintNow();
+  Sort(true, [&] { Data->SortColAttributes(Ascending, LowCol, LowRow, HighCol, HighRow); });
 }
 
 void TNTabEd::SortRowAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) {
-  Data->SortRowAttributes(Ascending, LowCol, LowRow, HighCol, HighRow);
-  PaintNow();
+  Sort(false, [&] { Data->SortRowAttributes(Ascending, LowCol, LowRow, HighCol, HighRow); });
 }
 
 void TNTabEd::SortColNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) {
-  FSortIncludeHd = true;
-  Data->SortColNames(Ascending, LowCol, LowRow, HighCol, HighRow);
-  FSortIncludeHd = false;
-  PaintNow();
+  Sort(true, [&] { Data->SortColNames(Ascending, LowCol, LowRow, HighCol, HighRow); });
 }
 
 void TNTabEd::SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                            int32_t HighRow) {
-  FSortIncludeHd = true;
-  Data->SortColNames(Ascending, IgnoreCase, LowCol, LowRow, HighCol, HighRow);
-  FSortIncludeHd = false;
-  PaintNow();
+  Sort(true, [&] { Data->SortColNames(Ascending, IgnoreCase, LowCol, LowRow, HighCol, HighRow); });
 }
 
 void TNTabEd::SortRowNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) {
-  Data->SortRowNames(Ascending, LowCol, LowRow, HighCol, HighRow);
-  PaintNow();
+  Sort(false, [&] { Data->SortRowNames(Ascending, LowCol, LowRow, HighCol, HighRow); });
 }
 
 void TNTabEd::SortRowNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                            int32_t HighRow) {
-  Data->SortRowNames(Ascending, IgnoreCase, LowCol, LowRow, HighCol, HighRow);
-  PaintNow();
+  Sort(false, [&] { Data->SortRowNames(Ascending, IgnoreCase, LowCol, LowRow, HighCol, HighRow); });
 }
 
 int32_t TNTabEd::FindColIndex(const TDTNameStr& ColID) const { return Data->FindColIndex(ColID); }
@@ -819,7 +897,10 @@ void TNTabEd::DrawCorner() { InvalidateCell(0, 0); }
 
 void TNTabEd::Paint() {
   if (Suppressed()) return;
+  // The cells' render handlers may free the editor.
+  const TAlive alive(this);
   TCustomGrid::Paint();
+  if (alive.Gone()) return;
   if (FHeadMark.Width() > 0 && FHeadMark.Height() > 0) InvertHeadMark();
   if (FOptRowHeight) {
     const int32_t h = AutoRowHeight(-1, 2);
@@ -849,7 +930,7 @@ void TNTabEd::DrawCell(int32_t ACol, int32_t ARow, const TRect& ARect, TGridDraw
     TFontStyles st = baseStyle;
     if (marks != 0 && FBoldMarks) st += TFontStyle::fsBold;
     TColor bg = selected ? FColorRngSelBG : Color();
-    BeforeRenderCell(this, c, r, text, fg, bg, st);
+    if (!RaiseEvent(this, OnBeforeRenderCell, this, c, r, text, fg, bg, st)) return;
     cv->Brush()->SetStyle(TBrushStyle::bsSolid);
     cv->Brush()->SetColor(bg);
     cv->Font()->SetColor(fg);
@@ -958,55 +1039,55 @@ std::string TNTabEd::GetEditText(int32_t ACol, int32_t ARow) {
       text = NumText(c, v);
     }
   }
-  RaiseEventUnguarded(OnGetEditText, this, ACol, ARow, text);
+  (void)RaiseEvent(this, OnGetEditText, this, ACol, ARow, text);
   return text;
 }
 
+// The value and the state go through the table's setters, whose handlers may free the
+// editor: the commit then ends there.
 void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) {
+  const TAlive alive(this);
   const int32_t c = ACol - FColOffset, r = ARow - FRowOffset;
   if (c >= 1 && c <= GetNrCols() && r >= 1 && r <= GetNrRows()) {
     const std::string text = Value.substr(0, 255);
+    double v = 0;
+    bool number;
     if (IsNominalCol(c)) {
       const int32_t p = Data->OrdinalOfNominalID(c, text, true);
-      if (p > 0) {
-        Data->SetElem(c, r, p);
-        Data->SetCellState(c, r, 0);
-      } else if (IsValidDecInt(text)) {
-        double v = 0;
-        if (TryStrToFloat(StripLTBlanks(text), v, frFiniteOnly)) {
-          Data->SetElem(c, r, v);
-          Data->SetCellState(c, r, 0);
-        } else {
-          Data->SetCellState(c, r, csUndefined);
-        }
-      } else {
-        Data->SetCellState(c, r, csUndefined);
-      }
+      v = p;
+      number = p > 0 || (IsValidDecInt(text) && TryStrToFloat(StripLTBlanks(text), v, frFiniteOnly));
     } else {
       // A comma reads as the decimal point whatever the locale.
-      const std::string t = StripLTBlanks(ReplaceCharInString(text, ',', '.'));
-      double v = 0;
-      if (TryStrToFloat(t, v, frFiniteOnly)) {
-        Data->SetElem(c, r, v);
-        Data->SetCellState(c, r, 0);
-      } else {
-        Data->SetCellState(c, r, csUndefined);
-      }
+      number = TryStrToFloat(StripLTBlanks(ReplaceCharInString(text, ',', '.')), v, frFiniteOnly);
     }
+    if (number) {
+      Data->SetElem(c, r, v);
+      if (alive.Gone()) return;
+    }
+    Data->SetCellState(c, r, number ? 0 : csUndefined);
+    if (alive.Gone()) return;
     PaintNow();
   }
   TCustomGrid::SetEditText(ACol, ARow, Value);
-  RaiseEventUnguarded(OnSetEditText, this, ACol, ARow, Value);
+  if (alive.Gone()) return;
+  (void)RaiseEvent(this, OnSetEditText, this, ACol, ARow, Value);
 }
 
 uint32_t TNTabEd::GetDlgCode() const { return TCustomGrid::GetDlgCode() | DLGC_WANTTAB; }
 
+// The grid's handling of a key, a wheel turn or a mouse event may raise handlers (a typed
+// cell goes to the table, the program's own key and mouse events) that free the editor:
+// each routine below stops there.
+
 void TNTabEd::KeyPress(char& Key) {
+  const TAlive alive(this);
   const char k = Key;
   TCustomGrid::KeyPress(Key);
+  if (alive.Gone()) return;
   if (FAutoAdvance && k == '\r') {
     Word down = FAutoAdvDir == TOrientation::orVert ? VK_DOWN : VK_RIGHT;
     KeyDown(down, TShiftState());
+    if (alive.Gone()) return;
   }
   if (k == 27 && InplaceEditor()) {
     SetEditing(false);
@@ -1015,50 +1096,58 @@ void TNTabEd::KeyPress(char& Key) {
 }
 
 void TNTabEd::KeyDown(Word& Key, TShiftState Shift) {
+  const TAlive alive(this);
   TCustomGrid::KeyDown(Key, Shift);
-  DrawCorner();
-  ChangedSelection();
-  InvalidateGrid();
+  if (alive.Gone()) return;
+  SelectionShown();
 }
 
 bool TNTabEd::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  const TAlive alive(this);
   const bool r = TCustomGrid::DoMouseWheelDown(Shift, MousePos);
-  DrawCorner();
-  ChangedSelection();
-  InvalidateGrid();
+  if (!alive.Gone()) SelectionShown();
   return r;
 }
 
 bool TNTabEd::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+  const TAlive alive(this);
   const bool r = TCustomGrid::DoMouseWheelUp(Shift, MousePos);
-  DrawCorner();
-  ChangedSelection();
-  InvalidateGrid();
+  if (!alive.Gone()) SelectionShown();
   return r;
 }
 
-void TNTabEd::TopLeftChanged() {
-  TCustomGrid::TopLeftChanged();
+// After a key or a wheel turn: the corner shows the selection, the program hears of it.
+void TNTabEd::SelectionShown() {
+  DrawCorner();
+  if (ChangedSelection()) InvalidateGrid();
+}
+
+// Tells the program when the selection moved since it was last told; false when its
+// handler freed the editor.
+bool TNTabEd::TellSelectionMoved() {
   const TGridRect s = Selection();
-  if (!(s == FOldSel)) {
-    FOldSel = s;
-    ChangedSelection();
-  }
-  RaiseEventUnguarded(OnTopLeftChanged, this);
+  if (s == FOldSel) return true;
+  FOldSel = s;
+  return ChangedSelection();
+}
+
+void TNTabEd::TopLeftChanged() {
+  const TAlive alive(this);
+  TCustomGrid::TopLeftChanged();
+  if (alive.Gone() || !TellSelectionMoved()) return;
+  (void)RaiseEvent(this, OnTopLeftChanged, this);
 }
 
 void TNTabEd::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TCustomGrid::MouseMove(Shift, X, Y);
-  const TGridRect s = Selection();
-  if (!(s == FOldSel)) {
-    FOldSel = s;
-    ChangedSelection();
-  }
+  if (!alive.Gone()) TellSelectionMoved();
 }
 
 void TNTabEd::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TCustomGrid::MouseUp(Button, Shift, X, Y);
-  SetEditing(!FReadOnly);
+  if (!alive.Gone()) SetEditing(!FReadOnly);
 }
 
 }  // namespace qyr

@@ -235,13 +235,15 @@ class TNTabEd : public TCustomGrid {
   int32_t FindRowIndex(const TDTNameStr& RowID) const;
 
   // ------------------------------------------------------------ notifications
-  void ChangedData();
-  void ChangedHeading();
-  void ChangedAttrib();
-  void ChangedLayout();
-  void ChangedCellStates();
-  void ChangedSelection();
-  void ChangedSetup();
+  // Each raises its event unless painting is suppressed; false when the handler freed the
+  // editor (the caller then touches it no more).
+  bool ChangedData();
+  bool ChangedHeading();
+  bool ChangedAttrib();
+  bool ChangedLayout();
+  bool ChangedCellStates();
+  bool ChangedSelection();
+  bool ChangedSetup();
   void BeforeRenderCell(TObject* Sender, int32_t colix, int32_t rowix, std::string& Text, TColor& ColorText,
                         TColor& ColorBakg, TFontStyles& FontStyles);
 
@@ -348,13 +350,17 @@ class TNTabEd : public TCustomGrid {
   void HookTable(TDataTable* T);
   void UnhookTable(TDataTable* T);
   void MakeOwnTable();
-  // Fits the grid and the decimals to the table's size (new columns take d).
-  void FitGridToTable(int32_t OldCols, int32_t NewCols, int8_t d);
+  // Fits the grid and the decimals to the table's size (new columns take d).  False when a
+  // handler freed the editor meanwhile.
+  bool FitGridToTable(int32_t OldCols, int32_t NewCols, int8_t d);
   void ResizeDecimals(int32_t NewCols, int32_t FirstNew, int8_t d);
   int8_t DecOfCol(int32_t c) const;
   std::string CornerText() const;
   void DrawCorner();
   void SetMarkBit(uint8_t Bit, bool Value, bool All);
+  // Gives every cell of the block the state New makes of its state, then repaints and
+  // raises OnCellStateChanged.
+  void RestateCells(int32_t c0, int32_t r0, int32_t c1, int32_t r1, const std::function<uint8_t(uint8_t)>& New);
   void DataHasChanged(TObject* Sender);
   void SetupHasChanged(TObject* Sender);
   void NTPercDone(TObject* Sender, int32_t PercentDone);
@@ -363,9 +369,30 @@ class TNTabEd : public TCustomGrid {
                           int32_t last);
   void FontHasChanged(TObject* Sender);
   void TableNotice(TObject* Sender, const TDataTableNotice& N);
-  // Runs Body with painting suppressed (however it ends), then repaints unless painting
-  // was suppressed before.
-  void Quiet(const std::function<void()>& Body);
+  // Sets a flag of the editor for a scope and gives it back its former value when the
+  // scope ends, however it ends, unless a handler freed the editor meanwhile.
+  class THold {
+   public:
+    THold(const TNTabEd* Editor, bool& Flag, bool Value);
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+    ~THold();
+
+   private:
+    const TAlive FAlive;
+    bool& FFlag;
+    bool FOld;
+  };
+  // A command that changes the table: Work runs with the table's change notice held back
+  // and the editor's painting and notices suppressed; then, when Work answers true, the
+  // table tells its change once (to its watchers, this editor and the box plot among them,
+  // and to its OnChange), also when Work ended by an exception, which then goes on.
+  // False when a handler freed the editor.
+  bool EditTable(const std::function<bool()>& Work);
+  void Sort(bool Headers, const std::function<void()>& Run);
+  void SelectionShown();
+  void SelectBlock(const TGridRect& Block);
+  bool TellSelectionMoved();
   void SetEditing(bool On);
   // Commands
   void BuildMenus();

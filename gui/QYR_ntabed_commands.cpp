@@ -157,12 +157,14 @@ void TNTabEd::BuildMenus() {
 }
 
 void TNTabEd::SetPopupDMask(int32_t Value) {
+  if (Value == FPopupDMask) return;
   FPopupDMask = Value;
   for (int32_t i = 0; i < kDataItems; ++i) FPopupD->Items()->Items(i)->SetEnabled(((Value >> i) & 1) != 0);
   ChangedSetup();
 }
 
 void TNTabEd::SetPopupHMask(int32_t Value) {
+  if (Value == FPopupHMask) return;
   FPopupHMask = Value;
   for (int32_t i = 0; i < kHeadItems; ++i) FPopupH->Items()->Items(i)->SetEnabled(((Value >> i) & 1) != 0);
   ChangedSetup();
@@ -216,37 +218,38 @@ void TNTabEd::PopupMenuDLoadPopup(TObject*) {
 
 // ---------------------------------------------------------------- mouse
 
+// The grid's handling of the press (the program's OnMouseDown among it), the selection
+// event and the menu's event may each free the editor: the press then ends there.
 void TNTabEd::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  // Presses on the grid are ignored while the heading editor is open.
+  if (FNameEdActive && !FCommentMMActive) return;
+  const TAlive alive(this);
   if (FCommentMMActive) {
     TCustomGrid::MouseDown(Button, Shift, X, Y);
+    if (alive.Gone()) return;
     FPressedCell = MouseCoord(X, Y);
     if (FPressedCell.X == 0 && FPressedCell.Y == 0) CloseCommentEditor(false);
     return;
   }
-  if (FNameEdActive) return;
   FPrevCell = MouseCoord(FLastPress.X, FLastPress.Y);
   FPressedCell = MouseCoord(X, Y);
   if (!(FPrevCell == FPressedCell)) SetEditing(false);
-  const std::weak_ptr<bool> alive = FAlive;
+  if (alive.Gone()) return;
   TCustomGrid::MouseDown(Button, Shift, X, Y);
-  if (alive.expired()) return;
+  if (alive.Gone()) return;
   Invalidate();
   if (!(X > 0 && X < GridWidth() && Y > 0 && Y < GridHeight())) return;
   FLastPress = TPoint(X, Y);
-  const TGridRect s = Selection();
-  if (!(s == FOldSel)) {
-    FOldSel = s;
-    ChangedSelection();
-  }
+  if (!TellSelectionMoved()) return;
   const TGridCoord cell = FPressedCell;
   const bool menusAllowed = Button == TMouseButton::mbRight && !PopupMenu() && !FBlockIntPopup;
   if (cell.X > FColOffset && cell.Y > FRowOffset) {
     if (FPrevCell == cell && !FReadOnly) SetEditing(true);
+    if (alive.Gone()) return;
     if (menusAllowed) {
       const auto box = LoadGuiPicture(FReadOnly ? "CHECKEDBOX" : "EMPTYBOX");
       FPopupD->Items()->Items(8)->SetBitmap(box.get());
-      RaiseEventUnguarded(OnBeforePopup, this, FPopupD);
-      if (alive.expired()) return;
+      if (!RaiseEvent(this, OnBeforePopup, this, FPopupD)) return;
       const TPoint at = ClientToScreen(TPoint(X + 10, Y - 20));
       FPopupD->Popup(at.X, at.Y);
     } else if (Button == TMouseButton::mbLeft) {
@@ -287,17 +290,15 @@ void TNTabEd::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32
 // Frames the pressed heading cell (inverted, so a second call takes the frame away) and
 // opens the heading menu below it.  The menu's OnClose takes the frame away.
 void TNTabEd::OpenHeadMenu(bool Notify) {
-  const std::weak_ptr<bool> alive = FAlive;
+  const TAlive alive(this);
   Update();  // paint what is pending first, so the frame lies on the current picture
+  if (alive.Gone()) return;
   FHeadMark = CellRect(FPressedCell.X, FPressedCell.Y);
   if (FHeadMark.Width() > 0 && FHeadMark.Height() > 0) {
     InvertHeadMark();
     UpdateScreen();
   }
-  if (Notify) {
-    RaiseEventUnguarded(OnBeforePopup, this, FPopupH);
-    if (alive.expired()) return;
-  }
+  if (Notify && !RaiseEvent(this, OnBeforePopup, this, FPopupH)) return;
   const TPoint at = ClientToScreen(TPoint(FHeadMark.Left + 20, FHeadMark.Top + 20));
   FPopupH->Popup(at.X, at.Y);
 }
@@ -348,20 +349,7 @@ void TNTabEd::MarkCells(uint8_t Bit, bool Value, TMarkScope Scope) {
     c0 = 1;
     c1 = GetNrCols();
   }
-  c0 = std::max(c0, 1);
-  r0 = std::max(r0, 1);
-  c1 = std::min(c1, GetNrCols());
-  r1 = std::min(r1, GetNrRows());
-  {
-    const TRollback hold(FInternSuppPaint, true);
-    for (int32_t c = c0; c <= c1; ++c)
-      for (int32_t r = r0; r <= r1; ++r) {
-        const uint8_t s = Data->GetCellState(c, r);
-        Data->SetCellState(c, r, Value ? (s | Bit) : (s & ~Bit));
-      }
-  }
-  PaintNow();
-  ChangedCellStates();
+  RestateCells(c0, r0, c1, r1, [=](uint8_t s) { return Value ? (s | Bit) : (s & ~Bit); });
 }
 
 // ---------------------------------------------------------------- marking
@@ -384,40 +372,46 @@ void TNTabEd::PopupMenuClickUnMarkBRow(TObject*) { MarkCells(csMarkB, false, TMa
 void TNTabEd::PopupMenuClickUnMarkBAll(TObject*) { MarkCells(csMarkB, false, TMarkScope::msAll); }
 
 void TNTabEd::PopupMenuClickUnMarkAll(TObject*) {
+  const TAlive alive(this);
   Data->UnmarkAllCells();
+  if (alive.Gone()) return;
   PaintNow();
   ChangedCellStates();
 }
 
 // ---------------------------------------------------------------- clear, empty, copy, paste
 
+// Clear and Toggle Empty State change the selected cells through the table's setters and
+// tell the table's change once at the end (see EditTable).
 void TNTabEd::PopupMenuClickClear(TObject*) {
   const TGridRect d = DataSelection();
-  {
-    const TRollback hold(FInternSuppPaint, true);
-    const TChangeMute quiet(*Data);
-    for (int32_t c = std::max(d.Left, 1); c <= std::min(d.Right, GetNrCols()); ++c)
-      for (int32_t r = std::max(d.Top, 1); r <= std::min(d.Bottom, GetNrRows()); ++r) {
-        Data->SetElem(c, r, 0);
-        Data->SetCellState(c, r, 0);
-      }
-  }
-  PaintNow();
-  RaiseEventUnguarded(OnPaste, this);
-  ChangedData();
-  ChangedCellStates();
+  const TAlive alive(this);
+  if (!EditTable([&] {
+        for (int32_t c = std::max(d.Left, 1); c <= std::min(d.Right, GetNrCols()); ++c)
+          for (int32_t r = std::max(d.Top, 1); r <= std::min(d.Bottom, GetNrRows()); ++r) {
+            Data->SetElem(c, r, 0);
+            if (alive.Gone()) return true;
+            Data->SetCellState(c, r, 0);
+            if (alive.Gone()) return true;
+          }
+        return true;
+      }))
+    return;
+  if (RaiseEvent(this, OnPaste, this)) ChangedCellStates();
 }
 
 void TNTabEd::PopupMenuClickEmptyCells(TObject*) {
   const TGridRect d = DataSelection();
-  {
-    const TRollback hold(FInternSuppPaint, true);
-    const TChangeMute quiet(*Data);
-    for (int32_t c = std::max(d.Left, 1); c <= std::min(d.Right, GetNrCols()); ++c)
-      for (int32_t r = std::max(d.Top, 1); r <= std::min(d.Bottom, GetNrRows()); ++r)
-        Data->SetCellState(c, r, Data->GetCellState(c, r) ^ csEmpty);
-  }
-  PaintNow();
+  const TAlive alive(this);
+  if (!EditTable([&] {
+        for (int32_t c = std::max(d.Left, 1); c <= std::min(d.Right, GetNrCols()); ++c)
+          for (int32_t r = std::max(d.Top, 1); r <= std::min(d.Bottom, GetNrRows()); ++r) {
+            Data->SetCellState(c, r, Data->GetCellState(c, r) ^ csEmpty);
+            if (alive.Gone()) return true;
+          }
+        return true;
+      }))
+    return;
   ChangedCellStates();
 }
 
@@ -453,20 +447,20 @@ void TNTabEd::PopupMenuClickPaste(TObject*) {
   if (!FDataCopyAvail) return;
   const TGridRect d = DataSelection();
   const int32_t w = FDataCopy->NrOfColumns(), h = FDataCopy->NrOfRows();
-  {
-    const TRollback hold(FInternSuppPaint, true);
-    const TChangeMute quiet(*Data);
-    for (int32_t c = 1; c <= w; ++c)
-      for (int32_t r = 1; r <= h; ++r) {
-        const int32_t tc = d.Left + c - 1, tr = d.Top + r - 1;
-        Data->SetElem(tc, tr, FDataCopy->GetElem(c, r));
-        Data->SetCellState(tc, tr, FDataCopy->GetCellState(c, r));
-      }
-  }
-  PaintNow();
-  ChangedData();
-  ChangedCellStates();
-  RaiseEventUnguarded(OnPaste, this);
+  const TAlive alive(this);
+  if (!EditTable([&] {
+        for (int32_t c = 1; c <= w; ++c)
+          for (int32_t r = 1; r <= h; ++r) {
+            const int32_t tc = d.Left + c - 1, tr = d.Top + r - 1;
+            Data->SetElem(tc, tr, FDataCopy->GetElem(c, r));
+            if (alive.Gone()) return true;
+            Data->SetCellState(tc, tr, FDataCopy->GetCellState(c, r));
+            if (alive.Gone()) return true;
+          }
+        return true;
+      }))
+    return;
+  if (!ChangedCellStates() || !RaiseEvent(this, OnPaste, this)) return;
   const TGridRect s = Selection();
   SetSelection(
       TGridRect{s.Left, s.Top, std::min(s.Left + w - 1, ColCount() - 1), std::min(s.Top + h - 1, RowCount() - 1)});
@@ -495,20 +489,19 @@ void TNTabEd::PopupMenuClickExtClip(TObject*) {
   const TGridRect d = DataSelection();
   const int64_t nc = GetNrCols(), nr = GetNrRows();
   int64_t lastC = -1, lastR = -1;
-  {
-    const TRollback hold(FInternSuppPaint, true);
-    const TChangeMute quiet(*Data);
-    ScanClipText(t, [&](int64_t c, int64_t r, double x) {
-      const int64_t tc = d.Left + c, tr = d.Top + r;
-      if (tc < 1 || tc > nc || tr < 1 || tr > nr) return;
-      Data->SetElem(static_cast<int32_t>(tc), static_cast<int32_t>(tr), x);
-      lastC = std::max(lastC, tc);
-      lastR = std::max(lastR, tr);
-    });
-  }
-  PaintNow();
-  ChangedData();
-  RaiseEventUnguarded(OnPaste, this);
+  const TAlive alive(this);
+  if (!EditTable([&] {
+        ScanClipText(t, [&](int64_t c, int64_t r, double x) {
+          const int64_t tc = d.Left + c, tr = d.Top + r;
+          if (alive.Gone() || tc < 1 || tc > nc || tr < 1 || tr > nr) return;
+          Data->SetElem(static_cast<int32_t>(tc), static_cast<int32_t>(tr), x);
+          lastC = std::max(lastC, tc);
+          lastR = std::max(lastR, tr);
+        });
+        return true;
+      }))
+    return;
+  if (!RaiseEvent(this, OnPaste, this)) return;
   if (lastC >= 0) {
     const TGridRect s = Selection();
     SetSelection(
@@ -519,64 +512,69 @@ void TNTabEd::PopupMenuClickExtClip(TObject*) {
 // ---------------------------------------------------------------- read-only and selecting
 
 void TNTabEd::PopupMenuClickEdit(TObject*) {
+  const TAlive alive(this);
   SetDataReadOnly(!FReadOnly);
-  ChangedSetup();
+  if (!alive.Gone()) ChangedSetup();
 }
 
-void TNTabEd::PopupMenuClickSelAll(TObject*) {
-  SetSelection(TGridRect{FColOffset + 1, FRowOffset + 1, ColCount() - 1, RowCount() - 1});
-  PaintNow();
-  ChangedSelection();
-}
+void TNTabEd::PopupMenuClickSelAll(TObject*) { SelectBlock(TGridRect{FColOffset + 1, FRowOffset + 1, ColCount() - 1, RowCount() - 1}); }
 
 void TNTabEd::PopupMenuClickSelectCol(TObject*) {
   const int32_t c = FPressedCell.X;
   if (c <= FColOffset || c >= ColCount()) return;
-  SetSelection(TGridRect{c, FRowOffset + 1, c, RowCount() - 1});
-  PaintNow();
-  ChangedSelection();
+  SelectBlock(TGridRect{c, FRowOffset + 1, c, RowCount() - 1});
 }
 
 void TNTabEd::PopupMenuClickSelectRow(TObject*) {
   const int32_t r = FPressedCell.Y;
   if (r <= FRowOffset || r >= RowCount()) return;
-  SetSelection(TGridRect{FColOffset + 1, r, ColCount() - 1, r});
+  SelectBlock(TGridRect{FColOffset + 1, r, ColCount() - 1, r});
+}
+
+void TNTabEd::SelectBlock(const TGridRect& Block) {
+  const TAlive alive(this);
+  SetSelection(Block);
+  if (alive.Gone()) return;
   PaintNow();
   ChangedSelection();
 }
 
 // ---------------------------------------------------------------- insert and delete
 
+// Insert and Delete tell the table's change once (see EditTable); the inserted column or
+// row is named "(...)".
 void TNTabEd::PopupMenuClickInsertCol(TObject*) {
   const int32_t c = FPressedCell.X - FColOffset;
   if (c < 1 || c > GetNrCols()) return;
-  {
-    const TChangeMute quiet(*Data);
+  const TAlive alive(this);
+  EditTable([&] {
     InsertColumn(c);
-    Data->SetColName(c, "(...)");
-  }
-  PaintNow();
+    if (!alive.Gone()) Data->SetColName(c, "(...)");
+    return true;
+  });
 }
 
 void TNTabEd::PopupMenuClickInsertRow(TObject*) {
   const int32_t r = FPressedCell.Y - FRowOffset;
   if (r < 1 || r > GetNrRows()) return;
-  {
-    const TChangeMute quiet(*Data);
+  const TAlive alive(this);
+  EditTable([&] {
     InsertRow(r);
-    Data->SetRowName(r, "(...)");
-  }
-  PaintNow();
+    if (!alive.Gone()) Data->SetRowName(r, "(...)");
+    return true;
+  });
 }
 
 void TNTabEd::PopupMenuClickDeleteCol(TObject*) {
+  const TAlive alive(this);
   RemoveColumn(FPressedCell.X - FColOffset);
-  ChangedSetup();
+  if (!alive.Gone()) ChangedSetup();
 }
 
 void TNTabEd::PopupMenuClickDeleteRow(TObject*) {
+  const TAlive alive(this);
   RemoveRow(FPressedCell.Y - FRowOffset);
-  ChangedSetup();
+  if (!alive.Gone()) ChangedSetup();
 }
 
 // ---------------------------------------------------------------- precision
@@ -585,7 +583,9 @@ void TNTabEd::PopupMenuClickPrecision(TObject*) {
   const int32_t c = FPressedCell.X - FColOffset;
   if (c < 1 || c > GetNrCols()) return;
   const int32_t d = GetDecPlaces(c);
+  const TAlive alive(this);
   SetDecPlaces(c, d == -1 ? 10 : d - 1);
+  if (alive.Gone()) return;
   QueueHeadMenu();
   ChangedLayout();
 }
@@ -607,11 +607,12 @@ void TNTabEd::PopupMenuClickChangeID(TObject*) {
   }
   const TRect R = CellRect(cell.X, cell.Y);
   FNameEdCell = cell;
+  const TAlive alive(this);
   FNameEd->SetBounds(R.Left + 30, R.Bottom + 5, FNameEd->Width(), FNameEd->Height());
   FNameEd->SetText(text);
   FNameEd->Show();
   FNameEd->SetFocus();
-  FNameEdActive = true;
+  if (!alive.Gone()) FNameEdActive = true;
 }
 
 void TNTabEd::NameEdKeyPress(TObject*, char& Key) {
@@ -619,7 +620,9 @@ void TNTabEd::NameEdKeyPress(TObject*, char& Key) {
   const bool apply = Key == '\r';
   Key = 0;
   const std::string text = FNameEd->Text().substr(0, 255);
+  const TAlive alive(this);
   FNameEd->Hide();
+  if (alive.Gone()) return;
   FNameEdActive = false;
   Invalidate();
   if (!apply) return;
@@ -631,6 +634,7 @@ void TNTabEd::NameEdKeyPress(TObject*, char& Key) {
       Data->SetColName(cell.X - FColOffset, Utf8Truncate(text, DTNameLength));
     else
       Data->SetRowName(cell.Y - FRowOffset, Utf8Truncate(text, DTNameLength));
+    if (alive.Gone()) return;
     PaintNow();
     ChangedHeading();
     return;
@@ -643,7 +647,7 @@ void TNTabEd::NameEdKeyPress(TObject*, char& Key) {
     SetColAttrib(cell.X - FColOffset, a);
   else
     SetRowAttrib(cell.Y - FRowOffset, a);
-  ChangedHeading();
+  if (!alive.Gone()) ChangedHeading();
 }
 
 // ---------------------------------------------------------------- comment editor
@@ -662,10 +666,12 @@ void TNTabEd::OpenCommentEditor() {
 }
 
 void TNTabEd::CloseCommentEditor(bool Apply) {
+  const TAlive alive(this);
   FCommentMM->Hide();
+  if (alive.Gone()) return;
   FCommentMMActive = false;
   if (Apply) SetComment(FCommentMM->Text());
-  InvalidateCell(0, 0);
+  if (!alive.Gone()) InvalidateCell(0, 0);
 }
 
 void TNTabEd::CommentMemoKeyPress(TObject*, char& Key) {

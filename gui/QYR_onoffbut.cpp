@@ -269,9 +269,11 @@ bool TOnOffBut::MouseApplies(TMouseButton Button, int32_t X, int32_t Y) const {
   return true;
 }
 
+// OnMouseDown and OnMouseUp may free the button: the press or the release ends there.
 void TOnOffBut::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TGraphicControl::MouseDown(Button, Shift, X, Y);
-  if (!MouseApplies(Button, X, Y)) return;
+  if (alive.Gone() || !MouseApplies(Button, X, Y)) return;
   if (FOnOff && FGroupIndex != 0 && !FAllowAllOff) return;
   FOnOff = !FOnOff;
   RepaintNow();
@@ -279,13 +281,14 @@ void TOnOffBut::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int
 }
 
 void TOnOffBut::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TGraphicControl::MouseUp(Button, Shift, X, Y);
-  if (!MouseApplies(Button, X, Y)) return;
+  if (alive.Gone() || !MouseApplies(Button, X, Y)) return;
   if (FMode == TOOButMode::oobmSpeedBut) {
     FOnOff = false;
     RepaintNow();
   }
-  RaiseEventUnguarded(OnClick, this);
+  (void)RaiseEvent(this, OnClick, this);
 }
 
 void TOnOffBut::Click() {}

@@ -7,6 +7,7 @@
 #include "base/QYR_filesys.h"
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
+#include "gui/internal/QYR_livemute.h"
 #include "math/QYR_math1.h"
 #include "platform/Clipbrd.h"
 #include "platform/Rollback.h"
@@ -30,13 +31,17 @@ int32_t FormatCount(const std::string& s, int32_t from) {
 
 }  // namespace
 
-void TRLData::Batch(const std::function<void()>& Body, bool NotifyAfter) {
+bool TRLData::Batch(const std::function<void()>& Body, bool NotifyAfter) {
+  const TAlive alive(this);
   {
     // The mutes nest: a batch inside another is heard only when the outermost one ends.
-    const TChangeMute mute(*Strings);
+    // A handler reached from Body (the progress) may free the table or give it another
+    // store: the mute is lifted from the store it was put on, while that exists.
+    const detail::TLiveMute mute(*Strings);
     Body();
   }
-  if (NotifyAfter) Strings->Changed();
+  if (alive.Gone()) return false;
+  return !NotifyAfter || Notify();
 }
 
 TRLData::TRLData(TComponent* AOwner) : TComponent(AOwner) {
@@ -64,15 +69,19 @@ void TRLData::BindStore() {
   };
 }
 
-void TRLData::BeforeSortExchange(TObject* Sender, const std::string& InString, std::string& OutString) {
-  if (OnBeforeSortExchange) OnBeforeSortExchange(Sender, InString, OutString);
+bool TRLData::BeforeSortExchange(TObject* Sender, const std::string& InString, std::string& OutString) {
+  return RaiseEvent(this, OnBeforeSortExchange, Sender, InString, OutString);
 }
 
-void TRLData::BeforeHTMLExport(std::string& Text, int32_t Col, int32_t Row) {
-  if (OnBeforeHTMLExport) OnBeforeHTMLExport(this, Text, Col, Row);
+bool TRLData::BeforeHTMLExport(std::string& Text, int32_t Col, int32_t Row) {
+  return RaiseEvent(this, OnBeforeHTMLExport, this, Text, Col, Row);
 }
 
-void TRLData::Notify() { Strings->Changed(); }
+bool TRLData::Notify() {
+  const TAlive alive(this);
+  Strings->Changed();
+  return !alive.Gone();
+}
 
 void TRLData::UpdateFeedback(int32_t rows) {
   const int64_t n = static_cast<int64_t>(rows) * (static_cast<int64_t>(FNrOfCols) + 1);
@@ -80,9 +89,10 @@ void TRLData::UpdateFeedback(int32_t rows) {
   FFeedbkStep = FFeedbkNumCells / 100 + 1;
 }
 
-void TRLData::Progress(int64_t Done) {
-  if (OnPercentDone && Done % FFeedbkStep == 0)
-    OnPercentDone(this, static_cast<int32_t>(std::min<int64_t>(100, Done * 100 / FFeedbkNumCells)));
+bool TRLData::Progress(int64_t Done) {
+  if (Done % FFeedbkStep != 0) return true;
+  return RaiseEvent(this, OnPercentDone, this,
+                    static_cast<int32_t>(std::min<int64_t>(100, Done * 100 / FFeedbkNumCells)));
 }
 
 // ---------------------------------------------------------------- sizes and properties
@@ -101,13 +111,18 @@ void TRLData::SetNrCols(int32_t n) {
     FColumnFormat[static_cast<std::size_t>(c)].clear();
     FColButMode[static_cast<std::size_t>(c)] = TCheckMode::cmNone;
   }
+  // The table's own state is set before the store tells of its new size.
   FNrOfCols = n;
-  Strings->Resize(n, std::max(FNrOfRows, 1));
   UpdateFeedback(std::max(FNrOfRows, 1));
+  Strings->Resize(n, std::max(FNrOfRows, 1));
 }
 
 void TRLData::SetNrRows(int32_t n) {
   n = std::max(n, 0);
+  // The table's own state is set before the store tells of its new size.
+  const int32_t old = FNrOfRows;
+  FNrOfRows = n;
+  UpdateFeedback(n);
   if (n == 0) {
     // The store keeps at least one row; it must not bring old texts back later.
     Batch([&] {
@@ -115,11 +130,11 @@ void TRLData::SetNrRows(int32_t n) {
       for (int32_t c = 0; c <= FNrOfCols; ++c) Strings->SetString(c, 1, std::string());
       Strings->SetRowAttrib(1, 0);
     });
-  } else {
-    Strings->Resize(FNrOfCols, n);
+  } else if (!Strings->Resize(FNrOfCols, n) && Strings->NrOfRows() != n) {
+    // No room for the rows: the table keeps its size.
+    FNrOfRows = old;
+    UpdateFeedback(std::max(old, 1));
   }
-  FNrOfRows = n;
-  UpdateFeedback(n);
 }
 
 void TRLData::SetCommonHeader(const std::string& Value) {
@@ -176,9 +191,10 @@ void TRLData::SetCheckedCol(int32_t ColNr, bool Value) {
 
 // ---------------------------------------------------------------- cells
 
-void TRLData::StoreRaw(int32_t c, int32_t r, const std::string& s) {
-  const std::string old = Strings->GetString(c, r);
-  if (old != s) Strings->SetString(c, r, s);
+bool TRLData::StoreRaw(int32_t c, int32_t r, const std::string& s) {
+  if (Strings->GetString(c, r) == s) return false;
+  Strings->SetString(c, r, s);
+  return true;
 }
 
 ShortString TRLData::GetElem(int32_t ACol, int32_t ARow) const {
@@ -188,14 +204,16 @@ ShortString TRLData::GetElem(int32_t ACol, int32_t ARow) const {
   return s;
 }
 
+// The cell setters tell nobody when the cell keeps its text: a handler that writes what
+// is there does not hear itself without end.
 void TRLData::SetElem(int32_t ACol, int32_t ARow, const ShortString& Value) {
   if (ACol < 0 || ACol > FNrOfCols || ARow < 1 || ARow > FNrOfRows) return;
   if (IsCheckCol(ACol)) {
     const std::string s = Raw(ACol, ARow);
     const char mark = s.empty() ? ' ' : s[0];
-    Strings->SetString(ACol, ARow, Cut(std::string(1, mark) + Value, kRLCellLen));
+    StoreRaw(ACol, ARow, Cut(std::string(1, mark) + Value, kRLCellLen));
   } else {
-    Strings->SetString(ACol, ARow, Cut(Value, kRLCellLen));
+    StoreRaw(ACol, ARow, Cut(Value, kRLCellLen));
   }
 }
 
@@ -207,16 +225,21 @@ bool TRLData::GetElemChecked(int32_t ACol, int32_t ARow) const {
 
 void TRLData::SetElemChecked(int32_t ACol, int32_t ARow, bool Value) {
   if (!IsCheckCol(ACol) || ARow < 1 || ARow > FNrOfRows) return;
-  Batch([&] {
-    if (FColButMode[static_cast<std::size_t>(ACol)] == TCheckMode::cmRadio)
-      for (int32_t r = 1; r <= FNrOfRows; ++r) {
-        const std::string s = Raw(ACol, r);
-        if (!s.empty() && s[0] != ' ') StoreRaw(ACol, r, " " + s.substr(1));
-      }
-    const std::string s = Raw(ACol, ARow);
-    const std::string mark = Value ? "X" : " ";
-    StoreRaw(ACol, ARow, s.empty() ? mark : mark + s.substr(1));
-  });
+  bool changed = false;
+  if (!Batch(
+          [&] {
+            if (FColButMode[static_cast<std::size_t>(ACol)] == TCheckMode::cmRadio)
+              for (int32_t r = 1; r <= FNrOfRows; ++r) {
+                const std::string s = Raw(ACol, r);
+                if (r != ARow && !s.empty() && s[0] != ' ') changed = StoreRaw(ACol, r, " " + s.substr(1)) || changed;
+              }
+            const std::string s = Raw(ACol, ARow);
+            const std::string mark = Value ? "X" : " ";
+            changed = StoreRaw(ACol, ARow, s.empty() ? mark : mark + s.substr(1)) || changed;
+          },
+          false))
+    return;
+  if (changed) Notify();
 }
 
 double TRLData::GetAsNumber(int32_t ACol, int32_t ARow) const { return Strings->GetAsNumber(ACol, ARow); }
@@ -296,12 +319,13 @@ void TRLData::Assign(const TPersistent* Source) {
     throw EQYRRLDataError("Component \"" + Name() + "\": not enough memory on heap");
   }
   store->OnChange = Strings->OnChange;
-  // The new store replaces the old one: whoever watched the old one watches this one.
+  // The new store replaces the old one: whoever watched the old one, or hooked into its
+  // sort and progress, does so on this one (a view hooks into its store directly).
   store->ChangeWatchers = std::move(Strings->ChangeWatchers);
   store->OnPercentDone = Strings->OnPercentDone;
+  store->OnBeforeSortExchange = Strings->OnBeforeSortExchange;
   delete Strings;
   Strings = store;
-  BindStore();
   FNrOfCols = src->FNrOfCols;
   FNrOfRows = src->FNrOfRows;
   FSortColumn = src->FSortColumn;

@@ -144,9 +144,10 @@ class TRLData : public TComponent {
                        int32_t Cellpadding, bool IncludeHeader, const std::string& HeadClass,
                        const std::string& CellClass, const std::string& TableClass);
 
-  // Forwarders of the store's and the exporter's events.
-  void BeforeSortExchange(TObject* Sender, const std::string& InString, std::string& OutString);
-  void BeforeHTMLExport(std::string& Text, int32_t Col, int32_t Row);
+  // Forwarders of the store's and the exporter's events; false when the handler freed
+  // the table.
+  bool BeforeSortExchange(TObject* Sender, const std::string& InString, std::string& OutString);
+  bool BeforeHTMLExport(std::string& Text, int32_t Col, int32_t Row);
 
   TBeforeSortExchgEvent OnBeforeSortExchange;
   TBeforeHTMLExportEvent OnBeforeHTMLExport;
@@ -160,16 +161,22 @@ class TRLData : public TComponent {
   void AssignTo(TPersistent* Dest) const override;
 
  private:
+  // The view moves rows of the store inside the table's batches.
+  friend class TReportListView;
   bool IsCheckCol(int32_t c) const { return c >= 1 && c <= FNrOfCols && FColButMode[c] != TCheckMode::cmNone; }
   std::string Raw(int32_t c, int32_t r) const { return Strings->GetString(c, r); }
-  void StoreRaw(int32_t c, int32_t r, const std::string& s);
+  // Stores a cell's raw text; false (and no notice) when the cell holds it already.
+  bool StoreRaw(int32_t c, int32_t r, const std::string& s);
   void UpdateFeedback(int32_t rows);
-  void Notify();
+  // The routines below answer false when a handler freed the table: the caller returns
+  // at once and touches nothing of it.
+  bool Notify();
   void BindStore();
   // Runs Body with the store's change notice muted; tells of the change once after.
-  void Batch(const std::function<void()>& Body, bool NotifyAfter = true);
+  bool Batch(const std::function<void()>& Body, bool NotifyAfter = true);
   bool ReadContent(const std::string& Content, const std::string& Id);
-  void Progress(int64_t Done);
+  bool Progress(int64_t Done);
+  bool ComposeXML(bool CreateHeader, const std::string& DataID, std::string& Out);
 
   std::string FComment;
   std::vector<TNameStrType> FColName;      // index 1..FNrOfCols
@@ -454,9 +461,11 @@ class TReportListView : public TCustomDrawGrid {
     FRLData->WriteToOpenXMLFile(OutFile, CreateHeader, DataID);
   }
 
-  void Changed();
-  void ChangedSetup();
-  void ChangedSelection();
+  // Raise OnChange, OnChangeSetup and OnSelectedChange; false when the handler freed the
+  // view.
+  bool Changed();
+  bool ChangedSetup();
+  bool ChangedSelection();
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChangeSetup;
@@ -506,15 +515,21 @@ class TReportListView : public TCustomDrawGrid {
   void RecountRows();
   void SetHeaderHeights();
   // Runs Body with painting suppressed; restores the previous state (repainting when it
-  // was off).
-  void Quiet(const std::function<void()>& Body);
+  // was off).  False when a handler reached from Body freed the view.
+  bool Quiet(const std::function<void()>& Body);
   // The data column (1-based) a grid column shows.
   int32_t DataCol(int32_t GridCol) const;
-  void SetRowBit(int32_t r, uint8_t Bit, bool Value);
-  void SetAllRowBits(uint8_t Bit, bool Value);
-  void SelectOnly(int32_t r);
+  // The row and column marks go through the store, whose notice is heard: false when a
+  // handler freed the view.
+  bool SetRowBit(int32_t r, uint8_t Bit, bool Value);
+  bool SetAllRowBits(uint8_t Bit, bool Value);
+  bool SelectOnly(int32_t r);
+  void SetAllColumnBits(bool Value);
+  // A column setting changed: repaint, then OnChange.
+  void ColumnChanged();
   void ResizeColumnArrays(int32_t n);
-  void DrawDataCell(int32_t c, int32_t r, const TRect& R, bool FixedCell);
+  // False when OnBeforeRenderCell freed the view.
+  bool DrawDataCell(int32_t c, int32_t r, const TRect& R, bool FixedCell);
   void DrawHeaderCell(int32_t ACol, int32_t ARow, const TRect& R);
   void RaisedFrame(const TRect& R, int32_t RightX);
   int32_t EditRowEntriesIntern(int32_t Row, TForm* Form, bool OwnForm, int32_t PosLeft, int32_t PosTop,

@@ -46,7 +46,9 @@ std::vector<std::string> SplitAt(const std::string& s, char sep) {
 
 void TReportListView::Paint() {
   if (FSuppressPaint) return;
-  TCustomDrawGrid::Paint();
+  const TAlive alive(this);
+  TCustomDrawGrid::Paint();  // the cells' handlers may free the view
+  if (alive.Gone()) return;
   TCanvas* cv = Canvas();
   const int32_t h = CountHeadRows();
   const int32_t line = Options().Contains(TGridOption::goHorzLine) ? GridLineWidth() : 0;
@@ -89,10 +91,11 @@ void TReportListView::Paint() {
 
 void TReportListView::DrawCell(int32_t ACol, int32_t ARow, const TRect& ARect, TGridDrawState AState) {
   const int32_t h = CountHeadRows();
-  if (ARow >= h)
-    DrawDataCell(DataCol(ACol), ARow - h + 1, ARect, ACol < FixedCols());
-  else
+  if (ARow >= h) {
+    if (!DrawDataCell(DataCol(ACol), ARow - h + 1, ARect, ACol < FixedCols())) return;
+  } else {
     DrawHeaderCell(ACol, ARow, ARect);
+  }
   TCustomDrawGrid::DrawCell(ACol, ARow, ARect, AState);
 }
 
@@ -110,7 +113,7 @@ void TReportListView::RaisedFrame(const TRect& R, int32_t RightX) {
   cv->LineTo(RightX - 1, R.Bottom);
 }
 
-void TReportListView::DrawDataCell(int32_t c, int32_t r, const TRect& R, bool FixedCell) {
+bool TReportListView::DrawDataCell(int32_t c, int32_t r, const TRect& R, bool FixedCell) {
   TCanvas* cv = Canvas();
   cv->Font()->Assign(Font());
   const bool inTable = r >= 1 && r <= NrOfRows();
@@ -149,7 +152,7 @@ void TReportListView::DrawDataCell(int32_t c, int32_t r, const TRect& R, bool Fi
   if (FixedCell) bkgd = FColHdColor;
   if (!FEnabled) font = clInactiveCaption;
   TColor pen = bkgd, brush = bkgd;
-  if (OnBeforeRenderCell) OnBeforeRenderCell(this, c, r, pen, brush, font, styles, text);
+  if (!RaiseEvent(this, OnBeforeRenderCell, this, c, r, pen, brush, font, styles, text)) return false;
   cv->Font()->SetStyle(styles);
   cv->Font()->SetColor(font);
 
@@ -232,6 +235,7 @@ void TReportListView::DrawDataCell(int32_t c, int32_t r, const TRect& R, bool Fi
     }
   }
   if (FixedCell) RaisedFrame(R, R.Right);
+  return true;
 }
 
 void TReportListView::DrawHeaderCell(int32_t ACol, int32_t ARow, const TRect& R) {

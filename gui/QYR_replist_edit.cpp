@@ -132,8 +132,20 @@ void TReportListView::EdRowKeyPress(TObject*, char& Key) {
 int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* Form, bool OwnForm, int32_t PosLeft,
                                               int32_t PosTop, const std::string& FormCaption,
                                               const std::string& ButOKCaption, const std::string& ButCancelCaption) {
+  // The handlers reached from here (the format request, the form's while it is shown, the
+  // program's through the notices of the cells stored) may free the view: the editor then
+  // stops, and the form the view owned went with it.
+  const TAlive alive(this);
   HideEditor();
+  if (alive.Gone()) return mrNone;
   std::unique_ptr<TForm> own;
+  const struct TOwnForm {
+    std::unique_ptr<TForm>& Form;
+    const TAlive& ViewAlive;
+    ~TOwnForm() {
+      if (ViewAlive.Gone()) (void)Form.release();
+    }
+  } ownForm{own, alive};
   int32_t d = 0, ox = 0, oy = 0;
   if (OwnForm) {
     own = std::make_unique<TForm>(this);
@@ -145,7 +157,16 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* Form, bool Own
     ox = PosLeft;
     oy = PosTop;
   }
+  const TAlive formAlive(Form);
   const std::size_t firstOwn = static_cast<std::size_t>(Form->ComponentCount());
+  // The fields made on the form go again however the editor ends (while the form exists).
+  auto cleanUp = [&] {
+    if (formAlive.Gone()) return;
+    for (int32_t i = Form->ComponentCount() - 1; i >= static_cast<int32_t>(firstOwn); --i) {
+      TComponent* comp = Form->Components(i);
+      if (NameHas(comp, kPrefix)) delete comp;
+    }
+  };
   const int32_t n = NrOfColumns();
   TCanvas* fc = Form->Canvas();
   fc->Font()->Assign(Form->Font());
@@ -157,7 +178,10 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* Form, bool Own
   int32_t M = 0;
   for (int32_t c = 1; c <= n; ++c) {
     std::string F = GetColumnFormat(c);
-    if (OnRequestEditFormat) OnRequestEditFormat(this, c, Row, F);
+    if (!RaiseEvent(this, OnRequestEditFormat, this, c, Row, F)) {
+      cleanUp();
+      return mrNone;
+    }
     std::string code = "s";
     const std::size_t open = F.find('['), close = F.find(']');
     if (open != std::string::npos && close != std::string::npos && open < close)
@@ -334,19 +358,15 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* Form, bool Own
   }
   Form->SetCaption(FormCaption);
   FContainerForm = Form;
-  struct Reset {
+  const struct TReset {
     TReportListView* v;
-    ~Reset() {
+    const TAlive& ViewAlive;
+    ~TReset() {
+      if (ViewAlive.Gone()) return;
       v->FContainerForm = nullptr;
       v->FSBERCancel = nullptr;
     }
-  } reset{this};
-  auto cleanUp = [&] {
-    for (int32_t i = Form->ComponentCount() - 1; i >= static_cast<int32_t>(firstOwn); --i) {
-      TComponent* comp = Form->Components(i);
-      if (NameHas(comp, kPrefix)) delete comp;
-    }
-  };
+  } reset{this, alive};
   int32_t result = mrNone;
   try {
     result = Form->ShowModal();
@@ -354,8 +374,13 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* Form, bool Own
     cleanUp();
     throw;
   }
+  if (alive.Gone() || formAlive.Gone()) {
+    cleanUp();
+    return result;
+  }
   if (result == mrOk) {
-    Quiet([&] {
+    // Every cell stored is heard (OnChange), and a handler may free the view or the form.
+    const bool stored = Quiet([&] {
       for (int32_t i = 0; i < Form->ComponentCount(); ++i) {
         TComponent* comp = Form->Components(i);
         const int32_t c = comp->Tag();
@@ -368,9 +393,16 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* Form, bool Own
                                static_cast<TDateTimePicker*>(comp)->DateTime()));
           else
             SetElem(c, Row, GetElem(c, Row));
+        } else {
+          continue;
         }
+        if (alive.Gone() || formAlive.Gone()) return;
       }
     });
+    if (!stored) {
+      cleanUp();
+      return result;
+    }
   }
   cleanUp();
   return result;

@@ -6,6 +6,8 @@
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "gui/QYR_replist.h"
+#include "gui/internal/QYR_livemute.h"
+#include "internal/QYR_liveguards.h"
 #include "platform/Forms.h"
 
 namespace qyr {
@@ -80,29 +82,31 @@ void TReportListView::ResizeColumnArrays(int32_t n) {
 
 // ---------------------------------------------------------------- notification
 
-// The events go through a copy of the handler, which may free the view.
-void TReportListView::Changed() { RaiseEventUnguarded(OnChange, this); }
+// The events may free the view: each answers false then, and the caller returns at once.
+bool TReportListView::Changed() { return RaiseEvent(this, OnChange, this); }
 
-void TReportListView::ChangedSetup() { RaiseEventUnguarded(OnChangeSetup, this); }
+bool TReportListView::ChangedSetup() { return RaiseEvent(this, OnChangeSetup, this); }
 
-void TReportListView::ChangedSelection() { RaiseEventUnguarded(OnSelectedChange, this); }
+bool TReportListView::ChangedSelection() { return RaiseEvent(this, OnSelectedChange, this); }
 
 // The view repaints first and tells the program last: its handler may free the view.
 void TReportListView::StringsHasChanged(TObject*) {
   PaintNow();
-  Changed();
+  (void)Changed();
 }
 
+// The hooks of the data go on to the view's events.  What the data does after them it
+// decides itself: it notices when the view, and with it the data, was freed.
 void TReportListView::RepListPercDone(TObject*, int32_t Percent) {
-  if (OnPercentDone) OnPercentDone(this, Percent);
+  (void)RaiseEvent(this, OnPercentDone, this, Percent);
 }
 
 void TReportListView::BeforeSortExchange(TObject*, const std::string& InString, std::string& OutString) {
-  if (OnBeforeSortExchange) OnBeforeSortExchange(this, InString, OutString);
+  (void)RaiseEvent(this, OnBeforeSortExchange, this, InString, OutString);
 }
 
 void TReportListView::BeforeHTMLExport(TObject*, std::string& Text, int32_t Col, int32_t Row) {
-  if (OnBeforeHTMLExport) OnBeforeHTMLExport(this, Text, Col, Row);
+  (void)RaiseEvent(this, OnBeforeHTMLExport, this, Text, Col, Row);
 }
 
 void TReportListView::PaintNow() {
@@ -115,13 +119,17 @@ void TReportListView::SetSuppressPaint(bool Value) {
   if (!Value) Invalidate();
 }
 
-void TReportListView::Quiet(const std::function<void()>& Body) {
-  const bool old = FSuppressPaint;
+bool TReportListView::Quiet(const std::function<void()>& Body) {
+  const TAlive alive(this);
+  bool old;
   {
-    const TRollback restore(FSuppressPaint, true);
+    const detail::TOwnedRollback<bool> restore(this, FSuppressPaint, true);
+    old = restore.Old();
     Body();
   }
+  if (alive.Gone()) return false;
   if (!old) Invalidate();
+  return true;
 }
 
 // ---------------------------------------------------------------- sizes
@@ -162,50 +170,60 @@ void TReportListView::SetHeaderHeights() {
 }
 
 void TReportListView::SetNrOfRows(int32_t n) {
-  HideEditor();
+  const TAlive alive(this);
+  HideEditor();  // a cell being edited is stored, and heard
+  if (alive.Gone()) return;
   FRLData->SetNrRows(n);
+  if (alive.Gone()) return;
   SetSelection(TGridRect{0, 0, 0, 0});
   RecountRows();
   PaintNow();
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
 void TReportListView::SetNrOfColumns(int32_t n) {
   n = std::max(n, 1);
-  HideEditor();
+  const TAlive alive(this);
+  HideEditor();  // a cell being edited is stored, and heard
+  if (alive.Gone()) return;
   const int32_t oldCount = ColCount();
   const int32_t w = TCustomGrid::ColWidths(oldCount - 1);
-  FRLData->SetNrCols(n);
+  // The view's own column arrays first: the data's notice reaches the view.
   ResizeColumnArrays(n);
+  FRLData->SetNrCols(n);
+  if (alive.Gone()) return;
   if (FFixedColOne && n < 2) SetFixedCols(0);
   SetColCount(n);
   if (FFixedColOne && n >= 2) SetFixedCols(1);
   for (int32_t i = oldCount - 1; i < n; ++i) TCustomGrid::SetColWidths(i, w);
   TCustomGrid::SetTopRow(FixedRows());
   PaintNow();
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
 void TReportListView::SetCommonHeader(const std::string& Value) {
   if (Value == FRLData->CommonHeader()) return;
   FRLData->SetCommonHeader(Value);
-  Changed();
   PaintNow();
+  (void)Changed();
 }
 
 void TReportListView::SetSecondarySortColumn(int32_t Value) {
   if (Value < -1 || Value > NrOfColumns()) return;
   FRLData->SetLastSortColumns(FRLData->LastSortColumn(), Value);
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
 // ---------------------------------------------------------------- plain properties
 
+// A setting given the value it holds tells nobody (a handler that sets it does not hear
+// itself without end).
 #define QYR_RL_SETUP_SETTER(Setter, Field, Type) \
-  void TReportListView::Setter(Type Value) {      \
-    Field = Value;                                \
-    PaintNow();                                   \
-    ChangedSetup();                               \
+  void TReportListView::Setter(Type Value) {     \
+    if (Field == Value) return;                  \
+    Field = Value;                               \
+    PaintNow();                                  \
+    (void)ChangedSetup();                        \
   }
 QYR_RL_SETUP_SETTER(SetColorText, FColorNormal, TColor)
 QYR_RL_SETUP_SETTER(SetColorBkgdNormal, FRColorNormal, TColor)
@@ -232,81 +250,90 @@ QYR_RL_SETUP_SETTER(SetRowColPattern, FRowColPattern, int32_t)
 #undef QYR_RL_SETUP_SETTER
 
 void TReportListView::SetColorColumnHd(TColor Value) {
+  if (Value == FColHdColor) return;
   FColHdColor = Value;
   TCustomGrid::SetFixedColor(Value);
   PaintNow();
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
 void TReportListView::SetColorEmptyMsg(TColor Value) {
   if (Value == FColorEmptyMsg) return;
   FColorEmptyMsg = Value;
   PaintNow();
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
 void TReportListView::SetEmptyMessage(const std::string& Value) {
   if (Value == FEmptyMsg) return;
   FEmptyMsg = Value;
   PaintNow();
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
+// The setters below show the change first and tell of it last: OnChange may free the view.
 void TReportListView::SetCommonHeaderAlignment(TAlignment Value) {
   if (Value == FHeaderAlignment) return;
   FHeaderAlignment = Value;
-  Changed();
   PaintNow();
+  (void)Changed();
 }
 
 void TReportListView::SetCommonHeaderVisible(bool Value) {
   if (Value == FComHdVis) return;
   FComHdVis = Value;
   RecountRows();
-  Changed();
   PaintNow();
+  (void)Changed();
 }
 
 void TReportListView::SetColumnHeadersVisible(bool Value) {
   if (Value == FColHdVis) return;
   FColHdVis = Value;
   RecountRows();
-  Changed();
   PaintNow();
+  (void)Changed();
 }
 
 void TReportListView::SetCommonHeaderHeight(int32_t Value) {
-  FComHdHgt = std::clamp(Value, 8, 127);
+  Value = std::clamp(Value, 8, 127);
+  if (Value == FComHdHgt) return;
+  FComHdHgt = Value;
   SetHeaderHeights();
-  Changed();
   PaintNow();
+  (void)Changed();
 }
 
 void TReportListView::SetColumnHeadersHeight(int32_t Value) {
-  FColHdHgt = std::clamp(Value, 8, 127);
+  Value = std::clamp(Value, 8, 127);
+  if (Value == FColHdHgt) return;
+  FColHdHgt = Value;
   SetHeaderHeights();
-  Changed();
   PaintNow();
+  (void)Changed();
 }
 
 void TReportListView::SetDefaultColWidth(int32_t Value) {
   TCustomGrid::SetDefaultColWidth(Value);
   PaintNow();
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
 void TReportListView::SetDefaultRowHeight(int32_t Value) {
   TCustomGrid::SetDefaultRowHeight(Value);
   SetHeaderHeights();
   PaintNow();
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
 void TReportListView::SetFixedFirstColumn(bool Value) {
+  if (Value == FFixedColOne) return;
+  const TAlive alive(this);
   FFixedColOne = Value;
-  SetFixedCols(Value && ColCount() > 1 ? 1 : 0);
-  Changed();
+  SetFixedCols(Value && ColCount() > 1 ? 1 : 0);  // a cell being edited is stored, and heard
+  if (alive.Gone()) return;
   PaintNow();
+  (void)Changed();
 }
 
 void TReportListView::SetLeftCol(int32_t Value) {
@@ -321,7 +348,9 @@ void TReportListView::SetTopRow(int32_t Value) {
 
 void TReportListView::SetEnabled(bool Value) {
   FEnabled = Value;
-  TCustomDrawGrid::SetEnabled(Value);
+  const TAlive alive(this);
+  TCustomDrawGrid::SetEnabled(Value);  // a focused control that loses the focus raises OnExit
+  if (alive.Gone()) return;
   PaintNow();
 }
 
@@ -349,8 +378,10 @@ void TReportListView::SetRowSelectMode(int32_t Value) {
     // Mode 0 shows no selected row.  The grid's current cell stays inside the grid (a
     // cell outside it would reach the editor and the cell routines); the view draws no
     // selection of the grid's own, so nothing shows it.
+    const TAlive alive(this);
     SetAllRowBits(kRowSelected, false);
-    ChangedSelection();
+    if (alive.Gone()) return;
+    (void)ChangedSelection();
   }
 }
 
@@ -361,28 +392,33 @@ int32_t TReportListView::DataCol(int32_t GridCol) const {
   return FColOrder[static_cast<std::size_t>(GridCol)] + 1;
 }
 
+// The column setters tell nobody when the column keeps its setting: a handler that sets
+// what is there does not hear itself without end.
 void TReportListView::SetColName(int32_t ColNr, const TNameStrType& Value) {
+  const TNameStrType old = GetColName(ColNr);
   FRLData->SetColName(ColNr, Value);
-  Changed();
-  PaintNow();
+  if (GetColName(ColNr) != old) ColumnChanged();
 }
 
 void TReportListView::SetColumnFormat(int32_t ColNr, const TColFmtString& Value) {
+  const TColFmtString old = GetColumnFormat(ColNr);
   FRLData->SetColumnFormat(ColNr, Value);
-  Changed();
-  PaintNow();
+  if (GetColumnFormat(ColNr) != old) ColumnChanged();
 }
 
 void TReportListView::SetCheckedCol(int32_t ColNr, bool Value) {
-  FRLData->SetCheckedCol(ColNr, Value);
-  Changed();
-  PaintNow();
+  SetColCheckMode(ColNr, Value ? TCheckMode::cmBox : TCheckMode::cmNone);
 }
 
 void TReportListView::SetColCheckMode(int32_t ColNr, TCheckMode Value) {
+  const TCheckMode old = GetColCheckMode(ColNr);
   FRLData->SetColCheckMode(ColNr, Value);
-  Changed();
+  if (GetColCheckMode(ColNr) != old) ColumnChanged();
+}
+
+void TReportListView::ColumnChanged() {
   PaintNow();
+  (void)Changed();
 }
 
 TAlignment TReportListView::GetColAlignment(int32_t ColNr) const {
@@ -393,8 +429,8 @@ TAlignment TReportListView::GetColAlignment(int32_t ColNr) const {
 void TReportListView::SetColAlignment(int32_t ColNr, TAlignment Value) {
   if (ColNr < 1 || ColNr > NrOfColumns() || FColAlignment[static_cast<std::size_t>(ColNr - 1)] == Value) return;
   FColAlignment[static_cast<std::size_t>(ColNr - 1)] = Value;
-  Changed();
   PaintNow();
+  (void)Changed();
 }
 
 bool TReportListView::GetColumnEditable(int32_t ColNr) const {
@@ -415,8 +451,8 @@ bool TReportListView::GetColumnIsPwd(int32_t ColNr) const {
 void TReportListView::SetColumnIsPwd(int32_t ColNr, bool Value) {
   if (ColNr < 1 || ColNr > NrOfColumns() || FColumnIsPwd[static_cast<std::size_t>(ColNr - 1)] == Value) return;
   FColumnIsPwd[static_cast<std::size_t>(ColNr - 1)] = Value;
-  Changed();
   PaintNow();
+  (void)Changed();
 }
 
 int32_t TReportListView::GetColOrder(int32_t ColNr) const {
@@ -432,7 +468,7 @@ int32_t TReportListView::GetColWidths(int32_t Index) const {
 void TReportListView::SetColWidths(int32_t Index, int32_t Value) {
   if (Index >= 1 && Index <= NrOfColumns())
     TCustomGrid::SetColWidths(FColOrder[static_cast<std::size_t>(Index - 1)], Value);
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
 bool TReportListView::SetColumnOrder(const std::vector<int32_t>& ColList) {
@@ -466,46 +502,56 @@ bool TReportListView::GetColSelect(int32_t c) const {
   return (FRLData->Strings->GetColAttrib(c) & kColSelected) != 0;
 }
 
-void TReportListView::SetRowBit(int32_t r, uint8_t Bit, bool Value) {
+bool TReportListView::SetRowBit(int32_t r, uint8_t Bit, bool Value) {
   const uint8_t a = FRLData->Strings->GetRowAttrib(r);
   const uint8_t b = Value ? static_cast<uint8_t>(a | Bit) : static_cast<uint8_t>(a & ~Bit);
-  if (a != b) FRLData->Strings->SetRowAttrib(r, b);
+  if (a == b) return true;
+  const TAlive alive(this);
+  FRLData->Strings->SetRowAttrib(r, b);
+  return !alive.Gone();
 }
 
 void TReportListView::SetRowSelect(int32_t r, bool Value) {
   if (r < 1 || r > NrOfRows()) return;
-  SetRowBit(r, kRowSelected, Value);
-  ChangedSelection();
+  if (!SetRowBit(r, kRowSelected, Value)) return;
   PaintNow();
+  (void)ChangedSelection();
 }
 
 void TReportListView::SetRowEnabled(int32_t r, bool Value) {
   if (r < 1 || r > NrOfRows()) return;
-  SetRowBit(r, kRowDisabled, !Value);
-  ChangedSelection();
+  if (!SetRowBit(r, kRowDisabled, !Value)) return;
   PaintNow();
+  (void)ChangedSelection();
 }
 
 void TReportListView::SetColSelect(int32_t c, bool Value) {
   if (c < 1 || c > NrOfColumns()) return;
   const uint8_t a = FRLData->Strings->GetColAttrib(c);
   const uint8_t b = Value ? static_cast<uint8_t>(a | kColSelected) : static_cast<uint8_t>(a & ~kColSelected);
-  if (a != b) FRLData->Strings->SetColAttrib(c, b);
-  ChangedSelection();
+  if (a != b) {
+    const TAlive alive(this);
+    FRLData->Strings->SetColAttrib(c, b);
+    if (alive.Gone()) return;
+  }
   PaintNow();
+  (void)ChangedSelection();
 }
 
 // Passes over every row write only the bytes that change, with the store's notification
 // detached; the store then notifies once.
-void TReportListView::SetAllRowBits(uint8_t Bit, bool Value) {
+bool TReportListView::SetAllRowBits(uint8_t Bit, bool Value) {
   // The store keeps one empty row when the list has none; that row is left alone.
-  if (NrOfRows() < 1) return;
+  if (NrOfRows() < 1) return true;
   TStringArray* st = FRLData->Strings;
-  if (st->ChangeRowAttribBits(Bit, Value)) st->Changed();
+  if (!st->ChangeRowAttribBits(Bit, Value)) return true;
+  const TAlive alive(this);
+  st->Changed();
+  return !alive.Gone();
 }
 
-void TReportListView::SelectOnly(int32_t r) {
-  if (NrOfRows() < 1) return;
+bool TReportListView::SelectOnly(int32_t r) {
+  if (NrOfRows() < 1) return true;
   TStringArray* st = FRLData->Strings;
   bool changed = st->ChangeRowAttribBits(kRowSelected, false, r);
   if (r >= 1 && r <= NrOfRows()) {
@@ -518,7 +564,10 @@ void TReportListView::SelectOnly(int32_t r) {
       changed = true;
     }
   }
-  if (changed) st->Changed();
+  if (!changed) return true;
+  const TAlive alive(this);
+  st->Changed();
+  return !alive.Gone();
 }
 
 int32_t TReportListView::FirstSelectedRow() const {
@@ -557,48 +606,53 @@ int32_t TReportListView::NumEnabledRows() const {
 }
 
 void TReportListView::SelectAllRows() {
-  Quiet([&] { SetAllRowBits(kRowSelected, true); });
-  ChangedSelection();
+  if (!Quiet([&] { SetAllRowBits(kRowSelected, true); })) return;
+  (void)ChangedSelection();
 }
 
 void TReportListView::DeselectAllRows() {
-  Quiet([&] { SetAllRowBits(kRowSelected, false); });
-  ChangedSelection();
+  if (!Quiet([&] { SetAllRowBits(kRowSelected, false); })) return;
+  (void)ChangedSelection();
 }
 
 void TReportListView::EnableAllRows() {
-  Quiet([&] { SetAllRowBits(kRowDisabled, false); });
-  ChangedSelection();
+  if (!Quiet([&] { SetAllRowBits(kRowDisabled, false); })) return;
+  (void)ChangedSelection();
 }
 
 void TReportListView::DisableAllRows() {
-  Quiet([&] { SetAllRowBits(kRowDisabled, true); });
-  ChangedSelection();
+  if (!Quiet([&] { SetAllRowBits(kRowDisabled, true); })) return;
+  (void)ChangedSelection();
 }
 
-void TReportListView::SelectAllColumns() {
-  Quiet([&] {
-    for (int32_t c = 1; c <= NrOfColumns(); ++c)
-      FRLData->Strings->SetColAttrib(c, FRLData->Strings->GetColAttrib(c) | kColSelected);
-  });
-  ChangedSelection();
+// Every column's mark is heard on its own (OnChange), which may free the view.
+void TReportListView::SetAllColumnBits(bool Value) {
+  const TAlive alive(this);
+  if (!Quiet([&] {
+        for (int32_t c = 1; c <= NrOfColumns(); ++c) {
+          const uint8_t a = FRLData->Strings->GetColAttrib(c);
+          FRLData->Strings->SetColAttrib(
+              c, Value ? static_cast<uint8_t>(a | kColSelected) : static_cast<uint8_t>(a & ~kColSelected));
+          if (alive.Gone()) return;
+        }
+      }))
+    return;
+  (void)ChangedSelection();
 }
 
-void TReportListView::DeselectAllColumns() {
-  Quiet([&] {
-    for (int32_t c = 1; c <= NrOfColumns(); ++c)
-      FRLData->Strings->SetColAttrib(c, FRLData->Strings->GetColAttrib(c) & ~kColSelected);
-  });
-  ChangedSelection();
-}
+void TReportListView::SelectAllColumns() { SetAllColumnBits(true); }
+
+void TReportListView::DeselectAllColumns() { SetAllColumnBits(false); }
 
 void TReportListView::CenterScrollAndSelect(int32_t Row) {
-  Quiet([&] {
-    SelectOnly(Row);
+  const TAlive alive(this);
+  (void)Quiet([&] {
+    if (!SelectOnly(Row)) return;
     const int32_t v = VisibleRowCount();
     int32_t top = Row > NrOfRows() - v / 2 ? NrOfRows() - v + 1 : Row - v / 2;
     top = std::max(top, 1);
-    SetTopRow(top);
+    SetTopRow(top);  // OnTopLeftChanged may free the view
+    if (alive.Gone()) return;
     const int32_t gr = Row + CountHeadRows() - 1;
     if (gr >= FixedRows() && gr < RowCount()) {
       FAnchor = {FixedCols(), gr};
@@ -611,21 +665,38 @@ void TReportListView::CenterScrollAndSelect(int32_t Row) {
 // ---------------------------------------------------------------- rows
 
 int32_t TReportListView::AddRow() {
-  HideEditor();
+  const TAlive alive(this);
+  HideEditor();  // a cell being edited is stored, and heard
+  if (alive.Gone()) return 0;
   SetNrOfRows(NrOfRows() + 1);
+  if (alive.Gone()) return 0;
   return NrOfRows();
 }
 
+// The store tells of every cell it moves to make room for a row or to close a gap: the
+// row is inserted or removed with the store muted, and the list tells of it once, when
+// the grid has its new size.
 int32_t TReportListView::InsertRow(int32_t r) {
+  const TAlive alive(this);
   HideEditor();
-  Quiet([&] {
+  if (alive.Gone()) return r;
+  (void)Quiet([&] {
     if (r >= 1 && r <= NrOfRows()) {
-      FRLData->Strings->InsertRow(r);
-      FRLData->SetNrRows(NrOfRows() + 1);
+      (void)FRLData->Batch(
+          [&] {
+            FRLData->Strings->InsertRow(r);
+            FRLData->SetNrRows(NrOfRows() + 1);
+            FRLData->SetLastSortColumns(-1, -1);
+          },
+          false);
       RecountRows();
-      ChangedSetup();
-    } else if (r > NrOfRows()) {
+      if (!FRLData->Notify()) return;
+      (void)ChangedSetup();
+      return;
+    }
+    if (r > NrOfRows()) {
       SetNrOfRows(NrOfRows() + 1);
+      if (alive.Gone()) return;
       r = NrOfRows();
     }
     FRLData->SetLastSortColumns(-1, -1);
@@ -635,62 +706,83 @@ int32_t TReportListView::InsertRow(int32_t r) {
 
 void TReportListView::RemoveRow(int32_t r) {
   if (r < 1 || r > NrOfRows()) return;
+  const TAlive alive(this);
   HideEditor();
+  if (alive.Gone()) return;
   if (NrOfRows() > 1) {
-    FRLData->Strings->RemoveRow(r);
-    FRLData->SetNrRows(NrOfRows() - 1);
+    (void)FRLData->Batch(
+        [&] {
+          FRLData->Strings->RemoveRow(r);
+          FRLData->SetNrRows(NrOfRows() - 1);
+        },
+        false);
     RecountRows();
-    ChangedSetup();
+    if (!FRLData->Notify() || !ChangedSetup()) return;
   } else {
     FRLData->RemoveRow(r);
+    if (alive.Gone()) return;
     RecountRows();
   }
   PaintNow();
 }
 
 void TReportListView::RemoveEmptyRows() {
+  const TAlive alive(this);
   HideEditor();
-  Quiet([&] {
+  if (alive.Gone()) return;
+  (void)Quiet([&] {
     for (int32_t r = NrOfRows(); r >= 1; --r) {
       bool empty = true;
       for (int32_t c = 0; c <= NrOfColumns() && empty; ++c) empty = FRLData->GetElem(c, r).empty();
-      if (empty) RemoveRow(r);
+      if (!empty) continue;
+      RemoveRow(r);
+      if (alive.Gone()) return;
     }
   });
 }
 
 void TReportListView::Fill(const ShortString& s) {
+  const TAlive alive(this);
   HideEditor();
-  Quiet([&] { FRLData->Fill(s); });
+  if (alive.Gone()) return;
+  (void)Quiet([&] { FRLData->Fill(s); });
 }
 
 void TReportListView::Clear() {
+  const TAlive alive(this);
   HideEditor();
-  FRLData->Clear();
+  if (alive.Gone()) return;
+  // The view's column settings first: the data's notice reaches the program.
   const int32_t n = NrOfColumns();
   FColAlignment.assign(static_cast<std::size_t>(n), TAlignment::taLeftJustify);
   FColumnEditable.assign(static_cast<std::size_t>(n), false);
   FColumnIsPwd.assign(static_cast<std::size_t>(n), false);
   for (int32_t i = 0; i < n; ++i) FColOrder[static_cast<std::size_t>(i)] = i;
+  FRLData->Clear();
+  if (alive.Gone()) return;
   PaintNow();
 }
 
 void TReportListView::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
-  FRLData->Sort(Col, ColSec, Ascending);
+  const TAlive alive(this);
+  FRLData->Sort(Col, ColSec, Ascending);  // the sort hooks and the notice may free the view
+  if (alive.Gone()) return;
   PaintNow();
 }
 
 void TReportListView::UnSort() {
+  const TAlive alive(this);
   FRLData->UnSort();
+  if (alive.Gone()) return;
   PaintNow();
 }
 
 void TReportListView::SetAllCheckmarksOfCol(int32_t Column, bool Checked) {
-  Quiet([&] { FRLData->SetAllCheckmarksOfCol(Column, Checked); });
+  (void)Quiet([&] { FRLData->SetAllCheckmarksOfCol(Column, Checked); });
 }
 
 void TReportListView::InvertAllCheckmarksOfCol(int32_t Column) {
-  Quiet([&] { FRLData->InvertAllCheckmarksOfCol(Column); });
+  (void)Quiet([&] { FRLData->InvertAllCheckmarksOfCol(Column); });
 }
 
 int32_t TReportListView::CountCheckedElemsInCol(int32_t Column) const {
@@ -742,14 +834,18 @@ void TReportListView::ExpandColWidth(int32_t ColIx, int32_t RightMargin) {
     const int32_t w = std::max(16, ClientWidth() - RightMargin - others);
     TCustomGrid::SetColWidths(FColOrder[static_cast<std::size_t>(ColIx - 1)], w);
   }
-  ChangedSetup();
+  (void)ChangedSetup();
 }
 
 void TReportListView::FitAllColWidths(int32_t ExpandColumn, bool IncludeHeader, int32_t Addon, int32_t MaxWidth,
                                       int32_t RightMargin) {
-  Quiet([&] {
-    for (int32_t c = 1; c <= NrOfColumns(); ++c)
-      if (c != ExpandColumn) AutoColWidth(c, IncludeHeader, Addon, MaxWidth);
+  const TAlive alive(this);
+  (void)Quiet([&] {
+    for (int32_t c = 1; c <= NrOfColumns(); ++c) {
+      if (c == ExpandColumn) continue;
+      AutoColWidth(c, IncludeHeader, Addon, MaxWidth);  // OnChangeSetup may free the view
+      if (alive.Gone()) return;
+    }
     ExpandColWidth(ExpandColumn, RightMargin);
   });
 }
@@ -779,7 +875,11 @@ void TReportListView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TReportListView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   FLastMousePosX = X;
   FLastMousePosY = Y;
+  // Every handler reached from here (the grid's, the list's, the program's through the
+  // list's notices) may free the view: the press ends there.
+  const TAlive alive(this);
   TCustomDrawGrid::MouseDown(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   if (Button != TMouseButton::mbLeft || X >= GridWidth() || Y >= GridHeight()) return;
   const TGridCoord g = MouseCoord(X, Y);
   if (g.X < 0 || g.Y < 0) return;
@@ -790,11 +890,16 @@ void TReportListView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t 
     if (FColHdVis && g.Y == h - 1 && FSortEnabled && X > cr.Left + 4 && X < cr.Right - 4) {
       const TCursor oldCursor = Screen()->Cursor();
       Screen()->SetCursor(crHourGlass);
+      const struct TRestore {
+        TCursor Cursor;
+        ~TRestore() { Screen()->SetCursor(Cursor); }
+      } restore{oldCursor};
       const int32_t curData = TCustomGrid::Row() - h + 1;
       const int32_t rec =
           curData >= 1 && curData <= NrOfRows() ? FRLData->Strings->GetSortOrder(curData) : 0;
       FRLData->SetSortToggle(!FRLData->SortToggle());
       Sort(c, SecondarySortColumn(), FRLData->SortToggle());
+      if (alive.Gone()) return;
       if (rec > 0) {
         for (int32_t d = 1; d <= NrOfRows(); ++d)
           if (FRLData->Strings->GetSortOrder(d) == rec) {
@@ -802,24 +907,24 @@ void TReportListView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t 
             break;
           }
       }
-      Screen()->SetCursor(oldCursor);
     }
     return;
   }
   const int32_t r = g.Y - h + 1;
   if (r > NrOfRows()) return;
-  Quiet([&] {
+  (void)Quiet([&] {
     TGridOptions o = Options();
     if (GetColumnEditable(c) && GetRowEnabled(r))
       o.Include(TGridOption::goEditing);
     else
       o.Exclude(TGridOption::goEditing);
-    SetOptions(o);
+    SetOptions(o);  // a cell being edited is stored, and heard
+    if (alive.Gone()) return;
     const TCheckMode mode = FRLData->GetColCheckMode(c);
     if (mode != TCheckMode::cmNone && X < cr.Left + 18 && !FROCheckMarks && GetRowEnabled(r) &&
         (FRLData->Strings->GetString(c, r).size() > 1 || FShowEmptyCBx)) {
       bool state = !FRLData->GetElemChecked(c, r);
-      if (OnBeforeCheckedChange) OnBeforeCheckedChange(this, state, c, r);
+      if (!RaiseEvent(this, OnBeforeCheckedChange, this, state, c, r)) return;
       if (mode == TCheckMode::cmRadio) {
         FRLData->SetElemChecked(c, r, true);
       } else {
@@ -830,39 +935,45 @@ void TReportListView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t 
           s[0] = state ? 'X' : ' ';
         FRLData->Strings->SetString(c, r, s);
       }
+      if (alive.Gone()) return;
       // Handlers rely on receiving the inverse of the new state.
       bool s = !state;
-      if (OnCheckedChange) OnCheckedChange(this, s, c, r);
+      if (!RaiseEvent(this, OnCheckedChange, this, s, c, r)) return;
     }
     const int32_t cur = TCustomGrid::Row() - h + 1;
     if (cur >= 1 && cur <= NrOfRows()) {
       if (FRowSelectMode == 1) {
-        SelectOnly(cur);
-        ChangedSelection();
+        if (!SelectOnly(cur)) return;
+        (void)ChangedSelection();
       } else if (FRowSelectMode == 2) {
         if (Shift.Contains(TShiftStateItem::ssShift)) {
           const int32_t a = std::clamp(FSelectAnchor, 1, NrOfRows());
           const uint8_t b = FRLData->Strings->GetRowAttrib(a);
-          for (int32_t i = std::min(a, cur); i <= std::max(a, cur); ++i)
-            if (FRLData->Strings->GetRowAttrib(i) != b) FRLData->Strings->SetRowAttrib(i, b);
+          for (int32_t i = std::min(a, cur); i <= std::max(a, cur); ++i) {
+            if (FRLData->Strings->GetRowAttrib(i) == b) continue;
+            FRLData->Strings->SetRowAttrib(i, b);
+            if (alive.Gone()) return;
+          }
         } else {
           FSelectAnchor = cur;
-          if (Shift.Contains(TShiftStateItem::ssCtrl) || !FCtrlForMultiSel)
-            SetRowBit(cur, kRowSelected, !GetRowSelect(cur));
-          else
-            SelectOnly(cur);
+          const bool done = Shift.Contains(TShiftStateItem::ssCtrl) || !FCtrlForMultiSel
+                                ? SetRowBit(cur, kRowSelected, !GetRowSelect(cur))
+                                : SelectOnly(cur);
+          if (!done) return;
         }
-        ChangedSelection();
+        (void)ChangedSelection();
       }
     }
   });
 }
 
 void TReportListView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TCustomDrawGrid::MouseUp(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   if (FRowSelectMode == 2 && (X >= GridWidth() || (Y >= GridHeight() && Button == TMouseButton::mbLeft))) {
-    Quiet([&] { SetAllRowBits(kRowSelected, false); });
-    ChangedSelection();
+    if (!Quiet([&] { SetAllRowBits(kRowSelected, false); })) return;
+    (void)ChangedSelection();
   }
 }
 
@@ -896,7 +1007,9 @@ bool TReportListView::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 // ---------------------------------------------------------------- keyboard
 
 void TReportListView::KeyDown(Word& Key, TShiftState Shift) {
-  TCustomDrawGrid::KeyDown(Key, Shift);
+  const TAlive alive(this);
+  TCustomDrawGrid::KeyDown(Key, Shift);  // OnKeyDown and the grid's moves may free the view
+  if (alive.Gone()) return;
   switch (Key) {
     case VK_UP:
     case VK_DOWN:
@@ -907,8 +1020,8 @@ void TReportListView::KeyDown(Word& Key, TShiftState Shift) {
     case VK_PRIOR:
     case VK_NEXT: {
       const int32_t cur = TCustomGrid::Row() - CountHeadRows() + 1;
-      SelectOnly(cur);
-      ChangedSelection();
+      if (!SelectOnly(cur)) return;
+      (void)ChangedSelection();
       break;
     }
     default:
@@ -917,7 +1030,9 @@ void TReportListView::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TReportListView::KeyPress(char& Key) {
-  TCustomDrawGrid::KeyPress(Key);
+  const TAlive alive(this);
+  TCustomDrawGrid::KeyPress(Key);  // OnKeyPress and the cell editor may free the view
+  if (alive.Gone()) return;
   if (FAutoAdvance && (Key == '\r' || Key == 0)) {
     Word k = VK_DOWN;
     KeyDown(k, TShiftState{});
@@ -926,28 +1041,34 @@ void TReportListView::KeyPress(char& Key) {
 
 // ---------------------------------------------------------------- in-place editing
 
+// A cell a handler freed the view from is not selected: the grid stops there.
 bool TReportListView::SelectCell(int32_t ACol, int32_t ARow) {
+  const TAlive alive(this);
   TGridOptions o = Options();
   if (ARow != 0 && GetColumnEditable(DataCol(ACol)))
     o.Include(TGridOption::goEditing);
   else
     o.Exclude(TGridOption::goEditing);
-  SetOptions(o);
-  return TCustomDrawGrid::SelectCell(ACol, ARow);
+  SetOptions(o);  // a cell being edited is stored, and heard
+  if (alive.Gone()) return false;
+  const bool can = TCustomDrawGrid::SelectCell(ACol, ARow);
+  return can && !alive.Gone();
 }
 
 std::string TReportListView::GetEditText(int32_t ACol, int32_t ARow) {
   const int32_t c = DataCol(ACol), r = ARow - CountHeadRows() + 1;
   std::string v = FRLData->GetElem(c, r);
-  if (OnGetEditText) OnGetEditText(this, ACol, r, v);
+  (void)RaiseEvent(this, OnGetEditText, this, ACol, r, v);
   return v;
 }
 
 void TReportListView::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) {
   const int32_t c = DataCol(ACol), r = ARow - CountHeadRows() + 1;
-  FRLData->SetElem(c, r, Value);
+  const TAlive alive(this);
+  FRLData->SetElem(c, r, Value);  // heard by the program (OnChange)
+  if (alive.Gone()) return;
   TCustomGrid::SetEditText(ACol, ARow, Value);
-  if (OnSetEditText) OnSetEditText(this, ACol, r, Value);
+  (void)RaiseEvent(this, OnSetEditText, this, ACol, r, Value);
 }
 
 void TReportListView::TopLeftChanged() {
@@ -956,7 +1077,9 @@ void TReportListView::TopLeftChanged() {
 }
 
 void TReportListView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-  TCustomDrawGrid::SetBounds(ALeft, ATop, AWidth, AHeight);
+  const TAlive alive(this);
+  TCustomDrawGrid::SetBounds(ALeft, ATop, AWidth, AHeight);  // OnResize may free the view
+  if (alive.Gone()) return;
   PaintNow();
 }
 
@@ -988,7 +1111,9 @@ void TReportListView::Assign(const TPersistent* Source) {
   } catch (const std::bad_alloc&) {
     throw EQYRRepListError("Component \"" + Name() + "\": not enough memory on heap");
   }
-  HideEditor();
+  const TAlive alive(this);
+  HideEditor();  // a cell being edited is stored, and heard
+  if (alive.Gone()) return;
   FAutoAdvance = s->FAutoAdvance;
   FLastMousePosX = s->FLastMousePosX;
   FLastMousePosY = s->FLastMousePosY;
@@ -1020,7 +1145,9 @@ void TReportListView::Assign(const TPersistent* Source) {
   FHiLgtBold = s->FHiLgtBold;
   FHiLgtRow = s->FHiLgtRow;
   FHiLgtColumn = s->FHiLgtColumn;
-  FSuppressPaint = s->FSuppressPaint;
+  // A view without a window keeps its painting suppressed until it has one: that is no
+  // setting to take over.
+  if (s->HandleAllocated()) FSuppressPaint = s->FSuppressPaint;
   FColorNormal = s->FColorNormal;
   FRColorNormal = s->FRColorNormal;
   FRColorShaded = s->FRColorShaded;
@@ -1063,17 +1190,21 @@ void TReportListView::ExportHTMLTable(const std::string& FileName, int32_t LoC, 
                            IncludeHeader, HeadClass, CellClass, TableClass);
 }
 
-// After a document or lines were read the grid takes the table's new size.
-#define QYR_RL_READER(Call)                 \
-  HideEditor();                             \
-  const int32_t oldCols = NrOfColumns();    \
-  auto res = Call;                          \
-  if (NrOfColumns() != oldCols) {           \
-    ResizeColumnArrays(NrOfColumns());      \
-    SetColCount(NrOfColumns());             \
-  }                                         \
-  RecountRows();                            \
-  PaintNow();                               \
+// After a document or lines were read the grid takes the table's new size.  The reading
+// is heard (and its progress): a handler may free the view, which then stops.
+#define QYR_RL_READER(Call)              \
+  const TAlive alive(this);              \
+  HideEditor();                          \
+  if (alive.Gone()) return {};           \
+  const int32_t oldCols = NrOfColumns(); \
+  auto res = Call;                       \
+  if (alive.Gone()) return res;          \
+  if (NrOfColumns() != oldCols) {        \
+    ResizeColumnArrays(NrOfColumns());   \
+    SetColCount(NrOfColumns());          \
+  }                                      \
+  RecountRows();                         \
+  PaintNow();                            \
   return res;
 
 bool TReportListView::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {
@@ -1157,7 +1288,9 @@ bool Combine(bool a, bool b, TLogicOp op) {
 
 void TReportListView::FilterAndSort(const std::string& FilterExp, const std::vector<int32_t>& FilterColumns,
                                     bool IgnoreCase, TFilterMode FilterMode, int32_t SortColumn, bool Ascending) {
-  HideEditor();
+  const TAlive alive(this);
+  HideEditor();  // a cell being edited is stored, and heard
+  if (alive.Gone()) return;
   std::vector<int32_t> cols;
   for (int32_t c : FilterColumns)
     if (c >= 1 && c <= NrOfColumns()) cols.push_back(c);
@@ -1195,15 +1328,17 @@ void TReportListView::FilterAndSort(const std::string& FilterExp, const std::vec
     if (OnBeforeFilter) {
       bool hf = false;
       TLogicOp op = TLogicOp::loOR;
-      OnBeforeFilter(this, r, hf, op);
+      if (!RaiseEvent(this, OnBeforeFilter, this, r, hf, op)) return;
       m = Combine(hf, m, op);
     }
     found[static_cast<std::size_t>(r)] = m ? 1 : 0;
   }
-  Quiet([&] {
+  const bool shown = Quiet([&] {
     TStringArray* st = FRLData->Strings;
     {
-      const TChangeMute mute(*st);
+      // The sort hook may free the view (and the store with it): the mute is lifted
+      // while the store exists.
+      const detail::TLiveMute mute(*st);
       // Matching rows to the front (in their order), then the others; sort the front part.
       std::vector<int32_t> phys(static_cast<std::size_t>(n));
       int32_t k = 0;
@@ -1219,7 +1354,7 @@ void TReportListView::FilterAndSort(const std::string& FilterExp, const std::vec
         for (int32_t i = 0; i < nFound; ++i) {
           std::string key = LowerCase(st->GetString(SortColumn, phys[static_cast<std::size_t>(i)]));
           std::string out = key;
-          BeforeSortExchange(this, key, out);
+          if (!RaiseEvent(this, OnBeforeSortExchange, this, key, out)) return;
           keys[static_cast<std::size_t>(i)] = out;
         }
         std::vector<int32_t> idx(static_cast<std::size_t>(nFound));
@@ -1244,7 +1379,8 @@ void TReportListView::FilterAndSort(const std::string& FilterExp, const std::vec
     }
     st->Changed();
   });
-  ChangedSelection();
+  if (!shown) return;
+  (void)ChangedSelection();
 }
 
 }  // namespace qyr

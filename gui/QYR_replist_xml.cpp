@@ -58,8 +58,13 @@ std::string Element(TRepListXmlTag t, const std::string& attribs, const std::str
 // ---------------------------------------------------------------- document
 
 std::string TRLData::XMLText(bool CreateHeader, const std::string& DataID) {
-  using T = TRepListXmlTag;
   std::string out;
+  ComposeXML(CreateHeader, DataID, out);
+  return out;
+}
+
+bool TRLData::ComposeXML(bool CreateHeader, const std::string& DataID, std::string& out) {
+  using T = TRepListXmlTag;
   if (CreateHeader) out += "<?xml version=\"1.0\"?>\n";
   out += "<replist sig=\"Korvantix\" vers=\"1.0\" id=\"" + XmlEscape(DataID) + "\">\n";
   std::vector<std::string> lines;
@@ -77,6 +82,7 @@ std::string TRLData::XMLText(bool CreateHeader, const std::string& DataID) {
   // Empty cells are left out unless the table's size would then not be justified by the
   // document's text (the reader refuses such sizes).
   const std::size_t head = lines.size();
+  // The progress handler may free the table: the text then ends unfinished, and false.
   const auto cells = [&](bool all) {
     lines.resize(head);
     int64_t done = 0;
@@ -85,31 +91,37 @@ std::string TRLData::XMLText(bool CreateHeader, const std::string& DataID) {
         const std::string s = Raw(c, r);
         if (!s.empty() || all)
           lines.push_back(Element(T::xmlCell, " c=" + std::to_string(c) + " r=" + std::to_string(r), s));
-        Progress(++done);
+        if (!Progress(++done)) return false;
       }
+    return true;
   };
-  cells(false);
+  if (!cells(false)) return false;
   int64_t bytes = 0;
   for (const std::string& l : lines) bytes += static_cast<int64_t>(l.size()) + 1;
   const int64_t n = readlimits::Product({int64_t{FNrOfCols} + 1, std::max(FNrOfRows, 1)});
-  if (!readlimits::CellsJustified(n, bytes)) cells(true);
+  if (!readlimits::CellsJustified(n, bytes) && !cells(true)) return false;
   for (const std::string& l : lines) out += l + "\n";
   out += "</replist>\n";
-  return out;
+  return true;
 }
 
 void TRLData::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) {
-  const std::string s = XMLText(CreateHeader, DataID);
+  std::string s;
+  if (!ComposeXML(CreateHeader, DataID, s)) return;
   OutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
 }
 
 void TRLData::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) {
-  OutFile.Write(XMLText(CreateHeader, DataID));
+  std::string s;
+  if (!ComposeXML(CreateHeader, DataID, s)) return;
+  OutFile.Write(s);
 }
 
 void TRLData::SaveAsXMLFile(const std::string& FileName, const std::string& DataID) {
+  std::string s;
+  if (!ComposeXML(true, DataID, s)) return;
   TFileStream f(FileName, fmCreate);  // replaces the file only when complete
-  WriteToXMLStream(&f, true, DataID);
+  f.WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
   f.Commit();
 }
 
@@ -168,8 +180,8 @@ bool TRLData::ReadContent(const std::string& Content, const std::string& Id) {
     }
   }
   if (nc < 1 || nr < 0) return false;
-  // The document is valid: the table takes it.
-  Batch([&] {
+  // The document is valid: the table takes it.  The progress handler may free the table.
+  return Batch([&] {
     SetNrCols(nc);
     SetNrRows(nr);
     Strings->Clear();
@@ -182,16 +194,15 @@ bool TRLData::ReadContent(const std::string& Content, const std::string& Id) {
     for (const auto& [c, s] : formats) SetColumnFormat(c, s);
     for (const auto& [c, m] : modes) FColButMode[static_cast<std::size_t>(c)] = m;
     int64_t done = 0;
-    for (const TCellText& cell : cells) {
-      if (!cell.text.empty()) Strings->SetString(cell.c, cell.r, Utf8Truncate(cell.text, kRLCellLen));
-      Progress(++done);
-    }
     FSortColumn = FSortColumnSec = -1;
     FCommonHeader = common;
     FComment = comment;
     FDataID = Id;
+    for (const TCellText& cell : cells) {
+      if (!cell.text.empty()) Strings->SetString(cell.c, cell.r, Utf8Truncate(cell.text, kRLCellLen));
+      if (!Progress(++done)) return;
+    }
   });
-  return true;
 }
 
 bool TRLData::ReadFromXMLString(const std::string& InString, const std::string& DataID) {
@@ -283,7 +294,7 @@ void TRLData::ExportHTMLTable(const std::string& FileName, int32_t LoC, int32_t 
     out += "<tr>";
     for (int32_t c : cols) {
       std::string t = XmlEscape(GetColName(c));
-      BeforeHTMLExport(t, c, 0);
+      if (!BeforeHTMLExport(t, c, 0)) return;
       out += "<th" + cls(HeadClass) + ">" + t + "</th>";
     }
     out += "</tr>\n";
@@ -294,9 +305,9 @@ void TRLData::ExportHTMLTable(const std::string& FileName, int32_t LoC, int32_t 
     out += "<tr>";
     for (int32_t c : cols) {
       std::string t = XmlEscape(GetElem(c, r));
-      BeforeHTMLExport(t, c, r);
+      if (!BeforeHTMLExport(t, c, r)) return;
       out += "<td" + cls(CellClass) + ">" + t + "</td>";
-      Progress(++done);
+      if (!Progress(++done)) return;
     }
     out += "</tr>\n";
   }

@@ -49,19 +49,22 @@ void TRepSpeedButton::SetOnRepeatClick(TNotifyEvent Value) {
 
 void TRepSpeedButton::DoTimer() {
   if (FIsStart) UpdateTimer();
-  RepeatClickEvent();
-  if (FOnRepeatClick) {
-    auto ev = FOnRepeatClick;
-    ev(this);
-  }
+  const TAlive alive(this);
+  RepeatClickEvent();  // a descendant's step may free the button
+  if (alive.Gone()) return;
+  (void)RaiseEvent(this, FOnRepeatClick, this);
 }
 
 void TRepSpeedButton::TimerFired(uint32_t ID) {
   if (ID == TimerID) DoTimer();
 }
 
+// The platform's handling raises the button's mouse events and its click: a handler may
+// free the button, which then stops.
 void TRepSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TSpeedButton::MouseDown(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   if (Button == TMouseButton::mbLeft) {
     TRollback enabled(FRClickTimerEnabled, true);
     InitTimer();
@@ -70,7 +73,9 @@ void TRepSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t 
 }
 
 void TRepSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TSpeedButton::MouseUp(Button, Shift, X, Y);
+  if (alive.Gone()) return;
   if (Button == TMouseButton::mbLeft) {
     FRClickTimerEnabled = false;
     UpdateTimer();
@@ -78,8 +83,9 @@ void TRepSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X,
 }
 
 void TRepSpeedButton::MouseLeave() {
-  TSpeedButton::MouseLeave();
-  if (!FRClickTimerEnabled) return;
+  const TAlive alive(this);
+  TSpeedButton::MouseLeave();  // OnMouseLeave may free the button
+  if (alive.Gone() || !FRClickTimerEnabled) return;
   // Leaving the held button ends the repetition and the press, as a release outside it
   // would: the release that follows is no click.
   FClicked = false;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
@@ -186,8 +187,10 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
   NrRows = std::max(NrRows, 0);
   if (NrCols == FNrOfCols && NrRows == FNrOfRows) return;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  const TWork op(*this);
   {
-    // The matrix tells of no change while it is resized.
+    // The matrix tells of no change while it is resized, and the table has its new size
+    // before the matrix tells anyone.
     const TMatrixEdit quiet(*this);
     NumericData->Resize(NrCols, NrRows);
     try {
@@ -199,9 +202,10 @@ void TDataTable::Resize(int32_t NrCols, int32_t NrRows) {
       }
       RaiseNoMemory();
     }
+    FNrOfCols = NrCols;
+    FNrOfRows = NrRows;
   }
-  FNrOfCols = NrCols;
-  FNrOfRows = NrRows;
+  if (op.Gone()) return;
   Resized(oc, orr);
 }
 
@@ -211,9 +215,12 @@ void TDataTable::SetNrRows(int32_t Nr) { Resize(FNrOfCols, Nr); }
 void TDataTable::AssignAnotherDataMatrix(TMatrix* NewDMat) {
   if (!NewDMat) return;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  const TWork op(*this);
   {
-    const TQuietTable quiet(*this);
+    // The resize is told once, below, with the sizes before and after.
+    const TQuietTable quiet(*this, true);
     Resize(NewDMat->NrOfColumns(), NewDMat->NrOfRows());
+    if (op.Gone()) return;
     if (NewDMat != NumericData) {
       ReleaseMatrix();
       NumericData = NewDMat;
@@ -222,17 +229,15 @@ void TDataTable::AssignAnotherDataMatrix(TMatrix* NewDMat) {
     BindMatrix();
     for (auto& v : FVType) v.MScaleType = TMScaleType::stInterval;
     FExtMatAssigned = true;
-    Resized(oc, orr);
   }
-  ChangedData();
-  ChangedSetup();
-  ChangedNames();
-  ChangedAttrib();
+  if (!Resized(oc, orr) || !ChangedData() || !ChangedSetup() || !ChangedNames() || !ChangedAttrib()) return;
   ChangedCellStates();
 }
 
 void TDataTable::SetFComment(const std::string& Value) {
-  FComment = RemoveControlChars(Value);
+  std::string comment = RemoveControlChars(Value);
+  if (comment == FComment) return;
+  FComment = std::move(comment);
   ChangedSetup();
 }
 
@@ -269,13 +274,23 @@ TDTNameStr TDataTable::GetRowName(int32_t RowNr) const {
 }
 void TDataTable::SetColName(int32_t ColNr, const TDTNameStr& HLine) {
   if (ColNr < 1 || ColNr > FNrOfCols) return;
-  FColName[static_cast<std::size_t>(ColNr - 1)] = CutChars(HLine, DTNameLength);
-  ChangedNames();
+  PutColName(ColNr, CutChars(HLine, DTNameLength));
 }
 void TDataTable::SetRowName(int32_t RowNr, const TDTNameStr& HLine) {
   if (RowNr < 1 || RowNr > FNrOfRows) return;
-  FRowName[static_cast<std::size_t>(RowNr - 1)] = CutChars(HLine, DTNameLength);
-  ChangedNames();
+  PutRowName(RowNr, CutChars(HLine, DTNameLength));
+}
+bool TDataTable::PutColName(int32_t c, TDTNameStr Name) {
+  TDTNameStr& n = FColName[static_cast<std::size_t>(c - 1)];
+  if (n == Name) return true;
+  n = std::move(Name);
+  return ChangedNames();
+}
+bool TDataTable::PutRowName(int32_t r, TDTNameStr Name) {
+  TDTNameStr& n = FRowName[static_cast<std::size_t>(r - 1)];
+  if (n == Name) return true;
+  n = std::move(Name);
+  return ChangedNames();
 }
 int32_t TDataTable::MaxColNameLength() const {
   std::size_t m = 0;
@@ -310,34 +325,52 @@ int32_t TDataTable::GetColAttrib(int32_t ColNr) const {
 }
 void TDataTable::SetRowAttrib(int32_t RowNr, int32_t Attrib) {
   if (RowNr < 1 || RowNr > FNrOfRows) return;
-  FRowAtt[static_cast<std::size_t>(RowNr - 1)] = Attrib;
-  ChangedAttrib();
+  PutRowAttrib(RowNr, Attrib);
 }
 void TDataTable::SetColAttrib(int32_t ColNr, int32_t Attrib) {
   if (ColNr < 1 || ColNr > FNrOfCols) return;
-  FColAtt[static_cast<std::size_t>(ColNr - 1)] = Attrib;
-  ChangedAttrib();
+  PutColAttrib(ColNr, Attrib);
 }
-void TDataTable::SetRowAttributes(int32_t Attrib) {
-  std::fill(FRowAtt.begin(), FRowAtt.end(), Attrib);
-  ChangedAttrib();
+bool TDataTable::PutRowAttrib(int32_t r, int32_t Attrib) {
+  int32_t& a = FRowAtt[static_cast<std::size_t>(r - 1)];
+  if (a == Attrib) return true;
+  a = Attrib;
+  return ChangedAttrib();
 }
-void TDataTable::SetColAttributes(int32_t Attrib) {
-  std::fill(FColAtt.begin(), FColAtt.end(), Attrib);
-  ChangedAttrib();
+bool TDataTable::PutColAttrib(int32_t c, int32_t Attrib) {
+  int32_t& a = FColAtt[static_cast<std::size_t>(c - 1)];
+  if (a == Attrib) return true;
+  a = Attrib;
+  return ChangedAttrib();
 }
 namespace {
 int32_t MaskedAttrib(int32_t old, int32_t Attrib, uint32_t Mask) {
   return static_cast<int32_t>((static_cast<uint32_t>(old) & ~Mask) | (static_cast<uint32_t>(Attrib) & Mask));
 }
+// Gives every entry the value New makes of it; true when one changed.
+template <class T, class F>
+bool Rewrite(std::vector<T>& v, F New) {
+  bool changed = false;
+  for (T& x : v) {
+    const T n = New(x);
+    if (n == x) continue;
+    x = n;
+    changed = true;
+  }
+  return changed;
+}
 }  // namespace
+void TDataTable::SetRowAttributes(int32_t Attrib) {
+  if (Rewrite(FRowAtt, [Attrib](int32_t) { return Attrib; })) ChangedAttrib();
+}
+void TDataTable::SetColAttributes(int32_t Attrib) {
+  if (Rewrite(FColAtt, [Attrib](int32_t) { return Attrib; })) ChangedAttrib();
+}
 void TDataTable::SetRowAttributes(int32_t Attrib, uint32_t Mask) {
-  for (auto& a : FRowAtt) a = MaskedAttrib(a, Attrib, Mask);
-  ChangedAttrib();
+  if (Rewrite(FRowAtt, [&](int32_t a) { return MaskedAttrib(a, Attrib, Mask); })) ChangedAttrib();
 }
 void TDataTable::SetColAttributes(int32_t Attrib, uint32_t Mask) {
-  for (auto& a : FColAtt) a = MaskedAttrib(a, Attrib, Mask);
-  ChangedAttrib();
+  if (Rewrite(FColAtt, [&](int32_t a) { return MaskedAttrib(a, Attrib, Mask); })) ChangedAttrib();
 }
 
 // ---------------------------------------------------------------- scales and identifiers
@@ -348,8 +381,13 @@ TMScaleType TDataTable::GetMScaleType(int32_t ColNr) const {
 
 void TDataTable::SetMScaleType(int32_t ColNr, TMScaleType MScaleType) {
   if (ColNr < 1 || ColNr > FNrOfCols) return;
-  VType(ColNr).MScaleType = MScaleType;
-  ChangedSetup();
+  PutMScaleType(ColNr, MScaleType);
+}
+bool TDataTable::PutMScaleType(int32_t c, TMScaleType MScaleType) {
+  TMScaleType& t = VType(c).MScaleType;
+  if (t == MScaleType) return true;
+  t = MScaleType;
+  return ChangedSetup();
 }
 
 int32_t TDataTable::AddNominalID(int32_t Col, const TNominalIDStr& MScaleID) {
@@ -371,16 +409,28 @@ int32_t TDataTable::AddNominalID(int32_t Col, const TNominalIDStr& MScaleID) {
 
 void TDataTable::ClearNominalIDs(int32_t Col) {
   if (Col < 1 || Col > FNrOfCols) return;
+  const TNominalIDSlots& slots = VType(Col).IDs;
+  if (std::all_of(slots.begin(), slots.end(), [](const TNominalIDStr& s) { return s.empty(); })) return;
   for (auto& s : VType(Col).IDs) s.clear();
   ChangedSetup();
 }
 
 void TDataTable::SetNominalID(int32_t ColIx, int32_t OrdVal, const TNominalIDStr& MScaleID) {
   if (ColIx < 1 || ColIx > FNrOfCols || OrdVal < 1 || OrdVal > MaxNominalIDs) return;
-  TVTypeSpec& vt = VType(ColIx);
-  if (MScaleID.empty() || IsCategorial(vt.MScaleType))
-    vt.IDs[static_cast<std::size_t>(OrdVal - 1)] = CutChars(MScaleID, NominalIDLength);
-  ChangedSetup();
+  PutNominalID(ColIx, OrdVal, MScaleID);
+}
+
+// An identifier other than the empty one is refused by a column that is neither nominal
+// nor ordinal: nothing changes then, but the refusal is told.  The identifier held
+// already is not.
+bool TDataTable::PutNominalID(int32_t c, int32_t OrdVal, const TNominalIDStr& MScaleID) {
+  TVTypeSpec& vt = VType(c);
+  if (!MScaleID.empty() && !IsCategorial(vt.MScaleType)) return ChangedSetup();
+  const auto k = static_cast<std::size_t>(OrdVal - 1);
+  TNominalIDStr id = CutChars(MScaleID, NominalIDLength);
+  if (std::as_const(vt.IDs)[k] == id) return true;
+  vt.IDs[k] = std::move(id);
+  return ChangedSetup();
 }
 
 TNominalIDStr TDataTable::GetNominalID(int32_t ColIx, int32_t OrdVal) const {
@@ -477,10 +527,14 @@ uint8_t TDataTable::GetCellState(int32_t ACol, int32_t ARow) const {
 
 void TDataTable::SetCellState(int32_t ACol, int32_t ARow, uint8_t Value) {
   if (!InTable(ACol, ARow)) return;
-  uint8_t& s = FCState[CellIx(ACol, ARow)];
-  if (s == Value) return;
+  PutCellState(ACol, ARow, Value);
+}
+
+bool TDataTable::PutCellState(int32_t c, int32_t r, uint8_t Value) {
+  uint8_t& s = FCState[CellIx(c, r)];
+  if (s == Value) return true;
   s = Value;
-  ChangedCellStates();
+  return ChangedCellStates();
 }
 
 // A cell outside the table holds no number.
@@ -493,18 +547,18 @@ bool TDataTable::GetIsImputed(int32_t ACol, int32_t ARow) const {
   return (GetCellState(ACol, ARow) & csImputed) != 0;
 }
 
-void TDataTable::SetIsEmpty(int32_t ACol, int32_t ARow, bool Value) {
-  if (!InTable(ACol, ARow)) return;
-  const uint8_t s = GetCellState(ACol, ARow);
-  SetCellState(ACol, ARow, Value ? static_cast<uint8_t>(s | csEmpty) : static_cast<uint8_t>(s & ~csEmpty));
-  ChangedData();
-}
+void TDataTable::SetIsEmpty(int32_t ACol, int32_t ARow, bool Value) { SetStateBit(ACol, ARow, csEmpty, Value); }
 
-void TDataTable::SetIsImputed(int32_t ACol, int32_t ARow, bool Value) {
+void TDataTable::SetIsImputed(int32_t ACol, int32_t ARow, bool Value) { SetStateBit(ACol, ARow, csImputed, Value); }
+
+// The state bit is told as a cell state and as a change of the data.
+void TDataTable::SetStateBit(int32_t ACol, int32_t ARow, uint8_t Bit, bool Value) {
   if (!InTable(ACol, ARow)) return;
   const uint8_t s = GetCellState(ACol, ARow);
-  SetCellState(ACol, ARow, Value ? static_cast<uint8_t>(s | csImputed) : static_cast<uint8_t>(s & ~csImputed));
-  ChangedData();
+  const auto n = static_cast<uint8_t>(Value ? s | Bit : s & ~Bit);
+  if (n == s) return;
+  const TWork op(*this);
+  if (PutCellState(ACol, ARow, n)) ChangedData();
 }
 
 bool TDataTable::IfRowHasCellState(int32_t row, uint8_t CellState) const {
@@ -537,65 +591,60 @@ int32_t TDataTable::CountMarkedCellsInColumn(int32_t Col, uint8_t StateMask) con
 }
 
 void TDataTable::SetAllCellStates(uint8_t CellState) {
-  std::fill(FCState.begin(), FCState.end(), CellState);
-  ChangedCellStates();
+  if (Rewrite(FCState, [CellState](uint8_t) { return CellState; })) ChangedCellStates();
 }
 
 void TDataTable::UnmarkAllCells() {
-  for (auto& s : FCState) s &= 63;
-  ChangedCellStates();
+  if (Rewrite(FCState, [](uint8_t s) { return static_cast<uint8_t>(s & 63); })) ChangedCellStates();
 }
 
 void TDataTable::InvertCellStates(uint8_t StateMask) {
-  for (auto& s : FCState) s ^= StateMask;
-  ChangedCellStates();
+  if (Rewrite(FCState, [StateMask](uint8_t s) { return static_cast<uint8_t>(s ^ StateMask); })) ChangedCellStates();
 }
 
 void TDataTable::ExchangeMarkings() {
-  for (auto& s : FCState)
-    s = static_cast<uint8_t>((s & 63) + ((s & csMarkA) ? 128 : 0) + ((s & csMarkB) ? 64 : 0));
-  ChangedCellStates();
+  if (Rewrite(FCState, [](uint8_t s) {
+        return static_cast<uint8_t>((s & 63) + ((s & csMarkA) ? 128 : 0) + ((s & csMarkB) ? 64 : 0));
+      }))
+    ChangedCellStates();
 }
 
 // ---------------------------------------------------------------- notifications
 
-void TDataTable::ChangedData() {
-  if (FQuietCount == 0) NotifyChange(this);
+bool TDataTable::ChangedData() {
+  if (FQuietCount > 0) return true;
+  const TAlive alive(this);
+  Collect([this] { NotifyChange(this); });
+  return !alive.Gone();
 }
-void TDataTable::ChangedSetup() { Tell({TDataTableNoticeKind::dtnSetup}, OnChangeSetup); }
-void TDataTable::ChangedNames() { Tell({TDataTableNoticeKind::dtnNames}, OnChangeNames); }
-void TDataTable::ChangedAttrib() { Tell({TDataTableNoticeKind::dtnAttrib}, OnChangeAttrib); }
-void TDataTable::ChangedCellStates() { Tell({TDataTableNoticeKind::dtnCellState}, OnChangeCellState); }
-void TDataTable::Resized(int32_t OldCols, int32_t OldRows) {
+bool TDataTable::ChangedSetup() { return Tell({TDataTableNoticeKind::dtnSetup}, OnChangeSetup); }
+bool TDataTable::ChangedNames() { return Tell({TDataTableNoticeKind::dtnNames}, OnChangeNames); }
+bool TDataTable::ChangedAttrib() { return Tell({TDataTableNoticeKind::dtnAttrib}, OnChangeAttrib); }
+bool TDataTable::ChangedCellStates() { return Tell({TDataTableNoticeKind::dtnCellState}, OnChangeCellState); }
+bool TDataTable::Resized(int32_t OldCols, int32_t OldRows) {
   TDataTableNotice n{TDataTableNoticeKind::dtnResize};
   n.OldColumns = OldCols;
   n.OldRows = OldRows;
   n.NewColumns = FNrOfCols;
   n.NewRows = FNrOfRows;
-  Tell(n, OnResize, OldCols, OldRows, FNrOfCols, FNrOfRows);
+  return Tell(n, OnResize, OldCols, OldRows, FNrOfCols, FNrOfRows);
 }
-void TDataTable::SortExchanged(uint8_t ExchgWhat, int32_t Index1, int32_t Index2, int32_t First, int32_t Last) {
+bool TDataTable::SortExchanged(uint8_t ExchgWhat, int32_t Index1, int32_t Index2, int32_t First, int32_t Last) {
   TDataTableNotice n{TDataTableNoticeKind::dtnSortExchange};
   n.ExchgWhat = ExchgWhat;
   n.Index1 = Index1;
   n.Index2 = Index2;
   n.First = First;
   n.Last = Last;
-  Tell(n, OnSortExchange, ExchgWhat, Index1, Index2, First, Last);
+  return Tell(n, OnSortExchange, ExchgWhat, Index1, Index2, First, Last);
 }
 void TDataTable::DataHasChanged(TObject*) {
   if (FDeafCount == 0) ChangedData();
 }
-void TDataTable::ContentReplaced(int32_t OldCols, int32_t OldRows) {
-  // A handler may free the table: each notice goes only while it lives.
-  const TLifeline::TCheck check(ChangeLifeline());
-  for (void (TDataTable::*notice)() :
-       {&TDataTable::ChangedData, &TDataTable::ChangedCellStates, &TDataTable::ChangedAttrib, &TDataTable::ChangedNames,
-        &TDataTable::ChangedSetup}) {
-    (this->*notice)();
-    if (check.Gone()) return;
-  }
-  Resized(OldCols, OldRows);
+bool TDataTable::ContentReplaced(int32_t OldCols, int32_t OldRows) {
+  const TWork op(*this);
+  return ChangedData() && ChangedCellStates() && ChangedAttrib() && ChangedNames() && ChangedSetup() &&
+         Resized(OldCols, OldRows);
 }
 void TDataTable::PercDone(TObject*, int32_t PercentDone) {
   TDataTableNotice n{TDataTableNoticeKind::dtnPercentDone};
@@ -603,29 +652,55 @@ void TDataTable::PercDone(TObject*, int32_t PercentDone) {
   Tell(n, OnPercentDone, PercentDone);
 }
 
+TDataTable::TWork::TWork(TDataTable& T)
+    : FTable(T), FAlive(&T), FOuter(T.FErrors == nullptr), FExceptions(std::uncaught_exceptions()) {
+  if (FOuter) T.FErrors = &FErrors;
+}
+
+TDataTable::TWork::~TWork() noexcept(false) {
+  if (!FOuter) return;
+  if (!FAlive.Gone()) FTable.FErrors = nullptr;
+  // An exception of the routine itself goes on in place of the handlers' ones.
+  if (std::uncaught_exceptions() == FExceptions) FErrors.Rethrow();
+}
+
 TDataTable::TMatrixEdit::TMatrixEdit(TDataTable& T)
-    : FTable(T), FMatrix(T.NumericData), FExceptions(std::uncaught_exceptions()) {
+    : FTable(T),
+      FMatrix(T.NumericData),
+      FTableAlive(&T),
+      FMatrixAlive(T.NumericData),
+      FErrors(T.FErrors),
+      FExceptions(std::uncaught_exceptions()) {
   FMatrix->MuteChanges();
 }
 
 TDataTable::TMatrixEdit::~TMatrixEdit() noexcept(false) {
+  // The table's own matrix goes with the table: nobody is left to tell.
+  if (FMatrixAlive.Gone()) return;
   FMatrix->UnmuteChanges();
-  if (FMatrix->ChangesMuted() || std::uncaught_exceptions() > FExceptions || FTable.NumericData != FMatrix) return;
-  // The table tells its own events as each edit describes; it does not hear this one.
-  const TLifeline::TCheck check(FTable.ChangeLifeline());
-  // Deaf while the matrix tells, on every way out, unless a handler freed the table.
-  struct TDeaf {
-    TDataTable& Table;
-    const TLifeline::TCheck& Check;
-    ~TDeaf() {
-      if (!Check.Gone()) --Table.FDeafCount;
-    }
-  } const deaf{FTable, check};
-  ++FTable.FDeafCount;
-  FMatrix->Changed();
+  if (FMatrix->ChangesMuted() || std::uncaught_exceptions() > FExceptions) return;
+  // The table tells its own events as each edit describes; it does not hear this one.  An
+  // attached matrix whose table was freed meanwhile still tells its own listeners.
+  const bool table = !FTableAlive.Gone();
+  if (table) {
+    if (FTable.NumericData != FMatrix) return;
+    ++FTable.FDeafCount;
+  }
+  THandlerErrors own;
+  THandlerErrors& errors = FErrors ? *FErrors : own;
+  errors.Call([this] { FMatrix->Changed(); });
+  if (table && !FTableAlive.Gone()) --FTable.FDeafCount;
+  own.Rethrow();
 }
 
-TDataTable::TQuietTable::TQuietTable(TDataTable& T) : FTable(T) { ++FTable.FQuietCount; }
-TDataTable::TQuietTable::~TQuietTable() { --FTable.FQuietCount; }
+TDataTable::TQuietTable::TQuietTable(TDataTable& T, bool Resizes) : FTable(T), FAlive(&T), FResizes(Resizes) {
+  ++FTable.FQuietCount;
+  if (FResizes) ++FTable.FSizeQuietCount;
+}
+TDataTable::TQuietTable::~TQuietTable() {
+  if (FAlive.Gone()) return;
+  --FTable.FQuietCount;
+  if (FResizes) --FTable.FSizeQuietCount;
+}
 
 }  // namespace qyr

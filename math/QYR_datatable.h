@@ -134,8 +134,14 @@ constexpr uint8_t csMarkB = 128;
 // The events of a table are the program's: the controls that show a table (box plot, table
 // editor) watch it instead, through ChangeWatchers (values changed, with OnChange) and
 // NoticeWatchers (every other event).  The watchers hear an event before the program's
-// handler, and a handler may free the table (the table then stops at once); see
-// platform/Watchers.h.
+// handler; see platform/Watchers.h.
+// - A handler may free the table: the routine that raised the event stops at once and
+//   touches the table no more.
+// - A handler that throws does not stop a change half-way: the table sets its own state
+//   before it tells anyone, so it is whole; the routine goes on, every event it raises is
+//   still heard, and then the first exception goes on to the caller, once.
+// - A setter given the value the table holds changes nothing and tells no one (a NaN
+//   written over a NaN included), so a handler may write back what it reads.
 class TDataTable : public TComponent, public TChangeNotifier {
  public:
   explicit TDataTable(TComponent* AOwner);
@@ -243,11 +249,13 @@ class TDataTable : public TComponent, public TChangeNotifier {
   void ExchangeMarkings();
 
   // ------------------------------------------------------------ notifications
-  void ChangedData();
-  void ChangedSetup();
-  void ChangedNames();
-  void ChangedAttrib();
-  void ChangedCellStates();
+  // Each tells the watchers, then the program's event; false when a handler freed the
+  // table (the caller then touches it no more).
+  bool ChangedData();
+  bool ChangedSetup();
+  bool ChangedNames();
+  bool ChangedAttrib();
+  bool ChangedCellStates();
   void DataHasChanged(TObject* Sender);
   void PercDone(TObject* Sender, int32_t PercentDone);
 
@@ -415,24 +423,58 @@ class TDataTable : public TComponent, public TChangeNotifier {
   TVTypeSpec& VType(int32_t c) { return FVType[static_cast<std::size_t>(c - 1)]; }
   const TVTypeSpec& VType(int32_t c) const { return FVType[static_cast<std::size_t>(c - 1)]; }
   [[noreturn]] void RaiseNoMemory() const;
-  // Tells NoticeWatchers, then the program's Event (through a copy, so that it may free the
-  // table), unless the kind is held back (TQuietTable).
+  // Tells NoticeWatchers, then the program's Event, unless the kind is held back
+  // (TQuietTable).  False when a handler freed the table.  Inside an operation the
+  // handlers' exceptions are collected (TWork), else the first goes on at the end.
   template <class TEvent, class... A>
-  void Tell(const TDataTableNotice& N, const TEvent& Event, A... a) {
-    if (FQuietCount > 0 && N.Kind <= TDataTableNoticeKind::dtnAttrib) return;
-    THandlerErrors errors;
-    if (NoticeWatchers.Notify(errors, this, N) && Event) {
-      const TEvent handler = Event;
-      TDataTable* self = this;
-      errors.Call([&] { handler(self, a...); });
-    }
-    errors.Rethrow();
+  bool Tell(const TDataTableNotice& N, const TEvent& Event, A... a) {
+    if (FQuietCount > 0 && N.Kind <= TDataTableNoticeKind::dtnAttrib) return true;
+    if (FSizeQuietCount > 0 && N.Kind == TDataTableNoticeKind::dtnResize) return true;
+    const TAlive alive(this);
+    THandlerErrors own;
+    THandlerErrors& errors = FErrors ? *FErrors : own;
+    if (NoticeWatchers.Notify(errors, this, N) && Event)
+      errors.Call([&] { (void)RaiseEvent(this, Event, this, a...); });
+    own.Rethrow();
+    return !alive.Gone();
   }
-  void Resized(int32_t OldCols, int32_t OldRows);
-  void SortExchanged(uint8_t ExchgWhat, int32_t Index1, int32_t Index2, int32_t First, int32_t Last);
+  // Runs Work, which may raise events: its exception is collected when an operation is
+  // under way, else it goes on.
+  template <class F>
+  void Collect(F&& Work) {
+    if (THandlerErrors* errors = FErrors)
+      errors->Call(Work);
+    else
+      Work();
+  }
+  bool Resized(int32_t OldCols, int32_t OldRows);
+  bool SortExchanged(uint8_t ExchgWhat, int32_t Index1, int32_t Index2, int32_t First, int32_t Last);
+  // One routine of the table that calls out and goes on (a bulk edit, a read, a sort):
+  // meanwhile the exceptions of the handlers are collected, so that a throwing handler
+  // neither stops the change half-way nor keeps the others from hearing it; the first one
+  // goes on to the caller when the outermost operation ends.  Gone() tells whether a
+  // handler freed the table: the routine then returns at once, and the exception
+  // collected so far goes on.
+  class TWork {
+   public:
+    explicit TWork(TDataTable& T);
+    TWork(const TWork&) = delete;
+    TWork& operator=(const TWork&) = delete;
+    ~TWork() noexcept(false);
+    bool Gone() const { return FAlive.Gone(); }
+
+   private:
+    TDataTable& FTable;
+    const TAlive FAlive;
+    THandlerErrors FErrors;
+    bool FOuter;
+    int FExceptions;
+  };
   // An edit of many values made through the table: the matrix is muted meanwhile, and when
   // the outermost edit ends its watchers (the table aside) and its OnChange hear the change
-  // once.  An edit ended by an exception is not heard.
+  // once (its exception collected by the TWork under way).  An edit ended by an
+  // exception is not heard.  A handler may free the table meanwhile (and with it its own
+  // matrix): the edit then only gives an attached matrix back its voice.
   class TMatrixEdit {
    public:
     explicit TMatrixEdit(TDataTable& T);
@@ -443,20 +485,36 @@ class TDataTable : public TComponent, public TChangeNotifier {
    private:
     TDataTable& FTable;
     TMatrix* FMatrix;
+    const TAlive FTableAlive;
+    const TAlive FMatrixAlive;
+    THandlerErrors* FErrors;
     int FExceptions;
   };
   // Holds back the table's change, setup, names, cell state and attribute notices (its
-  // watchers and its events) for a scope.
+  // watchers and its events) for a scope, with Resizes also its resize notices.
   class TQuietTable {
    public:
-    explicit TQuietTable(TDataTable& T);
+    explicit TQuietTable(TDataTable& T, bool Resizes = false);
     TQuietTable(const TQuietTable&) = delete;
     TQuietTable& operator=(const TQuietTable&) = delete;
     ~TQuietTable();
 
    private:
     TDataTable& FTable;
+    const TAlive FAlive;
+    bool FResizes;
   };
+  // The setters' work on a valid index: store, and tell when the value differs.  False
+  // when a handler freed the table.
+  bool PutColName(int32_t c, TDTNameStr Name);
+  bool PutRowName(int32_t r, TDTNameStr Name);
+  bool PutColAttrib(int32_t c, int32_t Attrib);
+  bool PutRowAttrib(int32_t r, int32_t Attrib);
+  bool PutMScaleType(int32_t c, TMScaleType MScaleType);
+  bool PutNominalID(int32_t c, int32_t OrdVal, const TNominalIDStr& MScaleID);
+  bool PutCellState(int32_t c, int32_t r, uint8_t Value);
+  void SetStateBit(int32_t ACol, int32_t ARow, uint8_t Bit, bool Value);
+  bool PutResult(TVector* v, int32_t i, double x);
   void BindMatrix();
   void ReleaseMatrix();
   void ResizeHeaders(int32_t NrCols, int32_t NrRows);
@@ -465,14 +523,16 @@ class TDataTable : public TComponent, public TChangeNotifier {
   double RawVal(int32_t c, int32_t r) const;
   void RawSet(int32_t c, int32_t r, double v);
   // Element moves of the exchanges and sorts.  Names and attributes go through their
-  // setters (two events of each kind per exchange), cell states through SetCellState (an
-  // event for every cell whose state changes); the variable types of columns travel whole.
+  // setters (an event for each that changes), cell states through SetCellState (an event
+  // for every cell whose state changes); the variable types of columns travel whole.
   // NamesFirst moves the names before the attributes.  Values move only with Values set,
-  // straight in the matrix.
-  void SwapRowHeaders(int32_t r1, int32_t r2, bool NamesFirst);
-  void SwapColHeaders(int32_t c1, int32_t c2, bool NamesFirst);
-  void SwapRowCells(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Values);
-  void SwapColCells(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Values);
+  // straight in the matrix.  False when a handler freed the table.
+  bool SwapRowHeaders(int32_t r1, int32_t r2, bool NamesFirst);
+  bool SwapColHeaders(int32_t c1, int32_t c2, bool NamesFirst);
+  bool SwapRowCells(int32_t r1, int32_t r2, int32_t LowCol, int32_t HighCol, bool Values);
+  bool SwapColCells(int32_t c1, int32_t c2, int32_t LowRow, int32_t HighRow, bool Values);
+  // The closing events of the exchanges and mirrors.
+  bool ExchangeEvents();
   void SortByKey(bool Rows, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                  int Key, bool IgnoreCase);
   template <class Pred>
@@ -488,8 +548,8 @@ class TDataTable : public TComponent, public TChangeNotifier {
   void TakeContentFrom(TDataTable& Src);
   // The notifications after the whole content was replaced by a reader: OnChange,
   // OnChangeCellState, OnChangeAttrib, OnChangeNames, OnChangeSetup, then OnResize with
-  // the sizes before and after.
-  void ContentReplaced(int32_t OldCols, int32_t OldRows);
+  // the sizes before and after.  False when a handler freed the table.
+  bool ContentReplaced(int32_t OldCols, int32_t OldRows);
 
   std::string FComment;
   TIntArray FRowAtt;
@@ -502,8 +562,10 @@ class TDataTable : public TComponent, public TChangeNotifier {
   int32_t FNrOfRows = 0;
   bool FSortIncludeHd = false;
   bool FExtMatAssigned = false;
-  int FQuietCount = 0;  // TQuietTable scopes
-  int FDeafCount = 0;   // the table does not hear its matrix while it raises the matrix's change
+  int FQuietCount = 0;      // TQuietTable scopes
+  int FSizeQuietCount = 0;  // TQuietTable scopes that hold back resizes too
+  int FDeafCount = 0;       // the table does not hear its matrix while it raises the matrix's change
+  THandlerErrors* FErrors = nullptr;  // the collector of the outermost TWork under way
 };
 
 }  // namespace qyr

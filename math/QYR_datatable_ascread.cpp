@@ -110,12 +110,15 @@ struct TDataTableAccess {
   static void ApplyExtras(TDataTable& t, const std::vector<std::string_view>& lines, std::size_t from);
   static void FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows);
   // The frame of every import: the header, then (when it is sound) the text that holds the
-  // data part after its first SkipHeaderLines lines.  OnResize is held back while reading,
-  // and the closing notifications fire on every way out, also when an exception leaves.
+  // data part after its first SkipHeaderLines lines.  The table's notices are held back
+  // while reading, and the closing notifications fire on every way out, also when an
+  // exception leaves.
   static int32_t Import(TDataTable& t, const std::function<int32_t(TASCHeader&)>& ReadHeader,
                         const std::function<std::string()>& ReadText, int SkipHeaderLines);
   static int32_t CheckCounts(std::size_t DataBytes, int32_t& NCols, int32_t& NRows, bool RowAttribs, bool ColNames,
                              bool RowNames);
+  static int32_t PlaceImported(TDataTable& t, TDataTable& tmp, int32_t code, int32_t PosX, int32_t PosY,
+                               bool ReplaceIDs);
 };
 
 int32_t TDataTableAccess::CheckCounts(std::size_t DataBytes, int32_t& NCols, int32_t& NRows, bool RowAttribs,
@@ -213,7 +216,10 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
   if (capped && code == ascOK) code = ascBadValue, failRow = NRows;
   const int32_t keepRows = (code != 0 && failRow < announcedRows) ? failRow : NRows;
 
-  // Put the content into the table.
+  // Put the content into the table.  Its notices wait for the end of the import, which
+  // tells of the whole new content at once.
+  const TDataTable::TWork op(t);
+  const TDataTable::TQuietTable quiet(t);
   {
     const TDataTable::TMatrixEdit quietMatrix(t);
     try {
@@ -228,7 +234,7 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
       for (int32_t col = 1; col <= NCols; ++col)
         for (int32_t r = 1; r <= keepRows; ++r) {
           const std::size_t src = static_cast<std::size_t>(col - 1) * nr + static_cast<std::size_t>(r - 1);
-          t.NumericData->SetVal(col, r, c.Values[src]);
+          t.RawSet(col, r, c.Values[src]);
           st[static_cast<std::size_t>(col - 1) * kr + static_cast<std::size_t>(r - 1)] = c.States[src];
         }
       t.FCState.swap(st);
@@ -243,6 +249,8 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
       t.RaiseNoMemory();
     }
   }
+  // The matrix told its listeners: one of them may have freed the table.
+  if (op.Gone()) return code;
 
   if (h.VarTypes) {
     const std::vector<std::string_view> lines = rd.Lines();
@@ -331,9 +339,9 @@ void TDataTableAccess::FinishImport(TDataTable& t, int32_t OldCols, int32_t OldR
 int32_t TDataTableAccess::Import(TDataTable& t, const std::function<int32_t(TASCHeader&)>& ReadHeader,
                                  const std::function<std::string()>& ReadText, int SkipHeaderLines) {
   const int32_t oc = t.FNrOfCols, orr = t.FNrOfRows;
+  const TDataTable::TWork op(t);
   int32_t code;
   try {
-    const TChangeMute muteResize(t.OnResize);
     TASCHeader h;
     code = ReadHeader(h);
     if (code == 0) {
@@ -342,10 +350,10 @@ int32_t TDataTableAccess::Import(TDataTable& t, const std::function<int32_t(TASC
       code = ReadBody(t, h, data);
     }
   } catch (...) {  // any failure of the import: the table is left as it was, then it goes on
-    FinishImport(t, oc, orr);
+    if (!op.Gone()) FinishImport(t, oc, orr);
     throw;
   }
-  FinishImport(t, oc, orr);
+  if (!op.Gone()) FinishImport(t, oc, orr);
   return code;
 }
 
@@ -392,55 +400,52 @@ int32_t TDataTable::ImportASC(TClipboard* ClipBd) {
 
 // ---------------------------------------------------------------- ReadFromASC
 
-namespace {
-int32_t PlaceImported(TDataTable& t, TDataTable& tmp, int32_t code, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
+// The cells of tmp go to (PosX, PosY) of t; with ReplaceIDs the names, attributes and
+// variable types of the covered columns and rows too, told once at the end.
+int32_t TDataTableAccess::PlaceImported(TDataTable& t, TDataTable& tmp, int32_t code, int32_t PosX, int32_t PosY,
+                                        bool ReplaceIDs) {
   if (code != ascOK && code != ascBadRowAttribute && code != ascBadValue) return code;
+  const TDataTable::TWork op(t);
   t.CopyFrom(&tmp, 1, 1, tmp.NrOfColumns(), tmp.NrOfRows(), PosX, PosY);
-  if (ReplaceIDs) {
-    {
-      const TChangeMute muteNames(t.OnChangeNames);
-      const TChangeMute muteAttrib(t.OnChangeAttrib);
-      const TChangeMute muteSetup(t.OnChangeSetup);
-      for (int32_t c = 1; c <= tmp.NrOfColumns(); ++c) {
-        const int64_t tc = static_cast<int64_t>(c) + PosX - 1;
-        if (tc < 1 || tc > t.NrOfColumns()) continue;
-        const auto k = static_cast<int32_t>(tc);
-        t.SetColName(k, tmp.GetColName(c));
-        t.SetColAttrib(k, tmp.GetColAttrib(c));
-        t.SetMScaleType(k, tmp.GetMScaleType(c));
-        for (int32_t s2 = 1; s2 <= MaxNominalIDs; ++s2) t.SetNominalID(k, s2, tmp.GetNominalID(c, s2));
-      }
-      for (int32_t r = 1; r <= tmp.NrOfRows(); ++r) {
-        const int64_t tr = static_cast<int64_t>(r) + PosY - 1;
-        if (tr < 1 || tr > t.NrOfRows()) continue;
-        t.SetRowName(static_cast<int32_t>(tr), tmp.GetRowName(r));
-        t.SetRowAttrib(static_cast<int32_t>(tr), tmp.GetRowAttrib(r));
-      }
+  if (op.Gone() || !ReplaceIDs) return code;
+  {
+    const TDataTable::TQuietTable quiet(t);
+    for (int32_t c = 1; c <= tmp.NrOfColumns(); ++c) {
+      const int64_t tc = static_cast<int64_t>(c) + PosX - 1;
+      if (tc < 1 || tc > t.NrOfColumns()) continue;
+      const auto k = static_cast<int32_t>(tc);
+      t.SetColName(k, tmp.GetColName(c));
+      t.SetColAttrib(k, tmp.GetColAttrib(c));
+      t.SetMScaleType(k, tmp.GetMScaleType(c));
+      for (int32_t s2 = 1; s2 <= MaxNominalIDs; ++s2) t.SetNominalID(k, s2, tmp.GetNominalID(c, s2));
     }
-    t.ChangedNames();
-    t.ChangedAttrib();
-    t.ChangedSetup();
+    for (int32_t r = 1; r <= tmp.NrOfRows(); ++r) {
+      const int64_t tr = static_cast<int64_t>(r) + PosY - 1;
+      if (tr < 1 || tr > t.NrOfRows()) continue;
+      t.SetRowName(static_cast<int32_t>(tr), tmp.GetRowName(r));
+      t.SetRowAttrib(static_cast<int32_t>(tr), tmp.GetRowAttrib(r));
+    }
   }
+  if (t.ChangedNames() && t.ChangedAttrib()) t.ChangedSetup();
   return code;
 }
-}  // namespace
 
 int32_t TDataTable::ReadFromASC(const std::string& FileName, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
   TDataTable tmp(nullptr);
   const int32_t code = tmp.ImportASC(FileName);
-  return PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
+  return TDataTableAccess::PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
 }
 
 int32_t TDataTable::ReadFromASC(TStream* InStream, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
   TDataTable tmp(nullptr);
   const int32_t code = tmp.ImportASC(InStream);
-  return PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
+  return TDataTableAccess::PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
 }
 
 int32_t TDataTable::ReadFromASC(TClipboard* ClipBd, int32_t PosX, int32_t PosY, bool ReplaceIDs) {
   TDataTable tmp(nullptr);
   const int32_t code = tmp.ImportASC(ClipBd);
-  return PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
+  return TDataTableAccess::PlaceImported(*this, tmp, code, PosX, PosY, ReplaceIDs);
 }
 
 }  // namespace qyr

@@ -166,12 +166,15 @@ std::string TDataTable::ExportAsASC(TTextFile& OutFile, int32_t Precision) {
 
 namespace {
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // A field as the reader takes it back: quoted when it holds a delimiter (any of the four,
 // so that the reader's guess of the delimiter finds the one used), a double quote, a line
-// end, or blanks at either end.
+// end, blanks at either end, or when it starts with U+FEFF (which the reader would take
+// for a byte-order mark at the start of the file).
 std::string CSVField(const std::string& s) {
   const bool quote = s.find_first_of(",:;\t\"\r\n") != std::string::npos ||
-                     (!s.empty() && (s.front() == ' ' || s.back() == ' '));
+                     (!s.empty() && (s.front() == ' ' || s.back() == ' ')) || s.starts_with(kUtf8Mark);
   if (!quote) return s;
   std::string out = "\"";
   for (char ch : s) {
@@ -339,8 +342,6 @@ std::string FromCp1252(std::string_view bytes) {
   return out;
 }
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
 }  // namespace
 
 std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precision, TCSVDelimiters Delimiter,
@@ -360,8 +361,8 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
     throw EQYRDataTableError(CompName() + "no delimiter given for the CSV file");
   const char d = CSVDelimiters[static_cast<std::size_t>(Delimiter)];
   std::string out;
-  if (IncludeComment) out += CSVField(FComment) + "\r\n";
   std::vector<std::string> f;
+  if (IncludeComment) PutCSVRecord(out, {FComment}, d);
   if (IncludeColHeaders) {
     if (IncludeRowHeaders) f.emplace_back();
     if (IncludeRowAttributes) f.emplace_back("(attribute)");
@@ -438,26 +439,18 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
   // must not make the table far larger than the file.
   if (!readlimits::CellsJustified(readlimits::Product({static_cast<int64_t>(nc), static_cast<int64_t>(nr)}), bytes))
     throw EQYRDataTableError(CompName() + "CSV file too large: its records are too uneven");
-  const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  // The second walk fills a new table; the content goes over only when the file was read
+  // whole, so a refused file costs nothing of the table's content and leaves it as it was.
+  TDataTable fresh(nullptr);
+  fresh.Resize(static_cast<int32_t>(nc), static_cast<int32_t>(nr));
   int32_t code = 0;
   {
-    // The table's notices and the matrix wait for the end: ContentReplaced tells of the
-    // new content once (a refused file tells no one).
-    const TChangeMute muteResize(OnResize);
-    const TQuietTable quiet(*this);
-    const TMatrixEdit quietMatrix(*this);
-    // What the table holds, for a file that turns out to have changed.
-    TDataTable former(nullptr);
-    former.CopyContentsFrom(this);
-    Resize(static_cast<int32_t>(nc), static_cast<int32_t>(nr));
-    // Every cell is written below, once.
-    ClearHeaders();
     // Second walk: each field straight into its cell.
     std::size_t rec = 0, col = 0, keepRows = nr;
     bool changed = false;
     auto put = [&](std::size_t c, std::size_t r, double v, uint8_t st) {
-      RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), v);
-      FCState[CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = st;
+      fresh.RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), v);
+      fresh.FCState[fresh.CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = st;
     };
     auto walk = [&](std::string_view text) {
       WalkCSV(
@@ -470,12 +463,12 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
               return false;
             }
             if (rec < first) {
-              if (fi >= skip) SetColName(static_cast<int32_t>(fi - skip + 1), std::string(f));
+              if (fi >= skip) fresh.SetColName(static_cast<int32_t>(fi - skip + 1), std::string(f));
               return true;
             }
             const std::size_t r = rec - first;
             if (fi < skip) {
-              SetRowName(static_cast<int32_t>(r + 1), std::string(f));
+              fresh.SetRowName(static_cast<int32_t>(r + 1), std::string(f));
               return true;
             }
             const std::size_t c = fi - skip;
@@ -500,7 +493,7 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
             // The fields a short record lacks: empty cells, or empty names in the header.
             for (std::size_t k = std::max(col, skip) - skip; k < nc; ++k) {
               if (rec < first)
-                SetColName(static_cast<int32_t>(k + 1), std::string());
+                fresh.SetColName(static_cast<int32_t>(k + 1), std::string());
               else
                 put(k, rec - first, 0.0, csEmpty);
             }
@@ -513,12 +506,13 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
         eachPiece([&](std::string_view piece) { return utf8 ? walk(piece) : walk(FromCp1252(piece)); });
     // Fewer records or bytes than the first walk found: the file shrank or was rewritten.
     if (code == 0 && (rec != nrec || again != bytes)) changed = true;
-    if (changed) {
-      CopyContentsFrom(&former);
-      throw EQYRDataTableError(CompName() + "the CSV file \"" + FileName + "\" changed while it was read");
-    }
-    if (keepRows < nr) Resize(static_cast<int32_t>(nc), static_cast<int32_t>(keepRows));
+    if (changed) throw EQYRDataTableError(CompName() + "the CSV file \"" + FileName + "\" changed while it was read");
+    if (keepRows < nr) fresh.Resize(static_cast<int32_t>(nc), static_cast<int32_t>(keepRows));
   }
+  const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  const TWork op(*this);
+  TakeContentFrom(fresh);
+  if (op.Gone()) return code;
   ContentReplaced(oc, orr);
   return code;
 }

@@ -324,8 +324,10 @@ int32_t TDataTable::CopyCellsToVector(int32_t LowCol, int32_t LowRow, int32_t Hi
   });
   const int32_t n = static_cast<int32_t>(x.size());
   if (DestVect && n > 0) {
+    // The vector's handlers may free it: the copy then ends.
+    const TAlive dest(DestVect);
     DestVect->Resize(n);
-    for (int32_t i = 0; i < n; ++i) DestVect->SetVal(i + 1, x[static_cast<std::size_t>(i)]);
+    for (int32_t i = 0; i < n && !dest.Gone(); ++i) DestVect->SetVal(i + 1, x[static_cast<std::size_t>(i)]);
   }
   return n;
 }
@@ -411,6 +413,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
   const std::size_t um = static_cast<std::size_t>(m) + 1;
   std::vector<double> mean(um, 0.0), scale(um, 1.0), big(um, 0.0);
+  // The result's handlers may free it or this table: the calculation then ends (false).
+  const TAlive alive(this), result(CovarMat);
   if (Mode >= 1) {
     for (int32_t i = 1; i <= m; ++i) {
       double mu = 0.0, var = 0.0;
@@ -424,17 +428,27 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
     }
   }
   // The cells of column i (1..m) of the block, read directly: whether row r holds a number,
-  // and its value as GetElem gives it (nominal and ordinal values rounded).
+  // and its value as GetElem gives it (nominal and ordinal values rounded).  The pointers
+  // are taken again after every call out (the progress hook, the result's handlers), which
+  // may have changed the table: cells no longer in it hold no numbers.
   std::vector<const double*> vals(um, nullptr);
   std::vector<const uint8_t*> states(um, nullptr);
   std::vector<char> rounded(um, 0);
-  for (int32_t i = 1; i <= m; ++i) {
-    const int32_t c = LoC + i - 1;
-    vals[static_cast<std::size_t>(i)] = NumericData->ColumnData(c);
-    states[static_cast<std::size_t>(i)] = FCState.data() + CellIx(c, 1);
-    rounded[static_cast<std::size_t>(i)] = IsCat(VType(c).MScaleType);
-  }
-  const auto isNumber = [&](std::size_t i, int32_t r) { return (states[i][r - 1] & kNotNumber) == 0; };
+  int32_t rowsEnd = HiR;
+  const auto refresh = [&] {
+    rowsEnd = std::min(HiR, FNrOfRows);
+    for (int32_t i = 1; i <= m; ++i) {
+      const int32_t c = LoC + i - 1;
+      const bool in = c <= FNrOfCols;
+      vals[static_cast<std::size_t>(i)] = in ? NumericData->ColumnData(c) : nullptr;
+      states[static_cast<std::size_t>(i)] = in ? FCState.data() + CellIx(c, 1) : nullptr;
+      rounded[static_cast<std::size_t>(i)] = in && IsCat(VType(c).MScaleType);
+    }
+  };
+  refresh();
+  const auto isNumber = [&](std::size_t i, int32_t r) {
+    return r <= rowsEnd && states[i] != nullptr && (states[i][r - 1] & kNotNumber) == 0;
+  };
   const auto cell = [&](std::size_t i, int32_t r) {
     const double v = vals[i][r - 1];
     return rounded[i] ? std::nearbyint(v) : v;
@@ -450,6 +464,7 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   }
   for (int32_t i = 1; i <= m && !AbortMathProc; ++i) {
     ProgressStep();
+    refresh();
     const std::size_t ui = static_cast<std::size_t>(i);
     for (int32_t j = 1; j <= i; ++j) {
       const std::size_t uj = static_cast<std::size_t>(j);
@@ -488,7 +503,10 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
         value = n >= 2 ? sum / (n - 1) / sc / sc : 0.0;
       }
       CovarMat->SetVal(j, i, value);
+      if (result.Gone() || alive.Gone()) return false;
       CovarMat->SetVal(i, j, value);
+      if (result.Gone() || alive.Gone()) return false;
+      refresh();
     }
   }
   return !AbortMathProc;
@@ -517,9 +535,20 @@ void NumCellRowMoments(const TMatrix& M, const std::vector<uint8_t>& States, con
 }
 }  // namespace
 
+// Hands a result to a vector of the caller (its handler's exception collected); false when
+// that handler freed the table.
+bool TDataTable::PutResult(TVector* v, int32_t i, double x) {
+  if (!v) return true;
+  const TAlive alive(this);
+  Collect([&] { v->SetVal(i, x); });
+  return !alive.Gone();
+}
+
 void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
+  const TWork op(*this);
   EnsureSize(Means, FNrOfCols);
   EnsureSize(StdDevs, FNrOfCols);
+  if (op.Gone()) return;
   bool changed = false;
   {
     const TMatrixEdit quiet(*this);
@@ -537,15 +566,16 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
         changed = true;
       }
-      if (Means) Means->SetVal(c, mean);
-      if (StdDevs) StdDevs->SetVal(c, sd);
+      if (!PutResult(Means, c, mean) || !PutResult(StdDevs, c, sd)) return;
     }
   }
-  if (changed) ChangedData();
+  if (changed && !op.Gone()) ChangedData();
 }
 
 void TDataTable::MeanCenterNumCellColumns(TVector* Means) {
+  const TWork op(*this);
   EnsureSize(Means, FNrOfCols);
+  if (op.Gone()) return;
   {
     const TMatrixEdit quiet(*this);
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
@@ -555,18 +585,20 @@ void TDataTable::MeanCenterNumCellColumns(TVector* Means) {
       MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
       for (int32_t r = 1; r <= FNrOfRows; ++r)
         if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
-      if (Means) Means->SetVal(c, mean);
+      if (!PutResult(Means, c, mean)) return;
     }
   }
-  ChangedData();
+  if (!op.Gone()) ChangedData();
 }
 
 void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
   for (const auto& v : FVType)
     if (IsCat(v.MScaleType))
       throw EQYRDataTableError("standardization of rows is not possible with nominal or ordinal variables");
+  const TWork op(*this);
   EnsureSize(Means, FNrOfRows);
   EnsureSize(StdDevs, FNrOfRows);
+  if (op.Gone()) return;
   // The rows' means and deviations as MeanVarOfNumCells finds them, all at once; the
   // deviations from the moments, not as the roots of variances that may lie below the
   // normal doubles.
@@ -583,18 +615,19 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
       if (sd > 0)
         for (int32_t c = 1; c <= FNrOfCols; ++c)
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
-      if (Means) Means->SetVal(r, mean);
-      if (StdDevs) StdDevs->SetVal(r, sd);
+      if (!PutResult(Means, r, mean) || !PutResult(StdDevs, r, sd)) return;
     }
   }
-  ChangedData();
+  if (!op.Gone()) ChangedData();
 }
 
 void TDataTable::MeanCenterNumCellRows(TVector* Means) {
   for (const auto& v : FVType)
     if (IsCat(v.MScaleType))
       throw EQYRDataTableError("mean centering of rows is not possible with nominal or ordinal variables");
+  const TWork op(*this);
   EnsureSize(Means, FNrOfRows);
+  if (op.Gone()) return;
   // The rows' means as MeanVarOfNumCells finds them, all at once.
   std::vector<char> numCol(static_cast<std::size_t>(std::max(FNrOfCols, 0)));
   for (int32_t c = 1; c <= FNrOfCols; ++c) numCol[static_cast<std::size_t>(c - 1)] = IsNumScale(c);
@@ -607,10 +640,10 @@ void TDataTable::MeanCenterNumCellRows(TVector* Means) {
       const double mean = means[static_cast<std::size_t>(r - 1)];
       for (int32_t c = 1; c <= FNrOfCols; ++c)
         if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
-      if (Means) Means->SetVal(r, mean);
+      if (!PutResult(Means, r, mean)) return;
     }
   }
-  ChangedData();
+  if (!op.Gone()) ChangedData();
 }
 
 }  // namespace qyr

@@ -1,6 +1,7 @@
 // The XML document of the data table (format: docs/datatable-files.md).
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "base/QYR_guards.h"
 #include "base/QYR_streams.h"
@@ -191,11 +192,11 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
   }
 }
 
+// Everything is taken over, the values too: the matrix (which may be another's and is
+// watched as it is) takes the source matrix's store.
 void TDataTable::TakeContentFrom(TDataTable& Src) {
   const TMatrixEdit quiet(*this);
-  NumericData->Resize(Src.FNrOfCols, Src.FNrOfRows);
-  for (int32_t c = 1; c <= Src.FNrOfCols; ++c)
-    for (int32_t r = 1; r <= Src.FNrOfRows; ++r) NumericData->SetVal(c, r, Src.RawVal(c, r));
+  NumericData->SwapStore(*Src.NumericData);
   FComment.swap(Src.FComment);
   FRowAtt.swap(Src.FRowAtt);
   FColAtt.swap(Src.FColAtt);
@@ -203,8 +204,9 @@ void TDataTable::TakeContentFrom(TDataTable& Src) {
   FCState.swap(Src.FCState);
   FColName.swap(Src.FColName);
   FRowName.swap(Src.FRowName);
-  FNrOfCols = Src.FNrOfCols;
-  FNrOfRows = Src.FNrOfRows;
+  // The source keeps a whole table too: the former content.
+  std::swap(FNrOfCols, Src.FNrOfCols);
+  std::swap(FNrOfRows, Src.FNrOfRows);
 }
 
 bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID) {
@@ -238,8 +240,9 @@ bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Cont
   }
   if (!sized) return false;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
+  const TWork op(*this);
   TakeContentFrom(tmp);
-  ContentReplaced(oc, orr);
+  if (!op.Gone()) ContentReplaced(oc, orr);
   return true;
 }
 

@@ -304,9 +304,7 @@ void TKohonen::SetWeigtsToRandom() {
       for (int32_t z = 1; z <= FKohMat->NrOfLayers(); ++z) FKohMat->SetVal(x, y, z, (Random() - 0.5) * 0.2);
 }
 
-void TKohonen::DoFeedback(int32_t PercentDone) {
-  if (OnFeedback) OnFeedback(this, PercentDone);
-}
+bool TKohonen::DoFeedback(int32_t PercentDone) { return RaiseEvent(this, OnFeedback, this, PercentDone); }
 
 void TKohonen::CheckTrainable() const {
   if (FNeedsData) Fail("no training data: the network was loaded from a file; set new training data first");
@@ -435,7 +433,8 @@ void TKohonen::ContinueTraining() {
         const std::size_t c = static_cast<std::size_t>(x - 1) * static_cast<std::size_t>(sy) + (y - 1);
         for (std::size_t z = 0; z < S; ++z) FKohMat->SetVal(x, y, static_cast<int32_t>(z + 1), W[z * cells + c]);
       }
-    DoFeedback(static_cast<int32_t>(Round(static_cast<double>(t) * 100.0 / static_cast<double>(T))));
+    // A handler that frees the network ends the training at once.
+    if (!DoFeedback(static_cast<int32_t>(Round(static_cast<double>(t) * 100.0 / static_cast<double>(T))))) return;
     FCurStep = t + 1;
     if (FAbort) break;
   }

@@ -88,7 +88,8 @@ class TKohonen : public TComponent {
   void Trainit();
   void ContinueTraining();
   void AbortTraining() { FAbort = true; }
-  void DoFeedback(int32_t PercentDone);
+  // Raises OnFeedback; false when its handler freed the network.
+  bool DoFeedback(int32_t PercentDone);
   void ApplyIt(const TVector* InData, int32_t& BestIx, int32_t& BestIy, double& Distance) const;
 
   // ---- the network's XML document

@@ -37,8 +37,9 @@ void TMatrix::Assign(const TPersistent* Source) {
     FLd = src->FLd;
     FDataID = src->FDataID;
     FPrecis = src->FPrecis;
+    // OnSortExchange stays: a data table binds it to carry its headers and cell states
+    // along with its matrix's sorts, and a copy takes none of its source's bindings.
     OnChange = src->OnChange;
-    OnSortExchange = src->OnSortExchange;
     OnCalcDistance = src->OnCalcDistance;
     return;
   }
@@ -68,8 +69,9 @@ bool TMatrix::Resize(int32_t Nc, int32_t Nr) {
 }
 
 bool TMatrix::ResizeAndClear(int32_t Nc, int32_t Nr) {
+  const TAlive alive(this);
   const bool r = Resize(Nc, Nr);
-  if (r) Fill(0);
+  if (r && !alive.Gone()) Fill(0);
   return r;
 }
 
@@ -82,22 +84,39 @@ void TMatrix::Clone(const TMatrix* MatSource) {
     Changed();
     return;
   }
-  Resize(MatSource->FNCol, MatSource->FNRow);
-  if (ChangeHeard()) {
-    for (int32_t c = 1; c <= FNCol; ++c)
-      for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
-  } else {
-    // Nobody listens to the per-element notifications: copy the columns directly.
-    for (int32_t c = 1; c <= FNCol; ++c) std::copy(MatSource->ColPtr(c), MatSource->ColPtr(c) + FNRow, ColPtr(c));
+  if (!ChangeHeard()) {
+    // Nobody listens to the notifications: the source's store is copied at once (a
+    // failure leaves this matrix as it was).
+    std::vector<double> store;
+    try {
+      store = MatSource->FMat;
+    } catch (const std::bad_alloc&) {
+      Fail("not enough memory on heap");
+    }
+    FMat.swap(store);
+    FLd = MatSource->FLd;
+    FNCol = MatSource->FNCol;
+    FNRow = MatSource->FNRow;
+    Changed();
+    return;
   }
+  const TAlive alive(this);
+  Resize(MatSource->FNCol, MatSource->FNRow);
+  if (alive.Gone()) return;
+  for (int32_t c = 1; c <= FNCol; ++c)
+    for (int32_t r = 1; r <= FNRow; ++r) {
+      SetVal(c, r, MatSource->GetVal(c, r));
+      if (alive.Gone()) return;
+    }
   Changed();
 }
 
 void TMatrix::SetVal(int32_t Nc, int32_t Nr, double Value) {
-  if (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow) {
-    FMat[Idx(Nc, Nr)] = Value;
-    Changed();
-  }
+  if (Nc < 1 || Nc > FNCol || Nr < 1 || Nr > FNRow) return;
+  double& e = FMat[Idx(Nc, Nr)];
+  if (HoldsValue(e, Value)) return;
+  e = Value;
+  Changed();
 }
 
 void TMatrix::SetFPrecis(int32_t ix, int32_t value) {
@@ -108,8 +127,8 @@ void TMatrix::SetFPrecis(int32_t ix, int32_t value) {
     FPrecis[0] = value;
 }
 
-void TMatrix::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last) {
-  if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
+bool TMatrix::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last) {
+  return RaiseEvent(this, OnSortExchange, this, ExchgWhat, index1, index2, first, last);
 }
 
 
@@ -171,10 +190,8 @@ void TMatrix::CopyFrom(const TMatrix* MatSource, int32_t SourceColLo, int32_t So
     CopyFrom(&tmp, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
     return;
   }
-  for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
-    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
-      SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r));
-  Changed();
+  CopyElems(SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow,
+            [MatSource](int32_t c, int32_t r) { return MatSource->GetVal(c, r); });
 }
 
 void TMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
@@ -182,10 +199,8 @@ void TMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t
   if (!MatSource) return;
   CopySourceRange(SourceColLo, SourceColHi, MatSource->NrOfColumns());
   CopySourceRange(SourceRowLo, SourceRowHi, MatSource->NrOfRows());
-  for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
-    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
-      SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, static_cast<double>(MatSource->GetVal(c, r)));
-  Changed();
+  CopyElems(SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow,
+            [MatSource](int32_t c, int32_t r) { return static_cast<double>(MatSource->GetVal(c, r)); });
 }
 
 void TMatrix::CopyFrom(const TMat3D* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
@@ -194,10 +209,8 @@ void TMatrix::CopyFrom(const TMat3D* MatSource, int32_t SourceColLo, int32_t Sou
   CopySourceRange(SourceColLo, SourceColHi, MatSource->NrOfColumns());
   CopySourceRange(SourceRowLo, SourceRowHi, MatSource->NrOfRows());
   ClampBound(SourceLayer, MatSource->NrOfLayers());
-  for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
-    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
-      SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r, SourceLayer));
-  Changed();
+  CopyElems(SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow,
+            [MatSource, SourceLayer](int32_t c, int32_t r) { return MatSource->GetVal(c, r, SourceLayer); });
 }
 
 // ---------------------------------------------------------------- rearranging

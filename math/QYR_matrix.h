@@ -17,9 +17,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/QYR_qyrbase.h"
+#include "math/QYR_vector.h"
 #include "platform/Classes.h"
 #include "platform/Export.h"
 #include "platform/TextFile.h"
@@ -112,6 +114,9 @@ bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W);
 //   skipped when nobody listens; a sparse TIntMatrix takes the triples at once), then
 //   once at the end; cloning a matrix into itself notifies that once.
 // - Fill notifies once.
+// - SetVal given the value the element holds (HoldsValue: a NaN over a NaN too) stores
+//   nothing and notifies no one, so a handler may write back what it reads.
+// - A handler may free the matrix: the routine that raised the event stops there.
 template <class TDerived>
 class TMatrixTemplate : public TComponent, public TChangeNotifier {
  public:
@@ -192,8 +197,11 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   int32_t Precision(int32_t ix) const { return GetFPrecis(ix); }
   void SetPrecision(int32_t ix, int32_t value) { SetFPrecis(ix, value); }
 
-  void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
+  // Raises OnSortExchange; false when its handler freed the matrix.
+  bool SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
 
+  // Told of every exchange a sort makes.  A data table binds it to its own matrix; Assign
+  // leaves it as it is (a copy takes none of its source's bindings).
   TSortExchgEvent OnSortExchange;
   TOnCalcDistanceEvent OnCalcDistance;
 
@@ -361,7 +369,8 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   double DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) const;
   // Fills DMat (square, m x m, already sized by the caller) with the distances of all
   // pairs of rows; symmetric with a zero diagonal.  Returns 0, -1 when DMat is not square
-  // or -2 when DMat is null or its size is not the number of rows.  O(m^2 n).
+  // or -2 when DMat is null or its size is not the number of rows; -3 when a handler (of
+  // OnCalcDistance or of DMat) freed this matrix or DMat, which ends the filling.  O(m^2 n).
   int32_t CalcDistMat(TDistMode Mode, TMatrix* DMat) const;
 
   // ---- files (formats in docs/matrix-files.md)
@@ -381,7 +390,17 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   friend class TIntMatrix;
   friend class TMat3D;
   friend class TMat4D;
+  friend class TDataTable;
   friend bool SingValDecompose(TMatrix* A, TMatrix* V, TVector* W);
+
+  // Exchanges size and elements with Other (nothing else, and tells no one): a data table
+  // takes a content read into a matrix of its own without copying it.
+  void SwapStore(TMatrix& Other) noexcept {
+    FMat.swap(Other.FMat);
+    std::swap(FLd, Other.FLd);
+    std::swap(FNCol, Other.FNCol);
+    std::swap(FNRow, Other.FNRow);
+  }
 
   std::size_t Idx(int32_t c, int32_t r) const {
     return static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd) + static_cast<std::size_t>(r - 1);
@@ -393,6 +412,9 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   // The normalised block; false when the matrix has no element in it.
   bool Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) const;
   std::vector<double> BlockValues(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
+  template <class Get>
+  void CopyElems(int32_t ColLo, int32_t RowLo, int32_t ColHi, int32_t RowHi, int32_t DestCol, int32_t DestRow,
+                 Get Source);
   bool LUdecompositionP(TMatrix* MatL, TMatrix* MatU, int32_t& Parity) const;
   void StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs);
   void MeanCenterDim(bool Columns, TVector* Means);
@@ -435,7 +457,8 @@ class TIntMatrix : public TMatrixTemplate<TIntMatrix> {
   // Copies size and elements; between a dense and a sparse matrix the elements are
   // converted into this matrix's representation.
   void Clone(const TIntMatrix* MatSource);
-  void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
+  // Raises OnSortExchange; false when its handler freed the matrix.
+  bool SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
   void PercDone(TObject* Sender, int32_t Percent);
 
   TSortExchgEvent OnSortExchange;
@@ -734,7 +757,9 @@ class TMat4D : public TMatrixTemplate<TMat4D> {
                static_cast<std::size_t>(FNCol) +
            static_cast<std::size_t>(x - 1);
   }
-  void Percent(int64_t Count, int64_t Total) const;
+  // Raises OnPercentDone for about every hundredth Count; false when its handler freed
+  // the matrix (the routine then ends at once).
+  bool Percent(int64_t Count, int64_t Total) const;
   struct TBlock4 {
     int32_t lc, hc, lr, hr, ll, hl, lt, ht;
   };

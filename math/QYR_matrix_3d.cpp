@@ -51,8 +51,9 @@ bool TMat3D::Resize(int32_t Nc, int32_t Nr, int32_t Nl) {
 }
 
 bool TMat3D::ResizeAndClear(int32_t Nc, int32_t Nr, int32_t Nl) {
+  const TAlive alive(this);
   const bool r = Resize(Nc, Nr, Nl);
-  if (r) Fill(0);
+  if (r && !alive.Gone()) Fill(0);
   return r;
 }
 
@@ -63,7 +64,9 @@ void TMat3D::SetNLayers(int32_t Nl) { Resize(FNCol, FNRow, Nl <= 0 ? 1 : Nl); }
 void TMat3D::Clone(const TMat3D* MatSource) {
   if (!MatSource) return;
   if (MatSource != this) {
+    const TAlive alive(this);
     Resize(MatSource->FNCol, MatSource->FNRow, MatSource->FNumZ);
+    if (alive.Gone()) return;
     FMat = MatSource->FMat;
   }
   Changed();

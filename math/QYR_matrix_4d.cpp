@@ -48,9 +48,10 @@ std::vector<double> NewStore(int64_t n, const std::function<void()>& fail) {
 
 // Writes Total elements from p in file order at the file's position through the record
 // buffer rec, which already holds InBuf elements; the buffer is written whenever it is
-// full and once more, whole, at the end.  Progress(count, Total) after every element.
+// full and once more, whole, at the end.  Progress(count, Total) after every element; its
+// false (the matrix written was freed) ends the writing, answered false.
 template <class ProgressF>
-void WriteElems(TFileStream& f, std::vector<uint8_t>& rec, int64_t InBuf, const double* p, int64_t Total,
+bool WriteElems(TFileStream& f, std::vector<uint8_t>& rec, int64_t InBuf, const double* p, int64_t Total,
                 ProgressF Progress) {
   for (int64_t i = 0; i < Total; ++i) {
     PutF64(rec.data() + InBuf * 8, p[i]);
@@ -59,9 +60,10 @@ void WriteElems(TFileStream& f, std::vector<uint8_t>& rec, int64_t InBuf, const 
       std::fill(rec.begin(), rec.end(), 0);
       InBuf = 0;
     }
-    Progress(i + 1, Total);
+    if (!Progress(i + 1, Total)) return false;
   }
   f.WriteBuffer(rec.data(), RecSize);
+  return true;
 }
 
 struct THeader4D {
@@ -105,11 +107,12 @@ TMat4D::TMat4D(TComponent* AOwner) : TMatrixTemplate(AOwner) {
 
 TMat4D::~TMat4D() = default;
 
-void TMat4D::Percent(int64_t Count, int64_t Total) const {
-  if (!OnPercentDone || Total <= 0) return;
+bool TMat4D::Percent(int64_t Count, int64_t Total) const {
+  if (!OnPercentDone || Total <= 0) return true;
   const int64_t every = std::max<int64_t>(1, Total / 100);
-  if (Count % every == 0)
-    OnPercentDone(const_cast<TMat4D*>(this), static_cast<int32_t>(Round(static_cast<double>(Count) * 100.0 / Total)));
+  if (Count % every != 0) return true;
+  return RaiseEvent(this, OnPercentDone, const_cast<TMat4D*>(this),
+                    static_cast<int32_t>(Round(static_cast<double>(Count) * 100.0 / Total)));
 }
 
 void TMat4D::Assign(const TPersistent* Source) {
@@ -163,8 +166,9 @@ bool TMat4D::Resize(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
 }
 
 bool TMat4D::ResizeAndClear(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
+  const TAlive alive(this);
   const bool r = Resize(Nc, Nr, Nl, Nt);
-  if (r) Fill(0);
+  if (r && !alive.Gone()) Fill(0);
   return r;
 }
 
@@ -194,7 +198,9 @@ bool TMat4D::ConvertLinTo3DAddr(int32_t LinAddr, int32_t& ix, int32_t& iy, int32
 void TMat4D::Clone(const TMat4D* MatSource) {
   if (!MatSource) return;
   if (MatSource != this) {
+    const TAlive alive(this);
     Resize(MatSource->FNCol, MatSource->FNRow, MatSource->FNumZ, MatSource->FNumT);
+    if (alive.Gone()) return;
     TPairTicker tick(FNCol, FNRow);
     for (int32_t x = 1; x <= FNCol; ++x)
       for (int32_t y = 1; y <= FNRow; ++y) {
@@ -665,14 +671,15 @@ void TMat4D::Cut(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRo
         std::copy(src, src + nx,
                   nm.data() + ((static_cast<std::size_t>(t - b.lt) * nz + (z - b.ll)) * ny + (y - b.lr)) * nx);
       }
-      Percent(++count, total);
+      if (!Percent(++count, total)) return;
     }
   FMat.swap(nm);
   FNCol = nx;
   FNRow = ny;
   FNumZ = nz;
   FNumT = nt;
-  for (int64_t i = 0; i < pairs; ++i) Percent(++count, total);
+  for (int64_t i = 0; i < pairs; ++i)
+    if (!Percent(++count, total)) return;
   Changed();
 }
 
@@ -712,7 +719,7 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
           nm[((static_cast<std::size_t>(t2 - 1) * nz + (z2 - 1)) * ny + (y2 - 1)) * nx + (x2 - 1)] = v;
         }
       }
-      Percent(++count, total);
+      if (!Percent(++count, total)) return;
     }
   FMat.swap(nm);
   FNCol = nx;
@@ -735,14 +742,15 @@ bool TMat4D::Transpose() {
         for (int32_t z = 1; z <= FNumZ; ++z)
           nm[((static_cast<std::size_t>(t - 1) * FNumZ + (z - 1)) * ny + (x - 1)) * nx + (y - 1)] =
               FMat[Idx(x, y, z, t)];
-      Percent(++count, total);
+      if (!Percent(++count, total)) return false;
     }
   }
   // Second pass: the new arrangement replaces the old one.
   FMat.swap(nm);
   FNCol = nx;
   FNRow = ny;
-  for (int64_t i = 0; i < static_cast<int64_t>(nx) * ny; ++i) Percent(++count, total);
+  for (int64_t i = 0; i < static_cast<int64_t>(nx) * ny; ++i)
+    if (!Percent(++count, total)) return false;
   Changed();
   return true;
 }
@@ -772,8 +780,8 @@ void TMat4D::SaveBinary(const std::string& FileName, int32_t TSlotStart, int32_t
   const int64_t perSlot = static_cast<int64_t>(FNCol) * FNRow * FNumZ;
   const int64_t total = perSlot * nsel;
   const double* p = nsel > 0 ? FMat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
-  WriteElems(f, rec, 0, p, total, [this](int64_t c, int64_t t) { Percent(c, t); });
-  f.Commit();
+  // A handler that frees the matrix ends the writing; the file is then not replaced.
+  if (WriteElems(f, rec, 0, p, total, [this](int64_t c, int64_t t) { return Percent(c, t); })) f.Commit();
 }
 
 void TMat4D::AppendToBinaryFile(const std::string& FileName, int32_t TSlotStart, int32_t TSlotEnd) const {
@@ -806,7 +814,8 @@ void TMat4D::AppendToBinaryFile(const std::string& FileName, int32_t TSlotStart,
   const int64_t total = perSlot * nsel;
   const double* p = nsel > 0 ? FMat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
   f.SetPosition(recNo * RecSize);
-  WriteElems(f, rec, inBuf, p, total, [this](int64_t c, int64_t t) { Percent(c, t); });
+  // A handler that frees the matrix ends the writing: the file then keeps its old header.
+  if (!WriteElems(f, rec, inBuf, p, total, [this](int64_t c, int64_t t) { return Percent(c, t); })) return;
   // The header is rewritten last: until then the file describes its old content.
   PutI32(hdr.data() + 12, h.nt + nsel);
   f.SetPosition(0);
@@ -840,9 +849,10 @@ void Select4D(TOpen4D& o, int32_t TSlotStart, int32_t TSlotEnd, const std::funct
     fail("matrix file is shorter than its header says");
 }
 
-// Reads Count elements from sequence number First on, handing each to Put.
+// Reads Count elements from sequence number First on, handing each to Put; Put's false
+// (the matrix was freed by a handler) ends the reading, answered false.
 template <class F>
-void ReadElems(TFileStream& f, int64_t First, int64_t Count, F Put) {
+bool ReadElems(TFileStream& f, int64_t First, int64_t Count, F Put) {
   std::vector<uint8_t> rec(RecSize);
   int64_t s = First, done = 0;
   while (done < Count) {
@@ -850,10 +860,12 @@ void ReadElems(TFileStream& f, int64_t First, int64_t Count, F Put) {
     const int64_t n = std::min(ElemsPerRec - off, Count - done);
     f.SetPosition((r + 1) * RecSize + off * 8);
     f.ReadBuffer(rec.data(), n * 8);
-    for (int64_t i = 0; i < n; ++i) Put(done + i, GetF64(rec.data() + i * 8));
+    for (int64_t i = 0; i < n; ++i)
+      if (!Put(done + i, GetF64(rec.data() + i * 8))) return false;
     done += n;
     s += n;
   }
+  return true;
 }
 }  // namespace
 
@@ -871,10 +883,11 @@ void TMat4D::LoadBinary(const std::string& FileName, int32_t TSlotStart, int32_t
   // The elements are read into a new store; the matrix changes only when all arrived.
   std::vector<double> nm = NewStore(total, [this] { Fail("cannot resize, memory low"); });
   try {
-    ReadElems(o.f, perSlot * (o.t0 - 1), total, [&](int64_t i, double v) {
-      nm[static_cast<std::size_t>(i)] = v;
-      Percent(i + 1, total);
-    });
+    if (!ReadElems(o.f, perSlot * (o.t0 - 1), total, [&](int64_t i, double v) {
+          nm[static_cast<std::size_t>(i)] = v;
+          return Percent(i + 1, total);
+        }))
+      return;
   } catch (const EQYRMatrixError&) {
     throw;
   } catch (const Exception&) {
@@ -907,8 +920,7 @@ void TMat4D::ReadBinary(const std::string& FileName, int32_t TSlotStart, int32_t
     s /= ny;
     const int32_t z = static_cast<int32_t>(s % nz) + 1;
     const int32_t it = static_cast<int32_t>(s / nz) + 1;
-    if (OnReadElement) OnReadElement(this, x, y, z, it, v);
-    Percent(i + 1, total);
+    return RaiseEvent(this, OnReadElement, this, x, y, z, it, v) && Percent(i + 1, total);
   });
 }
 
@@ -936,7 +948,7 @@ void TMat4D::ReadLayer(const std::string& FileName, int32_t Layer, int32_t TSlot
   const int32_t nx = o.h.nx;
   ReadElems(o.f, first, n, [&](int64_t i, double v) {
     SetVal(static_cast<int32_t>(i % nx) + 1, static_cast<int32_t>(i / nx) + 1, Layer, TSlot, v);
-    Percent(i + 1, n);
+    return Percent(i + 1, n);
   });
 }
 
@@ -951,10 +963,11 @@ void TMat4D::ReadLayer(const std::string& FileName, int32_t Layer, int32_t TSlot
     Fail("not enough memory on heap");
   }
   const int32_t nx = o.h.nx;
-  ReadElems(o.f, first, n, [&](int64_t i, double v) {
-    d[static_cast<std::size_t>(i % nx)][static_cast<std::size_t>(i / nx)] = v;
-    Percent(i + 1, n);
-  });
+  if (!ReadElems(o.f, first, n, [&](int64_t i, double v) {
+        d[static_cast<std::size_t>(i % nx)][static_cast<std::size_t>(i / nx)] = v;
+        return Percent(i + 1, n);
+      }))
+    return;
   Data.swap(d);
 }
 
@@ -983,7 +996,8 @@ std::string TMat4D::CRCofData() const {
     for (int32_t y = 1; y <= FNRow; ++y) {
       for (int32_t z = 1; z <= FNumZ; ++z)
         for (int32_t t = 1; t <= FNumT; ++t) crc.Add(&FMat[Idx(x, y, z, t)]);
-      Percent(++count, total);
+      // A handler that frees the matrix leaves no checksum to give.
+      if (!Percent(++count, total)) return std::string();
     }
   return crc.Digits();
 }

@@ -215,7 +215,12 @@ bool ReadBinaryRecord(TStream* s, TRecordHead& h, std::vector<typename TRecordCe
 // event.  A sparse integer matrix stores no zero where it holds none.
 template <class M, class T>
 void ApplyRecord(M& m, const TRecordHead& h, const std::vector<T>& v, bool Adjust) {
-  if (Adjust) m.Resize(h.nc, h.nr);
+  if (Adjust) {
+    // A handler of the resize may free the matrix: nothing more is written then.
+    const TAlive alive(&m);
+    m.Resize(h.nc, h.nr);
+    if (alive.Gone()) return;
+  }
   {
     const TChangeMute mute(m);
     for (int32_t c = 0; c < h.nc; ++c)
@@ -521,10 +526,12 @@ bool TMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize, bool 
       vals.insert(vals.end(), row.begin(), row.end());
     }
   }
+  const TAlive alive(this);
   if (AdjustMatrixSize)
     Resize(nc, nr);
   else if (FNCol < nc || FNRow < nr)
     return false;
+  if (alive.Gone()) return false;
   for (int32_t r = 0; r < nr; ++r)
     for (int32_t c = 0; c < nc; ++c) FMat[Idx(c + 1, r + 1)] = vals[static_cast<std::size_t>(r) * nc + c];
   Changed();
@@ -573,7 +580,9 @@ void TMatrix::LoadBinary(const std::string& FileName) {
   std::vector<double> v;
   if (!ReadBinaryRecord<TMatrix>(&f, h, v) || f.Position() != f.Size())
     Fail("LoadBinary: not a matrix file of the expected size");
+  const TAlive alive(this);
   Resize(h.nc, h.nr);
+  if (alive.Gone()) return;
   for (int32_t c = 0; c < h.nc; ++c)
     std::copy(v.begin() + static_cast<std::ptrdiff_t>(c) * h.nr, v.begin() + static_cast<std::ptrdiff_t>(c + 1) * h.nr,
               ColPtr(c + 1));
@@ -613,7 +622,9 @@ std::string TMatrix::XMLText(bool CreateHeader, const std::string& DataID) const
 
 namespace {
 void ApplyXml(TMatrix& m, const TXmlMatrix& x) {
+  const TAlive alive(&m);
   m.Resize(x.counts[0], x.counts[1]);
+  if (alive.Gone()) return;
   {
     const TChangeMute mute(m);
     m.Fill(0);
@@ -674,20 +685,24 @@ bool TIntMatrix::ReadMatrixText(std::string_view Text, bool AdjustMatrixSize) {
     if (!rd.AtLineEnd()) return false;
     rd.NextLine();
   }
+  const TAlive alive(this);
   if (AdjustMatrixSize)
     Resize(nc, nr);
   else if (FNCol < nc || FNRow < nr)
     return false;
+  if (alive.Gone()) return false;
   for (int32_t r = 0; r < nr; ++r)
     for (int32_t c = 0; c < nc; ++c) {
       const int32_t v = vals[static_cast<std::size_t>(r) * nc + c];
-      if (!FIsSparse)
+      if (!FIsSparse) {
         FMat[Idx(c + 1, r + 1)] = v;
-      else if (v != 0 || GetVal(c + 1, r + 1) != 0)
+      } else if (v != 0 || GetVal(c + 1, r + 1) != 0) {
         SetVal(c + 1, r + 1, v);
+        if (alive.Gone()) return false;
+      }
     }
   Changed();
-  return true;
+  return !alive.Gone();
 }
 
 bool TIntMatrix::LoadFromFile(const std::string& FileName, bool AdjustMatrixSize) {
@@ -898,7 +913,9 @@ std::string TMat3D::XMLText(bool CreateHeader, const std::string& DataID) const 
 
 namespace {
 void ApplyXml(TMat3D& m, const TXmlMatrix& x) {
+  const TAlive alive(&m);
   m.Resize(x.counts[0], x.counts[1], x.counts[2]);
+  if (alive.Gone()) return;
   {
     const TChangeMute mute(m);
     m.Fill(0);
@@ -946,7 +963,9 @@ std::string TMat4D::XMLText(bool CreateHeader, const std::string& DataID) const 
 
 namespace {
 void ApplyXml(TMat4D& m, const TXmlMatrix& x) {
+  const TAlive alive(&m);
   m.Resize(x.counts[0], x.counts[1], x.counts[2], x.counts[3]);
+  if (alive.Gone()) return;
   {
     const TChangeMute mute(m);
     m.Fill(0);

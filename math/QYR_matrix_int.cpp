@@ -127,7 +127,9 @@ int32_t TIntMatrix::GetVal(int32_t Nc, int32_t Nr) const {
 void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
   if (!FIsSparse) {
     if (Nc >= 1 && Nc <= FNCol && Nr >= 1 && Nr <= FNRow && !FMat.empty()) {
-      FMat[Idx(Nc, Nr)] = Value;
+      int32_t& e = FMat[Idx(Nc, Nr)];
+      if (e == Value) return;
+      e = Value;
       Changed();
     }
     return;
@@ -135,6 +137,7 @@ void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
   if (Nc <= 0 || Nr <= 0) return;
   const std::size_t p = SparseSearch(Nc, Nr);
   if (p < FSpMat.size() && FSpMat[p].colidx == Nc && FSpMat[p].rowidx == Nr) {
+    if (FSpMat[p].value == Value) return;
     FSpMat[p].value = Value;
   } else {
     SparseReserve(FSpMat.size() + 1);
@@ -178,8 +181,9 @@ bool TIntMatrix::Resize(int32_t Nc, int32_t Nr) {
 }
 
 bool TIntMatrix::ResizeAndClear(int32_t Nc, int32_t Nr) {
+  const TAlive alive(this);
   const bool r = Resize(Nc, Nr);
-  if (r) Fill(0);
+  if (r && !alive.Gone()) Fill(0);
   return r;
 }
 
@@ -276,17 +280,25 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
     Changed();
     return;
   }
+  const TAlive alive(this);
   Resize(MatSource->FNCol, MatSource->FNRow);
+  if (alive.Gone()) return;
   if (MatSource->FIsSparse) {
     // A sparse source: only its stored triples need writing.
     std::fill(FMat.begin(), FMat.end(), 0);
     for (const auto& e : MatSource->FSpMat)
       if (e.colidx <= FNCol && e.rowidx <= FNRow) FMat[Idx(e.colidx, e.rowidx)] = e.value;
     if (ChangeHeard())
-      for (int64_t i = 0, n = static_cast<int64_t>(FNCol) * FNRow; i < n; ++i) Changed();
+      for (int64_t i = 0, n = static_cast<int64_t>(FNCol) * FNRow; i < n; ++i) {
+        Changed();
+        if (alive.Gone()) return;
+      }
   } else if (ChangeHeard()) {
     for (int32_t c = 1; c <= FNCol; ++c)
-      for (int32_t r = 1; r <= FNRow; ++r) SetVal(c, r, MatSource->GetVal(c, r));
+      for (int32_t r = 1; r <= FNRow; ++r) {
+        SetVal(c, r, MatSource->GetVal(c, r));
+        if (alive.Gone()) return;
+      }
   } else {
     // Nobody listens to the per-element notifications: copy the columns directly.
     for (int32_t c = 1; c <= FNCol; ++c)
@@ -296,13 +308,11 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
   Changed();
 }
 
-void TIntMatrix::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last) {
-  if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
+bool TIntMatrix::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last) {
+  return RaiseEvent(this, OnSortExchange, this, ExchgWhat, index1, index2, first, last);
 }
 
-void TIntMatrix::PercDone(TObject* /*Sender*/, int32_t Percent) {
-  if (OnPercentDone) OnPercentDone(this, Percent);
-}
+void TIntMatrix::PercDone(TObject* /*Sender*/, int32_t Percent) { (void)RaiseEvent(this, OnPercentDone, this, Percent); }
 
 
 bool TIntMatrix::Block(int32_t& LoC, int32_t& LoR, int32_t& HiC, int32_t& HiR) const {
@@ -447,9 +457,13 @@ void TIntMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int3
     CopyFrom(&tmp, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
     return;
   }
+  // A handler that frees the matrix ends the copy.
+  const TAlive alive(this);
   for (int32_t c = SourceColLo; c <= SourceColHi; ++c)
-    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r)
+    for (int32_t r = SourceRowLo; r <= SourceRowHi; ++r) {
       SetVal(DestCol + c - SourceColLo, DestRow + r - SourceRowLo, MatSource->GetVal(c, r));
+      if (alive.Gone()) return;
+    }
   Changed();
 }
 
@@ -740,6 +754,7 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
   if (SortColIx < 1 || SortColIx > FNCol) Fail("SortRows: sort column out of range");
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   const bool keyInside = SortColIx >= LowCol && SortColIx <= HighCol;
+  const TAlive alive(this);
   const bool sorted = CombSortRange(
       LowRow, HighRow,
       [&](int32_t i, int32_t j) {
@@ -749,9 +764,9 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
       [&](int32_t i, int32_t j) {
         for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FMat[Idx(c, i)], FMat[Idx(c, j)]);
         if (!keyInside) std::swap(FMat[Idx(SortColIx, i)], FMat[Idx(SortColIx, j)]);
-        SortExchange(2, i, j, LowCol, HighCol);
+        return SortExchange(2, i, j, LowCol, HighCol);
       });
-  if (sorted) Changed();
+  if (sorted && !alive.Gone()) Changed();
 }
 
 void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
@@ -760,6 +775,7 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
   if (SortRowIx < 1 || SortRowIx > FNRow) Fail("SortCols: sort row out of range");
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
+  const TAlive alive(this);
   const bool sorted = CombSortRange(
       LowCol, HighCol,
       [&](int32_t i, int32_t j) {
@@ -769,9 +785,9 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
       [&](int32_t i, int32_t j) {
         for (int32_t r = LowRow; r <= HighRow; ++r) std::swap(FMat[Idx(i, r)], FMat[Idx(j, r)]);
         if (!keyInside) std::swap(FMat[Idx(i, SortRowIx)], FMat[Idx(j, SortRowIx)]);
-        SortExchange(1, i, j, LowRow, HighRow);
+        return SortExchange(1, i, j, LowRow, HighRow);
       });
-  if (sorted) Changed();
+  if (sorted && !alive.Gone()) Changed();
 }
 
 void TIntMatrix::MirrorColumns() {

@@ -940,7 +940,7 @@ double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) co
     }
     case TDistMode::dmUserDef: {
       double d = 0.0;
-      if (OnCalcDistance) OnCalcDistance(const_cast<TMatrix*>(this), obj1, obj2, d);
+      (void)RaiseEvent(this, OnCalcDistance, const_cast<TMatrix*>(this), obj1, obj2, d);
       return d;
     }
   }
@@ -978,16 +978,24 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
     }
     return 0;
   }
+  // The distance handler and the result's handlers may free either matrix: the filling
+  // then ends.
+  const TAlive alive(this), dest(DMat);
+  auto gone = [&] { return alive.Gone() || dest.Gone(); };
   for (int32_t i = 1; i <= n - 1; ++i) {
     DMat->SetVal(i, i, 0.0);
+    if (gone()) return -3;
     for (int32_t j = i + 1; j <= n; ++j) {
       const double d = DistanceOfObjects(Mode, i, j);
+      if (gone()) return -3;
       DMat->SetVal(i, j, d);
+      if (gone()) return -3;
       DMat->SetVal(j, i, d);
+      if (gone()) return -3;
     }
   }
   DMat->SetVal(n, n, 0.0);
-  return 0;
+  return gone() ? -3 : 0;
 }
 
 }  // namespace qyr

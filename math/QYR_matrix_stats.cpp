@@ -258,15 +258,16 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   const bool keyInside = SortColIx >= LowCol && SortColIx <= HighCol;
   double* key = ColPtr(SortColIx);  // key[r - 1] is row r of the sort column
+  const TAlive alive(this);
   const bool sorted = CombSortRange(
       LowRow, HighRow,
       [&](int32_t i, int32_t j) { return Ascending ? key[i - 1] > key[j - 1] : key[i - 1] < key[j - 1]; },
       [&](int32_t i, int32_t j) {
         for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FMat[Idx(c, i)], FMat[Idx(c, j)]);
         if (!keyInside) std::swap(key[i - 1], key[j - 1]);
-        SortExchange(2, i, j, LowCol, HighCol);
+        return SortExchange(2, i, j, LowCol, HighCol);
       });
-  if (sorted) Changed();
+  if (sorted && !alive.Gone()) Changed();
 }
 
 void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
@@ -274,6 +275,7 @@ void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_
   if (SortRowIx < 1 || SortRowIx > FNRow) Fail("SortCols: sort row out of range");
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
+  const TAlive alive(this);
   const bool sorted = CombSortRange(
       LowCol, HighCol,
       [&](int32_t i, int32_t j) {
@@ -283,9 +285,9 @@ void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_
       [&](int32_t i, int32_t j) {
         std::swap_ranges(ColPtr(i) + (LowRow - 1), ColPtr(i) + HighRow, ColPtr(j) + (LowRow - 1));
         if (!keyInside) std::swap(FMat[Idx(i, SortRowIx)], FMat[Idx(j, SortRowIx)]);
-        SortExchange(1, i, j, LowRow, HighRow);
+        return SortExchange(1, i, j, LowRow, HighRow);
       });
-  if (sorted) Changed();
+  if (sorted && !alive.Gone()) Changed();
 }
 
 }  // namespace qyr

@@ -82,14 +82,13 @@ void TMatrix::CopyFromVec(TDims Dim, const TVector* VecSource, int32_t Source1st
                           int32_t DestCol, int32_t DestRow) {
   if (!VecSource) return;
   VecSource->MakeValidElemRange(Source1stElem, SourceLastElem);
-  if (Dim == TDims::dimX) {
-    for (int32_t e = Source1stElem; e <= SourceLastElem; ++e)
-      SetVal(DestCol + e - Source1stElem, DestRow, VecSource->GetVal(e));
-  } else if (Dim == TDims::dimY) {
-    for (int32_t e = Source1stElem; e <= SourceLastElem; ++e)
-      SetVal(DestCol, DestRow + e - Source1stElem, VecSource->GetVal(e));
+  if (Dim != TDims::dimX && Dim != TDims::dimY) {
+    Changed();
+    return;
   }
-  Changed();
+  const bool x = Dim == TDims::dimX;
+  CopyElems(x ? Source1stElem : 1, x ? 1 : Source1stElem, x ? SourceLastElem : 1, x ? 1 : SourceLastElem, DestCol,
+            DestRow, [VecSource, x](int32_t c, int32_t r) { return VecSource->GetVal(x ? c : r); });
 }
 
 namespace {

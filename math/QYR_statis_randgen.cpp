@@ -174,6 +174,8 @@ bool TCrossValidator::Execute() {
   int32_t done = 0, nUsed = 0, failedRounds = 0;
   bool abort = false;
   FIsRunning = true;
+  // A handler may free the validator: the run then ends at once (false), touching nothing.
+  const TAlive alive(this);
   try {
     while (nUsed < n && !abort) {
       std::fill(test.begin(), test.end(), 0);
@@ -196,14 +198,18 @@ bool TCrossValidator::Execute() {
       TIntArray testList, trainList;
       for (int32_t j = 1; j <= n; ++j) (test[static_cast<std::size_t>(j)] ? testList : trainList).push_back(j);
       bool success = false;
-      OnModelCreateRequest(this, static_cast<int32_t>(Round(static_cast<double>(done) / n * 100.0)), trainList, success);
+      if (!RaiseEvent(this, OnModelCreateRequest, this,
+                      static_cast<int32_t>(Round(static_cast<double>(done) / n * 100.0)), trainList, success))
+        return false;
       if (success) {
         failedRounds = 0;
         for (int32_t j : testList) {
           if (abort) break;
           ++done;
           for (int32_t c = 1; c <= nx; ++c) pred[static_cast<std::size_t>(c - 1)] = FXMat->GetVal(c, j);
-          OnModelApplyRequest(this, static_cast<int32_t>(Round(static_cast<double>(done) / n * 100.0)), pred, resp);
+          if (!RaiseEvent(this, OnModelApplyRequest, this,
+                          static_cast<int32_t>(Round(static_cast<double>(done) / n * 100.0)), pred, resp))
+            return false;
           for (int32_t k = 1; k <= ny; ++k) {
             double y = FYMat->GetVal(k, j);
             double yh = static_cast<std::size_t>(k - 1) < resp.size() ? resp[static_cast<std::size_t>(k - 1)] : 0.0;
@@ -212,7 +218,7 @@ bool TCrossValidator::Execute() {
             TVector* cnt = (y == 1.0) ? (hit ? FTPCnt : FFNCnt) : (hit ? FTNCnt : FFPCnt);
             cnt->SetVal(k, cnt->GetVal(k) + 1.0);
           }
-          if (OnCheckAbort) OnCheckAbort(this, abort);
+          if (!RaiseEvent(this, OnCheckAbort, this, abort)) return false;
         }
       } else {
         for (int32_t j = 1; j <= n; ++j)
@@ -226,6 +232,7 @@ bool TCrossValidator::Execute() {
       }
     }
   } catch (...) {  // any failure of the model's handlers: no partial results are left, then it goes on
+    if (alive.Gone()) throw;
     FIsRunning = false;
     Invalidate();
     throw;

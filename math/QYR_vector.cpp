@@ -112,9 +112,14 @@ void TVectorTemplate<T, D>::Clear() {
 template <class T, class D>
 void TVectorTemplate<T, D>::Clone(const D* VecSource) {
   if (VecSource == nullptr) return;
+  const TAlive alive(this);
   Resize(VecSource->NrOfElem());
+  if (alive.Gone()) return;
   if (ChangeHeard()) {
-    for (int32_t i = 1; i <= FNElem; ++i) SetVal(i, VecSource->GetVal(i));
+    for (int32_t i = 1; i <= FNElem; ++i) {
+      SetVal(i, VecSource->GetVal(i));
+      if (alive.Gone()) return;
+    }
   } else if (VecSource != this && FNElem >= 1) {
     // Nobody listens to the per-element notifications: copy the elements directly.
     std::copy(VecSource->FVec.begin(), VecSource->FVec.begin() + FNElem, FVec.begin());
@@ -138,11 +143,13 @@ void TVectorTemplate<T, D>::CopyFrom(const D* VecSource, int32_t SourceElemLo, i
   std::vector<T> snapshot;
   const bool self = static_cast<const TVectorTemplate*>(VecSource) == this;
   if (self) snapshot.assign(FVec.begin() + (lo - 1), FVec.begin() + hi);
+  const TAlive alive(this);
   for (int64_t k = lo; k <= hi; ++k) {
     const int64_t dest = k - lo + static_cast<int64_t>(DestElem);
     if (dest < 1 || dest > FNElem) continue;
     const T v = self ? snapshot[static_cast<std::size_t>(k - lo)] : VecSource->GetVal(static_cast<int32_t>(k));
     SetVal(static_cast<int32_t>(dest), v);
+    if (alive.Gone()) return;
   }
   Changed();
 }
@@ -184,9 +191,9 @@ void TVectorTemplate<T, D>::MakeValidElemRange(int32_t& LowElem, int32_t& HighEl
 }
 
 template <class T, class D>
-void TVectorTemplate<T, D>::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
+bool TVectorTemplate<T, D>::SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
                                          int32_t last) {
-  if (OnSortExchange) OnSortExchange(this, ExchgWhat, index1, index2, first, last);
+  return RaiseEvent(this, OnSortExchange, this, ExchgWhat, index1, index2, first, last);
 }
 
 // ================================================================ arithmetic
@@ -497,7 +504,7 @@ void TVectorTemplate<T, D>::SortElems(bool Ascending, int32_t RangeFirst, int32_
       if (out) {
         std::swap(a[i], a[i + gap]);
         exchanged = true;
-        if (notify) SortExchange(0, i, i + gap, 0, 0);
+        if (notify && !SortExchange(0, i, i + gap, 0, 0)) return;
       }
     }
   } while (gap > 1 || exchanged);
@@ -620,16 +627,20 @@ bool TVectorTemplate<T, D>::ReadRecord(TStream* InStream, bool AdjustVectorSize)
     if (failed) return false;
     vals.push_back(v);
   }
+  // A handler of the vector may free it: the load then ends (false).
+  const TAlive alive(this);
   try {
     if (AdjustVectorSize && last >= 1) Resize(static_cast<int32_t>(last));
   } catch (const EQYRVectorError&) {
     return false;
   }
-  if (FNElem < last) return false;
-  for (int64_t i = first; i <= last; ++i)
+  if (alive.Gone() || FNElem < last) return false;
+  for (int64_t i = first; i <= last; ++i) {
     if (i >= 1) SetVal(static_cast<int32_t>(i), vals[static_cast<std::size_t>(i - first)]);
+    if (alive.Gone()) return false;
+  }
   Changed();
-  return true;
+  return !alive.Gone();
 }
 
 template <class T, class D>
@@ -710,12 +721,16 @@ bool TVectorTemplate<T, D>::ReadTextFile(const std::string& FileName, bool Adjus
   }
   const std::vector<std::string_view> tok = Tokens(text);
   std::size_t next = 0;
+  // A handler of the vector may free it: the read then ends (false).
+  const TAlive alive(this);
   // Reads one number for position i; an unreadable number leaves the element unchanged.
+  // False when the vector is gone.
   auto readInto = [&](int64_t i) {
     double x;
     T v;
     const bool ok = TokenToDouble(tok[next++], x) && ConvertRead(x, v);
     if (ok && i >= 1 && i <= FNElem) SetVal(static_cast<int32_t>(i), v);
+    return !alive.Gone();
   };
   if (AutoDetect) {
     // Bare values: as many elements as lines that hold a decimal digit.
@@ -733,9 +748,11 @@ bool TVectorTemplate<T, D>::ReadTextFile(const std::string& FileName, bool Adjus
     } catch (const EQYRVectorError&) {
       return false;
     }
-    for (int64_t k = 1; k <= FNElem && next < tok.size(); ++k) readInto(k);
+    if (alive.Gone()) return false;
+    for (int64_t k = 1; k <= FNElem && next < tok.size(); ++k)
+      if (!readInto(k)) return false;
     Changed();
-    return true;
+    return !alive.Gone();
   }
   int64_t first, last;
   if (tok.size() < 2 || !TokenToInt(tok[0], first) || !TokenToInt(tok[1], last)) return false;
@@ -750,13 +767,15 @@ bool TVectorTemplate<T, D>::ReadTextFile(const std::string& FileName, bool Adjus
   } catch (const EQYRVectorError&) {
     return false;
   }
+  if (alive.Gone()) return false;
   bool ok = false;
   if (FNElem >= last) {
     ok = true;
-    for (int64_t k = first; k <= last && next < tok.size(); ++k) readInto(k);
+    for (int64_t k = first; k <= last && next < tok.size(); ++k)
+      if (!readInto(k)) return false;
   }
   Changed();
-  return ok;
+  return ok && !alive.Gone();
 }
 
 namespace {

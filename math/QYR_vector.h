@@ -7,6 +7,7 @@
 // template TVectorTemplate; the elements are kept in one contiguous std::vector.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -33,6 +34,20 @@ class EQYRVectorError : public EQYRError {
 };
 
 enum class TIntegMethod { imSimple, imTrapezoidal, imSimpson };
+
+// True when writing Value over Held changes nothing a reader can tell: the same number
+// (of the same sign), or a NaN over a NaN.  The element setters of the vectors and
+// matrices store nothing and tell no one then, so that a handler may write back what it
+// reads.
+template <class T>
+constexpr bool HoldsValue(T Held, T Value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (std::isnan(Held) || std::isnan(Value)) return std::isnan(Held) && std::isnan(Value);
+    return Held == Value && std::signbit(Held) == std::signbit(Value);
+  } else {
+    return Held == Value;
+  }
+}
 
 class TVector;
 class TIntVector;
@@ -63,10 +78,13 @@ class TVectorTemplate : public TComponent, public TChangeNotifier {
   T GetVal(int32_t Elem) const {
     return (Elem >= 1 && Elem <= FNElem) ? FVec[static_cast<std::size_t>(Elem - 1)] : T(0);
   }
-  // Stores Value inside 1..NrOfElem (IsEmpty false, OnChange); ignored outside.
+  // Stores Value inside 1..NrOfElem (IsEmpty false, OnChange); ignored outside, and
+  // silent when the element holds Value already (HoldsValue) and the vector is not empty.
   void SetVal(int32_t Elem, T Value) {
     if (Elem < 1 || Elem > FNElem) return;
-    FVec[static_cast<std::size_t>(Elem - 1)] = Value;
+    T& e = FVec[static_cast<std::size_t>(Elem - 1)];
+    if (!FIsEmpty && HoldsValue(e, Value)) return;
+    e = Value;
     FIsEmpty = false;
     Changed();
   }
@@ -83,7 +101,8 @@ class TVectorTemplate : public TComponent, public TChangeNotifier {
   void MakeValidElemRange(int32_t& LowElem, int32_t& HighElem) const;
   // Tells the watchers, then OnChange (the program's).
   void Changed() { NotifyChange(this); }
-  void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
+  // Raises OnSortExchange; false when its handler freed the vector.
+  bool SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
 
   // ---- arithmetic
   void Add(const TDerived* OtherVec);

@@ -858,6 +858,10 @@ class TNativeBridge : public QObject {
       }
       case QEvent::FocusIn: {
         auto* f = static_cast<QFocusEvent*>(e);
+        // Qt's styles draw the focus mark of a widget (a combo box's frame, the current
+        // tab) only in a window the keyboard moved the focus in; a control shows it
+        // whichever way the focus came.
+        w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         if (f->reason() != Qt::PopupFocusReason) Guarded(c_, [&] { FocusEntered(c_); });
         return false;
       }

@@ -91,6 +91,9 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
   SetBounds(0, 0, 320, 240);
   FVisible = false;
   Screen()->FForms.push_back(this);
+  // The window follows the constraints (keyed apart from the control's own watch, which
+  // applies them to the form's size).
+  Constraints()->ChangeWatchers.Watch(&FFormBorderStyle, [this](TObject*) { ApplySizeLimits(); });
 }
 
 void TForm::BeforeDestruction() {
@@ -144,9 +147,7 @@ void TForm::SetVisible(bool Value) {
     CreateHandle();
     // A fixed frame keeps the size the form has now, not the one it had when the border
     // style was set.
-    if (FFormBorderStyle == TFormBorderStyle::bsSingle || FFormBorderStyle == TFormBorderStyle::bsDialog ||
-        FFormBorderStyle == TFormBorderStyle::bsToolWindow)
-      Widget()->setFixedSize(FWidth, FHeight);
+    ApplySizeLimits();
     // Left and Top place the window's frame, so that the caption shows where the form asks
     // (the window manager keeps the frame's corner there); Width and Height stay the size
     // of what the form draws.
@@ -225,13 +226,21 @@ void TForm::UpdateWindowFlags() {
   }
   bool vis = Widget()->isVisible();
   Widget()->setWindowFlags(f);
-  bool fixed = FFormBorderStyle == TFormBorderStyle::bsSingle || FFormBorderStyle == TFormBorderStyle::bsDialog ||
-               FFormBorderStyle == TFormBorderStyle::bsToolWindow;
-  if (fixed)
-    Widget()->setFixedSize(FWidth, FHeight);
-  else
-    Widget()->setFixedSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Widget()->setMinimumSize(0, 0);
+  ApplySizeLimits();
   if (vis) Widget()->show();
+}
+
+void TForm::ApplySizeLimits() {
+  if (Parent()) return;
+  if (FFormBorderStyle == TFormBorderStyle::bsSingle || FFormBorderStyle == TFormBorderStyle::bsDialog ||
+      FFormBorderStyle == TFormBorderStyle::bsToolWindow) {
+    Widget()->setFixedSize(FWidth, FHeight);
+    return;
+  }
+  const TSizeConstraints* k = Constraints();
+  Widget()->setMinimumSize(k->MinWidth(), k->MinHeight());
+  Widget()->setMaximumSize(k->MaxWidth() > 0 ? k->MaxWidth() : QWIDGETSIZE_MAX,
+                           k->MaxHeight() > 0 ? k->MaxHeight() : QWIDGETSIZE_MAX);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle Value) {

@@ -106,6 +106,10 @@ class TForm : public TCustomControl {
   // Places the form by Position before it is shown.
   void ApplyPosition();
   void UpdateWindowFlags();
+  // The window's size limits: a fixed frame keeps the form's size, a sizeable window takes
+  // the form's Constraints as its smallest and largest size, so that the window manager
+  // does not let the user shrink it below them.
+  void ApplySizeLimits();
   // Ends a modal run or the application's run that waits for this form.
   void EndLoops();
   virtual bool CloseQuery();

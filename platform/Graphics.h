@@ -16,6 +16,7 @@
 #include "platform/Types.h"
 
 class QImage;
+class QIODevice;
 class QPainter;
 class QPaintDevice;
 class QPicture;
@@ -583,6 +584,7 @@ class TBitmap : public TGraphic {
 
  private:
   void Reformat(TPixelFormat Format);
+  void LoadPicture(QIODevice& Dev, const std::string& What, int64_t MaxPixels);
   std::unique_ptr<QImage> FImage;
   std::unique_ptr<TCanvas> FCanvas;
   TPixelFormat FPixelFormat = TPixelFormat::pfDevice;

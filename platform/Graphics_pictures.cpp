@@ -54,13 +54,20 @@ void CheckPictureExtent(int64_t W, int64_t H, int64_t Limit, const std::string& 
                           " pixels, at most " + IntToStr(Limit) + " pixels can be loaded");
 }
 
-// The header of a BMP file, read by one set of rules for every use.  A header of 12 bytes
-// (the oldest form) gives the extent in 16-bit fields; every other size is read as the
-// 40-byte form and its extensions, with signed 32-bit fields.  Qt's reader reports no size
-// for a top-down picture (one with a negative height), so the size comes from here then.
+// The header of a BMP file, read and checked by one set of rules for every path that reads
+// BMP files (a file, bytes, a stream), so that all of them take and refuse the same files.
+// The information header has one of the sizes the decoder knows: 12 bytes (the oldest
+// form: the extent in unsigned 16-bit fields, palette entries of 3 bytes, no compression)
+// or 40, 64, 108 and 124 bytes (the extent in signed 32-bit fields, palette entries of 4
+// bytes).  Qt's reader reports no size for a top-down picture (one with a negative height),
+// so the size comes from here then.  Every bound is computed in 64 bits.
 struct TBmpHeader {
-  static constexpr int kBytes = 54;  // the file header and the 40-byte information header
-  uint32_t OffBits = 0, InfoSize = 0, Compression = 0;
+  // The file header, a 40-byte information header and three colour masks.
+  static constexpr int kBytes = 66;
+  static constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+  int64_t FileSize = 0;  // as the file header gives it
+  uint32_t OffBits = 0, InfoSize = 0, Compression = 0, ColorsUsed = 0;
+  uint32_t RedMask = 0, GreenMask = 0, BlueMask = 0;  // with kBitFields
   int64_t Width = 0;   // as written: a damaged header may make it negative
   int64_t Height = 0;  // its magnitude
   bool TopDown = false;
@@ -72,6 +79,7 @@ struct TBmpHeader {
     const auto u = [&](int i) { return i < Head.size() ? static_cast<uint32_t>(static_cast<uint8_t>(Head[i])) : 0u; };
     const auto u16 = [&](int i) { return static_cast<uint16_t>(u(i) | u(i + 1) << 8); };
     const auto u32 = [&](int i) { return u(i) | u(i + 1) << 8 | u(i + 2) << 16 | u(i + 3) << 24; };
+    FileSize = u32(2);
     OffBits = u32(10);
     InfoSize = u32(14);
     if (InfoSize == 12) {
@@ -88,59 +96,132 @@ struct TBmpHeader {
     Planes = u16(26);
     Bits = u16(28);
     Compression = u32(30);
+    ColorsUsed = u32(46);
+    RedMask = u32(54);
+    GreenMask = u32(58);
+    BlueMask = u32(62);
     return true;
   }
+  // An information header of a size the decoder reads.
+  bool Known() const { return InfoSize == 12 || InfoSize == 40 || InfoSize == 64 || InfoSize == 108 || InfoSize == 124; }
+  bool Uncompressed() const { return Compression == kRgb || Compression == kBitFields; }
   // The picture's size; empty when the header gives none a picture can have.
   QSize Size() const {
-    if (Width <= 0 || Height <= 0 || Width > INT32_MAX || Height > INT32_MAX) return {};
+    if (!Known() || Width <= 0 || Height <= 0 || Width > INT32_MAX || Height > INT32_MAX) return {};
     return QSize(static_cast<int>(Width), static_cast<int>(Height));
   }
   // Held to the limit by its magnitudes, as any decoder might take them.
   void CheckExtent(int64_t Limit, const std::string& What) const {
     CheckPictureExtent(std::abs(Width), Height, Limit, What);
   }
+  // The pixel format of the file's pixels: 16-bit pixels are 5-6-5 with exactly those
+  // colour masks, else 5-5-5.
+  TPixelFormat PixelFormat() const {
+    switch (Bits) {
+      case 1: return TPixelFormat::pf1bit;
+      case 4: return TPixelFormat::pf4bit;
+      case 8: return TPixelFormat::pf8bit;
+      case 16:
+        return Compression == kBitFields && RedMask == 0xF800 && GreenMask == 0x07E0 && BlueMask == 0x001F
+                   ? TPixelFormat::pf16bit
+                   : TPixelFormat::pf15bit;
+      case 24: return TPixelFormat::pf24bit;
+      default: return TPixelFormat::pf32bit;
+    }
+  }
+  // Where the pixel rows start: at OffBits, or behind the headers, the colour masks and the
+  // palette when OffBits points into them (the decoder reads on from there then).
+  int64_t DataStart() const {
+    int64_t behind = 14 + int64_t{InfoSize};
+    if (Compression == kBitFields && InfoSize < 108) behind += 12;
+    if (Bits <= 8) {
+      const int64_t colours = InfoSize == 12 || ColorsUsed == 0 ? int64_t{1} << Bits : int64_t{ColorsUsed};
+      behind += colours * (InfoSize == 12 ? 3 : 4);
+    }
+    return std::max<int64_t>(OffBits, behind);
+  }
+  // The bytes an uncompressed file needs for all its pixel rows (rows of whole 32-bit
+  // words); INT64_MAX beyond that range.
+  int64_t DataEnd() const {
+    const int64_t stride = (std::max<int64_t>(Width, 0) * Bits + 31) / 32 * 4;
+    const int64_t start = DataStart();
+    if (stride > 0 && Height > (INT64_MAX - start) / stride) return INT64_MAX;
+    return start + stride * Height;
+  }
+  // Where a BMP file in a stream ends: at the size its file header gives, or at the end of
+  // its pixel rows when they reach further.
+  int64_t Length() const { return Known() && Uncompressed() ? std::max(FileSize, DataEnd()) : FileSize; }
+  // Refuses (EInvalidGraphic) a file of Available bytes that the decoder does not read
+  // whole: an information header of another size, or a file that ends before the pixel
+  // rows its header announces (compressed pixels must at least start inside the file).
+  void Check(int64_t Available, const std::string& What) const {
+    if (!Known())
+      throw EInvalidGraphic("Cannot read picture \"" + What + "\": a BMP header of " + IntToStr(InfoSize) +
+                            " bytes is not supported");
+    const int64_t end = Uncompressed() ? DataEnd() : DataStart() + 1;
+    if (end > Available)
+      throw EInvalidGraphic("Cannot read picture \"" + What + "\": the BMP file ends before its pixel data");
+  }
 };
 
+// Reads the BMP header at the device's position into Bmp and checks it: its extent against
+// Limit (from EffectiveLimit), then the file (TBmpHeader::Check) against the bytes the
+// device holds from there.  False, with Bmp empty, for any other picture.
+bool ReadBmpHeader(QIODevice& Dev, const std::string& What, int64_t Limit, TBmpHeader& Bmp) {
+  Bmp = TBmpHeader();
+  if (!Bmp.Read(Dev.peek(TBmpHeader::kBytes))) return false;
+  // Every BMP is held to the limit by its own header's numbers, which the decoder may read
+  // differently from the size it reports (or reports none for).
+  Bmp.CheckExtent(Limit, What);
+  Bmp.Check(Dev.isSequential() ? INT64_MAX : Dev.size() - Dev.pos(), What);
+  return true;
+}
+
 // Decodes a picture after checking its size in the header.  What names the picture in
-// messages (a file name or "stream").
-QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels) {
+// messages (a file name or "stream").  A picture comes in at its pixel size whatever its
+// name (Qt's reader gives a file named "x@2x.png" a pixel ratio of 2).  Bmp: the header of
+// a BMP file, empty for other pictures.
+QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels, TBmpHeader* Bmp = nullptr) {
   const int64_t limit = EffectiveLimit(MaxPixels);
   TBmpHeader bmp;
-  const bool isBmp = bmp.Read(Dev->peek(TBmpHeader::kBytes));
+  const bool isBmp = ReadBmpHeader(*Dev, What, limit, bmp);
+  if (Bmp) *Bmp = bmp;
   QImageReader r(Dev);
   r.setAutoTransform(false);
   QSize s = r.size();
   if (!s.isValid() && isBmp) s = bmp.Size();
   if (s.isValid()) CheckPictureExtent(s.width(), s.height(), limit, What);
-  // Every BMP is held to the limit by its own header's numbers too, which the decoder may
-  // read differently from the size it reports (or reports none for).
-  if (isBmp) bmp.CheckExtent(limit, What);
   RaiseAllocationLimit(limit);
-  QImage img = r.read();
-  if (img.isNull())
+  QImage img;
+  if (isBmp && !bmp.Uncompressed() && s.isValid()) {
+    // Compressed rows may skip pixels or end early, and the decoder leaves those pixels as
+    // the picture it writes into holds them: given one of its size and format, zeroed,
+    // they are colour 0.
+    img = QImage(s, r.imageFormat());
+    if (!img.isNull()) img.fill(0);
+  }
+  if (!r.read(&img) || img.isNull())
     throw EInvalidGraphic("Cannot read picture \"" + What + "\": " + FromQString(r.errorString()));
   CheckPictureExtent(img.width(), img.height(), limit, What);
+  img.setDevicePixelRatio(1.0);
   return img;
 }
 
 // An uncompressed 24-bit BMP file read row by row straight into a 24-bit picture (one
-// copy of the pixels, no conversion).  False, with the file where it was, for any other
-// kind of BMP file or any file whose pixel rows are not all there: those go through the
-// general reader.
-bool ReadBmp24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Out) {
+// copy of the pixels, no conversion).  False, with the device where it was, for any other
+// kind of picture: those go through the general reader.  A BMP file the header check
+// refuses is refused here.
+bool ReadBmp24(QIODevice& F, const std::string& What, int64_t MaxPixels, QImage& Out) {
   TBmpHeader bmp;
-  const QByteArray head = F.peek(TBmpHeader::kBytes);
-  if (head.size() < TBmpHeader::kBytes || !bmp.Read(head)) return false;
-  if (bmp.InfoSize < 40 || bmp.Planes != 1 || bmp.Bits != 24 || bmp.Compression != 0) return false;
+  if (!ReadBmpHeader(F, What, EffectiveLimit(MaxPixels), bmp)) return false;
+  if (bmp.Planes != 1 || bmp.Bits != 24 || bmp.Compression != TBmpHeader::kRgb) return false;
   if (bmp.Width <= 0 || bmp.Height == 0 || bmp.Height > INT32_MAX) return false;
   const int64_t w = bmp.Width, h = bmp.Height;
-  bmp.CheckExtent(EffectiveLimit(MaxPixels), What);
   const int64_t rowBytes = w * 3, stride = (rowBytes + 3) & ~int64_t{3};
-  if (bmp.OffBits < 14 + bmp.InfoSize || static_cast<int64_t>(bmp.OffBits) + stride * h > F.size()) return false;
   QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_BGR888);
   if (img.isNull()) return false;
   const qint64 start = F.pos();
-  if (!F.seek(start + bmp.OffBits)) return false;
+  if (!F.seek(start + bmp.DataStart())) return false;
   char pad[4];
   for (int64_t i = 0; i < h; ++i) {
     const int row = static_cast<int>(bmp.TopDown ? i : h - 1 - i);
@@ -208,6 +289,7 @@ bool ReadJpeg24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Ou
       // The decoder chose memory of its own: converted as the general path does.
       CheckPictureExtent(decoded.width(), decoded.height(), limit, What);
       Out = decoded.convertToFormat(QImage::Format_BGR888);
+      Out.setDevicePixelRatio(1.0);
       return true;
     }
   }
@@ -269,27 +351,33 @@ void Put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// A bottom-up BI_RGB bitmap file of 4, 16 (5-5-5), 24 or 32 bits per pixel.
-std::string WriteBmp(const QImage& src, int Bits, const std::function<void(uint8_t)>& RowStep = {}) {
+// A bottom-up bitmap file in the bit depth of the pixel format: 1, 4, 8, 16 (pf15bit: 5-5-5,
+// pf16bit: 5-6-5 with its colour masks, BI_BITFIELDS), 24 or 32 bits per pixel (any other
+// format); every other depth is BI_RGB.
+std::string WriteBmp(const QImage& src, TPixelFormat Format, const std::function<void(uint8_t)>& RowStep = {}) {
+  static const int kBits[] = {32, 1, 4, 8, 16, 16, 24, 32, 32};
+  const int bits = kBits[static_cast<int>(Format)];
+  const bool rgb565 = Format == TPixelFormat::pf16bit;
   const int w = src.width(), h = src.height();
   QImage img;
   QList<QRgb> pal;
-  if (Bits == 4) {
+  if (bits == 4) {
     img = src.convertToFormat(QImage::Format_Indexed8, Palette16(), Qt::ThresholdDither | Qt::AvoidDither);
     pal = Palette16();
-  } else if (Bits == 1 || Bits == 8) {
+  } else if (bits == 1 || bits == 8) {
     img = src.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    if (Bits == 1)
+    if (bits == 1)
       img = src.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::AvoidDither)
                 .convertToFormat(QImage::Format_Indexed8);
     pal = img.colorTable();
-    if (Bits == 1) pal.resize(2, qRgb(255, 255, 255));
+    if (bits == 1) pal.resize(2, qRgb(255, 255, 255));
   } else {
     img = src.convertToFormat(QImage::Format_RGB32);
   }
-  const uint32_t rowBytes = ((static_cast<uint32_t>(w) * Bits + 31) / 32) * 4;
+  const uint32_t rowBytes = ((static_cast<uint32_t>(w) * bits + 31) / 32) * 4;
   const uint32_t palBytes = static_cast<uint32_t>(pal.size()) * 4;
-  const uint32_t offBits = 14 + 40 + palBytes;
+  const uint32_t maskBytes = rgb565 ? 12 : 0;
+  const uint32_t offBits = 14 + 40 + maskBytes + palBytes;
   const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(h);
   std::string s;
   s.reserve(offBits + imageBytes);
@@ -301,13 +389,18 @@ std::string WriteBmp(const QImage& src, int Bits, const std::function<void(uint8
   Put32(s, static_cast<uint32_t>(w));
   Put32(s, static_cast<uint32_t>(h));
   Put16(s, 1);
-  Put16(s, static_cast<uint16_t>(Bits));
-  Put32(s, 0);  // BI_RGB
+  Put16(s, static_cast<uint16_t>(bits));
+  Put32(s, rgb565 ? TBmpHeader::kBitFields : TBmpHeader::kRgb);
   Put32(s, imageBytes);
   Put32(s, 3780);  // 96 pixels per inch
   Put32(s, 3780);
   Put32(s, static_cast<uint32_t>(pal.size()));
   Put32(s, 0);
+  if (rgb565) {
+    Put32(s, 0xF800);
+    Put32(s, 0x07E0);
+    Put32(s, 0x001F);
+  }
   for (QRgb c : pal) {
     s += static_cast<char>(qBlue(c));
     s += static_cast<char>(qGreen(c));
@@ -325,26 +418,28 @@ std::string WriteBmp(const QImage& src, int Bits, const std::function<void(uint8
     std::fill(row.begin(), row.end(), '\0');
     const uchar* line = img.constScanLine(y);
     for (int x = 0; x < w; ++x) {
-      if (Bits == 4) {
+      if (bits == 4) {
         uint8_t v = line[x] & 0x0F;
         row[x / 2] = static_cast<char>(row[x / 2] | ((x % 2 == 0) ? (v << 4) : v));
         continue;
       }
-      if (Bits == 8) {
+      if (bits == 8) {
         row[x] = static_cast<char>(line[x]);
         continue;
       }
-      if (Bits == 1) {
+      if (bits == 1) {
         if (line[x] & 1) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
         continue;
       }
       QRgb c = reinterpret_cast<const QRgb*>(line)[x];
-      if (Bits == 16) {
-        uint16_t v = static_cast<uint16_t>(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
+      if (bits == 16) {
+        const uint16_t v = rgb565
+                               ? static_cast<uint16_t>(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3))
+                               : static_cast<uint16_t>(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
         row[2 * x] = static_cast<char>(v & 0xFF);
         row[2 * x + 1] = static_cast<char>(v >> 8);
       } else {
-        int b = Bits / 8;
+        int b = bits / 8;
         row[b * x] = static_cast<char>(qBlue(c));
         row[b * x + 1] = static_cast<char>(qGreen(c));
         row[b * x + 2] = static_cast<char>(qRed(c));
@@ -366,18 +461,8 @@ std::string ImageBytes(const QImage& img, const char* Format, int Quality = -1) 
   return std::string(ba.constData(), static_cast<size_t>(ba.size()));
 }
 
-TPixelFormat PixelFormatOfLoaded(const QByteArray& Bytes, const QImage& img) {
-  if (Bytes.size() >= 30 && Bytes[0] == 'B' && Bytes[1] == 'M') {
-    int bits = static_cast<uint8_t>(Bytes[28]) | (static_cast<uint8_t>(Bytes[29]) << 8);
-    switch (bits) {
-      case 1: return TPixelFormat::pf1bit;
-      case 4: return TPixelFormat::pf4bit;
-      case 8: return TPixelFormat::pf8bit;
-      case 16: return TPixelFormat::pf15bit;
-      case 24: return TPixelFormat::pf24bit;
-      default: return TPixelFormat::pf32bit;
-    }
-  }
+// The pixel format of a decoded picture that is no BMP file.
+TPixelFormat PixelFormatOfImage(const QImage& img) {
   switch (img.format()) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB: return TPixelFormat::pf1bit;
@@ -561,7 +646,7 @@ const uint8_t* TBitmap::ScanLine(int32_t Row) const { return const_cast<TBitmap*
 void TBitmap::SetImage(const QImage& Img) {
   FCanvas->ReleasePainter();
   QImage img = Img;
-  TPixelFormat pf = PixelFormatOfLoaded(QByteArray(), img);
+  TPixelFormat pf = PixelFormatOfImage(img);
   if (img.format() == QImage::Format_ARGB32 || img.format() == QImage::Format_ARGB32_Premultiplied ||
       img.hasAlphaChannel())
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -580,29 +665,36 @@ void TBitmap::LoadFromFile(const std::string& FileName) { LoadFromFile(FileName,
 void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
   QFile f(ToQString(FileName));
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
-  QByteArray head = f.peek(30);
   Progress(TProgressStage::psStarting, 0, "Loading");
+  LoadPicture(f, FileName, MaxPixels);
+  FModified = false;
+  Progress(TProgressStage::psEnding, 100, "Loading");
+}
+
+// The one way a file, bytes and a stream are read: the same bytes give the same bitmap or
+// the same refusal.  An uncompressed 24-bit BMP goes straight into the rows; any other
+// picture is decoded, takes the pixel format its BMP header gives (or its own) and comes
+// in at its pixel size.
+void TBitmap::LoadPicture(QIODevice& Dev, const std::string& What, int64_t MaxPixels) {
   QImage direct;
-  if (ReadBmp24(f, FileName, MaxPixels, direct)) {
+  if (ReadBmp24(Dev, What, MaxPixels, direct)) {
     FCanvas->ReleasePainter();
     direct.setDotsPerMeterX(3780);
     direct.setDotsPerMeterY(3780);
     *FImage = std::move(direct);
     FPixelFormat = TPixelFormat::pf24bit;
+    FPixelRatio = 1.0;
     Changed();
-    FModified = false;
-    Progress(TProgressStage::psEnding, 100, "Loading");
     return;
   }
-  QImage img = DecodePicture(&f, FileName, MaxPixels);
-  TPixelFormat pf = PixelFormatOfLoaded(head, img);
+  TBmpHeader bmp;
+  QImage img = DecodePicture(&Dev, What, MaxPixels, &bmp);
+  const TPixelFormat pf = bmp.Known() ? bmp.PixelFormat() : PixelFormatOfImage(img);
   SetImage(img);
   if (pf != FPixelFormat) {
     FPixelFormat = pf;
     if (!img.hasAlphaChannel()) Reformat(pf);
   }
-  FModified = false;
-  Progress(TProgressStage::psEnding, 100, "Loading");
 }
 
 void TBitmap::LoadFromJPEGFile(const std::string& FileName, int64_t MaxPixels) {
@@ -625,33 +717,33 @@ void TBitmap::LoadFromJPEGFile(const std::string& FileName, int64_t MaxPixels) {
 }
 
 void TBitmap::LoadFromBytes(const std::string& Bytes, int64_t MaxPixels) {
-  QByteArray ba(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+  QByteArray ba = QByteArray::fromRawData(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
   QBuffer buf(&ba);
   buf.open(QIODevice::ReadOnly);
-  QImage img = DecodePicture(&buf, "stream", MaxPixels);
-  TPixelFormat pf = PixelFormatOfLoaded(ba, img);
-  SetImage(img);
-  if (pf != FPixelFormat) {
-    FPixelFormat = pf;
-    if (!img.hasAlphaChannel()) Reformat(pf);
-  }
+  LoadPicture(buf, "stream", MaxPixels);
 }
 
 void TBitmap::LoadFromStream(TStream* Stream) {
-  // A BMP file says its own length in its header; other pictures take the rest of the stream.
-  uint8_t head[14];
-  int64_t start = Stream->Position();
-  int64_t got = Stream->Read(head, sizeof head);
-  std::string bytes(reinterpret_cast<char*>(head), static_cast<size_t>(std::max<int64_t>(got, 0)));
-  int64_t total = Stream->Size() - start;
-  if (got == 14 && head[0] == 'B' && head[1] == 'M') {
-    uint32_t len = head[2] | (head[3] << 8) | (head[4] << 16) | (static_cast<uint32_t>(head[5]) << 24);
-    if (len >= 14 && len <= total) total = len;
+  // A BMP file ends where its header says (TBmpHeader::Length); other pictures take the
+  // rest of the stream.
+  const int64_t start = Stream->Position();
+  const int64_t total = std::max<int64_t>(Stream->Size() - start, 0);
+  std::string bytes(static_cast<size_t>(std::min<int64_t>(total, TBmpHeader::kBytes)), '\0');
+  const int64_t got = std::max<int64_t>(Stream->Read(bytes.data(), static_cast<int64_t>(bytes.size())), 0);
+  bytes.resize(static_cast<size_t>(got));
+  int64_t length = total;
+  TBmpHeader bmp;
+  if (bmp.Read(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
+    const int64_t says = bmp.Length();
+    if (says >= 14 && says <= total) length = says;
   }
-  if (total > got) {
-    std::string rest(static_cast<size_t>(total - got), '\0');
-    Stream->ReadBuffer(rest.data(), total - got);
-    bytes += rest;
+  if (length > got) {
+    bytes.resize(static_cast<size_t>(length));
+    Stream->ReadBuffer(bytes.data() + got, length - got);
+  } else if (length < got) {
+    // A short file: what follows it in the stream is not its own.
+    bytes.resize(static_cast<size_t>(length));
+    Stream->SetPosition(start + length);
   }
   LoadFromBytes(bytes);
 }
@@ -661,15 +753,7 @@ std::string TBitmap::SaveToBytes(const char* Format) const {
   std::string fmt = Lower(Format);
   if (fmt == "png") return ImageBytes(IndexedForm(*FImage, FPixelFormat), "png");
   if (fmt == "jpg" || fmt == "jpeg") return ImageBytes(FImage->convertToFormat(QImage::Format_RGB32), "jpeg", 90);
-  switch (FPixelFormat) {
-    case TPixelFormat::pf1bit: return WriteBmp(*FImage, 1);
-    case TPixelFormat::pf8bit: return WriteBmp(*FImage, 8);
-    case TPixelFormat::pf4bit: return WriteBmp(*FImage, 4);
-    case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit: return WriteBmp(*FImage, 16);
-    case TPixelFormat::pf24bit: return WriteBmp(*FImage, 24);
-    default: return WriteBmp(*FImage, 32);
-  }
+  return WriteBmp(*FImage, FPixelFormat);
 }
 
 void TBitmap::SaveToStream(TStream* Stream) const {
@@ -683,8 +767,7 @@ void TBitmap::SaveToFile(const std::string& FileName) const {
   Progress(TProgressStage::psStarting, 0, "Saving");
   std::string bytes;
   if (fmt[0] == 'b' && !Empty()) {
-    static const int kBits[] = {32, 1, 4, 8, 16, 16, 24, 32, 32};
-    bytes = WriteBmp(*FImage, kBits[static_cast<int>(FPixelFormat)],
+    bytes = WriteBmp(*FImage, FPixelFormat,
                      [this](uint8_t pct) { Progress(TProgressStage::psRunning, pct, "Saving"); });
   } else {
     bytes = SaveToBytes(fmt);

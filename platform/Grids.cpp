@@ -915,6 +915,12 @@ void TCustomGrid::CancelEditor() {
   HideEditor();
 }
 
+void TCustomGrid::DoEnter() {
+  TCustomControl::DoEnter();
+  // The current cell shows the focus.
+  InvalidateGrid();
+}
+
 void TCustomGrid::DoExit() {
   TCustomControl::DoExit();
   if (FInplaceEdit && FInplaceEdit->Focused()) return;
@@ -940,6 +946,15 @@ void TCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   bool rowSel = FOptions.Contains(TGridOption::goRowSelect);
+  // Tab past the last cell (Shift+Tab before the first), Tab in row selection and Ctrl+Tab
+  // take the focus on to the next (previous) control, as Qt's item views do; a grid with
+  // no other control to go to keeps the key.
+  auto tabOut = [&](bool Forward) {
+    if (TForm* f = GetParentForm(this); f && !f->FindNextControl(this, Forward, true, false)) return false;
+    Key = 0;
+    MoveFocusOn(Forward);
+    return true;
+  };
   TGridCoord cur = FCurrent, tl = FTopLeft;
   int32_t pageW = std::max(1, VisibleColCount() - 1), pageH = std::max(1, VisibleRowCount() - 1);
   bool handled = true;
@@ -966,6 +981,10 @@ void TCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
         break;
       case VK_END:
         cur = {FColCount - 1, FRowCount - 1};
+        break;
+      case VK_TAB:
+        if (!Shift.Contains(TShiftStateItem::ssAlt) && tabOut(!Shift.Contains(TShiftStateItem::ssShift))) return;
+        handled = false;
         break;
       default: handled = false;
     }
@@ -998,17 +1017,28 @@ void TCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
         else cur.X = FColCount - 1;
         break;
       case VK_TAB:
-        if (!Shift.Contains(TShiftStateItem::ssAlt) && !rowSel) {
+        if (!Shift.Contains(TShiftStateItem::ssAlt)) {
+          const bool back = Shift.Contains(TShiftStateItem::ssShift);
+          if (rowSel) {
+            if (tabOut(!back)) return;
+            break;
+          }
           cur.X = Clamp(cur.X, FFixedCols, FColCount - 1);
           cur.Y = Clamp(cur.Y, FFixedRows, FRowCount - 1);
-          if (Shift.Contains(TShiftStateItem::ssShift)) {
+          if (back) {
             if (--cur.X < FFixedCols) {
               cur.X = FColCount - 1;
-              if (--cur.Y < FFixedRows) cur.Y = FRowCount - 1;
+              if (--cur.Y < FFixedRows) {
+                if (tabOut(false)) return;
+                cur.Y = FRowCount - 1;
+              }
             }
           } else if (++cur.X >= FColCount) {
             cur.X = FFixedCols;
-            if (++cur.Y >= FRowCount) cur.Y = FFixedRows;
+            if (++cur.Y >= FRowCount) {
+              if (tabOut(true)) return;
+              cur.Y = FFixedRows;
+            }
           }
           Shift = TShiftState();
         }

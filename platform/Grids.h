@@ -262,6 +262,7 @@ class TCustomGrid : public TCustomControl {
   virtual void SizeChanged(int32_t OldColCount, int32_t OldRowCount);
   void Paint() override;
   void Resize() override;
+  void DoEnter() override;
   void DoExit() override;
   void CreateWnd() override;
   TRect ClientInsets() const override;

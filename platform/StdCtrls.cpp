@@ -1211,7 +1211,12 @@ void TCustomMemo::SetWordWrap(bool Value) {
 void TCustomMemo::SetWantTabs(bool Value) { FWantTabs = Value; }
 
 bool TCustomMemo::ReadOnly() const { return PlainEdit(NativeWidget())->isReadOnly(); }
-void TCustomMemo::SetReadOnly(bool Value) { PlainEdit(NativeWidget())->setReadOnly(Value); }
+void TCustomMemo::SetReadOnly(bool Value) {
+  QPlainTextEdit* e = PlainEdit(NativeWidget());
+  e->setReadOnly(Value);
+  // A read-only memo keeps its caret, which shows the focus, and the keys move it.
+  if (Value) e->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
 
 void TCustomMemo::SetAlignment(TAlignment Value) {
   FAlignment = Value;
@@ -1285,6 +1290,14 @@ static QImage OwnerDrawImage(QSize Size, qreal Ratio) {
   return img;
 }
 
+// An owner-drawn item of a combo box: the control's DrawItem, then the focus frame
+// around the item that has the focus (the edit part of a focused box, the current item
+// of the list), whatever the owner drew.
+static void DrawOwnerItem(TCustomComboBox* C, int32_t Index, const TRect& R, TOwnerDrawState State) {
+  C->DrawItem(Index, R, State);
+  if (State.Contains(TOwnerDrawStateItem::odFocused)) C->Canvas()->DrawFocusRect(R);
+}
+
 // The combo box widget: owner-drawn items and the owner-drawn edit part go through the
 // control's DrawItem.
 class TQtComboBox : public QComboBox {
@@ -1325,7 +1338,7 @@ class TQtComboBox : public QComboBox {
     cv->SetFont(c_->Font());
     TOwnerDrawState st{TOwnerDrawStateItem::odComboBoxEdit};
     if (hasFocus()) st += TOwnerDrawStateItem::odFocused, st += TOwnerDrawStateItem::odSelected;
-    CallFromQt(c_, [&] { c_->DrawItem(currentIndex(), TRect(0, 0, r.width(), r.height()), st); });
+    CallFromQt(c_, [&] { DrawOwnerItem(c_, currentIndex(), TRect(0, 0, r.width(), r.height()), st); });
     cv->SetImage(nullptr);
     QPainter p(this);
     p.drawImage(r.topLeft(), img);
@@ -1346,7 +1359,7 @@ class TComboDelegate : public QStyledItemDelegate {
     if (o.state & QStyle::State_Selected) st += TOwnerDrawStateItem::odSelected;
     if (o.state & QStyle::State_HasFocus) st += TOwnerDrawStateItem::odFocused;
     if (!(o.state & QStyle::State_Enabled)) st += TOwnerDrawStateItem::odDisabled;
-    CallFromQt(c_, [&] { c_->DrawItem(i.row(), TRect(0, 0, o.rect.width(), o.rect.height()), st); });
+    CallFromQt(c_, [&] { DrawOwnerItem(c_, i.row(), TRect(0, 0, o.rect.width(), o.rect.height()), st); });
     cv->SetImage(nullptr);
     p->drawImage(o.rect.topLeft(), img);
   }

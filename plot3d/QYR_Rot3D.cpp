@@ -400,7 +400,9 @@ void TRot3D::SetTextMarkSize(uint8_t Value) {
 // ---------------------------------------------------------------- mouse
 
 void TRot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TCustomControl::MouseMove(Shift, X, Y);
+  if (alive.Gone()) return;  // OnMouseMove freed the display
   const bool left = Shift.Contains(TShiftStateItem::ssLeft);
   const bool right = Shift.Contains(TShiftStateItem::ssRight);
   if (!left && !right) {
@@ -448,7 +450,7 @@ void TRot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
       break;
     case TMouseActMode::maRotAndZoom:
       if (left) rotate();
-      if (right) zoom();
+      if (right && !alive.Gone()) zoom();  // the paint's handlers may free the display
       break;
     default:
       break;

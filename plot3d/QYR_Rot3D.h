@@ -185,10 +185,11 @@ class TRot3D : public TCustomControl {
   TPoint ProjectInt(int64_t x, int64_t y, int64_t z) const;
   int32_t CornerDepth(int k) const;
   // Draws the display (cube, axes, elements, names) on a canvas; BlackWhite draws every
-  // element in black.
-  void DrawDisplay(TCanvas* c, bool BlackWhite);
+  // element in black.  False when a handler of its events freed the display, as for
+  // RenderBitmap.
+  bool DrawDisplay(TCanvas* c, bool BlackWhite);
   // Background, display and optional frame into the display bitmap.
-  void RenderBitmap(bool WithFrame);
+  bool RenderBitmap(bool WithFrame);
 
   std::unique_ptr<TBitmap> FBitmap;
   std::vector<TRot3DItem> FItems;

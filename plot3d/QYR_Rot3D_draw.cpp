@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/QYR_filesys.h"
+#include "internal/QYR_liveguards.h"
 #include "platform/Clipbrd.h"
 #include "platform/Printers.h"
 #include "plot3d/QYR_Rot3D.h"
@@ -63,32 +64,33 @@ void TRot3D::Paint() {
   if (W <= 0 || H <= 0) return;
   // The picture on the screen holds the screen's pixels per unit; copies and files keep one.
   FBitmap->SetPixelRatio(PixelRatio());
-  RenderBitmap(true);
-  Canvas()->Draw(0, 0, FBitmap.get());
+  if (RenderBitmap(true)) Canvas()->Draw(0, 0, FBitmap.get());
 }
 
-void TRot3D::RenderBitmap(bool WithFrame) {
+bool TRot3D::RenderBitmap(bool WithFrame) {
   const int32_t W = std::max(Width(), 1), H = std::max(Height(), 1);
   FBitmap->SetSize(W, H);
   TCanvas* c = FBitmap->Canvas();
-  TCanvasBatch batch(c);
+  // The render events may free the display, and the bitmap with it.
+  const detail::TLiveBatch batch(c);
   c->Pen()->SetMode(TPenMode::pmCopy);
   c->Pen()->SetStyle(TPenStyle::psSolid);
   c->Pen()->SetWidth(1);
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
   c->Brush()->SetColor(FColorChart);
   c->FillRect(Rect(0, 0, W, H));
-  DrawDisplay(c, false);
+  if (!DrawDisplay(c, false)) return false;
   if (WithFrame) {
     c->Brush()->SetStyle(TBrushStyle::bsClear);
     DrawFrame(c, FFrameStyle, 0, 0, W - 1, H - 1, clWhite, 0xC0C0C0, 0x808080, clBlack, FColorFrame);
   }
+  return true;
 }
 
-void TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
+bool TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
   const int32_t D = FMagDiv;
   // 1.
-  RaiseEventUnguarded(OnBeforeRenderData, this, c);
+  if (!RaiseEvent(this, OnBeforeRenderData, this, c)) return false;
   c->Pen()->SetStyle(TPenStyle::psSolid);
   c->Pen()->SetWidth(1);
   const bool cube = FBoundBoxStyle != TBoundingBox::bbNone;
@@ -177,7 +179,8 @@ void TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
           int32_t dx = 0, dy = 0;
           TAlignment ha = TAlignment::taCenter;
           TVerticalAlignment va = TVerticalAlignment::vaCenter;
-          OnLblRequest(this, static_cast<int32_t>(e), text, dx, dy, ha, va, c->Font());
+          if (!RaiseEvent(this, OnLblRequest, this, static_cast<int32_t>(e), text, dx, dy, ha, va, c->Font()))
+            return false;
           if (!text.empty()) {
             c->Brush()->SetStyle(TBrushStyle::bsClear);
             int32_t x = p.X + dx, y = p.Y + dy;
@@ -230,7 +233,7 @@ void TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
     }
   }
   // 9.
-  RaiseEventUnguarded(OnDataRendered, this, c);
+  return RaiseEvent(this, OnDataRendered, this, c);
 }
 
 int32_t TRot3D::FindClosestItem(int32_t X, int32_t Y, uint8_t Kind, double& Dist) const {
@@ -257,14 +260,12 @@ int32_t TRot3D::FindClosestItem(int32_t X, int32_t Y, uint8_t Kind, double& Dist
 
 void TRot3D::CopyToClipboard(bool WithFrame) {
   FBitmap->SetPixelRatio(1.0);
-  RenderBitmap(WithFrame);
-  Clipboard()->Assign(FBitmap.get());
+  if (RenderBitmap(WithFrame)) Clipboard()->Assign(FBitmap.get());
 }
 
 void TRot3D::CopyToBMP(const std::string& FileName, bool WithFrame) {
   FBitmap->SetPixelRatio(1.0);
-  RenderBitmap(WithFrame);
-  FBitmap->SaveToFile(StripExtension(FileName) + ".bmp");
+  if (RenderBitmap(WithFrame)) FBitmap->SaveToFile(StripExtension(FileName) + ".bmp");
 }
 
 void TRot3D::CopyToWMF(const std::string& FileName, bool WithFrame) {
@@ -282,7 +283,7 @@ void TRot3D::CopyToWMF(const std::string& FileName, bool WithFrame) {
     c.FillRect(Rect(0, 0, W + 1, H + 1));
     c.SetClipRect(Rect(0, 0, RoundInt(c.PixelsPerInchX() * (W + 1.0) / kScreenPPI),
                        RoundInt(c.PixelsPerInchY() * (H + 1.0) / kScreenPPI)));
-    DrawDisplay(&c, false);
+    if (!DrawDisplay(&c, false)) return;  // a render handler freed the display
     if (WithFrame) {
       c.Brush()->SetStyle(TBrushStyle::bsClear);
       c.Pen()->SetWidth(1);
@@ -317,7 +318,7 @@ void TRot3D::PrintIt(bool BlackWhite, bool WithFrame, double Scale) {
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
   c->Brush()->SetColor(bg);
   c->FillRect(Rect(0, 0, W, H));
-  DrawDisplay(c, BlackWhite);
+  if (!DrawDisplay(c, BlackWhite)) return;  // a render handler freed the display
   if (WithFrame) {
     c->Brush()->SetStyle(TBrushStyle::bsClear);
     c->Pen()->SetWidth(1);

@@ -344,7 +344,9 @@ TColor TPlot3D::CellColor(double Value) const {
 // ---------------------------------------------------------------- mouse
 
 void TPlot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  const TAlive alive(this);
   TCustomControl::MouseMove(Shift, X, Y);
+  if (alive.Gone()) return;  // OnMouseMove freed the plot
   const bool left = Shift.Contains(TShiftStateItem::ssLeft);
   const bool right = Shift.Contains(TShiftStateItem::ssRight);
   if (!left && !right) {
@@ -357,11 +359,15 @@ void TPlot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     FAnchorAngleZ = FViewAngleZ;
   }
   const int32_t W = Width(), H = Height();
+  // A handler of the action that throws does not keep the plot from showing the new view
+  // or OnMouseMoveOverPlot from following the mouse; its exception goes on after them.
+  THandlerErrors errors;
   // A control without area has no scale for the mouse: it ignores the actions.
   if (W > 0 && H > 0 && X >= 0 && X <= W && Y >= 0 && Y <= H) {
     // The handler sees the new values and may change them before they take effect.
     auto apply = [&](int32_t cx, int32_t cy, double ax, double az, double mag, bool zoomPan) {
-      RaiseEventUnguarded(OnMouseAction, this, cx, cy, ax, az, mag, Shift);
+      if (alive.Gone()) return;  // a paint of the step before freed the plot
+      if (!RaiseEvent(this, OnMouseAction, this, cx, cy, ax, az, mag, Shift)) return;
       FCentX = cx;
       FCentY = cy;
       if (std::isfinite(ax)) FViewAngleX = ReduceAngle(ax);
@@ -369,8 +375,8 @@ void TPlot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
       if (!std::isnan(mag)) FMagnification = std::clamp(mag, 0.1, 5.0);
       FViewAngleY = 0.0;
       CalcRotMatrix();
-      if (zoomPan) RaiseEventUnguarded(OnZoomPan, this);
-      PaintNow();
+      if (zoomPan) errors.Call([&] { (void)RaiseEvent(this, OnZoomPan, this); });
+      if (!alive.Gone()) PaintNow();
     };
     auto rotate = [&]() {
       const double az = WrapOnce((FAnchorX - X) * 360.0 / W + FAnchorAngleZ);
@@ -381,33 +387,45 @@ void TPlot3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
       const double d = (5.0 - 0.1) * (FAnchorY - Y) / H / 2.0;
       apply(FCentX, FCentY, FViewAngleX, FViewAngleZ, std::clamp(FAnchorMag + d, 0.1, 5.0), true);
     };
-    switch (FMouseAction) {
-      case TMouseActMode::maRotate:
-        if (left) rotate();
-        break;
-      case TMouseActMode::maRotXOnly:
-        if (left) apply(FCentX, FCentY, WrapOnce((Y - FAnchorY) * 360.0 / H + FAnchorAngleX), FViewAngleZ, FMagnification, false);
-        break;
-      case TMouseActMode::maRotZOnly:
-        if (left) apply(FCentX, FCentY, FViewAngleX, WrapOnce((FAnchorX - X) * 360.0 / W + FAnchorAngleZ), FMagnification, false);
-        break;
-      case TMouseActMode::maZoom:
-        if (left) zoom();
-        break;
-      case TMouseActMode::maPan:
-        if (left) apply(FAnchorCentX + X - FAnchorX, FAnchorCentY + Y - FAnchorY, FViewAngleX, FViewAngleZ, FMagnification, true);
-        break;
-      case TMouseActMode::maRotAndZoom:
-        if (left) rotate();
-        if (right) zoom();
-        break;
-      default:
-        break;
-    }
+    errors.Call([&] {
+      switch (FMouseAction) {
+        case TMouseActMode::maRotate:
+          if (left) rotate();
+          break;
+        case TMouseActMode::maRotXOnly:
+          if (left)
+            apply(FCentX, FCentY, WrapOnce((Y - FAnchorY) * 360.0 / H + FAnchorAngleX), FViewAngleZ, FMagnification,
+                  false);
+          break;
+        case TMouseActMode::maRotZOnly:
+          if (left)
+            apply(FCentX, FCentY, FViewAngleX, WrapOnce((FAnchorX - X) * 360.0 / W + FAnchorAngleZ), FMagnification,
+                  false);
+          break;
+        case TMouseActMode::maZoom:
+          if (left) zoom();
+          break;
+        case TMouseActMode::maPan:
+          if (left)
+            apply(FAnchorCentX + X - FAnchorX, FAnchorCentY + Y - FAnchorY, FViewAngleX, FViewAngleZ, FMagnification,
+                  true);
+          break;
+        case TMouseActMode::maRotAndZoom:
+          if (left) rotate();
+          if (right) zoom();
+          break;
+        default: break;
+      }
+    });
+  }
+  if (alive.Gone()) {  // a handler of the action or of the paint freed the plot
+    errors.Rethrow();
+    return;
   }
   int32_t cx = 0, cy = 0;
   const bool over = CellAtPos(X, Y, cx, cy);
-  RaiseEventUnguarded(OnMouseMoveOverPlot, this, over, Shift, cx, cy);
+  errors.Call([&] { (void)RaiseEvent(this, OnMouseMoveOverPlot, this, over, Shift, cx, cy); });
+  errors.Rethrow();
 }
 
 bool TPlot3D::CellAtPos(int32_t X, int32_t Y, int32_t& CellX, int32_t& CellY) const {

@@ -211,12 +211,13 @@ class TPlot3D : public TCustomControl {
   void SetVisibleCoords(int ax, bool Value);
   void StoreColor(TColor& Field, TColor Value);
   void CalcZMapping();
-  // Draws the plot (cube, surface, scales) on the canvas.
-  void DrawPlot(TCanvas* c);
+  // Draws the plot (cube, surface, scales) on the canvas.  False when a handler of its
+  // events freed the plot, as for DrawScale.
+  bool DrawPlot(TCanvas* c);
   void FitToControl(TCanvas* c);
   // The decimals of the tick labels of axis ax (0..2): DecPlace, or chosen from the range.
   int32_t ScaleDecimals(int ax) const;
-  void DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High);
+  bool DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High);
   bool Project(double x, double y, double z, TPoint& P) const;
   TPoint CornerPoint(int k) const;
   double CornerDepth(int k) const;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/QYR_stringl.h"
+#include "internal/QYR_liveguards.h"
 #include "math/QYR_math1.h"
 #include "plot3d/QYR_plot3d.h"
 #include "plot3d/internal/cube3d.h"
@@ -68,7 +69,8 @@ void TPlot3D::Paint() {
   FBitmap->SetSize(W, H);
   TCanvas* c = FBitmap->Canvas();
   {
-    TCanvasBatch batch(c);
+    // The render events may free the plot, and the bitmap with it.
+    const detail::TLiveBatch batch(c);
     c->SetCopyMode(cmSrcCopy);
     c->Pen()->SetMode(TPenMode::pmCopy);
     c->Pen()->SetStyle(TPenStyle::psSolid);
@@ -83,8 +85,8 @@ void TPlot3D::Paint() {
       c->Font()->SetColor(r * r + g * g + b * b > 50000 ? clBlack : clWhite);
       c->Brush()->SetStyle(TBrushStyle::bsClear);
       c->TextOut(10, 10, "Plot3D");
-    } else {
-      DrawPlot(c);
+    } else if (!DrawPlot(c)) {
+      return;
     }
     c->Brush()->SetStyle(TBrushStyle::bsClear);
     c->Pen()->SetWidth(1);
@@ -135,7 +137,7 @@ void TPlot3D::FitToControl(TCanvas* c) {
   FFit = std::isfinite(fit) ? std::max(fit, 0.05) : 1.0;
 }
 
-void TPlot3D::DrawPlot(TCanvas* c) {
+bool TPlot3D::DrawPlot(TCanvas* c) {
   FitToControl(c);
   // The cube's corners by depth.
   int kmin = 0;
@@ -229,7 +231,7 @@ void TPlot3D::DrawPlot(TCanvas* c) {
           quad[1] = P2;
           quad[2] = P3;
           quad[3] = P4;
-          OnBeforeRenderPolygon(this, c, handled, i, j, quad, colour);
+          if (!RaiseEvent(this, OnBeforeRenderPolygon, this, c, handled, i, j, quad, colour)) return false;
         }
         if (handled) continue;
         c->Brush()->SetStyle(TBrushStyle::bsSolid);
@@ -295,7 +297,9 @@ void TPlot3D::DrawPlot(TCanvas* c) {
     int a = kmax ^ 1;
     int b = a ^ (ax == 0 ? 4 : 2);
     if (FCorners[a][ax] > FCorners[b][ax]) std::swap(a, b);
-    DrawScale(c, ax == 0 ? TP3ScaleKind::skX : TP3ScaleKind::skY, corner[a], corner[b], FRange[ax][0], FRange[ax][1]);
+    if (!DrawScale(c, ax == 0 ? TP3ScaleKind::skX : TP3ScaleKind::skY, corner[a], corner[b], FRange[ax][0],
+                   FRange[ax][1]))
+      return false;
   }
   // 7. The Z scale at the corner furthest to the right.
   if (FVisibleCoords[2]) {
@@ -309,13 +313,13 @@ void TPlot3D::DrawPlot(TCanvas* c) {
         cz = k;
       }
     }
-    DrawScale(c, TP3ScaleKind::skZ, corner[cz], corner[cz ^ 1], FRange[2][0], FRange[2][1]);
+    if (!DrawScale(c, TP3ScaleKind::skZ, corner[cz], corner[cz ^ 1], FRange[2][0], FRange[2][1])) return false;
   }
   // 8.
-  RaiseEventUnguarded(OnDataRendered, this, c);
+  return RaiseEvent(this, OnDataRendered, this, c);
 }
 
-void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High) {
+bool TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High) {
   const int ax = static_cast<int>(Kind);
   SetCanvasFontSizeScaled(c, 8);
   c->Pen()->SetColor(FColorCoords[ax]);
@@ -358,7 +362,7 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
       text = strff(v, 1, dec);
     }
     if (text.size() > 14) text.resize(14);
-    RaiseEventUnguarded(OnBeforeDrawScaleLabel, this, c, Kind, text, P.X, P.Y);
+    if (!RaiseEvent(this, OnBeforeDrawScaleLabel, this, c, Kind, text, P.X, P.Y)) return false;
     const int32_t w = c->TextWidth(text) / 2;
     int32_t left, top;
     if (Kind == TP3ScaleKind::skZ) {
@@ -374,8 +378,13 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
         left = VZ > 180.0 ? T.X - w - K * e : T.X - w + K * e;
       }
     }
-    c->TextOut(left, top, text);
-    labels.push_back(Bounds(left, top, c->TextWidth(text), c->TextHeight(text)));
+    // A label that would overlap one drawn before (the labels of an axis seen end-on fall
+    // on top of each other) is left out; its tick stays.
+    const TRect box = Bounds(left, top, c->TextWidth(text), c->TextHeight(text));
+    if (!OverlapsAny(box, labels)) {
+      c->TextOut(left, top, text);
+      labels.push_back(box);
+    }
 
     if (!(dist != 0 && std::isfinite(static_cast<double>(dist)))) break;
     const double next = v + static_cast<double>(dist);
@@ -387,7 +396,7 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
   // The caption beside the middle of the axis.
   const double ddx = H.X - L.X, ddy = H.Y - L.Y;
   const double lambda = std::sqrt(ddx * ddx + ddy * ddy);
-  if (lambda == 0.0) return;
+  if (lambda == 0.0) return true;
   const TPoint mid{static_cast<int32_t>((static_cast<int64_t>(L.X) + H.X) / 2),
                    static_cast<int32_t>((static_cast<int64_t>(L.Y) + H.Y) / 2)};
   const std::string& cap = FCaption[ax];
@@ -405,7 +414,7 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
         }
     }
     c->TextOut(r.Left, r.Top, cap);
-    return;
+    return true;
   }
   const double D = tickUp ? 1.0 : -1.0;
   const bool firstCase = Kind == TP3ScaleKind::skX ? (VZ <= 90.0 || VZ > 270.0) : VZ > 180.0;
@@ -421,6 +430,7 @@ void TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
     if (!OverlapsAny(r, labels)) break;
   }
   c->TextOut(r.Left, r.Top, cap);
+  return true;
 }
 
 }  // namespace qyr

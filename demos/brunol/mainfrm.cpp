@@ -1,6 +1,7 @@
 // brunol's main form.
 #include "demos/brunol/mainfrm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -230,20 +231,27 @@ void TForm1::RGMouseClick(TObject*) {
   }
 }
 
+double TForm1::AreaProportion() const {
+  const double cw = MySc->Width() - MySc->MarginLeft() - MySc->MarginRight() - MySc->ShadowWidth();
+  const double ch = MySc->Height() - MySc->MarginTop() - MySc->MarginBottom() - MySc->ShadowWidth();
+  return (ch + 1) / (cw + 1);
+}
+
 void TForm1::SBarZoomChange(TObject*) {
   // Half spans: w from the bar, h in the proportions of the chart area (the area the
   // diagram is drawn in, so that it stays round).
-  const double cw = MySc->Width() - MySc->MarginLeft() - MySc->MarginRight() - MySc->ShadowWidth();
-  const double ch = MySc->Height() - MySc->MarginTop() - MySc->MarginBottom() - MySc->ShadowWidth();
   const double w = SBarZoom->Position() / 100.0;
-  const double h = w * (ch + 1) / (cw + 1);
+  const double h = w * AreaProportion();
   const double xc = (MySc->RangeXLow() + MySc->RangeXHigh()) / 2;
   const double yc = (MySc->RangeYLow() + MySc->RangeYHigh()) / 2;
   MySc->SetRange(xc - w, yc - h, xc + w, yc + h);
 }
 
 void TForm1::ButZoom11Click(TObject*) {
-  MySc->SetRange(-1.1, -1.1, 1.1, 1.1);
+  // The whole diagram, -1.1 .. 1.1 both ways.  The chart keeps it round by the x range,
+  // so in an area wider than high the x range grows until the y range spans -1.1 .. 1.1.
+  const double hx = 1.1 * std::max(1.0, 1.0 / AreaProportion());
+  MySc->SetRange(-hx, -1.1, hx, 1.1);
   MySc->CenterOrigin();
 }
 

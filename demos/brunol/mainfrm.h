@@ -82,6 +82,11 @@ class TForm1 : public TForm {
   void SBarZoomChange(TObject* Sender);
   void ButZoom11Click(TObject* Sender);
   void CopyToClipboard1Click(TObject* Sender);
+
+ private:
+  // Height over width of the chart area (each plus one pixel), in which the chart keeps
+  // the diagram round.
+  double AreaProportion() const;
 };
 
 }  // namespace qyr::brunol

@@ -56,6 +56,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(863);
   SetClientHeight(617);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
 
   Panel1 = new TPanel(this);

@@ -103,6 +103,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RGGrid->OnClick = [this](TObject* o) { RGGridClick(o); };
   BButZoom11->OnClick = [this](TObject* o) { BButZoom11Click(o); };
   BButExit->OnClick = [this](TObject* o) { BButExitClick(o); };
+  // The settings whole above a chart of some room.
+  demos::SetSmallestSize(this, std::max(demos::ContentExtent(Panel1).cx, demos::kChartRoom),
+                         Panel1->Height() + demos::kChartRoom);
   OnShow = [this](TObject* o) { FormShow(o); };
   LoadedAll(this);
 }

@@ -1,5 +1,6 @@
 // haldric's main form.
 #include "demos/haldric/frmmain.h"
+#include "demos/common/QYR_demoform.h"
 
 #include <cmath>
 #include <cstddef>
@@ -93,6 +94,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   ButNewPoints->OnClick = [this](TObject* o) { ButNewPointsClick(o); };
   BButExit->OnClick = [this](TObject* o) { BButExitClick(o); };
   SBarNPoints->OnChange = [this](TObject* o) { SBarNPointsChange(o); };
+  // The settings whole above a chart of some room.
+  demos::SetSmallestSize(this, std::max(demos::ContentExtent(Panel1).cx, demos::kChartRoom),
+                         Panel1->Height() + demos::kChartRoom);
   OnShow = [this](TObject* o) { FormShow(o); };
   LoadedAll(this);
 }

@@ -1,5 +1,6 @@
 // jorvel's main form.
 #include "demos/jorvel/ushared.h"
+#include "demos/common/QYR_demoform.h"
 
 #include <cmath>
 
@@ -129,6 +130,11 @@ TFrmShared::TFrmShared(TComponent* AOwner) : TForm(AOwner) {
   Vexa1->OnCrossHairMove = [this](TObject* s, TCrossHair* c) { Vexa1CrossHairMove(s, c); };
   Vexa2->OnZoomPan = [this](TObject* s) { Vexa2ZoomPan(s); };
   Vexa3->OnZoomPan = [this](TObject* s) { Vexa3ZoomPan(s); };
+  // The strip of controls whole, the detail charts side by side with some room for the
+  // right one, under the overview.
+  demos::SetSmallestSize(
+      this, std::max(demos::ContentExtent(PanelControls).cx, Vexa2->Width() + Splitter1->Width() + demos::kChartRoom),
+      PanelControls->Height() + PanelTop->Height() + demos::kChartRoom);
   OnShow = [this](TObject* o) { FormShow(o); };
   LoadedAll(this);
 }

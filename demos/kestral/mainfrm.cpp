@@ -77,6 +77,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RadioGroup1->OnClick = [this](TObject* o) { RadioGroup1Click(o); };
   RGzPos->OnClick = [this](TObject* o) { RGzPosClick(o); };
   BButExit->OnClick = [this](TObject* o) { BButExitClick(o); };
+  // The settings whole above a chart of some room.
+  demos::SetSmallestSize(this, std::max(demos::ContentExtent(Panel1).cx, demos::kChartRoom),
+                         Panel1->Height() + demos::kChartRoom);
   OnShow = [this](TObject* o) { FormShow(o); };
   LoadedAll(this);
 }

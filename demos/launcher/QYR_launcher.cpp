@@ -1,5 +1,6 @@
 // The launcher's form.
 #include "demos/launcher/QYR_launcher.h"
+#include "demos/common/QYR_demoform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -46,6 +47,7 @@ TLauncherForm::TLauncherForm(TComponent* AOwner, std::string ProgramDir)
   SetBorderStyle(TFormBorderStyle::bsSingle);
   SetClientWidth(330);
   SetClientHeight(12 + kDemoCount * kRowHeight);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
   for (int i = 0; i < kDemoCount; ++i) {
     const std::string name = kDemos[static_cast<size_t>(i)].Name;

@@ -65,6 +65,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(881);
   SetClientHeight(666);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-13);
@@ -310,11 +311,34 @@ void TForm1::FormShow(TObject*) {
   NTabEd1->Invalidate();
   BoxPlot1->SetData(t);
   BoxPlot1->AutoRange(10);
+  // The plot hears the table first (it was hooked first), this form after it.
+  t->MinMaxOfNumCells(1, 1, t->NrOfColumns(), t->NrOfRows(), FDataLow, FDataHigh);
+  if (!FWatching) t->ChangeWatchers.Watch(this, [this](TObject*) { TableChanged(); });
+  FWatching = true;
   SetSymbolGlyph(BButSymb90Perc, BoxPlot1->Symbol90Perc());
   SetSymbolGlyph(BButSymbMean, BoxPlot1->SymbolMean());
   SetSymbolGlyph(BButSymbMedian, BoxPlot1->SymbolMedian());
   SetSymbolGlyph(BButSymbMinMax, BoxPlot1->SymbolMin());
   SetSymbolGlyph(BButSymbMinMax, BoxPlot1->SymbolMax());
+}
+
+TForm1::~TForm1() {
+  if (FWatching) NTabEd1->Data->ChangeWatchers.Unwatch(this);
+}
+
+void TForm1::TableChanged() {
+  TDataTable* t = NTabEd1->Data;
+  double lo = 0, hi = 0;
+  if (t->MinMaxOfNumCells(1, 1, t->NrOfColumns(), t->NrOfRows(), lo, hi) <= 0) return;
+  const bool beyond = lo < FDataLow || hi > FDataHigh;
+  FDataLow = lo;
+  FDataHigh = hi;
+  if (!beyond) return;
+  const TScaleProps* axis = BoxPlot1->Orientation() == TBoxPlotOrientation::bpltVertical
+                                ? static_cast<const TScaleProps*>(BoxPlot1->Scale1Y())
+                                : static_cast<const TScaleProps*>(BoxPlot1->Scale1X());
+  const double a = std::min(axis->RangeLow(), axis->RangeHigh()), b = std::max(axis->RangeLow(), axis->RangeHigh());
+  if (lo < a || hi > b) BoxPlot1->AutoRange(10);
 }
 
 void TForm1::SetSymbolGlyph(TBitBtn* Button, uint8_t Mark) {

@@ -38,6 +38,7 @@ TColor IndividualBodyColor(int32_t Column);
 class TForm1 : public TForm {
  public:
   explicit TForm1(TComponent* AOwner);
+  ~TForm1() override;
 
   TNTabEd* NTabEd1;
   TPanel* Panel1;
@@ -125,6 +126,13 @@ class TForm1 : public TForm {
   // Glyph of a symbol button: the mark in black on the button face.
   void SetSymbolGlyph(TBitBtn* Button, uint8_t Mark);
   void SetCrossHair1Mode(TCrossHMode Mode);
+  // The table changed: when its smallest or largest value moved past what it was and out
+  // of the data axis's range, the plot fits its range to the data again (as "Zoom 1:1").
+  void TableChanged();
+  // The smallest and largest value of the table after its last change.
+  double FDataLow = 0;
+  double FDataHigh = 0;
+  bool FWatching = false;
 };
 
 }  // namespace qyr::munsey

@@ -1,5 +1,6 @@
 // munsey's symbol dialog.
 #include "demos/munsey/syselect.h"
+#include "demos/common/QYR_demoform.h"
 
 #include "demos/common/QYR_glyphs.h"
 #include "gui/QYR_marksel.h"
@@ -14,6 +15,7 @@ TFrmSySelect::TFrmSySelect(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(261);
   SetClientHeight(234);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
 
   Panel1 = new TPanel(this);

@@ -1,6 +1,7 @@
 // nobrek's main form.
 #include "demos/nobrek/uplot3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Graphics.h"
 #include "platform/Menus.h"
+#include "platform/Rollback.h"
 #include "platform/StdCtrls.h"
 #include "plot3d/QYR_plot3d.h"
 
@@ -275,6 +277,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RGFrameMode->OnClick = [this](TObject* s) { RGFrameModeClick(s); };
   SBReset->OnClick = [this](TObject* s) { SBResetClick(s); };
   BButExit->OnClick = [this](TObject* s) { BButExitClick(s); };
+  // The panel whole beside a plot of some room.
+  demos::SetSmallestSize(this, Panel1->Width() + demos::kChartRoom,
+                         std::max(demos::ContentExtent(Panel1).cy, demos::kChartRoom));
   OnShow = [this](TObject* s) { FormShow(s); };
   LoadedAll(this);
 }
@@ -287,24 +292,33 @@ void TForm1::FormShow(TObject*) {
 }
 
 void TForm1::ScrBarAngleXChange(TObject*) {
+  if (FFollowingPlot) return;
   Plot3D1->SetViewAngleX(ScrBarAngleX->Position());
   NLabX->SetLabValue(ScrBarAngleX->Position());
 }
 
 void TForm1::ScrBarAngleZChange(TObject*) {
+  if (FFollowingPlot) return;
   Plot3D1->SetViewAngleZ(ScrBarAngleZ->Position());
   NLabZ->SetLabValue(ScrBarAngleZ->Position());
 }
 
 void TForm1::ScrBarMagnifChange(TObject*) {
   // The label shows the value asked for; the plot clamps it to 0.1 .. 5.
+  if (FFollowingPlot) return;
   Plot3D1->SetMagnification(ScrBarMagnif->Position() / 100.0);
   NLabMag->SetLabValue(ScrBarMagnif->Position() / 100.0);
 }
 
-void TForm1::ScrBarSclXChange(TObject*) { Plot3D1->SetScaleFactX(ScrBarSclX->Position() / 100.0); }
-void TForm1::ScrBarSclYChange(TObject*) { Plot3D1->SetScaleFactY(ScrBarSclY->Position() / 100.0); }
-void TForm1::ScrBarSclZChange(TObject*) { Plot3D1->SetScaleFactZ(ScrBarSclZ->Position() / 100.0); }
+void TForm1::ScrBarSclXChange(TObject*) {
+  if (!FFollowingPlot) Plot3D1->SetScaleFactX(ScrBarSclX->Position() / 100.0);
+}
+void TForm1::ScrBarSclYChange(TObject*) {
+  if (!FFollowingPlot) Plot3D1->SetScaleFactY(ScrBarSclY->Position() / 100.0);
+}
+void TForm1::ScrBarSclZChange(TObject*) {
+  if (!FFollowingPlot) Plot3D1->SetScaleFactZ(ScrBarSclZ->Position() / 100.0);
+}
 
 void TForm1::ScrBarColorHighChange(TObject*) {
   // A band 15 units wide ending at position / 10.  The plot refuses a high bound that is
@@ -372,15 +386,36 @@ void TForm1::RGFrameModeClick(TObject*) {
   Plot3D1->SetSuppressPaint(false);
 }
 
-void TForm1::SBResetClick(TObject*) { Plot3D1->ResetView(); }
+void TForm1::SBResetClick(TObject*) {
+  Plot3D1->ResetView();
+  ShowView(Plot3D1->ViewAngleX(), Plot3D1->ViewAngleZ(), Plot3D1->Magnification());
+  const TRollback following(FFollowingPlot, true);
+  ScrBarSclX->SetPosition(static_cast<int32_t>(std::lround(Plot3D1->ScaleFactX() * 100)));
+  ScrBarSclY->SetPosition(static_cast<int32_t>(std::lround(Plot3D1->ScaleFactY() * 100)));
+  ScrBarSclZ->SetPosition(static_cast<int32_t>(std::lround(Plot3D1->ScaleFactZ() * 100)));
+}
+
+void TForm1::ShowView(double AngleX, double AngleZ, double Magnification) {
+  NLabX->SetLabValue(AngleX);
+  NLabZ->SetLabValue(AngleZ);
+  NLabMag->SetLabValue(Magnification);
+  // The bars stand at the whole degrees and hundredths nearest to the view; moving them
+  // here leaves the plot as it is.
+  const TRollback following(FFollowingPlot, true);
+  auto place = [](TScrollBar* Bar, double Value) {
+    if (std::isfinite(Value))
+      Bar->SetPosition(static_cast<int32_t>(std::lround(std::clamp(Value, double(Bar->Min()), double(Bar->Max())))));
+  };
+  place(ScrBarAngleX, AngleX);
+  place(ScrBarAngleZ, AngleZ);
+  place(ScrBarMagnif, Magnification * 100);
+}
 
 void TForm1::BButExitClick(TObject*) { Close(); }
 
 void TForm1::Plot3D1MouseAction(TObject*, int32_t&, int32_t&, double& RotXAngle, double& RotZAngle,
                                 double& Magnification, TShiftState) {
-  NLabX->SetLabValue(RotXAngle);
-  NLabZ->SetLabValue(RotZAngle);
-  NLabMag->SetLabValue(Magnification);
+  ShowView(RotXAngle, RotZAngle, Magnification);
 }
 
 void TForm1::Plot3D1MouseMoveOverPlot(TObject*, bool OverPlot, TShiftState, int32_t MouseCellX,

@@ -100,6 +100,10 @@ class TForm1 : public TForm {
   void Plot3D1DataRendered(TObject* Sender, TCanvas* Canvas);
 
  private:
+  // The angle and magnification read-outs show the view, and the bars move to it, without
+  // their change handlers acting (a mouse turn or Reset changed the view).
+  void ShowView(double AngleX, double AngleZ, double Magnification);
+  bool FFollowingPlot = false;
   // The cell under the mouse, as the plot reported it last.
   int32_t FCellX = 0;
   int32_t FCellY = 0;

@@ -58,6 +58,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(666);
   SetClientHeight(502);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
 
   const char* captions[] = {"left click and drag the mouse cursor in the image below",

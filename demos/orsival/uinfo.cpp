@@ -1,5 +1,6 @@
 // orsival's point information window.
 #include "demos/orsival/uinfo.h"
+#include "demos/common/QYR_demoform.h"
 
 #include "gui/QYR_NumLab.h"
 #include "platform/Graphics.h"
@@ -15,6 +16,7 @@ TFrmInfo::TFrmInfo(TComponent* AOwner) : TForm(AOwner) {
   SetColor(clWhite);
   SetClientWidth(118);
   SetClientHeight(86);
+  demos::KeepSize(this);
   TNumLab** labs[] = {&NLXCoord, &NLYCoord, &NLZCoord};
   const char* names[] = {"NLXCoord", "NLYCoord", "NLZCoord"};
   const char* texts[] = {"X:", "Y:", "Z:"};

@@ -1,5 +1,6 @@
 // pentrix's main form.
 #include "demos/pentrix/mainfrm.h"
+#include "demos/common/QYR_demoform.h"
 
 #include <cmath>
 
@@ -16,6 +17,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(663);
   SetClientHeight(517);
+  demos::KeepSize(this);
 
   Plot3D1 = new TPlot3D(this);
   Plot3D1->SetName("Plot3D1");

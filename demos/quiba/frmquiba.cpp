@@ -53,6 +53,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(601);
   SetClientHeight(498);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-13);

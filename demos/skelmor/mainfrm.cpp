@@ -46,6 +46,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(618);
   SetClientHeight(538);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-13);

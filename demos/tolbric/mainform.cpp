@@ -106,6 +106,7 @@ TFrmMap::TFrmMap(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(923);
   SetClientHeight(651);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-13);
@@ -453,7 +454,15 @@ void TFrmMap::BButClearMapClick(TObject*) {
   ShowCalibModel();
   for (TNumLab* n : {NLabLat, NLabLong, NLabX, NLabY}) n->SetEmpty(true);
   NLabMag->SetLabValue(GM->Magnification());
-  for (TControl* c : std::initializer_list<TControl*>{SBRemoveLM, SBAddLandmark, SBRemoveCalib, SBAddCalib, BButStoreMap})
+  // The map keeps its landmarks; a cleared map has none, so neither a new one nor the
+  // landmark file gets those of the old map.
+  GM->RemoveAllLandMarks();
+  // No tool stays pressed under a greyed button: the map takes the mouse as it did at start.
+  for (TSpeedButton* b : {SBAddCalib, SBRemoveCalib, SBMoveCalibPoint, SBAddLandmark, SBRemoveLM}) b->SetDown(false);
+  GM->SetCursor(crDefault);
+  // What needs a calibrated map waits for the next one, as at start.
+  for (TControl* c : std::initializer_list<TControl*>{SBRemoveLM, SBAddLandmark, SBRemoveCalib, SBAddCalib, BButStoreMap,
+                                                     BButLoadLM, BButSaveLM, SBMoveCalibPoint, SBOops})
     c->SetEnabled(false);
 }
 

@@ -1,5 +1,6 @@
 // vardel's progress form.
 #include "demos/vardel/Uprogres.h"
+#include "demos/common/QYR_demoform.h"
 
 #include "demos/vardel/ukohonen.h"
 #include "gui/QYR_Meter.h"
@@ -14,6 +15,7 @@ TFrmProgress::TFrmProgress(TComponent* AOwner, TFrmSOM* Main) : TForm(AOwner), F
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(232);
   SetClientHeight(229);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
 
   Meter = new TMeter(this);

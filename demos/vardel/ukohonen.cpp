@@ -99,6 +99,7 @@ TFrmSOM::TFrmSOM(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetClientWidth(524);
   SetClientHeight(562);
+  demos::KeepSize(this);
   SetPosition(TPosition::poScreenCenter);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-13);
@@ -117,6 +118,9 @@ TFrmSOM::TFrmSOM(TComponent* AOwner) : TForm(AOwner) {
   BButStoreNet = MakeButton(this, "BButStoreNet", "Store Network", 396, 40, demos::TGlyphKind::gkSave);
   BButContTrain = MakeButton(this, "BButContTrain", "Continue Trng", 8, 100, demos::TGlyphKind::gkRun);
   BButTrainIt = MakeButton(this, "BButTrainIt", "Start Training", 8, 72, demos::TGlyphKind::gkRun);
+  // The left column is a little wider, so that "Generate  Data" stays clear of the focus
+  // frame.
+  for (TBitBtn* b : {BButLoad, BButGenerate, BButContTrain, BButTrainIt}) b->SetWidth(124);
   BButStoreNet->SetEnabled(false);
   BButContTrain->SetEnabled(false);
   BButTrainIt->SetEnabled(false);

@@ -23,7 +23,8 @@ using namespace qyr;
 namespace {
 
 // Phenol as an MDL molfile (V2000): a regular hexagon of bond length 1.4 and the oxygen
-// above its first atom.
+// at a greater y than its first atom.  The structure drawing keeps the file's y axis and
+// draws it growing downwards, so the oxygen shows below the ring.
 std::string PhenolMolfile() {
   std::string mol = "phenol\n  example\n\n  7  7  0  0  0  0  0  0  0  0999 V2000\n";
   char line[96];

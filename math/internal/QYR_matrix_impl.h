@@ -104,9 +104,10 @@ inline bool ValidRange(int32_t& Lo, int32_t& Hi, int32_t Count) {
 
 // The comb sort of the rows and columns of the matrices over the positions Lo..Hi:
 // Out(i, j) tells that position i must come after position j, Exchange(i, j) exchanges
-// the two and reports it.  gap := integer part of gap / 1.3 (at least 1), starting from
-// Hi - Lo, until a pass with gap 1 makes no exchange.  False when there was nothing to
-// sort (fewer than two positions).
+// the two and reports it, and answers false to end the sort (the matrix was freed by the
+// handler told).  gap := integer part of gap / 1.3 (at least 1), starting from Hi - Lo,
+// until a pass with gap 1 makes no exchange.  False when there was nothing to sort (fewer
+// than two positions).
 template <class OutOfOrder, class ExchangeF>
 bool CombSortRange(int32_t Lo, int32_t Hi, OutOfOrder Out, ExchangeF Exchange) {
   int32_t gap = Hi - Lo;
@@ -118,7 +119,7 @@ bool CombSortRange(int32_t Lo, int32_t Hi, OutOfOrder Out, ExchangeF Exchange) {
     exchanged = false;
     for (int32_t i = Lo; i + gap <= Hi; ++i)
       if (Out(i, i + gap)) {
-        Exchange(i, i + gap);
+        if (!Exchange(i, i + gap)) return true;
         exchanged = true;
       }
   } while (gap != 1 || exchanged);
@@ -221,3 +222,22 @@ TSvdOutcome SvdOnStore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, doub
                        double* w);
 
 }  // namespace qyr::matimpl
+
+namespace qyr {
+
+// Element (c, r) of the source block goes to (DestCol + c - ColLo, DestRow + r - RowLo)
+// through SetVal, then Changed; a handler that frees the matrix ends the copy.
+template <class Get>
+void TMatrix::CopyElems(int32_t ColLo, int32_t RowLo, int32_t ColHi, int32_t RowHi, int32_t DestCol, int32_t DestRow,
+                        Get Source) {
+  const TAlive alive(this);
+  for (int32_t c = ColLo; c <= ColHi; ++c)
+    for (int32_t r = RowLo; r <= RowHi; ++r) {
+      SetVal(DestCol + c - ColLo, DestRow + r - RowLo, Source(c, r));
+      if (alive.Gone()) return;
+    }
+  Changed();
+}
+
+}  // namespace qyr
+

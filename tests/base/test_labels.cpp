@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/QYR_qyrbase.h"
+#include "base/QYR_streams.h"
 #include "platform/Graphics.h"
 #include "platform/TextFile.h"
 #include "tests/support/test_files.h"
@@ -294,6 +295,39 @@ TEST(TextLabel, RoundTripsWithEntitiesIndentsAndIds) {
     ASSERT_TRUE(Read(name, r, ids[i])) << ids[i];
     EXPECT_EQ(r.PosX(), static_cast<double>(i)) << ids[i];
   }
+}
+
+TEST(TextLabel, EveryTextItWritesReadsBackWithoutTouchingTheOtherFields) {
+  // Each text the element carries (the caption, the id, the font's name) holds markup,
+  // quotes and controls in turn; the font name must not rewrite the caption, nor the
+  // caption another field.
+  QTemporaryDir dir;
+  const std::string name = dir.filePath("texts.xml").toStdString();
+  const std::string texts[] = {"x/><caption>EVIL</caption", "a & b", "<b>", "a > b", "\"q\" 'a'",
+                               "x\" size=99 caption=\"y", "tab\tand\x01", "</custtextlbl>"};
+  enum class TSlot { Caption, Id, FontName };
+  for (TSlot slot : {TSlot::Caption, TSlot::Id, TSlot::FontName})
+    for (const std::string& t : texts) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(slot) << " " << t);
+      TCustomTextLabel a;
+      Fill(a);
+      a.SetTxtLblCaption("cap & <tion>");
+      std::string id = "L1";
+      if (slot == TSlot::Caption) a.SetTxtLblCaption(t);
+      if (slot == TSlot::Id) id = t;
+      if (slot == TSlot::FontName) a.Font()->SetName(t);
+      Write(name, [&](TTextFile& f) { a.WriteToOpenXMLFile(f, true, id, 2); });
+      const std::string text = qyrtest::ReadAll(name);
+      TCustomTextLabel r;
+      ASSERT_TRUE(Read(name, r, id));
+      ExpectSameStored(r, a);
+      // The font's name stands escaped in its attribute and reads back from it.
+      const std::size_t at = text.find("<font name=\"");
+      ASSERT_NE(at, std::string::npos);
+      const std::size_t from = at + 12, to = text.find('"', from);
+      EXPECT_EQ(XmlUnescape(text.substr(from, to - from)), a.Font()->Name());
+      EXPECT_EQ(text.find("EVIL</caption>"), std::string::npos);
+    }
 }
 
 TEST(TextLabel, TruncatedElement) {

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/QYR_stringl.h"
 #include "chart/QYR_boxplot.h"
 #include "gui/QYR_ntabed.h"
 #include "platform/Forms.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
@@ -235,7 +238,7 @@ TEST_F(BoxPlot, LabelsAndPerBoxColours) {
   }
   // A column without numbers gets no box but keeps its label.
   for (int r = 1; r <= 11; ++r) t.SetCellState(3, r, 1);
-  t.SetElem(1, 1, 0);  // a change notification
+  t.ChangedData();  // a change notification (writing the value held would tell no one)
   EXPECT_EQ(ItemsOfKind(4).size(), 2u);
   EXPECT_TRUE(bp->TextLabel(3)->Visible());
 }
@@ -346,4 +349,77 @@ TEST_F(BoxPlot, ControlsSharingATableMayGoInAnyOrder) {
     TDataTable other(nullptr);
     bp->SetData(&other);
   }
+}
+
+// The plot follows its table's names and size, also where the values move without a
+// change of values being told (a column removed, a row inserted, a resize): the labels
+// take the names, the boxes the statistics of the columns now there.
+TEST_F(BoxPlot, FollowsTheNamesAndTheSizeOfItsTable) {
+  TDataTable t(nullptr);
+  t.Resize(3, 11);
+  for (int c = 1; c <= 3; ++c) FillColumn(&t, c, 10 * c, 1);  // column c holds 10c .. 10c + 10
+  bp->SetData(&t);
+  bp->SetRange(1, 0, -5, 4, 45);
+  t.SetColName(2, "Weight");
+  EXPECT_EQ(bp->TextLabel(2)->Caption(), "Weight");
+  // Without column 1 the columns 20..30 and 30..40 are columns 1 and 2: two labels, two
+  // boxes, the first from 22 to 28.
+  t.RemoveColumn(1);
+  EXPECT_EQ(bp->TextLabel(1)->Caption(), "Weight");
+  EXPECT_EQ(bp->TextLabel(2)->Caption(), "C-3");
+  EXPECT_FALSE(bp->TextLabel(3)->Visible());
+  EXPECT_EQ(ItemsOfKind(4).size(), 2u);
+  EXPECT_DOUBLE_EQ(bp->StatQuartile(1, 1), 22);
+  EXPECT_DOUBLE_EQ(bp->StatQuartile(1, 3), 28);
+  const int inBox = Map(1 - 0.1, 0).X;
+  EXPECT_EQ(At(inBox, Map(0, 23.5).Y), TColor(0xE9E9E9));
+  // A row of zeros inserted: the lower whisker reaches 0.
+  t.InsertRow(1);
+  EXPECT_DOUBLE_EQ(bp->StatMin(1), 0);
+  EXPECT_EQ(At(Map(1, 0).X, Map(0, 10).Y), clBlack);
+  // Nine more rows of zeros: ten zeros and 20..30 put the box from 0 to 25.5.
+  t.Resize(2, 21);
+  EXPECT_DOUBLE_EQ(bp->StatQuartile(1, 1), 0);
+  EXPECT_DOUBLE_EQ(bp->StatQuartile(1, 3), 25.5);
+  EXPECT_EQ(At(inBox, Map(0, 10).Y), TColor(0xE9E9E9));
+  // A third column: its label and box.
+  t.Resize(3, 21);
+  EXPECT_TRUE(bp->TextLabel(3)->Visible());
+  EXPECT_EQ(bp->TextLabel(3)->Caption(), "C-3");
+  EXPECT_EQ(ItemsOfKind(4).size(), 3u);
+  // Names read with the values of an ASC file.
+  const std::string file = qyrtest::TempPath("boxplot_names.asc");
+  qyrtest::WriteText(file,
+                     "named columns\n2\t;nr. of columns\n3\t;nr. of rows\n"
+                     "FALSE TRUE FALSE FALSE\t;row attributes, column names, row names\n"
+                     "Height Load\n1 10\n2 20\n3 30\n");
+  ASSERT_EQ(t.ReadFromASC(file, 1, 1, true), 0);
+  std::filesystem::remove(file);
+  EXPECT_EQ(bp->TextLabel(1)->Caption(), "Height");
+  EXPECT_EQ(bp->TextLabel(2)->Caption(), "Load");
+  EXPECT_EQ(bp->TextLabel(3)->Caption(), "C-3");
+}
+
+// Switching painting on shows the table as it is then: a value and a name set while
+// painting was suppressed are in the statistics, the labels and the picture.
+TEST_F(BoxPlot, ShowsWhatItsTableToldWhilePaintingWasSuppressed) {
+  TDataTable t(nullptr);
+  t.Resize(1, 11);
+  FillColumn(&t, 1, 81, 1);  // 81 .. 91
+  bp->SetData(&t);
+  bp->SetRange(1, 0, 0, 2, 1000);
+  const TPoint whisker = Map(1, 500);
+  EXPECT_EQ(At(whisker.X, whisker.Y), clWhite);
+  int paints = 0;
+  bp->OnDataRendered = [&](TObject*, TCanvas*, int32_t, int32_t) { ++paints; };
+  bp->SetSuppressPaint(true);
+  t.SetElem(1, 11, 999);
+  t.SetColName(1, "Load");
+  EXPECT_EQ(paints, 0);
+  bp->SetSuppressPaint(false);
+  EXPECT_EQ(paints, 1);
+  EXPECT_DOUBLE_EQ(bp->StatMax(1), 999);
+  EXPECT_EQ(bp->TextLabel(1)->Caption(), "Load");
+  EXPECT_EQ(At(whisker.X, whisker.Y), clBlack);  // the upper whisker up to 999
+  EXPECT_EQ(At(whisker.X + 6, whisker.Y), clWhite);
 }

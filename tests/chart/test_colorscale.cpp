@@ -71,6 +71,37 @@ TEST_F(Hosted, VerticalBarRunsUpwards) {
   EXPECT_EQ(Px(30, lo + 1), ColorToRGB(clSilver));
 }
 
+// The extended colours end where the bar ends: inside the frame, the pixel past its last
+// row (vertical) or column (horizontal) keeps the background.
+TEST_F(Hosted, ExtendedColoursStayInsideTheFrame) {
+  cs->SetExtendColors(true);
+  cs->SetFramedColorScale(true);
+  cs->SetColorSclBkgd(clWhite);
+  cs->SetColorOfScale(clBlack);
+  for (bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    cs->SetOrientation(vertical ? TColScaleOrientation::csoVertical : TColScaleOrientation::csoHorizontal);
+    cs->SetBounds(0, 0, vertical ? 75 : 300, vertical ? 300 : 75);
+    cs->Repaint();
+    const int W = cs->Width(), H = cs->Height();
+    const int L = cs->MarginLeft(), T = cs->MarginTop(), R = W - cs->MarginRight(), B = H - cs->MarginBottom();
+    const int mid = vertical ? (L + R) / 2 : (T + B) / 2;
+    if (vertical) {
+      // The frame's bottom edge is row B - 1; the lowest colour fills the rows above it.
+      EXPECT_EQ(Px(mid, B - 2), RGB(1, 0, 0));
+      EXPECT_EQ(Px(mid, B - 1), ColorToRGB(clBlack));
+      EXPECT_EQ(Px(mid, B), ColorToRGB(clWhite));
+      EXPECT_EQ(Px(mid, T + 1), RGB(200, 0, 0));
+    } else {
+      // The frame's right edge is column R - 1; the highest colour fills the columns before it.
+      EXPECT_EQ(Px(R - 2, mid), RGB(200, 0, 0));
+      EXPECT_EQ(Px(R - 1, mid), ColorToRGB(clBlack));
+      EXPECT_EQ(Px(R, mid), ColorToRGB(clWhite));
+      EXPECT_EQ(Px(L + 1, mid), RGB(1, 0, 0));
+    }
+  }
+}
+
 TEST_F(Hosted, SetterRules) {
   cs->SetColorLow(20);  // above ColorHigh 5
   EXPECT_EQ(cs->ColorHigh(), 20);

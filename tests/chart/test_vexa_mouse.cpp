@@ -15,6 +15,7 @@
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/freed_by_handler.h"
 
 using namespace qyr;
 
@@ -443,4 +444,38 @@ TEST_F(Mouse, FocusedChartGetsArrowsAndTab) {
   EXPECT_TRUE(v->Focused());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_TRUE(other->Focused());
+}
+
+// A zoom window whose OnZoomPan throws: the chart takes the new ranges and shows them (a
+// line at Y = 5 moves to the row the new range puts it on), and the exception reaches the
+// application once.
+TEST_F(Mouse, ThrowingZoomPanLeavesTheNewPicture) {
+  v->SetDataColor(clRed);
+  v->AddLine(0, 5, 10, 5);
+  v->Redraw();
+  // Y = 5 on a range lo..hi lies on row 20 + (hi - 5) / (hi - lo) * 100.
+  auto row = [](double lo, double hi) { return static_cast<int>(std::lround(20 + (hi - 5) / (hi - lo) * 100)); };
+  const int x = 150;
+  ASSERT_EQ(Shot().pixelColor(x, row(0, 10)), QColor(Qt::red));
+  const qyrtest::TReportedErrors reported("zoom refused");
+  qyrtest::ThrowFrom(v->OnZoomPan, zoomPans, "zoom refused");
+  v->SetMouseAction(TMouseActMode::maZoomWindPos);
+  // A window from (70, 40) to (230, 90): Y from 8 down to 3.
+  Press(70, 40);
+  Move(150, 60);
+  Move(230, 90);
+  Release(230, 90);
+  EXPECT_EQ(zoomPans, 1);
+  EXPECT_EQ(reported.Count(), 1);
+  ExpectY(3, 8);
+  EXPECT_EQ(Shot().pixelColor(x, row(3, 8)), QColor(Qt::red));
+  EXPECT_NE(Shot().pixelColor(x, row(0, 10)), QColor(Qt::red));
+  // The chart goes on working: the next window paints as well.
+  v->OnZoomPan = nullptr;
+  Press(60, 30);
+  Move(150, 60);
+  Move(240, 110);
+  Release(240, 110);
+  EXPECT_EQ(reported.Count(), 1);
+  ExpectY(3.5, 7.5);
 }

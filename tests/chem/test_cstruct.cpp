@@ -2,7 +2,9 @@
 // geometry, copying and merging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "chem/QYR_CData.h"
@@ -381,4 +383,30 @@ TEST(CTab, CountsAndEndAtoms) {
   at = -1;
   EXPECT_EQ(e.MaxNBonds(at), 0);
   EXPECT_EQ(at, -1);
+}
+
+// A setter given the value a field holds tells nobody: a handler that writes what is
+// there (a normalising watcher, a program keeping two fields alike) does not hear itself
+// without end.
+TEST(CTab, SettersGivenTheHeldValueTellNobody) {
+  TCTab t(nullptr);
+  Build(t, {"C", "O"}, {{1, 2, 1}});
+  t.SetCoords(1, 1, 2.5f);
+  t.SetCharge(2, -1);
+  const std::function<void()> writes[] = {
+      [&] { t.SetAtNum(1, 6); },         [&] { t.SetAtWeight(2, t.GetAtWeight(2)); },
+      [&] { t.SetAtFlag(1, t.GetAtFlag(1)); }, [&] { t.SetAttrib(1, t.GetAttrib(1)); },
+      [&] { t.SetCharge(2, -1); },       [&] { t.SetConnTo(1, 1, 2); },
+      [&] { t.SetTypConn(1, 1, 1); },    [&] { t.SetCoords(1, 1, 2.5f); },
+  };
+  for (const auto& write : writes) {
+    int depth = 0, deepest = 0;
+    t.OnChange = [&](TObject*) {
+      deepest = std::max(deepest, ++depth);
+      if (depth < 5) write();
+      --depth;
+    };
+    t.SetCoords(2, 2, static_cast<float>(t.GetCoords(2, 2) + 1));  // one change
+    EXPECT_EQ(deepest, 1);
+  }
 }

@@ -37,6 +37,13 @@ struct Brunol : ::testing::Test {
   }
   // The chart-area pixel at control position P.
   TColor At(TPoint P) const { return sc->ChartBitmap()->Canvas()->Pixels(P.X - sc->MarginLeft(), P.Y - sc->MarginTop()); }
+  // The chart's ranges, x then y, low then high.
+  void ExpectRanges(double XLow, double XHigh, double YLow, double YHigh, double Tol) const {
+    EXPECT_NEAR(sc->RangeXLow(), XLow, Tol);
+    EXPECT_NEAR(sc->RangeXHigh(), XHigh, Tol);
+    EXPECT_NEAR(sc->RangeYLow(), YLow, Tol);
+    EXPECT_NEAR(sc->RangeYHigh(), YHigh, Tol);
+  }
   double Cw() const { return sc->Width() - sc->MarginLeft() - sc->MarginRight() - sc->ShadowWidth(); }
   double Ch() const { return sc->Height() - sc->MarginTop() - sc->MarginBottom() - sc->ShadowWidth(); }
   // A point of the reflection coefficient of row r (0-based).
@@ -121,10 +128,7 @@ TEST_F(Brunol, ZoomBarAndZoomOneToOne) {
   const double xc = (sc->RangeXLow() + sc->RangeXHigh()) / 2, yc = (sc->RangeYLow() + sc->RangeYHigh()) / 2;
   form->SBarZoom->SetPosition(20);
   const double h = 0.2 * (Ch() + 1) / (Cw() + 1);
-  EXPECT_NEAR(sc->RangeXLow(), xc - 0.2, 1e-12);
-  EXPECT_NEAR(sc->RangeXHigh(), xc + 0.2, 1e-12);
-  EXPECT_NEAR(sc->RangeYLow(), yc - h, 1e-12);
-  EXPECT_NEAR(sc->RangeYHigh(), yc + h, 1e-12);
+  ExpectRanges(xc - 0.2, xc + 0.2, yc - h, yc + h, 1e-12);
   // A pan moves the centre; the bar keeps the new one.
   const TPoint from(sc->MarginLeft() + 100, sc->MarginTop() + 100);
   sc->MouseMove({}, from.X, from.Y);  // no button: a drag still in progress ends
@@ -140,10 +144,48 @@ TEST_F(Brunol, ZoomBarAndZoomOneToOne) {
   EXPECT_NEAR(sc->RangeYLow(), yc2 - 1.5 * (Ch() + 1) / (Cw() + 1), 1e-12);
   d->Click(form->ButZoom11);
   const double hy = 1.1 * (Ch() + 1) / (Cw() + 1);
-  EXPECT_NEAR(sc->RangeXLow(), -1.1, 1e-12);
-  EXPECT_NEAR(sc->RangeXHigh(), 1.1, 1e-12);
-  EXPECT_NEAR(sc->RangeYLow(), -hy, 1e-12);
-  EXPECT_NEAR(sc->RangeYHigh(), hy, 1e-12);
+  ExpectRanges(-1.1, 1.1, -hy, hy, 1e-12);
+}
+
+// In a window wider than high "Zoom 1:1" shows the whole diagram: the y range spans
+// -1.1 .. 1.1 and the x range the rest of the width, so the circle is whole and round.
+TEST_F(Brunol, ZoomOneToOneInAWideWindowShowsTheWholeDiagram) {
+  form->SetWidth(1300);
+  TDriver::Wait(0);
+  ASSERT_GT(Cw(), Ch());
+  d->Click(form->ButZoom11);
+  const double hx = 1.1 * (Cw() + 1) / (Ch() + 1);
+  ExpectRanges(-hx, hx, -1.1, 1.1, 1e-9);
+  // The top, bottom, left and right of the unit circle lie inside the chart area.
+  for (const TPoint p : {Map(0, 1), Map(0, -1), Map(-1, 0), Map(1, 0)}) {
+    EXPECT_GT(p.Y, sc->MarginTop());
+    EXPECT_LT(p.Y, sc->MarginTop() + Ch());
+    EXPECT_GT(p.X, sc->MarginLeft());
+    EXPECT_LT(p.X, sc->MarginLeft() + Cw());
+  }
+}
+
+// Panned so that the point of "This text sticks to the chart" lies a little inside the
+// right edge, the text ends at its point, whole.
+TEST_F(Brunol, StickyTextMovesLeftOfItsPointNearTheRightEdge) {
+  const TBitmap* b = sc->ChartBitmap();
+  const int32_t textWidth = b->Canvas()->TextWidth("This text sticks to the chart");
+  const TPoint before = Map(0.8, 0.4);
+  // Where the point goes: half the text's width inside the right edge.
+  const int32_t target = sc->MarginLeft() + b->Width() - textWidth / 2;
+  const TPoint from(sc->MarginLeft() + 100, sc->MarginTop() + 100);
+  const TPoint to(from.X + target - before.X, from.Y);
+  sc->MouseMove({}, from.X, from.Y);
+  d->Press(sc, from);
+  d->Move(sc, from);
+  d->Move(sc, to);
+  d->Release(sc, to);
+  const TPoint t = Map(0.8, 0.4);
+  ASSERT_NEAR(t.X, target, 1);
+  int32_t first = t.X - 1;
+  while (At(TPoint(first - 1, t.Y)) == TColor(0xC0DCC0)) --first;
+  EXPECT_EQ(t.X - first, textWidth);
+  EXPECT_NE(At(TPoint(t.X, t.Y)), TColor(0xC0DCC0));
 }
 
 TEST_F(Brunol, RemoveLastItemRemovesInReverseOrder) {

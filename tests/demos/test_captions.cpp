@@ -6,29 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "demos/brunol/mainfrm.h"
-#include "demos/dorwin/mainfrm.h"
-#include "demos/fenwist/mainfrm.h"
-#include "demos/haldric/frmmain.h"
-#include "demos/jorvel/ushared.h"
-#include "demos/kestral/mainfrm.h"
-#include "demos/launcher/QYR_launcher.h"
-#include "demos/lumvar/umainfrm.h"
 #include "demos/munsey/mainfrm.h"
 #include "demos/nobrek/uplot3d.h"
-#include "demos/orsival/Rot3data.h"
-#include "demos/orsival/uinfo.h"
-#include "demos/pentrix/mainfrm.h"
-#include "demos/praxen/mainfrm.h"
-#include "demos/quiba/frmquiba.h"
-#include "demos/skelmor/mainfrm.h"
 #include "demos/tolbric/mainform.h"
-#include "demos/vardel/ukohonen.h"
 #include "gui/QYR_Colsel.h"
 #include "gui/QYR_NumLab.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "tests/demos/driver.h"
+#include "tests/demos/programs.h"
 
 using namespace qyr;
 
@@ -89,11 +75,13 @@ class TCaptionWalk {
     } else if (auto* l = dynamic_cast<TCustomLabel*>(C)) {
       if (!l->WordWrap() && !l->AutoSize()) Need(Where, C, l->Caption(), Width(C, l->Caption()), C->Width());
     } else if (auto* bb = dynamic_cast<TBitBtn*>(C)) {
+      // A focused button's focus frame runs 4 pixels in from its edges (the default
+      // frame, the bevels, a pixel): glyph and caption keep a pixel clear of it.
       const int32_t g = bb->Glyph()->Empty() ? 0 : bb->Glyph()->Width() / std::max<int32_t>(1, bb->NumGlyphs());
       const int32_t gap = g > 0 && !bb->Caption().empty() ? std::max(bb->Spacing(), 0) : 0;
-      Need(Where, C, bb->Caption(), 8 + g + gap + Width(C, bb->Caption()), C->Width());
+      Need(Where, C, bb->Caption(), 12 + g + gap + Width(C, bb->Caption()), C->Width());
     } else if (auto* b = dynamic_cast<TButton*>(C)) {
-      Need(Where, C, b->Caption(), 8 + Width(C, b->Caption()), C->Width());
+      Need(Where, C, b->Caption(), 12 + Width(C, b->Caption()), C->Width());
     } else if (auto* sb = dynamic_cast<TSpeedButton*>(C)) {
       const int32_t g = sb->Glyph()->Empty() ? 0 : sb->Glyph()->Width() / std::max<int32_t>(1, sb->NumGlyphs());
       const int32_t gap = g > 0 && !sb->Caption().empty() ? std::max(sb->Spacing(), 0) : 0;
@@ -156,30 +144,7 @@ std::string WalkPrograms(const std::vector<std::function<TForm*()>>& Programs, b
 }
 
 TEST(Captions, EveryFormGivesEachCaptionItsRoom) {
-  const std::vector<std::function<TForm*()>> programs = {
-      [] { return new vardel::TFrmSOM(nullptr); },
-      [] { return new munsey::TForm1(nullptr); },
-      [] { return new tolbric::TFrmMap(nullptr); },
-      [] { return new praxen::TForm1(nullptr); },
-      [] { return new quiba::TForm1(nullptr); },
-      [] { return new dorwin::TForm1(nullptr); },
-      [] { return new skelmor::TForm1(nullptr); },
-      [] { return new brunol::TForm1(nullptr); },
-      [] { return new fenwist::TForm1(nullptr); },
-      [] { return new haldric::TForm1(nullptr); },
-      [] { return new jorvel::TFrmShared(nullptr); },
-      [] { return new kestral::TForm1(nullptr); },
-      [] { return new lumvar::TForm1(nullptr); },
-      [] { return new nobrek::TForm1(nullptr); },
-      [] {
-        auto* f = new orsival::TForm1(nullptr);
-        new orsival::TFrmInfo(f);
-        return f;
-      },
-      [] { return new pentrix::TForm1(nullptr); },
-      [] { return new demos::launcher::TLauncherForm(nullptr, "."); },
-  };
-  const std::string all = WalkPrograms(programs, false);
+  const std::string all = WalkPrograms(demotest::ProgramForms(), false);
   EXPECT_TRUE(all.empty()) << all;
 }
 

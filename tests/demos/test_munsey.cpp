@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/QYR_stringl.h"
 #include "chart/QYR_boxplot.h"
 #include "chart/QYR_urllab.h"
 #include "demos/munsey/mainfrm.h"
@@ -74,6 +75,8 @@ struct Munsey : ::testing::Test {
     const double y = (q2 - q1 > q3 - q2) ? (q1 + q2) / 2 : (q2 + q3) / 2;
     return Map(c - 0.12, y);
   }
+  // "Zoom 1:1" from the plot's pop-up menu.
+  void Zoom() { d->PopupChoice(bp, "Zoom 1:1"); }
   munsey::TForm1* form = nullptr;
   TBoxPlot* bp = nullptr;
   std::unique_ptr<TDriver> d;
@@ -154,6 +157,68 @@ TEST_F(Munsey, AnEditedCellMovesItsBox) {
   ed->SetElem(4, 7, -30);
   EXPECT_DOUBLE_EQ(bp->StatMin(4), -30);
   EXPECT_NEAR(bp->StatQuartile(4, 1), Quartile(Column(4), 0.25), 1e-12);
+}
+
+// A value typed beyond the data axis takes the plot with it: the range fits the data again
+// (10 percent margins), so the whisker and its mark stay on the chart.  A value typed
+// within the data's extremes leaves a zoomed view as it is.
+TEST_F(Munsey, AValueTypedBeyondTheAxisRescalesThePlot) {
+  TNTabEd* ed = form->NTabEd1;
+  auto type = [&](int c, int r, const std::string& text) {
+    const TRect cell = ed->CellRect(c + ed->ColOffset(), r + ed->RowOffset());
+    d->ClickAt(ed, TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text.c_str());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    TDriver::Wait(0);
+  };
+  // A zoomed view inside the data: a value inside the data's extremes keeps it.
+  bp->SetRange(1, 0.5, 1, 5.5, 3);
+  type(3, 5, strff(bp->StatQuartile(3, 2), 1, 3));
+  EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeLow(), 1);
+  EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeHigh(), 3);
+  // A value 3 above the axis's end.
+  Zoom();
+  const double top = bp->Scale1Y()->RangeHigh() + 3;
+  type(1, 1, strff(top, 1, 3));
+  ASSERT_DOUBLE_EQ(ed->Data->GetElem(1, 1), std::round(top * 1000) / 1000);
+  double lo = 1e300, hi = -1e300;
+  for (int c = 1; c <= 5; ++c)
+    for (double x : Column(c)) lo = std::min(lo, x), hi = std::max(hi, x);
+  EXPECT_DOUBLE_EQ(hi, ed->Data->GetElem(1, 1));
+  EXPECT_NEAR(bp->Scale1Y()->RangeLow(), lo - 0.1 * (hi - lo), 1e-9);
+  EXPECT_NEAR(bp->Scale1Y()->RangeHigh(), hi + 0.1 * (hi - lo), 1e-9);
+  // The maximum's mark is drawn inside the chart, in the min/max colour.
+  const TPoint mark = Map(1, hi);
+  EXPECT_GT(mark.Y, bp->MarginTop());
+  EXPECT_EQ(At(mark), clBlack);
+}
+
+// Focus starts in the table; Tab moves from cell to cell and leaves after the last one,
+// so "Exit" is reached with the keyboard alone, and Space on it ends the program.
+TEST_F(Munsey, TabLeavesTheTableAndReachesExit) {
+  TNTabEd* ed = form->NTabEd1;
+  form->Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+  ed->SetFocus();
+  TDriver::Wait(0);
+  ASSERT_TRUE(ed->Focused());
+  for (int i = 0; i < 99; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(ed->Focused());
+  EXPECT_EQ(ed->Col() - ed->ColOffset(), 5);
+  EXPECT_EQ(ed->Row() - ed->RowOffset(), 20);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_FALSE(ed->Focused());
+  int presses = 0;
+  while (!form->BButExit->Focused() && presses < 60) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ++presses;
+  }
+  ASSERT_TRUE(form->BButExit->Focused());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  TDriver::Wait(0);
+  EXPECT_FALSE(form->Visible());
 }
 
 TEST_F(Munsey, IndividualBodyColours) {

@@ -116,7 +116,10 @@ TEST_F(Nobrek, ColourRangeBarAlwaysGivesTheFullBand) {
   EXPECT_EQ(plot->ColorScaleHigh(), 20);
 }
 
-TEST_F(Nobrek, BarsSetTheViewAndDragsOnlyTheLabels) {
+// The bars set the view; a turn or a zoom with the mouse and "Reset" move the read-outs
+// and the bars to the view (the bars to the nearest whole position), and the plot keeps
+// the view the mouse gave it.
+TEST_F(Nobrek, BarsSetTheViewAndFollowTheMouseAndReset) {
   form->ScrBarMagnif->SetPosition(5);
   EXPECT_DOUBLE_EQ(plot->Magnification(), 0.1);
   EXPECT_DOUBLE_EQ(form->NLabMag->Value(), 0.05);
@@ -124,16 +127,42 @@ TEST_F(Nobrek, BarsSetTheViewAndDragsOnlyTheLabels) {
   form->ScrBarSclZ->SetPosition(150);
   EXPECT_DOUBLE_EQ(plot->ScaleFactZ(), 1.5);
 
-  d->Drag(plot, TPoint(200, 200), TPoint(260, 170));
-  EXPECT_NE(plot->ViewAngleZ(), 135);
-  EXPECT_EQ(form->NLabX->Value(), plot->ViewAngleX());
-  EXPECT_EQ(form->NLabZ->Value(), plot->ViewAngleZ());
-  EXPECT_EQ(form->ScrBarAngleX->Position(), 66);
-  EXPECT_EQ(form->ScrBarAngleZ->Position(), 135);
+  d->Drag(plot, TPoint(200, 200), TPoint(263, 171));
+  const double ax = plot->ViewAngleX(), az = plot->ViewAngleZ();
+  EXPECT_NE(az, 135);
+  EXPECT_NE(ax, 66);
+  EXPECT_EQ(form->NLabX->Value(), ax);
+  EXPECT_EQ(form->NLabZ->Value(), az);
+  EXPECT_EQ(form->ScrBarAngleX->Position(), std::lround(ax));
+  EXPECT_EQ(form->ScrBarAngleZ->Position(), std::lround(az));
+  // Moving the bars did not round the view.
+  EXPECT_EQ(plot->ViewAngleX(), ax);
+  EXPECT_EQ(plot->ViewAngleZ(), az);
+
+  d->PopupChoice(plot, "Zoom");
+  d->Drag(plot, TPoint(200, 200), TPoint(200, 120));
+  const double mag = plot->Magnification();
+  EXPECT_GT(mag, 1);
+  EXPECT_EQ(form->NLabMag->Value(), mag);
+  EXPECT_EQ(form->ScrBarMagnif->Position(), std::lround(mag * 100));
+  EXPECT_EQ(plot->Magnification(), mag);
 
   d->Click(form->SBReset);
   EXPECT_EQ(plot->ViewAngleX(), 66);
   EXPECT_EQ(plot->ViewAngleZ(), 135);
+  EXPECT_EQ(plot->Magnification(), 1);
+  EXPECT_EQ(plot->ScaleFactZ(), 1);
+  EXPECT_EQ(form->NLabX->Value(), 66);
+  EXPECT_EQ(form->NLabZ->Value(), 135);
+  EXPECT_EQ(form->NLabMag->Value(), 1);
+  EXPECT_EQ(form->ScrBarAngleX->Position(), 66);
+  EXPECT_EQ(form->ScrBarAngleZ->Position(), 135);
+  EXPECT_EQ(form->ScrBarMagnif->Position(), 100);
+  EXPECT_EQ(form->ScrBarSclZ->Position(), 100);
+  // The bars still set the view.
+  form->ScrBarAngleZ->SetPosition(200);
+  EXPECT_EQ(plot->ViewAngleZ(), 200);
+  EXPECT_EQ(form->NLabZ->Value(), 200);
 }
 
 TEST_F(Nobrek, CellCursorPaintsTheRowAndColumnUnderTheMouse) {

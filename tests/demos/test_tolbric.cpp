@@ -318,7 +318,8 @@ TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
   for (TNumLab* n : {form->NLabLat, form->NLabLong, form->NLabX, form->NLabY}) EXPECT_TRUE(n->Empty()) << n->Name();
   EXPECT_EQ(form->NLabMag->Value(), gm->Magnification());
   for (TControl* c : std::initializer_list<TControl*>{form->SBRemoveLM, form->SBAddLandmark, form->SBRemoveCalib,
-                                                      form->SBAddCalib, form->BButStoreMap})
+                                                      form->SBAddCalib, form->BButStoreMap, form->BButLoadLM,
+                                                      form->BButSaveLM, form->SBMoveCalibPoint, form->SBOops})
     EXPECT_FALSE(c->Enabled()) << c->Name();
   LoadImage(Sample(tolbric::kSampleBlankImage));
   EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
@@ -366,6 +367,25 @@ TEST_F(Tolbric, AfterClearMapPointsAreAddedWithTheListedModel) {
   ASSERT_EQ(d->Pending(), 0u);
   EXPECT_EQ(gm->CalibData().NumCalQuads, 1);
   EXPECT_TRUE(form->BButStoreMap->Enabled());
+}
+
+// "Clear Map" with landmarks on the map and a tool pressed: the landmarks go with the map,
+// and no button stays pressed under its grey.
+TEST_F(Tolbric, ClearMapTakesTheLandmarksAndReleasesTheTools) {
+  const std::string samples = demos::SampleDir("tolbric");
+  ASSERT_FALSE(samples.empty());
+  LoadMap((fs::path(samples) / tolbric::kSampleMapDoc).string());
+  d->ExpectFile(TModalKind::mkOpenFile, (fs::path(samples) / tolbric::kSampleLandmarks).string());
+  d->Click(form->BButLoadLM);
+  ASSERT_EQ(gm->NumLandMarks(), 6);
+  d->Click(form->SBAddCalib);
+  ASSERT_TRUE(form->SBAddCalib->Down());
+  d->Click(form->BButClearMap);
+  EXPECT_EQ(gm->NumLandMarks(), 0);
+  for (TSpeedButton* b : {form->SBAddCalib, form->SBRemoveCalib, form->SBMoveCalibPoint, form->SBAddLandmark,
+                          form->SBRemoveLM})
+    EXPECT_FALSE(b->Down()) << b->Name();
+  EXPECT_EQ(gm->Cursor(), crDefault);
 }
 
 // A model that refuses the point: a message, and the calibration stays as it was.
@@ -735,6 +755,11 @@ TEST(TolbricDialog, LineKindAndEnterKey) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "-12.75");
     EXPECT_DOUBLE_EQ(field->Value(), -12.75);
+    // A comma (as the keypad's decimal key of a German keyboard types it) is the point.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "10,25");
+    EXPECT_EQ(field->Text(), "10.25");
+    EXPECT_DOUBLE_EQ(field->Value(), 10.25);
     EXPECT_EQ(f->ModalResult(), mrNone);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(f->ModalResult(), mrOk);

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "gui/QYR_Meter.h"
@@ -361,25 +363,29 @@ TEST_F(MeterFixture, LogarithmicLabelsAndEmptiedLabelsKeepTheirTicks) {
 }
 
 TEST_F(MeterFixture, AnchorPictureKeepsItsBlackPixelsTransparent) {
-  const std::string file = (std::filesystem::temp_directory_path() / "qyr_meter_anchor.bmp").string();
-  {
-    TBitmap pic(9, 9);
-    pic.SetPixelFormat(TPixelFormat::pf24bit);
-    pic.Canvas()->Brush()->SetColor(clBlack);
-    pic.Canvas()->FillRect(Rect(0, 0, 9, 9));
-    pic.Canvas()->Brush()->SetColor(TColor(0x00FF00));
-    pic.Canvas()->FillRect(Rect(3, 3, 6, 6));
-    pic.SaveToFile(file);
+  // A picture loads at its pixel size whatever its name ("@2x" included).
+  for (const char* name : {"qyr_meter_anchor.bmp", "qyr_meter_anchor@2x.png"}) {
+    SCOPED_TRACE(name);
+    const std::string file = (std::filesystem::temp_directory_path() / name).string();
+    {
+      TBitmap pic(9, 9);
+      pic.SetPixelFormat(TPixelFormat::pf24bit);
+      pic.Canvas()->Brush()->SetColor(clBlack);
+      pic.Canvas()->FillRect(Rect(0, 0, 9, 9));
+      pic.Canvas()->Brush()->SetColor(TColor(0x00FF00));
+      pic.Canvas()->FillRect(Rect(3, 3, 6, 6));
+      pic.SaveToFile(file);
+    }
+    meter->SetAnchorImage(file);
+    std::filesystem::remove(file);
+    EXPECT_EQ(meter->AnchorImage(), file);
+    const int cx = meter->OriginX(), cy = meter->OriginY();
+    EXPECT_EQ(At(cx, cy), TColor(0x00FF00));
+    EXPECT_EQ(At(cx + 3, cy - 3), TColor(0xFFFFFF));  // black in the picture: the dial shows
+    meter->SetAnchorImage("/nonexistent/anchor.bmp");
+    EXPECT_EQ(meter->AnchorImage(), "");
+    EXPECT_EQ(At(cx, cy), ColorToRGB(clBtnFace));  // the drawn cover again
   }
-  meter->SetAnchorImage(file);
-  std::filesystem::remove(file);
-  EXPECT_EQ(meter->AnchorImage(), file);
-  const int cx = meter->OriginX(), cy = meter->OriginY();
-  EXPECT_EQ(At(cx, cy), TColor(0x00FF00));
-  EXPECT_EQ(At(cx + 3, cy - 3), TColor(0xFFFFFF));  // black in the picture: the dial shows
-  meter->SetAnchorImage("/nonexistent/anchor.bmp");
-  EXPECT_EQ(meter->AnchorImage(), "");
-  EXPECT_EQ(At(cx, cy), ColorToRGB(clBtnFace));  // the drawn cover again
 }
 
 TEST_F(MeterFixture, MouseMoveReportsTheValueUnderTheMouse) {
@@ -475,4 +481,76 @@ TEST_F(MeterFixture, RepaintsOnNeedleChangesWhateverTheProgramAssigns) {
     EXPECT_EQ(programHeard, 1);
     EXPECT_GT(paints, before);
   }
+}
+
+// A range event whose handler throws: the meter still shows its new state (the needle and
+// the lamp), and the exception reaches the caller once.  Read from the backing image
+// without repainting, as the screen shows it.
+TEST_F(MeterFixture, AThrowingRangeEventLeavesTheNewValueShown) {
+  const int W = 297, RS = 10, RT = 8;
+  // A point of the needle while it stands straight up.
+  const TPoint up(meter->OriginX(), meter->OriginY() - 60);
+  const TPoint highLamp(W - RS - 18 + 5, RT + 8 + 5), lowLamp(RS + 8 + 5, RT + 8 + 5);
+  auto shown = [&](TPoint p) { return FromQRgb(meter->BackingImage().pixel(p.X, p.Y)); };
+  struct TCase {
+    const char* Name;
+    bool SecondNeedle;  // the change moves the second needle
+    std::function<void(TMeter*)> Change;
+    TPoint Lamp;
+    bool NeedleMoves;
+  };
+  const TCase cases[] = {
+      {"SetValue", false, [](TMeter* m) { m->SetValue(1); }, highLamp, true},
+      {"SetValue2", true, [](TMeter* m) { m->SetValue2(0); }, lowLamp, true},
+      {"SetThresholdHigh", false, [](TMeter* m) { m->SetThresholdHigh(0.4); }, highLamp, false},
+      {"SetThresholdLow", false, [](TMeter* m) { m->SetThresholdLow(0.6); }, lowLamp, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    meter->OnOverFlow = meter->OnUnderFlow = nullptr;
+    meter->SetThresholdLow(0.2);
+    meter->SetThresholdHigh(0.8);
+    // The needle the case moves stands straight up, the other one leans to the left.
+    meter->NeedleLayoutSec()->SetVisible(false);
+    meter->SetValue2(c.SecondNeedle ? 0.5 : 0.3);
+    meter->NeedleLayoutSec()->SetVisible(c.SecondNeedle);
+    meter->SetValue(c.SecondNeedle ? 0.3 : 0.5);
+    meter->Repaint();
+    ASSERT_EQ(shown(up), clBlack);
+    ASSERT_EQ(shown(c.Lamp), TColor(0x808080));
+    int raised = 0;
+    meter->OnOverFlow = meter->OnUnderFlow = [&](TObject*) {
+      ++raised;
+      throw EQYRError("alarm");
+    };
+    EXPECT_THROW(c.Change(meter), EQYRError);
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(shown(c.Lamp), TColor(0x0000FF));
+    EXPECT_EQ(shown(up), c.NeedleMoves ? TColor(0xFFFFFF) : clBlack);
+  }
+}
+
+// The same alarm raised from a timer (a control's timer here; a program's timer calls
+// SetValue the same way): the application hears the exception once, and the meter shows
+// the value the timer set.
+TEST_F(MeterFixture, AThrowingAlarmFromATimerLeavesTheNewValueShown) {
+  struct TTicker : TGraphicControl {
+    using TGraphicControl::TGraphicControl;
+    std::function<void()> Tick;
+    void TimerFired(uint32_t) override { Tick(); }
+  };
+  auto* ticker = new TTicker(form);
+  ticker->Tick = [this] { meter->SetValue(1); };
+  ASSERT_TRUE(ticker->SetTimer(1, 100000));
+  meter->SetValue(0.5);
+  meter->OnOverFlow = [](TObject*) { throw EQYRError("alarm"); };
+  std::vector<std::string> reported;
+  const TExceptionEvent old = Application()->OnException;
+  Application()->OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
+  ticker->FireTimer(1);
+  Application()->OnException = old;
+  EXPECT_EQ(reported, std::vector<std::string>{"alarm"});
+  const int cx = meter->OriginX(), up = meter->OriginY() - 60;
+  EXPECT_EQ(FromQRgb(meter->BackingImage().pixel(cx, up)), TColor(0xFFFFFF));  // the old needle is gone
+  EXPECT_EQ(FromQRgb(meter->BackingImage().pixel(297 - 10 - 18 + 5, 8 + 8 + 5)), TColor(0x0000FF));
 }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "base/QYR_qyrcolors.h"
@@ -323,4 +325,25 @@ TEST_F(CalTest, ResizeSharesTheClientAreaAmongTheCells) {
   EXPECT_EQ(At(r.Left, r.Top + 3), TColor(0xFFFFFF));
   EXPECT_EQ(At(r.Left + 3, r.Bottom), TColor(0x686868));
   EXPECT_EQ(At(r.Left + 1, r.Top + 4), TColor(0xE6E2E2));
+}
+
+// A handler that sets the date shown (or a day colour it has) hears nothing more.
+TEST_F(CalTest, SettersGivenTheHeldValueTellNobody) {
+  cal->SetDate(EncodeDate(2024, 5, 15));
+  const std::function<void()> writes[] = {
+      [&] { cal->SetDate(cal->Date()); },
+      [&] { cal->SetDay(cal->Day()); },
+      [&] { cal->SetYear(cal->Year()); },
+      [&] { cal->SetDayColors(TDayOfWeek::dwSun, cal->GetDayColors(TDayOfWeek::dwSun)); },
+  };
+  for (const auto& write : writes) {
+    int depth = 0, deepest = 0;
+    cal->OnChange = [&](TObject*) {
+      deepest = std::max(deepest, ++depth);
+      if (depth < 5) write();
+      --depth;
+    };
+    cal->NextMonth();  // one change
+    EXPECT_EQ(deepest, 1);
+  }
 }

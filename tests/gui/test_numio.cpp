@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLocale>
 #include <QTest>
@@ -371,8 +372,74 @@ TEST_F(NumIOFixture, TypedCommaWithTheCommaSeparator) {
   Type("3,5");
   EXPECT_EQ(io->Text(), "3,5");
   EXPECT_EQ(io->Value(), 3.5);
-  Type(".");  // the point is not this field's separator
+  Type(".");  // the decimal key types a second comma, which is refused
   EXPECT_EQ(io->Text(), "3,5");
+}
+
+// The decimal key of the other convention types the field's own separator, from the key
+// board (the keypad's comma of a German keyboard too) and from an input method; a pasted
+// text is checked as it is and refused.  No number becomes a hundred times larger.
+TEST_F(NumIOFixture, TheOtherDecimalKeyTypesTheFieldsSeparator) {
+  io->SetRangeLow(-1e6);
+  io->SetRangeHigh(1e6);
+  using F = TInFormat;
+  using D = TDecPSep;
+  struct Case {
+    F format;
+    D sep;
+    const char* typed;
+    const char* want;
+    double value;
+  } cases[] = {
+      {F::itFloat, D::dsDot, "10,25", "10.25", 10.25},   {F::itExp, D::dsDot, "-1,5e3", "-1.5e3", -1500},
+      {F::itDynamic, D::dsDot, "0,5", "0.5", 0.5},        {F::itFloat, D::dsComma, "10.25", "10,25", 10.25},
+      {F::itFloat, D::dsBoth, "10,25", "10,25", 10.25},   {F::itFloat, D::dsDot, "1,2,5", "1.25", 1.25},
+      {F::itFixPoint, D::dsDot, "3,5", "3.50", 3.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    io->SetInputFormat(c.format);
+    io->SetDecPSep(c.sep);
+    io->SetText("");
+    Type(c.typed);
+    EXPECT_EQ(io->Text(), c.want);
+    EXPECT_DOUBLE_EQ(io->Value(), c.value);
+  }
+  // The keypad's decimal key, which types a comma on a German keyboard, in a dot field;
+  // in front of the digits, and in place of a selected digit.
+  io->SetInputFormat(F::itFloat);
+  io->SetDecPSep(D::dsDot);
+  io->SetText("125");
+  io->SetSelStart(1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::KeypadModifier);
+  EXPECT_EQ(io->Text(), "1.25");
+  EXPECT_EQ(io->SelStart(), 2);
+  io->SetText("125");
+  io->SetSelStart(1);
+  io->SetSelLength(1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma);
+  EXPECT_EQ(io->Text(), "1.5");
+  // The comma in a German session's own field, committed by an input method.
+  {
+    GermanNumbers german;
+    io->SetDecPSep(D::dsSystem);
+    io->SetText("7");
+    io->SetSelStart(1);
+    QInputMethodEvent e;
+    e.setCommitString(".");
+    QApplication::sendEvent(QApplication::focusWidget(), &e);
+    EXPECT_EQ(io->Text(), "7,");
+    Type("5");
+    EXPECT_DOUBLE_EQ(io->Value(), 7.5);
+  }
+  // A pasted number with the other separator is refused: the field keeps its text.
+  io->SetDecPSep(D::dsDot);
+  io->SetText("7");
+  io->SelectAll();
+  QApplication::clipboard()->setText("10,25");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(io->Text(), "7");
+  EXPECT_DOUBLE_EQ(io->Value(), 7);
 }
 
 TEST_F(NumIOFixture, AReadOnlyFieldKeepsItsText) {

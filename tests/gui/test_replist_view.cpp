@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+#include <functional>
+
 #include "gui/QYR_NumIO.h"
 #include "gui/QYR_replist.h"
 #include "platform/ComCtrls.h"
@@ -786,4 +789,82 @@ TEST_F(View, RowEditorFillsAContainerForm) {
   EXPECT_EQ(box->FindComponent("runtime_rlre_Edit1"), nullptr);
   EXPECT_EQ(box->FindComponent("keep"), keep);
   EXPECT_GE(box->Height(), 2 * 25 + 38);
+}
+
+// ---------------------------------------------------------------- an Assign from OnChange
+
+// A program that assigns another list to the view from the view's own OnChange, whatever
+// raised it: the change that raised it stops, and the view goes on hearing its list and
+// showing it (the other list, never shown, had its painting suppressed: no setting the
+// view takes over).
+TEST_F(View, AnAssignInsideOnChangeKeepsTheViewHearingItsList) {
+  struct TCase {
+    const char* Name;
+    std::function<void(View&)> Change;
+  };
+  const TCase cases[] = {
+      {"a cell", [](View& f) { f.v->SetElem(2, 2, "x"); }},
+      {"a click on a row", [](View& f) { Click(f.v, f.Cell(1, 3).Left + 3, f.Cell(1, 3).Top + 3); }},
+      {"a row inserted", [](View& f) { f.v->InsertRow(2); }},
+      {"a row removed", [](View& f) { f.v->RemoveRow(2); }},
+      {"a sort by the column header", [](View& f) { Click(f.v, f.Cell(1, 0).Left + 20, f.Cell(1, 0).Top + 5); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    v->OnChange = nullptr;
+    Table(5);
+    auto* other = new TReportListView(form);
+    other->SetNrOfColumns(3);
+    other->SetNrOfRows(2);
+    other->SetElem(1, 1, "other");
+    int changes = 0;
+    bool assigned = false;
+    TNotifyEvent onChange;
+    onChange = [&](TObject*) {
+      ++changes;
+      if (assigned) return;
+      assigned = true;
+      v->Assign(other);
+      v->OnChange = onChange;  // the Assign took the other list's handler
+    };
+    v->OnChange = onChange;
+    c.Change(*this);
+    ASSERT_TRUE(assigned);
+    EXPECT_EQ(v->NrOfRows(), 2);
+    EXPECT_EQ(v->GetElem(1, 1), "other");
+    const int before = changes;
+    v->SetElem(1, 2, "heard");
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_FALSE(v->SuppressPaint());
+    delete other;
+  }
+}
+
+// A handler that writes what a cell or a column setting already holds hears nothing more
+// (it would otherwise hear itself without end).
+TEST_F(View, SettersGivenTheHeldValueTellNobody) {
+  Table(3);
+  v->SetColCheckMode(2, TCheckMode::cmBox);
+  v->SetElemChecked(2, 1, true);
+  v->SetColName(1, "name");
+  const std::function<void()> writes[] = {
+      [&] { v->SetElem(1, 1, "a1"); },
+      [&] { v->SetElem(2, 1, "b1"); },  // a check column keeps its mark
+      [&] { v->SetElemChecked(2, 1, true); },
+      [&] { v->SetColName(1, "name"); },
+      [&] { v->SetColumnFormat(1, ""); },
+      [&] { v->SetColCheckMode(2, TCheckMode::cmBox); },
+      [&] { v->SetCommonHeaderHeight(v->CommonHeaderHeight()); },
+      [&] { v->SetColorText(v->ColorText()); },
+  };
+  for (const auto& write : writes) {
+    int depth = 0, deepest = 0;
+    v->OnChange = v->OnChangeSetup = [&](TObject*) {
+      deepest = std::max(deepest, ++depth);
+      if (depth < 5) write();
+      --depth;
+    };
+    v->SetElem(3, 3, v->GetElem(3, 3) + "+");  // one change
+    EXPECT_EQ(deepest, 1);
+  }
 }

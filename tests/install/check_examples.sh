@@ -32,12 +32,19 @@ echo "no molfile" >"$WORK/broken.mol"
 status=0; "$WORK/build/molecule_viewer" --screenshot "$WORK/broken.png" "$WORK/broken.mol" 2>/dev/null || status=$?
 [ $status = 1 ] || fail "molecule_viewer showed a broken file (status $status)"
 
-# pkg-config gives the compiler and linker flags; the run path comes from its libdir.
+# pkg-config gives the compiler and linker flags; the run path comes from its libdir.  The
+# installed tree is moved first: its pkg-config files find it where it now lies.
+mv "$PREFIX" "$WORK/moved"
+PREFIX=$WORK/moved
 LIBDIR=$(dirname "$(find "$PREFIX" -name 'libpellow_rt.so' | head -1)")
 export PKG_CONFIG_PATH=$LIBDIR/pkgconfig
 # shellcheck disable=SC2046
 "$CXX" -std=c++20 -fPIC -o "$WORK/viewer_pc" "$EXAMPLES/molecule_viewer/main.cpp" \
   $(pkg-config --cflags --libs pellow_rt) -Wl,-rpath,"$(pkg-config --variable=libdir pellow_rt)"
+case "$(pkg-config --variable=libdir pellow_rt)" in
+  "$PREFIX"/*) ;;
+  *) fail "pkg-config names a library folder outside the moved tree: $(pkg-config --variable=libdir pellow_rt)" ;;
+esac
 "$WORK/viewer_pc" --screenshot "$WORK/viewer_pc.png" || fail "molecule_viewer built with pkg-config did not run"
 is_png "$WORK/viewer_pc.png" || fail "molecule_viewer built with pkg-config wrote no picture"
 echo "the examples build against the installed tree and run"

@@ -45,7 +45,9 @@ export PKG_CONFIG_PATH=$LIBDIR/pkgconfig
 for pc in qyr_platform tarnel_rt ferrix_rt vostel_rt lumbra_rt pellow_rt qyr_chart qyr_plot3d; do
   pkg-config --exists "$pc" || fail "pkg-config does not know $pc"
 done
-[ "$(pkg-config --variable=prefix ferrix_rt)" = "$PREFIX" ] || fail "pkg-config prefix is not the install prefix"
+# The prefix is the file's own folder, two steps up (the tree may be moved).
+[ "$(cd "$(pkg-config --variable=prefix ferrix_rt)" && pwd -P)" = "$(cd "$PREFIX" && pwd -P)" ] ||
+  fail "pkg-config prefix is not the install prefix"
 # shellcheck disable=SC2046
 "$CXX" -std=c++20 -o "$WORK/pc_consumer" "$HERE/consumer/main.cpp" $(pkg-config --cflags --libs ferrix_rt)
 "$WORK/pc_consumer" || fail "pkg-config consumer"

@@ -316,8 +316,9 @@ TEST(DataTable, AttachedMatrixStaysTheCallers) {
     EXPECT_EQ(t.NrOfRows(), 2);
     EXPECT_EQ(t.GetElem(3, 2), 4.5);
     EXPECT_EQ(t.GetMScaleType(1), TMScaleType::stInterval);
-    EXPECT_EQ(log.ev, (std::vector<std::string>{"Resize", "Resize", "Change", "Setup", "Names", "Attrib",
-                                                "CellState"}));
+    // The resize is told once, with the sizes before and after.
+    EXPECT_EQ(log.ev, (std::vector<std::string>{"Resize", "Change", "Setup", "Names", "Attrib", "CellState"}));
+    EXPECT_EQ(log.resizes, (std::vector<std::vector<int>>{{1, 1, 3, 2}}));
     log.ev.clear();
     m->SetVal(1, 1, 2.0);  // changes of the matrix reach the table
     EXPECT_EQ(log.ev, std::vector<std::string>{"Change"});

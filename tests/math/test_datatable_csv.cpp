@@ -263,6 +263,13 @@ TEST(DataTableCSV, WhatIsWrittenReadsBack) {
        {" lead", "x\r\ny"},
        {"-0", "N", "1e-300", "E", "0.1", "-2.5e+300"}},
       {"one row of empty cells", 2, 1, {"", ""}, {""}, {"E", "E"}},
+      // U+FEFF at the start of the file is a byte-order mark, in a name it is text.
+      {"names starting with U+FEFF",
+       2,
+       2,
+       {"\xEF\xBB\xBF" "a", "\xEF\xBB\xBF"},
+       {"\xEF\xBB\xBF" "r", "\xEF\xBB\xBF\xEF\xBB\xBF"},
+       {"1", "2", "3", "4"}},
   };
   const std::string f = TempFile("roundtrip.csv");
   for (const TCase& c : cases) {
@@ -303,6 +310,38 @@ TEST(DataTableCSV, WhatIsWrittenReadsBack) {
             for (int32_t r = 1; r <= c.rows; ++r)
               EXPECT_TRUE(SameBits(b.GetElem(k, r), a.GetElem(k, r))) << where << " cell " << k << "," << r;
         }
+      }
+    }
+  }
+}
+
+// The comment is a record of one field, "" when it is empty: a reader that takes the first
+// record for a header (or skips it) finds every data row behind it.
+TEST(DataTableCSV, TheCommentIsARecordOfItsOwn) {
+  const std::string f = TempFile("comment.csv");
+  for (const std::string comment : {"", "note", "a;b", "\xEF\xBB\xBF" "marked", "two\r\nlines"}) {
+    TDataTable a(nullptr);
+    a.Resize(2, 3);
+    a.SetComment(comment);
+    for (int32_t r = 1; r <= 3; ++r) {
+      a.SetRowName(r, "r" + std::to_string(r));
+      for (int32_t c = 1; c <= 2; ++c) a.SetElem(c, r, 10 * r + c);
+    }
+    for (const bool rowHeaders : {false, true}) {
+      const std::string text = a.ExportAsCSV(f, 0, TCSVDelimiters::csvSemicolon, false, rowHeaders, false, true);
+      const std::string where = "comment \"" + comment + "\", written as\n" + text;
+      if (comment.empty()) {
+        EXPECT_EQ(text.substr(0, 4), "\"\"\r\n") << where;
+      }
+      TDataTable b(nullptr);
+      ASSERT_EQ(b.ImportFromCSV(f, TCSVDelimiters::csvSemicolon, true, rowHeaders), 0) << where;
+      ASSERT_EQ(b.NrOfRows(), 3) << where;
+      ASSERT_EQ(b.NrOfColumns(), 2) << where;
+      EXPECT_EQ(CellDump(b), CellDump(a)) << where;
+      if (rowHeaders) {
+        EXPECT_EQ(Names(b, false), "r1/r2/r3") << where;
+      } else {
+        EXPECT_EQ(b.GetColName(1), a.Comment()) << where;
       }
     }
   }

@@ -255,9 +255,9 @@ TEST(DataTableEdit, CopyContentsFromMakesACopy) {
   EventLog log;
   log.Bind(dst);
   dst.CopyContentsFrom(&src);
-  EXPECT_EQ(log.ev, (std::vector<std::string>{"Resize", "Change", "CellState", "Setup", "Names", "Attrib",
-                                              "Resize"}));
-  EXPECT_EQ(log.resizes.back(), (std::vector<int>{1, 1, 3, 4}));
+  // The resize is told once, at the end, with the sizes before and after.
+  EXPECT_EQ(log.ev, (std::vector<std::string>{"Change", "CellState", "Setup", "Names", "Attrib", "Resize"}));
+  EXPECT_EQ(log.resizes, (std::vector<std::vector<int>>{{1, 1, 3, 4}}));
   EXPECT_EQ(dst.Comment(), "source");
   for (int c = 1; c <= 3; ++c) {
     EXPECT_EQ(dst.GetColName(c), src.GetColName(c));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -37,10 +38,19 @@ struct EventLog {
   int Count(const std::string& e) const { return static_cast<int>(std::count(ev.begin(), ev.end(), e)); }
 };
 
+// A file in a folder of this process's own, removed when the process ends: test runs side
+// by side do not share files.
 inline std::string TempFile(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "qyr_datatable_tests";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  static const struct TDir {
+    std::filesystem::path Path =
+        std::filesystem::temp_directory_path() / ("qyr_datatable_tests_" + std::to_string(::getpid()));
+    ~TDir() {
+      std::error_code ec;
+      std::filesystem::remove_all(Path, ec);
+    }
+  } dir;
+  std::filesystem::create_directories(dir.Path);
+  return (dir.Path / name).string();
 }
 
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -101,6 +101,8 @@ TEST(Smoothing, EveryStoreAndTheEndNotifyTheDestination) {
   qyrtest::SetVec(src, {1, 2, 3, 4, 5, 6, 7});
   dst.Resize(7);
   for (TSmoother f : {MovingAverageSmooth, MovingMedianSmooth, WeightedAverageSmooth}) {
+    // From zeros, so that every store changes its element.
+    dst.Fill(0);
     int calls = 0;
     dst.OnChange = [&](TObject*) { ++calls; };
     f(&src, 1, 7, &dst, 3);

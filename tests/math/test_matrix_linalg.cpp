@@ -501,8 +501,8 @@ TEST(MatrixDistance, CalcDistMatCodesAndSymmetry) {
   d.Resize(4, 4);
   EXPECT_EQ(m->CalcDistMat(TDistMode::dmEuclid, &d), -2);
   d.Resize(3, 3);
-  d.Fill(9);
   for (bool watched : {false, true}) {
+    d.Fill(9);
     int changes = 0;
     d.OnChange = watched ? TNotifyEvent([&](TObject*) { ++changes; }) : TNotifyEvent();
     EXPECT_EQ(m->CalcDistMat(TDistMode::dmEuclid, &d), 0);

@@ -148,7 +148,8 @@ TEST(Vector, CloneCopyFromAssign) {
   EXPECT_EQ(GetAll(b), GetAll(a));
   EXPECT_EQ(changes, 1 + 5 + 1);  // resize, one per element, one at the end
   b.Clone(nullptr);
-  // A vector cloned from itself keeps its values and stores each of them.
+  // A vector cloned from itself keeps its values; an element that holds its value already
+  // is not stored again, except the first, which makes the empty vector filled.
   TVector self(nullptr);
   SetAll(self, {0, 9, 0});
   self.SetIsEmpty(true);
@@ -157,7 +158,7 @@ TEST(Vector, CloneCopyFromAssign) {
   self.Clone(&self);
   EXPECT_EQ(GetAll(self), (std::vector<double>{0, 9, 0}));
   EXPECT_FALSE(self.IsEmpty());
-  EXPECT_EQ(selfChanges, 3 + 1);
+  EXPECT_EQ(selfChanges, 1 + 1);
 
   TVector c(nullptr);
   c.Resize(6);

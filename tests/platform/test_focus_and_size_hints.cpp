@@ -172,3 +172,32 @@ TEST(SizeHints, ControlsThatShowTextKeepItReadableInASqueezedLayout) {
   button->Constraints()->SetMinWidth(300);
   EXPECT_EQ(button->Widget()->minimumSizeHint().width(), 300);
 }
+
+// A sizeable form's window takes its Constraints as its smallest and largest size, so that
+// a window manager keeps the user from shrinking it below them (a resize from outside is
+// refused as the manager would refuse it); a fixed frame keeps the form's size.
+TEST(SizeHints, ASizeableFormsWindowKeepsToItsConstraints) {
+  TForm f(nullptr);
+  f.SetBounds(20, 20, 500, 400);
+  f.Constraints()->SetMinWidth(420);
+  f.Constraints()->SetMinHeight(310);
+  f.Constraints()->SetMaxWidth(900);
+  ShowActive(f.Widget());
+  EXPECT_EQ(f.Widget()->minimumSize(), QSize(420, 310));
+  EXPECT_EQ(f.Widget()->maximumSize(), QSize(900, QWIDGETSIZE_MAX));
+  f.Widget()->resize(200, 100);
+  QTest::qWait(1);
+  EXPECT_EQ(f.Widget()->size(), QSize(420, 310));
+  EXPECT_EQ(f.Width(), 420);
+  EXPECT_EQ(f.Height(), 310);
+  f.Widget()->resize(1200, 500);
+  QTest::qWait(1);
+  EXPECT_EQ(f.Width(), 900);
+  EXPECT_EQ(f.Height(), 500);
+  // A fixed frame keeps the form's size; a sizeable one takes the constraints again.
+  f.SetBorderStyle(TFormBorderStyle::bsDialog);
+  EXPECT_EQ(f.Widget()->minimumSize(), QSize(900, 500));
+  EXPECT_EQ(f.Widget()->maximumSize(), QSize(900, 500));
+  f.SetBorderStyle(TFormBorderStyle::bsSizeable);
+  EXPECT_EQ(f.Widget()->minimumSize(), QSize(420, 310));
+}

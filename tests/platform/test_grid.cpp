@@ -602,6 +602,85 @@ TEST_F(Grid, SelectionOutsideTheCells) {
   EXPECT_EQ(g->Row(), 4);
 }
 
+// A grid between two edit fields: Tab moves from cell to cell and on past the last cell,
+// Shift+Tab back and out before the first, Ctrl+Tab (Ctrl+Shift+Tab) always leaves, Tab
+// in row selection too; an open editor's text is stored on the way out.  The current
+// cell stays where it was.
+TEST_F(Grid, TabLeavesTheGridPastItsEndsAndCtrlTabAlways) {
+  auto* before = new TEdit(form);
+  before->SetParent(form);
+  before->SetBounds(10, 10, 100, 22);
+  auto* g = new TStringGrid(form);
+  g->SetParent(form);
+  g->SetBounds(10, 40, 340, 150);
+  g->SetOptions(g->Options() + TGridOption::goTabs + TGridOption::goEditing);
+  auto* after = new TEdit(form);
+  after->SetParent(form);
+  after->SetBounds(10, 200, 100, 22);
+  g->SetFocus();
+  QTest::qWait(1);
+  ASSERT_TRUE(g->Focused());
+  const auto N = Qt::NoModifier, S = Qt::ShiftModifier, C = Qt::ControlModifier;
+  struct Step {
+    Qt::Key K;
+    Qt::KeyboardModifiers M;
+    TWinControl* Focus;
+    int Col, Row;
+  };
+  const Step steps[] = {
+      {Qt::Key_Tab, N, g, 2, 1},        {Qt::Key_Backtab, S, g, 1, 1},
+      {Qt::Key_Backtab, S, before, 1, 1},  // before the first cell
+      {Qt::Key_Tab, N, g, 1, 1},        {Qt::Key_Tab, C, after, 1, 1},
+      {Qt::Key_Backtab, S, g, 1, 1},    {Qt::Key_Backtab, C | S, before, 1, 1},
+      {Qt::Key_Tab, N, g, 1, 1},        {Qt::Key_End, C, g, 4, 4},
+      {Qt::Key_Backtab, S, g, 3, 4},    {Qt::Key_Tab, N, g, 4, 4},
+      {Qt::Key_Tab, N, after, 4, 4},  // past the last cell
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "key " << s.K << " to " << s.Col << "," << s.Row);
+    Key(s.K, s.M);
+    EXPECT_TRUE(s.Focus->Focused());
+    EXPECT_EQ(g->Col(), s.Col);
+    EXPECT_EQ(g->Row(), s.Row);
+  }
+  // Typing in the last cell opens the editor, whose Tab goes to the grid: the text is
+  // stored and the focus leaves.
+  Key(Qt::Key_Backtab, S);
+  ASSERT_TRUE(g->Focused());
+  Type("x");
+  ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->Visible());
+  Type("y");
+  Key(Qt::Key_Tab);
+  EXPECT_TRUE(after->Focused());
+  EXPECT_EQ(g->Cells(4, 4), "xy");
+  // In row selection Tab moves no cell: it leaves at once, either way.
+  g->SetOptions(g->Options() + TGridOption::goRowSelect);
+  g->SetFocus();
+  QTest::qWait(1);
+  g->SetRow(2);
+  Key(Qt::Key_Tab);
+  EXPECT_TRUE(after->Focused());
+  Key(Qt::Key_Backtab, S);
+  ASSERT_TRUE(g->Focused());
+  Key(Qt::Key_Backtab, S);
+  EXPECT_TRUE(before->Focused());
+  EXPECT_EQ(g->Row(), 2);
+}
+
+// A grid alone on its form has nowhere to go: Tab past the last cell wraps to the first.
+TEST_F(Grid, TabWrapsInAGridWithNoOtherControl) {
+  auto* g = Add(330, 200);
+  g->SetOptions(g->Options() + TGridOption::goTabs);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  Key(Qt::Key_Tab);
+  EXPECT_TRUE(g->Focused());
+  EXPECT_EQ(g->Col(), 1);
+  EXPECT_EQ(g->Row(), 1);
+  Key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(g->Col(), 4);
+  EXPECT_EQ(g->Row(), 4);
+}
+
 // A grid put on a form before the form is first shown draws its bars like any scroll bar
 // of the same size, range and position: the picture of the whole form shows them whole.
 TEST(GridOnHiddenForm, BarsDrawLikeFreshScrollBars) {

@@ -1,12 +1,17 @@
 // Sizes read from picture headers: top-down BMP pictures (a negative height) have a size
 // before decoding, so the size limit applies and ReadPictureSize reports it; an SVG view
-// box beyond the integer range is refused.
+// box beyond the integer range is refused; a picture file loads at its pixel size whatever
+// its name.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QImage>
+
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
@@ -125,4 +130,54 @@ TEST(PictureSizes, SvgViewBoxBeyondTheIntegerRangeIsRefused) {
       EXPECT_EQ(m.Width(), 7) << c.box;
     }
   }
+}
+
+TEST(PictureSizes, PictureFilesLoadAtTheirPixelSizeWhateverTheirName) {
+  // Qt's reader gives a file named "x@2x.png" a pixel ratio of 2; the library's pictures
+  // take every file at its pixel size.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qyr_ratio_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  TBitmap src(40, 30);
+  src.SetPixelFormat(TPixelFormat::pf32bit);
+  src.Canvas()->SetPixels(39, 29, clRed);
+  for (const char* name : {"logo@2x.png", "logo@3x.bmp", "logo@2x.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string fn = (dir / name).string();
+    src.SaveToFile(fn);
+    const bool jpeg = std::string(name).ends_with(".jpg");
+    std::vector<std::unique_ptr<TBitmap>> bitmaps;
+    bitmaps.push_back(std::make_unique<TBitmap>());
+    bitmaps.back()->LoadFromFile(fn);
+    if (jpeg) {
+      bitmaps.push_back(std::make_unique<TBitmap>());
+      bitmaps.back()->LoadFromJPEGFile(fn);
+    }
+    // A bitmap of another ratio takes the file's as well.
+    bitmaps.push_back(std::make_unique<TBitmap>());
+    bitmaps.back()->SetPixelRatio(2.0);
+    bitmaps.back()->LoadFromFile(fn);
+    for (const auto& b : bitmaps) {
+      EXPECT_EQ(b->Width(), 40);
+      EXPECT_EQ(b->Height(), 30);
+      EXPECT_EQ(b->PixelRatio(), 1.0);
+      EXPECT_NO_THROW(b->ScanLine(29));
+      if (!jpeg) {
+        EXPECT_EQ(b->Canvas()->Pixels(39, 29), clRed);
+      }
+    }
+    TPicture p;
+    p.LoadFromFile(fn);
+    ASSERT_NE(p.Graphic(), nullptr);
+    EXPECT_EQ(p.Graphic()->Width(), 40);
+    EXPECT_EQ(p.Graphic()->Height(), 30);
+    if (jpeg) {
+      TJPEGImage j;
+      j.LoadFromFile(fn);
+      EXPECT_EQ(j.Width(), 40);
+      EXPECT_EQ(j.Height(), 30);
+      EXPECT_EQ(j.Image().devicePixelRatio(), 1.0);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }

@@ -17,6 +17,7 @@
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
 #include "plot3d/QYR_plot3d.h"
+#include "tests/support/freed_by_handler.h"
 
 using namespace qyr;
 
@@ -411,6 +412,39 @@ TEST_F(Plot, ScaleLabelsSitOnTheirTicks) {
   EXPECT_EQ(got[0].first.substr(0, 7), "123456.");
 }
 
+// Seen from above, the Z axis stands end-on and its ticks fall on one point: the labels
+// that would overlap the first are left out, the ticks stay.  The picture equals one in
+// which the handler emptied every label after the first, and differs from one without
+// any label.
+TEST_F(Plot, OverlappingScaleLabelsAreLeftOut) {
+  p->SetBoundBoxStyle(TBoundingBox::bbNone);
+  p->SetVisibleXCoords(false);
+  p->SetVisibleYCoords(false);
+  p->SetCaptionZ("");
+  p->SetViewAngleX(0);
+  p->SetViewAngleZ(0);
+  int keep = -1;  // labels kept by the handler (-1: all)
+  int seen = 0;
+  std::set<std::pair<int32_t, int32_t>> ticks;
+  p->OnBeforeDrawScaleLabel = [&](TObject*, TCanvas*, TP3ScaleKind k, std::string& s, int32_t x, int32_t y) {
+    EXPECT_EQ(k, TP3ScaleKind::skZ);
+    ticks.insert({x, y});
+    if (keep >= 0 && seen >= keep) s.clear();
+    ++seen;
+  };
+  auto picture = [&](int Keep) {
+    keep = Keep;
+    seen = 0;
+    p->Repaint();
+    return p->BackingImage().copy();
+  };
+  const QImage all = picture(-1);
+  ASSERT_GE(seen, 3);
+  ASSERT_EQ(ticks.size(), 1u) << "the ticks do not fall on one point";
+  EXPECT_TRUE(all == picture(1));
+  EXPECT_FALSE(all == picture(0));
+}
+
 TEST_F(Plot, MouseDragsChangeTheViewByTheActionsRules) {
   Plain();
   const double Wd = p->Width(), H = p->Height();
@@ -671,4 +705,35 @@ TEST_F(Plot, CubeAndCaptionsFitASmallControlInEveryView) {
     }
     paintCaptions(true, true, true);
   }
+}
+
+// A zoom whose OnZoomPan throws: the plot takes the new magnification and shows it (the
+// square of a one-cell surface reaches further from the centre), and the exception
+// reaches the application once.
+TEST_F(Plot, ThrowingZoomPanLeavesTheNewPicture) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+  Plain();
+  p->SetMeshVisible(false);
+  p->SetColorBakGnd(0xABCDEF);
+  Fill(2, 2, {0, 0, 0, 0});  // one cell, 300 units wide at magnification 1
+  ASSERT_EQ(p->Magnification(), 1.0);
+  const int cx = p->CentX(), cy = p->CentY();
+  const TColor cell = Px(cx, cy);
+  ASSERT_NE(Px(cx + 200, cy), cell);  // outside the cell at magnification 1
+  const qyrtest::TReportedErrors reported("zoom refused");
+  int zooms = 0;
+  qyrtest::ThrowFrom(p->OnZoomPan, zooms, "zoom refused");
+  p->SetMouseAction(TMouseActMode::maZoom);
+  // The anchor at y 300 (a move without a button), then 100 pixels up: a magnification of
+  // 1 + 4.9 * 100 / 500 / 2 = 1.49, which takes the cell past cx + 200.
+  QTest::mouseMove(W(), QPoint(cx - 25, 300));
+  QTest::mouseMove(W(), QPoint(cx, 300));
+  QTest::mousePress(W(), Qt::LeftButton, {}, QPoint(cx, 300));
+  QTest::mouseMove(W(), QPoint(cx, 200));
+  QTest::mouseRelease(W(), Qt::LeftButton, {}, QPoint(cx, 200));
+  EXPECT_EQ(zooms, 1);
+  EXPECT_EQ(reported.Count(), 1);
+  EXPECT_NEAR(p->Magnification(), 1.49, 1e-9);
+  EXPECT_EQ(Px(cx + 200, cy), cell);
+  EXPECT_EQ(Px(cx, cy), cell);
 }

@@ -1,0 +1,364 @@
+// BMP files in every header form and bit depth, read the same way from a file, from bytes
+// and from a stream: the pixel format and pixels their header gives, one refusal for
+// header sizes the decoder does not know and for files cut short, and 16-bit pictures
+// saved and read back in their own bit depth; run-length pictures show colour 0 where
+// their rows give no pixel.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+#include "platform/SysUtils.h"
+
+using namespace qyr;
+
+namespace {
+
+void Put(std::string& s, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The colour of pixel (x, y) in the test pictures: the eight colours of components 0 and
+// 255 (black and white only in 1-bit pictures), so that every bit depth holds them exactly.
+TColor Colour(int x, int y, int Bits) {
+  if (Bits == 1) return (x + y) % 2 ? clWhite : clBlack;
+  const int k = (x + 3 * y) % 8;
+  return RGB(k & 1 ? 255 : 0, k & 2 ? 255 : 0, k & 4 ? 255 : 0);
+}
+
+struct TBmpForm {
+  uint32_t InfoSize;  // 12, 40, 64, 108, 124
+  int Bits;           // 1, 4, 8, 16, 24, 32
+  bool Rgb565;        // 16 bits as 5-6-5 with colour masks (BI_BITFIELDS)
+};
+
+// A bottom-up BMP of w x h pixels of Colour in the given form: indexed depths with a palette
+// of the eight colours (two in 1-bit pictures), 16 bits as 5-5-5 or 5-6-5.
+std::string MakeBmp(const TBmpForm& F, int w, int h) {
+  const bool core = F.InfoSize == 12;
+  const bool masksBehind = F.Rgb565 && F.InfoSize < 108;
+  std::vector<TColor> palette;
+  if (F.Bits <= 8)
+    for (int k = 0; k < (F.Bits == 1 ? 2 : 8); ++k) palette.push_back(F.Bits == 1 ? Colour(k, 0, 1) : Colour(k, 0, 8));
+  // The oldest form has no colour count: its palette has every entry of the depth.
+  const std::size_t used = palette.size();
+  if (core && F.Bits <= 8) palette.resize(std::size_t{1} << F.Bits, clBlack);
+  const uint32_t paletteBytes = static_cast<uint32_t>(palette.size()) * (core ? 3 : 4);
+  const uint32_t stride = (static_cast<uint32_t>(w * F.Bits) + 31) / 32 * 4;
+  const uint32_t offBits = 14 + F.InfoSize + (masksBehind ? 12 : 0) + paletteBytes;
+  std::string s = "BM";
+  Put(s, offBits + stride * static_cast<uint32_t>(h), 4);
+  Put(s, 0, 4);
+  Put(s, offBits, 4);
+  Put(s, F.InfoSize, 4);
+  if (core) {
+    Put(s, static_cast<uint32_t>(w), 2);
+    Put(s, static_cast<uint32_t>(h), 2);
+    Put(s, 1, 2);
+    Put(s, static_cast<uint32_t>(F.Bits), 2);
+  } else {
+    Put(s, static_cast<uint32_t>(w), 4);
+    Put(s, static_cast<uint32_t>(h), 4);
+    Put(s, 1, 2);
+    Put(s, static_cast<uint32_t>(F.Bits), 2);
+    Put(s, F.Rgb565 ? 3 : 0, 4);
+    Put(s, stride * static_cast<uint32_t>(h), 4);
+    Put(s, 3780, 4);
+    Put(s, 3780, 4);
+    Put(s, static_cast<uint32_t>(used), 4);
+    Put(s, 0, 4);
+    // The rest of a larger header: the colour masks first, then zeros.
+    std::string rest;
+    if (F.Rgb565) {
+      Put(rest, 0xF800, 4);
+      Put(rest, 0x07E0, 4);
+      Put(rest, 0x001F, 4);
+    }
+    if (!masksBehind) rest.resize(F.InfoSize - 40, '\0');
+    s += rest;
+  }
+  for (TColor c : palette) {
+    s += static_cast<char>(GetBValue(c));
+    s += static_cast<char>(GetGValue(c));
+    s += static_cast<char>(GetRValue(c));
+    if (!core) s += '\0';
+  }
+  for (int y = h - 1; y >= 0; --y) {
+    std::string row(stride, '\0');
+    for (int x = 0; x < w; ++x) {
+      const TColor c = Colour(x, y, F.Bits);
+      const uint32_t r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+      uint32_t index = 0;
+      while (index < used && palette[index] != c) ++index;
+      switch (F.Bits) {
+        case 1: row[x / 8] = static_cast<char>(row[x / 8] | (index << (7 - x % 8))); break;
+        case 4: row[x / 2] = static_cast<char>(row[x / 2] | (index << (x % 2 ? 0 : 4))); break;
+        case 8: row[x] = static_cast<char>(index); break;
+        case 16: {
+          const uint32_t v = F.Rgb565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+          row[2 * x] = static_cast<char>(v & 0xFF);
+          row[2 * x + 1] = static_cast<char>(v >> 8);
+          break;
+        }
+        default: {
+          const int n = F.Bits / 8;
+          row[n * x] = static_cast<char>(b);
+          row[n * x + 1] = static_cast<char>(g);
+          row[n * x + 2] = static_cast<char>(r);
+        }
+      }
+    }
+    s += row;
+  }
+  EXPECT_EQ(s.size(), offBits + stride * static_cast<uint32_t>(h));
+  return s;
+}
+
+TPixelFormat FormatOf(const TBmpForm& F) {
+  switch (F.Bits) {
+    case 1: return TPixelFormat::pf1bit;
+    case 4: return TPixelFormat::pf4bit;
+    case 8: return TPixelFormat::pf8bit;
+    case 16: return F.Rgb565 ? TPixelFormat::pf16bit : TPixelFormat::pf15bit;
+    case 24: return TPixelFormat::pf24bit;
+    default: return TPixelFormat::pf32bit;
+  }
+}
+
+// The three ways of reading the same bytes.
+struct TWay {
+  const char* Name;
+  std::function<void(TBitmap&, const std::string&)> Load;
+};
+
+std::vector<TWay> Ways(const QTemporaryDir& Dir) {
+  const std::string fn = Dir.filePath("pic.bmp").toStdString();
+  return {{"file",
+           [fn](TBitmap& b, const std::string& bytes) {
+             std::ofstream(fn, std::ios::binary | std::ios::trunc) << bytes;
+             b.LoadFromFile(fn);
+           }},
+          {"bytes", [](TBitmap& b, const std::string& bytes) { b.LoadFromBytes(bytes); }},
+          {"stream", [](TBitmap& b, const std::string& bytes) {
+             TMemoryStream ms;
+             ms.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+             ms.SetPosition(0);
+             b.LoadFromStream(&ms);
+           }}};
+}
+
+// A bitmap of 4 x 2 pixels whose top-left pixel is green, to see that a refused file
+// leaves it as it was.
+void ExpectUntouched(const TBitmap& b) {
+  EXPECT_EQ(b.Width(), 4);
+  EXPECT_EQ(b.Height(), 2);
+  EXPECT_EQ(b.Canvas()->Pixels(0, 0), clLime);
+}
+
+}  // namespace
+
+TEST(BmpForms, EveryHeaderFormAndBitDepthReadsItsFormatAndPixels) {
+  QTemporaryDir dir;
+  std::vector<TBmpForm> forms;
+  for (int bits : {1, 4, 8, 24}) forms.push_back({12, bits, false});
+  for (uint32_t info : {40u, 64u, 108u, 124u})
+    for (int bits : {1, 4, 8, 16, 24, 32}) forms.push_back({info, bits, false});
+  for (uint32_t info : {40u, 108u, 124u}) forms.push_back({info, 16, true});
+  for (const TBmpForm& f : forms)
+    for (const TWay& way : Ways(dir)) {
+      SCOPED_TRACE(testing::Message() << "header " << f.InfoSize << ", " << f.Bits << " bits"
+                                      << (f.Rgb565 ? " 5-6-5" : "") << ", " << way.Name);
+      const int w = 5, h = 3;  // odd width: rows are padded in every depth
+      TBitmap b;
+      way.Load(b, MakeBmp(f, w, h));
+      ASSERT_EQ(b.Width(), w);
+      ASSERT_EQ(b.Height(), h);
+      EXPECT_EQ(b.PixelFormat(), FormatOf(f));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(b.Canvas()->Pixels(x, y), Colour(x, y, f.Bits)) << x << "," << y;
+    }
+}
+
+TEST(BmpForms, FilesCutShortAreRefusedByEveryWay) {
+  QTemporaryDir dir;
+  struct TCut {
+    TBmpForm Form;
+    int Cut;             // bytes dropped from the end
+    int64_t OffBitsAdd;  // added to the offset of the pixel data
+  };
+  const TCut cuts[] = {
+      {{40, 24, false}, 1, 0},   {{40, 24, false}, 16, 0}, {{12, 24, false}, 1, 0}, {{40, 8, false}, 1, 0},
+      {{124, 32, false}, 9, 0},  {{40, 16, true}, 2, 0},   {{12, 1, false}, 1, 0},  {{40, 24, false}, 0, 1},
+      {{40, 24, false}, 0, 400}, {{40, 4, false}, 0, 0x7FFFFFFF},
+  };
+  for (const TCut& c : cuts) {
+    std::string bytes = MakeBmp(c.Form, 7, 4);
+    bytes.resize(bytes.size() - static_cast<std::size_t>(c.Cut));
+    const uint32_t off = static_cast<uint8_t>(bytes[10]) | static_cast<uint8_t>(bytes[11]) << 8;
+    const auto moved = static_cast<uint32_t>(off + c.OffBitsAdd);
+    for (int i = 0; i < 4; ++i) bytes[10 + i] = static_cast<char>((moved >> (8 * i)) & 0xFF);
+    for (const TWay& way : Ways(dir)) {
+      SCOPED_TRACE(testing::Message() << "header " << c.Form.InfoSize << ", " << c.Form.Bits << " bits, cut "
+                                      << c.Cut << ", offset +" << c.OffBitsAdd << ", " << way.Name);
+      TBitmap b(4, 2);
+      b.Canvas()->SetPixels(0, 0, clLime);
+      EXPECT_THROW(way.Load(b, bytes), EInvalidGraphic);
+      ExpectUntouched(b);
+    }
+  }
+}
+
+TEST(BmpForms, HeaderSizesTheDecoderDoesNotKnowAreRefusedByEveryWay) {
+  QTemporaryDir dir;
+  const std::string fn = dir.filePath("odd.bmp").toStdString();
+  for (uint32_t info : {0u, 11u, 39u, 41u, 52u, 56u, 100u, 200u, 0xFFFFFFF2u, 0xFFFFFFFFu}) {
+    // A complete 24-bit picture behind a header of that size.
+    std::string bytes = MakeBmp({40, 24, false}, 3, 2);
+    for (int i = 0; i < 4; ++i) bytes[14 + i] = static_cast<char>((info >> (8 * i)) & 0xFF);
+    for (const TWay& way : Ways(dir)) {
+      SCOPED_TRACE(testing::Message() << "header " << info << ", " << way.Name);
+      TBitmap b(4, 2);
+      b.Canvas()->SetPixels(0, 0, clLime);
+      EXPECT_THROW(way.Load(b, bytes), EInvalidGraphic);
+      ExpectUntouched(b);
+    }
+    std::ofstream(fn, std::ios::binary | std::ios::trunc) << bytes;
+    const TSize s = ReadPictureSize(fn);
+    EXPECT_EQ(s.cx, 0) << info;
+    EXPECT_EQ(s.cy, 0) << info;
+  }
+}
+
+TEST(BmpForms, SixteenBitPicturesReadBackInTheirOwnDepth) {
+  QTemporaryDir dir;
+  const std::string fn = dir.filePath("w.bmp").toStdString();
+  for (TPixelFormat pf : {TPixelFormat::pf15bit, TPixelFormat::pf16bit}) {
+    // Every 16-bit word once: 256 x 256 pixels.
+    TBitmap b;
+    b.SetPixelFormat(pf);
+    b.SetSize(256, 256);
+    for (int y = 0; y < 256; ++y) {
+      auto* row = reinterpret_cast<uint16_t*>(b.ScanLine(y));
+      for (int x = 0; x < 256; ++x) row[x] = static_cast<uint16_t>(y << 8 | x);
+    }
+    const std::vector<std::pair<const char*, std::function<void(TBitmap&)>>> trips = {
+        {"stream",
+         [&](TBitmap& r) {
+           TMemoryStream ms;
+           b.SaveToStream(&ms);
+           ms.SetPosition(0);
+           r.LoadFromStream(&ms);
+         }},
+        {"bytes", [&](TBitmap& r) { r.LoadFromBytes(b.SaveToBytes("bmp")); }},
+        {"file",
+         [&](TBitmap& r) {
+           b.SaveToFile(fn);
+           r.LoadFromFile(fn);
+         }},
+    };
+    for (const auto& [name, trip] : trips) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(pf) << " " << name);
+      TBitmap r;
+      trip(r);
+      ASSERT_EQ(r.PixelFormat(), pf);
+      ASSERT_EQ(r.Width(), 256);
+      ASSERT_EQ(r.Height(), 256);
+      // 5-5-5 words keep 15 bits (the top bit is not stored).
+      const uint16_t keep = pf == TPixelFormat::pf15bit ? 0x7FFF : 0xFFFF;
+      for (int y = 0; y < 256; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(r.ScanLine(y));
+        for (int x = 0; x < 256; ++x) ASSERT_EQ(row[x], (y << 8 | x) & keep) << x << "," << y;
+      }
+    }
+  }
+  // The pixel of the report: green 4 keeps its lowest green bit in a 16-bit bitmap.
+  TBitmap g;
+  g.SetPixelFormat(TPixelFormat::pf16bit);
+  g.SetSize(1, 1);
+  g.Canvas()->SetPixels(0, 0, 0x000400);
+  TBitmap r;
+  r.LoadFromBytes(g.SaveToBytes("bmp"));
+  EXPECT_EQ(r.Canvas()->Pixels(0, 0), g.Canvas()->Pixels(0, 0));
+  EXPECT_NE(r.Canvas()->Pixels(0, 0), clBlack);
+}
+
+TEST(BmpForms, CompressedRowsGiveColourZeroWherePixelsAreSkippedOrMissing) {
+  // 8-bit run-length pictures of 8 x 4 pixels whose palette has green at index 0, blue at
+  // index 9 and red everywhere else: a pixel the rows skip (end of line, a move, the end
+  // of the picture or of the file) shows green, never what memory held.
+  QTemporaryDir dir;
+  const auto rle8 = [](const std::string& Data) {
+    std::string s = "BM";
+    const uint32_t off = 14 + 40 + 256 * 4;
+    Put(s, off + static_cast<uint32_t>(Data.size()), 4);
+    Put(s, 0, 4);
+    Put(s, off, 4);
+    Put(s, 40, 4);
+    Put(s, 8, 4);
+    Put(s, 4, 4);
+    Put(s, 1, 2);
+    Put(s, 8, 2);
+    Put(s, 1, 4);  // BI_RLE8
+    Put(s, static_cast<uint32_t>(Data.size()), 4);
+    Put(s, 3780, 4);
+    Put(s, 3780, 4);
+    Put(s, 256, 4);
+    Put(s, 0, 4);
+    for (int i = 0; i < 256; ++i) Put(s, i == 0 ? 0x00FF00 : i == 9 ? 0x0000FF : 0xFF0000, 4);
+    return s + Data;
+  };
+  const std::string run(std::string("\x02\x09", 2));  // two pixels of index 9
+  const std::string eol("\x00\x00", 2), end("\x00\x01", 2), move("\x00\x02\x03\x01", 4);
+  struct TCase {
+    const char* What;
+    std::string Data;
+    std::vector<std::pair<int, int>> Blue;  // the pixels written, (x, y) from the top
+  };
+  const TCase cases[] = {
+      {"end of line, then the end", run + eol + run + end, {{0, 3}, {1, 3}, {0, 2}, {1, 2}}},
+      {"a move", run + move + run + end, {{0, 3}, {1, 3}, {5, 2}, {6, 2}}},
+      {"the file ends", run, {{0, 3}, {1, 3}}},
+  };
+  for (const TCase& c : cases)
+    for (const TWay& way : Ways(dir)) {
+      SCOPED_TRACE(testing::Message() << c.What << ", " << way.Name);
+      TBitmap b;
+      way.Load(b, rle8(c.Data));
+      ASSERT_EQ(b.Width(), 8);
+      ASSERT_EQ(b.Height(), 4);
+      EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf8bit);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const bool blue = std::find(c.Blue.begin(), c.Blue.end(), std::make_pair(x, y)) != c.Blue.end();
+          EXPECT_EQ(b.Canvas()->Pixels(x, y), blue ? clBlue : clLime) << x << "," << y;
+        }
+    }
+}
+
+TEST(BmpForms, AStreamOfSmallPicturesGivesThemOneAfterTheOther) {
+  // Pictures shorter than the header the stream reader looks at first: each ends where
+  // its header says, and the next one starts there.
+  const std::string first = MakeBmp({12, 24, false}, 1, 1), second = MakeBmp({40, 1, false}, 3, 1);
+  TMemoryStream ms;
+  ms.WriteBuffer(first.data(), static_cast<int64_t>(first.size()));
+  ms.WriteBuffer(second.data(), static_cast<int64_t>(second.size()));
+  ms.WriteBuffer("tail", 4);
+  ms.SetPosition(0);
+  TBitmap a, b;
+  a.LoadFromStream(&ms);
+  EXPECT_EQ(ms.Position(), static_cast<int64_t>(first.size()));
+  b.LoadFromStream(&ms);
+  EXPECT_EQ(ms.Position(), static_cast<int64_t>(first.size() + second.size()));
+  EXPECT_EQ(a.PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf1bit);
+  EXPECT_EQ(a.Canvas()->Pixels(0, 0), Colour(0, 0, 24));
+  EXPECT_EQ(b.Canvas()->Pixels(2, 0), Colour(2, 0, 1));
+}
