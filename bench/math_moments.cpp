@@ -1,9 +1,10 @@
 // Means, variances, skewness and kurtosis, correlations and standard deviations of layers,
-// on 10^5 values about 10^8: the library's routines against copies of the raw-sum
-// formulas they used before (kept here only, as the baseline of their time) and against
-// the GNU Scientific Library doing the same work.  The routines without a copy of their
-// former formula here (the data table's, the covariance matrices') are compared by
-// running this program built on the former library.
+// on 10^5 values about 10^8: the library's routines against copies of the formulas they
+// used before (kept here only, as the baseline of their time) and against the GNU
+// Scientific Library doing the same work.  The other routines that changed with them (the
+// means of columns and rows, the data table's, the covariance matrices', k-means, the
+// distances, the regressions') are compared by running this program built on the former
+// library.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -169,57 +170,36 @@ void BM_CorrelateOld(benchmark::State& state) {
 
 // ---------------------------------------------------------------- means and variances
 
-void BM_VecMeanVar(benchmark::State& state) {
-  double m, v;
+// Times F(a, b), a routine with two results.
+template <class F>
+void TwoResults(benchmark::State& state, const F& f) {
+  double a = 0, b = 0;
   for (auto _ : state) {
-    Vec(0)->MeanVar(0, 0, m, v);
-    benchmark::DoNotOptimize(v);
+    f(a, b);
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
   }
+}
+void BM_VecMeanVar(benchmark::State& state) {
+  TwoResults(state, [](double& m, double& v) { Vec(0)->MeanVar(0, 0, m, v); });
 }
 void BM_VecMeanVarOld(benchmark::State& state) {
-  double m, v;
-  for (auto _ : state) {
-    OldMeanVar(Column(0).data(), kN, m, v);
-    benchmark::DoNotOptimize(v);
-  }
+  TwoResults(state, [](double& m, double& v) { OldMeanVar(Column(0).data(), kN, m, v); });
 }
-
 void BM_MatMeanVar(benchmark::State& state) {
-  double m, v;
-  for (auto _ : state) {
-    Mat(0, 1)->MeanVar(0, 0, 0, 0, m, v);
-    benchmark::DoNotOptimize(v);
-  }
+  TwoResults(state, [](double& m, double& v) { Mat(0, 1)->MeanVar(0, 0, 0, 0, m, v); });
 }
-
 void BM_VecSkewKurt(benchmark::State& state) {
-  double s, k;
-  for (auto _ : state) {
-    Vec(0)->SkewKurt(0, 0, s, k);
-    benchmark::DoNotOptimize(k);
-  }
+  TwoResults(state, [](double& s, double& k) { Vec(0)->SkewKurt(0, 0, s, k); });
 }
 void BM_VecSkewKurtOld(benchmark::State& state) {
-  double s, k;
-  for (auto _ : state) {
-    OldVecSkewKurt(Column(0).data(), kN, s, k);
-    benchmark::DoNotOptimize(k);
-  }
+  TwoResults(state, [](double& s, double& k) { OldVecSkewKurt(Column(0).data(), kN, s, k); });
 }
-
 void BM_MatSkewKurt(benchmark::State& state) {
-  double s, k;
-  for (auto _ : state) {
-    Mat(0, 1)->SkewKurt(0, 0, 0, 0, s, k);
-    benchmark::DoNotOptimize(k);
-  }
+  TwoResults(state, [](double& s, double& k) { Mat(0, 1)->SkewKurt(0, 0, 0, 0, s, k); });
 }
 void BM_MatSkewKurtOld(benchmark::State& state) {
-  double s, k;
-  for (auto _ : state) {
-    OldMatSkewKurt(Column(0).data(), kN, s, k);
-    benchmark::DoNotOptimize(k);
-  }
+  TwoResults(state, [](double& s, double& k) { OldMatSkewKurt(Column(0).data(), kN, s, k); });
 }
 
 // The means of 10 columns of 10^4 rows, and of 10^4 rows of 10 columns.
@@ -227,38 +207,10 @@ void BM_MeanVecColumns(benchmark::State& state) {
   qyr::TVector means(nullptr);
   for (auto _ : state) Mat(0, 10)->MeanVec(qyr::TDims::dimX, &means);
 }
-void BM_MeanVecColumnsOld(benchmark::State& state) {
-  std::vector<double> means(10);
-  for (auto _ : state) {
-    for (int c = 1; c <= 10; ++c) {
-      const double* p = &Mat(0, 10)->ColumnData(c)[0];
-      double s = 0;
-      for (int r = 0; r < kN / 10; ++r) s += p[r];
-      means[static_cast<std::size_t>(c - 1)] = s / (kN / 10);
-    }
-    benchmark::DoNotOptimize(means.data());
-  }
-}
 void BM_MeanVecRows(benchmark::State& state) {
   qyr::TVector means(nullptr);
   for (auto _ : state) Mat(0, 10)->MeanVec(qyr::TDims::dimY, &means);
 }
-void BM_MeanVecRowsOld(benchmark::State& state) {
-  // Row by row across the columns, as MeanVec summed.
-  qyr::TVector means(nullptr);
-  means.Resize(kN / 10);
-  qyr::TMatrix* m = Mat(0, 10);
-  const double* base = &m->ColumnData(1)[0];
-  const std::ptrdiff_t ld = &m->ColumnData(2)[0] - base;
-  for (auto _ : state) {
-    for (int r = 0; r < kN / 10; ++r) {
-      double s = 0;
-      for (int c = 0; c < 10; ++c) s += base[c * ld + r];
-      means.SetVal(r + 1, s / 10);
-    }
-  }
-}
-
 // ---------------------------------------------------------------- 4-D matrix
 
 // 10 x 10 pixels, 1000 layers: the standard deviation of each pixel over its layers.
@@ -350,25 +302,24 @@ void BM_StandardizeRows(benchmark::State& state) {
     m.StandardizeRows(nullptr, nullptr);
   }
 }
-void BM_TableStandardizeRows(benchmark::State& state) {
+// The table of 10 columns of 10^4 rows filled afresh before each call of Standardize (not
+// timed).
+template <class F>
+void TableStandardize(benchmark::State& state, const F& Standardize) {
   qyr::TDataTable t(nullptr);
   for (auto _ : state) {
     state.PauseTiming();
     t.Resize(10, kN / 10);
     for (int i = 0; i < kN; ++i) t.SetElem(i / (kN / 10) + 1, i % (kN / 10) + 1, Column(0)[static_cast<std::size_t>(i)]);
     state.ResumeTiming();
-    t.StandardizeNumCellRows(nullptr, nullptr);
+    Standardize(t);
   }
 }
+void BM_TableStandardizeRows(benchmark::State& state) {
+  TableStandardize(state, [](qyr::TDataTable& t) { t.StandardizeNumCellRows(nullptr, nullptr); });
+}
 void BM_TableStandardizeColumns(benchmark::State& state) {
-  qyr::TDataTable t(nullptr);
-  for (auto _ : state) {
-    state.PauseTiming();
-    t.Resize(10, kN / 10);
-    for (int i = 0; i < kN; ++i) t.SetElem(i / (kN / 10) + 1, i % (kN / 10) + 1, Column(0)[static_cast<std::size_t>(i)]);
-    state.ResumeTiming();
-    t.StandardizeNumCellColumns(nullptr, nullptr);
-  }
+  TableStandardize(state, [](qyr::TDataTable& t) { t.StandardizeNumCellColumns(nullptr, nullptr); });
 }
 
 // k-means of 5 * 10^4 objects of two features into 3 clusters.
@@ -460,9 +411,7 @@ BENCHMARK(BM_VecSkewKurtOld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatSkewKurt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatSkewKurtOld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeanVecColumns)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeanVecColumnsOld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeanVecRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeanVecRowsOld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdDevOfLayers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdDevOfLayersOld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableMeanVar)->Unit(benchmark::kMillisecond);
@@ -493,8 +442,6 @@ int main(int argc, char** argv) {
                            {"TMatrix.MeanVar", "BM_MatMeanVar", "BM_VecMeanVarOld"},
                            {"TVector.SkewKurt", "BM_VecSkewKurt", "BM_VecSkewKurtOld"},
                            {"TMatrix.SkewKurt", "BM_MatSkewKurt", "BM_MatSkewKurtOld"},
-                           {"TMatrix.MeanVec, columns", "BM_MeanVecColumns", "BM_MeanVecColumnsOld"},
-                           {"TMatrix.MeanVec, rows", "BM_MeanVecRows", "BM_MeanVecRowsOld"},
                            {"TMat4D.StdDevOfLayersToMatrix", "BM_StdDevOfLayers", "BM_StdDevOfLayersOld"}},
                           qyr::bench::TClock::Cpu);
   qyr::bench::PrintRatios(rep, "Library / GSL (medians):",

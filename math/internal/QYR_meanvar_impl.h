@@ -300,8 +300,17 @@ inline TLanes AbsLanes(TLanes x) {
 inline TLanes MaxLanes(TLanes m, TLanes x) { return x > m ? x : m; }
 // Values k and k + 1 of a run.
 template <class Get>
-TLanes LoadLanes(const Get& get, std::ptrdiff_t k) {
+[[gnu::always_inline]] inline TLanes LoadLanes(const Get& get, std::ptrdiff_t k) {
   return TLanes{get(k), get(k + 1)};
+}
+
+// Calls Pair(x, y) with the lanes of values k, k + 1 and k + 2, k + 3 of a run of n values,
+// four at a time, then One(x) with the lanes (value, 0) of each of the last n mod 4.
+template <class Get, class PairF, class OneF>
+[[gnu::always_inline]] inline void ForLanes(std::ptrdiff_t n, const Get& get, const PairF& Pair, const OneF& One) {
+  const std::ptrdiff_t n4 = n - n % 4;
+  for (std::ptrdiff_t k = 0; k < n4; k += 4) Pair(LoadLanes(get, k), LoadLanes(get, k + 2));
+  for (std::ptrdiff_t k = n4; k < n; ++k) One(TLanes{get(k), 0.0});
 }
 
 // The sums of deviations are summed in blocks of this many values, each block's sum then
@@ -316,19 +325,18 @@ struct TSumPass {
   template <class Get>
   void Run(std::ptrdiff_t n, const Get& get) {
     TLanes s0 = S.A, s1 = S.B, m0 = M.A, m1 = M.B;
-    const std::ptrdiff_t n4 = n - n % 4;
-    for (std::ptrdiff_t k = 0; k < n4; k += 4) {
-      const TLanes x = LoadLanes(get, k), y = LoadLanes(get, k + 2);
-      s0 += x;
-      s1 += y;
-      m0 = MaxLanes(m0, AbsLanes(x));
-      m1 = MaxLanes(m1, AbsLanes(y));
-    }
-    for (std::ptrdiff_t k = n4; k < n; ++k) {
-      const double x = get(k);
-      s0[0] += x;
-      m0[0] = std::max(m0[0], std::fabs(x));
-    }
+    ForLanes(
+        n, get,
+        [&](TLanes x, TLanes y) {
+          s0 += x;
+          s1 += y;
+          m0 = MaxLanes(m0, AbsLanes(x));
+          m1 = MaxLanes(m1, AbsLanes(y));
+        },
+        [&](TLanes x) {
+          s0 += x;
+          m0 = MaxLanes(m0, AbsLanes(x));
+        });
     S.A = s0;
     S.B = s1;
     M.A = m0;
@@ -381,12 +389,13 @@ struct TCompSumPass {
   template <class Get>
   void Run(std::ptrdiff_t n, const Get& get) {
     TLanes s0 = S.A, s1 = S.B, e0 = E.A, e1 = E.B;
-    const std::ptrdiff_t n4 = n - n % 4;
-    for (std::ptrdiff_t k = 0; k < n4; k += 4) {
-      TwoSumLanes(s0, LoadLanes(get, k), e0);
-      TwoSumLanes(s1, LoadLanes(get, k + 2), e1);
-    }
-    for (std::ptrdiff_t k = n4; k < n; ++k) TwoSumLanes(s0, TLanes{get(k), 0.0}, e0);
+    ForLanes(
+        n, get,
+        [&](TLanes x, TLanes y) {
+          TwoSumLanes(s0, x, e0);
+          TwoSumLanes(s1, y, e1);
+        },
+        [&](TLanes x) { TwoSumLanes(s0, x, e0); });
     S.A = s0;
     S.B = s1;
     E.A = e0;
@@ -841,18 +850,15 @@ double MaxAbsOf(const Src& src) {
 // The sum of squares is then Sum / Scale², the norm √Sum / Scale.  A NaN value gives a NaN
 // sum, an infinite one an infinite sum.
 template <class Get>
-void SumOfSquares(std::ptrdiff_t n, const Get& get, double& Sum, double& Scale) {
+[[gnu::always_inline]] inline void SumOfSquares(std::ptrdiff_t n, const Get& get, double& Sum, double& Scale) {
   TLanes q0 = {0.0, 0.0}, q1 = {0.0, 0.0};
-  const std::ptrdiff_t n4 = n - n % 4;
-  for (std::ptrdiff_t k = 0; k < n4; k += 4) {
-    const TLanes x = LoadLanes(get, k), y = LoadLanes(get, k + 2);
-    q0 += x * x;
-    q1 += y * y;
-  }
-  for (std::ptrdiff_t k = n4; k < n; ++k) {
-    const double x = get(k);
-    q0[0] += x * x;
-  }
+  ForLanes(
+      n, get,
+      [&](TLanes x, TLanes y) {
+        q0 += x * x;
+        q1 += y * y;
+      },
+      [&](TLanes x) { q0 += x * x; });
   Sum = (q0[0] + q0[1]) + (q1[0] + q1[1]);
   Scale = 1.0;
   if (std::isnan(Sum) || (std::isfinite(Sum) && Sum >= 0x1p-960)) return;
@@ -870,19 +876,19 @@ void SumOfSquares(std::ptrdiff_t n, const Get& get, double& Sum, double& Scale) 
 
 // √Σ get(k)² without overflow or underflow in between.
 template <class Get>
-double EuclideanNorm(std::ptrdiff_t n, const Get& get) {
+[[gnu::always_inline]] inline double EuclideanNorm(std::ptrdiff_t n, const Get& get) {
   double sum = 0.0, scale = 1.0;
   SumOfSquares(n, get, sum, scale);
-  return std::sqrt(sum) / scale;
+  return scale == 1.0 ? std::sqrt(sum) : std::sqrt(sum) / scale;
 }
 
 // Σ get(k)², +infinity beyond the double range, rounded once where it falls below the
 // normal range.
 template <class Get>
-double SquaredNorm(std::ptrdiff_t n, const Get& get) {
+[[gnu::always_inline]] inline double SquaredNorm(std::ptrdiff_t n, const Get& get) {
   double sum = 0.0, scale = 1.0;
   SumOfSquares(n, get, sum, scale);
-  return sum / scale / scale;
+  return scale == 1.0 ? sum : sum / scale / scale;
 }
 
 }  // namespace qyr::meanvarimpl

@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "math/QYR_datatable.h"
@@ -133,6 +134,27 @@ inline const std::vector<TOffsetCase>& OffsetCases() {
   return cases;
 }
 
+// Values v as the middle of three rows of M (a matrix or a data table), the others 1;
+// Standardize() standardizes the rows into Means and Devs; m and s2 are the middle row's
+// mean and squared deviation.
+template <class M, class F>
+void MiddleRowStandardized(M& X, const std::vector<double>& v, double& m, double& s2, const F& Standardize,
+                           const qyr::TVector& Means, const qyr::TVector& Devs) {
+  X.Resize(static_cast<int32_t>(v.size()), 3);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if constexpr (std::is_same_v<M, qyr::TMatrix>) {
+      X.SetVal(static_cast<int32_t>(i + 1), 1, 1.0);
+      X.SetVal(static_cast<int32_t>(i + 1), 2, v[i]);
+    } else {
+      X.SetElem(static_cast<int32_t>(i + 1), 1, 1.0);
+      X.SetElem(static_cast<int32_t>(i + 1), 2, v[i]);
+    }
+  }
+  Standardize();
+  m = Means.GetVal(2);
+  s2 = Devs.GetVal(2) * Devs.GetVal(2);
+}
+
 // A routine that finds the mean and variance of a list of values.
 struct TMeanVarRoutine {
   const char* name;
@@ -191,30 +213,16 @@ inline std::vector<TMeanVarRoutine> MeanVarRoutines() {
       {"TMatrix.StandardizeRows",
        [](const std::vector<double>& v, double& m, double& s2) {
          TMatrix x(nullptr);
-         x.Resize(static_cast<int32_t>(v.size()), 3);
-         for (std::size_t i = 0; i < v.size(); ++i) {
-           x.SetVal(static_cast<int32_t>(i + 1), 1, 1.0);
-           x.SetVal(static_cast<int32_t>(i + 1), 2, v[i]);
-         }
          TVector means(nullptr), devs(nullptr);
          means.Resize(3);
          devs.Resize(3);
-         x.StandardizeRows(&means, &devs);
-         m = means.GetVal(2);
-         s2 = devs.GetVal(2) * devs.GetVal(2);
+         MiddleRowStandardized(x, v, m, s2, [&] { x.StandardizeRows(&means, &devs); }, means, devs);
        }},
       {"TDataTable.StandardizeNumCellRows",
        [](const std::vector<double>& v, double& m, double& s2) {
          TDataTable x(nullptr);
-         x.Resize(static_cast<int32_t>(v.size()), 3);
-         for (std::size_t i = 0; i < v.size(); ++i) {
-           x.SetElem(static_cast<int32_t>(i + 1), 1, 1.0);
-           x.SetElem(static_cast<int32_t>(i + 1), 2, v[i]);
-         }
          TVector means(nullptr), devs(nullptr);
-         x.StandardizeNumCellRows(&means, &devs);
-         m = means.GetVal(2);
-         s2 = devs.GetVal(2) * devs.GetVal(2);
+         MiddleRowStandardized(x, v, m, s2, [&] { x.StandardizeNumCellRows(&means, &devs); }, means, devs);
        }},
       {"MeanVarOfArray",
        [](const std::vector<double>& v, double& m, double& s2) {

@@ -54,6 +54,14 @@ void MomFillVector(TVector& V, const std::vector<double>& v) {
   for (std::size_t i = 0; i < v.size(); ++i) V.SetVal(static_cast<int32_t>(i + 1), v[i]);
 }
 
+// The values get(1), ..., get(n).
+template <class Get>
+std::vector<double> MomValues(int32_t n, const Get& get) {
+  std::vector<double> v;
+  for (int32_t i = 1; i <= n; ++i) v.push_back(get(i));
+  return v;
+}
+
 // Element (1, 2) of the covariance-type matrix of mode Mode of two columns.
 double MomCovarOfMatrix(const std::vector<double>& x, const std::vector<double>& y, int Mode) {
   TMatrix D(nullptr), C(nullptr);
@@ -502,9 +510,7 @@ TEST(MomentsOffset, StandardizationNearTheEndsOfTheRange) {
            MomFillVector(a, w);
            double m = 0;
            a.Standardize(m, s);
-           std::vector<double> r;
-           for (int32_t i = 1; i <= a.NrOfElem(); ++i) r.push_back(a.GetVal(i));
-           return r;
+           return MomValues(a.NrOfElem(), [&](int32_t i) { return a.GetVal(i); });
          }},
         {"TMatrix.StandardizeColumns",
          [&](double& s) {
@@ -513,9 +519,7 @@ TEST(MomentsOffset, StandardizationNearTheEndsOfTheRange) {
            TVector means(nullptr), devs(nullptr);
            a.StandardizeColumns(&means, &devs);
            s = devs.GetVal(1);
-           std::vector<double> r;
-           for (int32_t i = 1; i <= a.NrOfRows(); ++i) r.push_back(a.GetVal(1, i));
-           return r;
+           return MomValues(a.NrOfRows(), [&](int32_t i) { return a.GetVal(1, i); });
          }},
         {"TDataTable.StandardizeNumCellColumns",
          [&](double& s) {
@@ -524,9 +528,7 @@ TEST(MomentsOffset, StandardizationNearTheEndsOfTheRange) {
            TVector means(nullptr), devs(nullptr);
            a.StandardizeNumCellColumns(&means, &devs);
            s = devs.GetVal(1);
-           std::vector<double> r;
-           for (int32_t i = 1; i <= a.NrOfRows(); ++i) r.push_back(a.GetElem(1, i));
-           return r;
+           return MomValues(a.NrOfRows(), [&](int32_t i) { return a.GetElem(1, i); });
          }},
         {"TKohonen.StandardizeData",
          [&](double& s) {
@@ -536,9 +538,7 @@ TEST(MomentsOffset, StandardizationNearTheEndsOfTheRange) {
            k.SetDataMat(&a);
            k.StandardizeData();
            s = k.StdDevVec()->GetVal(1);
-           std::vector<double> r;
-           for (int32_t i = 1; i <= k.TrainData()->NrOfRows(); ++i) r.push_back(k.TrainData()->GetVal(1, i));
-           return r;
+           return MomValues(k.TrainData()->NrOfRows(), [&](int32_t i) { return k.TrainData()->GetVal(1, i); });
          }},
     };
     for (const auto& [name, run] : routines) {
