@@ -218,7 +218,8 @@ qyr::TMat4D* Cube() {
   static qyr::TMat4D* q = [] {
     auto* m = new qyr::TMat4D(nullptr);
     m->Resize(10, 10, 1000, 1);
-    for (int i = 0; i < kN; ++i) m->SetVal(i % 10 + 1, i / 10 % 10 + 1, i / 100 + 1, 1, Column(0)[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kN; ++i)
+      m->SetVal(i % 10 + 1, i / 10 % 10 + 1, i / 100 + 1, 1, Column(0)[static_cast<std::size_t>(i)]);
     return m;
   }();
   return q;
@@ -232,7 +233,8 @@ void BM_StdDevOfLayersOld(benchmark::State& state) {
   // shared loop kept), over the store's layout: column fastest, then row, layer, slot.
   qyr::TMat4D* q = Cube();
   std::vector<double> store(kN);
-  for (int i = 0; i < kN; ++i) store[static_cast<std::size_t>(i)] = q->GetVal(i % 10 + 1, i / 10 % 10 + 1, i / 100 + 1, 1);
+  for (int i = 0; i < kN; ++i)
+    store[static_cast<std::size_t>(i)] = q->GetVal(i % 10 + 1, i / 10 % 10 + 1, i / 100 + 1, 1);
   qyr::TMatrix d(nullptr);
   for (auto _ : state) {
     d.Resize(10, 10);
@@ -310,7 +312,8 @@ void TableStandardize(benchmark::State& state, const F& Standardize) {
   for (auto _ : state) {
     state.PauseTiming();
     t.Resize(10, kN / 10);
-    for (int i = 0; i < kN; ++i) t.SetElem(i / (kN / 10) + 1, i % (kN / 10) + 1, Column(0)[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kN; ++i)
+      t.SetElem(i / (kN / 10) + 1, i % (kN / 10) + 1, Column(0)[static_cast<std::size_t>(i)]);
     state.ResumeTiming();
     Standardize(t);
   }
@@ -368,9 +371,10 @@ void BM_SimPLS(benchmark::State& state) {
   qyr::TMatrix *W = nullptr, *P = nullptr, *Q = nullptr, *T = nullptr, *U = nullptr, *V = nullptr, *B = nullptr;
   qyr::TVector *mx = nullptr, *my = nullptr;
   for (auto _ : state) qyr::SimPLS(Mat(0, 10), y, 3, true, W, P, Q, T, U, V, mx, my, B);
-  for (qyr::TObject* o : {static_cast<qyr::TObject*>(W), static_cast<qyr::TObject*>(P), static_cast<qyr::TObject*>(Q),
-                          static_cast<qyr::TObject*>(T), static_cast<qyr::TObject*>(U), static_cast<qyr::TObject*>(V),
-                          static_cast<qyr::TObject*>(B), static_cast<qyr::TObject*>(mx), static_cast<qyr::TObject*>(my)})
+  for (qyr::TObject* o :
+       {static_cast<qyr::TObject*>(W), static_cast<qyr::TObject*>(P), static_cast<qyr::TObject*>(Q),
+        static_cast<qyr::TObject*>(T), static_cast<qyr::TObject*>(U), static_cast<qyr::TObject*>(V),
+        static_cast<qyr::TObject*>(B), static_cast<qyr::TObject*>(mx), static_cast<qyr::TObject*>(my)})
     delete o;
 }
 
@@ -444,13 +448,13 @@ int main(int argc, char** argv) {
                            {"TMatrix.SkewKurt", "BM_MatSkewKurt", "BM_MatSkewKurtOld"},
                            {"TMat4D.StdDevOfLayersToMatrix", "BM_StdDevOfLayers", "BM_StdDevOfLayersOld"}},
                           qyr::bench::TClock::Cpu);
-  qyr::bench::PrintRatios(rep, "Library / GSL (medians):",
-                          {{"TVector.PearsonCorrCoeff / gsl_stats_correlation", "BM_Pearson", "BM_GslCorrelation"},
-                           {"TMatrix.Correlate / gsl_stats_correlation", "BM_Correlate/100", "BM_GslCorrelation"},
-                           {"TVector.MeanVar / gsl_stats_mean, _variance_m", "BM_VecMeanVar", "BM_GslMeanVar"},
-                           {"TVector.SkewKurt / gsl_stats_skew_m_sd, _kurtosis_m_sd", "BM_VecSkewKurt",
-                            "BM_GslSkewKurt"}},
-                          qyr::bench::TClock::Cpu);
+  qyr::bench::PrintRatios(
+      rep, "Library / GSL (medians):",
+      {{"TVector.PearsonCorrCoeff / gsl_stats_correlation", "BM_Pearson", "BM_GslCorrelation"},
+       {"TMatrix.Correlate / gsl_stats_correlation", "BM_Correlate/100", "BM_GslCorrelation"},
+       {"TVector.MeanVar / gsl_stats_mean, _variance_m", "BM_VecMeanVar", "BM_GslMeanVar"},
+       {"TVector.SkewKurt / gsl_stats_skew_m_sd, _kurtosis_m_sd", "BM_VecSkewKurt", "BM_GslSkewKurt"}},
+      qyr::bench::TClock::Cpu);
   benchmark::Shutdown();
   return 0;
 }

@@ -605,8 +605,9 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
   std::vector<char> numCol(static_cast<std::size_t>(std::max(FNrOfCols, 0)));
   for (int32_t c = 1; c <= FNrOfCols; ++c) numCol[static_cast<std::size_t>(c - 1)] = IsNumScale(c);
   std::vector<meanvarimpl::TSums> rows(static_cast<std::size_t>(std::max(FNrOfRows, 0)));
-  NumCellRowMoments<2>(*NumericData, FCState, numCol, FNrOfCols, FNrOfRows,
-                       [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) { rows[static_cast<std::size_t>(r)] = m; });
+  NumCellRowMoments<2>(
+      *NumericData, FCState, numCol, FNrOfCols, FNrOfRows,
+      [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) { rows[static_cast<std::size_t>(r)] = m; });
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
@@ -632,8 +633,9 @@ void TDataTable::MeanCenterNumCellRows(TVector* Means) {
   std::vector<char> numCol(static_cast<std::size_t>(std::max(FNrOfCols, 0)));
   for (int32_t c = 1; c <= FNrOfCols; ++c) numCol[static_cast<std::size_t>(c - 1)] = IsNumScale(c);
   std::vector<double> means(static_cast<std::size_t>(std::max(FNrOfRows, 0)), 0.0);
-  NumCellRowMoments<1>(*NumericData, FCState, numCol, FNrOfCols, FNrOfRows,
-                       [&means](std::ptrdiff_t r, const meanvarimpl::TSums& m) { means[static_cast<std::size_t>(r)] = m.Mean(); });
+  NumCellRowMoments<1>(
+      *NumericData, FCState, numCol, FNrOfCols, FNrOfRows,
+      [&means](std::ptrdiff_t r, const meanvarimpl::TSums& m) { means[static_cast<std::size_t>(r)] = m.Mean(); });
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {

@@ -346,8 +346,8 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
   // magnitudes), so that no squared distance leaves the double range; the centres and the
   // error are taken back to the data's units at the end.
   std::vector<double> x = RowMajor(DataMat, 1, n);
-  const double unit = meanvarimpl::ScaleFor(
-      meanvarimpl::MaxAbsOf(meanvarimpl::Run(static_cast<std::ptrdiff_t>(x.size()), [&x](std::ptrdiff_t i) { return x[i]; })));
+  const double unit = meanvarimpl::ScaleFor(meanvarimpl::MaxAbsOf(
+      meanvarimpl::Run(static_cast<std::ptrdiff_t>(x.size()), [&x](std::ptrdiff_t i) { return x[i]; })));
   if (unit != 1.0)
     for (double& v : x) v *= unit;
   // Centres feature by feature: ct[f k + c], so that the distances of one object to all

@@ -51,8 +51,8 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   Mean = 0.0;
   Variance = 0.0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::ColumnMajorBlock(ColPtr(LowCol) + (LowRow - 1), FLd, HighCol - LowCol + 1,
-                                                                  HighRow - LowRow + 1));
+  const meanvarimpl::TSums m = meanvarimpl::Moments<2>(
+      meanvarimpl::ColumnMajorBlock(ColPtr(LowCol) + (LowRow - 1), FLd, HighCol - LowCol + 1, HighRow - LowRow + 1));
   Mean = m.Mean();
   Variance = m.VarianceOr1();
 }
@@ -93,8 +93,8 @@ void TMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol, in
   Kurtosis = 0.0;
   NumData = 0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  const meanvarimpl::TSums m = meanvarimpl::Moments<4>(meanvarimpl::ColumnMajorBlock(ColPtr(LowCol) + (LowRow - 1), FLd, HighCol - LowCol + 1,
-                                                                  HighRow - LowRow + 1));
+  const meanvarimpl::TSums m = meanvarimpl::Moments<4>(
+      meanvarimpl::ColumnMajorBlock(ColPtr(LowCol) + (LowRow - 1), FLd, HighCol - LowCol + 1, HighRow - LowRow + 1));
   NumData = static_cast<int32_t>(std::min(m.N, 2147483647.0));
   m.SkewKurt(Skewness, Kurtosis);
 }

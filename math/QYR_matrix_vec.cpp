@@ -192,13 +192,15 @@ void TMatrix::StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs) {
   // The rows' moments all at once (each row is changed only after its own are found).
   std::vector<meanvarimpl::TSums> rows(Columns ? 0 : static_cast<std::size_t>(std::max(FNRow, 0)));
   if (!Columns)
-    meanvarimpl::RowMoments<2>(FMat.data(), FLd, FNCol, FNRow,
-                               [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) { rows[static_cast<std::size_t>(r)] = m; });
+    meanvarimpl::RowMoments<2>(FMat.data(), FLd, FNCol, FNRow, [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) {
+      rows[static_cast<std::size_t>(r)] = m;
+    });
   for (int32_t i = 1; i <= n; ++i) {
     // The mean and the deviation as MeanVar finds them; the deviation from the moments,
     // not as the root of a variance that may lie below the normal doubles.
-    const meanvarimpl::TSums sums = Columns ? meanvarimpl::Moments<2>(meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow))
-                                            : rows[static_cast<std::size_t>(i - 1)];
+    const meanvarimpl::TSums sums =
+        Columns ? meanvarimpl::Moments<2>(meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow))
+                : rows[static_cast<std::size_t>(i - 1)];
     const double m = sums.Mean(), sd = sums.StdDevOr1();
     if (sd > 0) {
       if (Columns)
@@ -318,7 +320,8 @@ void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
   if (Dim == TDims::dimX) {
     Means->SetVecSize(FNCol);
     for (int32_t c = 1; c <= FNCol; ++c)
-      Means->SetVal(c, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(FMat.data() + Idx(c, 1), FLd, 1, FNRow)).Mean());
+      Means->SetVal(
+          c, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(FMat.data() + Idx(c, 1), FLd, 1, FNRow)).Mean());
   } else if (Dim == TDims::dimY) {
     Means->SetVecSize(FNRow);
     MeansOfRows(FMat.data(), FLd, FNCol, FNRow, Means);

@@ -585,7 +585,7 @@ inline int GridPower(double N) {
   if (!(N > 1.0)) return 0;
   const std::uint64_t b = std::bit_cast<std::uint64_t>(N);
   int e = static_cast<int>((b >> 52) & 0x7ff) - 1023;  // N in [2^e, 2^(e + 1))
-  if ((b & 0xfffffffffffffull) != 0) ++e;               // not a power of two
+  if ((b & 0xfffffffffffffull) != 0) ++e;              // not a power of two
   return std::min(e, 26);
 }
 
@@ -614,7 +614,8 @@ inline bool FirstMeanOf(double N, double S, double Big, double& Mean0, double& S
   Mean0 = S / N;
   if (!std::isfinite(S)) return false;
   if (Big > 0.0 && std::isfinite(Big))
-    Mean0 = Scale == 1.0 ? OnGridOf(Mean0, Big, GridPower(N)) : OnGridOf(Mean0 * Scale, Big * Scale, GridPower(N)) / Scale;
+    Mean0 =
+        Scale == 1.0 ? OnGridOf(Mean0, Big, GridPower(N)) : OnGridOf(Mean0 * Scale, Big * Scale, GridPower(N)) / Scale;
   return true;
 }
 

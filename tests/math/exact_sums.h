@@ -216,18 +216,18 @@ inline std::vector<TMeanVarRoutine> MeanVarRoutines() {
          TVector means(nullptr), devs(nullptr);
          means.Resize(3);
          devs.Resize(3);
-         MiddleRowStandardized(x, v, m, s2, [&] { x.StandardizeRows(&means, &devs); }, means, devs);
+         MiddleRowStandardized(
+             x, v, m, s2, [&] { x.StandardizeRows(&means, &devs); }, means, devs);
        }},
       {"TDataTable.StandardizeNumCellRows",
        [](const std::vector<double>& v, double& m, double& s2) {
          TDataTable x(nullptr);
          TVector means(nullptr), devs(nullptr);
-         MiddleRowStandardized(x, v, m, s2, [&] { x.StandardizeNumCellRows(&means, &devs); }, means, devs);
+         MiddleRowStandardized(
+             x, v, m, s2, [&] { x.StandardizeNumCellRows(&means, &devs); }, means, devs);
        }},
-      {"MeanVarOfArray",
-       [](const std::vector<double>& v, double& m, double& s2) {
-         MeanVarOfArray(v, 0, static_cast<int32_t>(v.size()) - 1, m, s2);
-       }},
+      {"MeanVarOfArray", [](const std::vector<double>& v, double& m,
+                            double& s2) { MeanVarOfArray(v, 0, static_cast<int32_t>(v.size()) - 1, m, s2); }},
       {"MeanVarOfArray 2-D",
        [](const std::vector<double>& v, double& m, double& s2) {
          const TDouble2DArray a = {v};

@@ -98,8 +98,8 @@ std::vector<TCorrRoutine> MomCorrRoutines() {
          return a.Correlate(&b);
        },
        true},
-      {"CalcCovar mode 2", [](const std::vector<double>& x, const std::vector<double>& y) { return MomCovarOfMatrix(x, y, 2); },
-       false},
+      {"CalcCovar mode 2",
+       [](const std::vector<double>& x, const std::vector<double>& y) { return MomCovarOfMatrix(x, y, 2); }, false},
       {"TDataTable.CalcCovar mode 2",
        [](const std::vector<double>& x, const std::vector<double>& y) { return MomCovarOfTable(x, y, 2); }, true},
   };
@@ -155,7 +155,8 @@ std::vector<TSkewRoutine> MomSkewRoutines() {
        [](const std::vector<double>& v, double& s, double& k) {
          TIntMatrix x(nullptr);
          x.Resize(1, static_cast<int32_t>(v.size()));
-         for (std::size_t i = 0; i < v.size(); ++i) x.SetVal(1, static_cast<int32_t>(i + 1), static_cast<int32_t>(v[i]));
+         for (std::size_t i = 0; i < v.size(); ++i)
+           x.SetVal(1, static_cast<int32_t>(i + 1), static_cast<int32_t>(v[i]));
          x.SkewKurt(0, 0, 0, 0, s, k);
        },
        true},
@@ -476,8 +477,8 @@ TEST(MomentsOffset, SimPLSNearTheEndsOfTheRange) {
   for (bool stdz : {false, true}) {
     TMatrix *B0 = nullptr, *T0 = nullptr;
     run(1.0, 1.0, stdz, B0, T0);
-    for (const auto& [sx, sy] : {std::pair{1e-160, 1.0}, std::pair{1e-160, 1e-160}, std::pair{1.2e154, 1.2e154},
-                                 std::pair{1.0, 1.2e154}}) {
+    for (const auto& [sx, sy] :
+         {std::pair{1e-160, 1.0}, std::pair{1e-160, 1e-160}, std::pair{1.2e154, 1.2e154}, std::pair{1.0, 1.2e154}}) {
       TMatrix *B = nullptr, *T = nullptr;
       ASSERT_NO_THROW(run(sx, sy, stdz, B, T)) << sx << " " << sy;
       for (int i = 1; i <= 2; ++i)
@@ -555,7 +556,8 @@ TEST(MomentsOffset, StandardizationNearTheEndsOfTheRange) {
 TEST(MomentsOffset, KMeansCentresAndNeighbourDistances) {
   // Two groups of 20000 objects, 100 apart, far from zero: the centres are the groups'
   // exact means; and the same groups times 1e200 and 1e-200 fall into the same clusters.
-  const TGridData a = MakeGridData(1e9, 0.0, 20000, 1.0, 1.0 / kGrid, 1), b = MakeGridData(1e9 + 100, 0.0, 20000, 1.0, 1.0 / kGrid, 2);
+  const TGridData a = MakeGridData(1e9, 0.0, 20000, 1.0, 1.0 / kGrid, 1),
+                  b = MakeGridData(1e9 + 100, 0.0, 20000, 1.0, 1.0 / kGrid, 2);
   const auto fill = [&](TMatrix& M, double scale) {
     M.Resize(2, 40000);
     // Alternate rows, so that the first two rows (the initial centres) lie in different groups.
