@@ -659,6 +659,13 @@ TSums MomentsAbout(const Src& src, double Shift, double Scale) {
   return r;
 }
 
+// The form of the first version of this header, with the count given: the pass counts
+// the values itself, N is not needed.
+template <int Order, class Src>
+TSums MomentsAbout(const Src& src, double /*N*/, double Shift, double Scale) {
+  return MomentsAbout<Order>(src, Shift, Scale);
+}
+
 // Mean and central sums of the powers 2..Order of the values of Src, in two passes (three
 // when their sum overflows).  No values: N = 0 and every sum 0.
 template <int Order, class Src>
@@ -811,6 +818,12 @@ TPairSums CoMomentsAbout(const Src2& src, double ShiftX, double ScaleX, double S
   r.Syy = pass.Syy.Total();
   r.Sxy = pass.Sxy.Total();
   return r;
+}
+
+// The form of the first version of this header, with the count given (not needed).
+template <class Src2>
+TPairSums CoMomentsAbout(const Src2& src, double /*N*/, double ShiftX, double ScaleX, double ShiftY, double ScaleY) {
+  return CoMomentsAbout(src, ShiftX, ScaleX, ShiftY, ScaleY);
 }
 
 // Means, central sums of squares and the central sum of products of the pairs of Src, in
