@@ -540,6 +540,8 @@ class TDataTable : public TComponent, public TChangeNotifier {
                         bool RoundCategorial, double& Minimum, double& Maximum) const;
   template <class Pred>
   std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred) const;
+  template <class Pred, class Put>
+  void VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred, Put put) const;
   std::string BuildASCText(int32_t Precision) const;
   std::string BuildXMLText(bool CreateHeader, int32_t Precision, const std::string& DataID) const;
   bool ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID);

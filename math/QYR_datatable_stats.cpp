@@ -17,24 +17,25 @@ namespace {
 
 constexpr uint8_t kNotNumber = 3;
 
-// The count and sum of values, and their sums about the first of them for the mean and
-// variance.
+// The count and the plain sum of values.
 struct Acc {
   int32_t n = 0;
   double s = 0.0;
-  meanvarimpl::TShiftedSums about;
   void Add(double x) {
-    if (n == 0) about.Shift = x;
     ++n;
     s += x;
-    about.Add(x);
-  }
-  void MeanVar(double& Mean, double& Variance) const {
-    Mean = 0.0;
-    Variance = 1.0;
-    if (n > 0) meanvarimpl::MeanVarAbout(n, about, Mean, Variance);
   }
 };
+
+// The number, mean and variance of the values Cells(put) hands to put: the variance with
+// the divisor n - 1, and 1 below three values; the mean 0 without values.
+template <class Cells>
+int32_t MeanVarOfCells(const Cells& cells, double& Mean, double& Variance) {
+  const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::Gathered(cells));
+  Mean = m.Mean();
+  Variance = m.VarianceOr1();
+  return static_cast<int32_t>(m.N);
+}
 
 // Total order for the sorts: NaN values go last.
 bool Less(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
@@ -58,6 +59,22 @@ bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleTy
     }                                                                         \
   }
 
+// Calls put(value) for the cells of the normalised range for which pred(column has a
+// numeric scale, state) holds, column by column, reading the store directly.
+template <class Pred, class Put>
+void TDataTable::VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred,
+                            Put put) const {
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  for (int32_t c = LowCol; c <= HighCol; ++c) {
+    const bool num = IsNumScale(c);
+    const double* v = NumericData->ColumnData(c);
+    const uint8_t* st = FCState.data() + CellIx(c, 1);
+    for (int32_t r = LowRow - 1; r < HighRow; ++r)
+      if (pred(num, st[r])) put(v[r]);
+  }
+}
+
 template <class Pred>
 std::vector<double> TDataTable::CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                              Pred pred) const {
@@ -66,11 +83,7 @@ std::vector<double> TDataTable::CollectCells(int32_t LowCol, int32_t LowRow, int
   MakeValidRowRange(LowRow, HighRow);
   if (HighCol >= LowCol && HighRow >= LowRow)
     v.reserve(static_cast<std::size_t>(HighCol - LowCol + 1) * static_cast<std::size_t>(HighRow - LowRow + 1));
-  for (int32_t c = LowCol; c <= HighCol; ++c) {
-    const bool num = IsNumScale(c);
-    for (int32_t r = LowRow; r <= HighRow; ++r)
-      if (pred(num, FCState[CellIx(c, r)])) v.push_back(RawVal(c, r));
-  }
+  VisitCells(LowCol, LowRow, HighCol, HighRow, pred, [&v](double x) { v.push_back(x); });
   return v;
 }
 
@@ -121,19 +134,22 @@ double TDataTable::SumOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t High
 
 int32_t TDataTable::MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                       double& Mean, double& Variance) const {
-  Acc a;
-  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) a.Add(RawVal(c, r));)
-  a.MeanVar(Mean, Variance);
-  return a.n;
+  const auto cells = [&](auto put) {
+    VisitCells(LowCol, LowRow, HighCol, HighRow, [](bool num, uint8_t st) { return num && (st & kNotNumber) == 0; },
+               put);
+  };
+  return MeanVarOfCells(cells, Mean, Variance);
 }
 
 int32_t TDataTable::MeanVarOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                          uint8_t CellState, double& Mean, double& Variance) const {
-  Acc a;
-  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow,
-               if (num_ && (st & kNotNumber) == 0 && (st & CellState & 252) != 0) a.Add(RawVal(c, r));)
-  a.MeanVar(Mean, Variance);
-  return a.n;
+  const auto cells = [&](auto put) {
+    VisitCells(
+        LowCol, LowRow, HighCol, HighRow,
+        [CellState](bool num, uint8_t st) { return num && (st & kNotNumber) == 0 && (st & CellState & 252) != 0; },
+        put);
+  };
+  return MeanVarOfCells(cells, Mean, Variance);
 }
 
 double TDataTable::GeometricMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
@@ -395,7 +411,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   const int32_t m = HiC - LoC + 1;
   if (m < 1) return false;
   if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
-  std::vector<double> mean(static_cast<std::size_t>(m) + 1, 0.0);
+  const std::size_t um = static_cast<std::size_t>(m) + 1;
+  std::vector<double> mean(um, 0.0), scale(um, 1.0), big(um, 0.0);
   // The result's handlers may free it or this table: the calculation then ends (false).
   const TAlive alive(this), result(CovarMat);
   if (Mode >= 1) {
@@ -410,61 +427,86 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       ProgressStep();
     }
   }
+  // The cells of column i (1..m) of the block, read directly: whether row r holds a number,
+  // and its value as GetElem gives it (nominal and ordinal values rounded).  The pointers
+  // are taken again after every call out (the progress hook, the result's handlers), which
+  // may have changed the table: cells no longer in it hold no numbers.
+  std::vector<const double*> vals(um, nullptr);
+  std::vector<const uint8_t*> states(um, nullptr);
+  std::vector<char> rounded(um, 0);
+  int32_t rowsEnd = HiR;
+  const auto refresh = [&] {
+    rowsEnd = std::min(HiR, FNrOfRows);
+    for (int32_t i = 1; i <= m; ++i) {
+      const int32_t c = LoC + i - 1;
+      const bool in = c <= FNrOfCols;
+      vals[static_cast<std::size_t>(i)] = in ? NumericData->ColumnData(c) : nullptr;
+      states[static_cast<std::size_t>(i)] = in ? FCState.data() + CellIx(c, 1) : nullptr;
+      rounded[static_cast<std::size_t>(i)] = in && IsCat(VType(c).MScaleType);
+    }
+  };
+  refresh();
+  const auto isNumber = [&](std::size_t i, int32_t r) {
+    return r <= rowsEnd && states[i] != nullptr && (states[i][r - 1] & kNotNumber) == 0;
+  };
+  const auto cell = [&](std::size_t i, int32_t r) {
+    const double v = vals[i][r - 1];
+    return rounded[i] ? std::nearbyint(v) : v;
+  };
+  // Each column is summed in units of the power of two of its largest magnitude, so that
+  // neither products nor squares leave the double range (values of 1e154 or 1e-160).
+  for (std::size_t i = 1; i < um; ++i) {
+    double b = 0.0;
+    for (int32_t r = LoR; r <= HiR; ++r)
+      if (isNumber(i, r)) b = std::max(b, std::fabs(cell(i, r)));
+    big[i] = b;
+    scale[i] = meanvarimpl::ScaleFor(b);
+  }
   for (int32_t i = 1; i <= m && !AbortMathProc; ++i) {
     ProgressStep();
-    const int32_t ci = LoC + i - 1;
+    refresh();
+    const std::size_t ui = static_cast<std::size_t>(i);
     for (int32_t j = 1; j <= i; ++j) {
-      const int32_t cj = LoC + j - 1;
-      int32_t n = 0;
-      // The correlations take their sums about the columns' means, corrected by the
-      // distance of those from the means of the rows both columns share.
-      double s = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
-      const double mi = mean[static_cast<std::size_t>(i)], mj = mean[static_cast<std::size_t>(j)];
-      for (int32_t r = LoR; r <= HiR; ++r) {
-        if (!GetIsNumber(ci, r) || !GetIsNumber(cj, r)) continue;
-        const double x = GetElem(ci, r), y = GetElem(cj, r);
-        ++n;
-        switch (Mode) {
-          case 0: s += x * y; break;
-          case 1: s += (x - mi) * (y - mj); break;
-          case 2:
-          case 3: {
-            const double dx = x - mi, dy = y - mj;
-            sx += dx;
-            sy += dy;
-            sxx += dx * dx;
-            syy += dy * dy;
-            sxy += dx * dy;
-            break;
-          }
-          case 4: s += (x - y) * (x - y); break;
-          default: break;
-        }
-      }
+      const std::size_t uj = static_cast<std::size_t>(j);
+      // The rows where both cells are numbers.
+      const auto rows = [&](auto put) {
+        for (int32_t r = LoR; r <= HiR; ++r)
+          if (isNumber(ui, r) && isNumber(uj, r)) put(cell(ui, r), cell(uj, r));
+      };
       double value = 0.0;
-      switch (Mode) {
-        case 0:
-        case 1:
-        case 4: value = n >= 2 ? s / (n - 1) : 0.0; break;
-        case 2:
-        case 3:
-          if (i == j) {
-            value = 1.0;
-          } else if (n > 2) {
-            const double Sxx = meanvarimpl::DeviationProducts(n, sx, sx, sxx);
-            const double Syy = meanvarimpl::DeviationProducts(n, sy, sy, syy);
-            if (Sxx != 0 && Syy != 0)
-              value = meanvarimpl::DeviationProducts(n, sx, sy, sxy) / std::sqrt(std::fabs(Sxx)) /
-                      std::sqrt(std::fabs(Syy));
-            if (Mode == 3) value *= value;
-          }
-          break;
-        default: break;
+      if (Mode >= 0 && Mode <= 3) {
+        // Modes 0 and 1 sum the products about 0 and about the columns' means; the
+        // correlations take their sums about the columns' means, corrected by the distance
+        // of those from the means of the rows both columns share.
+        const meanvarimpl::TPairSums p = meanvarimpl::CoMomentsAbout(
+            meanvarimpl::GatheredPairs(rows), mean[ui], scale[ui], mean[uj], scale[uj]);
+        const double n = p.N;
+        if (!p.Finite()) {
+          value = meanvarimpl::kNaN;  // a NaN or an infinity among the values
+        } else if (Mode <= 1) {
+          value = n >= 2 ? p.Sxy / (n - 1) / p.ScaleX / p.ScaleY : 0.0;
+        } else if (i == j) {
+          value = 1.0;
+        } else if (n > 2) {
+          const double r = p.Correlation();
+          value = Mode == 2 ? r : r * r;
+        }
+      } else if (Mode == 4) {
+        // The squared differences in one unit for both columns.
+        const double sc = meanvarimpl::ScaleFor(std::max(big[ui], big[uj]));
+        double sum = 0.0, n = 0.0;
+        rows([&](double x, double y) {
+          const double d = x * sc - y * sc;
+          sum += d * d;
+          n += 1.0;
+        });
+        value = n >= 2 ? sum / (n - 1) / sc / sc : 0.0;
       }
       CovarMat->SetVal(j, i, value);
       if (result.Gone() || alive.Gone()) return false;
       CovarMat->SetVal(i, j, value);
       if (result.Gone() || alive.Gone()) return false;
+      refresh();
     }
   }
   return !AbortMathProc;
@@ -477,6 +519,20 @@ void EnsureSize(TVector* v, int32_t n) {
   if (v && v->NrOfElem() < n) v->Resize(n);
 }
 
+// The moments of every row's numeric cells (those of the columns with NumCol set whose
+// states mark a number) of a table of Cols x Rows values M with the states States
+// (column-major), handed to Out(r, sums), r 0-based.
+template <int Order, class OutF>
+void NumCellRowMoments(const TMatrix& M, const std::vector<uint8_t>& States, const std::vector<char>& NumCol,
+                       int32_t Cols, int32_t Rows, const OutF& Out) {
+  if (Cols < 1 || Rows < 1) return;
+  const double* p = M.ColumnData(1);
+  const std::ptrdiff_t ld = Cols >= 2 ? M.ColumnData(2) - p : Rows;
+  const uint8_t* st = States.data();
+  meanvarimpl::RowMoments<Order>(p, ld, Cols, Rows, Out, [&](std::ptrdiff_t c, std::ptrdiff_t r) {
+    return NumCol[static_cast<std::size_t>(c)] != 0 && (st[c * Rows + r] & kNotNumber) == 0;
+  });
+}
 }  // namespace
 
 // Hands a result to a vector of the caller (its handler's exception collected); false when
@@ -498,11 +554,14 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
     const TMatrixEdit quiet(*this);
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
       if (!IsNumScale(c)) continue;
-      double mean = 0.0, var = 0.0;
-      int32_t lc = c, hc = c, lr = 0, hr = 0;
-      const int32_t n = MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-      const double sd = std::sqrt(var);
-      if (var > 0 && n > 0) {
+      // The mean and the deviation of the column's numeric cells as MeanVarOfNumCells
+      // finds them; the deviation from the moments, not as the root of a variance that
+      // may lie below the normal doubles.
+      const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::Gathered([&](auto put) {
+        VisitCells(c, 0, c, 0, [](bool, uint8_t st) { return (st & kNotNumber) == 0; }, put);
+      }));
+      const double mean = m.Mean(), sd = m.StdDevOr1();
+      if (sd > 0 && m.N > 0) {
         for (int32_t r = 1; r <= FNrOfRows; ++r)
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
         changed = true;
@@ -540,14 +599,21 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
   EnsureSize(Means, FNrOfRows);
   EnsureSize(StdDevs, FNrOfRows);
   if (op.Gone()) return;
+  // The rows' means and deviations as MeanVarOfNumCells finds them, all at once; the
+  // deviations from the moments, not as the roots of variances that may lie below the
+  // normal doubles.
+  std::vector<char> numCol(static_cast<std::size_t>(std::max(FNrOfCols, 0)));
+  for (int32_t c = 1; c <= FNrOfCols; ++c) numCol[static_cast<std::size_t>(c - 1)] = IsNumScale(c);
+  std::vector<meanvarimpl::TSums> rows(static_cast<std::size_t>(std::max(FNrOfRows, 0)));
+  NumCellRowMoments<2>(
+      *NumericData, FCState, numCol, FNrOfCols, FNrOfRows,
+      [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) { rows[static_cast<std::size_t>(r)] = m; });
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
-      double mean = 0.0, var = 0.0;
-      int32_t lc = 0, hc = 0, lr = r, hr = r;
-      MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-      const double sd = std::sqrt(var);
-      if (var > 0)
+      const meanvarimpl::TSums& m = rows[static_cast<std::size_t>(r - 1)];
+      const double mean = m.Mean(), sd = m.StdDevOr1();
+      if (sd > 0)
         for (int32_t c = 1; c <= FNrOfCols; ++c)
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
       if (!PutResult(Means, r, mean) || !PutResult(StdDevs, r, sd)) return;
@@ -563,12 +629,17 @@ void TDataTable::MeanCenterNumCellRows(TVector* Means) {
   const TWork op(*this);
   EnsureSize(Means, FNrOfRows);
   if (op.Gone()) return;
+  // The rows' means as MeanVarOfNumCells finds them, all at once.
+  std::vector<char> numCol(static_cast<std::size_t>(std::max(FNrOfCols, 0)));
+  for (int32_t c = 1; c <= FNrOfCols; ++c) numCol[static_cast<std::size_t>(c - 1)] = IsNumScale(c);
+  std::vector<double> means(static_cast<std::size_t>(std::max(FNrOfRows, 0)), 0.0);
+  NumCellRowMoments<1>(
+      *NumericData, FCState, numCol, FNrOfCols, FNrOfRows,
+      [&means](std::ptrdiff_t r, const meanvarimpl::TSums& m) { means[static_cast<std::size_t>(r)] = m.Mean(); });
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
-      double mean = 0.0, var = 0.0;
-      int32_t lc = 0, hc = 0, lr = r, hr = r;
-      MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
+      const double mean = means[static_cast<std::size_t>(r - 1)];
       for (int32_t c = 1; c <= FNrOfCols; ++c)
         if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, RawVal(c, r) - mean);
       if (!PutResult(Means, r, mean)) return;

@@ -91,23 +91,49 @@ void TMatrix::CopyFromVec(TDims Dim, const TVector* VecSource, int32_t Source1st
             DestRow, [VecSource, x](int32_t c, int32_t r) { return VecSource->GetVal(x ? c : r); });
 }
 
+namespace {
+// The minimum, maximum, sum or mean of n values get(i), i = 1..n; the mean as every mean of
+// the library is found.
+template <class GetF>
+double Aggregate(TEdgeOp op, int32_t n, GetF get) {
+  if (op == TEdgeOp::eopMean)
+    return meanvarimpl::Moments<1>(meanvarimpl::Run(n, [&get](std::ptrdiff_t k) {
+             return get(static_cast<int32_t>(k + 1));
+           })).Mean();
+  double a = op == TEdgeOp::eopMin ? MaxDoubleConst : op == TEdgeOp::eopMax ? -MaxDoubleConst : 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const double v = get(i);
+    switch (op) {
+      case TEdgeOp::eopMin:
+        if (v < a) a = v;
+        break;
+      case TEdgeOp::eopMax:
+        if (v > a) a = v;
+        break;
+      default: a += v;
+    }
+  }
+  return a;
+}
+
+// Dest element r := the mean of row r of a column-major store of Cols columns.
+template <class T>
+void MeansOfRows(const T* P, int32_t Ld, int32_t Cols, int32_t Rows, TVector* Dest) {
+  meanvarimpl::RowMoments<1>(P, Ld, Cols, Rows, [Dest](std::ptrdiff_t r, const meanvarimpl::TSums& m) {
+    Dest->SetVal(static_cast<int32_t>(r + 1), m.Mean());
+  });
+}
+}  // namespace
+
 void TMatrix::MeanVec(TDims Dim, TVector* Means) const {
   if (!Means) return;
   if (Dim == TDims::dimX) {
     Means->SetVecSize(FNCol);
-    for (int32_t c = 1; c <= FNCol; ++c) {
-      const double* p = ColPtr(c);
-      double s = 0.0;
-      for (int32_t r = 0; r < FNRow; ++r) s += p[r];
-      Means->SetVal(c, s / FNRow);
-    }
+    for (int32_t c = 1; c <= FNCol; ++c)
+      Means->SetVal(c, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(ColPtr(c), FLd, 1, FNRow)).Mean());
   } else if (Dim == TDims::dimY) {
     Means->SetVecSize(FNRow);
-    for (int32_t r = 1; r <= FNRow; ++r) {
-      double s = 0.0;
-      for (int32_t c = 1; c <= FNCol; ++c) s += FMat[Idx(c, r)];
-      Means->SetVal(r, s / FNCol);
-    }
+    MeansOfRows(FMat.data(), FLd, FNCol, FNRow, Means);
   }
 }
 
@@ -143,31 +169,15 @@ bool TMatrix::Histogram(int32_t LoX, int32_t LoY, int32_t HiX, int32_t HiY, doub
   return true;
 }
 
-namespace {
-template <class GetF>
-double Aggregate(TEdgeOp op, int32_t n, GetF get) {
-  double a = op == TEdgeOp::eopMin ? MaxDoubleConst : op == TEdgeOp::eopMax ? -MaxDoubleConst : 0.0;
-  for (int32_t i = 1; i <= n; ++i) {
-    const double v = get(i);
-    switch (op) {
-      case TEdgeOp::eopMin:
-        if (v < a) a = v;
-        break;
-      case TEdgeOp::eopMax:
-        if (v > a) a = v;
-        break;
-      default: a += v;
-    }
-  }
-  if (op == TEdgeOp::eopMean) a /= n;
-  return a;
-}
-}  // namespace
 
 void TMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec) const {
   if (!DestVec) return;
   if (Orient == TOrientation::orVert) {
     if (FNRow > 0) DestVec->SetVecSize(FNRow);
+    if (EdgeOp == TEdgeOp::eopMean) {
+      MeansOfRows(FMat.data(), FLd, FNCol, FNRow, DestVec);
+      return;
+    }
     for (int32_t r = 1; r <= FNRow; ++r)
       DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return FMat[Idx(c, r)]; }));
   } else {
@@ -179,21 +189,27 @@ void TMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec)
 
 void TMatrix::StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs) {
   const int32_t n = Columns ? FNCol : FNRow;
+  // The rows' moments all at once (each row is changed only after its own are found).
+  std::vector<meanvarimpl::TSums> rows(Columns ? 0 : static_cast<std::size_t>(std::max(FNRow, 0)));
+  if (!Columns)
+    meanvarimpl::RowMoments<2>(FMat.data(), FLd, FNCol, FNRow, [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) {
+      rows[static_cast<std::size_t>(r)] = m;
+    });
   for (int32_t i = 1; i <= n; ++i) {
-    double m, s2;
-    if (Columns)
-      MeanVar(i, 1, i, FNRow, m, s2);
-    else
-      MeanVar(1, i, FNCol, i, m, s2);
-    if (s2 > 0) {
-      const double sd = std::sqrt(s2);
+    // The mean and the deviation as MeanVar finds them; the deviation from the moments,
+    // not as the root of a variance that may lie below the normal doubles.
+    const meanvarimpl::TSums sums =
+        Columns ? meanvarimpl::Moments<2>(meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow))
+                : rows[static_cast<std::size_t>(i - 1)];
+    const double m = sums.Mean(), sd = sums.StdDevOr1();
+    if (sd > 0) {
       if (Columns)
         for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] = (FMat[Idx(i, r)] - m) / sd;
       else
         for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] = (FMat[Idx(c, i)] - m) / sd;
     }
     if (Means) Means->SetVal(i, m);
-    if (StdDevs) StdDevs->SetVal(i, std::sqrt(s2));
+    if (StdDevs) StdDevs->SetVal(i, sd);
   }
   Changed();
 }
@@ -204,13 +220,18 @@ void TMatrix::StandardizeRows(TVector* Means, TVector* StdDevs) { StandardizeDim
 void TMatrix::MeanCenterDim(bool Columns, TVector* Means) {
   const int32_t n = Columns ? FNCol : FNRow;
   if (Means) Means->SetVecSize(n);
+  std::vector<double> rows(Columns ? 0 : static_cast<std::size_t>(std::max(FNRow, 0)));
+  if (!Columns)
+    meanvarimpl::RowMoments<1>(FMat.data(), FLd, FNCol, FNRow, [&rows](std::ptrdiff_t r, const meanvarimpl::TSums& m) {
+      rows[static_cast<std::size_t>(r)] = m.Mean();
+    });
   for (int32_t i = 1; i <= n; ++i) {
-    double m, s2;
+    double m;
     if (Columns) {
-      MeanVar(i, 1, i, FNRow, m, s2);
+      m = meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow)).Mean();
       for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] -= m;
     } else {
-      MeanVar(1, i, FNCol, i, m, s2);
+      m = rows[static_cast<std::size_t>(i - 1)];
       for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] -= m;
     }
     if (Means) Means->SetVal(i, m);
@@ -298,18 +319,12 @@ void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
   if (!Means) return;
   if (Dim == TDims::dimX) {
     Means->SetVecSize(FNCol);
-    for (int32_t c = 1; c <= FNCol; ++c) {
-      double s = 0.0;
-      for (int32_t r = 1; r <= FNRow; ++r) s += FMat[Idx(c, r)];
-      Means->SetVal(c, s / FNRow);
-    }
+    for (int32_t c = 1; c <= FNCol; ++c)
+      Means->SetVal(
+          c, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(FMat.data() + Idx(c, 1), FLd, 1, FNRow)).Mean());
   } else if (Dim == TDims::dimY) {
     Means->SetVecSize(FNRow);
-    for (int32_t r = 1; r <= FNRow; ++r) {
-      double s = 0.0;
-      for (int32_t c = 1; c <= FNCol; ++c) s += FMat[Idx(c, r)];
-      Means->SetVal(r, s / FNCol);
-    }
+    MeansOfRows(FMat.data(), FLd, FNCol, FNRow, Means);
   }
 }
 
@@ -348,6 +363,10 @@ void TIntMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestV
   if (!DestVec) return;
   if (Orient == TOrientation::orVert) {
     if (FNRow > 0) DestVec->SetVecSize(FNRow);
+    if (EdgeOp == TEdgeOp::eopMean) {
+      MeansOfRows(FMat.data(), FLd, FNCol, FNRow, DestVec);
+      return;
+    }
     for (int32_t r = 1; r <= FNRow; ++r)
       DestVec->SetVal(r, Aggregate(EdgeOp, FNCol, [&](int32_t c) { return static_cast<double>(FMat[Idx(c, r)]); }));
   } else {
