@@ -2,6 +2,7 @@
 // variance, runs, two-sample tests; the kernel density estimate; PLS model comments.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "base/QYR_univconst.h"
 #include "math/QYR_statis.h"
 #include "math/QYR_vector.h"
+#include "math/internal/QYR_meanvar_impl.h"
+#include "math/internal/QYR_vector_access.h"
 #include "platform/Classes.h"
 
 namespace qyr {
@@ -22,13 +25,39 @@ std::vector<double> Values(const TVector* v, int32_t n) {
   return a;
 }
 
-void MeanVarOf(const std::vector<double>& a, double& mean, double& var) {
-  double s = 0.0;
-  for (double x : a) s += x;
-  mean = s / static_cast<double>(a.size());
-  double q = 0.0;
-  for (double x : a) q += (x - mean) * (x - mean);
-  var = a.size() > 1 ? q / static_cast<double>(a.size() - 1) : 0.0;
+// Sums of distances from a shift whose sum of distances is compensated: S is what a mean
+// taken as the shift lost in rounding, and it is added exactly enough to correct that mean
+// also where the partial sums grow large (drifting data).
+struct TCentredSums {
+  meanvarimpl::TShiftedSums sums;
+  double c = 0.0;  // the compensation of S
+  void Add(double v) {
+    const double d = v - sums.Shift, y = d - c, t = sums.S + y;
+    c = (t - sums.S) - y;
+    sums.S = t;
+    sums.Q += d * d;
+  }
+};
+
+// The sums of n >= 1 values about their mean, in two passes: the mean from the sums about
+// the first value, then the sums of the distances from it (Shift = that mean, S = what
+// the mean lost in rounding, Q = the squared distances).
+meanvarimpl::TShiftedSums CentredSums(const double* p, std::ptrdiff_t n) {
+  const double N = static_cast<double>(n);
+  TCentredSums c{meanvarimpl::TShiftedSums{p[0] + meanvarimpl::SumAbout(p, n, p[0]) / N}};
+  for (std::ptrdiff_t i = 0; i < n; ++i) c.Add(p[i]);
+  return c.sums;
+}
+
+// The sum of the squared deviations from the mean, from the sums about their mean.
+double Deviations(double N, const meanvarimpl::TShiftedSums& s) {
+  return std::max(meanvarimpl::DeviationProducts(N, s.S, s.S, s.Q), 0.0);
+}
+
+bool AllFinite(const double* p, std::ptrdiff_t n) {
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    if (!std::isfinite(p[i])) return false;
+  return true;
 }
 
 double KSStatistic(const TVector* data) {
@@ -125,10 +154,9 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p) {
   if (n < 3) throw EQYRStatisError("ShapiroWilkTest: number of data points is too low");
   if (n > 5000) throw EQYRStatisError("ShapiroWilkTest: number of data points is too high");
   std::vector<double> x = Values(data, n);
+  if (!AllFinite(x.data(), n)) throw EQYRStatisError("ShapiroWilkTest: a value is not a finite number");
   std::sort(x.begin(), x.end());
-  double mean, var;
-  MeanVarOf(x, mean, var);
-  double ss = var * (n - 1);
+  const double ss = Deviations(n, CentredSums(x.data(), n));
   if (!(ss > 0.0) || x.front() == x.back()) throw EQYRStatisError("ShapiroWilkTest: the data have no variance");
   // coefficients (Royston 1992)
   std::vector<double> a(static_cast<std::size_t>(n), 0.0);
@@ -168,8 +196,10 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p) {
       a[0] = -an;
     }
   }
+  // The coefficients are antisymmetric: the sum over the pairs of opposite order
+  // statistics takes their differences, which a shift of the data does not change.
   double num = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) num += a[i] * x[i];
+  for (std::size_t i = 0, j = a.size() - 1; i < j; ++i, --j) num += a[j] * (x[j] - x[i]);
   W = std::min(1.0, num * num / ss);
   // p-value (Royston 1995)
   if (n == 3) {
@@ -202,40 +232,70 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p) {
 
 double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSwithin, double& SStotal,
                int32_t& dfbetween, int32_t& dfwithin, int32_t& dftotal, double& F) {
-  int32_t n = data->NrOfElem();
-  std::vector<int32_t> label;
-  std::vector<double> gsum, gcnt;
-  double T = 0.0, Q = 0.0;
+  const int32_t n = data->NrOfElem();
+  const double* x = TVectorAccess::Elements(data);
+  // Each group's count and its sums about a shift: its first value in the first pass,
+  // its mean in the second.  Sums of squares are taken about the means (never as raw
+  // sums of squares less a square of a sum, which loses every digit far from zero), and
+  // a group of equal values has a mean equal to them and no deviation at all.
+  struct TGroup {
+    int32_t label;
+    double count;
+    TCentredSums sums;
+  };
+  std::vector<TGroup> grp;
+  std::vector<uint32_t> of(static_cast<std::size_t>(std::max(n, 0)));
+  std::size_t k = 0;
   for (int32_t i = 1; i <= n; ++i) {
-    int32_t g = groups->GetVal(i);
-    double x = data->GetVal(i);
-    std::size_t k = 0;
-    while (k < label.size() && label[k] != g) ++k;
-    if (k == label.size()) {
-      label.push_back(g);
-      gsum.push_back(0.0);
-      gcnt.push_back(0.0);
+    const int32_t g = groups->GetVal(i);
+    const double v = x[i - 1];
+    if (k >= grp.size() || grp[k].label != g) {
+      k = 0;
+      while (k < grp.size() && grp[k].label != g) ++k;
+      if (k == grp.size()) grp.push_back({g, 0.0, TCentredSums{meanvarimpl::TShiftedSums{v}}});
     }
-    gsum[k] += x;
-    gcnt[k] += 1.0;
-    T += x;
-    Q += x * x;
+    grp[k].count += 1.0;
+    grp[k].sums.sums.S += v - grp[k].sums.sums.Shift;
+    of[static_cast<std::size_t>(i - 1)] = static_cast<uint32_t>(k);
   }
-  int32_t k = static_cast<int32_t>(label.size());
-  if (k < 2) return -1.0;
-  if (k >= n) return -2.0;
-  double B = 0.0;
-  for (std::size_t i = 0; i < gsum.size(); ++i) B += gsum[i] * gsum[i] / gcnt[i];
-  SSbetween = B - T * T / n;
-  SSwithin = Q - B;
-  SStotal = Q - T * T / n;
-  dfbetween = k - 1;
-  dfwithin = n - k;
+  const int32_t ng = static_cast<int32_t>(grp.size());
+  if (ng < 2) return -1.0;
+  if (ng >= n) return -2.0;
+  const double N = n;
+  // The grand mean about the first value; each group's mean about its own first value.
+  double T = 0.0;
+  for (TGroup& G : grp) {
+    const meanvarimpl::TShiftedSums& first = G.sums.sums;
+    T += G.count * (first.Shift - x[0]) + first.S;
+    G.sums = TCentredSums{meanvarimpl::TShiftedSums{first.Shift + first.S / G.count}};
+  }
+  TCentredSums all{meanvarimpl::TShiftedSums{x[0] + T / N}};
+  for (int32_t i = 0; i < n; ++i) {
+    grp[of[static_cast<std::size_t>(i)]].sums.Add(x[i]);
+    all.Add(x[i]);
+  }
+  SSwithin = 0.0;
+  SSbetween = 0.0;
+  for (const TGroup& G : grp) {
+    const meanvarimpl::TShiftedSums& g = G.sums.sums;
+    SSwithin += Deviations(G.count, g);
+    // The distance of the group's mean from the grand mean, with what both lost in rounding.
+    const double d = (g.Shift - all.sums.Shift) + (g.S / G.count - all.sums.S / N);
+    SSbetween += G.count * d * d;
+  }
+  SStotal = Deviations(N, all.sums);
+  dfbetween = ng - 1;
+  dfwithin = n - ng;
   dftotal = n - 1;
-  double MSW = SSwithin / dfwithin, MSB = SSbetween / dfbetween;
+  const double MSW = SSwithin / dfwithin, MSB = SSbetween / dfbetween;
+  if (std::isnan(MSW) || std::isnan(MSB)) {
+    F = std::numeric_limits<double>::quiet_NaN();
+    return F;
+  }
   if (MSW != 0.0) {
     F = MSB / MSW;
-    return 1.0 - FDistriIntegral(F, k - 1, n - k);
+    if (std::isnan(F)) return F;
+    return std::isinf(F) ? 0.0 : 1.0 - FDistriIntegral(F, ng - 1, n - ng);
   }
   if (MSB != 0.0) {
     F = static_cast<double>(uc_MaxReal);
@@ -298,25 +358,31 @@ double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version
                            double& tStat, int32_t& df) {
   Mean1 = Mean2 = StdDev1 = StdDev2 = MeanDiff = StdErrDiff = tStat = 0.0;
   df = 0;
-  int32_t n1 = Data1->NrOfElem(), n2 = Data2->NrOfElem();
+  const int32_t n1 = Data1->NrOfElem(), n2 = Data2->NrOfElem();
   if (n1 < 2 || n2 < 2) throw EQYRStatisError("Perform2SampleTTest: number of data points is too low");
-  std::vector<double> a = Values(Data1, n1), b = Values(Data2, n2);
-  double v1, v2;
-  MeanVarOf(a, Mean1, v1);
-  MeanVarOf(b, Mean2, v2);
+  const double *a = TVectorAccess::Elements(Data1), *b = TVectorAccess::Elements(Data2);
+  if (!AllFinite(a, n1) || !AllFinite(b, n2))
+    throw EQYRStatisError("Perform2SampleTTest: a value is not a finite number");
+  // Means and sums of squares about the means (two passes), so that samples of equal
+  // values have no variance and the difference of the means keeps its digits far from
+  // zero: it is the difference of the rounded means plus what each lost in rounding.
+  const double N1 = n1, N2 = n2;
+  const meanvarimpl::TShiftedSums c1 = CentredSums(a, n1), c2 = CentredSums(b, n2);
+  const double v1 = Deviations(N1, c1) / (N1 - 1.0), v2 = Deviations(N2, c2) / (N2 - 1.0);
+  Mean1 = c1.Shift + c1.S / N1;
+  Mean2 = c2.Shift + c2.S / N2;
   StdDev1 = std::sqrt(v1);
   StdDev2 = std::sqrt(v2);
-  MeanDiff = Mean1 - Mean2;
+  MeanDiff = (c1.Shift - c2.Shift) + (c1.S / N1 - c2.S / N2);
   double dfr;
   switch (Version) {
     case TtTestVersion::ttPaired: {
       if (n1 != n2) throw EQYRStatisError("Perform2SampleTTest: paired samples must have the same size");
-      std::vector<double> d(a.size());
-      for (std::size_t i = 0; i < a.size(); ++i) d[i] = a[i] - b[i];
-      double md, vd;
-      MeanVarOf(d, md, vd);
-      MeanDiff = md;
-      StdErrDiff = std::sqrt(vd / n1);
+      std::vector<double> d(static_cast<std::size_t>(n1));
+      for (std::size_t i = 0; i < d.size(); ++i) d[i] = a[i] - b[i];
+      const meanvarimpl::TShiftedSums cd = CentredSums(d.data(), n1);
+      MeanDiff = cd.Shift + cd.S / N1;
+      StdErrDiff = std::sqrt(Deviations(N1, cd) / (N1 - 1.0) / N1);
       dfr = n1 - 1;
       break;
     }
