@@ -17,24 +17,25 @@ namespace {
 
 constexpr uint8_t kNotNumber = 3;
 
-// The count and sum of values, and their sums about the first of them for the mean and
-// variance.
+// The count and the plain sum of values.
 struct Acc {
   int32_t n = 0;
   double s = 0.0;
-  meanvarimpl::TShiftedSums about;
   void Add(double x) {
-    if (n == 0) about.Shift = x;
     ++n;
     s += x;
-    about.Add(x);
-  }
-  void MeanVar(double& Mean, double& Variance) const {
-    Mean = 0.0;
-    Variance = 1.0;
-    if (n > 0) meanvarimpl::MeanVarAbout(n, about, Mean, Variance);
   }
 };
+
+// The number, mean and variance of the values Cells(put) hands to put: the variance with
+// the divisor n - 1, and 1 below three values; the mean 0 without values.
+template <class Cells>
+int32_t MeanVarOfCells(const Cells& cells, double& Mean, double& Variance) {
+  const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::Gathered(cells));
+  Mean = m.Mean();
+  Variance = m.VarianceOr1();
+  return static_cast<int32_t>(m.N);
+}
 
 // Total order for the sorts: NaN values go last.
 bool Less(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
@@ -121,19 +122,19 @@ double TDataTable::SumOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t High
 
 int32_t TDataTable::MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                       double& Mean, double& Variance) const {
-  Acc a;
-  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) a.Add(RawVal(c, r));)
-  a.MeanVar(Mean, Variance);
-  return a.n;
+  const auto cells = [&](auto put) {
+    QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (num_ && (st & kNotNumber) == 0) put(RawVal(c, r));)
+  };
+  return MeanVarOfCells(cells, Mean, Variance);
 }
 
 int32_t TDataTable::MeanVarOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                          uint8_t CellState, double& Mean, double& Variance) const {
-  Acc a;
-  QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow,
-               if (num_ && (st & kNotNumber) == 0 && (st & CellState & 252) != 0) a.Add(RawVal(c, r));)
-  a.MeanVar(Mean, Variance);
-  return a.n;
+  const auto cells = [&](auto put) {
+    QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow,
+                 if (num_ && (st & kNotNumber) == 0 && (st & CellState & 252) != 0) put(RawVal(c, r));)
+  };
+  return MeanVarOfCells(cells, Mean, Variance);
 }
 
 double TDataTable::GeometricMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
@@ -393,7 +394,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   const int32_t m = HiC - LoC + 1;
   if (m < 1) return false;
   if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
-  std::vector<double> mean(static_cast<std::size_t>(m) + 1, 0.0);
+  const std::size_t um = static_cast<std::size_t>(m) + 1;
+  std::vector<double> mean(um, 0.0), scale(um, 1.0), big(um, 0.0);
   if (Mode >= 1) {
     for (int32_t i = 1; i <= m; ++i) {
       double mu = 0.0, var = 0.0;
@@ -406,56 +408,56 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       ProgressStep();
     }
   }
+  // Each column is summed in units of the power of two of its largest magnitude, so that
+  // neither products nor squares leave the double range (values of 1e154 or 1e-160).
+  for (int32_t i = 1; i <= m; ++i) {
+    const int32_t c = LoC + i - 1;
+    double b = 0.0;
+    for (int32_t r = LoR; r <= HiR; ++r)
+      if (GetIsNumber(c, r)) b = std::max(b, std::fabs(GetElem(c, r)));
+    big[static_cast<std::size_t>(i)] = b;
+    scale[static_cast<std::size_t>(i)] = meanvarimpl::ScaleFor(b);
+  }
   for (int32_t i = 1; i <= m && !AbortMathProc; ++i) {
     ProgressStep();
     const int32_t ci = LoC + i - 1;
+    const std::size_t ui = static_cast<std::size_t>(i);
     for (int32_t j = 1; j <= i; ++j) {
       const int32_t cj = LoC + j - 1;
-      int32_t n = 0;
-      // The correlations take their sums about the columns' means, corrected by the
-      // distance of those from the means of the rows both columns share.
-      double s = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
-      const double mi = mean[static_cast<std::size_t>(i)], mj = mean[static_cast<std::size_t>(j)];
-      for (int32_t r = LoR; r <= HiR; ++r) {
-        if (!GetIsNumber(ci, r) || !GetIsNumber(cj, r)) continue;
-        const double x = GetElem(ci, r), y = GetElem(cj, r);
-        ++n;
-        switch (Mode) {
-          case 0: s += x * y; break;
-          case 1: s += (x - mi) * (y - mj); break;
-          case 2:
-          case 3: {
-            const double dx = x - mi, dy = y - mj;
-            sx += dx;
-            sy += dy;
-            sxx += dx * dx;
-            syy += dy * dy;
-            sxy += dx * dy;
-            break;
-          }
-          case 4: s += (x - y) * (x - y); break;
-          default: break;
-        }
-      }
+      const std::size_t uj = static_cast<std::size_t>(j);
+      // The rows where both cells are numbers.
+      const auto rows = [&](auto put) {
+        for (int32_t r = LoR; r <= HiR; ++r)
+          if (GetIsNumber(ci, r) && GetIsNumber(cj, r)) put(GetElem(ci, r), GetElem(cj, r));
+      };
       double value = 0.0;
-      switch (Mode) {
-        case 0:
-        case 1:
-        case 4: value = n >= 2 ? s / (n - 1) : 0.0; break;
-        case 2:
-        case 3:
-          if (i == j) {
-            value = 1.0;
-          } else if (n > 2) {
-            const double Sxx = meanvarimpl::DeviationProducts(n, sx, sx, sxx);
-            const double Syy = meanvarimpl::DeviationProducts(n, sy, sy, syy);
-            if (Sxx != 0 && Syy != 0)
-              value = meanvarimpl::DeviationProducts(n, sx, sy, sxy) / std::sqrt(std::fabs(Sxx)) /
-                      std::sqrt(std::fabs(Syy));
-            if (Mode == 3) value *= value;
-          }
-          break;
-        default: break;
+      if (Mode >= 0 && Mode <= 3) {
+        // Modes 0 and 1 sum the products about 0 and about the columns' means; the
+        // correlations take their sums about the columns' means, corrected by the distance
+        // of those from the means of the rows both columns share.
+        const meanvarimpl::TPairSums p = meanvarimpl::CoMomentsAbout(
+            meanvarimpl::GatheredPairs(rows), mean[ui], scale[ui], mean[uj], scale[uj]);
+        const double n = p.N;
+        if (!p.Finite()) {
+          value = meanvarimpl::kNaN;  // a NaN or an infinity among the values
+        } else if (Mode <= 1) {
+          value = n >= 2 ? p.Sxy / (n - 1) / p.ScaleX / p.ScaleY : 0.0;
+        } else if (i == j) {
+          value = 1.0;
+        } else if (n > 2) {
+          const double r = p.Correlation();
+          value = Mode == 2 ? r : r * r;
+        }
+      } else if (Mode == 4) {
+        // The squared differences in one unit for both columns.
+        const double sc = meanvarimpl::ScaleFor(std::max(big[ui], big[uj]));
+        double sum = 0.0, n = 0.0;
+        rows([&](double x, double y) {
+          const double d = x * sc - y * sc;
+          sum += d * d;
+          n += 1.0;
+        });
+        value = n >= 2 ? sum / (n - 1) / sc / sc : 0.0;
       }
       CovarMat->SetVal(j, i, value);
       CovarMat->SetVal(i, j, value);
@@ -480,11 +482,15 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
     const TMatrixEdit quiet(*this);
     for (int32_t c = 1; c <= FNrOfCols; ++c) {
       if (!IsNumScale(c)) continue;
-      double mean = 0.0, var = 0.0;
-      int32_t lc = c, hc = c, lr = 0, hr = 0;
-      const int32_t n = MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-      const double sd = std::sqrt(var);
-      if (var > 0 && n > 0) {
+      // The mean and the deviation of the column's numeric cells as MeanVarOfNumCells
+      // finds them; the deviation from the moments, not as the root of a variance that
+      // may lie below the normal doubles.
+      const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::Gathered([&](auto put) {
+        for (int32_t r = 1; r <= FNrOfRows; ++r)
+          if ((FCState[CellIx(c, r)] & kNotNumber) == 0) put(RawVal(c, r));
+      }));
+      const double mean = m.Mean(), sd = m.StdDevOr1();
+      if (sd > 0 && m.N > 0) {
         for (int32_t r = 1; r <= FNrOfRows; ++r)
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
         changed = true;
@@ -522,11 +528,12 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
   {
     const TMatrixEdit quiet(*this);
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
-      double mean = 0.0, var = 0.0;
-      int32_t lc = 0, hc = 0, lr = r, hr = r;
-      MeanVarOfNumCells(lc, lr, hc, hr, mean, var);
-      const double sd = std::sqrt(var);
-      if (var > 0)
+      const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::Gathered([&](auto put) {
+        for (int32_t c = 1; c <= FNrOfCols; ++c)
+          if (IsNumScale(c) && (FCState[CellIx(c, r)] & kNotNumber) == 0) put(RawVal(c, r));
+      }));
+      const double mean = m.Mean(), sd = m.StdDevOr1();
+      if (sd > 0)
         for (int32_t c = 1; c <= FNrOfCols; ++c)
           if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
       if (Means) Means->SetVal(r, mean);

@@ -272,15 +272,11 @@ int32_t MeanVarOfArray(const TDoubleArray& data, int32_t lowIx, int32_t highIx, 
   const int32_t last = static_cast<int32_t>(data.size()) - 1;
   if (lowIx < 0 || highIx < 0 || lowIx > last || highIx > last) return -1;
   if (highIx < lowIx) return 0;
-  // Sums about the first value of the range.
-  meanvarimpl::TShiftedSums sums{data[static_cast<std::size_t>(lowIx)]};
-  for (int32_t i = lowIx; i <= highIx; ++i) sums.Add(data[static_cast<std::size_t>(i)]);
-  meanvarimpl::MeanVarAbout(static_cast<double>(highIx - lowIx + 1), sums, mean, variance);
-  const auto visit = [&](auto f) {
-    for (int32_t i = lowIx; i <= highIx; ++i) f(data[static_cast<std::size_t>(i)]);
-  };
-  if (meanvarimpl::Overflowed(sums.S, sums.Q, visit))
-    meanvarimpl::ScaledMeanVar(visit, static_cast<double>(highIx - lowIx + 1), mean, variance);
+  const double* p = data.data() + lowIx;
+  const meanvarimpl::TSums m =
+      meanvarimpl::Moments<2>(meanvarimpl::Run(highIx - lowIx + 1, [p](std::ptrdiff_t k) { return p[k]; }));
+  mean = m.Mean();
+  variance = m.VarianceOr1();
   return 0;
 }
 
@@ -290,19 +286,14 @@ int32_t MeanVarOfArray(const TDouble2DArray& data, int32_t outerLow, int32_t inn
   variance = 0.0;
   if (!Valid2D(data, outerLow, innerLow, outerHigh, innerHigh)) return -1;
   if (outerHigh < outerLow || innerHigh < innerLow) return 0;
-  // Sums about the first value of the range.
-  meanvarimpl::TShiftedSums sums{data[static_cast<std::size_t>(outerLow)][static_cast<std::size_t>(innerLow)]};
-  for (int32_t o = outerLow; o <= outerHigh; ++o) {
-    const TDoubleArray& row = data[static_cast<std::size_t>(o)];
-    for (int32_t i = innerLow; i <= innerHigh; ++i) sums.Add(row[static_cast<std::size_t>(i)]);
-  }
-  const double n = static_cast<double>(outerHigh - outerLow + 1) * static_cast<double>(innerHigh - innerLow + 1);
-  meanvarimpl::MeanVarAbout(n, sums, mean, variance);
-  const auto visit = [&](auto f) {
-    for (int32_t o = outerLow; o <= outerHigh; ++o)
-      for (int32_t i = innerLow; i <= innerHigh; ++i) f(data[static_cast<std::size_t>(o)][static_cast<std::size_t>(i)]);
-  };
-  if (meanvarimpl::Overflowed(sums.S, sums.Q, visit)) meanvarimpl::ScaledMeanVar(visit, n, mean, variance);
+  const meanvarimpl::TSums m = meanvarimpl::Moments<2>([&](auto& sink) {
+    for (int32_t o = outerLow; o <= outerHigh; ++o) {
+      const double* p = data[static_cast<std::size_t>(o)].data() + innerLow;
+      sink.Run(innerHigh - innerLow + 1, [p](std::ptrdiff_t k) { return p[k]; });
+    }
+  });
+  mean = m.Mean();
+  variance = m.VarianceOr1();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "math/internal/QYR_matrix_impl.h"
+#include "math/internal/QYR_meanvar_impl.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
 
@@ -226,9 +227,11 @@ void MeanDistanceKNN(TMatrix* DataMat, int32_t K, int32_t FirstRow, int32_t Last
   for (int32_t i = 0; i < n; ++i) {
     list.Reset();
     const double* xi = x.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(p);
-    for (int32_t j = 0; j < n; ++j)
-      list.Enter(std::sqrt(SqDist(xi, x.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(p), p)),
-                 FirstRow + j);
+    for (int32_t j = 0; j < n; ++j) {
+      const double* xj = x.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(p);
+      // The distance without overflow or underflow of its squares (rows of 1e-200).
+      list.Enter(meanvarimpl::EuclideanNorm(p, [xi, xj](std::ptrdiff_t c) { return xi[c] - xj[c]; }), FirstRow + j);
+    }
     double s = 0.0;
     for (int32_t r = 0; r < K; ++r) s += list.dist[static_cast<std::size_t>(r)];
     MeanDist->SetVal(FirstRow + i, s / K);
@@ -339,7 +342,14 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
 
   const std::size_t un = static_cast<std::size_t>(n), up = static_cast<std::size_t>(p),
                     uk = static_cast<std::size_t>(k);
-  const std::vector<double> x = RowMajor(DataMat, 1, n);
+  // The objects in units of the power of two of their largest magnitude (1 for moderate
+  // magnitudes), so that no squared distance leaves the double range; the centres and the
+  // error are taken back to the data's units at the end.
+  std::vector<double> x = RowMajor(DataMat, 1, n);
+  const double unit = meanvarimpl::ScaleFor(
+      meanvarimpl::MaxAbsOf(meanvarimpl::Run(static_cast<std::ptrdiff_t>(x.size()), [&x](std::ptrdiff_t i) { return x[i]; })));
+  if (unit != 1.0)
+    for (double& v : x) v *= unit;
   // Centres feature by feature: ct[f k + c], so that the distances of one object to all
   // centres are computed side by side, each summed over the features in order.
   std::vector<double> ct(up * uk, 0.0);
@@ -356,7 +366,8 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
   // Memberships of the previous pass (0 = none yet), 1-based cluster numbers.
   std::vector<int32_t> memb(un, 0);
   std::vector<int32_t> sizes(uk, 0);
-  std::vector<double> sums(up * uk);
+  // The members of each cluster: those of cluster c at members[first[c]..first[c + 1] - 1].
+  std::vector<std::size_t> members(un), first(uk + 1);
   // The centres padded to a multiple of four with infinite coordinates (never nearest),
   // so that the distance loop runs over whole vector registers.
   const std::size_t ukp = (uk + 3) / 4 * 4;
@@ -370,17 +381,25 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
                                                    ctp.begin() + static_cast<std::ptrdiff_t>(f * ukp));
     const bool changed = assignToCentres(x.data(), un, up, ctp.data(), ukp, memb.data());
     if (changed) {
+      // Each centre is the mean of its members, found as every mean of the library is;
+      // an object at no finite distance from any centre (membership 0) belongs to none.
       std::fill(sizes.begin(), sizes.end(), 0);
-      std::fill(sums.begin(), sums.end(), 0.0);
-      for (std::size_t i = 0; i < un; ++i) {
-        if (memb[i] == 0) continue;  // an object at no finite distance from any centre
-        const std::size_t c = static_cast<std::size_t>(memb[i] - 1);
-        ++sizes[c];
-        const double* xi = x.data() + i * up;
-        for (std::size_t f = 0; f < up; ++f) sums[f * uk + c] += xi[f];
+      for (std::size_t i = 0; i < un; ++i)
+        if (memb[i] != 0) ++sizes[static_cast<std::size_t>(memb[i] - 1)];
+      first[0] = 0;
+      for (std::size_t c = 0; c < uk; ++c) first[c + 1] = first[c] + static_cast<std::size_t>(sizes[c]);
+      std::vector<std::size_t> at(first.begin(), first.end() - 1);
+      for (std::size_t i = 0; i < un; ++i)
+        if (memb[i] != 0) members[at[static_cast<std::size_t>(memb[i] - 1)]++] = i;
+      for (std::size_t c = 0; c < uk; ++c) {
+        const std::size_t* m = members.data() + first[c];
+        for (std::size_t f = 0; f < up; ++f) {
+          const double* xf = x.data() + f;
+          ct[f * uk + c] = meanvarimpl::Moments<1>(meanvarimpl::Run(sizes[c], [m, xf, up](std::ptrdiff_t j) {
+                             return xf[m[j] * up];
+                           })).Mean();
+        }
       }
-      for (std::size_t f = 0; f < up; ++f)
-        for (std::size_t c = 0; c < uk; ++c) ct[f * uk + c] = sizes[c] != 0 ? sums[f * uk + c] / sizes[c] : 0.0;
     }
     if (AbortMathProc) break;
     // A pass after the thousandth ends the passes as an overflow, whether it changed
@@ -395,7 +414,7 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
     // number[c] = the new number of old cluster c + 1.
     for (std::size_t c = 0; c < uk; ++c)
       for (std::size_t f = 0; f < up; ++f)
-        Centers->SetVal(static_cast<int32_t>(f) + 1, number[c], ct[f * uk + c]);
+        Centers->SetVal(static_cast<int32_t>(f) + 1, number[c], ct[f * uk + c] / unit);
     for (std::size_t i = 0; i < un; ++i)
       Membership->SetVal(static_cast<int32_t>(i) + 1, memb[i] == 0 ? 0 : number[static_cast<std::size_t>(memb[i] - 1)]);
   };
@@ -430,7 +449,7 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
   for (int32_t r = 1; r <= k; ++r) number[static_cast<std::size_t>(pairs.GetVal(1, r) - 1)] = r;
   store(number);
   if (overflow) throw EQYRMath2Error("kMeansClustering: max. number of iterations exceeded");
-  return err;
+  return err / unit / unit;
 }
 
 }  // namespace

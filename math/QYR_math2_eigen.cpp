@@ -35,10 +35,11 @@ class TRowBlocks {
         FBuf(static_cast<std::size_t>(FRows) * static_cast<std::size_t>(a)),
         FZero(static_cast<std::size_t>(FRows), 0.0) {}
   int32_t Rows() const { return FRows; }
-  // Reads the block starting at offset r0 of the range; returns its height.  With shift,
-  // shift[c] is subtracted from column c as it is stored; with s, the stored values of
-  // column c are added to s[c], row after row.
-  int32_t Read(int32_t r0, double* s, const double* shift) {
+  // Reads the block starting at offset r0 of the range; returns its height.  Column c is
+  // stored in units of scale[c] (a power of two): x scale[c]; with shift, shift[c] (in the
+  // same units) is subtracted as it is stored; with s, the stored values of column c are
+  // added to s[c], row after row.
+  int32_t Read(int32_t r0, double* s, const double* shift, const double* scale) {
     const int32_t h = std::min(FRows, FN - r0);
     const int32_t top = FLowRow + r0;
     // The part of the block inside the matrix: offsets lo..hi - 1.
@@ -54,10 +55,10 @@ class TRowBlocks {
     // Four columns at a time, so that their sums are four independent chains.
     for (int32_t c0 = 0; c0 < FA && hi > lo; c0 += 4) {
       switch (std::min(4, FA - c0)) {
-        case 4: Columns<4>(c0, top + lo, lo, hi - lo, s, shift); break;
-        case 3: Columns<3>(c0, top + lo, lo, hi - lo, s, shift); break;
-        case 2: Columns<2>(c0, top + lo, lo, hi - lo, s, shift); break;
-        default: Columns<1>(c0, top + lo, lo, hi - lo, s, shift); break;
+        case 4: Columns<4>(c0, top + lo, lo, hi - lo, s, shift, scale); break;
+        case 3: Columns<3>(c0, top + lo, lo, hi - lo, s, shift, scale); break;
+        case 2: Columns<2>(c0, top + lo, lo, hi - lo, s, shift, scale); break;
+        default: Columns<1>(c0, top + lo, lo, hi - lo, s, shift, scale); break;
       }
     }
     outside(hi, h);
@@ -69,31 +70,34 @@ class TRowBlocks {
   // Columns c0..c0 + G - 1 of the rows row.. row + count - 1 of the matrix into the rows
   // at..at + count - 1 of the buffer.
   template <int G>
-  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, const double* shift) {
+  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, const double* shift,
+               const double* scale) {
     if (s && shift)
-      Columns<G, true, true>(c0, row, at, count, s, shift);
+      Columns<G, true, true>(c0, row, at, count, s, shift, scale);
     else if (s)
-      Columns<G, true, false>(c0, row, at, count, s, shift);
+      Columns<G, true, false>(c0, row, at, count, s, shift, scale);
     else if (shift)
-      Columns<G, false, true>(c0, row, at, count, s, shift);
+      Columns<G, false, true>(c0, row, at, count, s, shift, scale);
     else
-      Columns<G, false, false>(c0, row, at, count, s, shift);
+      Columns<G, false, false>(c0, row, at, count, s, shift, scale);
   }
   template <int G, bool Sums, bool Shift>
-  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, const double* shift) {
+  void Columns(int32_t c0, int32_t row, int32_t at, int32_t count, double* s, const double* shift,
+               const double* scale) {
     const double* src[G];
-    double sub[G], ls[G];
+    double sub[G], ls[G], sc[G];
     for (int j = 0; j < G; ++j) {
       const int32_t col = FLowCol + c0 + j;
       src[j] = col >= 1 && col <= FM.NrOfColumns() ? FM.ColumnData(col) + (row - 1) : FZero.data();
       sub[j] = Shift ? shift[c0 + j] : 0.0;
       ls[j] = Sums ? s[c0 + j] : 0.0;
+      sc[j] = scale[c0 + j];
     }
     const std::size_t ua = static_cast<std::size_t>(FA);
     double* dst = Row(at) + c0;
     for (int32_t k = 0; k < count; ++k, dst += ua)
       for (int j = 0; j < G; ++j) {
-        const double x = Shift ? src[j][k] - sub[j] : src[j][k];
+        const double x = Shift ? src[j][k] * sc[j] - sub[j] : src[j][k] * sc[j];
         if constexpr (Sums) ls[j] += x;
         dst[j] = x;
       }
@@ -108,22 +112,31 @@ class TRowBlocks {
   std::vector<double> FZero;  // a column outside the matrix
 };
 
-// The means of the columns LowCol..LowCol + a - 1 over the rows LowRow..LowRow + n - 1
-// (elements outside the matrix as 0), each from the sums about its column's first value.
-std::vector<double> ColumnMeans(const TMatrix& M, int32_t LowCol, int32_t a, int32_t LowRow, int32_t n) {
-  std::vector<double> mean(static_cast<std::size_t>(a), 0.0);
+// The first means and the scales of the columns LowCol..LowCol + a - 1 over the rows
+// LowRow..LowRow + n - 1 (elements outside the matrix as 0), from the first pass of the
+// moments: the cross products are centred on these means and corrected by the sums of the
+// centred values, and taken in units of these powers of two.  With Centred false only the
+// scales are found (the means stay 0).
+void ColumnShifts(const TMatrix& M, int32_t LowCol, int32_t a, int32_t LowRow, int32_t n, bool Centred,
+                  std::vector<double>& Mean, std::vector<double>& Scale) {
+  Mean.assign(static_cast<std::size_t>(a), 0.0);
+  Scale.assign(static_cast<std::size_t>(a), 1.0);
   const int32_t lo = std::max(LowRow, 1), hi = std::min(LowRow + n - 1, M.NrOfRows());
   const int32_t inside = std::max(hi - lo + 1, 0);
   for (int32_t c = 0; c < a; ++c) {
     const int32_t col = LowCol + c;
     if (col < 1 || col > M.NrOfColumns() || inside == 0) continue;  // zeros only
     const double* p = M.ColumnData(col) + (lo - 1);
-    const double shift = LowRow >= 1 ? p[0] : 0.0;
-    double s = meanvarimpl::SumAbout(p, inside, shift);
-    s -= static_cast<double>(n - inside) * shift;  // the rows outside the matrix
-    mean[static_cast<std::size_t>(c)] = shift + s / n;
+    const auto column = [&](auto& sink) {
+      sink.Run(inside, [p](std::ptrdiff_t k) { return p[k]; });
+      sink.Repeat(0.0, static_cast<double>(n - inside));  // the rows outside the matrix
+    };
+    meanvarimpl::TSumPass first;
+    column(first);
+    double m0 = 0.0;
+    meanvarimpl::FirstMean(column, first, m0, Scale[static_cast<std::size_t>(c)]);
+    if (Centred) Mean[static_cast<std::size_t>(c)] = m0;
   }
-  return mean;
 }
 
 }  // namespace
@@ -149,22 +162,27 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
   const bool products = Mode >= 0 && Mode <= 3;
   const bool centred = Mode >= 1 && Mode <= 3;
 
-  // The centred modes take two passes over the rows, as every mean and variance of the
-  // library is found: sums about a shift.  The first pass finds the columns' means (from
-  // sums about each column's first value; one tick per row for the modes above 0); the
-  // second reads the rows in blocks, centred on those means, and adds their cross
-  // products through the product kernel, and the sums of the centred values.  Those sums
-  // are what the means lost in rounding; they correct the products at the end.  The
-  // variances of the correlation modes are the centred products of the diagonal.  Mode 4
-  // adds the squared differences of all pairs instead; it needs no means.
-  std::vector<double> shift, s(ua, 0.0), sums(ua * ua, 0.0);
-  if (centred) shift = ColumnMeans(*InMat, LowCol, a, LowRow, n);
+  // Two passes over the rows, as every mean and variance of the library is found.  The
+  // first finds each column's first mean and the power of two its values are taken in, so
+  // that no product leaves the double range (one tick per row for the modes above 0).
+  // The second reads the rows in blocks, in those units and, for the centred modes,
+  // centred on those means, and adds their cross products through the product kernel,
+  // and the sums of the centred values.  Those sums are what the means lost in rounding;
+  // they correct the products at the end.  The variances of the correlation modes are the
+  // centred products of the diagonal.  Mode 4 adds the squared differences of all pairs
+  // instead, every column in the unit of the largest.
+  std::vector<double> shift, scale, s(ua, 0.0), sums(ua * ua, 0.0);
+  ColumnShifts(*InMat, LowCol, a, LowRow, n, centred, shift, scale);
+  // The squared differences of mode 4 take every column in one unit, the largest.
+  if (Mode == 4) std::fill(scale.begin(), scale.end(), *std::min_element(scale.begin(), scale.end()));
+  for (std::size_t c = 0; c < ua; ++c) shift[c] *= scale[c];
   if (Mode > 0)
     for (int32_t r = 0; r < n; ++r) ProgressStep();
   if (products || Mode == 4) {
     TRowBlocks blocks(*InMat, LowCol, a, LowRow, n);
     for (int32_t r0 = 0; r0 < n; r0 += blocks.Rows()) {
-      const int32_t h = blocks.Read(r0, centred ? s.data() : nullptr, centred ? shift.data() : nullptr);
+      const int32_t h =
+          blocks.Read(r0, centred ? s.data() : nullptr, centred ? shift.data() : nullptr, scale.data());
       if (products) {
         // The kernel subtracts: the cross products are summed negated.
         matimpl::Gemm(a, a, h, blocks.Row(0), 1, a, blocks.Row(0), a, 1, sums.data(), a, true);
@@ -180,9 +198,11 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
       }
     }
   }
-  // The sum of the products of the deviations of columns ci and cj.
+  // The sum of the products of the deviations of columns ci and cj, in units of their
+  // scales.
   auto deviations = [&](std::size_t ci, std::size_t cj) {
-    return meanvarimpl::DeviationProducts(n, s[ci], s[cj], -sums[ci * ua + cj]);
+    const double nn = static_cast<double>(n);
+    return -sums[ci * ua + cj] - s[ci] * (s[cj] / nn);
   };
 
   const double dn = static_cast<double>(n - 1);
@@ -196,19 +216,19 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
       double v = 0.0;
       switch (Mode) {
         case 0:
-          v = -sums[ci * ua + cj] / dn;
+          v = -sums[ci * ua + cj] / dn / scale[ci] / scale[cj];
           break;
         case 1:
-          v = deviations(ci, cj) / dn;
+          v = deviations(ci, cj) / dn / scale[ci] / scale[cj];
           break;
         case 4:
-          v = sums[ci * ua + cj] / dn;
+          v = sums[ci * ua + cj] / dn / scale[ci] / scale[cj];
           break;
         case 2:
         case 3: {
-          const double vi = std::max(0.0, deviations(ci, ci)) / dn, vj = std::max(0.0, deviations(cj, cj)) / dn;
-          const double f = vi * vj == 0.0 ? 1e-38 : std::sqrt(vi) * std::sqrt(vj);
-          v = deviations(ci, cj) / dn / f;
+          // The correlation; 0 where a column has no variance (its products with any other
+          // column are then 0).
+          v = meanvarimpl::CorrelationOf(deviations(ci, cj), deviations(ci, ci), deviations(cj, cj), n);
           if (Mode == 3) v = v * v;
           break;
         }
@@ -218,7 +238,7 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
       }
       CovMat->SetVal(j, i, v);
       CovMat->SetVal(i, j, v);
-      if (Mode == 2 && i == j) CovMat->SetVal(i, i, 1.0);
+      if (Mode == 2 && i == j && !std::isnan(v)) CovMat->SetVal(i, i, 1.0);
     }
   }
   return !AbortMathProc;

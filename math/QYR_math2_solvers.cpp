@@ -10,6 +10,7 @@
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
@@ -84,13 +85,19 @@ void ColumnMeansStd(const TWork& X, std::vector<double>& mean, std::vector<doubl
   mean.assign(static_cast<std::size_t>(X.cols), 0.0);
   sd.assign(static_cast<std::size_t>(X.cols), 0.0);
   for (int32_t c = 0; c < X.cols; ++c) {
-    double s = 0.0;
-    for (int32_t r = 0; r < X.rows; ++r) s += X(r, c);
-    double m = s / X.rows, q = 0.0;
-    for (int32_t r = 0; r < X.rows; ++r) q += (X(r, c) - m) * (X(r, c) - m);
-    mean[static_cast<std::size_t>(c)] = m;
-    sd[static_cast<std::size_t>(c)] = X.rows > 1 ? std::sqrt(q / (X.rows - 1)) : 0.0;
+    const double* p = X.a.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(X.rows);
+    const meanvarimpl::TSums m =
+        meanvarimpl::Moments<2>(meanvarimpl::Run(X.rows, [p](std::ptrdiff_t k) { return p[k]; }));
+    mean[static_cast<std::size_t>(c)] = m.Mean();
+    sd[static_cast<std::size_t>(c)] = X.rows > 1 ? m.StdDev() : 0.0;
   }
+}
+
+// The power of two that brings the largest magnitude of a working matrix into [1, 2) (1
+// for moderate magnitudes), so that its products stay within the double range.
+double WorkScale(const TWork& X) {
+  return meanvarimpl::ScaleFor(meanvarimpl::MaxAbsOf(
+      meanvarimpl::Run(static_cast<std::ptrdiff_t>(X.a.size()), [&X](std::ptrdiff_t k) { return X.a[k]; })));
 }
 
 }  // namespace
@@ -293,9 +300,9 @@ void RidgeRun(TMatrix* InMat, TVector* InVec, double RidgePar, bool Standardize,
   if (RidgePar < 0.0) throw EQYRMath2Error(std::string(routine) + ": ridge parameter must not be negative");
   TWork X = FromMatrix(InMat);
   ColumnMeansStd(X, mean, sd);
-  double ym = 0.0;
-  for (int32_t r = 1; r <= n; ++r) ym += InVec->GetVal(r);
-  ym /= n;
+  const double ym = meanvarimpl::Moments<1>(meanvarimpl::Run(n, [InVec](std::ptrdiff_t i) {
+                      return InVec->GetVal(static_cast<int32_t>(i + 1));
+                    })).Mean();
   std::vector<double> yc(static_cast<std::size_t>(n));
   for (int32_t r = 0; r < n; ++r) yc[static_cast<std::size_t>(r)] = InVec->GetVal(r + 1) - ym;
   std::vector<double> scale(static_cast<std::size_t>(k), 1.0);
@@ -381,6 +388,12 @@ void SimPLS(TMatrix* XMat, TMatrix* YMat, int32_t NumFactors, bool Standardize, 
     if (Standardize && sy[static_cast<std::size_t>(c)] > 0.0) scy[static_cast<std::size_t>(c)] = sy[static_cast<std::size_t>(c)];
     for (int32_t r = 0; r < n; ++r) Y(r, c) = (Y(r, c) - my[static_cast<std::size_t>(c)]) / scy[static_cast<std::size_t>(c)];
   }
+  // The centred (and scaled) data in units of powers of two, ux for X and uy for Y, so
+  // that their products stay within the double range (data of 1e-160 or 1e154); every
+  // result is taken back to the data's units at the end.
+  const double ux = WorkScale(X), uy = WorkScale(Y);
+  for (double& v : X.a) v *= ux;
+  for (double& v : Y.a) v *= uy;
   const int32_t a = NumFactors;
   // S = X^T Y (px x py)
   TWork S(px, py);
@@ -479,8 +492,15 @@ void SimPLS(TMatrix* XMat, TMatrix* YMat, int32_t NumFactors, bool Standardize, 
     for (int32_t j = 0; j < py; ++j) {
       double s = 0.0;
       for (int32_t f = 0; f < a; ++f) s += R(i, f) * Q(j, f);
-      B(i, j) = s * scy[static_cast<std::size_t>(j)] / scx[static_cast<std::size_t>(i)];
+      B(i, j) = s * ux / uy * scy[static_cast<std::size_t>(j)] / scx[static_cast<std::size_t>(i)];
     }
+  // Back from the units ux and uy: the weights (t = X r) grow with ux, the X loadings
+  // (X^T t) shrink with it, the Y loadings (Y^T t) with uy, and the Y scores (Y q) with
+  // uy²; the scores t and the basis are unit vectors.
+  for (double& v : R.a) v *= ux;
+  for (double& v : P.a) v /= ux;
+  for (double& v : Q.a) v /= uy;
+  for (double& v : U.a) v = v / uy / uy;
   ToMatrix(R, Ensure(Weights));
   ToMatrix(P, Ensure(XLoadings));
   ToMatrix(Q, Ensure(YLoadings));

@@ -528,8 +528,6 @@ class TIntMatrix : public TMatrixTemplate<TIntMatrix> {
   void ResetBox();
   void BoxInclude(int32_t c, int32_t r);
   std::vector<double> BlockValues(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
-  void VisitBlock(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
-                  const std::function<void(int32_t)>& f) const;
   std::string MatrixText(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
   bool ReadMatrixText(std::string_view Text, bool AdjustMatrixSize);
   std::string XMLText(bool CreateHeader, const std::string& DataID) const;

@@ -450,24 +450,33 @@ void TMat4D::MeanVar(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hi
   Variance = 0.0;
   if (FMat.empty()) return;
   const TBlock4 b = MakeBlock(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
-  TPairTicker tick(b.hc - b.lc + 1, b.hr - b.lr + 1);
-  // Sums about the first value of the block.
-  meanvarimpl::TShiftedSums sums{FMat[Idx(b.lc, b.lr, b.ll, b.lt)]};
-  for (int32_t x = b.lc; x <= b.hc; ++x)
-    for (int32_t y = b.lr; y <= b.hr; ++y) {
-      for (int32_t z = b.ll; z <= b.hl; ++z)
-        for (int32_t t = b.lt; t <= b.ht; ++t) sums.Add(FMat[Idx(x, y, z, t)]);
-      tick.Next();
-    }
-  const double n = static_cast<double>(b.hc - b.lc + 1) * (b.hr - b.lr + 1) * (b.hl - b.ll + 1) * (b.ht - b.lt + 1);
-  meanvarimpl::MeanVarAbout(n, sums, Mean, Variance);
-  const auto visit = [&](auto f) {
-    for (int32_t x = b.lc; x <= b.hc; ++x)
-      for (int32_t y = b.lr; y <= b.hr; ++y)
-        for (int32_t z = b.ll; z <= b.hl; ++z)
-          for (int32_t t = b.lt; t <= b.ht; ++t) f(FMat[Idx(x, y, z, t)]);
+  const int32_t bx = b.hc - b.lc + 1;
+  TPairTicker tick(bx, b.hr - b.lr + 1);
+  // Row by row, each row's columns of every layer and time slot as one run (or gathered
+  // when the rows are short); the first of the passes ticks once per (column, row) pair.
+  bool first = true;
+  const auto rowsOf = [&](int32_t y, auto&& run) {
+    for (int32_t t = b.lt; t <= b.ht; ++t)
+      for (int32_t z = b.ll; z <= b.hl; ++z) run(&FMat[Idx(b.lc, y, z, t)]);
   };
-  if (meanvarimpl::Overflowed(sums.S, sums.Q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
+  const auto block = [&](auto& sink) {
+    for (int32_t y = b.lr; y <= b.hr; ++y) {
+      if (bx >= 16)
+        rowsOf(y, [&](const double* p) { sink.Run(bx, [p](std::ptrdiff_t k) { return p[k]; }); });
+      else
+        meanvarimpl::Gathered([&](auto put) {
+          rowsOf(y, [&](const double* p) {
+            for (int32_t k = 0; k < bx; ++k) put(p[k]);
+          });
+        })(sink);
+      if (first)
+        for (int32_t x = 0; x < bx; ++x) tick.Next();
+    }
+    first = false;
+  };
+  const meanvarimpl::TSums m = meanvarimpl::Moments<2>(block);
+  Mean = m.Mean();
+  Variance = m.VarianceOr1();
 }
 
 double TMat4D::Sum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
@@ -587,27 +596,25 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, const TBlock4& b) const 
   DestMat->Resize(bx, by);
   DestMat->Fill(0);
   TPairTicker tick(bx, by);
-  const double cnt = static_cast<double>(b.hl - b.ll + 1) * (b.ht - b.lt + 1);
   for (int32_t x = b.lc; x <= b.hc; ++x)
     for (int32_t y = b.lr; y <= b.hr; ++y) {
-      double s = 0.0, q = 0.0, mx = -MaxDbl, mn = MaxDbl;
-      for (int32_t z = b.ll; z <= b.hl; ++z)
-        for (int32_t t = b.lt; t <= b.ht; ++t) {
-          const double v = FMat[Idx(x, y, z, t)];
-          s += v;
-          q += v * v;
-          if (v > mx) mx = v;
-          if (v < mn) mn = v;
-        }
+      // The values of pixel (x, y) in the layers and time slots of the block.
+      const auto pixel = [&](auto put) {
+        for (int32_t t = b.lt; t <= b.ht; ++t)
+          for (int32_t z = b.ll; z <= b.hl; ++z) put(FMat[Idx(x, y, z, t)]);
+      };
       double r = 0.0;
       switch (Kind) {
-        case 0: r = s / cnt; break;
-        case 1: r = mx; break;
-        case 2: r = mn; break;
-        default: {
-          const double m = s / cnt, var = q / cnt - m * m;
-          r = var < 0 ? 0.0 : std::sqrt(var);
-        }
+        case 0: r = meanvarimpl::Moments<1>(meanvarimpl::Gathered(pixel)).Mean(); break;
+        case 1:
+          r = -MaxDbl;
+          pixel([&](double v) { r = v > r ? v : r; });
+          break;
+        case 2:
+          r = MaxDbl;
+          pixel([&](double v) { r = v < r ? v : r; });
+          break;
+        default: r = meanvarimpl::Moments<2>(meanvarimpl::Gathered(pixel)).StdDev(true); break;
       }
       DestMat->SetVal(x - b.lc + 1, y - b.lr + 1, r);
       tick.Next();

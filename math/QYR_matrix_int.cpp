@@ -373,18 +373,29 @@ void TIntMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t
   }
 }
 
-// Stored values of the block; Zeros receives the number of block positions not included
-// (the unstored positions of a sparse matrix, which hold 0).
-void TIntMatrix::VisitBlock(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR,
-                            const std::function<void(int32_t)>& f) const {
-  if (FIsSparse) {
-    for (const auto& e : FSpMat)
-      if (e.colidx >= LoC && e.colidx <= HiC && e.rowidx >= LoR && e.rowidx <= HiR) f(e.value);
-  } else if (!FMat.empty()) {
-    for (int32_t c = LoC; c <= HiC; ++c)
-      for (int32_t r = LoR; r <= HiR; ++r) f(FMat[Idx(c, r)]);
-  }
+namespace {
+// The moments of the block LoC..HiC x LoR..HiR (normalised, not empty): of the dense store
+// (column by column, ld values apart), or of the stored triples inside the block and as
+// many zeros as the block has unstored positions.
+template <int Order>
+meanvarimpl::TSums IntBlockMoments(const std::vector<TSpMatElemInt>* Sparse, const int32_t* Dense, int32_t Ld,
+                                   int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) {
+  const double n = static_cast<double>(HiC - LoC + 1) * static_cast<double>(HiR - LoR + 1);
+  if (!Sparse)
+    return meanvarimpl::Moments<Order>(meanvarimpl::ColumnMajorBlock(
+        Dense + static_cast<std::ptrdiff_t>(LoC - 1) * Ld + (LoR - 1), Ld, HiC - LoC + 1, HiR - LoR + 1));
+  const auto stored = [&](auto put) {
+    for (const TSpMatElemInt& e : *Sparse)
+      if (e.colidx >= LoC && e.colidx <= HiC && e.rowidx >= LoR && e.rowidx <= HiR) put(static_cast<double>(e.value));
+  };
+  double count = 0.0;
+  stored([&](double) { count += 1.0; });
+  return meanvarimpl::Moments<Order>([&](auto& sink) {
+    meanvarimpl::Gathered(stored)(sink);
+    sink.Repeat(0.0, n - count);
+  });
 }
+}  // namespace
 
 void TIntMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean,
                          double& Variance) const {
@@ -392,19 +403,11 @@ void TIntMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_
   Variance = 0.0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   if (!FIsSparse && FMat.empty()) return;
-  // Sums about the first value of the block (unstored sparse positions count as 0).
-  const double n = static_cast<double>(HighCol - LowCol + 1) * static_cast<double>(HighRow - LowRow + 1);
-  meanvarimpl::TShiftedSums sums{static_cast<double>(GetVal(LowCol, LowRow))};
-  int64_t stored = 0;
-  VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) {
-    sums.Add(v);
-    ++stored;
-  });
-  // The sparse store visits only its stored values: the others are zeros.
-  const double zeros = n - static_cast<double>(stored);
-  sums.S -= zeros * sums.Shift;
-  sums.Q += zeros * sums.Shift * sums.Shift;
-  meanvarimpl::MeanVarAbout(n, sums, Mean, Variance);
+  // Unstored sparse positions count as 0.
+  const meanvarimpl::TSums m = IntBlockMoments<2>(FIsSparse ? &FSpMat : nullptr, FMat.data(), FLd, LowCol, LowRow,
+                                                  HighCol, HighRow);
+  Mean = m.Mean();
+  Variance = m.VarianceOr1();
 }
 
 void TIntMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
@@ -414,25 +417,10 @@ void TIntMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol,
   NumData = 0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   if (!FIsSparse && FMat.empty()) return;
-  const double n = static_cast<double>(HighCol - LowCol + 1) * static_cast<double>(HighRow - LowRow + 1);
-  double sum = 0.0, stored = 0.0;
-  VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) {
-    sum += v;
-    stored += 1;
-  });
-  const double m = sum / n;
-  double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-  auto add = [&](double d, double times) {
-    const double d2 = d * d;
-    s1 += d * times;
-    s2 += d2 * times;
-    s3 += d2 * d * times;
-    s4 += d2 * d2 * times;
-  };
-  VisitBlock(LowCol, LowRow, HighCol, HighRow, [&](int32_t v) { add(v - m, 1.0); });
-  if (n > stored) add(-m, n - stored);
-  NumData = static_cast<int32_t>(std::min(n, 2147483647.0));
-  SkewKurtFromSums(n, s1, s2, s3, s4, Skewness, Kurtosis);
+  const meanvarimpl::TSums m = IntBlockMoments<4>(FIsSparse ? &FSpMat : nullptr, FMat.data(), FLd, LowCol, LowRow,
+                                                  HighCol, HighRow);
+  NumData = static_cast<int32_t>(std::min(m.N, 2147483647.0));
+  m.SkewKurt(Skewness, Kurtosis);
 }
 
 void TIntMatrix::SkewKurt(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,

@@ -17,6 +17,7 @@
 #include "internal/QYR_cpudispatch.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
@@ -903,9 +904,14 @@ double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) co
   switch (Mode) {
     case TDistMode::dmJaccard:
     case TDistMode::dmDice: {
+      // Both rows in units of the power of two of their largest magnitude, so that the
+      // sums of products neither overflow nor underflow; the ratios do not change.
+      const double scale = meanvarimpl::ScaleFor(
+          std::max(meanvarimpl::MaxAbsOf(meanvarimpl::Run(FNCol, [&](std::ptrdiff_t k) { return x(k + 1); })),
+                   meanvarimpl::MaxAbsOf(meanvarimpl::Run(FNCol, [&](std::ptrdiff_t k) { return y(k + 1); }))));
       double sxy = 0, sxx = 0, syy = 0;
       for (int32_t c = 1; c <= FNCol; ++c) {
-        const double a = x(c), b = y(c);
+        const double a = x(c) * scale, b = y(c) * scale;
         sxy += a * b;
         sxx += a * a;
         syy += b * b;
@@ -925,12 +931,12 @@ double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) co
     }
     case TDistMode::dmEuclid:
     case TDistMode::dmEuclidSqr: {
-      double s = 0;
-      for (int32_t c = 1; c <= FNCol; ++c) {
-        const double d = x(c) - y(c);
-        s += d * d;
-      }
-      return Mode == TDistMode::dmEuclid ? std::sqrt(s) : s;
+      const auto diff = [&](std::ptrdiff_t k) {
+        const int32_t c = static_cast<int32_t>(k + 1);
+        return x(c) - y(c);
+      };
+      return Mode == TDistMode::dmEuclid ? meanvarimpl::EuclideanNorm(FNCol, diff)
+                                         : meanvarimpl::SquaredNorm(FNCol, diff);
     }
     case TDistMode::dmUserDef: {
       double d = 0.0;

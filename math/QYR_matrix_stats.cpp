@@ -51,21 +51,10 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   Mean = 0.0;
   Variance = 0.0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  // Sums about the first value of the block.
-  meanvarimpl::TShiftedSums sums{ColPtr(LowCol)[LowRow - 1]};
-  for (int32_t c = LowCol; c <= HighCol; ++c) {
-    const double* p = ColPtr(c);
-    for (int32_t r = LowRow - 1; r < HighRow; ++r) sums.Add(p[r]);
-  }
-  const double n = static_cast<double>(HighCol - LowCol + 1) * static_cast<double>(HighRow - LowRow + 1);
-  meanvarimpl::MeanVarAbout(n, sums, Mean, Variance);
-  const auto visit = [&](auto f) {
-    for (int32_t c = LowCol; c <= HighCol; ++c) {
-      const double* p = ColPtr(c);
-      for (int32_t r = LowRow - 1; r < HighRow; ++r) f(p[r]);
-    }
-  };
-  if (meanvarimpl::Overflowed(sums.S, sums.Q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
+  const meanvarimpl::TSums m = meanvarimpl::Moments<2>(meanvarimpl::ColumnMajorBlock(ColPtr(LowCol) + (LowRow - 1), FLd, HighCol - LowCol + 1,
+                                                                  HighRow - LowRow + 1));
+  Mean = m.Mean();
+  Variance = m.VarianceOr1();
 }
 
 double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
@@ -98,47 +87,16 @@ double TMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, in
   return n / s;
 }
 
-void matimpl::SkewKurtOf(const std::vector<double>& v, double& Skewness, double& Kurtosis, int32_t& NumData) {
-  Skewness = 0.0;
-  Kurtosis = 0.0;
-  NumData = static_cast<int32_t>(v.size());
-  if (v.empty()) return;
-  const double n = static_cast<double>(v.size());
-  double s = 0.0;
-  for (double x : v) s += x;
-  const double m = s / n;
-  double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-  for (double x : v) {
-    const double d = x - m, d2 = d * d;
-    s1 += d;
-    s2 += d2;
-    s3 += d2 * d;
-    s4 += d2 * d2;
-  }
-  SkewKurtFromSums(n, s1, s2, s3, s4, Skewness, Kurtosis);
-}
-
-void matimpl::SkewKurtFromSums(double n, double s1, double s2, double s3, double s4, double& Skewness,
-                               double& Kurtosis) {
-  if (n < 2) {
-    Skewness = s3;
-    Kurtosis = s4;
-    return;
-  }
-  const double sd = std::sqrt((s2 - s1 * s1 / n) / (n - 1));
-  if (sd != 0) {
-    Skewness = s3 / n / (sd * sd * sd);
-    Kurtosis = s4 / n / (sd * sd * sd * sd) - 3;
-  }
-}
-
 void TMatrix::SkewKurtIntern(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
                              double& Kurtosis, int32_t& NumData) const {
   Skewness = 0.0;
   Kurtosis = 0.0;
   NumData = 0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
-  SkewKurtOf(BlockValues(LowCol, LowRow, HighCol, HighRow), Skewness, Kurtosis, NumData);
+  const meanvarimpl::TSums m = meanvarimpl::Moments<4>(meanvarimpl::ColumnMajorBlock(ColPtr(LowCol) + (LowRow - 1), FLd, HighCol - LowCol + 1,
+                                                                  HighRow - LowRow + 1));
+  NumData = static_cast<int32_t>(std::min(m.N, 2147483647.0));
+  m.SkewKurt(Skewness, Kurtosis);
 }
 
 void TMatrix::SkewKurt(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
@@ -282,24 +240,16 @@ int32_t TMatrix::FindInSortedColumn(int32_t Col, bool ColIsAscending, double Val
 
 double TMatrix::Correlate(const TMatrix* OtherMat) const {
   if (!OtherMat || OtherMat->FNCol != FNCol || OtherMat->FNRow != FNRow) Fail("matrices do not match");
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  for (int32_t c = 1; c <= FNCol; ++c) {
-    const double* px = ColPtr(c);
-    const double* py = OtherMat->ColPtr(c);
-    for (int32_t r = 0; r < FNRow; ++r) {
-      const double x = px[r], y = py[r];
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      syy += y * y;
-      sxy += x * y;
+  if (static_cast<double>(FNCol) * FNRow <= 2) return 0.0;
+  // Pearson's coefficient over the pairs of elements, column by column.
+  const auto pairs = [&](auto& sink) {
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      const double* px = ColPtr(c);
+      const double* py = OtherMat->ColPtr(c);
+      sink.Run(FNRow, [px](std::ptrdiff_t k) { return px[k]; }, [py](std::ptrdiff_t k) { return py[k]; });
     }
-  }
-  const double n = static_cast<double>(FNCol) * FNRow;
-  if (n <= 2 || sxx <= 0 || syy <= 0) return 0.0;
-  const double cx = sxx - sx * sx / n, cy = syy - sy * sy / n;
-  if (cx != 0 && cy != 0) return (sxy - sx * sy / n) / std::sqrt(std::fabs(cx * cy));
-  return 0.0;
+  };
+  return meanvarimpl::CoMoments(pairs).Correlation();
 }
 
 void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,

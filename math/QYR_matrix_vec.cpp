@@ -96,19 +96,12 @@ void TMatrix::MeanVec(TDims Dim, TVector* Means) const {
   if (!Means) return;
   if (Dim == TDims::dimX) {
     Means->SetVecSize(FNCol);
-    for (int32_t c = 1; c <= FNCol; ++c) {
-      const double* p = ColPtr(c);
-      double s = 0.0;
-      for (int32_t r = 0; r < FNRow; ++r) s += p[r];
-      Means->SetVal(c, s / FNRow);
-    }
+    for (int32_t c = 1; c <= FNCol; ++c)
+      Means->SetVal(c, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(ColPtr(c), FLd, 1, FNRow)).Mean());
   } else if (Dim == TDims::dimY) {
     Means->SetVecSize(FNRow);
-    for (int32_t r = 1; r <= FNRow; ++r) {
-      double s = 0.0;
-      for (int32_t c = 1; c <= FNCol; ++c) s += FMat[Idx(c, r)];
-      Means->SetVal(r, s / FNCol);
-    }
+    for (int32_t r = 1; r <= FNRow; ++r)
+      Means->SetVal(r, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(FMat.data() + (r - 1), FLd, FNCol, 1)).Mean());
   }
 }
 
@@ -145,8 +138,14 @@ bool TMatrix::Histogram(int32_t LoX, int32_t LoY, int32_t HiX, int32_t HiY, doub
 }
 
 namespace {
+// The minimum, maximum, sum or mean of n values get(i), i = 1..n; the mean as every mean of
+// the library is found.
 template <class GetF>
 double Aggregate(TEdgeOp op, int32_t n, GetF get) {
+  if (op == TEdgeOp::eopMean)
+    return meanvarimpl::Moments<1>(meanvarimpl::Run(n, [&get](std::ptrdiff_t k) {
+             return get(static_cast<int32_t>(k + 1));
+           })).Mean();
   double a = op == TEdgeOp::eopMin ? MaxDoubleConst : op == TEdgeOp::eopMax ? -MaxDoubleConst : 0.0;
   for (int32_t i = 1; i <= n; ++i) {
     const double v = get(i);
@@ -160,7 +159,6 @@ double Aggregate(TEdgeOp op, int32_t n, GetF get) {
       default: a += v;
     }
   }
-  if (op == TEdgeOp::eopMean) a /= n;
   return a;
 }
 }  // namespace
@@ -181,20 +179,20 @@ void TMatrix::EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector*& DestVec)
 void TMatrix::StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs) {
   const int32_t n = Columns ? FNCol : FNRow;
   for (int32_t i = 1; i <= n; ++i) {
-    double m, s2;
-    if (Columns)
-      MeanVar(i, 1, i, FNRow, m, s2);
-    else
-      MeanVar(1, i, FNCol, i, m, s2);
-    if (s2 > 0) {
-      const double sd = std::sqrt(s2);
+    // The mean and the deviation as MeanVar finds them; the deviation from the moments,
+    // not as the root of a variance that may lie below the normal doubles.
+    const meanvarimpl::TSums sums = meanvarimpl::Moments<2>(
+        Columns ? meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow)
+                : meanvarimpl::ColumnMajorBlock(FMat.data() + (i - 1), FLd, FNCol, 1));
+    const double m = sums.Mean(), sd = sums.StdDevOr1();
+    if (sd > 0) {
       if (Columns)
         for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] = (FMat[Idx(i, r)] - m) / sd;
       else
         for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] = (FMat[Idx(c, i)] - m) / sd;
     }
     if (Means) Means->SetVal(i, m);
-    if (StdDevs) StdDevs->SetVal(i, std::sqrt(s2));
+    if (StdDevs) StdDevs->SetVal(i, sd);
   }
   Changed();
 }
@@ -299,18 +297,12 @@ void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
   if (!Means) return;
   if (Dim == TDims::dimX) {
     Means->SetVecSize(FNCol);
-    for (int32_t c = 1; c <= FNCol; ++c) {
-      double s = 0.0;
-      for (int32_t r = 1; r <= FNRow; ++r) s += FMat[Idx(c, r)];
-      Means->SetVal(c, s / FNRow);
-    }
+    for (int32_t c = 1; c <= FNCol; ++c)
+      Means->SetVal(c, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(FMat.data() + Idx(c, 1), FLd, 1, FNRow)).Mean());
   } else if (Dim == TDims::dimY) {
     Means->SetVecSize(FNRow);
-    for (int32_t r = 1; r <= FNRow; ++r) {
-      double s = 0.0;
-      for (int32_t c = 1; c <= FNCol; ++c) s += FMat[Idx(c, r)];
-      Means->SetVal(r, s / FNCol);
-    }
+    for (int32_t r = 1; r <= FNRow; ++r)
+      Means->SetVal(r, meanvarimpl::Moments<1>(meanvarimpl::ColumnMajorBlock(FMat.data() + Idx(1, r), FLd, FNCol, 1)).Mean());
   }
 }
 

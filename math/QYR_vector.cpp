@@ -238,12 +238,11 @@ double TVectorTemplate<T, D>::EuclideanDistance(const D* OtherVec) const {
   if (OtherVec == nullptr) return 0.0;
   const TVectorTemplate* o = OtherVec;
   if (o->FNElem != FNElem) throw EQYRVectorError("EuclideanDistance: dimensions of vectors do not match");
-  double s = 0.0;
-  for (std::size_t i = 0; i < FVec.size(); ++i) {
-    const double d = static_cast<double>(FVec[i]) - static_cast<double>(o->FVec[i]);
-    s += d * d;
-  }
-  return std::sqrt(s);
+  const T* a = FVec.data();
+  const T* b = o->FVec.data();
+  return meanvarimpl::EuclideanNorm(static_cast<std::ptrdiff_t>(FVec.size()), [a, b](std::ptrdiff_t k) {
+    return static_cast<double>(a[k]) - static_cast<double>(b[k]);
+  });
 }
 
 template <class T, class D>
@@ -261,46 +260,20 @@ typename TVectorTemplate<T, D>::TSumType TVectorTemplate<T, D>::Correlate(const 
 
 template <class T, class D>
 double TVectorTemplate<T, D>::PearsonCorrCoeff(const D* OtherVec) const {
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  const double n = FNElem;
-  if (OtherVec != nullptr && OtherVec->NrOfElem() == FNElem && FNElem > 1) {
-    const TVectorTemplate* o = OtherVec;
-    for (std::size_t i = 0; i < FVec.size(); ++i) {
-      const double x = static_cast<double>(FVec[i]);
-      const double y = static_cast<double>(o->FVec[i]);
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      syy += y * y;
-      sxy += x * y;
-    }
-  }
-  if (sxx <= 0.0 || syy <= 0.0) return 0.0;
-  const double vx = sxx - sx * sx / n;
-  if (vx == 0.0) return 0.0;
-  const double vy = syy - sy * sy / n;
-  if (vy == 0.0) return 0.0;
-  return (sxy - sx * sy / n) / std::sqrt(std::fabs(vx * vy));
+  if (OtherVec == nullptr || OtherVec->NrOfElem() != FNElem || FNElem < 2) return 0.0;
+  const T* a = FVec.data();
+  const T* b = static_cast<const TVectorTemplate*>(OtherVec)->FVec.data();
+  return meanvarimpl::CoMoments(meanvarimpl::Paired(
+                                    FNElem, [a](std::ptrdiff_t k) { return static_cast<double>(a[k]); },
+                                    [b](std::ptrdiff_t k) { return static_cast<double>(b[k]); }))
+      .Correlation();
 }
 
 template <class T, class D>
 double TVectorTemplate<T, D>::CalcVecLeng() const {
-  double s = 0.0;
-  for (T v : FVec) {
-    const double x = static_cast<double>(v);
-    s += x * x;
-  }
-  if (std::isfinite(s) && (s >= DBL_MIN || s == 0.0)) return std::sqrt(s);
-  // The squares left the double range: sum them scaled by the largest magnitude.
-  double big = 0.0;
-  for (T v : FVec) big = std::max(big, std::fabs(static_cast<double>(v)));
-  if (big == 0.0 || !std::isfinite(big)) return big;
-  s = 0.0;
-  for (T v : FVec) {
-    const double x = static_cast<double>(v) / big;
-    s += x * x;
-  }
-  return big * std::sqrt(s);
+  const T* a = FVec.data();
+  return meanvarimpl::EuclideanNorm(static_cast<std::ptrdiff_t>(FVec.size()),
+                                    [a](std::ptrdiff_t k) { return static_cast<double>(a[k]); });
 }
 
 // ================================================================ statistics
@@ -336,18 +309,11 @@ void TVectorTemplate<T, D>::MinMax(int32_t LowElem, int32_t HighElem, T& Minimum
 template <class T, class D>
 void TVectorTemplate<T, D>::MeanVar(int32_t LowElem, int32_t HighElem, double& Mean, double& Variance) const {
   MakeValidElemRange(LowElem, HighElem);
-  const T* a = FVec.data();
-  const double n = HighElem - LowElem + 1;
-  // Sums about the first value of the range.
-  meanvarimpl::TShiftedSums sums{static_cast<double>(a[LowElem - 1])};
-  for (int32_t i = LowElem; i <= HighElem; ++i) sums.Add(static_cast<double>(a[i - 1]));
-  meanvarimpl::MeanVarAbout(n, sums, Mean, Variance);
-  if constexpr (std::is_same_v<T, double>) {
-    const auto visit = [&](auto f) {
-      for (int32_t i = LowElem; i <= HighElem; ++i) f(a[i - 1]);
-    };
-    if (meanvarimpl::Overflowed(sums.S, sums.Q, visit)) meanvarimpl::ScaledMeanVar(visit, n, Mean, Variance);
-  }
+  const T* a = FVec.data() + (LowElem - 1);
+  const meanvarimpl::TSums m = meanvarimpl::Moments<2>(
+      meanvarimpl::Run(HighElem - LowElem + 1, [a](std::ptrdiff_t k) { return static_cast<double>(a[k]); }));
+  Mean = m.Mean();
+  Variance = m.VarianceOr1();
 }
 
 template <class T, class D>
@@ -396,25 +362,9 @@ void TVectorTemplate<T, D>::SkewKurtIntern(int32_t LowElem, int32_t HighElem, do
   Kurtosis = 0.0;
   NumData = HighElem - LowElem + 1;
   if (NumData < 4) return;
-  const T* a = FVec.data();
-  const long double n = NumData;
-  long double sum = 0.0L;
-  for (int32_t i = LowElem; i <= HighElem; ++i) sum += a[i - 1];
-  const long double mean = sum / n;
-  long double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-  for (int32_t i = LowElem; i <= HighElem; ++i) {
-    const long double c = static_cast<long double>(a[i - 1]) - mean;
-    const long double c2 = c * c;
-    s1 += c;
-    s2 += c2;
-    s3 += c2 * c;
-    s4 += c2 * c2;
-  }
-  const long double s = std::sqrt((s2 - s1 * s1 / n) / (n - 1));
-  if (s != 0.0L) {
-    Skewness = static_cast<double>(s3 / n / (s * s * s));
-    Kurtosis = static_cast<double>(s4 / n / (s * s * s * s) - 3.0L);
-  }
+  const T* a = FVec.data() + (LowElem - 1);
+  meanvarimpl::Moments<4>(meanvarimpl::Run(NumData, [a](std::ptrdiff_t k) { return static_cast<double>(a[k]); }))
+      .SkewKurt(Skewness, Kurtosis);
 }
 
 template <class T, class D>
@@ -885,9 +835,13 @@ void TVector::SetVecLeng(double x) {
 }
 
 void TVector::Standardize(double& mean, double& stddev) {
-  double var;
-  MeanVar(0, 0, mean, var);
-  stddev = std::sqrt(var);
+  // The deviation is found from the moments, not as the root of a variance that may lie
+  // below the normal doubles (values of 1e-160).
+  const double* a = FVec.data();
+  const meanvarimpl::TSums m =
+      meanvarimpl::Moments<2>(meanvarimpl::Run(FNElem, [a](std::ptrdiff_t k) { return a[k]; }));
+  mean = m.Mean();
+  stddev = m.StdDevOr1();
   if (stddev > 0.0)
     for (double& v : FVec) v = (v - mean) / stddev;
 }

@@ -19,6 +19,7 @@
 #include "base/QYR_qyrbase.h"
 #include "internal/QYR_readlimits.h"
 #include "math/QYR_matrix.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr::matimpl {
 
@@ -30,11 +31,10 @@ inline double RowDistance(TDistMode Mode, const double* Xi, const double* Xj, in
     for (int32_t c = 0; c < Nc; ++c) s += std::fabs(Xi[c] - Xj[c]);
     return s;
   }
-  for (int32_t c = 0; c < Nc; ++c) {
-    const double t = Xi[c] - Xj[c];
-    s += t * t;
-  }
-  return Mode == TDistMode::dmEuclid ? std::sqrt(s) : s;
+  // Squared differences summed without overflow or underflow in between (rows of 1e200 or
+  // of 1e-200), as DistanceOfObjects sums them.
+  const auto diff = [Xi, Xj](std::ptrdiff_t c) { return Xi[c] - Xj[c]; };
+  return Mode == TDistMode::dmEuclid ? meanvarimpl::EuclideanNorm(Nc, diff) : meanvarimpl::SquaredNorm(Nc, diff);
 }
 
 // Binary search in a column sorted ascending or descending: the 1-based row of the
@@ -192,11 +192,6 @@ void SortAscendingInt(std::vector<int32_t>& v);
 
 // Sample-adjusted skewness and kurtosis from the population values of NumData values.
 void SkewKurtToSample(double& Skewness, double& Kurtosis, int32_t NumData);
-// Skewness and excess kurtosis of n values from the sums of the first to fourth powers of
-// their deviations from the mean (with fewer than two values: the third and fourth sums).
-void SkewKurtFromSums(double n, double s1, double s2, double s3, double s4, double& Skewness, double& Kurtosis);
-// Skewness and excess kurtosis of a set of values.
-void SkewKurtOf(const std::vector<double>& v, double& Skewness, double& Kurtosis, int32_t& NumData);
 // Quartiles of ascending values at the positions (n + 1) q, interpolated.
 void QuartilesOfSorted(const std::vector<double>& s, double& Q1, double& Q2, double& Q3);
 

@@ -1,79 +1,28 @@
 // Covariance-type matrices, principal components, means and variances of data far from
-// zero, against exact sums over the same doubles.  The values lie on a grid of 2^-20, so
-// that each is an integer multiple of 2^-20 and every sum of them and of their products
-// is an exact 128-bit integer.
+// zero, against exact sums over the same doubles (the grid data of exact_sums.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <random>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "math/QYR_datatable.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
+#include "tests/math/exact_sums.h"
 
 using namespace qyr;
+using namespace qyrtest;
 
 namespace {
 
-using Int128 = __int128;
-constexpr double kGrid = 1048576.0;  // 2^20
-constexpr int kCols = 3;
-
-// Three columns of standard normal noise about Offset, the first two correlated at 0.44,
-// the third drifting by Drift from the first row to the last: column c holds
-// Offset + D[c][r] / 2^20.
-struct TOffsetData {
-  double offset;
-  std::array<std::vector<int64_t>, kCols> d;
-  int32_t Rows() const { return static_cast<int32_t>(d[0].size()); }
-  double Value(int c, int32_t r) const { return offset + static_cast<double>(d[c][r]) / kGrid; }
-};
-
-TOffsetData MakeOffsetData(double Offset, double Drift, int32_t Rows) {
-  TOffsetData t{Offset, {}};
-  std::mt19937_64 gen(20261215);
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  auto normal = [&] {
-    const double a = 1.0 - u(gen), b = u(gen);
-    return std::sqrt(-2.0 * std::log(a)) * std::cos(6.283185307179586 * b);
-  };
-  for (auto& col : t.d) col.resize(static_cast<std::size_t>(Rows));
-  for (int32_t r = 0; r < Rows; ++r) {
-    const double z1 = normal(), z2 = normal(), z3 = normal();
-    const double v[kCols] = {z1, 0.44 * z1 + std::sqrt(1.0 - 0.44 * 0.44) * z2, z3 + Drift * r / Rows};
-    for (int c = 0; c < kCols; ++c) t.d[c][static_cast<std::size_t>(r)] = std::llround(v[c] * kGrid);
-  }
-  return t;
-}
-
-// Exact sums of the grid integers of columns i and j.
-struct TExact {
-  Int128 n = 0, si = 0, sj = 0, sij = 0, sdiff = 0;
-  TExact(const TOffsetData& t, int i, int j) {
-    n = t.Rows();
-    for (std::size_t r = 0; r < t.d[0].size(); ++r) {
-      const Int128 a = t.d[i][r], b = t.d[j][r];
-      si += a;
-      sj += b;
-      sij += a * b;
-      sdiff += (a - b) * (a - b);
-    }
-  }
-  // n (n - 1) times the covariance, in grid units squared: exact.
-  Int128 Comoment() const { return n * sij - si * sj; }
-};
-
-long double Ld(Int128 v) { return static_cast<long double>(v); }
-constexpr long double kGrid2 = 1099511627776.0L;  // 2^40
+constexpr int kCols = kGridCols;
 
 // The exact value of a mode for columns i and j (0 uncentred products, 1 covariance,
 // 2 correlation, 3 its square, 4 mean squared difference).
-long double ExactMode(const TOffsetData& t, int Mode, int i, int j) {
+long double ExactMode(const TGridData& t, int Mode, int i, int j) {
   const TExact e(t, i, j);
   const long double n = Ld(e.n);
   switch (Mode) {
@@ -83,32 +32,20 @@ long double ExactMode(const TOffsetData& t, int Mode, int i, int j) {
       const Int128 s = e.n * K * K + K * (e.si + e.sj) + e.sij;
       return Ld(s) / kGrid2 / (n - 1);
     }
-    case 1: return Ld(e.Comoment()) / (n * (n - 1)) / kGrid2;
+    case 1: return ExactCovariance(t, i, j);
     case 2:
     case 3: {
-      if (i == j) return 1.0L;
-      const long double r = Ld(e.Comoment()) / std::sqrt(Ld(TExact(t, i, i).Comoment())) /
-                            std::sqrt(Ld(TExact(t, j, j).Comoment()));
+      const long double r = ExactCorrelation(t, i, j);
       return Mode == 2 ? r : r * r;
     }
     default: return Ld(e.sdiff) / kGrid2 / (n - 1);
   }
 }
 
-struct TOffsetCase {
-  double offset, drift;
-  int32_t rows;
-};
-
-// The cases of data far from zero: offsets up to 10^9, a drifting column, up to 10^6 rows.
-const TOffsetCase kOffsetCases[] = {
-    {0.0, 0.0, 100000}, {1e4, 0.0, 100000}, {1e6, 1e6, 100000}, {1e8, 0.0, 100000}, {1e9, 0.0, 1000000},
-};
-
 // Compares Got (column, row) with the exact values of Mode: to 1e-9 of the largest element
 // for the covariance-type modes, absolutely for the correlations.
 template <class Get>
-void ExpectModeExact(const TOffsetData& t, int Mode, const Get& Got, const char* What) {
+void ExpectModeExact(const TGridData& t, int Mode, const Get& Got, const char* What) {
   long double want[kCols][kCols], scale = 0;
   for (int i = 0; i < kCols; ++i)
     for (int j = 0; j < kCols; ++j) {
@@ -123,7 +60,7 @@ void ExpectModeExact(const TOffsetData& t, int Mode, const Get& Got, const char*
           << j + 1 << ") " << Got(j + 1, i + 1) << " for " << static_cast<double>(want[i][j]);
 }
 
-void FillMatrix(TMatrix& M, const TOffsetData& t) {
+void FillMatrix(TMatrix& M, const TGridData& t) {
   M.Resize(kCols, t.Rows());
   for (int c = 0; c < kCols; ++c)
     for (int32_t r = 0; r < t.Rows(); ++r) M.SetVal(c + 1, r + 1, t.Value(c, r));
@@ -132,8 +69,8 @@ void FillMatrix(TMatrix& M, const TOffsetData& t) {
 }  // namespace
 
 TEST(CovarOffset, MatrixCovarianceAgreesWithExactSums) {
-  for (const TOffsetCase& k : kOffsetCases) {
-    const TOffsetData t = MakeOffsetData(k.offset, k.drift, k.rows);
+  for (const TOffsetCase& k : OffsetCases()) {
+    const TGridData t = MakeGridData(k.offset, k.drift, k.rows);
     // The premise: every value is its grid integer exactly.
     for (int c = 0; c < kCols; ++c)
       ASSERT_EQ((t.Value(c, t.Rows() - 1) - k.offset) * kGrid, static_cast<double>(t.d[c].back()));
@@ -162,8 +99,8 @@ TEST(CovarOffset, MatrixCovarianceAgreesWithExactSums) {
 }
 
 TEST(CovarOffset, DataTableCovarianceAgreesWithExactSums) {
-  for (const TOffsetCase& k : kOffsetCases) {
-    const TOffsetData t = MakeOffsetData(k.offset, k.drift, k.rows);
+  for (const TOffsetCase& k : OffsetCases()) {
+    const TGridData t = MakeGridData(k.offset, k.drift, k.rows);
     TDataTable T(nullptr);
     T.Resize(kCols, t.Rows());
     for (int c = 0; c < kCols; ++c)
@@ -179,36 +116,30 @@ TEST(CovarOffset, DataTableCovarianceAgreesWithExactSums) {
 }
 
 TEST(CovarOffset, MeansAndVariancesAgreeWithExactSums) {
-  // Every mean and variance sums about a shift: the matrices', the 4-D matrix's, the
-  // integer matrix's and the data table's, which took raw sums of squares before.
-  for (const TOffsetCase& k : kOffsetCases) {
-    const TOffsetData t = MakeOffsetData(k.offset, k.drift, std::min(k.rows, 100000));
-    const int32_t n = t.Rows();
+  // Every routine that finds a mean and a variance, by the one method.  The mean to a few
+  // units in the last place, the variance to 1e-9.  Besides the offsets: a million values
+  // near 10^8 whose first is 0, far from the others.
+  std::vector<std::pair<TOffsetCase, bool>> cases;
+  for (const TOffsetCase& k : OffsetCases()) cases.push_back({{k.offset, k.drift, std::min(k.rows, 100000)}, false});
+  cases.push_back({{1e8, 0.0, 1000000}, true});
+  for (const auto& [k, firstZero] : cases) {
+    TGridData t = MakeGridData(k.offset, k.drift, k.rows);
+    if (firstZero)
+      for (auto& col : t.d) col[0] = -std::llround(k.offset) * (int64_t{1} << 20);
     for (int c = 0; c < kCols; ++c) {
-      const TExact e(t, c, c);
-      const long double mean = k.offset + Ld(e.si) / Ld(e.n) / kGrid;
-      const long double var = ExactMode(t, 1, c, c);
-      TMatrix M(nullptr);
-      M.Resize(1, n);
-      TMat4D Q(nullptr);
-      Q.Resize(1, 1, 1, n);
-      TDataTable T(nullptr);
-      T.Resize(1, n);
-      for (int32_t r = 0; r < n; ++r) {
-        M.SetVal(1, r + 1, t.Value(c, r));
-        Q.SetVal(1, 1, 1, r + 1, t.Value(c, r));
-        T.SetElem(1, r + 1, t.Value(c, r));
+      const long double mean = ExactMean(t, c);
+      const long double var = ExactCovariance(t, c, c);
+      const std::vector<double> v = t.Column(c);
+      if (firstZero) {
+        ASSERT_EQ(v[0], 0.0);
       }
-      double mm = 0, mv = 0, qm = 0, qv = 0, tm = 0, tv = 0;
-      M.MeanVar(1, 1, 1, n, mm, mv);
-      Q.MeanVar(1, 1, 1, 1, 1, 1, 1, n, qm, qv);
-      T.MeanVarOfNumCells(1, 1, 1, n, tm, tv);
-      for (const auto& [what, m, v] : {std::tuple{"matrix", mm, mv}, std::tuple{"4-D matrix", qm, qv},
-                                       std::tuple{"data table", tm, tv}}) {
-        EXPECT_NEAR(static_cast<double>((m - mean) / std::max(1.0L, std::fabs(mean))), 0.0, 1e-14)
-            << what << " offset " << k.offset << " column " << c + 1;
-        EXPECT_NEAR(static_cast<double>((v - var) / var), 0.0, 1e-9)
-            << what << " offset " << k.offset << " column " << c + 1;
+      for (const TMeanVarRoutine& r : MeanVarRoutines()) {
+        double m = 0, s2 = 0;
+        r.run(v, m, s2);
+        EXPECT_NEAR(static_cast<double>((m - mean) / std::max(1.0L, std::fabs(mean))), 0.0, 1e-15)
+            << r.name << " offset " << k.offset << " column " << c + 1 << " first 0: " << firstZero;
+        EXPECT_NEAR(static_cast<double>((s2 - var) / var), 0.0, 1e-9)
+            << r.name << " offset " << k.offset << " column " << c + 1 << " first 0: " << firstZero;
       }
     }
   }

@@ -11,59 +11,17 @@
 #include "math/QYR_math1.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
+#include "tests/math/exact_sums.h"
 
 using namespace qyr;
-
-namespace {
-
-// Mean and variance of the values by each routine that computes them.
-struct Routine {
-  const char* name;
-  std::function<void(const std::vector<double>&, double&, double&)> run;
-};
-
-std::vector<Routine> MeanVarRoutines() {
-  return {
-      {"TVector",
-       [](const std::vector<double>& v, double& m, double& s2) {
-         TVector x(nullptr);
-         x.Resize(static_cast<int32_t>(v.size()));
-         for (std::size_t i = 0; i < v.size(); ++i) x.SetVal(static_cast<int32_t>(i + 1), v[i]);
-         x.MeanVar(0, 0, m, s2);
-       }},
-      {"TMatrix",
-       [](const std::vector<double>& v, double& m, double& s2) {
-         TMatrix x(nullptr);
-         x.Resize(1, static_cast<int32_t>(v.size()));
-         for (std::size_t i = 0; i < v.size(); ++i) x.SetVal(1, static_cast<int32_t>(i + 1), v[i]);
-         x.MeanVar(0, 0, 0, 0, m, s2);
-       }},
-      {"TMat4D",
-       [](const std::vector<double>& v, double& m, double& s2) {
-         TMat4D x(nullptr);
-         x.Resize(static_cast<int32_t>(v.size()), 1, 1, 1);
-         for (std::size_t i = 0; i < v.size(); ++i) x.SetVal(static_cast<int32_t>(i + 1), 1, 1, 1, v[i]);
-         x.MeanVar(0, 0, 0, 0, 0, 0, 0, 0, m, s2);
-       }},
-      {"MeanVarOfArray",
-       [](const std::vector<double>& v, double& m, double& s2) {
-         MeanVarOfArray(v, 0, static_cast<int32_t>(v.size()) - 1, m, s2);
-       }},
-      {"MeanVarOfArray 2-D",
-       [](const std::vector<double>& v, double& m, double& s2) {
-         const TDouble2DArray a = {v};
-         MeanVarOfArray(a, 0, 0, 0, static_cast<int32_t>(v.size()) - 1, m, s2);
-       }},
-  };
-}
-
-}  // namespace
+using namespace qyrtest;
 
 TEST(ExtremeValues, MeanVarBeyondTheDoubleRange) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     std::vector<double> v;
-    double mean, variance;  // the variance NaN: not checked
+    double mean, variance;  // both NaN: a value is not finite, neither result may be finite
   };
   const Case cases[] = {
       // The squares overflow: the variance is beyond the range, the mean is not.
@@ -71,14 +29,26 @@ TEST(ExtremeValues, MeanVarBeyondTheDoubleRange) {
       {{1.5e308, -1.5e308, 1.5e308, -1.5e308}, 0.0, kInf},
       // The sum overflows, the variance (0) does not.
       {{1.7e308, 1.7e308, 1.7e308}, 1.7e308, 0.0},
+      // The squares overflow, the variance does not.
+      {{1.2e154, -1.2e154, 1.2e154, -1.2e154, 0.0}, 0.0, 1.44e308},
       // Values whose squares are in range keep their usual results.
       {{1e150, -1e150, 1e150}, 1e150 / 3, 4e300 / 3},
       {{2.0, 4.0, 9.0}, 5.0, 13.0},
+      // A value that is not a number, or infinite, propagates (also where two values would
+      // give the variance 1).
+      {{2.0, kNaN, 9.0}, kNaN, kNaN},
+      {{kNaN, 1.0}, kNaN, kNaN},
+      {{2.0, kInf, 9.0}, kNaN, kNaN},
   };
-  for (const Routine& r : MeanVarRoutines())
+  for (const TMeanVarRoutine& r : MeanVarRoutines())
     for (const Case& c : cases) {
       double m = 0, s2 = 0;
       r.run(c.v, m, s2);
+      if (std::isnan(c.mean)) {
+        EXPECT_FALSE(std::isfinite(m)) << r.name << " " << c.v[0] << " " << c.v[1];
+        EXPECT_TRUE(std::isnan(s2)) << r.name << " " << c.v[0] << " " << c.v[1];
+        continue;
+      }
       EXPECT_NEAR(m, c.mean, 1e-14 * std::fabs(c.mean)) << r.name << " " << c.v[0];
       if (std::isinf(c.variance))
         EXPECT_EQ(s2, c.variance) << r.name << " " << c.v[0];

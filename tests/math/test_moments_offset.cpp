@@ -1,0 +1,613 @@
+// Correlations, skewness and kurtosis, means of columns, rows and layers and standard
+// deviations of layers, of data far from zero (against exact sums over the same doubles,
+// exact_sums.h), of constant data, of two to four values, of values that are not numbers,
+// and of data near the ends of the double range.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "math/QYR_datatable.h"
+#include "math/QYR_kohonen.h"
+#include "math/QYR_math2.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_vector.h"
+#include "tests/math/exact_sums.h"
+
+using namespace qyr;
+using namespace qyrtest;
+
+namespace {
+
+constexpr double kMomNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMomInf = std::numeric_limits<double>::infinity();
+
+// A routine that finds Pearson's correlation of two lists of values.
+struct TCorrRoutine {
+  const char* name;
+  std::function<double(const std::vector<double>&, const std::vector<double>&)> run;
+  bool fewPointsZero;  // 0 for two values (the matrix's and the table's rule)
+};
+
+void MomFillColumns(TMatrix& M, const std::vector<std::vector<double>>& Cols) {
+  M.Resize(static_cast<int32_t>(Cols.size()), static_cast<int32_t>(Cols[0].size()));
+  for (std::size_t c = 0; c < Cols.size(); ++c)
+    for (std::size_t r = 0; r < Cols[c].size(); ++r)
+      M.SetVal(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), Cols[c][r]);
+}
+
+void MomFillTable(TDataTable& T, const std::vector<std::vector<double>>& Cols) {
+  T.Resize(static_cast<int32_t>(Cols.size()), static_cast<int32_t>(Cols[0].size()));
+  for (std::size_t c = 0; c < Cols.size(); ++c)
+    for (std::size_t r = 0; r < Cols[c].size(); ++r)
+      T.SetElem(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), Cols[c][r]);
+}
+
+void MomFillVector(TVector& V, const std::vector<double>& v) {
+  V.Resize(static_cast<int32_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) V.SetVal(static_cast<int32_t>(i + 1), v[i]);
+}
+
+// Element (1, 2) of the covariance-type matrix of mode Mode of two columns.
+double MomCovarOfMatrix(const std::vector<double>& x, const std::vector<double>& y, int Mode) {
+  TMatrix D(nullptr), C(nullptr);
+  MomFillColumns(D, {x, y});
+  C.Resize(2, 2);
+  EXPECT_TRUE(CalcCovar(&D, &C, 0, 0, 0, 0, Mode));
+  return C.GetVal(1, 2);
+}
+
+double MomCovarOfTable(const std::vector<double>& x, const std::vector<double>& y, int Mode) {
+  TDataTable T(nullptr);
+  MomFillTable(T, {x, y});
+  TMatrix C(nullptr);
+  C.Resize(2, 2);
+  EXPECT_TRUE(T.CalcCovar(&C, 1, 2, 1, static_cast<int32_t>(x.size()), Mode));
+  return C.GetVal(1, 2);
+}
+
+std::vector<TCorrRoutine> MomCorrRoutines() {
+  return {
+      {"TVector.PearsonCorrCoeff",
+       [](const std::vector<double>& x, const std::vector<double>& y) {
+         TVector a(nullptr), b(nullptr);
+         MomFillVector(a, x);
+         MomFillVector(b, y);
+         return a.PearsonCorrCoeff(&b);
+       },
+       false},
+      {"TMatrix.Correlate",
+       [](const std::vector<double>& x, const std::vector<double>& y) {
+         TMatrix a(nullptr), b(nullptr);
+         MomFillColumns(a, {x});
+         MomFillColumns(b, {y});
+         return a.Correlate(&b);
+       },
+       true},
+      {"CalcCovar mode 2", [](const std::vector<double>& x, const std::vector<double>& y) { return MomCovarOfMatrix(x, y, 2); },
+       false},
+      {"TDataTable.CalcCovar mode 2",
+       [](const std::vector<double>& x, const std::vector<double>& y) { return MomCovarOfTable(x, y, 2); }, true},
+  };
+}
+
+// Pearson's correlation of integers by the integer vector.
+double MomIntPearson(const std::vector<double>& x, const std::vector<double>& y) {
+  TIntVector a(nullptr), b(nullptr);
+  a.Resize(static_cast<int32_t>(x.size()));
+  b.Resize(static_cast<int32_t>(y.size()));
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    a.SetVal(static_cast<int32_t>(i + 1), static_cast<int32_t>(x[i]));
+    b.SetVal(static_cast<int32_t>(i + 1), static_cast<int32_t>(y[i]));
+  }
+  return a.PearsonCorrCoeff(&b);
+}
+
+// Integer data: the grid of 1 about Offset, a standard deviation of 1000.
+TGridData MomIntData(double Offset) { return MakeGridData(Offset, 0.0, 100000, 1000.0, 1.0); }
+
+// A routine that finds the skewness and the kurtosis of a list of values.
+struct TSkewRoutine {
+  const char* name;
+  std::function<void(const std::vector<double>&, double&, double&)> run;
+  bool integers;  // takes integer values only
+};
+
+std::vector<TSkewRoutine> MomSkewRoutines() {
+  return {
+      {"TVector",
+       [](const std::vector<double>& v, double& s, double& k) {
+         TVector x(nullptr);
+         MomFillVector(x, v);
+         x.SkewKurt(0, 0, s, k);
+       },
+       false},
+      {"TMatrix",
+       [](const std::vector<double>& v, double& s, double& k) {
+         TMatrix x(nullptr);
+         MomFillColumns(x, {v});
+         x.SkewKurt(0, 0, 0, 0, s, k);
+       },
+       false},
+      {"TIntVector",
+       [](const std::vector<double>& v, double& s, double& k) {
+         TIntVector x(nullptr);
+         x.Resize(static_cast<int32_t>(v.size()));
+         for (std::size_t i = 0; i < v.size(); ++i) x.SetVal(static_cast<int32_t>(i + 1), static_cast<int32_t>(v[i]));
+         x.SkewKurt(0, 0, s, k);
+       },
+       true},
+      {"TIntMatrix",
+       [](const std::vector<double>& v, double& s, double& k) {
+         TIntMatrix x(nullptr);
+         x.Resize(1, static_cast<int32_t>(v.size()));
+         for (std::size_t i = 0; i < v.size(); ++i) x.SetVal(1, static_cast<int32_t>(i + 1), static_cast<int32_t>(v[i]));
+         x.SkewKurt(0, 0, 0, 0, s, k);
+       },
+       true},
+  };
+}
+
+// Reference sums of the doubles themselves, in extended precision (whose range holds the
+// squares of 1e154 and of 1e-160), about the mean found first: for the data near the ends
+// of the range, which lie on no grid.
+struct TMomLdSums {
+  long double n = 0, sxx = 0, syy = 0, sxy = 0, cxy = 0;
+  TMomLdSums(const std::vector<double>& x, const std::vector<double>& y) {
+    n = static_cast<long double>(x.size());
+    long double mx = 0, my = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      mx += x[i];
+      my += y[i];
+      sxy += static_cast<long double>(x[i]) * y[i];
+    }
+    mx /= n;
+    my /= n;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const long double dx = x[i] - mx, dy = y[i] - my;
+      sxx += dx * dx;
+      syy += dy * dy;
+      cxy += dx * dy;
+    }
+  }
+  long double Correlation() const { return cxy / std::sqrt(sxx * syy); }
+};
+
+}  // namespace
+
+TEST(MomentsOffset, CorrelationsAgreeWithExactSums) {
+  for (const TOffsetCase& k : OffsetCases()) {
+    const TGridData t = MakeGridData(k.offset, k.drift, std::min(k.rows, 100000));
+    for (const auto& [i, j] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+      const long double want = ExactCorrelation(t, i, j);
+      const std::vector<double> x = t.Column(i), y = t.Column(j);
+      for (const TCorrRoutine& r : MomCorrRoutines())
+        EXPECT_NEAR(r.run(x, y), static_cast<double>(want), 1e-9)
+            << r.name << " offset " << k.offset << " columns " << i + 1 << ", " << j + 1;
+    }
+  }
+  // Integers about 2·10^9 and next to both ends of the 32-bit range.
+  for (double offset : {2e9, 2147483647.0 - 6000.0, -2147483648.0 + 6000.0}) {
+    const TGridData t = MomIntData(offset);
+    for (const auto& [i, j] : {std::pair{0, 1}, std::pair{0, 2}})
+      EXPECT_NEAR(MomIntPearson(t.Column(i), t.Column(j)), static_cast<double>(ExactCorrelation(t, i, j)), 1e-9)
+          << "TIntVector offset " << offset;
+  }
+}
+
+TEST(MomentsOffset, SkewnessAndKurtosisAgreeWithExactSums) {
+  const auto check = [](const TGridData& t, bool integers) {
+    for (int c = 0; c < kGridCols; ++c) {
+      long double ws = 0, wk = 0;
+      ExactSkewKurt(t, c, ws, wk);
+      const std::vector<double> v = t.Column(c);
+      for (const TSkewRoutine& r : MomSkewRoutines()) {
+        if (r.integers != integers && r.integers) continue;
+        double s = 0, k = 0;
+        r.run(v, s, k);
+        EXPECT_NEAR(s, static_cast<double>(ws), 1e-9) << r.name << " offset " << t.offset << " column " << c + 1;
+        EXPECT_NEAR(k, static_cast<double>(wk), 1e-9) << r.name << " offset " << t.offset << " column " << c + 1;
+      }
+    }
+  };
+  for (const TOffsetCase& k : OffsetCases()) check(MakeGridData(k.offset, k.drift, std::min(k.rows, 100000)), false);
+  for (double offset : {2e9, 2147483647.0 - 6000.0}) check(MomIntData(offset), true);
+}
+
+TEST(MomentsOffset, MeansOfColumnsRowsAndLayersAgreeWithExactSums) {
+  // The means to within one unit in the last place of the exact mean.
+  const auto expectMean = [](double got, long double want, const std::string& what) {
+    EXPECT_LE(std::fabs(static_cast<long double>(got) - want), std::ldexp(std::fabs(want), -52)) << what;
+  };
+  for (const TOffsetCase& k : OffsetCases()) {
+    const TGridData t = MakeGridData(k.offset, k.drift, std::min(k.rows, 100000));
+    const int32_t n = t.Rows();
+    TMatrix M(nullptr), Tr(nullptr);
+    MomFillColumns(M, {t.Column(0), t.Column(1), t.Column(2)});
+    // The same values as rows.
+    Tr.Resize(n, kGridCols);
+    for (int c = 0; c < kGridCols; ++c)
+      for (int32_t r = 0; r < n; ++r) Tr.SetVal(r + 1, c + 1, t.Value(c, r));
+    TVector cols(nullptr), rows(nullptr), edges(nullptr);
+    TVector* edge = &edges;
+    M.MeanVec(TDims::dimX, &cols);
+    Tr.MeanVec(TDims::dimY, &rows);
+    M.EdgeVector(TOrientation::orHoriz, TEdgeOp::eopMean, edge);
+    // The columns as the layers of three pixels.
+    TMat4D L(nullptr), S(nullptr);
+    L.Resize(kGridCols, 1, 100, n / 100);
+    for (int c = 0; c < kGridCols; ++c)
+      for (int32_t r = 0; r < n; ++r) L.SetVal(c + 1, 1, r % 100 + 1, r / 100 + 1, t.Value(c, r));
+    TMatrix lm(nullptr), ls(nullptr);
+    L.MeanOfLayersToMatrix(&lm, 0, 0, 0, 0, 0, 0, 0, 0);
+    L.StdDevOfLayersToMatrix(&ls, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (int c = 0; c < kGridCols; ++c) {
+      const long double want = ExactMean(t, c);
+      const std::string at = " offset " + std::to_string(k.offset) + " column " + std::to_string(c + 1);
+      expectMean(cols.GetVal(c + 1), want, "MeanVec of columns" + at);
+      expectMean(rows.GetVal(c + 1), want, "MeanVec of rows" + at);
+      expectMean(edges.GetVal(c + 1), want, "EdgeVector" + at);
+      expectMean(lm.GetVal(c + 1, 1), want, "MeanOfLayersToMatrix" + at);
+      // The standard deviation of the layers: the population form.
+      const long double sd = std::sqrt(ExactCovariance(t, c, c, true));
+      EXPECT_NEAR(static_cast<double>((ls.GetVal(c + 1, 1) - sd) / sd), 0.0, 1e-9) << "StdDevOfLayersToMatrix" << at;
+    }
+  }
+  // Integers far from zero, by the integer matrix.
+  const TGridData t = MomIntData(2e9);
+  TIntMatrix I(nullptr);
+  I.Resize(kGridCols, t.Rows());
+  for (int c = 0; c < kGridCols; ++c)
+    for (int32_t r = 0; r < t.Rows(); ++r) I.SetVal(c + 1, r + 1, static_cast<int32_t>(t.Value(c, r)));
+  TVector im(nullptr);
+  I.MeanVec(TDims::dimX, &im);
+  for (int c = 0; c < kGridCols; ++c) expectMean(im.GetVal(c + 1), ExactMean(t, c), "TIntMatrix.MeanVec");
+}
+
+TEST(MomentsOffset, StdDevOfLayersOfSmallSpreads) {
+  // Three pixels of 1000 layers and time slots about 10^8 and 10^4, with spreads of 1 and
+  // of 1e-3.
+  for (double offset : {1e4, 1e8})
+    for (double spread : {1.0, 1e-3}) {
+      const TGridData t = MakeGridData(offset, 0.0, 1000, spread);
+      TMat4D L(nullptr);
+      L.Resize(kGridCols, 1, 10, 100);
+      for (int c = 0; c < kGridCols; ++c)
+        for (int32_t r = 0; r < t.Rows(); ++r) L.SetVal(c + 1, 1, r / 100 + 1, r % 100 + 1, t.Value(c, r));
+      TMatrix sd(nullptr);
+      L.StdDevOfLayersToMatrix(&sd, 0, 0, 0, 0, 0, 0, 0, 0);
+      for (int c = 0; c < kGridCols; ++c) {
+        const long double want = std::sqrt(ExactCovariance(t, c, c, true));
+        EXPECT_NEAR(static_cast<double>((sd.GetVal(c + 1, 1) - want) / want), 0.0, 1e-9)
+            << "offset " << offset << " spread " << spread << " pixel " << c + 1;
+      }
+    }
+}
+
+TEST(MomentsOffset, ConstantDataFewPointsAndNaN) {
+  // Pearson's coefficient: a constant list has no correlation (0); two distinct points
+  // give +1 or -1 (0 where the routine's rule wants more than two values); a value that is
+  // not a number, or infinite, gives NaN.
+  const double b = 1e9;
+  struct Case {
+    const char* what;
+    std::vector<double> x, y;
+    double want;  // NaN: the result must be NaN
+  };
+  const Case cases[] = {
+      {"constant", {1e8 + 0.3, 1e8 + 0.3, 1e8 + 0.3, 1e8 + 0.3, 1e8 + 0.3}, {1, 2, 3, 5, 4}, 0.0},
+      {"constant second", {1, 2, 3, 5, 4}, {0.1, 0.1, 0.1, 0.1, 0.1}, 0.0},
+      {"two points", {b + 1, b + 2}, {5, 3}, -1.0},
+      {"two points rising", {b + 1, b + 3}, {1e-3, 2e-3}, 1.0},
+      // (-1, 0, 1) against (-4/3, -1/3, 5/3): 3 / √(2 · 42/9).
+      {"three points", {b, b + 1, b + 2}, {1, 2, 4}, 3.0 / std::sqrt(2.0 * 42.0 / 9.0)},
+      // (-3, -1, 1, 3)/2 against (-1, -1, 1, 1): 4 / √(5 · 4).
+      {"four points", {b, b + 1, b + 2, b + 3}, {1e8, 1e8, 1e8 + 2, 1e8 + 2}, 4.0 / std::sqrt(20.0)},
+      {"NaN", {1, 2, kMomNaN, 4, 5}, {1, 3, 2, 5, 4}, kMomNaN},
+      {"NaN second", {1, 2, 3, 4, 5}, {1, 3, kMomNaN, 5, 4}, kMomNaN},
+      {"infinite", {1, 2, kMomInf, 4, 5}, {1, 3, 2, 5, 4}, kMomNaN},
+  };
+  for (const Case& c : cases)
+    for (const TCorrRoutine& r : MomCorrRoutines()) {
+      const double got = r.run(c.x, c.y);
+      if (std::isnan(c.want))
+        EXPECT_TRUE(std::isnan(got)) << r.name << " " << c.what << ": " << got;
+      else if (c.x.size() <= 2 && r.fewPointsZero)
+        EXPECT_EQ(got, 0.0) << r.name << " " << c.what;
+      else
+        EXPECT_NEAR(got, c.want, 1e-15) << r.name << " " << c.what;
+    }
+  // The integer vector: a constant vector and two points.
+  EXPECT_EQ(MomIntPearson({7, 7, 7, 7}, {1, 2, 3, 4}), 0.0);
+  EXPECT_EQ(MomIntPearson({2147483647, 2147483646}, {-2147483647 - 1, 0}), -1.0);
+
+  // Constant data: the mean is the constant, the variance, skewness and kurtosis 0.
+  for (double v : {1e8 + 0.3, 0.1, -2147483648.0}) {
+    const std::vector<double> c(7, v);
+    for (const TMeanVarRoutine& r : MeanVarRoutines()) {
+      double m = 1, s2 = 1;
+      r.run(c, m, s2);
+      EXPECT_EQ(m, v) << r.name;
+      EXPECT_EQ(s2, 0.0) << r.name;
+    }
+    for (const TSkewRoutine& r : MomSkewRoutines()) {
+      double s = 1, k = 1;
+      r.run(c, s, k);
+      EXPECT_EQ(s, 0.0) << r.name;
+      EXPECT_EQ(k, 0.0) << r.name;
+    }
+  }
+  // Skewness and kurtosis of values that are not all numbers.
+  for (const TSkewRoutine& r : MomSkewRoutines()) {
+    if (r.integers) continue;
+    double s = 0, k = 0;
+    r.run({1, 2, kMomNaN, 4, 5}, s, k);
+    EXPECT_TRUE(std::isnan(s) && std::isnan(k)) << r.name;
+  }
+}
+
+TEST(MomentsOffset, CorrelationsAndCovariancesNearTheEndsOfTheRange) {
+  // Normal noise times 1e-160 and times 1.2e154: the products of two values leave the
+  // double range, the correlations and (at 1.2e154) the covariances do not.
+  const TGridData t = MakeGridData(0.0, 0.0, 1000);
+  for (double scale : {1e-160, 1.2e154}) {
+    std::vector<std::vector<double>> cols(kGridCols);
+    for (int c = 0; c < kGridCols; ++c) {
+      cols[c] = t.Column(c);
+      for (double& v : cols[c]) v *= scale;
+    }
+    // Every routine's correlation and the covariance-type matrices, modes 0 to 3.
+    for (int i = 0; i < kGridCols; ++i)
+      for (int j = i + 1; j < kGridCols; ++j) {
+        const TMomLdSums e(cols[i], cols[j]);
+        const long double r = e.Correlation();
+        for (const TCorrRoutine& rt : MomCorrRoutines())
+          EXPECT_NEAR(rt.run(cols[i], cols[j]), static_cast<double>(r), 1e-9) << rt.name << " scale " << scale;
+        const long double want[4] = {e.sxy / (e.n - 1), e.cxy / (e.n - 1), r, r * r};
+        for (int mode = 0; mode <= 3; ++mode)
+          for (const auto& [what, got] : {std::pair{"CalcCovar", MomCovarOfMatrix(cols[i], cols[j], mode)},
+                                          std::pair{"TDataTable.CalcCovar", MomCovarOfTable(cols[i], cols[j], mode)}}) {
+            // Values below the normal range keep a few units of 4.9e-324.
+            const long double tol = mode >= 2 ? 1e-9L : 1e-9L * std::fabs(want[mode]) + 2e-323L;
+            EXPECT_NEAR(static_cast<double>(got - want[mode]), 0.0, static_cast<double>(tol))
+                << what << " mode " << mode << " scale " << scale << " got " << got;
+          }
+      }
+    // Principal components of the correlations: the same shares at every scale.
+    TMatrix D(nullptr);
+    MomFillColumns(D, cols);
+    ASSERT_TRUE(CalcPrincComp(&D, 0, 0, 0, 0, 2)) << "scale " << scale;
+    std::vector<double> shares;
+    for (int i = 1; i <= kGridCols; ++i) shares.push_back(GetEigenResult(i, 0));
+    TMatrix U(nullptr);
+    MomFillColumns(U, {t.Column(0), t.Column(1), t.Column(2)});
+    ASSERT_TRUE(CalcPrincComp(&U, 0, 0, 0, 0, 2));
+    for (int i = 1; i <= kGridCols; ++i)
+      EXPECT_NEAR(shares[static_cast<std::size_t>(i - 1)], GetEigenResult(i, 0), 1e-9) << "scale " << scale;
+  }
+}
+
+TEST(MomentsOffset, DistancesNearTheEndsOfTheRange) {
+  // Rows of 1e-200 and of 1e200: the Euclidean distance, and the similarities, which do not
+  // depend on the scale; the distance matrix agrees with the single distances.
+  for (double scale : {1e-200, 1e200}) {
+    const std::vector<std::vector<double>> rows = {{3, 1, -2, 5}, {-1, 4, 0, 2}};
+    TMatrix M(nullptr), U(nullptr);
+    M.Resize(4, 2);
+    U.Resize(4, 2);
+    long double sq = 0;
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 2; ++r) {
+        M.SetVal(c + 1, r + 1, rows[r][c] * scale);
+        U.SetVal(c + 1, r + 1, rows[r][c]);
+      }
+      const long double d = static_cast<long double>(rows[0][c] * scale) - rows[1][c] * scale;
+      sq += d * d;
+    }
+    const double want = static_cast<double>(std::sqrt(sq));
+    EXPECT_NEAR(M.DistanceOfObjects(TDistMode::dmEuclid, 1, 2), want, 1e-14 * want) << scale;
+    for (TDistMode mode : {TDistMode::dmJaccard, TDistMode::dmDice})
+      EXPECT_NEAR(M.DistanceOfObjects(mode, 1, 2), U.DistanceOfObjects(mode, 1, 2), 1e-14) << scale;
+    TMatrix D(nullptr);
+    D.Resize(2, 2);
+    ASSERT_EQ(M.CalcDistMat(TDistMode::dmEuclid, &D), 0);
+    EXPECT_EQ(D.GetVal(1, 2), M.DistanceOfObjects(TDistMode::dmEuclid, 1, 2));
+    // The vector's distance and length.
+    TVector a(nullptr), b(nullptr);
+    MomFillVector(a, {rows[0][0] * scale, rows[0][1] * scale, rows[0][2] * scale, rows[0][3] * scale});
+    MomFillVector(b, {rows[1][0] * scale, rows[1][1] * scale, rows[1][2] * scale, rows[1][3] * scale});
+    EXPECT_NEAR(a.EuclideanDistance(&b), want, 1e-14 * want) << scale;
+    EXPECT_NEAR(a.CalcVecLeng(), std::sqrt(39.0) * scale, 1e-14 * std::sqrt(39.0) * scale) << scale;
+  }
+}
+
+TEST(MomentsOffset, RegressionMeansAndDeviationsAgreeWithExactSums) {
+  // The means and standard deviations that the standardized ridge regression reports.
+  for (const TOffsetCase& k : OffsetCases()) {
+    const TGridData t = MakeGridData(k.offset, k.drift, std::min(k.rows, 100000));
+    TMatrix X(nullptr);
+    MomFillColumns(X, {t.Column(0), t.Column(2)});
+    TVector y(nullptr), sc(nullptr), c(nullptr), mn(nullptr), sd(nullptr);
+    MomFillVector(y, t.Column(1));
+    bool ns = false;
+    RidgeRegStd(&X, &y, 0.0, &sc, &c, &mn, &sd, ns);
+    for (int i = 0; i < 2; ++i) {
+      const int col = i == 0 ? 0 : 2;
+      const long double mean = ExactMean(t, col), dev = std::sqrt(ExactCovariance(t, col, col));
+      EXPECT_LE(std::fabs(static_cast<long double>(mn.GetVal(i + 1)) - mean), std::ldexp(std::fabs(mean), -52))
+          << "offset " << k.offset << " column " << col + 1;
+      EXPECT_NEAR(static_cast<double>((sd.GetVal(i + 1) - dev) / dev), 0.0, 1e-9) << "offset " << k.offset;
+    }
+  }
+}
+
+TEST(MomentsOffset, SimPLSNearTheEndsOfTheRange) {
+  // SIMPLS of data times 1e-160 and times 1.2e154 is SIMPLS of the data, in their units:
+  // the same scores, the regression coefficients divided by the scale of X and multiplied
+  // by that of Y.
+  const TGridData t = MakeGridData(0.0, 0.0, 200);
+  const auto run = [&](double sx, double sy, bool stdz, TMatrix*& B, TMatrix*& T) {
+    TMatrix X(nullptr), Y(nullptr);
+    std::vector<std::vector<double>> xc = {t.Column(0), t.Column(2)}, yc = {t.Column(1)};
+    for (auto& col : xc)
+      for (double& v : col) v *= sx;
+    for (double& v : yc[0]) v *= sy;
+    MomFillColumns(X, xc);
+    MomFillColumns(Y, yc);
+    TMatrix *W = nullptr, *P = nullptr, *Q = nullptr, *U = nullptr, *V = nullptr;
+    TVector *mx = nullptr, *my = nullptr;
+    SimPLS(&X, &Y, 2, stdz, W, P, Q, T, U, V, mx, my, B);
+    for (TObject* o : std::initializer_list<TObject*>{W, P, Q, U, V, mx, my}) delete o;
+  };
+  for (bool stdz : {false, true}) {
+    TMatrix *B0 = nullptr, *T0 = nullptr;
+    run(1.0, 1.0, stdz, B0, T0);
+    for (const auto& [sx, sy] : {std::pair{1e-160, 1.0}, std::pair{1e-160, 1e-160}, std::pair{1.2e154, 1.2e154},
+                                 std::pair{1.0, 1.2e154}}) {
+      TMatrix *B = nullptr, *T = nullptr;
+      ASSERT_NO_THROW(run(sx, sy, stdz, B, T)) << sx << " " << sy;
+      for (int i = 1; i <= 2; ++i)
+        EXPECT_NEAR(B->GetVal(1, i) * sx / sy, B0->GetVal(1, i), 1e-9 * std::fabs(B0->GetVal(1, i)))
+            << "scales " << sx << ", " << sy << " standardized " << stdz;
+      for (int r = 1; r <= t.Rows(); r += 37)
+        EXPECT_NEAR(T->GetVal(1, r), T0->GetVal(1, r), 1e-9) << "scales " << sx << ", " << sy;
+      delete B;
+      delete T;
+    }
+    delete B0;
+    delete T0;
+  }
+}
+
+TEST(MomentsOffset, StandardizationNearTheEndsOfTheRange) {
+  // Standardized data of 1e-160 are the standardized data themselves: the deviation is
+  // found without a variance below the normal doubles.  Every routine that standardizes.
+  const TGridData t = MakeGridData(0.0, 0.0, 500);
+  const std::vector<double> v = t.Column(0);
+  const double sd = static_cast<double>(std::sqrt(ExactCovariance(t, 0, 0)));
+  for (double scale : {1e-160, 1.2e154}) {
+    std::vector<double> w = v;
+    for (double& x : w) x *= scale;
+    // Each routine returns the standardized values and the deviation it found.
+    const std::vector<std::pair<const char*, std::function<std::vector<double>(double&)>>> routines = {
+        {"TVector.Standardize",
+         [&](double& s) {
+           TVector a(nullptr);
+           MomFillVector(a, w);
+           double m = 0;
+           a.Standardize(m, s);
+           std::vector<double> r;
+           for (int32_t i = 1; i <= a.NrOfElem(); ++i) r.push_back(a.GetVal(i));
+           return r;
+         }},
+        {"TMatrix.StandardizeColumns",
+         [&](double& s) {
+           TMatrix a(nullptr);
+           MomFillColumns(a, {w});
+           TVector means(nullptr), devs(nullptr);
+           a.StandardizeColumns(&means, &devs);
+           s = devs.GetVal(1);
+           std::vector<double> r;
+           for (int32_t i = 1; i <= a.NrOfRows(); ++i) r.push_back(a.GetVal(1, i));
+           return r;
+         }},
+        {"TDataTable.StandardizeNumCellColumns",
+         [&](double& s) {
+           TDataTable a(nullptr);
+           MomFillTable(a, {w});
+           TVector means(nullptr), devs(nullptr);
+           a.StandardizeNumCellColumns(&means, &devs);
+           s = devs.GetVal(1);
+           std::vector<double> r;
+           for (int32_t i = 1; i <= a.NrOfRows(); ++i) r.push_back(a.GetElem(1, i));
+           return r;
+         }},
+        {"TKohonen.StandardizeData",
+         [&](double& s) {
+           TKohonen k(nullptr);
+           TMatrix a(nullptr);
+           MomFillColumns(a, {w});
+           k.SetDataMat(&a);
+           k.StandardizeData();
+           s = k.StdDevVec()->GetVal(1);
+           std::vector<double> r;
+           for (int32_t i = 1; i <= k.TrainData()->NrOfRows(); ++i) r.push_back(k.TrainData()->GetVal(1, i));
+           return r;
+         }},
+    };
+    for (const auto& [name, run] : routines) {
+      double s = 0;
+      const std::vector<double> r = run(s);
+      EXPECT_NEAR(s / scale / sd, 1.0, 1e-9) << name << " scale " << scale;
+      const long double mean = ExactMean(t, 0);
+      for (std::size_t i = 0; i < r.size(); i += 23)
+        EXPECT_NEAR(r[i], static_cast<double>((v[i] - mean) / sd), 1e-9) << name << " scale " << scale;
+    }
+  }
+}
+
+TEST(MomentsOffset, KMeansCentresAndNeighbourDistances) {
+  // Two groups of 20000 objects, 100 apart, far from zero: the centres are the groups'
+  // exact means; and the same groups times 1e200 and 1e-200 fall into the same clusters.
+  const TGridData a = MakeGridData(1e9, 0.0, 20000, 1.0, 1.0 / kGrid, 1), b = MakeGridData(1e9 + 100, 0.0, 20000, 1.0, 1.0 / kGrid, 2);
+  const auto fill = [&](TMatrix& M, double scale) {
+    M.Resize(2, 40000);
+    // Alternate rows, so that the first two rows (the initial centres) lie in different groups.
+    for (int32_t r = 0; r < 20000; ++r)
+      for (int c = 0; c < 2; ++c) {
+        M.SetVal(c + 1, 2 * r + 1, a.Value(c, r) * scale);
+        M.SetVal(c + 1, 2 * r + 2, b.Value(c, r) * scale);
+      }
+  };
+  TMatrix M(nullptr);
+  fill(M, 1.0);
+  TMatrix* centres = nullptr;
+  TIntVector* memb = nullptr;
+  kMeansClustering(&M, 0, 0, 2, centres, memb);
+  for (int c = 0; c < 2; ++c) {
+    const long double wa = ExactMean(a, c), wb = ExactMean(b, c);
+    // The two clusters are of equal size: either may be numbered first.
+    const double ga = memb->GetVal(1) == 1 ? centres->GetVal(c + 1, 1) : centres->GetVal(c + 1, 2);
+    const double gb = memb->GetVal(1) == 1 ? centres->GetVal(c + 1, 2) : centres->GetVal(c + 1, 1);
+    EXPECT_LE(std::fabs(static_cast<long double>(ga) - wa), std::ldexp(wa, -52)) << "feature " << c + 1;
+    EXPECT_LE(std::fabs(static_cast<long double>(gb) - wb), std::ldexp(wb, -52)) << "feature " << c + 1;
+  }
+  for (double scale : {1e-200, 1e200}) {
+    TMatrix S(nullptr);
+    // The groups about 0 and 100, so that the scaled values keep their spread.
+    S.Resize(2, 400);
+    for (int32_t r = 0; r < 200; ++r)
+      for (int c = 0; c < 2; ++c) {
+        S.SetVal(c + 1, 2 * r + 1, (a.Value(c, r) - 1e9) * scale);
+        S.SetVal(c + 1, 2 * r + 2, (b.Value(c, r) - 1e9) * scale);
+      }
+    TMatrix* sc = nullptr;
+    TIntVector* sm = nullptr;
+    const double err = kMeansClustering(&S, 0, 0, 2, sc, sm);
+    for (int32_t r = 1; r <= 400; ++r) ASSERT_EQ(sm->GetVal(r), sm->GetVal(1 + (r + 1) % 2)) << "scale " << scale;
+    EXPECT_NE(sm->GetVal(1), sm->GetVal(2)) << "scale " << scale;
+    // The total squared error lies beyond the double range: 0 and infinity.
+    EXPECT_EQ(err, scale < 1 ? 0.0 : kMomInf) << "scale " << scale;
+    // The mean distance to the nearest other row: that of the values without the scale.
+    TMatrix U(nullptr);
+    U.Resize(2, 400);
+    for (int32_t r = 1; r <= 400; ++r)
+      for (int c = 1; c <= 2; ++c) U.SetVal(c, r, S.GetVal(c, r) / scale);
+    TVector *du = nullptr, *ds = nullptr;
+    MeanDistanceKNN(&U, 2, 0, 0, du);
+    MeanDistanceKNN(&S, 2, 0, 0, ds);
+    if (scale < 1) {
+      for (int32_t r = 1; r <= 400; r += 7)
+        EXPECT_NEAR(ds->GetVal(r) / scale, du->GetVal(r), 1e-12 * du->GetVal(r)) << "row " << r;
+    }
+    for (TObject* o : std::initializer_list<TObject*>{sc, sm, du, ds}) delete o;
+  }
+  delete centres;
+  delete memb;
+}
