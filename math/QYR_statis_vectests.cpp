@@ -25,33 +25,16 @@ std::vector<double> Values(const TVector* v, int32_t n) {
   return a;
 }
 
-// Sums of distances from a shift whose sum of distances is compensated: S is what a mean
-// taken as the shift lost in rounding, and it is added exactly enough to correct that mean
-// also where the partial sums grow large (drifting data).
-struct TCentredSums {
-  meanvarimpl::TShiftedSums sums;
-  double c = 0.0;  // the compensation of S
-  void Add(double v) {
-    const double d = v - sums.Shift, y = d - c, t = sums.S + y;
-    c = (t - sums.S) - y;
-    sums.S = t;
-    sums.Q += d * d;
-  }
-};
-
-// The sums of n >= 1 values about their mean, in two passes: the mean from the sums about
-// the first value, then the sums of the distances from it (Shift = that mean, S = what
-// the mean lost in rounding, Q = the squared distances).
-meanvarimpl::TShiftedSums CentredSums(const double* p, std::ptrdiff_t n) {
-  const double N = static_cast<double>(n);
-  TCentredSums c{meanvarimpl::TShiftedSums{p[0] + meanvarimpl::SumAbout(p, n, p[0]) / N}};
-  for (std::ptrdiff_t i = 0; i < n; ++i) c.Add(p[i]);
-  return c.sums;
+// Mean and central sums of squares of n >= 1 values, by the library's one method.
+meanvarimpl::TSums MomentsOf(const double* p, std::ptrdiff_t n) {
+  return meanvarimpl::Moments<2>(meanvarimpl::Run(n, [p](std::ptrdiff_t k) { return p[k]; }));
 }
 
-// The sum of the squared deviations from the mean, from the sums about their mean.
-double Deviations(double N, const meanvarimpl::TShiftedSums& s) {
-  return std::max(meanvarimpl::DeviationProducts(N, s.S, s.S, s.Q), 0.0);
+// The distance of the mean of a from that of b: the distance of their first means (exact
+// where they are close) plus that of their corrections, so that it keeps its digits
+// however far both lie from zero.
+double MeanDistance(const meanvarimpl::TSums& a, const meanvarimpl::TSums& b) {
+  return (a.Shift - b.Shift) + (a.C() / a.Scale - b.C() / b.Scale);
 }
 
 bool AllFinite(const double* p, std::ptrdiff_t n) {
@@ -156,7 +139,7 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p) {
   std::vector<double> x = Values(data, n);
   if (!AllFinite(x.data(), n)) throw EQYRStatisError("ShapiroWilkTest: a value is not a finite number");
   std::sort(x.begin(), x.end());
-  const double ss = Deviations(n, CentredSums(x.data(), n));
+  const double ss = MomentsOf(x.data(), n).SumSq();
   if (!(ss > 0.0) || x.front() == x.back()) throw EQYRStatisError("ShapiroWilkTest: the data have no variance");
   // coefficients (Royston 1992)
   std::vector<double> a(static_cast<std::size_t>(n), 0.0);
@@ -234,62 +217,62 @@ double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSw
                int32_t& dfbetween, int32_t& dfwithin, int32_t& dftotal, double& F) {
   const int32_t n = data->NrOfElem();
   const double* x = TVectorAccess::Elements(data);
-  // Each group's count and its sums about a shift: its first value in the first pass,
-  // its mean in the second.  Sums of squares are taken about the means (never as raw
-  // sums of squares less a square of a sum, which loses every digit far from zero), and
-  // a group of equal values has a mean equal to them and no deviation at all.
-  struct TGroup {
-    int32_t label;
-    double count;
-    TCentredSums sums;
-  };
-  std::vector<TGroup> grp;
+  // The groups in order of first appearance, each value's group and the groups' counts.
+  std::vector<int32_t> label;
+  std::vector<std::size_t> count;
   std::vector<uint32_t> of(static_cast<std::size_t>(std::max(n, 0)));
   std::size_t k = 0;
   for (int32_t i = 1; i <= n; ++i) {
     const int32_t g = groups->GetVal(i);
-    const double v = x[i - 1];
-    if (k >= grp.size() || grp[k].label != g) {
+    if (k >= label.size() || label[k] != g) {
       k = 0;
-      while (k < grp.size() && grp[k].label != g) ++k;
-      if (k == grp.size()) grp.push_back({g, 0.0, TCentredSums{meanvarimpl::TShiftedSums{v}}});
+      while (k < label.size() && label[k] != g) ++k;
+      if (k == label.size()) {
+        label.push_back(g);
+        count.push_back(0);
+      }
     }
-    grp[k].count += 1.0;
-    grp[k].sums.sums.S += v - grp[k].sums.sums.Shift;
+    ++count[k];
     of[static_cast<std::size_t>(i - 1)] = static_cast<uint32_t>(k);
   }
-  const int32_t ng = static_cast<int32_t>(grp.size());
+  const int32_t ng = static_cast<int32_t>(label.size());
   if (ng < 2) return -1.0;
   if (ng >= n) return -2.0;
+  // The values gathered group by group, and each group's mean and sum of squares about it
+  // by the library's one method: sums of squares about the means, never raw sums of
+  // squares less a squared sum, which lose every digit far from zero; a group of equal
+  // values has no deviation at all.  SS between = sum n_g (mean_g - mean)^2 with the
+  // distances of the means taken from their shifts and corrections, SS total = SS within
+  // + SS between (both sums of non-negative terms).
+  std::vector<std::size_t> start(count.size() + 1, 0);
+  for (std::size_t g = 0; g < count.size(); ++g) start[g + 1] = start[g] + count[g];
+  std::vector<double> sorted(static_cast<std::size_t>(n));
+  {
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (int32_t i = 0; i < n; ++i) sorted[at[of[static_cast<std::size_t>(i)]]++] = x[i];
+  }
+  std::vector<meanvarimpl::TSums> m(count.size());
   const double N = n;
-  // The grand mean about the first value; each group's mean about its own first value.
-  double T = 0.0;
-  for (TGroup& G : grp) {
-    const meanvarimpl::TShiftedSums& first = G.sums.sums;
-    T += G.count * (first.Shift - x[0]) + first.S;
-    G.sums = TCentredSums{meanvarimpl::TShiftedSums{first.Shift + first.S / G.count}};
-  }
-  TCentredSums all{meanvarimpl::TShiftedSums{x[0] + T / N}};
-  for (int32_t i = 0; i < n; ++i) {
-    grp[of[static_cast<std::size_t>(i)]].sums.Add(x[i]);
-    all.Add(x[i]);
-  }
+  double mean = 0.0;  // the grand mean's distance from the first group's mean
   SSwithin = 0.0;
-  SSbetween = 0.0;
-  for (const TGroup& G : grp) {
-    const meanvarimpl::TShiftedSums& g = G.sums.sums;
-    SSwithin += Deviations(G.count, g);
-    // The distance of the group's mean from the grand mean, with what both lost in rounding.
-    const double d = (g.Shift - all.sums.Shift) + (g.S / G.count - all.sums.S / N);
-    SSbetween += G.count * d * d;
+  for (std::size_t g = 0; g < count.size(); ++g) {
+    m[g] = MomentsOf(sorted.data() + start[g], static_cast<std::ptrdiff_t>(count[g]));
+    SSwithin += m[g].SumSq();
+    mean += m[g].N * MeanDistance(m[g], m[0]);
   }
-  SStotal = Deviations(N, all.sums);
+  mean /= N;
+  SSbetween = 0.0;
+  for (const meanvarimpl::TSums& G : m) {
+    const double d = MeanDistance(G, m[0]) - mean;
+    SSbetween += G.N * d * d;
+  }
+  SStotal = SSwithin + SSbetween;
   dfbetween = ng - 1;
   dfwithin = n - ng;
   dftotal = n - 1;
   const double MSW = SSwithin / dfwithin, MSB = SSbetween / dfbetween;
   if (std::isnan(MSW) || std::isnan(MSB)) {
-    F = std::numeric_limits<double>::quiet_NaN();
+    F = SSbetween = SSwithin = SStotal = std::numeric_limits<double>::quiet_NaN();
     return F;
   }
   if (MSW != 0.0) {
@@ -363,26 +346,26 @@ double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version
   const double *a = TVectorAccess::Elements(Data1), *b = TVectorAccess::Elements(Data2);
   if (!AllFinite(a, n1) || !AllFinite(b, n2))
     throw EQYRStatisError("Perform2SampleTTest: a value is not a finite number");
-  // Means and sums of squares about the means (two passes), so that samples of equal
-  // values have no variance and the difference of the means keeps its digits far from
-  // zero: it is the difference of the rounded means plus what each lost in rounding.
-  const double N1 = n1, N2 = n2;
-  const meanvarimpl::TShiftedSums c1 = CentredSums(a, n1), c2 = CentredSums(b, n2);
-  const double v1 = Deviations(N1, c1) / (N1 - 1.0), v2 = Deviations(N2, c2) / (N2 - 1.0);
-  Mean1 = c1.Shift + c1.S / N1;
-  Mean2 = c2.Shift + c2.S / N2;
-  StdDev1 = std::sqrt(v1);
-  StdDev2 = std::sqrt(v2);
-  MeanDiff = (c1.Shift - c2.Shift) + (c1.S / N1 - c2.S / N2);
+  // Means and sums of squares about the means by the library's one method, so that
+  // samples of equal values have no variance and the difference of the means keeps its
+  // digits far from zero.
+  const double N1 = n1;
+  const meanvarimpl::TSums c1 = MomentsOf(a, n1), c2 = MomentsOf(b, n2);
+  const double v1 = c1.Variance(), v2 = c2.Variance();
+  Mean1 = c1.Mean();
+  Mean2 = c2.Mean();
+  StdDev1 = c1.StdDev();
+  StdDev2 = c2.StdDev();
+  MeanDiff = MeanDistance(c1, c2);
   double dfr;
   switch (Version) {
     case TtTestVersion::ttPaired: {
       if (n1 != n2) throw EQYRStatisError("Perform2SampleTTest: paired samples must have the same size");
       std::vector<double> d(static_cast<std::size_t>(n1));
       for (std::size_t i = 0; i < d.size(); ++i) d[i] = a[i] - b[i];
-      const meanvarimpl::TShiftedSums cd = CentredSums(d.data(), n1);
-      MeanDiff = cd.Shift + cd.S / N1;
-      StdErrDiff = std::sqrt(Deviations(N1, cd) / (N1 - 1.0) / N1);
+      const meanvarimpl::TSums cd = MomentsOf(d.data(), n1);
+      MeanDiff = cd.Mean();
+      StdErrDiff = cd.StdDev() / std::sqrt(N1);
       dfr = n1 - 1;
       break;
     }

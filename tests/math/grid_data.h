@@ -1,8 +1,9 @@
-// Data far from zero on a binary grid, for the tests that hold statistics, tests and fits
-// against exact sums.  Every value is Offset + k / 2^20 with an integer k, and Offset is
-// a multiple of 2^-20 itself: the values are exact doubles (below 2^31), every sum of the
-// k and of their products is an exact 128-bit integer, and whatever depends on the
-// deviations from the mean alone is found from the k exactly.
+// Samples far from zero on the binary grid of tests/math/exact_sums.h, for the tests that
+// hold the tests, regressions and fits against exact sums: every value is Offset + k / 2^20
+// with an integer k, and Offset is a multiple of 2^-20 itself, so that the values are exact
+// doubles (below 2^31), every sum of the k and of their products is an exact 128-bit
+// integer, and whatever depends on the deviations from the mean alone is found from the k
+// exactly.
 #pragma once
 
 #include <cmath>
@@ -10,17 +11,18 @@
 #include <random>
 #include <vector>
 
+#include "tests/math/exact_sums.h"
+
 namespace qyrtest {
 
-using GridInt = __int128;
-constexpr double kGridStep = 1.0 / 1048576.0;  // 2^-20
-constexpr long double kGridStep2 = 1.0L / 1099511627776.0L;  // 2^-40
+constexpr double kGridStep = 1.0 / kGrid;  // 2^-20
+constexpr long double kGridStep2 = 1.0L / kGrid2;
 
 // The grid integer nearest to v / 2^-20.
-inline int64_t GridOf(double v) { return std::llround(v / kGridStep); }
+inline int64_t GridOf(double v) { return std::llround(v * kGrid); }
 
-// A source of normal deviates that every machine draws alike (Box-Muller over a
-// 64-bit Mersenne twister with a fixed seed).
+// A source of normal deviates that every machine draws alike (Box-Muller over a 64-bit
+// Mersenne twister with a fixed seed).
 class TGridNormal {
  public:
   explicit TGridNormal(uint64_t Seed) : FGen(Seed) {}
@@ -46,8 +48,8 @@ inline double GridValue(double Offset, int64_t k) { return Offset + static_cast<
 
 // Exact sums of grid integers: count, sum and sum of squares.
 struct TGridSums {
-  GridInt n = 0, s = 0, q = 0;
-  void Add(GridInt k) {
+  Int128 n = 0, s = 0, q = 0;
+  void Add(Int128 k) {
     n += 1;
     s += k;
     q += k * k;
@@ -59,13 +61,11 @@ struct TGridSums {
     return t;
   }
   // n times the sum of squared deviations from the mean, in grid units squared: exact.
-  GridInt NDev() const { return n * q - s * s; }
+  Int128 NDev() const { return n * q - s * s; }
   // The sum of squared deviations from the mean, in the units of the values.
-  long double Dev() const {
-    return static_cast<long double>(NDev()) / static_cast<long double>(n) * kGridStep2;
-  }
+  long double Dev() const { return Ld(NDev()) / Ld(n) * kGridStep2; }
   // The mean's distance from the offset, in the units of the values.
-  long double Mean() const { return static_cast<long double>(s) / static_cast<long double>(n) * kGridStep; }
+  long double Mean() const { return Ld(s) / Ld(n) * kGridStep; }
 };
 
 }  // namespace qyrtest

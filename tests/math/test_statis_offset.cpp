@@ -15,12 +15,13 @@
 #include "tests/math/grid_data.h"
 
 using namespace qyr;
-using qyrtest::GridInt;
+using qyrtest::Int128;
+using qyrtest::Ld;
 using qyrtest::TGridSums;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kStatNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Offsets far from zero; the third drifts by 10^6 over the sample.
 struct TStatOffsetCase {
@@ -35,8 +36,6 @@ void FillGrid(TVector& V, double Offset, const std::vector<int64_t>& k) {
   V.Resize(static_cast<int32_t>(k.size()));
   for (std::size_t i = 0; i < k.size(); ++i) V.SetVal(static_cast<int32_t>(i + 1), qyrtest::GridValue(Offset, k[i]));
 }
-
-long double Ld(GridInt v) { return static_cast<long double>(v); }
 
 std::string StatisMessage(const std::function<void()>& fn) {
   try {
@@ -76,7 +75,7 @@ TEST(StatisOffset, AnalysisOfVarianceAgreesWithExactSums) {
     for (const auto& kg : k) {
       const TGridSums g = TGridSums::Of(kg);
       ssw += g.Dev();
-      const GridInt num = t.n * g.s - g.n * t.s;
+      const Int128 num = t.n * g.s - g.n * t.s;
       ssb += Ld(num) * Ld(num) / (Ld(g.n) * Ld(t.n) * Ld(t.n)) * qyrtest::kGridStep2;
     }
     const long double sst = t.Dev();
@@ -112,9 +111,9 @@ TEST(StatisOffset, AnalysisOfVarianceOfFewAndEqualValues) {
       // all values equal: the code -3 and F = 0
       {1e8, {314572, 314572, 314572, 314572}, {1, 1, 2, 2}, 0.0, 0.0, 0.0, -3.0},
       // three values: 1, 2 | 4: means 1.5 and 4 about 7/3
-      {1e9, {4 * q, 8 * q, 16 * q}, {1, 1, 2}, 150.0 / 36, 0.5, 150.0 / 36 / 0.5, kNaN},
+      {1e9, {4 * q, 8 * q, 16 * q}, {1, 1, 2}, 150.0 / 36, 0.5, 150.0 / 36 / 0.5, kStatNaN},
       // four values in two groups of two
-      {1e9, {0, 4 * q, 8 * q, 20 * q}, {5, 5, 6, 6}, 9.0, 5.0, 9.0 / 2.5, kNaN},
+      {1e9, {0, 4 * q, 8 * q, 20 * q}, {5, 5, 6, 6}, 9.0, 5.0, 9.0 / 2.5, kStatNaN},
   };
   for (const TCase& c : cases) {
     TVector d(nullptr);
@@ -141,7 +140,7 @@ TEST(StatisOffset, AnalysisOfVarianceOfFewAndEqualValues) {
     }
   }
   // A NaN or an infinite value gives NaN, never a finite answer.
-  for (double bad : {kNaN, HUGE_VAL}) {
+  for (double bad : {kStatNaN, HUGE_VAL}) {
     TVector d(nullptr);
     TIntVector g(nullptr);
     qyrtest::SetVec(d, {1.0, 2.0, bad, 4.0, 6.0});
@@ -217,7 +216,7 @@ TEST(StatisOffset, TTestsOfFewEqualAndUndefinedValues) {
     EXPECT_EQ(StatisMessage([&] { Perform2SampleTTest(&a, &b, v, true); }),
               "Perform2SampleTTest: the samples have no variance");
   // A NaN or infinite value is refused.
-  for (double bad : {kNaN, -HUGE_VAL}) {
+  for (double bad : {kStatNaN, -HUGE_VAL}) {
     qyrtest::SetVec(a, {1.0, bad, 3.0});
     qyrtest::SetVec(b, {2.0, 5.0, 4.0});
     for (TtTestVersion v : {TtTestVersion::ttPaired, TtTestVersion::ttHomoScedastic, TtTestVersion::ttHeteroScedastic})
@@ -240,7 +239,7 @@ TEST(StatisOffset, ShapiroWilkDoesNotChangeWithAShift) {
     EXPECT_NEAR(W, W0, 1e-13) << offset;
     EXPECT_NEAR(p, p0, 1e-12) << offset;
   }
-  qyrtest::SetVec(v, {1.0, 2.0, kNaN, 4.0});
+  qyrtest::SetVec(v, {1.0, 2.0, kStatNaN, 4.0});
   EXPECT_EQ(StatisMessage([&] {
               double W, p;
               ShapiroWilkTest(&v, 0, W, p);
