@@ -263,15 +263,18 @@ void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* Delta
       NearSingular = true;
     }
   SingValEquSolve(&A, &V, &W, &B, &beta, nullptr);
-  double rss = 0.0;
+  std::vector<double> res(static_cast<std::size_t>(n));
   for (int32_t r = 0; r < n; ++r) {
     double f = 0.0;
     for (int32_t c = 0; c < k; ++c) f += Z(r, c) * beta.GetVal(c + 1);
-    const double e = B.GetVal(r + 1) - f;
-    rss += e * e;
+    res[static_cast<std::size_t>(r)] = B.GetVal(r + 1) - f;
   }
+  // The residuals' root sum of squares without overflow or underflow in between.
   const int32_t dof = n - k - 1;
-  const double sigma = dof > 0 ? std::sqrt(rss / dof) : 0.0;
+  const double sigma =
+      dof > 0 ? meanvarimpl::EuclideanNorm(n, [&res](std::ptrdiff_t i) { return res[static_cast<std::size_t>(i)]; }) /
+                    std::sqrt(static_cast<double>(dof))
+              : 0.0;
   // Slopes b = beta / sd with the variances sigma^2 (V W^-2 V^T) / sd^2; the intercept
   // ym - sum b mean with the variance sigma^2 (1/n + sum_j (sum_c V[c, j] mean_c / sd_c)^2
   // / w_j^2).

@@ -139,8 +139,11 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p) {
   std::vector<double> x = Values(data, n);
   if (!AllFinite(x.data(), n)) throw EQYRStatisError("ShapiroWilkTest: a value is not a finite number");
   std::sort(x.begin(), x.end());
-  const double ss = MomentsOf(x.data(), n).SumSq();
-  if (!(ss > 0.0) || x.front() == x.back()) throw EQYRStatisError("ShapiroWilkTest: the data have no variance");
+  // The root of the sum of squares about the mean, found without leaving the double range
+  // for data of extreme magnitude.
+  const meanvarimpl::TSums mom = MomentsOf(x.data(), n);
+  const double root = std::sqrt(mom.M2()) / mom.Scale;
+  if (!(root > 0.0) || x.front() == x.back()) throw EQYRStatisError("ShapiroWilkTest: the data have no variance");
   // coefficients (Royston 1992)
   std::vector<double> a(static_cast<std::size_t>(n), 0.0);
   const double dn = n;
@@ -183,7 +186,7 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p) {
   // statistics takes their differences, which a shift of the data does not change.
   double num = 0.0;
   for (std::size_t i = 0, j = a.size() - 1; i < j; ++i, --j) num += a[j] * (x[j] - x[i]);
-  W = std::min(1.0, num * num / ss);
+  W = std::min(1.0, (num / root) * (num / root));
   // p-value (Royston 1995)
   if (n == 3) {
     p = 6.0 / 3.14159265358979323846 * (std::asin(std::sqrt(W)) - std::asin(std::sqrt(0.75)));
@@ -251,26 +254,32 @@ double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSw
     std::vector<std::size_t> at(start.begin(), start.end() - 1);
     for (int32_t i = 0; i < n; ++i) sorted[at[of[static_cast<std::size_t>(i)]]++] = x[i];
   }
+  // The sums of squares are taken in units of one power of two c (the smallest of the
+  // groups' scales), so that F and p come out for data of any magnitude even where the
+  // sums of squares themselves leave the double range.
   std::vector<meanvarimpl::TSums> m(count.size());
   const double N = n;
   double mean = 0.0;  // the grand mean's distance from the first group's mean
-  SSwithin = 0.0;
+  double c = 1.0;
   for (std::size_t g = 0; g < count.size(); ++g) {
     m[g] = MomentsOf(sorted.data() + start[g], static_cast<std::ptrdiff_t>(count[g]));
-    SSwithin += m[g].SumSq();
     mean += m[g].N * MeanDistance(m[g], m[0]);
+    c = g == 0 ? m[g].Scale : std::min(c, m[g].Scale);
   }
   mean /= N;
-  SSbetween = 0.0;
+  double ssw = 0.0, ssb = 0.0;  // in units of c
   for (const meanvarimpl::TSums& G : m) {
-    const double d = MeanDistance(G, m[0]) - mean;
-    SSbetween += G.N * d * d;
+    const double f = c / G.Scale, d = (MeanDistance(G, m[0]) - mean) * c;
+    ssw += G.Finite() ? G.M2() * f * f : std::numeric_limits<double>::quiet_NaN();
+    ssb += G.N * d * d;
   }
-  SStotal = SSwithin + SSbetween;
+  SSwithin = ssw / c / c;
+  SSbetween = ssb / c / c;
+  SStotal = (ssw + ssb) / c / c;
   dfbetween = ng - 1;
   dfwithin = n - ng;
   dftotal = n - 1;
-  const double MSW = SSwithin / dfwithin, MSB = SSbetween / dfbetween;
+  const double MSW = ssw / dfwithin, MSB = ssb / dfbetween;
   if (std::isnan(MSW) || std::isnan(MSB)) {
     F = SSbetween = SSwithin = SStotal = std::numeric_limits<double>::quiet_NaN();
     return F;
@@ -351,12 +360,15 @@ double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version
   // digits far from zero.
   const double N1 = n1;
   const meanvarimpl::TSums c1 = MomentsOf(a, n1), c2 = MomentsOf(b, n2);
-  const double v1 = c1.Variance(), v2 = c2.Variance();
   Mean1 = c1.Mean();
   Mean2 = c2.Mean();
   StdDev1 = c1.StdDev();
   StdDev2 = c2.StdDev();
   MeanDiff = MeanDistance(c1, c2);
+  // The variances in units of the larger deviation m, so that samples of any magnitude
+  // keep within the double range.
+  const double m = std::max(StdDev1, StdDev2), unit = m > 0.0 ? m : 1.0;
+  const double v1 = (StdDev1 / unit) * (StdDev1 / unit), v2 = (StdDev2 / unit) * (StdDev2 / unit);
   double dfr;
   switch (Version) {
     case TtTestVersion::ttPaired: {
@@ -371,13 +383,13 @@ double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version
     }
     case TtTestVersion::ttHomoScedastic: {
       double sp = ((n1 - 1) * v1 + (n2 - 1) * v2) / (n1 + n2 - 2);
-      StdErrDiff = std::sqrt(sp * (1.0 / n1 + 1.0 / n2));
+      StdErrDiff = unit * std::sqrt(sp * (1.0 / n1 + 1.0 / n2));
       dfr = n1 + n2 - 2;
       break;
     }
     default: {
       double q1 = v1 / n1, q2 = v2 / n2;
-      StdErrDiff = std::sqrt(q1 + q2);
+      StdErrDiff = unit * std::sqrt(q1 + q2);
       double den = q1 * q1 / (n1 - 1) + q2 * q2 / (n2 - 1);
       dfr = den > 0.0 ? (q1 + q2) * (q1 + q2) / den : n1 + n2 - 2;
       break;

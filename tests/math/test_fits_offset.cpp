@@ -631,3 +631,56 @@ TEST(FitsOffset, NeighbourQuadraticAgreesWithExtendedPrecision) {
     EXPECT_TRUE(std::isnan(md));
   }
 }
+
+TEST(FitsOffset, ExtremeScalesKeepTheirDigits) {
+  // The same points in units of 2^-531 (about 1e-160) and 2^511 (about 1e154): the
+  // statistics, the circle and the regression scale with the unit exactly as far as the
+  // double range lets them.
+  qyrtest::TGridNormal gen(6);
+  const std::vector<int64_t> kx = gen.Sample(300, 0.0, 1.0);
+  std::vector<int64_t> ky(kx.size());
+  for (std::size_t i = 0; i < kx.size(); ++i) ky[i] = kx[i] / 2 + qyrtest::GridOf(gen.Next());
+  struct TResult {
+    double sx, sy, r, mx;
+    double R, dx, dy;
+    double b0, b1, db1;
+  };
+  auto run = [&](double unit) {
+    TCurveFit f(nullptr);
+    TMatrix X(nullptr);
+    TVector Y(nullptr), b(nullptr), db(nullptr);
+    X.Resize(1, static_cast<int32_t>(kx.size()));
+    Y.Resize(static_cast<int32_t>(kx.size()));
+    for (std::size_t i = 0; i < kx.size(); ++i) {
+      const double x = qyrtest::GridValue(0.0, kx[i]) * unit, y = qyrtest::GridValue(0.0, ky[i]) * unit;
+      f.EnterStatValue(x, y);
+      X.SetVal(1, static_cast<int32_t>(i + 1), x);
+      Y.SetVal(static_cast<int32_t>(i + 1), y);
+    }
+    TResult r{};
+    r.sx = f.StdDevX() / unit;
+    r.sy = f.StdDevY() / unit;
+    r.r = f.CorrCoeff();
+    r.mx = f.MeanX() / unit;
+    f.CalcCircleFit(r.R, r.dx, r.dy);
+    r.R /= unit;
+    r.dx /= unit;
+    r.dy /= unit;
+    bool ns = true;
+    MultiLinReg(&X, &Y, &b, &db, ns);
+    EXPECT_FALSE(ns) << unit;
+    r.b0 = b.GetVal(1) / unit;
+    r.b1 = b.GetVal(2);
+    r.db1 = db.GetVal(2);
+    return r;
+  };
+  const TResult one = run(1.0);
+  for (double unit : {0x1p-531, 0x1p511}) {
+    const TResult r = run(unit);
+    for (const auto& [got, want] : {std::pair{r.sx, one.sx}, std::pair{r.sy, one.sy}, std::pair{r.mx, one.mx},
+                                     std::pair{r.R, one.R}, std::pair{r.dx, one.dx}, std::pair{r.dy, one.dy},
+                                     std::pair{r.b0, one.b0}, std::pair{r.b1, one.b1}, std::pair{r.db1, one.db1}})
+      EXPECT_NEAR(got, want, 1e-12 * std::max(1.0, std::fabs(want))) << unit;
+    EXPECT_NEAR(r.r, one.r, 1e-14) << unit;
+  }
+}

@@ -246,3 +246,44 @@ TEST(StatisOffset, ShapiroWilkDoesNotChangeWithAShift) {
             }),
             "ShapiroWilkTest: a value is not a finite number");
 }
+
+TEST(StatisOffset, ExtremeScalesGiveTheStatisticsOfScaleOne) {
+  // F, t, W and their p-values do not depend on the unit of the data: the same grid data
+  // in units of 2^-531 (about 1e-160) and 2^511 (about 1e154) give what they give in units
+  // of 1, though their sums of squares leave the double range.
+  qyrtest::TGridNormal gen(3);
+  const std::vector<int64_t> ka = gen.Sample(40, 0.0, 1.0), kb = gen.Sample(40, 0.4, 1.3);
+  std::vector<int64_t> all = ka;
+  all.insert(all.end(), kb.begin(), kb.end());
+  TIntVector g(nullptr);
+  g.Resize(80);
+  for (int i = 1; i <= 80; ++i) g.SetVal(i, i <= 40 ? 1 : 2);
+  struct TResult {
+    double F, pF, t, pt, W, pW;
+  };
+  auto run = [&](double unit) {
+    TVector d(nullptr), a(nullptr), b(nullptr);
+    FillGrid(d, 0.0, all);
+    FillGrid(a, 0.0, ka);
+    FillGrid(b, 0.0, kb);
+    for (TVector* v : {&d, &a, &b})
+      for (int i = 1; i <= v->NrOfElem(); ++i) v->SetVal(i, v->GetVal(i) * unit);
+    TResult r{};
+    double ssb, ssw, sst, m1, m2, s1, s2, md, se;
+    int32_t dfb, dfw, dft, df;
+    r.pF = Anova1F(&d, &g, ssb, ssw, sst, dfb, dfw, dft, r.F);
+    r.pt = Perform2SampleTTest(&a, &b, TtTestVersion::ttHeteroScedastic, true, m1, m2, s1, s2, md, se, r.t, df);
+    ShapiroWilkTest(&d, 0, r.W, r.pW);
+    return r;
+  };
+  const TResult one = run(1.0);
+  for (double unit : {0x1p-531, 0x1p511}) {
+    const TResult r = run(unit);
+    EXPECT_NEAR(r.F, one.F, 1e-12 * one.F) << unit;
+    EXPECT_NEAR(r.pF, one.pF, 1e-12) << unit;
+    EXPECT_NEAR(r.t, one.t, 1e-12 * std::fabs(one.t)) << unit;
+    EXPECT_NEAR(r.pt, one.pt, 1e-12) << unit;
+    EXPECT_NEAR(r.W, one.W, 1e-12) << unit;
+    EXPECT_NEAR(r.pW, one.pW, 1e-12) << unit;
+  }
+}
