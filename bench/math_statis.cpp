@@ -69,16 +69,6 @@ static void BM_QyrPolyFit(benchmark::State& state) {
 }
 BENCHMARK(BM_QyrPolyFit);
 
-static void BM_QyrCurveFitEnter(benchmark::State& state) {
-  qyr::TCurveFit f(nullptr);
-  for (auto _ : state) {
-    f.Init();
-    for (int i = 0; i < 100000; ++i) f.EnterStatValue(1e8 + 0.01 * i, 2.0 + std::sin(0.01 * i));
-  }
-  benchmark::DoNotOptimize(f.sumx);
-}
-BENCHMARK(BM_QyrCurveFitEnter);
-
 #ifdef QYR_HAVE_GSL
 static void BM_GslIncompleteGamma(benchmark::State& state) {
   double s = 0;

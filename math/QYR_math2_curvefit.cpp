@@ -51,15 +51,16 @@ struct TCurveFit::TShiftedSums {
   // The squares of the deviations of removed points (u, v, e, lx, ly, rx, ry): the digits
   // a removal cancels out of the sums.
   std::array<double, 7> removed{};
-  // Taken again about the present points and unchanged since.
-  bool fresh = false;
+  // The deviations (flags) found sound, or taken again, since the sums last changed.
+  unsigned checked = 0;
+  static constexpr unsigned kAll = 127;
 
   void Clear() {
     count = 0;
     S.fill(0.0);
     Err.fill(0.0);
     removed.fill(0.0);
-    fresh = false;
+    checked = 0;
   }
   // A new shift; fx, fy and fd from the largest magnitudes of the distances expected.
   void SetShift(double x, double y, double mx, double my, double md) {
@@ -97,7 +98,7 @@ struct TCurveFit::TShiftedSums {
     for (std::size_t i = 2; i < 33; ++i)
       if (i != 4) S[i] += sign * t[i];
     count += sign;
-    fresh = false;
+    checked = 0;
     if (sign < 0) {
       const double d[7] = {u, v, e, lx, ly, rx, ry};
       for (int i = 0; i < 7; ++i) removed[static_cast<std::size_t>(i)] += d[i] * d[i];
@@ -120,6 +121,7 @@ struct TCurveFit::TShiftedSums {
   }
   // The exchange of x and y.
   void Flip() {
+    checked = 0;
     std::swap(ax, ay);
     std::swap(fx, fy);
     std::swap(lnax, lnay);
@@ -146,17 +148,28 @@ struct TCurveFit::TShiftedSums {
 };
 
 namespace {
+// exp(A) to the double's last digit: A split into a double and the rest, whose exponential
+// is 1 + the rest.
+double ExpOf(LD A) {
+  const double hi = static_cast<double>(A), lo = static_cast<double>(A - hi);
+  return std::exp(hi) * (1.0 + lo);
+}
+
 // The least-squares line r = A + B p of a response R on a predictor P, from the shifted
 // sums of their distances p = (P - P0) kp and r = (R - R0) kr (n, sums of p, r, p^2, pr,
 // r^2): B = b kp / kr and A = R0 + a / kr - B P0 from the line r = a + b p of the
-// distances.  r2 is the squared correlation.
+// distances.  r2 is the squared correlation.  Data that do not determine the line raise
+// EQYRMath2Error with the routine's name (Message up to its colon).
 struct TLine {
   LD A, B;
   double r2;
 };
-TLine LineFromSums(LD n, LD Sp, LD Sr, LD Spp, LD Spr, LD Srr, LD P0, LD kp, LD R0, LD kr, const char* routine) {
+TLine LineFromSums(LD n, LD Sp, LD Sr, LD Spp, LD Spr, LD Srr, LD P0, LD kp, LD R0, LD kr, const char* Message) {
   const LD D = n * Spp - Sp * Sp;
-  if (n < 2 || D == 0) throw EQYRMath2Error(std::string(routine) + ": the data do not determine the fit");
+  if (n < 2 || D == 0) {
+    const std::string msg(Message);
+    throw EQYRMath2Error(msg.substr(0, msg.find(':')) + ": the data do not determine the fit");
+  }
   const LD num = n * Spr - Sp * Sr, b = num / D, a = (Sr - b * Sp) / n;
   const LD Qr = n * Srr - Sr * Sr;
   const LD B = b * kp / kr;
@@ -306,7 +319,11 @@ const TCurveFit::TShiftedSums& TCurveFit::Shifted(unsigned Vars) const {
   const int32_t n = FNumData;
   // Points entered through AdjustSums alone are not stored: the sums cannot be taken
   // again then.
-  if (n < 1 || s.fresh || s.count != n || s.Sound(Vars, n)) return s;
+  if (n < 1 || (s.checked & Vars) == Vars || s.count != n) return s;
+  if (s.Sound(Vars, n)) {
+    s.checked |= Vars;
+    return s;
+  }
   // Again about the stored point nearest to the means (within a standard deviation of
   // them), the distances scaled by their largest magnitude.
   const double* X = FData->ColumnData(1);
@@ -328,7 +345,7 @@ const TCurveFit::TShiftedSums& TCurveFit::Shifted(unsigned Vars) const {
   s.Clear();
   s.SetShift(ax, ay, mu, mv, me);
   for (int32_t i = 0; i < n; ++i) s.Add(X[i], Y[i], 1.0);
-  s.fresh = true;
+  s.checked = TShiftedSums::kAll;
   return s;
 }
 
@@ -429,18 +446,21 @@ double TCurveFit::GetKurtosisY() const {
 void TCurveFit::CalcStatistics(int32_t& NumData, double& MeanX, double& MeanY, double& StdevX, double& StdevY,
                                double& MeanDiff, double& StdevDiff, double& rxy) const {
   MeanX = MeanY = StdevX = StdevY = MeanDiff = StdevDiff = rxy = 0.0;
-  if (FNumData > 0) {
-    MeanX = GetMeanX();
-    MeanY = GetMeanY();
-    MeanDiff = GetMeanDiff();
+  const int32_t n = FNumData;
+  NumData = n;
+  if (n <= 0) return;
+  // As the getters give them, from one look at the shifted sums.
+  const TShiftedSums& s = Shifted(TShiftedSums::U | TShiftedSums::V | TShiftedSums::E);
+  const meanvarimpl::TSums X = s.X(n), Y = s.Y(n), D = s.D(n);
+  MeanX = X.Mean();
+  MeanY = Y.Mean();
+  MeanDiff = D.Mean();
+  if (n >= 3) {
+    StdevX = X.StdDev();
+    StdevY = Y.StdDev();
+    StdevDiff = D.StdDev();
+    rxy = s.XY(n).Correlation();
   }
-  if (FNumData >= 3) {
-    StdevX = GetStdDevX();
-    StdevY = GetStdDevY();
-    StdevDiff = GetStdDevDiff();
-    rxy = GetRxy();
-  }
-  NumData = FNumData;
 }
 
 bool TCurveFit::QuartilesX(double& q1, double& q2, double& q3) const {
@@ -751,10 +771,9 @@ void TCurveFit::LinearisedFit(std::initializer_list<TCurveFitError> Refused, con
   shift(Pred, P0, kp);
   shift(Resp, R0, kr);
   auto S = [&](int i) -> LD { return s.Sum(i); };
-  const std::string msg(Message);
   const TLine L = LineFromSums(FNumData, S(sum[Pred]), S(sum[Resp]), S(square[Pred]), S(Product), S(square[Resp]), P0,
-                               kp, R0, kr, msg.substr(0, msg.find(':')).c_str());
-  k0 = static_cast<double>(ExpA ? std::exp(L.A) : L.A);
+                               kp, R0, kr, Message);
+  k0 = ExpA ? ExpOf(L.A) : static_cast<double>(L.A);
   k1 = static_cast<double>(L.B);
   FitQual = L.r2;
 }
@@ -830,7 +849,7 @@ void TCurveFit::CalcGaussFit(double& k0, double& k1, double& k2, double& FitQual
   if (!(c < 0.0)) throw EQYRMath2Error("CalcGaussFit: the data do not describe a bell-shaped curve");
   k1 = s.ax - b / (2.0 * c) / s.fx;
   k2 = std::sqrt(-1.0 / (2.0 * c)) / s.fx;
-  k0 = static_cast<double>(std::exp(s.lnay + a - b * b / (4.0 * c)));
+  k0 = ExpOf(s.lnay + a - b * b / (4.0 * c));
 }
 
 void TCurveFit::CalcHoerlFit(double& k0, double& k1, double& k2, double& FitQual) const {
@@ -844,8 +863,8 @@ void TCurveFit::CalcHoerlFit(double& k0, double& k1, double& k2, double& FitQual
   Lin2FromSums(FNumData, s.Sum(0), S[20], S[28], S[2], S[25], S[22], S[30], S[21], S[29], a, b, c, FitQual,
                "CalcHoerlFit");
   const LD bx = static_cast<LD>(b) * s.fx;
-  k0 = static_cast<double>(std::exp(s.lnay + a - bx * s.ax - c * s.lnax));
-  k1 = static_cast<double>(std::exp(bx));
+  k0 = ExpOf(s.lnay + a - bx * s.ax - c * s.lnax);
+  k1 = ExpOf(bx);
   k2 = c;
 }
 
