@@ -163,58 +163,41 @@ BENCHMARK(BM_FormerShapiroWilk);
 // ---------------------------------------------------------------- curve fit
 
 // Entering 10^5 points and their statistics.
-void BM_QyrCurveFitEnter(benchmark::State& state) {
+template <class Fit>
+void CurveFitEnter(benchmark::State& state) {
   TData& d = Data();
-  TCurveFit f(nullptr);
   double mx = 0, my, sx, sy, md, sd, r;
   int32_t n;
   for (auto _ : state) {
-    f.Init();
+    Fit f;
     for (int i = 0; i < kN; ++i) f.EnterStatValue(d.x[static_cast<std::size_t>(i)], d.y[static_cast<std::size_t>(i)]);
     f.CalcStatistics(n, mx, my, sx, sy, md, sd, r);
   }
   benchmark::DoNotOptimize(mx);
 }
+struct TPresentFit : TCurveFit {
+  TPresentFit() : TCurveFit(nullptr) {}
+};
+void BM_QyrCurveFitEnter(benchmark::State& state) { CurveFitEnter<TPresentFit>(state); }
 BENCHMARK(BM_QyrCurveFitEnter);
-
-void BM_FormerCurveFitEnter(benchmark::State& state) {
-  TData& d = Data();
-  double mx = 0, my, sx, sy, md, sd, r;
-  int32_t n;
-  for (auto _ : state) {
-    bench::former::TCurveFitSums f;
-    for (int i = 0; i < kN; ++i) f.EnterStatValue(d.x[static_cast<std::size_t>(i)], d.y[static_cast<std::size_t>(i)]);
-    f.CalcStatistics(n, mx, my, sx, sy, md, sd, r);
-  }
-  benchmark::DoNotOptimize(mx);
-}
+void BM_FormerCurveFitEnter(benchmark::State& state) { CurveFitEnter<bench::former::TCurveFitSums>(state); }
 BENCHMARK(BM_FormerCurveFitEnter);
 
 // The statistics of 10^5 points entered before (1000 calls per iteration).
-void BM_QyrCurveFitStatistics(benchmark::State& state) {
-  TData& d = Data();
+template <class Fit>
+void CurveFitStatistics(benchmark::State& state, const Fit& f) {
   double mx = 0, my, sx, sy, md, sd, r, acc = 0;
   int32_t n;
   for (auto _ : state)
     for (int k = 0; k < 1000; ++k) {
-      d.fit.CalcStatistics(n, mx, my, sx, sy, md, sd, r);
+      f.CalcStatistics(n, mx, my, sx, sy, md, sd, r);
       acc += mx + my + sx + sy + md + sd + r;
     }
   benchmark::DoNotOptimize(acc);
 }
+void BM_QyrCurveFitStatistics(benchmark::State& state) { CurveFitStatistics(state, Data().fit); }
 BENCHMARK(BM_QyrCurveFitStatistics);
-
-void BM_FormerCurveFitStatistics(benchmark::State& state) {
-  TData& d = Data();
-  double mx = 0, my, sx, sy, md, sd, r, acc = 0;
-  int32_t n;
-  for (auto _ : state)
-    for (int k = 0; k < 1000; ++k) {
-      d.formerFit.CalcStatistics(n, mx, my, sx, sy, md, sd, r);
-      acc += mx + my + sx + sy + md + sd + r;
-    }
-  benchmark::DoNotOptimize(acc);
-}
+void BM_FormerCurveFitStatistics(benchmark::State& state) { CurveFitStatistics(state, Data().formerFit); }
 BENCHMARK(BM_FormerCurveFitStatistics);
 
 // The circle, the exponential fit and the analysis of variance of 10^5 points entered

@@ -139,11 +139,13 @@ bool SingValEquSolve(TMatrix* U, TMatrix* V, TVector* W, TVector* B, TVector* X,
   return true;
 }
 
-bool SolveBySingValDecomp(TMatrix* A, TVector* B, TVector* X, TVector* StdDev, bool& NearSingular) {
+namespace {
+// The singular value decomposition of A (overwritten by U) into V and W, sized here, with
+// the singular values below 1e-14 of the largest set to 0 and NearSingular then true.
+// False when the decomposition fails or is aborted.
+bool DecomposeTruncated(TMatrix* A, TMatrix& V, TVector& W, bool& NearSingular) {
   NearSingular = false;
-  int32_t n = A->NrOfColumns();
-  TMatrix V(nullptr);
-  TVector W(nullptr);
+  const int32_t n = A->NrOfColumns();
   V.Resize(n, n);
   W.Resize(n);
   if (!SingValDecompose(A, &V, &W)) return false;
@@ -154,6 +156,14 @@ bool SolveBySingValDecomp(TMatrix* A, TVector* B, TVector* X, TVector* StdDev, b
       W.SetVal(j, 0.0);
       NearSingular = true;
     }
+  return true;
+}
+}  // namespace
+
+bool SolveBySingValDecomp(TMatrix* A, TVector* B, TVector* X, TVector* StdDev, bool& NearSingular) {
+  TMatrix V(nullptr);
+  TVector W(nullptr);
+  if (!DecomposeTruncated(A, V, W, NearSingular)) return false;
   SingValEquSolve(A, &V, &W, B, X, StdDev);
   return true;
 }
@@ -252,16 +262,8 @@ void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* Delta
   B.Resize(n);
   for (int32_t r = 0; r < n; ++r) B.SetVal(r + 1, y[static_cast<std::size_t>(r)] - ym);
   beta.Resize(k);
-  V.Resize(k, k);
-  W.Resize(k);
-  if (!SingValDecompose(&A, &V, &W)) throw EQYRMath2Error("MultiLinReg: singular value decomposition failed");
-  double wmax = 0.0;
-  for (int32_t j = 1; j <= k; ++j) wmax = std::max(wmax, W.GetVal(j));
-  for (int32_t j = 1; j <= k; ++j)
-    if (W.GetVal(j) < 1e-14 * wmax) {
-      W.SetVal(j, 0.0);
-      NearSingular = true;
-    }
+  if (!DecomposeTruncated(&A, V, W, NearSingular))
+    throw EQYRMath2Error("MultiLinReg: singular value decomposition failed");
   SingValEquSolve(&A, &V, &W, &B, &beta, nullptr);
   std::vector<double> res(static_cast<std::size_t>(n));
   for (int32_t r = 0; r < n; ++r) {

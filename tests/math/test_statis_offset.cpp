@@ -13,6 +13,7 @@
 #include "math/QYR_vector.h"
 #include "tests/math/fill.h"
 #include "tests/math/grid_data.h"
+#include "tests/support/exception_message.h"
 
 using namespace qyr;
 using qyrtest::Int128;
@@ -37,14 +38,7 @@ void FillGrid(TVector& V, double Offset, const std::vector<int64_t>& k) {
   for (std::size_t i = 0; i < k.size(); ++i) V.SetVal(static_cast<int32_t>(i + 1), qyrtest::GridValue(Offset, k[i]));
 }
 
-std::string StatisMessage(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const EQYRStatisError& e) {
-    return e.Message();
-  }
-  return "no exception";
-}
+std::string StatisMessage(const std::function<void()>& fn) { return MessageOf<EQYRStatisError>(fn); }
 
 }  // namespace
 
