@@ -102,6 +102,7 @@ struct TCurveFit::TShiftedSums {
     if (sign < 0) {
       const double d[7] = {u, v, e, lx, ly, rx, ry};
       for (int i = 0; i < 7; ++i) removed[static_cast<std::size_t>(i)] += d[i] * d[i];
+      if (count == 0) Clear();  // the next point is the new shift
     }
   }
   // True when the sums of the deviations in Vars kept their digits: the squares added

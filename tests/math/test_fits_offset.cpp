@@ -202,6 +202,14 @@ TEST(FitsOffset, CurveFitStatisticsOfFewEqualFarAndUndefinedPoints) {
   EXPECT_NEAR(static_cast<double>((g.StdDevX() - want) / want), 0.0, 1e-12);
   EXPECT_NEAR(g.CorrCoeff(), -1.0, 1e-15);
   EXPECT_NEAR(static_cast<double>(g.MeanY() - (1e8 - s.Mean())), 0.0, 1e-7);
+  // Exchanged, x and y exchange their statistics; exchanged back, they are as they were.
+  const double gsy = g.StdDevY(), gmx = g.MeanX(), gmd = g.MeanDiff();
+  g.FlipXY();
+  EXPECT_EQ(g.StdDevX(), gsy);
+  EXPECT_EQ(g.MeanY(), gmx);
+  EXPECT_EQ(g.MeanDiff(), -gmd);
+  g.FlipXY();
+  EXPECT_EQ(g.MeanX(), gmx);
   // A NaN point makes every statistic NaN; removed, it leaves the others as they were.
   g.EnterStatValue(kFitNaN, 1e8);
   EXPECT_TRUE(std::isnan(g.MeanX()));
