@@ -24,6 +24,15 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using LD = long double;
 }  // namespace
 
+namespace {
+// The indices in TCurveFit::TShiftedSums::S of the sums of the distances u, v, e, lx, ly,
+// rx, ry and of their squares, and the pairs of sums that the exchange of x and y swaps.
+constexpr int kSum[7] = {0, 1, 4, 20, 28, 18, 13};
+constexpr int kSquare[7] = {2, 3, 5, 22, 29, 19, 15};
+constexpr int kFlipPairs[][2] = {{0, 1},   {2, 3},   {7, 8},   {9, 10},  {11, 12}, {13, 18}, {15, 19},
+                                 {16, 17}, {20, 28}, {22, 29}, {24, 30}, {25, 23}, {26, 27}, {31, 32}};
+}  // namespace
+
 // Sums of the points' distances from a shift, the same 33 sums as the raw ones (in their
 // order), so that the deviations from the means follow without the loss of the raw sums
 // far from zero (Sxx - Sx^2/n).  The shift is a point (ax, ay): the first point, until
@@ -36,10 +45,8 @@ using LD = long double;
 // A transform a point is kept out of (see ErrIndic) counts 0 in its sums; the fits that
 // need it refuse anyway.
 struct TCurveFit::TShiftedSums {
-  // The deviations, as flags for Shifted and as indices of their sums and squares in S.
+  // The deviations, as flags for Shifted (their sums and squares in S at kSum, kSquare).
   enum : unsigned { U = 1, V = 2, E = 4, LX = 8, LY = 16, RX = 32, RY = 64 };
-  static constexpr int kSum[7] = {0, 1, 4, 20, 28, 18, 13};
-  static constexpr int kSquare[7] = {2, 3, 5, 22, 29, 19, 15};
   double ax = 0, ay = 0, ad = 0, fx = 1, fy = 1, fd = 1;
   LD lnax = 0, lnay = 0;
   double count = 0;
@@ -127,9 +134,7 @@ struct TCurveFit::TShiftedSums {
     std::swap(fx, fy);
     std::swap(lnax, lnay);
     ad = -ad;
-    static constexpr int pairs[][2] = {{0, 1},   {2, 3},   {7, 8},   {9, 10},  {11, 12}, {13, 18}, {15, 19},
-                                       {16, 17}, {20, 28}, {22, 29}, {24, 30}, {25, 23}, {26, 27}, {31, 32}};
-    for (const auto& p : pairs) {
+    for (const auto& p : kFlipPairs) {
       std::swap(S[static_cast<std::size_t>(p[0])], S[static_cast<std::size_t>(p[1])]);
       std::swap(Err[static_cast<std::size_t>(p[0])], Err[static_cast<std::size_t>(p[1])]);
     }
@@ -753,10 +758,10 @@ void TCurveFit::LinearisedFit(std::initializer_list<TCurveFitError> Refused, con
                               int Product, bool ExpA, double& k0, double& k1, double& FitQual) const {
   k0 = k1 = FitQual = 0.0;
   RefuseKeptOut(FErrIndic, Refused, Message);
-  static constexpr unsigned flag[6] = {TShiftedSums::U,  TShiftedSums::V,  TShiftedSums::LX,
-                                       TShiftedSums::LY, TShiftedSums::RX, TShiftedSums::RY};
-  static constexpr int sum[6] = {0, 1, 20, 28, 18, 13}, square[6] = {2, 3, 22, 29, 19, 15};
-  const TShiftedSums& s = Shifted(flag[Pred] | flag[Resp]);
+  // The deviation of each variable: u, v, lx, ly, rx, ry.
+  static constexpr int dev[6] = {0, 1, 3, 4, 5, 6};
+  const int p = dev[Pred], r = dev[Resp];
+  const TShiftedSums& s = Shifted((1u << p) | (1u << r));
   // The shift of a variable and the scale of its distances.
   auto shift = [&](int v, LD& P0, LD& kp) {
     switch (v) {
@@ -772,8 +777,8 @@ void TCurveFit::LinearisedFit(std::initializer_list<TCurveFitError> Refused, con
   shift(Pred, P0, kp);
   shift(Resp, R0, kr);
   auto S = [&](int i) -> LD { return s.Sum(i); };
-  const TLine L = LineFromSums(FNumData, S(sum[Pred]), S(sum[Resp]), S(square[Pred]), S(Product), S(square[Resp]), P0,
-                               kp, R0, kr, Message);
+  const TLine L =
+      LineFromSums(FNumData, S(kSum[p]), S(kSum[r]), S(kSquare[p]), S(Product), S(kSquare[r]), P0, kp, R0, kr, Message);
   k0 = ExpA ? ExpOf(L.A) : static_cast<double>(L.A);
   k1 = static_cast<double>(L.B);
   FitQual = L.r2;
