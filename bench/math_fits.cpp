@@ -315,7 +315,8 @@ void GslFit(benchmark::State& state, int cols, const std::function<double(int, i
   gsl_matrix* cov = gsl_matrix_alloc(static_cast<std::size_t>(cols), static_cast<std::size_t>(cols));
   gsl_multifit_linear_workspace* w = gsl_multifit_linear_alloc(kN, static_cast<std::size_t>(cols));
   for (int i = 0; i < kN; ++i) {
-    for (int j = 0; j < cols; ++j) gsl_matrix_set(X, static_cast<std::size_t>(i), static_cast<std::size_t>(j), value(i, j));
+    for (int j = 0; j < cols; ++j)
+      gsl_matrix_set(X, static_cast<std::size_t>(i), static_cast<std::size_t>(j), value(i, j));
     gsl_vector_set(y, static_cast<std::size_t>(i), target(i));
   }
   double chisq;

@@ -217,9 +217,11 @@ void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mod
         int32_t c = 1;
         A.SetVal(c++, r, 1.0);
         for (int32_t i = 0; i < p; ++i) A.SetVal(c++, r, z[static_cast<std::size_t>(i)]);
-        for (int32_t i = 0; i < p; ++i) A.SetVal(c++, r, z[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(i)]);
         for (int32_t i = 0; i < p; ++i)
-          for (int32_t j = i + 1; j < p; ++j) A.SetVal(c++, r, z[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(j)]);
+          A.SetVal(c++, r, z[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(i)]);
+        for (int32_t i = 0; i < p; ++i)
+          for (int32_t j = i + 1; j < p; ++j)
+            A.SetVal(c++, r, z[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(j)]);
         B.SetVal(r, y[static_cast<std::size_t>(r - 1)]);
       }
       bool nearSingular = false;

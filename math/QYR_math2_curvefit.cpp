@@ -22,9 +22,7 @@ constexpr double kTiny = 1e-30;
 constexpr long double kBig = 1.7e38L;  // uc_MaxReal
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using LD = long double;
-}  // namespace
 
-namespace {
 // The indices in TCurveFit::TShiftedSums::S of the sums of the distances u, v, e, lx, ly,
 // rx, ry and of their squares, and the pairs of sums that the exchange of x and y swaps.
 constexpr int kSum[7] = {0, 1, 4, 20, 28, 18, 13};
@@ -93,7 +91,7 @@ struct TCurveFit::TShiftedSums {
     const double u = (x - ax) * fx, v = (y - ay) * fy, e = (x - y - ad) * fd;
     const double lx = LnDist(x, ax), ly = LnDist(y, ay), rx = RecipDist(x, ax), ry = RecipDist(y, ay);
     const double uu = u * u, vv = v * v;
-    const double t[33] = {u,       v,       uu,      vv,      e,       e * e,   u * v,  uu * v,  u * vv,
+    const double t[33] = {u,       v,       uu,      vv,      e,       e * e,   u * v,   uu * v, u * vv,
                           uu * u,  vv * v,  uu * uu, vv * vv, ry,      rx * ry, ry * ry, u * ry, v * rx,
                           rx,      rx * rx, lx,      lx * ly, lx * lx, v * ly,  v * lx,  u * lx, lx * ry,
                           ly * rx, ly,      ly * ly, u * ly,  uu * ly, vv * lx};
@@ -253,8 +251,8 @@ void TCurveFit::SumPoint(double x, double y, LD sign, bool flags) {
   };
   // Logarithm terms of one coordinate v (the other one w), only for v > 0: ln v, (ln v)^2,
   // w ln v, v ln v, w^2 ln v and (ln v)/w (not for w = 0).  The logarithm is returned.
-  auto lnTerms = [&](double v, LD V, double w, LD W, LD& Sln, LD& Slnq, LD& Swln, LD& Svln, LD& Swqln,
-                     LD& Slnbyw, TCurveFitError vLE0, TCurveFitError wEQ0) -> LD {
+  auto lnTerms = [&](double v, LD V, double w, LD W, LD& Sln, LD& Slnq, LD& Swln, LD& Svln, LD& Swqln, LD& Slnbyw,
+                     TCurveFitError vLE0, TCurveFitError wEQ0) -> LD {
     if (v <= 0) {
       flag(vLE0);
       return 0;
@@ -419,9 +417,7 @@ double TCurveFit::GetMeanDiff() const { return FNumData > 0 ? Shifted(TShiftedSu
 
 double TCurveFit::GetStdDevX() const { return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::U).X(FNumData).StdDev(); }
 double TCurveFit::GetStdDevY() const { return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::V).Y(FNumData).StdDev(); }
-double TCurveFit::GetStdDevDiff() const {
-  return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::E).D(FNumData).StdDev();
-}
+double TCurveFit::GetStdDevDiff() const { return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::E).D(FNumData).StdDev(); }
 
 // 0 for fewer than three points and when x or y has no deviation.
 double TCurveFit::GetRxy() const {
@@ -484,7 +480,6 @@ bool TCurveFit::QuartilesY(double& q1, double& q2, double& q3) const {
   }
   return FData->Quartiles(2, 1, 2, FNumData, q1, q2, q3);
 }
-
 
 // ---------------------------------------------------------------- fits on the points
 
@@ -650,9 +645,11 @@ bool TCurveFit::CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& Fi
     d[static_cast<std::size_t>(c)] = X.GetVal(c) / sc;
   }
   for (int32_t i = 0; i < nOrder; ++i)
-    for (int32_t j = nOrder - 1; j >= i; --j) d[static_cast<std::size_t>(j)] -= static_cast<LD>(mx) * d[static_cast<std::size_t>(j + 1)];
+    for (int32_t j = nOrder - 1; j >= i; --j)
+      d[static_cast<std::size_t>(j)] -= static_cast<LD>(mx) * d[static_cast<std::size_t>(j + 1)];
   d[0] += my;
-  for (int32_t c = 0; c <= nOrder; ++c) kArray[static_cast<std::size_t>(c)] = static_cast<double>(d[static_cast<std::size_t>(c)]);
+  for (int32_t c = 0; c <= nOrder; ++c)
+    kArray[static_cast<std::size_t>(c)] = static_cast<double>(d[static_cast<std::size_t>(c)]);
   return ok;
 }
 
@@ -762,23 +759,12 @@ void TCurveFit::LinearisedFit(std::initializer_list<TCurveFitError> Refused, con
   static constexpr int dev[6] = {0, 1, 3, 4, 5, 6};
   const int p = dev[Pred], r = dev[Resp];
   const TShiftedSums& s = Shifted((1u << p) | (1u << r));
-  // The shift of a variable and the scale of its distances.
-  auto shift = [&](int v, LD& P0, LD& kp) {
-    switch (v) {
-      case 0: P0 = s.ax; kp = s.fx; break;
-      case 1: P0 = s.ay; kp = s.fy; break;
-      case 2: P0 = s.lnax; kp = 1; break;
-      case 3: P0 = s.lnay; kp = 1; break;
-      case 4: P0 = 1 / static_cast<LD>(s.ax); kp = s.ax; break;
-      default: P0 = 1 / static_cast<LD>(s.ay); kp = s.ay; break;
-    }
-  };
-  LD P0, kp, R0, kr;
-  shift(Pred, P0, kp);
-  shift(Resp, R0, kr);
+  // The shift of each variable (x, y, ln x, ln y, 1/x, 1/y) and the scale of its distances.
+  const LD shift[6] = {s.ax, s.ay, s.lnax, s.lnay, 1 / static_cast<LD>(s.ax), 1 / static_cast<LD>(s.ay)};
+  const LD scale[6] = {s.fx, s.fy, 1, 1, s.ax, s.ay};
   auto S = [&](int i) -> LD { return s.Sum(i); };
-  const TLine L =
-      LineFromSums(FNumData, S(kSum[p]), S(kSum[r]), S(kSquare[p]), S(Product), S(kSquare[r]), P0, kp, R0, kr, Message);
+  const TLine L = LineFromSums(FNumData, S(kSum[p]), S(kSum[r]), S(kSquare[p]), S(Product), S(kSquare[r]), shift[Pred],
+                               scale[Pred], shift[Resp], scale[Resp], Message);
   k0 = ExpA ? ExpOf(L.A) : static_cast<double>(L.A);
   k1 = static_cast<double>(L.B);
   FitQual = L.r2;
@@ -796,13 +782,12 @@ void TCurveFit::CalcLogFit(double& k0, double& k1, double& FitQual) const {
 }
 
 void TCurveFit::CalcPowerFit(double& k0, double& k1, double& FitQual) const {
-  LinearisedFit({TCurveFitError::cfeXLE0, TCurveFitError::cfeYLE0}, "CalcPowerFit: x and y values must be positive",
-                2, 3, 21, true, k0, k1, FitQual);
+  LinearisedFit({TCurveFitError::cfeXLE0, TCurveFitError::cfeYLE0}, "CalcPowerFit: x and y values must be positive", 2,
+                3, 21, true, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciLinFit(double& k0, double& k1, double& FitQual) const {
-  LinearisedFit({TCurveFitError::cfeYEQ0}, "CalcReciLinFit: y values must not be 0", 0, 5, 16, false, k0, k1,
-                FitQual);
+  LinearisedFit({TCurveFitError::cfeYEQ0}, "CalcReciLinFit: y values must not be 0", 0, 5, 16, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciLogFit(double& k0, double& k1, double& FitQual) const {
@@ -811,8 +796,7 @@ void TCurveFit::CalcReciLogFit(double& k0, double& k1, double& FitQual) const {
 }
 
 void TCurveFit::CalcHyperbolFit(double& k0, double& k1, double& FitQual) const {
-  LinearisedFit({TCurveFitError::cfeXEQ0}, "CalcHyperbolFit: x values must not be 0", 4, 1, 17, false, k0, k1,
-                FitQual);
+  LinearisedFit({TCurveFitError::cfeXEQ0}, "CalcHyperbolFit: x values must not be 0", 4, 1, 17, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciHyperbolFit(double& k0, double& k1, double& FitQual) const {

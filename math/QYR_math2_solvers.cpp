@@ -248,9 +248,9 @@ void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* Delta
   // times the predictors' means.
   std::vector<double> mean, sd;
   ColumnMeansStd(Z, mean, sd);
-  const double ym =
-      meanvarimpl::Moments<1>(meanvarimpl::Run(n, [&y](std::ptrdiff_t i) { return y[static_cast<std::size_t>(i)]; }))
-          .Mean();
+  const double ym = meanvarimpl::Moments<1>(meanvarimpl::Run(n, [&y](std::ptrdiff_t i) {
+                      return y[static_cast<std::size_t>(i)];
+                    })).Mean();
   for (int32_t c = 0; c < k; ++c) {
     const std::size_t uc = static_cast<std::size_t>(c);
     if (!(sd[uc] > 0.0)) sd[uc] = 1.0;  // a constant column becomes 0: a singular design
@@ -300,7 +300,8 @@ void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* Delta
     const double w = W.GetVal(j);
     if (w == 0.0) continue;
     double t = 0.0;
-    for (int32_t c = 0; c < k; ++c) t += V.GetVal(j, c + 1) * mean[static_cast<std::size_t>(c)] / sd[static_cast<std::size_t>(c)];
+    for (int32_t c = 0; c < k; ++c)
+      t += V.GetVal(j, c + 1) * mean[static_cast<std::size_t>(c)] / sd[static_cast<std::size_t>(c)];
     v0 += t * t / (w * w);
   }
   Coeffs->SetVal(1, static_cast<double>(b0));

@@ -41,7 +41,7 @@ inline void MeanVarOf(const std::vector<double>& a, double& mean, double& var) {
 }
 
 inline double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSwithin, double& SStotal,
-               int32_t& dfbetween, int32_t& dfwithin, int32_t& dftotal, double& F) {
+                      int32_t& dfbetween, int32_t& dfwithin, int32_t& dftotal, double& F) {
   int32_t n = data->NrOfElem();
   std::vector<int32_t> label;
   std::vector<double> gsum, gcnt;
@@ -167,8 +167,8 @@ inline bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p
 }
 
 inline double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version, bool TwoSided, double& Mean1,
-                           double& Mean2, double& StdDev1, double& StdDev2, double& MeanDiff, double& StdErrDiff,
-                           double& tStat, int32_t& df) {
+                                  double& Mean2, double& StdDev1, double& StdDev2, double& MeanDiff, double& StdErrDiff,
+                                  double& tStat, int32_t& df) {
   Mean1 = Mean2 = StdDev1 = StdDev2 = MeanDiff = StdErrDiff = tStat = 0.0;
   df = 0;
   int32_t n1 = Data1->NrOfElem(), n2 = Data2->NrOfElem();
@@ -231,8 +231,8 @@ inline double FitR2(const std::vector<double>& t, const std::vector<double>& y) 
   return static_cast<double>(r * r);
 }
 
-inline bool PolyDesignFit(TMatrix* Data, int32_t n, int32_t nOrder, double Shift, double Scale, double YOffset, TVector& X,
-                   double& FitQual, bool& NearSingular) {
+inline bool PolyDesignFit(TMatrix* Data, int32_t n, int32_t nOrder, double Shift, double Scale, double YOffset,
+                          TVector& X, double& FitQual, bool& NearSingular) {
   int32_t m = nOrder + 1;
   TMatrix A(nullptr);
   TVector B(nullptr), S(nullptr);
@@ -279,8 +279,7 @@ inline bool CalcPolyFit(TMatrix* Data, int32_t n, uint8_t nOrder, std::vector<do
 inline void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* DeltaCoeffs, bool& NearSingular) {
   NearSingular = false;
   int32_t n = InMat->NrOfRows(), k = InMat->NrOfColumns();
-  if (InVec->NrOfElem() != n)
-    throw EQYRMath2Error("MultiLinReg: number of values does not match the number of rows");
+  if (InVec->NrOfElem() != n) throw EQYRMath2Error("MultiLinReg: number of values does not match the number of rows");
   if (n < k + 1) throw EQYRMath2Error("MultiLinReg: not enough data points");
   TMatrix A(nullptr);
   A.Resize(k + 1, n);
@@ -307,7 +306,7 @@ inline void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector
 }
 
 inline void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mode, double WidthFactor,
-                   TVector* Probe, double& Estimate, double& MeanDist) {
+                          TVector* Probe, double& Estimate, double& MeanDist) {
   if (DataMat == nullptr || Observed == nullptr || Probe == nullptr)
     throw EQYRMath2Error("EstimateByKNN: DataMat, Observed and/or Probe is undefined");
   K = std::min(K, DataMat->NrOfRows());
@@ -412,10 +411,10 @@ inline void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWM
 // The former curve fit's running sums (raw, in extended precision) and the statistics from
 // them; the points are stored as the class stores them.
 struct TCurveFitSums {
-  LD sumx = 0, sumy = 0, sumxq = 0, sumyq = 0, sumDiff = 0, SumDiffq = 0, sumxy = 0, sumx2y = 0, sumxy2 = 0,
-     sumx3 = 0, sumy3 = 0, sumx4 = 0, sumy4 = 0, sum1byy = 0, sum1byxy = 0, sum1byyq = 0, sumxbyy = 0, sumybyx = 0,
-     sum1byx = 0, sum1byxq = 0, sumlnx = 0, sumlnxlny = 0, sumlnxq = 0, sumylny = 0, sumylnx = 0, sumxlnx = 0,
-     sumlnxbyy = 0, sumlnybyx = 0, sumlny = 0, sumlnyq = 0, sumxlny = 0, sumxqlny = 0, sumyqlnx = 0;
+  LD sumx = 0, sumy = 0, sumxq = 0, sumyq = 0, sumDiff = 0, SumDiffq = 0, sumxy = 0, sumx2y = 0, sumxy2 = 0, sumx3 = 0,
+     sumy3 = 0, sumx4 = 0, sumy4 = 0, sum1byy = 0, sum1byxy = 0, sum1byyq = 0, sumxbyy = 0, sumybyx = 0, sum1byx = 0,
+     sum1byxq = 0, sumlnx = 0, sumlnxlny = 0, sumlnxq = 0, sumylny = 0, sumylnx = 0, sumxlnx = 0, sumlnxbyy = 0,
+     sumlnybyx = 0, sumlny = 0, sumlnyq = 0, sumxlny = 0, sumxqlny = 0, sumyqlnx = 0;
   Set<TCurveFitError> Errors;
   double FMinX = 1.7976931348623157e308, FMaxX = -1.7976931348623157e308, FMinY = 1.7976931348623157e308,
          FMaxY = -1.7976931348623157e308;
@@ -457,8 +456,8 @@ struct TCurveFitSums {
     };
     // Logarithm terms of one coordinate v (the other one w), only for v > 0: ln v, (ln v)^2,
     // w ln v, v ln v, w^2 ln v and (ln v)/w (not for w = 0).
-    auto lnTerms = [&](double v, LD V, double w, LD W, LD& Sln, LD& Slnq, LD& Swln, LD& Svln, LD& Swqln,
-                       LD& Slnbyw, TCurveFitError vLE0, TCurveFitError wEQ0) {
+    auto lnTerms = [&](double v, LD V, double w, LD W, LD& Sln, LD& Slnq, LD& Swln, LD& Svln, LD& Swqln, LD& Slnbyw,
+                       TCurveFitError vLE0, TCurveFitError wEQ0) {
       if (v <= 0) {
         flag(vLE0);
         return;
@@ -515,7 +514,8 @@ struct TCurveFitSums {
   }
   // Not inlined, as the library's routine cannot be inlined into its caller either.
   __attribute__((noinline)) void CalcStatistics(int32_t& NumData, double& MeanX, double& MeanY, double& StdevX,
-                                                double& StdevY, double& MeanDiff, double& StdevDiff, double& rxy) const {
+                                                double& StdevY, double& MeanDiff, double& StdevDiff,
+                                                double& rxy) const {
     MeanX = MeanY = StdevX = StdevY = MeanDiff = StdevDiff = rxy = 0.0;
     if (FNumData > 0) {
       MeanX = static_cast<double>(sumx / FNumData);

@@ -226,9 +226,9 @@ namespace {
 // model's value from the fit's coefficients.
 struct TLinearisedCase {
   const char* name;
-  double offset, spread;  // x = offset + spread * uniform
-  std::function<long double(long double, double)> y;  // from x and a normal deviate
-  std::function<long double(long double)> p, r;        // predictor and response transforms
+  double offset, spread;                                                    // x = offset + spread * uniform
+  std::function<long double(long double, double)> y;                        // from x and a normal deviate
+  std::function<long double(long double)> p, r;                             // predictor and response transforms
   std::function<long double(long double, long double, long double)> model;  // (k0, k1, x)
   void (TCurveFit::*fit)(double&, double&, double&) const;
   bool expA;  // the fit's k0 is exp(a)
@@ -265,8 +265,8 @@ TEST(FitsOffset, LinearisedFitsAgreeWithExtendedPrecision) {
        [](long double k0, long double k1, long double x) { return k0 + k1 / x; }, &TCurveFit::CalcHyperbolFit, false},
       {"reciprocal hyperbolic", 1e6, 10,
        [](long double x, double z) { return x / (0.2L * x + 1.5e6L) * (1 + 1e-7L * z); }, inv, inv,
-       [](long double k0, long double k1, long double x) { return x / (k0 * x + k1); },
-       &TCurveFit::CalcReciHyperbolFit, false},
+       [](long double k0, long double k1, long double x) { return x / (k0 * x + k1); }, &TCurveFit::CalcReciHyperbolFit,
+       false},
   };
   const int n = 2000;
   for (const TLinearisedCase& c : cases) {
@@ -330,7 +330,8 @@ TEST(FitsOffset, GaussHoerlAndCircleFitsAgreeWithExtendedPrecision) {
     LDV got(n), want(n);
     for (int i = 0; i < n; ++i) {
       const long double xi = x[static_cast<std::size_t>(i)], t = xi - offset;
-      got[static_cast<std::size_t>(i)] = k0 * std::exp(-(xi - k1) * (xi - k1) / (2 * static_cast<long double>(k2) * k2));
+      got[static_cast<std::size_t>(i)] =
+          k0 * std::exp(-(xi - k1) * (xi - k1) / (2 * static_cast<long double>(k2) * k2));
       want[static_cast<std::size_t>(i)] = std::exp(beta[0] + beta[1] * t + beta[2] * t * t);
     }
     EXPECT_LT(FittedError(got, want, y), 1e-9) << "Gauss, offset " << offset;
@@ -357,7 +358,8 @@ TEST(FitsOffset, GaussHoerlAndCircleFitsAgreeWithExtendedPrecision) {
     LDV got(n), want(n);
     for (int i = 0; i < n; ++i) {
       const long double X = x[static_cast<std::size_t>(i)];
-      got[static_cast<std::size_t>(i)] = k0 * std::pow(static_cast<long double>(k1), X) * std::pow(X, static_cast<long double>(k2));
+      got[static_cast<std::size_t>(i)] =
+          k0 * std::pow(static_cast<long double>(k1), X) * std::pow(X, static_cast<long double>(k2));
       want[static_cast<std::size_t>(i)] =
           std::exp(beta[0] + beta[1] * (X - 1.005e4L) / 1e2L + beta[2] * std::log(X / 1.005e4L) * 100);
     }
@@ -404,8 +406,8 @@ TEST(FitsOffset, PolynomialFitAgreesWithExtendedPrecision) {
     std::array<double, 4> c;  // y = sum c_j t^j + noise, t = (x - offset) / (step n)
   };
   const TCase cases[] = {
-      {1.7e9, 60.0, 1000, 1, {3.0, 1.0, 0, 0}},           // Unix time in seconds, a minute apart
-      {1e4, 0.125, 800, 2, {1.0, -2.0, 3.0, 0}},          // x about 10^4
+      {1.7e9, 60.0, 1000, 1, {3.0, 1.0, 0, 0}},   // Unix time in seconds, a minute apart
+      {1e4, 0.125, 800, 2, {1.0, -2.0, 3.0, 0}},  // x about 10^4
       {1e4, 0.125, 800, 3, {1.0, -2.0, 3.0, 0.5}},
       {1e8, 1.0, 1000, 2, {0.5, 1.0, -4.0, 0}},
   };
@@ -530,7 +532,8 @@ TEST(FitsOffset, MultipleRegressionAgreesWithExtendedPrecision) {
       LDV& term = terms[static_cast<std::size_t>(r)];
       term.push_back(g);
       for (std::size_t j = 0; j < p; ++j) {
-        term.push_back(static_cast<long double>(b.GetVal(static_cast<int32_t>(j + 2))) * cols[j][static_cast<std::size_t>(r)]);
+        term.push_back(static_cast<long double>(b.GetVal(static_cast<int32_t>(j + 2))) *
+                       cols[j][static_cast<std::size_t>(r)]);
         g += term.back();
         w += beta[j + 1] * rows[static_cast<std::size_t>(r)][j + 1];
       }
@@ -599,7 +602,8 @@ TEST(FitsOffset, NeighbourQuadraticAgreesWithExtendedPrecision) {
         D.SetVal(j + 1, r + 1, f[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]);
       }
       const long double a = f[static_cast<std::size_t>(r)][0] - offset, b = f[static_cast<std::size_t>(r)][1] - offset;
-      obs.SetVal(r + 1, static_cast<double>(1 + 0.3L * a - 0.2L * b + 0.05L * a * a - 0.02L * a * b + 0.1L * gen.Next()));
+      obs.SetVal(r + 1,
+                 static_cast<double>(1 + 0.3L * a - 0.2L * b + 0.05L * a * a - 0.02L * a * b + 0.1L * gen.Next()));
     }
     const double pr[2] = {offset + 4.375, offset + 6.25};
     qyrtest::SetVec(probe, {pr[0], pr[1]});
@@ -631,8 +635,8 @@ TEST(FitsOffset, NeighbourQuadraticAgreesWithExtendedPrecision) {
   TVector obs(nullptr), probe(nullptr);
   qyrtest::SetVec(obs, {1, 2, 6, 5});
   qyrtest::SetVec(probe, {kFitNaN});
-  for (TKnnWMode m : {TKnnWMode::kwmGauss, TKnnWMode::kwmAverage, TKnnWMode::kwmMedian, TKnnWMode::kwmLinear,
-                      TKnnWMode::kwmBiQuad}) {
+  for (TKnnWMode m :
+       {TKnnWMode::kwmGauss, TKnnWMode::kwmAverage, TKnnWMode::kwmMedian, TKnnWMode::kwmLinear, TKnnWMode::kwmBiQuad}) {
     double est = 0, md = 0;
     EstimateByKNN(&D, &obs, 3, m, 1.0, &probe, est, md);
     EXPECT_TRUE(std::isnan(est));
@@ -686,8 +690,8 @@ TEST(FitsOffset, ExtremeScalesKeepTheirDigits) {
   for (double unit : {0x1p-531, 0x1p511}) {
     const TResult r = run(unit);
     for (const auto& [got, want] : {std::pair{r.sx, one.sx}, std::pair{r.sy, one.sy}, std::pair{r.mx, one.mx},
-                                     std::pair{r.R, one.R}, std::pair{r.dx, one.dx}, std::pair{r.dy, one.dy},
-                                     std::pair{r.b0, one.b0}, std::pair{r.b1, one.b1}, std::pair{r.db1, one.db1}})
+                                    std::pair{r.R, one.R}, std::pair{r.dx, one.dx}, std::pair{r.dy, one.dy},
+                                    std::pair{r.b0, one.b0}, std::pair{r.b1, one.b1}, std::pair{r.db1, one.db1}})
       EXPECT_NEAR(got, want, 1e-12 * std::max(1.0, std::fabs(want))) << unit;
     EXPECT_NEAR(r.r, one.r, 1e-14) << unit;
   }

@@ -171,7 +171,8 @@ TEST(StatisOffset, TTestsAgreeWithExactSums) {
     const TWant wants[] = {
         {TtTestVersion::ttPaired, std::sqrt(sd.Dev() / (n - 1) / n), n - 1},
         {TtTestVersion::ttHomoScedastic, std::sqrt((va + vb) / 2 * (2 / n)), 2 * n - 2},
-        {TtTestVersion::ttHeteroScedastic, std::sqrt(qa + qb), (qa + qb) * (qa + qb) / (qa * qa / (n - 1) + qb * qb / (n - 1))},
+        {TtTestVersion::ttHeteroScedastic, std::sqrt(qa + qb),
+         (qa + qb) * (qa + qb) / (qa * qa / (n - 1) + qb * qb / (n - 1))},
     };
     for (const TWant& w : wants) {
       double m1, m2, s1, s2, mdiff, se, t;
