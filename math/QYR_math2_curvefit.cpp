@@ -37,15 +37,17 @@ constexpr int kFlipPairs[][2] = {{0, 1},   {2, 3},   {7, 8},   {9, 10},  {11, 12
 // the sums are taken again about a stored point near the means.  A point's distances are
 //   u = (x - ax) fx, v = (y - ay) fy, e = (x - y - ad) fd   (ad = ax - ay),
 //   lx = ln x - ln ax, ly = ln y - ln ay (from ln(1 + (x - ax)/ax), exact to the last
-//   digit), rx = ax/x - 1 = ax (1/x - 1/ax), ry = ay/y - 1,
+//   digit), rx = rax/x - 1 = rax (1/x - 1/rax), ry = ray/y - 1,
 // with the powers of two fx, fy, fd of the one method (meanvarimpl::ScaleFor, 1 unless the
-// magnitudes are extreme) that keep the fourth powers within the double range.
+// magnitudes are extreme) that keep the fourth powers within the double range.  The
+// reciprocals have shifts of their own, rax and ray (a point whose reciprocal lies near
+// the mean reciprocal): where x takes both signs, the x nearest its mean may be small.
 // A transform a point is kept out of (see ErrIndic) counts 0 in its sums; the fits that
 // need it refuse anyway.
 struct TCurveFit::TShiftedSums {
   // The deviations, as flags for Shifted (their sums and squares in S at kSum, kSquare).
   enum : unsigned { U = 1, V = 2, E = 4, LX = 8, LY = 16, RX = 32, RY = 64 };
-  double ax = 0, ay = 0, ad = 0, fx = 1, fy = 1, fd = 1;
+  double ax = 0, ay = 0, ad = 0, fx = 1, fy = 1, fd = 1, rax = 0, ray = 0;
   LD lnax = 0, lnay = 0;
   double count = 0;
   std::array<double, 33> S{};
@@ -69,8 +71,8 @@ struct TCurveFit::TShiftedSums {
   }
   // A new shift; fx, fy and fd from the largest magnitudes of the distances expected.
   void SetShift(double x, double y, double mx, double my, double md) {
-    ax = x;
-    ay = y;
+    ax = rax = x;
+    ay = ray = y;
     ad = x - y;
     fx = meanvarimpl::ScaleFor(mx);
     fy = meanvarimpl::ScaleFor(my);
@@ -89,7 +91,7 @@ struct TCurveFit::TShiftedSums {
     // The first point is the shift; values of extreme magnitude scale the distances.
     if (count == 0 && sign > 0) SetShift(x, y, std::fabs(x), std::fabs(y), std::fabs(x - y));
     const double u = (x - ax) * fx, v = (y - ay) * fy, e = (x - y - ad) * fd;
-    const double lx = LnDist(x, ax), ly = LnDist(y, ay), rx = RecipDist(x, ax), ry = RecipDist(y, ay);
+    const double lx = LnDist(x, ax), ly = LnDist(y, ay), rx = RecipDist(x, rax), ry = RecipDist(y, ray);
     const double uu = u * u, vv = v * v;
     const double t[33] = {u,       v,       uu,      vv,      e,       e * e,   u * v,   uu * v, u * vv,
                           uu * u,  vv * v,  uu * uu, vv * vv, ry,      rx * ry, ry * ry, u * ry, v * rx,
@@ -129,6 +131,7 @@ struct TCurveFit::TShiftedSums {
   void Flip() {
     checked = 0;
     std::swap(ax, ay);
+    std::swap(rax, ray);
     std::swap(fx, fy);
     std::swap(lnax, lnay);
     ad = -ad;
@@ -346,8 +349,28 @@ const TCurveFit::TShiftedSums& TCurveFit::Shifted(unsigned Vars) const {
     mv = std::max(mv, std::fabs(Y[i] - ay));
     me = std::max(me, std::fabs(X[i] - Y[i] - (ax - ay)));
   }
+  // The reciprocals' shifts: the stored values whose reciprocals lie nearest the mean
+  // reciprocal (values of 1e-30 or less have none).
+  auto recipShift = [n](const double* V, double fallback) {
+    double sum = 0.0;
+    int32_t cnt = 0;
+    for (int32_t i = 0; i < n; ++i)
+      if (std::fabs(V[i]) > kTiny) {
+        sum += 1.0 / V[i];
+        ++cnt;
+      }
+    double best = fallback;
+    if (cnt > 0) {
+      const double m = sum / cnt;
+      for (int32_t i = 0; i < n; ++i)
+        if (std::fabs(V[i]) > kTiny && !(std::fabs(1.0 / V[i] - m) >= std::fabs(1.0 / best - m))) best = V[i];
+    }
+    return best;
+  };
   s.Clear();
   s.SetShift(ax, ay, mu, mv, me);
+  s.rax = recipShift(X, ax);
+  s.ray = recipShift(Y, ay);
   for (int32_t i = 0; i < n; ++i) s.Add(X[i], Y[i], 1.0);
   s.checked = TShiftedSums::kAll;
   return s;
@@ -760,8 +783,8 @@ void TCurveFit::LinearisedFit(std::initializer_list<TCurveFitError> Refused, con
   const int p = dev[Pred], r = dev[Resp];
   const TShiftedSums& s = Shifted((1u << p) | (1u << r));
   // The shift of each variable (x, y, ln x, ln y, 1/x, 1/y) and the scale of its distances.
-  const LD shift[6] = {s.ax, s.ay, s.lnax, s.lnay, 1 / static_cast<LD>(s.ax), 1 / static_cast<LD>(s.ay)};
-  const LD scale[6] = {s.fx, s.fy, 1, 1, s.ax, s.ay};
+  const LD shift[6] = {s.ax, s.ay, s.lnax, s.lnay, 1 / static_cast<LD>(s.rax), 1 / static_cast<LD>(s.ray)};
+  const LD scale[6] = {s.fx, s.fy, 1, 1, s.rax, s.ray};
   auto S = [&](int i) -> LD { return s.Sum(i); };
   const TLine L = LineFromSums(FNumData, S(kSum[p]), S(kSum[r]), S(kSquare[p]), S(Product), S(kSquare[r]), shift[Pred],
                                scale[Pred], shift[Resp], scale[Resp], Message);

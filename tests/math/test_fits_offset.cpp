@@ -218,6 +218,37 @@ TEST(FitsOffset, CurveFitStatisticsOfFewEqualFarAndUndefinedPoints) {
   EXPECT_FALSE(std::isnan(g.StdDevY()));
   g.RemoveStatValue(g.NumData());
   EXPECT_NEAR(static_cast<double>((g.StdDevX() - want) / want), 0.0, 1e-12);
+  // x on both sides of 0, the first point far off and removed: the sums are taken again,
+  // the reciprocals' about a shift near their own mean (the x nearest the mean of x is
+  // small, its reciprocal far from the others).
+  qyrtest::TGridNormal gen15(15);
+  TCurveFit h(nullptr);
+  h.EnterStatValue(1e6, 0.0);
+  LDV x, y, P;
+  for (int i = 0; i < 400; ++i) {
+    const double u = 4 * gen15.Uniform() + 1e-3, xi = qyrtest::GridValue(0.0, qyrtest::GridOf(i % 2 ? u : -u));
+    const double yi = 4 - 3 / xi + 1e-6 * gen15.Next();
+    h.EnterStatValue(xi, yi);
+    x.push_back(xi);
+    y.push_back(yi);
+    P.push_back(1 / static_cast<long double>(xi));
+  }
+  h.RemoveStatValue(1);
+  const long double mp = FitsMean(P), mean = FitsMean(y);
+  long double spp = 0, spy = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    spp += (P[i] - mp) * (P[i] - mp);
+    spy += (P[i] - mp) * (y[i] - mean);
+  }
+  const long double b = spy / spp, a = mean - b * mp;
+  double k0, k1, q;
+  h.CalcHyperbolFit(k0, k1, q);
+  LDV got, line;
+  for (long double xi : x) {
+    got.push_back(k0 + k1 / xi);
+    line.push_back(a + b / xi);
+  }
+  EXPECT_LT(FittedError(got, line, y), 1e-9) << k0 << " " << k1;
 }
 
 namespace {
