@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,8 +89,12 @@ double MahalanobisDistance(TVector* Vec1, TVector* Vec2, TMatrix* InvCov);
 
 // Multiple linear regression y = b0 + b1 x1 + ... + bk xk over the rows of InMat (one
 // column per variable).  Coeffs receives b0..bk (element 1 = b0) and DeltaCoeffs their
-// standard errors; NearSingular tells that the design was rank deficient.  Fewer rows
-// than k + 2 or a vector size other than the row count raise EQYRMath2Error.
+// standard errors; NearSingular tells that the design was rank deficient.  The slopes are
+// fitted to the centred y in the predictors centred and scaled to unit deviation, so that
+// predictors far from zero (or of any size) keep their digits and only a design that is
+// near singular there (a constant or a collinear column) loses a singular value.  Fewer
+// rows than k + 1, a vector size other than the row count and a NaN or infinite value
+// raise EQYRMath2Error.
 void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* DeltaCoeffs, bool& NearSingular);
 // Ridge regression with penalty RidgePar on the centred variables (the intercept is not
 // penalised).  Coeffs receives b0..bk (element 1 = b0) and DeltaCoeffs the standard errors
@@ -132,15 +138,18 @@ enum class TCurveFitError { cfeXLE0, cfeYLE0, cfeXEQ0, cfeYEQ0 };
 enum class TImgCompareMode { icmRed, icmBlue, icmGreen, icmHue, icmLightness, icmSaturation, icmGrayValues };
 
 // Statistics and regression of point pairs (x, y).  The points are kept in a two-column
-// matrix and, in parallel, in running sums of extended precision, so that means,
-// deviations, the correlation, the circle fit and the linearised fits need no pass over
-// the data.
+// matrix and, in parallel, in running sums, so that means, deviations, the correlation,
+// the circle fit and the linearised fits need no pass over the data.  Beside the raw sums
+// below (of extended precision), the same sums are kept of the points' distances from a
+// shift near their means; the statistics and fits take their deviations from those, so
+// that points far from zero keep their digits.  A NaN or infinite coordinate makes every
+// statistic and fit that uses it NaN.
 class TCurveFit : public TComponent {
  public:
   explicit TCurveFit(TComponent* AOwner);
   ~TCurveFit() override;
 
-  // Running sums (d = x - y).
+  // Running sums of the raw values (d = x - y).
   long double sumx = 0, sumy = 0, sumxq = 0, sumyq = 0, sumDiff = 0, SumDiffq = 0, sumxy = 0, sumx2y = 0,
               sumxy2 = 0, sumx3 = 0, sumy3 = 0, sumx4 = 0, sumy4 = 0, sum1byy = 0, sum1byxy = 0,
               sum1byyq = 0, sumxbyy = 0, sumybyx = 0, sum1byx = 0, sum1byxq = 0, sumlnx = 0,
@@ -215,9 +224,14 @@ class TCurveFit : public TComponent {
   // y = k0 + k1 x + k2 x^2.
   void CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) const;
   // Polynomial of degree nOrder: kArray[0] the constant, kArray[c] the coefficient of x^c
-  // (kArray must hold nOrder + 1 elements).
+  // (kArray must hold nOrder + 1 elements).  The fit is made in x centred on its mean and
+  // scaled by its deviation, where the singular values below 1e-14 of the largest are
+  // dropped (NearSingular), and its coefficients are turned into those of the powers of
+  // x; x far from zero thus keeps its digits and NearSingular marks a degenerate design
+  // only.  Points that are not all finite give false, NaN coefficients and FitQual.
   bool CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) const;
-  // Polynomial in (x - XShift); XShift 0 on entry receives the mean of x.
+  // Polynomial in (x - XShift); XShift 0 on entry receives the mean of x.  Points that
+  // are not all finite give false and NaN outputs.
   bool CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, double& XShift, double& FitQual,
                            bool& NearSingular) const;
   // Analysis of variance of a regression from pairs (observed x, predicted y).  Degrees
@@ -282,7 +296,17 @@ class TCurveFit : public TComponent {
   int32_t ImportASC(const std::string& FName);
 
  protected:
+  // The sums of the points' distances from a shift (see the source).
+  struct TShiftedSums;
   void SumPoint(double x, double y, long double sign, bool flags);
+  // The shifted sums, taken again first about a point near the means when they have lost
+  // digits (the means far from the shift, or points removed) in the deviations named by
+  // Vars (flags of TShiftedSums).
+  const TShiftedSums& Shifted(unsigned Vars) const;
+  // The straight line of a linearised response on a linearised predictor (0 x, 1 y, 2 ln x,
+  // 3 ln y, 4 1/x, 5 1/y) from the shifted sums; see the source.
+  void LinearisedFit(std::initializer_list<TCurveFitError> Refused, const char* Message, int Pred, int Resp,
+                     int Product, bool ExpA, double& k0, double& k1, double& FitQual) const;
   void InvalidateCaches();
   void BuildSpline();
   void BuildPenSpline();
@@ -298,6 +322,7 @@ class TCurveFit : public TComponent {
   TVector* FSplSortedX = nullptr;
   TVector* FSplSortedY = nullptr;
   TMatrix* FData = nullptr;
+  std::unique_ptr<TShiftedSums> FShifted;
   bool FSplineValid = false, FPenSplineValid = false;
   double FPSplineSmooth = 0.5;
   double FPSplineFQ = 0.0;
@@ -419,7 +444,11 @@ using TCalcDistFunc = double (*)(int32_t ix);
 void FindNearestNeighbors(int32_t K, TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, TVector* Probe,
                           TMatrix* NearList, TCalcDistFunc DistFunc);
 // Estimate of the target of Probe from its K (1..100) nearest rows, whose targets are in
-// Observed; MeanDist receives their mean distance.
+// Observed; MeanDist receives their mean distance.  kwmBiQuad fits its quadratic in the
+// features centred on the probe and scaled by the neighbours' largest distance from it
+// (the estimate is the fit's constant), so that features far from zero keep their
+// digits.  A probe with a NaN or infinite element, or fewer than K rows at a defined
+// distance, gives NaN for both; a neighbour's target of NaN gives a NaN estimate.
 void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mode, double WidthFactor,
                    TVector* Probe, double& Estimate, double& MeanDist);
 // For each row of FirstRow..LastRow the mean distance to its K (1..50) nearest rows of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -126,7 +127,21 @@ void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mod
     d[static_cast<std::size_t>(r - 1)] = near.GetVal(2, r);
     sumd += d[static_cast<std::size_t>(r - 1)];
   }
+  // A probe that is not finite has no neighbours, and a slot left empty (every row's
+  // distance undefined or beyond 1.7e38) none to estimate from: both give NaN, as does a
+  // neighbour's target of NaN.
+  bool probeFinite = true;
+  for (int32_t i = 1; i <= Probe->NrOfElem(); ++i) probeFinite = probeFinite && std::isfinite(Probe->GetVal(i));
+  const bool slotsFilled = std::all_of(rowOf.begin(), rowOf.end(), [](int32_t r) { return r >= 1; });
+  if (!probeFinite || !slotsFilled) {
+    Estimate = MeanDist = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
   MeanDist = sumd / K;
+  if (std::any_of(y.begin(), y.end(), [](double v) { return std::isnan(v); })) {
+    Estimate = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
   const double m = MeanDist == 0.0 ? 0.001 : MeanDist;
   Estimate = 0.0;
   switch (Mode) {
@@ -171,6 +186,18 @@ void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mod
     case TKnnWMode::kwmBiQuad: {
       const int32_t p = DataMat->NrOfColumns();
       const int32_t nc = 1 + 2 * p + p * (p - 1) / 2;
+      // The regression in features centred on the probe and scaled by their largest
+      // distance from it among the neighbours: far from zero the raw squares and products
+      // differ in their last digits only, and the singular values are compared on
+      // columns of like sizes.  The probe is the origin: the estimate is the constant.
+      std::vector<double> scale(static_cast<std::size_t>(p), 0.0);
+      for (int32_t r = 1; r <= K; ++r)
+        for (int32_t i = 1; i <= p; ++i) {
+          const double z = DataMat->GetVal(i, rowOf[static_cast<std::size_t>(r - 1)]) - Probe->GetVal(i);
+          scale[static_cast<std::size_t>(i - 1)] = std::max(scale[static_cast<std::size_t>(i - 1)], std::fabs(z));
+        }
+      for (double& h : scale)
+        if (h == 0.0) h = 1.0;  // NaN stays NaN
       // Fewer neighbours than coefficients: zero rows complete the design, which leaves
       // the least-squares (minimum-norm) solution unchanged.
       const int32_t nr = std::max(K, nc);
@@ -181,29 +208,24 @@ void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mod
       B.Resize(nr);
       B.Fill(0.0);
       X.Resize(nc);
-      auto terms = [&](auto feature, std::vector<double>& t) {
-        t.assign(static_cast<std::size_t>(nc), 0.0);
-        t[0] = 1.0;
-        int32_t c = 1;
-        for (int32_t i = 1; i <= p; ++i) t[static_cast<std::size_t>(c++)] = feature(i);
-        for (int32_t i = 1; i <= p; ++i) t[static_cast<std::size_t>(c++)] = feature(i) * feature(i);
-        for (int32_t i = 1; i <= p; ++i)
-          for (int32_t j = i + 1; j <= p; ++j) t[static_cast<std::size_t>(c++)] = feature(i) * feature(j);
-      };
-      std::vector<double> t;
+      std::vector<double> z(static_cast<std::size_t>(p));
       for (int32_t r = 1; r <= K; ++r) {
         const int32_t row = rowOf[static_cast<std::size_t>(r - 1)];
-        terms([&](int32_t i) { return DataMat->GetVal(i, row); }, t);
-        for (int32_t c = 1; c <= nc; ++c) A.SetVal(c, r, t[static_cast<std::size_t>(c - 1)]);
+        for (int32_t i = 1; i <= p; ++i)
+          z[static_cast<std::size_t>(i - 1)] =
+              (DataMat->GetVal(i, row) - Probe->GetVal(i)) / scale[static_cast<std::size_t>(i - 1)];
+        int32_t c = 1;
+        A.SetVal(c++, r, 1.0);
+        for (int32_t i = 0; i < p; ++i) A.SetVal(c++, r, z[static_cast<std::size_t>(i)]);
+        for (int32_t i = 0; i < p; ++i)
+          A.SetVal(c++, r, z[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(i)]);
+        for (int32_t i = 0; i < p; ++i)
+          for (int32_t j = i + 1; j < p; ++j)
+            A.SetVal(c++, r, z[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(j)]);
         B.SetVal(r, y[static_cast<std::size_t>(r - 1)]);
       }
       bool nearSingular = false;
-      if (SolveBySingValDecomp(&A, &B, &X, nullptr, nearSingular)) {
-        terms([&](int32_t i) { return Probe->GetVal(i); }, t);
-        double s = 0.0;
-        for (int32_t c = 1; c <= nc; ++c) s += X.GetVal(c) * t[static_cast<std::size_t>(c - 1)];
-        Estimate = s;
-      }
+      if (SolveBySingValDecomp(&A, &B, &X, nullptr, nearSingular)) Estimate = X.GetVal(1);
       break;
     }
   }

@@ -1,6 +1,7 @@
 // TCurveFit: running sums, descriptive statistics, straight line, parabola, polynomial,
 // circle and linearised fits, and the cubic and penalised splines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -12,30 +13,180 @@
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
+#include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr {
 
 namespace {
 constexpr double kTiny = 1e-30;
 constexpr long double kBig = 1.7e38L;  // uc_MaxReal
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using LD = long double;
 
-// Least squares v = a + b u from sums; r2 the squared correlation.
-void LinFromSums(LD n, LD Su, LD Sv, LD Suu, LD Suv, LD Svv, double& a, double& b, double& r2, const char* routine) {
-  LD D = n * Suu - Su * Su;
-  if (n < 2 || D == 0) throw EQYRMath2Error(std::string(routine) + ": the data do not determine the fit");
-  LD bb = (n * Suv - Su * Sv) / D;
-  b = static_cast<double>(bb);
-  a = static_cast<double>((Sv - bb * Su) / n);
-  LD Qv = n * Svv - Sv * Sv;
-  LD num = n * Suv - Su * Sv;
-  r2 = Qv != 0 ? static_cast<double>(num * num / (D * Qv)) : 1.0;
+// The indices in TCurveFit::TShiftedSums::S of the sums of the distances u, v, e, lx, ly,
+// rx, ry and of their squares, and the pairs of sums that the exchange of x and y swaps.
+constexpr int kSum[7] = {0, 1, 4, 20, 28, 18, 13};
+constexpr int kSquare[7] = {2, 3, 5, 22, 29, 19, 15};
+constexpr int kFlipPairs[][2] = {{0, 1},   {2, 3},   {7, 8},   {9, 10},  {11, 12}, {13, 18}, {15, 19},
+                                 {16, 17}, {20, 28}, {22, 29}, {24, 30}, {25, 23}, {26, 27}, {31, 32}};
+}  // namespace
+
+// Sums of the points' distances from a shift, the same 33 sums as the raw ones (in their
+// order), so that the deviations from the means follow without the loss of the raw sums
+// far from zero (Sxx - Sx^2/n).  The shift is a point (ax, ay): the first point, until
+// the sums are taken again about a stored point near the means.  A point's distances are
+//   u = (x - ax) fx, v = (y - ay) fy, e = (x - y - ad) fd   (ad = ax - ay),
+//   lx = ln x - ln ax, ly = ln y - ln ay (from ln(1 + (x - ax)/ax), exact to the last
+//   digit), rx = rax/x - 1 = rax (1/x - 1/rax), ry = ray/y - 1,
+// with the powers of two fx, fy, fd of the one method (meanvarimpl::ScaleFor, 1 unless the
+// magnitudes are extreme) that keep the fourth powers within the double range.  The
+// reciprocals have shifts of their own, rax and ray (a point whose reciprocal lies near
+// the mean reciprocal): where x takes both signs, the x nearest its mean may be small.
+// A transform a point is kept out of (see ErrIndic) counts 0 in its sums; the fits that
+// need it refuse anyway.
+struct TCurveFit::TShiftedSums {
+  // The deviations, as flags for Shifted (their sums and squares in S at kSum, kSquare).
+  enum : unsigned { U = 1, V = 2, E = 4, LX = 8, LY = 16, RX = 32, RY = 64 };
+  double ax = 0, ay = 0, ad = 0, fx = 1, fy = 1, fd = 1, rax = 0, ray = 0;
+  LD lnax = 0, lnay = 0;
+  double count = 0;
+  std::array<double, 33> S{};
+  // The rounding errors of the sums of u, v and e (indices 0, 1, 4), kept aside as the
+  // one method keeps those of its first powers: the mean stays exact to its last digit
+  // also where the running sums of drifting data grow large.
+  std::array<double, 33> Err{};
+  // The squares of the deviations of removed points (u, v, e, lx, ly, rx, ry): the digits
+  // a removal cancels out of the sums.
+  std::array<double, 7> removed{};
+  // The deviations (flags) found sound, or taken again, since the sums last changed.
+  unsigned checked = 0;
+  static constexpr unsigned kAll = 127;
+
+  void Clear() {
+    count = 0;
+    S.fill(0.0);
+    Err.fill(0.0);
+    removed.fill(0.0);
+    checked = 0;
+  }
+  // A new shift; fx, fy and fd from the largest magnitudes of the distances expected.
+  void SetShift(double x, double y, double mx, double my, double md) {
+    ax = rax = x;
+    ay = ray = y;
+    ad = x - y;
+    fx = meanvarimpl::ScaleFor(mx);
+    fy = meanvarimpl::ScaleFor(my);
+    fd = meanvarimpl::ScaleFor(md);
+    lnax = ax > 0 ? std::log(static_cast<LD>(ax)) : 0;
+    lnay = ay > 0 ? std::log(static_cast<LD>(ay)) : 0;
+  }
+  // ln v - ln a for v > 0 (0 for v <= 0, NaN for NaN); the distance of 1/v from 1/a in
+  // units of 1/a (0 for |v| <= 1e-30).
+  static double LnDist(double v, double a) {
+    if (std::isnan(v)) return v;
+    return v > 0.0 && a > 0.0 ? std::log1p((v - a) / a) : 0.0;
+  }
+  static double RecipDist(double v, double a) { return std::fabs(v) <= kTiny ? 0.0 : (a - v) / v; }
+  void Add(double x, double y, double sign) {
+    // The first point is the shift; values of extreme magnitude scale the distances.
+    if (count == 0 && sign > 0) SetShift(x, y, std::fabs(x), std::fabs(y), std::fabs(x - y));
+    const double u = (x - ax) * fx, v = (y - ay) * fy, e = (x - y - ad) * fd;
+    const double lx = LnDist(x, ax), ly = LnDist(y, ay), rx = RecipDist(x, rax), ry = RecipDist(y, ray);
+    const double uu = u * u, vv = v * v;
+    const double t[33] = {u,       v,       uu,      vv,      e,       e * e,   u * v,   uu * v, u * vv,
+                          uu * u,  vv * v,  uu * uu, vv * vv, ry,      rx * ry, ry * ry, u * ry, v * rx,
+                          rx,      rx * rx, lx,      lx * ly, lx * lx, v * ly,  v * lx,  u * lx, lx * ry,
+                          ly * rx, ly,      ly * ly, u * ly,  uu * ly, vv * lx};
+    for (std::size_t i : {0, 1, 4}) {
+      const double d = sign * t[i], s0 = S[i], s1 = s0 + d, z = s1 - s0;
+      Err[i] += (s0 - (s1 - z)) + (d - z);
+      S[i] = s1;
+    }
+    for (std::size_t i = 2; i < 33; ++i)
+      if (i != 4) S[i] += sign * t[i];
+    count += sign;
+    checked = 0;
+    if (sign < 0) {
+      const double d[7] = {u, v, e, lx, ly, rx, ry};
+      for (int i = 0; i < 7; ++i) removed[static_cast<std::size_t>(i)] += d[i] * d[i];
+      if (count == 0) Clear();  // the next point is the new shift
+    }
+  }
+  // True when the sums of the deviations in Vars kept their digits: the squares added
+  // and removed are not much more than the squared deviations from the mean (the mean is
+  // within a few deviations of the shift), and neither overflowed nor vanished into the
+  // range of the subnormal numbers.
+  bool Sound(unsigned Vars, double n) const {
+    for (int k = 0; k < 7; ++k) {
+      if (!(Vars & (1u << k))) continue;
+      const double s = Sum(kSum[k]), q = Sum(kSquare[k]);
+      const double gross = q + 2.0 * removed[static_cast<std::size_t>(k)];
+      const double dev = meanvarimpl::TSums{n, 0.0, 1.0, s, q}.M2();
+      if (gross == 0.0) continue;
+      if (!(gross <= 64.0 * dev) || !(gross < 0x1p1000) || gross < 0x1p-600) return false;
+    }
+    return true;
+  }
+  // The exchange of x and y.
+  void Flip() {
+    checked = 0;
+    std::swap(ax, ay);
+    std::swap(rax, ray);
+    std::swap(fx, fy);
+    std::swap(lnax, lnay);
+    ad = -ad;
+    for (const auto& p : kFlipPairs) {
+      std::swap(S[static_cast<std::size_t>(p[0])], S[static_cast<std::size_t>(p[1])]);
+      std::swap(Err[static_cast<std::size_t>(p[0])], Err[static_cast<std::size_t>(p[1])]);
+    }
+    S[4] = -S[4];
+    Err[4] = -Err[4];
+    std::swap(removed[0], removed[1]);
+    std::swap(removed[3], removed[4]);
+    std::swap(removed[5], removed[6]);
+  }
+  // The sums of x, y and x - y, and of the pair (x, y), as the library's one method
+  // gives them (a pass about a shift): means, sums of squares, deviations, correlation.
+  double Sum(int i) const { return S[static_cast<std::size_t>(i)] + Err[static_cast<std::size_t>(i)]; }
+  meanvarimpl::TSums X(double n) const { return {n, ax, fx, Sum(0), S[2], S[9], S[11]}; }
+  meanvarimpl::TSums Y(double n) const { return {n, ay, fy, Sum(1), S[3], S[10], S[12]}; }
+  meanvarimpl::TSums D(double n) const { return {n, ad, fd, Sum(4), S[5], 0.0, 0.0}; }
+  meanvarimpl::TPairSums XY(double n) const { return {n, ax, ay, fx, fy, Sum(0), Sum(1), S[2], S[3], S[6]}; }
+};
+
+namespace {
+// exp(A) to the double's last digit: A split into a double and the rest, whose exponential
+// is 1 + the rest.
+double ExpOf(LD A) {
+  const double hi = static_cast<double>(A), lo = static_cast<double>(A - hi);
+  return std::exp(hi) * (1.0 + lo);
+}
+
+// The least-squares line r = A + B p of a response R on a predictor P, from the shifted
+// sums of their distances p = (P - P0) kp and r = (R - R0) kr (n, sums of p, r, p^2, pr,
+// r^2): B = b kp / kr and A = R0 + a / kr - B P0 from the line r = a + b p of the
+// distances.  r2 is the squared correlation.  Data that do not determine the line raise
+// EQYRMath2Error with the routine's name (Message up to its colon).
+struct TLine {
+  LD A, B;
+  double r2;
+};
+TLine LineFromSums(LD n, LD Sp, LD Sr, LD Spp, LD Spr, LD Srr, LD P0, LD kp, LD R0, LD kr, const char* Message) {
+  const LD D = n * Spp - Sp * Sp;
+  if (n < 2 || D == 0) {
+    const std::string msg(Message);
+    throw EQYRMath2Error(msg.substr(0, msg.find(':')) + ": the data do not determine the fit");
+  }
+  const LD num = n * Spr - Sp * Sr, b = num / D, a = (Sr - b * Sp) / n;
+  const LD Qr = n * Srr - Sr * Sr;
+  const LD B = b * kp / kr;
+  return {R0 + a / kr - B * P0, B, Qr != 0 ? static_cast<double>(num * num / (D * Qr)) : 1.0};
 }
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
 
-TCurveFit::TCurveFit(TComponent* AOwner) : TComponent(AOwner) {
+TCurveFit::TCurveFit(TComponent* AOwner) : TComponent(AOwner), FShifted(std::make_unique<TShiftedSums>()) {
   FData = new TMatrix(nullptr);
   FData->Resize(2, 1000);
   Init();
@@ -58,6 +209,7 @@ void TCurveFit::Init() {
   sumx = sumy = sumxq = sumyq = sumDiff = SumDiffq = sumxy = sumx2y = sumxy2 = sumx3 = sumy3 = sumx4 = sumy4 = 0;
   sum1byy = sum1byxy = sum1byyq = sumxbyy = sumybyx = sum1byx = sum1byxq = sumlnx = sumlnxlny = sumlnxq = 0;
   sumylny = sumylnx = sumxlnx = sumlnxbyy = sumlnybyx = sumlny = sumlnyq = sumxlny = sumxqlny = sumyqlnx = 0;
+  FShifted->Clear();
   FNumData = 0;
   FPSplineFQ = 0.0;
   FData->Fill(0.0);
@@ -101,12 +253,12 @@ void TCurveFit::SumPoint(double x, double y, LD sign, bool flags) {
     }
   };
   // Logarithm terms of one coordinate v (the other one w), only for v > 0: ln v, (ln v)^2,
-  // w ln v, v ln v, w^2 ln v and (ln v)/w (not for w = 0).
-  auto lnTerms = [&](double v, LD V, double w, LD W, LD& Sln, LD& Slnq, LD& Swln, LD& Svln, LD& Swqln,
-                     LD& Slnbyw, TCurveFitError vLE0, TCurveFitError wEQ0) {
+  // w ln v, v ln v, w^2 ln v and (ln v)/w (not for w = 0).  The logarithm is returned.
+  auto lnTerms = [&](double v, LD V, double w, LD W, LD& Sln, LD& Slnq, LD& Swln, LD& Svln, LD& Swqln, LD& Slnbyw,
+                     TCurveFitError vLE0, TCurveFitError wEQ0) -> LD {
     if (v <= 0) {
       flag(vLE0);
-      return;
+      return 0;
     }
     LD l = std::log(V);
     Sln += sign * l;
@@ -118,6 +270,7 @@ void TCurveFit::SumPoint(double x, double y, LD sign, bool flags) {
       Slnbyw += sign * l / W;
     else
       flag(wEQ0);
+    return l;
   };
   bool xZero = std::fabs(x) <= kTiny, yZero = std::fabs(y) <= kTiny;
   recipTerms(Y, X, yZero, sum1byy, sum1byyq, sumxbyy, TCurveFitError::cfeYEQ0);
@@ -128,11 +281,12 @@ void TCurveFit::SumPoint(double x, double y, LD sign, bool flags) {
     sum1byxy += yZero ? sign * kBig / X : sign / (X * Y);
   }
   recipTerms(X, Y, xZero, sum1byx, sum1byxq, sumybyx, TCurveFitError::cfeXEQ0);
-  lnTerms(x, X, y, Y, sumlnx, sumlnxq, sumylnx, sumxlnx, sumyqlnx, sumlnxbyy, TCurveFitError::cfeXLE0,
-          TCurveFitError::cfeYEQ0);
-  lnTerms(y, Y, x, X, sumlny, sumlnyq, sumxlny, sumylny, sumxqlny, sumlnybyx, TCurveFitError::cfeYLE0,
-          TCurveFitError::cfeXEQ0);
-  if (x > 0 && y > 0) sumlnxlny += sign * std::log(X) * std::log(Y);
+  const LD lnx = lnTerms(x, X, y, Y, sumlnx, sumlnxq, sumylnx, sumxlnx, sumyqlnx, sumlnxbyy, TCurveFitError::cfeXLE0,
+                         TCurveFitError::cfeYEQ0);
+  const LD lny = lnTerms(y, Y, x, X, sumlny, sumlnyq, sumxlny, sumylny, sumxqlny, sumlnybyx, TCurveFitError::cfeYLE0,
+                         TCurveFitError::cfeXEQ0);
+  if (x > 0 && y > 0) sumlnxlny += sign * lnx * lny;
+  FShifted->Add(x, y, static_cast<double>(sign));
 }
 
 void TCurveFit::AdjustSums(double x, double y) {
@@ -167,6 +321,61 @@ void TCurveFit::RemoveStatValue(int32_t ix) {
   InvalidateCaches();
 }
 
+const TCurveFit::TShiftedSums& TCurveFit::Shifted(unsigned Vars) const {
+  TShiftedSums& s = *FShifted;
+  const int32_t n = FNumData;
+  // Points entered through AdjustSums alone are not stored: the sums cannot be taken
+  // again then.
+  if (n < 1 || (s.checked & Vars) == Vars || s.count != n) return s;
+  if (s.Sound(Vars, n)) {
+    s.checked |= Vars;
+    return s;
+  }
+  // Again about the stored point nearest to the means (within a standard deviation of
+  // them), the distances scaled by their largest magnitude.
+  const double* X = FData->ColumnData(1);
+  const double* Y = FData->ColumnData(2);
+  const double mx = meanvarimpl::Moments<1>(meanvarimpl::Run(n, [X](std::ptrdiff_t k) { return X[k]; })).Mean();
+  const double my = meanvarimpl::Moments<1>(meanvarimpl::Run(n, [Y](std::ptrdiff_t k) { return Y[k]; })).Mean();
+  int32_t ix = 0, iy = 0;
+  for (int32_t i = 1; i < n; ++i) {
+    if (std::fabs(X[i] - mx) < std::fabs(X[ix] - mx)) ix = i;
+    if (std::fabs(Y[i] - my) < std::fabs(Y[iy] - my)) iy = i;
+  }
+  const double ax = X[ix], ay = Y[iy];
+  double mu = 0, mv = 0, me = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    mu = std::max(mu, std::fabs(X[i] - ax));
+    mv = std::max(mv, std::fabs(Y[i] - ay));
+    me = std::max(me, std::fabs(X[i] - Y[i] - (ax - ay)));
+  }
+  // The reciprocals' shifts: the stored values whose reciprocals lie nearest the mean
+  // reciprocal (values of 1e-30 or less have none).
+  auto recipShift = [n](const double* V, double fallback) {
+    double sum = 0.0;
+    int32_t cnt = 0;
+    for (int32_t i = 0; i < n; ++i)
+      if (std::fabs(V[i]) > kTiny) {
+        sum += 1.0 / V[i];
+        ++cnt;
+      }
+    double best = fallback;
+    if (cnt > 0) {
+      const double m = sum / cnt;
+      for (int32_t i = 0; i < n; ++i)
+        if (std::fabs(V[i]) > kTiny && !(std::fabs(1.0 / V[i] - m) >= std::fabs(1.0 / best - m))) best = V[i];
+    }
+    return best;
+  };
+  s.Clear();
+  s.SetShift(ax, ay, mu, mv, me);
+  s.rax = recipShift(X, ax);
+  s.ray = recipShift(Y, ay);
+  for (int32_t i = 0; i < n; ++i) s.Add(X[i], Y[i], 1.0);
+  s.checked = TShiftedSums::kAll;
+  return s;
+}
+
 void TCurveFit::FlipXY() {
   std::swap(FMinX, FMinY);
   std::swap(FMaxX, FMaxY);
@@ -185,6 +394,7 @@ void TCurveFit::FlipXY() {
   std::swap(sumlnxbyy, sumlnybyx);
   std::swap(sumxqlny, sumyqlnx);
   sumDiff = -sumDiff;
+  FShifted->Flip();
   // The indicators follow the sums they describe.
   Set<TCurveFitError> e;
   if (FErrIndic.Contains(TCurveFitError::cfeXLE0)) e.Include(TCurveFitError::cfeYLE0);
@@ -221,27 +431,20 @@ void TCurveFit::SetSplineSmoothing(double Value) {
 
 // ---------------------------------------------------------------- getters
 
-double TCurveFit::GetMeanX() const { return FNumData > 0 ? static_cast<double>(sumx / FNumData) : 0.0; }
-double TCurveFit::GetMeanY() const { return FNumData > 0 ? static_cast<double>(sumy / FNumData) : 0.0; }
-double TCurveFit::GetMeanDiff() const { return FNumData > 0 ? static_cast<double>(sumDiff / FNumData) : 0.0; }
+// The means and deviations come from the shifted sums: mean = shift + (sum of the
+// distances) / n, and the sums of squared deviations Suu - Su^2/n of distances that are
+// small beside the values.
+double TCurveFit::GetMeanX() const { return FNumData > 0 ? Shifted(TShiftedSums::U).X(FNumData).Mean() : 0.0; }
+double TCurveFit::GetMeanY() const { return FNumData > 0 ? Shifted(TShiftedSums::V).Y(FNumData).Mean() : 0.0; }
+double TCurveFit::GetMeanDiff() const { return FNumData > 0 ? Shifted(TShiftedSums::E).D(FNumData).Mean() : 0.0; }
 
-namespace {
-double StdFromSums(int32_t n, LD S, LD SS) {
-  if (n < 3) return 0.0;
-  return static_cast<double>(std::sqrt(std::fabs((SS - S * S / n) / (n - 1))));
-}
-}  // namespace
+double TCurveFit::GetStdDevX() const { return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::U).X(FNumData).StdDev(); }
+double TCurveFit::GetStdDevY() const { return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::V).Y(FNumData).StdDev(); }
+double TCurveFit::GetStdDevDiff() const { return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::E).D(FNumData).StdDev(); }
 
-double TCurveFit::GetStdDevX() const { return StdFromSums(FNumData, sumx, sumxq); }
-double TCurveFit::GetStdDevY() const { return StdFromSums(FNumData, sumy, sumyq); }
-double TCurveFit::GetStdDevDiff() const { return StdFromSums(FNumData, sumDiff, SumDiffq); }
-
+// 0 for fewer than three points and when x or y has no deviation.
 double TCurveFit::GetRxy() const {
-  int32_t n = FNumData;
-  if (n <= 2 || sumxq <= 0 || sumyq <= 0) return 0.0;
-  LD Qx = sumxq - sumx * sumx / n, Qy = sumyq - sumy * sumy / n;
-  if (Qx == 0 || Qy == 0) return 0.0;
-  return static_cast<double>((sumxy - sumx * sumy / n) / std::sqrt(std::fabs(Qx * Qy)));
+  return FNumData <= 2 ? 0.0 : Shifted(TShiftedSums::U | TShiftedSums::V).XY(FNumData).Correlation();
 }
 
 double TCurveFit::GetSkewnessX() const {
@@ -268,18 +471,21 @@ double TCurveFit::GetKurtosisY() const {
 void TCurveFit::CalcStatistics(int32_t& NumData, double& MeanX, double& MeanY, double& StdevX, double& StdevY,
                                double& MeanDiff, double& StdevDiff, double& rxy) const {
   MeanX = MeanY = StdevX = StdevY = MeanDiff = StdevDiff = rxy = 0.0;
-  if (FNumData > 0) {
-    MeanX = GetMeanX();
-    MeanY = GetMeanY();
-    MeanDiff = GetMeanDiff();
+  const int32_t n = FNumData;
+  NumData = n;
+  if (n <= 0) return;
+  // As the getters give them, from one look at the shifted sums.
+  const TShiftedSums& s = Shifted(TShiftedSums::U | TShiftedSums::V | TShiftedSums::E);
+  const meanvarimpl::TSums X = s.X(n), Y = s.Y(n), D = s.D(n);
+  MeanX = X.Mean();
+  MeanY = Y.Mean();
+  MeanDiff = D.Mean();
+  if (n >= 3) {
+    StdevX = X.StdDev();
+    StdevY = Y.StdDev();
+    StdevDiff = D.StdDev();
+    rxy = s.XY(n).Correlation();
   }
-  if (FNumData >= 3) {
-    StdevX = GetStdDevX();
-    StdevY = GetStdDevY();
-    StdevDiff = GetStdDevDiff();
-    rxy = GetRxy();
-  }
-  NumData = FNumData;
 }
 
 bool TCurveFit::QuartilesX(double& q1, double& q2, double& q3) const {
@@ -358,26 +564,35 @@ void TCurveFit::CalcParabolFit(double& k0, double& k1, double& k2, double& FitQu
 }
 
 namespace {
-// Squared correlation of fitted values t and targets y.
+// Squared correlation of fitted values t and targets y by the library's one method; 0 when
+// either has no deviation.
 double FitR2(const std::vector<double>& t, const std::vector<double>& y) {
-  LD St = 0, Sy = 0, Stt = 0, Syy = 0, Sty = 0;
-  LD n = static_cast<LD>(t.size());
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    St += t[i];
-    Sy += y[i];
-    Stt += static_cast<LD>(t[i]) * t[i];
-    Syy += static_cast<LD>(y[i]) * y[i];
-    Sty += static_cast<LD>(t[i]) * y[i];
-  }
-  if (Syy <= 0 || Stt <= 0) return 0.0;
-  LD qy = Syy - Sy * Sy / n, qt = Stt - St * St / n;
-  if (qy == 0 || qt == 0) return 0.0;
-  LD r = (Sty - St * Sy / n) / std::sqrt(std::fabs(qy * qt));
-  return static_cast<double>(r * r);
+  const double r = meanvarimpl::CoMoments(meanvarimpl::Paired(
+                                              static_cast<std::ptrdiff_t>(t.size()),
+                                              [&t](std::ptrdiff_t k) { return t[static_cast<std::size_t>(k)]; },
+                                              [&y](std::ptrdiff_t k) { return y[static_cast<std::size_t>(k)]; }))
+                       .Correlation();
+  return r * r;
 }
-}  // namespace
 
-namespace {
+// True when the first n points of Data are finite numbers.
+bool FinitePoints(const TMatrix* Data, int32_t n) {
+  for (int32_t c = 1; c <= 2; ++c) {
+    const double* p = Data->ColumnData(c);
+    for (int32_t i = 0; i < n; ++i)
+      if (!std::isfinite(p[i])) return false;
+  }
+  return true;
+}
+
+// The outputs of a polynomial fit of points that are not all finite: NaN.
+bool UndefinedPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) {
+  for (int32_t c = 0; c <= nOrder; ++c) kArray[static_cast<std::size_t>(c)] = kNaN;
+  FitQual = kNaN;
+  NearSingular = false;
+  return false;
+}
+
 // Least-squares polynomial of degree nOrder in u = (x - Shift) / Scale through the targets
 // y - YOffset of the first n points of Data.  The design holds u^1..u^nOrder and a last
 // column of ones; X receives the coefficients (the constant last) and FitQual the squared
@@ -414,16 +629,50 @@ bool PolyDesignFit(TMatrix* Data, int32_t n, int32_t nOrder, double Shift, doubl
   FitQual = FitR2(t, y);
   return ok;
 }
+
+// The mean and standard deviation of x and the mean of y of the first n points (0, 1
+// and 0 without points; a deviation of 0 becomes 1): the centre and scale of the
+// polynomial fits.
+void PolyCentre(const TMatrix* Data, int32_t n, double& mx, double& sx, double& my) {
+  double vx = 1.0, vy = 0.0;
+  mx = my = 0.0;
+  if (n > 0) {
+    Data->MeanVar(1, 1, 1, n, mx, vx);
+    Data->MeanVar(2, 1, 2, n, my, vy);
+  }
+  sx = std::sqrt(vx);
+  if (!(sx > 0.0)) sx = 1.0;
+}
 }  // namespace
 
 bool TCurveFit::CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) const {
   if (kArray.size() < static_cast<std::size_t>(nOrder) + 1)
     throw EQYRMath2Error("CalcPolyFit: coefficient array holds fewer than nOrder + 1 elements");
   AbortMathProc = false;
+  const int32_t n = FNumData;
+  if (!FinitePoints(FData, n)) return UndefinedPolyFit(nOrder, kArray, FitQual, NearSingular);
+  // The fit in u = (x - mean) / deviation to y - mean: powers of x far from zero would
+  // differ in their last digits only, and the singular values are compared on columns of
+  // like sizes.  The coefficients c of u^k give those of (x - mean)^k as c / deviation^k,
+  // and those the coefficients of the powers of x by the Taylor shift, in extended
+  // precision.
+  double mx, sx, my;
+  PolyCentre(FData, n, mx, sx, my);
   TVector X(nullptr);
-  bool ok = PolyDesignFit(FData, FNumData, nOrder, 0.0, 1.0, 0.0, X, FitQual, NearSingular);
-  kArray[0] = X.GetVal(nOrder + 1);
-  for (int32_t c = 1; c <= nOrder; ++c) kArray[static_cast<std::size_t>(c)] = X.GetVal(c);
+  const bool ok = PolyDesignFit(FData, n, nOrder, mx, sx, my, X, FitQual, NearSingular);
+  std::vector<LD> d(static_cast<std::size_t>(nOrder) + 1);
+  d[0] = X.GetVal(nOrder + 1);
+  LD sc = 1;
+  for (int32_t c = 1; c <= nOrder; ++c) {
+    sc *= sx;
+    d[static_cast<std::size_t>(c)] = X.GetVal(c) / sc;
+  }
+  for (int32_t i = 0; i < nOrder; ++i)
+    for (int32_t j = nOrder - 1; j >= i; --j)
+      d[static_cast<std::size_t>(j)] -= static_cast<LD>(mx) * d[static_cast<std::size_t>(j + 1)];
+  d[0] += my;
+  for (int32_t c = 0; c <= nOrder; ++c)
+    kArray[static_cast<std::size_t>(c)] = static_cast<double>(d[static_cast<std::size_t>(c)]);
   return ok;
 }
 
@@ -432,15 +681,14 @@ bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, do
   if (kArray.size() < static_cast<std::size_t>(nOrder) + 1)
     throw EQYRMath2Error("CalcCenteredPolyFit: coefficient array holds fewer than nOrder + 1 elements");
   AbortMathProc = false;
-  int32_t n = FNumData;
-  double mx = 0, vx = 0, my = 0, vy = 0;
-  if (n > 0) {
-    FData->MeanVar(1, 1, 1, n, mx, vx);
-    FData->MeanVar(2, 1, 2, n, my, vy);
+  const int32_t n = FNumData;
+  if (!FinitePoints(FData, n)) {
+    XShift = kNaN;
+    return UndefinedPolyFit(nOrder, kArray, FitQual, NearSingular);
   }
+  double mx, s, my;
+  PolyCentre(FData, n, mx, s, my);
   if (XShift == 0.0) XShift = mx;
-  double s = std::sqrt(vx);
-  if (s == 0.0) s = 1.0;
   TVector X(nullptr);
   bool ok = PolyDesignFit(FData, n, nOrder, XShift, s, my, X, FitQual, NearSingular);
   double sc = 1.0;
@@ -454,20 +702,28 @@ bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, do
 
 void TCurveFit::CalcAnovaReg(int32_t NumVars, bool IncludeConst, int32_t& dfreg, int32_t& dfres, int32_t& dftotal,
                              double& SSE, double& SSR, double& SST, double& MSE, double& MSR, double& F) const {
-  int32_t n = FNumData;
+  const int32_t n = FNumData;
   dfreg = NumVars;
-  LD m;
-  if (IncludeConst) {
-    dftotal = n - 1;
-    m = n > 0 ? sumx / n : 0;
-  } else {
-    dftotal = n;
-    m = 0;
-  }
+  dftotal = IncludeConst ? n - 1 : n;
   dfres = dftotal - dfreg;
-  SSE = static_cast<double>(SumDiffq);
-  SSR = static_cast<double>(sumyq - 2 * m * sumy + n * m * m);
-  SST = static_cast<double>(sumxq - 2 * m * sumx + n * m * m);
+  SSE = SSR = SST = 0.0;
+  if (n > 0) {
+    // Every sum of squares is a sum of squared deviations from a mean and the square of
+    // that mean's distance from the reference (n d^2): SSE = sum (x - y)^2, SSR = sum (y -
+    // m)^2 and SST = sum (x - m)^2 with m the mean of x, or 0 without a constant.
+    const TShiftedSums& s = Shifted(TShiftedSums::U | TShiftedSums::V | TShiftedSums::E);
+    const meanvarimpl::TSums X = s.X(n), Y = s.Y(n), D = s.D(n);
+    const double mx = X.Mean(), my = Y.Mean(), md = D.Mean();
+    const double devx = X.SumSq(), devy = Y.SumSq(), devd = D.SumSq();
+    SSE = devd + n * md * md;
+    if (IncludeConst) {
+      SSR = devy + n * md * md;  // the mean of y less that of x is -md
+      SST = devx;
+    } else {
+      SSR = devy + n * my * my;
+      SST = devx + n * mx * mx;
+    }
+  }
   MSE = dfres > 0 ? SSE / dfres : 0.0;
   MSR = dfreg > 0 ? SSR / dfreg : 0.0;
   if (MSR == 0.0)
@@ -480,77 +736,96 @@ void TCurveFit::CalcAnovaReg(int32_t NumVars, bool IncludeConst, int32_t& dfreg,
 
 void TCurveFit::CalcCircleFit(double& r, double& dx, double& dy) const {
   r = dx = dy = 0.0;
-  int32_t n = FNumData;
+  const int32_t n = FNumData;
   if (n <= 2) throw EQYRMath2Error("CalcCircleFit: not enough data points");
-  LD t = sumy * sumy - n * sumyq;
-  LD m = sumx * sumx - n * sumxq;
-  LD q = n * sumxy - sumx * sumy;
-  LD u = t * m - q * q;
+  // The circle through the distances from the shift, both coordinates in one scale c
+  // (the smaller of the two), then moved back by the shift: the fit is the same for any
+  // shift.
+  const TShiftedSums& s = Shifted(TShiftedSums::U | TShiftedSums::V);
+  const double c = std::min(s.fx, s.fy);
+  const LD k = c / s.fx, l = c / s.fy;
+  const auto& S = s.S;
+  const LD Sx = s.Sum(0) * k, Sy = s.Sum(1) * l, Sxx = S[2] * k * k, Syy = S[3] * l * l, Sxy = S[6] * k * l;
+  const LD Sx2y = S[7] * k * k * l, Sxy2 = S[8] * k * l * l, Sx3 = S[9] * k * k * k, Sy3 = S[10] * l * l * l;
+  const LD t = Sy * Sy - n * Syy, m = Sx * Sx - n * Sxx, q = n * Sxy - Sx * Sy;
+  const LD u = t * m - q * q;
   if (u == 0) throw EQYRMath2Error("CalcCircleFit: radius is infinite");
-  LD b = (sumxq + sumyq) * sumy - n * (sumx2y + sumy3);
-  LD c = (sumxq + sumyq) * sumx - n * (sumxy2 + sumx3);
-  LD DX = (q * b + t * c) / (2 * u);
-  LD DY = (q * c + m * b) / (2 * u);
-  dx = static_cast<double>(DX);
-  dy = static_cast<double>(DY);
-  r = static_cast<double>(std::sqrt((sumxq + sumyq - 2 * (sumx * DX + sumy * DY) + n * (DX * DX + DY * DY)) / n));
+  const LD b = (Sxx + Syy) * Sy - n * (Sx2y + Sy3), cx = (Sxx + Syy) * Sx - n * (Sxy2 + Sx3);
+  const LD DX = (q * b + t * cx) / (2 * u), DY = (q * cx + m * b) / (2 * u);
+  dx = static_cast<double>(s.ax + DX / c);
+  dy = static_cast<double>(s.ay + DY / c);
+  r = static_cast<double>(std::sqrt((Sxx + Syy - 2 * (Sx * DX + Sy * DY) + n * (DX * DX + DY * DY)) / n) / c);
 }
 
 // ---------------------------------------------------------------- linearised fits
 
 namespace {
-// A straight-line fit v = a + b u of linearised data: the outputs are cleared, data outside
-// the transform's domain (any of the error flags given) are refused with the message, then
-// the line is fitted from the transformed sums; with ExpA the constant is returned as exp(a).
-void LinearisedFit(const Set<TCurveFitError>& Errors, std::initializer_list<TCurveFitError> Refused,
-                   const char* Message, int32_t n, LD Su, LD Sv, LD Suu, LD Suv, LD Svv, bool ExpA, double& k0,
-                   double& k1, double& FitQual) {
-  k0 = k1 = FitQual = 0.0;
+// Raises Message when a point was kept out of a sum the fit needs (any of the error flags
+// given).
+void RefuseKeptOut(const Set<TCurveFitError>& Errors, std::initializer_list<TCurveFitError> Refused,
+                   const char* Message) {
   for (TCurveFitError e : Refused)
     if (Errors.Contains(e)) throw EQYRMath2Error(Message);
-  std::string msg(Message);
-  LinFromSums(n, Su, Sv, Suu, Suv, Svv, k0, k1, FitQual, msg.substr(0, msg.find(':')).c_str());
-  if (ExpA) k0 = std::exp(k0);
 }
 }  // namespace
 
+// The straight line of linearised data: the outputs are cleared, data outside the
+// transform's domain are refused with the message, then the line of the response on the
+// predictor (each 0 x, 1 y, 2 ln x, 3 ln y, 4 1/x, 5 1/y) is fitted from the shifted
+// sums, Product the index of the sum of their products; with ExpA the constant is
+// returned as exp(a).
+void TCurveFit::LinearisedFit(std::initializer_list<TCurveFitError> Refused, const char* Message, int Pred, int Resp,
+                              int Product, bool ExpA, double& k0, double& k1, double& FitQual) const {
+  k0 = k1 = FitQual = 0.0;
+  RefuseKeptOut(FErrIndic, Refused, Message);
+  // The deviation of each variable: u, v, lx, ly, rx, ry.
+  static constexpr int dev[6] = {0, 1, 3, 4, 5, 6};
+  const int p = dev[Pred], r = dev[Resp];
+  const TShiftedSums& s = Shifted((1u << p) | (1u << r));
+  // The shift of each variable (x, y, ln x, ln y, 1/x, 1/y) and the scale of its distances.
+  const LD shift[6] = {s.ax, s.ay, s.lnax, s.lnay, 1 / static_cast<LD>(s.rax), 1 / static_cast<LD>(s.ray)};
+  const LD scale[6] = {s.fx, s.fy, 1, 1, s.rax, s.ray};
+  auto S = [&](int i) -> LD { return s.Sum(i); };
+  const TLine L = LineFromSums(FNumData, S(kSum[p]), S(kSum[r]), S(kSquare[p]), S(Product), S(kSquare[r]), shift[Pred],
+                               scale[Pred], shift[Resp], scale[Resp], Message);
+  k0 = ExpA ? ExpOf(L.A) : static_cast<double>(L.A);
+  k1 = static_cast<double>(L.B);
+  FitQual = L.r2;
+}
+
+// The products' sums: x ln y 30, y ln x 24, ln x ln y 21, x/y 16, (ln x)/y 26, y/x 17,
+// 1/(x y) 14.
 void TCurveFit::CalcExponentialFit(double& k0, double& k1, double& FitQual) const {
-  LinearisedFit(FErrIndic, {TCurveFitError::cfeYLE0}, "CalcExponentialFit: y values must be positive", FNumData,
-                sumx, sumlny, sumxq, sumxlny, sumlnyq, true, k0, k1, FitQual);
+  LinearisedFit({TCurveFitError::cfeYLE0}, "CalcExponentialFit: y values must be positive", 0, 3, 30, true, k0, k1,
+                FitQual);
 }
 
 void TCurveFit::CalcLogFit(double& k0, double& k1, double& FitQual) const {
-  LinearisedFit(FErrIndic, {TCurveFitError::cfeXLE0}, "CalcLogFit: x values must be positive", FNumData, sumlnx,
-                sumy, sumlnxq, sumylnx, sumyq, false, k0, k1, FitQual);
+  LinearisedFit({TCurveFitError::cfeXLE0}, "CalcLogFit: x values must be positive", 2, 1, 24, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcPowerFit(double& k0, double& k1, double& FitQual) const {
-  LinearisedFit(FErrIndic, {TCurveFitError::cfeXLE0, TCurveFitError::cfeYLE0},
-                "CalcPowerFit: x and y values must be positive", FNumData, sumlnx, sumlny, sumlnxq, sumlnxlny,
-                sumlnyq, true, k0, k1, FitQual);
+  LinearisedFit({TCurveFitError::cfeXLE0, TCurveFitError::cfeYLE0}, "CalcPowerFit: x and y values must be positive", 2,
+                3, 21, true, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciLinFit(double& k0, double& k1, double& FitQual) const {
-  LinearisedFit(FErrIndic, {TCurveFitError::cfeYEQ0}, "CalcReciLinFit: y values must not be 0", FNumData, sumx,
-                sum1byy, sumxq, sumxbyy, sum1byyq, false, k0, k1, FitQual);
+  LinearisedFit({TCurveFitError::cfeYEQ0}, "CalcReciLinFit: y values must not be 0", 0, 5, 16, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciLogFit(double& k0, double& k1, double& FitQual) const {
-  LinearisedFit(FErrIndic, {TCurveFitError::cfeXLE0, TCurveFitError::cfeYEQ0},
-                "CalcReciLogFit: x values must be positive and y values not 0", FNumData, sumlnx, sum1byy, sumlnxq,
-                sumlnxbyy, sum1byyq, false, k0, k1, FitQual);
+  LinearisedFit({TCurveFitError::cfeXLE0, TCurveFitError::cfeYEQ0},
+                "CalcReciLogFit: x values must be positive and y values not 0", 2, 5, 26, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcHyperbolFit(double& k0, double& k1, double& FitQual) const {
-  LinearisedFit(FErrIndic, {TCurveFitError::cfeXEQ0}, "CalcHyperbolFit: x values must not be 0", FNumData, sum1byx,
-                sumy, sum1byxq, sumybyx, sumyq, false, k0, k1, FitQual);
+  LinearisedFit({TCurveFitError::cfeXEQ0}, "CalcHyperbolFit: x values must not be 0", 4, 1, 17, false, k0, k1, FitQual);
 }
 
 void TCurveFit::CalcReciHyperbolFit(double& k0, double& k1, double& FitQual) const {
   // 1/y = k0 + k1 / x, that is y = x / (k0 x + k1)
-  LinearisedFit(FErrIndic, {TCurveFitError::cfeXEQ0, TCurveFitError::cfeYEQ0},
-                "CalcReciHyperbolFit: x and y values must not be 0", FNumData, sum1byx, sum1byy, sum1byxq,
-                sum1byxy, sum1byyq, false, k0, k1, FitQual);
+  LinearisedFit({TCurveFitError::cfeXEQ0, TCurveFitError::cfeYEQ0}, "CalcReciHyperbolFit: x and y values must not be 0",
+                4, 5, 14, false, k0, k1, FitQual);
 }
 
 namespace {
@@ -574,24 +849,35 @@ void Lin2FromSums(LD n, LD S1, LD S2, LD Sv, LD S11, LD S12, LD S22, LD S1v, LD 
 void TCurveFit::CalcGaussFit(double& k0, double& k1, double& k2, double& FitQual) const {
   k0 = k1 = k2 = FitQual = 0.0;
   if (FErrIndic.Contains(TCurveFitError::cfeYLE0)) throw EQYRMath2Error("CalcGaussFit: y values must be positive");
+  // ln y = a + b u + c u^2 in u = (x - ax) fx: the peak at u = -b / (2c).
+  const TShiftedSums& s = Shifted(TShiftedSums::U | TShiftedSums::LY);
+  const auto& S = s.S;
   double a, b, c;
-  Lin2FromSums(FNumData, sumx, sumxq, sumlny, sumxq, sumx3, sumx4, sumxlny, sumxqlny, sumlnyq, a, b, c, FitQual,
+  Lin2FromSums(FNumData, s.Sum(0), S[2], S[28], S[2], S[9], S[11], S[30], S[31], S[29], a, b, c, FitQual,
                "CalcGaussFit");
+  if (std::isnan(c)) {
+    k0 = k1 = k2 = FitQual = kNaN;
+    return;
+  }
   if (!(c < 0.0)) throw EQYRMath2Error("CalcGaussFit: the data do not describe a bell-shaped curve");
-  k1 = -b / (2.0 * c);
-  k2 = std::sqrt(-1.0 / (2.0 * c));
-  k0 = std::exp(a - b * b / (4.0 * c));
+  k1 = s.ax - b / (2.0 * c) / s.fx;
+  k2 = std::sqrt(-1.0 / (2.0 * c)) / s.fx;
+  k0 = ExpOf(s.lnay + a - b * b / (4.0 * c));
 }
 
 void TCurveFit::CalcHoerlFit(double& k0, double& k1, double& k2, double& FitQual) const {
   k0 = k1 = k2 = FitQual = 0.0;
   if (FErrIndic.Contains(TCurveFitError::cfeXLE0) || FErrIndic.Contains(TCurveFitError::cfeYLE0))
     throw EQYRMath2Error("CalcHoerlFit: x and y values must be positive");
+  // ln y = a + b u + c lx: ln y = ln ay + a + b fx (x - ax) + c (ln x - ln ax).
+  const TShiftedSums& s = Shifted(TShiftedSums::U | TShiftedSums::LX | TShiftedSums::LY);
+  const auto& S = s.S;
   double a, b, c;
-  Lin2FromSums(FNumData, sumx, sumlnx, sumlny, sumxq, sumxlnx, sumlnxq, sumxlny, sumlnxlny, sumlnyq, a, b, c,
-               FitQual, "CalcHoerlFit");
-  k0 = std::exp(a);
-  k1 = std::exp(b);
+  Lin2FromSums(FNumData, s.Sum(0), S[20], S[28], S[2], S[25], S[22], S[30], S[21], S[29], a, b, c, FitQual,
+               "CalcHoerlFit");
+  const LD bx = static_cast<LD>(b) * s.fx;
+  k0 = ExpOf(s.lnay + a - bx * s.ax - c * s.lnax);
+  k1 = ExpOf(bx);
   k2 = c;
 }
 

@@ -139,11 +139,13 @@ bool SingValEquSolve(TMatrix* U, TMatrix* V, TVector* W, TVector* B, TVector* X,
   return true;
 }
 
-bool SolveBySingValDecomp(TMatrix* A, TVector* B, TVector* X, TVector* StdDev, bool& NearSingular) {
+namespace {
+// The singular value decomposition of A (overwritten by U) into V and W, sized here, with
+// the singular values below 1e-14 of the largest set to 0 and NearSingular then true.
+// False when the decomposition fails or is aborted.
+bool DecomposeTruncated(TMatrix* A, TMatrix& V, TVector& W, bool& NearSingular) {
   NearSingular = false;
-  int32_t n = A->NrOfColumns();
-  TMatrix V(nullptr);
-  TVector W(nullptr);
+  const int32_t n = A->NrOfColumns();
   V.Resize(n, n);
   W.Resize(n);
   if (!SingValDecompose(A, &V, &W)) return false;
@@ -154,6 +156,14 @@ bool SolveBySingValDecomp(TMatrix* A, TVector* B, TVector* X, TVector* StdDev, b
       W.SetVal(j, 0.0);
       NearSingular = true;
     }
+  return true;
+}
+}  // namespace
+
+bool SolveBySingValDecomp(TMatrix* A, TVector* B, TVector* X, TVector* StdDev, bool& NearSingular) {
+  TMatrix V(nullptr);
+  TVector W(nullptr);
+  if (!DecomposeTruncated(A, V, W, NearSingular)) return false;
   SingValEquSolve(A, &V, &W, B, X, StdDev);
   return true;
 }
@@ -220,32 +230,82 @@ double MahalanobisDistance(TVector* Vec1, TVector* Vec2, TMatrix* InvCov) {
 
 void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* DeltaCoeffs, bool& NearSingular) {
   NearSingular = false;
-  int32_t n = InMat->NrOfRows(), k = InMat->NrOfColumns();
+  const int32_t n = InMat->NrOfRows(), k = InMat->NrOfColumns();
   if (InVec->NrOfElem() != n)
     throw EQYRMath2Error("MultiLinReg: number of values does not match the number of rows");
   if (n < k + 1) throw EQYRMath2Error("MultiLinReg: not enough data points");
-  TMatrix A(nullptr);
-  A.Resize(k + 1, n);
-  for (int32_t r = 1; r <= n; ++r) {
-    A.SetVal(1, r, 1.0);
-    for (int32_t c = 1; c <= k; ++c) A.SetVal(c + 1, r, InMat->GetVal(c, r));
+  TWork Z = FromMatrix(InMat);
+  std::vector<double> y(static_cast<std::size_t>(n));
+  for (int32_t r = 0; r < n; ++r) y[static_cast<std::size_t>(r)] = InVec->GetVal(r + 1);
+  for (double v : Z.a)
+    if (!std::isfinite(v)) throw EQYRMath2Error("MultiLinReg: a value is not a finite number");
+  for (double v : y)
+    if (!std::isfinite(v)) throw EQYRMath2Error("MultiLinReg: a value is not a finite number");
+  // The regression of the centred y on the predictors centred and scaled to unit
+  // deviation: far from zero the raw columns differ in their last digits only, and the
+  // singular values are compared on columns of like sizes, so that only designs that are
+  // near singular lose a value.  The intercept is then the mean of y less the slopes
+  // times the predictors' means.
+  std::vector<double> mean, sd;
+  ColumnMeansStd(Z, mean, sd);
+  const double ym = meanvarimpl::Moments<1>(meanvarimpl::Run(n, [&y](std::ptrdiff_t i) {
+                      return y[static_cast<std::size_t>(i)];
+                    })).Mean();
+  for (int32_t c = 0; c < k; ++c) {
+    const std::size_t uc = static_cast<std::size_t>(c);
+    if (!(sd[uc] > 0.0)) sd[uc] = 1.0;  // a constant column becomes 0: a singular design
+    for (int32_t r = 0; r < n; ++r) Z(r, c) = (Z(r, c) - mean[uc]) / sd[uc];
   }
+  TVector B(nullptr), beta(nullptr), W(nullptr);
+  TMatrix A(nullptr), V(nullptr);
+  ToMatrix(Z, &A);
+  B.Resize(n);
+  for (int32_t r = 0; r < n; ++r) B.SetVal(r + 1, y[static_cast<std::size_t>(r)] - ym);
+  beta.Resize(k);
+  if (!DecomposeTruncated(&A, V, W, NearSingular))
+    throw EQYRMath2Error("MultiLinReg: singular value decomposition failed");
+  SingValEquSolve(&A, &V, &W, &B, &beta, nullptr);
+  std::vector<double> res(static_cast<std::size_t>(n));
+  for (int32_t r = 0; r < n; ++r) {
+    double f = 0.0;
+    for (int32_t c = 0; c < k; ++c) f += Z(r, c) * beta.GetVal(c + 1);
+    res[static_cast<std::size_t>(r)] = B.GetVal(r + 1) - f;
+  }
+  // The residuals' root sum of squares without overflow or underflow in between.
+  const int32_t dof = n - k - 1;
+  const double sigma =
+      dof > 0 ? meanvarimpl::EuclideanNorm(n, [&res](std::ptrdiff_t i) { return res[static_cast<std::size_t>(i)]; }) /
+                    std::sqrt(static_cast<double>(dof))
+              : 0.0;
+  // Slopes b = beta / sd with the variances sigma^2 (V W^-2 V^T) / sd^2; the intercept
+  // ym - sum b mean with the variance sigma^2 (1/n + sum_j (sum_c V[c, j] mean_c / sd_c)^2
+  // / w_j^2).
   Coeffs->Resize(k + 1);
   DeltaCoeffs->Resize(k + 1);
-  TVector sd(nullptr);
-  sd.Resize(k + 1);
-  if (!SolveBySingValDecomp(&A, InVec, Coeffs, &sd, NearSingular))
-    throw EQYRMath2Error("MultiLinReg: singular value decomposition failed");
-  double rss = 0.0;
-  for (int32_t r = 1; r <= n; ++r) {
-    double f = Coeffs->GetVal(1);
-    for (int32_t c = 1; c <= k; ++c) f += Coeffs->GetVal(c + 1) * InMat->GetVal(c, r);
-    double e = InVec->GetVal(r) - f;
-    rss += e * e;
+  long double b0 = ym;
+  double v0 = 1.0 / n;
+  for (int32_t c = 0; c < k; ++c) {
+    const std::size_t uc = static_cast<std::size_t>(c);
+    const double b = beta.GetVal(c + 1) / sd[uc];
+    Coeffs->SetVal(c + 2, b);
+    b0 -= static_cast<long double>(b) * mean[uc];
+    double v = 0.0;
+    for (int32_t j = 1; j <= k; ++j) {
+      const double w = W.GetVal(j);
+      if (w != 0.0) v += V.GetVal(j, c + 1) * V.GetVal(j, c + 1) / (w * w);
+    }
+    DeltaCoeffs->SetVal(c + 2, sigma * std::sqrt(v) / sd[uc]);
   }
-  int32_t dof = n - k - 1;
-  double sigma = dof > 0 ? std::sqrt(rss / dof) : 0.0;
-  for (int32_t c = 1; c <= k + 1; ++c) DeltaCoeffs->SetVal(c, sd.GetVal(c) * sigma);
+  for (int32_t j = 1; j <= k; ++j) {
+    const double w = W.GetVal(j);
+    if (w == 0.0) continue;
+    double t = 0.0;
+    for (int32_t c = 0; c < k; ++c)
+      t += V.GetVal(j, c + 1) * mean[static_cast<std::size_t>(c)] / sd[static_cast<std::size_t>(c)];
+    v0 += t * t / (w * w);
+  }
+  Coeffs->SetVal(1, static_cast<double>(b0));
+  DeltaCoeffs->SetVal(1, sigma * std::sqrt(v0));
 }
 
 namespace {

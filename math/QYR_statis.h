@@ -138,7 +138,10 @@ double PerformKSNormalityTest(TVector* data, bool DataSorted);
 double PerformLillieforsTest(TVector* data, bool DataSorted);
 // One-way analysis of variance of data(i) in the groups labelled groups(i).  The
 // p-value, or -1 (fewer than two groups), -2 (as many groups as values), -3 (no
-// variance at all).
+// variance at all); groups without variance within them but with different means give
+// F = 1.7e38 and p = 0.  The sums of squares are taken about the means, so data far from
+// zero keep their digits.  A NaN or infinite value makes the sums of squares, F and the
+// result NaN.
 double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSwithin, double& SStotal,
                int32_t& dfbetween, int32_t& dfwithin, int32_t& dftotal, double& F);
 // Runs test of the bits 0..Size of the field; true when p < 0.05.
@@ -148,8 +151,10 @@ bool RunsTest(TBitFld* bits, double& p);
 bool RunsTestSerial(TVector* data, double& p);
 // Two-sample t test (paired, equal variances, or Welch's unequal variances); the
 // p-value, two-sided or one-sided in the direction of the observed difference.  Fewer
-// than two values in a sample, paired samples of different sizes, and samples without
-// any variance raise EQYRStatisError.
+// than two values in a sample, paired samples of different sizes, samples without any
+// variance (such as two samples of equal values each) and a NaN or infinite value raise
+// EQYRStatisError.  Means and variances are taken about the means, so samples far from
+// zero keep their digits.
 double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version, bool TwoSided);
 // The same, also giving the means and standard deviations of the samples (for the
 // paired test: of the two columns), the mean difference, its standard error and the t
@@ -164,8 +169,10 @@ double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version
 double PerformMannWhitneyUTest(TVector* Data1, TVector* Data2, bool TwoSided, double& p);
 // Shapiro-Wilk normality test (Royston's approximation, 3 <= n <= 5000) of the first
 // NumData elements (all when NumData <= 0 or larger than the vector): W and its p-value;
-// true when p < 0.05.  Too few or too many values, or values without variance, raise
-// EQYRStatisError.
+// true when p < 0.05.  Too few or too many values, values without variance and a NaN or
+// infinite value raise EQYRStatisError.  W does not change when the data are shifted: it
+// is taken from the differences of opposite order statistics and the sum of squares about
+// the mean.
 bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p);
 // Reads the comment of a PLS model file (docs/pls_model.md): true and the comment when
 // the file holds a model element with a comment, false otherwise.  A file that cannot be

@@ -2,6 +2,7 @@
 // variance, runs, two-sample tests; the kernel density estimate; PLS model comments.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "base/QYR_univconst.h"
 #include "math/QYR_statis.h"
 #include "math/QYR_vector.h"
+#include "math/internal/QYR_meanvar_impl.h"
+#include "math/internal/QYR_vector_access.h"
 #include "platform/Classes.h"
 
 namespace qyr {
@@ -22,13 +25,22 @@ std::vector<double> Values(const TVector* v, int32_t n) {
   return a;
 }
 
-void MeanVarOf(const std::vector<double>& a, double& mean, double& var) {
-  double s = 0.0;
-  for (double x : a) s += x;
-  mean = s / static_cast<double>(a.size());
-  double q = 0.0;
-  for (double x : a) q += (x - mean) * (x - mean);
-  var = a.size() > 1 ? q / static_cast<double>(a.size() - 1) : 0.0;
+// Mean and central sums of squares of n >= 1 values, by the library's one method.
+meanvarimpl::TSums MomentsOf(const double* p, std::ptrdiff_t n) {
+  return meanvarimpl::Moments<2>(meanvarimpl::Run(n, [p](std::ptrdiff_t k) { return p[k]; }));
+}
+
+// The distance of the mean of a from that of b: the distance of their first means (exact
+// where they are close) plus that of their corrections, so that it keeps its digits
+// however far both lie from zero.
+double MeanDistance(const meanvarimpl::TSums& a, const meanvarimpl::TSums& b) {
+  return (a.Shift - b.Shift) + (a.C() / a.Scale - b.C() / b.Scale);
+}
+
+bool AllFinite(const double* p, std::ptrdiff_t n) {
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    if (!std::isfinite(p[i])) return false;
+  return true;
 }
 
 double KSStatistic(const TVector* data) {
@@ -125,11 +137,13 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p) {
   if (n < 3) throw EQYRStatisError("ShapiroWilkTest: number of data points is too low");
   if (n > 5000) throw EQYRStatisError("ShapiroWilkTest: number of data points is too high");
   std::vector<double> x = Values(data, n);
+  if (!AllFinite(x.data(), n)) throw EQYRStatisError("ShapiroWilkTest: a value is not a finite number");
   std::sort(x.begin(), x.end());
-  double mean, var;
-  MeanVarOf(x, mean, var);
-  double ss = var * (n - 1);
-  if (!(ss > 0.0) || x.front() == x.back()) throw EQYRStatisError("ShapiroWilkTest: the data have no variance");
+  // The root of the sum of squares about the mean, found without leaving the double range
+  // for data of extreme magnitude.
+  const meanvarimpl::TSums mom = MomentsOf(x.data(), n);
+  const double root = std::sqrt(mom.M2()) / mom.Scale;
+  if (!(root > 0.0) || x.front() == x.back()) throw EQYRStatisError("ShapiroWilkTest: the data have no variance");
   // coefficients (Royston 1992)
   std::vector<double> a(static_cast<std::size_t>(n), 0.0);
   const double dn = n;
@@ -168,9 +182,11 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p) {
       a[0] = -an;
     }
   }
+  // The coefficients are antisymmetric: the sum over the pairs of opposite order
+  // statistics takes their differences, which a shift of the data does not change.
   double num = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) num += a[i] * x[i];
-  W = std::min(1.0, num * num / ss);
+  for (std::size_t i = 0, j = a.size() - 1; i < j; ++i, --j) num += a[j] * (x[j] - x[i]);
+  W = std::min(1.0, (num / root) * (num / root));
   // p-value (Royston 1995)
   if (n == 3) {
     p = 6.0 / 3.14159265358979323846 * (std::asin(std::sqrt(W)) - std::asin(std::sqrt(0.75)));
@@ -202,40 +218,76 @@ bool ShapiroWilkTest(TVector* data, int32_t NumData, double& W, double& p) {
 
 double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSwithin, double& SStotal,
                int32_t& dfbetween, int32_t& dfwithin, int32_t& dftotal, double& F) {
-  int32_t n = data->NrOfElem();
+  const int32_t n = data->NrOfElem();
+  const double* x = TVectorAccess::Elements(data);
+  // The groups in order of first appearance, each value's group and the groups' counts.
   std::vector<int32_t> label;
-  std::vector<double> gsum, gcnt;
-  double T = 0.0, Q = 0.0;
+  std::vector<std::size_t> count;
+  std::vector<uint32_t> of(static_cast<std::size_t>(std::max(n, 0)));
+  std::size_t k = 0;
   for (int32_t i = 1; i <= n; ++i) {
-    int32_t g = groups->GetVal(i);
-    double x = data->GetVal(i);
-    std::size_t k = 0;
-    while (k < label.size() && label[k] != g) ++k;
-    if (k == label.size()) {
-      label.push_back(g);
-      gsum.push_back(0.0);
-      gcnt.push_back(0.0);
+    const int32_t g = groups->GetVal(i);
+    if (k >= label.size() || label[k] != g) {
+      k = 0;
+      while (k < label.size() && label[k] != g) ++k;
+      if (k == label.size()) {
+        label.push_back(g);
+        count.push_back(0);
+      }
     }
-    gsum[k] += x;
-    gcnt[k] += 1.0;
-    T += x;
-    Q += x * x;
+    ++count[k];
+    of[static_cast<std::size_t>(i - 1)] = static_cast<uint32_t>(k);
   }
-  int32_t k = static_cast<int32_t>(label.size());
-  if (k < 2) return -1.0;
-  if (k >= n) return -2.0;
-  double B = 0.0;
-  for (std::size_t i = 0; i < gsum.size(); ++i) B += gsum[i] * gsum[i] / gcnt[i];
-  SSbetween = B - T * T / n;
-  SSwithin = Q - B;
-  SStotal = Q - T * T / n;
-  dfbetween = k - 1;
-  dfwithin = n - k;
+  const int32_t ng = static_cast<int32_t>(label.size());
+  if (ng < 2) return -1.0;
+  if (ng >= n) return -2.0;
+  // The values gathered group by group, and each group's mean and sum of squares about it
+  // by the library's one method: sums of squares about the means, never raw sums of
+  // squares less a squared sum, which lose every digit far from zero; a group of equal
+  // values has no deviation at all.  SS between = sum n_g (mean_g - mean)^2 with the
+  // distances of the means taken from their shifts and corrections, SS total = SS within
+  // + SS between (both sums of non-negative terms).
+  std::vector<std::size_t> start(count.size() + 1, 0);
+  for (std::size_t g = 0; g < count.size(); ++g) start[g + 1] = start[g] + count[g];
+  std::vector<double> sorted(static_cast<std::size_t>(n));
+  {
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (int32_t i = 0; i < n; ++i) sorted[at[of[static_cast<std::size_t>(i)]]++] = x[i];
+  }
+  // The sums of squares are taken in units of one power of two c (the smallest of the
+  // groups' scales), so that F and p come out for data of any magnitude even where the
+  // sums of squares themselves leave the double range.
+  std::vector<meanvarimpl::TSums> m(count.size());
+  const double N = n;
+  double mean = 0.0;  // the grand mean's distance from the first group's mean
+  double c = 1.0;
+  for (std::size_t g = 0; g < count.size(); ++g) {
+    m[g] = MomentsOf(sorted.data() + start[g], static_cast<std::ptrdiff_t>(count[g]));
+    mean += m[g].N * MeanDistance(m[g], m[0]);
+    c = g == 0 ? m[g].Scale : std::min(c, m[g].Scale);
+  }
+  mean /= N;
+  double ssw = 0.0, ssb = 0.0;  // in units of c
+  for (const meanvarimpl::TSums& G : m) {
+    const double f = c / G.Scale, d = (MeanDistance(G, m[0]) - mean) * c;
+    ssw += G.Finite() ? G.M2() * f * f : std::numeric_limits<double>::quiet_NaN();
+    ssb += G.N * d * d;
+  }
+  SSwithin = ssw / c / c;
+  SSbetween = ssb / c / c;
+  SStotal = (ssw + ssb) / c / c;
+  dfbetween = ng - 1;
+  dfwithin = n - ng;
   dftotal = n - 1;
-  double MSW = SSwithin / dfwithin, MSB = SSbetween / dfbetween;
+  const double MSW = ssw / dfwithin, MSB = ssb / dfbetween;
+  if (std::isnan(MSW) || std::isnan(MSB)) {
+    F = SSbetween = SSwithin = SStotal = std::numeric_limits<double>::quiet_NaN();
+    return F;
+  }
   if (MSW != 0.0) {
     F = MSB / MSW;
-    return 1.0 - FDistriIntegral(F, k - 1, n - k);
+    if (std::isnan(F)) return F;
+    return std::isinf(F) ? 0.0 : 1.0 - FDistriIntegral(F, ng - 1, n - ng);
   }
   if (MSB != 0.0) {
     F = static_cast<double>(uc_MaxReal);
@@ -298,37 +350,46 @@ double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version
                            double& tStat, int32_t& df) {
   Mean1 = Mean2 = StdDev1 = StdDev2 = MeanDiff = StdErrDiff = tStat = 0.0;
   df = 0;
-  int32_t n1 = Data1->NrOfElem(), n2 = Data2->NrOfElem();
+  const int32_t n1 = Data1->NrOfElem(), n2 = Data2->NrOfElem();
   if (n1 < 2 || n2 < 2) throw EQYRStatisError("Perform2SampleTTest: number of data points is too low");
-  std::vector<double> a = Values(Data1, n1), b = Values(Data2, n2);
-  double v1, v2;
-  MeanVarOf(a, Mean1, v1);
-  MeanVarOf(b, Mean2, v2);
-  StdDev1 = std::sqrt(v1);
-  StdDev2 = std::sqrt(v2);
-  MeanDiff = Mean1 - Mean2;
+  const double *a = TVectorAccess::Elements(Data1), *b = TVectorAccess::Elements(Data2);
+  if (!AllFinite(a, n1) || !AllFinite(b, n2))
+    throw EQYRStatisError("Perform2SampleTTest: a value is not a finite number");
+  // Means and sums of squares about the means by the library's one method, so that
+  // samples of equal values have no variance and the difference of the means keeps its
+  // digits far from zero.
+  const double N1 = n1;
+  const meanvarimpl::TSums c1 = MomentsOf(a, n1), c2 = MomentsOf(b, n2);
+  Mean1 = c1.Mean();
+  Mean2 = c2.Mean();
+  StdDev1 = c1.StdDev();
+  StdDev2 = c2.StdDev();
+  MeanDiff = MeanDistance(c1, c2);
+  // The variances in units of the larger deviation m, so that samples of any magnitude
+  // keep within the double range.
+  const double m = std::max(StdDev1, StdDev2), unit = m > 0.0 ? m : 1.0;
+  const double v1 = (StdDev1 / unit) * (StdDev1 / unit), v2 = (StdDev2 / unit) * (StdDev2 / unit);
   double dfr;
   switch (Version) {
     case TtTestVersion::ttPaired: {
       if (n1 != n2) throw EQYRStatisError("Perform2SampleTTest: paired samples must have the same size");
-      std::vector<double> d(a.size());
-      for (std::size_t i = 0; i < a.size(); ++i) d[i] = a[i] - b[i];
-      double md, vd;
-      MeanVarOf(d, md, vd);
-      MeanDiff = md;
-      StdErrDiff = std::sqrt(vd / n1);
+      std::vector<double> d(static_cast<std::size_t>(n1));
+      for (std::size_t i = 0; i < d.size(); ++i) d[i] = a[i] - b[i];
+      const meanvarimpl::TSums cd = MomentsOf(d.data(), n1);
+      MeanDiff = cd.Mean();
+      StdErrDiff = cd.StdDev() / std::sqrt(N1);
       dfr = n1 - 1;
       break;
     }
     case TtTestVersion::ttHomoScedastic: {
       double sp = ((n1 - 1) * v1 + (n2 - 1) * v2) / (n1 + n2 - 2);
-      StdErrDiff = std::sqrt(sp * (1.0 / n1 + 1.0 / n2));
+      StdErrDiff = unit * std::sqrt(sp * (1.0 / n1 + 1.0 / n2));
       dfr = n1 + n2 - 2;
       break;
     }
     default: {
       double q1 = v1 / n1, q2 = v2 / n2;
-      StdErrDiff = std::sqrt(q1 + q2);
+      StdErrDiff = unit * std::sqrt(q1 + q2);
       double den = q1 * q1 / (n1 - 1) + q2 * q2 / (n2 - 1);
       dfr = den > 0.0 ? (q1 + q2) * (q1 + q2) / den : n1 + n2 - 2;
       break;
