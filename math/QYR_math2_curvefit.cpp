@@ -44,7 +44,8 @@ constexpr int kFlipPairs[][2] = {{0, 1},   {2, 3},   {7, 8},   {9, 10},  {11, 12
 // the mean reciprocal): where x takes both signs, the x nearest its mean may be small.
 // A transform a point is kept out of (see ErrIndic) counts 0 in its sums; the fits that
 // need it refuse anyway.
-struct TCurveFit::TShiftedSums {
+// It belongs to this file alone: hidden from the library's exports, as its outer class is not.
+struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedSums {
   // The deviations, as flags for Shifted (their sums and squares in S at kSum, kSquare).
   enum : unsigned { U = 1, V = 2, E = 4, LX = 8, LY = 16, RX = 32, RY = 64 };
   double ax = 0, ay = 0, ad = 0, fx = 1, fy = 1, fd = 1, rax = 0, ray = 0;
