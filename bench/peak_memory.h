@@ -54,18 +54,20 @@ double PeakHeapMiB(TFn&& Fn) {
 
 }  // namespace qyr::bench
 
+// The C library declares these as throwing nothing; so must their replacements (other
+// headers, such as the compiler's mm_malloc.h, declare them again).
 extern "C" {
-void* malloc(std::size_t n) {
+void* malloc(std::size_t n) noexcept {
   void* p = __libc_malloc(n);
   qyr::bench::heap::Add(p);
   return p;
 }
-void* calloc(std::size_t n, std::size_t s) {
+void* calloc(std::size_t n, std::size_t s) noexcept {
   void* p = __libc_calloc(n, s);
   qyr::bench::heap::Add(p);
   return p;
 }
-void* realloc(void* old, std::size_t n) {
+void* realloc(void* old, std::size_t n) noexcept {
   const long long was = old != nullptr ? static_cast<long long>(malloc_usable_size(old)) : 0;
   void* p = __libc_realloc(old, n);
   if (p == nullptr) return p;  // the old block stays (or n was 0 and it was freed)
@@ -73,22 +75,22 @@ void* realloc(void* old, std::size_t n) {
   qyr::bench::heap::Add(p);
   return p;
 }
-void free(void* p) {
+void free(void* p) noexcept {
   qyr::bench::heap::Remove(p);
   __libc_free(p);
 }
-void* memalign(std::size_t a, std::size_t n) {
+void* memalign(std::size_t a, std::size_t n) noexcept {
   void* p = __libc_memalign(a, n);
   qyr::bench::heap::Add(p);
   return p;
 }
-void* aligned_alloc(std::size_t a, std::size_t n) { return memalign(a, n); }
-int posix_memalign(void** out, std::size_t a, std::size_t n) {
+void* aligned_alloc(std::size_t a, std::size_t n) noexcept { return memalign(a, n); }
+int posix_memalign(void** out, std::size_t a, std::size_t n) noexcept {
   void* p = memalign(a, n);
   if (p == nullptr) return 12;  // ENOMEM
   *out = p;
   return 0;
 }
-void* valloc(std::size_t n) { return memalign(4096, n); }
-void* pvalloc(std::size_t n) { return memalign(4096, (n + 4095) & ~static_cast<std::size_t>(4095)); }
+void* valloc(std::size_t n) noexcept { return memalign(4096, n); }
+void* pvalloc(std::size_t n) noexcept { return memalign(4096, (n + 4095) & ~static_cast<std::size_t>(4095)); }
 }
