@@ -368,10 +368,17 @@ void TVectorTemplate<T, D>::SkewKurtIntern(int32_t LowElem, int32_t HighElem, do
   Skewness = 0.0;
   Kurtosis = 0.0;
   NumData = HighElem - LowElem + 1;
-  if (NumData < 4) return;
+  if (NumData < 1) return;
   const T* a = FVec.data() + (LowElem - 1);
-  meanvarimpl::Moments<4>(meanvarimpl::Run(NumData, [a](std::ptrdiff_t k) { return static_cast<double>(a[k]); }))
-      .SkewKurt(Skewness, Kurtosis);
+  const meanvarimpl::TSums m =
+      meanvarimpl::Moments<4>(meanvarimpl::Run(NumData, [a](std::ptrdiff_t k) { return static_cast<double>(a[k]); }));
+  // Fewer than four values give 0, unless a value is not a number or infinite: that
+  // propagates (NaN) as it does for more values.
+  if (NumData < 4) {
+    if (!m.Finite()) Skewness = Kurtosis = meanvarimpl::kNaN;
+    return;
+  }
+  m.SkewKurt(Skewness, Kurtosis);
 }
 
 template <class T, class D>
@@ -387,8 +394,9 @@ void TVectorTemplate<T, D>::SkewKurtSample(int32_t LowElem, int32_t HighElem, do
   double s, k;
   SkewKurtIntern(LowElem, HighElem, s, k, ni);
   if (ni < 4) {
-    Skewness = 0.0;
-    Kurtosis = 0.0;
+    // 0, or NaN from a value that is not finite.
+    Skewness = s;
+    Kurtosis = k;
     return;
   }
   const double n = ni;
