@@ -62,8 +62,11 @@ struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedSums {
   // The deviations (flags) found sound, or taken again, since the sums last changed.
   unsigned checked = 0;
   static constexpr unsigned kAll = 127;
+  // A shift was set since the sums were last cleared.
+  bool shiftSet = false;
 
   void Clear() {
+    shiftSet = false;
     count = 0;
     S.fill(0.0);
     Err.fill(0.0);
@@ -72,6 +75,7 @@ struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedSums {
   }
   // A new shift; fx, fy and fd from the largest magnitudes of the distances expected.
   void SetShift(double x, double y, double mx, double my, double md) {
+    shiftSet = true;
     ax = rax = x;
     ay = ray = y;
     ad = x - y;
@@ -89,8 +93,10 @@ struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedSums {
   }
   static double RecipDist(double v, double a) { return std::fabs(v) <= kTiny ? 0.0 : (a - v) / v; }
   void Add(double x, double y, double sign) {
-    // The first point is the shift; values of extreme magnitude scale the distances.
-    if (count == 0 && sign > 0) SetShift(x, y, std::fabs(x), std::fabs(y), std::fabs(x - y));
+    // The first point is the shift, unless one was set after the sums were cleared (the
+    // point near the means when they are taken again); values of extreme magnitude scale
+    // the distances.
+    if (!shiftSet && sign > 0) SetShift(x, y, std::fabs(x), std::fabs(y), std::fabs(x - y));
     const double u = (x - ax) * fx, v = (y - ay) * fy, e = (x - y - ad) * fd;
     const double lx = LnDist(x, ax), ly = LnDist(y, ay), rx = RecipDist(x, rax), ry = RecipDist(y, ray);
     const double uu = u * u, vv = v * v;

@@ -202,6 +202,27 @@ TEST(FitsOffset, CurveFitStatisticsOfFewEqualFarAndUndefinedPoints) {
   EXPECT_NEAR(static_cast<double>((g.StdDevX() - want) / want), 0.0, 1e-12);
   EXPECT_NEAR(g.CorrCoeff(), -1.0, 1e-15);
   EXPECT_NEAR(static_cast<double>(g.MeanY() - (1e8 - s.Mean())), 0.0, 1e-7);
+  // A first point far from 10^5 others that stays: the sums are taken again about the
+  // point nearest the means, not about the first point again.
+  {
+    qyrtest::TGridNormal gen6(6);
+    std::vector<int64_t> kx = gen6.Sample(100000, 0.0, 1.0), ky = gen6.Sample(100000, 0.0, 1.0);
+    kx.front() = -(int64_t{1000000000} << 20);  // x = 0 among x about 10^9
+    TCurveFit big(nullptr);
+    for (std::size_t i = 0; i < kx.size(); ++i)
+      big.EnterStatValue(qyrtest::GridValue(1e9, kx[i]), qyrtest::GridValue(0.0, kx[i] + ky[i]));
+    std::vector<int64_t> kxy(kx.size());
+    for (std::size_t i = 0; i < kx.size(); ++i) kxy[i] = kx[i] + ky[i];
+    const TGridSums sx = TGridSums::Of(kx), sy = TGridSums::Of(kxy);
+    const long double wx = std::sqrt(sx.Dev() / (kx.size() - 1)), wy = std::sqrt(sy.Dev() / (kx.size() - 1));
+    EXPECT_NEAR(static_cast<double>((big.StdDevX() - wx) / wx), 0.0, 1e-11);
+    EXPECT_NEAR(static_cast<double>((big.StdDevY() - wy) / wy), 0.0, 1e-11);
+    // The correlation, from the exact sum of products.
+    Int128 cxy = 0;
+    for (std::size_t i = 0; i < kx.size(); ++i) cxy += Int128{kx[i]} * kxy[i];
+    const Int128 nc = sx.n * cxy - sx.s * sy.s;  // n times the sum of products, exact
+    EXPECT_NEAR(big.CorrCoeff(), static_cast<double>(Ld(nc) / std::sqrt(Ld(sx.NDev()) * Ld(sy.NDev()))), 1e-11);
+  }
   // Exchanged, x and y exchange their statistics; exchanged back, they are as they were.
   const double gsy = g.StdDevY(), gmx = g.MeanX(), gmd = g.MeanDiff();
   g.FlipXY();
