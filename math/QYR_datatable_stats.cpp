@@ -500,7 +500,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
           sum += d * d;
           n += 1.0;
         });
-        value = n >= 2 ? sum / (n - 1) / sc / sc : 0.0;
+        // Fewer than two rows give 0, unless a value was not finite.
+        value = n >= 2 ? sum / (n - 1) / sc / sc : !std::isfinite(sum) ? meanvarimpl::kNaN : 0.0;
       }
       CovarMat->SetVal(j, i, value);
       if (result.Gone() || alive.Gone()) return false;

@@ -98,7 +98,9 @@ double MahalanobisDistance(TVector* Vec1, TVector* Vec2, TMatrix* InvCov);
 void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* DeltaCoeffs, bool& NearSingular);
 // Ridge regression with penalty RidgePar on the centred variables (the intercept is not
 // penalised).  Coeffs receives b0..bk (element 1 = b0) and DeltaCoeffs the standard errors
-// of the ridge estimator.
+// of the ridge estimator (the intercept's with the covariances of the slopes).  With
+// RidgePar 0 the columns are scaled to unit deviation for the decomposition, as in
+// MultiLinReg, so that NearSingular marks a near singular design only.
 void RidgeReg(TMatrix* InMat, TVector* InVec, double RidgePar, TVector* Coeffs, TVector* DeltaCoeffs,
               bool& NearSingular);
 // Ridge regression on standardized variables (mean 0, standard deviation 1): StdCoeffs
@@ -245,7 +247,9 @@ class TCurveFit : public TComponent {
 
   // Linearised fits from the running sums; FitQual is the squared correlation of the
   // linearised data.  Points kept out of a needed sum (see ErrIndic) make the fit raise
-  // EQYRMath2Error, as does a degenerate design.
+  // EQYRMath2Error, as does a degenerate design and a coefficient taken as an exponential
+  // that lies beyond the normal doubles (k0 of an exponential or power fit to data far
+  // from zero, whose line meets x = 0 at a logarithm beyond about +-708).
   // y = k0 exp(-(x - k1)^2 / (2 k2^2)) (a parabola fitted to ln y).
   void CalcGaussFit(double& k0, double& k1, double& k2, double& FitQual) const;
   // y = k0 k1^x x^k2 (ln y linear in x and ln x).

@@ -62,8 +62,11 @@ struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedSums {
   // The deviations (flags) found sound, or taken again, since the sums last changed.
   unsigned checked = 0;
   static constexpr unsigned kAll = 127;
+  // A shift was set since the sums were last cleared.
+  bool shiftSet = false;
 
   void Clear() {
+    shiftSet = false;
     count = 0;
     S.fill(0.0);
     Err.fill(0.0);
@@ -72,6 +75,7 @@ struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedSums {
   }
   // A new shift; fx, fy and fd from the largest magnitudes of the distances expected.
   void SetShift(double x, double y, double mx, double my, double md) {
+    shiftSet = true;
     ax = rax = x;
     ay = ray = y;
     ad = x - y;
@@ -89,8 +93,10 @@ struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedSums {
   }
   static double RecipDist(double v, double a) { return std::fabs(v) <= kTiny ? 0.0 : (a - v) / v; }
   void Add(double x, double y, double sign) {
-    // The first point is the shift; values of extreme magnitude scale the distances.
-    if (count == 0 && sign > 0) SetShift(x, y, std::fabs(x), std::fabs(y), std::fabs(x - y));
+    // The first point is the shift, unless one was set after the sums were cleared (the
+    // point near the means when they are taken again); values of extreme magnitude scale
+    // the distances.
+    if (!shiftSet && sign > 0) SetShift(x, y, std::fabs(x), std::fabs(y), std::fabs(x - y));
     const double u = (x - ax) * fx, v = (y - ay) * fy, e = (x - y - ad) * fd;
     const double lx = LnDist(x, ax), ly = LnDist(y, ay), rx = RecipDist(x, rax), ry = RecipDist(y, ray);
     const double uu = u * u, vv = v * v;
@@ -161,6 +167,20 @@ namespace {
 double ExpOf(LD A) {
   const double hi = static_cast<double>(A), lo = static_cast<double>(A - hi);
   return std::exp(hi) * (1.0 + lo);
+}
+
+// ExpOf(A) for a coefficient of a fit: a finite A whose exponential is no normal double
+// (0, a subnormal or infinity, far from zero where the fitted line meets x = 0 at a
+// logarithm beyond about +-708) cannot be returned with its digits, and raises
+// EQYRMath2Error with the routine's name (Message up to its colon).  NaN stays NaN.
+double ExpOfCoefficient(LD A, const char* Message) {
+  const double v = ExpOf(A);
+  if (std::isfinite(static_cast<double>(A)) &&
+      !(v >= std::numeric_limits<double>::min() && v <= std::numeric_limits<double>::max())) {
+    const std::string msg(Message);
+    throw EQYRMath2Error(msg.substr(0, msg.find(':')) + ": a coefficient lies beyond the range of doubles");
+  }
+  return v;
 }
 
 // The least-squares line r = A + B p of a response R on a predictor P, from the shifted
@@ -439,13 +459,34 @@ double TCurveFit::GetMeanX() const { return FNumData > 0 ? Shifted(TShiftedSums:
 double TCurveFit::GetMeanY() const { return FNumData > 0 ? Shifted(TShiftedSums::V).Y(FNumData).Mean() : 0.0; }
 double TCurveFit::GetMeanDiff() const { return FNumData > 0 ? Shifted(TShiftedSums::E).D(FNumData).Mean() : 0.0; }
 
-double TCurveFit::GetStdDevX() const { return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::U).X(FNumData).StdDev(); }
-double TCurveFit::GetStdDevY() const { return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::V).Y(FNumData).StdDev(); }
-double TCurveFit::GetStdDevDiff() const { return FNumData < 3 ? 0.0 : Shifted(TShiftedSums::E).D(FNumData).StdDev(); }
+namespace {
+// The deviation of fewer than three points is 0, the correlation of fewer than three 0,
+// unless a coordinate was not finite: NaN then, as for more points.
+double FewOr(int32_t n, bool Finite, double Value) { return n >= 3 ? Value : Finite ? 0.0 : kNaN; }
+}  // namespace
 
-// 0 for fewer than three points and when x or y has no deviation.
+double TCurveFit::GetStdDevX() const {
+  if (FNumData <= 0) return 0.0;
+  const meanvarimpl::TSums X = Shifted(TShiftedSums::U).X(FNumData);
+  return FewOr(FNumData, X.Finite(), X.StdDev());
+}
+double TCurveFit::GetStdDevY() const {
+  if (FNumData <= 0) return 0.0;
+  const meanvarimpl::TSums Y = Shifted(TShiftedSums::V).Y(FNumData);
+  return FewOr(FNumData, Y.Finite(), Y.StdDev());
+}
+double TCurveFit::GetStdDevDiff() const {
+  if (FNumData <= 0) return 0.0;
+  const meanvarimpl::TSums D = Shifted(TShiftedSums::E).D(FNumData);
+  return FewOr(FNumData, D.Finite(), D.StdDev());
+}
+
+// 0 for fewer than three points (unless one is not finite) and when x or y has no
+// deviation.
 double TCurveFit::GetRxy() const {
-  return FNumData <= 2 ? 0.0 : Shifted(TShiftedSums::U | TShiftedSums::V).XY(FNumData).Correlation();
+  if (FNumData <= 0) return 0.0;
+  const meanvarimpl::TPairSums XY = Shifted(TShiftedSums::U | TShiftedSums::V).XY(FNumData);
+  return FewOr(FNumData, XY.Finite(), XY.Correlation());
 }
 
 double TCurveFit::GetSkewnessX() const {
@@ -481,12 +522,11 @@ void TCurveFit::CalcStatistics(int32_t& NumData, double& MeanX, double& MeanY, d
   MeanX = X.Mean();
   MeanY = Y.Mean();
   MeanDiff = D.Mean();
-  if (n >= 3) {
-    StdevX = X.StdDev();
-    StdevY = Y.StdDev();
-    StdevDiff = D.StdDev();
-    rxy = s.XY(n).Correlation();
-  }
+  const meanvarimpl::TPairSums XY = s.XY(n);
+  StdevX = FewOr(n, X.Finite(), X.StdDev());
+  StdevY = FewOr(n, Y.Finite(), Y.StdDev());
+  StdevDiff = FewOr(n, D.Finite(), D.StdDev());
+  rxy = FewOr(n, XY.Finite(), XY.Correlation());
 }
 
 bool TCurveFit::QuartilesX(double& q1, double& q2, double& q3) const {
@@ -789,7 +829,7 @@ void TCurveFit::LinearisedFit(std::initializer_list<TCurveFitError> Refused, con
   auto S = [&](int i) -> LD { return s.Sum(i); };
   const TLine L = LineFromSums(FNumData, S(kSum[p]), S(kSum[r]), S(kSquare[p]), S(Product), S(kSquare[r]), shift[Pred],
                                scale[Pred], shift[Resp], scale[Resp], Message);
-  k0 = ExpA ? ExpOf(L.A) : static_cast<double>(L.A);
+  k0 = ExpA ? ExpOfCoefficient(L.A, Message) : static_cast<double>(L.A);
   k1 = static_cast<double>(L.B);
   FitQual = L.r2;
 }
@@ -863,7 +903,7 @@ void TCurveFit::CalcGaussFit(double& k0, double& k1, double& k2, double& FitQual
   if (!(c < 0.0)) throw EQYRMath2Error("CalcGaussFit: the data do not describe a bell-shaped curve");
   k1 = s.ax - b / (2.0 * c) / s.fx;
   k2 = std::sqrt(-1.0 / (2.0 * c)) / s.fx;
-  k0 = ExpOf(s.lnay + a - b * b / (4.0 * c));
+  k0 = ExpOfCoefficient(s.lnay + a - b * b / (4.0 * c), "CalcGaussFit:");
 }
 
 void TCurveFit::CalcHoerlFit(double& k0, double& k1, double& k2, double& FitQual) const {
@@ -877,8 +917,8 @@ void TCurveFit::CalcHoerlFit(double& k0, double& k1, double& k2, double& FitQual
   Lin2FromSums(FNumData, s.Sum(0), S[20], S[28], S[2], S[25], S[22], S[30], S[21], S[29], a, b, c, FitQual,
                "CalcHoerlFit");
   const LD bx = static_cast<LD>(b) * s.fx;
-  k0 = ExpOf(s.lnay + a - bx * s.ax - c * s.lnax);
-  k1 = ExpOf(bx);
+  k0 = ExpOfCoefficient(s.lnay + a - bx * s.ax - c * s.lnax, "CalcHoerlFit:");
+  k1 = ExpOfCoefficient(bx, "CalcHoerlFit:");
   k2 = c;
 }
 

@@ -141,8 +141,15 @@ void ColumnShifts(const TMatrix& M, int32_t LowCol, int32_t a, int32_t LowRow, i
 
 }  // namespace
 
-bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
-               int32_t Mode) {
+namespace {
+
+// CalcCovar; with CommonUnit the sums of modes 0, 1 and 4 are left in the unit of the
+// largest column (Unit, a power of two: the values are the covariances times Unit
+// squared), so that data near the ends of the double range give a matrix of normal
+// doubles, whose eigenvectors and shares are those of the same data at 1.
+bool CovarInUnit(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
+                 int32_t Mode, bool CommonUnit, double& Unit) {
+  Unit = 1.0;
   AbortMathProc = false;
   if (InMat == nullptr || CovMat == nullptr) return false;
   if (LowCol == 0 && HighCol == 0) {
@@ -174,7 +181,14 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
   std::vector<double> shift, scale, s(ua, 0.0), sums(ua * ua, 0.0);
   ColumnShifts(*InMat, LowCol, a, LowRow, n, centred, shift, scale);
   // The squared differences of mode 4 take every column in one unit, the largest.
-  if (Mode == 4) std::fill(scale.begin(), scale.end(), *std::min_element(scale.begin(), scale.end()));
+  const double unit = *std::min_element(scale.begin(), scale.end());
+  if (Mode == 4) std::fill(scale.begin(), scale.end(), unit);
+  // The factor of each column that turns its unit into the common one (1 without it).
+  std::vector<double> toUnit(ua, 1.0);
+  if (CommonUnit) {
+    Unit = unit;
+    for (std::size_t c = 0; c < ua; ++c) toUnit[c] = unit / scale[c];
+  }
   for (std::size_t c = 0; c < ua; ++c) shift[c] *= scale[c];
   if (Mode > 0)
     for (int32_t r = 0; r < n; ++r) ProgressStep();
@@ -189,8 +203,9 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
       } else {
         for (int32_t r = 0; r < h; ++r) {
           const double* x = blocks.Row(r);
+          // The diagonal too: 0, or NaN from a value that is not finite.
           for (std::size_t i = 0; i < ua; ++i)
-            for (std::size_t j = 0; j < i; ++j) {
+            for (std::size_t j = 0; j <= i; ++j) {
               const double d = x[i] - x[j];
               sums[i * ua + j] += d * d;
             }
@@ -216,14 +231,14 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
       double v = 0.0;
       switch (Mode) {
         case 0:
-          v = -sums[ci * ua + cj] / dn / scale[ci] / scale[cj];
+          v = CommonUnit ? -sums[ci * ua + cj] / dn * toUnit[ci] * toUnit[cj]
+                         : -sums[ci * ua + cj] / dn / scale[ci] / scale[cj];
           break;
         case 1:
-          v = deviations(ci, cj) / dn / scale[ci] / scale[cj];
+          v = CommonUnit ? deviations(ci, cj) / dn * toUnit[ci] * toUnit[cj]
+                         : deviations(ci, cj) / dn / scale[ci] / scale[cj];
           break;
-        case 4:
-          v = sums[ci * ua + cj] / dn / scale[ci] / scale[cj];
-          break;
+        case 4: v = CommonUnit ? sums[ci * ua + cj] / dn : sums[ci * ua + cj] / dn / scale[ci] / scale[cj]; break;
         case 2:
         case 3: {
           // The correlation; 0 where a column has no variance (its products with any other
@@ -242,6 +257,14 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
     }
   }
   return !AbortMathProc;
+}
+
+}  // namespace
+
+bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
+               int32_t Mode) {
+  double unit;
+  return CovarInUnit(InMat, CovMat, LowCol, HighCol, LowRow, HighRow, Mode, false, unit);
 }
 
 bool CalcEigVec(TMatrix* InMat) {
@@ -381,16 +404,22 @@ bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t Lo
     LowCol = 1;
     HighCol = DataMat->NrOfColumns();
   }
+  // The matrix in the unit of the largest column, so that data of 1e-160 or 1e154 are
+  // decomposed as the same data at 1: the eigenvalues are taken back to the data's units
+  // (or made shares) afterwards.
   bool ok;
+  double unit = 1.0;
   {
     TMatrix tmp(nullptr);
     const int32_t a = HighCol - LowCol + 1;
     if (a >= 1) tmp.Resize(a, a);
-    ok = CalcCovar(DataMat, &tmp, LowCol, HighCol, LowRow, HighRow, Mode) && CalcEigVec(&tmp);
+    ok = CovarInUnit(DataMat, &tmp, LowCol, HighCol, LowRow, HighRow, Mode, true, unit) && CalcEigVec(&tmp);
   }
   if (!ok) return false;
   const int32_t n = gEigSize;
   const std::size_t un = static_cast<std::size_t>(n);
+  if (unit != 1.0 && Mode != 2 && Mode != 3 && !AsShares)
+    for (double& e : gEigVal) e = e / unit / unit;
   if (AsShares) {
     double s = 0.0;
     for (double e : gEigVal) s += std::fabs(e);

@@ -311,8 +311,9 @@ void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* Delta
 namespace {
 
 // Ridge solution of the centred problem Xc beta = yc; also the standard errors.
-void RidgeCore(const TWork& Xc, const std::vector<double>& yc, double lambda, std::vector<double>& beta,
-               std::vector<double>& se, double& effDF, bool& NearSingular, const char* routine) {
+void RidgeCore(const TWork& Xc, const std::vector<double>& yc, double lambda, const std::vector<double>& Weights,
+               std::vector<double>& beta, std::vector<double>& se, double& wVar, double& effDF, bool& NearSingular,
+               const char* routine) {
   TWork U, V;
   std::vector<double> w;
   if (!ThinSVD(Xc, U, w, V)) throw EQYRMath2Error(std::string(routine) + ": singular value decomposition failed");
@@ -347,6 +348,14 @@ void RidgeCore(const TWork& Xc, const std::vector<double>& yc, double lambda, st
     beta[static_cast<std::size_t>(c)] = s;
     se[static_cast<std::size_t>(c)] = v2;  // variance factor; scaled by sigma^2 below
   }
+  // The variance factor of Weights^T beta, with the covariances of the coefficients: the
+  // estimator's covariance is sigma^2 V diag(f2) V^T.
+  wVar = 0.0;
+  for (int32_t j = 0; j < q; ++j) {
+    double t = 0.0;
+    for (int32_t c = 0; c < k; ++c) t += V(c, j) * Weights[static_cast<std::size_t>(c)];
+    wVar += f2[static_cast<std::size_t>(j)] * t * t;
+  }
 }
 
 void RidgeRun(TMatrix* InMat, TVector* InVec, double RidgePar, bool Standardize, std::vector<double>& b0k,
@@ -366,8 +375,13 @@ void RidgeRun(TMatrix* InMat, TVector* InVec, double RidgePar, bool Standardize,
   std::vector<double> yc(static_cast<std::size_t>(n));
   for (int32_t r = 0; r < n; ++r) yc[static_cast<std::size_t>(r)] = InVec->GetVal(r + 1) - ym;
   std::vector<double> scale(static_cast<std::size_t>(k), 1.0);
+  // Without a penalty the coefficients do not depend on the units of the columns: the
+  // decomposition then takes them scaled to unit deviation, as the multiple regression
+  // does, so that only a design that is near singular there (a constant column, columns
+  // in a fixed ratio) loses a singular value, not one whose columns differ in size.
+  const bool scaled = Standardize || RidgePar == 0.0;
   for (int32_t c = 0; c < k; ++c) {
-    if (Standardize) {
+    if (scaled) {
       double s = sd[static_cast<std::size_t>(c)];
       if (s <= 0.0) NearSingular = true;
       scale[static_cast<std::size_t>(c)] = s > 0.0 ? s : 1.0;
@@ -375,9 +389,15 @@ void RidgeRun(TMatrix* InMat, TVector* InVec, double RidgePar, bool Standardize,
     for (int32_t r = 0; r < n; ++r)
       X(r, c) = (X(r, c) - mean[static_cast<std::size_t>(c)]) / scale[static_cast<std::size_t>(c)];
   }
+  // The intercept is the mean of y less the slopes times the means, and its variance
+  // takes the slopes' covariances too: the variance factor of the means (in the units of
+  // the columns) times the slopes.
+  std::vector<double> w(static_cast<std::size_t>(k));
+  for (int32_t c = 0; c < k; ++c)
+    w[static_cast<std::size_t>(c)] = mean[static_cast<std::size_t>(c)] / scale[static_cast<std::size_t>(c)];
   std::vector<double> beta, var;
-  double effDF = 0.0;
-  RidgeCore(X, yc, RidgePar, beta, var, effDF, NearSingular, routine);
+  double effDF = 0.0, meanVar = 0.0;
+  RidgeCore(X, yc, RidgePar, w, beta, var, meanVar, effDF, NearSingular, routine);
   stdBeta = beta;
   double rss = 0.0;
   for (int32_t r = 0; r < n; ++r) {
@@ -390,7 +410,8 @@ void RidgeRun(TMatrix* InMat, TVector* InVec, double RidgePar, bool Standardize,
   double sigma2 = dof > 0.0 ? rss / dof : 0.0;
   b0k.assign(static_cast<std::size_t>(k + 1), 0.0);
   se0k.assign(static_cast<std::size_t>(k + 1), 0.0);
-  double b0 = ym, v0 = sigma2 / n;
+  double b0 = ym;
+  const double v0 = sigma2 / n + sigma2 * meanVar;
   for (int32_t c = 0; c < k; ++c) {
     double b = beta[static_cast<std::size_t>(c)] / scale[static_cast<std::size_t>(c)];
     b0k[static_cast<std::size_t>(c + 1)] = b;
@@ -398,7 +419,6 @@ void RidgeRun(TMatrix* InMat, TVector* InVec, double RidgePar, bool Standardize,
     double vb = sigma2 * var[static_cast<std::size_t>(c)] /
                 (scale[static_cast<std::size_t>(c)] * scale[static_cast<std::size_t>(c)]);
     se0k[static_cast<std::size_t>(c + 1)] = std::sqrt(vb);
-    v0 += mean[static_cast<std::size_t>(c)] * mean[static_cast<std::size_t>(c)] * vb;
   }
   b0k[0] = b0;
   se0k[0] = std::sqrt(v0);

@@ -107,8 +107,9 @@ void TMatrix::SkewKurt(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t 
 
 void matimpl::SkewKurtToSample(double& Skewness, double& Kurtosis, int32_t NumData) {
   if (NumData < 4) {
-    Skewness = 0.0;
-    Kurtosis = 0.0;
+    // Fewer than four values give 0, unless a value was not finite (NaN propagates).
+    if (!std::isnan(Skewness)) Skewness = 0.0;
+    if (!std::isnan(Kurtosis)) Kurtosis = 0.0;
     return;
   }
   const double n = NumData;
@@ -240,7 +241,6 @@ int32_t TMatrix::FindInSortedColumn(int32_t Col, bool ColIsAscending, double Val
 
 double TMatrix::Correlate(const TMatrix* OtherMat) const {
   if (!OtherMat || OtherMat->FNCol != FNCol || OtherMat->FNRow != FNRow) Fail("matrices do not match");
-  if (static_cast<double>(FNCol) * FNRow <= 2) return 0.0;
   // Pearson's coefficient over the pairs of elements, column by column.
   const auto pairs = [&](auto& sink) {
     for (int32_t c = 1; c <= FNCol; ++c) {
@@ -249,7 +249,11 @@ double TMatrix::Correlate(const TMatrix* OtherMat) const {
       sink.Run(FNRow, [px](std::ptrdiff_t k) { return px[k]; }, [py](std::ptrdiff_t k) { return py[k]; });
     }
   };
-  return meanvarimpl::CoMoments(pairs).Correlation();
+  const meanvarimpl::TPairSums sums = meanvarimpl::CoMoments(pairs);
+  // Two elements or fewer have no correlation (0), unless one of them is not a number or
+  // infinite: that propagates, as for more elements.
+  if (static_cast<double>(FNCol) * FNRow <= 2) return sums.Finite() ? 0.0 : meanvarimpl::kNaN;
+  return sums.Correlation();
 }
 
 void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,

@@ -129,7 +129,9 @@ int32_t PercentileOfArray(TDoubleArray& data, double prob, int32_t LowIndex, int
 
 // Dean-Dixon outlier test: the 1-based index of the outlier in data, 0 if none.
 int32_t DeanDixonTest(TVector* data, TSignifLevelEx level, double& statistic);
-// Grubbs outlier test: the 1-based index of the outlier, 0 if none.
+// Grubbs outlier test: the 1-based index of the outlier, 0 if none.  The statistic is the
+// largest deviation from the mean in standard deviations, found so that data far from
+// zero keep their digits; a NaN or infinite value makes it NaN (and the result 0).
 int32_t GrubbsTest(TVector* data, double alpha, double& statistic);
 // Kolmogorov-Smirnov statistic D of the data against the standard normal distribution.
 // Unless DataSorted, the vector itself is sorted ascending.

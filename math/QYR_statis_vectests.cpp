@@ -100,13 +100,21 @@ int32_t GrubbsTest(TVector* data, double alpha, double& statistic) {
   if (!(alpha > 0.0 && alpha < 1.0)) throw EQYRStatisError("GrubbsTest: invalid level of significance");
   int32_t n = data->NrOfElem();
   if (n < 4) throw EQYRStatisError("GrubbsTest: number of data points is too low");
-  double mean, var;
-  data->MeanVar(1, n, mean, var);
-  double s = std::sqrt(var);
+  // The deviations from the mean in two parts, from the first mean (exact near it) less
+  // the correction, in the units of the sums: data far from zero keep their digits, which
+  // a deviation from the rounded mean would lose.  A value that is not finite makes the
+  // statistic NaN.
+  const std::vector<double> x = Values(data, n);
+  const meanvarimpl::TSums m = MomentsOf(x.data(), n);
+  if (!m.Finite()) {
+    statistic = meanvarimpl::kNaN;
+    return 0;
+  }
+  const double s = std::sqrt(m.M2() / (n - 1.0)), shift = m.Shift * m.Scale, c = m.C();
   if (!(s > 0.0)) return 0;
   int32_t ix = 0;
   for (int32_t i = 1; i <= n; ++i) {
-    double g = std::fabs(data->GetVal(i) - mean) / s;
+    const double g = std::fabs((x[static_cast<std::size_t>(i - 1)] * m.Scale - shift) - c) / s;
     if (g > statistic) {
       statistic = g;
       ix = i;

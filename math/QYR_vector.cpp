@@ -368,10 +368,17 @@ void TVectorTemplate<T, D>::SkewKurtIntern(int32_t LowElem, int32_t HighElem, do
   Skewness = 0.0;
   Kurtosis = 0.0;
   NumData = HighElem - LowElem + 1;
-  if (NumData < 4) return;
+  if (NumData < 1) return;
   const T* a = FVec.data() + (LowElem - 1);
-  meanvarimpl::Moments<4>(meanvarimpl::Run(NumData, [a](std::ptrdiff_t k) { return static_cast<double>(a[k]); }))
-      .SkewKurt(Skewness, Kurtosis);
+  const meanvarimpl::TSums m =
+      meanvarimpl::Moments<4>(meanvarimpl::Run(NumData, [a](std::ptrdiff_t k) { return static_cast<double>(a[k]); }));
+  // Fewer than four values give 0, unless a value is not a number or infinite: that
+  // propagates (NaN) as it does for more values.
+  if (NumData < 4) {
+    if (!m.Finite()) Skewness = Kurtosis = meanvarimpl::kNaN;
+    return;
+  }
+  m.SkewKurt(Skewness, Kurtosis);
 }
 
 template <class T, class D>
@@ -387,8 +394,9 @@ void TVectorTemplate<T, D>::SkewKurtSample(int32_t LowElem, int32_t HighElem, do
   double s, k;
   SkewKurtIntern(LowElem, HighElem, s, k, ni);
   if (ni < 4) {
-    Skewness = 0.0;
-    Kurtosis = 0.0;
+    // 0, or NaN from a value that is not finite.
+    Skewness = s;
+    Kurtosis = k;
     return;
   }
   const double n = ni;
@@ -861,8 +869,13 @@ void TVector::Standardize(double& mean, double& stddev) {
       meanvarimpl::Moments<2>(meanvarimpl::Run(FNElem, [a](std::ptrdiff_t k) { return a[k]; }));
   mean = m.Mean();
   stddev = m.StdDevOr1();
-  if (stddev > 0.0)
-    for (double& v : FVec) v = (v - mean) / stddev;
+  if (stddev > 0.0) {
+    // The deviations in two parts, from the first mean (exact near it) less the
+    // correction, in the units of the sums: far from zero they keep the digits that a
+    // deviation from the rounded mean would lose.
+    const double shift = m.Shift * m.Scale, c = m.C(), s = stddev * m.Scale;
+    for (double& v : FVec) v = ((v * m.Scale - shift) - c) / s;
+  }
 }
 
 void TVector::QNormalize(double RefQuant, double& Median, double& QuantDiff) {

@@ -407,16 +407,32 @@ struct TCompSumPass {
     TwoSumLanes(S.A, TLanes{x * times, 0.0}, E.A);
     N += times;
   }
-  // The four chains and their errors added up, the chains' sums with their errors too.
-  double Sum() const {
+  // The four chains and their errors added up, the chains' sums with their errors too:
+  // the sum Hi and what its rounding left, Lo.
+  void SumParts(double& Hi, double& Lo) const {
     TLanes s = {0.0, 0.0}, e = E.A + E.B;
     TwoSumLanes(s, S.A, e);
     TwoSumLanes(s, S.B, e);
     TLanes t = {s[0], 0.0};
     TwoSumLanes(t, TLanes{s[1], 0.0}, e);
-    return t[0] + (e[0] + e[1]);
+    Hi = t[0];
+    Lo = e[0] + e[1];
+  }
+  double Sum() const {
+    double hi, lo;
+    SumParts(hi, lo);
+    return hi + lo;
   }
 };
+
+// The mean of N values whose compensated sum is Hi + Lo: the quotient, corrected by what
+// it leaves of the sum (found exactly by the fused multiply-add), so that it is rounded
+// once from the exact mean, nearly always, and equal values give themselves.
+inline double MeanOfParts(double Hi, double Lo, double N) {
+  const double m = (Hi + Lo) / N;
+  if (!std::isfinite(m)) return m;
+  return m + (std::fma(-m, N, Hi) + Lo) / N;
+}
 
 // The second pass: sums of the powers 1..Order of d = x Scale - Shift (Shift already in
 // units of Scale), in four chains; the first power in blocks.
@@ -676,7 +692,9 @@ TSums Moments(const Src& src) {
     TCompSumPass pass;
     src(pass);
     if (pass.N == 0.0) return TSums{};
-    const double mean = pass.Sum() / pass.N;
+    double hi, lo;
+    pass.SumParts(hi, lo);
+    const double mean = MeanOfParts(hi, lo, pass.N);
     if (std::isfinite(mean)) return TSums{pass.N, mean, 1.0, 0.0, 0.0, 0.0, 0.0};
   }
   TSumPass first;
@@ -738,7 +756,7 @@ void RowMoments(const T* P, std::ptrdiff_t Ld, std::ptrdiff_t Cols, std::ptrdiff
         if (g % 2 != 0) TwoSumLanes(sum[g / 2], TLanes{value(c, r0 + g - 1), 0.0}, err[g / 2]);
       }
       for (std::ptrdiff_t r = 0; r < g; ++r) {
-        const double mean = n[r] == 0.0 ? 0.0 : (sum[r / 2][r % 2] + err[r / 2][r % 2]) / n[r];
+        const double mean = n[r] == 0.0 ? 0.0 : MeanOfParts(sum[r / 2][r % 2], err[r / 2][r % 2], n[r]);
         if (std::isfinite(mean))
           Out(r0 + r, TSums{n[r], mean, 1.0, 0.0, 0.0, 0.0, 0.0});
         else

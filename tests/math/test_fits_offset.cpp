@@ -202,6 +202,27 @@ TEST(FitsOffset, CurveFitStatisticsOfFewEqualFarAndUndefinedPoints) {
   EXPECT_NEAR(static_cast<double>((g.StdDevX() - want) / want), 0.0, 1e-12);
   EXPECT_NEAR(g.CorrCoeff(), -1.0, 1e-15);
   EXPECT_NEAR(static_cast<double>(g.MeanY() - (1e8 - s.Mean())), 0.0, 1e-7);
+  // A first point far from 10^5 others that stays: the sums are taken again about the
+  // point nearest the means, not about the first point again.
+  {
+    qyrtest::TGridNormal gen6(6);
+    std::vector<int64_t> kx = gen6.Sample(100000, 0.0, 1.0), ky = gen6.Sample(100000, 0.0, 1.0);
+    kx.front() = -(int64_t{1000000000} << 20);  // x = 0 among x about 10^9
+    TCurveFit big(nullptr);
+    for (std::size_t i = 0; i < kx.size(); ++i)
+      big.EnterStatValue(qyrtest::GridValue(1e9, kx[i]), qyrtest::GridValue(0.0, kx[i] + ky[i]));
+    std::vector<int64_t> kxy(kx.size());
+    for (std::size_t i = 0; i < kx.size(); ++i) kxy[i] = kx[i] + ky[i];
+    const TGridSums sx = TGridSums::Of(kx), sy = TGridSums::Of(kxy);
+    const long double wx = std::sqrt(sx.Dev() / (kx.size() - 1)), wy = std::sqrt(sy.Dev() / (kx.size() - 1));
+    EXPECT_NEAR(static_cast<double>((big.StdDevX() - wx) / wx), 0.0, 1e-11);
+    EXPECT_NEAR(static_cast<double>((big.StdDevY() - wy) / wy), 0.0, 1e-11);
+    // The correlation, from the exact sum of products.
+    Int128 cxy = 0;
+    for (std::size_t i = 0; i < kx.size(); ++i) cxy += Int128{kx[i]} * kxy[i];
+    const Int128 nc = sx.n * cxy - sx.s * sy.s;  // n times the sum of products, exact
+    EXPECT_NEAR(big.CorrCoeff(), static_cast<double>(Ld(nc) / std::sqrt(Ld(sx.NDev()) * Ld(sy.NDev()))), 1e-11);
+  }
   // Exchanged, x and y exchange their statistics; exchanged back, they are as they were.
   const double gsy = g.StdDevY(), gmx = g.MeanX(), gmd = g.MeanDiff();
   g.FlipXY();
@@ -218,6 +239,19 @@ TEST(FitsOffset, CurveFitStatisticsOfFewEqualFarAndUndefinedPoints) {
   EXPECT_FALSE(std::isnan(g.StdDevY()));
   g.RemoveStatValue(g.NumData());
   EXPECT_NEAR(static_cast<double>((g.StdDevX() - want) / want), 0.0, 1e-12);
+  // So also for fewer than three points (whose deviations and correlation are 0) and
+  // fewer than four (skewness and kurtosis 0).
+  for (int points = 1; points <= 3; ++points) {
+    TCurveFit few(nullptr);
+    few.EnterStatValue(1e8, kFitNaN);
+    for (int i = 1; i < points; ++i) few.EnterStatValue(1e8 + i, i);
+    int32_t nd;
+    double mx, my, sx, sy, md, sd, r;
+    few.CalcStatistics(nd, mx, my, sx, sy, md, sd, r);
+    EXPECT_FALSE(std::isnan(sx)) << points;
+    for (double v : {sy, sd, r, few.StdDevY(), few.StdDevDiff(), few.CorrCoeff(), few.SkewnessY(), few.KurtosisY()})
+      EXPECT_TRUE(std::isnan(v)) << points << " points: " << v;
+  }
   // x on both sides of 0, the first point far off and removed: the sums are taken again,
   // the reciprocals' about a shift near their own mean (the x nearest the mean of x is
   // small, its reciprocal far from the others).
@@ -333,6 +367,18 @@ TEST(FitsOffset, LinearisedFitsAgreeWithExtendedPrecision) {
     EXPECT_LT(FittedError(got, want, y), 1e-9) << c.name << " k0 " << k0 << " k1 " << k1;
     EXPECT_NEAR(q, static_cast<double>(FitsR2(line, R)), 1e-9) << c.name;
   }
+  // y of about 5 rising by a fifth over 10^6 +- 100: the line through ln y meets x = 0 at
+  // about -1000 (ln x: -2000 for the power fit), and k0 = e^-1000 is no double.  The fits
+  // refuse rather than give k0 = 0, a curve at 0 far from every point.
+  qyrtest::TGridNormal gen(32);
+  TCurveFit far(nullptr);
+  for (int i = 0; i < 500; ++i) {
+    const double u = gen.Uniform();
+    far.EnterStatValue(qyrtest::GridValue(1e6, qyrtest::GridOf(200 * u - 100)), 5 + u + 0.01 * gen.Next());
+  }
+  double k0 = 0, k1 = 0, q = 0;
+  EXPECT_THROW(far.CalcExponentialFit(k0, k1, q), EQYRMath2Error) << k0 << " " << k1;
+  EXPECT_THROW(far.CalcPowerFit(k0, k1, q), EQYRMath2Error) << k0 << " " << k1;
 }
 
 TEST(FitsOffset, GaussHoerlAndCircleFitsAgreeWithExtendedPrecision) {
@@ -513,6 +559,11 @@ TEST(FitsOffset, MultipleRegressionAgreesWithExtendedPrecision) {
       {"predictors at 10^8 and 10^4", {1e8, 1e4}, {1.0, 0.5}, {0.0, 0.0}, {5.0, 0.5, -2.0}},
       {"a predictor of size 1e-15", {0.0}, {1e-15}, {0.0}, {1.0, 5e14}},
       {"three predictors, one drifting", {1e6, 0.0, 1e9}, {1e3, 1.0, 2.0}, {1e6, 0.0, 0.0}, {-3.0, 1e-3, 0.25, 4.0}},
+      {"predictors of sizes 1, 1e-15 and 100",
+       {1e9, 0.0, 1e4},
+       {1.0, 1e-15, 100.0},
+       {0.0, 0.0, 0.0},
+       {2.0, 1.0, 1e14, 0.01}},
   };
   const int n = 500;
   for (const TCase& c : cases) {
@@ -552,46 +603,54 @@ TEST(FitsOffset, MultipleRegressionAgreesWithExtendedPrecision) {
     }
     const LDV beta = FitsLeastSquares(rows, y);
     const std::vector<LDV> inv = FitsNormalInverse(rows);
-    bool ns = true;
-    MultiLinReg(&X, &Y, &b, &db, ns);
-    EXPECT_FALSE(ns) << c.name;
-    LDV got(n), want(n);
-    std::vector<LDV> terms(n);
-    long double rss = 0;
-    for (int r = 0; r < n; ++r) {
-      long double g = b.GetVal(1), w = beta[0];
-      LDV& term = terms[static_cast<std::size_t>(r)];
-      term.push_back(g);
-      for (std::size_t j = 0; j < p; ++j) {
-        term.push_back(static_cast<long double>(b.GetVal(static_cast<int32_t>(j + 2))) *
-                       cols[j][static_cast<std::size_t>(r)]);
-        g += term.back();
-        w += beta[j + 1] * rows[static_cast<std::size_t>(r)][j + 1];
+    // The multiple regression, and the ridge regression without a penalty, which is the
+    // same least-squares fit.
+    for (const char* routine : {"MultiLinReg", "RidgeReg"}) {
+      const std::string name = std::string(routine) + " " + c.name;
+      bool ns = true;
+      if (routine[0] == 'M')
+        MultiLinReg(&X, &Y, &b, &db, ns);
+      else
+        RidgeReg(&X, &Y, 0.0, &b, &db, ns);
+      EXPECT_FALSE(ns) << name;
+      LDV got(n), want(n);
+      std::vector<LDV> terms(n);
+      long double rss = 0;
+      for (int r = 0; r < n; ++r) {
+        long double g = b.GetVal(1), w = beta[0];
+        LDV& term = terms[static_cast<std::size_t>(r)];
+        term.push_back(g);
+        for (std::size_t j = 0; j < p; ++j) {
+          term.push_back(static_cast<long double>(b.GetVal(static_cast<int32_t>(j + 2))) *
+                         cols[j][static_cast<std::size_t>(r)]);
+          g += term.back();
+          w += beta[j + 1] * rows[static_cast<std::size_t>(r)][j + 1];
+        }
+        got[static_cast<std::size_t>(r)] = g;
+        want[static_cast<std::size_t>(r)] = w;
+        rss += (y[static_cast<std::size_t>(r)] - w) * (y[static_cast<std::size_t>(r)] - w);
       }
-      got[static_cast<std::size_t>(r)] = g;
-      want[static_cast<std::size_t>(r)] = w;
-      rss += (y[static_cast<std::size_t>(r)] - w) * (y[static_cast<std::size_t>(r)] - w);
-    }
-    // The fit to 1e-9, beside what the rounding of the coefficients of predictors far from
-    // zero allows.
-    EXPECT_LT(FittedError(got, want, y), 1e-9 + CoefficientRounding(terms, y)) << c.name;
-    // The slopes are beta_j / scale_j, the intercept beta_0 - sum beta_j mean_j / scale_j:
-    // g^T (Z^T Z)^-1 g sigma^2 with g the weights of the betas in each.
-    const long double s2 = rss / (n - static_cast<long double>(p) - 1);
-    for (std::size_t k = 0; k <= p; ++k) {
-      LDV g(p + 1, 0.0L);
-      if (k == 0) {
-        g[0] = 1;
-        for (std::size_t j = 0; j < p; ++j) g[j + 1] = -mean[j] / scale[j];
-      } else {
-        g[k] = 1 / scale[k - 1];
+      // The fit to 1e-9, beside what the rounding of the coefficients of predictors far from
+      // zero allows.
+      EXPECT_LT(FittedError(got, want, y), 1e-9 + CoefficientRounding(terms, y)) << name;
+      // The slopes are beta_j / scale_j, the intercept beta_0 - sum beta_j mean_j / scale_j:
+      // g^T (Z^T Z)^-1 g sigma^2 with g the weights of the betas in each.
+      const long double s2 = rss / (n - static_cast<long double>(p) - 1);
+      for (std::size_t k = 0; k <= p; ++k) {
+        LDV g(p + 1, 0.0L);
+        if (k == 0) {
+          g[0] = 1;
+          for (std::size_t j = 0; j < p; ++j) g[j + 1] = -mean[j] / scale[j];
+        } else {
+          g[k] = 1 / scale[k - 1];
+        }
+        long double v = 0;
+        for (std::size_t i = 0; i <= p; ++i)
+          for (std::size_t j = 0; j <= p; ++j) v += g[i] * inv[i][j] * g[j];
+        const long double se = std::sqrt(s2 * v);
+        EXPECT_NEAR(static_cast<double>((db.GetVal(static_cast<int32_t>(k + 1)) - se) / se), 0.0, 1e-9)
+            << name << " coefficient " << k;
       }
-      long double v = 0;
-      for (std::size_t i = 0; i <= p; ++i)
-        for (std::size_t j = 0; j <= p; ++j) v += g[i] * inv[i][j] * g[j];
-      const long double se = std::sqrt(s2 * v);
-      EXPECT_NEAR(static_cast<double>((db.GetVal(static_cast<int32_t>(k + 1)) - se) / se), 0.0, 1e-9)
-          << c.name << " coefficient " << k;
     }
   }
   // A design that is singular: a column twice another, far from zero.

@@ -321,6 +321,10 @@ TEST(MomentsOffset, ConstantDataFewPointsAndNaN) {
       {"NaN", {1, 2, kMomNaN, 4, 5}, {1, 3, 2, 5, 4}, kMomNaN},
       {"NaN second", {1, 2, 3, 4, 5}, {1, 3, kMomNaN, 5, 4}, kMomNaN},
       {"infinite", {1, 2, kMomInf, 4, 5}, {1, 3, 2, 5, 4}, kMomNaN},
+      // Also where two values would give 0 by the routine's rule.
+      {"NaN of two", {b + 1, kMomNaN}, {5, 3}, kMomNaN},
+      {"infinite of two", {b + 1, b + 2}, {-kMomInf, 3}, kMomNaN},
+      {"NaN of three", {b, b + 1, b + 2}, {1, kMomNaN, 4}, kMomNaN},
   };
   for (const Case& c : cases)
     for (const TCorrRoutine& r : MomCorrRoutines()) {
@@ -352,12 +356,63 @@ TEST(MomentsOffset, ConstantDataFewPointsAndNaN) {
       EXPECT_EQ(k, 0.0) << r.name;
     }
   }
-  // Skewness and kurtosis of values that are not all numbers.
-  for (const TSkewRoutine& r : MomSkewRoutines()) {
+  // The mean squared differences (mode 4) of a column that holds a NaN, on the diagonal
+  // too, and of a single row, which has no degree of freedom.
+  {
+    TMatrix D(nullptr), C(nullptr);
+    MomFillColumns(D, {{1e8, kMomNaN, 1e8 + 2}, {1, 2, 4}});
+    C.Resize(2, 2);
+    ASSERT_TRUE(CalcCovar(&D, &C, 0, 0, 0, 0, 4));
+    EXPECT_TRUE(std::isnan(C.GetVal(1, 1)) && std::isnan(C.GetVal(1, 2))) << C.GetVal(1, 1) << " " << C.GetVal(1, 2);
+    EXPECT_EQ(C.GetVal(2, 2), 0.0);
+    EXPECT_TRUE(std::isnan(MomCovarOfTable({kMomNaN}, {1e8}, 4)));
+    EXPECT_EQ(MomCovarOfTable({1e8 + 1}, {1e8}, 4), 0.0);
+  }
+  // The means alone of equal values are those values, also where their sum is not
+  // exact (three times 0.1 is 0.30000000000000004).
+  for (double v : {0.1, 1e8 + 0.3, 1.0 / 3.0})
+    for (int32_t n : {2, 3, 5, 7, 1000}) {
+      TMatrix M(nullptr), R(nullptr);
+      MomFillColumns(M, {std::vector<double>(static_cast<std::size_t>(n), v)});
+      R.Resize(n, 2);
+      R.Fill(v);
+      TVector cols(nullptr), rows(nullptr), edges(nullptr);
+      TVector* edge = &edges;
+      M.MeanVec(TDims::dimX, &cols);
+      R.MeanVec(TDims::dimY, &rows);
+      M.EdgeVector(TOrientation::orHoriz, TEdgeOp::eopMean, edge);
+      EXPECT_EQ(cols.GetVal(1), v) << "MeanVec of a column, n " << n;
+      EXPECT_EQ(rows.GetVal(1), v) << "MeanVec of rows, n " << n;
+      EXPECT_EQ(edges.GetVal(1), v) << "EdgeVector, n " << n;
+    }
+  // Skewness and kurtosis of values that are not all numbers, also of fewer than four
+  // values (whose skewness and kurtosis are otherwise 0), and in their sample forms.
+  std::vector<TSkewRoutine> skew = MomSkewRoutines();
+  skew.push_back({"TVector sample",
+                  [](const std::vector<double>& v, double& s, double& k) {
+                    TVector x(nullptr);
+                    MomFillVector(x, v);
+                    x.SkewKurtSample(0, 0, s, k);
+                  },
+                  false});
+  skew.push_back({"TMatrix sample",
+                  [](const std::vector<double>& v, double& s, double& k) {
+                    TMatrix x(nullptr);
+                    MomFillColumns(x, {v});
+                    x.SkewKurtSample(0, 0, 0, 0, s, k);
+                  },
+                  false});
+  for (const TSkewRoutine& r : skew) {
     if (r.integers) continue;
-    double s = 0, k = 0;
-    r.run({1, 2, kMomNaN, 4, 5}, s, k);
-    EXPECT_TRUE(std::isnan(s) && std::isnan(k)) << r.name;
+    for (const std::vector<double>& v : {std::vector<double>{1, 2, kMomNaN, 4, 5},
+                                         {kMomNaN},
+                                         {1, kMomNaN},
+                                         {1e8, kMomNaN, 1e8 + 2},
+                                         {1, -kMomInf, 3}}) {
+      double s = 0, k = 0;
+      r.run(v, s, k);
+      EXPECT_TRUE(std::isnan(s) && std::isnan(k)) << r.name << " of " << v.size() << " values: " << s << " " << k;
+    }
   }
 }
 
@@ -388,17 +443,43 @@ TEST(MomentsOffset, CorrelationsAndCovariancesNearTheEndsOfTheRange) {
                 << what << " mode " << mode << " scale " << scale << " got " << got;
           }
       }
-    // Principal components of the correlations: the same shares at every scale.
-    TMatrix D(nullptr);
+    // Principal components of every mode: the same shares and vectors at every scale,
+    // although the covariances of 1e-160 lie below the normal doubles and the mean
+    // squared differences of 1.2e154 beyond the range.
+    TMatrix D(nullptr), U(nullptr);
     MomFillColumns(D, cols);
-    ASSERT_TRUE(CalcPrincComp(&D, 0, 0, 0, 0, 2)) << "scale " << scale;
-    std::vector<double> shares;
-    for (int i = 1; i <= kGridCols; ++i) shares.push_back(GetEigenResult(i, 0));
-    TMatrix U(nullptr);
     MomFillColumns(U, {t.Column(0), t.Column(1), t.Column(2)});
-    ASSERT_TRUE(CalcPrincComp(&U, 0, 0, 0, 0, 2));
-    for (int i = 1; i <= kGridCols; ++i)
-      EXPECT_NEAR(shares[static_cast<std::size_t>(i - 1)], GetEigenResult(i, 0), 1e-9) << "scale " << scale;
+    for (int mode = 0; mode <= 4; ++mode) {
+      ASSERT_TRUE(CalcPrincComp(&D, 0, 0, 0, 0, mode)) << "mode " << mode << " scale " << scale;
+      std::vector<double> got;
+      for (int i = 1; i <= kGridCols; ++i)
+        for (int j = 0; j <= kGridCols; ++j) got.push_back(GetEigenResult(i, j));
+      ASSERT_TRUE(CalcPrincComp(&U, 0, 0, 0, 0, mode));
+      for (int i = 1; i <= kGridCols; ++i)
+        for (int j = 0; j <= kGridCols; ++j)
+          EXPECT_NEAR(got[static_cast<std::size_t>((i - 1) * (kGridCols + 1) + j)], GetEigenResult(i, j), 1e-9)
+              << "mode " << mode << " scale " << scale << " component " << i << " element " << j;
+    }
+  }
+  // Without shares the eigenvalues are in the data's units: those of the data at 1 times
+  // the square of the scale, a power of two here.
+  TMatrix D(nullptr), U(nullptr);
+  std::vector<std::vector<double>> cols(kGridCols);
+  for (int c = 0; c < kGridCols; ++c) {
+    cols[c] = t.Column(c);
+    for (double& v : cols[c]) v = std::ldexp(v, -300);
+  }
+  MomFillColumns(D, cols);
+  MomFillColumns(U, {t.Column(0), t.Column(1), t.Column(2)});
+  for (int mode : {0, 1, 4}) {
+    ASSERT_TRUE(CalcPrincComp(&D, 0, 0, 0, 0, mode, false));
+    std::vector<double> got;
+    for (int i = 1; i <= kGridCols; ++i) got.push_back(GetEigenResult(i, 0));
+    ASSERT_TRUE(CalcPrincComp(&U, 0, 0, 0, 0, mode, false));
+    for (int i = 1; i <= kGridCols; ++i) {
+      const double want = std::ldexp(GetEigenResult(i, 0), -600);
+      EXPECT_NEAR(got[static_cast<std::size_t>(i - 1)], want, 1e-12 * std::fabs(want)) << "mode " << mode;
+    }
   }
 }
 

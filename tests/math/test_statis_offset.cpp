@@ -242,6 +242,36 @@ TEST(StatisOffset, ShapiroWilkDoesNotChangeWithAShift) {
             "ShapiroWilkTest: a value is not a finite number");
 }
 
+TEST(StatisOffset, OutlierAndNormalityStatisticsDoNotChangeWithAShift) {
+  // Normal noise with one value 5 standard deviations off: Grubbs' statistic (the largest
+  // deviation from the mean in standard deviations), Dean and Dixon's ratio and the
+  // Lilliefors distance (of the standardized values) of the same data shifted.
+  qyrtest::TGridNormal gen(98);
+  std::vector<int64_t> k = gen.Sample(25, 0.0, 1.0);
+  k[7] += 5 * (int64_t{1} << 20);
+  TVector v(nullptr);
+  FillGrid(v, 0.0, k);
+  double g0 = 0, q0 = 0;
+  const int32_t i0 = GrubbsTest(&v, 0.05, g0);
+  const int32_t j0 = DeanDixonTest(&v, TSignifLevelEx::Dot050, q0);
+  const double d0 = PerformLillieforsTest(&v, false);
+  EXPECT_EQ(i0, 8);
+  for (double offset : {1e4, 1e8, 1e9, -1e9}) {
+    FillGrid(v, offset, k);
+    double g = 0, q = 0;
+    EXPECT_EQ(GrubbsTest(&v, 0.05, g), i0) << offset;
+    EXPECT_NEAR(g, g0, 1e-12) << offset;
+    EXPECT_EQ(DeanDixonTest(&v, TSignifLevelEx::Dot050, q), j0) << offset;
+    EXPECT_NEAR(q, q0, 1e-12) << offset;
+    EXPECT_NEAR(PerformLillieforsTest(&v, false), d0, 1e-12) << offset;
+  }
+  // A value that is not a number: no statistic, and no outlier.
+  qyrtest::SetVec(v, {1.0, 2.0, kStatNaN, 4.0, 3.0});
+  double g = 0;
+  EXPECT_EQ(GrubbsTest(&v, 0.05, g), 0);
+  EXPECT_TRUE(std::isnan(g)) << g;
+}
+
 TEST(StatisOffset, ExtremeScalesGiveTheStatisticsOfScaleOne) {
   // F, t, W and their p-values do not depend on the unit of the data: the same grid data
   // in units of 2^-531 (about 1e-160) and 2^511 (about 1e154) give what they give in units
