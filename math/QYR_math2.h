@@ -301,7 +301,7 @@ class TCurveFit : public TComponent {
 
  protected:
   // The sums of the points' distances from a shift (see the source).
-  struct TShiftedSums;
+  struct __attribute__((visibility("hidden"))) TShiftedSums;
   void SumPoint(double x, double y, long double sign, bool flags);
   // The shifted sums, taken again first about a point near the means when they have lost
   // digits (the means far from the shift, or points removed) in the deviations named by

@@ -672,8 +672,17 @@ void TStrings::LoadFromStream(TStream* Stream) {
   SetText(text);
 }
 
+namespace {
+// The text as a file holds it: a text that starts with U+FEFF gets a byte-order mark in
+// front, since the reader takes one mark at the start of a file for the file's own.
+std::string FileText(std::string t) {
+  if (t.starts_with("\xEF\xBB\xBF")) t.insert(0, "\xEF\xBB\xBF");
+  return t;
+}
+}  // namespace
+
 void TStrings::SaveToStream(TStream* Stream) const {
-  std::string t = Text();
+  std::string t = FileText(Text());
   Stream->WriteBuffer(t.data(), static_cast<int64_t>(t.size()));
 }
 
@@ -682,7 +691,7 @@ void TStrings::LoadFromFile(const std::string& FileName) {
   LoadFromStream(&fs);
 }
 
-void TStrings::SaveToFile(const std::string& FileName) const { WriteFileAtomically(FileName, Text()); }
+void TStrings::SaveToFile(const std::string& FileName) const { WriteFileAtomically(FileName, FileText(Text())); }
 
 void TStrings::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TStrings*>(Source)) {

@@ -177,17 +177,103 @@ bool ReadBmpHeader(QIODevice& Dev, const std::string& What, int64_t Limit, TBmpH
   return true;
 }
 
+void PutLE(QByteArray& s, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) s.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A BMP file (File, from its first byte; Bmp its checked header) in the form Qt's decoder
+// reads as the header means it, or an empty array when it reads the file as it is:
+// - the oldest form (a 12-byte information header) becomes a 40-byte header with a palette
+//   of 4-byte entries, since the decoder takes its 16-bit extents as signed and so reads
+//   pictures of 32768 pixels and more in width or height wrongly or not at all;
+// - run-length pixels that end inside a record get that record completed with zero bytes
+//   and an end-of-bitmap record, since the decoder would take whatever its last read left
+//   for the missing bytes, which differs between files and memory.
+QByteArray BmpForDecoder(const QByteArray& File, const TBmpHeader& Bmp) {
+  const int64_t start = Bmp.DataStart();
+  if (start > File.size()) return {};
+  if (Bmp.InfoSize == 12) {
+    const int64_t colours = Bmp.Bits <= 8 ? int64_t{1} << Bmp.Bits : 0;
+    if (26 + 3 * colours > File.size()) return {};
+    QByteArray out;
+    const int64_t offBits = 14 + 40 + 4 * colours;
+    const int64_t pixels = File.size() - start;
+    out.reserve(static_cast<qsizetype>(offBits + pixels));
+    out.append("BM", 2);
+    PutLE(out, static_cast<uint32_t>(std::min<int64_t>(offBits + pixels, UINT32_MAX)), 4);
+    PutLE(out, 0, 4);
+    PutLE(out, static_cast<uint32_t>(offBits), 4);
+    PutLE(out, 40, 4);
+    PutLE(out, static_cast<uint32_t>(Bmp.Width), 4);
+    PutLE(out, static_cast<uint32_t>(Bmp.Height), 4);
+    PutLE(out, Bmp.Planes, 2);
+    PutLE(out, Bmp.Bits, 2);
+    for (int i = 0; i < 6; ++i) PutLE(out, 0, 4);  // no compression, sizes and counts unset
+    for (int64_t i = 0; i < colours; ++i) {
+      out.append(File.constData() + 26 + 3 * i, 3);
+      out.append('\0');
+    }
+    out.append(File.constData() + start, static_cast<qsizetype>(pixels));
+    return out;
+  }
+  const bool rle8 = Bmp.Compression == TBmpHeader::kRle8 && Bmp.Bits == 8;
+  const bool rle4 = Bmp.Compression == TBmpHeader::kRle4 && Bmp.Bits == 4;
+  if (!rle8 && !rle4) return {};
+  // Walks the records to the end-of-bitmap record or to the end of the file.
+  const auto* d = reinterpret_cast<const uint8_t*>(File.constData());
+  const int64_t n = File.size();
+  int64_t i = start, need = 0;
+  while (i < n) {
+    if (i + 2 > n) {
+      need = i + 2;
+      break;
+    }
+    const uint8_t count = d[i], value = d[i + 1];
+    if (count != 0 || value == 0) {  // a run, or the end of a line
+      i += 2;
+      continue;
+    }
+    if (value == 1) return {};  // the end of the bitmap: the decoder stops there
+    int64_t len = 4;            // a move
+    if (value > 2) {            // pixels as they are, padded to 16 bits
+      const int64_t bytes = rle8 ? value : (value + 1) / 2;
+      len = 2 + ((bytes + 1) & ~int64_t{1});
+    }
+    if (i + len > n) {
+      need = i + len;
+      break;
+    }
+    i += len;
+  }
+  QByteArray out(File);
+  if (need > n) out.append(QByteArray(static_cast<qsizetype>(need - n), '\0'));
+  out.append("\0\1", 2);
+  return out;
+}
+
 // Decodes a picture after checking its size in the header.  What names the picture in
 // messages (a file name or "stream").  A picture comes in at its pixel size whatever its
-// name (Qt's reader gives a file named "x@2x.png" a pixel ratio of 2).  Bmp: the header of
-// a BMP file, empty for other pictures.
+// name (Qt's reader gives a file named "x@2x.png" a pixel ratio of 2) and is told by its
+// content, not its name (Qt reads a file named "*.dib" as a BMP without its file header).
+// Bmp: the header of a BMP file, empty for other pictures.
 QImage DecodePicture(QIODevice* Dev, const std::string& What, int64_t MaxPixels, TBmpHeader* Bmp = nullptr) {
   const int64_t limit = EffectiveLimit(MaxPixels);
   TBmpHeader bmp;
   const bool isBmp = ReadBmpHeader(*Dev, What, limit, bmp);
   if (Bmp) *Bmp = bmp;
+  QByteArray recast;
+  QBuffer recastDev;
+  if (isBmp && (bmp.InfoSize == 12 || !bmp.Uncompressed())) {
+    recast = BmpForDecoder(Dev->isSequential() ? QByteArray() : Dev->peek(Dev->size() - Dev->pos()), bmp);
+    if (!recast.isEmpty()) {
+      recastDev.setBuffer(&recast);
+      recastDev.open(QIODevice::ReadOnly);
+      Dev = &recastDev;
+    }
+  }
   QImageReader r(Dev);
   r.setAutoTransform(false);
+  r.setDecideFormatFromContent(true);
   QSize s = r.size();
   if (!s.isValid() && isBmp) s = bmp.Size();
   if (s.isValid()) CheckPictureExtent(s.width(), s.height(), limit, What);
@@ -263,6 +349,7 @@ bool ReadJpeg24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Ou
   const qint64 start = F.pos();
   QImageReader r(&F);
   r.setAutoTransform(false);
+  r.setDecideFormatFromContent(true);
   const QSize s = r.size();
   if (!s.isValid() || s.isEmpty() || r.imageFormat() != QImage::Format_RGB32) {
     F.seek(start);
@@ -486,6 +573,7 @@ void SetPictureSizeLimit(int64_t MaxPixels) {
 
 TSize ReadPictureSize(const std::string& FileName) {
   QImageReader r(ToQString(FileName));
+  r.setDecideFormatFromContent(true);
   QSize s = r.size();
   if (!s.isValid()) {
     QFile f(ToQString(FileName));

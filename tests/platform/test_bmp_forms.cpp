@@ -343,6 +343,84 @@ TEST(BmpForms, CompressedRowsGiveColourZeroWherePixelsAreSkippedOrMissing) {
     }
 }
 
+TEST(BmpForms, OldestHeaderTakesExtentsUpTo65535) {
+  // Its width and height are unsigned 16-bit fields: 32768 and more are sizes like any.
+  QTemporaryDir dir;
+  const std::pair<int, int> sizes[] = {{65535, 1}, {1, 65535}, {40000, 2}};
+  for (int bits : {1, 4, 8, 24})
+    for (auto [w, h] : sizes) {
+      const std::string bytes = MakeBmp({12, bits, false}, w, h);
+      for (const TWay& way : Ways(dir)) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << w << " x " << h << ", " << way.Name);
+        TBitmap b;
+        way.Load(b, bytes);
+        ASSERT_EQ(b.Width(), w);
+        ASSERT_EQ(b.Height(), h);
+        EXPECT_EQ(b.PixelFormat(), FormatOf({12, bits, false}));
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+          EXPECT_EQ(b.Canvas()->Pixels(x, y), Colour(x, y, bits)) << x << "," << y;
+      }
+      const std::string fn = dir.filePath("size.bmp").toStdString();
+      std::ofstream(fn, std::ios::binary | std::ios::trunc) << bytes;
+      EXPECT_EQ(ReadPictureSize(fn).cx, w);
+      EXPECT_EQ(ReadPictureSize(fn).cy, h);
+    }
+}
+
+TEST(BmpForms, CompressedRowsEndingInsideARecordReadTheMissingBytesAsZero) {
+  // 8 x 4 run-length pictures, 8 and 4 bits, with green at index 0 and blue at index 9:
+  // a record the file cuts short is read as if zero bytes followed, the same way from a
+  // file, from bytes and from a stream.
+  QTemporaryDir dir;
+  const auto rle = [](int Bits, const std::string& Data) {
+    std::string s = "BM";
+    const uint32_t colours = 1u << Bits, off = 14 + 40 + colours * 4;
+    Put(s, off + static_cast<uint32_t>(Data.size()), 4);
+    Put(s, 0, 4);
+    Put(s, off, 4);
+    Put(s, 40, 4);
+    Put(s, 8, 4);
+    Put(s, 4, 4);
+    Put(s, 1, 2);
+    Put(s, static_cast<uint32_t>(Bits), 2);
+    Put(s, Bits == 8 ? 1 : 2, 4);  // BI_RLE8, BI_RLE4
+    Put(s, static_cast<uint32_t>(Data.size()), 4);
+    Put(s, 3780, 4);
+    Put(s, 3780, 4);
+    Put(s, colours, 4);
+    Put(s, 0, 4);
+    for (uint32_t i = 0; i < colours; ++i) Put(s, i == 0 ? 0x00FF00 : i == 9 ? 0x0000FF : 0xFF0000, 4);
+    return s + Data;
+  };
+  struct TCase {
+    int Bits;
+    const char* What;
+    std::string Data;
+    std::vector<std::pair<int, int>> Blue;  // the pixels written, (x, y) from the top
+  };
+  const std::string run8("\x02\x09", 2), run4("\x02\x99", 2);
+  const TCase cases[] = {
+      {8, "pixels as they are", run8 + std::string("\x00\x05\x09\x09", 4), {{0, 3}, {1, 3}, {2, 3}, {3, 3}}},
+      {4, "pixels as they are", run4 + std::string("\x00\x05\x99", 3), {{0, 3}, {1, 3}, {2, 3}, {3, 3}}},
+      {4, "pixels as they are, none given", run4 + std::string("\x00\x07", 2), {{0, 3}, {1, 3}}},
+      {8, "a run without its colour", run8 + std::string("\x03", 1), {{0, 3}, {1, 3}}},
+      {4, "a move without its steps", run4 + std::string("\x00\x02\x01", 3), {{0, 3}, {1, 3}}},
+  };
+  for (const TCase& c : cases)
+    for (const TWay& way : Ways(dir)) {
+      SCOPED_TRACE(testing::Message() << c.Bits << " bits, " << c.What << ", " << way.Name);
+      TBitmap b;
+      way.Load(b, rle(c.Bits, c.Data));
+      ASSERT_EQ(b.Width(), 8);
+      ASSERT_EQ(b.Height(), 4);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const bool blue = std::find(c.Blue.begin(), c.Blue.end(), std::make_pair(x, y)) != c.Blue.end();
+          EXPECT_EQ(b.Canvas()->Pixels(x, y), blue ? clBlue : clLime) << x << "," << y;
+        }
+    }
+}
+
 TEST(BmpForms, AStreamOfSmallPicturesGivesThemOneAfterTheOther) {
   // Pictures shorter than the header the stream reader looks at first: each ends where
   // its header says, and the next one starts there.

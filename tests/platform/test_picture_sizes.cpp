@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,7 +142,9 @@ TEST(PictureSizes, PictureFilesLoadAtTheirPixelSizeWhateverTheirName) {
   TBitmap src(40, 30);
   src.SetPixelFormat(TPixelFormat::pf32bit);
   src.Canvas()->SetPixels(39, 29, clRed);
-  for (const char* name : {"logo@2x.png", "logo@3x.bmp", "logo@2x.jpg"}) {
+  // Qt's reader takes a file named "*.dib" for a BMP without its file header: the
+  // library tells a picture by its content.
+  for (const char* name : {"logo@2x.png", "logo@3x.bmp", "logo@2x.jpg", "logo.dib", "logo@2x.dib"}) {
     SCOPED_TRACE(name);
     const std::string fn = (dir / name).string();
     src.SaveToFile(fn);
@@ -171,6 +174,8 @@ TEST(PictureSizes, PictureFilesLoadAtTheirPixelSizeWhateverTheirName) {
     ASSERT_NE(p.Graphic(), nullptr);
     EXPECT_EQ(p.Graphic()->Width(), 40);
     EXPECT_EQ(p.Graphic()->Height(), 30);
+    EXPECT_EQ(ReadPictureSize(fn).cx, 40);
+    EXPECT_EQ(ReadPictureSize(fn).cy, 30);
     if (jpeg) {
       TJPEGImage j;
       j.LoadFromFile(fn);
@@ -179,5 +184,14 @@ TEST(PictureSizes, PictureFilesLoadAtTheirPixelSizeWhateverTheirName) {
       EXPECT_EQ(j.Image().devicePixelRatio(), 1.0);
     }
   }
+  // A PNG file whose name says otherwise.
+  const std::string png = (dir / "png.dib").string();
+  std::ofstream(png, std::ios::binary) << src.SaveToBytes("png");
+  TBitmap b;
+  b.LoadFromFile(png);
+  EXPECT_EQ(b.Width(), 40);
+  EXPECT_EQ(b.Height(), 30);
+  EXPECT_EQ(b.Canvas()->Pixels(39, 29), clRed);
+  EXPECT_EQ(ReadPictureSize(png).cx, 40);
   std::filesystem::remove_all(dir);
 }

@@ -155,6 +155,31 @@ TEST(StringLists, SortedFindDuplicatesTextAndValues) {
   EXPECT_EQ(t.CommaText(), "x,\"y z\",\"q\"\"q\"");
 }
 
+TEST(StringLists, AFirstLineStartingWithByteOrderMarkReadsBackWhole) {
+  // The reader takes one mark at the start of a file for the file's own; text that starts
+  // with U+FEFF keeps it through a file and a stream.
+  QTemporaryDir dir;
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const std::string& first : {bom + "first", bom, bom + bom + "x", std::string("plain")}) {
+    TStringList sl;
+    sl.Add(first);
+    sl.Add("second");
+    sl.SaveToFile(Path(dir, "bom.txt"));
+    TStringList back;
+    back.LoadFromFile(Path(dir, "bom.txt"));
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back[0], first);
+    EXPECT_EQ(back[1], "second");
+    TMemoryStream ms;
+    sl.SaveToStream(&ms);
+    ms.SetPosition(0);
+    TStringList viaStream;
+    viaStream.LoadFromStream(&ms);
+    ASSERT_EQ(viaStream.Count(), 2);
+    EXPECT_EQ(viaStream[0], first);
+  }
+}
+
 namespace {
 struct TCounted : TObject {
   static inline int Alive = 0;
