@@ -9,6 +9,7 @@
 
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
+#include "platform/internal/OwnedRollback.h"
 
 namespace qyr::detail {
 
@@ -17,25 +18,7 @@ namespace qyr::detail {
 // canvas that still lives.
 using TLiveBatch = TCanvasBatch;
 
-// TRollback (platform/Rollback.h) for a field of Owner where a call out inside the scope
-// may free Owner: the field gets its former value back only while Owner lives.
-template <class T>
-class TOwnedRollback {
- public:
-  TOwnedRollback(const TObject* Owner, T& Var, std::type_identity_t<T> NewValue) : FAlive(Owner), FVar(Var), FOld(Var) {
-    FVar = std::move(NewValue);
-  }
-  ~TOwnedRollback() {
-    if (!FAlive.Gone()) FVar = std::move(FOld);
-  }
-  TOwnedRollback(const TOwnedRollback&) = delete;
-  TOwnedRollback& operator=(const TOwnedRollback&) = delete;
-  const T& Old() const { return FOld; }
-
- private:
-  TAlive FAlive;
-  T& FVar;
-  T FOld;
-};
+// TOwnedRollback: a field of an object put back only while the object lives
+// (platform/internal/OwnedRollback.h, which the platform's controls use too).
 
 }  // namespace qyr::detail

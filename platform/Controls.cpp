@@ -32,6 +32,7 @@
 #include "platform/QtGraphics.h"
 #include "platform/Rollback.h"
 #include "platform/internal/LiveControls.h"
+#include "platform/internal/OwnedRollback.h"
 
 namespace qyr {
 
@@ -1160,10 +1161,9 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 void TControl::HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   // A size from Qt is no size the program asked for: the widget's sizeHint stays.
-  const TAlive alive(this);
-  TRollback sizing(FQtSizing, true);
+  // A handler may free the control (and throw): the flag is put back only while it lives.
+  const detail::TOwnedRollback<bool> sizing(this, FQtSizing, true);
   SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (alive.Gone()) sizing.Keep();
 }
 
 bool TControl::CanResize(int32_t& NewWidth, int32_t& NewHeight) {
@@ -1457,10 +1457,8 @@ void TControl::SetParentFont(bool Value) {
 
 void TControl::ParentFontChanged() {
   if (!FParentFont || !FParent) return;
-  const TAlive alive(this);
-  TRollback setting(FSettingParentFont, true);
+  const detail::TOwnedRollback<bool> setting(this, FSettingParentFont, true);
   FFont->Assign(FParent->Font());  // the font's notice reaches FontChanged, which may free
-  if (alive.Gone()) setting.Keep();
 }
 
 void TControl::FontChanged() {
@@ -1590,8 +1588,8 @@ void TControl::PaintControl() {
 
 void TControl::PaintBacking() {
   if (FPainting || !FSelfDrawn) return;
-  const TAlive alive(this);
-  TRollback painting(FPainting, true);
+  // Paint raises OnPaint, whose handler may free the control (and throw).
+  const detail::TOwnedRollback<bool> painting(this, FPainting, true);
   ResizeBacking();
   FNeedsPaint = false;
   if (FBacking->isNull()) return;
@@ -1601,7 +1599,6 @@ void TControl::PaintBacking() {
     const TCanvasBatch batch(FCanvas.get());
     Paint();
   }
-  if (alive.Gone()) painting.Keep();
 }
 
 void TControl::Repaint() {
@@ -2050,7 +2047,7 @@ void TWinControl::SetBevelWidth(int32_t Value) {
 void TWinControl::AlignControls() {
   if (FAligning || IsDestroying()) return;
   const TAlive alive(this);
-  TRollback aligning(FAligning, true);
+  const detail::TOwnedRollback<bool> aligning(this, FAligning, true);
   TRect r = ClientRect();
   AdjustClientRect(r);
   // A child's handlers (OnResize, OnCanResize ...) may free it, a sibling or this control
@@ -2094,7 +2091,6 @@ void TWinControl::AlignControls() {
           [&](TControl* c) { c->SetBounds(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())); },
           [](TControl*) {});
   if (placed) AnchorControls();
-  if (alive.Gone()) aligning.Keep();
 }
 
 void TWinControl::AdjustClientRect(TRect&) const {}

@@ -23,6 +23,7 @@
 #include "platform/QtGraphics.h"
 #include "platform/Rollback.h"
 #include "platform/Services.h"
+#include "platform/internal/OwnedRollback.h"
 
 namespace qyr {
 
@@ -403,12 +404,10 @@ bool TOpenDialog::Execute() {
   const TAlive alive(this);
   TModalResult res;
   {
-    TRollback showing(FShowing, &r);
+    // The dialog (or the hook) may free this component (and throw).
+    const detail::TOwnedRollback<TModalRequest*> showing(this, FShowing, &r);
     res = Run(r);
-    if (alive.Gone()) {
-      showing.Keep();
-      return false;
-    }
+    if (alive.Gone()) return false;
   }
   if (res != mrOk) return false;
   std::string name = r.FileName.empty() && !r.Files.empty() ? r.Files.front() : r.FileName;
@@ -496,12 +495,10 @@ bool TFileSaveDialog::Execute() {
   const TAlive alive(this);
   TModalResult res;
   {
-    TRollback showing(FShowing, &r);
+    // The dialog (or the hook) may free this component (and throw).
+    const detail::TOwnedRollback<TModalRequest*> showing(this, FShowing, &r);
     res = Run(r);
-    if (alive.Gone()) {
-      showing.Keep();
-      return false;
-    }
+    if (alive.Gone()) return false;
   }
   FErrorNumber = r.ErrorNumber;
   if (res != mrOk) return false;

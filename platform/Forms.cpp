@@ -25,6 +25,7 @@
 #include "platform/QtControls.h"
 #include "platform/QtGraphics.h"
 #include "platform/Rollback.h"
+#include "platform/internal/OwnedRollback.h"
 
 namespace qyr {
 
@@ -372,12 +373,10 @@ TModalResult TForm::ShowModal() {
     r.Sender = this;
     r.Form = this;
     r.Caption = Caption();
-    TRollback modal(FModal, true);
+    // The hook may free the form (and throw).
+    const detail::TOwnedRollback<bool> modal(this, FModal, true);
     TModalResult res = ModalHook()(r);
-    if (alive.Gone()) {
-      modal.Keep();
-      return mrCancel;
-    }
+    if (alive.Gone()) return mrCancel;
     if (FModalResult == mrNone) FModalResult = res;
     return FModalResult;
   }

@@ -10,6 +10,7 @@
 #include "platform/QtGraphics.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
+#include "platform/internal/OwnedRollback.h"
 
 namespace qyr {
 
@@ -618,24 +619,19 @@ void TCustomTreeView::BeginEdit(TTreeNode* Node) {
 void TCustomTreeView::FinishEdit(bool Cancel) {
   if (!FEditNode || FFinishing) return;
   const TAlive alive(this);
-  TRollback finishing(FFinishing, true);
+  // OnEdited and OnEnter may free the tree (and throw).
+  const detail::TOwnedRollback<bool> finishing(this, FFinishing, true);
   TTreeNode* node = FEditNode;
   FEditNode = nullptr;
   if (!Cancel) {
     std::string s = FEdit->Text();
     const TAlive edited(node);
     Edit(node, s);
-    if (alive.Gone()) {
-      finishing.Keep();
-      return;
-    }
+    if (alive.Gone()) return;
     if (!edited.Gone() && FItems->Count() > 0 && RowOf(node) >= 0) node->SetText(s);
   }
   if (FEdit->Focused()) SetFocus();  // the tree's OnEnter runs
-  if (alive.Gone()) {
-    finishing.Keep();
-    return;
-  }
+  if (alive.Gone()) return;
   FEdit->SetVisible(false);
   Invalidate();
 }

@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +30,7 @@
 #include "platform/Grids.h"
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
+#include "platform/Rollback.h"
 #include "platform/StdCtrls.h"
 #include "platform/TreeView.h"
 #include "tests/support/freed_in_handler.h"
@@ -964,4 +967,147 @@ TEST(ControlLifetimes, DragAndDropGoesOnWhenAHandlerFreesTheSourceOrTheTarget) {
       TFreeScene::Flush();
       EXPECT_TRUE(freed);
     }
+}
+
+// A handler that frees the control (or the form) and then throws: the routines the
+// exception passes through on its way out (painting, the size Qt gives, the parent placing
+// its children) touch nothing of what was freed, and the exception reaches the program
+// once, through the caller or the application's OnException.
+TEST(ControlLifetimes, AHandlerMayFreeTheControlAndThenThrow) {
+  int reported = 0;
+  const TRollback<decltype(Application()->OnException)> handler(
+      Application()->OnException, [&](TObject*, const std::exception&) { ++reported; });
+  auto panel = [](TForm* f) -> TControl* { return new TPanel(f); };
+  auto paintBox = [](TForm* f) -> TControl* { return new TCustomControl(f); };
+  struct TCase {
+    const char* Name;
+    TFreeScene::TMaker Make;
+    TFrees What;
+    // Sets Handler on the event of the case.
+    std::function<void(TControl*, const std::function<void()>&)> Arm;
+    std::function<void(TFreeScene&)> Raise;
+  };
+  const auto onPaint = [](TControl* c, const std::function<void()>& h) {
+    static_cast<TCustomControl*>(c)->OnPaint = [h](TObject*) { h(); };
+  };
+  const auto onResize = [](TControl* c, const std::function<void()>& h) {
+    c->SetAlign(TAlign::alClient);
+    c->OnResize = [h](TObject*) { h(); };
+  };
+  const TCase cases[] = {
+      {"OnPaint by a paint event, the control freed", paintBox, TFrees::Control, onPaint,
+       [](TFreeScene& s) { s.Paint(); }},
+      {"OnPaint by a paint event, the form freed", paintBox, TFrees::Form, onPaint, [](TFreeScene& s) { s.Paint(); }},
+      {"OnPaint by Repaint", paintBox, TFrees::Control, onPaint, [](TFreeScene& s) { s.Control()->Repaint(); }},
+      {"OnResize by the window's new size, the form freed", panel, TFrees::Form, onResize,
+       [](TFreeScene& s) { s.ResizeForm(330, 250); }},
+      {"OnResize by the window's new size, the control freed", panel, TFrees::Control, onResize,
+       [](TFreeScene& s) { s.ResizeForm(330, 250); }},
+      {"OnResize by the form's alignment, the form freed", panel, TFrees::Form, onResize,
+       [](TFreeScene& s) { s.Form()->SetBounds(50, 50, 340, 260); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    reported = 0;
+    int thrown = 0, caught = 0;
+    {
+      TFreeScene s(c.Make, Bounds(20, 20, 160, 100), c.What);
+      c.Arm(s.Control(), [&] {
+        if (s.Freed()) return;
+        s.Free();
+        ++thrown;
+        throw Exception("refused");
+      });
+      try {
+        c.Raise(s);
+      } catch (const Exception&) {
+        ++caught;
+      }
+      TFreeScene::Flush();
+      EXPECT_TRUE(s.Freed());
+    }
+    EXPECT_EQ(thrown, 1);
+    EXPECT_EQ(caught + reported, 1);
+  }
+
+  // The widget of a control in a Qt layout gets its size from Qt.
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  auto* c = new TPanel(nullptr);
+  layout->addWidget(c->Widget());
+  host.resize(300, 200);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  reported = 0;
+  c->OnResize = [&](TObject*) {
+    delete c;
+    c = nullptr;
+    throw Exception("refused");
+  };
+  host.resize(260, 180);
+  QCoreApplication::processEvents();
+  TFreeScene::Flush();
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(reported, 1);
+}
+
+// The same for the routines that hold a setting of their object while they call out: a
+// modal form or a dialog whose answer (the program's hook) frees it and throws, and a tree
+// whose OnEdited frees it and throws.  The exception reaches the caller once.
+TEST(ControlLifetimes, AModalAnswerOrAnEditMayFreeItsObjectAndThenThrow) {
+  struct TCase {
+    const char* Name;
+    std::function<TComponent*()> Make;
+    std::function<void(TComponent*)> Run;
+  };
+  const TCase cases[] = {
+      {"modal form", [] { return new TForm(nullptr); }, [](TComponent* c) { static_cast<TForm*>(c)->ShowModal(); }},
+      {"open dialog", [] { return new TOpenDialog(nullptr); },
+       [](TComponent* c) { static_cast<TOpenDialog*>(c)->Execute(); }},
+      {"save dialog", [] { return new TSaveDialog(nullptr); },
+       [](TComponent* c) { static_cast<TSaveDialog*>(c)->Execute(); }},
+      {"file save dialog", [] { return new TFileSaveDialog(nullptr); },
+       [](TComponent* c) { static_cast<TFileSaveDialog*>(c)->Execute(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TComponent* object = c.Make();
+    int answered = 0, caught = 0;
+    const qyrtest::ScopedHook hook([&](TModalRequest&) -> TModalResult {
+      ++answered;
+      delete object;
+      object = nullptr;
+      throw Exception("refused");
+    });
+    try {
+      c.Run(object);
+    } catch (const Exception&) {
+      ++caught;
+    }
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(caught, 1);
+    EXPECT_EQ(object, nullptr);
+  }
+
+  TFreeScene s([](TForm* f) -> TControl* {
+    auto* t = new TTreeView(f);
+    t->SetReadOnly(false);
+    t->Items()->Add(nullptr, "one");
+    return t;
+  });
+  auto* tree = s.As<TTreeView>();
+  tree->OnEdited = [&](TObject*, TTreeNode*, std::string&) {
+    s.Free();
+    throw Exception("refused");
+  };
+  ASSERT_TRUE(tree->Items()->Item(0)->EditText());
+  int caught = 0;
+  try {
+    tree->Items()->Item(0)->EndEdit(false);
+  } catch (const Exception&) {
+    ++caught;
+  }
+  TFreeScene::Flush();
+  EXPECT_TRUE(s.Freed());
+  EXPECT_EQ(caught, 1);
 }
