@@ -186,6 +186,8 @@ class TApplication : public TComponent {
   int32_t MessageBox(const std::string& Text, const std::string& Caption, uint32_t Flags = MB_OK);
   std::string ExeName() const;
 
+  // The exceptions of handlers that Qt's events and timers run come here, with the control
+  // whose handler threw as Sender (nullptr when that handler freed it).
   TExceptionEvent OnException;
 
  protected:

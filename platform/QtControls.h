@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 
 #include "platform/Controls.h"
@@ -36,12 +37,16 @@ bool& FocusMovedByArrow();
 // Runs a library handler where nothing above it could take an exception (an event or signal
 // from Qt, a timer, a destruction): an exception goes to the application object.
 void ReportQtHandlerException(TObject* Sender);
+// A handler may free Sender before it throws: the application then hears of no sender
+// (OnException gets nullptr, never the freed object).
 template <class F>
 void CallReported(TObject* Sender, F&& f) {
+  std::optional<TAlive> alive;
+  if (Sender) alive.emplace(Sender);
   try {
     f();
   } catch (...) {  // any exception at all: it must not unwind through Qt, the application shows it
-    ReportQtHandlerException(Sender);
+    ReportQtHandlerException(alive && alive->Gone() ? nullptr : Sender);
   }
 }
 

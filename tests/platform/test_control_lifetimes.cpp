@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -972,11 +973,16 @@ TEST(ControlLifetimes, DragAndDropGoesOnWhenAHandlerFreesTheSourceOrTheTarget) {
 // A handler that frees the control (or the form) and then throws: the routines the
 // exception passes through on its way out (painting, the size Qt gives, the parent placing
 // its children) touch nothing of what was freed, and the exception reaches the program
-// once, through the caller or the application's OnException.
+// once, through the caller or the application's OnException (which is not handed the
+// freed control as its sender).
 TEST(ControlLifetimes, AHandlerMayFreeTheControlAndThenThrow) {
   int reported = 0;
+  std::vector<const TObject*> freed;  // never handed to OnException as its sender
   const TRollback<decltype(Application()->OnException)> handler(
-      Application()->OnException, [&](TObject*, const std::exception&) { ++reported; });
+      Application()->OnException, [&](TObject* Sender, const std::exception&) {
+        ++reported;
+        EXPECT_EQ(std::find(freed.begin(), freed.end(), Sender), freed.end());
+      });
   auto panel = [](TForm* f) -> TControl* { return new TPanel(f); };
   auto paintBox = [](TForm* f) -> TControl* { return new TCustomControl(f); };
   struct TCase {
@@ -1014,6 +1020,8 @@ TEST(ControlLifetimes, AHandlerMayFreeTheControlAndThenThrow) {
       TFreeScene s(c.Make, Bounds(20, 20, 160, 100), c.What);
       c.Arm(s.Control(), [&] {
         if (s.Freed()) return;
+        freed = {s.Control()};
+        if (c.What == TFrees::Form) freed.push_back(s.Form());
         s.Free();
         ++thrown;
         throw Exception("refused");
@@ -1040,6 +1048,7 @@ TEST(ControlLifetimes, AHandlerMayFreeTheControlAndThenThrow) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
   reported = 0;
   c->OnResize = [&](TObject*) {
+    freed = {c};
     delete c;
     c = nullptr;
     throw Exception("refused");
