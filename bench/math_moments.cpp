@@ -1,22 +1,28 @@
 // Means, variances, skewness and kurtosis, correlations and standard deviations of layers,
-// on 10^5 values about 10^8: the library's routines against copies of the formulas they
-// used before (kept here only, as the baseline of their time) and against the GNU
+// on 10^5 values about 10^8, and the neighbour search, the mean neighbour distances and
+// the Gaussian kernel on the same values as rows of 10 features: the library's routines
+// against copies of the formulas they used before (kept here only, as the baseline of
+// their time) and against the GNU
 // Scientific Library doing the same work.  The other routines that changed with them (the
 // means of columns and rows, the data table's, the covariance matrices', k-means, the
 // distances, the regressions') are compared by running this program built on the former
 // library.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "bench/bench_main.h"
 #include "math/QYR_datatable.h"
+#include "math/QYR_math1.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
+#include "math/internal/QYR_meanvar_impl.h"
 #ifdef QYR_HAVE_GSL
 #include <gsl/gsl_statistics_double.h>
 #endif
@@ -378,6 +384,122 @@ void BM_SimPLS(benchmark::State& state) {
     delete o;
 }
 
+// ---------------------------------------------------------------- neighbours and kernels
+
+// 10^4 objects of 10 features (Mat(0, 10) read row by row) and a probe, the first object
+// moved by 0.5 in each feature.
+qyr::TVector* Probe() {
+  static qyr::TVector* v = [] {
+    auto* x = new qyr::TVector(nullptr);
+    x->Resize(10);
+    for (int c = 1; c <= 10; ++c) x->SetVal(c, Mat(0, 10)->GetVal(c, 1) + 0.5);
+    return x;
+  }();
+  return v;
+}
+// The list of the nearest rows as the neighbour search kept it before: the distances with
+// 1.7e38 in the free places, the row numbers in step.
+struct TOldNearList {
+  std::vector<double> dist;
+  std::vector<int32_t> row;
+  explicit TOldNearList(std::size_t len) : dist(len, 1.7e38), row(len, 0) {}
+  void Enter(double d, int32_t r) {
+    if (!(d < 1.7e38) || d > dist.back()) return;
+    const int32_t p = qyr::SortIntoArray(std::span<double>(dist), d, true, true);
+    if (p >= 0) qyr::InsertIntoArray(std::span<int32_t>(row), r, p);
+  }
+};
+// The 10 nearest of the 10^4 rows.
+void BM_NearestNeighbors(benchmark::State& state) {
+  qyr::TMatrix near(nullptr);
+  near.Resize(2, 10);
+  for (auto _ : state) qyr::FindNearestNeighbors(10, Mat(0, 10), 1, kN / 10, Probe(), &near, nullptr);
+}
+void BM_NearestNeighborsOld(benchmark::State& state) {
+  // The squared distance summed plainly, element by element through GetVal.
+  qyr::TMatrix* m = Mat(0, 10);
+  qyr::TMatrix near(nullptr);
+  near.Resize(2, 10);
+  for (auto _ : state) {
+    TOldNearList list(101);
+    for (int32_t b = 1; b <= kN / 10; ++b) {
+      double s = 0.0;
+      for (int32_t c = 1; c <= 10; ++c) {
+        const double t = m->GetVal(c, b) - Probe()->GetVal(c);
+        s += t * t;
+      }
+      list.Enter(std::sqrt(s), b);
+    }
+    for (int32_t r = 1; r <= 10; ++r) {
+      near.SetVal(1, r, list.row[static_cast<std::size_t>(r - 1)]);
+      near.SetVal(2, r, list.dist[static_cast<std::size_t>(r - 1)]);
+    }
+  }
+}
+// The mean distance of each of 1000 rows of 10 features to its 5 nearest rows.
+qyr::TMatrix* Rows1000() {
+  static qyr::TMatrix* x = [] {
+    auto* m = new qyr::TMatrix(nullptr);
+    m->Resize(10, 1000);
+    for (int r = 1; r <= 1000; ++r)
+      for (int c = 1; c <= 10; ++c) m->SetVal(c, r, Mat(0, 10)->GetVal(c, r));
+    return m;
+  }();
+  return x;
+}
+void BM_MeanDistanceKNN(benchmark::State& state) {
+  qyr::TVector* md = nullptr;
+  for (auto _ : state) qyr::MeanDistanceKNN(Rows1000(), 5, 0, 0, md);
+  delete md;
+}
+void BM_MeanDistanceKNNOld(benchmark::State& state) {
+  // The former routine: the rows copied row-major, every distance by the norm without
+  // overflow, the mean of the first K places of the list.
+  qyr::TMatrix* m = Rows1000();
+  qyr::TVector md(nullptr);
+  md.Resize(1000);
+  for (auto _ : state) {
+    std::vector<double> x(10000);
+    for (int c = 1; c <= 10; ++c)
+      for (int r = 0; r < 1000; ++r) x[static_cast<std::size_t>(r * 10 + c - 1)] = m->GetVal(c, r + 1);
+    for (int i = 0; i < 1000; ++i) {
+      TOldNearList list(51);
+      const double* xi = x.data() + i * 10;
+      for (int j = 0; j < 1000; ++j) {
+        const double* xj = x.data() + j * 10;
+        list.Enter(qyr::meanvarimpl::EuclideanNorm(10, [xi, xj](std::ptrdiff_t c) { return xi[c] - xj[c]; }), j + 1);
+      }
+      double s = 0.0;
+      for (int r = 0; r < 5; ++r) s += list.dist[static_cast<std::size_t>(r)];
+      md.SetVal(i + 1, s / 5);
+    }
+  }
+}
+// The Gaussian kernel of the probe and each of the 10^4 rows.
+void BM_GaussKernelMat(benchmark::State& state) {
+  for (auto _ : state) {
+    double s = 0.0;
+    for (int32_t r = 1; r <= kN / 10; ++r) s += qyr::CalcGaussKernelMat(Probe(), Mat(0, 10), r, 2.0);
+    benchmark::DoNotOptimize(s);
+  }
+}
+void BM_GaussKernelMatOld(benchmark::State& state) {
+  // The squared distance summed plainly, element by element through GetVal.
+  qyr::TMatrix* m = Mat(0, 10);
+  for (auto _ : state) {
+    double s = 0.0;
+    for (int32_t r = 1; r <= kN / 10; ++r) {
+      double D = 0.0;
+      for (int32_t c = 1; c <= 10; ++c) {
+        const double t = Probe()->GetVal(c) - m->GetVal(c, r);
+        D += t * t;
+      }
+      s += std::exp(-std::min(D / (2.0 * 2.0), 20.0));
+    }
+    benchmark::DoNotOptimize(s);
+  }
+}
+
 // ---------------------------------------------------------------- the peer
 
 #ifdef QYR_HAVE_GSL
@@ -427,6 +549,12 @@ BENCHMARK(BM_TableStandardizeColumns)->Iterations(50)->Unit(benchmark::kMillisec
 BENCHMARK(BM_TableCovar)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatCovar)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KMeans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestNeighbors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestNeighborsOld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeanDistanceKNN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeanDistanceKNNOld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussKernelMat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussKernelMatOld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistMat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EuclideanDistance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RidgeRegStd)->Unit(benchmark::kMillisecond);
@@ -446,7 +574,10 @@ int main(int argc, char** argv) {
                            {"TMatrix.MeanVar", "BM_MatMeanVar", "BM_VecMeanVarOld"},
                            {"TVector.SkewKurt", "BM_VecSkewKurt", "BM_VecSkewKurtOld"},
                            {"TMatrix.SkewKurt", "BM_MatSkewKurt", "BM_MatSkewKurtOld"},
-                           {"TMat4D.StdDevOfLayersToMatrix", "BM_StdDevOfLayers", "BM_StdDevOfLayersOld"}},
+                           {"TMat4D.StdDevOfLayersToMatrix", "BM_StdDevOfLayers", "BM_StdDevOfLayersOld"},
+                           {"FindNearestNeighbors, 10^4 x 10", "BM_NearestNeighbors", "BM_NearestNeighborsOld"},
+                           {"MeanDistanceKNN, 1000 x 10", "BM_MeanDistanceKNN", "BM_MeanDistanceKNNOld"},
+                           {"CalcGaussKernelMat, 10^4 rows", "BM_GaussKernelMat", "BM_GaussKernelMatOld"}},
                           qyr::bench::TClock::Cpu);
   qyr::bench::PrintRatios(
       rep, "Library / GSL (medians):",

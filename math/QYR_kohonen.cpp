@@ -265,7 +265,7 @@ void TKohonen::SetDataMat(const TMatrix* Value) {
 // value - mean = 0 and its standard deviation is recorded as 0, which ApplyIt and
 // GetWeight read as "centred, not scaled", so training and use treat the column alike.
 // The column is recognised by its values, not by a computed variance that rounding may
-// leave slightly off zero.
+// leave slightly off zero.  A column with a NaN or an infinite value becomes NaN.
 void TKohonen::StandardizeData() {
   const int32_t rows = FDataMat->NrOfRows();
   const int32_t cols = FDataMat->NrOfColumns();
@@ -281,6 +281,12 @@ void TKohonen::StandardizeData() {
   FDataMat->StandardizeColumns(FMeanVec.get(), FStdDevVec.get());
   for (int32_t z = 1; z <= cols; ++z) {
     const double sd = FStdDevVec->GetVal(z);
+    // A column that holds a NaN or an infinite value has no deviation: its deviation
+    // stays NaN and its values become NaN, so that no finite number comes from it.
+    if (std::isnan(sd)) {
+      for (int32_t r = 1; r <= rows; ++r) FDataMat->SetVal(z, r, sd);
+      continue;
+    }
     if (!constant[static_cast<std::size_t>(z)] && sd != 0.0 && std::isfinite(sd)) continue;
     if (constant[static_cast<std::size_t>(z)]) FMeanVec->SetVal(z, value[static_cast<std::size_t>(z)]);
     FStdDevVec->SetVal(z, 0.0);

@@ -79,6 +79,9 @@ class TKohonen : public TComponent {
   TMatrix* TrainData() const { return FDataMat.get(); }
   void SetDataMat(const TMatrix* Value);
   void SetTrainData(const TMatrix* Value) { SetDataMat(Value); }
+  // Standardizes each column of the training data to mean 0 and deviation 1; a column of
+  // one value throughout is only centred (deviation 0), and a column that holds a NaN or
+  // an infinite value becomes NaN, its deviation NaN.
   void StandardizeData();
 
   // ---- training and use

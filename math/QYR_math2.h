@@ -444,7 +444,10 @@ using TCalcDistFunc = double (*)(int32_t ix);
 
 // The K (at most 100) nearest rows of FirstRow..LastRow to Probe (or by DistFunc when
 // given): NearList (2 columns, at least K rows) receives the row number and the distance,
-// nearest first; of equal distances the later row comes first.
+// nearest first; of equal distances the later row comes first.  The Euclidean distance is
+// found without overflow or underflow of its squares (rows of 1e200 or 1e-200).  A row at
+// no defined distance (a NaN or infinite value, or 1.7e38 or more from DistFunc) is left
+// out; a place of the list without a row receives the row 0 and the distance 1.7e38.
 void FindNearestNeighbors(int32_t K, TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, TVector* Probe,
                           TMatrix* NearList, TCalcDistFunc DistFunc);
 // Estimate of the target of Probe from its K (1..100) nearest rows, whose targets are in
@@ -455,15 +458,21 @@ void FindNearestNeighbors(int32_t K, TMatrix* DataMat, int32_t FirstRow, int32_t
 // distance, gives NaN for both; a neighbour's target of NaN gives a NaN estimate.
 void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mode, double WidthFactor,
                    TVector* Probe, double& Estimate, double& MeanDist);
-// For each row of FirstRow..LastRow the mean distance to its K (1..50) nearest rows of
-// the range, itself included; stored at the row's position of MeanDist.
+// For each row of FirstRow..LastRow the mean distance to its K (1..50, at most the rows of
+// the range) nearest rows of the range, itself included; stored at the row's position of
+// MeanDist.  A row with fewer than K defined distances (a NaN or infinite value) gets NaN.
 void MeanDistanceKNN(TMatrix* DataMat, int32_t K, int32_t FirstRow, int32_t LastRow, TVector*& MeanDist);
+// exp(-min(D / Width², 20)) with D the squared Euclidean distance of Vec1 and Vec2 (over
+// the elements of Vec2), or of Vec and row Row of Mat (over its columns); found without
+// overflow or underflow of the squares, so that vectors and a width of 1e200 or 1e-200
+// give the kernel of those of 1.  A NaN gives NaN.
 double CalcGaussKernel(TVector* Vec1, TVector* Vec2, double Width);
 double CalcGaussKernelMat(TVector* Vec, TMatrix* Mat, int32_t Row, double Width);
 // k-means with the first ClusterCount rows as initial centres (or, with RandSeed > 0,
 // randomly drawn rows); clusters are numbered by decreasing size.  Returns the total
 // squared error, 0 when aborted.  Centers, Membership and ClusterSizes are created
-// without owner when nil.
+// without owner when nil.  A NaN or infinite value raises EQYRMath2Error ("a value is
+// not a finite number") before any output is changed.
 double kMeansClustering(TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int32_t ClusterCount,
                         TMatrix*& Centers, TIntVector*& Membership);
 double kMeansClustering(TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int32_t ClusterCount, int32_t RandSeed,

@@ -27,20 +27,23 @@ const std::array<std::string_view, 6> ClusterMethodID = {
 
 namespace {
 
+// The distance a neighbour list reports for a place that holds no row.
 const double kListEmpty = static_cast<double>(uc_MaxReal);  // 1.7e38
 
 // A fixed-length list of the smallest distances in ascending order with the row numbers
-// kept in step; of equal distances the one entered later ranks first.
+// kept in step; of equal distances the one entered later ranks first.  A place without a
+// row holds +infinity and the row 0, so that every finite distance can enter (rows of
+// 1e200 lie that far apart); a distance that is NaN or infinite does not.
 struct TNearList {
   std::vector<double> dist;
   std::vector<int32_t> row;
-  explicit TNearList(std::size_t len) : dist(len, kListEmpty), row(len, 0) {}
+  explicit TNearList(std::size_t len) : dist(len, HUGE_VAL), row(len, 0) {}
   void Reset() {
-    std::fill(dist.begin(), dist.end(), kListEmpty);
+    std::fill(dist.begin(), dist.end(), HUGE_VAL);
     std::fill(row.begin(), row.end(), 0);
   }
   void Enter(double d, int32_t r) {
-    if (!(d < kListEmpty)) return;
+    if (!(d < HUGE_VAL)) return;
     // Quick rejection: not smaller than the last entry (SortIntoArray would not keep it).
     if (d > dist.back()) return;
     const int32_t p = SortIntoArray(std::span<double>(dist), d, true, true);
@@ -86,24 +89,27 @@ void FindNearestNeighbors(int32_t K, TMatrix* DataMat, int32_t FirstRow, int32_t
   DataMat->MakeValidRowRange(FirstRow, LastRow);
   TNearList list(101);
   const int32_t np = Probe != nullptr ? Probe->NrOfElem() : 0;
+  std::vector<double> probe(static_cast<std::size_t>(np)), diff(static_cast<std::size_t>(np));
+  for (int32_t c = 1; c <= np; ++c) probe[static_cast<std::size_t>(c - 1)] = Probe->GetVal(c);
   for (int32_t b = FirstRow; b <= LastRow; ++b) {
     double d;
     if (DistFunc != nullptr) {
+      // A distance function marks a row without a distance by 1.7e38 or more.
       d = DistFunc(b);
+      if (!(d < kListEmpty)) continue;
     } else {
-      double s = 0.0;
-      for (int32_t c = 1; c <= np; ++c) {
-        const double t = DataMat->GetVal(c, b) - Probe->GetVal(c);
-        s += t * t;
-      }
-      d = std::sqrt(s);
+      for (int32_t c = 1; c <= np; ++c)
+        diff[static_cast<std::size_t>(c - 1)] = DataMat->GetVal(c, b) - probe[static_cast<std::size_t>(c - 1)];
+      // Without overflow or underflow of the squares (rows of 1e200 or 1e-200).
+      d = meanvarimpl::EuclideanNorm(np, [&diff](std::ptrdiff_t k) { return diff[static_cast<std::size_t>(k)]; });
     }
     list.Enter(d, b);
   }
   if (NearList == nullptr) return;
   for (int32_t r = 1; r <= K; ++r) {
-    NearList->SetVal(1, r, list.row[static_cast<std::size_t>(r - 1)]);
-    NearList->SetVal(2, r, list.dist[static_cast<std::size_t>(r - 1)]);
+    const int32_t row = list.row[static_cast<std::size_t>(r - 1)];
+    NearList->SetVal(1, r, row);
+    NearList->SetVal(2, r, row == 0 ? kListEmpty : list.dist[static_cast<std::size_t>(r - 1)]);
   }
 }
 
@@ -119,17 +125,15 @@ void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mod
   FindNearestNeighbors(K, DataMat, 1, DataMat->NrOfRows(), Probe, &near, nullptr);
   std::vector<double> y(static_cast<std::size_t>(K)), d(static_cast<std::size_t>(K));
   std::vector<int32_t> rowOf(static_cast<std::size_t>(K));
-  double sumd = 0.0;
   for (int32_t r = 1; r <= K; ++r) {
     const double rowNum = near.GetVal(1, r);
     rowOf[static_cast<std::size_t>(r - 1)] = static_cast<int32_t>(Round(rowNum));
     y[static_cast<std::size_t>(r - 1)] = Observed->GetVal(rowOf[static_cast<std::size_t>(r - 1)]);
     d[static_cast<std::size_t>(r - 1)] = near.GetVal(2, r);
-    sumd += d[static_cast<std::size_t>(r - 1)];
   }
   // A probe that is not finite has no neighbours, and a slot left empty (every row's
-  // distance undefined or beyond 1.7e38) none to estimate from: both give NaN, as does a
-  // neighbour's target of NaN.
+  // distance undefined) none to estimate from: both give NaN, as does a neighbour's
+  // target of NaN.
   bool probeFinite = true;
   for (int32_t i = 1; i <= Probe->NrOfElem(); ++i) probeFinite = probeFinite && std::isfinite(Probe->GetVal(i));
   const bool slotsFilled = std::all_of(rowOf.begin(), rowOf.end(), [](int32_t r) { return r >= 1; });
@@ -137,7 +141,10 @@ void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mod
     Estimate = MeanDist = std::numeric_limits<double>::quiet_NaN();
     return;
   }
-  MeanDist = sumd / K;
+  // The mean distance as every mean of the library is found (distances of 1e200 too).
+  MeanDist = meanvarimpl::Moments<1>(meanvarimpl::Run(K, [&d](std::ptrdiff_t k) {
+               return d[static_cast<std::size_t>(k)];
+             })).Mean();
   if (std::any_of(y.begin(), y.end(), [](double v) { return std::isnan(v); })) {
     Estimate = std::numeric_limits<double>::quiet_NaN();
     return;
@@ -235,8 +242,8 @@ void MeanDistanceKNN(TMatrix* DataMat, int32_t K, int32_t FirstRow, int32_t Last
   if (DataMat == nullptr) return;
   const int32_t rows = DataMat->NrOfRows();
   DataMat->MakeValidRowRange(FirstRow, LastRow);
-  // K is limited to the rows of the range: a larger K would add empty list entries
-  // (1.7e38) to the sums.
+  // K is limited to the rows of the range; a row with fewer than K defined distances (a
+  // NaN or infinite value) has no mean distance: NaN.
   K = std::min({std::max(K, 1), 50, LastRow - FirstRow + 1});
   if (MeanDist == nullptr) {
     MeanDist = new TVector(nullptr);
@@ -254,30 +261,49 @@ void MeanDistanceKNN(TMatrix* DataMat, int32_t K, int32_t FirstRow, int32_t Last
       // The distance without overflow or underflow of its squares (rows of 1e-200).
       list.Enter(meanvarimpl::EuclideanNorm(p, [xi, xj](std::ptrdiff_t c) { return xi[c] - xj[c]; }), FirstRow + j);
     }
-    double s = 0.0;
-    for (int32_t r = 0; r < K; ++r) s += list.dist[static_cast<std::size_t>(r)];
-    MeanDist->SetVal(FirstRow + i, s / K);
+    const bool filled = list.row[static_cast<std::size_t>(K - 1)] != 0;
+    MeanDist->SetVal(FirstRow + i, filled ? meanvarimpl::Moments<1>(meanvarimpl::Run(K, [&list](std::ptrdiff_t k) {
+                                              return list.dist[static_cast<std::size_t>(k)];
+                                            })).Mean()
+                                          : meanvarimpl::kNaN);
   }
 }
 
+namespace {
+// exp(-min(D / Width², 20)) for the squared distance D = Σ get(k)² of n differences, the
+// sum taken in units of a power of two where the squares would leave the double range
+// (rows of 1e200 or 1e-200): D / Width² is then the sum over (Width Scale)².  A ratio
+// beyond the range is +infinity or 0 as the exact one is, which the bound of 20 or the
+// exponential turns into the kernel's value.
+template <class Get>
+double GaussKernelOf(std::ptrdiff_t n, const Get& get, double Width) {
+  double sum = 0.0, scale = 1.0;
+  meanvarimpl::SumOfSquares(n, get, sum, scale);
+  const double w = Width * scale;
+  return std::exp(-std::min(sum / (w * w), 20.0));
+}
+}  // namespace
+
 double CalcGaussKernel(TVector* Vec1, TVector* Vec2, double Width) {
   if (Vec1 == nullptr || Vec2 == nullptr) return 0.0;
-  double D = 0.0;
-  for (int32_t i = 1; i <= Vec2->NrOfElem(); ++i) {
-    const double t = Vec1->GetVal(i) - Vec2->GetVal(i);
-    D += t * t;
-  }
-  return std::exp(-std::min(D / (Width * Width), 20.0));
+  return GaussKernelOf(
+      Vec2->NrOfElem(),
+      [Vec1, Vec2](std::ptrdiff_t k) {
+        const int32_t i = static_cast<int32_t>(k) + 1;
+        return Vec1->GetVal(i) - Vec2->GetVal(i);
+      },
+      Width);
 }
 
 double CalcGaussKernelMat(TVector* Vec, TMatrix* Mat, int32_t Row, double Width) {
   if (Vec == nullptr || Mat == nullptr) return 0.0;
-  double D = 0.0;
-  for (int32_t c = 1; c <= Mat->NrOfColumns(); ++c) {
-    const double t = Vec->GetVal(c) - Mat->GetVal(c, Row);
-    D += t * t;
-  }
-  return std::exp(-std::min(D / (Width * Width), 20.0));
+  return GaussKernelOf(
+      Mat->NrOfColumns(),
+      [Vec, Mat, Row](std::ptrdiff_t k) {
+        const int32_t c = static_cast<int32_t>(k) + 1;
+        return Vec->GetVal(c) - Mat->GetVal(c, Row);
+      },
+      Width);
 }
 
 // ====================================================================== k-means
@@ -355,6 +381,13 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
   const int32_t n = DataMat->NrOfRows(), p = DataMat->NrOfColumns();
   if (n < k) throw EQYRMath2Error("kMeansClustering: number of clusters is greater than number of objects");
   if (k < 1) throw EQYRMath2Error("kMeansClustering: number of clusters must be at least 1");
+  // A NaN or infinite value lies at no finite distance from any centre: refused before
+  // the outputs are touched, so that no finite error or centre comes from it.
+  for (int32_t c = 1; c <= p; ++c) {
+    const double* col = DataMat->ColumnData(c);
+    for (int32_t r = 0; r < n; ++r)
+      if (!std::isfinite(col[r])) throw EQYRMath2Error("kMeansClustering: a value is not a finite number");
+  }
   EnsureObj(Centers);
   EnsureObj(Membership);
   EnsureObj(ClusterSizes);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,6 +286,34 @@ TEST(KMeans, VectorKernelGivesThePortableRun) {
     EXPECT_EQ(runs[0].Memb, runs[1].Memb) << at;
     EXPECT_EQ(runs[0].Sizes, runs[1].Sizes) << at;
   }
+}
+
+TEST(KMeans, RefusesValuesThatAreNotFiniteNumbers) {
+  // A NaN or infinite value anywhere (an initial centre, a later object, the last
+  // feature) is refused, with the random start too, and the outputs are left as they were:
+  // no finite error and no finite centres come from it.
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string msg = "kMeansClustering: a value is not a finite number";
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf})
+    for (const auto& [row, col] : {std::pair{1, 1}, std::pair{4, 2}, std::pair{6, 2}}) {
+      TMatrix D(nullptr);
+      qyrtest::SetRows(D, {{0, 0}, {0.1, 0.2}, {10, 10}, {10.2, 9.9}, {10.4, 10.1}, {0.2, 0.1}});
+      D.SetVal(col, row, bad);
+      TMatrix* C = new TMatrix(nullptr);
+      TIntVector *memb = nullptr, *sizes = nullptr;
+      C->Resize(2, 2);
+      C->Fill(-1);
+      for (int32_t seed : {0, 5}) {
+        const std::string at = std::to_string(bad) + " at row " + std::to_string(row) + ", seed " + std::to_string(seed);
+        EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { kMeansClustering(&D, 0, 0, 2, seed, C, memb, sizes); }), msg) << at;
+        EXPECT_EQ(C->GetVal(1, 1), -1.0) << at;
+        EXPECT_EQ(C->GetVal(2, 2), -1.0) << at;
+      }
+      EXPECT_EQ(MessageOf<EQYRMath2Error>([&] { kMeansClustering(&D, 0, 0, 2, C, memb); }), msg);
+      delete C;
+      delete memb;
+      delete sizes;
+    }
 }
 
 TEST(KMeans, EstimatedSteps) {

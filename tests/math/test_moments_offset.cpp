@@ -1,7 +1,8 @@
 // Correlations, skewness and kurtosis, means of columns, rows and layers and standard
 // deviations of layers, of data far from zero (against exact sums over the same doubles,
-// exact_sums.h), of constant data, of two to four values, of values that are not numbers,
-// and of data near the ends of the double range.
+// exact_sums.h), of data with one value far from the rest, of constant data, of two to
+// four values, of values that are not numbers, and of data near the ends of the double
+// range (also the neighbour search, the mean neighbour distances and the kernels).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -368,6 +369,24 @@ TEST(MomentsOffset, ConstantDataFewPointsAndNaN) {
     EXPECT_TRUE(std::isnan(MomCovarOfTable({kMomNaN}, {1e8}, 4)));
     EXPECT_EQ(MomCovarOfTable({1e8 + 1}, {1e8}, 4), 0.0);
   }
+  // The Kohonen map's standardization: a column that holds a NaN or an infinite value
+  // keeps NaN as its mean, deviation and values (a constant column becomes 0 with the
+  // deviation 0); the other columns are standardized.
+  for (double bad : {kMomNaN, kMomInf}) {
+    TKohonen k(nullptr);
+    TMatrix a(nullptr);
+    MomFillColumns(a, {{1e8, bad, 1e8 + 2, 1e8 + 1}, {1, 2, 4, 3}, {5, 5, 5, 5}});
+    k.SetDataMat(&a);
+    k.StandardizeData();
+    EXPECT_TRUE(std::isnan(k.MeanVec()->GetVal(1)) || std::isinf(k.MeanVec()->GetVal(1))) << bad;
+    EXPECT_TRUE(std::isnan(k.StdDevVec()->GetVal(1))) << bad << ": " << k.StdDevVec()->GetVal(1);
+    for (int32_t r = 1; r <= 4; ++r)
+      EXPECT_TRUE(std::isnan(k.TrainData()->GetVal(1, r))) << bad << " row " << r << ": " << k.TrainData()->GetVal(1, r);
+    EXPECT_NEAR(k.StdDevVec()->GetVal(2), std::sqrt(5.0 / 3.0), 1e-15);
+    EXPECT_EQ(k.StdDevVec()->GetVal(3), 0.0);
+    EXPECT_EQ(k.MeanVec()->GetVal(3), 5.0);
+    EXPECT_EQ(k.TrainData()->GetVal(3, 2), 0.0);
+  }
   // The means alone of equal values are those values, also where their sum is not
   // exact (three times 0.1 is 0.30000000000000004).
   for (double v : {0.1, 1e8 + 0.3, 1.0 / 3.0})
@@ -693,4 +712,130 @@ TEST(MomentsOffset, KMeansCentresAndNeighbourDistances) {
   }
   delete centres;
   delete memb;
+}
+
+TEST(MomentsOffset, NeighboursAndKernelsNearTheEndsOfTheRange) {
+  // Sixty objects of three features times 1e-200 and times 1e200, whose squared distances
+  // leave the double range: the neighbour lists hold the same rows, nearest first, with
+  // the distances times the scale; so do the mean neighbour distances and the neighbour
+  // estimate's mean distance, while its estimate stays; the Gaussian kernels of a width
+  // scaled alike do not change.
+  const TGridData t = MakeGridData(0.0, 0.0, 60);
+  const int32_t n = t.Rows();
+  const auto fill = [&](TMatrix& M, double scale) {
+    M.Resize(kGridCols, n);
+    for (int c = 0; c < kGridCols; ++c)
+      for (int32_t r = 0; r < n; ++r) M.SetVal(c + 1, r + 1, t.Value(c, r) * scale);
+  };
+  struct TRun {
+    std::vector<double> rows, dists, meanDist;
+    double estimate = 0, estDist = 0, kernel = 0, kernelMat = 0;
+  };
+  TVector obs(nullptr);
+  MomFillVector(obs, MomValues(n, [](int32_t i) { return static_cast<double>(i % 7); }));
+  const auto run = [&](double scale) {
+    TRun r;
+    TMatrix M(nullptr), near(nullptr);
+    fill(M, scale);
+    TVector probe(nullptr), other(nullptr);
+    MomFillVector(probe, {0.3 * scale, -0.2 * scale, 0.1 * scale});
+    MomFillVector(other, {M.GetVal(1, 9), M.GetVal(2, 9), M.GetVal(3, 9)});
+    near.Resize(2, 12);
+    FindNearestNeighbors(12, &M, 1, n, &probe, &near, nullptr);
+    for (int32_t k = 1; k <= 12; ++k) {
+      r.rows.push_back(near.GetVal(1, k));
+      r.dists.push_back(near.GetVal(2, k) / scale);
+    }
+    TVector* md = nullptr;
+    MeanDistanceKNN(&M, 4, 0, 0, md);
+    for (int32_t i = 1; i <= n; ++i) r.meanDist.push_back(md->GetVal(i) / scale);
+    delete md;
+    EstimateByKNN(&M, &obs, 6, TKnnWMode::kwmGauss, 1.0, &probe, r.estimate, r.estDist);
+    r.estDist /= scale;
+    r.kernel = CalcGaussKernel(&probe, &other, 1.5 * scale);
+    r.kernelMat = CalcGaussKernelMat(&probe, &M, 23, 2.0 * scale);
+    return r;
+  };
+  const TRun one = run(1.0);
+  ASSERT_GT(one.kernel, 1e-3);
+  ASSERT_GT(one.kernelMat, 1e-3);
+  for (double scale : {1e-200, 1e200}) {
+    const TRun r = run(scale);
+    EXPECT_EQ(r.rows, one.rows) << scale;
+    for (std::size_t k = 0; k < one.dists.size(); ++k)
+      EXPECT_NEAR(r.dists[k], one.dists[k], 1e-13 * one.dists[k]) << scale << " neighbour " << k + 1;
+    for (std::size_t i = 0; i < one.meanDist.size(); ++i)
+      EXPECT_NEAR(r.meanDist[i], one.meanDist[i], 1e-13 * one.meanDist[i]) << scale << " row " << i + 1;
+    EXPECT_NEAR(r.estimate, one.estimate, 1e-12) << scale;
+    EXPECT_NEAR(r.estDist, one.estDist, 1e-13 * one.estDist) << scale;
+    EXPECT_NEAR(r.kernel, one.kernel, 1e-13) << scale;
+    EXPECT_NEAR(r.kernelMat, one.kernelMat, 1e-13) << scale;
+  }
+  // A row with a NaN has no defined distance to any row: its mean neighbour distance is
+  // NaN, and so is that of every row with fewer than K defined distances; the list's
+  // empty entries (1.7e38) never enter a mean.
+  TMatrix D(nullptr);
+  D.Resize(1, 5);
+  const double v[5] = {0, 1, kMomNaN, 7, 8};
+  for (int32_t r = 1; r <= 5; ++r) D.SetVal(1, r, v[r - 1]);
+  TVector* md = nullptr;
+  MeanDistanceKNN(&D, 2, 0, 0, md);
+  const double two[5] = {0.5, 0.5, kMomNaN, 0.5, 0.5};
+  for (int32_t r = 1; r <= 5; ++r)
+    if (std::isnan(two[r - 1]))
+      EXPECT_TRUE(std::isnan(md->GetVal(r))) << "K 2, row " << r << ": " << md->GetVal(r);
+    else
+      EXPECT_EQ(md->GetVal(r), two[r - 1]) << "K 2, row " << r;
+  MeanDistanceKNN(&D, 5, 0, 0, md);
+  for (int32_t r = 1; r <= 5; ++r) EXPECT_TRUE(std::isnan(md->GetVal(r))) << "K 5, row " << r << ": " << md->GetVal(r);
+  delete md;
+  // A NaN in either vector gives a NaN kernel.
+  TVector a(nullptr), b(nullptr);
+  MomFillVector(a, {1, kMomNaN});
+  MomFillVector(b, {1, 2});
+  EXPECT_TRUE(std::isnan(CalcGaussKernel(&a, &b, 1.0)));
+  EXPECT_TRUE(std::isnan(CalcGaussKernelMat(&b, &D, 3, 1.0)));
+}
+
+TEST(MomentsOffset, SkewnessAndKurtosisOfOneValueFarFromTheRest) {
+  // Normal noise with one value 10^3, 10^6 or 10^9 standard deviations off, the noise
+  // about 0 and about 10^9, the far value first, in the middle or last: the skewness
+  // (about √n) and the kurtosis (about n) of the vector and the matrix, in their
+  // population and sample forms, against exact sums over the grid.
+  const int32_t n = 1000;
+  for (double offset : {0.0, 1e9})
+    for (double far : {1e3, 1e6, 1e9})
+      for (int32_t at : {0, n / 2, n - 1}) {
+        TGridData t = MakeGridData(offset, 0.0, n);
+        t.d[0][static_cast<std::size_t>(at)] += std::llround(far * kGrid);
+        long double ws = 0, wk = 0;
+        ExactSkewKurt(t, 0, ws, wk);
+        const long double m = n;
+        const long double sampleK =
+            (wk + 3) * m * m * (m + 1) / ((m - 1) * (m - 2) * (m - 3)) - 3 * (m - 1) * (m - 1) / ((m - 2) * (m - 3));
+        const long double sampleS = ws * m * m / ((m - 1) * (m - 2));
+        const std::vector<double> v = t.Column(0);
+        TVector x(nullptr);
+        TMatrix M(nullptr);
+        MomFillVector(x, v);
+        MomFillColumns(M, {v});
+        struct TGot {
+          const char* what;
+          double s, k;
+          long double ws, wk;
+        } got[4] = {{"TVector", 0, 0, ws, wk},
+                    {"TMatrix", 0, 0, ws, wk},
+                    {"TVector sample", 0, 0, sampleS, sampleK},
+                    {"TMatrix sample", 0, 0, sampleS, sampleK}};
+        x.SkewKurt(0, 0, got[0].s, got[0].k);
+        M.SkewKurt(0, 0, 0, 0, got[1].s, got[1].k);
+        x.SkewKurtSample(0, 0, got[2].s, got[2].k);
+        M.SkewKurtSample(0, 0, 0, 0, got[3].s, got[3].k);
+        for (const TGot& g : got) {
+          const std::string at_ = std::string(g.what) + " offset " + std::to_string(offset) + " far " +
+                                  std::to_string(far) + " at " + std::to_string(at);
+          EXPECT_NEAR(g.s, static_cast<double>(g.ws), 1e-9) << at_;
+          EXPECT_NEAR(g.k, static_cast<double>(g.wk), static_cast<double>(1e-9L * std::max(1.0L, std::fabs(g.wk)))) << at_;
+        }
+      }
 }
