@@ -134,9 +134,12 @@ int32_t DeanDixonTest(TVector* data, TSignifLevelEx level, double& statistic);
 // zero keep their digits; a NaN or infinite value makes it NaN (and the result 0).
 int32_t GrubbsTest(TVector* data, double alpha, double& statistic);
 // Kolmogorov-Smirnov statistic D of the data against the standard normal distribution.
-// Unless DataSorted, the vector itself is sorted ascending.
+// Unless DataSorted, the vector itself is sorted ascending.  A NaN or infinite value
+// makes D NaN.
 double PerformKSNormalityTest(TVector* data, bool DataSorted);
-// D after sorting (unless DataSorted) and standardizing the vector in place.
+// D after sorting (unless DataSorted) and standardizing the vector in place; the
+// standardization keeps the digits of data far from zero and of data near the ends of
+// the double range.  A NaN or infinite value makes D NaN.
 double PerformLillieforsTest(TVector* data, bool DataSorted);
 // One-way analysis of variance of data(i) in the groups labelled groups(i).  The
 // p-value, or -1 (fewer than two groups), -2 (as many groups as values), -3 (no

@@ -43,9 +43,13 @@ bool AllFinite(const double* p, std::ptrdiff_t n) {
   return true;
 }
 
+// The distance of the sorted values from the standard normal distribution; NaN when a
+// value is not finite (a NaN would otherwise drop out of the maximum unseen).
 double KSStatistic(const TVector* data) {
   int32_t n = data->NrOfElem();
   double D = 0.0;
+  for (int32_t i = 1; i <= n; ++i)
+    if (!std::isfinite(data->GetVal(i))) return meanvarimpl::kNaN;
   for (int32_t i = 1; i <= n; ++i) {
     double F = nDistriIntegral(data->GetVal(i));
     D = std::max(D, std::fabs(static_cast<double>(i) / n - F));

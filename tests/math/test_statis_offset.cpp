@@ -1,6 +1,7 @@
-// The analysis of variance, the t tests and the Shapiro-Wilk test on data far from zero,
-// against exact sums over the same doubles (tests/math/grid_data.h): offsets up to 10^9,
-// drifting data, equal values, two to four values, and NaN.
+// The analysis of variance, the t tests, the Shapiro-Wilk test and the outlier and
+// normality statistics on data far from zero, against exact sums over the same doubles
+// (tests/math/grid_data.h): offsets up to 10^9, drifting data, equal values, two to four
+// values, NaN, and data near the ends of the double range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -242,10 +243,11 @@ TEST(StatisOffset, ShapiroWilkDoesNotChangeWithAShift) {
             "ShapiroWilkTest: a value is not a finite number");
 }
 
-TEST(StatisOffset, OutlierAndNormalityStatisticsDoNotChangeWithAShift) {
+TEST(StatisOffset, OutlierAndNormalityStatisticsDoNotChangeWithAShiftOrAScale) {
   // Normal noise with one value 5 standard deviations off: Grubbs' statistic (the largest
   // deviation from the mean in standard deviations), Dean and Dixon's ratio and the
-  // Lilliefors distance (of the standardized values) of the same data shifted.
+  // Lilliefors distance (of the standardized values) of the same data shifted, and of the
+  // same data times 1e-160 and 1.2e154, whose squares leave the double range.
   qyrtest::TGridNormal gen(98);
   std::vector<int64_t> k = gen.Sample(25, 0.0, 1.0);
   k[7] += 5 * (int64_t{1} << 20);
@@ -265,11 +267,29 @@ TEST(StatisOffset, OutlierAndNormalityStatisticsDoNotChangeWithAShift) {
     EXPECT_NEAR(q, q0, 1e-12) << offset;
     EXPECT_NEAR(PerformLillieforsTest(&v, false), d0, 1e-12) << offset;
   }
-  // A value that is not a number: no statistic, and no outlier.
-  qyrtest::SetVec(v, {1.0, 2.0, kStatNaN, 4.0, 3.0});
-  double g = 0;
-  EXPECT_EQ(GrubbsTest(&v, 0.05, g), 0);
-  EXPECT_TRUE(std::isnan(g)) << g;
+  for (double scale : {1e-160, 1.2e154}) {
+    FillGrid(v, 0.0, k);
+    for (int32_t i = 1; i <= v.NrOfElem(); ++i) v.SetVal(i, v.GetVal(i) * scale);
+    double g = 0, q = 0;
+    EXPECT_EQ(GrubbsTest(&v, 0.05, g), i0) << scale;
+    EXPECT_NEAR(g, g0, 1e-12) << scale;
+    EXPECT_EQ(DeanDixonTest(&v, TSignifLevelEx::Dot050, q), j0) << scale;
+    EXPECT_NEAR(q, q0, 1e-12) << scale;
+    EXPECT_NEAR(PerformLillieforsTest(&v, false), d0, 1e-12) << scale;
+  }
+  // A value that is not a number, or is infinite: no statistic, and no outlier; the
+  // normality distances are NaN too, also of the values left unstandardized.
+  for (double bad : {kStatNaN, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    qyrtest::SetVec(v, {1.0, 2.0, bad, 4.0, 3.0, 2.5, 1.5});
+    double g = 0;
+    EXPECT_EQ(GrubbsTest(&v, 0.05, g), 0) << bad;
+    EXPECT_TRUE(std::isnan(g)) << bad << ": " << g;
+    const double d = PerformLillieforsTest(&v, false);
+    EXPECT_TRUE(std::isnan(d)) << bad << ": " << d;
+    qyrtest::SetVec(v, {0.1, -0.2, bad, 0.4, 0.3, -1.5, 1.5});
+    const double ks = PerformKSNormalityTest(&v, false);
+    EXPECT_TRUE(std::isnan(ks)) << bad << ": " << ks;
+  }
 }
 
 TEST(StatisOffset, ExtremeScalesGiveTheStatisticsOfScaleOne) {
