@@ -126,7 +126,9 @@ void SimPLS(TMatrix* XMat, TMatrix* YMat, int32_t NumFactors, bool Standardize, 
 // picked one by one as the object farthest along a random direction orthogonal to the
 // vertices found so far.  Vertices receives the vertices' original rows (one column per
 // variable, one row per vertex), VertexIx their 1-based row numbers and Projected the
-// projected data (NumVertices columns, one row per object).
+// projected data (NumVertices columns, one row per object; in the data's units with
+// LowSNR, in their reciprocal otherwise).  The data are taken in units of a power of two,
+// so that data of 1e-160 or 1e154 give the vertices of the same data at 1.
 void VertexCompAnalysis(TMatrix* DataMat, int32_t NumVertices, bool LowSNR, TMatrix*& Vertices,
                         TIntVector*& VertexIx, TMatrix*& Projected);
 
@@ -232,7 +234,9 @@ class TCurveFit : public TComponent {
   // x; x far from zero thus keeps its digits and NearSingular marks a degenerate design
   // only.  Points that are not all finite give false, NaN coefficients and FitQual.
   bool CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) const;
-  // Polynomial in (x - XShift); XShift 0 on entry receives the mean of x.  Points that
+  // Polynomial in (x - XShift); XShift 0 on entry receives the mean of x.  The
+  // coefficients are divided by the deviation of x one power at a time, so that x of
+  // 1.2e154 or 1e-160 gives them wherever they lie within the double range.  Points that
   // are not all finite give false and NaN outputs.
   bool CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, double& XShift, double& FitQual,
                            bool& NearSingular) const;
@@ -272,7 +276,9 @@ class TCurveFit : public TComponent {
   // distinct x values.
   double SmoothedSpline(double x, double& FitQual, bool& valid);
 
-  // Rank statistics and mean angles.
+  // Rank statistics and mean angles.  The rank statistics depend on the order of the
+  // values alone (infinite values rank first or last, equal ones tied); a NaN among the
+  // points makes Kendall's tau, its p, Kruskal's gamma and Spearman's coefficient NaN.
   void BasicRankCounts();
   double KendallsTau(double& p);
   double GetKruskalGamma();
@@ -334,6 +340,7 @@ class TCurveFit : public TComponent {
   TQuotedStrState FVNState = TQuotedStrState::vsStart;  // name parser of the ASC import
   std::string FVNName;
   bool FKendallValid = false;
+  bool FKendallNaN = false;  // a point holds a NaN: no counts, the rank statistics are NaN
   // Pair counts in 64 bits: more than 65536 points exceed the 32-bit range.
   int64_t FKendallConcord = 0, FKendallDiscord = 0, FKendallTies1 = 0, FKendallTies2 = 0;
 };

@@ -672,17 +672,31 @@ bool PolyDesignFit(TMatrix* Data, int32_t n, int32_t nOrder, double Shift, doubl
 }
 
 // The mean and standard deviation of x and the mean of y of the first n points (0, 1
-// and 0 without points; a deviation of 0 becomes 1): the centre and scale of the
-// polynomial fits.
+// and 0 without points; a deviation of 0 becomes 1, and so does that of fewer than three
+// points, as the matrix's variance has it): the centre and scale of the polynomial fits.
+// The deviation is found by the one method, not as the root of a variance, which leaves
+// the double range for x of 1.2e154 and the normal doubles for x of 1e-160.
 void PolyCentre(const TMatrix* Data, int32_t n, double& mx, double& sx, double& my) {
-  double vx = 1.0, vy = 0.0;
   mx = my = 0.0;
+  sx = 1.0;
   if (n > 0) {
-    Data->MeanVar(1, 1, 1, n, mx, vx);
-    Data->MeanVar(2, 1, 2, n, my, vy);
+    const double *px = Data->ColumnData(1), *py = Data->ColumnData(2);
+    const meanvarimpl::TSums x = meanvarimpl::Moments<2>(meanvarimpl::Run(n, [px](std::ptrdiff_t k) { return px[k]; }));
+    const meanvarimpl::TSums y = meanvarimpl::Moments<2>(meanvarimpl::Run(n, [py](std::ptrdiff_t k) { return py[k]; }));
+    mx = x.Mean();
+    my = y.Mean();
+    sx = x.StdDevOr1();
   }
-  sx = std::sqrt(vx);
   if (!(sx > 0.0)) sx = 1.0;
+}
+
+// The coefficient c of u^k, u = (x - shift) / s, as that of (x - shift)^k: c / s^k,
+// divided by s one power at a time, so that no power of s leaves the range where the
+// coefficient does not (the cube of 1.2e154, the square of 1e-160).
+template <class T>
+T PerPower(T c, T s, int32_t k) {
+  for (int32_t j = 0; j < k; ++j) c /= s;
+  return c;
 }
 }  // namespace
 
@@ -703,11 +717,7 @@ bool TCurveFit::CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& Fi
   const bool ok = PolyDesignFit(FData, n, nOrder, mx, sx, my, X, FitQual, NearSingular);
   std::vector<LD> d(static_cast<std::size_t>(nOrder) + 1);
   d[0] = X.GetVal(nOrder + 1);
-  LD sc = 1;
-  for (int32_t c = 1; c <= nOrder; ++c) {
-    sc *= sx;
-    d[static_cast<std::size_t>(c)] = X.GetVal(c) / sc;
-  }
+  for (int32_t c = 1; c <= nOrder; ++c) d[static_cast<std::size_t>(c)] = PerPower<LD>(X.GetVal(c), sx, c);
   for (int32_t i = 0; i < nOrder; ++i)
     for (int32_t j = nOrder - 1; j >= i; --j)
       d[static_cast<std::size_t>(j)] -= static_cast<LD>(mx) * d[static_cast<std::size_t>(j + 1)];
@@ -732,11 +742,7 @@ bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, do
   if (XShift == 0.0) XShift = mx;
   TVector X(nullptr);
   bool ok = PolyDesignFit(FData, n, nOrder, XShift, s, my, X, FitQual, NearSingular);
-  double sc = 1.0;
-  for (int32_t c = 1; c <= nOrder; ++c) {
-    sc *= s;
-    kArray[static_cast<std::size_t>(c)] = X.GetVal(c) / sc;
-  }
+  for (int32_t c = 1; c <= nOrder; ++c) kArray[static_cast<std::size_t>(c)] = PerPower(X.GetVal(c), s, c);
   kArray[0] = X.GetVal(nOrder + 1) + my;
   return ok;
 }

@@ -1,6 +1,7 @@
 // TCurveFit: rank correlations (Kendall, Kruskal, Spearman) and circular means.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -16,6 +17,15 @@ namespace qyr {
 namespace {
 
 int64_t PairsIn(int64_t t) { return t * (t - 1) / 2; }
+
+// True when a coordinate of the first n points of Data is NaN.
+bool PointsHaveNaN(const TMatrix* Data, int32_t n) {
+  for (int32_t c = 1; c <= 2; ++c) {
+    const double* p = Data->ColumnData(c);
+    if (std::any_of(p, p + std::max(n, 0), [](double e) { return std::isnan(e); })) return true;
+  }
+  return false;
+}
 
 // Number of pairs i < j with v[i] > v[j], by merge sort (v is sorted on return).
 int64_t CountInversions(std::vector<double>& v, std::vector<double>& tmp, std::size_t lo, std::size_t hi) {
@@ -43,23 +53,29 @@ int64_t CountInversions(std::vector<double>& v, std::vector<double>& tmp, std::s
 void TCurveFit::BasicRankCounts() {
   FKendallConcord = FKendallDiscord = FKendallTies1 = FKendallTies2 = 0;
   int32_t n = FNumData;
-  if (n >= 3) {
+  // A NaN has no rank: no counts (the statistics are NaN, also of fewer than three
+  // points), and no sorting of values that the comparison does not order.
+  FKendallNaN = PointsHaveNaN(FData, n);
+  if (n >= 3 && !FKendallNaN) {
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
       x[static_cast<std::size_t>(i - 1)] = FData->GetVal(1, i);
       y[static_cast<std::size_t>(i - 1)] = FData->GetVal(2, i);
     }
     if (n <= 64) {
+      // Each pair by the signs of its differences, found by comparing: the products of
+      // differences of 1e-200 would underflow to 0 (a tie), and equal infinities have no
+      // difference at all.
       for (std::size_t i = 0; i + 1 < x.size(); ++i)
         for (std::size_t j = i + 1; j < x.size(); ++j) {
-          double dx = x[i] - x[j], dy = y[i] - y[j], p = dx * dy;
-          if (p > 0.0)
+          const int sx = (x[i] > x[j]) - (x[i] < x[j]), sy = (y[i] > y[j]) - (y[i] < y[j]), p = sx * sy;
+          if (p > 0)
             ++FKendallConcord;
-          else if (p < 0.0)
+          else if (p < 0)
             ++FKendallDiscord;
-          else if (dx != 0.0)
+          else if (sx != 0)
             ++FKendallTies1;
-          else if (dy != 0.0)
+          else if (sy != 0)
             ++FKendallTies2;
         }
     } else {
@@ -107,6 +123,10 @@ void TCurveFit::BasicRankCounts() {
 
 double TCurveFit::KendallsTau(double& p) {
   if (!FKendallValid) BasicRankCounts();
+  if (FKendallNaN) {
+    p = std::numeric_limits<double>::quiet_NaN();
+    return p;
+  }
   double C = static_cast<double>(FKendallConcord), D = static_cast<double>(FKendallDiscord);
   double T1 = static_cast<double>(FKendallTies1), T2 = static_cast<double>(FKendallTies2);
   double den = std::sqrt((C + D + T1) * (C + D + T2));
@@ -123,6 +143,7 @@ double TCurveFit::KendallsTau(double& p) {
 
 double TCurveFit::GetKruskalGamma() {
   if (!FKendallValid) BasicRankCounts();
+  if (FKendallNaN) return std::numeric_limits<double>::quiet_NaN();
   double C = static_cast<double>(FKendallConcord), D = static_cast<double>(FKendallDiscord);
   return C + D == 0.0 ? 0.0 : (C - D) / (C + D);
 }
@@ -152,6 +173,8 @@ void RankWithTies(const std::vector<double>& v, std::vector<double>& rank, doubl
 
 double TCurveFit::GetSpearman() const {
   int32_t n = FNumData;
+  // A NaN has no rank (and is not sorted).
+  if (PointsHaveNaN(FData, n)) return std::numeric_limits<double>::quiet_NaN();
   if (n < 3) return 0.0;
   std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n)), rx, ry;
   for (int32_t i = 1; i <= n; ++i) {

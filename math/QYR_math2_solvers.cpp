@@ -599,8 +599,16 @@ void VertexCompAnalysis(TMatrix* DataMat, int32_t NumVertices, bool LowSNR, TMat
   int32_t n = DataMat->NrOfRows(), d = DataMat->NrOfColumns(), p = NumVertices;
   if (p < 2 || p > std::min(n, d + 1) || (!LowSNR && p > d))
     throw EQYRMath2Error("VertexCompAnalysis: invalid number of vertices");
+  // The objects in units of the power of two of their largest magnitude (1 for moderate
+  // magnitudes): the decomposition's sums of squares and the projections stay within the
+  // double range for data of 1e154 and 1e-160, and the search compares its directions on
+  // the scale of data of 1, whatever the data's unit.  The projected data are taken back
+  // to the data's units at the end.
   TWork X = FromMatrix(DataMat);  // n x d, objects in rows
-  TWork Yp(n, p);                 // projected data
+  const double unit = WorkScale(X);
+  if (unit != 1.0)
+    for (double& v : X.a) v *= unit;
+  TWork Yp(n, p);  // projected data
   if (LowSNR) {
     // centred data on the leading p - 1 principal directions plus a constant coordinate
     std::vector<double> mean, sd;
@@ -698,8 +706,12 @@ void VertexCompAnalysis(TMatrix* DataMat, int32_t NumVertices, bool LowSNR, TMat
   }
   TWork Vx(p, d);
   for (int32_t i = 0; i < p; ++i)
-    for (int32_t c = 0; c < d; ++c) Vx(i, c) = X(idx[static_cast<std::size_t>(i)], c);
+    for (int32_t c = 0; c < d; ++c) Vx(i, c) = DataMat->GetVal(c + 1, idx[static_cast<std::size_t>(i)] + 1);
   ToMatrix(Vx, Ensure(Vertices));
+  // The centred data's projections are in the data's units; the projective projection's,
+  // normalised by a product of two projections, in their reciprocal.
+  if (unit != 1.0)
+    for (double& v : Yp.a) v = LowSNR ? v / unit : v * unit;
   Ensure(VertexIx)->Resize(p);
   for (int32_t i = 0; i < p; ++i) VertexIx->SetVal(i + 1, idx[static_cast<std::size_t>(i)] + 1);
   ToMatrix(Yp, Ensure(Projected));

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <cmath>
 #include <string>
 #include <unistd.h>
@@ -411,6 +413,71 @@ TEST(CurveFitRanks, KendallKruskalSpearman) {
   TCurveFit two(nullptr);
   Enter(two, {1, 2}, {2, 1});
   EXPECT_EQ(two.SpearmanRankCorr(), 0.0);
+}
+
+TEST(CurveFitRanks, OrderAloneCountsAndNaNGivesNaN) {
+  // The rank statistics depend on the order of the values alone: values times 1e-200
+  // (whose differences' products underflow), times 1e200, and with the largest and
+  // smallest values made infinite (equal infinities tied) give what the values give,
+  // with few points (every pair compared) and with many (sorting and merge counting).
+  for (int n : {12, 90}) {
+    std::vector<double> x, y;
+    for (int i = 0; i < n; ++i) {
+      x.push_back((i * 37) % 11);  // ties among the x
+      y.push_back((i * 53) % 17 + 0.5 * ((i * 37) % 11));
+    }
+    const auto stats = [](const std::vector<double>& a, const std::vector<double>& b) {
+      TCurveFit f(nullptr);
+      Enter(f, a, b);
+      double p = 0;
+      const double tau = f.KendallsTau(p);
+      return std::array<double, 4>{tau, p, f.KruskalGamma(), f.SpearmanRankCorr()};
+    };
+    const std::array<double, 4> want = stats(x, y);
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto mapped = [](std::vector<double> v, const std::function<double(double)>& m) {
+      for (double& e : v) e = m(e);
+      return v;
+    };
+    // Each case: the maps of x and of y, and those of the values whose order they keep.
+    struct TMapCase {
+      const char* what;
+      std::function<double(double)> mx, my, rx, ry;
+    };
+    const auto same = [](double v) { return v; };
+    const TMapCase cases[] = {
+        {"times 1e-200", [](double v) { return v * 1e-200; }, [](double v) { return v * 1e-200; }, same, same},
+        {"times 1e200", [](double v) { return v * 1e200; }, [](double v) { return v * 1e200; }, same, same},
+        {"ends infinite", [inf](double v) { return v >= 10 ? inf : v <= 0 ? -inf : v; },
+         [inf](double v) { return v >= 18 ? inf : v; }, same, [](double v) { return v >= 18 ? 18.0 : v; }},
+    };
+    for (const TMapCase& c : cases) {
+      const std::array<double, 4> got = stats(mapped(x, c.mx), mapped(y, c.my));
+      const std::array<double, 4> ref = stats(mapped(x, c.rx), mapped(y, c.ry));
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], ref[k]) << c.what << ", n " << n << ", statistic " << k;
+    }
+    // A NaN among the x or the y: every rank statistic is NaN; the point removed, the
+    // others give what they gave.
+    for (bool inX : {true, false}) {
+      TCurveFit f(nullptr);
+      Enter(f, x, y);
+      f.EnterStatValue(inX ? std::numeric_limits<double>::quiet_NaN() : 3.0,
+                       inX ? 3.0 : std::numeric_limits<double>::quiet_NaN());
+      double p = 0;
+      const double tau = f.KendallsTau(p);
+      for (double v : {tau, p, f.KruskalGamma(), f.SpearmanRankCorr()})
+        EXPECT_TRUE(std::isnan(v)) << "n " << n << (inX ? " x" : " y") << ": " << v;
+      f.RemoveStatValue(f.NumData());
+      EXPECT_EQ(f.KendallsTau(p), want[0]);
+      EXPECT_EQ(f.SpearmanRankCorr(), want[3]);
+    }
+  }
+  // So also of two points, whose statistics are otherwise 0.
+  TCurveFit two(nullptr);
+  Enter(two, {1, std::numeric_limits<double>::quiet_NaN()}, {2, 1});
+  double p = 0;
+  const double tau = two.KendallsTau(p);
+  for (double v : {tau, p, two.KruskalGamma(), two.SpearmanRankCorr()}) EXPECT_TRUE(std::isnan(v)) << v;
 }
 
 TEST(CurveFitRanks, CircularMeans) {

@@ -2,7 +2,8 @@
 // nearest-neighbour quadratic estimate on data far from zero, against exact sums over the
 // same doubles (tests/math/grid_data.h) and against least squares solved in extended
 // precision on centred data: offsets up to 10^9, drifting data, equal values, few points
-// and NaN.  Fits are judged by their fitted values, in standard deviations of y.
+// and NaN; and at the ends of the double range, against the same points at scale 1.  Fits
+// are judged by their fitted values, in standard deviations of y.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -784,5 +786,62 @@ TEST(FitsOffset, ExtremeScalesKeepTheirDigits) {
                                     std::pair{r.b0, one.b0}, std::pair{r.b1, one.b1}, std::pair{r.db1, one.db1}})
       EXPECT_NEAR(got, want, 1e-12 * std::max(1.0, std::fabs(want))) << unit;
     EXPECT_NEAR(r.r, one.r, 1e-14) << unit;
+  }
+}
+
+TEST(FitsOffset, PolynomialFitsAtExtremeScales) {
+  // A cubic and a parabola with noise, x and y times 1.2e154 and times 1e-160: the
+  // powers of the deviations of x (the cube of 1.2e154, the square of 1e-160) leave the
+  // double range, the coefficients do not.  Coefficient c is that of the points at
+  // scale 1 times the scale of y over the scale of x to the power c; the fit quality and
+  // the shift do not change otherwise.
+  qyrtest::TGridNormal gen(21);
+  std::vector<double> xs, ys;
+  for (int i = 0; i < 200; ++i) {
+    const double x = 2.0 + i / 64.0;
+    xs.push_back(x);
+    ys.push_back(1.5 - 2.0 * x + 0.75 * x * x - 0.125 * x * x * x + 0.01 * gen.Next());
+  }
+  struct TCase {
+    double sx, sy;
+    int degree;
+  };
+  const TCase cases[] = {{1.2e154, 1.2e154, 3}, {1e-160, 1e-160, 2}, {1.2e154, 1.0, 2}, {1.0, 1e-160, 3}};
+  struct TFit {
+    std::array<double, 4> centred{}, raw{};
+    double shift = 0.0, q = 0.0, qRaw = 0.0;
+    bool ok = false, okRaw = false, ns = true, nsRaw = true;
+  };
+  const auto fit = [&](double sx, double sy, int degree) {
+    TCurveFit f(nullptr);
+    for (std::size_t i = 0; i < xs.size(); ++i) f.EnterStatValue(xs[i] * sx, ys[i] * sy);
+    TFit r;
+    const auto d = static_cast<uint8_t>(degree);
+    r.ok = f.CalcCenteredPolyFit(d, r.centred, r.shift, r.q, r.ns);
+    r.okRaw = f.CalcPolyFit(d, r.raw, r.qRaw, r.nsRaw);
+    return r;
+  };
+  for (const TCase& c : cases) {
+    const TFit one = fit(1.0, 1.0, c.degree), got = fit(c.sx, c.sy, c.degree);
+    std::ostringstream where;
+    where << "scales " << c.sx << ", " << c.sy << " degree " << c.degree;
+    const std::string at = where.str();
+    ASSERT_TRUE(one.ok && one.okRaw) << at;
+    EXPECT_TRUE(got.ok) << at;
+    EXPECT_TRUE(got.okRaw) << at;
+    EXPECT_FALSE(got.ns) << at;
+    EXPECT_FALSE(got.nsRaw) << at;
+    EXPECT_NEAR(got.shift / c.sx, one.shift, 1e-12 * one.shift) << at;
+    EXPECT_NEAR(got.q, one.q, 1e-9) << at;
+    EXPECT_NEAR(got.qRaw, one.qRaw, 1e-9) << at;
+    for (int j = 0; j <= c.degree; ++j) {
+      // In extended precision, whose range holds the powers of the scales.
+      const long double back = std::pow(static_cast<long double>(c.sx), j) / c.sy;
+      const double kc = static_cast<double>(got.centred[static_cast<std::size_t>(j)] * back);
+      const double kr = static_cast<double>(got.raw[static_cast<std::size_t>(j)] * back);
+      const double wc = one.centred[static_cast<std::size_t>(j)], wr = one.raw[static_cast<std::size_t>(j)];
+      EXPECT_NEAR(kc, wc, 1e-9 * std::max(1.0, std::fabs(wc))) << at << " centred coefficient " << j;
+      EXPECT_NEAR(kr, wr, 1e-9 * std::max(1.0, std::fabs(wr))) << at << " coefficient " << j;
+    }
   }
 }

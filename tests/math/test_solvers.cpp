@@ -233,19 +233,44 @@ TEST(Regression, VertexComponentsFindTheCorners) {
   const int cornerRows[3] = {7, 19, 31};
   for (int k = 0; k < 3; ++k)
     for (int c = 0; c < 3; ++c) D.SetVal(c + 1, cornerRows[k], corners[k][c]);
-  for (bool low : {false, true}) {
-    TMatrix *Vx = nullptr, *Pr = nullptr;
-    TIntVector* ix = nullptr;
-    VertexCompAnalysis(&D, 3, low, Vx, ix, Pr);
-    std::vector<int> got;
-    for (int i = 1; i <= 3; ++i) got.push_back(ix->GetVal(i));
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, std::vector<int>({7, 19, 31})) << low;
-    EXPECT_EQ(Pr->NrOfColumns(), 3);
-    EXPECT_EQ(Pr->NrOfRows(), 40);
-    delete Vx;
-    delete Pr;
-    delete ix;
+  // The same corners in data times 1e-160 and times 1e154, whose squares leave the double
+  // range: the projected data of the centred data scale with the data, those of the
+  // projective projection inversely.
+  std::vector<double> projected[2];
+  for (double scale : {1.0, 1e-160, 1e154}) {
+    TMatrix S(nullptr);
+    S.Resize(3, 40);
+    for (int r = 1; r <= 40; ++r)
+      for (int c = 1; c <= 3; ++c) S.SetVal(c, r, D.GetVal(c, r) * scale);
+    for (bool low : {false, true}) {
+      TMatrix *Vx = nullptr, *Pr = nullptr;
+      TIntVector* ix = nullptr;
+      VertexCompAnalysis(&S, 3, low, Vx, ix, Pr);
+      std::vector<int> got;
+      for (int i = 1; i <= 3; ++i) got.push_back(ix->GetVal(i));
+      for (int i = 1; i <= 3; ++i)
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(Vx->GetVal(c, i), S.GetVal(c, ix->GetVal(i))) << scale << " " << low;
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, std::vector<int>({7, 19, 31})) << scale << " " << low;
+      EXPECT_EQ(Pr->NrOfColumns(), 3);
+      EXPECT_EQ(Pr->NrOfRows(), 40);
+      std::vector<double>& one = projected[low ? 1 : 0];
+      const double unit = low ? scale : 1.0 / scale;
+      for (int r = 1; r <= 40; ++r)
+        for (int c = 1; c <= 3; ++c) {
+          // The singular vectors' signs are free.
+          const double v = std::fabs(Pr->GetVal(c, r)) / unit;
+          if (scale == 1.0)
+            one.push_back(v);
+          else
+            EXPECT_NEAR(v, one[static_cast<std::size_t>((r - 1) * 3 + c - 1)],
+                        1e-9 * std::max(1.0, one[static_cast<std::size_t>((r - 1) * 3 + c - 1)]))
+                << scale << " " << low << " row " << r << " column " << c;
+        }
+      delete Vx;
+      delete Pr;
+      delete ix;
+    }
   }
   TMatrix *Vx = nullptr, *Pr = nullptr;
   TIntVector* ix = nullptr;
