@@ -791,14 +791,14 @@ TEST(FitsOffset, ExtremeScalesKeepTheirDigits) {
 
 TEST(FitsOffset, PolynomialFitsAtExtremeScales) {
   // A cubic and a parabola with noise, x and y times 1.2e154 and times 1e-160: the
-  // powers of the deviations of x (the cube of 1.2e154, the square of 1e-160) leave the
-  // double range, the coefficients do not.  Coefficient c is that of the points at
+  // powers of the deviations of x (the cube of 1.2e154, the square of 1e-160) and the
+  // variance of x leave the double range, the coefficients do not.  Coefficient c is that of the points at
   // scale 1 times the scale of y over the scale of x to the power c; the fit quality and
   // the shift do not change otherwise.
   qyrtest::TGridNormal gen(21);
   std::vector<double> xs, ys;
   for (int i = 0; i < 200; ++i) {
-    const double x = 2.0 + i / 64.0;
+    const double x = 2.0 + i / 32.0;
     xs.push_back(x);
     ys.push_back(1.5 - 2.0 * x + 0.75 * x * x - 0.125 * x * x * x + 0.01 * gen.Next());
   }
