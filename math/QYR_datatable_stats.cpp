@@ -562,9 +562,11 @@ void TDataTable::StandardizeNumCellColumns(TVector* Means, TVector* StdDevs) {
         VisitCells(c, 0, c, 0, [](bool, uint8_t st) { return (st & kNotNumber) == 0; }, put);
       }));
       const double mean = m.Mean(), sd = m.StdDevOr1();
-      if (sd > 0 && m.N > 0) {
+      // Each cell's distance from the first mean less the correction (data far from zero
+      // keep their digits); a column with a value that is not finite becomes NaN.
+      if ((sd > 0 || std::isnan(sd)) && m.N > 0) {
         for (int32_t r = 1; r <= FNrOfRows; ++r)
-          if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
+          if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, m.Standardized(RawVal(c, r), sd));
         changed = true;
       }
       if (!PutResult(Means, c, mean) || !PutResult(StdDevs, c, sd)) return;
@@ -614,9 +616,9 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
     for (int32_t r = 1; r <= FNrOfRows; ++r) {
       const meanvarimpl::TSums& m = rows[static_cast<std::size_t>(r - 1)];
       const double mean = m.Mean(), sd = m.StdDevOr1();
-      if (sd > 0)
+      if ((sd > 0 || std::isnan(sd)) && m.N > 0)
         for (int32_t c = 1; c <= FNrOfCols; ++c)
-          if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, (RawVal(c, r) - mean) / sd);
+          if ((FCState[CellIx(c, r)] & kNotNumber) == 0) RawSet(c, r, m.Standardized(RawVal(c, r), sd));
       if (!PutResult(Means, r, mean) || !PutResult(StdDevs, r, sd)) return;
     }
   }

@@ -267,13 +267,14 @@ class TCurveFit : public TComponent {
   void CalcReciHyperbolFit(double& k0, double& k1, double& FitQual) const;  // y = x / (k0 x + k1)
   // Interpolating cubic spline through the points (points of equal x are averaged); the
   // ends are natural or have the given first derivatives.  Raises EQYRMath2Error with
-  // fewer than two distinct x values.
+  // fewer than two distinct x values, or when an x value is NaN or infinite (a point that
+  // has no place on the axis).
   double CubicSpline(double x);
   // Penalised (smoothing) cubic spline; the smoothing factor s in [0, 1) sets the penalty
   // s / (1 - s) * h^3 (h the mean spacing of the x values): 0 interpolates, values near 1
   // approach the straight regression line.  FitQual is the squared correlation of the
   // smoothed and the given values; valid is false (result 0) with fewer than three
-  // distinct x values.
+  // distinct x values.  An x value that is NaN or infinite raises EQYRMath2Error.
   double SmoothedSpline(double x, double& FitQual, bool& valid);
 
   // Rank statistics and mean angles.  The rank statistics depend on the order of the
@@ -320,8 +321,10 @@ class TCurveFit : public TComponent {
   void InvalidateCaches();
   void BuildSpline();
   void BuildPenSpline();
-  // Points sorted by x, equal x merged (mean y and count).
-  void SortedMerged(std::vector<double>& xs, std::vector<double>& ys, std::vector<double>& cnt) const;
+  // Points sorted by x, equal x merged (mean y and count); an x that is not finite raises
+  // EQYRMath2Error naming Routine.
+  void SortedMerged(const char* Routine, std::vector<double>& xs, std::vector<double>& ys,
+                    std::vector<double>& cnt) const;
 
   int32_t FNumData = 0;
   double FMinX = 0, FMaxX = 0, FMinY = 0, FMaxY = 0;

@@ -930,10 +930,16 @@ void TCurveFit::CalcHoerlFit(double& k0, double& k1, double& k2, double& FitQual
 
 // ---------------------------------------------------------------- splines
 
-void TCurveFit::SortedMerged(std::vector<double>& xs, std::vector<double>& ys, std::vector<double>& cnt) const {
+void TCurveFit::SortedMerged(const char* Routine, std::vector<double>& xs, std::vector<double>& ys,
+                             std::vector<double>& cnt) const {
   int32_t n = FNumData;
   std::vector<std::pair<double, double>> p(static_cast<std::size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) p[static_cast<std::size_t>(i - 1)] = {FData->GetVal(1, i), FData->GetVal(2, i)};
+  for (int32_t i = 1; i <= n; ++i) {
+    const double x = FData->GetVal(1, i);
+    // A knot needs a place on the axis (and NaN no order to be sorted by).
+    if (!std::isfinite(x)) throw EQYRMath2Error(std::string(Routine) + ": a value is not a finite number");
+    p[static_cast<std::size_t>(i - 1)] = {x, FData->GetVal(2, i)};
+  }
   std::sort(p.begin(), p.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   xs.clear();
   ys.clear();
@@ -953,7 +959,7 @@ void TCurveFit::SortedMerged(std::vector<double>& xs, std::vector<double>& ys, s
 
 void TCurveFit::BuildSpline() {
   std::vector<double> xs, ys, cnt;
-  SortedMerged(xs, ys, cnt);
+  SortedMerged("CubicSpline", xs, ys, cnt);
   int32_t m = static_cast<int32_t>(xs.size());
   if (m < 2) throw EQYRMath2Error("CubicSpline: not enough data points");
   std::vector<double> y2(static_cast<std::size_t>(m), 0.0), u(static_cast<std::size_t>(m), 0.0);
@@ -1011,7 +1017,7 @@ double TCurveFit::CubicSpline(double x) {
 
 void TCurveFit::BuildPenSpline() {
   std::vector<double> xs, ys, cnt;
-  SortedMerged(xs, ys, cnt);
+  SortedMerged("SmoothedSpline", xs, ys, cnt);
   std::size_t m = xs.size();
   FPenX = xs;
   FPenA.assign(m, 0.0);

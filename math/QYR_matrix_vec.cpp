@@ -202,11 +202,13 @@ void TMatrix::StandardizeDim(bool Columns, TVector* Means, TVector* StdDevs) {
         Columns ? meanvarimpl::Moments<2>(meanvarimpl::ColumnMajorBlock(ColPtr(i), FLd, 1, FNRow))
                 : rows[static_cast<std::size_t>(i - 1)];
     const double m = sums.Mean(), sd = sums.StdDevOr1();
-    if (sd > 0) {
+    // Each value's distance from the first mean less the correction (data far from zero
+    // keep their digits); a line with a NaN or infinite value becomes NaN.
+    if (sd > 0 || std::isnan(sd)) {
       if (Columns)
-        for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] = (FMat[Idx(i, r)] - m) / sd;
+        for (int32_t r = 1; r <= FNRow; ++r) FMat[Idx(i, r)] = sums.Standardized(FMat[Idx(i, r)], sd);
       else
-        for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] = (FMat[Idx(c, i)] - m) / sd;
+        for (int32_t c = 1; c <= FNCol; ++c) FMat[Idx(c, i)] = sums.Standardized(FMat[Idx(c, i)], sd);
     }
     if (Means) Means->SetVal(i, m);
     if (StdDevs) StdDevs->SetVal(i, sd);

@@ -68,6 +68,7 @@ int32_t DeanDixonTest(TVector* data, TSignifLevelEx level, double& statistic) {
   if (n <= 2) throw EQYRStatisError("DeanDixonTest: number of data points is too low");
   if (n > 100) throw EQYRStatisError("DeanDixonTest: number of data points is too high");
   std::vector<double> x = Values(data, n);
+  if (!AllFinite(x.data(), n)) throw EQYRStatisError("DeanDixonTest: a value is not a finite number");
   std::sort(x.begin(), x.end());
   auto X = [&](int32_t i) { return x[static_cast<std::size_t>(i - 1)]; };
   auto ratio = [](double num, double den) { return den == 0.0 ? 0.0 : num / den; };
@@ -114,11 +115,11 @@ int32_t GrubbsTest(TVector* data, double alpha, double& statistic) {
     statistic = meanvarimpl::kNaN;
     return 0;
   }
-  const double s = std::sqrt(m.M2() / (n - 1.0)), shift = m.Shift * m.Scale, c = m.C();
+  const double s = std::sqrt(m.M2() / (n - 1.0));
   if (!(s > 0.0)) return 0;
   int32_t ix = 0;
   for (int32_t i = 1; i <= n; ++i) {
-    const double g = std::fabs((x[static_cast<std::size_t>(i - 1)] * m.Scale - shift) - c) / s;
+    const double g = std::fabs(m.Deviation(x[static_cast<std::size_t>(i - 1)])) / s;
     if (g > statistic) {
       statistic = g;
       ix = i;
@@ -417,6 +418,8 @@ double Perform2SampleTTest(TVector* Data1, TVector* Data2, TtTestVersion Version
 double PerformMannWhitneyUTest(TVector* Data1, TVector* Data2, bool TwoSided, double& p) {
   int32_t n1 = Data1->NrOfElem(), n2 = Data2->NrOfElem();
   std::vector<double> a = Values(Data1, n1), b = Values(Data2, n2);
+  if (!AllFinite(a.data(), n1) || !AllFinite(b.data(), n2))
+    throw EQYRStatisError("PerformMannWhitneyUTest: a value is not a finite number");
   // pooled mid-ranks
   std::vector<std::pair<double, int>> all;
   all.reserve(a.size() + b.size());

@@ -869,13 +869,9 @@ void TVector::Standardize(double& mean, double& stddev) {
       meanvarimpl::Moments<2>(meanvarimpl::Run(FNElem, [a](std::ptrdiff_t k) { return a[k]; }));
   mean = m.Mean();
   stddev = m.StdDevOr1();
-  if (stddev > 0.0) {
-    // The deviations in two parts, from the first mean (exact near it) less the
-    // correction, in the units of the sums: far from zero they keep the digits that a
-    // deviation from the rounded mean would lose.
-    const double shift = m.Shift * m.Scale, c = m.C(), s = stddev * m.Scale;
-    for (double& v : FVec) v = ((v * m.Scale - shift) - c) / s;
-  }
+  // A vector with a NaN or infinite value has no deviation: its values become NaN.
+  if (stddev > 0.0 || std::isnan(stddev))
+    for (double& v : FVec) v = m.Standardized(v, stddev);
 }
 
 void TVector::QNormalize(double RefQuant, double& Median, double& QuantDiff) {

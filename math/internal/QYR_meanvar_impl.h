@@ -181,6 +181,13 @@ struct TSums {
     if (!(N > 0.0)) return 0.0;
     return S1 == 0.0 ? Shift : Shift + C() / Scale;
   }
+  // The distance x - mean of a value, in units of Scale: from the first mean (exact near
+  // the values) less the correction, so that data far from zero keep the digits that a
+  // distance from the rounded mean would lose.
+  double Deviation(double x) const { return (x * Scale - Shift * Scale) - C(); }
+  // The value standardized by the deviation Sd (in the data's units, as StdDev gives it);
+  // NaN when Sd is NaN (a value was not finite), so that no finite number comes from it.
+  double Standardized(double x, double Sd) const { return Deviation(x) / (Sd * Scale); }
   // The central sums Σ(x - mean)^k in units of Scale^k (the even ones never negative; NaN
   // stays NaN).
   double M2() const {

@@ -339,6 +339,15 @@ TEST(CurveFit, Splines) {
   TCurveFit one(nullptr);
   one.EnterStatValue(1, 1);
   EXPECT_THROW(one.CubicSpline(1.0), EQYRMath2Error);
+  // A knot needs a place on the axis: an x that is NaN or infinite is refused.
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), -HUGE_VAL}) {
+    TCurveFit h(nullptr);
+    Enter(h, {0.0, 1.0, bad, 3.0}, {1.0, 2.0, 0.0, 4.0});
+    double q = 0.0;
+    bool ok = true;
+    EXPECT_THROW(h.CubicSpline(1.5), EQYRMath2Error);
+    EXPECT_THROW(h.SmoothedSpline(1.5, q, ok), EQYRMath2Error);
+  }
 
   // smoothing spline: 0 interpolates, a factor near 1 approaches the regression line
   TCurveFit g(nullptr);

@@ -248,8 +248,8 @@ TEST(FitsOffset, CurveFitStatisticsOfFewEqualFarAndUndefinedPoints) {
     few.EnterStatValue(1e8, kFitNaN);
     for (int i = 1; i < points; ++i) few.EnterStatValue(1e8 + i, i);
     int32_t nd;
-    double mx, my, sx, sy, md, sd, r;
-    few.CalcStatistics(nd, mx, my, sx, sy, md, sd, r);
+    double fmx, fmy, sx, sy, md, sd, r;
+    few.CalcStatistics(nd, fmx, fmy, sx, sy, md, sd, r);
     EXPECT_FALSE(std::isnan(sx)) << points;
     for (double v : {sy, sd, r, few.StdDevY(), few.StdDevDiff(), few.CorrCoeff(), few.SkewnessY(), few.KurtosisY()})
       EXPECT_TRUE(std::isnan(v)) << points << " points: " << v;

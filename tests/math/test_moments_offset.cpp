@@ -381,7 +381,8 @@ TEST(MomentsOffset, ConstantDataFewPointsAndNaN) {
     EXPECT_TRUE(std::isnan(k.MeanVec()->GetVal(1)) || std::isinf(k.MeanVec()->GetVal(1))) << bad;
     EXPECT_TRUE(std::isnan(k.StdDevVec()->GetVal(1))) << bad << ": " << k.StdDevVec()->GetVal(1);
     for (int32_t r = 1; r <= 4; ++r)
-      EXPECT_TRUE(std::isnan(k.TrainData()->GetVal(1, r))) << bad << " row " << r << ": " << k.TrainData()->GetVal(1, r);
+      EXPECT_TRUE(std::isnan(k.TrainData()->GetVal(1, r)))
+          << bad << " row " << r << ": " << k.TrainData()->GetVal(1, r);
     EXPECT_NEAR(k.StdDevVec()->GetVal(2), std::sqrt(5.0 / 3.0), 1e-15);
     EXPECT_EQ(k.StdDevVec()->GetVal(3), 0.0);
     EXPECT_EQ(k.MeanVec()->GetVal(3), 5.0);
@@ -594,13 +595,19 @@ TEST(MomentsOffset, SimPLSNearTheEndsOfTheRange) {
   }
 }
 
-TEST(MomentsOffset, StandardizationNearTheEndsOfTheRange) {
+TEST(MomentsOffset, StandardizationFarFromZeroAndNearTheEndsOfTheRange) {
   // Standardized data of 1e-160 are the standardized data themselves: the deviation is
-  // found without a variance below the normal doubles.  Every routine that standardizes.
-  const TGridData t = MakeGridData(0.0, 0.0, 500);
-  const std::vector<double> v = t.Column(0);
-  const double sd = static_cast<double>(std::sqrt(ExactCovariance(t, 0, 0)));
-  for (double scale : {1e-160, 1.2e154}) {
+  // found without a variance below the normal doubles; standardized time stamps of about
+  // 1e9 keep their digits (each value's distance from the mean is not taken from the
+  // rounded mean).  Every routine that standardizes.
+  struct TCase {
+    double offset, scale;
+  };
+  for (const TCase c : {TCase{0.0, 1e-160}, TCase{0.0, 1.2e154}, TCase{1e9, 1.0}, TCase{1.7e9 + 0.3, 1.0}}) {
+    const TGridData t = MakeGridData(c.offset, 0.0, 500);
+    const std::vector<double> v = t.Column(0);
+    const double sd = static_cast<double>(std::sqrt(ExactCovariance(t, 0, 0)));
+    const double scale = c.scale;
     std::vector<double> w = v;
     for (double& x : w) x *= scale;
     // Each routine returns the standardized values and the deviation it found.
@@ -645,10 +652,44 @@ TEST(MomentsOffset, StandardizationNearTheEndsOfTheRange) {
     for (const auto& [name, run] : routines) {
       double s = 0;
       const std::vector<double> r = run(s);
-      EXPECT_NEAR(s / scale / sd, 1.0, 1e-9) << name << " scale " << scale;
+      EXPECT_NEAR(s / scale / sd, 1.0, 1e-9) << name << " scale " << scale << " offset " << c.offset;
       const long double mean = ExactMean(t, 0);
       for (std::size_t i = 0; i < r.size(); i += 23)
-        EXPECT_NEAR(r[i], static_cast<double>((v[i] - mean) / sd), 1e-9) << name << " scale " << scale;
+        EXPECT_NEAR(r[i], static_cast<double>((v[i] - mean) / sd), 1e-9)
+            << name << " scale " << scale << " offset " << c.offset;
+    }
+  }
+}
+
+TEST(MomentsOffset, StandardizationOfDataWithAValueThatIsNotANumber) {
+  // A line with a NaN or an infinite value has no mean and no deviation: every value of it
+  // becomes NaN (no finite number comes from it), and the other lines are standardized.
+  for (const double bad : {kMomNaN, kMomInf}) {
+    const std::vector<double> good = {1.0, 2.0, 4.0, 8.0}, spoilt = {1.0, bad, 4.0, 8.0};
+    TVector v(nullptr);
+    MomFillVector(v, spoilt);
+    double m = 0, s = 0;
+    v.Standardize(m, s);
+    EXPECT_TRUE(std::isnan(s));
+    for (int32_t i = 1; i <= 4; ++i) EXPECT_TRUE(std::isnan(v.GetVal(i))) << "vector " << i;
+    TMatrix a(nullptr);
+    MomFillColumns(a, {good, spoilt});
+    TVector means(nullptr), devs(nullptr);  // the matrix does not size them
+    means.Resize(2);
+    devs.Resize(2);
+    a.StandardizeColumns(&means, &devs);
+    EXPECT_TRUE(std::isnan(devs.GetVal(2)));
+    for (int32_t i = 1; i <= 4; ++i) {
+      EXPECT_TRUE(std::isnan(a.GetVal(2, i))) << "matrix " << i;
+      EXPECT_FALSE(std::isnan(a.GetVal(1, i))) << "matrix " << i;
+    }
+    TDataTable d(nullptr);
+    MomFillTable(d, {good, spoilt});
+    d.StandardizeNumCellColumns(&means, &devs);
+    EXPECT_TRUE(std::isnan(devs.GetVal(2)));
+    for (int32_t i = 1; i <= 4; ++i) {
+      EXPECT_TRUE(std::isnan(d.GetElem(2, i))) << "table " << i;
+      EXPECT_FALSE(std::isnan(d.GetElem(1, i))) << "table " << i;
     }
   }
 }
@@ -835,7 +876,8 @@ TEST(MomentsOffset, SkewnessAndKurtosisOfOneValueFarFromTheRest) {
           const std::string at_ = std::string(g.what) + " offset " + std::to_string(offset) + " far " +
                                   std::to_string(far) + " at " + std::to_string(at);
           EXPECT_NEAR(g.s, static_cast<double>(g.ws), 1e-9) << at_;
-          EXPECT_NEAR(g.k, static_cast<double>(g.wk), static_cast<double>(1e-9L * std::max(1.0L, std::fabs(g.wk)))) << at_;
+          EXPECT_NEAR(g.k, static_cast<double>(g.wk), static_cast<double>(1e-9L * std::max(1.0L, std::fabs(g.wk))))
+              << at_;
         }
       }
 }

@@ -218,6 +218,13 @@ TEST(StatisOffset, TTestsOfFewEqualAndUndefinedValues) {
     for (TtTestVersion v : {TtTestVersion::ttPaired, TtTestVersion::ttHomoScedastic, TtTestVersion::ttHeteroScedastic})
       EXPECT_EQ(StatisMessage([&] { Perform2SampleTTest(&b, &a, v, true); }),
                 "Perform2SampleTTest: a value is not a finite number");
+    // The tests that order the values refuse it too (a NaN has no place in an order).
+    qyrtest::SetVec(a, {1.0, bad, 3.0, 2.5, 7.0});
+    double statistic = 0.0, p = 0.0;
+    EXPECT_EQ(StatisMessage([&] { DeanDixonTest(&a, TSignifLevelEx::Dot050, statistic); }),
+              "DeanDixonTest: a value is not a finite number");
+    EXPECT_EQ(StatisMessage([&] { PerformMannWhitneyUTest(&b, &a, true, p); }),
+              "PerformMannWhitneyUTest: a value is not a finite number");
   }
 }
 
