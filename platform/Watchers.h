@@ -49,7 +49,16 @@ class TLifeline {
 
   class TCheck {
    public:
+// The check is on the caller's stack by design and takes itself out of the list in its
+// destructor; GCC cannot see that and warns about the stored address.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     explicit TCheck(TLifeline& Line) : FLine(&Line), FOuter(Line.FChecks) { Line.FChecks = this; }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     TCheck(const TCheck&) = delete;
     TCheck& operator=(const TCheck&) = delete;
     ~TCheck() {
