@@ -53,6 +53,9 @@ struct TData {
   TVector target{nullptr};
   TCurveFit fit{nullptr};
   bench::former::TCurveFitSums formerFit;
+  // Points of an exponential curve at the same x, so that its constant k0 is a double.
+  TCurveFit expFit{nullptr};
+  bench::former::TCurveFitSums formerExpFit;
   TData() {
     TNormal z(20261215);
     x.resize(kN);
@@ -87,6 +90,12 @@ struct TData {
         t += 0.1 * c * (v - kOffset * (c % 2));
       }
       target.SetVal(i + 1, t + 0.5 * z());
+    }
+    TNormal ze(20261216);
+    for (int i = 0; i < kN; ++i) {
+      const double xi = x[static_cast<std::size_t>(i)], ye = 5.0 * std::exp(2e-6 * xi) * (1.0 + 1e-7 * ze());
+      expFit.EnterStatValue(xi, ye);
+      formerExpFit.EnterStatValue(xi, ye);
     }
     shapiro.Resize(kShapiro);
     for (int i = 1; i <= kShapiro; ++i) shapiro.SetVal(i, kOffset + z());
@@ -201,23 +210,23 @@ void BM_FormerCurveFitStatistics(benchmark::State& state) { CurveFitStatistics(s
 BENCHMARK(BM_FormerCurveFitStatistics);
 
 // The circle, the exponential fit and the analysis of variance of 10^5 points entered
-// before (1000 calls each per iteration).
+// before (1000 calls each per iteration; the exponential fit on points of such a curve).
 template <class Fit>
-void CurveFitFits(benchmark::State& state, const Fit& f) {
+void CurveFitFits(benchmark::State& state, const Fit& f, const Fit& e) {
   double acc = 0, r, dx, dy, k0, k1, q, sse, ssr, sst, mse, msr, F;
   int32_t dfreg, dfres, dft;
   for (auto _ : state)
     for (int k = 0; k < 1000; ++k) {
       f.CalcCircleFit(r, dx, dy);
-      f.CalcExponentialFit(k0, k1, q);
+      e.CalcExponentialFit(k0, k1, q);
       f.CalcAnovaReg(1, true, dfreg, dfres, dft, sse, ssr, sst, mse, msr, F);
       acc += r + dx + dy + k0 + k1 + q + sse + ssr + sst + mse + msr + F;
     }
   benchmark::DoNotOptimize(acc);
 }
-void BM_QyrCurveFitFits(benchmark::State& state) { CurveFitFits(state, Data().fit); }
+void BM_QyrCurveFitFits(benchmark::State& state) { CurveFitFits(state, Data().fit, Data().expFit); }
 BENCHMARK(BM_QyrCurveFitFits);
-void BM_FormerCurveFitFits(benchmark::State& state) { CurveFitFits(state, Data().formerFit); }
+void BM_FormerCurveFitFits(benchmark::State& state) { CurveFitFits(state, Data().formerFit, Data().formerExpFit); }
 BENCHMARK(BM_FormerCurveFitFits);
 
 void BM_QyrPolyFit(benchmark::State& state) {

@@ -6,9 +6,13 @@
 // grow linearly: the table prints the time per object at each size relative to the time
 // per object at 1 000 (flat is 1), beside the floor: freeing as many small objects held in
 // a hash set, in the same order (what the memory costs once the objects outgrow the
-// caches).  Only the freeing is timed; the events Qt queued while the objects were made
-// are handled first, as a program's event loop would have.
+// caches).  The peer: as many plain Qt labels on one plain Qt widget, freed the same ways
+// (what Qt itself costs for a parent of that many children).  Only the freeing is timed;
+// the events Qt queued while the objects were made are handled first, as a program's event
+// loop would have.
 #include <QApplication>
+#include <QLabel>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +131,40 @@ void BM_FreeTablesOnOneMatrix(benchmark::State& state) {
   }
 }
 
+// The peer of the two form cases: plain Qt labels, children of one plain Qt widget.
+std::vector<QLabel*> QtLabelsOn(QWidget* Parent, int N) {
+  std::vector<QLabel*> labels;
+  labels.reserve(static_cast<std::size_t>(N));
+  for (int i = 0; i < N; ++i) labels.push_back(new QLabel(Parent));
+  QCoreApplication::processEvents();
+  return labels;
+}
+
+void BM_FreeQtLabelsOnOneWidget(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto widget = std::make_unique<QWidget>();
+    std::vector<QLabel*> labels = QtLabelsOn(widget.get(), n);
+    state.ResumeTiming();
+    FreeAll(labels, static_cast<int>(state.range(1)));
+    state.PauseTiming();
+    widget.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_FreeQtWidgetWithLabels(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto widget = std::make_unique<QWidget>();
+    QtLabelsOn(widget.get(), n);
+    state.ResumeTiming();
+    widget.reset();
+  }
+}
+
 // The floor: small objects, each taken out of a hash set of them and freed.
 void BM_FreeFromHashSet(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -169,6 +207,8 @@ BENCHMARK(BM_FreeLabelsSharingOneMenu)->Apply(SizesAndOrders)->Iterations(1)->Un
 BENCHMARK(BM_FreeWatchersOfOneComponent)->Apply(SizesAndOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTablesOnOneMatrix)->Apply(SizesAndOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeFromHashSet)->Apply(SizesAndOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeQtLabelsOnOneWidget)->Apply(SizesAndOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeQtWidgetWithLabels)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -181,19 +221,45 @@ int main(int argc, char** argv) {
   std::printf("\nTime per object relative to 1 000 objects (medians; flat growth is 1.00):\n");
   std::printf("  %-52s %10s %10s %10s\n", "", "1 000", "10 000", "100 000");
   const char* names[] = {"BM_FreeLabelsOnOneForm",        "BM_FreeFormWithLabels",    "BM_FreeLabelsSharingOneMenu",
-                         "BM_FreeWatchersOfOneComponent", "BM_FreeTablesOnOneMatrix", "BM_FreeFromHashSet"};
+                         "BM_FreeWatchersOfOneComponent", "BM_FreeTablesOnOneMatrix", "BM_FreeFromHashSet",
+                         "BM_FreeQtLabelsOnOneWidget",    "BM_FreeQtWidgetWithLabels"};
   for (const char* name : names)
     for (int order : {kFirstMadeFirst, kLastMadeFirst}) {
       auto key = [&](int n) { return std::string(name) + "/" + std::to_string(n) + "/" + std::to_string(order); };
       if (!rep.Has(key(kSizes[0])) || rep.Real(key(kSizes[0])) <= 0) continue;
       const double perBase = rep.Real(key(kSizes[0])) / kSizes[0];
-      const std::string label = std::string(name) + (std::string(name) == "BM_FreeFormWithLabels" ? ""
-                                                     : order == kFirstMadeFirst                   ? ", first made first"
-                                                                                : ", last made first");
+      const std::string label =
+          std::string(name) +
+          ((std::string(name) == "BM_FreeFormWithLabels" || std::string(name) == "BM_FreeQtWidgetWithLabels") ? ""
+           : order == kFirstMadeFirst ? ", first made first"
+                                      : ", last made first");
       std::printf("  %-52s", label.c_str());
       for (int n : kSizes) {
         if (rep.Has(key(n)))
           std::printf(" %10.2f", rep.Real(key(n)) / n / perBase);
+        else
+          std::printf(" %10s", "-");
+      }
+      std::printf("\n");
+    }
+  // The forms against plain Qt widgets doing the same.
+  std::printf("\nLibrary / plain Qt widgets (medians):\n");
+  std::printf("  %-52s %10s %10s %10s\n", "", "1 000", "10 000", "100 000");
+  const std::pair<const char*, const char*> pairs[] = {{"BM_FreeLabelsOnOneForm", "BM_FreeQtLabelsOnOneWidget"},
+                                                       {"BM_FreeFormWithLabels", "BM_FreeQtWidgetWithLabels"}};
+  for (const auto& [lib, peer] : pairs)
+    for (int order : {kFirstMadeFirst, kLastMadeFirst}) {
+      auto key = [&](const char* name, int n) {
+        return std::string(name) + "/" + std::to_string(n) + "/" + std::to_string(order);
+      };
+      if (!rep.Has(key(lib, kSizes[0])) || !rep.Has(key(peer, kSizes[0]))) continue;
+      const std::string label = std::string(lib) + (std::string(lib) == "BM_FreeFormWithLabels" ? ""
+                                                    : order == kFirstMadeFirst                  ? ", first made first"
+                                                                                                : ", last made first");
+      std::printf("  %-52s", label.c_str());
+      for (int n : kSizes) {
+        if (rep.Has(key(lib, n)) && rep.Has(key(peer, n)) && rep.Real(key(peer, n)) > 0)
+          std::printf(" %10.2f", rep.Real(key(lib, n)) / rep.Real(key(peer, n)));
         else
           std::printf(" %10s", "-");
       }

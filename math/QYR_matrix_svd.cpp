@@ -1071,7 +1071,13 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
   // and has its row i cleared, which nothing of the later steps of the block reads before.
   std::vector<TReflector> refl;
   refl.reserve(NB);
-  std::vector<double> kept(static_cast<std::size_t>(NB) * 2 * (static_cast<std::size_t>(std::max(m, n)) + 1));
+  // A block holds at most min(NB, n) transformations: of the right-hand ones two vectors of
+  // n + 1 each, of the left-hand ones one of m + 1.  (A tall matrix of few columns keeps
+  // few vectors; sized by NB alone, a fit of 10^5 points took 100 MB here.)
+  // Every vector is written before it is read: the memory is left as it comes.
+  const std::unique_ptr<double[]> keptStore(
+      new double[static_cast<std::size_t>(std::min(NB, n)) * std::max(2 * (N + 1), M + 1)]);
+  double* const kept = keptStore.get();
   int32_t hi = n;  // last column of the current block
   // Large matrices take the block's transformations at once through the product kernel.
   // Rows lo..hi of the columns right of the block are cleared, then take the block's
@@ -1100,7 +1106,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
       if (TickAbort()) return false;
       if (i < n && g != 0.0) {
         // Row i of a and the transformation's other vector, as the accumulation forms it.
-        double* d = kept.data() + refl.size() * 2 * (N + 1);
+        double* d = kept + refl.size() * 2 * (N + 1);
         for (int32_t k = l; k <= n; ++k) {
           d[k - l] = A(i, k);
           d[n + 1 + k - l] = (A(i, k) / A(i, l)) / g;
@@ -1125,7 +1131,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
         if (g != 0.0) {
           for (int32_t j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
           // The transformation's two vectors (row i of a, column i of v) are kept aside.
-          double* d = kept.data() + refl.size() * 2 * (static_cast<std::size_t>(n) + 1);
+          double* d = kept + refl.size() * 2 * (static_cast<std::size_t>(n) + 1);
           for (int32_t k = l; k <= n; ++k) d[k - l] = A(i, k);
           std::copy(&V(l, i), &V(l, i) + (n - l + 1), d + n + 1);
           const TReflector r{d, l - 1, n - l + 1, d + n + 1, l - 1, n - l + 1, 1.0, 1.0};
@@ -1173,7 +1179,7 @@ bool SvdCore(double* a, int32_t m, int32_t n, std::ptrdiff_t lda, double* v, std
       g = 1.0 / g;
       if (i != n || nul) {
         // The transformation's vector (column i from row i down) is kept aside.
-        double* d = kept.data() + refl.size() * (static_cast<std::size_t>(m) + 1);
+        double* d = kept + refl.size() * (static_cast<std::size_t>(m) + 1);
         std::copy(ci + i - 1, ci + m, d);
         const TReflector r{d + 1, l - 1, m - l + 1, d, i - 1, m - i + 1, d[0], g};
         if (hi >= l) K.ReflectColumns(&A(1, l), lda, hi - l + 1, &r, 1);
