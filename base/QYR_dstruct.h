@@ -258,6 +258,8 @@ class TStringArray : public TComponent, public TChangeNotifier {
   uint8_t ColAttrib(int32_t c) const { return GetColAttrib(c); }
   int32_t SortOrder(int32_t ix) const { return GetSortOrder(ix); }
 
+  // The size, the rows and the content change whole, and then tell their change once: a
+  // handler may free the array or throw, and finds it whole.
   bool Resize(int32_t Nc, int32_t Nr);
   int32_t AddRow();
   void InsertRow(int32_t r);

@@ -6,10 +6,10 @@
 #include <new>
 
 #include "base/QYR_dstruct.h"
-#include "internal/QYR_readlimits.h"
-#include "base/QYR_stringl.h"
+#include "base/QYR_guards.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_readlimits.h"
 #include "platform/NumberText.h"
 
 namespace qyr {
@@ -239,11 +239,14 @@ bool TStringArray::Resize(int32_t Nc, int32_t Nr) {
   return true;
 }
 
+// The count is taken before the notice, whose handler may free the array.
 int32_t TStringArray::AddRow() {
-  SetNrRows(FNRow + 1);
-  return FNRow;
+  const int32_t n = FNRow;
+  return Resize(FNCol, n + 1) ? n + 1 : n;
 }
 
+// The inserts, removals and copies of rows tell their change once, when the array holds
+// the result: a handler may free the array or throw, and finds it whole.
 void TStringArray::InsertRow(int32_t r) {
   if (r < 1 || r > FNRow) return;
   const int32_t p = Phys(r);
@@ -257,42 +260,31 @@ void TStringArray::InsertRow(int32_t r) {
   FNRow = oldN + 1;
   // Physical rows p..oldN move down by one; row p becomes empty.
   for (int32_t q = oldN; q >= p; --q) {
-    for (int32_t c = 0; c <= FNCol; ++c) {
-      Addr(c, q + 1) = Addr(c, q);
-      Changed();
-    }
+    for (int32_t c = 0; c <= FNCol; ++c) Addr(c, q + 1) = Addr(c, q);
     FRowAttrib[static_cast<std::size_t>(q)] = FRowAttrib[static_cast<std::size_t>(q - 1)];
-    Changed();
   }
   for (int32_t c = 0; c <= FNCol; ++c) Addr(c, p) = 0;
   FRowAttrib[static_cast<std::size_t>(p - 1)] = 0;
-  Changed();
   // The sort index: entries at p or above move with their rows; the new row shows at r.
   for (int32_t& e : order)
     if (e >= p) ++e;
   order.insert(order.begin() + (r - 1), p);
   std::copy(order.begin(), order.end(), FSortIx.begin());
+  Changed();
 }
 
 void TStringArray::RemoveRow(int32_t r) {
   if (r < 1 || r > FNRow) return;
   if (FNRow == 1) {
-    for (int32_t c = 0; c <= FNCol; ++c) {
-      StoreText(c, Phys(1), std::string());
-      Changed();
-    }
+    for (int32_t c = 0; c <= FNCol; ++c) StoreText(c, Phys(1), std::string());
     FRowAttrib[static_cast<std::size_t>(Phys(1) - 1)] = 0;
     Changed();
     return;
   }
   const int32_t p = Phys(r);
   for (int32_t q = p; q < FNRow; ++q) {
-    for (int32_t c = 0; c <= FNCol; ++c) {
-      Addr(c, q) = Addr(c, q + 1);
-      Changed();
-    }
+    for (int32_t c = 0; c <= FNCol; ++c) Addr(c, q) = Addr(c, q + 1);
     FRowAttrib[static_cast<std::size_t>(q - 1)] = FRowAttrib[static_cast<std::size_t>(q)];
-    Changed();
   }
   FSortIx.erase(FSortIx.begin() + (r - 1));
   FSortIx.push_back(0);
@@ -303,12 +295,15 @@ void TStringArray::RemoveRow(int32_t r) {
   --FNRow;
   // Entries beyond the rows in use are kept as the identity.
   for (int32_t i = FNRow; i < FRAllocated; ++i) FSortIx[static_cast<std::size_t>(i)] = i + 1;
+  Changed();
 }
 
 void TStringArray::CopyRow(int32_t Source, int32_t Target) {
   if (Source < 1 || Source > FNRow || Target < 1 || Target > FNRow) return;
-  for (int32_t c = 0; c <= FNCol; ++c) SetString(c, Target, GetString(c, Source));
-  SetRowAttrib(Target, GetRowAttrib(Source));
+  const int32_t ps = Phys(Source), pt = Phys(Target);
+  for (int32_t c = 0; c <= FNCol; ++c) StoreText(c, pt, PhysString(c, ps));
+  FRowAttrib[static_cast<std::size_t>(pt - 1)] = FRowAttrib[static_cast<std::size_t>(ps - 1)];
+  Changed();
 }
 
 void TStringArray::Clear() {
@@ -317,6 +312,7 @@ void TStringArray::Clear() {
   std::fill(FRowAttrib.begin(), FRowAttrib.end(), 0);
   std::fill(FColAttrib.begin(), FColAttrib.end(), 0);
   ResetPools();
+  Changed();
 }
 
 void TStringArray::Fill(const std::string& s) {
@@ -324,8 +320,9 @@ void TStringArray::Fill(const std::string& s) {
     Clear();
     return;
   }
-  for (int32_t r = 1; r <= FNRow; ++r)
-    for (int32_t c = 0; c <= FNCol; ++c) SetString(c, r, s);
+  for (int32_t p = 1; p <= FNRow; ++p)
+    for (int32_t c = 0; c <= FNCol; ++c) StoreText(c, p, s);
+  Changed();
 }
 
 bool TStringArray::ColumnEmpty(int32_t ACol) const {
@@ -681,8 +678,12 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
     }
   }
   if (nc < 1) return false;
-  if (!Resize(nc, nr)) return false;
-  Clear();
+  {
+    // The new size is told with the content, once: a handler may free the array.
+    const TChangeMute quiet(*this);
+    if (!Resize(nc, nr)) return false;
+    Clear();
+  }
   for (const auto& [c, v] : colAttr) FColAttrib[static_cast<std::size_t>(c - 1)] = v;
   for (const auto& [r, v] : rowAttr) FRowAttrib[static_cast<std::size_t>(r - 1)] = v;
   // An empty cell takes no storage (the writer writes empty cells of large arrays).

@@ -128,11 +128,13 @@ void TCustomTextLabel::Assign(const TPersistent* Source) {
     FColorBkg = src->FColorBkg;
     FColorBorder = src->FColorBorder;
     FTransparent = src->FTransparent;
-    FFont->Assign(src->FFont.get());
     FCaption = src->FCaption;
     FMode = src->FMode;
     FVisible = src->FVisible;
     OnChange = src->OnChange;
+    // Last: the font tells its watchers, whose handlers may free the label (with the chart
+    // that holds it); the label is whole by then.
+    FFont->Assign(src->FFont.get());
     return;
   }
   TPersistent::Assign(Source);

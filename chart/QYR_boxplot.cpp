@@ -134,7 +134,9 @@ void TBoxPlot::Notification(TComponent* AComponent, TOperation Operation) {
     FStats.clear();
     // No boxes, no labels: neither reads a table.
     (void)ChangeOnePaint([this] {
-      if (PlaceLabels()) AddBoxes();
+      THandlerErrors errors;
+      if (PlaceLabels(errors)) errors.Call([this] { AddBoxes(); });
+      errors.Rethrow();
     });
   }
 }
@@ -152,11 +154,14 @@ void TBoxPlot::SetSuppressPaint(bool Value) {
     return;
   }
   // What the table told while painting was suppressed is shown now: the boxes follow it
-  // first, still without painting, then the plot paints.
+  // first, still without painting, then the plot paints.  A handler of the rebuild that
+  // throws leaves the plot painting all the same; its exception goes on after the paint.
   const TAlive alive(this);
   FStale = false;
-  Rebuild(true);
-  if (!alive.Gone()) TCustomVexa::SetSuppressPaint(false);
+  THandlerErrors errors;
+  errors.Call([this] { Rebuild(true); });
+  if (!alive.Gone()) errors.Call([this] { TCustomVexa::SetSuppressPaint(false); });
+  errors.Rethrow();
 }
 
 void TBoxPlot::Paint() {
@@ -170,7 +175,9 @@ void TBoxPlot::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
   TCustomVexa::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (alive.Gone() || !FLabels) return;  // OnCanResize or OnResize freed the plot
   (void)ChangeOnePaint([this] {
-    if (SetScaleVisibility()) PlaceLabels();
+    THandlerErrors errors;
+    if (SetScaleVisibility(errors)) (void)PlaceLabels(errors);
+    errors.Rethrow();
   });
 }
 
@@ -255,74 +262,75 @@ void TBoxPlot::Rebuild(bool Always) {
                           SameValue(a.P10, b.P10) && SameValue(a.P90, b.P90) && SameValue(a.Mean, b.Mean);
                  }))
     return;
-  // One repaint at the end.  The label notices may reach a handler that frees the plot.
+  // One repaint at the end.  The label notices may reach a handler that frees the plot,
+  // and the rebuild stops there, or throws: the plot is rebuilt all the same, and the
+  // exception goes on once it shows the boxes.
   (void)ChangeOnePaint([this] {
     const TAlive alive(this);
+    THandlerErrors errors;
     const int32_t nc = FData ? FData->NrOfColumns() : 0;
     for (int32_t i = 1; i <= std::min(nc, kMaxLabels); ++i) {
-      TextLabel(i)->SetTxtLblCaption(ProcessHexChars(FData->GetColName(i)));
-      if (alive.Gone()) return;
+      errors.Call([&] { TextLabel(i)->SetTxtLblCaption(ProcessHexChars(FData->GetColName(i))); });
+      if (alive.Gone()) break;
     }
-    if (PlaceLabels()) AddBoxes();
+    if (!alive.Gone() && PlaceLabels(errors)) errors.Call([this] { AddBoxes(); });
+    errors.Rethrow();
   });
 }
 
-bool TBoxPlot::SetScaleVisibility() {
+bool TBoxPlot::SetScaleVisibility(THandlerErrors& Errors) {
   const TAlive alive(this);
   const bool vertical = FOrientation == TBoxPlotOrientation::bpltVertical;
-  Scale1X()->SetVisible(!vertical);
+  Errors.Call([&] { Scale1X()->SetVisible(!vertical); });
   if (alive.Gone()) return false;
-  Scale1Y()->SetVisible(vertical);
+  Errors.Call([&] { Scale1Y()->SetVisible(vertical); });
   return !alive.Gone();
 }
 
-bool TBoxPlot::PlaceLabels() {
-  // Each setting tells the label's watchers and its OnChange, whose handler may free the plot.
+bool TBoxPlot::PlaceLabels(THandlerErrors& Errors) {
+  // Each setting tells the label's watchers and its OnChange, whose handler may free the
+  // plot (the placing stops there) or throw (the labels are placed all the same, and the
+  // exception is left in Errors).
   const TAlive alive(this);
   const int32_t pos = FLabels->Position();
   const bool vertical = FOrientation == TBoxPlotOrientation::bpltVertical;
   const int32_t nc = FData ? FData->NrOfColumns() : 0;
   for (int32_t i = 1; i <= kMaxLabels; ++i) {
     TTextLabel* l = TextLabel(i);
-    if (vertical) {
-      l->SetTxtLblPosX(i);
-      l->SetTxtLblScreenPos(TTxtLblAttachMode::tlamXOnly);
-      l->SetTxtLblAlignment(TAlignment::taCenter);
-      if (pos < 0) {
-        l->SetTxtLblPosY(MarginTop() - pos);
-        l->SetTxtLblVertAlignment(TVerticalAlignment::vaTop);
-      } else {
-        l->SetTxtLblPosY(Height() - pos - MarginBottom());
-        l->SetTxtLblVertAlignment(TVerticalAlignment::vaBottom);
-      }
-    } else {
-      l->SetTxtLblPosY(i);
-      l->SetTxtLblScreenPos(TTxtLblAttachMode::tlamYOnly);
-      l->SetTxtLblVertAlignment(TVerticalAlignment::vaCenter);
-      if (pos < 0) {
-        l->SetTxtLblPosX(MarginLeft() - pos);
-        l->SetTxtLblAlignment(TAlignment::taLeftJustify);
-      } else {
-        l->SetTxtLblPosX(Width() - pos - MarginRight());
-        l->SetTxtLblAlignment(TAlignment::taRightJustify);
-      }
-    }
-    if (i <= nc) {
-      l->SetTxtLblVisible(FLabels->Visible());
-      l->SetTxtLblTranspar(FLabels->Transparent());
-      l->SetTxtLblShadowDx(FLabels->ShadowDx());
-      l->SetTxtLblShadowDy(FLabels->ShadowDy());
-      l->SetTxtLblMode(FLabels->Mode());
-      l->SetTxtLblFont(FLabels->Font());
-      l->SetTxtLblColorBkg(FLabels->ColorBkg());
-      l->SetTxtLblColorBrd(FLabels->ColorBorder());
-      l->SetTxtLblColorShadow(FLabels->ColorShadow());
-    } else {
-      l->SetTxtLblVisible(false);
-    }
-    if (alive.Gone()) break;
+    auto set = [&](auto Setter, auto Value) {
+      Errors.Call([&] { (l->*Setter)(Value); });
+      return !alive.Gone();
+    };
+    const bool placed =
+        vertical
+            ? set(&TTextLabel::SetTxtLblPosX, static_cast<double>(i)) &&
+                  set(&TTextLabel::SetTxtLblScreenPos, TTxtLblAttachMode::tlamXOnly) &&
+                  set(&TTextLabel::SetTxtLblAlignment, TAlignment::taCenter) &&
+                  (pos < 0 ? set(&TTextLabel::SetTxtLblPosY, static_cast<double>(MarginTop() - pos)) &&
+                                 set(&TTextLabel::SetTxtLblVertAlignment, TVerticalAlignment::vaTop)
+                           : set(&TTextLabel::SetTxtLblPosY, static_cast<double>(Height() - pos - MarginBottom())) &&
+                                 set(&TTextLabel::SetTxtLblVertAlignment, TVerticalAlignment::vaBottom))
+            : set(&TTextLabel::SetTxtLblPosY, static_cast<double>(i)) &&
+                  set(&TTextLabel::SetTxtLblScreenPos, TTxtLblAttachMode::tlamYOnly) &&
+                  set(&TTextLabel::SetTxtLblVertAlignment, TVerticalAlignment::vaCenter) &&
+                  (pos < 0 ? set(&TTextLabel::SetTxtLblPosX, static_cast<double>(MarginLeft() - pos)) &&
+                                 set(&TTextLabel::SetTxtLblAlignment, TAlignment::taLeftJustify)
+                           : set(&TTextLabel::SetTxtLblPosX, static_cast<double>(Width() - pos - MarginRight())) &&
+                                 set(&TTextLabel::SetTxtLblAlignment, TAlignment::taRightJustify));
+    if (!placed) return false;
+    const bool styled = i <= nc ? set(&TTextLabel::SetTxtLblVisible, FLabels->Visible()) &&
+                                      set(&TTextLabel::SetTxtLblTranspar, FLabels->Transparent()) &&
+                                      set(&TTextLabel::SetTxtLblShadowDx, FLabels->ShadowDx()) &&
+                                      set(&TTextLabel::SetTxtLblShadowDy, FLabels->ShadowDy()) &&
+                                      set(&TTextLabel::SetTxtLblMode, FLabels->Mode()) &&
+                                      set(&TTextLabel::SetTxtLblFont, static_cast<const TFont*>(FLabels->Font())) &&
+                                      set(&TTextLabel::SetTxtLblColorBkg, FLabels->ColorBkg()) &&
+                                      set(&TTextLabel::SetTxtLblColorBrd, FLabels->ColorBorder()) &&
+                                      set(&TTextLabel::SetTxtLblColorShadow, FLabels->ColorShadow())
+                                : set(&TTextLabel::SetTxtLblVisible, false);
+    if (!styled) return false;
   }
-  return !alive.Gone();
+  return true;
 }
 
 void TBoxPlot::BuildBoxes() {
@@ -438,8 +446,10 @@ void TBoxPlot::SetOrientation(TBoxPlotOrientation Value) {
     const TScaleProps* y = Scale1Y();
     const double xl = x->RangeLow(), xh = x->RangeHigh(), yl = y->RangeLow(), yh = y->RangeHigh();
     SetRange(1, yl, xl, yh, xh);
-    if (alive.Gone() || !SetScaleVisibility() || !PlaceLabels()) return;
-    AddBoxes();
+    if (alive.Gone()) return;
+    THandlerErrors errors;
+    if (SetScaleVisibility(errors) && PlaceLabels(errors)) errors.Call([this] { AddBoxes(); });
+    errors.Rethrow();
   });
 }
 

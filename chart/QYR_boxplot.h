@@ -131,9 +131,10 @@ class TBoxPlot : public TCustomVexa {
   // The boxes again, with one repaint; AddBoxes builds them (inside a paint of its caller).
   void BuildBoxes();
   void AddBoxes();
-  // False (as AddBoxes stops) when a handler of a notice or event freed the plot.
-  bool PlaceLabels();
-  bool SetScaleVisibility();
+  // False (as AddBoxes stops) when a handler of a notice or event freed the plot; the
+  // exceptions of throwing handlers are left in Errors.
+  bool PlaceLabels(THandlerErrors& Errors);
+  bool SetScaleVisibility(THandlerErrors& Errors);
   // Stores Field = Value when it differs, then rebuilds the boxes.
   template <class T>
   void Change(T& Field, T Value);

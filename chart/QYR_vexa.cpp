@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <tuple>
 #include <typeinfo>
 
 #include "base/QYR_guards.h"
@@ -25,14 +27,6 @@ int32_t PixelOf(long double p) {
   p = std::clamp<long double>(p, -2147483647.0L, 2147483647.0L);
   return static_cast<int32_t>(std::nearbyint(static_cast<double>(p)));
 }
-
-// Restores a flag when the scope ends, also on exceptions.
-struct FlagRestore {
-  bool& Flag;
-  bool Saved;
-  explicit FlagRestore(bool& f) : Flag(f), Saved(f) {}
-  ~FlagRestore() { Flag = Saved; }
-};
 
 }  // namespace
 
@@ -337,9 +331,9 @@ void TCustomVexa::RedrawOnChange(TObject*) { RedrawRule(); }
 
 void TCustomVexa::ScalePropsChanged(TObject*) {
   if (FConstructing) return;
+  const TAlive alive(this);
   {
-    FlagRestore keep(FSuppressPaint);
-    FSuppressPaint = true;
+    const detail::TOwnedRollback keep(this, FSuppressPaint, true);
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
       ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
@@ -348,6 +342,7 @@ void TCustomVexa::ScalePropsChanged(TObject*) {
       const TScaleProps* x = FLayers[n].PropsX.get();
       const TScaleProps* y = FLayers[n].PropsY.get();
       SetRangeJoined(n, false, false, x->RangeLow(), y->RangeLow(), x->RangeHigh(), y->RangeHigh());
+      if (alive.Gone()) return;
     }
   }
   Paint();
@@ -437,20 +432,32 @@ void TCustomVexa::ResizeChartBitmap(bool Printer) {
   FChartBmp->SetSize(std::max(0, ChartWidth() + d), std::max(0, ChartHeight() + d));
 }
 
-void TCustomVexa::ApplyIsometric(int32_t Layer) {
+// The Y range takes both bounds (through the setters and their rules) before its settings
+// tell anyone, once: their watchers (the chart, which repaints) and the program's OnChange.
+bool TCustomVexa::ApplyIsometric(int32_t Layer, THandlerErrors& Errors) {
+  const TAlive alive(this);
   const TScaleProps* x = FLayers[Layer].PropsX.get();
   TScaleProps* y = FLayers[Layer].PropsY.get();
   const double span = (x->RangeHigh() - x->RangeLow()) * (ChartHeight() + 1.0) / (ChartWidth() + 1.0) *
                       static_cast<double>(FAspectY) / FAspectX;
   const double c = (y->RangeLow() + y->RangeHigh()) / 2;
-  if (!std::isfinite(span) || !std::isfinite(c)) return;
-  y->SetRangeHigh(c + span / 2);
-  y->SetRangeLow(c - span / 2);
+  if (!std::isfinite(span) || !std::isfinite(c)) return true;
+  const double low = y->RangeLow(), high = y->RangeHigh();
+  {
+    const TChangeMute quiet(*y);
+    y->SetRangeHigh(c + span / 2);
+    y->SetRangeLow(c - span / 2);
+  }
+  if (y->RangeLow() == low && y->RangeHigh() == high) return true;
+  Errors.Call([y] { (void)y->Changed(); });
+  return !alive.Gone();
 }
 
 void TCustomVexa::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-  // OnCanResize, OnResize and the notices of the settings may free the chart.
+  // OnCanResize, OnResize and the notices of the settings may free the chart or throw (the
+  // chart takes its size all the same, and the first exception goes on).
   const TAlive alive(this);
+  THandlerErrors errors;
   {
     const detail::TOwnedRollback keep(this, FSuppressPaint, true);
     AHeight = std::max(AHeight, FMarginTop + FMarginBottom + FShadowWidth + 20);
@@ -461,8 +468,10 @@ void TCustomVexa::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       TLayerData& L = FLayers[n];
       if (!L.ScaleX || !L.PropsX) continue;
-      if (FIsometric) ApplyIsometric(n);
-      if (alive.Gone()) return;
+      if (FIsometric && !ApplyIsometric(n, errors)) {
+        errors.Rethrow();
+        return;
+      }
       L.ScaleX->SetBounds(L.ScaleX->Left(), L.ScaleX->Top(), Width(), Height());
       if (alive.Gone()) return;
       L.ScaleY->SetBounds(L.ScaleY->Left(), L.ScaleY->Top(), Width(), Height());
@@ -475,24 +484,29 @@ void TCustomVexa::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   }
   // The platform repaints after a change of size.
   if (HandleAllocated()) Invalidate();
+  errors.Rethrow();
 }
 
 // An isometric chart adapts each layer's Y range, which tells the chart (a repaint) and the
-// program: their handlers may free the chart.
+// program: their handlers may free the chart, or throw (the margin is set all the same,
+// and the first exception goes on).
 #define QYR_MARGIN_SETTER(Name, Field, Along)                      \
   void TCustomVexa::Name(int32_t Value) {                          \
-    const TAlive alive(this);                                      \
+    THandlerErrors errors;                                         \
     Field = Value;                                                 \
     ResizeChartBitmap();                                           \
     for (int32_t n = 1; n <= MaxLayers; ++n) {                     \
-      if (FIsometric) ApplyIsometric(n);                           \
-      if (alive.Gone()) return;                                    \
+      if (FIsometric && !ApplyIsometric(n, errors)) {              \
+        errors.Rethrow();                                          \
+        return;                                                    \
+      }                                                            \
       ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get()); \
       ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get()); \
       Along;                                                       \
     }                                                              \
     CalcScaleFactors();                                            \
-    RedrawRule();                                                  \
+    errors.Call([this] { RedrawRule(); });                         \
+    errors.Rethrow();                                              \
   }
 QYR_MARGIN_SETTER(SetMarginLeft, FMarginLeft, FLayers[n].ScaleX->SetMarginLeft(FMarginLeft))
 QYR_MARGIN_SETTER(SetMarginRight, FMarginRight, FLayers[n].ScaleX->SetMarginRight(FMarginRight + FShadowWidth - 1))
@@ -663,7 +677,8 @@ void TCustomVexa::SetRangeJoined(int32_t Layer, bool SaveHistory, bool ApplyPanL
   if (Layer < 1 || Layer > MaxLayers) return;
   const bool saved = FSuppressPaint;
   {
-    const TRollback restore(FSuppressPaint, true);
+    // The scales take the new ranges meanwhile: a handler they reach may free the chart.
+    const detail::TOwnedRollback restore(this, FSuppressPaint, true);
     const int32_t cx = FJointLayers->GetXControlledBy(Layer), cy = FJointLayers->GetYControlledBy(Layer);
     if (cx != Layer) {
       XLow = FLayers[Layer].PropsX->RangeLow();
@@ -807,17 +822,23 @@ void TCustomVexa::SetGridDy(double Value) {
   RedrawRule();
 }
 
+// Each layer's Y range adapted tells its settings' watchers and OnChange: a handler may
+// free the chart, or throw (every layer is adapted all the same, and the first exception
+// goes on once the chart shows them).
 void TCustomVexa::SetIsometric(bool Value) {
-  const TAlive alive(this);
   FIsometric = Value;
+  THandlerErrors errors;
   if (Value) {
     for (int32_t n = 1; n <= MaxLayers; ++n) {
-      ApplyIsometric(n);
-      if (alive.Gone()) return;
+      if (!ApplyIsometric(n, errors)) {
+        errors.Rethrow();
+        return;
+      }
     }
     PushZoomHistory();
   }
-  RedrawRule();
+  errors.Call([this] { RedrawRule(); });
+  errors.Rethrow();
 }
 
 void TCustomVexa::SetActiveLayer(int32_t Layer) {
@@ -908,45 +929,80 @@ const LayoutPreset kLayouts[7] = {
 
 }  // namespace
 
+// The margins of an isometric chart adapt its Y ranges, and each axis's settings tell
+// their watchers and the program's OnChange once they hold the preset (once for the
+// axis): a handler may free the chart, and the layout stops there, or throw, and the
+// layout is finished first and the first exception goes on.
 void TCustomVexa::SetStandardLayout(TvxLayout Layout) {
   const auto idx = static_cast<size_t>(Layout);
   if (idx >= 7) return;
   const LayoutPreset& p = kLayouts[idx];
+  const TAlive alive(this);
   const bool saved = FSuppressPaint;
+  THandlerErrors errors;
+  auto state = [](const TScaleProps* s) {
+    return std::tuple(s->ScaleType(), s->CaptionPosX(), s->CaptionPosY(), s->CaptionAlignment(), s->CaptionAnchor(),
+                      s->ScalePos(), s->Visible());
+  };
+  // Set's changes of S, told once; false when a handler freed the chart.
+  auto axis = [&](TScaleProps* S, const std::function<void()>& Set) {
+    const auto before = state(S);
+    {
+      const TChangeMute quiet(*S);
+      Set();
+    }
+    if (state(S) != before) errors.Call([S] { (void)S->Changed(); });
+    return !alive.Gone();
+  };
   {
-    const TRollback restore(FSuppressPaint, true);
-    SetMarginLeft(p.L);
-    SetMarginRight(p.R);
-    SetMarginTop(p.T);
-    SetMarginBottom(p.B);
+    const detail::TOwnedRollback restore(this, FSuppressPaint, true);
+    for (const auto& [setter, value] :
+         {std::pair{&TCustomVexa::SetMarginLeft, p.L}, std::pair{&TCustomVexa::SetMarginRight, p.R},
+          std::pair{&TCustomVexa::SetMarginTop, p.T}, std::pair{&TCustomVexa::SetMarginBottom, p.B}}) {
+      errors.Call([&, setter = setter, value = value] { (this->*setter)(value); });
+      if (alive.Gone()) {
+        errors.Rethrow();
+        return;
+      }
+    }
     SetCaptionPosX(p.CapX);
     SetCaptionPosY(p.CapY);
     SetCaptionAlignment(p.Align);
     SetCaptionAnchorHoriz(p.AH);
     SetCaptionAnchorVert(p.AV);
-    for (int32_t n = 1; n <= 4; ++n) {
-      const AxisPreset& ax = p.X[n - 1];
+    bool living = true;
+    for (int32_t n = 1; n <= MaxLayers && living; ++n) {
       TScalePropsHoriz* x = FLayers[n].PropsX.get();
-      x->SetScaleLocation(ax.Far ? TScaleLocationHoriz::slTop : TScaleLocationHoriz::slBottom);
-      x->SetCaptionPosX(ax.CapX);
-      x->SetCaptionPosY(ax.CapY);
-      x->SetCaptionAlignment(ax.Align);
-      x->SetCaptionAnchor(ax.Anchor);
-      x->SetScalePos(ax.Pos);
-      x->SetVisible(ax.Visible);
-      const AxisPreset& ay = p.Y[n - 1];
       TScalePropsVert* y = FLayers[n].PropsY.get();
-      y->SetScaleLocation(ay.Far ? TScaleLocationVert::slRight : TScaleLocationVert::slLeft);
-      y->SetCaptionPosX(ay.CapX);
-      y->SetCaptionPosY(ay.CapY);
-      y->SetCaptionAlignment(ay.Align);
-      y->SetCaptionAnchor(ay.Anchor);
-      y->SetScalePos(ay.Pos);
-      y->SetVisible(ay.Visible);
+      if (n > 4) {
+        living = axis(x, [x] { x->SetVisible(false); }) && axis(y, [y] { y->SetVisible(false); });
+        continue;
+      }
+      const AxisPreset& ax = p.X[n - 1];
+      const AxisPreset& ay = p.Y[n - 1];
+      living = axis(x,
+                    [x, &ax] {
+                      x->SetScaleLocation(ax.Far ? TScaleLocationHoriz::slTop : TScaleLocationHoriz::slBottom);
+                      x->SetCaptionPosX(ax.CapX);
+                      x->SetCaptionPosY(ax.CapY);
+                      x->SetCaptionAlignment(ax.Align);
+                      x->SetCaptionAnchor(ax.Anchor);
+                      x->SetScalePos(ax.Pos);
+                      x->SetVisible(ax.Visible);
+                    }) &&
+               axis(y, [y, &ay] {
+                 y->SetScaleLocation(ay.Far ? TScaleLocationVert::slRight : TScaleLocationVert::slLeft);
+                 y->SetCaptionPosX(ay.CapX);
+                 y->SetCaptionPosY(ay.CapY);
+                 y->SetCaptionAlignment(ay.Align);
+                 y->SetCaptionAnchor(ay.Anchor);
+                 y->SetScalePos(ay.Pos);
+                 y->SetVisible(ay.Visible);
+               });
     }
-    for (int32_t n = 5; n <= MaxLayers; ++n) {
-      FLayers[n].PropsX->SetVisible(false);
-      FLayers[n].PropsY->SetVisible(false);
+    if (!living) {
+      errors.Rethrow();
+      return;
     }
     for (int32_t n = 1; n <= MaxLayers; ++n) {
       ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
@@ -954,7 +1010,8 @@ void TCustomVexa::SetStandardLayout(TvxLayout Layout) {
     }
   }
   FSuppressPaint = !saved;
-  SetSuppressPaint(saved);
+  errors.Call([&] { SetSuppressPaint(saved); });
+  errors.Rethrow();
 }
 
 }  // namespace qyr

@@ -187,7 +187,9 @@ class TScaleProps : public TPersistent, public TChangeNotifier {
   // operations do their own checks).
   void StoreRange(double Low, double High);
 
-  void Changed();
+  // Raises the change notice: false when a handler freed these settings (and the chart
+  // that holds them).
+  bool Changed();
   void Assign(const TPersistent* Source) override;
 
  protected:
@@ -699,7 +701,9 @@ class TCustomVexa : public TCustomControl {
   int32_t ChartWidth() const { return Width() - FMarginLeft - FMarginRight - FShadowWidth; }
   int32_t ChartHeight() const { return Height() - FMarginTop - FMarginBottom - FShadowWidth; }
   void ResizeChartBitmap(bool Printer = false);
-  void ApplyIsometric(int32_t Layer);
+  // Fits the Y range of an isometric layer to its X range and tells it once; false when a
+  // handler of the notice freed the chart.  The handlers' exceptions are left in Errors.
+  bool ApplyIsometric(int32_t Layer, THandlerErrors& Errors);
   void SetScaleMargins(TScale* X, TScale* Y);
   // Appends an item of the kind with the current item attributes and counts it.
   TChartItem& NewItem(uint8_t Kind, double X, double Y);

@@ -197,7 +197,9 @@ int32_t TCustomVexa::AddTextLabel(double PosX, double PosY, TColor FontColor, co
 
 void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
   // Everything changed here is put back on every way out, exceptions included, unless a
-  // handler of the paint events freed the chart.
+  // handler of the paint events freed the chart.  The colours of a black-and-white copy
+  // are the copy's alone: the chart's font and the axis settings and their fonts take them
+  // and give them back without telling anyone.
   struct Saved {
     TCustomVexa* V;
     bool Suppress;
@@ -211,7 +213,10 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
         V->FWindColor = Wind;
         V->FChartColor = Chart;
         V->FChartFrameColor = Frame;
-        V->Font()->SetColor(Font);
+        {
+          const TChangeMute quiet(*V->Font());
+          V->Font()->SetColor(Font);
+        }
         V->FShadowColor = Shadow;
         V->FShadowBakColor = ShadowBak;
         for (int32_t n = 1; n <= MaxLayers; ++n) {
@@ -219,6 +224,7 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
             TScaleProps* p = a ? static_cast<TScaleProps*>(V->FLayers[n].PropsY.get()) : V->FLayers[n].PropsX.get();
             {
               const TChangeMute mute(*p);
+              const TChangeMute muteFont(*p->Font());
               p->SetColorScale(ScaleColor[2 * (n - 1) + a]);
               p->Font()->SetColor(ScaleFont[2 * (n - 1) + a]);
             }
@@ -253,7 +259,10 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
     FWindColor = clWhite;
     FChartColor = clWhite;
     FChartFrameColor = clBlack;
-    Font()->SetColor(clBlack);
+    {
+      const TChangeMute quiet(*Font());
+      Font()->SetColor(clBlack);
+    }
     FShadowColor = clSilver;
     FShadowBakColor = clWhite;
     for (int32_t n = 1; n <= MaxLayers; ++n) {
@@ -261,6 +270,7 @@ void TCustomVexa::CopyToClipboard(bool BlackWhite, bool WithCrossHairs) {
         TScaleProps* p = a ? static_cast<TScaleProps*>(FLayers[n].PropsY.get()) : FLayers[n].PropsX.get();
         {
           const TChangeMute mute(*p);
+          const TChangeMute muteFont(*p->Font());
           p->SetColorScale(clBlack);
           p->Font()->SetColor(clBlack);
         }

@@ -54,7 +54,7 @@ TScaleProps::TScaleProps() : FDateFormat(std::make_unique<TDTLabel>()), FFont(st
 
 TScaleProps::~TScaleProps() = default;
 
-void TScaleProps::Changed() { NotifyChange(this); }
+bool TScaleProps::Changed() { return NotifyChange(this); }
 void TScaleProps::FontChanged(TObject*) { Changed(); }
 
 void TScaleProps::SetCaption(const std::string& Value) {
@@ -91,14 +91,18 @@ void TScaleProps::SetVisible(bool Value) {
   if (Store(FVisible, Value)) Changed();
 }
 
+// The font's notice tells these settings' watchers and OnChange (see FontChanged).
 void TScaleProps::SetFont(const TFont* Value) {
-  if (Value) FFont->Assign(Value);  // the font's watcher calls Changed
-  Changed();
+  if (Value) FFont->Assign(Value);
 }
 
+// The date format tells its own watchers and OnChange first, whose handlers may free the
+// chart that holds these settings.
 void TScaleProps::SetDateFormat(const TDTLabel* Value) {
-  if (Value) FDateFormat->Assign(Value);
-  Changed();
+  if (!Value) return;
+  const TAlive alive(this);
+  FDateFormat->Assign(Value);
+  if (!alive.Gone()) Changed();
 }
 
 void TScaleProps::SetDecPlaces(int32_t Value) {
@@ -190,7 +194,6 @@ void TScaleProps::Assign(const TPersistent* Source) {
   FCaptionAlignment = s->FCaptionAlignment;
   FCaptionAnchor = s->FCaptionAnchor;
   FColorScale = s->FColorScale;
-  FDateFormat->Assign(s->FDateFormat.get());
   FDecPlaces = s->FDecPlaces;
   {
     const TChangeMute mute(*FFont);
@@ -210,6 +213,9 @@ void TScaleProps::Assign(const TPersistent* Source) {
   FXPos = s->FXPos;
   FYPos = s->FYPos;
   FLoadingFlag = s->FLoadingFlag;
+  // Last: the date format tells its watchers, whose handlers may free these settings; they
+  // are whole by then.
+  FDateFormat->Assign(s->FDateFormat.get());
 }
 
 void TScaleProps::AssignTo(TPersistent* Dest) const {

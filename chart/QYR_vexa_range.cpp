@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
+#include "internal/QYR_liveguards.h"
 
 namespace qyr {
 
@@ -152,29 +152,32 @@ void TCustomVexa::AutoRangeLayers(bool OnlyY, double Margin, double MinSpan) {
 
 void TCustomVexa::AutoRange(int32_t Layer, double Margin, double MinSpan) {
   if (Layer < 0 || Layer > MaxLayers) return;
+  const TAlive alive(this);
   {
-    // One repaint at the end.
-    const TRollback restore(FSuppressPaint, true);
+    // One repaint at the end.  A handler reached meanwhile may free the chart.
+    const detail::TOwnedRollback restore(this, FSuppressPaint, true);
     if (Layer == 0)
       AutoRangeLayers(false, Margin, MinSpan);
     else
       AutoRangeOne(Layer, false, Margin, MinSpan);
   }
-  RedrawRule();
+  if (!alive.Gone()) RedrawRule();
 }
 
 void TCustomVexa::AutoRangeY(int32_t Layer, double Margin, double MinSpan) {
   if (Layer < 0 || Layer > MaxLayers) return;
+  const TAlive alive(this);
   {
-    const TRollback restore(FSuppressPaint, true);
+    const detail::TOwnedRollback restore(this, FSuppressPaint, true);
     if (Layer == 0) {
       AutoRangeLayers(true, Margin, MinSpan);
     } else {
       SetIsometric(false);
+      if (alive.Gone()) return;
       AutoRangeOne(Layer, true, Margin, MinSpan);
     }
   }
-  RedrawRule();
+  if (!alive.Gone()) RedrawRule();
 }
 
 }  // namespace qyr

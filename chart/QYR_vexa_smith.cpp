@@ -4,6 +4,7 @@
 
 #include "base/QYR_univconst.h"
 #include "chart/QYR_vexa.h"
+#include "internal/QYR_liveguards.h"
 #include "platform/Printers.h"
 
 namespace qyr {
@@ -91,21 +92,24 @@ void TSmithChart::SetDiagramColor(TColor Value) {
 
 void TSmithChart::SetRangeBound(int32_t Which, double Value) {
   if (!std::isfinite(Value)) return;
-  const bool old = FSuppressPaint;
-  FSuppressPaint = true;
   double xl = RangeXLow(), xh = RangeXHigh(), yl = RangeYLow(), yh = RangeYHigh();
   if (Which == 0) xl = Value;
   if (Which == 1) xh = Value;
   if (Which == 2) yl = Value;
   // The isometric Y range tells the program (OnChange of the axis settings), which may free
-  // the chart.
-  const TAlive alive(this);
-  SetRangeJoined(1, false, false, xl, yl, xh, yh);
-  ApplyIsometric(1);
-  if (alive.Gone()) return;
-  CalcScaleFactors();
-  FSuppressPaint = old;
-  Paint();
+  // the chart or throw.
+  THandlerErrors errors;
+  {
+    const detail::TOwnedRollback quiet(this, FSuppressPaint, true);
+    SetRangeJoined(1, false, false, xl, yl, xh, yh);
+    if (!ApplyIsometric(1, errors)) {
+      errors.Rethrow();
+      return;
+    }
+    CalcScaleFactors();
+  }
+  errors.Call([this] { Paint(); });
+  errors.Rethrow();
 }
 
 void TSmithChart::SetRangeXLow(double Value) { SetRangeBound(0, Value); }

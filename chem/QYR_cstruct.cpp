@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "base/QYR_univconst.h"
@@ -69,12 +70,32 @@ namespace {
 // Stores Value in an atom's field: true when that changed it.  A setter given the value
 // held tells nobody, so that a handler which writes what is there does not hear itself
 // without end.
+// Two values of a field alike: equal, or both not a number (a coordinate read back as it
+// is, NaN included, is the value held).
+template <class T>
+bool Same(const T& A, const T& B) {
+  if constexpr (std::is_floating_point_v<T>)
+    return A == B || (std::isnan(A) && std::isnan(B));
+  else
+    return A == B;
+}
+
 template <class TField, class TValue>
 bool Replace(TField& Field, TValue Value) {
   const auto v = static_cast<TField>(Value);
-  if (Field == v) return false;
+  if (Same(Field, v)) return false;
   Field = v;
   return true;
+}
+
+// Two atom records alike, field by field as Same takes them.
+bool SameAtom(const CTElem& A, const CTElem& B) {
+  CTElem a = A, b = B;
+  for (int32_t d = 1; d <= 3; ++d) {
+    if (!Same(A.Coords[d], B.Coords[d])) return false;
+    a.Coords[d] = b.Coords[d] = 0.0f;
+  }
+  return a == b;
 }
 
 }  // namespace
@@ -120,7 +141,7 @@ void TCTab::SetCoords(int32_t AtIx, int32_t DimIx, float Value) {
 }
 
 void TCTab::SetAtomEntries(int32_t AtIx, const CTElem& AE) {
-  if (!ValidAtom(AtIx)) return;
+  if (!ValidAtom(AtIx) || SameAtom(FAtomEntries[AtIx], AE)) return;
   FAtomEntries[AtIx] = AE;
   Changed();
 }
@@ -425,9 +446,11 @@ double TCTab::CalcChemMolWeight() const {
 
 std::string TCTab::GetCASNr() const { return FormatCASNr(FCASNr); }
 
+// A number that does not read, or the one held, changes nothing and tells no one.
 void TCTab::SetCASNr(const std::string& s) {
   int64_t v = 0;
-  if (ConvertStrToCASNr(s, v)) FCASNr = v;
+  if (!ConvertStrToCASNr(s, v) || v == FCASNr) return;
+  FCASNr = v;
   Changed();
 }
 
@@ -443,7 +466,7 @@ bool TCTab::GetCoordsPresent() const {
 }
 
 void TCTab::SetCoordsPresent(bool Value) {
-  if (Value) return;
+  if (Value || !GetCoordsPresent()) return;
   for (int32_t i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].Coords.Fill(0.0f);
   Changed();
 }

@@ -78,6 +78,7 @@ struct CTElem {
   BondListType TypConn;
   TOneBased<float, 3> Coords;
   int32_t AtDispAtb = static_cast<int32_t>(0x80000000u);
+  bool operator==(const CTElem&) const = default;
 };
 
 // Resets every field of the record; AtDispAtb becomes $80000000.

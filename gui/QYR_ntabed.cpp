@@ -1044,9 +1044,16 @@ std::string TNTabEd::GetEditText(int32_t ACol, int32_t ARow) {
 }
 
 // The value and the state go through the table's setters, whose handlers may free the
-// editor: the commit then ends there.
+// editor (the commit then ends there) or throw (the commit goes on, the cell shows the new
+// value, and the first exception goes on at the end).
 void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) {
   const TAlive alive(this);
+  THandlerErrors errors;
+  auto gone = [&] {
+    if (!alive.Gone()) return false;
+    errors.Rethrow();
+    return true;
+  };
   const int32_t c = ACol - FColOffset, r = ARow - FRowOffset;
   if (c >= 1 && c <= GetNrCols() && r >= 1 && r <= GetNrRows()) {
     const std::string text = Value.substr(0, 255);
@@ -1061,16 +1068,18 @@ void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const std::string& Value) 
       number = TryStrToFloat(StripLTBlanks(ReplaceCharInString(text, ',', '.')), v, frFiniteOnly);
     }
     if (number) {
-      Data->SetElem(c, r, v);
-      if (alive.Gone()) return;
+      errors.Call([&] { Data->SetElem(c, r, v); });
+      if (gone()) return;
     }
-    Data->SetCellState(c, r, number ? 0 : csUndefined);
-    if (alive.Gone()) return;
-    PaintNow();
+    errors.Call([&] { Data->SetCellState(c, r, number ? 0 : csUndefined); });
+    if (gone()) return;
+    PaintNow();  // the drawing events may free the editor too
+    if (gone()) return;
   }
-  TCustomGrid::SetEditText(ACol, ARow, Value);
-  if (alive.Gone()) return;
-  (void)RaiseEvent(this, OnSetEditText, this, ACol, ARow, Value);
+  errors.Call([&] { TCustomGrid::SetEditText(ACol, ARow, Value); });
+  if (gone()) return;
+  errors.Call([&] { (void)RaiseEvent(this, OnSetEditText, this, ACol, ARow, Value); });
+  errors.Rethrow();
 }
 
 uint32_t TNTabEd::GetDlgCode() const { return TCustomGrid::GetDlgCode() | DLGC_WANTTAB; }

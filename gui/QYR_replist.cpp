@@ -7,7 +7,7 @@
 #include "base/QYR_filesys.h"
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
-#include "gui/internal/QYR_livemute.h"
+#include "internal/QYR_liveguards.h"
 #include "math/QYR_math1.h"
 #include "platform/Clipbrd.h"
 #include "platform/Rollback.h"

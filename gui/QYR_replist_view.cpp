@@ -6,7 +6,6 @@
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "gui/QYR_replist.h"
-#include "gui/internal/QYR_livemute.h"
 #include "internal/QYR_liveguards.h"
 #include "platform/Forms.h"
 

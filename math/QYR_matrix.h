@@ -269,7 +269,9 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
   void QNormalizeColumns(double RefQuant, TVector* Medians, TVector* QuantDiffs);
   void QNormalizeRows(double RefQuant, TVector* Medians, TVector* QuantDiffs);
   double Correlate(const TMatrix* OtherMat) const;
-  // Raise EQYRMatrixError for a sort column (row) outside the matrix.
+  // Raise EQYRMatrixError for a sort column (row) outside the matrix.  An OnSortExchange
+  // that throws does not stop a sort half-way: the matrix ends sorted and tells its change,
+  // and then the first exception goes on (at once when a handler freed the matrix).
   void SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
                 int32_t HighRow);
   void SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,

@@ -263,15 +263,18 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
   const bool keyInside = SortColIx >= LowCol && SortColIx <= HighCol;
   double* key = ColPtr(SortColIx);  // key[r - 1] is row r of the sort column
   const TAlive alive(this);
+  THandlerErrors errors;
   const bool sorted = CombSortRange(
       LowRow, HighRow,
       [&](int32_t i, int32_t j) { return Ascending ? key[i - 1] > key[j - 1] : key[i - 1] < key[j - 1]; },
       [&](int32_t i, int32_t j) {
         for (int32_t c = LowCol; c <= HighCol; ++c) std::swap(FMat[Idx(c, i)], FMat[Idx(c, j)]);
         if (!keyInside) std::swap(key[i - 1], key[j - 1]);
-        return SortExchange(2, i, j, LowCol, HighCol);
+        errors.Call([&] { (void)SortExchange(2, i, j, LowCol, HighCol); });
+        return !alive.Gone();
       });
-  if (sorted && !alive.Gone()) Changed();
+  if (sorted && !alive.Gone()) errors.Call([this] { Changed(); });
+  errors.Rethrow();
 }
 
 void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
@@ -280,6 +283,7 @@ void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return;
   const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
   const TAlive alive(this);
+  THandlerErrors errors;
   const bool sorted = CombSortRange(
       LowCol, HighCol,
       [&](int32_t i, int32_t j) {
@@ -289,9 +293,11 @@ void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_
       [&](int32_t i, int32_t j) {
         std::swap_ranges(ColPtr(i) + (LowRow - 1), ColPtr(i) + HighRow, ColPtr(j) + (LowRow - 1));
         if (!keyInside) std::swap(FMat[Idx(i, SortRowIx)], FMat[Idx(j, SortRowIx)]);
-        return SortExchange(1, i, j, LowRow, HighRow);
+        errors.Call([&] { (void)SortExchange(1, i, j, LowRow, HighRow); });
+        return !alive.Gone();
       });
-  if (sorted && !alive.Gone()) Changed();
+  if (sorted && !alive.Gone()) errors.Call([this] { Changed(); });
+  errors.Rethrow();
 }
 
 }  // namespace qyr

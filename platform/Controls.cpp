@@ -184,6 +184,11 @@ bool& FocusMovedByArrow() {
   return flag;
 }
 
+bool& FocusMovedByTab() {
+  static bool flag = false;
+  return flag;
+}
+
 void ReportQtHandlerException(TObject* Sender) { Application()->HandleException(Sender); }
 
 namespace {

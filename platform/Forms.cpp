@@ -314,7 +314,10 @@ bool TForm::DialogKey(Word Key, TShiftState Shift) {
   switch (Key) {
     case VK_TAB:
       if (Shift.Contains(TShiftStateItem::ssCtrl)) break;
-      SelectNext(cur, !Shift.Contains(TShiftStateItem::ssShift), true);
+      {
+        const TRollback byTab(FocusMovedByTab(), true);
+        SelectNext(cur, !Shift.Contains(TShiftStateItem::ssShift), true);
+      }
       return true;
     case VK_LEFT:
     case VK_RIGHT:

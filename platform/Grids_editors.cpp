@@ -276,7 +276,11 @@ void TInplaceEdit::DoExit() {
   const TAlive alive(this);
   TCustomEdit::DoExit();
   if (alive.Gone() || !FGrid || !Visible()) return;
-  if (FGrid->Focused()) return;
+  // The focus gone to the grid leaves the editor as it is (a press on the grid, the grid
+  // closing the editor), unless Tab took it there (the grid is the only other control of the
+  // form, or the one before the editor): the text is stored then, as on the way to any other
+  // control, rather than left in an open editor without the focus.
+  if (FGrid->Focused() && !FocusMovedByTab()) return;
   if (FGrid->Options().Contains(TGridOption::goAlwaysShowEditor)) FGrid->UpdateText();
   else FGrid->HideEditor();
 }

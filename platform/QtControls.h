@@ -33,6 +33,8 @@ TControl* ControlOfWidget(const QWidget* Widget);
 int32_t& QtDispatchDepth();
 // True while the arrow keys move the focus (radio buttons get checked then).
 bool& FocusMovedByArrow();
+// True while Tab (Shift+Tab) moves the focus on to the next (previous) control of a form.
+bool& FocusMovedByTab();
 
 // Runs a library handler where nothing above it could take an exception (an event or signal
 // from Qt, a timer, a destruction): an exception goes to the application object.

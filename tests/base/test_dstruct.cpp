@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -463,6 +465,120 @@ TEST(StringArray, SortingAndRowOperations) {
   sa.RemoveRow(1);  // the last row is emptied, not removed
   EXPECT_EQ(sa.NrOfRows(), 1);
   EXPECT_EQ(sa.GetString(1, 1), "");
+}
+
+namespace {
+
+// Every text and row attribute of the array, row by row in the order it shows them.
+std::string Content(const TStringArray& sa) {
+  std::string s = std::to_string(sa.NrOfColumns()) + "x" + std::to_string(sa.NrOfRows()) + ":";
+  for (int32_t r = 1; r <= sa.NrOfRows(); ++r) {
+    s += " [" + std::to_string(sa.GetRowAttrib(r)) + "]";
+    for (int32_t c = 0; c <= sa.NrOfColumns(); ++c) s += " " + sa.GetString(c, r);
+  }
+  return s;
+}
+
+// 2 x 4, its texts naming their cells, sorted descending so that the rows it shows are
+// not the rows it stores; room for exactly four rows, so that an insert allocates.
+TStringArray* NewArray(int32_t Rows = 4) {
+  auto* sa = new TStringArray(nullptr);
+  sa->SetAllocRowsBy(4);
+  sa->Resize(2, Rows);
+  for (int32_t r = 1; r <= Rows; ++r) {
+    for (int32_t c = 0; c <= 2; ++c) sa->SetString(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
+    sa->SetRowAttrib(r, static_cast<uint8_t>(10 + r));
+  }
+  sa->Sort(1, 0, false);
+  return sa;
+}
+
+}  // namespace
+
+// The row operations of the string array tell their change once the array holds the
+// result: every handler (a watcher, OnChange) sees the array as it ends.  A handler that
+// frees the array at any notice ends the operation there (the sanitizer build reports any
+// later touch); one that throws leaves the array as it ends without the throw, and the
+// exception reaches the caller once.
+TEST(StringArray, HandlersMayFreeOrThrowAtEveryNotice) {
+  struct TOp {
+    const char* Name;
+    std::function<void(TStringArray&)> Run;
+    int32_t Rows = 4;
+  };
+  // A file of another size, read in place of the array.
+  const std::string file = qyrtest::TempPath("sa_notices.xml");
+  {
+    TStringArray other(nullptr);
+    other.Resize(3, 2);
+    other.SetString(3, 2, "read");
+    other.SetRowAttrib(1, 7);
+    other.SaveAsXMLFile(file, "");
+  }
+  const TOp ops[] = {
+      {"insert a row", [](TStringArray& a) { a.InsertRow(2); }},
+      {"insert the first row", [](TStringArray& a) { a.InsertRow(1); }},
+      {"insert a row with room", [](TStringArray& a) { a.InsertRow(3); }, 3},
+      {"remove a row", [](TStringArray& a) { a.RemoveRow(2); }},
+      {"remove the last row", [](TStringArray& a) { a.RemoveRow(4); }},
+      {"remove the only row", [](TStringArray& a) { a.RemoveRow(1); }, 1},
+      {"add a row", [](TStringArray& a) { a.AddRow(); }},
+      {"copy a row", [](TStringArray& a) { a.CopyRow(1, 3); }},
+      {"fill", [](TStringArray& a) { a.Fill("all"); }},
+      {"fill with nothing (clear)", [](TStringArray& a) { a.Fill(""); }},
+      {"set a text", [](TStringArray& a) { a.SetString(2, 3, "new"); }},
+      {"read a file", [&file](TStringArray& a) { EXPECT_TRUE(a.LoadFromXMLFile(file, "")); }},
+  };
+  enum class TMode { None, Free, Throw };
+  // One run: the calls heard (a watcher's and OnChange's), the array as each saw it, the
+  // array afterwards ("" when it went) and the exceptions that reached the caller.
+  struct TRun {
+    std::vector<std::string> Seen;
+    std::string After;
+    int Exceptions = 0;
+  };
+  auto run = [](const TOp& Op, TMode Mode, int At) {
+    TRun res;
+    TStringArray* sa = NewArray(Op.Rows);
+    auto hear = [&](const char* Who) {
+      res.Seen.push_back(std::string(Who) + " " + Content(*sa));
+      if (static_cast<int>(res.Seen.size()) != At) return;
+      if (Mode == TMode::Throw) throw std::runtime_error("refused");
+      delete sa;
+      sa = nullptr;
+    };
+    sa->ChangeWatchers.Watch(&res, [&](TObject*) { hear("watcher"); });
+    sa->OnChange = [&](TObject*) { hear("OnChange"); };
+    try {
+      Op.Run(*sa);
+    } catch (const std::runtime_error&) {
+      ++res.Exceptions;
+    }
+    if (sa) {
+      res.After = Content(*sa);
+      delete sa;
+    }
+    return res;
+  };
+  for (const TOp& op : ops) {
+    SCOPED_TRACE(op.Name);
+    const TRun plain = run(op, TMode::None, 0);
+    // Told once (the watcher, then OnChange), with the array as it ends.
+    EXPECT_EQ(plain.Seen.size(), 2u);
+    if (plain.Seen.size() != 2u) continue;
+    EXPECT_EQ(plain.Seen[0], "watcher " + plain.After);
+    EXPECT_EQ(plain.Seen[1], "OnChange " + plain.After);
+    for (int at = 1; at <= 2; ++at) {
+      const TRun freed = run(op, TMode::Free, at);
+      EXPECT_EQ(freed.Seen.size(), static_cast<std::size_t>(at)) << "freed at call " << at;
+      EXPECT_EQ(freed.After, "");
+      const TRun thrown = run(op, TMode::Throw, at);
+      EXPECT_EQ(thrown.Exceptions, 1) << "thrown at call " << at;
+      EXPECT_EQ(thrown.Seen, plain.Seen) << "thrown at call " << at;
+      EXPECT_EQ(thrown.After, plain.After) << "thrown at call " << at;
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 TEST(StringArray, SortByColumnOutsideTheTableComparesEmptyTexts) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -422,4 +423,46 @@ TEST_F(BoxPlot, ShowsWhatItsTableToldWhilePaintingWasSuppressed) {
   EXPECT_EQ(bp->TextLabel(1)->Caption(), "Load");
   EXPECT_EQ(At(whisker.X, whisker.Y), clBlack);  // the upper whisker up to 999
   EXPECT_EQ(At(whisker.X + 6, whisker.Y), clWhite);
+}
+
+// A handler that throws while the plot catches up on its table (the box event, or a
+// column label's notice) leaves it painting: switching painting on shows the table as it
+// is then, the exception comes once, and the plot follows its table from then on.
+TEST_F(BoxPlot, PaintsAgainAfterAThrowingHandlerWhenPaintingIsSwitchedOn) {
+  for (const bool fromLabel : {false, true}) {
+    SCOPED_TRACE(fromLabel ? "label notice" : "box event");
+    TDataTable t(nullptr);
+    t.Resize(2, 11);
+    FillColumn(&t, 1, 81, 1);  // 81 .. 91
+    FillColumn(&t, 2, 1, 1);
+    bp->SetData(&t);
+    bp->SetRange(1, 0, 0, 3, 1000);
+    int paints = 0;
+    bp->OnDataRendered = [&](TObject*, TCanvas*, int32_t, int32_t) { ++paints; };
+    bool refuse = true;
+    if (fromLabel)
+      bp->TextLabel(1)->OnChange = [&](TObject*) {
+        if (refuse) throw std::runtime_error("refused");
+      };
+    else
+      bp->OnBeforeBoxDraw = [&](TObject*, int32_t, TColor&, TColor&, TColor&, TColor&, TColor&, TColor&) {
+        if (refuse) throw std::runtime_error("refused");
+      };
+    bp->SetSuppressPaint(true);
+    t.SetElem(1, 11, 999);
+    t.SetColName(1, fromLabel ? "Load" : "Mass");
+    EXPECT_THROW(bp->SetSuppressPaint(false), std::runtime_error);
+    EXPECT_FALSE(bp->SuppressPaint());
+    EXPECT_EQ(paints, 1);
+    EXPECT_DOUBLE_EQ(bp->StatMax(1), 999);
+    EXPECT_EQ(bp->TextLabel(1)->Caption(), fromLabel ? "Load" : "Mass");
+    EXPECT_EQ(ItemsOfKind(ikRectangle).size(), 2u);  // both boxes
+    refuse = false;
+    t.SetElem(1, 11, 500);
+    EXPECT_EQ(paints, 2);
+    EXPECT_DOUBLE_EQ(bp->StatMax(1), 500);
+    bp->OnDataRendered = nullptr;
+    bp->OnBeforeBoxDraw = nullptr;
+    bp->TextLabel(1)->OnChange = nullptr;
+  }
 }

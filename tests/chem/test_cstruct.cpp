@@ -246,7 +246,7 @@ TEST(CTab, CASNumberProperty) {
     t.SetCASNr(bad);
     EXPECT_EQ(t.BinCASNr(), 7732185) << bad;
   }
-  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(changes, 1);  // a number refused changes nothing and tells no one
   t.SetBinCASNr(0);
   EXPECT_EQ(t.CASNr(), "0-00-0");
 }
@@ -409,4 +409,50 @@ TEST(CTab, SettersGivenTheHeldValueTellNobody) {
     t.SetCoords(2, 2, static_cast<float>(t.GetCoords(2, 2) + 1));  // one change
     EXPECT_EQ(deepest, 1);
   }
+}
+
+// The atomic number an atom holds already, written again, tells no one, nor do the other
+// setters given what the table holds (a whole atom record, the CAS number, no coordinates
+// where there are none, a coordinate that is not a number): a watcher that normalises the table by writing back what it
+// reads is not called again by its own writes.
+TEST(CTab, AtomicNumberHeldAlreadyTellsNoOne) {
+  TCTab t(nullptr);
+  Build(t, {"C", "O", "N"}, {{1, 2, 1}, {2, 3, 1}});
+  t.SetCASNr("7732-18-5");
+  int told = 0;
+  t.OnChange = [&](TObject*) { ++told; };
+  for (int32_t a = 1; a <= 3; ++a) t.SetAtNum(a, t.GetAtNum(a));
+  EXPECT_EQ(told, 0);
+  const std::function<void()> writes[] = {
+      [&] { t.SetAtNum(2, t.GetAtNum(2)); },
+      [&] { t.SetAtomEntries(3, t.GetAtomEntries(3)); },
+      [&] { t.SetCASNr(t.CASNr()); },
+      [&] { t.SetCoordsPresent(false); },
+  };
+  for (const auto& write : writes) {
+    write();
+    EXPECT_EQ(told, 0);
+  }
+  // A watcher writing back the atomic number (and the rest) on every change: one change
+  // is heard once.
+  int depth = 0, deepest = 0, heard = 0;
+  t.ChangeWatchers.Watch(&t, [&](TObject*) {
+    ++heard;
+    deepest = std::max(deepest, ++depth);
+    if (depth < 5)
+      for (const auto& write : writes) write();
+    --depth;
+  });
+  t.SetAtNum(3, 8);
+  EXPECT_EQ(t.GetAtNum(3), 8);
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(told, 1);
+  t.ChangeWatchers.Unwatch(&t);
+  // A coordinate that is not a number, read back as it is, is the value held too.
+  t.SetCoords(1, 3, std::nanf(""));
+  told = 0;
+  t.SetCoords(1, 3, t.GetCoords(1, 3));
+  t.SetAtomEntries(1, t.GetAtomEntries(1));
+  EXPECT_EQ(told, 0);
 }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
+#include <string>
 
 #include "gui/QYR_ntabed.h"
 #include "gui/QYR_picres.h"
@@ -12,6 +13,7 @@
 #include "ntabed_support.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
+#include "platform/StdCtrls.h"
 
 using namespace qyr;
 using qyr_test::TabEd;
@@ -465,4 +467,44 @@ TEST(TabEdPictures, MenuCheckBoxesAreSixteenSquareAndDifferOnlyByTheTick) {
   const auto names = GuiPictureNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "CHECKEDBOX"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "EMPTYBOX"), names.end());
+}
+
+// Tab (and Shift+Tab) while a cell's editor is open, its text typed and not yet entered:
+// the text is stored in the cell as Enter would store it, whether the key takes the focus
+// on to another control of the form or back to the editor's own grid (the editor alone on
+// its form; Shift+Tab, whose previous control is the grid).  The editor is not left open
+// without the focus, where the next key typed would replace the text.
+TEST_F(TabEd, TabStoresTheTypedTextOfAnOpenEditor) {
+  for (const bool alone : {true, false}) {
+    for (const bool back : {false, true}) {
+      SCOPED_TRACE(std::string(alone ? "the editor alone on its form" : "with another control") +
+                   (back ? ", Shift+Tab" : ", Tab"));
+      TEdit* other = nullptr;
+      if (!alone) {
+        other = new TEdit(form);
+        other->SetParent(form);
+        other->SetBounds(10, 330, 100, 24);
+      }
+      ed->SetFocus();
+      QTest::qWait(1);
+      ClickCell(ed, 2, 2);
+      ClickCell(ed, 2, 2);
+      ASSERT_TRUE(ed->EditorMode());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      Type("75");
+      ASSERT_EQ(ed->InplaceEditor()->Text(), "75");
+      if (back)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      else
+        Key(Qt::Key_Tab);
+      QApplication::processEvents();
+      EXPECT_EQ(ed->Elem(1, 2), 75.0);
+      EXPECT_EQ(ed->GetCellState(1, 2), 0);
+      const bool editorOpen = ed->EditorMode() && ed->InplaceEditor()->Visible();
+      EXPECT_TRUE(!editorOpen || ed->InplaceEditor()->Focused()) << "the editor is open without the focus";
+      if (other && !back) EXPECT_TRUE(other->Focused());
+      delete other;
+      ed->SetElem(1, 2, 0);
+    }
+  }
 }

@@ -396,3 +396,70 @@ TEST_F(TabEdLifetimes, SettersGivenTheHeldValueTellNoOne) {
     delete e;
   }
 }
+
+// A typed cell stored while a handler of the change throws: the value and its state are
+// stored all the same, the cell is drawn again showing the new value, and the exception
+// reaches the caller once.  The handlers of the table's values, of its cell states and of
+// the editor, each throwing; the cell empty before, or holding the typed value already
+// but shown empty.
+TEST_F(TabEdLifetimes, AChangeIsShownWhenItsHandlerThrows) {
+  struct TCase {
+    const char* Name;
+    bool HeldAlready;
+    std::function<void(TNTabEd&, const std::function<void()>&)> Arm;
+  };
+  const TCase cases[] = {
+      {"table OnChange", false,
+       [](TNTabEd& e, const std::function<void()>& f) { e.Data->OnChange = [f](TObject*) { f(); }; }},
+      {"values watcher", false,
+       [](TNTabEd& e, const std::function<void()>& f) { e.Data->ChangeWatchers.Watch(&e, [f](TObject*) { f(); }); }},
+      {"editor OnChange", false,
+       [](TNTabEd& e, const std::function<void()>& f) { e.OnChange = [f](TObject*) { f(); }; }},
+      {"table OnChangeCellState", false,
+       [](TNTabEd& e, const std::function<void()>& f) { e.Data->OnChangeCellState = [f](TObject*) { f(); }; }},
+      {"table OnChangeCellState, value held", true,
+       [](TNTabEd& e, const std::function<void()>& f) { e.Data->OnChangeCellState = [f](TObject*) { f(); }; }},
+      {"editor OnSetEditText", false,
+       [](TNTabEd& e, const std::function<void()>& f) {
+         e.OnSetEditText = [f](TObject*, int32_t, int32_t, const std::string&) { f(); };
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TNTabEd* e = new TOpenEd(form);
+    e->SetParent(form);
+    e->SetBounds(10, 10, 520, 300);
+    e->Redimension(3, 4);
+    e->Data->SetElem(2, 3, c.HeldAlready ? 42 : 0);
+    e->Data->SetCellState(2, 3, csEmpty);
+    // The texts the cell is drawn with from here on.
+    std::vector<std::string> drawn;
+    e->OnBeforeRenderCell = [&](TObject*, int32_t col, int32_t row, std::string& text, TColor&, TColor&, TFontStyles&) {
+      if (col == 2 && row == 3) drawn.push_back(text);
+    };
+    e->Repaint();
+    QApplication::processEvents();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back(), "");
+    drawn.clear();
+    bool refuse = true;
+    c.Arm(*e, [&refuse] {
+      if (refuse) throw std::runtime_error("refused");
+    });
+    int exceptions = 0;
+    try {
+      static_cast<TOpenEd*>(e)->SetEditText(2 + e->ColOffset(), 3 + e->RowOffset(), "42");
+    } catch (const std::runtime_error&) {
+      ++exceptions;
+    }
+    refuse = false;
+    EXPECT_EQ(exceptions, 1);
+    EXPECT_EQ(e->Data->GetElem(2, 3), 42);
+    EXPECT_EQ(e->Data->GetCellState(2, 3), 0);
+    QApplication::processEvents();
+    ASSERT_FALSE(drawn.empty()) << "the cell was not drawn again";
+    EXPECT_NE(drawn.back().find("42"), std::string::npos) << drawn.back();
+    e->Data->ChangeWatchers.Unwatch(e);
+    delete e;
+  }
+}

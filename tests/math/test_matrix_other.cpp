@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,43 @@ TEST(MatrixStats, SortRowsWithOutsideKeyAndExchangeReports) {
   m.OnSortExchange = nullptr;
   m.SortCols(1, false, 0, 0, 0, 0);
   EXPECT_EQ(m.GetVal(1, 1), 100);
+}
+
+// An exchange handler that throws, at every exchange, does not stop a sort half-way: the
+// matrix ends sorted as without it, tells its change once, and the exception comes once.
+TEST(MatrixStats, ASortGoesOnPastAThrowingExchangeHandler) {
+  const std::function<void(TMatrix&)> sorts[] = {
+      [](TMatrix& m) { m.SortRows(1, true, 0, 0, 0, 0); },
+      [](TMatrix& m) { m.SortCols(2, false, 0, 0, 0, 0); },
+  };
+  auto make = [] {
+    auto m = std::make_unique<TMatrix>(nullptr);
+    m->Resize(5, 6);
+    for (int c = 1; c <= 5; ++c)
+      for (int r = 1; r <= 6; ++r) m->SetVal(c, r, (c * 7 + r * 5) % 11);
+    return m;
+  };
+  for (const auto& sort : sorts) {
+    const auto plain = make();
+    sort(*plain);
+    const auto m = make();
+    int changes = 0, exchanges = 0, exceptions = 0;
+    m->OnChange = [&](TObject*) { ++changes; };
+    m->OnSortExchange = [&](TObject*, uint8_t, int, int, int, int) {
+      ++exchanges;
+      throw std::runtime_error("refused");
+    };
+    try {
+      sort(*m);
+    } catch (const std::runtime_error&) {
+      ++exceptions;
+    }
+    EXPECT_GT(exchanges, 1);
+    EXPECT_EQ(exceptions, 1);
+    EXPECT_EQ(changes, 1);
+    for (int c = 1; c <= 5; ++c)
+      for (int r = 1; r <= 6; ++r) EXPECT_EQ(m->GetVal(c, r), plain->GetVal(c, r)) << c << "," << r;
+  }
 }
 
 TEST(MatrixStats, EdgeVectorStandardizeCenter) {

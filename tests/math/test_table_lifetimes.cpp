@@ -171,6 +171,7 @@ const std::vector<TTableOp>& Operations() {
       {"SortRows", [](TDataTable& t) { t.SortRows(2, false, 0, 0, 0, 0, false); }, true},
       {"SortRowNames", [](TDataTable& t) { t.SortRowNames(true, 0, 0, 0, 0); }, true},
       {"SortColAttributes", [](TDataTable& t) { t.SortColAttributes(true, 0, 0, 0, 0); }, true},
+      {"the matrix's SortRows", [](TDataTable& t) { t.NumericData->SortRows(1, true, 0, 0, 0, 0); }, true},
       {"Clear", [](TDataTable& t) { t.Clear(); }, true},
       {"CopyContentsFrom",
        [](TDataTable& t) {
@@ -181,8 +182,8 @@ const std::vector<TTableOp>& Operations() {
        },
        true},
       {"AssignAnotherDataMatrix", [](TDataTable& t) { t.AssignAnotherDataMatrix(&Attached()); }, true},
-      {"ImportFromCSV",
-       [](TDataTable& t) { t.ImportFromCSV(Files().Csv, TCSVDelimiters::csvUnknown, true, true); }, true},
+      {"ImportFromCSV", [](TDataTable& t) { t.ImportFromCSV(Files().Csv, TCSVDelimiters::csvUnknown, true, true); },
+       true},
       {"ImportASC", [](TDataTable& t) { t.ImportASC(Files().Asc); }, true},
       {"ReadFromASC with names", [](TDataTable& t) { t.ReadFromASC(Files().Asc, 2, 2, true); }, true},
       {"ReadFromXMLString",
@@ -504,5 +505,71 @@ TEST(TableLifetimes, MathObjectsFreedByTheirOwnEvents) {
     bool freed = false;
     c.Run(freed);
     EXPECT_TRUE(freed);
+  }
+}
+
+// A sort whose OnSortExchange throws, at every exchange, goes on to the end: the table
+// ends sorted as without the handler, its change is told once (as without the handler),
+// and the exception reaches the caller once.  Every sort of the table, with and without
+// the headers, and the sort of its matrix, which the table follows.
+TEST(TableLifetimes, ASortGoesOnPastAThrowingExchangeHandler) {
+  const std::vector<std::pair<const char*, std::function<void(TDataTable&)>>> sorts = {
+      {"SortCols", [](TDataTable& t) { t.SortCols(2, true, 0, 0, 0, 0, false); }},
+      {"SortCols with headers", [](TDataTable& t) { t.SortCols(2, true, 0, 0, 0, 0, true); }},
+      {"SortRows", [](TDataTable& t) { t.SortRows(1, false, 0, 0, 0, 0, false); }},
+      {"SortRows with headers", [](TDataTable& t) { t.SortRows(1, false, 0, 0, 0, 0, true); }},
+      {"SortRows of a block", [](TDataTable& t) { t.SortRows(2, true, 1, 2, 2, 4, true); }},
+      {"SortRowNames", [](TDataTable& t) { t.SortRowNames(false, 0, 0, 0, 0); }},
+      {"SortRowNames ignoring case", [](TDataTable& t) { t.SortRowNames(true, true, 0, 0, 0, 0); }},
+      {"SortColNames", [](TDataTable& t) { t.SortColNames(true, 0, 0, 0, 0); }},
+      {"SortColNames ignoring case", [](TDataTable& t) { t.SortColNames(false, true, 0, 0, 0, 0); }},
+      {"SortRowAttributes", [](TDataTable& t) { t.SortRowAttributes(true, 0, 0, 0, 0); }},
+      {"SortColAttributes", [](TDataTable& t) { t.SortColAttributes(false, 0, 0, 0, 0); }},
+      {"the matrix's SortRows", [](TDataTable& t) { t.NumericData->SortRows(2, true, 0, 0, 0, 0); }},
+      {"the matrix's SortCols", [](TDataTable& t) { t.NumericData->SortCols(1, false, 0, 0, 0, 0); }},
+  };
+  // The fixture grown to 5 x 7, every name, attribute and value out of order.
+  auto make = [] {
+    TDataTable* t = NewTable();
+    t->Resize(5, 7);
+    for (int c = 1; c <= 5; ++c) {
+      t->SetColName(c, std::string(1, static_cast<char>((c * 3) % 5 % 2 ? 'a' + (c * 3) % 5 : 'A' + (c * 3) % 5)));
+      t->SetColAttrib(c, (c * 2) % 5);
+      for (int r = 1; r <= 7; ++r) t->SetElem(c, r, (c * 7 + r * 5) % 11);
+    }
+    for (int r = 1; r <= 7; ++r) {
+      t->SetRowName(r, std::string(1, static_cast<char>(r % 2 ? 'p' + (r * 3) % 7 : 'P' + (r * 3) % 7)));
+      t->SetRowAttrib(r, (r * 5) % 7);
+    }
+    return t;
+  };
+  for (const auto& [name, sort] : sorts) {
+    SCOPED_TRACE(name);
+    // Without the handler: the sorted table and the changes told.
+    std::unique_ptr<TDataTable> plain(make());
+    int plainChanges = 0, plainExchanges = 0;
+    plain->OnChange = [&](TObject*) { ++plainChanges; };
+    plain->OnSortExchange = [&](TObject*, uint8_t, int32_t, int32_t, int32_t, int32_t) { ++plainExchanges; };
+    sort(*plain);
+    ASSERT_GT(plainExchanges, 1);
+    EXPECT_EQ(plainChanges, 1);
+    // Every exchange throws.
+    std::unique_ptr<TDataTable> t(make());
+    int changes = 0, exchanges = 0, exceptions = 0;
+    t->OnChange = [&](TObject*) { ++changes; };
+    t->OnSortExchange = [&](TObject*, uint8_t, int32_t, int32_t, int32_t, int32_t) {
+      ++exchanges;
+      throw std::runtime_error("refused");
+    };
+    try {
+      sort(*t);
+    } catch (const std::runtime_error&) {
+      ++exceptions;
+    }
+    EXPECT_EQ(exceptions, 1);
+    EXPECT_EQ(exchanges, plainExchanges);
+    EXPECT_EQ(changes, plainChanges);
+    ExpectWhole(*t);
+    EXPECT_EQ(Summary(*t), Summary(*plain));
   }
 }
