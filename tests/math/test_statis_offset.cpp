@@ -265,24 +265,18 @@ TEST(StatisOffset, OutlierAndNormalityStatisticsDoNotChangeWithAShiftOrAScale) {
   const int32_t j0 = DeanDixonTest(&v, TSignifLevelEx::Dot050, q0);
   const double d0 = PerformLillieforsTest(&v, false);
   EXPECT_EQ(i0, 8);
-  for (double offset : {1e4, 1e8, 1e9, -1e9}) {
+  // The same data shifted far from zero, or scaled to the ends of the double range.
+  const std::pair<double, double> shiftsAndScales[] = {{1e4, 1.0},  {1e8, 1.0},    {1e9, 1.0},
+                                                       {-1e9, 1.0}, {0.0, 1e-160}, {0.0, 1.2e154}};
+  for (const auto& [offset, scale] : shiftsAndScales) {
     FillGrid(v, offset, k);
-    double g = 0, q = 0;
-    EXPECT_EQ(GrubbsTest(&v, 0.05, g), i0) << offset;
-    EXPECT_NEAR(g, g0, 1e-12) << offset;
-    EXPECT_EQ(DeanDixonTest(&v, TSignifLevelEx::Dot050, q), j0) << offset;
-    EXPECT_NEAR(q, q0, 1e-12) << offset;
-    EXPECT_NEAR(PerformLillieforsTest(&v, false), d0, 1e-12) << offset;
-  }
-  for (double scale : {1e-160, 1.2e154}) {
-    FillGrid(v, 0.0, k);
     for (int32_t i = 1; i <= v.NrOfElem(); ++i) v.SetVal(i, v.GetVal(i) * scale);
     double g = 0, q = 0;
-    EXPECT_EQ(GrubbsTest(&v, 0.05, g), i0) << scale;
-    EXPECT_NEAR(g, g0, 1e-12) << scale;
-    EXPECT_EQ(DeanDixonTest(&v, TSignifLevelEx::Dot050, q), j0) << scale;
-    EXPECT_NEAR(q, q0, 1e-12) << scale;
-    EXPECT_NEAR(PerformLillieforsTest(&v, false), d0, 1e-12) << scale;
+    EXPECT_EQ(GrubbsTest(&v, 0.05, g), i0) << offset << " " << scale;
+    EXPECT_NEAR(g, g0, 1e-12) << offset << " " << scale;
+    EXPECT_EQ(DeanDixonTest(&v, TSignifLevelEx::Dot050, q), j0) << offset << " " << scale;
+    EXPECT_NEAR(q, q0, 1e-12) << offset << " " << scale;
+    EXPECT_NEAR(PerformLillieforsTest(&v, false), d0, 1e-12) << offset << " " << scale;
   }
   // A value that is not a number, or is infinite: no statistic, and no outlier; the
   // normality distances are NaN too, also of the values left unstandardized.
