@@ -142,9 +142,7 @@ void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mod
     return;
   }
   // The mean distance as every mean of the library is found (distances of 1e200 too).
-  MeanDist = meanvarimpl::Moments<1>(meanvarimpl::Run(K, [&d](std::ptrdiff_t k) {
-               return d[static_cast<std::size_t>(k)];
-             })).Mean();
+  MeanDist = meanvarimpl::MeanOf(K, [&d](std::ptrdiff_t k) { return d[static_cast<std::size_t>(k)]; });
   if (std::any_of(y.begin(), y.end(), [](double v) { return std::isnan(v); })) {
     Estimate = std::numeric_limits<double>::quiet_NaN();
     return;
@@ -262,10 +260,8 @@ void MeanDistanceKNN(TMatrix* DataMat, int32_t K, int32_t FirstRow, int32_t Last
       list.Enter(meanvarimpl::EuclideanNorm(p, [xi, xj](std::ptrdiff_t c) { return xi[c] - xj[c]; }), FirstRow + j);
     }
     const bool filled = list.row[static_cast<std::size_t>(K - 1)] != 0;
-    MeanDist->SetVal(FirstRow + i, filled ? meanvarimpl::Moments<1>(meanvarimpl::Run(K, [&list](std::ptrdiff_t k) {
-                                              return list.dist[static_cast<std::size_t>(k)];
-                                            })).Mean()
-                                          : meanvarimpl::kNaN);
+    const auto dist = [&list](std::ptrdiff_t k) { return list.dist[static_cast<std::size_t>(k)]; };
+    MeanDist->SetVal(FirstRow + i, filled ? meanvarimpl::MeanOf(K, dist) : meanvarimpl::kNaN);
   }
 }
 
@@ -450,9 +446,7 @@ double KMeans(TMatrix* DataMat, int32_t k, int32_t RandSeed, TMatrix*& Centers, 
         const std::size_t* m = members.data() + first[c];
         for (std::size_t f = 0; f < up; ++f) {
           const double* xf = x.data() + f;
-          ct[f * uk + c] = meanvarimpl::Moments<1>(meanvarimpl::Run(sizes[c], [m, xf, up](std::ptrdiff_t j) {
-                             return xf[m[j] * up];
-                           })).Mean();
+          ct[f * uk + c] = meanvarimpl::MeanOf(sizes[c], [m, xf, up](std::ptrdiff_t j) { return xf[m[j] * up]; });
         }
       }
     }

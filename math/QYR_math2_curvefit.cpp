@@ -356,8 +356,8 @@ const TCurveFit::TShiftedSums& TCurveFit::Shifted(unsigned Vars) const {
   // them), the distances scaled by their largest magnitude.
   const double* X = FData->ColumnData(1);
   const double* Y = FData->ColumnData(2);
-  const double mx = meanvarimpl::Moments<1>(meanvarimpl::Run(n, [X](std::ptrdiff_t k) { return X[k]; })).Mean();
-  const double my = meanvarimpl::Moments<1>(meanvarimpl::Run(n, [Y](std::ptrdiff_t k) { return Y[k]; })).Mean();
+  const double mx = meanvarimpl::MeanOf(n, [X](std::ptrdiff_t k) { return X[k]; });
+  const double my = meanvarimpl::MeanOf(n, [Y](std::ptrdiff_t k) { return Y[k]; });
   int32_t ix = 0, iy = 0;
   for (int32_t i = 1; i < n; ++i) {
     if (std::fabs(X[i] - mx) < std::fabs(X[ix] - mx)) ix = i;

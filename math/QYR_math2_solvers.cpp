@@ -248,9 +248,7 @@ void MultiLinReg(TMatrix* InMat, TVector* InVec, TVector* Coeffs, TVector* Delta
   // times the predictors' means.
   std::vector<double> mean, sd;
   ColumnMeansStd(Z, mean, sd);
-  const double ym = meanvarimpl::Moments<1>(meanvarimpl::Run(n, [&y](std::ptrdiff_t i) {
-                      return y[static_cast<std::size_t>(i)];
-                    })).Mean();
+  const double ym = meanvarimpl::MeanOf(n, [&y](std::ptrdiff_t i) { return y[static_cast<std::size_t>(i)]; });
   for (int32_t c = 0; c < k; ++c) {
     const std::size_t uc = static_cast<std::size_t>(c);
     if (!(sd[uc] > 0.0)) sd[uc] = 1.0;  // a constant column becomes 0: a singular design
@@ -369,9 +367,8 @@ void RidgeRun(TMatrix* InMat, TVector* InVec, double RidgePar, bool Standardize,
   if (RidgePar < 0.0) throw EQYRMath2Error(std::string(routine) + ": ridge parameter must not be negative");
   TWork X = FromMatrix(InMat);
   ColumnMeansStd(X, mean, sd);
-  const double ym = meanvarimpl::Moments<1>(meanvarimpl::Run(n, [InVec](std::ptrdiff_t i) {
-                      return InVec->GetVal(static_cast<int32_t>(i + 1));
-                    })).Mean();
+  const double ym =
+      meanvarimpl::MeanOf(n, [InVec](std::ptrdiff_t i) { return InVec->GetVal(static_cast<int32_t>(i + 1)); });
   std::vector<double> yc(static_cast<std::size_t>(n));
   for (int32_t r = 0; r < n; ++r) yc[static_cast<std::size_t>(r)] = InVec->GetVal(r + 1) - ym;
   std::vector<double> scale(static_cast<std::size_t>(k), 1.0);

@@ -97,9 +97,7 @@ namespace {
 template <class GetF>
 double Aggregate(TEdgeOp op, int32_t n, GetF get) {
   if (op == TEdgeOp::eopMean)
-    return meanvarimpl::Moments<1>(meanvarimpl::Run(n, [&get](std::ptrdiff_t k) {
-             return get(static_cast<int32_t>(k + 1));
-           })).Mean();
+    return meanvarimpl::MeanOf(n, [&get](std::ptrdiff_t k) { return get(static_cast<int32_t>(k + 1)); });
   double a = op == TEdgeOp::eopMin ? MaxDoubleConst : op == TEdgeOp::eopMax ? -MaxDoubleConst : 0.0;
   for (int32_t i = 1; i <= n; ++i) {
     const double v = get(i);

@@ -10,12 +10,13 @@
 //                                  mean alone, is one compensated pass (each addition's
 //                                  exact error kept), which rounds the mean as well.
 //   MomentsAbout<Order>(Src, ...)  the same sums about a given shift, in one pass.
+//   MeanOf(n, get)                 the mean alone of n indexed values (Moments<1> of a Run).
 //   CoMoments(Src2)                means, central sums of squares and the central sum of
 //                                  products of a pair of variables: two passes.
 //   CoMomentsAbout(Src2, ...)      the same about given shifts, in one pass.
 //   TSums / TPairSums              the results: raw sums about the shift and, from them,
 //                                  Mean(), SumSq(), Variance(), StdDev(), VarianceOr1(),
-//                                  StdDevOr1(), SkewKurt(),
+//                                  StdDevOr1(), SkewKurt(), Deviation(x), Standardized(x, sd),
 //                                  CoSum(), Covariance(), Correlation().
 //   Run(n, get), ColumnMajorBlock(p, ld, cols, rows), Gathered(visit), Paired(n, gx, gy),
 //   GatheredPairs(visit)
@@ -710,6 +711,12 @@ TSums Moments(const Src& src) {
   double m0 = 0.0, scale = 1.0;
   FirstMean(src, first, m0, scale);
   return MomentsAbout<Order>(src, m0, scale);
+}
+
+// The mean of the n values get(k), k = 0..n-1, as every mean of the library is found.
+template <class Get>
+double MeanOf(std::ptrdiff_t n, const Get& get) {
+  return Moments<1>(Run(n, get)).Mean();
 }
 
 // Every value of a store takes part.
