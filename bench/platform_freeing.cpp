@@ -56,30 +56,48 @@ std::vector<TLabel*> LabelsOn(TForm* Form, int N) {
   return labels;
 }
 
-void BM_FreeLabelsOnOneForm(benchmark::State& state) {
+// The peer's labels: plain Qt labels, children of a plain Qt widget.
+std::vector<QLabel*> LabelsOn(QWidget* Parent, int N) {
+  std::vector<QLabel*> labels;
+  labels.reserve(static_cast<std::size_t>(N));
+  for (int i = 0; i < N; ++i) labels.push_back(new QLabel(Parent));
+  QCoreApplication::processEvents();
+  return labels;
+}
+
+// Labels on one parent made by MakeParent (a form, or the peer's plain widget), freed one by
+// one in the order the benchmark's second argument gives, or with their parent.
+template <class MakeParent>
+void FreeLabelsOnOneParent(benchmark::State& state, const MakeParent& makeParent) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    auto form = std::make_unique<TForm>(nullptr);
-    std::vector<TLabel*> labels = LabelsOn(form.get(), n);
+    auto parent = makeParent();
+    auto labels = LabelsOn(parent.get(), n);
     state.ResumeTiming();
     FreeAll(labels, static_cast<int>(state.range(1)));
     state.PauseTiming();
-    form.reset();
+    parent.reset();
     state.ResumeTiming();
   }
 }
 
-void BM_FreeFormWithLabels(benchmark::State& state) {
+template <class MakeParent>
+void FreeParentWithLabels(benchmark::State& state, const MakeParent& makeParent) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    auto form = std::make_unique<TForm>(nullptr);
-    LabelsOn(form.get(), n);
+    auto parent = makeParent();
+    LabelsOn(parent.get(), n);
     state.ResumeTiming();
-    form.reset();
+    parent.reset();
   }
 }
+
+auto MakeForm() { return std::make_unique<TForm>(nullptr); }
+
+void BM_FreeLabelsOnOneForm(benchmark::State& state) { FreeLabelsOnOneParent(state, MakeForm); }
+void BM_FreeFormWithLabels(benchmark::State& state) { FreeParentWithLabels(state, MakeForm); }
 
 void BM_FreeLabelsSharingOneMenu(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -132,38 +150,10 @@ void BM_FreeTablesOnOneMatrix(benchmark::State& state) {
 }
 
 // The peer of the two form cases: plain Qt labels, children of one plain Qt widget.
-std::vector<QLabel*> QtLabelsOn(QWidget* Parent, int N) {
-  std::vector<QLabel*> labels;
-  labels.reserve(static_cast<std::size_t>(N));
-  for (int i = 0; i < N; ++i) labels.push_back(new QLabel(Parent));
-  QCoreApplication::processEvents();
-  return labels;
-}
+auto MakeWidget() { return std::make_unique<QWidget>(); }
 
-void BM_FreeQtLabelsOnOneWidget(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto widget = std::make_unique<QWidget>();
-    std::vector<QLabel*> labels = QtLabelsOn(widget.get(), n);
-    state.ResumeTiming();
-    FreeAll(labels, static_cast<int>(state.range(1)));
-    state.PauseTiming();
-    widget.reset();
-    state.ResumeTiming();
-  }
-}
-
-void BM_FreeQtWidgetWithLabels(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto widget = std::make_unique<QWidget>();
-    QtLabelsOn(widget.get(), n);
-    state.ResumeTiming();
-    widget.reset();
-  }
-}
+void BM_FreeQtLabelsOnOneWidget(benchmark::State& state) { FreeLabelsOnOneParent(state, MakeWidget); }
+void BM_FreeQtWidgetWithLabels(benchmark::State& state) { FreeParentWithLabels(state, MakeWidget); }
 
 // The floor: small objects, each taken out of a hash set of them and freed.
 void BM_FreeFromHashSet(benchmark::State& state) {
