@@ -103,7 +103,9 @@ class TFastFourier : public TComponent {
   void CalcMaxValues();
 
  private:
-  [[noreturn]] void Fail(const char* reason) const;
+  // Raises EQYRFourierError "Component "<Name>": <reason>", or for a component without a
+  // name "TFastFourier.<routine>: <reason>".
+  [[noreturn]] void Fail(const char* routine, const char* reason) const;
   // The tables of one transform size: the twiddle factors of its stages and, below 1024
   // points, the bit-reversed start of every group of the first pass (a few per cent of the
   // data's memory).

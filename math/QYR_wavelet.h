@@ -72,7 +72,9 @@ class TWavelet1D : public TComponent {
   void DoWLT(int32_t Levels, bool inverse);
 
  private:
-  [[noreturn]] void Fail(const char* reason) const;
+  // Raises EQYRWaveletError "Component "<Name>": <reason>", or for a component without a
+  // name "TWavelet1D.<routine>: <reason>".
+  [[noreturn]] void Fail(const char* routine, const char* reason) const;
 
   int32_t FNumData = 256;
   std::vector<double> FData;
