@@ -117,8 +117,11 @@ double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level);
 double LillieforsPValue(int32_t n, double D);
 // Approximate critical value of the Lilliefors statistic.
 double LillieforsQuantile(int32_t n, double alpha);
-// Critical value of the Wilcoxon signed-rank statistic T; -1 for invalid input.
-int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
+// Critical value of the Wilcoxon signed-rank statistic T of n differences (8 <= n <=
+// 1000000, 0.0005 <= alpha <= 0.2); -1 for invalid input.  The result is 64-bit: it
+// reaches about n^2 / 4, beyond the 32-bit range from about n = 92700 on (2.49e11 for
+// n = 10^6).
+int64_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
 // P(number of runs <= runs) of a random sequence of N1 and N2 elements of two kinds.
 double ExactRunsTest(int32_t N1, int32_t N2, int32_t runs);
 // The prob-percentile (0..100) of data[LowIndex..HighIndex] (0-based): the value at
