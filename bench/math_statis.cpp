@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "bench/bench_main.h"
@@ -58,6 +59,35 @@ static void BM_QyrTQuantile(benchmark::State& state) {
 }
 BENCHMARK(BM_QyrTQuantile);
 
+// Student t at 7 and at 100000 degrees of freedom: the distribution function over
+// -6.4..6.4 and the quantile over 0.004..0.99.
+static void BM_QyrTIntegral(benchmark::State& state) {
+  const int32_t df = static_cast<int32_t>(state.range(0));
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::tDistriIntegral(x - 6.4, df);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrTIntegral)->Arg(7)->Arg(100000);
+
+static void BM_QyrTQuantileLarge(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::tDistriQuantile(x / 12.9, 100000);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrTQuantileLarge);
+
+// The exact Mann-Whitney distribution of samples of 200 and 200: P(U <= u) at the middle
+// (u = 20000) and in the tail (u = 16000, 3.5 deviations below).
+static void BM_QyrUIntegral200(benchmark::State& state) {
+  const int32_t u = static_cast<int32_t>(state.range(0));
+  double s = 0;
+  for (auto _ : state) s += qyr::UDistriIntegral(200, 200, u);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrUIntegral200)->Arg(20000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
 static void BM_QyrPolyFit(benchmark::State& state) {
   qyr::TCurveFit f(nullptr);
   for (int i = 0; i < 2000; ++i) f.EnterStatValue(0.01 * i, std::sin(0.01 * i));
@@ -102,6 +132,15 @@ static void BM_GslTQuantile(benchmark::State& state) {
 }
 BENCHMARK(BM_GslTQuantile);
 
+static void BM_GslTIntegral(benchmark::State& state) {
+  const double df = static_cast<double>(state.range(0));
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += gsl_cdf_tdist_P(x - 6.4, df);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_GslTIntegral)->Arg(7)->Arg(100000);
+
 static void BM_GslPolyFit(benchmark::State& state) {
   const int n = 2000, m = 6;
   gsl_matrix* X = gsl_matrix_alloc(n, m);
@@ -134,6 +173,9 @@ int main(int argc, char** argv) {
                            {"regularised incomplete beta", "BM_QyrIncompleteBeta", "BM_GslIncompleteBeta"},
                            {"normal quantile", "BM_QyrNormalQuantile", "BM_GslNormalQuantile"},
                            {"t quantile", "BM_QyrTQuantile", "BM_GslTQuantile"},
+                           {"t distribution, 7 degrees of freedom", "BM_QyrTIntegral/7", "BM_GslTIntegral/7"},
+                           {"t distribution, 100000 degrees of freedom", "BM_QyrTIntegral/100000",
+                            "BM_GslTIntegral/100000"},
                            {"polynomial fit, degree 5, 2000 points", "BM_QyrPolyFit", "BM_GslPolyFit"}},
                           qyr::bench::TClock::Cpu);
   benchmark::Shutdown();

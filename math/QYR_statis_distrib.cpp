@@ -441,9 +441,11 @@ double ConfidenceInterval(double alpha, double sigma, int32_t n) {
 
 double tDistriDensity(double x, int32_t df) {
   CheckDF(df, "tDistriDensity");
-  // Gamma(h + 1/2) / (Gamma(h) sqrt(pi v)) with h = v/2 from the Stirling forms, so that
-  // large degrees of freedom leave no large logarithms to cancel.
+  // Gamma(h + 1/2) / (Gamma(h) sqrt(pi v)) with h = v/2; for large h from the Stirling
+  // forms, so that large degrees of freedom leave no large logarithms to cancel.
   const double v = df, h = 0.5 * v;
+  if (h < kLargeParam)
+    return std::exp(LnGamma(h + 0.5) - LnGamma(h) - 0.5 * std::log(v * kPi) - 0.5 * (v + 1.0) * std::log1p(x * x / v));
   const double lnc = h * Log1pmx(0.5 / h) + LnGammaCorrection(h + 0.5) - LnGammaCorrection(h);
   return std::exp(lnc - 0.5 * (v + 1.0) * std::log1p(x * x / v)) / std::sqrt(2.0 * kPi);
 }
@@ -593,17 +595,26 @@ bool UExact(int32_t n1, int32_t n2) {
   return L <= 2e6 && m * L <= 2e7;
 }
 
-// A number as an unevaluated sum hi + lo of two doubles (about 106 bits).
-struct TDoubleDouble {
-  double hi = 0.0, lo = 0.0;
+// Numbers held as unevaluated sums hi + lo of two doubles (about 106 bits), in two
+// arrays.
+struct TDoubleDoubles {
+  std::vector<double> hi, lo;
+  long double operator[](std::size_t k) const { return static_cast<long double>(hi[k]) + lo[k]; }
 };
 
-inline TDoubleDouble Plus(TDoubleDouble a, double bhi, double blo) {
-  const double s = a.hi + bhi, bb = s - a.hi;
-  double e = (a.hi - (s - bb)) + (bhi - bb);
-  e += a.lo + blo;
-  const double h = s + e;
-  return {h, e - (h - s)};
+// y[k] += sign * x[k] for k < len in double-double arithmetic (the sum and its rounding
+// error, renormalised); y and x do not overlap, so the loop runs on vectors.
+void AddBlock(double* __restrict yh, double* __restrict yl, const double* __restrict xh, const double* __restrict xl,
+              int64_t len, double sign) {
+  for (int64_t k = 0; k < len; ++k) {
+    const double a = yh[k], bh = sign * xh[k], bl = sign * xl[k];
+    const double s = a + bh, bb = s - a;
+    double e = (a - (s - bb)) + (bh - bb);
+    e += yl[k] + bl;
+    const double h = s + e;
+    yh[k] = h;
+    yl[k] = e - (h - s);
+  }
 }
 
 // The counts of U = 0..J (J <= n1 n2 / 2) among the C(n1 + n2, n1) arrangements of two
@@ -616,16 +627,28 @@ inline TDoubleDouble Plus(TDoubleDouble a, double bhi, double blo) {
 // step by step (to 1e-8 relative at 200 x 200 in doubles, 1e-2 at 271 x 271), so the
 // counts are kept in double-double precision (errors of 1e-18 at most).  Counts stay
 // below 1e200 in the range of the exact distribution.
-std::vector<TDoubleDouble> UCounts(int32_t n1, int32_t n2, int64_t J) {
+TDoubleDoubles UCounts(int32_t n1, int32_t n2, int64_t J) {
   const int64_t m = std::min(n1, n2), n = std::max(n1, n2);
-  std::vector<TDoubleDouble> c(static_cast<std::size_t>(J + 1));
-  TDoubleDouble* p = c.data();
-  p[0].hi = 1.0;
+  TDoubleDoubles c;
+  c.hi.assign(static_cast<std::size_t>(J + 1), 0.0);
+  c.lo.assign(static_cast<std::size_t>(J + 1), 0.0);
+  double *ph = c.hi.data(), *pl = c.lo.data();
+  ph[0] = 1.0;
   for (int64_t i = 1; i <= m; ++i) {
     const int64_t s = n + i, D = n * i, H = std::min(J, D / 2);
-    for (int64_t j = H; j >= s; --j) p[j] = Plus(p[j], -p[j - s].hi, -p[j - s].lo);
-    for (int64_t j = i; j <= H; ++j) p[j] = Plus(p[j], p[j - i].hi, p[j - i].lo);
-    for (int64_t j = H + 1, top = std::min(J, D); j <= top; ++j) p[j] = p[D - j];
+    // Times 1 - q^s: from the top down, in blocks of at most s that take nothing from
+    // themselves.
+    for (int64_t top = H; top >= s;) {
+      const int64_t low = std::max(s, top - s + 1);
+      AddBlock(ph + low, pl + low, ph + low - s, pl + low - s, top - low + 1, -1.0);
+      top = low - 1;
+    }
+    // Divided by 1 - q^i: the running sums, from the bottom up in blocks of i.
+    for (int64_t b = i; b <= H; b += i) AddBlock(ph + b, pl + b, ph + b - i, pl + b - i, std::min(i, H - b + 1), 1.0);
+    for (int64_t j = H + 1, top = std::min(J, D); j <= top; ++j) {
+      ph[j] = ph[D - j];
+      pl[j] = pl[D - j];
+    }
   }
   return c;
 }
@@ -640,9 +663,9 @@ long double UTotal(int32_t n1, int32_t n2) {
 
 // P(U <= u) for 0 <= u <= n1 n2 / 2: the lower tail, summed directly.
 double ULowerTail(int32_t n1, int32_t n2, int64_t u) {
-  const std::vector<TDoubleDouble> c = UCounts(n1, n2, u);
+  const TDoubleDoubles c = UCounts(n1, n2, u);
   long double s = 0.0L;
-  for (const TDoubleDouble& v : c) s += static_cast<long double>(v.hi) + static_cast<long double>(v.lo);
+  for (std::size_t k = 0; k < c.hi.size(); ++k) s += c[k];
   return static_cast<double>(s / UTotal(n1, n2));
 }
 
@@ -665,8 +688,7 @@ double UDistriDensity(int32_t n1, int32_t n2, int32_t u) {
   if (!UExact(n1, n2)) return UNormal(n1, n2, u) - UNormal(n1, n2, u - 1.0);
   // The distribution is symmetric about n1 n2 / 2.
   const int64_t k = std::min<int64_t>(u, L - u);
-  const TDoubleDouble v = UCounts(n1, n2, k)[static_cast<std::size_t>(k)];
-  return static_cast<double>((static_cast<long double>(v.hi) + static_cast<long double>(v.lo)) / UTotal(n1, n2));
+  return static_cast<double>(UCounts(n1, n2, k)[static_cast<std::size_t>(k)] / UTotal(n1, n2));
 }
 
 double UDistriIntegral(int32_t n1, int32_t n2, int32_t u) {
@@ -696,13 +718,12 @@ double UDistriQuantile(int32_t n1, int32_t n2, double p) {
   }
   // The lower tail F(u) for u <= L / 2; above, F(u) = 1 - F(L - u - 1).
   const int64_t half = L / 2;
-  const std::vector<TDoubleDouble> c = UCounts(n1, n2, half);
+  const TDoubleDoubles c = UCounts(n1, n2, half);
   const long double total = UTotal(n1, n2);
   std::vector<double> F(static_cast<std::size_t>(half + 1));
   long double s = 0.0L;
   for (int64_t u = 0; u <= half; ++u) {
-    s += static_cast<long double>(c[static_cast<std::size_t>(u)].hi) +
-         static_cast<long double>(c[static_cast<std::size_t>(u)].lo);
+    s += c[static_cast<std::size_t>(u)];
     F[static_cast<std::size_t>(u)] = static_cast<double>(s / total);
   }
   const double target = p * (1.0 - 1e-12);
