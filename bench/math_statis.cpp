@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/peers/former_distrib.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_statis.h"
 #ifdef QYR_HAVE_GSL
@@ -87,6 +88,15 @@ static void BM_QyrUIntegral200(benchmark::State& state) {
   benchmark::DoNotOptimize(s);
 }
 BENCHMARK(BM_QyrUIntegral200)->Arg(20000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// The same by the former routine (all coefficients in doubles), the baseline.
+static void BM_FormerUIntegral200(benchmark::State& state) {
+  const int32_t u = static_cast<int32_t>(state.range(0));
+  double s = 0;
+  for (auto _ : state) s += qyr::bench::former::UDistriIntegral(200, 200, u);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_FormerUIntegral200)->Arg(20000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 static void BM_QyrPolyFit(benchmark::State& state) {
   qyr::TCurveFit f(nullptr);
@@ -177,6 +187,10 @@ int main(int argc, char** argv) {
                            {"t distribution, 100000 degrees of freedom", "BM_QyrTIntegral/100000",
                             "BM_GslTIntegral/100000"},
                            {"polynomial fit, degree 5, 2000 points", "BM_QyrPolyFit", "BM_GslPolyFit"}},
+                          qyr::bench::TClock::Cpu);
+  qyr::bench::PrintRatios(rep, "Exact Mann-Whitney distribution, 200 x 200, library / former routine:",
+                          {{"P(U <= 20000), the middle", "BM_QyrUIntegral200/20000", "BM_FormerUIntegral200/20000"},
+                           {"P(U <= 16000), the tail", "BM_QyrUIntegral200/16000", "BM_FormerUIntegral200/16000"}},
                           qyr::bench::TClock::Cpu);
   benchmark::Shutdown();
   return 0;
