@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/peers/former_distrib.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_statis.h"
 #ifdef QYR_HAVE_GSL
@@ -58,6 +60,44 @@ static void BM_QyrTQuantile(benchmark::State& state) {
 }
 BENCHMARK(BM_QyrTQuantile);
 
+// Student t at 7 and at 100000 degrees of freedom: the distribution function over
+// -6.4..6.4 and the quantile over 0.004..0.99.
+static void BM_QyrTIntegral(benchmark::State& state) {
+  const int32_t df = static_cast<int32_t>(state.range(0));
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::tDistriIntegral(x - 6.4, df);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrTIntegral)->Arg(7)->Arg(100000);
+
+static void BM_QyrTQuantileLarge(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::tDistriQuantile(x / 12.9, 100000);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrTQuantileLarge);
+
+// The exact Mann-Whitney distribution of samples of 200 and 200: P(U <= u) at the middle
+// (u = 20000) and in the tail (u = 16000, 3.5 deviations below).
+static void BM_QyrUIntegral200(benchmark::State& state) {
+  const int32_t u = static_cast<int32_t>(state.range(0));
+  double s = 0;
+  for (auto _ : state) s += qyr::UDistriIntegral(200, 200, u);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrUIntegral200)->Arg(20000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// The same by the former routine (all coefficients in doubles), the baseline.
+static void BM_FormerUIntegral200(benchmark::State& state) {
+  const int32_t u = static_cast<int32_t>(state.range(0));
+  double s = 0;
+  for (auto _ : state) s += qyr::bench::former::UDistriIntegral(200, 200, u);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_FormerUIntegral200)->Arg(20000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
 static void BM_QyrPolyFit(benchmark::State& state) {
   qyr::TCurveFit f(nullptr);
   for (int i = 0; i < 2000; ++i) f.EnterStatValue(0.01 * i, std::sin(0.01 * i));
@@ -102,6 +142,15 @@ static void BM_GslTQuantile(benchmark::State& state) {
 }
 BENCHMARK(BM_GslTQuantile);
 
+static void BM_GslTIntegral(benchmark::State& state) {
+  const double df = static_cast<double>(state.range(0));
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += gsl_cdf_tdist_P(x - 6.4, df);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_GslTIntegral)->Arg(7)->Arg(100000);
+
 static void BM_GslPolyFit(benchmark::State& state) {
   const int n = 2000, m = 6;
   gsl_matrix* X = gsl_matrix_alloc(n, m);
@@ -134,7 +183,14 @@ int main(int argc, char** argv) {
                            {"regularised incomplete beta", "BM_QyrIncompleteBeta", "BM_GslIncompleteBeta"},
                            {"normal quantile", "BM_QyrNormalQuantile", "BM_GslNormalQuantile"},
                            {"t quantile", "BM_QyrTQuantile", "BM_GslTQuantile"},
+                           {"t distribution, 7 degrees of freedom", "BM_QyrTIntegral/7", "BM_GslTIntegral/7"},
+                           {"t distribution, 100000 degrees of freedom", "BM_QyrTIntegral/100000",
+                            "BM_GslTIntegral/100000"},
                            {"polynomial fit, degree 5, 2000 points", "BM_QyrPolyFit", "BM_GslPolyFit"}},
+                          qyr::bench::TClock::Cpu);
+  qyr::bench::PrintRatios(rep, "Exact Mann-Whitney distribution, 200 x 200, library / former routine:",
+                          {{"P(U <= 20000), the middle", "BM_QyrUIntegral200/20000", "BM_FormerUIntegral200/20000"},
+                           {"P(U <= 16000), the tail", "BM_QyrUIntegral200/16000", "BM_FormerUIntegral200/16000"}},
                           qyr::bench::TClock::Cpu);
   benchmark::Shutdown();
   return 0;

@@ -676,7 +676,7 @@ void TFastFourier::FFT(int32_t isign) {
     tab = &PrepareTables();
   } catch (const std::bad_alloc&) {
     FTables[static_cast<std::size_t>(Log2(n))] = TSizeTables();
-    Fail("not enough memory on heap");
+    Fail(isign < 0 ? "InverseTransform" : "Transform", "not enough memory on heap");
   }
   // The inverse is the conjugate of the forward transform of the conjugated data, scaled.
   const TTables t{tab->Twiddles.data(), tab->BigTwiddles.data(), tab->Rev.data()};
@@ -695,7 +695,9 @@ TFastFourier::TFastFourier(TComponent* AOwner) : TComponent(AOwner) {
 
 TFastFourier::~TFastFourier() = default;
 
-void TFastFourier::Fail(const char* reason) const {
+void TFastFourier::Fail(const char* routine, const char* reason) const {
+  // A component without a name is known by the routine that failed.
+  if (Name().empty()) throw EQYRFourierError(std::string("TFastFourier.") + routine + ": " + reason);
   throw EQYRFourierError("Component \"" + Name() + "\": " + reason);
 }
 
@@ -703,16 +705,16 @@ void TFastFourier::SetNumData(int32_t N) {
   if (FData.empty()) return;
   // A power of two from 1 to 2^23; a value with higher bits set is refused too (it is not
   // a usable length even when its low 24 bits hold a single bit).
-  if (N < 1 || N > (1 << 23) || (N & (N - 1)) != 0) Fail("data length must be power of 2");
+  if (N < 1 || N > (1 << 23) || (N & (N - 1)) != 0) Fail("SetNumData", "data length must be power of 2");
   const uint32_t low = static_cast<uint32_t>(N);
   std::vector<double> data, wgt;
   try {
     data.assign(2 * static_cast<std::size_t>(low), 0.0);
     wgt.assign(static_cast<std::size_t>(low), 0.0);
   } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
+    Fail("SetNumData", "not enough memory on heap");
   } catch (const std::length_error&) {
-    Fail("not enough memory on heap");
+    Fail("SetNumData", "not enough memory on heap");
   }
   FData.swap(data);
   FUserWgt.swap(wgt);

@@ -63,7 +63,20 @@ class TFastFourier : public TComponent {
   // The inverse transform (negative exponent), scaled by 1/N; no window.
   void InverseTransform();
 
-  // Spectral values of line ix (0 .. N/2); 0 outside.
+  // Spectral values of line ix (0 .. N/2, counted from 0: line 0 is the constant part,
+  // line N/2 the Nyquist line; element ix + 1 holds line ix and element N + 1 - ix its
+  // mirror N - ix); 0 outside.  For real samples x_n = c0 + sum_k (c_k cos(2 pi k n / N)
+  // + s_k sin(2 pi k n / N)), with c_k = GetFSerCos(k), s_k = GetFSerSin(k):
+  //   GetFSerCos(0) = mean of the samples; GetFSerCos(k) = (re_k + re_(N-k)) / N;
+  //   GetFSerSin(k) = (im_k - im_(N-k)) / N, 0 at lines 0 and N/2;
+  //   GetMagnitude(k) = sqrt(c_k^2 + s_k^2), the amplitude A of A cos(2 pi k n / N + phi)
+  //     (|mean| at line 0);
+  //   GetPowerSpec(k) = (|X_k|^2 + |X_(N-k)|^2) / N = A^2 N / 2 (N mean^2 at line 0);
+  //   GetPhase(k) = arctan(im_k / re_k) of line k alone, in -pi/2..pi/2 (+-pi/2 when
+  //     re_k = 0, 0 at line 0): with the positive exponent of Transform a cosine
+  //     A cos(2 pi k n / N + phi) gives -phi, modulo pi.
+  // The Nyquist line is its own mirror and counts twice: a (-1)^n gives 2a as its cosine
+  // coefficient and magnitude and 2 a^2 N as its power (RMS counts it once).
   double GetPowerSpec(int32_t ix) const;
   double GetMagnitude(int32_t ix) const;
   double GetPhase(int32_t ix) const;
@@ -103,7 +116,9 @@ class TFastFourier : public TComponent {
   void CalcMaxValues();
 
  private:
-  [[noreturn]] void Fail(const char* reason) const;
+  // Raises EQYRFourierError "Component "<Name>": <reason>", or for a component without a
+  // name "TFastFourier.<routine>: <reason>".
+  [[noreturn]] void Fail(const char* routine, const char* reason) const;
   // The tables of one transform size: the twiddle factors of its stages and, below 1024
   // points, the bit-reversed start of every group of the first pass (a few per cent of the
   // data's memory).

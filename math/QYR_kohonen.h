@@ -93,6 +93,12 @@ class TKohonen : public TComponent {
   void AbortTraining() { FAbort = true; }
   // Raises OnFeedback; false when its handler freed the network.
   bool DoFeedback(int32_t PercentDone);
+  // The cell whose weights lie nearest to InData (NrOfInSens values in the units of the
+  // training data): each value is standardized with MeanVec and StdDevVec ((v - mean) /
+  // deviation; v - mean where the deviation is 0, and so v itself while the data were
+  // never standardized), and Distance is the squared Euclidean distance of the
+  // standardized values from the best cell's weights (no square root).  Of equal
+  // distances the first cell (x outer, y inner) wins.
   void ApplyIt(const TVector* InData, int32_t& BestIx, int32_t& BestIy, double& Distance) const;
 
   // ---- the network's XML document

@@ -281,6 +281,9 @@ class TCurveFit : public TComponent {
   // values alone (infinite values rank first or last, equal ones tied); a NaN among the
   // points makes Kendall's tau, its p, Kruskal's gamma and Spearman's coefficient NaN.
   void BasicRankCounts();
+  // Kendall's tau (tau-b: ties counted in the denominator) and p, the two-sided p-value of
+  // the normal approximation without tie correction: z = tau / sqrt((4n + 10) /
+  // (9n(n - 1))), p = 1 - ErfApprox(|z| / sqrt 2) (absolute error about 1e-7).
   double KendallsTau(double& p);
   double GetKruskalGamma();
   double GetSpearman() const;
@@ -480,7 +483,10 @@ double CalcGaussKernel(TVector* Vec1, TVector* Vec2, double Width);
 double CalcGaussKernelMat(TVector* Vec, TMatrix* Mat, int32_t Row, double Width);
 // k-means with the first ClusterCount rows as initial centres (or, with RandSeed > 0,
 // randomly drawn rows); clusters are numbered by decreasing size.  Returns the total
-// squared error, 0 when aborted.  Centers, Membership and ClusterSizes are created
+// squared error, 0 when aborted.  Centers holds one cluster per row and one feature per
+// column (ClusterCount rows, the data's columns: feature c of cluster k is column c, row
+// k); Membership(i) is the cluster number of data row i.  Unused1 and Unused2 are
+// accepted and have no effect.  Centers, Membership and ClusterSizes are created
 // without owner when nil.  A NaN or infinite value raises EQYRMath2Error ("a value is
 // not a finite number") before any output is changed.
 double kMeansClustering(TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int32_t ClusterCount,
@@ -495,6 +501,16 @@ void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t Ce
 // Hierarchical agglomerative clustering of the rows: Dendrogram (3 columns, n - 1 rows:
 // the merged identifiers and the new one), MergeLevels (n - 1) and the drawing positions
 // DrawPos (2n - 1).  0, or -1 when aborted.  Outputs are created without owner when nil.
+// MergeLevels(s) is the distance of the pair merged in step s, in the units of DistMode,
+// as the linkage's update left it: the smallest (cmSingleLink) or largest
+// (cmCompleteLink) distance between their members; cmAvgLink the weighted average (each
+// of the two merged clusters counts one half, whatever its size), cmUpgma the unweighted
+// average over all pairs of members; cmFlexLink the flexible update with FlexWeight.
+// cmWard applies the Lance-Williams update of Ward's method to the distances it is given:
+// Ward's method (the merge that adds least to the within-cluster sum of squares) needs
+// dmEuclidSqr, and its merge levels are then 2 n_g n_h / (n_g + n_h) times the squared
+// distance of the two centroids, twice the increase of that sum.  With dmEuclid the same
+// update on plain distances is a different method with levels of no such meaning.
 int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, TClusterMethod LinkMethod,
                          double FlexWeight, TIntMatrix*& Dendrogram, TVector*& MergeLevels, TVector*& DrawPos,
                          TFeedbackProc FeedBackProc, TOnCalcDistanceEvent CalcDistFunc);

@@ -28,8 +28,12 @@ class EQYRStatisError : public EQYRError {
 // ============================================================================
 // Distributions and special functions
 // ============================================================================
-// Relative accuracy of the special functions: about 1e-8 (the series and continued
-// fractions stop at a relative change of 1e-8; log-gamma is good to about 2e-10).
+// Relative accuracy of the special functions: about 1e-8 or better.  LnGamma is good to
+// about 2e-10; the incomplete gamma and beta functions are summed to a relative change of
+// 1e-15 and take their gamma functions from Stirling's series with its correction, so
+// the normal, t and F distributions, their densities and quantiles are good to about
+// 1e-12 at any degrees of freedom up to 2^31 - 1 (1e-10 below about 40, where LnGamma
+// enters), also far in the tails.
 
 double nDistriDensity(double x);      // standard normal density
 double nDistriIntegral(double x);     // standard normal distribution function
@@ -76,9 +80,9 @@ double FDistriIntegral(double x, int32_t df1, int32_t df2);  // P(F <= x)
 double FDistriQuantile(double p, int32_t df1, int32_t df2);
 // Exact null distribution of the Mann-Whitney statistic U (no ties) for samples of n1
 // and n2 values (U counts the pairs in which the value of the first sample is the
-// larger; 0 <= U <= n1 n2).  Large samples (n1 n2 above 2e6 or n1 n2 min(n1, n2) above
-// 2e7) use the normal
-// approximation with continuity correction.  Sample sizes below 1 raise EQYRStatisError.
+// larger; 0 <= U <= n1 n2), to about 1e-15 relative, far tails included.  Large samples
+// (n1 n2 above 2e6 or n1 n2 min(n1, n2) above 2e7) use the normal approximation with
+// continuity correction.  Sample sizes below 1 raise EQYRStatisError.
 double UDistriDensity(int32_t n1, int32_t n2, int32_t u);    // P(U = u)
 double UDistriIntegral(int32_t n1, int32_t n2, int32_t u);   // P(U <= u)
 double UDistriQuantile(int32_t n1, int32_t n2, double p);    // smallest u with P(U <= u) >= p
@@ -106,19 +110,28 @@ enum class TPLSSclMode { scmCenter, scmStandardize };
 double DeanDixonCriticalValues(int32_t n, TSignifLevelEx level);
 // Critical value of the Grubbs statistic; -1 unless 0 < alpha < 1 and n > 2.
 double GrubbsCriticalValues(int32_t n, double alpha, bool TwoSided);
-// P(D >= d) of the one-sample Kolmogorov-Smirnov statistic of n values (exact
-// distribution, with the closed-form tail for large n d^2).
+// P(D >= d) of the one-sample Kolmogorov-Smirnov statistic of n values: the exact
+// distribution (Marsaglia, Tsang and Wang) while s = n d^2 <= 7.24 (<= 3.76 from n = 100
+// on), beyond that the closed-form tail 2 exp(-(2.000071 + 0.331 / sqrt n + 1.409 / n) s).
+// The tail is within 0.1 % of the exact value where it takes over from n = 100 on; below
+// 100 values it takes over at p below 1e-6 and is up to twice the exact value there
+// (n = 20: 3.6e-7 for 1.9e-7; n = 50: 17 % above; n = 99: 5 %).
 double KSPValue(int32_t n, double d);
 // The d whose p-value equals the level.
 double KSQuantile(int32_t n, TSignifLevel level);
 // Tabulated (n <= 20) or asymptotic critical value; -1 for invalid arguments.
 double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level);
-// Approximate p-value of the Lilliefors statistic D; -1 for n < 6.
+// Approximate p-value of the Lilliefors statistic D (Dallal and Wilkinson's formula,
+// n > 100 scaled to 100); -1 for n < 6.  The constant of 1 / sqrt(n) is the published
+// 0.974598, where some texts print 0.97498.
 double LillieforsPValue(int32_t n, double D);
 // Approximate critical value of the Lilliefors statistic.
 double LillieforsQuantile(int32_t n, double alpha);
-// Critical value of the Wilcoxon signed-rank statistic T; -1 for invalid input.
-int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
+// Critical value of the Wilcoxon signed-rank statistic T of n differences (8 <= n <=
+// 1000000, 0.0005 <= alpha <= 0.2); -1 for invalid input.  The result is 64-bit: it
+// reaches about n^2 / 4, beyond the 32-bit range from about n = 92700 on (2.49e11 for
+// n = 10^6).
+int64_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
 // P(number of runs <= runs) of a random sequence of N1 and N2 elements of two kinds.
 double ExactRunsTest(int32_t N1, int32_t N2, int32_t runs);
 // The prob-percentile (0..100) of data[LowIndex..HighIndex] (0-based): the value at

@@ -20,7 +20,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // from their Stirling forms: below, the logarithms of the gamma functions are small
 // enough to be used directly.
 constexpr double kLargeParam = 20.0;
-// From this sum of the parameters the incomplete beta function is summed as a series.
+// From this sum of the parameters the incomplete beta function is taken from a series or
+// from an expansion for one large parameter (BetaReg).
 constexpr double kSeriesBeta = 1000.0;
 
 // Steps of a series or continued fraction: they need about sqrt(a) steps for a
@@ -51,7 +52,9 @@ double LnGammaCorrection(double p) {
 
 // x^a e^-x / Gamma(a).
 double GammaFactor(double x, double a) {
-  if (a < kLargeParam) return std::exp(a * std::log(x) - x - LnGamma(a));
+  // log Gamma(a) to the last digits (LnGamma's series is good to 2e-10 only).
+  if (a < kLargeParam)
+    return std::exp(a * std::log(x) - x - ((a - 0.5) * std::log(a) - a + 0.91893853320467274178) - LnGammaCorrection(a));
   // = exp(a log1pmx((x - a) / a)) sqrt(a / 2 pi) / exp(correction): no large terms cancel.
   return std::exp(a * Log1pmx((x - a) / a) - LnGammaCorrection(a)) * std::sqrt(a / (2.0 * kPi));
 }
@@ -168,6 +171,50 @@ double BetaSeries(double x, double y, double a, double b) {
   return BetaFactor(x, y, a, b) / a * sum;
 }
 
+// Whether I_x(a, b) with a much larger than b is taken from its expansion for large a
+// (BetaLargeA): it needs about 10 terms while b^3 / a^2 is below 100 and b below a / 8.
+bool LargeAExpansion(double a, double b) { return b <= 0.125 * a && b * b * b <= 100.0 * a * a; }
+
+// I_x(a, b) for large a and b small beside it, by the expansion in incomplete gamma
+// functions: with T = a + (b - 1)/2 and u = -T ln x, the substitution s = exp(-w / T)
+// turns the integral into
+//   Gamma(a + b) / (Gamma(a) Gamma(b) T^b) * sum_n d_n Gamma(b + 2n, u) / (2T)^(2n),
+// where d_n are the coefficients of (sinh(v) / v)^(b - 1) in powers of v^2 (v = w / 2T).
+// ln x is taken from y = 1 - x where x is close to 1, so that x of 1 - 1e-9 keeps the
+// digits of y; the continued fraction loses them there (it forms 1 - x from x).
+double BetaLargeA(double x, double y, double a, double b) {
+  const double T = a + 0.5 * (b - 1.0);
+  const double lnx = y < 0.375 ? std::log1p(-y) : std::log(x);
+  const double u = -T * lnx;
+  double P, Q;
+  GammaPQ(u, b, P, Q);
+  // Gamma(a + b) / (Gamma(a) T^b) from the Stirling forms, without large terms.
+  const double lnRatio = a * Log1pmx(b / a) - 0.5 * std::log1p(b / a) + b * std::log1p(0.5 * (b + 1.0) / T) +
+                         LnGammaCorrection(a + b) - LnGammaCorrection(a);
+  // The terms Gamma(b + 2n, u) / (Gamma(b) (2T)^(2n)), from
+  // Gamma(s + 2, u) = s (s + 1) Gamma(s, u) + (u + s + 1) u^s e^-u, with r the
+  // factor u^b e^-u / Gamma(b) carried along in t.
+  const double v = 0.25 / (T * T), t2 = 0.25 * lnx * lnx;
+  constexpr int kTerms = 60;
+  double c[kTerms], d[kTerms];
+  double J = Q, sum = Q, t = GammaFactor(u, b), cn = 1.0;
+  for (int n = 1; n <= kTerms; ++n) {
+    const double bp = b + 2.0 * (n - 1);
+    J = (bp * (bp + 1.0) * J + (u + bp + 1.0) * t) * v;
+    t *= t2;
+    // (sinh(v) / v) = sum c_n v^(2n), c_n = 1 / (2n + 1)!; d = its power b - 1.
+    cn /= (2.0 * n) * (2.0 * n + 1.0);
+    c[n - 1] = cn;
+    double s = 0.0;
+    for (int i = 1; i < n; ++i) s += (b * i - n) * c[i - 1] * d[n - i - 1];
+    d[n - 1] = (b - 1.0) * cn + s / n;
+    const double dj = d[n - 1] * J;
+    sum += dj;
+    if (std::fabs(dj) <= kEps * sum) break;
+  }
+  return std::exp(lnRatio) * sum;
+}
+
 // I_x(a, b) and its complement 1 - I_x(a, b), with y = 1 - x given separately so that
 // arguments close to 1 keep their precision.  Both are formed directly where small.
 void BetaReg(double x, double y, double a, double b, double& I, double& Ic) {
@@ -182,12 +229,13 @@ void BetaReg(double x, double y, double a, double b, double& I, double& Ic) {
     return;
   }
   if (a + b >= kSeriesBeta) {
-    // Each side by the series below its mean; the other as the complement.
+    // Each side below its mean: by the expansion for a large parameter beside a small
+    // one, else by the series; the other side as the complement.
     if (x < a / (a + b)) {
-      I = std::min(1.0, BetaSeries(x, y, a, b));
+      I = std::min(1.0, LargeAExpansion(a, b) ? BetaLargeA(x, y, a, b) : BetaSeries(x, y, a, b));
       Ic = 1.0 - I;
     } else {
-      Ic = std::min(1.0, BetaSeries(y, x, b, a));
+      Ic = std::min(1.0, LargeAExpansion(b, a) ? BetaLargeA(y, x, b, a) : BetaSeries(y, x, b, a));
       I = 1.0 - Ic;
     }
     return;
@@ -393,9 +441,13 @@ double ConfidenceInterval(double alpha, double sigma, int32_t n) {
 
 double tDistriDensity(double x, int32_t df) {
   CheckDF(df, "tDistriDensity");
-  double v = df;
-  return std::exp(LnGamma(0.5 * (v + 1.0)) - LnGamma(0.5 * v) - 0.5 * std::log(v * kPi) -
-                  0.5 * (v + 1.0) * std::log1p(x * x / v));
+  // Gamma(h + 1/2) / (Gamma(h) sqrt(pi v)) with h = v/2; for large h from the Stirling
+  // forms, so that large degrees of freedom leave no large logarithms to cancel.
+  const double v = df, h = 0.5 * v;
+  if (h < kLargeParam)
+    return std::exp(LnGamma(h + 0.5) - LnGamma(h) - 0.5 * std::log(v * kPi) - 0.5 * (v + 1.0) * std::log1p(x * x / v));
+  const double lnc = h * Log1pmx(0.5 / h) + LnGammaCorrection(h + 0.5) - LnGammaCorrection(h);
+  return std::exp(lnc - 0.5 * (v + 1.0) * std::log1p(x * x / v)) / std::sqrt(2.0 * kPi);
 }
 
 double tDistriIntegralReal(double x, double df) {
@@ -483,9 +535,11 @@ double FDistriDensity(double x, int32_t df1, int32_t df2) {
   CheckDF(df2, "FDistriDensity");
   if (x < 0.0) return 0.0;
   if (x == 0.0) return df1 == 1 ? std::numeric_limits<double>::infinity() : (df1 == 2 ? 1.0 : 0.0);
-  double a = df1, b = df2;
-  return std::exp(0.5 * a * std::log(a * x) + 0.5 * b * std::log(b) - 0.5 * (a + b) * std::log(a * x + b) -
-                  std::log(x) - LnBeta(0.5 * a, 0.5 * b));
+  // z^(a/2) (1 - z)^(b/2) / (B(a/2, b/2) x) with z = a x / (a x + b), whose factor is
+  // formed without large logarithms for large degrees of freedom.
+  const double a = df1, b = df2, den = a * x + b;
+  if (std::isinf(den)) return 0.0;
+  return BetaFactor(a * x / den, b / den, 0.5 * a, 0.5 * b) / x;
 }
 
 namespace {
@@ -541,24 +595,78 @@ bool UExact(int32_t n1, int32_t n2) {
   return L <= 2e6 && m * L <= 2e7;
 }
 
-// Probabilities P(U = u), u = 0..n1 n2, from the generating function
-// prod_{i=1..m} (1 - q^(n+i)) / (1 - q^i) with m = min(n1, n2), n = max(n1, n2).
-std::vector<double> UFrequencies(int32_t n1, int32_t n2) {
-  int64_t m = std::min(n1, n2), n = std::max(n1, n2), L = m * n;
-  std::vector<double> c(static_cast<std::size_t>(L + 1), 0.0);
-  c[0] = 1.0;
+// Numbers held as unevaluated sums hi + lo of two doubles (about 106 bits), in two
+// arrays.
+struct TDoubleDoubles {
+  std::vector<double> hi, lo;
+  long double operator[](std::size_t k) const { return static_cast<long double>(hi[k]) + lo[k]; }
+};
+
+// y[k] += sign * x[k] for k < len in double-double arithmetic (the sum and its rounding
+// error, renormalised); y and x do not overlap, so the loop runs on vectors.
+void AddBlock(double* __restrict yh, double* __restrict yl, const double* __restrict xh, const double* __restrict xl,
+              int64_t len, double sign) {
+  for (int64_t k = 0; k < len; ++k) {
+    const double a = yh[k], bh = sign * xh[k], bl = sign * xl[k];
+    const double s = a + bh, bb = s - a;
+    double e = (a - (s - bb)) + (bh - bb);
+    e += yl[k] + bl;
+    const double h = s + e;
+    yh[k] = h;
+    yl[k] = e - (h - s);
+  }
+}
+
+// The counts of U = 0..J (J <= n1 n2 / 2) among the C(n1 + n2, n1) arrangements of two
+// samples: the coefficients of the Gaussian binomial coefficient, built as
+// [n + i, i] = [n + i - 1, i - 1] (1 - q^(n + i)) / (1 - q^i) for i = 1..m
+// (m = min(n1, n2), n = max(n1, n2)).  Each of these polynomials of degree n i is
+// palindromic, so only its lower half is formed, the rest mirrored.  The division by
+// 1 - q^i is a running sum along the residues modulo i; it carries every rounding error
+// of the earlier steps into all later coefficients of its residue and lets them grow
+// step by step (to 1e-8 relative at 200 x 200 in doubles, 1e-2 at 271 x 271), so the
+// counts are kept in double-double precision (errors of 1e-18 at most).  Counts stay
+// below 1e200 in the range of the exact distribution.
+TDoubleDoubles UCounts(int32_t n1, int32_t n2, int64_t J) {
+  const int64_t m = std::min(n1, n2), n = std::max(n1, n2);
+  TDoubleDoubles c;
+  c.hi.assign(static_cast<std::size_t>(J + 1), 0.0);
+  c.lo.assign(static_cast<std::size_t>(J + 1), 0.0);
+  double *ph = c.hi.data(), *pl = c.lo.data();
+  ph[0] = 1.0;
   for (int64_t i = 1; i <= m; ++i) {
-    int64_t s = n + i;
-    for (int64_t j = L; j >= s; --j) c[static_cast<std::size_t>(j)] -= c[static_cast<std::size_t>(j - s)];
-    for (int64_t j = i; j <= L; ++j) c[static_cast<std::size_t>(j)] += c[static_cast<std::size_t>(j - i)];
+    const int64_t s = n + i, D = n * i, H = std::min(J, D / 2);
+    // Times 1 - q^s: from the top down, in blocks of at most s that take nothing from
+    // themselves.
+    for (int64_t top = H; top >= s;) {
+      const int64_t low = std::max(s, top - s + 1);
+      AddBlock(ph + low, pl + low, ph + low - s, pl + low - s, top - low + 1, -1.0);
+      top = low - 1;
+    }
+    // Divided by 1 - q^i: the running sums, from the bottom up in blocks of i.
+    for (int64_t b = i; b <= H; b += i) AddBlock(ph + b, pl + b, ph + b - i, pl + b - i, std::min(i, H - b + 1), 1.0);
+    for (int64_t j = H + 1, top = std::min(J, D); j <= top; ++j) {
+      ph[j] = ph[D - j];
+      pl[j] = pl[D - j];
+    }
   }
-  double total = 0.0;
-  for (double& v : c) {
-    if (v < 0.0) v = 0.0;  // rounding noise of the subtractions
-    total += v;
-  }
-  for (double& v : c) v /= total;
   return c;
+}
+
+// C(n1 + n2, n1) in extended precision (relative error below 1e-16).
+long double UTotal(int32_t n1, int32_t n2) {
+  const int64_t m = std::min(n1, n2), n = std::max(n1, n2);
+  long double t = 1.0L;
+  for (int64_t i = 1; i <= m; ++i) t = t * static_cast<long double>(n + i) / static_cast<long double>(i);
+  return t;
+}
+
+// P(U <= u) for 0 <= u <= n1 n2 / 2: the lower tail, summed directly.
+double ULowerTail(int32_t n1, int32_t n2, int64_t u) {
+  const TDoubleDoubles c = UCounts(n1, n2, u);
+  long double s = 0.0L;
+  for (std::size_t k = 0; k < c.hi.size(); ++k) s += c[k];
+  return static_cast<double>(s / UTotal(n1, n2));
 }
 
 void CheckU(int32_t n1, int32_t n2, const char* routine) {
@@ -578,7 +686,9 @@ double UDistriDensity(int32_t n1, int32_t n2, int32_t u) {
   int64_t L = static_cast<int64_t>(n1) * n2;
   if (u < 0 || u > L) return 0.0;
   if (!UExact(n1, n2)) return UNormal(n1, n2, u) - UNormal(n1, n2, u - 1.0);
-  return UFrequencies(n1, n2)[static_cast<std::size_t>(u)];
+  // The distribution is symmetric about n1 n2 / 2.
+  const int64_t k = std::min<int64_t>(u, L - u);
+  return static_cast<double>(UCounts(n1, n2, k)[static_cast<std::size_t>(k)] / UTotal(n1, n2));
 }
 
 double UDistriIntegral(int32_t n1, int32_t n2, int32_t u) {
@@ -587,15 +697,9 @@ double UDistriIntegral(int32_t n1, int32_t n2, int32_t u) {
   if (u < 0) return 0.0;
   if (u >= L) return 1.0;
   if (!UExact(n1, n2)) return UNormal(n1, n2, u);
-  std::vector<double> c = UFrequencies(n1, n2);
   // Sum the shorter side; the distribution is symmetric about n1 n2 / 2.
-  double s = 0.0;
-  if (2 * static_cast<int64_t>(u) <= L) {
-    for (int64_t j = 0; j <= u; ++j) s += c[static_cast<std::size_t>(j)];
-    return std::min(s, 1.0);
-  }
-  for (int64_t j = u + 1; j <= L; ++j) s += c[static_cast<std::size_t>(j)];
-  return std::max(0.0, 1.0 - s);
+  if (2 * static_cast<int64_t>(u) <= L) return std::min(ULowerTail(n1, n2, u), 1.0);
+  return std::max(0.0, 1.0 - ULowerTail(n1, n2, L - u - 1));
 }
 
 double UDistriQuantile(int32_t n1, int32_t n2, double p) {
@@ -612,11 +716,20 @@ double UDistriQuantile(int32_t n1, int32_t n2, double p) {
     while (u < L && UNormal(n1, n2, u) < p) u += 1.0;
     return u;
   }
-  std::vector<double> c = UFrequencies(n1, n2);
-  double s = 0.0;
-  for (int64_t u = 0; u <= L; ++u) {
+  // The lower tail F(u) for u <= L / 2; above, F(u) = 1 - F(L - u - 1).
+  const int64_t half = L / 2;
+  const TDoubleDoubles c = UCounts(n1, n2, half);
+  const long double total = UTotal(n1, n2);
+  std::vector<double> F(static_cast<std::size_t>(half + 1));
+  long double s = 0.0L;
+  for (int64_t u = 0; u <= half; ++u) {
     s += c[static_cast<std::size_t>(u)];
-    if (s >= p * (1.0 - 1e-12)) return static_cast<double>(u);
+    F[static_cast<std::size_t>(u)] = static_cast<double>(s / total);
+  }
+  const double target = p * (1.0 - 1e-12);
+  for (int64_t u = 0; u < L; ++u) {
+    const double Fu = u <= half ? F[static_cast<std::size_t>(u)] : 1.0 - F[static_cast<std::size_t>(L - u - 1)];
+    if (Fu >= target) return static_cast<double>(u);
   }
   return static_cast<double>(L);
 }

@@ -240,7 +240,7 @@ const TWilcoxonTable& WilcoxonTable() {
 }
 }  // namespace
 
-int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
+int64_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
   if (n < 8 || n > 1000000 || alpha < 0.000499999 || alpha > 0.20000001) return -1;
   if (n <= 100) {
     static const double lv[5] = {0.10, 0.05, 0.02, 0.01, 0.001};
@@ -252,11 +252,12 @@ int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
     fit.CalcParabolFit(k0, k1, k2, q);
     double L = TwoSided ? std::log(alpha) : std::log(2.0 * alpha);
     int64_t r = Round(k0 + k1 * L + k2 * L * L);
-    return static_cast<int32_t>(std::max<int64_t>(r, 0));
+    return std::max<int64_t>(r, 0);
   }
   double z = TwoSided ? nDistriQuantile(alpha / 2.0) : nDistriQuantile(alpha);
   double nn = n;
-  return static_cast<int32_t>(Round(nn * (nn + 1.0) / 4.0 + z * std::sqrt(nn * (nn + 1.0) * (2.0 * nn + 1.0) / 24.0)));
+  // Up to about 2.5e11 for a million differences: the result is 64-bit.
+  return Round(nn * (nn + 1.0) / 4.0 + z * std::sqrt(nn * (nn + 1.0) * (2.0 * nn + 1.0) / 24.0));
 }
 
 // ---------------------------------------------------------------- runs

@@ -300,7 +300,11 @@ double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSw
   if (MSW != 0.0) {
     F = MSB / MSW;
     if (std::isnan(F)) return F;
-    return std::isinf(F) ? 0.0 : 1.0 - FDistriIntegral(F, ng - 1, n - ng);
+    if (std::isinf(F)) return 0.0;
+    // 1 - P(F <= f), taken as P(F' <= 1/f) of the F distribution with the degrees of
+    // freedom exchanged, so that a small p keeps its digits.
+    const double r = 1.0 / F;
+    return std::isinf(r) ? 1.0 : FDistriIntegral(r, n - ng, ng - 1);
   }
   if (MSB != 0.0) {
     F = static_cast<double>(uc_MaxReal);

@@ -171,21 +171,23 @@ TWavelet1D::TWavelet1D(TComponent* AOwner) : TComponent(AOwner) {
 
 TWavelet1D::~TWavelet1D() = default;
 
-void TWavelet1D::Fail(const char* reason) const {
+void TWavelet1D::Fail(const char* routine, const char* reason) const {
+  // A component without a name is known by the routine that failed.
+  if (Name().empty()) throw EQYRWaveletError(std::string("TWavelet1D.") + routine + ": " + reason);
   throw EQYRWaveletError("Component \"" + Name() + "\": " + reason);
 }
 
 void TWavelet1D::SetNumData(int32_t N) {
   if (FData.empty()) return;
   // A power of two from 1 to 2^23; values with higher bits set are refused too.
-  if (N < 1 || N > (1 << 23) || (N & (N - 1)) != 0) Fail("data length must be power of 2");
+  if (N < 1 || N > (1 << 23) || (N & (N - 1)) != 0) Fail("SetNumData", "data length must be power of 2");
   std::vector<double> data;
   try {
     data.assign(static_cast<std::size_t>(N), 0.0);
   } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
+    Fail("SetNumData", "not enough memory on heap");
   } catch (const std::length_error&) {
-    Fail("not enough memory on heap");
+    Fail("SetNumData", "not enough memory on heap");
   }
   FData.swap(data);
   FNumData = N;
@@ -195,7 +197,7 @@ void TWavelet1D::SetNumData(int32_t N) {
 
 void TWavelet1D::SetOrder(int32_t p) {
   const double* h = DaubechiesFilter(p);
-  if (h == nullptr) Fail("invalid order of Daubechies wavelet family");
+  if (h == nullptr) Fail("SetOrder", "invalid order of Daubechies wavelet family");
   const std::size_t len = 2 * static_cast<std::size_t>(p);
   FCoeffsLP.assign(h, h + len);
   FCoeffsHP.resize(len);

@@ -58,7 +58,12 @@ class TWavelet1D : public TComponent {
   const std::vector<double>& CoeffsHP() const { return FCoeffsHP; }
 
   void Clear();
-  // Forward transform over at most Level levels (blocks N, N/2, ...).
+  // Forward transform over at most Level levels (blocks N, N/2, ...).  Each step leaves
+  // the approximation (low-pass) coefficients in the first half of its block and the
+  // details (high-pass) in the second half, so after L levels Data(1..N/2^L) holds the
+  // approximation, Data(N/2^L + 1..N/2^(L-1)) the details of level L, ..., and
+  // Data(N/2 + 1..N) the details of level 1 (the finest).  Data counts from 1; the filter
+  // vectors CoeffsLP and CoeffsHP count from 0 (h_0 .. h_(2p-1)).
   void Transform(int32_t Level);
   // Inverse transform over at most Level levels (blocks 2, 4, ... up to N).
   void InverseTransform(int32_t Level);
@@ -72,7 +77,9 @@ class TWavelet1D : public TComponent {
   void DoWLT(int32_t Levels, bool inverse);
 
  private:
-  [[noreturn]] void Fail(const char* reason) const;
+  // Raises EQYRWaveletError "Component "<Name>": <reason>", or for a component without a
+  // name "TWavelet1D.<routine>: <reason>".
+  [[noreturn]] void Fail(const char* routine, const char* reason) const;
 
   int32_t FNumData = 256;
   std::vector<double> FData;

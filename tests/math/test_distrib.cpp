@@ -5,10 +5,15 @@
 // large ones are computed without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "math/QYR_statis.h"
+#include "math/QYR_vector.h"
+#include "tests/math/distrib_reference.h"
 
 using namespace qyr;
 
@@ -205,6 +210,89 @@ TEST(StudentT, IntegralQuantileDensity) {
   EXPECT_THROW(tDistriQuantile(0.5, -2), EQYRStatisError);
 }
 
+using qyrtest::FisherUpper;
+using qyrtest::LD;
+using qyrtest::StudentDensity;
+using qyrtest::StudentUpper;
+
+TEST(StudentT, ExactAtEveryDegreeOfFreedom) {
+  // From 2000 degrees of freedom on, the incomplete beta function was summed as a series
+  // that ran out of steps (9.5e-7 off at 100000, 1e-7 relative at 2e9), and where x came
+  // close to 1 the continued fraction lost the digits of 1 - x.
+  const struct {
+    double t;
+    int64_t v;
+  } cases[] = {{2.0, 100000}, {-2.0, 100000}, {8.0, 100000},  {-30.0, 100000}, {0.3, 100000}, {-1.5, 1000000},
+               {3.0, 1000000}, {-8.5, 1000000}, {2.5, 2000},   {-0.1, 1000000}, {-37.0, 2000},  {5.0, 30000}};
+  for (const auto& c : cases) {
+    const LD upper = StudentUpper(std::fabs(c.t), c.v);
+    const double want = static_cast<double>(c.t > 0 ? 1.0L - upper : upper);
+    EXPECT_TRUE(Near(tDistriIntegral(c.t, static_cast<int32_t>(c.v)), want, 1e-12)) << c.t << " " << c.v;
+    EXPECT_TRUE(Near(tDistriDensity(c.t, static_cast<int32_t>(c.v)), static_cast<double>(StudentDensity(c.t, c.v)),
+                     1e-12))
+        << c.t << " " << c.v;
+  }
+  // Quantiles: the exact tail at the returned t is the probability asked for.
+  for (int64_t v : {100000, 1000000})
+    for (double p : {0.975, 1e-10, 0.6, 1e-300, 0.02}) {
+      const double t = tDistriQuantile(p, static_cast<int32_t>(v));
+      const LD tail = StudentUpper(std::fabs(t), v);
+      EXPECT_TRUE(Near(static_cast<double>(tail), std::min(p, 1.0 - p), 1e-9)) << v << " " << p << " " << t;
+    }
+  // Beyond the normal quantile, as every t quantile of a finite number of degrees of
+  // freedom (it was 1.959961662 at 100000 degrees of freedom).
+  EXPECT_GT(tDistriQuantile(0.975, 100000), nDistriQuantile(0.975));
+  // At the largest degrees of freedom, the expansion about the normal distribution:
+  // P(T <= x) = Phi(x) - phi(x) (x^3 + x) / 4v and the density phi(x) (1 + (x^4 - 2x^2 -
+  // 1) / 4v), both with errors of order 1/v^2.
+  const LD v = 2147483647.0L;
+  for (double x : {-8.0, -3.0, -1.0, 0.5, 2.0}) {
+    const LD phi = std::exp(-0.5L * x * x) / std::sqrt(2.0L * 3.14159265358979323846264L);
+    const LD Phi = 0.5L * std::erfc(-x / std::sqrt(2.0L));
+    const LD X = x;
+    EXPECT_TRUE(Near(tDistriIntegral(x, INT32_MAX), static_cast<double>(Phi - phi * (X * X * X + X) / (4 * v)), 1e-12))
+        << x;
+    EXPECT_TRUE(Near(tDistriDensity(x, INT32_MAX), static_cast<double>(phi * (1 + (X * X * X * X - 2 * X * X - 1) / (4 * v))),
+                     1e-12))
+        << x;
+  }
+}
+
+TEST(FisherF, ExactAtLargeDegreesOfFreedom) {
+  // F(2, v): P(F > f) = (1 + 2f/v)^(-v/2), density (1 + 2f/v)^(-v/2 - 1).
+  for (int64_t v : {299997, 1000000, 2147483647})
+    for (double f : {0.5, 1.0, 3.0, 20.0, 80.0}) {
+      const LD r = std::log1p(2.0L * f / v);
+      const LD upper = std::exp(-0.5L * v * r), dens = std::exp((-0.5L * v - 1) * r);
+      EXPECT_TRUE(Near(FDistriIntegral(f, 2, static_cast<int32_t>(v)), static_cast<double>(1 - upper), 1e-12)) << v << " " << f;
+      // The upper tail, exactly, through the exchanged degrees of freedom.
+      EXPECT_TRUE(Near(FDistriIntegral(1.0 / f, static_cast<int32_t>(v), 2), static_cast<double>(upper), 1e-11)) << v << " " << f;
+      EXPECT_TRUE(Near(FDistriDensity(f, 2, static_cast<int32_t>(v)), static_cast<double>(dens), 1e-12)) << v << " " << f;
+    }
+  // Its quantile in closed form: f = (v/2) (q^(-2/v) - 1) for the upper tail q.
+  for (double q : {0.5, 0.05, 1e-12}) {
+    const int64_t v = 299997;
+    const double p = 1.0 - q;  // the upper tail that p leaves is 1 - p, exactly
+    const double want = static_cast<double>(0.5L * v * std::expm1(-2.0L / v * std::log(static_cast<LD>(1.0 - p))));
+    EXPECT_TRUE(Near(FDistriQuantile(p, 2, static_cast<int32_t>(v)), want, 1e-9)) << q;
+  }
+  // Other even numerators, and both degrees of freedom large.
+  const struct {
+    double f;
+    int64_t d1, d2;
+    double tol;
+  } cases[] = {{2.0, 10, 1000000, 1e-12}, {0.3, 10, 1000000, 1e-12}, {1.004, 1000000, 1000000, 1e-9},
+               {0.99, 1000000, 1000000, 1e-9}, {1.2, 20000, 1000000, 1e-9}, {4.0, 40, 300000, 1e-12}};
+  for (const auto& c : cases) {
+    const double upper = static_cast<double>(FisherUpper(c.f, c.d1, c.d2));
+    EXPECT_TRUE(Near(1.0 - FDistriIntegral(c.f, static_cast<int32_t>(c.d1), static_cast<int32_t>(c.d2)), upper,
+                     c.tol + 1e-16 / upper))
+        << c.f << " " << c.d1 << " " << c.d2;
+    EXPECT_TRUE(Near(FDistriIntegral(1.0 / c.f, static_cast<int32_t>(c.d2), static_cast<int32_t>(c.d1)), upper, c.tol))
+        << c.f << " " << c.d1 << " " << c.d2;
+  }
+}
+
 TEST(ChiSquared, IntegralQuantileDensity) {
   const double integ[][3] = {
     {3.8399999999999998579, 1, 0.94995647875129489681},
@@ -288,6 +376,108 @@ TEST(MannWhitneyU, ExactDistribution) {
   double exact = UDistriIntegral(150, 150, 10000);
   EXPECT_NEAR(exact, nDistriIntegral((10000.5 - 11250.0) / std::sqrt(150.0 * 150.0 * 301.0 / 12.0)), 2e-3);
   EXPECT_GT(UDistriIntegral(400, 400, 80000), 0.5);
+}
+
+namespace {
+// Unsigned integers of 448 bits, added and subtracted modulo 2^448: enough for the counts
+// of the Mann-Whitney statistic of samples of 200 and 200 (C(400, 200) < 2^400), whose
+// exact values come out of the modular arithmetic however the steps go below zero.
+struct TBig {
+  static constexpr int kLimbs = 7;
+  uint64_t w[kLimbs] = {};
+  TBig& operator+=(const TBig& b) {
+    unsigned carry = 0;
+    for (int k = 0; k < kLimbs; ++k) {
+      const unsigned __int128 t = static_cast<unsigned __int128>(w[k]) + b.w[k] + carry;
+      w[k] = static_cast<uint64_t>(t);
+      carry = static_cast<unsigned>(t >> 64);
+    }
+    return *this;
+  }
+  TBig& operator-=(const TBig& b) {
+    unsigned borrow = 0;
+    for (int k = 0; k < kLimbs; ++k) {
+      const uint64_t t = w[k] - b.w[k] - borrow;
+      borrow = (w[k] < b.w[k] || (w[k] == b.w[k] && borrow)) ? 1 : 0;
+      w[k] = t;
+    }
+    return *this;
+  }
+  long double Value() const {
+    long double v = 0.0L;
+    for (int k = kLimbs - 1; k >= 0; --k) v = v * 18446744073709551616.0L + static_cast<long double>(w[k]);
+    return v;
+  }
+};
+
+// Exact null distribution of U for samples of m and n values: the counts of U = 0..L/2
+// (the coefficients of the Gaussian binomial coefficient prod (1 - q^(n+i)) / (1 - q^i),
+// taken in exact integers), their running sums and the number of arrangements.
+struct TExactU {
+  int64_t L;
+  std::vector<TBig> count, below;  // below[u] = number of arrangements with U <= u
+  TBig total;
+  TExactU(int m, int n) : L(int64_t{m} * n) {
+    const int64_t J = L / 2;
+    count.assign(static_cast<std::size_t>(J + 1), TBig{});
+    count[0].w[0] = 1;
+    for (int64_t i = 1; i <= m; ++i) {
+      for (int64_t j = J; j >= n + i; --j) count[j] -= count[j - n - i];
+      for (int64_t j = i; j <= J; ++j) count[j] += count[j - i];
+    }
+    below = count;
+    for (int64_t j = 1; j <= J; ++j) below[j] += below[j - 1];
+    // The distribution is symmetric: total = 2 P(U < L/2) + P(U = L/2) (L even).
+    total = below[J];
+    total += below[J];
+    if (L % 2 == 0) total -= count[J];
+  }
+  long double Density(int64_t u) const { return count[std::min(u, L - u)].Value() / total.Value(); }
+  long double Integral(int64_t u) const {
+    if (u >= L) return 1.0L;
+    if (2 * u <= L) return below[u].Value() / total.Value();
+    TBig above = total;
+    above -= below[L - u - 1];
+    return above.Value() / total.Value();
+  }
+};
+}  // namespace
+
+TEST(MannWhitneyU, ExactAtTwoHundredAndInTheFarTail) {
+  // Samples of 200 and 200 used to come out 3e-5 too low everywhere (a normalisation
+  // spoiled by rounding noise), and the far tail of 40 and 60 at 1e-17 where the exact
+  // value is 1 / C(100, 40) = 7.27e-29.
+  const TExactU big(200, 200), small(40, 60);
+  const struct {
+    int m, n;
+    const TExactU* ref;
+    int u;
+  } cases[] = {{200, 200, &big, 20000}, {200, 200, &big, 19000}, {200, 200, &big, 5000}, {200, 200, &big, 0},
+               {200, 200, &big, 23000}, {200, 200, &big, 39990}, {40, 60, &small, 2400}, {60, 40, &small, 0},
+               {40, 60, &small, 1},     {40, 60, &small, 700},   {40, 60, &small, 1300}, {60, 40, &small, 2399}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Near(UDistriDensity(c.m, c.n, c.u), static_cast<double>(c.ref->Density(c.u)), 1e-12))
+        << c.m << " " << c.n << " " << c.u;
+    EXPECT_TRUE(Near(UDistriIntegral(c.m, c.n, c.u), static_cast<double>(c.ref->Integral(c.u)), 1e-12))
+        << c.m << " " << c.n << " " << c.u;
+  }
+  // The quantile is the smallest u whose exact lower tail reaches p.
+  for (double p : {1e-20, 0.025, 0.5, 0.975}) {
+    int64_t u = 0;
+    while (big.Integral(u) < static_cast<long double>(p)) ++u;
+    EXPECT_EQ(UDistriQuantile(200, 200, p), static_cast<double>(u)) << p;
+  }
+  // The test's p at U = 19900: the even numbers 0..398 against the odd ones 1..399.
+  TVector a(nullptr), b(nullptr);
+  a.Resize(200);
+  b.Resize(200);
+  for (int32_t i = 1; i <= 200; ++i) {
+    a.SetVal(i, 2.0 * (i - 1));
+    b.SetVal(i, 2.0 * i - 1.0);
+  }
+  double pTest = 0.0;
+  EXPECT_EQ(PerformMannWhitneyUTest(&a, &b, true, pTest), 19900.0);
+  EXPECT_TRUE(Near(pTest, static_cast<double>(2 * big.Integral(19900)), 1e-12));
 }
 
 TEST(Counting, BinomialCoefficientsAreExactOrRaise) {

@@ -501,6 +501,16 @@ TEST(FastFourier, SizingErrorsAndUserWeights) {
   EXPECT_EQ(f.GetImagVal(513), 0.0);
 }
 
+TEST(FastFourier, ComponentWithoutNameIsKnownByTheRoutine) {
+  TFastFourier f(nullptr);
+  try {
+    f.SetNumData(100);
+    FAIL() << "accepted 100";
+  } catch (const EQYRFourierError& e) {
+    EXPECT_EQ(e.Message(), "TFastFourier.SetNumData: data length must be power of 2");
+  }
+}
+
 TEST(FastFourier, TransformAfterResizeUsesNewSize) {
   // The twiddle tables follow the size; alternate sizes with both parities.
   for (std::size_t N : {16u, 8u, 32u, 4096u, 2048u, 16u}) CheckAgainstDFT(N, {0, 1, N / 2 - 1, N - 1});

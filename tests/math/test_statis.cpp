@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,31 @@ TEST(Wilcoxon, SignedRankCriticalValues) {
   EXPECT_EQ(WilcoxonSRQuantile(30, 0.025, false), 137);
   // n = 200: normal approximation, 200*201/4 - 1.959964 sqrt(200*201*401/24) = 8443.696.
   EXPECT_EQ(WilcoxonSRQuantile(200, 0.05, true), 8444);
+}
+
+TEST(Wilcoxon, CriticalValuesOfManyDifferencesHoldTheirSize) {
+  // Beyond about 92700 differences the critical value leaves the 32-bit range; it used to
+  // come back wrapped (326353541 for a million differences at 0.05, a negative number at
+  // 0.001).  The normal quantiles are the textbook ones; n (n + 1) / 4 and the deviation
+  // are formed in extended precision.
+  const long double z05 = -1.959963984540054L, z001 = -3.290526731491926L, z20 = -1.281551565544601L;
+  const struct {
+    int32_t n;
+    double alpha;
+    bool twoSided;
+    long double z;
+  } cases[] = {{1000000, 0.05, true, z05},   {1000000, 0.001, true, z001}, {1000000, 0.025, false, z05},
+               {1000000, 0.2, true, z20},    {92700, 0.05, true, z05},      {92800, 0.001, true, z001},
+               {100000, 0.0005, false, z001}, {150, 0.05, true, z05}};
+  for (const auto& c : cases) {
+    const long double n = c.n;
+    const long double want =
+        std::nearbyint(n * (n + 1) / 4 + c.z * std::sqrt(n * (n + 1) * (2 * n + 1) / 24));
+    const int64_t got = WilcoxonSRQuantile(c.n, c.alpha, c.twoSided);
+    EXPECT_EQ(static_cast<long double>(got), want) << c.n << " " << c.alpha;
+  }
+  EXPECT_GT(WilcoxonSRQuantile(1000000, 0.001, true), int64_t{INT32_MAX});
+  EXPECT_EQ(WilcoxonSRQuantile(1000001, 0.05, true), -1);
 }
 
 namespace {

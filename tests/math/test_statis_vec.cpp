@@ -17,6 +17,7 @@
 #include "math/QYR_statis.h"
 #include "math/QYR_vector.h"
 #include "platform/Classes.h"
+#include "tests/math/distrib_reference.h"
 #include "tests/math/fill.h"
 
 using namespace qyr;
@@ -164,6 +165,31 @@ TEST(AnalysisOfVariance, OneWay) {
   EXPECT_EQ(F, 1.7e38);
 }
 
+TEST(AnalysisOfVariance, PValueOfLargeGroupsIsExactInTheTail) {
+  // Three groups of 10^5 values about 1e9 (two degrees of freedom between, 299997
+  // within): P(F > f) = (1 + 2f / 299997)^(-299997/2) exactly.  The p-value used to be
+  // one less a value near 1 from a series that ran out of steps (20 times 1e-6 off).
+  const int32_t n = 300000;
+  TVector d(nullptr);
+  TIntVector g(nullptr);
+  d.Resize(n);
+  g.Resize(n);
+  for (double shift : {0.004, 0.012}) {
+    for (int32_t i = 1; i <= n; ++i) {
+      const int32_t group = (i - 1) % 3;
+      // Deviations of a fixed uneven pattern, the same in every group, plus the shift.
+      d.SetVal(i, 1e9 + std::fmod(0.618033988749895 * i, 1.0) - 0.5 + shift * group);
+      g.SetVal(i, group + 1);
+    }
+    double ssb, ssw, sst, F;
+    int32_t dfb, dfw, dft;
+    const double p = Anova1F(&d, &g, ssb, ssw, sst, dfb, dfw, dft, F);
+    ASSERT_EQ(dfw, n - 3);
+    const double want = static_cast<double>(std::exp(-0.5L * dfw * std::log1p(2.0L * F / dfw)));
+    EXPECT_NEAR(p, want, 1e-11 * want) << F;
+  }
+}
+
 TEST(RunsTests, ExactNormalAndSerial) {
   TBitFld b(nullptr);
   b.SetSize(5);
@@ -221,6 +247,28 @@ TEST(TwoSampleTests, StudentT) {
   qyrtest::SetVec(b, {1});
   ExpectMessage([&] { Perform2SampleTTest(&a, &b, TtTestVersion::ttHomoScedastic, true); },
                 "Perform2SampleTTest: number of data points is too low");
+}
+
+TEST(TwoSampleTests, StudentTOfLargeSamplesIsExact) {
+  // 10^5 values about 1e8 in each sample, equal variances: 199998 degrees of freedom.
+  // The p-value is the exact two-sided tail at the returned t (it used to be 3 times 1e-6
+  // off).
+  const int32_t n = 100000;
+  TVector a(nullptr), b(nullptr);
+  a.Resize(n);
+  b.Resize(n);
+  for (double shift : {0.002, 0.01}) {
+    for (int32_t i = 1; i <= n; ++i) {
+      a.SetVal(i, 1e8 + std::fmod(0.618033988749895 * i, 1.0));
+      b.SetVal(i, 1e8 + std::fmod(0.414213562373095 * i, 1.0) + shift);
+    }
+    double m1, m2, s1, s2, md, se, t;
+    int32_t df;
+    const double p = Perform2SampleTTest(&a, &b, TtTestVersion::ttHomoScedastic, true, m1, m2, s1, s2, md, se, t, df);
+    ASSERT_EQ(df, 2 * n - 2);
+    const double want = static_cast<double>(2 * qyrtest::StudentUpper(std::fabs(t), df));
+    EXPECT_NEAR(p, want, 1e-11 * want) << t;
+  }
 }
 
 TEST(TwoSampleTests, MannWhitney) {

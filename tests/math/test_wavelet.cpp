@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "internal/QYR_cpudispatch.h"
@@ -198,6 +199,25 @@ TEST(Wavelet, SizeErrorsAndAccessors) {
   w.InverseTransform(5);
   w.SingleStep(false);
   EXPECT_EQ(w.GetDataVal(1), 2.5);
+}
+
+TEST(Wavelet, ComponentWithoutNameIsKnownByTheRoutine) {
+  TWavelet1D w(nullptr);
+  const struct {
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {[&] { w.SetNumData(100); }, "TWavelet1D.SetNumData: data length must be power of 2"},
+      {[&] { w.SetOrder(31); }, "TWavelet1D.SetOrder: invalid order of Daubechies wavelet family"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.message;
+    } catch (const EQYRWaveletError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
 }
 
 TEST(Wavelet, HaarExampleInEveryMode) {
