@@ -104,13 +104,16 @@ class TPointerList {
     const std::size_t i = Find(P);
     return i == kNone ? -1 : static_cast<std::ptrdiff_t>(i);
   }
+  // A null pointer is never in the list: adding one does nothing.
   void Add(T* P) {
+    if (!P) return;
     FItems.push_back(P);
     if (FIndex) (*FIndex)[P] = FItems.size() - 1;
     else if (FItems.size() > kIndexFrom) Close(true);
   }
   // Puts P at Index (0 .. Count()).
   void Insert(std::size_t Index, T* P) {
+    if (!P) return;
     Close();
     FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(std::min(Index, FItems.size())), P);
     if (FIndex) Close(true);
@@ -139,6 +142,7 @@ class TPointerList {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   static constexpr std::size_t kIndexFrom = 16;
   std::size_t Find(const T* P) const {
+    if (!P) return kNone;  // a hole, never an entry
     if (FIndex) {
       const auto it = FIndex->find(P);
       return it == FIndex->end() ? kNone : it->second;

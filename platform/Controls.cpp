@@ -1382,18 +1382,22 @@ void TControl::SetParent(TWinControl* AParent) {
   const TAlive alive(this);
   TWinControl* old = FParent;
   if (old) {
+    const TAlive oldAlive(old);
+    const bool aligned = FAlign != TAlign::alNone;
     FParent = nullptr;
     old->RemoveChild(this);
     if (!IsDestroying())
       if (auto w = dynamic_cast<TWinControl*>(this)) w->DestroyHandle();
-    if (FHost) {
+    if (alive && FHost) {
+      // Hiding a widget that holds the focus moves the focus at once: this control's
+      // OnExit, or the next control's OnEnter, runs here and may free this control.
       FHost->hide();
       // A control being destroyed leaves its widget where it is: the widget leaves its
       // parent as it is deleted (or, while Qt paints, later; see ~TControl).  Taking it
       // out first would have Qt walk the focus chain of the whole window.
-      if (!IsDestroying()) FHost->setParent(nullptr);
+      if (alive && !IsDestroying()) FHost->setParent(nullptr);
     }
-    if (FAlign != TAlign::alNone && !old->IsDestroying()) old->AlignControls();
+    if (aligned && oldAlive && !old->IsDestroying()) old->AlignControls();
     if (alive.Gone()) return;
   }
   FParent = AParent;
@@ -1402,9 +1406,11 @@ void TControl::SetParent(TWinControl* AParent) {
     FQtHosted = false;
     auto* w = dynamic_cast<TWinControl*>(this);
     AParent->AddChild(this, w != nullptr);
-    FHost->setParent(AParent->FHost);
+    FHost->setParent(AParent->FHost);  // a widget that held the focus gives it up: handlers run
+    if (alive.Gone()) return;
     UpdateHostGeometry();
     FHost->setVisible(FVisible);
+    if (alive.Gone()) return;
     if (FParentFont) ParentFontChanged();
     if (alive.Gone()) return;
     if (FParentColor) ParentColorChanged();

@@ -370,9 +370,10 @@ class TCanvas : public TPersistent {
   // giving each pixel's cover: white keeps what lies below, black puts the picture's pixel,
   // grey blends in the picture's pixel taken as drawn over black (a caption's soft edges).
   void DrawMasked(int32_t X, int32_t Y, const TBitmap& Picture, const TBitmap& Mask);
-  // Draws a QImage as it is (used by the picture classes).
+  // Draws a QImage as it is (used by the picture classes).  Notify false: the caller has
+  // raised OnChanging already.
   void DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent = false,
-                 TColor TransparentColor = clNone);
+                 TColor TransparentColor = clNone, bool Notify = true);
   // Writes the rectangle R of a 32-bit image row by row through Fill(Y, Row), where Row
   // points at pixel (R.Left, Y) and takes R.Width() pixels 0xFFRRGGBB: for code that
   // makes whole rows itself.  Only on an unmapped, unclipped 32-bit image that contains R;

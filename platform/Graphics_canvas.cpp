@@ -1646,28 +1646,44 @@ void TCanvas::StretchDraw(const TRect& R, const TGraphic* Graphic) {
   Graphic->Draw(this, R);
 }
 
-// A 1:1 copy between images that lies inside both, straight through the rows: the same
-// format row by row, 15 bits into 32 bits pixel by pixel (each channel widened as the
-// painter widens it).  False when the copy needs the painter.
-static bool CopyRowsDirect(TCanvas& C, const TRect& Dest, const TCanvas* Source, const TRect& SourceRect) {
-  QImage* di = C.Image();
+// Whether a 1:1 copy of SourceRect of Source to Dest lies inside both images and can go
+// straight through the rows: the same format row by row, 15 bits into 32 bits pixel by
+// pixel (each channel widened as the painter widens it).
+static bool DirectCopyFits(const TCanvas& C, const TRect& Dest, const QImage& Source, const TRect& SourceRect) {
+  const QImage* di = C.Image();
   if (!di || C.Mapped() || C.Clipping() || C.CopyMode() != cmSrcCopy || di->isNull()) return false;
-  const QImage& si = *Source->Image();
-  if (si.devicePixelRatio() != 1.0 || di->devicePixelRatio() != 1.0) return false;
+  if (Source.devicePixelRatio() != 1.0 || di->devicePixelRatio() != 1.0) return false;
   const int w = Dest.Right - Dest.Left, h = Dest.Bottom - Dest.Top;
   if (w <= 0 || h <= 0 || SourceRect.Right - SourceRect.Left != w || SourceRect.Bottom - SourceRect.Top != h)
     return false;
-  if (!si.rect().contains(QRect(SourceRect.Left, SourceRect.Top, w, h)) ||
+  if (!Source.rect().contains(QRect(SourceRect.Left, SourceRect.Top, w, h)) ||
       !di->rect().contains(QRect(Dest.Left, Dest.Top, w, h)))
     return false;
-  const QImage::Format sf = si.format(), df = di->format();
+  const QImage::Format sf = Source.format(), df = di->format();
   const bool same = sf == df && (sf == QImage::Format_RGB32 || sf == QImage::Format_RGB555 ||
                                  sf == QImage::Format_RGB16 || sf == QImage::Format_BGR888 ||
                                  sf == QImage::Format_RGB888);
-  if (!same && !(sf == QImage::Format_RGB555 && df == QImage::Format_RGB32)) return false;
-  if (Source == &C) return false;
+  return same || (sf == QImage::Format_RGB555 && df == QImage::Format_RGB32);
+}
+
+// A 1:1 copy between images straight through the rows.  False when the copy needs the
+// painter: then nothing was told or done.
+static bool CopyRowsDirect(TCanvas& C, const TRect& Dest, const TCanvas* Source, const TRect& SourceRect) {
+  if (Source == &C || !DirectCopyFits(C, Dest, *Source->Image(), SourceRect)) return false;
+  // A shared copy of the source's pixels: they stay whatever a handler of the notice does
+  // to the source (frees it, paints on it).
+  const QImage si = *Source->Image();
   if (!RaiseEvent(&C, C.OnChanging, &C)) return true;  // the canvas was freed: nothing more is done
+  // The handler may have resized or replaced the picture under the canvas, or changed its
+  // settings: the painter copies what still fits.
+  if (!DirectCopyFits(C, Dest, si, SourceRect)) {
+    C.DrawImage(Dest, si, SourceRect, false, clNone, false);
+    return true;
+  }
   C.ReleasePainter();
+  QImage* di = C.Image();
+  const bool same = si.format() == di->format();
+  const int w = Dest.Right - Dest.Left, h = Dest.Bottom - Dest.Top;
   const int bpp = si.depth() / 8;
   for (int y = 0; y < h; ++y) {
     const uchar* src = si.constScanLine(SourceRect.Top + y) + static_cast<std::ptrdiff_t>(SourceRect.Left) * bpp;
@@ -1697,9 +1713,14 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& So
 }
 
 bool TCanvas::WriteRows32(const TRect& R, const std::function<void(int32_t Y, uint32_t* Row)>& Fill) {
-  if (!FImage || FMapped || FClipping || FImage->format() != QImage::Format_RGB32 || Ratio() != 1.0) return false;
-  if (R.Right <= R.Left || R.Bottom <= R.Top || !FImage->rect().contains(ToQRect(R))) return false;
+  const auto fits = [&] {
+    return FImage && !FMapped && !FClipping && FImage->format() == QImage::Format_RGB32 && Ratio() == 1.0 &&
+           R.Right > R.Left && R.Bottom > R.Top && FImage->rect().contains(ToQRect(R));
+  };
+  if (!fits()) return false;
   if (!Changing()) return true;  // freed: nothing is written
+  // A handler of the notice may have resized or replaced the picture: then nothing is written.
+  if (!fits()) return false;
   ReleasePainter();
   for (int32_t y = R.Top; y < R.Bottom; ++y) Fill(y, reinterpret_cast<uint32_t*>(FImage->scanLine(y)) + R.Left);
   Changed();
@@ -1747,21 +1768,25 @@ void TCanvas::DrawMasked(int32_t X, int32_t Y, const TBitmap& Picture, const TBi
 }
 
 void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent,
-                        TColor TransparentColor) {
+                        TColor TransparentColor, bool Notify) {
   TRect d = Dest;
   int dw = std::abs(d.Width()), dh = std::abs(d.Height());
   if (dw == 0 || dh == 0 || Img.isNull()) return;
-  if (!Changing()) return;
+  // A shared copy of the pixels: they stay whatever a handler of the notice does to the
+  // picture they belong to (frees it, paints on it).
+  QImage held = Img;
+  if (Notify && !Changing()) return;
   // SourceRect counts in the picture's units: an image of a high-resolution screen holds
   // several pixels per unit.
-  const double sratio = Img.devicePixelRatio();
+  const double sratio = held.devicePixelRatio();
   QRect sr = ToQRect(SourceRect);
   if (sratio != 1.0)
     sr =
         QRect(QPoint(static_cast<int>(std::floor(sr.left() * sratio)), static_cast<int>(std::floor(sr.top() * sratio))),
               QPoint(static_cast<int>(std::floor((sr.right() + 1) * sratio)) - 1,
                      static_cast<int>(std::floor((sr.bottom() + 1) * sratio)) - 1));
-  QImage src = sr == Img.rect() ? Img : Img.copy(sr);
+  QImage src = sr == held.rect() ? held : held.copy(sr);
+  held = QImage();  // a copy onto its own canvas then paints without copying the whole picture
   if (src.isNull()) return;
   bool flipH = d.Width() < 0, flipV = d.Height() < 0;
   if (flipH || flipV) src = src.mirrored(flipH, flipV);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "gui/QYR_NumIO.h"
 #include "gui/QYR_replist.h"
@@ -828,6 +829,9 @@ TEST_F(View, AnAssignInsideOnChangeKeepsTheViewHearingItsList) {
       v->OnChange = onChange;  // the Assign took the other list's handler
     };
     v->OnChange = onChange;
+    // The other view's own handler, which the Assign hands over: it then hears this view.
+    std::vector<TObject*> heardByOthers;
+    other->OnChange = [&](TObject* Sender) { heardByOthers.push_back(Sender); };
     c.Change(*this);
     ASSERT_TRUE(assigned);
     EXPECT_EQ(v->NrOfRows(), 2);
@@ -836,6 +840,21 @@ TEST_F(View, AnAssignInsideOnChangeKeepsTheViewHearingItsList) {
     v->SetElem(1, 2, "heard");
     EXPECT_EQ(changes, before + 1);
     EXPECT_FALSE(v->SuppressPaint());
+    // Without the handler set again, the view raises the one it took over.
+    v->OnChange = nullptr;
+    Table(5);
+    assigned = false;
+    onChange = [&](TObject*) {
+      if (assigned) return;
+      assigned = true;
+      v->Assign(other);
+    };
+    v->OnChange = onChange;
+    c.Change(*this);
+    ASSERT_TRUE(assigned);
+    heardByOthers.clear();
+    v->SetElem(1, 2, "heard again");
+    EXPECT_EQ(heardByOthers, std::vector<TObject*>{v});
     delete other;
   }
 }

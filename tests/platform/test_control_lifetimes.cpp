@@ -211,6 +211,13 @@ bool BindOnPaint(TControl* C, TFreeScene& S) {
   return false;
 }
 
+// OnExit of a control that takes the focus (the scene gives it the focus).
+bool BindExit(TControl* c, TFreeScene& s) {
+  auto* w = AsKind<TWinControl>(c);
+  if (!w || w == s.Form() || !w->TakesFocus()) return false;
+  return w->OnExit = s.Freer(), true;
+}
+
 // A second control that takes the focus, for the events of Tab.
 TEdit* AddSibling(TFreeScene& S) {
   auto* e = new TEdit(S.Form());
@@ -274,15 +281,37 @@ std::vector<TEvent> CommonEvents() {
       {"key down space", BindWindowed<&TWinControl::OnKeyDown>, [](TFreeScene& s) { s.Key(Qt::Key_Space); }},
       {"key press", BindWindowed<&TWinControl::OnKeyPress>, [](TFreeScene& s) { s.Type('a'); }},
       {"key up", BindWindowed<&TWinControl::OnKeyUp>, [](TFreeScene& s) { s.Key(Qt::Key_Space); }},
-      {"exit by Tab",
-       [](TControl* c, TFreeScene& s) {
-         auto* w = AsKind<TWinControl>(c);
-         if (!w || w == s.Form() || !w->TakesFocus()) return false;
-         return w->OnExit = s.Freer(), true;
-       },
+      {"exit by Tab", BindExit,
        [](TFreeScene& s) {
          AddSibling(s);
          s.Key(Qt::Key_Tab);
+         QCoreApplication::processEvents();
+       }},
+      // A control that holds the focus gives it up when it moves to another parent or
+      // leaves its own: its OnExit runs inside SetParent.
+      {"exit by a new parent", BindExit,
+       [](TFreeScene& s) {
+         AddSibling(s);
+         auto* panel = new TPanel(s.Form());
+         panel->SetParent(s.Form());
+         s.Control()->SetParent(panel);
+         QCoreApplication::processEvents();
+       }},
+      {"exit by leaving the parent", BindExit,
+       [](TFreeScene& s) {
+         AddSibling(s);
+         s.Control()->SetParent(nullptr);
+         QCoreApplication::processEvents();
+       }},
+      {"a sibling's enter as the control leaves its parent",
+       [](TControl* c, TFreeScene& s) {
+         if (!BindExit(c, s)) return false;
+         static_cast<TWinControl*>(c)->OnExit = nullptr;
+         AddSibling(s)->OnEnter = s.Freer();
+         return true;
+       },
+       [](TFreeScene& s) {
+         s.Control()->SetParent(nullptr);
          QCoreApplication::processEvents();
        }},
       {"enter by Tab",
@@ -910,6 +939,54 @@ TEST(ControlLifetimes, PicturesCanvasesAndListsMayBeFreedFromTheirHandlers) {
       edits[i](l);
       EXPECT_TRUE(gone);
     }
+}
+
+// A notice of a copy whose handler makes the target smaller or frees the source: the copy
+// writes inside the target as it is after the notice, from the source's pixels as they were
+// (the sanitizer build reports a write past the rows or a read of a freed picture).
+TEST(ControlLifetimes, ACopysNoticeMayResizeTheTargetOrFreeTheSource) {
+  struct TCase {
+    const char* Name;
+    bool Shrink;     // the handler makes the target 4 x 4, else it frees the source
+    TRect To, From;  // 1:1 goes straight through the rows; other sizes through the painter
+  };
+  const TCase cases[] = {
+      {"row copy, target shrinks", true, Rect(0, 0, 20, 20), Rect(0, 0, 20, 20)},
+      {"row copy, source freed", false, Rect(0, 0, 20, 20), Rect(0, 0, 20, 20)},
+      {"stretched copy, target shrinks", true, Rect(0, 0, 20, 20), Rect(0, 0, 10, 10)},
+      {"stretched copy, source freed", false, Rect(0, 0, 20, 20), Rect(0, 0, 10, 10)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBitmap target(20, 20);
+    auto* source = new TBitmap(20, 20);
+    source->Canvas()->Brush()->SetColor(clRed);
+    source->Canvas()->FillRect(Rect(0, 0, 20, 20));
+    int heard = 0;
+    target.Canvas()->OnChanging = [&](TObject*) {
+      if (++heard > 1) return;
+      if (c.Shrink) {
+        target.SetSize(4, 4);
+      } else {
+        delete source;
+        source = nullptr;
+      }
+    };
+    target.Canvas()->CopyRect(c.To, source->Canvas(), c.From);
+    EXPECT_GE(heard, 1);
+    const int32_t side = c.Shrink ? 4 : 20;
+    EXPECT_EQ(target.Width(), side);
+    EXPECT_EQ(target.Canvas()->Pixels(side - 1, side - 1), clRed);
+    delete source;
+  }
+  // Rows written by the program: a notice that makes the picture smaller leaves nothing to
+  // write into the rows the program was promised.
+  TBitmap target(20, 20);
+  target.Canvas()->OnChanging = [&](TObject*) { target.SetSize(4, 4); };
+  int rows = 0;
+  EXPECT_FALSE(target.Canvas()->WriteRows32(Rect(0, 0, 20, 20), [&](int32_t, uint32_t*) { ++rows; }));
+  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(target.Width(), 4);
 }
 
 // A drag between two panels, freeing the source, the target or the form from each of the

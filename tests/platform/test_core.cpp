@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/Classes.h"
 #include "platform/NumberText.h"
@@ -74,6 +75,31 @@ TEST(Components, OwnerFreesChildrenAndNotificationDropsReferences) {
   EXPECT_EQ(outsider->Peer, nullptr);
   EXPECT_EQ(TCoreProbe::Destroyed, 3);
   delete outsider;
+}
+
+// The list of distinct pointers: a null pointer is never an entry, whatever holes the
+// removals left (a short list searches, a long one keeps an index).
+TEST(PointerList, ANullPointerIsNeverAnEntry) {
+  for (int n : {3, 40}) {
+    SCOPED_TRACE(n);
+    std::vector<int> values(static_cast<std::size_t>(n));
+    TPointerList<int> list;
+    for (int& v : values) list.Add(&v);
+    ASSERT_TRUE(list.Remove(&values[1]));  // a hole inside the list
+    const std::size_t count = list.Count();
+    EXPECT_FALSE(list.Remove(nullptr));
+    EXPECT_FALSE(list.Contains(nullptr));
+    EXPECT_EQ(list.IndexOf(nullptr), -1);
+    list.Add(nullptr);
+    list.Insert(0, nullptr);
+    EXPECT_EQ(list.Count(), count);
+    EXPECT_FALSE(list.Empty());
+    EXPECT_EQ(list.Items().size(), count);
+    EXPECT_EQ(list[0], &values[0]);
+    EXPECT_EQ(list[1], &values[2]);
+    for (int& v : values) list.Remove(&v);
+    EXPECT_TRUE(list.Empty());
+  }
 }
 
 TEST(Components, LoadedAllFinishesChildrenAndClearsLoading) {
