@@ -393,7 +393,8 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
 }
 
 // Result codes: 0 read completely, -6 a field is neither empty, "NAN" nor a number (the
-// rows up to the failing one are kept), -8 the file does not exist.
+// rows up to the failing one are kept, its cells from that field on undefined), -8 the
+// file does not exist.
 int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                                   bool IncludeRowHeaders) {
   if (!FileExists(FileName)) return ascNoFile;
@@ -481,8 +482,8 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
             } else if (TDataTable::ScanNumberWord(t, v)) {
               put(c, r, v, 0);
             } else {
-              // The failing row is kept with zeros from the failing field on.
-              for (std::size_t k = c; k < nc; ++k) put(k, r, 0.0, 0);
+              // The failing row is kept; from the failing field on it holds no number.
+              for (std::size_t k = c; k < nc; ++k) put(k, r, 0.0, csUndefined);
               code = ascBadValue;
               keepRows = r + 1;
               return false;

@@ -181,9 +181,10 @@ TEST(DataTableCSV, ImportParsesQuotesLineEndsAndShortRecords) {
       {"h,c1,c2\nr1,1,2\n\"r 2\",3\n", TCSVDelimiters::csvComma, true, true, 0, "1 2|3 E", "c1/c2", "r1/r 2"},
       // The delimiter found in the first line.
       {"1;2;3\n4;5;6\n", TCSVDelimiters::csvUnknown, false, false, 0, "1 2 3|4 5 6", nullptr, nullptr},
-      // A bad field: the rows up to it stay, its row zero from that field on.
-      {"1,2\n3,x,9\n5,6\n", TCSVDelimiters::csvComma, false, false, -6, "1 2 E|3 0 0", nullptr, nullptr},
-      {"1,2\n3,1e\n", TCSVDelimiters::csvComma, false, false, -6, "1 2|3 0", nullptr, nullptr},
+      // A bad field: the rows up to it stay; its row holds no number from that field on, so
+      // that the cells not read count in no statistic.
+      {"1,2\n3,x,9\n5,6\n", TCSVDelimiters::csvComma, false, false, -6, "1 2 E|3 N N", nullptr, nullptr},
+      {"1,2\n3,1e\n", TCSVDelimiters::csvComma, false, false, -6, "1 2|3 N", nullptr, nullptr},
       {"", TCSVDelimiters::csvComma, true, false, 0, "", "", nullptr},
       // A byte-order mark before the first record is no part of it.
       {"\xEF\xBB\xBF" "1;2\r\n", TCSVDelimiters::csvUnknown, false, false, 0, "1 2", nullptr, nullptr},
