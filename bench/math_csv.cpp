@@ -254,9 +254,10 @@ int main(int argc, char** argv) {
                            {"CopyContentsFrom of 400 000 columns x 50 / memory copy",
                             "QyrCopyContentsFrom", "MemoryCopyOfTable"}});
   if (gPeerPeak > 0)
-    std::printf("\nPeak heap memory of one import (MiB, uniform file): library %.1f, NumPy %.1f, ratio %.2f "
-                "(target <= 2)\n",
-                gQyrPeak, gPeerPeak, gQyrPeak / gPeerPeak);
+    std::printf(
+        "\nPeak heap memory of one import (MiB, uniform file): library %.1f, NumPy %.1f, ratio %.2f "
+        "(target <= 2)\n",
+        gQyrPeak, gPeerPeak, gQyrPeak / gPeerPeak);
   std::remove(CsvFile(0).c_str());
   std::remove(CsvFile(1).c_str());
   std::remove(SmallCsvFile().c_str());

@@ -95,7 +95,7 @@ bool StartsMarker(std::string_view line, std::string_view upperMarker) {
 // The lines strictly between a line holding the marker Begin and the next one holding End
 // (markers in any letter case), the first searched from line From on.
 TASCBlock FindBlock(const std::vector<std::string_view>& lines, std::size_t From, std::string_view Begin,
-                 std::string_view End) {
+                    std::string_view End) {
   TASCBlock b;
   std::size_t i = From;
   while (i < lines.size() && !ContainsNoCase(lines[i], Begin)) ++i;
@@ -259,7 +259,8 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
     const bool lastCut = !Data.empty() && Data.back() != '\r' && Data.back() != '\n';
     lines = rd.Lines();
     const TASCBlock types = FindBlock(lines, 0, "<VARTYPES>", "</VARTYPES>");
-    const TASCBlock more = types.Ended ? FindBlock(lines, types.End + 1, "<TABLEEXTRAS>", "</TABLEEXTRAS>") : TASCBlock();
+    const TASCBlock more =
+        types.Ended ? FindBlock(lines, types.End + 1, "<TABLEEXTRAS>", "</TABLEEXTRAS>") : TASCBlock();
     // A last line that is the beginning of the extras' marker is a marker cut off.
     const bool markerCut = types.Ended && !more.Found && lastCut && types.End + 1 < lines.size() &&
                            StartsMarker(lines.back(), "<TABLEEXTRAS>");
@@ -267,8 +268,9 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
       if (code == ascOK) return ascBadBlock;
     } else {
       ReadVarTypes(vt, lines, types);
-      if (more.Found) extras.assign(lines.begin() + static_cast<std::ptrdiff_t>(more.Begin),
-                                    lines.begin() + static_cast<std::ptrdiff_t>(more.End));
+      if (more.Found)
+        extras.assign(lines.begin() + static_cast<std::ptrdiff_t>(more.Begin),
+                      lines.begin() + static_cast<std::ptrdiff_t>(more.End));
     }
   }
 

@@ -304,13 +304,15 @@ TEST(DataTableASC, CutFilesAreRefusedOrKeepWhatWasRead) {
     int Code, Rows;  // Rows: of the table after a -5 or -6
   };
   const TCase cases[] = {
-      {text.size(), 0, 0},      {text.size() - 1, 0, 0},  {text.size() - 2, 0, 0},
-      {extrasEnd + 5, -9, 0},   {extras + 15, -9, 0},     {extras + 4, -9, 0},
-      {typesEnd + 5, -9, 0},    {types + 20, -9, 0},      {types + 12, -9, 0},
-      {types, -9, 0},           {types - 3, -6, 4},  // the last value, NAN, cut to NA
+      {text.size(), 0, 0},     {text.size() - 1, 0, 0},
+      {text.size() - 2, 0, 0}, {extrasEnd + 5, -9, 0},
+      {extras + 15, -9, 0},    {extras + 4, -9, 0},
+      {typesEnd + 5, -9, 0},   {types + 20, -9, 0},
+      {types + 12, -9, 0},     {types, -9, 0},
+      {types - 3, -6, 4},     // the last value, NAN, cut to NA
       {afterLine(6), -5, 2},  // after the names and row 1: the attribute of row 2 is missing
       {afterLine(4), -1, 0},  // the header alone announces columns the file does not hold
-      {afterLine(1), -1, 0},    {0, -1, 0},
+      {afterLine(1), -1, 0},   {0, -1, 0},
   };
   const std::string f = TempFile("cut.asc");
   for (const TCase& c : cases) {

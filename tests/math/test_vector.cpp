@@ -856,8 +856,12 @@ void CheckCutTextFiles(const std::vector<typename V::TElem>& values, const std::
     std::size_t Length;
     bool Loads;
   };
-  const TCase cases[] = {{whole.size(), true}, {whole.size() - 1, true}, {whole.size() - 2, true},
-                         {lastValue, false},    {header, false},         {1, false},
+  const TCase cases[] = {{whole.size(), true},
+                         {whole.size() - 1, true},
+                         {whole.size() - 2, true},
+                         {lastValue, false},
+                         {header, false},
+                         {1, false},
                          {0, false}};
   for (const TCase& c : cases)
     for (const bool adjust : {true, false}) {
@@ -870,8 +874,8 @@ void CheckCutTextFiles(const std::vector<typename V::TElem>& values, const std::
       EXPECT_EQ(r.LoadFromFile(path, adjust), c.Loads);
       if (c.Loads) {
         std::vector<typename V::TElem> want = values;
-        if (!adjust) std::copy(other.begin() + static_cast<std::ptrdiff_t>(values.size()), other.end(),
-                               std::back_inserter(want));
+        if (!adjust)
+          std::copy(other.begin() + static_cast<std::ptrdiff_t>(values.size()), other.end(), std::back_inserter(want));
         EXPECT_EQ(GetAll(r), want);
       } else {
         EXPECT_EQ(GetAll(r), other);
