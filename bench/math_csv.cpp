@@ -5,8 +5,9 @@
 // alone: NumPy in a Python process started for each repetition (which loads NumPy first and
 // reports time.process_time around loadtxt), the library once in this process (its import
 // repeated into new tables) and once in a process of its own for each repetition, as a
-// program that imports one file pays it.  After the runs the time ratios (medians) and the
-// peak heap memory of one import on each side are printed.
+// program that imports one file pays it.  The peak heap memory of one import is measured
+// on each side in a run of its own, so that tracing the allocations costs neither side
+// time.  After the runs the time ratios (medians) and the peaks are printed.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -34,9 +35,10 @@ namespace {
 
 constexpr int kRows = 1000000, kCols = 5;
 
-double ThreadCpuSeconds() {
+// Processor time of the whole process, as Python's time.process_time reports it.
+double ProcessCpuSeconds() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -82,9 +84,9 @@ const std::string& CsvFile(int Kind) {
 // The import alone, into a new table: its processor time in seconds.
 double ImportSeconds(const std::string& File, bool Header, int32_t& Code) {
   TDataTable t(nullptr);
-  const double c0 = ThreadCpuSeconds();
+  const double c0 = ProcessCpuSeconds();
   Code = t.ImportFromCSV(File, TCSVDelimiters::csvComma, Header, false);
-  const double c1 = ThreadCpuSeconds();
+  const double c1 = ProcessCpuSeconds();
   benchmark::DoNotOptimize(t.GetElem(kCols, kRows));
   if (t.NrOfColumns() != kCols || t.NrOfRows() != kRows) Code = -100;
   return c1 - c0;
@@ -129,21 +131,24 @@ void QyrImportCSVNewProcess(benchmark::State& st) {
 
 void PeerNumpyLoadtxt(benchmark::State& st) {
   const int kind = static_cast<int>(st.range(0));
-  const std::string script =
-      "import sys, time, tracemalloc, numpy as np\n"
-      "tracemalloc.start(); t = time.process_time()\n"
-      "a = np.loadtxt(sys.argv[1], delimiter=',', dtype=np.float64, skiprows=" +
-      std::to_string(kind) +
-      ")\n"
-      "t = time.process_time() - t; p = tracemalloc.get_traced_memory()[1]\n"
-      "assert a.shape == (" +
-      std::to_string(kRows) + ", " + std::to_string(kCols) +
-      ")\n"
-      "print(t, p / 1048576.0)";
+  auto script = [&](bool Trace) {
+    return std::string("import sys, time, tracemalloc, numpy as np\n") + (Trace ? "tracemalloc.start()\n" : "") +
+           "t = time.process_time()\n"
+           "a = np.loadtxt(sys.argv[1], delimiter=',', dtype=np.float64, skiprows=" +
+           std::to_string(kind) +
+           ")\n"
+           "t = time.process_time() - t\n"
+           "assert a.shape == (" +
+           std::to_string(kRows) + ", " + std::to_string(kCols) +
+           ")\n"
+           "print(t, tracemalloc.get_traced_memory()[1] / 1048576.0)";
+  };
   std::vector<double> last;
-  qyr::bench::PythonPeerLoop(st, script, {CsvFile(kind)}, 2, last);
-  if (kind == 0 && last.size() >= 2) gPeerPeak = last[1];
-  st.counters["peak_MiB"] = last.size() >= 2 ? last[1] : 0.0;
+  qyr::bench::PythonPeerLoop(st, script(false), {CsvFile(kind)}, 2, last);
+  if (kind == 0 && qyr::bench::RunPythonPeer(script(true), {CsvFile(kind)}, 2, last)) {
+    gPeerPeak = last[1];
+    st.counters["peak_MiB"] = gPeerPeak;
+  }
 }
 
 // Importing into a table that holds much costs what importing into an empty one costs:
