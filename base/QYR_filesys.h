@@ -34,6 +34,7 @@ constexpr int32_t ascBadRowAttribute = -5;  // a row attribute is not an integer
 constexpr int32_t ascBadValue = -6;         // a value is neither a number nor "NAN", or cells are missing
 constexpr int32_t ascVarTypes = -7;         // TCurveFit::ImportASC: the file announces variable types
 constexpr int32_t ascNoFile = -8;           // the file does not exist, or no clipboard was given
+constexpr int32_t ascBadBlock = -9;         // TDataTable: a block after the data does not end (the file was cut)
 // The largest counts a header may announce, and the largest number of cells.
 constexpr int32_t ascMaxCount = 100000000;
 constexpr int64_t ascMaxCells = 2147483647;

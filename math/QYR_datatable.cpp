@@ -13,6 +13,7 @@
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
+#include "math/internal/QYR_hugepages.h"
 #include "platform/NumberText.h"
 
 namespace qyr {
@@ -24,7 +25,12 @@ namespace {
 
 bool IsCategorial(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleType::stOrdinal; }
 
-std::string DefaultName(char prefix, int32_t k) { return std::string(1, prefix) + "-" + IntToStr(k); }
+// "C-k" or "R-k", made in place: a table of a million rows makes a million of them.
+std::string DefaultName(char prefix, int32_t k) {
+  char buf[16] = {prefix, '-'};
+  const std::to_chars_result r = std::to_chars(buf + 2, buf + sizeof buf, k);
+  return std::string(buf, r.ptr);
+}
 
 // Blanks stripped at both ends and a..z upper-cased.
 std::string NameKey(std::string_view s) {
@@ -151,7 +157,8 @@ void TDataTable::ResizeHeaders(int32_t NrCols, int32_t NrRows) {
   const auto nc = static_cast<std::size_t>(NrCols), nr = static_cast<std::size_t>(NrRows);
   const auto oc = static_cast<std::size_t>(FNrOfCols), orr = static_cast<std::size_t>(FNrOfRows);
   // Build everything first and swap it in, so a failure leaves the old headers intact.
-  std::vector<uint8_t> st(nc * nr, 0);
+  std::vector<uint8_t> st;
+  detail::AssignAdvised(st, nc * nr, uint8_t{0});
   const std::size_t cc = std::min(nc, oc), rr = std::min(nr, orr);
   for (std::size_t c = 0; c < cc; ++c)
     std::copy_n(FCState.begin() + static_cast<std::ptrdiff_t>(c * orr), rr,
@@ -164,12 +171,14 @@ void TDataTable::ResizeHeaders(int32_t NrCols, int32_t NrRows) {
   for (std::size_t k = cc; k < nc; ++k) cn.push_back(DefaultName('C', static_cast<int32_t>(k + 1)));
   std::vector<TDTNameStr> rn;
   rn.reserve(nr);
+  detail::AdviseHugePages(rn.data(), nr * sizeof(TDTNameStr));
   rn.assign(FRowName.begin(), FRowName.begin() + static_cast<std::ptrdiff_t>(rr));
   for (std::size_t k = rr; k < nr; ++k) rn.push_back(DefaultName('R', static_cast<int32_t>(k + 1)));
   TIntArray ca(FColAtt.begin(), FColAtt.begin() + static_cast<std::ptrdiff_t>(cc));
   ca.resize(nc, 0);
-  TIntArray ra(FRowAtt.begin(), FRowAtt.begin() + static_cast<std::ptrdiff_t>(rr));
-  ra.resize(nr, 0);
+  TIntArray ra;
+  detail::AssignAdvised(ra, nr, 0);
+  std::copy_n(FRowAtt.begin(), rr, ra.begin());
   std::vector<TVTypeSpec> vt;
   vt.reserve(nc);
   vt.assign(FVType.begin(), FVType.begin() + static_cast<std::ptrdiff_t>(cc));

@@ -355,7 +355,9 @@ class TDataTable : public TComponent, public TChangeNotifier {
   // ------------------------------------------------------------ ASC files (docs/datatable-files.md)
   // Result codes (base/QYR_filesys.h): ascOK (0) read completely; ascBadColumnCount,
   // ascBadRowCount, ascBadSwitches, ascBadTitle (-1..-4) header errors; ascBadRowAttribute
-  // (-5); ascBadValue (-6); ascNoFile (-8) the file does not exist.
+  // (-5); ascBadValue (-6); ascNoFile (-8) the file does not exist; ascBadBlock (-9) the
+  // variable-type or extras block is missing or does not end (the file was cut).  The table
+  // keeps its content on header errors, -8 and -9.
   int32_t ImportASC(const std::string& FName);
   int32_t ImportASC(TStream* InStream);
   // Reads the clipboard's text as an ASC file (-8 for no clipboard).

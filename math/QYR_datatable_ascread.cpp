@@ -15,6 +15,12 @@
 
 namespace qyr {
 
+// Where a block of lines lies in the lines after the data part.
+struct TASCBlock {
+  std::size_t Begin = 0, End = 0;  // its lines, markers excluded
+  bool Found = false, Ended = false;
+};
+
 namespace {
 
 constexpr std::string_view kEmptyName = "(.;#;.)";
@@ -81,6 +87,27 @@ bool ContainsNoCase(std::string_view line, std::string_view upperKey) {
   return UpperCase(line).find(upperKey) != std::string::npos;
 }
 
+// True when the line, without regard to case, is the beginning of a marker (and not empty).
+bool StartsMarker(std::string_view line, std::string_view upperMarker) {
+  return !line.empty() && line.size() < upperMarker.size() && UpperCase(line) == upperMarker.substr(0, line.size());
+}
+
+// The lines strictly between a line holding the marker Begin and the next one holding End
+// (markers in any letter case), the first searched from line From on.
+TASCBlock FindBlock(const std::vector<std::string_view>& lines, std::size_t From, std::string_view Begin,
+                    std::string_view End) {
+  TASCBlock b;
+  std::size_t i = From;
+  while (i < lines.size() && !ContainsNoCase(lines[i], Begin)) ++i;
+  if (i >= lines.size()) return b;
+  b.Found = true;
+  b.Begin = ++i;
+  while (i < lines.size() && !ContainsNoCase(lines[i], End)) ++i;
+  b.End = i;
+  b.Ended = i < lines.size();
+  return b;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- ImportASC
@@ -105,9 +132,12 @@ struct TDataTableAccess {
   // Checks the header's counts against the data part Data (the file after its four header
   // lines), then reads it into a new content and puts that, with the title as comment,
   // into the table.  Returns 0, -1, -2 (counts the data part cannot hold: nothing
-  // changes), -5 or -6.
+  // changes), -5, -6 or -9 (a block after the data does not end: nothing changes).
   static int32_t ReadBody(TDataTable& t, const TASCHeader& h, std::string_view Data);
-  static void ApplyExtras(TDataTable& t, const std::vector<std::string_view>& lines, std::size_t from);
+  static void ReadVarTypes(std::vector<TVTypeSpec>& vt, const std::vector<std::string_view>& lines,
+                           const TASCBlock& block);
+  static void ApplyExtras(const std::vector<std::string_view>& lines, int32_t NCols, int32_t NRows,
+                          std::vector<uint8_t>& States, TIntArray& ColAtt, std::vector<TVTypeSpec>& vt);
   static void FinishImport(TDataTable& t, int32_t OldCols, int32_t OldRows);
   // The frame of every import: the header, then (when it is sound) the text that holds the
   // data part after its first SkipHeaderLines lines.  The table's notices are held back
@@ -148,7 +178,6 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
   const int32_t announcedRows = NRows;
   const int32_t code0 = CheckCounts(Data.size(), NCols, NRows, RowAttribs, ColNames, RowNames);
   if (code0 != 0) return code0;
-  t.FComment = h.Title;
   const bool capped = NRows < announcedRows;
   TASCContent c;
   try {
@@ -216,6 +245,35 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
   if (capped && code == ascOK) code = ascBadValue, failRow = NRows;
   const int32_t keepRows = (code != 0 && failRow < announcedRows) ? failRow : NRows;
 
+  // The blocks after the data are read before the table changes: a block that does not end
+  // (the file was cut) and a declaration that does not read leave the table as it was.
+  std::vector<TVTypeSpec> vt;
+  std::vector<std::string_view> lines, extras;
+  try {
+    vt.resize(static_cast<std::size_t>(NCols));
+  } catch (const std::bad_alloc&) {
+    t.RaiseNoMemory();
+  }
+  if (h.VarTypes) {
+    // The last line is cut when the text does not end with a line end.
+    const bool lastCut = !Data.empty() && Data.back() != '\r' && Data.back() != '\n';
+    lines = rd.Lines();
+    const TASCBlock types = FindBlock(lines, 0, "<VARTYPES>", "</VARTYPES>");
+    const TASCBlock more =
+        types.Ended ? FindBlock(lines, types.End + 1, "<TABLEEXTRAS>", "</TABLEEXTRAS>") : TASCBlock();
+    // A last line that is the beginning of the extras' marker is a marker cut off.
+    const bool markerCut = types.Ended && !more.Found && lastCut && types.End + 1 < lines.size() &&
+                           StartsMarker(lines.back(), "<TABLEEXTRAS>");
+    if (!types.Ended || (more.Found && !more.Ended) || markerCut) {
+      if (code == ascOK) return ascBadBlock;
+    } else {
+      ReadVarTypes(vt, lines, types);
+      if (more.Found)
+        extras.assign(lines.begin() + static_cast<std::ptrdiff_t>(more.Begin),
+                      lines.begin() + static_cast<std::ptrdiff_t>(more.End));
+    }
+  }
+
   // Put the content into the table.  Its notices wait for the end of the import, which
   // tells of the whole new content at once.
   const TDataTable::TWork op(t);
@@ -227,16 +285,18 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
       // the matrix and the headers at the same old size.
       const std::size_t nr = static_cast<std::size_t>(NRows), kr = static_cast<std::size_t>(keepRows);
       std::vector<uint8_t> st(static_cast<std::size_t>(NCols) * kr);
-      std::vector<TVTypeSpec> vt(static_cast<std::size_t>(NCols));
+      for (std::size_t col = 0; col < static_cast<std::size_t>(NCols); ++col)
+        std::copy_n(c.States.begin() + static_cast<std::ptrdiff_t>(col * nr), kr,
+                    st.begin() + static_cast<std::ptrdiff_t>(col * kr));
       c.RowNames.resize(kr);
       c.RowAtt.resize(kr);
+      ApplyExtras(extras, NCols, keepRows, st, c.ColAtt, vt);
+      std::string comment = h.Title;
       t.NumericData->Resize(NCols, keepRows);
       for (int32_t col = 1; col <= NCols; ++col)
-        for (int32_t r = 1; r <= keepRows; ++r) {
-          const std::size_t src = static_cast<std::size_t>(col - 1) * nr + static_cast<std::size_t>(r - 1);
-          t.RawSet(col, r, c.Values[src]);
-          st[static_cast<std::size_t>(col - 1) * kr + static_cast<std::size_t>(r - 1)] = c.States[src];
-        }
+        for (int32_t r = 1; r <= keepRows; ++r)
+          t.RawSet(col, r, c.Values[static_cast<std::size_t>(col - 1) * nr + static_cast<std::size_t>(r - 1)]);
+      t.FComment.swap(comment);
       t.FCState.swap(st);
       t.FColName.swap(c.ColNames);
       t.FRowName.swap(c.RowNames);
@@ -249,82 +309,80 @@ int32_t TDataTableAccess::ReadBody(TDataTable& t, const TASCHeader& h, std::stri
       t.RaiseNoMemory();
     }
   }
-  // The matrix told its listeners: one of them may have freed the table.
-  if (op.Gone()) return code;
-
-  if (h.VarTypes) {
-    const std::vector<std::string_view> lines = rd.Lines();
-    std::size_t i = 0;
-    while (i < lines.size() && !ContainsNoCase(lines[i], "<VARTYPES>")) ++i;
-    if (i < lines.size()) ++i;
-    for (; i < lines.size(); ++i) {
-      const std::string_view line = lines[i];
-      if (ContainsNoCase(line, "</VARTYPES>")) break;
-      if (Trim(line).empty()) continue;
-      const std::size_t b1 = line.find(' ');
-      const int32_t col = StrToInt(line.substr(0, b1 == std::string_view::npos ? line.size() : b1));
-      if (b1 == std::string_view::npos) continue;
-      const std::size_t b2 = line.find(' ', b1 + 1);
-      const std::string_view scale = line.substr(b1 + 1, (b2 == std::string_view::npos ? line.size() : b2) - b1 - 1);
-      TMScaleType st;
-      if (SameText(scale, MScaleTypeNames[1]))
-        st = TMScaleType::stNominal;
-      else if (SameText(scale, MScaleTypeNames[2]))
-        st = TMScaleType::stOrdinal;
-      else if (SameText(scale, MScaleTypeNames[4]))
-        st = TMScaleType::stRatio;
-      else
-        continue;
-      t.SetMScaleType(col, st);
-      if (b2 == std::string_view::npos) continue;
-      std::string_view rest = line.substr(b2 + 1);
-      while (!rest.empty()) {
-        const std::size_t gt = rest.find('>');
-        if (gt == std::string_view::npos) break;
-        const std::string_view item = rest.substr(0, gt);
-        rest.remove_prefix(gt + 1);
-        const std::size_t eq = item.find('=');
-        if (eq == std::string_view::npos || item.empty()) continue;
-        const int32_t ord = StrToInt(item.substr(1, eq - 1));
-        t.SetNominalID(col, ord, std::string(item.substr(eq + 1)));
-      }
-    }
-    if (i < lines.size()) ApplyExtras(t, lines, i + 1);
-  }
   return code;
+}
+
+// The declarations of the variable-type block, each "<column> <scale> <items>", applied as
+// SetMScaleType and SetNominalID apply them to a table.  A column number or ordinal that is
+// not an integer raises EConvertError.
+void TDataTableAccess::ReadVarTypes(std::vector<TVTypeSpec>& vt, const std::vector<std::string_view>& lines,
+                                    const TASCBlock& block) {
+  const auto nc = static_cast<int32_t>(vt.size());
+  for (std::size_t i = block.Begin; i < block.End; ++i) {
+    const std::string_view line = lines[i];
+    if (Trim(line).empty()) continue;
+    const std::size_t b1 = line.find(' ');
+    const int32_t col = StrToInt(line.substr(0, b1 == std::string_view::npos ? line.size() : b1));
+    if (b1 == std::string_view::npos) continue;
+    const std::size_t b2 = line.find(' ', b1 + 1);
+    const std::string_view scale = line.substr(b1 + 1, (b2 == std::string_view::npos ? line.size() : b2) - b1 - 1);
+    TMScaleType st;
+    if (SameText(scale, MScaleTypeNames[1]))
+      st = TMScaleType::stNominal;
+    else if (SameText(scale, MScaleTypeNames[2]))
+      st = TMScaleType::stOrdinal;
+    else if (SameText(scale, MScaleTypeNames[4]))
+      st = TMScaleType::stRatio;
+    else
+      continue;
+    const bool inTable = col >= 1 && col <= nc;
+    if (inTable) vt[static_cast<std::size_t>(col - 1)].MScaleType = st;
+    if (b2 == std::string_view::npos) continue;
+    std::string_view rest = line.substr(b2 + 1);
+    while (!rest.empty()) {
+      const std::size_t gt = rest.find('>');
+      if (gt == std::string_view::npos) break;
+      const std::string_view item = rest.substr(0, gt);
+      rest.remove_prefix(gt + 1);
+      const std::size_t eq = item.find('=');
+      if (eq == std::string_view::npos || item.empty()) continue;
+      const int32_t ord = StrToInt(item.substr(1, eq - 1));
+      if (!inTable || ord < 1 || ord > MaxNominalIDs) continue;
+      // An identifier other than the empty one is kept only by a nominal or ordinal column.
+      TVTypeSpec& spec = vt[static_cast<std::size_t>(col - 1)];
+      const std::string_view id = item.substr(eq + 1);
+      if (!id.empty() && spec.MScaleType != TMScaleType::stNominal && spec.MScaleType != TMScaleType::stOrdinal)
+        continue;
+      spec.IDs[static_cast<std::size_t>(ord - 1)] = TDataTable::CutChars(id, NominalIDLength);
+    }
+  }
 }
 
 // The block <TABLEEXTRAS> after the variable types carries what the other parts of the
 // file cannot: exact cell states, column attributes, the scale "Unknown" and identifier
 // slots that the variable-type lines cannot hold.  Lines that do not fit are ignored.
-void TDataTableAccess::ApplyExtras(TDataTable& t, const std::vector<std::string_view>& lines, std::size_t from) {
-  std::size_t i = from;
-  while (i < lines.size() && !ContainsNoCase(lines[i], "<TABLEEXTRAS>")) ++i;
-  for (++i; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (ContainsNoCase(line, "</TABLEEXTRAS>")) break;
+void TDataTableAccess::ApplyExtras(const std::vector<std::string_view>& lines, int32_t NCols, int32_t NRows,
+                                   std::vector<uint8_t>& States, TIntArray& ColAtt, std::vector<TVTypeSpec>& vt) {
+  for (const std::string_view line : lines) {
     TDataReader rd(line);
     const std::string kind = UpperCase(rd.Word());
     int32_t a = 0, b = 0, s = 0;
+    const auto col = [&] { return static_cast<std::size_t>(a - 1); };
     if (kind == "STATE") {
       if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && TryStrToInt(rd.Word(), s) && s >= 0 && s <= 255 &&
-          t.InTable(a, b)) {
-        t.FCState[t.CellIx(a, b)] = static_cast<uint8_t>(s);
+          a >= 1 && a <= NCols && b >= 1 && b <= NRows) {
+        States[col() * static_cast<std::size_t>(NRows) + static_cast<std::size_t>(b - 1)] = static_cast<uint8_t>(s);
       }
     } else if (kind == "COLATTRIB") {
-      if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && a >= 1 && a <= t.FNrOfCols) {
-        t.FColAtt[static_cast<std::size_t>(a - 1)] = b;
-      }
+      if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && a >= 1 && a <= NCols) ColAtt[col()] = b;
     } else if (kind == "UNKNOWN") {
-      if (TryStrToInt(rd.Word(), a) && a >= 1 && a <= t.FNrOfCols) {
-        t.VType(a).MScaleType = TMScaleType::stUnknown;
-      }
+      if (TryStrToInt(rd.Word(), a) && a >= 1 && a <= NCols) vt[col()].MScaleType = TMScaleType::stUnknown;
     } else if (kind == "ID") {
       // ID <column> <slot> <identifier to the end of the line>
-      if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && a >= 1 && a <= t.FNrOfCols && b >= 1 &&
+      if (TryStrToInt(rd.Word(), a) && TryStrToInt(rd.Word(), b) && a >= 1 && a <= NCols && b >= 1 &&
           b <= MaxNominalIDs) {
         const std::size_t p = rd.Pos();
-        t.VType(a).IDs[static_cast<std::size_t>(b - 1)] =
+        vt[col()].IDs[static_cast<std::size_t>(b - 1)] =
             TDataTable::CutChars(p < line.size() ? line.substr(p) : std::string_view(), NominalIDLength);
       }
     }

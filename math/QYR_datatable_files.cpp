@@ -278,12 +278,19 @@ int64_t ForEachPiece(TFileStream& fs, PieceF Piece) {
       len += static_cast<std::size_t>(got);
       total += got;
     }
-    for (std::size_t i = scanned; i < len; ++i) {
-      const char ch = buf[i];
-      if (ch == '"')
-        inQuotes = !inQuotes;
-      else if (!inQuotes && (ch == '\n' || ch == '\r'))
-        cut = i + 1;
+    // From quote to quote: the last line end outside quotes is where the piece may end.
+    for (std::size_t i = scanned; i < len;) {
+      const auto* q = static_cast<const char*>(std::memchr(buf.get() + i, '"', len - i));
+      const std::size_t stop = q ? static_cast<std::size_t>(q - buf.get()) : len;
+      if (!inQuotes)
+        for (std::size_t k = stop; k > i; --k)
+          if (buf[k - 1] == '\n' || buf[k - 1] == '\r') {
+            cut = k;
+            break;
+          }
+      if (!q) break;
+      inQuotes = !inQuotes;
+      i = stop + 1;
     }
     scanned = len;
     if (got <= 0) {
@@ -298,6 +305,35 @@ int64_t ForEachPiece(TFileStream& fs, PieceF Piece) {
       cut = 0;
     }
   }
+}
+
+// The records of CSV text as WalkCSV finds them, counted without looking at the fields: a
+// record is a line (ended by CR or LF outside quotes) that holds anything, and it has one
+// field more than it has delimiters outside quotes.  Record(fields) is called for each.
+// Returns whether the text holds only ASCII bytes.
+template <class RecordF>
+bool CountCSV(std::string_view s, char delim, RecordF Record) {
+  bool inQuotes = false;
+  std::size_t delims = 0, lineStart = 0;
+  unsigned char high = 0;
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char ch = s[i];
+    high |= static_cast<unsigned char>(ch);
+    if (ch == '"') {
+      inQuotes = !inQuotes;
+    } else if (!inQuotes) {
+      if (ch == delim) {
+        ++delims;
+      } else if (ch == '\n' || ch == '\r') {
+        if (i > lineStart) Record(delims + 1);
+        delims = 0;
+        lineStart = i + 1;
+      }
+    }
+  }
+  if (n > lineStart) Record(delims + 1);
+  return high < 0x80;
 }
 
 std::string_view TrimView(std::string_view s) {
@@ -393,7 +429,8 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
 }
 
 // Result codes: 0 read completely, -6 a field is neither empty, "NAN" nor a number (the
-// rows up to the failing one are kept), -8 the file does not exist.
+// rows up to the failing one are kept, its cells from that field on undefined), -8 the
+// file does not exist.
 int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                                   bool IncludeRowHeaders) {
   if (!FileExists(FileName)) return ascNoFile;
@@ -405,7 +442,7 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
   const std::size_t skip = IncludeRowHeaders ? 1 : 0;
   char d = Delimiter == TCSVDelimiters::csvUnknown ? '\0' : CSVDelimiters[static_cast<std::size_t>(Delimiter)];
   bool utf8 = true;
-  std::size_t nrec = 0, nfields = 0, nc = 0;
+  std::size_t nrec = 0, nc = 0;
   // Hands the pieces of the file to Walk without the byte-order mark.
   auto eachPiece = [&](auto Walk) {
     bool firstPiece = true;
@@ -417,18 +454,11 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
   };
   const int64_t bytes = eachPiece([&](std::string_view piece) {
     if (d == '\0') d = DetectDelimiter(piece);
-    utf8 = utf8 && IsValidUtf8(piece);
-    WalkCSV(
-        piece, d,
-        [&](std::string_view) {
-          ++nfields;
-          return true;
-        },
-        [&] {
-          if (nfields > skip) nc = std::max(nc, nfields - skip);
-          nfields = 0;
-          ++nrec;
-        });
+    const bool ascii = CountCSV(piece, d, [&](std::size_t nfields) {
+      if (nfields > skip) nc = std::max(nc, nfields - skip);
+      ++nrec;
+    });
+    utf8 = utf8 && (ascii || IsValidUtf8(piece));
     return true;
   });
   if (d == '\0') d = ',';
@@ -448,9 +478,14 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
     // Second walk: each field straight into its cell.
     std::size_t rec = 0, col = 0, keepRows = nr;
     bool changed = false;
+    // Each value and state is written once, straight into the new table's stores (which
+    // nobody watches yet).
+    double* const values = fresh.NumericData->ColPtr(1);
+    const std::size_t ld = static_cast<std::size_t>(fresh.NumericData->FLd);
+    uint8_t* const states = fresh.FCState.data();
     auto put = [&](std::size_t c, std::size_t r, double v, uint8_t st) {
-      fresh.RawSet(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1), v);
-      fresh.FCState[fresh.CellIx(static_cast<int32_t>(c + 1), static_cast<int32_t>(r + 1))] = st;
+      values[c * ld + r] = v;
+      states[c * nr + r] = st;
     };
     auto walk = [&](std::string_view text) {
       WalkCSV(
@@ -463,12 +498,12 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
               return false;
             }
             if (rec < first) {
-              if (fi >= skip) fresh.SetColName(static_cast<int32_t>(fi - skip + 1), std::string(f));
+              if (fi >= skip) fresh.FColName[fi - skip] = CutChars(f, DTNameLength);
               return true;
             }
             const std::size_t r = rec - first;
             if (fi < skip) {
-              fresh.SetRowName(static_cast<int32_t>(r + 1), std::string(f));
+              fresh.FRowName[r] = CutChars(f, DTNameLength);
               return true;
             }
             const std::size_t c = fi - skip;
@@ -481,8 +516,8 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
             } else if (TDataTable::ScanNumberWord(t, v)) {
               put(c, r, v, 0);
             } else {
-              // The failing row is kept with zeros from the failing field on.
-              for (std::size_t k = c; k < nc; ++k) put(k, r, 0.0, 0);
+              // The failing row is kept; from the failing field on it holds no number.
+              for (std::size_t k = c; k < nc; ++k) put(k, r, 0.0, csUndefined);
               code = ascBadValue;
               keepRows = r + 1;
               return false;
@@ -493,7 +528,7 @@ int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters De
             // The fields a short record lacks: empty cells, or empty names in the header.
             for (std::size_t k = std::max(col, skip) - skip; k < nc; ++k) {
               if (rec < first)
-                fresh.SetColName(static_cast<int32_t>(k + 1), std::string());
+                fresh.FColName[k].clear();
               else
                 put(k, rec - first, 0.0, csEmpty);
             }

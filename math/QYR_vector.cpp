@@ -764,26 +764,26 @@ bool TVectorTemplate<T, D>::ReadTextFile(const std::string& FileName, bool Adjus
   }
   int64_t first, last;
   if (tok.size() < 2 || !TokenToInt(tok[0], first) || !TokenToInt(tok[1], last)) return false;
+  // A file that ends before the values its header announces was cut short: it is refused
+  // before anything changes, as the stream record is.
+  const int64_t count = last >= first ? last - first + 1 : 0;
+  if (static_cast<int64_t>(tok.size()) - 2 < count) return false;
   next = 2;
-  // Elements the text does not hold keep their values (0 in a vector that grows), so the
-  // size the header sets must be paid for by the text.
+  // The size the header sets must be paid for by the text.
   if (AdjustVectorSize && last >= 1 && !readlimits::CellsJustified(last, static_cast<int64_t>(text.size())))
     return false;
+  if (!(AdjustVectorSize && last >= 1) && FNElem < last) return false;
   // A size the memory cannot hold makes the load fail; no exception leaves the loader.
   try {
     if (AdjustVectorSize && last >= 1) Resize(static_cast<int32_t>(last));
   } catch (const EQYRVectorError&) {
     return false;
   }
-  if (alive.Gone()) return false;
-  bool ok = false;
-  if (FNElem >= last) {
-    ok = true;
-    for (int64_t k = first; k <= last && next < tok.size(); ++k)
-      if (!readInto(k)) return false;
-  }
+  if (alive.Gone() || FNElem < last) return false;
+  for (int64_t k = first; k <= last; ++k)
+    if (!readInto(k)) return false;
   Changed();
-  return ok && !alive.Gone();
+  return !alive.Gone();
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "base/QYR_qyrbase.h"
 #include "internal/QYR_readlimits.h"
 #include "math/QYR_matrix.h"
+#include "math/internal/QYR_hugepages.h"
 #include "math/internal/QYR_meanvar_impl.h"
 
 namespace qyr::matimpl {
@@ -164,7 +165,7 @@ bool ReallocColumns(std::vector<T>& Store, int32_t OldCols, int32_t Ld, int32_t 
   try {
     const int64_t total = readlimits::Product({Cols, NewLd});
     if (total < 0 || static_cast<uint64_t>(total) > nm.max_size()) return false;
-    nm.assign(static_cast<std::size_t>(total), T(0));
+    detail::AssignAdvised(nm, static_cast<std::size_t>(total), T(0));
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {

@@ -167,14 +167,15 @@ TEST(DataTableASC, EventsAfterAnImport) {
 
 TEST(DataTableASC, ConversionErrorInTheTypeBlockRestoresTheTable) {
   TDataTable t(nullptr);
+  t.SetElem(1, 1, 42);
   EventLog log;
   log.Bind(t);
   EXPECT_THROW(t.ImportASC(Fixture("badvartype.asc")), EConvertError);
-  // The data part was read, the handlers are back and the matrix is bound.
-  EXPECT_EQ(t.NrOfColumns(), 2);
-  EXPECT_EQ(t.GetElem(2, 1), 2.0);
+  // The table keeps its content, the handlers are back and the matrix is bound.
+  EXPECT_EQ(t.NrOfColumns(), 1);
+  EXPECT_EQ(t.GetElem(1, 1), 42.0);
   ASSERT_FALSE(log.resizes.empty());
-  EXPECT_EQ(log.resizes.back(), (std::vector<int>{1, 1, 2, 1}));
+  EXPECT_EQ(log.resizes.back(), (std::vector<int>{1, 1, 1, 1}));
   log.ev.clear();
   t.SetElem(1, 1, 5);
   EXPECT_EQ(log.ev, std::vector<std::string>{"Change"});
@@ -256,6 +257,99 @@ TEST(DataTableASC, ExportReadsBackExactly) {
   a.SetMScaleType(4, TMScaleType::stRatio);
   b.SetMScaleType(4, TMScaleType::stRatio);
   EXPECT_EQ(b.ExportAsASC(TempFile("again.asc"), 0), a.ExportAsASC(TempFile("first.asc"), 0));
+}
+
+namespace {
+
+// A table of other content that an import replaces (or keeps).
+void Other(TDataTable& t) {
+  t.Resize(2, 3);
+  t.SetComment("other");
+  t.SetColName(2, "kept");
+  t.SetMScaleType(1, TMScaleType::stNominal);
+  t.SetNominalID(1, 1, "x");
+  t.SetElem(2, 3, -7.5);
+  t.SetCellState(2, 2, csMarkA);
+}
+
+// Everything a table holds, as one text.
+std::string Fingerprint(const TDataTable& t) {
+  return std::to_string(t.NrOfColumns()) + "x" + std::to_string(t.NrOfRows()) + " " + t.Comment() + " " +
+         t.CRCofNamesAndAttributes() + " " + t.CRCofCellStates() + " " + t.NumericData->CRCofData();
+}
+
+}  // namespace
+
+// A written file cut at a few places, read into a table holding other content (and placed
+// into a larger one): a cut in the header or in a block after the data changes nothing; a
+// cut in the data keeps the rows up to the one it falls in.
+TEST(DataTableASC, CutFilesAreRefusedOrKeepWhatWasRead) {
+  TDataTable a(nullptr);
+  Awkward(a);
+  TMemoryStream ms;
+  const std::string text = a.ExportAsASC(&ms, 0);
+  a.SetCellState(5, 4, 64 | csUndefined);  // the infinite value reads back undefined
+  const std::size_t types = text.find("<VARTYPES>"), typesEnd = text.find("</VARTYPES>");
+  const std::size_t extras = text.find("<TABLEEXTRAS>"), extrasEnd = text.find("</TABLEEXTRAS>");
+  ASSERT_TRUE(types != std::string::npos && extras != std::string::npos);
+  ASSERT_EQ(text.substr(types - 5, 5), "NAN\r\n");  // the last value of the data
+  // The position after line n.
+  auto afterLine = [&](int n) {
+    std::size_t p = 0;
+    for (int k = 0; k < n; ++k) p = text.find("\r\n", p) + 2;
+    return p;
+  };
+  struct TCase {
+    std::size_t Length;
+    int Code, Rows;  // Rows: of the table after a -5 or -6
+  };
+  const TCase cases[] = {
+      {text.size(), 0, 0},     {text.size() - 1, 0, 0},
+      {text.size() - 2, 0, 0}, {extrasEnd + 5, -9, 0},
+      {extras + 15, -9, 0},    {extras + 4, -9, 0},
+      {typesEnd + 5, -9, 0},   {types + 20, -9, 0},
+      {types + 12, -9, 0},     {types, -9, 0},
+      {types - 3, -6, 4},     // the last value, NAN, cut to NA
+      {afterLine(6), -5, 2},  // after the names and row 1: the attribute of row 2 is missing
+      {afterLine(4), -1, 0},  // the header alone announces columns the file does not hold
+      {afterLine(1), -1, 0},   {0, -1, 0},
+  };
+  const std::string f = TempFile("cut.asc");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("cut at " + std::to_string(c.Length) + " of " + std::to_string(text.size()));
+    WriteFileAtomically(f, text.substr(0, c.Length));
+    TDataTable t(nullptr);
+    Other(t);
+    const std::string before = Fingerprint(t);
+    EXPECT_EQ(t.ImportASC(f), c.Code);
+    if (c.Code == 0) {
+      ExpectSameTable(a, t);
+    } else if (c.Code == -5 || c.Code == -6) {
+      EXPECT_EQ(t.NrOfRows(), c.Rows);
+    } else {
+      EXPECT_EQ(Fingerprint(t), before);
+    }
+    // Placed into a larger table: nothing is placed from a refused file.
+    TDataTable big(nullptr);
+    big.Resize(8, 8);
+    big.SetElem(3, 3, 1.25);
+    const std::string bigBefore = Fingerprint(big);
+    EXPECT_EQ(big.ReadFromASC(f, 2, 2, true), c.Code);
+    if (c.Code == 0) {
+      EXPECT_EQ(big.GetMScaleType(3), TMScaleType::stNominal);
+    } else if (c.Code != -5 && c.Code != -6) {
+      EXPECT_EQ(Fingerprint(big), bigBefore);
+    }
+  }
+  // The closing marker without its "/": the block does not end, nothing changes.
+  std::string unclosed = text;
+  unclosed.erase(typesEnd + 1, 1);
+  WriteFileAtomically(f, unclosed);
+  TDataTable t(nullptr);
+  Other(t);
+  const std::string before = Fingerprint(t);
+  EXPECT_EQ(t.ImportASC(f), -9);
+  EXPECT_EQ(Fingerprint(t), before);
 }
 
 TEST(DataTableASC, IdentifiersCannotBreakTheTypeBlock) {

@@ -181,9 +181,10 @@ TEST(DataTableCSV, ImportParsesQuotesLineEndsAndShortRecords) {
       {"h,c1,c2\nr1,1,2\n\"r 2\",3\n", TCSVDelimiters::csvComma, true, true, 0, "1 2|3 E", "c1/c2", "r1/r 2"},
       // The delimiter found in the first line.
       {"1;2;3\n4;5;6\n", TCSVDelimiters::csvUnknown, false, false, 0, "1 2 3|4 5 6", nullptr, nullptr},
-      // A bad field: the rows up to it stay, its row zero from that field on.
-      {"1,2\n3,x,9\n5,6\n", TCSVDelimiters::csvComma, false, false, -6, "1 2 E|3 0 0", nullptr, nullptr},
-      {"1,2\n3,1e\n", TCSVDelimiters::csvComma, false, false, -6, "1 2|3 0", nullptr, nullptr},
+      // A bad field: the rows up to it stay; its row holds no number from that field on, so
+      // that the cells not read count in no statistic.
+      {"1,2\n3,x,9\n5,6\n", TCSVDelimiters::csvComma, false, false, -6, "1 2 E|3 N N", nullptr, nullptr},
+      {"1,2\n3,1e\n", TCSVDelimiters::csvComma, false, false, -6, "1 2|3 N", nullptr, nullptr},
       {"", TCSVDelimiters::csvComma, true, false, 0, "", "", nullptr},
       // A byte-order mark before the first record is no part of it.
       {"\xEF\xBB\xBF" "1;2\r\n", TCSVDelimiters::csvUnknown, false, false, 0, "1 2", nullptr, nullptr},
@@ -215,6 +216,52 @@ TEST(DataTableCSV, ImportParsesQuotesLineEndsAndShortRecords) {
   TDataTable t(nullptr);
   ASSERT_EQ(t.ImportFromCSV(f, TCSVDelimiters::csvComma, true, false), 0);
   EXPECT_EQ(t.GetColName(1), "caf\xC3\xA9");
+}
+
+// A CSV file has no count and no end marker: a written file cut short reads as a shorter
+// file, into a table holding other content; a field cut into no number is -6.
+TEST(DataTableCSV, CutFilesReadAsShorterFiles) {
+  TDataTable a(nullptr);
+  a.Resize(3, 2);
+  a.SetElem(1, 1, 1.5);
+  a.SetElem(2, 1, -2);
+  a.SetElem(3, 1, 0.25);
+  a.SetElem(1, 2, 4);
+  a.SetCellState(2, 2, csUndefined);
+  a.SetElem(3, 2, 6);
+  const std::string f = TempFile("cut.csv");
+  const std::string text = a.ExportAsCSV(f, 0, TCSVDelimiters::csvComma, true, false);
+  ASSERT_EQ(text, "C-1,C-2,C-3\r\n1.5,-2,0.25\r\n4,NAN,6\r\n");
+  const std::size_t lastRecord = text.rfind("4,");
+  struct TCase {
+    std::size_t Length;
+    int32_t Code, Cols;
+    const char* Cells;
+  };
+  const TCase cases[] = {
+      {text.size(), 0, 3, "1.5 -2 0.25|4 N 6"},
+      {text.size() - 1, 0, 3, "1.5 -2 0.25|4 N 6"},
+      {text.size() - 2, 0, 3, "1.5 -2 0.25|4 N 6"},
+      {lastRecord + 2, 0, 3, "1.5 -2 0.25|4 E E"},   // after the delimiter: an empty field
+      {lastRecord + 3, -6, 3, "1.5 -2 0.25|4 N N"},  // "N" is no number
+      {lastRecord, 0, 3, "1.5 -2 0.25"},
+      {text.find("\r\n") + 2, 0, 3, ""},  // the header alone: columns without rows
+      {0, 0, 0, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("cut at " + std::to_string(c.Length));
+    WriteFileAtomically(f, text.substr(0, c.Length));
+    TDataTable t(nullptr);
+    t.Resize(5, 5);
+    t.SetElem(1, 1, 77);
+    t.SetColName(1, "old");
+    EXPECT_EQ(t.ImportFromCSV(f, TCSVDelimiters::csvComma, true, false), c.Code);
+    EXPECT_EQ(t.NrOfColumns(), c.Cols);
+    EXPECT_EQ(CellDump(t), c.Cells);
+    if (c.Cols == 3) {
+      EXPECT_EQ(Names(t, true), "C-1/C-2/C-3");
+    }
+  }
 }
 
 // A file of several MiB is read in pieces: records whose quoted row names hold line ends

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <sys/resource.h>
@@ -833,6 +835,59 @@ TEST(IntVector, TextFiles) {
   EXPECT_TRUE(r.LoadFromFile(path, false));
   EXPECT_EQ(GetAll(r), (std::vector<int32_t>{2, -4, 9}));
   std::filesystem::remove(path);
+}
+
+// A file cut short loads as nothing: false, and the vector keeps its size and values,
+// whether it may take the file's size or not.  Cuts: inside the header, just after it,
+// before the last value, and inside the last line end (the values are all there).
+template <class V>
+void CheckCutTextFiles(const std::vector<typename V::TElem>& values, const std::vector<typename V::TElem>& other) {
+  V v(nullptr);
+  SetAll(v, values);
+  const std::string path = qyrtest::TempPath("cut.txt");
+  if constexpr (std::is_same_v<V, TVector>)
+    ASSERT_TRUE(v.StoreOnFile(1, static_cast<int32_t>(values.size()), 2, path));
+  else
+    ASSERT_TRUE(v.StoreOnFile(1, static_cast<int32_t>(values.size()), path));
+  const std::string whole = ReadWholeFile(path);
+  const std::size_t header = whole.find("\r\n") + 2;
+  const std::size_t lastValue = whole.rfind("\r\n", whole.size() - 3) + 2;
+  struct TCase {
+    std::size_t Length;
+    bool Loads;
+  };
+  const TCase cases[] = {{whole.size(), true},
+                         {whole.size() - 1, true},
+                         {whole.size() - 2, true},
+                         {lastValue, false},
+                         {header, false},
+                         {1, false},
+                         {0, false}};
+  for (const TCase& c : cases)
+    for (const bool adjust : {true, false}) {
+      SCOPED_TRACE("cut at " + std::to_string(c.Length) + (adjust ? ", size adjusted" : ""));
+      WriteFileAtomically(path, whole.substr(0, c.Length));
+      V r(nullptr);
+      SetAll(r, other);
+      int changes = 0;
+      r.OnChange = [&](TObject*) { ++changes; };
+      EXPECT_EQ(r.LoadFromFile(path, adjust), c.Loads);
+      if (c.Loads) {
+        std::vector<typename V::TElem> want = values;
+        if (!adjust)
+          std::copy(other.begin() + static_cast<std::ptrdiff_t>(values.size()), other.end(), std::back_inserter(want));
+        EXPECT_EQ(GetAll(r), want);
+      } else {
+        EXPECT_EQ(GetAll(r), other);
+        EXPECT_EQ(changes, 0);
+      }
+    }
+  std::filesystem::remove(path);
+}
+
+TEST(Vector, TextFileCutShortChangesNothing) {
+  CheckCutTextFiles<TVector>({1.5, -2.25, 3}, {9, 8, 7, 6, 5});
+  CheckCutTextFiles<TIntVector>({7, -20, 300}, {9, 8, 7, 6, 5});
 }
 
 // ================================================================ stream records
