@@ -1,4 +1,5 @@
-// The data table's XML element, from a string and from a stream.
+// The data table's XML element, from a string and from a stream.  A table that was read
+// refuses its own document cut short and keeps its content.
 #include "fuzz/fuzz_support.h"
 #include "math/QYR_datatable.h"
 #include "platform/Classes.h"
@@ -8,12 +9,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   const uint8_t mode = fuzz::TakeByte(Data, Size);
   const std::string text(fuzz::AsText(Data, Size));
   TDataTable t(nullptr);
+  bool ok = false;
   if (mode & 1) {
     int32_t at = 1;
-    QYR_FUZZ_GUARD(t.ReadFromXMLString(text, at, (mode & 2) ? "t1" : ""));
+    QYR_FUZZ_GUARD(ok = t.ReadFromXMLString(text, at, (mode & 2) ? "t1" : ""));
   } else {
     TStringStream s(text);
-    QYR_FUZZ_GUARD(t.ReadFromXMLStream(&s, ""));
+    QYR_FUZZ_GUARD(ok = t.ReadFromXMLStream(&s, ""));
   }
+  if (!ok) return 0;
+  const auto write = [&] {
+    TStringStream s;
+    t.WriteToXMLStream(&s, true, 0, "");
+    return s.DataString();
+  };
+  fuzz::CheckCutsRefused(
+      "data table", write(), "datatable",
+      [&](const std::string& doc) {
+        if (mode & 1) {
+          int32_t at = 1;
+          return t.ReadFromXMLString(doc, at, "");
+        }
+        TStringStream s(doc);
+        return t.ReadFromXMLStream(&s, "");
+      },
+      write);
   return 0;
 }

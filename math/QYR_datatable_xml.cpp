@@ -6,6 +6,7 @@
 #include "base/QYR_guards.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_xmldoc.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
 
@@ -34,10 +35,6 @@ std::vector<std::string_view> Words(std::string_view s) {
 
 bool IntAttr(const std::string& Attr, const char* name, int32_t& v) {
   return TryStrToInt(Trim(ScanForXMLAttrib(Attr, name)), v);
-}
-
-bool IdMatches(const std::string& Attr, const std::string& DataID) {
-  return DataID.empty() || LowerCase(XmlUnescape(ScanForXMLAttrib(Attr, "id"))) == LowerCase(DataID);
 }
 
 }  // namespace
@@ -109,18 +106,21 @@ void TDataTable::WriteToXMLStream(TStream* OutStream, bool CreateHeader, int32_t
 bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const std::string& Content,
                                const std::string& DataID, int32_t Level) {
   auto children = [&](TDTxmlTags want) {
-    int32_t ix = 1;
-    std::string a, c;
-    const auto len = static_cast<int32_t>(Content.size());
-    while (ix <= len) {
-      const int32_t before = ix;
-      const int32_t k = ReadNextTagInString(Content, ix, kTags, a, c);
-      if (ix <= before) break;
-      if (k == kInvalid) continue;  // unknown elements and the end of the text
-      if (k != static_cast<int32_t>(want) || !ProcessXmlTag(want, a, c, DataID, Level + 1)) return false;
+    xmldoc::TChildren list(Content);
+    xmldoc::TChild child;
+    while (list.Next(child)) {
+      const int32_t k = xmldoc::TagIndex(kTags, child.Name);
+      if (k == kInvalid) continue;  // unknown elements
+      if (k != static_cast<int32_t>(want) ||
+          !ProcessXmlTag(want, std::string(child.Attribs), std::string(child.Content), DataID, Level + 1))
+        return false;
     }
-    return true;
+    return !list.Damaged();
   };
+  // Every element but the three lists holds a text (numbers, a name): a tag inside is damage.
+  const bool isList = XmlTag == TDTxmlTags::xmlColNames || XmlTag == TDTxmlTags::xmlRowNames ||
+                    XmlTag == TDTxmlTags::xmlDataCells;
+  if (!isList && XmlTag != TDTxmlTags::xmlInvalid && !xmldoc::IsText(Content)) return false;
   int32_t a = 0, b = 0;
   switch (XmlTag) {
     case TDTxmlTags::xmlComment:
@@ -212,20 +212,19 @@ void TDataTable::TakeContentFrom(TDataTable& Src) {
 bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID) {
   (void)Attr;
   TDataTable tmp(nullptr);
-  int32_t ix = 1;
-  std::string a, c;
   bool sized = false;
-  const auto len = static_cast<int32_t>(Content.size());
+  const auto len = static_cast<int64_t>(Content.size());
+  xmldoc::TChildren children(Content);
+  xmldoc::TChild child;
   try {
-    while (ix <= len) {
-      const int32_t before = ix;
-      const int32_t k = ReadNextTagInString(Content, ix, kTags, a, c);
-      if (ix <= before) break;
-      if (k == kInvalid) continue;
+    while (children.Next(child)) {
+      const int32_t k = xmldoc::TagIndex(kTags, child.Name);
+      if (k == kInvalid) continue;  // unknown elements are skipped
       const auto tag = static_cast<TDTxmlTags>(k);
       if (tag == TDTxmlTags::xmlSize) {
         // A document holds at least one character per cell: refuse sizes it cannot back.
         int32_t nc = 0, nr = 0;
+        const std::string a(child.Attribs);
         if (sized || !IntAttr(a, "columns", nc) || !IntAttr(a, "rows", nr) || nc < 0 || nr < 0 ||
             static_cast<int64_t>(nc) * nr > len || nc > len || nr > len)
           return false;
@@ -233,12 +232,12 @@ bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Cont
       } else if (!sized) {
         return false;  // the size comes first
       }
-      if (!tmp.ProcessXmlTag(tag, a, c, DataID, 1)) return false;
+      if (!tmp.ProcessXmlTag(tag, std::string(child.Attribs), std::string(child.Content), DataID, 1)) return false;
     }
   } catch (const std::bad_alloc&) {
     RaiseNoMemory();
   }
-  if (!sized) return false;
+  if (children.Damaged() || !sized) return false;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   const TWork op(*this);
   TakeContentFrom(tmp);
@@ -246,37 +245,25 @@ bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Cont
   return true;
 }
 
+// The readers take the first datatable element whose id matches, read whole up to its
+// closing tag; a damaged one gives false.
 bool TDataTable::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
   if (!InStream) return false;
   std::string a, c;
-  for (;;) {
-    const int64_t before = InStream->Position();
-    const int32_t k = ReadNextTagInStream(InStream, kTags, a, c);
-    if (k == 0 && IdMatches(a, DataID)) return ReadXMLElement(a, c, DataID);
-    if (InStream->Position() >= InStream->Size() || InStream->Position() <= before) return false;
-  }
+  return xmldoc::ReadRoot(InStream, "datatable", false, DataID, a, c) == xmldoc::TRootRead::rrWhole &&
+         ReadXMLElement(a, c, DataID);
 }
 
 bool TDataTable::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
   std::string a, c;
-  for (;;) {
-    const int32_t k = ReadNextTagInTextFile(InFile, kTags, a, c);
-    if (k == 0 && IdMatches(a, DataID)) return ReadXMLElement(a, c, DataID);
-    if (k == kInvalid && InFile.Eof()) return false;
-  }
+  return xmldoc::ReadRoot(InFile, "datatable", false, DataID, a, c) == xmldoc::TRootRead::rrWhole &&
+         ReadXMLElement(a, c, DataID);
 }
 
 bool TDataTable::ReadFromXMLString(const std::string& InString, int32_t& StartAt, const std::string& DataID) {
   std::string a, c;
-  if (StartAt < 1) StartAt = 1;
-  const auto len = static_cast<int32_t>(InString.size());
-  while (StartAt <= len) {
-    const int32_t before = StartAt;
-    const int32_t k = ReadNextTagInString(InString, StartAt, kTags, a, c);
-    if (k == 0 && IdMatches(a, DataID)) return ReadXMLElement(a, c, DataID);
-    if (StartAt <= before) break;
-  }
-  return false;
+  return xmldoc::ReadRoot(InString, StartAt, "datatable", false, DataID, a, c) == xmldoc::TRootRead::rrWhole &&
+         ReadXMLElement(a, c, DataID);
 }
 
 bool TDataTable::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {
