@@ -248,10 +248,8 @@ bool TAssocArray::ReadFromXMLStream(TStream* InStream, const std::string& DataID
   std::string dataId = FDataID;
   xmldoc::TChildren children(content);
   xmldoc::TChild child;
-  while (children.Next(child)) {
-    const int32_t t = xmldoc::TagIndex(tags, child.Name);
-    if (t == 2) continue;  // unknown elements are skipped
-    if (!xmldoc::IsText(child.Content)) return false;
+  int32_t t = 0;
+  while (children.NextText(child, tags, t)) {
     std::string_view v;
     if (t == 0) {
       if (xmldoc::Attrib(child.Attribs, "ignorecase", v)) {

@@ -640,10 +640,8 @@ bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& Dat
   int32_t nc = 0, nr = 0;
   xmldoc::TChildren children(content);
   xmldoc::TChild child;
-  while (children.Next(child)) {
-    const int32_t t = xmldoc::TagIndex(tags, child.Name);
-    if (t == 4) continue;  // unknown elements are skipped
-    if (!xmldoc::IsText(child.Content)) return false;
+  int32_t t = 0;
+  while (children.NextText(child, tags, t)) {
     if (t == 0) {
       if (nc != 0) return false;  // one size only
       // Cells left out are empty: the size must be justified by the element's text.

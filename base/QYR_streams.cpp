@@ -205,6 +205,10 @@ bool FindInStream(TStream* Stream, uint8_t b) {
 std::string StreamAsString(TStream* Stream) {
   std::string s;
   if (!CheckStream(Stream, __func__)) return s;
+  // The bytes left, as far as the stream knows them, are made room for at once: growing
+  // the text step by step would hold it twice.
+  const int64_t left = Stream->Size() - Stream->Position();
+  if (left > 0 && static_cast<uint64_t>(left) < s.max_size()) s.reserve(static_cast<std::size_t>(left));
   char buf[65536];
   for (int64_t n; (n = Stream->Read(buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
   return s;
@@ -560,15 +564,45 @@ TRootRead ReadRoot(TTextFile& F, std::string_view Root, bool Signed, const std::
 }
 
 TRootRead ReadRoot(const std::string& s, int32_t& ix, std::string_view Root, bool Signed, const std::string& Id,
-                   std::string& Attribs, std::string& Content) {
+                   std::string& Attribs, std::string_view& Content) {
+  // The tags as the string's tag reader reads them, whose elements it reads past up to
+  // their first closing tag, but without copying any content.
+  const std::vector<std::string> tags = {std::string(Root), "?"};
+  const std::string want = LowerCase(Id);
   if (ix < 1) ix = 1;
-  int32_t at = -1;
-  return FindRoot(
-      [&](const std::vector<std::string>& t, std::string& a, std::string& c, bool& closed) {
-        at = ix;
-        return ReadNextTag(s, ix, t, a, c, closed);
-      },
-      [&] { return ix > static_cast<int32_t>(s.size()) || ix == at; }, Root, Signed, Id, Attribs, Content);
+  while (ix <= static_cast<int32_t>(s.size())) {
+    int32_t tagPos = 0;
+    bool isEnd = false;
+    const int32_t k = DetectNextTagInString(s, ix, tagPos, tags, Attribs, isEnd);
+    if (tagPos == 0) break;  // no tag left whole
+    const auto open = static_cast<std::size_t>(ix - 1);  // behind the tag's ">"
+    const std::string_view text = std::string_view(s).substr(static_cast<std::size_t>(tagPos), open - tagPos - 1);
+    if (text.empty()) continue;
+    if (isEnd || text[0] == '?' || text.back() == '/') {
+      if (k == 0 && !isEnd && text[0] != '?') {
+        Content = {};  // an empty root element
+        if (Signed && !SameText(ScanForXMLAttrib(Attribs, "sig"), "Korvantix")) continue;
+        if (!want.empty() && LowerCase(XmlUnescape(ScanForXMLAttrib(Attribs, "id"))) != want) continue;
+        return SoundTag(Attribs) ? TRootRead::rrWhole : TRootRead::rrDamaged;
+      }
+      continue;
+    }
+    std::size_t n = 0;
+    while (n < text.size() && static_cast<uint8_t>(text[n]) > 32) ++n;
+    std::string name(text.substr(0, n));
+    for (char& c : name) c = LowerAscii(c);
+    const std::size_t close = FindClosingTag(s, name, open);
+    ix = close == std::string::npos ? static_cast<int32_t>(s.size()) + 1
+                                    : static_cast<int32_t>(close + name.size() + 3) + 1;
+    if (k != 0) continue;
+    if (Signed && !SameText(ScanForXMLAttrib(Attribs, "sig"), "Korvantix")) continue;
+    if (!want.empty() && LowerCase(XmlUnescape(ScanForXMLAttrib(Attribs, "id"))) != want) continue;
+    if (close == std::string::npos || !SoundTag(Attribs)) return TRootRead::rrDamaged;
+    Content = std::string_view(s).substr(open, close - open);
+    return TRootRead::rrWhole;
+  }
+  ix = static_cast<int32_t>(s.size()) + 1;
+  return TRootRead::rrNone;
 }
 
 bool TChildren::Next(TChild& Child) {

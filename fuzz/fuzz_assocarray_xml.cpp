@@ -16,17 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   bool ok = false;
   QYR_FUZZ_GUARD(ok = a.ReadFromXMLStream(&in, (mode & 2) ? "a1" : ""));
   if (!ok) return 0;
-  const auto write = [&] {
-    TStringStream s;
-    a.WriteToXMLStream(&s, true, "");
-    return s.DataString();
-  };
-  fuzz::CheckCutsRefused(
-      "associative array", write(), "assocarray",
-      [&](const std::string& doc) {
-        TStringStream s(doc);
-        return a.ReadFromXMLStream(&s, "");
-      },
-      write);
+  fuzz::CheckStreamCutsRefused(
+      "associative array", "assocarray", [&](TStream* s) { return a.ReadFromXMLStream(s, ""); },
+      [&](TStream* s) { a.WriteToXMLStream(s, true, ""); });
   return 0;
 }

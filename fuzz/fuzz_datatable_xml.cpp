@@ -1,5 +1,6 @@
 // The data table's XML element, from a string and from a stream.  A table that was read
 // refuses its own document cut short and keeps its content.
+#include "base/QYR_streams.h"
 #include "fuzz/fuzz_support.h"
 #include "math/QYR_datatable.h"
 #include "platform/Classes.h"
@@ -18,21 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     QYR_FUZZ_GUARD(ok = t.ReadFromXMLStream(&s, ""));
   }
   if (!ok) return 0;
-  const auto write = [&] {
-    TStringStream s;
-    t.WriteToXMLStream(&s, true, 0, "");
-    return s.DataString();
-  };
-  fuzz::CheckCutsRefused(
-      "data table", write(), "datatable",
-      [&](const std::string& doc) {
-        if (mode & 1) {
-          int32_t at = 1;
-          return t.ReadFromXMLString(doc, at, "");
-        }
-        TStringStream s(doc);
-        return t.ReadFromXMLStream(&s, "");
+  fuzz::CheckStreamCutsRefused(
+      "data table", "datatable",
+      [&](TStream* s) {
+        if (!(mode & 1)) return t.ReadFromXMLStream(s, "");
+        int32_t at = 1;
+        return t.ReadFromXMLString(StreamAsString(s), at, "");
       },
-      write);
+      [&](TStream* s) { t.WriteToXMLStream(s, true, 0, ""); });
   return 0;
 }

@@ -17,17 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     QYR_FUZZ_GUARD(ok = k.LoadFromXMLFile(name, (mode & 2) ? "net2" : ""));
   }
   if (!ok) return 0;
-  const auto write = [&] {
-    TStringStream s;
-    k.WriteToXMLStream(&s, true, "");
-    return s.DataString();
-  };
-  fuzz::CheckCutsRefused(
-      "Kohonen network", write(), "kohonen",
-      [&](const std::string& doc) {
-        TStringStream s(doc);
-        return k.ReadFromXMLStream(&s, "");
-      },
-      write);
+  fuzz::CheckStreamCutsRefused(
+      "Kohonen network", "kohonen", [&](TStream* s) { return k.ReadFromXMLStream(s, ""); },
+      [&](TStream* s) { k.WriteToXMLStream(s, true, ""); });
   return 0;
 }

@@ -15,18 +15,9 @@ using namespace qyr;
 template <class M>
 void CheckCuts(M& m, bool ok) {
   if (!ok) return;
-  const auto write = [&] {
-    TStringStream s;
-    m.WriteToXMLStream(&s, true, "");
-    return s.DataString();
-  };
-  fuzz::CheckCutsRefused(
-      "matrix element", write(), "matrix",
-      [&](const std::string& doc) {
-        TStringStream s(doc);
-        return m.ReadFromXMLStream(&s, "");
-      },
-      write);
+  fuzz::CheckStreamCutsRefused(
+      "matrix element", "matrix", [&](TStream* s) { return m.ReadFromXMLStream(s, ""); },
+      [&](TStream* s) { m.WriteToXMLStream(s, true, ""); });
 }
 
 }  // namespace

@@ -52,6 +52,19 @@ inline void CheckCutsRefused(const std::string& What, const std::string& Doc, co
 
 }  // namespace qyr::fuzz
 
+namespace qyr {
+class TStream;
+}  // namespace qyr
+
+namespace qyr::fuzz {
+
+// CheckCutsRefused for an object whose reader and writer take a stream: Read reads the
+// stream into the object, Write writes the object's document.
+void CheckStreamCutsRefused(const std::string& What, const std::string& Root,
+                            const std::function<bool(TStream*)>& Read, const std::function<void(TStream*)>& Write);
+
+}  // namespace qyr::fuzz
+
 // Runs a reader and lets only the library's own exceptions pass: they are how a reader
 // refuses bad input.  Anything else (std::bad_alloc, std::length_error, a crash) is a
 // finding.

@@ -123,10 +123,8 @@ bool TRLData::ReadContent(const std::string& Content, const std::string& Id) {
   std::string common = FCommonHeader, comment;
   xmldoc::TChildren children(Content);
   xmldoc::TChild child;
-  while (children.Next(child)) {
-    const int32_t t = xmldoc::TagIndex(TagNames(), child.Name);
-    if (t == static_cast<int32_t>(T::xmlInvalid)) continue;  // unknown elements are skipped
-    if (!xmldoc::IsText(child.Content)) return false;  // every element holds a text
+  int32_t t = 0;
+  while (children.NextText(child, TagNames(), t)) {
     const T tag = static_cast<T>(t);
     const std::string text = XmlUnescape(child.Content);
     if (tag == T::xmlNumCols || tag == T::xmlNumRows) {

@@ -54,8 +54,9 @@ QYR_API TRootRead ReadRoot(TStream* Stream, std::string_view Root, bool Signed, 
                            std::string& Attribs, std::string& Content);
 QYR_API TRootRead ReadRoot(TTextFile& F, std::string_view Root, bool Signed, const std::string& Id,
                            std::string& Attribs, std::string& Content);
+// In a string the content is a view into it.
 QYR_API TRootRead ReadRoot(const std::string& s, int32_t& ix, std::string_view Root, bool Signed,
-                           const std::string& Id, std::string& Attribs, std::string& Content);
+                           const std::string& Id, std::string& Attribs, std::string_view& Content);
 
 // FindDocumentRoot of QYR_streams.h, which also tells in Closed whether the root's tag
 // ends on its line (its ">" came).
@@ -89,6 +90,13 @@ QYR_API bool IntAttrib(std::string_view Attribs, std::string_view Name, int32_t&
 // A text that is one decimal integer of 32 bits, with blanks and line ends around it.
 QYR_API bool IntText(std::string_view Text, int32_t& Value);
 
+// The index of Name in TagList, the last index when it is not there.
+inline int32_t TagIndex(const std::vector<std::string>& TagList, const std::string& Name) {
+  for (std::size_t k = 0; k + 1 < TagList.size(); ++k)
+    if (TagList[k] == Name) return static_cast<int32_t>(k);
+  return static_cast<int32_t>(TagList.size()) - 1;
+}
+
 // A child element, as views into the content walked.
 struct TChild {
   std::string Name;          // lower case
@@ -103,7 +111,21 @@ class TChildren {
   explicit TChildren(std::string_view Content) : FText(Content) {}
   // The next child: true; false at the end of the content or at damage.
   QYR_API bool Next(TChild& Child);
-  // True when Next stopped at damage.
+  // The next child named in TagList (lower-case names; the last entry stands for every
+  // other name, whose elements are skipped), with its index in Tag: true; false at the end
+  // of the content or at damage, which is here also a child whose content holds a tag.
+  bool NextText(TChild& Child, const std::vector<std::string>& TagList, int32_t& Tag) {
+    const int32_t other = static_cast<int32_t>(TagList.size()) - 1;
+    while (Next(Child)) {
+      Tag = TagIndex(TagList, Child.Name);
+      if (Tag == other) continue;
+      if (IsText(Child.Content)) return true;
+      FDamaged = true;
+      return false;
+    }
+    return false;
+  }
+  // True when Next or NextText stopped at damage.
   bool Damaged() const { return FDamaged; }
 
  private:
@@ -112,12 +134,5 @@ class TChildren {
   bool FDamaged = false;
   std::vector<std::string_view> FOpen;  // names of the elements open inside a child
 };
-
-// The index of Name in TagList, the last index when it is not there.
-inline int32_t TagIndex(const std::vector<std::string>& TagList, const std::string& Name) {
-  for (std::size_t k = 0; k + 1 < TagList.size(); ++k)
-    if (TagList[k] == Name) return static_cast<int32_t>(k);
-  return static_cast<int32_t>(TagList.size()) - 1;
-}
 
 }  // namespace qyr::xmldoc

@@ -105,18 +105,23 @@ void TDataTable::WriteToXMLStream(TStream* OutStream, bool CreateHeader, int32_t
 
 bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const std::string& Content,
                                const std::string& DataID, int32_t Level) {
+  return ProcessXmlElement(XmlTag, Attr, Content, DataID, Level);
+}
+
+bool TDataTable::ProcessXmlElement(TDTxmlTags XmlTag, std::string_view Attr, std::string_view Content,
+                                   const std::string& DataID, int32_t Level) {
   auto children = [&](TDTxmlTags want) {
     xmldoc::TChildren list(Content);
     xmldoc::TChild child;
     while (list.Next(child)) {
       const int32_t k = xmldoc::TagIndex(kTags, child.Name);
       if (k == kInvalid) continue;  // unknown elements
-      if (k != static_cast<int32_t>(want) ||
-          !ProcessXmlTag(want, std::string(child.Attribs), std::string(child.Content), DataID, Level + 1))
+      if (k != static_cast<int32_t>(want) || !ProcessXmlElement(want, child.Attribs, child.Content, DataID, Level + 1))
         return false;
     }
     return !list.Damaged();
   };
+  const std::string attr(Attr);
   // Every element but the three lists holds a text (numbers, a name): a tag inside is damage.
   const bool isList = XmlTag == TDTxmlTags::xmlColNames || XmlTag == TDTxmlTags::xmlRowNames ||
                     XmlTag == TDTxmlTags::xmlDataCells;
@@ -127,18 +132,18 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
       FComment = XmlUnescape(Content);
       return Level == 1;
     case TDTxmlTags::xmlSize:
-      if (Level != 1 || !IntAttr(Attr, "columns", a) || !IntAttr(Attr, "rows", b) || a < 0 || b < 0) return false;
+      if (Level != 1 || !IntAttr(attr, "columns", a) || !IntAttr(attr, "rows", b) || a < 0 || b < 0) return false;
       Resize(a, b);
       return true;
     case TDTxmlTags::xmlColNames: return Level == 1 && children(TDTxmlTags::xmlColId);
     case TDTxmlTags::xmlRowNames: return Level == 1 && children(TDTxmlTags::xmlRowId);
     case TDTxmlTags::xmlDataCells: return Level == 1 && children(TDTxmlTags::xmlCellID);
     case TDTxmlTags::xmlColId:
-      if (Level != 2 || !IntAttr(Attr, "ix", a) || a < 1 || a > FNrOfCols) return false;
+      if (Level != 2 || !IntAttr(attr, "ix", a) || a < 1 || a > FNrOfCols) return false;
       FColName[static_cast<std::size_t>(a - 1)] = CutChars(XmlUnescape(Content), DTNameLength);
       return true;
     case TDTxmlTags::xmlRowId:
-      if (Level != 2 || !IntAttr(Attr, "ix", a) || a < 1 || a > FNrOfRows) return false;
+      if (Level != 2 || !IntAttr(attr, "ix", a) || a < 1 || a > FNrOfRows) return false;
       FRowName[static_cast<std::size_t>(a - 1)] = CutChars(XmlUnescape(Content), DTNameLength);
       return true;
     case TDTxmlTags::xmlColAttrib:
@@ -151,21 +156,21 @@ bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const
       return true;
     }
     case TDTxmlTags::xmlVarType: {
-      if (Level != 1 || !IntAttr(Attr, "col", a) || a < 1 || a > FNrOfCols) return false;
+      if (Level != 1 || !IntAttr(attr, "col", a) || a < 1 || a > FNrOfCols) return false;
       TMScaleType t;
       if (!XmlEnumValue(MScaleTypeNames, Trim(Content), t)) return false;
       VType(a).MScaleType = t;
       return true;
     }
     case TDTxmlTags::xmlVarIdentifier:
-      if (Level != 1 || !IntAttr(Attr, "col", a) || !IntAttr(Attr, "ord", b) || a < 1 || a > FNrOfCols || b < 1 ||
+      if (Level != 1 || !IntAttr(attr, "col", a) || !IntAttr(attr, "ord", b) || a < 1 || a > FNrOfCols || b < 1 ||
           b > MaxNominalIDs)
         return false;
       VType(a).IDs[static_cast<std::size_t>(b - 1)] = CutChars(XmlUnescape(Content), NominalIDLength);
       return true;
     case TDTxmlTags::xmlCellID: {
-      if (Level != 2 || !IntAttr(Attr, "col", a) || a < 1 || a > FNrOfCols) return false;
-      const std::string stText = ScanForXMLAttrib(Attr, "st");
+      if (Level != 2 || !IntAttr(attr, "col", a) || a < 1 || a > FNrOfCols) return false;
+      const std::string stText = ScanForXMLAttrib(attr, "st");
       const auto st = Words(stText);
       const auto vals = Words(Content);
       const auto n = static_cast<std::size_t>(FNrOfRows);
@@ -209,8 +214,7 @@ void TDataTable::TakeContentFrom(TDataTable& Src) {
   std::swap(FNrOfRows, Src.FNrOfRows);
 }
 
-bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID) {
-  (void)Attr;
+bool TDataTable::ReadXMLElement(std::string_view Content, const std::string& DataID) {
   TDataTable tmp(nullptr);
   bool sized = false;
   const auto len = static_cast<int64_t>(Content.size());
@@ -232,7 +236,7 @@ bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Cont
       } else if (!sized) {
         return false;  // the size comes first
       }
-      if (!tmp.ProcessXmlTag(tag, std::string(child.Attribs), std::string(child.Content), DataID, 1)) return false;
+      if (!tmp.ProcessXmlElement(tag, child.Attribs, child.Content, DataID, 1)) return false;
     }
   } catch (const std::bad_alloc&) {
     RaiseNoMemory();
@@ -251,19 +255,20 @@ bool TDataTable::ReadFromXMLStream(TStream* InStream, const std::string& DataID)
   if (!InStream) return false;
   std::string a, c;
   return xmldoc::ReadRoot(InStream, "datatable", false, DataID, a, c) == xmldoc::TRootRead::rrWhole &&
-         ReadXMLElement(a, c, DataID);
+         ReadXMLElement(c, DataID);
 }
 
 bool TDataTable::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
   std::string a, c;
   return xmldoc::ReadRoot(InFile, "datatable", false, DataID, a, c) == xmldoc::TRootRead::rrWhole &&
-         ReadXMLElement(a, c, DataID);
+         ReadXMLElement(c, DataID);
 }
 
 bool TDataTable::ReadFromXMLString(const std::string& InString, int32_t& StartAt, const std::string& DataID) {
-  std::string a, c;
+  std::string a;
+  std::string_view c;
   return xmldoc::ReadRoot(InString, StartAt, "datatable", false, DataID, a, c) == xmldoc::TRootRead::rrWhole &&
-         ReadXMLElement(a, c, DataID);
+         ReadXMLElement(c, DataID);
 }
 
 bool TDataTable::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {

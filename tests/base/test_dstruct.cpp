@@ -715,14 +715,39 @@ TEST(StringArray, BinarySearchFindsWhatTheSortPlaced) {
   EXPECT_EQ(row, 3);
 }
 
-TEST(StringArray, XmlRoundTrip) {
-  TStringArray sa(nullptr);
+namespace {
+
+// The string array's whole document, as SaveAsXMLFile writes it.
+std::string StringArrayXml(TStringArray& sa, const std::string& Id) {
+  const std::string name = qyrtest::TempPath("sa_doc.xml");
+  sa.SaveAsXMLFile(name, Id);
+  const std::string text = ReadWholeFile(name);
+  std::filesystem::remove(name);
+  return text;
+}
+
+bool LoadStringArrayXml(TStringArray& sa, const std::string& Doc, const std::string& Id) {
+  const std::string name = qyrtest::TempPath("sa_in.xml");
+  WriteFileAtomically(name, Doc);
+  const bool ok = sa.LoadFromXMLFile(name, Id);
+  std::filesystem::remove(name);
+  return ok;
+}
+
+void FillStringArray(TStringArray& sa) {
   sa.Resize(3, 4);
   sa.SetString(0, 1, "row <one> & \"two\"");
   sa.SetString(3, 4, "Grüße\tTab");
   sa.SetString(2, 2, "  blanks  ");
   sa.SetRowAttrib(2, 200);
   sa.SetColAttrib(3, 17);
+}
+
+}  // namespace
+
+TEST(StringArray, XmlRoundTrip) {
+  TStringArray sa(nullptr);
+  FillStringArray(sa);
   const std::string name = qyrtest::TempPath("sa.xml");
   sa.SaveAsXMLFile(name, "Table1");
   TStringArray back(nullptr);
@@ -747,35 +772,6 @@ TEST(StringArray, XmlRoundTrip) {
   EXPECT_FALSE(back.LoadFromXMLFile(name, ""));
 }
 
-namespace {
-
-// The string array's whole document, as SaveAsXMLFile writes it.
-std::string StringArrayXml(TStringArray& sa, const std::string& Id) {
-  const std::string name = qyrtest::TempPath("sa_doc.xml");
-  sa.SaveAsXMLFile(name, Id);
-  const std::string text = ReadWholeFile(name);
-  std::filesystem::remove(name);
-  return text;
-}
-
-bool LoadStringArrayXml(TStringArray& sa, const std::string& Doc, const std::string& Id) {
-  const std::string name = qyrtest::TempPath("sa_in.xml");
-  WriteFileAtomically(name, Doc);
-  const bool ok = sa.LoadFromXMLFile(name, Id);
-  std::filesystem::remove(name);
-  return ok;
-}
-
-void FillStringArray(TStringArray& sa) {
-  sa.Resize(3, 4);
-  sa.SetString(0, 1, "row <one>");
-  sa.SetString(2, 2, "two");
-  sa.SetString(3, 4, "four");
-  sa.SetRowAttrib(2, 200);
-  sa.SetColAttrib(3, 17);
-}
-
-}  // namespace
 
 // A document cut short, with a lost ">", with a letter for a digit of an attribute or
 // with a tag inside a cell's text is refused, and the array holding other content keeps
@@ -787,7 +783,7 @@ TEST(StringArray, DamagedXmlLeavesTheArrayAlone) {
   std::vector<qyrtest::TDamagedDocument> cases = qyrtest::DamagedCopies(doc, "stringarray");
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
            {"val=17", "val=1x"}, {"<cell c=2 r=2>", "<cell c=x r=2>"}, {"rows=4", "rows=x"},
-           {"<cell c=2 r=2>two", "<cell c=2 r=2><b>two"}}) {
+           {"<cell c=2 r=2>  blanks", "<cell c=2 r=2><b>  blanks"}}) {
     std::string t = doc;
     t.replace(t.find(from), from.size(), to);
     cases.push_back({to, t});
