@@ -20,17 +20,20 @@ const std::vector<std::string> kTags = {"datatable", "/datatable", "comment", "s
                                         "datacells", "cell",       "vartype", "varid", "invalidtag"};
 constexpr int32_t kInvalid = 14;
 
-// Whitespace-separated words of a text.
-std::vector<std::string_view> Words(std::string_view s) {
-  std::vector<std::string_view> w;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
-    const std::size_t b = i;
-    while (i < s.size() && static_cast<unsigned char>(s[i]) > 32) ++i;
-    if (i > b) w.push_back(s.substr(b, i - b));
-  }
-  return w;
+// The next whitespace-separated word of a text from At on, At left behind it; empty when
+// no word is left.  Words are walked where they stand: a list of a column's words would
+// hold 16 bytes a row beside the table being read.
+std::string_view NextWord(std::string_view s, std::size_t& At) {
+  while (At < s.size() && static_cast<unsigned char>(s[At]) <= 32) ++At;
+  const std::size_t b = At;
+  while (At < s.size() && static_cast<unsigned char>(s[At]) > 32) ++At;
+  return s.substr(b, At - b);
+}
+
+std::size_t WordCount(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; !NextWord(s, at).empty();) ++n;
+  return n;
 }
 
 bool IntAttr(const std::string& Attr, const char* name, int32_t& v) {
@@ -149,10 +152,10 @@ bool TDataTable::ProcessXmlElement(TDTxmlTags XmlTag, std::string_view Attr, std
     case TDTxmlTags::xmlColAttrib:
     case TDTxmlTags::xmlRowAttrib: {
       TIntArray& dest = XmlTag == TDTxmlTags::xmlColAttrib ? FColAtt : FRowAtt;
-      const auto w = Words(Content);
-      if (Level != 1 || w.size() != dest.size()) return false;
-      for (std::size_t i = 0; i < w.size(); ++i)
-        if (!TryStrToInt(w[i], dest[i])) return false;
+      if (Level != 1 || WordCount(Content) != dest.size()) return false;
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < dest.size(); ++i)
+        if (!TryStrToInt(NextWord(Content, at), dest[i])) return false;
       return true;
     }
     case TDTxmlTags::xmlVarType: {
@@ -171,21 +174,21 @@ bool TDataTable::ProcessXmlElement(TDTxmlTags XmlTag, std::string_view Attr, std
     case TDTxmlTags::xmlCellID: {
       if (Level != 2 || !IntAttr(attr, "col", a) || a < 1 || a > FNrOfCols) return false;
       const std::string stText = ScanForXMLAttrib(attr, "st");
-      const auto st = Words(stText);
-      const auto vals = Words(Content);
       const auto n = static_cast<std::size_t>(FNrOfRows);
-      if (st.size() != n || vals.size() != n) return false;
+      if (WordCount(stText) != n || WordCount(Content) != n) return false;
+      std::size_t stAt = 0, valAt = 0;
       for (std::size_t r = 0; r < n; ++r) {
         int32_t s = 0;
         double v = 0.0;
-        if (!TryStrToInt(st[r], s) || s < 0 || s > 255) return false;
-        if (vals[r] == "NAN")
+        const std::string_view val = NextWord(Content, valAt);
+        if (!TryStrToInt(NextWord(stText, stAt), s) || s < 0 || s > 255) return false;
+        if (val == "NAN")
           v = std::nan("");
-        else if (vals[r] == "INF")
+        else if (val == "INF")
           v = HUGE_VAL;
-        else if (vals[r] == "-INF")
+        else if (val == "-INF")
           v = -HUGE_VAL;
-        else if (!ScanNumberWord(vals[r], v))
+        else if (!ScanNumberWord(val, v))
           return false;
         FCState[CellIx(a, static_cast<int32_t>(r + 1))] = static_cast<uint8_t>(s);
         RawSet(a, static_cast<int32_t>(r + 1), v);
