@@ -311,6 +311,9 @@ class TStringArray : public TComponent, public TChangeNotifier {
   bool Reallocate(int32_t Nc, int32_t R, int32_t keepRows);
   double NumberAt(int32_t c, int32_t r) const;
   void ResetPools();
+  // Exchanges the cells, attributes, sort order and sizes with Other (not the settings or
+  // the events), telling no one.
+  void SwapContent(TStringArray& Other) noexcept;
 
   int32_t FNCol = 1;
   int32_t FNRow = 1;

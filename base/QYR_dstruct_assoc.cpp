@@ -10,6 +10,8 @@
 #include "base/QYR_stringl.h"
 #include "base/QYR_univconst.h"
 #include "internal/QYR_scansep.h"
+#include "internal/QYR_xmldoc.h"
+#include "platform/NumberText.h"
 
 namespace qyr {
 
@@ -209,102 +211,97 @@ void TAssocArray::WriteToXMLStream(TStream* OutStream, bool CreateHeader, const 
   WriteLnStream(OutStream, "</assocarray>");
 }
 
+namespace {
+
+// The value of an entry as its writer writes it (the whole text, blanks around allowed);
+// false for text that is no such value.
+bool EntryValue(const std::string& type, const std::string& text, Variant& v) {
+  int32_t i = 0;
+  int64_t l = 0;
+  double d = 0.0;
+  const auto real = [&] { return TryStrToFloat(text, d, frBlanksAround); };
+  if (type == "empty") v = Variant();
+  else if (type == "null") v = Variant::Null();
+  else if (type == "int" && xmldoc::IntText(text, i)) v = Variant(i);
+  else if (type == "int64" && TryStrToDecimal(Trim(text), l)) v = Variant(l);
+  else if (type == "double" && real()) v = Variant(d);
+  else if (type == "currency" && real()) v = Variant::FromCurrency(d);
+  else if (type == "date" && real()) v = Variant::FromDate(d);
+  else if (type == "bool" && (text == "0" || text == "1")) v = Variant(text == "1");
+  else if (type == "string") v = Variant(text);
+  else return false;
+  return true;
+}
+
+}  // namespace
+
 bool TAssocArray::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
   if (!InStream) return false;
-  const std::string wantId = LowerAsciiStr(DataID);
   std::string att, content;
-  for (;;) {
-    if (InStream->Position() >= InStream->Size()) return false;
-    if (ReadNextTagInStream(InStream, {"assocarray", "?"}, att, content) != 0) continue;
-    if (ScanForXMLAttrib(att, "sig") != "Korvantix") continue;
-    if (!wantId.empty() && LowerAsciiStr(XmlUnescape(ScanForXMLAttrib(att, "id"))) != wantId) continue;
-    break;
-  }
-  // Everything is read first; the array changes only when the element is valid.
+  if (xmldoc::ReadRoot(InStream, "assocarray", true, DataID, att, content) != xmldoc::TRootRead::rrWhole)
+    return false;
+  // Everything is read first; the array takes the entries only when the whole element was read.
   const std::vector<std::string> tags = {"options", "entry", "?"};
   std::vector<std::pair<std::string, Variant>> entries;
   bool ignoreCase = FIgnoreCase;
   int32_t granularity = FGranularity;
   std::string dataId = FDataID;
-  int32_t ix = 1;
-  for (;;) {
-    std::string a, text;
-    const int32_t t = ReadNextTagInString(content, ix, tags, a, text);
-    if (t == 2) {
-      if (ix > static_cast<int32_t>(content.size())) break;
-      continue;
-    }
+  xmldoc::TChildren children(content);
+  xmldoc::TChild child;
+  int32_t t = 0;
+  while (children.NextText(child, tags, t)) {
+    std::string_view v;
     if (t == 0) {
-      ignoreCase = ScanForXMLAttrib(a, "ignorecase") != "0";
-      int32_t gix = 1;
-      const std::string g = ScanForXMLAttrib(a, "granularity");
-      if (!g.empty()) granularity = ScanDecimal(g, gix);
+      if (xmldoc::Attrib(child.Attribs, "ignorecase", v)) {
+        if (v != "0" && v != "1") return false;
+        ignoreCase = v == "1";
+      } else {
+        ignoreCase = true;
+      }
       // The array allocates a growth step at once: a step no program sets is refused
       // before anything changes.
-      if (granularity > kMaxReadGranularity) return false;
-      dataId = XmlUnescape(ScanForXMLAttrib(a, "dataid"));
+      if (xmldoc::Attrib(child.Attribs, "granularity", v) &&
+          (!xmldoc::IntAttrib(child.Attribs, "granularity", granularity) || granularity > kMaxReadGranularity))
+        return false;
+      dataId = XmlUnescape(ScanForXMLAttrib(std::string(child.Attribs), "dataid"));
       continue;
     }
-    const std::string key = XmlUnescape(ScanForXMLAttrib(a, "key"));
-    const std::string type = LowerAsciiStr(ScanForXMLAttrib(a, "type"));
-    const std::string val = XmlUnescape(text);
-    int32_t k = 1;
-    Variant v;
-    if (type == "empty") {
-      v = Variant();
-    } else if (type == "null") {
-      v = Variant::Null();
-    } else if (type == "int") {
-      v = Variant(ScanDecimal(val, k));
-    } else if (type == "int64") {
-      try {
-        v = Variant(static_cast<int64_t>(std::stoll(val)));
-      } catch (const std::exception&) {
-        return false;
-      }
-    } else if (type == "double") {
-      v = Variant(ScanFPNum(val, true, ssPoint, k));
-    } else if (type == "currency") {
-      v = Variant::FromCurrency(ScanFPNum(val, true, ssPoint, k));
-    } else if (type == "date") {
-      v = Variant::FromDate(ScanFPNum(val, true, ssPoint, k));
-    } else if (type == "bool") {
-      v = Variant(val == "1");
-    } else if (type == "string") {
-      v = Variant(val);
-    } else {
+    Variant value;
+    if (!xmldoc::Attrib(child.Attribs, "key", v) ||
+        !EntryValue(LowerAsciiStr(ScanForXMLAttrib(std::string(child.Attribs), "type")), XmlUnescape(child.Content),
+                    value))
       return false;
-    }
-    entries.emplace_back(key, std::move(v));
+    entries.emplace_back(XmlUnescape(v), std::move(value));
   }
+  if (children.Damaged()) return false;
   // A later entry of a key replaces the value of the first one, as Add does; an index of
-  // the keys keeps this linear in the number of entries.
+  // the keys keeps this linear in the number of entries.  The arrays are those Clear and
+  // Add would leave: Granularity entries, or the entries and one growth step more.
   std::unordered_map<std::string, std::size_t> index;
-  std::vector<std::pair<std::string, Variant>> unique;
+  std::vector<std::string> keys;
+  std::vector<Variant> values;
   index.reserve(entries.size());
   for (auto& e : entries) {
     std::string k = ignoreCase ? LowerAsciiStr(e.first) : std::move(e.first);
-    const auto [it, fresh] = index.emplace(k, unique.size());
-    if (fresh)
-      unique.emplace_back(std::move(k), std::move(e.second));
-    else
-      unique[it->second].second = std::move(e.second);
+    const auto [it, fresh] = index.emplace(k, keys.size());
+    if (fresh) {
+      keys.push_back(std::move(k));
+      values.push_back(std::move(e.second));
+    } else {
+      values[it->second] = std::move(e.second);
+    }
   }
+  const std::size_t n = keys.size();
+  const std::size_t cleared = granularity > 0 ? static_cast<std::size_t>(granularity) : 0;
+  const std::size_t size = n <= cleared ? cleared : n + (granularity > 0 ? cleared : 1);
+  keys.resize(size);
+  values.resize(size);
+  FKeyArray.swap(keys);
+  FDataArray.swap(values);
+  FNEntries = static_cast<int32_t>(n);
   FIgnoreCase = ignoreCase;
   FGranularity = granularity;
   FDataID = dataId;
-  Clear();
-  const std::size_t n = unique.size();
-  if (FKeyArray.size() < n) {
-    const std::size_t step = FGranularity > 0 ? static_cast<std::size_t>(FGranularity) : 1;
-    FKeyArray.resize(n + step);
-    FDataArray.resize(n + step);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    FKeyArray[i] = std::move(unique[i].first);
-    FDataArray[i] = std::move(unique[i].second);
-  }
-  FNEntries = static_cast<int32_t>(n);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "internal/QYR_readlimits.h"
+#include "internal/QYR_xmldoc.h"
 #include "platform/NumberText.h"
 
 namespace qyr {
@@ -572,14 +573,6 @@ namespace {
 // The cells of an array of Nc columns and Nr rows, with the column of row headers.
 int64_t ArrayCells(int32_t Nc, int32_t Nr) { return readlimits::Product({int64_t{Nc} + 1, Nr}); }
 
-int32_t AttribInt(const std::string& att, const char* name, int32_t def) {
-  std::string v = ScanForXMLAttrib(att, name);
-  if (v.empty()) return def;
-  int32_t ix = 1;
-  int32_t r = ScanDecimal(v, ix);
-  return ix == static_cast<int32_t>(v.size()) + 1 ? r : def;
-}
-
 }  // namespace
 
 void TStringArray::WriteToOpenXMLFile(TTextFile& OutFile, bool CreateHeader, const std::string& DataID) {
@@ -623,72 +616,60 @@ void TStringArray::SaveAsXMLFile(const std::string& FileName, const std::string&
   f.CloseFile();
 }
 
+void TStringArray::SwapContent(TStringArray& Other) noexcept {
+  std::swap(FNCol, Other.FNCol);
+  std::swap(FNRow, Other.FNRow);
+  std::swap(FRAllocated, Other.FRAllocated);
+  std::swap(FNumPoolAddr, Other.FNumPoolAddr);
+  FFirstFree.swap(Other.FFirstFree);
+  FPoiArray.swap(Other.FPoiArray);
+  FSortIx.swap(Other.FSortIx);
+  FStgPool.swap(Other.FStgPool);
+  FRowAttrib.swap(Other.FRowAttrib);
+  FColAttrib.swap(Other.FColAttrib);
+}
+
 bool TStringArray::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  const std::vector<std::string> top = {"stringarray", "?"};
-  const std::string wantId = LowerAsciiStr(DataID);
   std::string att, content;
-  for (;;) {
-    if (InFile.Eof()) return false;
-    if (ReadNextTagInTextFile(InFile, top, att, content) != 0) continue;
-    if (ScanForXMLAttrib(att, "sig") != "Korvantix") continue;
-    if (!wantId.empty() && LowerAsciiStr(XmlUnescape(ScanForXMLAttrib(att, "id"))) != wantId) continue;
-    break;
-  }
-  // The element's content: the size first, then attributes and cells.  Everything is
-  // read and checked first; the table changes only when the element is valid.
+  if (xmldoc::ReadRoot(InFile, "stringarray", true, DataID, att, content) != xmldoc::TRootRead::rrWhole) return false;
+  // The element is read into an array of its own, which the array takes when the whole
+  // element was read: the size first, then attributes and cells.
+  TStringArray fresh(nullptr);
+  fresh.FAllocRowsBy = FAllocRowsBy;
   const std::vector<std::string> tags = {"size", "colattr", "rowattr", "cell", "?"};
-  struct TCellText {
-    int32_t c, r;
-    std::string text;
-  };
-  std::vector<TCellText> cells;
-  std::vector<std::pair<int32_t, uint8_t>> colAttr, rowAttr;
   int32_t nc = 0, nr = 0;
-  int32_t ix = 1;
-  for (;;) {
-    std::string a, text;
-    const int32_t t = ReadNextTagInString(content, ix, tags, a, text);
-    if (t == 4) {
-      if (ix > static_cast<int32_t>(content.size())) break;
-      continue;
-    }
+  xmldoc::TChildren children(content);
+  xmldoc::TChild child;
+  int32_t t = 0;
+  while (children.NextText(child, tags, t)) {
     if (t == 0) {
-      // One size only: the attributes and cells read so far were checked against it.
-      if (nc != 0) return false;
-      nc = AttribInt(a, "cols", 0);
-      nr = AttribInt(a, "rows", 0);
+      if (nc != 0) return false;  // one size only
       // Cells left out are empty: the size must be justified by the element's text.
-      if (nc < 1 || nr < 1 || !readlimits::CellsJustified(ArrayCells(nc, nr), static_cast<int64_t>(content.size())))
+      if (!xmldoc::IntAttrib(child.Attribs, "cols", nc) || !xmldoc::IntAttrib(child.Attribs, "rows", nr) || nc < 1 ||
+          nr < 1 || !readlimits::CellsJustified(ArrayCells(nc, nr), static_cast<int64_t>(content.size())) ||
+          !fresh.Resize(nc, nr))
         return false;
       continue;
     }
-    if (nc < 1) return false;
-    if (t == 1) {
-      const int32_t c = AttribInt(a, "c", 0);
-      if (c < 1 || c > nc) return false;
-      colAttr.emplace_back(c, static_cast<uint8_t>(AttribInt(a, "val", 0)));
-    } else if (t == 2) {
-      const int32_t r = AttribInt(a, "r", 0);
-      if (r < 1 || r > nr) return false;
-      rowAttr.emplace_back(r, static_cast<uint8_t>(AttribInt(a, "val", 0)));
+    if (nc < 1) return false;  // the size comes first
+    if (t == 1 || t == 2) {
+      int32_t ix = 0, v = 0;
+      if (!xmldoc::IntAttrib(child.Attribs, t == 1 ? "c" : "r", ix) || !xmldoc::IntAttrib(child.Attribs, "val", v) ||
+          ix < 1 || ix > (t == 1 ? nc : nr) || v < 0 || v > 255)
+        return false;
+      (t == 1 ? fresh.FColAttrib : fresh.FRowAttrib)[static_cast<std::size_t>(ix - 1)] = static_cast<uint8_t>(v);
     } else {
-      const int32_t c = AttribInt(a, "c", -1), r = AttribInt(a, "r", -1);
-      if (c < 0 || c > nc || r < 1 || r > nr) return false;
-      cells.push_back({c, r, XmlUnescape(text)});
+      int32_t c = 0, r = 0;
+      if (!xmldoc::IntAttrib(child.Attribs, "c", c) || !xmldoc::IntAttrib(child.Attribs, "r", r) || c < 0 ||
+          c > nc || r < 1 || r > nr)
+        return false;
+      // An empty cell takes no storage (the writer writes empty cells of large arrays).
+      const std::string text = XmlUnescape(child.Content);
+      if (!text.empty() || fresh.Addr(c, r) != 0) fresh.StoreText(c, r, text);
     }
   }
-  if (nc < 1) return false;
-  {
-    // The new size is told with the content, once: a handler may free the array.
-    const TChangeMute quiet(*this);
-    if (!Resize(nc, nr)) return false;
-    Clear();
-  }
-  for (const auto& [c, v] : colAttr) FColAttrib[static_cast<std::size_t>(c - 1)] = v;
-  for (const auto& [r, v] : rowAttr) FRowAttrib[static_cast<std::size_t>(r - 1)] = v;
-  // An empty cell takes no storage (the writer writes empty cells of large arrays).
-  for (const TCellText& cell : cells)
-    if (!cell.text.empty() || Addr(cell.c, cell.r) != 0) StoreText(cell.c, cell.r, cell.text);
+  if (children.Damaged() || nc < 1) return false;
+  SwapContent(fresh);
   Changed();
   return true;
 }

@@ -7,6 +7,9 @@
 
 #include "base/QYR_stringl.h"
 #include "base/internal/QYR_stringl_tagcore.h"
+#include "internal/QYR_xmldoc.h"
+#include "platform/NumberText.h"
+#include "platform/SysUtils.h"
 
 namespace qyr {
 
@@ -202,6 +205,10 @@ bool FindInStream(TStream* Stream, uint8_t b) {
 std::string StreamAsString(TStream* Stream) {
   std::string s;
   if (!CheckStream(Stream, __func__)) return s;
+  // The bytes left, as far as the stream knows them, are made room for at once: growing
+  // the text step by step would hold it twice.
+  const int64_t left = Stream->Size() - Stream->Position();
+  if (left > 0 && static_cast<uint64_t>(left) < s.max_size()) s.reserve(static_cast<std::size_t>(left));
   char buf[65536];
   for (int64_t n; (n = Stream->Read(buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
   return s;
@@ -363,6 +370,294 @@ int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& TagL
   return r;
 }
 
+namespace xmldoc {
+
+int32_t ReadNextTag(TStream* Stream, const std::vector<std::string>& TagList, std::string& Attribs,
+                    std::string& Content, bool& Closed) {
+  Closed = false;
+  if (!CheckStream(Stream, __func__)) return static_cast<int32_t>(TagList.size()) - 1;
+  TStreamReader rd(Stream);
+  const int32_t r = detail::ReadNextTagCore(rd, TagList, Attribs, Content, &Closed);
+  rd.Release();
+  DecodeTagTexts(Attribs, Content);
+  return r;
+}
+
+int32_t ReadNextTag(TTextFile& F, const std::vector<std::string>& TagList, std::string& Attribs,
+                    std::string& Content, bool& Closed) {
+  TTextFileReader rd(F);
+  const int32_t r = detail::ReadNextTagCore(rd, TagList, Attribs, Content, &Closed);
+  rd.Release();
+  DecodeTagTexts(Attribs, Content);
+  return r;
+}
+
+namespace {
+template <class Reader>
+bool ReadContentFrom(Reader& rd, std::string_view Name, std::string& Content) {
+  std::string name(Name);
+  for (char& c : name) c = LowerAscii(c);
+  Content.clear();
+  const bool closed = detail::ReadTagContent(rd, name, Content);
+  rd.Release();
+  Content = DecodeLegacyText(Content);
+  return closed;
+}
+}  // namespace
+
+bool ReadContent(TStream* Stream, std::string_view Name, std::string& Content) {
+  if (!CheckStream(Stream, __func__)) return false;
+  TStreamReader rd(Stream);
+  return ReadContentFrom(rd, Name, Content);
+}
+
+bool ReadContent(TTextFile& F, std::string_view Name, std::string& Content) {
+  TTextFileReader rd(F);
+  return ReadContentFrom(rd, Name, Content);
+}
+
+namespace {
+
+inline bool NameStartChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+
+// Whether the "<" at t[p] starts a tag (see the header); a "<" followed by anything else is text.
+inline bool OpensTag(std::string_view t, std::size_t p) {
+  if (p + 1 >= t.size()) return false;
+  const char c = t[p + 1];
+  return NameStartChar(c) || c == '/' || c == '!' || c == '?';
+}
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+std::string_view StripBlanks(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<uint8_t>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<uint8_t>(s[e - 1]) <= 32) --e;
+  return s.substr(b, e - b);
+}
+
+enum class TTagKind { tkStart, tkEmpty, tkEnd, tkSkipped, tkDamaged };
+
+// Reads the tag whose "<" is t[p] (OpensTag): its kind, name and attribute text; p is left
+// behind it.
+TTagKind ReadTagAt(std::string_view t, std::size_t& p, std::string_view& Name, std::string_view& Attribs) {
+  const std::size_t b = p + 1;
+  if (t.substr(b, 3) == "!--") {
+    const std::size_t e = t.find("-->", b + 3);
+    if (e == std::string_view::npos) return TTagKind::tkDamaged;
+    p = e + 3;
+    return TTagKind::tkSkipped;
+  }
+  const std::size_t e = t.find('>', b);
+  if (e == std::string_view::npos) return TTagKind::tkDamaged;
+  const std::string_view inner = t.substr(b, e - b);
+  if (inner.find('<') != std::string_view::npos) return TTagKind::tkDamaged;
+  p = e + 1;
+  if (inner[0] == '!' || inner[0] == '?') return TTagKind::tkSkipped;
+  if (inner[0] == '/') {
+    Name = StripBlanks(inner.substr(1));
+    for (char c : Name)
+      if (static_cast<uint8_t>(c) <= 32) return TTagKind::tkDamaged;
+    return Name.empty() ? TTagKind::tkDamaged : TTagKind::tkEnd;
+  }
+  if (std::count(inner.begin(), inner.end(), '"') % 2 != 0) return TTagKind::tkDamaged;
+  const bool empty = inner.back() == '/';
+  const std::string_view body = empty ? inner.substr(0, inner.size() - 1) : inner;
+  std::size_t n = 0;
+  while (n < body.size() && static_cast<uint8_t>(body[n]) > 32) {
+    if (body[n] == '/' || body[n] == '"' || body[n] == '=') return TTagKind::tkDamaged;
+    ++n;
+  }
+  Name = body.substr(0, n);
+  Attribs = StripBlanks(body.substr(n));
+  return empty ? TTagKind::tkEmpty : TTagKind::tkStart;
+}
+
+}  // namespace
+
+std::size_t FindClosingTag(std::string_view Text, std::string_view Name, std::size_t From) {
+  const std::size_t n = Name.size();
+  for (std::size_t p = Text.find("</", From); p != std::string_view::npos; p = Text.find("</", p + 1))
+    if (p + n + 2 < Text.size() && Text[p + n + 2] == '>' && SameNameNoCase(Text.substr(p + 2, n), Name)) return p;
+  return std::string_view::npos;
+}
+
+bool SoundTag(std::string_view Attribs) {
+  return Attribs.find('<') == std::string_view::npos && std::count(Attribs.begin(), Attribs.end(), '"') % 2 == 0;
+}
+
+bool IsText(std::string_view Content) {
+  for (std::size_t p = Content.find('<'); p != std::string_view::npos; p = Content.find('<', p + 1))
+    if (OpensTag(Content, p)) return false;
+  return true;
+}
+
+bool Attrib(std::string_view Attribs, std::string_view Name, std::string_view& Value) {
+  for (const auto& [name, value] : SplitXMLAttribs(Attribs))
+    if (SameNameNoCase(name, Name)) {
+      Value = value;
+      return true;
+    }
+  return false;
+}
+
+bool IntText(std::string_view Text, int32_t& Value) {
+  int64_t v = 0;
+  if (!TryStrToDecimal(StripBlanks(Text), v, INT32_MIN, INT32_MAX)) return false;
+  Value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool IntAttrib(std::string_view Attribs, std::string_view Name, int32_t& Value) {
+  std::string_view v;
+  int64_t n = 0;
+  if (!Attrib(Attribs, Name, v) || !TryStrToDecimal(v, n, INT32_MIN, INT32_MAX)) return false;
+  Value = static_cast<int32_t>(n);
+  return true;
+}
+
+namespace {
+
+// The loop of ReadRoot over any input: Next(TagList, Attribs, Content, Closed) reads the
+// next tag, AtEnd tells whether the input is used up.
+template <class NextTag, class AtEnd>
+TRootRead FindRoot(NextTag&& Next, AtEnd&& Done, std::string_view Root, bool Signed, const std::string& Id,
+                   std::string& Attribs, std::string& Content) {
+  const std::vector<std::string> tags = {std::string(Root), "?"};
+  const std::string want = LowerCase(Id);
+  while (!Done()) {
+    bool closed = false;
+    if (Next(tags, Attribs, Content, closed) != 0) continue;
+    if (Signed && !SameText(ScanForXMLAttrib(Attribs, "sig"), "Korvantix")) continue;
+    if (!want.empty() && LowerCase(XmlUnescape(ScanForXMLAttrib(Attribs, "id"))) != want) continue;
+    return closed && SoundTag(Attribs) ? TRootRead::rrWhole : TRootRead::rrDamaged;
+  }
+  return TRootRead::rrNone;
+}
+
+}  // namespace
+
+TRootRead ReadRoot(TStream* Stream, std::string_view Root, bool Signed, const std::string& Id, std::string& Attribs,
+                   std::string& Content) {
+  if (!CheckStream(Stream, __func__)) return TRootRead::rrNone;
+  int64_t at = -1;
+  return FindRoot(
+      [&](const std::vector<std::string>& t, std::string& a, std::string& c, bool& closed) {
+        at = Stream->Position();
+        return ReadNextTag(Stream, t, a, c, closed);
+      },
+      // The end of the stream, or a read that took nothing.
+      [&] { return Stream->Position() >= Stream->Size() || Stream->Position() == at; }, Root, Signed, Id, Attribs,
+      Content);
+}
+
+TRootRead ReadRoot(TTextFile& F, std::string_view Root, bool Signed, const std::string& Id, std::string& Attribs,
+                   std::string& Content) {
+  return FindRoot([&](const std::vector<std::string>& t, std::string& a, std::string& c,
+                      bool& closed) { return ReadNextTag(F, t, a, c, closed); },
+                  [&] { return F.Eof(); }, Root, Signed, Id, Attribs, Content);
+}
+
+TRootRead ReadRoot(const std::string& s, int32_t& ix, std::string_view Root, bool Signed, const std::string& Id,
+                   std::string& Attribs, std::string_view& Content) {
+  // The tags as the string's tag reader reads them, whose elements it reads past up to
+  // their first closing tag, but without copying any content.
+  const std::vector<std::string> tags = {std::string(Root), "?"};
+  const std::string want = LowerCase(Id);
+  if (ix < 1) ix = 1;
+  while (ix <= static_cast<int32_t>(s.size())) {
+    int32_t tagPos = 0;
+    bool isEnd = false;
+    const int32_t k = DetectNextTagInString(s, ix, tagPos, tags, Attribs, isEnd);
+    if (tagPos == 0) break;  // no tag left whole
+    const auto open = static_cast<std::size_t>(ix - 1);  // behind the tag's ">"
+    const std::string_view text = std::string_view(s).substr(static_cast<std::size_t>(tagPos), open - tagPos - 1);
+    if (text.empty()) continue;
+    if (isEnd || text[0] == '?' || text.back() == '/') {
+      if (k == 0 && !isEnd && text[0] != '?') {
+        Content = {};  // an empty root element
+        if (Signed && !SameText(ScanForXMLAttrib(Attribs, "sig"), "Korvantix")) continue;
+        if (!want.empty() && LowerCase(XmlUnescape(ScanForXMLAttrib(Attribs, "id"))) != want) continue;
+        return SoundTag(Attribs) ? TRootRead::rrWhole : TRootRead::rrDamaged;
+      }
+      continue;
+    }
+    std::size_t n = 0;
+    while (n < text.size() && static_cast<uint8_t>(text[n]) > 32) ++n;
+    std::string name(text.substr(0, n));
+    for (char& c : name) c = LowerAscii(c);
+    const std::size_t close = FindClosingTag(s, name, open);
+    ix = close == std::string::npos ? static_cast<int32_t>(s.size()) + 1
+                                    : static_cast<int32_t>(close + name.size() + 3) + 1;
+    if (k != 0) continue;
+    if (Signed && !SameText(ScanForXMLAttrib(Attribs, "sig"), "Korvantix")) continue;
+    if (!want.empty() && LowerCase(XmlUnescape(ScanForXMLAttrib(Attribs, "id"))) != want) continue;
+    if (close == std::string::npos || !SoundTag(Attribs)) return TRootRead::rrDamaged;
+    Content = std::string_view(s).substr(open, close - open);
+    return TRootRead::rrWhole;
+  }
+  ix = static_cast<int32_t>(s.size()) + 1;
+  return TRootRead::rrNone;
+}
+
+bool TChildren::Next(TChild& Child) {
+  const std::string_view t = FText;
+  const auto damaged = [this] {
+    FDamaged = true;
+    FPos = FText.size();
+    return false;
+  };
+  if (FDamaged) return false;
+  for (;;) {
+    while (FPos < t.size() && static_cast<uint8_t>(t[FPos]) <= 32) ++FPos;
+    if (FPos >= t.size()) return false;
+    if (t[FPos] != '<' || !OpensTag(t, FPos)) return damaged();  // text between children
+    std::string_view name, attribs;
+    const TTagKind kind = ReadTagAt(t, FPos, name, attribs);
+    if (kind == TTagKind::tkSkipped) continue;
+    if (kind != TTagKind::tkStart && kind != TTagKind::tkEmpty) return damaged();
+    Child.Name.assign(name);
+    for (char& c : Child.Name) c = LowerAscii(c);
+    Child.Attribs = attribs;
+    Child.Content = {};
+    if (kind == TTagKind::tkEmpty) return true;
+    // The content runs to the closing tag that matches, past the elements inside it.
+    const std::size_t begin = FPos;
+    FOpen.assign(1, name);
+    for (;;) {
+      const std::size_t q = t.find('<', FPos);
+      if (q == std::string_view::npos) return damaged();  // never closed
+      FPos = q + 1;
+      if (!OpensTag(t, q)) continue;
+      std::size_t at = q;
+      std::string_view inner, innerAttribs;
+      switch (ReadTagAt(t, at, inner, innerAttribs)) {
+        case TTagKind::tkDamaged: return damaged();
+        case TTagKind::tkSkipped:
+        case TTagKind::tkEmpty: break;
+        case TTagKind::tkStart: FOpen.push_back(inner); break;
+        case TTagKind::tkEnd:
+          if (!SameNameNoCase(inner, FOpen.back())) return damaged();
+          FOpen.pop_back();
+          if (FOpen.empty()) {
+            Child.Content = t.substr(begin, q - begin);
+            FPos = at;
+            return true;
+          }
+          break;
+      }
+      FPos = at;
+    }
+  }
+}
+
+}  // namespace xmldoc
+
 bool ScanStreamForXMLTag(TStream* Stream, const std::string& TagName, std::string& Attribs, std::string& Content) {
   Attribs.clear();
   Content.clear();
@@ -505,6 +800,12 @@ std::size_t FindTagOpen(std::string_view Line, std::string_view Tag) {
 }  // namespace
 
 bool FindDocumentRoot(TLineSource& Src, std::string_view Tag, const std::string& Id, std::string& Attribs) {
+  bool closed = false;
+  return xmldoc::FindDocumentRoot(Src, Tag, Id, Attribs, closed);
+}
+
+bool xmldoc::FindDocumentRoot(TLineSource& Src, std::string_view Tag, const std::string& Id, std::string& Attribs,
+                              bool& Closed) {
   const std::string want = LowerCase(StripLTBlanks(Id));
   std::string line;
   while (Src.ReadLine(line)) {
@@ -524,6 +825,7 @@ bool FindDocumentRoot(TLineSource& Src, std::string_view Tag, const std::string&
     if (!want.empty() && (quoted || LowerCase(StripLTBlanks(XmlUnescape(ScanForXMLAttrib(attribs, "id")))) != want))
       continue;
     Attribs = std::move(attribs);
+    Closed = e < line.size();
     return true;
   }
   return false;

@@ -9,6 +9,7 @@
 
 #include "base/internal/QYR_stringl_tagcore.h"
 #include "base/QYR_univconst.h"
+#include "internal/QYR_xmldoc.h"
 #include "platform/NumberText.h"
 
 namespace qyr {
@@ -1036,7 +1037,7 @@ bool ReadTagText(TTagByteSource& Src, std::string& Text) {
   }
 }
 
-void ReadTagContent(TTagByteSource& Src, const std::string& Name, std::string& Content) {
+bool ReadTagContent(TTagByteSource& Src, const std::string& Name, std::string& Content) {
   const std::string closing = "</" + Name + ">";
   const std::size_t n = closing.size();
   int b;
@@ -1048,23 +1049,27 @@ void ReadTagContent(TTagByteSource& Src, const std::string& Name, std::string& C
       while (k < n && LowerAscii(tail[k]) == closing[k]) ++k;
       if (k == n) {
         Content.resize(Content.size() - n);
-        return;
+        return true;
       }
     }
   }
+  return false;
 }
 
 int32_t ReadNextTagCore(TTagByteSource& Src, const std::vector<std::string>& TagList, std::string& Attribs,
-                        std::string& Content) {
+                        std::string& Content, bool* Closed) {
   Attribs.clear();
   Content.clear();
+  if (Closed) *Closed = false;
   const int32_t last = static_cast<int32_t>(TagList.size()) - 1;
   std::string text;
   if (!ReadTagText(Src, text)) return last;
   std::string name;
   const bool empty = SplitTagText(text, name, Attribs);
   // Processing instructions ("<?xml ... ?>") have no content either.
-  if (!empty && !name.empty() && name[0] != '/' && name[0] != '?') ReadTagContent(Src, name, Content);
+  bool closed = true;
+  if (!empty && !name.empty() && name[0] != '/' && name[0] != '?') closed = ReadTagContent(Src, name, Content);
+  if (Closed) *Closed = closed;
   for (std::size_t k = 0; k < TagList.size(); ++k)
     if (TagList[k] == name) return static_cast<int32_t>(k);
   return last;
@@ -1100,6 +1105,16 @@ int32_t ReadNextTagInString(const std::string& s, int32_t& ix, const std::vector
   ix = src.Position();
   return r;
 }
+
+namespace xmldoc {
+int32_t ReadNextTag(const std::string& s, int32_t& ix, const std::vector<std::string>& TagList, std::string& Attribs,
+                    std::string& Content, bool& Closed) {
+  TStringTagSource src(s, ix);
+  const int32_t r = detail::ReadNextTagCore(src, TagList, Attribs, Content, &Closed);
+  ix = src.Position();
+  return r;
+}
+}  // namespace xmldoc
 
 int32_t DetectNextTagInString(const std::string& s, int32_t& ix, int32_t& TagPos,
                               const std::vector<std::string>& TagList, std::string& Attribs, bool& IsEndTag) {

@@ -1,4 +1,5 @@
-// The associative array's XML element and its attribute reader.
+// The associative array's XML element and its attribute reader.  An array that was read
+// refuses its own element cut short and keeps its entries.
 #include "base/QYR_dstruct.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/Classes.h"
@@ -9,9 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   TAssocArray a(nullptr);
   if (mode & 1) {
     QYR_FUZZ_GUARD(a.AddXMLAttributes(std::string(fuzz::AsText(Data, Size))));
-  } else {
-    TStringStream s(fuzz::AsText(Data, Size));
-    QYR_FUZZ_GUARD(a.ReadFromXMLStream(&s, (mode & 2) ? "a1" : ""));
+    return 0;
   }
+  TStringStream in(fuzz::AsText(Data, Size));
+  bool ok = false;
+  QYR_FUZZ_GUARD(ok = a.ReadFromXMLStream(&in, (mode & 2) ? "a1" : ""));
+  if (!ok) return 0;
+  fuzz::CheckStreamCutsRefused(
+      "associative array", "assocarray", [&](TStream* s) { return a.ReadFromXMLStream(s, ""); },
+      [&](TStream* s) { a.WriteToXMLStream(s, true, ""); });
   return 0;
 }

@@ -1,8 +1,8 @@
 // The report list's readers: the document from a string, a stream, an open text file and
 // a file (data and view, first document or one with an id), the document check of a file
 // and of a stream, and the line import (data and view).  A table that was read writes a
-// document that reads back to the same text; a refused document leaves the table as it
-// was.
+// document that reads back to the same text and refuses it cut short; a refused document
+// leaves the table as it was.
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
@@ -124,10 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     return 0;
   }
   Probe(d);
-  // Written again, the table reads back to the same document.
+  // Written again, the table reads back to the same document, and refuses it cut short.
   const std::string doc = d.XMLText(true, d.DataID());
   TRLData b(nullptr);
   if (!b.ReadFromXMLString(doc, d.DataID())) Fail("document not read back");
   if (b.XMLText(true, b.DataID()) != doc) Fail("document differs after reading back");
+  fuzz::CheckCutsRefused(
+      "report list", doc, "replist", [&](const std::string& cut) { return b.ReadFromXMLString(cut, ""); },
+      [&] { return b.XMLText(true, b.DataID()); });
   return 0;
 }

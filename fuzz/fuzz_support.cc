@@ -8,6 +8,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/Classes.h"
+
 namespace qyr::fuzz {
 
 const std::string& InputFile(const uint8_t* Data, std::size_t Size, const char* Ext) {
@@ -36,6 +38,22 @@ void EnsureGuiApp() {
   // The widget application: pictures and the clipboard need a GUI application, controls
   // this one.
   new QApplication(argc, argv);
+}
+
+void CheckStreamCutsRefused(const std::string& What, const std::string& Root,
+                            const std::function<bool(TStream*)>& Read, const std::function<void(TStream*)>& Write) {
+  const auto write = [&] {
+    TStringStream s;
+    Write(&s);
+    return s.DataString();
+  };
+  CheckCutsRefused(
+      What, write(), Root,
+      [&](const std::string& Doc) {
+        TStringStream s(Doc);
+        return Read(&s);
+      },
+      write);
 }
 
 void Finding(const std::string& What, const std::string& Detail) {

@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qyr::fuzz {
 
@@ -30,6 +32,36 @@ inline uint8_t TakeByte(const uint8_t*& Data, std::size_t& Size) {
   --Size;
   return *Data++;
 }
+
+// The cut-short round trip of the XML readers: Doc, a document the object's writer wrote
+// after a read, holding the element Root; Read reads a text into the object (false for a
+// refusal) and Write gives the object's document.  Every copy of Doc cut before the end
+// of its closing tag (spread over it and around that tag) must be refused and leave the
+// object as it was; otherwise a finding.
+inline void CheckCutsRefused(const std::string& What, const std::string& Doc, const std::string& Root,
+                             const std::function<bool(const std::string&)>& Read,
+                             const std::function<std::string()>& Write) {
+  const std::size_t close = Doc.rfind("</" + Root);
+  if (close == std::string::npos) Finding(What, "no closing tag in the written document");
+  for (const std::size_t n : {std::size_t{0}, close / 3, close / 2, close - close / 4, close, close + 1,
+                              close + 2 + Root.size()}) {
+    if (Read(Doc.substr(0, n))) Finding(What, "a document cut after " + std::to_string(n) + " bytes was read");
+    if (Write() != Doc) Finding(What, "a document cut short changed the object");
+  }
+}
+
+}  // namespace qyr::fuzz
+
+namespace qyr {
+class TStream;
+}  // namespace qyr
+
+namespace qyr::fuzz {
+
+// CheckCutsRefused for an object whose reader and writer take a stream: Read reads the
+// stream into the object, Write writes the object's document.
+void CheckStreamCutsRefused(const std::string& What, const std::string& Root,
+                            const std::function<bool(TStream*)>& Read, const std::function<void(TStream*)>& Write);
 
 }  // namespace qyr::fuzz
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "internal/QYR_readlimits.h"
+#include "internal/QYR_xmldoc.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "gui/QYR_replist.h"
@@ -30,22 +31,6 @@ constexpr int64_t kColumnBytes = 16;
 
 bool ColumnsJustified(int64_t Columns, int64_t DocumentBytes) {
   return Columns <= kFreeColumns || Columns - kFreeColumns <= DocumentBytes / kColumnBytes;
-}
-
-int32_t AttribInt(const std::string& att, const char* name, int32_t def) {
-  const std::string v = ScanForXMLAttrib(att, name);
-  if (v.empty()) return def;
-  int32_t ix = 1;
-  const int32_t r = ScanDecimal(v, ix);
-  return ix == static_cast<int32_t>(v.size()) + 1 ? r : def;
-}
-
-int32_t TextInt(const std::string& v, int32_t def) {
-  const std::string t = Trim(v);
-  if (t.empty()) return def;
-  int32_t ix = 1;
-  const int32_t r = ScanDecimal(t, ix);
-  return ix == static_cast<int32_t>(t.size()) + 1 ? r : def;
 }
 
 std::string Element(TRepListXmlTag t, const std::string& attribs, const std::string& text) {
@@ -136,21 +121,16 @@ bool TRLData::ReadContent(const std::string& Content, const std::string& Id) {
   std::vector<std::pair<int32_t, TCheckMode>> modes;
   std::vector<TCellText> cells;
   std::string common = FCommonHeader, comment;
-  int32_t ix = 1;
-  const int32_t invalid = static_cast<int32_t>(T::xmlInvalid);
-  for (;;) {
-    std::string a, text;
-    const int32_t t = ReadNextTagInString(Content, ix, TagNames(), a, text);
-    if (t == invalid || t == static_cast<int32_t>(T::xmlEndReplist)) {
-      if (ix > static_cast<int32_t>(Content.size())) break;
-      continue;
-    }
+  xmldoc::TChildren children(Content);
+  xmldoc::TChild child;
+  int32_t t = 0;
+  while (children.NextText(child, TagNames(), t)) {
     const T tag = static_cast<T>(t);
+    const std::string text = XmlUnescape(child.Content);
     if (tag == T::xmlNumCols || tag == T::xmlNumRows) {
       int32_t& n = tag == T::xmlNumCols ? nc : nr;
       if (n != -1) return false;  // the size is given once
-      n = TextInt(XmlUnescape(text), -2);
-      if (nc == 0 || nc < -1 || nr < -1) return false;
+      if (!xmldoc::IntText(text, n) || (tag == T::xmlNumCols && n < 1) || n < 0) return false;
       if (!ColumnsJustified(nc, static_cast<int64_t>(Content.size()))) return false;
       // Cells left out are empty: the size must be justified by the document's text.
       if (nc > 0 && nr >= 0 &&
@@ -159,26 +139,27 @@ bool TRLData::ReadContent(const std::string& Content, const std::string& Id) {
         return false;
       continue;
     }
-    if (tag == T::xmlCommonHd) { common = XmlUnescape(text); continue; }
-    if (tag == T::xmlComment) { comment = XmlUnescape(text); continue; }
+    if (tag == T::xmlCommonHd) { common = text; continue; }
+    if (tag == T::xmlComment) { comment = text; continue; }
     // Column and cell elements follow the size.
-    if (nc < 1 || nr < 0) return false;
-    const int32_t c = AttribInt(a, "c", -1);
+    int32_t c = -1;
+    if (nc < 1 || nr < 0 || !xmldoc::IntAttrib(child.Attribs, "c", c)) return false;
     if (tag == T::xmlCell) {
-      const int32_t r = AttribInt(a, "r", -1);
-      if (c < 0 || c > nc || r < 1 || r > nr) return false;
-      cells.push_back({c, r, XmlUnescape(text)});
+      int32_t r = -1;
+      if (!xmldoc::IntAttrib(child.Attribs, "r", r) || c < 0 || c > nc || r < 1 || r > nr) return false;
+      cells.push_back({c, r, text});
       continue;
     }
     if (c < 1 || c > nc) return false;
-    if (tag == T::xmlColName) names.emplace_back(c, XmlUnescape(text));
-    else if (tag == T::xmlColumnFormat) formats.emplace_back(c, XmlUnescape(text));
+    if (tag == T::xmlColName) names.emplace_back(c, text);
+    else if (tag == T::xmlColumnFormat) formats.emplace_back(c, text);
     else {
-      const std::string m = LowerCase(Trim(XmlUnescape(text)));
+      const std::string m = LowerCase(Trim(text));
       if (m != "box" && m != "radio") return false;
       modes.emplace_back(c, m == "box" ? TCheckMode::cmBox : TCheckMode::cmRadio);
     }
   }
+  if (children.Damaged()) return false;
   if (nc < 1 || nr < 0) return false;
   // The document is valid: the table takes it.  The progress handler may free the table.
   return Batch([&] {
@@ -212,29 +193,15 @@ bool TRLData::ReadFromXMLString(const std::string& InString, const std::string& 
 
 bool TRLData::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
   if (!InStream) return false;
-  const std::string wantId = LowerCase(DataID);
   std::string att, content;
-  for (;;) {
-    if (InStream->Position() >= InStream->Size()) return false;
-    if (ReadNextTagInStream(InStream, {"replist", "?"}, att, content) != 0) continue;
-    if (ScanForXMLAttrib(att, "sig") != "Korvantix") continue;
-    const std::string id = XmlUnescape(ScanForXMLAttrib(att, "id"));
-    if (!wantId.empty() && LowerCase(id) != wantId) continue;
-    return ReadContent(content, id);
-  }
+  if (xmldoc::ReadRoot(InStream, "replist", true, DataID, att, content) != xmldoc::TRootRead::rrWhole) return false;
+  return ReadContent(content, XmlUnescape(ScanForXMLAttrib(att, "id")));
 }
 
 bool TRLData::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
-  const std::string wantId = LowerCase(DataID);
   std::string att, content;
-  for (;;) {
-    if (InFile.Eof()) return false;
-    if (ReadNextTagInTextFile(InFile, {"replist", "?"}, att, content) != 0) continue;
-    if (ScanForXMLAttrib(att, "sig") != "Korvantix") continue;
-    const std::string id = XmlUnescape(ScanForXMLAttrib(att, "id"));
-    if (!wantId.empty() && LowerCase(id) != wantId) continue;
-    return ReadContent(content, id);
-  }
+  if (xmldoc::ReadRoot(InFile, "replist", true, DataID, att, content) != xmldoc::TRootRead::rrWhole) return false;
+  return ReadContent(content, XmlUnescape(ScanForXMLAttrib(att, "id")));
 }
 
 bool TRLData::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {

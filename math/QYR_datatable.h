@@ -546,7 +546,10 @@ class TDataTable : public TComponent, public TChangeNotifier {
   void VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, Pred pred, Put put) const;
   std::string BuildASCText(int32_t Precision) const;
   std::string BuildXMLText(bool CreateHeader, int32_t Precision, const std::string& DataID) const;
-  bool ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID);
+  bool ReadXMLElement(std::string_view Content, const std::string& DataID);
+  // ProcessXmlTag on views into the document.
+  bool ProcessXmlElement(TDTxmlTags XmlTag, std::string_view Attr, std::string_view Content, const std::string& DataID,
+                         int32_t Level);
   void TakeContentFrom(TDataTable& Src);
   // The notifications after the whole content was replaced by a reader: OnChange,
   // OnChangeCellState, OnChangeAttrib, OnChangeNames, OnChangeSetup, then OnResize with

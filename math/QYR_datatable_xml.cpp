@@ -6,6 +6,7 @@
 #include "base/QYR_guards.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_xmldoc.h"
 #include "math/QYR_datatable.h"
 #include "math/QYR_matrix.h"
 
@@ -19,25 +20,24 @@ const std::vector<std::string> kTags = {"datatable", "/datatable", "comment", "s
                                         "datacells", "cell",       "vartype", "varid", "invalidtag"};
 constexpr int32_t kInvalid = 14;
 
-// Whitespace-separated words of a text.
-std::vector<std::string_view> Words(std::string_view s) {
-  std::vector<std::string_view> w;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
-    const std::size_t b = i;
-    while (i < s.size() && static_cast<unsigned char>(s[i]) > 32) ++i;
-    if (i > b) w.push_back(s.substr(b, i - b));
-  }
-  return w;
+// The next whitespace-separated word of a text from At on, At left behind it; empty when
+// no word is left.  Words are walked where they stand: a list of a column's words would
+// hold 16 bytes a row beside the table being read.
+std::string_view NextWord(std::string_view s, std::size_t& At) {
+  while (At < s.size() && static_cast<unsigned char>(s[At]) <= 32) ++At;
+  const std::size_t b = At;
+  while (At < s.size() && static_cast<unsigned char>(s[At]) > 32) ++At;
+  return s.substr(b, At - b);
+}
+
+std::size_t WordCount(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; !NextWord(s, at).empty();) ++n;
+  return n;
 }
 
 bool IntAttr(const std::string& Attr, const char* name, int32_t& v) {
   return TryStrToInt(Trim(ScanForXMLAttrib(Attr, name)), v);
-}
-
-bool IdMatches(const std::string& Attr, const std::string& DataID) {
-  return DataID.empty() || LowerCase(XmlUnescape(ScanForXMLAttrib(Attr, "id"))) == LowerCase(DataID);
 }
 
 }  // namespace
@@ -108,79 +108,87 @@ void TDataTable::WriteToXMLStream(TStream* OutStream, bool CreateHeader, int32_t
 
 bool TDataTable::ProcessXmlTag(TDTxmlTags XmlTag, const std::string& Attr, const std::string& Content,
                                const std::string& DataID, int32_t Level) {
+  return ProcessXmlElement(XmlTag, Attr, Content, DataID, Level);
+}
+
+bool TDataTable::ProcessXmlElement(TDTxmlTags XmlTag, std::string_view Attr, std::string_view Content,
+                                   const std::string& DataID, int32_t Level) {
   auto children = [&](TDTxmlTags want) {
-    int32_t ix = 1;
-    std::string a, c;
-    const auto len = static_cast<int32_t>(Content.size());
-    while (ix <= len) {
-      const int32_t before = ix;
-      const int32_t k = ReadNextTagInString(Content, ix, kTags, a, c);
-      if (ix <= before) break;
-      if (k == kInvalid) continue;  // unknown elements and the end of the text
-      if (k != static_cast<int32_t>(want) || !ProcessXmlTag(want, a, c, DataID, Level + 1)) return false;
+    xmldoc::TChildren list(Content);
+    xmldoc::TChild child;
+    while (list.Next(child)) {
+      const int32_t k = xmldoc::TagIndex(kTags, child.Name);
+      if (k == kInvalid) continue;  // unknown elements
+      if (k != static_cast<int32_t>(want) || !ProcessXmlElement(want, child.Attribs, child.Content, DataID, Level + 1))
+        return false;
     }
-    return true;
+    return !list.Damaged();
   };
+  const std::string attr(Attr);
+  // Every element but the three lists holds a text (numbers, a name): a tag inside is damage.
+  const bool isList = XmlTag == TDTxmlTags::xmlColNames || XmlTag == TDTxmlTags::xmlRowNames ||
+                    XmlTag == TDTxmlTags::xmlDataCells;
+  if (!isList && XmlTag != TDTxmlTags::xmlInvalid && !xmldoc::IsText(Content)) return false;
   int32_t a = 0, b = 0;
   switch (XmlTag) {
     case TDTxmlTags::xmlComment:
       FComment = XmlUnescape(Content);
       return Level == 1;
     case TDTxmlTags::xmlSize:
-      if (Level != 1 || !IntAttr(Attr, "columns", a) || !IntAttr(Attr, "rows", b) || a < 0 || b < 0) return false;
+      if (Level != 1 || !IntAttr(attr, "columns", a) || !IntAttr(attr, "rows", b) || a < 0 || b < 0) return false;
       Resize(a, b);
       return true;
     case TDTxmlTags::xmlColNames: return Level == 1 && children(TDTxmlTags::xmlColId);
     case TDTxmlTags::xmlRowNames: return Level == 1 && children(TDTxmlTags::xmlRowId);
     case TDTxmlTags::xmlDataCells: return Level == 1 && children(TDTxmlTags::xmlCellID);
     case TDTxmlTags::xmlColId:
-      if (Level != 2 || !IntAttr(Attr, "ix", a) || a < 1 || a > FNrOfCols) return false;
+      if (Level != 2 || !IntAttr(attr, "ix", a) || a < 1 || a > FNrOfCols) return false;
       FColName[static_cast<std::size_t>(a - 1)] = CutChars(XmlUnescape(Content), DTNameLength);
       return true;
     case TDTxmlTags::xmlRowId:
-      if (Level != 2 || !IntAttr(Attr, "ix", a) || a < 1 || a > FNrOfRows) return false;
+      if (Level != 2 || !IntAttr(attr, "ix", a) || a < 1 || a > FNrOfRows) return false;
       FRowName[static_cast<std::size_t>(a - 1)] = CutChars(XmlUnescape(Content), DTNameLength);
       return true;
     case TDTxmlTags::xmlColAttrib:
     case TDTxmlTags::xmlRowAttrib: {
       TIntArray& dest = XmlTag == TDTxmlTags::xmlColAttrib ? FColAtt : FRowAtt;
-      const auto w = Words(Content);
-      if (Level != 1 || w.size() != dest.size()) return false;
-      for (std::size_t i = 0; i < w.size(); ++i)
-        if (!TryStrToInt(w[i], dest[i])) return false;
+      if (Level != 1 || WordCount(Content) != dest.size()) return false;
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < dest.size(); ++i)
+        if (!TryStrToInt(NextWord(Content, at), dest[i])) return false;
       return true;
     }
     case TDTxmlTags::xmlVarType: {
-      if (Level != 1 || !IntAttr(Attr, "col", a) || a < 1 || a > FNrOfCols) return false;
+      if (Level != 1 || !IntAttr(attr, "col", a) || a < 1 || a > FNrOfCols) return false;
       TMScaleType t;
       if (!XmlEnumValue(MScaleTypeNames, Trim(Content), t)) return false;
       VType(a).MScaleType = t;
       return true;
     }
     case TDTxmlTags::xmlVarIdentifier:
-      if (Level != 1 || !IntAttr(Attr, "col", a) || !IntAttr(Attr, "ord", b) || a < 1 || a > FNrOfCols || b < 1 ||
+      if (Level != 1 || !IntAttr(attr, "col", a) || !IntAttr(attr, "ord", b) || a < 1 || a > FNrOfCols || b < 1 ||
           b > MaxNominalIDs)
         return false;
       VType(a).IDs[static_cast<std::size_t>(b - 1)] = CutChars(XmlUnescape(Content), NominalIDLength);
       return true;
     case TDTxmlTags::xmlCellID: {
-      if (Level != 2 || !IntAttr(Attr, "col", a) || a < 1 || a > FNrOfCols) return false;
-      const std::string stText = ScanForXMLAttrib(Attr, "st");
-      const auto st = Words(stText);
-      const auto vals = Words(Content);
+      if (Level != 2 || !IntAttr(attr, "col", a) || a < 1 || a > FNrOfCols) return false;
+      const std::string stText = ScanForXMLAttrib(attr, "st");
       const auto n = static_cast<std::size_t>(FNrOfRows);
-      if (st.size() != n || vals.size() != n) return false;
+      if (WordCount(stText) != n || WordCount(Content) != n) return false;
+      std::size_t stAt = 0, valAt = 0;
       for (std::size_t r = 0; r < n; ++r) {
         int32_t s = 0;
         double v = 0.0;
-        if (!TryStrToInt(st[r], s) || s < 0 || s > 255) return false;
-        if (vals[r] == "NAN")
+        const std::string_view val = NextWord(Content, valAt);
+        if (!TryStrToInt(NextWord(stText, stAt), s) || s < 0 || s > 255) return false;
+        if (val == "NAN")
           v = std::nan("");
-        else if (vals[r] == "INF")
+        else if (val == "INF")
           v = HUGE_VAL;
-        else if (vals[r] == "-INF")
+        else if (val == "-INF")
           v = -HUGE_VAL;
-        else if (!ScanNumberWord(vals[r], v))
+        else if (!ScanNumberWord(val, v))
           return false;
         FCState[CellIx(a, static_cast<int32_t>(r + 1))] = static_cast<uint8_t>(s);
         RawSet(a, static_cast<int32_t>(r + 1), v);
@@ -209,23 +217,21 @@ void TDataTable::TakeContentFrom(TDataTable& Src) {
   std::swap(FNrOfRows, Src.FNrOfRows);
 }
 
-bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Content, const std::string& DataID) {
-  (void)Attr;
+bool TDataTable::ReadXMLElement(std::string_view Content, const std::string& DataID) {
   TDataTable tmp(nullptr);
-  int32_t ix = 1;
-  std::string a, c;
   bool sized = false;
-  const auto len = static_cast<int32_t>(Content.size());
+  const auto len = static_cast<int64_t>(Content.size());
+  xmldoc::TChildren children(Content);
+  xmldoc::TChild child;
   try {
-    while (ix <= len) {
-      const int32_t before = ix;
-      const int32_t k = ReadNextTagInString(Content, ix, kTags, a, c);
-      if (ix <= before) break;
-      if (k == kInvalid) continue;
+    while (children.Next(child)) {
+      const int32_t k = xmldoc::TagIndex(kTags, child.Name);
+      if (k == kInvalid) continue;  // unknown elements are skipped
       const auto tag = static_cast<TDTxmlTags>(k);
       if (tag == TDTxmlTags::xmlSize) {
         // A document holds at least one character per cell: refuse sizes it cannot back.
         int32_t nc = 0, nr = 0;
+        const std::string a(child.Attribs);
         if (sized || !IntAttr(a, "columns", nc) || !IntAttr(a, "rows", nr) || nc < 0 || nr < 0 ||
             static_cast<int64_t>(nc) * nr > len || nc > len || nr > len)
           return false;
@@ -233,12 +239,12 @@ bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Cont
       } else if (!sized) {
         return false;  // the size comes first
       }
-      if (!tmp.ProcessXmlTag(tag, a, c, DataID, 1)) return false;
+      if (!tmp.ProcessXmlElement(tag, child.Attribs, child.Content, DataID, 1)) return false;
     }
   } catch (const std::bad_alloc&) {
     RaiseNoMemory();
   }
-  if (!sized) return false;
+  if (children.Damaged() || !sized) return false;
   const int32_t oc = FNrOfCols, orr = FNrOfRows;
   const TWork op(*this);
   TakeContentFrom(tmp);
@@ -246,37 +252,26 @@ bool TDataTable::ReadXMLElement(const std::string& Attr, const std::string& Cont
   return true;
 }
 
+// The readers take the first datatable element whose id matches, read whole up to its
+// closing tag; a damaged one gives false.
 bool TDataTable::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
   if (!InStream) return false;
   std::string a, c;
-  for (;;) {
-    const int64_t before = InStream->Position();
-    const int32_t k = ReadNextTagInStream(InStream, kTags, a, c);
-    if (k == 0 && IdMatches(a, DataID)) return ReadXMLElement(a, c, DataID);
-    if (InStream->Position() >= InStream->Size() || InStream->Position() <= before) return false;
-  }
+  return xmldoc::ReadRoot(InStream, "datatable", false, DataID, a, c) == xmldoc::TRootRead::rrWhole &&
+         ReadXMLElement(c, DataID);
 }
 
 bool TDataTable::ReadFromOpenXMLFile(TTextFile& InFile, const std::string& DataID) {
   std::string a, c;
-  for (;;) {
-    const int32_t k = ReadNextTagInTextFile(InFile, kTags, a, c);
-    if (k == 0 && IdMatches(a, DataID)) return ReadXMLElement(a, c, DataID);
-    if (k == kInvalid && InFile.Eof()) return false;
-  }
+  return xmldoc::ReadRoot(InFile, "datatable", false, DataID, a, c) == xmldoc::TRootRead::rrWhole &&
+         ReadXMLElement(c, DataID);
 }
 
 bool TDataTable::ReadFromXMLString(const std::string& InString, int32_t& StartAt, const std::string& DataID) {
-  std::string a, c;
-  if (StartAt < 1) StartAt = 1;
-  const auto len = static_cast<int32_t>(InString.size());
-  while (StartAt <= len) {
-    const int32_t before = StartAt;
-    const int32_t k = ReadNextTagInString(InString, StartAt, kTags, a, c);
-    if (k == 0 && IdMatches(a, DataID)) return ReadXMLElement(a, c, DataID);
-    if (StartAt <= before) break;
-  }
-  return false;
+  std::string a;
+  std::string_view c;
+  return xmldoc::ReadRoot(InString, StartAt, "datatable", false, DataID, a, c) == xmldoc::TRootRead::rrWhole &&
+         ReadXMLElement(c, DataID);
 }
 
 bool TDataTable::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {

@@ -1,11 +1,17 @@
 // The Kohonen network's XML document: writer and reader (docs/kohonen-xml.md).
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <memory>
 
+#include "base/QYR_guards.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "internal/QYR_scansep.h"
+#include "internal/QYR_xmldoc.h"
 #include "math/QYR_kohonen.h"
+#include "math/internal/QYR_matrix_access.h"
+#include "math/internal/QYR_vector_access.h"
 #include "platform/SysUtils.h"
 
 namespace qyr {
@@ -31,15 +37,6 @@ std::string Real(double v) { return strff(v, 23, -1); }
 
 std::string Element(const char* name, const std::string& value) {
   return std::string("<") + name + ">" + value + "</" + name + ">";
-}
-
-// Number behind the first occurrence of key (such as ix=") in an attribute text; 0 when
-// the key is missing.
-int32_t AttribIndex(const std::string& lowAttribs, const char* key) {
-  const std::size_t p = lowAttribs.find(key);
-  if (p == std::string::npos) return 0;
-  int32_t ix = static_cast<int32_t>(p + std::char_traits<char>::length(key)) + 1;
-  return ScanDecimal(lowAttribs, ix);
 }
 
 }  // namespace
@@ -115,86 +112,130 @@ void TKohonen::SaveAsXMLFile(const std::string& FileName, const std::string& Dat
 
 // ---------------------------------------------------------------- reading
 
-// Reads one network's document from a line-and-tag source into a TKohonen.  The map
-// sizes read are kept aside until the storage is sized (at the first cell or meanstddev
-// element, or when reading ends), so that the sizes and the storage always agree; sizes
-// beyond the limits end reading with false before anything is allocated.  The class is
-// named in the network's public header (as its friend), which exports it; it belongs to
-// this file alone, so its members are kept out of the library's exports one by one.
+namespace {
+
+// A double as the writer writes it (NAN, INF and -INF for values that are not finite) or
+// as the library's scanners read it (a point or a comma as the separator): the whole text
+// but blanks around it; false for anything else.
+bool RealText(std::string_view t, double& v) {
+  const std::string s = Trim(t);
+  if (s == "NAN" || s == "INF" || s == "-INF") {
+    v = s == "NAN" ? std::numeric_limits<double>::quiet_NaN()
+                   : (s == "INF" ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (s.find_first_of("0123456789") == std::string::npos) return false;
+  int32_t pos = 1;
+  v = ScanFPNum(s, true, ssEither, pos);
+  return pos == static_cast<int32_t>(s.size()) + 1;
+}
+
+}  // namespace
+
+// Reads the content of one network's element into a network of its own: the settings,
+// the sizes and, once sized, the weight cube and the mean and standard-deviation vectors.
+// The sizes read are kept aside until the storage is sized (at the first cell or
+// meanstddev element, or when reading ends), from the network's values where they fit,
+// so that the sizes and the storage always agree; sizes beyond the limits end reading
+// with false before anything is allocated.  The network takes what was read only when
+// the whole element was.  The class is named in the network's public header (as its
+// friend), which exports it; it belongs to this file alone, so its members are kept out
+// of the library's exports one by one.
 #define QYR_FILE_LOCAL __attribute__((visibility("hidden")))
 class TKohonenXMLReader {
  public:
-  explicit TKohonenXMLReader(TKohonen& k) : K(k), PX(k.FSizeX), PY(k.FSizeY), PS(k.FNrInSens) {}
+  explicit TKohonenXMLReader(const TKohonen& k)
+      : K(k),
+        PX(k.FSizeX),
+        PY(k.FSizeY),
+        PS(k.FNrInSens),
+        Comment(k.FComment),
+        MaxNeighb(k.FMaxNeighb),
+        MaxSteps(k.FMaxSteps),
+        CurStep(k.FCurStep),
+        MaxAlpha(k.FMaxAlpha),
+        Cyclic(k.FCyclic) {}
 
-  QYR_FILE_LOCAL bool Read(TLineSource& src, const std::string& DataID) {
-    std::string root;
-    if (!FindDocumentRoot(src, "kohonen", DataID, root)) return false;
-    K.FNeedsData = true;  // the network changes; its training data are not in the document
-    const bool ok = ReadElements(src);
+  QYR_FILE_LOCAL bool Read(std::string_view Content) {
+    xmldoc::TChildren children(Content);
+    xmldoc::TChild child;
+    while (children.Next(child))
+      if (!xmldoc::IsText(child.Content) || !Element(child)) return false;
+    if (children.Damaged()) return false;
     SizeStorage();
-    return ok;
+    return true;
+  }
+
+  // The network takes what was read.
+  QYR_FILE_LOCAL static void Apply(TKohonen& k, TKohonenXMLReader& r) {
+    k.FComment = r.Comment;
+    k.FMaxNeighb = r.MaxNeighb;
+    k.FMaxSteps = r.MaxSteps;
+    k.FCurStep = r.CurStep;
+    k.FMaxAlpha = r.MaxAlpha;
+    k.FCyclic = r.Cyclic;
+    k.FSizeX = r.PX;
+    k.FSizeY = r.PY;
+    k.FNrInSens = r.PS;
+    k.FNeedsData = true;  // the training data are not in the document
+    TMatrixAccess::SwapStore(*k.FKohMat, *r.Cube);
+    for (TVector* v : {k.FMeanVec.get(), k.FStdDevVec.get()}) {
+      const TChangeMute quiet(*v);
+      v->Resize(r.PS);
+      TVectorAccess::Store(v, 1, (v == k.FMeanVec.get() ? r.Mean : r.StdDev).data(), r.PS);
+    }
+    // Each part tells its change once; a handler may free the network.
+    const TAlive alive(&k);
+    k.FKohMat->Changed();
+    if (!alive.Gone()) k.FMeanVec->Changed();
+    if (!alive.Gone()) k.FStdDevVec->Changed();
   }
 
  private:
-  QYR_FILE_LOCAL bool ReadElements(TLineSource& src) {
-    std::string att, content;
-    for (;;) {
-      const int32_t tag = src.NextTag(KohonenTags(), att, content);
-      int32_t pos = 1;
-      switch (static_cast<TKohonenXMLTag>(tag)) {
-        case TKohonenXMLTag::xmlComment:
-          K.FComment = XmlUnescape(content);
-          break;
-        case TKohonenXMLTag::xmlSizeX:
-          if (!SetSize(PX, ScanDecimal(content, pos), KohonenMaxMapSide)) return false;
-          break;
-        case TKohonenXMLTag::xmlSizeY:
-          if (!SetSize(PY, ScanDecimal(content, pos), KohonenMaxMapSide)) return false;
-          break;
-        case TKohonenXMLTag::xmlNrInsens:
-          if (!SetSize(PS, ScanDecimal(content, pos), KohonenMaxInSens)) return false;
-          break;
-        case TKohonenXMLTag::xmlMaxNeighb:
-          K.FMaxNeighb = ScanDecimal(content, pos);
-          break;
-        case TKohonenXMLTag::xmlMaxSteps: {
-          const int32_t v = ScanDecimal(content, pos);
-          if (v < 1) return false;  // the training schedule divides by it
-          K.FMaxSteps = v;
-          break;
-        }
-        case TKohonenXMLTag::xmlMaxAlpha:
-          K.FMaxAlpha = ScanFPNum(content, true, ssEither, pos);
-          break;
-        case TKohonenXMLTag::xmlCurStep:
-          K.FCurStep = ScanDecimal(content, pos);
-          break;
-        case TKohonenXMLTag::xmlCyclic:
-          K.FCyclic = LowerAscii(content) == "true";
-          break;
-        case TKohonenXMLTag::xmlCell: {
-          SizeStorage();
-          const std::string low = LowerAscii(att);
-          const int32_t ix = AttribIndex(low, "ix=\"");
-          const int32_t iy = AttribIndex(low, "iy=\"");
-          const int32_t is = AttribIndex(low, "is=\"");
-          K.FKohMat->SetVal(ix, iy, is, ScanFPNum(content, true, ssEither, pos));
-          break;
-        }
-        case TKohonenXMLTag::xmlMeanStdDev: {
-          SizeStorage();
-          const int32_t ix = AttribIndex(LowerAscii(att), "ix=\"");
-          const double m = ScanFPNum(content, true, ssEither, pos);
-          const double s = ScanFPNum(content, true, ssEither, pos);
-          K.FMeanVec->SetVal(ix, m);
-          K.FStdDevVec->SetVal(ix, s);
-          break;
-        }
-        case TKohonenXMLTag::xmlEndKohonen:
-          return true;
-        default:
+  QYR_FILE_LOCAL bool Element(const xmldoc::TChild& c) {
+    const std::string_view text = c.Content;
+    int32_t n = 0;
+    double d = 0.0;
+    switch (static_cast<TKohonenXMLTag>(xmldoc::TagIndex(KohonenTags(), c.Name))) {
+      case TKohonenXMLTag::xmlComment: Comment = XmlUnescape(text); return true;
+      case TKohonenXMLTag::xmlSizeX: return xmldoc::IntText(text, n) && SetSize(PX, n, KohonenMaxMapSide);
+      case TKohonenXMLTag::xmlSizeY: return xmldoc::IntText(text, n) && SetSize(PY, n, KohonenMaxMapSide);
+      case TKohonenXMLTag::xmlNrInsens: return xmldoc::IntText(text, n) && SetSize(PS, n, KohonenMaxInSens);
+      case TKohonenXMLTag::xmlMaxNeighb: return xmldoc::IntText(text, MaxNeighb);
+      case TKohonenXMLTag::xmlMaxSteps:
+        // The training schedule divides by it.
+        if (!xmldoc::IntText(text, n) || n < 1) return false;
+        MaxSteps = n;
+        return true;
+      case TKohonenXMLTag::xmlMaxAlpha: return RealText(text, MaxAlpha);
+      case TKohonenXMLTag::xmlCurStep: return xmldoc::IntText(text, CurStep);
+      case TKohonenXMLTag::xmlCyclic: Cyclic = LowerAscii(std::string(text)) == "true"; return true;
+      case TKohonenXMLTag::xmlCell: {
+        int32_t ix = 0, iy = 0, is = 0;
+        if (!xmldoc::IntAttrib(c.Attribs, "ix", ix) || !xmldoc::IntAttrib(c.Attribs, "iy", iy) ||
+            !xmldoc::IntAttrib(c.Attribs, "is", is) || !RealText(text, d))
           return false;
+        SizeStorage();
+        Cube->SetVal(ix, iy, is, d);  // cells outside the map are ignored
+        return true;
       }
+      case TKohonenXMLTag::xmlMeanStdDev: {
+        const std::string t(text);
+        const std::size_t b = t.find_first_not_of(" \t\r\n");
+        const std::size_t gap = b == std::string::npos ? b : t.find_first_of(" \t\r\n", b);
+        int32_t ix = 0;
+        double sd = 0.0;
+        if (gap == std::string::npos || !xmldoc::IntAttrib(c.Attribs, "ix", ix) ||
+            !RealText(std::string_view(t).substr(0, gap), d) || !RealText(std::string_view(t).substr(gap), sd))
+          return false;
+        SizeStorage();
+        if (ix >= 1 && ix <= PS) {  // inputs outside are ignored
+          Mean[static_cast<std::size_t>(ix - 1)] = d;
+          StdDev[static_cast<std::size_t>(ix - 1)] = sd;
+        }
+        return true;
+      }
+      default: return false;  // an unknown element
     }
   }
 
@@ -211,33 +252,62 @@ class TKohonenXMLReader {
     return true;
   }
 
+  // The storage of the sizes read, holding the network's values where they fit.
   QYR_FILE_LOCAL void SizeStorage() {
     if (Sized) return;
     Sized = true;
-    K.FKohMat->Resize(PX, PY, PS);
-    K.FMeanVec->Resize(PS);
-    K.FStdDevVec->Resize(PS);
-    K.FSizeX = PX;
-    K.FSizeY = PY;
-    K.FNrInSens = PS;
+    Cube = std::make_unique<TMat3D>(nullptr);
+    Cube->Resize(PX, PY, PS);
+    const TMat3D& w = *K.FKohMat;
+    for (int32_t x = 1; x <= std::min(PX, w.NrOfColumns()); ++x)
+      for (int32_t y = 1; y <= std::min(PY, w.NrOfRows()); ++y)
+        for (int32_t z = 1; z <= std::min(PS, w.NrOfLayers()); ++z) Cube->SetVal(x, y, z, w.GetVal(x, y, z));
+    Mean.assign(static_cast<std::size_t>(PS), 0.0);
+    StdDev.assign(static_cast<std::size_t>(PS), 0.0);
+    for (int32_t z = 1; z <= std::min(PS, K.FMeanVec->NrOfElem()); ++z)
+      Mean[static_cast<std::size_t>(z - 1)] = K.FMeanVec->GetVal(z);
+    for (int32_t z = 1; z <= std::min(PS, K.FStdDevVec->NrOfElem()); ++z)
+      StdDev[static_cast<std::size_t>(z - 1)] = K.FStdDevVec->GetVal(z);
   }
 
-  TKohonen& K;
+  const TKohonen& K;
   int32_t PX, PY, PS;
+  std::string Comment;
+  int32_t MaxNeighb, MaxSteps, CurStep;
+  double MaxAlpha;
+  bool Cyclic;
   bool Sized = false;
+  std::unique_ptr<TMat3D> Cube;
+  std::vector<double> Mean, StdDev;
 };
+
+namespace {
+
+// Finds the network's root line, reads its element whole and hands it to the network.
+template <class Source>
+bool ReadNetwork(TKohonen& k, TLineSource& Lines, Source& Src, const std::string& DataID) {
+  std::string root, content;
+  bool closed = false;
+  if (!xmldoc::FindDocumentRoot(Lines, "kohonen", DataID, root, closed) || !closed || !xmldoc::SoundTag(root) ||
+      !xmldoc::ReadContent(Src, "kohonen", content))
+    return false;
+  TKohonenXMLReader rd(k);
+  if (!rd.Read(content)) return false;
+  TKohonenXMLReader::Apply(k, rd);
+  return true;
+}
+
+}  // namespace
 
 bool TKohonen::ReadFromOpenXMLFile(TTextFile& f, const std::string& DataID) {
   TLineSource src(f);
-  TKohonenXMLReader rd(*this);
-  return rd.Read(src, DataID);
+  return ReadNetwork(*this, src, f, DataID);
 }
 
 bool TKohonen::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
   if (InStream == nullptr) return false;
   TLineSource src(InStream);
-  TKohonenXMLReader rd(*this);
-  return rd.Read(src, DataID);
+  return ReadNetwork(*this, src, InStream, DataID);
 }
 
 bool TKohonen::LoadFromXMLFile(const std::string& FileName, const std::string& DataID) {

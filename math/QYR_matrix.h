@@ -27,6 +27,12 @@
 #include "platform/TextFile.h"
 #include "platform/Watchers.h"
 
+// Defined and used by the implementation only (befriended below), so declared before
+// the export region: it stays inside the library.
+namespace qyr {
+struct TMatrixAccess;
+}  // namespace qyr
+
 QYR_PUBLIC_BEGIN
 namespace qyr {
 
@@ -389,6 +395,7 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
 
  private:
   friend class TMatrixTemplate<TMatrix>;
+  friend struct TMatrixAccess;
   friend class TIntMatrix;
   friend class TMat3D;
   friend class TMat4D;
@@ -539,6 +546,7 @@ class TIntMatrix : public TMatrixTemplate<TIntMatrix> {
 
  private:
   friend class TMatrixTemplate<TIntMatrix>;
+  friend struct TMatrixAccess;
   friend class TMatrix;
   std::size_t Idx(int32_t c, int32_t r) const {
     return static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(FLd) + static_cast<std::size_t>(r - 1);
@@ -618,6 +626,7 @@ class TMat3D : public TMatrixTemplate<TMat3D> {
 
  private:
   friend class TMatrixTemplate<TMat3D>;
+  friend struct TMatrixAccess;
   friend class TMatrix;
   friend class TMat4D;
   std::size_t Idx(int32_t x, int32_t y, int32_t z) const {
@@ -749,6 +758,7 @@ class TMat4D : public TMatrixTemplate<TMat4D> {
 
  private:
   friend class TMatrixTemplate<TMat4D>;
+  friend struct TMatrixAccess;
   bool Inside(int32_t x, int32_t y, int32_t z, int32_t t) const {
     return x >= 1 && x <= FNCol && y >= 1 && y <= FNRow && z >= 1 && z <= FNumZ && t >= 1 && t <= FNumT;
   }

@@ -6,14 +6,17 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 
 #include "base/QYR_guards.h"
 #include "internal/QYR_readlimits.h"
+#include "internal/QYR_xmldoc.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
 #include "math/QYR_matrix.h"
+#include "math/internal/QYR_matrix_access.h"
 #include "math/internal/QYR_matrix_impl.h"
 #include "platform/NumberText.h"
 
@@ -287,100 +290,6 @@ void XmlCount(std::string& s, const char* tag, int64_t v) {
   s += ">\r\n";
 }
 
-// The parsed content of a matrix element: the counts and the cells (indices then value).
-struct TXmlMatrix {
-  std::string id;
-  int32_t counts[4] = {-1, -1, -1, -1};  // columns, rows, layers, time slots
-  std::vector<std::array<int32_t, 4>> pos;
-  std::vector<double> val;
-  int64_t textBytes = 0;  // the length of the element's content
-};
-
-// Parses the content of a matrix element with Dims indices per cell.
-bool ParseXmlContent(const std::string& Content, int Dims, TXmlMatrix& x) {
-  int32_t ix = 1;
-  const int32_t n = static_cast<int32_t>(Content.size());
-  x.textBytes = n;
-  while (ix <= n) {
-    std::string att, con;
-    const int32_t t = ReadNextTagInString(Content, ix, kXmlTags, att, con);
-    if (t >= 0 && t <= 3) {
-      TNumReader r{con};
-      int32_t v;
-      if (!r.Read(v) || !r.AtLineEnd() || v < 0) return false;
-      x.counts[t] = v;
-    } else if (t == 4) {
-      TNumReader r{con};
-      std::array<int32_t, 4> p{1, 1, 1, 1};
-      for (int d = 0; d < Dims; ++d)
-        if (!r.Read(p[static_cast<std::size_t>(d)])) return false;
-      double v;
-      if (!r.Read(v) || !r.AtLineEnd()) return false;
-      x.pos.push_back(p);
-      x.val.push_back(v);
-    }
-  }
-  for (int d = 0; d < 2; ++d)
-    if (x.counts[d] < 0) return false;
-  if (Dims >= 3 && x.counts[2] < 1) return false;
-  if (Dims >= 4 && x.counts[3] < 1) return false;
-  for (const auto& p : x.pos)
-    for (int d = 0; d < Dims; ++d)
-      if (p[static_cast<std::size_t>(d)] < 1 || p[static_cast<std::size_t>(d)] > x.counts[d]) return false;
-  return true;
-}
-
-// Looks through a text from position ix (1-based) for the first matrix element, at any
-// depth, of the given type (and identification, when DataID is not empty, compared
-// without regard to ASCII case) and parses it; ix is left behind the element.
-bool FindXmlMatrix(const std::string& s, int32_t& ix, const char* Type, const std::string& DataID, int Dims,
-                   TXmlMatrix& x) {
-  const std::vector<std::string> tags = {"matrix", "invalidtag"};
-  for (;;) {
-    int32_t tagPos = 0;
-    std::string att;
-    bool isEnd = false;
-    const int32_t t = DetectNextTagInString(s, ix, tagPos, tags, att, isEnd);
-    if (tagPos == 0) return false;
-    if (t != 0 || isEnd) continue;
-    if (!SameText(XmlUnescape(ScanForXMLAttrib(att, "type")), Type)) continue;
-    const std::string id = XmlUnescape(ScanForXMLAttrib(att, "id"));
-    if (!DataID.empty() && !SameText(id, DataID)) continue;
-    int32_t at = tagPos;
-    std::string con;
-    ReadNextTagInString(s, at, tags, att, con);
-    ix = at;
-    x = TXmlMatrix();
-    x.id = id;
-    return ParseXmlContent(con, Dims, x);
-  }
-}
-
-bool FindXmlMatrix(const std::string& s, const char* Type, const std::string& DataID, int Dims, TXmlMatrix& x) {
-  int32_t ix = 1;
-  return FindXmlMatrix(s, ix, Type, DataID, Dims, x);
-}
-
-// A stream: its remaining bytes are searched, and the stream is left behind the element.
-bool FindXmlMatrix(TStream* st, const char* Type, const std::string& DataID, int Dims, TXmlMatrix& x) {
-  const int64_t start = st->Position();
-  const std::string s = StreamAsString(st);
-  int32_t ix = 1;
-  const bool ok = FindXmlMatrix(s, ix, Type, DataID, Dims, x);
-  st->SetPosition(start + std::min<int64_t>(ix - 1, static_cast<int64_t>(s.size())));
-  return ok;
-}
-
-// An open text file: its remaining lines are searched.
-bool FindXmlMatrix(TTextFile& f, const char* Type, const std::string& DataID, int Dims, TXmlMatrix& x) {
-  std::string s;
-  while (!f.Eof()) {
-    s += f.ReadLine();
-    s += "\r\n";
-  }
-  return FindXmlMatrix(s, Type, DataID, Dims, x);
-}
-
 // The type word and the number of indices per cell of each class's element.
 const char* XmlType(const TMatrix*) { return "TMatrix"; }
 const char* XmlType(const TIntMatrix*) { return "TIntMatrix"; }
@@ -391,48 +300,192 @@ int XmlDims(const TIntMatrix*) { return 2; }
 int XmlDims(const TMat3D*) { return 3; }
 int XmlDims(const TMat4D*) { return 4; }
 
-// A class's own conditions beyond those of the element: integers of 32 bits for the
-// integer matrix, at least one column and row for the 3-D and 4-D arrays.
 // The cells left out of an element are zero, so its size must be justified by its text
 // (the writers write the zero cells too when it would not be).  A sparse integer matrix
-// stores only the cells given.
-bool SizeJustified(const TXmlMatrix& x, int Dims) {
+// stores only the cells given; the 3-D and 4-D arrays have at least one element along
+// every dimension.
+bool SizeJustified(const int32_t* Counts, int Dims, int64_t TextBytes) {
   int64_t cells = 1;
-  for (int d = 0; d < Dims; ++d) cells = readlimits::Product({cells, std::max<int64_t>(x.counts[d], 1)});
-  return readlimits::CellsJustified(cells, x.textBytes);
+  for (int d = 0; d < Dims; ++d) cells = readlimits::Product({cells, std::max<int64_t>(Counts[d], 1)});
+  return readlimits::CellsJustified(cells, TextBytes);
 }
-bool XmlAccept(const TMatrix*, const TXmlMatrix& x) { return SizeJustified(x, 2); }
-bool XmlAccept(const TIntMatrix* m, const TXmlMatrix& x) {
-  if (!m->IsSparse() && !SizeJustified(x, 2)) return false;
-  for (double v : x.val)
-    if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != static_cast<double>(static_cast<int64_t>(v))) return false;
+bool XmlAccept(const TMatrix*, const int32_t* n, int64_t Bytes) { return SizeJustified(n, 2, Bytes); }
+bool XmlAccept(const TIntMatrix* m, const int32_t* n, int64_t Bytes) {
+  return m->IsSparse() || SizeJustified(n, 2, Bytes);
+}
+bool XmlAccept(const TMat3D*, const int32_t* n, int64_t Bytes) {
+  return n[0] >= 1 && n[1] >= 1 && n[2] >= 1 && SizeJustified(n, 3, Bytes);
+}
+bool XmlAccept(const TMat4D*, const int32_t* n, int64_t Bytes) {
+  return n[0] >= 1 && n[1] >= 1 && n[2] >= 1 && n[3] >= 1 && SizeJustified(n, 4, Bytes);
+}
+
+// A zero matrix of m's class (sparse for a sparse integer matrix) of the given counts.
+std::unique_ptr<TMatrix> XmlScratch(const TMatrix&, const int32_t* n) {
+  auto s = std::make_unique<TMatrix>(nullptr);
+  s->Resize(n[0], n[1]);
+  return s;
+}
+std::unique_ptr<TIntMatrix> XmlScratch(const TIntMatrix& m, const int32_t* n) {
+  std::unique_ptr<TIntMatrix> s(m.IsSparse() ? TIntMatrix::CreateSparse(nullptr, 1) : new TIntMatrix(nullptr));
+  s->Resize(n[0], n[1]);
+  return s;
+}
+std::unique_ptr<TMat3D> XmlScratch(const TMat3D&, const int32_t* n) {
+  auto s = std::make_unique<TMat3D>(nullptr);
+  s->Resize(n[0], n[1], n[2]);
+  return s;
+}
+std::unique_ptr<TMat4D> XmlScratch(const TMat4D&, const int32_t* n) {
+  auto s = std::make_unique<TMat4D>(nullptr);
+  s->Resize(n[0], n[1], n[2], n[3]);
+  return s;
+}
+
+// Stores a cell read; false for a value the class cannot hold (an integer matrix holds
+// integers of 32 bits).
+bool XmlCell(TMatrix& s, const std::array<int32_t, 4>& p, double v) {
+  s.SetVal(p[0], p[1], v);
   return true;
 }
-bool XmlAccept(const TMat3D*, const TXmlMatrix& x) {
-  return x.counts[0] >= 1 && x.counts[1] >= 1 && SizeJustified(x, 3);
+bool XmlCell(TIntMatrix& s, const std::array<int32_t, 4>& p, double v) {
+  if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != static_cast<double>(static_cast<int64_t>(v))) return false;
+  s.SetVal(p[0], p[1], static_cast<int32_t>(v));
+  return true;
 }
-bool XmlAccept(const TMat4D*, const TXmlMatrix& x) {
-  return x.counts[0] >= 1 && x.counts[1] >= 1 && SizeJustified(x, 4);
+bool XmlCell(TMat3D& s, const std::array<int32_t, 4>& p, double v) {
+  s.SetVal(p[0], p[1], p[2], v);
+  return true;
+}
+bool XmlCell(TMat4D& s, const std::array<int32_t, 4>& p, double v) {
+  s.SetVal(p[0], p[1], p[2], p[3], v);
+  return true;
 }
 
-void ApplyXml(TMatrix& m, const TXmlMatrix& x);
-void ApplyXml(TIntMatrix& m, const TXmlMatrix& x);
-void ApplyXml(TMat3D& m, const TXmlMatrix& x);
-void ApplyXml(TMat4D& m, const TXmlMatrix& x);
+// Reads the content of a matrix element of m's class into a new matrix; null when the
+// content is damaged or invalid (docs/matrix-files.md).  The counts come before the
+// cells: the new matrix is made at the first cell (or at the end) and a count given again
+// after that must keep its value.
+template <class M>
+std::unique_ptr<M> ReadXmlContent(const M& m, std::string_view Content) {
+  const int dims = XmlDims(&m);
+  const auto bytes = static_cast<int64_t>(Content.size());
+  int32_t counts[4] = {-1, -1, -1, -1};  // columns, rows, layers, time slots
+  std::unique_ptr<M> s;
+  const auto make = [&] {
+    for (int d = 0; d < dims; ++d)
+      if (counts[d] < 0) return false;
+    if (!XmlAccept(&m, counts, bytes)) return false;
+    s = XmlScratch(m, counts);
+    return true;
+  };
+  // Nothing but blanks and line ends after the numbers of an element.
+  const auto rest = [](const TNumReader& r) {
+    for (std::size_t i = r.p; i < r.t.size(); ++i)
+      if (static_cast<uint8_t>(r.t[i]) > 32) return false;
+    return true;
+  };
+  xmldoc::TChildren children(Content);
+  xmldoc::TChild child;
+  while (children.Next(child)) {
+    const int32_t t = xmldoc::TagIndex(kXmlTags, child.Name);
+    if (t > 4) continue;  // other elements are skipped
+    if (!xmldoc::IsText(child.Content)) return nullptr;
+    TNumReader r{child.Content};
+    if (t < 4) {
+      int32_t v;
+      if (!r.Read(v) || !rest(r) || v < 0 || (s && t < dims && v != counts[t])) return nullptr;
+      counts[t] = v;
+      continue;
+    }
+    std::array<int32_t, 4> p{1, 1, 1, 1};
+    for (int d = 0; d < dims; ++d)
+      if (!r.Read(p[static_cast<std::size_t>(d)])) return nullptr;
+    double v;
+    if (!r.Read(v) || !rest(r) || (!s && !make())) return nullptr;
+    for (int d = 0; d < dims; ++d)
+      if (p[static_cast<std::size_t>(d)] < 1 || p[static_cast<std::size_t>(d)] > counts[d]) return nullptr;
+    if (!XmlCell(*s, p, v)) return nullptr;
+  }
+  if (children.Damaged() || (!s && !make())) return nullptr;
+  return s;
+}
+
+// Looks through a text from position ix (1-based) for the first matrix element, at any
+// depth, of m's type (and identification, when DataID is not empty, compared without
+// regard to ASCII case) and reads it into a new matrix, with its identification in Id;
+// null when there is none or it is damaged or invalid.  ix is left behind the element.
+template <class M>
+std::unique_ptr<M> FindXmlMatrix(const std::string& s, int32_t& ix, const M& m, const std::string& DataID,
+                                 std::string& Id) {
+  const std::vector<std::string> tags = {"matrix", "invalidtag"};
+  for (;;) {
+    int32_t tagPos = 0;
+    std::string att;
+    bool isEnd = false;
+    const int32_t t = DetectNextTagInString(s, ix, tagPos, tags, att, isEnd);
+    if (tagPos == 0) return nullptr;
+    if (t != 0 || isEnd) continue;
+    if (!SameText(XmlUnescape(ScanForXMLAttrib(att, "type")), XmlType(&m))) continue;
+    Id = XmlUnescape(ScanForXMLAttrib(att, "id"));
+    if (!DataID.empty() && !SameText(Id, DataID)) continue;
+    // The element found: its opening tag must be whole, and it holds the counts.
+    const auto open = static_cast<std::size_t>(ix - 1);  // behind its ">"
+    if (!xmldoc::SoundTag(att) || s[open - 2] == '/') return nullptr;
+    const std::size_t close = xmldoc::FindClosingTag(s, "matrix", open);
+    if (close == std::string::npos) {
+      ix = static_cast<int32_t>(s.size()) + 1;
+      return nullptr;
+    }
+    ix = static_cast<int32_t>(s.find('>', close)) + 2;
+    return ReadXmlContent(m, std::string_view(s).substr(open, close - open));
+  }
+}
+
+template <class M>
+std::unique_ptr<M> FindXmlMatrix(const std::string& s, const M& m, const std::string& DataID, std::string& Id) {
+  int32_t ix = 1;
+  return FindXmlMatrix(s, ix, m, DataID, Id);
+}
+
+// A stream: its remaining bytes are searched, and the stream is left behind the element.
+template <class M>
+std::unique_ptr<M> FindXmlMatrix(TStream* st, const M& m, const std::string& DataID, std::string& Id) {
+  const int64_t start = st->Position();
+  const std::string s = StreamAsString(st);
+  int32_t ix = 1;
+  std::unique_ptr<M> r = FindXmlMatrix(s, ix, m, DataID, Id);
+  st->SetPosition(start + std::min<int64_t>(ix - 1, static_cast<int64_t>(s.size())));
+  return r;
+}
+
+// An open text file: its remaining lines are searched.
+template <class M>
+std::unique_ptr<M> FindXmlMatrix(TTextFile& f, const M& m, const std::string& DataID, std::string& Id) {
+  std::string s;
+  while (!f.Eof()) {
+    s += f.ReadLine();
+    s += "\r\n";
+  }
+  return FindXmlMatrix(s, m, DataID, Id);
+}
 
 // Reads the matrix element of m's class and identification from a text, a stream or an
-// open text file into m; false, m unchanged, when there is none, it is invalid or its
-// size cannot be allocated.
+// open text file into m; false, m unchanged, when there is none, it is damaged or
+// invalid or its size cannot be allocated.  The element is read into a new matrix, whose
+// store m takes once the element was read whole.
 template <class M, class Source>
 bool ReadXmlElement(M& m, Source&& Src, const std::string& DataID) {
-  TXmlMatrix x;
   try {
-    if (!FindXmlMatrix(Src, XmlType(&m), DataID, XmlDims(&m), x) || !XmlAccept(&m, x)) return false;
-    // A size beyond memory fails in the resize, before anything changes.
-    ApplyXml(m, x);
+    std::string id;
+    const std::unique_ptr<M> s = FindXmlMatrix(Src, m, DataID, id);
+    if (!s) return false;
+    TMatrixAccess::SwapStore(m, *s);
+    m.SetDataID(id);
   } catch (const Exception&) {
-    return false;
+    return false;  // a size beyond memory fails in the new matrix, before m changes
   }
+  m.Changed();
   return true;
 }
 
@@ -619,21 +672,6 @@ std::string TMatrix::XMLText(bool CreateHeader, const std::string& DataID) const
   return XmlElement(XmlOpen(CreateHeader, "TMatrix", DataID.empty() ? FDataID : DataID),
                     StorageCells({FNCol, FNRow}), body);
 }
-
-namespace {
-void ApplyXml(TMatrix& m, const TXmlMatrix& x) {
-  const TAlive alive(&m);
-  m.Resize(x.counts[0], x.counts[1]);
-  if (alive.Gone()) return;
-  {
-    const TChangeMute mute(m);
-    m.Fill(0);
-    for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.val[i]);
-  }
-  m.SetDataID(x.id);
-  m.Changed();
-}
-}  // namespace
 
 bool TMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
   return ReadXmlElement(*this, std::string(Text), DataID);
@@ -858,26 +896,6 @@ std::string TIntMatrix::XMLText(bool CreateHeader, const std::string& DataID) co
                     FIsSparse ? 0 : StorageCells({FNCol, FNRow}), body);
 }
 
-namespace {
-void ApplyXml(TIntMatrix& m, const TXmlMatrix& x) {
-  {
-    const TChangeMute mute(m);
-    if (m.IsSparse()) {
-      m.Fill(0);
-      m.Resize(x.counts[0], x.counts[1]);
-    } else {
-      m.Resize(x.counts[0], x.counts[1]);
-      m.Fill(0);
-    }
-    for (std::size_t i = 0; i < x.pos.size(); ++i)
-      m.SetVal(x.pos[i][0], x.pos[i][1], static_cast<int32_t>(x.val[i]));
-  }
-  m.SetDataID(x.id);
-  m.Changed();
-}
-
-}  // namespace
-
 bool TIntMatrix::ReadXMLText(std::string_view Text, const std::string& DataID) {
   return ReadXmlElement(*this, std::string(Text), DataID);
 }
@@ -910,21 +928,6 @@ std::string TMat3D::XMLText(bool CreateHeader, const std::string& DataID) const 
   return XmlElement(XmlOpen(CreateHeader, "TMat3D", DataID.empty() ? FDataID : DataID),
                     StorageCells({FNCol, FNRow, FNumZ}), body);
 }
-
-namespace {
-void ApplyXml(TMat3D& m, const TXmlMatrix& x) {
-  const TAlive alive(&m);
-  m.Resize(x.counts[0], x.counts[1], x.counts[2]);
-  if (alive.Gone()) return;
-  {
-    const TChangeMute mute(m);
-    m.Fill(0);
-  }
-  for (std::size_t i = 0; i < x.pos.size(); ++i) m.SetVal(x.pos[i][0], x.pos[i][1], x.pos[i][2], x.val[i]);
-  m.SetDataID(x.id);
-  m.Changed();
-}
-}  // namespace
 
 bool TMat3D::ReadXMLText(std::string_view Text, const std::string& DataID) {
   return ReadXmlElement(*this, std::string(Text), DataID);
@@ -960,22 +963,6 @@ std::string TMat4D::XMLText(bool CreateHeader, const std::string& DataID) const 
   return XmlElement(XmlOpen(CreateHeader, "TMat4D", DataID.empty() ? FDataID : DataID),
                     StorageCells({FNCol, FNRow, FNumZ, FNumT}), body);
 }
-
-namespace {
-void ApplyXml(TMat4D& m, const TXmlMatrix& x) {
-  const TAlive alive(&m);
-  m.Resize(x.counts[0], x.counts[1], x.counts[2], x.counts[3]);
-  if (alive.Gone()) return;
-  {
-    const TChangeMute mute(m);
-    m.Fill(0);
-  }
-  for (std::size_t i = 0; i < x.pos.size(); ++i)
-    m.SetVal(x.pos[i][0], x.pos[i][1], x.pos[i][2], x.pos[i][3], x.val[i]);
-  m.SetDataID(x.id);
-  m.Changed();
-}
-}  // namespace
 
 bool TMat4D::ReadXMLText(std::string_view Text, const std::string& DataID) {
   return ReadXmlElement(*this, std::string(Text), DataID);

@@ -42,14 +42,16 @@ bool ReadTagText(TTagByteSource& Src, std::string& Text);
 
 // Reads the content of element Name (lower case) up to its closing tag, compared without
 // regard to case, which is cut off; nested elements stay in it as raw text.  The end of
-// the input ends the content too.
-void ReadTagContent(TTagByteSource& Src, const std::string& Name, std::string& Content);
+// the input ends the content too: the result tells whether the closing tag came.
+bool ReadTagContent(TTagByteSource& Src, const std::string& Name, std::string& Content);
 
 // Reads the next tag: skips to "<", skips comments and declarations ("<!"), reads the
 // content of non-empty elements up to the matching closing tag.  Returns the index of the
-// name in TagList, the last index for other names and for the end of the input.
+// name in TagList, the last index for other names and for the end of the input.  Closed
+// (when given) tells whether a tag was read whole and, for an element with content, its
+// closing tag came before the end of the input.
 int32_t ReadNextTagCore(TTagByteSource& Src, const std::vector<std::string>& TagList, std::string& Attribs,
-                        std::string& Content);
+                        std::string& Content, bool* Closed = nullptr);
 
 // Converts a collected number text (sign, digits, point, fraction, E, exponent) to a
 // double clamped to +-uc_MaxDouble; out-of-range magnitudes clamp or become 0.

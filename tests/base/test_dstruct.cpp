@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,8 +15,10 @@
 #include <unistd.h>
 
 #include "base/QYR_dstruct.h"
+#include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "tests/support/test_files.h"
+#include "tests/support/xml_documents.h"
 
 using namespace qyr;
 
@@ -712,14 +715,39 @@ TEST(StringArray, BinarySearchFindsWhatTheSortPlaced) {
   EXPECT_EQ(row, 3);
 }
 
-TEST(StringArray, XmlRoundTrip) {
-  TStringArray sa(nullptr);
+namespace {
+
+// The string array's whole document, as SaveAsXMLFile writes it.
+std::string StringArrayXml(TStringArray& sa, const std::string& Id) {
+  const std::string name = qyrtest::TempPath("sa_doc.xml");
+  sa.SaveAsXMLFile(name, Id);
+  const std::string text = ReadWholeFile(name);
+  std::filesystem::remove(name);
+  return text;
+}
+
+bool LoadStringArrayXml(TStringArray& sa, const std::string& Doc, const std::string& Id) {
+  const std::string name = qyrtest::TempPath("sa_in.xml");
+  WriteFileAtomically(name, Doc);
+  const bool ok = sa.LoadFromXMLFile(name, Id);
+  std::filesystem::remove(name);
+  return ok;
+}
+
+void FillStringArray(TStringArray& sa) {
   sa.Resize(3, 4);
   sa.SetString(0, 1, "row <one> & \"two\"");
   sa.SetString(3, 4, "Grüße\tTab");
   sa.SetString(2, 2, "  blanks  ");
   sa.SetRowAttrib(2, 200);
   sa.SetColAttrib(3, 17);
+}
+
+}  // namespace
+
+TEST(StringArray, XmlRoundTrip) {
+  TStringArray sa(nullptr);
+  FillStringArray(sa);
   const std::string name = qyrtest::TempPath("sa.xml");
   sa.SaveAsXMLFile(name, "Table1");
   TStringArray back(nullptr);
@@ -742,6 +770,53 @@ TEST(StringArray, XmlRoundTrip) {
   EXPECT_EQ(back.GetString(3, 4), "Grüße\tTab");
   std::filesystem::remove(name);
   EXPECT_FALSE(back.LoadFromXMLFile(name, ""));
+}
+
+
+// A document cut short, with a lost ">", with a letter for a digit of an attribute or
+// with a tag inside a cell's text is refused, and the array holding other content keeps
+// it and hears nothing; the whole document reads.
+TEST(StringArray, DamagedXmlLeavesTheArrayAlone) {
+  TStringArray src(nullptr);
+  FillStringArray(src);
+  const std::string doc = StringArrayXml(src, "t");
+  std::vector<qyrtest::TDamagedDocument> cases = qyrtest::DamagedCopies(doc, "stringarray");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"val=17", "val=1x"}, {"<cell c=2 r=2>", "<cell c=x r=2>"}, {"rows=4", "rows=x"},
+           {"<cell c=2 r=2>  blanks", "<cell c=2 r=2><b>  blanks"}}) {
+    std::string t = doc;
+    t.replace(t.find(from), from.size(), to);
+    cases.push_back({to, t});
+  }
+  for (const auto& c : cases) {
+    TStringArray sa(nullptr);
+    sa.Resize(2, 2);
+    sa.SetString(1, 1, "kept");
+    const std::string before = StringArrayXml(sa, "t");
+    int changes = 0;
+    sa.OnChange = [&](TObject*) { ++changes; };
+    EXPECT_FALSE(LoadStringArrayXml(sa, c.Text, "")) << c.What;
+    EXPECT_EQ(StringArrayXml(sa, "t"), before) << c.What;
+    EXPECT_EQ(changes, 0) << c.What;
+  }
+  TStringArray back(nullptr);
+  int changes = 0;
+  back.OnChange = [&](TObject*) { ++changes; };
+  ASSERT_TRUE(LoadStringArrayXml(back, doc.substr(0, doc.size() - 2), ""));
+  EXPECT_EQ(StringArrayXml(back, "t"), doc);
+  EXPECT_EQ(changes, 1);
+}
+
+// Names and the signature in upper case read as the document does, in any locale.
+TEST(StringArray, XmlNamesInUpperCase) {
+  TStringArray src(nullptr);
+  FillStringArray(src);
+  const std::string doc = StringArrayXml(src, "Id");
+  qyrtest::InEveryLocale([&](const std::string& locale) {
+    TStringArray back(nullptr);
+    ASSERT_TRUE(LoadStringArrayXml(back, qyrtest::UpperCaseMarkup(doc), "ID")) << locale;
+    EXPECT_EQ(StringArrayXml(back, "Id"), doc) << locale;
+  });
 }
 
 // ---------------------------------------------------------------- associative array
@@ -880,4 +955,71 @@ TEST(Combinatorics, NearestValue) {
   EXPECT_EQ(IndexOfNearestArrayValue(INT32_MIN, std::vector<int32_t>{INT32_MAX, INT32_MIN + 5}), 1);
   EXPECT_EQ(IndexOfNearestArrayValue(INT32_MAX, std::vector<int32_t>{INT32_MIN, 2147483000}), 1);
   EXPECT_EQ(IndexOfNearestArrayValue(0, std::vector<int32_t>{}), -1);
+}
+
+namespace {
+
+std::string AssocXml(TAssocArray& aa) {
+  TStringStream s;
+  aa.WriteToXMLStream(&s, true, "set");
+  return s.DataString();
+}
+
+bool ReadAssocXml(TAssocArray& aa, const std::string& Doc) {
+  TStringStream s(Doc);
+  return aa.ReadFromXMLStream(&s, "");
+}
+
+}  // namespace
+
+// A document cut short, with a lost ">" or a letter for a digit of the growth step is
+// refused and the array holding other entries keeps them; the whole document reads,
+// doubles that are not finite included.
+TEST(AssocArray, DamagedXmlLeavesTheArrayAlone) {
+  TAssocArray src(nullptr);
+  src.SetGranularity(64);
+  src.Add("width", Variant(7));
+  src.Add("ratio", Variant(0.1));
+  src.Add("missing", Variant(std::nan("")));
+  src.Add("far", Variant(-HUGE_VAL));
+  src.Add("title", Variant(std::string("a <b>")));
+  src.Add("on", Variant(true));
+  const std::string doc = AssocXml(src);
+  std::vector<qyrtest::TDamagedDocument> cases = qyrtest::DamagedCopies(doc, "assocarray");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"granularity=64", "granularity=6x"}, {"ignorecase=1", "ignorecase=x"}, {">7<", ">7x<"},
+           {"type=bool>1<", "type=bool>x<"}, {"key=\"ratio\"", "kex=\"ratio\""}}) {
+    std::string t = doc;
+    ASSERT_NE(t.find(from), std::string::npos) << from;
+    t.replace(t.find(from), from.size(), to);
+    cases.push_back({to, t});
+  }
+  for (const auto& c : cases) {
+    TAssocArray aa(nullptr);
+    aa.Add("kept", Variant(1));
+    aa.SetIgnoreCase(false);
+    const std::string before = AssocXml(aa);
+    EXPECT_FALSE(ReadAssocXml(aa, c.Text)) << c.What;
+    EXPECT_EQ(AssocXml(aa), before) << c.What;
+    EXPECT_EQ(aa.Granularity(), 1024) << c.What;
+  }
+  TAssocArray back(nullptr);
+  ASSERT_TRUE(ReadAssocXml(back, doc.substr(0, doc.size() - 2)));
+  EXPECT_EQ(AssocXml(back), doc);
+  EXPECT_TRUE(std::isnan(back.Resolve("missing").AsDouble()));
+  EXPECT_EQ(back.Resolve("far").AsDouble(), -HUGE_VAL);
+  EXPECT_EQ(back.Granularity(), 64);
+}
+
+TEST(AssocArray, XmlNamesInUpperCase) {
+  TAssocArray src(nullptr);
+  src.Add("Width", Variant(7));
+  src.Add("text", Variant(std::string("Some Text")));
+  src.SetDataID("dID");
+  const std::string doc = AssocXml(src);
+  qyrtest::InEveryLocale([&](const std::string& locale) {
+    TAssocArray back(nullptr);
+    ASSERT_TRUE(ReadAssocXml(back, qyrtest::UpperCaseMarkup(doc))) << locale;
+    EXPECT_EQ(AssocXml(back), doc) << locale;
+  });
 }

@@ -11,6 +11,7 @@
 #include "platform/Clipbrd.h"
 #include "platform/SysUtils.h"
 #include "tests/support/test_files.h"
+#include "tests/support/xml_documents.h"
 
 using namespace qyr;
 
@@ -407,6 +408,75 @@ TEST(RLData, DocumentRoundTrip) {
   EXPECT_EQ(c.NrOfRows(), 0);
   EXPECT_EQ(c.NrOfColumns(), 1);
   std::filesystem::remove(name);
+}
+
+namespace {
+
+// A table whose document exercises every element kind.
+void FillForDocument(TRLData& d) {
+  Fill(d, 3, 4, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"});
+  d.SetElem(0, 2, "key");
+  d.SetColName(1, "First");
+  d.SetColumnFormat(2, "[i][80]rix4");
+  d.SetColCheckMode(3, TCheckMode::cmBox);
+  d.SetElemChecked(3, 2, true);
+  d.SetComment("comment");
+}
+
+bool ReadReplist(TRLData& d, const std::string& Doc, bool File, const std::string& Id = "") {
+  if (!File) return d.ReadFromXMLString(Doc, Id);
+  const std::string name = qyrtest::TempPath("replist_in.xml");
+  qyrtest::WriteText(name, Doc);
+  const bool ok = d.LoadFromXMLFile(name, Id);
+  std::filesystem::remove(name);
+  return ok;
+}
+
+}  // namespace
+
+// A document cut short, with a lost ">", with a letter for a digit of an attribute or
+// with a tag inside a cell's text is refused from a string and from a file, and the table
+// holding other content keeps it; the whole document reads.
+TEST(RLData, DamagedDocumentsLeaveTheTableAlone) {
+  TRLData src(nullptr);
+  FillForDocument(src);
+  const std::string doc = src.XMLText(true, "set");
+  std::vector<qyrtest::TDamagedDocument> cases = qyrtest::DamagedCopies(doc, "replist");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"<cell c=2 r=3>", "<cell c=x r=3>"}, {"<numrows>4<", "<numrows>x<"},
+           {"<colname c=1>First", "<colname c=1><b>First"}}) {
+    std::string t = doc;
+    ASSERT_NE(t.find(from), std::string::npos) << from;
+    t.replace(t.find(from), from.size(), to);
+    cases.push_back({to, t});
+  }
+  for (const bool file : {false, true})
+    for (const auto& c : cases) {
+      TRLData d(nullptr);
+      Fill(d, 2, 1, {"kept", "too"});
+      const std::string before = d.XMLText(true, "x");
+      EXPECT_FALSE(ReadReplist(d, c.Text, file)) << c.What << (file ? ", file" : ", string");
+      EXPECT_EQ(d.XMLText(true, "x"), before) << c.What << (file ? ", file" : ", string");
+    }
+  for (const bool file : {false, true}) {
+    TRLData back(nullptr);
+    ASSERT_TRUE(ReadReplist(back, doc.substr(0, doc.size() - 1), file));
+    EXPECT_EQ(back.XMLText(true, "set"), doc);
+  }
+}
+
+// Names and the signature in upper case read as the document does, in any locale.
+TEST(RLData, DocumentNamesInUpperCase) {
+  TRLData src(nullptr);
+  FillForDocument(src);
+  const std::string doc = src.XMLText(true, "Set");
+  qyrtest::InEveryLocale([&](const std::string& locale) {
+    for (const bool file : {false, true}) {
+      TRLData back(nullptr);
+      ASSERT_TRUE(ReadReplist(back, qyrtest::UpperCaseMarkup(doc), file, "SET")) << locale;
+      EXPECT_EQ(back.XMLText(true, "Set"), doc) << locale;
+    }
+  });
 }
 
 TEST(RLData, BadDocumentsLeaveTheTableAlone) {

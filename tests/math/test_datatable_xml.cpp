@@ -14,6 +14,7 @@
 #include "platform/Classes.h"
 #include "platform/TextFile.h"
 #include "test_datatable_util.h"
+#include "tests/support/xml_documents.h"
 
 using namespace qyr;
 using namespace qyr::dttest;
@@ -157,4 +158,78 @@ TEST(DataTableXML, InvalidDocumentsLeaveTheTableAlone) {
   EXPECT_EQ(t.NrOfColumns(), 2);
   EXPECT_EQ(t.NrOfRows(), 0);
   EXPECT_EQ(t.GetColName(2), "C-2");
+}
+
+namespace {
+
+// The document of a table as its stream writer writes it.
+std::string XmlOfTable(TDataTable& t, const std::string& Id) {
+  TStringStream s;
+  t.WriteToXMLStream(&s, true, 0, Id);
+  return s.DataString();
+}
+
+// Reads Doc through one of the four entry points.
+bool ReadTableXml(TDataTable& t, const std::string& Doc, int EntryPoint) {
+  switch (EntryPoint) {
+    case 0: {
+      int32_t at = 1;
+      return t.ReadFromXMLString(Doc, at, "");
+    }
+    case 1: {
+      TStringStream s(Doc);
+      return t.ReadFromXMLStream(&s, "");
+    }
+    default: {
+      const std::string f = TempFile("damaged.xml");
+      WriteFileAtomically(f, Doc);
+      if (EntryPoint == 2) return t.LoadFromXMLFile(f, "");
+      TTextFile in(f);
+      in.Reset();
+      const bool ok = t.ReadFromOpenXMLFile(in, "");
+      in.CloseFile();
+      return ok;
+    }
+  }
+}
+
+}  // namespace
+
+// A document cut short, with a lost ">" or a digit turned into a letter is refused by all
+// four readers, and the table holding other content keeps it and hears nothing; the
+// document whole, or without the line end after its closing tag, reads.
+TEST(DataTableXML, DamagedDocumentsLeaveTheTableAlone) {
+  TDataTable src(nullptr);
+  AwkwardXmlTable(src);
+  const std::string doc = XmlOfTable(src, "");
+  std::vector<qyrtest::TDamagedDocument> cases = qyrtest::DamagedCopies(doc, "datatable");
+  const auto flip = [&](const char* what, const std::string& from, const std::string& to) {
+    std::string t = doc;
+    const std::size_t at = t.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    t.replace(at, from.size(), to);
+    cases.push_back({what, t});
+  };
+  flip("a letter in a state attribute", "st=\"0 37 74\"", "st=\"0 3x 74\"");
+  flip("a letter in a row index", "<rowid ix=\"2\">", "<rowid ix=\"x\">");
+  flip("a row name swallowing a tag", "<rowid ix=\"2\">tab", "<rowid ix=\"2\"><b>tab");
+  for (int entry = 0; entry < 4; ++entry) {
+    for (const auto& c : cases) {
+      TDataTable t(nullptr);
+      t.Resize(2, 2);
+      t.SetColName(1, "kept");
+      t.SetElem(2, 2, 42);
+      const std::string before = XmlOfTable(t, "");
+      EventLog log;
+      log.Bind(t);
+      EXPECT_FALSE(ReadTableXml(t, c.Text, entry)) << c.What << ", entry point " << entry;
+      EXPECT_EQ(XmlOfTable(t, ""), before) << c.What << ", entry point " << entry;
+      EXPECT_TRUE(log.ev.empty()) << c.What << ", entry point " << entry;
+    }
+    for (const std::string& whole : {doc, doc.substr(0, doc.size() - 2)}) {
+      TDataTable t(nullptr);
+      ASSERT_TRUE(ReadTableXml(t, whole, entry)) << entry;
+      ExpectIdentical(src, t);
+    }
+  }
 }

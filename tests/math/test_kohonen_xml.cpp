@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "math/QYR_kohonen.h"
@@ -14,6 +15,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 #include "tests/support/test_files.h"
+#include "tests/support/xml_documents.h"
 
 using namespace qyr;
 
@@ -293,21 +295,22 @@ TEST(KohonenXml, EscapingKeepsTheDocumentIntact) {
   EXPECT_EQ(b.Comment(), a.Comment());
 }
 
-TEST(KohonenXml, ReaderFailuresKeepWhatWasRead) {
-  // A misspelt element ends reading with false; the values before it stay.
+TEST(KohonenXml, ReaderFailuresLeaveTheNetworkAlone) {
+  // A misspelt element ends reading with false; nothing read before it is taken.
   TKohonen k(nullptr);
   EXPECT_FALSE(ReadDoc(k,
                        Doc(kRoot, {"<comment>c</comment>", "<sizex>3</sizex>", "<maxstep>5</maxstep>",
                                    "<maxneighb>7</maxneighb>", "</kohonen>"}),
                        "net"));
-  EXPECT_EQ(k.Comment(), "c");
-  EXPECT_EQ(k.SizeX(), 3);
-  EXPECT_EQ(k.KohMat()->NrOfColumns(), 3);  // sizes and storage agree
+  EXPECT_EQ(k.Comment(), "");
+  EXPECT_EQ(k.SizeX(), 1);
+  EXPECT_EQ(k.KohMat()->NrOfColumns(), 1);
   EXPECT_EQ(k.InitialNeighbors(), 2);
   // The input ends before the closing element.
   TKohonen m(nullptr);
   EXPECT_FALSE(ReadDoc(m, Doc(kRoot, {"<comment>d</comment>", "<maxneighb>4</maxneighb>"}), "net"));
-  EXPECT_EQ(m.InitialNeighbors(), 4);
+  EXPECT_EQ(m.InitialNeighbors(), 2);
+  EXPECT_EQ(m.Comment(), "");
   // A document without cells still leaves sizes and storage in agreement.
   TKohonen n(nullptr);
   EXPECT_TRUE(ReadDoc(n, Doc(kRoot, {"<sizex>2</sizex>", "<sizey>2</sizey>", "<nrinsens>3</nrinsens>", "</kohonen>"}),
@@ -321,10 +324,73 @@ TEST(KohonenXml, ReaderFailuresKeepWhatWasRead) {
   EXPECT_TRUE(ReadDoc(o,
                       Doc(kRoot, {"<sizex>1</sizex>", "<sizey>1</sizey>", "<nrinsens>1</nrinsens>",
                                   "<cell ix=\"2\" iy=\"1\" is=\"1\">5</cell>", "<cell ix=\"1\" iy=\"1\" is=\"1\">7</cell>",
-                                  "<meanstddev ix=\"9\">1 2</meanstddev>", "<cell iy=\"1\" is=\"1\">8</cell>",
-                                  "</kohonen>"}),
+                                  "<meanstddev ix=\"9\">1 2</meanstddev>", "</kohonen>"}),
                       "net"));
   EXPECT_EQ(o.KohMat()->GetVal(1, 1, 1), 7.0);
+  // A cell without one of its indices is not whole.
+  EXPECT_FALSE(ReadDoc(o, Doc(kRoot, {"<cell iy=\"1\" is=\"1\">8</cell>", "</kohonen>"}), "net"));
+  EXPECT_EQ(o.KohMat()->GetVal(1, 1, 1), 7.0);
+}
+
+// A document cut short, with a lost ">", with a letter for a digit of an index, a size or
+// a weight's exponent, or with a tag inside a value is refused from a stream and from a
+// file, and the network holding other content keeps it; the whole document reads, weights
+// that are not finite included.
+TEST(KohonenXml, DamagedDocumentsLeaveTheNetworkAlone) {
+  TKohonen a(nullptr);
+  Fill(a);
+  a.KohMat()->SetVal(2, 3, 1, std::nan(""));
+  a.KohMat()->SetVal(2, 3, 2, -HUGE_VAL);
+  const std::string doc = Document(a, true, "net");
+  std::vector<qyrtest::TDamagedDocument> cases = qyrtest::DamagedCopies(doc, "kohonen");
+  const std::size_t cell = doc.find("<cell ix=\"1\" iy=\"2\" is=\"3\">");
+  const std::size_t exponent = doc.find("</cell>", cell) - 1;
+  for (const auto& [what, at, by] : std::vector<std::tuple<std::string, std::size_t, std::string>>{
+           {"a letter in a weight's exponent", exponent, "a"},
+           {"a letter in a cell's index", cell + 10, "x"},
+           {"a letter in a size", doc.find("<sizey>") + 7, "x"},
+           {"a letter in a deviation", doc.find("</meanstddev>") - 1, "x"},
+           {"a tag in the comment", doc.find("<comment>") + 9, "<b>"}}) {
+    std::string t = doc;
+    t.replace(at, 1, by);
+    cases.push_back({what, t});
+  }
+  const std::string path = qyrtest::TempPath("damaged_net.xml");
+  for (const bool file : {false, true})
+    for (const auto& c : cases) {
+      TKohonen k(nullptr);
+      k.SetSizeX(3);
+      k.SetComment("held");
+      k.KohMat()->SetVal(3, 1, 1, 0.5);
+      const std::string before = Document(k, false, "x");
+      bool ok = true;
+      if (file) {
+        WriteFileAtomically(path, c.Text);
+        ok = k.LoadFromXMLFile(path, "");
+      } else {
+        ok = ReadDoc(k, c.Text, "");
+      }
+      EXPECT_FALSE(ok) << c.What << (file ? ", file" : ", stream");
+      EXPECT_EQ(Document(k, false, "x"), before) << c.What << (file ? ", file" : ", stream");
+    }
+  std::filesystem::remove(path);
+  TKohonen b(nullptr);
+  ASSERT_TRUE(ReadDoc(b, doc.substr(0, doc.size() - 2), "net"));
+  EXPECT_EQ(Document(b, true, "net"), doc);
+  EXPECT_TRUE(std::isnan(b.KohMat()->GetVal(2, 3, 1)));
+  EXPECT_EQ(b.KohMat()->GetVal(2, 3, 2), -HUGE_VAL);
+}
+
+// Names and the signature in upper case read as the document does, in any locale.
+TEST(KohonenXml, NamesInUpperCase) {
+  TKohonen a(nullptr);
+  Fill(a);
+  const std::string doc = Document(a, true, "Net");
+  qyrtest::InEveryLocale([&](const std::string& locale) {
+    TKohonen b(nullptr);
+    ASSERT_TRUE(ReadDoc(b, qyrtest::UpperCaseMarkup(doc), "NET")) << locale;
+    EXPECT_EQ(Document(b, true, "Net"), doc) << locale;
+  });
 }
 
 TEST(KohonenXml, SizeLimitsAreCheckedBeforeAllocating) {

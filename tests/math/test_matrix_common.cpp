@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "platform/Classes.h"
+#include "tests/support/xml_documents.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
@@ -210,6 +214,76 @@ TYPED_TEST(MatrixCommon, XmlStreamRoundTrip) {
   auto other = TypeParam::Make();
   EXPECT_FALSE(other->ReadFromXMLStream(&s, "two"));
   EXPECT_EQ(other->NrOfColumns(), 1);
+}
+
+// The element of a matrix as its stream writer writes it, with the matrix's identification.
+template <class M>
+std::string MatrixXml(const M& m) {
+  TStringStream s;
+  m.WriteToXMLStream(&s, true, "");
+  return s.DataString();
+}
+
+// The document of Src, damaged in every way of DamagedCopies and with a letter for a
+// digit of a count and of a cell, is refused from a stream and from a file by a matrix
+// holding other content, which keeps it; the whole document reads.
+template <class M>
+void ExpectDamagedXmlRefused(const M& Src, const std::function<std::unique_ptr<M>()>& Holder) {
+  Src.SaveAsXMLFile(qyrtest::TempPath("whole.xml"), "");
+  const std::string doc = ReadWholeFile(qyrtest::TempPath("whole.xml"));
+  std::vector<qyrtest::TDamagedDocument> cases = qyrtest::DamagedCopies(doc, "matrix");
+  const std::size_t cell = doc.find("<cell>", doc.size() / 2) + 6;
+  for (const auto& [what, at, by] : {std::tuple<const char*, std::size_t, const char*>{"a letter in a count",
+                                                                                       doc.find("<numrows>") + 9, "x"},
+                                     {"a letter in a cell's index", cell, "x"},
+                                     {"a letter in a cell's value", doc.find("</cell>", cell) - 1, "x"},
+                                     {"a tag in a cell", cell, "<b>"}}) {
+    std::string t = doc;
+    t.replace(at, 1, by);
+    cases.push_back({what, t});
+  }
+  for (const auto& c : cases)
+    for (const bool file : {false, true}) {
+      const std::unique_ptr<M> m = Holder();
+      const std::string before = MatrixXml(*m);
+      int notified = 0;
+      m->OnChange = [&](TObject*) { ++notified; };
+      bool ok = true;
+      if (file) {
+        WriteFileAtomically(qyrtest::TempPath("damaged.xml"), c.Text);
+        ok = m->LoadFromXMLFile(qyrtest::TempPath("damaged.xml"), "");
+      } else {
+        TStringStream s(c.Text);
+        ok = m->ReadFromXMLStream(&s, "");
+      }
+      EXPECT_FALSE(ok) << c.What << (file ? ", file" : ", stream");
+      EXPECT_EQ(MatrixXml(*m), before) << c.What << (file ? ", file" : ", stream");
+      EXPECT_EQ(notified, 0) << c.What;
+    }
+  const std::unique_ptr<M> m = Holder();
+  TStringStream s(doc.substr(0, doc.size() - 2));  // without the line end after the element
+  ASSERT_TRUE(m->ReadFromXMLStream(&s, ""));
+  EXPECT_EQ(MatrixXml(*m), MatrixXml(Src));
+}
+
+TYPED_TEST(MatrixCommon, DamagedXmlLeavesTheMatrixAlone) {
+  const auto src = this->Filled(3);
+  src->SetDataID("source");
+  ExpectDamagedXmlRefused<typename TypeParam::M>(*src, [this] {
+    auto m = this->Filled(2);
+    m->SetDataID("held");
+    return m;
+  });
+}
+
+TEST(MatrixCommonSparse, DamagedXmlLeavesTheMatrixAlone) {
+  const std::unique_ptr<TIntMatrix> src(TIntMatrix::CreateSparse(nullptr, 4));
+  for (int32_t i = 1; i <= 6; ++i) src->SetVal(i, 7 - i, 10 * i);
+  ExpectDamagedXmlRefused<TIntMatrix>(*src, [] {
+    std::unique_ptr<TIntMatrix> m(TIntMatrix::CreateSparse(nullptr, 2));
+    m->SetVal(3, 2, -5);
+    return m;
+  });
 }
 
 // The range rule shared by all four classes.
