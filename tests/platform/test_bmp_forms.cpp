@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -131,6 +132,39 @@ TPixelFormat FormatOf(const TBmpForm& F) {
     case 24: return TPixelFormat::pf24bit;
     default: return TPixelFormat::pf32bit;
   }
+}
+
+// A run-length BMP (BI_RLE8 or BI_RLE4) of w x h pixels with the run-length Data and the
+// palette entries Entry(i) (0x00RRGGBB) for every index of the depth; FileSize, when not
+// 0, is written as the file-size field instead of the file's length.
+std::string MakeRle(int Bits, int w, int h, const std::string& Data, const std::function<uint32_t(uint32_t)>& Entry,
+                    uint32_t FileSize = 0) {
+  const uint32_t colours = 1u << Bits, off = 14 + 40 + colours * 4;
+  std::string s = "BM";
+  Put(s, FileSize ? FileSize : off + static_cast<uint32_t>(Data.size()), 4);
+  Put(s, 0, 4);
+  Put(s, off, 4);
+  Put(s, 40, 4);
+  Put(s, static_cast<uint32_t>(w), 4);
+  Put(s, static_cast<uint32_t>(h), 4);
+  Put(s, 1, 2);
+  Put(s, static_cast<uint32_t>(Bits), 2);
+  Put(s, Bits == 8 ? 1 : 2, 4);  // BI_RLE8, BI_RLE4
+  Put(s, static_cast<uint32_t>(Data.size()), 4);
+  Put(s, 3780, 4);
+  Put(s, 3780, 4);
+  Put(s, colours, 4);
+  Put(s, 0, 4);
+  for (uint32_t i = 0; i < colours; ++i) Put(s, Entry(i), 4);
+  return s + Data;
+}
+
+// Palettes of the run-length tests: green at index 0, blue at 9, red elsewhere; and the
+// eight colours of Colour (index 0 black).
+uint32_t GreenBlueRed(uint32_t i) { return i == 0 ? 0x00FF00 : i == 9 ? 0x0000FF : 0xFF0000; }
+uint32_t EightColours(uint32_t i) {
+  const TColor c = Colour(static_cast<int>(i), 0, 8);
+  return uint32_t{GetRValue(c)} << 16 | uint32_t{GetGValue(c)} << 8 | GetBValue(c);
 }
 
 // The three ways of reading the same bytes.
@@ -295,26 +329,7 @@ TEST(BmpForms, CompressedRowsGiveColourZeroWherePixelsAreSkippedOrMissing) {
   // index 9 and red everywhere else: a pixel the rows skip (end of line, a move, the end
   // of the picture or of the file) shows green, never what memory held.
   QTemporaryDir dir;
-  const auto rle8 = [](const std::string& Data) {
-    std::string s = "BM";
-    const uint32_t off = 14 + 40 + 256 * 4;
-    Put(s, off + static_cast<uint32_t>(Data.size()), 4);
-    Put(s, 0, 4);
-    Put(s, off, 4);
-    Put(s, 40, 4);
-    Put(s, 8, 4);
-    Put(s, 4, 4);
-    Put(s, 1, 2);
-    Put(s, 8, 2);
-    Put(s, 1, 4);  // BI_RLE8
-    Put(s, static_cast<uint32_t>(Data.size()), 4);
-    Put(s, 3780, 4);
-    Put(s, 3780, 4);
-    Put(s, 256, 4);
-    Put(s, 0, 4);
-    for (int i = 0; i < 256; ++i) Put(s, i == 0 ? 0x00FF00 : i == 9 ? 0x0000FF : 0xFF0000, 4);
-    return s + Data;
-  };
+
   const std::string run(std::string("\x02\x09", 2));  // two pixels of index 9
   const std::string eol("\x00\x00", 2), end("\x00\x01", 2), move("\x00\x02\x03\x01", 4);
   struct TCase {
@@ -331,7 +346,7 @@ TEST(BmpForms, CompressedRowsGiveColourZeroWherePixelsAreSkippedOrMissing) {
     for (const TWay& way : Ways(dir)) {
       SCOPED_TRACE(testing::Message() << c.What << ", " << way.Name);
       TBitmap b;
-      way.Load(b, rle8(c.Data));
+      way.Load(b, MakeRle(8, 8, 4, c.Data, GreenBlueRed));
       ASSERT_EQ(b.Width(), 8);
       ASSERT_EQ(b.Height(), 4);
       EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf8bit);
@@ -372,26 +387,7 @@ TEST(BmpForms, CompressedRowsEndingInsideARecordReadTheMissingBytesAsZero) {
   // a record the file cuts short is read as if zero bytes followed, the same way from a
   // file, from bytes and from a stream.
   QTemporaryDir dir;
-  const auto rle = [](int Bits, const std::string& Data) {
-    std::string s = "BM";
-    const uint32_t colours = 1u << Bits, off = 14 + 40 + colours * 4;
-    Put(s, off + static_cast<uint32_t>(Data.size()), 4);
-    Put(s, 0, 4);
-    Put(s, off, 4);
-    Put(s, 40, 4);
-    Put(s, 8, 4);
-    Put(s, 4, 4);
-    Put(s, 1, 2);
-    Put(s, static_cast<uint32_t>(Bits), 2);
-    Put(s, Bits == 8 ? 1 : 2, 4);  // BI_RLE8, BI_RLE4
-    Put(s, static_cast<uint32_t>(Data.size()), 4);
-    Put(s, 3780, 4);
-    Put(s, 3780, 4);
-    Put(s, colours, 4);
-    Put(s, 0, 4);
-    for (uint32_t i = 0; i < colours; ++i) Put(s, i == 0 ? 0x00FF00 : i == 9 ? 0x0000FF : 0xFF0000, 4);
-    return s + Data;
-  };
+
   struct TCase {
     int Bits;
     const char* What;
@@ -410,7 +406,7 @@ TEST(BmpForms, CompressedRowsEndingInsideARecordReadTheMissingBytesAsZero) {
     for (const TWay& way : Ways(dir)) {
       SCOPED_TRACE(testing::Message() << c.Bits << " bits, " << c.What << ", " << way.Name);
       TBitmap b;
-      way.Load(b, rle(c.Bits, c.Data));
+      way.Load(b, MakeRle(c.Bits, 8, 4, c.Data, GreenBlueRed));
       ASSERT_EQ(b.Width(), 8);
       ASSERT_EQ(b.Height(), 4);
       for (int y = 0; y < 4; ++y)
@@ -439,4 +435,108 @@ TEST(BmpForms, AStreamOfSmallPicturesGivesThemOneAfterTheOther) {
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf1bit);
   EXPECT_EQ(a.Canvas()->Pixels(0, 0), Colour(0, 0, 24));
   EXPECT_EQ(b.Canvas()->Pixels(2, 0), Colour(2, 0, 1));
+}
+
+namespace {
+
+std::string Hex(std::initializer_list<int> Bytes) {
+  std::string s;
+  for (int b : Bytes) s += static_cast<char>(b);
+  return s;
+}
+
+std::string DataFile(const char* Name) {
+  std::ifstream f(std::string(QYR_TEST_DATA_DIR) + "/platform/" + Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Run-length files read the same from a file, from bytes and from a stream: a file that
+// ends inside a record reads as the same file followed by zero bytes (enough to end every
+// row) and an end-of-bitmap record, also where a literal run passes the end of its row and
+// the decoder reads on from inside it; a file-size field smaller than the file changes
+// nothing; a file that ends before its pixel data is refused.  Each file is loaded into a
+// bitmap that holds another picture.
+TEST(BmpForms, RunLengthFilesCutOrChangedReadTheSameEveryWay) {
+  QTemporaryDir dir;
+  // 13 x 7, 8 bits: file row y (from the bottom) is a run of index y + 1.
+  std::string rows;
+  for (int y = 0; y < 7; ++y) rows += Hex({13, y + 1, 0, 0});
+  const std::string sound = MakeRle(8, 13, 7, rows + Hex({0, 1}), EightColours);
+  const uint32_t off = 14 + 40 + 256 * 4;
+  // A literal run longer than the bottom row, whose stated length ends on bytes that read
+  // as an end-of-bitmap record, while the decoder, taking the row's pixels only, reads
+  // them as the steps of a move and goes on with the records behind; 8 and 4 bits.
+  const std::string overlong8 = Hex({0, 8, 1, 2, 3, 4, 5, 6, 0, 2, 0, 1, 0, 3, 7, 1, 2, 0, 0, 0, 5, 3, 0, 1});
+  const std::string overlong4 = Hex({0, 11, 0x12, 0x34, 0x56, 0, 0, 2, 0, 1, 0, 3, 0x45, 0x60, 0, 0, 6, 0x77, 0, 1});
+  enum TExpect { eRefused, eOracle, eSound };
+  struct TCase {
+    std::string What;
+    std::string Bytes;
+    TExpect Expect;
+  };
+  std::vector<TCase> cases = {
+      {"the project's 8-bit file", DataFile("rle8_overlong_literal_then_cut.bmp"), eOracle},
+      {"the project's 4-bit file", DataFile("rle4_overlong_literal_stale_pixel.bmp"), eOracle},
+      {"13 x 7", sound, eSound},
+      {"13 x 7, file size below its headers", MakeRle(8, 13, 7, rows + Hex({0, 1}), EightColours, 20), eSound},
+      {"13 x 7, file size inside its pixels", MakeRle(8, 13, 7, rows + Hex({0, 1}), EightColours, off + 5), eSound},
+      {"13 x 7 without its end record", sound.substr(0, sound.size() - 2), eSound},
+      {"13 x 7, header alone", sound.substr(0, off), eRefused},
+  };
+  for (auto [bits, w, data] : {std::tuple{8, 5, overlong8}, std::tuple{4, 6, overlong4}})
+    for (std::size_t n = 1; n <= data.size(); ++n)
+      cases.push_back({std::to_string(bits) + " bits, an overlong literal, " + std::to_string(n) + " bytes of pixels",
+                       MakeRle(bits, w, 3, data.substr(0, n), EightColours), eOracle});
+  ASSERT_EQ(DataFile("rle8_overlong_literal_then_cut.bmp").size(), 72u);
+  ASSERT_EQ(DataFile("rle4_overlong_literal_stale_pixel.bmp").size(), 70u);
+  for (const TCase& c : cases) {
+    TBitmap oracle;
+    if (c.Expect == eOracle) {
+      const int h = static_cast<uint8_t>(c.Bytes[22]);
+      ASSERT_NO_THROW(oracle.LoadFromBytes(c.Bytes + std::string(2 * h + 600, '\0') + Hex({0, 1}))) << c.What;
+    }
+    for (const TWay& way : Ways(dir)) {
+      SCOPED_TRACE(testing::Message() << c.What << ", " << way.Name);
+      TBitmap b(4, 2);
+      b.Canvas()->SetPixels(0, 0, clLime);
+      if (c.Expect == eRefused) {
+        EXPECT_THROW(way.Load(b, c.Bytes), EInvalidGraphic);
+        ExpectUntouched(b);
+        continue;
+      }
+      bool loaded = false;
+      EXPECT_NO_THROW(way.Load(b, c.Bytes); loaded = true);
+      if (!loaded) continue;
+      if (c.Expect == eOracle) {
+        EXPECT_EQ(b.PixelFormat(), oracle.PixelFormat());
+        EXPECT_TRUE(b.Image() == oracle.Image());
+        continue;
+      }
+      EXPECT_EQ(b.Width(), 13);
+      EXPECT_EQ(b.Height(), 7);
+      if (b.Width() != 13 || b.Height() != 7) continue;
+      int wrong = 0;
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x) wrong += b.Canvas()->Pixels(x, 6 - y) != Colour(y + 1, 0, 8);
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  // The 4-bit file's last row is a literal the file gives no byte of: colour 0.
+  TBitmap stale;
+  EXPECT_NO_THROW(stale.LoadFromBytes(DataFile("rle4_overlong_literal_stale_pixel.bmp")));
+  EXPECT_EQ(stale.Canvas()->Pixels(3, 0), clBlack);
+  // A stream of the 13 x 7 file whose size field is too small, and a picture behind it:
+  // the first ends behind its end record.
+  const std::string small = MakeRle(8, 13, 7, rows + Hex({0, 1}), EightColours, 20);
+  TMemoryStream ms;
+  ms.WriteBuffer(small.data(), static_cast<int64_t>(small.size()));
+  ms.WriteBuffer(sound.data(), static_cast<int64_t>(sound.size()));
+  ms.SetPosition(0);
+  TBitmap first, second;
+  EXPECT_NO_THROW(first.LoadFromStream(&ms));
+  EXPECT_EQ(ms.Position(), static_cast<int64_t>(small.size()));
+  EXPECT_NO_THROW(second.LoadFromStream(&ms));
+  EXPECT_TRUE(first.Image() == second.Image());
 }
