@@ -360,6 +360,15 @@ TEST_F(GeoDBDamage, DamagedFilesOpenAndReadWithoutLeavingTheFile) {
     // New items still go behind everything that is there.
     const int n = db.AddTown("new", 0, 0, {0, 0}, 0, 0, 0);
     EXPECT_EQ(db.SearchForItemID(db.SumData(n).ItemId), n);
+    // Garbage collection refuses a payload outside the data file, or leaves a database
+    // that opens again with every item.
+    try {
+      db.GarbageCollection();
+    } catch (const EInOutError&) {
+    }
+    TGeoDB again(nullptr);
+    EXPECT_NO_THROW(again.SetDBName(Path("d/db")));
+    EXPECT_EQ(again.NumEntries(), n);
   }
 }
 
