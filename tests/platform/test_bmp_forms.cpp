@@ -549,6 +549,7 @@ TEST(BmpForms, RunLengthFileSizeFieldBelowTheFileReadsTheSameEveryWay) {
       {"file size inside its pixels", MakeRle(8, 13, 7, rows + Hex({0, 1}), EightColours, off + 5), true},
       {"without its end record", sound.substr(0, sound.size() - 2), true},
       {"header alone", sound.substr(0, off), false},
+      {"an empty file", "", false},
   };
   for (const TCase& c : cases)
     for (const TWay& way : Ways(dir)) {
