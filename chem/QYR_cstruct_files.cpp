@@ -35,6 +35,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// A line of nothing but blanks (or nothing).
+bool Blank(std::string_view s) { return Trim(s).empty(); }
+
 // Columns c1..c2 (1-based, inclusive) of a line, as far as the line reaches.
 std::string_view Columns(const std::string& line, std::size_t c1, std::size_t c2) {
   if (line.size() < c1) return {};
@@ -363,22 +366,65 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
   // The record's CAS number counts whether or not its table was read; each valid one
   // replaces the one before, as SetCASNr would.
   std::optional<int64_t> cas;
+  // The data items: each runs from its header line (starting with ">") to the blank line
+  // that ends it, to the next header line or to the record's end "$$$$".  Its value is
+  // taken when it ends; an item the file ends inside is cut off, which makes the record a
+  // damaged one.
+  bool inItem = false, cut = false;
+  std::optional<int64_t> itemCas;
+  std::optional<std::pair<std::string, double>> itemValue;
+  auto endItem = [&] {
+    if (itemCas) cas = itemCas;
+    if (itemValue)
+      for (int32_t i = 1; i <= MaxProps; ++i)
+        if (props[i].ID.empty()) {
+          props[i].ID = itemValue->first;
+          props[i].Par = itemValue->second;
+          break;
+        }
+    inItem = false;
+    itemCas.reset();
+    itemValue.reset();
+  };
   std::string line;
-  while (!ended && src.ReadLine(line)) {
-    if (line == "$$$$") break;
-    if (line == "> <CAS_RN>" || line == "> <CASREGNR>") {
+  while (!ended) {
+    if (!src.ReadLine(line)) {
+      cut = inItem;
+      break;
+    }
+    if (line == "$$$$") {
+      endItem();
+      break;
+    }
+    const bool header = !line.empty() && line[0] == '>';
+    if (inItem && (header || Blank(line))) endItem();
+    if (!header) continue;
+    inItem = true;
+    const bool casItem = line == "> <CAS_RN>" || line == "> <CASREGNR>";
+    std::string_view item;
+    if (!casItem && line.size() >= 4 && line.compare(0, 3, "> <") == 0 && line.back() == '>') {
+      item = std::string_view(line).substr(3, line.size() - 4);
+      bool known = false;
+      for (std::string_view n : SDItemNames) known = known || n == item;
+      if (!known) item = {};
+    }
+    if (!casItem && item.empty()) continue;
+    // The value line.
+    std::string valueLine;
+    if (!src.ReadLine(valueLine)) {
+      cut = true;
+      break;
+    }
+    if (casItem) {
+      if (valueLine == "$$$$") {
+        endItem();
+        break;
+      }
       int64_t nr = 0;
-      if (ConvertStrToCASNr(src.Next(), nr)) cas = nr;
+      if (ConvertStrToCASNr(valueLine, nr)) itemCas = nr;
+      if (Blank(valueLine)) endItem();
       continue;
     }
-    if (line.size() < 4 || line.compare(0, 3, "> <") != 0 || line.back() != '>') continue;
-    const std::string_view item = std::string_view(line).substr(3, line.size() - 4);
-    bool known = false;
-    for (std::string_view n : SDItemNames) known = known || n == item;
-    if (!known) continue;
-    // A header on the file's last line has no value to read: the item is not stored.
-    std::string valueLine;
-    if (!src.ReadLine(valueLine)) break;
     TLineScanner sc(valueLine);
     std::string_view tok = sc.Token();
     double v = 0.0;
@@ -386,13 +432,7 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
       if (valueLine != "$$$$") skipRecord();
       BadNumber(tok, "for the data item \"" + std::string(item) + "\"");
     }
-    for (int32_t i = 1; i <= MaxProps; ++i)
-      if (props[i].ID.empty()) {
-        props[i].ID = std::string(item);
-        props[i].Par = v;
-        break;
-      }
-    if (valueLine == "$$$$") break;
+    itemValue.emplace(std::string(item), v);
   }
   Props = props;
   if (r >= 0) {
@@ -402,7 +442,7 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
   }
   if (cas) FCASNr = *cas;
   Changed();
-  return r > 0;
+  return r > 0 && !cut;
 }
 
 // ---------------------------------------------------------------- clear-text readers

@@ -1,13 +1,48 @@
 // The structure file readers of the connection table: the MDL connection table, molfile
 // and SD file (from files and streams) and the clear-text blocks "CONTAB" and "CTABG".
 // The first byte chooses the reader; a table that was read is written again by every
-// writer.
+// writer.  An SD record read with data items is written again (molfile and items) and cut
+// inside its last item: it must read as a damaged record.
+#include <cstdio>
 #include <string>
 
 #include "chem/QYR_cstruct.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/Classes.h"
 #include "platform/TextFile.h"
+
+namespace {
+
+void CutRecordIsDamaged(const qyr::TCTab& t, const qyr::TProps& props) {
+  using namespace qyr;
+  std::string items;
+  for (int32_t i = 1; i <= MaxProps; ++i)
+    if (!props[i].ID.empty()) {
+      char value[64];
+      std::snprintf(value, sizeof value, "%.9g", props[i].Par);
+      items += "> <" + props[i].ID + ">\r\n" + value + "\r\n\r\n";
+    }
+  if (items.empty()) return;
+  TMemoryStream mol;
+  std::string user = "FZ";
+  bool written = false;
+  QYR_FUZZ_GUARD(t.WriteToMDLMolStream(&mol, user, "fuzz", 1, "seed"); written = true);
+  if (!written) return;
+  // Without the blank line that ends the last item, and without the record's end.
+  const std::string text =
+      std::string(reinterpret_cast<const char*>(mol.Memory()), static_cast<std::size_t>(mol.Size())) +
+      items.substr(0, items.size() - 2);
+  const std::string& name = fuzz::InputFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), ".cut.sdf");
+  TTextFile f(name);
+  f.Reset();
+  TCTab back(nullptr);
+  TProps p;
+  bool r = false;
+  QYR_FUZZ_GUARD(r = back.ReadFromMDLSDFile(f, p));
+  if (r) fuzz::Finding("SD record cut inside a data item", "read as whole");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   using namespace qyr;
@@ -32,7 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
       TTextFile f(name);
       f.Reset();
       TProps props;
-      while (!f.Eof()) QYR_FUZZ_GUARD(t.ReadFromMDLSDFile(f, props));
+      while (!f.Eof()) {
+        bool r = false;
+        QYR_FUZZ_GUARD(r = t.ReadFromMDLSDFile(f, props));
+        if (r) CutRecordIsDamaged(t, props);
+      }
       break;
     }
     case 3: {

@@ -12,6 +12,9 @@
 //             3 the input alone is a data file given to ReadSystemInformation
 //   bit 2:    LazyWrite set before the work
 //   bit 3:    the BLOBs are also written to files
+//   bits 4-7: a copy of the database opened, whose summary file is cut short (by 1 to 15
+//             bytes more than whole records) or whose first record has a kind byte beyond
+//             the nine kinds, is refused and leaves the open database as it was
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +179,30 @@ void Searches(TGeoDB& db) {
   db.SearchForItemID(0x7FFFFFFF);
 }
 
+// A copy of the open database whose summary file is damaged (cut short, or with the first
+// record's kind byte beyond the kinds) is refused, and db keeps what it has open.
+void DamagedCopyIsRefused(TGeoDB& db, uint8_t How) {
+  const int32_t n = db.NumEntries();
+  if (n == 0) return;
+  const std::string copy = Folder() + "/copy";
+  for (const char* e : kExt) {
+    std::error_code ec;
+    std::filesystem::copy_file(Base() + e, copy + e, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) std::abort();
+  }
+  std::string sum = ReadWholeFile(copy + ".qyrgds");
+  if (How & 1)
+    sum[108] = static_cast<char>(9 + How);
+  else
+    sum.resize(sum.size() - 1 - How % 15);
+  WriteFile(copy + ".qyrgds", reinterpret_cast<const uint8_t*>(sum.data()), sum.size());
+  const std::string name = db.DBName();
+  bool opened = false;
+  QYR_FUZZ_GUARD(db.SetDBName(copy); opened = true);
+  if (opened) fuzz::Finding("damaged summary file", "opened");
+  if (db.DBName() != name || db.NumEntries() != n) fuzz::Finding("damaged summary file", "the open database changed");
+}
+
 // Adds one item of every kind, replaces, updates and deletes; every call may be refused by
 // the library's exceptions, and the count of items follows the calls that succeeded.
 void Changes(TGeoDB& db) {
@@ -240,6 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     if (!db.DBName().empty() || db.NumEntries() != 0) std::abort();
     return 0;
   }
+  DamagedCopyIsRefused(db, static_cast<uint8_t>(mode >> 4));
   if (mode & 4) db.SetLazyWrite(true);
   const bool toFile = (mode & 8) != 0;
   const std::vector<TItemRead> before = ReadAll(db, toFile);

@@ -154,7 +154,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     }
     d.NumPoints = static_cast<int32_t>(Polygon.size());
   }
-  const bool hasPayload = ItemKind == TgdbItem::gitBLOB || IsPolygonKind(ItemKind);
+  const bool hasPayload = HasPayloadKind(ItemKind);
   if (adding && FSystemData.HighestID == std::numeric_limits<int32_t>::max())
     Fail("AddData: no item identifier left.");
 

@@ -56,6 +56,20 @@ void EncodeSumRec(const TgdbData& D, uint8_t* p) {
   p[116] = D.Closed ? 1 : 0;
 }
 
+namespace {
+// Why the summary record p (decoded into D) cannot have been written by any writer of the
+// file: its kind is unknown, or disagrees with its payload offset or its closed flag.
+// Null for a sound record.
+const char* SumRecDamage(const uint8_t* p, const TgdbData& D) {
+  if (p[108] > static_cast<uint8_t>(TgdbItem::gitUndefined)) return "holds an unknown item kind";
+  // Every writer gives an item a payload offset exactly when its kind has a payload, and
+  // marks only polygons as closed.
+  if (HasPayloadKind(D.ItemKind) != (D.BlobOffset >= 0) || (D.Closed && !IsPolygonKind(D.ItemKind)))
+    return "holds an item kind that disagrees with its payload";
+  return nullptr;
+}
+}  // namespace
+
 void DecodeSumRec(const uint8_t* p, TgdbData& D) {
   D.ItemId = GetI32(p + 0);
   D.Name = GetShortString(p + 4, gdbNameCapacity);
@@ -438,17 +452,26 @@ void TGeoDB::SetGDBName(const std::string& Value) {
   TgdbSystemData sys;
   if (!PathExists(gds)) CreateEmptyFile(gds);
 
-  // Summary records: whole records only.
+  // Summary records: a file that is not a whole number of them has lost or gained bytes,
+  // and every record behind the place would be read shifted; a record whose kind is not
+  // one of the nine, or disagrees with its payload, is damaged.  Either is refused.
   std::vector<TgdbData> sum;
   {
     TRawFile f(gds, TRawFile::fmRead);
+    const auto damaged = [&](const std::string& Why) { throw EInOutError("Cannot read file \"" + gds + "\". " + Why); };
+    if (f.Size() % gdbSumRecSize != 0) damaged("Its length is not a whole number of 120-byte records");
     const int64_t n = std::min<int64_t>(f.Size() / gdbSumRecSize, INT32_MAX - 1);
     sum.resize(static_cast<std::size_t>(n));
     std::vector<uint8_t> buf(static_cast<std::size_t>(std::min<int64_t>(n, 4096) * gdbSumRecSize));
     for (int64_t k = 0; k < n;) {
       const int64_t m = std::min<int64_t>(n - k, 4096);
       f.ReadAt(k * gdbSumRecSize, buf.data(), m * gdbSumRecSize);
-      for (int64_t j = 0; j < m; ++j) DecodeSumRec(buf.data() + j * gdbSumRecSize, sum[static_cast<std::size_t>(k + j)]);
+      for (int64_t j = 0; j < m; ++j) {
+        const uint8_t* p = buf.data() + j * gdbSumRecSize;
+        TgdbData& d = sum[static_cast<std::size_t>(k + j)];
+        DecodeSumRec(p, d);
+        if (const char* why = SumRecDamage(p, d)) damaged("Record " + IntToStr(k + j + 1) + " " + why);
+      }
       k += m;
     }
   }
@@ -802,6 +825,9 @@ void TGeoDB::GarbageCollection() {
     for (std::size_t k = 0; k < n; ++k) {
       const TgdbData& d = FSumData[k];
       const int64_t bytes = PayloadBytes(d);
+      // An item whose kind has a payload keeps an offset even when its size is damaged
+      // (nothing is copied then), so that the summary still opens.
+      if (HasPayloadKind(d.ItemKind)) newOffset[k] = static_cast<int32_t>(pos);
       if (bytes >= 0 && d.BlobOffset >= 0) {
         if (d.BlobOffset < gdbSysRecSize || d.BlobOffset + bytes > srcSize)
           throw EInOutError("Cannot read file \"" + FNameGDD + "\". The payload of item " + IntToStr(int64_t(k) + 1) +

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <typeinfo>
 
@@ -91,12 +92,20 @@ inline int64_t ElemOffset(int64_t s) { return (s / ElemsPerRec + 1) * RecSize + 
 // The largest sequence number whose offset fits into 64 bits.
 constexpr int64_t MaxSeq = (INT64_MAX - 2 * RecSize) / 8;
 
-// The file holds elements First .. First + Count - 1 (sequence numbers; a First or Count
-// below 0 stands for a number beyond 64 bits).
-bool FileHolds(TFileStream& f, int64_t First, int64_t Count) {
-  if (Count == 0) return true;
-  if (Count < 0 || First < 0 || First > MaxSeq || Count > MaxSeq - First) return false;
-  return f.Size() >= ElemOffset(First + Count - 1) + 8;
+// The length of a file of Count elements as the writers leave it: record 0, the records
+// the elements fill and the record written once more, whole, at the end; -1 when Count is
+// below 0 (a number beyond 64 bits) or its offsets do not fit into 64 bits.
+int64_t FileLength(int64_t Count) {
+  if (Count < 0 || Count > MaxSeq) return -1;
+  return (Count / ElemsPerRec + 2) * RecSize;
+}
+
+// A file whose length is not the one its header gives has lost or gained bytes somewhere,
+// which would shift every element behind them: it is refused before anything is read.
+void CheckLength(TFileStream& f, const THeader4D& h, const std::function<void(std::string_view)>& fail) {
+  const int64_t want = FileLength(readlimits::Product({h.PerSlot(), h.nt})), have = f.Size();
+  if (want < 0 || have < want) fail("matrix file is shorter than its header says");
+  if (have > want) fail("matrix file is longer than its header says");
 }
 
 }  // namespace
@@ -804,18 +813,40 @@ void TMat4D::AppendToBinaryFile(const std::string& FileName, int32_t TSlotStart,
   const int64_t e = readlimits::Product({perSlot, h.nt}), after = readlimits::Product({perSlot, slotsAfter});
   if (slotsAfter > INT32_MAX || after < 0 || after > MaxSeq)
     Fail("AppendToBinaryFile: the file cannot hold more time slots");
-  if (f.Size() < (e / ElemsPerRec + 1) * RecSize) Fail("AppendToBinaryFile: file is shorter than its header says");
-  int64_t recNo = e / ElemsPerRec + 1;
-  int64_t inBuf = e % ElemsPerRec;
+  const int64_t size = f.Size();
+  if (size < FileLength(e)) Fail("AppendToBinaryFile: file is shorter than its header says");
+  if (size > FileLength(e)) Fail("AppendToBinaryFile: file is longer than its header says");
+  const int64_t recNo = e / ElemsPerRec + 1;
+  const int64_t inBuf = e % ElemsPerRec;
   if (inBuf != 0) {
     f.SetPosition(recNo * RecSize);
     f.ReadBuffer(rec.data(), RecSize);
   }
+  const std::vector<uint8_t> old = rec;  // the file's last record, which the writing overwrites
   const int64_t total = perSlot * nsel;
   const double* p = nsel > 0 ? FMat.data() + Idx(1, 1, 1, TSlotStart) : nullptr;
+  // A writing that fails or that a handler ends (it freed the matrix) takes the file back
+  // to its old length and last record, so that it reads as before.
+  const auto takeBack = [&] {
+    f.SetSize(size);
+    f.SetPosition(recNo * RecSize);
+    f.WriteBuffer(old.data(), RecSize);
+  };
   f.SetPosition(recNo * RecSize);
-  // A handler that frees the matrix ends the writing: the file then keeps its old header.
-  if (!WriteElems(f, rec, inBuf, p, total, [this](int64_t c, int64_t t) { return Percent(c, t); })) return;
+  bool written = false;
+  try {
+    written = WriteElems(f, rec, inBuf, p, total, [this](int64_t c, int64_t t) { return Percent(c, t); });
+  } catch (const std::exception&) {  // the writing's failure or a handler's exception
+    try {
+      takeBack();
+    } catch (const Exception&) {  // the first failure is the one to report
+    }
+    throw;
+  }
+  if (!written) {
+    takeBack();
+    return;
+  }
   // The header is rewritten last: until then the file describes its old content.
   PutI32(hdr.data() + 12, h.nt + nsel);
   f.SetPosition(0);
@@ -845,8 +876,7 @@ void Select4D(TOpen4D& o, int32_t TSlotStart, int32_t TSlotEnd, const std::funct
   }
   o.t0 = TSlotStart;
   o.t1 = TSlotEnd;
-  if (o.t1 >= o.t0 && !FileHolds(o.f, 0, readlimits::Product({o.h.PerSlot(), o.t1})))
-    fail("matrix file is shorter than its header says");
+  CheckLength(o.f, o.h, fail);
 }
 
 // Reads Count elements from sequence number First on, handing each to Put; Put's false
@@ -935,9 +965,10 @@ void OpenLayer(TOpen4D& o, int32_t Layer, int32_t TSlot, int32_t MaxLayer, int64
   if (TSlot < 1 || TSlot > o.h.nt) fail("specified time slot beyond data range");
   if (Layer < 1 || Layer > o.h.nz || Layer > MaxLayer) fail("specified layer beyond data range");
   if (o.h.nx <= 0 || o.h.ny <= 0) fail("invalid header of matrix file");
+  CheckLength(o.f, o.h, fail);
+  // The file holds every element its header gives, so these fit into 64 bits.
   Count = static_cast<int64_t>(o.h.nx) * o.h.ny;
-  First = readlimits::Product({(static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1, Count});
-  if (!FileHolds(o.f, First, Count)) fail("matrix file is shorter than its header says");
+  First = ((static_cast<int64_t>(TSlot) - 1) * o.h.nz + Layer - 1) * Count;
 }
 }  // namespace
 

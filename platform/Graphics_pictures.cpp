@@ -105,6 +105,10 @@ struct TBmpHeader {
   // An information header of a size the decoder reads.
   bool Known() const { return InfoSize == 12 || InfoSize == 40 || InfoSize == 64 || InfoSize == 108 || InfoSize == 124; }
   bool Uncompressed() const { return Compression == kRgb || Compression == kBitFields; }
+  // Run-length pixels the decoder reads: 8-bit (BI_RLE8) or 4-bit (BI_RLE4).
+  bool RunLength() const {
+    return InfoSize != 12 && ((Compression == kRle8 && Bits == 8) || (Compression == kRle4 && Bits == 4));
+  }
   // The picture's size; empty when the header gives none a picture can have.
   QSize Size() const {
     if (!Known() || Width <= 0 || Height <= 0 || Width > INT32_MAX || Height > INT32_MAX) return {};
@@ -177,6 +181,61 @@ bool ReadBmpHeader(QIODevice& Dev, const std::string& What, int64_t Limit, TBmpH
   return true;
 }
 
+// Where the decoder's reading of run-length records ends.
+struct TRleWalk {
+  bool Stops = false;  // at an end-of-bitmap record or behind the last row
+  int64_t End = 0;     // then: the offset behind its last record (an end-of-bitmap record
+                       // behind the last row included)
+  int64_t Need = 0;    // otherwise: the bytes missing from the record the file ends inside
+};
+
+// Walks the run-length records of a BMP file (File from its first byte, Bmp its header
+// with RunLength()) as the decoder reads them.  The decoder fills an 8-bit picture whose
+// rows are padded to 32 bits, bottom row first, and shortens a run or a literal run to the
+// room left up to the end of the bottom row (the end of its memory), reading on behind the
+// bytes it took; a move is held inside the picture.  So a literal run longer than its row
+// is read as fewer bytes than it states when it lies in the bottom row, and the rest of its
+// bytes are read as records: counting records by their stated lengths would not find where
+// the decoder is when the file ends.
+TRleWalk WalkRunLength(const QByteArray& File, const TBmpHeader& Bmp) {
+  const auto* d = reinterpret_cast<const uint8_t*>(File.constData());
+  const int64_t n = File.size(), w = Bmp.Width, h = Bmp.Height, bpl = (w + 3) / 4 * 4;
+  const bool rle8 = Bmp.Compression == TBmpHeader::kRle8;
+  if (w <= 0 || h <= 0) return {true, n, 0};
+  int64_t i = Bmp.DataStart(), x = 0, y = 0;
+  const auto cut = [&](int64_t Len) { return TRleWalk{false, n, std::max<int64_t>(i + Len - n, 0)}; };
+  while (y < h) {
+    if (i + 2 > n) return cut(i < n ? 2 : 0);
+    const uint8_t count = d[i], value = d[i + 1];
+    const int64_t room = y * bpl + w - x;
+    if (count != 0) {  // a run
+      x += std::min<int64_t>(count, room);
+      i += 2;
+    } else if (value == 0) {  // the end of a line
+      x = 0;
+      ++y;
+      i += 2;
+    } else if (value == 1) {  // the end of the bitmap
+      return {true, i + 2, 0};
+    } else if (value == 2) {  // a move, held inside the picture
+      if (i + 4 > n) return cut(4);
+      x = std::min(x + d[i + 2], w - 1);
+      y = std::min(y + d[i + 3], h - 1);
+      i += 4;
+    } else {  // pixels as they are, padded to 16 bits
+      const int64_t b = std::min<int64_t>(value, room);
+      const int64_t bytes = rle8 ? b + (b & 1) : (b + 1) / 2 + ((((b & 3) + 1) & 2) == 2 ? 1 : 0);
+      if (i + 2 + bytes > n) return cut(2 + bytes);
+      x += b;
+      i += 2 + bytes;
+    }
+  }
+  // Behind the last row the decoder reads no more; an end-of-bitmap record there still
+  // belongs to the file.
+  if (i + 2 > n) return cut(0);
+  return {true, d[i] == 0 && d[i + 1] == 1 ? i + 2 : i, 0};
+}
+
 void PutLE(QByteArray& s, uint32_t v, int n) {
   for (int i = 0; i < n; ++i) s.append(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -186,9 +245,10 @@ void PutLE(QByteArray& s, uint32_t v, int n) {
 // - the oldest form (a 12-byte information header) becomes a 40-byte header with a palette
 //   of 4-byte entries, since the decoder takes its 16-bit extents as signed and so reads
 //   pictures of 32768 pixels and more in width or height wrongly or not at all;
-// - run-length pixels that end inside a record get that record completed with zero bytes
-//   and an end-of-bitmap record, since the decoder would take whatever its last read left
-//   for the missing bytes, which differs between files and memory.
+// - run-length pixels that end inside a record (as the decoder reads the records,
+//   WalkRunLength) get that record completed with zero bytes and an end-of-bitmap record,
+//   since the decoder would refuse the file or take whatever its last read left for the
+//   missing bytes, which differs between files and memory.
 QByteArray BmpForDecoder(const QByteArray& File, const TBmpHeader& Bmp) {
   const int64_t start = Bmp.DataStart();
   if (start > File.size()) return {};
@@ -216,37 +276,11 @@ QByteArray BmpForDecoder(const QByteArray& File, const TBmpHeader& Bmp) {
     out.append(File.constData() + start, static_cast<qsizetype>(pixels));
     return out;
   }
-  const bool rle8 = Bmp.Compression == TBmpHeader::kRle8 && Bmp.Bits == 8;
-  const bool rle4 = Bmp.Compression == TBmpHeader::kRle4 && Bmp.Bits == 4;
-  if (!rle8 && !rle4) return {};
-  // Walks the records to the end-of-bitmap record or to the end of the file.
-  const auto* d = reinterpret_cast<const uint8_t*>(File.constData());
-  const int64_t n = File.size();
-  int64_t i = start, need = 0;
-  while (i < n) {
-    if (i + 2 > n) {
-      need = i + 2;
-      break;
-    }
-    const uint8_t count = d[i], value = d[i + 1];
-    if (count != 0 || value == 0) {  // a run, or the end of a line
-      i += 2;
-      continue;
-    }
-    if (value == 1) return {};  // the end of the bitmap: the decoder stops there
-    int64_t len = 4;            // a move
-    if (value > 2) {            // pixels as they are, padded to 16 bits
-      const int64_t bytes = rle8 ? value : (value + 1) / 2;
-      len = 2 + ((bytes + 1) & ~int64_t{1});
-    }
-    if (i + len > n) {
-      need = i + len;
-      break;
-    }
-    i += len;
-  }
+  if (!Bmp.RunLength()) return {};
+  const TRleWalk walk = WalkRunLength(File, Bmp);
+  if (walk.Stops) return {};  // the decoder stops before the end of the file
   QByteArray out(File);
-  if (need > n) out.append(QByteArray(static_cast<qsizetype>(need - n), '\0'));
+  out.append(QByteArray(static_cast<qsizetype>(walk.Need), '\0'));
   out.append("\0\1", 2);
   return out;
 }
@@ -836,13 +870,30 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   const int64_t start = Stream->Position();
   const int64_t total = std::max<int64_t>(Stream->Size() - start, 0);
   std::string bytes(static_cast<size_t>(std::min<int64_t>(total, TBmpHeader::kBytes)), '\0');
-  const int64_t got = std::max<int64_t>(Stream->Read(bytes.data(), static_cast<int64_t>(bytes.size())), 0);
+  int64_t got = std::max<int64_t>(Stream->Read(bytes.data(), static_cast<int64_t>(bytes.size())), 0);
   bytes.resize(static_cast<size_t>(got));
   int64_t length = total;
   TBmpHeader bmp;
   if (bmp.Read(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
     const int64_t says = bmp.Length();
     if (says >= 14 && says <= total) length = says;
+    if (length < total && bmp.Known() && bmp.RunLength()) {
+      // Run-length pixels end where the decoder stops reading them, which may lie behind
+      // the size the header gives: the stream is read on, in growing steps, until the
+      // records stop or the stream ends.
+      for (int64_t want = std::min(total, std::max<int64_t>(length, 4096));; want = std::min(total, 2 * want)) {
+        if (want > got) {
+          bytes.resize(static_cast<size_t>(want));
+          Stream->ReadBuffer(bytes.data() + got, want - got);
+          got = want;
+        }
+        const TRleWalk walk = WalkRunLength(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(got)), bmp);
+        if (walk.Stops || want == total) {
+          length = walk.Stops ? std::max(length, walk.End) : total;
+          break;
+        }
+      }
+    }
   }
   if (length > got) {
     bytes.resize(static_cast<size_t>(length));

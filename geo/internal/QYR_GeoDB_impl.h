@@ -158,6 +158,9 @@ inline bool IsPolygonKind(TgdbItem k) {
          k == TgdbItem::gitRoad || k == TgdbItem::gitRoute;
 }
 
+// Kinds whose items have a payload in the data file: the polygons and the BLOB.
+inline bool HasPayloadKind(TgdbItem k) { return k == TgdbItem::gitBLOB || IsPolygonKind(k); }
+
 // The largest byte offset the 32-bit BlobOffset field can hold, and so the largest size of
 // the data file.
 constexpr int64_t MaxDataFileSize = 2147483647;

@@ -252,7 +252,8 @@ TEST(SDFiles, TextWhereANumberBelongsRaisesAndKeepsTheTable) {
 }
 
 // A record whose table is not read still hands over its CAS number; a data header on the
-// file's last line leaves the record's structure read.
+// file's last line is an item the file cuts off: the record is damaged (False), its
+// structure read, the item not stored.
 TEST(SDFiles, CASNumberOfAnUnreadTableAndAHeaderAtTheEnd) {
   TTextFile f;
   OpenText(f, "cas.sdf",
@@ -277,11 +278,100 @@ TEST(SDFiles, CASNumberOfAnUnreadTableAndAHeaderAtTheEnd) {
     p[1].ID = "OLD";
     bool r = false;
     EXPECT_NO_THROW(r = u.ReadFromMDLSDFile(g, p)) << end;
-    EXPECT_TRUE(r) << end;
+    EXPECT_FALSE(r) << end;
     EXPECT_EQ(u.StrucName(), "Last") << end;
     EXPECT_EQ(u.NAtoms(), 3) << end;
     EXPECT_EQ(p[1].ID, "") << end;
     EXPECT_TRUE(g.Eof()) << end;
+  }
+}
+
+// An SD record as the molfile writer and a caller's data items give it, cut and changed:
+// the file ending inside a data item makes the record damaged (False, as a record cut in
+// its table is), and only the items that ended are stored.  Every case reads into a table
+// and properties that hold other content.
+TEST(SDFiles, ARecordCutInsideItsDataItemsIsDamaged) {
+  TCTab source(nullptr);
+  Build(source, {"C", "C", "O"}, {{1, 2, 1}, {2, 3, 1}});
+  source.SetStrucName("Ethanol");
+  TMemoryStream ms;
+  std::string user = "QY";
+  source.WriteToMDLMolStream(&ms, user, "test", 0, "");
+  const std::string mol(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+  const std::string items = "> <MELTP>\r\n-114.1\r\n\r\n> <CAS_RN>\r\n64-17-5\r\n\r\n> <BOILP>\r\n78.3\r\n\r\n";
+  const std::string whole = mol + items + "$$$$\r\n";
+  // Offsets into the items: where a text first occurs, plus a few bytes.
+  const auto at = [&](const char* text, std::size_t plus) { return mol.size() + items.find(text) + plus; };
+  // The offset behind line k (0-based) of the molfile.
+  const auto behindLine = [&](int k) {
+    std::size_t o = 0;
+    for (int i = 0; i <= k; ++i) o = mol.find("\r\n", o) + 2;
+    return o;
+  };
+  enum TResult { rTrue, rFalse, rThrows };
+  struct TCase {
+    const char* What;
+    std::string Text;
+    TResult Result;
+    std::vector<std::string> Items;  // the names stored, in order
+    int64_t CAS;
+    bool TableRead;  // else the table is as it was
+  };
+  const int64_t kept = 50000, ethanol = 64175;
+  const std::string changed = whole.substr(0, at("78.3", 1)) + "x" + whole.substr(at("78.3", 2));
+  const std::string unended = whole.substr(0, whole.size() - 4) + "x\r\n";  // "$$x"
+  const TCase cases[] = {
+      {"the whole record", whole, rTrue, {"MELTP", "BOILP"}, ethanol, true},
+      {"the item end cut off", whole.substr(0, at("78.3", 6)), rFalse, {"MELTP"}, ethanol, true},
+      {"a value cut", whole.substr(0, at("78.3", 2)), rFalse, {"MELTP"}, ethanol, true},
+      {"cut behind a header", whole.substr(0, at("78.3", 0)), rFalse, {"MELTP"}, ethanol, true},
+      {"a header cut", whole.substr(0, at("> <BOILP>", 5)), rFalse, {"MELTP"}, ethanol, true},
+      {"a CAS number cut", whole.substr(0, at("64-17-5", 4)), rFalse, {"MELTP"}, 0, true},
+      {"the first value cut", whole.substr(0, at("-114.1", 3)), rFalse, {}, 0, true},
+      // Between two items the file may as well end there: the items before it read.
+      {"cut behind an item", whole.substr(0, at("> <CAS_RN>", 0)), rTrue, {"MELTP"}, 0, true},
+      {"cut behind the table", mol, rTrue, {}, 0, true},
+      {"cut inside the atom block", mol.substr(0, behindLine(5)), rFalse, {}, 0, true},
+      {"a value changed", changed, rThrows, {"OLD"}, kept, false},
+      {"the end of the record changed", unended, rTrue, {"MELTP", "BOILP"}, ethanol, true},
+      {"an empty file", "", rFalse, {}, kept, false},
+      {"the head alone", mol.substr(0, behindLine(3)), rFalse, {}, 0, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTextFile f;
+    OpenText(f, "cut.sdf", c.Text);
+    TCTab t(nullptr);
+    Build(t, {"N", "O"}, {{1, 2, 2}});
+    t.SetStrucName("kept");
+    t.SetBinCASNr(kept);
+    TCTab before(nullptr);
+    before.CopyFrom(&t);
+    TProps props;
+    props[1].ID = "OLD";
+    props[1].Par = 1;
+    bool r = false;
+    if (c.Result == rThrows) {
+      EXPECT_THROW(t.ReadFromMDLSDFile(f, props), EInOutError);
+    } else {
+      ASSERT_NO_THROW(r = t.ReadFromMDLSDFile(f, props));
+      EXPECT_EQ(r, c.Result == rTrue);
+    }
+    if (c.TableRead) {
+      EXPECT_EQ(t.StrucName(), "Ethanol");
+      EXPECT_EQ(t.NAtoms(), 3);
+    } else {
+      EXPECT_EQ(t.CompareWith(&before), 0);
+      EXPECT_EQ(t.StrucName(), "kept");
+    }
+    EXPECT_EQ(t.BinCASNr(), c.CAS);
+    for (int i = 1; i <= MaxProps; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i - 1);
+      EXPECT_EQ(props[i].ID, k < c.Items.size() ? c.Items[k] : "") << i;
+    }
+    if (!c.Items.empty()) {
+      EXPECT_DOUBLE_EQ(props[1].Par, c.Result == rThrows ? 1 : -114.1);
+    }
   }
 }
 

@@ -281,8 +281,12 @@ TEST_F(GeoDBTest, AnInterruptedBulkLoadIsRepairedWhenOpened) {
   EXPECT_EQ(ReadFile(File(".qyrgi2")).size(), 20u * 8);  // saved by the repair
 }
 
-TEST_F(GeoDBTest, DamagedFilesOpenAndReadWithoutLeavingTheFile) {
-  auto build = [&]() {
+namespace {
+
+// A database "d/db" of three items (a river, a BLOB of three bytes, a town) to damage.
+class GeoDBDamage : public GeoDBTest {
+ protected:
+  void Build() {
     std::filesystem::remove_all(Path("d"));
     std::filesystem::create_directory(Path("d"));
     TGeoDB db(nullptr);
@@ -291,13 +295,18 @@ TEST_F(GeoDBTest, DamagedFilesOpenAndReadWithoutLeavingTheFile) {
     const uint8_t b[3] = {1, 2, 3};
     db.AddBLOB("b", 0, 0, 0, 0, 0, 0, 0, 0, 0, TMetaInfo(), b, 3);
     db.AddTown("t", 0, 0, {5, 6}, 0, 0, 0);
-  };
-  auto patch = [&](const char* ext, const std::function<void(Bytes&)>& f) {
+  }
+  void Patch(const char* ext, const std::function<void(Bytes&)>& f) {
     const std::string n = Path(std::string("d/db") + ext);
     Bytes b = ReadFile(n);
     f(b);
     WriteFile(n, b);
-  };
+  }
+};
+
+}  // namespace
+
+TEST_F(GeoDBDamage, DamagedFilesOpenAndReadWithoutLeavingTheFile) {
   struct Case {
     const char* what;
     std::function<void()> damage;
@@ -305,31 +314,29 @@ TEST_F(GeoDBTest, DamagedFilesOpenAndReadWithoutLeavingTheFile) {
     bool polygon;  // item 1 still reads
     bool blob;     // item 2 still reads
   } cases[] = {
-      {"summary cut inside its last record", [&] { patch(".qyrgds", [](Bytes& b) { b.resize(2 * 120 + 50); }); }, 2,
+      {"summary cut behind its second record", [&] { Patch(".qyrgds", [](Bytes& b) { b.resize(2 * 120); }); }, 2, true,
+       true},
+      {"identifier index one record short", [&] { Patch(".qyrgi0", [](Bytes& b) { b.resize(16); }); }, 3, true, true},
+      {"coordinate index pointing past the end", [&] { Patch(".qyrgi3", [](Bytes& b) { I32(b, 4, 1000000); }); }, 3,
        true, true},
-      {"identifier index one record short", [&] { patch(".qyrgi0", [](Bytes& b) { b.resize(16); }); }, 3, true, true},
-      {"coordinate index pointing past the end",
-       [&] { patch(".qyrgi3", [](Bytes& b) { I32(b, 4, 1000000); }); }, 3, true, true},
-      {"coordinate index out of order", [&] { patch(".qyrgi1", [](Bytes& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 8); }); },
-       3, true, true},
-      {"index with a stale key", [&] { patch(".qyrgi4", [](Bytes& b) { F32(b, 0, -1000.0f); }); }, 3, true, true},
-      {"polygon offset past the end", [&] { patch(".qyrgds", [](Bytes& b) { I32(b, 76, 1 << 30); }); }, 3, false,
+      {"coordinate index out of order",
+       [&] { Patch(".qyrgi1", [](Bytes& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 8); }); }, 3, true,
        true},
-      {"polygon offset inside the system record", [&] { patch(".qyrgds", [](Bytes& b) { I32(b, 76, 8); }); }, 3,
-       false, true},
-      {"point count near 2^31", [&] { patch(".qyrgds", [](Bytes& b) { I32(b, 112, 0x7FFFFFF0); }); }, 3, false,
+      {"index with a stale key", [&] { Patch(".qyrgi4", [](Bytes& b) { F32(b, 0, -1000.0f); }); }, 3, true, true},
+      {"polygon offset past the end", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 76, 1 << 30); }); }, 3, false, true},
+      {"polygon offset inside the system record", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 76, 8); }); }, 3, false,
        true},
-      {"negative point count", [&] { patch(".qyrgds", [](Bytes& b) { I32(b, 112, -2); }); }, 3, false, true},
-      {"BLOB size near 2^31", [&] { patch(".qyrgds", [](Bytes& b) { I32(b, 120 + 112, 0x7FFFFFFF); }); }, 3, true,
+      {"point count near 2^31", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 112, 0x7FFFFFF0); }); }, 3, false, true},
+      {"negative point count", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 112, -2); }); }, 3, false, true},
+      {"BLOB size near 2^31", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 120 + 112, 0x7FFFFFFF); }); }, 3, true,
        false},
-      {"negative BLOB size", [&] { patch(".qyrgds", [](Bytes& b) { I32(b, 120 + 112, -1); }); }, 3, true, false},
-      {"data file cut inside the BLOB", [&] { patch(".qyrgdd", [](Bytes& b) { b.resize(b.size() - 1); }); }, 3, true,
+      {"negative BLOB size", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 120 + 112, -1); }); }, 3, true, false},
+      {"data file cut inside the BLOB", [&] { Patch(".qyrgdd", [](Bytes& b) { b.resize(b.size() - 1); }); }, 3, true,
        false},
-      {"unknown item kind", [&] { patch(".qyrgds", [](Bytes& b) { b[108] = 200; }); }, 3, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    build();
+    Build();
     c.damage();
     TGeoDB db(nullptr);
     db.SetDBName(Path("d/db"));
@@ -353,6 +360,64 @@ TEST_F(GeoDBTest, DamagedFilesOpenAndReadWithoutLeavingTheFile) {
     // New items still go behind everything that is there.
     const int n = db.AddTown("new", 0, 0, {0, 0}, 0, 0, 0);
     EXPECT_EQ(db.SearchForItemID(db.SumData(n).ItemId), n);
+    // Garbage collection refuses a payload outside the data file, or leaves a database
+    // that opens again with every item.
+    try {
+      db.GarbageCollection();
+    } catch (const EInOutError&) {
+    }
+    TGeoDB again(nullptr);
+    EXPECT_NO_THROW(again.SetDBName(Path("d/db")));
+    EXPECT_EQ(again.NumEntries(), n);
+  }
+}
+
+// A summary file that lost or gained bytes, or a record whose kind byte changed, would be
+// read as items that are not in the database: it is refused, and a component that opens it
+// keeps the database it had open.  A summary cut at a record boundary holds fewer items.
+TEST_F(GeoDBDamage, SummaryFilesCutOrChanged) {
+  struct TCase {
+    const char* What;
+    std::function<void(Bytes&)> Damage;
+    int Entries;  // -1: refused
+  } cases[] = {
+      {"the whole file", [](Bytes&) {}, 3},
+      {"cut behind its first record", [](Bytes& b) { b.resize(120); }, 1},
+      {"an empty file", [](Bytes& b) { b.clear(); }, 0},
+      {"cut inside its last record", [](Bytes& b) { b.resize(2 * 120 + 50); }, -1},
+      {"one byte short", [](Bytes& b) { b.pop_back(); }, -1},
+      {"a byte removed from the first record", [](Bytes& b) { b.erase(b.begin() + 30); }, -1},
+      {"a byte added", [](Bytes& b) { b.insert(b.begin() + 200, 7); }, -1},
+      {"an unknown item kind", [](Bytes& b) { b[108] = 200; }, -1},
+      {"the river made a town", [](Bytes& b) { b[108] = 1; }, -1},
+      {"the town made a city", [](Bytes& b) { b[240 + 108] = 2; }, -1},
+      {"the BLOB made a closed line", [](Bytes& b) { b[120 + 116] = 1; }, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Build();
+    Patch(".qyrgds", c.Damage);
+    const Bytes damaged = ReadFile(Path("d/db.qyrgds"));
+    for (const char* e : kExt) std::filesystem::remove(File(e));
+    TGeoDB db(nullptr);
+    db.SetDBName(Base());
+    db.AddTown("kept", 0, 0, {1, 1}, 0, 0, 0);
+    if (c.Entries >= 0) {
+      db.SetDBName(Path("d/db"));
+      ASSERT_EQ(db.NumEntries(), c.Entries);
+      for (int k = 1; k <= c.Entries; ++k) EXPECT_EQ(db.SumData(k).Name, std::string(1, "rbt"[k - 1]));
+      continue;
+    }
+    try {
+      db.SetDBName(Path("d/db"));
+      ADD_FAILURE() << "opened";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(e.Message().find("db.qyrgds"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(db.DBName(), Base());
+    ASSERT_EQ(db.NumEntries(), 1);
+    EXPECT_EQ(db.SumData(1).Name, "kept");
+    EXPECT_EQ(ReadFile(Path("d/db.qyrgds")), damaged);
   }
 }
 

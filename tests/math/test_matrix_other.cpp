@@ -563,6 +563,122 @@ TEST_F(Mat4DFile, BadFilesLeaveMatrixUnchanged) {
   EXPECT_THROW(t.ReadBinaryHeader(Path("short.bin"), nc, nr, nl, nt, id), EInOutError);
 }
 
+// A file is exactly as long as its header says: one that lost or gained bytes anywhere
+// would shift every element behind the place, so every reader and the append refuse it
+// before reading, and the matrix (the caller's array, the file) stays as it was.
+TEST_F(Mat4DFile, FilesWhoseLengthDoesNotMatchTheirHeaderAreRefused) {
+  TMat4D m(nullptr);
+  Fill(m, 25);  // 600 elements: record 0 and two data records
+  m.SetDataID("cube");
+  m.SaveBinary(Path("whole.bin"), 0, 0);
+  const std::string whole = Bytes(Path("whole.bin"));
+  ASSERT_EQ(whole.size(), 3u * 4096);
+  struct TCase {
+    const char* What;
+    std::string File;
+    bool Loads;
+    bool InOut;  // refused as a file shorter than record 0
+  };
+  const TCase cases[] = {
+      {"the whole file", whole, true, false},
+      {"one byte short", whole.substr(0, whole.size() - 1), false, false},
+      {"cut inside the last record", whole.substr(0, 10000), false, false},
+      {"cut behind the first data record", whole.substr(0, 8192), false, false},
+      {"record 0 alone", whole.substr(0, 4096), false, false},
+      {"cut inside record 0", whole.substr(0, 100), false, true},
+      {"an empty file", "", false, true},
+      {"a byte removed from the elements", whole.substr(0, 5000) + whole.substr(5001), false, false},
+      {"a byte added to the elements", whole.substr(0, 5000) + "x" + whole.substr(5000), false, false},
+      {"a record too many", whole + std::string(4096, '\0'), false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string file = Path("case.bin");
+    const auto expectRefused = [&](const std::function<void()>& Read) {
+      WriteFileAtomically(file, c.File);
+      if (c.InOut)
+        EXPECT_THROW(Read(), EInOutError);
+      else
+        EXPECT_THROW(Read(), EQYRMatrixError);
+      EXPECT_EQ(Bytes(file), c.File);
+    };
+    TMat4D t(nullptr);
+    t.Resize(2, 2, 2, 2);
+    t.SetVal(2, 2, 2, 2, 42);
+    t.SetDataID("keep");
+    int64_t handed = 0;
+    t.OnReadElement = [&](TObject*, int32_t, int32_t, int32_t, int32_t, double) { ++handed; };
+    TDouble2DArray layer = {{7.0}};
+    if (c.Loads) {
+      WriteFileAtomically(file, c.File);
+      t.LoadBinary(file, 0, 0);
+      EXPECT_EQ(t.NrOfTimeSlots(), 25);
+      EXPECT_EQ(t.GetVal(2, 3, 4, 25), 2 + 30 + 400 + 25000);
+      EXPECT_EQ(t.DataID(), "cube");
+      t.ReadBinary(file, 0, 0);
+      EXPECT_EQ(handed, 600);
+      t.ReadLayer(file, 4, 25, layer);
+      EXPECT_EQ(layer[1][2], 2 + 30 + 400 + 25000);
+      t.AppendToBinaryFile(file, 1, 1);
+      t.LoadBinary(file, 0, 0);
+      EXPECT_EQ(t.NrOfTimeSlots(), 26);
+      EXPECT_EQ(t.GetVal(2, 3, 4, 26), 2 + 30 + 400 + 1000);
+      continue;
+    }
+    expectRefused([&] { t.LoadBinary(file, 0, 0); });
+    expectRefused([&] { t.LoadBinary(file, 3, 2); });
+    expectRefused([&] { t.ReadBinary(file, 0, 0); });
+    expectRefused([&] { t.ReadLayer(file, 1, 1); });
+    expectRefused([&] { t.ReadLayer(file, 1, 1, layer); });
+    TMat4D a(nullptr);
+    Fill(a, 1);
+    expectRefused([&] { a.AppendToBinaryFile(file, 0, 0); });
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(layer, TDouble2DArray({{7.0}}));
+    EXPECT_EQ(t.NrOfColumns(), 2);
+    EXPECT_EQ(t.NrOfTimeSlots(), 2);
+    EXPECT_EQ(t.GetVal(2, 2, 2, 2), 42);
+    EXPECT_EQ(t.GetVal(1, 1, 1, 1), 0);
+    EXPECT_EQ(t.DataID(), "keep");
+  }
+}
+
+// An append that fails or that a handler ends takes the file back to its former bytes,
+// so that it reads as before; a whole append then gives the same file as one save.  The
+// file ends inside a record, or at the end of one (its last record of zeros is written
+// over).
+TEST_F(Mat4DFile, AnAppendThatDoesNotFinishLeavesTheFileAsItWas) {
+  struct TCase {
+    int32_t Cols, Rows, Layers, Slots, Saved;
+  } cases[] = {{2, 3, 4, 30, 3}, {8, 8, 8, 3, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Cols);
+    TMat4D m(nullptr);
+    m.Resize(c.Cols, c.Rows, c.Layers, c.Slots);
+    m.FillRandomUniform(-1, 1);
+    m.SaveBinary(Path("full.bin"), 0, 0);
+    m.SaveBinary(Path("part.bin"), 1, c.Saved);
+    const std::string before = Bytes(Path("part.bin"));
+    // The handlers stop the writing after it wrote a record.
+    TMat4D a(nullptr);
+    a.Assign(&m);
+    a.OnPercentDone = [](TObject*, int32_t p) {
+      if (p >= 90) throw std::runtime_error("stop");
+    };
+    EXPECT_THROW(a.AppendToBinaryFile(Path("part.bin"), c.Saved + 1, c.Slots), std::runtime_error);
+    EXPECT_EQ(Bytes(Path("part.bin")), before);
+    auto* freed = new TMat4D(nullptr);
+    freed->Assign(&m);
+    freed->OnPercentDone = [freed](TObject*, int32_t p) {
+      if (p >= 90) delete freed;
+    };
+    freed->AppendToBinaryFile(Path("part.bin"), c.Saved + 1, c.Slots);
+    EXPECT_EQ(Bytes(Path("part.bin")), before);
+    m.AppendToBinaryFile(Path("part.bin"), c.Saved + 1, c.Slots);
+    EXPECT_EQ(Bytes(Path("part.bin")), Bytes(Path("full.bin")));
+  }
+}
+
 TEST(MatrixStats, SkewKurtAndSampledPercentile) {
   auto m = Col({1, 2, 3, 10});
   double s, k;

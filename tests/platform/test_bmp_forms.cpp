@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -131,6 +132,39 @@ TPixelFormat FormatOf(const TBmpForm& F) {
     case 24: return TPixelFormat::pf24bit;
     default: return TPixelFormat::pf32bit;
   }
+}
+
+// A run-length BMP (BI_RLE8 or BI_RLE4) of w x h pixels with the run-length Data and the
+// palette entries Entry(i) (0x00RRGGBB) for Colours indices (0: every index of the depth);
+// FileSize, when not 0, is written as the file-size field instead of the file's length.
+std::string MakeRle(int Bits, int w, int h, const std::string& Data, const std::function<uint32_t(uint32_t)>& Entry,
+                    uint32_t FileSize = 0, uint32_t Colours = 0) {
+  const uint32_t colours = Colours ? Colours : 1u << Bits, off = 14 + 40 + colours * 4;
+  std::string s = "BM";
+  Put(s, FileSize ? FileSize : off + static_cast<uint32_t>(Data.size()), 4);
+  Put(s, 0, 4);
+  Put(s, off, 4);
+  Put(s, 40, 4);
+  Put(s, static_cast<uint32_t>(w), 4);
+  Put(s, static_cast<uint32_t>(h), 4);
+  Put(s, 1, 2);
+  Put(s, static_cast<uint32_t>(Bits), 2);
+  Put(s, Bits == 8 ? 1 : 2, 4);  // BI_RLE8, BI_RLE4
+  Put(s, static_cast<uint32_t>(Data.size()), 4);
+  Put(s, 3780, 4);
+  Put(s, 3780, 4);
+  Put(s, colours, 4);
+  Put(s, 0, 4);
+  for (uint32_t i = 0; i < colours; ++i) Put(s, Entry(i), 4);
+  return s + Data;
+}
+
+// Palettes of the run-length tests: green at index 0, blue at 9, red elsewhere; and the
+// eight colours of Colour (index 0 black).
+uint32_t GreenBlueRed(uint32_t i) { return i == 0 ? 0x00FF00 : i == 9 ? 0x0000FF : 0xFF0000; }
+uint32_t EightColours(uint32_t i) {
+  const TColor c = Colour(static_cast<int>(i), 0, 8);
+  return uint32_t{GetRValue(c)} << 16 | uint32_t{GetGValue(c)} << 8 | GetBValue(c);
 }
 
 // The three ways of reading the same bytes.
@@ -295,26 +329,6 @@ TEST(BmpForms, CompressedRowsGiveColourZeroWherePixelsAreSkippedOrMissing) {
   // index 9 and red everywhere else: a pixel the rows skip (end of line, a move, the end
   // of the picture or of the file) shows green, never what memory held.
   QTemporaryDir dir;
-  const auto rle8 = [](const std::string& Data) {
-    std::string s = "BM";
-    const uint32_t off = 14 + 40 + 256 * 4;
-    Put(s, off + static_cast<uint32_t>(Data.size()), 4);
-    Put(s, 0, 4);
-    Put(s, off, 4);
-    Put(s, 40, 4);
-    Put(s, 8, 4);
-    Put(s, 4, 4);
-    Put(s, 1, 2);
-    Put(s, 8, 2);
-    Put(s, 1, 4);  // BI_RLE8
-    Put(s, static_cast<uint32_t>(Data.size()), 4);
-    Put(s, 3780, 4);
-    Put(s, 3780, 4);
-    Put(s, 256, 4);
-    Put(s, 0, 4);
-    for (int i = 0; i < 256; ++i) Put(s, i == 0 ? 0x00FF00 : i == 9 ? 0x0000FF : 0xFF0000, 4);
-    return s + Data;
-  };
   const std::string run(std::string("\x02\x09", 2));  // two pixels of index 9
   const std::string eol("\x00\x00", 2), end("\x00\x01", 2), move("\x00\x02\x03\x01", 4);
   struct TCase {
@@ -331,7 +345,7 @@ TEST(BmpForms, CompressedRowsGiveColourZeroWherePixelsAreSkippedOrMissing) {
     for (const TWay& way : Ways(dir)) {
       SCOPED_TRACE(testing::Message() << c.What << ", " << way.Name);
       TBitmap b;
-      way.Load(b, rle8(c.Data));
+      way.Load(b, MakeRle(8, 8, 4, c.Data, GreenBlueRed));
       ASSERT_EQ(b.Width(), 8);
       ASSERT_EQ(b.Height(), 4);
       EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf8bit);
@@ -372,26 +386,6 @@ TEST(BmpForms, CompressedRowsEndingInsideARecordReadTheMissingBytesAsZero) {
   // a record the file cuts short is read as if zero bytes followed, the same way from a
   // file, from bytes and from a stream.
   QTemporaryDir dir;
-  const auto rle = [](int Bits, const std::string& Data) {
-    std::string s = "BM";
-    const uint32_t colours = 1u << Bits, off = 14 + 40 + colours * 4;
-    Put(s, off + static_cast<uint32_t>(Data.size()), 4);
-    Put(s, 0, 4);
-    Put(s, off, 4);
-    Put(s, 40, 4);
-    Put(s, 8, 4);
-    Put(s, 4, 4);
-    Put(s, 1, 2);
-    Put(s, static_cast<uint32_t>(Bits), 2);
-    Put(s, Bits == 8 ? 1 : 2, 4);  // BI_RLE8, BI_RLE4
-    Put(s, static_cast<uint32_t>(Data.size()), 4);
-    Put(s, 3780, 4);
-    Put(s, 3780, 4);
-    Put(s, colours, 4);
-    Put(s, 0, 4);
-    for (uint32_t i = 0; i < colours; ++i) Put(s, i == 0 ? 0x00FF00 : i == 9 ? 0x0000FF : 0xFF0000, 4);
-    return s + Data;
-  };
   struct TCase {
     int Bits;
     const char* What;
@@ -410,7 +404,7 @@ TEST(BmpForms, CompressedRowsEndingInsideARecordReadTheMissingBytesAsZero) {
     for (const TWay& way : Ways(dir)) {
       SCOPED_TRACE(testing::Message() << c.Bits << " bits, " << c.What << ", " << way.Name);
       TBitmap b;
-      way.Load(b, rle(c.Bits, c.Data));
+      way.Load(b, MakeRle(c.Bits, 8, 4, c.Data, GreenBlueRed));
       ASSERT_EQ(b.Width(), 8);
       ASSERT_EQ(b.Height(), 4);
       for (int y = 0; y < 4; ++y)
@@ -439,4 +433,154 @@ TEST(BmpForms, AStreamOfSmallPicturesGivesThemOneAfterTheOther) {
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf1bit);
   EXPECT_EQ(a.Canvas()->Pixels(0, 0), Colour(0, 0, 24));
   EXPECT_EQ(b.Canvas()->Pixels(2, 0), Colour(2, 0, 1));
+}
+
+namespace {
+
+std::string Hex(std::initializer_list<int> Bytes) {
+  std::string s;
+  for (int b : Bytes) s += static_cast<char>(b);
+  return s;
+}
+
+// Expects the pixels of b to be Entry(index) for the palette indices of Rows, one string
+// of digits per row from the top.
+void ExpectIndices(const TBitmap& b, const std::vector<std::string>& Rows,
+                   const std::function<uint32_t(uint32_t)>& Entry) {
+  ASSERT_EQ(b.Height(), static_cast<int>(Rows.size()));
+  for (int y = 0; y < b.Height(); ++y) {
+    ASSERT_EQ(b.Width(), static_cast<int>(Rows[y].size()));
+    for (int x = 0; x < b.Width(); ++x) {
+      const uint32_t e = Entry(static_cast<uint32_t>(Rows[y][x] - '0'));
+      EXPECT_EQ(b.Canvas()->Pixels(x, y), RGB(e >> 16 & 0xFF, e >> 8 & 0xFF, e & 0xFF)) << x << "," << y;
+    }
+  }
+}
+
+uint32_t BlackWhite(uint32_t i) { return i ? 0xFFFFFF : 0; }
+
+}  // namespace
+
+// A literal run longer than the room left in its row: the decoder takes the pixels up to
+// the end of the bottom row (pixels past the end of a row go on at the start of the row
+// below), reads on behind the bytes it took, and a file that then ends inside a record
+// reads as the same file followed by zero bytes and an end-of-bitmap record, from a file,
+// from bytes and from a stream.  Each file is loaded into a bitmap that holds another
+// picture.
+TEST(BmpForms, RunLengthLiteralPassingItsRowThenCutReadsAsIfZeroBytesFollowed) {
+  QTemporaryDir dir;
+  struct TCase {
+    std::string What;
+    std::string Bytes;
+    std::vector<std::string> Indices;  // the palette index of each pixel, rows from the top
+    std::function<uint32_t(uint32_t)> Entry;
+  };
+  const std::vector<TCase> cases = {
+      // 2 x 2, 8 bits, rows of 4 bytes: a literal of 6 gives the bottom row its 2 pixels
+      // (1 1); its next bytes are read as an end of line and a literal of 5 in the top row
+      // of which the file holds 2 (1 1): its other 3 are 0, and the fifth lands on the
+      // bottom row's first pixel.
+      {"8 bits, 2 x 2", MakeRle(8, 2, 2, Hex({0, 6, 1, 1, 0, 0, 0, 5, 1, 1}), BlackWhite, 0, 2), {"11", "01"}, BlackWhite},
+      // 4 x 2, 4 bits (read into rows of 4 bytes): a literal of 12 gives the bottom row 4
+      // pixels (1 1 1 1), then an end of line and a literal of 8 the file gives no byte of:
+      // 0 for the top row and, past its end, for the bottom row.
+      {"4 bits, 4 x 2", MakeRle(4, 4, 2, Hex({0, 12, 0x11, 0x11, 0, 0, 0, 8}), BlackWhite, 0, 2), {"0000", "0000"},
+       BlackWhite},
+      // 5 x 3, 8 bits, rows of 8 bytes, whole: a literal of 8 gives the bottom row 5 pixels
+      // and its pad byte; its stated bytes 7 and 8 (0 2) and the two behind them (0 1) are a
+      // move of 0 across and 1 up from x = 5, held at x = 4; a literal of 3 there (7, then
+      // two in the row's padding); an end of line; a run of 5 of index 3; the end.
+      {"8 bits, 5 x 3", MakeRle(8, 5, 3, Hex({0, 8, 1, 2, 3, 4, 5, 6, 0, 2, 0, 1, 0, 3, 7, 1, 2, 0, 0, 0, 5, 3, 0, 1}),
+                                EightColours),
+       {"33333", "00007", "12345"}, EightColours},
+      // The same cut inside the literal of 3: 7 and 1 given, the third pixel 0 in the
+      // padding; the top row is never reached.
+      {"8 bits, 5 x 3, cut", MakeRle(8, 5, 3, Hex({0, 8, 1, 2, 3, 4, 5, 6, 0, 2, 0, 1, 0, 3, 7, 1}), EightColours),
+       {"00000", "00007", "12345"}, EightColours},
+  };
+  for (const TCase& c : cases)
+    for (const TWay& way : Ways(dir)) {
+      SCOPED_TRACE(testing::Message() << c.What << ", " << way.Name);
+      TBitmap b(4, 2);
+      b.Canvas()->SetPixels(0, 0, clLime);
+      bool loaded = false;
+      EXPECT_NO_THROW(way.Load(b, c.Bytes); loaded = true);
+      if (loaded) ExpectIndices(b, c.Indices, c.Entry);
+    }
+  // Every cut of two such files, 8 and 4 bits, reads as the same bytes followed by zero
+  // bytes (enough to end every row) and an end-of-bitmap record.
+  const std::string overlong8 = Hex({0, 8, 1, 2, 3, 4, 5, 6, 0, 2, 0, 1, 0, 3, 7, 1, 2, 0, 0, 0, 5, 3, 0, 1});
+  const std::string overlong4 = Hex({0, 11, 0x12, 0x34, 0x56, 0, 0, 2, 0, 1, 0, 3, 0x45, 0x60, 0, 0, 6, 0x77, 0, 1});
+  for (auto [bits, w, data] : {std::tuple{8, 5, overlong8}, std::tuple{4, 6, overlong4}})
+    for (std::size_t n = 1; n <= data.size(); ++n) {
+      const std::string bytes = MakeRle(bits, w, 3, data.substr(0, n), EightColours);
+      TBitmap whole;
+      ASSERT_NO_THROW(whole.LoadFromBytes(bytes + std::string(2 * 3 + 600, '\0') + Hex({0, 1})));
+      for (const TWay& way : Ways(dir)) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << n << " bytes of pixels, " << way.Name);
+        TBitmap b(4, 2);
+        bool loaded = false;
+        EXPECT_NO_THROW(way.Load(b, bytes); loaded = true);
+        if (!loaded) continue;
+        EXPECT_EQ(b.PixelFormat(), whole.PixelFormat());
+        EXPECT_TRUE(b.Image() == whole.Image());
+      }
+    }
+}
+
+// A run-length file's file-size field smaller than the file changes nothing: every way of
+// reading loads it (a stream reads on to the end of its records, where the next picture
+// starts); a file that ends before its pixel data is refused by every way.
+TEST(BmpForms, RunLengthFileSizeFieldBelowTheFileReadsTheSameEveryWay) {
+  QTemporaryDir dir;
+  // 13 x 7, 8 bits: file row y (from the bottom) is a run of index y + 1.
+  std::string rows;
+  for (int y = 0; y < 7; ++y) rows += Hex({13, y + 1, 0, 0});
+  const std::string sound = MakeRle(8, 13, 7, rows + Hex({0, 1}), EightColours);
+  const uint32_t off = 14 + 40 + 256 * 4;
+  struct TCase {
+    std::string What;
+    std::string Bytes;
+    bool Loads;
+  };
+  const TCase cases[] = {
+      {"whole", sound, true},
+      {"file size below its headers", MakeRle(8, 13, 7, rows + Hex({0, 1}), EightColours, 20), true},
+      {"file size inside its pixels", MakeRle(8, 13, 7, rows + Hex({0, 1}), EightColours, off + 5), true},
+      {"without its end record", sound.substr(0, sound.size() - 2), true},
+      {"header alone", sound.substr(0, off), false},
+      {"an empty file", "", false},
+  };
+  for (const TCase& c : cases)
+    for (const TWay& way : Ways(dir)) {
+      SCOPED_TRACE(testing::Message() << c.What << ", " << way.Name);
+      TBitmap b(4, 2);
+      b.Canvas()->SetPixels(0, 0, clLime);
+      if (!c.Loads) {
+        EXPECT_THROW(way.Load(b, c.Bytes), EInvalidGraphic);
+        ExpectUntouched(b);
+        continue;
+      }
+      bool loaded = false;
+      EXPECT_NO_THROW(way.Load(b, c.Bytes); loaded = true);
+      if (!loaded) continue;
+      ASSERT_EQ(b.Width(), 13);
+      ASSERT_EQ(b.Height(), 7);
+      int wrong = 0;
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x) wrong += b.Canvas()->Pixels(x, 6 - y) != Colour(y + 1, 0, 8);
+      EXPECT_EQ(wrong, 0);
+    }
+  // A stream of the file whose size field is too small, and a picture behind it: the
+  // first ends behind its end record.
+  const std::string small = MakeRle(8, 13, 7, rows + Hex({0, 1}), EightColours, 20);
+  TMemoryStream ms;
+  ms.WriteBuffer(small.data(), static_cast<int64_t>(small.size()));
+  ms.WriteBuffer(sound.data(), static_cast<int64_t>(sound.size()));
+  ms.SetPosition(0);
+  TBitmap first, second;
+  EXPECT_NO_THROW(first.LoadFromStream(&ms));
+  EXPECT_EQ(ms.Position(), static_cast<int64_t>(small.size()));
+  EXPECT_NO_THROW(second.LoadFromStream(&ms));
+  EXPECT_TRUE(first.Image() == second.Image());
 }
