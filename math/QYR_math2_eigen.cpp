@@ -190,8 +190,7 @@ bool CovarInUnit(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCo
     for (std::size_t c = 0; c < ua; ++c) toUnit[c] = unit / scale[c];
   }
   for (std::size_t c = 0; c < ua; ++c) shift[c] *= scale[c];
-  if (Mode > 0)
-    for (int32_t r = 0; r < n; ++r) ProgressStep();
+  if (Mode > 0) matimpl::ProgressSteps(n);
   if (products || Mode == 4) {
     TRowBlocks blocks(*InMat, LowCol, a, LowRow, n);
     for (int32_t r0 = 0; r0 < n; r0 += blocks.Rows()) {
@@ -225,8 +224,7 @@ bool CovarInUnit(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCo
     if (AbortMathProc) break;
     const std::size_t ci = static_cast<std::size_t>(i - 1);
     for (int32_t j = 1; j <= i; ++j) {
-      ProcStat += n;
-      if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+      matimpl::ProgressAdd(n);
       const std::size_t cj = static_cast<std::size_t>(j - 1);
       double v = 0.0;
       switch (Mode) {

@@ -1,0 +1,226 @@
+// The numerics on worker threads: every routine on the thread's own objects gives what it
+// gives alone; the process-wide progress counter, abort flag, eigen results and random
+// generators may be used from several threads at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "math/QYR_math1.h"
+#include "math/QYR_math2.h"
+#include "math/QYR_matrix.h"
+#include "math/QYR_statis.h"
+#include "math/QYR_vector.h"
+#include "platform/SysUtils.h"
+
+using namespace qyr;
+
+namespace {
+
+// Normal numbers of a fixed seed of the standard library (not the library's generator,
+// which the tests below draw from).
+std::vector<double> ThreadTestNumbers(std::size_t n, unsigned Seed) {
+  std::mt19937_64 gen(Seed);
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::vector<double> v(n);
+  for (double& x : v) x = g(gen);
+  return v;
+}
+
+void ThreadTestMatrix(TMatrix& M, int Cols, int Rows, unsigned Seed) {
+  const std::vector<double> v = ThreadTestNumbers(static_cast<std::size_t>(Cols) * Rows, Seed);
+  M.Resize(Cols, Rows);
+  for (int c = 1; c <= Cols; ++c)
+    for (int r = 1; r <= Rows; ++r) M.SetVal(c, r, v[static_cast<std::size_t>((c - 1) * Rows + r - 1)] + 0.25 * c);
+}
+
+std::vector<double> MatrixValues(const TMatrix& M) {
+  std::vector<double> out;
+  for (int c = 1; c <= M.NrOfColumns(); ++c)
+    for (int r = 1; r <= M.NrOfRows(); ++r) out.push_back(M.GetVal(c, r));
+  return out;
+}
+
+// The same bits: results computed alone and on a worker must not differ in the last digit.
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Starts Count threads that wait for each other, so that they run Body at the same time.
+void RunTogether(int Count, const std::function<void(int)>& Body) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Count; ++t)
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < Count) std::this_thread::yield();
+      Body(t);
+    });
+  for (std::thread& th : threads) th.join();
+}
+
+// Jobs of long routines, each on objects of its own; the result as numbers.
+struct TThreadJob {
+  const char* Name;
+  std::function<std::vector<double>()> Run;
+};
+
+std::vector<TThreadJob> ThreadJobs() {
+  return {
+      {"sorting",
+       [] {
+         std::vector<double> v = ThreadTestNumbers(50000, 1);
+         SortArray(v, true);
+         return v;
+       }},
+      {"quartiles and percentiles",
+       [] {
+         TMatrix m(nullptr);
+         ThreadTestMatrix(m, 4, 5000, 2);
+         double q1, q2, q3;
+         m.Quartiles(1, 1, 4, 5000, q1, q2, q3);
+         return std::vector<double>{q1, q2, q3, m.Percentile(90.0, 1, 1, 4, 5000)};
+       }},
+      {"singular value decomposition",
+       [] {
+         TMatrix u(nullptr), v(nullptr);
+         TVector w(nullptr);
+         ThreadTestMatrix(u, 60, 120, 3);
+         v.Resize(60, 60);
+         w.Resize(60);
+         std::vector<double> out{SingValDecompose(&u, &v, &w) ? 1.0 : 0.0};
+         for (int i = 1; i <= 60; ++i) out.push_back(w.GetVal(i));
+         const std::vector<double> uu = MatrixValues(u), vv = MatrixValues(v);
+         out.insert(out.end(), uu.begin(), uu.end());
+         out.insert(out.end(), vv.begin(), vv.end());
+         return out;
+       }},
+      {"inverse",
+       [] {
+         TMatrix m(nullptr);
+         ThreadTestMatrix(m, 80, 80, 4);
+         std::vector<double> out{m.Invert() ? 1.0 : 0.0};
+         const std::vector<double> mm = MatrixValues(m);
+         out.insert(out.end(), mm.begin(), mm.end());
+         return out;
+       }},
+      {"k-means",
+       [] {
+         TMatrix m(nullptr);
+         ThreadTestMatrix(m, 10, 5000, 5);
+         TMatrix* centres = nullptr;
+         TIntVector* members = nullptr;
+         std::vector<double> out{kMeansClustering(&m, 0, 0, 8, centres, members)};
+         const std::vector<double> cc = MatrixValues(*centres);
+         out.insert(out.end(), cc.begin(), cc.end());
+         for (int i = 1; i <= members->NrOfElem(); ++i) out.push_back(members->GetVal(i));
+         delete centres;
+         delete members;
+         return out;
+       }},
+      {"covariance",
+       [] {
+         TMatrix m(nullptr), cov(nullptr);
+         ThreadTestMatrix(m, 20, 5000, 6);
+         cov.Resize(20, 20);
+         std::vector<double> out{CalcCovar(&m, &cov, 1, 20, 0, 0, 1) ? 1.0 : 0.0};
+         const std::vector<double> cc = MatrixValues(cov);
+         out.insert(out.end(), cc.begin(), cc.end());
+         return out;
+       }},
+      {"polynomial fit",
+       [] {
+         TCurveFit fit(nullptr);
+         const std::vector<double> noise = ThreadTestNumbers(5000, 8);
+         for (int i = 0; i < 5000; ++i) {
+           const double x = i * 0.01;
+           fit.EnterStatValue(x, 2.0 - x + 0.5 * x * x + noise[static_cast<std::size_t>(i)]);
+         }
+         std::vector<double> k(5);
+         double q = 0;
+         bool singular = false;
+         std::vector<double> out{fit.CalcPolyFit(4, k, q, singular) ? 1.0 : 0.0, q};
+         out.insert(out.end(), k.begin(), k.end());
+         return out;
+       }},
+  };
+}
+
+// The progress hook of the counting test: every count it hears, once.
+std::vector<std::atomic<int>>* gHeardCounts = nullptr;
+double gHeardFrom = 0;
+void HearCount(double Count) {
+  const double i = Count - gHeardFrom - 1;
+  if (i >= 0 && i < static_cast<double>(gHeardCounts->size())) (*gHeardCounts)[static_cast<std::size_t>(i)].fetch_add(1);
+}
+
+}  // namespace
+
+TEST(Threads, JobsOnWorkersGiveWhatTheyGiveAlone) {
+  const std::vector<TThreadJob> jobs = ThreadJobs();
+  std::vector<std::vector<double>> alone;
+  for (const TThreadJob& j : jobs) alone.push_back(j.Run());
+  // Every job twice, all at once.
+  const int count = static_cast<int>(jobs.size()) * 2;
+  std::vector<std::vector<double>> together(static_cast<std::size_t>(count));
+  RunTogether(count, [&](int t) { together[static_cast<std::size_t>(t)] = jobs[static_cast<std::size_t>(t) / 2].Run(); });
+  for (int t = 0; t < count; ++t) {
+    const std::size_t j = static_cast<std::size_t>(t) / 2;
+    EXPECT_TRUE(SameBits(together[static_cast<std::size_t>(t)], alone[j])) << jobs[j].Name;
+  }
+}
+
+TEST(Threads, ProgressCountsEveryStepOfEveryThread) {
+  constexpr int kThreads = 4, kSteps = 200000;
+  std::vector<std::atomic<int>> heard(kThreads * kSteps);
+  gHeardCounts = &heard;
+  gHeardFrom = ProcStat;
+  MathFeedBackProc = &HearCount;
+  RunTogether(kThreads, [](int) {
+    for (int i = 0; i < kSteps; ++i) ProgressStep();
+  });
+  MathFeedBackProc = nullptr;
+  EXPECT_EQ(ProcStat - gHeardFrom, kThreads * kSteps);
+  // The hook heard each count once, on the thread that made the step.
+  int wrong = 0;
+  for (const std::atomic<int>& h : heard) wrong += h.load() != 1;
+  EXPECT_EQ(wrong, 0);
+  // Without a hook too.
+  const double before = ProcStat;
+  RunTogether(kThreads, [](int) {
+    for (int i = 0; i < kSteps; ++i) ProgressStep();
+  });
+  EXPECT_EQ(ProcStat - before, kThreads * kSteps);
+}
+
+TEST(Threads, CancelOnTheGuiThreadStopsAWorker) {
+  // A decomposition that runs for seconds when nobody stops it.
+  TMatrix m(nullptr);
+  ThreadTestMatrix(m, 700, 700, 9);
+  for (int c = 1; c <= 700; ++c)
+    for (int r = c + 1; r <= 700; ++r) m.SetVal(r, c, m.GetVal(c, r));
+  AbortMathProc = true;  // left set by an earlier run: the routine clears it as it starts
+  const double start = ProcStat;
+  std::atomic<bool> done{false};
+  bool result = true;
+  std::thread worker([&] {
+    result = CalcEigVec(&m);
+    done = true;
+  });
+  // The GUI thread watches the counter, as a timer would, and cancels once it moves.
+  while (ProcStat == start && !done) std::this_thread::yield();
+  const bool finishedFirst = done;
+  AbortMathProc = true;
+  worker.join();
+  AbortMathProc = false;
+  ASSERT_FALSE(finishedFirst);
+  EXPECT_FALSE(result);
+}
