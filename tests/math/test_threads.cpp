@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal/QYR_eigen.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
@@ -136,6 +137,16 @@ std::vector<TThreadJob> ThreadJobs() {
          out.insert(out.end(), cc.begin(), cc.end());
          return out;
        }},
+      {"principal components",
+       [] {
+         TMatrix m(nullptr);
+         ThreadTestMatrix(m, 6, 2000, 7);
+         detail::TEigenResult r;
+         std::vector<double> out{detail::CalcPrincCompInto(&m, 1, 6, 0, 0, 1, true, r) ? 1.0 : 0.0};
+         out.insert(out.end(), r.Values.begin(), r.Values.end());
+         out.insert(out.end(), r.Vectors.begin(), r.Vectors.end());
+         return out;
+       }},
       {"polynomial fit",
        [] {
          TCurveFit fit(nullptr);
@@ -223,4 +234,42 @@ TEST(Threads, CancelOnTheGuiThreadStopsAWorker) {
   AbortMathProc = false;
   ASSERT_FALSE(finishedFirst);
   EXPECT_FALSE(result);
+}
+
+TEST(Threads, EigenResultsReadWhileOtherThreadsDecompose) {
+  // Two data sets of 3 and 5 columns, and their results alone.
+  TMatrix a(nullptr), b(nullptr);
+  ThreadTestMatrix(a, 3, 200, 10);
+  ThreadTestMatrix(b, 5, 200, 11);
+  auto resultOf = [](TMatrix& m) {
+    std::vector<double> r;
+    EXPECT_TRUE(CalcPrincComp(&m, 0, 0, 0, 0, 1));
+    for (int i = 1; i <= 5; ++i)
+      for (int k = 0; k <= 5; ++k) r.push_back(GetEigenResult(i, k));
+    return r;
+  };
+  const std::vector<double> ra = resultOf(a), rb = resultOf(b);
+  std::atomic<int> running{2};
+  std::atomic<int> foreign{0}, sizes{0};
+  RunTogether(3, [&](int t) {
+    if (t < 2) {
+      TMatrix& m = t == 0 ? a : b;
+      for (int rep = 0; rep < 1000; ++rep) CalcPrincComp(&m, 0, 0, 0, 0, 1);
+      running.fetch_sub(1);
+      return;
+    }
+    // Each number read is that of one whole result or the other (0 outside the smaller).
+    while (running.load() > 0) {
+      const int32_t n = GetEigenSize();
+      sizes += n != 3 && n != 5;
+      for (int i = 1; i <= 5; ++i)
+        for (int k = 0; k <= 5; ++k) {
+          const double v = GetEigenResult(i, k);
+          const std::size_t at = static_cast<std::size_t>((i - 1) * 6 + k);
+          foreign += !(v == ra[at] || v == rb[at]);
+        }
+    }
+  });
+  EXPECT_EQ(foreign.load(), 0);
+  EXPECT_EQ(sizes.load(), 0);
 }
