@@ -273,3 +273,64 @@ TEST(Threads, EigenResultsReadWhileOtherThreadsDecompose) {
   EXPECT_EQ(foreign.load(), 0);
   EXPECT_EQ(sizes.load(), 0);
 }
+
+TEST(Threads, TheGeneratorsHandEachNumberToOneThread) {
+  constexpr int kThreads = 4, kDraws = 100000;
+  // The numbers the threads drew, sorted.
+  auto drawnBy = [](int Count, const std::function<double()>& Draw) {
+    std::vector<std::vector<double>> drawn(kThreads);
+    RunTogether(kThreads, [&](int t) {
+      for (int i = 0; i < Count; ++i) drawn[static_cast<std::size_t>(t)].push_back(Draw());
+    });
+    std::vector<double> all;
+    for (const auto& d : drawn) all.insert(all.end(), d.begin(), d.end());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  auto noneTwice = [](const std::vector<double>& Sorted) {
+    return std::adjacent_find(Sorted.begin(), Sorted.end()) == Sorted.end();
+  };
+  // Uniform numbers: no two threads draw the same state.
+  EXPECT_TRUE(noneTwice(drawnBy(kDraws, [] { return Random(); })));
+  // Normal deviates: each from uniform numbers of its own, none handed out twice.
+  EXPECT_TRUE(noneTwice(drawnBy(kDraws, [] { return GRandom(); })));
+  // The long-period generator: the threads together draw its sequence, each step once.
+  LongRand(4711);
+  const std::vector<double> together = drawnBy(kDraws / 5, [] { return LongRand(0); });
+  LongRand(4711);
+  std::vector<double> alone;
+  for (int i = 0; i < kThreads * kDraws / 5; ++i) alone.push_back(LongRand(0));
+  std::sort(alone.begin(), alone.end());
+  EXPECT_TRUE(SameBits(together, alone));
+}
+
+TEST(Threads, ASeedGivesItsSequenceToAThreadThatDrawsAlone) {
+  auto draws = [] {
+    std::vector<double> v;
+    for (int i = 0; i < 300; ++i) v.push_back(Random());
+    for (int i = 0; i < 100; ++i) v.push_back(Random(1000));
+    for (int i = 0; i < 100; ++i) v.push_back(GRandom());
+    v.push_back(static_cast<double>(RandSeed()));
+    return v;
+  };
+  // Two threads one after the other (each starts without a cached normal deviate), and
+  // the uniform numbers on this one.
+  std::vector<double> first, second;
+  for (std::vector<double>* out : {&first, &second}) {
+    std::thread worker([out, &draws] {
+      SetRandSeed(777);
+      *out = draws();
+    });
+    worker.join();
+  }
+  EXPECT_TRUE(SameBits(first, second));
+  SetRandSeed(777);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(Random(), first[static_cast<std::size_t>(i)]);
+  // The state after the draws is where the sequence goes on, as on one thread.
+  SetRandSeed(777);
+  for (int i = 0; i < 150; ++i) Random();
+  const int64_t mid = RandSeed();
+  const double next = Random();
+  SetRandSeed(mid);
+  EXPECT_EQ(Random(), next);
+}
