@@ -274,6 +274,37 @@ TEST(Threads, EigenResultsReadWhileOtherThreadsDecompose) {
   EXPECT_EQ(sizes.load(), 0);
 }
 
+TEST(Threads, ConstReadersOfACurveFitShareItsCache) {
+  // The first point far from the others: the sums about it have lost their digits, and
+  // the first reader takes them again about a point near the means.
+  auto fill = [](TCurveFit& f) {
+    f.EnterStatValue(1e7, -3e6);
+    const std::vector<double> v = ThreadTestNumbers(2000, 12);
+    for (int i = 0; i < 1000; ++i)
+      f.EnterStatValue(v[static_cast<std::size_t>(i)], 2.0 * v[static_cast<std::size_t>(i)] + v[static_cast<std::size_t>(1000 + i)]);
+    f.RemoveStatValue(1);
+  };
+  auto readAll = [](const TCurveFit& f) {
+    double k = 0, d = 0, q = 0, p0 = 0, p1 = 0, p2 = 0, pq = 0;
+    f.CalcLinFit(k, d, q);
+    f.CalcParabolFit(p0, p1, p2, pq);
+    return std::vector<double>{f.GetStdDevX(), f.GetMeanY(), f.GetRxy(), f.GetStdDevDiff(), k, d, q, p0, p1, p2, pq};
+  };
+  TCurveFit reference(nullptr);
+  fill(reference);
+  const std::vector<double> expected = readAll(reference);
+  int wrong = 0;
+  for (int rep = 0; rep < 40; ++rep) {
+    TCurveFit fit(nullptr);
+    fill(fit);
+    const TCurveFit& shared = fit;
+    std::vector<std::vector<double>> seen(4);
+    RunTogether(4, [&](int t) { seen[static_cast<std::size_t>(t)] = readAll(shared); });
+    for (const auto& s : seen) wrong += !SameBits(s, expected);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Threads, TheGeneratorsHandEachNumberToOneThread) {
   constexpr int kThreads = 4, kDraws = 100000;
   // The numbers the threads drew, sorted.
@@ -333,4 +364,25 @@ TEST(Threads, ASeedGivesItsSequenceToAThreadThatDrawsAlone) {
   const double next = Random();
   SetRandSeed(mid);
   EXPECT_EQ(Random(), next);
+}
+
+TEST(Threads, ConstReadersOfAMatrixFillTheirDistancesTogether) {
+  TMatrix objects(nullptr);
+  ThreadTestMatrix(objects, 6, 150, 13);
+  for (int c = 1; c <= 6; ++c)
+    for (int r = 1; r <= 150; ++r) objects.SetVal(c, r, objects.GetVal(c, r) > 0.5 ? 1.0 : 0.0);
+  const TMatrix& shared = objects;
+  for (TDistMode mode : {TDistMode::dmJaccard, TDistMode::dmDice, TDistMode::dmEuclid}) {
+    TMatrix single(nullptr);
+    single.Resize(150, 150);
+    ASSERT_EQ(shared.CalcDistMat(mode, &single), 0);
+    const std::vector<double> expected = MatrixValues(single);
+    std::vector<std::vector<double>> seen(4);
+    RunTogether(4, [&](int t) {
+      TMatrix d(nullptr);
+      d.Resize(150, 150);
+      if (shared.CalcDistMat(mode, &d) == 0) seen[static_cast<std::size_t>(t)] = MatrixValues(d);
+    });
+    for (const auto& s : seen) EXPECT_TRUE(SameBits(s, expected));
+  }
 }
