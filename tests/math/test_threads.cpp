@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <math.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -364,6 +365,15 @@ TEST(Threads, ASeedGivesItsSequenceToAThreadThatDrawsAlone) {
   const double next = Random();
   SetRandSeed(mid);
   EXPECT_EQ(Random(), next);
+}
+
+TEST(Threads, DistributionsLeaveTheSignOfGammaOfTheCLibraryAlone) {
+  // signgam belongs to the C library's lgamma: a thread of the program may be reading it.
+  signgam = -1;
+  const double values[] = {IncompleteBeta(0.05, 2.0, 30.0), IncompleteBeta(0.5, 15.0, 12.0),
+                           IncompleteGamma(30.0, 25.0), FDistriIntegral(1.5, 4, 40), tDistriIntegral(1.2, 25)};
+  for (double v : values) EXPECT_TRUE(v > 0.0 && v < 1.0) << v;
+  EXPECT_EQ(signgam, -1);
 }
 
 TEST(Threads, ConstReadersOfAMatrixFillTheirDistancesTogether) {
