@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <math.h>
 #include <memory>
 #include <random>
@@ -49,6 +50,15 @@ std::vector<double> MatrixValues(const TMatrix& M) {
   for (int c = 1; c <= M.NrOfColumns(); ++c)
     for (int r = 1; r <= M.NrOfRows(); ++r) out.push_back(M.GetVal(c, r));
   return out;
+}
+
+// A job's result: Head, then the elements of each matrix.
+std::vector<double> JobResult(std::vector<double> Head, std::initializer_list<const TMatrix*> Matrices) {
+  for (const TMatrix* m : Matrices) {
+    const std::vector<double> v = MatrixValues(*m);
+    Head.insert(Head.end(), v.begin(), v.end());
+  }
+  return Head;
 }
 
 // The same bits: results computed alone and on a worker must not differ in the last digit.
@@ -98,21 +108,16 @@ std::vector<TThreadJob> ThreadJobs() {
          ThreadTestMatrix(u, 60, 120, 3);
          v.Resize(60, 60);
          w.Resize(60);
-         std::vector<double> out{SingValDecompose(&u, &v, &w) ? 1.0 : 0.0};
-         for (int i = 1; i <= 60; ++i) out.push_back(w.GetVal(i));
-         const std::vector<double> uu = MatrixValues(u), vv = MatrixValues(v);
-         out.insert(out.end(), uu.begin(), uu.end());
-         out.insert(out.end(), vv.begin(), vv.end());
-         return out;
+         std::vector<double> head{SingValDecompose(&u, &v, &w) ? 1.0 : 0.0};
+         for (int i = 1; i <= 60; ++i) head.push_back(w.GetVal(i));
+         return JobResult(head, {&u, &v});
        }},
       {"inverse",
        [] {
          TMatrix m(nullptr);
          ThreadTestMatrix(m, 80, 80, 4);
-         std::vector<double> out{m.Invert() ? 1.0 : 0.0};
-         const std::vector<double> mm = MatrixValues(m);
-         out.insert(out.end(), mm.begin(), mm.end());
-         return out;
+         const bool ok = m.Invert();
+         return JobResult({ok ? 1.0 : 0.0}, {&m});
        }},
       {"k-means",
        [] {
@@ -120,9 +125,8 @@ std::vector<TThreadJob> ThreadJobs() {
          ThreadTestMatrix(m, 10, 5000, 5);
          TMatrix* centres = nullptr;
          TIntVector* members = nullptr;
-         std::vector<double> out{kMeansClustering(&m, 0, 0, 8, centres, members)};
-         const std::vector<double> cc = MatrixValues(*centres);
-         out.insert(out.end(), cc.begin(), cc.end());
+         const double err = kMeansClustering(&m, 0, 0, 8, centres, members);
+         std::vector<double> out = JobResult({err}, {centres});
          for (int i = 1; i <= members->NrOfElem(); ++i) out.push_back(members->GetVal(i));
          delete centres;
          delete members;
@@ -133,10 +137,8 @@ std::vector<TThreadJob> ThreadJobs() {
          TMatrix m(nullptr), cov(nullptr);
          ThreadTestMatrix(m, 20, 5000, 6);
          cov.Resize(20, 20);
-         std::vector<double> out{CalcCovar(&m, &cov, 1, 20, 0, 0, 1) ? 1.0 : 0.0};
-         const std::vector<double> cc = MatrixValues(cov);
-         out.insert(out.end(), cc.begin(), cc.end());
-         return out;
+         const bool ok = CalcCovar(&m, &cov, 1, 20, 0, 0, 1);
+         return JobResult({ok ? 1.0 : 0.0}, {&cov});
        }},
       {"principal components",
        [] {
