@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "internal/QYR_eigen.h"
+#include "math/QYR_datatable.h"
 #include "math/QYR_math1.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
@@ -396,5 +397,31 @@ TEST(Threads, ConstReadersOfAMatrixFillTheirDistancesTogether) {
       if (shared.CalcDistMat(mode, &d) == 0) seen[static_cast<std::size_t>(t)] = MatrixValues(d);
     });
     for (const auto& s : seen) EXPECT_TRUE(SameBits(s, expected));
+  }
+}
+
+TEST(Threads, ConstReadersOfATableTakeItsCovariancesTogether) {
+  // A fresh table each round: a life check of the table lost between the readers would
+  // show when the table is freed.
+  for (int rep = 0; rep < 40; ++rep) {
+    TDataTable table(nullptr);
+    table.Resize(5, 300);
+    const std::vector<double> v = ThreadTestNumbers(5 * 300, 14);
+    for (int c = 1; c <= 5; ++c)
+      for (int r = 1; r <= 300; ++r) table.SetElem(c, r, v[static_cast<std::size_t>((c - 1) * 300 + r - 1)] + c);
+    const TDataTable& shared = table;
+    for (int mode : {1, 2, 4}) {
+      TMatrix single(nullptr);
+      single.Resize(5, 5);
+      ASSERT_TRUE(shared.CalcCovar(&single, 1, 5, 1, 300, mode));
+      const std::vector<double> expected = MatrixValues(single);
+      std::vector<std::vector<double>> seen(4);
+      RunTogether(4, [&](int t) {
+        TMatrix m(nullptr);
+        m.Resize(5, 5);
+        if (shared.CalcCovar(&m, 1, 5, 1, 300, mode)) seen[static_cast<std::size_t>(t)] = MatrixValues(m);
+      });
+      for (const auto& s : seen) ASSERT_TRUE(SameBits(s, expected)) << "mode " << mode;
+    }
   }
 }
