@@ -2,10 +2,10 @@
 
 namespace qyr {
 
-double ProcStat = 0.0;
-double LastProcStat = 0.0;
-FeedBackProcType MathFeedBackProc = nullptr;
-bool AbortMathProc = false;
+std::atomic<double> ProcStat{0.0};
+std::atomic<double> LastProcStat{0.0};
+std::atomic<FeedBackProcType> MathFeedBackProc{nullptr};
+std::atomic<bool> AbortMathProc{false};
 
 namespace {
 // Unit start-up: the progress counter starts from zero.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -145,16 +146,21 @@ class EQYRError : public Exception {
 
 // ---------------------------------------------------------------- progress hooks
 
-extern double ProcStat;
-extern double LastProcStat;
-extern FeedBackProcType MathFeedBackProc;
-extern bool AbortMathProc;
+// One of each per process, shared by every routine on every thread: any thread may read
+// and set them while another computes (`ProcStat = 0`, `AbortMathProc = true`,
+// `MathFeedBackProc = &Hook` and reading `ProcStat` are written as for plain variables).
+// One abort flag serves every running routine: setting it stops them all, and a routine
+// that clears it when it starts clears it for all of them.
+extern std::atomic<double> ProcStat;
+extern std::atomic<double> LastProcStat;
+extern std::atomic<FeedBackProcType> MathFeedBackProc;
+extern std::atomic<bool> AbortMathProc;
 
-// One step of a long computation: counts ProcStat up and calls MathFeedBackProc with the
-// new count when the host program has set it.
+// One step of a long computation: counts ProcStat up and calls MathFeedBackProc, on the
+// computing thread, with the count of this step when the host program has set it.
 inline void ProgressStep() {
-  ProcStat += 1.0;
-  if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+  const double count = ProcStat.fetch_add(1.0, std::memory_order_relaxed) + 1.0;
+  if (const FeedBackProcType hook = MathFeedBackProc.load(std::memory_order_relaxed)) hook(count);
 }
 
 // ---------------------------------------------------------------- name tables

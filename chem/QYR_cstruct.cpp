@@ -9,6 +9,7 @@
 
 #include "base/QYR_univconst.h"
 #include "chem/QYR_CData.h"
+#include "internal/QYR_eigen.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 
@@ -556,10 +557,13 @@ void TCTab::RotateWithPCA() {
     m->SetElem(2, j, FAtomEntries[j].Coords[2]);
     m->SetElem(3, j, 0.0);
   }
-  if (!CalcPrincComp(m.get(), 1, 3, 1, FNumValidAtoms, 1)) return;
+  // The decomposition of this call, not the process's last one, which another thread may
+  // have replaced meanwhile.
+  detail::TEigenResult pca;
+  if (!detail::CalcPrincCompInto(m.get(), 1, 3, 1, FNumValidAtoms, 1, true, pca)) return;
   double ev[4][4];
   for (int32_t i = 1; i <= 3; ++i)
-    for (int32_t k = 1; k <= 3; ++k) ev[i][k] = GetEigenResult(i, k);
+    for (int32_t k = 1; k <= 3; ++k) ev[i][k] = pca.Get(i, k);
   for (int32_t j = 1; j <= FNumValidAtoms; ++j)
     for (int32_t i = 1; i <= 3; ++i) {
       double s = 0.0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "base/QYR_guards.h"
@@ -414,7 +415,18 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   const std::size_t um = static_cast<std::size_t>(m) + 1;
   std::vector<double> mean(um, 0.0), scale(um, 1.0), big(um, 0.0);
   // The result's handlers may free it or this table: the calculation then ends (false).
-  const TAlive alive(this), result(CovarMat);
+  // The checks of their lives are made once the result has a handler, so that where it has
+  // none the table is only read and several threads may take covariances of it at once
+  // (the checks on the table are the one state they would share).
+  std::optional<TAlive> alive, result;
+  const auto put = [&](int32_t c, int32_t r, double value) {
+    if (!alive && CovarMat->ChangeHeard()) {
+      alive.emplace(this);
+      result.emplace(CovarMat);
+    }
+    CovarMat->SetVal(c, r, value);
+    return !alive || !(alive->Gone() || result->Gone());
+  };
   if (Mode >= 1) {
     for (int32_t i = 1; i <= m; ++i) {
       double mu = 0.0, var = 0.0;
@@ -503,10 +515,7 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
         // Fewer than two rows give 0, unless a value was not finite.
         value = n >= 2 ? sum / (n - 1) / sc / sc : !std::isfinite(sum) ? meanvarimpl::kNaN : 0.0;
       }
-      CovarMat->SetVal(j, i, value);
-      if (result.Gone() || alive.Gone()) return false;
-      CovarMat->SetVal(i, j, value);
-      if (result.Gone() || alive.Gone()) return false;
+      if (!put(j, i, value) || !put(i, j, value)) return false;
       refresh();
     }
   }

@@ -1,5 +1,6 @@
 // Random numbers, primes, and the unit's start-up.
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -10,12 +11,25 @@ namespace qyr {
 
 namespace {
 
-// The cached second deviate of GRandom.
-bool gGaussCached = false;
-double gGaussCache = 0.0;
+// The cached second deviate of GRandom, one per thread (each thread draws its deviates
+// from the one uniform generator).
+struct TGaussCache {
+  bool Cached = false;
+  double Value = 0.0;
+};
+__attribute__((tls_model("initial-exec"))) thread_local TGaussCache tGauss;
 
-// The three states of LongRand.
-int32_t gSt1 = 0, gSt2 = 0, gSt3 = 0;
+// The three states of LongRand, st1 in bits 0..20, st2 in bits 21..41 and st3 in bits
+// 42..62 (each below its modulus, under 2^21), replaced at once by every step, so that
+// threads may draw at the same time.
+std::atomic<uint64_t> gLongRand{0};
+
+uint64_t PackLongRand(int32_t St1, int32_t St2, int32_t St3) {
+  return static_cast<uint64_t>(St1) | static_cast<uint64_t>(St2) << 21 | static_cast<uint64_t>(St3) << 42;
+}
+int32_t LongRandState(uint64_t Packed, int Index) {
+  return static_cast<int32_t>((Packed >> (21 * Index)) & ((uint64_t{1} << 21) - 1));
+}
 
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
@@ -48,10 +62,11 @@ const PrimeTable& Primes() {
 // platform's generator (not reseeding it), and leave the progress hook unset.
 struct Math1Startup {
   Math1Startup() {
-    gGaussCached = false;
-    gSt1 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
-    gSt2 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
-    gSt3 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
+    tGauss.Cached = false;
+    const int32_t st1 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
+    const int32_t st2 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
+    const int32_t st3 = static_cast<int32_t>(std::nearbyint(Random() * 990000.0));
+    gLongRand.store(PackLongRand(st1, st2, st3));
     MathFeedBackProc = nullptr;
   }
 } gMath1Startup;
@@ -71,11 +86,11 @@ double CRandom(double location, double scale) {
 }
 
 double GRandom() {
-  if (gGaussCached) {
-    gGaussCached = false;
-    return gGaussCache;
+  TGaussCache& cache = tGauss;
+  if (cache.Cached) {
+    cache.Cached = false;
+    return cache.Value;
   }
-  gGaussCached = true;
   double p, q, s;
   do {
     p = 2.0 * Random() - 1.0;
@@ -83,11 +98,19 @@ double GRandom() {
     s = p * p + q * q;
   } while (!(s > 0.0 && s < 1.0));
   double f = std::sqrt(-2.0 * std::log(s) / s);
-  gGaussCache = p * f;
+  cache.Value = p * f;
+  cache.Cached = true;
   return q * f;
 }
 
 double LongRand(int32_t seed) {
+  int32_t st1 = 0, st2 = 0, st3 = 0;
+  const auto step = [&](uint64_t From) {
+    st1 = static_cast<int32_t>(static_cast<int64_t>(LongRandState(From, 0)) * 1187 % 1001003);
+    st2 = static_cast<int32_t>(static_cast<int64_t>(LongRandState(From, 1)) * 983 % 990923);
+    st3 = static_cast<int32_t>(static_cast<int64_t>(LongRandState(From, 2)) * 1283 % 1400423);
+    return PackLongRand(st1, st2, st3);
+  };
   if (seed != 0) {
     // 32-bit two's complement: shifts drop the bits above bit 31; mod keeps the sign of
     // the dividend (as C++ % does).
@@ -100,15 +123,14 @@ double LongRand(int32_t seed) {
     const auto abs32 = [](int32_t v) {
       return v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
     };
-    gSt1 = abs32(s);
-    gSt2 = abs32(s ^ shl(s, 8)) % 990923;
-    gSt3 = abs32(s ^ shl(s, 16)) % 990923;
+    gLongRand.store(step(PackLongRand(abs32(s), abs32(s ^ shl(s, 8)) % 990923, abs32(s ^ shl(s, 16)) % 990923)));
+  } else {
+    uint64_t old = gLongRand.load(std::memory_order_relaxed);
+    while (!gLongRand.compare_exchange_weak(old, step(old), std::memory_order_relaxed)) {
+    }
   }
-  gSt1 = static_cast<int32_t>(static_cast<int64_t>(gSt1) * 1187 % 1001003);
-  gSt2 = static_cast<int32_t>(static_cast<int64_t>(gSt2) * 983 % 990923);
-  gSt3 = static_cast<int32_t>(static_cast<int64_t>(gSt3) * 1283 % 1400423);
-  long double v = static_cast<long double>(gSt1) / 1001003.0L + static_cast<long double>(gSt2) / 990923.0L +
-                  static_cast<long double>(gSt3) / 1400423.0L;
+  long double v = static_cast<long double>(st1) / 1001003.0L + static_cast<long double>(st2) / 990923.0L +
+                  static_cast<long double>(st3) / 1400423.0L;
   double d = static_cast<double>(v);
   return d - std::trunc(d);
 }

@@ -310,13 +310,16 @@ class TCurveFit : public TComponent {
   int32_t ImportASC(const std::string& FName);
 
  protected:
-  // The sums of the points' distances from a shift (see the source).
+  // The sums of the points' distances from a shift (see the source), and the store that
+  // keeps them with the lock of the const readers.
   struct __attribute__((visibility("hidden"))) TShiftedSums;
+  struct __attribute__((visibility("hidden"))) TShiftedStore;
   void SumPoint(double x, double y, long double sign, bool flags);
-  // The shifted sums, taken again first about a point near the means when they have lost
-  // digits (the means far from the shift, or points removed) in the deviations named by
-  // Vars (flags of TShiftedSums).
-  const TShiftedSums& Shifted(unsigned Vars) const;
+  // A copy of the shifted sums, taken again first about a point near the means when they
+  // have lost digits (the means far from the shift, or points removed) in the deviations
+  // named by Vars (flags of TShiftedSums).  Const readers on several threads may call it
+  // at once.
+  TShiftedSums Shifted(unsigned Vars) const;
   // The straight line of a linearised response on a linearised predictor (0 x, 1 y, 2 ln x,
   // 3 ln y, 4 1/x, 5 1/y) from the shifted sums; see the source.
   void LinearisedFit(std::initializer_list<TCurveFitError> Refused, const char* Message, int Pred, int Resp,
@@ -338,7 +341,7 @@ class TCurveFit : public TComponent {
   TVector* FSplSortedX = nullptr;
   TVector* FSplSortedY = nullptr;
   TMatrix* FData = nullptr;
-  std::unique_ptr<TShiftedSums> FShifted;
+  std::unique_ptr<TShiftedStore> FShifted;
   bool FSplineValid = false, FPenSplineValid = false;
   double FPSplineSmooth = 0.5;
   double FPSplineFQ = 0.0;

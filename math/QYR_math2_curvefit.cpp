@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -161,6 +162,13 @@ struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedSums {
   meanvarimpl::TPairSums XY(double n) const { return {n, ax, ay, fx, fy, Sum(0), Sum(1), S[2], S[3], S[6]}; }
 };
 
+// The shifted sums and the lock under which a const reader checks them and takes them
+// again (the writers of the points hold the object alone, by the usual rule).
+struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedStore {
+  TShiftedSums Sums;
+  std::mutex Lock;
+};
+
 namespace {
 // exp(A) to the double's last digit: A split into a double and the rest, whose exponential
 // is 1 + the rest.
@@ -207,7 +215,7 @@ TLine LineFromSums(LD n, LD Sp, LD Sr, LD Spp, LD Spr, LD Srr, LD P0, LD kp, LD 
 
 // ---------------------------------------------------------------- life cycle
 
-TCurveFit::TCurveFit(TComponent* AOwner) : TComponent(AOwner), FShifted(std::make_unique<TShiftedSums>()) {
+TCurveFit::TCurveFit(TComponent* AOwner) : TComponent(AOwner), FShifted(std::make_unique<TShiftedStore>()) {
   FData = new TMatrix(nullptr);
   FData->Resize(2, 1000);
   Init();
@@ -230,7 +238,7 @@ void TCurveFit::Init() {
   sumx = sumy = sumxq = sumyq = sumDiff = SumDiffq = sumxy = sumx2y = sumxy2 = sumx3 = sumy3 = sumx4 = sumy4 = 0;
   sum1byy = sum1byxy = sum1byyq = sumxbyy = sumybyx = sum1byx = sum1byxq = sumlnx = sumlnxlny = sumlnxq = 0;
   sumylny = sumylnx = sumxlnx = sumlnxbyy = sumlnybyx = sumlny = sumlnyq = sumxlny = sumxqlny = sumyqlnx = 0;
-  FShifted->Clear();
+  FShifted->Sums.Clear();
   FNumData = 0;
   FPSplineFQ = 0.0;
   FData->Fill(0.0);
@@ -307,7 +315,7 @@ void TCurveFit::SumPoint(double x, double y, LD sign, bool flags) {
   const LD lny = lnTerms(y, Y, x, X, sumlny, sumlnyq, sumxlny, sumylny, sumxqlny, sumlnybyx, TCurveFitError::cfeYLE0,
                          TCurveFitError::cfeXEQ0);
   if (x > 0 && y > 0) sumlnxlny += sign * lnx * lny;
-  FShifted->Add(x, y, static_cast<double>(sign));
+  FShifted->Sums.Add(x, y, static_cast<double>(sign));
 }
 
 void TCurveFit::AdjustSums(double x, double y) {
@@ -342,8 +350,9 @@ void TCurveFit::RemoveStatValue(int32_t ix) {
   InvalidateCaches();
 }
 
-const TCurveFit::TShiftedSums& TCurveFit::Shifted(unsigned Vars) const {
-  TShiftedSums& s = *FShifted;
+TCurveFit::TShiftedSums TCurveFit::Shifted(unsigned Vars) const {
+  const std::lock_guard<std::mutex> lock(FShifted->Lock);
+  TShiftedSums& s = FShifted->Sums;
   const int32_t n = FNumData;
   // Points entered through AdjustSums alone are not stored: the sums cannot be taken
   // again then.
@@ -415,7 +424,7 @@ void TCurveFit::FlipXY() {
   std::swap(sumlnxbyy, sumlnybyx);
   std::swap(sumxqlny, sumyqlnx);
   sumDiff = -sumDiff;
-  FShifted->Flip();
+  FShifted->Sums.Flip();
   // The indicators follow the sums they describe.
   Set<TCurveFitError> e;
   if (FErrIndic.Contains(TCurveFitError::cfeXLE0)) e.Include(TCurveFitError::cfeYLE0);

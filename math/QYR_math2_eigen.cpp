@@ -1,10 +1,14 @@
 // Covariance-type matrices, the Jacobi eigen decomposition of symmetric matrices and
-// principal components.  The results of the last decomposition are kept in this file.
+// principal components.  The results of the process's last decomposition are kept in
+// this file.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "internal/QYR_eigen.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
@@ -14,11 +18,21 @@ namespace qyr {
 
 namespace {
 
-// The results of the last decomposition: eigenvalue j at gEigVal[j - 1], component k of
-// eigenvector j at gEigVec[(k - 1) n + j - 1].
-int32_t gEigSize = 0;
-std::vector<double> gEigVal;
-std::vector<double> gEigVec;
+using detail::TEigenResult;
+
+// The results of the process's last decomposition, read by GetEigenResult.  Every
+// decomposition is computed into a result of its own and replaces these under the lock
+// when it is done, so that a thread reading them while another computes reads one whole
+// result.
+std::mutex gEigLock;
+TEigenResult gEig;
+
+// Makes R the process's last result; R receives the one it replaces (freed by the caller,
+// outside the lock).
+void Publish(TEigenResult& R) {
+  const std::lock_guard<std::mutex> lock(gEigLock);
+  std::swap(gEig, R);
+}
 
 constexpr int32_t kMaxEigSize = 10000;
 constexpr int32_t kMaxPasses = 100;
@@ -190,8 +204,7 @@ bool CovarInUnit(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCo
     for (std::size_t c = 0; c < ua; ++c) toUnit[c] = unit / scale[c];
   }
   for (std::size_t c = 0; c < ua; ++c) shift[c] *= scale[c];
-  if (Mode > 0)
-    for (int32_t r = 0; r < n; ++r) ProgressStep();
+  if (Mode > 0) matimpl::ProgressSteps(n);
   if (products || Mode == 4) {
     TRowBlocks blocks(*InMat, LowCol, a, LowRow, n);
     for (int32_t r0 = 0; r0 < n; r0 += blocks.Rows()) {
@@ -225,8 +238,7 @@ bool CovarInUnit(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCo
     if (AbortMathProc) break;
     const std::size_t ci = static_cast<std::size_t>(i - 1);
     for (int32_t j = 1; j <= i; ++j) {
-      ProcStat += n;
-      if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+      matimpl::ProgressAdd(n);
       const std::size_t cj = static_cast<std::size_t>(j - 1);
       double v = 0.0;
       switch (Mode) {
@@ -267,42 +279,53 @@ bool CalcCovar(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCol,
   return CovarInUnit(InMat, CovMat, LowCol, HighCol, LowRow, HighRow, Mode, false, unit);
 }
 
-bool CalcEigVec(TMatrix* InMat) {
+namespace {
+
+// Releases the process's results after a decomposition of n columns found no memory: no
+// results of another size stay behind, so that GetEigenResult then returns 0.
+[[noreturn]] void NoEigenMemory(int32_t n) {
+  TEigenResult old;
+  {
+    const std::lock_guard<std::mutex> lock(gEigLock);
+    std::swap(gEig, old);
+    gEig.Size = n;
+  }
+  throw EQYRMath2Error("CalcEigVec: not enough memory");
+}
+
+// The Jacobi decomposition of InMat into R (CalcEigVec's answer).  R holds the results of
+// InMat's size whenever the method ran, also when it failed or was aborted; false without
+// it (no matrix, too large) leaves R empty.  Done, when given, is called with R when the
+// results are complete, before the elements of InMat are written back (its handlers run).
+bool Jacobi(TMatrix* InMat, TEigenResult& R, bool& Ran, void (*Done)(TEigenResult&) = nullptr) {
+  Ran = false;
   if (InMat == nullptr) return false;
   const int32_t n = InMat->NrOfColumns();
   if (n > kMaxEigSize) return false;
   const std::size_t un = static_cast<std::size_t>(n);
   std::vector<double> a, b, z;
-  // Results of another size never stay behind the new size: without memory both arrays
-  // are released, so that GetEigenResult then returns 0.
-  auto noMemory = [] {
-    RemoveEigenMatrix();
-    throw EQYRMath2Error("CalcEigVec: not enough memory");
-  };
+  // The eigenvectors are rotated as rows of vt (vt[p n + j] = component j of vector p),
+  // so that each rotation runs over contiguous memory; transposed in place at the end,
+  // vt becomes the result's vectors.
+  std::vector<double> vt;
   try {
-    gEigSize = n;
-    gEigVec.assign(un * un, 0.0);
-    gEigVal.assign(un, 0.0);
+    R.Size = n;
+    R.Values.assign(un, 0.0);
     a.assign(un * un, 0.0);
     b.assign(un, 0.0);
     z.assign(un, 0.0);
+    vt.assign(un * un, 0.0);
   } catch (const std::bad_alloc&) {
-    noMemory();
+    R = TEigenResult();
+    NoEigenMemory(n);
   }
+  Ran = true;
   // Working copy of the upper triangle: a[p * n + q] = a_pq (p < q, 0-based) = InMat[q, p].
   for (int32_t q = 1; q <= n; ++q)
     for (int32_t p = 1; p <= q; ++p)
       a[static_cast<std::size_t>(p - 1) * un + static_cast<std::size_t>(q - 1)] = InMat->GetVal(q, p);
-  // The eigenvectors are rotated as rows of vt (vt[p n + j] = component j of vector p),
-  // so that each rotation runs over contiguous memory.
-  std::vector<double> vt;
-  try {
-    vt.assign(un * un, 0.0);
-  } catch (const std::bad_alloc&) {
-    noMemory();
-  }
   double* v = vt.data();
-  double* d = gEigVal.data();
+  double* d = R.Values.data();
   auto A = [&](int32_t p, int32_t q) -> double& { return a[static_cast<std::size_t>(p) * un + static_cast<std::size_t>(q)]; };
   AbortMathProc = false;
   for (std::size_t p = 0; p < un; ++p) {
@@ -373,7 +396,9 @@ bool CalcEigVec(TMatrix* InMat) {
     }
   }
   for (std::size_t p = 0; p < un; ++p)
-    for (std::size_t j = 0; j < un; ++j) gEigVec[j * un + p] = vt[p * un + j];
+    for (std::size_t j = p + 1; j < un; ++j) std::swap(vt[p * un + j], vt[j * un + p]);
+  R.Vectors = std::move(vt);
+  if (Done != nullptr) Done(R);
   // The elements above the diagonal of the input are left as the rotations left them.
   for (int32_t q = 2; q <= n; ++q)
     for (int32_t p = 1; p < q; ++p) InMat->SetVal(q, p, A(p - 1, q - 1));
@@ -381,23 +406,12 @@ bool CalcEigVec(TMatrix* InMat) {
   return converged;
 }
 
-double GetEigenResult(int32_t Index, int32_t Component) {
-  if (gEigVal.empty() || gEigVec.empty()) return 0.0;
-  if (Index < 1 || Index > gEigSize || Component < 0 || Component > gEigSize) return 0.0;
-  if (Component == 0) return gEigVal[static_cast<std::size_t>(Index - 1)];
-  return gEigVec[static_cast<std::size_t>(Component - 1) * static_cast<std::size_t>(gEigSize) +
-                static_cast<std::size_t>(Index - 1)];
-}
-
-int32_t GetEigenSize() { return gEigSize; }
-
-void RemoveEigenMatrix() {
-  std::vector<double>().swap(gEigVal);
-  std::vector<double>().swap(gEigVec);
-}
-
-bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Mode,
-                   bool AsShares) {
+// Principal components of the block into R (CalcPrincComp's answer).  Decomposed tells
+// whether the eigen decomposition ran: R then holds its results, sorted and scaled when
+// it succeeded.
+bool PrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Mode,
+               bool AsShares, TEigenResult& R, bool& Decomposed) {
+  Decomposed = false;
   if (DataMat == nullptr) return false;
   // 0 and 0 take all columns, as in CalcCovar, which then finds the temporary fitting.
   if (LowCol == 0 && HighCol == 0) {
@@ -413,33 +427,82 @@ bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t Lo
     TMatrix tmp(nullptr);
     const int32_t a = HighCol - LowCol + 1;
     if (a >= 1) tmp.Resize(a, a);
-    ok = CovarInUnit(DataMat, &tmp, LowCol, HighCol, LowRow, HighRow, Mode, true, unit) && CalcEigVec(&tmp);
+    ok = CovarInUnit(DataMat, &tmp, LowCol, HighCol, LowRow, HighRow, Mode, true, unit) &&
+         Jacobi(&tmp, R, Decomposed);
   }
   if (!ok) return false;
-  const int32_t n = gEigSize;
-  const std::size_t un = static_cast<std::size_t>(n);
+  const std::size_t un = static_cast<std::size_t>(R.Size);
+  std::vector<double>& val = R.Values;
+  std::vector<double>& vec = R.Vectors;
   if (unit != 1.0 && Mode != 2 && Mode != 3 && !AsShares)
-    for (double& e : gEigVal) e = e / unit / unit;
+    for (double& e : val) e = e / unit / unit;
   if (AsShares) {
     double s = 0.0;
-    for (double e : gEigVal) s += std::fabs(e);
+    for (double e : val) s += std::fabs(e);
     if (s != 0.0)
-      for (double& e : gEigVal) e /= s;
+      for (double& e : val) e /= s;
   }
   for (std::size_t i = 0; i < un; ++i) {
     std::size_t best = i;
     double bestVal = 0.0;
     for (std::size_t j = i; j < un; ++j)
-      if (gEigVal[j] > bestVal) {
-        bestVal = gEigVal[j];
+      if (val[j] > bestVal) {
+        bestVal = val[j];
         best = j;
       }
     if (best != i) {
-      std::swap(gEigVal[i], gEigVal[best]);
-      for (std::size_t k = 0; k < un; ++k) std::swap(gEigVec[k * un + i], gEigVec[k * un + best]);
+      std::swap(val[i], val[best]);
+      for (std::size_t k = 0; k < un; ++k) std::swap(vec[k * un + i], vec[k * un + best]);
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool CalcEigVec(TMatrix* InMat) {
+  // Published before InMat's handlers hear of the elements written back.
+  TEigenResult r;
+  bool ran;
+  return Jacobi(InMat, r, ran, Publish);
+}
+
+double GetEigenResult(int32_t Index, int32_t Component) {
+  const std::lock_guard<std::mutex> lock(gEigLock);
+  return gEig.Get(Index, Component);
+}
+
+int32_t GetEigenSize() {
+  const std::lock_guard<std::mutex> lock(gEigLock);
+  return gEig.Size;
+}
+
+void RemoveEigenMatrix() {
+  std::vector<double> val, vec;  // freed outside the lock
+  const std::lock_guard<std::mutex> lock(gEigLock);
+  std::swap(gEig.Values, val);
+  std::swap(gEig.Vectors, vec);
+}
+
+bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Mode,
+                   bool AsShares) {
+  TEigenResult r;
+  bool decomposed;
+  const bool ok = PrincComp(DataMat, LowCol, HighCol, LowRow, HighRow, Mode, AsShares, r, decomposed);
+  if (decomposed) Publish(r);
+  return ok;
+}
+
+bool detail::CalcPrincCompInto(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
+                               int32_t Mode, bool AsShares, TEigenResult& Result) {
+  Result = TEigenResult();
+  bool decomposed;
+  const bool ok = PrincComp(DataMat, LowCol, HighCol, LowRow, HighRow, Mode, AsShares, Result, decomposed);
+  if (decomposed) {
+    TEigenResult copy = Result;
+    Publish(copy);
+  }
+  return ok;
 }
 
 bool CalcPrincComp(TMatrix* DataMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Mode) {

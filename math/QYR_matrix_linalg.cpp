@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "internal/QYR_cpudispatch.h"
 #include "math/QYR_matrix.h"
@@ -979,9 +980,14 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
     return 0;
   }
   // The distance handler and the result's handlers may free either matrix: the filling
-  // then ends.
-  const TAlive alive(this), dest(DMat);
-  auto gone = [&] { return alive.Gone() || dest.Gone(); };
+  // then ends.  Where none is called this matrix is only read, so that several threads may
+  // fill distances of it at once (the checks of its life are the one state they share).
+  std::optional<TAlive> alive, dest;
+  if ((Mode == TDistMode::dmUserDef && OnCalcDistance) || DMat->ChangeHeard()) {
+    alive.emplace(this);
+    dest.emplace(DMat);
+  }
+  auto gone = [&] { return alive && (alive->Gone() || dest->Gone()); };
   for (int32_t i = 1; i <= n - 1; ++i) {
     DMat->SetVal(i, i, 0.0);
     if (gone()) return -3;

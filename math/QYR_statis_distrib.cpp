@@ -45,7 +45,9 @@ double Log1pmx(double t) {
 // log Gamma(p) - ((p - 1/2) log p - p + log(2 pi)/2): the Stirling correction, by its
 // asymptotic series for large p and directly below kLargeParam.
 double LnGammaCorrection(double p) {
-  if (p < kLargeParam) return std::lgamma(p) - ((p - 0.5) * std::log(p) - p + 0.91893853320467274178);
+  // The reentrant form: lgamma itself writes the sign into the C library's global signgam.
+  int sign;
+  if (p < kLargeParam) return ::lgamma_r(p, &sign) - ((p - 0.5) * std::log(p) - p + 0.91893853320467274178);
   const double r = 1.0 / p, r2 = r * r;
   return r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260 - r2 * (1.0 / 1680 - r2 * (1.0 / 1188 - r2 * (691.0 / 360360 - r2 / 156))))));
 }

@@ -1,7 +1,9 @@
 #include "platform/Classes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cxxabi.h>
@@ -10,6 +12,7 @@
 #include <typeinfo>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -407,19 +410,35 @@ void TFileStream::SetSize(int64_t NewSize) {
 int CreateTempFileBeside(const std::string& Target, std::string& TempName) {
   std::filesystem::path p(Target);
   std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-  std::string templ = dir + "/." + p.filename().string() + ".tmp-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  int fd = mkstemp(buf.data());
-  if (fd < 0) return -1;
-  mode_t mask = umask(0);
-  umask(mask);
-  mode_t mode = 0666 & ~mask;
+  const std::string stem = dir + "/." + p.filename().string() + ".tmp-";
+  // The rights are left to the system: the file is created with those of a new file (or
+  // no more than the target's), which the kernel narrows by the process's umask, so that
+  // the umask is never changed to learn it (another thread may create a file meanwhile).
+  // A target that exists passes its rights on exactly.
   struct stat st {};
-  if (stat(Target.c_str(), &st) == 0) mode = st.st_mode & 07777;  // keep the target's rights
-  fchmod(fd, mode);
-  TempName = buf.data();
-  return fd;
+  const bool keep = stat(Target.c_str(), &st) == 0;
+  const mode_t create = keep ? (st.st_mode & 0777) : 0666;
+  static std::atomic<uint64_t> counter{0};
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t r = 0;
+    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
+      r = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          (static_cast<uint64_t>(getpid()) << 32);
+    r += counter.fetch_add(0x9E3779B97F4A7C15ULL, std::memory_order_relaxed);
+    std::string name = stem;
+    for (int i = 0; i < 6; ++i, r /= 62) name += kChars[r % 62];
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, create);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    if (keep) fchmod(fd, st.st_mode & 07777);
+    TempName = name;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 void WriteFileAtomically(const std::string& FileName, std::string_view Data) {

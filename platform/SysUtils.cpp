@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -650,10 +651,41 @@ std::string FormatDateTime(std::string_view fmt, TDateTime dt) {
 // ---------------------------------------------------------------- random numbers
 
 namespace {
-uint64_t gRandState = 0;
+constexpr uint64_t kRandStep = 0x9E3779B97F4A7C15ULL;
+// The states a thread takes from the generator at once.
+constexpr uint64_t kRandBlock = 64;
+
+// The one generator of the process: draw k after the seed s is the mix of s + k steps.
+// gRandState is the state after every draw handed out.  A thread takes the states of its
+// draws in blocks of consecutive ones, so that a draw costs no atomic operation; a new seed
+// starts a new epoch, and every thread then drops what is left of its block.  One thread
+// drawing alone thus draws the sequence of the seed.
+std::atomic<uint64_t> gRandState{0};
+std::atomic<uint64_t> gRandEpoch{0};
+
+struct TRandBlock {
+  uint64_t Epoch = ~uint64_t{0};
+  uint64_t Next = 0;  // the state of the thread's last draw
+  uint64_t Left = 0;  // draws left in the block
+};
+__attribute__((tls_model("initial-exec"))) thread_local TRandBlock tRandBlock;
+
+// The thread's block, when it holds draws of the current seed.
+const TRandBlock* CurrentBlock() {
+  const TRandBlock& b = tRandBlock;
+  return b.Left != 0 && b.Epoch == gRandEpoch.load(std::memory_order_relaxed) ? &b : nullptr;
+}
 
 uint64_t NextRandom64() {
-  uint64_t z = (gRandState += 0x9E3779B97F4A7C15ULL);
+  TRandBlock& b = tRandBlock;
+  if (CurrentBlock() == nullptr) {
+    // The epoch first: a seed set after it makes the block stale at the next draw.
+    b.Epoch = gRandEpoch.load(std::memory_order_acquire);
+    b.Next = gRandState.fetch_add(kRandBlock * kRandStep, std::memory_order_relaxed);
+    b.Left = kRandBlock;
+  }
+  --b.Left;
+  uint64_t z = (b.Next += kRandStep);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
   return z ^ (z >> 31);
@@ -680,12 +712,19 @@ int32_t Random(int32_t n) {
   return static_cast<int32_t>(m >> 32);
 }
 
-int64_t RandSeed() { return static_cast<int64_t>(gRandState); }
-void SetRandSeed(int64_t seed) { gRandState = static_cast<uint64_t>(seed); }
+int64_t RandSeed() {
+  const TRandBlock* b = CurrentBlock();
+  return static_cast<int64_t>(b != nullptr ? b->Next : gRandState.load(std::memory_order_relaxed));
+}
+
+void SetRandSeed(int64_t seed) {
+  gRandState.store(static_cast<uint64_t>(seed), std::memory_order_relaxed);
+  gRandEpoch.fetch_add(1, std::memory_order_release);
+}
 
 void Randomize() {
   uint64_t t = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-  gRandState = t ^ (static_cast<uint64_t>(getpid()) << 32);
+  SetRandSeed(static_cast<int64_t>(t ^ (static_cast<uint64_t>(getpid()) << 32)));
 }
 
 void SystemRandomBytes(void* buffer, std::size_t count) {

@@ -184,7 +184,9 @@ std::string FormatDateTime(std::string_view format, TDateTime dt);
 // ---------------------------------------------------------------- random numbers
 
 // One process-wide generator with a fixed algorithm of our own (SplitMix64), so that
-// the same seed gives the same sequence on every machine.
+// the same seed gives the same sequence on every machine.  Any thread may draw and seed;
+// threads take their numbers from the one sequence in blocks, so a seed gives its
+// sequence to a thread that draws alone (no other thread drawing after the seed was set).
 double Random();               // [0, 1)
 int32_t Random(int32_t n);     // [0, n); 0 when n <= 0
 int64_t RandSeed();

@@ -130,7 +130,25 @@ bool CombSortRange(int32_t Lo, int32_t Hi, OutOfOrder Out, ExchangeF Exchange) {
 // Progress tick of the shared counter; true when the host asked to abort.
 inline bool TickAbort() {
   ProgressStep();
-  return AbortMathProc;
+  return AbortMathProc.load(std::memory_order_relaxed);
+}
+
+// Count steps of the shared counter: one by one when a hook listens (it hears every
+// count), else all in one addition, so that a loop of many short steps does not pay an
+// atomic addition for each.
+inline void ProgressSteps(int64_t Count) {
+  if (Count <= 0) return;
+  if (MathFeedBackProc.load(std::memory_order_relaxed) != nullptr) {
+    for (int64_t i = 0; i < Count; ++i) ProgressStep();
+  } else {
+    ProcStat.fetch_add(static_cast<double>(Count), std::memory_order_relaxed);
+  }
+}
+
+// One step worth Amount of the shared counter: the hook hears the count after it.
+inline void ProgressAdd(double Amount) {
+  const double count = ProcStat.fetch_add(Amount, std::memory_order_relaxed) + Amount;
+  if (const FeedBackProcType hook = MathFeedBackProc.load(std::memory_order_relaxed)) hook(count);
 }
 
 // Little-endian numbers of the binary files.

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "chem/QYR_CData.h"
 #include "chem/QYR_cstruct.h"
 #include "chem_build.h"
+#include "math/QYR_math2.h"
+#include "math/QYR_matrix.h"
 #include "platform/SysUtils.h"
 
 using namespace qyr;
@@ -304,6 +309,54 @@ TEST(CTab, RotateWithPCAAlignsTheLongAxisWithX) {
   EXPECT_NEAR(spreadX, 594.0 / std::sqrt(2.0), 2.0);
   EXPECT_LT(spreadY, 10.0);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(t.GetCoords(i, 1), std::nearbyint(t.GetCoords(i, 1)));
+}
+
+// Molecules rotated on worker threads, while another thread decomposes other data, turn
+// as they turn alone: each rotation uses the decomposition of its own call.
+TEST(CTab, RotateWithPCAOnWorkersTurnsEachMoleculeAsAlone) {
+  auto molecule = [](TCTab& t, int k) {
+    Build(t, {"C", "C", "C", "C", "C"}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}});
+    for (int i = 1; i <= 5; ++i) {
+      t.SetCoords(i, 1, static_cast<float>(40 * i * k + 7 * (i % 3)));
+      t.SetCoords(i, 2, static_cast<float>(25 * i - 11 * k * (i % 2)));
+    }
+  };
+  auto turned = [](const TCTab& t) {
+    std::vector<float> v;
+    for (int i = 1; i <= 5; ++i)
+      for (int c = 1; c <= 3; ++c) v.push_back(t.GetCoords(i, c));
+    return v;
+  };
+  std::vector<std::vector<float>> alone(3);
+  for (int k = 1; k <= 2; ++k) {
+    TCTab t(nullptr);
+    molecule(t, k);
+    t.RotateWithPCA();
+    alone[static_cast<std::size_t>(k)] = turned(t);
+  }
+  ASSERT_NE(alone[1], alone[2]);
+  std::atomic<int> wrong{0}, rotating{2};
+  std::vector<std::thread> threads;
+  for (int k = 1; k <= 2; ++k)
+    threads.emplace_back([&, k] {
+      for (int rep = 0; rep < 400; ++rep) {
+        TCTab t(nullptr);
+        molecule(t, k);
+        t.RotateWithPCA();
+        wrong += turned(t) != alone[static_cast<std::size_t>(k)];
+      }
+      --rotating;
+    });
+  // Meanwhile the process's last decomposition keeps changing.
+  threads.emplace_back([&] {
+    TMatrix m(nullptr);
+    m.Resize(3, 4);
+    for (int r = 1; r <= 4; ++r)
+      for (int c = 1; c <= 3; ++c) m.SetVal(c, r, r * c + (r == c ? 5.0 : 0.0));
+    while (rotating > 0) CalcPrincComp(&m, 0, 0, 0, 0, 1);
+  });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(CTab, CopyCompareAndMerge) {

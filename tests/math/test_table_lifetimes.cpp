@@ -573,3 +573,34 @@ TEST(TableLifetimes, ASortGoesOnPastAThrowingExchangeHandler) {
     EXPECT_EQ(Summary(*t), Summary(*plain));
   }
 }
+
+// The covariances into a result whose handlers free the table at each call out in turn:
+// the calculation stops after that change of the result (whose other handler still hears
+// it) and says so.
+TEST(TableLifetimes, CovariancesStopWhereTheResultsHandlerFreesTheTable) {
+  auto run = [](int FreeAt, bool& Done) {
+    TCallOuts calls;
+    calls.FreeAt = FreeAt;
+    calls.Table = NewTable();
+    TMatrix result(nullptr);
+    result.Resize(2, 2);
+    calls.HookMatrix(result);
+    Done = calls.Table->CalcCovar(&result, 1, 2, 1, 4, 1);
+    if (calls.Table) {
+      delete calls.Table;
+    } else {
+      EXPECT_FALSE(Done);
+    }
+    return calls.Heard;
+  };
+  bool done = false;
+  const std::vector<std::string> dry = run(0, done);
+  ASSERT_TRUE(done);
+  ASSERT_FALSE(dry.empty());
+  constexpr int kPerChange = 2;  // the result's watcher and its OnChange
+  ASSERT_EQ(dry.size() % kPerChange, 0u);
+  for (int k = 1; k <= static_cast<int>(dry.size()); ++k) {
+    const int heard = (k + kPerChange - 1) / kPerChange * kPerChange;
+    EXPECT_EQ(run(k, done), std::vector<std::string>(dry.begin(), dry.begin() + heard)) << "freed by call out " << k;
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -71,18 +72,18 @@ TEST(Packages, BasePackageStartsWithClearedProgressHooks) {
   // qyr::ProcStat, qyr::LastProcStat, qyr::AbortMathProc and qyr::MathFeedBackProc, by
   // their linker names: this program does not link the package, so the values are those
   // of its start-up.
-  auto* procStat = static_cast<double*>(dlsym(h, "_ZN3qyr8ProcStatE"));
-  auto* lastProcStat = static_cast<double*>(dlsym(h, "_ZN3qyr12LastProcStatE"));
-  auto* abortFlag = static_cast<bool*>(dlsym(h, "_ZN3qyr13AbortMathProcE"));
-  auto* hook = static_cast<void (**)(double)>(dlsym(h, "_ZN3qyr16MathFeedBackProcE"));
+  auto* procStat = static_cast<std::atomic<double>*>(dlsym(h, "_ZN3qyr8ProcStatE"));
+  auto* lastProcStat = static_cast<std::atomic<double>*>(dlsym(h, "_ZN3qyr12LastProcStatE"));
+  auto* abortFlag = static_cast<std::atomic<bool>*>(dlsym(h, "_ZN3qyr13AbortMathProcE"));
+  auto* hook = static_cast<std::atomic<void (*)(double)>*>(dlsym(h, "_ZN3qyr16MathFeedBackProcE"));
   ASSERT_NE(procStat, nullptr);
   ASSERT_NE(lastProcStat, nullptr);
   ASSERT_NE(abortFlag, nullptr);
   ASSERT_NE(hook, nullptr);
-  EXPECT_EQ(*procStat, 0.0);
-  EXPECT_EQ(*lastProcStat, 0.0);
-  EXPECT_FALSE(*abortFlag);
-  EXPECT_EQ(*hook, nullptr);
+  EXPECT_EQ(procStat->load(), 0.0);
+  EXPECT_EQ(lastProcStat->load(), 0.0);
+  EXPECT_FALSE(abortFlag->load());
+  EXPECT_EQ(hook->load(), nullptr);
   for (const char* table : {"_ZN3qyr10MonthShortE", "_ZN3qyr10xmlVarKindE", "_ZN3qyr16HTMLLat1EntitiesE"})
     EXPECT_NE(dlsym(h, table), nullptr) << table;
   dlclose(h);

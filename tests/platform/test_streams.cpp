@@ -2,7 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Classes.h"
 #include "platform/TextFile.h"
@@ -74,6 +82,71 @@ TEST(Streams, CreatedFileIsNotHalfWrittenWhenAnExceptionUnwinds) {
   EXPECT_EQ(ReadWholeFile(name), "old content");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
                           std::filesystem::directory_iterator{}), 1);  // no temporary left
+}
+
+// Writers create their files with the rights the system gives a new file, without changing
+// the process's umask: another thread creating a file meanwhile gets no rights the umask
+// forbids, and the umask stays as it was.
+TEST(Streams, WritersLeaveTheUmaskToOtherThreads) {
+  QTemporaryDir dir;
+  const mode_t saved = umask(022);
+  // New files and replaced ones, each with the rights it must end with.
+  {
+    umask(027);
+    WriteFileAtomically(Path(dir, "new.txt"), "a");
+    umask(022);
+    WriteFileAtomically(Path(dir, "kept.txt"), "b");
+    chmod(Path(dir, "kept.txt").c_str(), 0604);
+    WriteFileAtomically(Path(dir, "kept.txt"), "c");
+    const struct {
+      const char* name;
+      mode_t mode;
+    } files[] = {{"new.txt", 0640}, {"kept.txt", 0604}};
+    for (const auto& f : files) {
+      struct stat st {};
+      ASSERT_EQ(stat(Path(dir, f.name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, f.mode) << f.name;
+    }
+  }
+  std::atomic<bool> writing{true};
+  std::atomic<int> tooOpen{0}, failed{0};
+  // Two writers making temporary files beside their targets, as every writer does.
+  std::vector<std::thread> threads;
+  for (const char* target : {"one.dat", "two.dat"})
+    threads.emplace_back([&, target] {
+      for (int i = 0; i < 4000; ++i) {
+        std::string temp;
+        const int fd = CreateTempFileBeside(Path(dir, target), temp);
+        if (fd < 0) {
+          ++failed;
+          continue;
+        }
+        ::close(fd);
+        ::unlink(temp.c_str());
+      }
+    });
+  // A third thread creating files of its own, as another part of the program would.
+  threads.emplace_back([&] {
+    const std::string name = Path(dir, "other.dat");
+    while (writing) {
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      if (fd < 0) continue;
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && (st.st_mode & 022) != 0) ++tooOpen;
+      ::close(fd);
+      ::unlink(name.c_str());
+    }
+  });
+  threads[0].join();
+  threads[1].join();
+  writing = false;
+  threads[2].join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(tooOpen.load(), 0);
+  EXPECT_EQ(umask(saved), 022u);
+  // Every temporary file went.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
+                          std::filesystem::directory_iterator{}), 2);
 }
 
 TEST(TextFiles, LineEndsCrLfLfCrAndReadPastEnd) {
