@@ -424,3 +424,88 @@ TEST_F(Tree, FullExpandAndCollapseStopWhereAHandlerThrowsOrFreesTheTree) {
   tree->FullExpand();
   EXPECT_EQ(form->ControlCount(), 0);
 }
+
+// A tree changed node by node outside BeginUpdate shows what a tree given the same changes
+// inside BeginUpdate and EndUpdate (laid out anew as a whole) shows: the same picture, the
+// same scroll bar and the same top row.  FullExpand and FullCollapse give what opening or
+// closing every node one by one gives.
+TEST_F(Tree, ChangesNodeByNodeShowWhatTheWholeLayoutShows) {
+  auto* batch = new TTreeView(form);
+  batch->SetParent(form);
+  batch->SetBounds(tree->Left() + tree->Width() + 5, tree->Top(), tree->Width(), tree->Height());
+  // Every node of T, parents first.
+  auto allNodes = [](TTreeView* T) {
+    std::vector<TTreeNode*> v;
+    for (TTreeNode* n = T->Items()->GetFirstNode(); n; n = n->GetNext()) v.push_back(n);
+    return v;
+  };
+  auto root = [](TTreeView* T, int Index) {
+    TTreeNode* n = T->Items()->GetFirstNode();
+    for (int i = 0; i < Index; ++i) n = n->GetNextSibling();
+    return n;
+  };
+  auto fullExpand = [&](TTreeView* T) {
+    if (T == tree) return T->FullExpand();
+    for (TTreeNode* n : allNodes(T)) n->Expand(false);
+  };
+  auto fullCollapse = [&](TTreeView* T) {
+    if (T == tree) return T->FullCollapse();
+    const std::vector<TTreeNode*> nodes = allNodes(T);
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) (*it)->Collapse(false);
+  };
+  struct Step {
+    const char* Name;
+    std::function<void(TTreeView*)> Do;
+  } steps[] = {
+      {"roots",
+       [](TTreeView* T) {
+         for (int i = 0; i < 25; ++i) T->Items()->Add(nullptr, "root " + std::to_string(i));
+       }},
+      {"children and grandchildren",
+       [&](TTreeView* T) {
+         for (int r : {0, 4, 9, 24})
+           for (int c = 0; c < 3; ++c) {
+             TTreeNode* kid = T->Items()->AddChild(root(T, r), "kid " + std::to_string(c));
+             T->Items()->AddChild(kid, "grandkid");
+             T->Items()->AddChild(kid, "gone")->Delete();  // a node come and gone leaves nothing
+           }
+       }},
+      {"fully expanded", fullExpand},
+      {"scrolled down", [&](TTreeView* T) { T->SetTopItem(root(T, 4)); }},
+      {"nodes added above the top row",
+       [&](TTreeView* T) {
+         T->Items()->AddFirst(root(T, 0), "first");
+         T->Items()->AddChildFirst(root(T, 1), "kid first");
+       }},
+      {"a node closed above the top row", [&](TTreeView* T) { root(T, 1)->Collapse(false); }},
+      {"fully collapsed", fullCollapse},
+      {"expanded again, scrolled and roots deleted",
+       [&](TTreeView* T) {
+         fullExpand(T);
+         T->SetTopItem(root(T, 2));
+         for (int i = 0; i < 6; ++i) root(T, 0)->Delete();
+       }},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.Name);
+    st.Do(tree);
+    batch->Items()->BeginUpdate();
+    st.Do(batch);
+    batch->Items()->EndUpdate();
+    QImage pictures[2];
+    std::string tops[2];
+    int k = 0;
+    for (TTreeView* t : {tree, batch}) {
+      t->Repaint();
+      pictures[k] = t->BackingImage().copy();
+      tops[k++] = t->TopItem() ? t->TopItem()->Text() : "";
+    }
+    const QScrollBar* bars[2] = {tree->Widget()->findChild<QScrollBar*>(), batch->Widget()->findChild<QScrollBar*>()};
+    EXPECT_EQ(bars[0]->isHidden(), bars[1]->isHidden());
+    EXPECT_EQ(bars[0]->maximum(), bars[1]->maximum());
+    EXPECT_EQ(bars[0]->value(), bars[1]->value());
+    EXPECT_EQ(tops[0], tops[1]);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    ExpectRowsOfNodes();
+  }
+}
