@@ -184,6 +184,10 @@ TItemRenderer::TItemRenderer(const TCustomVexa& Chart, TBitmap* Bitmap, int32_t 
 }
 
 void TItemRenderer::Start() {
+  // Texts that cannot reach the picture are not laid out: on an image, where the picture's
+  // size is the drawable area.
+  FTextArea = FC->IsRaster() && !FC->Mapped() && !FPrinter ? TRect(0, 0, FC->DeviceWidth(), FC->DeviceHeight())
+                                                           : TRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
   FWidth = std::max<int32_t>(FChart.LineWidth(), 1);
   FPen = FBrush = FFont = FChart.ChartColor();
   FStyle = TPenStyle::psSolid;
@@ -765,13 +769,30 @@ void TItemRenderer::Text(const TChartItem& It) {
     p = TPoint(px + FDx, py + FDy);
   }
   const std::string text = It.Text.Str();
+  const int32_t h = FC->TextHeight(text);
+  if (TextOutside(p, text, h)) return;
   int32_t x = p.X;
-  const int32_t y = p.Y - FC->TextHeight(text) / 2;
+  const int32_t y = p.Y - h / 2;
   if (It.Mark == 1)
     x -= FC->TextWidth(text);
   else if (It.Mark == 2)
     x -= FC->TextWidth(text) / 2;
   FC->TextOut(x, y, text);
+}
+
+// True when no pixel of Text anchored at P (a line of height H) can fall inside the text
+// area, found without laying the text out.  A text of printable ASCII characters is as wide
+// as its characters' advances (which the canvas keeps in a table); any other text is taken
+// as at most two line heights wide per byte.  Aligned left, right or in the middle, turned
+// or level, its cell lies within its width and a line height and a half of P, and its ink
+// within another line height.
+bool TItemRenderer::TextOutside(TPoint P, const std::string& Text, int32_t H) const {
+  const bool ascii = std::all_of(Text.begin(), Text.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; });
+  const int64_t h = std::max(H, 1);
+  const int64_t w = ascii ? FC->TextWidth(Text) : static_cast<int64_t>(Text.size()) * 2 * h;
+  const int64_t reach = 2 * w + 3 * h;
+  return int64_t{P.X} + reach < FTextArea.Left || int64_t{P.X} - reach >= FTextArea.Right ||
+         int64_t{P.Y} + reach < FTextArea.Top || int64_t{P.Y} - reach >= FTextArea.Bottom;
 }
 
 void TItemRenderer::MoveTo(const TChartItem& It) {

@@ -9,7 +9,27 @@ namespace qyr {
 
 namespace {
 constexpr int32_t kStrip = 10;  // free strip along the top and bottom edge
-}
+// The colours of the slides' frames.
+constexpr TColor kFrameHi = TColor(0xFFFFFF), kFrameLi = TColor(0xC0C0C0), kFrameSh = TColor(0x808080);
+
+// Draws only inside a rectangle of a control's canvas for a scope; the clip ends with the
+// scope while the control lives.
+class TClipScope {
+ public:
+  TClipScope(const TControl* Owner, TCanvas* Canvas, const TRect& R) : FAlive(Owner), FCanvas(Canvas) {
+    FCanvas->SetClipRect(R);
+  }
+  ~TClipScope() {
+    if (!FAlive.Gone()) FCanvas->ResetClip();
+  }
+  TClipScope(const TClipScope&) = delete;
+  TClipScope& operator=(const TClipScope&) = delete;
+
+ private:
+  TAlive FAlive;
+  TCanvas* FCanvas;
+};
+}  // namespace
 
 TThumbnails::TThumbnails(TComponent* AOwner) : TGraphicControl(AOwner) {
   FSelectedSlide = std::make_unique<TBitFld>(nullptr);
@@ -32,8 +52,50 @@ bool TThumbnails::GetSelectedSlide(int32_t SlideNum) const {
 
 void TThumbnails::SetSelectedSlide(int32_t SlideNum, bool Value) {
   if (SlideNum < FMin || SlideNum > FMax) return;
+  if (FSelectedSlide->GetBit(SlideNum - FMin) == Value) return;
   FSelectedSlide->SetBit(SlideNum - FMin, Value);
-  Repaint();
+  RepaintSlide(SlideNum);
+}
+
+// The picture is painted again where the slide shows, as a whole paint would paint it
+// there: its place is cleared, the host is asked for the slide alone (between
+// OnFirstImageRequest and OnLastImageRequest) and the strips and the frame of the control
+// are drawn again over it.  What the host draws outside the slide stays.  The whole control
+// is painted when its picture is not up to date or slides overlap (no distance between
+// them).
+void TThumbnails::RepaintSlide(int32_t SldNum) {
+  if (FIsWorking) return;
+  const int32_t W = Width(), H = Height(), cell = Cell();
+  if (W <= 0 || H <= 0) return;
+  const int32_t n = std::max(1, (W + FSLideDist - 2 * kStrip) / cell);
+  if (FNeedsPaint || !CanPaint() || FSLideDist == 0 || n != FNumSldX || H / cell + 1 != FNumSldY ||
+      Canvas()->DeviceWidth() != W || Canvas()->DeviceHeight() != H) {
+    Repaint();
+    return;
+  }
+  const int64_t k = SldNum - static_cast<int64_t>(std::trunc(FFirstThumbIx));
+  if (k < 0 || k / n >= FNumSldY) return;
+  int32_t x = 0, y = 0;
+  CalcSlidePos(SldNum, x, y);
+  const int32_t side = FThumbBaseSize + 2 * FSlideMargin;
+  if (y >= H - kStrip || y + side < kStrip) return;
+  {
+    const detail::TOwnedRollback<bool> working(this, FIsWorking, true);
+    TCanvas* c = Canvas();
+    const detail::TLiveBatch batch(c);
+    const TClipScope clip(this, c, Rect(x, y, x + side + 1, y + side + 1));
+    c->SetFont(Font());
+    c->SetCopyMode(cmSrcCopy);
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    c->Brush()->SetColor(FColorBG);
+    c->FillRect(Rect(x, y, x + side + 1, y + side + 1));
+    TBitmap ownBuffer;
+    if (!RaiseEvent(this, OnFirstImageRequest, this)) return;
+    if (!PaintSlide(ownBuffer, SldNum, x, y)) return;
+    if (!RaiseEvent(this, OnLastImageRequest, this)) return;
+    PaintEdges();
+  }
+  UpdateScreen();
 }
 
 int32_t TThumbnails::FirstSelectedSlide() const {
@@ -255,7 +317,6 @@ void TThumbnails::Paint() {
 
   const auto first = static_cast<int64_t>(std::trunc(FFirstThumbIx));
   const int32_t shift = static_cast<int32_t>(Round((FFirstThumbIx - std::trunc(FFirstThumbIx)) * cell));
-  const TColor hi = TColor(0xFFFFFF), li = TColor(0xC0C0C0), sh = TColor(0x808080);
   for (int32_t col = 1; col <= n; ++col)
     for (int32_t row = 1; row <= FNumSldY; ++row) {
       const int64_t s64 = first + static_cast<int64_t>(row - 1) * n + col - 1;
@@ -263,60 +324,75 @@ void TThumbnails::Paint() {
       const auto s = static_cast<int32_t>(s64);
       const int32_t x = (col - 1) * cell + kStrip;
       const int32_t y = (row - 1) * cell + FSLideDist - shift + kStrip;
-      const int32_t x2 = x + side, y2 = y + side;
+      const int32_t y2 = y + side;
       // Slides hidden under the strips or below the control are not asked for.
       if (y >= H - kStrip || y2 < kStrip) continue;
-      TImageRequestProcessing how = TImageRequestProcessing::irpShowEmpty;
-      int32_t markIt = -1;
-      TBitmap* buffer = &ownBuffer;
-      if (!RaiseEvent(this, OnImageRequest, this, s, how, markIt, buffer)) return;
-      if (how != TImageRequestProcessing::irpShowNothing) {
-        c->Brush()->SetStyle(TBrushStyle::bsSolid);
-        c->Brush()->SetColor(GetSelectedSlide(s) ? FColorSelected : FColorCover);
-        c->FillRect(Rect(x, y, x2 + 1, y2 + 1));
-        DrawFrame(c, FOuterFrameStyle, x, y, x2, y2, hi, li, sh, clBlack, clBlack);
-      }
-      if (how == TImageRequestProcessing::irpShowEmpty) {
-        c->Pen()->SetColor(clBlack);
-        c->Pen()->SetStyle(TPenStyle::psSolid);
-        c->Pen()->SetMode(TPenMode::pmCopy);
-        c->Brush()->SetStyle(TBrushStyle::bsSolid);
-        c->Brush()->SetColor(clWhite);
-        c->Rectangle(x + FSlideMargin, y + FSlideMargin + 20, x2 - FSlideMargin, y2 - FSlideMargin - 20);
-        const std::string num = std::to_string(s);
-        c->Brush()->SetStyle(TBrushStyle::bsClear);
-        c->Font()->SetColor(clBlack);
-        c->TextOut((x + x2) / 2 - c->TextWidth(num) / 2, (y + y2) / 2 - c->TextHeight(num) / 2, num);
-      } else if (how == TImageRequestProcessing::irpShowSlide && buffer && !buffer->Empty()) {
-        const int32_t iw = buffer->Width(), ih = buffer->Height(), S = FThumbBaseSize;
-        TRect r;
-        if (ih > iw) {
-          const int32_t w = static_cast<int32_t>(Round(static_cast<double>(iw) * S / ih));
-          r = Bounds(x + FSlideMargin + (S - w) / 2, y + FSlideMargin, w, S);
-        } else {
-          const int32_t h = static_cast<int32_t>(Round(static_cast<double>(ih) * S / iw));
-          r = Bounds(x + FSlideMargin, y + FSlideMargin + (S - h) / 2, S, h);
-        }
-        c->SetStretchBltMode(TStretchMode::smColorOnColor);
-        c->StretchDraw(r, buffer);
-        DrawFrame(c, FInnerFrameStyle, r.Left, r.Top, r.Right - 1, r.Bottom - 1, hi, li, sh, clBlack, clBlack);
-      }
-      if (markIt != -1 && markIt >= 0 && markIt <= 255) {
-        c->Pen()->SetColor(FMarkColor);
-        c->Pen()->SetStyle(TPenStyle::psSolid);
-        c->Brush()->SetStyle(TBrushStyle::bsSolid);
-        c->Brush()->SetColor(FMarkColor);
-        DrawMarkOnCanvas(c, static_cast<uint8_t>(markIt), x + 10, y + 12);
-      }
-      if (!RaiseEvent(this, OnSlideRendered, this, c, x, y, s)) return;
+      if (!PaintSlide(ownBuffer, s, x, y)) return;
     }
   if (!RaiseEvent(this, OnLastImageRequest, this)) return;
+  PaintEdges();
+}
 
+// Slide s at (x, y) on the canvas: asks the host what to show and draws it; false when a
+// handler freed the control.
+bool TThumbnails::PaintSlide(TBitmap& OwnBuffer, int32_t s, int32_t x, int32_t y) {
+  TCanvas* c = Canvas();
+  const int32_t x2 = x + FThumbBaseSize + 2 * FSlideMargin, y2 = y + FThumbBaseSize + 2 * FSlideMargin;
+  TImageRequestProcessing how = TImageRequestProcessing::irpShowEmpty;
+  int32_t markIt = -1;
+  TBitmap* buffer = &OwnBuffer;
+  if (!RaiseEvent(this, OnImageRequest, this, s, how, markIt, buffer)) return false;
+  if (how != TImageRequestProcessing::irpShowNothing) {
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    c->Brush()->SetColor(GetSelectedSlide(s) ? FColorSelected : FColorCover);
+    c->FillRect(Rect(x, y, x2 + 1, y2 + 1));
+    DrawFrame(c, FOuterFrameStyle, x, y, x2, y2, kFrameHi, kFrameLi, kFrameSh, clBlack, clBlack);
+  }
+  if (how == TImageRequestProcessing::irpShowEmpty) {
+    c->Pen()->SetColor(clBlack);
+    c->Pen()->SetStyle(TPenStyle::psSolid);
+    c->Pen()->SetMode(TPenMode::pmCopy);
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    c->Brush()->SetColor(clWhite);
+    c->Rectangle(x + FSlideMargin, y + FSlideMargin + 20, x2 - FSlideMargin, y2 - FSlideMargin - 20);
+    const std::string num = std::to_string(s);
+    c->Brush()->SetStyle(TBrushStyle::bsClear);
+    c->Font()->SetColor(clBlack);
+    c->TextOut((x + x2) / 2 - c->TextWidth(num) / 2, (y + y2) / 2 - c->TextHeight(num) / 2, num);
+  } else if (how == TImageRequestProcessing::irpShowSlide && buffer && !buffer->Empty()) {
+    const int32_t iw = buffer->Width(), ih = buffer->Height(), S = FThumbBaseSize;
+    TRect r;
+    if (ih > iw) {
+      const int32_t w = static_cast<int32_t>(Round(static_cast<double>(iw) * S / ih));
+      r = Bounds(x + FSlideMargin + (S - w) / 2, y + FSlideMargin, w, S);
+    } else {
+      const int32_t h = static_cast<int32_t>(Round(static_cast<double>(ih) * S / iw));
+      r = Bounds(x + FSlideMargin, y + FSlideMargin + (S - h) / 2, S, h);
+    }
+    c->SetStretchBltMode(TStretchMode::smColorOnColor);
+    c->StretchDraw(r, buffer);
+    DrawFrame(c, FInnerFrameStyle, r.Left, r.Top, r.Right - 1, r.Bottom - 1, kFrameHi, kFrameLi, kFrameSh, clBlack,
+              clBlack);
+  }
+  if (markIt != -1 && markIt >= 0 && markIt <= 255) {
+    c->Pen()->SetColor(FMarkColor);
+    c->Pen()->SetStyle(TPenStyle::psSolid);
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    c->Brush()->SetColor(FMarkColor);
+    DrawMarkOnCanvas(c, static_cast<uint8_t>(markIt), x + 10, y + 12);
+  }
+  return RaiseEvent(this, OnSlideRendered, this, c, x, y, s);
+}
+
+// The strips along the top and the bottom edge and the control's frame, over the slides.
+void TThumbnails::PaintEdges() {
+  TCanvas* c = Canvas();
+  const int32_t W = Width(), H = Height();
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
   c->Brush()->SetColor(FColorBG);
   c->FillRect(Rect(0, 0, W, kStrip));
   c->FillRect(Rect(0, H - kStrip, W, H));
-  DrawFrame(c, FFrameStyle, 0, 0, W - 2, H - 2, hi, li, sh, clBlack, clBlack);
+  DrawFrame(c, FFrameStyle, 0, 0, W - 2, H - 2, kFrameHi, kFrameLi, kFrameSh, clBlack, clBlack);
 }
 
 void TThumbnails::DrawFocusFrame(int32_t SldNum, TColor Color) {

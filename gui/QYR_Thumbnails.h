@@ -121,6 +121,9 @@ class TThumbnails : public TGraphicControl {
   // Normalises Value for n slides per row.
   double Normalised(double Value, int32_t n) const;
   void ResizeSelection();
+  bool PaintSlide(TBitmap& OwnBuffer, int32_t SldNum, int32_t X, int32_t Y);
+  void PaintEdges();
+  void RepaintSlide(int32_t SldNum);
   void HiLite(int32_t SldNum);
   void ResetLastHiLite();
   void DrawFocusFrame(int32_t SldNum, TColor Color);

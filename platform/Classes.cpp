@@ -464,14 +464,22 @@ void TStrings::IndexError(int32_t Index) const {
   throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
-void TStrings::Changed() {
+void TStrings::Changed() { Changed(TStringsChangeKind::sckAny); }
+
+void TStrings::Changed(TStringsChangeKind Kind, int32_t Index, int32_t Index2) {
+  FLastChange = TStringsChange{Kind, Index, Index2, FChangeCount, FChangeCount + 1};
+  ++FChangeCount;
+  Notify();
+}
+
+void TStrings::Notify() {
   if (FUpdateCount == 0) NotifyChange(this);
 }
 
 bool TStrings::Changing() { return FUpdateCount > 0 || RaiseEvent(this, OnChanging, this); }
 
 void TStrings::EndUpdate() {
-  if (FUpdateCount > 0 && --FUpdateCount == 0) Changed();
+  if (FUpdateCount > 0 && --FUpdateCount == 0) Notify();
 }
 
 int32_t TStrings::Add(const std::string& S) {
@@ -510,12 +518,14 @@ void TStrings::Exchange(int32_t Index1, int32_t Index2) {
   if (Index1 < 0 || Index1 >= Count()) IndexError(Index1);
   if (Index2 < 0 || Index2 >= Count()) IndexError(Index2);
   BeginUpdate();
+  const uint64_t before = FChangeCount;
   std::string s1 = Get(Index1);
   TObject* o1 = GetObject(Index1);
   Put(Index1, Get(Index2));
   PutObject(Index1, GetObject(Index2));
   Put(Index2, s1);
   PutObject(Index2, o1);
+  FLastChange = TStringsChange{TStringsChangeKind::sckExchanged, Index1, Index2, before, FChangeCount};
   EndUpdate();
 }
 
@@ -526,11 +536,13 @@ void TStrings::Move(int32_t CurIndex, int32_t NewIndex) {
   if (CurIndex < 0 || CurIndex >= Count()) IndexError(CurIndex);
   if (NewIndex < 0 || NewIndex >= Count()) IndexError(NewIndex);
   BeginUpdate();
+  const uint64_t before = FChangeCount;
   std::string s = Get(CurIndex);
   TObject* o = GetObject(CurIndex);
   Delete(CurIndex);
   Insert(NewIndex, s);
   PutObject(NewIndex, o);
+  FLastChange = TStringsChange{TStringsChangeKind::sckMoved, CurIndex, NewIndex, before, FChangeCount};
   EndUpdate();
 }
 
@@ -769,7 +781,7 @@ void TStringList::Put(int32_t Index, const std::string& S) {
   if (Index < 0 || Index >= Count()) IndexError(Index);
   if (!Changing()) return;
   FItems[static_cast<std::size_t>(Index)].S = S;
-  Changed();
+  Changed(TStringsChangeKind::sckPut, Index);
 }
 
 TObject* TStringList::GetObject(int32_t Index) const {
@@ -781,7 +793,7 @@ void TStringList::PutObject(int32_t Index, TObject* AObject) {
   if (Index < 0 || Index >= Count()) IndexError(Index);
   if (!Changing()) return;
   FItems[static_cast<std::size_t>(Index)].Obj = AObject;
-  Changed();
+  Changed(TStringsChangeKind::sckObject, Index);
 }
 
 void TStringList::Insert(int32_t Index, const std::string& S) {
@@ -789,7 +801,7 @@ void TStringList::Insert(int32_t Index, const std::string& S) {
   if (Index < 0 || Index > Count()) IndexError(Index);
   if (!Changing()) return;
   FItems.insert(FItems.begin() + Index, Item{S, nullptr});
-  Changed();
+  Changed(TStringsChangeKind::sckInserted, Index);
 }
 
 int32_t TStringList::Add(const std::string& S) {
@@ -805,7 +817,7 @@ int32_t TStringList::Add(const std::string& S) {
   }
   if (!Changing()) return idx;
   FItems.insert(FItems.begin() + idx, Item{S, nullptr});
-  Changed();
+  Changed(TStringsChangeKind::sckInserted, idx);
   return idx;
 }
 
@@ -814,7 +826,7 @@ void TStringList::Delete(int32_t Index) {
   if (!Changing()) return;
   if (OwnsObjects) delete FItems[static_cast<std::size_t>(Index)].Obj;
   FItems.erase(FItems.begin() + Index);
-  Changed();
+  Changed(TStringsChangeKind::sckDeleted, Index);
 }
 
 void TStringList::Clear() {
@@ -823,7 +835,7 @@ void TStringList::Clear() {
   if (OwnsObjects)
     for (auto& it : FItems) delete it.Obj;
   FItems.clear();
-  Changed();
+  Changed(TStringsChangeKind::sckCleared);
 }
 
 int32_t TStringList::IndexOf(std::string_view S) const {
@@ -864,7 +876,7 @@ void TStringList::Move(int32_t CurIndex, int32_t NewIndex) {
     std::rotate(cur, cur + 1, target + 1);
   else
     std::rotate(target, cur, cur + 1);
-  Changed();
+  Changed(TStringsChangeKind::sckMoved, CurIndex, NewIndex);
 }
 
 void TStringList::Sort() {

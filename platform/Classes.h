@@ -356,6 +356,26 @@ class TFileStream : public TStream {
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
+// What one change did to a list: an item inserted, deleted, replaced or given another
+// object at Index, moved from Index to Index2, two items exchanged, the list cleared, or
+// anything else (sckAny: a sort, an assignment, a batch of changes).  Before and After
+// are the list's change counts around it.
+enum class TStringsChangeKind {
+  sckAny,
+  sckInserted,
+  sckDeleted,
+  sckPut,
+  sckObject,
+  sckMoved,
+  sckExchanged,
+  sckCleared
+};
+struct TStringsChange {
+  TStringsChangeKind Kind = TStringsChangeKind::sckAny;
+  int32_t Index = -1, Index2 = -1;
+  uint64_t Before = 0, After = 0;
+};
+
 // A list of texts.  Every change raises the change notice (see TChangeNotifier) unless an
 // update is open: the control that shows a list watches its ChangeWatchers, OnChange is the
 // program's.
@@ -408,13 +428,28 @@ class TStrings : public TPersistent, public TChangeNotifier {
 
   TNotifyEvent OnChanging;
 
+  // The number of changes the list has had, and the last of them.  A control that shows the
+  // list item by item and has taken in the changes up to LastChange().Before takes in that
+  // one alone when it is the last (After is ChangeCount()) and of a kind it knows; after any
+  // other gap it reads the whole list again.
+  uint64_t ChangeCount() const { return FChangeCount; }
+  const TStringsChange& LastChange() const { return FLastChange; }
+
  protected:
+  // A change of any kind (Changed()) or of a known kind; the notice follows unless an
+  // update is open.
   void Changed();
+  void Changed(TStringsChangeKind Kind, int32_t Index = -1, int32_t Index2 = -1);
   // Raises OnChanging (unless updates are pending): false when the handler freed the list.
   [[nodiscard]] bool Changing();
   [[noreturn]] void IndexError(int32_t Index) const;
   virtual bool CaseSensitiveCompare() const { return false; }
   int32_t FUpdateCount = 0;
+
+ private:
+  void Notify();
+  uint64_t FChangeCount = 0;
+  TStringsChange FLastChange;
 };
 
 class TStringList : public TStrings {

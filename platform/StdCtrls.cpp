@@ -1133,10 +1133,19 @@ namespace {
 QPlainTextEdit* PlainEdit(QWidget* w) { return static_cast<QPlainTextEdit*>(w); }
 }  // namespace
 
-// The lines of a memo, read from and written to its widget.
+// The lines of a memo, read from and written to its widget.  The text's lines are the
+// blocks of the widget's document, unless a block holds a character the text shows as a
+// line break inside it (a line separator): while none does, a line is read from its block
+// and a change of one line changes that line's block alone.  Otherwise, and for a text that
+// would not stay one line, the lines come from the whole text and go back as a whole text.
+// Either way the widget ends as setting the whole text leaves it: nothing to undo, the
+// caret at the start.
 class TMemoLines : public TStrings {
  public:
-  explicit TMemoLines(TCustomMemo* M) : m_(M) {}
+  explicit TMemoLines(TCustomMemo* M) : m_(M) {
+    QObject::connect(E()->document(), &QTextDocument::contentsChange, &FContext,
+                     [this](int From, int, int Added) { Scan(From, Added); });
+  }
   QPlainTextEdit* E() const { return PlainEdit(m_->NativeWidget()); }
   QStringList All() const {
     QString t = E()->toPlainText();
@@ -1153,31 +1162,81 @@ class TMemoLines : public TStrings {
     if (!L.isEmpty() && L.back().isEmpty()) t += QChar('\n');
     E()->setPlainText(t);
   }
-  int32_t Count() const override { return static_cast<int32_t>(All().size()); }
+  int32_t Count() const override {
+    if (!FOneBlockALine) return static_cast<int32_t>(All().size());
+    // The last block is empty when the text is, or ends with a line break.
+    const QTextDocument* d = E()->document();
+    return d->blockCount() - (d->lastBlock().length() == 1 ? 1 : 0);
+  }
   std::string Get(int32_t Index) const override {
-    QStringList l = All();
-    if (Index < 0 || Index >= l.size()) IndexError(Index);
-    return FromQString(l[Index]);
+    if (!FOneBlockALine) {
+      QStringList l = All();
+      if (Index < 0 || Index >= l.size()) IndexError(Index);
+      return FromQString(l[Index]);
+    }
+    if (Index < 0 || Index >= Count()) IndexError(Index);
+    // As the whole text reads: a no-break space as a space.
+    return FromQString(Block(Index).text().replace(QChar::Nbsp, QChar(' ')));
   }
   void Put(int32_t Index, const std::string& S) override {
-    QStringList l = All();
-    if (Index < 0 || Index >= l.size()) IndexError(Index);
-    l[Index] = ToQString(S);
-    SetAllAndTell(l);
+    const QString q = ToQString(S);
+    if (!FOneBlockALine || !OneLine(q)) {
+      QStringList l = All();
+      if (Index < 0 || Index >= l.size()) IndexError(Index);
+      l[Index] = q;
+      SetAllAndTell(l);
+      return;
+    }
+    const int32_t n = Count();
+    if (Index < 0 || Index >= n) IndexError(Index);
+    const int from = Block(Index).position();
+    if (Index < n - 1)
+      ReplaceAndTell(from, from + Block(Index).length() - 1, q);
+    else
+      ReplaceAndTell(from, End(), LastLine(q));
   }
   TObject* GetObject(int32_t) const override { return nullptr; }
   void PutObject(int32_t, TObject*) override {}
   void Insert(int32_t Index, const std::string& S) override {
-    QStringList l = All();
-    if (Index < 0 || Index > l.size()) IndexError(Index);
-    l.insert(Index, ToQString(S));
-    SetAllAndTell(l);
+    const QString q = ToQString(S);
+    if (!FOneBlockALine || !OneLine(q)) {
+      QStringList l = All();
+      if (Index < 0 || Index > l.size()) IndexError(Index);
+      l.insert(Index, q);
+      SetAllAndTell(l);
+      return;
+    }
+    const int32_t n = Count();
+    if (Index < 0 || Index > n) IndexError(Index);
+    if (Index < n) {
+      const int at = Block(Index).position();
+      ReplaceAndTell(at, at, q + QChar('\n'));
+    } else {
+      // After the last line: a line break first, unless the last line is empty (and so
+      // already ends with one).
+      const bool breakFirst = n > 0 && Block(n - 1).length() > 1;
+      ReplaceAndTell(End(), End(), (breakFirst ? QStringLiteral("\n") : QString()) + LastLine(q));
+    }
   }
   void Delete(int32_t Index) override {
-    QStringList l = All();
-    if (Index < 0 || Index >= l.size()) IndexError(Index);
-    l.removeAt(Index);
-    SetAllAndTell(l);
+    if (!FOneBlockALine) {
+      QStringList l = All();
+      if (Index < 0 || Index >= l.size()) IndexError(Index);
+      l.removeAt(Index);
+      SetAllAndTell(l);
+      return;
+    }
+    const int32_t n = Count();
+    if (Index < 0 || Index >= n) IndexError(Index);
+    if (Index < n - 1) {
+      ReplaceAndTell(Block(Index).position(), Block(Index + 1).position(), QString());
+    } else if (n == 1) {
+      ReplaceAndTell(0, End(), QString());
+    } else {
+      // The line before becomes the last: its line break stays when it is empty.
+      const bool keepBreak = Block(n - 2).length() == 1;
+      ReplaceAndTell(Block(Index).position() - (keepBreak ? 0 : 1), End(), QString());
+    }
   }
   void Clear() override {
     const TAlive alive(this);
@@ -1193,7 +1252,64 @@ class TMemoLines : public TStrings {
   }
 
  private:
+  QTextBlock Block(int32_t Index) const { return E()->document()->findBlockByNumber(Index); }
+  // The position after the last character.
+  int End() const { return E()->document()->characterCount() - 1; }
+  // The text of the last line: an empty last line stands as a line break.
+  static QString LastLine(const QString& Q) { return Q.isEmpty() ? QStringLiteral("\n") : Q; }
+  // Whether the characters of Q stay one block in the document.
+  static bool OneLine(const QString& Q) {
+    return std::none_of(Q.begin(), Q.end(), [](QChar ch) { return ch == '\n' || ch == '\r' || BreaksInside(ch); });
+  }
+  // The characters inside a block that the whole text shows as a line break.
+  static bool BreaksInside(QChar Ch) {
+    return Ch == QChar::LineSeparator || Ch == QChar::ParagraphSeparator || Ch.unicode() == 0xFDD0 ||
+           Ch.unicode() == 0xFDD1;
+  }
+  // Keeps FOneBlockALine: a change of the whole document looks at all of it, any other
+  // change at what it added (a block may only lose such characters then).
+  void Scan(int From, int Added) {
+    QTextDocument* d = E()->document();
+    const int end = d->characterCount() - 1;
+    const bool whole = From == 0 && Added >= end;
+    if (!whole && (!FOneBlockALine || Added <= 0)) return;
+    QTextCursor c(d);
+    c.setPosition(std::clamp(From, 0, end));
+    c.setPosition(std::clamp(From + Added, 0, end), QTextCursor::KeepAnchor);
+    // Between blocks the selected text holds a paragraph separator: not inside a block.
+    const QString t = c.selectedText();
+    FOneBlockALine =
+        std::none_of(t.begin(), t.end(), [](QChar ch) { return ch != QChar::ParagraphSeparator && BreaksInside(ch); });
+  }
+  // The characters From..To become Q in one step of the document (one text change of the
+  // memo), as a new text would: nothing to undo, the caret at the start.
+  void ReplaceAndTell(int From, int To, const QString& Q) {
+    if (From == To && Q.isEmpty()) {  // an empty line put in place of itself
+      SetAllAndTell(All());
+      return;
+    }
+    const TAlive alive(this);
+    QPlainTextEdit* e = E();
+    QTextDocument* d = e->document();
+    const bool undo = d->isUndoRedoEnabled();
+    d->setUndoRedoEnabled(false);
+    {
+      QTextCursor c(d);
+      c.beginEditBlock();
+      c.setPosition(From);
+      c.setPosition(To, QTextCursor::KeepAnchor);
+      c.insertText(Q);
+      c.endEditBlock();  // the memo's OnChange: it may free the memo, and these lines
+    }
+    if (alive.Gone()) return;
+    d->setUndoRedoEnabled(undo);
+    e->setTextCursor(QTextCursor(d));
+    Changed();
+  }
+
   TCustomMemo* m_;
+  QObject FContext;  // the document's signals reach these lines while they live
+  bool FOneBlockALine = true;
 };
 
 TCustomMemo::TCustomMemo(TComponent* AOwner) : TWinControl(AOwner) {
@@ -1478,18 +1594,63 @@ void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
 
 void TCustomComboBox::SetItems(const TStrings* Value) { FItems->Assign(Value); }
 
+// The Qt box follows the items change by change: the one change it has not yet taken in
+// is made in the box alone; anything else (a batch, a sort) fills the box anew.  Either
+// way the box ends as a fill would leave it: the item index kept by number (none when it
+// no longer exists), the typed text of an editable box kept.
 void TCustomComboBox::SyncItems() {
   TQtComboBox* cb = Combo(NativeWidget());
   FSetting = true;
   QSignalBlocker block(cb);
   QString text = cb->isEditable() ? cb->currentText() : QString();
   int index = cb->currentIndex();
-  cb->clear();
-  for (int32_t i = 0; i < FItems->Count(); ++i) cb->addItem(ToQString(FItems->Get(i)));
+  if (!TakeItemChange(cb)) {
+    cb->clear();
+    for (int32_t i = 0; i < FItems->Count(); ++i) cb->addItem(ToQString(FItems->Get(i)));
+  }
+  FItemsSeen = FItems->ChangeCount();
   if (index >= cb->count()) index = -1;
   cb->setCurrentIndex(cb->isEditable() ? -1 : index);
   if (cb->isEditable()) cb->setEditText(text);
   FSetting = false;
+}
+
+bool TCustomComboBox::TakeItemChange(TQtComboBox* Box) const {
+  const TStringsChange& c = FItems->LastChange();
+  const int32_t n = FItems->Count();
+  if (FItemsSeen == FItems->ChangeCount()) return Box->count() == n;
+  if (c.Before != FItemsSeen || c.After != FItems->ChangeCount()) return false;
+  // An index of the items (and, but for an insertion, of the box as it stands).
+  const auto valid = [&](int32_t i, bool InBox) { return i >= 0 && i < n && (!InBox || i < Box->count()); };
+  const auto text = [&](int32_t i) { return ToQString(FItems->Get(i)); };
+  switch (c.Kind) {
+    case TStringsChangeKind::sckInserted:
+      if (!valid(c.Index, false)) return false;
+      Box->insertItem(c.Index, text(c.Index));
+      break;
+    case TStringsChangeKind::sckDeleted:
+      if (c.Index < 0 || c.Index >= Box->count()) return false;
+      Box->removeItem(c.Index);
+      break;
+    case TStringsChangeKind::sckPut:
+      if (!valid(c.Index, true)) return false;
+      Box->setItemText(c.Index, text(c.Index));
+      break;
+    case TStringsChangeKind::sckExchanged:
+      if (!valid(c.Index, true) || !valid(c.Index2, true)) return false;
+      Box->setItemText(c.Index, text(c.Index));
+      Box->setItemText(c.Index2, text(c.Index2));
+      break;
+    case TStringsChangeKind::sckMoved:
+      if (!valid(c.Index, true) || !valid(c.Index2, true)) return false;
+      Box->removeItem(c.Index);
+      Box->insertItem(c.Index2, text(c.Index2));
+      break;
+    case TStringsChangeKind::sckObject: break;
+    case TStringsChangeKind::sckCleared: Box->clear(); break;
+    default: return false;
+  }
+  return Box->count() == n;
 }
 
 int32_t TCustomComboBox::ItemIndex() const {

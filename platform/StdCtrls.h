@@ -473,6 +473,9 @@ class TCustomComboBox : public TWinControl {
   virtual void DropDown();
   virtual void CloseUp();
   void SyncItems();
+  // Makes the one change of the items the box has not taken in yet in Box; false when
+  // the box must be filled anew.
+  bool TakeItemChange(TQtComboBox* Box) const;
   // Hears the typing in the edit part (when the style has one).
   void ConnectEditor();
   // Draws item Index (-1: none) in R of Image through DrawItem, with the focus frame of
@@ -488,6 +491,8 @@ class TCustomComboBox : public TWinControl {
   bool FSorted = false;
   int32_t FMaxLength = 0;
   bool FSetting = false;
+  // The number of changes of the items the Qt box has taken in.
+  uint64_t FItemsSeen = 0;
 };
 
 class TComboBox : public TCustomComboBox {

@@ -27,6 +27,13 @@ int32_t SubtreeSize(const TTreeNode* N) {
   for (int32_t i = 0; i < N->Count(); ++i) s += SubtreeSize(N->Item(i));
   return s;
 }
+// The rows the descendants of N make (those whose parents down from N are all expanded).
+int32_t RowsBelow(const TTreeNode* N) {
+  if (!N->Expanded()) return 0;
+  int32_t s = 0;
+  for (int32_t i = 0; i < N->Count(); ++i) s += 1 + RowsBelow(N->Item(i));
+  return s;
+}
 }  // namespace
 
 // The edit field that renames a node: Enter keeps the text, Escape drops it, leaving the
@@ -111,10 +118,20 @@ TTreeNode* TTreeNode::Item(int32_t Index) const {
   return FChildren[static_cast<size_t>(Index)];
 }
 
-int32_t TTreeNode::Index() const {
-  const auto& sib = FParent ? FParent->FChildren : FOwner->FRoots;
-  return static_cast<int32_t>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+const std::vector<TTreeNode*>& TTreeNode::Siblings() const { return FParent ? FParent->FChildren : FOwner->FRoots; }
+
+size_t TTreeNode::Position() const {
+  const auto& sib = Siblings();
+  const size_t n = sib.size();
+  const size_t p = std::min(FPosition, n > 0 ? n - 1 : 0);
+  for (size_t d = 0; d < n; ++d) {
+    if (p + d < n && sib[p + d] == this) return FPosition = p + d;
+    if (d > 0 && d <= p && sib[p - d] == this) return FPosition = p - d;
+  }
+  return n;
 }
+
+int32_t TTreeNode::Index() const { return static_cast<int32_t>(Position()); }
 
 int32_t TTreeNode::Level() const {
   int32_t l = 0;
@@ -130,15 +147,15 @@ int32_t TTreeNode::AbsoluteIndex() const {
 }
 
 TTreeNode* TTreeNode::GetNextSibling() const {
-  const auto& sib = FParent ? FParent->FChildren : FOwner->FRoots;
-  auto it = std::find(sib.begin(), sib.end(), this);
-  return it == sib.end() || it + 1 == sib.end() ? nullptr : *(it + 1);
+  const auto& sib = Siblings();
+  const size_t p = Position();
+  return p + 1 < sib.size() ? sib[p + 1] : nullptr;
 }
 
 TTreeNode* TTreeNode::GetPrevSibling() const {
-  const auto& sib = FParent ? FParent->FChildren : FOwner->FRoots;
-  auto it = std::find(sib.begin(), sib.end(), this);
-  return it == sib.end() || it == sib.begin() ? nullptr : *(it - 1);
+  const auto& sib = Siblings();
+  const size_t p = Position();
+  return p == 0 || p >= sib.size() ? nullptr : sib[p - 1];
 }
 
 TTreeNode* TTreeNode::GetNext() const {
@@ -237,8 +254,10 @@ TTreeNode* TTreeNodes::InsertNode(TTreeNode* Parent, size_t Pos, const std::stri
   n->FParent = Parent;
   n->FText = S;
   n->FData = Ptr;
-  sib.insert(sib.begin() + static_cast<std::ptrdiff_t>(std::min(Pos, sib.size())), n);
+  n->FPosition = std::min(Pos, sib.size());
+  sib.insert(sib.begin() + static_cast<std::ptrdiff_t>(n->FPosition), n);
   ++FCount;
+  if (!Parent || (Parent->FExpanded && Parent->IsVisible())) ++FOwner->FRowCount;
   FOwner->StructureChanged();
   return n;
 }
@@ -270,11 +289,12 @@ TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* Parent, const std::string& S) { 
 void TTreeNodes::Delete(TTreeNode* Node) {
   if (!Node) return;
   auto& sib = SiblingsOf(Node->FParent);
-  auto it = std::find(sib.begin(), sib.end(), Node);
-  if (it == sib.end()) return;
+  const size_t at = Node->Position();
+  if (at == sib.size()) return;
   FOwner->NodeRemoved(Node);
   FCount -= SubtreeSize(Node);
-  sib.erase(it);
+  if (Node->IsVisible()) FOwner->FRowCount -= 1 + RowsBelow(Node);
+  sib.erase(sib.begin() + static_cast<std::ptrdiff_t>(at));
   if (Node->FParent && Node->FParent->FChildren.empty()) {
     Node->FParent->FHasChildren = false;
     Node->FParent->FExpanded = false;
@@ -374,6 +394,7 @@ void TCustomTreeView::SetSortType(TSortType Value) {
 void TCustomTreeView::AlphaSort() {
   auto sortList = [](std::vector<TTreeNode*>& v, auto& self) -> void {
     std::stable_sort(v.begin(), v.end(), [](const TTreeNode* a, const TTreeNode* b) { return CompareText(a->Text(), b->Text()) < 0; });
+    for (size_t i = 0; i < v.size(); ++i) v[i]->FPosition = i;
     for (TTreeNode* n : v) self(n->FChildren, self);
   };
   sortList(FItems->FRoots, sortList);
@@ -433,8 +454,7 @@ int32_t TCustomTreeView::TextLeft(const TTreeNode* Node) const {
 
 void TCustomTreeView::UpdateScrollBar() {
   if (!FBar) return;
-  Rebuild();
-  int32_t n = static_cast<int32_t>(FRows.size());
+  const int32_t n = FRowCount;
   TRect b = TCustomControl::ClientInsets();
   int32_t h = std::max(0, FHeight - b.Top - b.Bottom);
   bool need = n > std::max(1, h / ItemHeight());
@@ -541,6 +561,7 @@ bool TCustomTreeView::ExpandNode(TTreeNode* Node) {
     return false;
   }
   Node->FExpanded = true;
+  if (Node->IsVisible()) FRowCount += RowsBelow(Node);
   StructureChanged();
   const TAlive node(Node);
   Expand(Node);
@@ -550,19 +571,42 @@ bool TCustomTreeView::ExpandNode(TTreeNode* Node) {
 bool TCustomTreeView::CollapseNode(TTreeNode* Node) {
   if (!Node || !Node->FExpanded) return true;
   if (!CanCollapse(Node)) return false;
+  if (Node->IsVisible()) FRowCount -= RowsBelow(Node);
   Node->FExpanded = false;
   StructureChanged();
   if (FSelected && FSelected != Node && IsInside(FSelected, Node)) SetSelected(Node);
   return true;
 }
 
+namespace {
+// An update of the tree's nodes for a scope (a handler may free the tree, or throw): the
+// nodes change without a layout, and the tree is laid out once when the scope ends.
+class TNodesUpdate {
+ public:
+  explicit TNodesUpdate(TCustomTreeView* Tree) : FTree(Tree), FNodes(Tree->Items()) { FNodes->BeginUpdate(); }
+  ~TNodesUpdate() {
+    if (!FTree.Gone()) FNodes->EndUpdate();  // lays out only: no handler runs
+  }
+  TNodesUpdate(const TNodesUpdate&) = delete;
+  TNodesUpdate& operator=(const TNodesUpdate&) = delete;
+
+ private:
+  TAlive FTree;
+  TTreeNodes* FNodes;
+};
+}  // namespace
+
+// Every node opens (or closes) with its events as one by one would, and the tree is laid
+// out once at the end.
 void TCustomTreeView::FullExpand() {
   const TAlive alive(this);
+  const TNodesUpdate update(this);
   for (size_t i = 0; !alive.Gone() && i < FItems->FRoots.size(); ++i) FItems->FRoots[i]->Expand(true);
 }
 
 void TCustomTreeView::FullCollapse() {
   const TAlive alive(this);
+  const TNodesUpdate update(this);
   for (size_t i = 0; !alive.Gone() && i < FItems->FRoots.size(); ++i) FItems->FRoots[i]->Collapse(true);
 }
 

@@ -88,9 +88,14 @@ class TTreeNode : public TPersistent {
   friend class TTreeNodes;
   friend class TCustomTreeView;
   explicit TTreeNode(TTreeNodes* AOwner) : FOwner(AOwner) {}
+  const std::vector<TTreeNode*>& Siblings() const;
+  // The place among the siblings (their count when the node is not among them).
+  size_t Position() const;
   TTreeNodes* FOwner;
   TTreeNode* FParent = nullptr;
   std::vector<TTreeNode*> FChildren;
+  // Where Position last found the node: it looks there first, then ever further around.
+  mutable size_t FPosition = 0;
   std::string FText;
   void* FData = nullptr;
   int32_t FImageIndex = -1;
@@ -260,9 +265,11 @@ class TCustomTreeView : public TCustomControl {
   bool FHideSelection = true, FRowSelect = false, FHotTrack = false;
   int32_t FIndent = 19;
   TSortType FSortType = TSortType::stNone;
-  // The nodes whose parents are all expanded, in the order they show.
+  // The nodes whose parents are all expanded, in the order they show, made again when
+  // asked for after a change.  Their number is kept up to date through every change.
   std::vector<TTreeNode*> FRows;
   bool FRowsValid = false;
+  int32_t FRowCount = 0;
   int32_t FTopRow = 0;
   QScrollBar* FBar = nullptr;
   bool FBarVisible = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "chart/QYR_vexa.h"
@@ -67,6 +68,7 @@ class TItemRenderer {
   void BoxOrPixel(TPoint A, TPoint B, bool Ellipse);
   void StartMark(const TChartItem& It);
   void FigurePenAndBrush(const TChartItem& It);
+  bool TextOutside(TPoint P, const std::string& Text, int32_t H) const;
 
   const TCustomVexa& FChart;
   TBitmap* FBitmap;
@@ -75,6 +77,7 @@ class TItemRenderer {
   bool FBlackWhite;
   bool FDirectMarks;  // drawn marks go straight into a plain 32-bit bitmap
   int32_t FDx, FDy;   // control pixels to bitmap pixels
+  TRect FTextArea;    // texts wholly outside it are left out (bitmap pixels)
   // The colours of the current item.
   TColor FItemColor = clBlack, FItemFill = clBlack;
   // Remembered canvas properties: the canvas is told only of changes.

@@ -1063,6 +1063,84 @@ TEST_F(Chart, RenderEventsScaleRelaysAndIsometricRanges) {
   EXPECT_NEAR(v->Scale1Y()->RangeHigh() - v->Scale1Y()->RangeLow(), 2 * span, 1e-12);
 }
 
+// Text items that cannot reach the chart area are not drawn, and nothing else changes: the
+// picture of a list holding texts far outside the range between its others is the picture
+// of the list without them, drawn with as many drawing calls; texts anchored just outside
+// still show their part inside.  Level and turned, on a clear and a solid background,
+// ASCII and not, with the font size a text item leaves to the next.
+TEST_F(Chart, TextItemsFarOutsideTheRangeAreNotDrawn) {
+  struct TItem {
+    double X, Y;
+    TAlignment Align;
+    std::string Text;
+    int32_t Size;
+    bool Far;
+  };
+  const std::vector<TItem> items = {
+      {5, 5, TAlignment::taCenter, "Hg 42", 0, false},
+      {-40, 5, TAlignment::taLeftJustify, "far left", 0, true},
+      {-0.1, 7, TAlignment::taLeftJustify, "Wide text", 0, false},  // reaches in from the left
+      {1e6, 5, TAlignment::taRightJustify, "far right", 0, true},
+      {10.1, 3, TAlignment::taRightJustify, "Wide text", 0, false},  // from the right
+      {5, 500, TAlignment::taCenter, "\xCE\xA9mega \xC2\xB5", 0, true},
+      {5, -0.15, TAlignment::taCenter, "Up", 0, false},  // turned: from below
+      {3, 8, TAlignment::taCenter, "\xCE\xA9mega \xC2\xB5", 0, false},
+      {-1e9, -1e9, TAlignment::taCenter, "x", 16, true},   // leaves size 16 ...
+      {7, 2, TAlignment::taLeftJustify, "big", 0, false},  // ... to this one
+  };
+  auto* w = new TVexa(form);
+  w->SetParent(form);
+  w->SetBounds(300, 0, 280, 200);
+  for (const int orientation : {0, 900})
+    for (const TTextBkg background : {TTextBkg::tbClear, TTextBkg::tbSolid}) {
+      SCOPED_TRACE(std::to_string(orientation) + (background == TTextBkg::tbSolid ? ", solid" : ", clear"));
+      int calls[2] = {0, 0};
+      TVexa* charts[2] = {v, w};
+      for (int k = 0; k < 2; ++k) {
+        TVexa* c = charts[k];
+        c->ClearItems();
+        c->SetRange(1, 0, 0, 10, 10);
+        c->Font()->SetOrientation(orientation);
+        c->SetTextBkStyle(background);
+        c->SetTextBkColor(clAqua);
+        bool bigger = false;
+        for (const TItem& it : items) {
+          if (k == 1 && it.Far) {  // the second chart leaves them out
+            bigger = bigger || it.Size > 0;
+            continue;
+          }
+          c->SetTextAlignment(it.Align);
+          c->AddText(it.X, it.Y, bigger ? 16 : it.Size, it.Text);
+        }
+        c->Paint();
+        c->ChartBitmap()->Canvas()->OnChange = [&calls, k](TObject*) { ++calls[k]; };
+        c->Paint();
+        c->ChartBitmap()->Canvas()->OnChange = nullptr;
+      }
+      EXPECT_EQ(calls[0], calls[1]);
+      EXPECT_TRUE(SameImage(v->ChartBitmap(), w->ChartBitmap()));
+      // The texts anchored just outside show inside: along the left and the right edge
+      // (level), along the bottom edge (turned).
+      const TBitmap* b = v->ChartBitmap();
+      const auto inkIn = [&](int x0, int y0, int x1, int y1) {
+        for (int y = std::max(y0, 1); y < std::min(y1, b->Height() - 1); ++y)
+          for (int x = std::max(x0, 1); x < std::min(x1, b->Width() - 1); ++x)
+            if (Pix(b, x, y) != clWhite) return true;
+        return false;
+      };
+      const TPoint left = Map(0, 7), right = Map(10, 3), bottom = Map(5, 0);
+      const int lx = left.X - v->MarginLeft(), ly = left.Y - v->MarginTop();
+      const int rx = right.X - v->MarginLeft(), ry = right.Y - v->MarginTop();
+      const int bx = bottom.X - v->MarginLeft(), by = bottom.Y - v->MarginTop();
+      if (orientation == 0) {
+        EXPECT_TRUE(inkIn(lx, ly - 8, lx + 20, ly + 8));
+        EXPECT_TRUE(inkIn(rx - 20, ry - 8, rx, ry + 8));
+      } else {
+        EXPECT_TRUE(inkIn(bx - 12, by - 20, bx + 12, by));
+      }
+    }
+}
+
 TEST_F(Chart, ThreeDBarsAndOffsetTexts) {
   v->SetDataColor(clBlue);
   v->SetFillColor(clYellow);

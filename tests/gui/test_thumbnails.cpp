@@ -267,3 +267,60 @@ TEST_F(ThumbFixture, SettersHoldTheirRanges) {
   th->ResetAllSelections();
   EXPECT_EQ(th->NumSlidesSelected(), 0);
 }
+
+// Selecting a slide paints that slide again, and nothing else: the host is asked for it
+// alone, between the first and the last request, and the picture is the one a whole
+// paint gives.  A slide that does not show, or keeps its state, is not painted; with no
+// distance between the slides (which then overlap) the whole control is painted.
+TEST_F(ThumbFixture, SelectingASlidePaintsThatSlideAsAWholePaintWould) {
+  th->SetBounds(0, 0, 430, 300);  // 3 slides a row, 3 rows
+  th->SetSlideSelectMode(TSlideSelectMode::ssmMultiple);
+  th->SetColorMark(clRed);
+  TBitmap picture(40, 30);
+  picture.Canvas()->Brush()->SetColor(clGreen);
+  picture.Canvas()->FillRect(Rect(0, 0, 40, 30));
+  std::vector<int> asked;
+  int firsts = 0, lasts = 0;
+  th->OnFirstImageRequest = [&](TObject*) { ++firsts; };
+  th->OnLastImageRequest = [&](TObject*) { ++lasts; };
+  th->OnImageRequest = [&](TObject*, int32_t id, TImageRequestProcessing& how, int32_t& mark, TBitmap*& buf) {
+    asked.push_back(id);
+    if (id % 3 == 0) how = TImageRequestProcessing::irpShowSlide, buf = &picture;
+    if (id == 4) how = TImageRequestProcessing::irpShowNothing, mark = 3;
+  };
+  // The host marks the selected slides inside them.
+  th->OnSlideRendered = [&](TObject*, TCanvas* c, int32_t x, int32_t y, int32_t id) {
+    if (!th->SelectedSlide(id)) return;
+    c->Brush()->SetColor(clYellow);
+    c->FillRect(Rect(x + 2, y + 2, x + 8, y + 8));
+  };
+  th->SetFirstThumbIdx(1.5);  // half a row scrolled: the top row lies partly under the strip
+  th->Repaint();
+  struct Case {
+    int Slide;
+    bool Select;
+    int Asked;  // requests the change makes
+  } cases[] = {{5, true, 1},  {1, true, 1}, {8, true, 1},  {4, true, 1},  {6, true, 1},
+               {12, true, 0}, {5, true, 0}, {5, false, 1}, {1, false, 1}, {100, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Slide) + (c.Select ? " selected" : " not selected"));
+    asked.clear();
+    firsts = lasts = 0;
+    th->SetSelectedSlide(c.Slide, c.Select);
+    EXPECT_EQ(th->SelectedSlide(c.Slide), c.Select);
+    EXPECT_EQ(asked, c.Asked ? std::vector<int>{c.Slide} : std::vector<int>{});
+    EXPECT_EQ(firsts, c.Asked);
+    EXPECT_EQ(lasts, c.Asked);
+    const QImage after = th->BackingImage().copy();
+    th->Repaint();
+    EXPECT_TRUE(after == th->BackingImage());
+  }
+  th->SetSlideDistance(0);
+  th->Repaint();
+  asked.clear();
+  th->SetSelectedSlide(2, true);
+  EXPECT_EQ(asked.size(), 9u);
+  const QImage after = th->BackingImage().copy();
+  th->Repaint();
+  EXPECT_TRUE(after == th->BackingImage());
+}

@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
+
+#include <set>
+#include <stdexcept>
 
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
@@ -53,6 +57,36 @@ struct Tree : testing::Test {
   int Mid(int row) const { return row * tree->ItemHeight() + tree->ItemHeight() / 2; }
   int ButtonX(int level) const { return level * tree->Indent() + tree->Indent() / 2; }
   int TextX(int level) const { return (level + 1) * tree->Indent() + 4; }
+  QScrollBar* Bar() const { return tree->Widget()->findChild<QScrollBar*>(); }
+  // The rows as the nodes give them (each node whose parents are all expanded, parents
+  // first), checking on the way that every node knows its place among its siblings.
+  std::vector<TTreeNode*> RowsOfNodes() const {
+    std::vector<TTreeNode*> rows;
+    auto walk = [&](TTreeNode* n, auto& self) -> void {
+      for (int32_t i = 0; n; n = n->GetNextSibling(), ++i) {
+        EXPECT_EQ(n->Index(), i);
+        if (i > 0) {
+          EXPECT_EQ(n->GetPrevSibling()->GetNextSibling(), n);
+        }
+        rows.push_back(n);
+        if (n->Expanded()) self(n->GetFirstChild(), self);
+      }
+    };
+    walk(tree->Items()->GetFirstNode(), walk);
+    return rows;
+  }
+  // The scroll bar and the rows shown agree with the nodes.
+  void ExpectRowsOfNodes() const {
+    const std::vector<TTreeNode*> rows = RowsOfNodes();
+    const int n = static_cast<int>(rows.size()), ih = tree->ItemHeight();
+    const int page = std::max(1, tree->ClientHeight() / ih);
+    EXPECT_EQ(!Bar()->isHidden(), n > page);
+    EXPECT_EQ(Bar()->maximum(), std::max(0, n - page));
+    const auto top = std::find(rows.begin(), rows.end(), tree->TopItem());
+    ASSERT_EQ(top == rows.end(), n == 0);
+    EXPECT_EQ(top - rows.begin(), Bar()->value());
+    for (int i = 0; i < page && top + i < rows.end(); ++i) EXPECT_EQ(tree->GetNodeAt(30, i * ih + 1), top[i]);
+  }
   TForm* form = nullptr;
   TTreeView* tree = nullptr;
 };
@@ -250,4 +284,228 @@ TEST_F(Tree, ButtonsLinesAndPicturesAtTheirPixels) {
   delete images;
   EXPECT_EQ(tree->Images(), nullptr);
   tree->Repaint();
+}
+
+// Whatever changes the nodes, the rows, their scroll range and the rows shown follow from
+// the nodes at once.
+TEST_F(Tree, RowsAndScrollRangeFollowEveryChange) {
+  TTreeNodes* items = tree->Items();
+  std::vector<TTreeNode*> roots;
+  TTreeNode *kid = nullptr, *grandkid = nullptr;
+  struct Step {
+    const char* Name;
+    std::function<void()> Do;
+  } steps[] = {
+      {"roots one at a time",
+       [&] {
+         for (int i = 0; i < 30; ++i) roots.push_back(items->Add(nullptr, "r" + std::to_string(i)));
+       }},
+      {"children of a closed node",
+       [&] {
+         for (int i = 0; i < 5; ++i) kid = items->AddChild(roots[3], "k" + std::to_string(i));
+       }},
+      {"the node opened", [&] { roots[3]->Expand(false); }},
+      {"a child of an open node", [&] { items->AddChildFirst(roots[3], "k-first"); }},
+      {"a grandchild under a closed child", [&] { grandkid = items->AddChild(kid, "g"); }},
+      {"the child opened", [&] { kid->Expand(false); }},
+      {"nodes before the first",
+       [&] {
+         items->Insert(items->GetFirstNode(), "first");
+         items->AddFirst(roots[0], "very first");
+       }},
+      {"scrolled to the end", [&] { tree->SetTopItem(roots.back()); }},
+      {"the node closed", [&] { roots[3]->Collapse(false); }},
+      {"a hidden node deleted", [&] { grandkid->Delete(); }},
+      {"an open node with open children deleted",
+       [&] {
+         items->AddChild(kid, "g2");
+         kid->Expand(false);
+         roots[3]->Expand(false);
+         kid->Delete();
+       }},
+      {"a shown node deleted", [&] { roots[3]->Delete(); }},
+      {"children deleted",
+       [&] {
+         items->AddChild(roots[5], "x");
+         roots[5]->Expand(false);
+         roots[5]->DeleteChildren();
+       }},
+      {"sorted", [&] { tree->SetSortType(TSortType::stText); }},
+      {"a batch",
+       [&] {
+         items->BeginUpdate();
+         for (int i = 0; i < 10; ++i) items->AddChild(roots[7], "b" + std::to_string(i));
+         roots[7]->Expand(false);
+         items->EndUpdate();
+       }},
+      {"everything opened", [&] { tree->FullExpand(); }},
+      {"everything closed", [&] { tree->FullCollapse(); }},
+      {"the roots deleted from the first",
+       [&] {
+         while (items->GetFirstNode() && items->GetFirstNode()->Text() != "r20") items->GetFirstNode()->Delete();
+       }},
+      {"cleared", [&] { items->Clear(); }},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.Name);
+    st.Do();
+    ExpectRowsOfNodes();
+  }
+}
+
+// FullExpand and FullCollapse raise every node's events in order, as opening and closing
+// the nodes one by one does, and lay the tree out once, at the end: meanwhile the handlers
+// find the scroll range of before.
+TEST_F(Tree, FullExpandAndCollapseLayTheTreeOutOnce) {
+  TTreeNodes* items = tree->Items();
+  for (int r = 0; r < 20; ++r) {
+    TTreeNode* root = items->Add(nullptr, "r" + std::to_string(r));
+    for (int c = 0; c < 2; ++c) items->AddChild(items->AddChild(root, root->Text() + "c" + std::to_string(c)), "leaf");
+  }
+  Log log, want;
+  std::set<int> ranges;  // the scroll ranges the handlers find
+  tree->OnExpanding = [&](TObject*, TTreeNode* n, bool&) { log.push_back("expanding " + n->Text()); };
+  tree->OnExpanded = [&](TObject*, TTreeNode* n) {
+    log.push_back("expanded " + n->Text());
+    ranges.insert(Bar()->maximum());
+  };
+  tree->OnCollapsing = [&](TObject*, TTreeNode* n, bool&) {
+    log.push_back("collapsing " + n->Text());
+    ranges.insert(Bar()->maximum());
+  };
+  const int page = tree->ClientHeight() / tree->ItemHeight();
+  tree->FullExpand();
+  for (int r = 0; r < 20; ++r) {
+    const std::string root = "r" + std::to_string(r);
+    for (const std::string& n : {root, root + "c0", root + "c1"}) {
+      want.push_back("expanding " + n);
+      want.push_back("expanded " + n);
+    }
+  }
+  EXPECT_EQ(log, want);
+  EXPECT_EQ(ranges, std::set<int>{20 - page});
+  ExpectRowsOfNodes();
+  log.clear();
+  want.clear();
+  ranges.clear();
+  tree->FullCollapse();
+  for (int r = 0; r < 20; ++r) {
+    const std::string root = "r" + std::to_string(r);
+    for (const std::string& n : {root + "c0", root + "c1", root}) want.push_back("collapsing " + n);
+  }
+  EXPECT_EQ(log, want);
+  EXPECT_EQ(ranges, std::set<int>{100 - page});
+  ExpectRowsOfNodes();
+}
+
+// A handler that throws ends FullExpand with the tree laid out as its nodes stand; one that
+// frees the tree ends it there.
+TEST_F(Tree, FullExpandAndCollapseStopWhereAHandlerThrowsOrFreesTheTree) {
+  for (int r = 0; r < 12; ++r) tree->Items()->AddChild(tree->Items()->Add(nullptr, "r" + std::to_string(r)), "c");
+  tree->OnExpanded = [](TObject*, TTreeNode* n) {
+    if (n->Text() == "r6") throw std::runtime_error("no more");
+  };
+  EXPECT_THROW(tree->FullExpand(), std::runtime_error);
+  EXPECT_TRUE(tree->Items()->Item(12)->Expanded());  // r6
+  EXPECT_FALSE(tree->Items()->Item(14)->Expanded());
+  ExpectRowsOfNodes();
+  tree->OnExpanded = nullptr;
+  tree->OnCollapsing = [&](TObject*, TTreeNode* n, bool&) {
+    if (n->Text() == "r3") delete tree;
+  };
+  tree->FullCollapse();
+  EXPECT_EQ(form->ControlCount(), 0);
+  tree = new TTreeView(form);
+  tree->SetParent(form);
+  for (int r = 0; r < 3; ++r) tree->Items()->AddChild(tree->Items()->Add(nullptr, "r" + std::to_string(r)), "c");
+  tree->OnExpanding = [&](TObject*, TTreeNode* n, bool&) {
+    if (n->Text() == "r1") delete tree;
+  };
+  tree->FullExpand();
+  EXPECT_EQ(form->ControlCount(), 0);
+}
+
+// A tree changed node by node outside BeginUpdate shows what a tree given the same changes
+// inside BeginUpdate and EndUpdate (laid out anew as a whole) shows: the same picture, the
+// same scroll bar and the same top row.  FullExpand and FullCollapse give what opening or
+// closing every node one by one gives.
+TEST_F(Tree, ChangesNodeByNodeShowWhatTheWholeLayoutShows) {
+  auto* batch = new TTreeView(form);
+  batch->SetParent(form);
+  batch->SetBounds(tree->Left() + tree->Width() + 5, tree->Top(), tree->Width(), tree->Height());
+  // Every node of T, parents first.
+  auto allNodes = [](TTreeView* T) {
+    std::vector<TTreeNode*> v;
+    for (TTreeNode* n = T->Items()->GetFirstNode(); n; n = n->GetNext()) v.push_back(n);
+    return v;
+  };
+  auto root = [](TTreeView* T, int Index) {
+    TTreeNode* n = T->Items()->GetFirstNode();
+    for (int i = 0; i < Index; ++i) n = n->GetNextSibling();
+    return n;
+  };
+  auto fullExpand = [&](TTreeView* T) {
+    if (T == tree) return T->FullExpand();
+    for (TTreeNode* n : allNodes(T)) n->Expand(false);
+  };
+  auto fullCollapse = [&](TTreeView* T) {
+    if (T == tree) return T->FullCollapse();
+    const std::vector<TTreeNode*> nodes = allNodes(T);
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) (*it)->Collapse(false);
+  };
+  struct Step {
+    const char* Name;
+    std::function<void(TTreeView*)> Do;
+  } steps[] = {
+      {"roots",
+       [](TTreeView* T) {
+         for (int i = 0; i < 25; ++i) T->Items()->Add(nullptr, "root " + std::to_string(i));
+       }},
+      {"children and grandchildren",
+       [&](TTreeView* T) {
+         for (int r : {0, 4, 9, 24})
+           for (int c = 0; c < 3; ++c) {
+             TTreeNode* kid = T->Items()->AddChild(root(T, r), "kid " + std::to_string(c));
+             T->Items()->AddChild(kid, "grandkid");
+             T->Items()->AddChild(kid, "gone")->Delete();  // a node come and gone leaves nothing
+           }
+       }},
+      {"fully expanded", fullExpand},
+      {"scrolled down", [&](TTreeView* T) { T->SetTopItem(root(T, 4)); }},
+      {"nodes added above the top row",
+       [&](TTreeView* T) {
+         T->Items()->AddFirst(root(T, 0), "first");
+         T->Items()->AddChildFirst(root(T, 1), "kid first");
+       }},
+      {"a node closed above the top row", [&](TTreeView* T) { root(T, 1)->Collapse(false); }},
+      {"fully collapsed", fullCollapse},
+      {"expanded again, scrolled and roots deleted",
+       [&](TTreeView* T) {
+         fullExpand(T);
+         T->SetTopItem(root(T, 2));
+         for (int i = 0; i < 6; ++i) root(T, 0)->Delete();
+       }},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.Name);
+    st.Do(tree);
+    batch->Items()->BeginUpdate();
+    st.Do(batch);
+    batch->Items()->EndUpdate();
+    QImage pictures[2];
+    std::string tops[2];
+    int k = 0;
+    for (TTreeView* t : {tree, batch}) {
+      t->Repaint();
+      pictures[k] = t->BackingImage().copy();
+      tops[k++] = t->TopItem() ? t->TopItem()->Text() : "";
+    }
+    const QScrollBar* bars[2] = {tree->Widget()->findChild<QScrollBar*>(), batch->Widget()->findChild<QScrollBar*>()};
+    EXPECT_EQ(bars[0]->isHidden(), bars[1]->isHidden());
+    EXPECT_EQ(bars[0]->maximum(), bars[1]->maximum());
+    EXPECT_EQ(bars[0]->value(), bars[1]->value());
+    EXPECT_EQ(tops[0], tops[1]);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    ExpectRowsOfNodes();
+  }
 }

@@ -6,9 +6,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
 
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
@@ -231,6 +236,101 @@ TEST_F(Widgets, ComboBoxChoiceAndOwnerDraw) {
   QImage shot = c->Widget()->grab().toImage();
   EXPECT_GT(drawn, 0);
   EXPECT_EQ(FromQRgb(shot.pixel(10, 12)), clRed);
+}
+
+// The Qt box takes in a change of the items by that change alone (its model is not filled
+// anew), and ends as a box filled anew from the same items would: the same items, item
+// index (kept by number) and text, in both the drop-down and the editable style.
+TEST_F(Widgets, ComboBoxTakesInEachChangeOfItsItemsAlone) {
+  TObject marker;
+  struct Case {
+    const char* Name;
+    std::function<void(TStrings*)> Change;
+    int Fills;  // times the box is filled anew (a batch, a sort)
+  } cases[] = {
+      {"add", [](TStrings* s) { s->Add("epsilon"); }, 0},
+      {"insert first", [](TStrings* s) { s->Insert(0, "zero"); }, 0},
+      {"insert inside", [](TStrings* s) { s->Insert(3, "x"); }, 0},
+      {"delete the chosen", [](TStrings* s) { s->Delete(2); }, 0},
+      {"delete first", [](TStrings* s) { s->Delete(0); }, 0},
+      {"delete last", [](TStrings* s) { s->Delete(3); }, 0},
+      {"replace the chosen", [](TStrings* s) { s->Put(2, "GAMMA"); }, 0},
+      {"move down", [](TStrings* s) { s->Move(0, 3); }, 0},
+      {"move up", [](TStrings* s) { s->Move(3, 1); }, 0},
+      {"exchange", [](TStrings* s) { s->Exchange(1, 2); }, 0},
+      {"object", [&](TStrings* s) { s->PutObject(1, &marker); }, 0},
+      {"clear", [](TStrings* s) { s->Clear(); }, 1},
+      {"batch of one",
+       [](TStrings* s) {
+         s->BeginUpdate();
+         s->Add("one");
+         s->EndUpdate();
+       },
+       0},
+      {"batch",
+       [](TStrings* s) {
+         s->BeginUpdate();
+         s->Delete(0);
+         s->Add("two");
+         s->EndUpdate();
+       },
+       1},
+      {"sort, then add in order",
+       [](TStrings* s) {
+         static_cast<TStringList*>(s)->SetSorted(true);
+         s->Add("beta2");
+       },
+       1},
+      {"a change heard by the list's owner changes again",
+       [](TStrings* s) {
+         s->OnChange = [s](TObject*) {
+           s->OnChange = nullptr;
+           s->Insert(1, "again");
+         };
+         s->Delete(1);
+       },
+       0},
+  };
+  const auto qbox = [](TComboBox* c) { return qobject_cast<QComboBox*>(c->Widget()->focusProxy()); };
+  const auto make = [&](TComboBoxStyle Style) {
+    auto* c = Add<TComboBox>(10, 10, 150, 24);
+    c->SetStyle(Style);
+    c->Items()->SetCommaText("alpha,beta,gamma,delta");
+    c->SetItemIndex(2);
+    return c;
+  };
+  for (const TComboBoxStyle style : {TComboBoxStyle::csDropDownList, TComboBoxStyle::csDropDown})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.Name) + (style == TComboBoxStyle::csDropDown ? ", editable" : ", drop-down list"));
+      TComboBox* a = make(style);
+      TComboBox* b = make(style);
+      int fills = 0;
+      // Filling anew empties the box first.
+      QAbstractItemModel* model = qbox(a)->model();
+      QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { fills += model->rowCount() == 0; });
+      QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++fills; });
+      k.Change(a->Items());
+      // The same change and one more (an item in and out again) unheard, then a notice:
+      // the box is filled anew.
+      b->Items()->MuteChanges();
+      k.Change(b->Items());
+      b->Items()->Delete(b->Items()->Add("~"));
+      b->Items()->UnmuteChanges();
+      b->Items()->BeginUpdate();
+      b->Items()->EndUpdate();
+      EXPECT_EQ(fills, k.Fills);
+      ASSERT_EQ(qbox(a)->count(), a->Items()->Count());
+      ASSERT_EQ(qbox(a)->count(), qbox(b)->count());
+      for (int i = 0; i < qbox(a)->count(); ++i) {
+        EXPECT_EQ(qbox(a)->itemText(i), ToQString(a->Items()->Get(i)));
+        EXPECT_EQ(qbox(a)->itemText(i), qbox(b)->itemText(i));
+      }
+      EXPECT_EQ(a->ItemIndex(), b->ItemIndex());
+      EXPECT_EQ(a->Text(), b->Text());
+      EXPECT_EQ(qbox(a)->currentIndex(), qbox(b)->currentIndex());
+      delete a;
+      delete b;
+    }
 }
 
 // A drop-down list given a text that is no item shows it as its text, in the colour an
@@ -529,6 +629,95 @@ TEST_F(Widgets, MemoLinesAndTheKeysItClaims) {
     if (c.WantTabs) {
       EXPECT_EQ(m->Text(), "\tx");
     }
+  }
+}
+
+// A change of one line of a memo changes that line of the widget's document alone, and the
+// memo ends as setting its whole text would leave it: the same lines and text, one
+// OnChange, nothing to undo, the caret at the start.  A line that holds a line break, and
+// a text with a line separator inside a line (which it shows as a line break), take the
+// whole text.
+TEST_F(Widgets, MemoLinesChangeOneLineOfTheDocumentAlone) {
+  std::vector<std::string> forty;
+  for (int i = 0; i < 40; ++i) forty.push_back("line " + std::to_string(i));
+  const std::vector<std::string> endsEmpty = {"a", "b", ""}, twoEmpty = {"a", "", ""}, one = {"only"}, none = {};
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Start;
+    std::function<void(TStrings*)> Change;
+    bool OneLine;  // the document changes by one line
+  } cases[] = {
+      {"add", forty, [](TStrings* l) { l->Add("new"); }, true},
+      {"add an empty line", forty, [](TStrings* l) { l->Add(""); }, true},
+      {"add after an empty last line", endsEmpty, [](TStrings* l) { l->Add("c"); }, true},
+      {"add to no lines", none, [](TStrings* l) { l->Add("first"); }, true},
+      {"add an empty line to no lines", none, [](TStrings* l) { l->Add(""); }, true},
+      {"insert first", forty, [](TStrings* l) { l->Insert(0, "first"); }, true},
+      {"insert inside", forty, [](TStrings* l) { l->Insert(20, "middle"); }, true},
+      {"delete first", forty, [](TStrings* l) { l->Delete(0); }, true},
+      {"delete inside", forty, [](TStrings* l) { l->Delete(20); }, true},
+      {"delete last", forty, [](TStrings* l) { l->Delete(39); }, true},
+      {"delete the empty last line", endsEmpty, [](TStrings* l) { l->Delete(2); }, true},
+      {"delete after an empty line", twoEmpty, [](TStrings* l) { l->Delete(2); }, true},
+      {"delete the only line", one, [](TStrings* l) { l->Delete(0); }, true},
+      {"replace inside", forty, [](TStrings* l) { l->Put(5, "five"); }, true},
+      {"replace the last by an empty line", forty, [](TStrings* l) { l->Put(39, ""); }, true},
+      {"replace the empty last line", endsEmpty, [](TStrings* l) { l->Put(2, "c"); }, true},
+      {"replace an empty line by itself", twoEmpty, [](TStrings* l) { l->Put(1, ""); }, false},
+      {"move", forty, [](TStrings* l) { l->Move(3, 30); }, false},
+      {"a line with a line break", forty, [](TStrings* l) { l->Add("two\nlines"); }, false},
+      {"a line separator inside a line",
+       {"a\xE2\x80\xA8"
+        "b",
+        "c"},
+       [](TStrings* l) { l->Add("d"); },
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    auto* m = Add<TMemo>(10, 10, 200, 100);
+    auto* e = m->Widget()->findChild<QPlainTextEdit*>();
+    ASSERT_NE(e, nullptr);
+    std::string start;
+    for (size_t i = 0; i < k.Start.size(); ++i) start += (i ? "\r\n" : "") + k.Start[i];
+    if (!k.Start.empty() && k.Start.back().empty()) start += "\r\n";
+    m->SetText(start);
+    TStringList want;
+    for (int32_t i = 0; i < m->Lines()->Count(); ++i) want.Add(m->Lines()->Get(i));
+    k.Change(&want);
+    m->SetSelStart(2);
+    int changes = 0, widest = 0;
+    m->OnChange = [&](TObject*) { ++changes; };
+    QObject::connect(e->document(), &QTextDocument::contentsChange, [&](int, int removed, int added) {
+      widest = std::max({widest, removed, added});
+    });
+    k.Change(m->Lines());
+    // The text: the lines joined by line breaks, one more after an empty last line; the
+    // lines read back: the text's lines (a line break inside a line starts another).
+    std::string text;
+    for (int32_t i = 0; i < want.Count(); ++i) {
+      std::string line = want.Get(i);
+      for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 2))
+        line.replace(at, 1, "\r\n");
+      text += (i ? "\r\n" : "") + line;
+    }
+    if (want.Count() > 0 && want.Get(want.Count() - 1).empty()) text += "\r\n";
+    EXPECT_EQ(m->Text(), text);
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < text.size();) {
+      const size_t at = std::min(text.find("\r\n", from), text.size());
+      lines.push_back(text.substr(from, at - from));
+      from = at + 2;
+    }
+    ASSERT_EQ(m->Lines()->Count(), static_cast<int32_t>(lines.size()));
+    for (int32_t i = 0; i < m->Lines()->Count(); ++i) EXPECT_EQ(m->Lines()->Get(i), lines[i]) << i;
+    EXPECT_EQ(changes, k.Name == std::string("move") ? 2 : 1);  // a move is a deletion and an insertion
+    EXPECT_EQ(m->SelStart(), 0);
+    EXPECT_FALSE(e->document()->isUndoAvailable());
+    if (k.OneLine) {
+      EXPECT_LE(widest, 12);
+    }
+    delete m;
   }
 }
 
