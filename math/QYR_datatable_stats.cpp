@@ -412,18 +412,21 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   if (m < 1) return false;
   if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
   const std::size_t um = static_cast<std::size_t>(m) + 1;
-  std::vector<double> mean(um, 0.0), scale(um, 1.0), big(um, 0.0);
+  // Each column's mean as MeanVarOfNumCells finds it: the first mean (the shift of the
+  // sums below) and its correction (in the column's units), which mode 1 applies exactly.
+  std::vector<double> mean(um, 0.0), correction(um, 0.0), scale(um, 1.0), big(um, 0.0);
   // The result's handlers may free it or this table: the calculation then ends (false).
   const TAlive alive(this), result(CovarMat);
   if (Mode >= 1) {
     for (int32_t i = 1; i <= m; ++i) {
-      double mu = 0.0, var = 0.0;
       if (HiR >= LoR) {
         const int32_t c = LoC + i - 1;
-        int32_t lr = LoR, hr = HiR, cc = c, hc = c;
-        MeanVarOfNumCells(cc, lr, hc, hr, mu, var);
+        const meanvarimpl::TSums own = meanvarimpl::Moments<2>(meanvarimpl::Gathered([&](auto put) {
+          VisitCells(c, LoR, c, HiR, [](bool num, uint8_t st) { return num && (st & kNotNumber) == 0; }, put);
+        }));
+        mean[static_cast<std::size_t>(i)] = own.Shift;
+        correction[static_cast<std::size_t>(i)] = own.N > 0.0 ? own.C() / own.Scale : 0.0;
       }
-      mean[static_cast<std::size_t>(i)] = mu;
       ProgressStep();
     }
   }
@@ -475,16 +478,21 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       };
       double value = 0.0;
       if (Mode >= 0 && Mode <= 3) {
-        // Modes 0 and 1 sum the products about 0 and about the columns' means; the
-        // correlations take their sums about the columns' means, corrected by the distance
-        // of those from the means of the rows both columns share.
+        // Mode 0 sums the products about 0, mode 1 about the columns' own means; the
+        // correlations take the sums about the means of the rows both columns share.  The
+        // sums are taken about the columns' first means and corrected exactly to the shared
+        // rows' means (Cxy); mode 1 adds n ax ay, ax and ay the distances of the shared rows'
+        // means from the columns' own means.
         const meanvarimpl::TPairSums p = meanvarimpl::CoMomentsAbout(
             meanvarimpl::GatheredPairs(rows), mean[ui], scale[ui], mean[uj], scale[uj]);
         const double n = p.N;
         if (!p.Finite()) {
           value = meanvarimpl::kNaN;  // a NaN or an infinity among the values
-        } else if (Mode <= 1) {
+        } else if (Mode == 0) {
           value = n >= 2 ? p.Sxy / (n - 1) / p.ScaleX / p.ScaleY : 0.0;
+        } else if (Mode == 1) {
+          const double ax = p.Sx / n - correction[ui] * p.ScaleX, ay = p.Sy / n - correction[uj] * p.ScaleY;
+          value = n >= 2 ? (p.Cxy() + n * ax * ay) / (n - 1) / p.ScaleX / p.ScaleY : 0.0;
         } else if (i == j) {
           value = 1.0;
         } else if (n > 2) {
