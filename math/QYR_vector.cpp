@@ -267,7 +267,9 @@ typename TVectorTemplate<T, D>::TSumType TVectorTemplate<T, D>::Correlate(const 
 
 template <class T, class D>
 double TVectorTemplate<T, D>::PearsonCorrCoeff(const D* OtherVec) const {
-  if (OtherVec == nullptr || OtherVec->NrOfElem() != FNElem || FNElem < 2) return 0.0;
+  // One pair has no correlation (0), unless a value is not a number or infinite: the sums
+  // tell, as they do for more pairs.
+  if (OtherVec == nullptr || OtherVec->NrOfElem() != FNElem) return 0.0;
   const T* a = FVec.data();
   const T* b = static_cast<const TVectorTemplate*>(OtherVec)->FVec.data();
   return meanvarimpl::CoMoments(meanvarimpl::Paired(
