@@ -10,6 +10,7 @@
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "math/internal/QYR_meanvar_impl.h"
+#include "math/internal/QYR_order_impl.h"
 
 namespace qyr {
 
@@ -36,9 +37,6 @@ int32_t MeanVarOfCells(const Cells& cells, double& Mean, double& Variance) {
   Variance = m.VarianceOr1();
   return static_cast<int32_t>(m.N);
 }
-
-// Total order for the sorts: NaN values go last.
-bool Less(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
 
 bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleType::stOrdinal; }
 
@@ -242,45 +240,30 @@ bool TDataTable::QuartilesOfNumCells(int32_t LowCol, int32_t LowRow, int32_t Hig
   }
   const int32_t n = static_cast<int32_t>(x.size());
   NumData = n;
-  std::sort(x.begin(), x.end(), Less);
   if (n == 0) {
     Q1 = Q2 = Q3 = 0.0;
     return true;
   }
-  if (n == 1) {
-    Q1 = Q2 = Q3 = x[0];
+  if (orderimpl::HoldsNaN(x.begin(), x.end())) {
+    Q1 = Q2 = Q3 = orderimpl::kNaN;  // numbers with a NaN have no order
     return true;
   }
-  auto q = [&](double p) {
-    const double h = (n + 1) * p;
-    int64_t k = static_cast<int64_t>(std::trunc(h));
-    double f = h - std::trunc(h);
-    if (k == 0) {
-      k = 1;
-      f = 0.0;
-    }
-    if (k >= n) return x[static_cast<std::size_t>(n - 1)];
-    const double a = x[static_cast<std::size_t>(k - 1)], b = x[static_cast<std::size_t>(k)];
-    return a + (b - a) * f;
-  };
-  Q1 = q(0.25);
-  Q2 = q(0.5);
-  Q3 = q(0.75);
+  std::sort(x.begin(), x.end());
+  const auto at = [&x](int64_t k) { return x[static_cast<std::size_t>(k - 1)]; };  // 1-based
+  Q1 = orderimpl::QuartileOfSorted(n, at, 0.25);
+  Q2 = orderimpl::QuartileOfSorted(n, at, 0.5);
+  Q3 = orderimpl::QuartileOfSorted(n, at, 0.75);
   return true;
 }
 
 namespace {
-double PercentileOfSorted(std::vector<double>& x, double prob) {
-  const std::size_t n = x.size();
-  std::sort(x.begin(), x.end(), Less);
-  if (n == 0) return 0.0;
-  if (n == 1) return x[0];
-  if (prob >= 100.0) return x[n - 1];
-  const double pos = prob * static_cast<double>(n - 1) / 100.0;
-  const std::size_t k = static_cast<std::size_t>(std::trunc(pos));
-  const double f = pos - std::trunc(pos);
-  if (k + 1 >= n) return x[n - 1];
-  return x[k] + f * (x[k + 1] - x[k]);
+// The percentile of the numbers x (reordered): 0 without numbers, NaN when one is NaN.
+double PercentileOf(std::vector<double>& x, double prob) {
+  if (x.empty()) return 0.0;
+  if (orderimpl::HoldsNaN(x.begin(), x.end())) return orderimpl::kNaN;
+  std::sort(x.begin(), x.end());
+  return orderimpl::PercentileOfSorted(
+      static_cast<int64_t>(x.size()), [&x](int64_t k) { return x[static_cast<std::size_t>(k)]; }, prob);
 }
 }  // namespace
 
@@ -296,7 +279,7 @@ double TDataTable::PercentileOfNumCells(double prob, int32_t LowCol, int32_t Low
     throw EQYRMatrixError(CompName() + "not enough memory on heap");
   }
   NumData = static_cast<int32_t>(x.size());
-  return PercentileOfSorted(x, prob);
+  return PercentileOf(x, prob);
 }
 
 double TDataTable::PercentileOfMarkedCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol,
@@ -312,7 +295,7 @@ double TDataTable::PercentileOfMarkedCells(double prob, int32_t LowCol, int32_t 
     throw EQYRMatrixError(CompName() + "not enough memory on heap");
   }
   NumData = static_cast<int32_t>(x.size());
-  return PercentileOfSorted(x, prob);
+  return PercentileOf(x, prob);
 }
 
 // ---------------------------------------------------------------- transfers and column tests
