@@ -40,11 +40,12 @@
 //
 // The method
 //   1. The first pass sums the distances x - h of the values from the first of them, h
-//      (four independent chains), and finds the smallest and the largest value.
-//      m0 = h + sum / n, rounded to a multiple of the power of two G at or below
-//      R / (2 √n) (R the range of the values, GridFor), is a first mean.
+//      (four independent chains), and finds the largest of their magnitudes, D.
+//      m0 = h + sum / n, rounded to a multiple of a power of two G at or below D / (2 √n)
+//      (GridFor), is a first mean.
 //   2. The deviations are taken in units of a power of two, Scale, chosen from the largest
-//      magnitude (1 for magnitudes between 2^-100 and 2^100): d = x Scale - m0 Scale.
+//      magnitude (|h| + D, which is at least that up to a rounding; 1 for magnitudes
+//      between 2^-100 and 2^100): d = x Scale - m0 Scale.
 //      Multiplying by a power of two is exact, so the scaled sums round exactly as the
 //      unscaled ones would, and neither the squares nor the fourth powers leave the double
 //      range, whatever the magnitude of the data.
@@ -57,8 +58,9 @@
 //      with n c² and n cx cy subtracted exactly up to their last rounding (Corrected).
 //      Constant data give deviations that are all equal, so M2 comes out exactly 0 and the
 //      mean exactly the constant.
-//   4. Only when the first sum is not finite although every value is (values near
-//      1e308), the distances are summed once more in units of Scale.
+//   4. Only when the first sum or a distance is not finite although every value is
+//      (values near 1e308), the largest magnitude is found and the distances are summed
+//      once more in units of Scale.
 //
 // Why the variance is good to a few units of 1e-12 at any n (ε = 2^-53, B = kDeviationBlock,
 // u = the unit in the last place of the largest magnitude, x̄ the exact mean, M2 the exact
@@ -66,7 +68,7 @@
 //   First mean.  |h - x̄| <= √M2, so Σ|x - h| <= n |h - x̄| + √(n M2) <= 2 n √M2.  The
 //   chains add n/4 distances each, so their sum errs by less than (n/4 + 3) ε 2 n √M2;
 //   the quotient adds ε √M2 and h + quotient rounds to within u/2.  The grid moves it by
-//   at most G/2 <= R / (4 √n) <= √(M2 / (8n)), as M2 >= R²/2:
+//   at most G/2 <= D / (4 √n) <= √(M2 / (8n)), as M2 >= D²/2:
 //     |m0 - x̄| <= u/2 + √(M2 / (8n)) + (n/2 + 8) ε √M2.
 //   (A mean taken from the values themselves errs by up to n ε |x̄|: for a million values
 //   near 10^9 that differ in their last places, a thousand times their spread.)
@@ -78,14 +80,14 @@
 //   2|c| |δS1| <= 2 √(1.2 · 2.2) (B/4 + n/B + 3) ε M2.  So M2 is good to
 //   6 (B/4 + n/B + 3) ε: 3e-12 at n = 2^22, 7e-10 at n = 2^30.  (RowMoments sums each
 //   row in one chain, in blocks of B values: 6 (B + n/B + 3) ε.)
-//   Case B, M2 < n u² (values that differ in their last places only):  R < √(2n) u, so G
+//   Case B, M2 < n u² (values that differ in their last places only):  D < √(2n) u, so G
 //   is below u and leaves m0 as it is; every |x - x̄| is below √n u and |c| < u, so all
 //   values lie within 2 √n u of each other, that is in the binade of the largest
 //   magnitude or the one below, within a factor of two of m0, on the grid of u/2.  Every
 //   d is then exact, k u/2 with |k| < 2 √n + 2, its square exact, and S1 and S2 are sums
 //   of integers (Σk² < 8n, Σ|k| < 2n (√n + 1)) below 2^53 for n < 2^34: exact.
-//   Corrected takes S2 - S1²/n to 2ε M2 + 8ε² S1²/n, and with S1²/n < n u² and
-//   M2 >= u²/8 (values on the grid of u/2, not all equal) that is a relative 2ε + 64 n ε².
+//   Corrected takes S2 - S1²/n to 9ε M2 + 8ε² S1²/n, and with S1²/n < n u² and
+//   M2 >= u²/8 (values on the grid of u/2, not all equal) that is a relative 9ε + 64 n ε².
 //   The same holds for the central sum of products C of a pair whose variables both fall
 //   under case A (relative to √(M2x M2y)) or both under case B (exact).
 //
@@ -196,14 +198,17 @@ auto GatheredPairs(const Visit& visit) {
 
 // ---------------------------------------------------------------- results
 
-// S - A B / N, the product and the quotient taken exactly up to their last rounding: with
-// q = B / N rounded, B - q N and A q - (A q rounded) are exact (fused multiply-add), so
-// A B / N = A q + A (B - q N) / N is subtracted in two parts.  For sums S, A, B that are
-// exact this errs by 2ε |result| + 8ε² |A B / N|, however much of S the subtraction takes.
+// S - A B / N for sums S, A, B that are exact, to within 9ε of the result however much of
+// S the subtraction takes.  Where the result is at least a quarter of A (B / N) that is
+// the plain difference; otherwise the product and the quotient are taken exactly up to
+// their last rounding: with q = B / N rounded, B - q N and A q - (A q rounded) are exact
+// (fused multiply-add), so A B / N = A q + A (B - q N) / N is subtracted in two parts, to
+// 2ε |result| + 8ε² |A B / N|.
 inline double Corrected(double S, double A, double B, double N) {
-  const double q = B / N, r = std::fma(-q, N, B);
-  const double p = A * q, pe = std::fma(A, q, -p);
-  return (S - p) - (pe + A * (r / N));
+  const double q = B / N, p = A * q, plain = S - p;
+  if (std::fabs(plain) >= 0.25 * std::fabs(p)) return plain;
+  const double r = std::fma(-q, N, B), pe = std::fma(A, q, -p);
+  return plain - (pe + A * (r / N));
 }
 
 // Sums of the deviations of N values from Shift, in units of Scale:
@@ -340,9 +345,13 @@ struct TChains {
   TLanes A = {0.0, 0.0}, B = {0.0, 0.0};
   double Total() const { return (A[0] + A[1]) + (B[0] + B[1]); }
 };
-// The larger (smaller) of m and x per lane; a NaN x is passed over.
+using TLaneBits = std::uint64_t __attribute__((vector_size(16)));
+inline TLanes AbsLanes(TLanes x) {
+  constexpr std::uint64_t kMag = 0x7fffffffffffffffull;
+  return std::bit_cast<TLanes>(std::bit_cast<TLaneBits>(x) & TLaneBits{kMag, kMag});
+}
+// The larger of m and x per lane; a NaN x is passed over.
 inline TLanes MaxLanes(TLanes m, TLanes x) { return x > m ? x : m; }
-inline TLanes MinLanes(TLanes m, TLanes x) { return x < m ? x : m; }
 // Values k and k + 1 of a run.
 template <class Get>
 [[gnu::always_inline]] inline TLanes LoadLanes(const Get& get, std::ptrdiff_t k) {
@@ -364,14 +373,12 @@ template <class Get, class PairF, class OneF>
 // digits, and no sum of many values errs by more than about (B/4 + n/B) roundings.
 constexpr std::ptrdiff_t kDeviationBlock = 1024;
 
-// The first pass: count, the sum of the distances from the first value H (0 when that is
-// not finite), and the smallest and the largest value, in four chains.
+// The first pass: count, the sum of the distances x - H from the first value H (0 when
+// that is not finite) and the largest of their magnitudes, in four chains.
 struct TSumPass {
-  static constexpr double kInf = std::numeric_limits<double>::infinity();
   double N = 0.0;
   double H = 0.0;
-  TChains S;
-  TChains Lo{{kInf, kInf}, {kInf, kInf}}, Hi{{-kInf, -kInf}, {-kInf, -kInf}};
+  TChains S, D;
   // H from the first value x.
   void Start(double x) {
     if (N == 0.0) H = std::isfinite(x) ? x : 0.0;
@@ -380,68 +387,82 @@ struct TSumPass {
   void Run(std::ptrdiff_t n, const Get& get) {
     if (n <= 0) return;
     Start(get(0));
-    TLanes s0 = S.A, s1 = S.B, lo0 = Lo.A, lo1 = Lo.B, hi0 = Hi.A, hi1 = Hi.B;
-    const TLanes h = {H, H};
+    TLanes s0 = S.A, s1 = S.B, m0 = D.A, m1 = D.B;
+    const TLanes h = {H, H}, h1 = {H, 0.0};  // h1 for the lanes (value, 0) of the last values
     ForLanes(
         n, get,
         [&](TLanes x, TLanes y) {
-          s0 += x - h;
-          s1 += y - h;
-          lo0 = MinLanes(lo0, x);
-          lo1 = MinLanes(lo1, y);
-          hi0 = MaxLanes(hi0, x);
-          hi1 = MaxLanes(hi1, y);
+          const TLanes dx = x - h, dy = y - h;
+          s0 += dx;
+          s1 += dy;
+          m0 = MaxLanes(m0, AbsLanes(dx));
+          m1 = MaxLanes(m1, AbsLanes(dy));
         },
-        [&](TLanes x) {  // (value, 0): the value alone
-          s0[0] += x[0] - H;
-          lo0[0] = MinLanes(lo0, x)[0];
-          hi0[0] = MaxLanes(hi0, x)[0];
+        [&](TLanes x) {
+          const TLanes dx = x - h1;
+          s0 += dx;
+          m0 = MaxLanes(m0, AbsLanes(dx));
         });
     S.A = s0;
     S.B = s1;
-    Lo.A = lo0;
-    Lo.B = lo1;
-    Hi.A = hi0;
-    Hi.B = hi1;
+    D.A = m0;
+    D.B = m1;
     N += static_cast<double>(n);
   }
   void Repeat(double x, double times) {
     if (!(times > 0.0)) return;
     Start(x);
     S.A[0] += (x - H) * times;
-    Lo.A[0] = x < Lo.A[0] ? x : Lo.A[0];
-    Hi.A[0] = x > Hi.A[0] ? x : Hi.A[0];
+    D.A[0] = std::max(D.A[0], std::fabs(x - H));
     N += times;
   }
   // The sum of the distances from H.
   double Sum() const { return S.Total(); }
-  // The smallest and the largest value (NaN values passed over; +infinity and -infinity
-  // without values).
-  double Min() const { return std::min(std::min(Lo.A[0], Lo.A[1]), std::min(Lo.B[0], Lo.B[1])); }
-  double Max() const { return std::max(std::max(Hi.A[0], Hi.A[1]), std::max(Hi.B[0], Hi.B[1])); }
-  double MaxAbs() const {
-    const double m = std::max(Max(), -Min());
-    return m >= 0.0 ? m : 0.0;  // 0 without values, or with NaN values only
-  }
+  // The largest distance from H (NaN values passed over; +infinity where a distance
+  // overflowed).
+  double MaxDistance() const { return std::max(std::max(D.A[0], D.A[1]), std::max(D.B[0], D.B[1])); }
 };
 
-// The sum of the distances from H in units of Scale, for the rare values whose plain sum
-// overflows; and whether every value is finite.
-struct TScaledSumPass {
-  double Scale = 1.0, H = 0.0;
-  double S = 0.0;
+// The largest magnitude of the values (NaN values passed over) and whether every value is
+// finite.
+struct TMaxAbsPass {
+  double Max = 0.0;
   bool AllFinite = true;
   template <class Get>
   void Run(std::ptrdiff_t n, const Get& get) {
-    for (std::ptrdiff_t k = 0; k < n; ++k) {
-      const double x = get(k);
-      AllFinite = AllFinite && std::isfinite(x);
-      S += x * Scale - H * Scale;
-    }
+    TLanes m0 = {Max, 0.0}, m1 = {0.0, 0.0}, f = {0.0, 0.0};  // f: x - x, NaN where x is not finite
+    ForLanes(
+        n, get,
+        [&](TLanes x, TLanes y) {
+          m0 = MaxLanes(m0, AbsLanes(x));
+          m1 = MaxLanes(m1, AbsLanes(y));
+          f += (x - x) + (y - y);
+        },
+        [&](TLanes x) {
+          m0 = MaxLanes(m0, AbsLanes(x));
+          f += x - x;
+        });
+    Max = std::max(std::max(m0[0], m0[1]), std::max(m1[0], m1[1]));
+    AllFinite = AllFinite && f[0] == 0.0 && f[1] == 0.0;
   }
   void Repeat(double x, double times) {
     if (!(times > 0.0)) return;
     AllFinite = AllFinite && std::isfinite(x);
+    Max = std::fabs(x) > Max ? std::fabs(x) : Max;
+  }
+};
+
+// The sum of the distances from H in units of Scale, for the rare values whose plain sum
+// overflows.
+struct TScaledSumPass {
+  double Scale = 1.0, H = 0.0;
+  double S = 0.0;
+  template <class Get>
+  void Run(std::ptrdiff_t n, const Get& get) {
+    for (std::ptrdiff_t k = 0; k < n; ++k) S += get(k) * Scale - H * Scale;
+  }
+  void Repeat(double x, double times) {
+    if (!(times > 0.0)) return;
     S += (x * Scale - H * Scale) * times;
   }
 };
@@ -516,17 +537,13 @@ struct TPowerPass {
   TChains P[Order];  // P[p - 1]: the power p
   template <bool Scaled, class Get>
   void RunAs(std::ptrdiff_t n, const Get& get) {
-    TLanes a[Order], b[Order];
-    for (int p = 0; p < Order; ++p) {
-      a[p] = P[p].A;
-      b[p] = P[p].B;
-    }
     const TLanes sh = {Shift, Shift}, sc = {Scale, Scale};
     auto dev = [&](TLanes x) { return Scaled ? x * sc - sh : x - sh; };
     const std::ptrdiff_t n4 = n - n % 4;
     for (std::ptrdiff_t k0 = 0; k0 < n4; k0 += kDeviationBlock) {
       const std::ptrdiff_t k1 = std::min(n4, k0 + kDeviationBlock);
-      TLanes s[Order], t[Order];  // the block's sums
+      // The block's sums in registers, added to the totals (in memory) after the block.
+      TLanes s[Order], t[Order];
       for (int p = 0; p < Order; ++p) s[p] = t[p] = TLanes{0.0, 0.0};
       for (std::ptrdiff_t k = k0; k < k1; k += 4) {
         const TLanes x = dev(LoadLanes(get, k)), y = dev(LoadLanes(get, k + 2));
@@ -547,20 +564,16 @@ struct TPowerPass {
         }
       }
       for (int p = 0; p < Order; ++p) {
-        a[p] += s[p];
-        b[p] += t[p];
+        P[p].A += s[p];
+        P[p].B += t[p];
       }
     }
     for (std::ptrdiff_t k = n4; k < n; ++k) {
       const double x = get(k), d = Scaled ? x * Scale - Shift : x - Shift, d2 = d * d;
-      a[0][0] += d;
-      if constexpr (Order >= 2) a[1][0] += d2;
-      if constexpr (Order >= 3) a[2][0] += d2 * d;
-      if constexpr (Order >= 4) a[3][0] += d2 * d2;
-    }
-    for (int p = 0; p < Order; ++p) {
-      P[p].A = a[p];
-      P[p].B = b[p];
+      P[0].A[0] += d;
+      if constexpr (Order >= 2) P[1].A[0] += d2;
+      if constexpr (Order >= 3) P[2].A[0] += d2 * d;
+      if constexpr (Order >= 4) P[3].A[0] += d2 * d2;
     }
     N += static_cast<double>(n);
   }
@@ -590,15 +603,13 @@ struct TPairPass {
   TChains Sx, Sy, Sxx, Syy, Sxy;
   template <bool Scaled, class GetX, class GetY>
   void RunAs(std::ptrdiff_t n, const GetX& gx, const GetY& gy) {
-    TLanes sxx0 = Sxx.A, sxx1 = Sxx.B, syy0 = Syy.A, syy1 = Syy.B, sxy0 = Sxy.A, sxy1 = Sxy.B;
-    TLanes tx0 = Sx.A, tx1 = Sx.B, ty0 = Sy.A, ty1 = Sy.B;
     const TLanes hx = {ShiftX, ShiftX}, hy = {ShiftY, ShiftY}, cx = {ScaleX, ScaleX}, cy = {ScaleY, ScaleY};
     auto devx = [&](TLanes x) { return Scaled ? x * cx - hx : x - hx; };
     auto devy = [&](TLanes y) { return Scaled ? y * cy - hy : y - hy; };
     const std::ptrdiff_t n4 = n - n % 4;
     for (std::ptrdiff_t k0 = 0; k0 < n4; k0 += kDeviationBlock) {
       const std::ptrdiff_t k1 = std::min(n4, k0 + kDeviationBlock);
-      // The block's sums.
+      // The block's sums in registers, added to the totals (in memory) after the block.
       TLanes sx0 = {0.0, 0.0}, sx1 = {0.0, 0.0}, sy0 = {0.0, 0.0}, sy1 = {0.0, 0.0};
       TLanes qxx0 = {0.0, 0.0}, qxx1 = {0.0, 0.0}, qyy0 = {0.0, 0.0}, qyy1 = {0.0, 0.0};
       TLanes qxy0 = {0.0, 0.0}, qxy1 = {0.0, 0.0};
@@ -616,36 +627,26 @@ struct TPairPass {
         qxy0 += x0 * y0;
         qxy1 += x1 * y1;
       }
-      tx0 += sx0;
-      tx1 += sx1;
-      ty0 += sy0;
-      ty1 += sy1;
-      sxx0 += qxx0;
-      sxx1 += qxx1;
-      syy0 += qyy0;
-      syy1 += qyy1;
-      sxy0 += qxy0;
-      sxy1 += qxy1;
+      Sx.A += sx0;
+      Sx.B += sx1;
+      Sy.A += sy0;
+      Sy.B += sy1;
+      Sxx.A += qxx0;
+      Sxx.B += qxx1;
+      Syy.A += qyy0;
+      Syy.B += qyy1;
+      Sxy.A += qxy0;
+      Sxy.B += qxy1;
     }
     for (std::ptrdiff_t k = n4; k < n; ++k) {
       const double x = gx(k), y = gy(k);
       const double dx = Scaled ? x * ScaleX - ShiftX : x - ShiftX, dy = Scaled ? y * ScaleY - ShiftY : y - ShiftY;
-      tx0[0] += dx;
-      ty0[0] += dy;
-      sxx0[0] += dx * dx;
-      syy0[0] += dy * dy;
-      sxy0[0] += dx * dy;
+      Sx.A[0] += dx;
+      Sy.A[0] += dy;
+      Sxx.A[0] += dx * dx;
+      Syy.A[0] += dy * dy;
+      Sxy.A[0] += dx * dy;
     }
-    Sx.A = tx0;
-    Sx.B = tx1;
-    Sy.A = ty0;
-    Sy.B = ty1;
-    Sxx.A = sxx0;
-    Sxx.B = sxx1;
-    Syy.A = syy0;
-    Syy.B = syy1;
-    Sxy.A = sxy0;
-    Sxy.B = sxy1;
     N += static_cast<double>(n);
   }
   template <class GetX, class GetY>
@@ -680,43 +681,50 @@ struct TPick {
   }
 };
 
-// The grid of the first mean of N values that span the range R: the power of two at or
-// below R / (2 √N), 0 for none (R 0, not finite, or so small that the grid would be finer
-// than the normal doubles).  A mean on it lies within R / (4 √N) of where it was, and
-// N (R / (4 √N))² = R² / 16 is at most an eighth of the central sum of squares (at least
-// R² / 2): the correction stays small beside the spread.  Values of a coarser resolution
-// (readings in steps of 2^-20, counts) then lie on one grid with the first mean, and their
-// deviations and sums keep every digit.
-inline double GridFor(double R, double N) {
-  const double y = R / (2.0 * std::sqrt(N));
-  if (!(y > 0.0) || !std::isfinite(y)) return 0.0;
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(y) & 0x7ff0000000000000ull);
+// The grid of the first mean of N values that lie within D of one of them: a power of two
+// G at or below D / (2 √N), 0 for none (D 0, not finite, or so small that the grid would
+// be finer than the normal doubles).  A mean on it lies within D / (4 √N) of where it was,
+// and N (D / (4 √N))² = D² / 16 is at most an eighth of the central sum of squares (at
+// least D² / 2): the correction stays small beside the spread.  Values of a coarser
+// resolution (readings in steps of 2^-20, counts) then lie on one grid with the first
+// mean, and their deviations and sums keep every digit.  Found from the exponents: D in
+// [2^e, 2^(e + 1)), N in [2^k, 2^(k + 1)), 2 √N < 2^(j + 1) with j = ceil((k + 1) / 2),
+// G = 2^(e - j - 1).
+inline double GridFor(double D, double N) {
+  constexpr std::uint64_t kExp = 0x7ff0000000000000ull;
+  const std::uint64_t bd = std::bit_cast<std::uint64_t>(D) & kExp, bn = std::bit_cast<std::uint64_t>(N) & kExp;
+  if (!(D > 0.0) || bd == kExp || !(N >= 1.0)) return 0.0;
+  const std::uint64_t k = (bn >> 52) - 1023, down = (k + 2) / 2 + 1;  // j + 1
+  if ((bd >> 52) <= down) return 0.0;
+  return std::bit_cast<double>(bd - (down << 52));
 }
 
 // M rounded to the nearest multiple of the power of two G (M where G is 0 or M a multiple
 // already).
 inline double OnGrid(double M, double G) {
   if (!(G > 0.0)) return M;
-  const double q = M / G, a = std::fabs(q);
-  if (!(a < 0x1p52)) return M;
+  const std::uint64_t eg = std::bit_cast<std::uint64_t>(G);
+  const double inverse = std::bit_cast<double>((std::uint64_t{2046} << 52) - eg);  // 1 / G, exact
+  const double q = M * inverse, a = std::fabs(q);
+  if (!(a < 0x1p52)) return M;  // a whole multiple already (or NaN)
   return std::copysign((a + 0x1p52) - 0x1p52, q) * G;
 }
 
 // The first mean m0 and the scale of N values (N > 0) whose distances from H sum to S and
-// which lie between Lo and Hi: m0 = H + S / N, on the grid GridFor of their range.  False
-// when S is not finite: the caller sums the distances again in units of Scale (m0 is NaN
-// or infinite until then).
-inline bool FirstMeanOf(double N, double H, double S, double Lo, double Hi, double& Mean0, double& Scale) {
-  const double big = std::max(Hi, -Lo);
-  Scale = ScaleFor(big >= 0.0 ? big : 0.0);
+// are at most D: m0 = H + S / N, on the grid GridFor.  False when S or |H| + D is not
+// finite: the caller finds the largest magnitude and sums the distances again in units of
+// Scale (m0 is NaN or infinite until then).
+inline bool FirstMeanOf(double N, double H, double S, double D, double& Mean0, double& Scale) {
+  const double big = std::fabs(H) + D;  // at least the largest magnitude, up to a rounding
+  Scale = ScaleFor(big);
   Mean0 = H + S / N;
-  if (!std::isfinite(S)) return false;
-  Mean0 = OnGrid(Mean0, GridFor(Hi - Lo, N));
+  if (!std::isfinite(S) || !std::isfinite(big)) return false;
+  Mean0 = OnGrid(Mean0, GridFor(D, N));
   return true;
 }
 
 // The first mean m0 and the scale of a variable, from its first pass; Src is visited again
-// only when the sum overflowed.  m0 is NaN or infinite when a value is.
+// only when the sum or a distance overflowed.  m0 is NaN or infinite when a value is.
 template <class Src>
 void FirstMean(const Src& src, const TSumPass& first, double& Mean0, double& Scale) {
   if (first.N == 0.0) {
@@ -724,13 +732,17 @@ void FirstMean(const Src& src, const TSumPass& first, double& Mean0, double& Sca
     Scale = 1.0;
     return;
   }
-  if (FirstMeanOf(first.N, first.H, first.Sum(), first.Min(), first.Max(), Mean0, Scale)) return;
+  const double D = first.MaxDistance();
+  if (FirstMeanOf(first.N, first.H, first.Sum(), D, Mean0, Scale)) return;
+  TMaxAbsPass big;
+  src(big);
+  Scale = ScaleFor(big.Max);
+  if (!big.AllFinite) return;  // m0 stays NaN or infinite
   TScaledSumPass again;
   again.Scale = Scale;
   again.H = first.H;
   src(again);
-  if (!again.AllFinite) return;  // m0 stays NaN or infinite
-  Mean0 = OnGrid((first.H * Scale + again.S / first.N) / Scale, GridFor(first.Max() - first.Min(), first.N));
+  Mean0 = OnGrid((first.H * Scale + again.S / first.N) / Scale, GridFor(D, first.N));
 }
 
 // ---------------------------------------------------------------- moments
@@ -850,14 +862,13 @@ void RowMoments(const T* P, std::ptrdiff_t Ld, std::ptrdiff_t Cols, std::ptrdiff
       }
       continue;
     }
-    double h[kGroup], shift[kGroup], scale[kGroup], lo[kGroup], hi[kGroup], p[Order][kGroup], block[Order][kGroup];
+    double h[kGroup], shift[kGroup], scale[kGroup], p[Order][kGroup], block[Order][kGroup];
     bool single[kGroup];
-    // The first pass: the sums of the distances from each row's first value (in shift), the
-    // smallest and the largest values.
+    // The first pass: the sums of the distances from each row's first value (in shift) and
+    // the largest of their magnitudes (in scale).
     std::fill(h, h + g, 0.0);
     std::fill(shift, shift + g, 0.0);
-    std::fill(lo, lo + g, std::numeric_limits<double>::infinity());
-    std::fill(hi, hi + g, -std::numeric_limits<double>::infinity());
+    std::fill(scale, scale + g, 0.0);
     if constexpr (all) {
       if (Cols > 0)
         for (std::ptrdiff_t r = 0; r < g; ++r) h[r] = static_cast<double>(P[r0 + r]);
@@ -873,15 +884,13 @@ void RowMoments(const T* P, std::ptrdiff_t Ld, std::ptrdiff_t Cols, std::ptrdiff
       if (!std::isfinite(h[r])) h[r] = 0.0;
     for (std::ptrdiff_t c = 0; c < Cols; ++c)
       for (std::ptrdiff_t r = 0; r < g; ++r) {
-        if (!Take(c, r0 + r)) continue;
-        const double x = static_cast<double>(P[c * Ld + r0 + r]);
-        shift[r] += x - h[r];
-        lo[r] = x < lo[r] ? x : lo[r];
-        hi[r] = x > hi[r] ? x : hi[r];
+        const double d = Take(c, r0 + r) ? static_cast<double>(P[c * Ld + r0 + r]) - h[r] : 0.0;
+        shift[r] += d;
+        scale[r] = std::max(scale[r], std::fabs(d));
       }
     for (std::ptrdiff_t r = 0; r < g; ++r) {
       double m0 = 0.0, sc = 1.0;
-      single[r] = n[r] > 0.0 && !FirstMeanOf(n[r], h[r], shift[r], lo[r], hi[r], m0, sc);  // the sum overflowed
+      single[r] = n[r] > 0.0 && !FirstMeanOf(n[r], h[r], shift[r], scale[r], m0, sc);  // the sum overflowed
       shift[r] = m0 * sc;
       scale[r] = sc;
       for (int k = 0; k < Order; ++k) p[k][r] = block[k][r] = 0.0;
@@ -972,9 +981,9 @@ TPairSums CoMoments(const Src2& src) {
 // The largest magnitude of the values of Src (0 for none); NaN values are passed over.
 template <class Src>
 double MaxAbsOf(const Src& src) {
-  TSumPass first;
-  src(first);
-  return first.MaxAbs();
+  TMaxAbsPass big;
+  src(big);
+  return big.Max;
 }
 
 // ---------------------------------------------------------------- norms
