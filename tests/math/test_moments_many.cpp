@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,4 +182,34 @@ TEST(MomentsMany, VariancesCovariancesAndCorrelationsOfValuesCloseTogether) {
     ASSERT_TRUE(T.CalcCovar(&C, 1, 2, 1, T.NrOfRows(), 2));
     EXPECT_NEAR(C.GetVal(1, 2), static_cast<double>(corr), 1e-11) << "TDataTable.CalcCovar mode 2 " << at;
   }
+}
+
+TEST(MomentsMany, ValuesNearTheLargestDoubles) {
+  // Distances from the first value beyond the double range: the moments in units of a
+  // power of two all the same.  The exact sums in extended precision, whose range holds
+  // the squares; the variance itself lies beyond the doubles (+infinity).
+  const std::vector<double> v = {1.5e308, -1.5e308, 1e308, -1e308, 0.5e308, 0.25e308, -0.5e308};
+  long double mean = 0, m2 = 0, m3 = 0, m4 = 0;
+  for (double x : v) mean += x;
+  mean /= static_cast<long double>(v.size());
+  for (double x : v) {
+    const long double d = x - mean;
+    m2 += d * d;
+    m3 += d * d * d;
+    m4 += d * d * d * d;
+  }
+  const long double n = static_cast<long double>(v.size()), sd = std::sqrt(m2 / (n - 1));
+  TVector x(nullptr);
+  ManyFillVector(x, v);
+  double m = 0, s2 = 0, sk = 0, ku = 0, sdev = 0;
+  x.MeanVar(0, 0, m, s2);
+  EXPECT_NEAR(static_cast<double>((m - mean) / mean), 0.0, 1e-15);
+  EXPECT_EQ(s2, std::numeric_limits<double>::infinity());
+  x.SkewKurt(0, 0, sk, ku);
+  EXPECT_NEAR(sk, static_cast<double>(m3 / n / (sd * sd * sd)), 1e-13);
+  EXPECT_NEAR(ku, static_cast<double>(m4 / n / (sd * sd * sd * sd) - 3), 1e-13);
+  x.Standardize(m, sdev);
+  EXPECT_NEAR(static_cast<double>((sdev - sd) / sd), 0.0, 1e-15);
+  for (std::size_t i = 0; i < v.size(); ++i)
+    EXPECT_NEAR(x.GetVal(static_cast<int32_t>(i + 1)), static_cast<double>((v[i] - mean) / sd), 1e-15) << i;
 }
