@@ -2,11 +2,11 @@
 // on 10^5 values about 10^8, and the neighbour search, the mean neighbour distances and
 // the Gaussian kernel on the same values as rows of 10 features: the library's routines
 // against copies of the formulas they used before (kept here only, as the baseline of
-// their time) and against the GNU
-// Scientific Library doing the same work.  The other routines that changed with them (the
-// means of columns and rows, the data table's, the covariance matrices', k-means, the
-// distances, the regressions') are compared by running this program built on the former
-// library.
+// their time) and against the GNU Scientific Library doing the same work.  The other
+// routines that changed with them (the means of columns and rows, the data table's, the
+// covariance matrices', k-means, the distances, the regressions') are compared by running
+// this program built on the former library, and so are the moments of 10^6 values about
+// 1.7 * 10^9 (the BM_Million... benchmarks).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,45 +30,76 @@
 namespace {
 
 constexpr int kN = 100000;
+constexpr int kMillion = 1000000;
 
-// Two correlated columns of normal noise about 10^8.
-const std::vector<double>& Column(int c) {
-  static const std::vector<std::vector<double>> cols = [] {
-    std::mt19937_64 gen(64);
+// The data: two correlated columns of normal noise.  Set 0: 10^5 values about 10^8.  Set
+// 1: 10^6 readings of a clock near 1.7 * 10^9 s with a jitter of a microsecond (a few
+// units in their last place), whose moments are compared before and after a change by
+// running this program built on each library.
+struct TDataSet {
+  int n;
+  double offset, unit;
+  uint64_t seed;
+};
+constexpr TDataSet kSets[2] = {{kN, 1e8, 1.0, 64}, {kMillion, 1.7e9 + 0.3, 1e-6, 1000000}};
+
+const std::vector<double>& Column(int c, int Set = 0) {
+  static std::vector<std::vector<double>> cols[2];
+  std::vector<std::vector<double>>& v = cols[Set];
+  if (v.empty()) {
+    const TDataSet& d = kSets[Set];
+    std::mt19937_64 gen(d.seed);
     std::normal_distribution<double> z;
-    std::vector<std::vector<double>> v(2, std::vector<double>(kN));
-    for (int i = 0; i < kN; ++i) {
+    v.assign(2, std::vector<double>(static_cast<std::size_t>(d.n)));
+    for (std::size_t i = 0; i < v[0].size(); ++i) {
       const double a = z(gen), b = z(gen);
-      v[0][static_cast<std::size_t>(i)] = 1e8 + a;
-      v[1][static_cast<std::size_t>(i)] = 1e8 + 0.44 * a + 0.9 * b;
+      v[0][i] = d.offset + d.unit * a;
+      v[1][i] = d.offset + d.unit * (0.44 * a + 0.9 * b);
     }
-    return v;
-  }();
-  return cols[static_cast<std::size_t>(c)];
-}
-
-qyr::TVector* Vec(int c) {
-  static qyr::TVector* v[2] = {nullptr, nullptr};
-  if (!v[c]) {
-    v[c] = new qyr::TVector(nullptr);
-    v[c]->Resize(kN);
-    for (int i = 0; i < kN; ++i) v[c]->SetVal(i + 1, Column(c)[static_cast<std::size_t>(i)]);
   }
-  return v[c];
+  return v[static_cast<std::size_t>(c)];
 }
 
-// The columns as matrices of Cols columns (column-major, as the matrix stores them).
-qyr::TMatrix* Mat(int c, int Cols) {
-  static std::map<int, qyr::TMatrix*> m;
-  qyr::TMatrix*& x = m[c * 1000 + Cols];
+qyr::TVector* Vec(int c, int Set = 0) {
+  static qyr::TVector* v[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+  qyr::TVector*& x = v[Set][c];
   if (!x) {
-    x = new qyr::TMatrix(nullptr);
-    const int rows = kN / Cols;
-    x->Resize(Cols, rows);
-    for (int i = 0; i < kN; ++i) x->SetVal(i / rows + 1, i % rows + 1, Column(c)[static_cast<std::size_t>(i)]);
+    x = new qyr::TVector(nullptr);
+    const std::vector<double>& col = Column(c, Set);
+    x->Resize(static_cast<int32_t>(col.size()));
+    for (std::size_t i = 0; i < col.size(); ++i) x->SetVal(static_cast<int32_t>(i + 1), col[i]);
   }
   return x;
 }
+
+// The columns as matrices of Cols columns (column-major, as the matrix stores them).
+qyr::TMatrix* Mat(int c, int Cols, int Set = 0) {
+  static std::map<int, qyr::TMatrix*> m;
+  qyr::TMatrix*& x = m[(Set * 2 + c) * 1000 + Cols];
+  if (!x) {
+    x = new qyr::TMatrix(nullptr);
+    const std::vector<double>& col = Column(c, Set);
+    const int n = static_cast<int>(col.size()), rows = n / Cols;
+    x->Resize(Cols, rows);
+    for (int i = 0; i < n; ++i) x->SetVal(i / rows + 1, i % rows + 1, col[static_cast<std::size_t>(i)]);
+  }
+  return x;
+}
+
+// Both columns as the columns of a matrix (Pair) and of a data table (Table).
+template <class T>
+T* TwoColumns(int Set) {
+  static T* t[2] = {nullptr, nullptr};
+  if (!t[Set]) {
+    t[Set] = new T(nullptr);
+    t[Set]->Resize(2, kSets[Set].n);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < kSets[Set].n; ++i) t[Set]->SetElem(c + 1, i + 1, Column(c, Set)[static_cast<std::size_t>(i)]);
+  }
+  return t[Set];
+}
+qyr::TMatrix* Pair(int Set = 0) { return TwoColumns<qyr::TMatrix>(Set); }
+qyr::TDataTable* Table(int Set = 0) { return TwoColumns<qyr::TDataTable>(Set); }
 
 // ---------------------------------------------------------------- the former formulas
 
@@ -265,16 +296,6 @@ void BM_StdDevOfLayersOld(benchmark::State& state) {
 
 // ---------------------------------------------------------------- without a copy here
 
-qyr::TDataTable* Table() {
-  static qyr::TDataTable* t = [] {
-    auto* x = new qyr::TDataTable(nullptr);
-    x->Resize(2, kN);
-    for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < kN; ++i) x->SetElem(c + 1, i + 1, Column(c)[static_cast<std::size_t>(i)]);
-    return x;
-  }();
-  return t;
-}
 void BM_TableMeanVar(benchmark::State& state) {
   double m, v;
   for (auto _ : state) {
@@ -288,16 +309,9 @@ void BM_TableCovar(benchmark::State& state) {
   for (auto _ : state) Table()->CalcCovar(&c, 1, 2, 1, kN, static_cast<int32_t>(state.range(0)));
 }
 void BM_MatCovar(benchmark::State& state) {
-  static qyr::TMatrix* d = [] {
-    auto* x = new qyr::TMatrix(nullptr);
-    x->Resize(2, kN);
-    for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < kN; ++i) x->SetVal(c + 1, i + 1, Column(c)[static_cast<std::size_t>(i)]);
-    return x;
-  }();
   qyr::TMatrix c(nullptr);
   c.Resize(2, 2);
-  for (auto _ : state) qyr::CalcCovar(d, &c, 0, 0, 0, 0, static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) qyr::CalcCovar(Pair(), &c, 0, 0, 0, 0, static_cast<int32_t>(state.range(0)));
 }
 
 // Standardized rows of 10 columns (a fresh copy each time, not timed).
@@ -499,6 +513,53 @@ void BM_GaussKernelMatOld(benchmark::State& state) {
     benchmark::DoNotOptimize(s);
   }
 }
+
+// ---------------------------------------------------------------- 10^6 values
+
+// The moments of data set 1, before and after a change (this program built on each).
+void BM_MillionVecMeanVar(benchmark::State& state) {
+  TwoResults(state, [](double& m, double& v) { Vec(0, 1)->MeanVar(0, 0, m, v); });
+}
+void BM_MillionVecSkewKurt(benchmark::State& state) {
+  TwoResults(state, [](double& s, double& k) { Vec(0, 1)->SkewKurt(0, 0, s, k); });
+}
+void BM_MillionPearson(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Vec(0, 1)->PearsonCorrCoeff(Vec(1, 1)));
+}
+void BM_MillionMatMeanVar(benchmark::State& state) {
+  TwoResults(state, [](double& m, double& v) { Pair(1)->MeanVar(1, 0, 1, 0, m, v); });
+}
+void BM_MillionMatCovar(benchmark::State& state) {
+  qyr::TMatrix c(nullptr);
+  c.Resize(2, 2);
+  for (auto _ : state) qyr::CalcCovar(Pair(1), &c, 0, 0, 0, 0, static_cast<int32_t>(state.range(0)));
+}
+void BM_MillionTableMeanVar(benchmark::State& state) {
+  TwoResults(state, [](double& m, double& v) { Table(1)->MeanVarOfNumCells(1, 1, 1, kMillion, m, v); });
+}
+void BM_MillionTableCovar(benchmark::State& state) {
+  qyr::TMatrix c(nullptr);
+  c.Resize(2, 2);
+  for (auto _ : state) Table(1)->CalcCovar(&c, 1, 2, 1, kMillion, static_cast<int32_t>(state.range(0)));
+}
+// Standardized rows of 10 columns (a fresh copy each time, not timed).
+void BM_MillionStandardizeRows(benchmark::State& state) {
+  qyr::TMatrix m(nullptr);
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.Clone(Mat(0, 10, 1));
+    state.ResumeTiming();
+    m.StandardizeRows(nullptr, nullptr);
+  }
+}
+BENCHMARK(BM_MillionVecMeanVar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionVecSkewKurt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionPearson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionMatMeanVar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionMatCovar)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionTableMeanVar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionTableCovar)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionStandardizeRows)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- the peer
 

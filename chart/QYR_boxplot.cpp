@@ -364,7 +364,9 @@ void TBoxPlot::AddBoxes() {
   THandlerErrors errors;
   for (int32_t i = 1; i <= static_cast<int32_t>(FStats.size()); ++i) {
     const TColStats s = FStats[static_cast<size_t>(i - 1)];
-    if (s.Num <= 0) continue;
+    // A column without numbers has no box, nor has one whose numbers include a NaN (its
+    // quartiles, percentiles and mean are NaN).
+    if (s.Num <= 0 || std::isnan(s.Q2)) continue;
     TColor cLines = FColorLines, cBody = FColorBody, cMinMax = FColorMinMax, c90 = FColor90Perc, cMean = FColorMean,
            cMedian = FColorMedian;
     errors.Call([&] { (void)RaiseEvent(this, OnBeforeBoxDraw, this, i, cLines, cBody, cMinMax, c90, cMean, cMedian); });

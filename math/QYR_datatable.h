@@ -286,6 +286,9 @@ class TDataTable : public TComponent, public TChangeNotifier {
                               double& Minimum, double& Maximum) const;
   int32_t MinMaxOfValidCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
                              double& Maximum) const;
+  // Quartiles at the positions (n + 1) / 4, (n + 1) / 2, 3 (n + 1) / 4 of the sorted
+  // numbers; percentiles interpolated at (n - 1) prob / 100, so that Q1 is not the 25th
+  // percentile.  NaN when a cell's number is NaN.
   bool QuartilesOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1, double& Q2,
                            double& Q3, int32_t& NumData) const;
   double PercentileOfNumCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,

@@ -11,6 +11,7 @@
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
 #include "math/internal/QYR_meanvar_impl.h"
+#include "math/internal/QYR_order_impl.h"
 
 namespace qyr {
 
@@ -37,9 +38,6 @@ int32_t MeanVarOfCells(const Cells& cells, double& Mean, double& Variance) {
   Variance = m.VarianceOr1();
   return static_cast<int32_t>(m.N);
 }
-
-// Total order for the sorts: NaN values go last.
-bool Less(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
 
 bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleType::stOrdinal; }
 
@@ -243,45 +241,30 @@ bool TDataTable::QuartilesOfNumCells(int32_t LowCol, int32_t LowRow, int32_t Hig
   }
   const int32_t n = static_cast<int32_t>(x.size());
   NumData = n;
-  std::sort(x.begin(), x.end(), Less);
   if (n == 0) {
     Q1 = Q2 = Q3 = 0.0;
     return true;
   }
-  if (n == 1) {
-    Q1 = Q2 = Q3 = x[0];
+  if (orderimpl::HoldsNaN(x.begin(), x.end())) {
+    Q1 = Q2 = Q3 = orderimpl::kNaN;  // numbers with a NaN have no order
     return true;
   }
-  auto q = [&](double p) {
-    const double h = (n + 1) * p;
-    int64_t k = static_cast<int64_t>(std::trunc(h));
-    double f = h - std::trunc(h);
-    if (k == 0) {
-      k = 1;
-      f = 0.0;
-    }
-    if (k >= n) return x[static_cast<std::size_t>(n - 1)];
-    const double a = x[static_cast<std::size_t>(k - 1)], b = x[static_cast<std::size_t>(k)];
-    return a + (b - a) * f;
-  };
-  Q1 = q(0.25);
-  Q2 = q(0.5);
-  Q3 = q(0.75);
+  std::sort(x.begin(), x.end());
+  const auto at = [&x](int64_t k) { return x[static_cast<std::size_t>(k - 1)]; };  // 1-based
+  Q1 = orderimpl::QuartileOfSorted(n, at, 0.25);
+  Q2 = orderimpl::QuartileOfSorted(n, at, 0.5);
+  Q3 = orderimpl::QuartileOfSorted(n, at, 0.75);
   return true;
 }
 
 namespace {
-double PercentileOfSorted(std::vector<double>& x, double prob) {
-  const std::size_t n = x.size();
-  std::sort(x.begin(), x.end(), Less);
-  if (n == 0) return 0.0;
-  if (n == 1) return x[0];
-  if (prob >= 100.0) return x[n - 1];
-  const double pos = prob * static_cast<double>(n - 1) / 100.0;
-  const std::size_t k = static_cast<std::size_t>(std::trunc(pos));
-  const double f = pos - std::trunc(pos);
-  if (k + 1 >= n) return x[n - 1];
-  return x[k] + f * (x[k + 1] - x[k]);
+// The percentile of the numbers x (reordered): 0 without numbers, NaN when one is NaN.
+double PercentileOf(std::vector<double>& x, double prob) {
+  if (x.empty()) return 0.0;
+  if (orderimpl::HoldsNaN(x.begin(), x.end())) return orderimpl::kNaN;
+  std::sort(x.begin(), x.end());
+  return orderimpl::PercentileOfSorted(
+      static_cast<int64_t>(x.size()), [&x](int64_t k) { return x[static_cast<std::size_t>(k)]; }, prob);
 }
 }  // namespace
 
@@ -297,7 +280,7 @@ double TDataTable::PercentileOfNumCells(double prob, int32_t LowCol, int32_t Low
     throw EQYRMatrixError(CompName() + "not enough memory on heap");
   }
   NumData = static_cast<int32_t>(x.size());
-  return PercentileOfSorted(x, prob);
+  return PercentileOf(x, prob);
 }
 
 double TDataTable::PercentileOfMarkedCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol,
@@ -313,7 +296,7 @@ double TDataTable::PercentileOfMarkedCells(double prob, int32_t LowCol, int32_t 
     throw EQYRMatrixError(CompName() + "not enough memory on heap");
   }
   NumData = static_cast<int32_t>(x.size());
-  return PercentileOfSorted(x, prob);
+  return PercentileOf(x, prob);
 }
 
 // ---------------------------------------------------------------- transfers and column tests
@@ -413,7 +396,9 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   if (m < 1) return false;
   if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
   const std::size_t um = static_cast<std::size_t>(m) + 1;
-  std::vector<double> mean(um, 0.0), scale(um, 1.0), big(um, 0.0);
+  // Each column's mean as MeanVarOfNumCells finds it: the first mean (the shift of the
+  // sums below) and its correction (in the column's units), which mode 1 applies exactly.
+  std::vector<double> mean(um, 0.0), correction(um, 0.0), scale(um, 1.0), big(um, 0.0);
   // The result's handlers may free it or this table: the calculation then ends (false).
   // The checks of their lives are made once the result has a handler, so that where it has
   // none the table is only read and several threads may take covariances of it at once
@@ -429,13 +414,14 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   };
   if (Mode >= 1) {
     for (int32_t i = 1; i <= m; ++i) {
-      double mu = 0.0, var = 0.0;
       if (HiR >= LoR) {
         const int32_t c = LoC + i - 1;
-        int32_t lr = LoR, hr = HiR, cc = c, hc = c;
-        MeanVarOfNumCells(cc, lr, hc, hr, mu, var);
+        const meanvarimpl::TSums own = meanvarimpl::Moments<2>(meanvarimpl::Gathered([&](auto put) {
+          VisitCells(c, LoR, c, HiR, [](bool num, uint8_t st) { return num && (st & kNotNumber) == 0; }, put);
+        }));
+        mean[static_cast<std::size_t>(i)] = own.Shift;
+        correction[static_cast<std::size_t>(i)] = own.N > 0.0 ? own.C() / own.Scale : 0.0;
       }
-      mean[static_cast<std::size_t>(i)] = mu;
       ProgressStep();
     }
   }
@@ -487,16 +473,21 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       };
       double value = 0.0;
       if (Mode >= 0 && Mode <= 3) {
-        // Modes 0 and 1 sum the products about 0 and about the columns' means; the
-        // correlations take their sums about the columns' means, corrected by the distance
-        // of those from the means of the rows both columns share.
+        // Mode 0 sums the products about 0, mode 1 about the columns' own means; the
+        // correlations take the sums about the means of the rows both columns share.  The
+        // sums are taken about the columns' first means and corrected exactly to the shared
+        // rows' means (Cxy); mode 1 adds n ax ay, ax and ay the distances of the shared rows'
+        // means from the columns' own means.
         const meanvarimpl::TPairSums p = meanvarimpl::CoMomentsAbout(
             meanvarimpl::GatheredPairs(rows), mean[ui], scale[ui], mean[uj], scale[uj]);
         const double n = p.N;
         if (!p.Finite()) {
           value = meanvarimpl::kNaN;  // a NaN or an infinity among the values
-        } else if (Mode <= 1) {
+        } else if (Mode == 0) {
           value = n >= 2 ? p.Sxy / (n - 1) / p.ScaleX / p.ScaleY : 0.0;
+        } else if (Mode == 1) {
+          const double ax = p.Sx / n - correction[ui] * p.ScaleX, ay = p.Sy / n - correction[uj] * p.ScaleY;
+          value = n >= 2 ? (p.Cxy() + n * ax * ay) / (n - 1) / p.ScaleX / p.ScaleY : 0.0;
         } else if (i == j) {
           value = 1.0;
         } else if (n > 2) {

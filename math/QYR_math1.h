@@ -129,7 +129,8 @@ void InsertIntoArray(std::span<float> data, float value, int32_t index);
 void InsertIntoArray(std::span<int32_t> data, int32_t value, int32_t index);
 void InsertIntoArray(void* data, int32_t count, TVarKind kind, const void* value, int32_t index);
 
-// The value that would stand at index k if data[lo..hi] were sorted ascending.
+// The value that would stand at index k if data[lo..hi] were sorted ascending; NaN (the
+// range unchanged) when a value of the range is NaN.
 double QuickSelect(std::span<double> data, int32_t k, int32_t lo, int32_t hi);
 
 // Status 0 on success, -1 for an index outside the array.

@@ -5,6 +5,7 @@
 #include "base/QYR_univconst.h"
 #include "math/QYR_math1.h"
 #include "math/internal/QYR_meanvar_impl.h"
+#include "math/internal/QYR_order_impl.h"
 
 namespace qyr {
 
@@ -172,6 +173,8 @@ double QuickSelect(std::span<double> data, int32_t k, int32_t lo, int32_t hi) {
   const int32_t size = static_cast<int32_t>(data.size());
   if (lo < 0 || hi >= size) return 0.0;  // a range outside the array selects nothing
   double* a = data.data();
+  // Values with a NaN have no order: NaN, the range left as it is.
+  if (orderimpl::HoldsNaN(a + lo, a + hi + 1)) return orderimpl::kNaN;
   bool allEqual = true;
   for (int32_t i = lo + 1; i <= hi && allEqual; ++i) allEqual = a[i] == a[lo];
   if (allEqual) return a[lo];

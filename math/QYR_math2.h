@@ -379,6 +379,7 @@ void PenalizedCubicSpline(int32_t FirstIx, int32_t LastIx, double Lambda, std::s
 // for the moving average, the moving median and the weighted average, 5..25 for the
 // polynomial smoothing and the derivatives (their tables below); the range must be longer
 // than W (Last - First >= W).  Any other W, or a shorter range, raises EQYRMath2Error.
+// The moving median of a window that holds a NaN is NaN.
 
 // Savitzky-Golay tables for the window lengths W = 5, 7, ..., 25 (row (W - 5) / 2):
 // the divisor, the weight of the centre and the weights of the offsets +-1..+-12.

@@ -230,7 +230,7 @@ bool CovarInUnit(TMatrix* InMat, TMatrix* CovMat, int32_t LowCol, int32_t HighCo
   // scales.
   auto deviations = [&](std::size_t ci, std::size_t cj) {
     const double nn = static_cast<double>(n);
-    return -sums[ci * ua + cj] - s[ci] * (s[cj] / nn);
+    return meanvarimpl::Corrected(-sums[ci * ua + cj], s[ci], s[cj], nn);
   };
 
   const double dn = static_cast<double>(n - 1);

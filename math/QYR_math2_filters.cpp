@@ -111,7 +111,12 @@ void MedianRun(TReader rd, int32_t len, int32_t W, TVector* dest, TLess less, do
   std::vector<double> win(static_cast<std::size_t>(W));
   for (int32_t i = 0; i < W; ++i) win[static_cast<std::size_t>(i)] = rd(i);
   std::sort(win.begin(), win.end(), less);
-  firstVal = win[static_cast<std::size_t>(h)];
+  // The median of the window; NaN when it holds a NaN (which sorts last).
+  const auto median = [&win, h, W] {
+    const double top = win[static_cast<std::size_t>(W - 1)];
+    return top != top ? top : win[static_cast<std::size_t>(h)];
+  };
+  firstVal = median();
   // Values go out through a small buffer of consecutive positions, in blocks when nobody
   // listens to the destination's notifications and one by one otherwise.
   constexpr int32_t kBlock = 1024;
@@ -119,7 +124,7 @@ void MedianRun(TReader rd, int32_t len, int32_t W, TVector* dest, TLess less, do
   double done[kBlock];
   int32_t filled = 0;
   for (int32_t e = h;; ++e) {
-    lastVal = win[static_cast<std::size_t>(h)];
+    lastVal = median();
     done[filled++] = lastVal;
     if (filled == block || e + h + 1 >= len) {
       TVectorAccess::Store(dest, e + 2 - filled, done, filled);
@@ -341,8 +346,8 @@ void RunKind(TSmoothKind kind, TReader rd, int32_t len, int32_t W, TVector* dest
     WindowRun(kind, rd, len, W, dest, firstVal, lastVal);
     return;
   }
-  // NaN ranks above every number (a total order, so that sorting stays safe); data
-  // without NaN take the plain comparison.
+  // NaN ranks above every number (a total order, so that sorting stays safe), and a window
+  // that holds one has the median NaN; data without NaN take the plain comparison.
   bool hasNaN = false;
   for (int32_t i = 0; i < len && !hasNaN; ++i) {
     const double v = rd(i);

@@ -253,6 +253,10 @@ class TMatrix : public TMatrixTemplate<TMatrix> {
                 double& Kurtosis) const;
   void SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
                       double& Kurtosis) const;
+  // Quartiles at the positions (n + 1) / 4, (n + 1) / 2, 3 (n + 1) / 4 of the sorted
+  // values; Percentile the value at position round(n prob / 100) (0-based, at most n - 1),
+  // without interpolation (of the sample, when SampleSize is smaller than the block).  NaN
+  // when a value (of the sample) is NaN.
   bool Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1, double& Q2,
                  double& Q3) const;
   double Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const;

@@ -12,6 +12,7 @@
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
 #include "math/internal/QYR_meanvar_impl.h"
+#include "math/internal/QYR_order_impl.h"
 
 namespace qyr {
 
@@ -560,6 +561,7 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
     Fail("not enough memory on heap");
   }
   int64_t q = 0, L = 0;
+  bool nan = false;
   for (int32_t x = b.lc; x <= b.hc; ++x)
     for (int32_t y = b.lr; y <= b.hr; ++y)
       for (int32_t z = b.ll; z <= b.hl; ++z)
@@ -570,7 +572,9 @@ double TMat4D::Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t 
             ++q;
           else if (e < cand)
             ++L;
+          nan |= e != e;
         }
+  if (nan) return orderimpl::kNaN;  // values with a NaN have no order
   const int64_t k = PercentilePos(n, prob);
   if (L <= k && k < L + q) return cand;
   return SelectKth(v, k);

@@ -7,6 +7,7 @@
 #include "base/QYR_stringl.h"
 #include "math/QYR_math1.h"
 #include "math/internal/QYR_matrix_impl.h"
+#include "math/internal/QYR_order_impl.h"
 
 namespace qyr::matimpl {
 
@@ -18,7 +19,8 @@ double SelectKth(std::vector<double>& v, int64_t k) {
   if (v.size() <= 2147483647u)
     return QuickSelect(std::span<double>(v), static_cast<int32_t>(k), 0, static_cast<int32_t>(v.size() - 1));
   // Beyond the index range of the selection routine: the same value by the library's
-  // partial sort.
+  // partial sort (NaN, as the selection gives it, when a value is NaN).
+  if (orderimpl::HoldsNaN(v.begin(), v.end())) return orderimpl::kNaN;
   auto it = v.begin() + static_cast<std::ptrdiff_t>(k);
   std::nth_element(v.begin(), it, v.end());
   return *it;

@@ -6,6 +6,7 @@
 #include "math/QYR_matrix.h"
 #include "math/internal/QYR_matrix_impl.h"
 #include "math/internal/QYR_meanvar_impl.h"
+#include "math/internal/QYR_order_impl.h"
 
 namespace qyr {
 
@@ -124,31 +125,21 @@ void TMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol, in
   SkewKurtToSample(Skewness, Kurtosis, n);
 }
 
-// Quartiles of sorted values with the (n + 1) q positions.
+// Quartiles of sorted values with the (n + 1) q positions; NaN when a value is NaN.
 void matimpl::QuartilesOfSorted(const std::vector<double>& s, double& Q1, double& Q2, double& Q3) {
   const std::size_t n = s.size();
   if (n == 0) {
     Q1 = Q2 = Q3 = 0.0;
     return;
   }
-  if (n < 2) {
-    Q1 = Q2 = Q3 = s[0];
+  if (orderimpl::HoldsNaN(s.begin(), s.end())) {
+    Q1 = Q2 = Q3 = orderimpl::kNaN;
     return;
   }
-  auto q = [&](double p) {
-    const double pos = (static_cast<double>(n) + 1) * p;
-    std::size_t k = static_cast<std::size_t>(pos);
-    double f = pos - static_cast<double>(k);
-    if (k == 0) {
-      k = 1;
-      f = 0;
-    }
-    if (k >= n) return s[n - 1];
-    return s[k - 1] + (s[k] - s[k - 1]) * f;
-  };
-  Q1 = q(0.25);
-  Q2 = q(0.5);
-  Q3 = q(0.75);
+  const auto at = [&s](int64_t k) { return s[static_cast<std::size_t>(k - 1)]; };  // 1-based
+  Q1 = orderimpl::QuartileOfSorted(static_cast<int64_t>(n), at, 0.25);
+  Q2 = orderimpl::QuartileOfSorted(static_cast<int64_t>(n), at, 0.5);
+  Q3 = orderimpl::QuartileOfSorted(static_cast<int64_t>(n), at, 0.75);
 }
 
 bool TMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1, double& Q2,
@@ -156,7 +147,7 @@ bool TMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t
   Q1 = Q2 = Q3 = 0.0;
   if (!Block(LowCol, LowRow, HighCol, HighRow)) return false;
   std::vector<double> v = BlockValues(LowCol, LowRow, HighCol, HighRow);
-  SortAscending(v);
+  if (!orderimpl::HoldsNaN(v.begin(), v.end())) SortAscending(v);  // values with a NaN have no order
   QuartilesOfSorted(v, Q1, Q2, Q3);
   return true;
 }
@@ -185,6 +176,7 @@ double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t 
     Fail("not enough memory on heap");
   }
   int32_t zeros = 0, negs = 0;
+  bool nan = false;
   const int32_t bc = HighCol - LowCol + 1, br = HighRow - LowRow + 1;
   for (auto& x : s) {
     const int32_t co = Random(bc);
@@ -194,7 +186,10 @@ double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t 
       ++zeros;
     else if (x < 0)
       ++negs;
+    else if (x != x)
+      nan = true;
   }
+  if (nan) return orderimpl::kNaN;  // a sample with a NaN has no order
   const double P = prob / 100.0, N = static_cast<double>(negs) / SampleSize,
                Z = static_cast<double>(negs + zeros) / SampleSize;
   if (P > N && P < Z) return 0.0;

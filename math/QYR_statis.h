@@ -137,7 +137,8 @@ double ExactRunsTest(int32_t N1, int32_t N2, int32_t runs);
 // The prob-percentile (0..100) of data[LowIndex..HighIndex] (0-based): the value at
 // position LowIndex + round(prob/100 * count), at most HighIndex, of the ascending
 // order of the range.  The range is reordered.  Result 0, or -1 (an index outside the
-// array), -3 (HighIndex < LowIndex) or -2 (prob outside 0..100).
+// array), -3 (HighIndex < LowIndex) or -2 (prob outside 0..100).  A NaN in the range makes
+// the percentile NaN (result 0, the range unchanged).
 int32_t PercentileOfArray(TDoubleArray& data, double prob, int32_t LowIndex, int32_t HighIndex, double& percentile);
 
 // Dean-Dixon outlier test: the 1-based index of the outlier in data, 0 if none.

@@ -9,6 +9,7 @@
 
 #include "math/QYR_math2.h"
 #include "math/QYR_statis.h"
+#include "math/internal/QYR_order_impl.h"
 #include "math/internal/QYR_statis_tables.h"
 
 namespace qyr {
@@ -296,6 +297,10 @@ int32_t PercentileOfArray(TDoubleArray& data, double prob, int32_t LowIndex, int
   if (k > HighIndex) k = HighIndex;
   auto first = data.begin() + LowIndex;
   auto last = data.begin() + HighIndex + 1;
+  if (orderimpl::HoldsNaN(first, last)) {
+    percentile = orderimpl::kNaN;  // values with a NaN have no order
+    return 0;
+  }
   std::nth_element(first, data.begin() + k, last);
   percentile = data[static_cast<std::size_t>(k)];
   return 0;

@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "base/QYR_dstruct.h"
 #include "internal/QYR_readlimits.h"
@@ -17,6 +18,7 @@
 #include "internal/QYR_scansep.h"
 #include "math/QYR_math1.h"
 #include "math/internal/QYR_meanvar_impl.h"
+#include "math/internal/QYR_order_impl.h"
 
 namespace qyr {
 
@@ -267,7 +269,9 @@ typename TVectorTemplate<T, D>::TSumType TVectorTemplate<T, D>::Correlate(const 
 
 template <class T, class D>
 double TVectorTemplate<T, D>::PearsonCorrCoeff(const D* OtherVec) const {
-  if (OtherVec == nullptr || OtherVec->NrOfElem() != FNElem || FNElem < 2) return 0.0;
+  // One pair has no correlation (0), unless a value is not a number or infinite: the sums
+  // tell, as they do for more pairs.
+  if (OtherVec == nullptr || OtherVec->NrOfElem() != FNElem) return 0.0;
   const T* a = FVec.data();
   const T* b = static_cast<const TVectorTemplate*>(OtherVec)->FVec.data();
   return meanvarimpl::CoMoments(meanvarimpl::Paired(
@@ -418,11 +422,19 @@ std::vector<T> SortedCopy(const std::vector<T>& v, int32_t lo, int32_t hi, const
   SortArray(std::span<T>(s), true);
   return s;
 }
+
+// A NaN among the values of a range makes its order statistics NaN (QYR_order_impl.h).
+template <class T>
+bool RangeHoldsNaN(const std::vector<T>& v, int32_t lo, int32_t hi) {
+  return orderimpl::HoldsNaN(v.begin() + (lo - 1), v.begin() + hi);
+}
 }  // namespace
 
 template <class T, class D>
 T TVectorTemplate<T, D>::Mode(int32_t LowElem, int32_t HighElem) const {
   MakeValidElemRange(LowElem, HighElem);
+  if constexpr (std::is_floating_point_v<T>)
+    if (RangeHoldsNaN(FVec, LowElem, HighElem)) return orderimpl::kNaN;
   const std::vector<T> s = SortedCopy(FVec, LowElem, HighElem, CompMsg("not enough memory on heap"));
   T best = s[0];
   std::size_t bestLen = 0;
@@ -444,16 +456,11 @@ double TVectorTemplate<T, D>::Percentile(double prob, int32_t LowElem, int32_t H
   MakeValidElemRange(LowElem, HighElem);
   if (std::isnan(prob)) throw EQYRVectorError(CompMsg("the probability of a percentile must be a number"));
   prob = std::clamp(prob, 0.0, 100.0);
+  if (RangeHoldsNaN(FVec, LowElem, HighElem)) return orderimpl::kNaN;
   const std::vector<T> s = SortedCopy(FVec, LowElem, HighElem, CompMsg("not enough memory on heap"));
-  const std::size_t n = s.size();
-  if (n == 1) return static_cast<double>(s[0]);
-  if (prob == 100.0) return static_cast<double>(s[n - 1]);
-  const double b = prob * static_cast<double>(n - 1) / 100.0;
-  std::size_t k = static_cast<std::size_t>(b);
-  if (k >= n - 1) return static_cast<double>(s[n - 1]);
-  const double f = b - static_cast<double>(k);
-  const double lo = static_cast<double>(s[k]), hi = static_cast<double>(s[k + 1]);
-  return lo + f * (hi - lo);
+  return orderimpl::PercentileOfSorted(
+      static_cast<int64_t>(s.size()), [&s](int64_t k) { return static_cast<double>(s[static_cast<std::size_t>(k)]); },
+      prob);
 }
 
 template <class T, class D>
@@ -461,27 +468,16 @@ bool TVectorTemplate<T, D>::Quartiles(int32_t LowElem, int32_t HighElem, double&
   Q1 = Q2 = Q3 = 0.0;
   if (FVec.empty()) return false;
   MakeValidElemRange(LowElem, HighElem);
+  if (RangeHoldsNaN(FVec, LowElem, HighElem)) {
+    Q1 = Q2 = Q3 = orderimpl::kNaN;
+    return true;
+  }
   const std::vector<T> s = SortedCopy(FVec, LowElem, HighElem, CompMsg("not enough memory on heap"));
   const int64_t n = static_cast<int64_t>(s.size());
   auto at = [&](int64_t k1) { return static_cast<double>(s[static_cast<std::size_t>(k1 - 1)]); };  // 1-based
-  if (n == 1) {
-    Q1 = Q2 = Q3 = at(1);
-    return true;
-  }
-  auto quart = [&](double p) {
-    const double pos = static_cast<double>(n + 1) * p;
-    int64_t k = static_cast<int64_t>(pos);
-    double f = pos - static_cast<double>(k);
-    if (k == 0) {
-      k = 1;
-      f = 0.0;
-    }
-    if (k >= n) return at(n);
-    return at(k) + (at(k + 1) - at(k)) * f;
-  };
-  Q1 = quart(0.25);
-  Q2 = quart(0.5);
-  Q3 = quart(0.75);
+  Q1 = orderimpl::QuartileOfSorted(n, at, 0.25);
+  Q2 = orderimpl::QuartileOfSorted(n, at, 0.5);
+  Q3 = orderimpl::QuartileOfSorted(n, at, 0.75);
   return true;
 }
 

@@ -126,9 +126,11 @@ class TVectorTemplate : public TComponent, public TChangeNotifier {
   void SkewKurt(int32_t LowElem, int32_t HighElem, double& Skewness, double& Kurtosis) const;
   void SkewKurtSample(int32_t LowElem, int32_t HighElem, double& Skewness, double& Kurtosis) const;
   void SkewKurtIntern(int32_t LowElem, int32_t HighElem, double& Skewness, double& Kurtosis, int32_t& NumData) const;
+  // The order statistics (Mode, Percentile, Quartiles) of a range that holds a NaN are NaN.
   T Mode(int32_t LowElem, int32_t HighElem) const;
-  // prob in percent, interpolated between the sorted values.
+  // prob in percent, interpolated between the sorted values at (n - 1) prob / 100.
   double Percentile(double prob, int32_t LowElem, int32_t HighElem) const;
+  // At the positions (n + 1) / 4, (n + 1) / 2, 3 (n + 1) / 4 of the sorted values.
   bool Quartiles(int32_t LowElem, int32_t HighElem, double& Q1, double& Q2, double& Q3) const;
 
   // ---- order and search

@@ -197,7 +197,7 @@ bool ReallocColumns(std::vector<T>& Store, int32_t OldCols, int32_t Ld, int32_t 
   return true;
 }
 
-// The k-th smallest value of v[0..n-1] (v is reordered).
+// The k-th smallest value of v[0..n-1] (v is reordered); NaN when a value is NaN.
 double SelectKth(std::vector<double>& v, int64_t k);
 // The 0-based position round(n prob / 100) (halves to even), at most n - 1, of the
 // percentile prob (0..100) among n values.

@@ -39,24 +39,57 @@
 // pairs calls sink.Run(n, getx, gety).  Sources are visited two or three times.
 //
 // The method
-//   1. The first pass sums the values (four independent chains) and finds the largest
-//      magnitude.  m0 = sum / n, rounded to the grid of the largest magnitude's unit in
-//      the last place times the power of two at or above n, is a first mean.
+//   1. The first pass sums the distances x - h of the values from the first of them, h
+//      (four independent chains), and finds the largest of their magnitudes, D.
+//      m0 = h + sum / n, rounded to a multiple of a power of two G at or below D / (2 √n)
+//      (GridFor), is a first mean.
 //   2. The deviations are taken in units of a power of two, Scale, chosen from the largest
-//      magnitude (1 for magnitudes between 2^-100 and 2^100): d = x Scale - m0 Scale.
+//      magnitude (|h| + D, which is at least that up to a rounding; 1 for magnitudes
+//      between 2^-100 and 2^100): d = x Scale - m0 Scale.
 //      Multiplying by a power of two is exact, so the scaled sums round exactly as the
 //      unscaled ones would, and neither the squares nor the fourth powers leave the double
 //      range, whatever the magnitude of the data.
-//   3. The second pass sums d, d², d³, d⁴ (and dx dy for pairs).  Because m0 is close to
-//      the mean, the deviations lose no digits; the sum of d, S1 (summed in blocks, so that
-//      its running sums stay small), is what m0 lost in rounding, and the correction
-//      c = S1 / n turns the sums into central sums exactly:
+//   3. The second pass sums d, d², d³, d⁴ (and dx dy for pairs), each in blocks of
+//      kDeviationBlock values whose sums are then added up, so that no running sum grows
+//      with n alone.  The sum of d, S1, is what m0 lost in rounding, and the correction
+//      c = S1 / n turns the sums into central sums:
 //        M2 = S2 - n c²,  M3 = S3 - 3 c S2 + 2 n c³,  M4 = S4 - 4 c S3 + 6 c² S2 - 3 n c⁴,
-//        C  = Sxy - n cx cy,   mean = m0 + c / Scale.
+//        C  = Sxy - n cx cy,   mean = m0 + c / Scale,
+//      with n c² and n cx cy subtracted exactly up to their last rounding (Corrected).
 //      Constant data give deviations that are all equal, so M2 comes out exactly 0 and the
 //      mean exactly the constant.
-//   4. Only when the first sum is not finite although every value is (values near
-//      1e308), the values are summed once more in units of Scale.
+//   4. Only when the first sum or a distance is not finite although every value is
+//      (values near 1e308), the largest magnitude is found and the distances are summed
+//      once more in units of Scale.
+//
+// Why the variance is good to a few units of 1e-12 at any n (ε = 2^-53, B = kDeviationBlock,
+// u = the unit in the last place of the largest magnitude, x̄ the exact mean, M2 the exact
+// central sum, all in units of Scale):
+//   First mean.  |h - x̄| <= √M2, so Σ|x - h| <= n |h - x̄| + √(n M2) <= 2 n √M2.  The
+//   chains add n/4 distances each, so their sum errs by less than (n/4 + 3) ε 2 n √M2;
+//   the quotient adds ε √M2 and h + quotient rounds to within u/2.  The grid moves it by
+//   at most G/2 <= D / (4 √n) <= √(M2 / (8n)), as M2 >= D²/2:
+//     |m0 - x̄| <= u/2 + √(M2 / (8n)) + (n/2 + 8) ε √M2.
+//   (A mean taken from the values themselves errs by up to n ε |x̄|: for a million values
+//   near 10^9 that differ in their last places, a thousand times their spread.)
+//   Case A, M2 >= n u²:  n c² <= 3 n (u²/4 + M2/(8n) + (n/2 + 8)² ε² M2) < 1.2 M2
+//   (n < 2^34), so S2 = M2 + n c² < 2.2 M2.  Each d is exact or within ε of itself
+//   (values within a factor of two of m0 subtract exactly), d² within 3ε, and the blocked
+//   sum (B/4 values per chain and block, n/B blocks per chain) errs by at most
+//   (B/4 + n/B + 3) ε S2; the error of S1 moves n c² by at most
+//   2|c| |δS1| <= 2 √(1.2 · 2.2) (B/4 + n/B + 3) ε M2.  So M2 is good to
+//   6 (B/4 + n/B + 3) ε: 3e-12 at n = 2^22, 7e-10 at n = 2^30.  (RowMoments sums each
+//   row in one chain, in blocks of B values: 6 (B + n/B + 3) ε.)
+//   Case B, M2 < n u² (values that differ in their last places only):  D < √(2n) u, so G
+//   is below u and leaves m0 as it is; every |x - x̄| is below √n u and |c| < u, so all
+//   values lie within 2 √n u of each other, that is in the binade of the largest
+//   magnitude or the one below, within a factor of two of m0, on the grid of u/2.  Every
+//   d is then exact, k u/2 with |k| < 2 √n + 2, its square exact, and S1 and S2 are sums
+//   of integers (Σk² < 8n, Σ|k| < 2n (√n + 1)) below 2^53 for n < 2^34: exact.
+//   Corrected takes S2 - S1²/n to 9ε M2 + 8ε² S1²/n, and with S1²/n < n u² and
+//   M2 >= u²/8 (values on the grid of u/2, not all equal) that is a relative 9ε + 64 n ε².
+//   The same holds for the central sum of products C of a pair whose variables both fall
+//   under case A (relative to √(M2x M2y)) or both under case B (exact).
 //
 // NaN and infinity: a NaN or infinite value propagates.  The mean comes out NaN or
 // infinite and every central sum NaN, so every variance, deviation, skewness, kurtosis,
@@ -165,6 +198,19 @@ auto GatheredPairs(const Visit& visit) {
 
 // ---------------------------------------------------------------- results
 
+// S - A B / N for sums S, A, B that are exact, to within 9ε of the result however much of
+// S the subtraction takes.  Where the result is at least a quarter of A (B / N) that is
+// the plain difference; otherwise the product and the quotient are taken exactly up to
+// their last rounding: with q = B / N rounded, B - q N and A q - (A q rounded) are exact
+// (fused multiply-add), so A B / N = A q + A (B - q N) / N is subtracted in two parts, to
+// 2ε |result| + 8ε² |A B / N|.
+inline double Corrected(double S, double A, double B, double N) {
+  const double q = B / N, p = A * q, plain = S - p;
+  if (std::fabs(plain) >= 0.25 * std::fabs(p)) return plain;
+  const double r = std::fma(-q, N, B), pe = std::fma(A, q, -p);
+  return plain - (pe + A * (r / N));
+}
+
 // Sums of the deviations of N values from Shift, in units of Scale:
 // d = x Scale - Shift Scale, S1 = Σd, S2 = Σd², S3 = Σd³, S4 = Σd⁴ (S3 and S4 only when
 // the order asked for them).
@@ -192,7 +238,7 @@ struct TSums {
   // The central sums Σ(x - mean)^k in units of Scale^k (the even ones never negative; NaN
   // stays NaN).
   double M2() const {
-    const double m = S2 - S1 * C();
+    const double m = Corrected(S2, S1, S1, N);
     return m < 0.0 ? 0.0 : m;
   }
   double M3() const {
@@ -272,7 +318,7 @@ struct TPairSums {
   TSums X() const { return TSums{N, ShiftX, ScaleX, Sx, Sxx, 0.0, 0.0}; }
   TSums Y() const { return TSums{N, ShiftY, ScaleY, Sy, Syy, 0.0, 0.0}; }
   // The central sum of products Σ(x - mean x)(y - mean y) in units of ScaleX ScaleY.
-  double Cxy() const { return Sxy - Sx * (Sy / N); }
+  double Cxy() const { return Corrected(Sxy, Sx, Sy, N); }
   // Σ(x - mean x)(y - mean y); NaN when a value was not finite.
   double CoSum() const { return Finite() ? Cxy() / ScaleX / ScaleY : kNaN; }
   // The covariance with the divisor N - 1 (0 for N < 2).
@@ -295,11 +341,11 @@ struct TPairSums {
 // compiler on any target), each lane an IEEE double summed in its own order, so that the
 // results do not depend on the machine.
 using TLanes = double __attribute__((vector_size(16)));
-using TLaneBits = std::uint64_t __attribute__((vector_size(16)));
 struct TChains {
   TLanes A = {0.0, 0.0}, B = {0.0, 0.0};
   double Total() const { return (A[0] + A[1]) + (B[0] + B[1]); }
 };
+using TLaneBits = std::uint64_t __attribute__((vector_size(16)));
 inline TLanes AbsLanes(TLanes x) {
   constexpr std::uint64_t kMag = 0x7fffffffffffffffull;
   return std::bit_cast<TLanes>(std::bit_cast<TLaneBits>(x) & TLaneBits{kMag, kMag});
@@ -321,64 +367,103 @@ template <class Get, class PairF, class OneF>
   for (std::ptrdiff_t k = n4; k < n; ++k) One(TLanes{get(k), 0.0});
 }
 
-// The sums of deviations are summed in blocks of this many values, each block's sum then
-// added to the total: the running sums stay small where the deviations drift (a trend in
-// the data), so that the correction of the mean keeps its digits.
+// The deviations and their powers and products are summed in blocks of this many values,
+// each block's sum then added to the total: the running sums stay small where the
+// deviations drift (a trend in the data), so that the correction of the mean keeps its
+// digits, and no sum of many values errs by more than about (B/4 + n/B) roundings.
 constexpr std::ptrdiff_t kDeviationBlock = 1024;
 
-// The first pass: count, sum and largest magnitude, in four chains.
+// The first pass: count, the sum of the distances x - H from the first value H (0 when
+// that is not finite) and the largest of their magnitudes, in four chains.
 struct TSumPass {
   double N = 0.0;
-  TChains S, M;
+  double H = 0.0;
+  TChains S, D;
+  // H from the first value x.
+  void Start(double x) {
+    if (N == 0.0) H = std::isfinite(x) ? x : 0.0;
+  }
   template <class Get>
   void Run(std::ptrdiff_t n, const Get& get) {
-    TLanes s0 = S.A, s1 = S.B, m0 = M.A, m1 = M.B;
+    if (n <= 0) return;
+    Start(get(0));
+    TLanes s0 = S.A, s1 = S.B, m0 = D.A, m1 = D.B;
+    const TLanes h = {H, H}, h1 = {H, 0.0};  // h1 for the lanes (value, 0) of the last values
     ForLanes(
         n, get,
         [&](TLanes x, TLanes y) {
-          s0 += x;
-          s1 += y;
-          m0 = MaxLanes(m0, AbsLanes(x));
-          m1 = MaxLanes(m1, AbsLanes(y));
+          const TLanes dx = x - h, dy = y - h;
+          s0 += dx;
+          s1 += dy;
+          m0 = MaxLanes(m0, AbsLanes(dx));
+          m1 = MaxLanes(m1, AbsLanes(dy));
         },
         [&](TLanes x) {
-          s0 += x;
-          m0 = MaxLanes(m0, AbsLanes(x));
+          const TLanes dx = x - h1;
+          s0 += dx;
+          m0 = MaxLanes(m0, AbsLanes(dx));
         });
     S.A = s0;
     S.B = s1;
-    M.A = m0;
-    M.B = m1;
+    D.A = m0;
+    D.B = m1;
     N += static_cast<double>(n);
   }
   void Repeat(double x, double times) {
     if (!(times > 0.0)) return;
-    S.A[0] += x * times;
-    M.A[0] = std::max(M.A[0], std::fabs(x));
+    Start(x);
+    S.A[0] += (x - H) * times;
+    D.A[0] = std::max(D.A[0], std::fabs(x - H));
     N += times;
   }
+  // The sum of the distances from H.
   double Sum() const { return S.Total(); }
-  double MaxAbs() const { return std::max(std::max(M.A[0], M.A[1]), std::max(M.B[0], M.B[1])); }
+  // The largest distance from H (NaN values passed over; +infinity where a distance
+  // overflowed).
+  double MaxDistance() const { return std::max(std::max(D.A[0], D.A[1]), std::max(D.B[0], D.B[1])); }
 };
 
-// The sum in units of Scale, for the rare values whose plain sum overflows; and whether
-// every value is finite.
-struct TScaledSumPass {
-  double Scale = 1.0;
-  double S = 0.0;
+// The largest magnitude of the values (NaN values passed over) and whether every value is
+// finite.
+struct TMaxAbsPass {
+  double Max = 0.0;
   bool AllFinite = true;
   template <class Get>
   void Run(std::ptrdiff_t n, const Get& get) {
-    for (std::ptrdiff_t k = 0; k < n; ++k) {
-      const double x = get(k);
-      AllFinite = AllFinite && std::isfinite(x);
-      S += x * Scale;
-    }
+    TLanes m0 = {Max, 0.0}, m1 = {0.0, 0.0}, f = {0.0, 0.0};  // f: x - x, NaN where x is not finite
+    ForLanes(
+        n, get,
+        [&](TLanes x, TLanes y) {
+          m0 = MaxLanes(m0, AbsLanes(x));
+          m1 = MaxLanes(m1, AbsLanes(y));
+          f += (x - x) + (y - y);
+        },
+        [&](TLanes x) {
+          m0 = MaxLanes(m0, AbsLanes(x));
+          f += x - x;
+        });
+    Max = std::max(std::max(m0[0], m0[1]), std::max(m1[0], m1[1]));
+    AllFinite = AllFinite && f[0] == 0.0 && f[1] == 0.0;
   }
   void Repeat(double x, double times) {
     if (!(times > 0.0)) return;
     AllFinite = AllFinite && std::isfinite(x);
-    S += x * Scale * times;
+    Max = std::fabs(x) > Max ? std::fabs(x) : Max;
+  }
+};
+
+// The sum of the distances from H in units of Scale, for the rare values whose plain sum
+// overflows.
+struct TScaledSumPass {
+  double Scale = 1.0, H = 0.0;
+  double S = 0.0;
+  template <class Get>
+  void Run(std::ptrdiff_t n, const Get& get) {
+    for (std::ptrdiff_t k = 0; k < n; ++k) S += get(k) * Scale - H * Scale;
+  }
+  void Repeat(double x, double times) {
+    if (!(times > 0.0)) return;
+    S += (x * Scale - H * Scale) * times;
   }
 };
 
@@ -452,48 +537,43 @@ struct TPowerPass {
   TChains P[Order];  // P[p - 1]: the power p
   template <bool Scaled, class Get>
   void RunAs(std::ptrdiff_t n, const Get& get) {
-    TLanes a[Order], b[Order];
-    for (int p = 0; p < Order; ++p) {
-      a[p] = P[p].A;
-      b[p] = P[p].B;
-    }
     const TLanes sh = {Shift, Shift}, sc = {Scale, Scale};
     auto dev = [&](TLanes x) { return Scaled ? x * sc - sh : x - sh; };
     const std::ptrdiff_t n4 = n - n % 4;
     for (std::ptrdiff_t k0 = 0; k0 < n4; k0 += kDeviationBlock) {
       const std::ptrdiff_t k1 = std::min(n4, k0 + kDeviationBlock);
-      TLanes s0 = {0.0, 0.0}, s1 = {0.0, 0.0};
+      // The block's sums in registers, added to the totals (in memory) after the block.
+      TLanes s[Order], t[Order];
+      for (int p = 0; p < Order; ++p) s[p] = t[p] = TLanes{0.0, 0.0};
       for (std::ptrdiff_t k = k0; k < k1; k += 4) {
         const TLanes x = dev(LoadLanes(get, k)), y = dev(LoadLanes(get, k + 2));
-        s0 += x;
-        s1 += y;
+        s[0] += x;
+        t[0] += y;
         if constexpr (Order >= 2) {
           const TLanes x2 = x * x, y2 = y * y;
-          a[1] += x2;
-          b[1] += y2;
+          s[1] += x2;
+          t[1] += y2;
           if constexpr (Order >= 3) {
-            a[2] += x2 * x;
-            b[2] += y2 * y;
+            s[2] += x2 * x;
+            t[2] += y2 * y;
           }
           if constexpr (Order >= 4) {
-            a[3] += x2 * x2;
-            b[3] += y2 * y2;
+            s[3] += x2 * x2;
+            t[3] += y2 * y2;
           }
         }
       }
-      a[0] += s0;
-      b[0] += s1;
+      for (int p = 0; p < Order; ++p) {
+        P[p].A += s[p];
+        P[p].B += t[p];
+      }
     }
     for (std::ptrdiff_t k = n4; k < n; ++k) {
       const double x = get(k), d = Scaled ? x * Scale - Shift : x - Shift, d2 = d * d;
-      a[0][0] += d;
-      if constexpr (Order >= 2) a[1][0] += d2;
-      if constexpr (Order >= 3) a[2][0] += d2 * d;
-      if constexpr (Order >= 4) a[3][0] += d2 * d2;
-    }
-    for (int p = 0; p < Order; ++p) {
-      P[p].A = a[p];
-      P[p].B = b[p];
+      P[0].A[0] += d;
+      if constexpr (Order >= 2) P[1].A[0] += d2;
+      if constexpr (Order >= 3) P[2].A[0] += d2 * d;
+      if constexpr (Order >= 4) P[3].A[0] += d2 * d2;
     }
     N += static_cast<double>(n);
   }
@@ -523,15 +603,16 @@ struct TPairPass {
   TChains Sx, Sy, Sxx, Syy, Sxy;
   template <bool Scaled, class GetX, class GetY>
   void RunAs(std::ptrdiff_t n, const GetX& gx, const GetY& gy) {
-    TLanes sxx0 = Sxx.A, sxx1 = Sxx.B, syy0 = Syy.A, syy1 = Syy.B, sxy0 = Sxy.A, sxy1 = Sxy.B;
-    TLanes tx0 = Sx.A, tx1 = Sx.B, ty0 = Sy.A, ty1 = Sy.B;
     const TLanes hx = {ShiftX, ShiftX}, hy = {ShiftY, ShiftY}, cx = {ScaleX, ScaleX}, cy = {ScaleY, ScaleY};
     auto devx = [&](TLanes x) { return Scaled ? x * cx - hx : x - hx; };
     auto devy = [&](TLanes y) { return Scaled ? y * cy - hy : y - hy; };
     const std::ptrdiff_t n4 = n - n % 4;
     for (std::ptrdiff_t k0 = 0; k0 < n4; k0 += kDeviationBlock) {
       const std::ptrdiff_t k1 = std::min(n4, k0 + kDeviationBlock);
+      // The block's sums in registers, added to the totals (in memory) after the block.
       TLanes sx0 = {0.0, 0.0}, sx1 = {0.0, 0.0}, sy0 = {0.0, 0.0}, sy1 = {0.0, 0.0};
+      TLanes qxx0 = {0.0, 0.0}, qxx1 = {0.0, 0.0}, qyy0 = {0.0, 0.0}, qyy1 = {0.0, 0.0};
+      TLanes qxy0 = {0.0, 0.0}, qxy1 = {0.0, 0.0};
       for (std::ptrdiff_t k = k0; k < k1; k += 4) {
         const TLanes x0 = devx(LoadLanes(gx, k)), x1 = devx(LoadLanes(gx, k + 2));
         const TLanes y0 = devy(LoadLanes(gy, k)), y1 = devy(LoadLanes(gy, k + 2));
@@ -539,37 +620,33 @@ struct TPairPass {
         sx1 += x1;
         sy0 += y0;
         sy1 += y1;
-        sxx0 += x0 * x0;
-        sxx1 += x1 * x1;
-        syy0 += y0 * y0;
-        syy1 += y1 * y1;
-        sxy0 += x0 * y0;
-        sxy1 += x1 * y1;
+        qxx0 += x0 * x0;
+        qxx1 += x1 * x1;
+        qyy0 += y0 * y0;
+        qyy1 += y1 * y1;
+        qxy0 += x0 * y0;
+        qxy1 += x1 * y1;
       }
-      tx0 += sx0;
-      tx1 += sx1;
-      ty0 += sy0;
-      ty1 += sy1;
+      Sx.A += sx0;
+      Sx.B += sx1;
+      Sy.A += sy0;
+      Sy.B += sy1;
+      Sxx.A += qxx0;
+      Sxx.B += qxx1;
+      Syy.A += qyy0;
+      Syy.B += qyy1;
+      Sxy.A += qxy0;
+      Sxy.B += qxy1;
     }
     for (std::ptrdiff_t k = n4; k < n; ++k) {
       const double x = gx(k), y = gy(k);
       const double dx = Scaled ? x * ScaleX - ShiftX : x - ShiftX, dy = Scaled ? y * ScaleY - ShiftY : y - ShiftY;
-      tx0[0] += dx;
-      ty0[0] += dy;
-      sxx0[0] += dx * dx;
-      syy0[0] += dy * dy;
-      sxy0[0] += dx * dy;
+      Sx.A[0] += dx;
+      Sy.A[0] += dy;
+      Sxx.A[0] += dx * dx;
+      Syy.A[0] += dy * dy;
+      Sxy.A[0] += dx * dy;
     }
-    Sx.A = tx0;
-    Sx.B = tx1;
-    Sy.A = ty0;
-    Sy.B = ty1;
-    Sxx.A = sxx0;
-    Sxx.B = sxx1;
-    Syy.A = syy0;
-    Syy.B = syy1;
-    Sxy.A = sxy0;
-    Sxy.B = sxy1;
     N += static_cast<double>(n);
   }
   template <class GetX, class GetY>
@@ -604,47 +681,50 @@ struct TPick {
   }
 };
 
-// The power of two at or above N, at most 26.
-inline int GridPower(double N) {
-  if (!(N > 1.0)) return 0;
-  const std::uint64_t b = std::bit_cast<std::uint64_t>(N);
-  int e = static_cast<int>((b >> 52) & 0x7ff) - 1023;  // N in [2^e, 2^(e + 1))
-  if ((b & 0xfffffffffffffull) != 0) ++e;              // not a power of two
-  return std::min(e, 26);
+// The grid of the first mean of N values that lie within D of one of them: a power of two
+// G at or below D / (2 √N), 0 for none (D 0, not finite, or so small that the grid would
+// be finer than the normal doubles).  A mean on it lies within D / (4 √N) of where it was,
+// and N (D / (4 √N))² = D² / 16 is at most an eighth of the central sum of squares (at
+// least D² / 2): the correction stays small beside the spread.  Values of a coarser
+// resolution (readings in steps of 2^-20, counts) then lie on one grid with the first
+// mean, and their deviations and sums keep every digit.  Found from the exponents: D in
+// [2^e, 2^(e + 1)), N in [2^k, 2^(k + 1)), 2 √N < 2^(j + 1) with j = ceil((k + 1) / 2),
+// G = 2^(e - j - 1).
+inline double GridFor(double D, double N) {
+  constexpr std::uint64_t kExp = 0x7ff0000000000000ull;
+  const std::uint64_t bd = std::bit_cast<std::uint64_t>(D) & kExp, bn = std::bit_cast<std::uint64_t>(N) & kExp;
+  if (!(D > 0.0) || bd == kExp || !(N >= 1.0)) return 0.0;
+  const std::uint64_t k = (bn >> 52) - 1023, down = (k + 2) / 2 + 1;  // j + 1
+  if ((bd >> 52) <= down) return 0.0;
+  return std::bit_cast<double>(bd - (down << 52));
 }
 
-// M rounded to a multiple of the unit in the last place of B (of moderate magnitude, as
-// the largest magnitude in units of its scale is) times 2^K.
-inline double OnGridOf(double M, double B, int K) {
-  const std::uint64_t eb = std::bit_cast<std::uint64_t>(B) & 0x7ff0000000000000ull;
-  const std::uint64_t down = static_cast<std::uint64_t>(52 - K) << 52;
-  if (eb <= down) return M;
-  const std::uint64_t eu = eb - down;  // the unit 2^u, and 2^-u: exact powers of two
-  const double unit = std::bit_cast<double>(eu), inverse = std::bit_cast<double>((std::uint64_t{2046} << 52) - eu);
+// M rounded to the nearest multiple of the power of two G (M where G is 0 or M a multiple
+// already).
+inline double OnGrid(double M, double G) {
+  if (!(G > 0.0)) return M;
+  const std::uint64_t eg = std::bit_cast<std::uint64_t>(G);
+  const double inverse = std::bit_cast<double>((std::uint64_t{2046} << 52) - eg);  // 1 / G, exact
   const double q = M * inverse, a = std::fabs(q);
   if (!(a < 0x1p52)) return M;  // a whole multiple already (or NaN)
-  return std::copysign((a + 0x1p52) - 0x1p52, q) * unit;
+  return std::copysign((a + 0x1p52) - 0x1p52, q) * G;
 }
 
-// The first mean m0 and the scale of N values (N > 0) from their sum S and largest
-// magnitude Big.  m0 is rounded to a multiple of the unit in the last place of the largest
-// magnitude times the power of two at or above N (at most 2^26): then every value and m0
-// lie on one grid, the deviations carry no low bits of m0, and their sums round as the
-// values' own digits fall, not alike for every deviation.  (Integer data whose mean is not
-// an integer, for instance, would otherwise lose the fraction of m0 in every addition
-// alike.)  False when S is not finite: the caller sums again in units of Scale.
-inline bool FirstMeanOf(double N, double S, double Big, double& Mean0, double& Scale) {
-  Scale = ScaleFor(Big);
-  Mean0 = S / N;
-  if (!std::isfinite(S)) return false;
-  if (Big > 0.0 && std::isfinite(Big))
-    Mean0 =
-        Scale == 1.0 ? OnGridOf(Mean0, Big, GridPower(N)) : OnGridOf(Mean0 * Scale, Big * Scale, GridPower(N)) / Scale;
+// The first mean m0 and the scale of N values (N > 0) whose distances from H sum to S and
+// are at most D: m0 = H + S / N, on the grid GridFor.  False when S or |H| + D is not
+// finite: the caller finds the largest magnitude and sums the distances again in units of
+// Scale (m0 is NaN or infinite until then).
+inline bool FirstMeanOf(double N, double H, double S, double D, double& Mean0, double& Scale) {
+  const double big = std::fabs(H) + D;  // at least the largest magnitude, up to a rounding
+  Scale = ScaleFor(big);
+  Mean0 = H + S / N;
+  if (!std::isfinite(S) || !std::isfinite(big)) return false;
+  Mean0 = OnGrid(Mean0, GridFor(D, N));
   return true;
 }
 
 // The first mean m0 and the scale of a variable, from its first pass; Src is visited again
-// only when the sum overflowed.  m0 is NaN or infinite when a value is.
+// only when the sum or a distance overflowed.  m0 is NaN or infinite when a value is.
 template <class Src>
 void FirstMean(const Src& src, const TSumPass& first, double& Mean0, double& Scale) {
   if (first.N == 0.0) {
@@ -652,13 +732,17 @@ void FirstMean(const Src& src, const TSumPass& first, double& Mean0, double& Sca
     Scale = 1.0;
     return;
   }
-  const double big = first.MaxAbs();
-  if (FirstMeanOf(first.N, first.Sum(), big, Mean0, Scale)) return;
+  const double D = first.MaxDistance();
+  if (FirstMeanOf(first.N, first.H, first.Sum(), D, Mean0, Scale)) return;
+  TMaxAbsPass big;
+  src(big);
+  Scale = ScaleFor(big.Max);
+  if (!big.AllFinite) return;  // m0 stays NaN or infinite
   TScaledSumPass again;
   again.Scale = Scale;
+  again.H = first.H;
   src(again);
-  if (!again.AllFinite) return;  // m0 stays NaN or infinite
-  Mean0 = OnGridOf(again.S / first.N, big * Scale, GridPower(first.N)) / Scale;
+  Mean0 = OnGrid((first.H * Scale + again.S / first.N) / Scale, GridFor(D, first.N));
 }
 
 // ---------------------------------------------------------------- moments
@@ -778,42 +862,57 @@ void RowMoments(const T* P, std::ptrdiff_t Ld, std::ptrdiff_t Cols, std::ptrdiff
       }
       continue;
     }
-    double shift[kGroup], scale[kGroup], p[Order][kGroup], block[kGroup];
+    double h[kGroup], shift[kGroup], scale[kGroup], p[Order][kGroup], block[Order][kGroup];
     bool single[kGroup];
-    // The first pass: sums (in shift) and largest magnitudes (in scale).
+    // The first pass: the sums of the distances from each row's first value (in shift) and
+    // the largest of their magnitudes (in scale).
+    std::fill(h, h + g, 0.0);
     std::fill(shift, shift + g, 0.0);
     std::fill(scale, scale + g, 0.0);
+    if constexpr (all) {
+      if (Cols > 0)
+        for (std::ptrdiff_t r = 0; r < g; ++r) h[r] = static_cast<double>(P[r0 + r]);
+    } else {
+      for (std::ptrdiff_t r = 0; r < g; ++r)
+        for (std::ptrdiff_t c = 0; c < Cols; ++c)
+          if (Take(c, r0 + r)) {
+            h[r] = static_cast<double>(P[c * Ld + r0 + r]);
+            break;
+          }
+    }
+    for (std::ptrdiff_t r = 0; r < g; ++r)
+      if (!std::isfinite(h[r])) h[r] = 0.0;
     for (std::ptrdiff_t c = 0; c < Cols; ++c)
       for (std::ptrdiff_t r = 0; r < g; ++r) {
-        const double x = value(c, r0 + r);
-        shift[r] += x;
-        scale[r] = std::max(scale[r], std::fabs(x));
+        const double d = Take(c, r0 + r) ? static_cast<double>(P[c * Ld + r0 + r]) - h[r] : 0.0;
+        shift[r] += d;
+        scale[r] = std::max(scale[r], std::fabs(d));
       }
     for (std::ptrdiff_t r = 0; r < g; ++r) {
       double m0 = 0.0, sc = 1.0;
-      single[r] = n[r] > 0.0 && !FirstMeanOf(n[r], shift[r], scale[r], m0, sc);  // the sum overflowed
+      single[r] = n[r] > 0.0 && !FirstMeanOf(n[r], h[r], shift[r], scale[r], m0, sc);  // the sum overflowed
       shift[r] = m0 * sc;
       scale[r] = sc;
-      block[r] = 0.0;
-      for (int k = 0; k < Order; ++k) p[k][r] = 0.0;
+      for (int k = 0; k < Order; ++k) p[k][r] = block[k][r] = 0.0;
     }
     for (std::ptrdiff_t c = 0; c < Cols; ++c) {
       for (std::ptrdiff_t r = 0; r < g; ++r) {
         const double d = Take(c, r0 + r) ? static_cast<double>(P[c * Ld + r0 + r]) * scale[r] - shift[r] : 0.0;
-        block[r] += d;
+        block[0][r] += d;
         if constexpr (Order >= 2) {
           const double d2 = d * d;
-          p[1][r] += d2;
-          if constexpr (Order >= 3) p[2][r] += d2 * d;
-          if constexpr (Order >= 4) p[3][r] += d2 * d2;
+          block[1][r] += d2;
+          if constexpr (Order >= 3) block[2][r] += d2 * d;
+          if constexpr (Order >= 4) block[3][r] += d2 * d2;
         }
       }
-      // The sums of deviations in blocks of columns, as Moments sums them in blocks.
+      // The sums in blocks of columns, as Moments sums them in blocks.
       if ((c + 1) % kDeviationBlock == 0 || c + 1 == Cols)
-        for (std::ptrdiff_t r = 0; r < g; ++r) {
-          p[0][r] += block[r];
-          block[r] = 0.0;
-        }
+        for (int k = 0; k < Order; ++k)
+          for (std::ptrdiff_t r = 0; r < g; ++r) {
+            p[k][r] += block[k][r];
+            block[k][r] = 0.0;
+          }
     }
     for (std::ptrdiff_t r = 0; r < g; ++r) {
       if (single[r]) {
@@ -882,9 +981,9 @@ TPairSums CoMoments(const Src2& src) {
 // The largest magnitude of the values of Src (0 for none); NaN values are passed over.
 template <class Src>
 double MaxAbsOf(const Src& src) {
-  TSumPass first;
-  src(first);
-  return first.MaxAbs();
+  TMaxAbsPass big;
+  src(big);
+  return big.Max;
 }
 
 // ---------------------------------------------------------------- norms

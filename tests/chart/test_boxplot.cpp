@@ -242,6 +242,19 @@ TEST_F(BoxPlot, LabelsAndPerBoxColours) {
   t.ChangedData();  // a change notification (writing the value held would tell no one)
   EXPECT_EQ(ItemsOfKind(4).size(), 2u);
   EXPECT_TRUE(bp->TextLabel(3)->Visible());
+  // Nor does a column one of whose numbers is NaN: its quartiles, percentiles and mean are
+  // NaN, and nothing of it is drawn.
+  t.SetElem(2, 5, std::nan(""));
+  EXPECT_TRUE(std::isnan(bp->StatQuartile(2, 1)) && std::isnan(bp->StatQuartile(2, 2)) &&
+              std::isnan(bp->StatQuartile(2, 3)));
+  EXPECT_TRUE(std::isnan(bp->StatPercentile(2, false)) && std::isnan(bp->StatPercentile(2, true)));
+  EXPECT_EQ(ItemsOfKind(4).size(), 1u);
+  for (int i = 0; i < bp->NumItems(); ++i) {
+    TChartItem it;
+    bp->GetItem(i, it);
+    EXPECT_FALSE(std::isnan(it.X) || std::isnan(it.Y) || std::isnan(it.X2) || std::isnan(it.Y2)) << i;
+  }
+  EXPECT_TRUE(bp->TextLabel(2)->Visible());
 }
 
 // The table's change event holds one handler: the plot keeps the one it found (a table

@@ -127,17 +127,19 @@ TEST(Smoothing, MedianFilterMatchesSortedWindows) {
       ASSERT_EQ(dst.GetVal(e + 1), w[static_cast<std::size_t>(h)]) << "W " << W << " centre " << e;
     }
   }
-  // A value that is not a number ranks above all others and leaves the windows it does
-  // not reach unaffected.
+  // A value that is not a number makes the median of the windows it reaches NaN and
+  // leaves the others unaffected.
   src.SetVal(200, std::nan(""));
   MovingMedianSmooth(&src, 1, 400, &dst, 5);
   for (int32_t e = 2; e < 398; ++e) {
-    if (e >= 197 && e <= 201) continue;
+    if (e >= 197 && e <= 201) {
+      EXPECT_TRUE(std::isnan(dst.GetVal(e + 1))) << e;
+      continue;
+    }
     std::vector<double> w(x.begin() + e - 2, x.begin() + e + 3);
     std::nth_element(w.begin(), w.begin() + 2, w.end());
     ASSERT_EQ(dst.GetVal(e + 1), w[2]) << e;
   }
-  EXPECT_FALSE(std::isnan(dst.GetVal(200)));
 }
 
 TEST(Smoothing, SavitzkyGolayTablesEqualLeastSquaresWeights) {

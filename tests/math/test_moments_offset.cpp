@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "math/QYR_datatable.h"
@@ -336,6 +337,18 @@ TEST(MomentsOffset, ConstantDataFewPointsAndNaN) {
         EXPECT_EQ(got, 0.0) << r.name << " " << c.what;
       else
         EXPECT_NEAR(got, c.want, 1e-15) << r.name << " " << c.what;
+    }
+  // One element each: no correlation (0), unless a value is not finite.
+  for (const auto& [x, y, nan] : {std::tuple{b, 5.0, false}, std::tuple{kMomNaN, 5.0, true},
+                                  std::tuple{b, kMomNaN, true}, std::tuple{kMomInf, 5.0, true},
+                                  std::tuple{b, -kMomInf, true}})
+    for (const TCorrRoutine& r : MomCorrRoutines()) {
+      if (r.name == std::string("CalcCovar mode 2")) continue;  // refuses a single row
+      const double got = r.run({x}, {y});
+      if (nan)
+        EXPECT_TRUE(std::isnan(got)) << r.name << " of " << x << " and " << y << ": " << got;
+      else
+        EXPECT_EQ(got, 0.0) << r.name << " of " << x << " and " << y;
     }
   // The integer vector: a constant vector and two points.
   EXPECT_EQ(MomIntPearson({7, 7, 7, 7}, {1, 2, 3, 4}), 0.0);
