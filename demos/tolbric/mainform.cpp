@@ -51,6 +51,8 @@ TNumLab* MakeNumLab(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X
   auto* n = demos::Place<TNumLab>(f, Parent, Name, X, Y, W, 22);
   n->SetLeftText(LeftText);
   n->SetLeftSpace(LeftSpace);
+  // A box wider than the room beside the text ends on the last column, frame and all.
+  if (LeftSpace + n->LabelWidth() >= W) n->SetLabWidth(W - LeftSpace - 1);
   n->SetDisplayType(Display);
   n->SetPrecision(Decimals);
   return n;
