@@ -1,6 +1,7 @@
 #include "chart/QYR_Scale.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "internal/QYR_liveguards.h"
 #include "math/QYR_math1.h"
 #include "platform/Printers.h"
+#include "platform/SysUtils.h"
 
 namespace qyr {
 
@@ -40,6 +42,9 @@ int32_t SafePixel(double p) {
 
 void FormatScaleValue(int32_t Width, int32_t Decimals, std::string& Text, double Value) {
   if (Value == 0.0) Value = 0.0;  // no "-0"
+  // The digits are the same in every locale; the separator is the one of the number
+  // settings, which a program may set.
+  const char sep = FormatSettings().DecimalSeparator;
   if (Decimals < 0) {
     // Sign character, two significant digits, 'E', sign and exponent digits.
     if (!Finite(Value)) {
@@ -47,19 +52,19 @@ void FormatScaleValue(int32_t Width, int32_t Decimals, std::string& Text, double
       return;
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1E", std::fabs(Value));
-    std::string s = buf;
-    auto e = s.find('E');
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 1);
+    const std::string s(buf, r.ptr);  // "d.de+NN"
+    const auto e = s.find('e');
     std::string mant = s.substr(0, e);
-    char esign = s[e + 1];
-    int exp = std::atoi(s.c_str() + e + 2);
+    std::replace(mant.begin(), mant.end(), '.', sep);
+    const char esign = s[e + 1];
+    const int exp = std::atoi(s.c_str() + e + 2);
     if (exp >= 100) {
       Text.assign(8, '*');
       return;
     }
-    char eb[16];
-    std::snprintf(eb, sizeof eb, "%02d", exp);
-    Text = std::string(1, Value < 0 ? '-' : ' ') + mant + "E" + esign + eb;
+    Text = std::string(1, Value < 0 ? '-' : ' ') + mant + "E" + esign + static_cast<char>('0' + exp / 10) +
+           static_cast<char>('0' + exp % 10);
     while (static_cast<int32_t>(Text.size()) < Width + 2 + 4) Text.insert(Text.begin(), ' ');
     return;
   }
@@ -67,13 +72,12 @@ void FormatScaleValue(int32_t Width, int32_t Decimals, std::string& Text, double
     Text = std::isnan(Value) ? "Nan" : (Value > 0 ? "+Inf" : "-Inf");
     return;
   }
-  std::vector<char> buf(400);
-  int n = std::snprintf(buf.data(), buf.size(), "%*.*f", std::max(Width, 0), Decimals, Value);
-  if (n >= static_cast<int>(buf.size())) {
-    buf.resize(static_cast<std::size_t>(n) + 1);
-    std::snprintf(buf.data(), buf.size(), "%*.*f", std::max(Width, 0), Decimals, Value);
-  }
-  Text = buf.data();
+  std::vector<char> buf(static_cast<std::size_t>(Decimals) + 320);  // 309 integer digits at most
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), Value, std::chars_format::fixed, Decimals);
+  Text.assign(buf.data(), r.ptr);
+  std::replace(Text.begin(), Text.end(), '.', sep);
+  if (static_cast<int32_t>(Text.size()) < Width)
+    Text.insert(Text.begin(), static_cast<std::size_t>(Width) - Text.size(), ' ');
 }
 
 std::string ExtractUserTickText(const std::string& Text, int32_t n) {

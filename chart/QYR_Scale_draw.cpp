@@ -9,6 +9,7 @@
 #include "internal/QYR_liveguards.h"
 #include "math/QYR_math1.h"
 #include "platform/Printers.h"
+#include "platform/SysUtils.h"
 
 namespace qyr {
 
@@ -31,6 +32,14 @@ const double kElapsedDist[29] = {0,    0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.
                                  1,    2,     5,     10,    20,   30,   60,   120,   180,   300,
                                  600,  1200,  1800,  3600,  7200, 14400, 21600, 43200, 86400};
 const int kElapsedSub[29] = {0, 5, 4, 5, 5, 4, 5, 5, 4, 5, 5, 4, 5, 5, 4, 6, 6, 6, 6, 5, 5, 6, 6, 6, 4, 4, 6, 6, 6};
+
+// Trailing zeros of a fixed-point label, and then its separator, go; an exponent form stays.
+void TrimZeros(std::string& t) {
+  const char sep = FormatSettings().DecimalSeparator;
+  if (t.find(sep) == std::string::npos || t.find_first_of("eE") != std::string::npos) return;
+  while (!t.empty() && t.back() == '0') t.pop_back();
+  if (!t.empty() && t.back() == sep) t.pop_back();
+}
 
 }  // namespace
 
@@ -107,7 +116,7 @@ struct TScale::Walk {
       if (std::fabs(span) <= 100000.0)
         FormatScaleValue(1, d, t, 0.0);
       else
-        t = d == 0 ? "0" : "0.0";
+        t = d == 0 ? std::string("0") : std::string{'0', FormatSettings().DecimalSeparator, '0'};
     } else {
       FormatScaleValue(1, d, t, v);
     }
@@ -212,10 +221,7 @@ struct TScale::Walk {
         FormatScaleValue(1, d, t, v);
       }
       if (t.size() > 14) t.resize(14);
-      if (S->FDecPlaces == -2 && t.find('.') != std::string::npos && t.find_first_of("eE") == std::string::npos) {
-        while (!t.empty() && t.back() == '0') t.pop_back();
-        if (!t.empty() && t.back() == '.') t.pop_back();
-      }
+      if (S->FDecPlaces == -2) TrimZeros(t);
       if (!DrawLabel(v, Finish(t), false)) return;
       if (Hor && !Report(v, cx, cy)) return;
     };

@@ -88,7 +88,9 @@ TBoxPlot::~TBoxPlot() {
 }
 
 // The plot watches its table apart from the table's events, which stay the program's: the
-// values, and the notices of what else the boxes and labels show (names, size, structure).
+// values, and the notices of what else the boxes and labels show (names, size, structure,
+// and the cell states, which decide the cells that count: an edited cell becomes undefined
+// or a number again by its state alone).
 void TBoxPlot::HookTable(TDataTable* Table) {
   Table->ChangeWatchers.Watch(this, [this](TObject*) { TableChanged(); });
   Table->NoticeWatchers.Watch(this, [this](TObject*, const TDataTableNotice& N) {
@@ -98,7 +100,8 @@ void TBoxPlot::HookTable(TDataTable* Table) {
         if (!CaptionsShown()) TableChanged();
         break;
       case TDataTableNoticeKind::dtnResize:
-      case TDataTableNoticeKind::dtnSetup: TableChanged(); break;
+      case TDataTableNoticeKind::dtnSetup:
+      case TDataTableNoticeKind::dtnCellState: TableChanged(); break;
       default: break;
     }
   });

@@ -1,7 +1,6 @@
 // The hyperlink label: fonts while hovered, and what a click opens or starts.
 #include "chart/QYR_urllab.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -59,10 +58,10 @@ bool NamesProgram(const std::string& Path) {
 bool HasScheme(const std::string& Text) {
   const size_t colon = Text.find(':');
   if (colon == std::string::npos || colon < 2) return false;
-  if (!std::isalpha(static_cast<unsigned char>(Text[0]))) return false;
+  if (!IsAsciiLetter(Text[0])) return false;
   for (size_t i = 1; i < colon; ++i) {
-    const unsigned char c = static_cast<unsigned char>(Text[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    const char c = Text[i];
+    if (!IsAsciiLetterOrDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return true;
 }

@@ -14,9 +14,7 @@ namespace {
 
 constexpr int32_t MaxField = 65535;  // largest mass number or count of an entry
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '.'; }
 
 // Adds a digit to a number that stops growing past any field's range, so that a long run
@@ -48,7 +46,7 @@ int32_t ElementOfUpperSymbol(const std::string& sym) {
     if (e.size() != sym.size()) continue;
     bool same = true;
     for (std::size_t i = 0; i < e.size(); ++i)
-      if (UpperAscii(e[i]) != sym[i]) same = false;
+      if (UpCase(e[i]) != sym[i]) same = false;
     if (same) return z;
   }
   return 0;
@@ -164,7 +162,7 @@ bool TMolForm::ScanNextFormPart(const std::string& Instring, int32_t& index, int
   std::string sym;
   bool done = false;
   while (!done && index <= len) {
-    char c = UpperAscii(Instring[static_cast<std::size_t>(index - 1)]);
+    char c = UpCase(Instring[static_cast<std::size_t>(index - 1)]);
     if (c == '(' || c == ')') break;
     const bool digit = IsAsciiDigit(c), letter = IsAsciiLetter(c), sep = IsSeparator(c);
     switch (state) {

@@ -486,7 +486,11 @@ bool ReadIntTok(TTextFile& f, int64_t& v) {
 bool ReadRealTok(TTextFile& f, double& v) {
   if (f.SeekEof()) return false;
   f.Read(v);
-  if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) BadNumber(std::to_string(v), "in file " + f.FileName());
+  if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);  // the same digits in every locale
+    BadNumber(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), "in file " + f.FileName());
+  }
   return true;
 }
 

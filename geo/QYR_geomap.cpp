@@ -181,15 +181,22 @@ void TGeoMap::SetTopLeft(TPoint Value) {
 
 // ---------------------------------------------------------------- the map image
 
-void TGeoMap::TakeImage(const std::string& Name) {
+void TGeoMap::TakeImage(const std::string& Name, const std::string& File) {
   int64_t pixels = static_cast<int64_t>(GrafBmp->Width()) * GrafBmp->Height();
   if (pixels > MaxMapImagePixels)
     throw EQYRGeoMapError(Quoted(this) + "Cannot use map image, maximum of 38000000 pixels exceeded (size of map is " +
                           std::to_string(GrafBmp->Width()) + " x " + std::to_string(GrafBmp->Height()) + ")");
   FMapImgName = Name;
+  FMapImgPath = File.empty() ? std::string() : RootPath(File);
   FMapImgWidth = GrafBmp->Width();
   FMapImgHeight = GrafBmp->Height();
   FTopLeft = TPoint{0, 0};
+}
+
+std::string TGeoMap::RootPath(const std::string& File) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(File, ec), ec);
+  return ec ? std::string() : p.string();
 }
 
 void TGeoMap::SetMapImgName(const std::string& Value) { LoadMapImage(Value, Value); }
@@ -231,9 +238,10 @@ void TGeoMap::LoadMapImage(const std::string& Value, const std::string& File) {
       }
       if (alive.Gone()) return;
     }
-    TakeImage(Value);
+    TakeImage(Value, File);
   } else {
     FMapImgName.clear();
+    FMapImgPath.clear();
     FMapImgWidth = 0;
     FMapImgHeight = 0;
   }
@@ -252,7 +260,7 @@ void TGeoMap::SetMapBitMap(const TBitmap* Value) {
   } else {
     GrafBmp->SetSize(0, 0);
   }
-  TakeImage("$unknown$");
+  TakeImage("$unknown$", std::string());
   DoPaint();
 }
 
@@ -273,6 +281,8 @@ bool TGeoMap::RenameMapImg(const std::string& Name) {
     return false;
   }
   FMapImgName = target.string();
+  if (!FMapImgPath.empty())
+    FMapImgPath = (std::filesystem::path(FMapImgPath).parent_path() / target.filename()).string();
   return true;
 }
 
@@ -324,6 +334,7 @@ void TGeoMap::Clear() {
   FCalibData.MapFName.clear();
   FCalibData.Caption.clear();
   FMapImgName.clear();
+  FMapImgPath.clear();
   FMapImgWidth = 0;
   FMapImgHeight = 0;
   DoPaint();
@@ -435,6 +446,7 @@ void TGeoMap::Assign(const TPersistent* Source) {
   FCacheAA = src->FCacheAA;
   FCacheMagLimit = src->FCacheMagLimit;
   FMapImgName = src->FMapImgName;
+  FMapImgPath = src->FMapImgPath;
   FMapImgWidth = src->FMapImgWidth;
   FMapImgHeight = src->FMapImgHeight;
   FMagnify = src->FMagnify;

@@ -423,7 +423,9 @@ class TGeoMap : public TCustomControl {
 
   // ---- calibration document
   // Corners and resolution are recalculated and the image name copied into the record
-  // before it is written.
+  // before it is written.  A document written to a named file names the image so that it
+  // is found from the document's folder: by its bare name when it lies there, else by the
+  // path from that folder.
   void WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID);
   void SaveCalDataAsXML(const std::string& FileName, const std::string& DataID);
   void SaveCalDataAsXML(TStream* OutStream, const std::string& DataID);
@@ -529,7 +531,13 @@ class TGeoMap : public TCustomControl {
   bool AddQuad(const TCalQuad& Quad);
   void RunModelFit();
   void RemoveLinePoint(int32_t Line, int32_t Point);
-  void TakeImage(const std::string& Name);
+  // Takes GrafBmp as the image of this name, read from File (empty for a picture handed
+  // over in memory).
+  void TakeImage(const std::string& Name, const std::string& File);
+  // The name of the image in a calibration document written to DocFile.
+  std::string ImageNameFor(const std::string& DocFile) const;
+  // File from the root with links resolved (empty when that fails).
+  static std::string RootPath(const std::string& File);
   // Loads the image file ToLoad (after OnMapImageRequest) and keeps Requested as its name.
   void LoadMapImage(const std::string& Requested, const std::string& ToLoad);
   bool ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string& DataID);
@@ -567,6 +575,7 @@ class TGeoMap : public TCustomControl {
   bool FCacheAA = true;
   double FCacheMagLimit = 2.0 / 3.0;
   std::string FMapImgName;
+  std::string FMapImgPath;  // the file FMapImgName named when it was read, from the root
   int32_t FMapImgWidth = 0;
   int32_t FMapImgHeight = 0;
   double FMagnify = 1.0;

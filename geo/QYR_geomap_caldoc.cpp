@@ -34,13 +34,14 @@ struct TCalDocWriter {
   bool StreamForm = false;
   std::vector<std::string> Lines;
 
-  void Build(bool Declaration, const std::string& DataID, const TCalibData& D, TCalibModel Model) {
+  void Build(bool Declaration, const std::string& DataID, const TCalibData& D, TCalibModel Model,
+             const std::string& MapName) {
     if (Declaration || StreamForm) Lines.emplace_back("<?xml version=\"1.0\"?>");
     Lines.emplace_back();
     Lines.emplace_back("<!-- TGeoMap Calibration / QYR Component Suite -->");
     Lines.push_back("<geomap" + Attr("sig", kSignature) + Attr("vers", "1.0") + Attr("id", EscapeRootValue(DataID)) +
                     Attr("model", std::string(CalibModelNames[static_cast<std::size_t>(Model)])) +
-                    Attr("map", EscapeRootValue(D.MapFName)) + Attr("caption", EscapeRootValue(D.Caption)) + ">");
+                    Attr("map", EscapeRootValue(MapName)) + Attr("caption", EscapeRootValue(D.Caption)) + ">");
     Lines.emplace_back("<corners>");
     std::string c;
     for (TCorners k : {TCorners::gcoTopLeft, TCorners::gcoBottomLeft, TCorners::gcoBottomRight, TCorners::gcoTopRight})
@@ -255,7 +256,7 @@ std::string ImageBesideDocument(const std::string& Name, const std::string& DocN
 void WriteRawCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID, const TCalibData& CalDat,
                                   TCalibModel Model) {
   TCalDocWriter w;
-  w.Build(WriteHeader, DataID, CalDat, Model);
+  w.Build(WriteHeader, DataID, CalDat, Model, CalDat.MapFName);
   for (const std::string& l : w.Lines) F.WriteLn(l);
 }
 
@@ -280,10 +281,23 @@ bool ParseCalibData(TMemoryStream* InStream, const std::string& DataID, TCalibDa
 
 // ---------------------------------------------------------------- the control
 
+std::string TGeoMap::ImageNameFor(const std::string& DocFile) const {
+  namespace fs = std::filesystem;
+  // Both from the root with links resolved, as the reader's folder and ".." are.
+  const std::string doc = DocFile.empty() ? std::string() : RootPath(DocFile);
+  if (FMapImgPath.empty() || doc.empty()) return FMapImgName;
+  const fs::path dir = fs::path(doc).parent_path(), img(FMapImgPath);
+  if (img.parent_path() == dir) return img.filename().string();
+  const fs::path rel = img.lexically_relative(dir);
+  return rel.empty() ? img.string() : rel.string();
+}
+
 void TGeoMap::WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID) {
   CalcExtentsAndResolution();
   FCalibData.MapFName = FMapImgName;
-  WriteRawCalDataToOpenXMLFile(F, WriteHeader, DataID, FCalibData, FCalibModel);
+  TCalDocWriter w;
+  w.Build(WriteHeader, DataID, FCalibData, FCalibModel, ImageNameFor(F.FileName()));
+  for (const std::string& l : w.Lines) F.WriteLn(l);
 }
 
 void TGeoMap::SaveCalDataAsXML(const std::string& FileName, const std::string& DataID) {
@@ -299,7 +313,7 @@ void TGeoMap::SaveCalDataAsXML(TStream* OutStream, const std::string& DataID) {
   FCalibData.MapFName = FMapImgName;
   TCalDocWriter w;
   w.StreamForm = true;
-  w.Build(true, DataID, FCalibData, FCalibModel);
+  w.Build(true, DataID, FCalibData, FCalibModel, FCalibData.MapFName);
   for (const std::string& l : w.Lines) WriteLnStream(OutStream, l);
 }
 
@@ -313,6 +327,7 @@ void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
   jpg.Assign(GrafBmp.get());
   jpg.SaveToFile(dir + img);
   FMapImgName = img;
+  FMapImgPath = RootPath(dir + img);
   SaveCalDataAsXML(StripExtension(FileName) + ".xml", DataID);
 }
 
@@ -383,6 +398,7 @@ void TGeoMap::SetCalDatName(const std::string& Value) {
     if (alive.Gone()) return;
   } else {
     FMapImgName.clear();
+    FMapImgPath.clear();
     FMapImgWidth = 0;
     FMapImgHeight = 0;
   }

@@ -30,7 +30,7 @@ int SegmentsOf(const std::string& ch) {
       {'0', "123567"}, {'1', "36"},    {'2', "13457"}, {'3', "13467"}, {'4', "2346"},    {'5', "12467"},
       {'6', "124567"}, {'7', "136"},   {'8', "1234567"}, {'9', "123467"}, {'-', "4"},     {'A', "123456"},
       {'B', "24567"},  {'C', "1257"},  {'D', "34567"}, {'E', "12457"}, {'F', "1245"}};
-  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(ch[0])));
+  const char c = UpCase(ch[0]);
   for (const auto& [k, segs] : table)
     if (k == c) {
       int bits = 0;
@@ -285,7 +285,7 @@ void TSevenSeg::Paint() {
         }
         const int32_t x = FMargin + a * j;
         if (!cur.empty()) {
-          std::string up = cur.size() == 1 ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(cur[0])))) : cur;
+          std::string up = cur.size() == 1 ? std::string(1, UpCase(cur[0])) : cur;
           for (int32_t k = 1; k <= kGlyphs - 1; ++k)
             if (kCacheChars[k - 1] == up) {
               c->CopyRect(Rect(x, FMargin, x + g, H - FMargin), src, Rect(g * (k - 1), 0, g * k, ch));

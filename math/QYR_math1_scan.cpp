@@ -1,5 +1,4 @@
 // Validators and radix scanners of numeric texts, as the numeric entry fields use them.
-#include <cctype>
 
 #include "math/QYR_math1.h"
 
@@ -103,7 +102,7 @@ bool IsValidDouble(const std::string& s, bool AllowExp, TDecPSep DecPSep) {
     Cls cls = cOther;
     char c = 0;
     if (i < s.size()) {
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+      c = UpCase(s[i]);
       if (IsAcceptedSeparator(c, sep)) cls = cSep;
       else if (c == ' ') cls = cBlank;
       else if (c == '+' || c == '-') cls = cSign;

@@ -3,7 +3,6 @@
 // minutes and seconds.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +79,7 @@ T HexToBytes(const std::string& text, std::size_t n, const char* routine) {
   if (text.size() != 2 * n) fail();
   unsigned char b[sizeof(T)] = {};
   for (std::size_t i = 0; i < 2 * n; ++i) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    const char c = UpCase(text[i]);
     int v;
     if (c >= '0' && c <= '9') v = c - '0';
     else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;

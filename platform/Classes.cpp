@@ -87,8 +87,8 @@ TComponent* TComponent::FindComponent(std::string_view AName) const {
 void TComponent::SetName(const std::string& NewName) {
   if (NewName == FName) return;
   if (!NewName.empty()) {
-    bool valid = std::isalpha(static_cast<unsigned char>(NewName[0])) || NewName[0] == '_';
-    for (char c : NewName) valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    bool valid = IsAsciiLetter(NewName[0]) || NewName[0] == '_';
+    for (char c : NewName) valid = valid && (IsAsciiLetterOrDigit(c) || c == '_');
     if (!valid) throw EComponentError("'" + NewName + "' is not a valid component name");
     if (FOwner) {
       TComponent* other = FOwner->FindComponent(NewName);

@@ -66,7 +66,7 @@ std::string TDateTimePicker::QtFormatOf(const std::string& F) {
       case 't': out += n == 1 ? "A" : "AP"; break;
       default:
         // Letters Qt would read as fields are quoted.
-        if (std::isalpha(static_cast<unsigned char>(ch)))
+        if (IsAsciiLetter(ch))
           out += "'" + std::string(n, ch) + "'";
         else
           out += std::string(n, ch);

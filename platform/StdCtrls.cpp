@@ -268,7 +268,7 @@ void TCustomLabel::FontChanged() {
 bool TCustomLabel::DialogChar(char Key) {
   if (!FShowAccelChar || !FFocusControl || !FFocusControl->CanFocus()) return false;
   char h = GetHotkey(FText);
-  if (h == 0 || std::toupper(static_cast<unsigned char>(h)) != std::toupper(static_cast<unsigned char>(Key))) return false;
+  if (h == 0 || UpCase(h) != UpCase(Key)) return false;
   FFocusControl->SetFocus();
   return true;
 }
@@ -387,8 +387,7 @@ bool TButton::DialogKey(Word Key, TShiftState Shift) {
 
 bool TButton::DialogChar(char Key) {
   char h = GetHotkey(FText);
-  if (h == 0 || !CanFocus() || std::toupper(static_cast<unsigned char>(h)) != std::toupper(static_cast<unsigned char>(Key)))
-    return false;
+  if (h == 0 || !CanFocus() || UpCase(h) != UpCase(Key)) return false;
   const TAlive alive(this);
   SetFocus();  // OnEnter and OnExit run
   if (!alive.Gone()) Click();
@@ -725,7 +724,7 @@ void PaintCheckControl(TCustomControl* Ctl, TCanvas* C, TCheckBoxState State, bo
 
 bool IsAccelFor(const std::string& Caption, char Key) {
   char h = GetHotkey(Caption);
-  return h != 0 && std::toupper(static_cast<unsigned char>(h)) == std::toupper(static_cast<unsigned char>(Key));
+  return h != 0 && UpCase(h) == UpCase(Key);
 }
 
 }  // namespace

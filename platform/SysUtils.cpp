@@ -25,7 +25,9 @@ namespace qyr {
 
 namespace {
 [[noreturn]] void BadFloatToInt(double x) {
-  throw EInvalidOp("Invalid floating point operation: " + std::to_string(x) +
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);  // the same digits in every locale
+  throw EInvalidOp("Invalid floating point operation: " + std::string(buf, r.ptr) +
                    " cannot be converted to an integer");
 }
 // 2^63 as a double; valid int64 values are strictly below it.
@@ -596,9 +598,9 @@ std::string FormatDateTime(std::string_view fmt, TDateTime dt) {
   std::size_t i = 0;
   bool lastWasHour = false;
   while (i < fmt.size()) {
-    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i])));
+    char c = LoCase(fmt[i]);
     std::size_t n = 1;
-    while (i + n < fmt.size() && std::tolower(static_cast<unsigned char>(fmt[i + n])) == c) ++n;
+    while (i + n < fmt.size() && LoCase(fmt[i + n]) == c) ++n;
     if (c == '"' || c == '\'') {
       std::size_t e = fmt.find(fmt[i], i + 1);
       if (e == std::string_view::npos) e = fmt.size();

@@ -90,6 +90,14 @@ std::string Utf8Truncate(std::string_view s, std::size_t maxBytes);
 // Number of characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view s);
 
+// ASCII-only character tests and case folding, the same in every C locale (the C
+// library's own ones follow the session's locale: under a Turkish one 'i' has no
+// upper-case letter of one byte).
+inline char UpCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char LoCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsAsciiLetterOrDigit(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
+
 // ASCII-only case folding and common string routines of the run-time library.
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);

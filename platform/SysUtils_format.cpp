@@ -1,6 +1,5 @@
 // Format and MulDiv of the run-time library.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -209,7 +208,7 @@ std::string Format(std::string_view Fmt, std::initializer_list<TFormatArg> Args)
       if (prec < 0) prec = 0;
     }
     if (i >= n) FormatError(Fmt);
-    const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(Fmt[i])));
+    const char type = LoCase(Fmt[i]);
     std::string text;
     switch (type) {
       case 'd':

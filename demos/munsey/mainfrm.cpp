@@ -101,6 +101,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   NLabCursor->SetBounds(104, 10, 140, 22);
   NLabCursor->SetLeftText("Cursor");
   NLabCursor->SetLeftSpace(60);
+  NLabCursor->SetLabWidth(79);  // the frame's right edge on the last column
   NLabCursor->SetDisplayType(TDisplay::dtFixP);
   NLabCursor->SetPrecision(2);
   NLabCursor->SetLabValue(0);

@@ -34,6 +34,7 @@ TNumLab* MakeNumLab(TForm1* f, TWinControl* Parent, int32_t X, int32_t Y, int32_
   auto* l = demos::Place<TNumLab>(f, Parent, "", X, Y, W, 22);
   l->SetLeftText(Text);
   l->SetLeftSpace(W - 70);
+  l->SetLabWidth(69);  // the frame's right edge on the last column
   l->SetDisplayType(TDisplay::dtFixP);
   l->SetPrecision(Decimals);
   l->SetLabValue(Value);

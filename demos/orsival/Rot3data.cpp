@@ -35,6 +35,7 @@ TNumLab* MakeNumLab(TForm1* f, int32_t X, int32_t Y, int32_t W, const std::strin
   auto* l = demos::Place<TNumLab>(f, f, "", X, Y, W, 22);
   l->SetLeftText(Text);
   l->SetLeftSpace(W - 60);
+  l->SetLabWidth(59);  // the frame's right edge on the last column
   l->SetDisplayType(Decimals == 0 ? TDisplay::dtInt : TDisplay::dtFixP);
   l->SetPrecision(Decimals);
   l->SetLabValue(Value);

@@ -45,7 +45,7 @@ TNumLab* MakeNumLab(TForm1* f, TWinControl* Parent, const char* Name, const char
   auto* n = demos::Place<TNumLab>(f, Parent, Name, R);
   n->SetLeftText(Text);
   n->SetLeftSpace(LeftSpace);
-  n->SetLabWidth(R.Right - R.Left - LeftSpace);
+  n->SetLabWidth(R.Right - R.Left - LeftSpace - 1);  // the frame's right edge on the last column
   n->SetDisplayType(TDisplay::dtFixP);
   n->SetPrecision(2);
   n->SetFrameStyle(TFrameStyle::fsLowered);

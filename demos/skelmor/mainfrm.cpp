@@ -32,7 +32,7 @@ TScrollBar* MakeBar(TForm1* f, const char* Name, int32_t X, int32_t Max, int32_t
 TNumLab* MakeNumLab(TForm1* f, const char* Name, int32_t X, double Value) {
   auto* n = demos::Place<TNumLab>(f, f->Panel1, Name, X, 28, 52, 22);
   n->SetLeftSpace(0);
-  n->SetLabWidth(52);
+  n->SetLabWidth(51);  // the frame's right edge on the last column
   n->SetDisplayType(TDisplay::dtInt);
   n->SetLabValue(Value);
   return n;

@@ -51,6 +51,8 @@ TNumLab* MakeNumLab(TFrmMap* f, TWinControl* Parent, const char* Name, int32_t X
   auto* n = demos::Place<TNumLab>(f, Parent, Name, X, Y, W, 22);
   n->SetLeftText(LeftText);
   n->SetLeftSpace(LeftSpace);
+  // A box wider than the room beside the text ends on the last column, frame and all.
+  if (LeftSpace + n->LabelWidth() >= W) n->SetLabWidth(W - LeftSpace - 1);
   n->SetDisplayType(Display);
   n->SetPrecision(Decimals);
   return n;
@@ -385,11 +387,12 @@ bool TFrmMap::LoadMapFile(const std::string& FileName) {
   // held a calibration document: that is found out first.  A file without one is left
   // to the reader all the same, which then changes nothing.
   bool ok = false;
-  std::string why;
+  std::string why, image;
   try {
     auto scratch = std::make_unique<TCalibData>();
     TCalibModel model = TCalibModel::cmUndefined;
     ok = ParseCalibData(FileName, "", *scratch, model);
+    image = scratch->MapFName;
     GM->LoadCalDataFromXML(FileName, "");
   } catch (const std::exception& e) {
     ok = false;
@@ -400,7 +403,13 @@ bool TFrmMap::LoadMapFile(const std::string& FileName) {
   for (TControl* c : std::initializer_list<TControl*>{BButClearMap, BButLoadLM, BButSaveLM, SBAddLandmark, SBAddCalib,
                                                      SBRemoveCalib, RGShowGrat, SBMoveCalibPoint})
     c->SetEnabled(true);
-  if (!ok) ShowMessage("The calibrated map \"" + FileName + "\" could not be loaded" + why + ".");
+  if (!ok) {
+    ShowMessage("The calibrated map \"" + FileName + "\" could not be loaded" + why + ".");
+  } else if (!image.empty() && GM->MapImgFile().empty()) {
+    // The calibration is loaded, but the map would stay empty without a word.
+    ShowMessage("The map image \"" + image + "\" of the calibrated map \"" + FileName + "\" was not found.");
+    ok = false;
+  }
   return ok;
 }
 

@@ -120,7 +120,8 @@ class TFrmMap : public TForm {
   void GMClick(int32_t PixX, int32_t PixY);
 
   // Load Map and Load Landmarks without their dialogs: false (after a message naming the
-  // file) when the file could not be read.
+  // file) when the file could not be read, or when the map image a document names was not
+  // found.
   bool LoadMapFile(const std::string& FileName);
   bool LoadLandmarkFile(const std::string& FileName);
 

@@ -71,6 +71,7 @@ TNumLab* MakeLab(TFrmSOM* f, const char* Name, const std::string& Text, int32_t 
   auto* l = demos::Place<TNumLab>(f, f->Panel1, Name, X, Y, 120, 22);
   l->SetLeftText(Text);
   l->SetLeftSpace(50);
+  l->SetLabWidth(69);  // the frame's right edge on the last column
   l->SetDisplayType(Kind);
   l->SetPrecision(Decimals);
   l->SetLabValue(Value);

@@ -414,6 +414,26 @@ TEST_F(BoxPlot, FollowsTheNamesAndTheSizeOfItsTable) {
   EXPECT_EQ(bp->TextLabel(3)->Caption(), "C-3");
 }
 
+// Only number cells count, and a cell stops or starts counting by its state alone: an
+// undefined or empty cell leaves the box at once, a number again comes back.
+TEST_F(BoxPlot, FollowsTheStatesOfItsCells) {
+  TDataTable t(nullptr);
+  t.Resize(1, 11);
+  FillColumn(&t, 1, 0, 1);  // 0 .. 10
+  bp->SetData(&t);
+  t.SetCellState(1, 11, csUndefined);
+  EXPECT_DOUBLE_EQ(bp->StatMax(1), 9);
+  EXPECT_DOUBLE_EQ(bp->StatMean(1), 4.5);
+  t.SetIsEmpty(1, 1, true);
+  EXPECT_DOUBLE_EQ(bp->StatMin(1), 1);
+  EXPECT_DOUBLE_EQ(bp->StatMean(1), 5);
+  t.SetCellState(1, 11, 0);
+  t.SetIsEmpty(1, 1, false);
+  EXPECT_DOUBLE_EQ(bp->StatMin(1), 0);
+  EXPECT_DOUBLE_EQ(bp->StatMax(1), 10);
+  EXPECT_DOUBLE_EQ(bp->StatMean(1), 5);
+}
+
 // Switching painting on shows the table as it is then: a value and a name set while
 // painting was suppressed are in the statistics, the labels and the picture.
 TEST_F(BoxPlot, ShowsWhatItsTableToldWhilePaintingWasSuppressed) {

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "chart/QYR_Scale.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
+#include "tests/support/settings_guards.h"
 
 using namespace qyr;
 
@@ -173,6 +175,63 @@ TEST(Scale, LabelTextsOfTheWalks) {
   f.Draw();
   ASSERT_GE(f.Labels.size(), 2u);
   EXPECT_EQ(f.Labels[1], " 2.0E+05");
+}
+
+namespace {
+
+// Every label of an axis has the decimal separator of the number settings, the zero of a
+// wide axis and the trimmed logarithmic labels included, whatever the C library's locale.
+void ExpectLabelsWithSeparator(char Sep) {
+  SCOPED_TRACE(std::string("separator ") + Sep);
+  const std::string sep(1, Sep);
+  std::string t;
+  FormatScaleValue(1, 3, t, -1.25);
+  EXPECT_EQ(t, "-1" + sep + "250");
+  FormatScaleValue(8, 1, t, 2.5);
+  EXPECT_EQ(t, "     2" + sep + "5");
+  FormatScaleValue(1, -1, t, 2e5);
+  EXPECT_EQ(t, " 2" + sep + "0E+05");
+
+  // A linear axis wider than 100000 with one decimal: its zero is written apart.
+  Fixture lin;
+  lin.S->SetRangeLow(-500000);
+  lin.S->SetRangeHigh(500000);
+  lin.S->SetDecPlaces(1);
+  lin.Draw();
+  ASSERT_GE(lin.Labels.size(), 3u);
+  EXPECT_NE(std::find(lin.LabelPos.begin(), lin.LabelPos.end(), 0.0), lin.LabelPos.end());
+  for (std::size_t i = 0; i < lin.Labels.size(); ++i)
+    EXPECT_EQ(lin.Labels[i], std::to_string(std::llround(lin.LabelPos[i])) + sep + "0") << lin.LabelPos[i];
+
+  // A logarithmic axis trims its zeros after either separator: ten stays ten.
+  Fixture log;
+  log.S->SetRangeLow(0.01);
+  log.S->SetRangeHigh(100);
+  log.S->SetDecPlaces(-2);
+  log.S->SetLogarithmic(true);
+  log.Draw();
+  EXPECT_EQ(log.Labels, (std::vector<std::string>{"0" + sep + "01", "0" + sep + "1", "1", "10", "100"}));
+}
+
+}  // namespace
+
+TEST(Scale, LabelsTakeTheSeparatorOfTheNumberSettings) {
+  for (char sep : {',', '.'}) {
+    qyrtest::SeparatorGuard guard(sep);
+    ExpectLabelsWithSeparator(sep);
+  }
+}
+
+// The C library's own number conventions (which a Qt program takes from the session) do
+// not reach the labels.
+TEST(Scale, LabelsDoNotFollowTheCLocale) {
+  const qyrtest::CLocaleGuard locale({"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"});
+  if (!locale.Name()) GTEST_SKIP() << "no German or French locale is installed on this machine";
+  ASSERT_EQ(std::localeconv()->decimal_point[0], ',') << locale.Name();
+  for (char sep : {'.', ','}) {
+    qyrtest::SeparatorGuard guard(sep);
+    ExpectLabelsWithSeparator(sep);
+  }
 }
 
 TEST(Scale, TinyTickIsReportedAsZero) {

@@ -424,6 +424,16 @@ TEST(ClearText, ContabBlocks) {
   Build(u, {"S"}, {});
   EXPECT_THROW(u.ReadFromClearTextFile(g), EInOutError);
   EXPECT_EQ(u.GetAtNum(1), 16);
+  // A coordinate beyond the single range is told as it reads, in every locale.
+  TTextFile h;
+  OpenText(h, "e.txt", "/CONTAB 2 1\n1 6 12 0 0 1e40 0 0 0\n");
+  try {
+    u.ReadFromClearTextFile(h);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find("\"1e+40\""), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(u.GetAtNum(1), 16);
 }
 
 TEST(ClearText, CtabgBlocks) {

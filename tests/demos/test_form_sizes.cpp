@@ -1,6 +1,7 @@
 // Every form of every program has a smallest size (its Constraints), and at that size each
 // control lies whole inside its parent and every control that fills the rest of a form (a
-// chart, a plot, a table) keeps a useful size: no panel, button or field is cut off.
+// chart, a plot, a table) keeps a useful size: no panel, button or field is cut off.  The
+// framed box of every read-out ends inside the read-out, there and at the design size.
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/QYR_NumLab.h"
 #include "tests/demos/driver.h"
 #include "tests/demos/programs.h"
 
@@ -51,13 +53,47 @@ void Check(TForm* F, std::string& Found) {
     if (auto* other = dynamic_cast<TForm*>(F->Components(i))) Check(other, Found);
 }
 
+// The colour of the right edge of a read-out's frame (its outer bevel), by frame style.
+TColor RightEdgeColor(TFrameStyle Style) {
+  switch (Style) {
+    case TFrameStyle::fsLowered:
+    case TFrameStyle::fsEngraved: return TColor(0xFFFFFF);
+    case TFrameStyle::fsEmbossed: return TColor(0x808080);
+    default: return clBlack;  // simple and raised frames
+  }
+}
+
+// Read-outs of F (and of the forms it owns) whose framed box runs past their right edge,
+// or whose frame's right edge is not drawn where it lies.
+void CheckReadOuts(TForm* F, const std::string& When, std::string& Found) {
+  for (int32_t i = 0; i < F->ComponentCount(); ++i) {
+    if (auto* other = dynamic_cast<TForm*>(F->Components(i))) CheckReadOuts(other, When, Found);
+    auto* n = dynamic_cast<TNumLab*>(F->Components(i));
+    if (!n || !n->Visible() || n->FrameStyle() == TFrameStyle::fsNone) continue;
+    const std::string name = F->Name() + "." + n->Name() + " (" + When + ")";
+    const int32_t right = n->LeftSpace() + n->LabelWidth();  // the frame's right column
+    if (right >= n->Width()) {
+      Found += name + ": the frame's right edge at x = " + std::to_string(right) + " lies outside its width of " +
+               std::to_string(n->Width()) + "\n";
+      continue;
+    }
+    if (!n->Showing() || n->Transparent()) continue;
+    n->Repaint();
+    const TColor px = qyr::FromQRgb(n->BackingImage().pixel(right, n->Height() / 2));
+    if (px != RightEdgeColor(n->FrameStyle()))
+      Found += name + ": the frame's right edge at x = " + std::to_string(right) + " is not drawn\n";
+  }
+}
+
 }  // namespace
 
 TEST(FormSizes, EveryFormKeepsItsControlsWholeAtItsSmallestSize) {
   std::string all;
   for (const auto& make : demotest::ProgramForms()) {
     demotest::TDriver d(make());
+    CheckReadOuts(d.Form(), "design size", all);
     Check(d.Form(), all);
+    CheckReadOuts(d.Form(), "smallest size", all);
   }
   EXPECT_TRUE(all.empty()) << all;
 }

@@ -195,6 +195,41 @@ TEST_F(Munsey, AValueTypedBeyondTheAxisRescalesThePlot) {
   EXPECT_EQ(At(mark), clBlack);
 }
 
+// A text that is not a number makes the cell undefined ("-nan-", the table editor's mark of a
+// cell without a value) and keeps its old value hidden; the box of its column is drawn from
+// the other nineteen values at once, the plot following the cell's state as well as values.
+TEST_F(Munsey, TextThatIsNoNumberLeavesTheCellOutOfThePlot) {
+  TNTabEd* ed = form->NTabEd1;
+  const double old = ed->Data->GetElem(2, 7);
+  std::vector<double> rest = Column(2);
+  rest.erase(rest.begin() + 6);
+  double mean = 0;
+  for (double x : rest) mean += x;
+  mean /= static_cast<double>(rest.size());
+  const TRect cell = ed->CellRect(2 + ed->ColOffset(), 7 + ed->RowOffset());
+  d->ClickAt(ed, TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+  QTest::keyClicks(QApplication::focusWidget(), "abc");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  TDriver::Wait(0);
+  EXPECT_EQ(ed->Data->GetCellState(2, 7), csUndefined);
+  EXPECT_FALSE(ed->Data->GetIsNumber(2, 7));
+  EXPECT_EQ(ed->Data->GetElem(2, 7), old);
+  EXPECT_NEAR(bp->StatMean(2), mean, 1e-12);
+  EXPECT_EQ(bp->StatMin(2), *std::min_element(rest.begin(), rest.end()));
+  EXPECT_EQ(bp->StatMax(2), *std::max_element(rest.begin(), rest.end()));
+  EXPECT_NEAR(bp->StatQuartile(2, 2), Quartile(rest, 0.5), 1e-12);
+  // A number typed into the undefined cell counts again (its state changes after its value).
+  ed->SetRow(7 + ed->RowOffset());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), "42");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  TDriver::Wait(0);
+  ASSERT_TRUE(ed->Data->GetIsNumber(2, 7));
+  EXPECT_EQ(bp->StatMax(2), 42);
+  EXPECT_NEAR(bp->StatMean(2), (mean * 19 + 42) / 20, 1e-12);
+}
+
 // Focus starts in the table; Tab moves from cell to cell and leaves after the last one,
 // so "Exit" is reached with the keyboard alone, and Space on it ends the program.
 TEST_F(Munsey, TabLeavesTheTableAndReachesExit) {

@@ -350,6 +350,41 @@ TEST_F(Tolbric, StoredCalibrationLoadsBackWithItsModel) {
   EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 0);
 }
 
+// "Store Map" into another folder than the map's image: the document finds its image again
+// (the sample names it by its bare name); a document whose image cannot be found says so.
+TEST_F(Tolbric, AMapStoredElsewhereLoadsItsImage) {
+  LoadMap(Sample(tolbric::kSampleMapDoc));
+  ASSERT_EQ(gm->MapImgWidth(), kMapSize);
+  const std::string stored = File("elsewhere.xml");
+  ASSERT_NE(fs::path(stored).parent_path(), fs::path(Sample(tolbric::kSampleMapDoc)).parent_path());
+  d->Click(form->SBMoveCalibPoint);  // which enables "Store Map"
+  d->Click(form->SBMoveCalibPoint);
+  ASSERT_TRUE(form->BButStoreMap->Enabled());
+  d->ExpectFile(TModalKind::mkSaveFile, stored);
+  d->Click(form->BButStoreMap);
+  ASSERT_EQ(d->Pending(), 0u);
+  d->Click(form->BButClearMap);
+  ASSERT_EQ(gm->MapImgWidth(), 0);
+  LoadMap(stored);  // no message
+  EXPECT_EQ(gm->MapImgWidth(), kMapSize);
+  ExpectReadings("stored elsewhere");
+
+  // The same document naming an image that is not there.
+  std::string doc = qyrtest::ReadAll(stored);
+  const std::size_t at = doc.find("graticule-map.jpg\"");
+  ASSERT_NE(at, std::string::npos) << doc;
+  doc.replace(at, std::string("graticule-map.jpg").size(), "no-such-map.jpg");
+  const std::string lost = File("lost.xml");
+  std::ofstream(lost, std::ios::binary) << doc;
+  std::string text;
+  d->ExpectFile(TModalKind::mkOpenFile, lost);
+  d->ExpectMessage(mrOk, &text);
+  d->Click(form->BButLoadMap);
+  EXPECT_NE(text.find("no-such-map.jpg"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"" + lost + "\""), std::string::npos) << text;
+  EXPECT_EQ(d->Pending(), 0u);
+}
+
 // After "Clear Map" the map calibrates with the model the list shows: points are taken,
 // the dialog asks for what that model needs, and the magnification read-out follows the map.
 TEST_F(Tolbric, AfterClearMapPointsAreAddedWithTheListedModel) {

@@ -387,25 +387,33 @@ TEST(CalDoc, HostileNamesReadBackAsWritten) {
   }
 }
 
-TEST(CalDoc, ImageBesideTheDocumentAndSaveMap) {
-  QTemporaryDir dir;
-  const std::filesystem::path root = dir.path().toStdString();
-  std::filesystem::create_directories(root / "docs");
-  std::filesystem::create_directories(root / "elsewhere");
+namespace {
+
+// A 64 x 48 picture Area.JPG in Folder and the document area.xml (identifier "img") that
+// names it by its bare name.
+void WriteMapWithDocument(const std::filesystem::path& Folder) {
   TBitmap pic(64, 48);
   pic.Canvas()->Brush()->SetColor(clRed);
   pic.Canvas()->FillRect(TRect(0, 0, 64, 48));
   TJPEGImage jpg;
   jpg.Assign(&pic);
-  jpg.SaveToFile((root / "docs" / "Area.JPG").string());
+  jpg.SaveToFile((Folder / "Area.JPG").string());
   TCalibData d = FullRecord();
   d.MapFName = "Area.JPG";
-  {
-    TTextFile f((root / "docs" / "area.xml").string());
-    f.Rewrite();
-    WriteRawCalDataToOpenXMLFile(f, true, "img", d, TCalibModel::cmEquiRect);
-    f.CloseFile();
-  }
+  TTextFile f((Folder / "area.xml").string());
+  f.Rewrite();
+  WriteRawCalDataToOpenXMLFile(f, true, "img", d, TCalibModel::cmEquiRect);
+  f.CloseFile();
+}
+
+}  // namespace
+
+TEST(CalDoc, ImageBesideTheDocumentAndSaveMap) {
+  QTemporaryDir dir;
+  const std::filesystem::path root = dir.path().toStdString();
+  std::filesystem::create_directories(root / "docs");
+  std::filesystem::create_directories(root / "elsewhere");
+  WriteMapWithDocument(root / "docs");
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(root / "elsewhere");
   TGeoMap m(nullptr);
@@ -429,4 +437,52 @@ TEST(CalDoc, ImageBesideTheDocumentAndSaveMap) {
   EXPECT_EQ(r.CalibDataFile(), (root / "out" / "area.xml").string());
   EXPECT_EQ(r.CalibModel(), TCalibModel::cmEquiRect);
   EXPECT_EQ(r.MapImgWidth(), 64);
+}
+
+// A document stored in another folder than its image names the image by the path from its
+// own folder (links resolved), so that it loads the image again; beside the image it names
+// it by its bare name.  The name of the map and the stream form stay as they were.
+TEST(CalDoc, AStoredDocumentNamesItsImageFromItsOwnFolder) {
+  namespace fs = std::filesystem;
+  QTemporaryDir dir;
+  const fs::path root = dir.path().toStdString();
+  fs::create_directories(root / "maps");
+  fs::create_directories(root / "docs" / "sub");
+  fs::create_directory_symlink(root / "docs" / "sub", root / "alias");
+  WriteMapWithDocument(root / "maps");
+  TGeoMap m(nullptr);
+  m.LoadCalDataFromXML((root / "maps" / "area.xml").string(), "");
+  ASSERT_EQ(m.MapImgWidth(), 64);
+  const struct {
+    fs::path Doc;
+    std::string Map;
+  } cases[] = {{root / "docs" / "sub" / "a.xml", "../../maps/Area.JPG"},
+               {root / "alias" / "b.xml", "../../maps/Area.JPG"},
+               {root / "c.xml", "maps/Area.JPG"},
+               {root / "maps" / "d.xml", "Area.JPG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Doc.string());
+    m.SaveCalDataAsXML(c.Doc.string(), "stored");
+    EXPECT_NE(qyrtest::ReadAll(c.Doc.string()).find("map=\"" + c.Map + "\""), std::string::npos);
+    EXPECT_EQ(m.MapImgFile(), "Area.JPG");
+    EXPECT_EQ(m.CalibData().MapFName, "Area.JPG");
+    TGeoMap r(nullptr);
+    r.LoadCalDataFromXML(c.Doc.string(), "");
+    EXPECT_EQ(r.MapImgFile(), c.Map);
+    EXPECT_EQ(r.MapImgWidth(), 64);
+    // Stored again from there, into a third folder, it still names the same file.
+    r.SaveCalDataAsXML((root / "docs" / "again.xml").string(), "");
+    EXPECT_NE(qyrtest::ReadAll((root / "docs" / "again.xml").string()).find("map=\"../maps/Area.JPG\""),
+              std::string::npos);
+  }
+  TMemoryStream ms;
+  m.SaveCalDataAsXML(&ms, "s");
+  const std::string text(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+  EXPECT_NE(text.find("map=\"Area.JPG\""), std::string::npos);
+  // A picture handed over in memory has no file to name.
+  TGeoMap mem(nullptr);
+  const TBitmap pic(64, 48);
+  mem.SetMapBitMap(&pic);
+  mem.SaveCalDataAsXML((root / "docs" / "mem.xml").string(), "");
+  EXPECT_NE(qyrtest::ReadAll((root / "docs" / "mem.xml").string()).find("map=\"$unknown$\""), std::string::npos);
 }

@@ -66,6 +66,8 @@ TEST_F(TabEd, DecimalsAreHeldToTheirRangeAndNumWidthRefusalsStillNotify) {
   EXPECT_EQ(ed->NumWidth(), 8);
 }
 
+// A text that reads as no finite number (letters, "nan", an infinity, a number beyond the
+// range) keeps the value and makes the cell undefined: a number cell never holds a NaN.
 TEST_F(TabEd, CommitsInNumericAndNominalColumns) {
   ed->Data->SetMScaleType(2, TMScaleType::stNominal);
   ed->Data->SetNominalID(2, 1, "low");
@@ -79,6 +81,7 @@ TEST_F(TabEd, CommitsInNumericAndNominalColumns) {
     const char* shown;
   } cases[] = {
       {1, "1,5", 1.5, 0, "1.500"}, {1, " 1.5 ", 1.5, 0, "1.500"}, {1, "abc", 1.5, 1, "-nan-"},
+      {1, "nan", 1.5, 1, "-nan-"}, {1, "-inf", 1.5, 1, "-nan-"},  {1, "1e999", 1.5, 1, "-nan-"},
       {2, "HIGH", 2, 0, "high"},   {2, "7", 7, 0, "Nominal:7"},   {2, "x", 7, 1, "-nan-"},
       {2, "low", 1, 0, "low"},
   };

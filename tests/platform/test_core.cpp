@@ -9,6 +9,8 @@
 #include "platform/NumberText.h"
 #include "platform/SysUtils.h"
 #include "platform/Variants.h"
+#include "tests/support/exception_message.h"
+#include "tests/support/settings_guards.h"
 
 using namespace qyr;
 
@@ -152,6 +154,15 @@ TEST(Rounding, HalvesToEvenTruncTowardZeroFracKeepsSign) {
   EXPECT_THROW(Trunc(1e300), EInvalidOp);
   EXPECT_THROW(Round32(3e9), EInvalidOp);
   EXPECT_EQ(Round32(-2147483648.0), INT32_MIN);
+  // The refused value is told in the shortest form that reads back, in every locale.
+  for (const char* locale : {"", "de_DE.UTF-8"}) {
+    const qyrtest::CLocaleGuard guard({locale});
+    EXPECT_EQ(MessageOf<EInvalidOp>([] { (void)Round32(2.5e9); }),
+              "Invalid floating point operation: 2.5e+09 cannot be converted to an integer")
+        << (guard.Name() ? guard.Name() : "(German locale missing)");
+    EXPECT_EQ(MessageOf<EInvalidOp>([] { (void)Trunc(-1.5e300); }),
+              "Invalid floating point operation: -1.5e+300 cannot be converted to an integer");
+  }
 }
 
 TEST(Dates, EncodeDecodeRoundTripAndWeekday) {

@@ -20,6 +20,7 @@
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/settings_guards.h"
 #include "tests/support/values.h"
 
 using namespace qyr;
@@ -453,6 +454,32 @@ TEST_F(Widgets, LabelSizesItselfAndFocusesItsControl) {
     for (int x = 0; x < img.width(); ++x) ink |= qAlpha(img.pixel(x, y)) != 0;
   EXPECT_TRUE(ink);
   EXPECT_EQ(qAlpha(img.pixel(img.width() - 1, 0)), 0);
+}
+
+// An accelerator letter matches its key whatever the C library's locale: under a Turkish
+// one the C library has no one-byte upper case of 'i'.
+TEST_F(Widgets, AcceleratorsMatchTheirKeyInEveryLocale) {
+  const qyrtest::CLocaleGuard locale({"tr_TR.UTF-8", "tr_TR.utf8", "tr_TR"});
+  if (!locale.Name()) GTEST_SKIP() << "no Turkish locale is installed on this machine";
+  auto* l = Add<TLabel>(10, 10, 10, 10);
+  auto* e = Add<TEdit>(100, 10, 100, 21);
+  auto* b = Add<TButton>(10, 50, 75, 25);
+  l->SetCaption("F&ile");
+  l->SetFocusControl(e);
+  b->SetCaption("L&ist");
+  int clicks = 0;
+  b->OnClick = [&](TObject*) { ++clicks; };
+  auto* other = Add<TEdit>(100, 90, 100, 21);
+  other->SetFocus();
+  QTest::qWait(5);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+  QTest::qWait(5);
+  EXPECT_TRUE(e->Focused());  // the label comes first in the form
+  l->SetCaption("File");
+  other->SetFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+  QTest::qWait(5);
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(Widgets, ButtonSetsTheModalResultAndAnswersEnterAndEscape) {
