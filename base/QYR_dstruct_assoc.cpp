@@ -12,15 +12,14 @@
 #include "internal/QYR_scansep.h"
 #include "internal/QYR_xmldoc.h"
 #include "platform/NumberText.h"
+#include "platform/SysUtils.h"
 
 namespace qyr {
 
 namespace {
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 std::string LowerAsciiStr(std::string s) {
-  for (char& c : s) c = LowerAscii(c);
+  for (char& c : s) c = LoCase(c);
   return s;
 }
 
@@ -42,7 +41,7 @@ int32_t TAssocArray::Find(const std::string& Key) const {
   const std::string k = LowerAsciiStr(Key);
   for (int32_t i = 0; i < FNEntries; ++i) {
     const std::string& s = FKeyArray[static_cast<std::size_t>(i)];
-    if (s.size() == k.size() && std::equal(s.begin(), s.end(), k.begin(), [](char a, char b) { return LowerAscii(a) == b; }))
+    if (s.size() == k.size() && std::equal(s.begin(), s.end(), k.begin(), [](char a, char b) { return LoCase(a) == b; }))
       return i;
   }
   return -1;

@@ -12,6 +12,7 @@
 #include "internal/QYR_readlimits.h"
 #include "internal/QYR_xmldoc.h"
 #include "platform/NumberText.h"
+#include "platform/SysUtils.h"
 
 namespace qyr {
 
@@ -20,10 +21,9 @@ namespace {
 constexpr int32_t kPool = TStringArray::kPoolSize;
 const char* const kClass = "Class TStringArray: ";
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 std::string LowerAsciiStr(std::string s) {
-  for (char& c : s) c = LowerAscii(c);
+  for (char& c : s) c = LoCase(c);
   return s;
 }
 

@@ -15,8 +15,6 @@ namespace qyr {
 
 namespace {
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 // Reads a stream through a buffer.  Blocks start small and grow, so that short reads
 // (one line, one number) stay cheap and long ones take few calls.  Release() puts the
 // stream back right behind the last byte handed out.
@@ -219,7 +217,7 @@ std::string ReadStreamUntil(TStream* Stream, const std::string& Delimiter, int32
   std::string text;
   if (!CheckStream(Stream, __func__)) return text;
   std::string lowered, delim(Delimiter);
-  for (char& c : delim) c = LowerAscii(c);
+  for (char& c : delim) c = LoCase(c);
   const std::size_t dl = delim.size();
   std::size_t searchFrom = 0;
   std::vector<char> buf(4096);
@@ -227,7 +225,7 @@ std::string ReadStreamUntil(TStream* Stream, const std::string& Delimiter, int32
     int64_t n = Stream->Read(buf.data(), static_cast<int64_t>(buf.size()));
     if (n <= 0) break;
     text.append(buf.data(), static_cast<std::size_t>(n));
-    for (int64_t i = 0; i < n; ++i) lowered.push_back(LowerAscii(buf[static_cast<std::size_t>(i)]));
+    for (int64_t i = 0; i < n; ++i) lowered.push_back(LoCase(buf[static_cast<std::size_t>(i)]));
     if (dl == 0) continue;
     // Only the part not yet searched (plus the overlap a delimiter may straddle) is searched.
     std::size_t p = lowered.find(delim, searchFrom);
@@ -334,7 +332,7 @@ std::string ScanForXMLAttrib(const std::string& Attribs, const std::string& AttN
   for (const auto& [name, value] : SplitXMLAttribs(Attribs)) {
     if (name.size() != AttName.size()) continue;
     std::size_t k = 0;
-    while (k < name.size() && LowerAscii(name[k]) == LowerAscii(AttName[k])) ++k;
+    while (k < name.size() && LoCase(name[k]) == LoCase(AttName[k])) ++k;
     if (k == name.size()) return std::string(value);
   }
   return {};
@@ -395,8 +393,7 @@ int32_t ReadNextTag(TTextFile& F, const std::vector<std::string>& TagList, std::
 namespace {
 template <class Reader>
 bool ReadContentFrom(Reader& rd, std::string_view Name, std::string& Content) {
-  std::string name(Name);
-  for (char& c : name) c = LowerAscii(c);
+  const std::string name = LowerCase(Name);
   Content.clear();
   const bool closed = detail::ReadTagContent(rd, name, Content);
   rd.Release();
@@ -425,13 +422,6 @@ inline bool OpensTag(std::string_view t, std::size_t p) {
   if (p + 1 >= t.size()) return false;
   const char c = t[p + 1];
   return NameStartChar(c) || c == '/' || c == '!' || c == '?';
-}
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
 }
 
 std::string_view StripBlanks(std::string_view s) {
@@ -483,7 +473,7 @@ TTagKind ReadTagAt(std::string_view t, std::size_t& p, std::string_view& Name, s
 std::size_t FindClosingTag(std::string_view Text, std::string_view Name, std::size_t From) {
   const std::size_t n = Name.size();
   for (std::size_t p = Text.find("</", From); p != std::string_view::npos; p = Text.find("</", p + 1))
-    if (p + n + 2 < Text.size() && Text[p + n + 2] == '>' && SameNameNoCase(Text.substr(p + 2, n), Name)) return p;
+    if (p + n + 2 < Text.size() && Text[p + n + 2] == '>' && SameText(Text.substr(p + 2, n), Name)) return p;
   return std::string_view::npos;
 }
 
@@ -499,7 +489,7 @@ bool IsText(std::string_view Content) {
 
 bool Attrib(std::string_view Attribs, std::string_view Name, std::string_view& Value) {
   for (const auto& [name, value] : SplitXMLAttribs(Attribs))
-    if (SameNameNoCase(name, Name)) {
+    if (SameText(name, Name)) {
       Value = value;
       return true;
     }
@@ -523,6 +513,13 @@ bool IntAttrib(std::string_view Attribs, std::string_view Name, int32_t& Value) 
 
 namespace {
 
+// Whether a root element's attributes carry the signature (when Signed) and the id Want
+// (lower case; any when empty).
+bool IsWantedRoot(const std::string& Attribs, bool Signed, const std::string& Want) {
+  if (Signed && !SameText(ScanForXMLAttrib(Attribs, "sig"), "Korvantix")) return false;
+  return Want.empty() || LowerCase(XmlUnescape(ScanForXMLAttrib(Attribs, "id"))) == Want;
+}
+
 // The loop of ReadRoot over any input: Next(TagList, Attribs, Content, Closed) reads the
 // next tag, AtEnd tells whether the input is used up.
 template <class NextTag, class AtEnd>
@@ -533,8 +530,7 @@ TRootRead FindRoot(NextTag&& Next, AtEnd&& Done, std::string_view Root, bool Sig
   while (!Done()) {
     bool closed = false;
     if (Next(tags, Attribs, Content, closed) != 0) continue;
-    if (Signed && !SameText(ScanForXMLAttrib(Attribs, "sig"), "Korvantix")) continue;
-    if (!want.empty() && LowerCase(XmlUnescape(ScanForXMLAttrib(Attribs, "id"))) != want) continue;
+    if (!IsWantedRoot(Attribs, Signed, want)) continue;
     return closed && SoundTag(Attribs) ? TRootRead::rrWhole : TRootRead::rrDamaged;
   }
   return TRootRead::rrNone;
@@ -581,22 +577,19 @@ TRootRead ReadRoot(const std::string& s, int32_t& ix, std::string_view Root, boo
     if (isEnd || text[0] == '?' || text.back() == '/') {
       if (k == 0 && !isEnd && text[0] != '?') {
         Content = {};  // an empty root element
-        if (Signed && !SameText(ScanForXMLAttrib(Attribs, "sig"), "Korvantix")) continue;
-        if (!want.empty() && LowerCase(XmlUnescape(ScanForXMLAttrib(Attribs, "id"))) != want) continue;
+        if (!IsWantedRoot(Attribs, Signed, want)) continue;
         return SoundTag(Attribs) ? TRootRead::rrWhole : TRootRead::rrDamaged;
       }
       continue;
     }
     std::size_t n = 0;
     while (n < text.size() && static_cast<uint8_t>(text[n]) > 32) ++n;
-    std::string name(text.substr(0, n));
-    for (char& c : name) c = LowerAscii(c);
+    const std::string name = LowerCase(text.substr(0, n));
     const std::size_t close = FindClosingTag(s, name, open);
     ix = close == std::string::npos ? static_cast<int32_t>(s.size()) + 1
                                     : static_cast<int32_t>(close + name.size() + 3) + 1;
     if (k != 0) continue;
-    if (Signed && !SameText(ScanForXMLAttrib(Attribs, "sig"), "Korvantix")) continue;
-    if (!want.empty() && LowerCase(XmlUnescape(ScanForXMLAttrib(Attribs, "id"))) != want) continue;
+    if (!IsWantedRoot(Attribs, Signed, want)) continue;
     if (close == std::string::npos || !SoundTag(Attribs)) return TRootRead::rrDamaged;
     Content = std::string_view(s).substr(open, close - open);
     return TRootRead::rrWhole;
@@ -622,7 +615,7 @@ bool TChildren::Next(TChild& Child) {
     if (kind == TTagKind::tkSkipped) continue;
     if (kind != TTagKind::tkStart && kind != TTagKind::tkEmpty) return damaged();
     Child.Name.assign(name);
-    for (char& c : Child.Name) c = LowerAscii(c);
+    for (char& c : Child.Name) c = LoCase(c);
     Child.Attribs = attribs;
     Child.Content = {};
     if (kind == TTagKind::tkEmpty) return true;
@@ -642,7 +635,7 @@ bool TChildren::Next(TChild& Child) {
         case TTagKind::tkEmpty: break;
         case TTagKind::tkStart: FOpen.push_back(inner); break;
         case TTagKind::tkEnd:
-          if (!SameNameNoCase(inner, FOpen.back())) return damaged();
+          if (!SameText(inner, FOpen.back())) return damaged();
           FOpen.pop_back();
           if (FOpen.empty()) {
             Child.Content = t.substr(begin, q - begin);
@@ -663,7 +656,7 @@ bool ScanStreamForXMLTag(TStream* Stream, const std::string& TagName, std::strin
   Content.clear();
   if (!CheckStream(Stream, __func__)) return false;
   std::string want(TagName);
-  for (char& c : want) c = LowerAscii(c);
+  for (char& c : want) c = LoCase(c);
   TStreamReader rd(Stream);
   std::string text, name, att;
   for (;;) {
@@ -777,7 +770,7 @@ bool ContainsNoCase(std::string_view Text, std::string_view Lower, std::size_t F
   if (Lower.size() > Text.size()) return false;
   for (std::size_t i = From; i + Lower.size() <= Text.size(); ++i) {
     std::size_t k = 0;
-    while (k < Lower.size() && LowerAscii(Text[i + k]) == Lower[k]) ++k;
+    while (k < Lower.size() && LoCase(Text[i + k]) == Lower[k]) ++k;
     if (k == Lower.size()) return true;
   }
   return false;
@@ -789,7 +782,7 @@ std::size_t FindTagOpen(std::string_view Line, std::string_view Tag) {
   for (std::size_t i = 0; i + Tag.size() < Line.size(); ++i) {
     if (Line[i] != '<') continue;
     std::size_t k = 0;
-    while (k < Tag.size() && LowerAscii(Line[i + 1 + k]) == LowerAscii(Tag[k])) ++k;
+    while (k < Tag.size() && LoCase(Line[i + 1 + k]) == LoCase(Tag[k])) ++k;
     if (k < Tag.size()) continue;
     const std::size_t e = i + 1 + k;
     if (e == Line.size() || static_cast<uint8_t>(Line[e]) <= 32 || Line[e] == '/' || Line[e] == '>') return i;
@@ -838,7 +831,7 @@ int32_t ExtractFromStream(TStream* InStream, TMemoryStream& OutStream, const TSt
   std::vector<std::string> keys;
   for (int32_t i = 0; i < List.Count(); ++i) {
     std::string k = List.Get(i);
-    for (char& c : k) c = LowerAscii(c);
+    for (char& c : k) c = LoCase(c);
     if (!k.empty()) keys.push_back(std::move(k));
   }
   int32_t n = 0;
@@ -848,7 +841,7 @@ int32_t ExtractFromStream(TStream* InStream, TMemoryStream& OutStream, const TSt
     std::string line = ReadLnStream(InStream, eos, 0);
     if (eos && line.empty()) break;
     lowered = line;
-    for (char& c : lowered) c = LowerAscii(c);
+    for (char& c : lowered) c = LoCase(c);
     for (const std::string& k : keys) {
       if (lowered.find(k) != std::string::npos) {
         WriteLnStream(&OutStream, line);
@@ -870,7 +863,7 @@ int32_t SearchAndReplace(TMemoryStream& InStream, TMemoryStream& OutStream, cons
     if (!IgnoreCase) return src.find(what, from);
     for (std::size_t i = from; i + what.size() <= src.size(); ++i) {
       std::size_t k = 0;
-      while (k < what.size() && LowerAscii(src[i + k]) == LowerAscii(what[k])) ++k;
+      while (k < what.size() && LoCase(src[i + k]) == LoCase(what[k])) ++k;
       if (k == what.size()) return i;
     }
     return std::string::npos;

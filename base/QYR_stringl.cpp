@@ -11,13 +11,12 @@
 #include "base/QYR_univconst.h"
 #include "internal/QYR_xmldoc.h"
 #include "platform/NumberText.h"
+#include "platform/SysUtils.h"
 
 namespace qyr {
 
 namespace {
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 inline uint8_t U8(char c) { return static_cast<uint8_t>(c); }
 
 // Length in bytes of the UTF-8 character starting with byte b (1 for stray bytes).
@@ -292,7 +291,7 @@ int32_t ScanHex(const std::string& Instring, int32_t& ix) {
   while (ix < len && Instring[ix - 1] == ' ') ++ix;
   uint32_t v = 0;
   while (ix >= 1 && ix <= len) {
-    char c = UpperAscii(Instring[ix - 1]);
+    char c = UpCase(Instring[ix - 1]);
     if (c == '$' && ix == 1) {
       ++ix;
       continue;
@@ -374,11 +373,11 @@ std::size_t FindFrom(std::string_view s, std::string_view Sub, std::size_t from,
   if (Sub.empty() || from > s.size() || Sub.size() > s.size() - from) return std::string::npos;
   if (!IgnoreCase) return s.find(Sub, from);
   const std::size_t last = s.size() - Sub.size();
-  const char f = LowerAscii(Sub[0]);
+  const char f = LoCase(Sub[0]);
   for (std::size_t i = from; i <= last; ++i) {
-    if (LowerAscii(s[i]) != f) continue;
+    if (LoCase(s[i]) != f) continue;
     std::size_t k = 1;
-    while (k < Sub.size() && LowerAscii(s[i + k]) == LowerAscii(Sub[k])) ++k;
+    while (k < Sub.size() && LoCase(s[i + k]) == LoCase(Sub[k])) ++k;
     if (k == Sub.size()) return i;
   }
   return std::string::npos;
@@ -441,8 +440,8 @@ int32_t CountCharInString(char c, const std::string& s, bool CaseSensitive) {
   if (CaseSensitive) {
     for (char ch : s) n += ch == c;
   } else {
-    const char u = UpperAscii(c);
-    for (char ch : s) n += UpperAscii(ch) == u;
+    const char u = UpCase(c);
+    for (char ch : s) n += UpCase(ch) == u;
   }
   return n;
 }
@@ -700,7 +699,7 @@ std::string ChangeCase(const std::string& s) {
     std::string ch = s.substr(i, len);
     if (len == 1 && U8(ch[0]) < 128) {
       char c = ch[0];
-      r.push_back(UpperAscii(c) == c ? LowerAscii(c) : UpperAscii(c));
+      r.push_back(UpCase(c) == c ? LoCase(c) : UpCase(c));
     } else {
       std::string up = AnsiUpperCase(ch);
       r.append(up == ch ? AnsiLowerCase(ch) : up);
@@ -716,7 +715,7 @@ std::string CapitalizeString(const std::string& s) {
   for (char& c : r) {
     uint8_t b = U8(c);
     if (b >= 128 || IsDigitLetter(c)) {
-      if (start) c = UpperAscii(c);
+      if (start) c = UpCase(c);
       start = false;
     } else {
       start = true;
@@ -1017,7 +1016,7 @@ bool SplitTagText(const std::string& TagText, std::string& Name, std::string& At
     Attribs.clear();
   }
   if (empty && !Name.empty() && Name.back() == '/' && ws >= t.size()) Name.pop_back();
-  for (char& c : Name) c = LowerAscii(c);
+  for (char& c : Name) c = LoCase(c);
   return empty;
 }
 
@@ -1046,7 +1045,7 @@ bool ReadTagContent(TTagByteSource& Src, const std::string& Name, std::string& C
     if (b == '>' && Content.size() >= n) {
       const char* tail = Content.data() + Content.size() - n;
       std::size_t k = 0;
-      while (k < n && LowerAscii(tail[k]) == closing[k]) ++k;
+      while (k < n && LoCase(tail[k]) == closing[k]) ++k;
       if (k == n) {
         Content.resize(Content.size() - n);
         return true;

@@ -27,12 +27,6 @@ const std::vector<std::string>& KohonenTags() {
 
 const char* const kCyclicWords[2] = {"FALSE", "TRUE"};
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 std::string Real(double v) { return strff(v, 23, -1); }
 
 std::string Element(const char* name, const std::string& value) {
@@ -209,7 +203,7 @@ class TKohonenXMLReader {
         return true;
       case TKohonenXMLTag::xmlMaxAlpha: return RealText(text, MaxAlpha);
       case TKohonenXMLTag::xmlCurStep: return xmldoc::IntText(text, CurStep);
-      case TKohonenXMLTag::xmlCyclic: Cyclic = LowerAscii(std::string(text)) == "true"; return true;
+      case TKohonenXMLTag::xmlCyclic: Cyclic = SameText(text, "true"); return true;
       case TKohonenXMLTag::xmlCell: {
         int32_t ix = 0, iy = 0, is = 0;
         if (!xmldoc::IntAttrib(c.Attribs, "ix", ix) || !xmldoc::IntAttrib(c.Attribs, "iy", iy) ||

@@ -93,7 +93,7 @@ class TAttribs {
     for (const auto& [n, v] : FItems) {
       if (n.size() != Name.size()) continue;
       std::size_t k = 0;
-      while (k < n.size() && LowerAscii(n[k]) == Name[k]) ++k;
+      while (k < n.size() && LoCase(n[k]) == Name[k]) ++k;
       if (k == n.size()) {
         Found = true;
         return std::string(v);
@@ -104,7 +104,6 @@ class TAttribs {
   }
 
  private:
-  static char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
   std::vector<std::pair<std::string_view, std::string_view>> FItems;
 };
 
