@@ -53,7 +53,9 @@ extern const TGeoEllipsoidTable<std::string_view> GeoEllipsoidId;
 extern const TGeoEllipsoidTable<std::string_view> GeoEllipsoidName;
 
 // Number of rows of the datum table; the row number (1..NumGeoDatums) is the datum
-// argument of HelmertTransform.  Row 269 is WGS 1984.
+// argument of HelmertTransform.  Row 269 is WGS 1984, row 268 WGS 1972.  The table
+// itself (names, regions, ellipsoids and shifts) is private to the unit: no routine
+// gives a datum's name (docs/geo-data.md lists the numbers with their names).
 constexpr int32_t NumGeoDatums = 271;
 
 struct TCountryData {
@@ -88,25 +90,38 @@ void GeoToCartesian(double Lat, double Long, double Height, TGeoEllipsoid Ellips
 void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, double& Lat, double& Long,
                     double& Height);
 
-// Datum transformation through geocentric coordinates.  0 on success; -1 source datum,
-// -2 destination datum (out of 1..NumGeoDatums or without known shift), -3 latitude
-// outside -90..90, -4 longitude outside -180..180 (a later failing test overwrites an
-// earlier code).  Without a usable datum the outputs receive the input position.
+// Datum transformation through geocentric coordinates (degrees, metres; the height is
+// ellipsoidal).  0 on success; -1 source datum, -2 destination datum (out of
+// 1..NumGeoDatums or without known shift), -3 latitude outside -90..90, -4 longitude
+// outside -180..180 (a later failing test overwrites an earlier code).  Without a usable
+// datum the outputs receive the input position.
 int32_t HelmertTransform(int32_t SourceDatum, double Lat, double Long, double Height, int32_t DestDatum,
                          double& LatOut, double& LongOut, double& HeightOut);
 
 // ---- UTM zones and projections
+// Latitudes and longitudes are degrees in the UTM and UPS routines and in GeoToUTMZone,
+// radians in UTMCentralMeridian, ArcLengthOfMeridian and the transverse Mercator
+// routines.  Lengths, eastings and northings are metres.
+
+// Zone 0 and a blank band outside 80 degrees south to 84 degrees north and for longitudes
+// outside -180 (included) to 180 (excluded); the string form is empty then.
 void GeoToUTMZone(double Lat, double Long, int32_t& Zone, char& Band);
 std::string GeoToUTMZone(double Lat, double Long);
+// The zone's central meridian in radians; 0 for a zone outside 1..60.
 double UTMCentralMeridian(int32_t Zone);
-// Radians in and out for the transverse Mercator routines (scale 1).
+// The meridian arc from the equator to the latitude (radians), in metres.
 double ArcLengthOfMeridian(double Lat, TGeoEllipsoid Ellipsoid);
+// Transverse Mercator at scale 1: latitude, longitude and central meridian in radians.
 void LatLongToTM(double Lat, double Long, double CentralMeridian, TGeoEllipsoid Ellipsoid, double& x, double& y);
 void TMToLatLong(double x, double y, double CentralMeridian, TGeoEllipsoid Ellipsoid, double& Lat, double& Long);
+// UTM (scale 0.9996, false easting 500000 m, false northing 10000000 m in the south).
+// The zone is not checked: a zone outside 1..60 is taken with the central meridian 0.
 void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool SouthHemi, TGeoEllipsoid Ellipsoid,
                   double& Lat, double& Long);
+// The zone is the position's own (GeoToUTMZone); 0 outside the UTM latitudes.
 void LatLongToUTM(double Lat, double Long, TGeoEllipsoid Ellipsoid, int32_t& Zone, double& Easting,
                   double& Northing);
+// UPS (scale 0.994, false easting and northing 2000000 m).
 void UPSToLatLong(double Easting, double Northing, bool SouthHemi, TGeoEllipsoid Ellipsoid, double& Lat,
                   double& Long);
 void LatLongToUPS(double Lat, double Long, TGeoEllipsoid Ellipsoid, double& Easting, double& Northing);

@@ -36,6 +36,20 @@ struct TArray1 {
   const T& operator[](int32_t i) const { return Items[static_cast<std::size_t>(i - 1)]; }
 };
 
+// The calibration models and the points each takes (AddCalibPoint), with the fewest
+// points its conversions need:
+//   cmParabolicIp        points on graticule lines; two parallels and two meridians of
+//                        three points each, every line a parabola through its points
+//   cmBiquadraticPn      latitude and longitude; 6 points, quadratic polynomials fitted
+//                        separately in each direction (pixel to position, position to pixel)
+//   cmConicConformal     latitude and longitude; 3 points.  The latitude is linear in the
+//                        distance from the cone's apex and the longitude in the angle
+//                        about it: an equidistant conic, not a conformal one
+//   cmMillerCylindrical  latitude and longitude; 3 points
+//   cmEquiRect           latitude and longitude; 3 points, affine in each direction
+//   cmUTM                northing and easting in the zone and hemisphere set before; 3
+//                        points, affine in each direction
+//   cmUndefined          no points, no conversions
 enum class TCalibModel {
   cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical, cmEquiRect, cmUTM, cmUndefined
 };
@@ -333,6 +347,9 @@ class TGeoMap : public TCustomControl {
   void SetMapBitMap(const TBitmap* Value);
   void SetMapBitmap(const TBitmap* Value) { SetMapBitMap(Value); }
   const std::string& MapImgFile() const { return FMapImgName; }
+  // Loads the map image from a file whose name ends in .bmp, .jpg or .jpeg (any case).
+  // A missing file empties MapImgFile and the size; an existing file of another extension
+  // is taken by name with the picture the map already holds.
   void SetMapImgName(const std::string& Value);
   void SetMapImgFile(const std::string& Value) { SetMapImgName(Value); }
   int32_t MapImgWidth() const { return FMapImgWidth; }
@@ -346,6 +363,9 @@ class TGeoMap : public TCustomControl {
   TBitmap* AuxBitmap() const { return AuxBmp.get(); }
 
   // ---- calibration
+  // Each overload takes the points of its models (TCalibModel) and raises
+  // EQYRGeoMapError under any other model; set CalibModel first.  False when the table
+  // is full (25 lines of 10 points, 200 points).
   bool AddCalibPoint(TGratLineKind GratLineKind, double LineValue, int32_t PixPosX, int32_t PixPosY);
   bool AddCalibPoint(double Latit, double Longit, int32_t PixPosX, int32_t PixPosY);
   bool AddCalibPoint(double Northing, double Easting, int32_t Zone, THemisphere Hemisphere, int32_t PixPosX,

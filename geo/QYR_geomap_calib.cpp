@@ -1,8 +1,10 @@
 // The calibrated map control: calibration points, model fits and coordinate conversion.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 
 #include "geo/QYR_geomap.h"
 #include "math/QYR_math2.h"
@@ -15,7 +17,37 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::string Quoted(const TComponent* c) { return "Component \"" + c->Name() + "\": "; }
+// The start of a message: the component by its Name, or by its class when it has none.
+std::string Quoted(const TComponent* c) {
+  if (c->Name().empty()) return "Component (unnamed " + c->ClassName() + "): ";
+  return "Component \"" + c->Name() + "\": ";
+}
+
+constexpr std::array<std::string_view, 7> kModelIds = {"cmParabolicIp",       "cmBiquadraticPn", "cmConicConformal",
+                                                       "cmMillerCylindrical", "cmEquiRect",      "cmUTM",
+                                                       "cmUndefined"};
+
+std::string_view ModelId(TCalibModel Model) {
+  const auto m = static_cast<std::size_t>(Model);
+  return m < kModelIds.size() ? kModelIds[m] : std::string_view("an unknown model");
+}
+
+// The refusal of a point overload that the current model does not take: it names the
+// model and the models that take each kind of point.
+std::string WrongModelForAdd(const TComponent* c, TCalibModel Model) {
+  return Quoted(c) + "current calibration model does not support this version of AddCalibPoint (CalibModel is " +
+         std::string(ModelId(Model)) +
+         "; points on graticule lines are taken by cmParabolicIp, points of latitude and longitude by "
+         "cmBiquadraticPn, cmConicConformal, cmMillerCylindrical and cmEquiRect, points of northing and easting by "
+         "cmUTM)";
+}
+
+std::string WrongModelForRemove(const TComponent* c, TCalibModel Model) {
+  return Quoted(c) + "current calibration model does not support this version of RemoveCalibPoint (CalibModel is " +
+         std::string(ModelId(Model)) +
+         "; points on graticule lines are removed under cmParabolicIp, the point nearest to a pixel under every "
+         "model but cmUndefined)";
+}
 
 // Rounds a pixel coordinate; false for NaN, infinities and values beyond 32 bits.
 bool PixelOf(double v, int32_t& out) {
@@ -525,8 +557,7 @@ TPoint TGeoMap::MapImageToControl(const TPoint& APoint) const {
 // ---------------------------------------------------------------- points
 
 bool TGeoMap::AddCalibPoint(TGratLineKind GratLineKind, double LineValue, int32_t PixPosX, int32_t PixPosY) {
-  if (FCalibModel != TCalibModel::cmParabolicIp)
-    throw EQYRGeoMapError(Quoted(this) + "current calibration model does not support this version of AddCalibPoint");
+  if (FCalibModel != TCalibModel::cmParabolicIp) throw EQYRGeoMapError(WrongModelForAdd(this, FCalibModel));
   int32_t line = 0;
   for (int32_t i = 1; i <= FCalibData.NumCalLines && line == 0; ++i)
     if (FCalibData.CalLines[i].LineType == GratLineKind && FCalibData.CalLines[i].LineValue == LineValue) line = i;
@@ -559,14 +590,13 @@ bool TGeoMap::AddQuad(const TCalQuad& Quad) {
 bool TGeoMap::AddCalibPoint(double Latit, double Longit, int32_t PixPosX, int32_t PixPosY) {
   if (FCalibModel != TCalibModel::cmBiquadraticPn && FCalibModel != TCalibModel::cmConicConformal &&
       FCalibModel != TCalibModel::cmMillerCylindrical && FCalibModel != TCalibModel::cmEquiRect)
-    throw EQYRGeoMapError(Quoted(this) + "current calibration model does not support this version of AddCalibPoint");
+    throw EQYRGeoMapError(WrongModelForAdd(this, FCalibModel));
   return AddQuad(TCalQuad{Latit, Longit, PixPosX, PixPosY});
 }
 
 bool TGeoMap::AddCalibPoint(double Northing, double Easting, int32_t Zone, THemisphere Hemisphere, int32_t PixPosX,
                             int32_t PixPosY) {
-  if (FCalibModel != TCalibModel::cmUTM)
-    throw EQYRGeoMapError(Quoted(this) + "current calibration model does not support this version of AddCalibPoint");
+  if (FCalibModel != TCalibModel::cmUTM) throw EQYRGeoMapError(WrongModelForAdd(this, FCalibModel));
   if (Zone != FCalibData.UTMZone || (Hemisphere == THemisphere::hemiSouth) != FCalibData.UTMSouth)
     throw EQYRGeoMapError(Quoted(this) + "UTM zone parameter changed");
   return AddQuad(TCalQuad{Northing, Easting, PixPosX, PixPosY});
@@ -632,9 +662,7 @@ bool TGeoMap::RemoveCalibPoint(int32_t PixPosX, int32_t PixPosY) {
 }
 
 bool TGeoMap::RemoveCalibPoint(TGratLineKind GratLineKind, double LineValue, int32_t PixPosX, int32_t PixPosY) {
-  if (FCalibModel != TCalibModel::cmParabolicIp)
-    throw EQYRGeoMapError(Quoted(this) +
-                          "current calibration model does not support this version of RemoveCalibPoint");
+  if (FCalibModel != TCalibModel::cmParabolicIp) throw EQYRGeoMapError(WrongModelForRemove(this, FCalibModel));
   for (int32_t i = 1; i <= FCalibData.NumCalLines; ++i) {
     const TCalibLine& L = FCalibData.CalLines[i];
     if (L.LineType != GratLineKind || L.LineValue != LineValue) continue;

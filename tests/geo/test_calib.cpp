@@ -137,6 +137,59 @@ TEST(Calib, TooFewPointsAreNotValid) {
   }
 }
 
+// The fewest points each model converts with: one fewer leaves every conversion invalid,
+// and the last point makes them valid.  The graticule needs two parallels and two
+// meridians of three points each.
+TEST(Calib, EachModelConvertsFromItsFewestPoints) {
+  struct Case {
+    TCalibModel Model;
+    int Fewest;
+  } cases[] = {{TCalibModel::cmEquiRect, 3}, {TCalibModel::cmBiquadraticPn, 6}, {TCalibModel::cmConicConformal, 3},
+               {TCalibModel::cmMillerCylindrical, 3}, {TCalibModel::cmUTM, 3}};
+  const TPoint pix[6] = {{0, 0}, {300, 20}, {40, 250}, {310, 270}, {150, 90}, {90, 180}};
+  TBitmap image(1000, 800);
+  for (const auto& c : cases) {
+    TGeoMap m(nullptr);
+    m.SetSuppressPaint(true);
+    m.SetMapBitMap(&image);
+    m.SetCalibModel(c.Model);
+    m.SetUTMZone(33);
+    for (int i = 0; i < c.Fewest; ++i) {
+      bool v = true;
+      m.CalcLatitude(100, 100, v);
+      EXPECT_FALSE(v) << static_cast<int>(c.Model) << " with " << i;
+      const TPoint p = pix[i];
+      if (c.Model == TCalibModel::cmUTM)
+        m.AddCalibPoint(5300000.0 - 50.0 * p.Y, 500000.0 + 50.0 * p.X, 33, THemisphere::hemiNorth, p.X, p.Y);
+      else
+        m.AddCalibPoint(48.0 - 0.001 * p.Y + 0.0001 * p.X, 14.0 + 0.0015 * p.X, p.X, p.Y);
+    }
+    bool v1 = false, v2 = false;
+    m.CalcLatitude(100, 100, v1);
+    m.CalcLongitude(100, 100, v2);
+    EXPECT_TRUE(v1 && v2) << static_cast<int>(c.Model);
+    int32_t x, y;
+    EXPECT_TRUE(m.CalcPixelCoords(47.95, 14.1, x, y)) << static_cast<int>(c.Model);
+  }
+
+  TGeoMap g(nullptr);
+  g.SetSuppressPaint(true);
+  g.SetMapBitMap(&image);
+  g.SetCalibModel(TCalibModel::cmParabolicIp);
+  for (double lat : {48.0, 47.0})
+    for (int x : {0, 300, 600}) g.AddCalibPoint(TGratLineKind::gtlParallel, lat, x, int((48.0 - lat) * 400));
+  for (int y : {0, 200, 400}) g.AddCalibPoint(TGratLineKind::gtlMeridian, 14.0, 0, y);
+  g.AddCalibPoint(TGratLineKind::gtlMeridian, 15.0, 600, 0);
+  g.AddCalibPoint(TGratLineKind::gtlMeridian, 15.0, 600, 200);
+  bool v = true;
+  g.CalcLatitude(300, 200, v);
+  EXPECT_FALSE(v);  // the second meridian has two points
+  g.AddCalibPoint(TGratLineKind::gtlMeridian, 15.0, 600, 400);
+  EXPECT_NEAR(g.CalcLatitude(300, 200, v), 47.5, 1e-9);
+  EXPECT_TRUE(v);
+  EXPECT_NEAR(g.CalcLongitude(300, 200, v), 14.5, 1e-9);
+}
+
 TEST(Calib, NonFinitePixelsAreNeverConverted) {
   TCalibMap f;
   f.map.SetCalibModel(TCalibModel::cmEquiRect);
@@ -206,10 +259,7 @@ TEST(Calib, FullTablesAndModelChecks) {
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(f.map.AddCalibPoint(i * 0.01, i * 0.02, i, 2 * i));
   EXPECT_FALSE(f.map.AddCalibPoint(5.0, 5.0, 5, 5));
   EXPECT_EQ(f.map.CalibData().NumCalQuads, 200);
-  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { f.map.AddCalibPoint(TGratLineKind::gtlParallel, 1.0, 1, 1); }),
-            "Component \"Map1\": current calibration model does not support this version of AddCalibPoint");
-  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { f.map.RemoveCalibPoint(TGratLineKind::gtlParallel, 1.0, 1, 1); }),
-            "Component \"Map1\": current calibration model does not support this version of RemoveCalibPoint");
+  EXPECT_EQ(f.map.CalibData().NumCalLines, 0);
 
   TCalibMap p;
   p.map.SetCalibModel(TCalibModel::cmParabolicIp);
@@ -218,6 +268,55 @@ TEST(Calib, FullTablesAndModelChecks) {
   for (int i = 2; i <= 25; ++i) ASSERT_TRUE(p.map.AddCalibPoint(TGratLineKind::gtlMeridian, i, i, i));
   EXPECT_FALSE(p.map.AddCalibPoint(TGratLineKind::gtlMeridian, 99.0, 1, 1));
   EXPECT_EQ(p.map.CalibData().NumCalLines, 25);
+}
+
+// A point the model does not take is refused with a message that names the control (or
+// its class when it has no name), the current model and the models each kind of point
+// needs; nothing is stored.
+TEST(Calib, PointOfAnotherModelIsRefusedWithTheModels) {
+  const std::string models =
+      "; points on graticule lines are taken by cmParabolicIp, points of latitude and longitude by cmBiquadraticPn, "
+      "cmConicConformal, cmMillerCylindrical and cmEquiRect, points of northing and easting by cmUTM)";
+  const std::string addStart = "current calibration model does not support this version of AddCalibPoint";
+  struct Case {
+    const char* Name;
+    TCalibModel Model;
+    std::function<void(TGeoMap&)> Call;
+    std::string Message;
+  } cases[] = {
+      {"Map1", TCalibModel::cmUndefined, [](TGeoMap& m) { m.AddCalibPoint(47.0, 8.0, 10, 10); },
+       "Component \"Map1\": " + addStart + " (CalibModel is cmUndefined" + models},
+      {"Map1", TCalibModel::cmEquiRect, [](TGeoMap& m) { m.AddCalibPoint(TGratLineKind::gtlParallel, 1.0, 1, 1); },
+       "Component \"Map1\": " + addStart + " (CalibModel is cmEquiRect" + models},
+      {"Map1", TCalibModel::cmParabolicIp, [](TGeoMap& m) { m.AddCalibPoint(47.0, 8.0, 10, 10); },
+       "Component \"Map1\": " + addStart + " (CalibModel is cmParabolicIp" + models},
+      {"Map1", TCalibModel::cmBiquadraticPn,
+       [](TGeoMap& m) { m.AddCalibPoint(5200000.0, 400000.0, 32, THemisphere::hemiNorth, 1, 1); },
+       "Component \"Map1\": " + addStart + " (CalibModel is cmBiquadraticPn" + models},
+      {"Map1", TCalibModel::cmUTM, [](TGeoMap& m) { m.AddCalibPoint(47.0, 8.0, 10, 10); },
+       "Component \"Map1\": " + addStart + " (CalibModel is cmUTM" + models},
+      {"", TCalibModel::cmUndefined, [](TGeoMap& m) { m.AddCalibPoint(47.0, 8.0, 10, 10); },
+       "Component (unnamed TGeoMap): " + addStart + " (CalibModel is cmUndefined" + models},
+      {"Map1", TCalibModel::cmEquiRect,
+       [](TGeoMap& m) { m.RemoveCalibPoint(TGratLineKind::gtlParallel, 1.0, 1, 1); },
+       "Component \"Map1\": current calibration model does not support this version of RemoveCalibPoint "
+       "(CalibModel is cmEquiRect; points on graticule lines are removed under cmParabolicIp, the point nearest to a "
+       "pixel under every model but cmUndefined)"},
+  };
+  TGeoMap m(nullptr);
+  for (const auto& c : cases) {
+    m.SetName(c.Name);
+    m.SetCalibModel(c.Model);
+    EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { c.Call(m); }), c.Message);
+    EXPECT_EQ(m.CalibData().NumCalQuads, 0);
+    EXPECT_EQ(m.CalibData().NumCalLines, 0);
+  }
+  // The other messages of the calibration name an unnamed control the same way.
+  m.SetName("");
+  m.SetCalibModel(TCalibModel::cmUTM);
+  m.ClearCalibData();
+  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] { m.AddCalibPoint(5200000.0, 400000.0, 32, THemisphere::hemiNorth, 1, 1); }),
+            "Component (unnamed TGeoMap): UTM zone parameter changed");
 }
 
 TEST(Calib, UTMPointsRemoveAndRestore) {

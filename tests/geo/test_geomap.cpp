@@ -118,6 +118,79 @@ TEST(GeoMap, LoadingImages) {
   EXPECT_EQ(m.MapImgWidth(), 0);
 }
 
+// Which files MapImgFile reads: .bmp, .jpg and .jpeg in any case.  A PNG file is not
+// read by name (a TBitmap reads it, and the map takes it through SetMapBitmap); an
+// existing file of another extension is taken by name with the picture already held, a
+// missing one empties the name; a damaged picture raises the loader's error and changes
+// nothing.
+TEST(GeoMap, ImageFilesByExtension) {
+  QTemporaryDir dir;
+  const std::string d = dir.path().toStdString();
+  TBitmap bmp(30, 20);
+  bmp.SaveToFile(d + "/p.png");
+  {
+    std::ifstream f(d + "/p.png", std::ios::binary);
+    char magic[4] = {};
+    f.read(magic, 4);
+    ASSERT_EQ(std::string(magic + 1, 3), "PNG");
+  }
+  bmp.SaveToFile(d + "/j.jpeg");
+  TBitmap wide(44, 11);
+  wide.SaveToFile(d + "/w.Bmp");
+  std::ofstream(d + "/bad.jpg") << "no picture here";
+  std::ofstream(d + "/bad.bmp") << "BM and no picture";
+
+  // A PNG file on a new map: its name is taken, no picture: the view is the background.
+  TGeoMap m(nullptr);
+  m.SetName("Map1");
+  m.SetColorBackGnd(clYellow);
+  m.SetMapImgFile(d + "/p.png");
+  EXPECT_EQ(m.MapImgFile(), d + "/p.png");
+  EXPECT_EQ(m.MapImgWidth(), 0);
+  EXPECT_EQ(m.MapImgHeight(), 0);
+  for (int x = 10; x < 120; ++x) EXPECT_EQ(m.AuxBitmap()->Canvas()->Pixels(x, 15), TColor(clYellow)) << x;
+  // The same picture through a TBitmap.
+  TBitmap png;
+  png.LoadFromFile(d + "/p.png");
+  m.SetMapBitmap(&png);
+  EXPECT_EQ(m.MapImgFile(), "$unknown$");
+  EXPECT_EQ(m.MapImgWidth(), 30);
+  EXPECT_EQ(m.MapImgHeight(), 20);
+
+  struct Case {
+    const char* File;
+    const char* Name;  // MapImgFile afterwards, relative to the folder ("" for empty)
+    int W, H;
+  } cases[] = {
+      {"j.jpeg", "j.jpeg", 30, 20},
+      {"w.Bmp", "w.Bmp", 44, 11},
+      {"p.png", "p.png", 44, 11},  // the picture of w.Bmp stays under the new name
+      {"missing.jpg", "", 0, 0},
+      {"", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string file = *c.File ? d + "/" + c.File : std::string();
+    m.SetMapImgFile(file);
+    EXPECT_EQ(m.MapImgFile(), *c.Name ? d + "/" + c.Name : std::string()) << c.File;
+    EXPECT_EQ(m.MapImgWidth(), c.W) << c.File;
+    EXPECT_EQ(m.MapImgHeight(), c.H) << c.File;
+  }
+  // Without a name the control shows its message again.
+  bool ink = false;
+  for (int x = 10; x < 120 && !ink; ++x)
+    for (int y = 10; y < 30 && !ink; ++y) ink = m.AuxBitmap()->Canvas()->Pixels(x, y) != TColor(clYellow);
+  EXPECT_TRUE(ink);
+
+  m.SetMapImgFile(d + "/j.jpeg");
+  for (const char* bad : {"/bad.jpg", "/bad.bmp"}) {
+    EXPECT_THROW(m.SetMapImgFile(d + bad), EInvalidGraphic) << bad;
+    EXPECT_EQ(m.MapImgFile(), d + "/j.jpeg");
+    EXPECT_EQ(m.MapImgWidth(), 30);
+    EXPECT_EQ(m.MapBitmap()->Width(), 30);
+    EXPECT_EQ(m.MapBitmap()->Height(), 20);
+  }
+}
+
 TEST(GeoMap, RenameNeverReplacesAFile) {
   QTemporaryDir dir;
   std::string d = dir.path().toStdString();

@@ -755,3 +755,76 @@ TEST_F(MapFixture, ParabolicLinesNeedThreePointsAndShowTheirPoints) {
   EXPECT_EQ(Aux(250, 115), TColor(clBlue));  // y = 100 + 0.002 (x - 100)(300 - x)... at 250: 115
   EXPECT_EQ(Aux(200, 120), TColor(clRed));   // the marker of the middle point
 }
+
+// Directions: a symbol's Direction turns it clockwise from up (an arrow of 90 points right,
+// 180 down); a caption's Direction turns its text counter-clockwise (90: the text runs
+// upwards from the landmark, its lines stacked to the right).
+TEST_F(MapFixture, SymbolsTurnClockwiseCaptionsCounterClockwise) {
+  struct Arrow {
+    int Direction;
+    TPoint Tip, Opposite;
+  } arrows[] = {{0, {100, 75}, {100, 125}},
+                {90, {125, 100}, {75, 100}},
+                {180, {100, 125}, {100, 75}},
+                {270, {75, 100}, {125, 100}}};
+  for (const Arrow& a : arrows) {
+    TBitmap b(200, 200);
+    b.SetPixelFormat(TPixelFormat::pf24bit);
+    DrawLandMarkSymbolOnCanvas(b.Canvas(), 100, 100, TLandMarkElement::lmArrowFrom, clRed, clLime, 5, a.Direction, 30,
+                               true);
+    EXPECT_EQ(b.Canvas()->Pixels(a.Tip.X, a.Tip.Y), TColor(clRed)) << a.Direction;
+    EXPECT_EQ(b.Canvas()->Pixels(a.Opposite.X, a.Opposite.Y), TColor(clWhite)) << a.Direction;
+  }
+
+  // A caption at control (250, 200) on a map whose pixel (x, y) is at 41 - y / 1000
+  // degrees latitude and 10 + x / 1000 longitude.
+  map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 1, 1, 1000, 1000, false, nullptr);
+  map->SetSuppressPaint(true);
+  map->AddLandMark(41.0 - 200 / 1000.0, 10.0 + 250 / 1000.0, 0, TLandMarkElement::lmUserDef, 0, "", 0, 0, clRed, clLime,
+                   4, true, 0, 0);
+  TLandMark L = map->GetLandMarkData(1);
+  L.Caption.Text = "Northward";
+  L.Caption.FontName = "Arial";
+  L.Caption.Size = 12;
+  L.Caption.FGColor = clBlack;
+  L.Caption.BGColor = clYellow;
+  L.Caption.Transparent = false;
+  L.Caption.HAlignment = TAlignment::taLeftJustify;
+  L.Caption.VAlignment = TVerticalAlignment::vaTop;
+  L.Caption.dx = 0;
+  L.Caption.dy = 0;
+  TBitmap probe(10, 10);
+  probe.Canvas()->Font()->SetName("Arial");
+  probe.Canvas()->Font()->SetSize(12);
+  const int w = probe.Canvas()->TextWidth(L.Caption.Text), h = probe.Canvas()->TextHeight(L.Caption.Text);
+  ASSERT_GT(w, 2 * h);
+  struct Box {
+    int MinX = 1000, MinY = 1000, MaxX = -1, MaxY = -1;
+  };
+  auto cell = [&](int direction) {
+    L.Caption.Direction = direction;
+    map->SetLandMarkData(1, L);
+    map->SetSuppressPaint(false);
+    map->SetSuppressPaint(true);
+    Box b;
+    for (int y = 50; y < 350; ++y)
+      for (int x = 150; x < 450; ++x)
+        if (Aux(x, y) == TColor(clYellow)) {
+          b.MinX = std::min(b.MinX, x);
+          b.MaxX = std::max(b.MaxX, x);
+          b.MinY = std::min(b.MinY, y);
+          b.MaxY = std::max(b.MaxY, y);
+        }
+    return b;
+  };
+  const Box flat = cell(0);
+  EXPECT_EQ(flat.MinX, 250);
+  EXPECT_EQ(flat.MinY, 200);
+  EXPECT_NEAR(flat.MaxX - flat.MinX + 1, w, 1);
+  EXPECT_NEAR(flat.MaxY - flat.MinY + 1, h, 1);
+  const Box up = cell(90);
+  EXPECT_NEAR(up.MinX, 250, 1);
+  EXPECT_NEAR(up.MaxY, 200, 1);
+  EXPECT_NEAR(up.MaxY - up.MinY + 1, w, 2);
+  EXPECT_NEAR(up.MaxX - up.MinX + 1, h, 2);
+}
