@@ -457,15 +457,17 @@ TEST(SDFiles, TextWhereANumberBelongsRaisesAndKeepsTheTable) {
 }
 
 // A text where a number belongs names itself, the record and the line of the file (both
-// counted from 1) and the line's content, with every kind of line end; the next call
-// reads the next record.
+// counted from 1) and the line's content, with every kind of line end and beyond the
+// first 64 KiB of the file; the next call reads the next record.
 TEST(SDFiles, ANumberMissedIsToldWithItsRecordAndLine) {
   struct TBad {
     std::string Token, Content;
     std::size_t Offset;  // of the line in the text
     int Record;
   };
+  constexpr int Lead = 250;  // records of about 340 bytes in front
   std::string sd;
+  for (int i = 0; i < Lead; ++i) sd += Molfile("Lead " + std::to_string(i)) + "$$$$\n";
   std::vector<TBad> bad;
   const auto add = [&](const std::string& before, const std::string& token, const std::string& content,
                        const std::string& after) {
@@ -480,9 +482,10 @@ TEST(SDFiles, ANumberMissedIsToldWithItsRecordAndLine) {
   add("Bond\n\n\n" + Counts(2, 1) + "\n" + AtomLine(0, 0, 0, "C") + "\n" + AtomLine(1, 0, 0, "O") + "\n", "x",
       "  1  x  1", "M  END\n");
   add(Molfile("Item") + "> <BOILP>\n78.5\n\n> <MELTP>\n", "high", "high", "\n");
-  bad[0].Record = 2;
-  bad[1].Record = 4;
-  bad[2].Record = 5;
+  ASSERT_GT(bad[0].Offset, 65536u);
+  bad[0].Record = Lead + 2;
+  bad[1].Record = Lead + 4;
+  bad[2].Record = Lead + 5;
   for (const char* eol : {"\n", "\r\n", "\r"}) {
     SCOPED_TRACE(eol[1] ? "CR LF" : eol[0] == '\r' ? "CR" : "LF");
     std::string text;
@@ -491,7 +494,7 @@ TEST(SDFiles, ANumberMissedIsToldWithItsRecordAndLine) {
     OpenText(f, "where.sdf", text);
     TCTab t(nullptr);
     TProps props;
-    ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+    for (int i = 0; i <= Lead; ++i) ASSERT_TRUE(t.ReadFromMDLSDFile(f, props)) << i;
     for (std::size_t k = 0; k < bad.size(); ++k) {
       const TBad& b = bad[k];
       const int line = 1 + static_cast<int>(std::count(sd.begin(), sd.begin() + static_cast<std::ptrdiff_t>(b.Offset), '\n'));
