@@ -60,6 +60,47 @@ void CutBack(int32_t& X, int32_t& Y, double dx, double dy, int32_t HW, int32_t H
   }
 }
 
+// A dashed line from (XA, YA) to (XB, YB) drawn with the canvas's wide solid pen (wide
+// pens draw no dashes of their own): dashes and gaps of the screen's dashed pen, 18 and 6
+// pixels, times K.  The pen's round ends reach half its width beyond each dash, so the
+// dashes are drawn that much shorter and the ink keeps the screen's proportions.  Only the
+// dashes that can reach the device are drawn.
+void DashedLine(TCanvas* Canvas, int32_t XA, int32_t YA, int32_t XB, int32_t YB, double K, int32_t Width) {
+  const double dx = static_cast<double>(XB) - XA, dy = static_cast<double>(YB) - YA;
+  const double len = std::hypot(dx, dy);
+  if (!(len > 0)) return;
+  const double dash = 18 * K, period = 24 * K, cap = Width / 2.0;
+  // The part of the line (as lengths from its start) that lies within the device and a
+  // margin of one period around it.
+  double t0 = 0, t1 = len;
+  const int32_t dw = Canvas->DeviceWidth(), dh = Canvas->DeviceHeight();
+  if (!Canvas->Mapped() && dw > 0 && dh > 0) {
+    const double m = period + Width;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {XA + m, dw + m - XA, YA + m, dh + m - YA};
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] == 0) {
+        if (q[i] < 0) return;
+        continue;
+      }
+      const double r = q[i] / p[i] * len;
+      if (p[i] < 0)
+        t0 = std::max(t0, r);
+      else
+        t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return;
+  }
+  int64_t count = 0;
+  for (double t = std::floor(t0 / period) * period; t < t1 && count < (1 << 20); t += period, ++count) {
+    const double a = std::min(t + cap, len), b = std::max(a, std::min(t + dash, len) - cap);
+    Canvas->MoveTo(static_cast<int32_t>(std::nearbyint(XA + dx * a / len)),
+                   static_cast<int32_t>(std::nearbyint(YA + dy * a / len)));
+    Canvas->LineTo(static_cast<int32_t>(std::nearbyint(XA + dx * b / len)),
+                   static_cast<int32_t>(std::nearbyint(YA + dy * b / len)));
+  }
+}
+
 // A coordinate as stored in the table (beyond the range of Single it stays at its limit).
 float ToCoord(double v) {
   constexpr double lim = std::numeric_limits<float>::max();
@@ -297,11 +338,19 @@ int32_t TChemGraph::BondEndLabelLength(int32_t AtIx, TCGDispMode DispMode) {
 void TChemGraph::DrawConnections(int32_t AtIx, bool OnceOnly, TCGDispMode DispMode, double Scale, double OffsetX,
                                  double OffsetY, bool Clip, TCanvas* Canvas) {
   if (!Canvas || AtIx < 1 || AtIx > Structure->NAtoms()) return;
-  // Gaps and the distances between the lines of a bond are screen pixels; on a device of
-  // higher resolution (the printer) they grow with it, as the labels do.
+  // Gaps, the distances between the lines of a bond and the width of the lines are screen
+  // pixels; on a device of higher resolution (the printer) they grow with it, as the labels
+  // do, so that a print looks as the screen does.  The lines are solid, as wide as the
+  // canvas's pen (one pixel on screen) times that factor; the pen is left as it was.
   const int32_t ppi = Canvas->PixelsPerInchY();
   const double k = ppi > 0 ? ppi / 96.0 : 1.0;
   const int32_t u = static_cast<int32_t>(Canvas->Font()->Size() * k) / 2 + 1;
+  TPen* pen = Canvas->Pen();
+  const int32_t oldWidth = pen->Width();
+  const TPenStyle oldStyle = pen->Style();
+  const int32_t width = std::max<int32_t>(1, static_cast<int32_t>(std::nearbyint(std::min(oldWidth * k, 1.0e6))));
+  if (width != oldWidth) pen->SetWidth(width);
+  if (oldStyle != TPenStyle::psSolid) pen->SetStyle(TPenStyle::psSolid);
   for (int32_t c = 1; c <= MaxConn; ++c) {
     const int32_t b = Structure->GetConnTo(AtIx, c);
     if (b == 0 || b > Structure->NAtoms() || (OnceOnly && b <= AtIx)) continue;
@@ -357,16 +406,20 @@ void TChemGraph::DrawConnections(int32_t AtIx, bool OnceOnly, TCGDispMode DispMo
         break;
       }
       case 4:
-        Canvas->Pen()->SetStyle(TPenStyle::psDash);
-        Canvas->Pen()->SetWidth(1);
-        line(0, 0);
-        Canvas->Pen()->SetStyle(TPenStyle::psSolid);
-        Canvas->Pen()->SetWidth(1);
+        if (width == 1) {
+          pen->SetStyle(TPenStyle::psDash);
+          line(0, 0);
+          pen->SetStyle(TPenStyle::psSolid);
+        } else {
+          DashedLine(Canvas, xa, ya, xb, yb, k, width);
+        }
         break;
       default:
         break;
     }
   }
+  if (pen->Width() != oldWidth) pen->SetWidth(oldWidth);
+  if (pen->Style() != oldStyle) pen->SetStyle(oldStyle);
 }
 
 void TChemGraph::DispElemSymb(int32_t AtIx, TCGDispMode DispMode, double Scale, double OffsetX, double OffsetY,

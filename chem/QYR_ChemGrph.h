@@ -101,6 +101,9 @@ class TChemGraph : public TGraphicControl {
   // Stores the transformation for the mouse handling.
   void DrawMolRaw(TCGDispMode DispMode, double Scale, double OffsetX, double OffsetY, bool Clip, TCanvas* Canvas);
   // Draws the bonds of one atom (with OnceOnly only those to higher-numbered partners).
+  // Gaps, line distances, dashes and the width of the lines (the canvas's pen width) are
+  // screen pixels, scaled by the canvas's resolution / 96 (on the printer); the lines are
+  // solid or dashed whatever the pen's style, which is given back with its width.
   void DrawConnections(int32_t AtIx, bool OnceOnly, TCGDispMode DispMode, double Scale, double OffsetX,
                        double OffsetY, bool Clip, TCanvas* Canvas);
   // Draws the label of one atom.

@@ -2,6 +2,7 @@
 // copying and merging.
 #include "chem/QYR_cstruct.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <type_traits>
@@ -401,8 +402,32 @@ bool TCTab::CalcMolecularFormula(TFormulaRec& BForm) const {
     int32_t AtNum, Wgt, Cnt;
   };
   std::vector<Entry> list;
-  const int32_t h = CalcMissingH();
+  // The hydrogen count includes the hydrogen atoms of the table; those with a mass number
+  // of their own (deuterium, tritium) are counted under it, each as often as the hydrogen
+  // count takes it (once for each heavy atom that lists it).
+  std::vector<Entry> labelled;
+  int32_t nLabelled = 0;
+  for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
+    if (FAtomEntries[i].AtNum == 1) continue;
+    for (int32_t j = 1; j <= MaxConn && FAtomEntries[i].ConnTo[j] != 0; ++j) {
+      const int32_t b = FAtomEntries[i].ConnTo[j];
+      if (!ValidAtom(b) || FAtomEntries[b].AtNum != 1) continue;
+      const int32_t m = FAtomEntries[b].AtWeight;
+      if (m == 0 || m == 1) continue;
+      ++nLabelled;
+      auto e = std::find_if(labelled.begin(), labelled.end(), [m](const Entry& x) { return x.Wgt == m; });
+      if (e != labelled.end())
+        ++e->Cnt;
+      else
+        labelled.push_back({1, m, 1});
+    }
+  }
+  const int32_t h = CalcMissingH() - nLabelled;
   if (h > 0) list.push_back({1, 1, h});
+  for (const Entry& e : labelled) {
+    if (static_cast<int32_t>(list.size()) >= MaxFormulaEntries) return false;
+    list.push_back(e);
+  }
   for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
     const CTElem& a = FAtomEntries[i];
     if (a.AtNum == 1) continue;

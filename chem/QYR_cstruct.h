@@ -184,9 +184,23 @@ class TCTab : public TComponent, public TChangeNotifier {
   int32_t FindNextEndAtom(int32_t AtIx) const;
 
   // ---------------------------------------------------------------- hydrogens, formula
+  // The hydrogen count of a non-hydrogen atom (0 for hydrogen), one rule for all
+  // elements: with v the standard valence (H, F, Cl, Br, I 1; O, S 2; B, N, P 3; C, Si,
+  // Ge 4; else 0) and order the sum of the bond types (aromatic bonds 1 each, plus 1 when
+  // there is any), v - order + Charge + the hydrogen atoms bonded to it while order < v;
+  // otherwise those hydrogen atoms only (phosphorus of bond order 4 one more, an
+  // isocyanide nitrogen -1).  The charge is thus added as for N, O, S and P: ammonium
+  // gives 4, but a pyridinium nitrogen 0, a carbocation with three bonds 2 and
+  // borohydride 2 (docs/chem-files.md lists more).
   int32_t NrHAtoms(int32_t AtIx) const;
+  // The sum of NrHAtoms over all atoms.
   int32_t CalcMissingH() const;
+  // Heavy atoms by element and mass number, hydrogens by CalcMissingH (hydrogen atoms of
+  // the table with a mass number of their own under that number); C, H, N, O, S, P, F,
+  // Cl, Br, I first.  False (BForm unchanged) when more than 20 entries are needed.
   bool CalcMolecularFormula(TFormulaRec& BForm) const;
+  // Chemical weights of the heavy atoms and of CalcMissingH hydrogens; mass numbers do
+  // not enter.
   double CalcChemMolWeight() const;
   bool CheckCASNr(int64_t CASNr) const;
 
@@ -202,6 +216,11 @@ class TCTab : public TComponent, public TChangeNotifier {
   void CopyFrom(const TCTab* CTabSource);
   void JoinFragment(const TCTab* CTabSource);
   void LinkFragment(const TCTab* CtabSource);
+  // 0 when both tables agree, else the OR of: $1 NAtoms, $2 StrucName (case of A..Z
+  // ignored), $4 CoordUnits, $8 BinCASNr, and over all 63 atom records $10 AtNum, $20
+  // AtWeight, $40 AtFlag, $80 Attrib, $100 Charge, $200/$400/$800 x/y/z, $1000 any
+  // connection slot (the order of a list counts), $2000 any bond type slot.  AtDispAtb is
+  // not compared.  $FFFF for a null source.
   uint16_t CompareWith(const TCTab* CTabSource) const;
   void ClearAttributes();
 
@@ -213,12 +232,22 @@ class TCTab : public TComponent, public TChangeNotifier {
   int32_t CalcAttributes();
   int32_t StripfromChains();
   int32_t FragmentCode(int32_t AtIx, int32_t& NOuterBonds) const;
+  // The number of a functional group, found by the atoms' connections as the table holds
+  // them (hydrogen atoms of the table count as connections; charges are not looked at
+  // except by NO2).  COOH counts carbons with =O and an -O without further partner: acids
+  // and their anions alike; COO those whose -O has a further partner (esters).  The
+  // definitions of all groups are in docs/chem-files.md.
   int32_t FragmentCount(FrgType FrgCode) const;
   bool SumForContained(const TCTab* CTabSmall) const;
   bool SearchSubStruc(const TCTab* CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds) const;
   void MatchAtomTemplate(int8_t An, int8_t Nb, const BondListType& TypB, AtListType& AtomsMatched) const;
 
   // ---------------------------------------------------------------- files
+  // The MDL readers take charges and mass numbers from the atom block, and from the
+  // "M  CHG" and "M  ISO" lines for every atom those list.  They rescale the coordinates
+  // (by the larger of 800 / x range and 600 / y range, each axis starting at 0) and keep
+  // no stereo marks.  A text where the SD reader expects a number raises EInOutError naming
+  // the text, the record and line of the file and the line's content.
   bool ReadFromMDLSDFile(TTextFile& f, TProps& Props);
   bool ReadFromMDLMolFile(TTextFile& f);
   bool ReadFromMDLCTabFile(TTextFile& f);
@@ -228,6 +257,10 @@ class TCTab : public TComponent, public TChangeNotifier {
   bool ReadConnTabBody(TTextFile& f);
   bool ReadFromClearTextFileCTABG(TTextFile& f);
 
+  // The MDL writers write the coordinates as the table holds them (rescaled, for a table
+  // read from an MDL file) and 0 in every stereo field.  When a charge (mass difference)
+  // does not fit the atom block's code, "M  CHG" ("M  ISO") lines list every charged
+  // (isotope-labelled) atom; the atom block keeps the codes it can hold.
   void WriteToMDLCTabFile(TTextFile& f) const;
   void WriteToMDLCTabStream(TStream* OutStream) const;
   // User is cut to its two initials; ProgName to eight characters; Regnum (0..999999)

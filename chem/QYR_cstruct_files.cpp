@@ -69,10 +69,16 @@ double FieldReal(const std::string& line, std::size_t c1, std::size_t c2) {
   throw EInOutError("Invalid numeric input \"" + std::string(token) + "\" " + where);
 }
 
-// Free-format reading of one line: numbers separated by blanks.
+// Where a line of a file lies: a text such as " in record 2, line 17 of file "x.sdf"",
+// or empty when it cannot be told.
+using TPlaceOfLine = std::function<std::string()>;
+
+// Free-format reading of one line: numbers separated by blanks.  A text where a number
+// belongs raises EInOutError naming the text, where the line lies (when Place tells it) and
+// the line's content.
 class TLineScanner {
  public:
-  explicit TLineScanner(const std::string& line) : FLine(line) {}
+  explicit TLineScanner(const std::string& line, TPlaceOfLine place = {}) : FLine(line), FPlace(std::move(place)) {}
   std::string_view Token() {
     while (FPos < FLine.size() && (FLine[FPos] == ' ' || FLine[FPos] == '\t')) ++FPos;
     const std::size_t b = FPos;
@@ -82,13 +88,13 @@ class TLineScanner {
   double Real() {
     std::string_view t = Token();
     double v = 0.0;
-    if (!ParseReal(t, v)) BadNumber(t, "in line \"" + FLine + "\"");
+    if (!ParseReal(t, v)) Bad(t);
     return v;
   }
   int64_t Int() {
     std::string_view t = Token();
     int64_t v = 0;
-    if (!ParseInt(t, v)) BadNumber(t, "in line \"" + FLine + "\"");
+    if (!ParseInt(t, v)) Bad(t);
     return v;
   }
   // The next n characters as they are.
@@ -100,9 +106,55 @@ class TLineScanner {
   }
 
  private:
+  [[noreturn]] void Bad(std::string_view t) const {
+    const std::string place = FPlace ? FPlace() : std::string();
+    BadNumber(t, place.empty() ? "in line \"" + FLine + "\"" : place.substr(1) + ": \"" + FLine + "\"");
+  }
   const std::string& FLine;
+  TPlaceOfLine FPlace;
   std::size_t FPos = 0;
 };
+
+// The place of the line of an SD file that was read last, which ended at the file's
+// position: its record (1-based, counted by the "$$$$" lines before it) and its line
+// (1-based), found by reading the file again up to there.  Empty when the file cannot be
+// read again.
+std::string PlaceInSDFile(const TTextFile& f, int64_t end) {
+  if (end < 0) return {};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(f.FileName().c_str(), "rb"), &std::fclose);
+  if (!in) return {};
+  int64_t line = 1, record = 1, read = 0;
+  std::string current;  // the line so far, as far as "$$$$" needs
+  bool afterCR = false, lineEnded = false;
+  char buf[1 << 14];
+  while (read < end) {
+    const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(sizeof buf, end - read));
+    const std::size_t got = std::fread(buf, 1, want, in.get());
+    if (got == 0) return {};
+    for (std::size_t k = 0; k < got; ++k) {
+      const char c = buf[k];
+      if (c == '\n' && afterCR) {  // the LF of a CR LF
+        afterCR = false;
+        continue;
+      }
+      afterCR = c == '\r';
+      if (lineEnded) {  // a byte after a line end starts the next line
+        ++line;
+        lineEnded = false;
+      }
+      if (c == '\r' || c == '\n') {
+        if (current == "$$$$") ++record;
+        current.clear();
+        lineEnded = true;
+      } else if (current.size() < 5) {
+        current += c;
+      }
+    }
+    read += static_cast<int64_t>(got);
+  }
+  return " in record " + std::to_string(record) + ", line " + std::to_string(line) + " of file \"" + f.FileName() +
+         "\"";
+}
 
 int32_t ClampTo(int64_t v, int32_t lo, int32_t hi) {
   return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, lo), hi));
@@ -157,14 +209,28 @@ void RescaleMDLCoords(TCTab& t, const std::vector<std::array<double, 3>>& xyz) {
     }
 }
 
-// Reads the property block behind the bond lines, up to and including "M  END"; a line
-// that does not start with "M" is left unread.  Charges and mass numbers of the charge
-// and isotope lines are taken where the atom block's codes cannot hold them (charges
-// beyond -3..+3, mass differences beyond -3..+4), which is where the writer puts them;
-// within that range the atom block holds.
+// Reads the property block behind the bond lines, up to and including "M  END".  The
+// charge and isotope lines ("M  CHG", "M  ISO") give the charge and the mass number of
+// every atom they list, whatever the atom block says (programs that write these lines
+// leave 0 in the atom block); atoms they do not list keep the atom block's values.
+// Alias and group abbreviation lines ("A  ", "G  ", each followed by one line of text)
+// and atom value lines ("V  ") are passed over.  Reading stops before a line of any other
+// kind (a line that starts with none of these letters is left unread).
 void ReadPropertyLines(TLineSource& src, TCTab& work) {
   std::string line;
-  while (src.Peek() == 'M' && src.ReadLine(line)) {
+  for (;;) {
+    const int c = src.Peek();
+    if ((c != 'M' && c != 'A' && c != 'G' && c != 'V') || !src.ReadLine(line)) return;
+    if (line.compare(0, 3, "A  ") == 0 || line.compare(0, 3, "G  ") == 0) {
+      // The line of text that belongs to it; the end of an SD record is never taken as one.
+      std::string text;
+      if (src.ReadLine(text) && text == "$$$$") {
+        src.Unread(std::move(text));
+        return;
+      }
+      continue;
+    }
+    if (line.compare(0, 3, "V  ") == 0) continue;
     if (line.compare(0, 3, "M  ") != 0) {
       src.Unread(std::move(line));
       return;
@@ -172,8 +238,8 @@ void ReadPropertyLines(TLineSource& src, TCTab& work) {
     if (line.compare(0, 6, "M  END") == 0) return;
     const bool chg = line.compare(0, 6, "M  CHG") == 0, iso = line.compare(0, 6, "M  ISO") == 0;
     if (!chg && !iso) continue;
-    // "M  CHGnn8 aaa vvv ...": the entry count, then pairs of atom number and value; a
-    // field that is no number ends the line.
+    // "M  CHGnn8 aaa vvv ...": the entry count, then pairs of atom number and value (the
+    // charge, or the mass number); a field that is no number ends the line.
     const std::string rest = line.substr(6);
     TLineScanner sc(rest);
     int64_t n = 0;
@@ -184,11 +250,8 @@ void ReadPropertyLines(TLineSource& src, TCTab& work) {
       if (a < 1 || a > work.NAtoms()) continue;
       const auto ai = static_cast<int32_t>(a);
       CTElem e = work.GetAtomEntries(ai);
-      if (chg && (v < -3 || v > 3)) e.Charge = static_cast<int8_t>(ClampTo(v, -128, 127));
-      if (iso) {
-        const int64_t diff = v - IntAtWeight(e.AtNum);
-        if (diff < -3 || diff > 4) e.AtWeight = static_cast<uint16_t>(ClampTo(v, 0, 65535));
-      }
+      if (chg) e.Charge = static_cast<int8_t>(ClampTo(v, -128, 127));
+      if (iso) e.AtWeight = static_cast<uint16_t>(ClampTo(v, 0, 65535));
       work.SetAtomEntries(ai, e);
     }
   }
@@ -197,7 +260,8 @@ void ReadPropertyLines(TLineSource& src, TCTab& work) {
 // Reads an MDL connection table from its counts line on into Work.  -1: the atom count
 // is not 1..63 (only the counts line was read); 1: read completely and soundly; 0: read
 // with faults, or the input ended before all atom and bond lines.
-int ReadMDLTable(TLineSource& src, TCTab& work, bool freeFormat, bool* recordEnded = nullptr) {
+int ReadMDLTable(TLineSource& src, TCTab& work, bool freeFormat, bool* recordEnded = nullptr,
+                 const TPlaceOfLine& place = {}) {
   const std::string counts = src.Next();
   const int64_t nAtoms = FieldInt(counts, 1, 3);
   const int64_t nBonds = FieldInt(counts, 4, 6);
@@ -219,7 +283,7 @@ int ReadMDLTable(TLineSource& src, TCTab& work, bool freeFormat, bool* recordEnd
     std::string sym;
     int64_t diff = 0, code = 0;
     if (freeFormat) {
-      TLineScanner sc(line);
+      TLineScanner sc(line, place);
       c[0] = sc.Real();
       c[1] = sc.Real();
       c[2] = sc.Real();
@@ -249,7 +313,7 @@ int ReadMDLTable(TLineSource& src, TCTab& work, bool freeFormat, bool* recordEnd
     ++bonds;
     int64_t a = 0, b = 0, type = 0;
     if (freeFormat) {
-      TLineScanner sc(line);
+      TLineScanner sc(line, place);
       a = sc.Int();
       b = sc.Int();
       type = sc.Int();
@@ -355,8 +419,11 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
   src.Next();
   int r = -1;
   bool ended = false;
+  // Every line read so far has come from the file (none is held back) when a number is
+  // missed, so the line lies just before the file's position.
+  const TPlaceOfLine place = [&f] { return PlaceInSDFile(f, f.Position()); };
   try {
-    r = ReadMDLTable(src, work, true, &ended);
+    r = ReadMDLTable(src, work, true, &ended, place);
   } catch (const EInOutError&) {
     skipRecord();  // the next call reads the next record
     throw;
@@ -429,8 +496,9 @@ bool TCTab::ReadFromMDLSDFile(TTextFile& f, TProps& Props) {
     std::string_view tok = sc.Token();
     double v = 0.0;
     if (!ParseReal(tok, v)) {
+      const std::string where = place();
       if (valueLine != "$$$$") skipRecord();
-      BadNumber(tok, "for the data item \"" + std::string(item) + "\"");
+      BadNumber(tok, "for the data item \"" + std::string(item) + "\"" + where + ": \"" + valueLine + "\"");
     }
     itemValue.emplace(std::string(item), v);
   }
@@ -728,32 +796,41 @@ std::string TCTab::MDLCTabText() const {
   std::string text = Int3(FNumValidAtoms) + Int3(static_cast<int64_t>(bonds.size())) +
                      "  0  0  0  0  0  0  0  0999 V2000";
   lines.push_back(text);
+  // Charges and mass numbers for the charge and isotope lines: every charge and every
+  // mass difference, written only when one of them is beyond what the atom block's codes
+  // hold (-3..+3, -3..+4).  A program that reads these lines takes no charge (or mass
+  // difference) from the atom block, so they list all of them; the atom block keeps the
+  // codes of the values it holds for readers that read only the atom block.
   std::vector<std::pair<int32_t, int32_t>> chg, iso;
+  bool chgBeyond = false, isoBeyond = false;
   for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
     const CTElem& a = FAtomEntries[i];
     std::string sym = a.AtNum >= 1 && a.AtNum <= MaxAtomicNumber ? CElemSymb(a.AtNum) : std::string("*");
     int32_t diff = 0;
     if (a.AtWeight != 0) {
       const int32_t d = a.AtWeight - IntAtWeight(a.AtNum);
+      if (d != 0) iso.emplace_back(i, a.AtWeight);
       if (d >= -3 && d <= 4)
         diff = d;
       else
-        iso.emplace_back(i, a.AtWeight);
+        isoBeyond = true;
     }
     int32_t code = 0;
+    if (a.Charge != 0) chg.emplace_back(i, a.Charge);
     if (a.Charge >= -3 && a.Charge <= 3) {
       code = a.Charge == 0 ? 0 : 4 - a.Charge;
     } else {
-      chg.emplace_back(i, a.Charge);
+      chgBeyond = true;
     }
     std::string l = MDLCoord(a.Coords[1]) + MDLCoord(a.Coords[2]) + MDLCoord(a.Coords[3]) + " " +
                     LeftJustify(sym, 3) + RightJustify(std::to_string(diff), 2) + Int3(code);
     for (int k = 0; k < 10; ++k) l += "  0";
     lines.push_back(l);
   }
+  if (!chgBeyond) chg.clear();
+  if (!isoBeyond) iso.clear();
   for (const Bond& b : bonds) lines.push_back(Int3(b.A) + Int3(b.B) + Int3(b.Type) + "  0  0  0  0");
-  // Charges beyond -3..+3 and mass differences beyond -3..+4, which the atom block cannot
-  // hold, go into property lines, eight to a line.
+  // Eight entries to a line.
   auto props = [&](const char* tag, const std::vector<std::pair<int32_t, int32_t>>& v) {
     for (std::size_t k = 0; k < v.size(); k += 8) {
       const std::size_t n = std::min<std::size_t>(8, v.size() - k);

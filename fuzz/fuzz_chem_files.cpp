@@ -1,7 +1,7 @@
 // The structure file readers of the connection table: the MDL connection table, molfile
 // and SD file (from files and streams) and the clear-text blocks "CONTAB" and "CTABG".
 // The first byte chooses the reader; a table that was read is written again by every
-// writer.  An SD record read with data items is written again (molfile and items) and cut
+// writer, and the MDL molfile read back must give its charges and mass numbers.  An SD record read with data items is written again (molfile and items) and cut
 // inside its last item: it must read as a damaged record.
 #include <cstdio>
 #include <string>
@@ -97,13 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
       break;
     }
   }
-  // Whatever was read must write and read back without harm.
+  // Whatever was read must write and read back without harm, with its charges and mass
+  // numbers (a mass number of 0 is written as none).
   TMemoryStream mol;
   std::string user = "FZ";
-  QYR_FUZZ_GUARD(t.WriteToMDLMolStream(&mol, user, "fuzz", 1, "seed"));
+  bool written = false;
+  QYR_FUZZ_GUARD(t.WriteToMDLMolStream(&mol, user, "fuzz", 1, "seed"); written = true);
   mol.SetPosition(0);
   TCTab back(nullptr);
   QYR_FUZZ_GUARD(back.ReadFromMDLMolStream(&mol));
+  if (written && t.NAtoms() > 0) {
+    if (back.NAtoms() != t.NAtoms()) fuzz::Finding("MDL writer", "the atoms written do not read back");
+    for (int32_t i = 1; i <= t.NAtoms(); ++i)
+      if (back.GetCharge(i) != t.GetCharge(i) || (t.GetAtWeight(i) != 0 && back.GetAtWeight(i) != t.GetAtWeight(i)))
+        fuzz::Finding("MDL writer", "the charge or mass number of atom " + std::to_string(i) + " reads back changed");
+  }
   const std::string out = name + ".out";
   QYR_FUZZ_GUARD({
     TTextFile w(out);

@@ -145,6 +145,13 @@ std::string_view TTextFile::Buffered() {
 
 void TTextFile::Consume(std::size_t n) { FPos = std::min(FLen, FPos + n); }
 
+int64_t TTextFile::Position() const {
+  if (!FFile || FWriting) return -1;
+  const off_t end = ftello(FFile);  // the end of what the buffer holds
+  if (end < 0) return -1;
+  return static_cast<int64_t>(end) - static_cast<int64_t>(FLen - FPos);
+}
+
 bool TTextFile::Eoln() {
   int c = Peek();
   return c < 0 || c == '\r' || c == '\n';

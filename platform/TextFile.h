@@ -59,6 +59,9 @@ class TTextFile {
   // takes n of them (at most the size of that view).
   std::string_view Buffered();
   void Consume(std::size_t n);
+  // The offset from the start of the file of the byte Read(char) would give next; -1
+  // when the file is not open for reading or its position cannot be told (a pipe).
+  int64_t Position() const;
 
   // Writing.
   void Write(std::string_view s);

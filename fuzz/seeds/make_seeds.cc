@@ -320,6 +320,24 @@ void ChemSeeds() {
   Seed("chem_files", "mol_stream", 3, molText);
   Seed("chem_files", "sdf", 2,
        molText + "> <MELTP>\r\n12.5\r\n\r\n> <CAS_RN>\r\n64-17-5\r\n\r\n$$$$\r\n" + molText + "$$$$\r\n");
+  // Charges and mass numbers in the charge and isotope lines only (0 in the atom block),
+  // behind alias and atom value lines, as other programs write them; then a record of the
+  // library's writer with a charge beyond the atom block's codes, which lists every charge
+  // in those lines.
+  const std::string otherProgram =
+      "Lines\r\n  other   0101261200\r\n\r\n  3  2  0  0  0  0  0  0  0  0999 V2000\r\n"
+      "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+      "    1.5000    0.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+      "    3.0000    0.5000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\r\n"
+      "  1  2  1  0\r\n  2  3  1  0\r\nA    1\r\nMe\r\nV    2 value\r\nM  CHG  2   2   1   3  -1\r\n"
+      "M  ISO  1   1  13\r\nM  END\r\n> <MELTP>\r\n1.5\r\n\r\n$$$$\r\n";
+  t.SetCharge(3, -1);
+  t.SetCharge(4, 5);
+  TMemoryStream charged;
+  t.WriteToMDLMolStream(&charged, user, "seeds", 2, "seed");
+  t.SetCharge(3, 0);
+  t.SetCharge(4, 1);
+  Seed("chem_files", "sdf_lines", 2, otherProgram + StreamBytes(charged) + "$$$$\r\n");
   {
     TTextFile w(Tmp("contab.txt"));
     w.Rewrite();

@@ -739,9 +739,82 @@ TEST_F(GraphFixture, BondSpacingAndGapsGrowWithTheDeviceResolution) {
   EXPECT_NEAR(centre(112, 119), 117, 0.6);
   EXPECT_NEAR(centre(121, 128), 123, 0.6);
   for (int y = 119; y <= 121; ++y) EXPECT_LT(dark(150, y), 60) << y;
-  // The gap after the label.
-  for (int x = 127; x <= 129; ++x) EXPECT_LT(dark(x, 50), 60) << x;
-  EXPECT_GT(dark(133, 50), 60);
+  // The gap after the label (the line, two pixels wide, ends in a round cap of radius 1).
+  for (int x = 126; x <= 128; ++x) EXPECT_LT(dark(x, 50), 60) << x;
+  EXPECT_GT(dark(131, 50), 60);
+}
+
+TEST_F(GraphFixture, PrintedBondsAreAsWideAsOnScreenOnPaper) {
+  // A single, a double and an aromatic bond, 100 units long, printed in a box at 600 dots
+  // per inch with a mean bond of at most 600 pixels: scale 6, the box's centre on the
+  // structure's centre.  At 600 / 96 device pixels per screen pixel, every line is
+  // round(6.25) = 6 pixels wide, the lines of the double bond lie round(1.65 * 6.25) = 10
+  // pixels beside the axis, and the aromatic bond is dashed 18 * 6.25 on, 6 * 6.25 off.
+  Load(g, {"C", "C", "C", "C", "C", "C"}, {{1, 2, 1}, {3, 4, 2}, {5, 6, 4}},
+       {{0, 0}, {100, 0}, {0, 100}, {100, 100}, {0, 200}, {100, 200}});
+  constexpr int Dpi = 600, W = 1000, H = 1400;
+  const double k = Dpi / 96.0, s = 600.0 / 100;
+  const double offX = W / 2 - s * 50, offY = H / 2 - s * 100;
+  const int width = static_cast<int>(std::lround(k)), apart = static_cast<int>(std::lround(1.65 * k));
+  QBuffer svg;
+  svg.open(QIODevice::WriteOnly);
+  QSvgGenerator gen;
+  gen.setOutputDevice(&svg);
+  gen.setSize(QSize(W, H));
+  gen.setViewBox(QRect(0, 0, W, H));
+  gen.setResolution(Dpi);
+  {
+    TDeviceCanvas c(&gen);
+    ASSERT_EQ(c.PixelsPerInchY(), Dpi);
+    c.Pen()->SetStyle(TPenStyle::psDot);
+    g->ShowMoleculeInABox(&c, DM::dmSkeleton, 0, H, W, 0, 600);
+    // The canvas keeps its pen.
+    EXPECT_EQ(c.Pen()->Width(), 1);
+    EXPECT_EQ(c.Pen()->Style(), TPenStyle::psDot);
+  }
+  QImage img(W, H, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    QSvgRenderer(svg.data()).render(&p);
+  }
+  auto inked = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+  // The rows of ink across column x from y0 to y1 (exclusive), as runs [top, bottom).
+  auto runs = [&](int x, int y0, int y1) {
+    std::vector<std::pair<int, int>> r;
+    for (int y = y0; y < y1; ++y)
+      if (inked(x, y)) {
+        if (r.empty() || r.back().second != y) r.push_back({y, y});
+        r.back().second = y + 1;
+      }
+    return r;
+  };
+  const int x = static_cast<int>(offX + s * 30);  // across every bond, in a dash of the aromatic one
+  const int y1 = static_cast<int>(offY), y2 = static_cast<int>(offY + s * 100), y3 = static_cast<int>(offY + s * 200);
+  auto single = runs(x, y1 - 40, y1 + 40);
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_NEAR(single[0].second - single[0].first, width, 1);
+  EXPECT_NEAR((single[0].first + single[0].second) / 2.0, y1, 1);
+  auto dbl = runs(x, y2 - 40, y2 + 40);
+  ASSERT_EQ(dbl.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(dbl[static_cast<std::size_t>(i)].second - dbl[static_cast<std::size_t>(i)].first, width, 1) << i;
+    EXPECT_NEAR((dbl[static_cast<std::size_t>(i)].first + dbl[static_cast<std::size_t>(i)].second) / 2.0,
+                y2 + (i == 0 ? -apart : apart), 1)
+        << i;
+  }
+  auto aro = runs(x, y3 - 40, y3 + 40);
+  ASSERT_EQ(aro.size(), 1u);
+  EXPECT_NEAR(aro[0].second - aro[0].first, width, 1);
+  // Along the aromatic bond: ink for three quarters of each period, beginning at its start.
+  const double x0 = offX, period = 24 * k;
+  int ink = 0;
+  for (int xx = static_cast<int>(x0); xx < static_cast<int>(x0 + s * 100); ++xx) ink += inked(xx, y3) ? 1 : 0;
+  EXPECT_NEAR(ink / (s * 100), 0.75, 0.05);
+  EXPECT_TRUE(inked(static_cast<int>(x0 + 9 * k), y3));                 // in the first dash
+  EXPECT_FALSE(inked(static_cast<int>(x0 + 21 * k), y3));               // in the first gap
+  EXPECT_TRUE(inked(static_cast<int>(x0 + period + 9 * k), y3));        // in the second dash
+  EXPECT_FALSE(inked(static_cast<int>(x0 + period + 21 * k), y3));      // in the second gap
 }
 
 TEST_F(GraphFixture, ClippedDrawingKeepsInsideTheBoundaries) {

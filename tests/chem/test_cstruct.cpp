@@ -195,6 +195,19 @@ TEST(CTab, HydrogenCountRules) {
   Build(t, {"C", "N"}, {{1, 2, 1}});
   t.SetCharge(2, 1);
   EXPECT_EQ(t.NrHAtoms(2), 3);  // charge added: ammonium
+  // The charge counts while valences are left, the way it does for nitrogen and oxygen,
+  // whatever the element: as documented, a pyridinium nitrogen gets none, a carbocation two
+  // and borohydride two.
+  chemtest::Ring(t, 6, 4);
+  t.SetAtNum(1, 7);
+  t.SetCharge(1, 1);
+  EXPECT_EQ(t.NrHAtoms(1), 0);
+  Build(t, {"C", "C", "C", "C"}, {{1, 2, 1}, {1, 3, 1}, {1, 4, 1}});
+  t.SetCharge(1, 1);
+  EXPECT_EQ(t.NrHAtoms(1), 2);
+  Build(t, {"B"}, {});
+  t.SetCharge(1, -1);
+  EXPECT_EQ(t.NrHAtoms(1), 2);
   Build(t, {"P", "O", "C", "C"}, {{1, 2, 2}, {1, 3, 1}, {1, 4, 1}});
   EXPECT_EQ(t.NrHAtoms(1), 1);  // phosphorus with order 4
   Build(t, {"C", "H", "H", "H", "H"}, {{1, 2, 1}, {1, 3, 1}, {1, 4, 1}, {1, 5, 1}});

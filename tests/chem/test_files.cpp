@@ -2,6 +2,7 @@
 // and the writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -186,6 +187,210 @@ TEST(MDLFiles, StreamsReadAsFiles) {
   EXPECT_EQ(c.NAtoms(), 1);
 }
 
+namespace {
+
+// A formula as text: each entry as its symbol and count, the mass number in brackets in
+// front where it is not the element's usual one ("[13C]1").
+std::string FormulaText(const TFormulaRec& f) {
+  std::string s;
+  for (int i = 1; i <= f.FLeng; ++i) {
+    const std::string sym = CElemSymb(f.AtNum[i]);
+    s += f.AtWgt[i] != IntAtWeight(f.AtNum[i]) ? "[" + std::to_string(f.AtWgt[i]) + sym + "]" : sym;
+    s += std::to_string(f.AtCnt[i]);
+  }
+  return s;
+}
+
+int NominalWeight(const TFormulaRec& f) {
+  int w = 0;
+  for (int i = 1; i <= f.FLeng; ++i) w += f.AtWgt[i] * f.AtCnt[i];
+  return w;
+}
+
+struct TAtomSpec {
+  const char* Sym;
+  int Diff, Code;  // as written in the atom block
+};
+
+// A molfile of the atoms (on a line, 1.5 apart), the bonds and the property lines.
+std::string MolText(const std::string& name, std::initializer_list<TAtomSpec> atoms, std::initializer_list<B> bonds,
+                    const std::string& props) {
+  std::string s = name + "\n  other   0101261200\n\n" + Counts(static_cast<int>(atoms.size()), static_cast<int>(bonds.size())) + "\n";
+  double x = 0;
+  for (const TAtomSpec& a : atoms) {
+    s += AtomLine(x, 0.5 * (static_cast<int>(x) % 2), 0, a.Sym, a.Diff, a.Code) + "\n";
+    x += 1.5;
+  }
+  for (const B& b : bonds) s += BondLine(b.a, b.b, b.type) + "\n";
+  return s + props + "M  END\n";
+}
+
+}  // namespace
+
+// Other programs give charges and isotopes only in the charge and isotope lines (0 in the
+// atom block); the library's own files give those the atom block can hold there.  Both
+// read to the same atoms, formula and weight, through the molfile and the SD reader.
+TEST(MDLFiles, ChargeAndIsotopeLinesGiveTheAtomsTheyList) {
+  const double C = ChemAtWeight(6), H = ChemAtWeight(1), N = ChemAtWeight(7), O = ChemAtWeight(8);
+  struct TCase {
+    const char* What;
+    std::string Text;
+    std::vector<int> Charges, Masses;  // of every atom
+    const char* Formula;
+    double Weight;
+    int Nominal;
+  };
+  const auto acetate = [](int code, const std::string& props) {
+    return MolText("Acetate", {{"C", 0, 0}, {"C", 0, 0}, {"O", 0, 0}, {"O", 0, code}}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}},
+                   props);
+  };
+  // Ethanol with a carbon-13 and a deuterated methyl group, its deuterium atoms in the table.
+  const auto labelled = [](int diff13, int diffD, const std::string& props) {
+    return MolText("Ethanol-d3", {{"C", 0, 0}, {"C", diff13, 0}, {"O", 0, 0}, {"H", diffD, 0}, {"H", diffD, 0}, {"H", diffD, 0}},
+                   {{1, 2, 1}, {2, 3, 1}, {1, 4, 1}, {1, 5, 1}, {1, 6, 1}}, props);
+  };
+  const std::vector<int> acetateMasses = {12, 12, 16, 16}, ethanolMasses = {12, 13, 16, 2, 2, 2};
+  const double acetateWeight = 2 * C + 3 * H + 2 * O, ethanolWeight = 2 * C + 6 * H + O;
+  const TCase cases[] = {
+      {"acetate, charge line", acetate(0, "M  CHG  1   4  -1\n"), {0, 0, 0, -1}, acetateMasses, "C2H3O2", acetateWeight, 59},
+      {"acetate, atom block", acetate(5, ""), {0, 0, 0, -1}, acetateMasses, "C2H3O2", acetateWeight, 59},
+      {"acetate, alias and value lines first", acetate(0, "A    1\nMe\nV    1 methyl\nM  CHG  1   4  -1\n"),
+       {0, 0, 0, -1}, acetateMasses, "C2H3O2", acetateWeight, 59},
+      {"ammonium, charge line", MolText("Ammonium", {{"N", 0, 0}}, {}, "M  CHG  1   1   1\n"), {1}, {14}, "H4N1",
+       N + 4 * H, 18},
+      {"ammonium, atom block", MolText("Ammonium", {{"N", 0, 3}}, {}, ""), {1}, {14}, "H4N1", N + 4 * H, 18},
+      // The lines take precedence where the atom block says otherwise; atoms they do not
+      // list keep the atom block's values: glycine as a zwitterion.
+      {"glycine, both", MolText("Glycine", {{"N", 0, 3}, {"C", 0, 0}, {"C", 0, 0}, {"O", 0, 0}, {"O", 0, 3}},
+                                {{1, 2, 1}, {2, 3, 1}, {3, 4, 2}, {3, 5, 1}}, "M  CHG  1   5  -1\n"),
+       {1, 0, 0, 0, -1}, {14, 12, 12, 16, 16}, "C2H5N1O2", 2 * C + 5 * H + N + 2 * O, 75},
+      {"labelled, isotope lines", labelled(0, 0, "M  ISO  4   2  13   4   2   5   2   6   2\n"), {0, 0, 0, 0, 0, 0},
+       ethanolMasses, "C1[13C]1H3[2H]3O1", ethanolWeight, 50},
+      {"labelled, atom block", labelled(1, 1, ""), {0, 0, 0, 0, 0, 0}, ethanolMasses, "C1[13C]1H3[2H]3O1",
+       ethanolWeight, 50},
+      {"labelled, isotope line over the atom block", labelled(2, 1, "M  ISO  1   2  13\n"), {0, 0, 0, 0, 0, 0},
+       ethanolMasses, "C1[13C]1H3[2H]3O1", ethanolWeight, 50},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (bool sd : {false, true}) {
+      TTextFile f;
+      OpenText(f, "props.mol", c.Text + (sd ? "> <MELTP>\n12\n\n$$$$\n" : ""));
+      TCTab t(nullptr);
+      TProps props;
+      ASSERT_TRUE(sd ? t.ReadFromMDLSDFile(f, props) : t.ReadFromMDLMolFile(f)) << sd;
+      if (sd) {
+        EXPECT_EQ(props[1].ID, "MELTP");
+      }
+      ASSERT_EQ(t.NAtoms(), static_cast<int>(c.Charges.size()));
+      for (int i = 1; i <= t.NAtoms(); ++i) {
+        EXPECT_EQ(t.GetCharge(i), c.Charges[static_cast<std::size_t>(i - 1)]) << "atom " << i;
+        EXPECT_EQ(t.GetAtWeight(i), c.Masses[static_cast<std::size_t>(i - 1)]) << "atom " << i;
+      }
+      TFormulaRec form;
+      ASSERT_TRUE(t.CalcMolecularFormula(form));
+      EXPECT_EQ(FormulaText(form), c.Formula);
+      EXPECT_EQ(NominalWeight(form), c.Nominal);
+      EXPECT_NEAR(t.CalcChemMolWeight(), c.Weight, 1e-9);
+    }
+  }
+}
+
+namespace {
+
+// Charges and mass numbers as a program reads them that takes them from the charge and
+// isotope lines alone when the file has any (all other atoms then have none), and from
+// the atom block otherwise.
+struct TLinesOnlyAtom {
+  int Charge = 0, Mass = 0;
+};
+std::vector<TLinesOnlyAtom> ReadAsLinesOnly(const std::string& ctab) {
+  std::istringstream in(ctab);
+  std::string line;
+  std::getline(in, line);
+  const int n = std::stoi(line.substr(0, 3)), bonds = std::stoi(line.substr(3, 3));
+  std::vector<TLinesOnlyAtom> atoms(static_cast<std::size_t>(n));
+  std::vector<int> z(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    std::getline(in, line);
+    const std::size_t k = static_cast<std::size_t>(i);
+    std::string sym = line.substr(31, 3);
+    sym.erase(sym.find_last_not_of(' ') + 1);
+    z[k] = AtomicNumber(sym);
+    const int code = std::stoi(line.substr(36, 3));
+    atoms[k].Charge = code >= 1 && code <= 7 ? 4 - code : 0;
+    atoms[k].Mass = IntAtWeight(z[k]) + std::stoi(line.substr(34, 2));
+  }
+  for (int i = 0; i < bonds; ++i) std::getline(in, line);
+  bool chg = false, iso = false;
+  while (std::getline(in, line) && line.rfind("M  END", 0) != 0) {
+    const bool c = line.rfind("M  CHG", 0) == 0, s = line.rfind("M  ISO", 0) == 0;
+    if (!c && !s) continue;
+    if (c && !chg)
+      for (auto& a : atoms) a.Charge = 0;
+    if (s && !iso)
+      for (int i = 0; i < n; ++i) atoms[static_cast<std::size_t>(i)].Mass = IntAtWeight(z[static_cast<std::size_t>(i)]);
+    chg |= c;
+    iso |= s;
+    std::istringstream fields(line.substr(6));
+    int count = 0;
+    fields >> count;
+    for (int k = 0; k < count; ++k) {
+      int a = 0, v = 0;
+      fields >> a >> v;
+      (c ? atoms[static_cast<std::size_t>(a - 1)].Charge : atoms[static_cast<std::size_t>(a - 1)].Mass) = v;
+    }
+  }
+  return atoms;
+}
+
+}  // namespace
+
+// What the writer writes reads back the same through the library's readers and through a
+// program that takes charges and isotopes from the charge and isotope lines alone whenever
+// a file has them.
+TEST(Writers, ChargeAndIsotopeLinesListEveryAtomWhenWritten) {
+  struct TCase {
+    const char* What;
+    std::vector<int> Charges, Masses;  // 0: the element's own mass number
+    bool ChargeLines, IsotopeLines;
+  } cases[] = {
+      {"codes only", {1, -1, 0, 3, 0, 0}, {13, 0, 0, 0, 18, 0}, false, false},
+      {"one charge beyond the codes", {1, -1, 0, 4, 0, 0}, {13, 0, 0, 0, 0, 0}, true, false},
+      {"one mass beyond the codes", {0, -2, 0, 0, 0, 0}, {13, 0, 0, 0, 0, 300}, false, true},
+      {"both beyond", {-5, -1, 2, 0, 0, 0}, {20, 2, 0, 0, 18, 250}, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TCTab a(nullptr);
+    Build(a, {"C", "H", "N", "O", "O", "Fm"}, {{1, 2, 1}, {1, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 1}});
+    a.SetStrucName("Labelled");
+    for (int i = 1; i <= 6; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i - 1);
+      a.SetCharge(i, c.Charges[k]);
+      if (c.Masses[k] != 0) a.SetAtWeight(i, c.Masses[k]);
+      a.SetCoords(i, 1, static_cast<float>(i % 3) * 400.0f);
+      a.SetCoords(i, 2, static_cast<float>(i / 3) * 300.0f);
+    }
+    TMemoryStream ms;
+    a.WriteToMDLCTabStream(&ms);
+    const std::string text(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+    EXPECT_EQ(text.find("M  CHG") != std::string::npos, c.ChargeLines) << text;
+    EXPECT_EQ(text.find("M  ISO") != std::string::npos, c.IsotopeLines) << text;
+    ms.SetPosition(0);
+    TCTab b(nullptr);
+    ASSERT_TRUE(b.ReadFromMDLCTabStream(&ms));
+    b.SetStrucName(a.StrucName());
+    EXPECT_EQ(a.CompareWith(&b), 0);
+    const std::vector<TLinesOnlyAtom> other = ReadAsLinesOnly(text);
+    ASSERT_EQ(other.size(), 6u);
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_EQ(other[static_cast<std::size_t>(i - 1)].Charge, a.GetCharge(i)) << "atom " << i;
+      EXPECT_EQ(other[static_cast<std::size_t>(i - 1)].Mass, a.GetAtWeight(i)) << "atom " << i;
+    }
+  }
+}
+
 TEST(SDFiles, RecordsItemsAndCASNumbers) {
   const std::string sd = Molfile("First") + "> <MELTP>\n123.5\n\n> <CAS_RN>\n64-17-5\n\n> <MELTP> (7)\n99\n\n" +
                          "> <boilp>\n99\n\n> <BOILP>\n78.3 C\n\n$$$$\n" + Molfile("Second") +
@@ -249,6 +454,69 @@ TEST(SDFiles, TextWhereANumberBelongsRaisesAndKeepsTheTable) {
   EXPECT_THROW(t.ReadFromMDLSDFile(f, props), EInOutError);
   EXPECT_EQ(t.CompareWith(&before), 0);
   EXPECT_TRUE(f.Eof());
+}
+
+// A text where a number belongs names itself, the record and the line of the file (both
+// counted from 1) and the line's content, with every kind of line end and beyond the
+// first 64 KiB of the file; the next call reads the next record.
+TEST(SDFiles, ANumberMissedIsToldWithItsRecordAndLine) {
+  struct TBad {
+    std::string Token, Content;
+    std::size_t Offset;  // of the line in the text
+    int Record;
+  };
+  constexpr int Lead = 250;  // records of about 340 bytes in front
+  std::string sd;
+  for (int i = 0; i < Lead; ++i) sd += Molfile("Lead " + std::to_string(i)) + "$$$$\n";
+  std::vector<TBad> bad;
+  const auto add = [&](const std::string& before, const std::string& token, const std::string& content,
+                       const std::string& after) {
+    sd += before;
+    bad.push_back({token, content, sd.size(), 0});
+    sd += content + "\n" + after + "$$$$\n";
+  };
+  sd += Molfile("Good") + "> <MELTP>\n1.5\n\n$$$$\n";
+  add("Atom\n\n\n" + Counts(2, 1) + "\n" + AtomLine(0, 0, 0, "C") + "\n", "x.0000",
+      "    x.0000    0.0000    0.0000 C   0  0", BondLine(1, 2, 1) + "\nM  END\n");
+  sd += Molfile("Good again") + "$$$$\n";
+  add("Bond\n\n\n" + Counts(2, 1) + "\n" + AtomLine(0, 0, 0, "C") + "\n" + AtomLine(1, 0, 0, "O") + "\n", "x",
+      "  1  x  1", "M  END\n");
+  add(Molfile("Item") + "> <BOILP>\n78.5\n\n> <MELTP>\n", "high", "high", "\n");
+  ASSERT_GT(bad[0].Offset, 65536u);
+  bad[0].Record = Lead + 2;
+  bad[1].Record = Lead + 4;
+  bad[2].Record = Lead + 5;
+  for (const char* eol : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(eol[1] ? "CR LF" : eol[0] == '\r' ? "CR" : "LF");
+    std::string text;
+    for (char ch : sd) text += ch == '\n' ? std::string(eol) : std::string(1, ch);
+    TTextFile f;
+    OpenText(f, "where.sdf", text);
+    TCTab t(nullptr);
+    TProps props;
+    for (int i = 0; i <= Lead; ++i) ASSERT_TRUE(t.ReadFromMDLSDFile(f, props)) << i;
+    for (std::size_t k = 0; k < bad.size(); ++k) {
+      const TBad& b = bad[k];
+      const int line = 1 + static_cast<int>(std::count(sd.begin(), sd.begin() + static_cast<std::ptrdiff_t>(b.Offset), '\n'));
+      try {
+        t.ReadFromMDLSDFile(f, props);
+        ADD_FAILURE() << "no error for record " << b.Record;
+      } catch (const EInOutError& e) {
+        const std::string& m = e.Message();
+        EXPECT_NE(m.find("\"" + b.Token + "\""), std::string::npos) << m;
+        EXPECT_NE(m.find("in record " + std::to_string(b.Record) + ", line " + std::to_string(line) + " of file \"" +
+                         TempFile("where.sdf") + "\""),
+                  std::string::npos)
+            << m;
+        EXPECT_NE(m.find(": \"" + b.Content + "\""), std::string::npos) << m;
+      }
+      if (k == 0) {
+        ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+        EXPECT_EQ(t.StrucName(), "Good again");
+      }
+    }
+    EXPECT_TRUE(f.Eof());
+  }
 }
 
 // A record whose table is not read still hands over its CAS number; a data header on the
@@ -523,7 +791,7 @@ TEST(Writers, MolfileCarriesWhatItsBlocksHold) {
 }
 
 // Charges and mass numbers beyond the atom block's codes come back through every MDL
-// reader; values the codes hold come from the atom block.
+// reader.
 TEST(Writers, PropertyLinesReadBackThroughEveryReader) {
   TCTab a(nullptr);
   Build(a, {"C", "N", "O", "Cl", "Fm", "S", "C", "C", "C", "C"},
@@ -577,16 +845,19 @@ TEST(Writers, PropertyLinesReadBackThroughEveryReader) {
     }
   }
 
-  // A property value that the atom block could hold leaves the atom block's value; atom
-  // numbers outside the table and fields that are no numbers are passed over.
+  // The property lines give the atoms they list their values, also values the atom block
+  // could hold and over the atom block's own; atoms they do not list keep the atom
+  // block's values; atom numbers outside the table and fields that are no numbers are
+  // passed over.
   const std::string other = Counts(3, 0) + "\n" + AtomLine(0, 0, 0, "C", 1, 3) + "\n" + AtomLine(1, 0, 0, "Cl") +
                             "\n" + AtomLine(2, 0, 0, "O") + "\nM  CHG  3   1   2   9   5   2  -6\n" +
                             "M  ISO  2   2  40   3  xx\nM  END\n";
   TStringStream s(other);
   TCTab c(nullptr);
   ASSERT_TRUE(c.ReadFromMDLCTabStream(&s));
-  EXPECT_EQ(c.GetCharge(1), 1);
+  EXPECT_EQ(c.GetCharge(1), 2);
   EXPECT_EQ(c.GetAtWeight(1), 13);
+  EXPECT_EQ(c.GetCharge(3), 0);
   EXPECT_EQ(c.GetCharge(2), -6);
   EXPECT_EQ(c.GetAtWeight(2), 40);
   EXPECT_EQ(c.GetAtWeight(3), 16);

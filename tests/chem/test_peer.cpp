@@ -57,7 +57,18 @@ TEST(Peer, NCIStructures) {
   Query(q[0], "benzene");
   Query(q[1], "acid");
   Query(q[2], "chlorophenyl");
-  int records = 0, hCompared = 0, massCompared = 0, peerHits = 0, ourExtraHits = 0;
+  // The records whose charges stand in charge lines (with 0 in the atom block, as the
+  // peer writes them): their hydrogen counts are compared too.
+  std::set<int> chargeLines;
+  {
+    std::ifstream text(std::string(QYR_TEST_DATA_DIR) + "/chem/peer.sdf");
+    int index = 0;
+    for (std::string line; std::getline(text, line);) {
+      if (line.rfind("M  CHG", 0) == 0) chargeLines.insert(index);
+      if (line.rfind("$$$$", 0) == 0) ++index;
+    }
+  }
+  int records = 0, hCompared = 0, massCompared = 0, peerHits = 0, ourExtraHits = 0, chargedCompared = 0;
   for (std::string line; std::getline(tsv, line);) {
     const auto f = Split(line, '\t');
     ASSERT_EQ(f.size(), 11u) << line;
@@ -89,6 +100,10 @@ TEST(Peer, NCIStructures) {
     }
     EXPECT_EQ(counts, peerCounts) << rec;
 
+    if (chargeLines.count(std::stoi(f[0])) != 0) {
+      ++chargedCompared;
+      EXPECT_EQ(t.CalcMissingH(), std::stoi(f[5])) << rec;
+    }
     if (f[6] == "1") {
       ++hCompared;
       const int h = t.CalcMissingH();
@@ -116,6 +131,7 @@ TEST(Peer, NCIStructures) {
   }
   EXPECT_GT(records, 100);
   EXPECT_GT(hCompared, records / 2);
+  EXPECT_GE(chargedCompared, 10);
   EXPECT_GT(massCompared, records / 3);
   EXPECT_GT(peerHits, 30);
   RecordProperty("extra_matches", ourExtraHits);

@@ -270,6 +270,8 @@ TEST(Fragments, FunctionalGroupCounts) {
       {"acetic acid", {"C", "C", "O", "O"}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}}, FrgType::COOH, 1},
       {"methyl acetate", {"C", "C", "O", "O", "C"}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}, {4, 5, 1}}, FrgType::COO, 1},
       {"methyl acetate acid", {"C", "C", "O", "O", "C"}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}, {4, 5, 1}}, FrgType::COOH, 0},
+      // Its hydrogen as an atom makes an acid's oxygen a bridge: an ester to the count.
+      {"acetic acid with H", {"C", "C", "O", "O", "H"}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}, {4, 5, 1}}, FrgType::COO, 1},
       {"nitromethane", {"C", "N", "O", "O"}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 2}}, FrgType::NO2, 1},
       {"acetone", {"C", "C", "C", "O"}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 2}}, FrgType::AnyCO, 1},
       {"ethanol", {"C", "C", "O"}, {{1, 2, 1}, {2, 3, 1}}, FrgType::AnyOH, 1},
