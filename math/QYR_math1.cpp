@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace qyr {
@@ -224,6 +225,9 @@ double InterpolEquidistant(double x, double firstX, double lastX, const std::vec
   const double nd = static_cast<double>(n);
   auto v = [&](std::size_t k) { return static_cast<double>(table[k]); };
   const double t = nd * (x - firstX) / (lastX - firstX);
+  // A NaN position (x or a bound that is NaN, or infinite bounds) lies nowhere in the
+  // table; it is never turned into an index.
+  if (std::isnan(t)) return std::numeric_limits<double>::quiet_NaN();
   if (x == firstX) return v(0);
   if (x == lastX) return v(n);
   if (t < 0.0) return v(0) + (v(1) - v(0)) * t;                  // before firstX

@@ -232,12 +232,14 @@ class TCurveFit : public TComponent {
   // scaled by its deviation, where the singular values below 1e-14 of the largest are
   // dropped (NearSingular), and its coefficients are turned into those of the powers of
   // x; x far from zero thus keeps its digits and NearSingular marks a degenerate design
-  // only.  Points that are not all finite give false, NaN coefficients and FitQual.
+  // only.  Points that are not all finite give false, NaN coefficients and FitQual;
+  // without points EQYRMath2Error "CalcPolyFit: not enough data points" is raised.
   bool CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual, bool& NearSingular) const;
   // Polynomial in (x - XShift); XShift 0 on entry receives the mean of x.  The
   // coefficients are divided by the deviation of x one power at a time, so that x of
   // 1.2e154 or 1e-160 gives them wherever they lie within the double range.  Points that
-  // are not all finite give false and NaN outputs.
+  // are not all finite give false and NaN outputs; without points EQYRMath2Error
+  // "CalcCenteredPolyFit: not enough data points" is raised.
   bool CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, double& XShift, double& FitQual,
                            bool& NearSingular) const;
   // Analysis of variance of a regression from pairs (observed x, predicted y).  Degrees
@@ -472,7 +474,8 @@ void FindNearestNeighbors(int32_t K, TMatrix* DataMat, int32_t FirstRow, int32_t
 // features centred on the probe and scaled by the neighbours' largest distance from it
 // (the estimate is the fit's constant), so that features far from zero keep their
 // digits.  A probe with a NaN or infinite element, or fewer than K rows at a defined
-// distance, gives NaN for both; a neighbour's target of NaN gives a NaN estimate.
+// distance, gives NaN for both; a neighbour's target of NaN gives a NaN estimate, and so
+// does a WidthFactor of NaN with kwmGauss or kwmLinear.
 void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mode, double WidthFactor,
                    TVector* Probe, double& Estimate, double& MeanDist);
 // For each row of FirstRow..LastRow the mean distance to its K (1..50, at most the rows of
@@ -500,6 +503,9 @@ double kMeansClustering(TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int3
 int32_t kMeansEstimatedSteps(int32_t a, int32_t b, int32_t c);
 // Reduces the rows FirstRow..LastRow to CenterCount centres by merging the closest pairs
 // (weighted by the number of rows merged).  The data matrix is not changed.
+// MeanNearestDist is the mean distance of each centre to the nearest other one (each
+// search starting at 1e5, which a single centre keeps); NaN when a centre holds a NaN or
+// infinite value.
 void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t CenterCount, TMatrix* Centers,
                  double& MeanNearestDist);
 // Hierarchical agglomerative clustering of the rows: Dendrogram (3 columns, n - 1 rows:
@@ -523,14 +529,19 @@ int32_t AgglomClustering(TObject* Sender, TMatrix* DataMat, TDistMode DistMode, 
 // Polygons, convex hull and great-circle distance
 // ============================================================================
 // Polygons are closed implicitly (the last vertex connects to the first); counter-
-// clockwise with the y axis pointing up.  Empty arrays raise EQYRMath2Error.
+// clockwise with the y axis pointing up.  Empty arrays raise EQYRMath2Error.  A vertex with
+// a NaN coordinate leaves no point inside the polygon and makes the bounding rectangle NaN
+// in that coordinate; Convex2DHull refuses a point that is not finite (EQYRMath2Error "a
+// value is not a finite number") when it has more than three points to choose from.
 
 bool PointIsInsidePolygon(double x, double y, const TPDblArray& Polygon);
 double PolygonArea(const TPDblArray& Polygon);
 void OuterRectOfPolygon(const TPDblArray& Polygon, double& MinX, double& MinY, double& MaxX, double& MaxY);
 bool PointIsInsideHaldric(double x, double y, const TPDblArray& Hull);
 TPDblArray Convex2DHull(const TPDblArray& Points);
-// Angles in degrees; the result in the unit of Radius.
+// Angles in degrees; the result in the unit of Radius.  The central angle is found from
+// its half angle and that of its complement, so that it keeps its precision at every
+// separation, for points a millimetre apart as near the antipode.
 double SphereGreatCircleDist(double Radius, double Lat1, double Long1, double Lat2, double Long2);
 
 }  // namespace qyr

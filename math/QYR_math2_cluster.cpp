@@ -148,6 +148,12 @@ void EstimateByKNN(TMatrix* DataMat, TVector* Observed, int32_t K, TKnnWMode Mod
     return;
   }
   const double m = MeanDist == 0.0 ? 0.001 : MeanDist;
+  // The weights of a width factor that is NaN are NaN, none of them positive: the
+  // estimate is NaN, not the 0 of no positive weight.
+  if (std::isnan(WidthFactor) && (Mode == TKnnWMode::kwmGauss || Mode == TKnnWMode::kwmLinear)) {
+    Estimate = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
   Estimate = 0.0;
   switch (Mode) {
     case TKnnWMode::kwmGauss: {
@@ -574,6 +580,14 @@ void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t Ce
   for (int32_t r = 1; r <= CenterCount; ++r)
     for (int32_t c = 1; c <= Centers->NrOfColumns(); ++c)
       Centers->SetVal(c, r, c <= p ? x[static_cast<std::size_t>(r - 1) * up + static_cast<std::size_t>(c - 1)] : 0.0);
+  // A centre with a value that is not finite lies at no defined distance from the others
+  // (a NaN is never nearer than the start value, so it would pass for a centre far from
+  // the rest): the mean nearest distance is NaN then.
+  if (!std::all_of(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(CenterCount) * up),
+                   [](double v) { return std::isfinite(v); })) {
+    MeanNearestDist = meanvarimpl::kNaN;
+    return;
+  }
   double s = 0.0;
   for (int32_t i = 0; i < CenterCount; ++i) {
     double best = 1e10;

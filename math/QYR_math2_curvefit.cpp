@@ -643,6 +643,16 @@ bool UndefinedPolyFit(uint8_t nOrder, std::span<double> kArray, double& FitQual,
   return false;
 }
 
+// Without points there is no fit (the solver would report the polynomial 0 as one): the
+// outputs are cleared and EQYRMath2Error raised, as by the other fits.
+[[noreturn]] void RefuseNoPoints(const char* Routine, uint8_t nOrder, std::span<double> kArray, double& FitQual,
+                                 bool& NearSingular) {
+  for (int32_t c = 0; c <= nOrder; ++c) kArray[static_cast<std::size_t>(c)] = 0.0;
+  FitQual = 0.0;
+  NearSingular = false;
+  throw EQYRMath2Error(std::string(Routine) + ": not enough data points");
+}
+
 // Least-squares polynomial of degree nOrder in u = (x - Shift) / Scale through the targets
 // y - YOffset of the first n points of Data.  The design holds u^1..u^nOrder and a last
 // column of ones; X receives the coefficients (the constant last) and FitQual the squared
@@ -714,6 +724,7 @@ bool TCurveFit::CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& Fi
     throw EQYRMath2Error("CalcPolyFit: coefficient array holds fewer than nOrder + 1 elements");
   AbortMathProc = false;
   const int32_t n = FNumData;
+  if (n < 1) RefuseNoPoints("CalcPolyFit", nOrder, kArray, FitQual, NearSingular);
   if (!FinitePoints(FData, n)) return UndefinedPolyFit(nOrder, kArray, FitQual, NearSingular);
   // The fit in u = (x - mean) / deviation to y - mean: powers of x far from zero would
   // differ in their last digits only, and the singular values are compared on columns of
@@ -742,6 +753,7 @@ bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, do
     throw EQYRMath2Error("CalcCenteredPolyFit: coefficient array holds fewer than nOrder + 1 elements");
   AbortMathProc = false;
   const int32_t n = FNumData;
+  if (n < 1) RefuseNoPoints("CalcCenteredPolyFit", nOrder, kArray, FitQual, NearSingular);
   if (!FinitePoints(FData, n)) {
     XShift = kNaN;
     return UndefinedPolyFit(nOrder, kArray, FitQual, NearSingular);

@@ -2,6 +2,7 @@
 // rectangle, convex hull and great-circle distance.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@ void RequirePoints(const TPDblArray& P, const char* Routine) {
 }
 
 // -1, 0 or +1 as the edge (A, B) is crossed by the ray from Q, touched by Q, or missed.
+// An edge with a vertex that is NaN counts as touched: it has no place, and a polygon
+// holding it encloses no point (the comparisons below would let the ray miss it).
 int EdgeTest(TPointDouble Q, TPointDouble A, TPointDouble B) {
+  if (std::isnan(A.X) || std::isnan(A.Y) || std::isnan(B.X) || std::isnan(B.Y)) return 0;
   if (Q.Y == A.Y && Q.Y == B.Y) {
     if ((A.X <= Q.X && Q.X <= B.X) || (B.X <= Q.X && Q.X <= A.X)) return 0;
     return 1;
@@ -58,11 +62,20 @@ void OuterRectOfPolygon(const TPDblArray& Polygon, double& MinX, double& MinY, d
   RequirePoints(Polygon, "OuterRectOfPolygon");
   MinX = MaxX = Polygon[0].X;
   MinY = MaxY = Polygon[0].Y;
+  // A vertex whose coordinate is NaN has no place: the extremes of that coordinate are
+  // NaN, wherever the vertex stands (a comparison would pass it over, or keep it when it
+  // comes first).
+  const auto extend = [](double& lo, double& hi, double v) {
+    if (std::isnan(v) || std::isnan(lo)) {
+      lo = hi = std::numeric_limits<double>::quiet_NaN();
+    } else {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  };
   for (std::size_t i = 1; i < Polygon.size(); ++i) {
-    MinX = std::min(MinX, Polygon[i].X);
-    MaxX = std::max(MaxX, Polygon[i].X);
-    MinY = std::min(MinY, Polygon[i].Y);
-    MaxY = std::max(MaxY, Polygon[i].Y);
+    extend(MinX, MaxX, Polygon[i].X);
+    extend(MinY, MaxY, Polygon[i].Y);
   }
 }
 
@@ -80,6 +93,11 @@ TPDblArray Convex2DHull(const TPDblArray& Points) {
   RequirePoints(Points, "Convex2DHull");
   const int32_t n = static_cast<int32_t>(Points.size());
   if (n <= 3) return Points;
+  // A point that is not finite has no direction from the centroid (nor the centroid a
+  // place), and NaN no order to sort by.
+  for (const TPointDouble& p : Points)
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+      throw EQYRMath2Error("Convex2DHull: a value is not a finite number");
   double cx = 0.0, cy = 0.0;
   for (const TPointDouble& p : Points) {
     cx += p.X;
@@ -209,12 +227,26 @@ TPDblArray Convex2DHull(const TPDblArray& Points) {
   return hull;
 }
 
+// The central angle d of the law of cosines, cos d = cos la1 cos la2 cos dlo + sin la1
+// sin la2, taken in its half-angle form: h = sin^2(d/2) = sin^2(dla/2) + cos la1 cos la2
+// sin^2(dlo/2), and its complement 1 - h = cos^2(d/2) = sin^2((la1 + la2)/2) + cos la1
+// cos la2 cos^2(dlo/2) (the half angle to the antipode of the second point), each a sum
+// of terms of one sign for latitudes within +-90 degrees.  d = 2 atan2(sqrt h, sqrt(1 -
+// h)) then keeps its digits at every separation: the arccosine of a cosine that rounds
+// to 1 loses everything below about a metre on the Earth, and near the antipode the
+// root of 1 - h taken as a difference would lose as much.  The longitude difference is
+// taken and reduced to +-180 degrees exactly (in extended precision: the difference of
+// 179.9999 and -179.9999 would round) before it is halved.
 double SphereGreatCircleDist(double Radius, double Lat1, double Long1, double Lat2, double Long2) {
   const double f = std::numbers::pi / 180.0;
-  const double la1 = Lat1 * f, la2 = Lat2 * f, lo1 = Long1 * f, lo2 = Long2 * f;
-  double u = std::cos(la1) * std::cos(la2) * std::cos(lo1 - lo2) + std::sin(la1) * std::sin(la2);
-  u = std::clamp(u, -1.0, 1.0);
-  return Radius * std::acos(u);
+  const double dla = (Lat2 - Lat1) * f, sla = (Lat1 + Lat2) * f;
+  const double dlo = static_cast<double>(std::remainder(static_cast<long double>(Long2) - Long1, 360.0L)) * f;
+  const double c = std::cos(Lat1 * f) * std::cos(Lat2 * f);
+  const double s1 = std::sin(0.5 * dla), s2 = std::sin(0.5 * sla);
+  const double so = std::sin(0.5 * dlo), co = std::cos(0.5 * dlo);
+  const double h = std::clamp(s1 * s1 + c * so * so, 0.0, 1.0);
+  const double g = std::clamp(s2 * s2 + c * co * co, 0.0, 1.0);
+  return Radius * (2.0 * std::atan2(std::sqrt(h), std::sqrt(g)));
 }
 
 }  // namespace qyr

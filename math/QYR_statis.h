@@ -115,7 +115,8 @@ double GrubbsCriticalValues(int32_t n, double alpha, bool TwoSided);
 // on), beyond that the closed-form tail 2 exp(-(2.000071 + 0.331 / sqrt n + 1.409 / n) s).
 // The tail is within 0.1 % of the exact value where it takes over from n = 100 on; below
 // 100 values it takes over at p below 1e-6 and is up to twice the exact value there
-// (n = 20: 3.6e-7 for 1.9e-7; n = 50: 17 % above; n = 99: 5 %).
+// (n = 20: 3.6e-7 for 1.9e-7; n = 50: 17 % above; n = 99: 5 %).  -1 for n < 1; a d
+// that is NaN gives NaN.
 double KSPValue(int32_t n, double d);
 // The d whose p-value equals the level.
 double KSQuantile(int32_t n, TSignifLevel level);
@@ -123,7 +124,7 @@ double KSQuantile(int32_t n, TSignifLevel level);
 double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level);
 // Approximate p-value of the Lilliefors statistic D (Dallal and Wilkinson's formula,
 // n > 100 scaled to 100); -1 for n < 6.  The constant of 1 / sqrt(n) is the published
-// 0.974598, where some texts print 0.97498.
+// 0.974598, where some texts print 0.97498.  A D that is NaN gives NaN, an infinite D 0.
 double LillieforsPValue(int32_t n, double D);
 // Approximate critical value of the Lilliefors statistic.
 double LillieforsQuantile(int32_t n, double alpha);
@@ -166,7 +167,8 @@ double Anova1F(TVector* data, TIntVector* groups, double& SSbetween, double& SSw
 // Runs test of the bits 0..Size of the field; true when p < 0.05.
 bool RunsTest(TBitFld* bits, double& p);
 // Runs test of the sequence of values above / not above the median; p = -1 and false
-// when the median cannot be computed.
+// when the median cannot be computed: a NaN among the values leaves it undefined, and so
+// does a median that falls between -infinity and +infinity.
 bool RunsTestSerial(TVector* data, double& p);
 // Two-sample t test (paired, equal variances, or Welch's unequal variances); the
 // p-value, two-sided or one-sided in the direction of the observed difference.  Fewer

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "math/QYR_math2.h"
@@ -105,7 +106,11 @@ double GrubbsCriticalValues(int32_t n, double alpha, bool TwoSided) {
 // ---------------------------------------------------------------- Kolmogorov-Smirnov
 
 double KSPValue(int32_t n, double d) {
-  if (n < 1 || !(d > 0.0)) return 1.0;
+  // No values have no distribution (-1, as for the critical values), and a distance that
+  // is not a number no p-value.
+  if (n < 1) return -1.0;
+  if (std::isnan(d)) return std::numeric_limits<double>::quiet_NaN();
+  if (!(d > 0.0)) return 1.0;
   if (d >= 1.0) return 0.0;
   double s = d * d * n;
   if (s > 7.24 || (s > 3.76 && n >= 100))
@@ -177,6 +182,10 @@ double KSQuantile(int32_t n, TSignifLevel level) {
 
 double LillieforsPValue(int32_t n, double D) {
   if (n < 6) return -1.0;
+  // A distance that is not a number has no p-value; an infinite one lies beyond every
+  // distance the approximation holds (whose exponent would be infinity less infinity).
+  if (std::isnan(D)) return D;
+  if (std::isinf(D)) return 0.0;
   double nn = n;
   if (n > 100) {
     D = D * std::pow(nn / 100.0, 0.49);
@@ -242,7 +251,7 @@ const TWilcoxonTable& WilcoxonTable() {
 }  // namespace
 
 int64_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
-  if (n < 8 || n > 1000000 || alpha < 0.000499999 || alpha > 0.20000001) return -1;
+  if (n < 8 || n > 1000000 || !(alpha >= 0.000499999 && alpha <= 0.20000001)) return -1;
   if (n <= 100) {
     static const double lv[5] = {0.10, 0.05, 0.02, 0.01, 0.001};
     int cnt = n == 8 ? 3 : (n <= 10 ? 4 : 5);

@@ -347,7 +347,10 @@ bool RunsTestSerial(TVector* data, double& p) {
   p = -1.0;
   int32_t n = data->NrOfElem();
   double q1, q2, q3;
-  if (!data->Quartiles(1, n, q1, q2, q3)) return false;
+  // A NaN among the values leaves them without a median (and between -infinity and
+  // +infinity it is NaN as well): no value would compare above it, and the data would
+  // pass for one run.
+  if (!data->Quartiles(1, n, q1, q2, q3) || std::isnan(q2)) return false;
   TBitFld bits(nullptr);
   bits.SetSize(n - 1);
   for (int32_t i = 1; i <= n; ++i) bits.SetBit(i - 1, data->GetVal(i) > q2);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "math/QYR_math2.h"
 
@@ -130,11 +131,47 @@ TEST(Polygon, GreatCircleDistance) {
   EXPECT_NEAR(SphereGreatCircleDist(6378000, 0, 0, 0, 90), 6378000 * std::numbers::pi / 2, 1e-6);
   EXPECT_EQ(SphereGreatCircleDist(6378000, 0, 0, 0, 0), 0.0);
   EXPECT_EQ(SphereGreatCircleDist(6378000, 90, 10, 90, 10), 0.0);
-  // The cosine form loses digits for nearby points: well below a metre here.
-  EXPECT_LT(SphereGreatCircleDist(6378000, 47.07, 15.44, 47.07, 15.44), 1.0);
+  EXPECT_EQ(SphereGreatCircleDist(6378000, 47.07, 15.44, 47.07, 15.44), 0.0);
   EXPECT_NEAR(SphereGreatCircleDist(1, 90, 0, -90, 0), std::numbers::pi, 1e-15);
   // Vienna - New York on a sphere of 6371 km (haversine form with mpmath at 30 digits).
   EXPECT_NEAR(SphereGreatCircleDist(6371, 48.2082, 16.3738, 40.7128, -74.0060), 6796.328746925108, 1e-8);
+}
+
+TEST(Polygon, GreatCircleDistanceKeepsItsPrecisionAtEverySeparation) {
+  // Points on one meridian, on the equator and on the two halves of a meridian across the
+  // pole, where the distance is the radius times the difference of the angles (taken in
+  // extended precision from the doubles the points hold).
+  const long double R = 6378000, rad = std::numbers::pi_v<long double> / 180;
+  const double toDeg = static_cast<double>(1 / (R * rad));  // degrees per metre
+  struct TCase {
+    const char* What;
+    double Lat1, Long1, Lat2, Long2;
+    long double Angle;  // in degrees
+  };
+  std::vector<TCase> cases;
+  const double la = 47.07, lo = 15.44, east = -179.9999, west = 179.9999;
+  using LD = long double;
+  for (double metres : {1e-3, 0.1, 1.0, 1e3}) {
+    const double dm = metres * toDeg;
+    const double lat2 = la + dm, long2 = lo + dm, across = east + dm, short2 = -la + dm, equ2 = 180 - dm;
+    cases.push_back({"meridian", la, lo, lat2, lo, LD(lat2) - la});
+    cases.push_back({"equator", 0.0, lo, 0.0, long2, LD(long2) - lo});
+    // 0.0002 degrees (22 m) and the distance apart, eastwards across the 180th meridian.
+    cases.push_back({"equator, across 180 degrees", 0.0, west, 0.0, across, (360 - LD(west)) + across});
+    // The same distance short of the antipode.
+    cases.push_back({"near the antipode, across the pole", la, lo, short2, lo - 180, 180 - LD(la) - short2});
+    cases.push_back({"near the antipode, equator", 0.0, 0.0, 0.0, equ2, LD(equ2)});
+  }
+  cases.push_back({"quarter circle", 0.0, 0.0, 0.0, 90.0, 90.0L});
+  cases.push_back({"quarter circle, meridian", 0.0, lo, 90.0, lo, 90.0L});
+  cases.push_back({"antipode, across the pole", la, lo, -la, lo - 180, 180.0L});
+  cases.push_back({"antipode, equator", 0.0, lo, 0.0, lo - 180, 180.0L});
+  for (const TCase& c : cases) {
+    const long double want = R * c.Angle * rad;
+    const double got = SphereGreatCircleDist(static_cast<double>(R), c.Lat1, c.Long1, c.Lat2, c.Long2);
+    EXPECT_NEAR(got, static_cast<double>(want), 1e-14 * static_cast<double>(want) + 1e-12)
+        << c.What << ": " << static_cast<double>(want) << " m";
+  }
 }
 
 TEST(Polygon, ConvexHullOfCollinearPointsWithThePointAtTheCentroid) {
