@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "internal/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
 
@@ -269,7 +271,13 @@ int32_t CRC32ofBuffer(const TBytes& Buffer, int32_t NumBytes) {
 }
 
 int32_t CalcCRC32ofFile(const std::string& FName) {
-  std::FILE* f = std::fopen(FName.c_str(), "rb");
+  std::FILE* f = nullptr;
+  try {
+    const int fd = OpenFileForReading(FName);
+    f = fdopen(fd, "rb");
+    if (!f) ::close(fd);
+  } catch (const EInOutError&) {  // not opened: 0, as for any error
+  }
   if (!f) return 0;
   uint32_t c = 0xFFFFFFFFu;
   std::vector<uint8_t> buf(65536);

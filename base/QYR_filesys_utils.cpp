@@ -181,14 +181,20 @@ ssize_t ReadBlock(int fd, char* p, std::size_t n) {
 // points to (a tree copy never writes through a link).
 int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool CopyAttributes,
                     const std::function<void(int64_t, int64_t)>& FeedBack, bool ThroughLink) {
+  // The size step opens the source for reading, once for the copy too: a source that is
+  // missing, is no regular file or cannot be read is an error.
+  int in = -1;
+  try {
+    in = OpenFileForReading(SourceName);
+  } catch (const EInOutError& e) {
+    throw EInOutError("FileCopyFeedBk: " + e.Message());
+  }
+  const struct TCloseSource {
+    int Fd;
+    ~TCloseSource() { close(Fd); }
+  } closeSource{in};
   struct stat src {};
-  if (stat(SourceName.c_str(), &src) != 0)
-    throw EInOutError("FileCopyFeedBk: cannot open \"" + SourceName + "\": " + ErrnoText(errno));
-  if (!S_ISREG(src.st_mode)) throw EInOutError("FileCopyFeedBk: \"" + SourceName + "\" is not a file");
-  // The size step opens the source for reading: a source that cannot be read is an error.
-  if (const int probe = open(SourceName.c_str(), O_RDONLY | O_CLOEXEC); probe >= 0)
-    close(probe);
-  else
+  if (fstat(in, &src) != 0)
     throw EInOutError("FileCopyFeedBk: cannot open \"" + SourceName + "\": " + ErrnoText(errno));
 
   struct stat dst {};
@@ -210,12 +216,8 @@ int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool Co
 
   int64_t copied = 0;
   int32_t result = fcOK;
-  int in = open(SourceName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    result = fcSourceNotOpened;
-  } else if (DestName.empty() || (destExists && (S_ISDIR(dst.st_mode) || access(DestName.c_str(), W_OK) != 0))) {
+  if (DestName.empty() || (destExists && (S_ISDIR(dst.st_mode) || access(DestName.c_str(), W_OK) != 0)))
     result = fcDestNotCreated;
-  }
 
   // The target is written under a temporary name beside it and renamed when complete.
   std::string temp;
@@ -268,7 +270,6 @@ int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool Co
     futimens(out, times);
   }
   if (out >= 0 && close(out) != 0 && result == fcOK) result = fcWriteError;
-  if (in >= 0) close(in);
   if (out >= 0) {
     if (result == fcOK && rename(temp.c_str(), DestName.c_str()) != 0) result = fcDestNotCreated;
     if (result != fcOK) unlink(temp.c_str());

@@ -307,13 +307,22 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
     if (!FFile) throw EInOutError("Cannot create file \"" + FileName + "\". " + ErrnoText(errno));
     return;
   }
-  const char* how = "rb";
-  switch (Mode & 0x3) {
-    case fmOpenWrite: how = "r+b"; break;
-    case fmOpenReadWrite: how = "r+b"; break;
-    default: how = "rb"; break;
+  if ((Mode & 0x3) != fmOpenWrite && (Mode & 0x3) != fmOpenReadWrite) {
+    const int fd = OpenFileForReading(FileName);
+    FFile = fdopen(fd, "rb");
+    if (!FFile) {
+      const int e = errno;
+      ::close(fd);
+      throw EInOutError("Cannot open file \"" + FileName + "\". " + ErrnoText(e));
+    }
+    // The stream's own buffer (ReadOnlyRead) takes the place of the C library's, whose
+    // every seek asks the system for the position again.
+    std::setvbuf(FFile, nullptr, _IONBF, 0);
+    FReadOnly = true;
+    return;
   }
-  FFile = std::fopen(FileName.c_str(), how);
+  // Opened for writing as well: a device or a pipe may be written to, as before.
+  FFile = std::fopen(FileName.c_str(), "r+b");
   if (!FFile) throw EInOutError("Cannot open file \"" + FileName + "\". " + ErrnoText(errno));
   struct stat st {};
   if (fstat(fileno(FFile), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -366,6 +375,7 @@ void TFileStream::Discard() {
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
   if (!FFile || Count <= 0) return 0;
+  if (FReadOnly) return ReadOnlyRead(static_cast<char*>(Buffer), Count);
   if (FLastOp == LastOp::Write) std::fseek(FFile, 0, SEEK_CUR);
   FLastOp = LastOp::Read;
   std::size_t n = std::fread(Buffer, 1, static_cast<std::size_t>(Count), FFile);
@@ -373,8 +383,68 @@ int64_t TFileStream::Read(void* Buffer, int64_t Count) {
   return static_cast<int64_t>(n);
 }
 
+namespace {
+// The read buffer of a stream opened with fmOpenRead; reads of this size and more go
+// straight into the caller's memory.
+constexpr int64_t kReadBlock = 65536;
+}  // namespace
+
+int64_t TFileStream::ReadOnlyRead(char* Buffer, int64_t Count) {
+  int64_t done = 0;
+  while (done < Count) {
+    if (FReadPos < FReadLen) {
+      const int64_t n = std::min(Count - done, FReadLen - FReadPos);
+      std::memcpy(Buffer + done, FReadBuf.get() + FReadPos, static_cast<std::size_t>(n));
+      FReadPos += n;
+      done += n;
+      continue;
+    }
+    const bool direct = Count - done >= kReadBlock;
+    if (!direct && !FReadBuf) FReadBuf = std::make_unique<char[]>(static_cast<std::size_t>(kReadBlock));
+    char* to = direct ? Buffer + done : FReadBuf.get();
+    const int64_t want = direct ? Count - done : kReadBlock;
+    std::clearerr(FFile);  // the end of the file is asked anew: the file may have grown
+    const auto n = static_cast<int64_t>(std::fread(to, 1, static_cast<std::size_t>(want), FFile));
+    if (n < want && std::ferror(FFile)) Fail("Cannot read file");
+    FFilePos += n;
+    FReadPos = 0;
+    FReadLen = direct ? 0 : n;
+    if (direct) done += n;
+    if (n == 0 || (direct && n < want)) break;
+  }
+  return done;
+}
+
+int64_t TFileStream::ReadOnlySeek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t cur = FFilePos - FReadLen + FReadPos;
+  if (Origin == TSeekOrigin::soCurrent && Offset == 0) return cur;
+  int64_t target = Offset;
+  if (Origin == TSeekOrigin::soEnd) {
+    if (fseeko(FFile, static_cast<off_t>(Offset), SEEK_END) != 0) Fail("Cannot seek in file");
+    target = static_cast<int64_t>(ftello(FFile));
+  } else {
+    if (Origin == TSeekOrigin::soCurrent && __builtin_add_overflow(cur, Offset, &target)) {
+      errno = EOVERFLOW;
+      Fail("Cannot seek in file");
+    }
+    // Inside the buffer: no call to the system.
+    if (target >= FFilePos - FReadLen && target <= FFilePos) {
+      FReadPos = target - (FFilePos - FReadLen);
+      return target;
+    }
+    if (fseeko(FFile, static_cast<off_t>(target), SEEK_SET) != 0) Fail("Cannot seek in file");
+  }
+  FFilePos = target;
+  FReadPos = FReadLen = 0;
+  return target;
+}
+
 int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
   if (!FFile || Count <= 0) return 0;
+  if (FReadOnly) {
+    errno = EBADF;
+    Fail("Cannot write file");
+  }
   if (FLastOp == LastOp::Read) std::fseek(FFile, 0, SEEK_CUR);
   FLastOp = LastOp::Write;
   std::size_t n = std::fwrite(Buffer, 1, static_cast<std::size_t>(Count), FFile);
@@ -384,6 +454,7 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   if (!FFile) return 0;
+  if (FReadOnly) return ReadOnlySeek(Offset, Origin);
   int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
   if (!(Offset == 0 && Origin == TSeekOrigin::soCurrent)) {
     if (fseeko(FFile, static_cast<off_t>(Offset), whence) != 0) Fail("Cannot seek in file");
@@ -394,9 +465,15 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 int64_t TFileStream::Size() {
   if (!FFile) return 0;
-  std::fflush(FFile);
+  // A stream that only reads takes the size anew when it has read up to the size it took
+  // (the file may have grown); readers ask for the size before every element.
+  if (FReadOnly && FKnownSize >= 0 && FFilePos - FReadLen + FReadPos < FKnownSize) return FKnownSize;
+  // Only bytes written and still in the buffer need to reach the file first: flushing a
+  // stream that reads throws its read buffer away.
+  if (FLastOp == LastOp::Write && std::fflush(FFile) != 0) Fail("Cannot write file");
   struct stat st {};
   if (fstat(fileno(FFile), &st) != 0) Fail("Cannot read file");
+  if (FReadOnly) FKnownSize = static_cast<int64_t>(st.st_size);
   return static_cast<int64_t>(st.st_size);
 }
 
@@ -445,6 +522,29 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Data) {
   TFileStream fs(FileName, fmCreate);
   fs.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
   fs.Commit();
+}
+
+int OpenFileForReading(const std::string& FileName) {
+  // Without O_NONBLOCK, opening a pipe that no one writes to waits for a writer; the
+  // descriptor is checked before anything is read from it, and blocking reads come back
+  // once it is known to be a regular file.
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw EInOutError("Cannot open file \"" + FileName + "\". " + ErrnoText(errno));
+  struct stat st {};
+  int e = 0;
+  if (fstat(fd, &st) != 0) e = errno;
+  const char* refusal = e == 0 && S_ISDIR(st.st_mode)    ? "Is a directory"
+                        : e == 0 && !S_ISREG(st.st_mode) ? "Not a regular file"
+                                                         : nullptr;
+  if (e == 0 && !refusal) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) e = errno;
+  }
+  if (e != 0 || refusal) {
+    ::close(fd);
+    throw EInOutError("Cannot open file \"" + FileName + "\". " + (refusal ? std::string(refusal) : ErrnoText(e)));
+  }
+  return fd;
 }
 
 std::string ReadWholeFile(const std::string& FileName) {

@@ -323,7 +323,11 @@ constexpr uint16_t fmCreate = 0xFF00;
 // A buffered file stream.  A file opened with fmCreate is written to a temporary file in
 // the same folder and renamed over the target when the stream is committed: by Commit()
 // or by the destructor, unless the destructor runs while an exception unwinds, in which
-// case the temporary file is removed and the target keeps its old content.
+// case the temporary file is removed and the target keeps its old content.  A file opened
+// with fmOpenRead (a regular file only, see OpenFileForReading) is read through a buffer
+// of the stream's own, which seeks inside it and size queries keep: readers that look
+// ahead and step back, and ask for the size before every element, read it as fast as
+// they read memory.  Its size is taken once and again whenever the position reaches it.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& FileName, uint16_t Mode);
@@ -345,11 +349,19 @@ class TFileStream : public TStream {
  private:
   [[noreturn]] void Fail(const std::string& what) const;
   void Close();
+  int64_t ReadOnlyRead(char* Buffer, int64_t Count);
+  int64_t ReadOnlySeek(int64_t Offset, TSeekOrigin Origin);
 
   std::string FFileName;
   std::string FTempName;  // set while a created file is pending
   std::FILE* FFile = nullptr;
   enum class LastOp { None, Read, Write } FLastOp = LastOp::None;
+  // Opened with fmOpenRead: the file is read (unbuffered) into FReadBuf, whose FReadLen
+  // bytes end at FFilePos, the file's own position; the stream stands at FReadPos in it.
+  bool FReadOnly = false;
+  std::unique_ptr<char[]> FReadBuf;
+  int64_t FFilePos = 0, FReadPos = 0, FReadLen = 0;
+  int64_t FKnownSize = -1;  // the size last taken, -1 before the first query
 };
 
 // ---------------------------------------------------------------- string lists
@@ -504,6 +516,12 @@ class TStringList : public TStrings {
 void WriteFileAtomically(const std::string& FileName, std::string_view Data);
 // Reads a whole file; raises EInOutError with the file name.
 std::string ReadWholeFile(const std::string& FileName);
+// Opens FileName for reading and returns its descriptor (closed on exec; the caller closes
+// it).  Only a regular file, or a link to one, is opened: a folder, a pipe, a socket or a
+// device raises EInOutError naming the file, at once, so that no reader waits for a writer
+// that never comes or reads on without end.  Every reader that opens a file by name opens
+// it here.
+int OpenFileForReading(const std::string& FileName);
 // Creates a new, uniquely named file beside Target (same folder, created exclusively) with
 // the permission bits of Target when it exists, else those of a new file; returns its open
 // descriptor and sets TempName, or returns -1 with errno set.  The writers that replace a

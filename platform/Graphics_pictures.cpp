@@ -20,6 +20,8 @@
 #include <limits>
 #include <memory>
 
+#include <unistd.h>
+
 #include "platform/QtGraphics.h"
 
 namespace qyr {
@@ -187,6 +189,8 @@ struct TRleWalk {
   int64_t End = 0;     // then: the offset behind its last record (an end-of-bitmap record
                        // behind the last row included)
   int64_t Need = 0;    // otherwise: the bytes missing from the record the file ends inside
+  bool AllRows = false;  // otherwise: the file ends behind the last row (End), where an
+                         // end-of-bitmap record may still follow
 };
 
 // Walks the run-length records of a BMP file (File from its first byte, Bmp its header
@@ -232,7 +236,7 @@ TRleWalk WalkRunLength(const QByteArray& File, const TBmpHeader& Bmp) {
   }
   // Behind the last row the decoder reads no more; an end-of-bitmap record there still
   // belongs to the file.
-  if (i + 2 > n) return cut(0);
+  if (i + 2 > n) return {false, i, 0, true};
   return {true, d[i] == 0 && d[i + 1] == 1 ? i + 2 : i, 0};
 }
 
@@ -429,9 +433,19 @@ bool ReadJpeg24(QFile& F, const std::string& What, int64_t MaxPixels, QImage& Ou
   return true;
 }
 
+// Opens a picture file for reading into F, by the rules of every file reader
+// (OpenFileForReading): a name that is no regular file raises EInOutError at once.
+void OpenPictureFile(QFile& F, const std::string& FileName) {
+  const int fd = OpenFileForReading(FileName);
+  if (!F.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throw EInOutError("Cannot open file \"" + FileName + "\"");
+  }
+}
+
 QByteArray ReadFileBytes(const std::string& FileName) {
-  QFile f(ToQString(FileName));
-  if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  QFile f;
+  OpenPictureFile(f, FileName);
   return f.readAll();
 }
 
@@ -606,13 +620,21 @@ void SetPictureSizeLimit(int64_t MaxPixels) {
 }
 
 TSize ReadPictureSize(const std::string& FileName) {
-  QImageReader r(ToQString(FileName));
-  r.setDecideFormatFromContent(true);
-  QSize s = r.size();
+  QFile f;
+  try {
+    OpenPictureFile(f, FileName);
+  } catch (const EInOutError&) {
+    return TSize();  // no size for what cannot be read
+  }
+  QSize s;
+  {
+    QImageReader r(&f);
+    r.setDecideFormatFromContent(true);
+    s = r.size();
+  }
   if (!s.isValid()) {
-    QFile f(ToQString(FileName));
     TBmpHeader bmp;
-    if (f.open(QIODevice::ReadOnly) && bmp.Read(f.read(TBmpHeader::kBytes))) s = bmp.Size();
+    if (f.seek(0) && bmp.Read(f.read(TBmpHeader::kBytes))) s = bmp.Size();
   }
   TSize t;
   if (s.isValid()) {
@@ -674,16 +696,38 @@ bool TBitmap::Empty() const { return FImage->isNull() || FImage->width() == 0 ||
 int32_t TBitmap::Width() const { return FCanvas->DeviceWidth(); }
 int32_t TBitmap::Height() const { return FCanvas->DeviceHeight(); }
 
+namespace {
+// A white picture for a bitmap of W x H (both above 0) at Ratio pixels per unit; raises
+// EOutOfMemory, before anything changes, for one that is too large or cannot be made.
+// The limit holds for the pixels the picture has at its ratio.
+QImage BlankBitmapImage(int32_t W, int32_t H, double Ratio, QImage::Format Format) {
+  const double r = Ratio > 0 && std::isfinite(Ratio) ? Ratio : 1.0;
+  if (std::ceil(W * r) * std::ceil(H * r) > static_cast<double>((int64_t{1} << 31) / 4))
+    throw EOutOfMemory("Bitmap of " + IntToStr(W) + " x " + IntToStr(H) + " pixels is too large" +
+                       (r == 1.0 ? std::string() : " at its pixel ratio"));
+  QImage img = RatioImage(QSize(W, H), Ratio, Format);
+  if (img.isNull()) throw EOutOfMemory("Not enough memory for a bitmap of " + IntToStr(W) + " x " + IntToStr(H));
+  img.setDotsPerMeterX(3780);
+  img.setDotsPerMeterY(3780);
+  img.fill(Qt::white);
+  return img;
+}
+}  // namespace
+
 double TBitmap::PixelRatio() const { return FPixelRatio; }
 
 void TBitmap::SetPixelRatio(double Value) {
   if (!(Value > 0) || !std::isfinite(Value)) throw EInvalidGraphicOperation("A bitmap needs a positive pixel ratio");
   if (Value == FPixelRatio) return;
   const int32_t w = Width(), h = Height();
+  // The new (white) picture is made first: one that cannot be made leaves the bitmap as
+  // it was.
+  QImage img;
+  if (w > 0 && h > 0) img = BlankBitmapImage(w, h, Value, ImageFormatOf(FPixelFormat));
   FCanvas->ReleasePainter();
-  *FImage = QImage();
+  *FImage = std::move(img);
   FPixelRatio = Value;
-  SetSize(w, h);
+  if (w > 0 && h > 0) Changed();
 }
 void TBitmap::SetWidth(int32_t Value) { SetSize(Value, Height()); }
 void TBitmap::SetHeight(int32_t Value) { SetSize(Width(), Value); }
@@ -706,14 +750,8 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
     Changed();
     return;
   }
-  if (static_cast<int64_t>(AWidth) * AHeight > (int64_t{1} << 31) / 4)
-    throw EOutOfMemory("Bitmap of " + IntToStr(AWidth) + " x " + IntToStr(AHeight) + " pixels is too large");
   QImage::Format fmt = FImage->isNull() ? ImageFormatOf(FPixelFormat) : FImage->format();
-  QImage img = RatioImage(QSize(AWidth, AHeight), FPixelRatio, fmt);
-  if (img.isNull()) throw EOutOfMemory("Not enough memory for a bitmap of " + IntToStr(AWidth) + " x " + IntToStr(AHeight));
-  img.setDotsPerMeterX(3780);
-  img.setDotsPerMeterY(3780);
-  img.fill(Qt::white);
+  QImage img = BlankBitmapImage(AWidth, AHeight, FPixelRatio, fmt);
   if (!FImage->isNull()) {
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -797,8 +835,8 @@ void TBitmap::SetImage(const QImage& Img) {
 void TBitmap::LoadFromFile(const std::string& FileName) { LoadFromFile(FileName, 0); }
 
 void TBitmap::LoadFromFile(const std::string& FileName, int64_t MaxPixels) {
-  QFile f(ToQString(FileName));
-  if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  QFile f;
+  OpenPictureFile(f, FileName);
   // The handlers of the progress and of the change may free the picture: it stops there.
   const TAlive alive(this);
   if (!Progress(TProgressStage::psStarting, 0, "Loading")) return;
@@ -837,8 +875,8 @@ void TBitmap::LoadPicture(QIODevice& Dev, const std::string& What, int64_t MaxPi
 }
 
 void TBitmap::LoadFromJPEGFile(const std::string& FileName, int64_t MaxPixels) {
-  QFile f(ToQString(FileName));
-  if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  QFile f;
+  OpenPictureFile(f, FileName);
   const TAlive alive(this);
   if (!Progress(TProgressStage::psStarting, 0, "Loading")) return;
   QImage direct;
@@ -865,41 +903,51 @@ void TBitmap::LoadFromBytes(const std::string& Bytes, int64_t MaxPixels) {
 }
 
 void TBitmap::LoadFromStream(TStream* Stream) {
-  // A BMP file ends where its header says (TBmpHeader::Length); other pictures take the
-  // rest of the stream.
+  // A BMP file ends where its header says (TBmpHeader::Length; for run-length pixels see
+  // below); other pictures take the rest of the stream.
   const int64_t start = Stream->Position();
   const int64_t total = std::max<int64_t>(Stream->Size() - start, 0);
   std::string bytes(static_cast<size_t>(std::min<int64_t>(total, TBmpHeader::kBytes)), '\0');
   int64_t got = std::max<int64_t>(Stream->Read(bytes.data(), static_cast<int64_t>(bytes.size())), 0);
   bytes.resize(static_cast<size_t>(got));
+  // The bytes from the file's start up to Want (at most the rest of the stream).
+  const auto readTo = [&](int64_t Want) {
+    if (Want <= got) return;
+    bytes.resize(static_cast<size_t>(Want));
+    Stream->ReadBuffer(bytes.data() + got, Want - got);
+    got = Want;
+  };
   int64_t length = total;
   TBmpHeader bmp;
   if (bmp.Read(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
     const int64_t says = bmp.Length();
     if (says >= 14 && says <= total) length = says;
-    if (length < total && bmp.Known() && bmp.RunLength()) {
-      // Run-length pixels end where the decoder stops reading them, which may lie behind
-      // the size the header gives: the stream is read on, in growing steps, until the
-      // records stop or the stream ends.
-      for (int64_t want = std::min(total, std::max<int64_t>(length, 4096));; want = std::min(total, 2 * want)) {
-        if (want > got) {
-          bytes.resize(static_cast<size_t>(want));
-          Stream->ReadBuffer(bytes.data() + got, want - got);
-          got = want;
-        }
+    if (says < total && bmp.Known() && bmp.RunLength()) {
+      // Run-length records may run on behind the size the header gives.  A size that
+      // leaves no room for pixel data is none: the file ends where its records stop, or
+      // with the stream.  Any other size is where the file ends: what follows in the
+      // stream is not the file's, not even for a record the file cuts short - unless the
+      // stream holds nothing else, that is, the records end right where the stream ends
+      // (a whole file whose header gives too small a size).
+      const bool sized = says > bmp.DataStart();
+      for (int64_t want = std::min(total, std::max<int64_t>(sized ? says : 0, 4096));;
+           want = std::min(total, 2 * want)) {
+        readTo(want);
         const TRleWalk walk = WalkRunLength(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(got)), bmp);
-        if (walk.Stops || want == total) {
-          length = walk.Stops ? std::max(length, walk.End) : total;
+        if (walk.Stops) {
+          if (!sized || walk.End == total) length = walk.End;
+          break;
+        }
+        if (want == total) {
+          if (!sized || (walk.AllRows && walk.End == total)) length = total;
           break;
         }
       }
     }
   }
-  if (length > got) {
-    bytes.resize(static_cast<size_t>(length));
-    Stream->ReadBuffer(bytes.data() + got, length - got);
-  } else if (length < got) {
-    // A short file: what follows it in the stream is not its own.
+  readTo(length);
+  if (length < got) {
+    // What follows the file in the stream is not its own.
     bytes.resize(static_cast<size_t>(length));
     Stream->SetPosition(start + length);
   }
@@ -960,10 +1008,15 @@ void TBitmap::Assign(const TPersistent* Source) {
     return;
   }
   if (auto m = dynamic_cast<const TMetafile*>(Source)) {
-    SetSize(0, 0);
-    SetPixelFormat(TPixelFormat::pf24bit);
-    SetSize(m->Width(), m->Height());
+    // The picture is made at the metafile's size before anything changes: a size the
+    // bitmap cannot take raises and leaves the bitmap as it was.
+    QImage img;
+    if (m->Width() > 0 && m->Height() > 0)
+      img = BlankBitmapImage(m->Width(), m->Height(), FPixelRatio, ImageFormatOf(TPixelFormat::pf24bit));
+    *FImage = std::move(img);
+    FPixelFormat = TPixelFormat::pf24bit;
     if (!Empty()) m->Draw(FCanvas.get(), TRect(0, 0, Width(), Height()));
+    Changed();
     return;
   }
   if (auto p = dynamic_cast<const TPicture*>(Source)) {
@@ -1003,8 +1056,8 @@ const QImage& TJPEGImage::Image() const { return *FImage; }
 void TJPEGImage::SetCompressionQuality(int32_t Value) { FQuality = std::clamp(Value, 1, 100); }
 
 void TJPEGImage::LoadFromFile(const std::string& FileName) {
-  QFile f(ToQString(FileName));
-  if (!f.open(QIODevice::ReadOnly)) throw EInOutError("Cannot open file \"" + FileName + "\"");
+  QFile f;
+  OpenPictureFile(f, FileName);
   if (!Progress(TProgressStage::psStarting, 0, "Loading")) return;
   *FImage = DecodePicture(&f, FileName, 0).convertToFormat(QImage::Format_RGB32);
   FModified = false;

@@ -11,7 +11,6 @@
 #include <exception>
 #include <filesystem>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qyr {
@@ -53,13 +52,12 @@ void TTextFile::CheckOpen(bool forWriting) const {
 
 void TTextFile::Reset() {
   if (FFile) CloseFile();
-  FFile = std::fopen(FFileName.c_str(), "rb");
-  if (!FFile) Fail("Cannot open file");
-  struct stat st {};
-  if (fstat(fileno(FFile), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(FFile);
-    FFile = nullptr;
-    errno = EISDIR;
+  const int fd = OpenFileForReading(FFileName);
+  FFile = fdopen(fd, "rb");
+  if (!FFile) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
     Fail("Cannot open file");
   }
   FWriting = false;

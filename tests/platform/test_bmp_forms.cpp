@@ -584,3 +584,55 @@ TEST(BmpForms, RunLengthFileSizeFieldBelowTheFileReadsTheSameEveryWay) {
   EXPECT_NO_THROW(second.LoadFromStream(&ms));
   EXPECT_TRUE(first.Image() == second.Image());
 }
+
+// A run-length file in a stream ends at the size its header gives, also when its records
+// run on behind it (cut short, or without the record that ends them): what follows in the
+// stream is never read as records, the picture is the one the file's own bytes give, and
+// the stream is left at the file's end, where the next picture starts.  A size that leaves
+// no room for pixel data (0) is none: the file then ends where its records stop; records
+// that end right at the end of the stream are the file's, whatever its size says.
+TEST(BmpForms, RunLengthFileCutShortInAStreamTakesNothingThatFollowsIt) {
+  const std::string next = MakeBmp({40, 24, false}, 1, 1);
+  // The file's pixels, read from its bytes alone.
+  const auto alone = [](const std::string& File) {
+    TBitmap b;
+    b.LoadFromBytes(File);
+    return b.Image();
+  };
+  struct TCase {
+    std::string What;
+    std::string File;
+    std::string Behind;  // what the stream holds behind the file
+  };
+  std::string sizeless = MakeRle(8, 2, 2, Hex({2, 1, 0, 0, 2, 9, 0, 1}), GreenBlueRed);
+  for (int i = 2; i < 6; ++i) sizeless[static_cast<std::size_t>(i)] = '\0';
+  const std::vector<TCase> cases = {
+      // The bottom row, an end of line, and nothing for the top row.
+      {"no end record, a text behind", MakeRle(8, 2, 2, Hex({2, 1, 0, 0}), GreenBlueRed), "tail"},
+      {"no end record, zeros behind", MakeRle(8, 2, 2, Hex({2, 1, 0, 0}), GreenBlueRed), std::string(8, '\0')},
+      {"no end record, a picture behind", MakeRle(8, 2, 2, Hex({2, 1, 0, 0}), GreenBlueRed), next},
+      {"cut inside a literal run, a picture behind", MakeRle(8, 4, 2, Hex({0, 4, 9, 9}), GreenBlueRed), next},
+      {"cut inside a move, a text behind", MakeRle(4, 4, 2, Hex({2, 0x99, 0, 2, 1}), GreenBlueRed), "tail"},
+      {"size 0, whole, a picture behind", sizeless, next},
+      // A size inside the pixels and records that end right at the stream's end: the
+      // stream holds nothing but this file, which is whole.
+      {"size inside its pixels, no end record, nothing behind",
+       MakeRle(8, 2, 2, Hex({2, 1, 0, 0, 2, 9, 0, 0}), GreenBlueRed, 14 + 40 + 256 * 4 + 2), ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TMemoryStream ms;
+    ms.WriteBuffer(c.File.data(), static_cast<int64_t>(c.File.size()));
+    ms.WriteBuffer(c.Behind.data(), static_cast<int64_t>(c.Behind.size()));
+    ms.SetPosition(0);
+    TBitmap b;
+    ASSERT_NO_THROW(b.LoadFromStream(&ms));
+    EXPECT_EQ(ms.Position(), static_cast<int64_t>(c.File.size()));
+    EXPECT_TRUE(b.Image() == alone(c.File));
+    if (c.Behind != next) continue;
+    TBitmap n;
+    ASSERT_NO_THROW(n.LoadFromStream(&ms));
+    EXPECT_EQ(n.Canvas()->Pixels(0, 0), Colour(0, 0, 24));
+    EXPECT_EQ(ms.Position(), ms.Size());
+  }
+}

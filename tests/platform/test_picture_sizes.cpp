@@ -133,6 +133,59 @@ TEST(PictureSizes, SvgViewBoxBeyondTheIntegerRangeIsRefused) {
   }
 }
 
+// A picture too large for a bitmap is refused before anything changes: the bitmap keeps
+// its picture, pixel format and pixel ratio (it was emptied first and stayed empty); one
+// of a size it can take still comes in.
+TEST(PictureSizes, PictureTooLargeForABitmapLeavesItAsItWas) {
+  const auto svg = [](const std::string& box) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + box +
+           "\"><rect x=\"0\" y=\"0\" width=\"1000\" height=\"1000\" fill=\"#0000ff\"/></svg>";
+  };
+  const auto lime = [] {
+    auto b = std::make_unique<TBitmap>(4, 2);
+    b->SetPixelFormat(TPixelFormat::pf32bit);
+    b->Canvas()->SetPixels(0, 0, clLime);
+    return b;
+  };
+  const auto expectKept = [](const TBitmap& b) {
+    EXPECT_EQ(b.Width(), 4);
+    EXPECT_EQ(b.Height(), 2);
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_EQ(b.PixelRatio(), 1.0);
+    EXPECT_EQ(b.Canvas()->Pixels(0, 0), clLime);
+  };
+  TMetafile huge;
+  TStringStream hs(svg("1000000 1000000"));
+  huge.LoadFromStream(&hs);
+  ASSERT_EQ(huge.Width(), 1000000);
+  {
+    auto b = lime();
+    EXPECT_THROW(b->Assign(&huge), EOutOfMemory);
+    expectKept(*b);
+    TPicture p;
+    p.SetGraphic(&huge);
+    EXPECT_THROW(p.Bitmap(), EOutOfMemory);
+    EXPECT_NE(dynamic_cast<const TMetafile*>(p.Graphic()), nullptr);
+    EXPECT_THROW(b->Assign(&p), EOutOfMemory);
+    expectKept(*b);
+  }
+  {
+    // A pixel ratio that would make the picture too large.
+    auto b = lime();
+    EXPECT_THROW(b->SetPixelRatio(100000.0), EOutOfMemory);
+    expectKept(*b);
+  }
+  TMetafile small;
+  TStringStream ss(svg("6 5"));
+  small.LoadFromStream(&ss);
+  auto b = lime();
+  b->Assign(&small);
+  EXPECT_EQ(b->Width(), 6);
+  EXPECT_EQ(b->Height(), 5);
+  EXPECT_EQ(b->PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(b->Canvas()->Pixels(5, 4), clBlue);
+}
+
 TEST(PictureSizes, PictureFilesLoadAtTheirPixelSizeWhateverTheirName) {
   // Qt's reader gives a file named "x@2x.png" a pixel ratio of 2; the library's pictures
   // take every file at its pixel size.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -147,6 +149,117 @@ TEST(Streams, WritersLeaveTheUmaskToOtherThreads) {
   // Every temporary file went.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
                           std::filesystem::directory_iterator{}), 2);
+}
+
+namespace {
+// Pseudo-random operations: the same for every stream they are run on.
+uint64_t NextOp(uint64_t& s) {
+  s ^= s << 13;
+  s ^= s >> 7;
+  s ^= s << 17;
+  return s;
+}
+}  // namespace
+
+// A file stream that only reads keeps a buffer of its own: every read, seek (inside the
+// buffer, behind it, before it, from the end, past the end) and size gives what a memory
+// stream holding the same bytes gives, across buffer ends and with reads longer than the
+// buffer.
+TEST(Streams, ReadingFileStreamAgreesWithAMemoryStream) {
+  QTemporaryDir dir;
+  const std::string name = Path(dir, "bytes.bin");
+  std::string bytes(300000, '\0');
+  uint64_t s = 0x2545F4914F6CDD1DULL;
+  for (char& c : bytes) c = static_cast<char>(NextOp(s));
+  WriteFileAtomically(name, bytes);
+  TFileStream fs(name, fmOpenRead);
+  TMemoryStream ms;
+  ms.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  ms.SetPosition(0);
+  const int64_t n = static_cast<int64_t>(bytes.size());
+  std::vector<char> a(200000), b(200000);
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    const uint64_t r = NextOp(s);
+    switch (r % 7) {
+      case 0:
+      case 1: {  // short reads, as a reader looking ahead makes them
+        const int64_t k = static_cast<int64_t>(r >> 8) % 700;
+        const int64_t got = fs.Read(a.data(), k);
+        ASSERT_EQ(got, ms.Read(b.data(), k));
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), static_cast<std::size_t>(got)), 0);
+        break;
+      }
+      case 2: {  // long reads, also longer than the buffer
+        const int64_t k = static_cast<int64_t>(r >> 8) % 200000;
+        const int64_t got = fs.Read(a.data(), k);
+        ASSERT_EQ(got, ms.Read(b.data(), k));
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), static_cast<std::size_t>(got)), 0);
+        break;
+      }
+      case 3: {  // a step back or ahead from here, as a reader gives back what it looked at
+        const int64_t back = static_cast<int64_t>(r >> 8) % 5000 - 4000;
+        const int64_t to = std::clamp<int64_t>(ms.Position() + back, 0, n + 10) - ms.Position();
+        ASSERT_EQ(fs.Seek(to, TSeekOrigin::soCurrent), ms.Seek(to, TSeekOrigin::soCurrent));
+        break;
+      }
+      case 4: {
+        const int64_t to = static_cast<int64_t>(r >> 8) % (n + 100);
+        ASSERT_EQ(fs.Seek(to, TSeekOrigin::soBeginning), ms.Seek(to, TSeekOrigin::soBeginning));
+        break;
+      }
+      case 5: {
+        const int64_t to = -(static_cast<int64_t>(r >> 8) % n);
+        ASSERT_EQ(fs.Seek(to, TSeekOrigin::soEnd), ms.Seek(to, TSeekOrigin::soEnd));
+        break;
+      }
+      default:
+        ASSERT_EQ(fs.Size(), n);
+        ASSERT_EQ(fs.Position(), ms.Position());
+    }
+    // Where the stream stands, the next byte is the same.
+    char x = 0, y = 0;
+    ASSERT_EQ(fs.Read(&x, 1), ms.Read(&y, 1));
+    ASSERT_EQ(x, y);
+  }
+  EXPECT_THROW(fs.Seek(-1, TSeekOrigin::soBeginning), EInOutError);
+  EXPECT_THROW(fs.WriteBuffer("x", 1), EInOutError);
+  EXPECT_EQ(ReadWholeFile(name), bytes);
+}
+
+// The size of a file stream: a stream that only reads sees the file grow once it has read
+// up to the size it took; one that writes gives the size with what it wrote.
+TEST(Streams, FileStreamSizeAfterGrowthAndWrites) {
+  QTemporaryDir dir;
+  const std::string name = Path(dir, "grow.txt");
+  WriteFileAtomically(name, "abc");
+  TFileStream in(name, fmOpenRead);
+  EXPECT_EQ(in.Size(), 3);
+  char buf[8] = {};
+  EXPECT_EQ(in.Read(buf, 8), 3);
+  {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "defg", 4), 4);
+    ::close(fd);
+  }
+  EXPECT_EQ(in.Size(), 7);
+  EXPECT_EQ(in.Read(buf, 8), 4);
+  EXPECT_EQ(std::string(buf, 4), "defg");
+
+  TFileStream rw(name, fmOpenReadWrite);
+  rw.Seek(0, TSeekOrigin::soEnd);
+  rw.WriteBuffer("hij", 3);
+  EXPECT_EQ(rw.Size(), 10);
+  rw.SetPosition(1);
+  EXPECT_EQ(rw.Read(buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "bcd");
+  rw.WriteBuffer("X", 1);
+  EXPECT_EQ(rw.Size(), 10);
+  TFileStream created(Path(dir, "new.bin"), fmCreate);
+  created.WriteBuffer("12345", 5);
+  EXPECT_EQ(created.Size(), 5);
+  EXPECT_EQ(created.Position(), 5);
 }
 
 TEST(TextFiles, LineEndsCrLfLfCrAndReadPastEnd) {
