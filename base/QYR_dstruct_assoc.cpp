@@ -219,6 +219,7 @@ bool EntryValue(const std::string& type, const std::string& text, Variant& v) {
   int64_t l = 0;
   double d = 0.0;
   const auto real = [&] { return TryStrToFloat(text, d, frBlanksAround); };
+  const std::string word = type == "bool" ? Trim(text) : std::string();
   if (type == "empty") v = Variant();
   else if (type == "null") v = Variant::Null();
   else if (type == "int" && xmldoc::IntText(text, i)) v = Variant(i);
@@ -226,7 +227,7 @@ bool EntryValue(const std::string& type, const std::string& text, Variant& v) {
   else if (type == "double" && real()) v = Variant(d);
   else if (type == "currency" && real()) v = Variant::FromCurrency(d);
   else if (type == "date" && real()) v = Variant::FromDate(d);
-  else if (type == "bool" && (text == "0" || text == "1")) v = Variant(text == "1");
+  else if (type == "bool" && (word == "0" || word == "1")) v = Variant(word == "1");
   else if (type == "string") v = Variant(text);
   else return false;
   return true;
@@ -257,8 +258,7 @@ bool TAssocArray::ReadFromXMLStream(TStream* InStream, const std::string& DataID
       } else {
         ignoreCase = true;
       }
-      // The array allocates a growth step at once: a step no program sets is refused
-      // before anything changes.
+      // A step no program sets is refused before anything changes.
       if (xmldoc::Attrib(child.Attribs, "granularity", v) &&
           (!xmldoc::IntAttrib(child.Attribs, "granularity", granularity) || granularity > kMaxReadGranularity))
         return false;
@@ -274,8 +274,10 @@ bool TAssocArray::ReadFromXMLStream(TStream* InStream, const std::string& DataID
   }
   if (children.Damaged()) return false;
   // A later entry of a key replaces the value of the first one, as Add does; an index of
-  // the keys keeps this linear in the number of entries.  The arrays are those Clear and
-  // Add would leave: Granularity entries, or the entries and one growth step more.
+  // the keys keeps this linear in the number of entries.  The arrays hold the entries
+  // read and no room beyond them: the growth step is the array's for the entries added
+  // later (Add grows by it), and reserving it here would let a few bytes of document
+  // claim megabytes.
   std::unordered_map<std::string, std::size_t> index;
   std::vector<std::string> keys;
   std::vector<Variant> values;
@@ -291,10 +293,6 @@ bool TAssocArray::ReadFromXMLStream(TStream* InStream, const std::string& DataID
     }
   }
   const std::size_t n = keys.size();
-  const std::size_t cleared = granularity > 0 ? static_cast<std::size_t>(granularity) : 0;
-  const std::size_t size = n <= cleared ? cleared : n + (granularity > 0 ? cleared : 1);
-  keys.resize(size);
-  values.resize(size);
   FKeyArray.swap(keys);
   FDataArray.swap(values);
   FNEntries = static_cast<int32_t>(n);

@@ -619,8 +619,15 @@ bool TChildren::Next(TChild& Child) {
     Child.Attribs = attribs;
     Child.Content = {};
     if (kind == TTagKind::tkEmpty) return true;
-    // The content runs to the closing tag that matches, past the elements inside it.
     const std::size_t begin = FPos;
+    if (std::find(FVerbatim.begin(), FVerbatim.end(), std::string_view(Child.Name)) != FVerbatim.end()) {
+      const std::size_t close = FindClosingTag(t, Child.Name, begin);
+      if (close == std::string_view::npos) return damaged();  // never closed
+      Child.Content = t.substr(begin, close - begin);
+      FPos = close + Child.Name.size() + 3;
+      return true;
+    }
+    // The content runs to the closing tag that matches, past the elements inside it.
     FOpen.assign(1, name);
     for (;;) {
       const std::size_t q = t.find('<', FPos);

@@ -9,7 +9,8 @@
 // - a tag the content ends inside of, a tag that holds a "<" (its ">" was lost, so that it
 //   runs into the next tag) or a quoted value left open;
 // - a closing tag that closes no element or another one, an element never closed;
-// - in a value or a name (IsText), any tag at all.
+// - in a value or a name (IsText), any tag at all; free text that older writers wrote
+//   unescaped is read to its closing tag instead (TChildren's Verbatim).
 // A "<" counts as the start of a tag when a letter, "_", ":", "/", "!" or "?" follows it;
 // otherwise it is text (older documents hold such text unescaped).  Comments ("<!-- -->"),
 // declarations ("<!...>") and processing instructions ("<?...?>") between children are
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/QYR_streams.h"
@@ -105,10 +107,14 @@ struct TChild {
 };
 
 // The children of an element's content, one at a time.  Each child handed out is whole:
-// its content is text or well-formed elements (IsText tells which).
+// its content is text or well-formed elements (IsText tells which).  Children named in
+// Verbatim (lower-case names) hold free text that older writers wrote unescaped: their
+// content runs to the first closing tag of their name, whatever it holds, "<" followed by
+// a letter included.
 class TChildren {
  public:
-  explicit TChildren(std::string_view Content) : FText(Content) {}
+  explicit TChildren(std::string_view Content, std::vector<std::string_view> Verbatim = {})
+      : FText(Content), FVerbatim(std::move(Verbatim)) {}
   // The next child: true; false at the end of the content or at damage.
   QYR_API bool Next(TChild& Child);
   // The next child named in TagList (lower-case names; the last entry stands for every
@@ -130,6 +136,7 @@ class TChildren {
 
  private:
   std::string_view FText;
+  std::vector<std::string_view> FVerbatim;
   std::size_t FPos = 0;
   bool FDamaged = false;
   std::vector<std::string_view> FOpen;  // names of the elements open inside a child

@@ -343,8 +343,13 @@ std::string_view TrimView(std::string_view s) {
 }
 
 // The one of semicolon, tab, comma and colon found most often outside quotes in the first
-// record (which ends at the first line end outside quotes); comma when none is.
+// record (which ends at the first line end outside quotes; the empty lines before it are
+// no records); comma when none is.  '\0' when the text holds no record yet (only line
+// ends), so that the guess waits for the next piece of the file.
 char DetectDelimiter(std::string_view s) {
+  const std::size_t start = s.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return '\0';
+  s.remove_prefix(start);
   std::size_t counts[4] = {};
   constexpr char kCandidates[4] = {';', '\t', ',', ':'};
   bool q = false;

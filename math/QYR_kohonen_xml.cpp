@@ -7,6 +7,7 @@
 #include "base/QYR_guards.h"
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_readlimits.h"
 #include "internal/QYR_scansep.h"
 #include "internal/QYR_xmldoc.h"
 #include "math/QYR_kohonen.h"
@@ -124,17 +125,40 @@ bool RealText(std::string_view t, double& v) {
   return pos == static_cast<int32_t>(s.size()) + 1;
 }
 
+// An integer setting as the network's readers have always taken it (ScanDecimal): after
+// blanks and line ends an optional sign and at least one digit, the digits up to the
+// first other character ("2.0" reads as 2, the rest unread); false when no digit comes or
+// the number leaves the 32 bits.
+bool LeadingInt(std::string_view t, int32_t& v) {
+  std::size_t i = 0;
+  while (i < t.size() && static_cast<uint8_t>(t[i]) <= 32) ++i;
+  const bool neg = i < t.size() && t[i] == '-';
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  const std::size_t first = i;
+  int64_t n = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    n = n * 10 + (t[i] - '0');
+    if (n > int64_t{INT32_MAX} + 1) return false;
+  }
+  if (i == first) return false;
+  n = neg ? -n : n;
+  if (n > INT32_MAX) return false;
+  v = static_cast<int32_t>(n);
+  return true;
+}
+
 }  // namespace
 
 // Reads the content of one network's element into a network of its own: the settings,
 // the sizes and, once sized, the weight cube and the mean and standard-deviation vectors.
 // The sizes read are kept aside until the storage is sized (at the first cell or
 // meanstddev element, or when reading ends), from the network's values where they fit,
-// so that the sizes and the storage always agree; sizes beyond the limits end reading
-// with false before anything is allocated.  The network takes what was read only when
-// the whole element was.  The class is named in the network's public header (as its
-// friend), which exports it; it belongs to this file alone, so its members are kept out
-// of the library's exports one by one.
+// so that the sizes and the storage always agree; sizes beyond the limits, or more
+// weights than the element's text could fill, end reading with false before anything is
+// allocated.  The network takes what was read only when the whole element was.  The
+// class is named in the network's public header (as its friend), which exports it; it
+// belongs to this file alone, so its members are kept out of the library's exports one
+// by one.
 #define QYR_FILE_LOCAL __attribute__((visibility("hidden")))
 class TKohonenXMLReader {
  public:
@@ -151,13 +175,13 @@ class TKohonenXMLReader {
         Cyclic(k.FCyclic) {}
 
   QYR_FILE_LOCAL bool Read(std::string_view Content) {
-    xmldoc::TChildren children(Content);
+    Bytes = static_cast<int64_t>(Content.size());
+    // Older writers wrote the comment as it was, so it may hold a "<" before a letter.
+    xmldoc::TChildren children(Content, {"comment"});
     xmldoc::TChild child;
     while (children.Next(child))
-      if (!xmldoc::IsText(child.Content) || !Element(child)) return false;
-    if (children.Damaged()) return false;
-    SizeStorage();
-    return true;
+      if ((child.Name != "comment" && !xmldoc::IsText(child.Content)) || !Element(child)) return false;
+    return !children.Damaged() && SizeStorage();
   }
 
   // The network takes what was read.
@@ -192,24 +216,24 @@ class TKohonenXMLReader {
     double d = 0.0;
     switch (static_cast<TKohonenXMLTag>(xmldoc::TagIndex(KohonenTags(), c.Name))) {
       case TKohonenXMLTag::xmlComment: Comment = XmlUnescape(text); return true;
-      case TKohonenXMLTag::xmlSizeX: return xmldoc::IntText(text, n) && SetSize(PX, n, KohonenMaxMapSide);
-      case TKohonenXMLTag::xmlSizeY: return xmldoc::IntText(text, n) && SetSize(PY, n, KohonenMaxMapSide);
-      case TKohonenXMLTag::xmlNrInsens: return xmldoc::IntText(text, n) && SetSize(PS, n, KohonenMaxInSens);
-      case TKohonenXMLTag::xmlMaxNeighb: return xmldoc::IntText(text, MaxNeighb);
+      case TKohonenXMLTag::xmlSizeX: return LeadingInt(text, n) && SetSize(PX, n, KohonenMaxMapSide);
+      case TKohonenXMLTag::xmlSizeY: return LeadingInt(text, n) && SetSize(PY, n, KohonenMaxMapSide);
+      case TKohonenXMLTag::xmlNrInsens: return LeadingInt(text, n) && SetSize(PS, n, KohonenMaxInSens);
+      case TKohonenXMLTag::xmlMaxNeighb: return LeadingInt(text, MaxNeighb);
       case TKohonenXMLTag::xmlMaxSteps:
         // The training schedule divides by it.
-        if (!xmldoc::IntText(text, n) || n < 1) return false;
+        if (!LeadingInt(text, n) || n < 1) return false;
         MaxSteps = n;
         return true;
       case TKohonenXMLTag::xmlMaxAlpha: return RealText(text, MaxAlpha);
-      case TKohonenXMLTag::xmlCurStep: return xmldoc::IntText(text, CurStep);
+      case TKohonenXMLTag::xmlCurStep: return LeadingInt(text, CurStep);
       case TKohonenXMLTag::xmlCyclic: Cyclic = SameText(text, "true"); return true;
       case TKohonenXMLTag::xmlCell: {
         int32_t ix = 0, iy = 0, is = 0;
         if (!xmldoc::IntAttrib(c.Attribs, "ix", ix) || !xmldoc::IntAttrib(c.Attribs, "iy", iy) ||
             !xmldoc::IntAttrib(c.Attribs, "is", is) || !RealText(text, d))
           return false;
-        SizeStorage();
+        if (!SizeStorage()) return false;
         Cube->SetVal(ix, iy, is, d);  // cells outside the map are ignored
         return true;
       }
@@ -222,7 +246,7 @@ class TKohonenXMLReader {
         if (gap == std::string::npos || !xmldoc::IntAttrib(c.Attribs, "ix", ix) ||
             !RealText(std::string_view(t).substr(0, gap), d) || !RealText(std::string_view(t).substr(gap), sd))
           return false;
-        SizeStorage();
+        if (!SizeStorage()) return false;
         if (ix >= 1 && ix <= PS) {  // inputs outside are ignored
           Mean[static_cast<std::size_t>(ix - 1)] = d;
           StdDev[static_cast<std::size_t>(ix - 1)] = sd;
@@ -246,9 +270,13 @@ class TKohonenXMLReader {
     return true;
   }
 
-  // The storage of the sizes read, holding the network's values where they fit.
-  QYR_FILE_LOCAL void SizeStorage() {
-    if (Sized) return;
+  // The storage of the sizes read, holding the network's values where they fit; false,
+  // before anything is allocated, when the element's text could not fill it: beyond
+  // readlimits::FreeCells weights each must be paid for by a byte of the element (the
+  // writer writes every weight, at more than forty bytes each).
+  QYR_FILE_LOCAL bool SizeStorage() {
+    if (Sized) return true;
+    if (!readlimits::CellsJustified(readlimits::Product({PX, PY, PS}), Bytes)) return false;
     Sized = true;
     Cube = std::make_unique<TMat3D>(nullptr);
     Cube->Resize(PX, PY, PS);
@@ -262,6 +290,7 @@ class TKohonenXMLReader {
       Mean[static_cast<std::size_t>(z - 1)] = K.FMeanVec->GetVal(z);
     for (int32_t z = 1; z <= std::min(PS, K.FStdDevVec->NrOfElem()); ++z)
       StdDev[static_cast<std::size_t>(z - 1)] = K.FStdDevVec->GetVal(z);
+    return true;
   }
 
   const TKohonen& K;
@@ -271,6 +300,7 @@ class TKohonenXMLReader {
   double MaxAlpha;
   bool Cyclic;
   bool Sized = false;
+  int64_t Bytes = 0;  // of the element's content
   std::unique_ptr<TMat3D> Cube;
   std::vector<double> Mean, StdDev;
 };

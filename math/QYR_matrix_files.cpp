@@ -342,41 +342,58 @@ std::unique_ptr<TMat4D> XmlScratch(const TMat4D&, const int32_t* n) {
   return s;
 }
 
-// Stores a cell read; false for a value the class cannot hold (an integer matrix holds
-// integers of 32 bits).
-bool XmlCell(TMatrix& s, const std::array<int32_t, 4>& p, double v) {
+// Stores a cell read at the indices p (one per dimension); false for a value the class
+// cannot hold (an integer matrix holds integers of 32 bits).
+bool XmlCell(TMatrix& s, const int32_t* p, double v) {
   s.SetVal(p[0], p[1], v);
   return true;
 }
-bool XmlCell(TIntMatrix& s, const std::array<int32_t, 4>& p, double v) {
+bool XmlCell(TIntMatrix& s, const int32_t* p, double v) {
   if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != static_cast<double>(static_cast<int64_t>(v))) return false;
   s.SetVal(p[0], p[1], static_cast<int32_t>(v));
   return true;
 }
-bool XmlCell(TMat3D& s, const std::array<int32_t, 4>& p, double v) {
+bool XmlCell(TMat3D& s, const int32_t* p, double v) {
   s.SetVal(p[0], p[1], p[2], v);
   return true;
 }
-bool XmlCell(TMat4D& s, const std::array<int32_t, 4>& p, double v) {
+bool XmlCell(TMat4D& s, const int32_t* p, double v) {
   s.SetVal(p[0], p[1], p[2], p[3], v);
   return true;
 }
 
 // Reads the content of a matrix element of m's class into a new matrix; null when the
-// content is damaged or invalid (docs/matrix-files.md).  The counts come before the
-// cells: the new matrix is made at the first cell (or at the end) and a count given again
-// after that must keep its value.
+// content is damaged or invalid (docs/matrix-files.md).  The counts may stand before,
+// between or after the cells.  The new matrix is made at the first cell that follows all
+// the counts the class needs (or at the end), and a count given again after that must
+// keep its value.  Cells that come before the counts are kept aside, compactly (their
+// indices and value, fewer bytes than their text), and stored once the matrix is made; in
+// the order the writers use, counts first, every cell goes straight into the matrix.
 template <class M>
 std::unique_ptr<M> ReadXmlContent(const M& m, std::string_view Content) {
   const int dims = XmlDims(&m);
   const auto bytes = static_cast<int64_t>(Content.size());
   int32_t counts[4] = {-1, -1, -1, -1};  // columns, rows, layers, time slots
   std::unique_ptr<M> s;
-  const auto make = [&] {
+  std::vector<int32_t> earlyAt;  // dims indices per cell kept aside
+  std::vector<double> earlyVal;
+  const auto counted = [&] {
     for (int d = 0; d < dims; ++d)
       if (counts[d] < 0) return false;
-    if (!XmlAccept(&m, counts, bytes)) return false;
+    return true;
+  };
+  const auto store = [&](const int32_t* p, double v) {
+    for (int d = 0; d < dims; ++d)
+      if (p[d] < 1 || p[d] > counts[d]) return false;
+    return XmlCell(*s, p, v);
+  };
+  const auto make = [&] {
+    if (!counted() || !XmlAccept(&m, counts, bytes)) return false;
     s = XmlScratch(m, counts);
+    for (std::size_t k = 0; k < earlyVal.size(); ++k)
+      if (!store(&earlyAt[k * static_cast<std::size_t>(dims)], earlyVal[k])) return false;
+    std::vector<int32_t>().swap(earlyAt);
+    std::vector<double>().swap(earlyVal);
     return true;
   };
   // Nothing but blanks and line ends after the numbers of an element.
@@ -398,14 +415,18 @@ std::unique_ptr<M> ReadXmlContent(const M& m, std::string_view Content) {
       counts[t] = v;
       continue;
     }
-    std::array<int32_t, 4> p{1, 1, 1, 1};
+    int32_t p[4] = {1, 1, 1, 1};
     for (int d = 0; d < dims; ++d)
-      if (!r.Read(p[static_cast<std::size_t>(d)])) return nullptr;
+      if (!r.Read(p[d])) return nullptr;
     double v;
-    if (!r.Read(v) || !rest(r) || (!s && !make())) return nullptr;
-    for (int d = 0; d < dims; ++d)
-      if (p[static_cast<std::size_t>(d)] < 1 || p[static_cast<std::size_t>(d)] > counts[d]) return nullptr;
-    if (!XmlCell(*s, p, v)) return nullptr;
+    if (!r.Read(v) || !rest(r)) return nullptr;
+    if (!s && counted() && !make()) return nullptr;
+    if (!s) {
+      earlyAt.insert(earlyAt.end(), p, p + dims);
+      earlyVal.push_back(v);
+    } else if (!store(p, v)) {
+      return nullptr;
+    }
   }
   if (children.Damaged() || (!s && !make())) return nullptr;
   return s;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -17,6 +18,7 @@
 #include "base/QYR_dstruct.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
+#include "tests/support/bounded_memory.h"
 #include "tests/support/test_files.h"
 #include "tests/support/xml_documents.h"
 
@@ -1022,4 +1024,66 @@ TEST(AssocArray, XmlNamesInUpperCase) {
     ASSERT_TRUE(ReadAssocXml(back, qyrtest::UpperCaseMarkup(doc))) << locale;
     EXPECT_EQ(AssocXml(back), doc) << locale;
   });
+}
+
+// A Boolean entry's text is trimmed like every other type's: blanks and line ends around
+// "1" or "0" read as the value, anything else is refused with the whole document.
+TEST(AssocArray, XmlBooleansWithBlanksAround) {
+  struct Case {
+    const char* text;
+    bool ok, value;
+  };
+  for (const Case& c : {Case{"1", true, true}, Case{" 1 ", true, true}, Case{"\r\n    1\r\n  ", true, true},
+                        Case{"\t0\t", true, false}, Case{"\r\n0\r\n", true, false}, Case{"1 1", false, false},
+                        Case{"", false, false}, Case{" true ", false, false}}) {
+    std::string doc = "<assocarray sig=\"Korvantix\" vers=\"1.0\" id=\"\">\r\n"
+                      "  <entry key=\"width\" type=int>7</entry>\r\n  <entry key=\"on\" type=bool>";
+    doc.append(c.text).append("</entry>\r\n</assocarray>\r\n");
+    TAssocArray aa(nullptr);
+    aa.Add("kept", Variant(1));
+    EXPECT_EQ(ReadAssocXml(aa, doc), c.ok) << c.text;
+    if (c.ok) {
+      ASSERT_EQ(aa.NumEntries(), 2) << c.text;
+      EXPECT_EQ(aa.Values(2).VarType(), TVarType::varBoolean) << c.text;
+      EXPECT_EQ(aa.Values(2).AsBoolean(), c.value) << c.text;
+    } else {
+      EXPECT_EQ(aa.NumEntries(), 1) << c.text;
+      EXPECT_EQ(aa.Keys(1), "kept") << c.text;
+    }
+  }
+}
+
+// A document of a few hundred bytes asking for the largest growth step reads without
+// allocating it: the arrays hold the entries read, and the step stays the array's for the
+// entries added later.
+TEST(AssocArrayDeathTest, XmlGrowthStepIsNotAllocatedByReading) {
+  const auto doc = [](int32_t granularity) {
+    return "<?xml version=\"1.0\"?>\r\n\r\n<!-- TAssocArray / QYR Component Suite -->\r\n"
+           "<assocarray sig=\"Korvantix\" vers=\"1.0\" id=\"\">\r\n  <options ignorecase=1 granularity=" +
+           std::to_string(granularity) +
+           " dataid=\"\" />\r\n  <entry key=\"a\" type=int>1</entry>\r\n  <entry key=\"b\" type=int>2</entry>\r\n"
+           "</assocarray>\r\n";
+  };
+  // The step read is the array's, and the array grows on from the entries read.
+  TAssocArray aa(nullptr);
+  ASSERT_TRUE(ReadAssocXml(aa, doc(3)));
+  EXPECT_EQ(aa.Granularity(), 3);
+  for (int i = 0; i < 10; ++i) aa.Add("k" + std::to_string(i), Variant(i));
+  EXPECT_EQ(aa.NumEntries(), 12);
+  EXPECT_EQ(aa.Resolve("b").AsInt64(), 2);
+  EXPECT_EQ(aa.Resolve("k9").AsInt64(), 9);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  // One step of 2^20 entries takes some 80 MB; the read must do with 32 MB.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string big = doc(1048576);
+  EXPECT_EXIT(
+      {
+        qyrtest::LimitAddressSpace(32u << 20);
+        TAssocArray r(nullptr);
+        const bool ok = ReadAssocXml(r, big);
+        std::exit(ok && r.NumEntries() == 2 && r.Granularity() == 1048576 ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
 }

@@ -218,6 +218,36 @@ TEST(DataTableCSV, ImportParsesQuotesLineEndsAndShortRecords) {
   EXPECT_EQ(t.GetColName(1), "caf\xC3\xA9");
 }
 
+// The delimiter is guessed from the first record: empty lines before it, of any line end
+// and after a byte-order mark too, are no records and do not make the guess a comma.
+TEST(DataTableCSV, GuessedDelimiterSkipsLeadingEmptyLines) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct TCase {
+    std::string text;
+    const char* cells;
+  };
+  const TCase cases[] = {
+      {"1;2\r\n3;4", "1 2|3 4"},
+      {"\r\n1;2\r\n3;4", "1 2|3 4"},
+      {"\n1;2\r\n3;4", "1 2|3 4"},
+      {"\r1;2\r\n3;4", "1 2|3 4"},
+      {"\r\n\n\r\r\n1;2\r\n3;4", "1 2|3 4"},
+      {mark + "\r\n1;2\r\n3;4", "1 2|3 4"},
+      {mark + "\n\n1\t2\n3\t4\n", "1 2|3 4"},
+      {"\r\n1:2:5\r\n3:4\r\n", "1 2 5|3 4 E"},
+      // More empty lines than the first piece of the file read holds.
+      {std::string((1 << 20) + 16, '\n').append("1;2\n3;4\n"), "1 2|3 4"},
+  };
+  const std::string f = TempFile("guess.csv");
+  for (const TCase& c : cases) {
+    const std::string shown = c.text.substr(0, 24);
+    WriteFileAtomically(f, c.text);
+    TDataTable t(nullptr);
+    EXPECT_EQ(t.ImportFromCSV(f, TCSVDelimiters::csvUnknown, false, false), 0) << shown;
+    EXPECT_EQ(CellDump(t), c.cells) << shown;
+  }
+}
+
 // A CSV file has no count and no end marker: a written file cut short reads as a shorter
 // file, into a table holding other content; a field cut into no number is -6.
 TEST(DataTableCSV, CutFilesReadAsShorterFiles) {

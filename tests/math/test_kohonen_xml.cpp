@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
+#include "tests/support/bounded_memory.h"
 #include "tests/support/test_files.h"
 #include "tests/support/xml_documents.h"
 
@@ -350,7 +352,7 @@ TEST(KohonenXml, DamagedDocumentsLeaveTheNetworkAlone) {
            {"a letter in a cell's index", cell + 10, "x"},
            {"a letter in a size", doc.find("<sizey>") + 7, "x"},
            {"a letter in a deviation", doc.find("</meanstddev>") - 1, "x"},
-           {"a tag in the comment", doc.find("<comment>") + 9, "<b>"}}) {
+           {"a tag in a setting", doc.find("<maxalpha>") + 10, "<b>"}}) {
     std::string t = doc;
     t.replace(at, 1, by);
     cases.push_back({what, t});
@@ -417,6 +419,121 @@ TEST(KohonenXml, SizeLimitsAreCheckedBeforeAllocating) {
     EXPECT_EQ(k.KohMat()->NrOfLayers(), k.NrOfInSens());
     EXPECT_EQ(k.NrOfTrnSteps(), 200);
   }
+}
+
+// Earlier versions wrote the comment as it was, "<" before a letter included, and the
+// reader took every integer setting with ScanDecimal (its leading number: "2.0" is 2).
+// Such documents read; a comment with any text goes through a file and back unchanged.
+TEST(KohonenXml, DocumentsOfEarlierVersionsRead) {
+  struct Case {
+    std::vector<std::string> body;
+    std::string comment;
+    int32_t sx, sy, ns, neighb, steps, step;
+  };
+  const Case cases[] = {
+      {{"<comment>T<Tmax</comment>"}, "T<Tmax", 1, 1, 1, 2, 200, 0},
+      {{"<comment>a <b>bold</b> & c<d</comment>", "<sizex>2</sizex>"}, "a <b>bold</b> & c<d", 2, 1, 1, 2, 200, 0},
+      {{"<comment><sizex>9</sizex> <!-- </comment>", "<sizey>3</sizey>"}, "<sizex>9</sizex> <!-- ", 1, 3, 1, 2, 200, 0},
+      {{"<comment>x &lt; y</comment>"}, "x < y", 1, 1, 1, 2, 200, 0},
+      {{"<sizex>2.0</sizex>", "<sizey> 3.70</sizey>", "<nrinsens>+2</nrinsens>"}, "held", 2, 3, 2, 2, 200, 0},
+      {{"<maxneighb>-1.5</maxneighb>", "<maxsteps>150.0</maxsteps>", "<currentstep>\r\n  7 steps\r\n</currentstep>"},
+       "held", 1, 1, 1, -1, 150, 7},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> body = c.body;
+    body.push_back("<cell ix=\"1\" iy=\"1\" is=\"1\">0,5</cell>");
+    body.push_back("</kohonen>");
+    TKohonen k(nullptr);
+    k.SetComment("held");
+    ASSERT_TRUE(ReadDoc(k, Doc(kRoot, body), "net")) << c.body[0];
+    EXPECT_EQ(k.Comment(), c.comment) << c.body[0];
+    EXPECT_EQ(std::make_tuple(k.SizeX(), k.SizeY(), k.NrOfInSens()), std::make_tuple(c.sx, c.sy, c.ns)) << c.body[0];
+    EXPECT_EQ(k.KohMat()->NrOfColumns() * k.KohMat()->NrOfRows() * k.KohMat()->NrOfLayers(), c.sx * c.sy * c.ns);
+    EXPECT_EQ(std::make_tuple(k.InitialNeighbors(), k.NrOfTrnSteps(), k.CurrentStep()),
+              std::make_tuple(c.neighb, c.steps, c.step))
+        << c.body[0];
+    EXPECT_EQ(k.KohMat()->GetVal(1, 1, 1), 0.5) << c.body[0];
+  }
+  // A setting without a leading number, or one beyond 32 bits, is still refused.
+  for (const char* bad : {"<sizex>x</sizex>", "<sizex>.5</sizex>", "<sizex></sizex>", "<maxsteps>- 3</maxsteps>",
+                          "<currentstep>4294967297</currentstep>", "<comment>never closed"}) {
+    TKohonen k(nullptr);
+    k.SetComment("held");
+    EXPECT_FALSE(ReadDoc(k, Doc(kRoot, {bad, "</kohonen>"}), "net")) << bad;
+    EXPECT_EQ(k.Comment(), "held") << bad;
+  }
+  // Saved and loaded, and as an earlier version wrote it (the comment as it is), a
+  // network with such a comment is the network saved.
+  TKohonen a(nullptr);
+  Fill(a);
+  a.SetComment("T<Tmax, a<b and <i>x</i> & y");
+  const std::string path = qyrtest::TempPath("comment_net.xml");
+  a.SaveAsXMLFile(path, "net");
+  const std::string saved = ReadWholeFile(path);
+  std::string earlier = saved;
+  const std::size_t from = earlier.find("<comment>") + 9;
+  earlier.replace(from, earlier.find("</comment>") - from, a.Comment());
+  ASSERT_NE(earlier, saved);
+  for (const std::string& text : {saved, earlier}) {
+    WriteFileAtomically(path, text);
+    TKohonen b(nullptr);
+    ASSERT_TRUE(b.LoadFromXMLFile(path, "net"));
+    EXPECT_EQ(b.Comment(), a.Comment());
+    EXPECT_EQ(Document(b, true, "net"), saved);
+  }
+  std::filesystem::remove(path);
+}
+
+// Every weight of a map beyond 2^18 must be paid for by a byte of the network's element, as
+// every document the writer writes pays (more than forty bytes a weight): a small document
+// announcing a large map is refused before the map is allocated, the network unchanged.
+TEST(KohonenXmlDeathTest, SizesTheDocumentCannotFillAreRefused) {
+  const std::string cells = "<cell ix=\"1\" iy=\"1\" is=\"1\">1</cell>\r\n<cell ix=\"2\" iy=\"1\" is=\"2\">2</cell>";
+  const auto sizes = [](int x, int y, int s) {
+    return "<sizex>" + std::to_string(x) + "</sizex>\r\n<sizey>" + std::to_string(y) + "</sizey>\r\n<nrinsens>" +
+           std::to_string(s) + "</nrinsens>";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> body;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"a 4096 x 4096 map of two inputs in two cells", {sizes(4096, 4096, 2), cells}, false},
+      {"2^18 weights without a cell", {sizes(512, 512, 1)}, true},
+      {"2^18 weights and 512 more", {sizes(513, 512, 1)}, false},
+      {"2^18 weights and 512 more, with a comment that pays", {sizes(513, 512, 1), "<comment>" + std::string(600, 'c') + "</comment>"}, true},
+      {"a million inputs in a mean", {sizes(1, 1, 1000000), "<meanstddev ix=\"1\">1 2</meanstddev>"}, false},
+  };
+  for (const Case& c : cases) {
+    TKohonen k(nullptr);
+    Fill(k);
+    const std::string before = Document(k, false, "x");
+    std::vector<std::string> body = c.body;
+    body.push_back("</kohonen>");
+    EXPECT_EQ(ReadDoc(k, Doc(kRoot, body), "net"), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(k.KohMat()->NrOfColumns(), k.SizeX()) << c.what;
+      EXPECT_EQ(k.KohMat()->NrOfRows(), 512) << c.what;
+    } else if (k.SizeX() == 2 && k.SizeY() == 3 && k.NrOfInSens() == 4) {  // else not written out
+      EXPECT_EQ(Document(k, false, "x"), before) << c.what;
+    } else {
+      ADD_FAILURE() << c.what << ": the sizes changed";
+    }
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  // The 256 MB of the large map are never asked for: the read does with 32 MB.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string large = Doc(kRoot, {sizes(4096, 4096, 2), cells, "</kohonen>"});
+  EXPECT_EXIT(
+      {
+        qyrtest::LimitAddressSpace(32u << 20);
+        TKohonen k(nullptr);
+        std::exit(!ReadDoc(k, large, "net") && k.SizeX() == 1 ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST(KohonenXml, LoadedNetworkNeedsNewDataBeforeTraining) {

@@ -286,6 +286,82 @@ TEST(MatrixCommonSparse, DamagedXmlLeavesTheMatrixAlone) {
   });
 }
 
+// The counts of an element may stand after its cells, or between them: Src's element so
+// rearranged reads into a matrix holding other content as the element the writer wrote
+// does.  Cells beyond counts that follow them, a missing count, or a count changed after
+// the matrix was made (at the first cell behind all the counts) are refused, the matrix
+// kept.
+template <class M>
+void ExpectCountsReadAnywhere(const M& Src, const std::function<std::unique_ptr<M>()>& Holder) {
+  const std::string doc = MatrixXml(Src);
+  const std::size_t bodyAt = doc.find('\n', doc.find("<matrix")) + 1, tailAt = doc.rfind("</matrix>");
+  std::vector<std::string> counts, cells;  // the lines of the element, with their line ends
+  for (std::size_t p = bodyAt; p < tailAt;) {
+    const std::size_t e = doc.find('\n', p) + 1;
+    (doc.compare(p, 8, "  <cell>") == 0 ? cells : counts).push_back(doc.substr(p, e - p));
+    p = e;
+  }
+  ASSERT_GE(counts.size(), 2u);
+  ASSERT_GE(cells.size(), 2u);
+  const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::string t;
+    for (const auto& part : parts)
+      for (const auto& line : part) t += line;
+    return t;
+  };
+  const std::vector<std::string> firstCell(cells.begin(), cells.begin() + 1), otherCells(cells.begin() + 1, cells.end());
+  const std::vector<std::string> firstCount(counts.begin(), counts.begin() + 1),
+      otherCounts(counts.begin() + 1, counts.end());
+  std::string outside = cells[0], changed = counts[0];
+  outside.insert(outside.find('>') + 1, "9");  // the first index 90 or more
+  changed.insert(changed.find('>') + 1, "9");
+  const struct {
+    const char* what;
+    std::string content;
+    bool ok;
+  } cases[] = {
+      {"the counts after the cells", join({cells, counts}), true},
+      {"the counts between the cells", join({firstCell, counts, otherCells}), true},
+      {"one count first, the others last", join({firstCount, cells, otherCounts}), true},
+      {"the counts before and again after the cells", join({counts, cells, counts}), true},
+      {"a count changed before the matrix was made", join({cells, {changed}, counts}), true},
+      {"a cell beyond the counts after it", join({{outside}, cells, counts}), false},
+      {"a count missing", join({cells, otherCounts}), false},
+      {"a count changed after the matrix was made", join({counts, cells, {changed}}), false},
+      {"a count changed after the counts that came last", join({cells, counts, firstCell, {changed}}), false},
+  };
+  for (const auto& c : cases) {
+    const std::unique_ptr<M> m = Holder();
+    const std::string before = MatrixXml(*m);
+    int notified = 0;
+    m->OnChange = [&](TObject*) { ++notified; };
+    TStringStream s(doc.substr(0, bodyAt) + c.content + doc.substr(tailAt));
+    EXPECT_EQ(m->ReadFromXMLStream(&s, ""), c.ok) << c.what;
+    EXPECT_EQ(MatrixXml(*m), c.ok ? doc : before) << c.what;
+    EXPECT_EQ(notified > 0, c.ok) << c.what;
+  }
+}
+
+TYPED_TEST(MatrixCommon, XmlCountsAfterTheCells) {
+  const auto src = this->Filled(3);
+  src->SetDataID("source");
+  ExpectCountsReadAnywhere<typename TypeParam::M>(*src, [this] {
+    auto m = this->Filled(2);
+    m->SetDataID("held");
+    return m;
+  });
+}
+
+TEST(MatrixCommonSparse, XmlCountsAfterTheCells) {
+  const std::unique_ptr<TIntMatrix> src(TIntMatrix::CreateSparse(nullptr, 4));
+  for (int32_t i = 1; i <= 6; ++i) src->SetVal(i, 7 - i, 10 * i);
+  ExpectCountsReadAnywhere<TIntMatrix>(*src, [] {
+    std::unique_ptr<TIntMatrix> m(TIntMatrix::CreateSparse(nullptr, 2));
+    m->SetVal(3, 2, -5);
+    return m;
+  });
+}
+
 // The range rule shared by all four classes.
 TYPED_TEST(MatrixCommon, ValidRanges) {
   auto m = this->Filled(3);
