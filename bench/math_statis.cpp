@@ -79,6 +79,36 @@ static void BM_QyrTQuantileLarge(benchmark::State& state) {
 }
 BENCHMARK(BM_QyrTQuantileLarge);
 
+// Fisher F with 5 and 12 degrees of freedom: the distribution function over 0.05..12.8
+// and the quantile over 0.004..0.99; the distribution function with 40 and 100000.
+static void BM_QyrFIntegral(benchmark::State& state) {
+  const int32_t df2 = static_cast<int32_t>(state.range(0));
+  const int32_t df1 = df2 == 12 ? 5 : 40;
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::FDistriIntegral(x, df1, df2);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrFIntegral)->Arg(12)->Arg(100000);
+
+static void BM_QyrFQuantile(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::FDistriQuantile(x / 12.9, 5, 12);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrFQuantile);
+
+// The quantile of the exact Mann-Whitney distribution of samples of 200 and 200 at
+// p = 0.025 and 0.975 (the argument in thousandths).
+static void BM_QyrUQuantile200(benchmark::State& state) {
+  const double p = 0.001 * static_cast<double>(state.range(0));
+  double s = 0;
+  for (auto _ : state) s += qyr::UDistriQuantile(200, 200, p);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrUQuantile200)->Arg(25)->Arg(975)->Unit(benchmark::kMillisecond);
+
 // The exact Mann-Whitney distribution of samples of 200 and 200: P(U <= u) at the middle
 // (u = 20000) and in the tail (u = 16000, 3.5 deviations below).
 static void BM_QyrUIntegral200(benchmark::State& state) {
