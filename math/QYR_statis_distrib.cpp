@@ -243,9 +243,9 @@ bool LargeAExpansion(double a, double b) { return b <= 0.125 * a && b * b * b <=
 // where d_n are the coefficients of (sinh(v) / v)^(b - 1) in powers of v^2 (v = w / 2T).
 // ln x is taken from y = 1 - x where x is close to 1, so that x of 1 - 1e-9 keeps the
 // digits of y; the continued fraction loses them there (it forms 1 - x from x).
-double BetaLargeA(const TBetaArg& s, double a, double b) {
+double BetaLargeA(const TBetaArg& xy, double a, double b) {
   const double T = a + 0.5 * (b - 1.0);
-  const double lnx = s.y < 0.375 ? std::log1p(-s.y) : LnOf(s.x, s.lnx);
+  const double lnx = xy.y < 0.375 ? std::log1p(-xy.y) : LnOf(xy.x, xy.lnx);
   const double u = -T * lnx;
   double P, Q;
   GammaPQ(u, b, P, Q);
@@ -927,23 +927,23 @@ double UDistriQuantile(int32_t n1, int32_t n2, double p) {
   // The counts of U = 0..half, their running sums S and the number of arrangements T,
   // taken from the same sums (T = 2 S(half), less the middle count for even L), so that
   // the middle of an odd L is exactly 1/2.  P(U <= u) = S(u) / T for u <= half, and
-  // P(U > u) = P(U <= L - u - 1) by symmetry.
+  // P(U > u) = P(U <= L - u - 1) by symmetry.  The sums are formed again in the same
+  // order as they are scanned, and come out the same.
   const int64_t half = L / 2;
   const TDoubleDoubles c = UCounts(n1, n2, half);
-  std::vector<long double> S(static_cast<std::size_t>(half + 1));
-  long double run = 0.0L;
-  for (int64_t k = 0; k <= half; ++k) S[static_cast<std::size_t>(k)] = run += c[static_cast<std::size_t>(k)];
-  const long double T = 2.0L * run - (L % 2 == 0 ? c[static_cast<std::size_t>(half)] : 0.0L);
-  auto F = [&](int64_t k) { return static_cast<double>(S[static_cast<std::size_t>(k)] / T); };
+  long double S = 0.0L;
+  for (int64_t k = 0; k <= half; ++k) S += c[static_cast<std::size_t>(k)];
+  const long double T = 2.0L * S - (L % 2 == 0 ? c[static_cast<std::size_t>(half)] : 0.0L);
+  S = 0.0L;
   if (!upper) {
     // P(U <= half) >= 1/2 >= p.
     int64_t u = 0;
-    while (u < half && F(u) < p) ++u;
+    while (u < half && static_cast<double>((S += c[static_cast<std::size_t>(u)]) / T) < p) ++u;
     return static_cast<double>(u);
   }
   // The largest k = L - u - 1 with P(U <= k) <= 1 - p; k < half as 1 - p < 1/2.
   int64_t k = -1;
-  while (k < half && F(k + 1) <= q) ++k;
+  while (k < half && static_cast<double>((S += c[static_cast<std::size_t>(k + 1)]) / T) <= q) ++k;
   return static_cast<double>(L - 1 - k);
 }
 
