@@ -1,5 +1,6 @@
 // Distributions, quantiles and the polynomial fit of the statistics and curve-fit units,
-// side by side with the GNU Scientific Library doing the same work.
+// side by side with the GNU Scientific Library doing the same work and with the former
+// routines of the library.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 
 #include "bench/bench_main.h"
 #include "bench/peers/former_distrib.h"
+#include "bench/peers/former_distrib_tails.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_statis.h"
 #ifdef QYR_HAVE_GSL
@@ -78,6 +80,91 @@ static void BM_QyrTQuantileLarge(benchmark::State& state) {
   benchmark::DoNotOptimize(s);
 }
 BENCHMARK(BM_QyrTQuantileLarge);
+
+// Fisher F with 5 and 12 degrees of freedom: the distribution function over 0.05..12.8
+// and the quantile over 0.004..0.99; the distribution function with 40 and 100000.
+static void BM_QyrFIntegral(benchmark::State& state) {
+  const int32_t df2 = static_cast<int32_t>(state.range(0));
+  const int32_t df1 = df2 == 12 ? 5 : 40;
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::FDistriIntegral(x, df1, df2);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrFIntegral)->Arg(12)->Arg(100000);
+
+static void BM_QyrFQuantile(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += qyr::FDistriQuantile(x / 12.9, 5, 12);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrFQuantile);
+
+// The quantile of the exact Mann-Whitney distribution of samples of 200 and 200 at
+// p = 0.025 and 0.975 (the argument in thousandths).
+static void BM_QyrUQuantile200(benchmark::State& state) {
+  const double p = 0.001 * static_cast<double>(state.range(0));
+  double s = 0;
+  for (auto _ : state) s += qyr::UDistriQuantile(200, 200, p);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_QyrUQuantile200)->Arg(25)->Arg(975)->Unit(benchmark::kMillisecond);
+
+// The same t, F and Mann-Whitney work by the routines as they were before each tail was
+// computed from its own side (bench/peers/former_distrib_tails.h), the baseline.
+namespace former_tails = qyr::bench::former_tails;
+
+static void BM_FormerTQuantile(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += former_tails::tDistriQuantile(x / 12.9, 7);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_FormerTQuantile);
+
+static void BM_FormerTIntegral(benchmark::State& state) {
+  const int32_t df = static_cast<int32_t>(state.range(0));
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += former_tails::tDistriIntegral(x - 6.4, df);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_FormerTIntegral)->Arg(7)->Arg(100000);
+
+static void BM_FormerTQuantileLarge(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += former_tails::tDistriQuantile(x / 12.9, 100000);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_FormerTQuantileLarge);
+
+static void BM_FormerFIntegral(benchmark::State& state) {
+  const int32_t df2 = static_cast<int32_t>(state.range(0));
+  const int32_t df1 = df2 == 12 ? 5 : 40;
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += former_tails::FDistriIntegral(x, df1, df2);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_FormerFIntegral)->Arg(12)->Arg(100000);
+
+static void BM_FormerFQuantile(benchmark::State& state) {
+  double s = 0;
+  for (auto _ : state)
+    for (double x : Args()) s += former_tails::FDistriQuantile(x / 12.9, 5, 12);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_FormerFQuantile);
+
+static void BM_FormerUQuantile200(benchmark::State& state) {
+  const double p = 0.001 * static_cast<double>(state.range(0));
+  double s = 0;
+  for (auto _ : state) s += former_tails::UDistriQuantile(200, 200, p);
+  benchmark::DoNotOptimize(s);
+}
+BENCHMARK(BM_FormerUQuantile200)->Arg(25)->Arg(975)->Unit(benchmark::kMillisecond);
 
 // The exact Mann-Whitney distribution of samples of 200 and 200: P(U <= u) at the middle
 // (u = 20000) and in the tail (u = 16000, 3.5 deviations below).
@@ -187,6 +274,21 @@ int main(int argc, char** argv) {
                            {"t distribution, 100000 degrees of freedom", "BM_QyrTIntegral/100000",
                             "BM_GslTIntegral/100000"},
                            {"polynomial fit, degree 5, 2000 points", "BM_QyrPolyFit", "BM_GslPolyFit"}},
+                          qyr::bench::TClock::Cpu);
+  qyr::bench::PrintRatios(rep, "t and F distributions, Mann-Whitney quantile, library / routine before the tails:",
+                          {{"t distribution, 7 degrees of freedom", "BM_QyrTIntegral/7", "BM_FormerTIntegral/7"},
+                           {"t distribution, 100000 degrees of freedom", "BM_QyrTIntegral/100000",
+                            "BM_FormerTIntegral/100000"},
+                           {"t quantile, 7 degrees of freedom", "BM_QyrTQuantile", "BM_FormerTQuantile"},
+                           {"t quantile, 100000 degrees of freedom", "BM_QyrTQuantileLarge", "BM_FormerTQuantileLarge"},
+                           {"F distribution, 5 and 12 degrees of freedom", "BM_QyrFIntegral/12", "BM_FormerFIntegral/12"},
+                           {"F distribution, 40 and 100000 degrees of freedom", "BM_QyrFIntegral/100000",
+                            "BM_FormerFIntegral/100000"},
+                           {"F quantile, 5 and 12 degrees of freedom", "BM_QyrFQuantile", "BM_FormerFQuantile"},
+                           {"Mann-Whitney quantile, 200 x 200, p = 0.025", "BM_QyrUQuantile200/25",
+                            "BM_FormerUQuantile200/25"},
+                           {"Mann-Whitney quantile, 200 x 200, p = 0.975", "BM_QyrUQuantile200/975",
+                            "BM_FormerUQuantile200/975"}},
                           qyr::bench::TClock::Cpu);
   qyr::bench::PrintRatios(rep, "Exact Mann-Whitney distribution, 200 x 200, library / former routine:",
                           {{"P(U <= 20000), the middle", "BM_QyrUIntegral200/20000", "BM_FormerUIntegral200/20000"},

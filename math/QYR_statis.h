@@ -31,13 +31,14 @@ class EQYRStatisError : public EQYRError {
 // Relative accuracy of the special functions: about 1e-8 or better.  LnGamma is good to
 // about 2e-10; the incomplete gamma and beta functions are summed to a relative change of
 // 1e-15 and take their gamma functions from Stirling's series with its correction, so
-// the normal, t and F distributions, their densities and quantiles are good to about
-// 1e-12 at any degrees of freedom up to 2^31 - 1 (1e-10 below about 40, where LnGamma
-// enters), also far in the tails.
+// the normal, chi-squared, t and F distributions, their densities and quantiles are good
+// to about 1e-12 at any degrees of freedom up to 2^31 - 1 (1e-10 below about 40, where
+// LnGamma enters), also far in the tails: each tail is computed from its own side.
+// A NaN argument gives NaN.
 
 double nDistriDensity(double x);      // standard normal density
 double nDistriIntegral(double x);     // standard normal distribution function
-double nDistriQuantile(double p);     // z with Phi(z) = p; 0 for p <= 0 or p >= 1
+double nDistriQuantile(double p);     // z with Phi(z) = p; 0 for p <= 0 or p >= 1, NaN for NaN
 double Erf(double x);
 double ErfApprox(double x);           // closed-form approximation, |error| about 1.2e-7
 double IncompleteGamma(double x, double a);          // P(a, x); 0 for x <= 0 or a <= 0
@@ -68,7 +69,7 @@ void EstimateProbDensity(TVector* data, TVector*& result, double GridLow, double
 double CalcFishQ(double Mean1, double Mean2, double StdDev1, double StdDev2);
 
 // Student t, chi-squared and F distributions.  Degrees of freedom below 1 raise
-// EQYRStatisError; quantiles return 0 for p <= 0 or p >= 1.
+// EQYRStatisError; quantiles return 0 for p <= 0 or p >= 1 and NaN for a NaN p.
 double tDistriDensity(double x, int32_t df);
 double tDistriIntegral(double x, int32_t df);        // P(T <= x)
 double tDistriQuantile(double p, int32_t df);        // t with P(T <= t) = p
@@ -88,7 +89,8 @@ double UDistriIntegral(int32_t n1, int32_t n2, int32_t u);   // P(U <= u)
 double UDistriQuantile(int32_t n1, int32_t n2, double p);    // smallest u with P(U <= u) >= p
 
 // P(T <= x) of the Student t distribution for real (non-integer) degrees of freedom
-// df >= 1, as Welch's two-sample t test needs it.
+// df >= 1, as Welch's two-sample t test needs it; infinite df give the normal
+// distribution, NaN df NaN.
 double tDistriIntegralReal(double x, double df);
 
 // ============================================================================

@@ -1,5 +1,6 @@
 // Probability distributions and special functions of the statistics unit.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,7 @@ namespace {
 constexpr double kEps = 1e-15;          // relative tolerance of series and fractions
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 // Parameters from which the factors x^a e^-x / Gamma(a) and x^a y^b / B(a, b) are formed
 // from their Stirling forms: below, the logarithms of the gamma functions are small
 // enough to be used directly.
@@ -52,19 +54,39 @@ double LnGammaCorrection(double p) {
   return r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260 - r2 * (1.0 / 1680 - r2 * (1.0 / 1188 - r2 * (691.0 / 360360 - r2 / 156))))));
 }
 
+// log(1 + t) - t for x = x0 (1 + t), given x / x0 as well: far below x0 (t near -1) the
+// logarithm is taken of the quotient, which keeps the digits that 1 + t has lost.
+double Log1pmxOf(double t, double ratio) { return t < -0.5 ? std::log(ratio) - t : Log1pmx(t); }
+
+// The exponent of x^a e^-x / Gamma(a) sqrt(2 pi / a) for a >= kLargeParam:
+// a log1pmx((x - a) / a) - correction, in which no large terms cancel.
+double GammaStirlingExponent(double x, double a) {
+  return a * Log1pmxOf((x - a) / a, x / a) - LnGammaCorrection(a);
+}
+
 // x^a e^-x / Gamma(a).
 double GammaFactor(double x, double a) {
   // log Gamma(a) to the last digits (LnGamma's series is good to 2e-10 only).
   if (a < kLargeParam)
     return std::exp(a * std::log(x) - x - ((a - 0.5) * std::log(a) - a + 0.91893853320467274178) - LnGammaCorrection(a));
-  // = exp(a log1pmx((x - a) / a)) sqrt(a / 2 pi) / exp(correction): no large terms cancel.
-  return std::exp(a * Log1pmx((x - a) / a) - LnGammaCorrection(a)) * std::sqrt(a / (2.0 * kPi));
+  return std::exp(GammaStirlingExponent(x, a)) * std::sqrt(a / (2.0 * kPi));
+}
+
+// ln(x^a e^-x / Gamma(a)), also where the factor itself lies beyond the doubles.
+double GammaLnFactor(double x, double a) {
+  if (a < kLargeParam)
+    return a * std::log(x) - x - ((a - 0.5) * std::log(a) - a + 0.91893853320467274178) - LnGammaCorrection(a);
+  return GammaStirlingExponent(x, a) + 0.5 * std::log(a / (2.0 * kPi));
 }
 
 // Lower and upper regularized incomplete gamma functions P(a, x) and Q(a, x), each
 // computed directly where it is small so that tails keep their relative accuracy.
 void GammaPQ(double x, double a, double& P, double& Q) {
-  if (x <= 0.0 || a <= 0.0) {
+  if (std::isnan(x) || std::isnan(a) || (std::isinf(x) && std::isinf(a))) {
+    P = Q = kNaN;
+    return;
+  }
+  if (x <= 0.0 || a <= 0.0 || std::isinf(a)) {
     P = 0.0;
     Q = 1.0;
     return;
@@ -76,9 +98,12 @@ void GammaPQ(double x, double a, double& P, double& Q) {
   }
   const double f = GammaFactor(x, a);
   const int steps = MaxSteps(a);
-  // The series serves below a + 1 and, for large a, up to a few standard deviations above
-  // (where the continued fraction converges too slowly and P is not close to 1).
-  if (x < a + 1.0 || (a >= kLargeParam && x < a + 1.0 + 4.0 * std::sqrt(a))) {
+  // The series gives P below a + 1, the continued fraction Q above, so that each is
+  // formed where it is at most about 1/2 and the other is the complement.  (Q above the
+  // mean taken as 1 - P would lose its digits as it falls: 4e-11 relative four standard
+  // deviations out at a = 1000.)  Near the mean both need about sqrt(a) steps, the
+  // continued fraction fewer.
+  if (x < a + 1.0) {
     double ap = a, term = 1.0 / a, sum = term;
     for (int i = 0; i < steps; ++i) {
       ap += 1.0;
@@ -137,29 +162,63 @@ double BetaCF(double a, double b, double x) {
   return az;
 }
 
-// x^a y^b / B(a, b) with y = 1 - x.
-double BetaFactor(double x, double y, double a, double b) {
+// The argument of the incomplete beta function: x and y = 1 - x, each given directly so
+// that neither loses digits to the other.  Far out in the tails of the t and F
+// distributions x (or y) can lie below the smallest normal double, or below every
+// double, while the probability it gives is still a normal number: there the caller
+// gives its logarithm, formed without x itself.  lnx and lny are read only where x or y
+// lies below DBL_MIN; ln 0 = -infinity stands for an argument that is 0.
+struct TBetaArg {
+  double x, y, lnx, lny;
+  TBetaArg Swapped() const { return {y, x, lny, lnx}; }
+};
+
+TBetaArg BetaArgOf(double x, double y) {
+  return {x, y, x < DBL_MIN ? std::log(x) : 0.0, y < DBL_MIN ? std::log(y) : 0.0};
+}
+
+double LnOf(double v, double lnv) { return v < DBL_MIN ? lnv : std::log(v); }
+
+// log(1 + t) - t for v = v0 (1 + t), with ln v as LnOf reads it where v is tiny.
+double Log1pmxAt(double t, double v, double lnv, double v0) {
+  if (v < DBL_MIN) return lnv - std::log(v0) - t;
+  return Log1pmxOf(t, v / v0);
+}
+
+// The exponent e of x^a y^b / B(a, b) = e^e sqrt(ab / 2 pi c) for c = a + b >= kLargeParam:
+// (x/x0)^a (y/y0)^b exp(corrections) about x0 = a/c, y0 = b/c, with the powers formed
+// from log1pmx so that no large terms cancel.  The distance from the mean is taken from
+// the smaller of x and y, which carries the smaller rounding error, and x + y = 1 holds
+// exactly for it: a rounding of y = 1 - x would otherwise be multiplied by a + b.  Far
+// below the mean the logarithms are those of x / x0 and y / y0 themselves.
+double BetaStirlingExponent(const TBetaArg& s, double a, double b) {
+  const double c = a + b, x0 = a / c, y0 = b / c;
+  const double dx = s.x <= s.y ? s.x - x0 : -(s.y - y0);
+  return a * Log1pmxAt(dx / x0, s.x, s.lnx, x0) + b * Log1pmxAt(-dx / y0, s.y, s.lny, y0) + LnGammaCorrection(c) -
+         LnGammaCorrection(a) - LnGammaCorrection(b);
+}
+
+// x^a y^b / B(a, b).
+double BetaFactor(const TBetaArg& s, double a, double b) {
   const double c = a + b;
   if (c < kLargeParam)
-    return std::exp(LnGamma(c) - LnGamma(a) - LnGamma(b) + a * std::log(x) + b * std::log(y));
-  // = sqrt(ab / 2 pi c) (x/x0)^a (y/y0)^b exp(corrections) about x0 = a/c, y0 = b/c,
-  // where the powers are formed from log1pmx so that no large terms cancel.
-  // The distance from the mean is taken from the smaller of x and y, which carries the
-  // smaller rounding error, and x + y = 1 holds exactly for it: a rounding of y = 1 - x
-  // would otherwise be multiplied by a + b.
-  const double x0 = a / c, y0 = b / c;
-  const double dx = x <= y ? x - x0 : -(y - y0);
-  const double e = a * Log1pmx(dx / x0) + b * Log1pmx(-dx / y0) + LnGammaCorrection(c) - LnGammaCorrection(a) -
-                   LnGammaCorrection(b);
-  return std::exp(e) * std::sqrt(a / (2.0 * kPi)) * std::sqrt(b / c);
+    return std::exp(LnGamma(c) - LnGamma(a) - LnGamma(b) + a * LnOf(s.x, s.lnx) + b * LnOf(s.y, s.lny));
+  return std::exp(BetaStirlingExponent(s, a, b)) * std::sqrt(a / (2.0 * kPi)) * std::sqrt(b / c);
+}
+
+// ln(x^a y^b / B(a, b)), also where the factor lies beyond the doubles.
+double BetaLnFactor(const TBetaArg& s, double a, double b) {
+  const double c = a + b;
+  if (c < kLargeParam) return LnGamma(c) - LnGamma(a) - LnGamma(b) + a * LnOf(s.x, s.lnx) + b * LnOf(s.y, s.lny);
+  return BetaStirlingExponent(s, a, b) + 0.5 * std::log(a / c * b / (2.0 * kPi));
 }
 
 // I_x(a, b) for x below the mean a / (a + b), by the series
 // x^a y^b / (a B(a, b)) * sum (a + b)_n / (a + 1)_n x^n, whose term ratios approach x
 // monotonically; used for large parameters near the mean, where the continued fraction
 // converges too slowly.
-double BetaSeries(double x, double y, double a, double b) {
-  const double c = a + b;
+double BetaSeries(const TBetaArg& s, double a, double b) {
+  const double c = a + b, x = s.x;
   double term = 1.0, sum = 1.0;
   const int steps = MaxSteps(std::max(a, b)) * 10;
   for (int n = 0; n < steps; ++n) {
@@ -170,7 +229,7 @@ double BetaSeries(double x, double y, double a, double b) {
     const double q = std::max(r, x);
     if (q < 1.0 && term * q < kEps * sum * (1.0 - q)) break;
   }
-  return BetaFactor(x, y, a, b) / a * sum;
+  return BetaFactor(s, a, b) / a * sum;
 }
 
 // Whether I_x(a, b) with a much larger than b is taken from its expansion for large a
@@ -184,9 +243,9 @@ bool LargeAExpansion(double a, double b) { return b <= 0.125 * a && b * b * b <=
 // where d_n are the coefficients of (sinh(v) / v)^(b - 1) in powers of v^2 (v = w / 2T).
 // ln x is taken from y = 1 - x where x is close to 1, so that x of 1 - 1e-9 keeps the
 // digits of y; the continued fraction loses them there (it forms 1 - x from x).
-double BetaLargeA(double x, double y, double a, double b) {
+double BetaLargeA(const TBetaArg& xy, double a, double b) {
   const double T = a + 0.5 * (b - 1.0);
-  const double lnx = y < 0.375 ? std::log1p(-y) : std::log(x);
+  const double lnx = xy.y < 0.375 ? std::log1p(-xy.y) : LnOf(xy.x, xy.lnx);
   const double u = -T * lnx;
   double P, Q;
   GammaPQ(u, b, P, Q);
@@ -199,7 +258,15 @@ double BetaLargeA(double x, double y, double a, double b) {
   const double v = 0.25 / (T * T), t2 = 0.25 * lnx * lnx;
   constexpr int kTerms = 60;
   double c[kTerms], d[kTerms];
-  double J = Q, sum = Q, t = GammaFactor(u, b), cn = 1.0;
+  // Far out, Q and the factor lie near the bottom of the doubles and the terms J below
+  // them (they fall by (u / 2T)^2 a step) would underflow: there everything is carried in
+  // units of the factor.
+  double t = GammaFactor(u, b), unit = 1.0;
+  if (t > 0.0 && t < 1e-200) {
+    unit = t;
+    t = 1.0;
+  }
+  double J = Q / unit, sum = J, cn = 1.0;
   for (int n = 1; n <= kTerms; ++n) {
     const double bp = b + 2.0 * (n - 1);
     J = (bp * (bp + 1.0) * J + (u + bp + 1.0) * t) * v;
@@ -214,41 +281,45 @@ double BetaLargeA(double x, double y, double a, double b) {
     sum += dj;
     if (std::fabs(dj) <= kEps * sum) break;
   }
-  return std::exp(lnRatio) * sum;
+  return std::exp(lnRatio) * sum * unit;
 }
 
-// I_x(a, b) and its complement 1 - I_x(a, b), with y = 1 - x given separately so that
-// arguments close to 1 keep their precision.  Both are formed directly where small.
-void BetaReg(double x, double y, double a, double b, double& I, double& Ic) {
-  if (x <= 0.0) {
+// I_x(a, b) and its complement 1 - I_x(a, b) for a, b > 0, with y = 1 - x given
+// separately so that arguments close to 1 keep their precision.  Both are formed directly
+// where small.
+void BetaReg(const TBetaArg& s, double a, double b, double& I, double& Ic) {
+  if (s.x < DBL_MIN && std::isinf(s.lnx)) {
     I = 0.0;
     Ic = 1.0;
     return;
   }
-  if (y <= 0.0) {
+  if (s.y < DBL_MIN && std::isinf(s.lny)) {
     I = 1.0;
     Ic = 0.0;
     return;
   }
   if (a + b >= kSeriesBeta) {
     // Each side below its mean: by the expansion for a large parameter beside a small
-    // one, else by the series; the other side as the complement.
-    if (x < a / (a + b)) {
-      I = std::min(1.0, LargeAExpansion(a, b) ? BetaLargeA(x, y, a, b) : BetaSeries(x, y, a, b));
+    // one, else by the series; the other side as the complement.  Whether x lies below
+    // the mean a / (a + b) is read from the smaller of x and y (the mean can round to 1).
+    const double c = a + b;
+    if (s.x <= s.y ? s.x < a / c : s.y > b / c) {
+      I = std::min(1.0, LargeAExpansion(a, b) ? BetaLargeA(s, a, b) : BetaSeries(s, a, b));
       Ic = 1.0 - I;
     } else {
-      Ic = std::min(1.0, LargeAExpansion(b, a) ? BetaLargeA(y, x, b, a) : BetaSeries(y, x, b, a));
+      const TBetaArg r = s.Swapped();
+      Ic = std::min(1.0, LargeAExpansion(b, a) ? BetaLargeA(r, b, a) : BetaSeries(r, b, a));
       I = 1.0 - Ic;
     }
     return;
   }
-  const double bt = BetaFactor(x, y, a, b);
-  if (x < (a + 1.0) / (a + b + 2.0)) {
-    I = bt * BetaCF(a, b, x) / a;
+  const double bt = BetaFactor(s, a, b);
+  if (s.x < (a + 1.0) / (a + b + 2.0)) {
+    I = bt * BetaCF(a, b, s.x) / a;
     if (I > 1.0) I = 1.0;
     Ic = 1.0 - I;
   } else {
-    Ic = bt * BetaCF(b, a, y) / b;
+    Ic = bt * BetaCF(b, a, s.y) / b;
     if (Ic > 1.0) Ic = 1.0;
     I = 1.0 - Ic;
   }
@@ -258,30 +329,58 @@ void CheckDF(double df, const char* routine) {
   if (!(df >= 1.0)) throw EQYRStatisError(std::string(routine) + ": degrees of freedom must be at least 1");
 }
 
-// Solves G(x) = target for an increasing function G on [lo, hi] (G(lo) <= target <=
-// G(hi)); dG is its derivative.  Newton steps that stay inside the bracket are taken,
-// bisection otherwise; the number of steps is bounded.
-template <class G, class D>
-double SolveIncreasing(G g, D dg, double target, double x, double lo, double hi) {
-  double tol = 1e-13 * std::fabs(target);
-  for (int it = 0; it < 400; ++it) {
-    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
-    double v = g(x) - target;
-    if (std::fabs(v) <= tol) return x;
-    if (v < 0.0)
+// Solves G(x) = target (> 0) for x > 0, G being positive and monotone: increasing (a
+// lower tail) or decreasing (an upper tail).  g(x, slope) returns G(x) and sets slope to
+// |d ln G / d ln x|.  The steps are Newton steps on ln G against ln x, along which the
+// power-law and exponential tails of the distributions are nearly straight, so that
+// probabilities down to 1e-300 are met in a few steps from a rough start; close to the
+// root a step is the plain Newton step x (G - target) / (G slope).  The root is
+// bracketed by every value seen; a step that would leave the bracket bisects it (in
+// ln x while its ends are far apart), and a step is at most a factor e^46 while one end
+// is still open.  A root beyond the doubles gives 0 or infinity.
+template <class G>
+double SolveTail(G g, bool increasing, double target, double x) {
+  const double lnTarget = std::log(target);
+  double lo = 0.0, hi = kInf;
+  x = std::clamp(x, DBL_MIN, DBL_MAX);  // a start that underflowed or overflowed
+  for (int it = 0; it < 300; ++it) {
+    double slope = 0.0;
+    const double v = g(x, slope);
+    if (std::fabs(v - target) <= 1e-15 * target) return x;
+    if ((v < target) == increasing)
       lo = x;
     else
       hi = x;
-    if (hi - lo <= 1e-15 * std::max(std::fabs(lo), std::fabs(hi))) return 0.5 * (lo + hi);
-    double d = dg(x);
-    double xn = (d > 0.0 && std::isfinite(d)) ? x - v / d : kNaN;
-    // Newton must land inside the bracket and not just creep towards one of its ends.
-    if (xn > lo && xn < hi && std::fabs(xn - x) < 0.5 * (hi - lo))
-      x = xn;
-    else
-      x = 0.5 * (lo + hi);
+    // Close to the root the logarithms are not needed: ln(target / v) ~ (target - v) / v.
+    const double rel = (target - v) / v, s = increasing ? slope : -slope;
+    double xn = std::fabs(rel) < 0.01 ? x * (1.0 + rel / s)
+                                      : x * std::exp(std::clamp((lnTarget - std::log(v)) / s, -46.0, 46.0));
+    // Newton's error after a step is of the order of the step squared: a step below 1e-9
+    // leaves nothing that the doubles hold.
+    if (xn > lo && xn < hi && std::fabs(xn - x) <= 1e-9 * x) return xn;
+    if (!(xn > lo && xn < hi)) {
+      if (hi == kInf) {
+        if (lo >= DBL_MAX) return kInf;
+        xn = lo < DBL_MAX * 1e-20 ? lo * 1e20 : DBL_MAX;
+      } else if (lo == 0.0) {
+        xn = hi * 1e-20;
+        if (xn == 0.0) return 0.0;
+      } else {
+        xn = hi < 2.0 * lo ? lo + 0.5 * (hi - lo) : std::sqrt(lo) * std::sqrt(hi);
+      }
+    }
+    if (std::fabs(xn - x) <= 2e-16 * x) return xn;
+    x = xn;
   }
   return x;
+}
+
+// |d ln G / d ln x| = x f(x) / G for a tail G with density f, from x f(x) or, where that
+// lies beyond the doubles, from its logarithm.
+template <class F, class LnF>
+double TailSlope(double G, F xf, LnF lnxf) {
+  const double v = xf();
+  return v >= DBL_MIN && v <= DBL_MAX ? v / G : std::exp(lnxf() - std::log(G));
 }
 
 // Lower-tail normal distribution function, accurate far into the tail.
@@ -289,6 +388,68 @@ double PhiLow(double z) {
   double P, Q;
   GammaPQ(0.5 * z * z, 0.5, P, Q);
   return z <= 0.0 ? 0.5 * Q : 0.5 * (1.0 + P);
+}
+
+// The t density for real degrees of freedom v >= 1 is f(0) (1 + x^2 / v)^-(v + 1)/2 with
+// f(0) = Gamma(h + 1/2) / (Gamma(h) sqrt(pi v)), h = v/2.  ln f(0), from the Stirling
+// forms for large h, so that large degrees of freedom leave no large logarithms to cancel.
+double LnTDensityAt0(double v) {
+  const double h = 0.5 * v;
+  if (h < kLargeParam) return LnGamma(h + 0.5) - LnGamma(h) - 0.5 * std::log(v * kPi);
+  return h * Log1pmx(0.5 / h) + LnGammaCorrection(h + 0.5) - LnGammaCorrection(h) - 0.91893853320467274178;
+}
+
+// ln((1 + x^2 / v)^-(v + 1)/2), also where x^2 lies beyond the doubles.
+double LnTKernel(double x, double v) {
+  const double r = x * x / v;
+  return -0.5 * (v + 1.0) * (r <= DBL_MAX ? std::log1p(r) : 2.0 * std::log(std::fabs(x)) - std::log(v));
+}
+
+// The argument df / (df + x^2) of the incomplete beta function of the t distribution and
+// its complement x^2 / (df + x^2).  Beyond |x| of about 1e154, where x^2 overflows, the
+// argument is df / |x| / |x| with the logarithm ln df - 2 ln |x|: for one degree of
+// freedom the tail 1 / (pi |x|) is still a normal double there.
+TBetaArg TArg(double x, double df) {
+  const double xx = x * x, den = df + xx;
+  if (den <= DBL_MAX) return BetaArgOf(df / den, xx / den);
+  const double ax = std::fabs(x);
+  return {df / ax / ax, 1.0, std::log(df) - 2.0 * std::log(ax), 0.0};
+}
+
+// The argument z = a x / (a x + b) of the incomplete beta function of the F distribution
+// with a and b degrees of freedom and its complement b / (a x + b), each formed directly.
+// Where one of them falls below the normal doubles (x far out in a tail) its logarithm
+// is formed from those of a, b and x; beyond the doubles a x is not formed at all.
+TBetaArg FArg(double x, double a, double b) {
+  const double ax = a * x;
+  if (ax <= DBL_MAX) {
+    const double den = ax + b;
+    TBetaArg s{ax / den, b / den, 0.0, 0.0};
+    if (s.x < DBL_MIN) s.lnx = std::log(a) + std::log(x) - std::log(den);
+    if (s.y < DBL_MIN) s.lny = std::log(b) - std::log(a) - std::log(x) - std::log1p(b / ax);
+    return s;
+  }
+  TBetaArg s{1.0, b / a / x, 0.0, 0.0};
+  if (s.y < DBL_MIN) s.lny = std::log(b) - std::log(a) - std::log(x);
+  return s;
+}
+
+void FLowerUpper(double x, int32_t df1, int32_t df2, double& P, double& Q) {
+  if (std::isnan(x)) {
+    P = Q = kNaN;
+    return;
+  }
+  if (x <= 0.0) {
+    P = 0.0;
+    Q = 1.0;
+    return;
+  }
+  if (std::isinf(x)) {
+    P = 1.0;
+    Q = 0.0;
+    return;
+  }
+  BetaReg(FArg(x, df1, df2), 0.5 * df1, 0.5 * df2, P, Q);
 }
 
 }  // namespace
@@ -300,6 +461,7 @@ double nDistriDensity(double x) { return 0.3989422804014327 * std::exp(-0.5 * x 
 double nDistriIntegral(double x) { return PhiLow(x); }
 
 double nDistriQuantile(double p) {
+  if (std::isnan(p)) return kNaN;
   if (!(p > 0.0 && p < 1.0)) return 0.0;
   // The lower tail is solved; an upper probability is mirrored (1 - p is exact there).
   bool upper = p > 0.5;
@@ -358,7 +520,7 @@ double IncompleteGamma(double x, double a) {
 }
 
 double LnGamma(double x) {
-  if (x <= 0.0) return 0.0;
+  if (!(x > 0.0 && x < kInf)) return x <= 0.0 ? 0.0 : x;  // NaN stays NaN, infinity infinity
   static const double cof[6] = {76.18009173, -86.50532033, 24.01409822,
                                 -1.231739516, 0.00120858003, -5.36382e-6};
   double c = 1.0;
@@ -367,16 +529,27 @@ double LnGamma(double x) {
 }
 
 double LnBeta(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return kNaN;
   if (a < 0.0 || b < 0.0) return 0.0;
+  // B(a, b) tends to 0 as a parameter grows without bound (ln Gamma(0) counts as 0, so
+  // a parameter 0 gives 0 as it does beside every finite one).
+  if (std::isinf(a) || std::isinf(b)) return (a == 0.0 || b == 0.0) ? 0.0 : -kInf;
   return LnGamma(a) + LnGamma(b) - LnGamma(a + b);
 }
 
 double IncompleteBeta(double x, double a, double b) {
+  if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return kNaN;
   if (x < 0.0) return 0.0;
   if (x > 1.0) return 1.0;
   if (!(a > 0.0 && b > 0.0)) return 0.0;
+  if (std::isinf(a) || std::isinf(b)) {
+    // All the mass at 1 (a infinite) or at 0 (b infinite); both infinite leave it open.
+    if (x == 0.0 || x == 1.0) return x;
+    if (std::isinf(a) && std::isinf(b)) return kNaN;
+    return std::isinf(a) ? 0.0 : 1.0;
+  }
   double I, Ic;
-  BetaReg(x, 1.0 - x, a, b, I, Ic);
+  BetaReg(BetaArgOf(x, 1.0 - x), a, b, I, Ic);
   return I;
 }
 
@@ -405,17 +578,23 @@ double LnBinomCoeff(int32_t n, int32_t k) {
 // ---------------------------------------------------------------- further densities
 
 double WeibullDensity(double x, double beta, double eta) {
+  if (std::isnan(x) || std::isnan(beta) || std::isnan(eta)) return kNaN;
   if (x <= 0.0 || eta <= 0.0) return 0.0;
-  return std::exp(-std::exp(beta * std::log(x / eta))) * beta * std::exp((beta - 1.0) * std::log(x)) /
-         std::exp(beta * std::log(eta));
+  // Far out the density tends to 0, where its factors would give 0 times infinity.
+  if (std::isinf(x) && beta > 0.0) return 0.0;
+  const double d = std::exp(-std::exp(beta * std::log(x / eta))) * beta * std::exp((beta - 1.0) * std::log(x)) /
+                   std::exp(beta * std::log(eta));
+  if (!std::isnan(d)) return d;
+  return beta * std::exp(-std::exp(beta * std::log(x / eta)) + (beta - 1.0) * std::log(x) - beta * std::log(eta));
 }
 
 double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k) {
-  if (!(p >= 0.0 && p <= 1.0))
+  if (p < 0.0 || p > 1.0)
     throw EQYRStatisError("HyperGeoDistriDensity: probability p must be between 0.0 and 1.0");
   if (npop <= 0) throw EQYRStatisError("HyperGeoDistriDensity: npop must be greater than 0");
   if (nsample > npop) throw EQYRStatisError("HyperGeoDistriDensity: nsample must not be greater than npop");
   if (nsample < 1) throw EQYRStatisError("HyperGeoDistriDensity: nsample must not be less than 1");
+  if (std::isnan(p)) return kNaN;
   int64_t K = Round(p * npop);
   if (k < 0 || k > K || k > nsample || k < static_cast<int64_t>(nsample) + K - npop) return 0.0;
   auto lnC = [](double a, double b) { return LnGamma(a + 1.0) - LnGamma(b + 1.0) - LnGamma(a - b + 1.0); };
@@ -425,6 +604,7 @@ double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k)
 }
 
 double FisherTransform(double r) {
+  if (std::isnan(r)) return kNaN;
   if (!(r > -1.0 && r < 1.0)) throw EQYRStatisError("FisherTransform: argument out of range");
   return 0.5 * std::log((1.0 + r) / (1.0 - r));
 }
@@ -443,22 +623,18 @@ double ConfidenceInterval(double alpha, double sigma, int32_t n) {
 
 double tDistriDensity(double x, int32_t df) {
   CheckDF(df, "tDistriDensity");
-  // Gamma(h + 1/2) / (Gamma(h) sqrt(pi v)) with h = v/2; for large h from the Stirling
-  // forms, so that large degrees of freedom leave no large logarithms to cancel.
-  const double v = df, h = 0.5 * v;
-  if (h < kLargeParam)
-    return std::exp(LnGamma(h + 0.5) - LnGamma(h) - 0.5 * std::log(v * kPi) - 0.5 * (v + 1.0) * std::log1p(x * x / v));
-  const double lnc = h * Log1pmx(0.5 / h) + LnGammaCorrection(h + 0.5) - LnGammaCorrection(h);
-  return std::exp(lnc - 0.5 * (v + 1.0) * std::log1p(x * x / v)) / std::sqrt(2.0 * kPi);
+  return std::exp(LnTDensityAt0(df) + LnTKernel(x, df));
 }
 
 double tDistriIntegralReal(double x, double df) {
+  if (std::isnan(df)) return kNaN;
   CheckDF(df, "tDistriIntegral");
   if (std::isnan(x)) return kNaN;
   if (std::isinf(x)) return x > 0 ? 1.0 : 0.0;
-  double den = df + x * x;
+  // Infinitely many degrees of freedom: the normal distribution.
+  if (std::isinf(df)) return nDistriIntegral(x);
   double I, Ic;
-  BetaReg(df / den, x * x / den, 0.5 * df, 0.5, I, Ic);
+  BetaReg(TArg(x, df), 0.5 * df, 0.5, I, Ic);
   return x >= 0.0 ? 1.0 - 0.5 * I : 0.5 * I;
 }
 
@@ -466,21 +642,35 @@ double tDistriIntegral(double x, int32_t df) { return tDistriIntegralReal(x, df)
 
 double tDistriQuantile(double p, int32_t df) {
   CheckDF(df, "tDistriQuantile");
+  if (std::isnan(p)) return kNaN;
   if (!(p > 0.0 && p < 1.0)) return 0.0;
   bool upper = p > 0.5;
   double q = upper ? 1.0 - p : p;
   double t;
-  if (df == 1) {
+  if (q == 0.5) {
+    t = 0.0;
+  } else if (df == 1) {
     t = -1.0 / std::tan(kPi * q);
   } else if (df == 2) {
     t = -std::sqrt(2.0) * (0.5 - q) / std::sqrt(q * (1.0 - q)) ;
   } else {
-    // Bracket [lo, 0] in the lower tail, starting from the normal quantile.
-    double z = nDistriQuantile(q);
-    double lo = std::min(z, -1e-3) * 2.0;
-    for (int i = 0; i < 2000 && tDistriIntegral(lo, df) > q; ++i) lo *= 2.0;
-    t = SolveIncreasing([df](double x) { return tDistriIntegral(x, df); },
-                        [df](double x) { return tDistriDensity(x, df); }, q, z, lo, 0.0);
+    const double v = df, lnf0 = LnTDensityAt0(v);
+    // P(T <= -x) for x > 0, and the slope x f(x) / P(T <= -x) of its logarithm.
+    auto tail = [v, lnf0](double x, double& slope) {
+      double I, Ic;
+      BetaReg(TArg(x, v), 0.5 * v, 0.5, I, Ic);
+      const double G = 0.5 * I, lnf = lnf0 + LnTKernel(x, v);
+      slope = TailSlope(G, [x, lnf] { return x * std::exp(lnf); }, [x, lnf] { return std::log(x) + lnf; });
+      return G;
+    };
+    // From the normal quantile, or where x^2 is far above v from the power law of the
+    // tail, P(T <= -x) ~ f(0) v^((v + 1)/2) x^-v / v.
+    double x0 = -nDistriQuantile(q);
+    if (q < 1e-3) {
+      const double xa = std::exp((lnf0 + 0.5 * (v - 1.0) * std::log(v) - std::log(q)) / v);
+      if (xa * xa > 50.0 * v) x0 = xa;
+    }
+    t = -SolveTail(tail, false, q, x0);
   }
   return upper ? -t : t;
 }
@@ -492,6 +682,7 @@ double Chi2DistriDensity(double x, int32_t df) {
   if (x < 0.0) return 0.0;
   double h = 0.5 * df;
   if (x == 0.0) return df == 1 ? std::numeric_limits<double>::infinity() : (df == 2 ? 0.5 : 0.0);
+  if (std::isinf(x)) return 0.0;
   return std::exp((h - 1.0) * std::log(x) - 0.5 * x - h * static_cast<double>(uc_ln2) - LnGamma(h));
 }
 
@@ -503,31 +694,36 @@ double chi2DistriIntegral(double x, int32_t df) {
 
 double chi2DistriQuantile(double p, int32_t df) {
   CheckDF(df, "chi2DistriQuantile");
+  if (std::isnan(p)) return kNaN;
   if (!(p > 0.0 && p < 1.0)) return 0.0;
-  double v = df;
+  const double v = df, h = 0.5 * v;
   // Wilson-Hilferty start value.
   double z = nDistriQuantile(p);
   double c = 2.0 / (9.0 * v);
   double x0 = v * std::pow(std::max(1.0 - c + z * std::sqrt(c), 0.05), 3.0);
-  double hi = std::max(x0, 1.0);
-  auto lower = [df](double x) {
-    double P, Q;
-    GammaPQ(0.5 * x, 0.5 * df, P, Q);
-    return P;
-  };
-  auto dens = [df](double x) { return Chi2DistriDensity(x, df); };
+  // P or Q, and the slope x f(x) / P (or Q) of its logarithm: x f(x) = (x/2)^h e^(-x/2) /
+  // Gamma(h).
   if (p <= 0.5) {
-    for (int i = 0; i < 2000 && lower(hi) < p; ++i) hi *= 2.0;
-    return SolveIncreasing(lower, dens, p, x0, 0.0, hi);
+    // Far in the lower tail P ~ (x/2)^h / Gamma(h + 1).
+    const double xa = 2.0 * std::exp((std::log(p) + LnGamma(h + 1.0)) / h);
+    if (xa < 0.1 * h) x0 = xa;
+    auto lower = [h](double x, double& slope) {
+      double P, Q;
+      GammaPQ(0.5 * x, h, P, Q);
+      slope = TailSlope(P, [x, h] { return GammaFactor(0.5 * x, h); }, [x, h] { return GammaLnFactor(0.5 * x, h); });
+      return P;
+    };
+    return SolveTail(lower, true, p, x0);
   }
-  // Upper half: solve -Q(x) = -(1 - p), which keeps the accuracy of small upper tails.
-  auto negUpper = [df](double x) {
+  // Upper half: the upper tail 1 - p (exact there), which keeps the accuracy of small
+  // upper tails.
+  auto upper = [h](double x, double& slope) {
     double P, Q;
-    GammaPQ(0.5 * x, 0.5 * df, P, Q);
-    return -Q;
+    GammaPQ(0.5 * x, h, P, Q);
+    slope = TailSlope(Q, [x, h] { return GammaFactor(0.5 * x, h); }, [x, h] { return GammaLnFactor(0.5 * x, h); });
+    return Q;
   };
-  for (int i = 0; i < 2000 && negUpper(hi) < -(1.0 - p); ++i) hi *= 2.0;
-  return SolveIncreasing(negUpper, dens, -(1.0 - p), x0, 0.0, hi);
+  return SolveTail(upper, false, 1.0 - p, x0);
 }
 
 // ---------------------------------------------------------------- Fisher F
@@ -535,26 +731,14 @@ double chi2DistriQuantile(double p, int32_t df) {
 double FDistriDensity(double x, int32_t df1, int32_t df2) {
   CheckDF(df1, "FDistriDensity");
   CheckDF(df2, "FDistriDensity");
-  if (x < 0.0) return 0.0;
+  if (std::isnan(x)) return kNaN;
+  if (x < 0.0 || std::isinf(x)) return 0.0;
   if (x == 0.0) return df1 == 1 ? std::numeric_limits<double>::infinity() : (df1 == 2 ? 1.0 : 0.0);
   // z^(a/2) (1 - z)^(b/2) / (B(a/2, b/2) x) with z = a x / (a x + b), whose factor is
   // formed without large logarithms for large degrees of freedom.
-  const double a = df1, b = df2, den = a * x + b;
-  if (std::isinf(den)) return 0.0;
-  return BetaFactor(a * x / den, b / den, 0.5 * a, 0.5 * b) / x;
+  const double a = df1, b = df2;
+  return BetaFactor(FArg(x, a, b), 0.5 * a, 0.5 * b) / x;
 }
-
-namespace {
-void FLowerUpper(double x, int32_t df1, int32_t df2, double& P, double& Q) {
-  if (x <= 0.0) {
-    P = 0.0;
-    Q = 1.0;
-    return;
-  }
-  double a = df1, b = df2, den = a * x + b;
-  BetaReg(a * x / den, b / den, 0.5 * a, 0.5 * b, P, Q);
-}
-}  // namespace
 
 double FDistriIntegral(double x, int32_t df1, int32_t df2) {
   CheckDF(df1, "FDistriIntegral");
@@ -567,25 +751,36 @@ double FDistriIntegral(double x, int32_t df1, int32_t df2) {
 double FDistriQuantile(double p, int32_t df1, int32_t df2) {
   CheckDF(df1, "FDistriQuantile");
   CheckDF(df2, "FDistriQuantile");
+  if (std::isnan(p)) return kNaN;
   if (!(p > 0.0 && p < 1.0)) return 0.0;
-  auto dens = [df1, df2](double x) { return FDistriDensity(x, df1, df2); };
-  double hi = 2.0;
-  if (p <= 0.5) {
-    auto lower = [df1, df2](double x) {
-      double P, Q;
-      FLowerUpper(x, df1, df2, P, Q);
-      return P;
-    };
-    for (int i = 0; i < 2000 && lower(hi) < p; ++i) hi *= 2.0;
-    return SolveIncreasing(lower, dens, p, 0.5 * hi, 0.0, hi);
-  }
-  auto negUpper = [df1, df2](double x) {
+  const double a = df1, b = df2, ha = 0.5 * a, hb = 0.5 * b;
+  // P (or Q), and the slope x f(x) / P (or Q) of its logarithm: x f(x) = z^(a/2)
+  // (1 - z)^(b/2) / B(a/2, b/2).
+  auto tail = [a, b, ha, hb](double x, double& slope, bool lower) {
+    const TBetaArg s = FArg(x, a, b);
     double P, Q;
-    FLowerUpper(x, df1, df2, P, Q);
-    return -Q;
+    BetaReg(s, ha, hb, P, Q);
+    const double G = lower ? P : Q;
+    slope = TailSlope(G, [&] { return BetaFactor(s, ha, hb); }, [&] { return BetaLnFactor(s, ha, hb); });
+    return G;
   };
-  for (int i = 0; i < 2000 && negUpper(hi) < -(1.0 - p); ++i) hi *= 2.0;
-  return SolveIncreasing(negUpper, dens, -(1.0 - p), 0.5 * hi, 0.0, hi);
+  // From 1, or for small tails from the power law of the tail.
+  double x0 = 1.0;
+  if (p <= 0.5) {
+    if (p < 1e-3) {
+      // Far in the lower tail P ~ z^(a/2) / ((a/2) B(a/2, b/2)).
+      const double z = std::exp((std::log(p) + std::log(ha) + LnBeta(ha, hb)) / ha);
+      if (z < 1.0) x0 = std::min(1.0, b / a * (z / (1.0 - z)));
+    }
+    return SolveTail([&tail](double x, double& slope) { return tail(x, slope, true); }, true, p, x0);
+  }
+  // Upper half: the upper tail 1 - p (exact there); far out Q ~ y^(b/2) / ((b/2) B).
+  const double q = 1.0 - p;
+  if (q < 1e-3) {
+    const double y = std::exp((std::log(q) + std::log(hb) + LnBeta(ha, hb)) / hb);
+    if (y < 1.0) x0 = std::max(1.0, b / a * ((1.0 - y) / y));
+  }
+  return SolveTail([&tail](double x, double& slope) { return tail(x, slope, false); }, false, q, x0);
 }
 
 // ---------------------------------------------------------------- Mann-Whitney U
@@ -707,33 +902,49 @@ double UDistriIntegral(int32_t n1, int32_t n2, int32_t u) {
 double UDistriQuantile(int32_t n1, int32_t n2, double p) {
   CheckU(n1, n2, "UDistriQuantile");
   int64_t L = static_cast<int64_t>(n1) * n2;
+  if (std::isnan(p)) return kNaN;
   if (!(p > 0.0)) return 0.0;
   if (p >= 1.0) return static_cast<double>(L);
+  // P(U <= u) >= p is searched as such for p <= 1/2, and above as P(U > u) <= 1 - p (exact
+  // there), with the upper tail taken from the upper side: close to 1, P(U <= u) itself
+  // would round, and u could be off by many steps.
+  const bool upper = p > 0.5;
+  const double q = 1.0 - p;
   if (!UExact(n1, n2)) {
     double mu = 0.5 * static_cast<double>(L);
     double sigma = std::sqrt(static_cast<double>(L) * (static_cast<double>(n1) + n2 + 1.0) / 12.0);
+    // Whether u reaches p: P(U <= u) with continuity correction, or its upper tail.
+    auto reaches = [&](double u) {
+      const double z = (u + 0.5 - mu) / sigma;
+      return upper ? nDistriIntegral(-z) <= q : nDistriIntegral(z) >= p;
+    };
     double u = std::ceil(mu + sigma * nDistriQuantile(p) - 0.5);
     u = std::clamp(u, 0.0, static_cast<double>(L));
-    while (u > 0 && UNormal(n1, n2, u - 1.0) >= p) u -= 1.0;
-    while (u < L && UNormal(n1, n2, u) < p) u += 1.0;
+    while (u > 0 && reaches(u - 1.0)) u -= 1.0;
+    while (u < L && !reaches(u)) u += 1.0;
     return u;
   }
-  // The lower tail F(u) for u <= L / 2; above, F(u) = 1 - F(L - u - 1).
+  // The counts of U = 0..half, their running sums S and the number of arrangements T,
+  // taken from the same sums (T = 2 S(half), less the middle count for even L), so that
+  // the middle of an odd L is exactly 1/2.  P(U <= u) = S(u) / T for u <= half, and
+  // P(U > u) = P(U <= L - u - 1) by symmetry.  The sums are formed again in the same
+  // order as they are scanned, and come out the same.
   const int64_t half = L / 2;
   const TDoubleDoubles c = UCounts(n1, n2, half);
-  const long double total = UTotal(n1, n2);
-  std::vector<double> F(static_cast<std::size_t>(half + 1));
-  long double s = 0.0L;
-  for (int64_t u = 0; u <= half; ++u) {
-    s += c[static_cast<std::size_t>(u)];
-    F[static_cast<std::size_t>(u)] = static_cast<double>(s / total);
+  long double S = 0.0L;
+  for (int64_t k = 0; k <= half; ++k) S += c[static_cast<std::size_t>(k)];
+  const long double T = 2.0L * S - (L % 2 == 0 ? c[static_cast<std::size_t>(half)] : 0.0L);
+  S = 0.0L;
+  if (!upper) {
+    // P(U <= half) >= 1/2 >= p.
+    int64_t u = 0;
+    while (u < half && static_cast<double>((S += c[static_cast<std::size_t>(u)]) / T) < p) ++u;
+    return static_cast<double>(u);
   }
-  const double target = p * (1.0 - 1e-12);
-  for (int64_t u = 0; u < L; ++u) {
-    const double Fu = u <= half ? F[static_cast<std::size_t>(u)] : 1.0 - F[static_cast<std::size_t>(L - u - 1)];
-    if (Fu >= target) return static_cast<double>(u);
-  }
-  return static_cast<double>(L);
+  // The largest k = L - u - 1 with P(U <= k) <= 1 - p; k < half as 1 - p < 1/2.
+  int64_t k = -1;
+  while (k < half && static_cast<double>((S += c[static_cast<std::size_t>(k + 1)]) / T) <= q) ++k;
+  return static_cast<double>(L - 1 - k);
 }
 
 }  // namespace qyr

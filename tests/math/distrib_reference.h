@@ -10,31 +10,41 @@ namespace qyrtest {
 
 using LD = long double;
 
-// P(T > t), t > 0, of Student's t with an even number v of degrees of freedom, from the
-// finite series P(|T| <= t) = sin(h) sum_{k < v/2} c_k cos^(2k)(h), tan(h) = t / sqrt(v),
-// c_k = (1 3 ... (2k - 1)) / (2 4 ... 2k).  As sum_k c_k z^k = (1 - z)^(-1/2), the tail
-// 1 - P(|T| <= t) is sin(h) times the rest of that series from k = v/2 on: a sum of
-// positive terms that keeps its digits however small the tail.  Near t = 0 the rest
-// converges slowly, and the tail is not small there: the finite series serves.
+// P(T > t), t > 0, of Student's t with v degrees of freedom, from the finite series of
+// P(|T| <= t) with tan(h) = t / sqrt(v), c = cos(h), s = sin(h).  For an even v:
+// P(|T| <= t) = s sum_{k < v/2} a_k c^(2k), a_k = (1 3 ... (2k - 1)) / (2 4 ... 2k); as
+// sum_k a_k z^k = (1 - z)^(-1/2), the tail 1 - P(|T| <= t) is s times the rest of that
+// series from k = v/2 on.  For an odd v: P(|T| <= t) = (2/pi) (h + s sum_{k < (v-1)/2}
+// b_k c^(2k+1)), b_k = (2 4 ... 2k) / (3 5 ... (2k + 1)); as sum_k b_k c^(2k+1) =
+// arcsin(c) / s = (pi/2 - h) / s, the tail is (2/pi) s times the rest from k = (v-1)/2.
+// Either rest is a sum of positive terms that keeps its digits however small the tail.
+// Near t = 0 the rest converges slowly, and the tail is not small there: the finite
+// series serves.
 inline LD StudentUpper(LD t, int64_t v) {
-  const LD z = v / (v + t * t), sn = t / std::sqrt(v + t * t);
+  const LD pi = 3.14159265358979323846264L;
+  const LD z = v / (v + t * t), c = std::sqrt(z), sn = t / std::sqrt(v + t * t);
+  const bool even = v % 2 == 0;
+  const int64_t n = even ? v / 2 : (v - 1) / 2;  // terms of the finite series
+  // ratio of consecutive coefficients, and the power of c that goes with the first
+  auto next = [even](int64_t k) { return even ? (2.0L * k + 1) / (2.0L * k + 2) : (2.0L * k + 2) / (2.0L * k + 3); };
   LD ck = 1.0L, sum = 0.0L;
   if (t * t < 4.0L) {
-    LD zk = 1.0L;
-    for (int64_t k = 0; k < v / 2; ++k) {
+    LD zk = even ? 1.0L : c;
+    for (int64_t k = 0; k < n; ++k) {
       sum += ck * zk;
-      ck *= (2.0L * k + 1) / (2.0L * k + 2);
+      ck *= next(k);
       zk *= z;
     }
-    return 0.5L * (1.0L - sn * sum);
+    return even ? 0.5L * (1.0L - sn * sum) : 0.5L - (std::atan(t / std::sqrt(static_cast<LD>(v))) + sn * sum) / pi;
   }
-  for (int64_t k = 0; k < v / 2; ++k) ck *= (2.0L * k + 1) / (2.0L * k + 2);
+  for (int64_t k = 0; k < n; ++k) ck *= next(k);
+  // c^(2n) or c^(2n + 1), that is c^v, from logarithms: t^2 / v may be far beyond 1
   LD term = ck * std::exp(-0.5L * v * std::log1p(t * t / v));
-  for (int64_t k = v / 2; term > 1e-22L * sum; ++k) {
+  for (int64_t k = n; term > 1e-22L * sum; ++k) {
     sum += term;
-    term *= z * (2.0L * k + 1) / (2.0L * k + 2);
+    term *= z * next(k);
   }
-  return 0.5L * sn * sum;
+  return even ? 0.5L * sn * sum : sn * sum / pi;
 }
 
 // The t density for an even v: Gamma(a + 1/2) / Gamma(a) = sqrt(pi) / 2 prod_{k < a}

@@ -170,7 +170,7 @@ TEST(NormalDistribution, QuantileTerminatesAndIsAccurateInTheTails) {
   };
   for (const auto& c : cases) EXPECT_TRUE(Near(nDistriQuantile(c[0]), c[1], 1e-8, 1e-9)) << c[0];
   EXPECT_NEAR(nDistriQuantile(0.975), 1.959964, 1e-6);
-  for (double p : {0.0, 1.0, -0.5, 2.0, std::numeric_limits<double>::quiet_NaN()}) EXPECT_EQ(nDistriQuantile(p), 0.0);
+  for (double p : {0.0, 1.0, -0.5, 2.0}) EXPECT_EQ(nDistriQuantile(p), 0.0);
   // Denormal probabilities still finish.
   EXPECT_LT(nDistriQuantile(1e-320), -37.5);
   EXPECT_TRUE(Near(ConfidenceInterval(0.05, 2.0, 16), 1.959963984540054 * 2.0 / 4.0, 1e-8));
@@ -379,11 +379,12 @@ TEST(MannWhitneyU, ExactDistribution) {
 }
 
 namespace {
-// Unsigned integers of 448 bits, added and subtracted modulo 2^448: enough for the counts
+// Unsigned integers of 576 bits, added and subtracted modulo 2^576: enough for the counts
 // of the Mann-Whitney statistic of samples of 200 and 200 (C(400, 200) < 2^400), whose
-// exact values come out of the modular arithmetic however the steps go below zero.
+// exact values come out of the modular arithmetic however the steps go below zero, and
+// for their products with the 53-bit numerator and the power of two of a double.
 struct TBig {
-  static constexpr int kLimbs = 7;
+  static constexpr int kLimbs = 9;
   uint64_t w[kLimbs] = {};
   TBig& operator+=(const TBig& b) {
     unsigned carry = 0;
@@ -402,6 +403,30 @@ struct TBig {
       w[k] = t;
     }
     return *this;
+  }
+  // *this * m
+  TBig Times(uint64_t m) const {
+    TBig r;
+    unsigned __int128 carry = 0;
+    for (int k = 0; k < kLimbs; ++k) {
+      carry += static_cast<unsigned __int128>(w[k]) * m;
+      r.w[k] = static_cast<uint64_t>(carry);
+      carry >>= 64;
+    }
+    return r;
+  }
+  // *this * 2^bits
+  TBig Shifted(int bits) const {
+    TBig r;
+    const int q = bits / 64, s = bits % 64;
+    for (int k = kLimbs - 1; k >= q; --k)
+      r.w[k] = (w[k - q] << s) | (s != 0 && k - q >= 1 ? w[k - q - 1] >> (64 - s) : 0);
+    return r;
+  }
+  bool operator<(const TBig& b) const {
+    for (int k = kLimbs - 1; k >= 0; --k)
+      if (w[k] != b.w[k]) return w[k] < b.w[k];
+    return false;
   }
   long double Value() const {
     long double v = 0.0L;
@@ -433,21 +458,50 @@ struct TExactU {
     if (L % 2 == 0) total -= count[J];
   }
   long double Density(int64_t u) const { return count[std::min(u, L - u)].Value() / total.Value(); }
-  long double Integral(int64_t u) const {
-    if (u >= L) return 1.0L;
-    if (2 * u <= L) return below[u].Value() / total.Value();
-    TBig above = total;
-    above -= below[L - u - 1];
-    return above.Value() / total.Value();
+  // The number of arrangements with U <= u.
+  TBig Below(int64_t u) const {
+    if (u >= L) return total;
+    if (2 * u <= L) return below[u];
+    TBig b = total;
+    b -= below[L - u - 1];
+    return b;
+  }
+  long double Integral(int64_t u) const { return Below(u).Value() / total.Value(); }
+  // The smallest u with P(U <= u) >= p, exactly: with p = m / 2^e (m an integer of 53
+  // bits), Below(u) 2^e >= m total.
+  int64_t Quantile(double p) const {
+    int ex;
+    const double f = std::frexp(p, &ex);
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(f, 53));
+    const TBig need = total.Times(m);
+    int64_t lo = 0, hi = L;  // the answer lies in lo..hi
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (Below(mid).Shifted(53 - ex) < need)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
   }
 };
+
+// The exact distributions of 200 and 200 and of 40 and 60 values, made once.
+const TExactU& ExactU200x200() {
+  static const TExactU e(200, 200);
+  return e;
+}
+const TExactU& ExactU40x60() {
+  static const TExactU e(40, 60);
+  return e;
+}
 }  // namespace
 
 TEST(MannWhitneyU, ExactAtTwoHundredAndInTheFarTail) {
   // Samples of 200 and 200 used to come out 3e-5 too low everywhere (a normalisation
   // spoiled by rounding noise), and the far tail of 40 and 60 at 1e-17 where the exact
   // value is 1 / C(100, 40) = 7.27e-29.
-  const TExactU big(200, 200), small(40, 60);
+  const TExactU &big = ExactU200x200(), &small = ExactU40x60();
   const struct {
     int m, n;
     const TExactU* ref;
@@ -461,12 +515,6 @@ TEST(MannWhitneyU, ExactAtTwoHundredAndInTheFarTail) {
     EXPECT_TRUE(Near(UDistriIntegral(c.m, c.n, c.u), static_cast<double>(c.ref->Integral(c.u)), 1e-12))
         << c.m << " " << c.n << " " << c.u;
   }
-  // The quantile is the smallest u whose exact lower tail reaches p.
-  for (double p : {1e-20, 0.025, 0.5, 0.975}) {
-    int64_t u = 0;
-    while (big.Integral(u) < static_cast<long double>(p)) ++u;
-    EXPECT_EQ(UDistriQuantile(200, 200, p), static_cast<double>(u)) << p;
-  }
   // The test's p at U = 19900: the even numbers 0..398 against the odd ones 1..399.
   TVector a(nullptr), b(nullptr);
   a.Resize(200);
@@ -478,6 +526,38 @@ TEST(MannWhitneyU, ExactAtTwoHundredAndInTheFarTail) {
   double pTest = 0.0;
   EXPECT_EQ(PerformMannWhitneyUTest(&a, &b, true, pTest), 19900.0);
   EXPECT_TRUE(Near(pTest, static_cast<double>(2 * big.Integral(19900)), 1e-12));
+}
+
+TEST(MannWhitneyU, QuantileIsTheSmallestUWhoseTailReachesP) {
+  // Against exact integer arithmetic.  Close to 1 the quantile used to compare P(U <= u)
+  // with p (1 - 1e-12): at p = 1 - 1e-13 it came out 2119 for samples of 40 and 60 and
+  // 27974 for 200 and 200, far below.  It now compares the upper tail with 1 - p.  With
+  // an odd n1 n2 the middle value has P(U <= u) = 1/2 exactly, and p = 1/2 gives it.
+  const TExactU odd(31, 33);
+  const struct {
+    int m, n;
+    const TExactU* ref;
+  } sizes[] = {{40, 60, &ExactU40x60()}, {60, 40, &ExactU40x60()}, {31, 33, &odd}};
+  for (const auto& c : sizes)
+    for (double p : {1e-20, 1e-13, 0.025, 0.5, 0.6, 0.975, 1.0 - 1e-9, 1.0 - 1e-13, 1.0 - 0x1p-52})
+      EXPECT_EQ(UDistriQuantile(c.m, c.n, p), static_cast<double>(c.ref->Quantile(p))) << c.m << " " << c.n << " " << p;
+  for (double p : {1e-20, 0.5, 0.975, 1.0 - 1e-13})
+    EXPECT_EQ(UDistriQuantile(200, 200, p), static_cast<double>(ExactU200x200().Quantile(p))) << p;
+  EXPECT_EQ(UDistriQuantile(31, 33, 0.5), 511.0);
+  // Large samples use the normal approximation with continuity correction, searched the
+  // same way: the smallest u with Phi((u + 0.5 - mu) / sigma) >= p, the upper side by
+  // the complementary error function (it was 80 steps low at 1 - 1e-15).
+  for (double p : {1e-13, 0.3, 0.975, 1.0 - 1e-13, 1.0 - 1e-15}) {
+    const long double mu = 0.5L * 1500 * 1500, sigma = std::sqrt(1500.0L * 1500 * 3001 / 12);
+    auto reaches = [&](long double u) {
+      const long double z = (u + 0.5L - mu) / (sigma * std::sqrt(2.0L));
+      return p <= 0.5 ? 0.5L * std::erfc(-z) >= p : 0.5L * std::erfc(z) <= static_cast<long double>(1.0 - p);
+    };
+    long double u = std::round(mu + sigma * nDistriQuantile(p));
+    while (reaches(u - 1)) u -= 1;
+    while (!reaches(u)) u += 1;
+    EXPECT_EQ(UDistriQuantile(1500, 1500, p), static_cast<double>(u)) << p;
+  }
 }
 
 TEST(Counting, BinomialCoefficientsAreExactOrRaise) {
