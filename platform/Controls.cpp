@@ -1168,10 +1168,17 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TControl::HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
-  // A size from Qt is no size the program asked for: the widget's sizeHint stays.
-  // A handler may free the control (and throw): the flag is put back only while it lives.
-  const detail::TOwnedRollback<bool> sizing(this, FQtSizing, true);
-  SetBounds(ALeft, ATop, AWidth, AHeight);
+  const TAlive alive(this);
+  {
+    // A size from Qt is no size the program asked for: the widget's sizeHint stays.
+    // A handler may free the control (and throw): the flag is put back only while it lives.
+    const detail::TOwnedRollback<bool> sizing(this, FQtSizing, true);
+    SetBounds(ALeft, ATop, AWidth, AHeight);
+  }
+  // A control that kept another size (its constraints, OnCanResize, a smallest size of its
+  // own) has its widget in a Qt container show exactly its bounds.
+  if (!alive.Gone() && FHost && !FHost->isWindow() && FHost->geometry() != QRect(FLeft, FTop, FWidth, FHeight))
+    UpdateHostGeometry();
 }
 
 bool TControl::CanResize(int32_t& NewWidth, int32_t& NewHeight) {

@@ -3,7 +3,8 @@
 // sized after it is shown, a splitter, a scroll area that resizes its widget, a main
 // window's central widget, and a window shown maximized.  In each the geometry Qt gives
 // the widget becomes the control's bounds, OnResize reports it, and the control paints at
-// that size.
+// that size.  Also a control shown as a window of its own, and controls that keep another
+// size than the one Qt gives.
 //
 // Where Qt places a widget depends only on the widget's size hints and policy, so a plain
 // QWidget with the same hints in the same container, in a window of the same size, shows
@@ -75,9 +76,6 @@ void PrintTo(const QSize& S, std::ostream* Os) { *Os << S.width() << " x " << S.
 
 namespace {
 
-// Every control class a program places, of every library.  Left out: the form (a window,
-// not a widget for a layout), the tab sheet (it lives in its page control) and the grid's
-// in-place editors (the grid makes them).
 struct TControlClass {
   const char* Name;
   std::function<TControl*()> Make;
@@ -130,7 +128,7 @@ const THost kHosts[] = {
 
 // The window size the program gives: the cells are larger than most controls' design
 // sizes and smaller than the largest ones.
-const QSize kWindowSize(480, 360);
+const QSize kWindowSize(400, 300);
 const int kListWidth = 120;
 
 // A top-level window holding W the way Kind says, not yet shown.
@@ -278,6 +276,10 @@ void CheckInEveryHost(const std::vector<TControlClass>& Classes) {
 
 }  // namespace
 
+// Every control class a program places, of every library, in the four tests below.  Left
+// out: the form (a window, not a widget for a layout), the tab sheet (it lives in its page
+// control) and the grid's in-place editors (the grid makes them).
+
 // The platform's controls, including the bases a program derives its own from.
 TEST(LayoutGeometry, PlatformControls) {
   CheckInEveryHost({
@@ -349,4 +351,63 @@ TEST(LayoutGeometry, MapAndChemistryControls) {
       ClassOf<TChemGraph>("TChemGraph"),
       {"TMolForm", [] { return static_cast<TControl*>(new TMolForm(nullptr)); }, true},
   });
+}
+
+// A control shown as a window of its own, placed and sized through Qt before it is shown
+// and resized afterwards: its bounds follow the window (Left and Top are the frame's
+// corner, as for a form).
+TEST(LayoutGeometry, OwnWindowPlacedBeforeShow) {
+  for (const TControlClass& k : {ClassOf<TPanel>("TPanel", "Panel"), ClassOf<TEdit>("TEdit"), ClassOf<TVexa>("TVexa")}) {
+    SCOPED_TRACE(k.Name);
+    std::unique_ptr<TControl> c(k.Make());
+    QWidget* w = c->Widget();
+    w->move(120, 80);
+    w->resize(410, 230);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::processEvents();
+    EXPECT_EQ(w->size(), QSize(410, 230));
+    EXPECT_EQ(QRect(c->Left(), c->Top(), c->Width(), c->Height()), QRect(w->pos(), QSize(410, 230)));
+    w->resize(330, 190);
+    QApplication::processEvents();
+    EXPECT_EQ(QRect(c->Left(), c->Top(), c->Width(), c->Height()), QRect(w->pos(), QSize(330, 190)));
+  }
+}
+
+// A control that keeps another size than its cell (its constraints, or OnCanResize
+// refusing) shows exactly its bounds at the cell's corner, not a widget of the cell's
+// size around a smaller picture.
+TEST(LayoutGeometry, ControlKeepingAnotherSizeShowsItsBounds) {
+  struct Case {
+    const char* Name;
+    std::function<void(TControl*)> Limit;
+    QSize Kept;
+  };
+  const Case cases[] = {
+      {"constraints", [](TControl* c) { c->Constraints()->SetMaxWidth(150); }, QSize(150, kWindowSize.height())},
+      {"OnCanResize", [](TControl* c) { c->OnCanResize = [](TObject*, int32_t&, int32_t&, bool& r) { r = false; }; },
+       QSize(185, 41)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    auto c = std::make_unique<TPanel>(nullptr);
+    ASSERT_EQ(QSize(c->Width(), c->Height()), QSize(185, 41));  // the panel's design size
+    k.Limit(c.get());
+    QWidget* w = c->Widget();
+    std::unique_ptr<QWidget> window = WindowAround(THostKind::hkLayoutSizedFirst, w);
+    window->layout()->setContentsMargins(0, 0, 0, 0);
+    window->layout()->setSpacing(0);
+    ShowSized(THostKind::hkLayoutSizedFirst, window.get());
+    if (testing::Test::HasFatalFailure()) return;
+    // Shown, then the window made larger: the control keeps its size both times.
+    for (int step = 0; step < 2; ++step) {
+      SCOPED_TRACE(step);
+      EXPECT_EQ(QSize(c->Width(), c->Height()), k.Kept);
+      EXPECT_EQ(w->geometry(), QRect(QPoint(c->Left(), c->Top()), k.Kept));
+      EXPECT_EQ(c->Left(), kListWidth);
+      window->resize(kWindowSize + QSize(60, 0));
+      QApplication::processEvents();
+    }
+    w->setParent(nullptr);
+  }
 }
