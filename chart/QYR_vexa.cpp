@@ -487,6 +487,12 @@ void TCustomVexa::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   errors.Rethrow();
 }
 
+// SetBounds keeps the margins and the shadow around a plot area of at least 80 x 20: Qt's
+// layouts see that as the chart's smallest size.
+TSize TCustomVexa::MinTextSize() const {
+  return TSize{FMarginLeft + FMarginRight + FShadowWidth + 80, FMarginTop + FMarginBottom + FShadowWidth + 20};
+}
+
 // An isometric chart adapts each layer's Y range, which tells the chart (a repaint) and the
 // program: their handlers may free the chart, or throw (the margin is set all the same,
 // and the first exception goes on).
@@ -494,6 +500,7 @@ void TCustomVexa::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   void TCustomVexa::Name(int32_t Value) {                          \
     THandlerErrors errors;                                         \
     Field = Value;                                                 \
+    UpdateSizePolicy(); /* a new smallest size for Qt's layouts */ \
     ResizeChartBitmap();                                           \
     for (int32_t n = 1; n <= MaxLayers; ++n) {                     \
       if (FIsometric && !ApplyIsometric(n, errors)) {              \
@@ -517,6 +524,7 @@ QYR_MARGIN_SETTER(SetMarginBottom, FMarginBottom,
 
 void TCustomVexa::SetShadowWidth(int32_t Value) {
   FShadowWidth = std::clamp(Value, 0, 32);
+  UpdateSizePolicy();  // a new smallest size for Qt's layouts
   ResizeChartBitmap();
   for (int32_t n = 1; n <= MaxLayers; ++n) {
     ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());

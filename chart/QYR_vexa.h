@@ -546,6 +546,9 @@ class TCustomVexa : public TCustomControl {
   void SetMarginTop(int32_t Value);
   int32_t MarginBottom() const { return FMarginBottom; }
   void SetMarginBottom(int32_t Value);
+  // The smallest size the chart takes: its margins and shadow around a plot area of
+  // 80 x 20 (the widget's minimumSizeHint in Qt's layouts).
+  TSize MinTextSize() const override;
   int32_t LRim() const { return FMarginLeft; }
   void SetLRim(int32_t Value) { SetMarginLeft(Value); }
   int32_t RRim() const { return FMarginRight; }

@@ -61,6 +61,8 @@ TMolForm::TMolForm(TComponent* AOwner) : TGraphicControl(AOwner) {
   FAtNum[2] = 8;
   FAtWgt[2] = 16;
   FAtCnt[2] = 1;
+  // The height follows the font (Paint sets it): Qt's layouts keep it.
+  FControlStyle += TControlStyleItem::csFixedHeight;
   SetBounds(FLeft, FTop, 120, 28);
 }
 

@@ -50,7 +50,8 @@ void TRotLab::AdjustAutoCenter() {
 }
 
 void TRotLab::ProcessResize(TObject*) {
-  if (Parent() && FAutoCenter) {
+  // A label in a parent control or in a Qt container centres.
+  if ((Parent() || InQtContainer()) && FAutoCenter) {
     AdjustAutoCenter();
     RepaintLabel();
   }

@@ -122,7 +122,8 @@ void TOnOffBut::RepaintNow() {
 }
 
 void TOnOffBut::ProcessResize(TObject*) {
-  if (!Parent() || !FAutoCenter) return;
+  // A button in a parent control or in a Qt container centres.
+  if ((!Parent() && !InQtContainer()) || !FAutoCenter) return;
   AdjustAutoCenter();
   RepaintNow();
 }

@@ -755,15 +755,16 @@ class TControlHost : public QWidget {
     e->setAccepted(accept);
   }
   // A window, or a widget Qt places (no parent control), reports its geometry to the
-  // control.
+  // control.  Both events report the whole geometry the widget has now: Qt places a
+  // hidden widget at once but sends the move and the resize only when it shows it, one
+  // after the other, and a move taken with the control's old size would put that size
+  // back on the widget before its resize is sent.
   bool PlacedByQt() const { return c_ && (isWindow() || !c_->FParent); }
-  void resizeEvent(QResizeEvent* e) override {
-    if (PlacedByQt())
-      Guarded(c_, [&] { c_->HostGeometryChanged(c_->FLeft, c_->FTop, e->size().width(), e->size().height()); });
+  void ReportGeometry() {
+    if (PlacedByQt() && !c_->FPlacingHost) Guarded(c_, [&] { c_->HostGeometryChanged(x(), y(), width(), height()); });
   }
-  void moveEvent(QMoveEvent*) override {
-    if (PlacedByQt()) Guarded(c_, [&] { c_->HostGeometryChanged(x(), y(), c_->FWidth, c_->FHeight); });
-  }
+  void resizeEvent(QResizeEvent*) override { ReportGeometry(); }
+  void moveEvent(QMoveEvent*) override { ReportGeometry(); }
   // Forms create their windows themselves when shown.
   void showEvent(QShowEvent*) override {
     if (c_ && !c_->FParent && !dynamic_cast<TForm*>(c_)) Guarded(c_, [&] { c_->HostShownByQt(); });
@@ -1108,6 +1109,8 @@ void TControl::HostShownByQt() {
   Invalidate();
 }
 
+bool TControl::InQtContainer() const { return !FParent && FHost && FHost->parentWidget(); }
+
 void TControl::HostDestroyed(TControlHost* Old) {
   auto* fresh = new TControlHost(this);
   fresh->setObjectName(Old->objectName());
@@ -1165,10 +1168,17 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TControl::HostGeometryChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
-  // A size from Qt is no size the program asked for: the widget's sizeHint stays.
-  // A handler may free the control (and throw): the flag is put back only while it lives.
-  const detail::TOwnedRollback<bool> sizing(this, FQtSizing, true);
-  SetBounds(ALeft, ATop, AWidth, AHeight);
+  const TAlive alive(this);
+  {
+    // A size from Qt is no size the program asked for: the widget's sizeHint stays.
+    // A handler may free the control (and throw): the flag is put back only while it lives.
+    const detail::TOwnedRollback<bool> sizing(this, FQtSizing, true);
+    SetBounds(ALeft, ATop, AWidth, AHeight);
+  }
+  // A control that kept another size (its constraints, OnCanResize, a smallest size of its
+  // own) has its widget in a Qt container show exactly its bounds.
+  if (!alive.Gone() && FHost && !FHost->isWindow() && FHost->geometry() != QRect(FLeft, FTop, FWidth, FHeight))
+    UpdateHostGeometry();
 }
 
 bool TControl::CanResize(int32_t& NewWidth, int32_t& NewHeight) {
@@ -1220,6 +1230,9 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
 
 void TControl::UpdateHostGeometry() {
   if (!FHost) return;
+  // The move and resize events this sends echo the bounds (a window is moved and resized
+  // in two steps): the widget does not report them back.
+  const detail::TOwnedRollback<bool> placing(this, FPlacingHost, true);
   if (FHost->isWindow()) {
     if (FHost->pos() != QPoint(FLeft, FTop)) FHost->move(FLeft, FTop);
     if (FHost->size() != QSize(FWidth, FHeight)) FHost->resize(FWidth, FHeight);

@@ -536,6 +536,9 @@ class TControl : public TComponent {
   // Qt shows the widget of a control that has no parent control (in a Qt layout or
   // window): it gets its window.
   void HostShownByQt();
+  // The control has no parent control and its widget sits in a Qt container (a layout,
+  // splitter, scroll area or main window), which places it as a parent control would.
+  bool InQtContainer() const;
   // Qt destroys the widget: a fresh one takes its place.
   void HostDestroyed(TControlHost* Old);
   // The accessible name: the caption for captioned kinds, else the Name.
@@ -602,6 +605,8 @@ class TControl : public TComponent {
   // Qt shows the widget outside a parent control, and is resizing it now.
   bool FQtHosted = false;
   bool FQtSizing = false;
+  // The control is placing its widget at its bounds now.
+  bool FPlacingHost = false;
 
  private:
   TControlHost* FHost = nullptr;
