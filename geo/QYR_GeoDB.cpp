@@ -55,6 +55,35 @@ namespace {
 
 int32_t Percent(double done, double total) { return static_cast<int32_t>(std::nearbyint(done / total * 100.0)); }
 
+// A polygon's box is computed from its points when it is stored (the caller's box is not
+// used), and neither changes afterwards: points that do not give the stored box back are
+// not the item's, as where the data file gained or lost bytes in front of them.  The edges
+// are gathered as when storing (a NaN never becomes one), on four lanes of points at a
+// time, whose partial edges give the same values.
+bool BoxOfPointsIs(const TgdbPolygon& P, const TgdbData& D) {
+  constexpr int L = 4;
+  float latLo[L], latHi[L], lonLo[L], lonHi[L];
+  for (int i = 0; i < L; ++i) latLo[i] = 90.0f, latHi[i] = -90.0f, lonLo[i] = 180.0f, lonHi[i] = -180.0f;
+  const auto take = [&](int i, const TSCoords& p) {
+    latLo[i] = p.Latit < latLo[i] ? p.Latit : latLo[i];
+    latHi[i] = p.Latit > latHi[i] ? p.Latit : latHi[i];
+    lonLo[i] = p.Longit < lonLo[i] ? p.Longit : lonLo[i];
+    lonHi[i] = p.Longit > lonHi[i] ? p.Longit : lonHi[i];
+  };
+  const std::size_t n = P.size();
+  std::size_t j = 0;
+  for (; j + L <= n; j += L)
+    for (int i = 0; i < L; ++i) take(i, P[j + static_cast<std::size_t>(i)]);
+  for (; j < n; ++j) take(0, P[j]);
+  for (int i = 1; i < L; ++i) {
+    latLo[0] = std::min(latLo[0], latLo[i]);
+    latHi[0] = std::max(latHi[0], latHi[i]);
+    lonLo[0] = std::min(lonLo[0], lonLo[i]);
+    lonHi[0] = std::max(lonHi[0], lonHi[i]);
+  }
+  return latLo[0] == D.LatLow && latHi[0] == D.LatHigh && lonLo[0] == D.LongLow && lonHi[0] == D.LongHigh;
+}
+
 // A path that ends with either separator names a folder.
 bool EndsWithSeparator(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
 
@@ -206,6 +235,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
       uint8_t rec[gdbSysRecSize];
       EncodeSysRec(FSystemData, rec);
       data->WriteAt(0, rec, gdbSysRecSize);
+      StepDone("add: system record written");
     }
     if (hasPayload) {
       int64_t pos = oldDataSize;
@@ -232,6 +262,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
           if (m == CopyBlockSize) Report(Percent(static_cast<double>(done), static_cast<double>(dataBytes)));
         }
       }
+      StepDone(adding ? "add: payload written" : "replace: payload written");
     }
     const bool sameReader = data && FDataReader && data->SameFile(*FDataReader);
     if (ownData) {
@@ -258,6 +289,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     if (!adding) sum.ReadAt(sumPos, oldSumRec, gdbSumRecSize);
     sumTouched = true;
     sum.WriteAt(sumPos, rec, gdbSumRecSize);
+    StepDone(adding ? "add: summary record written" : "replace: summary record written");
     // A partial record left at the end of the file by an earlier failure goes away.
     if (adding && sum.Size() > sumPos + gdbSumRecSize) sum.Truncate(sumPos + gdbSumRecSize);
     if (!FLazyWrite) ReleaseHeldFiles(true);
@@ -526,6 +558,10 @@ void TGeoDB::ReplaceBLOB(int32_t DBEntry, const std::string& FileName, TDateTime
 
 // ---------------------------------------------------------------- deleting and updating
 
+// The last record is written over the deleted one and the file cut by one record.  A
+// journal holding the last record comes first, so that the next opening completes a
+// deletion that a crash stopped between the two writes (which would leave one item twice
+// and another one gone).
 void TGeoDB::DeleteData(int32_t DbEntry) {
   if (FNameGDS.empty() || DbEntry < 1 || DbEntry > FNumSumItems) return;
   ReleaseHeldFiles(true);
@@ -534,19 +570,33 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
   // first (the one step that may fail), under the old one no longer once the file agrees.
   const std::string& lastName = FSumData[static_cast<std::size_t>(n - 1)].Name;
   if (DbEntry != n) FNameIndex->Add(lastName, DbEntry);
+  std::unique_ptr<TRawFile> f;
+  uint8_t last[gdbSumRecSize];
   try {
-    TRawFile f(FNameGDS, TRawFile::fmReadWrite);
-    if (DbEntry != n) {
-      uint8_t rec[gdbSumRecSize];
-      f.ReadAt(int64_t(n - 1) * gdbSumRecSize, rec, gdbSumRecSize);
-      f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
-    }
-    f.Truncate(int64_t(n - 1) * gdbSumRecSize);
-    f.Close();
-  } catch (...) {  // a failed file write: the index goes back to what it was, then it goes on
+    f = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
+    // Records are moved by their place in the file, which must still be the one read.
+    if (f->Size() != int64_t(n) * gdbSumRecSize)
+      throw EInOutError("Cannot write file \"" + FNameGDS + "\". It no longer holds the " + IntToStr(n) +
+                        " records read when the database was opened");
+    f->ReadAt(int64_t(n - 1) * gdbSumRecSize, last, gdbSumRecSize);
+    WriteJournal(GetGDBName(), DeleteJournal(DbEntry, n, last));
+  } catch (...) {  // nothing is changed yet: the name index goes back to what it was, then it goes on
     if (DbEntry != n) FNameIndex->Remove(lastName, DbEntry);
     throw;
   }
+  StepDone("delete: journal written");
+  CompleteChange([&] {
+    if (DbEntry != n) {
+      f->WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, last, gdbSumRecSize);
+      StepDone("delete: last record moved");
+    }
+    f->Truncate(int64_t(n - 1) * gdbSumRecSize);
+    StepDone("delete: summary cut");
+    f->Sync();
+    f->Close();
+    RemoveJournal(GetGDBName());
+    StepDone("delete: journal removed");
+  });
   FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
   if (DbEntry != n) FNameIndex->Remove(lastName, n);
   FSumData[static_cast<std::size_t>(DbEntry - 1)] = std::move(FSumData[static_cast<std::size_t>(n - 1)]);
@@ -642,8 +692,10 @@ bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
           const int32_t step = n / 100 + 1;
           for (int32_t read = step; read <= n; read += step) Report(Percent(read, n));
         }
-        Polygon = std::move(poly);
-        ok = true;
+        if (BoxOfPointsIs(poly, d)) {
+          Polygon = std::move(poly);
+          ok = true;
+        }
       }
     }
   }

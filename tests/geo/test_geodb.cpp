@@ -538,11 +538,11 @@ TEST_F(GeoDBItems, GarbageCollectionKeepsOnlyReferencedPayloads) {
   ASSERT_TRUE(other.RetrievePolygon(p, poly));
   EXPECT_EQ(poly.size(), 3u);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(other.SumData(k).BlobOffset, db.SumData(k).BlobOffset);
-  // A payload outside the file stops it before anything changes.
-  Bytes sum = ReadFile(File(".qyrgds"));
-  I32(sum, (p - 1) * 120 + 112, 1000);
-  WriteFile(File(".qyrgds"), sum);
+  // A payload outside the file (cut by another program) stops it before anything changes.
   other.SetDBName(Base());
+  Bytes cut = ReadFile(File(".qyrgdd"));
+  cut.resize(cut.size() - 1);
+  WriteFile(File(".qyrgdd"), cut);
   const auto files = Snapshot();
   EXPECT_THROW(other.GarbageCollection(), EInOutError);
   EXPECT_EQ(Snapshot(), files);
