@@ -12,6 +12,7 @@
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "geo/internal/QYR_GeoDB_impl.h"
+#include "internal/QYR_cpudispatch.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {
@@ -58,30 +59,39 @@ int32_t Percent(double done, double total) { return static_cast<int32_t>(std::ne
 // A polygon's box is computed from its points when it is stored (the caller's box is not
 // used), and neither changes afterwards: points that do not give the stored box back are
 // not the item's, as where the data file gained or lost bytes in front of them.  The edges
-// are gathered as when storing (a NaN never becomes one), on four lanes of points at a
-// time, whose partial edges give the same values.
-bool BoxOfPointsIs(const TgdbPolygon& P, const TgdbData& D) {
-  constexpr int L = 4;
-  float latLo[L], latHi[L], lonLo[L], lonHi[L];
-  for (int i = 0; i < L; ++i) latLo[i] = 90.0f, latHi[i] = -90.0f, lonLo[i] = 180.0f, lonHi[i] = -180.0f;
-  const auto take = [&](int i, const TSCoords& p) {
-    latLo[i] = p.Latit < latLo[i] ? p.Latit : latLo[i];
-    latHi[i] = p.Latit > latHi[i] ? p.Latit : latHi[i];
-    lonLo[i] = p.Longit < lonLo[i] ? p.Longit : lonLo[i];
-    lonHi[i] = p.Longit > lonHi[i] ? p.Longit : lonHi[i];
-  };
-  const std::size_t n = P.size();
+// are gathered as when storing (a NaN never becomes one), in lanes of latitude,
+// longitude, latitude, longitude: two points at a time on x86, whose partial edges give the
+// same values.
+bool BoxOfPointsIs(const TSCoords* P, std::size_t n, const TgdbData& D) {
+  float lo[4] = {90.0f, 180.0f, 90.0f, 180.0f}, hi[4] = {-90.0f, -180.0f, -90.0f, -180.0f};
   std::size_t j = 0;
-  for (; j + L <= n; j += L)
-    for (int i = 0; i < L; ++i) take(i, P[j + static_cast<std::size_t>(i)]);
-  for (; j < n; ++j) take(0, P[j]);
-  for (int i = 1; i < L; ++i) {
-    latLo[0] = std::min(latLo[0], latLo[i]);
-    latHi[0] = std::max(latHi[0], latHi[i]);
-    lonLo[0] = std::min(lonLo[0], lonLo[i]);
-    lonHi[0] = std::max(lonHi[0], lonHi[i]);
+#if QYR_X86_KERNELS && defined(__SSE2__)
+  {
+    static_assert(sizeof(TSCoords) == 8);
+    // _mm_min_ps(v, m) is v < m ? v : m in every lane, as the loop below takes it.
+    // Two pairs of lanes, so that the steps on one edge do not all wait for each other.
+    const float* f = reinterpret_cast<const float*>(P);
+    __m128 l0 = _mm_loadu_ps(lo), h0 = _mm_loadu_ps(hi), l1 = l0, h1 = h0;
+    for (; j + 4 <= n; j += 4) {
+      const __m128 a = _mm_loadu_ps(f + 2 * j), b = _mm_loadu_ps(f + 2 * j + 4);
+      l0 = _mm_min_ps(a, l0);
+      h0 = _mm_max_ps(a, h0);
+      l1 = _mm_min_ps(b, l1);
+      h1 = _mm_max_ps(b, h1);
+    }
+    _mm_storeu_ps(lo, _mm_min_ps(l0, l1));
+    _mm_storeu_ps(hi, _mm_max_ps(h0, h1));
   }
-  return latLo[0] == D.LatLow && latHi[0] == D.LatHigh && lonLo[0] == D.LongLow && lonHi[0] == D.LongHigh;
+#endif
+  for (; j < n; ++j) {
+    const TSCoords& p = P[j];
+    lo[0] = p.Latit < lo[0] ? p.Latit : lo[0];
+    hi[0] = p.Latit > hi[0] ? p.Latit : hi[0];
+    lo[1] = p.Longit < lo[1] ? p.Longit : lo[1];
+    hi[1] = p.Longit > hi[1] ? p.Longit : hi[1];
+  }
+  return std::min(lo[0], lo[2]) == D.LatLow && std::max(hi[0], hi[2]) == D.LatHigh &&
+         std::min(lo[1], lo[3]) == D.LongLow && std::max(hi[1], hi[3]) == D.LongHigh;
 }
 
 // A path that ends with either separator names a folder.
@@ -679,21 +689,31 @@ bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
       DataReader();
       const int32_t n = d.NumPoints;
       if (int64_t(d.BlobOffset) + int64_t(n) * 8 <= FDataSize) {
-        TgdbPolygon poly(static_cast<std::size_t>(n));
+        // The points are checked before Polygon changes.  Those of most polygons go through a
+        // buffer the thread keeps, and are copied into Polygon's own storage, which the
+        // caller's next read may reuse; a large polygon gets storage of its own.
+        thread_local TgdbPolygon kept;
+        TgdbPolygon own;
+        const std::size_t cnt = static_cast<std::size_t>(n);
+        TgdbPolygon& poly = cnt > 65536 ? own : kept;
+        if (poly.size() < cnt) poly.resize(cnt);
         static_assert(sizeof(TSCoords) == 8);
         if constexpr (std::endian::native == std::endian::little) {
           ReadData(d.BlobOffset, poly.data(), int64_t(n) * 8);
         } else {
-          std::vector<uint8_t> buf(static_cast<std::size_t>(n) * 8);
+          std::vector<uint8_t> buf(cnt * 8);
           ReadData(d.BlobOffset, buf.data(), int64_t(n) * 8);
-          for (std::size_t j = 0; j < poly.size(); ++j) poly[j] = {GetF32(&buf[j * 8]), GetF32(&buf[j * 8 + 4])};
+          for (std::size_t j = 0; j < cnt; ++j) poly[j] = {GetF32(&buf[j * 8]), GetF32(&buf[j * 8 + 4])};
         }
         if (OnPercentDone && FOnPercDoneEnabled) {
           const int32_t step = n / 100 + 1;
           for (int32_t read = step; read <= n; read += step) Report(Percent(read, n));
         }
-        if (BoxOfPointsIs(poly, d)) {
-          Polygon = std::move(poly);
+        if (BoxOfPointsIs(poly.data(), cnt, d)) {
+          if (&poly == &own)
+            Polygon = std::move(own);
+          else
+            Polygon.assign(poly.begin(), poly.begin() + static_cast<std::ptrdiff_t>(cnt));
           ok = true;
         }
       }
