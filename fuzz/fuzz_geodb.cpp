@@ -30,6 +30,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "geo/QYR_GeoDB.h"
+#include "geo/internal/QYR_GeoDB_impl.h"
 #include "platform/Classes.h"
 
 namespace {
@@ -250,6 +251,8 @@ void Changes(TGeoDB& db) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   using namespace qyr;
+  // Nothing here stops the computer, so the writers need not wait for the disk.
+  gdbimpl::SetSyncToDisk(false);
   const uint8_t mode = fuzz::TakeByte(Data, Size);
   if ((mode & 3) == 3) {
     // The input alone as a data file, named by its summary file's name.

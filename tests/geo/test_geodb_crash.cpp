@@ -57,8 +57,11 @@ void CrashExpectSoundIndexes(TGeoDB& db) {
   for (int32_t k = 1; k <= n; ++k) EXPECT_EQ(db.SearchForItemID(db.SumData(k).ItemId), k);
   for (int e = 1; e <= 4; ++e) {
     std::vector<int> seen(static_cast<std::size_t>(n) + 1, 0);
+    float last = -INFINITY;
     for (int32_t i = 1; i <= n; ++i) {
       const TIxLLRec r = e == 1 ? db.IxLatLow(i) : e == 2 ? db.IxLatHigh(i) : e == 3 ? db.IxLongLow(i) : db.IxLongHigh(i);
+      EXPECT_LE(last, r.LLValue) << "index " << e << " position " << i;
+      last = r.LLValue;
       ASSERT_GE(r.index, 1);
       ASSERT_LE(r.index, n);
       ++seen[static_cast<std::size_t>(r.index)];
@@ -466,4 +469,55 @@ TEST_F(GeoDBCrash, JournalsThatDoNotFitTheFiles) {
   ASSERT_EQ(db.NumEntries(), n - 1);
   EXPECT_EQ(CrashContent(db)[1], before[static_cast<std::size_t>(n - 1)]);
   EXPECT_EQ(ReadFile(File(".qyrgds")).size(), static_cast<std::size_t>(n - 1) * 120);
+}
+
+// A change that fails after its journal is written: the component lets the database go
+// (what memory holds no longer matches the files), and opening it again completes the
+// change.  Here the summary cannot be renamed into place, as a folder took its name.
+TEST_F(GeoDBCrash, FailureAfterTheJournalClosesAndTheNextOpeningCompletes) {
+  const NoDiskWaits fast;
+  Build();
+  const std::vector<std::string> before = Open();
+  const auto dataSize = std::filesystem::file_size(File(".qyrgdd"));
+  gCrashBase = Base();
+  gdbimpl::SetStepHook([](const char* Step) {
+    if (std::strcmp(Step, "pack: journal written") != 0) return;
+    std::filesystem::remove(gCrashBase + ".qyrgds");
+    std::filesystem::create_directory(gCrashBase + ".qyrgds");
+  });
+  TGeoDB db(nullptr);
+  db.SetDBName(Base());
+  const std::string m = MessageOf<EInOutError>([&] { db.GarbageCollection(); });
+  gdbimpl::SetStepHook(nullptr);
+  EXPECT_NE(m.find("db.qyrgds\""), std::string::npos) << m;
+  EXPECT_NE(m.find("The database is closed; opening it again completes the change that \"" + File(".qyrgdj")),
+            std::string::npos)
+      << m;
+  EXPECT_EQ(db.DBName(), "");
+  EXPECT_EQ(db.NumEntries(), 0);
+  EXPECT_TRUE(std::filesystem::exists(File(".qyrgdj")));
+  std::filesystem::remove(File(".qyrgds"));
+  EXPECT_EQ(Open(), before);
+  EXPECT_LT(std::filesystem::file_size(File(".qyrgdd")), dataSize);
+  EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+}
+
+// A deletion moves records by their place in the summary file: when another component
+// has added to the file meanwhile, it is refused and nothing changes.
+TEST_F(GeoDBCrash, DeletionRefusedWhenTheSummaryChangedBehindIt) {
+  Build();
+  TGeoDB db(nullptr);
+  db.SetDBName(Base());
+  {
+    TGeoDB other(nullptr);
+    other.SetDBName(Base());
+    other.AddTown("other", 0, 0, {1, 1}, 0, 0, 0);
+  }
+  const std::vector<Bytes> files = Snapshot();
+  const std::string m = MessageOf<EInOutError>([&] { db.DeleteData(2); });
+  EXPECT_NE(m.find("db.qyrgds\". It no longer holds the 7 records"), std::string::npos) << m;
+  EXPECT_EQ(Snapshot(), files);
+  EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+  EXPECT_EQ(db.NumEntries(), 7);
+  EXPECT_EQ(db.SearchData("town 1"), 2);
 }
