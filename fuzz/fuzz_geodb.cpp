@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -191,9 +192,14 @@ void DamagedCopyIsRefused(TGeoDB& db, uint8_t How) {
   if (n == 0) return;
   const std::string copy = Folder() + "/copy";
   for (const char* e : kExt) {
+    // The copy goes through sendfile, which the fuzzer's timer signal may interrupt: then
+    // it is made again.
     std::error_code ec;
-    std::filesystem::copy_file(Base() + e, copy + e, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) std::abort();
+    do {
+      ec.clear();
+      std::filesystem::copy_file(Base() + e, copy + e, std::filesystem::copy_options::overwrite_existing, ec);
+    } while (ec == std::errc::interrupted);
+    if (ec) fuzz::Finding("copying the database", ec.message());
   }
   std::string sum = ReadWholeFile(copy + ".qyrgds");
   if (How & 1)
