@@ -1,7 +1,9 @@
 // The geographic database's files.  The input holds the seven files of one database
-// (summary, data file, identifier index, four coordinate indexes), each as a 32-bit
-// little-endian length and its bytes; a length of 0xFFFFFFFF leaves the file away and an
-// input that ends early leaves the rest away.  They are written under one base name in
+// (summary, data file, identifier index, four coordinate indexes) and then the journal of
+// an unfinished change and the two files a garbage collection renames into place, each as
+// a 32-bit little-endian length and its bytes; a length of 0xFFFFFFFF leaves the file away
+// and an input that ends early leaves the rest away.  An opening that succeeds has
+// completed the journal's change and removed it.  They are written under one base name in
 // the temporary folder and the database is opened; then every item is read (record,
 // polygon, meta information, BLOB into a stream, a buffer and a file), the name, kind,
 // identifier and coordinate searches run, the indexed reads and the diagnostic listing
@@ -24,10 +26,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "geo/QYR_GeoDB.h"
+#include "geo/internal/QYR_GeoDB_impl.h"
 #include "platform/Classes.h"
 
 namespace {
@@ -35,6 +39,8 @@ namespace {
 using namespace qyr;
 
 const char* const kExt[7] = {".qyrgds", ".qyrgdd", ".qyrgi0", ".qyrgi1", ".qyrgi2", ".qyrgi3", ".qyrgi4"};
+// The journal and a garbage collection's new data and summary files.
+const char* const kPending[3] = {".qyrgdj", ".qyrgdd.new", ".qyrgds.new"};
 
 const std::string& Folder() {
   // Never destroyed, so that the clean-up at exit can still name it.
@@ -63,8 +69,8 @@ void WriteFile(const std::string& Name, const uint8_t* Data, std::size_t Size) {
 
 // Writes the files of the input; every file that is not given is removed.
 void WriteDatabase(const uint8_t* Data, std::size_t Size) {
-  for (int i = 0; i < 7; ++i) {
-    const std::string name = Base() + kExt[i];
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = Base() + (i < 7 ? kExt[i] : kPending[i - 7]);
     std::remove(name.c_str());
     if (Size < 4) continue;
     const uint32_t len =
@@ -186,9 +192,14 @@ void DamagedCopyIsRefused(TGeoDB& db, uint8_t How) {
   if (n == 0) return;
   const std::string copy = Folder() + "/copy";
   for (const char* e : kExt) {
+    // The copy goes through sendfile, which the fuzzer's timer signal may interrupt: then
+    // it is made again.
     std::error_code ec;
-    std::filesystem::copy_file(Base() + e, copy + e, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) std::abort();
+    do {
+      ec.clear();
+      std::filesystem::copy_file(Base() + e, copy + e, std::filesystem::copy_options::overwrite_existing, ec);
+    } while (ec == std::errc::interrupted);
+    if (ec) fuzz::Finding("copying the database", ec.message());
   }
   std::string sum = ReadWholeFile(copy + ".qyrgds");
   if (How & 1)
@@ -246,6 +257,8 @@ void Changes(TGeoDB& db) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   using namespace qyr;
+  // Nothing here stops the computer, so the writers need not wait for the disk.
+  gdbimpl::SetSyncToDisk(false);
   const uint8_t mode = fuzz::TakeByte(Data, Size);
   if ((mode & 3) == 3) {
     // The input alone as a data file, named by its summary file's name.
@@ -267,6 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     if (!db.DBName().empty() || db.NumEntries() != 0) std::abort();
     return 0;
   }
+  struct stat st {};
+  if (::stat((Base() + kPending[0]).c_str(), &st) == 0) fuzz::Finding("journal", "left after opening");
   DamagedCopyIsRefused(db, static_cast<uint8_t>(mode >> 4));
   if (mode & 4) db.SetLazyWrite(true);
   const bool toFile = (mode & 8) != 0;

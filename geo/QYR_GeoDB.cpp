@@ -12,6 +12,7 @@
 #include "base/QYR_guards.h"
 #include "base/QYR_stringl.h"
 #include "geo/internal/QYR_GeoDB_impl.h"
+#include "internal/QYR_cpudispatch.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {
@@ -54,6 +55,44 @@ std::string GeoLongitude(double Longitude, TDegreeFormat Format, int32_t NDecima
 namespace {
 
 int32_t Percent(double done, double total) { return static_cast<int32_t>(std::nearbyint(done / total * 100.0)); }
+
+// A polygon's box is computed from its points when it is stored (the caller's box is not
+// used), and neither changes afterwards: points that do not give the stored box back are
+// not the item's, as where the data file gained or lost bytes in front of them.  The edges
+// are gathered as when storing (a NaN never becomes one), in lanes of latitude,
+// longitude, latitude, longitude: two points at a time on x86, whose partial edges give the
+// same values.
+bool BoxOfPointsIs(const TSCoords* P, std::size_t n, const TgdbData& D) {
+  float lo[4] = {90.0f, 180.0f, 90.0f, 180.0f}, hi[4] = {-90.0f, -180.0f, -90.0f, -180.0f};
+  std::size_t j = 0;
+#if QYR_X86_KERNELS && defined(__SSE2__)
+  {
+    static_assert(sizeof(TSCoords) == 8);
+    // _mm_min_ps(v, m) is v < m ? v : m in every lane, as the loop below takes it.
+    // Two pairs of lanes, so that the steps on one edge do not all wait for each other.
+    const float* f = reinterpret_cast<const float*>(P);
+    __m128 l0 = _mm_loadu_ps(lo), h0 = _mm_loadu_ps(hi), l1 = l0, h1 = h0;
+    for (; j + 4 <= n; j += 4) {
+      const __m128 a = _mm_loadu_ps(f + 2 * j), b = _mm_loadu_ps(f + 2 * j + 4);
+      l0 = _mm_min_ps(a, l0);
+      h0 = _mm_max_ps(a, h0);
+      l1 = _mm_min_ps(b, l1);
+      h1 = _mm_max_ps(b, h1);
+    }
+    _mm_storeu_ps(lo, _mm_min_ps(l0, l1));
+    _mm_storeu_ps(hi, _mm_max_ps(h0, h1));
+  }
+#endif
+  for (; j < n; ++j) {
+    const TSCoords& p = P[j];
+    lo[0] = p.Latit < lo[0] ? p.Latit : lo[0];
+    hi[0] = p.Latit > hi[0] ? p.Latit : hi[0];
+    lo[1] = p.Longit < lo[1] ? p.Longit : lo[1];
+    hi[1] = p.Longit > hi[1] ? p.Longit : hi[1];
+  }
+  return std::min(lo[0], lo[2]) == D.LatLow && std::max(hi[0], hi[2]) == D.LatHigh &&
+         std::min(lo[1], lo[3]) == D.LongLow && std::max(hi[1], hi[3]) == D.LongHigh;
+}
 
 // A path that ends with either separator names a folder.
 bool EndsWithSeparator(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
@@ -206,6 +245,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
       uint8_t rec[gdbSysRecSize];
       EncodeSysRec(FSystemData, rec);
       data->WriteAt(0, rec, gdbSysRecSize);
+      StepDone("add: system record written");
     }
     if (hasPayload) {
       int64_t pos = oldDataSize;
@@ -232,6 +272,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
           if (m == CopyBlockSize) Report(Percent(static_cast<double>(done), static_cast<double>(dataBytes)));
         }
       }
+      StepDone(adding ? "add: payload written" : "replace: payload written");
     }
     const bool sameReader = data && FDataReader && data->SameFile(*FDataReader);
     if (ownData) {
@@ -258,6 +299,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     if (!adding) sum.ReadAt(sumPos, oldSumRec, gdbSumRecSize);
     sumTouched = true;
     sum.WriteAt(sumPos, rec, gdbSumRecSize);
+    StepDone(adding ? "add: summary record written" : "replace: summary record written");
     // A partial record left at the end of the file by an earlier failure goes away.
     if (adding && sum.Size() > sumPos + gdbSumRecSize) sum.Truncate(sumPos + gdbSumRecSize);
     if (!FLazyWrite) ReleaseHeldFiles(true);
@@ -526,6 +568,10 @@ void TGeoDB::ReplaceBLOB(int32_t DBEntry, const std::string& FileName, TDateTime
 
 // ---------------------------------------------------------------- deleting and updating
 
+// The last record is written over the deleted one and the file cut by one record.  A
+// journal holding the last record comes first, so that the next opening completes a
+// deletion that a crash stopped between the two writes (which would leave one item twice
+// and another one gone).
 void TGeoDB::DeleteData(int32_t DbEntry) {
   if (FNameGDS.empty() || DbEntry < 1 || DbEntry > FNumSumItems) return;
   ReleaseHeldFiles(true);
@@ -534,19 +580,33 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
   // first (the one step that may fail), under the old one no longer once the file agrees.
   const std::string& lastName = FSumData[static_cast<std::size_t>(n - 1)].Name;
   if (DbEntry != n) FNameIndex->Add(lastName, DbEntry);
+  std::unique_ptr<TRawFile> f;
+  uint8_t last[gdbSumRecSize];
   try {
-    TRawFile f(FNameGDS, TRawFile::fmReadWrite);
-    if (DbEntry != n) {
-      uint8_t rec[gdbSumRecSize];
-      f.ReadAt(int64_t(n - 1) * gdbSumRecSize, rec, gdbSumRecSize);
-      f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
-    }
-    f.Truncate(int64_t(n - 1) * gdbSumRecSize);
-    f.Close();
-  } catch (...) {  // a failed file write: the index goes back to what it was, then it goes on
+    f = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
+    // Records are moved by their place in the file, which must still be the one read.
+    if (f->Size() != int64_t(n) * gdbSumRecSize)
+      throw EInOutError("Cannot write file \"" + FNameGDS + "\". It no longer holds the " + IntToStr(n) +
+                        " records read when the database was opened");
+    f->ReadAt(int64_t(n - 1) * gdbSumRecSize, last, gdbSumRecSize);
+    WriteJournal(GetGDBName(), DeleteJournal(DbEntry, n, last));
+  } catch (...) {  // nothing is changed yet: the name index goes back to what it was, then it goes on
     if (DbEntry != n) FNameIndex->Remove(lastName, DbEntry);
     throw;
   }
+  StepDone("delete: journal written");
+  CompleteChange([&] {
+    if (DbEntry != n) {
+      f->WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, last, gdbSumRecSize);
+      StepDone("delete: last record moved");
+    }
+    f->Truncate(int64_t(n - 1) * gdbSumRecSize);
+    StepDone("delete: summary cut");
+    f->Sync();
+    f->Close();
+    RemoveJournal(GetGDBName());
+    StepDone("delete: journal removed");
+  });
   FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
   if (DbEntry != n) FNameIndex->Remove(lastName, n);
   FSumData[static_cast<std::size_t>(DbEntry - 1)] = std::move(FSumData[static_cast<std::size_t>(n - 1)]);
@@ -629,21 +689,33 @@ bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
       DataReader();
       const int32_t n = d.NumPoints;
       if (int64_t(d.BlobOffset) + int64_t(n) * 8 <= FDataSize) {
-        TgdbPolygon poly(static_cast<std::size_t>(n));
+        // The points are checked before Polygon changes.  Those of most polygons go through a
+        // buffer the thread keeps, and are copied into Polygon's own storage, which the
+        // caller's next read may reuse; a large polygon gets storage of its own.
+        thread_local TgdbPolygon kept;
+        TgdbPolygon own;
+        const std::size_t cnt = static_cast<std::size_t>(n);
+        TgdbPolygon& poly = cnt > 65536 ? own : kept;
+        if (poly.size() < cnt) poly.resize(cnt);
         static_assert(sizeof(TSCoords) == 8);
         if constexpr (std::endian::native == std::endian::little) {
           ReadData(d.BlobOffset, poly.data(), int64_t(n) * 8);
         } else {
-          std::vector<uint8_t> buf(static_cast<std::size_t>(n) * 8);
+          std::vector<uint8_t> buf(cnt * 8);
           ReadData(d.BlobOffset, buf.data(), int64_t(n) * 8);
-          for (std::size_t j = 0; j < poly.size(); ++j) poly[j] = {GetF32(&buf[j * 8]), GetF32(&buf[j * 8 + 4])};
+          for (std::size_t j = 0; j < cnt; ++j) poly[j] = {GetF32(&buf[j * 8]), GetF32(&buf[j * 8 + 4])};
         }
         if (OnPercentDone && FOnPercDoneEnabled) {
           const int32_t step = n / 100 + 1;
           for (int32_t read = step; read <= n; read += step) Report(Percent(read, n));
         }
-        Polygon = std::move(poly);
-        ok = true;
+        if (BoxOfPointsIs(poly.data(), cnt, d)) {
+          if (&poly == &own)
+            Polygon = std::move(own);
+          else
+            Polygon.assign(poly.begin(), poly.begin() + static_cast<std::ptrdiff_t>(cnt));
+          ok = true;
+        }
       }
     }
   }

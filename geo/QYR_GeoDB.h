@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,7 +104,10 @@ struct TMetaInfo {
   bool operator==(const TMetaInfo&) const = default;
 };
 
-// Index records; index is the 0-based summary record number.
+// Index records.  In the index files and in the component's index arrays, index is the
+// 0-based summary record number (item number - 1); the records that IxItemID, IxLatLow,
+// IxLatHigh, IxLongLow and IxLongHigh return carry the 1-based item number instead, as
+// SumData and every other routine that takes an item number count.
 struct TIxItemIDRec {
   int32_t ItemID = 0;
   int32_t index = 0;
@@ -148,7 +152,9 @@ class TGeoDB : public TComponent {
 
   // ---- properties
   // Assigning a name opens the database (creating missing files); an empty name closes
-  // it.  The name read back is the base name with its path.
+  // it.  The name read back is the base name with its path.  Opening first completes a
+  // deletion or garbage collection that a crash stopped, and refuses damaged files with
+  // EInOutError naming the file.
   std::string DBName() const { return GetGDBName(); }
   void SetDBName(const std::string& Value) { SetGDBName(Value); }
   std::string GetGDBName() const;
@@ -172,8 +178,9 @@ class TGeoDB : public TComponent {
   // The last identifier handed out.
   int32_t HighestID() const { return FSystemData.HighestID; }
 
-  // Indexed access, ix clamped to 1..NumEntries; with no item, a cleared record.  The
-  // index records report the 1-based item number.
+  // Indexed access, ix clamped to 1..NumEntries; with no item, a cleared record.  For the
+  // indexes ix is the 1-based position in key order (as GetClosest...Ix answer it), and
+  // the record's index is the 1-based item number, to be given to SumData.
   TgdbData SumData(int32_t ix) const { return GetSumdata(ix); }
   TIxItemIDRec IxItemID(int32_t ix) { return GetIxItemID(ix); }
   TIxLLRec IxLatLow(int32_t ix) { return GetIxLatLow(ix); }
@@ -261,13 +268,15 @@ class TGeoDB : public TComponent {
                    const TMetaInfo& MInfo, const void* PBLOBData, int32_t SizeOfBLOBData, bool FromFile);
 
   // ---- other item operations
-  // Removes the item; the former last item takes its number.
+  // Removes the item; the former last item takes its number.  A deletion that a crash
+  // stops is completed when the database is opened again.
   void DeleteData(int32_t DbEntry);
   // Rewrites name, altitude, class, tag, date, state and (for towns) the position of an
   // item, keeping its identifier, kind and payload.
   void UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData);
   // Reads a polygon item's points (DBEntry below 1 reads item 1); False for other kinds,
-  // numbers above NumEntries and payloads that do not lie inside the data file.
+  // numbers above NumEntries, payloads that do not lie inside the data file and points
+  // that do not give the item's box back (the box is computed from them when stored).
   bool RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon);
   // Writes a BLOB's data to a file; a path that is empty or ends with a separator gets the
   // item's name (reduced to characters allowed in 8.3 names) appended.
@@ -283,7 +292,9 @@ class TGeoDB : public TComponent {
   int32_t SearchData(const TgdbName& Name);
   // The same from item StartSearchAt on, also requiring kind and class.
   int32_t SearchData(const TgdbName& Name, TgdbItem ItemType, int32_t StartSearchAt, uint8_t ClassNumber);
-  // Writes a new data file with only the referenced payloads and renames it over the old.
+  // Writes a new data file with only the referenced payloads and a summary with their new
+  // offsets, and renames both over the old files; one that a crash stops after both new
+  // files were complete is completed when the database is opened again.
   void GarbageCollection();
   // A readable listing of the system record, the items and the indexes.
   void ExportDataDebug(const std::string& FName);
@@ -331,6 +342,11 @@ class TGeoDB : public TComponent {
   void Report(int32_t Percent);
   [[noreturn]] void Fail(std::string_view Text) const;
   bool IsOpen() const { return !FNameGDS.empty(); }
+  // Empties the component as closing does, without writing anything.
+  void ForgetDatabase();
+  // Runs the part of a change that follows its journal; when it fails, the database is
+  // closed (the next opening completes the change) and the error goes on.
+  void CompleteChange(const std::function<void()>& Work);
   void SaveAllIndexes();
   void SaveIndexesUnlessLazy();
   void WriteSystemRecord(const char* Routine);

@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "base/QYR_filesys.h"
 #include "geo/QYR_GeoDB.h"
@@ -132,9 +134,17 @@ std::string ErrText(int e) { return std::generic_category().message(e); }
 }
 }  // namespace
 
-TRawFile::TRawFile(const std::string& FileName, TMode Mode) : FName(FileName) {
-  FHandle = ::open(FileName.c_str(), (Mode == fmRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (FHandle < 0) Fail("Cannot open file");
+TRawFile::TRawFile(const std::string& FileName, TMode Mode, const std::string& LikeFile) : FName(FileName) {
+  if (Mode == fmCreate) {
+    struct stat like {};
+    const mode_t bits = !LikeFile.empty() && ::stat(LikeFile.c_str(), &like) == 0 ? (like.st_mode & 0777) : 0666;
+    if (::unlink(FileName.c_str()) != 0 && errno != ENOENT) Fail("Cannot create file");
+    FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+    if (FHandle < 0) Fail("Cannot create file");
+  } else {
+    FHandle = ::open(FileName.c_str(), (Mode == fmRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (FHandle < 0) Fail("Cannot open file");
+  }
   struct stat st {};
   if (fstat(FHandle, &st) != 0) Fail("Cannot open file");
   if (!S_ISREG(st.st_mode)) {
@@ -186,6 +196,18 @@ void TRawFile::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
 void TRawFile::Truncate(int64_t NewSize) {
   if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) Fail("Cannot write file");
   FSize = NewSize;
+}
+
+namespace {
+// A file system that cannot bring a file or folder to the disk on request (EINVAL) keeps
+// nothing to bring there.
+bool SyncFailed(int Handle, bool Folder) {
+  return (Folder ? ::fsync(Handle) : ::fdatasync(Handle)) != 0 && errno != EINVAL && errno != EROFS;
+}
+}  // namespace
+
+void TRawFile::Sync() {
+  if (SyncToDisk && SyncFailed(FHandle, false)) Fail("Cannot write file");
 }
 
 bool TRawFile::SameFile(TRawFile& Other) { return FDevice == Other.FDevice && FInode == Other.FInode; }
@@ -288,6 +310,190 @@ TDateTime FileModificationTime(const std::string& FileName) {
   return d + secs / SecsPerDay;
 }
 
+void SyncFolderOf(const std::string& FileName) {
+  if (!SyncToDisk) return;
+  const std::filesystem::path p(FileName);
+  const std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+  const int h = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (h < 0) FileError("Cannot write file", FileName, errno);
+  const int e = SyncFailed(h, true) ? errno : 0;
+  ::close(h);
+  if (e != 0) FileError("Cannot write file", FileName, e);
+}
+
+// ---------------------------------------------------------------- interrupted changes
+
+TStepHook StepHook = nullptr;
+bool SyncToDisk = true;
+
+void SetStepHook(TStepHook Hook) { StepHook = Hook; }
+void SetSyncToDisk(bool On) { SyncToDisk = On; }
+
+std::string JournalName(const std::string& Base) { return Base + ".qyrgdj"; }
+std::string NewDataName(const std::string& Base) { return Base + ".qyrgdd.new"; }
+std::string NewSummaryName(const std::string& Base) { return Base + ".qyrgds.new"; }
+
+namespace {
+
+// The journal is a short text: its first line names it, its last line is "end", so that one
+// that was not written in full (which can only be one whose change has not begun) tells
+// itself apart.
+constexpr std::string_view JournalHead = "qyr geographic database journal\n";
+constexpr std::string_view JournalTail = "end\n";
+
+bool ParseInt(std::string_view s, int32_t& v) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         TryStrToInt(s, v);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string DeleteJournal(int32_t k, int32_t n, const uint8_t* LastRecord) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s(JournalHead);
+  s += "delete " + std::to_string(k) + " " + std::to_string(n) + " ";
+  for (int i = 0; i < gdbSumRecSize; ++i) {
+    s += digits[LastRecord[i] >> 4];
+    s += digits[LastRecord[i] & 15];
+  }
+  s += "\n";
+  s += JournalTail;
+  return s;
+}
+
+std::string PackJournal() { return std::string(JournalHead) + "pack\n" + std::string(JournalTail); }
+
+void WriteJournal(const std::string& Base, std::string_view Content) {
+  const std::string name = JournalName(Base);
+  // A journal not on the disk in full when this fails decides nothing: it goes.
+  struct TRemoveUnlessDone {
+    const std::string& Name;
+    bool Done = false;
+    ~TRemoveUnlessDone() {
+      if (!Done) ::unlink(Name.c_str());
+    }
+  } guard{name};
+  TRawFile f(name, TRawFile::fmCreate);
+  f.WriteAt(0, Content.data(), static_cast<int64_t>(Content.size()));
+  f.Sync();
+  f.Close();
+  SyncFolderOf(name);
+  guard.Done = true;
+}
+
+void RemoveJournal(const std::string& Base) {
+  const std::string name = JournalName(Base);
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) FileError("Cannot write file", name, errno);
+  // Once gone for good, so that it is not taken up again after later changes.
+  SyncFolderOf(name);
+}
+
+void FinishInterruptedChange(const std::string& Base) {
+  const std::string journal = JournalName(Base);
+  if (!PathExists(journal)) return;
+  const std::string gds = Base + ".qyrgds", gdd = Base + ".qyrgdd";
+  const auto refuse = [&](const std::string& File, const std::string& Why) {
+    throw EInOutError("Cannot read file \"" + File + "\". " + Why);
+  };
+  const char* const notOurs = "It is not the journal of an unfinished change of the database";
+  std::string text;
+  {
+    TRawFile f(journal, TRawFile::fmRead);
+    // A journal is a few hundred bytes; a longer file is none, and is left alone.
+    if (f.Size() > 4096) refuse(journal, notOurs);
+    text.resize(static_cast<std::size_t>(f.Size()));
+    if (!text.empty()) f.ReadAt(0, text.data(), static_cast<int64_t>(text.size()));
+  }
+  const std::string full = "\n" + std::string(JournalTail);
+  if (text.size() < JournalHead.size() + JournalTail.size() ||
+      text.compare(text.size() - full.size(), full.size(), full) != 0) {
+    // Not on the disk in full (a crash while it was written): the change it announces had
+    // not begun, as a change begins only once its journal is on the disk.
+    RemoveJournal(Base);
+    return;
+  }
+  if (text.compare(0, JournalHead.size(), JournalHead) != 0) refuse(journal, notOurs);
+  const std::string_view body =
+      std::string_view(text).substr(JournalHead.size(), text.size() - JournalHead.size() - JournalTail.size());
+  // What cannot be written while finishing says so.
+  const auto finishing = [&](auto&& Work) {
+    try {
+      Work();
+    } catch (const EInOutError& e) {
+      throw EInOutError(e.Message() + ". The unfinished change that \"" + journal +
+                        "\" records must be completed before the database opens");
+    }
+  };
+
+  if (body == "pack\n") {
+    // The new files were complete before the journal was written: whichever of them is not
+    // in place yet takes its place now.
+    finishing([&] {
+      for (const auto& [from, to] : {std::pair{NewDataName(Base), gdd}, std::pair{NewSummaryName(Base), gds}})
+        if (PathExists(from) && std::rename(from.c_str(), to.c_str()) != 0) FileError("Cannot write file", to, errno);
+      SyncFolderOf(gds);
+      RemoveJournal(Base);
+    });
+    return;
+  }
+
+  // "delete k n <the last record in hexadecimal>"
+  int32_t k = 0, n = 0;
+  uint8_t last[gdbSumRecSize];
+  {
+    std::string_view b = body;
+    bool ok = b.substr(0, 7) == "delete " && b.back() == '\n';
+    std::string_view f[3];
+    if (ok) {
+      b = b.substr(7, b.size() - 8);
+      for (int i = 0; i < 3 && ok; ++i) {
+        const std::size_t sp = i < 2 ? b.find(' ') : b.size();
+        ok = sp != std::string_view::npos;
+        if (ok) {
+          f[i] = b.substr(0, sp);
+          b = i < 2 ? b.substr(sp + 1) : std::string_view();
+        }
+      }
+    }
+    ok = ok && ParseInt(f[0], k) && ParseInt(f[1], n) && k >= 1 && k <= n && f[2].size() == 2 * gdbSumRecSize;
+    for (int i = 0; ok && i < gdbSumRecSize; ++i) {
+      const int hi = HexDigit(f[2][2 * i]), lo = HexDigit(f[2][2 * i + 1]);
+      ok = hi >= 0 && lo >= 0;
+      last[i] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    if (!ok) refuse(journal, notOurs);
+  }
+  // The deleted record is overwritten by the last one and the file cut by one record: the
+  // file holds n records still (the last one as recorded) or n - 1 already.
+  const int64_t whole = int64_t(n) * gdbSumRecSize, cut = whole - gdbSumRecSize;
+  {
+    TRawFile f(gds, TRawFile::fmRead);
+    bool agrees = f.Size() == cut;
+    if (f.Size() == whole) {
+      uint8_t rec[gdbSumRecSize];
+      f.ReadAt(cut, rec, gdbSumRecSize);
+      agrees = std::memcmp(rec, last, gdbSumRecSize) == 0;
+    }
+    if (!agrees)
+      refuse(gds, "It does not agree with the unfinished deletion that \"" + journal +
+                      "\" records; the database cannot be opened while that file is there");
+  }
+  finishing([&] {
+    TRawFile f(gds, TRawFile::fmReadWrite);
+    if (k < n) f.WriteAt(int64_t(k - 1) * gdbSumRecSize, last, gdbSumRecSize);
+    f.Truncate(cut);
+    f.Sync();
+    f.Close();
+    RemoveJournal(Base);
+  });
+}
+
 }  // namespace gdbimpl
 
 using namespace gdbimpl;
@@ -351,6 +557,41 @@ auto LLKey = [](const TIxLLRec& r) { return static_cast<double>(r.LLValue); };
 bool SameKey(float a, float b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
   return a == b;
+}
+
+// What the summary records claim must hold for every database a writer of this unit left,
+// whenever it stopped: identifiers are unique, and the payloads lie inside the data file
+// behind its system record without sharing a byte.  A data file that lost bytes, a record
+// whose offset or size changed, or a deletion stopped between its two writes would
+// otherwise be read as items that are not there.  A payload offset inside the system record
+// and a negative size are left to the readers, which answer False for them.
+void CheckClaims(const std::vector<TgdbData>& Sum, const std::string& Gds, const std::string& Gdd, int64_t DataSize) {
+  std::vector<std::pair<int32_t, int32_t>> ids;  // identifier, item number
+  std::vector<std::pair<int64_t, int32_t>> payloads;  // offset, item number
+  ids.reserve(Sum.size());
+  for (std::size_t k = 0; k < Sum.size(); ++k) {
+    const TgdbData& d = Sum[k];
+    const int32_t item = static_cast<int32_t>(k + 1);
+    ids.emplace_back(d.ItemId, item);
+    const int64_t bytes = PayloadBytes(d);
+    if (bytes <= 0 || d.BlobOffset < gdbSysRecSize) continue;
+    if (d.BlobOffset + bytes > DataSize)
+      throw EInOutError("Cannot read file \"" + Gdd + "\". The file ends before the payload of item " +
+                        IntToStr(item) + " does");
+    payloads.emplace_back(d.BlobOffset, item);
+  }
+  std::sort(ids.begin(), ids.end());
+  for (std::size_t i = 1; i < ids.size(); ++i)
+    if (ids[i].first == ids[i - 1].first)
+      throw EInOutError("Cannot read file \"" + Gds + "\". Items " + IntToStr(ids[i - 1].second) + " and " +
+                        IntToStr(ids[i].second) + " have the same identifier " + IntToStr(ids[i].first));
+  std::sort(payloads.begin(), payloads.end());
+  for (std::size_t i = 1; i < payloads.size(); ++i) {
+    const auto [at, item] = payloads[i - 1];
+    if (at + PayloadBytes(Sum[static_cast<std::size_t>(item - 1)]) > payloads[i].first)
+      throw EInOutError("Cannot read file \"" + Gds + "\". The payloads of items " + IntToStr(item) + " and " +
+                        IntToStr(payloads[i].second) + " overlap");
+  }
 }
 
 }  // namespace
@@ -417,25 +658,44 @@ std::string TGeoDB::GetGDBName() const {
 
 // ---------------------------------------------------------------- opening and closing
 
+void TGeoDB::ForgetDatabase() {
+  DropDataReader();
+  ReleaseHeldFiles(false);
+  FLazyWrite = false;
+  FSystemData = TgdbSystemData();
+  FNameGDS.clear();
+  FNameGDD.clear();
+  for (auto& n : FNameIX) n.clear();
+  FNumSumItems = 0;
+  FSumData.clear();
+  FNameIndex->Clear();
+  FIx0ItemId.clear();
+  FIx1LatLo.clear();
+  FIx2LatHi.clear();
+  FIx3LongLo.clear();
+  FIx4LongHi.clear();
+  FIxSorted.fill(0);
+}
+
+void TGeoDB::CompleteChange(const std::function<void()>& Work) {
+  try {
+    Work();
+  } catch (const Exception& e) {
+    // The files are between the old and the new state, which the journal knows and memory
+    // does not: the component lets the database go, and the next opening completes it.
+    const std::string journal = JournalName(GetGDBName());
+    ForgetDatabase();
+    throw EInOutError(e.Message() + ". The database is closed; opening it again completes the change that \"" +
+                      journal + "\" records");
+  }
+}
+
 void TGeoDB::SetGDBName(const std::string& Value) {
   DropDataReader();
   ReleaseHeldFiles(true);
   if (Value.empty()) {
     if (FLazyWrite && IsOpen()) SaveAllIndexes();
-    FLazyWrite = false;
-    FSystemData = TgdbSystemData();
-    FNameGDS.clear();
-    FNameGDD.clear();
-    for (auto& n : FNameIX) n.clear();
-    FNumSumItems = 0;
-    FSumData.clear();
-    FNameIndex->Clear();
-    FIx0ItemId.clear();
-    FIx1LatLo.clear();
-    FIx2LatHi.clear();
-    FIx3LongLo.clear();
-    FIx4LongHi.clear();
-    FIxSorted.fill(0);
+    ForgetDatabase();
     return;
   }
   // The database open now keeps what a bulk load has not saved yet.
@@ -445,6 +705,9 @@ void TGeoDB::SetGDBName(const std::string& Value) {
   const std::string gds = base + ".qyrgds", gdd = base + ".qyrgdd";
   std::array<std::string, 5> ix;
   for (int i = 0; i < 5; ++i) ix[static_cast<std::size_t>(i)] = base + IxExt[i];
+
+  // A deletion or garbage collection that a crash stopped is completed first.
+  FinishInterruptedChange(base);
 
   // Missing files are created in the order 1..4, 0, summary, data.  An existing file that
   // cannot be read is reported, never replaced by an empty one.
@@ -477,14 +740,19 @@ void TGeoDB::SetGDBName(const std::string& Value) {
   }
 
   // The system record; a data file too short to hold it is damaged.
-  if (PathExists(gdd)) {
+  const bool haveData = PathExists(gdd);
+  int64_t dataSize = gdbSysRecSize;
+  if (haveData) {
     TRawFile f(gdd, TRawFile::fmRead);
-    if (f.Size() < gdbSysRecSize)
+    dataSize = f.Size();
+    if (dataSize < gdbSysRecSize)
       throw EInOutError("Cannot read file \"" + gdd + "\". The file is shorter than its system record");
     uint8_t rec[gdbSysRecSize];
     f.ReadAt(0, rec, gdbSysRecSize);
     DecodeSysRec(rec, sys);
-  } else {
+  }
+  CheckClaims(sum, gds, gdd, dataSize);
+  if (!haveData) {
     uint8_t rec[gdbSysRecSize];
     EncodeSysRec(sys, rec);
     ReplaceFile(gdd, rec, gdbSysRecSize);
@@ -648,6 +916,7 @@ void TGeoDB::SaveIndex(int32_t n) {
   f.WriteAt(0, buf.data(), static_cast<int64_t>(buf.size()));
   f.Truncate(static_cast<int64_t>(buf.size()));
   f.Close();
+  StepDone("index saved");
 }
 
 void TGeoDB::SaveAllIndexes() {
@@ -802,6 +1071,10 @@ TIxLLRec TGeoDB::GetIxLongHigh(int32_t ix) { return GetIxLL(4, ix); }
 
 // ---------------------------------------------------------------- garbage collection
 
+// The new data file and the new summary are written beside the old ones and brought to the
+// disk; then the journal decides the change, and the two files are renamed over the old
+// ones.  A crash before the journal leaves the old files, one after it is completed by the
+// next opening, so that the summary and the data file always belong together.
 void TGeoDB::GarbageCollection() {
   if (!IsOpen()) return;
   ReleaseHeldFiles(true);
@@ -810,13 +1083,11 @@ void TGeoDB::GarbageCollection() {
   const int64_t srcSize = src.Size();
   const std::size_t n = FSumData.size();
   std::vector<int32_t> newOffset(n, -1);
+  const std::string base = GetGDBName();
+  const std::string dataNew = NewDataName(base), sumNew = NewSummaryName(base);
 
-  std::string dataTemp, sumTemp;
-  const int h = CreateTempFileBeside(FNameGDD, dataTemp);
-  if (h < 0) throw EInOutError("Cannot create file \"" + FNameGDD + "\". " + std::generic_category().message(errno));
-  ::close(h);
   try {
-    TRawFile dst(dataTemp, TRawFile::fmReadWrite);
+    TRawFile dst(dataNew, TRawFile::fmCreate, FNameGDD);
     uint8_t rec[gdbSysRecSize];
     EncodeSysRec(FSystemData, rec);
     dst.WriteAt(0, rec, gdbSysRecSize);
@@ -844,7 +1115,9 @@ void TGeoDB::GarbageCollection() {
       }
       Report(static_cast<int32_t>(std::nearbyint(double(k + 1) * 100.0 / double(n))));
     }
+    dst.Sync();
     dst.Close();
+    StepDone("pack: new data file written");
 
     // The summary with the new offsets.
     std::vector<uint8_t> sum(n * gdbSumRecSize);
@@ -853,25 +1126,28 @@ void TGeoDB::GarbageCollection() {
       d.BlobOffset = newOffset[k];
       EncodeSumRec(d, &sum[k * gdbSumRecSize]);
     }
-    const int hs = CreateTempFileBeside(FNameGDS, sumTemp);
-    if (hs < 0) throw EInOutError("Cannot create file \"" + FNameGDS + "\". " + std::generic_category().message(errno));
-    ::close(hs);
-    {
-      TRawFile s(sumTemp, TRawFile::fmReadWrite);
-      if (!sum.empty()) s.WriteAt(0, sum.data(), static_cast<int64_t>(sum.size()));
-      s.Close();
-    }
-    if (std::rename(dataTemp.c_str(), FNameGDD.c_str()) != 0)
-      throw EInOutError("Cannot write file \"" + FNameGDD + "\". " + std::generic_category().message(errno));
-    dataTemp.clear();
-    if (std::rename(sumTemp.c_str(), FNameGDS.c_str()) != 0)
-      throw EInOutError("Cannot write file \"" + FNameGDS + "\". " + std::generic_category().message(errno));
-    sumTemp.clear();
-  } catch (...) {  // any failure: no temporary file is left behind, then it goes on
-    if (!dataTemp.empty()) ::unlink(dataTemp.c_str());
-    if (!sumTemp.empty()) ::unlink(sumTemp.c_str());
+    TRawFile s(sumNew, TRawFile::fmCreate, FNameGDS);
+    if (!sum.empty()) s.WriteAt(0, sum.data(), static_cast<int64_t>(sum.size()));
+    s.Sync();
+    s.Close();
+    StepDone("pack: new summary written");
+    WriteJournal(base, PackJournal());
+  } catch (...) {  // any failure before the journal: the new files go, the old ones stay, then it goes on
+    ::unlink(dataNew.c_str());
+    ::unlink(sumNew.c_str());
     throw;
   }
+  StepDone("pack: journal written");
+  CompleteChange([&] {
+    for (const auto& [from, to] : {std::pair{dataNew, FNameGDD}, std::pair{sumNew, FNameGDS}}) {
+      if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw EInOutError("Cannot write file \"" + to + "\". " + std::generic_category().message(errno));
+      StepDone(to == FNameGDD ? "pack: data file renamed" : "pack: summary renamed");
+    }
+    SyncFolderOf(FNameGDS);
+    RemoveJournal(base);
+    StepDone("pack: journal removed");
+  });
   DropDataReader();
   for (std::size_t k = 0; k < n; ++k) FSumData[k].BlobOffset = newOffset[k];
   Report(100);

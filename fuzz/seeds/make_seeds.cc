@@ -435,6 +435,46 @@ void GeoDBSeeds() {
     e.SetDBName(Tmp("emptydb"));
   }
   Seed("geodb", "empty", 2, PackDatabase(Tmp("emptydb")));
+
+  // Changes a crash stopped, as the next opening finds them.  A garbage collection whose
+  // journal is written: the new data file and summary beside the old ones (the journal and
+  // the two files follow the seven files in the input).
+  const auto lengthOf = [](const std::string& b) {
+    std::string r;
+    for (int k = 0; k < 4; ++k) r.push_back(static_cast<char>(static_cast<uint32_t>(b.size()) >> (8 * k)));
+    return r + b;
+  };
+  const std::string head = "qyr geographic database journal\n";
+  {
+    const std::string copy = Tmp("packdb");
+    for (const char* e : {".qyrgds", ".qyrgdd", ".qyrgi0", ".qyrgi1", ".qyrgi2", ".qyrgi3", ".qyrgi4"})
+      std::filesystem::copy_file(base + e, copy + e, std::filesystem::copy_options::overwrite_existing);
+    TGeoDB p(nullptr);
+    p.SetDBName(copy);
+    p.ReplaceTown(2, "Moved town", 45010.0, 0, {46.0f, 7.0f}, 0.0f, 2, 12);
+    p.DeleteData(3);
+    const std::string before = PackDatabase(copy);
+    p.GarbageCollection();
+    p.SetDBName("");
+    Seed("geodb", "pending_pack", 0,
+         before + lengthOf(head + "pack\nend\n") + lengthOf(ReadAll(copy + ".qyrgdd")) +
+             lengthOf(ReadAll(copy + ".qyrgds")));
+  }
+  {
+    // A deletion of item 2 whose last record is written over it, the file not cut yet.
+    std::string sum = ReadAll(base + ".qyrgds");
+    const std::size_t n = sum.size() / 120;
+    const std::string last = sum.substr((n - 1) * 120, 120);
+    std::string hex;
+    for (unsigned char c : last) {
+      hex += "0123456789abcdef"[c >> 4];
+      hex += "0123456789abcdef"[c & 15];
+    }
+    sum.replace(120, 120, last);
+    std::string packed = lengthOf(sum) + PackDatabase(base).substr(4 + n * 120);
+    Seed("geodb", "pending_delete", 2,
+         packed + lengthOf(head + "delete 2 " + std::to_string(n) + " " + hex + "\nend\n"));
+  }
 }
 
 TCalibData SeedCalibration() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geo/QYR_GeoDB.h"
+#include "platform/Export.h"
 
 namespace qyr::gdbimpl {
 
@@ -71,8 +72,10 @@ void DecodeMetaInfo(const uint8_t* p, TMetaInfo& M);
 // An open file; every failure raises EInOutError with the file's name.
 class TRawFile {
  public:
-  enum TMode { fmRead, fmReadWrite };
-  TRawFile(const std::string& FileName, TMode Mode);
+  // fmCreate: a new, empty file; one of that name is removed first.  It gets the
+  // permission bits of the file named by the constructor's LikeFile when that exists.
+  enum TMode { fmRead, fmReadWrite, fmCreate };
+  TRawFile(const std::string& FileName, TMode Mode, const std::string& LikeFile = std::string());
   ~TRawFile();
   TRawFile(const TRawFile&) = delete;
   TRawFile& operator=(const TRawFile&) = delete;
@@ -83,6 +86,8 @@ class TRawFile {
   void ReadAt(int64_t Offset, void* Buffer, int64_t Count);
   void WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
   void Truncate(int64_t NewSize);
+  // Returns once the file's content and size are on the disk.
+  void Sync();
   // True when both handles refer to the same file.
   bool SameFile(TRawFile& Other);
   // Closes the file, reporting a failed close (for files that were written).
@@ -125,6 +130,45 @@ void CreateEmptyFile(const std::string& FileName);
 void ReplaceFile(const std::string& FileName, const void* Data, int64_t Count);
 // The modification time of a file as local date and time.
 TDateTime FileModificationTime(const std::string& FileName);
+// Returns once the entries of the folder holding FileName (new names, renames, removals)
+// are on the disk.
+void SyncFolderOf(const std::string& FileName);
+
+// ---------------------------------------------------------------- interrupted changes
+
+// A change that rewrites more than one place of the files (a deletion, a garbage
+// collection) first writes a journal, B.qyrgdj, telling how to finish it from what is on
+// the disk, and removes it when the change is complete.  FinishInterruptedChange, called
+// before a database is opened, completes a change whose journal is still there (a crash
+// or a failure stopped it); it raises EInOutError when the files do not agree with the
+// journal or cannot be written.
+std::string JournalName(const std::string& Base);
+// The files a garbage collection writes before it renames them over the data and the
+// summary file.
+std::string NewDataName(const std::string& Base);
+std::string NewSummaryName(const std::string& Base);
+// Writes the journal and brings it to the disk; the change is decided from then on.
+void WriteJournal(const std::string& Base, std::string_view Content);
+void RemoveJournal(const std::string& Base);
+// The journal of deleting item k of n, whose last record (the one that takes its place)
+// holds LastRecord.
+std::string DeleteJournal(int32_t k, int32_t n, const uint8_t* LastRecord);
+std::string PackJournal();
+void FinishInterruptedChange(const std::string& Base);
+
+// For tests only: the writers call the hook, when one is set, with a short description of
+// each step they have just taken whose effect a crash could make the last one on the disk,
+// so that a test can stop a child process there and look at the files.
+using TStepHook = void (*)(const char* Step);
+QYR_API void SetStepHook(TStepHook Hook);
+extern TStepHook StepHook;
+inline void StepDone(const char* Step) {
+  if (StepHook) StepHook(Step);
+}
+// For tests only: Off lets the writers go on without waiting for the disk, which only a
+// stopped computer, not a stopped process, would show.  On unless a test says otherwise.
+QYR_API void SetSyncToDisk(bool On);
+extern bool SyncToDisk;
 
 // ---------------------------------------------------------------- index order
 

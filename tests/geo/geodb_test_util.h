@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geo/QYR_GeoDB.h"
+#include "geo/internal/QYR_GeoDB_impl.h"
 
 namespace gdbtest {
 
@@ -64,6 +65,16 @@ class GeoDBTest : public ::testing::Test {
     for (const char* e : kExt) r.push_back(ReadFile(File(e)));
     return r;
   }
+};
+
+// For its scope the database's writers do not wait for the disk: for tests that make many
+// deletions or garbage collections and look at nothing that only a stopped computer (not
+// a stopped process) would show.
+struct NoDiskWaits {
+  NoDiskWaits() { qyr::gdbimpl::SetSyncToDisk(false); }
+  ~NoDiskWaits() { qyr::gdbimpl::SetSyncToDisk(true); }
+  NoDiskWaits(const NoDiskWaits&) = delete;
+  NoDiskWaits& operator=(const NoDiskWaits&) = delete;
 };
 
 // Records every progress report.

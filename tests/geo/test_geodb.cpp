@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <set>
 
 #include "tests/support/exception_message.h"
 #include "geodb_test_util.h"
@@ -147,6 +148,48 @@ TEST_F(GeoDBItems, EqualKeysKeepEveryIndexAscending) {
   EXPECT_EQ(db.IxLatLow(1).LLValue, 1.0f);
   EXPECT_TRUE(std::isnan(db.IxLatLow(db.NumEntries()).LLValue));
   EXPECT_EQ(db.GetClosestLatLowIx(6), db.NumEntries() - 1);
+}
+
+// A polygon reads back exactly as stored, whatever its length and with NaN points and
+// zeros of either sign among them; once a point that makes an edge of its box changes in
+// the data file, it reads as False.
+TEST_F(GeoDBItems, PolygonsReadBackOnlyWithThePointsThatMadeTheirBox) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float pool[] = {0.0f, -0.0f, nan, 12.5f, -7.25f, 89.0f, -90.0f, 3.0f, 179.5f, -0.0f, 45.0f};
+  std::vector<std::pair<int, TgdbPolygon>> stored;
+  for (int n = 0; n <= 11; ++n) {
+    TgdbPolygon p;
+    for (int j = 0; j < n; ++j) p.push_back({pool[(j * 7 + n) % 11], pool[(j * 5 + 2 * n) % 11]});
+    stored.emplace_back(db.AddRoute("r", p, 0, 0, 0, 0, 0, 0, 0, 0, 0), p);
+  }
+  const auto sameBytes = [](const TgdbPolygon& a, const TgdbPolygon& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TSCoords)) == 0);
+  };
+  for (const auto& [k, p] : stored) {
+    TgdbPolygon got;
+    ASSERT_TRUE(db.RetrievePolygon(k, got)) << p.size() << " points";
+    EXPECT_TRUE(sameBytes(got, p)) << p.size() << " points";
+  }
+  // The southernmost point of each polygon that has one moved 1 degree further south.
+  Bytes data = ReadFile(File(".qyrgdd"));
+  std::set<int> moved;
+  for (const auto& [k, p] : stored) {
+    const TgdbData d = db.SumData(k);
+    for (std::size_t j = 0; j < p.size(); ++j)
+      if (p[j].Latit == d.LatLow) {
+        F32(data, static_cast<std::size_t>(d.BlobOffset) + 8 * j, d.LatLow - 1);
+        moved.insert(k);
+        break;
+      }
+  }
+  WriteFile(File(".qyrgdd"), data);
+  EXPECT_GE(moved.size(), 10u);
+  TGeoDB other(nullptr);
+  other.SetDBName(Base());
+  for (const auto& [k, p] : stored) {
+    TgdbPolygon got;
+    EXPECT_EQ(other.RetrievePolygon(k, got), moved.count(k) == 0) << p.size() << " points";
+  }
 }
 
 TEST_F(GeoDBItems, ReplacingKeepsIdentifierAndNumberAndAppendsThePayload) {
@@ -538,11 +581,11 @@ TEST_F(GeoDBItems, GarbageCollectionKeepsOnlyReferencedPayloads) {
   ASSERT_TRUE(other.RetrievePolygon(p, poly));
   EXPECT_EQ(poly.size(), 3u);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(other.SumData(k).BlobOffset, db.SumData(k).BlobOffset);
-  // A payload outside the file stops it before anything changes.
-  Bytes sum = ReadFile(File(".qyrgds"));
-  I32(sum, (p - 1) * 120 + 112, 1000);
-  WriteFile(File(".qyrgds"), sum);
+  // A payload outside the file (cut by another program) stops it before anything changes.
   other.SetDBName(Base());
+  Bytes cut = ReadFile(File(".qyrgdd"));
+  cut.resize(cut.size() - 1);
+  WriteFile(File(".qyrgdd"), cut);
   const auto files = Snapshot();
   EXPECT_THROW(other.GarbageCollection(), EInOutError);
   EXPECT_EQ(Snapshot(), files);

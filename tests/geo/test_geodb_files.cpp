@@ -306,11 +306,14 @@ class GeoDBDamage : public GeoDBTest {
 
 }  // namespace
 
+// Damage that the files themselves show: the database opens, and the reads that would
+// leave the data file answer False.  Damage that can make other items read wrong (a data
+// file shorter than the payloads the summary claims) is refused.
 TEST_F(GeoDBDamage, DamagedFilesOpenAndReadWithoutLeavingTheFile) {
   struct Case {
     const char* what;
     std::function<void()> damage;
-    int entries;
+    int entries;   // -1: refused, naming the data file
     bool polygon;  // item 1 still reads
     bool blob;     // item 2 still reads
   } cases[] = {
@@ -323,22 +326,37 @@ TEST_F(GeoDBDamage, DamagedFilesOpenAndReadWithoutLeavingTheFile) {
        [&] { Patch(".qyrgi1", [](Bytes& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 8); }); }, 3, true,
        true},
       {"index with a stale key", [&] { Patch(".qyrgi4", [](Bytes& b) { F32(b, 0, -1000.0f); }); }, 3, true, true},
-      {"polygon offset past the end", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 76, 1 << 30); }); }, 3, false, true},
+      {"polygon offset past the end", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 76, 1 << 30); }); }, -1, false, true},
       {"polygon offset inside the system record", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 76, 8); }); }, 3, false,
        true},
-      {"point count near 2^31", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 112, 0x7FFFFFF0); }); }, 3, false, true},
+      {"point count near 2^31", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 112, 0x7FFFFFF0); }); }, -1, false, true},
       {"negative point count", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 112, -2); }); }, 3, false, true},
-      {"BLOB size near 2^31", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 120 + 112, 0x7FFFFFFF); }); }, 3, true,
+      {"BLOB size near 2^31", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 120 + 112, 0x7FFFFFFF); }); }, -1, true,
        false},
       {"negative BLOB size", [&] { Patch(".qyrgds", [](Bytes& b) { I32(b, 120 + 112, -1); }); }, 3, true, false},
-      {"data file cut inside the BLOB", [&] { Patch(".qyrgdd", [](Bytes& b) { b.resize(b.size() - 1); }); }, 3, true,
+      {"data file cut inside the BLOB", [&] { Patch(".qyrgdd", [](Bytes& b) { b.resize(b.size() - 1); }); }, -1, true,
        false},
+      {"polygon points changed", [&] { Patch(".qyrgdd", [](Bytes& b) { F32(b, 260, 9.5f); }); }, 3, false, true},
   };
+  const NoDiskWaits fast;  // a garbage collection for every case
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Build();
     c.damage();
     TGeoDB db(nullptr);
+    if (c.entries < 0) {
+      const Bytes data = ReadFile(Path("d/db.qyrgdd"));
+      try {
+        db.SetDBName(Path("d/db"));
+        ADD_FAILURE() << "opened";
+      } catch (const EInOutError& e) {
+        EXPECT_NE(e.Message().find("d/db.qyrgdd\". The file ends before the payload of item"), std::string::npos)
+            << e.Message();
+      }
+      EXPECT_EQ(db.DBName(), "");
+      EXPECT_EQ(ReadFile(Path("d/db.qyrgdd")), data);
+      continue;
+    }
     db.SetDBName(Path("d/db"));
     ASSERT_EQ(db.NumEntries(), c.entries);
     for (int k = 1; k <= c.entries; ++k) EXPECT_EQ(db.SearchForItemID(db.SumData(k).ItemId), k);
@@ -392,6 +410,10 @@ TEST_F(GeoDBDamage, SummaryFilesCutOrChanged) {
       {"the river made a town", [](Bytes& b) { b[108] = 1; }, -1},
       {"the town made a city", [](Bytes& b) { b[240 + 108] = 2; }, -1},
       {"the BLOB made a closed line", [](Bytes& b) { b[120 + 116] = 1; }, -1},
+      // A deletion stopped between its two writes by an older version: one item twice.
+      {"the last record written over the first", [](Bytes& b) { std::copy(b.begin() + 240, b.end(), b.begin()); },
+       -1},
+      {"the BLOB's offset moved into the river's points", [](Bytes& b) { I32(b, 120 + 76, 268); }, -1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);

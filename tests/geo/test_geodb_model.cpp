@@ -240,6 +240,7 @@ class Model : public GeoDBTest {
 }  // namespace
 
 TEST_F(Model, RandomOperationsAgreeWithThePlainModel) {
+  const NoDiskWaits fast;
   Open();
   const TgdbItem kinds[] = {TgdbItem::gitBorder, TgdbItem::gitTown,  TgdbItem::gitCity, TgdbItem::gitLake,
                             TgdbItem::gitRiver,  TgdbItem::gitRoad,  TgdbItem::gitRoute, TgdbItem::gitBLOB};
