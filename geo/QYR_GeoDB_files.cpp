@@ -142,7 +142,9 @@ TRawFile::TRawFile(const std::string& FileName, TMode Mode, const std::string& L
     FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, bits);
     if (FHandle < 0) Fail("Cannot create file");
   } else {
-    FHandle = ::open(FileName.c_str(), (Mode == fmRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // A name that is no regular file is refused at once; opening a pipe for reading
+    // alone would otherwise wait for a writer.
+    FHandle = Mode == fmRead ? OpenFileForReading(FileName) : ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
     if (FHandle < 0) Fail("Cannot open file");
   }
   struct stat st {};

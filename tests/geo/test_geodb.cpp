@@ -9,6 +9,7 @@
 #include <set>
 
 #include "tests/support/exception_message.h"
+#include "tests/support/special_files.h"
 #include "geodb_test_util.h"
 #include "math/QYR_math1.h"
 
@@ -224,6 +225,42 @@ TEST_F(GeoDBItems, ReplacingKeepsIdentifierAndNumberAndAppendsThePayload) {
   db.ReplaceTown(0, "x", 0, 0, {0, 0}, 0, 0, 0);
   db.ReplaceTown(4, "x", 0, 0, {0, 0}, 0, 0, 0);
   EXPECT_EQ(Snapshot(), files);
+}
+
+// A BLOB's source or a database whose data file is a pipe no one writes to, an endless
+// device or a folder: refused at once with the file named, nothing stored.
+TEST_F(GeoDBItems, NamesThatAreNoRegularFilesAreRefusedAtOnce) {
+  QTemporaryDir specials;
+  const std::vector<qyrtest::TSpecialName> names = qyrtest::SpecialNames(specials.path().toStdString());
+  ASSERT_FALSE(names.empty()) << "no pipe could be made";
+  AddTownAt(10, 20);
+  const auto files = Snapshot();
+  for (const qyrtest::TSpecialName& n : names) {
+    SCOPED_TRACE(n.What);
+    std::string message = "<nothing raised>";
+    qyrtest::CallWithin(qyrtest::kRefusalSeconds, "AddBLOB of " + n.What, [&] {
+      try {
+        (void)db.AddBLOB(n.Path, 0, 0, 0, 0, 0, 0, 0, 0, 0, Meta("s"));
+      } catch (const EInOutError& e) {
+        message = e.Message();
+      }
+    });
+    EXPECT_NE(message.find("\"" + n.Path + "\""), std::string::npos) << message;
+    EXPECT_EQ(db.NumEntries(), 1);
+    EXPECT_EQ(Snapshot(), files);
+  }
+  // The system record of a database whose data file is a pipe.
+  const std::string pipeDB = specials.filePath("pipedb").toStdString();
+  ASSERT_EQ(mkfifo((pipeDB + ".qyrgdd").c_str(), 0600), 0);
+  std::string message = "<nothing raised>";
+  qyrtest::CallWithin(qyrtest::kRefusalSeconds, "ReadSystemInformation of a pipe", [&] {
+    try {
+      (void)TGeoDB::ReadSystemInformation(pipeDB);
+    } catch (const EInOutError& e) {
+      message = e.Message();
+    }
+  });
+  EXPECT_NE(message.find("pipedb.qyrgdd\""), std::string::npos) << message;
 }
 
 TEST_F(GeoDBItems, BlobsFromMemoryStreamsAndFilesReadBackEqual) {
