@@ -404,7 +404,7 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   // none the table is only read and several threads may take covariances of it at once
   // (the checks on the table are the one state they would share).
   std::optional<TAlive> alive, result;
-  const auto put = [&](int32_t c, int32_t r, double value) {
+  const auto store = [&](int32_t c, int32_t r, double value) {
     if (!alive && CovarMat->ChangeHeard()) {
       alive.emplace(this);
       result.emplace(CovarMat);
@@ -506,7 +506,7 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
         // Fewer than two rows give 0, unless a value was not finite.
         value = n >= 2 ? sum / (n - 1) / sc / sc : !std::isfinite(sum) ? meanvarimpl::kNaN : 0.0;
       }
-      if (!put(j, i, value) || !put(i, j, value)) return false;
+      if (!store(j, i, value) || !store(i, j, value)) return false;
       refresh();
     }
   }

@@ -399,7 +399,7 @@ TEST(SubStructure, SearchesAndTheirResults) {
 }
 
 TEST(SubStructure, TraceIsOffUntilNamedThenFourLinesAStep) {
-  const std::string file = std::string(QYR_BINARY_DIR) + "/chem_trace_test.txt";
+  const std::string file = QYR_BINARY_DIR "/chem_trace_test.txt";
   std::filesystem::remove(file);
   TCTab large(nullptr), small(nullptr), ring(nullptr);
   Build(large, {"C", "C", "O"}, {{1, 2, 1}, {2, 3, 1}});

@@ -505,7 +505,9 @@ TEST_F(TabEd, TabStoresTheTypedTextOfAnOpenEditor) {
       EXPECT_EQ(ed->GetCellState(1, 2), 0);
       const bool editorOpen = ed->EditorMode() && ed->InplaceEditor()->Visible();
       EXPECT_TRUE(!editorOpen || ed->InplaceEditor()->Focused()) << "the editor is open without the focus";
-      if (other && !back) EXPECT_TRUE(other->Focused());
+      if (other && !back) {
+        EXPECT_TRUE(other->Focused());
+      }
       delete other;
       ed->SetElem(1, 2, 0);
     }
