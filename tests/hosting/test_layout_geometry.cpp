@@ -81,6 +81,9 @@ struct TControlClass {
   std::function<TControl*()> Make;
   // The control sets its height itself (from its font) and is of fixed height for Qt.
   bool OwnHeight = false;
+  // Whether the control's picture is steady, for one that blinks a caret of its own: it
+  // keeps the caret shown until its timer sees the focus gone.  Null: always steady.
+  std::function<bool(TControl*)> Steady = nullptr;
 };
 
 // A control of class T; with a caption, which those that centre it must move along.
@@ -260,6 +263,10 @@ void CheckInEveryHost(const std::vector<TControlClass>& Classes) {
       // Without the focus, as the reference is.
       if (QWidget* f = window->focusWidget()) f->clearFocus();
       QApplication::processEvents();
+      if (k.Steady) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return k.Steady(c.get()) && k.Steady(ref.get()); }, 5000))
+            << "the caret still blinks without the focus";
+      }
       const QImage shown = w->grab().toImage();
       ref->SetBounds(0, 0, cell.width(), cell.height());
       QApplication::processEvents();
@@ -314,7 +321,8 @@ TEST(LayoutGeometry, GuiControls) {
       ClassOf<TMeter>("TMeter"),
       ClassOf<TMiniCal>("TMiniCal"),
       ClassOf<TNumIO>("TNumIO"),
-      ClassOf<TNumIO2>("TNumIO2"),
+      {"TNumIO2", [] { return static_cast<TControl*>(new TNumIO2(nullptr)); }, false,
+       [](TControl* c) { return !static_cast<TNumIO2*>(c)->CaretVisible(); }},
       ClassOf<TNumLab>("TNumLab"),
       ClassOf<TProgBar>("TProgBar"),
       ClassOf<TRasterLab>("TRasterLab"),
