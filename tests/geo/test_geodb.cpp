@@ -9,7 +9,7 @@
 #include <set>
 
 #include "tests/support/exception_message.h"
-#include "tests/support/special_files.h"
+#include "tests/support/irregular_files.h"
 #include "geodb_test_util.h"
 #include "math/QYR_math1.h"
 
@@ -230,12 +230,12 @@ TEST_F(GeoDBItems, ReplacingKeepsIdentifierAndNumberAndAppendsThePayload) {
 // A BLOB's source or a database whose data file is a pipe no one writes to, an endless
 // device or a folder: refused at once with the file named, nothing stored.
 TEST_F(GeoDBItems, NamesThatAreNoRegularFilesAreRefusedAtOnce) {
-  QTemporaryDir specials;
-  const std::vector<qyrtest::TSpecialName> names = qyrtest::SpecialNames(specials.path().toStdString());
+  QTemporaryDir irregulars;
+  const std::vector<qyrtest::TIrregularName> names = qyrtest::IrregularNames(irregulars.path().toStdString());
   ASSERT_FALSE(names.empty()) << "no pipe could be made";
   AddTownAt(10, 20);
   const auto files = Snapshot();
-  for (const qyrtest::TSpecialName& n : names) {
+  for (const qyrtest::TIrregularName& n : names) {
     SCOPED_TRACE(n.What);
     std::string message = "<nothing raised>";
     qyrtest::CallWithin(qyrtest::kRefusalSeconds, "AddBLOB of " + n.What, [&] {
@@ -250,7 +250,7 @@ TEST_F(GeoDBItems, NamesThatAreNoRegularFilesAreRefusedAtOnce) {
     EXPECT_EQ(Snapshot(), files);
   }
   // The system record of a database whose data file is a pipe.
-  const std::string pipeDB = specials.filePath("pipedb").toStdString();
+  const std::string pipeDB = irregulars.filePath("pipedb").toStdString();
   ASSERT_EQ(mkfifo((pipeDB + ".qyrgdd").c_str(), 0600), 0);
   std::string message = "<nothing raised>";
   qyrtest::CallWithin(qyrtest::kRefusalSeconds, "ReadSystemInformation of a pipe", [&] {

@@ -15,7 +15,7 @@
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 #include "platform/TextFile.h"
-#include "tests/support/special_files.h"
+#include "tests/support/irregular_files.h"
 
 using namespace qyr;
 
@@ -64,11 +64,11 @@ std::vector<TPlatformReader> PlatformReaders() {
 
 }  // namespace
 
-TEST(SpecialFiles, EveryPlatformReaderRefusesANameThatIsNoRegularFileAtOnce) {
+TEST(IrregularFiles, EveryPlatformReaderRefusesANameThatIsNoRegularFileAtOnce) {
   QTemporaryDir dir;
-  const std::vector<qyrtest::TSpecialName> names = qyrtest::SpecialNames(dir.path().toStdString());
+  const std::vector<qyrtest::TIrregularName> names = qyrtest::IrregularNames(dir.path().toStdString());
   ASSERT_FALSE(names.empty()) << "no pipe could be made";
-  for (const qyrtest::TSpecialName& n : names)
+  for (const qyrtest::TIrregularName& n : names)
     for (const TPlatformReader& r : PlatformReaders()) {
       SCOPED_TRACE(testing::Message() << r.Name << ", " << n.What);
       std::string message = "<nothing raised>";
@@ -82,7 +82,7 @@ TEST(SpecialFiles, EveryPlatformReaderRefusesANameThatIsNoRegularFileAtOnce) {
       EXPECT_NE(message.find("\"" + n.Path + "\""), std::string::npos) << message;
     }
   // The picture holder picks the class by the extension: links named as pictures.
-  for (const qyrtest::TSpecialName& n : names)
+  for (const qyrtest::TIrregularName& n : names)
     for (const char* ext : {".bmp", ".png", ".jpg", ".svg"}) {
       const std::string link = dir.filePath(QString("named") + ext).toStdString();
       std::filesystem::remove(link);
@@ -100,9 +100,9 @@ TEST(SpecialFiles, EveryPlatformReaderRefusesANameThatIsNoRegularFileAtOnce) {
 
 // A refused name leaves the reader's object as it was; a link to a regular file still
 // reads, and a file stream that writes may still be opened on a device.
-TEST(SpecialFiles, RefusalKeepsTheObjectAndRegularFilesStillRead) {
+TEST(IrregularFiles, RefusalKeepsTheObjectAndRegularFilesStillRead) {
   QTemporaryDir dir;
-  const std::vector<qyrtest::TSpecialName> names = qyrtest::SpecialNames(dir.path().toStdString());
+  const std::vector<qyrtest::TIrregularName> names = qyrtest::IrregularNames(dir.path().toStdString());
   ASSERT_FALSE(names.empty());
   TStringList sl;
   sl.Add("kept");
@@ -112,7 +112,7 @@ TEST(SpecialFiles, RefusalKeepsTheObjectAndRegularFilesStillRead) {
   WriteFileAtomically(open.FileName(), "first\r\nsecond\r\n");
   open.Reset();
   (void)open.ReadLine();
-  for (const qyrtest::TSpecialName& n : names) {
+  for (const qyrtest::TIrregularName& n : names) {
     SCOPED_TRACE(n.What);
     qyrtest::CallWithin(qyrtest::kRefusalSeconds, "readers of " + n.What, [&] {
       EXPECT_THROW(sl.LoadFromFile(n.Path), EInOutError);

@@ -55,15 +55,15 @@ inline void CallWithin(double Seconds, const std::string& What, const std::funct
   if (st->Error) std::rethrow_exception(st->Error);
 }
 
-struct TSpecialName {
+struct TIrregularName {
   std::string What, Path;
 };
 
 // Names in Dir (a folder of the test's own) that are no regular files: a pipe without a
 // writer, a link to it, the folder itself, and the devices that give endless bytes and
 // none (those the system has).  Empty when the pipe cannot be made.
-inline std::vector<TSpecialName> SpecialNames(const std::string& Dir) {
-  std::vector<TSpecialName> v;
+inline std::vector<TIrregularName> IrregularNames(const std::string& Dir) {
+  std::vector<TIrregularName> v;
   const std::string pipe = Dir + "/pipe", link = Dir + "/link-to-pipe";
   if (mkfifo(pipe.c_str(), 0600) != 0 || symlink(pipe.c_str(), link.c_str()) != 0) return v;
   v.push_back({"a pipe", pipe});

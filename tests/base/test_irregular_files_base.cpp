@@ -16,20 +16,20 @@
 #include "base/QYR_filesys.h"
 #include "base/QYR_htmlsupport.h"
 #include "platform/Classes.h"
-#include "tests/support/special_files.h"
+#include "tests/support/irregular_files.h"
 
 using namespace qyr;
 
 namespace {
 
-int gSpecialCopyCalls = 0;
-void CountSpecialCopyCall(int64_t, int64_t) { ++gSpecialCopyCalls; }
+int gIrregularCopyCalls = 0;
+void CountIrregularCopyCall(int64_t, int64_t) { ++gIrregularCopyCalls; }
 
 }  // namespace
 
-TEST(SpecialFilesBase, FileReadersRefuseANameThatIsNoRegularFileAtOnce) {
+TEST(IrregularFilesBase, FileReadersRefuseANameThatIsNoRegularFileAtOnce) {
   QTemporaryDir dir;
-  const std::vector<qyrtest::TSpecialName> names = qyrtest::SpecialNames(dir.path().toStdString());
+  const std::vector<qyrtest::TIrregularName> names = qyrtest::IrregularNames(dir.path().toStdString());
   ASSERT_FALSE(names.empty()) << "no pipe could be made";
   const std::string copy = dir.filePath("copy.txt").toStdString();
   const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> readers = {
@@ -56,13 +56,13 @@ TEST(SpecialFilesBase, FileReadersRefuseANameThatIsNoRegularFileAtOnce) {
          }
        }},
       {"FileCopyFeedBk",
-       [&copy](const std::string& p) { (void)FileCopyFeedBk(p, copy, false, CountSpecialCopyCall); }},
+       [&copy](const std::string& p) { (void)FileCopyFeedBk(p, copy, false, CountIrregularCopyCall); }},
   };
-  for (const qyrtest::TSpecialName& n : names) {
+  for (const qyrtest::TIrregularName& n : names) {
     for (const auto& [name, read] : readers) {
       SCOPED_TRACE(testing::Message() << name << ", " << n.What);
       std::string message = "<nothing raised>";
-      gSpecialCopyCalls = 0;
+      gIrregularCopyCalls = 0;
       qyrtest::CallWithin(qyrtest::kRefusalSeconds, std::string(name) + " of " + n.What, [&, read = read] {
         try {
           read(n.Path);
@@ -71,7 +71,7 @@ TEST(SpecialFilesBase, FileReadersRefuseANameThatIsNoRegularFileAtOnce) {
         }
       });
       EXPECT_NE(message.find("\"" + n.Path + "\""), std::string::npos) << message;
-      EXPECT_EQ(gSpecialCopyCalls, 0);
+      EXPECT_EQ(gIrregularCopyCalls, 0);
       EXPECT_FALSE(std::filesystem::exists(copy));
     }
     SCOPED_TRACE(n.What);
