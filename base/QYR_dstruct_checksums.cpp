@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "internal/QYR_cpudispatch.h"
 #include "base/QYR_dstruct.h"
 
@@ -273,9 +271,7 @@ int32_t CRC32ofBuffer(const TBytes& Buffer, int32_t NumBytes) {
 int32_t CalcCRC32ofFile(const std::string& FName) {
   std::FILE* f = nullptr;
   try {
-    const int fd = OpenFileForReading(FName);
-    f = fdopen(fd, "rb");
-    if (!f) ::close(fd);
+    f = OpenStdioFileForReading(FName);
   } catch (const EInOutError&) {  // not opened: 0, as for any error
   }
   if (!f) return 0;

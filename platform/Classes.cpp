@@ -308,13 +308,7 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
     return;
   }
   if ((Mode & 0x3) != fmOpenWrite && (Mode & 0x3) != fmOpenReadWrite) {
-    const int fd = OpenFileForReading(FileName);
-    FFile = fdopen(fd, "rb");
-    if (!FFile) {
-      const int e = errno;
-      ::close(fd);
-      throw EInOutError("Cannot open file \"" + FileName + "\". " + ErrnoText(e));
-    }
+    FFile = OpenStdioFileForReading(FileName);
     // The stream's own buffer (ReadOnlyRead) takes the place of the C library's, whose
     // every seek asks the system for the position again.
     std::setvbuf(FFile, nullptr, _IONBF, 0);
@@ -545,6 +539,17 @@ int OpenFileForReading(const std::string& FileName) {
     throw EInOutError("Cannot open file \"" + FileName + "\". " + (refusal ? std::string(refusal) : ErrnoText(e)));
   }
   return fd;
+}
+
+std::FILE* OpenStdioFileForReading(const std::string& FileName) {
+  const int fd = OpenFileForReading(FileName);
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    const int e = errno;
+    ::close(fd);
+    throw EInOutError("Cannot open file \"" + FileName + "\". " + ErrnoText(e));
+  }
+  return f;
 }
 
 std::string ReadWholeFile(const std::string& FileName) {

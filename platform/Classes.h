@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -522,6 +523,8 @@ std::string ReadWholeFile(const std::string& FileName);
 // that never comes or reads on without end.  Every reader that opens a file by name opens
 // it here.
 int OpenFileForReading(const std::string& FileName);
+// The same as a C stream opened "rb" (the caller closes it).
+std::FILE* OpenStdioFileForReading(const std::string& FileName);
 // Creates a new, uniquely named file beside Target (same folder, created exclusively) with
 // the permission bits of Target when it exists, else those of a new file; returns its open
 // descriptor and sets TempName, or returns -1 with errno set.  The writers that replace a

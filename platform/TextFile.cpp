@@ -52,14 +52,7 @@ void TTextFile::CheckOpen(bool forWriting) const {
 
 void TTextFile::Reset() {
   if (FFile) CloseFile();
-  const int fd = OpenFileForReading(FFileName);
-  FFile = fdopen(fd, "rb");
-  if (!FFile) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    Fail("Cannot open file");
-  }
+  FFile = OpenStdioFileForReading(FFileName);
   FWriting = false;
   FBuf.resize(kBufSize);
   FPos = FLen = 0;
