@@ -56,13 +56,14 @@ namespace {
 
 int32_t Percent(double done, double total) { return static_cast<int32_t>(std::nearbyint(done / total * 100.0)); }
 
-// A polygon's box is computed from its points when it is stored (the caller's box is not
-// used), and neither changes afterwards: points that do not give the stored box back are
-// not the item's, as where the data file gained or lost bytes in front of them.  The edges
-// are gathered as when storing (a NaN never becomes one), in lanes of latitude,
-// longitude, latitude, longitude: two points at a time on x86, whose partial edges give the
-// same values.
-bool BoxOfPointsIs(const TSCoords* P, std::size_t n, const TgdbData& D) {
+// The box of a polygon's points into D: the smallest and largest latitude and longitude
+// (90, -90, 180 and -180 without points; a NaN never becomes an edge).  It is computed
+// from the points when the polygon is stored (the caller's box is not used), and neither
+// changes afterwards: points that do not give the stored box back are not the item's, as
+// where the data file gained or lost bytes in front of them.  The edges are gathered in
+// lanes of latitude, longitude, latitude, longitude: two points at a time on x86, whose
+// partial edges give the same values.
+void SetBoxOfPoints(const TSCoords* P, std::size_t n, TgdbData& D) {
   float lo[4] = {90.0f, 180.0f, 90.0f, 180.0f}, hi[4] = {-90.0f, -180.0f, -90.0f, -180.0f};
   std::size_t j = 0;
 #if QYR_X86_KERNELS && defined(__SSE2__)
@@ -90,8 +91,16 @@ bool BoxOfPointsIs(const TSCoords* P, std::size_t n, const TgdbData& D) {
     lo[1] = p.Longit < lo[1] ? p.Longit : lo[1];
     hi[1] = p.Longit > hi[1] ? p.Longit : hi[1];
   }
-  return std::min(lo[0], lo[2]) == D.LatLow && std::max(hi[0], hi[2]) == D.LatHigh &&
-         std::min(lo[1], lo[3]) == D.LongLow && std::max(hi[1], hi[3]) == D.LongHigh;
+  D.LatLow = std::min(lo[0], lo[2]);
+  D.LatHigh = std::max(hi[0], hi[2]);
+  D.LongLow = std::min(lo[1], lo[3]);
+  D.LongHigh = std::max(hi[1], hi[3]);
+}
+
+bool BoxOfPointsIs(const TSCoords* P, std::size_t n, const TgdbData& D) {
+  TgdbData box;
+  SetBoxOfPoints(P, n, box);
+  return box.LatLow == D.LatLow && box.LatHigh == D.LatHigh && box.LongLow == D.LongLow && box.LongHigh == D.LongHigh;
 }
 
 // A path that ends with either separator names a folder.
@@ -177,17 +186,10 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     if (Polygon.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 8))
       Fail(routine + ": data file would grow beyond 2147483647 bytes.");
     d.Closed = ClosedLine;
-    d.LatLow = 90.0f;
-    d.LatHigh = -90.0f;
-    d.LongLow = 180.0f;
-    d.LongHigh = -180.0f;
+    SetBoxOfPoints(Polygon.data(), Polygon.size(), d);
     head.resize(Polygon.size() * 8);
     for (std::size_t j = 0; j < Polygon.size(); ++j) {
       const TSCoords& p = Polygon[j];
-      if (p.Latit < d.LatLow) d.LatLow = p.Latit;
-      if (p.Latit > d.LatHigh) d.LatHigh = p.Latit;
-      if (p.Longit < d.LongLow) d.LongLow = p.Longit;
-      if (p.Longit > d.LongHigh) d.LongHigh = p.Longit;
       PutF32(&head[j * 8], p.Latit);
       PutF32(&head[j * 8 + 4], p.Longit);
     }
@@ -595,18 +597,7 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
     throw;
   }
   StepDone("delete: journal written");
-  CompleteChange([&] {
-    if (DbEntry != n) {
-      f->WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, last, gdbSumRecSize);
-      StepDone("delete: last record moved");
-    }
-    f->Truncate(int64_t(n - 1) * gdbSumRecSize);
-    StepDone("delete: summary cut");
-    f->Sync();
-    f->Close();
-    RemoveJournal(GetGDBName());
-    StepDone("delete: journal removed");
-  });
+  CompleteChange([&] { FinishDeletion(GetGDBName(), *f, DbEntry, n, last); });
   FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
   if (DbEntry != n) FNameIndex->Remove(lastName, n);
   FSumData[static_cast<std::size_t>(DbEntry - 1)] = std::move(FSumData[static_cast<std::size_t>(n - 1)]);

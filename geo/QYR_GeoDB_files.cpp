@@ -396,10 +396,35 @@ void RemoveJournal(const std::string& Base) {
   SyncFolderOf(name);
 }
 
+void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last) {
+  if (k < n) {
+    Gds.WriteAt(int64_t(k - 1) * gdbSumRecSize, Last, gdbSumRecSize);
+    StepDone("delete: last record moved");
+  }
+  Gds.Truncate(int64_t(n - 1) * gdbSumRecSize);
+  StepDone("delete: summary cut");
+  Gds.Sync();
+  Gds.Close();
+  RemoveJournal(Base);
+  StepDone("delete: journal removed");
+}
+
+void FinishPack(const std::string& Base, bool Resuming) {
+  const std::string gds = Base + ".qyrgds", gdd = Base + ".qyrgdd";
+  for (const auto& [from, to] : {std::pair{NewDataName(Base), gdd}, std::pair{NewSummaryName(Base), gds}}) {
+    if (Resuming && !PathExists(from)) continue;
+    if (std::rename(from.c_str(), to.c_str()) != 0) FileError("Cannot write file", to, errno);
+    StepDone(to == gdd ? "pack: data file renamed" : "pack: summary renamed");
+  }
+  SyncFolderOf(gds);
+  RemoveJournal(Base);
+  StepDone("pack: journal removed");
+}
+
 void FinishInterruptedChange(const std::string& Base) {
   const std::string journal = JournalName(Base);
   if (!PathExists(journal)) return;
-  const std::string gds = Base + ".qyrgds", gdd = Base + ".qyrgdd";
+  const std::string gds = Base + ".qyrgds";
   const auto refuse = [&](const std::string& File, const std::string& Why) {
     throw EInOutError("Cannot read file \"" + File + "\". " + Why);
   };
@@ -436,12 +461,7 @@ void FinishInterruptedChange(const std::string& Base) {
   if (body == "pack\n") {
     // The new files were complete before the journal was written: whichever of them is not
     // in place yet takes its place now.
-    finishing([&] {
-      for (const auto& [from, to] : {std::pair{NewDataName(Base), gdd}, std::pair{NewSummaryName(Base), gds}})
-        if (PathExists(from) && std::rename(from.c_str(), to.c_str()) != 0) FileError("Cannot write file", to, errno);
-      SyncFolderOf(gds);
-      RemoveJournal(Base);
-    });
+    finishing([&] { FinishPack(Base, true); });
     return;
   }
 
@@ -488,11 +508,7 @@ void FinishInterruptedChange(const std::string& Base) {
   }
   finishing([&] {
     TRawFile f(gds, TRawFile::fmReadWrite);
-    if (k < n) f.WriteAt(int64_t(k - 1) * gdbSumRecSize, last, gdbSumRecSize);
-    f.Truncate(cut);
-    f.Sync();
-    f.Close();
-    RemoveJournal(Base);
+    FinishDeletion(Base, f, k, n, last);
   });
 }
 
@@ -1140,16 +1156,7 @@ void TGeoDB::GarbageCollection() {
     throw;
   }
   StepDone("pack: journal written");
-  CompleteChange([&] {
-    for (const auto& [from, to] : {std::pair{dataNew, FNameGDD}, std::pair{sumNew, FNameGDS}}) {
-      if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw EInOutError("Cannot write file \"" + to + "\". " + std::generic_category().message(errno));
-      StepDone(to == FNameGDD ? "pack: data file renamed" : "pack: summary renamed");
-    }
-    SyncFolderOf(FNameGDS);
-    RemoveJournal(base);
-    StepDone("pack: journal removed");
-  });
+  CompleteChange([&] { FinishPack(base, false); });
   DropDataReader();
   for (std::size_t k = 0; k < n; ++k) FSumData[k].BlobOffset = newOffset[k];
   Report(100);

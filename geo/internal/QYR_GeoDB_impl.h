@@ -154,6 +154,14 @@ void RemoveJournal(const std::string& Base);
 // holds LastRecord.
 std::string DeleteJournal(int32_t k, int32_t n, const uint8_t* LastRecord);
 std::string PackJournal();
+// The rest of a deletion once its journal is on the disk, in the summary file Gds open for
+// writing: the last of its n records (Last) over record k, the file cut by one record and
+// brought to the disk, and the journal removed.
+void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last);
+// The rest of a garbage collection once its journal is on the disk: the new data file and
+// the new summary take the places of the old ones, and the journal goes.  Resuming a
+// change that a crash stopped, a new file no longer there has taken its place already.
+void FinishPack(const std::string& Base, bool Resuming);
 void FinishInterruptedChange(const std::string& Base);
 
 // For tests only: the writers call the hook, when one is set, with a short description of
