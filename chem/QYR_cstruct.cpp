@@ -368,9 +368,10 @@ int32_t TCTab::NrHAtoms(int32_t AtIx) const {
   if (!ValidAtom(AtIx)) return 0;
   const CTElem& a = FAtomEntries[AtIx];
   if (a.AtNum == 1) return 0;
-  int32_t explicitH = 0, aromatic = 0, order = 0;
+  int32_t explicitH = 0, aromatic = 0, order = 0, neighbours = 0;
   for (int32_t j = 1; j <= MaxConn && a.ConnTo[j] != 0; ++j) {
     const int32_t b = a.ConnTo[j];
+    ++neighbours;
     if (ValidAtom(b) && FAtomEntries[b].AtNum == 1) ++explicitH;
     if (a.TypConn[j] == 4) {
       aromatic = 1;
@@ -380,11 +381,18 @@ int32_t TCTab::NrHAtoms(int32_t AtIx) const {
     }
   }
   const int32_t v = StandardValence(a.AtNum);
-  if (order + aromatic < v) return v - order - aromatic + explicitH + a.Charge;
-  if (a.AtNum == 7) {
+  // A large negative charge would take more hydrogens than the valences left give.
+  if (order + aromatic < v) return std::max(v - order - aromatic + explicitH + a.Charge, 0);
+  // The terminal carbon of an isocyanide R-N#C gets a hydrogen by the rule above; its
+  // nitrogen, the carbon's only neighbour, takes it back, so that the sum over the atoms
+  // is right.  A nitrogen with no other neighbour (cyanide, HCN) or a carbon that got
+  // none (the C- of a charge-separated isocyanide) has nothing to balance.
+  if (a.AtNum == 7 && neighbours > 1) {
     for (int32_t j = 1; j <= MaxConn && a.ConnTo[j] != 0; ++j) {
       const int32_t b = a.ConnTo[j];
-      if (a.TypConn[j] == 3 && ValidAtom(b) && FAtomEntries[b].AtNum == 6 && GetNBonds(b) == 1) return -1;
+      if (a.TypConn[j] == 3 && ValidAtom(b) && FAtomEntries[b].AtNum == 6 && GetNBonds(b) == 1 &&
+          CheckConnect(b, AtIx) != 0 && NrHAtoms(b) > 0)
+        return explicitH - 1;
     }
   }
   if (a.AtNum == 15 && order == 4) return explicitH + 1;

@@ -2,7 +2,8 @@
 // and SD file (from files and streams) and the clear-text blocks "CONTAB" and "CTABG".
 // The first byte chooses the reader; a table that was read is written again by every
 // writer, and the MDL molfile read back must give its charges and mass numbers.  An SD record read with data items is written again (molfile and items) and cut
-// inside its last item: it must read as a damaged record.
+// inside its last item: it must read as a damaged record.  The hydrogen count of what was
+// read is never below 0.
 #include <cstdio>
 #include <string>
 
@@ -97,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
       break;
     }
   }
+  // Whatever charges and connection lists were read, the hydrogen count is not negative.
+  if (t.CalcMissingH() < 0) fuzz::Finding("hydrogen count", "below 0");
   // Whatever was read must write and read back without harm, with its charges and mass
   // numbers (a mass number of 0 is written as none).
   TMemoryStream mol;

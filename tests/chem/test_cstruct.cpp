@@ -189,6 +189,15 @@ TEST(CTab, HydrogenCountRules) {
   EXPECT_EQ(t.NrHAtoms(3), 1);
   EXPECT_EQ(t.NrHAtoms(2), -1);
   EXPECT_EQ(t.CalcMissingH(), 3);
+  // Lists entered on one side only: two nitrogens list the carbon, which lists one of
+  // them; only that one balances its hydrogen, so the sum stays whole.
+  Build(t, {"N", "N", "C"}, {{1, 2, 1}});
+  t.EnterConn(1, 3, 3);
+  t.EnterConn(2, 3, 3);
+  t.EnterConn(3, 2, 3);
+  EXPECT_EQ(t.NrHAtoms(1), 0);
+  EXPECT_EQ(t.NrHAtoms(2), -1);
+  EXPECT_EQ(t.CalcMissingH(), 0);
   Build(t, {"C", "O"}, {{1, 2, 1}});
   t.SetCharge(2, -1);
   EXPECT_EQ(t.NrHAtoms(2), 0);  // alkoxide

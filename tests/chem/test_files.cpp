@@ -296,6 +296,68 @@ TEST(MDLFiles, ChargeAndIsotopeLinesGiveTheAtomsTheyList) {
   }
 }
 
+// The nitrogen of an isocyanide R-N#C gives back the hydrogen that the rule gives its
+// terminal carbon; nitriles, HCN and cyanide, where nothing is given, keep every
+// hydrogen, and no atom but that nitrogen ever counts less than none.
+TEST(MDLFiles, CyanidesAndIsocyanidesCountTheirHydrogens) {
+  const double C = ChemAtWeight(6), H = ChemAtWeight(1), N = ChemAtWeight(7), K = ChemAtWeight(19),
+               O = ChemAtWeight(8);
+  struct TCase {
+    const char* What;
+    std::string Text;
+    std::vector<int> Hydrogens;  // NrHAtoms of every atom
+    const char* Formula;  // the charge is the atoms', not the formula's
+    int Charge;
+    double Weight;
+  };
+  const TCase cases[] = {
+      {"methyl isocyanide", MolText("MeNC", {{"C", 0, 0}, {"N", 0, 0}, {"C", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""),
+       {3, -1, 1}, "C2H3N1", 0, 2 * C + 3 * H + N},
+      {"methyl isocyanide, charges in the atom block",
+       MolText("MeNC", {{"C", 0, 5}, {"N", 0, 3}, {"C", 0, 0}}, {{1, 2, 3}, {2, 3, 1}}, ""), {0, 0, 3}, "C2H3N1", 0,
+       2 * C + 3 * H + N},
+      {"methyl isocyanide, charge line", MolText("MeNC", {{"C", 0, 0}, {"N", 0, 0}, {"C", 0, 0}}, {{1, 2, 3}, {2, 3, 1}},
+                                                 "M  CHG  2   1  -1   2   1\n"),
+       {0, 0, 3}, "C2H3N1", 0, 2 * C + 3 * H + N},
+      {"acetonitrile", MolText("MeCN", {{"C", 0, 0}, {"C", 0, 0}, {"N", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""),
+       {3, 0, 0}, "C2H3N1", 0, 2 * C + 3 * H + N},
+      {"HCN, hydrogen left out", MolText("HCN", {{"C", 0, 0}, {"N", 0, 0}}, {{1, 2, 3}}, ""), {1, 0}, "C1H1N1", 0,
+       C + H + N},
+      {"HCN, hydrogen as an atom", MolText("HCN", {{"H", 0, 0}, {"C", 0, 0}, {"N", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""),
+       {0, 1, 0}, "C1H1N1", 0, C + H + N},
+      // The nitrogen's own hydrogen atom stays counted while it balances the carbon.
+      {"HNC, hydrogen as an atom", MolText("HNC", {{"H", 0, 0}, {"N", 0, 0}, {"C", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""),
+       {0, 0, 1}, "C1H1N1", 0, C + H + N},
+      {"cyanide", MolText("Cyanide", {{"C", 0, 5}, {"N", 0, 0}}, {{1, 2, 3}}, ""), {0, 0}, "C1N1", -1, C + N},
+      {"potassium cyanide, ions", MolText("KCN", {{"K", 0, 3}, {"C", 0, 5}, {"N", 0, 0}}, {{2, 3, 3}}, ""), {0, 0, 0},
+       "C1N1K1", 0, C + N + K},
+      {"potassium cyanide, bonded", MolText("KCN", {{"K", 0, 0}, {"C", 0, 0}, {"N", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""),
+       {0, 0, 0}, "C1N1K1", 0, C + N + K},
+      // More negative charge than valences left: none, not fewer than none.
+      {"oxygen 3-", MolText("O3-", {{"O", 0, 7}}, {}, ""), {0}, "O1", -3, O},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTextFile f;
+    OpenText(f, "cyanides.mol", c.Text);
+    TCTab t(nullptr);
+    ASSERT_TRUE(t.ReadFromMDLMolFile(f));
+    ASSERT_EQ(t.NAtoms(), static_cast<int>(c.Hydrogens.size()));
+    int total = 0, charge = 0;
+    for (int i = 1; i <= t.NAtoms(); ++i) {
+      EXPECT_EQ(t.NrHAtoms(i), c.Hydrogens[static_cast<std::size_t>(i - 1)]) << "atom " << i;
+      total += c.Hydrogens[static_cast<std::size_t>(i - 1)];
+      charge += t.GetCharge(i);
+    }
+    EXPECT_EQ(t.CalcMissingH(), total);
+    EXPECT_EQ(charge, c.Charge);
+    TFormulaRec form;
+    ASSERT_TRUE(t.CalcMolecularFormula(form));
+    EXPECT_EQ(FormulaText(form), c.Formula);
+    EXPECT_NEAR(t.CalcChemMolWeight(), c.Weight, 1e-9);
+  }
+}
+
 namespace {
 
 // Charges and mass numbers as a program reads them that takes them from the charge and
