@@ -500,7 +500,11 @@ double kMeansClustering(TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int3
                         TMatrix*& Centers, TIntVector*& Membership);
 double kMeansClustering(TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int32_t ClusterCount, int32_t RandSeed,
                         TMatrix*& Centers, TIntVector*& Membership, TIntVector*& ClusterSizes);
-int32_t kMeansEstimatedSteps(int32_t a, int32_t b, int32_t c);
+// An estimate of the passes kMeansClustering makes for data of NumObjects rows and
+// NumFeatures columns in NumClusters clusters (each pass counts one step of ProcStat):
+// an empirical formula, never below 20.  A run may take several times as many passes,
+// at most 1001.
+int32_t kMeansEstimatedSteps(int32_t NumObjects, int32_t NumFeatures, int32_t NumClusters);
 // Reduces the rows FirstRow..LastRow to CenterCount centres by merging the closest pairs
 // (weighted by the number of rows merged).  The data matrix is not changed.
 // MeanNearestDist is the mean distance of each centre to the nearest other one (each

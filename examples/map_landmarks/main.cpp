@@ -1,6 +1,6 @@
 // A calibrated map with the report list of its landmarks: a map of a region generated in
-// memory (calibrated by its corners), a few towns on it, and a list of their names and
-// positions beside it.  Selecting a row highlights the town on the map.
+// memory (calibrated by nine points of its frame), a few towns on it, and a list of their
+// names and positions beside it.  Selecting a row highlights the town on the map.
 #include <QApplication>
 
 #include <cstdio>
@@ -56,8 +56,8 @@ class TMapForm : public TForm {
     Map->SetName("Map");
     Map->SetParent(this);
     Map->SetAlign(TAlign::alClient);
-    // A map picture of 45.5..49.5 N, 8.5..14.5 E with a graticule every degree; its
-    // corners calibrate it.
+    // A map picture of 45.5..49.5 N, 8.5..14.5 E with a graticule every degree; the
+    // corners, the middles of the edges and the centre of its frame calibrate it.
     Map->CreateEmptyMapInMemory(45.5, 8.5, 49.5, 14.5, 1.0, 1.0, 600, 460, true, nullptr);
 
     int32_t row = 1;
