@@ -521,8 +521,8 @@ double kMeansClustering(TMatrix* DataMat, int32_t /*Unused1*/, int32_t /*Unused2
   return KMeans(DataMat, ClusterCount, RandSeed, Centers, Membership, ClusterSizes);
 }
 
-int32_t kMeansEstimatedSteps(int32_t a, int32_t b, int32_t c) {
-  const double da = a, db = b, dc = c;
+int32_t kMeansEstimatedSteps(int32_t NumObjects, int32_t NumFeatures, int32_t NumClusters) {
+  const double da = NumObjects, db = NumFeatures, dc = NumClusters;
   const double v = 0.18232 * std::sqrt(da * db) - 108.0 - 0.00092427 * da - 0.00017557 * da * dc +
                    0.38775 * std::sqrt(da * dc);
   if (!(v < 20.0)) {
