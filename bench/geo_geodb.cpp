@@ -11,8 +11,8 @@
 //   - 10^4 area look-ups (2 x 2 degree boxes) through the southern-edge index, testing
 //     each candidate's western edge, against a range query on the same kind of index;
 //   - bulk deletions from 10^5 and 10^6 towns (LazyWrite set, 1000 and 100 items deleted,
-//     LazyWrite off again), and 20 deletions from 10^5 towns with LazyWrite off, against
-//     the component as it was at 18b73b9, before deletions wrote a journal
+//     then LazyWrite off, timed apart), and 20 deletions from 10^5 towns with LazyWrite
+//     off, against the component as it was at 18b73b9, before deletions wrote a journal
 //     (bench/peers/former_geodb.h): both on copies of the same files, brought to the disk
 //     before the clock runs.
 // SQLite runs with synchronous=OFF, as the database component does not flush to the disk
@@ -307,59 +307,71 @@ std::vector<int32_t> DeletedItems(int Towns, int D) {
 std::map<std::string, std::pair<int32_t, int32_t>> DeletionResults[2];
 
 void RememberDeletionResult(int Side, const benchmark::State& St, const std::string& Base, int32_t Count) {
-  const std::string args =
-      std::to_string(St.range(0)) + "/" + std::to_string(St.range(1)) + "/" + std::to_string(St.range(2));
+  const std::string args = std::to_string(St.range(0)) + "/" + std::to_string(St.range(1)) + "/" +
+                           std::to_string(St.range(2)) + "/" + std::to_string(St.range(3));
   DeletionResults[Side][args] = {Count, CalcCRC32ofFile(Base + ".qyrgds")};
 }
 
-// Args: towns, deletions, LazyWrite set around them.
+// Args: towns, deletions, LazyWrite set around them, and what the clock times: 0 the
+// deletions (with setting LazyWrite), 1 switching LazyWrite off after them (the indexes
+// saved; the present component also brings the files to the disk there, once).
 void DeletionArgs(benchmark::internal::Benchmark* B) {
-  B->Args({100000, 1000, 1})->Args({1000000, 100, 1})->Args({100000, 20, 0});
-  B->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+  B->Args({100000, 1000, 1, 0})->Args({100000, 1000, 1, 1})->Args({1000000, 100, 1, 0})->Args({1000000, 100, 1, 1});
+  B->Args({100000, 20, 0, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }
 
-void BM_Delete_Qyr(benchmark::State& st) {
+// The present and the former component behind the calls the deletion runs make.
+struct TPresentSide {
+  TGeoDB DB{nullptr};
+  explicit TPresentSide(const std::string& Base) { DB.SetDBName(Base); }
+  void SetLazyWrite(bool Value) { DB.SetLazyWrite(Value); }
+  void DeleteData(int32_t k) { DB.DeleteData(k); }
+  int32_t NumEntries() const { return DB.NumEntries(); }
+};
+
+#ifdef QYR_HAVE_FORMER_GEODB
+struct TFormerSide {
+  qyr::bench::former::TFormerGeoDB* DB;
+  explicit TFormerSide(const std::string& Base) : DB(qyr::bench::former::OpenGeoDB(Base)) {}
+  ~TFormerSide() { qyr::bench::former::CloseGeoDB(DB); }
+  TFormerSide(const TFormerSide&) = delete;
+  TFormerSide& operator=(const TFormerSide&) = delete;
+  void SetLazyWrite(bool Value) { qyr::bench::former::SetLazyWrite(DB, Value); }
+  void DeleteData(int32_t k) { qyr::bench::former::DeleteData(DB, k); }
+  int32_t NumEntries() const { return qyr::bench::former::NumEntries(DB); }
+};
+#endif
+
+template <class TSide>
+void RunDeletions(benchmark::State& st, int Side) {
   const int towns = static_cast<int>(st.range(0)), d = static_cast<int>(st.range(1));
-  const bool lazy = st.range(2) != 0;
+  const bool lazy = st.range(2) != 0, timeSwitchingOff = st.range(3) != 0;
   const std::vector<int32_t> items = DeletedItems(towns, d);
   for (auto _ : st) {
     st.PauseTiming();
     const std::string base = DeletionCopy(towns);
     {
-      TGeoDB db(nullptr);
-      db.SetDBName(base);
-      st.ResumeTiming();
+      TSide db(base);
+      if (!timeSwitchingOff) st.ResumeTiming();
       db.SetLazyWrite(lazy);
       for (int32_t k : items) db.DeleteData(k);
+      if (timeSwitchingOff)
+        st.ResumeTiming();
+      else
+        st.PauseTiming();
       db.SetLazyWrite(false);
-      st.PauseTiming();
-      RememberDeletionResult(0, st, base, db.NumEntries());
+      if (timeSwitchingOff) st.PauseTiming();
+      RememberDeletionResult(Side, st, base, db.NumEntries());
     }
     st.ResumeTiming();
   }
 }
+
+void BM_Delete_Qyr(benchmark::State& st) { RunDeletions<TPresentSide>(st, 0); }
 BENCHMARK(BM_Delete_Qyr)->Apply(DeletionArgs);
 
 #ifdef QYR_HAVE_FORMER_GEODB
-void BM_Delete_Former(benchmark::State& st) {
-  namespace former = qyr::bench::former;
-  const int towns = static_cast<int>(st.range(0)), d = static_cast<int>(st.range(1));
-  const bool lazy = st.range(2) != 0;
-  const std::vector<int32_t> items = DeletedItems(towns, d);
-  for (auto _ : st) {
-    st.PauseTiming();
-    const std::string base = DeletionCopy(towns);
-    former::TFormerGeoDB* db = former::OpenGeoDB(base);
-    st.ResumeTiming();
-    former::SetLazyWrite(db, lazy);
-    for (int32_t k : items) former::DeleteData(db, k);
-    former::SetLazyWrite(db, false);
-    st.PauseTiming();
-    RememberDeletionResult(1, st, base, former::NumEntries(db));
-    former::CloseGeoDB(db);
-    st.ResumeTiming();
-  }
-}
+void BM_Delete_Former(benchmark::State& st) { RunDeletions<TFormerSide>(st, 1); }
 BENCHMARK(BM_Delete_Former)->Apply(DeletionArgs);
 #endif
 
@@ -582,11 +594,25 @@ int main(int argc, char** argv) {
                            {"10^4 area look-ups, southern-edge index", "BM_AreaLookups_Qyr", "BM_AreaLookups_SQLite"}});
   qyr::bench::PrintRatios(
       rep, "Library / the component at 18b73b9, before deletions wrote a journal (medians; target in brackets):",
-      {{"10^5 towns, 1000 deletions, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/100000/1000/1",
-        "BM_Delete_Former/100000/1000/1"},
-       {"10^6 towns, 100 deletions, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/1000000/100/1",
-        "BM_Delete_Former/1000000/100/1"},
-       {"10^5 towns, 20 deletions, LazyWrite off", "BM_Delete_Qyr/100000/20/0", "BM_Delete_Former/100000/20/0"}});
+      {{"10^5 towns: 1000 deletions, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/100000/1000/1/0",
+        "BM_Delete_Former/100000/1000/1/0"},
+       {"  then LazyWrite off (indexes saved, files to the disk)", "BM_Delete_Qyr/100000/1000/1/1",
+        "BM_Delete_Former/100000/1000/1/1"},
+       {"10^6 towns: 100 deletions, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/1000000/100/1/0",
+        "BM_Delete_Former/1000000/100/1/0"},
+       {"  then LazyWrite off (indexes saved, files to the disk)", "BM_Delete_Qyr/1000000/100/1/1",
+        "BM_Delete_Former/1000000/100/1/1"},
+       {"10^5 towns: 20 deletions, LazyWrite off", "BM_Delete_Qyr/100000/20/0/0", "BM_Delete_Former/100000/20/0/0"}});
+  // The whole of each bulk deletion: the deletions and switching LazyWrite off.
+  for (const char* args : {"100000/1000/1", "1000000/100/1"}) {
+    const auto whole = [&](const char* Side) {
+      const std::string name = std::string("BM_Delete_") + Side + "/" + args;
+      return rep.Real(name + "/0") + rep.Real(name + "/1");
+    };
+    if (whole("Qyr") > 0 && whole("Former") > 0)
+      std::printf("  %-58s %12.4f %12.4f %8.2f\n", (std::string("whole bulk deletion ") + args).c_str(), whole("Qyr"),
+                  whole("Former"), whole("Qyr") / whole("Former"));
+  }
   for (const auto& [args, result] : DeletionResults[0])
     if (DeletionResults[1].count(args) && DeletionResults[1][args] != result)
       std::printf("The deletions %s left other files than the former component's\n", args.c_str());

@@ -1,5 +1,6 @@
-// The geographic database's files: record forms, opening and closing, the five indexes
-// and their searches, garbage collection and the diagnostic listing.
+// The geographic database's files: record forms, the journals of changes that a crash
+// stopped, opening and closing, the five indexes and their searches, garbage collection
+// and the diagnostic listing.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -922,7 +923,9 @@ TGeoDB::~TGeoDB() {
 }
 
 void TGeoDB::BringFilesToDisk() {
+  // A file that another program took away holds nothing to bring there.
   for (const std::string* name : {&FNameGDS, &FNameGDD}) {
+    if (!PathExists(*name)) continue;
     TRawFile f(*name, TRawFile::fmRead);
     f.Sync();
   }

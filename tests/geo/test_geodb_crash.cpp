@@ -269,7 +269,8 @@ TEST_F(GeoDBCrash, ChangesStoppedAtEveryStepOpenAsBeforeOrAfter) {
 }
 
 // A program killed for real: a child process dies between the two renames of a garbage
-// collection, and between the two writes of a deletion.
+// collection, and between the two writes of a deletion (also one that waits for the disk
+// at no step, under LazyWrite).
 TEST_F(GeoDBCrash, ProgramKilledInTheMiddleOfAChange) {
   const NoDiskWaits fast;
   Build();
@@ -285,6 +286,12 @@ TEST_F(GeoDBCrash, ProgramKilledInTheMiddleOfAChange) {
   } cases[] = {
       {"pack: data file renamed", [](TGeoDB& db) { db.GarbageCollection(); }, before},
       {"delete: last record moved", [](TGeoDB& db) { db.DeleteData(2); }, deleted},
+      {"delete: last record moved",
+       [](TGeoDB& db) {
+         db.SetLazyWrite(true);
+         db.DeleteData(2);
+       },
+       deleted},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Step);
