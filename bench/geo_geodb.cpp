@@ -9,14 +9,21 @@
 //   - 10^4 SearchData by name in mixed case (one in ten absent) against a query on an
 //     index of the name with NOCASE collation, the first item by number;
 //   - 10^4 area look-ups (2 x 2 degree boxes) through the southern-edge index, testing
-//     each candidate's western edge, against a range query on the same kind of index.
+//     each candidate's western edge, against a range query on the same kind of index;
+//   - bulk deletions from 10^5 and 10^6 towns (LazyWrite set, 1000 and 100 items deleted,
+//     then LazyWrite off, timed apart), and 20 deletions from 10^5 towns with LazyWrite
+//     off, against the component as it was at 18b73b9, before deletions wrote a journal
+//     (bench/peers/former_geodb.h): both on copies of the same files, brought to the disk
+//     before the clock runs.
 // SQLite runs with synchronous=OFF, as the database component does not flush to the disk
 // either, with a page cache and memory map large enough for the whole file, as the
 // component holds its summary and indexes in memory, and in exclusive locking mode, as
 // only one program uses the files.  Each benchmark is repeated with random interleaving; medians are compared.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -33,8 +40,12 @@
 #include <sqlite3.h>
 #endif
 
+#include "base/QYR_dstruct.h"
 #include "bench/bench_main.h"
 #include "geo/QYR_GeoDB.h"
+#ifdef QYR_HAVE_FORMER_GEODB
+#include "bench/peers/former_geodb.h"
+#endif
 
 using namespace qyr;
 
@@ -247,6 +258,122 @@ void BM_AreaLookups_Qyr(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_AreaLookups_Qyr)->Unit(benchmark::kMillisecond);
+
+// ---- bulk deletions, the present component against the former one
+
+const char* const kExtensions[7] = {".qyrgds", ".qyrgdd", ".qyrgi0", ".qyrgi1", ".qyrgi2", ".qyrgi3", ".qyrgi4"};
+
+// The database of Towns towns that every deletion run starts from, made once.
+std::string DeletionSource(int Towns) {
+  static std::map<int, std::string> made;
+  auto it = made.find(Towns);
+  if (it != made.end()) return it->second;
+  const std::string base = ScratchDir() + "/del_source_" + std::to_string(Towns);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> la(-90, 90), lo(-180, 180);
+  RemoveSet(base);
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(base);
+    db.SetLazyWrite(true);
+    for (int i = 0; i < Towns; ++i) db.AddTown("town " + std::to_string(i), 46000.0, 0, {la(rng), lo(rng)}, 0, 1, i);
+  }
+  return made[Towns] = base;
+}
+
+// A fresh copy of the source database, brought to the disk so that neither side pays for
+// writing the copy out.
+std::string DeletionCopy(int Towns) {
+  const std::string src = DeletionSource(Towns), base = ScratchDir() + "/del_work";
+  for (const char* e : kExtensions) {
+    std::filesystem::copy_file(src + e, base + e, std::filesystem::copy_options::overwrite_existing);
+    const int h = ::open((base + e).c_str(), O_RDONLY | O_CLOEXEC);
+    if (h < 0 || ::fsync(h) != 0) std::abort();
+    ::close(h);
+  }
+  std::filesystem::remove(base + ".qyrgdj");
+  return base;
+}
+
+// The item numbers deleted, the same for both sides: D of them from Towns items.
+std::vector<int32_t> DeletedItems(int Towns, int D) {
+  std::mt19937 rng(8);
+  std::vector<int32_t> r;
+  for (int i = 0; i < D; ++i) r.push_back(std::uniform_int_distribution<int32_t>(1, Towns - i)(rng));
+  return r;
+}
+
+// The count and the summary's CRC-32 each side left, to be compared once both have run.
+std::map<std::string, std::pair<int32_t, int32_t>> DeletionResults[2];
+
+void RememberDeletionResult(int Side, const benchmark::State& St, const std::string& Base, int32_t Count) {
+  const std::string args = std::to_string(St.range(0)) + "/" + std::to_string(St.range(1)) + "/" +
+                           std::to_string(St.range(2)) + "/" + std::to_string(St.range(3));
+  DeletionResults[Side][args] = {Count, CalcCRC32ofFile(Base + ".qyrgds")};
+}
+
+// Args: towns, deletions, LazyWrite set around them, and what the clock times: 0 the
+// deletions (with setting LazyWrite), 1 switching LazyWrite off after them (the indexes
+// saved; the present component also brings the files to the disk there, once).
+void DeletionArgs(benchmark::internal::Benchmark* B) {
+  B->Args({100000, 1000, 1, 0})->Args({100000, 1000, 1, 1})->Args({1000000, 100, 1, 0})->Args({1000000, 100, 1, 1});
+  B->Args({100000, 20, 0, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+}
+
+// The present and the former component behind the calls the deletion runs make.
+struct TPresentSide {
+  TGeoDB DB{nullptr};
+  explicit TPresentSide(const std::string& Base) { DB.SetDBName(Base); }
+  void SetLazyWrite(bool Value) { DB.SetLazyWrite(Value); }
+  void DeleteData(int32_t k) { DB.DeleteData(k); }
+  int32_t NumEntries() const { return DB.NumEntries(); }
+};
+
+#ifdef QYR_HAVE_FORMER_GEODB
+struct TFormerSide {
+  qyr::bench::former::TFormerGeoDB* DB;
+  explicit TFormerSide(const std::string& Base) : DB(qyr::bench::former::OpenGeoDB(Base)) {}
+  ~TFormerSide() { qyr::bench::former::CloseGeoDB(DB); }
+  TFormerSide(const TFormerSide&) = delete;
+  TFormerSide& operator=(const TFormerSide&) = delete;
+  void SetLazyWrite(bool Value) { qyr::bench::former::SetLazyWrite(DB, Value); }
+  void DeleteData(int32_t k) { qyr::bench::former::DeleteData(DB, k); }
+  int32_t NumEntries() const { return qyr::bench::former::NumEntries(DB); }
+};
+#endif
+
+template <class TSide>
+void RunDeletions(benchmark::State& st, int Side) {
+  const int towns = static_cast<int>(st.range(0)), d = static_cast<int>(st.range(1));
+  const bool lazy = st.range(2) != 0, timeSwitchingOff = st.range(3) != 0;
+  const std::vector<int32_t> items = DeletedItems(towns, d);
+  for (auto _ : st) {
+    st.PauseTiming();
+    const std::string base = DeletionCopy(towns);
+    {
+      TSide db(base);
+      if (!timeSwitchingOff) st.ResumeTiming();
+      db.SetLazyWrite(lazy);
+      for (int32_t k : items) db.DeleteData(k);
+      if (timeSwitchingOff)
+        st.ResumeTiming();
+      else
+        st.PauseTiming();
+      db.SetLazyWrite(false);
+      if (timeSwitchingOff) st.PauseTiming();
+      RememberDeletionResult(Side, st, base, db.NumEntries());
+    }
+    st.ResumeTiming();
+  }
+}
+
+void BM_Delete_Qyr(benchmark::State& st) { RunDeletions<TPresentSide>(st, 0); }
+BENCHMARK(BM_Delete_Qyr)->Apply(DeletionArgs);
+
+#ifdef QYR_HAVE_FORMER_GEODB
+void BM_Delete_Former(benchmark::State& st) { RunDeletions<TFormerSide>(st, 1); }
+BENCHMARK(BM_Delete_Former)->Apply(DeletionArgs);
+#endif
 
 #ifdef QYR_HAVE_SQLITE3
 
@@ -465,6 +592,30 @@ int main(int argc, char** argv) {
                            {"10^4 adds, LazyWrite off", "BM_AddsNotLazy_Qyr", "BM_AddsNotLazy_SQLite"},
                            {"10^4 SearchData by name (<= 1.5)", "BM_SearchByName_Qyr", "BM_SearchByName_SQLite"},
                            {"10^4 area look-ups, southern-edge index", "BM_AreaLookups_Qyr", "BM_AreaLookups_SQLite"}});
+  qyr::bench::PrintRatios(
+      rep, "Library / the component at 18b73b9, before deletions wrote a journal (medians; target in brackets):",
+      {{"10^5 towns: 1000 deletions, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/100000/1000/1/0",
+        "BM_Delete_Former/100000/1000/1/0"},
+       {"  then LazyWrite off (indexes saved, files to the disk)", "BM_Delete_Qyr/100000/1000/1/1",
+        "BM_Delete_Former/100000/1000/1/1"},
+       {"10^6 towns: 100 deletions, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/1000000/100/1/0",
+        "BM_Delete_Former/1000000/100/1/0"},
+       {"  then LazyWrite off (indexes saved, files to the disk)", "BM_Delete_Qyr/1000000/100/1/1",
+        "BM_Delete_Former/1000000/100/1/1"},
+       {"10^5 towns: 20 deletions, LazyWrite off", "BM_Delete_Qyr/100000/20/0/0", "BM_Delete_Former/100000/20/0/0"}});
+  // The whole of each bulk deletion: the deletions and switching LazyWrite off.
+  for (const char* args : {"100000/1000/1", "1000000/100/1"}) {
+    const auto whole = [&](const char* Side) {
+      const std::string name = std::string("BM_Delete_") + Side + "/" + args;
+      return rep.Real(name + "/0") + rep.Real(name + "/1");
+    };
+    if (whole("Qyr") > 0 && whole("Former") > 0)
+      std::printf("  %-58s %12.4f %12.4f %8.2f\n", (std::string("whole bulk deletion ") + args).c_str(), whole("Qyr"),
+                  whole("Former"), whole("Qyr") / whole("Former"));
+  }
+  for (const auto& [args, result] : DeletionResults[0])
+    if (DeletionResults[1].count(args) && DeletionResults[1][args] != result)
+      std::printf("The deletions %s left other files than the former component's\n", args.c_str());
   // Both sides must have found the same items.
   for (auto [what, found] : {std::pair{"names", NamesFound}, std::pair{"areas", AreaFound}})
     if (found[0] >= 0 && found[1] >= 0 && found[0] != found[1])

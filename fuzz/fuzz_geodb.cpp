@@ -3,8 +3,9 @@
 // an unfinished change and the two files a garbage collection renames into place, each as
 // a 32-bit little-endian length and its bytes; a length of 0xFFFFFFFF leaves the file away
 // and an input that ends early leaves the rest away.  An opening that succeeds has
-// completed the journal's change and removed it.  They are written under one base name in
-// the temporary folder and the database is opened; then every item is read (record,
+// completed the journal's change and removed it; one that is refused while the journal is
+// still there has changed no file.  They are written under one base name in the temporary
+// folder and the database is opened; then every item is read (record,
 // polygon, meta information, BLOB into a stream, a buffer and a file), the name, kind,
 // identifier and coordinate searches run, the indexed reads and the diagnostic listing
 // are made.  The first byte chooses what follows:
@@ -67,10 +68,33 @@ void WriteFile(const std::string& Name, const uint8_t* Data, std::size_t Size) {
   std::fclose(f);
 }
 
+std::string FileName(int i) { return Base() + (i < 7 ? kExt[i] : kPending[i - 7]); }
+
+// What the ten files hold: the content, or nothing for a file that is not there.
+struct TFiles {
+  bool There[10] = {};
+  std::string Bytes[10];
+  bool operator==(const TFiles& o) const {
+    for (int i = 0; i < 10; ++i)
+      if (There[i] != o.There[i] || Bytes[i] != o.Bytes[i]) return false;
+    return true;
+  }
+};
+
+TFiles FilesNow() {
+  TFiles r;
+  for (int i = 0; i < 10; ++i) {
+    struct stat st {};
+    r.There[i] = ::stat(FileName(i).c_str(), &st) == 0;
+    if (r.There[i]) r.Bytes[i] = ReadWholeFile(FileName(i));
+  }
+  return r;
+}
+
 // Writes the files of the input; every file that is not given is removed.
 void WriteDatabase(const uint8_t* Data, std::size_t Size) {
   for (int i = 0; i < 10; ++i) {
-    const std::string name = Base() + (i < 7 ? kExt[i] : kPending[i - 7]);
+    const std::string name = FileName(i);
     std::remove(name.c_str());
     if (Size < 4) continue;
     const uint32_t len =
@@ -268,6 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     return 0;
   }
   WriteDatabase(Data, Size);
+  const TFiles given = FilesNow();
   QYR_FUZZ_GUARD(TGeoDB::ReadSystemInformation(Base()));
   TGeoDB db(nullptr);
   db.SetName("FuzzDB");
@@ -276,8 +301,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   try {
     db.SetDBName(Base());
   } catch (const qyr::Exception&) {
-    // A refused opening leaves the component closed.
+    // A refused opening leaves the component closed, and one that kept the journal (it is
+    // no journal, or the files are not the ones it was written for) changed no file.
     if (!db.DBName().empty() || db.NumEntries() != 0) std::abort();
+    const TFiles now = FilesNow();
+    if (now.There[7] && !(now == given)) fuzz::Finding("refused opening", "changed the files but kept the journal");
     return 0;
   }
   struct stat st {};

@@ -240,6 +240,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
   const int64_t sumPos = adding ? int64_t(FNumSumItems) * gdbSumRecSize : int64_t(DBEntry - 1) * gdbSumRecSize;
   bool sumTouched = false;
   uint8_t oldSumRec[gdbSumRecSize];
+  uint8_t sumRec[gdbSumRecSize];
   try {
     if (adding) {
       ++FSystemData.HighestID;
@@ -294,13 +295,12 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
       }
     }
 
-    uint8_t rec[gdbSumRecSize];
-    EncodeSumRec(d, rec);
+    EncodeSumRec(d, sumRec);
     if (!(FLazyWrite && FHeldSum)) FHeldSum = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
     TRawFile& sum = *FHeldSum;
     if (!adding) sum.ReadAt(sumPos, oldSumRec, gdbSumRecSize);
     sumTouched = true;
-    sum.WriteAt(sumPos, rec, gdbSumRecSize);
+    sum.WriteAt(sumPos, sumRec, gdbSumRecSize);
     StepDone(adding ? "add: summary record written" : "replace: summary record written");
     // A partial record left at the end of the file by an earlier failure goes away.
     if (adding && sum.Size() > sumPos + gdbSumRecSize) sum.Truncate(sumPos + gdbSumRecSize);
@@ -339,6 +339,8 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     throw;
   }
 
+  const int32_t k = adding ? FNumSumItems + 1 : DBEntry;
+  FSumPrint += RecordPrint(k, sumRec) - (adding ? 0 : RecordPrint(k, oldSumRec));
   if (adding) {
     FSumData.push_back(std::move(d));
     ++FNumSumItems;
@@ -571,19 +573,24 @@ void TGeoDB::ReplaceBLOB(int32_t DBEntry, const std::string& FileName, TDateTime
 // ---------------------------------------------------------------- deleting and updating
 
 // The last record is written over the deleted one and the file cut by one record.  A
-// journal holding the last record comes first, so that the next opening completes a
-// deletion that a crash stopped between the two writes (which would leave one item twice
-// and another one gone).
+// journal naming the summary (its count, both records and a fingerprint of the others)
+// comes first, so that the next opening completes a deletion that a crash stopped between
+// the two writes (which would leave one item twice and another one gone), and only on
+// that summary.  The order of the writes keeps a killed program's files sound without a
+// wait for the disk; while LazyWrite is set none is made, and switching it off makes one
+// for all the deletions.
 void TGeoDB::DeleteData(int32_t DbEntry) {
   if (FNameGDS.empty() || DbEntry < 1 || DbEntry > FNumSumItems) return;
   ReleaseHeldFiles(true);
   const int32_t n = FNumSumItems;
+  const bool durable = !FLazyWrite;
   // The former last item takes the number of the deleted one: filed under its new number
   // first (the one step that may fail), under the old one no longer once the file agrees.
   const std::string& lastName = FSumData[static_cast<std::size_t>(n - 1)].Name;
   if (DbEntry != n) FNameIndex->Add(lastName, DbEntry);
   std::unique_ptr<TRawFile> f;
-  uint8_t last[gdbSumRecSize];
+  uint8_t deleted[gdbSumRecSize], last[gdbSumRecSize];
+  uint64_t others = 0;
   try {
     f = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
     // Records are moved by their place in the file, which must still be the one read.
@@ -591,13 +598,21 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
       throw EInOutError("Cannot write file \"" + FNameGDS + "\". It no longer holds the " + IntToStr(n) +
                         " records read when the database was opened");
     f->ReadAt(int64_t(n - 1) * gdbSumRecSize, last, gdbSumRecSize);
-    WriteJournal(GetGDBName(), DeleteJournal(DbEntry, n, last));
+    others = FSumPrint - RecordPrint(n, last);
+    if (DbEntry != n) {
+      f->ReadAt(int64_t(DbEntry - 1) * gdbSumRecSize, deleted, gdbSumRecSize);
+      others -= RecordPrint(DbEntry, deleted);
+    } else {
+      std::memcpy(deleted, last, gdbSumRecSize);
+    }
+    WriteJournal(GetGDBName(), DeleteJournal(DbEntry, n, others, deleted, last), durable);
   } catch (...) {  // nothing is changed yet: the name index goes back to what it was, then it goes on
     if (DbEntry != n) FNameIndex->Remove(lastName, DbEntry);
     throw;
   }
   StepDone("delete: journal written");
-  CompleteChange([&] { FinishDeletion(GetGDBName(), *f, DbEntry, n, last); });
+  CompleteChange([&] { FinishDeletion(GetGDBName(), *f, DbEntry, n, last, durable); });
+  FSumPrint = others + (DbEntry != n ? RecordPrint(DbEntry, last) : 0);
   FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
   if (DbEntry != n) FNameIndex->Remove(lastName, n);
   FSumData[static_cast<std::size_t>(DbEntry - 1)] = std::move(FSumData[static_cast<std::size_t>(n - 1)]);
@@ -641,14 +656,17 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
   // Filed under the new name first (the one step that may fail), under the old one no
   // longer once the file agrees.
   FNameIndex->Add(d.Name, DbEntry);
+  uint8_t old[gdbSumRecSize];
   try {
     TRawFile f(FNameGDS, TRawFile::fmReadWrite);
+    f.ReadAt(int64_t(DbEntry - 1) * gdbSumRecSize, old, gdbSumRecSize);
     f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
     f.Close();
   } catch (...) {  // a failed file write: the index goes back to what it was, then it goes on
     FNameIndex->Remove(d.Name, DbEntry);
     throw;
   }
+  FSumPrint += RecordPrint(DbEntry, rec) - RecordPrint(DbEntry, old);
   TgdbData& item = FSumData[static_cast<std::size_t>(DbEntry - 1)];
   FNameIndex->Remove(item.Name, DbEntry);
   item = std::move(d);

@@ -160,7 +160,8 @@ class TGeoDB : public TComponent {
   std::string GetGDBName() const;
   void SetGDBName(const std::string& Value);
   // While set, the index files are written only when it is switched off, the database
-  // is closed or the component is destroyed.
+  // is closed or the component is destroyed, and deletions do not wait for the disk:
+  // switching it off, closing and destroying bring the files to the disk once.
   bool LazyWrite() const { return FLazyWrite; }
   void SetLazyWrite(bool Value);
   int32_t NumEntries() const { return FNumSumItems; }
@@ -349,6 +350,9 @@ class TGeoDB : public TComponent {
   void CompleteChange(const std::function<void()>& Work);
   void SaveAllIndexes();
   void SaveIndexesUnlessLazy();
+  // Returns once the summary, the data file and the folder's entries are on the disk: the
+  // changes made while LazyWrite was set, which did not wait for it.
+  void BringFilesToDisk();
   void WriteSystemRecord(const char* Routine);
   bool BlobRange(int32_t DBEntry, TgdbData& D);
   // The data file opened for reading, kept open between reads; FDataSize is its size.
@@ -376,6 +380,9 @@ class TGeoDB : public TComponent {
   std::string FNameGDD;
   std::array<std::string, 5> FNameIX;
   std::vector<TgdbData> FSumData;
+  // The fingerprint of the summary file as this component read and wrote it (see
+  // gdbimpl::RecordPrint), which a deletion's journal records.
+  uint64_t FSumPrint = 0;
   int32_t FNumSumItems = 0;
   TIxItemIDRecArray FIx0ItemId;
   TIxLLRecArray FIx1LatLo;

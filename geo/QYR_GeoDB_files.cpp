@@ -1,5 +1,6 @@
-// The geographic database's files: record forms, opening and closing, the five indexes
-// and their searches, garbage collection and the diagnostic listing.
+// The geographic database's files: record forms, the journals of changes that a crash
+// stopped, opening and closing, the five indexes and their searches, garbage collection
+// and the diagnostic listing.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "base/QYR_dstruct.h"
 #include "base/QYR_filesys.h"
 #include "geo/QYR_GeoDB.h"
 #include "geo/internal/QYR_GeoDB_impl.h"
@@ -135,10 +138,10 @@ std::string ErrText(int e) { return std::generic_category().message(e); }
 }  // namespace
 
 TRawFile::TRawFile(const std::string& FileName, TMode Mode, const std::string& LikeFile) : FName(FileName) {
-  if (Mode == fmCreate) {
+  if (Mode == fmCreate || Mode == fmCreateNew) {
     struct stat like {};
     const mode_t bits = !LikeFile.empty() && ::stat(LikeFile.c_str(), &like) == 0 ? (like.st_mode & 0777) : 0666;
-    if (::unlink(FileName.c_str()) != 0 && errno != ENOENT) Fail("Cannot create file");
+    if (Mode == fmCreate && ::unlink(FileName.c_str()) != 0 && errno != ENOENT) Fail("Cannot create file");
     FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, bits);
     if (FHandle < 0) Fail("Cannot create file");
   } else {
@@ -210,6 +213,7 @@ bool SyncFailed(int Handle, bool Folder) {
 
 void TRawFile::Sync() {
   if (SyncToDisk && SyncFailed(FHandle, false)) Fail("Cannot write file");
+  StepDone("file brought to the disk");
 }
 
 bool TRawFile::SameFile(TRawFile& Other) { return FDevice == Other.FDevice && FInode == Other.FInode; }
@@ -313,14 +317,16 @@ TDateTime FileModificationTime(const std::string& FileName) {
 }
 
 void SyncFolderOf(const std::string& FileName) {
-  if (!SyncToDisk) return;
-  const std::filesystem::path p(FileName);
-  const std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-  const int h = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (h < 0) FileError("Cannot write file", FileName, errno);
-  const int e = SyncFailed(h, true) ? errno : 0;
-  ::close(h);
-  if (e != 0) FileError("Cannot write file", FileName, e);
+  if (SyncToDisk) {
+    const std::filesystem::path p(FileName);
+    const std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    const int h = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (h < 0) FileError("Cannot write file", FileName, errno);
+    const int e = SyncFailed(h, true) ? errno : 0;
+    ::close(h);
+    if (e != 0) FileError("Cannot write file", FileName, e);
+  }
+  StepDone("folder brought to the disk");
 }
 
 // ---------------------------------------------------------------- interrupted changes
@@ -335,17 +341,65 @@ std::string JournalName(const std::string& Base) { return Base + ".qyrgdj"; }
 std::string NewDataName(const std::string& Base) { return Base + ".qyrgdd.new"; }
 std::string NewSummaryName(const std::string& Base) { return Base + ".qyrgds.new"; }
 
+uint64_t RecordPrint(int64_t k, const uint8_t* Record) {
+  // The number and the CRC side by side, mixed (a bijection) so that the sum of the prints
+  // of different records does not cancel out as plain numbers would.
+  uint64_t x = (static_cast<uint64_t>(k) << 32) | static_cast<uint32_t>(CRC32ofBuffer(Record, gdbSumRecSize));
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+uint64_t RecordsPrint(const uint8_t* p, int64_t Count, int64_t First) {
+  uint64_t sum = 0;
+  for (int64_t j = 0; j < Count; ++j) sum += RecordPrint(First + j, p + j * gdbSumRecSize);
+  return sum;
+}
+
+TFileId FileIdOf(TRawFile& F) {
+  std::vector<uint8_t> block(65536);
+  uint32_t c = 0xFFFFFFFFu;
+  for (int64_t at = 0; at < F.Size();) {
+    const int64_t m = std::min<int64_t>(F.Size() - at, static_cast<int64_t>(block.size()));
+    F.ReadAt(at, block.data(), m);
+    c = UpdateCRC32(c, block.data(), m);
+    at += m;
+  }
+  return {F.Size(), ~c};
+}
+
 namespace {
 
-// The journal is a short text: its first line names it, its last line is "end", so that one
-// that was not written in full (which can only be one whose change has not begun) tells
-// itself apart.
-constexpr std::string_view JournalHead = "qyr geographic database journal\n";
-constexpr std::string_view JournalTail = "end\n";
+// A journal is a short text of a fixed form: its first line names it, its last line is
+// "end", and every field has a fixed place and a bounded length, so that one that was not
+// written in full (which can only be one whose change had not begun) is a beginning of
+// the form and tells itself apart from a file of another program.  In the forms '#'
+// stands for a decimal number of 1 to 18 digits and '%' for a lower-case hexadecimal
+// digit; every other character stands for itself.  The earlier version of this library
+// wrote the journals of the first head, which record nothing about the files.
+constexpr std::string_view JournalHead = "qyr geographic database journal 2\n";
+constexpr std::string_view EarlierJournalHead = "qyr geographic database journal\n";
+constexpr int MaxDigits = 18;
 
-bool ParseInt(std::string_view s, int32_t& v) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-         TryStrToInt(s, v);
+std::string HexForm(int Digits) { return std::string(static_cast<std::size_t>(Digits), '%'); }
+
+const std::string& DeleteForm() {
+  static const std::string f = std::string(JournalHead) + "delete # of #\nothers " + HexForm(16) + "\ndeleted " +
+                               HexForm(2 * gdbSumRecSize) + "\nlast " + HexForm(2 * gdbSumRecSize) + "\nend\n";
+  return f;
+}
+const std::string& PackForm() {
+  static const std::string f = std::string(JournalHead) + "pack\ndata # " + HexForm(8) + "\nsummary # " + HexForm(8) +
+                               "\nnew data # " + HexForm(8) + "\nnew summary # " + HexForm(8) + "\nend\n";
+  return f;
+}
+const std::string& EarlierDeleteForm() {
+  static const std::string f = std::string(EarlierJournalHead) + "delete # # " + HexForm(2 * gdbSumRecSize) + "\nend\n";
+  return f;
+}
+const std::string& EarlierPackForm() {
+  static const std::string f = std::string(EarlierJournalHead) + "pack\nend\n";
+  return f;
 }
 
 int HexDigit(char c) {
@@ -354,26 +408,106 @@ int HexDigit(char c) {
   return -1;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+enum class TFit { None, Beginning, Whole };
+
+// How Text fits Form; for a whole fit, Fields receives its numbers and hexadecimal runs in
+// order.
+TFit FitForm(std::string_view Text, std::string_view Form, std::vector<std::string_view>& Fields) {
+  Fields.clear();
+  std::size_t t = 0;
+  for (std::size_t f = 0; f < Form.size(); ++f) {
+    if (t == Text.size()) return TFit::Beginning;
+    const std::size_t from = t;
+    if (Form[f] == '#') {
+      while (t < Text.size() && t - from < MaxDigits && IsDigit(Text[t])) ++t;
+      if (t == from) return TFit::None;
+      Fields.push_back(Text.substr(from, t - from));
+      continue;
+    }
+    if (Form[f] != '%') {
+      if (Text[t] != Form[f]) return TFit::None;
+      ++t;
+      continue;
+    }
+    std::size_t end = f;
+    while (end < Form.size() && Form[end] == '%') ++end;
+    for (; f < end; ++f, ++t) {
+      if (t == Text.size()) return TFit::Beginning;
+      if (HexDigit(Text[t]) < 0) return TFit::None;
+    }
+    --f;
+    Fields.push_back(Text.substr(from, t - from));
+  }
+  return t == Text.size() ? TFit::Whole : TFit::None;
+}
+
+template <class T>
+bool ParseNumber(std::string_view s, T Max, T& v) {
+  int64_t x = 0;
+  for (const char c : s) x = x * 10 + (c - '0');  // at most 18 digits: no overflow
+  v = static_cast<T>(x);
+  return x <= static_cast<int64_t>(Max);
+}
+
+uint64_t ParseHex(std::string_view s) {
+  uint64_t v = 0;
+  for (const char c : s) v = v * 16 + static_cast<uint64_t>(HexDigit(c));
+  return v;
+}
+
+void ParseBytes(std::string_view s, uint8_t* p) {
+  for (std::size_t i = 0; i < s.size() / 2; ++i)
+    p[i] = static_cast<uint8_t>(HexDigit(s[2 * i]) * 16 + HexDigit(s[2 * i + 1]));
+}
+
+void PutHex(std::string& s, uint64_t v, int Digits) {
+  for (int i = Digits - 1; i >= 0; --i) s += "0123456789abcdef"[(v >> (4 * i)) & 15];
+}
+
+void PutBytes(std::string& s, const uint8_t* p, int Count) {
+  for (int i = 0; i < Count; ++i) PutHex(s, p[i], 2);
+}
+
+void PutFileId(std::string& s, const char* Name, TFileId Id) {
+  s += Name;
+  s += ' ' + std::to_string(Id.Size) + ' ';
+  PutHex(s, Id.Crc, 8);
+  s += '\n';
+}
+
+bool SameRecord(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, gdbSumRecSize) == 0; }
+
 }  // namespace
 
-std::string DeleteJournal(int32_t k, int32_t n, const uint8_t* LastRecord) {
-  static const char digits[] = "0123456789abcdef";
+std::string DeleteJournal(int32_t k, int32_t n, uint64_t Others, const uint8_t* Deleted, const uint8_t* Last) {
   std::string s(JournalHead);
-  s += "delete " + std::to_string(k) + " " + std::to_string(n) + " ";
-  for (int i = 0; i < gdbSumRecSize; ++i) {
-    s += digits[LastRecord[i] >> 4];
-    s += digits[LastRecord[i] & 15];
-  }
-  s += "\n";
-  s += JournalTail;
+  s += "delete " + std::to_string(k) + " of " + std::to_string(n) + "\nothers ";
+  PutHex(s, Others, 16);
+  s += "\ndeleted ";
+  PutBytes(s, Deleted, gdbSumRecSize);
+  s += "\nlast ";
+  PutBytes(s, Last, gdbSumRecSize);
+  s += "\nend\n";
   return s;
 }
 
-std::string PackJournal() { return std::string(JournalHead) + "pack\n" + std::string(JournalTail); }
+std::string PackJournal(TFileId Data, TFileId Sum, TFileId NewData, TFileId NewSum) {
+  std::string s(JournalHead);
+  s += "pack\n";
+  PutFileId(s, "data", Data);
+  PutFileId(s, "summary", Sum);
+  PutFileId(s, "new data", NewData);
+  PutFileId(s, "new summary", NewSum);
+  s += "end\n";
+  return s;
+}
 
-void WriteJournal(const std::string& Base, std::string_view Content) {
+void WriteJournal(const std::string& Base, std::string_view Content, bool Durable) {
   const std::string name = JournalName(Base);
-  // A journal not on the disk in full when this fails decides nothing: it goes.
+  TRawFile f(name, TRawFile::fmCreateNew);
+  // A journal not written in full when this fails decides nothing: it goes.
   struct TRemoveUnlessDone {
     const std::string& Name;
     bool Done = false;
@@ -381,135 +515,261 @@ void WriteJournal(const std::string& Base, std::string_view Content) {
       if (!Done) ::unlink(Name.c_str());
     }
   } guard{name};
-  TRawFile f(name, TRawFile::fmCreate);
   f.WriteAt(0, Content.data(), static_cast<int64_t>(Content.size()));
-  f.Sync();
+  if (Durable) f.Sync();
   f.Close();
-  SyncFolderOf(name);
+  if (Durable) SyncFolderOf(name);
   guard.Done = true;
 }
 
-void RemoveJournal(const std::string& Base) {
+void RemoveJournal(const std::string& Base, bool Durable) {
   const std::string name = JournalName(Base);
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) FileError("Cannot write file", name, errno);
   // Once gone for good, so that it is not taken up again after later changes.
-  SyncFolderOf(name);
+  if (Durable) SyncFolderOf(name);
 }
 
-void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last) {
+void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last, bool Durable) {
   if (k < n) {
     Gds.WriteAt(int64_t(k - 1) * gdbSumRecSize, Last, gdbSumRecSize);
     StepDone("delete: last record moved");
+    // On the disk before the cut: a cut that reached it alone would lose the last record.
+    if (Durable) Gds.Sync();
   }
   Gds.Truncate(int64_t(n - 1) * gdbSumRecSize);
   StepDone("delete: summary cut");
-  Gds.Sync();
+  if (Durable) Gds.Sync();
   Gds.Close();
-  RemoveJournal(Base);
+  RemoveJournal(Base, Durable);
   StepDone("delete: journal removed");
 }
 
-void FinishPack(const std::string& Base, bool Resuming) {
+void FinishPack(const std::string& Base) {
   const std::string gds = Base + ".qyrgds", gdd = Base + ".qyrgdd";
   for (const auto& [from, to] : {std::pair{NewDataName(Base), gdd}, std::pair{NewSummaryName(Base), gds}}) {
-    if (Resuming && !PathExists(from)) continue;
+    if (!PathExists(from)) continue;
     if (std::rename(from.c_str(), to.c_str()) != 0) FileError("Cannot write file", to, errno);
     StepDone(to == gdd ? "pack: data file renamed" : "pack: summary renamed");
   }
   SyncFolderOf(gds);
-  RemoveJournal(Base);
+  RemoveJournal(Base, true);
   StepDone("pack: journal removed");
 }
 
-void FinishInterruptedChange(const std::string& Base) {
-  const std::string journal = JournalName(Base);
-  if (!PathExists(journal)) return;
-  const std::string gds = Base + ".qyrgds";
-  const auto refuse = [&](const std::string& File, const std::string& Why) {
-    throw EInOutError("Cannot read file \"" + File + "\". " + Why);
-  };
-  const char* const notOurs = "It is not the journal of an unfinished change of the database";
-  std::string text;
-  {
-    TRawFile f(journal, TRawFile::fmRead);
-    // A journal is a few hundred bytes; a longer file is none, and is left alone.
-    if (f.Size() > 4096) refuse(journal, notOurs);
-    text.resize(static_cast<std::size_t>(f.Size()));
-    if (!text.empty()) f.ReadAt(0, text.data(), static_cast<int64_t>(text.size()));
+namespace {
+
+// The checks of an unfinished change against the files, each of which refuses the
+// opening with the journal and the file that disagrees named, before anything changes.
+class TJournalCheck {
+ public:
+  explicit TJournalCheck(const std::string& Base)
+      : FBase(Base), FJournal(JournalName(Base)), FGds(Base + ".qyrgds"), FGdd(Base + ".qyrgdd") {}
+
+  void Run();
+
+ private:
+  [[noreturn]] void Refuse(const std::string& File, const std::string& Why) const {
+    throw EInOutError("Cannot read file \"" + File + "\". " + Why + "; the database cannot be opened while \"" +
+                      FJournal + "\" is there");
   }
-  const std::string full = "\n" + std::string(JournalTail);
-  if (text.size() < JournalHead.size() + JournalTail.size() ||
-      text.compare(text.size() - full.size(), full.size(), full) != 0) {
-    // Not on the disk in full (a crash while it was written): the change it announces had
-    // not begun, as a change begins only once its journal is on the disk.
-    RemoveJournal(Base);
-    return;
+  [[noreturn]] void NotAJournal() const {
+    Refuse(FJournal, "It is not the journal of an unfinished change of the database");
   }
-  if (text.compare(0, JournalHead.size(), JournalHead) != 0) refuse(journal, notOurs);
-  const std::string_view body =
-      std::string_view(text).substr(JournalHead.size(), text.size() - JournalHead.size() - JournalTail.size());
   // What cannot be written while finishing says so.
-  const auto finishing = [&](auto&& Work) {
+  template <class TWork>
+  void Finishing(TWork&& Work) const {
     try {
       Work();
     } catch (const EInOutError& e) {
-      throw EInOutError(e.Message() + ". The unfinished change that \"" + journal +
+      throw EInOutError(e.Message() + ". The unfinished change that \"" + FJournal +
                         "\" records must be completed before the database opens");
     }
-  };
+  }
+  void Delete(int32_t k, int32_t n, uint64_t Others, const uint8_t* Deleted, const uint8_t* Last);
+  void Pack(TFileId Data, TFileId Sum, TFileId NewData, TFileId NewSum);
+  void EarlierDelete(int32_t k, int32_t n, const uint8_t* Last);
+  void EarlierPack();
+  // The summary's records, refused unless it holds n or n - 1 of them.
+  std::vector<uint8_t> SummaryOfDeletion(int32_t n, const std::string& Deletion);
 
-  if (body == "pack\n") {
-    // The new files were complete before the journal was written: whichever of them is not
-    // in place yet takes its place now.
-    finishing([&] { FinishPack(Base, true); });
+  std::string FBase, FJournal, FGds, FGdd;
+};
+
+void TJournalCheck::Run() {
+  std::string text;
+  {
+    TRawFile f(FJournal, TRawFile::fmRead);
+    // A journal is a few hundred bytes; a longer file is none, and is left alone.
+    if (f.Size() > 4096) NotAJournal();
+    text.resize(static_cast<std::size_t>(f.Size()));
+    if (!text.empty()) f.ReadAt(0, text.data(), static_cast<int64_t>(text.size()));
+  }
+  std::vector<std::string_view> v;
+  bool beginning = false;
+  const auto fits = [&](const std::string& Form) {
+    const TFit fit = FitForm(text, Form, v);
+    beginning |= fit == TFit::Beginning;
+    return fit == TFit::Whole;
+  };
+  if (fits(DeleteForm())) {
+    int32_t k = 0, n = 0;
+    uint8_t deleted[gdbSumRecSize], last[gdbSumRecSize];
+    ParseBytes(v[3], deleted);
+    ParseBytes(v[4], last);
+    if (!ParseNumber(v[0], INT32_MAX, k) || !ParseNumber(v[1], INT32_MAX, n) || k < 1 || k > n ||
+        (k == n && !SameRecord(deleted, last)))
+      NotAJournal();
+    Delete(k, n, ParseHex(v[2]), deleted, last);
+  } else if (fits(PackForm())) {
+    TFileId id[4];
+    for (int i = 0; i < 4; ++i) {
+      if (!ParseNumber(v[2 * i], INT64_MAX, id[i].Size)) NotAJournal();
+      id[i].Crc = static_cast<uint32_t>(ParseHex(v[2 * i + 1]));
+    }
+    Pack(id[0], id[1], id[2], id[3]);
+  } else if (fits(EarlierDeleteForm())) {
+    int32_t k = 0, n = 0;
+    uint8_t last[gdbSumRecSize];
+    ParseBytes(v[2], last);
+    if (!ParseNumber(v[0], INT32_MAX, k) || !ParseNumber(v[1], INT32_MAX, n) || k < 1 || k > n) NotAJournal();
+    EarlierDelete(k, n, last);
+  } else if (fits(EarlierPackForm())) {
+    EarlierPack();
+  } else if (beginning) {
+    // Not written in full (a crash while it was written): the change it announces had not
+    // begun, as a change begins only once its journal is complete.
+    RemoveJournal(FBase, true);
+  } else {
+    NotAJournal();
+  }
+}
+
+std::vector<uint8_t> TJournalCheck::SummaryOfDeletion(int32_t n, const std::string& Deletion) {
+  TRawFile f(FGds, TRawFile::fmRead);
+  if (f.Size() != int64_t(n) * gdbSumRecSize && f.Size() != int64_t(n - 1) * gdbSumRecSize)
+    Refuse(FGds, "It holds " + IntToStr(f.Size()) + " bytes, where the summary file of the unfinished " + Deletion +
+                     " holds " + IntToStr(n) + " or " + IntToStr(n - 1) + " records");
+  std::vector<uint8_t> sum(static_cast<std::size_t>(f.Size()));
+  if (!sum.empty()) f.ReadAt(0, sum.data(), f.Size());
+  return sum;
+}
+
+// The deletion writes Last over record k, then cuts the file by one record.  A killed
+// program leaves the summary before the first write, between the two or after both; one
+// stopped by a power loss while the first write was under way may hold record k partly
+// old and partly new, as the second write reaches the disk only after the first.  The
+// other records are those of the summary the deletion was written for.
+void TJournalCheck::Delete(int32_t k, int32_t n, uint64_t Others, const uint8_t* Deleted, const uint8_t* Last) {
+  const std::string deletion =
+      "deletion of item " + IntToStr(k) + " of " + IntToStr(n) + " that \"" + FJournal + "\" records";
+  const std::vector<uint8_t> sum = SummaryOfDeletion(n, deletion);
+  const int64_t m = static_cast<int64_t>(sum.size()) / gdbSumRecSize;
+  const auto record = [&](int64_t j) { return sum.data() + (j - 1) * gdbSumRecSize; };
+  uint64_t others = RecordsPrint(sum.data(), m, 1);
+  if (k < n) others -= RecordPrint(k, record(k));
+  if (m == n) others -= RecordPrint(n, record(n));
+  const auto refuse = [&](const std::string& Why) {
+    Refuse(FGds, "It is not the summary file of the unfinished " + deletion + ": " + Why);
+  };
+  if (others != Others)
+    refuse("its records other than " + (k < n ? IntToStr(k) + " and " : std::string()) + IntToStr(n) + " differ");
+  if (m == n && !SameRecord(record(n), Last)) refuse("its last record differs");
+  if (k < n) {
+    const uint8_t* r = record(k);
+    bool mixed = true;
+    for (int i = 0; i < gdbSumRecSize && mixed; ++i) mixed = r[i] == Deleted[i] || r[i] == Last[i];
+    if (m == n && !mixed) refuse("record " + IntToStr(k) + " is neither the deleted record nor the last one");
+    if (m < n && !SameRecord(r, Last)) refuse("record " + IntToStr(k) + " is not the former last record");
+  }
+  Finishing([&] {
+    TRawFile f(FGds, TRawFile::fmReadWrite);
+    FinishDeletion(FBase, f, k, n, Last, true);
+  });
+}
+
+// The garbage collection renames the new data file, then the new summary, over the old
+// ones: each of the two is the old file with the new one beside it, or the new file in
+// its place, and the summary is renamed only after the data file.
+void TJournalCheck::Pack(TFileId Data, TFileId Sum, TFileId NewData, TFileId NewSum) {
+  const std::string pack = "unfinished garbage collection that \"" + FJournal + "\" records";
+  // True when the file is the new one in place; refused unless it is that or the old
+  // one (or none, as where a failure to rename took it away) with the new one beside it.
+  const auto state = [&](const std::string& Name, const std::string& NewName, TFileId Old, TFileId New,
+                         const char* What) {
+    const auto idOf = [](const std::string& File) -> std::optional<TFileId> {
+      if (!PathExists(File)) return std::nullopt;
+      TRawFile f(File, TRawFile::fmRead);
+      return FileIdOf(f);
+    };
+    const std::optional<TFileId> now = idOf(Name), beside = idOf(NewName);
+    if (beside) {
+      if (*beside != New) Refuse(NewName, std::string("It is not the new ") + What + " that the " + pack + " wrote");
+      if (now && *now != Old)
+        Refuse(Name, std::string("It is not the ") + What + " that the " + pack + " started from");
+      return false;
+    }
+    if (!now) Refuse(Name, "It is not there, nor is \"" + NewName + "\", which the " + pack + " renames over it");
+    if (*now != New)
+      Refuse(Name, std::string("It is not the new ") + What + " that the " + pack + " wrote, and \"" + NewName +
+                       "\" is not there");
+    return true;
+  };
+  const bool dataRenamed = state(FGdd, NewDataName(FBase), Data, NewData, "data file");
+  const bool sumRenamed = state(FGds, NewSummaryName(FBase), Sum, NewSum, "summary file");
+  if (sumRenamed && !dataRenamed)
+    Refuse(NewDataName(FBase), "The " + pack +
+                                   " renames it over the data file before the new summary file, "
+                                   "which is in place already");
+  Finishing([&] { FinishPack(FBase); });
+}
+
+// A deletion journal of the earlier version holds the last record alone, which tells
+// nothing about the other records: it is taken up only where the summary shows how far
+// the deletion went without a doubt, and never writes a record.  The last record twice,
+// at k and at n: only the cut is missing.  The last record at k of n - 1 records: done.
+// n records ending with it and without it at k, or n - 1 records after deleting the
+// last item: the summary is one in which the deletion had not begun, or one it finished,
+// as it stands; the journal goes.
+void TJournalCheck::EarlierDelete(int32_t k, int32_t n, const uint8_t* Last) {
+  const std::string deletion = "deletion of item " + IntToStr(k) + " of " + IntToStr(n) + " that \"" + FJournal +
+                               "\" records (written by an earlier version of this library)";
+  const std::vector<uint8_t> sum = SummaryOfDeletion(n, deletion);
+  const int64_t m = static_cast<int64_t>(sum.size()) / gdbSumRecSize;
+  const auto record = [&](int64_t j) { return sum.data() + (j - 1) * gdbSumRecSize; };
+  const bool lastAtK = k < n && SameRecord(record(k), Last);
+  if (m == n && !SameRecord(record(n), Last))
+    Refuse(FGds, "It is not the summary file of the unfinished " + deletion + ": its last record differs");
+  if (m == n && lastAtK) {
+    Finishing([&] {
+      TRawFile f(FGds, TRawFile::fmReadWrite);
+      FinishDeletion(FBase, f, k, n, Last, true);
+    });
     return;
   }
+  if (m < n && k < n && !lastAtK)
+    Refuse(FGds, "It does not show how far the unfinished " + deletion + " went: record " + IntToStr(k) +
+                     " is not the former last record");
+  Finishing([&] { RemoveJournal(FBase, true); });
+}
 
-  // "delete k n <the last record in hexadecimal>"
-  int32_t k = 0, n = 0;
-  uint8_t last[gdbSumRecSize];
-  {
-    std::string_view b = body;
-    bool ok = b.substr(0, 7) == "delete " && b.back() == '\n';
-    std::string_view f[3];
-    if (ok) {
-      b = b.substr(7, b.size() - 8);
-      for (int i = 0; i < 3 && ok; ++i) {
-        const std::size_t sp = i < 2 ? b.find(' ') : b.size();
-        ok = sp != std::string_view::npos;
-        if (ok) {
-          f[i] = b.substr(0, sp);
-          b = i < 2 ? b.substr(sp + 1) : std::string_view();
-        }
-      }
-    }
-    ok = ok && ParseInt(f[0], k) && ParseInt(f[1], n) && k >= 1 && k <= n && f[2].size() == 2 * gdbSumRecSize;
-    for (int i = 0; ok && i < gdbSumRecSize; ++i) {
-      const int hi = HexDigit(f[2][2 * i]), lo = HexDigit(f[2][2 * i + 1]);
-      ok = hi >= 0 && lo >= 0;
-      last[i] = static_cast<uint8_t>(hi * 16 + lo);
-    }
-    if (!ok) refuse(journal, notOurs);
-  }
-  // The deleted record is overwritten by the last one and the file cut by one record: the
-  // file holds n records still (the last one as recorded) or n - 1 already.
-  const int64_t whole = int64_t(n) * gdbSumRecSize, cut = whole - gdbSumRecSize;
-  {
-    TRawFile f(gds, TRawFile::fmRead);
-    bool agrees = f.Size() == cut;
-    if (f.Size() == whole) {
-      uint8_t rec[gdbSumRecSize];
-      f.ReadAt(cut, rec, gdbSumRecSize);
-      agrees = std::memcmp(rec, last, gdbSumRecSize) == 0;
-    }
-    if (!agrees)
-      refuse(gds, "It does not agree with the unfinished deletion that \"" + journal +
-                      "\" records; the database cannot be opened while that file is there");
-  }
-  finishing([&] {
-    TRawFile f(gds, TRawFile::fmReadWrite);
-    FinishDeletion(Base, f, k, n, last);
-  });
+// A garbage collection journal of the earlier version records nothing about the files.
+// With both new files beside the old ones nothing was renamed yet, and the old files are
+// kept; with neither, the files in place are taken as they are.  With the new summary
+// alone beside them, nothing shows that the data file in place is the new one.
+void TJournalCheck::EarlierPack() {
+  const bool data = PathExists(NewDataName(FBase)), sum = PathExists(NewSummaryName(FBase));
+  const std::string pack = "the unfinished garbage collection that \"" + FJournal +
+                           "\" records (written by an earlier version of this library)";
+  if (sum && !data) Refuse(FGdd, "Nothing shows that it is the new data file of " + pack);
+  if (data && !sum) Refuse(FGds, "Nothing shows that it is the new summary file of " + pack);
+  Finishing([&] { RemoveJournal(FBase, true); });
+}
+
+}  // namespace
+
+void FinishInterruptedChange(const std::string& Base) {
+  if (!PathExists(JournalName(Base))) return;
+  TJournalCheck(Base).Run();
 }
 
 }  // namespace gdbimpl
@@ -656,9 +916,21 @@ TGeoDB::~TGeoDB() {
   if (FLazyWrite && IsOpen()) {
     try {
       SaveAllIndexes();
+      BringFilesToDisk();
     } catch (...) {  // A destructor cannot report it; the next opening rebuilds a stale index.
     }
   }
+}
+
+void TGeoDB::BringFilesToDisk() {
+  // A file that another program took away holds nothing to bring there.
+  for (const std::string* name : {&FNameGDS, &FNameGDD}) {
+    if (!PathExists(*name)) continue;
+    TRawFile f(*name, TRawFile::fmRead);
+    f.Sync();
+  }
+  // Also the journals that deletions created and removed.
+  SyncFolderOf(FNameGDS);
 }
 
 void TGeoDB::Fail(std::string_view Text) const {
@@ -686,6 +958,7 @@ void TGeoDB::ForgetDatabase() {
   for (auto& n : FNameIX) n.clear();
   FNumSumItems = 0;
   FSumData.clear();
+  FSumPrint = 0;
   FNameIndex->Clear();
   FIx0ItemId.clear();
   FIx1LatLo.clear();
@@ -711,13 +984,16 @@ void TGeoDB::CompleteChange(const std::function<void()>& Work) {
 void TGeoDB::SetGDBName(const std::string& Value) {
   DropDataReader();
   ReleaseHeldFiles(true);
+  // The database open now keeps what a bulk load has not saved yet, and what was changed
+  // without waiting for the disk reaches it.
+  if (FLazyWrite && IsOpen()) {
+    SaveAllIndexes();
+    BringFilesToDisk();
+  }
   if (Value.empty()) {
-    if (FLazyWrite && IsOpen()) SaveAllIndexes();
     ForgetDatabase();
     return;
   }
-  // The database open now keeps what a bulk load has not saved yet.
-  if (FLazyWrite && IsOpen()) SaveAllIndexes();
 
   const std::string base = StripExtension(Value);
   const std::string gds = base + ".qyrgds", gdd = base + ".qyrgdd";
@@ -737,6 +1013,7 @@ void TGeoDB::SetGDBName(const std::string& Value) {
   // and every record behind the place would be read shifted; a record whose kind is not
   // one of the nine, or disagrees with its payload, is damaged.  Either is refused.
   std::vector<TgdbData> sum;
+  uint64_t sumPrint = 0;
   {
     TRawFile f(gds, TRawFile::fmRead);
     const auto damaged = [&](const std::string& Why) { throw EInOutError("Cannot read file \"" + gds + "\". " + Why); };
@@ -747,6 +1024,7 @@ void TGeoDB::SetGDBName(const std::string& Value) {
     for (int64_t k = 0; k < n;) {
       const int64_t m = std::min<int64_t>(n - k, 4096);
       f.ReadAt(k * gdbSumRecSize, buf.data(), m * gdbSumRecSize);
+      sumPrint += RecordsPrint(buf.data(), m, k + 1);
       for (int64_t j = 0; j < m; ++j) {
         const uint8_t* p = buf.data() + j * gdbSumRecSize;
         TgdbData& d = sum[static_cast<std::size_t>(k + j)];
@@ -807,6 +1085,7 @@ void TGeoDB::SetGDBName(const std::string& Value) {
   FNameIX = ix;
   FNameIndex->Build(sum);
   FSumData = std::move(sum);
+  FSumPrint = sumPrint;
   FNumSumItems = static_cast<int32_t>(n);
   FSystemData = sys;
   FIx0ItemId = std::move(i0);
@@ -904,7 +1183,11 @@ TgdbSystemData TGeoDB::ReadSystemInformation(const std::string& FileName) {
 void TGeoDB::SetLazyWrite(bool Value) {
   if (Value == FLazyWrite) return;
   if (!Value) ReleaseHeldFiles(true);
-  if (!Value && IsOpen()) SaveAllIndexes();
+  if (!Value && IsOpen()) {
+    SaveAllIndexes();
+    // The changes made without waiting for the disk reach it, once for all of them.
+    BringFilesToDisk();
+  }
   FLazyWrite = Value;
 }
 
@@ -1104,11 +1387,21 @@ void TGeoDB::GarbageCollection() {
   const std::string base = GetGDBName();
   const std::string dataNew = NewDataName(base), sumNew = NewSummaryName(base);
 
+  uint64_t newPrint = 0;
   try {
+    // The journal names the files before and after, so that a later opening completes the
+    // change only on these files.
+    const TFileId dataId = FileIdOf(src);
+    TFileId sumId;
+    {
+      TRawFile old(FNameGDS, TRawFile::fmRead);
+      sumId = FileIdOf(old);
+    }
     TRawFile dst(dataNew, TRawFile::fmCreate, FNameGDD);
     uint8_t rec[gdbSysRecSize];
     EncodeSysRec(FSystemData, rec);
     dst.WriteAt(0, rec, gdbSysRecSize);
+    uint32_t crc = UpdateCRC32(0xFFFFFFFFu, rec, gdbSysRecSize);
     int64_t pos = gdbSysRecSize;
     std::vector<uint8_t> block(CopyBlockSize);
     for (std::size_t k = 0; k < n; ++k) {
@@ -1127,6 +1420,7 @@ void TGeoDB::GarbageCollection() {
           const int64_t m = std::min<int64_t>(bytes - done, CopyBlockSize);
           src.ReadAt(d.BlobOffset + done, block.data(), m);
           dst.WriteAt(pos + done, block.data(), m);
+          crc = UpdateCRC32(crc, block.data(), m);
           done += m;
         }
         pos += bytes;
@@ -1145,20 +1439,26 @@ void TGeoDB::GarbageCollection() {
       EncodeSumRec(d, &sum[k * gdbSumRecSize]);
     }
     TRawFile s(sumNew, TRawFile::fmCreate, FNameGDS);
-    if (!sum.empty()) s.WriteAt(0, sum.data(), static_cast<int64_t>(sum.size()));
+    const int64_t sumBytes = static_cast<int64_t>(sum.size());
+    if (!sum.empty()) s.WriteAt(0, sum.data(), sumBytes);
     s.Sync();
     s.Close();
     StepDone("pack: new summary written");
-    WriteJournal(base, PackJournal());
+    newPrint = RecordsPrint(sum.data(), static_cast<int64_t>(n), 1);
+    WriteJournal(
+        base,
+        PackJournal(dataId, sumId, {pos, ~crc}, {sumBytes, static_cast<uint32_t>(CRC32ofBuffer(sum.data(), sumBytes))}),
+        true);
   } catch (...) {  // any failure before the journal: the new files go, the old ones stay, then it goes on
     ::unlink(dataNew.c_str());
     ::unlink(sumNew.c_str());
     throw;
   }
   StepDone("pack: journal written");
-  CompleteChange([&] { FinishPack(base, false); });
+  CompleteChange([&] { FinishPack(base); });
   DropDataReader();
   for (std::size_t k = 0; k < n; ++k) FSumData[k].BlobOffset = newOffset[k];
+  FSumPrint = newPrint;
   Report(100);
 }
 

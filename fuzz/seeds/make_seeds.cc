@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "fuzz/fuzz_support.h"
 #include "geo/QYR_GeoDB.h"
 #include "geo/QYR_geomap.h"
+#include "geo/internal/QYR_GeoDB_impl.h"
 #include "gui/QYR_NumIO.h"
 #include "gui/QYR_NumIO_2.h"
 #include "gui/QYR_ntabed.h"
@@ -393,6 +395,40 @@ std::string PackDatabase(const std::string& Base, int Missing = -1) {
   return r;
 }
 
+// A file as the geodb harness takes the journal and the two files a garbage collection
+// renames: a 32-bit little-endian length and its bytes, 0xFFFFFFFF when it is not there.
+std::string PackPendingFile(const std::string& Name) {
+  if (!fs::exists(Name)) return std::string(4, '\xFF');
+  const std::string b = ReadAll(Name);
+  std::string r;
+  for (int k = 0; k < 4; ++k) r.push_back(static_cast<char>(static_cast<uint32_t>(b.size()) >> (8 * k)));
+  return r + b;
+}
+
+// The database's files right after the step named gSeedStep of a change (what a crash
+// there leaves), taken by the writers' step hook while the change goes on to its end.
+std::string gSeedBase, gSeedStep, gSeedState;
+
+void SeedCapture(const char* Step) {
+  if (gSeedStep != Step) return;
+  gSeedState = PackDatabase(gSeedBase);
+  for (const char* e : {".qyrgdj", ".qyrgdd.new", ".qyrgds.new"}) gSeedState += PackPendingFile(gSeedBase + e);
+}
+
+std::string StateAfter(const std::string& Base, const char* Step, const std::function<void(TGeoDB&)>& Change) {
+  gSeedBase = Base;
+  gSeedStep = Step;
+  gSeedState.clear();
+  gdbimpl::SetStepHook(&SeedCapture);
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(Base);
+    Change(db);
+  }
+  gdbimpl::SetStepHook(nullptr);
+  return gSeedState;
+}
+
 // Databases written by the component itself: an item of every kind, polygons, a BLOB.
 void GeoDBSeeds() {
   const std::string base = Tmp("seeddb");
@@ -436,9 +472,31 @@ void GeoDBSeeds() {
   }
   Seed("geodb", "empty", 2, PackDatabase(Tmp("emptydb")));
 
-  // Changes a crash stopped, as the next opening finds them.  A garbage collection whose
-  // journal is written: the new data file and summary beside the old ones (the journal and
-  // the two files follow the seven files in the input).
+  // Changes a crash stopped, as the next opening finds them (the journal and the two files
+  // a garbage collection renames follow the seven files in the input): a garbage
+  // collection between its two renames, a deletion between its two writes.
+  const auto copyOf = [&](const char* Name) {
+    const std::string copy = Tmp(Name);
+    for (const char* e : {".qyrgds", ".qyrgdd", ".qyrgi0", ".qyrgi1", ".qyrgi2", ".qyrgi3", ".qyrgi4"})
+      fs::copy_file(base + e, copy + e, fs::copy_options::overwrite_existing);
+    return copy;
+  };
+  {
+    const std::string copy = copyOf("pendingdb");
+    {
+      TGeoDB p(nullptr);
+      p.SetDBName(copy);
+      p.ReplaceTown(2, "Moved town", 45010.0, 0, {46.0f, 7.0f}, 0.0f, 2, 12);
+    }
+    Seed("geodb", "pending_pack", 0,
+         StateAfter(copy, "pack: data file renamed", [](TGeoDB& d) { d.GarbageCollection(); }));
+  }
+  Seed("geodb", "pending_delete", 2,
+       StateAfter(copyOf("pendingdb"), "delete: last record moved", [](TGeoDB& d) { d.DeleteData(2); }));
+
+  // The same as the earlier version of the component left them, whose journals record
+  // nothing about the files: a garbage collection whose journal is written (the new data
+  // file and summary beside the old ones) and a deletion between its two writes.
   const auto lengthOf = [](const std::string& b) {
     std::string r;
     for (int k = 0; k < 4; ++k) r.push_back(static_cast<char>(static_cast<uint32_t>(b.size()) >> (8 * k)));
@@ -456,7 +514,7 @@ void GeoDBSeeds() {
     const std::string before = PackDatabase(copy);
     p.GarbageCollection();
     p.SetDBName("");
-    Seed("geodb", "pending_pack", 0,
+    Seed("geodb", "pending_pack_earlier_version", 0,
          before + lengthOf(head + "pack\nend\n") + lengthOf(ReadAll(copy + ".qyrgdd")) +
              lengthOf(ReadAll(copy + ".qyrgds")));
   }
@@ -472,7 +530,7 @@ void GeoDBSeeds() {
     }
     sum.replace(120, 120, last);
     std::string packed = lengthOf(sum) + PackDatabase(base).substr(4 + n * 120);
-    Seed("geodb", "pending_delete", 2,
+    Seed("geodb", "pending_delete_earlier_version", 2,
          packed + lengthOf(head + "delete 2 " + std::to_string(n) + " " + hex + "\nend\n"));
   }
 }

@@ -72,9 +72,10 @@ void DecodeMetaInfo(const uint8_t* p, TMetaInfo& M);
 // An open file; every failure raises EInOutError with the file's name.
 class TRawFile {
  public:
-  // fmCreate: a new, empty file; one of that name is removed first.  It gets the
-  // permission bits of the file named by the constructor's LikeFile when that exists.
-  enum TMode { fmRead, fmReadWrite, fmCreate };
+  // fmCreate: a new, empty file; one of that name is removed first.  fmCreateNew: a new,
+  // empty file, refused when the name exists.  Either gets the permission bits of the
+  // file named by the constructor's LikeFile when that exists.
+  enum TMode { fmRead, fmReadWrite, fmCreate, fmCreateNew };
   TRawFile(const std::string& FileName, TMode Mode, const std::string& LikeFile = std::string());
   ~TRawFile();
   TRawFile(const TRawFile&) = delete;
@@ -137,36 +138,64 @@ void SyncFolderOf(const std::string& FileName);
 // ---------------------------------------------------------------- interrupted changes
 
 // A change that rewrites more than one place of the files (a deletion, a garbage
-// collection) first writes a journal, B.qyrgdj, telling how to finish it from what is on
-// the disk, and removes it when the change is complete.  FinishInterruptedChange, called
-// before a database is opened, completes a change whose journal is still there (a crash
-// or a failure stopped it); it raises EInOutError when the files do not agree with the
-// journal or cannot be written.
+// collection) first writes a journal, B.qyrgdj, telling what the files it changes hold
+// before and after, and how to finish it from what is on the disk; it removes the journal
+// when the change is complete.  FinishInterruptedChange, called before a database is
+// opened, completes a change whose journal is still there (a crash or a failure stopped
+// it), once it has found every file to be one the journal was written for; it raises
+// EInOutError, naming the journal and the file that disagrees and changing nothing, when
+// they are not, when the journal's file is no journal, and when the files cannot be written.
 std::string JournalName(const std::string& Base);
 // The files a garbage collection writes before it renames them over the data and the
 // summary file.
 std::string NewDataName(const std::string& Base);
 std::string NewSummaryName(const std::string& Base);
-// Writes the journal and brings it to the disk; the change is decided from then on.
-void WriteJournal(const std::string& Base, std::string_view Content);
-void RemoveJournal(const std::string& Base);
-// The journal of deleting item k of n, whose last record (the one that takes its place)
-// holds LastRecord.
-std::string DeleteJournal(int32_t k, int32_t n, const uint8_t* LastRecord);
-std::string PackJournal();
-// The rest of a deletion once its journal is on the disk, in the summary file Gds open for
-// writing: the last of its n records (Last) over record k, the file cut by one record and
-// brought to the disk, and the journal removed.
-void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last);
+
+// The summary's fingerprint, by which a deletion's journal knows the summary file it was
+// written for: the sum (modulo 2^64) of RecordPrint over its records.  A record's print
+// mixes its number (1-based) with the CRC-32 of its 120 bytes, so that a changed, moved,
+// added or missing record changes the sum.
+uint64_t RecordPrint(int64_t k, const uint8_t* Record);
+// The prints of Count records from p on, the first of which is record First.
+uint64_t RecordsPrint(const uint8_t* p, int64_t Count, int64_t First);
+
+// A file as a garbage collection's journal records it: its size and its CRC-32.
+struct TFileId {
+  int64_t Size = 0;
+  uint32_t Crc = 0;
+  bool operator==(const TFileId&) const = default;
+};
+// The size and CRC-32 of a whole file.
+TFileId FileIdOf(TRawFile& F);
+
+// The journal of deleting item k of n.  Others is the fingerprint of the summary's
+// records other than k and n; Deleted and Last are records k and n (the same record when
+// k = n): the deletion writes Last over record k and cuts the file by one record.
+std::string DeleteJournal(int32_t k, int32_t n, uint64_t Others, const uint8_t* Deleted, const uint8_t* Last);
+// The journal of a garbage collection that renames the new data file and summary
+// (NewData, NewSum) over the data file and the summary (Data, Sum).
+std::string PackJournal(TFileId Data, TFileId Sum, TFileId NewData, TFileId NewSum);
+// Writes the journal; the change is decided from then on.  Durable: the journal is
+// brought to the disk first, so that it outlives a power loss.  A file of that name that
+// is there already is left alone and the change refused.
+void WriteJournal(const std::string& Base, std::string_view Content, bool Durable);
+void RemoveJournal(const std::string& Base, bool Durable);
+// The rest of a deletion once its journal is written, in the summary file Gds open for
+// writing: the last of its n records (Last) over record k, the file cut by one record, and
+// the journal removed.  Durable: the summary reaches the disk after each of its two
+// writes, and the journal's removal before this returns.
+void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last, bool Durable);
 // The rest of a garbage collection once its journal is on the disk: the new data file and
-// the new summary take the places of the old ones, and the journal goes.  Resuming a
-// change that a crash stopped, a new file no longer there has taken its place already.
-void FinishPack(const std::string& Base, bool Resuming);
+// the new summary take the places of the old ones, and the journal goes.  A new file no
+// longer there has taken its place already (opening completes a change only once it has
+// checked that).
+void FinishPack(const std::string& Base);
 void FinishInterruptedChange(const std::string& Base);
 
 // For tests only: the writers call the hook, when one is set, with a short description of
 // each step they have just taken whose effect a crash could make the last one on the disk,
-// so that a test can stop a child process there and look at the files.
+// so that a test can stop a child process there and look at the files; also, with a text
+// ending in "brought to the disk", after each wait for the disk they ask for.
 using TStepHook = void (*)(const char* Step);
 QYR_API void SetStepHook(TStepHook Hook);
 extern TStepHook StepHook;

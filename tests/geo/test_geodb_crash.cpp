@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "geodb_test_util.h"
 #include "tests/support/exception_message.h"
@@ -93,7 +95,7 @@ struct TDiskState {
 std::string gCrashBase;
 std::vector<TDiskState> gCrashStates;
 
-void CrashRecordState(const char* Step) {
+TDiskState CrashDisk(const std::string& Step) {
   TDiskState s{Step, {}};
   for (const char* e : kCrashFiles) {
     const std::string name = gCrashBase + e;
@@ -102,8 +104,10 @@ void CrashRecordState(const char* Step) {
     else
       s.Files.emplace_back();
   }
-  gCrashStates.push_back(std::move(s));
+  return s;
 }
+
+void CrashRecordState(const char* Step) { gCrashStates.push_back(CrashDisk(Step)); }
 
 void CrashPutState(const TDiskState& S) {
   for (std::size_t i = 0; i < S.Files.size(); ++i) {
@@ -265,7 +269,8 @@ TEST_F(GeoDBCrash, ChangesStoppedAtEveryStepOpenAsBeforeOrAfter) {
 }
 
 // A program killed for real: a child process dies between the two renames of a garbage
-// collection, and between the two writes of a deletion.
+// collection, and between the two writes of a deletion (also one that waits for the disk
+// at no step, under LazyWrite).
 TEST_F(GeoDBCrash, ProgramKilledInTheMiddleOfAChange) {
   const NoDiskWaits fast;
   Build();
@@ -281,6 +286,12 @@ TEST_F(GeoDBCrash, ProgramKilledInTheMiddleOfAChange) {
   } cases[] = {
       {"pack: data file renamed", [](TGeoDB& db) { db.GarbageCollection(); }, before},
       {"delete: last record moved", [](TGeoDB& db) { db.DeleteData(2); }, deleted},
+      {"delete: last record moved",
+       [](TGeoDB& db) {
+         db.SetLazyWrite(true);
+         db.DeleteData(2);
+       },
+       deleted},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Step);
@@ -401,8 +412,368 @@ TEST_F(GeoDBCrash, DataFileThatLostOrGainedAByteAnswersNoWrongPoints) {
 
 namespace {
 
-// The journal of deleting item k of n whose last record is Last, as the writers make it.
-std::string CrashDeleteJournal(int k, int n, const Bytes& Last) {
+// The files that differ between two states of the disk, by their extensions.
+std::string CrashFilesThatDiffer(const TDiskState& A, const TDiskState& B) {
+  std::string r;
+  for (std::size_t i = 0; i < A.Files.size(); ++i)
+    if (A.Files[i] != B.Files[i]) r += std::string(r.empty() ? "" : " ") + kCrashFiles[i];
+  return r;
+}
+
+// Makes the change on the database in place, recording the disk after every step, and
+// gives the state right after Step; the files stay as the change leaves them.
+TDiskState CrashStateAfter(const std::string& Base, const std::function<void(TGeoDB&)>& Change, const char* Step) {
+  gCrashBase = Base;
+  gCrashStates.clear();
+  gdbimpl::SetStepHook(&CrashRecordState);
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(Base);
+    Change(db);
+  }
+  gdbimpl::SetStepHook(nullptr);
+  for (const TDiskState& s : gCrashStates)
+    if (s.Step == Step) return s;
+  ADD_FAILURE() << "no step \"" << Step << "\"";
+  return CrashDisk(Step);
+}
+
+// Opening is refused with a message that names the journal and the file that disagrees
+// (its extension given), and every file stays byte for byte as it was.
+void CrashExpectRefused(const std::string& Base, const std::string& Disagrees, const std::string& Why) {
+  gCrashBase = Base;
+  const TDiskState was = CrashDisk("before");
+  TGeoDB db(nullptr);
+  const std::string m = MessageOf<EInOutError>([&] { db.SetDBName(Base); });
+  EXPECT_NE(m.find("Cannot read file \"" + Base + Disagrees + "\". " + Why), std::string::npos) << m;
+  EXPECT_NE(m.find("while \"" + Base + ".qyrgdj\" is there"), std::string::npos) << m;
+  EXPECT_EQ(db.DBName(), "");
+  EXPECT_EQ(CrashFilesThatDiffer(was, CrashDisk("after")), "");
+}
+
+// The journal in a state of the disk, as text.
+std::string CrashJournalText(const TDiskState& S) {
+  EXPECT_TRUE(S.Files[7].has_value()) << S.Step;
+  return S.Files[7] ? std::string(S.Files[7]->begin(), S.Files[7]->end()) : std::string();
+}
+
+}  // namespace
+
+// The files of the database restored from a backup beside the journal of a change that a
+// crash stopped: opening refuses, naming the journal and the file that is not the one the
+// journal was written for, and changes nothing.  A deletion's journal knows the summary by
+// its records; a garbage collection's knows the data file and the summary before and after
+// by their sizes and CRC-32.
+TEST_F(GeoDBCrash, RestoredBackupsBesideAJournalAreRefused) {
+  const NoDiskWaits fast;
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const auto deleteSecond = [](TGeoDB& db) { db.DeleteData(2); };
+  const auto pack = [](TGeoDB& db) { db.GarbageCollection(); };
+  const auto rename = [](int32_t k) {
+    return [k](TGeoDB& db) {
+      TgdbData d = db.SumData(k);
+      d.Name = "renamed";
+      db.UpdateBasicData(k, d);
+    };
+  };
+  const std::vector<std::pair<const char*, const char*>> deletionSteps = {{"delete: journal written", ".qyrgds"},
+                                                                          {"delete: last record moved", ".qyrgds"},
+                                                                          {"delete: summary cut", ".qyrgds"}};
+  struct TCase {
+    const char* What;
+    std::function<void(TGeoDB&)> BeforeBackup, AfterBackup, Change;
+    // The steps at which the change stops, each with the file that disagrees.
+    std::vector<std::pair<const char*, const char*>> Steps;
+  } cases[] = {
+      {"deletion, the last item a town added after the backup", nullptr,
+       [](TGeoDB& db) {
+         db.AddTown("late town", 45040, 0, {5, 5}, 0, 1, 0);
+       },
+       deleteSecond, deletionSteps},
+      {"deletion, the last item a BLOB added after the backup", nullptr,
+       [](TGeoDB& db) {
+         TMetaInfo mi;
+         mi.Caption = "late";
+         const char data[] = "a BLOB added after the backup";
+         db.AddBLOB("late blob", 45041, 0, 1, 2, 3, 4, 0, 3, 0, mi, data, static_cast<int32_t>(sizeof data));
+       },
+       deleteSecond, deletionSteps},
+      {"deletion, the last item a polygon added after the backup", nullptr,
+       [](TGeoDB& db) {
+         db.AddLake("late lake", Poly({{1, 1}, {2, 2}, {1, 3}}), 45042, 0, 0, 0, 0, 0, 0, 4, 0);
+       },
+       deleteSecond, deletionSteps},
+      {"deletion, a backup of as many items, one renamed since",
+       [](TGeoDB& db) {
+         db.AddTown("late town", 45040, 0, {5, 5}, 0, 1, 0);
+       },
+       rename(5), deleteSecond, deletionSteps},
+      {"deletion of the last item, a backup from before another was renamed",
+       nullptr,
+       rename(3),
+       [](TGeoDB& db) { db.DeleteData(db.NumEntries()); },
+       {{"delete: journal written", ".qyrgds"}, {"delete: summary cut", ".qyrgds"}}},
+      {"garbage collection, a backup from before a deletion",
+       nullptr,
+       [](TGeoDB& db) { db.DeleteData(3); },
+       pack,
+       {{"pack: journal written", ".qyrgds"},
+        {"pack: data file renamed", ".qyrgdd"},
+        {"pack: summary renamed", ".qyrgdd"}}},
+      {"garbage collection, a backup from before the description changed",
+       nullptr,
+       [](TGeoDB& db) { db.SetDescription("changed"); },
+       pack,
+       {{"pack: journal written", ".qyrgdd"},
+        {"pack: data file renamed", ".qyrgdd"},
+        {"pack: summary renamed", ".qyrgdd"}}},
+  };
+  for (const TCase& c : cases) {
+    for (const auto& [step, disagrees] : c.Steps) {
+      SCOPED_TRACE(std::string(c.What) + ", stopped after \"" + step + "\"");
+      Restore(start);
+      if (c.BeforeBackup) {
+        TGeoDB db(nullptr);
+        db.SetDBName(Base());
+        c.BeforeBackup(db);
+      }
+      const std::vector<Bytes> backup = Snapshot();
+      {
+        TGeoDB db(nullptr);
+        db.SetDBName(Base());
+        c.AfterBackup(db);
+      }
+      const TDiskState stopped = CrashStateAfter(Base(), c.Change, step);
+      gCrashBase = Base();
+      CrashPutState(stopped);
+      {
+        // Without the backup the files are the journal's and open.
+        TGeoDB db(nullptr);
+        ASSERT_NO_THROW(db.SetDBName(Base()));
+      }
+      CrashPutState(stopped);
+      for (int i = 0; i < 7; ++i) CrashPutFile(File(kExt[i]), backup[static_cast<std::size_t>(i)]);
+      CrashExpectRefused(Base(), disagrees, "It is ");
+    }
+  }
+}
+
+// A file at the journal's name that is no journal the library wrote is refused and kept,
+// and so is a journal of this library whose text was changed; only a beginning of a
+// journal, which a crash while it was written leaves, is removed (its change had not
+// begun).  Every file stays as it was when the opening refuses.
+TEST_F(GeoDBCrash, AFileAtTheJournalsNameThatIsNoJournalIsKept) {
+  const NoDiskWaits fast;
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const std::vector<std::string> before = Open();
+  const std::string del = CrashJournalText(CrashStateAfter(
+      Base(), [](TGeoDB& db) { db.DeleteData(2); }, "delete: journal written"));
+  Restore(start);
+  // The new files beside the old ones, which are as they were.
+  const TDiskState packBegun = CrashStateAfter(
+      Base(), [](TGeoDB& db) { db.GarbageCollection(); }, "pack: journal written");
+  const std::string pack = CrashJournalText(packBegun);
+  ASSERT_EQ(del.rfind("qyr geographic database journal 2\ndelete 2 of 7\nothers ", 0), 0u) << del;
+  ASSERT_EQ(pack.rfind("qyr geographic database journal 2\npack\ndata ", 0), 0u) << pack;
+  const auto changed = [](std::string s, const std::string& What, const std::string& By) {
+    const std::size_t at = s.find(What);
+    EXPECT_NE(at, std::string::npos) << What;
+    return at == std::string::npos ? s : s.replace(at, What.size(), By);
+  };
+  const std::string deletedField = del.substr(del.find("deleted ") + 8, 240);
+  const std::string othersField = del.substr(del.find("others ") + 7, 16);
+  const char* const notOurs = "It is not the journal of an unfinished change of the database";
+  struct TCase {
+    const char* What;
+    std::string Journal;
+    const char* Disagrees;  // nullptr: removed, the database opens as before
+    const char* Why;
+    bool BesideNewFiles = false;  // a garbage collection's new files are there
+  } cases[] = {
+      {"a text of another program", "hello, not a journal", ".qyrgdj", notOurs},
+      {"a text whose last line is \"end\"", "hello, not a journal\nend\n", ".qyrgdj", notOurs},
+      {"zero bytes", std::string(64, '\0'), ".qyrgdj", notOurs},
+      {"longer than a journal", std::string(5000, 'x'), ".qyrgdj", notOurs},
+      {"an unknown change", "qyr geographic database journal 2\nsort\nend\n", ".qyrgdj", notOurs},
+      {"a journal with a character that is no hexadecimal digit",
+       changed(del, deletedField, "g" + deletedField.substr(1)), ".qyrgdj", notOurs},
+      {"a journal with a capital hexadecimal digit", changed(del, othersField, "A" + othersField.substr(1)), ".qyrgdj",
+       notOurs},
+      {"a journal with a byte behind its end", del + "\n", ".qyrgdj", notOurs},
+      {"a journal with a line taken out", changed(del, "others " + othersField + "\n", ""), ".qyrgdj", notOurs},
+      {"a journal deleting an item beyond the count", changed(del, "delete 2 of 7", "delete 9 of 7"), ".qyrgdj",
+       notOurs},
+      {"a journal of another summary", changed(del, othersField, std::string(16, '0')), ".qyrgds",
+       "It is not the summary"},
+      {"a journal of another deleted record", changed(del, deletedField, std::string(240, '0')), ".qyrgds",
+       "It is not the summary"},
+      {"a journal of another data file", changed(pack, "\ndata ", "\ndata 1"), ".qyrgdd", "It is not the data file",
+       true},
+      {"a journal of another new summary", changed(pack, "\nnew summary ", "\nnew summary 1"), ".qyrgds.new",
+       "It is not the new summary file", true},
+      {"empty", "", nullptr, nullptr},
+      {"a deletion's journal cut after one byte", del.substr(0, 1), nullptr, nullptr},
+      {"a deletion's journal cut after its first line", del.substr(0, 34), nullptr, nullptr},
+      {"a deletion's journal cut in the number of items", del.substr(0, del.find(" of 7") + 5), nullptr, nullptr},
+      {"a deletion's journal cut in a record", del.substr(0, del.find("deleted ") + 100), nullptr, nullptr},
+      {"a deletion's journal without its last byte", del.substr(0, del.size() - 1), nullptr, nullptr},
+      {"a garbage collection's journal cut in a size", pack.substr(0, pack.find("data ") + 6), nullptr, nullptr, true},
+      {"a garbage collection's journal without its last byte", pack.substr(0, pack.size() - 1), nullptr, nullptr, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Restore(start);
+    if (c.BesideNewFiles) CrashPutState(packBegun);
+    CrashPutFile(File(".qyrgdj"), Bytes(c.Journal.begin(), c.Journal.end()));
+    if (c.Disagrees) {
+      CrashExpectRefused(Base(), c.Disagrees, c.Why);
+      continue;
+    }
+    EXPECT_EQ(Open(), before);
+    EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+    EXPECT_EQ(Snapshot(), start);
+  }
+}
+
+// What a deletion's two writes leave, and what a power loss may leave of them (the second
+// write reaches the disk only after the first): the deletion is completed on each; a
+// summary that they cannot leave is refused.
+TEST_F(GeoDBCrash, DeletionJournalCompletesTheStatesItsWritesLeave) {
+  const NoDiskWaits fast;
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const std::vector<std::string> before = Open();
+  const TDiskState begun = CrashStateAfter(
+      Base(), [](TGeoDB& db) { db.DeleteData(2); }, "delete: journal written");
+  const std::vector<std::string> after = Open();
+  ASSERT_NE(after, before);
+  const Bytes& sum = *begun.Files[0];
+  const std::size_t n = sum.size() / 120;
+  const auto record = [&](std::size_t k) { return Bytes(sum.begin() + (k - 1) * 120, sum.begin() + k * 120); };
+  // The first Count records with AtK as record 2.
+  const auto with = [&](std::size_t Count, const Bytes& AtK) {
+    Bytes b(sum.begin(), sum.begin() + 120);
+    b.insert(b.end(), AtK.begin(), AtK.end());
+    b.insert(b.end(), sum.begin() + 240, sum.begin() + static_cast<std::ptrdiff_t>(Count * 120));
+    return b;
+  };
+  const Bytes last = record(n);
+  Bytes torn = record(2);
+  for (std::size_t i = 0; i < 60; ++i) torn[i] = last[i];
+  Bytes lastChanged = sum;
+  lastChanged[sum.size() - 50] ^= 1;
+  Bytes longer = sum;
+  longer.insert(longer.end(), sum.begin(), sum.begin() + 120);
+  struct TCase {
+    const char* What;
+    Bytes Summary;
+    bool Completes;
+  } cases[] = {
+      {"nothing written", sum, true},
+      {"the last record over the deleted one", with(n, last), true},
+      {"the deleted record partly overwritten", with(n, torn), true},
+      {"the summary cut", with(n - 1, last), true},
+      {"the summary cut without the last record moved", with(n - 1, record(2)), false},
+      {"another record in the deleted one's place", with(n, record(1)), false},
+      {"the last record changed", lastChanged, false},
+      {"a record more", longer, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    gCrashBase = Base();
+    CrashPutState(begun);
+    CrashPutFile(File(".qyrgds"), c.Summary);
+    if (!c.Completes) {
+      CrashExpectRefused(Base(), ".qyrgds", "It ");
+      continue;
+    }
+    EXPECT_EQ(Open(), after);
+    EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+  }
+}
+
+// A deletion's journal names the summary as the component knows it from what it read and
+// wrote: after every kind of change the component made before, the journal of its next
+// deletion fits the files, and opening completes that deletion.
+TEST_F(GeoDBCrash, DeletionJournalFitsTheFilesAfterEveryKindOfChange) {
+  const NoDiskWaits fast;
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  TMetaInfo mi;
+  mi.Caption = "changed";
+  struct TCase {
+    const char* What;
+    bool Lazy;
+    std::function<void(TGeoDB&)> Change;
+  } cases[] = {
+      {"nothing", false, [](TGeoDB&) {}},
+      {"adds of every kind", false,
+       [&](TGeoDB& db) {
+         db.AddTown("t", 45050, 0, {1, 2}, 0, 0, 0);
+         db.AddRoute("r", Poly({{1, 1}, {3, 3}}), 45050, 0, 0, 0, 0, 0, 0, 0, 0);
+         db.AddBLOB("b", 45050, 0, 0, 1, 0, 1, 0, 0, 0, mi, "xyz", 3);
+       }},
+      {"adds, indexes held back", true,
+       [](TGeoDB& db) {
+         for (int i = 0; i < 5; ++i) db.AddTown("t", 45050, 0, {float(i), 2}, 0, 0, 0);
+       }},
+      {"replacing a polygon by a town and a town by a BLOB", false,
+       [&](TGeoDB& db) {
+         db.ReplaceTown(5, "was a river", 45051, 0, {3, 3}, 0, 0, 0);
+         db.ReplaceBLOB(1, "was a town", 45051, 0, 0, 1, 0, 1, 0, 0, 0, mi, "abc", 3);
+       }},
+      {"UpdateBasicData and UpdateMetaInfo", false,
+       [&](TGeoDB& db) {
+         TgdbData d = db.SumData(3);
+         d.Name = "updated";
+         db.UpdateBasicData(3, d);
+         db.UpdateMetaInfo(6, mi);
+         db.SetDescription("described");
+       }},
+      {"deletions", false,
+       [](TGeoDB& db) {
+         db.DeleteData(1);
+         db.DeleteData(db.NumEntries());
+       }},
+      {"deletions, indexes held back", true,
+       [](TGeoDB& db) {
+         db.DeleteData(3);
+         db.DeleteData(1);
+       }},
+      {"a garbage collection", false, [](TGeoDB& db) { db.GarbageCollection(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Restore(start);
+    gCrashBase = Base();
+    std::vector<std::string> after;
+    {
+      TGeoDB db(nullptr);
+      db.SetDBName(Base());
+      db.SetLazyWrite(c.Lazy);
+      c.Change(db);
+      gCrashStates.clear();
+      gdbimpl::SetStepHook(&CrashRecordState);
+      db.DeleteData(2);
+      gdbimpl::SetStepHook(nullptr);
+      after = CrashContent(db);
+    }
+    const auto begun = std::find_if(gCrashStates.begin(), gCrashStates.end(),
+                                    [](const TDiskState& S) { return S.Step == "delete: journal written"; });
+    ASSERT_NE(begun, gCrashStates.end());
+    CrashPutState(*begun);
+    EXPECT_EQ(Open(), after);
+    EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+  }
+}
+
+namespace {
+
+// The journal of deleting item k of n whose last record is Last, as the earlier version of
+// the library wrote it.
+std::string CrashEarlierDeleteJournal(std::size_t k, std::size_t n, const Bytes& Last) {
   std::string s = "qyr geographic database journal\ndelete " + std::to_string(k) + " " + std::to_string(n) + " ";
   char hex[3];
   for (uint8_t b : Last) {
@@ -414,61 +785,142 @@ std::string CrashDeleteJournal(int k, int n, const Bytes& Last) {
 
 }  // namespace
 
-// A journal left by a change that stopped is read before anything else.  One that was not
-// written in full goes (its change had not begun); one that does not fit the files, or is
-// none, is refused with a message naming the file, and the files stay as they are.
-TEST_F(GeoDBCrash, JournalsThatDoNotFitTheFiles) {
+// Journals of the earlier version of the library, which record nothing about the files:
+// they are taken up only where the files show how far the change went without a doubt.
+// A deletion whose last record stands twice loses it at the end; one that finished, or
+// had not begun, leaves the files as they are.  A garbage collection with both new files
+// beside the old ones had renamed nothing (the old files stay), one with neither had
+// renamed both.  Anything else is refused: a summary of one record less without the last
+// record at the deleted place (as a restored backup is), the new summary alone beside
+// the old files.
+TEST_F(GeoDBCrash, JournalsOfTheEarlierVersion) {
+  const NoDiskWaits fast;
   Build();
   const std::vector<Bytes> start = Snapshot();
   const std::vector<std::string> before = Open();
   const Bytes& sum = start[0];
-  const int n = static_cast<int>(sum.size() / 120);
-  const auto record = [&](int k) { return Bytes(sum.begin() + (k - 1) * 120, sum.begin() + k * 120); };
-  const std::string valid = CrashDeleteJournal(2, n, record(n));
+  const std::size_t n = sum.size() / 120;
+  const auto record = [&](std::size_t k) { return Bytes(sum.begin() + (k - 1) * 120, sum.begin() + k * 120); };
+  // The first Count records with AtK as record 2.
+  const auto with = [&](std::size_t Count, const Bytes& AtK) {
+    Bytes b(sum.begin(), sum.begin() + 120);
+    b.insert(b.end(), AtK.begin(), AtK.end());
+    b.insert(b.end(), sum.begin() + 240, sum.begin() + static_cast<std::ptrdiff_t>(Count * 120));
+    return b;
+  };
+  std::vector<std::string> deleted = before;
+  deleted[1] = deleted.back();
+  deleted.pop_back();
+  std::vector<std::string> lastDeleted = before;
+  lastDeleted.pop_back();
+  Bytes lastChanged = sum;
+  lastChanged[sum.size() - 50] ^= 1;
+  // The disk right after the journal of a garbage collection was written, after its first
+  // rename and after its second, with the journal the earlier version wrote.
+  std::vector<TDiskState> packs;
+  for (const char* step : {"pack: journal written", "pack: data file renamed", "pack: summary renamed"}) {
+    Restore(start);
+    packs.push_back(CrashStateAfter(
+        Base(), [](TGeoDB& db) { db.GarbageCollection(); }, step));
+    const std::string j = "qyr geographic database journal\npack\nend\n";
+    packs.back().Files[7] = Bytes(j.begin(), j.end());
+  }
   struct TCase {
     const char* What;
-    std::string Journal;
-    int Entries;            // the items after opening; -1: refused
-    const char* Message;    // a part of the refusal's message
+    Bytes Summary;
+    const std::vector<std::string>* Content;  // nullptr: refused
+    const char* Why;
   } cases[] = {
-      {"empty", "", n, nullptr},
-      {"cut before its last line", valid.substr(0, valid.size() - 4), n, nullptr},
-      {"cut in the record", valid.substr(0, 100), n, nullptr},
-      {"a deletion whose files are complete already", CrashDeleteJournal(3, n + 1, record(3)), n, nullptr},
-      {"a pack whose files are in place", "qyr geographic database journal\npack\nend\n", n, nullptr},
-      {"not a journal", "a file of another program whose last line happens to be\nend\n", -1,
-       "db.qyrgdj\". It is not the journal"},
-      {"an unknown change", "qyr geographic database journal\nsort\nend\n", -1, "It is not the journal"},
-      {"an item number beyond the count", CrashDeleteJournal(n + 1, n, record(n)), -1, "It is not the journal"},
-      {"a record that is not the last", CrashDeleteJournal(2, n, record(1)), -1, "db.qyrgds\". It does not agree"},
-      {"more records than the file holds", CrashDeleteJournal(2, n + 2, record(n)), -1, "does not agree"},
-      {"longer than a journal", std::string(5000, 'x') + "\nend\n", -1, "It is not the journal"},
+      {"a deletion with the last record twice", with(n, record(n)), &deleted, nullptr},
+      {"a deletion that had not begun", sum, &before, nullptr},
+      {"a deletion that finished", with(n - 1, record(n)), &deleted, nullptr},
+      {"a deletion with the summary of one record less and another record in place", with(n - 1, record(2)), nullptr,
+       "It does not show how far the unfinished deletion"},
+      {"a deletion with another last record", lastChanged, nullptr, "It is not the summary file"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     Restore(start);
-    CrashPutFile(File(".qyrgdj"), Bytes(c.Journal.begin(), c.Journal.end()));
-    TGeoDB db(nullptr);
-    if (c.Entries < 0) {
-      const std::string m = MessageOf<EInOutError>([&] { db.SetDBName(Base()); });
-      EXPECT_NE(m.find(c.Message), std::string::npos) << m;
-      EXPECT_EQ(db.DBName(), "");
-      EXPECT_EQ(Snapshot(), start);
-      EXPECT_TRUE(std::filesystem::exists(File(".qyrgdj")));
+    CrashPutFile(File(".qyrgds"), c.Summary);
+    const std::string j = CrashEarlierDeleteJournal(2, n, record(n));
+    CrashPutFile(File(".qyrgdj"), Bytes(j.begin(), j.end()));
+    if (!c.Content) {
+      CrashExpectRefused(Base(), ".qyrgds", c.Why);
       continue;
     }
-    db.SetDBName(Base());
-    EXPECT_EQ(CrashContent(db), before);
+    EXPECT_EQ(Open(), *c.Content);
     EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
   }
-  // A valid journal completes its deletion: the last item takes number 2.
-  Restore(start);
-  WriteFile(File(".qyrgdj"), Bytes(valid.begin(), valid.end()));
+  {
+    SCOPED_TRACE("a deletion of the last item that finished");
+    Restore(start);
+    CrashPutFile(File(".qyrgds"), with(n - 1, record(2)));
+    const std::string j = CrashEarlierDeleteJournal(n, n, record(n));
+    CrashPutFile(File(".qyrgdj"), Bytes(j.begin(), j.end()));
+    EXPECT_EQ(Open(), lastDeleted);
+    EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+  }
+  gCrashBase = Base();
+  for (const auto& [what, state, opens] :
+       {std::tuple{"a garbage collection that had renamed nothing", &packs[0], true},
+        std::tuple{"a garbage collection between its renames", &packs[1], false},
+        std::tuple{"a garbage collection that renamed both files", &packs[2], true}}) {
+    SCOPED_TRACE(what);
+    CrashPutState(*state);
+    if (!opens) {
+      CrashExpectRefused(Base(), ".qyrgdd", "Nothing shows that it is the new data file");
+      continue;
+    }
+    const TDiskState was = CrashDisk("before");
+    EXPECT_EQ(Open(), before);
+    // Only the journal went.
+    const TDiskState now = CrashDisk("after");
+    EXPECT_EQ(CrashFilesThatDiffer(was, now), ".qyrgdj");
+  }
+}
+
+// While LazyWrite is set a deletion waits for the disk at no step (a killed program's
+// files are sound by the order of the writes alone); switching LazyWrite off, and closing
+// the database while it is set, bring the summary, the data file and the folder to the
+// disk, once.  With LazyWrite off each deletion waits: the journal and its entry in the
+// folder before the change, the summary after each of its two writes, the folder after the
+// journal went.
+TEST_F(GeoDBCrash, DeletionsWaitForTheDiskOnceLazyWriteEnds) {
+  const NoDiskWaits fast;
+  Build();
+  static std::vector<std::string> steps;
+  gdbimpl::SetStepHook([](const char* Step) { steps.emplace_back(Step); });
+  const auto waits = [] {
+    std::string r;
+    for (const std::string& s : steps)
+      if (s.find("brought to the disk") != std::string::npos) r += s.substr(0, s.find(' ')) + " ";
+    steps.clear();
+    return r;
+  };
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(Base());
+    steps.clear();
+    db.SetLazyWrite(true);
+    db.DeleteData(2);
+    db.DeleteData(db.NumEntries());
+    db.DeleteData(1);
+    EXPECT_EQ(waits(), "");
+    db.SetLazyWrite(false);
+    EXPECT_EQ(waits(), "file file folder ");
+    db.DeleteData(2);
+    EXPECT_EQ(waits(), "file folder file file folder ");
+    db.SetLazyWrite(true);
+    db.DeleteData(1);
+    EXPECT_EQ(waits(), "");
+    db.SetDBName("");
+    EXPECT_EQ(waits(), "file file folder ");
+  }
+  gdbimpl::SetStepHook(nullptr);
   TGeoDB db(nullptr);
   db.SetDBName(Base());
-  ASSERT_EQ(db.NumEntries(), n - 1);
-  EXPECT_EQ(CrashContent(db)[1], before[static_cast<std::size_t>(n - 1)]);
-  EXPECT_EQ(ReadFile(File(".qyrgds")).size(), static_cast<std::size_t>(n - 1) * 120);
+  EXPECT_EQ(db.NumEntries(), 2);
+  CrashExpectSoundIndexes(db);
 }
 
 // A change that fails after its journal is written: the component lets the database go
@@ -520,4 +972,29 @@ TEST_F(GeoDBCrash, DeletionRefusedWhenTheSummaryChangedBehindIt) {
   EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
   EXPECT_EQ(db.NumEntries(), 7);
   EXPECT_EQ(db.SearchData("town 1"), 2);
+}
+
+// A file that came to the journal's name while the database was open is none of the
+// component's: a deletion and a garbage collection are refused, and it stays, as do the
+// database's files (the new files of the garbage collection go).
+TEST_F(GeoDBCrash, ChangesRefusedWhileAFileIsAtTheJournalsName) {
+  const NoDiskWaits fast;
+  Build();
+  TGeoDB db(nullptr);
+  db.SetDBName(Base());
+  const std::string other = "a file of another program";
+  WriteFile(File(".qyrgdj"), Bytes(other.begin(), other.end()));
+  gCrashBase = Base();
+  const TDiskState was = CrashDisk("before");
+  for (const auto& change :
+       std::vector<std::function<void()>>{[&] { db.DeleteData(2); }, [&] { db.GarbageCollection(); }}) {
+    const std::string m = MessageOf<EInOutError>(change);
+    EXPECT_NE(m.find("Cannot create file \"" + File(".qyrgdj") + "\""), std::string::npos) << m;
+    EXPECT_EQ(CrashFilesThatDiffer(was, CrashDisk("after")), "");
+  }
+  EXPECT_EQ(db.NumEntries(), 7);
+  EXPECT_EQ(db.SearchData("town 1"), 2);
+  std::filesystem::remove(File(".qyrgdj"));
+  db.DeleteData(2);
+  EXPECT_EQ(db.NumEntries(), 6);
 }
