@@ -1,7 +1,8 @@
 // The same XML document read through a file stream and through a memory stream holding
 // its bytes: an associative array of 10^6 entries read whole (ReadFromXMLStream), and a
 // document of 10^6 elements side by side read tag by tag as a program does (asking the
-// stream for its position and size before each tag).  The file is written once to the
+// stream for its position and size before each tag), and a small document of 10^3 such
+// elements read so 10^3 times, opened anew each time.  Each file is written once to the
 // temporary folder; the system keeps it in its cache, so the file stream's reads cost
 // copies, not the disk.  The ratios, file / memory (CPU-time medians of interleaved
 // repetitions), are printed at the end.
@@ -61,16 +62,27 @@ const TDocument& Assoc() {
   return d;
 }
 
-// 10^6 elements side by side, each with an attribute and a short content.
+// Elements side by side, each with an attribute and a short content.
+TDocument FlatDocument(const char* Stem, int Elements) {
+  std::string s = "<?xml version=\"1.0\"?>\r\n";
+  for (int i = 0; i < Elements; ++i)
+    s += "<item n=\"" + std::to_string(i) + "\">" + std::to_string(i * 7) + "</item>\r\n";
+  auto* ms = new TMemoryStream();
+  ms->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  return MakeDocument(Stem, ms);
+}
+
+// 10^6 elements.
 const TDocument& Flat() {
-  static const TDocument d = [] {
-    std::string s = "<?xml version=\"1.0\"?>\r\n";
-    for (int i = 0; i < kEntries; ++i)
-      s += "<item n=\"" + std::to_string(i) + "\">" + std::to_string(i * 7) + "</item>\r\n";
-    auto* ms = new TMemoryStream();
-    ms->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
-    return MakeDocument("flat.xml", ms);
-  }();
+  static const TDocument d = FlatDocument("flat.xml", kEntries);
+  return d;
+}
+
+// 10^3 elements, some 30 kB: the whole document lies in the file stream's buffer after its
+// first read, and its end is met at once.
+constexpr int kSmallEntries = 1000, kSmallDocuments = 1000;
+const TDocument& Small() {
+  static const TDocument d = FlatDocument("small.xml", kSmallEntries);
   return d;
 }
 
@@ -116,10 +128,29 @@ void BM_TagsFromMemory(benchmark::State& st) {
   }
 }
 
+// The small document read 10^3 times, the file opened anew each time.
+void BM_SmallFromFile(benchmark::State& st) {
+  for (auto _ : st)
+    for (int k = 0; k < kSmallDocuments; ++k) {
+      TFileStream fs(Small().Path, fmOpenRead);
+      if (ReadTags(&fs) != kSmallEntries) st.SkipWithError("tags not read");
+    }
+}
+
+void BM_SmallFromMemory(benchmark::State& st) {
+  for (auto _ : st)
+    for (int k = 0; k < kSmallDocuments; ++k) {
+      Small().Memory->SetPosition(0);
+      if (ReadTags(Small().Memory.get()) != kSmallEntries) st.SkipWithError("tags not read");
+    }
+}
+
 BENCHMARK(BM_AssocFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AssocFromMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TagsFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TagsFromMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SmallFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SmallFromMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -130,11 +161,13 @@ int main(int argc, char** argv) {
   const std::vector<bench::TRatio> rows = {
       {"associative array of 10^6 entries, whole", "BM_AssocFromFile", "BM_AssocFromMemory"},
       {"10^6 elements, tag by tag", "BM_TagsFromFile", "BM_TagsFromMemory"},
+      {"10^3 documents of 10^3 elements, tag by tag", "BM_SmallFromFile", "BM_SmallFromMemory"},
   };
   bench::PrintRatios(rep, "file stream / memory stream, CPU time (medians)", rows, bench::TClock::Cpu);
   bench::PrintRatios(rep, "file stream / memory stream, wall clock (medians)", rows, bench::TClock::Real);
   std::remove(Assoc().Path.c_str());
   std::remove(Flat().Path.c_str());
+  std::remove(Small().Path.c_str());
   benchmark::Shutdown();
   return 0;
 }

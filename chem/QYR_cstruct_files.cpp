@@ -118,11 +118,16 @@ class TLineScanner {
 // The place of the line of an SD file that was read last, which ended at the file's
 // position: its record (1-based, counted by the "$$$$" lines before it) and its line
 // (1-based), found by reading the file again up to there.  Empty when the file cannot be
-// read again.
+// read again, also when its name has come to stand for something other than a regular
+// file meanwhile (a pipe would hold the reader).
 std::string PlaceInSDFile(const TTextFile& f, int64_t end) {
   if (end < 0) return {};
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(f.FileName().c_str(), "rb"), &std::fclose);
-  if (!in) return {};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(nullptr, &std::fclose);
+  try {
+    in.reset(OpenStdioFileForReading(f.FileName()));
+  } catch (const EInOutError&) {
+    return {};
+  }
   int64_t line = 1, record = 1, read = 0;
   std::string current;  // the line so far, as far as "$$$$" needs
   bool afterCR = false, lineEnded = false;

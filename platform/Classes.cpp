@@ -172,6 +172,25 @@ void LoadedAll(TComponent* Root) {
 
 // ---------------------------------------------------------------- TStream
 
+namespace {
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+// Where a seek by Offset from Base lands.  A sum beyond the range of positions raises
+// EInOutError "Cannot seek in <Where()>. Value too large for defined data type": a file
+// stream and a memory stream refuse it alike.
+template <class WhereFn>
+int64_t SeekTarget(int64_t Base, int64_t Offset, const WhereFn& Where) {
+  int64_t target = 0;
+  if (__builtin_add_overflow(Base, Offset, &target))
+    throw EInOutError("Cannot seek in " + Where() + ". " + ErrnoText(EOVERFLOW));
+  return target;
+}
+
+// The block in which streams are copied and the read buffer of a stream opened with
+// fmOpenRead; reads of this size and more go straight into the caller's memory.
+constexpr int64_t kReadBlock = 65536;
+}  // namespace
+
 int64_t TStream::Size() {
   int64_t pos = Seek(0, TSeekOrigin::soCurrent);
   int64_t end = Seek(0, TSeekOrigin::soEnd);
@@ -188,16 +207,19 @@ void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
 }
 
 int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
-  if (Count == 0) {
-    Source->SetPosition(0);
-    Count = Source->Size();
-  }
+  // All of Source: read from its start until a read gives nothing, so that a file that
+  // shrank or grew since its size was taken is copied as it is now.
+  const bool whole = Count == 0;
+  if (whole) Source->SetPosition(0);
+  const int64_t block = whole ? kReadBlock : std::min(Count, kReadBlock);
+  if (block <= 0) return 0;
+  const auto buf = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(block));
   int64_t done = 0;
-  std::vector<char> buf(static_cast<std::size_t>(std::min<int64_t>(Count, 1 << 16)));
-  while (done < Count) {
-    int64_t n = std::min<int64_t>(Count - done, static_cast<int64_t>(buf.size()));
-    Source->ReadBuffer(buf.data(), n);
-    WriteBuffer(buf.data(), n);
+  while (whole || done < Count) {
+    int64_t n = whole ? block : std::min(Count - done, block);
+    if (!whole) Source->ReadBuffer(buf.get(), n);
+    else if ((n = Source->Read(buf.get(), n)) <= 0) break;
+    WriteBuffer(buf.get(), n);
     done += n;
   }
   return done;
@@ -214,8 +236,9 @@ int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
 }
 
 int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
-  if (Count <= 0) return 0;
-  int64_t end = FPosition + Count;
+  int64_t end = 0;
+  // Nothing is written behind the last position there can be.
+  if (Count <= 0 || __builtin_add_overflow(FPosition, Count, &end)) return 0;
   if (end > Size()) {
     if (static_cast<std::size_t>(end) > FData.capacity())
       FData.reserve(std::max<std::size_t>(static_cast<std::size_t>(end), FData.capacity() * 2));
@@ -227,10 +250,8 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPosition : Size();
-  int64_t p = base + Offset;
-  if (p < 0) p = 0;
-  FPosition = p;
+  const int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPosition : Size();
+  FPosition = std::max<int64_t>(SeekTarget(base, Offset, [] { return std::string("memory stream"); }), 0);
   return FPosition;
 }
 
@@ -247,11 +268,12 @@ void TMemoryStream::Clear() {
 }
 
 void TMemoryStream::LoadFromStream(TStream* Stream) {
-  Stream->SetPosition(0);
-  int64_t n = Stream->Size();
-  std::vector<uint8_t> data(static_cast<std::size_t>(n));
-  Stream->ReadBuffer(data.data(), n);
-  FData.swap(data);
+  TMemoryStream loaded;
+  // The size the stream gives is room made at once, not a limit: a file is read as it is.
+  const int64_t expected = Stream->Size();
+  if (expected > 0) loaded.FData.reserve(static_cast<std::size_t>(expected));
+  loaded.CopyFrom(Stream, 0);
+  FData.swap(loaded.FData);
   FPosition = 0;
 }
 
@@ -284,8 +306,6 @@ std::string TStringStream::ReadString(int64_t Count) {
 // ---------------------------------------------------------------- TFileStream
 
 namespace {
-std::string ErrnoText(int e) { return std::strerror(e); }
-
 // A unique temporary file next to Target, opened for reading and writing.
 std::FILE* CreateTempBeside(const std::string& Target, std::string& TempName) {
   int fd = CreateTempFileBeside(Target, TempName);
@@ -377,60 +397,65 @@ int64_t TFileStream::Read(void* Buffer, int64_t Count) {
   return static_cast<int64_t>(n);
 }
 
-namespace {
-// The read buffer of a stream opened with fmOpenRead; reads of this size and more go
-// straight into the caller's memory.
-constexpr int64_t kReadBlock = 65536;
-}  // namespace
-
 int64_t TFileStream::ReadOnlyRead(char* Buffer, int64_t Count) {
+  // Kept bytes are handed out only up to the file's size as last taken.
+  if (FKnownSize < 0 && FReadPos < FReadLen) TakeSize();
+  FReadFrom = ReadOnlyPosition();
   int64_t done = 0;
+  bool ended = false;
   while (done < Count) {
-    if (FReadPos < FReadLen) {
-      const int64_t n = std::min(Count - done, FReadLen - FReadPos);
-      std::memcpy(Buffer + done, FReadBuf.get() + FReadPos, static_cast<std::size_t>(n));
-      FReadPos += n;
-      done += n;
-      continue;
+    if (FReadPos == FReadLen) {
+      if (ended) break;
+      const bool direct = Count - done >= kReadBlock;
+      if (!direct && !FReadBuf) FReadBuf = std::make_unique<char[]>(static_cast<std::size_t>(kReadBlock));
+      char* to = direct ? Buffer + done : FReadBuf.get();
+      const int64_t want = direct ? Count - done : kReadBlock;
+      std::clearerr(FFile);  // the end of the file is asked anew: the file may have grown
+      const auto n = static_cast<int64_t>(std::fread(to, 1, static_cast<std::size_t>(want), FFile));
+      ended = n < want;
+      if (ended) {
+        if (std::ferror(FFile)) Fail("Cannot read file");
+        // The end of the file, met where this read stopped: that is its size now.  A read
+        // that gave nothing tells less (the file may have been cut before here), and the
+        // size is taken anew when it is next needed.
+        FKnownSize = n > 0 ? FFilePos + n : -1;
+      }
+      if (n == 0) break;  // the kept bytes stay for a step back
+      FFilePos += n;
+      if (direct) {
+        FReadPos = FReadLen = 0;
+        done += n;
+        continue;
+      }
+      FReadPos = 0;
+      FReadLen = n;
     }
-    const bool direct = Count - done >= kReadBlock;
-    if (!direct && !FReadBuf) FReadBuf = std::make_unique<char[]>(static_cast<std::size_t>(kReadBlock));
-    char* to = direct ? Buffer + done : FReadBuf.get();
-    const int64_t want = direct ? Count - done : kReadBlock;
-    std::clearerr(FFile);  // the end of the file is asked anew: the file may have grown
-    const auto n = static_cast<int64_t>(std::fread(to, 1, static_cast<std::size_t>(want), FFile));
-    if (n < want && std::ferror(FFile)) Fail("Cannot read file");
-    FFilePos += n;
-    FReadPos = 0;
-    FReadLen = direct ? 0 : n;
-    if (direct) done += n;
-    if (n == 0 || (direct && n < want)) break;
+    const int64_t n = std::min(Count - done, FReadLen - FReadPos);
+    std::memcpy(Buffer + done, FReadBuf.get() + FReadPos, static_cast<std::size_t>(n));
+    FReadPos += n;
+    done += n;
   }
+  FReadEnd = FReadFrom + done;
+  if (FReadEnd >= FKnownSize) FKnownSize = -1;  // come to the size: it is not kept (TakeSize)
   return done;
 }
 
-int64_t TFileStream::ReadOnlySeek(int64_t Offset, TSeekOrigin Origin) {
-  const int64_t cur = FFilePos - FReadLen + FReadPos;
-  if (Origin == TSeekOrigin::soCurrent && Offset == 0) return cur;
-  int64_t target = Offset;
-  if (Origin == TSeekOrigin::soEnd) {
-    if (fseeko(FFile, static_cast<off_t>(Offset), SEEK_END) != 0) Fail("Cannot seek in file");
-    target = static_cast<int64_t>(ftello(FFile));
-  } else {
-    if (Origin == TSeekOrigin::soCurrent && __builtin_add_overflow(cur, Offset, &target)) {
-      errno = EOVERFLOW;
-      Fail("Cannot seek in file");
-    }
-    // Inside the buffer: no call to the system.
-    if (target >= FFilePos - FReadLen && target <= FFilePos) {
-      FReadPos = target - (FFilePos - FReadLen);
-      return target;
-    }
-    if (fseeko(FFile, static_cast<off_t>(target), SEEK_SET) != 0) Fail("Cannot seek in file");
+void TFileStream::ReadOnlySeekTo(int64_t Target) {
+  const int64_t cur = ReadOnlyPosition();
+  // Moved back further than into what the last read gave: the size is taken again (the
+  // file may have grown or shrunk since), and so are the kept bytes' bounds.
+  if (Target < cur && !(FReadFrom < Target && Target <= FReadEnd)) {
+    FKnownSize = -1;
+    FReadFrom = FReadEnd = 0;
   }
-  FFilePos = target;
+  // Inside the buffer: no call to the system.
+  if (Target >= FFilePos - FReadLen && Target <= FFilePos) {
+    FReadPos = Target - (FFilePos - FReadLen);
+    return;
+  }
+  if (fseeko(FFile, static_cast<off_t>(Target), SEEK_SET) != 0) Fail("Cannot seek in file");
+  FFilePos = Target;
   FReadPos = FReadLen = 0;
-  return target;
 }
 
 int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
@@ -448,27 +473,52 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   if (!FFile) return 0;
-  if (FReadOnly) return ReadOnlySeek(Offset, Origin);
-  int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
-  if (!(Offset == 0 && Origin == TSeekOrigin::soCurrent)) {
-    if (fseeko(FFile, static_cast<off_t>(Offset), whence) != 0) Fail("Cannot seek in file");
+  int64_t base = 0;
+  if (Origin == TSeekOrigin::soCurrent) {
+    base = FReadOnly ? ReadOnlyPosition() : static_cast<int64_t>(ftello(FFile));
+    if (Offset == 0) return base;
+  } else if (Origin == TSeekOrigin::soEnd) {
+    base = TakeSize();
+  }
+  const int64_t target = SeekTarget(base, Offset, [this] { return "file \"" + FFileName + "\""; });
+  if (FReadOnly) {
+    ReadOnlySeekTo(target);
+  } else {
+    if (fseeko(FFile, static_cast<off_t>(target), SEEK_SET) != 0) Fail("Cannot seek in file");
     FLastOp = LastOp::None;
   }
-  return static_cast<int64_t>(ftello(FFile));
+  return target;
 }
 
 int64_t TFileStream::Size() {
   if (!FFile) return 0;
-  // A stream that only reads takes the size anew when it has read up to the size it took
-  // (the file may have grown); readers ask for the size before every element.
-  if (FReadOnly && FKnownSize >= 0 && FFilePos - FReadLen + FReadPos < FKnownSize) return FKnownSize;
+  // Readers ask for the size before every element: a stream that only reads answers the
+  // size it kept while it stands below it (the class tells when it is taken anew).
+  if (FReadOnly && ReadOnlyPosition() < FKnownSize) return FKnownSize;
+  return TakeSize();
+}
+
+int64_t TFileStream::TakeSize() {
   // Only bytes written and still in the buffer need to reach the file first: flushing a
   // stream that reads throws its read buffer away.
   if (FLastOp == LastOp::Write && std::fflush(FFile) != 0) Fail("Cannot write file");
   struct stat st {};
   if (fstat(fileno(FFile), &st) != 0) Fail("Cannot read file");
-  if (FReadOnly) FKnownSize = static_cast<int64_t>(st.st_size);
-  return static_cast<int64_t>(st.st_size);
+  const auto size = static_cast<int64_t>(st.st_size);
+  if (!FReadOnly) return size;
+  // Kept bytes beyond the file's end are dropped: a file cut shorter is read as it is.
+  const int64_t cur = ReadOnlyPosition();
+  if (FFilePos > size) {
+    const int64_t end = std::max(size, cur);
+    if (fseeko(FFile, static_cast<off_t>(end), SEEK_SET) != 0) Fail("Cannot seek in file");
+    FReadLen = cur < size ? size - (FFilePos - FReadLen) : 0;
+    FReadPos = cur < size ? FReadPos : 0;
+    FFilePos = end;
+  }
+  // A size the stream stands at or behind is not kept: the next question, or a step back
+  // after the file grew, takes it anew.
+  FKnownSize = cur < size ? size : -1;
+  return size;
 }
 
 void TFileStream::SetSize(int64_t NewSize) {

@@ -275,7 +275,9 @@ class TStream : public TObject {
   // Read or write exactly Count bytes, raising EReadError / EWriteError otherwise.
   void ReadBuffer(void* Buffer, int64_t Count);
   void WriteBuffer(const void* Buffer, int64_t Count);
-  // Copies Count bytes from Source (all of Source from its start when Count is 0).
+  // Copies Count bytes from Source, raising EReadError when it has fewer.  Count 0 copies
+  // all of Source, from its start up to where its reads end (a file that shrank or grew
+  // since its size was taken, as it is now).  Returns the number of bytes copied.
   int64_t CopyFrom(TStream* Source, int64_t Count);
 };
 
@@ -328,7 +330,13 @@ constexpr uint16_t fmCreate = 0xFF00;
 // with fmOpenRead (a regular file only, see OpenFileForReading) is read through a buffer
 // of the stream's own, which seeks inside it and size queries keep: readers that look
 // ahead and step back, and ask for the size before every element, read it as fast as
-// they read memory.  Its size is taken once and again whenever the position reaches it.
+// they read memory.  Such a stream answers Size with the size it took last while it reads
+// on below it.  It takes the size anew, and drops kept bytes beyond it, once it has come
+// to that size or a read has come to the end of the file, when it seeks from the end, and
+// when it is moved back other than into the bytes its last read gave after the first of
+// them (as a reader that looked ahead gives back what it did not use).  So a loop over
+// Position() < Size() ends on a file cut shorter, a stream that steps back sees a file
+// that grew, and CopyFrom(Stream, 0) copies the file as it is.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& FileName, uint16_t Mode);
@@ -351,7 +359,10 @@ class TFileStream : public TStream {
   [[noreturn]] void Fail(const std::string& what) const;
   void Close();
   int64_t ReadOnlyRead(char* Buffer, int64_t Count);
-  int64_t ReadOnlySeek(int64_t Offset, TSeekOrigin Origin);
+  void ReadOnlySeekTo(int64_t Target);
+  int64_t ReadOnlyPosition() const { return FFilePos - FReadLen + FReadPos; }
+  // The file's size from the system; a stream that only reads keeps it (see above).
+  int64_t TakeSize();
 
   std::string FFileName;
   std::string FTempName;  // set while a created file is pending
@@ -362,7 +373,8 @@ class TFileStream : public TStream {
   bool FReadOnly = false;
   std::unique_ptr<char[]> FReadBuf;
   int64_t FFilePos = 0, FReadPos = 0, FReadLen = 0;
-  int64_t FKnownSize = -1;  // the size last taken, -1 before the first query
+  int64_t FKnownSize = -1;  // the size kept, -1 when it is to be taken anew
+  int64_t FReadFrom = 0, FReadEnd = 0;  // where the last read began and ended
 };
 
 // ---------------------------------------------------------------- string lists

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -260,6 +262,281 @@ TEST(Streams, FileStreamSizeAfterGrowthAndWrites) {
   created.WriteBuffer("12345", 5);
   EXPECT_EQ(created.Size(), 5);
   EXPECT_EQ(created.Position(), 5);
+}
+
+namespace {
+// The bytes of a file that was written with one pattern and then grown with another, so
+// that a byte read shows which of the two it came from.
+char ChangedFileByte(int64_t Offset, int64_t Written) {
+  return static_cast<char>(Offset < Written ? Offset * 7 + 3 : Offset * 13 + 1);
+}
+
+std::string ChangedFileBytes(int64_t From, int64_t To, int64_t Written) {
+  std::string s;
+  for (int64_t o = From; o < To; ++o) s += ChangedFileByte(o, Written);
+  return s;
+}
+
+// Cuts the file to Size or appends to it up to Size, in place, as another program would
+// while a stream has it open.
+void ChangeFileInPlace(const std::string& Name, int64_t Written, int64_t Size) {
+  const auto now = static_cast<int64_t>(std::filesystem::file_size(Name));
+  if (Size <= now) {
+    ASSERT_EQ(::truncate(Name.c_str(), Size), 0);
+    return;
+  }
+  const int fd = ::open(Name.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  const std::string more = ChangedFileBytes(now, Size, Written);
+  EXPECT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  ::close(fd);
+}
+
+// Reads from Stream in blocks of Block bytes while its position is below its size, and at
+// most Limit bytes: false when the loop has not ended after as many rounds as the bytes
+// there can be call for.  Every byte read must be the file's at its place.
+bool ReadWhileBelowSize(TFileStream& Stream, int64_t Block, int64_t Limit, int64_t Written, int64_t MostBytes) {
+  std::vector<char> buf(static_cast<std::size_t>(Block));
+  int64_t rounds = MostBytes / Block + 3, read = 0;
+  while (read < Limit && Stream.Position() < Stream.Size()) {
+    if (--rounds < 0) return false;
+    const int64_t at = Stream.Position();
+    const int64_t n = Stream.Read(buf.data(), std::min(Block, Limit - read));
+    EXPECT_EQ(std::string(buf.data(), static_cast<std::size_t>(n)), ChangedFileBytes(at, at + n, Written))
+        << "read at " << at;
+    read += n;
+  }
+  return true;
+}
+}  // namespace
+
+// A file cut shorter or grown while a stream reads it, with the stream going on where it
+// stands, rewound, stepped back further than its last read, or putting back part of a
+// last read that came to the end: a loop reading while the position is below the size
+// ends, Size gives the file's size once the stream stepped back, and CopyFrom(Stream, 0)
+// and LoadFromStream copy the file as it is.  Blocks of 1000 bytes go through the
+// stream's buffer, blocks of 70000 past it.
+TEST(Streams, ReadingFileStreamFollowsAFileCutOrGrownUnderIt) {
+  enum TStep { GoOn, Rewind, StepBack, PutBack };
+  constexpr int64_t All = INT64_MAX;
+  const struct {
+    const char* What;
+    int64_t Written, ReadBefore, Changed, Block;
+    TStep Step;
+  } cases[] = {
+      {"cut behind the position, reading on", 200000, 60000, 50000, 1000, GoOn},
+      {"cut behind the position, long reads", 200000, 140000, 50000, 70000, GoOn},
+      {"cut behind the position, rewound", 200000, 60000, 50000, 1000, Rewind},
+      {"cut behind the position, stepped back", 200000, 60000, 50000, 1000, StepBack},
+      {"cut ahead of the position", 200000, 60000, 120000, 1000, GoOn},
+      {"cut to nothing", 200000, 60000, 0, 1000, GoOn},
+      {"cut to nothing, rewound", 200000, 60000, 0, 1000, Rewind},
+      {"cut before anything was read", 200000, 0, 30000, 1000, GoOn},
+      {"cut after reading to the end, rewound", 100000, All, 40000, 1000, Rewind},
+      {"cut after reading just to the end, put back", 100000, 100000, 40000, 1000, PutBack},
+      {"small file in the buffer, cut", 5000, 2000, 3000, 1000, GoOn},
+      {"small file in the buffer, cut, rewound", 5000, 2000, 1000, 1000, Rewind},
+      {"grown while reading", 100000, 30000, 150000, 1000, GoOn},
+      {"grown while reading, rewound", 100000, 30000, 150000, 1000, Rewind},
+      {"grown before anything was read", 100000, 0, 150000, 1000, GoOn},
+      {"grown after reading to the end, reading on", 100000, All, 150000, 1000, GoOn},
+      {"grown after reading to the end, rewound", 100000, All, 150000, 1000, Rewind},
+      {"grown after reading to the end, stepped back", 100000, All, 150000, 1000, StepBack},
+      {"grown after reading to the end, long reads, rewound", 140000, All, 210000, 70000, Rewind},
+      {"small file grown after reading to the end, rewound", 3000, All, 4500, 1000, Rewind},
+      {"small file grown after reading to the end, stepped back", 3000, All, 4500, 1000, StepBack},
+      {"grown after reading just to the end, put back", 100000, 100000, 150000, 1000, PutBack},
+      {"small file grown after reading just to the end, put back", 3000, 3000, 4500, 1000, PutBack},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string name = Path(dir, "changing.bin");
+    WriteFileAtomically(name, ChangedFileBytes(0, c.Written, c.Written));
+    TFileStream fs(name, fmOpenRead);
+    const int64_t most = std::max(c.Written, c.Changed);
+    EXPECT_EQ(fs.Size(), c.Written);
+    ASSERT_TRUE(ReadWhileBelowSize(fs, c.Block, c.ReadBefore, c.Written, most));
+    ChangeFileInPlace(name, c.Written, c.Changed);
+    if (c.Step != GoOn) {
+      if (c.Step == Rewind) fs.SetPosition(0);
+      else fs.Seek(c.Step == StepBack ? -2500 : -500, TSeekOrigin::soCurrent);
+      EXPECT_EQ(fs.Size(), c.Changed);
+    }
+    if (ReadWhileBelowSize(fs, c.Block, All, c.Written, most)) {
+      EXPECT_EQ(fs.Size(), c.Changed);
+      EXPECT_GE(fs.Position(), c.Changed);
+      char x = 0;
+      EXPECT_EQ(fs.Read(&x, 1), 0);
+    } else {
+      ADD_FAILURE() << "the loop reads on for ever";
+    }
+
+    const std::string now = ChangedFileBytes(0, c.Changed, c.Written);
+    TMemoryStream copy, loaded;
+    try {
+      EXPECT_EQ(copy.CopyFrom(&fs, 0), c.Changed);
+      EXPECT_TRUE(copy.Bytes() == std::vector<uint8_t>(now.begin(), now.end()));
+      EXPECT_EQ(fs.Position(), c.Changed);
+      EXPECT_EQ(fs.Size(), c.Changed);
+      loaded.LoadFromStream(&fs);
+      EXPECT_TRUE(loaded.Bytes() == copy.Bytes());
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "the copy raised: " << e.Message();
+    }
+  }
+}
+
+// Pseudo-random reads, seeks and size questions on a file that is cut and grown in between
+// (its bytes depend on their place only): every byte read is the file's; a read that gives
+// less than asked, a step back to or before where the last read began and a seek from the
+// end leave Size giving the file's size; a loop while the position is below the size ends;
+// CopyFrom(Stream, 0) gives the whole file.
+TEST(Streams, ReadingFileStreamKeepsToTheFileWhileItChanges) {
+  QTemporaryDir dir;
+  const std::string name = Path(dir, "moving.bin");
+  constexpr int64_t Written = INT64_MAX;  // one pattern for every byte
+  int64_t size = 150000;
+  WriteFileAtomically(name, ChangedFileBytes(0, size, Written));
+  TFileStream fs(name, fmOpenRead);
+  uint64_t s = 0x9E3779B97F4A7C15ULL;
+  std::vector<char> buf(140000);
+  int64_t lastReadFrom = 0;
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step << ", file of " << size);
+    const uint64_t r = NextOp(s);
+    const int64_t pos = fs.Position();
+    bool sizeTaken = false;
+    switch (r % 8) {
+      case 0:
+      case 1:
+      case 2: {  // reads through the buffer and past it
+        const int64_t k = r % 8 == 2 ? static_cast<int64_t>(r >> 8) % 140000 : static_cast<int64_t>(r >> 8) % 900 + 1;
+        const int64_t got = fs.Read(buf.data(), k);
+        ASSERT_EQ(std::string(buf.data(), static_cast<std::size_t>(got)), ChangedFileBytes(pos, pos + got, Written));
+        lastReadFrom = pos;
+        sizeTaken = got < k;
+        break;
+      }
+      case 3: {  // a step back, inside the last read or before it
+        const int64_t to = std::max<int64_t>(pos - static_cast<int64_t>(r >> 8) % 3000, 0);
+        fs.Seek(to - pos, TSeekOrigin::soCurrent);
+        sizeTaken = to < pos && to <= lastReadFrom;
+        break;
+      }
+      case 4:
+        fs.SetPosition(static_cast<int64_t>(r >> 8) % (size + 1000));
+        sizeTaken = fs.Position() < pos && fs.Position() <= lastReadFrom;
+        break;
+      case 5:
+        fs.Seek(-std::min<int64_t>(size, static_cast<int64_t>(r >> 8) % 5000), TSeekOrigin::soEnd);
+        sizeTaken = true;
+        break;
+      case 6: {  // the file is cut or grown by another program
+        const int64_t to = static_cast<int64_t>(r >> 8) % 250000;
+        ASSERT_NO_FATAL_FAILURE(ChangeFileInPlace(name, Written, to));
+        size = to;
+        break;
+      }
+      default:
+        if ((r >> 8) % 4 == 0) {
+          int64_t rounds = size / 1000 + 3;
+          while (fs.Position() < fs.Size()) {
+            ASSERT_GE(--rounds, 0) << "the loop reads on for ever";
+            const int64_t at = fs.Position(), got = fs.Read(buf.data(), 1000);
+            ASSERT_EQ(std::string(buf.data(), static_cast<std::size_t>(got)), ChangedFileBytes(at, at + got, Written));
+          }
+          ASSERT_GE(fs.Position(), size);
+          sizeTaken = true;
+        } else {
+          TMemoryStream copy;
+          ASSERT_EQ(copy.CopyFrom(&fs, 0), size);
+          const std::string whole = ChangedFileBytes(0, size, Written);
+          ASSERT_TRUE(copy.Bytes() == std::vector<uint8_t>(whole.begin(), whole.end()));
+          lastReadFrom = 0;
+          sizeTaken = true;
+        }
+    }
+    if (sizeTaken) {
+      ASSERT_EQ(fs.Size(), size);
+    }
+  }
+}
+
+// A stream that read a file to its end and was rewound copies it as it is after every
+// change: cut, grown again, cut to nothing, grown from nothing.
+TEST(Streams, CopyingAReadingFileStreamAfterEachChangeCopiesTheFileAsItIs) {
+  QTemporaryDir dir;
+  const std::string name = Path(dir, "again.bin");
+  constexpr int64_t Written = 90000;
+  WriteFileAtomically(name, ChangedFileBytes(0, Written, Written));
+  TFileStream fs(name, fmOpenRead);
+  for (const int64_t size : {int64_t{90000}, int64_t{20000}, int64_t{80000}, int64_t{0}, int64_t{70000}}) {
+    SCOPED_TRACE(size);
+    ChangeFileInPlace(name, Written, size);
+    TMemoryStream copy;
+    EXPECT_EQ(copy.CopyFrom(&fs, 0), size);
+    const std::string now = ChangedFileBytes(0, size, Written);
+    EXPECT_TRUE(copy.Bytes() == std::vector<uint8_t>(now.begin(), now.end()));
+    EXPECT_EQ(fs.Size(), size);
+    fs.Seek(-std::min<int64_t>(size, 10), TSeekOrigin::soEnd);
+  }
+  // A count larger than what is there is still an error.
+  fs.SetPosition(0);
+  TMemoryStream copy;
+  EXPECT_THROW(copy.CopyFrom(&fs, 70001), EReadError);
+}
+
+// A seek whose target lies beyond the last position there can be (the sum of the position
+// or size and the offset overflows) is refused by every stream alike, with EInOutError,
+// and leaves the position where it was.
+TEST(Streams, ASeekBeyondTheLastPositionIsRefusedByEveryStream) {
+  QTemporaryDir dir;
+  const std::string name = Path(dir, "sixteen.bin");
+  WriteFileAtomically(name, "0123456789abcdef");
+  TMemoryStream memory;
+  memory.WriteBuffer("0123456789abcdef", 16);
+  TFileStream reading(name, fmOpenRead), writing(name, fmOpenReadWrite);
+  const std::string tooLarge = std::strerror(EOVERFLOW);
+  const struct {
+    TStream* Stream;
+    std::string Refusal;
+  } streams[] = {
+      {&memory, "Cannot seek in memory stream. " + tooLarge},
+      {&reading, "Cannot seek in file \"" + name + "\". " + tooLarge},
+      {&writing, "Cannot seek in file \"" + name + "\". " + tooLarge},
+  };
+  const struct {
+    TSeekOrigin Origin;
+    int64_t Offset;
+  } seeks[] = {{TSeekOrigin::soCurrent, INT64_MAX},
+               {TSeekOrigin::soCurrent, INT64_MAX - 5},
+               {TSeekOrigin::soEnd, INT64_MAX},
+               {TSeekOrigin::soEnd, INT64_MAX - 15}};
+  for (const auto& s : streams)
+    for (const auto& k : seeks) {
+      SCOPED_TRACE(testing::Message() << s.Stream->ClassName() << ", origin " << static_cast<int>(k.Origin)
+                                      << ", offset " << k.Offset);
+      s.Stream->SetPosition(10);
+      std::string message = "<nothing raised>";
+      try {
+        s.Stream->Seek(k.Offset, k.Origin);
+      } catch (const EInOutError& e) {
+        message = e.Message();
+      }
+      EXPECT_EQ(message, s.Refusal);
+      EXPECT_EQ(s.Stream->Position(), 10);
+      char c = 0;
+      EXPECT_EQ(s.Stream->Read(&c, 1), 1);
+      EXPECT_EQ(c, 'a');
+    }
+  // A memory stream may stand at the last position; nothing is written behind it.
+  EXPECT_EQ(memory.Seek(INT64_MAX - 3, TSeekOrigin::soBeginning), INT64_MAX - 3);
+  EXPECT_THROW(memory.Seek(4, TSeekOrigin::soCurrent), EInOutError);
+  EXPECT_EQ(memory.Seek(3, TSeekOrigin::soCurrent), INT64_MAX);
+  EXPECT_THROW(memory.WriteBuffer("xy", 2), EWriteError);
+  EXPECT_EQ(memory.Size(), 16);
+  EXPECT_EQ(std::string(memory.Bytes().begin(), memory.Bytes().end()), "0123456789abcdef");
 }
 
 TEST(TextFiles, LineEndsCrLfLfCrAndReadPastEnd) {
