@@ -379,6 +379,11 @@ class TCanvas : public TPersistent {
   // makes whole rows itself.  Only on an unmapped, unclipped 32-bit image that contains R;
   // false otherwise, and nothing is written.  OnChanging and OnChange come around the rows.
   bool WriteRows32(const TRect& R, const std::function<void(int32_t Y, uint32_t* Row)>& Fill);
+  // Lets Write change the pixels of the image target itself, of any format and pixel ratio
+  // (for code that writes the image's pixels as the canvas would draw them).  OnChanging
+  // and OnChange come around it; a batch's painter is closed first.  False, and nothing is
+  // written, on any other target or when a handler of OnChanging freed the canvas.
+  bool WriteImage(const std::function<void(QImage& Image)>& Write);
 
   // The font as a QFont for this device.
   QFont QtFont() const;

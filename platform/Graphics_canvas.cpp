@@ -17,6 +17,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "platform/QtGraphics.h"
 
@@ -1646,24 +1647,109 @@ void TCanvas::StretchDraw(const TRect& R, const TGraphic* Graphic) {
   Graphic->Draw(this, R);
 }
 
-// Whether a 1:1 copy of SourceRect of Source to Dest lies inside both images and can go
-// straight through the rows: the same format row by row, 15 bits into 32 bits pixel by
-// pixel (each channel widened as the painter widens it).
-static bool DirectCopyFits(const TCanvas& C, const TRect& Dest, const QImage& Source, const TRect& SourceRect) {
-  const QImage* di = C.Image();
-  if (!di || C.Mapped() || C.Clipping() || C.CopyMode() != cmSrcCopy || di->isNull()) return false;
-  if (Source.devicePixelRatio() != 1.0 || di->devicePixelRatio() != 1.0) return false;
-  const int w = Dest.Right - Dest.Left, h = Dest.Bottom - Dest.Top;
-  if (w <= 0 || h <= 0 || SourceRect.Right - SourceRect.Left != w || SourceRect.Bottom - SourceRect.Top != h)
-    return false;
-  if (!Source.rect().contains(QRect(SourceRect.Left, SourceRect.Top, w, h)) ||
-      !di->rect().contains(QRect(Dest.Left, Dest.Top, w, h)))
-    return false;
-  const QImage::Format sf = Source.format(), df = di->format();
+// Whether the pixels of Source can be copied into Dest row by row as the painter draws
+// them 1:1: the same format row by row, 15 bits into 32 bits pixel by pixel (each channel
+// widened as the painter widens it), 24 or 32 bits into 15 (each channel cut to its top
+// five bits, as the painter cuts it).
+static bool RowsCopyable(const QImage& Source, const QImage& Dest) {
+  const QImage::Format sf = Source.format(), df = Dest.format();
   const bool same = sf == df && (sf == QImage::Format_RGB32 || sf == QImage::Format_RGB555 ||
                                  sf == QImage::Format_RGB16 || sf == QImage::Format_BGR888 ||
                                  sf == QImage::Format_RGB888);
-  return same || (sf == QImage::Format_RGB555 && df == QImage::Format_RGB32);
+  return same || (sf == QImage::Format_RGB555 && df == QImage::Format_RGB32) ||
+         ((sf == QImage::Format_RGB32 || sf == QImage::Format_BGR888) && df == QImage::Format_RGB555);
+}
+
+// Copies the pixels Area of Source to Dest with their top left pixel at At; both lie inside
+// their images and RowsCopyable holds.
+static void CopyPixelRows(const QImage& Source, const QRect& Area, QImage& Dest, QPoint At) {
+  const bool same = Source.format() == Dest.format();
+  const int bpp = Source.depth() / 8;
+  for (int y = 0; y < Area.height(); ++y) {
+    const uchar* src = Source.constScanLine(Area.top() + y) + static_cast<std::ptrdiff_t>(Area.left()) * bpp;
+    uchar* dst = Dest.scanLine(At.y() + y);
+    if (same) {
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(At.x()) * bpp, src, static_cast<std::size_t>(Area.width()) * bpp);
+      continue;
+    }
+    if (Dest.format() == QImage::Format_RGB555) {
+      // Bytes blue, green, red of either source format.
+      auto* d16 = reinterpret_cast<uint16_t*>(dst) + At.x();
+      for (int x = 0; x < Area.width(); ++x) {
+        const uchar* px = src + x * bpp;
+        d16[x] = static_cast<uint16_t>(((px[2] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[0] >> 3));
+      }
+      continue;
+    }
+    const auto* s16 = reinterpret_cast<const uint16_t*>(src);
+    auto* d32 = reinterpret_cast<uint32_t*>(dst) + At.x();
+    for (int x = 0; x < Area.width(); ++x) {
+      const uint32_t v = s16[x];
+      const uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
+      d32[x] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+    }
+  }
+}
+
+// Source (32 bits) enlarged to W x H pixels (at least its own size) into Dest with its top
+// left pixel at At, inside Dest, stepping through the source by StepX and StepY pixels
+// (16.16 fixed point) from half a step, as the painter enlarges a picture without
+// smoothing.
+static void EnlargeRows32(const QImage& Source, int W, int H, int64_t StepX, int64_t StepY, QImage& Dest, QPoint At) {
+  std::vector<int> column(static_cast<size_t>(W));
+  for (int i = 0; i < W; ++i) column[static_cast<size_t>(i)] = static_cast<int>((StepX / 2 + i * StepX) >> 16);
+  int last = -1;
+  for (int j = 0; j < H; ++j) {
+    const int sy = static_cast<int>((StepY / 2 + j * StepY) >> 16);
+    auto* dst = reinterpret_cast<uint32_t*>(Dest.scanLine(At.y() + j)) + At.x();
+    if (sy == last) {
+      std::memcpy(dst, reinterpret_cast<const uint32_t*>(Dest.constScanLine(At.y() + j - 1)) + At.x(),
+                  static_cast<size_t>(W) * 4);
+      continue;
+    }
+    const auto* src = reinterpret_cast<const uint32_t*>(Source.constScanLine(sy));
+    for (int i = 0; i < W; ++i) dst[i] = src[column[static_cast<size_t>(i)]];
+    last = sy;
+  }
+}
+
+// The painter's step through a picture of From pixels drawn over To pixels.
+static int64_t EnlargeStep(double From, double To) { return static_cast<int64_t>(0x10000 / (To / From)); }
+
+// The pixels of a unit coordinate on an image of Ratio pixels per unit, when it falls on a
+// pixel's edge.
+static std::optional<int64_t> WholePixels(int32_t Units, double Ratio) {
+  const double v = Units * Ratio;
+  if (v != std::floor(v) || std::fabs(v) > 1e9) return std::nullopt;
+  return static_cast<int64_t>(v);
+}
+
+// Where a 1:1 copy of SourceRect of Source to Dest can go straight through the rows: the
+// pixels of the source and the top left pixel they go to.  Both pictures hold the same
+// number of pixels per unit, the rectangles fall on pixel edges and lie inside the images.
+struct TDirectCopy {
+  QRect From;
+  QPoint To;
+};
+static std::optional<TDirectCopy> DirectCopyFits(const TCanvas& C, const TRect& Dest, const QImage& Source,
+                                                 const TRect& SourceRect) {
+  const QImage* di = C.Image();
+  if (!di || C.Mapped() || C.Clipping() || C.CopyMode() != cmSrcCopy || di->isNull()) return std::nullopt;
+  const double r = di->devicePixelRatio();
+  if (Source.devicePixelRatio() != r || !RowsCopyable(Source, *di)) return std::nullopt;
+  const int64_t w = int64_t{Dest.Right} - Dest.Left, h = int64_t{Dest.Bottom} - Dest.Top;
+  if (w <= 0 || h <= 0 || int64_t{SourceRect.Right} - SourceRect.Left != w ||
+      int64_t{SourceRect.Bottom} - SourceRect.Top != h)
+    return std::nullopt;
+  const auto sl = WholePixels(SourceRect.Left, r), st = WholePixels(SourceRect.Top, r),
+             sr = WholePixels(SourceRect.Right, r), sb = WholePixels(SourceRect.Bottom, r),
+             dl = WholePixels(Dest.Left, r), dt = WholePixels(Dest.Top, r);
+  if (!sl || !st || !sr || !sb || !dl || !dt) return std::nullopt;
+  const QRect from(static_cast<int>(*sl), static_cast<int>(*st), static_cast<int>(*sr - *sl),
+                   static_cast<int>(*sb - *st));
+  const QRect to(static_cast<int>(*dl), static_cast<int>(*dt), from.width(), from.height());
+  if (!Source.rect().contains(from) || !di->rect().contains(to)) return std::nullopt;
+  return TDirectCopy{from, to.topLeft()};
 }
 
 // A 1:1 copy between images straight through the rows.  False when the copy needs the
@@ -1676,30 +1762,13 @@ static bool CopyRowsDirect(TCanvas& C, const TRect& Dest, const TCanvas* Source,
   if (!RaiseEvent(&C, C.OnChanging, &C)) return true;  // the canvas was freed: nothing more is done
   // The handler may have resized or replaced the picture under the canvas, or changed its
   // settings: the painter copies what still fits.
-  if (!DirectCopyFits(C, Dest, si, SourceRect)) {
+  const auto fit = DirectCopyFits(C, Dest, si, SourceRect);
+  if (!fit) {
     C.DrawImage(Dest, si, SourceRect, false, clNone, false);
     return true;
   }
   C.ReleasePainter();
-  QImage* di = C.Image();
-  const bool same = si.format() == di->format();
-  const int w = Dest.Right - Dest.Left, h = Dest.Bottom - Dest.Top;
-  const int bpp = si.depth() / 8;
-  for (int y = 0; y < h; ++y) {
-    const uchar* src = si.constScanLine(SourceRect.Top + y) + static_cast<std::ptrdiff_t>(SourceRect.Left) * bpp;
-    uchar* dst = di->scanLine(Dest.Top + y);
-    if (same) {
-      std::memcpy(dst + static_cast<std::ptrdiff_t>(Dest.Left) * bpp, src, static_cast<std::size_t>(w) * bpp);
-      continue;
-    }
-    const auto* s16 = reinterpret_cast<const uint16_t*>(src);
-    auto* d32 = reinterpret_cast<uint32_t*>(dst) + Dest.Left;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t v = s16[x];
-      const uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
-      d32[x] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
-    }
-  }
+  CopyPixelRows(si, fit->From, *C.Image(), fit->To);
   (void)RaiseEvent(&C, C.OnChange, &C);
   return true;
 }
@@ -1723,6 +1792,16 @@ bool TCanvas::WriteRows32(const TRect& R, const std::function<void(int32_t Y, ui
   if (!fits()) return false;
   ReleasePainter();
   for (int32_t y = R.Top; y < R.Bottom; ++y) Fill(y, reinterpret_cast<uint32_t*>(FImage->scanLine(y)) + R.Left);
+  Changed();
+  return true;
+}
+
+bool TCanvas::WriteImage(const std::function<void(QImage& Image)>& Write) {
+  if (!FImage || FImage->isNull()) return false;
+  // A handler of the notice may have freed the canvas, or taken its image away.
+  if (!Changing() || !FImage || FImage->isNull()) return false;
+  ReleasePainter();
+  Write(*FImage);
   Changed();
   return true;
 }
@@ -1812,6 +1891,17 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     Changed();
     return;
   }
+  // Where a picture of W x H pixels as fine as the canvas goes 1:1 into the image, as the
+  // painter would copy it: its top left pixel, when the unit falls on a pixel's edge.
+  const auto directAt = [&](int W, int H, double PictureRatio, const QImage& Like) -> std::optional<QPoint> {
+    if (Transparent || FCopyMode != cmSrcCopy || FMapped || FClipping || PictureRatio != Ratio() ||
+        !RowsCopyable(Like, *FImage))
+      return std::nullopt;
+    const auto x = WholePixels(nd.Left, Ratio()), y = WholePixels(nd.Top, Ratio());
+    if (!x || !y || !FImage->rect().contains(QRect(static_cast<int>(*x), static_cast<int>(*y), W, H)))
+      return std::nullopt;
+    return QPoint(static_cast<int>(*x), static_cast<int>(*y));
+  };
   if (src.width() != static_cast<int>(std::lround(dw * sratio)) ||
       src.height() != static_cast<int>(std::lround(dh * sratio))) {
     // A stretched plain picture is made at the canvas's resolution, so that on a
@@ -1819,9 +1909,41 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     // own.  Drawn at its own size, a picture is drawn as it is.
     const double fine = sratio == 1.0 ? Ratio() : sratio;
     bool smooth = FStretchMode == TStretchMode::smHalftone;
-    src = src.scaled(static_cast<int>(std::lround(dw * fine)), static_cast<int>(std::lround(dh * fine)),
-                     Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    const int sw = static_cast<int>(std::lround(dw * fine)), sh = static_cast<int>(std::lround(dh * fine));
+    if (!smooth && src.format() == QImage::Format_RGB32 && FImage->format() == QImage::Format_RGB32 &&
+        sw >= src.width() && sh >= src.height()) {
+      // Enlarged pixel by pixel straight into the image (a plain chart area on a finer
+      // screen): the pixels the enlarged picture would have there.
+      if (const auto at = directAt(sw, sh, fine, src)) {
+        ReleasePainter();
+        EnlargeRows32(src, sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh), *FImage, *at);
+        Changed();
+        return;
+      }
+    }
+    src = src.scaled(sw, sh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     src.setDevicePixelRatio(fine);
+  } else if (sratio == 1.0 && Ratio() != 1.0 && src.format() == QImage::Format_RGB32 &&
+             FImage->format() == QImage::Format_RGB32 && std::floor(Ratio() * 64) == Ratio() * 64) {
+    // A plain picture on a finer image: the painter enlarges it over the pixels whose
+    // middles lie in its rectangle.  (The ratio a multiple of 1/64, so that every product
+    // here is exact.)
+    const int sw = static_cast<int>(std::floor(src.width() * Ratio() + 0.5)),
+              sh = static_cast<int>(std::floor(src.height() * Ratio() + 0.5));
+    if (const auto at = directAt(sw, sh, Ratio(), src)) {
+      ReleasePainter();
+      EnlargeRows32(src, sw, sh, EnlargeStep(1.0, Ratio()), EnlargeStep(1.0, Ratio()), *FImage, *at);
+      Changed();
+      return;
+    }
+  }
+  if (const auto at = directAt(src.width(), src.height(), src.devicePixelRatio(), src)) {
+    // A picture as fine as the canvas: the painter would copy its pixels 1:1, the rows do
+    // the same.
+    ReleasePainter();
+    CopyPixelRows(src, src.rect(), *FImage, *at);
+    Changed();
+    return;
   }
   {
     TCanvasPainter cp(*this, false, true);

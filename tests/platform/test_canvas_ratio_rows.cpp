@@ -1,0 +1,181 @@
+// Pictures copied and enlarged through the rows on images of several pixels per unit:
+// every copy gives the pixels the painter gives.  The painter's own result is had by
+// drawing the same on a canvas clipped to a rectangle around the whole picture (a clipped
+// canvas always draws through the painter, and this clip cuts nothing).
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Graphics.h"
+
+using namespace qyr;
+
+namespace {
+
+constexpr double kRowRatios[] = {1.0, 1.25, 1.5, 2.0, 3.0};
+
+// A picture of W x H units at Ratio, of pixel format Format, full of distinct colours (so
+// that a pixel taken from the wrong place shows).
+std::unique_ptr<TBitmap> Speckled(int32_t W, int32_t H, double Ratio, TPixelFormat Format, uint32_t Seed) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(TPixelFormat::pf32bit);
+  b->SetPixelRatio(Ratio);
+  b->SetSize(W, H);
+  QImage& img = b->Image();
+  uint32_t s = Seed;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      s = s * 1664525u + 1013904223u;
+      img.setPixel(x, y, 0xFF000000u | (s >> 8));
+    }
+  b->SetPixelFormat(Format);
+  return b;
+}
+
+struct TOutcome {
+  QImage Image;
+  int Changes = 0;
+};
+
+// Draw on a fresh target of Ratio and Format, unclipped (the rows where they can) or
+// clipped around the whole picture (the painter).
+TOutcome DrawOnTarget(double Ratio, TPixelFormat Format, bool ThroughPainter, const std::function<void(TCanvas*)>& Draw) {
+  auto t = Speckled(40, 30, Ratio, Format, 99);
+  TCanvas* c = t->Canvas();
+  TOutcome o;
+  c->OnChange = [&o](TObject*) { ++o.Changes; };
+  if (ThroughPainter) c->SetClipRect(TRect(-5, -5, 50, 40));
+  Draw(c);
+  c->OnChange = nullptr;
+  o.Image = t->Image().copy();
+  return o;
+}
+
+void ExpectSameAsPainter(double Ratio, TPixelFormat Format, const std::string& What,
+                         const std::function<void(TCanvas*)>& Draw) {
+  SCOPED_TRACE(What + " at ratio " + std::to_string(Ratio));
+  const TOutcome rows = DrawOnTarget(Ratio, Format, false, Draw);
+  const TOutcome painter = DrawOnTarget(Ratio, Format, true, Draw);
+  ASSERT_EQ(rows.Image.size(), painter.Image.size());
+  EXPECT_TRUE(rows.Image == painter.Image);
+  EXPECT_EQ(rows.Changes, painter.Changes);
+}
+
+}  // namespace
+
+// Copies between pictures of the same ratio, of the formats copied through the rows (and
+// 15 into 32 bits), at places that fall on pixel edges and places that do not, whole and in
+// part, inside the target and reaching over its edge.
+TEST(CanvasRatioRows, CopiesOfTheSameRatioAreThePaintersPixels) {
+  struct TFormats {
+    TPixelFormat From, To;
+    const char* Name;
+  };
+  const TFormats formats[] = {{TPixelFormat::pf32bit, TPixelFormat::pf32bit, "32 to 32"},
+                              {TPixelFormat::pf15bit, TPixelFormat::pf15bit, "15 to 15"},
+                              {TPixelFormat::pf15bit, TPixelFormat::pf32bit, "15 to 32"},
+                              {TPixelFormat::pf24bit, TPixelFormat::pf24bit, "24 to 24"},
+                              {TPixelFormat::pf16bit, TPixelFormat::pf16bit, "16 to 16"},
+                              {TPixelFormat::pf24bit, TPixelFormat::pf15bit, "24 to 15"},
+                              {TPixelFormat::pf32bit, TPixelFormat::pf15bit, "32 to 15"}};
+  const TRect places[][2] = {
+      {TRect(0, 0, 40, 30), TRect(0, 0, 40, 30)},    // whole
+      {TRect(4, 6, 20, 18), TRect(2, 2, 18, 14)},    // even units
+      {TRect(3, 5, 20, 18), TRect(1, 3, 18, 16)},    // odd units: off pixel edges at 1.25 and 1.5
+      {TRect(30, 20, 50, 35), TRect(0, 0, 20, 15)},  // over the target's edge
+      {TRect(5, 5, 15, 15), TRect(30, 25, 40, 35)},  // from beyond the source's edge
+  };
+  for (double r : kRowRatios)
+    for (const TFormats& f : formats) {
+      auto src = Speckled(40, 30, r, f.From, 7);
+      for (const auto& p : places) {
+        ExpectSameAsPainter(r, f.To, std::string("CopyRect ") + f.Name,
+                            [&](TCanvas* c) { c->CopyRect(p[0], src->Canvas(), p[1]); });
+        ExpectSameAsPainter(r, f.To, std::string("Draw ") + f.Name,
+                            [&](TCanvas* c) { c->Draw(p[0].Left, p[0].Top, src.get()); });
+      }
+    }
+}
+
+// A plain picture (one pixel per unit) on a finer one: drawn at its size it is enlarged to
+// the ratio, stretched without smoothing it is enlarged to the rectangle; both as the
+// painter enlarges it, at places on and off pixel edges, inside and over the edge, from 32
+// and 24 bits onto 32 and 15.
+TEST(CanvasRatioRows, PlainPicturesEnlargeAsThePainterDoes) {
+  const TPoint places[] = {TPoint(0, 0), TPoint(2, 4), TPoint(1, 3), TPoint(3, 1), TPoint(30, 20)};
+  const TPoint sizes[] = {TPoint(1, 1), TPoint(7, 5), TPoint(13, 11), TPoint(40, 30)};
+  for (double r : kRowRatios)
+    for (const TPoint& size : sizes)
+      for (TPixelFormat source : {TPixelFormat::pf32bit, TPixelFormat::pf24bit})
+      for (TPixelFormat target : {TPixelFormat::pf32bit, TPixelFormat::pf15bit}) {
+        auto plain = Speckled(size.X, size.Y, 1.0, source, 11);
+        const std::string name = std::to_string(size.X) + " x " + std::to_string(size.Y) +
+                                 (source == TPixelFormat::pf24bit ? " of 24 bits" : "") +
+                                 (target == TPixelFormat::pf15bit ? " onto 15 bits" : "");
+        for (const TPoint& at : places) {
+          ExpectSameAsPainter(r, target, "Draw " + name, [&](TCanvas* c) { c->Draw(at.X, at.Y, plain.get()); });
+          for (const TPoint& stretch : {TPoint(2 * size.X + 1, size.Y + 3), TPoint(size.X + 5, 3 * size.Y)})
+            ExpectSameAsPainter(r, target, "StretchDraw " + name + " over " + std::to_string(stretch.X), [&](TCanvas* c) {
+              c->SetStretchBltMode(TStretchMode::smColorOnColor);
+              c->StretchDraw(TRect(at.X, at.Y, at.X + stretch.X, at.Y + stretch.Y), plain.get());
+            });
+        }
+      }
+}
+
+// The same row copies on a 32-bit target through a raster operation, a transparent
+// picture, a mapped canvas and a picture of another ratio keep to the painter (their
+// pixels are the painter's by construction; here they must still come out as before).
+TEST(CanvasRatioRows, OtherCopiesStayWithThePainter) {
+  for (double r : kRowRatios) {
+    auto src = Speckled(20, 15, r, TPixelFormat::pf32bit, 3);
+    auto other = Speckled(20, 15, r == 2.0 ? 1.5 : 2.0, TPixelFormat::pf32bit, 5);
+    ExpectSameAsPainter(r, TPixelFormat::pf32bit, "cmSrcInvert", [&](TCanvas* c) {
+      c->SetCopyMode(cmSrcInvert);
+      c->CopyRect(TRect(2, 2, 22, 17), src->Canvas(), TRect(0, 0, 20, 15));
+    });
+    ExpectSameAsPainter(r, TPixelFormat::pf32bit, "transparent", [&](TCanvas* c) {
+      src->SetTransparent(true);
+      c->Draw(4, 4, src.get());
+      src->SetTransparent(false);
+    });
+    ExpectSameAsPainter(r, TPixelFormat::pf32bit, "another ratio", [&](TCanvas* c) { c->Draw(2, 2, other.get()); });
+    ExpectSameAsPainter(r, TPixelFormat::pf32bit, "halftone", [&](TCanvas* c) {
+      c->SetStretchBltMode(TStretchMode::smHalftone);
+      c->StretchDraw(TRect(1, 1, 35, 29), src.get());
+    });
+  }
+}
+
+// WriteImage hands out the image itself at any ratio between the two notices, and nothing
+// to a canvas whose handler of OnChanging freed it.
+TEST(CanvasRatioRows, WriteImageComesBetweenTheNotices) {
+  for (double r : kRowRatios) {
+    TBitmap b(10, 10, r);
+    TCanvas* c = b.Canvas();
+    std::string order;
+    c->OnChanging = [&](TObject*) { order += "<"; };
+    c->OnChange = [&](TObject*) { order += ">"; };
+    EXPECT_TRUE(c->WriteImage([&](QImage& Img) {
+      order += "w";
+      EXPECT_EQ(&Img, c->Image());
+      EXPECT_EQ(Img.devicePixelRatio(), r);
+      Img.setPixel(Img.width() - 1, Img.height() - 1, qRgb(1, 2, 3));
+    }));
+    EXPECT_EQ(order, "<w>");
+    EXPECT_EQ(b.Image().pixel(b.Image().width() - 1, b.Image().height() - 1) & 0xFFFFFFu, 0x010203u);
+  }
+  auto b = std::make_unique<TBitmap>(10, 10, 2.0);
+  TCanvas* c = b->Canvas();
+  c->OnChanging = [&b](TObject*) { b.reset(); };
+  bool written = false;
+  EXPECT_FALSE(c->WriteImage([&](QImage&) { written = true; }));
+  EXPECT_FALSE(written);
+  TCanvas unbound;
+  EXPECT_FALSE(unbound.WriteImage([&](QImage&) { written = true; }));
+  EXPECT_FALSE(written);
+}
