@@ -320,9 +320,24 @@ BENCHMARK(BM_CacheBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 BENCHMARK(BM_CacheFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(2);
 BENCHMARK(BM_Landmarks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(4);
 BENCHMARK(BM_LandmarksFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(4);
-BENCHMARK(BM_RatioRepaint1_AA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10)->Apply(qyr::bench::RatioArgs);
-BENCHMARK(BM_RatioRepaint1_noAA)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(10)->Apply(qyr::bench::RatioArgs);
-BENCHMARK(BM_RatioLandmarks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(4)->Apply(qyr::bench::RatioArgs);
+BENCHMARK(BM_RatioRepaint1_AA)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(9)
+    ->Iterations(10)
+    ->Apply(qyr::bench::RatioArgs);
+BENCHMARK(BM_RatioRepaint1_noAA)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(9)
+    ->Iterations(10)
+    ->Apply(qyr::bench::RatioArgs);
+BENCHMARK(BM_RatioLandmarks)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(9)
+    ->Iterations(4)
+    ->Apply(qyr::bench::RatioArgs);
 BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
 BENCHMARK(BM_ReadJPEG_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
 BENCHMARK(BM_LoadBMP)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
@@ -372,7 +387,8 @@ int main(int argc, char** argv) {
                            {"load JPEG (1.3)", "BM_LoadJPEG", "BM_ReadJPEG_floor"},
                            {"load BMP (1.3)", "BM_LoadBMP", "BM_ReadBMP_floor"}},
                           qyr::bench::TClock::Cpu);
-  qyr::bench::PrintPixelRatios(rep, "The same paint at 1.5, 2 and 3 pixels per unit / at 1 (process CPU time, medians):",
+  qyr::bench::PrintPixelRatios(rep,
+                               "The same paint at 1.5, 2 and 3 pixels per unit / at 1 (process CPU time, medians):",
                                {{"repaint, magnification 1, anti-aliased", "BM_RatioRepaint1_AA"},
                                 {"repaint, magnification 1", "BM_RatioRepaint1_noAA"},
                                 {"50 000 landmarks", "BM_RatioLandmarks"}},

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "geo/QYR_geomap.h"
@@ -197,11 +196,13 @@ class TSymbolStamps {
     TColor FGColor, BGColor;
     int32_t Size, Direction, Length;
     bool Transparent;
+    auto operator<=>(const TSymbol&) const = default;
   };
 
   // Draws S at (x, y) as DrawSymbol does, from a stamp where it can.
   void Draw(TCanvas* C, int32_t x, int32_t y, const TSymbol& S) {
-    if (!Stamp(C, x, y, S)) DrawSymbol(C, x, y, S.Element, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
+    if (!Stamp(C, x, y, S))
+      DrawSymbol(C, x, y, S.Element, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
   }
 
  private:
@@ -222,8 +223,19 @@ class TSymbolStamps {
     TBrushStyle BrushStyle = TBrushStyle::bsSolid;
     std::optional<TPoint> PenPos;
   };
-  using TKey = std::tuple<int, uint32_t, uint32_t, int32_t, int32_t, int32_t, bool, uint32_t, int, int, int, uint32_t, int,
-                          int32_t, int32_t>;
+  // What a stamp depends on: the symbol, the canvas's pen and brush, the image's format and
+  // the phase.
+  struct TKey {
+    TSymbol Symbol;
+    TColor PenColor;
+    TPenStyle PenStyle;
+    int32_t PenWidth;
+    TBrushStyle BrushStyle;
+    TColor BrushColor;
+    int Format;
+    int32_t PhaseX, PhaseY;
+    auto operator<=>(const TKey&) const = default;
+  };
 
   // The units after which a picture of Ratio pixels per unit repeats its phases: the
   // smallest count of units that are whole pixels; 0 for a ratio that no count up to 64
@@ -260,15 +272,14 @@ class TSymbolStamps {
     // the cross and for the pen.
     const bool arrow = S.Element == TLandMarkElement::lmArrowFrom || S.Element == TLandMarkElement::lmArrowTo;
     const int64_t reach =
-        std::max<int64_t>({std::llabs(int64_t{S.Size}), arrow ? std::llabs(int64_t{S.Length}) : 0, 5}) + 3 + pen->Width();
+        std::max<int64_t>({std::llabs(int64_t{S.Size}), arrow ? std::llabs(int64_t{S.Length}) : 0, 5}) + 3 +
+        pen->Width();
     if (q == 0 || pf == TPixelFormat::pfCustom || reach > 64) return false;
     const int32_t px = static_cast<int32_t>(((x % q) + q) % q), py = static_cast<int32_t>(((y % q) + q) % q);
-    const TKey key{static_cast<int>(S.Element), static_cast<uint32_t>(S.FGColor), static_cast<uint32_t>(S.BGColor),
-                   S.Size, S.Direction, S.Length, S.Transparent, static_cast<uint32_t>(pen->Color()),
-                   static_cast<int>(pen->Style()), pen->Width(), static_cast<int>(brush->Style()),
-                   static_cast<uint32_t>(brush->Color()), static_cast<int>(img->format()), px, py};
+    const TKey key{S, pen->Color(), pen->Style(), pen->Width(), brush->Style(), brush->Color(), img->format(), px, py};
     auto it = FStamps.find(key);
-    if (it == FStamps.end()) it = FStamps.emplace(key, Make(*C, S, r, q, pf, static_cast<int32_t>(reach), px, py)).first;
+    if (it == FStamps.end())
+      it = FStamps.emplace(key, Make(*C, S, r, q, pf, static_cast<int32_t>(reach), px, py)).first;
     const TStamp& st = it->second;
     if (!st.Usable) return false;
     // The pixel of the symbol's origin: whole, as the period makes it.

@@ -67,7 +67,8 @@ struct TSymbolCase {
 // Every element, opaque and transparent, in colours the map's 15-bit picture keeps as they
 // are, at several sizes and directions; each many times over the map, at even and odd units.
 std::vector<TSymbolCase> SymbolCases() {
-  const TColor colours[] = {clRed, clBlue, clLime, clBlack, clWhite, clYellow, clFuchsia, clAqua, RGB(0x84, 0x84, 0x84)};
+  const TColor colours[] = {
+      clRed, clBlue, clLime, clBlack, clWhite, clYellow, clFuchsia, clAqua, RGB(0x84, 0x84, 0x84)};
   std::vector<TSymbolCase> cases;
   int k = 0;
   for (int e = 0; e <= static_cast<int>(TLandMarkElement::lmUserDef); ++e)

@@ -43,7 +43,8 @@ struct TOutcome {
 
 // Draw on a fresh target of Ratio and Format, unclipped (the rows where they can) or
 // clipped around the whole picture (the painter).
-TOutcome DrawOnTarget(double Ratio, TPixelFormat Format, bool ThroughPainter, const std::function<void(TCanvas*)>& Draw) {
+TOutcome DrawOnTarget(double Ratio, TPixelFormat Format, bool ThroughPainter,
+                      const std::function<void(TCanvas*)>& Draw) {
   auto t = Speckled(40, 30, Ratio, Format, 99);
   TCanvas* c = t->Canvas();
   TOutcome o;
@@ -111,20 +112,21 @@ TEST(CanvasRatioRows, PlainPicturesEnlargeAsThePainterDoes) {
   for (double r : kRowRatios)
     for (const TPoint& size : sizes)
       for (TPixelFormat source : {TPixelFormat::pf32bit, TPixelFormat::pf24bit})
-      for (TPixelFormat target : {TPixelFormat::pf32bit, TPixelFormat::pf15bit}) {
-        auto plain = Speckled(size.X, size.Y, 1.0, source, 11);
-        const std::string name = std::to_string(size.X) + " x " + std::to_string(size.Y) +
-                                 (source == TPixelFormat::pf24bit ? " of 24 bits" : "") +
-                                 (target == TPixelFormat::pf15bit ? " onto 15 bits" : "");
-        for (const TPoint& at : places) {
-          ExpectSameAsPainter(r, target, "Draw " + name, [&](TCanvas* c) { c->Draw(at.X, at.Y, plain.get()); });
-          for (const TPoint& stretch : {TPoint(2 * size.X + 1, size.Y + 3), TPoint(size.X + 5, 3 * size.Y)})
-            ExpectSameAsPainter(r, target, "StretchDraw " + name + " over " + std::to_string(stretch.X), [&](TCanvas* c) {
-              c->SetStretchBltMode(TStretchMode::smColorOnColor);
-              c->StretchDraw(TRect(at.X, at.Y, at.X + stretch.X, at.Y + stretch.Y), plain.get());
-            });
+        for (TPixelFormat target : {TPixelFormat::pf32bit, TPixelFormat::pf15bit}) {
+          auto plain = Speckled(size.X, size.Y, 1.0, source, 11);
+          const std::string name = std::to_string(size.X) + " x " + std::to_string(size.Y) +
+                                   (source == TPixelFormat::pf24bit ? " of 24 bits" : "") +
+                                   (target == TPixelFormat::pf15bit ? " onto 15 bits" : "");
+          for (const TPoint& at : places) {
+            ExpectSameAsPainter(r, target, "Draw " + name, [&](TCanvas* c) { c->Draw(at.X, at.Y, plain.get()); });
+            for (const TPoint& stretch : {TPoint(2 * size.X + 1, size.Y + 3), TPoint(size.X + 5, 3 * size.Y)})
+              ExpectSameAsPainter(r, target, "StretchDraw " + name + " over " + std::to_string(stretch.X),
+                                  [&](TCanvas* c) {
+                                    c->SetStretchBltMode(TStretchMode::smColorOnColor);
+                                    c->StretchDraw(TRect(at.X, at.Y, at.X + stretch.X, at.Y + stretch.Y), plain.get());
+                                  });
+          }
         }
-      }
 }
 
 // The same row copies on a 32-bit target through a raster operation, a transparent
