@@ -1691,30 +1691,81 @@ static void CopyPixelRows(const QImage& Source, const QRect& Area, QImage& Dest,
   }
 }
 
-// Source (32 bits) enlarged to W x H pixels (at least its own size) into Dest with its top
-// left pixel at At, inside Dest, stepping through the source by StepX and StepY pixels
-// (16.16 fixed point) from half a step, as the painter enlarges a picture without
-// smoothing.
-static void EnlargeRows32(const QImage& Source, int W, int H, int64_t StepX, int64_t StepY, QImage& Dest, QPoint At) {
-  std::vector<int> column(static_cast<size_t>(W));
-  for (int i = 0; i < W; ++i) column[static_cast<size_t>(i)] = static_cast<int>((StepX / 2 + i * StepX) >> 16);
-  int last = -1;
-  for (int j = 0; j < H; ++j) {
-    const int sy = static_cast<int>((StepY / 2 + j * StepY) >> 16);
-    auto* dst = reinterpret_cast<uint32_t*>(Dest.scanLine(At.y() + j)) + At.x();
-    if (sy == last) {
-      std::memcpy(dst, reinterpret_cast<const uint32_t*>(Dest.constScanLine(At.y() + j - 1)) + At.x(),
-                  static_cast<size_t>(W) * 4);
-      continue;
-    }
-    const auto* src = reinterpret_cast<const uint32_t*>(Source.constScanLine(sy));
-    for (int i = 0; i < W; ++i) dst[i] = src[column[static_cast<size_t>(i)]];
-    last = sy;
-  }
+// Which source column and row each pixel of an enlargement shows: the painter's choice
+// when it enlarges a picture without smoothing.
+struct TEnlargement {
+  std::vector<int> Columns, Rows;
+};
+
+// The painter's scaling of whole rows (pictures of 32 bits): from half a step, in steps of
+// StepX and StepY pixels in 16.16 fixed point, over W x H pixels.
+static TEnlargement ScaledRows(int W, int H, int64_t StepX, int64_t StepY) {
+  TEnlargement e;
+  e.Columns.resize(static_cast<size_t>(W));
+  e.Rows.resize(static_cast<size_t>(H));
+  for (int i = 0; i < W; ++i) e.Columns[static_cast<size_t>(i)] = static_cast<int>((StepX / 2 + i * StepX) >> 16);
+  for (int j = 0; j < H; ++j) e.Rows[static_cast<size_t>(j)] = static_cast<int>((StepY / 2 + j * StepY) >> 16);
+  return e;
 }
 
 // The painter's step through a picture of From pixels drawn over To pixels.
 static int64_t EnlargeStep(double From, double To) { return static_cast<int64_t>(0x10000 / (To / From)); }
+
+// QImage::scaled without smoothing of a picture of SW x SH pixels to W x H of other formats
+// (24 bits): the painter's general fetch, which maps the middle of a pixel back through
+// the inverse of the scaling nudged by 1/65536 of a pixel, anew for every run of up to
+// 2048 pixels of a row, and steps along the run in 16.16 fixed point.
+static TEnlargement FetchedRows(int SW, int SH, int W, int H) {
+  QTransform nudge;
+  nudge.translate(1.0 / 65536, 1.0 / 65536);
+  const QTransform inv = (nudge * QTransform::fromScale(static_cast<double>(W) / SW, static_cast<double>(H) / SH)).inverted();
+  constexpr double kFixed = 65536.0;
+  constexpr int kRun = 2048;
+  TEnlargement e;
+  e.Columns.resize(static_cast<size_t>(W));
+  e.Rows.resize(static_cast<size_t>(H));
+  const int step = static_cast<int>(inv.m11() * kFixed);
+  int fx = 0;
+  for (int i = 0; i < W; ++i, fx += step) {
+    if (i % kRun == 0) fx = static_cast<int>((inv.m11() * (i + 0.5) + inv.dx()) * kFixed);
+    e.Columns[static_cast<size_t>(i)] = std::clamp(fx >> 16, 0, SW - 1);
+  }
+  for (int j = 0; j < H; ++j)
+    e.Rows[static_cast<size_t>(j)] = std::clamp(static_cast<int>((inv.m22() * (j + 0.5) + inv.dy()) * kFixed) >> 16, 0, SH - 1);
+  return e;
+}
+
+// Source (32 or 24 bits) enlarged as E says into Dest with its top left pixel at At, inside
+// Dest, of the same format or of 15 bits (each pixel as CopyPixelRows writes it).
+static void EnlargeRows(const QImage& Source, const TEnlargement& E, QImage& Dest, QPoint At) {
+  const int W = static_cast<int>(E.Columns.size()), sbpp = Source.depth() / 8, dbpp = Dest.depth() / 8;
+  const bool same = Source.format() == Dest.format();
+  int last = -1;
+  for (int j = 0; j < static_cast<int>(E.Rows.size()); ++j) {
+    const int sy = E.Rows[static_cast<size_t>(j)];
+    uchar* dst = Dest.scanLine(At.y() + j) + static_cast<std::ptrdiff_t>(At.x()) * dbpp;
+    if (sy == last) {
+      std::memcpy(dst, Dest.constScanLine(At.y() + j - 1) + static_cast<std::ptrdiff_t>(At.x()) * dbpp,
+                  static_cast<size_t>(W) * dbpp);
+      continue;
+    }
+    last = sy;
+    const uchar* src = Source.constScanLine(sy);
+    if (same && sbpp == 4) {
+      const auto* s32 = reinterpret_cast<const uint32_t*>(src);
+      auto* d32 = reinterpret_cast<uint32_t*>(dst);
+      for (int i = 0; i < W; ++i) d32[i] = s32[E.Columns[static_cast<size_t>(i)]];
+    } else if (same) {
+      for (int i = 0; i < W; ++i) std::memcpy(dst + i * dbpp, src + E.Columns[static_cast<size_t>(i)] * sbpp, sbpp);
+    } else {
+      auto* d16 = reinterpret_cast<uint16_t*>(dst);
+      for (int i = 0; i < W; ++i) {
+        const uchar* px = src + E.Columns[static_cast<size_t>(i)] * sbpp;
+        d16[i] = static_cast<uint16_t>(((px[2] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[0] >> 3));
+      }
+    }
+  }
+}
 
 // The pixels of a unit coordinate on an image of Ratio pixels per unit, when it falls on a
 // pixel's edge.
@@ -1910,13 +1961,16 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     const double fine = sratio == 1.0 ? Ratio() : sratio;
     bool smooth = FStretchMode == TStretchMode::smHalftone;
     const int sw = static_cast<int>(std::lround(dw * fine)), sh = static_cast<int>(std::lround(dh * fine));
-    if (!smooth && src.format() == QImage::Format_RGB32 && FImage->format() == QImage::Format_RGB32 &&
-        sw >= src.width() && sh >= src.height()) {
-      // Enlarged pixel by pixel straight into the image (a plain chart area on a finer
-      // screen): the pixels the enlarged picture would have there.
+    const bool rgb32 = src.format() == QImage::Format_RGB32, bgr24 = src.format() == QImage::Format_BGR888;
+    if (!smooth && (rgb32 || bgr24) && sw >= src.width() && sh >= src.height()) {
+      // Enlarged pixel by pixel straight into the image (a plain chart area or a map on a
+      // finer screen): the pixels the enlarged picture would have there.
       if (const auto at = directAt(sw, sh, fine, src)) {
         ReleasePainter();
-        EnlargeRows32(src, sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh), *FImage, *at);
+        EnlargeRows(src,
+                    rgb32 ? ScaledRows(sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh))
+                          : FetchedRows(src.width(), src.height(), sw, sh),
+                    *FImage, *at);
         Changed();
         return;
       }
@@ -1932,7 +1986,7 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
               sh = static_cast<int>(std::floor(src.height() * Ratio() + 0.5));
     if (const auto at = directAt(sw, sh, Ratio(), src)) {
       ReleasePainter();
-      EnlargeRows32(src, sw, sh, EnlargeStep(1.0, Ratio()), EnlargeStep(1.0, Ratio()), *FImage, *at);
+      EnlargeRows(src, ScaledRows(sw, sh, EnlargeStep(1.0, Ratio()), EnlargeStep(1.0, Ratio())), *FImage, *at);
       Changed();
       return;
     }

@@ -43,24 +43,26 @@ struct TOutcome {
 
 // Draw on a fresh target of Ratio and Format, unclipped (the rows where they can) or
 // clipped around the whole picture (the painter).
-TOutcome DrawOnTarget(double Ratio, TPixelFormat Format, bool ThroughPainter,
-                      const std::function<void(TCanvas*)>& Draw) {
-  auto t = Speckled(40, 30, Ratio, Format, 99);
+TOutcome DrawOnTarget(double Ratio, TPixelFormat Format, bool ThroughPainter, const std::function<void(TCanvas*)>& Draw,
+                      TPoint Size) {
+  auto t = Speckled(Size.X, Size.Y, Ratio, Format, 99);
   TCanvas* c = t->Canvas();
   TOutcome o;
   c->OnChange = [&o](TObject*) { ++o.Changes; };
-  if (ThroughPainter) c->SetClipRect(TRect(-5, -5, 50, 40));
+  if (ThroughPainter) c->SetClipRect(TRect(-5, -5, Size.X + 10, Size.Y + 10));
   Draw(c);
   c->OnChange = nullptr;
   o.Image = t->Image().copy();
   return o;
 }
 
+// Draw on a target of Size units (40 x 30 unless given) through the rows and through the
+// painter: the same pixels, the same notices.
 void ExpectSameAsPainter(double Ratio, TPixelFormat Format, const std::string& What,
-                         const std::function<void(TCanvas*)>& Draw) {
+                         const std::function<void(TCanvas*)>& Draw, TPoint Size = TPoint(40, 30)) {
   SCOPED_TRACE(What + " at ratio " + std::to_string(Ratio));
-  const TOutcome rows = DrawOnTarget(Ratio, Format, false, Draw);
-  const TOutcome painter = DrawOnTarget(Ratio, Format, true, Draw);
+  const TOutcome rows = DrawOnTarget(Ratio, Format, false, Draw, Size);
+  const TOutcome painter = DrawOnTarget(Ratio, Format, true, Draw, Size);
   ASSERT_EQ(rows.Image.size(), painter.Image.size());
   EXPECT_TRUE(rows.Image == painter.Image);
   EXPECT_EQ(rows.Changes, painter.Changes);
@@ -105,18 +107,21 @@ TEST(CanvasRatioRows, CopiesOfTheSameRatioAreThePaintersPixels) {
 // A plain picture (one pixel per unit) on a finer one: drawn at its size it is enlarged to
 // the ratio, stretched without smoothing it is enlarged to the rectangle; both as the
 // painter enlarges it, at places on and off pixel edges, inside and over the edge, from 32
-// and 24 bits onto 32 and 15.
+// and 24 bits onto 32, 24 and 15.
 TEST(CanvasRatioRows, PlainPicturesEnlargeAsThePainterDoes) {
   const TPoint places[] = {TPoint(0, 0), TPoint(2, 4), TPoint(1, 3), TPoint(3, 1), TPoint(30, 20)};
-  const TPoint sizes[] = {TPoint(1, 1), TPoint(7, 5), TPoint(13, 11), TPoint(40, 30)};
+  // 10 x 4 stretched over 15 units puts pixel middles exactly on source edges.
+  const TPoint sizes[] = {TPoint(1, 1), TPoint(7, 5), TPoint(10, 4), TPoint(13, 11), TPoint(40, 30)};
   for (double r : kRowRatios)
     for (const TPoint& size : sizes)
       for (TPixelFormat source : {TPixelFormat::pf32bit, TPixelFormat::pf24bit})
-        for (TPixelFormat target : {TPixelFormat::pf32bit, TPixelFormat::pf15bit}) {
+        for (TPixelFormat target : {TPixelFormat::pf32bit, TPixelFormat::pf15bit, TPixelFormat::pf24bit}) {
           auto plain = Speckled(size.X, size.Y, 1.0, source, 11);
           const std::string name = std::to_string(size.X) + " x " + std::to_string(size.Y) +
                                    (source == TPixelFormat::pf24bit ? " of 24 bits" : "") +
-                                   (target == TPixelFormat::pf15bit ? " onto 15 bits" : "");
+                                   (target == TPixelFormat::pf15bit   ? " onto 15 bits"
+                                  : target == TPixelFormat::pf24bit ? " onto 24 bits"
+                                                                    : "");
           for (const TPoint& at : places) {
             ExpectSameAsPainter(r, target, "Draw " + name, [&](TCanvas* c) { c->Draw(at.X, at.Y, plain.get()); });
             for (const TPoint& stretch : {TPoint(2 * size.X + 1, size.Y + 3), TPoint(size.X + 5, 3 * size.Y)})
@@ -127,6 +132,23 @@ TEST(CanvasRatioRows, PlainPicturesEnlargeAsThePainterDoes) {
                                   });
           }
         }
+}
+
+// Enlargements wider than the runs of 2048 pixels in which the painter works out anew where
+// it is in the source (pictures of 24 bits), at fractional and whole ratios.
+TEST(CanvasRatioRows, WideEnlargementsAreThePaintersPixels) {
+  for (double r : kRowRatios) {
+    auto plain = Speckled(700, 3, 1.0, TPixelFormat::pf24bit, 13);
+    for (TPixelFormat target : {TPixelFormat::pf15bit, TPixelFormat::pf24bit})
+      for (int32_t width : {1500, 1733})
+        ExpectSameAsPainter(
+            r, target, "StretchDraw over " + std::to_string(width),
+            [&](TCanvas* c) {
+              c->SetStretchBltMode(TStretchMode::smColorOnColor);
+              c->StretchDraw(TRect(0, 1, width, 5), plain.get());
+            },
+            TPoint(1800, 6));
+  }
 }
 
 // The same row copies on a 32-bit target through a raster operation, a transparent
