@@ -240,6 +240,13 @@ void BM_RatioCopy(benchmark::State& state) {
   auto src = RatioTarget(qyr::bench::ArgRatio(state.range(0)));
   AtRatio(state, [&](TCanvas* c) { c->CopyRect(TRect(0, 0, kW, kH), src->Canvas(), TRect(0, 0, kW, kH)); });
 }
+// A 15-bit picture of the same ratio copied whole onto 32 bits (a map's picture onto the
+// screen).
+void BM_RatioCopy15(benchmark::State& state) {
+  auto src = RatioTarget(qyr::bench::ArgRatio(state.range(0)));
+  src->SetPixelFormat(TPixelFormat::pf15bit);
+  AtRatio(state, [&](TCanvas* c) { c->CopyRect(TRect(0, 0, kW, kH), src->Canvas(), TRect(0, 0, kW, kH)); });
+}
 // A picture of one pixel per unit drawn whole, enlarged to the ratio.
 void BM_RatioDrawPlain(benchmark::State& state) {
   auto src = RatioTarget(1.0);
@@ -277,6 +284,7 @@ BENCHMARK(BM_RatioTexts)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::Ratio
 BENCHMARK(BM_RatioPixels)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
 BENCHMARK(BM_RatioFill)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
 BENCHMARK(BM_RatioCopy)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
+BENCHMARK(BM_RatioCopy15)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
 BENCHMARK(BM_RatioDrawPlain)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
 BENCHMARK(BM_RatioFloorCopy)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
 
@@ -302,6 +310,7 @@ int main(int argc, char** argv) {
                                 {"10^4 SetPixels", "BM_RatioPixels"},
                                 {"FillRect of the picture", "BM_RatioFill"},
                                 {"CopyRect of a picture of the same ratio", "BM_RatioCopy"},
+                                {"CopyRect of a 15-bit picture of the same ratio", "BM_RatioCopy15"},
                                 {"Draw of a picture of ratio 1, enlarged", "BM_RatioDrawPlain"},
                                 {"floor: memcpy of the picture's pixels", "BM_RatioFloorCopy"}});
   benchmark::Shutdown();

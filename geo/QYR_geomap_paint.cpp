@@ -529,20 +529,29 @@ static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double
   const int32_t dl = Round32((cl - L) * sx), dt = Round32((ct - T) * sy);
   const int32_t dr = Round32((cr - L) * sx), db = Round32((cb - T) * sy);
   if (dr <= dl || db <= dt) return fillAll();
+  auto fillBeside = [&] {
+    if (!Fill) return;
+    if (dt > 0) C->FillRect(TRect(0, 0, W, dt));
+    if (db < H) C->FillRect(TRect(0, db, W, H));
+    if (dl > 0) C->FillRect(TRect(0, dt, dl, db));
+    if (dr < W) C->FillRect(TRect(dr, dt, W, db));
+  };
   // The rows of both pictures directly when they allow it (one pixel per unit); the canvas
   // otherwise.
   if (Dst && Dst->PixelFormat() == TPixelFormat::pf15bit && Dst->PixelRatio() == 1.0 &&
       detail::MapPixelBytes(Src->PixelFormat()) != 0) {
-    if (Fill) {
-      if (dt > 0) C->FillRect(TRect(0, 0, W, dt));
-      if (db < H) C->FillRect(TRect(0, db, W, H));
-      if (dl > 0) C->FillRect(TRect(0, dt, dl, db));
-      if (dr < W) C->FillRect(TRect(dr, dt, W, db));
-    }
+    fillBeside();
     detail::StretchInto15(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth, Screen, ScreenDone);
     return;
   }
-  fillAll();
+  // On a picture the image covers every pixel of its rectangle when its edges fall on
+  // pixel edges: the brush is needed only beside it.
+  const double ratio = C->Ratio();
+  const auto onEdge = [ratio](int32_t v) { return v * ratio == std::floor(v * ratio); };
+  if (C->IsRaster() && onEdge(dl) && onEdge(dt) && onEdge(dr) && onEdge(db))
+    fillBeside();
+  else
+    fillAll();
   C->SetStretchBltMode(Smooth ? TStretchMode::smHalftone : TStretchMode::smColorOnColor);
   C->CopyRect(
       TRect(dl, dt, dr, db), Src->Canvas(),

@@ -1660,6 +1660,19 @@ static bool RowsCopyable(const QImage& Source, const QImage& Dest) {
          ((sf == QImage::Format_RGB32 || sf == QImage::Format_BGR888) && df == QImage::Format_RGB555);
 }
 
+// Widens N pixels of 15 bits into 32 (alpha 255), each channel c as (c << 3) | (c >> 2), as
+// the painter widens them.  In blocks of 16, which the compiler turns into vector code.
+static void Widen15Row(const uint16_t* __restrict Src, uint32_t* __restrict Dst, int N) {
+  const auto widen = [](uint32_t v) {
+    const uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
+    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+  };
+  int x = 0;
+  for (; x + 16 <= N; x += 16)
+    for (int k = 0; k < 16; ++k) Dst[x + k] = widen(Src[x + k]);
+  for (; x < N; ++x) Dst[x] = widen(Src[x]);
+}
+
 // Copies the pixels Area of Source to Dest with their top left pixel at At; both lie inside
 // their images and RowsCopyable holds.
 static void CopyPixelRows(const QImage& Source, const QRect& Area, QImage& Dest, QPoint At) {
@@ -1681,13 +1694,7 @@ static void CopyPixelRows(const QImage& Source, const QRect& Area, QImage& Dest,
       }
       continue;
     }
-    const auto* s16 = reinterpret_cast<const uint16_t*>(src);
-    auto* d32 = reinterpret_cast<uint32_t*>(dst) + At.x();
-    for (int x = 0; x < Area.width(); ++x) {
-      const uint32_t v = s16[x];
-      const uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
-      d32[x] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
-    }
+    Widen15Row(reinterpret_cast<const uint16_t*>(src), reinterpret_cast<uint32_t*>(dst) + At.x(), Area.width());
   }
 }
 
@@ -1711,14 +1718,15 @@ static TEnlargement ScaledRows(int W, int H, int64_t StepX, int64_t StepY) {
 // The painter's step through a picture of From pixels drawn over To pixels.
 static int64_t EnlargeStep(double From, double To) { return static_cast<int64_t>(0x10000 / (To / From)); }
 
-// QImage::scaled without smoothing of a picture of SW x SH pixels to W x H of other formats
-// (24 bits): the painter's general fetch, which maps the middle of a pixel back through
-// the inverse of the scaling nudged by 1/65536 of a pixel, anew for every run of up to
-// 2048 pixels of a row, and steps along the run in 16.16 fixed point.
-static TEnlargement FetchedRows(int SW, int SH, int W, int H) {
+// The painter's general fetch (pictures of 24 bits) when it enlarges a picture of SW x SH
+// pixels over the W x H device pixels from Origin on, ToDevice mapping the picture's pixels
+// to the device's: it maps the middle of a device pixel back through the inverse of
+// ToDevice nudged by 1/65536 of a pixel, anew for every run of up to 2048 pixels of a row,
+// and steps along the run in 16.16 fixed point.
+static TEnlargement FetchedRows(const QTransform& ToDevice, QPoint Origin, int W, int H, int SW, int SH) {
   QTransform nudge;
   nudge.translate(1.0 / 65536, 1.0 / 65536);
-  const QTransform inv = (nudge * QTransform::fromScale(static_cast<double>(W) / SW, static_cast<double>(H) / SH)).inverted();
+  const QTransform inv = (nudge * ToDevice).inverted();
   constexpr double kFixed = 65536.0;
   constexpr int kRun = 2048;
   TEnlargement e;
@@ -1727,11 +1735,13 @@ static TEnlargement FetchedRows(int SW, int SH, int W, int H) {
   const int step = static_cast<int>(inv.m11() * kFixed);
   int fx = 0;
   for (int i = 0; i < W; ++i, fx += step) {
-    if (i % kRun == 0) fx = static_cast<int>((inv.m11() * (i + 0.5) + inv.dx()) * kFixed);
+    if (i % kRun == 0) fx = static_cast<int>((inv.m11() * (Origin.x() + i + 0.5) + inv.dx()) * kFixed);
     e.Columns[static_cast<size_t>(i)] = std::clamp(fx >> 16, 0, SW - 1);
   }
-  for (int j = 0; j < H; ++j)
-    e.Rows[static_cast<size_t>(j)] = std::clamp(static_cast<int>((inv.m22() * (j + 0.5) + inv.dy()) * kFixed) >> 16, 0, SH - 1);
+  for (int j = 0; j < H; ++j) {
+    const int fy = static_cast<int>((inv.m22() * (Origin.y() + j + 0.5) + inv.dy()) * kFixed);
+    e.Rows[static_cast<size_t>(j)] = std::clamp(fy >> 16, 0, SH - 1);
+  }
   return e;
 }
 
@@ -1915,8 +1925,18 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
         QRect(QPoint(static_cast<int>(std::floor(sr.left() * sratio)), static_cast<int>(std::floor(sr.top() * sratio))),
               QPoint(static_cast<int>(std::floor((sr.right() + 1) * sratio)) - 1,
                      static_cast<int>(std::floor((sr.bottom() + 1) * sratio)) - 1));
-  QImage src = sr == held.rect() ? held : held.copy(sr);
-  held = QImage();  // a copy onto its own canvas then paints without copying the whole picture
+  QImage src;
+  if (sr == held.rect()) {
+    src = held;
+  } else if (held.depth() >= 16 && held.rect().contains(sr) && FImage && held.constBits() != FImage->constBits()) {
+    // A part of another picture is read where it lies (the picture stays held meanwhile).
+    src = QImage(held.constBits() + sr.top() * held.bytesPerLine() + sr.left() * (held.depth() / 8), sr.width(),
+                 sr.height(), held.bytesPerLine(), held.format());
+    src.setDevicePixelRatio(sratio);
+  } else {
+    src = held.copy(sr);
+    held = QImage();  // a copy onto its own canvas then paints without copying the whole picture
+  }
   if (src.isNull()) return;
   bool flipH = d.Width() < 0, flipV = d.Height() < 0;
   if (flipH || flipV) src = src.mirrored(flipH, flipV);
@@ -1967,9 +1987,12 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
       // finer screen): the pixels the enlarged picture would have there.
       if (const auto at = directAt(sw, sh, fine, src)) {
         ReleasePainter();
+        // QImage::scaled draws the picture scaled onto a new one with the painter.
+        const QTransform scale = QTransform::fromScale(static_cast<double>(sw) / src.width(),
+                                                       static_cast<double>(sh) / src.height());
         EnlargeRows(src,
                     rgb32 ? ScaledRows(sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh))
-                          : FetchedRows(src.width(), src.height(), sw, sh),
+                          : FetchedRows(scale, QPoint(0, 0), sw, sh, src.width(), src.height()),
                     *FImage, *at);
         Changed();
         return;
@@ -1977,16 +2000,22 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     }
     src = src.scaled(sw, sh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     src.setDevicePixelRatio(fine);
-  } else if (sratio == 1.0 && Ratio() != 1.0 && src.format() == QImage::Format_RGB32 &&
-             FImage->format() == QImage::Format_RGB32 && std::floor(Ratio() * 64) == Ratio() * 64) {
+  } else if (const bool rgb32 = src.format() == QImage::Format_RGB32 && FImage->format() == QImage::Format_RGB32;
+             sratio == 1.0 && Ratio() != 1.0 && (rgb32 || src.format() == QImage::Format_BGR888) &&
+             std::floor(Ratio() * 64) == Ratio() * 64) {
     // A plain picture on a finer image: the painter enlarges it over the pixels whose
-    // middles lie in its rectangle.  (The ratio a multiple of 1/64, so that every product
-    // here is exact.)
+    // middles lie in its rectangle, scaling whole rows of 32 bits, fetching others.  (The
+    // ratio a multiple of 1/64, so that every product here is exact.)
     const int sw = static_cast<int>(std::floor(src.width() * Ratio() + 0.5)),
               sh = static_cast<int>(std::floor(src.height() * Ratio() + 0.5));
     if (const auto at = directAt(sw, sh, Ratio(), src)) {
       ReleasePainter();
-      EnlargeRows(src, ScaledRows(sw, sh, EnlargeStep(1.0, Ratio()), EnlargeStep(1.0, Ratio())), *FImage, *at);
+      QTransform toDevice = QTransform::fromScale(Ratio(), Ratio());
+      toDevice.translate(nd.Left, nd.Top);
+      EnlargeRows(src,
+                  rgb32 ? ScaledRows(sw, sh, EnlargeStep(1.0, Ratio()), EnlargeStep(1.0, Ratio()))
+                        : FetchedRows(toDevice, *at, sw, sh, src.width(), src.height()),
+                  *FImage, *at);
       Changed();
       return;
     }

@@ -1,12 +1,16 @@
-// The map view's landmarks on screens of 1, 1.25, 1.5, 2 and 3 pixels per unit: a symbol
-// seen before is stamped where the canvas would draw it figure by figure, and the picture
-// is every pixel the one the figures give (drawn here with DrawLandMarkSymbolOnCanvas over
-// the same map without its landmarks).
+// The map view on screens of 1, 1.25, 1.5, 2 and 3 pixels per unit.  Its image comes out
+// as the painter draws it: filled with the background colour, the map's part stretched over
+// it, then widened onto the screen.  A landmark symbol seen before is stamped where the
+// canvas would draw it figure by figure, and the picture is every pixel the one the figures
+// give (drawn here with DrawLandMarkSymbolOnCanvas over the same map without its
+// landmarks).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -152,3 +156,59 @@ TEST(GeoMapRatio, StampedSymbolsOnEachScreen) {
 TEST(GeoMapRatio, SymbolsAreThePixelsOfTheirFiguresAtEveryRatio) {
   qyrtest::RunOnRatioScreens("GeoMapRatio.StampedSymbolsOnEachScreen");
 }
+
+// Run by the test below on the screens of several pixel ratios.
+TEST(GeoMapRatio, MapImageOnEachScreen) {
+  if (!qyrtest::InRatioScreensChild()) GTEST_SKIP() << "runs only as the child of the test below";
+  for (double r : qyrtest::ScreenRatios())
+    for (bool smooth : {false, true})
+      // Inside the map, and with the map's corner in view (background beside it, at units
+      // that fall on pixel edges at some ratios and not at others).
+      for (TPoint topLeft : {TPoint{100, 200}, TPoint{-13, -7}}) {
+        SCOPED_TRACE("pixel ratio " + std::to_string(r) + (smooth ? ", anti-aliased" : "") + ", from " +
+                     std::to_string(topLeft.X) + ", " + std::to_string(topLeft.Y));
+        ASSERT_GE(qyrtest::RatioScreenLeft(r), 0);
+        TRatioMap m(r);
+        m.Map->SetSuppressPaint(true);
+        m.Map->SetAntiAlias(smooth);
+        m.Map->SetTopLeft(topLeft);
+        m.Map->SetSuppressPaint(false);
+        m.Form.Show();
+        QCoreApplication::processEvents();
+        m.Map->Repaint();
+        ASSERT_EQ(m.Map->PixelRatio(), r);
+
+        // The painter's picture: a canvas clipped around the whole picture draws through
+        // the painter.
+        const int32_t dl = std::max(0, -topLeft.X), dt = std::max(0, -topLeft.Y);
+        const int32_t sl = std::max(0, topLeft.X), st = std::max(0, topLeft.Y);
+        TBitmap picture(kMapW, kMapH, r);
+        picture.SetPixelFormat(TPixelFormat::pf15bit);
+        TCanvas* c = picture.Canvas();
+        c->SetClipRect(TRect(-1, -1, kMapW + 1, kMapH + 1));
+        c->Brush()->SetStyle(TBrushStyle::bsSolid);
+        c->Brush()->SetColor(m.Map->ColorBackGnd());
+        c->FillRect(TRect(0, 0, kMapW, kMapH));
+        c->SetStretchBltMode(smooth ? TStretchMode::smHalftone : TStretchMode::smColorOnColor);
+        c->CopyRect(TRect(dl, dt, kMapW, kMapH), SpeckledMap().Canvas(),
+                    TRect(sl, st, sl + kMapW - dl, st + kMapH - dt));
+        TBitmap screen(kMapW, kMapH, r);
+        screen.SetPixelFormat(TPixelFormat::pf32bit);
+        screen.Canvas()->SetClipRect(TRect(-1, -1, kMapW + 1, kMapH + 1));
+        screen.Canvas()->CopyRect(TRect(0, 0, kMapW, kMapH), c, TRect(0, 0, kMapW, kMapH));
+
+        // Inside the frame's band of two units along the edges.
+        const QImage want = screen.Image().convertToFormat(QImage::Format_RGB32);
+        const QImage got = m.Map->BackingImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(got.size(), want.size());
+        const int from = static_cast<int>(std::ceil(3 * r));
+        int differing = 0, compared = 0;
+        for (int y = from; y < got.height() - from; ++y)
+          for (int x = from; x < got.width() - from; ++x, ++compared)
+            if (got.pixel(x, y) != want.pixel(x, y)) ++differing;
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(compared, kMapW * kMapH / 2);
+      }
+}
+
+TEST(GeoMapRatio, MapImageIsThePaintersAtEveryRatio) { qyrtest::RunOnRatioScreens("GeoMapRatio.MapImageOnEachScreen"); }

@@ -139,7 +139,8 @@ TEST(CanvasRatioRows, PlainPicturesEnlargeAsThePainterDoes) {
 TEST(CanvasRatioRows, WideEnlargementsAreThePaintersPixels) {
   for (double r : kRowRatios) {
     auto plain = Speckled(700, 3, 1.0, TPixelFormat::pf24bit, 13);
-    for (TPixelFormat target : {TPixelFormat::pf15bit, TPixelFormat::pf24bit})
+    auto wide = Speckled(1750, 3, 1.0, TPixelFormat::pf24bit, 17);
+    for (TPixelFormat target : {TPixelFormat::pf15bit, TPixelFormat::pf24bit}) {
       for (int32_t width : {1500, 1733})
         ExpectSameAsPainter(
             r, target, "StretchDraw over " + std::to_string(width),
@@ -148,6 +149,11 @@ TEST(CanvasRatioRows, WideEnlargementsAreThePaintersPixels) {
               c->StretchDraw(TRect(0, 1, width, 5), plain.get());
             },
             TPoint(1800, 6));
+      for (int32_t x : {0, 4, 40})
+        ExpectSameAsPainter(
+            r, target, "Draw at " + std::to_string(x), [&](TCanvas* c) { c->Draw(x, 2, wide.get()); },
+            TPoint(1800, 6));
+    }
   }
 }
 
