@@ -1988,8 +1988,8 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
       if (const auto at = directAt(sw, sh, fine, src)) {
         ReleasePainter();
         // QImage::scaled draws the picture scaled onto a new one with the painter.
-        const QTransform scale = QTransform::fromScale(static_cast<double>(sw) / src.width(),
-                                                       static_cast<double>(sh) / src.height());
+        const QTransform scale =
+            QTransform::fromScale(static_cast<double>(sw) / src.width(), static_cast<double>(sh) / src.height());
         EnlargeRows(src,
                     rgb32 ? ScaledRows(sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh))
                           : FetchedRows(scale, QPoint(0, 0), sw, sh, src.width(), src.height()),

@@ -36,6 +36,10 @@ std::unique_ptr<TBitmap> Speckled(int32_t W, int32_t H, double Ratio, TPixelForm
   return b;
 }
 
+std::string RowsBitsOf(TPixelFormat Format) {
+  return Format == TPixelFormat::pf15bit ? "15" : Format == TPixelFormat::pf24bit ? "24" : "32";
+}
+
 struct TOutcome {
   QImage Image;
   int Changes = 0;
@@ -117,11 +121,8 @@ TEST(CanvasRatioRows, PlainPicturesEnlargeAsThePainterDoes) {
       for (TPixelFormat source : {TPixelFormat::pf32bit, TPixelFormat::pf24bit})
         for (TPixelFormat target : {TPixelFormat::pf32bit, TPixelFormat::pf15bit, TPixelFormat::pf24bit}) {
           auto plain = Speckled(size.X, size.Y, 1.0, source, 11);
-          const std::string name = std::to_string(size.X) + " x " + std::to_string(size.Y) +
-                                   (source == TPixelFormat::pf24bit ? " of 24 bits" : "") +
-                                   (target == TPixelFormat::pf15bit   ? " onto 15 bits"
-                                  : target == TPixelFormat::pf24bit ? " onto 24 bits"
-                                                                    : "");
+          const std::string name = std::to_string(size.X) + " x " + std::to_string(size.Y) + ", " + RowsBitsOf(source) +
+                                   " onto " + RowsBitsOf(target) + " bits";
           for (const TPoint& at : places) {
             ExpectSameAsPainter(r, target, "Draw " + name, [&](TCanvas* c) { c->Draw(at.X, at.Y, plain.get()); });
             for (const TPoint& stretch : {TPoint(2 * size.X + 1, size.Y + 3), TPoint(size.X + 5, 3 * size.Y)})
@@ -151,8 +152,7 @@ TEST(CanvasRatioRows, WideEnlargementsAreThePaintersPixels) {
             TPoint(1800, 6));
       for (int32_t x : {0, 4, 40})
         ExpectSameAsPainter(
-            r, target, "Draw at " + std::to_string(x), [&](TCanvas* c) { c->Draw(x, 2, wide.get()); },
-            TPoint(1800, 6));
+            r, target, "Draw at " + std::to_string(x), [&](TCanvas* c) { c->Draw(x, 2, wide.get()); }, TPoint(1800, 6));
     }
   }
 }
