@@ -286,13 +286,16 @@ class TSymbolStamps {
     const int64_t ox = std::llround(x * r), oy = std::llround(y * r);
     if (ox + st.Left < 0 || oy + st.Top < 0 || ox + st.Right > img->width() || oy + st.Bottom > img->height())
       return false;
-    const auto written = C->WriteImage([&](QImage& Img) {
-      const int bpp = Img.depth() / 8;
-      for (const TSpan& sp : st.Spans)
-        std::memcpy(Img.scanLine(static_cast<int>(oy + sp.Y)) + (ox + sp.X) * bpp, st.Bytes.data() + sp.Offset,
-                    static_cast<size_t>(sp.Count) * bpp);
-    });
-    (void)written;  // a canvas freed by its handler is not touched again
+    // A handler of the canvas's notice may free it: then it is not touched again.
+    const TAlive alive(C);
+    if (!st.Spans.empty())
+      (void)C->WriteImage([&](QImage& Img) {
+        const int bpp = Img.depth() / 8;
+        for (const TSpan& sp : st.Spans)
+          std::memcpy(Img.scanLine(static_cast<int>(oy + sp.Y)) + (ox + sp.X) * bpp, st.Bytes.data() + sp.Offset,
+                      static_cast<size_t>(sp.Count) * bpp);
+      });
+    if (alive.Gone()) return true;
     C->Pen()->SetColor(st.PenColor);
     C->Brush()->SetColor(st.BrushColor);
     C->Brush()->SetStyle(st.BrushStyle);
