@@ -1,12 +1,8 @@
 // The calibrated map control: composition of its picture (image, graticule and grid,
 // calibration markers, landmarks with captions, highlight, frame) and the landmark symbols.
-#include <QImage>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "geo/QYR_geomap.h"
@@ -184,11 +180,9 @@ void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element,
 // The symbols of landmarks on a picture of several pixels per unit.  There every figure
 // goes through the painter, at a cost many times that of the same symbol on a plain
 // picture, whose lines are written straight into the rows.  A symbol's pixels depend on
-// its settings, the canvas's pen and brush and where its unit falls within a pixel (its
-// phase), not on what lies under it: the canvas draws it with opaque colours, without
-// smoothing and, with a solid or clear brush, without patterns.  So each symbol is drawn
-// once per phase onto a small picture of the same kind (twice, over two backgrounds, to
-// tell its pixels from the background), and then stamped wherever it is drawn again.
+// its settings, the canvas's pen and brush and where its unit falls within a pixel, not on
+// what lies under it: each symbol is recorded once per phase (TCanvasStamp) and stamped
+// wherever it is drawn again.
 class TSymbolStamps {
  public:
   struct TSymbol {
@@ -206,25 +200,8 @@ class TSymbolStamps {
   }
 
  private:
-  // A row of pixels of a stamp: Count pixels from (X, Y) relative to the pixel of the
-  // symbol's origin, their bytes at Offset of TStamp::Bytes.
-  struct TSpan {
-    int32_t X, Y, Count;
-    size_t Offset;
-  };
-  struct TStamp {
-    bool Usable = false;
-    std::vector<TSpan> Spans;
-    std::vector<uint8_t> Bytes;
-    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // the pixels covered, relative
-    // The canvas after the symbol: its pen and brush, and the pen position relative to
-    // the symbol's origin when the symbol moved it.
-    TColor PenColor = clBlack, BrushColor = clWhite;
-    TBrushStyle BrushStyle = TBrushStyle::bsSolid;
-    std::optional<TPoint> PenPos;
-  };
-  // What a stamp depends on: the symbol, the canvas's pen and brush, the image's format and
-  // the phase.
+  // What a stamp depends on besides the symbol: the canvas's pen and brush and the phase
+  // (the canvas is the same throughout: the stamps live for one paint).
   struct TKey {
     TSymbol Symbol;
     TColor PenColor;
@@ -232,155 +209,42 @@ class TSymbolStamps {
     int32_t PenWidth;
     TBrushStyle BrushStyle;
     TColor BrushColor;
-    int Format;
     int32_t PhaseX, PhaseY;
     auto operator<=>(const TKey&) const = default;
   };
 
-  // The units after which a picture of Ratio pixels per unit repeats its phases: the
-  // smallest count of units that are whole pixels; 0 for a ratio that no count up to 64
-  // makes whole (and for a ratio not exact in binary fractions of 1/64).
-  static int32_t Period(double Ratio) {
-    if (!(Ratio > 0) || std::floor(Ratio * 64) != Ratio * 64) return 0;
-    for (int32_t q = 1; q <= 64; ++q)
-      if (std::floor(Ratio * q) == Ratio * q) return q;
-    return 0;
-  }
-
-  static TPixelFormat FormatOf(const QImage& Img) {
-    switch (Img.format()) {
-      case QImage::Format_RGB555: return TPixelFormat::pf15bit;
-      case QImage::Format_RGB16: return TPixelFormat::pf16bit;
-      case QImage::Format_BGR888: return TPixelFormat::pf24bit;
-      case QImage::Format_RGB32: return TPixelFormat::pf32bit;
-      default: return TPixelFormat::pfCustom;
-    }
-  }
-
   bool Stamp(TCanvas* C, int32_t x, int32_t y, const TSymbol& S) {
-    const QImage* img = C->Image();
-    if (!img || img->isNull() || C->Mapped() || C->Clipping() || C->Ratio() == 1.0) return false;
-    const TPen* pen = C->Pen();
-    const TBrush* brush = C->Brush();
-    if (pen->Mode() != TPenMode::pmCopy ||
-        (brush->Style() != TBrushStyle::bsSolid && brush->Style() != TBrushStyle::bsClear))
-      return false;
-    const double r = C->Ratio();
-    const int32_t q = Period(r);
-    const TPixelFormat pf = FormatOf(*img);
+    if (!C->IsRaster() || C->Ratio() == 1.0) return false;
+    const int32_t q = TCanvasStamp::Period(C->Ratio());
+    if (q == 0) return false;
     // The symbol's reach in units about its origin, with room for the halo of the plus and
     // the cross and for the pen.
     const bool arrow = S.Element == TLandMarkElement::lmArrowFrom || S.Element == TLandMarkElement::lmArrowTo;
     const int64_t reach =
         std::max<int64_t>({std::llabs(int64_t{S.Size}), arrow ? std::llabs(int64_t{S.Length}) : 0, 5}) + 3 +
-        pen->Width();
-    if (q == 0 || pf == TPixelFormat::pfCustom || reach > 64) return false;
-    const int32_t px = static_cast<int32_t>(((x % q) + q) % q), py = static_cast<int32_t>(((y % q) + q) % q);
-    const TKey key{S, pen->Color(), pen->Style(), pen->Width(), brush->Style(), brush->Color(), img->format(), px, py};
+        C->Pen()->Width();
+    if (reach > 64) return false;
+    const TPen* pen = C->Pen();
+    const TBrush* brush = C->Brush();
+    const TKey key{S,
+                   pen->Color(),
+                   pen->Style(),
+                   pen->Width(),
+                   brush->Style(),
+                   brush->Color(),
+                   ((x % q) + q) % q,
+                   ((y % q) + q) % q};
     auto it = FStamps.find(key);
-    if (it == FStamps.end())
-      it = FStamps.emplace(key, Make(*C, S, r, q, pf, static_cast<int32_t>(reach), px, py)).first;
-    const TStamp& st = it->second;
-    if (!st.Usable) return false;
-    // The pixel of the symbol's origin: whole, as the period makes it.
-    const int64_t ox = std::llround(x * r), oy = std::llround(y * r);
-    if (ox + st.Left < 0 || oy + st.Top < 0 || ox + st.Right > img->width() || oy + st.Bottom > img->height())
-      return false;
-    // A handler of the canvas's notice may free it: then it is not touched again.
-    const TAlive alive(C);
-    if (!st.Spans.empty())
-      (void)C->WriteImage([&](QImage& Img) {
-        const int bpp = Img.depth() / 8;
-        for (const TSpan& sp : st.Spans)
-          std::memcpy(Img.scanLine(static_cast<int>(oy + sp.Y)) + (ox + sp.X) * bpp, st.Bytes.data() + sp.Offset,
-                      static_cast<size_t>(sp.Count) * bpp);
+    if (it == FStamps.end()) {
+      it = FStamps.emplace(key, TCanvasStamp()).first;
+      (void)it->second.Record(*C, x, y, static_cast<int32_t>(reach), [&S](TCanvas* c, int32_t X, int32_t Y) {
+        DrawSymbol(c, X, Y, S.Element, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
       });
-    if (alive.Gone()) return true;
-    C->Pen()->SetColor(st.PenColor);
-    C->Brush()->SetColor(st.BrushColor);
-    C->Brush()->SetStyle(st.BrushStyle);
-    if (st.PenPos) C->SetPenPos(TPoint{x + st.PenPos->X, y + st.PenPos->Y});
-    return true;
+    }
+    return it->second.Recorded() && it->second.Stamp(C, x, y);
   }
 
-  // Draws the symbol at phase (PX, PY) over two backgrounds and keeps the pixels that
-  // differ from either.
-  static TStamp Make(const TCanvas& C, const TSymbol& S, double Ratio, int32_t Period, TPixelFormat Format,
-                     int32_t Reach, int32_t PX, int32_t PY) {
-    TStamp st;
-    // The origin lies a whole number of periods in, so that the scratch's phase is the
-    // target's.
-    const int32_t at = (Reach + Period - 1) / Period * Period;
-    const int32_t units = 2 * at + Period + 2;
-    const TColor grounds[2] = {clBlack, clWhite};
-    // A pen position no symbol gives: still there afterwards, the symbol left it alone.
-    const TPoint unmoved{INT32_MIN, INT32_MIN};
-    TBitmap scratch[2];
-    TPoint penPos;
-    for (int k = 0; k < 2; ++k) {
-      TBitmap& b = scratch[k];
-      b.SetPixelFormat(Format);
-      b.SetPixelRatio(Ratio);
-      b.SetSize(units, units);
-      TCanvas* c = b.Canvas();
-      c->Brush()->SetStyle(TBrushStyle::bsSolid);
-      c->Brush()->SetColor(grounds[k]);
-      c->FillRect(TRect(0, 0, units, units));
-      c->Pen()->Assign(C.Pen());
-      c->Brush()->Assign(C.Brush());
-      c->SetPenPos(unmoved);
-      DrawSymbol(c, at + PX, at + PY, S.Element, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
-      if (k == 0) {
-        st.PenColor = c->Pen()->Color();
-        st.BrushColor = c->Brush()->Color();
-        st.BrushStyle = c->Brush()->Style();
-        penPos = c->PenPos();
-      }
-    }
-    const QImage& a = scratch[0].Image();
-    const QImage& w = scratch[1].Image();
-    if (a.format() != C.Image()->format() || w.format() != a.format()) return st;
-    const int bpp = a.depth() / 8;
-    // The background pixels as the pictures hold them.
-    const uchar* groundA = a.constScanLine(0);
-    const uchar* groundW = w.constScanLine(0);
-    const auto ox = static_cast<int32_t>(std::llround((at + PX) * Ratio)),
-               oy = static_cast<int32_t>(std::llround((at + PY) * Ratio));
-    st.Left = st.Top = INT32_MAX;
-    st.Right = st.Bottom = INT32_MIN;
-    for (int yy = 0; yy < a.height(); ++yy) {
-      const uchar* ra = a.constScanLine(yy);
-      const uchar* rw = w.constScanLine(yy);
-      // Pixels along the scratch's edge mean that the symbol reaches beyond it.
-      const bool edgeRow = yy == 0 || yy == a.height() - 1;
-      int32_t run = -1;
-      for (int xx = 0; xx <= a.width(); ++xx) {
-        const bool covered = xx < a.width() && (std::memcmp(ra + xx * bpp, groundA, bpp) != 0 ||
-                                                std::memcmp(rw + xx * bpp, groundW, bpp) != 0);
-        if (covered && (edgeRow || xx == 0 || xx == a.width() - 1)) return TStamp{};
-        if (covered && run < 0) run = xx;
-        if (!covered && run >= 0) {
-          TSpan sp{run - ox, yy - oy, xx - run, st.Bytes.size()};
-          for (int32_t i = run; i < xx; ++i) {
-            const uchar* v = std::memcmp(ra + i * bpp, groundA, bpp) != 0 ? ra + i * bpp : rw + i * bpp;
-            st.Bytes.insert(st.Bytes.end(), v, v + bpp);
-          }
-          st.Spans.push_back(sp);
-          st.Left = std::min(st.Left, sp.X);
-          st.Right = std::max(st.Right, sp.X + sp.Count);
-          st.Top = std::min(st.Top, sp.Y);
-          st.Bottom = std::max(st.Bottom, sp.Y + 1);
-          run = -1;
-        }
-      }
-    }
-    if (st.Spans.empty()) st.Left = st.Top = st.Right = st.Bottom = 0;
-    if (!(penPos == unmoved)) st.PenPos = TPoint{penPos.X - (at + PX), penPos.Y - (at + PY)};
-    st.Usable = true;
-    return st;
-  }
-
-  std::map<TKey, TStamp> FStamps;
+  std::map<TKey, TCanvasStamp> FStamps;
 };
 
 }  // namespace

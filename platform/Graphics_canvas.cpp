@@ -1867,6 +1867,159 @@ bool TCanvas::WriteImage(const std::function<void(QImage& Image)>& Write) {
   return true;
 }
 
+// ---------------------------------------------------------------- stamps
+
+int32_t TCanvasStamp::Period(double Ratio) {
+  if (!(Ratio > 0) || std::floor(Ratio * 64) != Ratio * 64) return 0;
+  for (int32_t q = 1; q <= 64; ++q)
+    if (std::floor(Ratio * q) == Ratio * q) return q;
+  return 0;
+}
+
+namespace {
+// The pixel format of a picture whose rows the stamps copy, pfCustom for any other.
+TPixelFormat StampFormat(const QImage& Img) {
+  switch (Img.format()) {
+    case QImage::Format_RGB555: return TPixelFormat::pf15bit;
+    case QImage::Format_RGB16: return TPixelFormat::pf16bit;
+    case QImage::Format_BGR888: return TPixelFormat::pf24bit;
+    case QImage::Format_RGB32: return TPixelFormat::pf32bit;
+    default: return TPixelFormat::pfCustom;
+  }
+}
+
+int32_t Phase(int32_t V, int32_t Period) { return static_cast<int32_t>(((V % Period) + Period) % Period); }
+}  // namespace
+
+bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach,
+                          const std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>& Draw) {
+  *this = TCanvasStamp();
+  const QImage* img = Like.Image();
+  if (!img || img->isNull() || Like.Mapped() || Like.Clipping() || Reach < 0 || Reach > 64) return false;
+  const TBrushStyle bs = Like.Brush()->Style();
+  if (Like.Pen()->Mode() != TPenMode::pmCopy || (bs != TBrushStyle::bsSolid && bs != TBrushStyle::bsClear))
+    return false;
+  const double r = img->devicePixelRatio();
+  const int32_t q = Period(r);
+  const TPixelFormat format = StampFormat(*img);
+  if (q == 0 || format == TPixelFormat::pfCustom) return false;
+  const int32_t px = Phase(X, q), py = Phase(Y, q);
+  // The origin lies a whole number of periods in, so that the scratch pictures have the
+  // phase of (X, Y).
+  const int32_t at = (Reach + 1 + q - 1) / q * q;
+  const int32_t units = 2 * at + q + 2;
+  // A pen position no drawing gives: still there afterwards, the drawing left it alone.
+  const TPoint unmoved{INT32_MIN, INT32_MIN};
+  TBitmap scratch[2];
+  TPoint penPos;
+  for (int k = 0; k < 2; ++k) {
+    TBitmap& b = scratch[k];
+    b.SetPixelFormat(format);
+    b.SetPixelRatio(r);
+    b.SetSize(units, units);
+    TCanvas* c = b.Canvas();
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    c->Brush()->SetColor(k == 0 ? clBlack : clWhite);
+    c->FillRect(TRect(0, 0, units, units));
+    c->Pen()->Assign(Like.Pen());
+    c->Brush()->Assign(Like.Brush());
+    c->Font()->Assign(Like.Font());
+    c->SetPenPos(unmoved);
+    Draw(c, at + px, at + py);
+    if (k == 0) {
+      FPenColor = c->Pen()->Color();
+      FPenWidth = c->Pen()->Width();
+      FPenStyle = c->Pen()->Style();
+      FBrushColor = c->Brush()->Color();
+      FBrushStyle = c->Brush()->Style();
+      penPos = c->PenPos();
+    }
+  }
+  const QImage& a = scratch[0].Image();
+  const QImage& w = scratch[1].Image();
+  if (a.format() != img->format() || w.format() != img->format()) return false;
+  const int bpp = a.depth() / 8;
+  // The backgrounds as the pictures hold them, and the pixel of the origin.
+  const uchar* groundA = a.constScanLine(0);
+  const uchar* groundW = w.constScanLine(0);
+  const auto ox = static_cast<int32_t>(std::llround((at + px) * r)),
+             oy = static_cast<int32_t>(std::llround((at + py) * r));
+  FLeft = FTop = INT32_MAX;
+  FRight = FBottom = INT32_MIN;
+  for (int yy = 0; yy < a.height(); ++yy) {
+    const uchar* ra = a.constScanLine(yy);
+    const uchar* rw = w.constScanLine(yy);
+    const bool edgeRow = yy == 0 || yy == a.height() - 1;
+    int32_t run = -1;
+    for (int xx = 0; xx <= a.width(); ++xx) {
+      const bool covered = xx < a.width() && (std::memcmp(ra + xx * bpp, groundA, bpp) != 0 ||
+                                              std::memcmp(rw + xx * bpp, groundW, bpp) != 0);
+      // Pixels along the scratch's edge: the drawing reaches beyond Reach.
+      if (covered && (edgeRow || xx == 0 || xx == a.width() - 1)) {
+        *this = TCanvasStamp();
+        return false;
+      }
+      // A pixel that differs from both backgrounds holds the same value over both, unless
+      // the drawing combined its colours with what lay under it.
+      if (covered && std::memcmp(ra + xx * bpp, groundA, bpp) != 0 && std::memcmp(rw + xx * bpp, groundW, bpp) != 0 &&
+          std::memcmp(ra + xx * bpp, rw + xx * bpp, bpp) != 0) {
+        *this = TCanvasStamp();
+        return false;
+      }
+      if (covered && run < 0) run = xx;
+      if (covered || run < 0) continue;
+      const TSpan sp{run - ox, yy - oy, xx - run, FBytes.size()};
+      for (int32_t i = run; i < xx; ++i) {
+        const uchar* v = std::memcmp(ra + i * bpp, groundA, bpp) != 0 ? ra + i * bpp : rw + i * bpp;
+        FBytes.insert(FBytes.end(), v, v + bpp);
+      }
+      FSpans.push_back(sp);
+      FLeft = std::min(FLeft, sp.X);
+      FRight = std::max(FRight, sp.X + sp.Count);
+      FTop = std::min(FTop, sp.Y);
+      FBottom = std::max(FBottom, sp.Y + 1);
+      run = -1;
+    }
+  }
+  if (FSpans.empty()) FLeft = FTop = FRight = FBottom = 0;
+  if (!(penPos == unmoved)) FPenPos = TPoint{penPos.X - (at + px), penPos.Y - (at + py)};
+  FRatio = r;
+  FFormat = static_cast<int>(img->format());
+  FPeriod = q;
+  FPhaseX = px;
+  FPhaseY = py;
+  FRecorded = true;
+  return true;
+}
+
+bool TCanvasStamp::Stamp(TCanvas* Canvas, int32_t X, int32_t Y) const {
+  if (!FRecorded || !Canvas) return false;
+  const QImage* img = Canvas->Image();
+  if (!img || img->isNull() || Canvas->Mapped() || Canvas->Clipping() || img->devicePixelRatio() != FRatio ||
+      static_cast<int>(img->format()) != FFormat || Phase(X, FPeriod) != FPhaseX || Phase(Y, FPeriod) != FPhaseY)
+    return false;
+  // The pixel of the origin: whole, as the phase is the recorded one.
+  const int64_t ox = std::llround(X * FRatio), oy = std::llround(Y * FRatio);
+  if (ox + FLeft < 0 || oy + FTop < 0 || ox + FRight > img->width() || oy + FBottom > img->height()) return false;
+  // A handler of the canvas's notice may free it: then it is not touched again.
+  const TAlive alive(Canvas);
+  if (!FSpans.empty())
+    (void)Canvas->WriteImage([&](QImage& Img) {
+      const int bpp = Img.depth() / 8;
+      for (const TSpan& sp : FSpans)
+        std::memcpy(Img.scanLine(static_cast<int>(oy + sp.Y)) + (ox + sp.X) * bpp, FBytes.data() + sp.Offset,
+                    static_cast<size_t>(sp.Count) * bpp);
+    });
+  if (alive.Gone()) return true;
+  Canvas->Pen()->SetColor(FPenColor);
+  Canvas->Pen()->SetWidth(FPenWidth);
+  Canvas->Pen()->SetStyle(FPenStyle);
+  Canvas->Brush()->SetColor(FBrushColor);
+  Canvas->Brush()->SetStyle(FBrushStyle);
+  if (FPenPos) Canvas->SetPenPos(TPoint{X + FPenPos->X, Y + FPenPos->Y});
+  return true;
+}
+
 void TCanvas::DrawMasked(int32_t X, int32_t Y, const TBitmap& Picture, const TBitmap& Mask) {
   const int32_t W = Picture.Width(), H = Picture.Height();
   if (W <= 0 || H <= 0) return;

@@ -1,14 +1,18 @@
-// Pictures copied and enlarged through the rows on images of several pixels per unit:
-// every copy gives the pixels the painter gives.  The painter's own result is had by
-// drawing the same on a canvas clipped to a rectangle around the whole picture (a clipped
-// canvas always draws through the painter, and this clip cuts nothing).
+// Pictures copied and enlarged through the rows on images of several pixels per unit, and
+// drawings stamped from their recorded pixels: every copy gives the pixels the painter
+// gives, every stamp the pixels of the drawing.  The painter's own result is had by drawing
+// the same on a canvas clipped to a rectangle around the whole picture (a clipped canvas
+// always draws through the painter, and this clip cuts nothing).
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Graphics.h"
 
@@ -208,4 +212,93 @@ TEST(CanvasRatioRows, WriteImageComesBetweenTheNotices) {
   TCanvas unbound;
   EXPECT_FALSE(unbound.WriteImage([&](QImage&) { written = true; }));
   EXPECT_FALSE(written);
+}
+
+namespace {
+
+// A small drawing of several figures about (X, Y), leaving the pen green and moved.
+void StampFigures(TCanvas* C, int32_t X, int32_t Y) {
+  C->Pen()->SetColor(clRed);
+  C->Brush()->SetColor(clBlue);
+  C->MoveTo(X - 5, Y - 3);
+  C->LineTo(X + 6, Y + 4);
+  C->Polygon({TPoint(X, Y - 5), TPoint(X + 5, Y + 2), TPoint(X - 4, Y + 3)});
+  C->Ellipse(X - 3, Y - 3, X + 4, Y + 4);
+  C->Pen()->SetColor(clLime);
+  C->Rectangle(X - 6, Y - 6, X - 2, Y - 2);
+}
+
+}  // namespace
+
+// A drawing recorded once per phase and stamped at many places gives the pixels, pen, brush
+// and pen position of the drawing itself, over any background, at every ratio.
+TEST(CanvasRatioRows, StampsAreTheDrawingsPixels) {
+  const TPoint places[] = {TPoint(8, 8),   TPoint(9, 8),   TPoint(10, 11), TPoint(17, 13), TPoint(20, 9),
+                           TPoint(25, 21), TPoint(31, 20), TPoint(12, 19), TPoint(28, 10)};
+  for (double r : kRowRatios)
+    for (TPixelFormat format : {TPixelFormat::pf32bit, TPixelFormat::pf15bit}) {
+      SCOPED_TRACE("ratio " + std::to_string(r) + ", " + RowsBitsOf(format) + " bits");
+      auto drawn = Speckled(40, 30, r, format, 21);
+      auto stamped = Speckled(40, 30, r, format, 21);
+      std::vector<std::pair<TPoint, TCanvasStamp>> stamps;  // one per phase
+      const int32_t q = TCanvasStamp::Period(r);
+      ASSERT_GT(q, 0);
+      for (const TPoint& p : places) {
+        StampFigures(drawn->Canvas(), p.X, p.Y);
+        TCanvas* c = stamped->Canvas();
+        auto it = std::find_if(stamps.begin(), stamps.end(),
+                               [&](const auto& s) { return (s.first.X - p.X) % q == 0 && (s.first.Y - p.Y) % q == 0; });
+        if (it == stamps.end()) {
+          stamps.emplace_back(p, TCanvasStamp());
+          it = stamps.end() - 1;
+          ASSERT_TRUE(it->second.Record(*c, p.X, p.Y, 8, StampFigures));
+        }
+        ASSERT_TRUE(it->second.Stamp(c, p.X, p.Y));
+      }
+      EXPECT_TRUE(drawn->Image() == stamped->Image());
+      EXPECT_EQ(stamped->Canvas()->Pen()->Color(), drawn->Canvas()->Pen()->Color());
+      EXPECT_EQ(stamped->Canvas()->Brush()->Color(), drawn->Canvas()->Brush()->Color());
+      EXPECT_EQ(stamped->Canvas()->PenPos(), drawn->Canvas()->PenPos());
+      EXPECT_LE(stamps.size(), static_cast<size_t>(q * q));
+    }
+}
+
+// What a stamp cannot hold is refused: a pen that combines with what lies under it, a
+// patterned brush, a drawing beyond its reach, another phase, another kind of picture.
+TEST(CanvasRatioRows, StampsRefuseWhatTheyCannotHold) {
+  auto b = Speckled(40, 30, 1.5, TPixelFormat::pf32bit, 3);
+  TCanvas* c = b->Canvas();
+  TCanvasStamp s;
+  c->Pen()->SetMode(TPenMode::pmXor);
+  EXPECT_FALSE(s.Record(*c, 10, 10, 8, StampFigures));
+  c->Pen()->SetMode(TPenMode::pmCopy);
+  c->Brush()->SetStyle(TBrushStyle::bsCross);
+  EXPECT_FALSE(s.Record(*c, 10, 10, 8, StampFigures));
+  c->Brush()->SetStyle(TBrushStyle::bsSolid);
+  // Figures that change what lies under them within the drawing.
+  EXPECT_FALSE(s.Record(*c, 10, 10, 8, [](TCanvas* C, int32_t X, int32_t Y) {
+    C->Pen()->SetMode(TPenMode::pmNot);
+    C->MoveTo(X, Y);
+    C->LineTo(X + 5, Y);
+    C->Pen()->SetMode(TPenMode::pmCopy);
+  }));
+  EXPECT_FALSE(s.Record(*c, 10, 10, 3, StampFigures));
+  EXPECT_FALSE(s.Recorded());
+  ASSERT_TRUE(s.Record(*c, 10, 10, 8, StampFigures));
+  const QImage before = b->Image().copy();
+  EXPECT_FALSE(s.Stamp(c, 11, 10));  // half a pixel off at 1.5 pixels per unit
+  EXPECT_FALSE(s.Stamp(c, 1, 10));   // beyond the picture's edge
+  auto other = Speckled(40, 30, 1.5, TPixelFormat::pf15bit, 3);
+  EXPECT_FALSE(s.Stamp(other->Canvas(), 12, 12));
+  auto finer = Speckled(40, 30, 2.0, TPixelFormat::pf32bit, 3);
+  EXPECT_FALSE(s.Stamp(finer->Canvas(), 12, 12));
+  EXPECT_TRUE(b->Image() == before);
+  EXPECT_TRUE(s.Stamp(c, 12, 14));
+  EXPECT_FALSE(b->Image() == before);
+  // Ratios whose phases repeat within 64 units, and those that do not.
+  EXPECT_EQ(TCanvasStamp::Period(1.0), 1);
+  EXPECT_EQ(TCanvasStamp::Period(1.25), 4);
+  EXPECT_EQ(TCanvasStamp::Period(1.5), 2);
+  EXPECT_EQ(TCanvasStamp::Period(3.0), 1);
+  EXPECT_EQ(TCanvasStamp::Period(4.0 / 3.0), 0);
 }
