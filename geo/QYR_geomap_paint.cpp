@@ -214,7 +214,8 @@ class TSymbolStamps {
   };
 
   bool Stamp(TCanvas* C, int32_t x, int32_t y, const TSymbol& S) {
-    if (!C->IsRaster() || C->Ratio() == 1.0) return false;
+    // Stamps hold drawings in copy mode only (and the key leaves the mode out).
+    if (!C->IsRaster() || C->Ratio() == 1.0 || C->Pen()->Mode() != TPenMode::pmCopy) return false;
     const int32_t q = TCanvasStamp::Period(C->Ratio());
     if (q == 0) return false;
     // The symbol's reach in units about its origin, with room for the halo of the plus and
