@@ -16,9 +16,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/pixel_ratios.h"
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 
@@ -58,8 +60,8 @@ const std::vector<double>& Z() {
 struct PlotFixture {
   TForm form{nullptr};
   TContourPlot* p;
-  explicit PlotFixture(TContourPlotMode Mode, bool Masked) {
-    form.SetBounds(0, 0, kW + 120, kH + 100);
+  explicit PlotFixture(TContourPlotMode Mode, bool Masked, double Ratio = 1.0) {
+    form.SetBounds(qyr::bench::ScreenLeft(Ratio), 0, kW + 120, kH + 100);
     p = new TContourPlot(&form);
     p->SetParent(&form);
     p->SetBounds(0, 0, kW + 70, kH + 60);  // margins 50, 20, 20, 40
@@ -78,13 +80,13 @@ struct PlotFixture {
 };
 
 // One plot per case, built once: the benchmark calls its function several times.
-std::map<std::pair<int, bool>, std::unique_ptr<PlotFixture>>& Fixtures() {
-  static std::map<std::pair<int, bool>, std::unique_ptr<PlotFixture>> m;
+std::map<std::tuple<int, bool, int>, std::unique_ptr<PlotFixture>>& Fixtures() {
+  static std::map<std::tuple<int, bool, int>, std::unique_ptr<PlotFixture>> m;
   return m;
 }
-PlotFixture& FixtureOf(TContourPlotMode Mode, bool Masked) {
-  auto& f = Fixtures()[{static_cast<int>(Mode), Masked}];
-  if (!f) f = std::make_unique<PlotFixture>(Mode, Masked);
+PlotFixture& FixtureOf(TContourPlotMode Mode, bool Masked, double Ratio = 1.0) {
+  auto& f = Fixtures()[{static_cast<int>(Mode), Masked, qyr::bench::RatioArg(Ratio)}];
+  if (!f) f = std::make_unique<PlotFixture>(Mode, Masked, Ratio);
   return *f;
 }
 
@@ -99,6 +101,20 @@ void BM_PlotRepaint(benchmark::State& state) {
   f.p->Paint();
   for (auto _ : state) f.p->Paint();
   benchmark::DoNotOptimize(f.p->ChartBitmap()->Canvas()->Pixels(400, 300));
+}
+// The paints on the screen of the benchmark's pixel ratio.
+void BM_RatioPlotColorSurface(benchmark::State& state) {
+  PlotFixture& f = FixtureOf(TContourPlotMode::cpmColorSurface, false, qyr::bench::ArgRatio(state.range(0)));
+  for (auto _ : state) f.p->Recalculate();
+}
+void BM_RatioPlotDots(benchmark::State& state) {
+  PlotFixture& f = FixtureOf(TContourPlotMode::cpmDots, false, qyr::bench::ArgRatio(state.range(0)));
+  for (auto _ : state) f.p->Recalculate();
+}
+void BM_RatioPlotRepaint(benchmark::State& state) {
+  PlotFixture& f = FixtureOf(TContourPlotMode::cpmColorSurface, false, qyr::bench::ArgRatio(state.range(0)));
+  f.p->Paint();
+  for (auto _ : state) f.p->Paint();
 }
 // Where the paint's time goes: the plot's steps on their own, and the handler's calls
 // alone (the same handler called once per pivot by a bare loop that stores z and mask).
@@ -197,6 +213,9 @@ BENCHMARK(BM_PlotColorSurfNoIp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotAllMasked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotDots)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RatioPlotColorSurface)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
+BENCHMARK(BM_RatioPlotDots)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
+BENCHMARK(BM_RatioPlotRepaint)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
 BENCHMARK(BM_EstimateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceColorSurface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceColorSurfNoIp)->Unit(benchmark::kMillisecond);
@@ -205,7 +224,7 @@ BENCHMARK(BM_HandlerCallsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyHandlerCalls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qyr::bench::UseRatioScreens();
   QApplication app(argc, argv);
   qyr::bench::Initialize(argc, argv);
   qyr::bench::TMedianReporter rep;
@@ -224,6 +243,11 @@ int main(int argc, char** argv) {
        {"  of which: surface cpmColorSurfNoIp / floor", "BM_SurfaceColorSurfNoIp", "BM_FloorValueColours"},
        {"  of which: surface, every pivot masked / floor", "BM_SurfaceAllMasked", "BM_FloorValueColours"}},
       qyr::bench::TClock::Cpu);
+  qyr::bench::PrintPixelRatios(rep, "The same paint at 1.5, 2 and 3 pixels per unit / at 1 (CPU time, medians):",
+                               {{"paint cpmColorSurface", "BM_RatioPlotColorSurface"},
+                                {"paint cpmDots", "BM_RatioPlotDots"},
+                                {"paint without recomputation", "BM_RatioPlotRepaint"}},
+                               qyr::bench::TClock::Cpu);
   Fixtures().clear();
   benchmark::Shutdown();
   return 0;

@@ -7,7 +7,9 @@
 //  - 50000 landmarks (30000 in view, threshold 20000) against one QPainter drawing the
 //    same symbol lines over the same image floor;
 //  - loading the map from JPEG and BMP files against QImageReader::read;
-//  - memory: peak resident bytes per map pixel while loading and resident bytes after.
+//  - memory: peak resident bytes per map pixel while loading and resident bytes after;
+//  - the repaint at magnification 1 and the paint of the landmarks on screens of 1.5, 2
+//    and 3 pixels per unit, against the same at 1.
 // Repetitions are interleaved; the medians of the process's CPU time (all threads, since
 // Qt may scale on several) are compared at the end.
 #include <benchmark/benchmark.h>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/pixel_ratios.h"
 #include "geo/QYR_geomap.h"
 #include "platform/Forms.h"
 
@@ -82,24 +85,26 @@ struct TView {
   TGeoMap* Map = nullptr;
 };
 
-TView& View() {
-  static TView v = [] {
-    TView t;
+// The control on the screen of pixel ratio Ratio.
+TView& View(double Ratio = 1.0) {
+  static std::map<int, TView> views;
+  TView& v = views[qyr::bench::RatioArg(Ratio)];
+  if (!v.Map) {
+    TView& t = v;
     t.Form = new TForm(nullptr);
-    t.Form->SetBounds(0, 0, kW + 20, kH + 20);
+    t.Form->SetBounds(qyr::bench::ScreenLeft(Ratio), 0, kW + 20, kH + 20);
     t.Map = new TGeoMap(t.Form);
     t.Map->SetParent(t.Form);
     t.Map->SetBounds(0, 0, kW, kH);
     t.Form->Show();
     t.Map->SetMapBitMap(&MapBitmap());
-    return t;
-  }();
+  }
   return v;
 }
 
 // Repaints after panning by a few pixels each time, at magnification Mag.
-void RepaintBench(benchmark::State& st, double Mag, bool AA) {
-  TGeoMap* m = View().Map;
+void RepaintBench(benchmark::State& st, double Mag, bool AA, double Ratio = 1.0) {
+  TGeoMap* m = View(Ratio).Map;
   m->SetSuppressPaint(true);
   m->SetMagnification(Mag);
   m->SetAntiAlias(AA);
@@ -133,6 +138,8 @@ void BM_Repaint4_AA(benchmark::State& st) { RepaintBench(st, 4.0, true); }
 void BM_Repaint4_noAA(benchmark::State& st) { RepaintBench(st, 4.0, false); }
 void BM_Repaint07_AA(benchmark::State& st) { RepaintBench(st, 0.7, true); }
 void BM_Repaint05_cache(benchmark::State& st) { RepaintBench(st, 0.5, true); }
+void BM_RatioRepaint1_AA(benchmark::State& st) { RepaintBench(st, 1.0, true, qyr::bench::ArgRatio(st.range(0))); }
+void BM_RatioRepaint1_noAA(benchmark::State& st) { RepaintBench(st, 1.0, false, qyr::bench::ArgRatio(st.range(0))); }
 void BM_Floor1_smooth(benchmark::State& st) { DrawImageFloor(st, 1.0, true, MapImage(), 1.0); }
 void BM_Floor1_fast(benchmark::State& st) { DrawImageFloor(st, 1.0, false, MapImage(), 1.0); }
 void BM_Floor4_smooth(benchmark::State& st) { DrawImageFloor(st, 4.0, true, MapImage(), 1.0); }
@@ -174,11 +181,14 @@ struct TLandmarkSet {
   std::vector<QPoint> Drawn;  // the centres the control draws (one thinned paint)
 };
 
-TLandmarkSet& Landmarks() {
-  static TLandmarkSet s = [] {
-    TLandmarkSet t;
+// The landmarks in a control on the screen of pixel ratio Ratio.
+TLandmarkSet& Landmarks(double Ratio = 1.0) {
+  static std::map<int, TLandmarkSet> sets;
+  TLandmarkSet& s = sets[qyr::bench::RatioArg(Ratio)];
+  if (!s.Map) {
+    TLandmarkSet& t = s;
     t.Form = new TForm(nullptr);
-    t.Form->SetBounds(0, 0, kW + 20, kH + 20);
+    t.Form->SetBounds(qyr::bench::ScreenLeft(Ratio), 0, kW + 20, kH + 20);
     t.Map = new TGeoMap(t.Form);
     t.Map->SetParent(t.Form);
     t.Map->SetBounds(0, 0, kW, kH);
@@ -207,20 +217,21 @@ TLandmarkSet& Landmarks() {
     };
     t.Map->SetSuppressPaint(false);
     t.Map->OnDrawLandmark = nullptr;
-    return t;
-  }();
+  }
   return s;
 }
 
-void BM_Landmarks(benchmark::State& st) {
-  TGeoMap* m = Landmarks().Map;
+void LandmarksBench(benchmark::State& st, double Ratio) {
+  TGeoMap* m = Landmarks(Ratio).Map;
   int i = 0;
   for (auto _ : st) {
     ++i;
     m->SetTopLeft(TPoint{2000 + (i % 2), 2000});
   }
-  st.counters["drawn"] = static_cast<double>(Landmarks().Drawn.size());
+  st.counters["drawn"] = static_cast<double>(Landmarks(Ratio).Drawn.size());
 }
+void BM_Landmarks(benchmark::State& st) { LandmarksBench(st, 1.0); }
+void BM_RatioLandmarks(benchmark::State& st) { LandmarksBench(st, qyr::bench::ArgRatio(st.range(0))); }
 
 // The same image, then the lines of the default symbol (a cross of size 7 on a 3 x 3
 // halo) at every centre drawn, with one painter.
@@ -309,13 +320,31 @@ BENCHMARK(BM_CacheBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 BENCHMARK(BM_CacheFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(2);
 BENCHMARK(BM_Landmarks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(4);
 BENCHMARK(BM_LandmarksFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(4);
+BENCHMARK(BM_RatioRepaint1_AA)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(9)
+    ->Iterations(10)
+    ->Apply(qyr::bench::RatioArgs);
+BENCHMARK(BM_RatioRepaint1_noAA)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(9)
+    ->Iterations(10)
+    ->Apply(qyr::bench::RatioArgs);
+BENCHMARK(BM_RatioLandmarks)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(9)
+    ->Iterations(4)
+    ->Apply(qyr::bench::RatioArgs);
 BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
 BENCHMARK(BM_ReadJPEG_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
 BENCHMARK(BM_LoadBMP)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
 BENCHMARK(BM_ReadBMP_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qyr::bench::UseRatioScreens();
   int qargc = 1;
   QApplication app(qargc, argv);
   // Memory first, in a clean process: the files are written and the generated picture
@@ -335,8 +364,10 @@ int main(int argc, char** argv) {
                 std::filesystem::path(f).extension().c_str(), (rss1 - rss0) / pixels, (hwm1 - rss0) / pixels);
     delete m;
   }
-  View();
-  Landmarks();
+  for (double r : qyr::bench::PixelRatios()) {
+    View(r);
+    Landmarks(r);
+  }
   qyr::bench::Initialize(argc, argv);
   qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
@@ -356,6 +387,12 @@ int main(int argc, char** argv) {
                            {"load JPEG (1.3)", "BM_LoadJPEG", "BM_ReadJPEG_floor"},
                            {"load BMP (1.3)", "BM_LoadBMP", "BM_ReadBMP_floor"}},
                           qyr::bench::TClock::Cpu);
+  qyr::bench::PrintPixelRatios(rep,
+                               "The same paint at 1.5, 2 and 3 pixels per unit / at 1 (process CPU time, medians):",
+                               {{"repaint, magnification 1, anti-aliased", "BM_RatioRepaint1_AA"},
+                                {"repaint, magnification 1", "BM_RatioRepaint1_noAA"},
+                                {"50 000 landmarks", "BM_RatioLandmarks"}},
+                               qyr::bench::TClock::Cpu);
   benchmark::Shutdown();
   std::remove(JpegFile().c_str());
   std::remove(BmpFile().c_str());

@@ -8,6 +8,8 @@
 //  - For context only (no target; a different kind of work: lit, depth-buffered triangles
 //    on the GPU path): Qt Data Visualization's Q3DSurface with the same data rendered to
 //    an image, when the package is installed and an OpenGL context can be had.
+//  - The surface plot's frame on screens of 1.5, 2 and 3 pixels per unit against the
+//    same at 1.
 // Medians of interleaved repetitions; ratios printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,7 @@
 #endif
 
 #include "bench/bench_main.h"
+#include "bench/pixel_ratios.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
 #include "platform/SysUtils.h"
@@ -86,13 +89,41 @@ Hosted& H() {
   return *gHosted;
 }
 
-void BM_Plot3DFrame(benchmark::State& state) {
-  TPlot3D* p = H().plot;
+void TurnFrames(benchmark::State& state, TPlot3D* p) {
   double a = 15;
   for (auto _ : state) {
     a = a >= 359 ? 0 : a + 1;
     p->SetViewAngleZ(a);
   }
+}
+void BM_Plot3DFrame(benchmark::State& state) { TurnFrames(state, H().plot); }
+
+// The same surface plot alone on the screen of the benchmark's pixel ratio.
+struct TRatioPlot {
+  TForm form{nullptr};
+  TPlot3D* plot = nullptr;
+  explicit TRatioPlot(double Ratio) {
+    form.SetBounds(qyr::bench::ScreenLeft(Ratio), 0, kW + 20, kH + 20);
+    plot = new TPlot3D(&form);
+    plot->SetParent(&form);
+    plot->SetBounds(0, 0, kW, kH);
+    plot->SetSuppressPaint(true);
+    plot->GridMat()->Resize(kN, kN);
+    for (int i = 1; i <= kN; ++i)
+      for (int j = 1; j <= kN; ++j) plot->GridMat()->SetVal(i, j, Height(i, j));
+    plot->SetColorScaleLow(-1);
+    plot->SetColorScaleHigh(1);
+    plot->SetViewAngleX(60);
+    plot->SetViewAngleZ(15);
+    form.Show();
+    plot->SetSuppressPaint(false);
+  }
+};
+std::map<int, std::unique_ptr<TRatioPlot>> gRatioPlots;
+void BM_RatioPlot3DFrame(benchmark::State& state) {
+  auto& p = gRatioPlots[static_cast<int>(state.range(0))];
+  if (!p) p = std::make_unique<TRatioPlot>(qyr::bench::ArgRatio(state.range(0)));
+  TurnFrames(state, p->plot);
 }
 
 // The floor: the same projection (rotation, magnification, centre), the same cell order,
@@ -223,6 +254,7 @@ void BM_Q3DSurfaceContext(benchmark::State& state) {
 
 BENCHMARK(BM_Plot3DFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plot3DFloorPainter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RatioPlot3DFrame)->Unit(benchmark::kMillisecond)->Apply(qyr::bench::RatioArgs);
 BENCHMARK(BM_Rot3DPrepareAndPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rot3DFloorPixels)->Unit(benchmark::kMillisecond);
 #ifdef QYR_HAVE_QTDATAVIS
@@ -230,7 +262,7 @@ BENCHMARK(BM_Q3DSurfaceContext)->Unit(benchmark::kMillisecond);
 #endif
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qyr::bench::UseRatioScreens();
   QApplication app(argc, argv);
   qyr::bench::Initialize(argc, argv);
   qyr::bench::TMedianReporter rep;
@@ -240,7 +272,10 @@ int main(int argc, char** argv) {
       {{"200 x 200 surface frame / QPainter loop (target 1.5)", "BM_Plot3DFrame", "BM_Plot3DFloorPainter"},
        {"10^5 points prepared and painted / pixel loop (target 2)", "BM_Rot3DPrepareAndPaint", "BM_Rot3DFloorPixels"},
        {"Q3DSurface renderToImage / surface frame (context only)", "BM_Q3DSurfaceContext", "BM_Plot3DFrame"}});
+  qyr::bench::PrintPixelRatios(rep, "The same frame at 1.5, 2 and 3 pixels per unit / at 1 (medians):",
+                               {{"200 x 200 surface frame", "BM_RatioPlot3DFrame"}});
   gHosted.reset();
+  gRatioPlots.clear();
 #ifdef QYR_HAVE_QTDATAVIS
   graph.reset();
 #endif

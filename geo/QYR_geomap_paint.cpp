@@ -2,6 +2,8 @@
 // calibration markers, landmarks with captions, highlight, frame) and the landmark symbols.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_stretch.h"
@@ -44,9 +46,10 @@ void SquareOutline(TCanvas* C, int32_t x, int32_t y, int32_t S) {
 
 // ---------------------------------------------------------------- symbols
 
-void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element, TColor FGColor,
-                                TColor BGColor, int32_t Size, int32_t Direction, int32_t Length, bool Transparent) {
-  if (!Canvas) return;
+namespace {
+
+void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element, TColor FGColor, TColor BGColor,
+                int32_t Size, int32_t Direction, int32_t Length, bool Transparent) {
   // A landmark document may give any integer: a position or an extent beyond any canvas
   // is held where the sums below stay within the integer range.
   x = Held(x);
@@ -172,6 +175,85 @@ void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t x, int32_t y, TLandMark
       Line(Canvas, x, y - 4, x, y + 5);
       break;
   }
+}
+
+// The symbols of landmarks on a picture of several pixels per unit.  There every figure
+// goes through the painter, at a cost many times that of the same symbol on a plain
+// picture, whose lines are written straight into the rows.  A symbol's pixels depend on
+// its settings, the canvas's pen and brush and where its unit falls within a pixel, not on
+// what lies under it: each symbol is recorded once per phase (TCanvasStamp) and stamped
+// wherever it is drawn again.
+class TSymbolStamps {
+ public:
+  struct TSymbol {
+    TLandMarkElement Element;
+    TColor FGColor, BGColor;
+    int32_t Size, Direction, Length;
+    bool Transparent;
+    auto operator<=>(const TSymbol&) const = default;
+  };
+
+  // Draws S at (x, y) as DrawSymbol does, from a stamp where it can.
+  void Draw(TCanvas* C, int32_t x, int32_t y, const TSymbol& S) {
+    if (!Stamp(C, x, y, S))
+      DrawSymbol(C, x, y, S.Element, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
+  }
+
+ private:
+  // What a stamp depends on besides the symbol: the canvas's pen and brush and the phase
+  // (the canvas is the same throughout: the stamps live for one paint).
+  struct TKey {
+    TSymbol Symbol;
+    TColor PenColor;
+    TPenStyle PenStyle;
+    int32_t PenWidth;
+    TBrushStyle BrushStyle;
+    TColor BrushColor;
+    int32_t PhaseX, PhaseY;
+    auto operator<=>(const TKey&) const = default;
+  };
+
+  bool Stamp(TCanvas* C, int32_t x, int32_t y, const TSymbol& S) {
+    // Stamps hold drawings in copy mode only (and the key leaves the mode out).
+    if (!C->IsRaster() || C->Ratio() == 1.0 || C->Pen()->Mode() != TPenMode::pmCopy) return false;
+    const int32_t q = TCanvasStamp::Period(C->Ratio());
+    if (q == 0) return false;
+    // The symbol's reach in units about its origin, with room for the halo of the plus and
+    // the cross and for the pen.
+    const bool arrow = S.Element == TLandMarkElement::lmArrowFrom || S.Element == TLandMarkElement::lmArrowTo;
+    const int64_t reach =
+        std::max<int64_t>({std::llabs(int64_t{S.Size}), arrow ? std::llabs(int64_t{S.Length}) : 0, 5}) + 3 +
+        C->Pen()->Width();
+    if (reach > 64) return false;
+    const TPen* pen = C->Pen();
+    const TBrush* brush = C->Brush();
+    const TKey key{S,
+                   pen->Color(),
+                   pen->Style(),
+                   pen->Width(),
+                   brush->Style(),
+                   brush->Color(),
+                   ((x % q) + q) % q,
+                   ((y % q) + q) % q};
+    auto it = FStamps.find(key);
+    if (it == FStamps.end()) {
+      it = FStamps.emplace(key, TCanvasStamp()).first;
+      (void)it->second.Record(*C, x, y, static_cast<int32_t>(reach), [&S](TCanvas* c, int32_t X, int32_t Y) {
+        DrawSymbol(c, X, Y, S.Element, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
+      });
+    }
+    return it->second.Recorded() && it->second.Stamp(C, x, y);
+  }
+
+  std::map<TKey, TCanvasStamp> FStamps;
+};
+
+}  // namespace
+
+void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element, TColor FGColor,
+                                TColor BGColor, int32_t Size, int32_t Direction, int32_t Length, bool Transparent) {
+  if (!Canvas) return;
+  DrawSymbol(Canvas, x, y, Element, FGColor, BGColor, Size, Direction, Length, Transparent);
 }
 
 // ---------------------------------------------------------------- painting
@@ -315,20 +397,29 @@ static void StretchPart(TBitmap* Dst, TCanvas* C, TBitmap* Src, double L, double
   const int32_t dl = Round32((cl - L) * sx), dt = Round32((ct - T) * sy);
   const int32_t dr = Round32((cr - L) * sx), db = Round32((cb - T) * sy);
   if (dr <= dl || db <= dt) return fillAll();
+  auto fillBeside = [&] {
+    if (!Fill) return;
+    if (dt > 0) C->FillRect(TRect(0, 0, W, dt));
+    if (db < H) C->FillRect(TRect(0, db, W, H));
+    if (dl > 0) C->FillRect(TRect(0, dt, dl, db));
+    if (dr < W) C->FillRect(TRect(dr, dt, W, db));
+  };
   // The rows of both pictures directly when they allow it (one pixel per unit); the canvas
   // otherwise.
   if (Dst && Dst->PixelFormat() == TPixelFormat::pf15bit && Dst->PixelRatio() == 1.0 &&
       detail::MapPixelBytes(Src->PixelFormat()) != 0) {
-    if (Fill) {
-      if (dt > 0) C->FillRect(TRect(0, 0, W, dt));
-      if (db < H) C->FillRect(TRect(0, db, W, H));
-      if (dl > 0) C->FillRect(TRect(0, dt, dl, db));
-      if (dr < W) C->FillRect(TRect(dr, dt, W, db));
-    }
+    fillBeside();
     detail::StretchInto15(Dst, dl, dt, dr, db, Src, cl, ct, cr, cb, Smooth, Screen, ScreenDone);
     return;
   }
-  fillAll();
+  // On a picture the image covers every pixel of its rectangle when its edges fall on
+  // pixel edges: the brush is needed only beside it.
+  const double ratio = C->Ratio();
+  const auto onEdge = [ratio](int32_t v) { return v * ratio == std::floor(v * ratio); };
+  if (C->IsRaster() && onEdge(dl) && onEdge(dt) && onEdge(dr) && onEdge(db))
+    fillBeside();
+  else
+    fillAll();
   C->SetStretchBltMode(Smooth ? TStretchMode::smHalftone : TStretchMode::smColorOnColor);
   C->CopyRect(
       TRect(dl, dt, dr, db), Src->Canvas(),
@@ -564,6 +655,8 @@ bool TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
     }
     if (count > FLMRandSampleLimit) p = static_cast<double>(FLMRandSampleLimit) / static_cast<double>(count);
   }
+  // On a picture of several pixels per unit, symbols seen before are stamped.
+  TSymbolStamps stamps;
   for (int32_t i = 0; i < FNumLandMarks; ++i) {
     // A handler may change the landmarks: the entry is copied before it is handed out.
     if (i >= FNumLandMarks) break;
@@ -582,7 +675,7 @@ bool TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
     if (handled || !(P.X > 0 && P.X < W && P.Y > 0 && P.Y < H)) continue;
     const TLandMark& M = FLandMarks[static_cast<std::size_t>(i)];
     const TSymbolProperties& S = M.SymbolProps;
-    DrawLandMarkSymbolOnCanvas(C, P.X, P.Y, S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
+    stamps.Draw(C, P.X, P.Y, {S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent});
     if (!M.Caption.Text.empty()) DrawLandMarkCaption(C, P, M.Caption);
   }
   if (!RaiseEvent(this, OnDataRendered, this, C)) return false;
@@ -595,8 +688,7 @@ bool TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
       if (!RaiseEvent(this, OnDrawLandmark, this, handled, C, P, L)) return false;
       if (!handled && P.X > 0 && P.X < W && P.Y > 0 && P.Y < H) {
         const TSymbolProperties& S = L.SymbolProps;
-        DrawLandMarkSymbolOnCanvas(C, P.X, P.Y, S.Kind, FHighLMColFG, FHighLMColBG, S.Size, S.Direction, S.Length,
-                                   FHighLMTrans);
+        stamps.Draw(C, P.X, P.Y, {S.Kind, FHighLMColFG, FHighLMColBG, S.Size, S.Direction, S.Length, FHighLMTrans});
       }
     }
   }

@@ -379,6 +379,11 @@ class TCanvas : public TPersistent {
   // makes whole rows itself.  Only on an unmapped, unclipped 32-bit image that contains R;
   // false otherwise, and nothing is written.  OnChanging and OnChange come around the rows.
   bool WriteRows32(const TRect& R, const std::function<void(int32_t Y, uint32_t* Row)>& Fill);
+  // Lets Write change the pixels of the image target itself, of any format and pixel ratio
+  // (for code that writes the image's pixels as the canvas would draw them).  OnChanging
+  // and OnChange come around it; a batch's painter is closed first.  False, and nothing is
+  // written, on any other target or when a handler of OnChanging freed the canvas.
+  bool WriteImage(const std::function<void(QImage& Image)>& Write);
 
   // The font as a QFont for this device.
   QFont QtFont() const;
@@ -477,6 +482,54 @@ class TDevicePixels {
  private:
   TCanvas* FCanvas;
   double FRatio = 1.0;
+};
+
+// The pixels a drawing leaves on a picture, recorded to be set again elsewhere: for a figure
+// drawn many times over (a symbol, a mark) on a picture of several pixels per unit, where
+// the painter draws each figure at a cost many times its pixels.  The canvas draws with
+// opaque colours and without smoothing, so a drawing in copy mode with a solid or clear
+// brush leaves pixels that depend only on the drawing, the canvas's pen and brush and where
+// its origin falls within a pixel (its phase), not on what lies under it.  Record draws it
+// once onto two small pictures of the same kind over two backgrounds, to tell its pixels;
+// Stamp sets them at any origin of the same phase, and leaves the canvas's pen (colour,
+// width, style), brush and pen position as the drawing left them.  The drawing keeps the
+// pen's mode and draws nothing but figures.
+class TCanvasStamp {
+ public:
+  // Records Draw(canvas, X, Y) as it would draw on Like at (X, Y), the whole drawing within
+  // Reach units of (X, Y).  False when it cannot be recorded: Like is no unmapped,
+  // unclipped picture of 15, 16, 24 or 32 bits whose phases repeat within 64 units, its pen
+  // does not copy or its brush has a pattern, or Reach exceeds 64.
+  bool Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach,
+              const std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>& Draw);
+  bool Recorded() const { return FRecorded; }
+  // Sets the recorded pixels with the drawing's origin at (X, Y) of Canvas, between its
+  // OnChanging and OnChange, and gives the canvas the pen, brush and pen position the
+  // drawing left.  False, with nothing done, when Canvas is not like the recorded one, (X, Y)
+  // has another phase or the pixels do not lie inside the picture.
+  bool Stamp(TCanvas* Canvas, int32_t X, int32_t Y) const;
+  // The units after which the phases of a picture of Ratio pixels per unit repeat: the
+  // fewest that make whole pixels; 0 when no count up to 64 does.
+  static int32_t Period(double Ratio);
+
+ private:
+  // Count pixels from (X, Y) relative to the pixel of the origin; their bytes at Offset.
+  struct TSpan {
+    int32_t X, Y, Count;
+    size_t Offset;
+  };
+  bool FRecorded = false;
+  double FRatio = 0;
+  int FFormat = 0;
+  int32_t FPeriod = 0, FPhaseX = 0, FPhaseY = 0;
+  std::vector<TSpan> FSpans;
+  std::vector<uint8_t> FBytes;
+  int32_t FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;  // the pixels covered, relative
+  TColor FPenColor = clBlack, FBrushColor = clWhite;
+  int32_t FPenWidth = 1;
+  TPenStyle FPenStyle = TPenStyle::psSolid;
+  TBrushStyle FBrushStyle = TBrushStyle::bsSolid;
+  std::optional<TPoint> FPenPos;  // relative to the origin, when the drawing moved it
 };
 
 // A canvas on any paint device (an SVG generator, a QPicture, a printer of the caller's

@@ -13,10 +13,11 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "platform/QtGraphics.h"
 
@@ -1646,24 +1647,170 @@ void TCanvas::StretchDraw(const TRect& R, const TGraphic* Graphic) {
   Graphic->Draw(this, R);
 }
 
-// Whether a 1:1 copy of SourceRect of Source to Dest lies inside both images and can go
-// straight through the rows: the same format row by row, 15 bits into 32 bits pixel by
-// pixel (each channel widened as the painter widens it).
-static bool DirectCopyFits(const TCanvas& C, const TRect& Dest, const QImage& Source, const TRect& SourceRect) {
-  const QImage* di = C.Image();
-  if (!di || C.Mapped() || C.Clipping() || C.CopyMode() != cmSrcCopy || di->isNull()) return false;
-  if (Source.devicePixelRatio() != 1.0 || di->devicePixelRatio() != 1.0) return false;
-  const int w = Dest.Right - Dest.Left, h = Dest.Bottom - Dest.Top;
-  if (w <= 0 || h <= 0 || SourceRect.Right - SourceRect.Left != w || SourceRect.Bottom - SourceRect.Top != h)
-    return false;
-  if (!Source.rect().contains(QRect(SourceRect.Left, SourceRect.Top, w, h)) ||
-      !di->rect().contains(QRect(Dest.Left, Dest.Top, w, h)))
-    return false;
-  const QImage::Format sf = Source.format(), df = di->format();
+// Whether the pixels of Source can be copied into Dest row by row as the painter draws
+// them 1:1: the same format row by row, 15 bits into 32 bits pixel by pixel (each channel
+// widened as the painter widens it), 24 or 32 bits into 15 (each channel cut to its top
+// five bits, as the painter cuts it).
+static bool RowsCopyable(const QImage& Source, const QImage& Dest) {
+  const QImage::Format sf = Source.format(), df = Dest.format();
   const bool same = sf == df && (sf == QImage::Format_RGB32 || sf == QImage::Format_RGB555 ||
                                  sf == QImage::Format_RGB16 || sf == QImage::Format_BGR888 ||
                                  sf == QImage::Format_RGB888);
-  return same || (sf == QImage::Format_RGB555 && df == QImage::Format_RGB32);
+  return same || (sf == QImage::Format_RGB555 && df == QImage::Format_RGB32) ||
+         ((sf == QImage::Format_RGB32 || sf == QImage::Format_BGR888) && df == QImage::Format_RGB555);
+}
+
+// Widens N pixels of 15 bits into 32 (alpha 255), each channel c as (c << 3) | (c >> 2), as
+// the painter widens them.  In blocks of 16, which the compiler turns into vector code.
+static void Widen15Row(const uint16_t* __restrict Src, uint32_t* __restrict Dst, int N) {
+  const auto widen = [](uint32_t v) {
+    const uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
+    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+  };
+  int x = 0;
+  for (; x + 16 <= N; x += 16)
+    for (int k = 0; k < 16; ++k) Dst[x + k] = widen(Src[x + k]);
+  for (; x < N; ++x) Dst[x] = widen(Src[x]);
+}
+
+// Copies the pixels Area of Source to Dest with their top left pixel at At; both lie inside
+// their images and RowsCopyable holds.
+static void CopyPixelRows(const QImage& Source, const QRect& Area, QImage& Dest, QPoint At) {
+  const bool same = Source.format() == Dest.format();
+  const int bpp = Source.depth() / 8;
+  for (int y = 0; y < Area.height(); ++y) {
+    const uchar* src = Source.constScanLine(Area.top() + y) + static_cast<std::ptrdiff_t>(Area.left()) * bpp;
+    uchar* dst = Dest.scanLine(At.y() + y);
+    if (same) {
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(At.x()) * bpp, src, static_cast<std::size_t>(Area.width()) * bpp);
+      continue;
+    }
+    if (Dest.format() == QImage::Format_RGB555) {
+      // Bytes blue, green, red of either source format.
+      auto* d16 = reinterpret_cast<uint16_t*>(dst) + At.x();
+      for (int x = 0; x < Area.width(); ++x) {
+        const uchar* px = src + x * bpp;
+        d16[x] = static_cast<uint16_t>(((px[2] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[0] >> 3));
+      }
+      continue;
+    }
+    Widen15Row(reinterpret_cast<const uint16_t*>(src), reinterpret_cast<uint32_t*>(dst) + At.x(), Area.width());
+  }
+}
+
+// Which source column and row each pixel of an enlargement shows: the painter's choice
+// when it enlarges a picture without smoothing.
+struct TEnlargement {
+  std::vector<int> Columns, Rows;
+};
+
+// The painter's scaling of whole rows (pictures of 32 bits): from half a step, in steps of
+// StepX and StepY pixels in 16.16 fixed point, over W x H pixels.
+static TEnlargement ScaledRows(int W, int H, int64_t StepX, int64_t StepY) {
+  TEnlargement e;
+  e.Columns.resize(static_cast<size_t>(W));
+  e.Rows.resize(static_cast<size_t>(H));
+  for (int i = 0; i < W; ++i) e.Columns[static_cast<size_t>(i)] = static_cast<int>((StepX / 2 + i * StepX) >> 16);
+  for (int j = 0; j < H; ++j) e.Rows[static_cast<size_t>(j)] = static_cast<int>((StepY / 2 + j * StepY) >> 16);
+  return e;
+}
+
+// The painter's step through a picture of From pixels drawn over To pixels.
+static int64_t EnlargeStep(double From, double To) { return static_cast<int64_t>(0x10000 / (To / From)); }
+
+// The painter's general fetch (pictures of 24 bits) when it enlarges a picture of SW x SH
+// pixels over the W x H device pixels from Origin on, ToDevice mapping the picture's pixels
+// to the device's: it maps the middle of a device pixel back through the inverse of
+// ToDevice nudged by 1/65536 of a pixel, anew for every run of up to 2048 pixels of a row,
+// and steps along the run in 16.16 fixed point.
+static TEnlargement FetchedRows(const QTransform& ToDevice, QPoint Origin, int W, int H, int SW, int SH) {
+  QTransform nudge;
+  nudge.translate(1.0 / 65536, 1.0 / 65536);
+  const QTransform inv = (nudge * ToDevice).inverted();
+  constexpr double kFixed = 65536.0;
+  constexpr int kRun = 2048;
+  TEnlargement e;
+  e.Columns.resize(static_cast<size_t>(W));
+  e.Rows.resize(static_cast<size_t>(H));
+  const int step = static_cast<int>(inv.m11() * kFixed);
+  int fx = 0;
+  for (int i = 0; i < W; ++i, fx += step) {
+    if (i % kRun == 0) fx = static_cast<int>((inv.m11() * (Origin.x() + i + 0.5) + inv.dx()) * kFixed);
+    e.Columns[static_cast<size_t>(i)] = std::clamp(fx >> 16, 0, SW - 1);
+  }
+  for (int j = 0; j < H; ++j) {
+    const int fy = static_cast<int>((inv.m22() * (Origin.y() + j + 0.5) + inv.dy()) * kFixed);
+    e.Rows[static_cast<size_t>(j)] = std::clamp(fy >> 16, 0, SH - 1);
+  }
+  return e;
+}
+
+// Source (32 or 24 bits) enlarged as E says into Dest with its top left pixel at At, inside
+// Dest, of the same format or of 15 bits (each pixel as CopyPixelRows writes it).
+static void EnlargeRows(const QImage& Source, const TEnlargement& E, QImage& Dest, QPoint At) {
+  const int W = static_cast<int>(E.Columns.size()), sbpp = Source.depth() / 8, dbpp = Dest.depth() / 8;
+  const bool same = Source.format() == Dest.format();
+  int last = -1;
+  for (int j = 0; j < static_cast<int>(E.Rows.size()); ++j) {
+    const int sy = E.Rows[static_cast<size_t>(j)];
+    uchar* dst = Dest.scanLine(At.y() + j) + static_cast<std::ptrdiff_t>(At.x()) * dbpp;
+    if (sy == last) {
+      std::memcpy(dst, Dest.constScanLine(At.y() + j - 1) + static_cast<std::ptrdiff_t>(At.x()) * dbpp,
+                  static_cast<size_t>(W) * dbpp);
+      continue;
+    }
+    last = sy;
+    const uchar* src = Source.constScanLine(sy);
+    if (same && sbpp == 4) {
+      const auto* s32 = reinterpret_cast<const uint32_t*>(src);
+      auto* d32 = reinterpret_cast<uint32_t*>(dst);
+      for (int i = 0; i < W; ++i) d32[i] = s32[E.Columns[static_cast<size_t>(i)]];
+    } else if (same) {
+      for (int i = 0; i < W; ++i) std::memcpy(dst + i * dbpp, src + E.Columns[static_cast<size_t>(i)] * sbpp, sbpp);
+    } else {
+      auto* d16 = reinterpret_cast<uint16_t*>(dst);
+      for (int i = 0; i < W; ++i) {
+        const uchar* px = src + E.Columns[static_cast<size_t>(i)] * sbpp;
+        d16[i] = static_cast<uint16_t>(((px[2] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[0] >> 3));
+      }
+    }
+  }
+}
+
+// The pixels of a unit coordinate on an image of Ratio pixels per unit, when it falls on a
+// pixel's edge.
+static std::optional<int64_t> WholePixels(int32_t Units, double Ratio) {
+  const double v = Units * Ratio;
+  if (v != std::floor(v) || std::fabs(v) > 1e9) return std::nullopt;
+  return static_cast<int64_t>(v);
+}
+
+// Where a 1:1 copy of SourceRect of Source to Dest can go straight through the rows: the
+// pixels of the source and the top left pixel they go to.  Both pictures hold the same
+// number of pixels per unit, the rectangles fall on pixel edges and lie inside the images.
+struct TDirectCopy {
+  QRect From;
+  QPoint To;
+};
+static std::optional<TDirectCopy> DirectCopyFits(const TCanvas& C, const TRect& Dest, const QImage& Source,
+                                                 const TRect& SourceRect) {
+  const QImage* di = C.Image();
+  if (!di || C.Mapped() || C.Clipping() || C.CopyMode() != cmSrcCopy || di->isNull()) return std::nullopt;
+  const double r = di->devicePixelRatio();
+  if (Source.devicePixelRatio() != r || !RowsCopyable(Source, *di)) return std::nullopt;
+  const int64_t w = int64_t{Dest.Right} - Dest.Left, h = int64_t{Dest.Bottom} - Dest.Top;
+  if (w <= 0 || h <= 0 || int64_t{SourceRect.Right} - SourceRect.Left != w ||
+      int64_t{SourceRect.Bottom} - SourceRect.Top != h)
+    return std::nullopt;
+  const auto sl = WholePixels(SourceRect.Left, r), st = WholePixels(SourceRect.Top, r),
+             sr = WholePixels(SourceRect.Right, r), sb = WholePixels(SourceRect.Bottom, r),
+             dl = WholePixels(Dest.Left, r), dt = WholePixels(Dest.Top, r);
+  if (!sl || !st || !sr || !sb || !dl || !dt) return std::nullopt;
+  const QRect from(static_cast<int>(*sl), static_cast<int>(*st), static_cast<int>(*sr - *sl),
+                   static_cast<int>(*sb - *st));
+  const QRect to(static_cast<int>(*dl), static_cast<int>(*dt), from.width(), from.height());
+  if (!Source.rect().contains(from) || !di->rect().contains(to)) return std::nullopt;
+  return TDirectCopy{from, to.topLeft()};
 }
 
 // A 1:1 copy between images straight through the rows.  False when the copy needs the
@@ -1676,30 +1823,13 @@ static bool CopyRowsDirect(TCanvas& C, const TRect& Dest, const TCanvas* Source,
   if (!RaiseEvent(&C, C.OnChanging, &C)) return true;  // the canvas was freed: nothing more is done
   // The handler may have resized or replaced the picture under the canvas, or changed its
   // settings: the painter copies what still fits.
-  if (!DirectCopyFits(C, Dest, si, SourceRect)) {
+  const auto fit = DirectCopyFits(C, Dest, si, SourceRect);
+  if (!fit) {
     C.DrawImage(Dest, si, SourceRect, false, clNone, false);
     return true;
   }
   C.ReleasePainter();
-  QImage* di = C.Image();
-  const bool same = si.format() == di->format();
-  const int w = Dest.Right - Dest.Left, h = Dest.Bottom - Dest.Top;
-  const int bpp = si.depth() / 8;
-  for (int y = 0; y < h; ++y) {
-    const uchar* src = si.constScanLine(SourceRect.Top + y) + static_cast<std::ptrdiff_t>(SourceRect.Left) * bpp;
-    uchar* dst = di->scanLine(Dest.Top + y);
-    if (same) {
-      std::memcpy(dst + static_cast<std::ptrdiff_t>(Dest.Left) * bpp, src, static_cast<std::size_t>(w) * bpp);
-      continue;
-    }
-    const auto* s16 = reinterpret_cast<const uint16_t*>(src);
-    auto* d32 = reinterpret_cast<uint32_t*>(dst) + Dest.Left;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t v = s16[x];
-      const uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
-      d32[x] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
-    }
-  }
+  CopyPixelRows(si, fit->From, *C.Image(), fit->To);
   (void)RaiseEvent(&C, C.OnChange, &C);
   return true;
 }
@@ -1724,6 +1854,169 @@ bool TCanvas::WriteRows32(const TRect& R, const std::function<void(int32_t Y, ui
   ReleasePainter();
   for (int32_t y = R.Top; y < R.Bottom; ++y) Fill(y, reinterpret_cast<uint32_t*>(FImage->scanLine(y)) + R.Left);
   Changed();
+  return true;
+}
+
+bool TCanvas::WriteImage(const std::function<void(QImage& Image)>& Write) {
+  if (!FImage || FImage->isNull()) return false;
+  // A handler of the notice may have freed the canvas, or taken its image away.
+  if (!Changing() || !FImage || FImage->isNull()) return false;
+  ReleasePainter();
+  Write(*FImage);
+  Changed();
+  return true;
+}
+
+// ---------------------------------------------------------------- stamps
+
+int32_t TCanvasStamp::Period(double Ratio) {
+  if (!(Ratio > 0) || std::floor(Ratio * 64) != Ratio * 64) return 0;
+  for (int32_t q = 1; q <= 64; ++q)
+    if (std::floor(Ratio * q) == Ratio * q) return q;
+  return 0;
+}
+
+namespace {
+// The pixel format of a picture whose rows the stamps copy, pfCustom for any other.
+TPixelFormat StampFormat(const QImage& Img) {
+  switch (Img.format()) {
+    case QImage::Format_RGB555: return TPixelFormat::pf15bit;
+    case QImage::Format_RGB16: return TPixelFormat::pf16bit;
+    case QImage::Format_BGR888: return TPixelFormat::pf24bit;
+    case QImage::Format_RGB32: return TPixelFormat::pf32bit;
+    default: return TPixelFormat::pfCustom;
+  }
+}
+
+int32_t Phase(int32_t V, int32_t Period) { return static_cast<int32_t>(((V % Period) + Period) % Period); }
+}  // namespace
+
+bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach,
+                          const std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>& Draw) {
+  *this = TCanvasStamp();
+  const QImage* img = Like.Image();
+  if (!img || img->isNull() || Like.Mapped() || Like.Clipping() || Reach < 0 || Reach > 64) return false;
+  const TBrushStyle bs = Like.Brush()->Style();
+  if (Like.Pen()->Mode() != TPenMode::pmCopy || (bs != TBrushStyle::bsSolid && bs != TBrushStyle::bsClear))
+    return false;
+  const double r = img->devicePixelRatio();
+  const int32_t q = Period(r);
+  const TPixelFormat format = StampFormat(*img);
+  if (q == 0 || format == TPixelFormat::pfCustom) return false;
+  const int32_t px = Phase(X, q), py = Phase(Y, q);
+  // The origin lies a whole number of periods in, so that the scratch pictures have the
+  // phase of (X, Y).
+  const int32_t at = (Reach + 1 + q - 1) / q * q;
+  const int32_t units = 2 * at + q + 2;
+  // A pen position no drawing gives: still there afterwards, the drawing left it alone.
+  const TPoint unmoved{INT32_MIN, INT32_MIN};
+  TBitmap scratch[2];
+  TPoint penPos;
+  for (int k = 0; k < 2; ++k) {
+    TBitmap& b = scratch[k];
+    b.SetPixelFormat(format);
+    b.SetPixelRatio(r);
+    b.SetSize(units, units);
+    TCanvas* c = b.Canvas();
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    c->Brush()->SetColor(k == 0 ? clBlack : clWhite);
+    c->FillRect(TRect(0, 0, units, units));
+    c->Pen()->Assign(Like.Pen());
+    c->Brush()->Assign(Like.Brush());
+    c->Font()->Assign(Like.Font());
+    c->SetPenPos(unmoved);
+    Draw(c, at + px, at + py);
+    if (k == 0) {
+      FPenColor = c->Pen()->Color();
+      FPenWidth = c->Pen()->Width();
+      FPenStyle = c->Pen()->Style();
+      FBrushColor = c->Brush()->Color();
+      FBrushStyle = c->Brush()->Style();
+      penPos = c->PenPos();
+    }
+  }
+  const QImage& a = scratch[0].Image();
+  const QImage& w = scratch[1].Image();
+  if (a.format() != img->format() || w.format() != img->format()) return false;
+  const int bpp = a.depth() / 8;
+  // The backgrounds as the pictures hold them, and the pixel of the origin.
+  const uchar* groundA = a.constScanLine(0);
+  const uchar* groundW = w.constScanLine(0);
+  const auto ox = static_cast<int32_t>(std::llround((at + px) * r)),
+             oy = static_cast<int32_t>(std::llround((at + py) * r));
+  FLeft = FTop = INT32_MAX;
+  FRight = FBottom = INT32_MIN;
+  for (int yy = 0; yy < a.height(); ++yy) {
+    const uchar* ra = a.constScanLine(yy);
+    const uchar* rw = w.constScanLine(yy);
+    const bool edgeRow = yy == 0 || yy == a.height() - 1;
+    int32_t run = -1;
+    for (int xx = 0; xx <= a.width(); ++xx) {
+      const bool covered = xx < a.width() && (std::memcmp(ra + xx * bpp, groundA, bpp) != 0 ||
+                                              std::memcmp(rw + xx * bpp, groundW, bpp) != 0);
+      // Pixels along the scratch's edge: the drawing reaches beyond Reach.
+      if (covered && (edgeRow || xx == 0 || xx == a.width() - 1)) {
+        *this = TCanvasStamp();
+        return false;
+      }
+      // A pixel that differs from both backgrounds holds the same value over both, unless
+      // the drawing combined its colours with what lay under it.
+      if (covered && std::memcmp(ra + xx * bpp, groundA, bpp) != 0 && std::memcmp(rw + xx * bpp, groundW, bpp) != 0 &&
+          std::memcmp(ra + xx * bpp, rw + xx * bpp, bpp) != 0) {
+        *this = TCanvasStamp();
+        return false;
+      }
+      if (covered && run < 0) run = xx;
+      if (covered || run < 0) continue;
+      const TSpan sp{run - ox, yy - oy, xx - run, FBytes.size()};
+      for (int32_t i = run; i < xx; ++i) {
+        const uchar* v = std::memcmp(ra + i * bpp, groundA, bpp) != 0 ? ra + i * bpp : rw + i * bpp;
+        FBytes.insert(FBytes.end(), v, v + bpp);
+      }
+      FSpans.push_back(sp);
+      FLeft = std::min(FLeft, sp.X);
+      FRight = std::max(FRight, sp.X + sp.Count);
+      FTop = std::min(FTop, sp.Y);
+      FBottom = std::max(FBottom, sp.Y + 1);
+      run = -1;
+    }
+  }
+  if (FSpans.empty()) FLeft = FTop = FRight = FBottom = 0;
+  if (!(penPos == unmoved)) FPenPos = TPoint{penPos.X - (at + px), penPos.Y - (at + py)};
+  FRatio = r;
+  FFormat = static_cast<int>(img->format());
+  FPeriod = q;
+  FPhaseX = px;
+  FPhaseY = py;
+  FRecorded = true;
+  return true;
+}
+
+bool TCanvasStamp::Stamp(TCanvas* Canvas, int32_t X, int32_t Y) const {
+  if (!FRecorded || !Canvas) return false;
+  const QImage* img = Canvas->Image();
+  if (!img || img->isNull() || Canvas->Mapped() || Canvas->Clipping() || img->devicePixelRatio() != FRatio ||
+      static_cast<int>(img->format()) != FFormat || Phase(X, FPeriod) != FPhaseX || Phase(Y, FPeriod) != FPhaseY)
+    return false;
+  // The pixel of the origin: whole, as the phase is the recorded one.
+  const int64_t ox = std::llround(X * FRatio), oy = std::llround(Y * FRatio);
+  if (ox + FLeft < 0 || oy + FTop < 0 || ox + FRight > img->width() || oy + FBottom > img->height()) return false;
+  // A handler of the canvas's notice may free it: then it is not touched again.
+  const TAlive alive(Canvas);
+  if (!FSpans.empty())
+    (void)Canvas->WriteImage([&](QImage& Img) {
+      const int bpp = Img.depth() / 8;
+      for (const TSpan& sp : FSpans)
+        std::memcpy(Img.scanLine(static_cast<int>(oy + sp.Y)) + (ox + sp.X) * bpp, FBytes.data() + sp.Offset,
+                    static_cast<size_t>(sp.Count) * bpp);
+    });
+  if (alive.Gone()) return true;
+  Canvas->Pen()->SetColor(FPenColor);
+  Canvas->Pen()->SetWidth(FPenWidth);
+  Canvas->Pen()->SetStyle(FPenStyle);
+  Canvas->Brush()->SetColor(FBrushColor);
+  Canvas->Brush()->SetStyle(FBrushStyle);
+  if (FPenPos) Canvas->SetPenPos(TPoint{X + FPenPos->X, Y + FPenPos->Y});
   return true;
 }
 
@@ -1785,8 +2078,18 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
         QRect(QPoint(static_cast<int>(std::floor(sr.left() * sratio)), static_cast<int>(std::floor(sr.top() * sratio))),
               QPoint(static_cast<int>(std::floor((sr.right() + 1) * sratio)) - 1,
                      static_cast<int>(std::floor((sr.bottom() + 1) * sratio)) - 1));
-  QImage src = sr == held.rect() ? held : held.copy(sr);
-  held = QImage();  // a copy onto its own canvas then paints without copying the whole picture
+  QImage src;
+  if (sr == held.rect()) {
+    src = held;
+  } else if (held.depth() >= 16 && held.rect().contains(sr) && FImage && held.constBits() != FImage->constBits()) {
+    // A part of another picture is read where it lies (the picture stays held meanwhile).
+    src = QImage(held.constBits() + sr.top() * held.bytesPerLine() + sr.left() * (held.depth() / 8), sr.width(),
+                 sr.height(), held.bytesPerLine(), held.format());
+    src.setDevicePixelRatio(sratio);
+  } else {
+    src = held.copy(sr);
+    held = QImage();  // a copy onto its own canvas then paints without copying the whole picture
+  }
   if (src.isNull()) return;
   bool flipH = d.Width() < 0, flipV = d.Height() < 0;
   if (flipH || flipV) src = src.mirrored(flipH, flipV);
@@ -1812,6 +2115,17 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     Changed();
     return;
   }
+  // Where a picture of W x H pixels as fine as the canvas goes 1:1 into the image, as the
+  // painter would copy it: its top left pixel, when the unit falls on a pixel's edge.
+  const auto directAt = [&](int W, int H, double PictureRatio, const QImage& Like) -> std::optional<QPoint> {
+    if (Transparent || FCopyMode != cmSrcCopy || FMapped || FClipping || PictureRatio != Ratio() ||
+        !RowsCopyable(Like, *FImage))
+      return std::nullopt;
+    const auto x = WholePixels(nd.Left, Ratio()), y = WholePixels(nd.Top, Ratio());
+    if (!x || !y || !FImage->rect().contains(QRect(static_cast<int>(*x), static_cast<int>(*y), W, H)))
+      return std::nullopt;
+    return QPoint(static_cast<int>(*x), static_cast<int>(*y));
+  };
   if (src.width() != static_cast<int>(std::lround(dw * sratio)) ||
       src.height() != static_cast<int>(std::lround(dh * sratio))) {
     // A stretched plain picture is made at the canvas's resolution, so that on a
@@ -1819,9 +2133,53 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     // own.  Drawn at its own size, a picture is drawn as it is.
     const double fine = sratio == 1.0 ? Ratio() : sratio;
     bool smooth = FStretchMode == TStretchMode::smHalftone;
-    src = src.scaled(static_cast<int>(std::lround(dw * fine)), static_cast<int>(std::lround(dh * fine)),
-                     Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    const int sw = static_cast<int>(std::lround(dw * fine)), sh = static_cast<int>(std::lround(dh * fine));
+    const bool rgb32 = src.format() == QImage::Format_RGB32, bgr24 = src.format() == QImage::Format_BGR888;
+    if (!smooth && (rgb32 || bgr24) && sw >= src.width() && sh >= src.height()) {
+      // Enlarged pixel by pixel straight into the image (a plain chart area or a map on a
+      // finer screen): the pixels the enlarged picture would have there.
+      if (const auto at = directAt(sw, sh, fine, src)) {
+        ReleasePainter();
+        // QImage::scaled draws the picture scaled onto a new one with the painter.
+        const QTransform scale =
+            QTransform::fromScale(static_cast<double>(sw) / src.width(), static_cast<double>(sh) / src.height());
+        EnlargeRows(src,
+                    rgb32 ? ScaledRows(sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh))
+                          : FetchedRows(scale, QPoint(0, 0), sw, sh, src.width(), src.height()),
+                    *FImage, *at);
+        Changed();
+        return;
+      }
+    }
+    src = src.scaled(sw, sh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     src.setDevicePixelRatio(fine);
+  } else if (const bool rgb32 = src.format() == QImage::Format_RGB32 && FImage->format() == QImage::Format_RGB32;
+             sratio == 1.0 && Ratio() != 1.0 && (rgb32 || src.format() == QImage::Format_BGR888) &&
+             std::floor(Ratio() * 64) == Ratio() * 64) {
+    // A plain picture on a finer image: the painter enlarges it over the pixels whose
+    // middles lie in its rectangle, scaling whole rows of 32 bits, fetching others.  (The
+    // ratio a multiple of 1/64, so that every product here is exact.)
+    const int sw = static_cast<int>(std::floor(src.width() * Ratio() + 0.5)),
+              sh = static_cast<int>(std::floor(src.height() * Ratio() + 0.5));
+    if (const auto at = directAt(sw, sh, Ratio(), src)) {
+      ReleasePainter();
+      QTransform toDevice = QTransform::fromScale(Ratio(), Ratio());
+      toDevice.translate(nd.Left, nd.Top);
+      EnlargeRows(src,
+                  rgb32 ? ScaledRows(sw, sh, EnlargeStep(1.0, Ratio()), EnlargeStep(1.0, Ratio()))
+                        : FetchedRows(toDevice, *at, sw, sh, src.width(), src.height()),
+                  *FImage, *at);
+      Changed();
+      return;
+    }
+  }
+  if (const auto at = directAt(src.width(), src.height(), src.devicePixelRatio(), src)) {
+    // A picture as fine as the canvas: the painter would copy its pixels 1:1, the rows do
+    // the same.
+    ReleasePainter();
+    CopyPixelRows(src, src.rect(), *FImage, *at);
+    Changed();
+    return;
   }
   {
     TCanvasPainter cp(*this, false, true);

@@ -1,0 +1,304 @@
+// Pictures copied and enlarged through the rows on images of several pixels per unit, and
+// drawings stamped from their recorded pixels: every copy gives the pixels the painter
+// gives, every stamp the pixels of the drawing.  The painter's own result is had by drawing
+// the same on a canvas clipped to a rectangle around the whole picture (a clipped canvas
+// always draws through the painter, and this clip cuts nothing).
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Graphics.h"
+
+using namespace qyr;
+
+namespace {
+
+constexpr double kRowRatios[] = {1.0, 1.25, 1.5, 2.0, 3.0};
+
+// A picture of W x H units at Ratio, of pixel format Format, full of distinct colours (so
+// that a pixel taken from the wrong place shows).
+std::unique_ptr<TBitmap> Speckled(int32_t W, int32_t H, double Ratio, TPixelFormat Format, uint32_t Seed) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(TPixelFormat::pf32bit);
+  b->SetPixelRatio(Ratio);
+  b->SetSize(W, H);
+  QImage& img = b->Image();
+  uint32_t s = Seed;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      s = s * 1664525u + 1013904223u;
+      img.setPixel(x, y, 0xFF000000u | (s >> 8));
+    }
+  b->SetPixelFormat(Format);
+  return b;
+}
+
+std::string RowsBitsOf(TPixelFormat Format) {
+  return Format == TPixelFormat::pf15bit ? "15" : Format == TPixelFormat::pf24bit ? "24" : "32";
+}
+
+struct TOutcome {
+  QImage Image;
+  int Changes = 0;
+};
+
+// Draw on a fresh target of Ratio and Format, unclipped (the rows where they can) or
+// clipped around the whole picture (the painter).
+TOutcome DrawOnTarget(double Ratio, TPixelFormat Format, bool ThroughPainter, const std::function<void(TCanvas*)>& Draw,
+                      TPoint Size) {
+  auto t = Speckled(Size.X, Size.Y, Ratio, Format, 99);
+  TCanvas* c = t->Canvas();
+  TOutcome o;
+  c->OnChange = [&o](TObject*) { ++o.Changes; };
+  if (ThroughPainter) c->SetClipRect(TRect(-5, -5, Size.X + 10, Size.Y + 10));
+  Draw(c);
+  c->OnChange = nullptr;
+  o.Image = t->Image().copy();
+  return o;
+}
+
+// Draw on a target of Size units (40 x 30 unless given) through the rows and through the
+// painter: the same pixels, the same notices.
+void ExpectSameAsPainter(double Ratio, TPixelFormat Format, const std::string& What,
+                         const std::function<void(TCanvas*)>& Draw, TPoint Size = TPoint(40, 30)) {
+  SCOPED_TRACE(What + " at ratio " + std::to_string(Ratio));
+  const TOutcome rows = DrawOnTarget(Ratio, Format, false, Draw, Size);
+  const TOutcome painter = DrawOnTarget(Ratio, Format, true, Draw, Size);
+  ASSERT_EQ(rows.Image.size(), painter.Image.size());
+  EXPECT_TRUE(rows.Image == painter.Image);
+  EXPECT_EQ(rows.Changes, painter.Changes);
+}
+
+}  // namespace
+
+// Copies between pictures of the same ratio, of the formats copied through the rows (and
+// 15 into 32 bits), at places that fall on pixel edges and places that do not, whole and in
+// part, inside the target and reaching over its edge.
+TEST(CanvasRatioRows, CopiesOfTheSameRatioAreThePaintersPixels) {
+  struct TFormats {
+    TPixelFormat From, To;
+    const char* Name;
+  };
+  const TFormats formats[] = {{TPixelFormat::pf32bit, TPixelFormat::pf32bit, "32 to 32"},
+                              {TPixelFormat::pf15bit, TPixelFormat::pf15bit, "15 to 15"},
+                              {TPixelFormat::pf15bit, TPixelFormat::pf32bit, "15 to 32"},
+                              {TPixelFormat::pf24bit, TPixelFormat::pf24bit, "24 to 24"},
+                              {TPixelFormat::pf16bit, TPixelFormat::pf16bit, "16 to 16"},
+                              {TPixelFormat::pf24bit, TPixelFormat::pf15bit, "24 to 15"},
+                              {TPixelFormat::pf32bit, TPixelFormat::pf15bit, "32 to 15"}};
+  const TRect places[][2] = {
+      {TRect(0, 0, 40, 30), TRect(0, 0, 40, 30)},    // whole
+      {TRect(4, 6, 20, 18), TRect(2, 2, 18, 14)},    // even units
+      {TRect(3, 5, 20, 18), TRect(1, 3, 18, 16)},    // odd units: off pixel edges at 1.25 and 1.5
+      {TRect(30, 20, 50, 35), TRect(0, 0, 20, 15)},  // over the target's edge
+      {TRect(5, 5, 15, 15), TRect(30, 25, 40, 35)},  // from beyond the source's edge
+  };
+  for (double r : kRowRatios)
+    for (const TFormats& f : formats) {
+      auto src = Speckled(40, 30, r, f.From, 7);
+      for (const auto& p : places) {
+        ExpectSameAsPainter(r, f.To, std::string("CopyRect ") + f.Name,
+                            [&](TCanvas* c) { c->CopyRect(p[0], src->Canvas(), p[1]); });
+        ExpectSameAsPainter(r, f.To, std::string("Draw ") + f.Name,
+                            [&](TCanvas* c) { c->Draw(p[0].Left, p[0].Top, src.get()); });
+      }
+    }
+}
+
+// A plain picture (one pixel per unit) on a finer one: drawn at its size it is enlarged to
+// the ratio, stretched without smoothing it is enlarged to the rectangle; both as the
+// painter enlarges it, at places on and off pixel edges, inside and over the edge, from 32
+// and 24 bits onto 32, 24 and 15.
+TEST(CanvasRatioRows, PlainPicturesEnlargeAsThePainterDoes) {
+  const TPoint places[] = {TPoint(0, 0), TPoint(2, 4), TPoint(1, 3), TPoint(3, 1), TPoint(30, 20)};
+  // 10 x 4 stretched over 15 units puts pixel middles exactly on source edges.
+  const TPoint sizes[] = {TPoint(1, 1), TPoint(7, 5), TPoint(10, 4), TPoint(13, 11), TPoint(40, 30)};
+  for (double r : kRowRatios)
+    for (const TPoint& size : sizes)
+      for (TPixelFormat source : {TPixelFormat::pf32bit, TPixelFormat::pf24bit})
+        for (TPixelFormat target : {TPixelFormat::pf32bit, TPixelFormat::pf15bit, TPixelFormat::pf24bit}) {
+          auto plain = Speckled(size.X, size.Y, 1.0, source, 11);
+          const std::string name = std::to_string(size.X) + " x " + std::to_string(size.Y) + ", " + RowsBitsOf(source) +
+                                   " onto " + RowsBitsOf(target) + " bits";
+          for (const TPoint& at : places) {
+            ExpectSameAsPainter(r, target, "Draw " + name, [&](TCanvas* c) { c->Draw(at.X, at.Y, plain.get()); });
+            for (const TPoint& stretch : {TPoint(2 * size.X + 1, size.Y + 3), TPoint(size.X + 5, 3 * size.Y)})
+              ExpectSameAsPainter(r, target, "StretchDraw " + name + " over " + std::to_string(stretch.X),
+                                  [&](TCanvas* c) {
+                                    c->SetStretchBltMode(TStretchMode::smColorOnColor);
+                                    c->StretchDraw(TRect(at.X, at.Y, at.X + stretch.X, at.Y + stretch.Y), plain.get());
+                                  });
+          }
+        }
+}
+
+// Enlargements wider than the runs of 2048 pixels in which the painter works out anew where
+// it is in the source (pictures of 24 bits), at fractional and whole ratios.
+TEST(CanvasRatioRows, WideEnlargementsAreThePaintersPixels) {
+  for (double r : kRowRatios) {
+    auto plain = Speckled(700, 3, 1.0, TPixelFormat::pf24bit, 13);
+    auto wide = Speckled(1750, 3, 1.0, TPixelFormat::pf24bit, 17);
+    for (TPixelFormat target : {TPixelFormat::pf15bit, TPixelFormat::pf24bit}) {
+      for (int32_t width : {1500, 1733})
+        ExpectSameAsPainter(
+            r, target, "StretchDraw over " + std::to_string(width),
+            [&](TCanvas* c) {
+              c->SetStretchBltMode(TStretchMode::smColorOnColor);
+              c->StretchDraw(TRect(0, 1, width, 5), plain.get());
+            },
+            TPoint(1800, 6));
+      for (int32_t x : {0, 4, 40})
+        ExpectSameAsPainter(
+            r, target, "Draw at " + std::to_string(x), [&](TCanvas* c) { c->Draw(x, 2, wide.get()); }, TPoint(1800, 6));
+    }
+  }
+}
+
+// The same row copies on a 32-bit target through a raster operation, a transparent
+// picture, a mapped canvas and a picture of another ratio keep to the painter (their
+// pixels are the painter's by construction; here they must still come out as before).
+TEST(CanvasRatioRows, OtherCopiesStayWithThePainter) {
+  for (double r : kRowRatios) {
+    auto src = Speckled(20, 15, r, TPixelFormat::pf32bit, 3);
+    auto other = Speckled(20, 15, r == 2.0 ? 1.5 : 2.0, TPixelFormat::pf32bit, 5);
+    ExpectSameAsPainter(r, TPixelFormat::pf32bit, "cmSrcInvert", [&](TCanvas* c) {
+      c->SetCopyMode(cmSrcInvert);
+      c->CopyRect(TRect(2, 2, 22, 17), src->Canvas(), TRect(0, 0, 20, 15));
+    });
+    ExpectSameAsPainter(r, TPixelFormat::pf32bit, "transparent", [&](TCanvas* c) {
+      src->SetTransparent(true);
+      c->Draw(4, 4, src.get());
+      src->SetTransparent(false);
+    });
+    ExpectSameAsPainter(r, TPixelFormat::pf32bit, "another ratio", [&](TCanvas* c) { c->Draw(2, 2, other.get()); });
+    ExpectSameAsPainter(r, TPixelFormat::pf32bit, "halftone", [&](TCanvas* c) {
+      c->SetStretchBltMode(TStretchMode::smHalftone);
+      c->StretchDraw(TRect(1, 1, 35, 29), src.get());
+    });
+  }
+}
+
+// WriteImage hands out the image itself at any ratio between the two notices, and nothing
+// to a canvas whose handler of OnChanging freed it.
+TEST(CanvasRatioRows, WriteImageComesBetweenTheNotices) {
+  for (double r : kRowRatios) {
+    TBitmap b(10, 10, r);
+    TCanvas* c = b.Canvas();
+    std::string order;
+    c->OnChanging = [&](TObject*) { order += "<"; };
+    c->OnChange = [&](TObject*) { order += ">"; };
+    EXPECT_TRUE(c->WriteImage([&](QImage& Img) {
+      order += "w";
+      EXPECT_EQ(&Img, c->Image());
+      EXPECT_EQ(Img.devicePixelRatio(), r);
+      Img.setPixel(Img.width() - 1, Img.height() - 1, qRgb(1, 2, 3));
+    }));
+    EXPECT_EQ(order, "<w>");
+    EXPECT_EQ(b.Image().pixel(b.Image().width() - 1, b.Image().height() - 1) & 0xFFFFFFu, 0x010203u);
+  }
+  auto b = std::make_unique<TBitmap>(10, 10, 2.0);
+  TCanvas* c = b->Canvas();
+  c->OnChanging = [&b](TObject*) { b.reset(); };
+  bool written = false;
+  EXPECT_FALSE(c->WriteImage([&](QImage&) { written = true; }));
+  EXPECT_FALSE(written);
+  TCanvas unbound;
+  EXPECT_FALSE(unbound.WriteImage([&](QImage&) { written = true; }));
+  EXPECT_FALSE(written);
+}
+
+namespace {
+
+// A small drawing of several figures about (X, Y), leaving the pen green and moved.
+void StampFigures(TCanvas* C, int32_t X, int32_t Y) {
+  C->Pen()->SetColor(clRed);
+  C->Brush()->SetColor(clBlue);
+  C->MoveTo(X - 5, Y - 3);
+  C->LineTo(X + 6, Y + 4);
+  C->Polygon({TPoint(X, Y - 5), TPoint(X + 5, Y + 2), TPoint(X - 4, Y + 3)});
+  C->Ellipse(X - 3, Y - 3, X + 4, Y + 4);
+  C->Pen()->SetColor(clLime);
+  C->Rectangle(X - 6, Y - 6, X - 2, Y - 2);
+}
+
+}  // namespace
+
+// A drawing recorded once per phase and stamped at many places gives the pixels, pen, brush
+// and pen position of the drawing itself, over any background, at every ratio.
+TEST(CanvasRatioRows, StampsAreTheDrawingsPixels) {
+  const TPoint places[] = {TPoint(8, 8),   TPoint(9, 8),   TPoint(10, 11), TPoint(17, 13), TPoint(20, 9),
+                           TPoint(25, 21), TPoint(31, 20), TPoint(12, 19), TPoint(28, 10)};
+  for (double r : kRowRatios)
+    for (TPixelFormat format : {TPixelFormat::pf32bit, TPixelFormat::pf15bit}) {
+      SCOPED_TRACE("ratio " + std::to_string(r) + ", " + RowsBitsOf(format) + " bits");
+      auto drawn = Speckled(40, 30, r, format, 21);
+      auto stamped = Speckled(40, 30, r, format, 21);
+      std::vector<std::pair<TPoint, TCanvasStamp>> stamps;  // one per phase
+      const int32_t q = TCanvasStamp::Period(r);
+      ASSERT_GT(q, 0);
+      for (const TPoint& p : places) {
+        StampFigures(drawn->Canvas(), p.X, p.Y);
+        TCanvas* c = stamped->Canvas();
+        auto it = std::find_if(stamps.begin(), stamps.end(),
+                               [&](const auto& s) { return (s.first.X - p.X) % q == 0 && (s.first.Y - p.Y) % q == 0; });
+        if (it == stamps.end()) {
+          stamps.emplace_back(p, TCanvasStamp());
+          it = stamps.end() - 1;
+          ASSERT_TRUE(it->second.Record(*c, p.X, p.Y, 8, StampFigures));
+        }
+        ASSERT_TRUE(it->second.Stamp(c, p.X, p.Y));
+      }
+      EXPECT_TRUE(drawn->Image() == stamped->Image());
+      EXPECT_EQ(stamped->Canvas()->Pen()->Color(), drawn->Canvas()->Pen()->Color());
+      EXPECT_EQ(stamped->Canvas()->Brush()->Color(), drawn->Canvas()->Brush()->Color());
+      EXPECT_EQ(stamped->Canvas()->PenPos(), drawn->Canvas()->PenPos());
+      EXPECT_LE(stamps.size(), static_cast<size_t>(q * q));
+    }
+}
+
+// What a stamp cannot hold is refused: a pen that combines with what lies under it, a
+// patterned brush, a drawing beyond its reach, another phase, another kind of picture.
+TEST(CanvasRatioRows, StampsRefuseWhatTheyCannotHold) {
+  auto b = Speckled(40, 30, 1.5, TPixelFormat::pf32bit, 3);
+  TCanvas* c = b->Canvas();
+  TCanvasStamp s;
+  c->Pen()->SetMode(TPenMode::pmXor);
+  EXPECT_FALSE(s.Record(*c, 10, 10, 8, StampFigures));
+  c->Pen()->SetMode(TPenMode::pmCopy);
+  c->Brush()->SetStyle(TBrushStyle::bsCross);
+  EXPECT_FALSE(s.Record(*c, 10, 10, 8, StampFigures));
+  c->Brush()->SetStyle(TBrushStyle::bsSolid);
+  // Figures that change what lies under them within the drawing.
+  EXPECT_FALSE(s.Record(*c, 10, 10, 8, [](TCanvas* C, int32_t X, int32_t Y) {
+    C->Pen()->SetMode(TPenMode::pmNot);
+    C->MoveTo(X, Y);
+    C->LineTo(X + 5, Y);
+    C->Pen()->SetMode(TPenMode::pmCopy);
+  }));
+  EXPECT_FALSE(s.Record(*c, 10, 10, 3, StampFigures));
+  EXPECT_FALSE(s.Recorded());
+  ASSERT_TRUE(s.Record(*c, 10, 10, 8, StampFigures));
+  const QImage before = b->Image().copy();
+  EXPECT_FALSE(s.Stamp(c, 11, 10));  // half a pixel off at 1.5 pixels per unit
+  EXPECT_FALSE(s.Stamp(c, 1, 10));   // beyond the picture's edge
+  auto other = Speckled(40, 30, 1.5, TPixelFormat::pf15bit, 3);
+  EXPECT_FALSE(s.Stamp(other->Canvas(), 12, 12));
+  auto finer = Speckled(40, 30, 2.0, TPixelFormat::pf32bit, 3);
+  EXPECT_FALSE(s.Stamp(finer->Canvas(), 12, 12));
+  EXPECT_TRUE(b->Image() == before);
+  EXPECT_TRUE(s.Stamp(c, 12, 14));
+  EXPECT_FALSE(b->Image() == before);
+  // Ratios whose phases repeat within 64 units, and those that do not.
+  EXPECT_EQ(TCanvasStamp::Period(1.0), 1);
+  EXPECT_EQ(TCanvasStamp::Period(1.25), 4);
+  EXPECT_EQ(TCanvasStamp::Period(1.5), 2);
+  EXPECT_EQ(TCanvasStamp::Period(3.0), 1);
+  EXPECT_EQ(TCanvasStamp::Period(4.0 / 3.0), 0);
+}
