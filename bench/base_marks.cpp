@@ -1,8 +1,11 @@
 // Data-point marks: 100,000 marks, codes cycling 0..51, at pseudo-random points of a
 // 1000 x 700 bitmap through DrawMarkOnCanvas, against one open QPainter drawing the same
 // figures with Qt's own primitives (aliased, one-pixel pen, the usual way to draw many
-// small figures with Qt).  Runs are repeated and interleaved; the table at the end holds
-// the medians and the ratio ours / Qt.
+// small figures with Qt).  The same marks written from their stamps (as the chart and the
+// rotating point display draw them) on pictures of 1, 1.25, 1.5, 2 and 3 pixels per unit,
+// against the time at 1 (the pixels grow with the ratio squared) and against
+// DrawMarkOnCanvas at the same ratio.  Runs are repeated and interleaved; the tables at the
+// end hold the medians and the ratios.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -17,6 +20,7 @@
 
 #include "bench/bench_main.h"
 #include "base/QYR_qyrbase.h"
+#include "internal/QYR_markstamp.h"
 #include "platform/Graphics.h"
 
 using namespace qyr;
@@ -194,15 +198,73 @@ void BM_Marks_QPainter(benchmark::State& st) {
 }
 BENCHMARK(BM_Marks_QPainter)->Unit(benchmark::kMillisecond);
 
+// ---- at pixel ratios: stamps against the canvas routine
+
+constexpr double kStampRatios[] = {1, 1.25, 1.5, 2, 3};
+
+std::string RatioName(const char* Bench, double Ratio) {
+  return std::string(Bench) + "/" + std::to_string(static_cast<int>(Ratio * 100));
+}
+
+// The marks on a white picture of the ratio, from their stamps (Stamped) or through
+// DrawMarkOnCanvas in one batch.  The stamps are made before the timing starts.
+void MarksAtRatio(benchmark::State& st, double Ratio, bool Stamped) {
+  TBitmap bmp(kWidth, kHeight, Ratio);
+  bmp.SetPixelFormat(TPixelFormat::pf32bit);
+  TCanvas* c = bmp.Canvas();
+  c->Pen()->SetColor(kInk);
+  c->Brush()->SetColor(kInk);
+  const auto& marks = Marks();
+  detail::TMarkStamper stamper(c);
+  for (const auto& m : marks) stamper.Draw(m.code, m.x, m.y);
+  for (auto _ : st) {
+    if (Stamped) {
+      for (const auto& m : marks) stamper.Draw(m.code, m.x, m.y);
+    } else {
+      TCanvasBatch batch(c);
+      for (const auto& m : marks) DrawMarkOnCanvas(c, m.code, m.x, m.y);
+    }
+    benchmark::DoNotOptimize(bmp.Image().constBits());
+  }
+  st.SetItemsProcessed(static_cast<int64_t>(st.iterations()) * kMarks);
+}
+
+void RegisterRatios() {
+  for (double r : kStampRatios) {
+    benchmark::RegisterBenchmark(RatioName("BM_Marks_Stamped", r).c_str(),
+                                 [r](benchmark::State& s) { MarksAtRatio(s, r, true); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(RatioName("BM_Marks_Canvas", r).c_str(),
+                                 [r](benchmark::State& s) { MarksAtRatio(s, r, false); })
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+void PrintRatioTable(const qyr::bench::TMedianReporter& R) {
+  const double base = R.Real(RatioName("BM_Marks_Stamped", 1));
+  if (base <= 0) return;
+  std::printf("\n100,000 marks from stamps at each ratio (medians): time / time at ratio 1 (limit: the ratio\n"
+              "squared), and / DrawMarkOnCanvas at the same ratio:\n");
+  std::printf("  %-6s %12s %12s %10s %8s %12s\n", "ratio", "stamped ms", "canvas ms", "/ ratio 1", "limit", "/ canvas");
+  for (double r : kStampRatios) {
+    const double a = R.Real(RatioName("BM_Marks_Stamped", r)), b = R.Real(RatioName("BM_Marks_Canvas", r));
+    if (a <= 0 || b <= 0) continue;
+    std::printf("  %-6g %12.3f %12.3f %10.2f %8.2f %12.3f\n", r, a, b, a / base, r * r, a / b);
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qyr::bench::Initialize(argc, argv);
+  RegisterRatios();
   qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   qyr::bench::PrintRatios(rep, "100,000 marks, library / QPainter (medians):",
                           {{"DrawMarkOnCanvas, each mark on its own", "BM_Marks_Qyr", "BM_Marks_QPainter"},
                            {"DrawMarkOnCanvas, one batch for all", "BM_Marks_Qyr_OneBatch", "BM_Marks_QPainter"}});
+  PrintRatioTable(rep);
   benchmark::Shutdown();
   return 0;
 }

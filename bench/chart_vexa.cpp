@@ -1,25 +1,45 @@
 // The 2-D chart's rendering against a plotting library drawing the same data into an
 // 800 x 600 picture (and long line series, after a pan step, into 1000 x 700), and the
 // display list and the canvas against plain containers and single drawing calls.
+//
+// Marks on fine screens: a pan step of an 800 x 600 chart with 10^5 marks of each kind
+// (every drawn mark code, also after a clear brush where that changes its pixels, which no
+// code's does today, and a character mark) on screens of 1, 1.25, 1.5, 2 and 3 pixels per
+// unit, the offscreen platform's screens side by side; the time at each ratio against the
+// time at 1 (the pixels grow with the ratio squared), and at 2 against the plotting
+// library's scatter graph of the same points with its nearest symbol, drawn at the same
+// ratio.  What the first drawing at a ratio costs (making the marks' stamps) is printed
+// apart, and so is a pan step of 10^4 items of each other kind at ratios 1 and 2.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLine>
 #include <QPainter>
+#include <QScreen>
+#include <QWidget>
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/QYR_qyrbase.h"
 #include "bench/bench_main.h"
 #include "chart/QYR_vexa.h"
+#include "internal/QYR_markstamp.h"
 #include "platform/Forms.h"
 
 #ifdef QYR_HAVE_QCUSTOMPLOT
@@ -313,6 +333,410 @@ void BM_PeerCross(benchmark::State& state) { PeerScatter(state, QCPScatterStyle:
 void BM_PeerCircle(benchmark::State& state) { PeerScatter(state, QCPScatterStyle::ssCircle); }
 #endif
 
+
+// ---------------------------------------------------------------- marks on fine screens
+
+constexpr double kRatios[] = {1, 1.25, 1.5, 2, 3};
+constexpr int kPanMarks = 100000;
+
+std::string RatioTag(double Ratio) { return "r" + std::to_string(static_cast<int>(std::lround(Ratio * 100))); }
+
+// The offscreen platform with one screen per ratio, side by side, each 4000 x 3000 units.
+std::string ScreenConfigFile() {
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("qyr_bench_screens_" + std::to_string(getpid()) + ".json")).string();
+  std::ofstream out(file);
+  out << "{\"screens\": [";
+  int x = 0;
+  for (double r : kRatios) {
+    out << (x ? "," : "") << "{\"name\": \"" << RatioTag(r) << "\", \"x\": " << x
+        << ", \"y\": 0, \"width\": 4000, \"height\": 3000, \"logicalDpi\": 96, \"dpr\": " << r << "}";
+    x += 4000;
+  }
+  out << "]}";
+  return file;
+}
+
+QScreen* ScreenOfRatio(double Ratio) {
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->name() == QString::fromStdString(RatioTag(Ratio))) return s;
+  return nullptr;
+}
+
+// A kind of mark: its code, the brush it meets, and the peer's nearest symbol.
+struct TMarkKind {
+  uint8_t Code;
+  bool Solid;
+  std::string Name;
+#ifdef QYR_HAVE_QCUSTOMPLOT
+  QCPScatterStyle::ScatterShape Shape;
+  bool Filled;
+  double Size;
+#endif
+};
+
+// True when mark Code gives other pixels after a clear brush than after a solid one.
+bool BrushShows(uint8_t Code) {
+  QImage pictures[2];
+  for (int solid = 0; solid < 2; ++solid) {
+    TBitmap b(40, 40);
+    b.SetPixelFormat(TPixelFormat::pf32bit);
+    TCanvas* c = b.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 40, 40));
+    c->Pen()->SetColor(clBlack);
+    c->Brush()->SetColor(clRed);
+    c->Brush()->SetStyle(solid ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+    DrawMarkOnCanvas(c, Code, 20, 20);
+    pictures[solid] = b.Image();
+  }
+  return pictures[0] != pictures[1];
+}
+
+const std::vector<TMarkKind>& MarkKinds() {
+  static const std::vector<TMarkKind> kinds = [] {
+    std::vector<TMarkKind> r;
+#ifdef QYR_HAVE_QCUSTOMPLOT
+    using S = QCPScatterStyle;
+    // The peer's symbol nearest to each code: shape, filled, size in units.
+    struct TPeerOf {
+      S::ScatterShape Shape;
+      bool Filled;
+      double Size;
+    };
+    auto peer = [](int code) -> TPeerOf {
+      switch (code) {
+        case 0: return {S::ssDot, false, 1};
+        case 1: case 2: case 3: return {S::ssPlus, false, 2.0 * code + 1};
+        case 4: case 5: case 6: return {S::ssCross, false, 2.0 * (code - 3) + 1};
+        case 7: case 8: case 9: return {S::ssSquare, true, 2.0 * (code - 6) + 1};
+        case 10: case 11: case 12: return {S::ssSquare, false, 2.0 * (code - 9) + 1};
+        case 13: case 19: return {S::ssDiamond, false, 7};
+        case 14: case 15: return {S::ssDiamond, true, 2.0 * (code - 12) + 1};
+        case 16: case 17: return {S::ssCircle, false, 2.0 * (code - 14) + 1};
+        case 18: return {S::ssSquare, true, 7};
+        case 20: case 21: case 22: case 23: return {S::ssCross, false, 7};
+        case 24: return {S::ssDisc, false, 7};
+        case 25: case 50: return {S::ssStar, false, 9};
+        case 26: return {S::ssDisc, false, 5};
+        case 27: return {S::ssCircle, false, 4};
+        case 28: return {S::ssDisc, false, 4};
+        case 29: case 30: return {S::ssTriangleInverted, true, 2.0 * (code - 27) + 1};
+        case 31: case 32: return {S::ssTriangleInverted, false, 2.0 * (code - 29) + 1};
+        case 33: return {S::ssTriangleInverted, false, 9};
+        case 34: return {S::ssTriangleInverted, true, 9};
+        case 35: return {S::ssTriangle, false, 9};
+        case 36: return {S::ssTriangle, true, 9};
+        case 37: case 38: return {S::ssPlus, false, 8};
+        case 39: case 51: return {S::ssPlusCircle, false, 9};
+        case 48: case 49: return {S::ssPlusSquare, false, 9};
+        default: return {S::ssTriangle, code % 2 == 1, code < 44 ? 7.0 : 8.0};  // 40..47
+      }
+    };
+#endif
+    for (int code = 0; code <= MarkCount; ++code) {
+      // The last kind is a character mark ('A').
+      const auto c = static_cast<uint8_t>(code < MarkCount ? code : 65);
+      const std::string name = code < MarkCount ? "code " + std::to_string(code) : "character 'A'";
+      for (bool solid : {true, false}) {
+        if (!solid && (code == MarkCount || !BrushShows(c))) continue;
+#ifdef QYR_HAVE_QCUSTOMPLOT
+        const TPeerOf p = code < MarkCount ? peer(code) : TPeerOf{S::ssNone, false, 0};
+        r.push_back({c, solid, solid ? name : name + " (clear brush)", p.Shape, p.Filled, p.Size});
+#else
+        r.push_back({c, solid, solid ? name : name + " (clear brush)"});
+#endif
+      }
+    }
+    return r;
+  }();
+  return kinds;
+}
+
+// Kind kNoMarks: the chart without marks (its frame, scales and copies), for context.
+constexpr size_t kNoMarks = SIZE_MAX;
+
+std::string MarkPanName(double Ratio, size_t Kind) {
+  return "BM_MarkPan/" + RatioTag(Ratio) + "/" + (Kind == kNoMarks ? std::string("none") : std::to_string(Kind));
+}
+
+// A pan step of 10^5 marks of one kind on the screen of a ratio: a rectangle first leaves the
+// brush solid or clear.
+void MarkPan(benchmark::State& state, double Ratio, size_t Kind) {
+  const TMarkKind& k = MarkKinds()[Kind == kNoMarks ? 0 : Kind];
+  QScreen* screen = ScreenOfRatio(Ratio);
+  if (!screen) {
+    state.SkipWithError("no screen of this ratio (run on the offscreen platform)");
+    return;
+  }
+  TForm form{nullptr};
+  form.Widget()->setScreen(screen);
+  const QRect g = screen->geometry();
+  form.SetBounds(g.x() + 10, g.y() + 10, kW + 20, kH + 20);
+  TVexa* v = new TVexa(&form);
+  v->SetParent(&form);
+  v->SetBounds(0, 0, kW, kH);
+  v->SetRange(1, 0, -1.5, 10, 1.5);
+  form.Show();
+  v->SetTransparentItems(!k.Solid);
+  v->AddRect(0, -1.5, 0.01, -1.49);
+  if (Kind != kNoMarks)
+    for (int i = 0; i < kPanMarks; ++i) v->AddMark(D().x2[i], D().y2[i], k.Code);
+  v->Paint();
+  if (v->WholeBitmap()->PixelRatio() != Ratio) {
+    state.SkipWithError(("the chart drew at " + std::to_string(v->WholeBitmap()->PixelRatio()) + " pixels per unit").c_str());
+    return;
+  }
+  int64_t it = 0;
+  for (auto _ : state) {
+    const double d = PanShift(++it);
+    v->SetSuppressPaint(true);
+    v->SetRange(1, d, -1.5, 10 + d, 1.5);
+    v->SetSuppressPaint(false);
+  }
+  benchmark::DoNotOptimize(v->WholeBitmap()->Canvas()->Pixels(400, 300));
+}
+
+#ifdef QYR_HAVE_QCUSTOMPLOT
+std::string PeerKey(const TMarkKind& k) {
+  return std::to_string(static_cast<int>(k.Shape)) + (k.Filled ? "f" : "o") + std::to_string(static_cast<int>(k.Size));
+}
+std::string PeerPanName(double Ratio, const TMarkKind& k) { return "BM_PeerScatterPan/" + RatioTag(Ratio) + "/" + PeerKey(k); }
+
+// The peer's scatter graph of the same 10^5 points (sorted by X, as it keeps them) with the
+// symbol, at its defaults (adaptive sampling on) with antialiasing off, drawn after each
+// pan step into an 800 x 600 picture of the ratio's pixels.
+void PeerScatterPan(benchmark::State& state, double Ratio, TMarkKind Kind) {
+  QCustomPlot plot;
+  plot.resize(kW, kH);
+  plot.setNotAntialiasedElements(QCP::aeAll);
+  plot.yAxis->setRange(-1.5, 1.5);
+  QCPGraph* g = plot.addGraph();
+  std::vector<std::pair<double, double>> pts(kPanMarks);
+  for (int i = 0; i < kPanMarks; ++i) pts[static_cast<size_t>(i)] = {D().x2[i], D().y2[i]};
+  std::sort(pts.begin(), pts.end());
+  QVector<double> xs(kPanMarks), ys(kPanMarks);
+  for (int i = 0; i < kPanMarks; ++i) {
+    xs[i] = pts[static_cast<size_t>(i)].first;
+    ys[i] = pts[static_cast<size_t>(i)].second;
+  }
+  g->setData(xs, ys, true);
+  g->setLineStyle(QCPGraph::lsNone);
+  const QPen pen(Qt::black, 1);
+  g->setScatterStyle(QCPScatterStyle(Kind.Shape, pen, Kind.Filled ? QBrush(Qt::black) : QBrush(Qt::NoBrush), Kind.Size));
+  QImage img(static_cast<int>(std::ceil(kW * Ratio)), static_cast<int>(std::ceil(kH * Ratio)), QImage::Format_RGB32);
+  img.setDevicePixelRatio(Ratio);
+  int64_t it = 0;
+  for (auto _ : state) {
+    const double d = PanShift(++it);
+    plot.xAxis->setRange(d, 10 + d);
+    img.fill(Qt::white);
+    QCPPainter p(&img);
+    plot.toPainter(&p, kW, kH);
+  }
+  benchmark::DoNotOptimize(img.pixel(400, 300));
+}
+#endif
+
+void RegisterMarkPans() {
+  const auto& kinds = MarkKinds();
+  for (double r : kRatios)
+    benchmark::RegisterBenchmark(MarkPanName(r, kNoMarks).c_str(), [r](benchmark::State& s) { MarkPan(s, r, kNoMarks); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.05);
+  for (double r : kRatios)
+    for (size_t k = 0; k < kinds.size(); ++k)
+      benchmark::RegisterBenchmark(MarkPanName(r, k).c_str(), [r, k](benchmark::State& s) { MarkPan(s, r, k); })
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.05);
+#ifdef QYR_HAVE_QCUSTOMPLOT
+  std::map<std::string, bool> done;
+  for (double r : {1.0, 2.0})
+    for (const TMarkKind& k : kinds) {
+      if (k.Code >= MarkCount || done[PeerPanName(r, k)]) continue;
+      done[PeerPanName(r, k)] = true;
+      benchmark::RegisterBenchmark(PeerPanName(r, k).c_str(), [r, k](benchmark::State& s) { PeerScatterPan(s, r, k); })
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.05);
+    }
+#endif
+}
+
+// ---- the other items at ratios 1 and 2: 10^4 small items of each kind, a pan step
+
+constexpr int kPanItems = 10000;
+
+struct TItemKind {
+  std::string Name;
+  std::function<void(TVexa*, double, double)> Add;
+};
+
+// Adds an item of Kind through a rectangle changed in place.
+void AddKindItem(TVexa* V, uint8_t Kind, double X, double Y, double X2, double Y2, bool Hollow = false,
+                 int32_t Param1 = 0, int32_t Param2 = 0) {
+  V->AddRect(X, Y, X2, Y2);
+  TChartItem it;
+  V->GetItem(V->NumItems() - 1, it);
+  it.Kind = Kind;
+  it.Hollow = Hollow;
+  it.Param1 = Param1;
+  it.Param2 = Param2;
+  it.FrameStyle = TFrameStyle::fsRaised;
+  it.Mark = 17;
+  V->SetItem(V->NumItems() - 1, it);
+}
+
+const std::vector<TItemKind>& ItemKinds() {
+  static const std::vector<TItemKind> kinds = {
+      {"line", [](TVexa* v, double x, double y) { v->AddLine(x, y, x + 0.05, y + 0.02); }},
+      {"rectangle", [](TVexa* v, double x, double y) { AddKindItem(v, ikRectangle, x, y, x + 0.06, y + 0.03); }},
+      {"hollow rectangle",
+       [](TVexa* v, double x, double y) { AddKindItem(v, ikRectangle, x, y, x + 0.06, y + 0.03, true); }},
+      {"ellipse", [](TVexa* v, double x, double y) { AddKindItem(v, ikEllipse, x, y, 0.04, 0.02); }},
+      {"hollow ellipse", [](TVexa* v, double x, double y) { AddKindItem(v, ikEllipse, x, y, 0.04, 0.02, true); }},
+      {"text", [](TVexa* v, double x, double y) { v->AddText(x, y, 0, "Ab1"); }},
+      {"arrow", [](TVexa* v, double x, double y) { AddKindItem(v, ikArrow, x, y, x + 0.1, y + 0.05, false, 5); }},
+      {"hollow arrow",
+       [](TVexa* v, double x, double y) { AddKindItem(v, ikArrow, x, y, x + 0.1, y + 0.05, true, 5); }},
+      {"bevelled rectangle",
+       [](TVexa* v, double x, double y) { AddKindItem(v, ikBevelRect, x, y, x + 0.06, y + 0.03); }},
+      {"3-D bar", [](TVexa* v, double x, double y) { AddKindItem(v, ikBar3D, x, y, x + 0.06, y + 0.05, false, 45, 3); }},
+      {"pixel rectangle", [](TVexa* v, double x, double y) { AddKindItem(v, ikPixelRect, x, y, 3, 2); }},
+      {"error bar", [](TVexa* v, double x, double y) { AddKindItem(v, ikErrorBar, x, y, 0.05, 0.05); }},
+  };
+  return kinds;
+}
+
+std::string ItemPanName(double Ratio, size_t Kind) { return "BM_ItemPan/" + RatioTag(Ratio) + "/" + std::to_string(Kind); }
+
+void ItemPan(benchmark::State& state, double Ratio, size_t Kind) {
+  QScreen* screen = ScreenOfRatio(Ratio);
+  if (!screen) {
+    state.SkipWithError("no screen of this ratio (run on the offscreen platform)");
+    return;
+  }
+  TForm form{nullptr};
+  form.Widget()->setScreen(screen);
+  const QRect g = screen->geometry();
+  form.SetBounds(g.x() + 10, g.y() + 10, kW + 20, kH + 20);
+  TVexa* v = new TVexa(&form);
+  v->SetParent(&form);
+  v->SetBounds(0, 0, kW, kH);
+  v->SetRange(1, 0, -1.5, 10, 1.5);
+  form.Show();
+  for (int i = 0; i < kPanItems; ++i) ItemKinds()[Kind].Add(v, D().x2[i], D().y2[i]);
+  v->Paint();
+  if (v->WholeBitmap()->PixelRatio() != Ratio) {
+    state.SkipWithError("the chart drew at another ratio");
+    return;
+  }
+  int64_t it = 0;
+  for (auto _ : state) {
+    const double d = PanShift(++it);
+    v->SetSuppressPaint(true);
+    v->SetRange(1, d, -1.5, 10 + d, 1.5);
+    v->SetSuppressPaint(false);
+  }
+  benchmark::DoNotOptimize(v->WholeBitmap()->Canvas()->Pixels(400, 300));
+}
+
+void RegisterItemPans() {
+  for (double r : {1.0, 2.0})
+    for (size_t k = 0; k < ItemKinds().size(); ++k)
+      benchmark::RegisterBenchmark(ItemPanName(r, k).c_str(), [r, k](benchmark::State& s) { ItemPan(s, r, k); })
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.05);
+}
+
+void PrintItemPans(const qyr::bench::TMedianReporter& R) {
+  if (!R.Has(ItemPanName(1, 0))) return;
+  std::printf("\nPan step of 10^4 items of each other kind, CPU time medians: time at ratio 2 / time at ratio 1\n"
+              "(limit 4, the pixels; the chart without items for context):\n");
+  std::printf("  %-28s %9s %9s %7s\n", "kind", "1 (ms)", "2 (ms)", "2 / 1");
+  for (size_t k = 0; k < ItemKinds().size(); ++k) {
+    const double a = R.Cpu(ItemPanName(1, k)), b = R.Cpu(ItemPanName(2, k));
+    if (a > 0 && b > 0) std::printf("  %-28s %9.2f %9.2f %7.2f\n", ItemKinds()[k].Name.c_str(), a, b, b / a);
+  }
+  const double a = R.Cpu(MarkPanName(1, kNoMarks)), b = R.Cpu(MarkPanName(2, kNoMarks));
+  if (a > 0 && b > 0) std::printf("  %-28s %9.2f %9.2f %7.2f\n", "no items", a, b, b / a);
+  std::fflush(stdout);
+}
+
+// What the first marks at a ratio cost: every drawn mark, brush solid and clear, at every
+// position within a pixel, drawn once (making its stamp) and once more (from the stamp).
+void PrintStampCosts() {
+  std::printf("\nFirst drawing at a ratio: every drawn mark code, both brushes, all phases (makes the stamps):\n");
+  for (double r : kRatios) {
+    TBitmap b(120, 120, r);
+    b.SetPixelFormat(TPixelFormat::pf32bit);
+    detail::TMarkStamper stamper(b.Canvas());
+    double ms[2];
+    int stamped = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int code = 0; code < MarkCount; ++code)
+        for (bool solid : {true, false})
+          for (int p = 0; p < 64; ++p) {
+            b.Canvas()->Brush()->SetStyle(solid ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+            stamped += stamper.Draw(static_cast<uint8_t>(code), 40 + p % 8, 40 + p / 8);
+          }
+      ms[pass] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    std::printf("  ratio %-5g first %8.2f ms, again %6.2f ms (%d of %d marks from stamps)\n", r, ms[0], ms[1], stamped,
+                2 * MarkCount * 2 * 64);
+  }
+  std::fflush(stdout);
+}
+
+// The table of the pan steps: each kind's time at ratio 1, its times at the other ratios
+// against it (limit: the ratio squared), and at ratio 2 against the peer at 2 (limit 1.5).
+void PrintMarkPans(const qyr::bench::TMedianReporter& R) {
+  const auto& kinds = MarkKinds();
+  if (!R.Has(MarkPanName(1, 0))) return;
+  std::printf("\nPan step of 10^5 marks of each kind, CPU time medians: time at each ratio / time at ratio 1\n"
+              "(limit: the ratio squared), and at ratio 2 / the peer's scatter graph at ratio 2 (limit 1.5):\n");
+  std::printf("  %-28s %9s", "kind", "1 (ms)");
+  for (double r : kRatios)
+    if (r != 1) std::printf(" %7g", r);
+  std::printf(" %10s %9s %7s\n", "peer@2 ms", "2 (ms)", "2/peer");
+  std::printf("  %-28s %9s", "limit", "");
+  for (double r : kRatios)
+    if (r != 1) std::printf(" %7.2f", r * r);
+  std::printf(" %10s %9s %7.2f\n", "", "", 1.5);
+  double worstRatio[5] = {}, worstPeer = 0;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    const double base = R.Cpu(MarkPanName(1, k));
+    if (base <= 0) continue;
+    std::printf("  %-28s %9.2f", kinds[k].Name.c_str(), base);
+    for (size_t i = 1; i < std::size(kRatios); ++i) {
+      const double q = R.Cpu(MarkPanName(kRatios[i], k)) / base;
+      worstRatio[i] = std::max(worstRatio[i], q / (kRatios[i] * kRatios[i]));
+      std::printf(" %7.2f", q);
+    }
+    const double two = R.Cpu(MarkPanName(2, k));
+#ifdef QYR_HAVE_QCUSTOMPLOT
+    const double peer = kinds[k].Code < MarkCount ? R.Cpu(PeerPanName(2, kinds[k])) : 0;
+#else
+    const double peer = 0;
+#endif
+    if (peer > 0) {
+      worstPeer = std::max(worstPeer, two / peer);
+      std::printf(" %10.2f %9.2f %7.2f\n", peer, two, two / peer);
+    } else {
+      std::printf(" %10s %9.2f %7s\n", "-", two, "-");
+    }
+  }
+  if (const double base = R.Cpu(MarkPanName(1, kNoMarks)); base > 0) {
+    std::printf("  %-28s %9.2f", "no marks (context)", base);
+    for (size_t i = 1; i < std::size(kRatios); ++i) std::printf(" %7.2f", R.Cpu(MarkPanName(kRatios[i], kNoMarks)) / base);
+    std::printf(" %10s %9.2f %7s\n", "-", R.Cpu(MarkPanName(2, kNoMarks)), "-");
+  }
+  std::printf("  %-28s %9s", "worst / limit", "");
+  for (size_t i = 1; i < std::size(kRatios); ++i) std::printf(" %7.2f", worstRatio[i]);
+  std::printf(" %10s %9s %7.2f\n", "", "", worstPeer / 1.5);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 BENCHMARK(BM_VexaLineTo)->Unit(benchmark::kMillisecond);
@@ -333,9 +757,18 @@ BENCHMARK(BM_PeerCircle)->Unit(benchmark::kMillisecond);
 #endif
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The offscreen platform with a screen for each pixel ratio of the mark benchmarks.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::string screens;
+  if (!platform || std::string(platform) == "offscreen") {
+    screens = ScreenConfigFile();
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
+  }
   QApplication app(argc, argv);
   qyr::bench::Initialize(argc, argv);
+  RegisterMarkPans();
+  RegisterItemPans();
+  PrintStampCosts();
   qyr::bench::TMedianReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   qyr::bench::PrintRatios(
@@ -356,6 +789,9 @@ int main(int argc, char** argv) {
           {"10^6 AddLineTo / push_back (target <= 1.5)", "BM_AddLineTo/1000000", "BM_PushBackRecord/1000000"},
           {"10^6 LineTo / one Polyline (target <= 1.5)", "BM_CanvasLineTo", "BM_CanvasPolyline"}},
       qyr::bench::TClock::Cpu);
+  PrintMarkPans(rep);
+  PrintItemPans(rep);
   benchmark::Shutdown();
+  if (!screens.empty()) std::filesystem::remove(screens);
   return 0;
 }

@@ -2,14 +2,11 @@
 #include "chart/internal/QYR_vexa_item_renderer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstddef>
 #include <limits>
 #include <utility>
 #include <vector>
 
-#include "internal/QYR_pixelcolor.h"
 #include "platform/Printers.h"
 
 namespace qyr::detail {
@@ -68,98 +65,6 @@ bool Overlaps(double lo, double hi, double a, double b) {
   return hi >= std::min(a, b) && lo <= std::max(a, b);
 }
 
-// The pixels a drawn mark (codes below MarkCount) sets with a solid one-pixel pen in copy
-// mode, found once per code and brush style by drawing it on a scratch bitmap: the
-// renderer writes them straight into a 32-bit bitmap, the same bytes DrawMarkOnCanvas gives.
-struct TMarkStamp {
-  bool Ready = false;
-  bool Usable = false;
-  bool BrushSolidAfter = false;  // the mark left a clear brush solid
-  TPoint PenEnd;                 // where the mark left the pen, relative to its centre
-  std::vector<std::pair<int8_t, int8_t>> Pen, Brush;
-};
-
-const TMarkStamp& MarkStamp(uint8_t Code, bool BrushSolid) {
-  static std::array<std::array<TMarkStamp, 2>, MarkCount> stamps;
-  TMarkStamp& st = stamps[Code][BrushSolid ? 1 : 0];
-  if (st.Ready) return st;
-  st.Ready = true;
-  constexpr int32_t kSide = 41, kMid = 20;
-  const TColor bg = RGB(1, 2, 3), pen = RGB(10, 20, 30), brush = RGB(100, 110, 120);
-  TBitmap b(kSide, kSide);
-  b.SetPixelFormat(TPixelFormat::pf32bit);
-  TCanvas* c = b.Canvas();
-  c->Brush()->SetColor(bg);
-  c->Brush()->SetStyle(TBrushStyle::bsSolid);
-  c->FillRect(Rect(0, 0, kSide, kSide));
-  c->Pen()->SetColor(pen);
-  c->Pen()->SetStyle(TPenStyle::psSolid);
-  c->Pen()->SetWidth(1);
-  c->Pen()->SetMode(TPenMode::pmCopy);
-  c->Brush()->SetColor(brush);
-  c->Brush()->SetStyle(BrushSolid ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
-  c->MoveTo(kMid, kMid);
-  DrawMarkOnCanvas(c, Code, kMid, kMid);
-  const TBrushStyle after = c->Brush()->Style();
-  if (c->Pen()->Color() != pen || c->Pen()->Style() != TPenStyle::psSolid || c->Pen()->Width() != 1 ||
-      c->Pen()->Mode() != TPenMode::pmCopy || c->Brush()->Color() != brush ||
-      (after != TBrushStyle::bsSolid && after != TBrushStyle::bsClear))
-    return st;
-  st.BrushSolidAfter = after == TBrushStyle::bsSolid;
-  st.PenEnd = TPoint(c->PenPos().X - kMid, c->PenPos().Y - kMid);
-  for (int32_t y = 0; y < kSide; ++y)
-    for (int32_t x = 0; x < kSide; ++x) {
-      const TColor v = c->Pixels(x, y);
-      if (v == bg) continue;
-      if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1) return st;  // too large
-      const std::pair<int8_t, int8_t> d(static_cast<int8_t>(x - kMid), static_cast<int8_t>(y - kMid));
-      if (v == pen)
-        st.Pen.push_back(d);
-      else if (v == brush)
-        st.Brush.push_back(d);
-      else
-        return st;
-    }
-  st.Usable = true;
-  return st;
-}
-
-// Draws a mark as DrawMarkOnCanvas would; a drawn mark on a plain 32-bit bitmap is written
-// directly from its stamp.
-void DrawMark(TBitmap* Bitmap, bool Direct, uint8_t Code, int32_t x, int32_t y) {
-  TCanvas* C = Bitmap->Canvas();
-  if (!Direct || Bitmap->PixelRatio() != 1.0 || Code >= MarkCount || C->Pen()->Width() != 1 ||
-      C->Pen()->Style() != TPenStyle::psSolid || C->Pen()->Mode() != TPenMode::pmCopy) {
-    DrawMarkOnCanvas(C, Code, x, y);
-    return;
-  }
-  const bool solid = C->Brush()->Style() == TBrushStyle::bsSolid;
-  if (!solid && C->Brush()->Style() != TBrushStyle::bsClear) {
-    DrawMarkOnCanvas(C, Code, x, y);
-    return;
-  }
-  const TMarkStamp& st = MarkStamp(Code, solid);
-  if (!st.Usable) {
-    DrawMarkOnCanvas(C, Code, x, y);
-    return;
-  }
-  const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-  if (w > 0 && h > 0) {
-    uint8_t* base = Bitmap->ScanLine(0);
-    const ptrdiff_t bpl = h > 1 ? Bitmap->ScanLine(1) - base : 0;
-    auto put = [&](const std::vector<std::pair<int8_t, int8_t>>& pts, uint32_t v) {
-      for (auto [dx, dy] : pts) {
-        const int64_t px = int64_t{x} + dx, py = int64_t{y} + dy;
-        if (px < 0 || py < 0 || px >= w || py >= h) continue;
-        reinterpret_cast<uint32_t*>(base + py * bpl)[px] = v;
-      }
-    };
-    put(st.Brush, PixelOfColor(C->Brush()->Color()));
-    put(st.Pen, PixelOfColor(C->Pen()->Color()));
-  }
-  if (st.BrushSolidAfter) C->Brush()->SetStyle(TBrushStyle::bsSolid);
-  C->SetPenPos(TPoint(x + st.PenEnd.X, y + st.PenEnd.Y));
-}
 }  // namespace
 
 int32_t RoundPixel(double V) {
@@ -170,11 +75,9 @@ int32_t RoundPixel(double V) {
 
 TItemRenderer::TItemRenderer(const TCustomVexa& Chart, TBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY,
                              bool BlackWhite)
-    : FChart(Chart), FBitmap(Bitmap), FC(Bitmap->Canvas()), FPrinter(IsPrinterCanvas(FC)), FBlackWhite(BlackWhite),
+    : FChart(Chart), FC(Bitmap->Canvas()), FPrinter(IsPrinterCanvas(FC)), FBlackWhite(BlackWhite), FMarks(FC),
       FDx(OffsetX - Chart.MarginLeft()), FDy(OffsetY - Chart.MarginTop()),
       FLastX(Chart.MarginLeft()), FLastY(Chart.MarginTop()), FPenX(FLastX), FPenY(FLastY) {
-  FDirectMarks = !FPrinter && FC->IsRaster() && !FC->Mapped() && !FC->Clipping() &&
-                 Bitmap->PixelFormat() == TPixelFormat::pf32bit && !Bitmap->Empty();
   const int32_t d = Chart.MinDupMarkDist();
   FGridD = d;
   FGridW = int64_t{Chart.Width()} + 2 * d;
@@ -370,7 +273,7 @@ void TItemRenderer::Mark(const TChartItem& It) {
           FOcc[static_cast<size_t>(yy * FGridW + xx)] = It.Mark;
     }
   }
-  DrawMark(FBitmap, FDirectMarks, It.Mark, p.X, p.Y);
+  FMarks.Draw(It.Mark, p.X, p.Y);
 }
 
 void TItemRenderer::ErrorBar(const TChartItem& It) {
@@ -404,7 +307,7 @@ void TItemRenderer::ErrorBar(const TChartItem& It) {
     LineF(px, py, bx, by);
     LineF(bx - 3, by, bx + 4, by);
   }
-  DrawMark(FBitmap, FDirectMarks, It.Mark, p.X, p.Y);
+  FMarks.Draw(It.Mark, p.X, p.Y);
 }
 
 void TItemRenderer::Line(const TChartItem& It) {

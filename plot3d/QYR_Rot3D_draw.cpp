@@ -4,6 +4,7 @@
 
 #include "base/QYR_filesys.h"
 #include "internal/QYR_liveguards.h"
+#include "internal/QYR_markstamp.h"
 #include "platform/Clipbrd.h"
 #include "platform/Printers.h"
 #include "plot3d/QYR_Rot3D.h"
@@ -147,6 +148,7 @@ bool TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
   TColor last = n > 0 ? colourOf(0) : clBlack;
   c->Pen()->SetColor(last);
   c->Brush()->SetColor(last);
+  detail::TMarkStamper marks(c);
   for (std::size_t e = 0; e < n; ++e) {
     const uint8_t type = static_cast<uint8_t>(FElemFlag[e] >> 5);
     if (type != kTypeMove && type != kTypeLineTo && type != kTypeMark) continue;
@@ -173,7 +175,7 @@ bool TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
         if (code == 0)
           c->SetPixels(p.X, p.Y, colour);
         else
-          DrawMarkOnCanvas(c, code, p.X, p.Y);
+          marks.Draw(code, p.X, p.Y);
         if (OnLblRequest) {
           std::string text;
           int32_t dx = 0, dy = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/QYR_vexa.h"
+#include "internal/QYR_markstamp.h"
 
 namespace qyr::detail {
 
@@ -71,11 +72,10 @@ class TItemRenderer {
   bool TextOutside(TPoint P, const std::string& Text, int32_t H) const;
 
   const TCustomVexa& FChart;
-  TBitmap* FBitmap;
   TCanvas* FC;
   bool FPrinter;
   bool FBlackWhite;
-  bool FDirectMarks;  // drawn marks go straight into a plain 32-bit bitmap
+  TMarkStamper FMarks;
   int32_t FDx, FDy;   // control pixels to bitmap pixels
   TRect FTextArea;    // texts wholly outside it are left out (bitmap pixels)
   // The colours of the current item.

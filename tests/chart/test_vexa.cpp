@@ -1005,7 +1005,8 @@ TEST_F(Chart, MarksOutsideTheDuplicateGridAreDrawnWithoutTheTest) {
 
 TEST_F(Chart, DrawnMarksOnThirtyTwoBitBitmapsMatchTheCanvasRoutine) {
   // Every drawn mark code after a clear brush (hollow rectangle) and after a solid one, on a
-  // 32-bit bitmap (written directly) and on a 24-bit one (drawn by the canvas routine).
+  // 32-bit bitmap (written from stamps) and on a 24-bit one (drawn by the canvas routine),
+  // at each pixel ratio of a screen; marks on the edges partly outside the bitmap.
   v->SetRange(1, 0, 0, 60, 30);
   for (int pass = 0; pass < 2; ++pass) {
     v->SetDataColor(clTeal);
@@ -1016,19 +1017,32 @@ TEST_F(Chart, DrawnMarksOnThirtyTwoBitBitmapsMatchTheCanvasRoutine) {
     for (int code = 0; code < MarkCount; ++code)
       v->AddMark(2 + (code % 13) * 4.5, 2 + 15 * pass + (code / 13) * 3.5, static_cast<uint8_t>(code));
   }
-  v->AddMark(0, 0, 9);  // on the edge: partly outside the bitmap
-  TBitmap direct(211, 141), canvas(211, 141);
-  direct.SetPixelFormat(TPixelFormat::pf32bit);
-  canvas.SetPixelFormat(TPixelFormat::pf24bit);
-  for (TBitmap* b : {&direct, &canvas}) {
-    b->Canvas()->Brush()->SetColor(clWhite);
-    b->Canvas()->FillRect(Rect(0, 0, 211, 141));
-    v->RenderItems(b, 0, 0, false, true);
+  v->AddMark(0, 0, 9);
+  v->AddMark(60, 17, 50);
+  v->AddMark(31, 30, 25);
+  for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+    SCOPED_TRACE(ratio);
+    TBitmap direct(211, 141, ratio), canvas(211, 141, ratio);
+    direct.SetPixelFormat(TPixelFormat::pf32bit);
+    canvas.SetPixelFormat(TPixelFormat::pf24bit);
+    for (TBitmap* b : {&direct, &canvas}) {
+      b->Canvas()->Brush()->SetColor(clWhite);
+      b->Canvas()->FillRect(Rect(0, 0, 211, 141));
+      v->RenderItems(b, 0, 0, false, true);
+    }
+    const QImage a = direct.Image(), c = canvas.Image().convertToFormat(QImage::Format_RGB32);
+    if (ratio == std::floor(ratio)) {
+      EXPECT_TRUE(a == c);
+      continue;
+    }
+    // At a fractional ratio the canvas's own picture of a mark can depend on its place by a
+    // pixel of its outline where the outline runs through a pixel's middle (the base tests
+    // hold every such pixel to that); here a handful at most.
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != c.pixel(x, y);
+    EXPECT_LE(differing, 8);
   }
-  int differing = 0;
-  for (int y = 0; y < 141; ++y)
-    for (int x = 0; x < 211; ++x) differing += Pix(&direct, x, y) != Pix(&canvas, x, y);
-  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(Chart, RenderEventsScaleRelaysAndIsometricRanges) {

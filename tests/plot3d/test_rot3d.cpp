@@ -18,6 +18,7 @@
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
 #include "plot3d/QYR_Rot3D.h"
+#include "tests/support/fine_screen.h"
 
 using namespace qyr;
 
@@ -223,6 +224,106 @@ TEST_F(Rot, CoordinatesBeyondTheScreenAreClamped) {
   r->ClearData();
   r->PrepareDisplay();
   EXPECT_EQ(r->ElementCount(), 4);
+}
+
+namespace {
+
+// Every drawn mark code once, each followed by a line to a point beside it, which starts
+// where the mark left the pen (or where the line before ended, for a mark that leaves the
+// pen alone), after a move to the first place.
+// Returns the items' kinds and marks.
+std::vector<std::pair<uint8_t, uint8_t>> AddMarksAndLines(TRot3D* R) {
+  R->SetDataColor(clNavy);
+  std::vector<std::pair<uint8_t, uint8_t>> items;
+  auto add = [&](uint8_t Kind, uint8_t Mark, double X, double Y) {
+    R->AddPoint(Mark, X, Y, 0);
+    const auto at = static_cast<int32_t>(items.size());
+    items.push_back({Kind, Mark});
+    if (Kind == 1) return;
+    TRot3DItem it;
+    R->GetDataItem(at, it);
+    it.Kind = Kind;
+    it.Mark = Kind == 2 ? 1 : 0;  // the line's width
+    R->SetDataItem(at, it);
+  };
+  add(4, 0, -0.9, -0.9);
+  for (int code = 0; code < MarkCount; ++code) {
+    const double x = -0.9 + 0.16 * (code % 12), y = -0.9 + 0.4 * (code / 12) + 0.013 * code;
+    add(1, static_cast<uint8_t>(code), x, y);
+    add(2, 0, x + 0.05, y + 0.1);
+  }
+  add(1, 9, -1, -1);  // the corners of the data: they fix the scale
+  add(1, 9, 1, 1);
+  return items;
+}
+
+// The display's elements drawn on their own at ElementPos by the canvas: a move, a line to,
+// a mark by DrawMarkOnCanvas (mark 0: the pixel), on the chart colour at Ratio pixels per unit.
+QImage Rot3DCanvasPicture(TRot3D* R, const std::vector<std::pair<uint8_t, uint8_t>>& Items, double Ratio) {
+  TBitmap ref(R->Width(), R->Height(), Ratio);
+  ref.SetPixelFormat(TPixelFormat::pf32bit);
+  TCanvas* c = ref.Canvas();
+  c->Brush()->SetColor(R->ColorChart());
+  c->FillRect(Rect(0, 0, R->Width(), R->Height()));
+  c->Pen()->SetColor(clNavy);
+  c->Brush()->SetColor(clNavy);
+  c->Brush()->SetStyle(TBrushStyle::bsSolid);
+  for (size_t i = 0; i < Items.size(); ++i) {
+    const auto [kind, mark] = Items[i];
+    const TPoint p = R->ElementPos(static_cast<int32_t>(i));
+    if (kind == 4)
+      c->MoveTo(p.X, p.Y);
+    else if (kind == 2)
+      c->LineTo(p.X, p.Y);
+    else if (mark == 0)
+      c->SetPixels(p.X, p.Y, clNavy);
+    else
+      DrawMarkOnCanvas(c, mark, p.X, p.Y);
+  }
+  return ref.Image().convertToFormat(QImage::Format_RGB32);
+}
+
+// A form with the display of AddMarksAndLines, bare, shown.
+struct TRot3DMarksForm {
+  TForm Form{nullptr};
+  TRot3D* R;
+  std::vector<std::pair<uint8_t, uint8_t>> Items;
+  TRot3DMarksForm() {
+    Form.SetBounds(0, 0, 500, 360);
+    R = new TRot3D(&Form);
+    R->SetParent(&Form);
+    R->SetBoundBoxStyle(TBoundingBox::bbNone);
+    R->SetShowAxes(false);
+    R->SetFrameStyle(TFrameStyle::fsNone);
+    R->SetViewAngles(0, 0, 0);
+    R->SetAutoOrigin(false);
+    Form.Show();
+    Items = AddMarksAndLines(R);
+    R->PrepareDisplay();
+  }
+};
+
+}  // namespace
+
+// The marks (written from their stamps) and the lines after them come out as the canvas
+// draws them one by one.
+TEST_F(Rot, MarksAndTheLinesAfterThemAsTheCanvasDrawsThem) {
+  TRot3DMarksForm f;
+  EXPECT_EQ(f.R->BackingImage().convertToFormat(QImage::Format_RGB32), Rot3DCanvasPicture(f.R, f.Items, 1));
+}
+
+// Run by the test below in a process of two pixels per unit.
+TEST(Rot3DFine, ShowMarksOnTheFineScreen) {
+  if (!qyrtest::InFineChild()) GTEST_SKIP() << "runs only as the child of the test below";
+  TRot3DMarksForm f;
+  ASSERT_TRUE(qyrtest::SaveFinePicture(f.R->Widget()));
+}
+
+// On a screen of two pixels per unit too.
+TEST(Rot3DFine, OnAScreenOfTwoPixelsPerUnitMarksAndLinesAsTheCanvasDrawsThem) {
+  const QImage fine = qyrtest::FinePicture("Rot3DFine.ShowMarksOnTheFineScreen");
+  TRot3DMarksForm f;
+  EXPECT_EQ(fine, Rot3DCanvasPicture(f.R, f.Items, 2));
 }
 
 TEST_F(Rot, MarksCharactersAndLabels) {
