@@ -10,8 +10,10 @@
 // Script::Count and Script::SeekOffset).
 //
 // While the file is as it was when the stream was opened, every result (bytes, counts,
-// positions, sizes, exceptions by class) must be the memory stream's, seeks before the
-// start and beyond the end included.  Once the file has changed, the promises of the class
+// positions, sizes, exceptions by class) must be the memory stream's, seeks beyond the end
+// included, but for a seek before the start (the memory stream goes to 0, the file stream
+// refuses it, as the system does) and one so far beyond the end that the file system
+// refuses it.  Once the file has changed, the promises of the class
 // are checked:
 // - every byte read is one the file held at its place since the stream was opened (kept
 //   bytes of a place written again may be old ones);
@@ -21,7 +23,8 @@
 //   the bytes of the last read) and otherwise the size it keeps or the file's;
 // - a seek goes where it is sent (from the file's size for a seek from the end), or is
 //   refused with EInOutError, leaving the position, where the target lies before the
-//   start or beyond the last position there can be;
+//   start or beyond the last position there can be, or far beyond the end where the file
+//   system refuses it;
 // - a loop reading while Position() < Size() ends, at the end of the file;
 // - CopyFrom(Stream, 0) copies as many bytes as the file holds.
 #include <fcntl.h>
@@ -54,6 +57,8 @@ constexpr int64_t kBlock = 65536;         // the buffer of a stream that reads
 constexpr int64_t kMaxFile = 512 * 1024;  // files and what is appended stay below this
 constexpr int64_t kMaxRead = 1 << 20;     // the largest count of a single read
 constexpr int kMaxOps = 96;
+// Offsets from here on may be beyond what the file system takes (ext4 refuses 2^44).
+constexpr int64_t kFarOffset = int64_t{1} << 40;
 constexpr std::size_t kMaxChanges = 10;  // changes of the file while one stream has it open
 constexpr std::size_t kMaxAllChanges = 40;
 
@@ -448,7 +453,8 @@ class Harness {
     const Outcome f = Apply(*FStream, op, rounds);
     if (f.PosBefore != FPos) Fail("the stream stood elsewhere before");
     if (!FChanged) {
-      Agree(f, Apply(FMemory, op, rounds));
+      const Outcome m = Apply(FMemory, op, rounds);
+      if (!SeekEachRefusesItsOwnWay(op, target, f, m)) Agree(f, m);
     } else {
       Keep(op, f, target);
     }
@@ -467,6 +473,22 @@ class Harness {
     const int64_t base = O.Origin == TSeekOrigin::soBeginning ? 0 : O.Origin == TSeekOrigin::soCurrent ? FPos : End();
     t.Overflows = __builtin_add_overflow(base, O.Offset, &t.At);
     return t;
+  }
+
+  // Seeks the two streams answer each in its own way: before the start the memory stream
+  // goes to 0 and the file stream refuses (as the system does); far beyond the end the
+  // file system may refuse an offset the memory stream takes.  A refusal leaves the file
+  // stream where it was.
+  bool SeekEachRefusesItsOwnWay(const Op& O, const Target& T, const Outcome& F, const Outcome& M) const {
+    if (O.K != Kind::Seek || T.Overflows) return false;
+    const bool before = T.At < 0, far = T.At >= kFarOffset;
+    if (!before && !far) return false;
+    if (!F.Raised && !before) return false;  // taken: the memory stream's answer holds
+    if (F.Raised != &typeid(EInOutError) || F.PosAfter != FPos)
+      Fail("a seek to " + std::to_string(T.At) + " raised " + RaisedName(F) + " and went to " +
+           std::to_string(F.PosAfter));
+    if (before && (M.Raised || M.PosAfter != 0)) Fail("the memory stream did not go to 0 on a seek before the start");
+    return true;
   }
 
   // The file is as it was opened: everything is the memory stream's.
@@ -498,6 +520,13 @@ class Harness {
   void Keep(const Op& O, const Outcome& F, const Target& T) {
     const bool expectRaise = O.K == Kind::Seek && (T.Overflows || T.At < 0);
     const bool mayFail = O.K == Kind::ReadBuffer || O.K == Kind::CopyCount;  // with EReadError
+    // The file system may refuse an offset far beyond the end.
+    const bool mayBeRefused = O.K == Kind::Seek && !T.Overflows && T.At >= kFarOffset;
+    if (F.Raised && mayBeRefused) {
+      if (F.Raised != &typeid(EInOutError) || F.PosAfter != FPos)
+        Fail("a seek far beyond the end raised " + RaisedName(F) + " and went to " + std::to_string(F.PosAfter));
+      return;
+    }
     if (F.Raised && !expectRaise && !(mayFail && F.Raised == &typeid(EReadError))) Fail("raised " + RaisedName(F));
     if (expectRaise && (F.Raised != &typeid(EInOutError) || F.PosAfter != FPos))
       Fail("a seek that overflows or goes before the start raised " + RaisedName(F) + " and went to " +
@@ -607,7 +636,8 @@ class Harness {
         if (F.Raised) {
           // A refused seek from the end has taken the size, one before the start may have
           // dropped it.
-          if ((O.Origin == TSeekOrigin::soEnd || (!T.Overflows && T.At < 0)) && !FKeptSince) FKeptSince = now;
+          if ((O.Origin == TSeekOrigin::soEnd || (!T.Overflows && (T.At < 0 || T.At >= kFarOffset))) && !FKeptSince)
+            FKeptSince = now;
           break;
         }
         if (O.Origin == TSeekOrigin::soEnd) {
