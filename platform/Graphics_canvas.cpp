@@ -613,6 +613,81 @@ bool DirectFormat(const QImage* Img) {
          (Img->format() == QImage::Format_RGB32 || Img->format() == QImage::Format_ARGB32_Premultiplied);
 }
 
+// Boxes of one colour written straight into the rows of a 32-bit image of several pixels per
+// unit, with the pixels the painter gives the axis-parallel figures there: fills, the brush of
+// a rectangle, a one-unit pen's band along a level or upright line and around a rectangle.
+// Without smoothing the painter puts an edge at E image pixels between the pixels whose middles
+// lie up to E and those after it: a box from E0 to E1 covers the pixels from floor(E0 + 1/2)
+// up to, without, floor(E1 + 1/2).  Where the ratio is a multiple of 1/64 the edges, whole and
+// half units times the ratio, are exact.
+class TFineBoxes {
+ public:
+  // Coordinates, in units, beyond which the painter draws (its own limits decide there).
+  static constexpr double kLimit = 1 << 20;
+
+  // The writer of the canvas's image, when its figures can go straight into the rows: an
+  // unmapped, unclipped 32-bit image of a ratio other than 1, a multiple of 1/64 up to 16.
+  static std::optional<TFineBoxes> Of(QImage* Img, bool Mapped, bool Clipping) {
+    if (!Img || Img->isNull() || Mapped || Clipping ||
+        (Img->format() != QImage::Format_RGB32 && Img->format() != QImage::Format_ARGB32_Premultiplied))
+      return std::nullopt;
+    const double r = Img->devicePixelRatio();
+    if (r == 1.0 || !(r > 0 && r <= 16) || std::floor(r * 64) != r * 64) return std::nullopt;
+    return TFineBoxes(*Img, r);
+  }
+  static bool Fits(int64_t Units) { return Units >= -kLimit && Units <= kLimit; }
+  static bool Fits(const TRect& B) { return Fits(B.Left) && Fits(B.Top) && Fits(B.Right) && Fits(B.Bottom); }
+
+  // The pixel edge of a coordinate in units (whole or half).
+  int64_t Edge(double Units) const { return static_cast<int64_t>(std::floor(Units * r_ + 0.5)); }
+  // The pixels [L, R) x [T, B), as far as they lie in the image, take Value.
+  void Pixels(int64_t L, int64_t T, int64_t R, int64_t B, uint32_t Value) {
+    L = std::max<int64_t>(L, 0);
+    T = std::max<int64_t>(T, 0);
+    R = std::min<int64_t>(R, w_);
+    B = std::min<int64_t>(B, h_);
+    if (L >= R) return;
+    if (!bits_) bits_ = img_->bits();  // detached from any copy first
+    for (int64_t y = T; y < B; ++y) std::fill_n(reinterpret_cast<uint32_t*>(bits_ + y * bpl_) + L, R - L, Value);
+  }
+  // The box from (L, T) to (R, B) in units.
+  void Box(double L, double T, double R, double B, uint32_t Value) { Pixels(Edge(L), Edge(T), Edge(R), Edge(B), Value); }
+  // The ring between the box Outer and the box Inner (in units): the whole box where Inner
+  // covers no pixel.
+  void Ring(const TRect& Outer, const TRect& Inner, uint32_t Value) {
+    const int64_t l = Edge(Outer.Left), t = Edge(Outer.Top), r = Edge(Outer.Right), b = Edge(Outer.Bottom);
+    const int64_t il = Edge(Inner.Left), it = Edge(Inner.Top), ir = Edge(Inner.Right), ib = Edge(Inner.Bottom);
+    if (il >= ir || it >= ib) {
+      Pixels(l, t, r, b, Value);
+      return;
+    }
+    Pixels(l, t, r, it, Value);
+    Pixels(l, it, il, ib, Value);
+    Pixels(ir, it, r, ib, Value);
+    Pixels(l, ib, r, b, Value);
+  }
+  // A one-unit pen's band from unit A to unit B along a row or a column, without B's unit
+  // (the units B + 1 .. A when B lies before A).
+  void Run(TPoint A, TPoint B, uint32_t Value) {
+    if (A.Y == B.Y) {
+      const int64_t from = A.X < B.X ? A.X : int64_t{B.X} + 1, to = A.X < B.X ? B.X : int64_t{A.X} + 1;
+      Box(static_cast<double>(from), A.Y, static_cast<double>(to), A.Y + 1.0, Value);
+    } else {
+      const int64_t from = A.Y < B.Y ? A.Y : int64_t{B.Y} + 1, to = A.Y < B.Y ? B.Y : int64_t{A.Y} + 1;
+      Box(A.X, static_cast<double>(from), A.X + 1.0, static_cast<double>(to), Value);
+    }
+  }
+
+ private:
+  TFineBoxes(QImage& Img, double Ratio)
+      : img_(&Img), r_(Ratio), w_(Img.width()), h_(Img.height()), bpl_(Img.bytesPerLine()) {}
+  QImage* img_;
+  double r_;
+  int64_t w_, h_;
+  qsizetype bpl_;
+  uchar* bits_ = nullptr;
+};
+
 // Bresenham's walk from (X0, Y0) towards (X1, Y1) without the end pixel, calling Visit(x, y,
 // lit) for each pixel; DashPos carries the position in the dash pattern along a path.
 template <class F>
@@ -859,6 +934,29 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   if (Points.size() < 2 || FPen->Style() == TPenStyle::psClear) return;
   if (PixelExact() && FPen->Width() <= 1 && StrokeDirect(Points, Closed)) return;
   if (PixelExact() && FPen->Width() <= 1 && StrokeDirect15(Points, Closed)) return;
+  // On a finer image the level and upright segments of a solid one-unit pen that copies its
+  // colour go straight into the rows, and the painter draws the others (all of one colour, so
+  // the order does not matter).
+  std::optional<TFineBoxes> fine;
+  if (FPen->Width() <= 1 && !IsStyled(FPen->Style()) && FPen->Mode() == TPenMode::pmCopy)
+    fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+  const auto fineRun = [&](TPoint A, TPoint B) {
+    return fine && (A.X == B.X || A.Y == B.Y) && TFineBoxes::Fits(A.X) && TFineBoxes::Fits(A.Y) &&
+           TFineBoxes::Fits(B.X) && TFineBoxes::Fits(B.Y);
+  };
+  if (fine) {
+    const uint32_t value = ToQColor(FPen->Color()).rgb();
+    bool rest = false;
+    const size_t n = Points.size();
+    for (size_t i = 0; i < (Closed ? n : n - 1); ++i) {
+      const TPoint a = Points[i], b = Points[(i + 1) % n];
+      if (!fineRun(a, b))
+        rest = true;
+      else if (!(a == b))
+        fine->Run(a, b, value);
+    }
+    if (!rest) return;
+  }
   TCanvasPainter cp(*this);
   if (!cp.Ok() || cp.Nop()) return;
   QPainter& p = cp.P();
@@ -873,7 +971,7 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
       for (size_t i = 0; i < (Closed ? n : n - 1); ++i) {
         const TPoint a = Points[i], b = Points[(i + 1) % n];
         const int64_t dx = int64_t{b.X} - a.X, dy = int64_t{b.Y} - a.Y;
-        if (dx == 0 && dy == 0) continue;
+        if ((dx == 0 && dy == 0) || fineRun(a, b)) continue;
         const QPointF back = std::llabs(dx) >= std::llabs(dy) ? QPointF(dx > 0 ? d.x() : -d.x(), 0)
                                                               : QPointF(0, dy > 0 ? d.y() : -d.y());
         p.drawLine(QPointF(a.X, a.Y) + d - back, QPointF(b.X, b.Y) + d - back);
@@ -1020,6 +1118,40 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
 
 // ---------------------------------------------------------------- boxes
 
+// A rectangle of a one-unit pen (or none) that copies its colour, with a solid or clear brush,
+// written straight into the rows of a finer image, as the painter draws it there: the brush
+// over the box from half a unit in, the pen's band over the unit along the box's edge.  False,
+// with nothing done, where the painter must draw it.
+bool TCanvas::RectangleFine(const TRect& B, bool Pen) {
+  const TBrushStyle bs = FBrush->Style();
+  if ((bs != TBrushStyle::bsSolid && bs != TBrushStyle::bsClear) || FPen->Mode() != TPenMode::pmCopy ||
+      IsStyled(FPen->Style()) || !TFineBoxes::Fits(B))
+    return false;
+  auto fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+  if (!fine) return false;
+  if (Pen && (B.Width() == 1 || B.Height() == 1)) {
+    // The outline of a box one unit across is a line there and back, whose mitred turns
+    // reach two units (the miter limit) beyond its ends; a box of one unit has none.
+    const uint32_t value = ToQColor(FPen->Color()).rgb();
+    if (B.Width() > 1)
+      fine->Box(B.Left - 1.5, B.Top, B.Right + 1.5, B.Bottom, value);
+    else if (B.Height() > 1)
+      fine->Box(B.Left, B.Top - 1.5, B.Right, B.Bottom + 1.5, value);
+    return true;
+  }
+  if (!Pen) {
+    if (bs == TBrushStyle::bsSolid)
+      fine->Box(B.Left + 0.5, B.Top + 0.5, B.Right - 0.5, B.Bottom - 0.5, ToQColor(FBrush->Color()).rgb());
+    return true;
+  }
+  const TRect inner(B.Left + 1, B.Top + 1, B.Right - 1, B.Bottom - 1);
+  // The brush shows inside the pen's band.
+  if (bs == TBrushStyle::bsSolid && inner.Width() > 0 && inner.Height() > 0)
+    fine->Box(inner.Left, inner.Top, inner.Right, inner.Bottom, ToQColor(FBrush->Color()).rgb());
+  fine->Ring(B, inner, ToQColor(FPen->Color()).rgb());
+  return true;
+}
+
 void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                         int32_t Y4) {
   // Kind: 0 rectangle, 1 ellipse, 2 round rectangle, 3 arc, 4 chord, 5 pie.
@@ -1031,6 +1163,10 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
   if (!Changing()) return;
   bool pen = FPen->Style() != TPenStyle::psClear;
   bool narrow = FPen->Width() <= 1;
+  if (Kind == 0 && narrow && RectangleFine(b, pen)) {
+    Changed();
+    return;
+  }
   if (Kind == 0 && PixelExact() && narrow) {
     // Rectangles on images: interior filled with the brush, outline pixel by pixel, so
     // that every outline pixel is drawn exactly once (exclusive-or figures erase cleanly).
@@ -1296,7 +1432,10 @@ void TCanvas::FillRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
   if (!CutBox(b, PixelExact() ? FImage : nullptr, 1) || FBrush->Style() == TBrushStyle::bsClear) return;
   if (!Changing()) return;
-  {
+  if (auto fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+      fine && FBrush->Style() == TBrushStyle::bsSolid && TFineBoxes::Fits(b)) {
+    fine->Box(b.Left, b.Top, b.Right, b.Bottom, ToQColor(FBrush->Color()).rgb());
+  } else {
     TCanvasPainter cp(*this, false);
     if (cp.Ok()) cp.P().fillRect(ToQRect(b), MakeQBrush(*FBrush));
   }
@@ -1307,7 +1446,13 @@ void TCanvas::FrameRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
   if (!CutBox(b, PixelExact() ? FImage : nullptr, 1)) return;
   if (!Changing()) return;
-  {
+  const TBrushStyle bs = FBrush->Style();
+  if (auto fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+      fine && (bs == TBrushStyle::bsSolid || bs == TBrushStyle::bsClear) && TFineBoxes::Fits(b)) {
+    // The frame is the box less its inside one unit in, when there is one.
+    const TRect inner = b.Width() > 2 && b.Height() > 2 ? TRect(b.Left + 1, b.Top + 1, b.Right - 1, b.Bottom - 1) : TRect();
+    fine->Ring(b, inner, ToQColor(FBrush->Color()).rgb());
+  } else {
     TCanvasPainter cp(*this, false);
     if (cp.Ok()) {
       QBrush br(ToQColor(FBrush->Color()), FBrush->Style() == TBrushStyle::bsClear ? Qt::SolidPattern
