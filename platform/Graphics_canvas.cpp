@@ -13,10 +13,12 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/QtGraphics.h"
@@ -27,6 +29,40 @@ struct TCanvas::ClipData {
   QRegion Region;
   uint64_t Version = 0;  // counts changes, so a held painter knows when to take the clip again
 };
+
+// Small slanted and round figures on an image of several pixels per unit, which the painter
+// draws at a cost many times their pixels: a figure drawn a second time at the same place
+// within a pixel (its phase) is recorded, which pixels its pen and its brush cover relative to
+// the pixel of its origin, and set from the record from then on.  Without smoothing the
+// painter's pixels of a figure of whole and half units depend only on its shape and phase.
+struct TFigureKey {
+  int32_t Kind = 0, PhaseX = 0, PhaseY = 0;
+  int32_t V[8] = {};
+  bool operator==(const TFigureKey&) const = default;
+};
+struct TFigureKeyHash {
+  size_t operator()(const TFigureKey& K) const {
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](int32_t v) { h = (h ^ static_cast<uint32_t>(v)) * 1099511628211ull; };
+    mix(K.Kind);
+    mix(K.PhaseX);
+    mix(K.PhaseY);
+    for (int32_t v : K.V) mix(v);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+struct TFigurePixels {
+  bool Recorded = false;  // false: seen once
+  bool Refused = false;   // recorded, and left to the painter
+  // Count pixels from (X, Y) relative to the pixel of the origin, of the pen or the brush.
+  struct TRun {
+    int32_t X, Y, Count;
+    bool Pen;
+  };
+  std::vector<TRun> Runs;
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // the pixels covered, relative
+};
+using TFigureCache = std::unordered_map<TFigureKey, TFigurePixels, TFigureKeyHash>;
 
 // The painter a batch keeps open, and the font resolved for the current TFont.  The painter
 // draws on an image of our own that shares the target's pixels (never the target object
@@ -62,6 +98,11 @@ struct TCanvas::HeldState {
   QFont Font;
   std::optional<QFontMetrics> Metrics;
   int32_t AsciiAdvance[128];  // widths of the printable ASCII characters, -1 until measured
+  // The figures seen and recorded on an image of several pixels per unit, for the ratio and
+  // format they were recorded at.
+  TFigureCache Figures;
+  double FiguresRatio = 0;
+  std::vector<uint8_t> SegmentDone;  // of the path being stroked
 };
 
 namespace {
@@ -935,25 +976,32 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   if (PixelExact() && FPen->Width() <= 1 && StrokeDirect(Points, Closed)) return;
   if (PixelExact() && FPen->Width() <= 1 && StrokeDirect15(Points, Closed)) return;
   // On a finer image the level and upright segments of a solid one-unit pen that copies its
-  // colour go straight into the rows, and the painter draws the others (all of one colour, so
-  // the order does not matter).
+  // colour go straight into the rows, short slanted ones come from their records where they
+  // have them, and the painter draws the others (all of one colour, so the order does not
+  // matter).
   std::optional<TFineBoxes> fine;
   if (FPen->Width() <= 1 && !IsStyled(FPen->Style()) && FPen->Mode() == TPenMode::pmCopy)
     fine = TFineBoxes::Of(FImage, FMapped, FClipping);
-  const auto fineRun = [&](TPoint A, TPoint B) {
-    return fine && (A.X == B.X || A.Y == B.Y) && TFineBoxes::Fits(A.X) && TFineBoxes::Fits(A.Y) &&
-           TFineBoxes::Fits(B.X) && TFineBoxes::Fits(B.Y);
-  };
+  std::vector<uint8_t>& done = FHeld->SegmentDone;  // the segments drawn without the painter
   if (fine) {
     const uint32_t value = ToQColor(FPen->Color()).rgb();
     bool rest = false;
-    const size_t n = Points.size();
-    for (size_t i = 0; i < (Closed ? n : n - 1); ++i) {
+    const size_t n = Points.size(), segs = Closed ? n : n - 1;
+    done.assign(segs, 1);
+    for (size_t i = 0; i < segs; ++i) {
       const TPoint a = Points[i], b = Points[(i + 1) % n];
-      if (!fineRun(a, b))
-        rest = true;
-      else if (!(a == b))
-        fine->Run(a, b, value);
+      if (!TFineBoxes::Fits(a.X) || !TFineBoxes::Fits(a.Y) || !TFineBoxes::Fits(b.X) || !TFineBoxes::Fits(b.Y)) {
+        done[i] = 0;
+      } else if (a.X == b.X || a.Y == b.Y) {
+        if (!(a == b)) fine->Run(a, b, value);
+      } else {
+        const int32_t dx = b.X - a.X, dy = b.Y - a.Y, reach = std::max(std::abs(dx), std::abs(dy)) + 1;
+        done[i] = FigureFromRecord(1, {dx, dy}, a.X, a.Y, reach, [dx, dy](TCanvas* C, int32_t X, int32_t Y) {
+          C->MoveTo(X, Y);
+          C->LineTo(X + dx, Y + dy);
+        });
+      }
+      rest = rest || !done[i];
     }
     if (!rest) return;
   }
@@ -971,7 +1019,7 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
       for (size_t i = 0; i < (Closed ? n : n - 1); ++i) {
         const TPoint a = Points[i], b = Points[(i + 1) % n];
         const int64_t dx = int64_t{b.X} - a.X, dy = int64_t{b.Y} - a.Y;
-        if ((dx == 0 && dy == 0) || fineRun(a, b)) continue;
+        if ((dx == 0 && dy == 0) || (fine && done[i])) continue;
         const QPointF back = std::llabs(dx) >= std::llabs(dy) ? QPointF(dx > 0 ? d.x() : -d.x(), 0)
                                                               : QPointF(0, dy > 0 ? d.y() : -d.y());
         p.drawLine(QPointF(a.X, a.Y) + d - back, QPointF(b.X, b.Y) + d - back);
@@ -1083,9 +1131,46 @@ void TCanvas::PolyBezier(const std::vector<TPoint>& Points) {
   Changed();
 }
 
+// Whether a figure of this canvas's pen and brush can come from a record (see
+// FigureFromRecord): a pen of one unit or none that copies its colour, a solid or clear brush.
+bool TCanvas::FigureRecordable() const {
+  const TBrushStyle bs = FBrush->Style();
+  return FPen->Width() <= 1 && !IsStyled(FPen->Style()) && FPen->Mode() == TPenMode::pmCopy &&
+         (bs == TBrushStyle::bsSolid || bs == TBrushStyle::bsClear);
+}
+
+// A small triangle or quadrangle on a finer image from its record (see FigureFromRecord).
+bool TCanvas::PolygonFromRecord(const std::vector<TPoint>& Points) {
+  const size_t n = Points.size();
+  if (n < 3 || n > 4 || !FigureRecordable() || !TFineBoxes::Of(FImage, FMapped, FClipping)) return false;
+  std::array<TPoint, 4> rel{};
+  int32_t reach = 0;
+  for (size_t i = 1; i < n; ++i) {
+    const int64_t dx = int64_t{Points[i].X} - Points[0].X, dy = int64_t{Points[i].Y} - Points[0].Y;
+    if (std::llabs(dx) > 30 || std::llabs(dy) > 30) return false;
+    rel[i] = TPoint(static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+    reach = std::max(reach, static_cast<int32_t>(std::max(std::llabs(dx), std::llabs(dy))));
+  }
+  // The mitred corners of the pen reach beyond the points.
+  const int32_t flags = (FFillMode == TFillMode::fmWinding) | (FPen->Style() != TPenStyle::psClear) << 1 |
+                        (FBrush->Style() == TBrushStyle::bsSolid) << 2 | static_cast<int32_t>(n) << 3;
+  const TFillMode mode = FFillMode;
+  return FigureFromRecord(3, {flags, rel[1].X, rel[1].Y, rel[2].X, rel[2].Y, rel[3].X, rel[3].Y}, Points[0].X,
+                          Points[0].Y, reach + 4, [rel, n, mode](TCanvas* C, int32_t X, int32_t Y) {
+                            std::vector<TPoint> pts;
+                            for (size_t i = 0; i < n; ++i) pts.emplace_back(X + rel[i].X, Y + rel[i].Y);
+                            C->SetPolyFillMode(mode);
+                            C->Polygon(pts);
+                          });
+}
+
 void TCanvas::Polygon(const std::vector<TPoint>& Points) {
   if (Points.empty()) return;
   if (!Changing()) return;
+  if (PolygonFromRecord(Points)) {
+    Changed();
+    return;
+  }
   {
     TCanvasPainter cp(*this);
     if (cp.Ok() && !cp.Nop()) {
@@ -1117,6 +1202,96 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
 }
 
 // ---------------------------------------------------------------- boxes
+
+// Figure Kind of the given Shape with its origin at (X, Y), its pixels within Reach units of
+// it, set from its record on a finer image (see TFigureCache), recorded first when it has been
+// seen at this phase before: Draw draws it with the painter on a canvas like this one.  The
+// pen is of one unit or none and copies its colour, the brush is solid or clear.  False, with
+// nothing done, when the painter must draw it here: seen for the first time, too large, or
+// reaching over the image's edge.
+bool TCanvas::FigureFromRecord(int32_t Kind, std::initializer_list<int32_t> Shape, int32_t X, int32_t Y,
+                               int32_t Reach, const std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>& Draw) {
+  auto fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+  const double r = Ratio();
+  const int32_t q = TCanvasStamp::Period(r);
+  if (!fine || q == 0 || Reach > 32 || Shape.size() > 8 || !TFineBoxes::Fits(X) || !TFineBoxes::Fits(Y)) return false;
+  TFigureKey key;
+  key.Kind = Kind;
+  key.PhaseX = ((X % q) + q) % q;
+  key.PhaseY = ((Y % q) + q) % q;
+  std::copy(Shape.begin(), Shape.end(), key.V);
+  HeldState& h = *FHeld;
+  if (h.FiguresRatio != r) {
+    h.Figures.clear();
+    h.FiguresRatio = r;
+  }
+  auto it = h.Figures.find(key);
+  if (it == h.Figures.end()) {
+    if (h.Figures.size() >= 4096) h.Figures.clear();
+    h.Figures.emplace(key, TFigurePixels());
+    return false;
+  }
+  TFigurePixels& f = it->second;
+  if (!f.Recorded) {
+    // Drawn by the painter on a scratch picture of the same phase, its pen and brush in
+    // colours of their own over a third, the scratch clipped around itself so that the
+    // painter draws it.
+    const int32_t at = (Reach + 1 + q - 1) / q * q, units = 2 * at + q + 2;
+    constexpr QRgb kGround = 0xFF00FF00u, kPen = 0xFFFF0000u, kBrush = 0xFF0000FFu;
+    TBitmap scratch;
+    scratch.SetPixelFormat(TPixelFormat::pf32bit);
+    scratch.SetPixelRatio(r);
+    scratch.SetSize(units, units);
+    scratch.Image().fill(kGround);
+    TCanvas* c = scratch.Canvas();
+    c->SetClipRect(TRect(-1, -1, units + 1, units + 1));
+    c->Pen()->Assign(FPen.get());
+    c->Pen()->SetColor(FromQRgb(kPen));
+    c->Brush()->SetStyle(FBrush->Style());
+    if (FBrush->Style() == TBrushStyle::bsSolid) c->Brush()->SetColor(FromQRgb(kBrush));
+    Draw(c, at + key.PhaseX, at + key.PhaseY);
+    const QImage& img = scratch.Image();
+    const TFineBoxes origin = *TFineBoxes::Of(&scratch.Image(), false, false);
+    const int64_t ox = origin.Edge(at + key.PhaseX), oy = origin.Edge(at + key.PhaseY);
+    f.Left = f.Top = INT32_MAX;
+    f.Right = f.Bottom = INT32_MIN;
+    for (int y = 0; y < img.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = 0; x < img.width();) {
+        const QRgb v = row[x];
+        int e = x + 1;
+        while (e < img.width() && row[e] == v) ++e;
+        if (v != kGround) {
+          // A figure reaching the scratch's edge, or pixels of another colour: the painter draws it.
+          if ((v != kPen && v != kBrush) || y == 0 || y == img.height() - 1 || x == 0 || e == img.width()) {
+            f.Runs.clear();
+            f.Left = f.Top = f.Right = f.Bottom = 0;
+            f.Recorded = true;
+            f.Refused = true;
+            return false;
+          }
+          const auto rx = static_cast<int32_t>(x - ox), ry = static_cast<int32_t>(y - oy);
+          f.Runs.push_back({rx, ry, e - x, v == kPen});
+          f.Left = std::min(f.Left, rx);
+          f.Right = std::max(f.Right, rx + (e - x));
+          f.Top = std::min(f.Top, ry);
+          f.Bottom = std::max(f.Bottom, ry + 1);
+        }
+        x = e;
+      }
+    }
+    if (f.Runs.empty()) f.Left = f.Top = f.Right = f.Bottom = 0;
+    f.Recorded = true;
+  }
+  if (f.Refused) return false;
+  const int64_t ox = fine->Edge(X), oy = fine->Edge(Y);
+  if (ox + f.Left < 0 || oy + f.Top < 0 || ox + f.Right > FImage->width() || oy + f.Bottom > FImage->height())
+    return false;
+  const uint32_t pen = ToQColor(FPen->Color()).rgb(), brush = ToQColor(FBrush->Color()).rgb();
+  for (const TFigurePixels::TRun& run : f.Runs)
+    fine->Pixels(ox + run.X, oy + run.Y, ox + run.X + run.Count, oy + run.Y + 1, run.Pen ? pen : brush);
+  return true;
+}
 
 // A rectangle of a one-unit pen (or none) that copies its colour, with a solid or clear brush,
 // written straight into the rows of a finer image, as the painter draws it there: the brush
@@ -1197,6 +1372,12 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     // Without a pen the figure is one pixel smaller, as a pen-less rectangle is.
     TRect eb = pen ? b : TRect(b.Left, b.Top, b.Right - 1, b.Bottom - 1);
     if (eb.Width() > 0 && eb.Height() > 0 && (pen || Kind != 3)) RasterRound(Kind, eb, pen, X3, Y3, X4, Y4);
+    Changed();
+    return;
+  }
+  if (Kind == 1 && narrow && FigureRecordable() && w <= 30 && h <= 30 &&
+      FigureFromRecord(2, {w, h, pen, FBrush->Style() == TBrushStyle::bsSolid}, b.Left, b.Top, std::max(w, h) + 1,
+                       [w, h](TCanvas* C, int32_t X, int32_t Y) { C->Ellipse(X, Y, X + w, Y + h); })) {
     Changed();
     return;
   }

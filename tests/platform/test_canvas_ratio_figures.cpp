@@ -249,3 +249,124 @@ TEST(CanvasRatioFigures, MixedDrawingsInBatchesAndOtherFormats) {
     EXPECT_TRUE(pictures[0] == pictures[1]);
   }
 }
+
+namespace {
+
+// A small figure drawn with its origin at (X, Y).
+struct TSmallFigure {
+  std::string Name;
+  std::function<void(TCanvas*, int32_t X, int32_t Y)> Draw;
+  bool Exact = true;  // the records give the painter's pixels exactly
+};
+
+std::vector<TSmallFigure> SmallFigures() {
+  std::vector<TSmallFigure> r;
+  const TPoint deltas[] = {TPoint(5, 2),   TPoint(-5, 2),  TPoint(2, 5),  TPoint(2, -5), TPoint(-7, -3),
+                           TPoint(1, 1),   TPoint(-1, 1),  TPoint(12, 11), TPoint(3, -1), TPoint(30, 7),
+                           TPoint(-31, 2), TPoint(40, 3)};
+  for (const TPoint& d : deltas)
+    r.push_back({"line by " + std::to_string(d.X) + ", " + std::to_string(d.Y), [d](TCanvas* C, int32_t X, int32_t Y) {
+                   C->MoveTo(X, Y);
+                   C->LineTo(X + d.X, Y + d.Y);
+                 }});
+  r.push_back({"polyline", [](TCanvas* C, int32_t X, int32_t Y) {
+                 C->Polyline({TPoint(X, Y), TPoint(X + 4, Y + 1), TPoint(X + 4, Y + 6), TPoint(X - 2, Y + 9)});
+               }});
+  const TPoint sizes[] = {TPoint(1, 1), TPoint(2, 2), TPoint(3, 3), TPoint(2, 5),   TPoint(7, 4),
+                          TPoint(8, 8), TPoint(11, 6), TPoint(30, 20), TPoint(33, 5)};
+  for (const TPoint& s : sizes)
+    r.push_back({"ellipse " + std::to_string(s.X) + " x " + std::to_string(s.Y),
+                 [s](TCanvas* C, int32_t X, int32_t Y) { C->Ellipse(X, Y, X + s.X, Y + s.Y); }, false});
+  const std::vector<std::vector<TPoint>> polygons = {
+      {TPoint(0, 0), TPoint(6, 2), TPoint(1, 5)},
+      {TPoint(0, 0), TPoint(-5, -2), TPoint(-2, -5)},
+      {TPoint(0, 0), TPoint(5, 0), TPoint(7, -3), TPoint(2, -3)},
+      {TPoint(0, 0), TPoint(3, -3), TPoint(3, 5), TPoint(0, 8)},
+      {TPoint(0, 0), TPoint(9, 1), TPoint(0, 2), TPoint(9, 3)},  // crossing itself: the fill mode shows
+      {TPoint(0, 0), TPoint(31, 1), TPoint(2, 4)},
+      {TPoint(0, 0), TPoint(4, 4), TPoint(0, 0)},
+  };
+  for (size_t k = 0; k < polygons.size(); ++k)
+    r.push_back({"polygon " + std::to_string(k), [p = polygons[k]](TCanvas* C, int32_t X, int32_t Y) {
+                   std::vector<TPoint> pts;
+                   for (const TPoint& q : p) pts.emplace_back(X + q.X, Y + q.Y);
+                   C->Polygon(pts);
+                 }, false});
+  return r;
+}
+
+// Draw through the rows (with records) and through the painter on a target of Size units:
+// the pixels the records give may differ from the painter's only on the edges of figures
+// (the painter's pixels of a round figure change by one pixel of its edge here and there with
+// its place in the picture), and only a few of them (MaxDiffering).  True when they hold.
+bool ExpectNearPainter(double Ratio, const std::string& What, const std::function<void(TCanvas*)>& Draw, TPoint Size,
+                       int MaxDiffering) {
+  SCOPED_TRACE(What + " at ratio " + std::to_string(Ratio));
+  const TOutcome rows = DrawOnTarget(Ratio, TPixelFormat::pf32bit, false, Draw, Size);
+  const TOutcome painter = DrawOnTarget(Ratio, TPixelFormat::pf32bit, true, Draw, Size);
+  const QImage& a = rows.Image;
+  const QImage& b = painter.Image;
+  const QImage ground = Speckled(Size.X, Size.Y, Ratio, TPixelFormat::pf32bit, 99)->Image();
+  EXPECT_EQ(rows.Changes, painter.Changes);
+  int differing = 0, inside = 0;
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x) {
+      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      ++differing;
+      // An edge pixel: the painter gave a neighbour another colour, and the rows gave this
+      // pixel the colour of a neighbour or left it as it was.
+      bool edge = false, neighbours = a.pixel(x, y) == ground.pixel(x, y);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (!b.valid(x + dx, y + dy) || (dx == 0 && dy == 0)) continue;
+          edge = edge || b.pixel(x + dx, y + dy) != b.pixel(x, y);
+          neighbours = neighbours || b.pixel(x + dx, y + dy) == a.pixel(x, y);
+        }
+      if (!edge || !neighbours) ++inside;
+    }
+  EXPECT_EQ(inside, 0) << "pixels differing inside a figure";
+  EXPECT_LE(differing, MaxDiffering);
+  return inside == 0 && differing <= MaxDiffering && rows.Changes == painter.Changes;
+}
+
+}  // namespace
+
+// Small slanted and round figures drawn again at the same places within a pixel come from
+// their records: drawn at every phase three times, in two colours, with and without a brush,
+// and over the picture's edges, they give the painter's pixels (lines exactly, round figures
+// but for a pixel of an edge here and there); a dashed pen stays with the painter.
+TEST(CanvasRatioFigures, RecordedFiguresAreThePaintersPixels) {
+  struct TStyle {
+    const char* Name;
+    TPenStyle Pen;
+    TBrushStyle Brush;
+    TFillMode Fill;
+  };
+  const TStyle styles[] = {{"solid pen and brush", TPenStyle::psSolid, TBrushStyle::bsSolid, TFillMode::fmAlternate},
+                           {"clear brush", TPenStyle::psSolid, TBrushStyle::bsClear, TFillMode::fmWinding},
+                           {"clear pen", TPenStyle::psClear, TBrushStyle::bsSolid, TFillMode::fmWinding},
+                           {"dashed pen", TPenStyle::psDash, TBrushStyle::bsSolid, TFillMode::fmAlternate}};
+  for (double r : FigureRatios())
+    for (const TSmallFigure& f : SmallFigures())
+      for (const TStyle& s : styles)
+        if (!ExpectNearPainter(
+                r, f.Name + ", " + s.Name,
+                [&](TCanvas* c) {
+                  c->Pen()->SetStyle(s.Pen);
+                  c->Brush()->SetStyle(s.Brush);
+                  c->SetPolyFillMode(s.Fill);
+                  for (int32_t k = 0; k < 3; ++k) {
+                    c->Pen()->SetColor(k == 1 ? clRed : clNavy);
+                    if (s.Brush == TBrushStyle::bsSolid) c->Brush()->SetColor(k == 1 ? clAqua : clOlive);
+                    for (int32_t py = 0; py < 4; ++py)
+                      for (int32_t px = 0; px < 4; ++px) f.Draw(c, 14 + px + 8 * k, 12 + py + 8 * k);
+                  }
+                  // Over each edge, and a figure seen only there.
+                  f.Draw(c, -2, 20);
+                  f.Draw(c, 58, 40);
+                  f.Draw(c, 30, -3);
+                  f.Draw(c, 20, 58);
+                },
+                TPoint(60, 60), f.Exact ? 0 : 4))
+          return;
+}
