@@ -34,7 +34,8 @@ struct TCanvas::ClipData {
 // draws at a cost many times their pixels: a figure drawn a second time at the same place
 // within a pixel (its phase) is recorded, which pixels its pen and its brush cover relative to
 // the pixel of its origin, and set from the record from then on.  Without smoothing the
-// painter's pixels of a figure of whole and half units depend only on its shape and phase.
+// painter's pixels of a figure of whole and half units depend only on its shape and phase
+// (but for a pixel of a round figure's edge here and there).
 struct TFigureKey {
   int32_t Kind = 0, PhaseX = 0, PhaseY = 0;
   int32_t V[8] = {};
@@ -98,8 +99,8 @@ struct TCanvas::HeldState {
   QFont Font;
   std::optional<QFontMetrics> Metrics;
   int32_t AsciiAdvance[128];  // widths of the printable ASCII characters, -1 until measured
-  // The figures seen and recorded on an image of several pixels per unit, for the ratio and
-  // format they were recorded at.
+  // The figures seen and recorded on an image of several pixels per unit, for the ratio they
+  // were recorded at.
   TFigureCache Figures;
   double FiguresRatio = 0;
   std::vector<uint8_t> SegmentDone;  // of the path being stroked
