@@ -62,7 +62,7 @@ TEST(CanvasRatioFigures, FillsAreThePaintersPixels) {
   for (double r : FigureRatios())
     for (const TRect& b : Boxes())
       for (TBrushStyle bs : {TBrushStyle::bsSolid, TBrushStyle::bsClear, TBrushStyle::bsCross}) {
-        if (bs != TBrushStyle::bsSolid && (b.Right - b.Left) % 2) continue;  // fewer of the refused ones
+        if (bs != TBrushStyle::bsSolid && (int64_t{b.Right} - b.Left) % 2) continue;  // fewer of the refused ones
         if (!ExpectSameAsPainter(r, TPixelFormat::pf32bit, "FillRect " + BoxName(b), [&](TCanvas* c) {
               c->Brush()->SetColor(clTeal);
               c->Brush()->SetStyle(bs);
@@ -78,7 +78,7 @@ TEST(CanvasRatioFigures, FramesAreThePaintersPixels) {
   for (double r : FigureRatios())
     for (const TRect& b : Boxes())
       for (TBrushStyle bs : {TBrushStyle::bsSolid, TBrushStyle::bsClear, TBrushStyle::bsDiagCross}) {
-        if (bs == TBrushStyle::bsDiagCross && (b.Right - b.Left) % 2) continue;
+        if (bs == TBrushStyle::bsDiagCross && (int64_t{b.Right} - b.Left) % 2) continue;
         if (!ExpectSameAsPainter(r, TPixelFormat::pf32bit, "FrameRect " + BoxName(b), [&](TCanvas* c) {
               c->Brush()->SetColor(clPurple);
               c->Brush()->SetStyle(bs);
