@@ -428,7 +428,7 @@ class TCustomVexa : public TCustomControl {
   // ---- painting
   void Paint() override;
   // The window colour, frame, shadow, caption and scales of the whole picture.  Open, a part
-  // the caller covers afterwards, is left as it is where the brush allows (true then).
+  // the caller covers afterwards, is left as it is (true then).
   bool DrawFrameAndScales(TCanvas* Canvas, const TRect& Open = TRect());
   void DrawGrid(TCanvas* Canvas, int32_t OffsetX, int32_t OffsetY);
   double NextGridValue(bool IsLogarithmic, int32_t Index, bool IsY, double Step, double Current) const;
@@ -783,7 +783,8 @@ class TCustomVexa : public TCustomControl {
   void RunPaint(const std::function<void()>& Draw);
   // The steps of one paint of the whole picture.
   void DrawPicture();
-  // True when a paint draws every pixel of the whole bitmap.
+  // True when the whole bitmap's edges fall on pixel edges: a figure over all of it covers
+  // every pixel.
   bool DrawnWhole() const;
   // Asked by each paint before the items: true when the background is rendered first.
   virtual bool PaintsBackground() { return true; }

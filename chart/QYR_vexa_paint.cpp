@@ -56,7 +56,8 @@ void TCustomVexa::DrawPicture() {
   FChartBmp->SetPixelRatio(ChartAreaPixelRatio());
   FWholeBmp->SetSize(Width(), Height());
   // Drawing into the whole picture while the control shows it would copy it first: the
-  // paint draws every pixel anew into the picture the control showed before.
+  // paint draws every pixel anew (the window colour over a picture whose edges fall on
+  // pixel edges) into the picture the control showed before.
   if (DrawnWhole()) FWholeBmp->TakeFormer();
   // The chart area's picture covers its part of the whole picture: the window colour goes
   // only beside it and a unit into it (the pixels along its edges, which a finer picture
@@ -97,10 +98,8 @@ void TCustomVexa::DrawPicture() {
 }
 
 bool TCustomVexa::DrawnWhole() const {
-  // A picture whose edges fall on pixel edges, filled with a solid brush: the window colour
-  // covers every pixel.
   const double r = FWholeBmp->PixelRatio(), w = FWholeBmp->Width() * r, h = FWholeBmp->Height() * r;
-  return w == std::floor(w) && h == std::floor(h) && FWholeBmp->Canvas()->Brush()->Style() == TBrushStyle::bsSolid;
+  return w == std::floor(w) && h == std::floor(h);
 }
 
 TBitmap* TCustomVexa::ChartBitmap() const { return WholeBitmap() ? FChartBmp.get() : nullptr; }
@@ -172,7 +171,8 @@ bool TCustomVexa::DrawFrameAndScales(TCanvas* Canvas, const TRect& Open) {
     Canvas->Pen()->SetWidth(1);
     Canvas->Pen()->SetColor(FWindColor);
     Canvas->Brush()->SetColor(FWindColor);
-    kept = Open.Width() > 0 && Open.Height() > 0 && Canvas->Brush()->Style() == TBrushStyle::bsSolid;
+    Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+    kept = Open.Width() > 0 && Open.Height() > 0;
     if (kept) {
       // The same pixels as the rectangle below, but those of Open.
       Canvas->FillRect(TRect(0, 0, W, Open.Top));

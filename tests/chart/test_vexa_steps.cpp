@@ -37,7 +37,8 @@ const std::vector<TStepState>& Steps() {
 // picture as it did before any skipping), one that draws across the whole picture.
 enum class THandler { None, Watching, Drawing };
 
-// A chart with a line series, marks, a rectangle and text on a form on the screen of Ratio.
+// A chart with a line series, marks, a rectangle and text on a form on the screen of Ratio
+// (with a caption where a handler draws).
 struct TStepChart {
   TForm Form{nullptr};
   TVexa* Chart = new TVexa(&Form);
@@ -48,7 +49,7 @@ struct TStepChart {
     Form.SetBounds(qyrtest::RatioScreenLeft(Ratio) + 10, 10, 320, 240);
     Chart->SetParent(&Form);
     Chart->SetSuppressPaint(true);
-    Chart->SetCaption("Steps");
+    if (Handler == THandler::Drawing) Chart->SetCaption("Steps");
     Chart->SetDataColor(clBlue);
     Chart->AddMoveTo(0, 0);
     for (int i = 1; i <= 40; ++i) Chart->AddLineTo(i * 0.25, (i % 7) * 1.3 - 4);
