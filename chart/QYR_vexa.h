@@ -427,7 +427,9 @@ class TCustomVexa : public TCustomControl {
 
   // ---- painting
   void Paint() override;
-  void DrawFrameAndScales(TCanvas* Canvas);
+  // The window colour, frame, shadow, caption and scales of the whole picture.  Open, a part
+  // the caller covers afterwards, is left as it is (true then).
+  bool DrawFrameAndScales(TCanvas* Canvas, const TRect& Open = TRect());
   void DrawGrid(TCanvas* Canvas, int32_t OffsetX, int32_t OffsetY);
   double NextGridValue(bool IsLogarithmic, int32_t Index, bool IsY, double Step, double Current) const;
   void DrawCrossHairs(int32_t OffsetX, int32_t OffsetY, TBitmap* Bitmap);
@@ -781,6 +783,9 @@ class TCustomVexa : public TCustomControl {
   void RunPaint(const std::function<void()>& Draw);
   // The steps of one paint of the whole picture.
   void DrawPicture();
+  // True when the whole bitmap's edges fall on pixel edges: a figure over all of it covers
+  // every pixel.
+  bool DrawnWhole() const;
   // Asked by each paint before the items: true when the background is rendered first.
   virtual bool PaintsBackground() { return true; }
   // Pixels per unit of the chart area's picture: the screen's.

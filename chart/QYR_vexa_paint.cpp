@@ -54,17 +54,52 @@ void TCustomVexa::DrawPicture() {
   // control that works it out pixel by pixel keeps its own ratio).
   FWholeBmp->SetPixelRatio(PixelRatio());
   FChartBmp->SetPixelRatio(ChartAreaPixelRatio());
-  DrawFrameAndScales(FWholeBmp->Canvas());
+  FWholeBmp->SetSize(Width(), Height());
+  // Drawing into the whole picture while the control shows it would copy it first: the
+  // paint draws every pixel anew (the window colour over a picture whose edges fall on
+  // pixel edges) into the picture the control showed before.
+  if (DrawnWhole()) FWholeBmp->TakeFormer();
+  // The chart area's picture covers its part of the whole picture: the window colour goes
+  // only beside it and a unit into it (the pixels along its edges, which a finer picture
+  // shares between both, get it as ever).  Not so while a handler draws during the paint:
+  // it sees the window colour there as ever.
+  const TRect area = Bounds(FMarginLeft, FMarginTop, ChartWidth() + 1, ChartHeight() + 1);
+  const bool handled =
+      OnScaleTickDrawn || OnBeforeTickLabel || OnScalesRendered || OnBeforeRenderData || OnDataRendered;
+  const TRect open = handled ? TRect() : TRect(area.Left + 1, area.Top + 1, area.Right - 1, area.Bottom - 1);
+  const bool kept = DrawFrameAndScales(FWholeBmp->Canvas(), open);
   if (alive.Gone()) return;
   if (PaintsBackground()) RenderBackground(FChartBmp->Canvas(), 0, 0);
   if (alive.Gone()) return;
   RenderItems(FChartBmp.get(), 0, 0, false, false);
   if (alive.Gone()) return;
-  FWholeBmp->Canvas()->Draw(FMarginLeft, FMarginTop, FChartBmp.get());
-  if (FPainting)
-    DrawBitmapWithCrossHairs(0, 0, Canvas(), FWholeBmp.get());
-  else
-    DrawCrossHairs(0, 0, FWholeBmp.get());
+  TCanvas* whole = FWholeBmp->Canvas();
+  if (kept && !(Bounds(FMarginLeft, FMarginTop, FChartBmp->Width(), FChartBmp->Height()) == area &&
+                !FChartBmp->Transparent() && whole->CopyMode() == cmSrcCopy && !whole->Clipping() &&
+                !whole->Mapped())) {
+    // The chart's size or margins changed meanwhile (a paint follows), or the canvas's
+    // settings: the chart area's picture may not cover the open part, which takes the
+    // window colour first.
+    TBrush* brush = whole->Brush();
+    const TColor colour = brush->Color();
+    const TBrushStyle style = brush->Style();
+    brush->SetColor(FWindColor);
+    brush->SetStyle(TBrushStyle::bsSolid);
+    whole->FillRect(open);
+    brush->SetColor(colour);
+    brush->SetStyle(style);
+  }
+  whole->Draw(FMarginLeft, FMarginTop, FChartBmp.get());
+  DrawCrossHairs(0, 0, FWholeBmp.get());
+  if (!FPainting) return;
+  // The control shows the whole picture itself where the next paint draws every pixel of
+  // it anew (into the picture the control shows now).
+  if (!DrawnWhole() || !Canvas()->DrawWhole(FWholeBmp.get())) Canvas()->Draw(0, 0, FWholeBmp.get());
+}
+
+bool TCustomVexa::DrawnWhole() const {
+  const double r = FWholeBmp->PixelRatio(), w = FWholeBmp->Width() * r, h = FWholeBmp->Height() * r;
+  return w == std::floor(w) && h == std::floor(h);
 }
 
 TBitmap* TCustomVexa::ChartBitmap() const { return WholeBitmap() ? FChartBmp.get() : nullptr; }
@@ -125,9 +160,10 @@ void TCustomVexa::Redraw() {
     if (!alive.Gone() && !living[i]->Gone()) others[i]->RedrawRule();
 }
 
-void TCustomVexa::DrawFrameAndScales(TCanvas* Canvas) {
+bool TCustomVexa::DrawFrameAndScales(TCanvas* Canvas, const TRect& Open) {
   const int32_t W = Width(), H = Height(), SW = FShadowWidth;
   FWholeBmp->SetSize(W, H);
+  bool kept;
   {
     TCanvasBatch batch(Canvas);
     Canvas->Pen()->SetStyle(TPenStyle::psSolid);
@@ -135,7 +171,17 @@ void TCustomVexa::DrawFrameAndScales(TCanvas* Canvas) {
     Canvas->Pen()->SetWidth(1);
     Canvas->Pen()->SetColor(FWindColor);
     Canvas->Brush()->SetColor(FWindColor);
-    Canvas->Rectangle(0, 0, W, H);
+    Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+    kept = Open.Width() > 0 && Open.Height() > 0;
+    if (kept) {
+      // The same pixels as the rectangle below, but those of Open.
+      Canvas->FillRect(TRect(0, 0, W, Open.Top));
+      Canvas->FillRect(TRect(0, Open.Bottom, W, H));
+      Canvas->FillRect(TRect(0, Open.Top, Open.Left, Open.Bottom));
+      Canvas->FillRect(TRect(Open.Right, Open.Top, W, Open.Bottom));
+    } else {
+      Canvas->Rectangle(0, 0, W, H);
+    }
     if (SW > 0) {
       Canvas->Pen()->SetColor(FShadowBakColor);
       Canvas->Brush()->SetColor(FShadowBakColor);
@@ -190,14 +236,15 @@ void TCustomVexa::DrawFrameAndScales(TCanvas* Canvas) {
   for (int32_t n = 1; n <= MaxLayers; ++n) {
     ApplyScaleProps(FLayers[n].ScaleX, FLayers[n].PropsX.get());
     FLayers[n].ScaleX->ForcePaint();
-    if (alive.Gone()) return;
+    if (alive.Gone()) return kept;
   }
   for (int32_t n = 1; n <= MaxLayers; ++n) {
     ApplyScaleProps(FLayers[n].ScaleY, FLayers[n].PropsY.get());
     FLayers[n].ScaleY->ForcePaint();
-    if (alive.Gone()) return;
+    if (alive.Gone()) return kept;
   }
   (void)RaiseEvent(this, OnScalesRendered, this, Canvas, 0, 0);
+  return kept;
 }
 
 // ---------------------------------------------------------------- background

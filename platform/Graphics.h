@@ -374,6 +374,13 @@ class TCanvas : public TPersistent {
   // raised OnChanging already.
   void DrawImage(const TRect& Dest, const QImage& Img, const TRect& SourceRect, bool Transparent = false,
                  TColor TransparentColor = clNone, bool Notify = true);
+  // Shows Bitmap's picture, opaque, over the whole image without copying its pixels: the
+  // image shares them until either is written (which copies them first), and the picture
+  // the image held before becomes Bitmap's former one (TBitmap::TakeFormer).  For a picture
+  // of the image's size, pixel ratio, resolution and format (one of those that are drawn as
+  // they are, without alpha), on a canvas that copies pictures as they are (copy mode
+  // cmSrcCopy, neither clipped nor mapped); false, with nothing done, otherwise.
+  bool DrawWhole(TBitmap* Bitmap);
   // Writes the rectangle R of a 32-bit image row by row through Fill(Y, Row), where Row
   // points at pixel (R.Left, Y) and takes R.Width() pixels 0xFFRRGGBB: for code that
   // makes whole rows itself.  Only on an unmapped, unclipped 32-bit image that contains R;
@@ -666,14 +673,22 @@ class TBitmap : public TGraphic {
   QImage& Image();
   const QImage& Image() const;
   void SetImage(const QImage& Img);
+  // Makes the former picture (the one a canvas showed before it showed this bitmap's, see
+  // TCanvas::DrawWhole) this bitmap's picture again while the canvas still shows its own,
+  // when the former is of the same kind and held by no one else: for a caller that then
+  // draws every pixel anew (they are an earlier picture's).  True when it did; the former
+  // picture is let go either way.
+  bool TakeFormer();
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
 
  private:
+  friend class TCanvas;
   void Reformat(TPixelFormat Format);
   void LoadPicture(QIODevice& Dev, const std::string& What, int64_t MaxPixels);
   std::unique_ptr<QImage> FImage;
+  std::unique_ptr<QImage> FFormer;
   std::unique_ptr<TCanvas> FCanvas;
   TPixelFormat FPixelFormat = TPixelFormat::pfDevice;
   double FPixelRatio = 1.0;

@@ -19,6 +19,7 @@
 #include <numbers>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/QtGraphics.h"
@@ -344,6 +345,36 @@ void TCanvas::ReleasePainter() const {
   if (h.Painter.isActive()) h.Painter.end();
   h.Target = QImage();
   h.Bits = nullptr;
+}
+
+// ---------------------------------------------------------------- whole pictures
+
+bool TCanvas::DrawWhole(TBitmap* Bitmap) {
+  // Drawn 1:1, such a picture's pixels would be copied as they are.
+  const auto fits = [this](const QImage& P) {
+    const QImage::Format f = P.format();
+    return FImage && !FImage->isNull() && P.size() == FImage->size() && f == FImage->format() &&
+           (f == QImage::Format_RGB32 || f == QImage::Format_RGB555 || f == QImage::Format_RGB16 ||
+            f == QImage::Format_BGR888 || f == QImage::Format_RGB888) &&
+           P.devicePixelRatio() == FImage->devicePixelRatio() && P.dotsPerMeterX() == FImage->dotsPerMeterX() &&
+           P.dotsPerMeterY() == FImage->dotsPerMeterY() && FCopyMode == cmSrcCopy && !FClipping && !FMapped;
+  };
+  if (!Bitmap || !fits(Bitmap->Image())) return false;
+  // Shared copies first: the pixels stay whatever a handler of the notice does to the
+  // bitmap (frees it, paints on it).
+  const QImage shown = Bitmap->Image();
+  Bitmap->FFormer = std::make_unique<QImage>(*FImage);
+  const int32_t w = DeviceWidth(), h = DeviceHeight();
+  if (!Changing()) return true;  // the handler freed the canvas
+  if (!fits(shown)) {
+    // The handler replaced the image or set the canvas up otherwise: the picture is drawn.
+    DrawImage(TRect(0, 0, w, h), shown, TRect(0, 0, w, h), false, clNone, false);
+    return true;
+  }
+  ReleasePainter();
+  *FImage = shown;
+  Changed();
+  return true;
 }
 
 // The painter of the open batch on the image's pixels, opened again when the image was
@@ -2077,6 +2108,15 @@ static TEnlargement FetchedRows(const QTransform& ToDevice, QPoint Origin, int W
 static void EnlargeRows(const QImage& Source, const TEnlargement& E, QImage& Dest, QPoint At) {
   const int W = static_cast<int>(E.Columns.size()), sbpp = Source.depth() / 8, dbpp = Dest.depth() / 8;
   const bool same = Source.format() == Dest.format();
+  // The runs of pixels that show source columns side by side: a picture enlarged by a few
+  // pixels (drawn at a fractional ratio) is copied run by run.
+  std::vector<std::pair<int, int>> runs;  // first pixel, its source column
+  if (same)
+    for (int i = 0; i < W && runs.size() <= static_cast<size_t>(W / 64); ++i)
+      if (i == 0 || E.Columns[static_cast<size_t>(i)] != E.Columns[static_cast<size_t>(i) - 1] + 1)
+        runs.emplace_back(i, E.Columns[static_cast<size_t>(i)]);
+  const bool byRuns = same && runs.size() <= static_cast<size_t>(W / 64);
+  if (byRuns) runs.emplace_back(W, 0);
   int last = -1;
   for (int j = 0; j < static_cast<int>(E.Rows.size()); ++j) {
     const int sy = E.Rows[static_cast<size_t>(j)];
@@ -2088,7 +2128,12 @@ static void EnlargeRows(const QImage& Source, const TEnlargement& E, QImage& Des
     }
     last = sy;
     const uchar* src = Source.constScanLine(sy);
-    if (same && sbpp == 4) {
+    if (byRuns) {
+      for (size_t k = 0; k + 1 < runs.size(); ++k)
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(runs[k].first) * dbpp,
+                    src + static_cast<std::ptrdiff_t>(runs[k].second) * sbpp,
+                    static_cast<size_t>(runs[k + 1].first - runs[k].first) * dbpp);
+    } else if (same && sbpp == 4) {
       const auto* s32 = reinterpret_cast<const uint32_t*>(src);
       auto* d32 = reinterpret_cast<uint32_t*>(dst);
       for (int i = 0; i < W; ++i) d32[i] = s32[E.Columns[static_cast<size_t>(i)]];
@@ -2462,23 +2507,31 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     bool smooth = FStretchMode == TStretchMode::smHalftone;
     const int sw = static_cast<int>(std::lround(dw * fine)), sh = static_cast<int>(std::lround(dh * fine));
     const bool rgb32 = src.format() == QImage::Format_RGB32, bgr24 = src.format() == QImage::Format_BGR888;
+    QImage enlarged;
     if (!smooth && (rgb32 || bgr24) && sw >= src.width() && sh >= src.height()) {
-      // Enlarged pixel by pixel straight into the image (a plain chart area or a map on a
-      // finer screen): the pixels the enlarged picture would have there.
+      // Enlarged pixel by pixel (a plain chart area or a map on a finer screen): the pixels
+      // the enlarged picture would have.  QImage::scaled draws the picture scaled onto a
+      // new one with the painter.
+      const QTransform scale =
+          QTransform::fromScale(static_cast<double>(sw) / src.width(), static_cast<double>(sh) / src.height());
+      const TEnlargement e = rgb32 ? ScaledRows(sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh))
+                                   : FetchedRows(scale, QPoint(0, 0), sw, sh, src.width(), src.height());
       if (const auto at = directAt(sw, sh, fine, src)) {
+        // Straight into the image.
         ReleasePainter();
-        // QImage::scaled draws the picture scaled onto a new one with the painter.
-        const QTransform scale =
-            QTransform::fromScale(static_cast<double>(sw) / src.width(), static_cast<double>(sh) / src.height());
-        EnlargeRows(src,
-                    rgb32 ? ScaledRows(sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh))
-                          : FetchedRows(scale, QPoint(0, 0), sw, sh, src.width(), src.height()),
-                    *FImage, *at);
+        EnlargeRows(src, e, *FImage, *at);
         Changed();
         return;
       }
+      if (rgb32) {
+        // The painter draws it (off the pixel edges): enlarged here first.
+        enlarged = QImage(sw, sh, QImage::Format_RGB32);
+        if (!enlarged.isNull()) EnlargeRows(src, e, enlarged, QPoint(0, 0));
+      }
     }
-    src = src.scaled(sw, sh, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    src = !enlarged.isNull() ? std::move(enlarged)
+                             : src.scaled(sw, sh, Qt::IgnoreAspectRatio,
+                                          smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     src.setDevicePixelRatio(fine);
   } else if (const bool rgb32 = src.format() == QImage::Format_RGB32 && FImage->format() == QImage::Format_RGB32;
              sratio == 1.0 && Ratio() != 1.0 && (rgb32 || src.format() == QImage::Format_BGR888) &&

@@ -726,6 +726,7 @@ void TBitmap::SetPixelRatio(double Value) {
   if (w > 0 && h > 0) img = BlankBitmapImage(w, h, Value, ImageFormatOf(FPixelFormat));
   FCanvas->ReleasePainter();
   *FImage = std::move(img);
+  FFormer.reset();
   FPixelRatio = Value;
   if (w > 0 && h > 0) Changed();
 }
@@ -745,6 +746,7 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
   if (AWidth == Width() && AHeight == Height()) return;
+  FFormer.reset();  // a picture of another size
   if (AWidth == 0 || AHeight == 0) {
     *FImage = QImage();
     Changed();
@@ -759,6 +761,18 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   }
   *FImage = std::move(img);
   Changed();
+}
+
+bool TBitmap::TakeFormer() {
+  const std::unique_ptr<QImage> former = std::move(FFormer);
+  const QImage& own = *FImage;
+  if (!former || own.isNull() || own.isDetached() || !former->isDetached() || former->size() != own.size() ||
+      former->format() != own.format() || former->devicePixelRatio() != own.devicePixelRatio() ||
+      former->dotsPerMeterX() != own.dotsPerMeterX() || former->dotsPerMeterY() != own.dotsPerMeterY())
+    return false;
+  FCanvas->ReleasePainter();
+  FImage->swap(*former);
+  return true;
 }
 
 void TBitmap::Reformat(TPixelFormat Format) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/Graphics.h"
 #include "platform/QtGraphics.h"
@@ -781,4 +782,64 @@ TEST(Metafile, RecordsAndSavesSvg) {
   TBitmap b2;
   b2.Assign(&l);
   EXPECT_EQ(b2.Canvas()->Pixels(30, 25), clRed);
+}
+
+// A canvas shows a bitmap's picture without a copy: both keep their own pixels once either
+// is written, and the bitmap takes the picture the canvas showed before back only while the
+// canvas still shows its own and no one else holds the former one.
+TEST(CanvasWhole, ShownPicturesStayApartAndFormerOnesComeBack) {
+  const auto bitmap = [](TColor Colour, int32_t W = 20) {
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(TPixelFormat::pf32bit);
+    b->SetSize(W, 10);
+    b->Canvas()->Brush()->SetColor(Colour);
+    b->Canvas()->FillRect(Rect(0, 0, W, 10));
+    return b;
+  };
+  auto screen = bitmap(clWhite), picture = bitmap(clRed);
+  int changes = 0;
+  screen->Canvas()->OnChange = [&changes](TObject*) { ++changes; };
+  ASSERT_TRUE(screen->Canvas()->DrawWhole(picture.get()));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(screen->Image().constBits(), picture->Image().constBits());
+  // Written, the picture no longer changes what the canvas shows.
+  picture->Canvas()->Brush()->SetColor(clBlue);
+  picture->Canvas()->FillRect(Rect(0, 0, 5, 5));
+  EXPECT_EQ(screen->Canvas()->Pixels(2, 2), clRed);
+  EXPECT_EQ(picture->Canvas()->Pixels(2, 2), clBlue);
+  // Its own picture no longer shown, the bitmap keeps it.
+  EXPECT_FALSE(picture->TakeFormer());
+  EXPECT_EQ(picture->Canvas()->Pixels(2, 2), clBlue);
+
+  // Shown again: the bitmap takes back the white picture the canvas showed before, the
+  // canvas shows the red and blue one; writing either leaves the other alone.
+  screen->Canvas()->Brush()->SetColor(clWhite);
+  screen->Canvas()->FillRect(Rect(0, 0, 20, 10));
+  ASSERT_TRUE(screen->Canvas()->DrawWhole(picture.get()));
+  ASSERT_TRUE(picture->TakeFormer());
+  EXPECT_EQ(picture->Canvas()->Pixels(2, 2), clWhite);
+  EXPECT_EQ(screen->Canvas()->Pixels(2, 2), clBlue);
+  EXPECT_NE(screen->Image().constBits(), picture->Image().constBits());
+  picture->Canvas()->Brush()->SetColor(clGreen);
+  picture->Canvas()->FillRect(Rect(0, 0, 20, 10));
+  EXPECT_EQ(screen->Canvas()->Pixels(2, 2), clBlue);
+
+  // The former picture held elsewhere too stays where it is.
+  const QImage held = screen->Image();
+  ASSERT_TRUE(screen->Canvas()->DrawWhole(picture.get()));
+  EXPECT_FALSE(picture->TakeFormer());
+  EXPECT_EQ(held.pixel(2, 2) & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(picture->Canvas()->Pixels(2, 2), clGreen);
+
+  // Pictures of another size, and canvases that do not copy pictures as they are, draw
+  // nothing this way.
+  auto narrow = bitmap(clYellow, 19);
+  EXPECT_FALSE(screen->Canvas()->DrawWhole(narrow.get()));
+  screen->Canvas()->SetCopyMode(cmSrcInvert);
+  EXPECT_FALSE(screen->Canvas()->DrawWhole(picture.get()));
+  screen->Canvas()->SetCopyMode(cmSrcCopy);
+  screen->Canvas()->SetClipRect(Rect(0, 0, 20, 10));
+  EXPECT_FALSE(screen->Canvas()->DrawWhole(picture.get()));
+  EXPECT_EQ(screen->Canvas()->Pixels(2, 2), clGreen);
+  screen->Canvas()->OnChange = nullptr;
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,6 +101,52 @@ TEST(CanvasRatioRows, WideEnlargementsAreThePaintersPixels) {
             r, target, "Draw at " + std::to_string(x), [&](TCanvas* c) { c->Draw(x, 2, wide.get()); }, TPoint(1800, 6));
     }
   }
+}
+
+// Enlargements of 32-bit pictures drawn off the pixel edges, where the painter draws the
+// enlarged picture: every pixel that of Qt's own enlargement (QImage::scaled) drawn there.
+// A plain picture stretched, and a finer picture whose last pixels, which its units only
+// partly cover, are left out and the rest enlarged back over its rectangle (a chart area).
+TEST(CanvasRatioRows, EnlargementsOffPixelEdgesAreQtsOwn) {
+  const TPoint places[] = {TPoint(1, 3), TPoint(3, 1), TPoint(5, 7)};
+  for (double r : kRowRatios)
+    for (const TPoint size : {TPoint(7, 5), TPoint(13, 11), TPoint(31, 23)})
+      for (const TPoint& at : places) {
+        SCOPED_TRACE(std::to_string(size.X) + " x " + std::to_string(size.Y) + " at " + std::to_string(at.X) + ", " +
+                     std::to_string(at.Y) + ", ratio " + std::to_string(r));
+        auto plain = Speckled(size.X, size.Y, 1.0, TPixelFormat::pf32bit, 21);
+        auto finer = Speckled(size.X, size.Y, r, TPixelFormat::pf32bit, 23);
+        const TPoint stretch(2 * size.X + 1, size.Y + 3);
+        struct TCase {
+          std::function<void(TCanvas*)> Draw;
+          QImage Source;  // the pixels Qt enlarges
+          TPoint Units;   // over this many units
+        };
+        const QImage& f = finer->Image();
+        const TCase cases[] = {
+            {[&](TCanvas* c) {
+               c->SetStretchBltMode(TStretchMode::smColorOnColor);
+               c->StretchDraw(TRect(at.X, at.Y, at.X + stretch.X, at.Y + stretch.Y), plain.get());
+             },
+             plain->Image(), stretch},
+            {[&](TCanvas* c) { c->Draw(at.X, at.Y, finer.get()); },
+             f.copy(0, 0, static_cast<int>(std::floor(size.X * r)), static_cast<int>(std::floor(size.Y * r))), size},
+        };
+        for (const TCase& k : cases) {
+          const int sw = static_cast<int>(std::lround(k.Units.X * r)), sh = static_cast<int>(std::lround(k.Units.Y * r));
+          if (sw == k.Source.width() && sh == k.Source.height()) continue;  // drawn as it is
+          auto target = Speckled(40, 30, r, TPixelFormat::pf32bit, 99);
+          QImage expected = target->Image().copy();
+          {
+            QImage enlarged = k.Source.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            enlarged.setDevicePixelRatio(r);
+            QPainter p(&expected);
+            p.drawImage(QPoint(at.X, at.Y), enlarged);
+          }
+          k.Draw(target->Canvas());
+          EXPECT_TRUE(target->Image() == expected);
+        }
+      }
 }
 
 // The same row copies on a 32-bit target through a raster operation, a transparent
