@@ -9,7 +9,7 @@
 // time at 1 (the pixels grow with the ratio squared), and at 2 against the plotting
 // library's scatter graph of the same points with its nearest symbol, drawn at the same
 // ratio.  What the first drawing at a ratio costs (making the marks' stamps) is printed
-// apart, and so is a pan step of 10^4 items of each other kind at ratios 1 and 2.
+// apart, and so is a pan step of 10^4 items of each other kind at the same ratios.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -562,7 +562,7 @@ void RegisterMarkPans() {
 #endif
 }
 
-// ---- the other items at ratios 1 and 2: 10^4 small items of each kind, a pan step
+// ---- the other items at every ratio: 10^4 small items of each kind, a pan step
 
 constexpr int kPanItems = 10000;
 
@@ -641,24 +641,44 @@ void ItemPan(benchmark::State& state, double Ratio, size_t Kind) {
 }
 
 void RegisterItemPans() {
-  for (double r : {1.0, 2.0})
+  for (double r : kRatios)
     for (size_t k = 0; k < ItemKinds().size(); ++k)
       benchmark::RegisterBenchmark(ItemPanName(r, k).c_str(), [r, k](benchmark::State& s) { ItemPan(s, r, k); })
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.05);
 }
 
+// The table of the items' pan steps, as the marks' table: each kind's time at ratio 1 and
+// its times at the other ratios against it (limit: the ratio squared).
 void PrintItemPans(const qyr::bench::TMedianReporter& R) {
   if (!R.Has(ItemPanName(1, 0))) return;
-  std::printf("\nPan step of 10^4 items of each other kind, CPU time medians: time at ratio 2 / time at ratio 1\n"
-              "(limit 4, the pixels; the chart without items for context):\n");
-  std::printf("  %-28s %9s %9s %7s\n", "kind", "1 (ms)", "2 (ms)", "2 / 1");
-  for (size_t k = 0; k < ItemKinds().size(); ++k) {
-    const double a = R.Cpu(ItemPanName(1, k)), b = R.Cpu(ItemPanName(2, k));
-    if (a > 0 && b > 0) std::printf("  %-28s %9.2f %9.2f %7.2f\n", ItemKinds()[k].Name.c_str(), a, b, b / a);
-  }
-  const double a = R.Cpu(MarkPanName(1, kNoMarks)), b = R.Cpu(MarkPanName(2, kNoMarks));
-  if (a > 0 && b > 0) std::printf("  %-28s %9.2f %9.2f %7.2f\n", "no items", a, b, b / a);
+  std::printf("\nPan step of 10^4 items of each other kind, CPU time medians: time at each ratio / time at ratio 1\n"
+              "(limit: the ratio squared; the chart without items for context):\n");
+  std::printf("  %-28s %9s", "kind", "1 (ms)");
+  for (double r : kRatios)
+    if (r != 1) std::printf(" %7g", r);
+  std::printf("\n  %-28s %9s", "limit", "");
+  for (double r : kRatios)
+    if (r != 1) std::printf(" %7.2f", r * r);
+  std::printf("\n");
+  double worst[std::size(kRatios)] = {};
+  const auto row = [&](const char* Name, const std::function<std::string(double)>& Bench, bool Counts) {
+    const double base = R.Cpu(Bench(1));
+    if (base <= 0) return;
+    std::printf("  %-28s %9.2f", Name, base);
+    for (size_t i = 1; i < std::size(kRatios); ++i) {
+      const double q = R.Cpu(Bench(kRatios[i])) / base;
+      if (Counts) worst[i] = std::max(worst[i], q / (kRatios[i] * kRatios[i]));
+      std::printf(" %7.2f", q);
+    }
+    std::printf("\n");
+  };
+  for (size_t k = 0; k < ItemKinds().size(); ++k)
+    row(ItemKinds()[k].Name.c_str(), [k](double r) { return ItemPanName(r, k); }, true);
+  row("no items (context)", [](double r) { return MarkPanName(r, kNoMarks); }, false);
+  std::printf("  %-28s %9s", "worst / limit", "");
+  for (size_t i = 1; i < std::size(kRatios); ++i) std::printf(" %7.2f", worst[i]);
+  std::printf("\n");
   std::fflush(stdout);
 }
 

@@ -210,7 +210,12 @@ int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
   // All of Source: read from its start until a read gives nothing, so that a file that
   // shrank or grew since its size was taken is copied as it is now.
   const bool whole = Count == 0;
-  if (whole) Source->SetPosition(0);
+  if (whole) {
+    // A seek from the end makes a reading file stream take its size anew and drop what it
+    // kept of a file that was cut shorter since.
+    Source->Seek(0, TSeekOrigin::soEnd);
+    Source->SetPosition(0);
+  }
   const int64_t block = whole ? kReadBlock : std::min(Count, kReadBlock);
   if (block <= 0) return 0;
   const auto buf = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(block));

@@ -417,6 +417,11 @@ class TCanvas : public TPersistent {
   bool StrokeDirect15(const std::vector<TPoint>& Points, bool Closed);
   void StrokePath(const std::vector<TPoint>& Points, bool Closed);
   void RasterRound(int Kind, const TRect& Box, bool Pen, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+  bool RectangleFine(const TRect& Box, bool Pen);
+  bool FigureRecordable() const;
+  bool PolygonFromRecord(const std::vector<TPoint>& Points);
+  bool FigureFromRecord(int32_t Kind, std::initializer_list<int32_t> Shape, int32_t X, int32_t Y, int32_t Reach,
+                        const std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>& Draw);
   bool PutPixels(const std::vector<QPoint>& Points, TColor Color, TPenMode Mode);
   bool PixelExact() const { return FImage != nullptr && !FMapped && Ratio() == 1.0; }
   QPointF FigureShift() const;

@@ -13,10 +13,12 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/QtGraphics.h"
@@ -27,6 +29,41 @@ struct TCanvas::ClipData {
   QRegion Region;
   uint64_t Version = 0;  // counts changes, so a held painter knows when to take the clip again
 };
+
+// Small slanted and round figures on an image of several pixels per unit, which the painter
+// draws at a cost many times their pixels: a figure drawn a second time at the same place
+// within a pixel (its phase) is recorded, which pixels its pen and its brush cover relative to
+// the pixel of its origin, and set from the record from then on.  Without smoothing the
+// painter's pixels of a figure of whole and half units depend only on its shape and phase
+// (but for a pixel of a round figure's edge here and there).
+struct TFigureKey {
+  int32_t Kind = 0, PhaseX = 0, PhaseY = 0;
+  int32_t V[8] = {};
+  bool operator==(const TFigureKey&) const = default;
+};
+struct TFigureKeyHash {
+  size_t operator()(const TFigureKey& K) const {
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](int32_t v) { h = (h ^ static_cast<uint32_t>(v)) * 1099511628211ull; };
+    mix(K.Kind);
+    mix(K.PhaseX);
+    mix(K.PhaseY);
+    for (int32_t v : K.V) mix(v);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+struct TFigurePixels {
+  bool Recorded = false;  // false: seen once
+  bool Refused = false;   // recorded, and left to the painter
+  // Count pixels from (X, Y) relative to the pixel of the origin, of the pen or the brush.
+  struct TRun {
+    int32_t X, Y, Count;
+    bool Pen;
+  };
+  std::vector<TRun> Runs;
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // the pixels covered, relative
+};
+using TFigureCache = std::unordered_map<TFigureKey, TFigurePixels, TFigureKeyHash>;
 
 // The painter a batch keeps open, and the font resolved for the current TFont.  The painter
 // draws on an image of our own that shares the target's pixels (never the target object
@@ -62,6 +99,11 @@ struct TCanvas::HeldState {
   QFont Font;
   std::optional<QFontMetrics> Metrics;
   int32_t AsciiAdvance[128];  // widths of the printable ASCII characters, -1 until measured
+  // The figures seen and recorded on an image of several pixels per unit, for the ratio they
+  // were recorded at.
+  TFigureCache Figures;
+  double FiguresRatio = 0;
+  std::vector<uint8_t> SegmentDone;  // of the path being stroked
 };
 
 namespace {
@@ -613,6 +655,81 @@ bool DirectFormat(const QImage* Img) {
          (Img->format() == QImage::Format_RGB32 || Img->format() == QImage::Format_ARGB32_Premultiplied);
 }
 
+// Boxes of one colour written straight into the rows of a 32-bit image of several pixels per
+// unit, with the pixels the painter gives the axis-parallel figures there: fills, the brush of
+// a rectangle, a one-unit pen's band along a level or upright line and around a rectangle.
+// Without smoothing the painter puts an edge at E image pixels between the pixels whose middles
+// lie up to E and those after it: a box from E0 to E1 covers the pixels from floor(E0 + 1/2)
+// up to, without, floor(E1 + 1/2).  Where the ratio is a multiple of 1/64 the edges, whole and
+// half units times the ratio, are exact.
+class TFineBoxes {
+ public:
+  // Coordinates, in units, beyond which the painter draws (its own limits decide there).
+  static constexpr double kLimit = 1 << 20;
+
+  // The writer of the canvas's image, when its figures can go straight into the rows: an
+  // unmapped, unclipped 32-bit image of a ratio other than 1, a multiple of 1/64 up to 16.
+  static std::optional<TFineBoxes> Of(QImage* Img, bool Mapped, bool Clipping) {
+    if (!Img || Img->isNull() || Mapped || Clipping ||
+        (Img->format() != QImage::Format_RGB32 && Img->format() != QImage::Format_ARGB32_Premultiplied))
+      return std::nullopt;
+    const double r = Img->devicePixelRatio();
+    if (r == 1.0 || !(r > 0 && r <= 16) || std::floor(r * 64) != r * 64) return std::nullopt;
+    return TFineBoxes(*Img, r);
+  }
+  static bool Fits(int64_t Units) { return Units >= -kLimit && Units <= kLimit; }
+  static bool Fits(const TRect& B) { return Fits(B.Left) && Fits(B.Top) && Fits(B.Right) && Fits(B.Bottom); }
+
+  // The pixel edge of a coordinate in units (whole or half).
+  int64_t Edge(double Units) const { return static_cast<int64_t>(std::floor(Units * r_ + 0.5)); }
+  // The pixels [L, R) x [T, B), as far as they lie in the image, take Value.
+  void Pixels(int64_t L, int64_t T, int64_t R, int64_t B, uint32_t Value) {
+    L = std::max<int64_t>(L, 0);
+    T = std::max<int64_t>(T, 0);
+    R = std::min<int64_t>(R, w_);
+    B = std::min<int64_t>(B, h_);
+    if (L >= R) return;
+    if (!bits_) bits_ = img_->bits();  // detached from any copy first
+    for (int64_t y = T; y < B; ++y) std::fill_n(reinterpret_cast<uint32_t*>(bits_ + y * bpl_) + L, R - L, Value);
+  }
+  // The box from (L, T) to (R, B) in units.
+  void Box(double L, double T, double R, double B, uint32_t Value) { Pixels(Edge(L), Edge(T), Edge(R), Edge(B), Value); }
+  // The ring between the box Outer and the box Inner (in units): the whole box where Inner
+  // covers no pixel.
+  void Ring(const TRect& Outer, const TRect& Inner, uint32_t Value) {
+    const int64_t l = Edge(Outer.Left), t = Edge(Outer.Top), r = Edge(Outer.Right), b = Edge(Outer.Bottom);
+    const int64_t il = Edge(Inner.Left), it = Edge(Inner.Top), ir = Edge(Inner.Right), ib = Edge(Inner.Bottom);
+    if (il >= ir || it >= ib) {
+      Pixels(l, t, r, b, Value);
+      return;
+    }
+    Pixels(l, t, r, it, Value);
+    Pixels(l, it, il, ib, Value);
+    Pixels(ir, it, r, ib, Value);
+    Pixels(l, ib, r, b, Value);
+  }
+  // A one-unit pen's band from unit A to unit B along a row or a column, without B's unit
+  // (the units B + 1 .. A when B lies before A).
+  void Run(TPoint A, TPoint B, uint32_t Value) {
+    if (A.Y == B.Y) {
+      const int64_t from = A.X < B.X ? A.X : int64_t{B.X} + 1, to = A.X < B.X ? B.X : int64_t{A.X} + 1;
+      Box(static_cast<double>(from), A.Y, static_cast<double>(to), A.Y + 1.0, Value);
+    } else {
+      const int64_t from = A.Y < B.Y ? A.Y : int64_t{B.Y} + 1, to = A.Y < B.Y ? B.Y : int64_t{A.Y} + 1;
+      Box(A.X, static_cast<double>(from), A.X + 1.0, static_cast<double>(to), Value);
+    }
+  }
+
+ private:
+  TFineBoxes(QImage& Img, double Ratio)
+      : img_(&Img), r_(Ratio), w_(Img.width()), h_(Img.height()), bpl_(Img.bytesPerLine()) {}
+  QImage* img_;
+  double r_;
+  int64_t w_, h_;
+  qsizetype bpl_;
+  uchar* bits_ = nullptr;
+};
+
 // Bresenham's walk from (X0, Y0) towards (X1, Y1) without the end pixel, calling Visit(x, y,
 // lit) for each pixel; DashPos carries the position in the dash pattern along a path.
 template <class F>
@@ -859,6 +976,36 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   if (Points.size() < 2 || FPen->Style() == TPenStyle::psClear) return;
   if (PixelExact() && FPen->Width() <= 1 && StrokeDirect(Points, Closed)) return;
   if (PixelExact() && FPen->Width() <= 1 && StrokeDirect15(Points, Closed)) return;
+  // On a finer image the level and upright segments of a solid one-unit pen that copies its
+  // colour go straight into the rows, short slanted ones come from their records where they
+  // have them, and the painter draws the others (all of one colour, so the order does not
+  // matter).
+  std::optional<TFineBoxes> fine;
+  if (FPen->Width() <= 1 && !IsStyled(FPen->Style()) && FPen->Mode() == TPenMode::pmCopy)
+    fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+  std::vector<uint8_t>& done = FHeld->SegmentDone;  // the segments drawn without the painter
+  if (fine) {
+    const uint32_t value = ToQColor(FPen->Color()).rgb();
+    bool rest = false;
+    const size_t n = Points.size(), segs = Closed ? n : n - 1;
+    done.assign(segs, 1);
+    for (size_t i = 0; i < segs; ++i) {
+      const TPoint a = Points[i], b = Points[(i + 1) % n];
+      if (!TFineBoxes::Fits(a.X) || !TFineBoxes::Fits(a.Y) || !TFineBoxes::Fits(b.X) || !TFineBoxes::Fits(b.Y)) {
+        done[i] = 0;
+      } else if (a.X == b.X || a.Y == b.Y) {
+        if (!(a == b)) fine->Run(a, b, value);
+      } else {
+        const int32_t dx = b.X - a.X, dy = b.Y - a.Y, reach = std::max(std::abs(dx), std::abs(dy)) + 1;
+        done[i] = FigureFromRecord(1, {dx, dy}, a.X, a.Y, reach, [dx, dy](TCanvas* C, int32_t X, int32_t Y) {
+          C->MoveTo(X, Y);
+          C->LineTo(X + dx, Y + dy);
+        });
+      }
+      rest = rest || !done[i];
+    }
+    if (!rest) return;
+  }
   TCanvasPainter cp(*this);
   if (!cp.Ok() || cp.Nop()) return;
   QPainter& p = cp.P();
@@ -873,7 +1020,7 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
       for (size_t i = 0; i < (Closed ? n : n - 1); ++i) {
         const TPoint a = Points[i], b = Points[(i + 1) % n];
         const int64_t dx = int64_t{b.X} - a.X, dy = int64_t{b.Y} - a.Y;
-        if (dx == 0 && dy == 0) continue;
+        if ((dx == 0 && dy == 0) || (fine && done[i])) continue;
         const QPointF back = std::llabs(dx) >= std::llabs(dy) ? QPointF(dx > 0 ? d.x() : -d.x(), 0)
                                                               : QPointF(0, dy > 0 ? d.y() : -d.y());
         p.drawLine(QPointF(a.X, a.Y) + d - back, QPointF(b.X, b.Y) + d - back);
@@ -985,9 +1132,46 @@ void TCanvas::PolyBezier(const std::vector<TPoint>& Points) {
   Changed();
 }
 
+// Whether a figure of this canvas's pen and brush can come from a record (see
+// FigureFromRecord): a pen of one unit or none that copies its colour, a solid or clear brush.
+bool TCanvas::FigureRecordable() const {
+  const TBrushStyle bs = FBrush->Style();
+  return FPen->Width() <= 1 && !IsStyled(FPen->Style()) && FPen->Mode() == TPenMode::pmCopy &&
+         (bs == TBrushStyle::bsSolid || bs == TBrushStyle::bsClear);
+}
+
+// A small triangle or quadrangle on a finer image from its record (see FigureFromRecord).
+bool TCanvas::PolygonFromRecord(const std::vector<TPoint>& Points) {
+  const size_t n = Points.size();
+  if (n < 3 || n > 4 || !FigureRecordable() || !TFineBoxes::Of(FImage, FMapped, FClipping)) return false;
+  std::array<TPoint, 4> rel{};
+  int32_t reach = 0;
+  for (size_t i = 1; i < n; ++i) {
+    const int64_t dx = int64_t{Points[i].X} - Points[0].X, dy = int64_t{Points[i].Y} - Points[0].Y;
+    if (std::llabs(dx) > 30 || std::llabs(dy) > 30) return false;
+    rel[i] = TPoint(static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+    reach = std::max(reach, static_cast<int32_t>(std::max(std::llabs(dx), std::llabs(dy))));
+  }
+  // The mitred corners of the pen reach beyond the points.
+  const int32_t flags = (FFillMode == TFillMode::fmWinding) | (FPen->Style() != TPenStyle::psClear) << 1 |
+                        (FBrush->Style() == TBrushStyle::bsSolid) << 2 | static_cast<int32_t>(n) << 3;
+  const TFillMode mode = FFillMode;
+  return FigureFromRecord(3, {flags, rel[1].X, rel[1].Y, rel[2].X, rel[2].Y, rel[3].X, rel[3].Y}, Points[0].X,
+                          Points[0].Y, reach + 4, [rel, n, mode](TCanvas* C, int32_t X, int32_t Y) {
+                            std::vector<TPoint> pts;
+                            for (size_t i = 0; i < n; ++i) pts.emplace_back(X + rel[i].X, Y + rel[i].Y);
+                            C->SetPolyFillMode(mode);
+                            C->Polygon(pts);
+                          });
+}
+
 void TCanvas::Polygon(const std::vector<TPoint>& Points) {
   if (Points.empty()) return;
   if (!Changing()) return;
+  if (PolygonFromRecord(Points)) {
+    Changed();
+    return;
+  }
   {
     TCanvasPainter cp(*this);
     if (cp.Ok() && !cp.Nop()) {
@@ -1020,6 +1204,130 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
 
 // ---------------------------------------------------------------- boxes
 
+// Figure Kind of the given Shape with its origin at (X, Y), its pixels within Reach units of
+// it, set from its record on a finer image (see TFigureCache), recorded first when it has been
+// seen at this phase before: Draw draws it with the painter on a canvas like this one.  The
+// pen is of one unit or none and copies its colour, the brush is solid or clear.  False, with
+// nothing done, when the painter must draw it here: seen for the first time, too large, or
+// reaching over the image's edge.
+bool TCanvas::FigureFromRecord(int32_t Kind, std::initializer_list<int32_t> Shape, int32_t X, int32_t Y,
+                               int32_t Reach, const std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>& Draw) {
+  auto fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+  const double r = Ratio();
+  const int32_t q = TCanvasStamp::Period(r);
+  if (!fine || q == 0 || Reach > 32 || Shape.size() > 8 || !TFineBoxes::Fits(X) || !TFineBoxes::Fits(Y)) return false;
+  TFigureKey key;
+  key.Kind = Kind;
+  key.PhaseX = ((X % q) + q) % q;
+  key.PhaseY = ((Y % q) + q) % q;
+  std::copy(Shape.begin(), Shape.end(), key.V);
+  HeldState& h = *FHeld;
+  if (h.FiguresRatio != r) {
+    h.Figures.clear();
+    h.FiguresRatio = r;
+  }
+  auto it = h.Figures.find(key);
+  if (it == h.Figures.end()) {
+    if (h.Figures.size() >= 4096) h.Figures.clear();
+    h.Figures.emplace(key, TFigurePixels());
+    return false;
+  }
+  TFigurePixels& f = it->second;
+  if (!f.Recorded) {
+    // Drawn by the painter on a scratch picture of the same phase, its pen and brush in
+    // colours of their own over a third, the scratch clipped around itself so that the
+    // painter draws it.
+    const int32_t at = (Reach + 1 + q - 1) / q * q, units = 2 * at + q + 2;
+    constexpr QRgb kGround = 0xFF00FF00u, kPen = 0xFFFF0000u, kBrush = 0xFF0000FFu;
+    TBitmap scratch;
+    scratch.SetPixelFormat(TPixelFormat::pf32bit);
+    scratch.SetPixelRatio(r);
+    scratch.SetSize(units, units);
+    scratch.Image().fill(kGround);
+    TCanvas* c = scratch.Canvas();
+    c->SetClipRect(TRect(-1, -1, units + 1, units + 1));
+    c->Pen()->Assign(FPen.get());
+    c->Pen()->SetColor(FromQRgb(kPen));
+    c->Brush()->SetStyle(FBrush->Style());
+    if (FBrush->Style() == TBrushStyle::bsSolid) c->Brush()->SetColor(FromQRgb(kBrush));
+    Draw(c, at + key.PhaseX, at + key.PhaseY);
+    const QImage& img = scratch.Image();
+    const TFineBoxes origin = *TFineBoxes::Of(&scratch.Image(), false, false);
+    const int64_t ox = origin.Edge(at + key.PhaseX), oy = origin.Edge(at + key.PhaseY);
+    f.Left = f.Top = INT32_MAX;
+    f.Right = f.Bottom = INT32_MIN;
+    for (int y = 0; y < img.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = 0; x < img.width();) {
+        const QRgb v = row[x];
+        int e = x + 1;
+        while (e < img.width() && row[e] == v) ++e;
+        if (v != kGround) {
+          // A figure reaching the scratch's edge, or pixels of another colour: the painter draws it.
+          if ((v != kPen && v != kBrush) || y == 0 || y == img.height() - 1 || x == 0 || e == img.width()) {
+            f.Runs.clear();
+            f.Left = f.Top = f.Right = f.Bottom = 0;
+            f.Recorded = true;
+            f.Refused = true;
+            return false;
+          }
+          const auto rx = static_cast<int32_t>(x - ox), ry = static_cast<int32_t>(y - oy);
+          f.Runs.push_back({rx, ry, e - x, v == kPen});
+          f.Left = std::min(f.Left, rx);
+          f.Right = std::max(f.Right, rx + (e - x));
+          f.Top = std::min(f.Top, ry);
+          f.Bottom = std::max(f.Bottom, ry + 1);
+        }
+        x = e;
+      }
+    }
+    if (f.Runs.empty()) f.Left = f.Top = f.Right = f.Bottom = 0;
+    f.Recorded = true;
+  }
+  if (f.Refused) return false;
+  const int64_t ox = fine->Edge(X), oy = fine->Edge(Y);
+  if (ox + f.Left < 0 || oy + f.Top < 0 || ox + f.Right > FImage->width() || oy + f.Bottom > FImage->height())
+    return false;
+  const uint32_t pen = ToQColor(FPen->Color()).rgb(), brush = ToQColor(FBrush->Color()).rgb();
+  for (const TFigurePixels::TRun& run : f.Runs)
+    fine->Pixels(ox + run.X, oy + run.Y, ox + run.X + run.Count, oy + run.Y + 1, run.Pen ? pen : brush);
+  return true;
+}
+
+// A rectangle of a one-unit pen (or none) that copies its colour, with a solid or clear brush,
+// written straight into the rows of a finer image, as the painter draws it there: the brush
+// over the box from half a unit in, the pen's band over the unit along the box's edge.  False,
+// with nothing done, where the painter must draw it.
+bool TCanvas::RectangleFine(const TRect& B, bool Pen) {
+  const TBrushStyle bs = FBrush->Style();
+  if ((bs != TBrushStyle::bsSolid && bs != TBrushStyle::bsClear) || FPen->Mode() != TPenMode::pmCopy ||
+      IsStyled(FPen->Style()) || !TFineBoxes::Fits(B))
+    return false;
+  auto fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+  if (!fine) return false;
+  if (Pen && (B.Width() == 1 || B.Height() == 1)) {
+    // The outline of a box one unit across is a line there and back, whose mitred turns
+    // reach two units (the miter limit) beyond its ends; a box of one unit has none.
+    const uint32_t value = ToQColor(FPen->Color()).rgb();
+    if (B.Width() > 1)
+      fine->Box(B.Left - 1.5, B.Top, B.Right + 1.5, B.Bottom, value);
+    else if (B.Height() > 1)
+      fine->Box(B.Left, B.Top - 1.5, B.Right, B.Bottom + 1.5, value);
+    return true;
+  }
+  if (!Pen) {
+    if (bs == TBrushStyle::bsSolid)
+      fine->Box(B.Left + 0.5, B.Top + 0.5, B.Right - 0.5, B.Bottom - 0.5, ToQColor(FBrush->Color()).rgb());
+    return true;
+  }
+  const TRect inner(B.Left + 1, B.Top + 1, B.Right - 1, B.Bottom - 1);
+  // The brush shows inside the pen's band.
+  if (bs == TBrushStyle::bsSolid && inner.Width() > 0 && inner.Height() > 0)
+    fine->Box(inner.Left, inner.Top, inner.Right, inner.Bottom, ToQColor(FBrush->Color()).rgb());
+  fine->Ring(B, inner, ToQColor(FPen->Color()).rgb());
+  return true;
+}
+
 void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                         int32_t Y4) {
   // Kind: 0 rectangle, 1 ellipse, 2 round rectangle, 3 arc, 4 chord, 5 pie.
@@ -1031,6 +1339,10 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
   if (!Changing()) return;
   bool pen = FPen->Style() != TPenStyle::psClear;
   bool narrow = FPen->Width() <= 1;
+  if (Kind == 0 && narrow && RectangleFine(b, pen)) {
+    Changed();
+    return;
+  }
   if (Kind == 0 && PixelExact() && narrow) {
     // Rectangles on images: interior filled with the brush, outline pixel by pixel, so
     // that every outline pixel is drawn exactly once (exclusive-or figures erase cleanly).
@@ -1061,6 +1373,12 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     // Without a pen the figure is one pixel smaller, as a pen-less rectangle is.
     TRect eb = pen ? b : TRect(b.Left, b.Top, b.Right - 1, b.Bottom - 1);
     if (eb.Width() > 0 && eb.Height() > 0 && (pen || Kind != 3)) RasterRound(Kind, eb, pen, X3, Y3, X4, Y4);
+    Changed();
+    return;
+  }
+  if (Kind == 1 && narrow && FigureRecordable() && w <= 30 && h <= 30 &&
+      FigureFromRecord(2, {w, h, pen, FBrush->Style() == TBrushStyle::bsSolid}, b.Left, b.Top, std::max(w, h) + 1,
+                       [w, h](TCanvas* C, int32_t X, int32_t Y) { C->Ellipse(X, Y, X + w, Y + h); })) {
     Changed();
     return;
   }
@@ -1296,7 +1614,10 @@ void TCanvas::FillRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
   if (!CutBox(b, PixelExact() ? FImage : nullptr, 1) || FBrush->Style() == TBrushStyle::bsClear) return;
   if (!Changing()) return;
-  {
+  if (auto fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+      fine && FBrush->Style() == TBrushStyle::bsSolid && TFineBoxes::Fits(b)) {
+    fine->Box(b.Left, b.Top, b.Right, b.Bottom, ToQColor(FBrush->Color()).rgb());
+  } else {
     TCanvasPainter cp(*this, false);
     if (cp.Ok()) cp.P().fillRect(ToQRect(b), MakeQBrush(*FBrush));
   }
@@ -1307,7 +1628,13 @@ void TCanvas::FrameRect(const TRect& R) {
   TRect b = Normalized(R.Left, R.Top, R.Right, R.Bottom);
   if (!CutBox(b, PixelExact() ? FImage : nullptr, 1)) return;
   if (!Changing()) return;
-  {
+  const TBrushStyle bs = FBrush->Style();
+  if (auto fine = TFineBoxes::Of(FImage, FMapped, FClipping);
+      fine && (bs == TBrushStyle::bsSolid || bs == TBrushStyle::bsClear) && TFineBoxes::Fits(b)) {
+    // The frame is the box less its inside one unit in, when there is one.
+    const TRect inner = b.Width() > 2 && b.Height() > 2 ? TRect(b.Left + 1, b.Top + 1, b.Right - 1, b.Bottom - 1) : TRect();
+    fine->Ring(b, inner, ToQColor(FBrush->Color()).rgb());
+  } else {
     TCanvasPainter cp(*this, false);
     if (cp.Ok()) {
       QBrush br(ToQColor(FBrush->Color()), FBrush->Style() == TBrushStyle::bsClear ? Qt::SolidPattern

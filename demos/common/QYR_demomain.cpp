@@ -2,6 +2,7 @@
 #include "demos/common/QYR_demomain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -61,6 +62,13 @@ int DemoMain(int argc, char** argv, const TDemoProgram& Program) {
       return 0;
     }
     main->Show();
+    // The picture shows the focus as a user sees it: once the window is active (a virtual
+    // X server without a window manager makes it so a moment after it is shown).
+    main->Widget()->activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!main->Widget()->isActiveWindow() && waited.elapsed() < 2000)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
     SettleEvents();
     if (Program.GallerySteps) Program.GallerySteps(main.get());
     if (!SaveFormPicture(main.get(), screenshot)) {

@@ -730,6 +730,148 @@ void GuiTextSeeds() {
   Seed("gui_text", "formula_parts", 2 | 16, m.AsString(0) + " 13C2 D");
 }
 
+// Scripts of operations on a file stream that reads, in the harness's coding: the file's
+// size (three bytes), a pattern, then each operation's byte and its arguments.
+class StreamScript {
+ public:
+  enum Code {
+    Read = 0,
+    ReadBuf = 2,
+    Seek = 3,
+    Position = 5,
+    Size = 6,
+    Copy = 7,
+    CopyWhole = 8,
+    Loop = 9,
+    Append = 10,
+    Cut = 11,
+    Rewrite = 12,
+    Reopen = 13,
+    Peek = 14,
+    PutBack = 15
+  };
+  StreamScript(int32_t FileSize, const std::string& Pattern) {
+    for (int i = 0; i < 3; ++i) FBytes += static_cast<char>(FileSize >> (8 * i));
+    FBytes += static_cast<char>(Pattern.size());
+    FBytes += Pattern;
+  }
+  // An operation: its code, the variant (the origin of a seek, the bytes of a peek or a
+  // put-back, LoadFromStream for a whole copy) and the bytes of its arguments.
+  StreamScript& Do(Code C, int Variant = 0, const std::string& Args = {}) {
+    FBytes += static_cast<char>(C | Variant << 4);
+    FBytes += Args;
+    return *this;
+  }
+  // Counts: 16 bits wide, near a multiple of the buffer, from the position to the end or
+  // to the size the stream keeps.
+  static std::string Wide(int32_t N) { return {2, static_cast<char>(N), static_cast<char>(N >> 8)}; }
+  static std::string NearBlocks(int K, int D) { return {static_cast<char>(4 | K << 3), static_cast<char>(D)}; }
+  static std::string ToEnd(int D) { return {5, static_cast<char>(D)}; }
+  static std::string ToKept(int D) { return {5 | 8, static_cast<char>(D)}; }
+  // Seek offsets: a small step, a target given as a count, a value at the ends of the range.
+  static std::string Step(int D) { return {0, static_cast<char>(D)}; }
+  static std::string ToCount(const std::string& Count) { return std::string(1, 2) + Count; }
+  static std::string Edge(int I) { return {static_cast<char>(3 | I << 2)}; }
+  const std::string& Bytes() const { return FBytes; }
+
+ private:
+  std::string FBytes;
+};
+
+void FileStreamSeeds() {
+  using S = StreamScript;
+  const auto seed = [](const char* Name, const S& Script) { Seed("file_stream", Name, -1, Script.Bytes()); };
+  const int soBeginning = 0, soCurrent = 1, soEnd = 2;
+  // Unchanged files: reads through the buffer and past it, seeks of every origin, sizes,
+  // copies, a refused read and seeks that overflow.
+  seed("reads_and_seeks", S(300000, "seed")
+                              .Do(S::Read, 0, S::Wide(1000))
+                              .Do(S::Read, 0, S::NearBlocks(1, 5))
+                              .Do(S::Size)
+                              .Do(S::Seek, soCurrent, S::Step(-100))
+                              .Do(S::ReadBuf, 0, S::NearBlocks(2, 0))
+                              .Do(S::Seek, soEnd, S::Step(-10))
+                              .Do(S::ReadBuf, 0, S::Wide(20))
+                              .Do(S::Position)
+                              .Do(S::Seek, soBeginning, S::ToCount(S::NearBlocks(1, -1)))
+                              .Do(S::Copy, 0, S::NearBlocks(3, 7))
+                              .Do(S::Seek, soEnd, S::Edge(0))
+                              .Do(S::Seek, soCurrent, S::Edge(8))
+                              .Do(S::CopyWhole)
+                              .Do(S::Size));
+  seed("peek_and_put_back", S(70000, "ab")
+                                .Do(S::Peek, 7)
+                                .Do(S::PutBack, 3)
+                                .Do(S::Peek, 15)
+                                .Do(S::PutBack, 15)
+                                .Do(S::Loop, 0, S::Wide(333))
+                                .Do(S::PutBack, 5)
+                                .Do(S::Size)
+                                .Do(S::CopyWhole, 1));
+  seed("empty_file", S(0, "").Do(S::Read, 0, S::Wide(10)).Do(S::Size).Do(S::Loop, 0, S::Wide(1)).Do(S::CopyWhole));
+  // Files changed under the stream: cut behind and ahead of the position, grown after
+  // reading to the end, rewritten and grown, opened again.
+  seed("cut_behind", S(200000, "cut")
+                         .Do(S::Read, 0, S::Wide(60000))
+                         .Do(S::Size)
+                         .Do(S::Cut, 0, S::ToEnd(100))
+                         .Do(S::Loop, 0, S::Wide(1000))
+                         .Do(S::CopyWhole));
+  seed("cut_ahead", S(200000, "cut")
+                        .Do(S::Read, 0, S::Wide(60000))
+                        .Do(S::Size)
+                        .Do(S::Cut, 0, S::Wide(50000))
+                        .Do(S::Read, 0, S::NearBlocks(2, 0))
+                        .Do(S::Size)
+                        .Do(S::Seek, soCurrent, S::Step(-50))
+                        .Do(S::Size));
+  seed("grown_after_the_end", S(100000, "grow")
+                                  .Do(S::Loop, 0, S::Wide(4096))
+                                  .Do(S::Append, 0, S::Wide(50000))
+                                  .Do(S::Size)
+                                  .Do(S::PutBack, 9)
+                                  .Do(S::Size)
+                                  .Do(S::Read, 0, S::Wide(60000))
+                                  .Do(S::Seek, soEnd, S::Step(-1))
+                                  .Do(S::Size));
+  // A file grown after the stream came to the size it kept, by reading or by asking at
+  // the end, and after a step back: what the stream put back and Size see it grown.
+  seed("grown_after_coming_to_the_size", S(100000, "kept")
+                                             .Do(S::Read, 0, S::Wide(3000))
+                                             .Do(S::Size)
+                                             .Do(S::Read, 0, S::ToKept(0))
+                                             .Do(S::Append, 0, S::Wide(5000))
+                                             .Do(S::PutBack, 4)
+                                             .Do(S::Size)
+                                             .Do(S::Loop, 0, S::Wide(999)));
+  seed("grown_after_asking_at_the_end", S(100000, "end")
+                                            .Do(S::Loop, 0, S::Wide(4096))
+                                            .Do(S::Size)
+                                            .Do(S::Append, 0, S::Wide(5000))
+                                            .Do(S::PutBack, 4)
+                                            .Do(S::Size));
+  seed("grown_and_stepped_back", S(100000, "back")
+                                     .Do(S::Read, 0, S::Wide(30000))
+                                     .Do(S::Size)
+                                     .Do(S::Append, 0, S::Wide(20000))
+                                     .Do(S::Seek, soBeginning, S::Step(0))
+                                     .Do(S::Size)
+                                     .Do(S::Read, 0, S::Wide(30000))
+                                     .Do(S::Size)
+                                     .Do(S::Cut, 0, S::Wide(50000))
+                                     .Do(S::Seek, soCurrent, S::Step(-100))
+                                     .Do(S::Size));
+  seed("rewritten_and_grown", S(150000, "rewrite")
+                                  .Do(S::Read, 0, S::Wide(5000))
+                                  .Do(S::Rewrite, 0, S::Wide(60000) + S::Wide(30000))
+                                  .Do(S::Read, 0, S::NearBlocks(1, 0))
+                                  .Do(S::Loop, 0, S::Wide(2000))
+                                  .Do(S::CopyWhole)
+                                  .Do(S::Reopen)
+                                  .Do(S::Read, 0, S::Wide(100))
+                                  .Do(S::CopyWhole));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -752,6 +894,7 @@ int main(int argc, char** argv) {
   VectorSeeds();
   MatrixSeeds();
   TextSeeds();
+  FileStreamSeeds();
   PictureSeeds();
   ChemSeeds();
   GeoDBSeeds();

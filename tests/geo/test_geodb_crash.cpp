@@ -179,6 +179,18 @@ class GeoDBCrash : public GeoDBTest {
     db.SetDBName(Base());
     return CrashContent(db);
   }
+  // Record k (from 1) of a summary file's bytes, 120 bytes a record.
+  static Bytes SummaryRecord(const Bytes& Summary, std::size_t k) {
+    return Bytes(Summary.begin() + static_cast<std::ptrdiff_t>((k - 1) * 120),
+                 Summary.begin() + static_cast<std::ptrdiff_t>(k * 120));
+  }
+  // The first Count records of a summary with AtK as record 2.
+  static Bytes SummaryWith(const Bytes& Summary, std::size_t Count, const Bytes& AtK) {
+    Bytes b(Summary.begin(), Summary.begin() + 120);
+    b.insert(b.end(), AtK.begin(), AtK.end());
+    b.insert(b.end(), Summary.begin() + 240, Summary.begin() + static_cast<std::ptrdiff_t>(Count * 120));
+    return b;
+  }
 };
 
 }  // namespace
@@ -651,14 +663,8 @@ TEST_F(GeoDBCrash, DeletionJournalCompletesTheStatesItsWritesLeave) {
   ASSERT_NE(after, before);
   const Bytes& sum = *begun.Files[0];
   const std::size_t n = sum.size() / 120;
-  const auto record = [&](std::size_t k) { return Bytes(sum.begin() + (k - 1) * 120, sum.begin() + k * 120); };
-  // The first Count records with AtK as record 2.
-  const auto with = [&](std::size_t Count, const Bytes& AtK) {
-    Bytes b(sum.begin(), sum.begin() + 120);
-    b.insert(b.end(), AtK.begin(), AtK.end());
-    b.insert(b.end(), sum.begin() + 240, sum.begin() + static_cast<std::ptrdiff_t>(Count * 120));
-    return b;
-  };
+  const auto record = [&](std::size_t k) { return SummaryRecord(sum, k); };
+  const auto with = [&](std::size_t Count, const Bytes& AtK) { return SummaryWith(sum, Count, AtK); };
   const Bytes last = record(n);
   Bytes torn = record(2);
   for (std::size_t i = 0; i < 60; ++i) torn[i] = last[i];
@@ -800,14 +806,8 @@ TEST_F(GeoDBCrash, JournalsOfTheEarlierVersion) {
   const std::vector<std::string> before = Open();
   const Bytes& sum = start[0];
   const std::size_t n = sum.size() / 120;
-  const auto record = [&](std::size_t k) { return Bytes(sum.begin() + (k - 1) * 120, sum.begin() + k * 120); };
-  // The first Count records with AtK as record 2.
-  const auto with = [&](std::size_t Count, const Bytes& AtK) {
-    Bytes b(sum.begin(), sum.begin() + 120);
-    b.insert(b.end(), AtK.begin(), AtK.end());
-    b.insert(b.end(), sum.begin() + 240, sum.begin() + static_cast<std::ptrdiff_t>(Count * 120));
-    return b;
-  };
+  const auto record = [&](std::size_t k) { return SummaryRecord(sum, k); };
+  const auto with = [&](std::size_t Count, const Bytes& AtK) { return SummaryWith(sum, Count, AtK); };
   std::vector<std::string> deleted = before;
   deleted[1] = deleted.back();
   deleted.pop_back();

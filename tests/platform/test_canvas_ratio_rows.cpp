@@ -1,8 +1,6 @@
 // Pictures copied and enlarged through the rows on images of several pixels per unit, and
 // drawings stamped from their recorded pixels: every copy gives the pixels the painter
-// gives, every stamp the pixels of the drawing.  The painter's own result is had by drawing
-// the same on a canvas clipped to a rectangle around the whole picture (a clipped canvas
-// always draws through the painter, and this clip cuts nothing).
+// gives, every stamp the pixels of the drawing.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,68 +13,10 @@
 #include <vector>
 
 #include "platform/Graphics.h"
+#include "tests/platform/canvas_ratio_support.h"
 
 using namespace qyr;
-
-namespace {
-
-constexpr double kRowRatios[] = {1.0, 1.25, 1.5, 2.0, 3.0};
-
-// A picture of W x H units at Ratio, of pixel format Format, full of distinct colours (so
-// that a pixel taken from the wrong place shows).
-std::unique_ptr<TBitmap> Speckled(int32_t W, int32_t H, double Ratio, TPixelFormat Format, uint32_t Seed) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(TPixelFormat::pf32bit);
-  b->SetPixelRatio(Ratio);
-  b->SetSize(W, H);
-  QImage& img = b->Image();
-  uint32_t s = Seed;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      s = s * 1664525u + 1013904223u;
-      img.setPixel(x, y, 0xFF000000u | (s >> 8));
-    }
-  b->SetPixelFormat(Format);
-  return b;
-}
-
-std::string RowsBitsOf(TPixelFormat Format) {
-  return Format == TPixelFormat::pf15bit ? "15" : Format == TPixelFormat::pf24bit ? "24" : "32";
-}
-
-struct TOutcome {
-  QImage Image;
-  int Changes = 0;
-};
-
-// Draw on a fresh target of Ratio and Format, unclipped (the rows where they can) or
-// clipped around the whole picture (the painter).
-TOutcome DrawOnTarget(double Ratio, TPixelFormat Format, bool ThroughPainter, const std::function<void(TCanvas*)>& Draw,
-                      TPoint Size) {
-  auto t = Speckled(Size.X, Size.Y, Ratio, Format, 99);
-  TCanvas* c = t->Canvas();
-  TOutcome o;
-  c->OnChange = [&o](TObject*) { ++o.Changes; };
-  if (ThroughPainter) c->SetClipRect(TRect(-5, -5, Size.X + 10, Size.Y + 10));
-  Draw(c);
-  c->OnChange = nullptr;
-  o.Image = t->Image().copy();
-  return o;
-}
-
-// Draw on a target of Size units (40 x 30 unless given) through the rows and through the
-// painter: the same pixels, the same notices.
-void ExpectSameAsPainter(double Ratio, TPixelFormat Format, const std::string& What,
-                         const std::function<void(TCanvas*)>& Draw, TPoint Size = TPoint(40, 30)) {
-  SCOPED_TRACE(What + " at ratio " + std::to_string(Ratio));
-  const TOutcome rows = DrawOnTarget(Ratio, Format, false, Draw, Size);
-  const TOutcome painter = DrawOnTarget(Ratio, Format, true, Draw, Size);
-  ASSERT_EQ(rows.Image.size(), painter.Image.size());
-  EXPECT_TRUE(rows.Image == painter.Image);
-  EXPECT_EQ(rows.Changes, painter.Changes);
-}
-
-}  // namespace
+using namespace qyr::test;
 
 // Copies between pictures of the same ratio, of the formats copied through the rows (and
 // 15 into 32 bits), at places that fall on pixel edges and places that do not, whole and in

@@ -487,6 +487,33 @@ TEST(Streams, CopyingAReadingFileStreamAfterEachChangeCopiesTheFileAsItIs) {
   EXPECT_THROW(copy.CopyFrom(&fs, 70001), EReadError);
 }
 
+// A stream that stands at the start with its buffer full (it read a byte and stepped back)
+// when the file is cut: a whole copy takes only what the file holds now, not the kept
+// bytes beyond its new end; the same for loading a memory stream from it.
+TEST(Streams, WholeCopyOfAFileCutWhileTheStreamStoodAtItsStart) {
+  QTemporaryDir dir;
+  const std::string name = Path(dir, "cut.bin");
+  constexpr int64_t Written = 200000;
+  for (const bool load : {false, true}) {
+    SCOPED_TRACE(load ? "LoadFromStream" : "CopyFrom");
+    WriteFileAtomically(name, ChangedFileBytes(0, Written, Written));
+    TFileStream fs(name, fmOpenRead);
+    char c = 0;
+    ASSERT_EQ(fs.Read(&c, 1), 1);
+    fs.SetPosition(0);
+    ASSERT_EQ(fs.Size(), Written);
+    ChangeFileInPlace(name, Written, 100);
+    TMemoryStream copy;
+    if (load)
+      copy.LoadFromStream(&fs);
+    else
+      EXPECT_EQ(copy.CopyFrom(&fs, 0), 100);
+    const std::string now = ChangedFileBytes(0, 100, Written);
+    EXPECT_TRUE(copy.Bytes() == std::vector<uint8_t>(now.begin(), now.end()));
+    EXPECT_EQ(fs.Position(), 100);
+  }
+}
+
 // A seek whose target lies beyond the last position there can be (the sum of the position
 // or size and the offset overflows) is refused by every stream alike, with EInOutError,
 // and leaves the position where it was.
