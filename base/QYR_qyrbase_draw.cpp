@@ -439,7 +439,7 @@ std::unique_ptr<TCanvasStamp> TMarkStampTable::Record(TCanvas& C, uint8_t Code, 
   // At a whole ratio the picture's edges cut every drawn mark as they cut its stamp (the
   // mark stamps' test cuts each at every place across every edge).
   (void)st->Record(C, X, Y, kMarkReach, [Code](TCanvas* c, int32_t x, int32_t y) { DrawMarkOnCanvas(c, Code, x, y); },
-                   Hold, true);
+                   {.Hold = Hold, .CutWhole = true});
   return st;
 }
 

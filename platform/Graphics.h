@@ -491,14 +491,14 @@ class TDevicePixels {
 };
 
 // The pixels a drawing leaves on a picture, recorded to be set again elsewhere: for a figure
-// drawn many times over (a symbol, a mark) on a picture of several pixels per unit, where
-// the painter draws each figure at a cost many times its pixels.  The canvas draws with
-// opaque colours and without smoothing, so a drawing in copy mode with a solid or clear
-// brush sets pixels that depend only on the drawing, the pen's and brush's settings and
-// where its origin falls within a pixel (its phase), not on what lies under it.  Record
-// draws it twice on small pictures of the kind it will be stamped on: over two backgrounds,
-// with two sets of pen and brush colours and at two places of the same phase.  Each pixel
-// it sets is kept as one in the pen's colour, in the brush's or in a colour of the
+// drawn many times over (a symbol, a mark, a short slanted line) on a picture of several
+// pixels per unit, where the painter draws each figure at a cost many times its pixels.  The
+// canvas draws with opaque colours and without smoothing, so a drawing in copy mode with a
+// solid or clear brush sets pixels that depend only on the drawing, the pen's and brush's
+// settings and where its origin falls within a pixel (its phase), not on what lies under
+// it.  Record draws it twice on small pictures of the kind it will be stamped on: over two
+// backgrounds, with two sets of pen and brush colours and at two places of the same phase.
+// Each pixel it sets is kept as one in the pen's colour, in the brush's or in a colour of the
 // drawing's own; a drawing that sets other pixels (one that combines its colours with what
 // lies under it) or other pixels at the second place is refused.  Stamp sets the pixels at
 // any origin of the same phase, those of the pen and brush in the colours the canvas has
@@ -518,17 +518,27 @@ class alignas(64) TCanvasStamp {
   enum THold : uint8_t { hoNone = 0, hoX = 1, hoY = 2 };
   friend constexpr THold operator|(THold A, THold B) { return static_cast<THold>(int{A} | int{B}); }
   using TDrawing = std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>;
+  // How a drawing is recorded.
+  struct TRecording {
+    // The axes on which the stamp holds the drawing's coordinate.
+    THold Hold = hoNone;
+    // At a whole number of pixels per unit the picture's edges cut the drawing just as they
+    // cut its stamp (small figures the caller has seen cut at every place, such as the marks).
+    bool CutWhole = false;
+    // The painter's pixels of the drawing may move by one here and there with its place (the
+    // edge of a small round figure): the stamp keeps those of one place of the phase,
+    // unchecked against a second.
+    bool OnePlace = false;
+  };
 
   // Records Draw(canvas, X, Y) as it would draw on Like at (X, Y), the whole drawing within
-  // Reach units of (X, Y), holding the axes of Hold.  CutWhole: at a whole number of pixels
-  // per unit the picture's edges cut the drawing just as they cut its stamp (small figures
-  // the caller has seen cut at every place, such as the marks).  False when it cannot be
-  // recorded: Like is no unmapped, unclipped picture of 15, 16, 24 or 32 bits whose phases
-  // repeat within 64 units, its pen does not copy or its brush has a pattern, Reach exceeds
-  // 64, Hold holds both axes (the drawing would have no second place), or the drawing is
-  // refused.
-  bool Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach, const TDrawing& Draw, THold Hold = hoNone,
-              bool CutWhole = false);
+  // Reach units of (X, Y), as How says (by default at two places, holding no axis).  False
+  // when it cannot be recorded: Like is no unmapped, unclipped picture of 15, 16, 24 or 32
+  // bits whose phases repeat within 64 units, its pen does not copy or its brush has a
+  // pattern, Reach exceeds 64, How holds both axes (the drawing would have no second
+  // place), or the drawing is refused.
+  bool Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach, const TDrawing& Draw);
+  bool Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach, const TDrawing& Draw, const TRecording& How);
   bool Recorded() const { return FRecorded; }
   // Sets the recorded pixels with the drawing's origin at (X, Y) of Canvas (none when they
   // lie wholly outside the picture), between its OnChanging and OnChange, and gives the
@@ -563,8 +573,23 @@ class alignas(64) TCanvasStamp {
     TInk From = inOwn;
     TColor Color = clBlack;
   };
+  // Where the pixels go for the drawing's origin at (X, Y) of a picture: its pixel of the
+  // origin's period, nothing to set when they lie wholly outside the picture.
+  struct TPlace {
+    QImage* Image = nullptr;
+    int64_t X = 0, Y = 0;
+    bool Outside = false;
+  };
+  friend class TCanvas;  // its figures are set from stamps within its own notices (SetPixels)
   // True when Canvas draws on Img, a picture like the recorded one.
   bool Fits(const TCanvas& Canvas, const QImage* Img) const;
+  // The place of the drawing at (X, Y) of Canvas; false as for Stamp.
+  bool PlaceOn(const TCanvas& Canvas, int32_t X, int32_t Y, TPlace& At, THold* NearEdges) const;
+  // Sets the pixels at At, those of the pen and brush in these colours.
+  void Write(const TPlace& At, TColor Pen, TColor Brush) const;
+  // The pixels of Stamp alone, without notices and leaving the canvas's settings as they
+  // are: for a figure the canvas draws between its own notices.
+  bool SetPixels(TCanvas& Canvas, int32_t X, int32_t Y) const;
 
   // What every Stamp reads, together at the start.
   double FRatio = 0;

@@ -105,10 +105,10 @@ struct TRecordAxis {
 };
 
 // A free axis: the drawing at its phase, on small pictures, the second drawing at least
-// eight units further.
-TRecordAxis FreeAxis(int32_t Phase, int32_t Reach, int32_t Shift, int64_t PeriodPixels) {
+// eight units further (at the same place when OnePlace).
+TRecordAxis FreeAxis(int32_t Phase, int32_t Reach, int32_t Shift, int64_t PeriodPixels, bool OnePlace) {
   const int32_t q = 1 << Shift;
-  const int32_t base = (Reach + 1 + q - 1) >> Shift << Shift, step = (8 + q - 1) >> Shift << Shift;
+  const int32_t base = (Reach + 1 + q - 1) >> Shift << Shift, step = OnePlace ? 0 : (8 + q - 1) >> Shift << Shift;
   const int32_t units = 2 * base + q + step;
   TRecordAxis a;
   a.Size = (units >> Shift) * PeriodPixels;
@@ -166,9 +166,14 @@ TSize TCanvasStamp::PicturePixels(const TCanvas& Canvas) {
   return img ? TSize{img->width(), img->height()} : TSize{};
 }
 
+bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach, const TDrawing& Draw) {
+  return Record(Like, X, Y, Reach, Draw, TRecording{});
+}
+
 bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach, const TDrawing& Draw,
-                          THold Hold, bool CutWhole) {
+                          const TRecording& How) {
   *this = TCanvasStamp();
+  const THold Hold = How.Hold;
   const QImage* img = Like.Image();
   const int32_t bits = PixelBits(Like);
   if (bits == 0 || Reach < 0 || Reach > 64 || Hold == (hoX | hoY)) return false;
@@ -185,12 +190,12 @@ bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Rea
   if (Hold & hoX) {
     if (!HeldAxis(X, img->width(), Reach, shift, periodPixels, ax)) return false;
   } else {
-    ax = FreeAxis(X & (q - 1), Reach, shift, periodPixels);
+    ax = FreeAxis(X & (q - 1), Reach, shift, periodPixels, How.OnePlace);
   }
   if (Hold & hoY) {
     if (!HeldAxis(Y, img->height(), Reach, shift, periodPixels, ay)) return false;
   } else {
-    ay = FreeAxis(Y & (q - 1), Reach, shift, periodPixels);
+    ay = FreeAxis(Y & (q - 1), Reach, shift, periodPixels, How.OnePlace);
   }
   // The runs keep their place in 16 bits.
   if (ax.Size > INT_MAX || ay.Size > INT_MAX || std::max({-ax.Lo, ax.Hi, -ay.Lo, ay.Hi}) > INT16_MAX) return false;
@@ -328,7 +333,7 @@ bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Rea
   FAtY = Hold & hoY ? Y : Y & (q - 1);
   FExtentX = img->width();
   FExtentY = img->height();
-  FCutWhole = CutWhole && r == std::floor(r);
+  FCutWhole = How.CutWhole && r == std::floor(r);
   FRecorded = true;
   return true;
 }
@@ -339,15 +344,14 @@ bool TCanvasStamp::Fits(const TCanvas& Canvas, const QImage* Img) const {
          (!(FHold & hoY) || Img->height() == FExtentY);
 }
 
-bool TCanvasStamp::Stamp(TCanvas* Canvas, int32_t X, int32_t Y, THold* NearEdges) const {
-  if (NearEdges) *NearEdges = hoNone;
-  if (!FRecorded || !Canvas) return false;
+bool TCanvasStamp::PlaceOn(const TCanvas& Canvas, int32_t X, int32_t Y, TPlace& At, THold* NearEdges) const {
+  if (!FRecorded) return false;
   const int32_t mask = (1 << FShift) - 1;
   const bool heldX = FHold & hoX, heldY = FHold & hoY;
   if ((heldX ? X : X & mask) != FAtX || (heldY ? Y : Y & mask) != FAtY) return false;
   // The picture, when it is like the recorded one.
-  QImage* img = Canvas->Image();
-  if (!Fits(*Canvas, img)) return false;
+  QImage* img = Canvas.Image();
+  if (!Fits(Canvas, img)) return false;
   const int64_t w = img->width(), h = img->height();
   const int64_t ox = int64_t{X >> FShift} * FPeriodPixels, oy = int64_t{Y >> FShift} * FPeriodPixels;
   const int64_t left = ox + FLeft, right = ox + FRight, top = oy + FTop, bottom = oy + FBottom;
@@ -362,43 +366,61 @@ bool TCanvasStamp::Stamp(TCanvas* Canvas, int32_t X, int32_t Y, THold* NearEdges
       return false;
     }
   }
+  At = {img, ox, oy, outside};
+  return true;
+}
+
+void TCanvasStamp::Write(const TPlace& At, TColor Pen, TColor Brush) const {
+  if (At.Outside) return;
+  QImage* img = At.Image;
+  const int64_t w = img->width(), h = img->height(), ox = At.X, oy = At.Y;
+  uchar* bits = img->bits();
+  const qsizetype bpl = img->bytesPerLine();
+  const uint32_t value[2] = {PixelOf(FBits, Brush), PixelOf(FBits, Pen)};
+  if (FBits == 32 && !FOwnInk && ox + FLeft >= 0 && oy + FTop >= 0 && ox + FRight <= w && oy + FBottom <= h) {
+    // The usual case (a mark): whole runs of the pen's and the brush's colours.
+    uchar* origin = bits + oy * bpl + ox * 4;
+    for (const TRun& r : FRuns) {
+      auto* p = reinterpret_cast<uint32_t*>(origin + r.Y * bpl) + r.X;
+      std::fill(p, p + r.Count, value[r.Ink]);
+    }
+    return;
+  }
+  const int bpp = BytesOf(FBits);
+  const uint8_t* own = FBytes.data();
+  for (const TRun& r : FRuns) {
+    const uint8_t* ownRun = own;
+    if (r.Ink == inOwn) own += static_cast<size_t>(r.Count) * bpp;
+    const int64_t y = oy + r.Y;
+    if (y < 0 || y >= h) continue;
+    const int64_t x0 = std::max<int64_t>(ox + r.X, 0), x1 = std::min<int64_t>(ox + r.X + r.Count, w);
+    if (x0 >= x1) continue;
+    uchar* row = bits + y * bpl;
+    if (r.Ink == inOwn)
+      std::memcpy(row + x0 * bpp, ownRun + (x0 - ox - r.X) * bpp, static_cast<size_t>(x1 - x0) * bpp);
+    else
+      FillPixels(row, FBits, x0, x1 - x0, value[r.Ink]);
+  }
+}
+
+bool TCanvasStamp::Stamp(TCanvas* Canvas, int32_t X, int32_t Y, THold* NearEdges) const {
+  if (NearEdges) *NearEdges = hoNone;
+  TPlace at;
+  if (!Canvas || !PlaceOn(*Canvas, X, Y, at, NearEdges)) return false;
   // The colours of the pen's and the brush's pixels, and those left, as the canvas has them now.
   TPen* pen = Canvas->Pen();
   TBrush* brush = Canvas->Brush();
   const TColor penBefore = pen->Color(), brushBefore = brush->Color();
-  if (!outside) {
+  if (!at.Outside) {
     // A handler of the notice may free the canvas (nothing more is done), or change its picture.
     if (Canvas->OnChanging) {
+      const int64_t w = at.Image->width(), h = at.Image->height();
       if (!Canvas->Changing()) return true;
-      if (Canvas->Image() != img || !Fits(*Canvas, img) || img->width() != w || img->height() != h) return false;
+      if (Canvas->Image() != at.Image || !Fits(*Canvas, at.Image) || at.Image->width() != w ||
+          at.Image->height() != h)
+        return false;
     }
-    uchar* bits = img->bits();
-    const qsizetype bpl = img->bytesPerLine();
-    const uint32_t value[2] = {PixelOf(FBits, brushBefore), PixelOf(FBits, penBefore)};
-    if (FBits == 32 && !FOwnInk && left >= 0 && top >= 0 && right <= w && bottom <= h) {
-      // The usual case (a mark): whole runs of the pen's and the brush's colours.
-      uchar* origin = bits + oy * bpl + ox * 4;
-      for (const TRun& r : FRuns) {
-        auto* p = reinterpret_cast<uint32_t*>(origin + r.Y * bpl) + r.X;
-        std::fill(p, p + r.Count, value[r.Ink]);
-      }
-    } else {
-      const int bpp = BytesOf(FBits);
-      const uint8_t* own = FBytes.data();
-      for (const TRun& r : FRuns) {
-        const uint8_t* ownRun = own;
-        if (r.Ink == inOwn) own += static_cast<size_t>(r.Count) * bpp;
-        const int64_t y = oy + r.Y;
-        if (y < 0 || y >= h) continue;
-        const int64_t x0 = std::max<int64_t>(ox + r.X, 0), x1 = std::min<int64_t>(ox + r.X + r.Count, w);
-        if (x0 >= x1) continue;
-        uchar* row = bits + y * bpl;
-        if (r.Ink == inOwn)
-          std::memcpy(row + x0 * bpp, ownRun + (x0 - ox - r.X) * bpp, static_cast<size_t>(x1 - x0) * bpp);
-        else
-          FillPixels(row, FBits, x0, x1 - x0, value[r.Ink]);
-      }
-    }
+    Write(at, penBefore, brushBefore);
   }
   if (!FLeavesAlone) {
     const auto after = [&](const TColorAfter& C) {
@@ -413,7 +435,14 @@ bool TCanvasStamp::Stamp(TCanvas* Canvas, int32_t X, int32_t Y, THold* NearEdges
     if (brush->Style() != FBrushStyle) brush->SetStyle(FBrushStyle);
     if (FMovesPen) Canvas->SetPenPos(TPoint{X + FPenPos.X, Y + FPenPos.Y});
   }
-  if (!outside && Canvas->OnChange) Canvas->Changed();
+  if (!at.Outside && Canvas->OnChange) Canvas->Changed();
+  return true;
+}
+
+bool TCanvasStamp::SetPixels(TCanvas& Canvas, int32_t X, int32_t Y) const {
+  TPlace at;
+  if (!PlaceOn(Canvas, X, Y, at, nullptr)) return false;
+  Write(at, Canvas.Pen()->Color(), Canvas.Brush()->Color());
   return true;
 }
 

@@ -340,7 +340,7 @@ TEST(CanvasRatioRows, StampsAtThePicturesEdges) {
         auto drawn = Speckled(40, 30, r, format, 8);
         auto stamped = Speckled(40, 30, r, format, 8);
         TCanvasStamp s;
-        ASSERT_TRUE(s.Record(*stamped->Canvas(), 20, 15, 8, figures, TCanvasStamp::hoNone, cutWhole));
+        ASSERT_TRUE(s.Record(*stamped->Canvas(), 20, 15, 8, figures, {.CutWhole = cutWhole}));
         for (int32_t x : xs)
           for (int32_t y : ys) {
             figures(drawn->Canvas(), x, y);
@@ -379,7 +379,7 @@ TEST(CanvasRatioRows, StampsAtThePicturesEdges) {
 
     // Held across the left edge at X = 4.
     TCanvasStamp held;
-    ASSERT_TRUE(held.Record(*c, 4, 15, 8, StampFigures, TCanvasStamp::hoX));
+    ASSERT_TRUE(held.Record(*c, 4, 15, 8, StampFigures, {.Hold = TCanvasStamp::hoX}));
     auto drawn = Speckled(40, 30, r, TPixelFormat::pf32bit, 8);
     for (int32_t y : {15, 19, 11}) {
       StampFigures(drawn->Canvas(), 4, y);
@@ -390,8 +390,7 @@ TEST(CanvasRatioRows, StampsAtThePicturesEdges) {
     EXPECT_FALSE(held.Stamp(c, 4, 16));   // another phase along it
     auto wider = Speckled(41, 30, r, TPixelFormat::pf32bit, 8);
     EXPECT_FALSE(held.Stamp(wider->Canvas(), 4, 15));
-    EXPECT_FALSE(held.Record(*c, 4, 3, 8, StampFigures,
-                             TCanvasStamp::hoX | TCanvasStamp::hoY));
+    EXPECT_FALSE(held.Record(*c, 4, 3, 8, StampFigures, {.Hold = TCanvasStamp::hoX | TCanvasStamp::hoY}));
   }
 }
 
