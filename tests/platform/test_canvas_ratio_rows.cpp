@@ -206,6 +206,29 @@ void SquareFigures(TCanvas* C, int32_t X, int32_t Y) {
   C->Polygon({TPoint(X + 4, Y - 6), TPoint(X + 6, Y - 4), TPoint(X + 4, Y - 2), TPoint(X + 2, Y - 4)});
 }
 
+// The stamps of one drawing, recorded once per phase as its places come.
+class TStampsPerPhase {
+ public:
+  TStampsPerPhase(double Ratio, TCanvasStamp::TDrawing Draw) : q_(TCanvasStamp::Period(Ratio)), draw_(std::move(Draw)) {}
+  // Sets the drawing at P of C from the stamp of P's phase, recorded there first when there
+  // is none yet; false when recording or stamping fails.
+  bool Stamp(TCanvas* C, TPoint P) {
+    auto it = std::find_if(stamps_.begin(), stamps_.end(),
+                           [&](const auto& s) { return (s.first.X - P.X) % q_ == 0 && (s.first.Y - P.Y) % q_ == 0; });
+    if (it == stamps_.end()) {
+      it = stamps_.emplace(stamps_.end(), P, TCanvasStamp());
+      if (!it->second.Record(*C, P.X, P.Y, 8, draw_)) return false;
+    }
+    return it->second.Stamp(C, P.X, P.Y);
+  }
+  size_t Count() const { return stamps_.size(); }
+
+ private:
+  int32_t q_;
+  TCanvasStamp::TDrawing draw_;
+  std::vector<std::pair<TPoint, TCanvasStamp>> stamps_;
+};
+
 }  // namespace
 
 // A drawing recorded once per phase and stamped at many places gives the pixels, pen, brush
@@ -218,26 +241,18 @@ TEST(CanvasRatioRows, StampsAreTheDrawingsPixels) {
       SCOPED_TRACE("ratio " + std::to_string(r) + ", " + RowsBitsOf(format) + " bits");
       auto drawn = Speckled(40, 30, r, format, 21);
       auto stamped = Speckled(40, 30, r, format, 21);
-      std::vector<std::pair<TPoint, TCanvasStamp>> stamps;  // one per phase
       const int32_t q = TCanvasStamp::Period(r);
       ASSERT_GT(q, 0);
+      TStampsPerPhase stamps(r, StampFigures);
       for (const TPoint& p : places) {
         StampFigures(drawn->Canvas(), p.X, p.Y);
-        TCanvas* c = stamped->Canvas();
-        auto it = std::find_if(stamps.begin(), stamps.end(),
-                               [&](const auto& s) { return (s.first.X - p.X) % q == 0 && (s.first.Y - p.Y) % q == 0; });
-        if (it == stamps.end()) {
-          stamps.emplace_back(p, TCanvasStamp());
-          it = stamps.end() - 1;
-          ASSERT_TRUE(it->second.Record(*c, p.X, p.Y, 8, StampFigures));
-        }
-        ASSERT_TRUE(it->second.Stamp(c, p.X, p.Y));
+        ASSERT_TRUE(stamps.Stamp(stamped->Canvas(), p));
       }
       EXPECT_TRUE(drawn->Image() == stamped->Image());
       EXPECT_EQ(stamped->Canvas()->Pen()->Color(), drawn->Canvas()->Pen()->Color());
       EXPECT_EQ(stamped->Canvas()->Brush()->Color(), drawn->Canvas()->Brush()->Color());
       EXPECT_EQ(stamped->Canvas()->PenPos(), drawn->Canvas()->PenPos());
-      EXPECT_LE(stamps.size(), static_cast<size_t>(q * q));
+      EXPECT_LE(stamps.Count(), static_cast<size_t>(q * q));
     }
 }
 
@@ -295,8 +310,7 @@ TEST(CanvasRatioRows, StampsTakeTheColoursOfTheCanvasPenAndBrush) {
       SCOPED_TRACE("ratio " + std::to_string(r) + ", format " + std::to_string(static_cast<int>(format)));
       auto drawn = Speckled(40, 30, r, format, 5);
       auto stamped = Speckled(40, 30, r, format, 5);
-      std::vector<std::pair<TPoint, TCanvasStamp>> stamps;  // one per phase
-      const int32_t q = TCanvasStamp::Period(r);
+      TStampsPerPhase stamps(r, InkFigures);
       for (size_t i = 0; i < std::size(places); ++i) {
         const TPoint p = places[i];
         for (TBitmap* b : {drawn.get(), stamped.get()}) {
@@ -305,14 +319,7 @@ TEST(CanvasRatioRows, StampsTakeTheColoursOfTheCanvasPenAndBrush) {
         }
         InkFigures(drawn->Canvas(), p.X, p.Y);
         TCanvas* c = stamped->Canvas();
-        auto it = std::find_if(stamps.begin(), stamps.end(),
-                               [&](const auto& s) { return (s.first.X - p.X) % q == 0 && (s.first.Y - p.Y) % q == 0; });
-        if (it == stamps.end()) {
-          stamps.emplace_back(p, TCanvasStamp());
-          it = stamps.end() - 1;
-          ASSERT_TRUE(it->second.Record(*c, p.X, p.Y, 8, InkFigures));
-        }
-        ASSERT_TRUE(it->second.Stamp(c, p.X, p.Y));
+        ASSERT_TRUE(stamps.Stamp(c, p));
         EXPECT_EQ(c->Pen()->Color(), drawn->Canvas()->Pen()->Color());
         EXPECT_EQ(c->Brush()->Color(), drawn->Canvas()->Brush()->Color());
         EXPECT_EQ(c->Brush()->Style(), drawn->Canvas()->Brush()->Style());
