@@ -19,16 +19,12 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +34,7 @@
 
 #include "base/QYR_qyrbase.h"
 #include "bench/bench_main.h"
+#include "bench/pixel_ratios.h"
 #include "chart/QYR_vexa.h"
 #include "internal/QYR_markstamp.h"
 #include "platform/Forms.h"
@@ -336,32 +333,11 @@ void BM_PeerCircle(benchmark::State& state) { PeerScatter(state, QCPScatterStyle
 
 // ---------------------------------------------------------------- marks on fine screens
 
-constexpr double kRatios[] = {1, 1.25, 1.5, 2, 3};
+// The ratios measured: those of every screen.
+constexpr auto& kRatios = qyr::screens::kRatios;
 constexpr int kPanMarks = 100000;
 
 std::string RatioTag(double Ratio) { return "r" + std::to_string(static_cast<int>(std::lround(Ratio * 100))); }
-
-// The offscreen platform with one screen per ratio, side by side, each 4000 x 3000 units.
-std::string ScreenConfigFile() {
-  const std::string file =
-      (std::filesystem::temp_directory_path() / ("qyr_bench_screens_" + std::to_string(getpid()) + ".json")).string();
-  std::ofstream out(file);
-  out << "{\"screens\": [";
-  int x = 0;
-  for (double r : kRatios) {
-    out << (x ? "," : "") << "{\"name\": \"" << RatioTag(r) << "\", \"x\": " << x
-        << ", \"y\": 0, \"width\": 4000, \"height\": 3000, \"logicalDpi\": 96, \"dpr\": " << r << "}";
-    x += 4000;
-  }
-  out << "]}";
-  return file;
-}
-
-QScreen* ScreenOfRatio(double Ratio) {
-  for (QScreen* s : QGuiApplication::screens())
-    if (s->name() == QString::fromStdString(RatioTag(Ratio))) return s;
-  return nullptr;
-}
 
 // A kind of mark: its code, the brush it meets, and the peer's nearest symbol.
 struct TMarkKind {
@@ -464,7 +440,7 @@ std::string MarkPanName(double Ratio, size_t Kind) {
 // brush solid or clear.
 void MarkPan(benchmark::State& state, double Ratio, size_t Kind) {
   const TMarkKind& k = MarkKinds()[Kind == kNoMarks ? 0 : Kind];
-  QScreen* screen = ScreenOfRatio(Ratio);
+  QScreen* screen = qyr::screens::ScreenOf(Ratio);
   if (!screen) {
     state.SkipWithError("no screen of this ratio (run on the offscreen platform)");
     return;
@@ -610,7 +586,7 @@ const std::vector<TItemKind>& ItemKinds() {
 std::string ItemPanName(double Ratio, size_t Kind) { return "BM_ItemPan/" + RatioTag(Ratio) + "/" + std::to_string(Kind); }
 
 void ItemPan(benchmark::State& state, double Ratio, size_t Kind) {
-  QScreen* screen = ScreenOfRatio(Ratio);
+  QScreen* screen = qyr::screens::ScreenOf(Ratio);
   if (!screen) {
     state.SkipWithError("no screen of this ratio (run on the offscreen platform)");
     return;
@@ -723,7 +699,7 @@ void PrintMarkPans(const qyr::bench::TMedianReporter& R) {
   for (double r : kRatios)
     if (r != 1) std::printf(" %7.2f", r * r);
   std::printf(" %10s %9s %7.2f\n", "", "", 1.5);
-  double worstRatio[5] = {}, worstPeer = 0;
+  double worstRatio[std::size(kRatios)] = {}, worstPeer = 0;
   for (size_t k = 0; k < kinds.size(); ++k) {
     const double base = R.Cpu(MarkPanName(1, k));
     if (base <= 0) continue;
@@ -778,12 +754,7 @@ BENCHMARK(BM_PeerCircle)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // The offscreen platform with a screen for each pixel ratio of the mark benchmarks.
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  std::string screens;
-  if (!platform || std::string(platform) == "offscreen") {
-    screens = ScreenConfigFile();
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
-  }
+  qyr::bench::UseRatioScreens();
   QApplication app(argc, argv);
   qyr::bench::Initialize(argc, argv);
   RegisterMarkPans();
@@ -812,6 +783,5 @@ int main(int argc, char** argv) {
   PrintMarkPans(rep);
   PrintItemPans(rep);
   benchmark::Shutdown();
-  if (!screens.empty()) std::filesystem::remove(screens);
   return 0;
 }

@@ -13,22 +13,23 @@
 // squared: the pixels to be drawn grow by that much.
 #pragma once
 
-#include <QGuiApplication>
 #include <QScreen>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "tests/support/ratio_screen_layout.h"
 
 namespace qyr::bench {
 
-// The pixel ratios measured.
+// The pixel ratios measured (each that of a screen of UseRatioScreens).
 inline const std::vector<double>& PixelRatios() {
   static const std::vector<double> r{1.0, 1.5, 2.0, 3.0};
   return r;
@@ -44,26 +45,24 @@ inline void RatioArgs(benchmark::internal::Benchmark* B) {
 }
 
 // Unless the caller chose a platform: the offscreen platform with one screen per pixel
-// ratio, 10000 units apart from left to right.  Call before the application object.
+// ratio (tests/support/ratio_screen_layout.h), side by side.  Call before the application
+// object; the configuration's file goes when the program ends.
 inline void UseRatioScreens() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && std::string(platform) != "offscreen") return;
-  const std::string file = (std::filesystem::temp_directory_path() / "qyr_bench_ratio_screens.json").string();
-  std::ofstream out(file);
-  out << "{\"screens\": [";
-  for (size_t k = 0; k < PixelRatios().size(); ++k)
-    out << (k ? ", " : "") << "{\"name\": \"r" << k << "\", \"x\": " << 10000 * k
-        << ", \"y\": 0, \"width\": 8000, \"height\": 6000, \"dpr\": " << PixelRatios()[k] << "}";
-  out << "]}\n";
-  out.close();
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).c_str(), 1);
+  static const std::string file =
+      (std::filesystem::temp_directory_path() / ("qyr_bench_screens_" + std::to_string(getpid()) + ".json")).string();
+  setenv("QT_QPA_PLATFORM", qyr::screens::WriteConfig(file).c_str(), 1);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  });
 }
 
 // The left edge of the screen of pixel ratio R: a form placed there draws at that ratio.
 // Aborts when there is no such screen (the platform was chosen by the caller).
 inline int ScreenLeft(double R) {
-  for (QScreen* s : QGuiApplication::screens())
-    if (s->devicePixelRatio() == R) return s->geometry().left();
+  if (const QScreen* s = qyr::screens::ScreenOf(R)) return s->geometry().left();
   std::fprintf(stderr, "no screen of pixel ratio %g (run with QT_QPA_PLATFORM unset)\n", R);
   std::abort();
 }

@@ -180,9 +180,9 @@ void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element,
 // The symbols of landmarks on a picture of several pixels per unit.  There every figure
 // goes through the painter, at a cost many times that of the same symbol on a plain
 // picture, whose lines are written straight into the rows.  A symbol's pixels depend on
-// its settings, the canvas's pen and brush and where its unit falls within a pixel, not on
-// what lies under it: each symbol is recorded once per phase (TCanvasStamp) and stamped
-// wherever it is drawn again.
+// its settings, the pen's and brush's settings and where its unit falls within a pixel, not
+// on what lies under it: each symbol is recorded once per phase (TCanvasStamp) and stamped
+// wherever it is drawn again, in whatever colours the pen and brush have then.
 class TSymbolStamps {
  public:
   struct TSymbol {
@@ -200,15 +200,14 @@ class TSymbolStamps {
   }
 
  private:
-  // What a stamp depends on besides the symbol: the canvas's pen and brush and the phase
-  // (the canvas is the same throughout: the stamps live for one paint).
+  // What a stamp depends on besides the symbol: the settings of the canvas's pen and brush
+  // other than their colours, and the phase (the canvas is the same throughout: the stamps
+  // live for one paint).
   struct TKey {
     TSymbol Symbol;
-    TColor PenColor;
     TPenStyle PenStyle;
     int32_t PenWidth;
     TBrushStyle BrushStyle;
-    TColor BrushColor;
     int32_t PhaseX, PhaseY;
     auto operator<=>(const TKey&) const = default;
   };
@@ -225,16 +224,7 @@ class TSymbolStamps {
         std::max<int64_t>({std::llabs(int64_t{S.Size}), arrow ? std::llabs(int64_t{S.Length}) : 0, 5}) + 3 +
         C->Pen()->Width();
     if (reach > 64) return false;
-    const TPen* pen = C->Pen();
-    const TBrush* brush = C->Brush();
-    const TKey key{S,
-                   pen->Color(),
-                   pen->Style(),
-                   pen->Width(),
-                   brush->Style(),
-                   brush->Color(),
-                   ((x % q) + q) % q,
-                   ((y % q) + q) % q};
+    const TKey key{S, C->Pen()->Style(), C->Pen()->Width(), C->Brush()->Style(), x & (q - 1), y & (q - 1)};
     auto it = FStamps.find(key);
     if (it == FStamps.end()) {
       it = FStamps.emplace(key, TCanvasStamp()).first;

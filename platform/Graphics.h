@@ -415,6 +415,7 @@ class TCanvas : public TPersistent {
 
  private:
   friend class TCanvasPainter;
+  friend class TCanvasStamp;
   struct HeldState;
   QPainter* HeldPainter() const;
   const QFont& ResolvedFont() const;
@@ -497,51 +498,127 @@ class TDevicePixels {
 };
 
 // The pixels a drawing leaves on a picture, recorded to be set again elsewhere: for a figure
-// drawn many times over (a symbol, a mark) on a picture of several pixels per unit, where
-// the painter draws each figure at a cost many times its pixels.  The canvas draws with
-// opaque colours and without smoothing, so a drawing in copy mode with a solid or clear
-// brush leaves pixels that depend only on the drawing, the canvas's pen and brush and where
-// its origin falls within a pixel (its phase), not on what lies under it.  Record draws it
-// once onto two small pictures of the same kind over two backgrounds, to tell its pixels;
-// Stamp sets them at any origin of the same phase, and leaves the canvas's pen (colour,
-// width, style), brush and pen position as the drawing left them.  The drawing keeps the
-// pen's mode and draws nothing but figures.
-class TCanvasStamp {
+// drawn many times over (a symbol, a mark, a short slanted line) on a picture of several
+// pixels per unit, where the painter draws each figure at a cost many times its pixels.  The
+// canvas draws with opaque colours and without smoothing, so a drawing in copy mode with a
+// solid or clear brush sets pixels that depend only on the drawing, the pen's and brush's
+// settings and where its origin falls within a pixel (its phase), not on what lies under
+// it.  Record draws it twice on small pictures of the kind it will be stamped on: over two
+// backgrounds, with two sets of pen and brush colours and at two places of the same phase.
+// Each pixel it sets is kept as one in the pen's colour, in the brush's or in a colour of the
+// drawing's own; a drawing that sets other pixels (one that combines its colours with what
+// lies under it) or other pixels at the second place is refused.  Stamp sets the pixels at
+// any origin of the same phase, those of the pen and brush in the colours the canvas has
+// then, and leaves the canvas's pen (colour, width, style), brush and pen position as the
+// drawing left them.  The drawing keeps the pen's mode and draws nothing but figures.
+//
+// Where the picture's edges cut a drawing, the painter may decide pixels of its figures
+// otherwise than when it draws them whole (the flattening of a curve, an outline through
+// the middle of a pixel at a fractional ratio), even pixels away from the edge.  So a stamp
+// serves within a few pixels of an edge only on the axes it holds, where it was recorded at
+// the drawing's very coordinate on a picture as large as the target along that axis (a mark
+// beside the left edge, at every height of the same phase); and, at a whole number of pixels
+// per unit, where the caller knows that the edges cut the drawing as they cut its stamp.
+class alignas(64) TCanvasStamp {
  public:
+  // The axes on which a stamp holds its drawing's coordinate; bits.
+  enum THold : uint8_t { hoNone = 0, hoX = 1, hoY = 2 };
+  friend constexpr THold operator|(THold A, THold B) { return static_cast<THold>(int{A} | int{B}); }
+  using TDrawing = std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>;
+  // How a drawing is recorded.
+  struct TRecording {
+    // The axes on which the stamp holds the drawing's coordinate.
+    THold Hold = hoNone;
+    // At a whole number of pixels per unit the picture's edges cut the drawing just as they
+    // cut its stamp (small figures the caller has seen cut at every place, such as the marks).
+    bool CutWhole = false;
+    // The painter's pixels of the drawing may move by one here and there with its place (the
+    // edge of a small round figure): the stamp keeps those of one place of the phase,
+    // unchecked against a second.
+    bool OnePlace = false;
+  };
+
   // Records Draw(canvas, X, Y) as it would draw on Like at (X, Y), the whole drawing within
-  // Reach units of (X, Y).  False when it cannot be recorded: Like is no unmapped,
-  // unclipped picture of 15, 16, 24 or 32 bits whose phases repeat within 64 units, its pen
-  // does not copy or its brush has a pattern, or Reach exceeds 64.
-  bool Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach,
-              const std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>& Draw);
+  // Reach units of (X, Y), as How says (by default at two places, holding no axis).  False
+  // when it cannot be recorded: Like is no unmapped, unclipped picture of 15, 16, 24 or 32
+  // bits whose phases repeat within 64 units, its pen does not copy or its brush has a
+  // pattern, Reach exceeds 64, How holds both axes (the drawing would have no second
+  // place), or the drawing is refused.
+  bool Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach, const TDrawing& Draw);
+  bool Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach, const TDrawing& Draw, const TRecording& How);
   bool Recorded() const { return FRecorded; }
-  // Sets the recorded pixels with the drawing's origin at (X, Y) of Canvas, between its
-  // OnChanging and OnChange, and gives the canvas the pen, brush and pen position the
-  // drawing left.  False, with nothing done, when Canvas is not like the recorded one, (X, Y)
-  // has another phase or the pixels do not lie inside the picture.
-  bool Stamp(TCanvas* Canvas, int32_t X, int32_t Y) const;
+  // Sets the recorded pixels with the drawing's origin at (X, Y) of Canvas (none when they
+  // lie wholly outside the picture), between its OnChanging and OnChange, and gives the
+  // canvas the pen, brush and pen position the drawing left.  Canvas's pen and brush are
+  // set as Like's were, but for their colours.  False, with nothing done, when
+  // Canvas is not like the recorded one, (X, Y) has another phase or another coordinate on
+  // a held axis, or the drawing comes near an edge of the picture where the stamp may not
+  // stand for it; then *NearEdges (when given) tells the axes of those edges, which a stamp
+  // holding them may serve.
+  bool Stamp(TCanvas* Canvas, int32_t X, int32_t Y, THold* NearEdges = nullptr) const;
   // The units after which the phases of a picture of Ratio pixels per unit repeat: the
-  // fewest that make whole pixels; 0 when no count up to 64 does.
+  // fewest that make whole pixels, a power of two; 0 when no count up to 64 does.
   static int32_t Period(double Ratio);
+  // The bits per pixel of Canvas's picture when stamps can be recorded for it and written
+  // into it (15, 16, 24 or 32); 0 for any other canvas.
+  static int32_t PixelBits(const TCanvas& Canvas);
+  // The image pixels of Canvas's picture across and down (0 x 0 without one): a stamp that
+  // holds an axis serves pictures of its pixels along that axis.
+  static TSize PicturePixels(const TCanvas& Canvas);
 
  private:
-  // Count pixels from (X, Y) relative to the pixel of the origin; their bytes at Offset.
-  struct TSpan {
-    int32_t X, Y, Count;
-    size_t Offset;
+  // Count pixels from (X, Y) relative to the pixel of the origin's period, in the pen's
+  // colour, the brush's, or colours of the drawing's own (their bytes follow those of the
+  // runs before in FBytes).
+  enum TInk : uint8_t { inBrush, inPen, inOwn };
+  struct TRun {
+    int16_t X, Y, Count;
+    TInk Ink;
   };
-  bool FRecorded = false;
+  // A colour the drawing leaves the pen or brush: the pen's before it, the brush's, or its own.
+  struct TColorAfter {
+    TInk From = inOwn;
+    TColor Color = clBlack;
+  };
+  // Where the pixels go for the drawing's origin at (X, Y) of a picture: its pixel of the
+  // origin's period, nothing to set when they lie wholly outside the picture.
+  struct TPlace {
+    QImage* Image = nullptr;
+    int64_t X = 0, Y = 0;
+    bool Outside = false;
+  };
+  friend class TCanvas;  // its figures are set from stamps within its own notices (SetPixels)
+  // True when Canvas draws on Img, a picture like the recorded one.
+  bool Fits(const TCanvas& Canvas, const QImage* Img) const;
+  // The place of the drawing at (X, Y) of Canvas; false as for Stamp.
+  bool PlaceOn(const TCanvas& Canvas, int32_t X, int32_t Y, TPlace& At, THold* NearEdges) const;
+  // Sets the pixels at At, those of the pen and brush in these colours.
+  void Write(const TPlace& At, TColor Pen, TColor Brush) const;
+  // The pixels of Stamp alone, without notices and leaving the canvas's settings as they
+  // are: for a figure the canvas draws between its own notices.
+  bool SetPixels(TCanvas& Canvas, int32_t X, int32_t Y) const;
+
+  // What every Stamp reads, together at the start.
   double FRatio = 0;
-  int FFormat = 0;
-  int32_t FPeriod = 0, FPhaseX = 0, FPhaseY = 0;
-  std::vector<TSpan> FSpans;
-  std::vector<uint8_t> FBytes;
-  int32_t FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;  // the pixels covered, relative
-  TColor FPenColor = clBlack, FBrushColor = clWhite;
+  std::vector<TRun> FRuns;
+  int32_t FAtX = 0, FAtY = 0;  // the phase on a free axis, the coordinate on a held one
+  int32_t FPeriodPixels = 0;   // the image pixels of a period of 1 << FShift units
+  int16_t FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;  // the pixels covered, relative
+  uint8_t FBits = 0, FShift = 0;
+  THold FHold = hoNone;
+  bool FRecorded = false;
+  bool FCutWhole = false;     // the edges cut it as the drawing, at a whole ratio
+  bool FOwnInk = false;       // some runs take colours of the drawing's own
+  bool FLeavesAlone = false;  // the drawing leaves the pen, brush and pen position as it found them
+  bool FMovesPen = false;
+  // What the drawing leaves otherwise.
+  TColorAfter FPenColor, FBrushColor;
   int32_t FPenWidth = 1;
   TPenStyle FPenStyle = TPenStyle::psSolid;
   TBrushStyle FBrushStyle = TBrushStyle::bsSolid;
-  std::optional<TPoint> FPenPos;  // relative to the origin, when the drawing moved it
+  TPoint FPenPos;                      // relative to the origin, when the drawing moved it
+  int32_t FExtentX = 0, FExtentY = 0;  // the picture's pixels along a held axis
+  std::vector<uint8_t> FBytes;
 };
 
 // A canvas on any paint device (an SVG generator, a QPicture, a printer of the caller's

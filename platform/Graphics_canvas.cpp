@@ -33,10 +33,10 @@ struct TCanvas::ClipData {
 
 // Small slanted and round figures on an image of several pixels per unit, which the painter
 // draws at a cost many times their pixels: a figure drawn a second time at the same place
-// within a pixel (its phase) is recorded, which pixels its pen and its brush cover relative to
-// the pixel of its origin, and set from the record from then on.  Without smoothing the
-// painter's pixels of a figure of whole and half units depend only on its shape and phase
-// (but for a pixel of a round figure's edge here and there).
+// within a pixel (its phase) is recorded as a stamp (TCanvasStamp), which pixels its pen and
+// its brush cover, and set from the stamp from then on.  Without smoothing the painter's
+// pixels of a figure of whole and half units depend only on its shape and phase (but for a
+// pixel of a round figure's edge here and there).
 struct TFigureKey {
   int32_t Kind = 0, PhaseX = 0, PhaseY = 0;
   int32_t V[8] = {};
@@ -53,18 +53,11 @@ struct TFigureKeyHash {
     return static_cast<size_t>(h ^ (h >> 29));
   }
 };
-struct TFigurePixels {
+struct TFigureRecord {
   bool Recorded = false;  // false: seen once
-  bool Refused = false;   // recorded, and left to the painter
-  // Count pixels from (X, Y) relative to the pixel of the origin, of the pen or the brush.
-  struct TRun {
-    int32_t X, Y, Count;
-    bool Pen;
-  };
-  std::vector<TRun> Runs;
-  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // the pixels covered, relative
+  TCanvasStamp Stamp;     // when not recorded, the figure is left to the painter
 };
-using TFigureCache = std::unordered_map<TFigureKey, TFigurePixels, TFigureKeyHash>;
+using TFigureCache = std::unordered_map<TFigureKey, TFigureRecord, TFigureKeyHash>;
 
 // The painter a batch keeps open, and the font resolved for the current TFont.  The painter
 // draws on an image of our own that shares the target's pixels (never the target object
@@ -1236,21 +1229,22 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
 // ---------------------------------------------------------------- boxes
 
 // Figure Kind of the given Shape with its origin at (X, Y), its pixels within Reach units of
-// it, set from its record on a finer image (see TFigureCache), recorded first when it has been
-// seen at this phase before: Draw draws it with the painter on a canvas like this one.  The
-// pen is of one unit or none and copies its colour, the brush is solid or clear.  False, with
-// nothing done, when the painter must draw it here: seen for the first time, too large, or
-// reaching over the image's edge.
+// it, set from its stamp on a finer image (see TFigureCache), recorded first when it has been
+// seen at this phase before: Draw draws it on a canvas like this one.  The pen is of one unit
+// or none and copies its colour, the brush is solid or clear.  False, with nothing done, when
+// the painter must draw it here: seen for the first time, too large, refused by the stamp or
+// near the image's edge.
 bool TCanvas::FigureFromRecord(int32_t Kind, std::initializer_list<int32_t> Shape, int32_t X, int32_t Y,
                                int32_t Reach, const std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>& Draw) {
-  auto fine = TFineBoxes::Of(FImage, FMapped, FClipping);
   const double r = Ratio();
   const int32_t q = TCanvasStamp::Period(r);
-  if (!fine || q == 0 || Reach > 32 || Shape.size() > 8 || !TFineBoxes::Fits(X) || !TFineBoxes::Fits(Y)) return false;
+  if (!TFineBoxes::Of(FImage, FMapped, FClipping) || q == 0 || Reach > 32 || Shape.size() > 8 ||
+      !TFineBoxes::Fits(X) || !TFineBoxes::Fits(Y))
+    return false;
   TFigureKey key;
   key.Kind = Kind;
-  key.PhaseX = ((X % q) + q) % q;
-  key.PhaseY = ((Y % q) + q) % q;
+  key.PhaseX = X & (q - 1);
+  key.PhaseY = Y & (q - 1);
   std::copy(Shape.begin(), Shape.end(), key.V);
   HeldState& h = *FHeld;
   if (h.FiguresRatio != r) {
@@ -1260,69 +1254,17 @@ bool TCanvas::FigureFromRecord(int32_t Kind, std::initializer_list<int32_t> Shap
   auto it = h.Figures.find(key);
   if (it == h.Figures.end()) {
     if (h.Figures.size() >= 4096) h.Figures.clear();
-    h.Figures.emplace(key, TFigurePixels());
+    h.Figures.emplace(key, TFigureRecord());
     return false;
   }
-  TFigurePixels& f = it->second;
+  TFigureRecord& f = it->second;
   if (!f.Recorded) {
-    // Drawn by the painter on a scratch picture of the same phase, its pen and brush in
-    // colours of their own over a third, the scratch clipped around itself so that the
-    // painter draws it.
-    const int32_t at = (Reach + 1 + q - 1) / q * q, units = 2 * at + q + 2;
-    constexpr QRgb kGround = 0xFF00FF00u, kPen = 0xFFFF0000u, kBrush = 0xFF0000FFu;
-    TBitmap scratch;
-    scratch.SetPixelFormat(TPixelFormat::pf32bit);
-    scratch.SetPixelRatio(r);
-    scratch.SetSize(units, units);
-    scratch.Image().fill(kGround);
-    TCanvas* c = scratch.Canvas();
-    c->SetClipRect(TRect(-1, -1, units + 1, units + 1));
-    c->Pen()->Assign(FPen.get());
-    c->Pen()->SetColor(FromQRgb(kPen));
-    c->Brush()->SetStyle(FBrush->Style());
-    if (FBrush->Style() == TBrushStyle::bsSolid) c->Brush()->SetColor(FromQRgb(kBrush));
-    Draw(c, at + key.PhaseX, at + key.PhaseY);
-    const QImage& img = scratch.Image();
-    const TFineBoxes origin = *TFineBoxes::Of(&scratch.Image(), false, false);
-    const int64_t ox = origin.Edge(at + key.PhaseX), oy = origin.Edge(at + key.PhaseY);
-    f.Left = f.Top = INT32_MAX;
-    f.Right = f.Bottom = INT32_MIN;
-    for (int y = 0; y < img.height(); ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-      for (int x = 0; x < img.width();) {
-        const QRgb v = row[x];
-        int e = x + 1;
-        while (e < img.width() && row[e] == v) ++e;
-        if (v != kGround) {
-          // A figure reaching the scratch's edge, or pixels of another colour: the painter draws it.
-          if ((v != kPen && v != kBrush) || y == 0 || y == img.height() - 1 || x == 0 || e == img.width()) {
-            f.Runs.clear();
-            f.Left = f.Top = f.Right = f.Bottom = 0;
-            f.Recorded = true;
-            f.Refused = true;
-            return false;
-          }
-          const auto rx = static_cast<int32_t>(x - ox), ry = static_cast<int32_t>(y - oy);
-          f.Runs.push_back({rx, ry, e - x, v == kPen});
-          f.Left = std::min(f.Left, rx);
-          f.Right = std::max(f.Right, rx + (e - x));
-          f.Top = std::min(f.Top, ry);
-          f.Bottom = std::max(f.Bottom, ry + 1);
-        }
-        x = e;
-      }
-    }
-    if (f.Runs.empty()) f.Left = f.Top = f.Right = f.Bottom = 0;
+    // Where it is drawn first on the stamp's picture: a round figure's edge may move by a
+    // pixel with the place, which the records leave as they find it.
     f.Recorded = true;
+    (void)f.Stamp.Record(*this, X, Y, Reach, Draw, {.OnePlace = true});
   }
-  if (f.Refused) return false;
-  const int64_t ox = fine->Edge(X), oy = fine->Edge(Y);
-  if (ox + f.Left < 0 || oy + f.Top < 0 || ox + f.Right > FImage->width() || oy + f.Bottom > FImage->height())
-    return false;
-  const uint32_t pen = ToQColor(FPen->Color()).rgb(), brush = ToQColor(FBrush->Color()).rgb();
-  for (const TFigurePixels::TRun& run : f.Runs)
-    fine->Pixels(ox + run.X, oy + run.Y, ox + run.X + run.Count, oy + run.Y + 1, run.Pen ? pen : brush);
-  return true;
+  return f.Stamp.SetPixels(*this, X, Y);
 }
 
 // A rectangle of a one-unit pen (or none) that copies its colour, with a solid or clear brush,
@@ -2236,159 +2178,6 @@ bool TCanvas::WriteImage(const std::function<void(QImage& Image)>& Write) {
   ReleasePainter();
   Write(*FImage);
   Changed();
-  return true;
-}
-
-// ---------------------------------------------------------------- stamps
-
-int32_t TCanvasStamp::Period(double Ratio) {
-  if (!(Ratio > 0) || std::floor(Ratio * 64) != Ratio * 64) return 0;
-  for (int32_t q = 1; q <= 64; ++q)
-    if (std::floor(Ratio * q) == Ratio * q) return q;
-  return 0;
-}
-
-namespace {
-// The pixel format of a picture whose rows the stamps copy, pfCustom for any other.
-TPixelFormat StampFormat(const QImage& Img) {
-  switch (Img.format()) {
-    case QImage::Format_RGB555: return TPixelFormat::pf15bit;
-    case QImage::Format_RGB16: return TPixelFormat::pf16bit;
-    case QImage::Format_BGR888: return TPixelFormat::pf24bit;
-    case QImage::Format_RGB32: return TPixelFormat::pf32bit;
-    default: return TPixelFormat::pfCustom;
-  }
-}
-
-int32_t Phase(int32_t V, int32_t Period) { return static_cast<int32_t>(((V % Period) + Period) % Period); }
-}  // namespace
-
-bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach,
-                          const std::function<void(TCanvas* Canvas, int32_t X, int32_t Y)>& Draw) {
-  *this = TCanvasStamp();
-  const QImage* img = Like.Image();
-  if (!img || img->isNull() || Like.Mapped() || Like.Clipping() || Reach < 0 || Reach > 64) return false;
-  const TBrushStyle bs = Like.Brush()->Style();
-  if (Like.Pen()->Mode() != TPenMode::pmCopy || (bs != TBrushStyle::bsSolid && bs != TBrushStyle::bsClear))
-    return false;
-  const double r = img->devicePixelRatio();
-  const int32_t q = Period(r);
-  const TPixelFormat format = StampFormat(*img);
-  if (q == 0 || format == TPixelFormat::pfCustom) return false;
-  const int32_t px = Phase(X, q), py = Phase(Y, q);
-  // The origin lies a whole number of periods in, so that the scratch pictures have the
-  // phase of (X, Y).
-  const int32_t at = (Reach + 1 + q - 1) / q * q;
-  const int32_t units = 2 * at + q + 2;
-  // A pen position no drawing gives: still there afterwards, the drawing left it alone.
-  const TPoint unmoved{INT32_MIN, INT32_MIN};
-  TBitmap scratch[2];
-  TPoint penPos;
-  for (int k = 0; k < 2; ++k) {
-    TBitmap& b = scratch[k];
-    b.SetPixelFormat(format);
-    b.SetPixelRatio(r);
-    b.SetSize(units, units);
-    TCanvas* c = b.Canvas();
-    c->Brush()->SetStyle(TBrushStyle::bsSolid);
-    c->Brush()->SetColor(k == 0 ? clBlack : clWhite);
-    c->FillRect(TRect(0, 0, units, units));
-    c->Pen()->Assign(Like.Pen());
-    c->Brush()->Assign(Like.Brush());
-    c->Font()->Assign(Like.Font());
-    c->SetPenPos(unmoved);
-    Draw(c, at + px, at + py);
-    if (k == 0) {
-      FPenColor = c->Pen()->Color();
-      FPenWidth = c->Pen()->Width();
-      FPenStyle = c->Pen()->Style();
-      FBrushColor = c->Brush()->Color();
-      FBrushStyle = c->Brush()->Style();
-      penPos = c->PenPos();
-    }
-  }
-  const QImage& a = scratch[0].Image();
-  const QImage& w = scratch[1].Image();
-  if (a.format() != img->format() || w.format() != img->format()) return false;
-  const int bpp = a.depth() / 8;
-  // The backgrounds as the pictures hold them, and the pixel of the origin.
-  const uchar* groundA = a.constScanLine(0);
-  const uchar* groundW = w.constScanLine(0);
-  const auto ox = static_cast<int32_t>(std::llround((at + px) * r)),
-             oy = static_cast<int32_t>(std::llround((at + py) * r));
-  FLeft = FTop = INT32_MAX;
-  FRight = FBottom = INT32_MIN;
-  for (int yy = 0; yy < a.height(); ++yy) {
-    const uchar* ra = a.constScanLine(yy);
-    const uchar* rw = w.constScanLine(yy);
-    const bool edgeRow = yy == 0 || yy == a.height() - 1;
-    int32_t run = -1;
-    for (int xx = 0; xx <= a.width(); ++xx) {
-      const bool covered = xx < a.width() && (std::memcmp(ra + xx * bpp, groundA, bpp) != 0 ||
-                                              std::memcmp(rw + xx * bpp, groundW, bpp) != 0);
-      // Pixels along the scratch's edge: the drawing reaches beyond Reach.
-      if (covered && (edgeRow || xx == 0 || xx == a.width() - 1)) {
-        *this = TCanvasStamp();
-        return false;
-      }
-      // A pixel that differs from both backgrounds holds the same value over both, unless
-      // the drawing combined its colours with what lay under it.
-      if (covered && std::memcmp(ra + xx * bpp, groundA, bpp) != 0 && std::memcmp(rw + xx * bpp, groundW, bpp) != 0 &&
-          std::memcmp(ra + xx * bpp, rw + xx * bpp, bpp) != 0) {
-        *this = TCanvasStamp();
-        return false;
-      }
-      if (covered && run < 0) run = xx;
-      if (covered || run < 0) continue;
-      const TSpan sp{run - ox, yy - oy, xx - run, FBytes.size()};
-      for (int32_t i = run; i < xx; ++i) {
-        const uchar* v = std::memcmp(ra + i * bpp, groundA, bpp) != 0 ? ra + i * bpp : rw + i * bpp;
-        FBytes.insert(FBytes.end(), v, v + bpp);
-      }
-      FSpans.push_back(sp);
-      FLeft = std::min(FLeft, sp.X);
-      FRight = std::max(FRight, sp.X + sp.Count);
-      FTop = std::min(FTop, sp.Y);
-      FBottom = std::max(FBottom, sp.Y + 1);
-      run = -1;
-    }
-  }
-  if (FSpans.empty()) FLeft = FTop = FRight = FBottom = 0;
-  if (!(penPos == unmoved)) FPenPos = TPoint{penPos.X - (at + px), penPos.Y - (at + py)};
-  FRatio = r;
-  FFormat = static_cast<int>(img->format());
-  FPeriod = q;
-  FPhaseX = px;
-  FPhaseY = py;
-  FRecorded = true;
-  return true;
-}
-
-bool TCanvasStamp::Stamp(TCanvas* Canvas, int32_t X, int32_t Y) const {
-  if (!FRecorded || !Canvas) return false;
-  const QImage* img = Canvas->Image();
-  if (!img || img->isNull() || Canvas->Mapped() || Canvas->Clipping() || img->devicePixelRatio() != FRatio ||
-      static_cast<int>(img->format()) != FFormat || Phase(X, FPeriod) != FPhaseX || Phase(Y, FPeriod) != FPhaseY)
-    return false;
-  // The pixel of the origin: whole, as the phase is the recorded one.
-  const int64_t ox = std::llround(X * FRatio), oy = std::llround(Y * FRatio);
-  if (ox + FLeft < 0 || oy + FTop < 0 || ox + FRight > img->width() || oy + FBottom > img->height()) return false;
-  // A handler of the canvas's notice may free it: then it is not touched again.
-  const TAlive alive(Canvas);
-  if (!FSpans.empty())
-    (void)Canvas->WriteImage([&](QImage& Img) {
-      const int bpp = Img.depth() / 8;
-      for (const TSpan& sp : FSpans)
-        std::memcpy(Img.scanLine(static_cast<int>(oy + sp.Y)) + (ox + sp.X) * bpp, FBytes.data() + sp.Offset,
-                    static_cast<size_t>(sp.Count) * bpp);
-    });
-  if (alive.Gone()) return true;
-  Canvas->Pen()->SetColor(FPenColor);
-  Canvas->Pen()->SetWidth(FPenWidth);
-  Canvas->Pen()->SetStyle(FPenStyle);
-  Canvas->Brush()->SetColor(FBrushColor);
-  Canvas->Brush()->SetStyle(FBrushStyle);
-  if (FPenPos) Canvas->SetPenPos(TPoint{X + FPenPos->X, Y + FPenPos->Y});
   return true;
 }
 

@@ -216,6 +216,67 @@ void StampFigures(TCanvas* C, int32_t X, int32_t Y) {
   C->Rectangle(X - 6, Y - 6, X - 2, Y - 2);
 }
 
+// A drawing in the colours of the canvas's pen and brush (a line, a filled and a hollow
+// figure, a dashed line whose gaps take the brush's colour, a box filled in the pen's
+// colour as the filled marks are), with one stroke in a colour of its own; it leaves the
+// pen's colour as it found it and the brush solid.
+void InkFigures(TCanvas* C, int32_t X, int32_t Y) {
+  const TColor pen = C->Pen()->Color(), brush = C->Brush()->Color();
+  C->MoveTo(X - 5, Y - 4);
+  C->LineTo(X + 5, Y - 1);
+  C->Polygon({TPoint(X - 4, Y), TPoint(X + 1, Y + 5), TPoint(X + 5, Y)});
+  C->Pen()->SetStyle(TPenStyle::psDash);
+  C->MoveTo(X - 6, Y + 6);
+  C->LineTo(X + 6, Y + 6);
+  C->Pen()->SetStyle(TPenStyle::psSolid);
+  C->Brush()->SetColor(pen);
+  C->Rectangle(X - 6, Y - 6, X - 3, Y - 3);
+  C->Brush()->SetColor(brush);
+  C->Brush()->SetStyle(TBrushStyle::bsClear);
+  C->Ellipse(X + 1, Y - 6, X + 6, Y - 1);
+  C->Pen()->SetColor(clFuchsia);
+  C->MoveTo(X - 6, Y + 4);
+  C->LineTo(X - 1, Y + 4);
+  C->Pen()->SetColor(pen);
+  C->Brush()->SetStyle(TBrushStyle::bsSolid);
+}
+
+// Figures along the axes and the diagonals, as the marks have them: lines, a box and a
+// diamond, in the pen's colour and the brush's.
+void SquareFigures(TCanvas* C, int32_t X, int32_t Y) {
+  C->MoveTo(X - 5, Y - 1);
+  C->LineTo(X + 6, Y - 1);
+  C->MoveTo(X + 1, Y - 6);
+  C->LineTo(X + 1, Y + 5);
+  C->MoveTo(X - 5, Y - 5);
+  C->LineTo(X + 5, Y + 5);
+  C->Rectangle(X - 6, Y + 2, X - 2, Y + 6);
+  C->Polygon({TPoint(X + 4, Y - 6), TPoint(X + 6, Y - 4), TPoint(X + 4, Y - 2), TPoint(X + 2, Y - 4)});
+}
+
+// The stamps of one drawing, recorded once per phase as its places come.
+class TStampsPerPhase {
+ public:
+  TStampsPerPhase(double Ratio, TCanvasStamp::TDrawing Draw) : q_(TCanvasStamp::Period(Ratio)), draw_(std::move(Draw)) {}
+  // Sets the drawing at P of C from the stamp of P's phase, recorded there first when there
+  // is none yet; false when recording or stamping fails.
+  bool Stamp(TCanvas* C, TPoint P) {
+    auto it = std::find_if(stamps_.begin(), stamps_.end(),
+                           [&](const auto& s) { return (s.first.X - P.X) % q_ == 0 && (s.first.Y - P.Y) % q_ == 0; });
+    if (it == stamps_.end()) {
+      it = stamps_.emplace(stamps_.end(), P, TCanvasStamp());
+      if (!it->second.Record(*C, P.X, P.Y, 8, draw_)) return false;
+    }
+    return it->second.Stamp(C, P.X, P.Y);
+  }
+  size_t Count() const { return stamps_.size(); }
+
+ private:
+  int32_t q_;
+  TCanvasStamp::TDrawing draw_;
+  std::vector<std::pair<TPoint, TCanvasStamp>> stamps_;
+};
+
 }  // namespace
 
 // A drawing recorded once per phase and stamped at many places gives the pixels, pen, brush
@@ -228,26 +289,18 @@ TEST(CanvasRatioRows, StampsAreTheDrawingsPixels) {
       SCOPED_TRACE("ratio " + std::to_string(r) + ", " + RowsBitsOf(format) + " bits");
       auto drawn = Speckled(40, 30, r, format, 21);
       auto stamped = Speckled(40, 30, r, format, 21);
-      std::vector<std::pair<TPoint, TCanvasStamp>> stamps;  // one per phase
       const int32_t q = TCanvasStamp::Period(r);
       ASSERT_GT(q, 0);
+      TStampsPerPhase stamps(r, StampFigures);
       for (const TPoint& p : places) {
         StampFigures(drawn->Canvas(), p.X, p.Y);
-        TCanvas* c = stamped->Canvas();
-        auto it = std::find_if(stamps.begin(), stamps.end(),
-                               [&](const auto& s) { return (s.first.X - p.X) % q == 0 && (s.first.Y - p.Y) % q == 0; });
-        if (it == stamps.end()) {
-          stamps.emplace_back(p, TCanvasStamp());
-          it = stamps.end() - 1;
-          ASSERT_TRUE(it->second.Record(*c, p.X, p.Y, 8, StampFigures));
-        }
-        ASSERT_TRUE(it->second.Stamp(c, p.X, p.Y));
+        ASSERT_TRUE(stamps.Stamp(stamped->Canvas(), p));
       }
       EXPECT_TRUE(drawn->Image() == stamped->Image());
       EXPECT_EQ(stamped->Canvas()->Pen()->Color(), drawn->Canvas()->Pen()->Color());
       EXPECT_EQ(stamped->Canvas()->Brush()->Color(), drawn->Canvas()->Brush()->Color());
       EXPECT_EQ(stamped->Canvas()->PenPos(), drawn->Canvas()->PenPos());
-      EXPECT_LE(stamps.size(), static_cast<size_t>(q * q));
+      EXPECT_LE(stamps.Count(), static_cast<size_t>(q * q));
     }
 }
 
@@ -289,4 +342,122 @@ TEST(CanvasRatioRows, StampsRefuseWhatTheyCannotHold) {
   EXPECT_EQ(TCanvasStamp::Period(1.5), 2);
   EXPECT_EQ(TCanvasStamp::Period(3.0), 1);
   EXPECT_EQ(TCanvasStamp::Period(4.0 / 3.0), 0);
+}
+
+// A stamp holds which pixels take the pen's colour and which the brush's: recorded once per
+// phase, it gives the drawing's pixels in whatever colours the canvas has when it is
+// stamped (colours that every kind of picture cuts to its own bits), and leaves the pen and
+// brush as the drawing does, on pictures of 15, 16, 24 and 32 bits at every ratio.
+TEST(CanvasRatioRows, StampsTakeTheColoursOfTheCanvasPenAndBrush) {
+  const TPoint places[] = {TPoint(8, 8), TPoint(9, 9), TPoint(14, 17), TPoint(19, 10), TPoint(25, 21), TPoint(30, 14)};
+  const TColor pens[] = {RGB(0x13, 0x57, 0x9B), clBlack, RGB(0xFE, 0x01, 0x7F), clWhite, RGB(0x8C, 0x8D, 0x8E)};
+  const TColor brushes[] = {RGB(0xE4, 0x2A, 0x06), clYellow, RGB(0x07, 0xF9, 0x44), RGB(0x88, 0x87, 0x86), clBlack};
+  for (double r : kRowRatios)
+    for (TPixelFormat format :
+         {TPixelFormat::pf32bit, TPixelFormat::pf24bit, TPixelFormat::pf16bit, TPixelFormat::pf15bit}) {
+      SCOPED_TRACE("ratio " + std::to_string(r) + ", format " + std::to_string(static_cast<int>(format)));
+      auto drawn = Speckled(40, 30, r, format, 5);
+      auto stamped = Speckled(40, 30, r, format, 5);
+      TStampsPerPhase stamps(r, InkFigures);
+      for (size_t i = 0; i < std::size(places); ++i) {
+        const TPoint p = places[i];
+        for (TBitmap* b : {drawn.get(), stamped.get()}) {
+          b->Canvas()->Pen()->SetColor(pens[i % std::size(pens)]);
+          b->Canvas()->Brush()->SetColor(brushes[(i + 2) % std::size(brushes)]);
+        }
+        InkFigures(drawn->Canvas(), p.X, p.Y);
+        TCanvas* c = stamped->Canvas();
+        ASSERT_TRUE(stamps.Stamp(c, p));
+        EXPECT_EQ(c->Pen()->Color(), drawn->Canvas()->Pen()->Color());
+        EXPECT_EQ(c->Brush()->Color(), drawn->Canvas()->Brush()->Color());
+        EXPECT_EQ(c->Brush()->Style(), drawn->Canvas()->Brush()->Style());
+        EXPECT_EQ(c->Pen()->Style(), drawn->Canvas()->Pen()->Style());
+      }
+      EXPECT_TRUE(drawn->Image() == stamped->Image());
+    }
+}
+
+// Where the picture's edges cut a drawing, the painter may set other pixels than the stamp
+// has (a slanting line or a curve cut otherwise), so a stamp refuses places near an edge and
+// tells the edge's axis, unless the recording said the edges cut the drawing as its stamp
+// (figures along the axes and diagonals) at a whole ratio.  Every place gives the drawing's
+// pixels, from the stamp or drawn.  At a fractional ratio a stamp recorded holding an axis at
+// a place beside an edge serves there, and along the edge at every place of its phase, and
+// nowhere else.
+TEST(CanvasRatioRows, StampsAtThePicturesEdges) {
+  const int32_t xs[] = {-13, -4, -1, 2, 20, 36, 39, 44, 52}, ys[] = {-12, -3, 1, 15, 27, 30, 41};
+  for (double r : {1.0, 2.0, 3.0})
+    for (TPixelFormat format : {TPixelFormat::pf32bit, TPixelFormat::pf15bit})
+      for (bool cutWhole : {false, true}) {
+        SCOPED_TRACE("ratio " + std::to_string(r) + ", " + RowsBitsOf(format) + " bits" +
+                     (cutWhole ? ", figures cut as their stamp" : ""));
+        const auto figures = cutWhole ? SquareFigures : StampFigures;
+        auto drawn = Speckled(40, 30, r, format, 8);
+        auto stamped = Speckled(40, 30, r, format, 8);
+        TCanvasStamp s;
+        ASSERT_TRUE(s.Record(*stamped->Canvas(), 20, 15, 8, figures, {.CutWhole = cutWhole}));
+        for (int32_t x : xs)
+          for (int32_t y : ys) {
+            figures(drawn->Canvas(), x, y);
+            TCanvasStamp::THold near = TCanvasStamp::hoNone;
+            if (s.Stamp(stamped->Canvas(), x, y, &near)) continue;
+            // Only beside an edge, which the figures reach within 6 units of (x, y).
+            EXPECT_FALSE(cutWhole) << x << ", " << y;
+            EXPECT_NE(near, TCanvasStamp::hoNone) << x << ", " << y;
+            EXPECT_EQ(near & TCanvasStamp::hoX, x < 9 || x > 30 ? TCanvasStamp::hoX : 0) << x << ", " << y;
+            EXPECT_EQ(near & TCanvasStamp::hoY, y < 9 || y > 20 ? TCanvasStamp::hoY : 0) << x << ", " << y;
+            figures(stamped->Canvas(), x, y);
+          }
+        EXPECT_TRUE(drawn->Image() == stamped->Image());
+      }
+  for (double r : {1.25, 1.5}) {
+    SCOPED_TRACE("ratio " + std::to_string(r));
+    auto b = Speckled(40, 30, r, TPixelFormat::pf32bit, 8);
+    TCanvas* c = b->Canvas();
+    TCanvasStamp s;
+    ASSERT_TRUE(s.Record(*c, 20, 15, 8, StampFigures));
+    const QImage before = b->Image().copy();
+    struct TNear {
+      TPoint At;
+      TCanvasStamp::THold Axes;
+    };
+    for (const TNear& n : {TNear{TPoint(4, 15), TCanvasStamp::hoX}, TNear{TPoint(36, 11), TCanvasStamp::hoX},
+                           TNear{TPoint(20, 3), TCanvasStamp::hoY}, TNear{TPoint(24, 27), TCanvasStamp::hoY},
+                           TNear{TPoint(4, 3), TCanvasStamp::hoX | TCanvasStamp::hoY}}) {
+      TCanvasStamp::THold near = TCanvasStamp::hoNone;
+      EXPECT_FALSE(s.Stamp(c, n.At.X, n.At.Y, &near)) << n.At.X << ", " << n.At.Y;
+      EXPECT_EQ(near, n.Axes) << n.At.X << ", " << n.At.Y;
+    }
+    // Wholly outside: nothing to set.
+    EXPECT_TRUE(s.Stamp(c, -40, 15));
+    EXPECT_TRUE(b->Image() == before);
+
+    // Held across the left edge at X = 4.
+    TCanvasStamp held;
+    ASSERT_TRUE(held.Record(*c, 4, 15, 8, StampFigures, {.Hold = TCanvasStamp::hoX}));
+    auto drawn = Speckled(40, 30, r, TPixelFormat::pf32bit, 8);
+    for (int32_t y : {15, 19, 11}) {
+      StampFigures(drawn->Canvas(), 4, y);
+      ASSERT_TRUE(held.Stamp(c, 4, y)) << y;
+    }
+    EXPECT_TRUE(drawn->Image() == b->Image());
+    EXPECT_FALSE(held.Stamp(c, 8, 15));   // another coordinate across the edge
+    EXPECT_FALSE(held.Stamp(c, 4, 16));   // another phase along it
+    auto wider = Speckled(41, 30, r, TPixelFormat::pf32bit, 8);
+    EXPECT_FALSE(held.Stamp(wider->Canvas(), 4, 15));
+    EXPECT_FALSE(held.Record(*c, 4, 3, 8, StampFigures, {.Hold = TCanvasStamp::hoX | TCanvasStamp::hoY}));
+  }
+}
+
+// A drawing tied to a place of the picture, not to its origin, gives other pixels at the
+// recording's second place and is refused.
+TEST(CanvasRatioRows, StampsRefuseADrawingTiedToAPlace) {
+  auto b = Speckled(40, 30, 2.0, TPixelFormat::pf32bit, 3);
+  TCanvasStamp s;
+  EXPECT_FALSE(s.Record(*b->Canvas(), 20, 15, 8, [](TCanvas* C, int32_t X, int32_t Y) {
+    C->MoveTo(X, Y);
+    C->LineTo(X + 3, Y);
+    C->Rectangle(12, 12, 15, 14);
+  }));
+  EXPECT_FALSE(s.Recorded());
 }

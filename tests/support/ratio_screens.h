@@ -7,26 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QScreen>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "tests/support/ratio_screen_layout.h"
 #include "tests/support/test_files.h"
 
 namespace qyrtest {
 
-// The pixel ratios of the screens: an ordinary screen, the usual scales of laptop and
-// 4K screens, and a phone-like one.
-inline const std::vector<double>& ScreenRatios() {
-  static const std::vector<double> r{1.0, 1.25, 1.5, 2.0, 3.0};
-  return r;
-}
+// The pixel ratios of the screens (see ratio_screen_layout.h).
+inline const auto& ScreenRatios() { return qyr::screens::kRatios; }
 
 // True in the child process; a child test skips itself otherwise.
 inline bool InRatioScreensChild() { return std::getenv("QYR_RATIO_SCREENS") != nullptr; }
@@ -34,25 +27,17 @@ inline bool InRatioScreensChild() { return std::getenv("QYR_RATIO_SCREENS") != n
 // In the child: the left edge of the screen of pixel ratio R (a form placed there draws at
 // that ratio), or -1 when there is none.
 inline int RatioScreenLeft(double R) {
-  for (QScreen* s : QGuiApplication::screens())
-    if (s->devicePixelRatio() == R) return s->geometry().left();
-  return -1;
+  const QScreen* s = qyr::screens::ScreenOf(R);
+  return s ? s->geometry().left() : -1;
 }
 
 // Runs the child test Name (Suite.Test) of this program on the screens of ScreenRatios().
 inline void RunOnRatioScreens(const std::string& Name) {
   const std::string config = TempPath("ratio_screens.json");
-  {
-    std::ofstream out(config);
-    out << "{\"screens\": [";
-    for (size_t k = 0; k < ScreenRatios().size(); ++k)
-      out << (k ? ", " : "") << "{\"name\": \"r" << k << "\", \"x\": " << 4000 * k
-          << ", \"y\": 0, \"width\": 3000, \"height\": 2000, \"dpr\": " << ScreenRatios()[k] << "}";
-    out << "]}\n";
-  }
+  const std::string platform = qyr::screens::WriteConfig(config);
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + config));
+  env.insert("QT_QPA_PLATFORM", QString::fromStdString(platform));
   env.remove("QT_SCALE_FACTOR");
   env.insert("QYR_RATIO_SCREENS", "1");
   // The child runs its one test whatever shard of the suite the parent runs.
