@@ -436,10 +436,9 @@ std::string MarkPanName(double Ratio, size_t Kind) {
   return "BM_MarkPan/" + RatioTag(Ratio) + "/" + (Kind == kNoMarks ? std::string("none") : std::to_string(Kind));
 }
 
-// A pan step of 10^5 marks of one kind on the screen of a ratio: a rectangle first leaves the
-// brush solid or clear.
-void MarkPan(benchmark::State& state, double Ratio, size_t Kind) {
-  const TMarkKind& k = MarkKinds()[Kind == kNoMarks ? 0 : Kind];
+// Pan steps of an 800 x 600 chart on the screen of a ratio, Fill giving it its items after
+// it is shown.
+void PanSteps(benchmark::State& state, double Ratio, const std::function<void(TVexa*)>& Fill) {
   QScreen* screen = qyr::screens::ScreenOf(Ratio);
   if (!screen) {
     state.SkipWithError("no screen of this ratio (run on the offscreen platform)");
@@ -454,10 +453,7 @@ void MarkPan(benchmark::State& state, double Ratio, size_t Kind) {
   v->SetBounds(0, 0, kW, kH);
   v->SetRange(1, 0, -1.5, 10, 1.5);
   form.Show();
-  v->SetTransparentItems(!k.Solid);
-  v->AddRect(0, -1.5, 0.01, -1.49);
-  if (Kind != kNoMarks)
-    for (int i = 0; i < kPanMarks; ++i) v->AddMark(D().x2[i], D().y2[i], k.Code);
+  Fill(v);
   v->Paint();
   if (v->WholeBitmap()->PixelRatio() != Ratio) {
     state.SkipWithError(("the chart drew at " + std::to_string(v->WholeBitmap()->PixelRatio()) + " pixels per unit").c_str());
@@ -471,6 +467,18 @@ void MarkPan(benchmark::State& state, double Ratio, size_t Kind) {
     v->SetSuppressPaint(false);
   }
   benchmark::DoNotOptimize(v->WholeBitmap()->Canvas()->Pixels(400, 300));
+}
+
+// A pan step of 10^5 marks of one kind on the screen of a ratio: a rectangle first leaves the
+// brush solid or clear.
+void MarkPan(benchmark::State& state, double Ratio, size_t Kind) {
+  const TMarkKind& k = MarkKinds()[Kind == kNoMarks ? 0 : Kind];
+  PanSteps(state, Ratio, [&](TVexa* v) {
+    v->SetTransparentItems(!k.Solid);
+    v->AddRect(0, -1.5, 0.01, -1.49);
+    if (Kind != kNoMarks)
+      for (int i = 0; i < kPanMarks; ++i) v->AddMark(D().x2[i], D().y2[i], k.Code);
+  });
 }
 
 #ifdef QYR_HAVE_QCUSTOMPLOT
@@ -586,34 +594,9 @@ const std::vector<TItemKind>& ItemKinds() {
 std::string ItemPanName(double Ratio, size_t Kind) { return "BM_ItemPan/" + RatioTag(Ratio) + "/" + std::to_string(Kind); }
 
 void ItemPan(benchmark::State& state, double Ratio, size_t Kind) {
-  QScreen* screen = qyr::screens::ScreenOf(Ratio);
-  if (!screen) {
-    state.SkipWithError("no screen of this ratio (run on the offscreen platform)");
-    return;
-  }
-  TForm form{nullptr};
-  form.Widget()->setScreen(screen);
-  const QRect g = screen->geometry();
-  form.SetBounds(g.x() + 10, g.y() + 10, kW + 20, kH + 20);
-  TVexa* v = new TVexa(&form);
-  v->SetParent(&form);
-  v->SetBounds(0, 0, kW, kH);
-  v->SetRange(1, 0, -1.5, 10, 1.5);
-  form.Show();
-  for (int i = 0; i < kPanItems; ++i) ItemKinds()[Kind].Add(v, D().x2[i], D().y2[i]);
-  v->Paint();
-  if (v->WholeBitmap()->PixelRatio() != Ratio) {
-    state.SkipWithError("the chart drew at another ratio");
-    return;
-  }
-  int64_t it = 0;
-  for (auto _ : state) {
-    const double d = PanShift(++it);
-    v->SetSuppressPaint(true);
-    v->SetRange(1, d, -1.5, 10 + d, 1.5);
-    v->SetSuppressPaint(false);
-  }
-  benchmark::DoNotOptimize(v->WholeBitmap()->Canvas()->Pixels(400, 300));
+  PanSteps(state, Ratio, [&](TVexa* v) {
+    for (int i = 0; i < kPanItems; ++i) ItemKinds()[Kind].Add(v, D().x2[i], D().y2[i]);
+  });
 }
 
 void RegisterItemPans() {

@@ -90,6 +90,17 @@ void BM_PainterLines(benchmark::State& state) {
     for (size_t i = 1; i < e.size(); ++i) p.drawLine(e[i - 1].X, e[i - 1].Y, e[i].X, e[i].Y);
 }
 
+// The marks of the benchmarks: squares and circles in turn, 7 units across.
+void DrawMarks(TCanvas* c) {
+  int k = 0;
+  for (const TPoint& m : D().marks) {
+    if (++k & 1)
+      c->Rectangle(m.X - 3, m.Y - 3, m.X + 4, m.Y + 4);
+    else
+      c->Ellipse(m.X - 3, m.Y - 3, m.X + 4, m.Y + 4);
+  }
+}
+
 template <bool Batched>
 void CanvasMarks(benchmark::State& state) {
   auto b = Target();
@@ -97,13 +108,7 @@ void CanvasMarks(benchmark::State& state) {
   c->Brush()->SetColor(clYellow);
   for (auto _ : state) {
     TCanvasBatch batch(Batched ? c : nullptr);
-    int k = 0;
-    for (const TPoint& m : D().marks) {
-      if (++k & 1)
-        c->Rectangle(m.X - 3, m.Y - 3, m.X + 4, m.Y + 4);
-      else
-        c->Ellipse(m.X - 3, m.Y - 3, m.X + 4, m.Y + 4);
-    }
+    DrawMarks(c);
   }
 }
 void BM_CanvasMarks(benchmark::State& state) { CanvasMarks<true>(state); }
@@ -191,13 +196,7 @@ void BM_RatioPolyline(benchmark::State& state) {
 void BM_RatioMarks(benchmark::State& state) {
   AtRatio(state, [](TCanvas* c) {
     c->Brush()->SetColor(clYellow);
-    int k = 0;
-    for (const TPoint& m : D().marks) {
-      if (++k & 1)
-        c->Rectangle(m.X - 3, m.Y - 3, m.X + 4, m.Y + 4);
-      else
-        c->Ellipse(m.X - 3, m.Y - 3, m.X + 4, m.Y + 4);
-    }
+    DrawMarks(c);
   });
 }
 // Outlined quadrilaterals of a few units, as the cells of a surface plot.

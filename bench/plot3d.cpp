@@ -56,23 +56,29 @@ double Height(int i, int j) {
   return std::sin(x) * std::cos(y) * std::exp(-(x * x + y * y) / 40.0);
 }
 
+// The surface plot of the benchmarks on Form, its painting held back until it is shown.
+TPlot3D* NewSurfacePlot(TForm& Form) {
+  auto* plot = new TPlot3D(&Form);
+  plot->SetParent(&Form);
+  plot->SetBounds(0, 0, kW, kH);
+  plot->SetSuppressPaint(true);
+  plot->GridMat()->Resize(kN, kN);
+  for (int i = 1; i <= kN; ++i)
+    for (int j = 1; j <= kN; ++j) plot->GridMat()->SetVal(i, j, Height(i, j));
+  plot->SetColorScaleLow(-1);
+  plot->SetColorScaleHigh(1);
+  plot->SetViewAngleX(60);
+  plot->SetViewAngleZ(15);
+  return plot;
+}
+
 struct Hosted {
   TForm form{nullptr};
   TPlot3D* plot = nullptr;
   TRot3D* rot = nullptr;
   Hosted() {
     form.SetBounds(0, 0, kW + 20, kH + 20);
-    plot = new TPlot3D(&form);
-    plot->SetParent(&form);
-    plot->SetBounds(0, 0, kW, kH);
-    plot->SetSuppressPaint(true);
-    plot->GridMat()->Resize(kN, kN);
-    for (int i = 1; i <= kN; ++i)
-      for (int j = 1; j <= kN; ++j) plot->GridMat()->SetVal(i, j, Height(i, j));
-    plot->SetColorScaleLow(-1);
-    plot->SetColorScaleHigh(1);
-    plot->SetViewAngleX(60);
-    plot->SetViewAngleZ(15);
+    plot = NewSurfacePlot(form);
     rot = new TRot3D(&form);
     rot->SetParent(&form);
     rot->SetBounds(0, 0, kW, kH);
@@ -104,17 +110,7 @@ struct TRatioPlot {
   TPlot3D* plot = nullptr;
   explicit TRatioPlot(double Ratio) {
     form.SetBounds(qyr::bench::ScreenLeft(Ratio), 0, kW + 20, kH + 20);
-    plot = new TPlot3D(&form);
-    plot->SetParent(&form);
-    plot->SetBounds(0, 0, kW, kH);
-    plot->SetSuppressPaint(true);
-    plot->GridMat()->Resize(kN, kN);
-    for (int i = 1; i <= kN; ++i)
-      for (int j = 1; j <= kN; ++j) plot->GridMat()->SetVal(i, j, Height(i, j));
-    plot->SetColorScaleLow(-1);
-    plot->SetColorScaleHigh(1);
-    plot->SetViewAngleX(60);
-    plot->SetViewAngleZ(15);
+    plot = NewSurfacePlot(form);
     form.Show();
     plot->SetSuppressPaint(false);
   }
