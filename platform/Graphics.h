@@ -584,8 +584,10 @@ class alignas(64) TCanvasStamp {
   // origin's period, nothing to set when they lie wholly outside the picture.
   struct TPlace {
     QImage* Image = nullptr;
+    int64_t Width = 0, Height = 0;  // the picture's pixels
     int64_t X = 0, Y = 0;
     bool Outside = false;
+    bool Inside = false;  // every pixel inside the picture
   };
   friend class TCanvas;  // its figures are set from stamps within its own notices (SetPixels)
   // True when Canvas draws on Img, a picture like the recorded one.
@@ -605,11 +607,15 @@ class alignas(64) TCanvasStamp {
   int32_t FPeriodPixels = 0;   // the image pixels of a period of 1 << FShift units
   int16_t FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;  // the pixels covered, relative
   uint8_t FBits = 0, FShift = 0;
+  // The image pixels beside the drawing's within which an edge of the picture on that axis
+  // keeps the stamp from standing for it (0: the edges cut it as they cut the drawing).
+  uint8_t FMarginX = 0, FMarginY = 0;
   THold FHold = hoNone;
   bool FRecorded = false;
-  bool FCutWhole = false;     // the edges cut it as the drawing, at a whole ratio
-  bool FOwnInk = false;       // some runs take colours of the drawing's own
+  bool FPlainRuns = false;    // 32 bits, every run in the pen's or the brush's colour
   bool FLeavesAlone = false;  // the drawing leaves the pen, brush and pen position as it found them
+  bool FKeepsColors = false;  // it leaves the pen's and the brush's colours as they were
+  bool FKeepsPen = false;     // it leaves the pen's width and style as they were
   bool FMovesPen = false;
   // What the drawing leaves otherwise.
   TColorAfter FPenColor, FBrushColor;

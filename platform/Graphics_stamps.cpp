@@ -15,7 +15,7 @@ namespace {
 
 // A drawing whose pixels come within this distance of a picture's edge (image pixels) may
 // be cut by the painter otherwise than its stamp has it.
-constexpr int64_t kEdgeMargin = 2;
+constexpr uint8_t kEdgeMargin = 2;
 
 // The bits per pixel of a picture whose rows stamps write, 0 for any other.  32-bit
 // pictures with and without alpha take the same opaque pixels.
@@ -316,14 +316,15 @@ bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Rea
     FRight = static_cast<int16_t>(right);
     FBottom = static_cast<int16_t>(bottom);
   }
-  FOwnInk = !FBytes.empty();
+  FPlainRuns = bits == 32 && FBytes.empty();
   FMovesPen = !(a.PenPos == unmoved);
   if (FMovesPen) FPenPos = a.PenPos;
   FPenWidth = a.PenWidth;
   FPenStyle = a.PenStyle;
   FBrushStyle = a.BrushStyle;
-  FLeavesAlone = FPenColor.From == inPen && FBrushColor.From == inBrush && FPenWidth == Like.Pen()->Width() &&
-                 FPenStyle == Like.Pen()->Style() && FBrushStyle == bs && !FMovesPen;
+  FKeepsColors = FPenColor.From == inPen && FBrushColor.From == inBrush;
+  FKeepsPen = FPenWidth == Like.Pen()->Width() && FPenStyle == Like.Pen()->Style();
+  FLeavesAlone = FKeepsColors && FKeepsPen && FBrushStyle == bs && !FMovesPen;
   FRatio = r;
   FBits = static_cast<uint8_t>(bits);
   FShift = static_cast<uint8_t>(shift);
@@ -333,51 +334,57 @@ bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Rea
   FAtY = Hold & hoY ? Y : Y & (q - 1);
   FExtentX = img->width();
   FExtentY = img->height();
-  FCutWhole = How.CutWhole && r == std::floor(r);
+  // Within a few pixels of an edge on a free axis the painter may cut the drawing otherwise,
+  // unless the caller knows it cuts it as the stamp at this whole ratio.
+  const bool cutWhole = How.CutWhole && r == std::floor(r);
+  FMarginX = cutWhole || (Hold & hoX) ? 0 : kEdgeMargin;
+  FMarginY = cutWhole || (Hold & hoY) ? 0 : kEdgeMargin;
   FRecorded = true;
   return true;
 }
 
-bool TCanvasStamp::Fits(const TCanvas& Canvas, const QImage* Img) const {
+// Fits and PlaceOn go inline into Stamp and SetPixels, which every stamped mark or figure
+// passes through.
+[[gnu::always_inline]] inline bool TCanvasStamp::Fits(const TCanvas& Canvas, const QImage* Img) const {
   return Img && !Canvas.Mapped() && !Canvas.Clipping() && !Img->isNull() && Img->devicePixelRatio() == FRatio &&
          BitsOf(*Img) == FBits && (!(FHold & hoX) || Img->width() == FExtentX) &&
          (!(FHold & hoY) || Img->height() == FExtentY);
 }
 
-bool TCanvasStamp::PlaceOn(const TCanvas& Canvas, int32_t X, int32_t Y, TPlace& At, THold* NearEdges) const {
+[[gnu::always_inline]] inline bool TCanvasStamp::PlaceOn(const TCanvas& Canvas, int32_t X, int32_t Y, TPlace& At,
+                                                         THold* NearEdges) const {
   if (!FRecorded) return false;
   const int32_t mask = (1 << FShift) - 1;
-  const bool heldX = FHold & hoX, heldY = FHold & hoY;
-  if ((heldX ? X : X & mask) != FAtX || (heldY ? Y : Y & mask) != FAtY) return false;
+  if ((FHold & hoX ? X : X & mask) != FAtX || (FHold & hoY ? Y : Y & mask) != FAtY) return false;
   // The picture, when it is like the recorded one.
   QImage* img = Canvas.Image();
   if (!Fits(Canvas, img)) return false;
   const int64_t w = img->width(), h = img->height();
   const int64_t ox = int64_t{X >> FShift} * FPeriodPixels, oy = int64_t{Y >> FShift} * FPeriodPixels;
-  const int64_t left = ox + FLeft, right = ox + FRight, top = oy + FTop, bottom = oy + FBottom;
-  // Within the margin of an edge on a free axis the painter may cut the drawing otherwise.
-  const int64_t mx = FCutWhole || heldX ? 0 : kEdgeMargin, my = FCutWhole || heldY ? 0 : kEdgeMargin;
-  const bool outside = FRuns.empty() || right + mx <= 0 || bottom + my <= 0 || left - mx >= w || top - my >= h;
-  if (!outside) {
-    const THold near = (mx > 0 && (left - mx < 0 || right + mx > w) ? hoX : hoNone) |
-                       (my > 0 && (top - my < 0 || bottom + my > h) ? hoY : hoNone);
-    if (near != hoNone) {
-      if (NearEdges) *NearEdges = near;
-      return false;
-    }
+  // The pixels with the margins about them.
+  const int64_t left = ox + FLeft - FMarginX, right = ox + FRight + FMarginX;
+  const int64_t top = oy + FTop - FMarginY, bottom = oy + FBottom + FMarginY;
+  At = {img, w, h, ox, oy, FRuns.empty(), false};
+  if (left >= 0 && top >= 0 && right <= w && bottom <= h) {
+    At.Inside = true;
+    return true;
   }
-  At = {img, ox, oy, outside};
-  return true;
+  At.Outside = At.Outside || right <= 0 || bottom <= 0 || left >= w || top >= h;
+  if (At.Outside) return true;
+  const THold near = (FMarginX > 0 && (left < 0 || right > w) ? hoX : hoNone) |
+                     (FMarginY > 0 && (top < 0 || bottom > h) ? hoY : hoNone);
+  if (near == hoNone) return true;
+  if (NearEdges) *NearEdges = near;
+  return false;
 }
 
 void TCanvasStamp::Write(const TPlace& At, TColor Pen, TColor Brush) const {
   if (At.Outside) return;
-  QImage* img = At.Image;
-  const int64_t w = img->width(), h = img->height(), ox = At.X, oy = At.Y;
-  uchar* bits = img->bits();
-  const qsizetype bpl = img->bytesPerLine();
+  uchar* bits = At.Image->bits();
+  const qsizetype bpl = At.Image->bytesPerLine();
+  const int64_t w = At.Width, h = At.Height, ox = At.X, oy = At.Y;
   const uint32_t value[2] = {PixelOf(FBits, Brush), PixelOf(FBits, Pen)};
-  if (FBits == 32 && !FOwnInk && ox + FLeft >= 0 && oy + FTop >= 0 && ox + FRight <= w && oy + FBottom <= h) {
+  if (FPlainRuns && At.Inside) {
     // The usual case (a mark): whole runs of the pen's and the brush's colours.
     uchar* origin = bits + oy * bpl + ox * 4;
     for (const TRun& r : FRuns) {
@@ -414,24 +421,27 @@ bool TCanvasStamp::Stamp(TCanvas* Canvas, int32_t X, int32_t Y, THold* NearEdges
   if (!at.Outside) {
     // A handler of the notice may free the canvas (nothing more is done), or change its picture.
     if (Canvas->OnChanging) {
-      const int64_t w = at.Image->width(), h = at.Image->height();
       if (!Canvas->Changing()) return true;
-      if (Canvas->Image() != at.Image || !Fits(*Canvas, at.Image) || at.Image->width() != w ||
-          at.Image->height() != h)
+      if (Canvas->Image() != at.Image || !Fits(*Canvas, at.Image) || at.Image->width() != at.Width ||
+          at.Image->height() != at.Height)
         return false;
     }
     Write(at, penBefore, brushBefore);
   }
   if (!FLeavesAlone) {
-    const auto after = [&](const TColorAfter& C) {
-      return C.From == inPen ? penBefore : C.From == inBrush ? brushBefore : C.Color;
-    };
-    const TColor penAfter = after(FPenColor), brushAfter = after(FBrushColor);
-    if (pen->Color() != penAfter) pen->SetColor(penAfter);
-    if (pen->Width() != FPenWidth) pen->SetWidth(FPenWidth);
-    if (pen->Style() != FPenStyle) pen->SetStyle(FPenStyle);
-    // A colour given to the brush makes it solid: the style comes after it.
-    if (brush->Color() != brushAfter) brush->SetColor(brushAfter);
+    if (!FKeepsColors) {
+      const auto after = [&](const TColorAfter& C) {
+        return C.From == inPen ? penBefore : C.From == inBrush ? brushBefore : C.Color;
+      };
+      const TColor penAfter = after(FPenColor), brushAfter = after(FBrushColor);
+      if (pen->Color() != penAfter) pen->SetColor(penAfter);
+      // A colour given to the brush makes it solid: the style comes after it.
+      if (brush->Color() != brushAfter) brush->SetColor(brushAfter);
+    }
+    if (!FKeepsPen) {
+      if (pen->Width() != FPenWidth) pen->SetWidth(FPenWidth);
+      if (pen->Style() != FPenStyle) pen->SetStyle(FPenStyle);
+    }
     if (brush->Style() != FBrushStyle) brush->SetStyle(FBrushStyle);
     if (FMovesPen) Canvas->SetPenPos(TPoint{X + FPenPos.X, Y + FPenPos.Y});
   }
