@@ -286,6 +286,19 @@ void BM_PeerLine(benchmark::State& state) {
   benchmark::DoNotOptimize(f.img.pixel(400, 300));
 }
 
+// Pan steps of the peer's plot, each drawn into Img (W x H units) on white.
+void PeerPanSteps(benchmark::State& state, QCustomPlot& Plot, QImage& Img, int W, int H) {
+  int64_t it = 0;
+  for (auto _ : state) {
+    const double d = PanShift(++it);
+    Plot.xAxis->setRange(d, 10 + d);
+    Img.fill(Qt::white);
+    QCPPainter p(&Img);
+    Plot.toPainter(&p, W, H);
+  }
+  benchmark::DoNotOptimize(Img.pixel(Img.width() / 2, Img.height() / 2));
+}
+
 // The peer's graph of the same series with its default adaptive sampling, antialiasing
 // off, drawn into a 1000 x 700 image after each pan step.
 void BM_PeerSeries(benchmark::State& state) {
@@ -299,15 +312,7 @@ void BM_PeerSeries(benchmark::State& state) {
   g->setLineStyle(QCPGraph::lsLine);
   g->setData(QVector<double>(s.x.begin(), s.x.end()), QVector<double>(s.y.begin(), s.y.end()), true);
   QImage img(kSeriesW, kSeriesH, QImage::Format_RGB32);
-  int64_t it = 0;
-  for (auto _ : state) {
-    const double d = PanShift(++it);
-    plot.xAxis->setRange(d, 10 + d);
-    img.fill(Qt::white);
-    QCPPainter p(&img);
-    plot.toPainter(&p, kSeriesW, kSeriesH);
-  }
-  benchmark::DoNotOptimize(img.pixel(500, 350));
+  PeerPanSteps(state, plot, img, kSeriesW, kSeriesH);
 }
 
 void PeerScatter(benchmark::State& state, QCPScatterStyle::ScatterShape shape) {
@@ -510,15 +515,7 @@ void PeerScatterPan(benchmark::State& state, double Ratio, TMarkKind Kind) {
   g->setScatterStyle(QCPScatterStyle(Kind.Shape, pen, Kind.Filled ? QBrush(Qt::black) : QBrush(Qt::NoBrush), Kind.Size));
   QImage img(static_cast<int>(std::ceil(kW * Ratio)), static_cast<int>(std::ceil(kH * Ratio)), QImage::Format_RGB32);
   img.setDevicePixelRatio(Ratio);
-  int64_t it = 0;
-  for (auto _ : state) {
-    const double d = PanShift(++it);
-    plot.xAxis->setRange(d, 10 + d);
-    img.fill(Qt::white);
-    QCPPainter p(&img);
-    plot.toPainter(&p, kW, kH);
-  }
-  benchmark::DoNotOptimize(img.pixel(400, 300));
+  PeerPanSteps(state, plot, img, kW, kH);
 }
 #endif
 
