@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/QtGraphics.h"
+#include "platform/internal/PictureKind.h"
 
 namespace qyr {
 
@@ -346,11 +347,10 @@ bool TCanvas::DrawWhole(TBitmap* Bitmap) {
   // Drawn 1:1, such a picture's pixels would be copied as they are.
   const auto fits = [this](const QImage& P) {
     const QImage::Format f = P.format();
-    return FImage && !FImage->isNull() && P.size() == FImage->size() && f == FImage->format() &&
+    return FImage && !FImage->isNull() && detail::SamePictureKind(P, *FImage) &&
            (f == QImage::Format_RGB32 || f == QImage::Format_RGB555 || f == QImage::Format_RGB16 ||
             f == QImage::Format_BGR888 || f == QImage::Format_RGB888) &&
-           P.devicePixelRatio() == FImage->devicePixelRatio() && P.dotsPerMeterX() == FImage->dotsPerMeterX() &&
-           P.dotsPerMeterY() == FImage->dotsPerMeterY() && FCopyMode == cmSrcCopy && !FClipping && !FMapped;
+           FCopyMode == cmSrcCopy && !FClipping && !FMapped;
   };
   if (!Bitmap || !fits(Bitmap->Image())) return false;
   // Shared copies first: the pixels stay whatever a handler of the notice does to the

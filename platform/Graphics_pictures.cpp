@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "platform/QtGraphics.h"
+#include "platform/internal/PictureKind.h"
 
 namespace qyr {
 
@@ -766,9 +767,7 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
 bool TBitmap::TakeFormer() {
   const std::unique_ptr<QImage> former = std::move(FFormer);
   const QImage& own = *FImage;
-  if (!former || own.isNull() || own.isDetached() || !former->isDetached() || former->size() != own.size() ||
-      former->format() != own.format() || former->devicePixelRatio() != own.devicePixelRatio() ||
-      former->dotsPerMeterX() != own.dotsPerMeterX() || former->dotsPerMeterY() != own.dotsPerMeterY())
+  if (!former || own.isNull() || own.isDetached() || !former->isDetached() || !detail::SamePictureKind(*former, own))
     return false;
   FCanvas->ReleasePainter();
   FImage->swap(*former);
