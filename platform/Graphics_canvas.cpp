@@ -2301,18 +2301,19 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
       // Enlarged pixel by pixel (a plain chart area or a map on a finer screen): the pixels
       // the enlarged picture would have.  QImage::scaled draws the picture scaled onto a
       // new one with the painter.
-      const QTransform scale =
-          QTransform::fromScale(static_cast<double>(sw) / src.width(), static_cast<double>(sh) / src.height());
-      const TEnlargement e = rgb32 ? ScaledRows(sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh))
-                                   : FetchedRows(scale, QPoint(0, 0), sw, sh, src.width(), src.height());
-      if (const auto at = directAt(sw, sh, fine, src)) {
-        // Straight into the image.
-        ReleasePainter();
-        EnlargeRows(src, e, *FImage, *at);
-        Changed();
-        return;
-      }
-      if (rgb32) {
+      const auto at = directAt(sw, sh, fine, src);
+      if (at || rgb32) {
+        const QTransform scale =
+            QTransform::fromScale(static_cast<double>(sw) / src.width(), static_cast<double>(sh) / src.height());
+        const TEnlargement e = rgb32 ? ScaledRows(sw, sh, EnlargeStep(src.width(), sw), EnlargeStep(src.height(), sh))
+                                     : FetchedRows(scale, QPoint(0, 0), sw, sh, src.width(), src.height());
+        if (at) {
+          // Straight into the image.
+          ReleasePainter();
+          EnlargeRows(src, e, *FImage, *at);
+          Changed();
+          return;
+        }
         // The painter draws it (off the pixel edges): enlarged here first.
         enlarged = QImage(sw, sh, QImage::Format_RGB32);
         if (!enlarged.isNull()) EnlargeRows(src, e, enlarged, QPoint(0, 0));
