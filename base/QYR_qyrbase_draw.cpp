@@ -470,7 +470,8 @@ const TCanvasStamp* TMarkStampTable::GetHeld(TCanvas& C, uint8_t Code, bool Soli
 }
 
 TMarkStamper::TMarkStamper(TCanvas* Canvas) : FCanvas(Canvas) {
-  if (Canvas && Canvas->IsRaster() && !IsPrinterCanvas(Canvas)) FTable = StampTable(Canvas->Ratio());
+  // With fast drawing off nothing is recorded (a slot keeps what it is given).
+  if (FastDrawing() && Canvas && Canvas->IsRaster() && !IsPrinterCanvas(Canvas)) FTable = StampTable(Canvas->Ratio());
 }
 
 bool TMarkStamper::Draw(uint8_t Code, int32_t X, int32_t Y) {

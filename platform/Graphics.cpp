@@ -7,8 +7,10 @@
 #include <QPaintDevice>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/QtGraphics.h"
 
@@ -414,5 +416,18 @@ void FromQFont(const QFont& QF, TFont& Font) {
   Font.SetStyle(st);
   Font.SetPitch(QF.fixedPitch() ? TFontPitch::fpFixed : TFontPitch::fpDefault);
 }
+
+// ---------------------------------------------------------------- fast drawing
+
+std::atomic<bool> detail::GFastDrawing{true};
+
+namespace {
+// QYR_FAST_DRAWING=0 switches it off from the start.
+const bool kFastDrawingFromEnvironment = [] {
+  const char* v = std::getenv("QYR_FAST_DRAWING");
+  if (v && std::string_view(v) == "0") SetFastDrawing(false);
+  return true;
+}();
+}  // namespace
 
 }  // namespace qyr

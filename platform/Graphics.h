@@ -4,6 +4,7 @@
 // and bottom coordinates, pen modes are raster operations.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -236,6 +237,19 @@ class TFont : public TGraphicsObject {
 };
 
 // ---------------------------------------------------------------- canvas
+
+// Whether the canvas may set a drawing's pixels itself where they are exactly the ones the
+// painter (QPainter) would draw, only sooner: boxes, short lines and small figures on a
+// picture of several pixels per unit, stamps (TCanvasStamp), and pictures copied or
+// enlarged row by row.  On unless the environment variable QYR_FAST_DRAWING is 0 when the
+// program starts; off, the painter draws all of it (at one pixel per unit the canvas's own
+// pixel rules for lines and outlines hold either way).  For comparing the two, in tests and
+// benchmarks: the setting is the process's, so switch it only while nothing draws.
+namespace detail {
+extern std::atomic<bool> GFastDrawing;
+}
+inline bool FastDrawing() { return detail::GFastDrawing.load(std::memory_order_relaxed); }
+inline void SetFastDrawing(bool On) { detail::GFastDrawing.store(On, std::memory_order_relaxed); }
 
 class TGraphic;
 class TBitmap;
@@ -543,7 +557,7 @@ class alignas(64) TCanvasStamp {
   // when it cannot be recorded: Like is no unmapped, unclipped picture of 15, 16, 24 or 32
   // bits whose phases repeat within 64 units, its pen does not copy or its brush has a
   // pattern, Reach exceeds 64, How holds both axes (the drawing would have no second
-  // place), or the drawing is refused.
+  // place), the drawing is refused, or fast drawing is off (FastDrawing).
   bool Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach, const TDrawing& Draw);
   bool Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Reach, const TDrawing& Draw, const TRecording& How);
   bool Recorded() const { return FRecorded; }
@@ -552,8 +566,8 @@ class alignas(64) TCanvasStamp {
   // canvas the pen, brush and pen position the drawing left.  Canvas's pen and brush are
   // set as Like's were, but for their colours.  False, with nothing done, when
   // Canvas is not like the recorded one, (X, Y) has another phase or another coordinate on
-  // a held axis, or the drawing comes near an edge of the picture where the stamp may not
-  // stand for it; then *NearEdges (when given) tells the axes of those edges, which a stamp
+  // a held axis, fast drawing is off, or the drawing comes near an edge of the picture where
+  // the stamp may not stand for it; then *NearEdges (when given) tells the axes of those edges, which a stamp
   // holding them may serve.
   bool Stamp(TCanvas* Canvas, int32_t X, int32_t Y, THold* NearEdges = nullptr) const;
   // The units after which the phases of a picture of Ratio pixels per unit repeat: the

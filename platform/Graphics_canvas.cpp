@@ -352,7 +352,7 @@ bool TCanvas::DrawWhole(TBitmap* Bitmap) {
             f == QImage::Format_BGR888 || f == QImage::Format_RGB888) &&
            FCopyMode == cmSrcCopy && !FClipping && !FMapped;
   };
-  if (!Bitmap || !fits(Bitmap->Image())) return false;
+  if (!FastDrawing() || !Bitmap || !fits(Bitmap->Image())) return false;
   // Shared copies first: the pixels stay whatever a handler of the notice does to the
   // bitmap (frees it, paints on it).
   const QImage shown = Bitmap->Image();
@@ -694,7 +694,7 @@ class TFineBoxes {
   // The writer of the canvas's image, when its figures can go straight into the rows: an
   // unmapped, unclipped 32-bit image of a ratio other than 1, a multiple of 1/64 up to 16.
   static std::optional<TFineBoxes> Of(QImage* Img, bool Mapped, bool Clipping) {
-    if (!Img || Img->isNull() || Mapped || Clipping ||
+    if (!FastDrawing() || !Img || Img->isNull() || Mapped || Clipping ||
         (Img->format() != QImage::Format_RGB32 && Img->format() != QImage::Format_ARGB32_Premultiplied))
       return std::nullopt;
     const double r = Img->devicePixelRatio();
@@ -2109,7 +2109,8 @@ struct TDirectCopy {
 static std::optional<TDirectCopy> DirectCopyFits(const TCanvas& C, const TRect& Dest, const QImage& Source,
                                                  const TRect& SourceRect) {
   const QImage* di = C.Image();
-  if (!di || C.Mapped() || C.Clipping() || C.CopyMode() != cmSrcCopy || di->isNull()) return std::nullopt;
+  if (!FastDrawing() || !di || C.Mapped() || C.Clipping() || C.CopyMode() != cmSrcCopy || di->isNull())
+    return std::nullopt;
   const double r = di->devicePixelRatio();
   if (Source.devicePixelRatio() != r || !RowsCopyable(Source, *di)) return std::nullopt;
   const int64_t w = int64_t{Dest.Right} - Dest.Left, h = int64_t{Dest.Bottom} - Dest.Top;
@@ -2239,20 +2240,39 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
         QRect(QPoint(static_cast<int>(std::floor(sr.left() * sratio)), static_cast<int>(std::floor(sr.top() * sratio))),
               QPoint(static_cast<int>(std::floor((sr.right() + 1) * sratio)) - 1,
                      static_cast<int>(std::floor((sr.bottom() + 1) * sratio)) - 1));
+  const bool fast = FastDrawing();
+  const bool flipH = d.Width() < 0, flipV = d.Height() < 0;
   QImage src;
+  // A part of another picture that only the rows below read is read where it lies (the
+  // picture stays held meanwhile).  Qt's own routines are never given such a part: they
+  // take an image over foreign bytes for one with rows of its own width.
+  bool inPlace = false;
   if (sr == held.rect()) {
     src = held;
-  } else if (held.depth() >= 16 && held.rect().contains(sr) && FImage && held.constBits() != FImage->constBits()) {
-    // A part of another picture is read where it lies (the picture stays held meanwhile).
+  } else if (fast && !flipH && !flipV && !Transparent && IsRaster() && FCopyMode == cmSrcCopy && !FMapped &&
+             !FClipping && held.depth() >= 16 && held.rect().contains(sr) && FImage &&
+             held.constBits() != FImage->constBits()) {
     src = QImage(held.constBits() + sr.top() * held.bytesPerLine() + sr.left() * (held.depth() / 8), sr.width(),
                  sr.height(), held.bytesPerLine(), held.format());
     src.setDevicePixelRatio(sratio);
+    inPlace = true;
   } else {
     src = held.copy(sr);
     held = QImage();  // a copy onto its own canvas then paints without copying the whole picture
   }
+  // The part as a picture for Qt's own routines: of its own, and of 32 bits where it has 15
+  // or 16 (the painter reads a pixel beyond such a picture where it scales it or draws it
+  // off the pixel edges, and puts whatever lies there into the target).
+  const auto ownPart = [&] {
+    if (inPlace) {
+      src = held.copy(sr);
+      held = QImage();
+      inPlace = false;
+    }
+    if (src.format() == QImage::Format_RGB16 || src.format() == QImage::Format_RGB555)
+      src = src.convertToFormat(QImage::Format_RGB32);
+  };
   if (src.isNull()) return;
-  bool flipH = d.Width() < 0, flipV = d.Height() < 0;
   if (flipH || flipV) src = src.mirrored(flipH, flipV);
   TRect nd = Normalized(d.Left, d.Top, d.Right, d.Bottom);
   if (Transparent) {
@@ -2279,7 +2299,7 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
   // Where a picture of W x H pixels as fine as the canvas goes 1:1 into the image, as the
   // painter would copy it: its top left pixel, when the unit falls on a pixel's edge.
   const auto directAt = [&](int W, int H, double PictureRatio, const QImage& Like) -> std::optional<QPoint> {
-    if (Transparent || FCopyMode != cmSrcCopy || FMapped || FClipping || PictureRatio != Ratio() ||
+    if (!fast || Transparent || FCopyMode != cmSrcCopy || FMapped || FClipping || PictureRatio != Ratio() ||
         !RowsCopyable(Like, *FImage))
       return std::nullopt;
     const auto x = WholePixels(nd.Left, Ratio()), y = WholePixels(nd.Top, Ratio());
@@ -2297,7 +2317,7 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     const int sw = static_cast<int>(std::lround(dw * fine)), sh = static_cast<int>(std::lround(dh * fine));
     const bool rgb32 = src.format() == QImage::Format_RGB32, bgr24 = src.format() == QImage::Format_BGR888;
     QImage enlarged;
-    if (!smooth && (rgb32 || bgr24) && sw >= src.width() && sh >= src.height()) {
+    if (fast && !smooth && (rgb32 || bgr24) && sw >= src.width() && sh >= src.height()) {
       // Enlarged pixel by pixel (a plain chart area or a map on a finer screen): the pixels
       // the enlarged picture would have.  QImage::scaled draws the picture scaled onto a
       // new one with the painter.
@@ -2319,9 +2339,12 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
         if (!enlarged.isNull()) EnlargeRows(src, e, enlarged, QPoint(0, 0));
       }
     }
+    if (enlarged.isNull()) ownPart();
     src = !enlarged.isNull() ? std::move(enlarged)
                              : src.scaled(sw, sh, Qt::IgnoreAspectRatio,
                                           smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    held = QImage();
+    inPlace = false;
     src.setDevicePixelRatio(fine);
   } else if (const bool rgb32 = src.format() == QImage::Format_RGB32 && FImage->format() == QImage::Format_RGB32;
              sratio == 1.0 && Ratio() != 1.0 && (rgb32 || src.format() == QImage::Format_BGR888) &&
@@ -2351,6 +2374,7 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     Changed();
     return;
   }
+  ownPart();
   {
     TCanvasPainter cp(*this, false, true);
     if (!cp.Ok()) return;

@@ -176,7 +176,7 @@ bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Rea
   const THold Hold = How.Hold;
   const QImage* img = Like.Image();
   const int32_t bits = PixelBits(Like);
-  if (bits == 0 || Reach < 0 || Reach > 64 || Hold == (hoX | hoY)) return false;
+  if (!FastDrawing() || bits == 0 || Reach < 0 || Reach > 64 || Hold == (hoX | hoY)) return false;
   const TBrushStyle bs = Like.Brush()->Style();
   if (Like.Pen()->Mode() != TPenMode::pmCopy || (bs != TBrushStyle::bsSolid && bs != TBrushStyle::bsClear))
     return false;
@@ -353,7 +353,7 @@ bool TCanvasStamp::Record(const TCanvas& Like, int32_t X, int32_t Y, int32_t Rea
 
 [[gnu::always_inline]] inline bool TCanvasStamp::PlaceOn(const TCanvas& Canvas, int32_t X, int32_t Y, TPlace& At,
                                                          THold* NearEdges) const {
-  if (!FRecorded) return false;
+  if (!FRecorded || !FastDrawing()) return false;
   const int32_t mask = (1 << FShift) - 1;
   if ((FHold & hoX ? X : X & mask) != FAtX || (FHold & hoY ? Y : Y & mask) != FAtY) return false;
   // The picture, when it is like the recorded one.

@@ -1,7 +1,6 @@
 // What the tests of drawing on pictures of several pixels per unit share: speckled pictures,
 // and the same drawing done straight into the rows and through the painter.  The painter's
-// own result is had by drawing on a canvas clipped to a rectangle around the whole picture
-// (a clipped canvas always draws through the painter, and this clip cuts nothing).
+// own result is had with fast drawing switched off (SetFastDrawing).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +9,28 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Graphics.h"
 
 namespace qyr::test {
 
-inline constexpr double kRowRatios[] = {1.0, 1.25, 1.5, 2.0, 3.0};
+// The ratios of the screens users have: whole, multiples of 1/64 (whose pixel edges fall on
+// whole and half units every few units) and others.
+inline constexpr double kRowRatios[] = {1.0, 1.1, 1.25, 4.0 / 3.0, 1.5, 1.75, 2.0, 2.5, 3.0};
+
+// Fast drawing switched off for as long as it lives: the painter draws everything.
+class TPainterOnly {
+ public:
+  TPainterOnly() { SetFastDrawing(false); }
+  ~TPainterOnly() { SetFastDrawing(FWas); }
+  TPainterOnly(const TPainterOnly&) = delete;
+  TPainterOnly& operator=(const TPainterOnly&) = delete;
+
+ private:
+  bool FWas = FastDrawing();
+};
 
 // A picture of W x H units at Ratio, of pixel format Format, full of distinct colours (so
 // that a pixel taken from the wrong place shows).
@@ -47,19 +61,33 @@ struct TOutcome {
   int Changes = 0;
 };
 
-// Draw on a fresh target of Ratio and Format, unclipped (the rows where they can) or
-// clipped around the whole picture (the painter).
+// Draw on a fresh target of Ratio and Format, as the canvas draws (the rows where they
+// can) or through the painter alone.
 inline TOutcome DrawOnTarget(double Ratio, TPixelFormat Format, bool ThroughPainter,
                              const std::function<void(TCanvas*)>& Draw, TPoint Size) {
+  std::optional<TPainterOnly> painter;
+  if (ThroughPainter) painter.emplace();
   auto t = Speckled(Size.X, Size.Y, Ratio, Format, 99);
   TCanvas* c = t->Canvas();
   TOutcome o;
   c->OnChange = [&o](TObject*) { ++o.Changes; };
-  if (ThroughPainter) c->SetClipRect(TRect(-5, -5, Size.X + 10, Size.Y + 10));
   Draw(c);
   c->OnChange = nullptr;
   o.Image = t->Image().copy();
   return o;
+}
+
+// How many pixels of two pictures of one size differ, and the first of them.
+inline std::string DifferingPixels(const QImage& A, const QImage& B) {
+  if (A.size() != B.size()) return "pictures of different sizes";
+  int n = 0;
+  std::string first;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x)
+      if (A.pixel(x, y) != B.pixel(x, y) && n++ == 0)
+        first = " (the first at " + std::to_string(x) + ", " + std::to_string(y) + ": " +
+                std::to_string(A.pixel(x, y) & 0xFFFFFF) + " against " + std::to_string(B.pixel(x, y) & 0xFFFFFF) + ")";
+  return std::to_string(n) + " pixels differ" + first;
 }
 
 // Draw on a target of Size units (40 x 30 unless given) through the rows and through the
@@ -70,7 +98,7 @@ inline bool ExpectSameAsPainter(double Ratio, TPixelFormat Format, const std::st
   const TOutcome rows = DrawOnTarget(Ratio, Format, false, Draw, Size);
   const TOutcome painter = DrawOnTarget(Ratio, Format, true, Draw, Size);
   EXPECT_EQ(rows.Image.size(), painter.Image.size());
-  EXPECT_TRUE(rows.Image == painter.Image);
+  EXPECT_TRUE(rows.Image == painter.Image) << DifferingPixels(rows.Image, painter.Image);
   EXPECT_EQ(rows.Changes, painter.Changes);
   return rows.Image == painter.Image && rows.Changes == painter.Changes;
 }

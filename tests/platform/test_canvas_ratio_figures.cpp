@@ -19,9 +19,10 @@ using namespace qyr::test;
 
 namespace {
 
-// The ratios of the screens, and two more whose phases repeat after four and two units.
+// The ratios of the screens users have, whole, fractional and neither (1.1 and 4/3, which no
+// record serves).
 const std::vector<double>& FigureRatios() {
-  static const std::vector<double> r{1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+  static const std::vector<double> r{1.0, 1.1, 1.25, 4.0 / 3.0, 1.5, 1.75, 2.0, 2.5, 3.0};
   return r;
 }
 

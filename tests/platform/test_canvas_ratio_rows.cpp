@@ -281,10 +281,14 @@ class TStampsPerPhase {
 
 // A drawing recorded once per phase and stamped at many places gives the pixels, pen, brush
 // and pen position of the drawing itself, over any background, at every ratio.
+// The ratios whose phases repeat within a few units, for which stamps are recorded (see
+// StampsRefuseWhatTheyCannotHold for the others).
+constexpr double kStampRatios[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+
 TEST(CanvasRatioRows, StampsAreTheDrawingsPixels) {
   const TPoint places[] = {TPoint(8, 8),   TPoint(9, 8),   TPoint(10, 11), TPoint(17, 13), TPoint(20, 9),
                            TPoint(25, 21), TPoint(31, 20), TPoint(12, 19), TPoint(28, 10)};
-  for (double r : kRowRatios)
+  for (double r : kStampRatios)
     for (TPixelFormat format : {TPixelFormat::pf32bit, TPixelFormat::pf15bit}) {
       SCOPED_TRACE("ratio " + std::to_string(r) + ", " + RowsBitsOf(format) + " bits");
       auto drawn = Speckled(40, 30, r, format, 21);
@@ -352,7 +356,7 @@ TEST(CanvasRatioRows, StampsTakeTheColoursOfTheCanvasPenAndBrush) {
   const TPoint places[] = {TPoint(8, 8), TPoint(9, 9), TPoint(14, 17), TPoint(19, 10), TPoint(25, 21), TPoint(30, 14)};
   const TColor pens[] = {RGB(0x13, 0x57, 0x9B), clBlack, RGB(0xFE, 0x01, 0x7F), clWhite, RGB(0x8C, 0x8D, 0x8E)};
   const TColor brushes[] = {RGB(0xE4, 0x2A, 0x06), clYellow, RGB(0x07, 0xF9, 0x44), RGB(0x88, 0x87, 0x86), clBlack};
-  for (double r : kRowRatios)
+  for (double r : kStampRatios)
     for (TPixelFormat format :
          {TPixelFormat::pf32bit, TPixelFormat::pf24bit, TPixelFormat::pf16bit, TPixelFormat::pf15bit}) {
       SCOPED_TRACE("ratio " + std::to_string(r) + ", format " + std::to_string(static_cast<int>(format)));
