@@ -35,10 +35,15 @@ if [ ${#built[@]} -gt 0 ]; then
     echo "quiba (\"Noise\" at 50), lumvar (after \"Square\"), skelmor (order 4, coefficient 40),"
     echo "kestral (\"On Top of Chart\") and tolbric (the calibrated sample map with its landmarks)."
   } >> docs/gallery/index.md
+  # Each also at 150 %, the screen scaling of many laptops (QT_SCALE_FACTOR=1.5): the
+  # picture then holds one and a half pixels per unit.
+  mkdir -p docs/gallery/demos/150
   for name in "${built[@]}"; do
     out=docs/gallery/demos/$name.png
-    if "${run[@]}" "$BUILD/demos/bin/$name" --screenshot "$out"; then
-      printf '\n## %s\n\n![%s](demos/%s.png)\n' "$name" "$name" "$name" >> docs/gallery/index.md
+    if "${run[@]}" "$BUILD/demos/bin/$name" --screenshot "$out" &&
+       "${run[@]}" env QT_SCALE_FACTOR=1.5 "$BUILD/demos/bin/$name" --screenshot "docs/gallery/demos/150/$name.png"; then
+      printf '\n## %s\n\n![%s](demos/%s.png)\n\nAt 150 %%: [demos/150/%s.png](demos/150/%s.png)\n' \
+        "$name" "$name" "$name" "$name" "$name" >> docs/gallery/index.md
     else
       echo "cannot render $name" >&2
     fi
