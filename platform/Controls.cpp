@@ -304,7 +304,12 @@ void FocusEntered(TWinControl* C) {
     return;
   }
   TWinControl* prev = form->FocusedControl();
-  if (prev == C) return;
+  // The focus came back to the control that had it (its window active again, or the form
+  // enabled again): no OnEnter, but the control shows the focus again.
+  if (prev == C) {
+    C->Invalidate();
+    return;
+  }
   form->SetFocusedControl(C);
   if (prev) {
     const TAlive alive(C);  // the form goes with it
@@ -1375,9 +1380,14 @@ void TControl::VisibleChanged() {}
 
 void TControl::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
+  auto* self = dynamic_cast<TWinControl*>(this);
+  // Qt takes the focus from a disabled widget and never brings it back.
+  if (self && !Value) self->KeepFocus();
   FEnabled = Value;
   FHost->setEnabled(Value);
+  const TAlive alive(this);
   EnabledChanged();
+  if (self && Value && !alive.Gone()) self->GiveFocusBack();
 }
 
 void TControl::EnabledChanged() { Invalidate(); }
@@ -1722,6 +1732,12 @@ void TGraphicControl::Paint() {
 
 // ---------------------------------------------------------------- TWinControl
 
+struct TWinControl::TKeptFocus {
+  TWinControl* Control;
+  // The control's signal receiver: empty once the control is gone.
+  QPointer<QObject> Alive;
+};
+
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { Widget()->setFocusPolicy(Qt::NoFocus); }
 
 TWinControl::~TWinControl() {
@@ -1828,6 +1844,36 @@ void TWinControl::CreateWnd() {}
 void TWinControl::DestroyWnd() {}
 
 bool TWinControl::CanPaint() const { return FVisible && FHandleAllocated; }
+
+void TWinControl::KeepFocus() {
+  FKeptFocus.reset();
+  QWidget* w = Widget();
+  if (!w) return;
+  auto* c = dynamic_cast<TWinControl*>(ControlOfWidget(w->window()->focusWidget()));
+  if (!c || c == this || !ContainsControl(c)) return;
+  FKeptFocus.reset(new TKeptFocus{c, c->SignalReceiver()});
+}
+
+void TWinControl::GiveFocusBack() {
+  std::unique_ptr<TKeptFocus> kept = std::move(FKeptFocus);
+  if (!kept || !kept->Alive) return;
+  TWinControl* c = kept->Control;
+  if (c == this || !ContainsControl(c)) return;
+  // A container around the control that is still disabled (inside this one or around it)
+  // gives the focus back when it is enabled.
+  TWinControl* blocked = nullptr;
+  for (TWinControl* p = c->Parent(); p; p = p->Parent())
+    if (!p->Enabled()) blocked = p;
+  if (blocked) {
+    if (!blocked->FKeptFocus) blocked->FKeptFocus = std::move(kept);
+    return;
+  }
+  if (!c->CanFocus()) return;
+  // Without activating the window: in a window that is not active Qt only notes the
+  // control that gets the focus when the window is activated.
+  QWidget* target = c->FNative ? c->FNative : c->Widget();
+  if (target->window()->focusWidget() != target) target->setFocus(Qt::OtherFocusReason);
+}
 
 void TWinControl::SetFocus() {
   QWidget* w = FNative ? FNative : Widget();

@@ -344,6 +344,10 @@ class TControl : public TComponent {
   // Visible and every parent visible (and the top-level window shown).
   bool Showing() const;
   bool Enabled() const { return FEnabled; }
+  // Disabling a windowed control (a form, a panel) takes the focus from the control inside
+  // it that has it; enabling it again gives the focus back to that control, when it is
+  // still there and may take it.  The focus moves within the control's window only: while
+  // another window is active, the control gets the focus when its window is activated.
   virtual void SetEnabled(bool Value);
   TWinControl* Parent() const { return FParent; }
   virtual void SetParent(TWinControl* AParent);
@@ -794,6 +798,11 @@ class TWinControl : public TControl {
   bool FDoubleBuffered = false;
   QWidget* FNative = nullptr;
   TNativeBridge* FBridge = nullptr;
+  // The control inside that had the focus when this one was disabled.
+  struct TKeptFocus;
+  std::unique_ptr<TKeptFocus> FKeptFocus;
+  void KeepFocus();
+  void GiveFocusBack();
 };
 
 // A windowed control with a Canvas and OnPaint: the base of the self-drawn components.

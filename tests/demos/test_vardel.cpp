@@ -1,6 +1,7 @@
 // vardel: the steps and alpha bars, the generated table, training and the map, aborting
 // and continuing, storing and loading networks, loading data, and the checks that keep a
 // table and a network of different widths apart.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QWidget>
@@ -169,6 +170,38 @@ TEST_F(Vardel, TrainingPlacesEveryRowOnItsCell) {
   TChartItem first;
   chart->GetItem(0, first);
   EXPECT_EQ(first.Color, clSilver);
+}
+
+// Driven by the keyboard: Enter on "Start Training" trains, and once the form is active
+// again the focus is back on that button, so that a second Enter trains again instead of
+// reaching "Exit" and closing the program with its trained map.
+TEST_F(Vardel, EnterTrainsAndLeavesTheFocusOnStartTraining) {
+  d->Click(form->BButGenerate);
+  form->NIOxsize->SetValue(4);
+  form->NIOysize->SetValue(4);
+  form->SBSteps->SetPosition(5);
+  // As the window system does when the program starts and when the progress form goes.
+  auto activate = [this] {
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    TDriver::Wait(20);
+  };
+  activate();
+  form->BButTrainIt->SetFocus();
+  TDriver::Wait(20);
+  ASSERT_TRUE(form->BButTrainIt->Focused());
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const std::vector<double> before = Weights();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    TDriver::Wait(20);
+    ASSERT_TRUE(form->Visible());
+    EXPECT_FALSE(form->FrmProgress->Visible());
+    EXPECT_NE(Weights(), before);
+    activate();
+    const TWinControl* now = form->ActiveControl();
+    ASSERT_TRUE(form->BButTrainIt->Focused()) << (now ? now->Name() : "no control") << " has the focus";
+  }
 }
 
 TEST_F(Vardel, AbortThenContinueEndsLikeAnUnbrokenRun) {
