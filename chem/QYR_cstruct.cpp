@@ -368,10 +368,9 @@ int32_t TCTab::NrHAtoms(int32_t AtIx) const {
   if (!ValidAtom(AtIx)) return 0;
   const CTElem& a = FAtomEntries[AtIx];
   if (a.AtNum == 1) return 0;
-  int32_t explicitH = 0, aromatic = 0, order = 0, neighbours = 0;
+  int32_t explicitH = 0, aromatic = 0, order = 0;
   for (int32_t j = 1; j <= MaxConn && a.ConnTo[j] != 0; ++j) {
     const int32_t b = a.ConnTo[j];
-    ++neighbours;
     if (ValidAtom(b) && FAtomEntries[b].AtNum == 1) ++explicitH;
     if (a.TypConn[j] == 4) {
       aromatic = 1;
@@ -381,22 +380,34 @@ int32_t TCTab::NrHAtoms(int32_t AtIx) const {
     }
   }
   const int32_t v = StandardValence(a.AtNum);
-  // A large negative charge would take more hydrogens than the valences left give.
-  if (order + aromatic < v) return std::max(v - order - aromatic + explicitH + a.Charge, 0);
-  // The terminal carbon of an isocyanide R-N#C gets a hydrogen by the rule above; its
-  // nitrogen, the carbon's only neighbour, takes it back, so that the sum over the atoms
-  // is right.  A nitrogen with no other neighbour (cyanide, HCN) or a carbon that got
-  // none (the C- of a charge-separated isocyanide) has nothing to balance.
-  if (a.AtNum == 7 && neighbours > 1) {
-    for (int32_t j = 1; j <= MaxConn && a.ConnTo[j] != 0; ++j) {
-      const int32_t b = a.ConnTo[j];
-      if (a.TypConn[j] == 3 && ValidAtom(b) && FAtomEntries[b].AtNum == 6 && GetNBonds(b) == 1 &&
-          CheckConnect(b, AtIx) != 0 && NrHAtoms(b) > 0)
-        return explicitH - 1;
-    }
-  }
+  // A large negative charge would take more hydrogens than the valences left give; the
+  // hydrogen atoms bonded to the atom are there whatever its charge.
+  if (order + aromatic < v) return std::max(v - order - aromatic + explicitH + a.Charge, explicitH);
+  if (BalancedIsocyanideCarbon(AtIx) != 0) return explicitH - 1;
   if (a.AtNum == 15 && order == 4) return explicitH + 1;
   return explicitH;
+}
+
+// The terminal carbon of an isocyanide R-N#C gets a hydrogen by the valence rule; its
+// nitrogen, the carbon's only neighbour, takes it back, so that the sum over the atoms is
+// right.  Only a neutral nitrogen does: a charged one (R-N+#CH, the C#N+-O- of a nitrile
+// oxide) is counted as it stands.  A nitrogen with no other neighbour (cyanide, HCN) or a
+// carbon that got none has nothing to balance.  The carbon lists one atom only, so no two
+// nitrogens take back its hydrogen.
+int32_t TCTab::BalancedIsocyanideCarbon(int32_t AtIx) const {
+  if (!ValidAtom(AtIx)) return 0;
+  const CTElem& a = FAtomEntries[AtIx];
+  if (a.AtNum != 7 || a.Charge != 0) return 0;
+  int32_t neighbours = 0;
+  while (neighbours < MaxConn && a.ConnTo[neighbours + 1] != 0) ++neighbours;
+  if (neighbours < 2) return 0;
+  for (int32_t j = 1; j <= neighbours; ++j) {
+    const int32_t b = a.ConnTo[j];
+    if (a.TypConn[j] == 3 && ValidAtom(b) && FAtomEntries[b].AtNum == 6 && GetNBonds(b) == 1 &&
+        CheckConnect(b, AtIx) != 0 && NrHAtoms(b) > 0)
+      return b;
+  }
+  return 0;
 }
 
 int32_t TCTab::CalcMissingH() const {

@@ -188,13 +188,13 @@ class TCTab : public TComponent, public TChangeNotifier {
   // elements: with v the standard valence (H, F, Cl, Br, I 1; O, S 2; B, N, P 3; C, Si,
   // Ge 4; else 0) and order the sum of the bond types (aromatic bonds 1 each, plus 1 when
   // there is any), v - order + Charge + the hydrogen atoms bonded to it while order < v
-  // (0 where a negative charge would make it less); otherwise those hydrogen atoms only
-  // (phosphorus of bond order 4 one more; the nitrogen of an isocyanide R-N#C one fewer,
-  // -1 without hydrogen atoms, balancing the hydrogen that its terminal carbon gets when
-  // that carbon gets one).  The charge is thus added as for N, O, S and P: ammonium
-  // gives 4, but a pyridinium nitrogen 0, a carbocation with three bonds 2 and
-  // borohydride 2 (docs/chem-files.md lists more).  The sum over the atoms is never
-  // negative.
+  // (never fewer than those hydrogen atoms, however negative the charge); otherwise those
+  // hydrogen atoms only (phosphorus of bond order 4 one more; the uncharged nitrogen of an
+  // isocyanide R-N#C one fewer, -1 without hydrogen atoms, balancing the hydrogen that its
+  // terminal carbon gets when that carbon gets one).  The charge is thus added as for N,
+  // O, S and P: ammonium gives 4, but a pyridinium nitrogen 0, a carbocation with three
+  // bonds 2 and borohydride 2 (docs/chem-files.md lists more).  The sum over the atoms is
+  // never negative and never fewer than the hydrogen atoms bonded to heavy atoms.
   int32_t NrHAtoms(int32_t AtIx) const;
   // The sum of NrHAtoms over all atoms.
   int32_t CalcMissingH() const;
@@ -279,6 +279,9 @@ class TCTab : public TComponent, public TChangeNotifier {
 
  private:
   bool ValidAtom(int32_t AtIx) const { return AtIx >= 1 && AtIx <= FNumValidAtoms; }
+  // The terminal carbon whose hydrogen the neutral isocyanide nitrogen AtIx takes back in
+  // NrHAtoms; 0 when AtIx balances none.
+  int32_t BalancedIsocyanideCarbon(int32_t AtIx) const;
   // True when every bond is listed by both of its atoms.
   bool ListsSymmetric() const;
   int32_t ShortestRings(int32_t AtomIx, RingListType& RingList, bool Symmetric);

@@ -929,11 +929,20 @@ void TCTab::WriteToClearTextFile(TTextFile& f) const {
 
 void TCTab::WriteToMolConnXFile(int32_t CompoundID, TTextFile& f) const {
   // Heavy atoms are numbered anew; hydrogen atoms in the table enter their neighbour's
-  // hydrogen count.
-  std::array<int32_t, MaxAtoms + 1> number{};
+  // hydrogen count.  The file holds no negative count: the hydrogen that NrHAtoms gives
+  // the terminal carbon of an isocyanide and its nitrogen takes back is written on
+  // neither, so that the counts still add up to CalcMissingH.
+  std::array<int32_t, MaxAtoms + 1> number{}, hydrogens{};
   int32_t heavy = 0;
   for (int32_t i = 1; i <= FNumValidAtoms; ++i)
-    if (FAtomEntries[i].AtNum != 1) number[static_cast<std::size_t>(i)] = ++heavy;
+    if (FAtomEntries[i].AtNum != 1) {
+      number[static_cast<std::size_t>(i)] = ++heavy;
+      hydrogens[static_cast<std::size_t>(i)] += NrHAtoms(i);
+      if (const int32_t c = BalancedIsocyanideCarbon(i); c != 0) {
+        ++hydrogens[static_cast<std::size_t>(i)];
+        --hydrogens[static_cast<std::size_t>(c)];
+      }
+    }
   std::vector<std::string> lines;
   lines.push_back(RightJustify(std::to_string(CompoundID), 10) + "  " + OneLine(FStrucName, 68));
   lines.push_back(RightJustify(std::to_string(heavy), 5));
@@ -942,7 +951,7 @@ void TCTab::WriteToMolConnXFile(int32_t CompoundID, TTextFile& f) const {
     if (a.AtNum == 1) continue;
     const std::string sym = a.AtNum >= 1 && a.AtNum <= MaxAtomicNumber ? CElemSymb(a.AtNum) : std::string("*");
     std::string l = RightJustify(std::to_string(number[static_cast<std::size_t>(i)]), 5) + " " + LeftJustify(sym, 2) +
-                    RightJustify(std::to_string(std::max(NrHAtoms(i), 0)), 3);
+                    RightJustify(std::to_string(hydrogens[static_cast<std::size_t>(i)]), 3);
     for (int32_t j = 1; j <= MaxConn && a.ConnTo[j] != 0; ++j) {
       const int32_t b = a.ConnTo[j];
       if (!ValidAtom(b) || FAtomEntries[b].AtNum == 1) continue;

@@ -3,8 +3,11 @@
 // The first byte chooses the reader; a table that was read is written again by every
 // writer, and the MDL molfile read back must give its charges and mass numbers.  An SD record read with data items is written again (molfile and items) and cut
 // inside its last item: it must read as a damaged record.  The hydrogen count of what was
-// read is never below 0.
+// read is never below 0, the formula holds that many hydrogens, and the MOLCONN file lists
+// no negative count and adds up to it.
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "chem/QYR_cstruct.h"
@@ -13,6 +16,41 @@
 #include "platform/TextFile.h"
 
 namespace {
+
+// The formula and the MOLCONN file hold the hydrogen count of the table.
+void HydrogensAgree(const qyr::TCTab& t, const std::string& out) {
+  using namespace qyr;
+  const int32_t h = t.CalcMissingH();
+  if (h < 0) fuzz::Finding("hydrogen count", "below 0");
+  TFormulaRec form;
+  if (t.CalcMolecularFormula(form)) {
+    int32_t inFormula = 0;
+    for (int32_t i = 1; i <= form.FLeng; ++i)
+      if (form.AtNum[i] == 1) inFormula += form.AtCnt[i];
+    if (inFormula != std::min(h, 65535))
+      fuzz::Finding("hydrogen count", "the formula holds " + std::to_string(inFormula) + ", CalcMissingH " +
+                                          std::to_string(h));
+  }
+  bool written = false;
+  QYR_FUZZ_GUARD({
+    TTextFile w(out);
+    w.Rewrite();
+    t.WriteToMolConnXFile(7, w);
+    w.CloseFile();
+    written = true;
+  });
+  if (!written) return;
+  std::ifstream in(out);
+  std::string line;
+  int32_t sum = 0, n = 0;
+  for (; std::getline(in, line); ++n) {
+    if (n < 2) continue;
+    const int32_t c = line.size() >= 11 ? std::stoi(line.substr(8, 3)) : -1;
+    if (c < 0) fuzz::Finding("MOLCONN writer", "a hydrogen count below 0: " + line);
+    sum += c;
+  }
+  if (sum != h) fuzz::Finding("MOLCONN writer", "the counts add up to " + std::to_string(sum) + ", not " + std::to_string(h));
+}
 
 void CutRecordIsDamaged(const qyr::TCTab& t, const qyr::TProps& props) {
   using namespace qyr;
@@ -98,8 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
       break;
     }
   }
-  // Whatever charges and connection lists were read, the hydrogen count is not negative.
-  if (t.CalcMissingH() < 0) fuzz::Finding("hydrogen count", "below 0");
+  // Whatever charges and connection lists were read, the hydrogen count is not negative and
+  // the formula and the MOLCONN file agree with it.
+  HydrogensAgree(t, name + ".mcx");
   // Whatever was read must write and read back without harm, with its charges and mass
   // numbers (a mass number of 0 is written as none).
   TMemoryStream mol;

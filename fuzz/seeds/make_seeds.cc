@@ -350,6 +350,34 @@ void ChemSeeds() {
   Seed("chem_files", "ctabg", 6,
        "/CTABG 3 2\r\n Methanol\r\n6 12 1 0 10 20 2 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\r\n"
        "8 16 1 -1 30 40 1 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\r\n");
+  // Structures whose hydrogen counts need care, as fragments of one table: methyl
+  // isocyanide with a deuterium atom on a second isocyanide nitrogen (D-N#C), a nitrile
+  // oxide HC#N+-O-, protonated methyl isocyanide CH3-N+#CH and a nitrogen with charge -3
+  // and a deuterium atom.
+  {
+    TCTab h(nullptr);
+    struct TAtom {
+      int z, mass, charge;
+    };
+    const TAtom atoms[] = {{6, 12, 0}, {7, 14, 0}, {6, 12, 0}, {1, 2, 0},  {7, 14, 0}, {6, 12, 0}, {6, 12, 0},
+                           {7, 14, 1}, {8, 16, -1}, {6, 12, 0}, {7, 14, 1}, {6, 12, 0}, {7, 14, -3}, {1, 2, 0}};
+    for (int i = 0; i < 14; ++i) {
+      CTElem e;
+      e.AtNum = static_cast<uint8_t>(atoms[i].z);
+      e.AtWeight = static_cast<uint16_t>(atoms[i].mass);
+      e.Charge = static_cast<int8_t>(atoms[i].charge);
+      e.Coords[1] = 1.5f * static_cast<float>(i);
+      e.Coords[2] = i % 2 ? 0.75f : -0.5f;
+      h.AddAtom(e);
+    }
+    const int bonds[][3] = {{1, 2, 1}, {2, 3, 3}, {4, 5, 1}, {5, 6, 3}, {7, 8, 3},
+                            {8, 9, 1}, {10, 11, 1}, {11, 12, 3}, {13, 14, 1}};
+    for (const auto& b : bonds) h.MakeConnection(b[0], b[1], static_cast<uint8_t>(b[2]));
+    h.SetStrucName("Hydrogen counts");
+    TMemoryStream hm;
+    h.WriteToMDLMolStream(&hm, user, "seeds", 3, "seed");
+    Seed("chem_files", "hydrogens", 1, StreamBytes(hm));
+  }
 }
 
 void PictureSeeds() {

@@ -360,6 +360,151 @@ TEST(MDLFiles, CyanidesAndIsocyanidesCountTheirHydrogens) {
 
 namespace {
 
+// A structure read from a molfile with the hydrogen counts each atom must have, the counts
+// its MOLCONN file must list, its formula and weight.
+struct THydrogenCase {
+  const char* What;
+  std::string Text;
+  std::vector<int> Hydrogens;  // NrHAtoms of every atom
+  std::vector<int> Written;    // the MOLCONN count of every non-hydrogen atom
+  const char* Formula;
+  double Weight;
+};
+
+// The lines of a MOLCONN file written of t.
+std::vector<std::string> MolConnLines(const TCTab& t) {
+  const std::string out = TempFile("hcount.mcx");
+  TTextFile w(out);
+  w.Rewrite();
+  t.WriteToMolConnXFile(1, w);
+  w.CloseFile();
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// The counts, the formula, the weight and the MOLCONN file tell one hydrogen count.
+void CheckHydrogens(const THydrogenCase& c) {
+  SCOPED_TRACE(c.What);
+  TTextFile f;
+  OpenText(f, "hcount.mol", c.Text);
+  TCTab t(nullptr);
+  ASSERT_TRUE(t.ReadFromMDLMolFile(f));
+  ASSERT_EQ(t.NAtoms(), static_cast<int>(c.Hydrogens.size()));
+  int total = 0;
+  for (int i = 1; i <= t.NAtoms(); ++i) {
+    EXPECT_EQ(t.NrHAtoms(i), c.Hydrogens[static_cast<std::size_t>(i - 1)]) << "atom " << i;
+    total += c.Hydrogens[static_cast<std::size_t>(i - 1)];
+  }
+  EXPECT_EQ(t.CalcMissingH(), total);
+  TFormulaRec form;
+  ASSERT_TRUE(t.CalcMolecularFormula(form));
+  EXPECT_EQ(FormulaText(form), c.Formula);
+  int formulaH = 0;
+  for (int i = 1; i <= form.FLeng; ++i)
+    if (form.AtNum[i] == 1) formulaH += form.AtCnt[i];
+  EXPECT_EQ(formulaH, total);
+  EXPECT_NEAR(t.CalcChemMolWeight(), c.Weight, 1e-9);
+  const std::vector<std::string> lines = MolConnLines(t);
+  ASSERT_EQ(lines.size(), c.Written.size() + 2);
+  int written = 0;
+  for (std::size_t k = 0; k < c.Written.size(); ++k) {
+    const int n = std::stoi(lines[k + 2].substr(8, 3));
+    EXPECT_EQ(n, c.Written[k]) << lines[k + 2];
+    written += n;
+  }
+  EXPECT_EQ(written, formulaH);
+}
+
+}  // namespace
+
+// The MOLCONN file holds no negative count: the hydrogen that the rule gives the terminal
+// carbon of an isocyanide and its nitrogen takes back is written on neither, and a
+// hydrogen atom of the nitrogen stays on it.
+TEST(Writers, MolConnCountsOfIsocyanidesAddUpToTheFormula) {
+  const double C = ChemAtWeight(6), H = ChemAtWeight(1), N = ChemAtWeight(7);
+  const THydrogenCase cases[] = {
+      {"methyl isocyanide", MolText("MeNC", {{"C", 0, 0}, {"N", 0, 0}, {"C", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""),
+       {3, -1, 1}, {3, 0, 0}, "C2H3N1", 2 * C + 3 * H + N},
+      {"methyl isocyanide, methyl hydrogens as atoms",
+       MolText("MeNC", {{"C", 0, 0}, {"N", 0, 0}, {"C", 0, 0}, {"H", 0, 0}, {"H", 0, 0}, {"H", 0, 0}},
+               {{1, 2, 1}, {2, 3, 3}, {1, 4, 1}, {1, 5, 1}, {1, 6, 1}}, ""),
+       {3, -1, 1, 0, 0, 0}, {3, 0, 0}, "C2H3N1", 2 * C + 3 * H + N},
+      {"methyl isocyanide, charges in the atom block",
+       MolText("MeNC", {{"C", 0, 5}, {"N", 0, 3}, {"C", 0, 0}}, {{1, 2, 3}, {2, 3, 1}}, ""), {0, 0, 3}, {0, 0, 3},
+       "C2H3N1", 2 * C + 3 * H + N},
+      {"HNC, hydrogen as an atom", MolText("HNC", {{"H", 0, 0}, {"N", 0, 0}, {"C", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""),
+       {0, 0, 1}, {1, 0}, "C1H1N1", C + H + N},
+      {"DNC, deuterium as an atom", MolText("DNC", {{"H", 1, 0}, {"N", 0, 0}, {"C", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""),
+       {0, 0, 1}, {1, 0}, "C1[2H]1N1", C + H + N},
+      {"1,2-diisocyanoethane",
+       MolText("CNCCNC", {{"C", 0, 0}, {"N", 0, 0}, {"C", 0, 0}, {"C", 0, 0}, {"N", 0, 0}, {"C", 0, 0}},
+               {{1, 2, 3}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 3}}, ""),
+       {1, -1, 2, 2, -1, 1}, {0, 0, 2, 2, 0, 0}, "C4H4N2", 4 * C + 4 * H + 2 * N},
+      {"phenyl isocyanide",
+       MolText("PhNC", {{"C", 0, 0}, {"C", 0, 0}, {"C", 0, 0}, {"C", 0, 0}, {"C", 0, 0}, {"C", 0, 0}, {"N", 0, 0}, {"C", 0, 0}},
+               {{1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 5, 4}, {5, 6, 4}, {6, 1, 4}, {1, 7, 1}, {7, 8, 3}}, ""),
+       {0, 1, 1, 1, 1, 1, -1, 1}, {0, 1, 1, 1, 1, 1, 0, 0}, "C7H5N1", 7 * C + 5 * H + N},
+      {"acetonitrile", MolText("MeCN", {{"C", 0, 0}, {"C", 0, 0}, {"N", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""),
+       {3, 0, 0}, {3, 0, 0}, "C2H3N1", 2 * C + 3 * H + N},
+  };
+  for (const THydrogenCase& c : cases) CheckHydrogens(c);
+}
+
+// Only an uncharged nitrogen takes back the hydrogen of a terminal carbon: a charged one
+// triple-bonded to a CH is counted as it stands.
+TEST(MDLFiles, ChargedNitrogenKeepsTheTerminalCarbonsHydrogen) {
+  const double C = ChemAtWeight(6), H = ChemAtWeight(1), N = ChemAtWeight(7), O = ChemAtWeight(8);
+  const auto oxide = [](int codeN, int codeO, const std::string& props) {
+    return MolText("HCNO", {{"C", 0, 0}, {"N", 0, codeN}, {"O", 0, codeO}}, {{1, 2, 3}, {2, 3, 1}}, props);
+  };
+  const THydrogenCase cases[] = {
+      {"formonitrile oxide, charge line", oxide(0, 0, "M  CHG  2   2   1   3  -1\n"), {1, 0, 0}, {1, 0, 0},
+       "C1H1N1O1", C + H + N + O},
+      {"formonitrile oxide, atom block", oxide(3, 5, ""), {1, 0, 0}, {1, 0, 0}, "C1H1N1O1", C + H + N + O},
+      {"fulminic acid, hydrogen as an atom",
+       MolText("HCNO", {{"H", 0, 0}, {"C", 0, 0}, {"N", 0, 3}, {"O", 0, 5}}, {{1, 2, 1}, {2, 3, 3}, {3, 4, 1}}, ""),
+       {0, 1, 0, 0}, {1, 0, 0}, "C1H1N1O1", C + H + N + O},
+      {"protonated methyl isocyanide, charge line",
+       MolText("MeNCH+", {{"C", 0, 0}, {"N", 0, 0}, {"C", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, "M  CHG  1   2   1\n"),
+       {3, 0, 1}, {3, 0, 1}, "C2H4N1", 2 * C + 4 * H + N},
+      {"protonated methyl isocyanide, atom block",
+       MolText("MeNCH+", {{"C", 0, 0}, {"N", 0, 3}, {"C", 0, 0}}, {{1, 2, 1}, {2, 3, 3}}, ""), {3, 0, 1}, {3, 0, 1},
+       "C2H4N1", 2 * C + 4 * H + N},
+  };
+  for (const THydrogenCase& c : cases) CheckHydrogens(c);
+}
+
+// A negative charge beyond the valences left takes the count down to the hydrogen atoms
+// bonded to the atom, never below them.
+TEST(MDLFiles, LargeNegativeChargeKeepsTheHydrogenAtoms) {
+  const double C = ChemAtWeight(6), H = ChemAtWeight(1), N = ChemAtWeight(7), O = ChemAtWeight(8);
+  const THydrogenCase cases[] = {
+      {"N3- with a deuterium atom, charge line",
+       MolText("ND", {{"N", 0, 0}, {"H", 1, 0}}, {{1, 2, 1}}, "M  CHG  1   1  -3\n"), {1, 0}, {1}, "[2H]1N1", N + H},
+      {"N3- with a deuterium atom, atom block", MolText("ND", {{"N", 0, 7}, {"H", 1, 0}}, {{1, 2, 1}}, ""), {1, 0},
+       {1}, "[2H]1N1", N + H},
+      {"N3- with a hydrogen and a deuterium atom",
+       MolText("NHD", {{"N", 0, 7}, {"H", 0, 0}, {"H", 1, 0}}, {{1, 2, 1}, {1, 3, 1}}, ""), {2, 0, 0}, {2},
+       "H1[2H]1N1", N + 2 * H},
+      {"O3- with a hydrogen atom", MolText("OH", {{"O", 0, 7}, {"H", 0, 0}}, {{1, 2, 1}}, ""), {1, 0}, {1}, "H1O1",
+       O + H},
+      {"C5- with a methyl and two hydrogen atoms",
+       MolText("C2H5", {{"C", 0, 0}, {"C", 0, 0}, {"H", 0, 0}, {"H", 0, 0}}, {{1, 2, 1}, {1, 3, 1}, {1, 4, 1}},
+               "M  CHG  1   1  -5\n"),
+       {2, 3, 0, 0}, {2, 3}, "C2H5", 2 * C + 5 * H},
+      // Without hydrogen atoms there is nothing to keep.
+      {"N3- alone", MolText("N", {{"N", 0, 7}}, {}, ""), {0}, {0}, "N1", N},
+  };
+  for (const THydrogenCase& c : cases) CheckHydrogens(c);
+}
+
+namespace {
+
 // Charges and mass numbers as a program reads them that takes them from the charge and
 // isotope lines alone when the file has any (all other atoms then have none), and from
 // the atom block otherwise.
