@@ -587,7 +587,7 @@ TEST_F(GeoDBCrash, AFileAtTheJournalsNameThatIsNoJournalIsKept) {
   const TDiskState packBegun = CrashStateAfter(
       Base(), [](TGeoDB& db) { db.GarbageCollection(); }, "pack: journal written");
   const std::string pack = CrashJournalText(packBegun);
-  ASSERT_EQ(del.rfind("qyr geographic database journal 2\ndelete 2 of 7\nothers ", 0), 0u) << del;
+  ASSERT_EQ(del.rfind("qyr geographic database journal 2\ndelete 0000000002 of 0000000007\nothers ", 0), 0u) << del;
   ASSERT_EQ(pack.rfind("qyr geographic database journal 2\npack\ndata ", 0), 0u) << pack;
   const auto changed = [](std::string s, const std::string& What, const std::string& By) {
     const std::size_t at = s.find(What);
@@ -615,7 +615,7 @@ TEST_F(GeoDBCrash, AFileAtTheJournalsNameThatIsNoJournalIsKept) {
        notOurs},
       {"a journal with a byte behind its end", del + "\n", ".qyrgdj", notOurs},
       {"a journal with a line taken out", changed(del, "others " + othersField + "\n", ""), ".qyrgdj", notOurs},
-      {"a journal deleting an item beyond the count", changed(del, "delete 2 of 7", "delete 9 of 7"), ".qyrgdj",
+      {"a journal deleting an item beyond the count", changed(del, "delete 0000000002", "delete 0000000009"), ".qyrgdj",
        notOurs},
       {"a journal of another summary", changed(del, othersField, std::string(16, '0')), ".qyrgds",
        "It is not the summary"},
@@ -628,7 +628,7 @@ TEST_F(GeoDBCrash, AFileAtTheJournalsNameThatIsNoJournalIsKept) {
       {"empty", "", nullptr, nullptr},
       {"a deletion's journal cut after one byte", del.substr(0, 1), nullptr, nullptr},
       {"a deletion's journal cut after its first line", del.substr(0, 34), nullptr, nullptr},
-      {"a deletion's journal cut in the number of items", del.substr(0, del.find(" of 7") + 5), nullptr, nullptr},
+      {"a deletion's journal cut in the number of items", del.substr(0, del.find(" of ") + 8), nullptr, nullptr},
       {"a deletion's journal cut in a record", del.substr(0, del.find("deleted ") + 100), nullptr, nullptr},
       {"a deletion's journal without its last byte", del.substr(0, del.size() - 1), nullptr, nullptr},
       {"a garbage collection's journal cut in a size", pack.substr(0, pack.find("data ") + 6), nullptr, nullptr, true},
@@ -955,7 +955,9 @@ TEST_F(GeoDBCrash, FailureAfterTheJournalClosesAndTheNextOpeningCompletes) {
 }
 
 // A deletion moves records by their place in the summary file: when another component
-// has added to the file meanwhile, it is refused and nothing changes.
+// has added to the file meanwhile, it is refused and nothing changes.  (Programs of this
+// library see it by the lock file's stamp; the count of records is checked as well, for
+// programs that do not raise it.)
 TEST_F(GeoDBCrash, DeletionRefusedWhenTheSummaryChangedBehindIt) {
   Build();
   TGeoDB db(nullptr);
@@ -967,7 +969,8 @@ TEST_F(GeoDBCrash, DeletionRefusedWhenTheSummaryChangedBehindIt) {
   }
   const std::vector<Bytes> files = Snapshot();
   const std::string m = MessageOf<EInOutError>([&] { db.DeleteData(2); });
-  EXPECT_NE(m.find("db.qyrgds\". It no longer holds the 7 records"), std::string::npos) << m;
+  EXPECT_NE(m.find("Cannot change the database \"" + Base() + "\": another program changed it"), std::string::npos)
+      << m;
   EXPECT_EQ(Snapshot(), files);
   EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
   EXPECT_EQ(db.NumEntries(), 7);
