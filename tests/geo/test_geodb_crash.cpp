@@ -960,21 +960,87 @@ TEST_F(GeoDBCrash, FailureAfterTheJournalClosesAndTheNextOpeningCompletes) {
 // programs that do not raise it.)
 TEST_F(GeoDBCrash, DeletionRefusedWhenTheSummaryChangedBehindIt) {
   Build();
-  TGeoDB db(nullptr);
-  db.SetDBName(Base());
-  {
-    TGeoDB other(nullptr);
-    other.SetDBName(Base());
-    other.AddTown("other", 0, 0, {1, 1}, 0, 0, 0);
+  const std::vector<Bytes> start = Snapshot();
+  struct TCase {
+    const char* What;
+    std::function<void()> Change;
+    std::string Message;
+  } cases[] = {
+      {"another component added a town",
+       [&] {
+         TGeoDB other(nullptr);
+         other.SetDBName(Base());
+         other.AddTown("other", 0, 0, {1, 1}, 0, 0, 0);
+       },
+       "Cannot change the database \"" + Base() + "\": another program changed it"},
+      {"a record was appended without the lock",
+       [&] {
+         Bytes sum = ReadFile(File(".qyrgds"));
+         sum.insert(sum.end(), sum.end() - 120, sum.end());
+         WriteFile(File(".qyrgds"), sum);
+       },
+       "db.qyrgds\". It no longer holds the 7 records"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Restore(start);
+    TGeoDB db(nullptr);
+    db.SetDBName(Base());
+    c.Change();
+    const std::vector<Bytes> files = Snapshot();
+    const std::string m = MessageOf<EInOutError>([&] { db.DeleteData(2); });
+    EXPECT_NE(m.find(c.Message), std::string::npos) << m;
+    EXPECT_EQ(Snapshot(), files);
+    EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+    EXPECT_EQ(db.NumEntries(), 7);
+    EXPECT_EQ(db.SearchData("town 1"), 2);
   }
-  const std::vector<Bytes> files = Snapshot();
-  const std::string m = MessageOf<EInOutError>([&] { db.DeleteData(2); });
-  EXPECT_NE(m.find("Cannot change the database \"" + Base() + "\": another program changed it"), std::string::npos)
-      << m;
-  EXPECT_EQ(Snapshot(), files);
-  EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
-  EXPECT_EQ(db.NumEntries(), 7);
-  EXPECT_EQ(db.SearchData("town 1"), 2);
+}
+
+// A deletion's journal beside a summary file that is not there, or cannot be read: opening
+// refuses, naming the summary file and the journal, and changes nothing.
+TEST_F(GeoDBCrash, DeletionJournalBesideAMissingSummaryNamesBoth) {
+  const NoDiskWaits fast;
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const TDiskState begun = CrashStateAfter(
+      Base(), [](TGeoDB& db) { db.DeleteData(2); }, "delete: journal written");
+  const std::string earlier = CrashEarlierDeleteJournal(2, 7, SummaryRecord(start[0], 7));
+  struct TCase {
+    const char* What;
+    std::string Journal;
+    bool Folder;  // a folder at the summary's name
+    const char* Why;
+  } cases[] = {
+      {"a deletion's journal, no summary", CrashJournalText(begun), false, "It is not there"},
+      {"a journal of the earlier version, no summary", earlier, false, "It is not there"},
+      {"a deletion's journal, a folder at the summary's name", CrashJournalText(begun), true, ""},
+      {"a journal of the earlier version, a folder at the summary's name", earlier, true, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Restore(start);
+    std::filesystem::remove(File(".qyrgds"));
+    if (c.Folder) std::filesystem::create_directory(File(".qyrgds"));
+    CrashPutFile(File(".qyrgdj"), Bytes(c.Journal.begin(), c.Journal.end()));
+    // The files as they are (a folder read as nothing).
+    const auto files = [&] {
+      std::vector<std::optional<Bytes>> r;
+      for (const char* e : kCrashFiles)
+        r.push_back(std::filesystem::is_regular_file(File(e)) ? std::optional<Bytes>(ReadFile(File(e))) : std::nullopt);
+      return r;
+    };
+    const auto was = files();
+    TGeoDB db(nullptr);
+    const std::string m = MessageOf<EInOutError>([&] { db.SetDBName(Base()); });
+    EXPECT_NE(m.find("file \"" + File(".qyrgds") + "\". " + c.Why), std::string::npos) << m;
+    EXPECT_NE(m.find("the database cannot be opened while \"" + File(".qyrgdj") + "\" is there"), std::string::npos)
+        << m;
+    EXPECT_EQ(db.DBName(), "");
+    EXPECT_TRUE(files() == was);
+    EXPECT_EQ(std::filesystem::is_directory(File(".qyrgds")), c.Folder);
+    std::filesystem::remove(File(".qyrgds"));
+  }
 }
 
 // A file that came to the journal's name while the database was open is none of the
