@@ -280,6 +280,69 @@ TEST_F(GeoDBCrash, ChangesStoppedAtEveryStepOpenAsBeforeOrAfter) {
   }
 }
 
+// A span of deletions under LazyWrite, with changes of other kinds among them, keeps one
+// journal file: the disk after every step of the span (as a killed program leaves it) opens
+// as the database after some of the span's changes, in their order, with no journal left.
+TEST_F(GeoDBCrash, SpansOfDeletionsUnderLazyWriteOpenAfterEachStepAsAfterSomeChanges) {
+  const NoDiskWaits fast;
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const std::vector<std::function<void(TGeoDB&)>> changes = {
+      [](TGeoDB& db) { db.DeleteData(2); },
+      [](TGeoDB& db) { db.DeleteData(db.NumEntries()); },
+      [](TGeoDB& db) { db.DeleteData(1); },
+      [](TGeoDB& db) { db.AddTown("between", 45060, 0, {4, 4}, 0, 1, 0); },
+      [](TGeoDB& db) { db.DeleteData(3); },
+      [](TGeoDB& db) { db.ReplaceTown(2, "replaced", 45061, 0, {5, 5}, 0, 1, 0); },
+      [](TGeoDB& db) { db.DeleteData(1); },
+      [](TGeoDB& db) { db.SetDescription("described"); },
+      [](TGeoDB& db) { db.DeleteData(db.NumEntries()); },
+  };
+  for (const bool packFirst : {false, true}) {
+    SCOPED_TRACE(packFirst ? "after a garbage collection in the span" : "");
+    Restore(start);
+    gCrashBase = Base();
+    gCrashStates.clear();
+    std::vector<std::vector<std::string>> contents;
+    {
+      TGeoDB db(nullptr);
+      db.SetDBName(Base());
+      db.SetLazyWrite(true);
+      gdbimpl::SetStepHook(&CrashRecordState);
+      contents.push_back(CrashContent(db));
+      if (packFirst) {
+        db.DeleteData(1);
+        db.GarbageCollection();
+        contents.push_back(CrashContent(db));
+      }
+      for (const auto& change : changes) {
+        change(db);
+        contents.push_back(CrashContent(db));
+      }
+      EXPECT_TRUE(std::filesystem::exists(File(".qyrgdj")));
+    }
+    gdbimpl::SetStepHook(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+    const std::vector<TDiskState> states = std::move(gCrashStates);
+    ASSERT_GT(states.size(), 15u);
+    std::size_t reached = 0;
+    for (const TDiskState& state : states) {
+      SCOPED_TRACE("stopped after \"" + state.Step + "\"");
+      CrashPutState(state);
+      TGeoDB db(nullptr);
+      ASSERT_NO_THROW(db.SetDBName(Base()));
+      const std::vector<std::string> now = CrashContent(db);
+      // The changes are made in their order: a later state never shows fewer of them.
+      const auto at = std::find(contents.begin() + static_cast<std::ptrdiff_t>(reached), contents.end(), now);
+      ASSERT_NE(at, contents.end());
+      reached = static_cast<std::size_t>(at - contents.begin());
+      CrashExpectSoundIndexes(db);
+      EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+    }
+    EXPECT_EQ(reached, contents.size() - 1);
+  }
+}
+
 // A program killed for real: a child process dies between the two renames of a garbage
 // collection, and between the two writes of a deletion (also one that waits for the disk
 // at no step, under LazyWrite).
