@@ -358,8 +358,8 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
   } else {
     TgdbData& item = FSumData[static_cast<std::size_t>(DBEntry - 1)];
     FNameIndex->Remove(item.Name, DBEntry);
-    item = std::move(d);
     RemoveIndexEntries(DBEntry);
+    item = std::move(d);
     InsertIntoIndex(DBEntry, item);
   }
   SaveIndexesUnlessLazy();
@@ -626,8 +626,7 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
     hold.Writing(TWriteKind::Deletion);
     const std::string journal = DeleteJournal(DbEntry, n, others, deleted, last);
     if (lazy) {
-      // One that another program took over is made anew.
-      if (FKeptJournal && !FKeptJournal->StillThere()) FKeptJournal.reset();
+      // (No other program took it away: that would have been a change, which the hold saw.)
       if (!FKeptJournal) {
         FKeptJournal = std::make_unique<TKeptJournal>(GetGDBName());
         if (FLock && FLock->Writable() && !FKeptFlag) FLock->SetKeptJournal(true);
@@ -654,20 +653,19 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
   FSumPrint = others + (DbEntry != n ? RecordPrint(DbEntry, last) : 0);
   FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
   if (DbEntry != n) FNameIndex->Remove(lastName, n);
-  FSumData[static_cast<std::size_t>(DbEntry - 1)] = std::move(FSumData[static_cast<std::size_t>(n - 1)]);
-  FSumData.pop_back();
+  // The indexes first, found through the keys of the deleted and the last item.
   RemoveIndexEntries(DbEntry);
   if (DbEntry != n) {
-    auto repoint = [&](auto& a) {
-      for (std::size_t p = 0; p + 1 < static_cast<std::size_t>(n); ++p)
-        if (a[p].index == n - 1) {
-          a[p].index = DbEntry - 1;
-          return;
-        }
+    const std::size_t lim = static_cast<std::size_t>(n - 1);
+    auto repoint = [&](auto& a, int32_t i) {
+      const std::size_t p = IndexRecordOf(i, lim, n - 1);
+      if (p < lim) a[p].index = DbEntry - 1;
     };
-    repoint(FIx0ItemId);
-    for (int32_t i = 1; i <= 4; ++i) repoint(IxLL(i));
+    repoint(FIx0ItemId, 0);
+    for (int32_t i = 1; i <= 4; ++i) repoint(IxLL(i), i);
   }
+  FSumData[static_cast<std::size_t>(DbEntry - 1)] = std::move(FSumData[static_cast<std::size_t>(n - 1)]);
+  FSumData.pop_back();
   FNumSumItems = n - 1;
   FIx0ItemId.resize(static_cast<std::size_t>(n - 1));
   for (int32_t i = 1; i <= 4; ++i) IxLL(i).resize(static_cast<std::size_t>(n - 1));
@@ -710,8 +708,8 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
   FSumPrint += RecordPrint(DbEntry, rec) - RecordPrint(DbEntry, old);
   TgdbData& item = FSumData[static_cast<std::size_t>(DbEntry - 1)];
   FNameIndex->Remove(item.Name, DbEntry);
-  item = std::move(d);
   RemoveIndexEntries(DbEntry);
+  item = std::move(d);
   InsertIntoIndex(DbEntry, item);
   SaveIndexesUnlessLazy();
 }

@@ -156,14 +156,18 @@ class TGeoDB : public TComponent {
   // Assigning a name opens the database (creating missing files); an empty name closes
   // it.  The name read back is the base name with its path.  Opening first completes a
   // deletion or garbage collection that a crash stopped, and refuses damaged files with
-  // EInOutError naming the file.
+  // EInOutError naming the file.  It waits a while for another program's change that is
+  // running (then refuses), and never takes that change's journal for a crashed one.
+  // Every change is refused with EInOutError, changing nothing, when another program
+  // changed the database since this component read it (docs/geodb.md, Two programs).
   std::string DBName() const { return GetGDBName(); }
   void SetDBName(const std::string& Value) { SetGDBName(Value); }
   std::string GetGDBName() const;
   void SetGDBName(const std::string& Value);
   // While set, the index files are written only when it is switched off, the database
-  // is closed or the component is destroyed, and deletions do not wait for the disk:
-  // switching it off, closing and destroying bring the files to the disk once.
+  // is closed or the component is destroyed, and deletions do not wait for the disk (they
+  // keep one journal file through the span): switching it off, closing and destroying
+  // bring the files to the disk once and remove that journal.
   bool LazyWrite() const { return FLazyWrite; }
   void SetLazyWrite(bool Value);
   int32_t NumEntries() const { return FNumSumItems; }
@@ -315,7 +319,8 @@ class TGeoDB : public TComponent {
   static void SortIxItemIDInto(TIxItemIDRecArray& Index, TIxItemIDRec IxRec);
   // Adds item k (1-based) to all five indexes, each of which has a free last slot.
   void InsertIntoIndex(int32_t k, const TgdbData& D);
-  // Removes item k from all five indexes; their last slots become free.
+  // Removes item k from all five indexes; their last slots become free.  The summary
+  // record of item k must still hold the keys it was filed under.
   void RemoveIndexEntries(int32_t k);
   // The 1-based position at which the key would be inserted.
   int32_t GetClosestItemIDIx(int32_t ItemID);
@@ -402,6 +407,9 @@ class TGeoDB : public TComponent {
   // The in-memory coordinate index n (1..4).
   TIxLLRecArray& IxLL(int32_t n);
   float KeyOf(const TgdbData& D, int32_t n) const;
+  // The position of item Ix's (0-based) record among the first Lim records of index n,
+  // found through the key its summary record holds; Lim (or less) when it is not there.
+  std::size_t IndexRecordOf(int32_t n, std::size_t Lim, int32_t Ix);
   // Brings the records taken unsorted while LazyWrite was set into order.
   void EnsureSorted(int32_t n);
   void EnsureAllSorted();

@@ -1652,20 +1652,49 @@ void TGeoDB::InsertIntoIndex(int32_t k, const TgdbData& D) {
     place(IxLL(i), i, TIxLLRec{KeyOf(D, i), ix}, LLKey, [](auto& a, auto r) { SortIxInto(a, r); });
 }
 
+namespace {
+// The position of the record of item Ix among the first Lim records of index A, whose first
+// Sorted records are in order; Lim when there is none.  The item's key (Key) leads a binary
+// search to the records of that key in the ordered part, the rest is looked through; a record
+// filed under another key (which no change leaves) is still found, by looking at every one.
+template <class Rec, class KeyOfRec>
+std::size_t FindRecordOf(const std::vector<Rec>& A, std::size_t Lim, std::size_t Sorted, int32_t Ix, double Key,
+                         KeyOfRec KeyOf) {
+  Sorted = std::min(Sorted, Lim);
+  const auto first = A.begin(), ordered = A.begin() + static_cast<std::ptrdiff_t>(Sorted);
+  for (auto p = std::lower_bound(first, ordered, Key, [&](const Rec& r, double k) { return KeyLess(KeyOf(r), k); });
+       p != ordered && !KeyLess(Key, KeyOf(*p)); ++p)
+    if (p->index == Ix) return static_cast<std::size_t>(p - first);
+  for (std::size_t p = Sorted; p < Lim; ++p)
+    if (A[p].index == Ix) return p;
+  for (std::size_t p = 0; p < Sorted; ++p)
+    if (A[p].index == Ix) return p;
+  return Lim;
+}
+}  // namespace
+
+std::size_t TGeoDB::IndexRecordOf(int32_t n, std::size_t Lim, int32_t Ix) {
+  const std::size_t sorted = static_cast<std::size_t>(FIxSorted[static_cast<std::size_t>(n)]);
+  const TgdbData& d = FSumData[static_cast<std::size_t>(Ix)];
+  if (n == 0) return FindRecordOf(FIx0ItemId, std::min(Lim, FIx0ItemId.size()), sorted, Ix, d.ItemId, IdKey);
+  const TIxLLRecArray& a = IxLL(n);
+  return FindRecordOf(a, std::min(Lim, a.size()), sorted, Ix, static_cast<double>(KeyOf(d, n)), LLKey);
+}
+
+// Item k's record is found through its key (the summary record still holds the item), the
+// records behind it move down by one.
 void TGeoDB::RemoveIndexEntries(int32_t k) {
   const int32_t ix = k - 1;
   const std::size_t cnt = static_cast<std::size_t>(FNumSumItems);
   auto remove = [&](auto& a, int32_t n) {
     const std::size_t lim = std::min(cnt, a.size());
-    for (std::size_t p = 0; p < lim; ++p)
-      if (a[p].index == ix) {
-        std::move(a.begin() + static_cast<std::ptrdiff_t>(p) + 1, a.begin() + static_cast<std::ptrdiff_t>(lim),
-                  a.begin() + static_cast<std::ptrdiff_t>(p));
-        int32_t& sorted = FIxSorted[static_cast<std::size_t>(n)];
-        if (p < static_cast<std::size_t>(sorted)) --sorted;
-        sorted = std::min<int32_t>(sorted, static_cast<int32_t>(lim) - 1);
-        return;
-      }
+    const std::size_t p = IndexRecordOf(n, lim, ix);
+    if (p >= lim) return;
+    std::move(a.begin() + static_cast<std::ptrdiff_t>(p) + 1, a.begin() + static_cast<std::ptrdiff_t>(lim),
+              a.begin() + static_cast<std::ptrdiff_t>(p));
+    int32_t& sorted = FIxSorted[static_cast<std::size_t>(n)];
+    if (p < static_cast<std::size_t>(sorted)) --sorted;
+    sorted = std::min<int32_t>(sorted, static_cast<int32_t>(lim) - 1);
   };
   remove(FIx0ItemId, 0);
   for (int32_t i = 1; i <= 4; ++i) remove(IxLL(i), i);
