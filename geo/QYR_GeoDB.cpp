@@ -586,7 +586,9 @@ void TGeoDB::ReplaceBLOB(int32_t DBEntry, const std::string& FileName, TDateTime
 // the two writes (which would leave one item twice and another one gone), and only on
 // that summary.  The order of the writes keeps a killed program's files sound without a
 // wait for the disk; while LazyWrite is set none is made, and switching it off makes one
-// for all the deletions.
+// for all the deletions.  While it is set the journal is not created and removed each time:
+// one file (TKeptJournal) holds the journal of the last deletion, which is complete
+// whenever this component does not hold the database's lock.
 void TGeoDB::DeleteData(int32_t DbEntry) {
   if (FNameGDS.empty() || DbEntry < 1 || DbEntry > FNumSumItems) return;
   TChangeHold hold(*this);
