@@ -3,6 +3,7 @@
 // and the diagnostic listing.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -603,8 +604,13 @@ TLockFile::TLockFile(const std::string& Base, const std::string& LikeFile, bool 
   if (MustWrite && !FWritable) FileError(FHandle >= 0 ? "Cannot write file" : "Cannot create file", FName, FError);
 }
 
-TLockFile::~TLockFile() {
+TLockFile::~TLockFile() { Close(); }
+
+void TLockFile::Close() noexcept {
+  if (FMap) ::munmap(FMap, StateBytes);
+  FMap = nullptr;
   if (FHandle >= 0) ::close(FHandle);  // which also lets the lock go
+  FHandle = -1;
 }
 
 void TLockFile::Open(bool Create) {
@@ -625,24 +631,19 @@ void TLockFile::Open(bool Create) {
 }
 
 bool TLockFile::Lock(bool Exclusive) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWait);
+  std::chrono::steady_clock::time_point deadline;
   bool told = false;
   while (FHandle >= 0) {
     if (::flock(FHandle, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
-      // A lock file that lost its name meanwhile locks nobody out: the one now at the name
-      // is taken.
-      struct stat st {};
-      if (fstat(FHandle, &st) == 0 && st.st_nlink == 0) {
-        ::close(FHandle);
-        Open(true);
-        continue;
-      }
       FLocked = true;
       return true;
     }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;  // a file system without locks
-    if (!told) StepDone("waiting for another program's change");
+    if (!told) {
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWait);
+      StepDone("waiting for another program's change");
+    }
     told = true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -655,49 +656,70 @@ void TLockFile::Unlock() noexcept {
   FLocked = false;
 }
 
+// The state: the stamp (8 bytes, little-endian), the kept journal's mark (1 byte) and 7
+// bytes of nothing.  Once the file holds it, it is mapped into memory, so that a change
+// reads and raises the stamp without a call to the system.
 TLockFile::TState TLockFile::State() {
   TState r;
   if (FHandle < 0) return r;
-  uint8_t b[9];
-  ssize_t n;
-  do n = ::pread(FHandle, b, 9, 0);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) FileError("Cannot read file", FName, errno);
-  if (n < 8) {
-    if (!FWritable) return r;
-    // A new lock file starts from a stamp that no earlier one of that name is likely to
-    // have reached, so that a program that read the files before it was made sees the
-    // change.
-    const auto now = std::chrono::system_clock::now().time_since_epoch().count();
-    const uint64_t v = static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(::getpid()) << 40);
-    r.Stamp = RecordPrint(static_cast<int64_t>(v >> 32), reinterpret_cast<const uint8_t*>(&v)) ^ v;
-    SetStamp(r.Stamp);
-    return r;
+  uint8_t b[StateBytes] = {};
+  if (FMap) {
+    std::memcpy(b, FMap, StateBytes);
+  } else {
+    ssize_t n;
+    do n = ::pread(FHandle, b, StateBytes, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) FileError("Cannot read file", FName, errno);
+    if (n < 8 && FWritable) {
+      // A new lock file starts from a stamp that no earlier one of that name is likely to
+      // have reached, so that a program that read the files before it was made sees the
+      // change.
+      const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+      const uint64_t v = static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(::getpid()) << 40);
+      const uint64_t stamp = RecordPrint(static_cast<int64_t>(v >> 32), reinterpret_cast<const uint8_t*>(&v)) ^ v;
+      std::memset(b, 0, StateBytes);
+      for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(stamp >> (8 * i));
+      do n = ::pwrite(FHandle, b, StateBytes, 0);
+      while (n < 0 && errno == EINTR);
+      if (n != StateBytes) FileError("Cannot write file", FName, n < 0 ? errno : EIO);
+    } else if (n < StateBytes && FWritable) {
+      // The whole state, so that it can be mapped.
+      do n = ::pwrite(FHandle, b + n, static_cast<std::size_t>(StateBytes - n), n);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) FileError("Cannot write file", FName, errno);
+    }
+    struct stat st {};
+    if (fstat(FHandle, &st) == 0 && st.st_size >= StateBytes) {
+      void* m = ::mmap(nullptr, StateBytes, FWritable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, FHandle, 0);
+      if (m != MAP_FAILED) FMap = static_cast<uint8_t*>(m);
+    }
   }
   for (int i = 0; i < 8; ++i) r.Stamp |= uint64_t(b[i]) << (8 * i);
-  r.KeptJournal = n > 8 && b[8] != 0;
+  r.KeptJournal = b[8] != 0;
   return r;
 }
 
-namespace {
-void WriteLockBytes(int Handle, const std::string& Name, const uint8_t* Bytes, int Count, off_t At) {
-  if (Handle < 0) return;
+void TLockFile::Put(const uint8_t* Bytes, int Count, int At) {
+  if (FHandle < 0) return;
+  if (FMap && FWritable) {
+    std::memcpy(FMap + At, Bytes, static_cast<std::size_t>(Count));
+    return;
+  }
   ssize_t n;
-  do n = ::pwrite(Handle, Bytes, static_cast<std::size_t>(Count), At);
+  do n = ::pwrite(FHandle, Bytes, static_cast<std::size_t>(Count), At);
   while (n < 0 && errno == EINTR);
-  if (n != Count) FileError("Cannot write file", Name, n < 0 ? errno : EIO);
+  if (n != Count) FileError("Cannot write file", FName, n < 0 ? errno : EIO);
 }
-}  // namespace
 
 void TLockFile::SetStamp(uint64_t Value) {
   uint8_t b[8];
   for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(Value >> (8 * i));
-  WriteLockBytes(FHandle, FName, b, 8, 0);
+  Put(b, 8, 0);
 }
 
 void TLockFile::SetKeptJournal(bool Value) {
   const uint8_t b = Value ? 1 : 0;
-  WriteLockBytes(FHandle, FName, &b, 1, 8);
+  Put(&b, 1, 8);
 }
 
 bool JournalHeldByRunningProgram(const std::string& Base) {
@@ -1197,14 +1219,13 @@ TGeoDB::TChangeHold::TChangeHold(TGeoDB& DB, bool Strict) : FDB(DB) {
     FCurrent = DB.FHoldCurrent;
     return;
   }
-  const std::string base = DB.GetGDBName();
   if (!DB.FLock || !DB.FLock->Writable()) {
     // Opened where no lock file could be made: a change needs one.
     if (Strict) {
-      DB.FLock = std::make_unique<TLockFile>(base, DB.FNameGDS, true);
+      DB.FLock = std::make_unique<TLockFile>(DB.GetGDBName(), DB.FNameGDS, true);
     } else {
       try {
-        auto l = std::make_unique<TLockFile>(base, DB.FNameGDS, false);
+        auto l = std::make_unique<TLockFile>(DB.GetGDBName(), DB.FNameGDS, false);
         if (l->Usable()) DB.FLock = std::move(l);
       } catch (const EInOutError&) {  // nothing to lock: nothing is checked either
       }
@@ -1212,7 +1233,7 @@ TGeoDB::TChangeHold::TChangeHold(TGeoDB& DB, bool Strict) : FDB(DB) {
   }
   TLockFile* lock = DB.FLock.get();
   if (!lock || !lock->Usable()) return;
-  if (!lock->Lock(true)) AnotherProgramIsChanging("change", base, *lock);
+  if (!lock->Lock(true)) AnotherProgramIsChanging("change", DB.GetGDBName(), *lock);
   ++DB.FChangeDepth;
   FHeld = true;
   DB.FStampRaised = false;
@@ -1227,7 +1248,7 @@ TGeoDB::TChangeHold::TChangeHold(TGeoDB& DB, bool Strict) : FDB(DB) {
   DB.FHoldCurrent = FCurrent;
   if (Strict && !FCurrent) {
     Release();
-    throw EInOutError("Cannot change the database \"" + base +
+    throw EInOutError("Cannot change the database \"" + DB.GetGDBName() +
                       "\": another program changed it since it was read here. Nothing was changed; open the "
                       "database again to see that program's changes");
   }

@@ -210,7 +210,9 @@ bool FinishInterruptedChange(const std::string& Base);
 // bits) that every change raises while it holds the lock: a component that finds another
 // stamp than the one it read or wrote last knows that another program changed the files.
 // A lock file that cannot be made (a folder without write access) leaves the database to be
-// read without a lock; a change then needs the lock file and is refused.
+// read without a lock; a change then needs the lock file and is refused.  The lock file
+// must stay while programs have the database open: one that is removed (or cut) then
+// keeps no program out of another's changes.
 class TLockFile {
  public:
   // Opens the lock file of the database Base, creating it (with the permission bits of
@@ -242,8 +244,12 @@ class TLockFile {
   void SetKeptJournal(bool Value);
 
  private:
+  static constexpr int StateBytes = 16;
   void Open(bool Create);
+  void Close() noexcept;
+  void Put(const uint8_t* Bytes, int Count, int At);
   std::string FName, FLike;
+  uint8_t* FMap = nullptr;
   int FHandle = -1;
   int FError = 0;  // why it could not be opened for writing
   bool FWritable = false;
