@@ -675,8 +675,10 @@ TLockFile::TState TLockFile::State() {
       // have reached, so that a program that read the files before it was made sees the
       // change.
       const auto now = std::chrono::system_clock::now().time_since_epoch().count();
-      const uint64_t v = static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(::getpid()) << 40);
-      const uint64_t stamp = RecordPrint(static_cast<int64_t>(v >> 32), reinterpret_cast<const uint8_t*>(&v)) ^ v;
+      uint64_t stamp = static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(::getpid()) << 40);
+      stamp = (stamp ^ (stamp >> 30)) * 0xbf58476d1ce4e5b9ull;
+      stamp = (stamp ^ (stamp >> 27)) * 0x94d049bb133111ebull;
+      stamp ^= stamp >> 31;
       std::memset(b, 0, StateBytes);
       for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(stamp >> (8 * i));
       do n = ::pwrite(FHandle, b, StateBytes, 0);
