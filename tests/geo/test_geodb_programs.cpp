@@ -60,7 +60,7 @@ void TwoStopHere(const char* Step) {
 // A second program: a child process that runs Work and answers what it returns, or
 // "refused: " and the message of the library's exception that stopped it.  With StopAt it
 // stops right after that step of its work (a step the database's writers report, or one the
-// work reports itself with gdbimpl::StepDone) until the parent lets it go on.
+// work reports itself by calling TwoStopHere) until the parent lets it go on.
 class TwoChild {
  public:
   explicit TwoChild(const std::function<std::string()>& Work, const char* StopAt = nullptr) {
