@@ -10,11 +10,12 @@
 //     index of the name with NOCASE collation, the first item by number;
 //   - 10^4 area look-ups (2 x 2 degree boxes) through the southern-edge index, testing
 //     each candidate's western edge, against a range query on the same kind of index;
-//   - bulk deletions from 10^5 and 10^6 towns (LazyWrite set, 1000 and 100 items deleted,
-//     then LazyWrite off, timed apart), and 20 deletions from 10^5 towns with LazyWrite
-//     off, against the component as it was at 18b73b9, before deletions wrote a journal
-//     (bench/peers/former_geodb.h): both on copies of the same files, brought to the disk
-//     before the clock runs.
+//   - bulk deletions under LazyWrite: 1000 items from 10^4 and from 10^5 towns, taken from
+//     the front (item 1 each time), the back (the last item) and at random, 100 at random
+//     from 10^6 towns, and switching LazyWrite off afterwards (timed apart); and 20
+//     deletions from 10^5 towns with LazyWrite off; against the component as it was at
+//     18b73b9, before deletions wrote a journal (bench/peers/former_geodb.h): both on copies
+//     of the same files, brought to the disk before the clock runs.
 // SQLite runs with synchronous=OFF, as the database component does not flush to the disk
 // either, with a page cache and memory map large enough for the whole file, as the
 // component holds its summary and indexes in memory, and in exclusive locking mode, as
@@ -295,11 +296,13 @@ std::string DeletionCopy(int Towns) {
   return base;
 }
 
-// The item numbers deleted, the same for both sides: D of them from Towns items.
-std::vector<int32_t> DeletedItems(int Towns, int D) {
+// The item numbers deleted, the same for both sides: D of them from Towns items, in the
+// order Order: 0 at random, 1 from the front (item 1 each time), 2 from the back.
+std::vector<int32_t> DeletedItems(int Towns, int D, int Order) {
   std::mt19937 rng(8);
   std::vector<int32_t> r;
-  for (int i = 0; i < D; ++i) r.push_back(std::uniform_int_distribution<int32_t>(1, Towns - i)(rng));
+  for (int i = 0; i < D; ++i)
+    r.push_back(Order == 1 ? 1 : Order == 2 ? Towns - i : std::uniform_int_distribution<int32_t>(1, Towns - i)(rng));
   return r;
 }
 
@@ -308,16 +311,20 @@ std::map<std::string, std::pair<int32_t, int32_t>> DeletionResults[2];
 
 void RememberDeletionResult(int Side, const benchmark::State& St, const std::string& Base, int32_t Count) {
   const std::string args = std::to_string(St.range(0)) + "/" + std::to_string(St.range(1)) + "/" +
-                           std::to_string(St.range(2)) + "/" + std::to_string(St.range(3));
+                           std::to_string(St.range(2)) + "/" + std::to_string(St.range(3)) + "/" +
+                           std::to_string(St.range(4));
   DeletionResults[Side][args] = {Count, CalcCRC32ofFile(Base + ".qyrgds")};
 }
 
-// Args: towns, deletions, LazyWrite set around them, and what the clock times: 0 the
-// deletions (with setting LazyWrite), 1 switching LazyWrite off after them (the indexes
-// saved; the present component also brings the files to the disk there, once).
+// Args: towns, deletions, LazyWrite set around them, what the clock times (0 the
+// deletions, with setting LazyWrite; 1 switching LazyWrite off after them: the indexes
+// saved, and the present component also brings the files to the disk there, once), and
+// the order (DeletedItems).
 void DeletionArgs(benchmark::internal::Benchmark* B) {
-  B->Args({100000, 1000, 1, 0})->Args({100000, 1000, 1, 1})->Args({1000000, 100, 1, 0})->Args({1000000, 100, 1, 1});
-  B->Args({100000, 20, 0, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+  for (int64_t towns : {10000, 100000})
+    for (int64_t order : {0, 1, 2}) B->Args({towns, 1000, 1, 0, order});
+  B->Args({100000, 1000, 1, 1, 0})->Args({1000000, 100, 1, 0, 0})->Args({1000000, 100, 1, 1, 0});
+  B->Args({100000, 20, 0, 0, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }
 
 // The present and the former component behind the calls the deletion runs make.
@@ -346,7 +353,7 @@ template <class TSide>
 void RunDeletions(benchmark::State& st, int Side) {
   const int towns = static_cast<int>(st.range(0)), d = static_cast<int>(st.range(1));
   const bool lazy = st.range(2) != 0, timeSwitchingOff = st.range(3) != 0;
-  const std::vector<int32_t> items = DeletedItems(towns, d);
+  const std::vector<int32_t> items = DeletedItems(towns, d, static_cast<int>(st.range(4)));
   for (auto _ : st) {
     st.PauseTiming();
     const std::string base = DeletionCopy(towns);
@@ -594,20 +601,31 @@ int main(int argc, char** argv) {
                            {"10^4 area look-ups, southern-edge index", "BM_AreaLookups_Qyr", "BM_AreaLookups_SQLite"}});
   qyr::bench::PrintRatios(
       rep, "Library / the component at 18b73b9, before deletions wrote a journal (medians; target in brackets):",
-      {{"10^5 towns: 1000 deletions, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/100000/1000/1/0",
-        "BM_Delete_Former/100000/1000/1/0"},
-       {"  then LazyWrite off (indexes saved, files to the disk)", "BM_Delete_Qyr/100000/1000/1/1",
-        "BM_Delete_Former/100000/1000/1/1"},
-       {"10^6 towns: 100 deletions, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/1000000/100/1/0",
-        "BM_Delete_Former/1000000/100/1/0"},
-       {"  then LazyWrite off (indexes saved, files to the disk)", "BM_Delete_Qyr/1000000/100/1/1",
-        "BM_Delete_Former/1000000/100/1/1"},
-       {"10^5 towns: 20 deletions, LazyWrite off", "BM_Delete_Qyr/100000/20/0/0", "BM_Delete_Former/100000/20/0/0"}});
+      {{"10^4 towns: 1000 deletions at random, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/10000/1000/1/0/0",
+        "BM_Delete_Former/10000/1000/1/0/0"},
+       {"10^4 towns: 1000 deletions from the front (<= 1.5)", "BM_Delete_Qyr/10000/1000/1/0/1",
+        "BM_Delete_Former/10000/1000/1/0/1"},
+       {"10^4 towns: 1000 deletions from the back (<= 1.5)", "BM_Delete_Qyr/10000/1000/1/0/2",
+        "BM_Delete_Former/10000/1000/1/0/2"},
+       {"10^5 towns: 1000 deletions at random, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/100000/1000/1/0/0",
+        "BM_Delete_Former/100000/1000/1/0/0"},
+       {"10^5 towns: 1000 deletions from the front (<= 1.5)", "BM_Delete_Qyr/100000/1000/1/0/1",
+        "BM_Delete_Former/100000/1000/1/0/1"},
+       {"10^5 towns: 1000 deletions from the back (<= 1.5)", "BM_Delete_Qyr/100000/1000/1/0/2",
+        "BM_Delete_Former/100000/1000/1/0/2"},
+       {"  then LazyWrite off (indexes saved, files to the disk)", "BM_Delete_Qyr/100000/1000/1/1/0",
+        "BM_Delete_Former/100000/1000/1/1/0"},
+       {"10^6 towns: 100 deletions at random, LazyWrite set (<= 1.5)", "BM_Delete_Qyr/1000000/100/1/0/0",
+        "BM_Delete_Former/1000000/100/1/0/0"},
+       {"  then LazyWrite off (indexes saved, files to the disk)", "BM_Delete_Qyr/1000000/100/1/1/0",
+        "BM_Delete_Former/1000000/100/1/1/0"},
+       {"10^5 towns: 20 deletions, LazyWrite off", "BM_Delete_Qyr/100000/20/0/0/0",
+        "BM_Delete_Former/100000/20/0/0/0"}});
   // The whole of each bulk deletion: the deletions and switching LazyWrite off.
   for (const char* args : {"100000/1000/1", "1000000/100/1"}) {
     const auto whole = [&](const char* Side) {
       const std::string name = std::string("BM_Delete_") + Side + "/" + args;
-      return rep.Real(name + "/0") + rep.Real(name + "/1");
+      return rep.Real(name + "/0/0") + rep.Real(name + "/1/0");
     };
     if (whole("Qyr") > 0 && whole("Former") > 0)
       std::printf("  %-58s %12.4f %12.4f %8.2f\n", (std::string("whole bulk deletion ") + args).c_str(), whole("Qyr"),

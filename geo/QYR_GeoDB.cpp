@@ -113,6 +113,8 @@ bool EndsWithSeparator(const std::string& s) { return !s.empty() && (s.back() ==
 void TGeoDB::WriteSystemRecord(const char* Routine) {
   uint8_t rec[gdbSysRecSize];
   EncodeSysRec(FSystemData, rec);
+  TChangeHold hold(*this);
+  hold.Writing(TWriteKind::Other);
   try {
     TRawFile f(FNameGDD, TRawFile::fmReadWrite);
     DataWritten(0, gdbSysRecSize);
@@ -198,6 +200,9 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
   const bool hasPayload = HasPayloadKind(ItemKind);
   if (adding && FSystemData.HighestID == std::numeric_limits<int32_t>::max())
     Fail("AddData: no item identifier left.");
+  // From here on no other program changes the files, and none has changed them since they
+  // were read here.
+  TChangeHold hold(*this);
 
   // The data file takes the system record (adding) and the payload.  While LazyWrite is
   // set the files stay open from one change to the next.
@@ -235,6 +240,7 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     for (int32_t i = 1; i <= 4; ++i) room(IxLL(i));
   }
 
+  hold.Writing(TWriteKind::Other);
   Report(0);
   const TgdbSystemData oldSys = FSystemData;
   const int64_t sumPos = adding ? int64_t(FNumSumItems) * gdbSumRecSize : int64_t(DBEntry - 1) * gdbSumRecSize;
@@ -309,7 +315,9 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     FNameIndex->Add(d.Name, adding ? FNumSumItems + 1 : DBEntry);
   } catch (...) {  // any failure: the files and the record go back to what they were, then it goes on
     FSystemData = oldSys;
-    DropDataReader();
+    // The data file goes back to its former length: the reader keeps the file it reads.
+    FDataSize = std::min(FDataSize, oldDataSize);
+    if (FDataCache) FDataCache->Clear();
     ReleaseHeldFiles(false);
     // Each file is put back as far as it can be; the first error is the one to report.
     const auto tryUndo = [](auto&& Undo) {
@@ -350,8 +358,8 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
   } else {
     TgdbData& item = FSumData[static_cast<std::size_t>(DBEntry - 1)];
     FNameIndex->Remove(item.Name, DBEntry);
-    item = std::move(d);
     RemoveIndexEntries(DBEntry);
+    item = std::move(d);
     InsertIntoIndex(DBEntry, item);
   }
   SaveIndexesUnlessLazy();
@@ -578,21 +586,33 @@ void TGeoDB::ReplaceBLOB(int32_t DBEntry, const std::string& FileName, TDateTime
 // the two writes (which would leave one item twice and another one gone), and only on
 // that summary.  The order of the writes keeps a killed program's files sound without a
 // wait for the disk; while LazyWrite is set none is made, and switching it off makes one
-// for all the deletions.
+// for all the deletions.  While it is set the journal is not created and removed each time:
+// one file (TKeptJournal) holds the journal of the last deletion, which is complete
+// whenever this component does not hold the database's lock.
 void TGeoDB::DeleteData(int32_t DbEntry) {
   if (FNameGDS.empty() || DbEntry < 1 || DbEntry > FNumSumItems) return;
-  ReleaseHeldFiles(true);
+  TChangeHold hold(*this);
+  // While LazyWrite is set the summary stays open and one journal file serves the
+  // deletions, written over for each; neither waits for the disk.
+  const bool lazy = FLazyWrite;
+  if (!lazy) ReleaseHeldFiles(true);
   const int32_t n = FNumSumItems;
-  const bool durable = !FLazyWrite;
   // The former last item takes the number of the deleted one: filed under its new number
   // first (the one step that may fail), under the old one no longer once the file agrees.
   const std::string& lastName = FSumData[static_cast<std::size_t>(n - 1)].Name;
   if (DbEntry != n) FNameIndex->Add(lastName, DbEntry);
-  std::unique_ptr<TRawFile> f;
+  std::unique_ptr<TRawFile> own;
+  TRawFile* f = nullptr;
   uint8_t deleted[gdbSumRecSize], last[gdbSumRecSize];
   uint64_t others = 0;
   try {
-    f = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
+    if (lazy) {
+      if (!FHeldSum) FHeldSum = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
+      f = FHeldSum.get();
+    } else {
+      own = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
+      f = own.get();
+    }
     // Records are moved by their place in the file, which must still be the one read.
     if (f->Size() != int64_t(n) * gdbSumRecSize)
       throw EInOutError("Cannot write file \"" + FNameGDS + "\". It no longer holds the " + IntToStr(n) +
@@ -605,30 +625,49 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
     } else {
       std::memcpy(deleted, last, gdbSumRecSize);
     }
-    WriteJournal(GetGDBName(), DeleteJournal(DbEntry, n, others, deleted, last), durable);
+    hold.Writing(TWriteKind::Deletion);
+    const std::string journal = DeleteJournal(DbEntry, n, others, deleted, last);
+    if (lazy) {
+      // (No other program took it away: that would have been a change, which the hold saw.)
+      if (!FKeptJournal) {
+        FKeptJournal = std::make_unique<TKeptJournal>(GetGDBName());
+        if (FLock && FLock->Writable() && !FKeptFlag) FLock->SetKeptJournal(true);
+        FKeptFlag = true;
+      }
+      FKeptJournal->Write(journal);
+    } else {
+      WriteJournal(GetGDBName(), journal, true);
+    }
   } catch (...) {  // nothing is changed yet: the name index goes back to what it was, then it goes on
     if (DbEntry != n) FNameIndex->Remove(lastName, DbEntry);
+    if (FKeptJournal && !FKeptJournal->Open()) FKeptJournal.reset();
     throw;
   }
   StepDone("delete: journal written");
-  CompleteChange([&] { FinishDeletion(GetGDBName(), *f, DbEntry, n, last, durable); });
+  CompleteChange([&] {
+    if (lazy)
+      MoveLastRecord(*f, DbEntry, n, last, false);
+    else
+      FinishDeletion(GetGDBName(), *f, DbEntry, n, last, true);
+  });
+  // What follows changes memory alone: other programs need not wait for it.
+  if (lazy) hold.Release();
   FSumPrint = others + (DbEntry != n ? RecordPrint(DbEntry, last) : 0);
   FNameIndex->Remove(FSumData[static_cast<std::size_t>(DbEntry - 1)].Name, DbEntry);
   if (DbEntry != n) FNameIndex->Remove(lastName, n);
-  FSumData[static_cast<std::size_t>(DbEntry - 1)] = std::move(FSumData[static_cast<std::size_t>(n - 1)]);
-  FSumData.pop_back();
+  // The indexes first, found through the keys of the deleted and the last item.
   RemoveIndexEntries(DbEntry);
   if (DbEntry != n) {
-    auto repoint = [&](auto& a) {
-      for (std::size_t p = 0; p + 1 < static_cast<std::size_t>(n); ++p)
-        if (a[p].index == n - 1) {
-          a[p].index = DbEntry - 1;
-          return;
-        }
+    const std::size_t lim = static_cast<std::size_t>(n - 1);
+    auto repoint = [&](auto& a, int32_t i) {
+      const std::size_t p = IndexRecordOf(i, lim, n - 1);
+      if (p < lim) a[p].index = DbEntry - 1;
     };
-    repoint(FIx0ItemId);
-    for (int32_t i = 1; i <= 4; ++i) repoint(IxLL(i));
+    repoint(FIx0ItemId, 0);
+    for (int32_t i = 1; i <= 4; ++i) repoint(IxLL(i), i);
   }
+  FSumData[static_cast<std::size_t>(DbEntry - 1)] = std::move(FSumData[static_cast<std::size_t>(n - 1)]);
+  FSumData.pop_back();
   FNumSumItems = n - 1;
   FIx0ItemId.resize(static_cast<std::size_t>(n - 1));
   for (int32_t i = 1; i <= 4; ++i) IxLL(i).resize(static_cast<std::size_t>(n - 1));
@@ -638,6 +677,7 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
 
 void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
   if (!IsOpen() || DbEntry < 1 || DbEntry > FNumSumItems) return;
+  TChangeHold hold(*this);
   TgdbData d = FSumData[static_cast<std::size_t>(DbEntry - 1)];
   d.Name = Utf8Truncate(GdbData.Name, gdbNameCapacity);
   d.Altitude = GdbData.Altitude;
@@ -658,6 +698,7 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
   FNameIndex->Add(d.Name, DbEntry);
   uint8_t old[gdbSumRecSize];
   try {
+    hold.Writing(TWriteKind::Other);
     TRawFile f(FNameGDS, TRawFile::fmReadWrite);
     f.ReadAt(int64_t(DbEntry - 1) * gdbSumRecSize, old, gdbSumRecSize);
     f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
@@ -669,8 +710,8 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
   FSumPrint += RecordPrint(DbEntry, rec) - RecordPrint(DbEntry, old);
   TgdbData& item = FSumData[static_cast<std::size_t>(DbEntry - 1)];
   FNameIndex->Remove(item.Name, DbEntry);
-  item = std::move(d);
   RemoveIndexEntries(DbEntry);
+  item = std::move(d);
   InsertIntoIndex(DbEntry, item);
   SaveIndexesUnlessLazy();
 }
@@ -832,10 +873,12 @@ bool TGeoDB::UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo) {
   if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems) return false;
   const TgdbData& d = FSumData[static_cast<std::size_t>(DBEntry - 1)];
   if (d.ItemKind != TgdbItem::gitBLOB || d.BlobOffset < gdbSysRecSize) return false;
+  TChangeHold hold(*this);
   TRawFile f(FNameGDD, TRawFile::fmReadWrite);
   if (int64_t(d.BlobOffset) + gdbMetaInfoSize > f.Size()) return false;
   uint8_t meta[gdbMetaInfoSize];
   EncodeMetaInfo(MetaInfo, meta);
+  hold.Writing(TWriteKind::Other);
   DataWritten(d.BlobOffset, int64_t(d.BlobOffset) + gdbMetaInfoSize);
   f.WriteAt(d.BlobOffset, meta, gdbMetaInfoSize);
   f.Close();

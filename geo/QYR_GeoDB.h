@@ -30,6 +30,8 @@ namespace gdbimpl {
 class TRawFile;
 class TBlockCache;
 class TNameIndex;
+class TLockFile;
+class TKeptJournal;
 }
 
 // The exception class of the geographic database.
@@ -154,14 +156,18 @@ class TGeoDB : public TComponent {
   // Assigning a name opens the database (creating missing files); an empty name closes
   // it.  The name read back is the base name with its path.  Opening first completes a
   // deletion or garbage collection that a crash stopped, and refuses damaged files with
-  // EInOutError naming the file.
+  // EInOutError naming the file.  It waits a while for another program's change that is
+  // running (then refuses), and never takes that change's journal for a crashed one.
+  // Every change is refused with EInOutError, changing nothing, when another program
+  // changed the database since this component read it (docs/geodb.md, Two programs).
   std::string DBName() const { return GetGDBName(); }
   void SetDBName(const std::string& Value) { SetGDBName(Value); }
   std::string GetGDBName() const;
   void SetGDBName(const std::string& Value);
   // While set, the index files are written only when it is switched off, the database
-  // is closed or the component is destroyed, and deletions do not wait for the disk:
-  // switching it off, closing and destroying bring the files to the disk once.
+  // is closed or the component is destroyed, and deletions do not wait for the disk (they
+  // keep one journal file through the span): switching it off, closing and destroying
+  // bring the files to the disk once and remove that journal.
   bool LazyWrite() const { return FLazyWrite; }
   void SetLazyWrite(bool Value);
   int32_t NumEntries() const { return FNumSumItems; }
@@ -313,7 +319,8 @@ class TGeoDB : public TComponent {
   static void SortIxItemIDInto(TIxItemIDRecArray& Index, TIxItemIDRec IxRec);
   // Adds item k (1-based) to all five indexes, each of which has a free last slot.
   void InsertIntoIndex(int32_t k, const TgdbData& D);
-  // Removes item k from all five indexes; their last slots become free.
+  // Removes item k from all five indexes; their last slots become free.  The summary
+  // record of item k must still hold the keys it was filed under.
   void RemoveIndexEntries(int32_t k);
   // The 1-based position at which the key would be inserted.
   int32_t GetClosestItemIDIx(int32_t ItemID);
@@ -340,6 +347,33 @@ class TGeoDB : public TComponent {
   int32_t AddBLOBFile(const std::string& FileName, const std::string& NameInDB, TDateTime Date, int32_t StateFlag,
                       float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
                       uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo);
+  // What a change writes, for TChangeHold::Writing.
+  enum class TWriteKind { Deletion, Pack, Other };
+  // Held while a change of the files runs: the database's lock, taken (waiting a while for
+  // another program's change to end) when it is made.  Strict, it refuses the change with
+  // EInOutError when another program changed the files since this component read or wrote
+  // them; otherwise Current tells.  Holds nest.
+  class TChangeHold {
+   public:
+    explicit TChangeHold(TGeoDB& DB, bool Strict = true);
+    ~TChangeHold() { Release(); }
+    TChangeHold(const TChangeHold&) = delete;
+    TChangeHold& operator=(const TChangeHold&) = delete;
+    bool Current() const { return FCurrent; }
+    // Before the first write of the change: the stamp is raised, so that other programs
+    // see it, and a kept journal is made void (by a change of another kind than a
+    // deletion).
+    void Writing(TWriteKind Kind);
+    // Lets the lock go before the hold ends.
+    void Release() noexcept;
+
+   private:
+    TGeoDB& FDB;
+    bool FHeld = false;
+    bool FCurrent = true;
+  };
+  friend class TChangeHold;
+
   void Report(int32_t Percent);
   [[noreturn]] void Fail(std::string_view Text) const;
   bool IsOpen() const { return !FNameGDS.empty(); }
@@ -348,8 +382,14 @@ class TGeoDB : public TComponent {
   // Runs the part of a change that follows its journal; when it fails, the database is
   // closed (the next opening completes the change) and the error goes on.
   void CompleteChange(const std::function<void()>& Work);
+  // Rewrites index file n; the callers hold the lock (SaveIndex takes it).
+  void WriteIndex(int32_t n);
   void SaveAllIndexes();
   void SaveIndexesUnlessLazy();
+  // Switching LazyWrite off, and closing while it is set: the indexes saved (unless another
+  // program changed the files meanwhile, whose indexes they are then), the files brought to
+  // the disk and the kept journal removed.
+  void EndLazySpan();
   // Returns once the summary, the data file and the folder's entries are on the disk: the
   // changes made while LazyWrite was set, which did not wait for it.
   void BringFilesToDisk();
@@ -367,6 +407,9 @@ class TGeoDB : public TComponent {
   // The in-memory coordinate index n (1..4).
   TIxLLRecArray& IxLL(int32_t n);
   float KeyOf(const TgdbData& D, int32_t n) const;
+  // The position of item Ix's (0-based) record among the first Lim records of index n,
+  // found through the key its summary record holds; Lim (or less) when it is not there.
+  std::size_t IndexRecordOf(int32_t n, std::size_t Lim, int32_t Ix);
   // Brings the records taken unsorted while LazyWrite was set into order.
   void EnsureSorted(int32_t n);
   void EnsureAllSorted();
@@ -400,6 +443,17 @@ class TGeoDB : public TComponent {
   std::unique_ptr<gdbimpl::TRawFile> FHeldData;
   std::unique_ptr<gdbimpl::TRawFile> FHeldSum;
   std::unique_ptr<gdbimpl::TNameIndex> FNameIndex;
+  // The database's lock file, and the stamp it held when this component last read or
+  // wrote the files.
+  std::unique_ptr<gdbimpl::TLockFile> FLock;
+  uint64_t FStamp = 0;
+  int32_t FChangeDepth = 0;
+  bool FHoldCurrent = true;
+  bool FStampRaised = false;
+  // The lock file said that a program keeps a deletion's journal.
+  bool FKeptFlag = false;
+  // The journal deletions keep while LazyWrite is set.
+  std::unique_ptr<gdbimpl::TKeptJournal> FKeptJournal;
 };
 
 }  // namespace qyr

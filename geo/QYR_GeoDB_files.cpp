@@ -2,17 +2,21 @@
 // stopped, opening and closing, the five indexes and their searches, garbage collection
 // and the diagnostic listing.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/QYR_dstruct.h"
@@ -156,6 +160,19 @@ TRawFile::TRawFile(const std::string& FileName, TMode Mode, const std::string& L
     ::close(FHandle);
     FHandle = -1;
     throw EInOutError("Cannot open file \"" + FileName + "\". Not a regular file");
+  }
+  FSize = static_cast<int64_t>(st.st_size);
+  FDevice = static_cast<uint64_t>(st.st_dev);
+  FInode = static_cast<uint64_t>(st.st_ino);
+}
+
+TRawFile::TRawFile(int Handle, const std::string& FileName) : FName(FileName), FHandle(Handle) {
+  struct stat st {};
+  if (fstat(FHandle, &st) != 0) {
+    const int e = errno;
+    ::close(FHandle);
+    FHandle = -1;
+    FileError("Cannot open file", FileName, e);
   }
   FSize = static_cast<int64_t>(st.st_size);
   FDevice = static_cast<uint64_t>(st.st_dev);
@@ -482,8 +499,12 @@ bool SameRecord(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, g
 }  // namespace
 
 std::string DeleteJournal(int32_t k, int32_t n, uint64_t Others, const uint8_t* Deleted, const uint8_t* Last) {
+  const auto ten = [](int32_t v) {
+    std::string t = std::to_string(v);
+    return std::string(t.size() < 10 ? 10 - t.size() : 0, '0') + t;
+  };
   std::string s(JournalHead);
-  s += "delete " + std::to_string(k) + " of " + std::to_string(n) + "\nothers ";
+  s += "delete " + ten(k) + " of " + ten(n) + "\nothers ";
   PutHex(s, Others, 16);
   s += "\ndeleted ";
   PutBytes(s, Deleted, gdbSumRecSize);
@@ -504,9 +525,19 @@ std::string PackJournal(TFileId Data, TFileId Sum, TFileId NewData, TFileId NewS
   return s;
 }
 
+namespace {
+// Creates the journal file for writing; a file of that name is left alone and the creation
+// refused.
+int CreateJournalFile(const std::string& Name) {
+  const int h = ::open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (h < 0) FileError("Cannot create file", Name, errno);
+  return h;
+}
+}  // namespace
+
 void WriteJournal(const std::string& Base, std::string_view Content, bool Durable) {
   const std::string name = JournalName(Base);
-  TRawFile f(name, TRawFile::fmCreateNew);
+  const int h = CreateJournalFile(name);
   // A journal not written in full when this fails decides nothing: it goes.
   struct TRemoveUnlessDone {
     const std::string& Name;
@@ -515,6 +546,7 @@ void WriteJournal(const std::string& Base, std::string_view Content, bool Durabl
       if (!Done) ::unlink(Name.c_str());
     }
   } guard{name};
+  TRawFile f(h, name);
   f.WriteAt(0, Content.data(), static_cast<int64_t>(Content.size()));
   if (Durable) f.Sync();
   f.Close();
@@ -529,7 +561,7 @@ void RemoveJournal(const std::string& Base, bool Durable) {
   if (Durable) SyncFolderOf(name);
 }
 
-void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last, bool Durable) {
+void MoveLastRecord(TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last, bool Durable) {
   if (k < n) {
     Gds.WriteAt(int64_t(k - 1) * gdbSumRecSize, Last, gdbSumRecSize);
     StepDone("delete: last record moved");
@@ -539,6 +571,10 @@ void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n
   Gds.Truncate(int64_t(n - 1) * gdbSumRecSize);
   StepDone("delete: summary cut");
   if (Durable) Gds.Sync();
+}
+
+void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last, bool Durable) {
+  MoveLastRecord(Gds, k, n, Last, Durable);
   Gds.Close();
   RemoveJournal(Base, Durable);
   StepDone("delete: journal removed");
@@ -554,6 +590,219 @@ void FinishPack(const std::string& Base) {
   SyncFolderOf(gds);
   RemoveJournal(Base, true);
   StepDone("pack: journal removed");
+}
+
+// ---------------------------------------------------------------- two programs
+
+int32_t LockWait = 10000;
+
+void SetLockWait(int32_t Milliseconds) { LockWait = Milliseconds; }
+
+TLockFile::TLockFile(const std::string& Base, const std::string& LikeFile, bool MustWrite)
+    : FName(Base + ".qyrgdl"), FLike(LikeFile) {
+  Open(true);
+  if (MustWrite && !FWritable) FileError(FHandle >= 0 ? "Cannot write file" : "Cannot create file", FName, FError);
+}
+
+TLockFile::~TLockFile() { Close(); }
+
+void TLockFile::Close() noexcept {
+  if (FMap) ::munmap(FMap, StateBytes);
+  FMap = nullptr;
+  if (FHandle >= 0) ::close(FHandle);  // which also lets the lock go
+  FHandle = -1;
+}
+
+void TLockFile::Open(bool Create) {
+  struct stat like {};
+  const mode_t bits = !FLike.empty() && ::stat(FLike.c_str(), &like) == 0 ? (like.st_mode & 0666) : 0666;
+  // Never waits for a writer, as a pipe at the name would make it.
+  FHandle = ::open(FName.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (Create ? O_CREAT : 0), bits);
+  FWritable = FHandle >= 0;
+  FError = errno;
+  if (FHandle < 0) FHandle = ::open(FName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (FHandle >= 0 && (fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(FHandle);
+    FHandle = -1;
+    FWritable = false;
+    FError = EISDIR;
+  }
+}
+
+bool TLockFile::Lock(bool Exclusive) {
+  std::chrono::steady_clock::time_point deadline;
+  bool told = false;
+  while (FHandle >= 0) {
+    if (::flock(FHandle, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+      FLocked = true;
+      return true;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;  // a file system without locks
+    if (!told) {
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWait);
+      StepDone("waiting for another program's change");
+    }
+    told = true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void TLockFile::Unlock() noexcept {
+  if (FLocked && FHandle >= 0) ::flock(FHandle, LOCK_UN);
+  FLocked = false;
+}
+
+// The state: the stamp (8 bytes, little-endian), the kept journal's mark (1 byte) and 7
+// bytes of nothing.  Once the file holds it, it is mapped into memory, so that a change
+// reads and raises the stamp without a call to the system.
+TLockFile::TState TLockFile::State() {
+  TState r;
+  if (FHandle < 0) return r;
+  uint8_t b[StateBytes] = {};
+  if (FMap) {
+    std::memcpy(b, FMap, StateBytes);
+  } else {
+    ssize_t n;
+    do n = ::pread(FHandle, b, StateBytes, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) FileError("Cannot read file", FName, errno);
+    if (n < 8 && FWritable) {
+      // A new lock file starts from a stamp that no earlier one of that name is likely to
+      // have reached, so that a program that read the files before it was made sees the
+      // change.
+      const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+      uint64_t stamp = static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(::getpid()) << 40);
+      stamp = (stamp ^ (stamp >> 30)) * 0xbf58476d1ce4e5b9ull;
+      stamp = (stamp ^ (stamp >> 27)) * 0x94d049bb133111ebull;
+      stamp ^= stamp >> 31;
+      std::memset(b, 0, StateBytes);
+      for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(stamp >> (8 * i));
+      do n = ::pwrite(FHandle, b, StateBytes, 0);
+      while (n < 0 && errno == EINTR);
+      if (n != StateBytes) FileError("Cannot write file", FName, n < 0 ? errno : EIO);
+    } else if (n < StateBytes && FWritable) {
+      // The whole state, so that it can be mapped.
+      do n = ::pwrite(FHandle, b + n, static_cast<std::size_t>(StateBytes - n), n);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) FileError("Cannot write file", FName, errno);
+    }
+    struct stat st {};
+    if (fstat(FHandle, &st) == 0 && st.st_size >= StateBytes) {
+      void* m = ::mmap(nullptr, StateBytes, FWritable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, FHandle, 0);
+      if (m != MAP_FAILED) FMap = static_cast<uint8_t*>(m);
+    }
+  }
+  for (int i = 0; i < 8; ++i) r.Stamp |= uint64_t(b[i]) << (8 * i);
+  r.KeptJournal = b[8] != 0;
+  return r;
+}
+
+void TLockFile::Put(const uint8_t* Bytes, int Count, int At) {
+  if (FHandle < 0) return;
+  if (FMap && FWritable) {
+    std::memcpy(FMap + At, Bytes, static_cast<std::size_t>(Count));
+    return;
+  }
+  ssize_t n;
+  do n = ::pwrite(FHandle, Bytes, static_cast<std::size_t>(Count), At);
+  while (n < 0 && errno == EINTR);
+  if (n != Count) FileError("Cannot write file", FName, n < 0 ? errno : EIO);
+}
+
+void TLockFile::SetStamp(uint64_t Value) {
+  uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(Value >> (8 * i));
+  Put(b, 8, 0);
+}
+
+void TLockFile::SetKeptJournal(bool Value) {
+  const uint8_t b = Value ? 1 : 0;
+  Put(&b, 1, 8);
+}
+
+bool JournalHeldByRunningProgram(const std::string& Base) {
+  const int h = ::open(JournalName(Base).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (h < 0) return false;
+  int r;
+  do r = ::flock(h, LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR);
+  const bool held = r != 0 && errno == EWOULDBLOCK;
+  ::close(h);
+  return held;
+}
+
+TKeptJournal::TKeptJournal(const std::string& Base) : FName(JournalName(Base)) {
+  FHandle = CreateJournalFile(FName);
+  struct stat st {};
+  if (fstat(FHandle, &st) != 0) {
+    const int e = errno;
+    Close();
+    ::unlink(FName.c_str());
+    FileError("Cannot create file", FName, e);
+  }
+  FDevice = static_cast<uint64_t>(st.st_dev);
+  FInode = static_cast<uint64_t>(st.st_ino);
+  // Held while the program runs, as other programs see (a file system without locks
+  // cannot show it).
+  ::flock(FHandle, LOCK_SH | LOCK_NB);
+}
+
+TKeptJournal::~TKeptJournal() { Close(); }
+
+void TKeptJournal::Close() noexcept {
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+}
+
+bool TKeptJournal::StillThere() const {
+  struct stat st {};
+  return FHandle >= 0 && ::stat(FName.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == FDevice &&
+         static_cast<uint64_t>(st.st_ino) == FInode;
+}
+
+void TKeptJournal::Write(std::string_view Content) {
+  // Written over one of the same length in one write, so that a killed program leaves the
+  // one or the other; one of another length goes first.
+  if (FSize != 0 && FSize != static_cast<int64_t>(Content.size())) Clear();
+  const char* b = Content.data();
+  int64_t at = 0, left = static_cast<int64_t>(Content.size());
+  while (left > 0) {
+    const ssize_t n = ::pwrite(FHandle, b + at, static_cast<std::size_t>(left), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // Not written in full, it decides nothing: it goes.
+      const int e = n < 0 ? errno : EIO;
+      Close();
+      ::unlink(FName.c_str());
+      FileError("Cannot write file", FName, e);
+    }
+    at += n;
+    left -= n;
+  }
+  FSize = std::max<int64_t>(FSize, static_cast<int64_t>(Content.size()));
+}
+
+void TKeptJournal::Clear() {
+  if (FSize == 0 || FHandle < 0) return;
+  if (::ftruncate(FHandle, 0) == 0) {
+    FSize = 0;
+    return;
+  }
+  // The journal of a complete change may as well go.
+  Remove(false);
+}
+
+bool TKeptJournal::Remove(bool Durable) {
+  if (FHandle < 0) return false;
+  const bool ours = StillThere();
+  Close();
+  if (ours && ::unlink(FName.c_str()) != 0 && errno != ENOENT) FileError("Cannot write file", FName, errno);
+  if (Durable) SyncFolderOf(FName);
+  return ours;
 }
 
 namespace {
@@ -645,6 +894,9 @@ void TJournalCheck::Run() {
 }
 
 std::vector<uint8_t> TJournalCheck::SummaryOfDeletion(int32_t n, const std::string& Deletion) {
+  if (!PathExists(FGds))
+    Refuse(FGds, "It is not there, where the unfinished " + Deletion + " left the summary file of " + IntToStr(n) +
+                     " or " + IntToStr(n - 1) + " records");
   TRawFile f(FGds, TRawFile::fmRead);
   if (f.Size() != int64_t(n) * gdbSumRecSize && f.Size() != int64_t(n - 1) * gdbSumRecSize)
     Refuse(FGds, "It holds " + IntToStr(f.Size()) + " bytes, where the summary file of the unfinished " + Deletion +
@@ -767,9 +1019,17 @@ void TJournalCheck::EarlierPack() {
 
 }  // namespace
 
-void FinishInterruptedChange(const std::string& Base) {
-  if (!PathExists(JournalName(Base))) return;
-  TJournalCheck(Base).Run();
+bool FinishInterruptedChange(const std::string& Base) {
+  const std::string journal = JournalName(Base);
+  if (!PathExists(journal) || JournalHeldByRunningProgram(Base)) return false;
+  try {
+    TJournalCheck(Base).Run();
+  } catch (const EInOutError& e) {
+    // A file that cannot be read is named with the journal too.
+    if (e.Message().find("\"" + journal + "\"") != std::string::npos) throw;
+    throw EInOutError(e.Message() + "; the database cannot be opened while \"" + journal + "\" is there");
+  }
+  return true;
 }
 
 }  // namespace gdbimpl
@@ -915,8 +1175,7 @@ TGeoDB::~TGeoDB() {
   Destroying();
   if (FLazyWrite && IsOpen()) {
     try {
-      SaveAllIndexes();
-      BringFilesToDisk();
+      EndLazySpan();
     } catch (...) {  // A destructor cannot report it; the next opening rebuilds a stale index.
     }
   }
@@ -929,8 +1188,107 @@ void TGeoDB::BringFilesToDisk() {
     TRawFile f(*name, TRawFile::fmRead);
     f.Sync();
   }
+  // The journal the deletions kept goes once the summary is on the disk (unless another
+  // program took it away, as its changes do).
+  if (FKeptJournal) {
+    auto j = std::move(FKeptJournal);
+    if (j->Remove(false) && FLock && FLock->Writable()) FLock->SetKeptJournal(false);
+    StepDone("delete: journal removed");
+  }
   // Also the journals that deletions created and removed.
   SyncFolderOf(FNameGDS);
+}
+
+void TGeoDB::EndLazySpan() {
+  TChangeHold hold(*this, false);
+  if (hold.Current()) SaveAllIndexes();
+  BringFilesToDisk();
+}
+
+// ---------------------------------------------------------------- two programs
+
+namespace {
+[[noreturn]] void AnotherProgramIsChanging(const char* What, const std::string& Base, const TLockFile& Lock) {
+  throw EInOutError(std::string("Cannot ") + What + " the database \"" + Base +
+                    "\": another program is changing it (it holds \"" + Lock.Name() + "\")");
+}
+}  // namespace
+
+TGeoDB::TChangeHold::TChangeHold(TGeoDB& DB, bool Strict) : FDB(DB) {
+  if (DB.FChangeDepth > 0) {
+    ++DB.FChangeDepth;
+    FHeld = true;
+    FCurrent = DB.FHoldCurrent;
+    return;
+  }
+  if (!DB.FLock || !DB.FLock->Writable()) {
+    // Opened where no lock file could be made: a change needs one.
+    if (Strict) {
+      DB.FLock = std::make_unique<TLockFile>(DB.GetGDBName(), DB.FNameGDS, true);
+    } else {
+      try {
+        auto l = std::make_unique<TLockFile>(DB.GetGDBName(), DB.FNameGDS, false);
+        if (l->Usable()) DB.FLock = std::move(l);
+      } catch (const EInOutError&) {  // nothing to lock: nothing is checked either
+      }
+    }
+  }
+  TLockFile* lock = DB.FLock.get();
+  if (!lock || !lock->Usable()) return;
+  if (!lock->Lock(true)) AnotherProgramIsChanging("change", DB.GetGDBName(), *lock);
+  ++DB.FChangeDepth;
+  FHeld = true;
+  DB.FStampRaised = false;
+  try {
+    const TLockFile::TState state = lock->State();
+    FCurrent = state.Stamp == DB.FStamp;
+    DB.FKeptFlag = state.KeptJournal;
+  } catch (...) {  // the lock goes with the failure
+    Release();
+    throw;
+  }
+  DB.FHoldCurrent = FCurrent;
+  if (Strict && !FCurrent) {
+    Release();
+    throw EInOutError("Cannot change the database \"" + DB.GetGDBName() +
+                      "\": another program changed it since it was read here. Nothing was changed; open the "
+                      "database again to see that program's changes");
+  }
+}
+
+void TGeoDB::TChangeHold::Release() noexcept {
+  if (!FHeld) return;
+  FHeld = false;
+  if (--FDB.FChangeDepth == 0 && FDB.FLock) FDB.FLock->Unlock();
+}
+
+void TGeoDB::TChangeHold::Writing(TWriteKind Kind) {
+  TLockFile* lock = FDB.FLock.get();
+  if (!lock || !lock->Usable()) return;
+  if (!FDB.FStampRaised) {
+    lock->SetStamp(FDB.FStamp + 1);
+    ++FDB.FStamp;
+    FDB.FStampRaised = true;
+  }
+  if (Kind == TWriteKind::Deletion && FDB.FKeptJournal) return;
+  if (FDB.FKeptJournal) {
+    // The journal of this component's last deletion: void before a change of another kind,
+    // gone before a garbage collection (which writes its own).
+    if (Kind == TWriteKind::Other) {
+      FDB.FKeptJournal->Clear();
+      if (FDB.FKeptJournal->Open()) return;
+    }
+    auto j = std::move(FDB.FKeptJournal);
+    j->Remove(false);
+  } else if (FDB.FKeptFlag) {
+    // Another program keeps the journal of its last deletion, which is complete: it would
+    // not fit the files once they change, and goes first.
+    RemoveJournal(FDB.GetGDBName(), false);
+  } else {
+    return;
+  }
+  lock->SetKeptJournal(false);
+  FDB.FKeptFlag = false;
 }
 
 void TGeoDB::Fail(std::string_view Text) const {
@@ -951,6 +1309,10 @@ std::string TGeoDB::GetGDBName() const {
 void TGeoDB::ForgetDatabase() {
   DropDataReader();
   ReleaseHeldFiles(false);
+  // A journal kept for a deletion stays for the next opening, which completes its change.
+  FKeptJournal.reset();
+  FLock.reset();
+  FStamp = 0;
   FLazyWrite = false;
   FSystemData = TgdbSystemData();
   FNameGDS.clear();
@@ -982,14 +1344,10 @@ void TGeoDB::CompleteChange(const std::function<void()>& Work) {
 }
 
 void TGeoDB::SetGDBName(const std::string& Value) {
-  DropDataReader();
   ReleaseHeldFiles(true);
   // The database open now keeps what a bulk load has not saved yet, and what was changed
   // without waiting for the disk reaches it.
-  if (FLazyWrite && IsOpen()) {
-    SaveAllIndexes();
-    BringFilesToDisk();
-  }
+  if (FLazyWrite && IsOpen()) EndLazySpan();
   if (Value.empty()) {
     ForgetDatabase();
     return;
@@ -1000,14 +1358,29 @@ void TGeoDB::SetGDBName(const std::string& Value) {
   std::array<std::string, 5> ix;
   for (int i = 0; i < 5; ++i) ix[static_cast<std::size_t>(i)] = base + IxExt[i];
 
+  // The files are read while holding the database's lock, so that no other program is in
+  // the middle of a change; while one is, opening waits for it a while.  Without a lock
+  // file (a folder without write access) they are read as they are.
+  auto lock = std::make_unique<TLockFile>(base, gds, false);
+  if (!lock->Lock(lock->Writable())) AnotherProgramIsChanging("open", base, *lock);
+  struct TUnlock {
+    TLockFile& Lock;
+    ~TUnlock() { Lock.Unlock(); }
+  } unlock{*lock};
+
   // A deletion or garbage collection that a crash stopped is completed first.
-  FinishInterruptedChange(base);
+  bool changed = FinishInterruptedChange(base);
+  // A program that kept a deletion's journal and was stopped leaves the lock file saying so.
+  if (lock->Writable() && !PathExists(JournalName(base)) && lock->State().KeptJournal) lock->SetKeptJournal(false);
 
   // Missing files are created in the order 1..4, 0, summary, data.  An existing file that
   // cannot be read is reported, never replaced by an empty one.
   for (int i : {1, 2, 3, 4, 0}) CreateEmptyFile(ix[static_cast<std::size_t>(i)]);
   TgdbSystemData sys;
-  if (!PathExists(gds)) CreateEmptyFile(gds);
+  if (!PathExists(gds)) {
+    CreateEmptyFile(gds);
+    changed = true;
+  }
 
   // Summary records: a file that is not a whole number of them has lost or gained bytes,
   // and every record behind the place would be read shifted; a record whose kind is not
@@ -1036,15 +1409,18 @@ void TGeoDB::SetGDBName(const std::string& Value) {
   }
 
   // The system record; a data file too short to hold it is damaged.
+  // The data file stays open for reading: payloads are read from the file the summary was
+  // read with, also after another program replaced it (by a garbage collection).
   const bool haveData = PathExists(gdd);
   int64_t dataSize = gdbSysRecSize;
+  std::unique_ptr<TRawFile> reader;
   if (haveData) {
-    TRawFile f(gdd, TRawFile::fmRead);
-    dataSize = f.Size();
+    reader = std::make_unique<TRawFile>(gdd, TRawFile::fmRead);
+    dataSize = reader->Size();
     if (dataSize < gdbSysRecSize)
       throw EInOutError("Cannot read file \"" + gdd + "\". The file is shorter than its system record");
     uint8_t rec[gdbSysRecSize];
-    f.ReadAt(0, rec, gdbSysRecSize);
+    reader->ReadAt(0, rec, gdbSysRecSize);
     DecodeSysRec(rec, sys);
   }
   CheckClaims(sum, gds, gdd, dataSize);
@@ -1052,7 +1428,11 @@ void TGeoDB::SetGDBName(const std::string& Value) {
     uint8_t rec[gdbSysRecSize];
     EncodeSysRec(sys, rec);
     ReplaceFile(gdd, rec, gdbSysRecSize);
+    changed = true;
   }
+  // What this component reads from here on is the files as they are now.
+  uint64_t stamp = lock->State().Stamp;
+  if (changed && lock->Writable()) lock->SetStamp(++stamp);
   // Identifiers stay unique even when the system record lags behind the summary.
   for (const auto& d : sum) sys.HighestID = std::max(sys.HighestID, d.ItemId);
 
@@ -1080,6 +1460,14 @@ void TGeoDB::SetGDBName(const std::string& Value) {
   }
 
   // Everything is read: take it over.
+  FKeptJournal.reset();
+  FLock = std::move(lock);
+  FStamp = stamp;
+  DropDataReader();
+  if (reader) {
+    FDataSize = reader->Size();
+    FDataReader = std::move(reader);
+  }
   FNameGDS = gds;
   FNameGDD = gdd;
   FNameIX = ix;
@@ -1163,7 +1551,9 @@ void TGeoDB::BuildIndexes() {
 
 void TGeoDB::RecalcIndexes() {
   BuildIndexes();
-  if (IsOpen()) SaveAllIndexes();
+  if (!IsOpen()) return;
+  TChangeHold hold(*this);
+  SaveAllIndexes();
 }
 
 TgdbSystemData TGeoDB::ReadSystemInformation(const std::string& FileName) {
@@ -1183,15 +1573,18 @@ TgdbSystemData TGeoDB::ReadSystemInformation(const std::string& FileName) {
 void TGeoDB::SetLazyWrite(bool Value) {
   if (Value == FLazyWrite) return;
   if (!Value) ReleaseHeldFiles(true);
-  if (!Value && IsOpen()) {
-    SaveAllIndexes();
-    // The changes made without waiting for the disk reach it, once for all of them.
-    BringFilesToDisk();
-  }
+  // The changes made without waiting for the disk reach it, once for all of them.
+  if (!Value && IsOpen()) EndLazySpan();
   FLazyWrite = Value;
 }
 
 void TGeoDB::SaveIndex(int32_t n) {
+  if (FNameIX[0].empty() || n < 0 || n > 4) return;
+  TChangeHold hold(*this);
+  WriteIndex(n);
+}
+
+void TGeoDB::WriteIndex(int32_t n) {
   if (FNameIX[0].empty() || n < 0 || n > 4) return;
   EnsureSorted(n);
   const std::size_t cnt = static_cast<std::size_t>(FNumSumItems);
@@ -1221,7 +1614,7 @@ void TGeoDB::SaveIndex(int32_t n) {
 }
 
 void TGeoDB::SaveAllIndexes() {
-  for (int32_t i = 0; i < 5; ++i) SaveIndex(i);
+  for (int32_t i = 0; i < 5; ++i) WriteIndex(i);
 }
 
 void TGeoDB::SaveIndexesUnlessLazy() {
@@ -1282,20 +1675,49 @@ void TGeoDB::InsertIntoIndex(int32_t k, const TgdbData& D) {
     place(IxLL(i), i, TIxLLRec{KeyOf(D, i), ix}, LLKey, [](auto& a, auto r) { SortIxInto(a, r); });
 }
 
+namespace {
+// The position of the record of item Ix among the first Lim records of index A, whose first
+// Sorted records are in order; Lim when there is none.  The item's key (Key) leads a binary
+// search to the records of that key in the ordered part, the rest is looked through; a record
+// filed under another key (which no change leaves) is still found, by looking at every one.
+template <class Rec, class KeyOfRec>
+std::size_t FindRecordOf(const std::vector<Rec>& A, std::size_t Lim, std::size_t Sorted, int32_t Ix, double Key,
+                         KeyOfRec KeyOf) {
+  Sorted = std::min(Sorted, Lim);
+  const auto first = A.begin(), ordered = A.begin() + static_cast<std::ptrdiff_t>(Sorted);
+  for (auto p = std::lower_bound(first, ordered, Key, [&](const Rec& r, double k) { return KeyLess(KeyOf(r), k); });
+       p != ordered && !KeyLess(Key, KeyOf(*p)); ++p)
+    if (p->index == Ix) return static_cast<std::size_t>(p - first);
+  for (std::size_t p = Sorted; p < Lim; ++p)
+    if (A[p].index == Ix) return p;
+  for (std::size_t p = 0; p < Sorted; ++p)
+    if (A[p].index == Ix) return p;
+  return Lim;
+}
+}  // namespace
+
+std::size_t TGeoDB::IndexRecordOf(int32_t n, std::size_t Lim, int32_t Ix) {
+  const std::size_t sorted = static_cast<std::size_t>(FIxSorted[static_cast<std::size_t>(n)]);
+  const TgdbData& d = FSumData[static_cast<std::size_t>(Ix)];
+  if (n == 0) return FindRecordOf(FIx0ItemId, std::min(Lim, FIx0ItemId.size()), sorted, Ix, d.ItemId, IdKey);
+  const TIxLLRecArray& a = IxLL(n);
+  return FindRecordOf(a, std::min(Lim, a.size()), sorted, Ix, static_cast<double>(KeyOf(d, n)), LLKey);
+}
+
+// Item k's record is found through its key (the summary record still holds the item), the
+// records behind it move down by one.
 void TGeoDB::RemoveIndexEntries(int32_t k) {
   const int32_t ix = k - 1;
   const std::size_t cnt = static_cast<std::size_t>(FNumSumItems);
   auto remove = [&](auto& a, int32_t n) {
     const std::size_t lim = std::min(cnt, a.size());
-    for (std::size_t p = 0; p < lim; ++p)
-      if (a[p].index == ix) {
-        std::move(a.begin() + static_cast<std::ptrdiff_t>(p) + 1, a.begin() + static_cast<std::ptrdiff_t>(lim),
-                  a.begin() + static_cast<std::ptrdiff_t>(p));
-        int32_t& sorted = FIxSorted[static_cast<std::size_t>(n)];
-        if (p < static_cast<std::size_t>(sorted)) --sorted;
-        sorted = std::min<int32_t>(sorted, static_cast<int32_t>(lim) - 1);
-        return;
-      }
+    const std::size_t p = IndexRecordOf(n, lim, ix);
+    if (p >= lim) return;
+    std::move(a.begin() + static_cast<std::ptrdiff_t>(p) + 1, a.begin() + static_cast<std::ptrdiff_t>(lim),
+              a.begin() + static_cast<std::ptrdiff_t>(p));
+    int32_t& sorted = FIxSorted[static_cast<std::size_t>(n)];
+    if (p < static_cast<std::size_t>(sorted)) --sorted;
+    sorted = std::min<int32_t>(sorted, static_cast<int32_t>(lim) - 1);
   };
   remove(FIx0ItemId, 0);
   for (int32_t i = 1; i <= 4; ++i) remove(IxLL(i), i);
@@ -1378,7 +1800,9 @@ TIxLLRec TGeoDB::GetIxLongHigh(int32_t ix) { return GetIxLL(4, ix); }
 // next opening, so that the summary and the data file always belong together.
 void TGeoDB::GarbageCollection() {
   if (!IsOpen()) return;
+  TChangeHold hold(*this);
   ReleaseHeldFiles(true);
+  hold.Writing(TWriteKind::Pack);
   Report(0);
   TRawFile src(FNameGDD, TRawFile::fmRead);
   const int64_t srcSize = src.Size();
@@ -1456,7 +1880,12 @@ void TGeoDB::GarbageCollection() {
   }
   StepDone("pack: journal written");
   CompleteChange([&] { FinishPack(base); });
+  // The new data file is read from now on (opened while no other program can replace it).
   DropDataReader();
+  try {
+    DataReader();
+  } catch (const EInOutError&) {  // opened again at the next read
+  }
   for (std::size_t k = 0; k < n; ++k) FSumData[k].BlobOffset = newOffset[k];
   FSumPrint = newPrint;
   Report(100);

@@ -77,6 +77,8 @@ class TRawFile {
   // file named by the constructor's LikeFile when that exists.
   enum TMode { fmRead, fmReadWrite, fmCreate, fmCreateNew };
   TRawFile(const std::string& FileName, TMode Mode, const std::string& LikeFile = std::string());
+  // Takes over a handle open for reading and writing (closing it when that fails).
+  TRawFile(int Handle, const std::string& FileName);
   ~TRawFile();
   TRawFile(const TRawFile&) = delete;
   TRawFile& operator=(const TRawFile&) = delete;
@@ -170,7 +172,9 @@ TFileId FileIdOf(TRawFile& F);
 
 // The journal of deleting item k of n.  Others is the fingerprint of the summary's
 // records other than k and n; Deleted and Last are records k and n (the same record when
-// k = n): the deletion writes Last over record k and cuts the file by one record.
+// k = n): the deletion writes Last over record k and cuts the file by one record.  The
+// numbers are written with ten digits, so that every deletion's journal has one length
+// and a kept journal (TKeptJournal) is written over the one before in one write.
 std::string DeleteJournal(int32_t k, int32_t n, uint64_t Others, const uint8_t* Deleted, const uint8_t* Last);
 // The journal of a garbage collection that renames the new data file and summary
 // (NewData, NewSum) over the data file and the summary (Data, Sum).
@@ -185,12 +189,116 @@ void RemoveJournal(const std::string& Base, bool Durable);
 // the journal removed.  Durable: the summary reaches the disk after each of its two
 // writes, and the journal's removal before this returns.
 void FinishDeletion(const std::string& Base, TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last, bool Durable);
+// The summary's part of it alone (the file stays open and the journal stays).
+void MoveLastRecord(TRawFile& Gds, int32_t k, int32_t n, const uint8_t* Last, bool Durable);
 // The rest of a garbage collection once its journal is on the disk: the new data file and
 // the new summary take the places of the old ones, and the journal goes.  A new file no
 // longer there has taken its place already (opening completes a change only once it has
 // checked that).
 void FinishPack(const std::string& Base);
-void FinishInterruptedChange(const std::string& Base);
+// True when it changed the files (it completed a change or removed a journal).  A journal
+// that a running program keeps (JournalHeldByRunningProgram) is left alone: the caller
+// holds the database's lock, so that program's last change is complete.
+bool FinishInterruptedChange(const std::string& Base);
+
+// ---------------------------------------------------------------- two programs
+
+// The lock of a database, B.qyrgdl.  Every change of the files runs while its program holds
+// the lock alone, and opening reads the files while holding it, so that no program reads or
+// changes files that another is in the middle of changing, and opening never takes the
+// journal of a running change for one that a crash stopped.  The file holds a stamp (64
+// bits) that every change raises while it holds the lock: a component that finds another
+// stamp than the one it read or wrote last knows that another program changed the files.
+// A lock file that cannot be made (a folder without write access) leaves the database to be
+// read without a lock; a change then needs the lock file and is refused.  The lock file
+// must stay while programs have the database open: one that is removed (or cut) then
+// keeps no program out of another's changes.
+class TLockFile {
+ public:
+  // Opens the lock file of the database Base, creating it (with the permission bits of
+  // LikeFile, when that exists) unless Writable is false or creating fails; afterwards
+  // Usable tells whether there is one.  With MustWrite it raises EInOutError, naming the
+  // lock file, when it cannot be opened for writing.
+  TLockFile(const std::string& Base, const std::string& LikeFile, bool MustWrite);
+  ~TLockFile();
+  TLockFile(const TLockFile&) = delete;
+  TLockFile& operator=(const TLockFile&) = delete;
+  bool Usable() const { return FHandle >= 0; }
+  bool Writable() const { return FWritable; }
+  const std::string& Name() const { return FName; }
+  // Takes the lock (alone, or shared with other readers), waiting while another program
+  // holds it for at most LockWait milliseconds; false when it still holds it then.  A file
+  // system without locks takes every lock at once.
+  bool Lock(bool Exclusive);
+  void Unlock() noexcept;
+  // What the file holds (read while the lock is held): the stamp, and whether a program
+  // keeps a deletion's journal (TKeptJournal), which any other change must remove first.
+  // A file too short to hold a stamp is given one (when it can be written) that no earlier
+  // file of that name held, as far as chance goes.
+  struct TState {
+    uint64_t Stamp = 0;
+    bool KeptJournal = false;
+  };
+  TState State();
+  void SetStamp(uint64_t Value);
+  void SetKeptJournal(bool Value);
+
+ private:
+  static constexpr int StateBytes = 16;
+  void Open(bool Create);
+  void Close() noexcept;
+  void Put(const uint8_t* Bytes, int Count, int At);
+  std::string FName, FLike;
+  uint8_t* FMap = nullptr;
+  int FHandle = -1;
+  int FError = 0;  // why it could not be opened for writing
+  bool FWritable = false;
+  bool FLocked = false;
+};
+
+// For tests only: how long a program waits for another's change before it gives up
+// (milliseconds; 10000 unless a test says otherwise).
+QYR_API void SetLockWait(int32_t Milliseconds);
+extern int32_t LockWait;
+
+// True when a running program holds the journal of Base: the journal a deletion keeps
+// while LazyWrite is set (TKeptJournal), whose change is complete whenever that program
+// does not hold the database's lock.
+bool JournalHeldByRunningProgram(const std::string& Base);
+
+// While LazyWrite is set a deletion does not create and remove its journal: one journal
+// file stays through the span, each deletion writes its journal over the one before, and
+// the file goes when the span ends.  Between deletions it holds the journal of the last,
+// which is complete (opening completes it again without a change when the program was
+// killed there), or nothing once another change made it void.  The program holds a shared
+// lock on it, which tells other programs that it is not left by a crash.
+class TKeptJournal {
+ public:
+  // Creates the journal file of Base; a file of that name is left alone and the creation
+  // refused.
+  explicit TKeptJournal(const std::string& Base);
+  ~TKeptJournal();
+  TKeptJournal(const TKeptJournal&) = delete;
+  TKeptJournal& operator=(const TKeptJournal&) = delete;
+  // True while the journal's name still names this file (no other program took it over).
+  bool StillThere() const;
+  // Writes the journal over the one before; a write that fails removes the file, which
+  // then decides nothing, and raises.
+  void Write(std::string_view Content);
+  // Makes the journal void (empty) before a change of another kind.
+  void Clear();
+  // Removes the file, when its name still names it (then true); Durable: the removal
+  // reaches the disk.
+  bool Remove(bool Durable);
+  bool Open() const { return FHandle >= 0; }
+
+ private:
+  void Close() noexcept;
+  std::string FName;
+  int FHandle = -1;
+  int64_t FSize = 0;
+  uint64_t FDevice = 0, FInode = 0;
+};
 
 // For tests only: the writers call the hook, when one is set, with a short description of
 // each step they have just taken whose effect a crash could make the last one on the disk,

@@ -626,9 +626,11 @@ TEST_F(GeoDBItems, GarbageCollectionKeepsOnlyReferencedPayloads) {
   const auto files = Snapshot();
   EXPECT_THROW(other.GarbageCollection(), EInOutError);
   EXPECT_EQ(Snapshot(), files);
+  // The seven files and the lock file; no new file is left.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
                           std::filesystem::directory_iterator()),
-            7);
+            8);
+  EXPECT_TRUE(std::filesystem::exists(File(".qyrgdl")));
 }
 
 TEST_F(GeoDBItems, ExportDataDebugListsRecordsAndIndexes) {

@@ -280,6 +280,69 @@ TEST_F(GeoDBCrash, ChangesStoppedAtEveryStepOpenAsBeforeOrAfter) {
   }
 }
 
+// A span of deletions under LazyWrite, with changes of other kinds among them, keeps one
+// journal file: the disk after every step of the span (as a killed program leaves it) opens
+// as the database after some of the span's changes, in their order, with no journal left.
+TEST_F(GeoDBCrash, SpansOfDeletionsUnderLazyWriteOpenAfterEachStepAsAfterSomeChanges) {
+  const NoDiskWaits fast;
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const std::vector<std::function<void(TGeoDB&)>> changes = {
+      [](TGeoDB& db) { db.DeleteData(2); },
+      [](TGeoDB& db) { db.DeleteData(db.NumEntries()); },
+      [](TGeoDB& db) { db.DeleteData(1); },
+      [](TGeoDB& db) { db.AddTown("between", 45060, 0, {4, 4}, 0, 1, 0); },
+      [](TGeoDB& db) { db.DeleteData(3); },
+      [](TGeoDB& db) { db.ReplaceTown(2, "replaced", 45061, 0, {5, 5}, 0, 1, 0); },
+      [](TGeoDB& db) { db.DeleteData(1); },
+      [](TGeoDB& db) { db.SetDescription("described"); },
+      [](TGeoDB& db) { db.DeleteData(db.NumEntries()); },
+  };
+  for (const bool packFirst : {false, true}) {
+    SCOPED_TRACE(packFirst ? "after a garbage collection in the span" : "");
+    Restore(start);
+    gCrashBase = Base();
+    gCrashStates.clear();
+    std::vector<std::vector<std::string>> contents;
+    {
+      TGeoDB db(nullptr);
+      db.SetDBName(Base());
+      db.SetLazyWrite(true);
+      gdbimpl::SetStepHook(&CrashRecordState);
+      contents.push_back(CrashContent(db));
+      if (packFirst) {
+        db.DeleteData(1);
+        db.GarbageCollection();
+        contents.push_back(CrashContent(db));
+      }
+      for (const auto& change : changes) {
+        change(db);
+        contents.push_back(CrashContent(db));
+      }
+      EXPECT_TRUE(std::filesystem::exists(File(".qyrgdj")));
+    }
+    gdbimpl::SetStepHook(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+    const std::vector<TDiskState> states = std::move(gCrashStates);
+    ASSERT_GT(states.size(), 15u);
+    std::size_t reached = 0;
+    for (const TDiskState& state : states) {
+      SCOPED_TRACE("stopped after \"" + state.Step + "\"");
+      CrashPutState(state);
+      TGeoDB db(nullptr);
+      ASSERT_NO_THROW(db.SetDBName(Base()));
+      const std::vector<std::string> now = CrashContent(db);
+      // The changes are made in their order: a later state never shows fewer of them.
+      const auto at = std::find(contents.begin() + static_cast<std::ptrdiff_t>(reached), contents.end(), now);
+      ASSERT_NE(at, contents.end());
+      reached = static_cast<std::size_t>(at - contents.begin());
+      CrashExpectSoundIndexes(db);
+      EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+    }
+    EXPECT_EQ(reached, contents.size() - 1);
+  }
+}
+
 // A program killed for real: a child process dies between the two renames of a garbage
 // collection, and between the two writes of a deletion (also one that waits for the disk
 // at no step, under LazyWrite).
@@ -587,7 +650,7 @@ TEST_F(GeoDBCrash, AFileAtTheJournalsNameThatIsNoJournalIsKept) {
   const TDiskState packBegun = CrashStateAfter(
       Base(), [](TGeoDB& db) { db.GarbageCollection(); }, "pack: journal written");
   const std::string pack = CrashJournalText(packBegun);
-  ASSERT_EQ(del.rfind("qyr geographic database journal 2\ndelete 2 of 7\nothers ", 0), 0u) << del;
+  ASSERT_EQ(del.rfind("qyr geographic database journal 2\ndelete 0000000002 of 0000000007\nothers ", 0), 0u) << del;
   ASSERT_EQ(pack.rfind("qyr geographic database journal 2\npack\ndata ", 0), 0u) << pack;
   const auto changed = [](std::string s, const std::string& What, const std::string& By) {
     const std::size_t at = s.find(What);
@@ -615,7 +678,7 @@ TEST_F(GeoDBCrash, AFileAtTheJournalsNameThatIsNoJournalIsKept) {
        notOurs},
       {"a journal with a byte behind its end", del + "\n", ".qyrgdj", notOurs},
       {"a journal with a line taken out", changed(del, "others " + othersField + "\n", ""), ".qyrgdj", notOurs},
-      {"a journal deleting an item beyond the count", changed(del, "delete 2 of 7", "delete 9 of 7"), ".qyrgdj",
+      {"a journal deleting an item beyond the count", changed(del, "delete 0000000002", "delete 0000000009"), ".qyrgdj",
        notOurs},
       {"a journal of another summary", changed(del, othersField, std::string(16, '0')), ".qyrgds",
        "It is not the summary"},
@@ -628,7 +691,7 @@ TEST_F(GeoDBCrash, AFileAtTheJournalsNameThatIsNoJournalIsKept) {
       {"empty", "", nullptr, nullptr},
       {"a deletion's journal cut after one byte", del.substr(0, 1), nullptr, nullptr},
       {"a deletion's journal cut after its first line", del.substr(0, 34), nullptr, nullptr},
-      {"a deletion's journal cut in the number of items", del.substr(0, del.find(" of 7") + 5), nullptr, nullptr},
+      {"a deletion's journal cut in the number of items", del.substr(0, del.find(" of ") + 8), nullptr, nullptr},
       {"a deletion's journal cut in a record", del.substr(0, del.find("deleted ") + 100), nullptr, nullptr},
       {"a deletion's journal without its last byte", del.substr(0, del.size() - 1), nullptr, nullptr},
       {"a garbage collection's journal cut in a size", pack.substr(0, pack.find("data ") + 6), nullptr, nullptr, true},
@@ -955,23 +1018,92 @@ TEST_F(GeoDBCrash, FailureAfterTheJournalClosesAndTheNextOpeningCompletes) {
 }
 
 // A deletion moves records by their place in the summary file: when another component
-// has added to the file meanwhile, it is refused and nothing changes.
+// has added to the file meanwhile, it is refused and nothing changes.  (Programs of this
+// library see it by the lock file's stamp; the count of records is checked as well, for
+// programs that do not raise it.)
 TEST_F(GeoDBCrash, DeletionRefusedWhenTheSummaryChangedBehindIt) {
   Build();
-  TGeoDB db(nullptr);
-  db.SetDBName(Base());
-  {
-    TGeoDB other(nullptr);
-    other.SetDBName(Base());
-    other.AddTown("other", 0, 0, {1, 1}, 0, 0, 0);
+  const std::vector<Bytes> start = Snapshot();
+  struct TCase {
+    const char* What;
+    std::function<void()> Change;
+    std::string Message;
+  } cases[] = {
+      {"another component added a town",
+       [&] {
+         TGeoDB other(nullptr);
+         other.SetDBName(Base());
+         other.AddTown("other", 0, 0, {1, 1}, 0, 0, 0);
+       },
+       "Cannot change the database \"" + Base() + "\": another program changed it"},
+      {"a record was appended without the lock",
+       [&] {
+         Bytes sum = ReadFile(File(".qyrgds"));
+         sum.insert(sum.end(), sum.end() - 120, sum.end());
+         WriteFile(File(".qyrgds"), sum);
+       },
+       "db.qyrgds\". It no longer holds the 7 records"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Restore(start);
+    TGeoDB db(nullptr);
+    db.SetDBName(Base());
+    c.Change();
+    const std::vector<Bytes> files = Snapshot();
+    const std::string m = MessageOf<EInOutError>([&] { db.DeleteData(2); });
+    EXPECT_NE(m.find(c.Message), std::string::npos) << m;
+    EXPECT_EQ(Snapshot(), files);
+    EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
+    EXPECT_EQ(db.NumEntries(), 7);
+    EXPECT_EQ(db.SearchData("town 1"), 2);
   }
-  const std::vector<Bytes> files = Snapshot();
-  const std::string m = MessageOf<EInOutError>([&] { db.DeleteData(2); });
-  EXPECT_NE(m.find("db.qyrgds\". It no longer holds the 7 records"), std::string::npos) << m;
-  EXPECT_EQ(Snapshot(), files);
-  EXPECT_FALSE(std::filesystem::exists(File(".qyrgdj")));
-  EXPECT_EQ(db.NumEntries(), 7);
-  EXPECT_EQ(db.SearchData("town 1"), 2);
+}
+
+// A deletion's journal beside a summary file that is not there, or cannot be read: opening
+// refuses, naming the summary file and the journal, and changes nothing.
+TEST_F(GeoDBCrash, DeletionJournalBesideAMissingSummaryNamesBoth) {
+  const NoDiskWaits fast;
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const TDiskState begun = CrashStateAfter(
+      Base(), [](TGeoDB& db) { db.DeleteData(2); }, "delete: journal written");
+  const std::string earlier = CrashEarlierDeleteJournal(2, 7, SummaryRecord(start[0], 7));
+  struct TCase {
+    const char* What;
+    std::string Journal;
+    bool Folder;  // a folder at the summary's name
+    const char* Why;
+  } cases[] = {
+      {"a deletion's journal, no summary", CrashJournalText(begun), false, "It is not there"},
+      {"a journal of the earlier version, no summary", earlier, false, "It is not there"},
+      {"a deletion's journal, a folder at the summary's name", CrashJournalText(begun), true, ""},
+      {"a journal of the earlier version, a folder at the summary's name", earlier, true, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Restore(start);
+    std::filesystem::remove(File(".qyrgds"));
+    if (c.Folder) std::filesystem::create_directory(File(".qyrgds"));
+    CrashPutFile(File(".qyrgdj"), Bytes(c.Journal.begin(), c.Journal.end()));
+    // The files as they are (a folder read as nothing).
+    const auto files = [&] {
+      std::vector<std::optional<Bytes>> r;
+      for (const char* e : kCrashFiles)
+        r.push_back(std::filesystem::is_regular_file(File(e)) ? std::optional<Bytes>(ReadFile(File(e))) : std::nullopt);
+      return r;
+    };
+    const auto was = files();
+    TGeoDB db(nullptr);
+    const std::string m = MessageOf<EInOutError>([&] { db.SetDBName(Base()); });
+    EXPECT_NE(m.find("file \"" + File(".qyrgds") + "\". " + c.Why), std::string::npos) << m;
+    EXPECT_NE(m.find("the database cannot be opened while \"" + File(".qyrgdj") + "\" is there"), std::string::npos)
+        << m;
+    EXPECT_EQ(db.DBName(), "");
+    EXPECT_TRUE(files() == was);
+    EXPECT_EQ(std::filesystem::is_directory(File(".qyrgds")), c.Folder);
+    std::filesystem::remove(File(".qyrgds"));
+  }
 }
 
 // A file that came to the journal's name while the database was open is none of the
