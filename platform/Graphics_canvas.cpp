@@ -706,6 +706,20 @@ class TFineBoxes {
 
   // The pixel edge of a coordinate in units (whole or half).
   int64_t Edge(double Units) const { return static_cast<int64_t>(std::floor(Units * r_ + 0.5)); }
+  // Whether the pixel edge of a coordinate in units falls on the middle of a pixel, where
+  // the painter decides which side the pixel goes to by its own rounding.
+  bool Tie(double Units) const {
+    const double e = Units * r_;
+    return e - std::floor(e) == 0.5;
+  }
+  // Whether a one-unit pen's band from A to B (see Run) has the pixels the painter gives it:
+  // where an end of a level band falls on a pixel's middle, the painter's rounding gives the
+  // pixel to one side or the other with the band's length.
+  bool RunExact(TPoint A, TPoint B) const {
+    if (A.Y != B.Y) return true;
+    const int64_t from = A.X < B.X ? A.X : int64_t{B.X} + 1, to = A.X < B.X ? B.X : int64_t{A.X} + 1;
+    return !Tie(static_cast<double>(from)) && !Tie(static_cast<double>(to));
+  }
   // The pixels [L, R) x [T, B), as far as they lie in the image, take Value.
   void Pixels(int64_t L, int64_t T, int64_t R, int64_t B, uint32_t Value) {
     L = std::max<int64_t>(L, 0);
@@ -1018,7 +1032,10 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
       if (!TFineBoxes::Fits(a.X) || !TFineBoxes::Fits(a.Y) || !TFineBoxes::Fits(b.X) || !TFineBoxes::Fits(b.Y)) {
         done[i] = 0;
       } else if (a.X == b.X || a.Y == b.Y) {
-        if (!(a == b)) fine->Run(a, b, value);
+        if (!fine->RunExact(a, b))
+          done[i] = 0;
+        else if (!(a == b))
+          fine->Run(a, b, value);
       } else {
         const int32_t dx = b.X - a.X, dy = b.Y - a.Y, reach = std::max(std::abs(dx), std::abs(dy)) + 1;
         done[i] = FigureFromRecord(1, {dx, dy}, a.X, a.Y, reach, [dx, dy](TCanvas* C, int32_t X, int32_t Y) {

@@ -131,3 +131,93 @@ TEST(CanvasRatioParts, TextIsThePaintersPixels) {
                   TPoint(70, 60)))
             return;
 }
+
+// Bevels of four colours around a box, as controls draw their frames: lines that meet at
+// corners, each drawn over the one before, in a batch and without.
+TEST(CanvasRatioParts, BevelsAreThePaintersPixels) {
+  const auto bevel = [](TCanvas* C, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    const TColor colours[] = {clGray, clWhite, clBlack, clSilver};
+    C->Pen()->SetColor(colours[0]);
+    C->MoveTo(Left, Bottom);
+    C->LineTo(Left, Top);
+    C->LineTo(Right + 1, Top);
+    C->MoveTo(Right, Top + 1);
+    C->Pen()->SetColor(colours[1]);
+    C->LineTo(Right, Bottom);
+    C->LineTo(Left - 1, Bottom);
+    C->Pen()->SetColor(colours[2]);
+    C->MoveTo(Left + 1, Bottom - 1);
+    C->LineTo(Left + 1, Top + 1);
+    C->LineTo(Right, Top + 1);
+    C->MoveTo(Right - 1, Top + 2);
+    C->Pen()->SetColor(colours[3]);
+    C->LineTo(Right - 1, Bottom - 1);
+    C->LineTo(Left, Bottom - 1);
+  };
+  for (double r : kRowRatios)
+    for (const bool batched : {false, true})
+      if (auto glyphs = Speckled(20, 15, r, TPixelFormat::pf32bit, 3); glyphs)
+      for (const TRect& b : {TRect(0, 0, 20, 15), TRect(1, 2, 22, 16), TRect(3, 3, 38, 28), TRect(0, 0, 39, 29), TRect(0, 0, 215, 75)})
+        if (!ExpectSameAsPainter(r, TPixelFormat::pf32bit,
+                                 std::string("bevel ") + RectName(b) + (batched ? " in a batch" : ""),
+                                 [&](TCanvas* c) {
+                                   std::optional<TCanvasBatch> batch;
+                                   if (batched) batch.emplace(c);
+                                   c->Brush()->SetColor(clMaroon);
+                                   c->FillRect(b);
+                                   c->CopyRect(TRect(5, 4, 12, 11), glyphs->Canvas(), TRect(1, 1, 8, 8));
+                                   bevel(c, b.Left, b.Top, b.Right, b.Bottom);
+                                 },
+                                 TPoint(b.Right + 1, b.Bottom + 1)))
+          return;
+}
+
+// Level and upright lines, rectangles and frames of every length up to a few hundred units,
+// from places on and off the pixel edges and either way: the painter breaks the tie of a
+// pixel whose middle lies exactly on the end of a long level line one way or the other with
+// its length.
+TEST(CanvasRatioParts, LongLevelFiguresAreThePaintersPixels) {
+  std::vector<int32_t> lengths;
+  for (int32_t l = 1; l <= 40; ++l) lengths.push_back(l);
+  for (int32_t l : {98, 103, 107, 196, 197, 206, 214, 237, 239, 249, 253, 392, 394, 412, 417}) lengths.push_back(l);
+  for (int32_t l = 41; l <= 420; l += 29) lengths.push_back(l);
+  for (double r : {1.25, 1.5, 1.75, 2.5})
+    for (int32_t x0 = 8; x0 < 12; ++x0)
+      for (int32_t l : lengths) {
+        const std::string at = " of " + std::to_string(l) + " from " + std::to_string(x0);
+        const auto expect = [&](const std::string& What, const std::function<void(TCanvas*)>& Draw) {
+          return ExpectSameAsPainter(r, TPixelFormat::pf32bit, What + at, Draw, TPoint(440, 12));
+        };
+        if (!expect("a line rightwards", [&](TCanvas* c) {
+              c->MoveTo(x0, 1);
+              c->LineTo(x0 + l, 1);
+            }) ||
+            !expect("a line leftwards", [&](TCanvas* c) {
+              c->MoveTo(x0 + l, 3);
+              c->LineTo(x0, 3);
+            }) ||
+            !expect("a rectangle", [&](TCanvas* c) {
+              c->Brush()->SetColor(clYellow);
+              c->Rectangle(x0, 5, x0 + l, 8);
+            }) ||
+            !expect("a frame", [&](TCanvas* c) {
+              c->Brush()->SetColor(clBlue);
+              c->FrameRect(TRect(x0, 8, x0 + l, 11));
+            }))
+          return;
+      }
+  for (double r : {1.25, 1.5, 1.75})
+    for (int32_t y0 = 8; y0 < 12; ++y0)
+      for (int32_t l : {49, 98, 196, 239, 392, 417})
+        if (!ExpectSameAsPainter(
+                r, TPixelFormat::pf32bit, "upright lines of " + std::to_string(l),
+                [&](TCanvas* c) {
+                  c->MoveTo(1, y0);
+                  c->LineTo(1, y0 + l);
+                  c->MoveTo(3, y0 + l);
+                  c->LineTo(3, y0);
+                  c->Rectangle(5, y0, 8, y0 + l);
+                },
+                TPoint(12, 440)))
+          return;
+}
