@@ -1,7 +1,12 @@
 // ASC header reader and text-file routines of the file-system unit.
 #include "base/QYR_filesys.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
@@ -166,27 +171,59 @@ TTextfileType CheckTextFileType(const std::string& FName) {
 }
 
 namespace {
-void OpenForAppending(TTextFile& f) {
-  try {
-    f.Append();
-  } catch (const EInOutError&) {
-    f.Rewrite();
-  }
+
+[[noreturn]] void AppendFailed(const std::string& What, const std::string& FileName, int Error) {
+  throw EInOutError(What + " \"" + FileName + "\". " + std::strerror(Error));
 }
+
+// Appends Text to the file.  The file is created only when it does not exist; any other
+// failure to open it raises, and a failure to write or close it takes back what was
+// appended (a file it created is removed), so that the file is left as it was.
+void AppendText(const std::string& FileName, const std::string& Text) {
+  int fd = -1;
+  bool created = false;
+  // Open, or create when absent; another program may create or remove it in between.
+  for (int attempt = 0; fd < 0; ++attempt) {
+    fd = ::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) break;
+    if (errno != ENOENT) AppendFailed("Cannot open file", FileName, errno);
+    // A link to a file that does not exist yet is followed when asked again.
+    const int excl = attempt < 3 ? O_EXCL : 0;
+    fd = ::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | excl | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      created = excl != 0;
+      break;
+    }
+    if (errno != EEXIST) AppendFailed("Cannot create file", FileName, errno);
+  }
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const off_t before = regular ? st.st_size : 0;
+  int e = 0;
+  for (std::size_t done = 0; done < Text.size() && e == 0;) {
+    const ssize_t n = ::write(fd, Text.data() + done, Text.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR) e = errno;
+    else if (n == 0) e = EIO;
+  }
+  if (e != 0 && regular) (void)::ftruncate(fd, before);
+  if (::close(fd) != 0 && e == 0) {
+    e = errno;
+    if (regular) (void)::truncate(FileName.c_str(), before);
+  }
+  if (e == 0) return;
+  if (created) ::unlink(FileName.c_str());
+  AppendFailed("Cannot write file", FileName, e);
+}
+
 }  // namespace
 
-void AppendToTextFile(const std::string& FileName, const std::string& Line) {
-  TTextFile f(FileName);
-  OpenForAppending(f);
-  f.WriteLn(Line);
-  f.CloseFile();
-}
+void AppendToTextFile(const std::string& FileName, const std::string& Line) { AppendText(FileName, Line + "\r\n"); }
 
 void AppendToTextFile(const std::string& FileName, const TStrings& List) {
-  TTextFile f(FileName);
-  OpenForAppending(f);
-  for (int32_t i = 0; i < List.Count(); ++i) f.WriteLn(List.Get(i));
-  f.CloseFile();
+  std::string text;
+  for (int32_t i = 0; i < List.Count(); ++i) text += List.Get(i) + "\r\n";
+  AppendText(FileName, text);
 }
 
 int32_t CountLinesInTextFile(TTextFile& F) {

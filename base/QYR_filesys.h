@@ -53,7 +53,10 @@ enum class TTextfileType { tftUnicode_le, tftUnicode_be, tftUnicode4_le, tftUnic
 
 // The encoding of a text file judged by its first bytes; EInOutError when it cannot be read.
 TTextfileType CheckTextFileType(const std::string& FName);
-// Appends a line (or every string of List as a line) to a text file, creating it when needed.
+// Appends a line (or every string of List as a line, each ended by CR LF) to a text file,
+// creating it when it does not exist.  Any other failure (a file that may not be written
+// to, a folder in its place, a full disk) raises EInOutError naming the file and leaves
+// the file as it was.
 void AppendToTextFile(const std::string& FileName, const std::string& Line);
 void AppendToTextFile(const std::string& FileName, const TStrings& List);
 // Number of lines of an assigned text file, which is left open for reading at its start.

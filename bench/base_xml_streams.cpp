@@ -2,7 +2,9 @@
 // its bytes: an associative array of 10^6 entries read whole (ReadFromXMLStream), and a
 // document of 10^6 elements side by side read tag by tag as a program does (asking the
 // stream for its position and size before each tag), and a small document of 10^3 such
-// elements read so 10^3 times, opened anew each time.  Each file is written once to the
+// elements read so 10^3 times, opened anew each time; and a document of 3*10^4 elements
+// (some 1 MB, across 16 buffer ends of the file stream) read byte by byte with a look-ahead before each byte (a byte read, the stream stepped back to
+// where that read began, the byte read again), as parsers peek.  Each file is written once to the
 // temporary folder; the system keeps it in its cache, so the file stream's reads cost
 // copies, not the disk.  The ratios, file / memory (CPU-time medians of interleaved
 // repetitions), are printed at the end.
@@ -86,6 +88,12 @@ const TDocument& Small() {
   return d;
 }
 
+// 3*10^4 elements, some 1 MB.
+const TDocument& Peek() {
+  static const TDocument d = FlatDocument("peek.xml", 30000);
+  return d;
+}
+
 bool ReadAssoc(TStream* S) {
   TAssocArray a(nullptr);
   return a.ReadFromXMLStream(S, "bench") && a.NumEntries() == kEntries;
@@ -98,6 +106,25 @@ int64_t ReadTags(TStream* S) {
   while (S->Position() < S->Size())
     if (ReadNextTagInStream(S, tags, attribs, content) == 0) ++n;
   return n;
+}
+
+// Every byte looked at first (read, then given back by a step back to where that read
+// began) and then taken; the sum of the bytes.
+int64_t PeekEachByte(TStream* S) {
+  int64_t sum = 0;
+  unsigned char c = 0;
+  while (S->Read(&c, 1) == 1) {
+    S->Seek(-1, TSeekOrigin::soCurrent);
+    if (S->Read(&c, 1) != 1) return -1;
+    sum += c;
+  }
+  return sum;
+}
+
+int64_t ByteSum(const TDocument& D) {
+  int64_t sum = 0;
+  for (uint8_t b : D.Memory->Bytes()) sum += b;
+  return sum;
 }
 
 void BM_AssocFromFile(benchmark::State& st) {
@@ -145,12 +172,30 @@ void BM_SmallFromMemory(benchmark::State& st) {
     }
 }
 
+void BM_PeekFromFile(benchmark::State& st) {
+  const int64_t want = ByteSum(Peek());
+  for (auto _ : st) {
+    TFileStream fs(Peek().Path, fmOpenRead);
+    if (PeekEachByte(&fs) != want) st.SkipWithError("bytes not read");
+  }
+}
+
+void BM_PeekFromMemory(benchmark::State& st) {
+  const int64_t want = ByteSum(Peek());
+  for (auto _ : st) {
+    Peek().Memory->SetPosition(0);
+    if (PeekEachByte(Peek().Memory.get()) != want) st.SkipWithError("bytes not read");
+  }
+}
+
 BENCHMARK(BM_AssocFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AssocFromMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TagsFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TagsFromMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SmallFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SmallFromMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeekFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeekFromMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -162,12 +207,14 @@ int main(int argc, char** argv) {
       {"associative array of 10^6 entries, whole", "BM_AssocFromFile", "BM_AssocFromMemory"},
       {"10^6 elements, tag by tag", "BM_TagsFromFile", "BM_TagsFromMemory"},
       {"10^3 documents of 10^3 elements, tag by tag", "BM_SmallFromFile", "BM_SmallFromMemory"},
+      {"3*10^4 elements, each byte looked at, given back and read", "BM_PeekFromFile", "BM_PeekFromMemory"},
   };
   bench::PrintRatios(rep, "file stream / memory stream, CPU time (medians)", rows, bench::TClock::Cpu);
   bench::PrintRatios(rep, "file stream / memory stream, wall clock (medians)", rows, bench::TClock::Real);
   std::remove(Assoc().Path.c_str());
   std::remove(Flat().Path.c_str());
   std::remove(Small().Path.c_str());
+  std::remove(Peek().Path.c_str());
   benchmark::Shutdown();
   return 0;
 }

@@ -450,7 +450,9 @@ class TGeoMap : public TCustomControl {
   void SaveCalDataAsXML(const std::string& FileName, const std::string& DataID);
   void SaveCalDataAsXML(TStream* OutStream, const std::string& DataID);
   // Saves the map image as FileName's name with ".jpg" and its calibration document with
-  // ".xml" in FileName's folder; MapImgFile becomes the bare image name.
+  // ".xml" in FileName's folder; MapImgFile becomes the bare image name.  The two files
+  // replace the old ones together or not at all: on failure EInOutError is raised, the
+  // old pair is left byte for byte and MapImgFile keeps its value.
   void SaveMap(const std::string& FileName, const std::string& DataID);
   bool LoadCalDataFromXML(const std::string& FName, const std::string& DataID);
   bool LoadCalDataFromXML(TMemoryStream* InStream, const std::string& DataID);
@@ -503,6 +505,8 @@ class TGeoMap : public TCustomControl {
   bool LoadLandMarks(const std::string& FName, const std::string& DataID);
 
   // ---- generated maps
+  // Any finite spacing draws at most one graticule line a pixel row (column) of the frame,
+  // and only lines that can fall inside it are visited (docs/map-view.md).
   void CreateAndLoadEmptyMap(const std::string& FName, double LatLow, double LongLow, double LatHigh, double LongHigh,
                              double dLat, double dLong, int32_t Wid, int32_t Hgt, TOnDrawMapDataEvent OnDrawMapData);
   void CreateEmptyMapInMemory(double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,

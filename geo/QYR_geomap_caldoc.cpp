@@ -1,7 +1,14 @@
 // The calibration document of the map control: writers for text files and streams, the
 // readers of the control and of ParseCalibData, saving a map with its document.
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/QYR_filesys.h"
 #include "geo/QYR_geomap.h"
@@ -317,18 +324,182 @@ void TGeoMap::SaveCalDataAsXML(TStream* OutStream, const std::string& DataID) {
   for (const std::string& l : w.Lines) WriteLnStream(OutStream, l);
 }
 
+namespace {
+
+[[noreturn]] void FailOnFile(const std::string& What, const std::string& File, int Error) {
+  throw EInOutError(What + " \"" + File + "\". " + std::strerror(Error));
+}
+
+// A file written under a temporary name beside its target and brought to the disk, which
+// takes the target's place later; removed unless it was put in place.
+class TNewFile {
+ public:
+  TNewFile(std::string Target, std::string_view Bytes) : FTarget(std::move(Target)) {
+    const int fd = CreateTempFileBeside(FTarget, FTemp);
+    if (fd < 0) FailOnFile("Cannot create file", FTarget, errno);
+    int e = 0;
+    for (std::size_t done = 0; done < Bytes.size() && e == 0;) {
+      const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+      if (n > 0) done += static_cast<std::size_t>(n);
+      else if (n < 0 && errno != EINTR) e = errno;
+      else if (n == 0) e = EIO;
+    }
+    if (e == 0 && ::fsync(fd) != 0) e = errno;
+    if (::close(fd) != 0 && e == 0) e = errno;
+    if (e != 0) {
+      ::unlink(FTemp.c_str());
+      FTemp.clear();
+      FailOnFile("Cannot write file", FTarget, e);
+    }
+  }
+  ~TNewFile() {
+    if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  }
+  TNewFile(const TNewFile&) = delete;
+  TNewFile& operator=(const TNewFile&) = delete;
+  const std::string& Target() const { return FTarget; }
+  const std::string& Temp() const { return FTemp; }
+  void Placed() { FTemp.clear(); }
+
+ private:
+  std::string FTarget, FTemp;
+};
+
+std::string FolderOf(const std::string& File) {
+  const std::filesystem::path p(File);
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+// A name beside File that no file has yet (the caller creates it exclusively and asks
+// again when another process took it meanwhile).
+std::string BackupName(const std::string& File) {
+  static std::atomic<uint64_t> counter{0};
+  const std::filesystem::path p(File);
+  const uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
+  return FolderOf(File) + "/." + p.filename().string() + ".old-" + std::to_string(::getpid()) + "-" +
+         std::to_string(n);
+}
+
+// Puts the new files in place of their targets together or not at all.  Each target that
+// exists is kept under a second name (a second link to it, or where the file system has
+// no links the target itself moved aside) until every new file is in place; when one
+// cannot be put in place, those already placed are taken back and the kept targets
+// return.  The folders are then brought to the disk and the kept targets removed.
+void ReplaceTogether(const std::vector<TNewFile*>& Files) {
+  struct TKept {
+    std::string Backup;  // empty: the target did not exist
+    bool MovedAside = false, Replaced = false;
+  };
+  std::vector<TKept> kept(Files.size());
+  // Takes back what was done to the first N targets; a target that cannot be given back
+  // its old content is named in the message, with the place its content is kept at.
+  auto undo = [&](std::size_t N, const std::string& What, const std::string& File, int Error) {
+    std::string lost;
+    for (std::size_t i = N; i-- > 0;) {
+      TKept& k = kept[i];
+      const std::string& target = Files[i]->Target();
+      if (k.Backup.empty()) {
+        if (k.Replaced) ::unlink(target.c_str());
+      } else if (k.Replaced || k.MovedAside) {
+        if (std::rename(k.Backup.c_str(), target.c_str()) != 0)
+          lost += " The former content of \"" + target + "\" is kept as \"" + k.Backup + "\".";
+      } else {
+        ::unlink(k.Backup.c_str());
+      }
+    }
+    throw EInOutError(What + " \"" + File + "\". " + std::strerror(Error) + lost);
+  };
+  for (std::size_t i = 0; i < Files.size(); ++i) {
+    const std::string& target = Files[i]->Target();
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      undo(i, "Cannot write file", target, errno);
+    }
+    if (S_ISDIR(st.st_mode)) undo(i, "Cannot write file", target, EISDIR);
+    // A name left by an earlier process of the same number is passed over.
+    int error = EEXIST;
+    std::string name;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      name = BackupName(target);
+      error = ::link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
+    }
+    if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
+      // No second link here (a file system without links): the target itself is moved
+      // aside.
+      error = EEXIST;
+      for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        name = BackupName(target);
+        struct stat taken {};
+        if (::lstat(name.c_str(), &taken) == 0) continue;
+        error = errno != ENOENT ? errno : std::rename(target.c_str(), name.c_str()) == 0 ? 0 : errno;
+      }
+      kept[i].MovedAside = error == 0;
+    }
+    if (error != 0) undo(i, "Cannot write file", target, error);
+    kept[i].Backup = std::move(name);
+  }
+  for (std::size_t i = 0; i < Files.size(); ++i) {
+    if (std::rename(Files[i]->Temp().c_str(), Files[i]->Target().c_str()) != 0)
+      undo(Files.size(), "Cannot write file", Files[i]->Target(), errno);
+    kept[i].Replaced = true;
+    Files[i]->Placed();
+  }
+  // The renames reach the disk with their folder.  A failure here leaves the new files in
+  // place and is not reported.
+  std::vector<std::string> folders;
+  for (const TNewFile* f : Files) {
+    const std::string folder = FolderOf(f->Target());
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+  for (const TKept& k : kept)
+    if (!k.Backup.empty()) ::unlink(k.Backup.c_str());
+}
+
+}  // namespace
+
 void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
   const std::string name = StripPath(FileName);
   const std::string dir = FileName.substr(0, FileName.size() - name.size());
   const std::string img = StripExtension(name) + ".jpg";
-  // The picture is written first, so that a document never names an image that failed.
-  TJPEGImage jpg;
-  jpg.OnProgress = OnDataLoading;
-  jpg.Assign(GrafBmp.get());
-  jpg.SaveToFile(dir + img);
-  FMapImgName = img;
-  FMapImgPath = RootPath(dir + img);
-  SaveCalDataAsXML(StripExtension(FileName) + ".xml", DataID);
+  const std::string doc = StripExtension(FileName) + ".xml";
+  TMemoryStream picture;
+  {
+    // The progress handler may free the map: then nothing is written.
+    const TAlive alive(this);
+    TJPEGImage jpg;
+    jpg.OnProgress = OnDataLoading;
+    jpg.Assign(GrafBmp.get());
+    jpg.SaveToStream(&picture);
+    if (alive.Gone()) return;
+  }
+  // The document names the new picture; the map takes its name only once both are stored.
+  const std::string formerName = FMapImgName, formerPath = FMapImgPath, formerMapFName = FCalibData.MapFName;
+  try {
+    FMapImgName = img;
+    FMapImgPath = RootPath(dir + img);
+    CalcExtentsAndResolution();
+    FCalibData.MapFName = FMapImgName;
+    TCalDocWriter w;
+    w.Build(true, DataID, FCalibData, FCalibModel, ImageNameFor(doc));
+    std::string text;
+    for (const std::string& l : w.Lines) text += l + "\r\n";
+    // Both files are written and brought to the disk before either replaces its target.
+    TNewFile picFile(dir + img, std::string_view(reinterpret_cast<const char*>(picture.Memory()),
+                                                 static_cast<std::size_t>(picture.Size())));
+    TNewFile docFile(doc, text);
+    ReplaceTogether({&picFile, &docFile});
+  } catch (...) {
+    FMapImgName = formerName;
+    FMapImgPath = formerPath;
+    FCalibData.MapFName = formerMapFName;
+    throw;
+  }
 }
 
 bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string& DataID) {

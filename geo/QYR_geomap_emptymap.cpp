@@ -1,7 +1,9 @@
 // Generated empty maps: a blank picture with an optional frame and labelled graticule,
 // calibrated by nine points.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <vector>
 
 #include "base/QYR_filesys.h"
 #include "geo/QYR_geomap.h"
@@ -37,6 +39,9 @@ TRange Normalise(const TComponent* Owner, double LatLow, double LongLow, double 
   if (LongHigh < LongLow) std::swap(LongLow, LongHigh);
   if (LatLow == LatHigh) throw EQYRGeoMapError(Quoted(Owner) + "cannot create a map of an empty latitude range");
   if (LongLow == LongHigh) throw EQYRGeoMapError(Quoted(Owner) + "cannot create a map of an empty longitude range");
+  // A range wider than the largest number cannot be divided into pixels.
+  if (!std::isfinite(LatHigh - LatLow) || !std::isfinite(LongHigh - LongLow))
+    throw EQYRGeoMapError(Quoted(Owner) + "the ranges and spacings of a map must be finite numbers");
   if (dLat <= 0.0) dLat = 1.0;
   if (dLong <= 0.0) dLong = 1.0;
   Wid = std::max(Wid, 100);
@@ -45,6 +50,61 @@ TRange Normalise(const TComponent* Owner, double LatLow, double LongLow, double 
     throw EQYRGeoMapError(Quoted(Owner) + "Cannot use map image, maximum of 38000000 pixels exceeded (size of map is " +
                           std::to_string(Wid) + " x " + std::to_string(Hgt) + ")");
   return TRange{LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt};
+}
+
+struct TGratLine {
+  double Value;
+  int32_t Pos;
+};
+
+// The graticule lines of one family inside a frame of Extent pixels (the picture's height
+// for parallels, its width for meridians): the values Int(Low / Step) * Step, and Step
+// after Step below High, each at the pixel p = Round((value - Low) / (High - Low) *
+// (Extent - 60)) from the frame, drawn when it falls inside (0 < p < Extent - 60).  Only
+// values that may fall inside are visited, and no pixel takes two lines: when the lines
+// lie closer than a pixel, every pixel inside takes the one nearest to its middle, so the
+// work never exceeds the pixels, however fine the spacing or wide the range.
+std::vector<TGratLine> GraticuleLines(double Low, double High, double Step, int32_t Extent) {
+  std::vector<TGratLine> lines;
+  const int32_t span = Extent - 60;
+  if (span < 2) return lines;
+  const double range = High - Low;
+  const double first = std::trunc(Low / Step) * Step;
+  const auto pixel = [&](double v, int64_t& p) {
+    const double r = (v - Low) / range * span;
+    if (!FitsInt32(r)) return false;
+    p = Round32(r);
+    return p > 0 && p < span;
+  };
+  if (Step / range * span >= 1.0) {
+    // At least a pixel apart: every value from the first below High, at most a pixel's
+    // worth of them (and two more).
+    const double count = std::floor((High - first) / Step) + 2.0;
+    const int64_t last = std::isfinite(count) ? static_cast<int64_t>(std::min<double>(count, span + 2.0)) : span + 2;
+    int64_t prev = -1;
+    for (int64_t k = 0; k <= last; ++k) {
+      const double v = first + static_cast<double>(k) * Step;
+      if (!(v < High)) break;
+      int64_t p = 0;
+      if (!pixel(v, p) || p == prev) continue;
+      lines.push_back({v, static_cast<int32_t>(p)});
+      prev = p;
+    }
+    return lines;
+  }
+  // Closer than a pixel: each pixel inside holds lines; it takes the value nearest to its
+  // middle (the middle itself where the spacing is below what a number there can tell).
+  lines.reserve(static_cast<std::size_t>(span - 1));
+  for (int32_t p = 1; p < span; ++p) {
+    const double mid = Low + range * (static_cast<double>(p) / span);
+    const double k = std::nearbyint((mid - first) / Step);
+    double v = first + k * Step;
+    int64_t q = 0;
+    if (!std::isfinite(v) || !pixel(v, q) || q != p) v = mid;
+    if (v < first || !(v < High)) continue;
+    lines.push_back({v, p});
+  }
+  return lines;
 }
 
 }  // namespace
@@ -90,47 +150,42 @@ bool TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
     c->Polyline({TPoint{26, 26}, TPoint{W - 26, 26}, TPoint{W - 26, H - 26}, TPoint{26, H - 26}, TPoint{26, 26}});
     c->Pen()->SetStyle(TPenStyle::psDash);
     c->Pen()->SetColor(clSilver);
-    struct TLine {
-      double Value;
-      int32_t Pos;
-    };
-    std::vector<TLine> parallels, meridians;
-    const double phi0 = std::trunc(LatLow / dLat) * dLat;
-    for (int64_t k = 0;; ++k) {
-      const double phi = phi0 + static_cast<double>(k) * dLat;
-      if (!(phi < LatHigh)) break;
-      const double r = (phi - LatLow) / (LatHigh - LatLow) * (H - 60);
-      if (!FitsInt32(r)) continue;
-      const int64_t y = static_cast<int64_t>(H) - Round32(r) - 30;
-      if (!(y > 30 && y < H - 30)) continue;
-      c->MoveTo(30, static_cast<int32_t>(y));
-      c->LineTo(W - 30, static_cast<int32_t>(y));
-      parallels.push_back({phi, static_cast<int32_t>(y)});
+    std::vector<TGratLine> parallels = GraticuleLines(LatLow, LatHigh, dLat, H);
+    for (TGratLine& p : parallels) {
+      p.Pos = H - p.Pos - 30;
+      c->MoveTo(30, p.Pos);
+      c->LineTo(W - 30, p.Pos);
     }
-    const double lam0 = std::trunc(LongLow / dLong) * dLong;
-    for (int64_t k = 0;; ++k) {
-      const double lam = lam0 + static_cast<double>(k) * dLong;
-      if (!(lam < LongHigh)) break;
-      const double r = (lam - LongLow) / (LongHigh - LongLow) * (W - 60);
-      if (!FitsInt32(r)) continue;
-      const int64_t x = static_cast<int64_t>(Round32(r)) + 30;
-      if (!(x > 30 && x < W - 30)) continue;
-      c->MoveTo(static_cast<int32_t>(x), 30);
-      c->LineTo(static_cast<int32_t>(x), H - 30);
-      meridians.push_back({lam, static_cast<int32_t>(x)});
+    std::vector<TGratLine> meridians = GraticuleLines(LongLow, LongHigh, dLong, W);
+    for (TGratLine& m : meridians) {
+      m.Pos += 30;
+      c->MoveTo(m.Pos, 30);
+      c->LineTo(m.Pos, H - 30);
     }
+    // A label that would cover part of the label written before it on its side (lines
+    // closer than a label's height or width) is left out: it could not be read.
     const TDegreeFormat fLat = LabelFormat(dLat), fLong = LabelFormat(dLong);
-    for (const TLine& p : parallels) {
+    const int32_t h = c->TextHeight(" ");  // the font's, whatever the text
+    int32_t lastTop = INT32_MAX;           // the top row of the last parallel's labels
+    for (const TGratLine& p : parallels) {
+      const int32_t top = p.Pos - h / 2;
+      if (lastTop != INT32_MAX && top + h > lastTop) continue;  // drawn upwards
       std::string s = " " + DegreeToStr(std::fabs(p.Value), fLat, 0) + (p.Value < 0 ? " S " : " N ");
-      const int32_t w = c->TextWidth(s), h = c->TextHeight(s);
-      c->TextOut(36, p.Pos - h / 2, s);
-      c->TextOut(W - w - 36, p.Pos - h / 2, s);
+      const int32_t w = c->TextWidth(s);
+      c->TextOut(36, top, s);
+      c->TextOut(W - w - 36, top, s);
+      lastTop = top;
     }
-    for (const TLine& m : meridians) {
+    int32_t lastEnd = INT32_MIN, lastWidth = 0;  // the column after the last meridian's labels
+    for (const TGratLine& m : meridians) {
+      if (lastEnd != INT32_MIN && m.Pos - lastWidth / 2 < lastEnd) continue;  // as wide as the last at least
       std::string s = " " + DegreeToStr(std::fabs(m.Value), fLong, 0) + (m.Value < 0 ? " W " : " E ");
-      const int32_t w = c->TextWidth(s), h = c->TextHeight(s);
-      c->TextOut(m.Pos - w / 2, 24 - h, s);
-      c->TextOut(m.Pos - w / 2, H - 24, s);
+      const int32_t w = c->TextWidth(s), left = m.Pos - w / 2;
+      if (lastEnd != INT32_MIN && left < lastEnd) continue;
+      c->TextOut(left, 24 - h, s);
+      c->TextOut(left, H - 24, s);
+      lastEnd = left + w;
+      lastWidth = w;
     }
   }
   return RaiseEvent(this, OnDrawMapData, this, c, LatLow, LongLow, LatHigh, LongHigh, W, H);

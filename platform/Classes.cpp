@@ -1,4 +1,5 @@
 #include "platform/Classes.h"
+#include "platform/internal/FolderSync.h"
 
 #include <algorithm>
 #include <atomic>
@@ -382,6 +383,7 @@ void TFileStream::Commit() {
   if (std::fflush(FFile) != 0 || fsync(fileno(FFile)) != 0) Fail("Cannot write file");
   if (std::rename(FTempName.c_str(), FFileName.c_str()) != 0) Fail("Cannot write file");
   FTempName.clear();
+  detail::SyncFolderOf(FFileName);
   // The stream stays usable: it now refers to the renamed file.
 }
 
@@ -393,6 +395,17 @@ void TFileStream::Discard() {
 }
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  if (FReadOnly && Count > 0 && Count <= FReadLen - FReadPos && FKnownSize >= 0) {
+    // All of it among the kept bytes, below the size kept: what ReadOnlyRead does then,
+    // without its loop, for readers that read a few bytes at a time.
+    FReadFrom = ReadOnlyPosition();
+    if (Count == 1) *static_cast<char*>(Buffer) = FReadBuf[static_cast<std::size_t>(FReadPos)];
+    else std::memcpy(Buffer, FReadBuf.get() + FReadPos, static_cast<std::size_t>(Count));
+    FReadPos += Count;
+    FReadEnd = FReadFrom + Count;
+    if (FReadEnd >= FKnownSize) FKnownSize = -1;
+    return Count;
+  }
   if (!FFile || Count <= 0) return 0;
   if (FReadOnly) return ReadOnlyRead(static_cast<char*>(Buffer), Count);
   if (FLastOp == LastOp::Write) std::fseek(FFile, 0, SEEK_CUR);
@@ -445,14 +458,21 @@ int64_t TFileStream::ReadOnlyRead(char* Buffer, int64_t Count) {
   return done;
 }
 
-void TFileStream::ReadOnlySeekTo(int64_t Target) {
-  const int64_t cur = ReadOnlyPosition();
-  // Moved back further than into what the last read gave: the size is taken again (the
-  // file may have grown or shrunk since), and so are the kept bytes' bounds.
-  if (Target < cur && !(FReadFrom < Target && Target <= FReadEnd)) {
+void TFileStream::NoteStepBack(int64_t Target) {
+  if (Target == FReadFrom && FReadFrom < FReadEnd) {
+    // All of the last read given back, as a reader that looked one read ahead does: the
+    // kept bytes serve the next reads as they stand, and Size asks the system again.
+    FSizeAskedAgain = true;
+  } else if (!(FReadFrom < Target && Target <= FReadEnd)) {
+    // Moved back further than the last read began: the size is taken again (the file may
+    // have grown or shrunk since), and so are the kept bytes' bounds.
     FKnownSize = -1;
     FReadFrom = FReadEnd = 0;
   }
+}
+
+void TFileStream::ReadOnlySeekTo(int64_t Target) {
+  if (Target < ReadOnlyPosition()) NoteStepBack(Target);
   // Inside the buffer: no call to the system.
   if (Target >= FFilePos - FReadLen && Target <= FFilePos) {
     FReadPos = Target - (FFilePos - FReadLen);
@@ -477,6 +497,14 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  if (FReadOnly && Origin == TSeekOrigin::soCurrent && Offset < 0 && Offset >= -FReadPos) {
+    // A step back inside the buffer: what ReadOnlySeekTo does then, for readers that give
+    // back a few bytes at a time.
+    const int64_t target = ReadOnlyPosition() + Offset;
+    NoteStepBack(target);
+    FReadPos += Offset;
+    return target;
+  }
   if (!FFile) return 0;
   int64_t base = 0;
   if (Origin == TSeekOrigin::soCurrent) {
@@ -499,7 +527,7 @@ int64_t TFileStream::Size() {
   if (!FFile) return 0;
   // Readers ask for the size before every element: a stream that only reads answers the
   // size it kept while it stands below it (the class tells when it is taken anew).
-  if (FReadOnly && ReadOnlyPosition() < FKnownSize) return FKnownSize;
+  if (FReadOnly && !FSizeAskedAgain && ReadOnlyPosition() < FKnownSize) return FKnownSize;
   return TakeSize();
 }
 
@@ -511,6 +539,7 @@ int64_t TFileStream::TakeSize() {
   if (fstat(fileno(FFile), &st) != 0) Fail("Cannot read file");
   const auto size = static_cast<int64_t>(st.st_size);
   if (!FReadOnly) return size;
+  FSizeAskedAgain = false;
   // Kept bytes beyond the file's end are dropped: a file cut shorter is read as it is.
   const int64_t cur = ReadOnlyPosition();
   if (FFilePos > size) {

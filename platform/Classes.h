@@ -326,17 +326,24 @@ constexpr uint16_t fmCreate = 0xFF00;
 // A buffered file stream.  A file opened with fmCreate is written to a temporary file in
 // the same folder and renamed over the target when the stream is committed: by Commit()
 // or by the destructor, unless the destructor runs while an exception unwinds, in which
-// case the temporary file is removed and the target keeps its old content.  A file opened
-// with fmOpenRead (a regular file only, see OpenFileForReading) is read through a buffer
-// of the stream's own, which seeks inside it and size queries keep: readers that look
-// ahead and step back, and ask for the size before every element, read it as fast as
-// they read memory.  Such a stream answers Size with the size it took last while it reads
-// on below it.  It takes the size anew, and drops kept bytes beyond it, once it has come
-// to that size or a read has come to the end of the file, when it seeks from the end, and
-// when it is moved back other than into the bytes its last read gave after the first of
-// them (as a reader that looked ahead gives back what it did not use).  So a loop over
-// Position() < Size() ends on a file cut shorter, a stream that steps back sees a file
-// that grew, and CopyFrom(Stream, 0) copies the file as it is.
+// case the temporary file is removed and the target keeps its old content.  Commit brings
+// the file to the disk before the rename, and its folder after it.  Only Commit reports a
+// failure to finish the file: the destructor cannot raise, and when the commit it makes
+// fails the temporary file is removed and the target keeps its old content unreported.
+//
+// A file opened with fmOpenRead (a regular file only, see OpenFileForReading) is read
+// through a buffer of the stream's own, which seeks inside it and size queries keep:
+// readers that look ahead and step back, and ask for the size before every element, read
+// it as fast as they read memory, and a step back inside the buffer makes no call to the
+// system.  Such a stream answers Size with the size it took last while it reads on below
+// it.  It takes the size anew, and drops kept bytes beyond it, once it has come to that
+// size or a read has come to the end of the file, when it seeks from the end, and when it
+// is moved back before where its last read began.  Moved back to just where its last read
+// began (a reader that looked ahead gives back all it read), it reads on from the bytes
+// it keeps and takes the size anew when Size is next asked.  Moved back into the bytes
+// its last read gave after the first (a reader gives back what it did not use), it keeps
+// the size.  So a loop over Position() < Size() ends on a file cut shorter, a stream that
+// steps back sees a file that grew, and CopyFrom(Stream, 0) copies the file as it is.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& FileName, uint16_t Mode);
@@ -350,7 +357,8 @@ class TFileStream : public TStream {
   int64_t Size() override;
   void SetSize(int64_t NewSize) override;
   const std::string& FileName() const { return FFileName; }
-  // Finishes a created file (flush, rename over the target); raises EInOutError on failure.
+  // Finishes a created file (flush, to the disk, rename over the target); raises
+  // EInOutError on failure, and the target keeps its old content.
   void Commit();
   // Drops a created file: the target keeps its old content.
   void Discard();
@@ -360,6 +368,8 @@ class TFileStream : public TStream {
   void Close();
   int64_t ReadOnlyRead(char* Buffer, int64_t Count);
   void ReadOnlySeekTo(int64_t Target);
+  // What a move back to Target (before the position) tells of the size kept.
+  void NoteStepBack(int64_t Target);
   int64_t ReadOnlyPosition() const { return FFilePos - FReadLen + FReadPos; }
   // The file's size from the system; a stream that only reads keeps it (see above).
   int64_t TakeSize();
@@ -375,6 +385,7 @@ class TFileStream : public TStream {
   int64_t FFilePos = 0, FReadPos = 0, FReadLen = 0;
   int64_t FKnownSize = -1;  // the size kept, -1 when it is to be taken anew
   int64_t FReadFrom = 0, FReadEnd = 0;  // where the last read began and ended
+  bool FSizeAskedAgain = false;         // Size takes the size anew (the last read was given back)
 };
 
 // ---------------------------------------------------------------- string lists

@@ -2,6 +2,7 @@
 
 #include "platform/Classes.h"
 #include "platform/NumberText.h"
+#include "platform/internal/FolderSync.h"
 
 #include <algorithm>
 #include <charconv>
@@ -87,10 +88,14 @@ void TTextFile::CloseFile() {
   if (!FFile) return;
   std::FILE* f = FFile;
   FFile = nullptr;
-  bool ok = true;
-  if (FWriting) ok = std::fflush(f) == 0;
-  int e = errno;
-  if (std::fclose(f) != 0) ok = false;
+  // A file that replaces its target reaches the disk before the rename, so that the
+  // target is never left holding a file whose bytes are not there yet.
+  int e = 0;
+  const auto failed = [] { return errno != 0 ? errno : EIO; };
+  if (FWriting && std::fflush(f) != 0) e = failed();
+  if (e == 0 && !FTempName.empty() && ::fsync(fileno(f)) != 0) e = failed();
+  if (std::fclose(f) != 0 && e == 0) e = failed();
+  const bool ok = e == 0;
   if (!ok) {
     if (!FTempName.empty()) ::unlink(FTempName.c_str());
     FTempName.clear();
@@ -106,6 +111,7 @@ void TTextFile::CloseFile() {
       errno = e2;
       Fail("Cannot write file");
     }
+    detail::SyncFolderOf(FFileName);
   }
 }
 

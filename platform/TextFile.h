@@ -1,8 +1,16 @@
 // A Pascal-like text file for the routines that pass an open text file around.
 // Reading accepts CR LF, LF and CR line ends and decodes lines that are not valid UTF-8
 // as Windows-1252; writing uses CR LF unless told otherwise.  A file opened with Rewrite
-// is written to a temporary file beside the target and renamed over it by CloseFile, so a
-// failure never leaves a half-written file.  All errors raise EInOutError with the name.
+// is written to a temporary file beside the target, brought to the disk and renamed over
+// it by CloseFile (the folder is then brought to the disk as well), so a failure never
+// leaves a half-written file.  All errors raise EInOutError with the name.
+//
+// Only CloseFile reports a failure to finish the file.  A file still open when it is
+// destroyed is closed by the destructor, which cannot raise: a file opened with Rewrite
+// is then put in place when its last bytes reach the disk and otherwise dropped (the
+// target keeps its old content, and so it does when the destructor runs while an
+// exception unwinds), and a failure of a file opened with Append goes unreported.  Call
+// CloseFile to learn of it.
 #pragma once
 
 #include <cstdint>

@@ -208,3 +208,86 @@ TEST(EmptyMap, GeneratedFilesAndRefusals) {
   }
   EXPECT_EQ(m.MapImgFile(), "area.bmp");
 }
+
+namespace {
+// Rows (columns) of the middle of a map that are mostly silver: each holds a graticule line.
+int SilverRows(const TGeoMap& m, int W, int H) {
+  int rows = 0;
+  for (int y = 31; y < H - 30; ++y) {
+    int silver = 0;
+    for (int x = W / 2 - 20; x < W / 2 + 20; ++x) silver += Px(m, x, y) == clSilver;
+    rows += silver >= 20;
+  }
+  return rows;
+}
+int SilverColumns(const TGeoMap& m, int W, int H) {
+  int columns = 0;
+  for (int x = W / 2 - 60; x < W / 2 + 60; ++x) {
+    int silver = 0;
+    for (int y = H / 2 - 40; y < H / 2 + 40; ++y) silver += Px(m, x, y) == clSilver;
+    columns += silver >= 40;
+  }
+  return columns;
+}
+}  // namespace
+
+// Spacings far below a pixel and ranges far beyond the earth's: the map is made (no line
+// per spacing step is visited; at most one per pixel is drawn), the graticule fills the
+// frame with one line on each row or column inside it where the lines lie closer than a
+// pixel, and the calibration is the range's.  A range wider than the largest number is
+// refused.
+TEST(EmptyMap, ExtremeSpacingsAndRangesGiveAMapWithALineAPixelAtMost) {
+  const double inf = HUGE_VAL;
+  const struct {
+    const char* What;
+    double LatLow, LongLow, LatHigh, LongHigh, dLat, dLong;
+    bool DenseRows, DenseColumns;  // a line on every row (column) inside the frame
+  } cases[] = {
+      {"spacing 1e-12", 40, 10, 50, 20, 1e-12, 1e-12, true, true},
+      {"spacing 1e-300", 40, 10, 50, 20, 1e-300, 1e-300, true, true},
+      {"the smallest spacing", -50, -20, -40, -10, 5e-324, 5e-324, true, true},
+      {"latitudes -1e20..1e20 at 1", -1e20, 10, 1e20, 20, 1, 1, true, false},
+      {"longitudes -1e300..1e300 at 1e-300", 40, -1e300, 50, 1e300, 1, 1e-300, false, true},
+      {"a range far from zero, finer than its numbers", 1e20, 1e20, 1e20 + 1e6, 1e20 + 1e6, 1e-3, 1e-3, true, true},
+      {"a spacing wider than the range", 40, 10, 50, 20, 1e300, 1e300, false, false},
+  };
+  const int W = 600, H = 200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TGeoMap m(nullptr);
+    m.CreateEmptyMapInMemory(c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, c.dLat, c.dLong, W, H, true, nullptr);
+    EXPECT_EQ(m.MapImgWidth(), W);
+    EXPECT_EQ(m.MapImgHeight(), H);
+    EXPECT_EQ(m.CalibData().CalQuads[1].Latitude, c.LatLow);
+    EXPECT_EQ(m.CalibData().CalQuads[9].Longitude, c.LongHigh);
+    bool valid = false;
+    EXPECT_TRUE(std::isfinite(m.CalcLatitude(W / 2, H / 2, valid)));
+    const int rows = SilverRows(m, W, H), columns = SilverColumns(m, W, H);
+    // The meridians are drawn last: where they lie on every column, their dashes decide.
+    if (c.DenseColumns) {
+      EXPECT_EQ(columns, 120);
+    } else if (c.DenseRows) {
+      EXPECT_EQ(rows, H - 61);
+    } else {
+      EXPECT_EQ(rows, 0);
+      EXPECT_EQ(columns, 0);
+    }
+  }
+  // The map generated to files takes the same bounds.
+  QTemporaryDir dir;
+  TGeoMap f(nullptr);
+  f.CreateAndLoadEmptyMap(dir.path().toStdString() + "/fine.dat", 40, 10, 50, 20, 1e-300, 1e-12, W, H, nullptr);
+  EXPECT_EQ(f.MapImgWidth(), W);
+  EXPECT_EQ(SilverColumns(f, W, H), 120);
+
+  TGeoMap r(nullptr);
+  r.SetName("Map1");
+  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] {
+              r.CreateEmptyMapInMemory(-1.5e308, 10, 1.5e308, 20, 1, 1, W, H, true, nullptr);
+            }),
+            "Component \"Map1\": the ranges and spacings of a map must be finite numbers");
+  EXPECT_EQ(MessageOf<EQYRGeoMapError>([&] {
+              r.CreateEmptyMapInMemory(40, 10, 50, inf, 1, 1, W, H, true, nullptr);
+            }),
+            "Component \"Map1\": the ranges and spacings of a map must be finite numbers");
+}

@@ -514,6 +514,54 @@ TEST(Streams, WholeCopyOfAFileCutWhileTheStreamStoodAtItsStart) {
   }
 }
 
+// A reader that looks at each byte before it takes it (reads one byte, steps back to where
+// that read began, reads it again), on a file cut or grown right after one such look: the
+// size it asks for after the step back is the file's, the bytes it reads are the file's,
+// and its loop while the position is below the size ends at the file's new end.
+TEST(Streams, ALookAheadReaderFollowsAFileCutOrGrownUnderIt) {
+  const struct {
+    const char* What;
+    int64_t Written, At, Changed;
+  } cases[] = {
+      {"cut ahead of the position", 200000, 1000, 50000},
+      {"cut behind the position", 200000, 60000, 50000},
+      {"cut to nothing", 200000, 70000, 0},
+      {"grown in the middle", 100000, 30000, 150000},
+      {"grown at the last byte", 100000, 99999, 150000},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string name = Path(dir, "peeked.bin");
+    WriteFileAtomically(name, ChangedFileBytes(0, c.Written, c.Written));
+    TFileStream fs(name, fmOpenRead);
+    int64_t rounds = std::max(c.Written, c.Changed) + 3;
+    bool changed = false;
+    while (fs.Position() < fs.Size()) {
+      ASSERT_GE(--rounds, 0) << "the loop reads on for ever";
+      const int64_t at = fs.Position();
+      char looked = 0, taken = 0;
+      ASSERT_EQ(fs.Read(&looked, 1), 1);
+      ASSERT_EQ(looked, ChangedFileByte(at, c.Written)) << "at " << at;
+      if (!changed && at == c.At) {
+        ChangeFileInPlace(name, c.Written, c.Changed);
+        changed = true;
+        fs.Seek(-1, TSeekOrigin::soCurrent);
+        ASSERT_EQ(fs.Size(), c.Changed);
+      } else {
+        fs.Seek(-1, TSeekOrigin::soCurrent);
+      }
+      if (fs.Read(&taken, 1) == 0) break;
+      ASSERT_EQ(taken, ChangedFileByte(at, c.Written)) << "at " << at;
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_GE(fs.Position(), c.Changed);
+    EXPECT_EQ(fs.Size(), c.Changed);
+    char x = 0;
+    EXPECT_EQ(fs.Read(&x, 1), 0);
+  }
+}
+
 // A seek whose target lies beyond the last position there can be (the sum of the position
 // or size and the offset overflows) is refused by every stream alike, with EInOutError,
 // and leaves the position where it was.
