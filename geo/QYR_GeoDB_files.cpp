@@ -1239,13 +1239,19 @@ TGeoDB::TChangeHold::TChangeHold(TGeoDB& DB, bool Strict) : FDB(DB) {
   ++DB.FChangeDepth;
   FHeld = true;
   DB.FStampRaised = false;
-  try {
+  {
+    // A failure to read the lock file's state lets the lock go with it (a constructor that
+    // throws runs no destructor).
+    struct TReleaseUnlessRead {
+      TChangeHold* Hold;
+      ~TReleaseUnlessRead() {
+        if (Hold) Hold->Release();
+      }
+    } unlessRead{this};
     const TLockFile::TState state = lock->State();
     FCurrent = state.Stamp == DB.FStamp;
     DB.FKeptFlag = state.KeptJournal;
-  } catch (...) {  // the lock goes with the failure
-    Release();
-    throw;
+    unlessRead.Hold = nullptr;
   }
   DB.FHoldCurrent = FCurrent;
   if (Strict && !FCurrent) {

@@ -15,6 +15,7 @@
 #include "geo/internal/QYR_geomap_docs.h"
 #include "internal/QYR_liveguards.h"
 #include "internal/QYR_scansep.h"
+#include "platform/Rollback.h"
 
 namespace qyr {
 
@@ -479,10 +480,10 @@ void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
     if (alive.Gone()) return;
   }
   // The document names the new picture; the map takes its name only once both are stored.
-  const std::string formerName = FMapImgName, formerPath = FMapImgPath, formerMapFName = FCalibData.MapFName;
-  try {
-    FMapImgName = img;
-    FMapImgPath = RootPath(dir + img);
+  // A failure gives the map its former names back.
+  TRollback<std::string> imgName(FMapImgName, img), path(FMapImgPath, RootPath(dir + img)),
+      mapFName(FCalibData.MapFName);
+  {
     CalcExtentsAndResolution();
     FCalibData.MapFName = FMapImgName;
     TCalDocWriter w;
@@ -494,12 +495,10 @@ void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
                                                  static_cast<std::size_t>(picture.Size())));
     TNewFile docFile(doc, text);
     ReplaceTogether({&picFile, &docFile});
-  } catch (...) {
-    FMapImgName = formerName;
-    FMapImgPath = formerPath;
-    FCalibData.MapFName = formerMapFName;
-    throw;
   }
+  imgName.Keep();
+  path.Keep();
+  mapFName.Keep();
 }
 
 bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string& DataID) {
