@@ -1438,8 +1438,13 @@ void TCustomMemo::Change() { (void)RaiseEvent(this, OnChange, this); }
 // ---------------------------------------------------------------- TCustomComboBox
 
 // An image of Size units for a device of Ratio pixels per unit (a high-resolution screen),
-// for the owner's drawing.
-static QImage OwnerDrawImage(QSize Size, qreal Ratio) { return RatioImage(Size, Ratio, QImage::Format_RGB32); }
+// for the owner's drawing, in the colour Ground: at a fractional ratio its last pixels,
+// which the units cover only in part, are drawn beside the box and the owner may leave them.
+static QImage OwnerDrawImage(QSize Size, qreal Ratio, const QColor& Ground) {
+  QImage img = RatioImage(Size, Ratio, QImage::Format_RGB32);
+  if (!img.isNull()) img.fill(Ground);
+  return img;
+}
 
 // The combo box widget: owner-drawn items and the owner-drawn edit part go through the
 // control's DrawItem.
@@ -1480,7 +1485,7 @@ class TQtComboBox : public QComboBox {
     if (!OwnerDraw() || currentIndex() < 0) return;
     // The edit part shows the current item drawn by the owner.
     QRect r = rect().adjusted(3, 3, -3 - 16, -3);
-    QImage img = OwnerDrawImage(r.size(), devicePixelRatioF());
+    QImage img = OwnerDrawImage(r.size(), devicePixelRatioF(), palette().color(QPalette::Base));
     TOwnerDrawState st{TOwnerDrawStateItem::odComboBoxEdit};
     if (hasFocus()) st += TOwnerDrawStateItem::odFocused, st += TOwnerDrawStateItem::odSelected;
     if (!DrawItemOn(img, r.size(), currentIndex(), st)) return;
@@ -1497,7 +1502,7 @@ class TComboDelegate : public QStyledItemDelegate {
   explicit TComboDelegate(TQtComboBox* Box) : QStyledItemDelegate(Box), box_(Box) {}
   void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
     if (!box_->c_) return QStyledItemDelegate::paint(p, o, i);
-    QImage img = OwnerDrawImage(o.rect.size(), p->device()->devicePixelRatioF());
+    QImage img = OwnerDrawImage(o.rect.size(), p->device()->devicePixelRatioF(), o.palette.color(QPalette::Base));
     if (img.isNull()) return;
     TOwnerDrawState st;
     if (o.state & QStyle::State_Selected) st += TOwnerDrawStateItem::odSelected;

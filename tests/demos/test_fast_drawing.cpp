@@ -1,7 +1,6 @@
 // Every program and every control of the gallery at the screen scalings most laptops use
 // (125 %, 150 % and 175 %), drawn as the canvas draws and by the painter alone (fast drawing
-// off): the same pictures, but for a pixel on the edge of a small round figure here and
-// there, where the painter's own pixels move with the figure's place.  The programs' forms
+// off): the same pictures.  The programs' forms
 // are painted twice in one process at each scaling, once either way (some draw random data
 // or turn on a timer); the gallery's controls are made by the gallery program, run once
 // either way.
@@ -75,32 +74,30 @@ void RunPictureJobs(const std::vector<TPictureRun>& Runs, const QString& Scale) 
   }
 }
 
-// The pixels of Fast that differ from Painter's: none may lie inside a figure (where the
-// painter gave every neighbour the same colour), and only a few along edges.
+// Fast and Painter are the same picture; where they are not, how many pixels differ, how
+// many of them inside a figure (where the painter gave every neighbour the same colour),
+// and the first of those.
 void ExpectPaintersPicture(const std::string& What, const QImage& Fast, const QImage& Painter) {
   ASSERT_FALSE(Painter.isNull()) << What;
   ASSERT_EQ(Fast.size(), Painter.size()) << What;
   const QImage a = Fast.convertToFormat(QImage::Format_RGB32), b = Painter.convertToFormat(QImage::Format_RGB32);
   int64_t differing = 0, inside = 0;
-  QPoint firstInside(-1, -1);
+  QPoint first(-1, -1);
   for (int y = 0; y < b.height(); ++y) {
     const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
     const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
     for (int x = 0; x < b.width(); ++x) {
       if (ra[x] == rb[x]) continue;
-      ++differing;
+      if (differing++ == 0) first = QPoint(x, y);
       bool edge = false;
       for (int dy = -1; dy <= 1 && !edge; ++dy)
         for (int dx = -1; dx <= 1 && !edge; ++dx)
           edge = b.valid(x + dx, y + dy) && b.pixel(x + dx, y + dy) != rb[x];
-      if (!edge && inside++ == 0) firstInside = QPoint(x, y);
+      if (!edge) ++inside;
     }
   }
-  if (differing > 0) std::printf("%s: %lld edge pixels differ\n", What.c_str(), static_cast<long long>(differing));
-  EXPECT_EQ(inside, 0) << What << ": pixels differ inside a figure, the first at " << firstInside.x() << ", "
-                       << firstInside.y();
-  // A few edge pixels of small round figures (marks, symbols) in a picture.
-  EXPECT_LE(differing * 2000, int64_t{b.width()} * b.height()) << What << ": " << differing << " pixels differ";
+  EXPECT_EQ(differing, 0) << What << ": " << differing << " pixels differ, " << inside
+                          << " of them inside a figure; the first at " << first.x() << ", " << first.y();
 }
 
 }  // namespace
