@@ -10,6 +10,7 @@
 
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
+#include "internal/QYR_writewhole.h"
 
 namespace qyr {
 
@@ -199,13 +200,7 @@ void AppendText(const std::string& FileName, const std::string& Text) {
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   const off_t before = regular ? st.st_size : 0;
-  int e = 0;
-  for (std::size_t done = 0; done < Text.size() && e == 0;) {
-    const ssize_t n = ::write(fd, Text.data() + done, Text.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR) e = errno;
-    else if (n == 0) e = EIO;
-  }
+  int e = detail::WriteWhole(fd, Text.data(), Text.size());
   if (e != 0 && regular) (void)::ftruncate(fd, before);
   if (::close(fd) != 0 && e == 0) {
     e = errno;

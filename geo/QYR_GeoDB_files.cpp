@@ -21,6 +21,7 @@
 
 #include "base/QYR_dstruct.h"
 #include "base/QYR_filesys.h"
+#include "internal/QYR_writewhole.h"
 #include "geo/QYR_GeoDB.h"
 #include "geo/internal/QYR_GeoDB_impl.h"
 
@@ -302,17 +303,7 @@ void ReplaceFile(const std::string& FileName, const void* Data, int64_t Count) {
   std::string temp;
   const int h = CreateTempFileBeside(FileName, temp);
   if (h < 0) FileError("Cannot create file", FileName, errno);
-  const auto* b = static_cast<const uint8_t*>(Data);
-  int e = 0;
-  while (Count > 0 && e == 0) {
-    const ssize_t n = ::write(h, b, static_cast<std::size_t>(Count));
-    if (n < 0) {
-      if (errno != EINTR) e = errno;
-      continue;
-    }
-    b += n;
-    Count -= n;
-  }
+  int e = detail::WriteWhole(h, Data, static_cast<std::size_t>(Count));
   if (::close(h) != 0 && e == 0) e = errno;
   if (e == 0 && std::rename(temp.c_str(), FileName.c_str()) != 0) e = errno;
   if (e != 0) {

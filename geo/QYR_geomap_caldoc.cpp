@@ -15,6 +15,7 @@
 #include "geo/internal/QYR_geomap_docs.h"
 #include "internal/QYR_liveguards.h"
 #include "internal/QYR_scansep.h"
+#include "internal/QYR_writewhole.h"
 #include "platform/Rollback.h"
 
 namespace qyr {
@@ -338,13 +339,7 @@ class TNewFile {
   TNewFile(std::string Target, std::string_view Bytes) : FTarget(std::move(Target)) {
     const int fd = CreateTempFileBeside(FTarget, FTemp);
     if (fd < 0) FailOnFile("Cannot create file", FTarget, errno);
-    int e = 0;
-    for (std::size_t done = 0; done < Bytes.size() && e == 0;) {
-      const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
-      if (n > 0) done += static_cast<std::size_t>(n);
-      else if (n < 0 && errno != EINTR) e = errno;
-      else if (n == 0) e = EIO;
-    }
+    int e = detail::WriteWhole(fd, Bytes.data(), Bytes.size());
     if (e == 0 && ::fsync(fd) != 0) e = errno;
     if (::close(fd) != 0 && e == 0) e = errno;
     if (e != 0) {
