@@ -9,7 +9,12 @@
 //  - loading the map from JPEG and BMP files against QImageReader::read;
 //  - memory: peak resident bytes per map pixel while loading and resident bytes after;
 //  - the repaint at magnification 1 and the paint of the landmarks on screens of 1.5, 2
-//    and 3 pixels per unit, against the same at 1.
+//    and 3 pixels per unit, against the same at 1;
+//  - a pan step and a drag step of a map with 10^4 landmarks of varied symbols at 1, 1.25,
+//    1.5 and 2 pixels per unit: the view as it draws, beside its symbols' stamps kept for
+//    one paint only, its symbols drawn figure by figure, and the view as it was at 6b78138
+//    (built from that commit's sources, bench/peers/former_geomap.h); then the pictures of
+//    each path compared.
 // Repetitions are interleaved; the medians of the process's CPU time (all threads, since
 // Qt may scale on several) are compared at the end.
 #include <benchmark/benchmark.h>
@@ -20,6 +25,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +35,10 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/peers/former_geomap.h"
 #include "bench/pixel_ratios.h"
 #include "geo/QYR_geomap.h"
+#include "geo/internal/QYR_geomap_symbolstamps.h"
 #include "platform/Forms.h"
 
 using namespace qyr;
@@ -260,6 +268,221 @@ void BM_LandmarksFloor(benchmark::State& st) {
   benchmark::DoNotOptimize(dst.bits());
 }
 
+// ---------------------------------------------------------------- pan steps with 10^4 landmarks
+
+// A pan step of a map with 10^4 landmarks in view, of every symbol kind in colours of its
+// kind, the triangles and arrows in varied directions (whole degrees), at pixel ratios 1,
+// 1.25, 1.5 and 2.  Each step moves the view by one unit and back, as a drag of the map
+// does.  Paths: the view as it draws (its symbols' stamps kept from paint to paint),
+// stamps kept for one paint (the view before they were kept), every symbol figure by
+// figure, and the view as it was at 6b78138 (bench/peers/former_geomap.h) when the build
+// has it.  Each (ratio, path) has a control of its own; the path's way is set before its
+// steps, and a few steps untimed come first.
+
+constexpr int kPanLandmarks = 10000;
+const double kPanRatios[] = {1.0, 1.25, 1.5, 2.0};
+enum TPanPath : int { ppKept, ppOnePaint, ppFigures, ppFormer };
+// The views of the drags are others than those of the pan steps.
+constexpr int kDragViews = 10;
+
+const std::vector<qyr::bench::former::TLandmarkSpec>& PanLandmarks() {
+  static const std::vector<qyr::bench::former::TLandmarkSpec> v = [] {
+    std::vector<qyr::bench::former::TLandmarkSpec> l;
+    const TColor fg[] = {clRed, clBlue, clBlack, clNavy, clMaroon, clGreen, clPurple, clTeal, clWhite};
+    const TColor bg[] = {clYellow, clWhite, clAqua, clSilver, clLime, clWhite, clYellow, clFuchsia, clBlack};
+    uint64_t r = 11;
+    auto uni = [&r](double lo, double hi) {
+      r = r * 6364136223846793005ull + 1442695040888963407ull;
+      return lo + (hi - lo) * static_cast<double>(r >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < kPanLandmarks; ++i) {
+      const int k = i % 9;  // lmPlus .. lmCross
+      qyr::bench::former::TLandmarkSpec s;
+      // Map pixels 2000..3000 x 2000..2700, the view at its place: a degree is 1000 pixels.
+      s.Lat = 46 - uni(2.01, 2.69);
+      s.Long = 10 + uni(2.01, 2.99);
+      s.Element = k;
+      s.FG = static_cast<uint32_t>(fg[k]);
+      s.BG = static_cast<uint32_t>(bg[k]);
+      s.Size = 6;
+      s.Direction = static_cast<int32_t>(uni(0, 360));
+      s.Length = 14;
+      s.Transparent = k % 4 == 3;
+      l.push_back(s);
+    }
+    return l;
+  }();
+  return v;
+}
+
+struct TPanView {
+  TForm* Form = nullptr;
+  TGeoMap* Map = nullptr;
+  qyr::bench::former::TFormerMapView* Former = nullptr;
+};
+
+TPanView& PanView(double Ratio, int Path) {
+  static std::map<std::pair<int, int>, TPanView> views;
+  TPanView& v = views[{qyr::bench::RatioArg(Ratio), Path}];
+  if (v.Map || v.Former) return v;
+#ifdef QYR_HAVE_FORMER_GEOMAP
+  if (Path % kDragViews == ppFormer) {
+    v.Former = qyr::bench::former::ShowMapView(qyr::bench::ScreenLeft(Ratio), kW, kH, MapImage(), 40, 10, 46, 16,
+                                               PanLandmarks(), 2000, 2000);
+    return v;
+  }
+#endif
+  v.Form = new TForm(nullptr);
+  v.Form->SetBounds(qyr::bench::ScreenLeft(Ratio), 0, kW + 20, kH + 20);
+  v.Map = new TGeoMap(v.Form);
+  v.Map->SetParent(v.Form);
+  v.Map->SetBounds(0, 0, kW, kH);
+  v.Form->Show();
+  v.Map->SetSuppressPaint(true);
+  v.Map->CreateEmptyMapInMemory(40, 10, 46, 16, 1, 1, kMap, kMap, false, nullptr);
+  v.Map->SetMapBitMap(&MapBitmap());
+  v.Map->SetTopLeft(TPoint{2000, 2000});
+  for (const auto& s : PanLandmarks())
+    v.Map->AddLandMark(s.Lat, s.Long, 0, static_cast<TLandMarkElement>(s.Element), 0, "", 0, 0,
+                       static_cast<TColor>(s.FG), static_cast<TColor>(s.BG), s.Size, s.Transparent, s.Direction,
+                       s.Length);
+  v.Map->SetSuppressPaint(false);
+  return v;
+}
+
+void PanTo(TPanView& V, TPoint P) {
+#ifdef QYR_HAVE_FORMER_GEOMAP
+  if (V.Former) return qyr::bench::former::PanTo(V.Former, P.X, P.Y);
+#endif
+  V.Map->SetTopLeft(P);
+}
+
+void BM_LandmarkPan(benchmark::State& st) {
+  const double ratio = qyr::bench::ArgRatio(st.range(0));
+  const int path = static_cast<int>(st.range(1));
+#ifndef QYR_HAVE_FORMER_GEOMAP
+  if (path == ppFormer) return st.SkipWithError("built without the view of 6b78138");
+#endif
+  using qyr::detail::TSymbolStamping;
+  qyr::detail::SetSymbolStamping(path == ppOnePaint  ? TSymbolStamping::ssOnePaint
+                                 : path == ppFigures ? TSymbolStamping::ssFigures
+                                                     : TSymbolStamping::ssKept);
+  TPanView& v = PanView(ratio, path);
+  int i = 0;
+  for (; i < 4; ++i) PanTo(v, TPoint{2000 + (i % 2), 2000});
+  for (auto _ : st) {
+    ++i;
+    PanTo(v, TPoint{2000 + (i % 2), 2000});
+  }
+  qyr::detail::SetSymbolStamping(TSymbolStamping::ssKept);
+}
+
+// A drag over eight steps of three units across and two down, then back to its start: the
+// symbols come at every phase of a pixel, more stamps than are kept at 1.25.
+void BM_LandmarkDrag(benchmark::State& st) {
+  const double ratio = qyr::bench::ArgRatio(st.range(0));
+  const int path = static_cast<int>(st.range(1));
+#ifndef QYR_HAVE_FORMER_GEOMAP
+  if (path == ppFormer) return st.SkipWithError("built without the view of 6b78138");
+#endif
+  using qyr::detail::TSymbolStamping;
+  qyr::detail::SetSymbolStamping(path == ppFigures ? TSymbolStamping::ssFigures : TSymbolStamping::ssKept);
+  TPanView& v = PanView(ratio, path + kDragViews);
+  int i = 0;
+  for (; i < 8; ++i) PanTo(v, TPoint{2000 + 3 * (i % 8), 2000 + 2 * (i % 8)});
+  for (auto _ : st) {
+    ++i;
+    PanTo(v, TPoint{2000 + 3 * (i % 8), 2000 + 2 * (i % 8)});
+  }
+  qyr::detail::SetSymbolStamping(TSymbolStamping::ssKept);
+}
+
+// The pictures of the pan step's views at one place, each path's against the kept stamps'
+// (those that ran): the number of pixels that differ.
+void CheckPanPictures() {
+  using qyr::detail::TSymbolStamping;
+  std::printf("\nPictures of the pan step against those of the kept stamps (differing pixels):\n");
+  for (double r : kPanRatios) {
+    auto picture = [r](int Path) -> QImage {
+      TPanView& v = PanView(r, Path);
+      qyr::detail::SetSymbolStamping(Path == ppOnePaint  ? TSymbolStamping::ssOnePaint
+                                     : Path == ppFigures ? TSymbolStamping::ssFigures
+                                                         : TSymbolStamping::ssKept);
+      for (int i = 0; i < 3; ++i) PanTo(v, TPoint{2000 + (i % 2), 2000});
+      qyr::detail::SetSymbolStamping(TSymbolStamping::ssKept);
+#ifdef QYR_HAVE_FORMER_GEOMAP
+      if (v.Former) return qyr::bench::former::Picture(v.Former).convertToFormat(QImage::Format_RGB32);
+#endif
+      return v.Map->BackingImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage kept = picture(ppKept);
+    std::printf("  %5.2f", r);
+    for (int p : {ppOnePaint, ppFigures, ppFormer}) {
+#ifndef QYR_HAVE_FORMER_GEOMAP
+      if (p == ppFormer) continue;
+#endif
+      const QImage other = picture(p);
+      long n = other.size() == kept.size() ? 0 : -1;
+      for (int y = 0; n >= 0 && y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x) n += kept.pixel(x, y) != other.pixel(x, y);
+      std::printf("   %s %ld", p == ppOnePaint ? "one paint" : p == ppFigures ? "figures" : "6b78138", n);
+    }
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+void PanArgs(benchmark::internal::Benchmark* B) {
+  for (double r : kPanRatios)
+    for (int p : {ppKept, ppOnePaint, ppFigures, ppFormer}) {
+#ifndef QYR_HAVE_FORMER_GEOMAP
+      if (p == ppFormer) continue;
+#endif
+      B->Args({qyr::bench::RatioArg(r), p});
+    }
+}
+
+void DragArgs(benchmark::internal::Benchmark* B) {
+  for (double r : kPanRatios)
+    for (int p : {ppKept, ppFigures, ppFormer}) {
+#ifndef QYR_HAVE_FORMER_GEOMAP
+      if (p == ppFormer) continue;
+#endif
+      B->Args({qyr::bench::RatioArg(r), p});
+    }
+}
+
+// The medians of the pan steps side by side, with the kept stamps' time against each
+// other path's and against its own at ratio 1.
+void PrintPanSteps(const qyr::bench::TMedianReporter& R) {
+  for (const char* bench : {"BM_LandmarkPan", "BM_LandmarkDrag"}) {
+    auto time = [&R, bench](double Ratio, int Path) {
+      return R.Cpu(std::string(bench) + "/" + std::to_string(qyr::bench::RatioArg(Ratio)) + "/" + std::to_string(Path));
+    };
+    const double one = time(1.0, ppKept);
+    if (one <= 0) continue;
+    std::printf("\n%s of a map with %d landmarks (process CPU time, medians of interleaved repetitions, ms):\n",
+                bench == std::string("BM_LandmarkPan") ? "Pan step (a unit and back)" : "Drag step (3 across, 2 down)",
+                kPanLandmarks);
+    std::printf("  %5s %9s %9s %9s %9s   %9s %9s %9s   %9s %5s\n", "ratio", "kept", "one paint", "figures", "6b78138",
+                "/1 paint", "/figures", "/6b78138", "/ratio 1", "r^2");
+    for (double r : kPanRatios) {
+      const double k = time(r, ppKept), o = time(r, ppOnePaint), f = time(r, ppFigures), b = time(r, ppFormer);
+      auto text = [](double v, const char* format) {
+        char buf[32] = "-";
+        if (v > 0 && std::isfinite(v)) std::snprintf(buf, sizeof buf, format, v);
+        return std::string(buf);
+      };
+      auto cell = [&text](double t) { return text(t, "%.2f"); };
+      auto ratio = [&text, k](double t) { return text(t > 0 ? k / t : 0, "%.3f"); };
+      std::printf("  %5.2f %9s %9s %9s %9s   %9s %9s %9s   %9.2f %5.2f\n", r, cell(k).c_str(), cell(o).c_str(),
+                  cell(f).c_str(), cell(b).c_str(), ratio(o).c_str(), ratio(f).c_str(), ratio(b).c_str(), k / one,
+                  r * r);
+    }
+  }
+  std::fflush(stdout);
+}
+
 // ---------------------------------------------------------------- loading
 
 const std::string& JpegFile() {
@@ -338,6 +561,18 @@ BENCHMARK(BM_RatioLandmarks)
     ->Repetitions(9)
     ->Iterations(4)
     ->Apply(qyr::bench::RatioArgs);
+BENCHMARK(BM_LandmarkPan)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(9)
+    ->Iterations(4)
+    ->Apply(PanArgs);
+BENCHMARK(BM_LandmarkDrag)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(9)
+    ->Iterations(8)
+    ->Apply(DragArgs);
 BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
 BENCHMARK(BM_ReadJPEG_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
 BENCHMARK(BM_LoadBMP)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);
@@ -393,6 +628,8 @@ int main(int argc, char** argv) {
                                 {"repaint, magnification 1", "BM_RatioRepaint1_noAA"},
                                 {"50 000 landmarks", "BM_RatioLandmarks"}},
                                qyr::bench::TClock::Cpu);
+  PrintPanSteps(rep);
+  if (rep.Has("BM_LandmarkPan/100/0")) CheckPanPictures();
   benchmark::Shutdown();
   std::remove(JpegFile().c_str());
   std::remove(BmpFile().c_str());

@@ -267,6 +267,10 @@ class TSymbolRepository : public TComponent {
 // True when the position lies strictly inside the quadrilateral of the four corners.
 bool PositionInMap(double Lat, double Long, const TCornerArray& Corners);
 
+namespace detail {
+class TSymbolStampCache;
+}
+
 class TGeoMap : public TCustomControl {
  public:
   explicit TGeoMap(TComponent* AOwner);
@@ -679,6 +683,10 @@ class TGeoMap : public TCustomControl {
   TColor FHighLMColFG = clBlue;
   TColor FHighLMColBG = clYellow;
   bool FHighLMTrans = false;
+  // The stamps of the landmark symbols on a picture of several pixels per unit, kept from
+  // paint to paint (made at the first such paint).  A paint holds them too, for a handler
+  // may free the control while they draw.
+  std::shared_ptr<detail::TSymbolStampCache> FSymbolStamps;
 };
 
 }  // namespace qyr

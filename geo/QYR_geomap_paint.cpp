@@ -1,12 +1,18 @@
 // The calibrated map control: composition of its picture (image, graticule and grid,
 // calibration markers, landmarks with captions, highlight, frame) and the landmark symbols.
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
-#include <map>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "geo/QYR_geomap.h"
 #include "geo/internal/QYR_geomap_stretch.h"
+#include "geo/internal/QYR_geomap_symbolstamps.h"
 #include "internal/QYR_liveguards.h"
 #include "math/QYR_dorwin.h"
 #include "math/QYR_math1.h"
@@ -48,19 +54,56 @@ void SquareOutline(TCanvas* C, int32_t x, int32_t y, int32_t S) {
 
 namespace {
 
-void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element, TColor FGColor, TColor BGColor,
-                int32_t Size, int32_t Direction, int32_t Length, bool Transparent) {
-  // A landmark document may give any integer: a position or an extent beyond any canvas
-  // is held where the sums below stay within the integer range.
-  x = Held(x);
-  y = Held(y);
-  Length = Held(Length);
+// The corners of a symbol that follow its direction, relative to its origin: those of a
+// triangle; the far end of an arrow's shaft and the ends of its head.  They are rounded
+// where they lie, so that a symbol may take other corners one unit further on (a corner
+// half-way between two units rounds to the even one, and the sum of a place and an
+// offset may round an offset just short of a half to it).
+struct TSymbolShape {
+  TPoint P[3] = {};
+  bool operator==(const TSymbolShape&) const = default;
+};
+
+// The shape of the symbol at (x, y) (held, as Size and Length).
+TSymbolShape ShapeAt(int32_t x, int32_t y, TLandMarkElement Element, int32_t S, int32_t Direction, int32_t Length) {
+  TSymbolShape shape;
+  const double th = Direction * kPi / 180.0;
+  const double d20 = 20.0 * kPi / 180.0;
+  const TPoint o{x, y};
+  const auto rel = [&o](TPoint P) { return TPoint{P.X - o.X, P.Y - o.Y}; };
+  switch (Element) {
+    case TLandMarkElement::lmTriangle: {
+      auto V = [&](double a) { return TPoint{RoundDeg(x + S * std::sin(a)), RoundDeg(y - S * std::cos(a))}; };
+      const double t120 = 120.0 * kPi / 180.0;
+      shape.P[0] = rel(V(th));
+      shape.P[1] = rel(V(th + t120));
+      shape.P[2] = rel(V(th - t120));
+      break;
+    }
+    case TLandMarkElement::lmArrowFrom: {
+      const TPoint T{RoundDeg(x + Length * std::sin(th)), RoundDeg(y - Length * std::cos(th))};
+      shape.P[0] = rel(T);
+      shape.P[1] = rel(TPoint{T.X - RoundDeg(S * std::sin(th + d20)), T.Y + RoundDeg(S * std::cos(th + d20))});
+      shape.P[2] = rel(TPoint{T.X - RoundDeg(S * std::sin(th - d20)), T.Y + RoundDeg(S * std::cos(th - d20))});
+      break;
+    }
+    case TLandMarkElement::lmArrowTo:
+      shape.P[0] = rel(TPoint{RoundDeg(x + Length * std::sin(th)), RoundDeg(y - Length * std::cos(th))});
+      shape.P[1] = TPoint{RoundDeg(S * std::sin(th + d20)), -RoundDeg(S * std::cos(th + d20))};
+      shape.P[2] = TPoint{RoundDeg(S * std::sin(th - d20)), -RoundDeg(S * std::cos(th - d20))};
+      break;
+    default: break;
+  }
+  return shape;
+}
+
+// Draws the symbol of shape Shape at (x, y) (held, as S).
+void DrawShape(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element, TColor FGColor, TColor BGColor,
+               int32_t S, const TSymbolShape& Shape, bool Transparent) {
   TCanvasBatch batch(Canvas);
   TPen* pen = Canvas->Pen();
   TBrush* brush = Canvas->Brush();
-  const int32_t S = Held(Size);
-  const double th = Direction * kPi / 180.0;
-  const double d20 = 20.0 * kPi / 180.0;
+  const auto at = [x, y](TPoint P) { return TPoint{x + P.X, y + P.Y}; };
   switch (Element) {
     case TLandMarkElement::lmPlus:
       if (!Transparent) {
@@ -100,9 +143,7 @@ void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element,
     case TLandMarkElement::lmTriangle: {
       pen->SetColor(FGColor);
       brush->SetColor(BGColor);
-      auto V = [&](double a) { return TPoint{RoundDeg(x + S * std::sin(a)), RoundDeg(y - S * std::cos(a))}; };
-      const double t120 = 120.0 * kPi / 180.0;
-      TPoint a = V(th), b = V(th + t120), c = V(th - t120);
+      const TPoint a = at(Shape.P[0]), b = at(Shape.P[1]), c = at(Shape.P[2]);
       if (Transparent)
         Canvas->Polyline({a, b, c, a});
       else
@@ -118,10 +159,8 @@ void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element,
     case TLandMarkElement::lmArrowFrom: {
       pen->SetColor(FGColor);
       brush->SetColor(BGColor);
-      TPoint T{RoundDeg(x + Length * std::sin(th)), RoundDeg(y - Length * std::cos(th))};
+      const TPoint T = at(Shape.P[0]), hp = at(Shape.P[1]), hm = at(Shape.P[2]);
       Line(Canvas, x, y, T.X, T.Y);
-      TPoint hp{T.X - RoundDeg(S * std::sin(th + d20)), T.Y + RoundDeg(S * std::cos(th + d20))};
-      TPoint hm{T.X - RoundDeg(S * std::sin(th - d20)), T.Y + RoundDeg(S * std::cos(th - d20))};
       if (Transparent) {
         Line(Canvas, T.X, T.Y, hp.X, hp.Y);
         Line(Canvas, T.X, T.Y, hm.X, hm.Y);
@@ -133,10 +172,8 @@ void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element,
     case TLandMarkElement::lmArrowTo: {
       pen->SetColor(FGColor);
       brush->SetColor(BGColor);
-      TPoint Q{RoundDeg(x + Length * std::sin(th)), RoundDeg(y - Length * std::cos(th))};
+      const TPoint Q = at(Shape.P[0]), hp = at(Shape.P[1]), hm = at(Shape.P[2]);
       Line(Canvas, Q.X, Q.Y, x, y);
-      TPoint hp{x + RoundDeg(S * std::sin(th + d20)), y - RoundDeg(S * std::cos(th + d20))};
-      TPoint hm{x + RoundDeg(S * std::sin(th - d20)), y - RoundDeg(S * std::cos(th - d20))};
       if (Transparent) {
         Line(Canvas, x, y, hp.X, hp.Y);
         Line(Canvas, x, y, hm.X, hm.Y);
@@ -177,68 +214,250 @@ void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element,
   }
 }
 
-// The symbols of landmarks on a picture of several pixels per unit.  There every figure
-// goes through the painter, at a cost many times that of the same symbol on a plain
-// picture, whose lines are written straight into the rows.  A symbol's pixels depend on
-// its settings, the pen's and brush's settings and where its unit falls within a pixel, not
-// on what lies under it: each symbol is recorded once per phase (TCanvasStamp) and stamped
-// wherever it is drawn again, in whatever colours the pen and brush have then.
-class TSymbolStamps {
- public:
-  struct TSymbol {
-    TLandMarkElement Element;
-    TColor FGColor, BGColor;
-    int32_t Size, Direction, Length;
-    bool Transparent;
-    auto operator<=>(const TSymbol&) const = default;
-  };
+void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element, TColor FGColor, TColor BGColor,
+                int32_t Size, int32_t Direction, int32_t Length, bool Transparent) {
+  // A landmark document may give any integer: a position or an extent beyond any canvas
+  // is held where the sums stay within the integer range.
+  x = Held(x);
+  y = Held(y);
+  const int32_t S = Held(Size);
+  DrawShape(Canvas, x, y, Element, FGColor, BGColor, S, ShapeAt(x, y, Element, S, Direction, Held(Length)),
+            Transparent);
+}
 
-  // Draws S at (x, y) as DrawSymbol does, from a stamp where it can.
-  void Draw(TCanvas* C, int32_t x, int32_t y, const TSymbol& S) {
-    if (!Stamp(C, x, y, S))
-      DrawSymbol(C, x, y, S.Element, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
-  }
-
- private:
-  // What a stamp depends on besides the symbol: the settings of the canvas's pen and brush
-  // other than their colours, and the phase (the canvas is the same throughout: the stamps
-  // live for one paint).
-  struct TKey {
-    TSymbol Symbol;
-    TPenStyle PenStyle;
-    int32_t PenWidth;
-    TBrushStyle BrushStyle;
-    int32_t PhaseX, PhaseY;
-    auto operator<=>(const TKey&) const = default;
-  };
-
-  bool Stamp(TCanvas* C, int32_t x, int32_t y, const TSymbol& S) {
-    // Stamps hold drawings in copy mode only (and the key leaves the mode out).
-    if (!C->IsRaster() || C->Ratio() == 1.0 || C->Pen()->Mode() != TPenMode::pmCopy) return false;
-    const int32_t q = TCanvasStamp::Period(C->Ratio());
-    if (q == 0) return false;
-    // The symbol's reach in units about its origin, with room for the halo of the plus and
-    // the cross and for the pen.
-    const bool arrow = S.Element == TLandMarkElement::lmArrowFrom || S.Element == TLandMarkElement::lmArrowTo;
-    const int64_t reach =
-        std::max<int64_t>({std::llabs(int64_t{S.Size}), arrow ? std::llabs(int64_t{S.Length}) : 0, 5}) + 3 +
-        C->Pen()->Width();
-    if (reach > 64) return false;
-    const TKey key{S, C->Pen()->Style(), C->Pen()->Width(), C->Brush()->Style(), x & (q - 1), y & (q - 1)};
-    auto it = FStamps.find(key);
-    if (it == FStamps.end()) {
-      it = FStamps.emplace(key, TCanvasStamp()).first;
-      (void)it->second.Record(*C, x, y, static_cast<int32_t>(reach), [&S](TCanvas* c, int32_t X, int32_t Y) {
-        DrawSymbol(c, X, Y, S.Element, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
-      });
-    }
-    return it->second.Recorded() && it->second.Stamp(C, x, y);
-  }
-
-  std::map<TKey, TCanvasStamp> FStamps;
-};
+// The reach of a symbol's drawing in units about its origin, with room for the halo of the
+// plus and the cross and for the pen.
+int64_t SymbolReach(const detail::TSymbolLook& S, int32_t PenWidth) {
+  const bool arrow = S.Element == TLandMarkElement::lmArrowFrom || S.Element == TLandMarkElement::lmArrowTo;
+  return std::max<int64_t>({std::llabs(int64_t{S.Size}), arrow ? std::llabs(int64_t{S.Length}) : 0, 5}) + 3 + PenWidth;
+}
 
 }  // namespace
+
+// ---------------------------------------------------------------- symbol stamps
+
+namespace detail {
+
+namespace {
+
+std::atomic<TSymbolStamping> gSymbolStamping{TSymbolStamping::ssKept};
+
+// The memory of an entry besides its pixels and runs: the stamp, its key twice (in the list
+// and in the index) and the nodes that hold them.
+constexpr std::size_t kEntryBytes = sizeof(TCanvasStamp) + 320;
+// Stamps serve symbols within this many units of the picture's origin.
+constexpr int32_t kFarPlace = 1 << 24;
+// Symbols met once are remembered by the hash of their key, up to this many (then the
+// memory starts afresh).
+constexpr std::size_t kMaxSeen = 4 * TSymbolStampCache::kMaxStamps;
+
+// The memory a stamp of S is taken to hold on a picture of Ratio pixels per unit and Bits
+// bits: the pixels its figures cover (their areas, and their lines as wide as the pen, with
+// the halo of the plus and the cross), with a margin for their edges, and three runs of
+// pixels per row.
+std::size_t EstimatedBytes(const TSymbolLook& S, int32_t PenWidth, double Ratio, int32_t Bits) {
+  const double s = std::fabs(static_cast<double>(Held(S.Size))), len = std::fabs(static_cast<double>(Held(S.Length)));
+  const double pw = std::max(PenWidth, 1), halo = S.Transparent ? pw : pw + 2, root2 = std::sqrt(2.0);
+  const auto line = [pw](double L) { return (L + pw) * pw; };
+  const double box = (2 * s + 1) * (2 * s + 1);
+  double area = 0, rows = 2 * s + 1;  // square units, units
+  using enum TLandMarkElement;
+  switch (S.Element) {
+    case lmPlus:
+      area = 2 * (2 * s + 3) * halo;
+      rows = 2 * s + 3;
+      break;
+    case lmCross:
+      area = 2 * (2 * s + 3) * root2 * halo;
+      rows = 2 * s + 3;
+      break;
+    case lmSquare:
+    case lmCrossBox:
+      area = S.Transparent ? 4 * line(2 * s) : box;
+      if (S.Element == lmCrossBox) area += 2 * line(2 * root2 * s);
+      break;
+    case lmTriangle: area = S.Transparent ? 3 * line(std::sqrt(3.0) * s) : box; break;
+    case lmCircle: area = S.Transparent ? line(2 * kPi * s) : box; break;
+    case lmArrowFrom:
+    case lmArrowTo:
+      area = line(len) + (S.Transparent ? 2 * line(s) : s * s + 3 * line(s));
+      rows = std::fabs(len * std::cos(S.Direction * kPi / 180.0)) + 2 * s + 1;
+      break;
+    case lmSpade: area = S.Transparent ? 4 * line(root2 * s) : box / 2 + 4 * line(root2 * s); break;
+    case lmUserDef: area = rows = 0; break;
+    default:
+      area = 2 * line(9);
+      rows = 9;
+      break;
+  }
+  const double rowPixels = (rows + pw) * Ratio + 2;
+  const double pixels = 1.25 * area * Ratio * Ratio + 2 * rowPixels;
+  const double bytes = pixels * ((Bits + 7) / 8) + rowPixels * 3 * 8 + static_cast<double>(kEntryBytes);
+  return static_cast<std::size_t>(std::min(bytes, 1e15));
+}
+
+}  // namespace
+
+void SetSymbolStamping(TSymbolStamping Value) { gSymbolStamping.store(Value, std::memory_order_relaxed); }
+TSymbolStamping SymbolStamping() { return gSymbolStamping.load(std::memory_order_relaxed); }
+
+struct TSymbolStampCache::TImpl {
+  // What a stamp depends on: the symbol (its direction and length as the shape they give
+  // it there), the settings of the pen and brush other than their colours, the kind of
+  // picture and the phase.
+  struct TKey {
+    TLandMarkElement Element;
+    TColor FGColor, BGColor;
+    int32_t Size;
+    bool Transparent;
+    TSymbolShape Shape;
+    double Ratio;
+    int32_t Bits;
+    int32_t PenWidth;
+    TPenStyle PenStyle;
+    TBrushStyle BrushStyle;
+    int32_t PhaseX, PhaseY;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    std::size_t operator()(const TKey& K) const noexcept {
+      uint64_t h = 0x9E3779B97F4A7C15ull;
+      const auto mix = [&h](uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+      };
+      const auto pair = [](int64_t A, int64_t B) {
+        return (static_cast<uint64_t>(A) << 32) ^ static_cast<uint32_t>(B);
+      };
+      mix(pair((int64_t{static_cast<uint8_t>(K.Element)} << 8) | int64_t{K.Transparent}, K.Size));
+      mix(pair(static_cast<uint32_t>(K.FGColor), static_cast<uint32_t>(K.BGColor)));
+      for (const TPoint& P : K.Shape.P) mix(pair(P.X, P.Y));
+      mix(std::bit_cast<uint64_t>(K.Ratio));
+      mix(pair(K.Bits, K.PenWidth));
+      mix(pair((static_cast<uint8_t>(K.PenStyle) << 8) | static_cast<uint8_t>(K.BrushStyle), 0));
+      mix(pair(K.PhaseX, K.PhaseY));
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  struct TEntry {
+    TKey Key;
+    TCanvasStamp Stamp;
+    uint64_t Used = 0;  // the paint it was last used in
+    std::size_t Bytes = 0;
+  };
+
+  // Most recently used first.
+  std::list<TEntry> Entries;
+  std::unordered_map<TKey, std::list<TEntry>::iterator, THash> Index;
+  std::unordered_set<std::size_t> Seen;
+  std::size_t Bytes = 0;
+  uint64_t Paint = 0;
+
+  void Clear() {
+    Index.clear();
+    Entries.clear();
+    Seen.clear();
+    Bytes = 0;
+  }
+
+  // Room for one more stamp of Need bytes, made from the stamps used longest ago that no
+  // recent paint used; false when there is none.
+  bool MakeRoom(std::size_t Need) {
+    if (Need > kMaxBytes) return false;
+    while (!Entries.empty() && (Entries.size() >= kMaxStamps || Bytes + Need > kMaxBytes)) {
+      const TEntry& last = Entries.back();
+      if (Paint - last.Used < kKeptPaints) return false;
+      Bytes -= last.Bytes;
+      Index.erase(last.Key);
+      Entries.pop_back();
+    }
+    return true;
+  }
+
+  // Sets S's pixels at (X, Y) from its stamp; false when no stamp serves there (nothing is
+  // drawn then).
+  bool Stamp(TCanvas* C, int32_t X, int32_t Y, const TSymbolLook& S) {
+    const TSymbolStamping mode = SymbolStamping();
+    // Stamps hold drawings in copy mode only; on a plain picture the figures' lines go
+    // straight into the rows.
+    if (mode == TSymbolStamping::ssFigures || !C->IsRaster() || C->Pen()->Mode() != TPenMode::pmCopy) return false;
+    const double ratio = C->Ratio();
+    if (ratio == 1.0) return false;
+    const int32_t q = TCanvasStamp::Period(ratio);
+    const int32_t bits = q == 0 ? 0 : TCanvasStamp::PixelBits(*C);
+    if (bits == 0) return false;
+    const int32_t penWidth = C->Pen()->Width();
+    const int64_t reach = SymbolReach(S, penWidth);
+    // (A place far beyond any picture is held by the figures.)
+    if (reach > 64 || std::llabs(int64_t{X}) > kFarPlace || std::llabs(int64_t{Y}) > kFarPlace) return false;
+    // Symbols that differ only in a direction or length that gives them the same shape
+    // there share their stamps.
+    const int32_t size = Held(S.Size);
+    const TKey key{S.Element,
+                   S.FGColor,
+                   S.BGColor,
+                   size,
+                   S.Transparent,
+                   ShapeAt(X, Y, S.Element, size, S.Direction, Held(S.Length)),
+                   ratio,
+                   bits,
+                   penWidth,
+                   C->Pen()->Style(),
+                   C->Brush()->Style(),
+                   X & (q - 1),
+                   Y & (q - 1)};
+    const std::size_t hash = THash{}(key);
+    if (const auto found = Index.find(key); found != Index.end()) {
+      TEntry& e = *found->second;
+      e.Used = Paint;
+      Entries.splice(Entries.begin(), Entries, found->second);
+      return e.Stamp.Recorded() && e.Stamp.Stamp(C, X, Y);
+    }
+    std::size_t bytes = kEntryBytes;
+    if (mode == TSymbolStamping::ssKept) {
+      // A symbol met for the first time is drawn; met again, it is recorded when there is
+      // room.
+      if (Seen.insert(hash).second) {
+        if (Seen.size() > kMaxSeen) Seen.clear();
+        return false;
+      }
+      bytes = EstimatedBytes(S, penWidth, ratio, bits);
+      if (!MakeRoom(bytes)) return false;
+      Seen.erase(hash);
+    }
+    Entries.emplace_front();
+    TEntry& e = Entries.front();
+    e.Key = key;
+    e.Used = Paint;
+    Index.emplace(key, Entries.begin());
+    // The recording draws the shape of this place wherever it draws.
+    if (!e.Stamp.Record(*C, X, Y, static_cast<int32_t>(reach), [&key](TCanvas* c, int32_t x, int32_t y) {
+          DrawShape(c, x, y, key.Element, key.FGColor, key.BGColor, key.Size, key.Shape, key.Transparent);
+        }))
+      bytes = kEntryBytes;  // held as refused, so that the symbol is not tried again
+    e.Bytes = bytes;
+    Bytes += bytes;
+    return e.Stamp.Recorded() && e.Stamp.Stamp(C, X, Y);
+  }
+};
+
+TSymbolStampCache::TSymbolStampCache() : F(std::make_unique<TImpl>()) {}
+TSymbolStampCache::~TSymbolStampCache() = default;
+
+void TSymbolStampCache::BeginPaint() {
+  ++F->Paint;
+  if (SymbolStamping() != TSymbolStamping::ssKept) F->Clear();
+}
+
+void TSymbolStampCache::Draw(TCanvas* Canvas, int32_t X, int32_t Y, const TSymbolLook& S) {
+  if (!F->Stamp(Canvas, X, Y, S))
+    DrawSymbol(Canvas, X, Y, S.Element, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
+}
+
+std::size_t TSymbolStampCache::Count() const { return F->Entries.size(); }
+std::size_t TSymbolStampCache::Bytes() const { return F->Bytes; }
+
+}  // namespace detail
 
 void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element, TColor FGColor,
                                 TColor BGColor, int32_t Size, int32_t Direction, int32_t Length, bool Transparent) {
@@ -645,8 +864,13 @@ bool TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
     }
     if (count > FLMRandSampleLimit) p = static_cast<double>(FLMRandSampleLimit) / static_cast<double>(count);
   }
-  // On a picture of several pixels per unit, symbols seen before are stamped.
-  TSymbolStamps stamps;
+  // On a picture of several pixels per unit, symbols seen before are stamped.  A handler
+  // (of a drawing event or of the canvas's notices) may free the control: the stamps stay
+  // for the call that draws from them, and nothing of the control is touched after.
+  const TAlive alive(this);
+  if (!FSymbolStamps) FSymbolStamps = std::make_shared<detail::TSymbolStampCache>();
+  const std::shared_ptr<detail::TSymbolStampCache> stamps = FSymbolStamps;
+  stamps->BeginPaint();
   for (int32_t i = 0; i < FNumLandMarks; ++i) {
     // A handler may change the landmarks: the entry is copied before it is handed out.
     if (i >= FNumLandMarks) break;
@@ -663,10 +887,15 @@ bool TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
       if (i >= FNumLandMarks) break;
     }
     if (handled || !(P.X > 0 && P.X < W && P.Y > 0 && P.Y < H)) continue;
+    const TSymbolProperties& S = FLandMarks[static_cast<std::size_t>(i)].SymbolProps;
+    stamps->Draw(C, P.X, P.Y, {S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent});
+    if (alive.Gone()) return false;
+    if (i >= FNumLandMarks) break;
     const TLandMark& M = FLandMarks[static_cast<std::size_t>(i)];
-    const TSymbolProperties& S = M.SymbolProps;
-    stamps.Draw(C, P.X, P.Y, {S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent});
-    if (!M.Caption.Text.empty()) DrawLandMarkCaption(C, P, M.Caption);
+    if (!M.Caption.Text.empty()) {
+      DrawLandMarkCaption(C, P, M.Caption);
+      if (alive.Gone()) return false;
+    }
   }
   if (!RaiseEvent(this, OnDataRendered, this, C)) return false;
   if (FHighLM >= 1 && FHighLM <= FNumLandMarks) {
@@ -678,7 +907,7 @@ bool TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
       if (!RaiseEvent(this, OnDrawLandmark, this, handled, C, P, L)) return false;
       if (!handled && P.X > 0 && P.X < W && P.Y > 0 && P.Y < H) {
         const TSymbolProperties& S = L.SymbolProps;
-        stamps.Draw(C, P.X, P.Y, {S.Kind, FHighLMColFG, FHighLMColBG, S.Size, S.Direction, S.Length, FHighLMTrans});
+        stamps->Draw(C, P.X, P.Y, {S.Kind, FHighLMColFG, FHighLMColBG, S.Size, S.Direction, S.Length, FHighLMTrans});
       }
     }
   }
