@@ -64,6 +64,12 @@ struct TSymbolShape {
   bool operator==(const TSymbolShape&) const = default;
 };
 
+// Whether the symbol has corners that follow its direction.
+inline bool HasShape(TLandMarkElement Element) {
+  return Element == TLandMarkElement::lmTriangle || Element == TLandMarkElement::lmArrowFrom ||
+         Element == TLandMarkElement::lmArrowTo;
+}
+
 // The shape of the symbol at (x, y) (held, as Size and Length).
 TSymbolShape ShapeAt(int32_t x, int32_t y, TLandMarkElement Element, int32_t S, int32_t Direction, int32_t Length) {
   TSymbolShape shape;
@@ -221,8 +227,8 @@ void DrawSymbol(TCanvas* Canvas, int32_t x, int32_t y, TLandMarkElement Element,
   x = Held(x);
   y = Held(y);
   const int32_t S = Held(Size);
-  DrawShape(Canvas, x, y, Element, FGColor, BGColor, S, ShapeAt(x, y, Element, S, Direction, Held(Length)),
-            Transparent);
+  DrawShape(Canvas, x, y, Element, FGColor, BGColor, S,
+            HasShape(Element) ? ShapeAt(x, y, Element, S, Direction, Held(Length)) : TSymbolShape{}, Transparent);
 }
 
 // The reach of a symbol's drawing in units about its origin, with room for the halo of the
@@ -398,7 +404,7 @@ struct TSymbolStampCache::TImpl {
                    S.BGColor,
                    size,
                    S.Transparent,
-                   ShapeAt(X, Y, S.Element, size, S.Direction, Held(S.Length)),
+                   HasShape(S.Element) ? ShapeAt(X, Y, S.Element, size, S.Direction, Held(S.Length)) : TSymbolShape{},
                    ratio,
                    bits,
                    penWidth,
@@ -871,6 +877,8 @@ bool TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
   if (!FSymbolStamps) FSymbolStamps = std::make_shared<detail::TSymbolStampCache>();
   const std::shared_ptr<detail::TSymbolStampCache> stamps = FSymbolStamps;
   stamps->BeginPaint();
+  // (On a plain picture, or a device's, every symbol is drawn figure by figure.)
+  const bool figures = !C->IsRaster() || C->Ratio() == 1.0;
   for (int32_t i = 0; i < FNumLandMarks; ++i) {
     // A handler may change the landmarks: the entry is copied before it is handed out.
     if (i >= FNumLandMarks) break;
@@ -888,7 +896,10 @@ bool TGeoMap::DrawLandMarks(TCanvas* C, int32_t W, int32_t H) {
     }
     if (handled || !(P.X > 0 && P.X < W && P.Y > 0 && P.Y < H)) continue;
     const TSymbolProperties& S = FLandMarks[static_cast<std::size_t>(i)].SymbolProps;
-    stamps->Draw(C, P.X, P.Y, {S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent});
+    if (figures)
+      DrawSymbol(C, P.X, P.Y, S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent);
+    else
+      stamps->Draw(C, P.X, P.Y, {S.Kind, S.FGColor, S.BGColor, S.Size, S.Direction, S.Length, S.Transparent});
     if (alive.Gone()) return false;
     if (i >= FNumLandMarks) break;
     const TLandMark& M = FLandMarks[static_cast<std::size_t>(i)];

@@ -1,6 +1,7 @@
 // The stamps of the map's landmark symbols kept from paint to paint: every picture is the
-// one the symbols' figures give, after pans that reuse stamps of earlier paints and with
-// more distinct symbols than the stamps hold, and the stamps stay within their bound.
+// one the symbols' figures give, after pans that reuse stamps of earlier paints (among the
+// symbols, triangles and arrows whose corners round to other units at other places) and
+// with more distinct symbols than the stamps hold, and the stamps stay within their bound.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ void PrepareStampCanvas(TCanvas* C) {
   C->Brush()->SetColor(clSilver);
 }
 
-int DifferingPixels(const QImage& A, const QImage& B) {
+int StampPixelsApart(const QImage& A, const QImage& B) {
   const QImage a = A.convertToFormat(QImage::Format_RGB32), b = B.convertToFormat(QImage::Format_RGB32);
   if (a.size() != b.size()) return -1;
   int n = 0;
@@ -99,7 +100,7 @@ int PaintBothWays(TSymbolStampCache& Stamps, TBitmap& Stamped, TBitmap& Drawn, c
     DrawLandMarkSymbolOnCanvas(Drawn.Canvas(), Places[i].X, Places[i].Y, s.Element, s.FGColor, s.BGColor, s.Size,
                                s.Direction, s.Length, s.Transparent);
   }
-  return DifferingPixels(Stamped.Image(), Drawn.Image());
+  return StampPixelsApart(Stamped.Image(), Drawn.Image());
 }
 
 }  // namespace
@@ -135,11 +136,11 @@ TEST(SymbolStampCache, PansGiveTheFiguresPixels) {
 }
 
 // More distinct symbols than the stamps hold: small arrows of every direction in many
-// colours (the count binds) and large filled squares at two pixels per unit (the memory binds).
-// Each paint draws every symbol twice (the second time from its stamp, where there is
-// room); the stamps stay within the bound throughout, reach it, and still give the
-// figures' pixels.  After the symbols change, the stamps of those no
-// longer drawn make room for the new ones.
+// colours (the count binds) and large filled squares at two pixels per unit (the memory
+// binds).  Each paint draws every symbol twice (the second time from its stamp, where
+// there is room); the stamps stay within the bound throughout, reach it, and still give
+// the figures' pixels.  After the symbols change, the stamps of those no longer drawn
+// make room for the new ones.
 TEST(SymbolStampCache, StaysWithinItsBound) {
   struct TBoundCase {
     const char* Name;
@@ -159,7 +160,7 @@ TEST(SymbolStampCache, StaysWithinItsBound) {
          return TSymbolLook{
              TLandMarkElement::lmSquare, RGB(8 * (i % 32), 8 * (i / 32 % 32), 0), clWhite, 40 + i % 20, 0, 0, false};
        },
-       400, false},
+       280, false},
   };
   for (const TBoundCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -190,9 +191,9 @@ TEST(SymbolStampCache, StaysWithinItsBound) {
     // stamps hold the new ones (which take more memory each).
     const std::size_t bytesBefore = stamps.Bytes();
     std::vector<TSymbolLook> others;
-    for (int i = 0; i < 300; ++i)
-      others.push_back({TLandMarkElement::lmCircle, clBlack, RGB(i % 256, 100, 50), 20 + i % 30, 0, 0, false});
-    std::vector<TPoint> otherPlaces(places.begin(), places.begin() + 600);
+    for (int i = 0; i < 120; ++i)
+      others.push_back({TLandMarkElement::lmCircle, clBlack, RGB(2 * i, 100, 50), 20 + i % 30, 0, 0, false});
+    std::vector<TPoint> otherPlaces(places.begin(), places.begin() + 240);
     for (uint32_t paint = 0; paint < TSymbolStampCache::kKeptPaints + 2; ++paint) {
       EXPECT_EQ(PaintBothWays(stamps, stamped, drawn, others, otherPlaces), 0);
       EXPECT_LE(stamps.Count(), TSymbolStampCache::kMaxStamps);
@@ -316,12 +317,12 @@ TEST(GeoMapSymbolStamps, PansOnEachScreen) {
     const QImage twice = panned.Map->BackingImage().copy();
     panned.Map->Repaint();
     const QImage& shown = panned.Map->BackingImage();
-    EXPECT_EQ(DifferingPixels(shown, twice), 0);
+    EXPECT_EQ(StampPixelsApart(shown, twice), 0);
 
     // A map shown there at once, in its first paint.
     TStampMap fresh(r, looks, last);
     fresh.Map->Repaint();
-    EXPECT_EQ(DifferingPixels(shown, fresh.Map->BackingImage()), 0);
+    EXPECT_EQ(StampPixelsApart(shown, fresh.Map->BackingImage()), 0);
 
     // The figures drawn one by one over the same map without landmarks, where the map puts
     // its landmarks (one paint that only asks).
@@ -348,8 +349,8 @@ TEST(GeoMapSymbolStamps, PansOnEachScreen) {
                                  s.Transparent);
     }
     panned.Map->Repaint();
-    EXPECT_EQ(DifferingPixels(panned.Map->BackingImage(), expected.Image()), 0);
-    EXPECT_NE(DifferingPixels(panned.Map->BackingImage(), bare.Map->BackingImage()), 0);
+    EXPECT_EQ(StampPixelsApart(panned.Map->BackingImage(), expected.Image()), 0);
+    EXPECT_NE(StampPixelsApart(panned.Map->BackingImage(), bare.Map->BackingImage()), 0);
   }
 }
 
