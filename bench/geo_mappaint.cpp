@@ -564,13 +564,13 @@ BENCHMARK(BM_RatioLandmarks)
 BENCHMARK(BM_LandmarkPan)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
-    ->Repetitions(9)
-    ->Iterations(4)
+    ->Repetitions(15)
+    ->Iterations(8)
     ->Apply(PanArgs);
 BENCHMARK(BM_LandmarkDrag)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
-    ->Repetitions(9)
+    ->Repetitions(15)
     ->Iterations(8)
     ->Apply(DragArgs);
 BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->Iterations(1);

@@ -684,8 +684,8 @@ class TGeoMap : public TCustomControl {
   TColor FHighLMColBG = clYellow;
   bool FHighLMTrans = false;
   // The stamps of the landmark symbols on a picture of several pixels per unit, kept from
-  // paint to paint (made at the first such paint).  A paint holds them too, for a handler
-  // may free the control while they draw.
+  // paint to paint (made when the landmarks are first drawn).  A paint holds them too, for
+  // a handler may free the control while they draw.
   std::shared_ptr<detail::TSymbolStampCache> FSymbolStamps;
 };
 
