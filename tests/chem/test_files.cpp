@@ -371,12 +371,12 @@ struct THydrogenCase {
   double Weight;
 };
 
-// The lines of a MOLCONN file written of t.
-std::vector<std::string> MolConnLines(const TCTab& t) {
+// The lines of a MOLCONN file written of t under the identifier Id.
+std::vector<std::string> MolConnLines(const TCTab& t, int32_t Id = 1) {
   const std::string out = TempFile("hcount.mcx");
   TTextFile w(out);
   w.Rewrite();
-  t.WriteToMolConnXFile(1, w);
+  t.WriteToMolConnXFile(Id, w);
   w.CloseFile();
   std::ifstream in(out);
   std::vector<std::string> lines;
@@ -1114,17 +1114,7 @@ TEST(Writers, MolConnInput) {
   // Methanol with its hydrogens as atoms: they enter the hydrogen counts.
   Build(a, {"C", "H", "O", "H", "H", "H"}, {{1, 2, 1}, {1, 3, 1}, {3, 4, 1}, {1, 5, 1}, {1, 6, 1}});
   a.SetStrucName("Methanol");
-  const std::string out = TempFile("mc.txt");
-  TTextFile w(out);
-  w.Rewrite();
-  a.WriteToMolConnXFile(17, w);
-  w.CloseFile();
-  std::ifstream in(out);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-  }
+  const std::vector<std::string> lines = MolConnLines(a, 17);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "        17  Methanol");
   EXPECT_EQ(lines[1], "    2");
