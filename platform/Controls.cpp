@@ -542,6 +542,30 @@ class TControlHost : public QWidget {
   }
   // Tab (or Shift+Tab) along Qt's focus chain of the window.
   bool MoveFocus(bool Next) { return focusNextPrevChild(Next); }
+  // A window's activation gives the focus back to the widget of the window that had it;
+  // where none had it (or that one is hidden), Qt gives it to the first control of the
+  // focus chain.  That pick is no move by the program or the user: the window notes the
+  // latest one, as long as the focus has not been moved since.
+  struct TActivationPick {
+    uint32_t Count = 0;  // the picks so far
+    bool Valid = false;  // the latest, with no move since
+    QPointer<QWidget> From, To;
+  };
+  const TActivationPick& Pick() const { return pick_; }
+  // Widget, of a window or inside one, took the focus for Reason.
+  static void NoteFocusIn(const QWidget* Widget, Qt::FocusReason Reason) {
+    auto* top = dynamic_cast<TControlHost*>(Widget->window());
+    if (!top || Reason == Qt::PopupFocusReason) return;
+    if (Reason != Qt::ActiveWindowFocusReason) {
+      top->pick_.Valid = false;
+    } else if (top->picking_) {
+      ++top->pick_.Count;
+      top->pick_.Valid = true;
+      top->pick_.From = top->pickFrom_;
+      top->pick_.To = top->focusWidget();
+    }
+    top->picking_ = false;
+  }
 
  protected:
   TPoint Client(QPointF p) const {
@@ -717,6 +741,7 @@ class TControlHost : public QWidget {
     Guarded(c_, [&] { DeliverKeyUp(w, key, s); });
   }
   void focusInEvent(QFocusEvent* e) override {
+    NoteFocusIn(this, e->reason());
     if (auto w = dynamic_cast<TWinControl*>(c_); w && w->FocusFrame().Width() > 0) update();
     if (e->reason() == Qt::PopupFocusReason) return;
     if (auto w = dynamic_cast<TWinControl*>(c_)) Guarded(c_, [&] { FocusEntered(w); });
@@ -732,6 +757,10 @@ class TControlHost : public QWidget {
     if (c_ && isWindow() && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)) {
       bool on = e->type() == QEvent::WindowActivate;
       Guarded(c_, [&] { c_->HostActivated(on); });
+      // Qt gives the focus after every window has its activation (and OnActivate ran).
+      QWidget* f = focusWidget();
+      picking_ = on && (!f || !f->isVisible());
+      pickFrom_ = f;
     }
     // A deferred deletion deletes this widget inside QObject::event: touch nothing after it.
     if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);
@@ -778,6 +807,10 @@ class TControlHost : public QWidget {
  private:
   TControl* c_;
   bool heldLeft_ = false;
+  // Activated: Qt picks the control that gets the focus, from pickFrom_.
+  bool picking_ = false;
+  QPointer<QWidget> pickFrom_;
+  TActivationPick pick_;
 };
 
 TControl* ControlOfWidget(const QWidget* Widget) {
@@ -899,6 +932,7 @@ class TNativeBridge : public QObject {
         // tab) only in a window the keyboard moved the focus in; a control shows it
         // whichever way the focus came.
         w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        TControlHost::NoteFocusIn(w, f->reason());
         if (f->reason() != Qt::PopupFocusReason) Guarded(c_, [&] { FocusEntered(c_); });
         return false;
       }
@@ -1385,6 +1419,7 @@ void TControl::SetEnabled(bool Value) {
   if (self && !Value) self->KeepFocus();
   FEnabled = Value;
   FHost->setEnabled(Value);
+  if (self && !Value) self->NoteWhereFocusWent();
   const TAlive alive(this);
   EnabledChanged();
   if (self && Value && !alive.Gone()) self->GiveFocusBack();
@@ -1736,6 +1771,11 @@ struct TWinControl::TKeptFocus {
   TWinControl* Control;
   // The control's signal receiver: empty once the control is gone.
   QPointer<QObject> Alive;
+  // The widget of the window that the disabling left the focus on (none: no widget), and
+  // the count of the window's activation picks then.  The focus comes back only while it
+  // is still there: where the program or the user put it meanwhile, it stays.
+  QPointer<QWidget> Left;
+  uint32_t Picks = 0;
 };
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { Widget()->setFocusPolicy(Qt::NoFocus); }
@@ -1851,7 +1891,25 @@ void TWinControl::KeepFocus() {
   if (!w) return;
   auto* c = dynamic_cast<TWinControl*>(ControlOfWidget(w->window()->focusWidget()));
   if (!c || c == this || !ContainsControl(c)) return;
-  FKeptFocus.reset(new TKeptFocus{c, c->SignalReceiver()});
+  FKeptFocus.reset(new TKeptFocus{c, c->SignalReceiver(), nullptr, 0});
+}
+
+void TWinControl::NoteWhereFocusWent() {
+  if (!FKeptFocus) return;
+  QWidget* win = Widget()->window();
+  FKeptFocus->Left = win->focusWidget();
+  if (auto* top = dynamic_cast<TControlHost*>(win)) FKeptFocus->Picks = top->Pick().Count;
+}
+
+bool TWinControl::FocusStillLeft(const TKeptFocus& Kept) const {
+  QWidget* win = Widget()->window();
+  QWidget* now = win->focusWidget();
+  if (now == Kept.Left) return true;
+  // The window, activated meanwhile, gave the focus from there to its first control.
+  auto* top = dynamic_cast<TControlHost*>(win);
+  if (!top) return false;
+  const TControlHost::TActivationPick& pick = top->Pick();
+  return pick.Valid && pick.Count != Kept.Picks && pick.From == Kept.Left && pick.To == now;
 }
 
 void TWinControl::GiveFocusBack() {
@@ -1859,6 +1917,7 @@ void TWinControl::GiveFocusBack() {
   if (!kept || !kept->Alive) return;
   TWinControl* c = kept->Control;
   if (c == this || !ContainsControl(c)) return;
+  if (!FocusStillLeft(*kept)) return;
   // A container around the control that is still disabled (inside this one or around it)
   // gives the focus back when it is enabled.
   TWinControl* blocked = nullptr;

@@ -346,8 +346,9 @@ class TControl : public TComponent {
   bool Enabled() const { return FEnabled; }
   // Disabling a windowed control (a form, a panel) takes the focus from the control inside
   // it that has it; enabling it again gives the focus back to that control, when it is
-  // still there and may take it.  The focus moves within the control's window only: while
-  // another window is active, the control gets the focus when its window is activated.
+  // still there and may take it, unless the program or the user moved the focus meanwhile.
+  // The focus moves within the control's window only: while another window is active, the
+  // control gets the focus when its window is activated.
   virtual void SetEnabled(bool Value);
   TWinControl* Parent() const { return FParent; }
   virtual void SetParent(TWinControl* AParent);
@@ -802,6 +803,8 @@ class TWinControl : public TControl {
   struct TKeptFocus;
   std::unique_ptr<TKeptFocus> FKeptFocus;
   void KeepFocus();
+  void NoteWhereFocusWent();
+  bool FocusStillLeft(const TKeptFocus& Kept) const;
   void GiveFocusBack();
 };
 

@@ -75,6 +75,11 @@ struct TFixture {
     c->OnExit = [this, Name](TObject*) { log.push_back("exit " + Name); };
     return c;
   }
+  // A click into a control placed on the form.
+  void ClickOn(const TControl* C) const {
+    QTest::mouseClick(form->Widget()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(C->Left() + C->Width() / 2, C->Top() + C->Height() / 2));
+  }
   TWinControl* Find(const std::string& Name) const { return dynamic_cast<TWinControl*>(form->FindComponent(Name)); }
   // Focuses the named control and starts the log afresh.
   void FocusOn(const std::string& Name) {
@@ -234,4 +239,127 @@ TEST(FocusAfterDisable, AnotherFormTheUserWentToKeepsTheFocus) {
   Activate(a.form.get());
   EXPECT_TRUE(a.second->Focused());
   EXPECT_EQ(a.form->ActiveControl(), a.second);
+}
+
+namespace {
+
+// What happens while the panel is disabled (the focus on its edit field before), and the
+// control with the focus once the panel is enabled again.
+struct TMeanwhileCase {
+  const char* What;
+  std::function<void(TFixture&)> Meanwhile;
+  const char* Then;
+};
+
+void CheckFocusAfterPanelEnabled(const TMeanwhileCase& C) {
+  SCOPED_TRACE(C.What);
+  TFixture f("Form1");
+  f.FocusOn("innerEdit");
+  f.panel->SetEnabled(false);
+  Settle();
+  C.Meanwhile(f);
+  Settle();
+  const std::string before = FocusNow();
+  f.log.clear();
+  f.panel->SetEnabled(true);
+  Settle();
+  EXPECT_EQ(FocusNow(), C.Then);
+  // Where the focus stays, nothing enters or leaves.
+  if (before == C.Then) {
+    EXPECT_TRUE(f.log.empty()) << f.log.front();
+  }
+}
+
+}  // namespace
+
+// Where the program or the user put the focus while the panel was disabled, it stays when
+// the panel is enabled; only the focus that the disabling took away comes back.
+TEST(FocusAfterDisable, TheFocusStaysWhereItWasPutMeanwhile) {
+  const TMeanwhileCase cases[] = {
+      {"nothing", [](TFixture&) {}, "innerEdit"},
+      {"the program focuses another control", [](TFixture& f) { f.second->SetFocus(); }, "second"},
+      {"a click on another control", [](TFixture& f) { f.ClickOn(f.first); }, "first"},
+      {"Tab", [](TFixture& f) { QTest::keyClick(f.form->Widget()->windowHandle(), Qt::Key_Tab); }, "first"},
+      // Qt passes the focus on along the tab order, past the disabled panel, to the first
+      // control: that is no longer where the disabling left it either.
+      {"the program focuses another control, which is freed",
+       [](TFixture& f) {
+         f.third->SetFocus();
+         Settle();
+         delete f.third;
+       },
+       "first"},
+      {"the program focuses another control, which is hidden",
+       [](TFixture& f) {
+         f.third->SetFocus();
+         Settle();
+         f.third->Hide();
+       },
+       "first"},
+  };
+  for (const auto& c : cases) CheckFocusAfterPanelEnabled(c);
+}
+
+// The window's activation, which gives its first control the focus that the disabling left
+// nowhere, does not move it away from the panel; the user who moves it from there does.
+TEST(FocusAfterDisable, AWindowActivatedMeanwhileStillGetsItBack) {
+  const TMeanwhileCase cases[] = {
+      {"another window is active for a while",
+       [](TFixture& f) {
+         TFixture other("FormB", 420);
+         Activate(f.form.get());
+       },
+       "innerEdit"},
+      {"another window is active for a while, and the form's OnActivate focuses a control",
+       [](TFixture& f) {
+         f.form->OnActivate = [&f](TObject*) { f.second->SetFocus(); };
+         TFixture other("FormB", 420);
+         Activate(f.form.get());
+       },
+       "second"},
+      {"another window is active for a while, then Tab and Shift+Tab",
+       [](TFixture& f) {
+         TFixture other("FormB", 420);
+         Activate(f.form.get());
+         ASSERT_EQ(FocusNow(), "first");
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         Settle();
+         ASSERT_EQ(FocusNow(), "second");
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+       },
+       "first"},
+  };
+  for (const auto& c : cases) CheckFocusAfterPanelEnabled(c);
+}
+
+// The container that gives the focus back after a nested one was enabled first still
+// leaves the focus where the program or the user put it meanwhile.
+TEST(FocusAfterDisable, NestedContainersLeaveTheFocusWhereItWasPut) {
+  const struct {
+    // f/p: form/panel, - disables, + enables; s: SetFocus on the button, c: a click on the
+    // first edit field
+    const char* Steps;
+    const char* Then;
+  } cases[] = {
+      {"p-sf-f+p+", "second"},  // the form gives the focus back to the button, the panel leaves it
+      {"f-p-f+cp+", "first"},   // the form passes the focus on to the panel, which leaves it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Steps);
+    TFixture f("Form1");
+    f.FocusOn("innerEdit");
+    const std::string s = c.Steps;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == 's') {
+        f.second->SetFocus();
+      } else if (s[i] == 'c') {
+        f.ClickOn(f.first);
+      } else {
+        TWinControl* w = s[i] == 'f' ? static_cast<TWinControl*>(f.form.get()) : f.panel;
+        w->SetEnabled(s[++i] == '+');
+      }
+      Settle();
+    }
+    EXPECT_EQ(FocusNow(), c.Then);
+  }
 }
