@@ -273,6 +273,17 @@ class TCanvasPainter {
   void ApplyHeld(bool UsePenMode) {
     TCanvas::HeldState& h = *c_.FHeld;
     QPainter& p = *p_;
+    // Clipping ends by going back to the state saved when the painter was opened (no clip,
+    // no transform, the default font), never with setClipping(false): after that Qt's
+    // raster engine keeps its clip data switched off, and an empty region or one of several
+    // rectangles set next (with a transparent background) restricts nothing.
+    if (!c_.FClipping && h.ClipOn) {
+      p.restore();
+      p.save();
+      h.ClipOn = false;
+      h.MapOn = false;
+      h.PainterFont = ~uint64_t{0};
+    }
     bool mapChanged = false;
     if (c_.FMapped) {
       if (!h.MapOn || h.MapSx != c_.FMapScaleX || h.MapSy != c_.FMapScaleY || h.MapDx != c_.FMapDx ||
@@ -297,9 +308,6 @@ class TCanvasPainter {
         h.ClipOn = true;
         h.ClipVersion = c_.FClip->Version;
       }
-    } else if (h.ClipOn) {
-      p.setClipping(false);
-      h.ClipOn = false;
     }
     if (c_.FBrush->Style() == TBrushStyle::bsSolid) {
       p.setBackgroundMode(Qt::OpaqueMode);
@@ -336,7 +344,10 @@ bool TCanvas::InBatch() const { return FHeld->Depth > 0; }
 
 void TCanvas::ReleasePainter() const {
   HeldState& h = *FHeld;
-  if (h.Painter.isActive()) h.Painter.end();
+  if (h.Painter.isActive()) {
+    h.Painter.restore();  // the state saved when it was opened
+    h.Painter.end();
+  }
   h.Target = QImage();
   h.Bits = nullptr;
 }
@@ -399,6 +410,7 @@ QPainter* TCanvas::HeldPainter() const {
   h.Painter.setRenderHint(QPainter::Antialiasing, false);
   h.Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   h.Painter.setBrushOrigin(0, 0);
+  h.Painter.save();  // the state without clip that ApplyHeld goes back to
   h.ClipOn = false;
   h.ClipVersion = ~uint64_t{0};
   h.MapOn = false;
