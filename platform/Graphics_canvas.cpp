@@ -2289,9 +2289,12 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     src = held.copy(sr);
     held = QImage();  // a copy onto its own canvas then paints without copying the whole picture
   }
-  // The part as a picture for Qt's own routines: of its own, and of 32 bits where it has 15
-  // or 16 (the painter reads a pixel beyond such a picture where it scales it or draws it
-  // off the pixel edges, and puts whatever lies there into the target).
+  // The part as a picture for Qt's own routines: of its own, and of 24 bits where it has 15
+  // or 16.  The painter scaling a picture of 16 bits onto one of 16 reads a pixel beyond
+  // its rows and puts whatever lies there into the target; 24 bits hold every colour of
+  // either exactly, and Qt scales and draws them as it does a picture of 15 bits, pixel for
+  // pixel and never beyond its edges (of 32 bits it would scale them by another routine
+  // that picks a neighbouring row or column here and there, and reads beyond too).
   const auto ownPart = [&] {
     if (inPlace) {
       src = held.copy(sr);
@@ -2299,7 +2302,7 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
       inPlace = false;
     }
     if (src.format() == QImage::Format_RGB16 || src.format() == QImage::Format_RGB555)
-      src = src.convertToFormat(QImage::Format_RGB32);
+      src = src.convertToFormat(QImage::Format_BGR888);
   };
   if (src.isNull()) return;
   if (flipH || flipV) src = src.mirrored(flipH, flipV);
