@@ -46,14 +46,14 @@ const TBitmap& SpeckledMap() {
 }
 
 // A map of 1000 x 1000 pixels over 40..41 N, 10..11 E, seen from its top left corner at
-// magnification 1, on a form on the screen of pixel ratio Ratio.
+// magnification 1 in a view of W x H units, on a form on the screen of pixel ratio Ratio.
 struct TRatioMap {
   TForm Form{nullptr};
   TGeoMap* Map = new TGeoMap(&Form);
-  explicit TRatioMap(double Ratio) {
-    Form.SetBounds(qyrtest::RatioScreenLeft(Ratio), 0, kMapW + 20, kMapH + 20);
+  explicit TRatioMap(double Ratio, int32_t W = kMapW, int32_t H = kMapH) {
+    Form.SetBounds(qyrtest::RatioScreenLeft(Ratio), 0, W + 20, H + 20);
     Map->SetParent(&Form);
-    Map->SetBounds(10, 10, kMapW, kMapH);
+    Map->SetBounds(10, 10, W, H);
     Map->SetSuppressPaint(true);
     Map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 1, 1, 1000, 1000, false, nullptr);
     Map->SetMapBitMap(&SpeckledMap());
@@ -227,21 +227,13 @@ TEST(GeoMapRatio, OddMapOnEachScreen) {
   for (double r : kEnlargingRatios) {
     SCOPED_TRACE("pixel ratio " + std::to_string(r));
     ASSERT_GE(qyrtest::RatioScreenLeft(r), 0);
-    TForm form(nullptr);
-    form.SetBounds(qyrtest::RatioScreenLeft(r), 0, w + 20, h + 20);
-    auto* map = new TGeoMap(&form);
-    map->SetParent(&form);
-    map->SetBounds(10, 10, w, h);
-    map->SetSuppressPaint(true);
-    map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 1, 1, 1000, 1000, false, nullptr);
-    map->SetMapBitMap(&SpeckledMap());
-    map->SetTopLeft(TPoint{100, 200});
-    map->SetSuppressPaint(false);
-    form.Show();
+    TRatioMap m(r, w, h);
+    m.Map->SetTopLeft(TPoint{100, 200});
+    m.Form.Show();
     QCoreApplication::processEvents();
-    map->Repaint();
-    ASSERT_EQ(map->PixelRatio(), r);
-    const QImage got = map->BackingImage().convertToFormat(QImage::Format_RGB32);
+    m.Map->Repaint();
+    ASSERT_EQ(m.Map->PixelRatio(), r);
+    const QImage got = m.Map->BackingImage().convertToFormat(QImage::Format_RGB32);
 
     // With Qt alone: the map's part drawn onto a picture of 15 bits at the ratio, the
     // pixels its units wholly cover enlarged by Qt over the screen's pixels of those units.
