@@ -273,6 +273,17 @@ class TCanvasPainter {
   void ApplyHeld(bool UsePenMode) {
     TCanvas::HeldState& h = *c_.FHeld;
     QPainter& p = *p_;
+    // Clipping ends by going back to the state saved when the painter was opened (no clip,
+    // no transform, the default font), never with setClipping(false): after that Qt's
+    // raster engine keeps its clip data switched off, and an empty region or one of several
+    // rectangles set next (with a transparent background) restricts nothing.
+    if (!c_.FClipping && h.ClipOn) {
+      p.restore();
+      p.save();
+      h.ClipOn = false;
+      h.MapOn = false;
+      h.PainterFont = ~uint64_t{0};
+    }
     bool mapChanged = false;
     if (c_.FMapped) {
       if (!h.MapOn || h.MapSx != c_.FMapScaleX || h.MapSy != c_.FMapScaleY || h.MapDx != c_.FMapDx ||
@@ -297,9 +308,6 @@ class TCanvasPainter {
         h.ClipOn = true;
         h.ClipVersion = c_.FClip->Version;
       }
-    } else if (h.ClipOn) {
-      p.setClipping(false);
-      h.ClipOn = false;
     }
     if (c_.FBrush->Style() == TBrushStyle::bsSolid) {
       p.setBackgroundMode(Qt::OpaqueMode);
@@ -336,7 +344,10 @@ bool TCanvas::InBatch() const { return FHeld->Depth > 0; }
 
 void TCanvas::ReleasePainter() const {
   HeldState& h = *FHeld;
-  if (h.Painter.isActive()) h.Painter.end();
+  if (h.Painter.isActive()) {
+    h.Painter.restore();  // the state saved when it was opened
+    h.Painter.end();
+  }
   h.Target = QImage();
   h.Bits = nullptr;
 }
@@ -399,6 +410,7 @@ QPainter* TCanvas::HeldPainter() const {
   h.Painter.setRenderHint(QPainter::Antialiasing, false);
   h.Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   h.Painter.setBrushOrigin(0, 0);
+  h.Painter.save();  // the state without clip that ApplyHeld goes back to
   h.ClipOn = false;
   h.ClipVersion = ~uint64_t{0};
   h.MapOn = false;
@@ -2277,9 +2289,12 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
     src = held.copy(sr);
     held = QImage();  // a copy onto its own canvas then paints without copying the whole picture
   }
-  // The part as a picture for Qt's own routines: of its own, and of 32 bits where it has 15
-  // or 16 (the painter reads a pixel beyond such a picture where it scales it or draws it
-  // off the pixel edges, and puts whatever lies there into the target).
+  // The part as a picture for Qt's own routines: of its own, and of 24 bits where it has 15
+  // or 16.  The painter scaling a picture of 16 bits onto one of 16 reads a pixel beyond
+  // its rows and puts whatever lies there into the target; 24 bits hold every colour of
+  // either exactly, and Qt scales and draws them as it does a picture of 15 bits, pixel for
+  // pixel and never beyond its edges (of 32 bits it would scale them by another routine
+  // that picks a neighbouring row or column here and there, and reads beyond too).
   const auto ownPart = [&] {
     if (inPlace) {
       src = held.copy(sr);
@@ -2287,7 +2302,7 @@ void TCanvas::DrawImage(const TRect& Dest, const QImage& Img, const TRect& Sourc
       inPlace = false;
     }
     if (src.format() == QImage::Format_RGB16 || src.format() == QImage::Format_RGB555)
-      src = src.convertToFormat(QImage::Format_RGB32);
+      src = src.convertToFormat(QImage::Format_BGR888);
   };
   if (src.isNull()) return;
   if (flipH || flipV) src = src.mirrored(flipH, flipV);

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -45,14 +46,14 @@ const TBitmap& SpeckledMap() {
 }
 
 // A map of 1000 x 1000 pixels over 40..41 N, 10..11 E, seen from its top left corner at
-// magnification 1, on a form on the screen of pixel ratio Ratio.
+// magnification 1 in a view of W x H units, on a form on the screen of pixel ratio Ratio.
 struct TRatioMap {
   TForm Form{nullptr};
   TGeoMap* Map = new TGeoMap(&Form);
-  explicit TRatioMap(double Ratio) {
-    Form.SetBounds(qyrtest::RatioScreenLeft(Ratio), 0, kMapW + 20, kMapH + 20);
+  explicit TRatioMap(double Ratio, int32_t W = kMapW, int32_t H = kMapH) {
+    Form.SetBounds(qyrtest::RatioScreenLeft(Ratio), 0, W + 20, H + 20);
     Map->SetParent(&Form);
-    Map->SetBounds(10, 10, kMapW, kMapH);
+    Map->SetBounds(10, 10, W, H);
     Map->SetSuppressPaint(true);
     Map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 1, 1, 1000, 1000, false, nullptr);
     Map->SetMapBitMap(&SpeckledMap());
@@ -212,3 +213,64 @@ TEST(GeoMapRatio, MapImageOnEachScreen) {
 }
 
 TEST(GeoMapRatio, MapImageIsThePaintersAtEveryRatio) { qyrtest::RunOnRatioScreens("GeoMapRatio.MapImageOnEachScreen"); }
+
+namespace {
+// Screens on which the map's picture of 15 bits is enlarged by a pixel row and column onto
+// the screen: its units cover the last pixels only partly.
+constexpr double kEnlargingRatios[] = {1.5, 1.75, 2.5};
+}  // namespace
+
+// Run by the test below on screens of the ratios above.
+TEST(GeoMapRatio, OddMapOnEachScreen) {
+  if (!qyrtest::InRatioScreensChild()) GTEST_SKIP() << "runs only as the child of the test below";
+  constexpr int32_t w = 301, h = 221;
+  for (double r : kEnlargingRatios) {
+    SCOPED_TRACE("pixel ratio " + std::to_string(r));
+    ASSERT_GE(qyrtest::RatioScreenLeft(r), 0);
+    TRatioMap m(r, w, h);
+    m.Map->SetTopLeft(TPoint{100, 200});
+    m.Form.Show();
+    QCoreApplication::processEvents();
+    m.Map->Repaint();
+    ASSERT_EQ(m.Map->PixelRatio(), r);
+    const QImage got = m.Map->BackingImage().convertToFormat(QImage::Format_RGB32);
+
+    // With Qt alone: the map's part drawn onto a picture of 15 bits at the ratio, the
+    // pixels its units wholly cover enlarged by Qt over the screen's pixels of those units.
+    QImage picture(got.size(), QImage::Format_RGB555);
+    picture.setDevicePixelRatio(r);
+    {
+      QPainter p(&picture);
+      p.drawImage(QPoint(0, 0), SpeckledMap().Image().copy(100, 200, w, h));
+    }
+    QImage shown = picture.copy(0, 0, static_cast<int>(std::floor(w * r)), static_cast<int>(std::floor(h * r)));
+    const int sw = static_cast<int>(std::lround(w * r)), sh = static_cast<int>(std::lround(h * r));
+    ASSERT_NE(shown.height(), sh);  // the case this is about
+    shown = shown.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    shown.setDevicePixelRatio(r);
+    QImage want(got.size(), QImage::Format_RGB32);
+    want.setDevicePixelRatio(r);
+    want.fill(Qt::black);
+    {
+      QPainter p(&want);
+      p.drawImage(QPoint(0, 0), shown);
+    }
+
+    // Inside the frame's band of two units along the edges.
+    const int from = static_cast<int>(std::ceil(3 * r));
+    int differing = 0, compared = 0;
+    std::string rows;
+    for (int y = from; y < got.height() - from; ++y) {
+      int inRow = 0;
+      for (int x = from; x < got.width() - from; ++x, ++compared) inRow += got.pixel(x, y) != want.pixel(x, y);
+      if (inRow > 0 && rows.size() < 60) rows += " " + std::to_string(y);
+      differing += inRow;
+    }
+    EXPECT_EQ(differing, 0) << "in the rows" << rows;
+    EXPECT_GT(compared, w * h);
+  }
+}
+
+TEST(GeoMapRatio, OddMapOntoTheScreenIsQtsEnlargement) {
+  qyrtest::RunOnRatioScreens("GeoMapRatio.OddMapOnEachScreen", kEnlargingRatios);
+}

@@ -6,10 +6,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Graphics.h"
 #include "platform/QtGraphics.h"
+#include "tests/platform/canvas_ratio_support.h"
 
 using namespace qyr;
 
@@ -140,6 +144,143 @@ TEST(CanvasBatch, EveryPrimitiveInEveryPenModeGivesTheSameImage) {
         QImage plain = Draw(t, m, variant, false);
         QImage batched = Draw(t, m, variant, true);
         ASSERT_EQ(plain, batched);
+      }
+}
+
+// Every clip set, changed and taken away inside a batch restricts as it does outside one: a
+// clip after a call drawn without one (the painter's clip switched off and on again), an
+// empty one, rectangles left out, clips under a mapping and the text boxes' and masks' own
+// clips within them.  Each sequence ends by filling the whole picture; drawn with and
+// without a batch, at whole and fractional ratios, with fast drawing on and off, the
+// pixels are the same, and what the clip leaves out keeps the background.
+TEST(CanvasBatch, EveryClipRestrictsAsWithoutABatch) {
+  using TStep = std::function<void(TCanvas*)>;
+  const auto clip = [](TRect R) -> TStep { return [R](TCanvas* c) { c->SetClipRect(R); }; };
+  const auto exclude = [](TRect R) -> TStep { return [R](TCanvas* c) { c->ExcludeClipRect(R); }; };
+  const TStep reset = [](TCanvas* c) { c->ResetClip(); };
+  // Drawn by the painter (a wide pen, text), left of x = 16.
+  const TStep figure = [](TCanvas* c) {
+    c->Pen()->SetWidth(3);
+    c->Pen()->SetColor(clBlue);
+    c->Brush()->SetStyle(TBrushStyle::bsClear);
+    c->Ellipse(2, 2, 14, 12);
+    c->Pen()->SetWidth(1);
+    c->Font()->SetColor(clGreen);
+    c->TextOut(1, 14, "A");
+  };
+  const TStep boxedText = [](TCanvas* c) {
+    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+    c->Brush()->SetColor(clYellow);
+    c->TextRect(Rect(2, 16, 12, 24), 1, 15, "Box");
+  };
+  // A transparent picture through a raster operation: the painter clips to its mask too.
+  const TStep masked = [](TCanvas* c) {
+    TBitmap pic(6, 6);
+    pic.Canvas()->Brush()->SetColor(clWhite);
+    pic.Canvas()->FillRect(Rect(0, 0, 6, 6));
+    pic.Canvas()->Brush()->SetColor(clFuchsia);
+    pic.Canvas()->FillRect(Rect(1, 1, 4, 5));
+    pic.SetTransparentColor(clWhite);
+    pic.SetTransparent(true);
+    c->SetCopyMode(cmSrcInvert);
+    c->Draw(4, 20, &pic);
+    c->SetCopyMode(cmSrcCopy);
+  };
+  // The whole picture filled with a solid brush (an opaque background for the painter) or
+  // a hatched one (a transparent background).
+  TBrushStyle coverStyle = TBrushStyle::bsSolid;
+  const TStep cover = [&coverStyle](TCanvas* c) {
+    c->Brush()->SetStyle(coverStyle);
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(0, 0, 40, 30));
+  };
+  // Logical coordinates twice the units.
+  const TStep halve = [](TCanvas* c) { c->SetMappingIsotropic(Point(0, 0), TSize{100, 100}, Point(0, 0), TSize{50, 50}); };
+  const TStep unmap = [](TCanvas* c) { c->ResetMapping(); };
+  const TStep coverMapped = [&coverStyle](TCanvas* c) {
+    c->Brush()->SetStyle(coverStyle);
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(0, 0, 80, 60));
+  };
+  const TRect hole = Rect(22, 8, 34, 20);  // even units: on pixel edges at 1.5 and 2.5
+  struct TSequence {
+    const char* Name;
+    std::vector<TStep> Steps;
+    std::vector<TRect> Kept;  // units whose pixels keep the background
+    TRect Covered;            // units that take the fill (empty: not checked)
+  };
+  const TSequence sequences[] = {
+      {"an empty clip after a clipped and an unclipped call",
+       {clip(Rect(20, 2, 38, 12)), figure, reset, figure, clip(Rect(25, 20, 25, 28)), cover},
+       {Rect(16, 0, 40, 30)},
+       TRect()},
+      {"a rectangle left out after an unclipped call",
+       {clip(Rect(0, 0, 40, 30)), figure, reset, figure, exclude(hole), cover},
+       {hole},
+       Rect(36, 0, 40, 30)},
+      {"an empty clip as the first call", {clip(Rect(10, 10, 10, 20)), cover}, {Rect(0, 0, 40, 30)}, TRect()},
+      {"an empty clip first, then taken away", {clip(Rect(10, 10, 10, 20)), cover, reset, cover}, {}, Rect(0, 0, 40, 30)},
+      {"a rectangle left out, then the clip taken away", {exclude(hole), figure, reset, cover}, {}, Rect(0, 0, 40, 30)},
+      {"several rectangles left out after an unclipped call",
+       {clip(Rect(18, 0, 40, 30)), exclude(Rect(20, 2, 26, 8)), figure, reset, figure, clip(Rect(18, 0, 40, 30)),
+        exclude(Rect(20, 2, 26, 8)), exclude(Rect(30, 16, 38, 28)), cover},
+       {Rect(20, 2, 26, 8), Rect(30, 16, 38, 28), Rect(16, 0, 18, 30)},
+       Rect(26, 0, 40, 2)},
+      {"clips changed while one is set",
+       {clip(Rect(20, 0, 40, 30)), figure, clip(Rect(22, 2, 30, 10)), exclude(Rect(24, 4, 28, 8)), cover,
+        clip(Rect(4, 4, 4, 4)), cover},
+       {Rect(24, 4, 28, 8), Rect(30, 12, 40, 30), Rect(16, 0, 22, 30)},
+       Rect(22, 2, 30, 4)},
+      {"clips under a mapping, taken away and set again",
+       {halve, clip(Rect(40, 0, 80, 60)), figure, reset, figure, exclude(Rect(44, 16, 68, 40)), coverMapped, unmap,
+        figure},
+       {hole},
+       Rect(36, 0, 40, 30)},
+      {"text boxes and masks clipped within the clip",
+       {clip(Rect(0, 0, 40, 30)), boxedText, masked, reset, boxedText, masked, exclude(hole), boxedText, masked,
+        exclude(Rect(2, 0, 40, 2)), cover, clip(Rect(0, 0, 0, 30)), masked, boxedText},
+       {hole, Rect(2, 0, 40, 2)},
+       Rect(36, 4, 40, 30)},
+  };
+  for (double ratio : {1.0, 1.5, 2.5})
+    for (TPixelFormat format : {TPixelFormat::pf32bit, TPixelFormat::pf15bit})
+      for (bool fast : {true, false})
+        for (TBrushStyle style : {TBrushStyle::bsSolid, TBrushStyle::bsDiagCross}) {
+        std::optional<test::TPainterOnly> painter;
+        if (!fast) painter.emplace();
+        coverStyle = style;
+        const bool solid = style == TBrushStyle::bsSolid;
+        for (const TSequence& q : sequences) {
+          SCOPED_TRACE(std::string(q.Name) + " at ratio " + std::to_string(ratio) + " on " + test::RowsBitsOf(format) +
+                       " bits" + (fast ? "" : ", fast drawing off") + (solid ? "" : ", hatched"));
+          const auto draw = [&](bool batched) {
+            auto b = test::Speckled(40, 30, ratio, format, 31);
+            std::optional<TCanvasBatch> batch;
+            if (batched) batch.emplace(b->Canvas());
+            for (const TStep& step : q.Steps) step(b->Canvas());
+            return b->Image().copy();
+          };
+          const QImage plain = draw(false), batched = draw(true);
+          EXPECT_TRUE(plain == batched) << test::DifferingPixels(plain, batched);
+          const QImage background = test::Speckled(40, 30, ratio, format, 31)->Image();
+          const auto pixels = [ratio](const TRect& R, const std::function<void(int, int)>& Each) {
+            for (int y = static_cast<int>(std::ceil(R.Top * ratio)); y < static_cast<int>(std::floor(R.Bottom * ratio)); ++y)
+              for (int x = static_cast<int>(std::ceil(R.Left * ratio)); x < static_cast<int>(std::floor(R.Right * ratio));
+                   ++x)
+                Each(x, y);
+          };
+          for (const QImage* img : {&plain, &batched}) {
+            int changed = 0, covered = 0, uncovered = 0;
+            for (const TRect& k : q.Kept)
+              pixels(k, [&](int x, int y) { changed += img->pixel(x, y) != background.pixel(x, y); });
+            pixels(q.Covered, [&](int x, int y) { ++((img->pixel(x, y) & 0xFFFFFFu) == 0xFF0000u ? covered : uncovered); });
+            const char* where = img == &plain ? "without a batch" : "in a batch";
+            EXPECT_EQ(changed, 0) << where;
+            // A hatched brush covers some of the pixels.
+            if (solid) EXPECT_EQ(uncovered, 0) << where;
+            if (q.Covered.Width() > 0) EXPECT_GT(covered, 0) << where;
+          }
+        }
       }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,6 +148,86 @@ TEST(CanvasRatioRows, EnlargementsOffPixelEdgesAreQtsOwn) {
           EXPECT_TRUE(target->Image() == expected);
         }
       }
+}
+
+// Pictures of 15 and 16 bits, which the canvas hands to Qt in another format, on images of
+// every ratio from 1 to 3 in steps of 1/20: a plain picture drawn at its size and
+// stretched, and pictures of the image's own ratio whose last pixels their units only
+// partly cover (the map view's picture onto the screen; a long one, whose enlargement by a
+// row or column shows the difference), at places on and off pixel edges.  Every pixel is
+// the one the painter gives for the picture itself: Qt's enlargement of the 15-bit picture
+// drawn there, with fast drawing on and off.  (Of 32 bits, Qt would draw and scale them by
+// other routines, which pick the neighbouring row or column here and there.)  A 16-bit
+// picture drawn at its size too; Qt scales one of 16 bits by a routine of its own that
+// reads beyond the picture's rows, which the canvas never uses.
+TEST(CanvasRatioRows, PicturesOf15And16BitsAreThePaintersOwn) {
+  const TPoint places[] = {TPoint(0, 0), TPoint(1, 3)};
+  int compared = 0;
+  for (int step = 0; step <= 40; ++step) {
+    const double r = 1.0 + step / 20.0;
+    for (TPixelFormat source : {TPixelFormat::pf15bit, TPixelFormat::pf16bit}) {
+      auto plain = Speckled(13, 11, 1.0, source, 41);
+      auto finer = Speckled(13, 11, r, source, 43);
+      auto tall = Speckled(5, 221, r, source, 45);
+      auto wide = Speckled(221, 5, r, source, 47);
+      // The pixels of a picture of the image's ratio that its units wholly cover.
+      const auto covered = [r](const TBitmap& B) {
+        return B.Image().copy(0, 0, static_cast<int>(std::floor(B.Width() * r)),
+                              static_cast<int>(std::floor(B.Height() * r)));
+      };
+      struct TCase {
+        const char* Name;
+        const TBitmap* Picture;
+        QImage Pixels;  // what Qt enlarges or draws
+        TPoint Units;   // over this many units; none: drawn as it is
+        TPoint Target;  // the target's size
+      };
+      const TCase cases[] = {
+          {"drawn at its size", plain.get(), plain->Image(), TPoint(), TPoint(40, 30)},
+          {"stretched", plain.get(), plain->Image(), TPoint(20, 14), TPoint(40, 30)},
+          {"of the image's ratio", finer.get(), covered(*finer), TPoint(13, 11), TPoint(40, 30)},
+          {"tall, of the image's ratio", tall.get(), covered(*tall), TPoint(5, 221), TPoint(8, 226)},
+          {"wide, of the image's ratio", wide.get(), covered(*wide), TPoint(221, 5), TPoint(226, 8)},
+      };
+      for (TPixelFormat target : {TPixelFormat::pf32bit, TPixelFormat::pf15bit})
+        for (const TCase& k : cases) {
+          if (source == TPixelFormat::pf16bit && k.Units.X > 0) continue;
+          for (const TPoint& at : places) {
+            // The painter's own pixels, on a copy of the target.
+            QImage expected = Speckled(k.Target.X, k.Target.Y, r, target, 99)->Image().copy();
+            {
+              QImage drawn = k.Pixels;
+              if (k.Units.X > 0) {
+                const int sw = static_cast<int>(std::lround(k.Units.X * r)),
+                          sh = static_cast<int>(std::lround(k.Units.Y * r));
+                if (sw != drawn.width() || sh != drawn.height())
+                  drawn = drawn.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                drawn.setDevicePixelRatio(r);
+              }
+              QPainter p(&expected);
+              p.drawImage(QPoint(at.X, at.Y), drawn);
+            }
+            for (bool fast : {true, false}) {
+              SCOPED_TRACE(std::string(k.Name) + ", " + (source == TPixelFormat::pf15bit ? "15" : "16") + " onto " +
+                           RowsBitsOf(target) + " bits at " + std::to_string(at.X) + ", " + std::to_string(at.Y) +
+                           ", ratio " + std::to_string(r) + (fast ? "" : ", fast drawing off"));
+              std::optional<TPainterOnly> painter;
+              if (!fast) painter.emplace();
+              auto t = Speckled(k.Target.X, k.Target.Y, r, target, 99);
+              TCanvas* c = t->Canvas();
+              c->SetStretchBltMode(TStretchMode::smColorOnColor);
+              if (k.Picture == plain.get() && k.Units.X > 0)
+                c->StretchDraw(TRect(at.X, at.Y, at.X + k.Units.X, at.Y + k.Units.Y), k.Picture);
+              else
+                c->Draw(at.X, at.Y, k.Picture);
+              ASSERT_TRUE(t->Image() == expected) << DifferingPixels(t->Image(), expected);
+              ++compared;
+            }
+          }
+        }
+    }
+  }
+  EXPECT_EQ(compared, 41 * 2 * (5 + 1) * 2 * 2);
 }
 
 // The same row copies on a 32-bit target through a raster operation, a transparent

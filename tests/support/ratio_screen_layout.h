@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <fstream>
+#include <span>
 #include <string>
 
 namespace qyr::screens {
@@ -20,15 +21,16 @@ inline constexpr std::array<double, 5> kRatios{1.0, 1.25, 1.5, 2.0, 3.0};
 // Each screen is kWidth x kHeight units, the next one starting where it ends.
 inline constexpr int kWidth = 4000, kHeight = 3000;
 
-// Writes the offscreen platform's configuration of one screen per ratio, left to right, to
-// File; returns the platform to ask for (QT_QPA_PLATFORM) to have them.
-inline std::string WriteConfig(const std::string& File) {
+// Writes the offscreen platform's configuration of one screen per ratio (those of kRatios
+// unless given), left to right, to File; returns the platform to ask for (QT_QPA_PLATFORM)
+// to have them.
+inline std::string WriteConfig(const std::string& File, std::span<const double> Ratios = kRatios) {
   std::ofstream out(File);
   out << "{\"screens\": [";
-  for (size_t k = 0; k < kRatios.size(); ++k)
+  for (size_t k = 0; k < Ratios.size(); ++k)
     out << (k ? ", " : "") << "{\"name\": \"r" << k << "\", \"x\": " << kWidth * static_cast<int>(k)
         << ", \"y\": 0, \"width\": " << kWidth << ", \"height\": " << kHeight
-        << ", \"logicalDpi\": 96, \"dpr\": " << kRatios[k] << "}";
+        << ", \"logicalDpi\": 96, \"dpr\": " << Ratios[k] << "}";
   out << "]}\n";
   return "offscreen:configfile=" + File;
 }

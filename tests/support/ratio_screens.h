@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "tests/support/ratio_screen_layout.h"
@@ -31,10 +32,11 @@ inline int RatioScreenLeft(double R) {
   return s ? s->geometry().left() : -1;
 }
 
-// Runs the child test Name (Suite.Test) of this program on the screens of ScreenRatios().
-inline void RunOnRatioScreens(const std::string& Name) {
+// Runs the child test Name (Suite.Test) of this program on screens of the pixel ratios
+// Ratios (those of ScreenRatios() unless given).
+inline void RunOnRatioScreens(const std::string& Name, std::span<const double> Ratios = ScreenRatios()) {
   const std::string config = TempPath("ratio_screens.json");
-  const std::string platform = qyr::screens::WriteConfig(config);
+  const std::string platform = qyr::screens::WriteConfig(config, Ratios);
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", QString::fromStdString(platform));
