@@ -1,5 +1,7 @@
 // The printer.  Output goes to a system printer when one is installed and no output file
-// is set; otherwise to a PDF file at printer resolution.
+// is set; otherwise to a PDF file at printer resolution.  A document for a system printer
+// is handed to the print system as a job by EndDoc, which raises EPrinter naming the
+// printer when the print system does not take it.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,8 @@ class TPrinter : public TObject {
   // already open or the output cannot be started.
   void BeginDoc();
   // Finishes the document.  A PDF file is written to a temporary file and renamed over
-  // OutputFileName only when the document is complete.
+  // OutputFileName only when the document is complete.  For a system printer the document
+  // becomes a job of the print system; EPrinter, naming the printer, when it is refused.
   void EndDoc();
   void NewPage();
   // Drops the document: nothing is printed, no file is left.
@@ -61,9 +64,11 @@ class TPrinter : public TObject {
   int32_t PhysicalOffsetX() const;
   int32_t PhysicalOffsetY() const;
 
-  // Installed printers, and the one used (-1: the default printer).
+  // Installed printers, and the one used (-1: the default printer).  The printer chosen is
+  // kept by its name: PrinterIndex is its place in the list as it is now (-1 while it is
+  // no longer installed), and a document started after it was removed raises EPrinter.
   const TStringList& Printers();
-  int32_t PrinterIndex() const { return FPrinterIndex; }
+  int32_t PrinterIndex() const;
   void SetPrinterIndex(int32_t Value);
   // True when output goes to a PDF file.
   bool PrintsToFile() const;
@@ -78,6 +83,9 @@ class TPrinter : public TObject {
  private:
   void CheckNotPrinting(const char* What) const;
   void Configure();
+  std::string QueueToPrintTo() const;
+  void ReleaseJobFile();
+  void RestoreOutputName();
   std::unique_ptr<QPrinter> FPrinter;
   std::unique_ptr<QPainter> FPainter;
   std::unique_ptr<TCanvas> FCanvas;
@@ -85,8 +93,12 @@ class TPrinter : public TObject {
   std::string FTitle;
   std::string FOutputFileName;
   bool FExplicitFile = false;
+  // The file the document is written to while printing (beside the target, or in the
+  // temporary folder for a job), held open until it is renamed or removed.
   std::string FTempFile;
-  int32_t FPrinterIndex = -1;
+  int FTempFd = -1;
+  std::string FPrinterName;  // the printer chosen; empty: the default printer
+  std::string FQueue;        // the printer of the document being printed; empty: a file
   bool FPrinting = false;
   bool FAborted = false;
   int32_t FPageNumber = 0;
