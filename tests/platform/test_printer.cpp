@@ -23,6 +23,14 @@ using qyrtest::TStandInPrintSystem;
 
 namespace {
 
+// The names in Folder, sorted.
+std::vector<std::string> FilesIn(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The temporary folder (TMPDIR) is a folder of the test's own while this lives, so that a
 // job's file left behind is seen.
 class TOwnTempFolder {
@@ -36,12 +44,7 @@ class TOwnTempFolder {
     else
       qunsetenv("TMPDIR");
   }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(FDir.path().toStdString()))
-      names.push_back(e.path().filename().string());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return FilesIn(FDir.path().toStdString()); }
 
  private:
   QTemporaryDir FDir;
@@ -81,12 +84,6 @@ struct TRemoveFolder {
   }
 };
 
-std::vector<std::string> FilesIn(const std::string& Folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 }  // namespace
 
