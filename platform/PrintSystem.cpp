@@ -1,9 +1,9 @@
 // The print system over CUPS, and the place where tests put another one.
 #include <cups/cups.h>
 
-#include "platform/internal/PrintSystem.h"
+#include "platform/Printers.h"
 
-namespace qyr::detail {
+namespace qyr {
 
 namespace {
 
@@ -68,4 +68,4 @@ TPrintSystem SetPrintSystem(TPrintSystem System) {
   return old;
 }
 
-}  // namespace qyr::detail
+}  // namespace qyr

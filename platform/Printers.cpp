@@ -25,7 +25,6 @@
 
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
-#include "platform/internal/PrintSystem.h"
 
 namespace qyr {
 
@@ -43,8 +42,8 @@ std::string DefaultPdfName() { return FromQString(QDir(DefaultPdfFolder()).fileP
 // then the options of the print dialog, which Qt keeps in the engine under this key.
 const QPrintEngine::PrintEnginePropertyKey kDialogJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
-detail::TJobOptions JobOptions(QPrinter& P) {
-  detail::TJobOptions o;
+TJobOptions JobOptions(QPrinter& P) {
+  TJobOptions o;
   const QPageLayout layout = P.pageLayout();
   const bool landscape = layout.orientation() == QPageLayout::Landscape;
   o.emplace_back("media", layout.pageSize().key().toStdString());
@@ -88,7 +87,7 @@ QString QtNameOfOpenFile(int Fd, const std::string& Path) {
   return QFile::encodeName(name).toStdString() == Path ? name : QString();
 }
 
-std::vector<std::string> Queues() { return detail::PrintSystem().Queues(); }
+std::vector<std::string> Queues() { return PrintSystem().Queues(); }
 bool IsInstalled(const std::vector<std::string>& Queues, const std::string& Name) {
   return std::find(Queues.begin(), Queues.end(), Name) != Queues.end();
 }
@@ -127,7 +126,7 @@ void TPrinter::Configure() {
   } else {
     FPrinter->setOutputFormat(QPrinter::NativeFormat);
     FPrinter->setPrinterName(
-        ToQString(FPrinterName.empty() ? detail::PrintSystem().DefaultQueue() : FPrinterName));
+        ToQString(FPrinterName.empty() ? PrintSystem().DefaultQueue() : FPrinterName));
   }
 }
 
@@ -138,7 +137,7 @@ std::string TPrinter::QueueToPrintTo() const {
     if (!IsInstalled(Queues(), FPrinterName)) throw EPrinter("Printer \"" + FPrinterName + "\" is not installed");
     return FPrinterName;
   }
-  std::string queue = detail::PrintSystem().DefaultQueue();
+  std::string queue = PrintSystem().DefaultQueue();
   if (queue.empty()) throw EPrinter("No printer chosen and no default printer set");
   return queue;
 }
@@ -259,7 +258,7 @@ void TPrinter::EndDoc() {
     return;
   }
   if (!ok) throw EPrinter("Printing to \"" + queue + "\" failed");
-  const std::string refused = detail::PrintSystem().Submit(queue, FTempFile, FTitle, JobOptions(*FPrinter));
+  const std::string refused = PrintSystem().Submit(queue, FTempFile, FTitle, JobOptions(*FPrinter));
   if (!refused.empty()) {
     // A printer removed while the document was drawn is named as such: the print system's
     // own words for it are those of a missing file.

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Classes.h"
 #include "platform/Export.h"
@@ -118,6 +121,31 @@ class TPrintJob {
  private:
   TPrinter* FPrinter;
 };
+
+// What the printers ask of the print system: the queues there are, the default one, and
+// taking a finished document as a job.  The system's own is CUPS (through libcups, the
+// library Qt's print support uses as well); a program's tests can put a stand-in in its
+// place, as they answer the dialogs through the modal hook.
+using TJobOptions = std::vector<std::pair<std::string, std::string>>;  // name, value; in order
+
+struct TPrintSystem {
+  // The installed queues ("name" or "name/instance"), in the print system's order.
+  std::function<std::vector<std::string>()> Queues;
+  // The default queue; empty when none is set.
+  std::function<std::string()> DefaultQueue;
+  // Gives the document in the file File (PDF) to Queue as a job named Title.  Returns an
+  // empty text when the print system made the job, otherwise its reason for refusing.
+  std::function<std::string(const std::string& Queue, const std::string& File, const std::string& Title,
+                            const TJobOptions& Options)>
+      Submit;
+};
+
+// The print system the printers use now.
+const TPrintSystem& PrintSystem();
+// Puts System in place and returns the one it replaces.
+TPrintSystem SetPrintSystem(TPrintSystem System);
+// The system's own print system (CUPS).
+TPrintSystem CupsPrintSystem();
 
 // The printer, made at the first call (making it queries the print system).
 TPrinter* Printer();

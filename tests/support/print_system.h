@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/internal/PrintSystem.h"
+#include "platform/Printers.h"
 
 namespace qyrtest {
 
 struct TTakenJob {
   std::string Queue, Title, Document;
-  qyr::detail::TJobOptions Options;
+  qyr::TJobOptions Options;
   // The value of the option Name; "<none>" when the job has no such option.
   std::string Option(const std::string& Name) const {
     for (const auto& [n, v] : Options)
@@ -31,12 +31,12 @@ class TStandInPrintSystem {
  public:
   TStandInPrintSystem(std::vector<std::string> AQueues, std::string ADefault)
       : Queues(std::move(AQueues)), Default(std::move(ADefault)) {
-    FOld = qyr::detail::SetPrintSystem(qyr::detail::TPrintSystem{
+    FOld = qyr::SetPrintSystem(qyr::TPrintSystem{
         [this] { return Queues; }, [this] { return Default; },
         [this](const std::string& Queue, const std::string& File, const std::string& Title,
-               const qyr::detail::TJobOptions& Options) { return Take(Queue, File, Title, Options); }});
+               const qyr::TJobOptions& Options) { return Take(Queue, File, Title, Options); }});
   }
-  ~TStandInPrintSystem() { qyr::detail::SetPrintSystem(std::move(FOld)); }
+  ~TStandInPrintSystem() { qyr::SetPrintSystem(std::move(FOld)); }
   TStandInPrintSystem(const TStandInPrintSystem&) = delete;
   TStandInPrintSystem& operator=(const TStandInPrintSystem&) = delete;
 
@@ -47,7 +47,7 @@ class TStandInPrintSystem {
 
  private:
   std::string Take(const std::string& Queue, const std::string& File, const std::string& Title,
-                   const qyr::detail::TJobOptions& Options) {
+                   const qyr::TJobOptions& Options) {
     if (std::find(Queues.begin(), Queues.end(), Queue) == Queues.end()) return "No such file or directory";
     if (Refusing.count(Queue)) return "Destination \"" + Queue + "\" is not accepting jobs.";
     std::ifstream in(File, std::ios::binary);
@@ -55,7 +55,7 @@ class TStandInPrintSystem {
     Jobs.push_back(TTakenJob{Queue, Title, std::string(std::istreambuf_iterator<char>(in), {}), Options});
     return std::string();
   }
-  qyr::detail::TPrintSystem FOld;
+  qyr::TPrintSystem FOld;
 };
 
 }  // namespace qyrtest
