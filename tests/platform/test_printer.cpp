@@ -138,6 +138,16 @@ TEST(PrinterJobs, TheJobIsPrintedOrThePrinterErrorNamesTheQueue) {
     PrintOnePage(p);
     EXPECT_EQ(ps.Jobs.size(), c.Error ? 1u : 2u);
   }
+  // A dropped document is no job and leaves no file.
+  TOwnTempFolder temp;
+  TStandInPrintSystem ps({"office"}, "office");
+  TPrinter p;
+  p.BeginDoc();
+  p.Canvas()->Rectangle(100, 100, 1000, 1000);
+  EXPECT_FALSE(temp.Entries().empty());  // the job's file, while the page is drawn
+  p.Abort();
+  EXPECT_TRUE(ps.Jobs.empty());
+  EXPECT_TRUE(temp.Entries().empty());
 }
 
 // The printer's settings reach the queue as the job's options.
