@@ -10,7 +10,6 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -214,8 +213,7 @@ TModalResult ShowQtDialog(TModalRequest& R) {
         R.FileName = FromQString(qp->outputFileName());
       } else {
         R.FileName.clear();
-        const int32_t index =
-            static_cast<int32_t>(QPrinterInfo::availablePrinterNames().indexOf(qp->printerName()));
+        const int32_t index = Printer()->Printers().IndexOf(FromQString(qp->printerName()));
         if (index >= 0) Printer()->SetPrinterIndex(index);
       }
       R.Copies = Printer()->QtPrinter()->copyCount();

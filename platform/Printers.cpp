@@ -1,17 +1,26 @@
-// The printer over QPrinter, with PDF output when no system printer is used.
+// The printer over QPrinter, with PDF output when no system printer is used.  A document for
+// a system printer is written to a file of our own and handed to the print system by us,
+// so that a refused job is reported (Qt's print engine submits it without a word on the
+// answer).
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Printers.h"
@@ -27,6 +36,61 @@ QString DefaultPdfFolder() {
   return dir.isEmpty() ? QDir::homePath() : dir;
 }
 std::string DefaultPdfName() { return FromQString(QDir(DefaultPdfFolder()).filePath("qyr-print.pdf")); }
+
+// The options Qt's print support gives a job, taken from the printer's settings, so that
+// paper, copies, sides and orientation reach the queue as they did when Qt sent the job;
+// then the options of the print dialog, which Qt keeps in the engine under this key.
+const QPrintEngine::PrintEnginePropertyKey kDialogJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+TJobOptions JobOptions(QPrinter& P) {
+  TJobOptions o;
+  const QPageLayout layout = P.pageLayout();
+  const bool landscape = layout.orientation() == QPageLayout::Landscape;
+  o.emplace_back("media", layout.pageSize().key().toStdString());
+  const int copies = P.copyCount();
+  if (copies > 1) o.emplace_back("copies", std::to_string(copies));
+  if (copies > 1 && P.collateCopies()) o.emplace_back("Collate", "True");
+  switch (P.duplex()) {
+    case QPrinter::DuplexNone: o.emplace_back("sides", "one-sided"); break;
+    case QPrinter::DuplexAuto:
+      o.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+      break;
+    case QPrinter::DuplexLongSide: o.emplace_back("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: o.emplace_back("sides", "two-sided-short-edge"); break;
+  }
+  if (landscape) o.emplace_back("landscape", "");
+  const QStringList dialog = P.printEngine()->property(kDialogJobOptions).toStringList();
+  for (qsizetype i = 0; i + 1 < dialog.size(); i += 2)
+    o.emplace_back(dialog[i].toStdString(), dialog[i + 1].toStdString());
+  return o;
+}
+
+// A new file of our own in the temporary folder (readable by us alone) for a job.
+int CreateJobFile(std::string& Name) {
+  std::string pattern = QFile::encodeName(QDir::tempPath()).toStdString() + "/qyr-print-XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) Name = pattern;
+  return fd;
+}
+
+// The name under which Qt's PDF writer opens the file we hold open as Fd.  Through /proc it
+// is that very file, whatever the bytes of its name (Qt decodes names as UTF-8 and would
+// turn others into another name) and whatever happens to the name meanwhile; without /proc,
+// the name itself when Qt spells it exactly; empty when it cannot.
+QString QtNameOfOpenFile(int Fd, const std::string& Path) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(Fd);
+  struct stat viaProc {}, held {};
+  if (::stat(proc.c_str(), &viaProc) == 0 && ::fstat(Fd, &held) == 0 && viaProc.st_dev == held.st_dev &&
+      viaProc.st_ino == held.st_ino)
+    return QString::fromLatin1(proc.c_str());
+  const QString name = QFile::decodeName(QByteArray::fromStdString(Path));
+  return QFile::encodeName(name).toStdString() == Path ? name : QString();
+}
+
+std::vector<std::string> Queues() { return PrintSystem().Queues(); }
+bool IsInstalled(const std::vector<std::string>& Queues, const std::string& Name) {
+  return std::find(Queues.begin(), Queues.end(), Name) != Queues.end();
+}
 }  // namespace
 
 TPrinter::TPrinter()
@@ -49,9 +113,11 @@ void TPrinter::CheckNotPrinting(const char* What) const {
   if (FPrinting) throw EPrinter(std::string("Printing in progress: cannot ") + What);
 }
 
+// A printer chosen by the program is printed to, or the document fails, even when no
+// printer is left: the output never moves to a file unasked.
 bool TPrinter::PrintsToFile() const {
   if (FExplicitFile) return true;
-  return QPrinterInfo::availablePrinterNames().isEmpty();
+  return FPrinterName.empty() && Queues().empty();
 }
 
 void TPrinter::Configure() {
@@ -59,12 +125,21 @@ void TPrinter::Configure() {
     FPrinter->setOutputFormat(QPrinter::PdfFormat);
   } else {
     FPrinter->setOutputFormat(QPrinter::NativeFormat);
-    QStringList names = QPrinterInfo::availablePrinterNames();
-    if (FPrinterIndex >= 0 && FPrinterIndex < names.size())
-      FPrinter->setPrinterName(names[FPrinterIndex]);
-    else
-      FPrinter->setPrinterName(QPrinterInfo::defaultPrinterName());
+    FPrinter->setPrinterName(
+        ToQString(FPrinterName.empty() ? PrintSystem().DefaultQueue() : FPrinterName));
   }
+}
+
+// The printer a document goes to: the one chosen, which must still be installed, or the
+// default one.
+std::string TPrinter::QueueToPrintTo() const {
+  if (!FPrinterName.empty()) {
+    if (!IsInstalled(Queues(), FPrinterName)) throw EPrinter("Printer \"" + FPrinterName + "\" is not installed");
+    return FPrinterName;
+  }
+  std::string queue = PrintSystem().DefaultQueue();
+  if (queue.empty()) throw EPrinter("No printer chosen and no default printer set");
+  return queue;
 }
 
 void TPrinter::SetOutputFileName(const std::string& Value) {
@@ -77,44 +152,73 @@ void TPrinter::SetOutputFileName(const std::string& Value) {
 const TStringList& TPrinter::Printers() {
   if (!FPrinters) FPrinters = std::make_unique<TStringList>();
   FPrinters->Clear();
-  for (const QString& n : QPrinterInfo::availablePrinterNames()) FPrinters->Add(FromQString(n));
+  for (const std::string& n : Queues()) FPrinters->Add(n);
   return *FPrinters;
+}
+
+int32_t TPrinter::PrinterIndex() const {
+  if (FPrinterName.empty()) return -1;
+  const std::vector<std::string> queues = Queues();
+  const auto it = std::find(queues.begin(), queues.end(), FPrinterName);
+  return it == queues.end() ? -1 : static_cast<int32_t>(it - queues.begin());
 }
 
 void TPrinter::SetPrinterIndex(int32_t Value) {
   CheckNotPrinting("change the printer");
-  int32_t n = static_cast<int32_t>(QPrinterInfo::availablePrinterNames().size());
-  if (Value < -1 || Value >= n) throw EPrinter("Printer index out of range (" + IntToStr(Value) + ")");
-  FPrinterIndex = Value;
+  const std::vector<std::string> queues = Queues();
+  if (Value < -1 || Value >= static_cast<int32_t>(queues.size()))
+    throw EPrinter("Printer index out of range (" + IntToStr(Value) + ")");
+  FPrinterName = Value < 0 ? std::string() : queues[static_cast<size_t>(Value)];
   Configure();
+}
+
+// Closes and removes the file of the document (nothing when it has been renamed).
+void TPrinter::ReleaseJobFile() {
+  if (FTempFd >= 0) ::close(FTempFd);
+  FTempFd = -1;
+  if (!FTempFile.empty()) ::unlink(FTempFile.c_str());
+  FTempFile.clear();
+}
+
+// Between documents Qt's printer names the output as before the document: the PDF file,
+// or none for a system printer (its dialogs show this).
+void TPrinter::RestoreOutputName() {
+  FPrinter->setOutputFileName(FQueue.empty() ? ToQString(FOutputFileName) : QString());
 }
 
 void TPrinter::BeginDoc() {
   CheckNotPrinting("start a new document");
   Configure();
+  const bool toFile = PrintsToFile();
+  const std::string queue = toFile ? std::string() : QueueToPrintTo();
+  const std::string target = toFile ? FOutputFileName : queue;
   FAborted = false;
   FPrinter->setDocName(ToQString(FTitle));
-  if (PrintsToFile()) {
-    // Written to a new file of our own beside the target (created exclusively, so that no
-    // existing file or link of that name is written through) and renamed over the target
-    // when the document is complete.  The default folder is made when it is missing.
-    if (!FExplicitFile) QDir().mkpath(DefaultPdfFolder());
-    int fd = CreateTempFileBeside(FOutputFileName, FTempFile);
-    if (fd < 0) {
-      FTempFile.clear();
-      throw EPrinter("Cannot start printing to \"" + FOutputFileName + "\": " + std::strerror(errno));
-    }
-    ::close(fd);
-    FPrinter->setOutputFileName(ToQString(FTempFile));
-  } else {
+  // A PDF file is written to a new file of our own beside the target (created exclusively,
+  // so that no existing file or link of that name is written through) and renamed over the
+  // target when the document is complete; the default folder is made when it is missing.
+  // A job is written to a new file in the temporary folder and handed to the print system.
+  if (toFile && !FExplicitFile) QDir().mkpath(DefaultPdfFolder());
+  FTempFd = toFile ? CreateTempFileBeside(FOutputFileName, FTempFile) : CreateJobFile(FTempFile);
+  if (FTempFd < 0) {
+    const int err = errno;
     FTempFile.clear();
-    FPrinter->setOutputFileName(QString());
+    throw EPrinter("Cannot start printing to \"" + target + "\": " + std::strerror(err));
   }
+  FQueue = queue;
+  const QString qtName = QtNameOfOpenFile(FTempFd, FTempFile);
   FPainter = std::make_unique<QPainter>();
-  if (!FPainter->begin(FPrinter.get())) {
+  bool started = !qtName.isEmpty();
+  if (started) {
+    FPrinter->setOutputFileName(qtName);
+    started = FPainter->begin(FPrinter.get());
+  }
+  if (!started) {
     FPainter.reset();
-    if (!FTempFile.empty()) QFile::remove(ToQString(FTempFile));
-    throw EPrinter("Cannot start printing" + (PrintsToFile() ? " to \"" + FOutputFileName + "\"" : std::string()));
+    ReleaseJobFile();
+    RestoreOutputName();
+    FQueue.clear();
+    throw EPrinter("Cannot start printing to \"" + target + "\"");
   }
   FPrinting = true;
   FPageNumber = 1;
@@ -133,27 +237,34 @@ void TPrinter::NewPage() {
 void TPrinter::EndDoc() {
   if (!FPrinting) throw EPrinter("Printer is not printing");
   FCanvas->ClearTarget();
-  bool ok = FPainter->end();
+  const bool ok = FPainter->end();
   FPainter.reset();
   FPrinting = false;
   FPageNumber = 0;
-  if (FTempFile.empty()) {
-    if (!ok) throw EPrinter("Printing failed");
+  RestoreOutputName();
+  const std::string queue = std::move(FQueue);
+  FQueue.clear();
+  // The file of the document is gone when this returns, whatever the outcome.
+  struct TRelease {
+    TPrinter* P;
+    ~TRelease() { P->ReleaseJobFile(); }
+  } release{this};
+  if (queue.empty()) {
+    if (!ok) throw EPrinter("Cannot write \"" + FOutputFileName + "\"");
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(FTempFile), std::filesystem::path(FOutputFileName), ec);
+    if (ec) throw EInOutError("Cannot write \"" + FOutputFileName + "\": " + ec.message());
+    FTempFile.clear();  // it is the target now
     return;
   }
-  QString tmp = ToQString(FTempFile), dst = ToQString(FOutputFileName);
-  FTempFile.clear();
-  if (!ok) {
-    QFile::remove(tmp);
-    throw EPrinter("Cannot write \"" + FOutputFileName + "\"");
+  if (!ok) throw EPrinter("Printing to \"" + queue + "\" failed");
+  const std::string refused = PrintSystem().Submit(queue, FTempFile, FTitle, JobOptions(*FPrinter));
+  if (!refused.empty()) {
+    // A printer removed while the document was drawn is named as such: the print system's
+    // own words for it are those of a missing file.
+    if (!IsInstalled(Queues(), queue)) throw EPrinter("Printer \"" + queue + "\" is not installed");
+    throw EPrinter("Printer \"" + queue + "\" did not accept the job: " + refused);
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp.toStdString(), FOutputFileName, ec);
-  if (ec) {
-    QFile::remove(tmp);
-    throw EInOutError("Cannot write \"" + FOutputFileName + "\": " + ec.message());
-  }
-  (void)dst;
 }
 
 void TPrinter::Abort() {
@@ -165,10 +276,9 @@ void TPrinter::Abort() {
   FPrinting = false;
   FAborted = true;
   FPageNumber = 0;
-  if (!FTempFile.empty()) {
-    QFile::remove(ToQString(FTempFile));
-    FTempFile.clear();
-  }
+  ReleaseJobFile();
+  RestoreOutputName();
+  FQueue.clear();
 }
 
 TPrintJob::~TPrintJob() {

@@ -1,10 +1,15 @@
 // The printer.  Output goes to a system printer when one is installed and no output file
-// is set; otherwise to a PDF file at printer resolution.
+// is set; otherwise to a PDF file at printer resolution.  A document for a system printer
+// is handed to the print system as a job by EndDoc, which raises EPrinter naming the
+// printer when the print system does not take it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Classes.h"
 #include "platform/Export.h"
@@ -30,7 +35,8 @@ class TPrinter : public TObject {
   // already open or the output cannot be started.
   void BeginDoc();
   // Finishes the document.  A PDF file is written to a temporary file and renamed over
-  // OutputFileName only when the document is complete.
+  // OutputFileName only when the document is complete.  For a system printer the document
+  // becomes a job of the print system; EPrinter, naming the printer, when it is refused.
   void EndDoc();
   void NewPage();
   // Drops the document: nothing is printed, no file is left.
@@ -61,9 +67,11 @@ class TPrinter : public TObject {
   int32_t PhysicalOffsetX() const;
   int32_t PhysicalOffsetY() const;
 
-  // Installed printers, and the one used (-1: the default printer).
+  // Installed printers, and the one used (-1: the default printer).  The printer chosen is
+  // kept by its name: PrinterIndex is its place in the list as it is now (-1 while it is
+  // no longer installed), and a document started after it was removed raises EPrinter.
   const TStringList& Printers();
-  int32_t PrinterIndex() const { return FPrinterIndex; }
+  int32_t PrinterIndex() const;
   void SetPrinterIndex(int32_t Value);
   // True when output goes to a PDF file.
   bool PrintsToFile() const;
@@ -78,6 +86,9 @@ class TPrinter : public TObject {
  private:
   void CheckNotPrinting(const char* What) const;
   void Configure();
+  std::string QueueToPrintTo() const;
+  void ReleaseJobFile();
+  void RestoreOutputName();
   std::unique_ptr<QPrinter> FPrinter;
   std::unique_ptr<QPainter> FPainter;
   std::unique_ptr<TCanvas> FCanvas;
@@ -85,8 +96,12 @@ class TPrinter : public TObject {
   std::string FTitle;
   std::string FOutputFileName;
   bool FExplicitFile = false;
+  // The file the document is written to while printing (beside the target, or in the
+  // temporary folder for a job), held open until it is renamed or removed.
   std::string FTempFile;
-  int32_t FPrinterIndex = -1;
+  int FTempFd = -1;
+  std::string FPrinterName;  // the printer chosen; empty: the default printer
+  std::string FQueue;        // the printer of the document being printed; empty: a file
   bool FPrinting = false;
   bool FAborted = false;
   int32_t FPageNumber = 0;
@@ -106,6 +121,31 @@ class TPrintJob {
  private:
   TPrinter* FPrinter;
 };
+
+// What the printers ask of the print system: the queues there are, the default one, and
+// taking a finished document as a job.  The system's own is CUPS (through libcups, the
+// library Qt's print support uses as well); a program's tests can put a stand-in in its
+// place, as they answer the dialogs through the modal hook.
+using TJobOptions = std::vector<std::pair<std::string, std::string>>;  // name, value; in order
+
+struct TPrintSystem {
+  // The installed queues ("name" or "name/instance"), in the print system's order.
+  std::function<std::vector<std::string>()> Queues;
+  // The default queue; empty when none is set.
+  std::function<std::string()> DefaultQueue;
+  // Gives the document in the file File (PDF) to Queue as a job named Title.  Returns an
+  // empty text when the print system made the job, otherwise its reason for refusing.
+  std::function<std::string(const std::string& Queue, const std::string& File, const std::string& Title,
+                            const TJobOptions& Options)>
+      Submit;
+};
+
+// The print system the printers use now.
+const TPrintSystem& PrintSystem();
+// Puts System in place and returns the one it replaces.
+TPrintSystem SetPrintSystem(TPrintSystem System);
+// The system's own print system (CUPS).
+TPrintSystem CupsPrintSystem();
 
 // The printer, made at the first call (making it queries the print system).
 TPrinter* Printer();

@@ -15,7 +15,10 @@
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "platform/Printers.h"
+#include "tests/support/exception_message.h"
 #include "tests/support/fine_screen.h"
+#include "tests/support/print_system.h"
 #include "tests/support/test_files.h"
 
 using namespace qyr;
@@ -100,4 +103,44 @@ TEST(VexaPictures, OnAScreenOfTwoPixelsPerUnitTheChartIsDrawnFiner) {
   ASSERT_EQ(plain.size(), QSize(320, 220));
   // Text and slanted edges differ; the rest of the chart lies in the same places.
   qyrtest::ExpectFinerPictureOfTheSame(fine, plain, 100, 95);
+}
+
+namespace {
+
+// The chart printed as the chart's guide shows it: its picture scaled onto the printer's
+// canvas, the document dropped when drawing fails.
+void PrintChartAsTheGuideDoes(TVexa* chart) {
+  chart->Paint();
+  const TBitmap* pic = chart->WholeBitmap();
+  TPrinter* prn = Printer();
+  prn->SetTitle("Chart");
+  prn->BeginDoc();
+  try {
+    const double f = prn->PixelsPerInchX() / 96.0;
+    prn->Canvas()->StretchDraw(Rect(0, 0, static_cast<int32_t>(pic->Width() * f),
+                                    static_cast<int32_t>(pic->Height() * f)), pic);
+  } catch (...) {
+    prn->Abort();
+    throw;
+  }
+  prn->EndDoc();
+}
+
+}  // namespace
+
+// Printed on a system printer the chart is one page of a job; a printer that refuses jobs
+// raises the printer error naming it, and no job is made.
+TEST(VexaPictures, APrintedChartIsAJobOrThePrinterError) {
+  auto v = ReportChart();
+  qyrtest::TStandInPrintSystem ps({"office"}, "office");
+  Printer()->SetOutputFileName("");
+  PrintChartAsTheGuideDoes(v.get());
+  ASSERT_EQ(ps.Jobs.size(), 1u);
+  EXPECT_EQ(ps.Jobs[0].Title, "Chart");
+  EXPECT_NE(ps.Jobs[0].Document.find("/Image"), std::string::npos);  // the picture is on it
+  ps.Refusing.insert("office");
+  const std::string msg = MessageOf<EPrinter>([&] { PrintChartAsTheGuideDoes(v.get()); });
+  EXPECT_NE(msg.find("Printer \"office\" did not accept the job"), std::string::npos) << msg;
+  EXPECT_EQ(ps.Jobs.size(), 1u);
+  EXPECT_FALSE(Printer()->Printing());
 }

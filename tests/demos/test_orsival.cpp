@@ -18,6 +18,7 @@
 #include "platform/StdCtrls.h"
 #include "plot3d/QYR_Rot3D.h"
 #include "tests/demos/driver.h"
+#include "tests/support/print_system.h"
 
 using namespace qyr;
 using demotest::TDriver;
@@ -245,6 +246,31 @@ TEST_F(Orsival, PrintItGoesToTheChosenFileWithLabelsAtTheirSize) {
   EXPECT_EQ(Printer()->OutputFileName(), chosen);
   EXPECT_NEAR(printedHeight, screenHeight, 1);  // hinted on the screen, not on the printer
   Printer()->SetOutputFileName("");
+}
+
+// "Print It" on a system printer: the page is a job of the printer; a printer that refuses
+// jobs is named in the error shown, and nothing is printed.
+TEST_F(Orsival, PrintItOnASystemPrinterReportsARefusedJob) {
+  qyrtest::TStandInPrintSystem ps({"lab"}, "lab");
+  Printer()->SetOutputFileName("");
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse);
+    ps.Jobs.clear();
+    ps.Refusing.clear();
+    if (refuse) ps.Refusing.insert("lab");
+    std::string shown;
+    d->Expect(TModalKind::mkPrint, [](TModalRequest&) { return mrOk; });
+    if (refuse) d->ExpectMessage(mrOk, &shown);
+    d->Click(form->BButPrintit);
+    EXPECT_EQ(d->Pending(), 0u);
+    EXPECT_EQ(ps.Jobs.size(), refuse ? 0u : 1u);
+    if (refuse) {
+      EXPECT_NE(shown.find("Printer \"lab\" did not accept the job"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(ps.Jobs[0].Queue, "lab");
+      EXPECT_EQ(ps.Jobs[0].Document.substr(0, 4), "%PDF");
+    }
+  }
 }
 
 TEST_F(Orsival, DrawPlanesFromTheRenderEvents) {

@@ -24,7 +24,9 @@
 #include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
+#include "tests/support/exception_message.h"
 #include "tests/support/ink.h"
+#include "tests/support/print_system.h"
 
 using namespace qyr;
 
@@ -736,6 +738,22 @@ TEST_F(MapFixture, PrintingWritesOnePage) {
   EXPECT_EQ(h, Printer()->PixelsPerInchY() / 2);
   map->CalcExtentsOfPrint(TRect(0, 0, 96, 48), 50, w, h);
   EXPECT_EQ(w, Printer()->PixelsPerInchX() / 2);
+}
+
+// On a system printer the map is a job; a printer that refuses jobs raises the printer
+// error naming it, and no job is made.
+TEST_F(MapFixture, PrintingToASystemPrinterIsAJobOrThePrinterError) {
+  map->CreateEmptyMapInMemory(40.0, 10.0, 41.0, 11.0, 0.25, 0.25, 700, 600, true, nullptr);
+  qyrtest::TStandInPrintSystem ps({"maps"}, "maps");
+  Printer()->SetOutputFileName("");
+  map->PrintIt(0);
+  ASSERT_EQ(ps.Jobs.size(), 1u);
+  EXPECT_EQ(ps.Jobs[0].Queue, "maps");
+  ps.Refusing.insert("maps");
+  EXPECT_NE(MessageOf<EPrinter>([&] { map->PrintIt(0); }).find("Printer \"maps\" did not accept the job"),
+            std::string::npos);
+  EXPECT_EQ(ps.Jobs.size(), 1u);
+  EXPECT_FALSE(Printer()->Printing());
 }
 
 TEST_F(MapFixture, ParabolicLinesNeedThreePointsAndShowTheirPoints) {

@@ -18,7 +18,9 @@
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
 #include "plot3d/QYR_Rot3D.h"
+#include "tests/support/exception_message.h"
 #include "tests/support/fine_screen.h"
+#include "tests/support/print_system.h"
 
 using namespace qyr;
 
@@ -561,4 +563,30 @@ TEST_F(Rot, PrintItWritesOnePage) {
   EXPECT_THROW(r->PrintIt(false, false, NAN), EQYRRot3DError);
   EXPECT_FALSE(Printer()->Printing());
   Printer()->SetOutputFileName("");
+}
+
+// On a system printer the picture is a job named after the component; a printer that
+// refuses jobs raises the printer error naming it, and nothing is printed.
+TEST_F(Rot, PrintItOnASystemPrinterIsAJobOrThePrinterError) {
+  r->AddPoint(1, 0, 0, 0);
+  r->PrepareDisplay();
+  qyrtest::TStandInPrintSystem ps({"lab", "plotter"}, "plotter");
+  Printer()->SetOutputFileName("");
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse);
+    ps.Jobs.clear();
+    if (refuse) ps.Refusing.insert("plotter");
+    if (refuse) {
+      EXPECT_NE(MessageOf<EPrinter>([&] { r->PrintIt(false, true, 1.0); }).find("Printer \"plotter\""),
+                std::string::npos);
+    } else {
+      r->PrintIt(false, true, 1.0);
+    }
+    ASSERT_EQ(ps.Jobs.size(), refuse ? 0u : 1u);
+    if (!refuse) {
+      EXPECT_EQ(ps.Jobs[0].Title, "Rot3D1");
+      EXPECT_EQ(ps.Jobs[0].Document.substr(0, 4), "%PDF");
+    }
+    EXPECT_FALSE(Printer()->Printing());
+  }
 }
