@@ -1,16 +1,22 @@
 // Pan steps and repaints of the chart on screens of several pixel ratios: every picture the
 // control shows after a step, and its whole picture, are those of a chart made afresh in the
 // same state, whatever the pictures of earlier paints held; handlers drawing on the whole
-// picture see the window colour under them as ever.
+// picture see the window colour under them as ever.  Sequences of zooms and pans with the
+// mouse give, after every step, the pictures fast drawing off gives, and at their end those
+// of a chart made afresh.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chart/QYR_vexa.h"
 #include "platform/Forms.h"
+#include "platform/SysUtils.h"
+#include "tests/support/mouse_drags.h"
 #include "tests/support/ratio_screens.h"
 
 using namespace qyr;
@@ -131,3 +137,157 @@ TEST(VexaSteps, OnEachScreen) {
 }
 
 TEST(VexaSteps, PicturesAfterPanStepsAreThoseOfAFreshChart) { qyrtest::RunOnRatioScreens("VexaSteps.OnEachScreen"); }
+
+namespace {
+
+// A chart of 120 items of every kind, mostly grey, on a form on the screen of Ratio, showing
+// X 0..10 and Y -5..5: a mark of every code, lines, a polyline, filled and hollow rectangles
+// and ellipses, arrows, bevelled rectangles, 3-D bars, pixel rectangles, error bars and texts.
+struct TMouseChart {
+  TForm Form{nullptr};
+  TVexa* Chart = new TVexa(&Form);
+
+  explicit TMouseChart(double Ratio) {
+    Form.SetBounds(qyrtest::RatioScreenLeft(Ratio) + 10, 10, 350, 270);
+    Chart->SetParent(&Form);
+    Chart->SetSuppressPaint(true);
+    Chart->SetBounds(5, 5, 321, 243);
+    Chart->SetGridStyle(GridStyleType::gsDotLines);
+    for (int i = 0; i < 120; ++i) {
+      const double x = (i * 37 % 101) / 10.0, y = (i * 61 % 97) / 9.7 - 5;
+      Chart->SetDataColor(i % 5 == 0 ? clBlue : clGray);
+      Chart->SetFillColor(i % 7 == 0 ? clYellow : clGray);
+      Chart->SetTransparentItems(i % 3 == 0);
+      switch (i % 12) {
+        case 0:
+        case 1: Chart->AddMark(x, y, static_cast<uint8_t>(i % 52)); break;
+        case 2: Chart->AddLine(x, y, x + 0.9, y - 0.6); break;
+        case 3: Chart->AddRect(x, y, x + 0.5, y + 0.35); break;
+        case 4: Chart->AddText(x, y, i % 24 == 4 ? 11 : 0, "Ag 12"); break;
+        case 5:
+          Chart->AddMoveTo(x, y);
+          for (int k = 1; k <= 4; ++k) Chart->AddLineTo(x + 0.3 * k, y + (k % 2 ? 0.4 : -0.2));
+          break;
+        default: {
+          // The kinds written over an appended rectangle.
+          static constexpr uint8_t kinds[] = {ikEllipse, ikArrow, ikBevelRect, ikBar3D, ikPixelRect, ikErrorBar};
+          const uint8_t kind = kinds[i % 12 - 6];
+          Chart->AddRect(x, y, x + 0.6, y + 0.4);
+          TChartItem it;
+          Chart->GetItem(Chart->NumItems() - 1, it);
+          it.Kind = kind;
+          if (kind == ikEllipse || kind == ikErrorBar) it.X2 = it.Y2 = 0.3;
+          if (kind == ikPixelRect) it.X2 = it.Y2 = 4;
+          it.Param1 = kind == ikBar3D ? 45 : 6;
+          it.Param2 = 4;
+          it.FrameStyle = TFrameStyle::fsRaised;
+          it.Mark = static_cast<uint8_t>(i % 52);
+          Chart->SetItem(Chart->NumItems() - 1, it);
+        }
+      }
+    }
+    Form.Show();
+    Chart->SetRange(1, 0, -5, 10, 5);
+    Chart->SetSuppressPaint(false);
+  }
+
+  // A drag of the left button from (X0, Y0) to (X1, Y1) in Action.
+  void Drag(TMouseActMode Action, int X0, int Y0, int X1, int Y1) {
+    Chart->SetMouseAction(Action);
+    Chart->MouseMove({}, X0, Y0);  // no button: a drag still in progress ends
+    qyrtest::DragLeftButton(Chart->Widget(), X0, Y0, X1, Y1);
+  }
+
+  QImage Shown() const { return Chart->BackingImage().copy(); }
+  QImage Whole() const { return Chart->WholeBitmap()->Image().copy(); }
+};
+
+// The ratios of the mouse sequences: those of laptop screens, the scales between them and
+// those of 4K screens and phones.  From 2 on, fast drawing gives the painter's pictures after
+// every step.  Below, a stamp of a slanted or round figure may differ from the painter's
+// picture of it by a pixel of its outline at the picture's edge (a mark cut by the left edge of
+// the chart area does in the first sequence at 1.25): there the sequences are compared with a
+// chart made afresh only, and the programs' pictures with the painter's in tests/demos.
+constexpr std::array<double, 6> kSequenceRatios{1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+
+// A step of a sequence: the action and the drag's ends.
+struct TMouseStep {
+  TMouseActMode Action;
+  int X0, Y0, X1, Y1;
+};
+
+// The sequences: a zoom window and three pans, then seeded mixtures of pans, zoom drags and
+// zoom windows inside the chart area.
+std::vector<std::vector<TMouseStep>> MouseSequences(const TVexa* V) {
+  std::vector<std::vector<TMouseStep>> all{{{TMouseActMode::maZoomWind, 90, 60, 230, 150},
+                                            {TMouseActMode::maPan, 150, 100, 171, 113},
+                                            {TMouseActMode::maPan, 200, 130, 187, 121},
+                                            {TMouseActMode::maPan, 120, 90, 143, 81}}};
+  const int left = V->MarginLeft() + 2, top = V->MarginTop() + 2;
+  const int width = V->Width() - V->MarginLeft() - V->MarginRight() - V->ShadowWidth() - 4;
+  const int height = V->Height() - V->MarginTop() - V->MarginBottom() - V->ShadowWidth() - 4;
+  for (int64_t seed : {11, 12}) {
+    SetRandSeed(seed);
+    std::vector<TMouseStep> steps;
+    for (int k = 0; k < 4; ++k) {
+      const int32_t a = Random(5);
+      const TMouseActMode act = a == 0 ? TMouseActMode::maZoomDrag : a == 1 ? TMouseActMode::maZoomWind : TMouseActMode::maPan;
+      steps.push_back({act, left + Random(width), top + Random(height), left + Random(width), top + Random(height)});
+    }
+    all.push_back(steps);
+  }
+  return all;
+}
+
+}  // namespace
+
+// Run by the test below on the screens of every ratio.
+TEST(VexaSteps, MouseSequencesOnEachScreen) {
+  if (!qyrtest::InRatioScreensChild()) GTEST_SKIP() << "runs only as the child of the test below";
+  // The chart's margins are the same at every ratio.
+  std::vector<std::vector<TMouseStep>> sequences;
+  {
+    ASSERT_GE(qyrtest::RatioScreenLeft(kSequenceRatios[0]), 0);
+    const TMouseChart probe(kSequenceRatios[0]);
+    sequences = MouseSequences(probe.Chart);
+  }
+  for (double r : kSequenceRatios) {
+    ASSERT_GE(qyrtest::RatioScreenLeft(r), 0);
+    const bool compared = r >= 2;
+    for (size_t q = 0; q < sequences.size(); ++q) {
+      SCOPED_TRACE("ratio " + std::to_string(r) + ", sequence " + std::to_string(q));
+      SetFastDrawing(true);
+      TMouseChart fast(r);
+      ASSERT_EQ(fast.Chart->PixelRatio(), r);
+      std::optional<TMouseChart> painter;
+      if (compared) {
+        SetFastDrawing(false);
+        painter.emplace(r);
+      }
+      for (size_t s = 0; s < sequences[q].size(); ++s) {
+        SCOPED_TRACE("step " + std::to_string(s));
+        const TMouseStep& m = sequences[q][s];
+        SetFastDrawing(true);
+        fast.Drag(m.Action, m.X0, m.Y0, m.X1, m.Y1);
+        if (!painter) continue;
+        SetFastDrawing(false);
+        painter->Drag(m.Action, m.X0, m.Y0, m.X1, m.Y1);
+        ASSERT_TRUE(fast.Shown() == painter->Shown());
+      }
+      SetFastDrawing(true);
+      // The sequence moved the view; a chart made afresh with its ranges shows the same.
+      const TScaleProps* x = fast.Chart->GetScalePropsX(1);
+      const TScaleProps* y = fast.Chart->GetScalePropsY(1);
+      EXPECT_FALSE(x->RangeLow() == 0 && x->RangeHigh() == 10 && y->RangeLow() == -5 && y->RangeHigh() == 5);
+      TMouseChart fresh(r);
+      fresh.Chart->SetRange(1, x->RangeLow(), y->RangeLow(), x->RangeHigh(), y->RangeHigh());
+      EXPECT_TRUE(fast.Shown() == fresh.Shown());
+      EXPECT_TRUE(fast.Whole() == fresh.Whole());
+    }
+  }
+  SetFastDrawing(true);
+}
+
+TEST(VexaSteps, MouseSequencesGiveThePaintersPicturesAndThoseOfAFreshChart) {
+  qyrtest::RunOnRatioScreens("VexaSteps.MouseSequencesOnEachScreen");
+}

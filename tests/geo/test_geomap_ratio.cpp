@@ -3,7 +3,8 @@
 // it, then widened onto the screen.  A landmark symbol seen before is stamped where the
 // canvas would draw it figure by figure, and the picture is every pixel the one the figures
 // give (drawn here with DrawLandMarkSymbolOnCanvas over the same map without its
-// landmarks).
+// landmarks).  Pans and zoom drags of the mouse at 2, 2.5 and 3 pixels per unit give the
+// pictures fast drawing off gives, and those of a view made afresh.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,11 +14,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "geo/QYR_geomap.h"
 #include "platform/Forms.h"
+#include "platform/SysUtils.h"
+#include "tests/support/mouse_drags.h"
 #include "tests/support/ratio_screens.h"
 
 using namespace qyr;
@@ -215,6 +219,7 @@ TEST(GeoMapRatio, MapImageOnEachScreen) {
 TEST(GeoMapRatio, MapImageIsThePaintersAtEveryRatio) { qyrtest::RunOnRatioScreens("GeoMapRatio.MapImageOnEachScreen"); }
 
 namespace {
+<<<<<<< HEAD
 // Screens on which the map's picture of 15 bits is enlarged by a pixel row and column onto
 // the screen: its units cover the last pixels only partly.
 constexpr double kEnlargingRatios[] = {1.5, 1.75, 2.5};
@@ -273,4 +278,69 @@ TEST(GeoMapRatio, OddMapOnEachScreen) {
 
 TEST(GeoMapRatio, OddMapOntoTheScreenIsQtsEnlargement) {
   qyrtest::RunOnRatioScreens("GeoMapRatio.OddMapOnEachScreen", kEnlargingRatios);
+=======
+
+// A map of TRatioMap with grey landmarks of every kind over it, at Magnification.
+struct TMouseMap : TRatioMap {
+  TMouseMap(double Ratio, double Magnification) : TRatioMap(Ratio) {
+    Map->SetSuppressPaint(true);
+    for (int i = 0; i < 60; ++i) {
+      // Map pixel (x, y) is at 41 - y / 1000 degrees latitude and 10 + x / 1000 longitude.
+      const int32_t x = 20 + (i * 137) % 600, y = 20 + (i * 71) % 400;
+      Map->AddLandMark(41.0 - (y + 0.5) / 1000.0, 10.0 + (x + 0.5) / 1000.0, 0, static_cast<TLandMarkElement>(i % 9), 0,
+                       "", 0, 0, clGray, clSilver, 3 + i % 5, i % 2 == 0, (i * 37) % 360, 8 + i % 13);
+    }
+    Map->SetMagnification(Magnification);
+    Map->SetSuppressPaint(false);
+    Form.Show();
+  }
+  // A drag of the left button from (X0, Y0) to (X1, Y1) in Action.
+  void Drag(TMouseActMode Action, int X0, int Y0, int X1, int Y1) {
+    Map->SetMouseAction(Action);
+    Map->MouseMove({}, X0, Y0);  // no button: a drag still in progress ends
+    qyrtest::DragLeftButton(Map->Widget(), X0, Y0, X1, Y1);
+  }
+  QImage Shown() const { return Map->BackingImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+}  // namespace
+
+// Run by the test below on the screens of several pixel ratios.
+TEST(GeoMapRatio, MouseSequencesOnEachScreen) {
+  if (!qyrtest::InRatioScreensChild()) GTEST_SKIP() << "runs only as the child of the test below";
+  // Below the magnification of the stretched map's cache (the view shows a part of the map
+  // stretched once) and above it, each with seeded pans and zoom drags.
+  for (double r : {2.0, 2.5, 3.0})
+    for (const double mag : {0.55, 1.7}) {
+      SCOPED_TRACE("pixel ratio " + std::to_string(r) + ", magnification " + std::to_string(mag));
+      ASSERT_GE(qyrtest::RatioScreenLeft(r), 0);
+      SetFastDrawing(true);
+      TMouseMap fast(r, mag);
+      SetFastDrawing(false);
+      TMouseMap painter(r, mag);
+      ASSERT_EQ(fast.Map->PixelRatio(), r);
+      SetRandSeed(static_cast<int64_t>(r * 100 + mag * 10));
+      for (int s = 0; s < 5; ++s) {
+        SCOPED_TRACE("step " + std::to_string(s));
+        const TMouseActMode act = Random(4) == 0 ? TMouseActMode::maZoomDrag : TMouseActMode::maPan;
+        const int x0 = 3 + Random(kMapW - 6), y0 = 3 + Random(kMapH - 6);
+        const int x1 = 3 + Random(kMapW - 6), y1 = 3 + Random(kMapH - 6);
+        SetFastDrawing(true);
+        fast.Drag(act, x0, y0, x1, y1);
+        SetFastDrawing(false);
+        painter.Drag(act, x0, y0, x1, y1);
+        ASSERT_TRUE(fast.Shown() == painter.Shown());
+      }
+      SetFastDrawing(true);
+      EXPECT_FALSE((fast.Map->TopLeft() == TPoint{0, 0}));
+      TMouseMap fresh(r, fast.Map->Magnification());
+      fresh.Map->SetTopLeft(fast.Map->TopLeft());
+      EXPECT_TRUE(fast.Shown() == fresh.Shown());
+    }
+  SetFastDrawing(true);
+}
+
+TEST(GeoMapRatio, MouseSequencesGiveThePaintersPicturesAndThoseOfAFreshView) {
+  qyrtest::RunOnRatioScreens("GeoMapRatio.MouseSequencesOnEachScreen");
+>>>>>>> h-pan
 }

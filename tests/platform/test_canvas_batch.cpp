@@ -277,8 +277,12 @@ TEST(CanvasBatch, EveryClipRestrictsAsWithoutABatch) {
             const char* where = img == &plain ? "without a batch" : "in a batch";
             EXPECT_EQ(changed, 0) << where;
             // A hatched brush covers some of the pixels.
-            if (solid) EXPECT_EQ(uncovered, 0) << where;
-            if (q.Covered.Width() > 0) EXPECT_GT(covered, 0) << where;
+            if (solid) {
+              EXPECT_EQ(uncovered, 0) << where;
+            }
+            if (q.Covered.Width() > 0) {
+              EXPECT_GT(covered, 0) << where;
+            }
           }
         }
       }

@@ -17,14 +17,21 @@ namespace qyr::screens {
 // The pixel ratios of the screens: an ordinary screen, the usual scales of laptop and 4K
 // screens, and a phone-like one.
 inline constexpr std::array<double, 5> kRatios{1.0, 1.25, 1.5, 2.0, 3.0};
+// Screens of the scales between those, for the tests that go through them as well (placed
+// after the others, so that the screens above keep their places).
+inline constexpr std::array<double, 2> kMoreRatios{1.75, 2.5};
 
 // Each screen is kWidth x kHeight units, the next one starting where it ends.
 inline constexpr int kWidth = 4000, kHeight = 3000;
 
-// Writes the offscreen platform's configuration of one screen per ratio (those of kRatios
-// unless given), left to right, to File; returns the platform to ask for (QT_QPA_PLATFORM)
-// to have them.
-inline std::string WriteConfig(const std::string& File, std::span<const double> Ratios = kRatios) {
+// Every screen: those of kRatios, then those of kMoreRatios.
+inline constexpr std::array<double, kRatios.size() + kMoreRatios.size()> kAllRatios{
+    kRatios[0], kRatios[1], kRatios[2], kRatios[3], kRatios[4], kMoreRatios[0], kMoreRatios[1]};
+
+// Writes the offscreen platform's configuration of one screen per ratio (all of them unless
+// given), left to right, to File; returns the platform to ask for (QT_QPA_PLATFORM) to have
+// them.
+inline std::string WriteConfig(const std::string& File, std::span<const double> Ratios = kAllRatios) {
   std::ofstream out(File);
   out << "{\"screens\": [";
   for (size_t k = 0; k < Ratios.size(); ++k)
