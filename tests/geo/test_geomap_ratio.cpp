@@ -219,7 +219,6 @@ TEST(GeoMapRatio, MapImageOnEachScreen) {
 TEST(GeoMapRatio, MapImageIsThePaintersAtEveryRatio) { qyrtest::RunOnRatioScreens("GeoMapRatio.MapImageOnEachScreen"); }
 
 namespace {
-<<<<<<< HEAD
 // Screens on which the map's picture of 15 bits is enlarged by a pixel row and column onto
 // the screen: its units cover the last pixels only partly.
 constexpr double kEnlargingRatios[] = {1.5, 1.75, 2.5};
@@ -278,8 +277,9 @@ TEST(GeoMapRatio, OddMapOnEachScreen) {
 
 TEST(GeoMapRatio, OddMapOntoTheScreenIsQtsEnlargement) {
   qyrtest::RunOnRatioScreens("GeoMapRatio.OddMapOnEachScreen", kEnlargingRatios);
-=======
+}
 
+namespace {
 // A map of TRatioMap with grey landmarks of every kind over it, at Magnification.
 struct TMouseMap : TRatioMap {
   TMouseMap(double Ratio, double Magnification) : TRatioMap(Ratio) {
@@ -341,6 +341,5 @@ TEST(GeoMapRatio, MouseSequencesOnEachScreen) {
 }
 
 TEST(GeoMapRatio, MouseSequencesGiveThePaintersPicturesAndThoseOfAFreshView) {
-  qyrtest::RunOnRatioScreens("GeoMapRatio.MouseSequencesOnEachScreen");
->>>>>>> h-pan
+  qyrtest::RunOnRatioScreens("GeoMapRatio.MouseSequencesOnEachScreen", qyr::screens::kAllRatios);
 }
