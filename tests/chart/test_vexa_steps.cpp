@@ -289,5 +289,5 @@ TEST(VexaSteps, MouseSequencesOnEachScreen) {
 }
 
 TEST(VexaSteps, MouseSequencesGiveThePaintersPicturesAndThoseOfAFreshChart) {
-  qyrtest::RunOnRatioScreens("VexaSteps.MouseSequencesOnEachScreen");
+  qyrtest::RunOnRatioScreens("VexaSteps.MouseSequencesOnEachScreen", kSequenceRatios);
 }

@@ -219,7 +219,6 @@ TEST(GeoMapRatio, MapImageOnEachScreen) {
 TEST(GeoMapRatio, MapImageIsThePaintersAtEveryRatio) { qyrtest::RunOnRatioScreens("GeoMapRatio.MapImageOnEachScreen"); }
 
 namespace {
-<<<<<<< HEAD
 // Screens on which the map's picture of 15 bits is enlarged by a pixel row and column onto
 // the screen: its units cover the last pixels only partly.
 constexpr double kEnlargingRatios[] = {1.5, 1.75, 2.5};
@@ -278,7 +277,12 @@ TEST(GeoMapRatio, OddMapOnEachScreen) {
 
 TEST(GeoMapRatio, OddMapOntoTheScreenIsQtsEnlargement) {
   qyrtest::RunOnRatioScreens("GeoMapRatio.OddMapOnEachScreen", kEnlargingRatios);
-=======
+}
+
+namespace {
+
+// The ratios of the mouse sequences: from 2 on, fast drawing gives the painter's pictures.
+constexpr double kSequenceRatios[] = {2.0, 2.5, 3.0};
 
 // A map of TRatioMap with grey landmarks of every kind over it, at Magnification.
 struct TMouseMap : TRatioMap {
@@ -310,7 +314,7 @@ TEST(GeoMapRatio, MouseSequencesOnEachScreen) {
   if (!qyrtest::InRatioScreensChild()) GTEST_SKIP() << "runs only as the child of the test below";
   // Below the magnification of the stretched map's cache (the view shows a part of the map
   // stretched once) and above it, each with seeded pans and zoom drags.
-  for (double r : {2.0, 2.5, 3.0})
+  for (double r : kSequenceRatios)
     for (const double mag : {0.55, 1.7}) {
       SCOPED_TRACE("pixel ratio " + std::to_string(r) + ", magnification " + std::to_string(mag));
       ASSERT_GE(qyrtest::RatioScreenLeft(r), 0);
@@ -341,6 +345,5 @@ TEST(GeoMapRatio, MouseSequencesOnEachScreen) {
 }
 
 TEST(GeoMapRatio, MouseSequencesGiveThePaintersPicturesAndThoseOfAFreshView) {
-  qyrtest::RunOnRatioScreens("GeoMapRatio.MouseSequencesOnEachScreen");
->>>>>>> h-pan
+  qyrtest::RunOnRatioScreens("GeoMapRatio.MouseSequencesOnEachScreen", kSequenceRatios);
 }
