@@ -289,5 +289,139 @@ TEST(VexaSteps, MouseSequencesOnEachScreen) {
 }
 
 TEST(VexaSteps, MouseSequencesGiveThePaintersPicturesAndThoseOfAFreshChart) {
-  qyrtest::RunOnRatioScreens("VexaSteps.MouseSequencesOnEachScreen", qyr::screens::kAllRatios);
+  qyrtest::RunOnRatioScreens("VexaSteps.MouseSequencesOnEachScreen", kSequenceRatios);
+}
+
+namespace {
+
+// The layout of a chart whose sizes and margins fall on no even number of units (so that at
+// 2.5 its chart area's edges lie in the middle of pixels), with a shadow and a grid.
+struct TOddLayout {
+  double Ratio;
+  int32_t Width, Height, MarginLeft, MarginTop, MarginRight, MarginBottom, Shadow;
+  GridStyleType Grid;
+  int64_t Seed;
+};
+
+// One layout per ratio; at 2.5 the whole picture falls on pixel edges, its chart area does not.
+constexpr TOddLayout kOddLayouts[] = {
+    {2.0, 263, 201, 37, 13, 9, 29, 5, GridStyleType::gsLines, 3},
+    {2.5, 290, 216, 41, 17, 11, 27, 3, GridStyleType::gsDotLines, 5},
+    {3.0, 277, 205, 45, 19, 13, 31, 4, GridStyleType::gsDotLines, 7},
+};
+
+// A chart of Layout with 60 seeded items of every kind and colour, partly outside
+// the chart area, on a form on the screen of Layout's ratio, showing X 0..10 and Y -5..5.
+struct TOddChart {
+  TForm Form{nullptr};
+  TVexa* Chart = new TVexa(&Form);
+
+  explicit TOddChart(const TOddLayout& L) {
+    SetRandSeed(L.Seed);
+    Form.SetBounds(qyrtest::RatioScreenLeft(L.Ratio) + 10, 10, L.Width + 20, L.Height + 20);
+    Chart->SetParent(&Form);
+    Chart->SetSuppressPaint(true);
+    Chart->SetBounds(7, 3, L.Width, L.Height);
+    Chart->SetMarginLeft(L.MarginLeft);
+    Chart->SetMarginTop(L.MarginTop);
+    Chart->SetMarginRight(L.MarginRight);
+    Chart->SetMarginBottom(L.MarginBottom);
+    Chart->SetShadowWidth(L.Shadow);
+    Chart->SetGridStyle(L.Grid);
+    static constexpr TColor colours[] = {clBlue, clGray, clYellow, clRed, clSilver, clGreen};
+    static constexpr uint8_t kinds[] = {ikEllipse, ikArrow, ikBevelRect, ikBar3D, ikPixelRect, ikErrorBar};
+    for (int i = 0; i < 60; ++i) {
+      const double x = Random() * 11 - 0.5, y = Random() * 11 - 5.5;
+      Chart->SetDataColor(colours[Random(6)]);
+      Chart->SetFillColor(colours[Random(6)]);
+      Chart->SetTransparentItems(Random(3) == 0);
+      const int32_t k = Random(12);
+      switch (k) {
+        case 0:
+        case 1: Chart->AddMark(x, y, static_cast<uint8_t>(Random(52))); break;
+        case 2: Chart->AddLine(x, y, x + Random() * 2 - 1, y + Random() * 2 - 1); break;
+        case 3: Chart->AddRect(x, y, x + Random() * 1.5, y + Random()); break;
+        case 4: Chart->AddText(x, y, Random(2) ? 11 : 0, "Ag 12"); break;
+        case 5:
+          Chart->AddMoveTo(x, y);
+          for (int j = 1; j <= 4; ++j) Chart->AddLineTo(x + 0.3 * j, y + Random() - 0.5);
+          break;
+        default: {
+          Chart->AddRect(x, y, x + Random() * 1.2, y + Random() * 0.8);
+          TChartItem it;
+          Chart->GetItem(Chart->NumItems() - 1, it);
+          it.Kind = kinds[k - 6];
+          if (it.Kind == ikEllipse || it.Kind == ikErrorBar) it.X2 = it.Y2 = Random() * 0.6;
+          if (it.Kind == ikPixelRect) it.X2 = it.Y2 = 1 + Random(8);
+          it.Param1 = it.Kind == ikBar3D ? 45 : 1 + Random(10);
+          it.Param2 = 1 + Random(6);
+          it.FrameStyle = static_cast<TFrameStyle>(Random(3));
+          it.Mark = static_cast<uint8_t>(Random(52));
+          Chart->SetItem(Chart->NumItems() - 1, it);
+        }
+      }
+    }
+    Form.Show();
+    Chart->SetRange(1, 0, -5, 10, 5);
+    Chart->SetSuppressPaint(false);
+  }
+
+  // A slow drag of the left button in Action from (X0, Y0) by (DX, DY) in Moves moves.
+  void Drag(TMouseActMode Action, int X0, int Y0, int DX, int DY, int Moves) {
+    Chart->SetMouseAction(Action);
+    Chart->MouseMove({}, X0, Y0);  // no button: a drag still in progress ends
+    qyrtest::DragLeftButtonSlowly(Chart->Widget(), X0, Y0, X0 + DX, Y0 + DY, Moves);
+  }
+
+  QImage Shown() const { return Chart->BackingImage().copy(); }
+};
+
+// A slow drag from (X, Y) of the chart area by (DX, DY) in Moves moves.
+struct TSlowDrag {
+  TMouseActMode Action;
+  int X, Y, DX, DY, Moves;
+};
+
+// A zoom window, then pans of a unit or a few, along one axis only (before and after a zoom
+// drag that changes the scale), and a long one.
+constexpr TSlowDrag kSlowDrags[] = {
+    {TMouseActMode::maZoomWind, 20, 15, 150, 110, 2}, {TMouseActMode::maPan, 50, 40, 1, 0, 1},
+    {TMouseActMode::maPan, 60, 30, -2, 3, 2},         {TMouseActMode::maPanHoriz, 40, 60, 17, 5, 1},
+    {TMouseActMode::maZoomDrag, 90, 70, 9, -7, 1},    {TMouseActMode::maPanVert, 80, 45, -4, -13, 1},
+    {TMouseActMode::maPan, 100, 60, -23, 11, 2},
+};
+
+}  // namespace
+
+// Run by the test below on the screens of the ratios of the layouts.
+TEST(VexaSteps, SlowDragsOnEachScreen) {
+  if (!qyrtest::InRatioScreensChild()) GTEST_SKIP() << "runs only as the child of the test below";
+  for (const TOddLayout& layout : kOddLayouts) {
+    SCOPED_TRACE("ratio " + std::to_string(layout.Ratio));
+    ASSERT_GE(qyrtest::RatioScreenLeft(layout.Ratio), 0);
+    SetFastDrawing(true);
+    TOddChart fast(layout);
+    SetFastDrawing(false);
+    TOddChart painter(layout);
+    ASSERT_EQ(fast.Chart->PixelRatio(), layout.Ratio);
+    for (size_t s = 0; s < std::size(kSlowDrags); ++s) {
+      SCOPED_TRACE("drag " + std::to_string(s));
+      const TSlowDrag& d = kSlowDrags[s];
+      const int x = layout.MarginLeft + d.X, y = layout.MarginTop + d.Y;
+      SetFastDrawing(true);
+      fast.Drag(d.Action, x, y, d.DX, d.DY, d.Moves);
+      SetFastDrawing(false);
+      painter.Drag(d.Action, x, y, d.DX, d.DY, d.Moves);
+      ASSERT_TRUE(fast.Shown() == painter.Shown());
+    }
+    // The drags moved the view.
+    const TScaleProps* px = fast.Chart->GetScalePropsX(1);
+    EXPECT_FALSE(px->RangeLow() == 0 && px->RangeHigh() == 10);
+  }
+  SetFastDrawing(true);
+}
+
+TEST(VexaSteps, SlowDragsOfOddChartsGiveThePaintersPictures) {
+  static constexpr double ratios[] = {2.0, 2.5, 3.0};
+  qyrtest::RunOnRatioScreens("VexaSteps.SlowDragsOnEachScreen", ratios);
 }
