@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 
 #include "base/QYR_streams.h"
 #include "base/QYR_stringl.h"
-#include "internal/QYR_writewhole.h"
 
 namespace qyr {
 
@@ -177,9 +178,43 @@ namespace {
   throw EInOutError(What + " \"" + FileName + "\". " + std::strerror(Error));
 }
 
+// Where the bytes of one append went: runs of the file, in the order written.  Another
+// program may append between two writes of a long text.
+using TWrittenRuns = std::vector<std::pair<off_t, off_t>>;  // [from, to)
+
+// Writes Text at the end of the file, noting where each write put its bytes: 0 when every
+// byte was written, else the error.
+int AppendNoting(int Fd, const std::string& Text, TWrittenRuns& Runs) {
+  const char* b = Text.data();
+  std::size_t left = Text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(Fd, b, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? EIO : errno;
+    // A write in append mode leaves the descriptor at the end of its own bytes.
+    const off_t end = ::lseek(Fd, 0, SEEK_CUR);
+    if (end >= n) Runs.emplace_back(end - n, end);
+    b += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Takes back the runs this append wrote, from the last, while each is still the end of the
+// file: bytes another program appended after them are never cut, nor what lies below them.
+void TakeBack(int Fd, TWrittenRuns& Runs) {
+  while (!Runs.empty()) {
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0 || st.st_size != Runs.back().second) return;
+    if (::ftruncate(Fd, Runs.back().first) != 0) return;
+    Runs.pop_back();
+  }
+}
+
 // Appends Text to the file.  The file is created only when it does not exist; any other
-// failure to open it raises, and a failure to write or close it takes back what was
-// appended (a file it created is removed), so that the file is left as it was.
+// failure to open it raises, and a failure to write or close it takes back what this call
+// appended while that is still the end of the file (a file it created is removed when
+// nothing else was written to it), so that the file is left as it was.
 void AppendText(const std::string& FileName, const std::string& Text) {
   int fd = -1;
   bool created = false;
@@ -199,15 +234,27 @@ void AppendText(const std::string& FileName, const std::string& Text) {
   }
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const off_t before = regular ? st.st_size : 0;
-  int e = detail::WriteWhole(fd, Text.data(), Text.size());
-  if (e != 0 && regular) (void)::ftruncate(fd, before);
+  TWrittenRuns runs;
+  int e = AppendNoting(fd, Text, runs);
+  if (e != 0 && regular) TakeBack(fd, runs);
   if (::close(fd) != 0 && e == 0) {
     e = errno;
-    if (regular) (void)::truncate(FileName.c_str(), before);
+    // The descriptor is gone: the file is opened again, and only when the name still
+    // leads to the same file is anything taken back.
+    const int again = regular ? ::open(FileName.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    struct stat now {};
+    if (again >= 0 && ::fstat(again, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      TakeBack(again, runs);
+    if (again >= 0) ::close(again);
   }
   if (e == 0) return;
-  if (created) ::unlink(FileName.c_str());
+  if (created && runs.empty()) {
+    // Removed only while it is the file this call made and still empty.
+    struct stat now {};
+    if (::stat(FileName.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+        now.st_size == 0)
+      ::unlink(FileName.c_str());
+  }
   AppendFailed("Cannot write file", FileName, e);
 }
 

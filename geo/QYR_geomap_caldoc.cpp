@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -332,129 +333,286 @@ namespace {
   throw EInOutError(What + " \"" + File + "\". " + std::strerror(Error));
 }
 
-// A file written under a temporary name beside its target and brought to the disk, which
-// takes the target's place later; removed unless it was put in place.
-class TNewFile {
- public:
-  TNewFile(std::string Target, std::string_view Bytes) : FTarget(std::move(Target)) {
-    const int fd = CreateTempFileBeside(FTarget, FTemp);
-    if (fd < 0) FailOnFile("Cannot create file", FTarget, errno);
-    int e = detail::WriteWhole(fd, Bytes.data(), Bytes.size());
-    if (e == 0 && ::fsync(fd) != 0) e = errno;
-    if (::close(fd) != 0 && e == 0) e = errno;
-    if (e != 0) {
-      ::unlink(FTemp.c_str());
-      FTemp.clear();
-      FailOnFile("Cannot write file", FTarget, e);
-    }
-  }
-  ~TNewFile() {
-    if (!FTemp.empty()) ::unlink(FTemp.c_str());
-  }
-  TNewFile(const TNewFile&) = delete;
-  TNewFile& operator=(const TNewFile&) = delete;
-  const std::string& Target() const { return FTarget; }
-  const std::string& Temp() const { return FTemp; }
-  void Placed() { FTemp.clear(); }
+std::string FolderOf(const std::string& File) {
+  const std::size_t slash = File.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : File.substr(0, slash);
+}
 
- private:
-  std::string FTarget, FTemp;
+std::string NameIn(const std::string& Folder, const std::string& Name) {
+  return Folder.back() == '/' ? Folder + Name : Folder + "/" + Name;
+}
+
+void SyncFolder(const std::string& Folder) {
+  const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+bool Exists(const std::string& Name) {
+  struct stat st {};
+  return ::lstat(Name.c_str(), &st) == 0;
+}
+
+// ---------------------------------------------------------------- saving a map
+//
+// A map is saved as two files, its picture and its document, which no single rename can
+// replace together.  While a save runs, a record beside the document says what it does:
+// the two targets (their links followed), the names of their new files and of the old
+// files kept until both new ones are in place, and whether the new files are complete.
+// The record and those files have short names made from the document's name alone
+// (".qyrm" and a number drawn from it, a letter after it for the files), so that they fit
+// beside any name and the next load or save of the map finds them after a save that was
+// killed.  That one then puts the pair back as the save left it: back to the old pair from
+// the kept files while the new files were not all complete, on to the new pair once they
+// were; and it clears the files the save left.  A lock on the record keeps two saves of
+// one map, or a save and such a recovery, apart.
+
+struct TSavePlan {
+  std::string Target[2];  // the picture and the document
+  std::string New[2];     // their new files, complete before the renames
+  std::string Kept[2];    // the old targets, kept until both new files are in place
 };
 
-std::string FolderOf(const std::string& File) {
-  const std::filesystem::path p(File);
-  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+// The record's base name beside the document (FNV-1a of the document's name).
+std::string RecordName(const std::string& Doc) {
+  const std::size_t slash = Doc.rfind('/');
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < Doc.size(); ++i)
+    h = (h ^ static_cast<unsigned char>(Doc[i])) * 0x100000001b3ULL;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name = ".qyrm";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(h >> shift) & 0xF];
+  return NameIn(FolderOf(Doc), name);
 }
 
-// A name beside File that no file has yet (the caller creates it exclusively and asks
-// again when another process took it meanwhile).
-std::string BackupName(const std::string& File) {
-  static std::atomic<uint64_t> counter{0};
-  const std::filesystem::path p(File);
-  const uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
-  return FolderOf(File) + "/." + p.filename().string() + ".old-" + std::to_string(::getpid()) + "-" +
-         std::to_string(n);
+TSavePlan PlanFor(const std::string& Picture, const std::string& Doc) {
+  TSavePlan p;
+  const std::string record = RecordName(Doc);
+  const std::string base = record.substr(record.rfind('/') + 1);
+  p.Target[0] = Picture;
+  p.Target[1] = Doc;
+  // Letters apart in any case, for file systems that fold it.
+  const char* const letters[2][2] = {{"i", "j"}, {"n", "k"}};
+  for (int i = 0; i < 2; ++i) {
+    p.New[i] = NameIn(FolderOf(p.Target[i]), base + letters[i][0]);
+    p.Kept[i] = NameIn(FolderOf(p.Target[i]), base + letters[i][1]);
+  }
+  return p;
 }
 
-// Puts the new files in place of their targets together or not at all.  Each target that
-// exists is kept under a second name (a second link to it, or where the file system has
-// no links the target itself moved aside) until every new file is in place; when one
-// cannot be put in place, those already placed are taken back and the kept targets
-// return.  The folders are then brought to the disk and the kept targets removed.
-void ReplaceTogether(const std::vector<TNewFile*>& Files) {
-  struct TKept {
-    std::string Backup;  // empty: the target did not exist
-    bool MovedAside = false, Replaced = false;
-  };
-  std::vector<TKept> kept(Files.size());
-  // Takes back what was done to the first N targets; a target that cannot be given back
-  // its old content is named in the message, with the place its content is kept at.
-  auto undo = [&](std::size_t N, const std::string& What, const std::string& File, int Error) {
+// The record: a line "qyrsave", a state byte ('0' the new files are being made, '1' they
+// are complete), a line end, then the six names, each as its length, a colon and its bytes.
+constexpr std::string_view kRecordHead = "qyrsave\n";
+constexpr off_t kStateAt = 8;
+
+std::string RecordText(const TSavePlan& P) {
+  std::string s(kRecordHead);
+  s += "0\n";
+  for (int i = 0; i < 2; ++i)
+    for (const std::string* n : {&P.Target[i], &P.New[i], &P.Kept[i]}) s += std::to_string(n->size()) + ":" + *n;
+  return s;
+}
+
+bool ParseRecord(const std::string& Text, TSavePlan& P, bool& Complete) {
+  if (Text.size() < kRecordHead.size() + 2 || Text.compare(0, kRecordHead.size(), kRecordHead) != 0) return false;
+  Complete = Text[kStateAt] == '1';
+  std::size_t at = kRecordHead.size() + 2;
+  for (int i = 0; i < 2; ++i)
+    for (std::string* n : {&P.Target[i], &P.New[i], &P.Kept[i]}) {
+      const std::size_t colon = Text.find(':', at);
+      if (colon == std::string::npos || colon == at || colon - at > 6) return false;
+      const std::size_t len = std::stoul(Text.substr(at, colon - at));
+      if (len == 0 || colon + 1 + len > Text.size()) return false;
+      *n = Text.substr(colon + 1, len);
+      at = colon + 1 + len;
+    }
+  return at == Text.size();
+}
+
+// Finishes what a save that did not end left, as its record tells: on to the new pair
+// when its files were complete, else back to the old one; the files it made are removed.
+// False when that could not be done (the record then stays for the next try).
+bool Recover(const std::string& Text) {
+  TSavePlan p;
+  bool complete = false;
+  if (!ParseRecord(Text, p, complete)) return true;  // cut short: written before any file was made
+  bool done = true;
+  for (int i = 0; i < 2 && done; ++i) {
+    if (complete) {
+      if (Exists(p.New[i]) && std::rename(p.New[i].c_str(), p.Target[i].c_str()) != 0) done = false;
+    } else {
+      ::unlink(p.New[i].c_str());
+      // A target moved aside is put back; a second link to it is dropped below.
+      if (Exists(p.Kept[i]) && !Exists(p.Target[i]) && std::rename(p.Kept[i].c_str(), p.Target[i].c_str()) != 0)
+        done = false;
+    }
+  }
+  if (!done) return false;
+  for (int i = 0; i < 2; ++i) SyncFolder(FolderOf(p.Target[i]));
+  for (int i = 0; i < 2; ++i) ::unlink(p.Kept[i].c_str());
+  return true;
+}
+
+// The record of the saves of one document, locked.  Opened to save, it is made when
+// missing; opened to load, only one that is there is taken.  Anything a save that did not
+// end left is put right first.
+class TSaveRecord {
+ public:
+  TSaveRecord(const std::string& Doc, bool ToSave) : FName(RecordName(Doc)) {
+    for (;;) {
+      FFd = ::open(FName.c_str(), O_RDWR | O_CLOEXEC | (ToSave ? O_CREAT : 0), 0666);
+      if (FFd < 0 && !ToSave && errno == EACCES) FFd = ::open(FName.c_str(), O_RDONLY | O_CLOEXEC);
+      if (FFd < 0) {
+        if (ToSave) FailOnFile("Cannot write file", Doc, errno);
+        return;
+      }
+      while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      // The one that held it may have removed it meanwhile: then it is opened anew.
+      struct stat mine {}, named {};
+      if (::fstat(FFd, &mine) == 0 && ::stat(FName.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+          mine.st_ino == named.st_ino)
+        break;
+      ::close(FFd);
+      FFd = -1;
+    }
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::pread(FFd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0;)
+      text.append(buf, static_cast<std::size_t>(n));
+    if (!text.empty() && !Recover(text)) {
+      // Kept for a later try; a save cannot go on over it.
+      const int e = errno ? errno : EIO;
+      ::close(FFd);
+      FFd = -1;
+      if (ToSave) FailOnFile("Cannot write file", Doc, e);
+      return;
+    }
+    if (ToSave) {
+      if (text.empty() || ::ftruncate(FFd, 0) == 0) return;
+      const int e = errno;
+      Drop();
+      FailOnFile("Cannot write file", Doc, e);
+    }
+    Drop();
+  }
+  ~TSaveRecord() { Drop(); }
+  TSaveRecord(const TSaveRecord&) = delete;
+  TSaveRecord& operator=(const TSaveRecord&) = delete;
+
+  // Writes the plan: 0 or the error.  It reaches the disk with the mark that the new files
+  // are complete, before anything is done to the targets.
+  int Write(const TSavePlan& P) {
+    const std::string text = RecordText(P);
+    int e = ::ftruncate(FFd, 0) == 0 ? 0 : errno;
+    if (e == 0 && ::lseek(FFd, 0, SEEK_SET) != 0) e = errno;
+    if (e == 0) e = detail::WriteWhole(FFd, text.data(), text.size());
+    return e;
+  }
+  // Marks the new files complete (one byte, so that the record is never half this and
+  // half that): 0 or the error.
+  int MarkComplete() {
+    if (::pwrite(FFd, "1", 1, kStateAt) != 1) return errno ? errno : EIO;
+    return ::fdatasync(FFd) == 0 ? 0 : errno;
+  }
+  // The save is over, done or undone: the record goes.
+  void Drop() {
+    if (FFd < 0) return;
+    ::unlink(FName.c_str());
+    ::close(FFd);
+    FFd = -1;
+  }
+
+ private:
+  std::string FName;
+  int FFd = -1;
+};
+
+// Writes Bytes to the new file Name, which is to replace Target: 0 or the error.
+int WriteNewFile(const std::string& Target, const std::string& Name, std::string_view Bytes) {
+  ::unlink(Name.c_str());  // left by a save that did not end: the record is ours now
+  const int fd = CreateFileLike(Target, Name);
+  if (fd < 0) return errno;
+  int e = detail::WriteWhole(fd, Bytes.data(), Bytes.size());
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  return e;
+}
+
+// Puts the new files of the plan in place of their targets together or not at all.  Each
+// target that exists is kept under its kept name (a second link to it, or where the file
+// system has no links the target itself moved aside) until both new files are in place;
+// when one cannot be put in place, those already placed are taken back and the kept
+// targets return.  The folders are then brought to the disk and the kept targets removed.
+void SaveTogether(TSaveRecord& Record, const TSavePlan& P, const std::string_view (&Bytes)[2]) {
+  enum TKept { None, Linked, MovedAside };
+  TKept kept[2] = {None, None};
+  bool placed[2] = {false, false};
+  // Takes back what was done; a target that cannot be given back its old content is named
+  // in the message, with the place its content is kept at (the record then goes, so that
+  // nothing is put back over what the user does next).
+  auto undo = [&](const std::string& File, int Error) {
     std::string lost;
-    for (std::size_t i = N; i-- > 0;) {
-      TKept& k = kept[i];
-      const std::string& target = Files[i]->Target();
-      if (k.Backup.empty()) {
-        if (k.Replaced) ::unlink(target.c_str());
-      } else if (k.Replaced || k.MovedAside) {
-        if (std::rename(k.Backup.c_str(), target.c_str()) != 0)
-          lost += " The former content of \"" + target + "\" is kept as \"" + k.Backup + "\".";
+    for (int i = 1; i >= 0; --i) {
+      ::unlink(P.New[i].c_str());
+      if (kept[i] == None) {
+        if (placed[i]) ::unlink(P.Target[i].c_str());
+      } else if (placed[i] || kept[i] == MovedAside) {
+        if (std::rename(P.Kept[i].c_str(), P.Target[i].c_str()) != 0)
+          lost += " The former content of \"" + P.Target[i] + "\" is kept as \"" + P.Kept[i] + "\".";
       } else {
-        ::unlink(k.Backup.c_str());
+        ::unlink(P.Kept[i].c_str());
       }
     }
-    throw EInOutError(What + " \"" + File + "\". " + std::strerror(Error) + lost);
+    Record.Drop();
+    throw EInOutError("Cannot write file \"" + File + "\". " + std::strerror(Error) + lost);
   };
-  for (std::size_t i = 0; i < Files.size(); ++i) {
-    const std::string& target = Files[i]->Target();
+  for (int i = 0; i < 2; ++i) {
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) {
-      if (errno == ENOENT) continue;
-      undo(i, "Cannot write file", target, errno);
+    if (::lstat(P.Target[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) undo(P.Target[i], EISDIR);
+  }
+  if (const int e = Record.Write(P)) undo(P.Target[1], e);
+  for (int i = 0; i < 2; ++i)
+    if (const int e = WriteNewFile(P.Target[i], P.New[i], Bytes[i])) undo(P.Target[i], e);
+  // From here a save that is killed is finished by the next load or save.
+  if (const int e = Record.MarkComplete()) undo(P.Target[1], e);
+  for (int i = 0; i < 2; ++i) {
+    const std::string& target = P.Target[i];
+    ::unlink(P.Kept[i].c_str());
+    if (::link(target.c_str(), P.Kept[i].c_str()) == 0) {
+      kept[i] = Linked;
+      continue;
     }
-    if (S_ISDIR(st.st_mode)) undo(i, "Cannot write file", target, EISDIR);
-    // A name left by an earlier process of the same number is passed over.
-    int error = EEXIST;
-    std::string name;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-      name = BackupName(target);
-      error = ::link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
-    }
+    int error = errno;
+    if (error == ENOENT) continue;  // no old file
     if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
       // No second link here (a file system without links): the target itself is moved
       // aside.
-      error = EEXIST;
-      for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        name = BackupName(target);
-        struct stat taken {};
-        if (::lstat(name.c_str(), &taken) == 0) continue;
-        error = errno != ENOENT ? errno : std::rename(target.c_str(), name.c_str()) == 0 ? 0 : errno;
-      }
-      kept[i].MovedAside = error == 0;
+      error = std::rename(target.c_str(), P.Kept[i].c_str()) == 0 ? 0 : errno;
+      if (error == 0) kept[i] = MovedAside;
+      if (error == ENOENT) continue;
     }
-    if (error != 0) undo(i, "Cannot write file", target, error);
-    kept[i].Backup = std::move(name);
+    if (error != 0) undo(target, error);
   }
-  for (std::size_t i = 0; i < Files.size(); ++i) {
-    if (std::rename(Files[i]->Temp().c_str(), Files[i]->Target().c_str()) != 0)
-      undo(Files.size(), "Cannot write file", Files[i]->Target(), errno);
-    kept[i].Replaced = true;
-    Files[i]->Placed();
+  for (int i = 0; i < 2; ++i) {
+    if (std::rename(P.New[i].c_str(), P.Target[i].c_str()) != 0) undo(P.Target[i], errno);
+    placed[i] = true;
   }
-  // The renames reach the disk with their folder.  A failure here leaves the new files in
+  // The renames reach the disk with their folders.  A failure here leaves the new files in
   // place and is not reported.
-  std::vector<std::string> folders;
-  for (const TNewFile* f : Files) {
-    const std::string folder = FolderOf(f->Target());
-    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
-    folders.push_back(folder);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;
-    (void)::fsync(fd);
-    ::close(fd);
+  SyncFolder(FolderOf(P.Target[0]));
+  if (FolderOf(P.Target[1]) != FolderOf(P.Target[0])) SyncFolder(FolderOf(P.Target[1]));
+  for (int i = 0; i < 2; ++i) ::unlink(P.Kept[i].c_str());
+  Record.Drop();
+}
+
+// Puts right what a save of the map of the document DocFile that did not end left.
+void RecoverMapSave(const std::string& DocFile) {
+  try {
+    TSaveRecord record(SaveTargetOf(DocFile), false);
+  } catch (const EInOutError&) {  // links in a circle: the reader says so itself
   }
-  for (const TKept& k : kept)
-    if (!k.Backup.empty()) ::unlink(k.Backup.c_str());
 }
 
 }  // namespace
@@ -485,11 +643,13 @@ void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
     w.Build(true, DataID, FCalibData, FCalibModel, ImageNameFor(doc));
     std::string text;
     for (const std::string& l : w.Lines) text += l + "\r\n";
-    // Both files are written and brought to the disk before either replaces its target.
-    TNewFile picFile(dir + img, std::string_view(reinterpret_cast<const char*>(picture.Memory()),
-                                                 static_cast<std::size_t>(picture.Size())));
-    TNewFile docFile(doc, text);
-    ReplaceTogether({&picFile, &docFile});
+    // Saved through links into the files they point to.
+    const TSavePlan plan = PlanFor(SaveTargetOf(dir + img), SaveTargetOf(doc));
+    TSaveRecord record(plan.Target[1], true);
+    const std::string_view bytes[2] = {
+        std::string_view(reinterpret_cast<const char*>(picture.Memory()), static_cast<std::size_t>(picture.Size())),
+        text};
+    SaveTogether(record, plan, bytes);
   }
   imgName.Keep();
   path.Keep();
@@ -534,6 +694,7 @@ bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string
 }
 
 bool TGeoMap::LoadCalDataFromXML(const std::string& FileName, const std::string& DataID) {
+  RecoverMapSave(FileName);
   TTextFile f(FileName);
   try {
     f.Reset();

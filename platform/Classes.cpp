@@ -329,7 +329,8 @@ std::FILE* CreateTempBeside(const std::string& Target, std::string& TempName) {
 
 TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
   if (Mode == fmCreate || (Mode & 0xFF00) == fmCreate) {
-    FFile = CreateTempBeside(FileName, FTempName);
+    FTarget = SaveTargetOf(FileName);
+    FFile = CreateTempBeside(FTarget, FTempName);
     if (!FFile) throw EInOutError("Cannot create file \"" + FileName + "\". " + ErrnoText(errno));
     return;
   }
@@ -381,9 +382,9 @@ void TFileStream::Fail(const std::string& what) const {
 void TFileStream::Commit() {
   if (FTempName.empty()) return;
   if (std::fflush(FFile) != 0 || fsync(fileno(FFile)) != 0) Fail("Cannot write file");
-  if (std::rename(FTempName.c_str(), FFileName.c_str()) != 0) Fail("Cannot write file");
+  if (std::rename(FTempName.c_str(), FTarget.c_str()) != 0) Fail("Cannot write file");
   FTempName.clear();
-  detail::SyncFolderOf(FFileName);
+  detail::SyncFolderOf(FTarget);
   // The stream stays usable: it now refers to the renamed file.
 }
 
@@ -562,34 +563,86 @@ void TFileStream::SetSize(int64_t NewSize) {
   if (Position() > NewSize) Seek(NewSize, TSeekOrigin::soBeginning);
 }
 
-int CreateTempFileBeside(const std::string& Target, std::string& TempName) {
-  std::filesystem::path p(Target);
-  std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-  const std::string stem = dir + "/." + p.filename().string() + ".tmp-";
+std::string SaveTargetOf(const std::string& FileName) {
+  // The links are followed here rather than by the system, so that a link whose file is
+  // missing still tells where the file goes.  The folders on the way are left to the
+  // system: a link's text is read relative to the folder that holds the link.
+  std::string path = FileName;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (hops == 40)
+      throw EInOutError("Cannot write file \"" + FileName + "\". " + ErrnoText(ELOOP));
+    std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
+      if (n < 0 && errno == EINVAL) return path;  // no longer a link
+      throw EInOutError("Cannot write file \"" + FileName + "\". " + ErrnoText(n < 0 ? errno : ENAMETOOLONG));
+    }
+    text.resize(static_cast<std::size_t>(n));
+    if (text.empty()) throw EInOutError("Cannot write file \"" + FileName + "\". " + ErrnoText(ENOENT));
+    if (text[0] != '/') {
+      const std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos) text = path.substr(0, slash + 1) + text;
+    }
+    path = std::move(text);
+  }
+}
+
+namespace {
+
+// A short name of its own beside Target: ".qyr" and six letters.
+std::string ShortNameBeside(const std::string& Target) {
+  static std::atomic<uint64_t> counter{0};
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t r = 0;
+  if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
+    r = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<uint64_t>(getpid()) << 32);
+  r += counter.fetch_add(0x9E3779B97F4A7C15ULL, std::memory_order_relaxed);
+  const std::size_t slash = Target.rfind('/');
+  std::string name = slash == std::string::npos ? std::string("./") : Target.substr(0, slash + 1);
+  name += ".qyr";
+  for (int i = 0; i < 6; ++i, r /= 62) name += kChars[r % 62];
+  return name;
+}
+
+// Gives the file of Fd the owner and group of Target where the process may: only root may
+// give a file away, and a member of Target's group may still set that.
+void KeepOwnerOf(int Fd, const struct stat& Target) {
+  struct stat mine {};
+  if (::fstat(Fd, &mine) != 0 || (mine.st_uid == Target.st_uid && mine.st_gid == Target.st_gid)) return;
+  if (::fchown(Fd, Target.st_uid, Target.st_gid) != 0 && mine.st_gid != Target.st_gid)
+    (void)::fchown(Fd, static_cast<uid_t>(-1), Target.st_gid);
+}
+
+}  // namespace
+
+int CreateFileLike(const std::string& Target, const std::string& Name) {
   // The rights are left to the system: the file is created with those of a new file (or
   // no more than the target's), which the kernel narrows by the process's umask, so that
   // the umask is never changed to learn it (another thread may create a file meanwhile).
-  // A target that exists passes its rights on exactly.
+  // A target that exists passes its rights on exactly, and its owner and group where the
+  // process may set them (first: a change of owner clears the set-id bits).
   struct stat st {};
   const bool keep = stat(Target.c_str(), &st) == 0;
-  const mode_t create = keep ? (st.st_mode & 0777) : 0666;
-  static std::atomic<uint64_t> counter{0};
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const int fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, keep ? (st.st_mode & 0777) : 0666);
+  if (fd >= 0 && keep) {
+    KeepOwnerOf(fd, st);
+    fchmod(fd, st.st_mode & 07777);
+  }
+  return fd;
+}
+
+int CreateTempFileBeside(const std::string& Target, std::string& TempName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    uint64_t r = 0;
-    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
-      r = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-          (static_cast<uint64_t>(getpid()) << 32);
-    r += counter.fetch_add(0x9E3779B97F4A7C15ULL, std::memory_order_relaxed);
-    std::string name = stem;
-    for (int i = 0; i < 6; ++i, r /= 62) name += kChars[r % 62];
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, create);
+    std::string name = ShortNameBeside(Target);
+    const int fd = CreateFileLike(Target, name);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
     }
-    if (keep) fchmod(fd, st.st_mode & 07777);
-    TempName = name;
+    TempName = std::move(name);
     return fd;
   }
   errno = EEXIST;

@@ -376,6 +376,7 @@ class TFileStream : public TStream {
 
   std::string FFileName;
   std::string FTempName;  // set while a created file is pending
+  std::string FTarget;    // what a created file replaces: FFileName with its links followed
   std::FILE* FFile = nullptr;
   enum class LastOp { None, Read, Write } FLastOp = LastOp::None;
   // Opened with fmOpenRead: the file is read (unbuffered) into FReadBuf, whose FReadLen
@@ -548,11 +549,24 @@ std::string ReadWholeFile(const std::string& FileName);
 int OpenFileForReading(const std::string& FileName);
 // The same as a C stream opened "rb" (the caller closes it).
 std::FILE* OpenStdioFileForReading(const std::string& FileName);
+// Where a writer that replaces FileName puts the new file: FileName with its symbolic
+// links followed, each read relative to the folder that holds it, to the file they lead to
+// (to where that file would be when it is missing), so that a save through a link changes
+// the file the link points to and the link stays a link.  A name that is no link is given
+// back as it is.  Raises EInOutError naming FileName when the links go round in a circle.
+std::string SaveTargetOf(const std::string& FileName);
 // Creates a new, uniquely named file beside Target (same folder, created exclusively) with
-// the permission bits of Target when it exists, else those of a new file; returns its open
-// descriptor and sets TempName, or returns -1 with errno set.  The writers that replace a
-// file by renaming a finished temporary file over it start here.
+// the permission bits of Target when it exists, and its owner and group where the process
+// may set them, else those of a new file; returns its open descriptor and sets TempName,
+// or returns -1 with errno set.  The name is a short one of its own (".qyr" and six
+// letters), so that it fits beside a target of any name the file system takes.  The
+// writers that replace a file by renaming a finished temporary file over it start here,
+// with the target SaveTargetOf gives, which the temporary file is renamed over.
 int CreateTempFileBeside(const std::string& Target, std::string& TempName);
+// Creates the file Name exclusively, with the permission bits, owner and group that
+// CreateTempFileBeside gives a new file beside Target; returns its open descriptor, or -1
+// with errno set.
+int CreateFileLike(const std::string& Target, const std::string& Name);
 
 }  // namespace qyr
 QYR_PUBLIC_END

@@ -62,7 +62,8 @@ void TTextFile::Reset() {
 void TTextFile::Rewrite() {
   if (FFile) CloseFile();
   std::string name;
-  int fd = CreateTempFileBeside(FFileName, name);
+  FTarget = SaveTargetOf(FFileName);
+  int fd = CreateTempFileBeside(FTarget, name);
   if (fd < 0) Fail("Cannot create file");
   FFile = fdopen(fd, "wb");
   if (!FFile) {
@@ -105,13 +106,13 @@ void TTextFile::CloseFile() {
   if (!FTempName.empty()) {
     std::string tmp = FTempName;
     FTempName.clear();
-    if (std::rename(tmp.c_str(), FFileName.c_str()) != 0) {
+    if (std::rename(tmp.c_str(), FTarget.c_str()) != 0) {
       int e2 = errno;
       ::unlink(tmp.c_str());
       errno = e2;
       Fail("Cannot write file");
     }
-    detail::SyncFolderOf(FFileName);
+    detail::SyncFolderOf(FTarget);
   }
 }
 

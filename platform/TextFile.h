@@ -85,6 +85,7 @@ class TTextFile {
 
   std::string FFileName;
   std::string FTempName;
+  std::string FTarget;  // what Rewrite's file replaces: the file name with its links followed
   std::FILE* FFile = nullptr;
   bool FWriting = false;
   std::vector<char> FBuf;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,5 +154,55 @@ TEST(AppendToTextFile, OnlyAMissingFileIsCreatedAndAFailureKeepsTheFile) {
     int entries = 0;
     for ([[maybe_unused]] const fs::directory_entry& e : fs::directory_iterator(root)) ++entries;
     EXPECT_EQ(entries, c.After ? 1 : 0);
+  }
+}
+
+// Another program appends to the same file while an append fails: only the bytes this
+// append wrote are taken back, and only while they are still the end of the file; what
+// the other program added, and anything below it, stays.  A file the failing append made
+// and the other one wrote to is kept.
+TEST(AppendToTextFile, AFailureTakesBackOnlyItsOwnBytesWhileTheyAreTheLast) {
+  QTemporaryDir dir;
+  const fs::path root = fs::canonical(dir.path().toStdString());
+  const std::string name = (root / "log.txt").string();
+  const auto other = [&] {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "other\r\n", 7), 7);
+    ::close(fd);
+  };
+  // The calls for a file that is there: 1 the opening, 2 the first write, 3 the second
+  // write after a short one, or the close.  For a new file each comes one later.
+  const struct {
+    const char* What;
+    bool Exists;
+    int OtherBefore;  // the call the other program appends before
+    bool Short;       // the first write gives half its bytes
+    int Fails;        // the call that fails
+    const char* After;
+  } cases[] = {
+      {"the other first, then the disk full", true, 2, false, 2, "old\r\nother\r\n"},
+      {"half written, the other, then the disk full", true, 3, true, 3, "old\r\naddother\r\n"},
+      {"the other first, half written, then the disk full", true, 2, true, 3, "old\r\nother\r\n"},
+      {"all written, the other, then the close failing", true, 3, false, 3, "old\r\nadded\r\nother\r\n"},
+      {"the other first, all written, then the close failing", true, 2, false, 3, "old\r\nother\r\n"},
+      {"a new file, the other, then the disk full", false, 3, false, 3, "other\r\n"},
+      {"a new file, half written, the other, then the disk full", false, 4, true, 4, "addother\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(name);
+    if (c.Exists) qyrtest::WriteText(name, "old\r\n");
+    std::string outcome;
+    {
+      qyrtest::TDiskFaults faults(root.string());
+      faults.BeforeCall(c.OtherBefore, other);
+      if (c.Short) faults.ShortenCall(c.Exists ? 2 : 3);
+      faults.FailCall(c.Fails, c.Fails == (c.Exists ? 3 : 4) && !c.Short ? EIO : ENOSPC);
+      outcome = AppendOutcome(name, "added");
+      EXPECT_TRUE(faults.Failed());
+    }
+    EXPECT_NE(outcome.find(name), std::string::npos) << outcome;
+    EXPECT_EQ(qyrtest::ReadAll(name), c.After);
   }
 }

@@ -81,7 +81,7 @@ TEST(FileWriters, NewFileReachesTheDiskBeforeTheRenameAndAFailureKeepsTheTarget)
     std::size_t syncFile = 0, rename = 0, syncFolder = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
       const qyrtest::TDiskCall& c = calls[i];
-      if (c.What == "fsync" && c.Path.find("/.data.txt.tmp-") != std::string::npos) syncFile = i + 1;
+      if (c.What == "fsync" && c.Path.find("/.qyr") != std::string::npos) syncFile = i + 1;
       if (c.What == "rename" && c.Path == target) rename = i + 1;
       if (c.What == "fsync" && c.Path == root.string()) syncFolder = i + 1;
     }

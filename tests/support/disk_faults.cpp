@@ -26,6 +26,7 @@ struct TDiskFaults::TState {
   std::map<int, int> FailAt;            // call number -> error
   std::map<std::string, int> FailEvery;  // kind -> error
   int ShortAt = 0;
+  std::map<int, std::function<void()>> Before;  // call number -> action
   bool Failed = false;
 };
 
@@ -69,6 +70,7 @@ TVerdict Judge(const char* What, const std::string& Path, int& Error) {
   if (!s || !Inside(s->Folder, Path)) return TVerdict::Run;
   s->Calls.push_back({What, Path});
   const int n = static_cast<int>(s->Calls.size());
+  if (const auto it = s->Before.find(n); it != s->Before.end()) it->second();
   if (const auto it = s->FailAt.find(n); it != s->FailAt.end()) {
     s->Failed = true;
     Error = it->second;
@@ -138,6 +140,11 @@ void TDiskFaults::FailEvery(const std::string& What, int Error) {
 void TDiskFaults::ShortenCall(int N) {
   std::lock_guard<std::mutex> lock(gLock);
   FState->ShortAt = N;
+}
+
+void TDiskFaults::BeforeCall(int N, std::function<void()> Action) {
+  std::lock_guard<std::mutex> lock(gLock);
+  FState->Before[N] = std::move(Action);
 }
 
 const std::vector<TDiskCall>& TDiskFaults::Calls() const { return FState->Calls; }

@@ -8,6 +8,7 @@
 // inside itself (the writes of a buffered C stream) are not seen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ class TDiskFaults {
   void FailEvery(const std::string& What, int Error);
   // The call of number N, a write, writes only half its bytes (at least one).
   void ShortenCall(int N);
+  // Action runs just before the call of number N (as another program would act between
+  // two calls); the calls it makes itself are not counted and do not fail.
+  void BeforeCall(int N, std::function<void()> Action);
   // Every call counted so far.
   const std::vector<TDiskCall>& Calls() const;
   // Whether a call chosen by its number to fail or be shortened has come.
