@@ -15,6 +15,9 @@
 #include <tuple>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "geo/QYR_geomap.h"
 #include "tests/support/disk_faults.h"
 #include "tests/support/test_files.h"
@@ -384,4 +387,29 @@ TEST(SaveMap, NamesUpToTheLongestAreSaved) {
     back.LoadCalDataFromXML((work / (stem + ".xml")).string(), "id");
     EXPECT_EQ(back.MapImgWidth(), 160);
   }
+}
+
+// Another user's pair saved again by root keeps its owner, group and permission bits.
+TEST(SaveMap, AnotherUsersPairKeepsItsOwnerWhenRootSavesIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  QTemporaryDir dir;
+  const fs::path root = fs::canonical(dir.path().toStdString());
+  TGeoMap m(nullptr);
+  MakeMap(m, 40);
+  m.SaveMap((root / "area.bmp").string(), "old");
+  for (const char* name : {"area.jpg", "area.xml"}) {
+    ASSERT_EQ(::chown((root / name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((root / name).c_str(), 0640), 0);
+  }
+  MakeMap(m, 50);
+  m.SaveMap((root / "area.bmp").string(), "new");
+  for (const char* name : {"area.jpg", "area.xml"}) {
+    SCOPED_TRACE(name);
+    struct stat st {};
+    ASSERT_EQ(::stat((root / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+  EXPECT_NE(qyrtest::ReadAll((root / "area.xml").string()).find("id=\"new\""), std::string::npos);
 }
