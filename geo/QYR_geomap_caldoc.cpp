@@ -422,7 +422,11 @@ bool ParseRecord(const std::string& Text, TSavePlan& P, bool& Complete) {
     for (std::string* n : {&P.Target[i], &P.New[i], &P.Kept[i]}) {
       const std::size_t colon = Text.find(':', at);
       if (colon == std::string::npos || colon == at || colon - at > 6) return false;
-      const std::size_t len = std::stoul(Text.substr(at, colon - at));
+      std::size_t len = 0;
+      for (std::size_t k = at; k < colon; ++k) {
+        if (Text[k] < '0' || Text[k] > '9') return false;
+        len = len * 10 + static_cast<std::size_t>(Text[k] - '0');
+      }
       if (len == 0 || colon + 1 + len > Text.size()) return false;
       *n = Text.substr(colon + 1, len);
       at = colon + 1 + len;
@@ -430,13 +434,20 @@ bool ParseRecord(const std::string& Text, TSavePlan& P, bool& Complete) {
   return at == Text.size();
 }
 
-// Finishes what a save that did not end left, as its record tells: on to the new pair
-// when its files were complete, else back to the old one; the files it made are removed.
-// False when that could not be done (the record then stays for the next try).
-bool Recover(const std::string& Text) {
+// Finishes what a save that did not end left, as its record Record tells: on to the new
+// pair when its files were complete, else back to the old one; the files it made are
+// removed.  False when that could not be done (the record then stays for the next try).
+bool Recover(const std::string& Text, const std::string& Record) {
   TSavePlan p;
   bool complete = false;
-  if (!ParseRecord(Text, p, complete)) return true;  // cut short: written before any file was made
+  // Cut short: written before any file was made.
+  if (!ParseRecord(Text, p, complete)) return true;
+  // Only names of the save's own scheme are touched: a record that names others was not
+  // written by a save.
+  const TSavePlan own = PlanFor(p.Target[0], p.Target[1]);
+  if (RecordName(p.Target[1]) != Record) return true;
+  for (int i = 0; i < 2; ++i)
+    if (own.New[i] != p.New[i] || own.Kept[i] != p.Kept[i]) return true;
   bool done = true;
   for (int i = 0; i < 2 && done; ++i) {
     if (complete) {
@@ -481,7 +492,18 @@ class TSaveRecord {
     char buf[4096];
     for (ssize_t n; (n = ::pread(FFd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0;)
       text.append(buf, static_cast<std::size_t>(n));
-    if (!text.empty() && !Recover(text)) {
+    // A record of another user is not acted on: only files named by one's own saves are
+    // renamed or removed.
+    struct stat own {};
+    if (::fstat(FFd, &own) != 0 || own.st_uid != ::geteuid()) {
+      if (!ToSave) {
+        ::close(FFd);
+        FFd = -1;
+        return;
+      }
+      text.clear();
+    }
+    if (!text.empty() && !Recover(text, FName)) {
       // Kept for a later try; a save cannot go on over it.
       const int e = errno ? errno : EIO;
       ::close(FFd);
@@ -490,7 +512,7 @@ class TSaveRecord {
       return;
     }
     if (ToSave) {
-      if (text.empty() || ::ftruncate(FFd, 0) == 0) return;
+      if (::ftruncate(FFd, 0) == 0) return;
       const int e = errno;
       Drop();
       FailOnFile("Cannot write file", Doc, e);

@@ -315,6 +315,28 @@ TEST(SaveMap, ASaveKilledAtAnyStepIsTakenBackOrFinishedByTheNextLoadOrSave) {
     }
 }
 
+// A record that names files of no save's scheme (another file to be renamed over the
+// document) is not acted on: the pair and that file stay, and the record goes.
+TEST(SaveMap, ARecordNamingOtherFilesIsNotActedOn) {
+  QTemporaryDir dir;
+  const fs::path root = fs::canonical(dir.path().toStdString());
+  TGeoMap m(nullptr);
+  MakeMap(m, 40);
+  m.SaveMap((root / "area.bmp").string(), "old");
+  auto want = FolderContent(root);
+  qyrtest::WriteText((root / "other.xml").string(), "other");
+  want["other.xml"] = "other";
+  std::string record = SaveRecordText(root, true);
+  const std::string real = (root / (SaveRecordOf("area.xml") + "n")).string(), other = (root / "other.xml").string();
+  record.replace(record.find(std::to_string(real.size()) + ":" + real), real.size() + 1 + std::to_string(real.size()).size(),
+                 std::to_string(other.size()) + ":" + other);
+  qyrtest::WriteText((root / SaveRecordOf("area.xml")).string(), record);
+  TGeoMap back(nullptr);
+  back.LoadCalDataFromXML((root / "area.xml").string(), "old");
+  EXPECT_EQ(back.MapImgWidth(), 160);
+  EXPECT_TRUE(FolderContent(root) == want) << Names(FolderContent(root));
+}
+
 // Through links, for the picture, the document or both (into another folder, relative or
 // absolute): the files the links point to receive the pair and the links stay; the
 // document read through its link finds the new picture.
