@@ -2,6 +2,7 @@
 // calibrated by nine points.
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct TRange {
 // Orders the ranges, makes the spacings and the size usable and refuses what cannot be
 // drawn.
 TRange Normalise(const TComponent* Owner, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
-                 double dLong, int32_t Wid, int32_t Hgt) {
+                 double dLong, int32_t Wid, int32_t Hgt, bool Quadratic) {
   for (double v : {LatLow, LongLow, LatHigh, LongHigh, dLat, dLong})
     if (!std::isfinite(v)) throw EQYRGeoMapError(Quoted(Owner) + "the ranges and spacings of a map must be finite numbers");
   if (LatHigh < LatLow) std::swap(LatLow, LatHigh);
@@ -41,6 +42,15 @@ TRange Normalise(const TComponent* Owner, double LatLow, double LongLow, double 
   if (LongLow == LongHigh) throw EQYRGeoMapError(Quoted(Owner) + "cannot create a map of an empty longitude range");
   // A range wider than the largest number cannot be divided into pixels.
   if (!std::isfinite(LatHigh - LatLow) || !std::isfinite(LongHigh - LongLow))
+    throw EQYRGeoMapError(Quoted(Owner) + "the ranges and spacings of a map must be finite numbers");
+  // The calibration is fitted to the nine points by least squares, which sums the numbers
+  // of the nine points (their squares for the quadratic model, made with a picture file)
+  // and their products: a range whose numbers overflow there would give a calibration
+  // that converts no position.
+  const double largest = std::max({std::fabs(LatLow), std::fabs(LatHigh), std::fabs(LongLow), std::fabs(LongHigh),
+                                   LatHigh - LatLow, LongHigh - LongLow});
+  constexpr double kFitLimit = std::numeric_limits<double>::max() / 64.0;
+  if (largest > (Quadratic ? std::sqrt(kFitLimit) : kFitLimit))
     throw EQYRGeoMapError(Quoted(Owner) + "the ranges and spacings of a map must be finite numbers");
   if (dLat <= 0.0) dLat = 1.0;
   if (dLong <= 0.0) dLong = 1.0;
@@ -107,6 +117,60 @@ std::vector<TGratLine> GraticuleLines(double Low, double High, double Step, int3
   return lines;
 }
 
+// Draws one family of graticule lines with the canvas's pen: the rows (Horizontal) or
+// columns at Across, each from From up to To (To not drawn), as MoveTo and LineTo draw them.
+// Lines in neighbouring rows (columns) make a band whose dashes line up, since each line
+// starts its pattern at From: such a band is the pattern's stripes across it, filled as
+// boxes in the pen's colour and, where a solid brush fills a dash's gaps, the brush's.  So a
+// band of a thousand lines costs a few dozen boxes, and the picture is the lines' own.
+void DrawGratFamily(TCanvas& C, std::vector<int32_t> Across, bool Horizontal, int32_t From, int32_t To) {
+  if (Across.empty()) return;
+  const int32_t lastLine = Across.back();
+  std::sort(Across.begin(), Across.end());
+  const std::vector<int>& pattern = PenDashPattern(C.Pen()->Style());
+  // Boxes are what the lines give only for a pen one pixel wide that copies its colour.
+  const bool boxes = C.Pen()->Width() <= 1 && C.Pen()->Mode() == TPenMode::pmCopy &&
+                     C.Pen()->Style() != TPenStyle::psClear && From < To;
+  TBrush* brush = C.Brush();
+  const TColor brushColor = brush->Color();
+  const TBrushStyle brushStyle = brush->Style();
+  for (std::size_t i = 0; i < Across.size();) {
+    std::size_t j = i + 1;
+    while (j < Across.size() && Across[j] == Across[j - 1] + 1) ++j;
+    const int32_t first = Across[i], last = Across[j - 1];
+    if (!boxes || j - i == 1) {
+      for (std::size_t k = i; k < j; ++k) {
+        Horizontal ? C.MoveTo(From, Across[k]) : C.MoveTo(Across[k], From);
+        Horizontal ? C.LineTo(To, Across[k]) : C.LineTo(Across[k], To);
+      }
+      i = j;
+      continue;
+    }
+    const auto fill = [&](int32_t A, int32_t B, TColor Color) {  // along the lines from A up to B
+      brush->SetColor(Color);
+      brush->SetStyle(TBrushStyle::bsSolid);
+      C.FillRect(Horizontal ? TRect(A, first, B, last + 1) : TRect(first, A, last + 1, B));
+    };
+    if (pattern.empty()) {
+      fill(From, To, C.Pen()->Color());
+    } else {
+      for (int32_t at = From, k = 0; at < To; k = (k + 1) % static_cast<int32_t>(pattern.size())) {
+        const int32_t end = std::min<int64_t>(To, static_cast<int64_t>(at) + pattern[static_cast<std::size_t>(k)]);
+        if (k % 2 == 0)
+          fill(at, end, C.Pen()->Color());
+        else if (brushStyle == TBrushStyle::bsSolid)
+          fill(at, end, brushColor);
+        at = end;
+      }
+    }
+    brush->SetColor(brushColor);
+    brush->SetStyle(brushStyle);
+    i = j;
+  }
+  // The pen is where the last line of the list ended.
+  Horizontal ? C.MoveTo(To, lastLine) : C.MoveTo(lastLine, To);
+}
+
 }  // namespace
 
 TCalibData TGeoMap::EmptyMapRecord(double LatLow, double LongLow, double LatHigh, double LongHigh, int32_t Wid,
@@ -127,8 +191,9 @@ TCalibData TGeoMap::EmptyMapRecord(double LatLow, double LongLow, double LatHigh
   for (int32_t i = 1; i <= 3; ++i)
     for (int32_t j = 1; j <= 3; ++j) {
       TCalQuad& q = r.CalQuads[3 * (i - 1) + j];
-      q.Longitude = LongLow + (j - 1) * (LongHigh - LongLow) / 2.0;
-      q.Latitude = LatLow + (i - 1) * (LatHigh - LatLow) / 2.0;
+      // Half the width first: twice a width near the largest number would overflow.
+      q.Longitude = LongLow + (LongHigh - LongLow) / 2.0 * (j - 1);
+      q.Latitude = LatLow + (LatHigh - LatLow) / 2.0 * (i - 1);
       if (Framed) {
         q.MapX = Round32((j - 1) * (Wid - 60) / 2.0 + 30.0);
         q.MapY = Round32(Hgt - 30.0 - (Hgt - 60) * (i - 1) / 2.0);
@@ -150,18 +215,15 @@ bool TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
     c->Polyline({TPoint{26, 26}, TPoint{W - 26, 26}, TPoint{W - 26, H - 26}, TPoint{26, H - 26}, TPoint{26, 26}});
     c->Pen()->SetStyle(TPenStyle::psDash);
     c->Pen()->SetColor(clSilver);
+    // The parallels, then the meridians over them.
     std::vector<TGratLine> parallels = GraticuleLines(LatLow, LatHigh, dLat, H);
-    for (TGratLine& p : parallels) {
-      p.Pos = H - p.Pos - 30;
-      c->MoveTo(30, p.Pos);
-      c->LineTo(W - 30, p.Pos);
-    }
+    std::vector<int32_t> rows;
+    for (TGratLine& p : parallels) rows.push_back(p.Pos = H - p.Pos - 30);
+    DrawGratFamily(*c, std::move(rows), true, 30, W - 30);
     std::vector<TGratLine> meridians = GraticuleLines(LongLow, LongHigh, dLong, W);
-    for (TGratLine& m : meridians) {
-      m.Pos += 30;
-      c->MoveTo(m.Pos, 30);
-      c->LineTo(m.Pos, H - 30);
-    }
+    std::vector<int32_t> columns;
+    for (TGratLine& m : meridians) columns.push_back(m.Pos += 30);
+    DrawGratFamily(*c, std::move(columns), false, 30, H - 30);
     // A label that would cover part of the label written before it on its side (lines
     // closer than a label's height or width) is left out: it could not be read.
     const TDegreeFormat fLat = LabelFormat(dLat), fLong = LabelFormat(dLong);
@@ -194,7 +256,7 @@ bool TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
 void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, double LongLow, double LatHigh,
                                     double LongHigh, double dLat, double dLong, int32_t Wid, int32_t Hgt,
                                     TOnDrawMapDataEvent OnDrawMapData) {
-  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt);
+  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt, true);
   const std::string calName = StripExtension(FileName) + ".xml";
   const std::string imgName = StripExtension(calName) + ".bmp";
   {
@@ -227,7 +289,7 @@ void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, 
 void TGeoMap::CreateEmptyMapInMemory(double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
                                      double dLong, int32_t Wid, int32_t Hgt, bool ShowGrid,
                                      TOnDrawMapDataEvent OnDrawMapData) {
-  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt);
+  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt, false);
   const TAlive alive(this);
   {
     TBitmap bmp;
