@@ -1,9 +1,12 @@
 // Generated empty maps: a blank picture with an optional frame and labelled graticule,
 // calibrated by nine points.
+#include <QImage>
+
 #include <algorithm>
 #include <climits>
-#include <limits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/QYR_filesys.h"
@@ -117,58 +120,67 @@ std::vector<TGratLine> GraticuleLines(double Low, double High, double Step, int3
   return lines;
 }
 
-// Draws one family of graticule lines with the canvas's pen: the rows (Horizontal) or
-// columns at Across, each from From up to To (To not drawn), as MoveTo and LineTo draw them.
-// Lines in neighbouring rows (columns) make a band whose dashes line up, since each line
-// starts its pattern at From: such a band is the pattern's stripes across it, filled as
-// boxes in the pen's colour and, where a solid brush fills a dash's gaps, the brush's.  So a
-// band of a thousand lines costs a few dozen boxes, and the picture is the lines' own.
-void DrawGratFamily(TCanvas& C, std::vector<int32_t> Across, bool Horizontal, int32_t From, int32_t To) {
+// Draws one family of graticule lines with the canvas's pen on a new picture (neither
+// clipped nor of several pixels per unit): the rows (Horizontal) or columns at Across, each
+// from From up to To (To not drawn), as MoveTo and LineTo draw them.  Where a line's pixels
+// do not depend on what lies under it (a solid brush fills the dash gaps and the pen copies
+// its colour), every line is the first one moved to its row (column): the first is drawn,
+// the others are copies of its pixels, byte for byte.  So a line on every row costs one line
+// and a copy of the rows' pixels, and the picture is that of the lines drawn one by one.
+void DrawGratFamily(TCanvas& C, const std::vector<int32_t>& Across, bool Horizontal, int32_t From, int32_t To) {
   if (Across.empty()) return;
-  const int32_t lastLine = Across.back();
-  std::sort(Across.begin(), Across.end());
-  const std::vector<int>& pattern = PenDashPattern(C.Pen()->Style());
-  // Boxes are what the lines give only for a pen one pixel wide that copies its colour.
-  const bool boxes = C.Pen()->Width() <= 1 && C.Pen()->Mode() == TPenMode::pmCopy &&
-                     C.Pen()->Style() != TPenStyle::psClear && From < To;
-  TBrush* brush = C.Brush();
-  const TColor brushColor = brush->Color();
-  const TBrushStyle brushStyle = brush->Style();
-  for (std::size_t i = 0; i < Across.size();) {
-    std::size_t j = i + 1;
-    while (j < Across.size() && Across[j] == Across[j - 1] + 1) ++j;
-    const int32_t first = Across[i], last = Across[j - 1];
-    if (!boxes || j - i == 1) {
-      for (std::size_t k = i; k < j; ++k) {
-        Horizontal ? C.MoveTo(From, Across[k]) : C.MoveTo(Across[k], From);
-        Horizontal ? C.LineTo(To, Across[k]) : C.LineTo(Across[k], To);
-      }
-      i = j;
-      continue;
-    }
-    const auto fill = [&](int32_t A, int32_t B, TColor Color) {  // along the lines from A up to B
-      brush->SetColor(Color);
-      brush->SetStyle(TBrushStyle::bsSolid);
-      C.FillRect(Horizontal ? TRect(A, first, B, last + 1) : TRect(first, A, last + 1, B));
-    };
-    if (pattern.empty()) {
-      fill(From, To, C.Pen()->Color());
+  const auto line = [&](int32_t At) {
+    Horizontal ? C.MoveTo(From, At) : C.MoveTo(At, From);
+    Horizontal ? C.LineTo(To, At) : C.LineTo(At, To);
+  };
+  line(Across.front());
+  const QImage* img = C.Image();
+  const auto inside = [&](int32_t At, int32_t Extent) { return At >= 0 && At < Extent; };
+  const bool copies =
+      Across.size() > 1 && From < To && img && !img->isNull() && img->depth() >= 8 && img->depth() % 8 == 0 &&
+      img->devicePixelRatio() == 1.0 && C.Pen()->Width() <= 1 && C.Pen()->Mode() == TPenMode::pmCopy &&
+      C.Pen()->Style() != TPenStyle::psClear && C.Brush()->Style() == TBrushStyle::bsSolid && From >= 0 &&
+      To <= (Horizontal ? img->width() : img->height()) &&
+      std::all_of(Across.begin(), Across.end(),
+                  [&](int32_t a) { return inside(a, Horizontal ? img->height() : img->width()); });
+  const bool copied = copies && C.WriteImage([&](QImage& Image) {
+    const std::size_t bpp = static_cast<std::size_t>(Image.depth() / 8);
+    const int32_t first = Across.front();
+    if (Horizontal) {
+      const uchar* src = Image.constScanLine(first) + From * bpp;
+      const std::size_t bytes = static_cast<std::size_t>(To - From) * bpp;
+      for (std::size_t k = 1; k < Across.size(); ++k)
+        if (Across[k] != first) std::memmove(Image.scanLine(Across[k]) + From * bpp, src, bytes);
     } else {
-      for (int32_t at = From, k = 0; at < To; k = (k + 1) % static_cast<int32_t>(pattern.size())) {
-        const int32_t end = std::min<int64_t>(To, static_cast<int64_t>(at) + pattern[static_cast<std::size_t>(k)]);
-        if (k % 2 == 0)
-          fill(at, end, C.Pen()->Color());
-        else if (brushStyle == TBrushStyle::bsSolid)
-          fill(at, end, brushColor);
-        at = end;
+      // The columns in runs of neighbours, each run filled by doubling copies.
+      std::vector<int32_t> cols(Across.begin() + 1, Across.end());
+      std::sort(cols.begin(), cols.end());
+      std::vector<std::pair<int32_t, int32_t>> runs;  // first column, count
+      for (int32_t c : cols) {
+        if (c == first) continue;
+        if (!runs.empty() && runs.back().first + runs.back().second == c)
+          ++runs.back().second;
+        else
+          runs.push_back({c, 1});
+      }
+      for (int32_t y = From; y < To; ++y) {
+        uchar* row = Image.scanLine(y);
+        const uchar* src = row + first * bpp;
+        for (const auto& [at, count] : runs) {
+          uchar* dst = row + at * bpp;
+          std::memcpy(dst, src, bpp);
+          for (std::size_t done = 1, n; done < static_cast<std::size_t>(count); done += n) {
+            n = std::min(done, static_cast<std::size_t>(count) - done);
+            std::memcpy(dst + done * bpp, dst, n * bpp);
+          }
+        }
       }
     }
-    brush->SetColor(brushColor);
-    brush->SetStyle(brushStyle);
-    i = j;
-  }
-  // The pen is where the last line of the list ended.
-  Horizontal ? C.MoveTo(To, lastLine) : C.MoveTo(lastLine, To);
+  });
+  if (!copied)
+    for (std::size_t k = 1; k < Across.size(); ++k) line(Across[k]);
+  // The pen is where the last line ended.
+  Horizontal ? C.MoveTo(To, Across.back()) : C.MoveTo(Across.back(), To);
 }
 
 }  // namespace
@@ -219,11 +231,11 @@ bool TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
     std::vector<TGratLine> parallels = GraticuleLines(LatLow, LatHigh, dLat, H);
     std::vector<int32_t> rows;
     for (TGratLine& p : parallels) rows.push_back(p.Pos = H - p.Pos - 30);
-    DrawGratFamily(*c, std::move(rows), true, 30, W - 30);
+    DrawGratFamily(*c, rows, true, 30, W - 30);
     std::vector<TGratLine> meridians = GraticuleLines(LongLow, LongHigh, dLong, W);
     std::vector<int32_t> columns;
     for (TGratLine& m : meridians) columns.push_back(m.Pos += 30);
-    DrawGratFamily(*c, std::move(columns), false, 30, H - 30);
+    DrawGratFamily(*c, columns, false, 30, H - 30);
     // A label that would cover part of the label written before it on its side (lines
     // closer than a label's height or width) is left out: it could not be read.
     const TDegreeFormat fLat = LabelFormat(dLat), fLong = LabelFormat(dLong);

@@ -133,10 +133,6 @@ class TGraphicsObject : public TPersistent, public TChangeNotifier {
 };
 
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };
-// The on and off run lengths, in pixels, of the dashes of a pen one pixel wide of style S
-// (empty for a solid or clear pen).  Every line drawn with MoveTo and LineTo starts the
-// pattern afresh at its first pixel.
-const std::vector<int>& PenDashPattern(TPenStyle S);
 enum class TPenMode {
   pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, pmMergeNotPen,
   pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor

@@ -101,20 +101,6 @@ struct TCanvas::HeldState {
   std::vector<uint8_t> SegmentDone;  // of the path being stroked
 };
 
-// On/off run lengths in pixels of the styled one-pixel pens.
-const std::vector<int>& PenDashPattern(TPenStyle s) {
-  static const std::vector<int> solid, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3},
-      alternate{1, 1};
-  switch (s) {
-    case TPenStyle::psDash: return dash;
-    case TPenStyle::psDot: return dot;
-    case TPenStyle::psDashDot: return dashdot;
-    case TPenStyle::psDashDotDot: return dashdotdot;
-    case TPenStyle::psAlternate: return alternate;
-    default: return solid;
-  }
-}
-
 namespace {
 
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
@@ -158,7 +144,19 @@ QPainter::CompositionMode PenModeOp(TPenMode m) {
   }
 }
 
-const std::vector<int>& DashPattern(TPenStyle s) { return PenDashPattern(s); }
+// On/off run lengths in pixels of the styled one-pixel pens.
+const std::vector<int>& DashPattern(TPenStyle s) {
+  static const std::vector<int> solid, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3},
+      alternate{1, 1};
+  switch (s) {
+    case TPenStyle::psDash: return dash;
+    case TPenStyle::psDot: return dot;
+    case TPenStyle::psDashDot: return dashdot;
+    case TPenStyle::psDashDotDot: return dashdotdot;
+    case TPenStyle::psAlternate: return alternate;
+    default: return solid;
+  }
+}
 
 bool IsStyled(TPenStyle s) { return !DashPattern(s).empty(); }
 
