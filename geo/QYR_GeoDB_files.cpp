@@ -3,7 +3,6 @@
 // and the diagnostic listing.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -589,20 +588,32 @@ int32_t LockWait = 10000;
 
 void SetLockWait(int32_t Milliseconds) { LockWait = Milliseconds; }
 
+namespace {
+// What a name that is no regular file holds, for the message that refuses it.
+std::string NotAFile(mode_t Mode) {
+  if (S_ISFIFO(Mode)) return "It is a FIFO (a named pipe), not a file";
+  if (S_ISSOCK(Mode)) return "It is a socket, not a file";
+  if (S_ISDIR(Mode)) return "It is a folder, not a file";
+  if (S_ISCHR(Mode) || S_ISBLK(Mode)) return "It is a device, not a file";
+  return "It is not a regular file";
+}
+}  // namespace
+
 TLockFile::TLockFile(const std::string& Base, const std::string& LikeFile, bool MustWrite)
     : FName(Base + ".qyrgdl"), FLike(LikeFile) {
   Open(true);
-  if (MustWrite && !FWritable) FileError(FHandle >= 0 ? "Cannot write file" : "Cannot create file", FName, FError);
+  if (MustWrite && !FWritable) Refuse(FHandle >= 0 ? "Cannot write file" : "Cannot create file");
 }
 
 TLockFile::~TLockFile() { Close(); }
 
 void TLockFile::Close() noexcept {
-  if (FMap) ::munmap(FMap, StateBytes);
-  FMap = nullptr;
   if (FHandle >= 0) ::close(FHandle);  // which also lets the lock go
   FHandle = -1;
+  FLocked = false;
 }
+
+void TLockFile::Refuse(const char* What) const { throw EInOutError(std::string(What) + " \"" + FName + "\". " + FWhy); }
 
 void TLockFile::Open(bool Create) {
   struct stat like {};
@@ -610,15 +621,27 @@ void TLockFile::Open(bool Create) {
   // Never waits for a writer, as a pipe at the name would make it.
   FHandle = ::open(FName.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (Create ? O_CREAT : 0), bits);
   FWritable = FHandle >= 0;
-  FError = errno;
+  FWhy = FWritable ? std::string() : ErrText(errno);
   if (FHandle < 0) FHandle = ::open(FName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
-  if (FHandle >= 0 && (fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(FHandle);
-    FHandle = -1;
-    FWritable = false;
-    FError = EISDIR;
+  if (FHandle >= 0 && fstat(FHandle, &st) == 0 && S_ISREG(st.st_mode)) {
+    FDevice = static_cast<uint64_t>(st.st_dev);
+    FInode = static_cast<uint64_t>(st.st_ino);
+    return;
   }
+  // Something at the name that is no file is named for what it is (a socket cannot even be
+  // opened, which would tell only why opening failed).
+  const bool seen = FHandle >= 0 ? fstat(FHandle, &st) == 0 : ::stat(FName.c_str(), &st) == 0;
+  if (seen && !S_ISREG(st.st_mode)) FWhy = NotAFile(st.st_mode);
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+  FWritable = false;
+}
+
+bool TLockFile::SameFileAtName() const {
+  struct stat st {};
+  return ::stat(FName.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == FDevice &&
+         static_cast<uint64_t>(st.st_ino) == FInode;
 }
 
 bool TLockFile::Lock(bool Exclusive) {
@@ -627,7 +650,18 @@ bool TLockFile::Lock(bool Exclusive) {
   while (FHandle >= 0) {
     if (::flock(FHandle, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
       FLocked = true;
-      return true;
+      // Programs keep each other out only while they lock one file: when someone took the
+      // lock file away or put another in its place, the one at the name is locked instead.
+      // What the old one said no longer counts: other programs may have changed the
+      // database without it.
+      if (SameFileAtName()) return true;
+      const bool wasWritable = FWritable;
+      Close();
+      FStampLost = FStampLost || FStampSeen;
+      Open(true);
+      if (FHandle < 0) Refuse("Cannot open file");
+      if (wasWritable && !FWritable) Refuse("Cannot write file");
+      continue;
     }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;  // a file system without locks
@@ -648,21 +682,22 @@ void TLockFile::Unlock() noexcept {
 }
 
 // The state: the stamp (8 bytes, little-endian), the kept journal's mark (1 byte) and 7
-// bytes of nothing.  Once the file holds it, it is mapped into memory, so that a change
-// reads and raises the stamp without a call to the system.
+// bytes of nothing.  It is read and written with single calls at its place in the file,
+// whatever length anyone has cut the file to meanwhile.
 TLockFile::TState TLockFile::State() {
   TState r;
   if (FHandle < 0) return r;
   uint8_t b[StateBytes] = {};
-  if (FMap) {
-    std::memcpy(b, FMap, StateBytes);
-  } else {
-    ssize_t n;
-    do n = ::pread(FHandle, b, StateBytes, 0);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) FileError("Cannot read file", FName, errno);
-    if (n < 8 && FWritable) {
-      // A new lock file starts from a stamp that no earlier one of that name is likely to
+  ssize_t n;
+  do n = ::pread(FHandle, b, StateBytes, 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) FileError("Cannot read file", FName, errno);
+  if (n < 8) {
+    // Cut below the stamp (or new): the stamp read before is gone.
+    FStampLost = FStampLost || FStampSeen;
+    std::memset(b, 0, StateBytes);
+    if (FWritable) {
+      // A new stamp starts from a value that no earlier file of that name is likely to
       // have reached, so that a program that read the files before it was made sees the
       // change.
       const auto now = std::chrono::system_clock::now().time_since_epoch().count();
@@ -670,34 +705,20 @@ TLockFile::TState TLockFile::State() {
       stamp = (stamp ^ (stamp >> 30)) * 0xbf58476d1ce4e5b9ull;
       stamp = (stamp ^ (stamp >> 27)) * 0x94d049bb133111ebull;
       stamp ^= stamp >> 31;
-      std::memset(b, 0, StateBytes);
       for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(stamp >> (8 * i));
-      do n = ::pwrite(FHandle, b, StateBytes, 0);
-      while (n < 0 && errno == EINTR);
-      if (n != StateBytes) FileError("Cannot write file", FName, n < 0 ? errno : EIO);
-    } else if (n < StateBytes && FWritable) {
-      // The whole state, so that it can be mapped.
-      do n = ::pwrite(FHandle, b + n, static_cast<std::size_t>(StateBytes - n), n);
-      while (n < 0 && errno == EINTR);
-      if (n < 0) FileError("Cannot write file", FName, errno);
+      Put(b, StateBytes, 0);
     }
-    struct stat st {};
-    if (fstat(FHandle, &st) == 0 && st.st_size >= StateBytes) {
-      void* m = ::mmap(nullptr, StateBytes, FWritable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, FHandle, 0);
-      if (m != MAP_FAILED) FMap = static_cast<uint8_t*>(m);
-    }
+  } else if (n < StateBytes && FWritable) {
+    Put(b + n, static_cast<int>(StateBytes - n), static_cast<int>(n));
   }
   for (int i = 0; i < 8; ++i) r.Stamp |= uint64_t(b[i]) << (8 * i);
   r.KeptJournal = b[8] != 0;
+  FStampSeen = true;
   return r;
 }
 
 void TLockFile::Put(const uint8_t* Bytes, int Count, int At) {
   if (FHandle < 0) return;
-  if (FMap && FWritable) {
-    std::memcpy(FMap + At, Bytes, static_cast<std::size_t>(Count));
-    return;
-  }
   ssize_t n;
   do n = ::pwrite(FHandle, Bytes, static_cast<std::size_t>(Count), At);
   while (n < 0 && errno == EINTR);
@@ -1226,7 +1247,17 @@ TGeoDB::TChangeHold::TChangeHold(TGeoDB& DB, bool Strict) : FDB(DB) {
   }
   TLockFile* lock = DB.FLock.get();
   if (!lock || !lock->Usable()) return;
-  if (!lock->Lock(true)) AnotherProgramIsChanging("change", DB.GetGDBName(), *lock);
+  bool locked;
+  try {
+    locked = lock->Lock(true);
+  } catch (const EInOutError&) {
+    // Something that is no lock file was put at its name.  A change is refused with what it
+    // is; the rest (saving indexes) keeps to what holds without a lock: nothing is saved.
+    if (Strict) throw;
+    FCurrent = false;
+    return;
+  }
+  if (!locked) AnotherProgramIsChanging("change", DB.GetGDBName(), *lock);
   ++DB.FChangeDepth;
   FHeld = true;
   DB.FStampRaised = false;
@@ -1240,13 +1271,17 @@ TGeoDB::TChangeHold::TChangeHold(TGeoDB& DB, bool Strict) : FDB(DB) {
       }
     } unlessRead{this};
     const TLockFile::TState state = lock->State();
-    FCurrent = state.Stamp == DB.FStamp;
+    FCurrent = state.Stamp == DB.FStamp && !lock->StampLost();
     DB.FKeptFlag = state.KeptJournal;
     unlessRead.Hold = nullptr;
   }
   DB.FHoldCurrent = FCurrent;
   if (Strict && !FCurrent) {
     Release();
+    if (lock->StampLost())
+      throw EInOutError("Cannot change the database \"" + DB.GetGDBName() + "\": its lock file \"" + lock->Name() +
+                        "\" was cut, removed or replaced since the database was read here, so changes of other "
+                        "programs cannot be told. Nothing was changed; open the database again");
     throw EInOutError("Cannot change the database \"" + DB.GetGDBName() +
                       "\": another program changed it since it was read here. Nothing was changed; open the "
                       "database again to see that program's changes");

@@ -1,8 +1,12 @@
 // Generated empty maps: a blank picture with an optional frame and labelled graticule,
 // calibrated by nine points.
+#include <QImage>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/QYR_filesys.h"
@@ -32,7 +36,7 @@ struct TRange {
 // Orders the ranges, makes the spacings and the size usable and refuses what cannot be
 // drawn.
 TRange Normalise(const TComponent* Owner, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
-                 double dLong, int32_t Wid, int32_t Hgt) {
+                 double dLong, int32_t Wid, int32_t Hgt, bool Quadratic) {
   for (double v : {LatLow, LongLow, LatHigh, LongHigh, dLat, dLong})
     if (!std::isfinite(v)) throw EQYRGeoMapError(Quoted(Owner) + "the ranges and spacings of a map must be finite numbers");
   if (LatHigh < LatLow) std::swap(LatLow, LatHigh);
@@ -41,6 +45,15 @@ TRange Normalise(const TComponent* Owner, double LatLow, double LongLow, double 
   if (LongLow == LongHigh) throw EQYRGeoMapError(Quoted(Owner) + "cannot create a map of an empty longitude range");
   // A range wider than the largest number cannot be divided into pixels.
   if (!std::isfinite(LatHigh - LatLow) || !std::isfinite(LongHigh - LongLow))
+    throw EQYRGeoMapError(Quoted(Owner) + "the ranges and spacings of a map must be finite numbers");
+  // The calibration is fitted to the nine points by least squares, which sums the numbers
+  // of the nine points (their squares for the quadratic model, made with a picture file)
+  // and their products: a range whose numbers overflow there would give a calibration
+  // that converts no position.
+  const double largest = std::max({std::fabs(LatLow), std::fabs(LatHigh), std::fabs(LongLow), std::fabs(LongHigh),
+                                   LatHigh - LatLow, LongHigh - LongLow});
+  constexpr double kFitLimit = std::numeric_limits<double>::max() / 64.0;
+  if (largest > (Quadratic ? std::sqrt(kFitLimit) : kFitLimit))
     throw EQYRGeoMapError(Quoted(Owner) + "the ranges and spacings of a map must be finite numbers");
   if (dLat <= 0.0) dLat = 1.0;
   if (dLong <= 0.0) dLong = 1.0;
@@ -107,6 +120,69 @@ std::vector<TGratLine> GraticuleLines(double Low, double High, double Step, int3
   return lines;
 }
 
+// Draws one family of graticule lines with the canvas's pen on a new picture (neither
+// clipped nor of several pixels per unit): the rows (Horizontal) or columns at Across, each
+// from From up to To (To not drawn), as MoveTo and LineTo draw them.  Where a line's pixels
+// do not depend on what lies under it (a solid brush fills the dash gaps and the pen copies
+// its colour), every line is the first one moved to its row (column): the first is drawn,
+// the others are copies of its pixels, byte for byte.  So a line on every row costs one line
+// and a copy of the rows' pixels, and the picture is that of the lines drawn one by one.
+void DrawGratFamily(TCanvas& C, const std::vector<int32_t>& Across, bool Horizontal, int32_t From, int32_t To) {
+  if (Across.empty()) return;
+  const auto line = [&](int32_t At) {
+    Horizontal ? C.MoveTo(From, At) : C.MoveTo(At, From);
+    Horizontal ? C.LineTo(To, At) : C.LineTo(At, To);
+  };
+  line(Across.front());
+  const QImage* img = C.Image();
+  const auto inside = [&](int32_t At, int32_t Extent) { return At >= 0 && At < Extent; };
+  const bool copies =
+      Across.size() > 1 && From < To && img && !img->isNull() && img->depth() >= 8 && img->depth() % 8 == 0 &&
+      img->devicePixelRatio() == 1.0 && C.Pen()->Width() <= 1 && C.Pen()->Mode() == TPenMode::pmCopy &&
+      C.Pen()->Style() != TPenStyle::psClear && C.Brush()->Style() == TBrushStyle::bsSolid && From >= 0 &&
+      To <= (Horizontal ? img->width() : img->height()) &&
+      std::all_of(Across.begin(), Across.end(),
+                  [&](int32_t a) { return inside(a, Horizontal ? img->height() : img->width()); });
+  const bool copied = copies && C.WriteImage([&](QImage& Image) {
+    const std::size_t bpp = static_cast<std::size_t>(Image.depth() / 8);
+    const int32_t first = Across.front();
+    if (Horizontal) {
+      const uchar* src = Image.constScanLine(first) + From * bpp;
+      const std::size_t bytes = static_cast<std::size_t>(To - From) * bpp;
+      for (std::size_t k = 1; k < Across.size(); ++k)
+        if (Across[k] != first) std::memmove(Image.scanLine(Across[k]) + From * bpp, src, bytes);
+    } else {
+      // The columns in runs of neighbours, each run filled by doubling copies.
+      std::vector<int32_t> cols(Across.begin() + 1, Across.end());
+      std::sort(cols.begin(), cols.end());
+      std::vector<std::pair<int32_t, int32_t>> runs;  // first column, count
+      for (int32_t c : cols) {
+        if (c == first) continue;
+        if (!runs.empty() && runs.back().first + runs.back().second == c)
+          ++runs.back().second;
+        else
+          runs.push_back({c, 1});
+      }
+      for (int32_t y = From; y < To; ++y) {
+        uchar* row = Image.scanLine(y);
+        const uchar* src = row + first * bpp;
+        for (const auto& [at, count] : runs) {
+          uchar* dst = row + at * bpp;
+          std::memcpy(dst, src, bpp);
+          for (std::size_t done = 1, n; done < static_cast<std::size_t>(count); done += n) {
+            n = std::min(done, static_cast<std::size_t>(count) - done);
+            std::memcpy(dst + done * bpp, dst, n * bpp);
+          }
+        }
+      }
+    }
+  });
+  if (!copied)
+    for (std::size_t k = 1; k < Across.size(); ++k) line(Across[k]);
+  // The pen is where the last line ended.
+  Horizontal ? C.MoveTo(To, Across.back()) : C.MoveTo(Across.back(), To);
+}
+
 }  // namespace
 
 TCalibData TGeoMap::EmptyMapRecord(double LatLow, double LongLow, double LatHigh, double LongHigh, int32_t Wid,
@@ -127,8 +203,9 @@ TCalibData TGeoMap::EmptyMapRecord(double LatLow, double LongLow, double LatHigh
   for (int32_t i = 1; i <= 3; ++i)
     for (int32_t j = 1; j <= 3; ++j) {
       TCalQuad& q = r.CalQuads[3 * (i - 1) + j];
-      q.Longitude = LongLow + (j - 1) * (LongHigh - LongLow) / 2.0;
-      q.Latitude = LatLow + (i - 1) * (LatHigh - LatLow) / 2.0;
+      // Half the width first: twice a width near the largest number would overflow.
+      q.Longitude = LongLow + (LongHigh - LongLow) / 2.0 * (j - 1);
+      q.Latitude = LatLow + (LatHigh - LatLow) / 2.0 * (i - 1);
       if (Framed) {
         q.MapX = Round32((j - 1) * (Wid - 60) / 2.0 + 30.0);
         q.MapY = Round32(Hgt - 30.0 - (Hgt - 60) * (i - 1) / 2.0);
@@ -150,18 +227,15 @@ bool TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
     c->Polyline({TPoint{26, 26}, TPoint{W - 26, 26}, TPoint{W - 26, H - 26}, TPoint{26, H - 26}, TPoint{26, 26}});
     c->Pen()->SetStyle(TPenStyle::psDash);
     c->Pen()->SetColor(clSilver);
+    // The parallels, then the meridians over them.
     std::vector<TGratLine> parallels = GraticuleLines(LatLow, LatHigh, dLat, H);
-    for (TGratLine& p : parallels) {
-      p.Pos = H - p.Pos - 30;
-      c->MoveTo(30, p.Pos);
-      c->LineTo(W - 30, p.Pos);
-    }
+    std::vector<int32_t> rows;
+    for (TGratLine& p : parallels) rows.push_back(p.Pos = H - p.Pos - 30);
+    DrawGratFamily(*c, rows, true, 30, W - 30);
     std::vector<TGratLine> meridians = GraticuleLines(LongLow, LongHigh, dLong, W);
-    for (TGratLine& m : meridians) {
-      m.Pos += 30;
-      c->MoveTo(m.Pos, 30);
-      c->LineTo(m.Pos, H - 30);
-    }
+    std::vector<int32_t> columns;
+    for (TGratLine& m : meridians) columns.push_back(m.Pos += 30);
+    DrawGratFamily(*c, columns, false, 30, H - 30);
     // A label that would cover part of the label written before it on its side (lines
     // closer than a label's height or width) is left out: it could not be read.
     const TDegreeFormat fLat = LabelFormat(dLat), fLong = LabelFormat(dLong);
@@ -194,7 +268,7 @@ bool TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
 void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, double LongLow, double LatHigh,
                                     double LongHigh, double dLat, double dLong, int32_t Wid, int32_t Hgt,
                                     TOnDrawMapDataEvent OnDrawMapData) {
-  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt);
+  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt, true);
   const std::string calName = StripExtension(FileName) + ".xml";
   const std::string imgName = StripExtension(calName) + ".bmp";
   {
@@ -227,7 +301,7 @@ void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, 
 void TGeoMap::CreateEmptyMapInMemory(double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
                                      double dLong, int32_t Wid, int32_t Hgt, bool ShowGrid,
                                      TOnDrawMapDataEvent OnDrawMapData) {
-  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt);
+  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt, false);
   const TAlive alive(this);
   {
     TBitmap bmp;

@@ -211,8 +211,9 @@ bool FinishInterruptedChange(const std::string& Base);
 // stamp than the one it read or wrote last knows that another program changed the files.
 // A lock file that cannot be made (a folder without write access) leaves the database to be
 // read without a lock; a change then needs the lock file and is refused.  The lock file
-// must stay while programs have the database open: one that is removed (or cut) then
-// keeps no program out of another's changes.
+// must stay while programs have the database open: one that is removed, replaced or cut
+// loses what the programs that opened it before know of each other's changes, and such a
+// program's next change is refused (see TLockFile::StampLost).
 class TLockFile {
  public:
   // Opens the lock file of the database Base, creating it (with the permission bits of
@@ -228,7 +229,10 @@ class TLockFile {
   const std::string& Name() const { return FName; }
   // Takes the lock (alone, or shared with other readers), waiting while another program
   // holds it for at most LockWait milliseconds; false when it still holds it then.  A file
-  // system without locks takes every lock at once.
+  // system without locks takes every lock at once.  When the file at the name is no longer
+  // the one opened (removed or replaced from outside), the lock is taken on the one there
+  // now, made anew when it is gone; EInOutError when that cannot be opened as the old one
+  // was (a pipe, a socket or a folder at the name, or no write access).
   bool Lock(bool Exclusive);
   void Unlock() noexcept;
   // What the file holds (read while the lock is held): the stamp, and whether a program
@@ -242,18 +246,25 @@ class TLockFile {
   TState State();
   void SetStamp(uint64_t Value);
   void SetKeptJournal(bool Value);
+  // True once the stamp read before was lost from outside: the file was cut below it,
+  // removed or replaced.  What other programs changed meanwhile cannot be told any more.
+  bool StampLost() const { return FStampLost; }
 
  private:
   static constexpr int StateBytes = 16;
   void Open(bool Create);
   void Close() noexcept;
+  bool SameFileAtName() const;
+  [[noreturn]] void Refuse(const char* What) const;
   void Put(const uint8_t* Bytes, int Count, int At);
   std::string FName, FLike;
-  uint8_t* FMap = nullptr;
+  std::string FWhy;  // why it could not be opened for writing
+  uint64_t FDevice = 0, FInode = 0;
   int FHandle = -1;
-  int FError = 0;  // why it could not be opened for writing
   bool FWritable = false;
   bool FLocked = false;
+  bool FStampSeen = false;
+  bool FStampLost = false;
 };
 
 // For tests only: how long a program waits for another's change before it gives up

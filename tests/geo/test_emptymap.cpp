@@ -291,3 +291,140 @@ TEST(EmptyMap, ExtremeSpacingsAndRangesGiveAMapWithALineAPixelAtMost) {
             }),
             "Component \"Map1\": the ranges and spacings of a map must be finite numbers");
 }
+
+// Graticule lines on neighbouring rows and columns (a pixel apart, or one on each where
+// they lie closer): the picture, outside the labels, is that of the frame and of every line
+// drawn one by one with the dashed silver pen.  Lines two pixels apart are checked the same
+// way.
+TEST(EmptyMap, NeighbouringGraticuleLinesGiveThePictureOfTheLinesOneByOne) {
+  const int W = 400, H = 220, spanX = W - 60, spanY = H - 60;
+  const struct {
+    const char* What;
+    double LatLow, LatHigh, dLat, LongLow, LongHigh, dLong;
+    int Step;  // pixels between the lines
+  } cases[] = {
+      {"one on every row and column (spacing 1e-300)", 40, 50, 1e-300, 10, 20, 1e-300, 1},
+      {"a pixel apart", 0, 10, 10.0 / spanY, 0, 34, 34.0 / spanX, 1},
+      {"two pixels apart", 0, 10, 20.0 / spanY, 0, 34, 68.0 / spanX, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (bool inMemory : {true, false}) {
+      TGeoMap m(nullptr);
+      QTemporaryDir dir;
+      if (inMemory)
+        m.CreateEmptyMapInMemory(c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, c.dLat, c.dLong, W, H, true, nullptr);
+      else
+        m.CreateAndLoadEmptyMap(dir.path().toStdString() + "/grid.dat", c.LatLow, c.LongLow, c.LatHigh, c.LongHigh,
+                                c.dLat, c.dLong, W, H, nullptr);
+      TBitmap ref;
+      ref.SetPixelFormat(inMemory ? TPixelFormat::pf24bit : TPixelFormat::pf4bit);
+      ref.SetSize(W, H);
+      TCanvas* r = ref.Canvas();
+      r->Polyline({TPoint{30, 30}, TPoint{W - 30, 30}, TPoint{W - 30, H - 30}, TPoint{30, H - 30}, TPoint{30, 30}});
+      r->Pen()->SetStyle(TPenStyle::psDot);
+      r->Polyline({TPoint{26, 26}, TPoint{W - 26, 26}, TPoint{W - 26, H - 26}, TPoint{26, H - 26}, TPoint{26, 26}});
+      r->Pen()->SetStyle(TPenStyle::psDash);
+      r->Pen()->SetColor(clSilver);
+      for (int p = c.Step; p < spanY; p += c.Step) {
+        r->MoveTo(30, H - p - 30);
+        r->LineTo(W - 30, H - p - 30);
+      }
+      for (int p = c.Step; p < spanX; p += c.Step) {
+        r->MoveTo(p + 30, 30);
+        r->LineTo(p + 30, H - 30);
+      }
+      if (!inMemory) {  // as the map reads its picture back from the file
+        const std::string f = dir.path().toStdString() + "/ref.bmp";
+        ref.SaveToFile(f);
+        ref.LoadFromFile(f);
+      }
+      // Left of the parallels' labels, and between them (the meridians' labels lie outside
+      // the dotted frame).
+      int differ = 0;
+      for (int y = 24; y < H - 24; ++y)
+        for (int x = 0; x < W; x += (x == 35 ? 125 : 1)) {
+          if (x >= W - 120) break;
+          differ += Px(m, x, y) != ref.Canvas()->Pixels(x, y);
+        }
+      EXPECT_EQ(differ, 0);
+    }
+  }
+}
+
+// Ranges up to the largest numbers, of latitude and of longitude: a map is made only with
+// finite calibration points that convert to positions at the nine points' pixels (the
+// picture's corners, edge middles and centre); a range whose numbers the calibration cannot
+// take is refused before anything changes, with the error of ranges that are no finite
+// numbers.  The map made with a picture file fits a quadratic model, which takes the
+// squares of the numbers.  Positions convert back to the points' pixels as far as the
+// least-squares fit over numbers of such different sizes holds (the bounds the docs give).
+TEST(EmptyMap, HugeRangesGiveAMapThatConvertsOrAreRefused) {
+  const double big = 1.5e308;
+  const struct {
+    const char* What;
+    double LatLow, LongLow, LatHigh, LongHigh;
+    bool InMemory, ToFile;  // made (else refused)
+    bool PixelsBack[2];     // positions convert back to the points' pixels, in memory and to a file
+  } cases[] = {
+      {"longitudes 0..1.5e308", 40, 0, 50, big, false, false, {false, false}},
+      {"latitudes 0..1.5e308", 0, 10, big, 20, false, false, {false, false}},
+      {"longitudes -1.5e308..0", 40, -big, 50, 0, false, false, {false, false}},
+      {"latitudes -8e307..8e307 (wider than the largest number)", -8e307, 10, 8e307, 20, false, false, {false, false}},
+      {"both 1e306..2e306", 1e306, 1e306, 2e306, 2e306, true, false, {false, false}},
+      {"longitudes 0..1e300", 40, 0, 50, 1e300, true, false, {false, false}},
+      {"both -1e150..1e150", -1e150, -1e150, 1e150, 1e150, true, true, {false, false}},
+      {"latitudes 0..1e200", 0, 10, 1e200, 20, true, false, {false, false}},
+      {"both 0..1e20", 0, 0, 1e20, 1e20, true, true, {false, false}},
+      {"both 0..1e10", 0, 0, 1e10, 1e10, true, true, {true, false}},
+      {"both 0..1e6", 0, 0, 1e6, 1e6, true, true, {true, true}},
+      {"both 0..1000", 0, 0, 1000, 1000, true, true, {true, true}},
+      {"an ordinary range", 40, 10, 50, 20, true, true, {true, true}},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    for (bool inMemory : {true, false}) {
+      SCOPED_TRACE(std::string(c.What) + (inMemory ? " in memory" : " to a file"));
+      TGeoMap m(nullptr);
+      m.SetName("Map1");
+      const std::string file = dir.path().toStdString() + "/huge.dat";
+      const auto make = [&] {
+        if (inMemory)
+          m.CreateEmptyMapInMemory(c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, 300, 200, true, nullptr);
+        else
+          m.CreateAndLoadEmptyMap(file, c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, 300, 200, nullptr);
+      };
+      if (!(inMemory ? c.InMemory : c.ToFile)) {
+        EXPECT_EQ(MessageOf<EQYRGeoMapError>(make),
+                  "Component \"Map1\": the ranges and spacings of a map must be finite numbers");
+        EXPECT_EQ(m.MapImgWidth(), 0);
+        EXPECT_FALSE(std::filesystem::exists(dir.path().toStdString() + "/huge.bmp"));
+        continue;
+      }
+      make();
+      const TCalibData& d = m.CalibData();
+      ASSERT_EQ(d.NumCalQuads, 9);
+      const double dLat = c.LatHigh - c.LatLow, dLong = c.LongHigh - c.LongLow;
+      for (int k = 1; k <= 9; ++k) {
+        const TCalQuad& q = d.CalQuads[k];
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(std::isfinite(q.Latitude) && std::isfinite(q.Longitude));
+        EXPECT_NEAR(q.Latitude, c.LatLow + dLat / 2 * ((k - 1) / 3), dLat * 1e-12);
+        EXPECT_NEAR(q.Longitude, c.LongLow + dLong / 2 * ((k - 1) % 3), dLong * 1e-12);
+        int32_t x = -1, y = -1;
+        const bool back = c.PixelsBack[inMemory ? 0 : 1];
+        if (back && m.CalcPixelCoords(q.Latitude, q.Longitude, x, y)) {
+          EXPECT_NEAR(x, q.MapX, 1);
+          EXPECT_NEAR(y, q.MapY, 1);
+        } else {
+          EXPECT_FALSE(back);
+        }
+        bool vLat = false, vLong = false;
+        EXPECT_NEAR(m.CalcLatitude(q.MapX, q.MapY, vLat), q.Latitude, dLat * 1e-6);
+        EXPECT_NEAR(m.CalcLongitude(q.MapX, q.MapY, vLong), q.Longitude, dLong * 1e-6);
+        EXPECT_TRUE(vLat && vLong);
+      }
+      std::filesystem::remove(dir.path().toStdString() + "/huge.bmp");
+    }
+  }
+}

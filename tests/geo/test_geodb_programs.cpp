@@ -3,6 +3,9 @@
 // program's change runs, the others wait for it (or give up, saying so) and never take its
 // journal for one that a crash left; a program that only reads goes on reading.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -493,6 +496,133 @@ TEST_F(GeoDBTwo, AProgramThatOnlyReadsGoesOnReading) {
   }
   const std::vector<std::string> now = Content();
   EXPECT_EQ(now.size(), before.size() + 2);
+}
+
+// Puts something at Name that is no file: a FIFO, a socket or a folder.
+void MakeNonFile(const std::string& Name, char Kind) {
+  std::filesystem::remove_all(Name);
+  if (Kind == 'p') {
+    ASSERT_EQ(::mkfifo(Name.c_str(), 0666), 0) << std::strerror(errno);
+  } else if (Kind == 's') {
+    const int h = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(h, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(Name.size(), sizeof a.sun_path);
+    std::memcpy(a.sun_path, Name.c_str(), Name.size() + 1);
+    ASSERT_EQ(::bind(h, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    ::close(h);  // the socket file stays
+  } else {
+    std::filesystem::create_directory(Name);
+  }
+}
+
+// Whatever anyone does to the lock file between a program's operations, the program goes
+// on: a change is made when the stamp it knows is still there, and is otherwise refused
+// with the library's exception, which says why, changing no file; what the program changed
+// before is kept, and opened again (with a sound lock file) the database takes changes.
+TEST_F(GeoDBTwo, OutsideChangesToTheLockFileCrashNothingAndLoseNothing) {
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const std::string lock = File(".qyrgdl");
+  const std::string lost = "its lock file \"" + lock + "\" was cut, removed or replaced";
+  struct TOutside {
+    const char* What;
+    std::function<void()> Do;
+    std::string Says;  // empty: the change is made
+  };
+  const TOutside outside[] = {
+      {"cut to 0 bytes", [&] { std::filesystem::resize_file(lock, 0); }, lost},
+      {"cut into the stamp", [&] { std::filesystem::resize_file(lock, 5); }, lost},
+      {"cut behind the stamp", [&] { std::filesystem::resize_file(lock, 12); }, ""},
+      {"grown", [&] { std::filesystem::resize_file(lock, 4096); }, ""},
+      {"removed", [&] { std::filesystem::remove(lock); }, lost},
+      {"replaced by a copy",
+       [&] {
+         std::filesystem::copy_file(lock, lock + ".copy");
+         std::filesystem::rename(lock + ".copy", lock);
+       },
+       lost},
+      {"replaced by a FIFO", [&] { MakeNonFile(lock, 'p'); }, "It is a FIFO (a named pipe), not a file"},
+      {"replaced by a socket", [&] { MakeNonFile(lock, 's'); }, "It is a socket, not a file"},
+      {"replaced by a folder", [&] { MakeNonFile(lock, 'd'); }, "It is a folder, not a file"},
+  };
+  struct TOurs {
+    const char* What;
+    std::function<void(TGeoDB&)> Before;
+    std::function<void(TGeoDB&)> Do;
+  };
+  const TOurs ours[] = {
+      {"adding a town", nullptr, [](TGeoDB& db) { db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0); }},
+      {"deleting under LazyWrite after an add",
+       [](TGeoDB& db) {
+         db.SetLazyWrite(true);
+         db.AddTown("our first town", 45020, 0, {6, 6}, 0, 1, 0);
+       },
+       [](TGeoDB& db) { db.DeleteData(2); }},
+      {"collecting garbage", nullptr, [](TGeoDB& db) { db.GarbageCollection(); }},
+  };
+  for (const TOutside& t : outside) {
+    for (const TOurs& o : ours) {
+      SCOPED_TRACE(std::string("the lock file ") + t.What + ", then " + o.What);
+      Restore(start);
+      std::filesystem::remove_all(lock);
+      std::vector<std::string> expected;
+      {
+        TGeoDB db(nullptr);
+        db.SetDBName(Base());
+        if (o.Before) o.Before(db);
+        t.Do();
+        if (t.Says.empty()) {
+          EXPECT_NO_THROW(o.Do(db));
+        } else {
+          const auto disk = Disk();
+          const std::vector<std::string> before = TwoContent(db);
+          const std::string m = MessageOf<EInOutError>([&] { o.Do(db); });
+          EXPECT_NE(m.find(t.Says), std::string::npos) << m;
+          EXPECT_NE(m.find(lock), std::string::npos) << m;
+          EXPECT_TRUE(Disk() == disk);
+          EXPECT_EQ(TwoContent(db), before);
+          // Refused again: the lock file put back does not tell what happened meanwhile.
+          std::filesystem::remove_all(lock);
+          EXPECT_THROW(o.Do(db), EInOutError);
+          EXPECT_TRUE(Disk() == disk);
+        }
+        expected = TwoContent(db);
+        EXPECT_NO_THROW(db.SetDBName(""));
+      }
+      std::filesystem::remove_all(lock);
+      EXPECT_EQ(Content(), expected);
+      ExpectSound();
+      TGeoDB db(nullptr);
+      db.SetDBName(Base());
+      EXPECT_NO_THROW(o.Do(db));
+    }
+  }
+}
+
+// Something that is no file at the lock file's name: the database opens and reads, and a
+// change is refused with a message that says what is there, changing nothing.
+TEST_F(GeoDBTwo, ALockFileThatIsNoFileIsRefusedSayingWhatItIs) {
+  Build();
+  const std::string lock = File(".qyrgdl");
+  const std::pair<char, const char*> kinds[] = {
+      {'p', "It is a FIFO (a named pipe), not a file"},
+      {'s', "It is a socket, not a file"},
+      {'d', "It is a folder, not a file"},
+  };
+  for (const auto& [kind, says] : kinds) {
+    SCOPED_TRACE(says);
+    MakeNonFile(lock, kind);
+    const std::vector<Bytes> files = Snapshot();
+    TGeoDB db(nullptr);
+    db.SetDBName(Base());
+    EXPECT_EQ(db.NumEntries(), 7);
+    const std::string m = MessageOf<EInOutError>([&] { db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0); });
+    EXPECT_EQ(m, "Cannot create file \"" + lock + "\". " + says);
+    EXPECT_EQ(Snapshot(), files);
+  }
+  std::filesystem::remove_all(lock);
 }
 
 }  // namespace
