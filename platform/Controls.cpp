@@ -576,7 +576,7 @@ class TControlHost : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (!c_) return;
     // A window moved to a screen of another resolution paints its picture afresh.
-    if (c_->FSelfDrawn && !c_->FBacking->isNull() && c_->FBacking->devicePixelRatio() != devicePixelRatioF())
+    if (const double r = c_->BackingPixelRatio(); c_->FSelfDrawn && r != 0 && r != devicePixelRatioF())
       c_->FNeedsPaint = true;
     // Qt asks for the picture (also of a control not shown, as grab does): it is painted.
     Guarded(c_, [&] {
@@ -586,6 +586,7 @@ class TControlHost : public QWidget {
     QPainter p(this);
     TPoint o = c_->ClientOrigin();
     if (c_->FSelfDrawn) {
+      c_->MakeBacking();
       p.drawImage(o.X, o.Y, *c_->FBacking);
     } else if (!c_->FTransparentBackground) {
       p.fillRect(rect(), ToQColor(c_->Color()));
@@ -1198,7 +1199,17 @@ void TControl::HostDestroyed(TControlHost* Old) {
     if (!alive.Gone() && FVisible && (FParent || window)) SetVisible(false);
   });
 }
-QImage& TControl::BackingImage() const { return *FBacking; }
+QImage& TControl::BackingImage() const {
+  FBackingReached = true;
+  MakeBacking();
+  return *FBacking;
+}
+
+TCanvas* TControl::ControlCanvas() const {
+  FBackingReached = true;
+  MakeBacking();
+  return FCanvas.get();
+}
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
@@ -1325,6 +1336,33 @@ double TControl::PixelRatio() const {
   return r > 0 && std::isfinite(r) ? r : 1.0;
 }
 
+namespace {
+// A backing image of W x H pixels at Ratio, all transparent or all of the colour Fill.
+QImage NewBacking(int32_t W, int32_t H, double Ratio, bool Transparent, QRgb Fill) {
+  QImage img(W, H, Transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  img.setDevicePixelRatio(Ratio);
+  img.setDotsPerMeterX(3780);
+  img.setDotsPerMeterY(3780);
+  if (Transparent)
+    img.fill(Qt::transparent);
+  else
+    img.fill(QColor::fromRgba(Fill));
+  return img;
+}
+}  // namespace
+
+double TControl::BackingPixelRatio() const {
+  if (FPendingBacking) return FPendingBacking->Ratio;
+  return FBacking->isNull() ? 0.0 : FBacking->devicePixelRatio();
+}
+
+void TControl::MakeBacking() const {
+  if (!FPendingBacking) return;
+  const TPendingBacking b = *FPendingBacking;
+  FPendingBacking.reset();
+  *FBacking = NewBacking(b.Width, b.Height, b.Ratio, b.Transparent, b.Fill);
+}
+
 void TControl::ResizeBacking() {
   FCanvas->ReleasePainter();
   int32_t w = FSelfDrawn ? ClientWidth() : 0, h = FSelfDrawn ? ClientHeight() : 0;
@@ -1333,19 +1371,26 @@ void TControl::ResizeBacking() {
   const double ratio = PixelRatio();
   const int pw = ratio == 1.0 ? w : static_cast<int>(std::ceil(w * ratio));
   const int ph = ratio == 1.0 ? h : static_cast<int>(std::ceil(h * ratio));
-  if (FBacking->width() == pw && FBacking->height() == ph && FBacking->devicePixelRatio() == ratio) return;
+  if (FPendingBacking) {
+    if (FPendingBacking->Width == pw && FPendingBacking->Height == ph && FPendingBacking->Ratio == ratio) return;
+  } else if (FBacking->width() == pw && FBacking->height() == ph && FBacking->devicePixelRatio() == ratio) {
+    return;
+  }
   if (w == 0 || h == 0) {
+    FPendingBacking.reset();
     *FBacking = QImage();
     return;
   }
-  QImage img(pw, ph, FTransparentBackground ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  img.setDevicePixelRatio(ratio);
-  img.setDotsPerMeterX(3780);
-  img.setDotsPerMeterY(3780);
-  if (FTransparentBackground)
-    img.fill(Qt::transparent);
-  else
-    img.fill(ToQColor(FColor));
+  const QRgb fill = FTransparentBackground ? 0 : ToQColor(FColor).rgba();
+  // An image that waits takes the new size as long as its fill stays: the image of one fill
+  // that keeps the picture of another of that fill is all of it.  Another fill makes it first.
+  if (FPendingBacking && (FPendingBacking->Transparent != FTransparentBackground || FPendingBacking->Fill != fill))
+    MakeBacking();
+  if (FPendingBacking || (FBacking->isNull() && !FBackingReached)) {
+    FPendingBacking = std::make_unique<TPendingBacking>(TPendingBacking{pw, ph, ratio, FTransparentBackground, fill});
+    return;
+  }
+  QImage img = NewBacking(pw, ph, ratio, FTransparentBackground, fill);
   if (!FBacking->isNull()) {
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -1364,7 +1409,10 @@ void TControl::SetTransparentBackground(bool Value) {
   FCanvas->ReleasePainter();
   FTransparentBackground = Value;
   FHost->setAttribute(Qt::WA_OpaquePaintEvent, !Value);
-  if (!FBacking->isNull()) {
+  if (FPendingBacking && Value) {
+    FPendingBacking->Transparent = true;  // what the conversion below would fill it with
+    FPendingBacking->Fill = 0;
+  } else if (MakeBacking(); !FBacking->isNull()) {
     *FBacking = FBacking->convertToFormat(Value ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (Value) FBacking->fill(Qt::transparent);
   }
@@ -1496,9 +1544,13 @@ void TControl::SetColor(TColor Value) {
 }
 
 void TControl::ColorChanged() {
-  if (FSelfDrawn && !FTransparentBackground && !FBacking->isNull() && !CanPaint()) {
-    FCanvas->ReleasePainter();
-    FBacking->fill(ToQColor(FColor));
+  if (FSelfDrawn && !FTransparentBackground && !CanPaint()) {
+    if (FPendingBacking) {
+      FPendingBacking->Fill = ToQColor(FColor).rgba();
+    } else if (!FBacking->isNull()) {
+      FCanvas->ReleasePainter();
+      FBacking->fill(ToQColor(FColor));
+    }
   }
   ApplyFontToWidgets();
   Invalidate();
@@ -1660,6 +1712,7 @@ void TControl::PaintBacking() {
   // Paint raises OnPaint, whose handler may free the control (and throw).
   const detail::TOwnedRollback<bool> painting(this, FPainting, true);
   ResizeBacking();
+  MakeBacking();
   FNeedsPaint = false;
   if (FBacking->isNull()) return;
   {
@@ -1689,6 +1742,7 @@ void TControl::UpdateScreen() {
 }
 
 void TControl::Paint() {
+  MakeBacking();
   if (FTransparentBackground) {
     FCanvas->ReleasePainter();
     FBacking->fill(Qt::transparent);

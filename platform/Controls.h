@@ -511,7 +511,7 @@ class TControl : public TComponent {
   virtual void Paint();
   virtual void TimerFired(uint32_t TimerID);
   // The canvas on the backing image (exposed by the controls that draw).
-  TCanvas* ControlCanvas() const { return FCanvas.get(); }
+  TCanvas* ControlCanvas() const;
   // Notifications.  The defaults repaint and pass the change on to the children that
   // follow their parent.
   virtual void FontChanged();             // the control's font changed
@@ -617,6 +617,21 @@ class TControl : public TComponent {
   TControlHost* FHost = nullptr;
   mutable std::unique_ptr<QObject> FSignalReceiver;
   std::unique_ptr<QImage> FBacking;
+  // A backing image that nobody outside the control has reached yet is made when it is
+  // first needed (a paint, the canvas, the image): until then its size, ratio and fill wait
+  // here, and a control that only ever draws onto another's canvas never makes one.
+  struct TPendingBacking {
+    int32_t Width = 0, Height = 0;  // in the screen's pixels
+    double Ratio = 1.0;
+    bool Transparent = false;
+    uint32_t Fill = 0;  // the colour's ARGB value
+  };
+  mutable std::unique_ptr<TPendingBacking> FPendingBacking;
+  mutable bool FBackingReached = false;
+  // Makes the waiting backing image, if any.
+  void MakeBacking() const;
+  // The pixel ratio of the backing image (0 for none).
+  double BackingPixelRatio() const;
   std::unique_ptr<TCanvas> FCanvas;
   std::unique_ptr<TWindowTimers> FTimers;
   std::unique_ptr<TSizeConstraints> FConstraints;

@@ -309,6 +309,51 @@ TEST_F(FormFixture, PaintingGoesThroughTheBackingImage) {
   EXPECT_EQ(FromQRgb(probe->BackingImage().pixel(40, 40)), clWhite);
 }
 
+// A control makes its backing image when something first needs it: whatever the sizes,
+// colours and transparency it went through before, the image then holds the pixels of one
+// made at the start and kept through them all; a canvas taken before the control had any
+// size draws onto the image it gets later.
+TEST(Controls, ABackingImageMadeWhenFirstNeededIsTheOneKeptFromTheStart) {
+  using TSteps = std::function<void(TProbe&)>;
+  const std::vector<std::pair<const char*, TSteps>> cases{
+      {"sizes", [](TProbe& p) { p.SetBounds(0, 0, 40, 30); p.SetBounds(0, 0, 20, 60); p.SetBounds(0, 0, 50, 50); }},
+      {"colour between sizes",
+       [](TProbe& p) { p.SetBounds(0, 0, 40, 30); p.SetColor(clBlue); p.SetBounds(0, 0, 60, 50); }},
+      {"transparent between sizes",
+       [](TProbe& p) { p.SetBounds(0, 0, 40, 30); p.SetTransparentBackground(true); p.SetBounds(0, 0, 60, 50); }},
+      {"transparent and back",
+       [](TProbe& p) {
+         p.SetTransparentBackground(true);
+         p.SetBounds(0, 0, 40, 30);
+         p.SetTransparentBackground(false);
+         p.SetColor(clLime);
+         p.SetBounds(0, 0, 70, 20);
+       }},
+      {"no size between",
+       [](TProbe& p) { p.SetBounds(0, 0, 40, 30); p.SetBounds(0, 0, 0, 0); p.SetColor(clRed); p.SetBounds(0, 0, 50, 50); }},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    TProbe early(nullptr), late(nullptr);
+    (void)early.BackingImage();  // made at once, and kept through every step
+    steps(early);
+    steps(late);
+    const QImage& a = early.BackingImage();
+    const QImage& b = late.BackingImage();
+    EXPECT_EQ(a.format(), b.format());
+    EXPECT_EQ(a.devicePixelRatio(), b.devicePixelRatio());
+    EXPECT_TRUE(a == b);
+  }
+  TProbe p(nullptr);
+  p.SetBounds(0, 0, 0, 0);
+  TCanvas* c = p.Canvas();
+  p.SetBounds(0, 0, 20, 20);
+  c->Brush()->SetColor(clRed);
+  c->FillRect(Rect(0, 0, 5, 5));
+  EXPECT_EQ(FromQRgb(p.BackingImage().pixel(2, 2)), clRed);
+  EXPECT_EQ(FromQRgb(p.BackingImage().pixel(12, 12)), clWhite);
+}
+
 TEST(Controls, AlignmentPlacesChildren) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 200, 100);
