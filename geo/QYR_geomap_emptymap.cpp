@@ -1,7 +1,5 @@
 // Generated empty maps: a blank picture with an optional frame and labelled graticule,
 // calibrated by nine points.
-#include <QImage>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -127,30 +125,38 @@ std::vector<TGratLine> GraticuleLines(double Low, double High, double Step, int3
 // its colour), every line is the first one moved to its row (column): the first is drawn,
 // the others are copies of its pixels, byte for byte.  So a line on every row costs one line
 // and a copy of the rows' pixels, and the picture is that of the lines drawn one by one.
-void DrawGratFamily(TCanvas& C, const std::vector<int32_t>& Across, bool Horizontal, int32_t From, int32_t To) {
+void DrawGratFamily(TBitmap& Bmp, const std::vector<int32_t>& Across, bool Horizontal, int32_t From, int32_t To) {
   if (Across.empty()) return;
+  TCanvas& C = *Bmp.Canvas();
   const auto line = [&](int32_t At) {
     Horizontal ? C.MoveTo(From, At) : C.MoveTo(At, From);
     Horizontal ? C.LineTo(To, At) : C.LineTo(At, To);
   };
   line(Across.front());
-  const QImage* img = C.Image();
+  std::size_t bpp = 0;  // bytes per pixel of the rows; 0 where they cannot be reached
+  switch (Bmp.PixelFormat()) {
+    case TPixelFormat::pf15bit:
+    case TPixelFormat::pf16bit: bpp = 2; break;
+    case TPixelFormat::pf24bit: bpp = 3; break;
+    case TPixelFormat::pf32bit:
+    case TPixelFormat::pfDevice: bpp = 4; break;
+    default: break;
+  }
+  const int32_t W = Bmp.Width(), H = Bmp.Height();
   const auto inside = [&](int32_t At, int32_t Extent) { return At >= 0 && At < Extent; };
   const bool copies =
-      Across.size() > 1 && From < To && img && !img->isNull() && img->depth() >= 8 && img->depth() % 8 == 0 &&
-      img->devicePixelRatio() == 1.0 && C.Pen()->Width() <= 1 && C.Pen()->Mode() == TPenMode::pmCopy &&
+      Across.size() > 1 && From < To && bpp > 0 && W > 0 && H > 0 && Bmp.PixelRatio() == 1.0 && !C.Clipping() &&
+      !C.Mapped() && C.Pen()->Width() <= 1 && C.Pen()->Mode() == TPenMode::pmCopy &&
       C.Pen()->Style() != TPenStyle::psClear && C.Brush()->Style() == TBrushStyle::bsSolid && From >= 0 &&
-      To <= (Horizontal ? img->width() : img->height()) &&
-      std::all_of(Across.begin(), Across.end(),
-                  [&](int32_t a) { return inside(a, Horizontal ? img->height() : img->width()); });
-  const bool copied = copies && C.WriteImage([&](QImage& Image) {
-    const std::size_t bpp = static_cast<std::size_t>(Image.depth() / 8);
+      To <= (Horizontal ? W : H) &&
+      std::all_of(Across.begin(), Across.end(), [&](int32_t a) { return inside(a, Horizontal ? H : W); });
+  if (copies) {
     const int32_t first = Across.front();
     if (Horizontal) {
-      const uchar* src = Image.constScanLine(first) + From * bpp;
+      const uint8_t* src = Bmp.ScanLine(first) + From * bpp;
       const std::size_t bytes = static_cast<std::size_t>(To - From) * bpp;
       for (std::size_t k = 1; k < Across.size(); ++k)
-        if (Across[k] != first) std::memmove(Image.scanLine(Across[k]) + From * bpp, src, bytes);
+        if (Across[k] != first) std::memmove(Bmp.ScanLine(Across[k]) + From * bpp, src, bytes);
     } else {
       // The columns in runs of neighbours, each run filled by doubling copies.
       std::vector<int32_t> cols(Across.begin() + 1, Across.end());
@@ -164,10 +170,10 @@ void DrawGratFamily(TCanvas& C, const std::vector<int32_t>& Across, bool Horizon
           runs.push_back({c, 1});
       }
       for (int32_t y = From; y < To; ++y) {
-        uchar* row = Image.scanLine(y);
-        const uchar* src = row + first * bpp;
+        uint8_t* row = Bmp.ScanLine(y);
+        const uint8_t* src = row + first * bpp;
         for (const auto& [at, count] : runs) {
-          uchar* dst = row + at * bpp;
+          uint8_t* dst = row + at * bpp;
           std::memcpy(dst, src, bpp);
           for (std::size_t done = 1, n; done < static_cast<std::size_t>(count); done += n) {
             n = std::min(done, static_cast<std::size_t>(count) - done);
@@ -176,8 +182,8 @@ void DrawGratFamily(TCanvas& C, const std::vector<int32_t>& Across, bool Horizon
         }
       }
     }
-  });
-  if (!copied)
+  }
+  if (!copies)
     for (std::size_t k = 1; k < Across.size(); ++k) line(Across[k]);
   // The pen is where the last line ended.
   Horizontal ? C.MoveTo(To, Across.back()) : C.MoveTo(Across.back(), To);
@@ -231,11 +237,11 @@ bool TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
     std::vector<TGratLine> parallels = GraticuleLines(LatLow, LatHigh, dLat, H);
     std::vector<int32_t> rows;
     for (TGratLine& p : parallels) rows.push_back(p.Pos = H - p.Pos - 30);
-    DrawGratFamily(*c, rows, true, 30, W - 30);
+    DrawGratFamily(Bmp, rows, true, 30, W - 30);
     std::vector<TGratLine> meridians = GraticuleLines(LongLow, LongHigh, dLong, W);
     std::vector<int32_t> columns;
     for (TGratLine& m : meridians) columns.push_back(m.Pos += 30);
-    DrawGratFamily(*c, columns, false, 30, H - 30);
+    DrawGratFamily(Bmp, columns, false, 30, H - 30);
     // A label that would cover part of the label written before it on its side (lines
     // closer than a label's height or width) is left out: it could not be read.
     const TDegreeFormat fLat = LabelFormat(dLat), fLong = LabelFormat(dLong);
