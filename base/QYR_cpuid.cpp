@@ -189,3 +189,5 @@ float CPU_Speed(uint32_t DelayMs) {
 }
 
 }  // namespace qyr
+
+#undef QYR_HAVE_CPUID

@@ -671,3 +671,6 @@ std::string SHA1DigestToHex(const TSHACode& Digest) {
 }
 
 }  // namespace qyr
+
+#undef QYR_CLMUL_SSE
+#undef QYR_CLMUL_512

@@ -22,7 +22,7 @@ constexpr int32_t kPool = TStringArray::kPoolSize;
 const char* const kClass = "Class TStringArray: ";
 
 
-std::string LowerAsciiStr(std::string s) {
+std::string StrArrayLowerAscii(std::string s) {
   for (char& c : s) c = LoCase(c);
   return s;
 }
@@ -348,7 +348,7 @@ bool TStringArray::RowEmpty(int32_t ARow) const {
 
 bool TStringArray::FindCellIntern(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh,
                                   int32_t RowLow, int32_t RowHigh, int32_t& Col, int32_t& Row, bool Exact) const {
-  const std::string want = MatchCase ? FindStr : LowerAsciiStr(FindStr);
+  const std::string want = MatchCase ? FindStr : StrArrayLowerAscii(FindStr);
   if (!Exact && want.empty()) return false;
   if (ColLow == -1 || ColHigh == -1) {
     ColLow = 0;
@@ -367,7 +367,7 @@ bool TStringArray::FindCellIntern(const std::string& FindStr, bool MatchCase, in
   for (int32_t r = RowLow; r <= RowHigh; ++r) {
     for (int32_t c = ColLow; c <= ColHigh; ++c) {
       std::string t = GetString(c, r);
-      if (!MatchCase) t = LowerAsciiStr(std::move(t));
+      if (!MatchCase) t = StrArrayLowerAscii(std::move(t));
       if (Exact ? t == want : t.find(want) != std::string::npos) {
         Col = c;
         Row = r;
@@ -406,9 +406,9 @@ bool TStringArray::FindCellInSortedColumn(const std::string& FindStr, bool Match
   auto key = [this](const std::string& t) {
     std::string out;
     if (!BeforeSortExchange(t, out)) return std::string();
-    return LowerAsciiStr(std::move(out));
+    return StrArrayLowerAscii(std::move(out));
   };
-  auto matches = [&](const std::string& t) { return MatchCase ? t == FindStr : LowerAsciiStr(t) == LowerAsciiStr(FindStr); };
+  auto matches = [&](const std::string& t) { return MatchCase ? t == FindStr : StrArrayLowerAscii(t) == StrArrayLowerAscii(FindStr); };
   const std::string k = key(FindStr);
   if (alive.Gone()) return false;
   // The first row of the range whose key does not come before k in the column's order.
@@ -461,13 +461,13 @@ void TStringArray::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
     std::string tmp;
     for (int32_t p = 1; p <= N; ++p) {
       if (!BeforeSortExchange(colValid ? PhysString(Col, p) : std::string(), tmp)) return;
-      k1[static_cast<std::size_t>(p)] = LowerAsciiStr(tmp);
+      k1[static_cast<std::size_t>(p)] = StrArrayLowerAscii(tmp);
     }
     if (useSec) {
       k2.resize(static_cast<std::size_t>(FRAllocated) + 1);
       for (int32_t p = 1; p <= N; ++p) {
         if (!BeforeSortExchange(PhysString(ColSec, p), tmp)) return;
-        k2[static_cast<std::size_t>(p)] = LowerAsciiStr(tmp);
+        k2[static_cast<std::size_t>(p)] = StrArrayLowerAscii(tmp);
       }
     }
     // The comb sort permutes records of the first eight bytes of the key (big-endian, so

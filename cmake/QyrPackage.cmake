@@ -1,3 +1,26 @@
+# Unity builds of the libraries and the demonstration programs: the units of a target
+# compiled eight at a time (scripts/test.sh), which parses the shared headers once per
+# batch.  The units of a library therefore share one namespace: a file-local helper needs
+# a name no other unit of its library uses, a unit opens no namespace but its library's
+# own with `using namespace`, and a macro a unit defines for itself is #undef'd at its end.
+# A unit that cannot share a batch is named in QYR_UNITY_SKIP below.
+set(QYR_UNITY_BATCH 8 CACHE STRING "Units in one batch of a unity build (0: all units of a target)")
+option(QYR_UNITY "Compile the units of the libraries and the demonstration programs in batches" OFF)
+set(QYR_UNITY_SKIP
+  geo/QYR_geomap_caldoc.cpp geo/QYR_geomap_emptymap.cpp)
+
+# qyr_unity(<target>): the target's units in batches of eight when QYR_UNITY is on.
+function(qyr_unity target)
+  if(NOT QYR_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QYR_UNITY_BATCH})
+  foreach(_unit ${QYR_UNITY_SKIP})
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/${_unit} TARGET_DIRECTORY ${target}
+      PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # qyr_package(<target> <folder> DEPENDS <libs...>)
 # Builds the units of <folder> once as an OBJECT library <target>_obj and wraps the objects
 # in the shared runtime package <target>.  Demonstration programs reuse the objects and
@@ -21,6 +44,7 @@ function(qyr_package target folder)
   endif()
   add_library(${target}_obj OBJECT ${_srcs} ${_hdrs} ${_internal})
   set_target_properties(${target}_obj PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  qyr_unity(${target}_obj)
   target_include_directories(${target}_obj PUBLIC
     $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/qyr>)
   target_link_libraries(${target}_obj PUBLIC ${P_DEPENDS})
@@ -46,6 +70,7 @@ function(qyr_static_library target folder)
   qyr_public_headers(${folder} _hdrs)
   file(GLOB _internal CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/internal/*.h)
   add_library(${target}_obj OBJECT ${_srcs} ${_hdrs} ${_internal})
+  qyr_unity(${target}_obj)
   target_include_directories(${target}_obj PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>)
   target_link_libraries(${target}_obj PUBLIC ${P_DEPENDS})
   add_library(${target} STATIC $<TARGET_OBJECTS:${target}_obj>)

@@ -11,12 +11,17 @@ set(QYR_PCH_QT <QApplication> <QImage> <QPainter> <QString> <QWidget>)
 set(QYR_PCH_TEST <gtest/gtest.h> <QTest>)
 
 # qyr_precompile(<target> [QT] [TEST]): the standard headers, with QT also Qt's widget
-# headers, with TEST also the test framework's.
+# headers, with TEST also the test framework's.  qyr_precompile(<target> REUSE_FROM <other>):
+# the precompiled header of <other>, whose units have the same compile options.
 function(qyr_precompile target)
   if(NOT QYR_PCH)
     return()
   endif()
-  cmake_parse_arguments(P "QT;TEST" "" "" ${ARGN})
+  cmake_parse_arguments(P "QT;TEST" "REUSE_FROM" "" ${ARGN})
+  if(P_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${P_REUSE_FROM})
+    return()
+  endif()
   set(_headers ${QYR_PCH_STD})
   if(P_QT OR P_TEST)
     list(APPEND _headers ${QYR_PCH_QT})

@@ -15,10 +15,10 @@ namespace qyr {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kCalibPi = 3.14159265358979323846;
 
 // The start of a message: the component by its Name, or by its class when it has none.
-std::string Quoted(const TComponent* c) {
+std::string CalibQuoted(const TComponent* c) {
   if (c->Name().empty()) return "Component (unnamed " + c->ClassName() + "): ";
   return "Component \"" + c->Name() + "\": ";
 }
@@ -35,7 +35,7 @@ std::string_view ModelId(TCalibModel Model) {
 // The refusal of a point overload that the current model does not take: it names the
 // model and the models that take each kind of point.
 std::string WrongModelForAdd(const TComponent* c, TCalibModel Model) {
-  return Quoted(c) + "current calibration model does not support this version of AddCalibPoint (CalibModel is " +
+  return CalibQuoted(c) + "current calibration model does not support this version of AddCalibPoint (CalibModel is " +
          std::string(ModelId(Model)) +
          "; points on graticule lines are taken by cmParabolicIp, points of latitude and longitude by "
          "cmBiquadraticPn, cmConicConformal, cmMillerCylindrical and cmEquiRect, points of northing and easting by "
@@ -43,7 +43,7 @@ std::string WrongModelForAdd(const TComponent* c, TCalibModel Model) {
 }
 
 std::string WrongModelForRemove(const TComponent* c, TCalibModel Model) {
-  return Quoted(c) + "current calibration model does not support this version of RemoveCalibPoint (CalibModel is " +
+  return CalibQuoted(c) + "current calibration model does not support this version of RemoveCalibPoint (CalibModel is " +
          std::string(ModelId(Model)) +
          "; points on graticule lines are removed under cmParabolicIp, the point nearest to a pixel under every "
          "model but cmUndefined)";
@@ -227,8 +227,8 @@ void TGeoMap::CalcMillerCylCalibration() {
   TCurveFit fx(nullptr), fy(nullptr);
   for (int32_t i = 1; i <= n; ++i) {
     const TCalQuad& q = FCalibData.CalQuads[i];
-    fx.EnterStatValue(q.Longitude * kPi / 180.0, q.MapX);
-    fy.EnterStatValue(std::log(std::tan(0.4 * q.Latitude * kPi / 180.0 + kPi / 4.0)), q.MapY);
+    fx.EnterStatValue(q.Longitude * kCalibPi / 180.0, q.MapX);
+    fy.EnterStatValue(std::log(std::tan(0.4 * q.Latitude * kCalibPi / 180.0 + kCalibPi / 4.0)), q.MapY);
   }
   double q;
   try {
@@ -332,7 +332,7 @@ double TGeoMap::CalcLatitude(int32_t x, int32_t y, bool& valid) const {
     case TCalibModel::cmMillerCylindrical:
       if (FMillercylPar[0] == 0.0) return 0.0;
       valid = true;
-      return (std::atan(std::exp((y - FMillercylPar[1]) / FMillercylPar[0])) - kPi / 4.0) * 450.0 / kPi;
+      return (std::atan(std::exp((y - FMillercylPar[1]) / FMillercylPar[0])) - kCalibPi / 4.0) * 450.0 / kCalibPi;
     case TCalibModel::cmEquiRect:
       valid = true;
       return FEquRectPLSP[0][0] + FEquRectPLSP[0][1] * x + FEquRectPLSP[0][2] * y;
@@ -364,7 +364,7 @@ double TGeoMap::CalcLongitude(int32_t x, int32_t y, bool& valid) const {
     case TCalibModel::cmMillerCylindrical:
       if (FMillercylPar[2] == 0.0) return 0.0;
       valid = true;
-      return (x - FMillercylPar[3]) / FMillercylPar[2] * 180.0 / kPi;
+      return (x - FMillercylPar[3]) / FMillercylPar[2] * 180.0 / kCalibPi;
     case TCalibModel::cmEquiRect:
       valid = true;
       return FEquRectPLSP[1][0] + FEquRectPLSP[1][1] * x + FEquRectPLSP[1][2] * y;
@@ -446,8 +446,8 @@ bool TGeoMap::CalcPixelCoords(double Lat, double Long, int32_t& x, int32_t& y) c
       return PixelOf(t * (y - FConicPars[1]) + FConicPars[0], x);
     }
     case TCalibModel::cmMillerCylindrical:
-      fx = Long * kPi / 180.0 * FMillercylPar[2] + FMillercylPar[3];
-      fy = std::log(std::tan(0.4 * Lat * kPi / 180.0 + kPi / 4.0)) * FMillercylPar[0] + FMillercylPar[1];
+      fx = Long * kCalibPi / 180.0 * FMillercylPar[2] + FMillercylPar[3];
+      fy = std::log(std::tan(0.4 * Lat * kCalibPi / 180.0 + kCalibPi / 4.0)) * FMillercylPar[0] + FMillercylPar[1];
       break;
     case TCalibModel::cmEquiRect:
       fx = FEquRectSPPL[0][0] + FEquRectSPPL[0][1] * Lat + FEquRectSPPL[0][2] * Long;
@@ -598,7 +598,7 @@ bool TGeoMap::AddCalibPoint(double Northing, double Easting, int32_t Zone, THemi
                             int32_t PixPosY) {
   if (FCalibModel != TCalibModel::cmUTM) throw EQYRGeoMapError(WrongModelForAdd(this, FCalibModel));
   if (Zone != FCalibData.UTMZone || (Hemisphere == THemisphere::hemiSouth) != FCalibData.UTMSouth)
-    throw EQYRGeoMapError(Quoted(this) + "UTM zone parameter changed");
+    throw EQYRGeoMapError(CalibQuoted(this) + "UTM zone parameter changed");
   return AddQuad(TCalQuad{Northing, Easting, PixPosX, PixPosY});
 }
 

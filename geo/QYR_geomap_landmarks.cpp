@@ -18,7 +18,7 @@ const std::array<std::string_view, 10> LMTypeNames = {"Plus",    "Square",   "Tr
 
 namespace {
 
-std::string Quoted(const TComponent* c) { return "Component \"" + c->Name() + "\": "; }
+std::string LandmarkQuoted(const TComponent* c) { return "Component \"" + c->Name() + "\": "; }
 
 int32_t NormClass(int32_t ClassFlag) { return (ClassFlag < -1 || ClassFlag > 255) ? -1 : ClassFlag; }
 
@@ -190,7 +190,7 @@ void TGeoMap::StoreLandMark(const TLandMark& LM, bool WithEvent) {
   try {
     FLandMarks.push_back(LM);
   } catch (const std::bad_alloc&) {
-    throw EQYRGeoMapError(Quoted(this) + "insufficient memory");
+    throw EQYRGeoMapError(LandmarkQuoted(this) + "insufficient memory");
   }
   ++FNumLandMarks;
   if (FNumLandMarks > FLMCapacity) FLMCapacity = (FNumLandMarks - 1) / 1000 * 1000 + 1000;
@@ -474,7 +474,7 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Data
       if (tag == TGeoMapXmlTag::xmlLandmark) list.push_back(LandMarkOf(att));
     }
   } catch (const std::bad_alloc&) {
-    throw EQYRGeoMapError(Quoted(this) + "insufficient memory");
+    throw EQYRGeoMapError(LandmarkQuoted(this) + "insufficient memory");
   }
   FLandMarks = std::move(list);
   FNumLandMarks = static_cast<int32_t>(FLandMarks.size());

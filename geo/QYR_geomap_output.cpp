@@ -10,7 +10,7 @@ namespace qyr {
 
 namespace {
 
-std::string Quoted(const TComponent* c) { return "Component \"" + c->Name() + "\": "; }
+std::string OutputQuoted(const TComponent* c) { return "Component \"" + c->Name() + "\": "; }
 
 bool FitsPositive(double v) { return std::isfinite(v) && v >= 0.0 && v <= 2147483647.0; }
 
@@ -77,7 +77,7 @@ void TGeoMap::CopyToBMP(TBitmap* DestBmp, TPoint TopLeft, double MagFact, int32_
   const int64_t needW = static_cast<int64_t>(std::max(PosHoriz, 0)) + Width;
   const int64_t needH = static_cast<int64_t>(std::max(PosVert, 0)) + Height;
   if (needW > 2147483647 || needH > 2147483647)
-    throw EQYRGeoMapError(Quoted(this) + "the picture does not fit into a bitmap");
+    throw EQYRGeoMapError(OutputQuoted(this) + "the picture does not fit into a bitmap");
   if (DestBmp->Width() < needW || DestBmp->Height() < needH)
     DestBmp->SetSize(std::max<int32_t>(DestBmp->Width(), static_cast<int32_t>(needW)),
                      std::max<int32_t>(DestBmp->Height(), static_cast<int32_t>(needH)));
@@ -112,13 +112,13 @@ void TGeoMap::PrintPicture(TCanvas* Dest, const TRect& Target, TPoint TopLeft, d
 
 void TGeoMap::CopyToOpenPrinter(int32_t& x, int32_t& y, double ScaleF) {
   TPrinter* prn = Printer();
-  if (!prn->Printing()) throw EQYRGeoMapError(Quoted(this) + "no print job open");
+  if (!prn->Printing()) throw EQYRGeoMapError(OutputQuoted(this) + "no print job open");
   const int32_t W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
   if (!(ScaleF > 0.0) || !std::isfinite(ScaleF))
     ScaleF = std::min(static_cast<double>(prn->PageWidth() - x) / W, static_cast<double>(prn->PageHeight() - y) / H);
   const double pw = W * ScaleF, ph = H * ScaleF;
-  if (!FitsPositive(pw + x) || !FitsPositive(ph + y)) throw EQYRGeoMapError(Quoted(this) + "print scale out of range");
+  if (!FitsPositive(pw + x) || !FitsPositive(ph + y)) throw EQYRGeoMapError(OutputQuoted(this) + "print scale out of range");
   const TRect target(x, y, x + Round32(pw), y + Round32(ph));
   PrintPicture(prn->Canvas(), target, FTopLeft, FMagnify, W, H);
   x = target.Right;
@@ -133,12 +133,12 @@ void TGeoMap::CalcExtentsOfPrint(const TRect& MapWindow, int32_t Scale, int32_t&
 
 void TGeoMap::CopyToOpenPrinter(const TRect& MapWindow, int32_t Scale, int32_t PosHoriz, int32_t PosVert) {
   TPrinter* prn = Printer();
-  if (!prn->Printing()) throw EQYRGeoMapError(Quoted(this) + "no print job open");
+  if (!prn->Printing()) throw EQYRGeoMapError(OutputQuoted(this) + "no print job open");
   const int32_t l = std::min(MapWindow.Left, MapWindow.Right), t = std::min(MapWindow.Top, MapWindow.Bottom);
   const int64_t w = std::llabs(static_cast<int64_t>(MapWindow.Right) - MapWindow.Left);
   const int64_t h = std::llabs(static_cast<int64_t>(MapWindow.Bottom) - MapWindow.Top);
   if (w <= 0 || h <= 0 || Scale <= 0) return;
-  if (w * h > MaxMapImagePixels) throw EQYRGeoMapError(Quoted(this) + "print window too large");
+  if (w * h > MaxMapImagePixels) throw EQYRGeoMapError(OutputQuoted(this) + "print window too large");
   int32_t pw, ph;
   CalcExtentsOfPrint(MapWindow, Scale, pw, ph);
   if (pw <= 0 || ph <= 0) return;

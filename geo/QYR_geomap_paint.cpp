@@ -22,7 +22,7 @@ namespace qyr {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPaintPi = 3.14159265358979323846;
 // More lines than this of one family are never drawn: a spacing far below the extent
 // would otherwise keep a paint busy for hours.
 constexpr int32_t kMaxGratLines = 20000;
@@ -73,14 +73,14 @@ inline bool HasShape(TLandMarkElement Element) {
 // The shape of the symbol at (x, y) (held, as Size and Length).
 TSymbolShape ShapeAt(int32_t x, int32_t y, TLandMarkElement Element, int32_t S, int32_t Direction, int32_t Length) {
   TSymbolShape shape;
-  const double th = Direction * kPi / 180.0;
-  const double d20 = 20.0 * kPi / 180.0;
+  const double th = Direction * kPaintPi / 180.0;
+  const double d20 = 20.0 * kPaintPi / 180.0;
   const TPoint o{x, y};
   const auto rel = [&o](TPoint P) { return TPoint{P.X - o.X, P.Y - o.Y}; };
   switch (Element) {
     case TLandMarkElement::lmTriangle: {
       auto V = [&](double a) { return TPoint{RoundDeg(x + S * std::sin(a)), RoundDeg(y - S * std::cos(a))}; };
-      const double t120 = 120.0 * kPi / 180.0;
+      const double t120 = 120.0 * kPaintPi / 180.0;
       shape.P[0] = rel(V(th));
       shape.P[1] = rel(V(th + t120));
       shape.P[2] = rel(V(th - t120));
@@ -283,11 +283,11 @@ std::size_t EstimatedBytes(const TSymbolLook& S, int32_t PenWidth, double Ratio,
       if (S.Element == lmCrossBox) area += 2 * line(2 * root2 * s);
       break;
     case lmTriangle: area = S.Transparent ? 3 * line(std::sqrt(3.0) * s) : box; break;
-    case lmCircle: area = S.Transparent ? line(2 * kPi * s) : box; break;
+    case lmCircle: area = S.Transparent ? line(2 * kPaintPi * s) : box; break;
     case lmArrowFrom:
     case lmArrowTo:
       area = line(len) + (S.Transparent ? 2 * line(s) : s * s + 3 * line(s));
-      rows = std::fabs(len * std::cos(S.Direction * kPi / 180.0)) + 2 * s + 1;
+      rows = std::fabs(len * std::cos(S.Direction * kPaintPi / 180.0)) + 2 * s + 1;
       break;
     case lmSpade: area = S.Transparent ? 4 * line(root2 * s) : box / 2 + 4 * line(root2 * s); break;
     case lmUserDef: area = rows = 0; break;
@@ -842,7 +842,7 @@ void TGeoMap::DrawLandMarkCaption(TCanvas* C, TPoint P, const TLMTextProperties&
   f->SetOrientation((T.Direction % 360) * 10);
   f->SetQuality(T.Direction != 0 ? TFontQuality::fqAntialiased : TFontQuality::fqDefault);
   const int32_t hw = C->TextWidth(T.Text) / 2, hh = C->TextHeight(T.Text) / 2;
-  const double th = T.Direction * kPi / 180.0;
+  const double th = T.Direction * kPaintPi / 180.0;
   const int a = T.HAlignment == TAlignment::taCenter ? 1 : T.HAlignment == TAlignment::taRightJustify ? 2 : 0;
   const int b = T.VAlignment == TVerticalAlignment::vaCenter ? 1 : T.VAlignment == TVerticalAlignment::vaBottom ? 2 : 0;
   const double ox = -a * double(hw) * std::cos(th) - b * double(hh) * std::sin(th);

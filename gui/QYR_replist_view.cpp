@@ -13,9 +13,9 @@ namespace qyr {
 
 namespace {
 
-constexpr uint8_t kRowSelected = 128;
-constexpr uint8_t kRowDisabled = 64;
-constexpr uint8_t kColSelected = 128;
+constexpr uint8_t kViewRowSelected = 128;
+constexpr uint8_t kViewRowDisabled = 64;
+constexpr uint8_t kViewColSelected = 128;
 
 }  // namespace
 
@@ -378,7 +378,7 @@ void TReportListView::SetRowSelectMode(int32_t Value) {
     // cell outside it would reach the editor and the cell routines); the view draws no
     // selection of the grid's own, so nothing shows it.
     const TAlive alive(this);
-    SetAllRowBits(kRowSelected, false);
+    SetAllRowBits(kViewRowSelected, false);
     if (alive.Gone()) return;
     (void)ChangedSelection();
   }
@@ -488,17 +488,17 @@ bool TReportListView::SetColumnOrder(const std::vector<int32_t>& ColList) {
 
 bool TReportListView::GetRowSelect(int32_t r) const {
   if (r < 1 || r > NrOfRows()) return false;
-  return (FRLData->Strings->GetRowAttrib(r) & kRowSelected) != 0;
+  return (FRLData->Strings->GetRowAttrib(r) & kViewRowSelected) != 0;
 }
 
 bool TReportListView::GetRowEnabled(int32_t r) const {
   if (r < 1 || r > NrOfRows()) return false;
-  return (FRLData->Strings->GetRowAttrib(r) & kRowDisabled) == 0;
+  return (FRLData->Strings->GetRowAttrib(r) & kViewRowDisabled) == 0;
 }
 
 bool TReportListView::GetColSelect(int32_t c) const {
   if (c < 1 || c > NrOfColumns()) return false;
-  return (FRLData->Strings->GetColAttrib(c) & kColSelected) != 0;
+  return (FRLData->Strings->GetColAttrib(c) & kViewColSelected) != 0;
 }
 
 bool TReportListView::SetRowBit(int32_t r, uint8_t Bit, bool Value) {
@@ -512,14 +512,14 @@ bool TReportListView::SetRowBit(int32_t r, uint8_t Bit, bool Value) {
 
 void TReportListView::SetRowSelect(int32_t r, bool Value) {
   if (r < 1 || r > NrOfRows()) return;
-  if (!SetRowBit(r, kRowSelected, Value)) return;
+  if (!SetRowBit(r, kViewRowSelected, Value)) return;
   PaintNow();
   (void)ChangedSelection();
 }
 
 void TReportListView::SetRowEnabled(int32_t r, bool Value) {
   if (r < 1 || r > NrOfRows()) return;
-  if (!SetRowBit(r, kRowDisabled, !Value)) return;
+  if (!SetRowBit(r, kViewRowDisabled, !Value)) return;
   PaintNow();
   (void)ChangedSelection();
 }
@@ -527,7 +527,7 @@ void TReportListView::SetRowEnabled(int32_t r, bool Value) {
 void TReportListView::SetColSelect(int32_t c, bool Value) {
   if (c < 1 || c > NrOfColumns()) return;
   const uint8_t a = FRLData->Strings->GetColAttrib(c);
-  const uint8_t b = Value ? static_cast<uint8_t>(a | kColSelected) : static_cast<uint8_t>(a & ~kColSelected);
+  const uint8_t b = Value ? static_cast<uint8_t>(a | kViewColSelected) : static_cast<uint8_t>(a & ~kViewColSelected);
   if (a != b) {
     const TAlive alive(this);
     FRLData->Strings->SetColAttrib(c, b);
@@ -552,13 +552,13 @@ bool TReportListView::SetAllRowBits(uint8_t Bit, bool Value) {
 bool TReportListView::SelectOnly(int32_t r) {
   if (NrOfRows() < 1) return true;
   TStringArray* st = FRLData->Strings;
-  bool changed = st->ChangeRowAttribBits(kRowSelected, false, r);
+  bool changed = st->ChangeRowAttribBits(kViewRowSelected, false, r);
   if (r >= 1 && r <= NrOfRows()) {
     const uint8_t a = st->GetRowAttrib(r);
-    if (!(a & kRowSelected)) {
+    if (!(a & kViewRowSelected)) {
       {
         const TChangeMute mute(*st);
-        st->SetRowAttrib(r, static_cast<uint8_t>(a | kRowSelected));
+        st->SetRowAttrib(r, static_cast<uint8_t>(a | kViewRowSelected));
       }
       changed = true;
     }
@@ -572,7 +572,7 @@ bool TReportListView::SelectOnly(int32_t r) {
 int32_t TReportListView::FirstSelectedRow() const {
   for (int32_t r = 1; r <= NrOfRows(); ++r) {
     const uint8_t a = FRLData->Strings->GetRowAttrib(r);
-    if (a & kRowSelected) return (a & kRowDisabled) ? 0 : r;
+    if (a & kViewRowSelected) return (a & kViewRowDisabled) ? 0 : r;
   }
   return 0;
 }
@@ -586,7 +586,7 @@ int32_t TReportListView::FirstSelectedColumn() const {
 int32_t TReportListView::NumSelectedRows() const {
   int32_t n = 0;
   for (int32_t r = 1; r <= NrOfRows(); ++r)
-    if (FRLData->Strings->GetRowAttrib(r) & kRowSelected) ++n;
+    if (FRLData->Strings->GetRowAttrib(r) & kViewRowSelected) ++n;
   return n;
 }
 
@@ -600,27 +600,27 @@ int32_t TReportListView::NumSelectedColumns() const {
 int32_t TReportListView::NumEnabledRows() const {
   int32_t n = 0;
   for (int32_t r = 1; r <= NrOfRows(); ++r)
-    if (!(FRLData->Strings->GetRowAttrib(r) & kRowDisabled)) ++n;
+    if (!(FRLData->Strings->GetRowAttrib(r) & kViewRowDisabled)) ++n;
   return n;
 }
 
 void TReportListView::SelectAllRows() {
-  if (!Quiet([&] { SetAllRowBits(kRowSelected, true); })) return;
+  if (!Quiet([&] { SetAllRowBits(kViewRowSelected, true); })) return;
   (void)ChangedSelection();
 }
 
 void TReportListView::DeselectAllRows() {
-  if (!Quiet([&] { SetAllRowBits(kRowSelected, false); })) return;
+  if (!Quiet([&] { SetAllRowBits(kViewRowSelected, false); })) return;
   (void)ChangedSelection();
 }
 
 void TReportListView::EnableAllRows() {
-  if (!Quiet([&] { SetAllRowBits(kRowDisabled, false); })) return;
+  if (!Quiet([&] { SetAllRowBits(kViewRowDisabled, false); })) return;
   (void)ChangedSelection();
 }
 
 void TReportListView::DisableAllRows() {
-  if (!Quiet([&] { SetAllRowBits(kRowDisabled, true); })) return;
+  if (!Quiet([&] { SetAllRowBits(kViewRowDisabled, true); })) return;
   (void)ChangedSelection();
 }
 
@@ -631,7 +631,7 @@ void TReportListView::SetAllColumnBits(bool Value) {
         for (int32_t c = 1; c <= NrOfColumns(); ++c) {
           const uint8_t a = FRLData->Strings->GetColAttrib(c);
           FRLData->Strings->SetColAttrib(
-              c, Value ? static_cast<uint8_t>(a | kColSelected) : static_cast<uint8_t>(a & ~kColSelected));
+              c, Value ? static_cast<uint8_t>(a | kViewColSelected) : static_cast<uint8_t>(a & ~kViewColSelected));
           if (alive.Gone()) return;
         }
       }))
@@ -956,7 +956,7 @@ void TReportListView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t 
         } else {
           FSelectAnchor = cur;
           const bool done = Shift.Contains(TShiftStateItem::ssCtrl) || !FCtrlForMultiSel
-                                ? SetRowBit(cur, kRowSelected, !GetRowSelect(cur))
+                                ? SetRowBit(cur, kViewRowSelected, !GetRowSelect(cur))
                                 : SelectOnly(cur);
           if (!done) return;
         }
@@ -971,7 +971,7 @@ void TReportListView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X,
   TCustomDrawGrid::MouseUp(Button, Shift, X, Y);
   if (alive.Gone()) return;
   if (FRowSelectMode == 2 && (X >= GridWidth() || (Y >= GridHeight() && Button == TMouseButton::mbLeft))) {
-    if (!Quiet([&] { SetAllRowBits(kRowSelected, false); })) return;
+    if (!Quiet([&] { SetAllRowBits(kViewRowSelected, false); })) return;
     (void)ChangedSelection();
   }
 }
@@ -1371,7 +1371,7 @@ void TReportListView::FilterAndSort(const std::string& FilterExp, const std::vec
       for (int32_t r = 1; r <= n; ++r) st->SetSortOrder(r, phys[static_cast<std::size_t>(r - 1)]);
       for (int32_t r = 1; r <= n; ++r) {
         const uint8_t a = st->GetRowAttrib(r);
-        const uint8_t b = r <= nFound ? static_cast<uint8_t>(a | kRowSelected) : static_cast<uint8_t>(a & ~kRowSelected);
+        const uint8_t b = r <= nFound ? static_cast<uint8_t>(a | kViewRowSelected) : static_cast<uint8_t>(a & ~kViewRowSelected);
         if (a != b) st->SetRowAttrib(r, b);
       }
       FRLData->SetLastSortColumns(SortColumn, -1);

@@ -40,13 +40,13 @@ int SegmentsOf(const std::string& ch) {
   return 0;
 }
 
-std::unique_ptr<TBitmap> NewBitmap32(int32_t w, int32_t h) {
+std::unique_ptr<TBitmap> SevenSegBitmap32(int32_t w, int32_t h) {
   auto b = std::make_unique<TBitmap>(w, h);
   b->SetPixelFormat(TPixelFormat::pf32bit);
   return b;
 }
 
-std::unique_ptr<TBitmap> CopyOf(const TBitmap* b) {
+std::unique_ptr<TBitmap> SevenSegCopyOf(const TBitmap* b) {
   auto c = std::make_unique<TBitmap>();
   c->Assign(b);
   return c;
@@ -68,8 +68,8 @@ std::string NextChar(const std::string& s, size_t& i) {
 }  // namespace
 
 TSevenSeg::TSevenSeg(TComponent* AOwner) : TGraphicControl(AOwner) {
-  DigImg = NewBitmap32(kMasterW, kMasterH);
-  ImgCache = NewBitmap32(1, 1);
+  DigImg = SevenSegBitmap32(kMasterW, kMasterH);
+  ImgCache = SevenSegBitmap32(1, 1);
   SegVert = LoadGuiPicture("SEGVERT");
   SegHorz = LoadGuiPicture("SEGHORZ");
   SegDot = LoadGuiPicture("SEGDOT");
@@ -243,13 +243,13 @@ void TSevenSeg::Assign(const TPersistent* Source) {
   FColorScheme = s->FColorScheme;
   FMargin = s->FMargin;
   FInterDigDist = s->FInterDigDist;
-  DigImg = CopyOf(s->DigImg.get());
-  SegHorz = CopyOf(s->SegHorz.get());
-  SegVert = CopyOf(s->SegVert.get());
-  SegDot = CopyOf(s->SegDot.get());
-  SegPlus = CopyOf(s->SegPlus.get());
-  SegColon = CopyOf(s->SegColon.get());
-  SegDeg = CopyOf(s->SegDeg.get());
+  DigImg = SevenSegCopyOf(s->DigImg.get());
+  SegHorz = SevenSegCopyOf(s->SegHorz.get());
+  SegVert = SevenSegCopyOf(s->SegVert.get());
+  SegDot = SevenSegCopyOf(s->SegDot.get());
+  SegPlus = SevenSegCopyOf(s->SegPlus.get());
+  SegColon = SevenSegCopyOf(s->SegColon.get());
+  SegDeg = SevenSegCopyOf(s->SegDeg.get());
   // The cache was scaled for the source's size; this control's own size decides.
   CreateImageCache();
   Invalidate();

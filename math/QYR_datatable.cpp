@@ -253,7 +253,7 @@ void TDataTable::SetFComment(const std::string& Value) {
 // ---------------------------------------------------------------- ranges
 
 namespace {
-void ValidRange(int32_t& Low, int32_t& High, int32_t N) {
+void TableValidRange(int32_t& Low, int32_t& High, int32_t N) {
   if (N <= 0) {  // an empty dimension gives an empty range
     Low = 1;
     High = 0;
@@ -270,8 +270,8 @@ void ValidRange(int32_t& Low, int32_t& High, int32_t N) {
 }
 }  // namespace
 
-void TDataTable::MakeValidColRange(int32_t& Low, int32_t& High) const { ValidRange(Low, High, FNrOfCols); }
-void TDataTable::MakeValidRowRange(int32_t& Low, int32_t& High) const { ValidRange(Low, High, FNrOfRows); }
+void TDataTable::MakeValidColRange(int32_t& Low, int32_t& High) const { TableValidRange(Low, High, FNrOfCols); }
+void TDataTable::MakeValidRowRange(int32_t& Low, int32_t& High) const { TableValidRange(Low, High, FNrOfRows); }
 
 // ---------------------------------------------------------------- names
 

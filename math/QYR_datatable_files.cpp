@@ -20,9 +20,9 @@ namespace qyr {
 
 namespace {
 
-constexpr std::string_view kEmptyName = "(.;#;.)";
+constexpr std::string_view kFilesEmptyName = "(.;#;.)";
 
-bool FileExists(const std::string& FName) {
+bool TableFileExists(const std::string& FName) {
   std::error_code ec;
   return std::filesystem::is_regular_file(std::filesystem::path(FName), ec);
 }
@@ -41,7 +41,7 @@ std::string Blanked(std::string s) {
 // cannot be carried and are written as blanks; the empty name is "(.;#;.)".
 std::string EncodeName(const std::string& name) {
   const std::string s = Blanked(name);
-  if (s.empty()) return std::string(kEmptyName);
+  if (s.empty()) return std::string(kFilesEmptyName);
   const bool hasQuote = s.find('"') != std::string::npos;
   const bool hasBlank = s.find(' ') != std::string::npos;
   if (!hasQuote) return hasBlank ? "\"" + s + "\"" : s;
@@ -438,7 +438,7 @@ std::string TDataTable::ExportAsCSV(const std::string& FileName, int32_t Precisi
 // file does not exist.
 int32_t TDataTable::ImportFromCSV(const std::string& FileName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                                   bool IncludeRowHeaders) {
-  if (!FileExists(FileName)) return ascNoFile;
+  if (!TableFileExists(FileName)) return ascNoFile;
   // The file is read twice, piece by piece, and each piece parsed in place: first to size
   // the table and to learn whether the whole file is UTF-8 (else all of it is read as the
   // legacy code page), then to fill it.  The second walk keeps within the size the first

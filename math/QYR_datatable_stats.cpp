@@ -39,7 +39,7 @@ int32_t MeanVarOfCells(const Cells& cells, double& Mean, double& Variance) {
   return static_cast<int32_t>(m.N);
 }
 
-bool IsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleType::stOrdinal; }
+bool StatsIsCat(TMScaleType t) { return t == TMScaleType::stNominal || t == TMScaleType::stOrdinal; }
 
 }  // namespace
 
@@ -197,7 +197,7 @@ int32_t TDataTable::MinMaxOfCells(int32_t LowCol, int32_t LowRow, int32_t HighCo
   int32_t n = 0;
   QYR_DT_VISIT(LowCol, LowRow, HighCol, HighRow, if (pred(num_, st)) {
     double x = RawVal(c, r);
-    if (RoundCategorial && IsCat(VType(c).MScaleType)) x = std::nearbyint(x);
+    if (RoundCategorial && StatsIsCat(VType(c).MScaleType)) x = std::nearbyint(x);
     ++n;
     if (x < Minimum) Minimum = x;
     if (x > Maximum) Maximum = x;
@@ -440,7 +440,7 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       const bool in = c <= FNrOfCols;
       vals[static_cast<std::size_t>(i)] = in ? NumericData->ColumnData(c) : nullptr;
       states[static_cast<std::size_t>(i)] = in ? FCState.data() + CellIx(c, 1) : nullptr;
-      rounded[static_cast<std::size_t>(i)] = in && IsCat(VType(c).MScaleType);
+      rounded[static_cast<std::size_t>(i)] = in && StatsIsCat(VType(c).MScaleType);
     }
   };
   refresh();
@@ -596,7 +596,7 @@ void TDataTable::MeanCenterNumCellColumns(TVector* Means) {
 
 void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
   for (const auto& v : FVType)
-    if (IsCat(v.MScaleType))
+    if (StatsIsCat(v.MScaleType))
       throw EQYRDataTableError("standardization of rows is not possible with nominal or ordinal variables");
   const TWork op(*this);
   EnsureSize(Means, FNrOfRows);
@@ -627,7 +627,7 @@ void TDataTable::StandardizeNumCellRows(TVector* Means, TVector* StdDevs) {
 
 void TDataTable::MeanCenterNumCellRows(TVector* Means) {
   for (const auto& v : FVType)
-    if (IsCat(v.MScaleType))
+    if (StatsIsCat(v.MScaleType))
       throw EQYRDataTableError("mean centering of rows is not possible with nominal or ordinal variables");
   const TWork op(*this);
   EnsureSize(Means, FNrOfRows);
@@ -652,3 +652,5 @@ void TDataTable::MeanCenterNumCellRows(TVector* Means) {
 }
 
 }  // namespace qyr
+
+#undef QYR_DT_VISIT

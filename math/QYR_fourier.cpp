@@ -948,3 +948,8 @@ double TFastFourier::GetMaxPower() { return CachedExtreme(FMaxPower); }
 double TFastFourier::GetMaxMagni() { return CachedExtreme(FMaxMagni); }
 
 }  // namespace qyr
+
+#undef QYR_INLINE
+#undef QYR_FLATTEN
+#undef QYR_AVX
+#undef QYR_AVX512

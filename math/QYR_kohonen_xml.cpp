@@ -347,3 +347,5 @@ bool TKohonen::LoadFromXMLFile(const std::string& FileName, const std::string& D
 }
 
 }  // namespace qyr
+
+#undef QYR_FILE_LOCAL

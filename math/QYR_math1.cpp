@@ -13,7 +13,7 @@
 namespace qyr {
 
 namespace {
-constexpr long double kPi = 3.14159265358979323846264338327950288L;
+constexpr long double kPiLong = 3.14159265358979323846264338327950288L;
 constexpr long double kTwoPi = 6.28318530717958647692528676655900577L;
 constexpr long double kLn10 = 2.302585092994046L;
 constexpr long double kLn2 = 0.6931471805599453L;
@@ -151,10 +151,10 @@ double EuclideanDistance(double x1, double y1, double x2, double y2) {
 double AngleToXAxis(double dx, double dy) {
   long double a;
   if (dx == 0.0) {
-    a = dy > 0.0 ? kPi / 2.0L : 3.0L * kPi / 2.0L;
+    a = dy > 0.0 ? kPiLong / 2.0L : 3.0L * kPiLong / 2.0L;
   } else {
     a = std::atan(static_cast<long double>(dy) / static_cast<long double>(dx));
-    if (dx < 0.0) a += kPi;
+    if (dx < 0.0) a += kPiLong;
   }
   if (a < 0.0L) a += kTwoPi;
   if (a > kTwoPi) a -= kTwoPi;
@@ -175,7 +175,7 @@ double Canonical(double x, long double full, long double half) {
 }
 }  // namespace
 
-double CanonicalAngleRadians(double x) { return Canonical(x, kTwoPi, kPi); }
+double CanonicalAngleRadians(double x) { return Canonical(x, kTwoPi, kPiLong); }
 double CanonicalAngleDegrees(double x) { return Canonical(x, 360.0L, 180.0L); }
 
 // ---------------------------------------------------------------- polynomials and interpolation

@@ -31,7 +31,7 @@ int32_t LongRandState(uint64_t Packed, int Index) {
   return static_cast<int32_t>((Packed >> (21 * Index)) & ((uint64_t{1} << 21) - 1));
 }
 
-constexpr long double kPi = 3.14159265358979323846264338327950288L;
+constexpr long double kRandomPi = 3.14159265358979323846264338327950288L;
 
 // Every prime below 46341 (the integer square root of the largest 32-bit integer is 46340).
 constexpr int kNumPrimes = 4792;
@@ -82,7 +82,7 @@ bool BRandom(double probability) {
 
 double CRandom(double location, double scale) {
   long double r = Random();
-  return static_cast<double>(location + scale * std::tan(kPi * (r - 0.5L)));
+  return static_cast<double>(location + scale * std::tan(kRandomPi * (r - 0.5L)));
 }
 
 double GRandom() {

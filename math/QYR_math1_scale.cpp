@@ -10,7 +10,7 @@ namespace {
 
 constexpr long double kLg2 = 0.3010299956639812L;
 constexpr long double kLg5 = 0.6989700043360189L;
-constexpr long double kLn10 = 2.30258509299404568401799145468436421L;
+constexpr long double kScaleLn10 = 2.30258509299404568401799145468436421L;
 constexpr long double kTol = 1e-10L;
 constexpr long double kUpperBound = 0.9999999999L;
 constexpr long double kFirstTickTol = 0.001L;
@@ -57,7 +57,7 @@ void CalcScalePars(int32_t intervals, long double low, long double high, long do
   } else {
     // A negative number of intervals counts as its magnitude.
     const long double n = std::fabs(static_cast<long double>(intervals));
-    long double g = std::log(span / n) / kLn10;
+    long double g = std::log(span / n) / kScaleLn10;
     long double h = g - std::trunc(g);
     if (std::fabs(h) < kTol || std::fabs(h) > kUpperBound) {
       g = std::nearbyint(g);

@@ -19,7 +19,7 @@
 namespace qyr {
 
 namespace {
-constexpr double kTiny = 1e-30;
+constexpr double kFitTiny = 1e-30;
 constexpr long double kBig = 1.7e38L;  // uc_MaxReal
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using LD = long double;
@@ -92,7 +92,7 @@ struct __attribute__((visibility("hidden"))) TCurveFit::TShiftedSums {
     if (std::isnan(v)) return v;
     return v > 0.0 && a > 0.0 ? std::log1p((v - a) / a) : 0.0;
   }
-  static double RecipDist(double v, double a) { return std::fabs(v) <= kTiny ? 0.0 : (a - v) / v; }
+  static double RecipDist(double v, double a) { return std::fabs(v) <= kFitTiny ? 0.0 : (a - v) / v; }
   void Add(double x, double y, double sign) {
     // The first point is the shift, unless one was set after the sums were cleared (the
     // point near the means when they are taken again); values of extreme magnitude scale
@@ -301,7 +301,7 @@ void TCurveFit::SumPoint(double x, double y, LD sign, bool flags) {
       flag(wEQ0);
     return l;
   };
-  bool xZero = std::fabs(x) <= kTiny, yZero = std::fabs(y) <= kTiny;
+  bool xZero = std::fabs(x) <= kFitTiny, yZero = std::fabs(y) <= kFitTiny;
   recipTerms(Y, X, yZero, sum1byy, sum1byyq, sumxbyy, TCurveFitError::cfeYEQ0);
   if (xZero) {
     sum1byxy += sign * (yZero ? kBig : kBig / Y);
@@ -385,7 +385,7 @@ TCurveFit::TShiftedSums TCurveFit::Shifted(unsigned Vars) const {
     double sum = 0.0;
     int32_t cnt = 0;
     for (int32_t i = 0; i < n; ++i)
-      if (std::fabs(V[i]) > kTiny) {
+      if (std::fabs(V[i]) > kFitTiny) {
         sum += 1.0 / V[i];
         ++cnt;
       }
@@ -393,7 +393,7 @@ TCurveFit::TShiftedSums TCurveFit::Shifted(unsigned Vars) const {
     if (cnt > 0) {
       const double m = sum / cnt;
       for (int32_t i = 0; i < n; ++i)
-        if (std::fabs(V[i]) > kTiny && !(std::fabs(1.0 / V[i] - m) >= std::fabs(1.0 / best - m))) best = V[i];
+        if (std::fabs(V[i]) > kFitTiny && !(std::fabs(1.0 / V[i] - m) >= std::fabs(1.0 / best - m))) best = V[i];
     }
     return best;
   };

@@ -44,7 +44,7 @@ const int32_t Golay2ndDeriv[11][14] = {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kFilterPi = std::numbers::pi;
 
 enum class TSmoothKind { skAverage, skMedian, skWeighted, skPoly, skFirst, skSecond };
 
@@ -395,14 +395,14 @@ void SincLP(int32_t N, double CutOff, int32_t Window, std::vector<double>& k) {
   if (N <= 0) return;
   CutOff = std::clamp(CutOff, 0.0, 0.5);
   const int32_t m = N / 2 + 1;
-  const double w = 2.0 * kPi * CutOff;
+  const double w = 2.0 * kFilterPi * CutOff;
   double s = 0.0;
   for (int32_t i = 1; i <= N; ++i) {
     double v = (i == m) ? w : std::sin(w * (i - m)) / (i - m);
     if (Window == 1)
-      v *= 0.54 - 0.46 * std::cos(2.0 * kPi * i / (N + 1));
+      v *= 0.54 - 0.46 * std::cos(2.0 * kFilterPi * i / (N + 1));
     else if (Window == 2)
-      v *= 0.42 - 0.5 * std::cos(2.0 * kPi * i / (N + 1)) + 0.08 * std::cos(4.0 * kPi * i / (N + 1));
+      v *= 0.42 - 0.5 * std::cos(2.0 * kFilterPi * i / (N + 1)) + 0.08 * std::cos(4.0 * kFilterPi * i / (N + 1));
     k[static_cast<std::size_t>(i - 1)] = v;
     s += v;
   }
@@ -535,7 +535,7 @@ void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOff, double R
   A[2] = 1.0;
   B[2] = 1.0;
   for (int32_t P = 1; P <= NP / 2; ++P) {
-    const double ang = kPi / (2.0 * NP) + (P - 1) * kPi / NP;
+    const double ang = kFilterPi / (2.0 * NP) + (P - 1) * kFilterPi / NP;
     double RP = -std::cos(ang), IP = std::sin(ang);
     if (Ripple != 0.0) {
       const double q = 100.0 / (100.0 - Ripple);
@@ -547,7 +547,7 @@ void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOff, double R
       IP = IP * ((std::exp(VX) + std::exp(-VX)) / 2.0) / KX;
     }
     const double T = 2.0 * std::tan(0.5);
-    const double Wc = 2.0 * kPi * CutOff;
+    const double Wc = 2.0 * kFilterPi * CutOff;
     const double M = RP * RP + IP * IP;
     double D = 4.0 - 4.0 * RP * T + M * T * T;
     const double X0 = T * T / D, X1 = 2.0 * T * T / D, X2 = T * T / D;

@@ -39,7 +39,7 @@ void ToMatrix(const TWork& w, TMatrix* M) {
     for (int32_t r = 0; r < w.rows; ++r) M->SetVal(c + 1, r + 1, w(r, c));
 }
 
-void ToVector(const std::vector<double>& v, TVector* V) {
+void SolverToVector(const std::vector<double>& v, TVector* V) {
   V->Resize(static_cast<int32_t>(std::max<std::size_t>(v.size(), 1)));
   for (std::size_t i = 0; i < v.size(); ++i) V->SetVal(static_cast<int32_t>(i + 1), v[i]);
 }
@@ -427,18 +427,18 @@ void RidgeReg(TMatrix* InMat, TVector* InVec, double RidgePar, TVector* Coeffs, 
               bool& NearSingular) {
   std::vector<double> b, se, sb, mean, sd;
   RidgeRun(InMat, InVec, RidgePar, false, b, se, sb, mean, sd, NearSingular, "RidgeReg");
-  ToVector(b, Coeffs);
-  ToVector(se, DeltaCoeffs);
+  SolverToVector(b, Coeffs);
+  SolverToVector(se, DeltaCoeffs);
 }
 
 void RidgeRegStd(TMatrix* InMat, TVector* InVec, double RidgePar, TVector* StdCoeffs, TVector* Coeffs,
                  TVector* Means, TVector* StdDevs, bool& NearSingular) {
   std::vector<double> b, se, sb, mean, sd;
   RidgeRun(InMat, InVec, RidgePar, true, b, se, sb, mean, sd, NearSingular, "RidgeRegStd");
-  ToVector(sb, StdCoeffs);
-  ToVector(b, Coeffs);
-  ToVector(mean, Means);
-  ToVector(sd, StdDevs);
+  SolverToVector(sb, StdCoeffs);
+  SolverToVector(b, Coeffs);
+  SolverToVector(mean, Means);
+  SolverToVector(sd, StdDevs);
 }
 
 // ---------------------------------------------------------------- SIMPLS
@@ -584,8 +584,8 @@ void SimPLS(TMatrix* XMat, TMatrix* YMat, int32_t NumFactors, bool Standardize, 
   ToMatrix(T, Ensure(XScores));
   ToMatrix(U, Ensure(YScores));
   ToMatrix(Vb, Ensure(Basis));
-  ToVector(mx, Ensure(XMeans));
-  ToVector(my, Ensure(YMeans));
+  SolverToVector(mx, Ensure(XMeans));
+  SolverToVector(my, Ensure(YMeans));
   ToMatrix(B, Ensure(RegCoeffs));
 }
 

@@ -15,8 +15,8 @@ namespace qyr {
 namespace {
 
 constexpr double kEps = 1e-15;          // relative tolerance of series and fractions
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDistribPi = 3.14159265358979323846;
+constexpr double kDistribNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Parameters from which the factors x^a e^-x / Gamma(a) and x^a y^b / B(a, b) are formed
 // from their Stirling forms: below, the logarithms of the gamma functions are small
@@ -69,21 +69,21 @@ double GammaFactor(double x, double a) {
   // log Gamma(a) to the last digits (LnGamma's series is good to 2e-10 only).
   if (a < kLargeParam)
     return std::exp(a * std::log(x) - x - ((a - 0.5) * std::log(a) - a + 0.91893853320467274178) - LnGammaCorrection(a));
-  return std::exp(GammaStirlingExponent(x, a)) * std::sqrt(a / (2.0 * kPi));
+  return std::exp(GammaStirlingExponent(x, a)) * std::sqrt(a / (2.0 * kDistribPi));
 }
 
 // ln(x^a e^-x / Gamma(a)), also where the factor itself lies beyond the doubles.
 double GammaLnFactor(double x, double a) {
   if (a < kLargeParam)
     return a * std::log(x) - x - ((a - 0.5) * std::log(a) - a + 0.91893853320467274178) - LnGammaCorrection(a);
-  return GammaStirlingExponent(x, a) + 0.5 * std::log(a / (2.0 * kPi));
+  return GammaStirlingExponent(x, a) + 0.5 * std::log(a / (2.0 * kDistribPi));
 }
 
 // Lower and upper regularized incomplete gamma functions P(a, x) and Q(a, x), each
 // computed directly where it is small so that tails keep their relative accuracy.
 void GammaPQ(double x, double a, double& P, double& Q) {
   if (std::isnan(x) || std::isnan(a) || (std::isinf(x) && std::isinf(a))) {
-    P = Q = kNaN;
+    P = Q = kDistribNaN;
     return;
   }
   if (x <= 0.0 || a <= 0.0 || std::isinf(a)) {
@@ -203,14 +203,14 @@ double BetaFactor(const TBetaArg& s, double a, double b) {
   const double c = a + b;
   if (c < kLargeParam)
     return std::exp(LnGamma(c) - LnGamma(a) - LnGamma(b) + a * LnOf(s.x, s.lnx) + b * LnOf(s.y, s.lny));
-  return std::exp(BetaStirlingExponent(s, a, b)) * std::sqrt(a / (2.0 * kPi)) * std::sqrt(b / c);
+  return std::exp(BetaStirlingExponent(s, a, b)) * std::sqrt(a / (2.0 * kDistribPi)) * std::sqrt(b / c);
 }
 
 // ln(x^a y^b / B(a, b)), also where the factor lies beyond the doubles.
 double BetaLnFactor(const TBetaArg& s, double a, double b) {
   const double c = a + b;
   if (c < kLargeParam) return LnGamma(c) - LnGamma(a) - LnGamma(b) + a * LnOf(s.x, s.lnx) + b * LnOf(s.y, s.lny);
-  return BetaStirlingExponent(s, a, b) + 0.5 * std::log(a / c * b / (2.0 * kPi));
+  return BetaStirlingExponent(s, a, b) + 0.5 * std::log(a / c * b / (2.0 * kDistribPi));
 }
 
 // I_x(a, b) for x below the mean a / (a + b), by the series
@@ -395,7 +395,7 @@ double PhiLow(double z) {
 // forms for large h, so that large degrees of freedom leave no large logarithms to cancel.
 double LnTDensityAt0(double v) {
   const double h = 0.5 * v;
-  if (h < kLargeParam) return LnGamma(h + 0.5) - LnGamma(h) - 0.5 * std::log(v * kPi);
+  if (h < kLargeParam) return LnGamma(h + 0.5) - LnGamma(h) - 0.5 * std::log(v * kDistribPi);
   return h * Log1pmx(0.5 / h) + LnGammaCorrection(h + 0.5) - LnGammaCorrection(h) - 0.91893853320467274178;
 }
 
@@ -436,7 +436,7 @@ TBetaArg FArg(double x, double a, double b) {
 
 void FLowerUpper(double x, int32_t df1, int32_t df2, double& P, double& Q) {
   if (std::isnan(x)) {
-    P = Q = kNaN;
+    P = Q = kDistribNaN;
     return;
   }
   if (x <= 0.0) {
@@ -461,7 +461,7 @@ double nDistriDensity(double x) { return 0.3989422804014327 * std::exp(-0.5 * x 
 double nDistriIntegral(double x) { return PhiLow(x); }
 
 double nDistriQuantile(double p) {
-  if (std::isnan(p)) return kNaN;
+  if (std::isnan(p)) return kDistribNaN;
   if (!(p > 0.0 && p < 1.0)) return 0.0;
   // The lower tail is solved; an upper probability is mirrored (1 - p is exact there).
   bool upper = p > 0.5;
@@ -529,7 +529,7 @@ double LnGamma(double x) {
 }
 
 double LnBeta(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return kNaN;
+  if (std::isnan(a) || std::isnan(b)) return kDistribNaN;
   if (a < 0.0 || b < 0.0) return 0.0;
   // B(a, b) tends to 0 as a parameter grows without bound (ln Gamma(0) counts as 0, so
   // a parameter 0 gives 0 as it does beside every finite one).
@@ -538,14 +538,14 @@ double LnBeta(double a, double b) {
 }
 
 double IncompleteBeta(double x, double a, double b) {
-  if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return kNaN;
+  if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return kDistribNaN;
   if (x < 0.0) return 0.0;
   if (x > 1.0) return 1.0;
   if (!(a > 0.0 && b > 0.0)) return 0.0;
   if (std::isinf(a) || std::isinf(b)) {
     // All the mass at 1 (a infinite) or at 0 (b infinite); both infinite leave it open.
     if (x == 0.0 || x == 1.0) return x;
-    if (std::isinf(a) && std::isinf(b)) return kNaN;
+    if (std::isinf(a) && std::isinf(b)) return kDistribNaN;
     return std::isinf(a) ? 0.0 : 1.0;
   }
   double I, Ic;
@@ -578,7 +578,7 @@ double LnBinomCoeff(int32_t n, int32_t k) {
 // ---------------------------------------------------------------- further densities
 
 double WeibullDensity(double x, double beta, double eta) {
-  if (std::isnan(x) || std::isnan(beta) || std::isnan(eta)) return kNaN;
+  if (std::isnan(x) || std::isnan(beta) || std::isnan(eta)) return kDistribNaN;
   if (x <= 0.0 || eta <= 0.0) return 0.0;
   // Far out the density tends to 0, where its factors would give 0 times infinity.
   if (std::isinf(x) && beta > 0.0) return 0.0;
@@ -594,7 +594,7 @@ double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k)
   if (npop <= 0) throw EQYRStatisError("HyperGeoDistriDensity: npop must be greater than 0");
   if (nsample > npop) throw EQYRStatisError("HyperGeoDistriDensity: nsample must not be greater than npop");
   if (nsample < 1) throw EQYRStatisError("HyperGeoDistriDensity: nsample must not be less than 1");
-  if (std::isnan(p)) return kNaN;
+  if (std::isnan(p)) return kDistribNaN;
   int64_t K = Round(p * npop);
   if (k < 0 || k > K || k > nsample || k < static_cast<int64_t>(nsample) + K - npop) return 0.0;
   auto lnC = [](double a, double b) { return LnGamma(a + 1.0) - LnGamma(b + 1.0) - LnGamma(a - b + 1.0); };
@@ -604,7 +604,7 @@ double HyperGeoDistriDensity(double p, int32_t npop, int32_t nsample, int32_t k)
 }
 
 double FisherTransform(double r) {
-  if (std::isnan(r)) return kNaN;
+  if (std::isnan(r)) return kDistribNaN;
   if (!(r > -1.0 && r < 1.0)) throw EQYRStatisError("FisherTransform: argument out of range");
   return 0.5 * std::log((1.0 + r) / (1.0 - r));
 }
@@ -627,9 +627,9 @@ double tDistriDensity(double x, int32_t df) {
 }
 
 double tDistriIntegralReal(double x, double df) {
-  if (std::isnan(df)) return kNaN;
+  if (std::isnan(df)) return kDistribNaN;
   CheckDF(df, "tDistriIntegral");
-  if (std::isnan(x)) return kNaN;
+  if (std::isnan(x)) return kDistribNaN;
   if (std::isinf(x)) return x > 0 ? 1.0 : 0.0;
   // Infinitely many degrees of freedom: the normal distribution.
   if (std::isinf(df)) return nDistriIntegral(x);
@@ -642,7 +642,7 @@ double tDistriIntegral(double x, int32_t df) { return tDistriIntegralReal(x, df)
 
 double tDistriQuantile(double p, int32_t df) {
   CheckDF(df, "tDistriQuantile");
-  if (std::isnan(p)) return kNaN;
+  if (std::isnan(p)) return kDistribNaN;
   if (!(p > 0.0 && p < 1.0)) return 0.0;
   bool upper = p > 0.5;
   double q = upper ? 1.0 - p : p;
@@ -650,7 +650,7 @@ double tDistriQuantile(double p, int32_t df) {
   if (q == 0.5) {
     t = 0.0;
   } else if (df == 1) {
-    t = -1.0 / std::tan(kPi * q);
+    t = -1.0 / std::tan(kDistribPi * q);
   } else if (df == 2) {
     t = -std::sqrt(2.0) * (0.5 - q) / std::sqrt(q * (1.0 - q)) ;
   } else {
@@ -694,7 +694,7 @@ double chi2DistriIntegral(double x, int32_t df) {
 
 double chi2DistriQuantile(double p, int32_t df) {
   CheckDF(df, "chi2DistriQuantile");
-  if (std::isnan(p)) return kNaN;
+  if (std::isnan(p)) return kDistribNaN;
   if (!(p > 0.0 && p < 1.0)) return 0.0;
   const double v = df, h = 0.5 * v;
   // Wilson-Hilferty start value.
@@ -731,7 +731,7 @@ double chi2DistriQuantile(double p, int32_t df) {
 double FDistriDensity(double x, int32_t df1, int32_t df2) {
   CheckDF(df1, "FDistriDensity");
   CheckDF(df2, "FDistriDensity");
-  if (std::isnan(x)) return kNaN;
+  if (std::isnan(x)) return kDistribNaN;
   if (x < 0.0 || std::isinf(x)) return 0.0;
   if (x == 0.0) return df1 == 1 ? std::numeric_limits<double>::infinity() : (df1 == 2 ? 1.0 : 0.0);
   // z^(a/2) (1 - z)^(b/2) / (B(a/2, b/2) x) with z = a x / (a x + b), whose factor is
@@ -751,7 +751,7 @@ double FDistriIntegral(double x, int32_t df1, int32_t df2) {
 double FDistriQuantile(double p, int32_t df1, int32_t df2) {
   CheckDF(df1, "FDistriQuantile");
   CheckDF(df2, "FDistriQuantile");
-  if (std::isnan(p)) return kNaN;
+  if (std::isnan(p)) return kDistribNaN;
   if (!(p > 0.0 && p < 1.0)) return 0.0;
   const double a = df1, b = df2, ha = 0.5 * a, hb = 0.5 * b;
   // P (or Q), and the slope x f(x) / P (or Q) of its logarithm: x f(x) = z^(a/2)
@@ -902,7 +902,7 @@ double UDistriIntegral(int32_t n1, int32_t n2, int32_t u) {
 double UDistriQuantile(int32_t n1, int32_t n2, double p) {
   CheckU(n1, n2, "UDistriQuantile");
   int64_t L = static_cast<int64_t>(n1) * n2;
-  if (std::isnan(p)) return kNaN;
+  if (std::isnan(p)) return kDistribNaN;
   if (!(p > 0.0)) return 0.0;
   if (p >= 1.0) return static_cast<double>(L);
   // P(U <= u) >= p is searched as such for p <= 1/2, and above as P(U > u) <= 1 - p (exact

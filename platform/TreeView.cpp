@@ -15,8 +15,8 @@
 namespace qyr {
 
 namespace {
-constexpr int32_t kScrollBarSize = 16;
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr int32_t kTreeScrollBarSize = 16;
+int32_t TreeClamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 bool IsInside(const TTreeNode* Node, const TTreeNode* Ancestor) {
   for (const TTreeNode* n = Node; n; n = n->Parent())
     if (n == Ancestor) return true;
@@ -346,7 +346,7 @@ void TCustomTreeView::SetBorderStyle(TBorderStyle Value) {
 
 TRect TCustomTreeView::ClientInsets() const {
   TRect r = TCustomControl::ClientInsets();
-  if (FBarVisible) r.Right += kScrollBarSize;
+  if (FBarVisible) r.Right += kTreeScrollBarSize;
   return r;
 }
 
@@ -465,13 +465,13 @@ void TCustomTreeView::UpdateScrollBar() {
   }
   int32_t vis = VisibleRows();
   int32_t maxTop = std::max(0, n - vis);
-  FTopRow = Clamp(FTopRow, 0, maxTop);
+  FTopRow = TreeClamp(FTopRow, 0, maxTop);
   QSignalBlocker block(FBar);
   FBar->setRange(0, maxTop);
   FBar->setPageStep(vis);
   FBar->setValue(FTopRow);
   if (FBarVisible) {
-    FBar->setGeometry(FWidth - b.Right - kScrollBarSize, b.Top, kScrollBarSize, h);
+    FBar->setGeometry(FWidth - b.Right - kTreeScrollBarSize, b.Top, kTreeScrollBarSize, h);
     FBar->show();
   } else {
     FBar->hide();
@@ -816,7 +816,7 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
   if (alive.Gone()) return;
   if (to != -2) {
     Rebuild();
-    to = Clamp(to, 0, static_cast<int32_t>(FRows.size()) - 1);
+    to = TreeClamp(to, 0, static_cast<int32_t>(FRows.size()) - 1);
     SetSelected(FRows[static_cast<size_t>(to)]);
   }
   Key = 0;

@@ -14,7 +14,7 @@ namespace qyr {
 
 namespace {
 
-constexpr uint8_t kTypeMove = 1, kTypeLineTo = 2, kTypeMark = 3;
+constexpr uint8_t kDrawTypeMove = 1, kDrawTypeLineTo = 2, kDrawTypeMark = 3;
 constexpr int32_t kScreenLimit = 30000;
 // Pixels per inch of the screen the display is laid out for.
 constexpr int32_t kScreenPPI = 96;
@@ -151,12 +151,12 @@ bool TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
   detail::TMarkStamper marks(c);
   for (std::size_t e = 0; e < n; ++e) {
     const uint8_t type = static_cast<uint8_t>(FElemFlag[e] >> 5);
-    if (type != kTypeMove && type != kTypeLineTo && type != kTypeMark) continue;
+    if (type != kDrawTypeMove && type != kDrawTypeLineTo && type != kDrawTypeMark) continue;
     const TColor colour = colourOf(e);
     const TPoint p = ProjectInt(FElemX[e], FElemY[e], FElemZ[e]);
-    if (type == kTypeMove) {
+    if (type == kDrawTypeMove) {
       c->MoveTo(p.X, p.Y);
-    } else if (type == kTypeLineTo) {
+    } else if (type == kDrawTypeLineTo) {
       if (colour != last) {
         c->Pen()->SetColor(colour);
         last = colour;

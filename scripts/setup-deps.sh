@@ -5,7 +5,7 @@ set -euo pipefail
 
 PKGS=(cmake g++ ninja-build pkg-config googletest libgtest-dev libbenchmark-dev
       qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6 libcups2-dev fonts-dejavu-core fonts-dejavu-extra xvfb xauth
-      xdotool)
+      xdotool lld)
 if [ "${QYR_BENCH_PEERS:-0}" = 1 ]; then
   # Peers the benchmarks compare against; never linked into the library.
   PKGS+=(zlib1g-dev libeigen3-dev libfftw3-dev libgsl-dev libopencv-core-dev libalglib-dev)

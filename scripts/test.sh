@@ -28,7 +28,7 @@ if [ "$SANITIZE" = 1 ]; then
   BUILD=${QYR_BUILD_DIR:-build/sanitize}
   # -O1 keeps the instrumented build and its run quick; line tables suffice for reports.
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DQYR_BUILD_TESTS=ON -DQYR_SANITIZE=ON -DQYR_UNITY_TESTS=ON >/dev/null
+    -DQYR_BUILD_TESTS=ON -DQYR_SANITIZE=ON -DQYR_UNITY_TESTS=ON -DQYR_UNITY=ON >/dev/null
   # Every finding ends the test that made it.  Allocation failures are reported as such
   # (allocator_may_return_null) so that the readers' own out-of-memory paths stay testable.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1:abort_on_error=1:detect_stack_use_after_return=0}
@@ -40,7 +40,7 @@ else
   # (QYR_TEST_SHARDS=0 gives every test its own), and its units compile in batches.
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 ${QYR_DEBUG_INFO:--g} -DNDEBUG" -DQYR_BUILD_TESTS=ON \
-    -DQYR_TEST_SHARDS="${QYR_TEST_SHARDS:-4}" -DQYR_UNITY_TESTS=ON >/dev/null
+    -DQYR_TEST_SHARDS="${QYR_TEST_SHARDS:-4}" -DQYR_UNITY_TESTS=ON -DQYR_UNITY=ON >/dev/null
 fi
 cmake --build "$BUILD" -j "$JOBS"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300

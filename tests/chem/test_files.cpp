@@ -14,6 +14,7 @@
 #include "chem_build.h"
 #include "platform/Classes.h"
 #include "platform/TextFile.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 using chemtest::B;
@@ -22,7 +23,9 @@ using chemtest::CheckLists;
 
 namespace {
 
-std::string TempFile(const std::string& name) { return QYR_BINARY_DIR "/chem_files_" + name; }
+// A file of this process alone: the shards of the program run side by side, and several
+// tests write files of the same name.
+std::string TempFile(const std::string& name) { return qyrtest::TempPath("chem_files_" + name); }
 
 // Writes text to a file and opens it for reading.
 void OpenText(TTextFile& f, const std::string& name, const std::string& text) {

@@ -34,7 +34,7 @@ void Fill(TStringGrid* g) {
   }
 }
 
-gallery::Section s("05-platform-grid", [](gallery::Shots& g) {
+gallery::Section gridSection("05-platform-grid", [](gallery::Shots& g) {
   g.Form({"grid.png", "TStringGrid",
           "A string grid with one fixed row and column, a widened column, a range of selected cells "
           "and both scroll bars."},

@@ -11,7 +11,7 @@ using namespace qyr;
 
 namespace {
 
-gallery::Section s("50-plot3d", [](gallery::Shots& g) {
+gallery::Section plot3dSection("50-plot3d", [](gallery::Shots& g) {
   g.Form({"plot3d_surface.png", "TPlot3D",
           "A 40 x 40 surface coloured from a palette, in the bounding cube with its three scales; the view "
           "turned to 60 and 25 degrees."},

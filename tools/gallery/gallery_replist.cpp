@@ -56,7 +56,7 @@ void FillParts(TReportListView* v) {
   v->SetInterRowIndicatorPos(6);
 }
 
-gallery::Section s("40-gui-replist", [](gallery::Shots& g) {
+gallery::Section replistSection("40-gui-replist", [](gallery::Shots& g) {
   g.Form({"replist.png", "TReportListView",
           "A report list of nine parts under a common header: alternating row bands, a check-box "
           "column, a radio column, a right-aligned count column (sorted ascending, see its "

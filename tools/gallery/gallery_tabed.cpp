@@ -7,7 +7,7 @@ using namespace qyr;
 
 namespace {
 
-gallery::Section s("40-gui-tabed", [](gallery::Shots& g) {
+gallery::Section tabedSection("40-gui-tabed", [](gallery::Shots& g) {
   g.Form({"tabed.png", "TNTabEd",
           "A table editor over a 5 x 8 data table: cells marked A (red), B (blue) and both (purple), "
           "a nominal column shown by its level identifiers, an empty and an undefined cell, and a "
