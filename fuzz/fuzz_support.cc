@@ -5,20 +5,44 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/Classes.h"
 
 namespace qyr::fuzz {
 
+namespace {
+
+// The process's own folder for the inputs and whatever the targets write beside them (names
+// made from an input's), removed with everything in it when the process ends normally.
+const std::string& InputFolder() {
+  // Never destroyed, so that the clean-up at exit can still name it.
+  static const std::string* dir = [] {
+    const char* t = std::getenv("TMPDIR");
+    auto* d = new std::string(std::string(t && *t ? t : "/tmp") + "/qyr_fuzz_" + std::to_string(getpid()));
+    std::error_code ec;
+    std::filesystem::remove_all(*d, ec);  // left by a process of this number that did not end
+    std::filesystem::create_directories(*d);
+    static const pid_t owner = getpid();
+    std::atexit([] {
+      if (getpid() != owner) return;  // a forked child leaves the folder to its parent
+      std::error_code e;
+      std::filesystem::remove_all(InputFolder(), e);
+    });
+    return d;
+  }();
+  return *dir;
+}
+
+}  // namespace
+
 const std::string& InputFile(const uint8_t* Data, std::size_t Size, const char* Ext) {
   static std::map<std::string, std::string> names;
   std::string& name = names[Ext];
-  if (name.empty()) {
-    const char* dir = std::getenv("TMPDIR");
-    name = std::string(dir && *dir ? dir : "/tmp") + "/qyr_fuzz_" + std::to_string(getpid()) + Ext;
-  }
+  if (name.empty()) name = InputFolder() + "/input" + Ext;
   std::FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + name);
   if (Size && std::fwrite(Data, 1, Size, f) != Size) {

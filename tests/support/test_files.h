@@ -1,5 +1,5 @@
-// Files for the tests: names in the temporary folder that no other test process uses, and
-// whole files read and written as bytes.
+// Files for the tests: names in a temporary folder of this process, which it removes when it
+// ends, and whole files read and written as bytes.
 #pragma once
 
 #include <unistd.h>
@@ -8,12 +8,44 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace qyrtest {
 
-// A path in the temporary folder, unique to this process, ending in Stem.
+namespace detail {
+
+// The folder of this process's files in the temporary folder: made when first asked for,
+// and removed with everything in it when the process ends (by the process that made it,
+// never by a child forked from it), so that runs of the tests leave nothing behind.
+class TTempFolder {
+ public:
+  TTempFolder()
+      : pid_(::getpid()), path_(std::filesystem::temp_directory_path() / ("qyr_" + std::to_string(pid_))) {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);  // left by a process of this number that did not end
+    std::filesystem::create_directory(path_);
+  }
+  ~TTempFolder() {
+    if (::getpid() != pid_) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  pid_t pid_;
+  std::filesystem::path path_;
+};
+
+}  // namespace detail
+
+// A path in this process's own temporary folder (removed when the process ends), ending in
+// Stem.
 inline std::string TempPath(const std::string& Stem) {
-  return (std::filesystem::temp_directory_path() / ("qyr_" + std::to_string(::getpid()) + "_" + Stem)).string();
+  static const detail::TTempFolder folder;
+  return (folder.Path() / Stem).string();
 }
 
 // The file's bytes; empty when it cannot be read.
