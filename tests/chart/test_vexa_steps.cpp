@@ -2,8 +2,8 @@
 // control shows after a step, and its whole picture, are those of a chart made afresh in the
 // same state, whatever the pictures of earlier paints held; handlers drawing on the whole
 // picture see the window colour under them as ever.  Sequences of zooms and pans with the
-// mouse give, after every step, the pictures fast drawing off gives, and at their end those
-// of a chart made afresh.
+// mouse give, after every step, the pictures fast drawing off gives (in the control and on
+// its widget as Qt paints it), and at their end those of a chart made afresh.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -200,6 +200,8 @@ struct TMouseChart {
 
   QImage Shown() const { return Chart->BackingImage().copy(); }
   QImage Whole() const { return Chart->WholeBitmap()->Image().copy(); }
+  // What the widget shows, as Qt paints it.
+  QImage Screen() const { return Chart->Widget()->grab().toImage(); }
 };
 
 // The ratios of the mouse sequences: those of laptop screens, the scales between them and
@@ -273,6 +275,7 @@ TEST(VexaSteps, MouseSequencesOnEachScreen) {
         SetFastDrawing(false);
         painter->Drag(m.Action, m.X0, m.Y0, m.X1, m.Y1);
         ASSERT_TRUE(fast.Shown() == painter->Shown());
+        ASSERT_TRUE(fast.Screen() == painter->Screen());
       }
       SetFastDrawing(true);
       // The sequence moved the view; a chart made afresh with its ranges shows the same.
@@ -374,6 +377,7 @@ struct TOddChart {
   }
 
   QImage Shown() const { return Chart->BackingImage().copy(); }
+  QImage Screen() const { return Chart->Widget()->grab().toImage(); }
 };
 
 // A slow drag from (X, Y) of the chart area by (DX, DY) in Moves moves.
@@ -413,6 +417,7 @@ TEST(VexaSteps, SlowDragsOnEachScreen) {
       SetFastDrawing(false);
       painter.Drag(d.Action, x, y, d.DX, d.DY, d.Moves);
       ASSERT_TRUE(fast.Shown() == painter.Shown());
+      ASSERT_TRUE(fast.Screen() == painter.Screen());
     }
     // The drags moved the view.
     const TScaleProps* px = fast.Chart->GetScalePropsX(1);
