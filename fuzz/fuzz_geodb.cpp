@@ -19,7 +19,6 @@
 //             bytes more than whole records) or whose first record has a kind byte beyond
 //             the nine kinds, is refused and leaves the open database as it was
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -43,20 +42,14 @@ const char* const kExt[7] = {".qyrgds", ".qyrgdd", ".qyrgi0", ".qyrgi1", ".qyrgi
 // The journal and a garbage collection's new data and summary files.
 const char* const kPending[3] = {".qyrgdj", ".qyrgdd.new", ".qyrgds.new"};
 
+// The database's folder, in the process's own (removed when the process ends).
 const std::string& Folder() {
-  // Never destroyed, so that the clean-up at exit can still name it.
-  static const std::string* dir = [] {
-    const char* t = std::getenv("TMPDIR");
-    auto* d = new std::string(std::string(t && *t ? t : "/tmp") + "/qyr_fuzz_geodb_" + std::to_string(getpid()));
-    std::filesystem::create_directories(*d + "/blobs");
-    // The folder goes when the process ends normally.
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Folder(), ec);
-    });
+  static const std::string dir = [] {
+    std::string d = fuzz::ProcessFolder() + "/geodb";
+    std::filesystem::create_directories(d + "/blobs");
     return d;
   }();
-  return *dir;
+  return dir;
 }
 
 std::string Base() { return Folder() + "/db"; }

@@ -14,11 +14,7 @@
 
 namespace qyr::fuzz {
 
-namespace {
-
-// The process's own folder for the inputs and whatever the targets write beside them (names
-// made from an input's), removed with everything in it when the process ends normally.
-const std::string& InputFolder() {
+const std::string& ProcessFolder() {
   // Never destroyed, so that the clean-up at exit can still name it.
   static const std::string* dir = [] {
     const char* t = std::getenv("TMPDIR");
@@ -30,19 +26,17 @@ const std::string& InputFolder() {
     std::atexit([] {
       if (getpid() != owner) return;  // a forked child leaves the folder to its parent
       std::error_code e;
-      std::filesystem::remove_all(InputFolder(), e);
+      std::filesystem::remove_all(ProcessFolder(), e);
     });
     return d;
   }();
   return *dir;
 }
 
-}  // namespace
-
 const std::string& InputFile(const uint8_t* Data, std::size_t Size, const char* Ext) {
   static std::map<std::string, std::string> names;
   std::string& name = names[Ext];
-  if (name.empty()) name = InputFolder() + "/input" + Ext;
+  if (name.empty()) name = ProcessFolder() + "/input" + Ext;
   std::FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + name);
   if (Size && std::fwrite(Data, 1, Size, f) != Size) {

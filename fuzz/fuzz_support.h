@@ -15,9 +15,14 @@ inline std::string_view AsText(const uint8_t* Data, std::size_t Size) {
   return {reinterpret_cast<const char*>(Data), Size};
 }
 
+// The folder of this process for its files (those of InputFile and whatever a target
+// writes), made when first asked for and removed with everything in it when the process
+// ends normally.
+const std::string& ProcessFolder();
+
 // A file of this process holding the input; its name stays the same for every input, so
 // that readers that take a file name can be fed.  The file is rewritten on each call; it lies
-// in a folder of the process, removed with everything in it when the process ends.
+// in ProcessFolder().
 const std::string& InputFile(const uint8_t* Data, std::size_t Size, const char* Ext = ".dat");
 
 // Makes sure a headless GUI application exists (pictures, the clipboard and controls need one).
