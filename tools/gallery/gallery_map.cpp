@@ -1,8 +1,8 @@
 // The gallery's pictures of the map control and of the atlas.
-#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 
-#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "gallery.h"
@@ -67,8 +67,11 @@ static gallery::Section mapSection("60-geomap", [](gallery::Shots& g) {
           "panel with the pointer and zoom buttons and the map selector, the coarse map shown and the outlines of "
           "the two finer maps drawn over it in MapOutlineColor."},
          500, 360, [](TForm* f) {
-           const std::string dir = (std::filesystem::temp_directory_path() / "qyr-gallery-atlas").string();
-           QDir().mkpath(QString::fromStdString(dir));
+           // The maps' documents, in a folder of this run's own, kept while the atlas shows them
+           // and removed when the program ends.
+           static QTemporaryDir folder;
+           if (!folder.isValid()) throw std::runtime_error("Cannot create a temporary folder for the atlas's maps");
+           const std::string dir = folder.path().toStdString();
            std::vector<std::string> docs;
            for (auto [name, res] : {std::pair{"Region (10 m)", 10.0}, {"District (5 m)", 5.0}, {"Town (2 m)", 2.0}}) {
              const double dLat = 150.0 * res / 111320.0, dLong = 200.0 * res / (111320.0 * 0.682);
