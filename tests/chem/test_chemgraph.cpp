@@ -28,6 +28,7 @@
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
 #include "platform/SysUtils.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 using chemtest::B;
@@ -681,7 +682,7 @@ TEST_F(GraphFixture, ShowMoleculeInABoxFitsTheBoxAndLimitsTheBonds) {
 TEST_F(GraphFixture, ShowMoleculeInABoxPrintsToAPdfFile) {
   Naphthalene(g);
   g->Structure->SetCharge(3, 1);
-  const std::string file = (std::filesystem::temp_directory_path() / "qyr_chemgraph_print.pdf").string();
+  const std::string file = qyrtest::TempPath("chemgraph_print.pdf");
   std::filesystem::remove(file);
   TPrinter* p = Printer();
   p->SetOutputFileName(file);

@@ -15,6 +15,7 @@
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
 #include "tests/support/ink.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
@@ -366,7 +367,7 @@ TEST_F(MeterFixture, AnchorPictureKeepsItsBlackPixelsTransparent) {
   // A picture loads at its pixel size whatever its name ("@2x" included).
   for (const char* name : {"qyr_meter_anchor.bmp", "qyr_meter_anchor@2x.png"}) {
     SCOPED_TRACE(name);
-    const std::string file = (std::filesystem::temp_directory_path() / name).string();
+    const std::string file = qyrtest::TempPath(name);
     {
       TBitmap pic(9, 9);
       pic.SetPixelFormat(TPixelFormat::pf24bit);

@@ -14,6 +14,7 @@
 #include "gui/QYR_ProgBar.h"
 #include "platform/Forms.h"
 #include "platform/QtGraphics.h"
+#include "tests/support/test_files.h"
 
 using namespace qyr;
 
@@ -288,7 +289,7 @@ TEST_F(BarFixture, RefusedTimerRaises) {
 }
 
 TEST_F(BarFixture, AssignCopiesSettingsAndThePicture) {
-  const std::string file = (std::filesystem::temp_directory_path() / "qyr_progbar_bg.bmp").string();
+  const std::string file = qyrtest::TempPath("progbar_bg.bmp");
   {
     TBitmap pic(8, 8);
     pic.Canvas()->Brush()->SetColor(TColor(0x00FF00));
