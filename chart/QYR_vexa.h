@@ -815,10 +815,16 @@ class TCustomVexa : public TCustomControl {
 
   // ---- mouse state
   // Draws the band's figure in xor mode onto the control's picture (drawing it again
-  // erases it).
+  // erases it) and puts the picture on the screen.
   void DrawBandFigure(const TPoint& From, const TPoint& To);
+  // The same, without putting the picture on the screen.
+  void XorBandFigure(const TPoint& From, const TPoint& To);
   // Erases the band's figure when it is on screen.
   void EraseBandFigure();
+  // A paint put a new picture, without the band, onto the control's picture: the figure of
+  // a band on screen goes onto it again, so that the band's next move and its end take it
+  // off as ever.
+  void RestoreBandFigure();
   // Runs Change (new ranges of the layers, new items) with painting suppressed, then paints
   // once when painting was on before; what Change throws goes on after that paint, so the
   // chart shows what Change did.  False when a handler freed the chart.

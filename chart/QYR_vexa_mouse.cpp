@@ -41,22 +41,28 @@ bool TCustomVexa::InChartArea(int32_t X, int32_t Y) const {
 
 // ---------------------------------------------------------------- the band's figure
 
-void TCustomVexa::DrawBandFigure(const TPoint& From, const TPoint& To) {
+void TCustomVexa::XorBandFigure(const TPoint& From, const TPoint& To) {
   TCanvas* c = Canvas();
-  {
-    TCanvasBatch batch(c);
-    detail::DrawXorFigure(c, false, [&](TCanvas* C) {
-      if (FMouseAction == TMouseActMode::maRubberBand) {
-        C->MoveTo(From.X, From.Y);
-        C->LineTo(To.X, To.Y);
-      } else {
-        // Both corners belong to the frame.
-        C->Rectangle(std::min(From.X, To.X), std::min(From.Y, To.Y), std::max(From.X, To.X) + 1,
-                     std::max(From.Y, To.Y) + 1);
-      }
-    });
-  }
+  TCanvasBatch batch(c);
+  detail::DrawXorFigure(c, false, [&](TCanvas* C) {
+    if (FMouseAction == TMouseActMode::maRubberBand) {
+      C->MoveTo(From.X, From.Y);
+      C->LineTo(To.X, To.Y);
+    } else {
+      // Both corners belong to the frame.
+      C->Rectangle(std::min(From.X, To.X), std::min(From.Y, To.Y), std::max(From.X, To.X) + 1,
+                   std::max(From.Y, To.Y) + 1);
+    }
+  });
+}
+
+void TCustomVexa::DrawBandFigure(const TPoint& From, const TPoint& To) {
+  XorBandFigure(From, To);
   UpdateScreen();
+}
+
+void TCustomVexa::RestoreBandFigure() {
+  if (FBandActive && FBandShown) XorBandFigure(FBandStart, FBandShownEnd);
 }
 
 void TCustomVexa::EraseBandFigure() {

@@ -95,6 +95,7 @@ void TCustomVexa::DrawPicture() {
   // The control shows the whole picture itself where the next paint draws every pixel of
   // it anew (into the picture the control shows now).
   if (!DrawnWhole() || !Canvas()->DrawWhole(FWholeBmp.get())) Canvas()->Draw(0, 0, FWholeBmp.get());
+  RestoreBandFigure();
 }
 
 bool TCustomVexa::DrawnWhole() const {
@@ -142,6 +143,7 @@ void TCustomVexa::Redraw() {
       RenderItems(FChartBmp.get(), 0, 0, false, false);
       if (living.Gone()) return;
       DrawBitmapWithCrossHairs(FMarginLeft, FMarginTop, Canvas(), FChartBmp.get());
+      RestoreBandFigure();
       UpdateScreen();
     });
   }();

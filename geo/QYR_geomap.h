@@ -593,6 +593,13 @@ class TGeoMap : public TCustomControl {
   // Mouse figures in exclusive-or mode on the control's canvas.
   void XorRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Dotted);
   void XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // Puts the composed picture onto the control's canvas; false when nothing was put there
+  // (the picture could not be composed, or a drawing handler freed the control).
+  bool PaintPicture();
+  // A paint put a new picture, without the mouse figures, onto the control's canvas: the
+  // figures on screen (the mouse box, the rubber band, the zoom and selection rectangles)
+  // go onto it again, so that their next move and their end take them off as ever.
+  void RestoreMouseFigures();
   TPoint MapPixelOf(int32_t X, int32_t Y) const;
   void PrintPicture(TCanvas* Dest, const TRect& Target, TPoint TopLeft, double Mag, int32_t W, int32_t H);
 

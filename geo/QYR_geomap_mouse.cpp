@@ -41,6 +41,16 @@ void TGeoMap::XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   UpdateScreen();
 }
 
+void TGeoMap::RestoreMouseFigures() {
+  // Each as its mouse routine keeps it: drawn from its anchor to the corner or end drawn
+  // last (a figure from a point to itself draws nothing).
+  if (FMouseBoxState == TMouseBoxState::msRectDraw)
+    XorRect(FMouseBoxX1, FMouseBoxY1, FWindOldCornerX, FWindOldCornerY, false);
+  if (FRubberBandOn) XorLine(FRubberBAnchorX, FRubberBAnchorY, FRubberBandOldX, FRubberBandOldY);
+  if (FZoomState == TZoomState::zsDrawWin) XorRect(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, false);
+  if (FSelectRectOn) XorRect(FWindAnchorX, FWindAnchorY, FWindOldCornerX, FWindOldCornerY, true);
+}
+
 // The handlers the mouse reaches (the rubber band's, OnZoomPan, OnSelectRect, the drawing
 // handlers of a repaint and the platform's mouse events) may free the map: the mouse
 // routine ends there.

@@ -478,6 +478,10 @@ constexpr int32_t kFrameBand = 2;
 
 void TGeoMap::Paint() {
   if (FSuppressPaint) return;
+  if (PaintPicture()) RestoreMouseFigures();
+}
+
+bool TGeoMap::PaintPicture() {
   const int32_t W = ClientWidth(), H = ClientHeight();
   TCanvas* C = Canvas();
   // When only the frame is expected over the image, the image step writes the screen's
@@ -493,7 +497,7 @@ void TGeoMap::Paint() {
     const bool rows = W == Width() && H == Height() && !OnBeforeRenderData && !OnDataRendered && !OnDrawLandmark &&
                       (FShowGrat == TShowGrat::sgNone || FCalibModel == TCalibModel::cmUndefined) && !FDrawnOverImage;
     const detail::TOwnedRollback<TCanvas*> screen(this, FScreenRows, rows ? C : nullptr);
-    if (!ConstructInternalMapImg()) return;
+    if (!ConstructInternalMapImg()) return false;
   }
   C->SetCopyMode(cmSrcCopy);
   // The screen's rows straight from the picture's rows when both allow it (a 1:1 copy,
@@ -517,11 +521,12 @@ void TGeoMap::Paint() {
           detail::Widen15To32(src, Row, l);
           detail::Widen15To32(src + r, Row + r, W - r);
         }))
-      return;
+      return true;
     if (C->WriteRows32(TRect(0, 0, W, H), [&](int32_t Y, uint32_t* Row) { detail::Widen15To32(picRow(Y), Row, W); }))
-      return;
+      return true;
   }
   C->CopyRect(TRect(0, 0, W, H), AuxBmp->Canvas(), TRect(0, 0, W, H));
+  return true;
 }
 
 bool TGeoMap::ConstructInternalMapImg() {

@@ -223,6 +223,51 @@ TEST_F(Mouse, BandsEndedWithoutActionLeaveNoTrace) {
   v->SetSuppressPaint(false);
 }
 
+// The chart painted anew while a band is shown (a program adding data as the user drags, a
+// repaint of the window): the band stays on the new picture, follows the mouse and goes
+// without a trace, whichever way the band ends.
+TEST_F(Mouse, BandsOutlastPaintsDuringTheDrag) {
+  enum class TPaintKind { Repaint, Redraw, EventLoop };
+  // How each band ends: with the release (a band without area for the zoom window, which
+  // zooms nothing) or with another button.
+  for (auto act : {TMouseActMode::maRubberBand, TMouseActMode::maZoomWind, TMouseActMode::maSelectRect})
+    for (TPaintKind kind : {TPaintKind::Repaint, TPaintKind::Redraw, TPaintKind::EventLoop})
+      for (bool cancel : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "action " << static_cast<int>(act) << " paint " << static_cast<int>(kind)
+                                        << (cancel ? " cancelled" : " released"));
+        v->SetMouseAction(act);
+        v->SetAutoRedraw(kind == TPaintKind::Redraw);
+        v->MouseMove({}, 80, 40);
+        Press(80, 40);
+        Move(80, 40);
+        Move(150, 90);
+        v->SetDataColor(clRed);
+        v->AddMark(2 + zoomPans % 5, 5, 4);  // a new picture under the band
+        switch (kind) {
+          case TPaintKind::Repaint: v->Repaint(); break;
+          case TPaintKind::Redraw: v->Redraw(); break;
+          case TPaintKind::EventLoop:
+            v->Invalidate();
+            QApplication::processEvents();
+            break;
+        }
+        const int endY = act == TMouseActMode::maZoomWind && !cancel ? 40 : 100;
+        Move(200, endY);
+        const QImage during = Shot();
+        if (cancel) {
+          Press(200, endY, Qt::RightButton);
+          Release(200, endY, Qt::RightButton);
+        }
+        Release(200, endY);
+        const QImage after = Shot();
+        v->Repaint();
+        EXPECT_NE(during, Shot());  // the band was on the picture
+        EXPECT_EQ(after, Shot());   // and nothing of it is left
+      }
+  ExpectX(0, 10);
+  ExpectY(0, 10);
+}
+
 TEST_F(Mouse, RubberBandAndSelectionReportEveryAffectedLayer) {
   v->SetRange(2, 10, 0, 0, 100);  // layer 2 has a reversed X axis
   v->SetMouseAffectsLayer(2, true);

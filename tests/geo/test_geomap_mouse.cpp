@@ -198,6 +198,60 @@ TEST_F(MouseFixture, RubberBandBeginsEndsAndContinues) {
   EXPECT_EQ(ev, (std::vector<std::string>{"begin10", "end100", "begin20", "cont60"}));
 }
 
+// The map painted anew while a figure is on screen (a program changing the map as the user
+// drags, a repaint of the window): the figure stays on the new picture, follows the mouse
+// and goes without a trace when it ends.
+TEST_F(MouseFixture, FiguresOutlastPaintsDuringTheDrag) {
+  enum class TEnd { Release, RightButton, Click };
+  struct TCase {
+    TMouseActMode Action;
+    TEnd End;
+  };
+  for (const TCase& c : {TCase{TMouseActMode::maZoomWind, TEnd::RightButton},
+                         TCase{TMouseActMode::maZoomWind, TEnd::Release},  // a rectangle without width
+                         TCase{TMouseActMode::maSelectRect, TEnd::Release},
+                         TCase{TMouseActMode::maRubberBand, TEnd::Click}}) {
+    SCOPED_TRACE(static_cast<int>(c.Action));
+    map->SetMouseAction(c.Action);
+    Press(100, 100);
+    if (c.Action == TMouseActMode::maRubberBand) Release(100, 100);
+    Move(250, 180);
+    map->Repaint();  // a new picture under the figure
+    const int x = c.End == TEnd::Release && c.Action == TMouseActMode::maZoomWind ? 100 : 300;
+    Move(x, 200);
+    const QImage during = Shot();
+    switch (c.End) {
+      case TEnd::RightButton:
+        Press(x, 200, Qt::RightButton);
+        Release(x, 200, Qt::RightButton);
+        Release(x, 200);
+        break;
+      case TEnd::Release: Release(x, 200); break;
+      case TEnd::Click:
+        Press(x, 200);
+        Release(x, 200);
+        break;
+    }
+    const QImage after = Shot();
+    map->Repaint();
+    if (x != 100) EXPECT_NE(during, Shot());  // the figure was on the picture (one without width draws nothing)
+    EXPECT_EQ(after, Shot());                 // and nothing of it is left
+  }
+  EXPECT_DOUBLE_EQ(map->Magnification(), 1.0);
+  // The modal mouse box likewise.
+  const QImage before = Shot();
+  int32_t x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+  QTimer::singleShot(0, [this] {
+    Press(300, 250);
+    Move(200, 150);
+    map->Repaint();
+    Move(120, 80);
+    Release(120, 80);
+  });
+  EXPECT_TRUE(map->MouseBox(x1, y1, x2, y2));
+  EXPECT_EQ(Shot(), before);
+}
+
 TEST_F(MouseFixture, MouseBoxFinishedCancelledAbortedAndDestroyed) {
   map->SetMouseAction(TMouseActMode::maPanVert);
   const QImage before = Shot();
