@@ -87,7 +87,7 @@ struct TCase {
 // A chart of kind T without a window, painting into its own pictures, 300 x 220, showing
 // 0..10 on layer 1 with a few marks; Isometric switches that on first.
 template <class T>
-std::function<TCustomVexa*(TForm*)> NewChart(bool Isometric = false) {
+std::function<TCustomVexa*(TForm*)> ChartMaker(bool Isometric = false) {
   return [Isometric](TForm* F) -> TCustomVexa* {
     auto* v = new T(F);
     v->SetBounds(0, 0, 300, 220);
@@ -105,7 +105,7 @@ TBoxPlot* Box(TCustomVexa* C) { return static_cast<TBoxPlot*>(C); }
 // A box plot of three named columns.
 std::function<TCustomVexa*(TForm*)> NewBoxPlot(bool Suppressed = false, bool Isometric = false) {
   return [Suppressed, Isometric](TForm* F) -> TCustomVexa* {
-    auto* b = static_cast<TBoxPlot*>(NewChart<TBoxPlot>(Isometric)(F));
+    auto* b = static_cast<TBoxPlot*>(ChartMaker<TBoxPlot>(Isometric)(F));
     TDataTable* t = b->Data();
     t->Resize(3, 10);
     for (int32_t c = 1; c <= 3; ++c) {
@@ -152,11 +152,11 @@ std::vector<TCase> Cases() {
     v.push_back({Kind + ": joined range", Make(false),
                  [](TCustomVexa* c) { c->SetRangeJoined(1, true, false, -3, -2, 4, 5); }});
   };
-  every("chart", true, [](bool I) { return NewChart<TVexa>(I); });
-  every("contour plot", false, [](bool I) { return NewChart<TContourPlot>(I); });
-  every("Smith chart", false, [](bool I) { return NewChart<TSmithChart>(I); });
+  every("chart", true, [](bool I) { return ChartMaker<TVexa>(I); });
+  every("contour plot", false, [](bool I) { return ChartMaker<TContourPlot>(I); });
+  every("Smith chart", false, [](bool I) { return ChartMaker<TSmithChart>(I); });
   every("box plot", false, [](bool I) { return NewBoxPlot(false, I); });
-  v.push_back({"Smith chart: range bound", NewChart<TSmithChart>(),
+  v.push_back({"Smith chart: range bound", ChartMaker<TSmithChart>(),
                [](TCustomVexa* c) { static_cast<TSmithChart*>(c)->SetRangeXLow(-1.6); }});
   v.push_back({"box plot: label position", NewBoxPlot(), [](TCustomVexa* c) { Box(c)->Labels()->SetPosition(-7); }});
   v.push_back({"box plot: label settings", NewBoxPlot(), [](TCustomVexa* c) {
@@ -251,7 +251,7 @@ TEST(ChartSettingsLifetimes, AThrowingHandlerLeavesTheChartFinishedAndPainting) 
 // them all; the black-and-white copy tells no one of the colours it borrows.
 TEST(ChartSettingsLifetimes, APresetTellsEachAxisOnceAndTheCopyTellsNoOne) {
   TForm form(nullptr);
-  TCustomVexa* c = NewChart<TVexa>()(&form);
+  TCustomVexa* c = ChartMaker<TVexa>()(&form);
   std::vector<std::string> heard;
   for (int32_t n = 1; n <= 2; ++n) {
     TScalePropsHoriz* x = c->GetScalePropsX(n);
