@@ -26,6 +26,48 @@ int32_t ScaledCoord(double v) {
 
 int32_t Thousandths(double v) { return static_cast<int32_t>(std::nearbyint(1000.0 * v)); }
 
+bool HasPlace(double x, double y, double z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+
+// (v - origin) x factor, also where the difference alone exceeds the range of a double.
+double FromOrigin(double v, double origin, double factor) {
+  const double d = v - origin;
+  if (std::isfinite(d)) return d * factor;
+  return ((v * 0.5 - origin * 0.5) * factor) * 2.0;
+}
+
+// The extremes and the mean of the points that have a place, per axis, without overflow:
+// the sum is taken of the values scaled by a power of two (which is exact) that keeps it
+// within the range of a double whatever the values.
+struct TRot3DExtent {
+  double Min[3] = {INFINITY, INFINITY, INFINITY}, Max[3] = {-INFINITY, -INFINITY, -INFINITY};
+  std::size_t Count = 0;  // points with a place
+  double Sum[3] = {0, 0, 0};
+  int Exp[3] = {0, 0, 0};
+
+  void Take(double x, double y, double z) {
+    if (!HasPlace(x, y, z)) return;
+    const double p[3] = {x, y, z};
+    for (int a = 0; a < 3; ++a) {
+      Min[a] = std::min(Min[a], p[a]);
+      Max[a] = std::max(Max[a], p[a]);
+    }
+    ++Count;
+  }
+  // Before the sums: the scale of axis a from its largest magnitude.
+  void BeginSum(int a) {
+    const double m = std::max(std::fabs(Min[a]), std::fabs(Max[a]));
+    Exp[a] = m > 0 ? std::ilogb(m) : 0;
+    Sum[a] = 0;
+  }
+  void Add(double x, double y, double z) {
+    if (!HasPlace(x, y, z)) return;
+    Sum[0] += std::ldexp(x, -Exp[0]);
+    Sum[1] += std::ldexp(y, -Exp[1]);
+    Sum[2] += std::ldexp(z, -Exp[2]);
+  }
+  double Mean(int a) const { return std::ldexp(Sum[a] / static_cast<double>(Count), Exp[a]); }
+};
+
 }  // namespace
 
 TRot3D::TRot3D(TComponent* AOwner) : TCustomControl(AOwner), FBitmap(std::make_unique<TBitmap>()) {
@@ -101,32 +143,28 @@ void TRot3D::SetDataItem(int32_t Index, const TRot3DItem& Item) {
 }
 
 void TRot3D::PrepareDisplay() {
-  // 1. Sums, extremes and the number of display elements.
-  double sum[3] = {0, 0, 0};
-  double mn[3] = {1.7e308, 1.7e308, 1.7e308}, mx[3] = {-1.7e308, -1.7e308, -1.7e308};
+  // 1. The extremes of the points and the number of display elements.  A point with a
+  // coordinate that is no number (NaN or infinite) has no place: it counts neither for the
+  // mean nor for the spans, and is not drawn.
+  TRot3DExtent ext;
   std::size_t n = 0;
   for (const TRot3DItem& it : FItems) {
-    const double p[3] = {it.X, it.Y, it.Z};
-    for (int a = 0; a < 3; ++a) {
-      sum[a] += p[a];
-      mn[a] = std::min(mn[a], p[a]);
-      mx[a] = std::max(mx[a], p[a]);
-    }
+    ext.Take(it.X, it.Y, it.Z);
     ++n;
     if (it.Kind == 3) {
-      const double q[3] = {it.X2, it.Y2, it.Z2};
-      for (int a = 0; a < 3; ++a) {
-        mn[a] = std::min(mn[a], q[a]);
-        mx[a] = std::max(mx[a], q[a]);
-      }
+      ext.Take(it.X2, it.Y2, it.Z2);
       ++n;
     }
   }
   // 2.
   if (n == 0) return;
-  // 3.
-  if (FAutoOrigin)
-    for (int a = 0; a < 3; ++a) FOrigin[a] = sum[a] / static_cast<double>(n);
+  // 3. The mean of the first points over the elements with a place; with no such point the
+  // origin stays.
+  if (FAutoOrigin && ext.Count > 0) {
+    for (int a = 0; a < 3; ++a) ext.BeginSum(a);
+    for (const TRot3DItem& it : FItems) ext.Add(it.X, it.Y, it.Z);
+    for (int a = 0; a < 3; ++a) FOrigin[a] = ext.Mean(a);
+  }
   // 4. New buffers first, so that a failure leaves the display as it was.
   std::vector<int32_t> ex, ey, ez, src;
   std::vector<uint8_t> flag, mark, width;
@@ -145,8 +183,9 @@ void TRot3D::PrepareDisplay() {
   // 5. Scale factors.
   if (FAutoScale) {
     for (int a = 0; a < 3; ++a) {
-      const double span = mx[a] - mn[a];
-      FScaleFact[a] = span > 1e-30 ? 1000.0 / span : 1.0;
+      // Half the span, which does not overflow.
+      const double half = ext.Count > 0 ? ext.Max[a] / 2 - ext.Min[a] / 2 : 0.0;
+      FScaleFact[a] = half > 0.5e-30 ? 500.0 / half : 1.0;
     }
     if (FIsoMetric) {
       const double f = std::min({FScaleFact[0], FScaleFact[1], FScaleFact[2]});
@@ -157,8 +196,8 @@ void TRot3D::PrepareDisplay() {
   }
   // 6.
   for (int a = 0; a < 3; ++a) {
-    FBoundsHi[a] = ScaledCoord((mx[a] - FOrigin[a]) * FScaleFact[a]);
-    FBoundsLo[a] = ScaledCoord((mn[a] - FOrigin[a]) * FScaleFact[a]);
+    FBoundsHi[a] = ext.Count > 0 ? ScaledCoord(FromOrigin(ext.Max[a], FOrigin[a], FScaleFact[a])) : 0;
+    FBoundsLo[a] = ext.Count > 0 ? ScaledCoord(FromOrigin(ext.Min[a], FOrigin[a], FScaleFact[a])) : 0;
   }
   // 7. The elements.
   FColorsUsed = 16;
@@ -177,11 +216,12 @@ void TRot3D::PrepareDisplay() {
       }
     }
     auto put = [&](double x, double y, double z, uint8_t type, uint8_t mk, uint8_t wd) {
-      ex[e] = ScaledCoord((x - FOrigin[0]) * FScaleFact[0]);
-      ey[e] = ScaledCoord((y - FOrigin[1]) * FScaleFact[1]);
-      ez[e] = ScaledCoord((z - FOrigin[2]) * FScaleFact[2]);
+      ex[e] = ScaledCoord(FromOrigin(x, FOrigin[0], FScaleFact[0]));
+      ey[e] = ScaledCoord(FromOrigin(y, FOrigin[1], FScaleFact[1]));
+      ez[e] = ScaledCoord(FromOrigin(z, FOrigin[2], FScaleFact[2]));
       src[e] = static_cast<int32_t>(i);
-      flag[e] = static_cast<uint8_t>((type << 5) | (ci & 31));
+      const uint8_t placeless = HasPlace(x, y, z) ? 0 : kPlaceless;
+      flag[e] = static_cast<uint8_t>(placeless | (type << 5) | (ci & 31));
       mark[e] = mk;
       width[e] = wd;
       ++e;

@@ -196,7 +196,10 @@ class TRot3D : public TCustomControl {
   int32_t FAllocSize = 1000;
   TColor FDataColor = clBlack;
 
-  // Display buffers, one entry per display element.
+  // Display buffers, one entry per display element.  Flag: bits 0..4 the colour index,
+  // bits 5..6 the type (1 move, 2 line to, 3 mark), bit 7 (kPlaceless) set for a point with
+  // a coordinate that is no number, which is not drawn and lifts the pen.
+  static constexpr uint8_t kPlaceless = 0x80;
   std::vector<int32_t> FElemX, FElemY, FElemZ;
   std::vector<uint8_t> FElemFlag, FElemMark, FElemWidth;
   std::vector<int32_t> FElemSource;

@@ -149,13 +149,20 @@ bool TRot3D::DrawDisplay(TCanvas* c, bool BlackWhite) {
   c->Pen()->SetColor(last);
   c->Brush()->SetColor(last);
   detail::TMarkStamper marks(c);
+  // A point without place leaves out the lines to and from it: the next line starts anew.
+  bool penLifted = false;
   for (std::size_t e = 0; e < n; ++e) {
-    const uint8_t type = static_cast<uint8_t>(FElemFlag[e] >> 5);
+    const uint8_t type = static_cast<uint8_t>((FElemFlag[e] >> 5) & 3u);
     if (type != kDrawTypeMove && type != kDrawTypeLineTo && type != kDrawTypeMark) continue;
+    if (FElemFlag[e] & kPlaceless) {
+      if (type != kDrawTypeMark) penLifted = true;
+      continue;
+    }
     const TColor colour = colourOf(e);
     const TPoint p = ProjectInt(FElemX[e], FElemY[e], FElemZ[e]);
-    if (type == kDrawTypeMove) {
+    if (type == kDrawTypeMove || (type == kDrawTypeLineTo && penLifted)) {
       c->MoveTo(p.X, p.Y);
+      penLifted = false;
     } else if (type == kDrawTypeLineTo) {
       if (colour != last) {
         c->Pen()->SetColor(colour);
@@ -242,6 +249,7 @@ int32_t TRot3D::FindClosestItem(int32_t X, int32_t Y, uint8_t Kind, double& Dist
   double best = 1.7e308;
   int32_t result = -1;
   for (std::size_t e = 0; e < FElemX.size(); ++e) {
+    if (FElemFlag[e] & kPlaceless) continue;  // not drawn, so not found
     const int32_t src = FElemSource[e];
     if (Kind != 5) {
       // Elements of records no longer in the list have no kind to compare.

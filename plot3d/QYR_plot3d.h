@@ -217,7 +217,9 @@ class TPlot3D : public TCustomControl {
   void FitToControl(TCanvas* c);
   // The decimals of the tick labels of axis ax (0..2): DecPlace, or chosen from the range.
   int32_t ScaleDecimals(int ax) const;
-  bool DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High);
+  // Draws one axis scale; Drawn holds the label boxes of the scales drawn before and takes
+  // this scale's.
+  bool DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High, std::vector<TRect>& Drawn);
   bool Project(double x, double y, double z, TPoint& P) const;
   TPoint CornerPoint(int k) const;
   double CornerDepth(int k) const;

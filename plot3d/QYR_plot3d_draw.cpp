@@ -38,6 +38,21 @@ bool OverlapsAny(const TRect& r, const std::vector<TRect>& Others) {
   return std::any_of(Others.begin(), Others.end(), [&](const TRect& o) { return Overlap(r, o); });
 }
 
+// (v - Low) / (High - Low), also where a difference exceeds the range of a double: then
+// both are taken of the halves, which changes nothing in the quotient.
+double ScaleFraction(double v, double Low, double High) {
+  const double num = v - Low, den = High - Low;
+  if (std::isfinite(num) && std::isfinite(den)) return num / den;
+  return (v * 0.5 - Low * 0.5) / (High * 0.5 - Low * 0.5);
+}
+
+// |v| / |High - Low| as above.
+double ScaleRatio(double v, double Low, double High) {
+  const double den = High - Low;
+  if (std::isfinite(den)) return std::fabs(v / den);
+  return std::fabs((v * 0.5) / (High * 0.5 - Low * 0.5));
+}
+
 }  // namespace
 
 bool TPlot3D::Project(double x, double y, double z, TPoint& P) const {
@@ -292,13 +307,14 @@ bool TPlot3D::DrawPlot(TCanvas* c) {
   }
 
   // 5., 6. The X and Y scales along the edges next to the near bottom corner.
+  std::vector<TRect> drawn;  // the tick labels of all scales
   for (int ax = 0; ax < 2; ++ax) {
     if (!FVisibleCoords[ax]) continue;
     int a = kmax ^ 1;
     int b = a ^ (ax == 0 ? 4 : 2);
     if (FCorners[a][ax] > FCorners[b][ax]) std::swap(a, b);
     if (!DrawScale(c, ax == 0 ? TP3ScaleKind::skX : TP3ScaleKind::skY, corner[a], corner[b], FRange[ax][0],
-                   FRange[ax][1]))
+                   FRange[ax][1], drawn))
       return false;
   }
   // 7. The Z scale at the corner furthest to the right.
@@ -313,13 +329,14 @@ bool TPlot3D::DrawPlot(TCanvas* c) {
         cz = k;
       }
     }
-    if (!DrawScale(c, TP3ScaleKind::skZ, corner[cz], corner[cz ^ 1], FRange[2][0], FRange[2][1])) return false;
+    if (!DrawScale(c, TP3ScaleKind::skZ, corner[cz], corner[cz ^ 1], FRange[2][0], FRange[2][1], drawn)) return false;
   }
   // 8.
   return RaiseEvent(this, OnDataRendered, this, c);
 }
 
-bool TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High) {
+bool TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, double Low, double High,
+                        std::vector<TRect>& Drawn) {
   const int ax = static_cast<int>(Kind);
   SetCanvasFontSizeScaled(c, 8);
   c->Pen()->SetColor(FColorCoords[ax]);
@@ -337,13 +354,12 @@ bool TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
   Word nsub = 0;
   CalcScalePars(FMinTick[ax], Low, High, first, dist, nsub);
   const double s = High > Low ? 1.0 : -1.0;
-  const double range = High - Low;
   double v = static_cast<double>(first);
-  std::vector<TRect> labels;
+  std::vector<TRect> labels;  // this scale's labels, which its caption keeps clear of
   // At most 1000 ticks; a tick distance of 0, or one that does not move the value, ends
   // the scale after its first tick.
   for (int n = 0; n < 1000; ++n) {
-    const double f = (v - Low) / range;
+    const double f = ScaleFraction(v, Low, High);
     const TPoint P{L.X + SafeRound(f * (H.X - L.X)), L.Y + SafeRound(f * (H.Y - L.Y))};
     TPoint T = P;
     if (Kind == TP3ScaleKind::skZ)
@@ -353,7 +369,7 @@ bool TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
     c->MoveTo(P.X, P.Y);
     c->LineTo(T.X, T.Y);
     std::string text;
-    if (std::fabs(v / range) < 1e-14) {
+    if (ScaleRatio(v, Low, High) < 1e-14) {
       if (span <= 100000.0)
         text = strff(0.0L, 1, dec);
       else
@@ -378,12 +394,16 @@ bool TPlot3D::DrawScale(TCanvas* c, TP3ScaleKind Kind, TPoint L, TPoint H, doubl
         left = VZ > 180.0 ? T.X - w - K * e : T.X - w + K * e;
       }
     }
-    // A label that would overlap one drawn before (the labels of an axis seen end-on fall
-    // on top of each other) is left out; its tick stays.
-    const TRect box = Bounds(left, top, c->TextWidth(text), c->TextHeight(text));
-    if (!OverlapsAny(box, labels)) {
-      c->TextOut(left, top, text);
-      labels.push_back(box);
+    // A label that would overlap one drawn before, of this scale or another (the labels of
+    // an axis seen end-on fall on top of each other, and the X and Y scales share a corner),
+    // is left out; its tick stays.  An empty text covers nothing.
+    if (!text.empty()) {
+      const TRect box = Bounds(left, top, c->TextWidth(text), c->TextHeight(text));
+      if (!OverlapsAny(box, Drawn)) {
+        c->TextOut(left, top, text);
+        labels.push_back(box);
+        Drawn.push_back(box);
+      }
     }
 
     if (!(dist != 0 && std::isfinite(static_cast<double>(dist)))) break;

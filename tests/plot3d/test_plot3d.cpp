@@ -2,16 +2,20 @@
 // mouse actions and the cell under the mouse.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTest>
-#include <QCoreApplication>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -736,4 +740,174 @@ TEST_F(Plot, ThrowingZoomPanLeavesTheNewPicture) {
   EXPECT_NEAR(p->Magnification(), 1.49, 1e-9);
   EXPECT_EQ(Px(cx + 200, cy), cell);
   EXPECT_EQ(Px(cx, cy), cell);
+}
+
+// Ranges up to the largest doubles, whose spans exceed the range of a double: every tick
+// sits along the X edge where its value is, and its label reads that value.
+TEST_F(Plot, TicksOfRangesBeyondTheSpanOfADoubleSitWhereTheirValuesAre) {
+  p->SetViewAngleX(0);
+  p->SetViewAngleZ(0);
+  p->SetVisibleYCoords(false);
+  p->SetVisibleZCoords(false);
+  p->SetDecPlaceX(-2);
+  std::vector<std::pair<std::string, TPoint>> got;
+  p->OnBeforeDrawScaleLabel = [&](TObject*, TCanvas*, TP3ScaleKind, std::string& s, int32_t x, int32_t y) {
+    got.push_back({s, TPoint{x, y}});
+  };
+  constexpr double kMax = std::numeric_limits<double>::max();
+  // Three intervals give the steps 5e307, 1e308 and 5e307.
+  struct Case {
+    double lo, hi;
+    std::size_t ticks;
+  };
+  for (const Case c : {Case{-1e308, 1e308, 5},
+                       {1e308, -1e308, 5},
+                       {-kMax, kMax, 3},
+                       {kMax, -kMax, 3},
+                       {0, kMax, 4},
+                       {kMax, 0, 4},
+                       {-1, 1, 5}}) {
+    SCOPED_TRACE(std::to_string(c.lo) + " .. " + std::to_string(c.hi));
+    p->SetSuppressPaint(true);
+    p->SetRangeXLow(c.lo);
+    p->SetRangeXHigh(c.hi);
+    p->SetRangeXLow(c.lo);
+    got.clear();
+    p->SetSuppressPaint(false);
+    ASSERT_EQ(got.size(), c.ticks);
+    // The scale runs from the low value at the left end of the front edge to the right end.
+    const double vs = p->ViewScale();
+    const int32_t lx = p->CentX() - static_cast<int32_t>(std::lround(150 * vs));
+    const int32_t hx = p->CentX() + static_cast<int32_t>(std::lround(150 * vs));
+    const int32_t y = p->CentY() + static_cast<int32_t>(std::lround(150 * vs));
+    std::set<std::string> texts;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      const auto& [text, at] = got[k];
+      const long double value = std::strtod(text.c_str(), nullptr);
+      const long double f = (value - c.lo) / (static_cast<long double>(c.hi) - c.lo);
+      EXPECT_NEAR(at.X, lx + std::lround(f * (hx - lx)), 1) << text;
+      EXPECT_EQ(at.Y, y) << text;
+      EXPECT_EQ(Px(at.X, at.Y + 4), ColorToRGB(p->ColorXCoords())) << text;
+      if (k > 0) {
+        EXPECT_GT(at.X, got[k - 1].second.X) << text;
+      }
+      texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), got.size());
+  }
+}
+
+namespace {
+
+// A tick label as the scales document its place: the tick at At, the box of its text.
+struct TPlotTickLabel {
+  TP3ScaleKind Kind;
+  TPoint At, End;
+  TRect Box;
+};
+
+// The box of a label of the X or Y scale for the tick at P, at the view angles VX, VZ.
+TRect PlotLabelBox(TCanvas* c, TP3ScaleKind Kind, const std::string& Text, TPoint P, double VX, double VZ, TPoint& T) {
+  const bool up = (VX > 90 && VX <= 180) || VX > 270;
+  T = TPoint{P.X, P.Y + (up ? -8 : 8)};
+  const int32_t tw = c->TextWidth(Text), w = tw / 2, h = c->TextHeight("0");
+  const int32_t K = VX > 180 ? -1 : 1;
+  const double a = VZ * std::numbers::pi / 180;
+  int32_t left;
+  if (Kind == TP3ScaleKind::skX) {
+    const auto e = static_cast<int32_t>(std::lround(std::sin(a) * w));
+    left = (VZ <= 90 || VZ > 270) ? T.X - w - K * e : T.X - w + K * e;
+  } else {
+    const auto e = static_cast<int32_t>(std::lround(std::cos(a) * w));
+    left = VZ > 180 ? T.X - w - K * e : T.X - w + K * e;
+  }
+  return Bounds(left, T.Y + (up ? -h : 0), tw, c->TextHeight(Text));
+}
+
+bool PlotBoxesMeet(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+}  // namespace
+
+// The X and Y scales both start at the cube's near bottom corner and hang a label from its
+// tick.  Whatever the view, a label that would overprint one drawn before, of its own
+// scale or of the other, is left out: the X scale's labels are drawn, and each Y label is
+// drawn exactly when its box meets none drawn before.  The boxes are placed here as the
+// scales document them, and a label is seen by the ink of its colour in its box (red X,
+// blue Y; the ticks left aside).
+TEST_F(Plot, LabelsOfTheTwoScalesAtTheirSharedCornerDoNotOverprint) {
+  p->SetVisibleZCoords(false);
+  p->SetCaptionX("");
+  p->SetCaptionY("");
+  p->SetColorXCoords(0x0000FF);
+  p->SetColorYCoords(0xFF0000);
+  std::vector<TPlotTickLabel> labels;
+  p->OnBeforeDrawScaleLabel = [&](TObject*, TCanvas* c, TP3ScaleKind k, std::string& s, int32_t x, int32_t y) {
+    TPlotTickLabel l{k, {x, y}, {}, {}};
+    l.Box = PlotLabelBox(c, k, s, l.At, p->ViewAngleX(), p->ViewAngleZ(), l.End);
+    labels.push_back(l);
+  };
+  // Ink of the X (red) or Y (blue) colour inside the box of l, without its first row (the
+  // end of a tick that points down), the scale's tick marks, and the boxes of Beside.
+  auto ink = [&](const TPlotTickLabel& l, const std::vector<const TPlotTickLabel*>& Beside) {
+    const QImage& img = p->BackingImage();
+    int n = 0;
+    for (int y = l.Box.Top + 1; y < l.Box.Bottom; ++y)
+      for (int x = l.Box.Left; x < l.Box.Right; ++x) {
+        if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) continue;
+        const bool tick = std::any_of(labels.begin(), labels.end(), [&](const TPlotTickLabel& o) {
+          return o.Kind == l.Kind && x == o.At.X && y >= std::min(o.At.Y, o.End.Y) && y <= std::max(o.At.Y, o.End.Y);
+        });
+        const bool beside = std::any_of(Beside.begin(), Beside.end(), [&](const TPlotTickLabel* o) {
+          return x >= o->Box.Left && x < o->Box.Right && y >= o->Box.Top && y < o->Box.Bottom;
+        });
+        if (tick || beside) continue;
+        const QRgb c = img.pixel(x, y);
+        const int own = l.Kind == TP3ScaleKind::skX ? qRed(c) : qBlue(c);
+        const int other = std::max(qGreen(c), l.Kind == TP3ScaleKind::skX ? qBlue(c) : qRed(c));
+        n += own - other >= 96;
+      }
+    return n;
+  };
+  // Returns the number of Y labels left out for an X label.
+  auto check = [&](double VX, double VZ) {
+    SCOPED_TRACE("view " + std::to_string(VX) + ", " + std::to_string(VZ) + " at " + std::to_string(p->Width()) +
+                 " x " + std::to_string(p->Height()));
+    p->SetSuppressPaint(true);
+    p->SetViewAngleX(VX);
+    p->SetViewAngleZ(VZ);
+    labels.clear();
+    p->SetSuppressPaint(false);
+    // The labels drawn by the rule, in drawing order; and those left out for a label of
+    // the other scale alone.
+    std::vector<const TPlotTickLabel*> drawn, leftForOther;
+    for (const TPlotTickLabel& l : labels) {
+      const auto meets = [&](bool Own) {
+        return std::any_of(drawn.begin(), drawn.end(), [&](const TPlotTickLabel* d) {
+          return (d->Kind == l.Kind) == Own && PlotBoxesMeet(l.Box, d->Box);
+        });
+      };
+      if (!meets(true) && !meets(false))
+        drawn.push_back(&l);
+      else if (!meets(true))
+        leftForOther.push_back(&l);
+    }
+    for (const TPlotTickLabel* l : drawn)
+      EXPECT_GE(ink(*l, {}), 3) << "a label missing at " << l->At.X << ", " << l->At.Y;
+    for (const TPlotTickLabel* l : leftForOther) {
+      EXPECT_EQ(l->Kind, TP3ScaleKind::skY);
+      std::vector<const TPlotTickLabel*> ownDrawn;
+      for (const TPlotTickLabel* d : drawn)
+        if (d->Kind == l->Kind) ownDrawn.push_back(d);
+      EXPECT_EQ(ink(*l, ownDrawn), 0) << "a label overprinting another scale's at " << l->At.X << ", " << l->At.Y;
+    }
+    return leftForOther.size();
+  };
+  for (const auto& [w, h] : {std::pair{650, 500}, {400, 300}}) {
+    p->SetBounds(0, 0, w, h);
+    for (const auto& [vx, vz] : {std::pair{60.0, 15.0}, {66.0, 135.0}}) EXPECT_GE(check(vx, vz), 1u);
+  }
+  for (int vx = 0; vx < 360; vx += 30)
+    for (int vz = 0; vz < 360; vz += 30) check(vx + 5, vz + 10);
 }

@@ -9,8 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
+#include <set>
+#include <vector>
 
 #include "base/QYR_qyrbase.h"
 #include "platform/Clipbrd.h"
@@ -589,4 +594,181 @@ TEST_F(Rot, PrintItOnASystemPrinterIsAJobOrThePrinterError) {
     }
     EXPECT_FALSE(Printer()->Printing());
   }
+}
+
+namespace {
+
+// 400 points on a sphere of radius 1 about (2, -1, 0.5), as a spiral from pole to pole.
+std::vector<std::array<double, 3>> Rot3DSphere() {
+  std::vector<std::array<double, 3>> pts;
+  const double turn = std::numbers::pi * (3.0 - std::sqrt(5.0));
+  for (int k = 0; k < 400; ++k) {
+    const double z = 1.0 - (k + 0.5) / 200.0, rho = std::sqrt(1.0 - z * z);
+    pts.push_back({2.0 + rho * std::cos(turn * k), -1.0 + rho * std::sin(turn * k), 0.5 + z});
+  }
+  return pts;
+}
+
+}  // namespace
+
+// A point with a coordinate that is no number moves none of the others: the cloud is drawn
+// as the same cloud without that point, which is not drawn and not found.
+TEST_F(Rot, APointWithoutPlaceMovesNoOtherPoint) {
+  r->SetFrameStyle(TFrameStyle::fsNone);
+  r->SetBoundBoxStyle(TBoundingBox::bbNone);
+  r->SetShowAxes(false);
+  r->SetDataColor(clNavy);
+  const auto sphere = Rot3DSphere();
+  constexpr int kBad = 17;
+  auto show = [&](bool WithBad, double X, double Y, double Z) {
+    r->ClearData();
+    for (int k = 0; k < 400; ++k) {
+      if (k == kBad) {
+        if (WithBad) r->AddPoint(3, X, Y, Z);
+      } else {
+        r->AddPoint(3, sphere[k][0], sphere[k][1], sphere[k][2]);
+      }
+    }
+    r->PrepareDisplay();
+    std::vector<TPoint> at;
+    for (int e = 0; e < r->ElementCount(); ++e)
+      if (!WithBad || e != kBad) at.push_back(r->ElementPos(e));
+    return std::make_pair(r->BackingImage().copy(), at);
+  };
+  const double x = sphere[kBad][0], y = sphere[kBad][1], z = sphere[kBad][2];
+  struct Case {
+    const char* what;
+    double X, Y, Z;
+  };
+  for (const Case c : {Case{"NaN X", NAN, y, z},
+                       {"NaN Y", x, NAN, z},
+                       {"NaN Z", x, y, NAN},
+                       {"+inf X", INFINITY, y, z},
+                       {"-inf Y", x, -INFINITY, z},
+                       {"+inf Z", x, y, INFINITY},
+                       {"all NaN", NAN, NAN, NAN}}) {
+    SCOPED_TRACE(c.what);
+    for (const bool iso : {false, true}) {
+      r->SetIsoMetric(iso);
+      const auto [with, withAt] = show(true, c.X, c.Y, c.Z);
+      const auto [ref, refAt] = show(false, 0, 0, 0);
+      EXPECT_EQ(with, ref) << "iso " << iso;
+      EXPECT_EQ(withAt, refAt) << "iso " << iso;
+      show(true, c.X, c.Y, c.Z);
+      double dist = 0;
+      const TPoint there = r->ElementPos(kBad);
+      EXPECT_NE(r->FindClosestItem(there.X, there.Y, 5, dist), kBad);
+    }
+  }
+  // The cloud without the point is a sphere, not a disc: it reaches far in both directions
+  // on the screen (a flattened one is a line in the default view).
+  r->SetIsoMetric(false);
+  const auto at = show(false, 0, 0, 0).second;
+  int x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+  for (const TPoint& p : at) {
+    x0 = std::min(x0, p.X), x1 = std::max(x1, p.X), y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
+  }
+  EXPECT_GT(x1 - x0, 100);
+  EXPECT_GT(y1 - y0, 100);
+}
+
+// Lines to and from a point without place are left out, and the line after it starts anew
+// at the next point: the same picture as a move there.  A line between two points of which
+// one has no place is not drawn.
+TEST_F(Rot, LinesThroughAPointWithoutPlaceLeaveAGap) {
+  Bare();
+  auto setKind = [&](int Index, uint8_t Kind, double X2 = 0, double Y2 = 0) {
+    TRot3DItem it;
+    r->GetDataItem(Index, it);
+    it.Kind = Kind;
+    it.Mark = Kind == 4 ? 0 : 2;
+    it.X2 = X2;
+    it.Y2 = Y2;
+    it.Z2 = 0;
+    r->SetDataItem(Index, it);
+  };
+  // Kinds and points of a path; NaN marks the point without place.
+  struct Step {
+    uint8_t Kind;
+    double X, Y;
+  };
+  auto picture = [&](const std::vector<Step>& Path) {
+    r->ClearData();
+    r->SetDataColor(clRed);
+    for (std::size_t k = 0; k < Path.size(); ++k) {
+      r->AddPoint(0, Path[k].X, Path[k].Y, 0);
+      setKind(static_cast<int>(k), Path[k].Kind);
+    }
+    r->PrepareDisplay();
+    return r->BackingImage().copy();
+  };
+  const std::vector<Step> gap = {{4, -1, -1}, {2, -0.5, 1}, {2, NAN, 0}, {2, 0.5, 1}, {2, 1, -1}};
+  const std::vector<Step> moved = {{4, -1, -1}, {2, -0.5, 1}, {4, 0.5, 1}, {2, 1, -1}};
+  const QImage a = picture(gap), b = picture(moved);
+  EXPECT_EQ(a, b);
+  // The path is there: its first line runs from (-1, -1) to (-0.5, 1) in data units, the
+  // points at -500 and -250 display units in X, +-500 in Y; its middle point is on it.
+  const int cx = r->CentX(), cy = r->CentY();
+  EXPECT_EQ(FromQRgb(a.pixel(cx - 375 / 5, cy)), ColorToRGB(clRed));
+  EXPECT_EQ(FromQRgb(a.pixel(cx, cy + 100)), ColorToRGB(clWhite));  // no line at the gap
+  // A move to a point without place lifts the pen too, and a two-point line with an end
+  // without place is not drawn.
+  const QImage c = picture({{4, -1, -1}, {2, -0.5, 1}, {4, INFINITY, 0}, {2, 0.5, 1}, {2, 1, -1}});
+  EXPECT_EQ(c, b);
+  r->ClearData();
+  r->SetDataColor(clRed);
+  r->AddPoint(0, -1, -1, 0);
+  r->AddPoint(0, 1, 1, 0);
+  r->AddPoint(0, -1, 1, 0);
+  setKind(2, 3, NAN, -1);
+  r->AddPoint(0, NAN, 0, 0);
+  setKind(3, 3, 1, -1);
+  r->PrepareDisplay();
+  // Drawn, both lines would end at the centre, where an end without place is kept.
+  EXPECT_EQ(FromQRgb(r->BackingImage().pixel(cx, cy)), ColorToRGB(clWhite));
+  const TPoint mark = r->ElementPos(0);
+  EXPECT_EQ(FromQRgb(r->BackingImage().pixel(mark.X, mark.Y)), ColorToRGB(clRed));
+}
+
+// Points between 1e307 and 1.7e308, whose sums and spans exceed the range of a double,
+// keep their places: the mean and factors computed here with long doubles put each where
+// it is drawn.
+TEST_F(Rot, HugeCoordinatesKeepTheirPlaces) {
+  Bare();
+  r->SetDataColor(clRed);
+  constexpr int kN = 200;
+  const long double lo = 1e307L, hi = 1.7e308L;
+  std::array<std::vector<long double>, 3> v;
+  for (int k = 0; k < kN; ++k) {
+    const long double t = static_cast<long double>(k) / (kN - 1);
+    v[0].push_back(static_cast<double>(lo + t * (hi - lo)));
+    v[1].push_back(static_cast<double>(hi - t * (hi - lo)));
+    v[2].push_back(static_cast<double>(lo + ((k * 7) % kN) * (hi - lo) / (kN - 1)));
+    r->AddPoint(0, static_cast<double>(v[0][k]), static_cast<double>(v[1][k]), static_cast<double>(v[2][k]));
+  }
+  r->PrepareDisplay();
+  int32_t scaled[3][kN];
+  for (int a = 0; a < 3; ++a) {
+    long double sum = 0, mn = v[a][0], mx = v[a][0];
+    for (long double x : v[a]) sum += x, mn = std::min(mn, x), mx = std::max(mx, x);
+    const long double mean = sum / kN, fact = 1000.0L / (mx - mn);
+    EXPECT_NEAR(r->ScaleFactor(a) * 1e300, static_cast<double>(fact * 1e300L),
+                1e-9 * static_cast<double>(fact * 1e300L));
+    for (int k = 0; k < kN; ++k)
+      scaled[a][k] = static_cast<int32_t>(std::lround(static_cast<double>((v[a][k] - mean) * fact)));
+  }
+  // The identity view: screen = 1000 x scaled div D + centre.
+  const int64_t D = r->MagDivisor();
+  std::set<std::pair<int, int>> places;
+  int misplaced = 0;
+  for (int k = 0; k < kN; ++k) {
+    const TPoint want{static_cast<int32_t>(1000 * int64_t{scaled[0][k]} / D + r->CentX()),
+                      static_cast<int32_t>(1000 * int64_t{scaled[1][k]} / D + r->CentY())};
+    places.insert({want.X, want.Y});
+    const TPoint got = r->ElementPos(k);
+    misplaced += std::abs(got.X - want.X) > 1 || std::abs(got.Y - want.Y) > 1;
+    EXPECT_EQ(Px(got.X, got.Y), ColorToRGB(clRed)) << k;
+  }
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_GE(places.size(), 190u);  // not one pixel
 }
