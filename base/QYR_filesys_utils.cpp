@@ -200,23 +200,29 @@ int32_t CopyOneFile(const std::string& SourceName, std::string DestName, bool Co
   struct stat dst {};
   if (!DestName.empty() && stat(DestName.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode))
     DestName = WithTrailingSep(DestName) + SourceName.substr(NameStart(SourceName));
-  // A link as the target: the file it points to receives the copy, and the link stays.
+  // A link as the target: the file it points to receives the copy, and the link stays;
+  // as for every writer, not another user's link in a shared folder (the copy then makes
+  // nothing and changes nothing).
   std::error_code ec;
+  bool linkRefused = false;
   if (ThroughLink && fs::is_symlink(DestName, ec) && fs::exists(DestName, ec)) {
-    const fs::path target = fs::canonical(DestName, ec);
-    if (!ec) DestName = target.string();
+    try {
+      DestName = SaveTargetOf(DestName);
+    } catch (const EInOutError&) {
+      linkRefused = true;
+    }
   }
 
   bool destExists = stat(DestName.c_str(), &dst) == 0;
   // Copying a file onto itself (under any of its names) would destroy it.
-  if (destExists && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return fcSameFile;
+  if (!linkRefused && destExists && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return fcSameFile;
 
   const int64_t size = static_cast<int64_t>(src.st_size);
   if (FeedBack) FeedBack(0, size);
 
   int64_t copied = 0;
   int32_t result = fcOK;
-  if (DestName.empty() || (destExists && (S_ISDIR(dst.st_mode) || access(DestName.c_str(), W_OK) != 0)))
+  if (linkRefused || DestName.empty() || (destExists && (S_ISDIR(dst.st_mode) || access(DestName.c_str(), W_OK) != 0)))
     result = fcDestNotCreated;
 
   // The target is written under a temporary name beside it and renamed when complete.

@@ -563,24 +563,60 @@ void TFileStream::SetSize(int64_t NewSize) {
   if (Position() > NewSize) Seek(NewSize, TSeekOrigin::soBeginning);
 }
 
+namespace {
+
+// The folder that holds the entry Path names ("." for a bare name).
+std::string FolderHolding(const std::string& Path) {
+  const std::size_t slash = Path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : Path.substr(0, slash + 1);
+}
+
+// Whether a link the process follows itself may be followed, by the rule the kernel
+// applies to the links it follows when opening a file (protected symbolic links): in a
+// folder every user may write to and that has the sticky bit, as the shared temporary
+// folders do, only a link of the process's own user (effective) or of the folder's owner.
+// Another user may make any name there, but cannot remove or change a name that is not
+// theirs, so a link that passes stays as it was seen.
+bool MayFollowLink(const std::string& Link, const struct stat& LinkStat, int& Error) {
+  Error = 0;
+  if (LinkStat.st_uid == ::geteuid()) return true;
+  struct stat folder {};
+  if (::stat(FolderHolding(Link).c_str(), &folder) != 0) {
+    Error = errno;
+    return false;
+  }
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return LinkStat.st_uid == folder.st_uid;
+}
+
+}  // namespace
+
 std::string SaveTargetOf(const std::string& FileName) {
   // The links are followed here rather than by the system, so that a link whose file is
-  // missing still tells where the file goes.  The folders on the way are left to the
-  // system: a link's text is read relative to the folder that holds the link.
+  // missing still tells where the file goes; each of them under the system's rule for
+  // links in shared folders, which a rename through the name found would go around.  The
+  // folders on the way are left to the system, which applies its own rule to the links
+  // among them: a link's text is read relative to the folder that holds the link.
+  const std::string failed = "Cannot write file \"" + FileName + "\". ";
   std::string path = FileName;
   for (int hops = 0;; ++hops) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    if (hops == 40)
-      throw EInOutError("Cannot write file \"" + FileName + "\". " + ErrnoText(ELOOP));
+    if (hops == 40) throw EInOutError(failed + ErrnoText(ELOOP));
+    int error = 0;
+    if (!MayFollowLink(path, st, error))
+      throw EInOutError(failed + (error != 0 ? ErrnoText(error)
+                                             : "The link \"" + path +
+                                                   "\" belongs to another user in a shared folder and is not followed"));
     std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
     if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
       if (n < 0 && errno == EINVAL) return path;  // no longer a link
-      throw EInOutError("Cannot write file \"" + FileName + "\". " + ErrnoText(n < 0 ? errno : ENAMETOOLONG));
+      throw EInOutError(failed + ErrnoText(n < 0 ? errno : ENAMETOOLONG));
     }
     text.resize(static_cast<std::size_t>(n));
-    if (text.empty()) throw EInOutError("Cannot write file \"" + FileName + "\". " + ErrnoText(ENOENT));
+    if (text.empty()) throw EInOutError(failed + ErrnoText(ENOENT));
     if (text[0] != '/') {
       const std::size_t slash = path.rfind('/');
       if (slash != std::string::npos) text = path.substr(0, slash + 1) + text;

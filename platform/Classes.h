@@ -553,7 +553,11 @@ std::FILE* OpenStdioFileForReading(const std::string& FileName);
 // links followed, each read relative to the folder that holds it, to the file they lead to
 // (to where that file would be when it is missing), so that a save through a link changes
 // the file the link points to and the link stays a link.  A name that is no link is given
-// back as it is.  Raises EInOutError naming FileName when the links go round in a circle.
+// back as it is.  A link in a folder every user may write to and that has the sticky bit
+// (a shared temporary folder) is followed only when it belongs to the process's user or
+// to the folder's owner, as the system follows links there.  Raises EInOutError naming
+// FileName when the links go round in a circle, and naming the link as well when a link
+// is not followed.
 std::string SaveTargetOf(const std::string& FileName);
 // Creates a new, uniquely named file beside Target (same folder, created exclusively) with
 // the permission bits of Target when it exists, and its owner and group where the process

@@ -18,6 +18,7 @@
 
 #include "base/QYR_filesys.h"
 #include "platform/Classes.h"
+#include "tests/support/shared_links.h"
 
 using namespace qyr;
 namespace fs = std::filesystem;
@@ -237,6 +238,25 @@ TEST_F(FileSysUtils, FileCopyReportsProgressAndKeepsTheDate) {
   EXPECT_EQ(FileCopyFeedBk(P("empty"), P("empty2"), false, RecordFileCopy), fcOK);
   EXPECT_TRUE(fs::exists(P("empty2")));
   EXPECT_EQ(gFileCalls.back(), std::make_pair(int64_t{0}, int64_t{0}));
+}
+
+// A link as the target is followed as the savers follow one: in a folder every user may
+// write to that has the sticky bit, not another user's link (unless it is the folder
+// owner's); the copy then reports that it made no target and changes nothing.  A link to
+// a missing file is never followed by a copy, so those cases are left out.
+TEST_F(FileSysUtils, FileCopyThroughAnotherUsersLinkInASharedFolderIsRefused) {
+  if (!qyrtest::MayGiveLinksAway()) GTEST_SKIP() << "only root may make a link that is another user's";
+  const fs::path root = fs::canonical(Root);
+  Put((root / "src.txt").string(), "new\r\n");
+  qyrtest::TSharedLinkWriter copy{[&](const std::string& Name) {
+                                    const int32_t r = FileCopyFeedBk((root / "src.txt").string(), Name, false, nullptr);
+                                    EXPECT_TRUE(r == fcOK || r == fcDestNotCreated) << r;
+                                    return r == fcOK ? std::string() : "result " + std::to_string(r);
+                                  },
+                                  [](const std::string& Content) { return Content == "new\r\n"; }};
+  copy.NamesTheLink = false;
+  copy.FollowsMissingFile = false;
+  qyrtest::CheckSharedLinkCases(root, copy);
 }
 
 TEST_F(FileSysUtils, FileCopyFailures) {

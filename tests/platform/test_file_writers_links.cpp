@@ -1,6 +1,7 @@
 // The writers that replace a file through a temporary file, given a symbolic link: the
 // new content goes into the file the link leads to (through relative links and chains of
-// them; a link to a missing file makes that file) and the link stays as it was.  A name
+// them; a link to a missing file makes that file) and the link stays as it was, except
+// another user's link in a folder that users share, which is refused.  A name
 // of any length the file system takes is saved, and the file keeps its permission bits,
 // and its owner and group where the process may set them.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "platform/Classes.h"
 #include "platform/TextFile.h"
+#include "tests/support/shared_links.h"
 #include "tests/support/test_files.h"
 
 using namespace qyr;
@@ -51,6 +53,12 @@ const struct {
        TStringList l;
        l.Add("new");
        l.SaveToFile(Name);
+     }},
+    {"memory stream",
+     [](const std::string& Name) {
+       TMemoryStream m;
+       m.WriteBuffer("new\r\n", 5);
+       m.SaveToFile(Name);
      }},
 };
 
@@ -178,4 +186,19 @@ TEST(FileWriters, AnotherUsersFileKeepsItsOwnerWhenRootSavesIt) {
       EXPECT_EQ(qyrtest::ReadAll(file), "new\r\n");
       EXPECT_TRUE(fs::is_symlink(link));
     }
+}
+
+// In a folder every user may write to that has the sticky bit (the temporary folder), a
+// link is followed only when it is the saver's own or the folder owner's, at every step
+// of a chain; another user's link is refused naming it, and nothing is changed.
+TEST(FileWriters, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (!qyrtest::MayGiveLinksAway()) GTEST_SKIP() << "only root may make a link that is another user's";
+  QTemporaryDir dir;
+  const fs::path root = fs::canonical(dir.path().toStdString());
+  for (const auto& w : kReplacingWriters) {
+    SCOPED_TRACE(w.What);
+    qyrtest::CheckSharedLinkCases(
+        root, {[&](const std::string& Name) { return qyrtest::RefusalOf<EInOutError>([&] { w.Write(Name); }); },
+               [](const std::string& Content) { return Content == "new\r\n"; }});
+  }
 }
