@@ -51,6 +51,16 @@ std::string CupsSubmit(const std::string& Queue, const std::string& File, const 
   return why && *why ? std::string(why) : std::string("the print system made no job");
 }
 
+// Whether the scheduler can be reached at all.  With none running (stopped, or never
+// installed) CUPS lists no destination, just as a scheduler without queues does, and says
+// why only in its last error; a connection tells the two apart whatever the last call was.
+bool CupsReachable() {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
+  if (!http) return false;
+  httpClose(http);
+  return true;
+}
+
 TPrintSystem& Current() {
   static TPrintSystem system = CupsPrintSystem();
   return system;
@@ -58,7 +68,7 @@ TPrintSystem& Current() {
 
 }  // namespace
 
-TPrintSystem CupsPrintSystem() { return TPrintSystem{CupsQueues, CupsDefaultQueue, CupsSubmit}; }
+TPrintSystem CupsPrintSystem() { return TPrintSystem{CupsQueues, CupsDefaultQueue, CupsSubmit, CupsReachable}; }
 
 const TPrintSystem& PrintSystem() { return Current(); }
 

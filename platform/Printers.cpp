@@ -15,16 +15,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Printers.h"
 #include "platform/QtGraphics.h"
+#include "platform/internal/FolderSync.h"
 
 namespace qyr {
 
@@ -91,6 +92,85 @@ std::vector<std::string> Queues() { return PrintSystem().Queues(); }
 bool IsInstalled(const std::vector<std::string>& Queues, const std::string& Name) {
   return std::find(Queues.begin(), Queues.end(), Name) != Queues.end();
 }
+
+// A print system that does not answer lists no queue and takes no job: the words for it,
+// so that a printer is not called missing when the scheduler is.
+constexpr const char* kUnreachable = "the print system cannot be reached";
+bool PrintSystemAnswers() {
+  const TPrintSystem& ps = PrintSystem();
+  return !ps.Reachable || ps.Reachable();
+}
+std::string CannotReach(const std::string& Queue) {
+  return "Cannot print to \"" + Queue + "\": " + kUnreachable;
+}
+
+// Reads Count bytes at Offset of Fd; false when the file holds fewer.
+bool ReadAt(int Fd, char* Buffer, std::size_t Count, off_t Offset) {
+  while (Count > 0) {
+    const ssize_t n = ::pread(Fd, Buffer, Count, Offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    Buffer += n;
+    Count -= static_cast<std::size_t>(n);
+    Offset += n;
+  }
+  return true;
+}
+
+// Writes the whole content of From into To (both at their start); 0, or the error of the
+// write that failed (a write that takes no byte counts as a full disk).
+int CopyWhole(int From, int To) {
+  std::vector<char> block(1 << 16);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(From, block.data(), block.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(To, block.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return errno;
+      if (w == 0) return ENOSPC;
+      done += w;
+    }
+    at += n;
+  }
+}
+
+// Whether the PDF document in the file Fd is whole.  Qt's PDF writer reports no failed
+// write (a full disk): it stops writing at the first one and says the document ended
+// well.  A whole document ends with "startxref", the offset of its cross-reference
+// section and "%%EOF", and that offset holds the section; a document cut short lacks the
+// end, and one that lost bytes on the way has the section elsewhere.
+bool PdfComplete(int Fd) {
+  struct stat st {};
+  if (::fstat(Fd, &st) != 0 || st.st_size < 16) return false;
+  const off_t size = st.st_size;
+  std::string tail(static_cast<std::size_t>(std::min<off_t>(size, 256)), '\0');
+  if (!ReadAt(Fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size()))) return false;
+  const auto space = [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; };
+  std::size_t end = tail.size();
+  while (end > 0 && space(tail[end - 1])) --end;
+  if (end < 5 || tail.compare(end - 5, 5, "%%EOF") != 0) return false;
+  end -= 5;
+  while (end > 0 && space(tail[end - 1])) --end;
+  std::size_t digits = end;
+  while (digits > 0 && tail[digits - 1] >= '0' && tail[digits - 1] <= '9') --digits;
+  if (digits == end || end - digits > 18) return false;
+  const off_t offset = std::stoll(tail.substr(digits, end - digits));
+  end = digits;
+  while (end > 0 && space(tail[end - 1])) --end;
+  if (end < 9 || tail.compare(end - 9, 9, "startxref") != 0 || offset >= size) return false;
+  // A cross-reference table, or a cross-reference stream ("12 0 obj").
+  char at[24] = {};
+  const std::size_t n = static_cast<std::size_t>(std::min<off_t>(size - offset, off_t{sizeof at - 1}));
+  if (!ReadAt(Fd, at, n, offset)) return false;
+  const std::string head(at, n);
+  if (head.compare(0, 4, "xref") == 0) return true;
+  std::size_t i = 0;
+  while (i < head.size() && head[i] >= '0' && head[i] <= '9') ++i;
+  return i > 0 && head.find(" obj", i) != std::string::npos;
+}
 }  // namespace
 
 TPrinter::TPrinter()
@@ -134,7 +214,10 @@ void TPrinter::Configure() {
 // default one.
 std::string TPrinter::QueueToPrintTo() const {
   if (!FPrinterName.empty()) {
-    if (!IsInstalled(Queues(), FPrinterName)) throw EPrinter("Printer \"" + FPrinterName + "\" is not installed");
+    if (!IsInstalled(Queues(), FPrinterName)) {
+      if (!PrintSystemAnswers()) throw EPrinter(CannotReach(FPrinterName));
+      throw EPrinter("Printer \"" + FPrinterName + "\" is not installed");
+    }
     return FPrinterName;
   }
   std::string queue = PrintSystem().DefaultQueue();
@@ -166,14 +249,20 @@ int32_t TPrinter::PrinterIndex() const {
 void TPrinter::SetPrinterIndex(int32_t Value) {
   CheckNotPrinting("change the printer");
   const std::vector<std::string> queues = Queues();
-  if (Value < -1 || Value >= static_cast<int32_t>(queues.size()))
-    throw EPrinter("Printer index out of range (" + IntToStr(Value) + ")");
+  if (Value < -1 || Value >= static_cast<int32_t>(queues.size())) {
+    const std::string message = "Printer index out of range (" + IntToStr(Value) + ")";
+    // No printer listed because none answers the question: the reason, not only the number.
+    if (Value >= 0 && !PrintSystemAnswers()) throw EPrinter(message + ": " + kUnreachable);
+    throw EPrinter(message);
+  }
   FPrinterName = Value < 0 ? std::string() : queues[static_cast<size_t>(Value)];
   Configure();
 }
 
 // Closes and removes the file of the document (nothing when it has been renamed).
 void TPrinter::ReleaseJobFile() {
+  if (FDocFd >= 0) ::close(FDocFd);
+  FDocFd = -1;
   if (FTempFd >= 0) ::close(FTempFd);
   FTempFd = -1;
   if (!FTempFile.empty()) ::unlink(FTempFile.c_str());
@@ -194,19 +283,38 @@ void TPrinter::BeginDoc() {
   const std::string target = toFile ? FOutputFileName : queue;
   FAborted = false;
   FPrinter->setDocName(ToQString(FTitle));
-  // A PDF file is written to a new file of our own beside the target (created exclusively,
-  // so that no existing file or link of that name is written through) and renamed over the
-  // target when the document is complete; the default folder is made when it is missing.
-  // A job is written to a new file in the temporary folder and handed to the print system.
+  // A PDF file is written as the savers write a file: to a new file of our own beside the
+  // file the name leads to (through its links, under the savers' rule for links in shared
+  // folders; created exclusively, so that no file or link is written through), renamed
+  // over that file when the document is complete; the default folder is made when it is
+  // missing.  A job is written to a new file in the temporary folder and handed to the
+  // print system.
   if (toFile && !FExplicitFile) QDir().mkpath(DefaultPdfFolder());
-  FTempFd = toFile ? CreateTempFileBeside(FOutputFileName, FTempFile) : CreateJobFile(FTempFile);
+  if (toFile) {
+    try {
+      FTarget = SaveTargetOf(FOutputFileName);
+    } catch (const EInOutError& e) {
+      throw EPrinter("Cannot start printing to \"" + target + "\": " + e.Message());
+    }
+  }
+  FTempFd = toFile ? CreateTempFileBeside(FTarget, FTempFile) : CreateJobFile(FTempFile);
   if (FTempFd < 0) {
     const int err = errno;
     FTempFile.clear();
     throw EPrinter("Cannot start printing to \"" + target + "\": " + std::strerror(err));
   }
   FQueue = queue;
-  const QString qtName = QtNameOfOpenFile(FTempFd, FTempFile);
+  // Qt's PDF writer reports no failed write, and after one it writes every later document
+  // of the printer empty: it writes the document into memory of the printer's own (where a
+  // write does not fail for a full disk), and EndDoc writes it into the file, checking
+  // every write.  Without that memory (or without /proc to name it) Qt writes the file.
+  FDocFd = ::memfd_create("qyr-print", MFD_CLOEXEC);
+  QString qtName = FDocFd >= 0 ? QtNameOfOpenFile(FDocFd, std::string()) : QString();
+  if (qtName.isEmpty()) {
+    if (FDocFd >= 0) ::close(FDocFd);
+    FDocFd = -1;
+    qtName = QtNameOfOpenFile(FTempFd, FTempFile);
+  }
   FPainter = std::make_unique<QPainter>();
   bool started = !qtName.isEmpty();
   if (started) {
@@ -234,10 +342,22 @@ void TPrinter::NewPage() {
   ++FPageNumber;
 }
 
+// Makes sure that the document reached its file whole and the file is closed, before
+// anything is done with it; else the reason (the file is then removed by the caller).
+std::string TPrinter::FinishJobFile(bool Ended) {
+  if (!Ended || !PdfComplete(FDocFd >= 0 ? FDocFd : FTempFd)) return "the document was not written whole";
+  int e = FDocFd >= 0 ? CopyWhole(FDocFd, FTempFd) : 0;
+  if (e == 0 && ::fsync(FTempFd) != 0) e = errno;
+  const int fd = FTempFd;
+  FTempFd = -1;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  return e == 0 ? std::string() : std::string(std::strerror(e));
+}
+
 void TPrinter::EndDoc() {
   if (!FPrinting) throw EPrinter("Printer is not printing");
   FCanvas->ClearTarget();
-  const bool ok = FPainter->end();
+  const bool ended = FPainter->end();
   FPainter.reset();
   FPrinting = false;
   FPageNumber = 0;
@@ -249,19 +369,22 @@ void TPrinter::EndDoc() {
     TPrinter* P;
     ~TRelease() { P->ReleaseJobFile(); }
   } release{this};
+  const std::string unwritten = FinishJobFile(ended);
   if (queue.empty()) {
-    if (!ok) throw EPrinter("Cannot write \"" + FOutputFileName + "\"");
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(FTempFile), std::filesystem::path(FOutputFileName), ec);
-    if (ec) throw EInOutError("Cannot write \"" + FOutputFileName + "\": " + ec.message());
+    if (!unwritten.empty()) throw EPrinter("Cannot write \"" + FOutputFileName + "\": " + unwritten);
+    if (::rename(FTempFile.c_str(), FTarget.c_str()) != 0)
+      throw EPrinter("Cannot write \"" + FOutputFileName + "\": " + std::strerror(errno));
     FTempFile.clear();  // it is the target now
+    detail::SyncFolderOf(FTarget);
     return;
   }
-  if (!ok) throw EPrinter("Printing to \"" + queue + "\" failed");
+  if (!unwritten.empty()) throw EPrinter("Printing to \"" + queue + "\" failed: " + unwritten);
   const std::string refused = PrintSystem().Submit(queue, FTempFile, FTitle, JobOptions(*FPrinter));
   if (!refused.empty()) {
-    // A printer removed while the document was drawn is named as such: the print system's
-    // own words for it are those of a missing file.
+    // A scheduler that stopped lists no printer: it is named as such, and so is a printer
+    // removed while the document was drawn, whose refusal is in the words of a missing
+    // file.
+    if (!PrintSystemAnswers()) throw EPrinter(CannotReach(queue));
     if (!IsInstalled(Queues(), queue)) throw EPrinter("Printer \"" + queue + "\" is not installed");
     throw EPrinter("Printer \"" + queue + "\" did not accept the job: " + refused);
   }

@@ -35,8 +35,10 @@ class TPrinter : public TObject {
   // already open or the output cannot be started.
   void BeginDoc();
   // Finishes the document.  A PDF file is written to a temporary file and renamed over
-  // OutputFileName only when the document is complete.  For a system printer the document
-  // becomes a job of the print system; EPrinter, naming the printer, when it is refused.
+  // OutputFileName (the file it leads to through links) only when the whole document
+  // reached the disk; EPrinter naming the file when it did not.  For a system printer the
+  // whole document becomes a job of the print system; EPrinter, naming the printer, when
+  // it is refused or could not be written.
   void EndDoc();
   void NewPage();
   // Drops the document: nothing is printed, no file is left.
@@ -88,6 +90,7 @@ class TPrinter : public TObject {
   void Configure();
   std::string QueueToPrintTo() const;
   void ReleaseJobFile();
+  std::string FinishJobFile(bool Ended);
   void RestoreOutputName();
   std::unique_ptr<QPrinter> FPrinter;
   std::unique_ptr<QPainter> FPainter;
@@ -100,6 +103,8 @@ class TPrinter : public TObject {
   // temporary folder for a job), held open until it is renamed or removed.
   std::string FTempFile;
   int FTempFd = -1;
+  int FDocFd = -1;  // the memory Qt writes the document into, while printing; -1: the file
+  std::string FTarget;  // the file a PDF document replaces: OutputFileName, its links followed
   std::string FPrinterName;  // the printer chosen; empty: the default printer
   std::string FQueue;        // the printer of the document being printed; empty: a file
   bool FPrinting = false;
@@ -138,6 +143,10 @@ struct TPrintSystem {
   std::function<std::string(const std::string& Queue, const std::string& File, const std::string& Title,
                             const TJobOptions& Options)>
       Submit;
+  // Whether the print system answers (its scheduler runs and can be reached): one that
+  // does not lists no queue and takes no job, and the printers then say so rather than
+  // call a printer missing.  None given: it answers.
+  std::function<bool()> Reachable;
 };
 
 // The print system the printers use now.
