@@ -245,8 +245,8 @@ TEST_F(FileSysUtils, FileCopyReportsProgressAndKeepsTheDate) {
 // owner's); the copy then reports that it made no target and changes nothing.  A link to
 // a missing file is never followed by a copy, so those cases are left out.
 TEST_F(FileSysUtils, FileCopyThroughAnotherUsersLinkInASharedFolderIsRefused) {
-  if (!qyrtest::MayGiveLinksAway()) GTEST_SKIP() << "only root may make a link that is another user's";
   const fs::path root = fs::canonical(Root);
+  if (!qyrtest::MayGiveLinksAway(root)) GTEST_SKIP() << qyrtest::kNoLinksOfOthers;
   Put((root / "src.txt").string(), "new\r\n");
   qyrtest::TSharedLinkWriter copy{[&](const std::string& Name) {
                                     const int32_t r = FileCopyFeedBk((root / "src.txt").string(), Name, false, nullptr);

@@ -192,9 +192,9 @@ TEST(FileWriters, AnotherUsersFileKeepsItsOwnerWhenRootSavesIt) {
 // link is followed only when it is the saver's own or the folder owner's, at every step
 // of a chain; another user's link is refused naming it, and nothing is changed.
 TEST(FileWriters, AnotherUsersLinkInASharedFolderIsNotFollowed) {
-  if (!qyrtest::MayGiveLinksAway()) GTEST_SKIP() << "only root may make a link that is another user's";
   QTemporaryDir dir;
   const fs::path root = fs::canonical(dir.path().toStdString());
+  if (!qyrtest::MayGiveLinksAway(root)) GTEST_SKIP() << qyrtest::kNoLinksOfOthers;
   for (const auto& w : kReplacingWriters) {
     SCOPED_TRACE(w.What);
     qyrtest::CheckSharedLinkCases(

@@ -314,10 +314,10 @@ TEST(PrinterJobs, ThePdfFileHasExactlyTheNameGiven) {
 // write to that has the sticky bit, only through the printing user's own links and those
 // of the folder's owner; another user's link is an error naming it, and nothing changes.
 TEST(PrinterJobs, APdfGoesThroughAnotherUsersLinkInASharedFolderNever) {
-  if (!qyrtest::MayGiveLinksAway()) GTEST_SKIP() << "only root may make a link that is another user's";
-  TStandInPrintSystem ps({}, "");  // no system printer
   QTemporaryDir dir;
   const std::filesystem::path root = std::filesystem::canonical(dir.path().toStdString());
+  if (!qyrtest::MayGiveLinksAway(root)) GTEST_SKIP() << qyrtest::kNoLinksOfOthers;
+  TStandInPrintSystem ps({}, "");  // no system printer
   TPrinter p;
   qyrtest::CheckSharedLinkCases(root, {[&](const std::string& Name) {
                                          return qyrtest::RefusalOf<EPrinter>([&] {

@@ -24,7 +24,20 @@ namespace qyrtest {
 
 constexpr uid_t kSharedFolderOwner = 61001, kThirdUser = 61002;
 
-inline bool MayGiveLinksAway() { return ::geteuid() == 0; }
+constexpr const char* kNoLinksOfOthers = "only root, knowing the other users, may make a link that is another user's";
+
+// Whether the process may give a link in Folder to the other users (root, with those users
+// known to the system's user namespace): tried on a link of its own.
+inline bool MayGiveLinksAway(const std::filesystem::path& Folder) {
+  if (::geteuid() != 0) return false;
+  const std::filesystem::path probe = Folder / ".probe-link";
+  std::error_code ec;
+  std::filesystem::create_symlink("nowhere", probe, ec);
+  const bool may = !ec && ::lchown(probe.c_str(), kThirdUser, kThirdUser) == 0 &&
+                   ::lchown(probe.c_str(), kSharedFolderOwner, kSharedFolderOwner) == 0;
+  std::filesystem::remove(probe, ec);
+  return may;
+}
 
 // A writer under test.  Save writes its new content under Name and gives back "" when it
 // did, else the message of its refusal (the test checks the class of the refusal).
