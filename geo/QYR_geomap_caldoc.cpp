@@ -247,16 +247,31 @@ bool ParseCalibIntern(TLineSource& Src, const std::string& DataID, TCalibData& C
   return true;
 }
 
-// A relative name in a document read from the file DocName: the file beside the document
-// when it exists there, else the name itself (looked up in the current folder).
-std::string ImageBesideDocument(const std::string& Name, const std::string& DocName) {
+// A relative name in a document read from the file DocName, which is stored as
+// StoredDoc (from the root, links resolved): the file beside the stored document when it
+// exists there (where the writers name it from), else beside the name the document was read
+// by, else the name itself (looked up in the current folder).
+std::string ImageBesideDocument(const std::string& Name, const std::string& DocName, const std::string& StoredDoc) {
   if (Name.empty() || DocName.empty() || Name == "$unknown$") return Name;
   std::filesystem::path p(Name);
   if (p.is_absolute()) return Name;
-  std::filesystem::path beside = std::filesystem::path(DocName).parent_path() / p;
   std::error_code ec;
-  if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+  for (const std::string& doc : {StoredDoc, DocName}) {
+    if (doc.empty()) continue;
+    const std::filesystem::path beside = std::filesystem::path(doc).parent_path() / p;
+    if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+  }
   return Name;
+}
+
+// Where a save of Name puts its file (its links followed); Name itself when they cannot be
+// followed (the save then says why).
+std::string SaveTargetOrName(const std::string& Name) {
+  try {
+    return SaveTargetOf(Name);
+  } catch (const EInOutError&) {
+    return Name;
+  }
 }
 
 }  // namespace
@@ -293,8 +308,10 @@ bool ParseCalibData(TMemoryStream* InStream, const std::string& DataID, TCalibDa
 
 std::string TGeoMap::ImageNameFor(const std::string& DocFile) const {
   namespace fs = std::filesystem;
-  // Both from the root with links resolved, as the reader's folder and ".." are.
-  const std::string doc = DocFile.empty() ? std::string() : RootPath(DocFile);
+  // Both from the root with links resolved, as the reader's folder and ".." are; the
+  // document's own links as the writers follow them, to where its file goes even when a
+  // link's file is missing.
+  const std::string doc = DocFile.empty() ? std::string() : RootPath(SaveTargetOrName(DocFile));
   if (FMapImgPath.empty() || doc.empty()) return FMapImgName;
   const fs::path dir = fs::path(doc).parent_path(), img(FMapImgPath);
   if (img.parent_path() == dir) return img.filename().string();
@@ -338,8 +355,32 @@ std::string FolderOf(const std::string& File) {
   return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : File.substr(0, slash);
 }
 
+std::string BaseNameOf(const std::string& File) {
+  const std::size_t slash = File.rfind('/');
+  return slash == std::string::npos ? File : File.substr(slash + 1);
+}
+
 std::string NameIn(const std::string& Folder, const std::string& Name) {
   return Folder.back() == '/' ? Folder + Name : Folder + "/" + Name;
+}
+
+// Name from the root: a relative name put after the current folder, its links and ".."
+// left to the system.  Name itself when the current folder cannot be told.
+std::string FromRoot(const std::string& Name) {
+  if (Name.empty() || Name.front() == '/') return Name;
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return ec ? Name : NameIn(cwd.string(), Name);
+}
+
+// Whether two names lead to one place: the same name in the same folder (the folders
+// compared as files, so that any spelling of them counts; the file itself may be missing).
+bool SamePlace(const std::string& A, const std::string& B) {
+  const std::string name = BaseNameOf(A);
+  if (name.empty() || name == "." || name == ".." || name != BaseNameOf(B)) return false;
+  struct stat a {}, b {};
+  return ::stat(FolderOf(A).c_str(), &a) == 0 && ::stat(FolderOf(B).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 void SyncFolder(const std::string& Folder) {
@@ -354,44 +395,58 @@ bool Exists(const std::string& Name) {
   return ::lstat(Name.c_str(), &st) == 0;
 }
 
+// What stands at a name the save makes itself when it is no file, for the message that
+// refuses it.
+std::string NoRecordFile(mode_t Mode) {
+  if (S_ISLNK(Mode)) return "It is a symbolic link, not a file";
+  if (S_ISFIFO(Mode)) return "It is a FIFO (a named pipe), not a file";
+  if (S_ISSOCK(Mode)) return "It is a socket, not a file";
+  if (S_ISDIR(Mode)) return "It is a folder, not a file";
+  if (S_ISCHR(Mode) || S_ISBLK(Mode)) return "It is a device, not a file";
+  return "It is not a regular file";
+}
+
 // ---------------------------------------------------------------- saving a map
 //
 // A map is saved as two files, its picture and its document, which no single rename can
 // replace together.  While a save runs, a record beside the document says what it does:
 // the two targets (their links followed), the names of their new files and of the old
-// files kept until both new ones are in place, and whether the new files are complete.
+// files kept until both new ones are in place, whether the new files are complete, and the
+// document's name as the save was given it.  All names are from the root, so that a load
+// that spells the document's name differently, or runs in another folder, can use them.
 // The record and those files have short names made from the document's name alone
 // (".qyrm" and a number drawn from it, a letter after it for the files), so that they fit
 // beside any name and the next load or save of the map finds them after a save that was
 // killed.  That one then puts the pair back as the save left it: back to the old pair from
 // the kept files while the new files were not all complete, on to the new pair once they
-// were; and it clears the files the save left.  A lock on the record keeps two saves of
-// one map, or a save and such a recovery, apart.
+// were; and it clears the files the save left.  Only a record whose names are those a save
+// of that document derives is acted on.  A lock on the record keeps two saves of one map,
+// or a save and such a recovery, apart.
 
 struct TSavePlan {
   std::string Target[2];  // the picture and the document
   std::string New[2];     // their new files, complete before the renames
   std::string Kept[2];    // the old targets, kept until both new files are in place
+  std::string Given;      // the document's name as the save was given it
 };
 
 // The record's base name beside the document (FNV-1a of the document's name).
 std::string RecordName(const std::string& Doc) {
-  const std::size_t slash = Doc.rfind('/');
+  const std::string base = BaseNameOf(Doc);
   uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < Doc.size(); ++i)
-    h = (h ^ static_cast<unsigned char>(Doc[i])) * 0x100000001b3ULL;
+  for (const char c : base) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
   static constexpr char kHex[] = "0123456789abcdef";
   std::string name = ".qyrm";
   for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(h >> shift) & 0xF];
   return NameIn(FolderOf(Doc), name);
 }
 
-TSavePlan PlanFor(const std::string& Picture, const std::string& Doc) {
+TSavePlan PlanFor(const std::string& Picture, const std::string& Doc, const std::string& Given) {
   TSavePlan p;
-  const std::string record = RecordName(Doc);
-  const std::string base = record.substr(record.rfind('/') + 1);
+  const std::string base = BaseNameOf(RecordName(Doc));
   p.Target[0] = Picture;
   p.Target[1] = Doc;
+  p.Given = Given;
   // Letters apart in any case, for file systems that fold it.
   const char* const letters[2][2] = {{"i", "j"}, {"n", "k"}};
   for (int i = 0; i < 2; ++i) {
@@ -401,16 +456,47 @@ TSavePlan PlanFor(const std::string& Picture, const std::string& Doc) {
   return p;
 }
 
+// The picture a save given the document name Given writes: the same name with ".jpg" in
+// place of ".xml".  Empty for a name no save gives.
+std::string PictureOf(const std::string& Given) {
+  constexpr std::string_view ext = ".xml";
+  if (Given.size() <= ext.size() || Given.compare(Given.size() - ext.size(), ext.size(), ext) != 0) return {};
+  return Given.substr(0, Given.size() - ext.size()) + ".jpg";
+}
+
+// Whether P is the plan a save of the document Doc (any spelling of it) makes: its
+// document is Doc; its picture and document are where the name it was given and that
+// name's picture lead now; its other files are the scheme's names for them; the picture
+// is no name of the document.
+bool IsPlanOf(const TSavePlan& P, const std::string& Doc) {
+  const TSavePlan own = PlanFor(P.Target[0], P.Target[1], P.Given);
+  for (int i = 0; i < 2; ++i)
+    if (P.Target[i].front() != '/' || own.New[i] != P.New[i] || own.Kept[i] != P.Kept[i]) return false;
+  const std::string picture = PictureOf(P.Given);
+  if (P.Given.front() != '/' || picture.empty() || !SamePlace(P.Target[1], Doc) ||
+      SamePlace(P.Target[0], P.Target[1]))
+    return false;
+  try {
+    return SamePlace(SaveTargetOf(P.Given), P.Target[1]) && SamePlace(SaveTargetOf(picture), P.Target[0]);
+  } catch (const EInOutError&) {  // the links no longer lead anywhere
+    return false;
+  }
+}
+
 // The record: a line "qyrsave", a state byte ('0' the new files are being made, '1' they
-// are complete), a line end, then the six names, each as its length, a colon and its bytes.
+// are complete), a line end, then the seven names (the picture's target, new and kept
+// files, the same of the document, the name given), each as its length, a colon and its
+// bytes.
 constexpr std::string_view kRecordHead = "qyrsave\n";
 constexpr off_t kStateAt = 8;
+// Seven names of the longest path each, and more: what is longer is no record.
+constexpr std::size_t kRecordLimit = 1 << 16;
 
 std::string RecordText(const TSavePlan& P) {
   std::string s(kRecordHead);
   s += "0\n";
-  for (int i = 0; i < 2; ++i)
-    for (const std::string* n : {&P.Target[i], &P.New[i], &P.Kept[i]}) s += std::to_string(n->size()) + ":" + *n;
+  for (const std::string* n : {&P.Target[0], &P.New[0], &P.Kept[0], &P.Target[1], &P.New[1], &P.Kept[1], &P.Given})
+    s += std::to_string(n->size()) + ":" + *n;
   return s;
 }
 
@@ -418,36 +504,32 @@ bool ParseRecord(const std::string& Text, TSavePlan& P, bool& Complete) {
   if (Text.size() < kRecordHead.size() + 2 || Text.compare(0, kRecordHead.size(), kRecordHead) != 0) return false;
   Complete = Text[kStateAt] == '1';
   std::size_t at = kRecordHead.size() + 2;
-  for (int i = 0; i < 2; ++i)
-    for (std::string* n : {&P.Target[i], &P.New[i], &P.Kept[i]}) {
-      const std::size_t colon = Text.find(':', at);
-      if (colon == std::string::npos || colon == at || colon - at > 6) return false;
-      std::size_t len = 0;
-      for (std::size_t k = at; k < colon; ++k) {
-        if (Text[k] < '0' || Text[k] > '9') return false;
-        len = len * 10 + static_cast<std::size_t>(Text[k] - '0');
-      }
-      if (len == 0 || colon + 1 + len > Text.size()) return false;
-      *n = Text.substr(colon + 1, len);
-      at = colon + 1 + len;
+  for (std::string* n : {&P.Target[0], &P.New[0], &P.Kept[0], &P.Target[1], &P.New[1], &P.Kept[1], &P.Given}) {
+    const std::size_t colon = Text.find(':', at);
+    if (colon == std::string::npos || colon == at || colon - at > 6) return false;
+    std::size_t len = 0;
+    for (std::size_t k = at; k < colon; ++k) {
+      if (Text[k] < '0' || Text[k] > '9') return false;
+      len = len * 10 + static_cast<std::size_t>(Text[k] - '0');
     }
+    if (len == 0 || colon + 1 + len > Text.size()) return false;
+    *n = Text.substr(colon + 1, len);
+    // A name holding a zero byte would be acted on as the part before it.
+    if (n->find('\0') != std::string::npos) return false;
+    at = colon + 1 + len;
+  }
   return at == Text.size();
 }
 
-// Finishes what a save that did not end left, as its record Record tells: on to the new
-// pair when its files were complete, else back to the old one; the files it made are
-// removed.  False when that could not be done (the record then stays for the next try).
-bool Recover(const std::string& Text, const std::string& Record) {
+// Finishes what a save of the document Doc that did not end left, as its record tells: on
+// to the new pair when its files were complete, else back to the old one; the files it
+// made are removed.  A record of no save of Doc (cut short, or naming other files) is not
+// acted on.  False when the pair could not be put right (the record then stays for the next
+// try).
+bool Recover(const std::string& Text, const std::string& Doc) {
   TSavePlan p;
   bool complete = false;
-  // Cut short: written before any file was made.
-  if (!ParseRecord(Text, p, complete)) return true;
-  // Only names of the save's own scheme are touched: a record that names others was not
-  // written by a save.
-  const TSavePlan own = PlanFor(p.Target[0], p.Target[1]);
-  if (RecordName(p.Target[1]) != Record) return true;
-  for (int i = 0; i < 2; ++i)
-    if (own.New[i] != p.New[i] || own.Kept[i] != p.Kept[i]) return true;
+  if (!ParseRecord(Text, p, complete) || !IsPlanOf(p, Doc)) return true;
   bool done = true;
   for (int i = 0; i < 2 && done; ++i) {
     if (complete) {
@@ -465,59 +547,93 @@ bool Recover(const std::string& Text, const std::string& Record) {
   return true;
 }
 
-// The record of the saves of one document, locked.  Opened to save, it is made when
-// missing; opened to load, only one that is there is taken.  Anything a save that did not
-// end left is put right first.
+// The record of the saves of one document, locked.  What stands at its name is never
+// written to: a save removes an old record, once it is done with, and makes its own anew;
+// a load only reads one.  Something other than a file there (a link, a folder, a pipe) is
+// left alone: a save is refused naming it.  Anything a save of one's own that did not end
+// left is put right first; a record of another user is left to its user, and a save by
+// this one replaces it.
 class TSaveRecord {
  public:
   TSaveRecord(const std::string& Doc, bool ToSave) : FName(RecordName(Doc)) {
     for (;;) {
-      FFd = ::open(FName.c_str(), O_RDWR | O_CLOEXEC | (ToSave ? O_CREAT : 0), 0666);
-      if (FFd < 0 && !ToSave && errno == EACCES) FFd = ::open(FName.c_str(), O_RDONLY | O_CLOEXEC);
-      if (FFd < 0) {
-        if (ToSave) FailOnFile("Cannot write file", Doc, errno);
+      bool made = false;
+      // Not even opened when it is plainly no file (a device); opened, it is looked at again.
+      struct stat there {};
+      if (::lstat(FName.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        if (ToSave) Refuse(NoRecordFile(there.st_mode));
         return;
       }
-      while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+      int fd = ::open(FName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT && ToSave) {
+        fd = ::open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;  // made meanwhile by another save
+        made = fd >= 0;
       }
-      // The one that held it may have removed it meanwhile: then it is opened anew.
-      struct stat mine {}, named {};
-      if (::fstat(FFd, &mine) == 0 && ::stat(FName.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
-          mine.st_ino == named.st_ino)
-        break;
-      ::close(FFd);
-      FFd = -1;
-    }
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = ::pread(FFd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0;)
-      text.append(buf, static_cast<std::size_t>(n));
-    // A record of another user is not acted on: only files named by one's own saves are
-    // renamed or removed.
-    struct stat own {};
-    if (::fstat(FFd, &own) != 0 || own.st_uid != ::geteuid()) {
+      if (fd < 0) {
+        const int e = errno;
+        if (!ToSave) return;
+        struct stat st {};
+        const bool seen = ::lstat(FName.c_str(), &st) == 0;
+        if (seen && !S_ISREG(st.st_mode)) Refuse(NoRecordFile(st.st_mode));
+        // A file that cannot be read (another user's) is written over.
+        if (seen && e == EACCES) {
+          Replace();
+          continue;
+        }
+        FailOnFile("Cannot write file", Doc, e);
+      }
+      struct stat mine {};
+      if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
+        const mode_t mode = mine.st_mode;
+        ::close(fd);
+        if (ToSave) Refuse(NoRecordFile(mode));
+        return;
+      }
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      // The one that held it may have removed or replaced it meanwhile: then it is opened
+      // anew.
+      struct stat named {};
+      if (::lstat(FName.c_str(), &named) != 0 || mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) {
+        ::close(fd);
+        continue;
+      }
+      if (made) {
+        FFd = fd;
+        return;
+      }
+      // Only a record of one's own is acted on: only files named by one's own saves are
+      // renamed or removed.
+      const bool own = mine.st_uid == ::geteuid();
+      std::string text;
+      char buf[4096];
+      for (ssize_t n; own && text.size() <= kRecordLimit &&
+                      (n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+      if (text.size() > kRecordLimit) text.clear();
+      if (!text.empty() && !Recover(text, Doc)) {
+        // Kept for a later try; a save cannot go on over it.
+        const int e = errno ? errno : EIO;
+        ::close(fd);
+        if (ToSave) FailOnFile("Cannot write file", Doc, e);
+        return;
+      }
       if (!ToSave) {
-        ::close(FFd);
-        FFd = -1;
+        if (own) ::unlink(FName.c_str());
+        ::close(fd);
         return;
       }
-      text.clear();
+      // Done with: removed while it is locked, so that whoever waits for it finds it gone,
+      // and made anew.
+      try {
+        Replace();
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+      ::close(fd);
     }
-    if (!text.empty() && !Recover(text, FName)) {
-      // Kept for a later try; a save cannot go on over it.
-      const int e = errno ? errno : EIO;
-      ::close(FFd);
-      FFd = -1;
-      if (ToSave) FailOnFile("Cannot write file", Doc, e);
-      return;
-    }
-    if (ToSave) {
-      if (::ftruncate(FFd, 0) == 0) return;
-      const int e = errno;
-      Drop();
-      FailOnFile("Cannot write file", Doc, e);
-    }
-    Drop();
   }
   ~TSaveRecord() { Drop(); }
   TSaveRecord(const TSaveRecord&) = delete;
@@ -527,10 +643,7 @@ class TSaveRecord {
   // are complete, before anything is done to the targets.
   int Write(const TSavePlan& P) {
     const std::string text = RecordText(P);
-    int e = ::ftruncate(FFd, 0) == 0 ? 0 : errno;
-    if (e == 0 && ::lseek(FFd, 0, SEEK_SET) != 0) e = errno;
-    if (e == 0) e = detail::WriteWhole(FFd, text.data(), text.size());
-    return e;
+    return detail::WriteWhole(FFd, text.data(), text.size());
   }
   // Marks the new files complete (one byte, so that the record is never half this and
   // half that): 0 or the error.
@@ -547,6 +660,14 @@ class TSaveRecord {
   }
 
  private:
+  [[noreturn]] void Refuse(const std::string& Why) const {
+    throw EInOutError("Cannot write file \"" + FName + "\". " + Why);
+  }
+  // Removes the record at the name, so that a new one is made there.
+  void Replace() const {
+    if (::unlink(FName.c_str()) != 0 && errno != ENOENT) FailOnFile("Cannot write file", FName, errno);
+  }
+
   std::string FName;
   int FFd = -1;
 };
@@ -654,9 +775,15 @@ void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
     jpg.SaveToStream(&picture);
     if (alive.Gone()) return;
   }
-  // The document names the new picture; the map takes its name only once both are stored.
-  // A failure gives the map its former names back.
-  TRollback<std::string> imgName(FMapImgName, img), path(FMapImgPath, RootPath(dir + img)),
+  // Saved through links into the files they point to.  The names are kept from the root, so
+  // that the next load finds them however it spells the document's name.
+  const TSavePlan plan = PlanFor(FromRoot(SaveTargetOf(dir + img)), FromRoot(SaveTargetOf(doc)), FromRoot(doc));
+  if (SamePlace(plan.Target[0], plan.Target[1]))
+    throw EInOutError("Cannot write file \"" + dir + img + "\". It leads to the map's document \"" + doc + "\"");
+  // The document names the new picture where it is stored, from the folder the document is
+  // stored in; the map takes its name only once both are stored.  A failure gives the map
+  // its former names back.
+  TRollback<std::string> imgName(FMapImgName, img), path(FMapImgPath, RootPath(plan.Target[0])),
       mapFName(FCalibData.MapFName);
   {
     CalcExtentsAndResolution();
@@ -665,8 +792,6 @@ void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
     w.Build(true, DataID, FCalibData, FCalibModel, ImageNameFor(doc));
     std::string text;
     for (const std::string& l : w.Lines) text += l + "\r\n";
-    // Saved through links into the files they point to.
-    const TSavePlan plan = PlanFor(SaveTargetOf(dir + img), SaveTargetOf(doc));
     TSaveRecord record(plan.Target[1], true);
     const std::string_view bytes[2] = {
         std::string_view(reinterpret_cast<const char*>(picture.Memory()), static_cast<std::size_t>(picture.Size())),
@@ -707,7 +832,8 @@ bool TGeoMap::ReadCalDataIntern(TTextFile* F, TStream* Stream, const std::string
     FCalibData = *rec;
     result = RecalcGratMat();
     if (!FCalibData.MapFName.empty())
-      LoadMapImage(FCalibData.MapFName, ImageBesideDocument(FCalibData.MapFName, F ? F->FileName() : std::string()));
+      LoadMapImage(FCalibData.MapFName, ImageBesideDocument(FCalibData.MapFName, F ? F->FileName() : std::string(),
+                                                            F ? RootPath(F->FileName()) : std::string()));
     if (alive.Gone()) return false;
     RunModelFit();
   }

@@ -3,11 +3,16 @@
 // renaming, keeping the old files) leaves the old pair, or no pair, as it was; a save
 // killed at any point is finished or taken back by the next load or save of the map.  A
 // save goes through links into the files they point to, and takes names of any length.
+// The record a save keeps is never written through what stands at its name, is found
+// however the document's name is spelled, and is acted on only when it names the
+// document's own pair; another user's record in a group's folder does not stop a save.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <cstdio>
@@ -15,11 +20,17 @@
 #include <tuple>
 #include <utility>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "geo/QYR_geomap.h"
 #include "tests/support/disk_faults.h"
+#include "tests/support/irregular_files.h"
 #include "tests/support/test_files.h"
 
 using namespace qyr;
@@ -223,16 +234,27 @@ std::string SaveRecordOf(const std::string& Doc) {
   return std::string(".qyrm") + hex;
 }
 
-// The record as a save writes it: the picture and the document, each with its new and its
-// kept file, and whether the new files were complete.
-std::string SaveRecordText(const fs::path& Folder, bool Complete) {
-  const std::string r = SaveRecordOf("area.xml");
+// The record as a save writes it: for the picture and then the document the target, its
+// new file and its kept file, all from the root; then the document's name as the save was
+// given it; and whether the new files were complete.
+std::string RecordFrom(const std::vector<std::string>& Names, bool Complete) {
   std::string s = std::string("qyrsave\n") + (Complete ? "1" : "0") + "\n";
-  for (const std::string& n : {std::string("area.jpg"), r + "i", r + "j", std::string("area.xml"), r + "n", r + "k"}) {
-    const std::string path = (Folder / n).string();
-    s += std::to_string(path.size()) + ":" + path;
-  }
+  for (const std::string& n : Names) s += std::to_string(n.size()) + ":" + n;
   return s;
+}
+
+// The seven names of a save into Picture and Doc that was given the document name Given.
+std::vector<std::string> PlanNames(const std::string& Picture, const std::string& Doc, const std::string& Given) {
+  const std::string r = SaveRecordOf(Doc.substr(Doc.rfind('/') + 1));
+  const auto beside = [&](const std::string& Of, const std::string& Name) { return Of.substr(0, Of.rfind('/') + 1) + Name; };
+  return {Picture, beside(Picture, r + "i"), beside(Picture, r + "j"), Doc, beside(Doc, r + "n"), beside(Doc, r + "k"),
+          Given};
+}
+
+// The record of a save of area.bmp in Folder.
+std::string SaveRecordText(const fs::path& Folder, bool Complete) {
+  const std::string doc = (Folder / "area.xml").string();
+  return RecordFrom(PlanNames((Folder / "area.jpg").string(), doc, doc), Complete);
 }
 
 }  // namespace
@@ -315,26 +337,524 @@ TEST(SaveMap, ASaveKilledAtAnyStepIsTakenBackOrFinishedByTheNextLoadOrSave) {
     }
 }
 
-// A record that names files of no save's scheme (another file to be renamed over the
-// document) is not acted on: the pair and that file stay, and the record goes.
-TEST(SaveMap, ARecordNamingOtherFilesIsNotActedOn) {
+namespace {
+
+// What a folder holds, by name, down through its subfolders: a file's bytes, a link's text,
+// or what else stands there.  Nothing that is no file is opened.
+std::map<std::string, std::string> TreeContent(const fs::path& Folder) {
+  std::map<std::string, std::string> r;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(Folder)) {
+    const std::string name = e.path().lexically_relative(Folder).string();
+    const fs::file_status st = e.symlink_status();
+    if (fs::is_symlink(st))
+      r[name] = "<link to " + fs::read_symlink(e.path()).string() + ">";
+    else if (fs::is_directory(st))
+      r[name] = "<folder>";
+    else if (fs::is_regular_file(st))
+      r[name] = qyrtest::ReadAll(e.path().string());
+    else
+      r[name] = "<other>";
+  }
+  return r;
+}
+
+}  // namespace
+
+// A record that names anything but the document's own pair and the hidden names a save of
+// it derives (another picture, a file in another folder, the document as its own picture, a
+// name with a zero byte, another file as a new one) is removed, and nothing else is touched:
+// by a load, which loads the old pair, nor by a save, which writes the new pair.  Every name
+// the record gives holds a file, so that a rename or removal would show; both states of the
+// record are tried.
+TEST(SaveMap, ARecordNamingOtherFilesIsRemovedAndNothingElseTouched) {
+  QTemporaryDir dir;
+  const fs::path root = fs::canonical(dir.path().toStdString());
+  const fs::path work = root / "work", other = root / "other";
+  std::map<std::string, std::string> oldPair;
+  {
+    TGeoMap m(nullptr);
+    MakeMap(m, 40);
+    fs::create_directories(root / "source");
+    m.SaveMap((root / "source" / "area.bmp").string(), "old");
+    oldPair = FolderContent(root / "source");
+  }
+  const std::string w = work.string() + "/", o = other.string() + "/";
+  const std::string doc = w + "area.xml", pic = w + "area.jpg";
+  const std::string zero = std::string(w) + "other.jpg" + std::string(1, '\0') + "area.jpg";
+  const struct {
+    const char* What;
+    std::vector<std::string> Names;
+  } cases[] = {
+      {"another picture", PlanNames(w + "other.jpg", doc, doc)},
+      {"a picture in a subfolder", PlanNames(w + "sub/area.jpg", doc, doc)},
+      {"the picture of a document in another folder", PlanNames(o + "area.jpg", doc, doc)},
+      {"a document in another folder", PlanNames(o + "area.jpg", o + "area.xml", o + "area.xml")},
+      {"the document as its own picture", PlanNames(doc, doc, doc)},
+      {"a picture name holding a zero byte", PlanNames(zero, doc, doc)},
+      {"another file as the document's new one",
+       [&] {
+         std::vector<std::string> n = PlanNames(pic, doc, doc);
+         n[4] = w + "other.xml";
+         return n;
+       }()},
+      {"another file as the picture's kept one",
+       [&] {
+         std::vector<std::string> n = PlanNames(pic, doc, doc);
+         n[2] = o + "kept.jpg";
+         return n;
+       }()},
+      {"a name given that is not the document's", PlanNames(pic, doc, w + "area.txt")},
+      {"names not from the root", PlanNames("area.jpg", "area.xml", "area.xml")},
+  };
+  for (const auto& c : cases)
+    for (const bool complete : {false, true})
+      for (const bool bySave : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.What << (complete ? ", complete" : ", started")
+                                        << (bySave ? ", then a save" : ", then a load"));
+        for (const fs::path& f : {work, other}) {
+          fs::remove_all(f);
+          fs::create_directories(f / "sub");
+        }
+        for (const auto& [name, bytes] : oldPair) qyrtest::WriteText((work / name).string(), bytes);
+        int k = 0;
+        for (const std::string& n : c.Names) {
+          // The name as a call would take it: up to a zero byte.
+          const std::string file = n.substr(0, n.find('\0'));
+          if (file.front() == '/' && !fs::exists(file)) qyrtest::WriteText(file, "decoy " + std::to_string(++k));
+        }
+        const std::string record = (work / SaveRecordOf("area.xml")).string();
+        qyrtest::WriteText(record, RecordFrom(c.Names, complete));
+        auto want = TreeContent(root);
+        want.erase(fs::path(record).lexically_relative(root).string());
+        TGeoMap m(nullptr);
+        if (!bySave) {
+          m.LoadCalDataFromXML(doc, "old");
+          EXPECT_EQ(m.MapImgWidth(), 160);
+        } else {
+          MakeMap(m, 50);
+          m.SaveMap(w + "area.bmp", "new");
+          // The pair is the new one, and the save's own hidden names beside it are its own
+          // (made and removed again); what else the record named is left as it was.
+          for (const char* name : {"work/area.jpg", "work/area.xml"}) want[name] = TreeContent(root)[name];
+          std::erase_if(want, [](const auto& e) { return e.first.rfind("work/.qyrm", 0) == 0; });
+          EXPECT_NE(want["work/area.xml"].find("id=\"new\""), std::string::npos);
+        }
+        EXPECT_TRUE(TreeContent(root) == want) << Names(TreeContent(root));
+      }
+}
+
+// A save whose picture's name is a link that leads to its own document (the document as
+// its own picture) is refused naming the picture, and the pair stays as it was.
+TEST(SaveMap, APictureNameLeadingToTheDocumentIsRefused) {
   QTemporaryDir dir;
   const fs::path root = fs::canonical(dir.path().toStdString());
   TGeoMap m(nullptr);
   MakeMap(m, 40);
   m.SaveMap((root / "area.bmp").string(), "old");
-  auto want = FolderContent(root);
-  qyrtest::WriteText((root / "other.xml").string(), "other");
-  want["other.xml"] = "other";
-  std::string record = SaveRecordText(root, true);
-  const std::string real = (root / (SaveRecordOf("area.xml") + "n")).string(), other = (root / "other.xml").string();
-  record.replace(record.find(std::to_string(real.size()) + ":" + real), real.size() + 1 + std::to_string(real.size()).size(),
-                 std::to_string(other.size()) + ":" + other);
-  qyrtest::WriteText((root / SaveRecordOf("area.xml")).string(), record);
-  TGeoMap back(nullptr);
-  back.LoadCalDataFromXML((root / "area.xml").string(), "old");
-  EXPECT_EQ(back.MapImgWidth(), 160);
-  EXPECT_TRUE(FolderContent(root) == want) << Names(FolderContent(root));
+  fs::remove(root / "area.jpg");
+  fs::create_symlink("area.xml", root / "area.jpg");
+  const auto before = TreeContent(root);
+  MakeMap(m, 50);
+  try {
+    m.SaveMap((root / "area.bmp").string(), "new");
+    ADD_FAILURE() << "saved";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find((root / "area.jpg").string()), std::string::npos) << e.Message();
+  }
+  EXPECT_TRUE(TreeContent(root) == before) << Names(TreeContent(root));
+}
+
+// What stands at the name of a save's record is never opened for writing: a link (to a file
+// of root's own in a folder of its own, to a missing file, to a folder), a FIFO, a folder
+// or a socket there makes a save refuse, naming the record and saying what is there, before
+// anything is written; a load reads the pair and leaves it.  A second name (a hard link) of
+// another file there is no record: it is removed, the save goes on, and that file keeps its
+// bytes.
+TEST(SaveMap, NothingIsWrittenThroughWhatStandsAtTheRecordsName) {
+  QTemporaryDir dir;
+  const fs::path root = fs::canonical(dir.path().toStdString());
+  const fs::path work = root / "work", other = root / "other";
+  std::map<std::string, std::string> oldPair;
+  {
+    TGeoMap m(nullptr);
+    MakeMap(m, 40);
+    fs::create_directories(root / "source");
+    m.SaveMap((root / "source" / "area.bmp").string(), "old");
+    oldPair = FolderContent(root / "source");
+  }
+  const std::string record = (work / SaveRecordOf("area.xml")).string();
+  const std::string secret = (other / "secret").string();
+  const struct {
+    const char* What;
+    const char* Said;  // in the message; "" the save goes on
+    std::function<int()> Make;
+  } cases[] = {
+      {"a link to another file", "It is a symbolic link, not a file",
+       [&] { return ::symlink(secret.c_str(), record.c_str()); }},
+      {"a link to a missing file", "It is a symbolic link, not a file",
+       [&] { return ::symlink((other / "missing").c_str(), record.c_str()); }},
+      {"a link to a folder", "It is a symbolic link, not a file",
+       [&] { return ::symlink(other.c_str(), record.c_str()); }},
+      {"a FIFO", "It is a FIFO (a named pipe), not a file", [&] { return ::mkfifo(record.c_str(), 0666); }},
+      {"a folder", "It is a folder, not a file", [&] { return ::mkdir(record.c_str(), 0777); }},
+      {"a socket", "It is a socket, not a file",
+       [&] {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", record.c_str());
+         const int r = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+         ::close(fd);
+         return r;
+       }},
+      {"a second name of another file", "", [&] { return ::link(secret.c_str(), record.c_str()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const fs::path& f : {work, other}) {
+      fs::remove_all(f);
+      fs::create_directories(f);
+    }
+    for (const auto& [name, bytes] : oldPair) qyrtest::WriteText((work / name).string(), bytes);
+    qyrtest::WriteText(secret, "root's own");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(other, fs::perms::owner_all);
+    ASSERT_EQ(c.Make(), 0) << std::strerror(errno);
+    auto before = TreeContent(root);
+    // A FIFO or a folder read or written as a file would stall: refused at once instead.
+    qyrtest::CallWithin(qyrtest::kRefusalSeconds, c.What, [&] {
+      TGeoMap back(nullptr);
+      back.LoadCalDataFromXML((work / "area.xml").string(), "old");
+      EXPECT_EQ(back.MapImgWidth(), 160);
+      // A file there that is no record of a save is removed.
+      if (!*c.Said) before.erase(fs::path(record).lexically_relative(root).string());
+      EXPECT_TRUE(TreeContent(root) == before) << Names(TreeContent(root));
+      TGeoMap m(nullptr);
+      MakeMap(m, 50);
+      if (!*c.Said) {
+        m.SaveMap((work / "area.bmp").string(), "new");
+        EXPECT_EQ(Names(FolderContent(work)), "area.jpg area.xml ");
+        EXPECT_NE(qyrtest::ReadAll((work / "area.xml").string()).find("id=\"new\""), std::string::npos);
+        EXPECT_EQ(qyrtest::ReadAll(secret), "root's own");
+        return;
+      }
+      try {
+        m.SaveMap((work / "area.bmp").string(), "new");
+        ADD_FAILURE() << "saved";
+      } catch (const EInOutError& e) {
+        EXPECT_NE(e.Message().find("\"" + record + "\""), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find(c.Said), std::string::npos) << e.Message();
+      }
+      EXPECT_EQ(m.MapImgFile(), "$unknown$");
+      EXPECT_TRUE(TreeContent(root) == before) << Names(TreeContent(root));
+    });
+  }
+}
+
+namespace {
+
+// Runs Fn in a child process of its own and gives its exit code (-1 when it did not end by
+// itself) and the message of a library exception it ended with (code 91).  The child
+// leaves at once, running nothing of this program's end.
+std::pair<int, std::string> InChild(const std::function<int()>& Fn) {
+  int out[2];
+  if (::pipe(out) != 0) return {-1, "no pipe"};
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    int code = 90;
+    try {
+      code = Fn();
+    } catch (const Exception& e) {
+      const std::string m = e.Message();
+      (void)!::write(out[1], m.data(), m.size());
+      code = 91;
+    } catch (...) {
+      code = 92;
+    }
+    ::_exit(code);
+  }
+  ::close(out[1]);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;)
+    if (n > 0) message.append(buf, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, message};
+}
+
+// The current folder of the test, given back at the end of the scope.
+struct TCurrentFolder {
+  fs::path Was = fs::current_path();
+  explicit TCurrentFolder(const fs::path& Now) { fs::current_path(Now); }
+  ~TCurrentFolder() { fs::current_path(Was); }
+  TCurrentFolder(const TCurrentFolder&) = delete;
+  TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+};
+
+}  // namespace
+
+// A real save killed between its steps, under one spelling of the map's name (relative or
+// from the root, through "." or a folder's link, from another current folder), is finished
+// or taken back by a load that spells the name another way: killed with the document's new
+// file not yet on the disk, the old pair comes back; killed between the two renames, the
+// new pair is completed.  No hidden file stays, and the loaded map has its picture.
+TEST(SaveMap, AKilledSaveIsPutRightWhateverSpellingTheLoadGives) {
+  QTemporaryDir dir;
+  const fs::path root = fs::canonical(dir.path().toStdString());
+  const fs::path work = root / "work";
+  fs::create_directories(root / "elsewhere");
+  fs::create_directory_symlink("work", root / "alias");
+  std::map<std::string, std::string> pair[2];  // old, new
+  for (int i = 0; i < 2; ++i) {
+    TGeoMap m(nullptr);
+    MakeMap(m, i == 0 ? 40 : 50);
+    const fs::path f = root / (i == 0 ? "old" : "new");
+    fs::create_directories(f);
+    m.SaveMap((f / "area.bmp").string(), i == 0 ? "old" : "new");
+    pair[i] = FolderContent(f);
+  }
+  const std::string hidden = SaveRecordOf("area.xml");
+  const struct {
+    const char* SaveFrom;  // the current folder of the save, under root
+    std::string Saved;     // the name the save is given
+    const char* LoadFrom;
+    std::string Loaded;    // the document's name the load is given
+  } cases[] = {
+      {"", (work / "area.bmp").string(), "", "work/area.xml"},
+      {"", "work/area.bmp", "", (work / "area.xml").string()},
+      {"", "work/area.bmp", "elsewhere", "../work/area.xml"},
+      {"elsewhere", "../work/area.bmp", "work", "area.xml"},
+      {"", "work/./area.bmp", "", "./work//area.xml"},
+      {"", (work / "area.bmp").string(), "", "alias/area.xml"},
+      {"", "alias/area.bmp", "", (work / "." / "area.xml").string()},
+  };
+  for (const auto& c : cases)
+    for (const bool completed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "saved as " << c.Saved << " from /" << c.SaveFrom << ", loaded as "
+                                      << c.Loaded << " from /" << c.LoadFrom << (completed ? ", killed between the renames"
+                                                                                           : ", killed before the new document is on the disk"));
+      const auto reset = [&] {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        for (const auto& [name, bytes] : pair[0]) qyrtest::WriteText((work / name).string(), bytes);
+      };
+      // The step to be killed at, found in a save that runs to its end.  Calls on names are
+      // seen under the folder as the save spells it, calls on open files under its own name.
+      const fs::path saved(c.Saved);
+      const std::string watched =
+          completed ? (saved.is_absolute() ? saved : root / c.SaveFrom / saved).parent_path().string() : work.string();
+      reset();
+      std::vector<qyrtest::TDiskCall> calls;
+      {
+        const TCurrentFolder cwd(root / c.SaveFrom);
+        qyrtest::TDiskFaults faults(watched);
+        TGeoMap m(nullptr);
+        MakeMap(m, 50);
+        m.SaveMap(c.Saved, "new");
+        calls = faults.Calls();
+      }
+      ASSERT_TRUE(FolderContent(work) == pair[1]);
+      int at = 0;
+      for (std::size_t n = 0; n < calls.size() && at == 0; ++n) {
+        // The name as the save spells it.
+        const std::string name = fs::path(calls[n].Path).filename().string();
+        if (completed ? calls[n].What == "rename" && name == "area.xml" : calls[n].What == "fsync" && name == hidden + "n")
+          at = static_cast<int>(n) + 1;
+      }
+      ASSERT_GT(at, 0);
+      reset();
+      const auto [code, message] = InChild([&] {
+        if (::chdir((root / c.SaveFrom).c_str()) != 0) return 3;
+        qyrtest::TDiskFaults faults(watched);
+        faults.BeforeCall(at, [] { ::_exit(0); });
+        TGeoMap m(nullptr);
+        MakeMap(m, 50);
+        m.SaveMap(c.Saved, "new");
+        return 4;  // not killed
+      });
+      ASSERT_EQ(code, 0) << message;
+      // Left as the kill left it: a mixed pair, or the new files beside the old pair.
+      ASSERT_TRUE(fs::exists(work / hidden));
+      TGeoMap back(nullptr);
+      {
+        const TCurrentFolder cwd(root / c.LoadFrom);
+        back.LoadCalDataFromXML(c.Loaded, completed ? "new" : "old");
+      }
+      EXPECT_EQ(back.MapImgWidth(), 160);
+      EXPECT_TRUE(FolderContent(work) == pair[completed ? 1 : 0]) << Names(FolderContent(work));
+    }
+}
+
+namespace {
+
+// A user and a group the system does not know, from From on: the files of other users.
+uid_t UnknownUser(uid_t From) {
+  while (::getpwuid(From)) ++From;
+  return From;
+}
+gid_t UnknownGroup(gid_t From) {
+  while (::getgrgid(From)) ++From;
+  return From;
+}
+
+// Becomes User, member of Group alone (a process that is root).
+bool BecomeUser(uid_t User, gid_t Group) {
+  return ::setgroups(1, &Group) == 0 && ::setgid(Group) == 0 && ::setuid(User) == 0;
+}
+
+}  // namespace
+
+// In a folder of a group (set-group-ID, writable by the group) where one member's save was
+// killed and left its record (0644) and files, another member loads the map without acting
+// on that record, and saves it: the save writes over the record and the files left and
+// stores the new pair.  Where the folder is sticky the other member may not remove the
+// record: the save is refused naming it, and nothing changes.
+TEST(SaveMap, AGroupMemberSavesOverAnotherMembersKilledSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may act as two other users";
+  QTemporaryDir dir;
+  const fs::path root = fs::canonical(dir.path().toStdString());
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const uid_t first = UnknownUser(61000), second = UnknownUser(first + 1);
+  const gid_t group = UnknownGroup(61000);
+  std::map<std::string, std::string> pair[2];  // old, new
+  for (int i = 0; i < 2; ++i) {
+    TGeoMap m(nullptr);
+    MakeMap(m, i == 0 ? 40 : 50);
+    const fs::path f = root / (i == 0 ? "old" : "new");
+    fs::create_directories(f);
+    m.SaveMap((f / "area.bmp").string(), i == 0 ? "old" : "new");
+    pair[i] = FolderContent(f);
+  }
+  const std::string r = SaveRecordOf("area.xml");
+  const fs::path shared = root / "shared";
+  const struct {
+    const char* What;
+    const char* Record;    // "empty", "started" or "complete"
+    const char* Picture;   // picture, its new file, its kept file: o, n, h or - (none)
+    const char* Document;  // the same for the document
+    bool Sticky = false;
+  } cases[] = {
+      {"the record made, nothing in it", "empty", "o--", "o--"},
+      {"the new picture half written", "started", "oh-", "o--"},
+      {"the picture in place", "complete", "n-o", "ono"},
+      {"the picture in place, the folder sticky", "complete", "n-o", "ono", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(shared);
+    fs::create_directories(shared);
+    ASSERT_EQ(::chown(shared.c_str(), first, group), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.Sticky ? 03775 : 02775), 0);
+    // What the first member's killed save left, the first member's own.
+    const auto put = [&](const std::string& Name, const std::string& Bytes, mode_t Mode) {
+      qyrtest::WriteText((shared / Name).string(), Bytes);
+      ASSERT_EQ(::chown((shared / Name).c_str(), first, group), 0);
+      ASSERT_EQ(::chmod((shared / Name).c_str(), Mode), 0);
+    };
+    put(r, std::string(c.Record) == "empty" ? std::string() : SaveRecordText(shared, std::string(c.Record) == "complete"),
+        0644);
+    for (const auto& [file, kinds, letters] :
+         {std::tuple{std::string("area.jpg"), c.Picture, "ij"}, std::tuple{std::string("area.xml"), c.Document, "nk"}}) {
+      const std::string names[3] = {file, r + letters[0], r + letters[1]};
+      for (int k = 0; k < 3; ++k) {
+        if (kinds[k] == '-') continue;
+        const std::string& b = pair[kinds[k] == 'o' ? 0 : 1].at(file);
+        put(names[k], kinds[k] == 'h' ? b.substr(0, b.size() / 2) : b, 0664);
+      }
+    }
+    const auto before = TreeContent(shared);
+    const auto load = InChild([&] {
+      if (!BecomeUser(second, group)) return 3;
+      TGeoMap m(nullptr);
+      m.LoadCalDataFromXML((shared / "area.xml").string(), "");
+      return m.MapImgWidth() == 160 ? 0 : 4;
+    });
+    EXPECT_EQ(load.first, 0) << load.second;
+    EXPECT_TRUE(TreeContent(shared) == before) << Names(TreeContent(shared));
+    const auto save = InChild([&] {
+      if (!BecomeUser(second, group)) return 3;
+      TGeoMap m(nullptr);
+      MakeMap(m, 50);
+      m.SaveMap((shared / "area.bmp").string(), "new");
+      return 0;
+    });
+    if (c.Sticky) {
+      EXPECT_EQ(save.first, 91);
+      EXPECT_NE(save.second.find("\"" + (shared / r).string() + "\""), std::string::npos) << save.second;
+      EXPECT_TRUE(TreeContent(shared) == before) << Names(TreeContent(shared));
+    } else {
+      EXPECT_EQ(save.first, 0) << save.second;
+      EXPECT_TRUE(FolderContent(shared) == pair[1]) << Names(FolderContent(shared));
+    }
+  }
+}
+
+// A map saved under a name that is a link (to a document in a subfolder or another folder,
+// through a chain of links, to a missing document, with the picture's name a link as well)
+// loads with its picture both by the name it was saved under and by its file's own name.
+// Pictures of another size lie where a lookup from the wrong folder would find one.
+TEST(SaveMap, AMapSavedUnderALinkLoadsItsPictureByEitherName) {
+  QTemporaryDir dir;
+  const fs::path root = fs::canonical(dir.path().toStdString());
+  const fs::path work = root / "work";
+  std::string decoy;
+  {
+    TGeoMap m(nullptr);
+    m.CreateEmptyMapInMemory(40, 10, 42, 13, 0.5, 0.5, 80, 60, true, nullptr);
+    fs::create_directories(root / "decoy");
+    m.SaveMap((root / "decoy" / "area.bmp").string(), "decoy");
+    decoy = qyrtest::ReadAll((root / "decoy" / "area.jpg").string());
+  }
+  const struct {
+    const char* What;
+    std::vector<std::pair<std::string, std::string>> Links;  // name under root, its text
+    const char* Document;  // where the document is stored, under root
+    bool Existing;         // a document is there before the save
+  } cases[] = {
+      {"a link to a document in a subfolder", {{"work/area.xml", "sub/area.xml"}}, "work/sub/area.xml", true},
+      {"a link to a document in another folder",
+       {{"work/area.xml", (root / "real" / "area.xml").string()}},
+       "real/area.xml",
+       true},
+      {"a chain of links",
+       {{"work/area.xml", "chain.xml"}, {"work/chain.xml", "../real/deep/doc.xml"}},
+       "real/deep/doc.xml",
+       true},
+      {"a link to a missing document", {{"work/area.xml", "../real/doc.xml"}}, "real/doc.xml", false},
+      {"a link to a missing document in a subfolder", {{"work/area.xml", "sub/new.xml"}}, "work/sub/new.xml", false},
+      {"the picture's name a link to a missing file as well",
+       {{"work/area.xml", "../real/doc.xml"}, {"work/area.jpg", "../pics/p.jpg"}},
+       "real/doc.xml",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const char* f : {"work/sub", "real/deep", "pics"}) {
+      fs::remove_all(root / fs::path(f).begin()->string());
+      fs::create_directories(root / f);
+    }
+    for (const auto& [name, text] : c.Links) fs::create_symlink(text, root / name);
+    if (c.Existing) qyrtest::WriteText((root / c.Document).string(), "old document\r\n");
+    for (const char* place : {"area.jpg", "real/area.jpg", "real/deep/area.jpg", "work/sub/area.jpg"})
+      qyrtest::WriteText((root / place).string(), decoy);
+    TGeoMap m(nullptr);
+    MakeMap(m, 50);
+    m.SaveMap((work / "area.bmp").string(), "new");
+    ASSERT_NE(qyrtest::ReadAll((root / c.Document).string()).find("id=\"new\""), std::string::npos);
+    for (const fs::path& name : {work / "area.xml", root / c.Document}) {
+      SCOPED_TRACE(name.string());
+      TGeoMap back(nullptr);
+      back.LoadCalDataFromXML(name.string(), "new");
+      EXPECT_EQ(back.MapImgWidth(), 160);
+    }
+  }
 }
 
 // Through links, for the picture, the document or both (into another folder, relative or
