@@ -339,6 +339,15 @@ TEST(SaveMap, ASaveKilledAtAnyStepIsTakenBackOrFinishedByTheNextLoadOrSave) {
 
 namespace {
 
+// The current folder of the test, given back at the end of the scope.
+struct TCurrentFolder {
+  fs::path Was = fs::current_path();
+  explicit TCurrentFolder(const fs::path& Now) { fs::current_path(Now); }
+  ~TCurrentFolder() { fs::current_path(Was); }
+  TCurrentFolder(const TCurrentFolder&) = delete;
+  TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+};
+
 // What a folder holds, by name, down through its subfolders: a file's bytes, a link's text,
 // or what else stands there.  Nothing that is no file is opened.
 std::map<std::string, std::string> TreeContent(const fs::path& Folder) {
@@ -499,10 +508,12 @@ TEST(SaveMap, NothingIsWrittenThroughWhatStandsAtTheRecordsName) {
       {"a folder", "It is a folder, not a file", [&] { return ::mkdir(record.c_str(), 0777); }},
       {"a socket", "It is a socket, not a file",
        [&] {
+         // Bound by its name in its folder, which fits whatever the folder's path.
+         const TCurrentFolder cwd(work);
          const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
          sockaddr_un a{};
          a.sun_family = AF_UNIX;
-         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", record.c_str());
+         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", SaveRecordOf("area.xml").c_str());
          const int r = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
          ::close(fd);
          return r;
@@ -587,15 +598,6 @@ std::pair<int, std::string> InChild(const std::function<int()>& Fn) {
   }
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, message};
 }
-
-// The current folder of the test, given back at the end of the scope.
-struct TCurrentFolder {
-  fs::path Was = fs::current_path();
-  explicit TCurrentFolder(const fs::path& Now) { fs::current_path(Now); }
-  ~TCurrentFolder() { fs::current_path(Was); }
-  TCurrentFolder(const TCurrentFolder&) = delete;
-  TCurrentFolder& operator=(const TCurrentFolder&) = delete;
-};
 
 }  // namespace
 
