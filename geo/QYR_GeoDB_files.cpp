@@ -594,6 +594,7 @@ std::string NotAFile(mode_t Mode) {
   if (S_ISFIFO(Mode)) return "It is a FIFO (a named pipe), not a file";
   if (S_ISSOCK(Mode)) return "It is a socket, not a file";
   if (S_ISDIR(Mode)) return "It is a folder, not a file";
+  if (S_ISLNK(Mode)) return "It is a symbolic link, not a file";
   if (S_ISCHR(Mode) || S_ISBLK(Mode)) return "It is a device, not a file";
   return "It is not a regular file";
 }
@@ -618,11 +619,13 @@ void TLockFile::Refuse(const char* What) const { throw EInOutError(std::string(W
 void TLockFile::Open(bool Create) {
   struct stat like {};
   const mode_t bits = !FLike.empty() && ::stat(FLike.c_str(), &like) == 0 ? (like.st_mode & 0666) : 0666;
-  // Never waits for a writer, as a pipe at the name would make it.
-  FHandle = ::open(FName.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (Create ? O_CREAT : 0), bits);
+  // Never waits for a writer, as a pipe at the name would make it.  A link at the name is
+  // not followed: the stamp would be written into whatever file it points to (someone
+  // else's, say), and a link to nowhere would make a file there.
+  FHandle = ::open(FName.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (Create ? O_CREAT : 0), bits);
   FWritable = FHandle >= 0;
   FWhy = FWritable ? std::string() : ErrText(errno);
-  if (FHandle < 0) FHandle = ::open(FName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (FHandle < 0) FHandle = ::open(FName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
   if (FHandle >= 0 && fstat(FHandle, &st) == 0 && S_ISREG(st.st_mode)) {
     FDevice = static_cast<uint64_t>(st.st_dev);
@@ -631,7 +634,7 @@ void TLockFile::Open(bool Create) {
   }
   // Something at the name that is no file is named for what it is (a socket cannot even be
   // opened, which would tell only why opening failed).
-  const bool seen = FHandle >= 0 ? fstat(FHandle, &st) == 0 : ::stat(FName.c_str(), &st) == 0;
+  const bool seen = FHandle >= 0 ? fstat(FHandle, &st) == 0 : ::lstat(FName.c_str(), &st) == 0;
   if (seen && !S_ISREG(st.st_mode)) FWhy = NotAFile(st.st_mode);
   if (FHandle >= 0) ::close(FHandle);
   FHandle = -1;
@@ -639,8 +642,9 @@ void TLockFile::Open(bool Create) {
 }
 
 bool TLockFile::SameFileAtName() const {
+  // A link at the name, even one to this very file, is not it.
   struct stat st {};
-  return ::stat(FName.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == FDevice &&
+  return ::lstat(FName.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == FDevice &&
          static_cast<uint64_t>(st.st_ino) == FInode;
 }
 
@@ -696,7 +700,9 @@ TLockFile::TState TLockFile::State() {
     // Cut below the stamp (or new): the stamp read before is gone.
     FStampLost = FStampLost || FStampSeen;
     std::memset(b, 0, StateBytes);
-    if (FWritable) {
+    // A program whose stamp is lost changes nothing, the lock file included: the next
+    // program that opens the database gives the file a stamp.
+    if (FWritable && !FStampLost) {
       // A new stamp starts from a value that no earlier file of that name is likely to
       // have reached, so that a program that read the files before it was made sees the
       // change.
@@ -708,7 +714,7 @@ TLockFile::TState TLockFile::State() {
       for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(stamp >> (8 * i));
       Put(b, StateBytes, 0);
     }
-  } else if (n < StateBytes && FWritable) {
+  } else if (n < StateBytes && FWritable && !FStampLost) {
     Put(b + n, static_cast<int>(StateBytes - n), static_cast<int>(n));
   }
   for (int i = 0; i < 8; ++i) r.Stamp |= uint64_t(b[i]) << (8 * i);
@@ -1234,15 +1240,22 @@ TGeoDB::TChangeHold::TChangeHold(TGeoDB& DB, bool Strict) : FDB(DB) {
     return;
   }
   if (!DB.FLock || !DB.FLock->Writable()) {
-    // Opened where no lock file could be made: a change needs one.
+    // Opened where no lock file could be made, or the lock file was lost since (something
+    // that is no file was put at its name): a change needs one.
+    std::unique_ptr<TLockFile> l;
     if (Strict) {
-      DB.FLock = std::make_unique<TLockFile>(DB.GetGDBName(), DB.FNameGDS, true);
+      l = std::make_unique<TLockFile>(DB.GetGDBName(), DB.FNameGDS, true);
     } else {
       try {
-        auto l = std::make_unique<TLockFile>(DB.GetGDBName(), DB.FNameGDS, false);
-        if (l->Usable()) DB.FLock = std::move(l);
+        l = std::make_unique<TLockFile>(DB.GetGDBName(), DB.FNameGDS, false);
       } catch (const EInOutError&) {  // nothing to lock: nothing is checked either
       }
+    }
+    if (l && l->Usable()) {
+      // A view that lost its lock stays without it until it is opened again: the file at the
+      // name now, even the old one put back, does not tell what other programs did meanwhile.
+      if (DB.FLock && DB.FLock->StampLost()) l->LoseStamp();
+      DB.FLock = std::move(l);
     }
   }
   TLockFile* lock = DB.FLock.get();
@@ -1834,14 +1847,30 @@ void TGeoDB::GarbageCollection() {
   if (!IsOpen()) return;
   TChangeHold hold(*this);
   ReleaseHeldFiles(true);
-  hold.Writing(TWriteKind::Pack);
   Report(0);
   TRawFile src(FNameGDD, TRawFile::fmRead);
   const int64_t srcSize = src.Size();
   const std::size_t n = FSumData.size();
-  std::vector<int32_t> newOffset(n, -1);
   const std::string base = GetGDBName();
   const std::string dataNew = NewDataName(base), sumNew = NewSummaryName(base);
+
+  // Every payload's new place, and what refuses the collection, before any file changes.
+  // An item whose kind has a payload keeps an offset even when its size is damaged (nothing
+  // is copied then), so that the summary still opens.
+  std::vector<int32_t> newOffset(n, -1);
+  int64_t newSize = gdbSysRecSize;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TgdbData& d = FSumData[k];
+    const int64_t bytes = PayloadBytes(d);
+    if (HasPayloadKind(d.ItemKind)) newOffset[k] = static_cast<int32_t>(newSize);
+    if (bytes < 0 || d.BlobOffset < 0) continue;
+    if (d.BlobOffset < gdbSysRecSize || d.BlobOffset + bytes > srcSize)
+      throw EInOutError("Cannot read file \"" + FNameGDD + "\". The payload of item " + IntToStr(int64_t(k) + 1) +
+                        " lies outside the file");
+    if (newSize + bytes > MaxDataFileSize) Fail("GarbageCollection: data file would grow beyond 2147483647 bytes.");
+    newOffset[k] = static_cast<int32_t>(newSize);
+    newSize += bytes;
+  }
 
   uint64_t newPrint = 0;
   try {
@@ -1858,28 +1887,18 @@ void TGeoDB::GarbageCollection() {
     EncodeSysRec(FSystemData, rec);
     dst.WriteAt(0, rec, gdbSysRecSize);
     uint32_t crc = UpdateCRC32(0xFFFFFFFFu, rec, gdbSysRecSize);
-    int64_t pos = gdbSysRecSize;
     std::vector<uint8_t> block(CopyBlockSize);
     for (std::size_t k = 0; k < n; ++k) {
       const TgdbData& d = FSumData[k];
       const int64_t bytes = PayloadBytes(d);
-      // An item whose kind has a payload keeps an offset even when its size is damaged
-      // (nothing is copied then), so that the summary still opens.
-      if (HasPayloadKind(d.ItemKind)) newOffset[k] = static_cast<int32_t>(pos);
       if (bytes >= 0 && d.BlobOffset >= 0) {
-        if (d.BlobOffset < gdbSysRecSize || d.BlobOffset + bytes > srcSize)
-          throw EInOutError("Cannot read file \"" + FNameGDD + "\". The payload of item " + IntToStr(int64_t(k) + 1) +
-                            " lies outside the file");
-        if (pos + bytes > MaxDataFileSize) Fail("GarbageCollection: data file would grow beyond 2147483647 bytes.");
-        newOffset[k] = static_cast<int32_t>(pos);
         for (int64_t done = 0; done < bytes;) {
           const int64_t m = std::min<int64_t>(bytes - done, CopyBlockSize);
           src.ReadAt(d.BlobOffset + done, block.data(), m);
-          dst.WriteAt(pos + done, block.data(), m);
+          dst.WriteAt(newOffset[k] + done, block.data(), m);
           crc = UpdateCRC32(crc, block.data(), m);
           done += m;
         }
-        pos += bytes;
       }
       Report(static_cast<int32_t>(std::nearbyint(double(k + 1) * 100.0 / double(n))));
     }
@@ -1901,10 +1920,14 @@ void TGeoDB::GarbageCollection() {
     s.Close();
     StepDone("pack: new summary written");
     newPrint = RecordsPrint(sum.data(), static_cast<int64_t>(n), 1);
-    WriteJournal(
-        base,
-        PackJournal(dataId, sumId, {pos, ~crc}, {sumBytes, static_cast<uint32_t>(CRC32ofBuffer(sum.data(), sumBytes))}),
-        true);
+    // The database's files change from here on: the stamp is raised, and a journal that
+    // deletions kept goes (the collection writes its own).  Until here a failure leaves them
+    // as they were.
+    hold.Writing(TWriteKind::Pack);
+    WriteJournal(base,
+                 PackJournal(dataId, sumId, {newSize, ~crc},
+                             {sumBytes, static_cast<uint32_t>(CRC32ofBuffer(sum.data(), sumBytes))}),
+                 true);
   } catch (...) {  // any failure before the journal: the new files go, the old ones stay, then it goes on
     ::unlink(dataNew.c_str());
     ::unlink(sumNew.c_str());

@@ -218,8 +218,9 @@ class TLockFile {
  public:
   // Opens the lock file of the database Base, creating it (with the permission bits of
   // LikeFile, when that exists) unless Writable is false or creating fails; afterwards
-  // Usable tells whether there is one.  With MustWrite it raises EInOutError, naming the
-  // lock file, when it cannot be opened for writing.
+  // Usable tells whether there is one.  A symbolic link at the name is never followed: it
+  // counts as no lock file, as a folder there does.  With MustWrite it raises EInOutError,
+  // naming the lock file and saying what is there, when it cannot be opened for writing.
   TLockFile(const std::string& Base, const std::string& LikeFile, bool MustWrite);
   ~TLockFile();
   TLockFile(const TLockFile&) = delete;
@@ -232,7 +233,7 @@ class TLockFile {
   // system without locks takes every lock at once.  When the file at the name is no longer
   // the one opened (removed or replaced from outside), the lock is taken on the one there
   // now, made anew when it is gone; EInOutError when that cannot be opened as the old one
-  // was (a pipe, a socket or a folder at the name, or no write access).
+  // was (a pipe, a socket, a folder or a symbolic link at the name, or no write access).
   bool Lock(bool Exclusive);
   void Unlock() noexcept;
   // What the file holds (read while the lock is held): the stamp, and whether a program
@@ -249,6 +250,8 @@ class TLockFile {
   // True once the stamp read before was lost from outside: the file was cut below it,
   // removed or replaced.  What other programs changed meanwhile cannot be told any more.
   bool StampLost() const { return FStampLost; }
+  // Takes over that the stamp is lost from the lock file this one replaces.
+  void LoseStamp() { FStampLost = true; }
 
  private:
   static constexpr int StateBytes = 16;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -578,10 +579,17 @@ TEST_F(GeoDBTwo, OutsideChangesToTheLockFileCrashNothingAndLoseNothing) {
         } else {
           const auto disk = Disk();
           const std::vector<std::string> before = TwoContent(db);
+          // A refused change writes nothing, into the lock file neither (a file cut short
+          // stays so).
+          const bool lockIsFile = std::filesystem::is_regular_file(std::filesystem::symlink_status(lock));
+          const Bytes lockBytes = lockIsFile ? ReadFile(lock) : Bytes();
           const std::string m = MessageOf<EInOutError>([&] { o.Do(db); });
           EXPECT_NE(m.find(t.Says), std::string::npos) << m;
           EXPECT_NE(m.find(lock), std::string::npos) << m;
           EXPECT_TRUE(Disk() == disk);
+          if (lockIsFile) {
+            EXPECT_EQ(ReadFile(lock), lockBytes);
+          }
           EXPECT_EQ(TwoContent(db), before);
           // Refused again: the lock file put back does not tell what happened meanwhile.
           std::filesystem::remove_all(lock);
@@ -623,6 +631,251 @@ TEST_F(GeoDBTwo, ALockFileThatIsNoFileIsRefusedSayingWhatItIs) {
     EXPECT_EQ(Snapshot(), files);
   }
   std::filesystem::remove_all(lock);
+}
+
+// A symbolic link at the lock file's name, put there before the database was opened or
+// after: it is never followed.  The file or folder it points to stays as it was (a file
+// that a link to nowhere names is not made), and so do the database's files; a change is
+// refused saying that a link is there.  Indexes that LazyWrite held back are not saved
+// when it ends.  Once the link is gone, the database opened again takes changes.
+TEST_F(GeoDBTwo, ALinkAtTheLockFilesNameIsNeverFollowed) {
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const std::string lock = File(".qyrgdl");
+  const std::string link = "It is a symbolic link, not a file";
+  struct TTarget {
+    const char* What;
+    std::function<std::string()> Make;  // makes what the link points to, answers its name
+  };
+  const TTarget targets[] = {
+      {"a short file",
+       [&] {
+         WriteFile(Path("secret"), {'a', 'b', 'c'});
+         std::filesystem::permissions(Path("secret"),
+                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         return Path("secret");
+       }},
+      {"a long file",
+       [&] {
+         WriteFile(Path("long"), Bytes(64, 'x'));
+         return Path("long");
+       }},
+      {"the lock file itself under another name",
+       [&] {
+         std::filesystem::rename(lock, Path("moved"));
+         return Path("moved");
+       }},
+      {"nothing", [&] { return Path("nowhere"); }},
+      {"a folder",
+       [&] {
+         std::filesystem::create_directory(Path("folder"));
+         return Path("folder");
+       }},
+  };
+  struct TMoment {
+    const char* What;
+    bool BeforeOpening;
+    std::function<void(TGeoDB&)> Before;  // made before the link is put there
+    std::function<void(TGeoDB&)> Do;
+    const char* Says;  // the refusal's beginning; none: nothing is raised
+  };
+  const TMoment moments[] = {
+      {"put there before opening, then adding a town", true, nullptr,
+       [](TGeoDB& db) { db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0); }, "Cannot create file"},
+      {"put there after opening, then adding a town", false, nullptr,
+       [](TGeoDB& db) { db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0); }, "Cannot open file"},
+      {"put there after an add under LazyWrite, then switching it off", false,
+       [](TGeoDB& db) {
+         db.SetLazyWrite(true);
+         db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0);
+       },
+       [](TGeoDB& db) { db.SetLazyWrite(false); }, nullptr},
+  };
+  for (const TTarget& t : targets) {
+    for (const TMoment& o : moments) {
+      SCOPED_TRACE(std::string("a link to ") + t.What + " " + o.What);
+      Restore(start);
+      std::filesystem::remove_all(lock);
+      for (const char* n : {"secret", "long", "moved", "nowhere", "folder"}) std::filesystem::remove_all(Path(n));
+      {  // a lock file with a stamp, as a program leaves it
+        TGeoDB made(nullptr);
+        made.SetDBName(Base());
+      }
+      TGeoDB db(nullptr);
+      std::string target;
+      bool targetThere = false;
+      Bytes targetBytes;
+      const auto putLink = [&] {
+        target = t.Make();
+        std::filesystem::remove(lock);
+        std::filesystem::create_symlink(target, lock);
+        targetThere = std::filesystem::exists(std::filesystem::symlink_status(target));
+        if (std::filesystem::is_regular_file(target)) targetBytes = ReadFile(target);
+      };
+      if (o.BeforeOpening) putLink();
+      db.SetDBName(Base());
+      EXPECT_EQ(db.NumEntries(), 7);
+      if (o.Before) o.Before(db);
+      if (!o.BeforeOpening) putLink();
+      const auto disk = Disk();
+      if (o.Says) {
+        const std::string m = MessageOf<EInOutError>([&] { o.Do(db); });
+        EXPECT_EQ(m, std::string(o.Says) + " \"" + lock + "\". " + link);
+        // And every later change, saying the same.
+        EXPECT_EQ(MessageOf<EInOutError>([&] { db.SetDescription("ours"); }),
+                  "Cannot create file \"" + lock + "\". " + link);
+      } else {
+        EXPECT_NO_THROW(o.Do(db));
+      }
+      EXPECT_TRUE(Disk() == disk);
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(target)), targetThere);
+      if (std::filesystem::is_regular_file(target)) {
+        EXPECT_EQ(ReadFile(target), targetBytes);
+      }
+      if (std::filesystem::is_directory(target)) {
+        EXPECT_TRUE(std::filesystem::is_empty(target));
+      }
+      EXPECT_TRUE(std::filesystem::is_symlink(lock));
+      EXPECT_EQ(std::filesystem::read_symlink(lock), target);
+      db.SetDBName("");
+      EXPECT_TRUE(Disk() == disk);
+      std::filesystem::remove(lock);
+      ExpectSound();
+      db.SetDBName(Base());
+      EXPECT_NO_THROW(db.AddTown("later town", 45030, 0, {7, 7}, 0, 1, 0));
+    }
+  }
+  for (const char* n : {"secret", "long", "moved", "nowhere", "folder"}) std::filesystem::remove_all(Path(n));
+}
+
+// A program whose lock file was briefly replaced (by something that is no file, or a link)
+// has its next change refused.  Meanwhile another program opens the database, with a lock
+// file of its own, and adds two items; then the old lock file is put back, holding the
+// stamp the first program knows.  The first program's changes stay refused until it opens
+// the database again, and the other program's items are kept.
+TEST_F(GeoDBTwo, AProgramThatLostItsLockFileTakesNoChangeUntilItOpensAgain) {
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const std::string lock = File(".qyrgdl"), kept = Path("kept.qyrgdl");
+  const std::string lost =
+      "Cannot change the database \"" + Base() + "\": its lock file \"" + lock + "\" was cut, removed or replaced";
+  struct TMeanwhile {
+    const char* What;
+    std::function<void()> Put;
+  };
+  const TMeanwhile meanwhile[] = {
+      {"a folder", [&] { MakeNonFile(lock, 'd'); }},
+      {"a FIFO", [&] { MakeNonFile(lock, 'p'); }},
+      {"a socket", [&] { MakeNonFile(lock, 's'); }},
+      {"a link to nowhere", [&] { std::filesystem::create_symlink(Path("nowhere"), lock); }},
+      {"a link to the old lock file", [&] { std::filesystem::create_symlink(kept, lock); }},
+  };
+  struct TOurs {
+    const char* What;
+    std::function<void(TGeoDB&)> Do;
+  };
+  const TOurs ours[] = {
+      {"adding a town", [](TGeoDB& db) { db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0); }},
+      {"deleting an item", [](TGeoDB& db) { db.DeleteData(2); }},
+      {"collecting garbage", [](TGeoDB& db) { db.GarbageCollection(); }},
+      {"setting the description", [](TGeoDB& db) { db.SetDescription("ours"); }},
+  };
+  for (const TMeanwhile& t : meanwhile) {
+    for (const TOurs& o : ours) {
+      SCOPED_TRACE(std::string("the lock file replaced by ") + t.What + ", then " + o.What);
+      Restore(start);
+      std::filesystem::remove_all(lock);
+      TGeoDB db(nullptr);
+      db.SetDBName(Base());
+      std::filesystem::rename(lock, kept);
+      t.Put();
+      EXPECT_THROW(db.AddTown("refused town", 45020, 0, {6, 6}, 0, 1, 0), EInOutError);
+      std::filesystem::remove_all(lock);
+      {
+        TGeoDB other(nullptr);
+        other.SetDBName(Base());
+        other.AddTown("their first town", 45010, 0, {5, 5}, 0, 1, 0);
+        other.AddTown("their second town", 45011, 0, {5, 6}, 0, 1, 0);
+      }
+      const std::vector<std::string> theirs = Content();
+      ASSERT_EQ(theirs.size(), 9u);
+      std::filesystem::rename(kept, lock);
+      const Bytes lockBytes = ReadFile(lock);
+      const auto disk = Disk();
+      const std::string m = MessageOf<EInOutError>([&] { o.Do(db); });
+      EXPECT_EQ(m.rfind(lost, 0), 0u) << m;
+      EXPECT_THROW(o.Do(db), EInOutError);
+      EXPECT_TRUE(Disk() == disk);
+      EXPECT_EQ(ReadFile(lock), lockBytes);
+      EXPECT_EQ(Content(), theirs);
+      // Opened again, it sees the other program's items and takes changes.
+      db.SetDBName(Base());
+      EXPECT_EQ(TwoContent(db), theirs);
+      EXPECT_NO_THROW(o.Do(db));
+      db.SetDBName("");
+      const std::vector<std::string> now = Content();
+      for (const std::string& item : {theirs[7], theirs[8]})
+        EXPECT_NE(std::find(now.begin(), now.end(), item), now.end()) << item;
+      ExpectSound();
+    }
+  }
+}
+
+// A garbage collection that is refused, or fails before its journal, changes no file of the
+// database: the files, the lock file's stamp and a journal that deletions kept under
+// LazyWrite all stay, so that another program that opened the database goes on changing it.
+TEST_F(GeoDBTwo, AGarbageCollectionThatFailsChangesNothingFirst) {
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const std::string lock = File(".qyrgdl"), journal = File(".qyrgdj");
+  struct TCause {
+    const char* What;
+    std::function<void()> Do;
+    const char* Says;  // part of the refusal
+  };
+  const TCause causes[] = {
+      {"a payload cut off the data file",
+       [&] { std::filesystem::resize_file(File(".qyrgdd"), std::filesystem::file_size(File(".qyrgdd")) - 1); },
+       "lies outside the file"},
+      {"a folder at the new data file's name", [&] { std::filesystem::create_directory(File(".qyrgdd.new")); },
+       ".qyrgdd.new"},
+      {"a folder at the new summary's name", [&] { std::filesystem::create_directory(File(".qyrgds.new")); },
+       ".qyrgds.new"},
+  };
+  for (const TCause& c : causes) {
+    for (const bool keeping : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (keeping ? ", deletions' journal kept" : ""));
+      Restore(start);
+      std::filesystem::remove_all(lock);
+      for (const char* e : {".qyrgdd.new", ".qyrgds.new"}) std::filesystem::remove_all(File(e));
+      TGeoDB db(nullptr);
+      db.SetDBName(Base());
+      if (keeping) {
+        db.SetLazyWrite(true);
+        db.DeleteData(2);
+        ASSERT_TRUE(std::filesystem::exists(journal));
+      }
+      TGeoDB other(nullptr);
+      other.SetDBName(Base());
+      c.Do();
+      const std::vector<Bytes> files = Snapshot();
+      const Bytes lockBytes = ReadFile(lock);
+      const Bytes journalBytes = keeping ? ReadFile(journal) : Bytes();
+      const std::string m = MessageOf<EInOutError>([&] { db.GarbageCollection(); });
+      EXPECT_NE(m.find(c.Says), std::string::npos) << m;
+      EXPECT_EQ(Snapshot(), files);
+      EXPECT_EQ(ReadFile(lock), lockBytes);
+      EXPECT_EQ(std::filesystem::exists(journal), keeping);
+      if (keeping) {
+        EXPECT_EQ(ReadFile(journal), journalBytes);
+      }
+      for (const char* e : {".qyrgdd.new", ".qyrgds.new"}) EXPECT_FALSE(std::filesystem::is_regular_file(File(e))) << e;
+      // The other program's change goes through: nothing told it that the files changed.
+      EXPECT_NO_THROW(other.AddTown("their town", 45010, 0, {5, 5}, 0, 1, 0));
+      EXPECT_FALSE(std::filesystem::exists(journal));
+    }
+  }
+  for (const char* e : {".qyrgdd.new", ".qyrgds.new"}) std::filesystem::remove_all(File(e));
 }
 
 }  // namespace
