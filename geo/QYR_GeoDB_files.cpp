@@ -1259,7 +1259,12 @@ TGeoDB::TChangeHold::TChangeHold(TGeoDB& DB, bool Strict) : FDB(DB) {
     }
   }
   TLockFile* lock = DB.FLock.get();
-  if (!lock || !lock->Usable()) return;
+  if (!lock || !lock->Usable()) {
+    // Without a lock file nothing is checked, except that a view that lost the one it had
+    // is no longer current (its indexes are not saved).
+    FCurrent = !(lock && lock->StampLost());
+    return;
+  }
   bool locked;
   try {
     locked = lock->Lock(true);

@@ -684,6 +684,12 @@ TEST_F(GeoDBTwo, ALinkAtTheLockFilesNameIsNeverFollowed) {
        [](TGeoDB& db) { db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0); }, "Cannot create file"},
       {"put there after opening, then adding a town", false, nullptr,
        [](TGeoDB& db) { db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0); }, "Cannot open file"},
+      {"put there after an add under LazyWrite, then adding a town (and closing)", false,
+       [](TGeoDB& db) {
+         db.SetLazyWrite(true);
+         db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0);
+       },
+       [](TGeoDB& db) { db.AddTown("our second town", 45021, 0, {6, 7}, 0, 1, 0); }, "Cannot open file"},
       {"put there after an add under LazyWrite, then switching it off", false,
        [](TGeoDB& db) {
          db.SetLazyWrite(true);
