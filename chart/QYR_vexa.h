@@ -821,10 +821,12 @@ class TCustomVexa : public TCustomControl {
   void XorBandFigure(const TPoint& From, const TPoint& To);
   // Erases the band's figure when it is on screen.
   void EraseBandFigure();
-  // A paint put a new picture, without the band, onto the control's picture: the figure of
-  // a band on screen goes onto it again, so that the band's next move and its end take it
-  // off as ever.
-  void RestoreBandFigure();
+  // Draws the figure of a band on screen once more in xor mode.  After a paint put a new
+  // picture, without the band, onto the control's picture, this puts the figure onto it
+  // again, so that the band's next move and its end take it off as ever.  A paint that
+  // puts a new picture onto a part of the control's picture only calls it before too: the
+  // figure goes off whole first, also where the new picture does not reach.
+  void XorShownBandFigure();
   // Runs Change (new ranges of the layers, new items) with painting suppressed, then paints
   // once when painting was on before; what Change throws goes on after that paint, so the
   // chart shows what Change did.  False when a handler freed the chart.

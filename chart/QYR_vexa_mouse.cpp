@@ -61,7 +61,7 @@ void TCustomVexa::DrawBandFigure(const TPoint& From, const TPoint& To) {
   UpdateScreen();
 }
 
-void TCustomVexa::RestoreBandFigure() {
+void TCustomVexa::XorShownBandFigure() {
   if (FBandActive && FBandShown) XorBandFigure(FBandStart, FBandShownEnd);
 }
 

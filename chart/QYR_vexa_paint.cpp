@@ -95,7 +95,7 @@ void TCustomVexa::DrawPicture() {
   // The control shows the whole picture itself where the next paint draws every pixel of
   // it anew (into the picture the control shows now).
   if (!DrawnWhole() || !Canvas()->DrawWhole(FWholeBmp.get())) Canvas()->Draw(0, 0, FWholeBmp.get());
-  RestoreBandFigure();
+  XorShownBandFigure();
 }
 
 bool TCustomVexa::DrawnWhole() const {
@@ -142,8 +142,11 @@ void TCustomVexa::Redraw() {
       if (living.Gone()) return;
       RenderItems(FChartBmp.get(), 0, 0, false, false);
       if (living.Gone()) return;
+      // Only the chart area is put on the screen: a band's figure on it goes off first
+      // (also its pixels the new area does not reach), then onto the new area again.
+      XorShownBandFigure();
       DrawBitmapWithCrossHairs(FMarginLeft, FMarginTop, Canvas(), FChartBmp.get());
-      RestoreBandFigure();
+      XorShownBandFigure();
       UpdateScreen();
     });
   }();
