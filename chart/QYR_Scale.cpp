@@ -35,6 +35,13 @@ int32_t SafePixel(double p) {
   return RoundIn32(p);
 }
 
+// Length / (To - From): pixels per value unit.  From near -max to near +max the span itself
+// overflows; its half does not.
+double LengthPerSpan(double Length, double From, double To) {
+  const double span = To - From;
+  if (std::isfinite(span)) return Length / span;
+  return (0.5 * Length) / (0.5 * To - 0.5 * From);
+}
 
 }  // namespace
 
@@ -237,10 +244,10 @@ void TScale::CalcScaleFactors() {
   }
   if (!FLogarithmic) {
     if (hor) {
-      FFactor = L / (FRangeHigh - FRangeLow);
+      FFactor = LengthPerSpan(L, FRangeLow, FRangeHigh);
       FOffset = FMarginLeft - FRangeLow * FFactor;
     } else {
-      FFactor = L / (FRangeLow - FRangeHigh);
+      FFactor = LengthPerSpan(L, FRangeHigh, FRangeLow);
       FOffset = FMarginTop - FRangeHigh * FFactor;
     }
     FLogFactors = false;

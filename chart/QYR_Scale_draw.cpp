@@ -41,6 +41,43 @@ void TrimZeros(std::string& t) {
   if (!t.empty() && t.back() == sep) t.pop_back();
 }
 
+// How far a text drawn at X on C reaches to the right of X, in units: its advance, or more
+// where the glyphs drawn at the canvas's resolution (several pixels per unit, a fraction
+// of one) cover pixels beyond it.  The text is drawn at X on a white picture of the
+// canvas's kind and its pixels are read back one for one.
+int32_t DrawnTextWidth(TCanvas* C, int32_t X, const std::string& Text, int32_t Advance) {
+  if (!C->IsRaster() || X < 0 || Text.empty()) return Advance;
+  const double r = C->Ratio();
+  const int32_t h = std::max(C->TextHeight(Text), 1);
+  const int32_t reach = X + 2 * Advance + 8;  // the picture's width in units
+  TBitmap drawn(reach, h, r);
+  TCanvas* d = drawn.Canvas();
+  d->Font()->Assign(C->Font());
+  d->Font()->SetColor(clBlack);
+  d->Brush()->SetStyle(TBrushStyle::bsClear);
+  d->TextOut(X, 0, Text);
+  // Its pixels onto a plain picture of one pixel per unit: the whole pixels the canvas
+  // copies are those of floor(units * ratio), which the plain picture takes as they are.
+  const auto cols = static_cast<int32_t>(std::floor(reach * r)), rows = static_cast<int32_t>(std::floor(h * r));
+  if (cols <= 0 || rows <= 0) return Advance;
+  TBitmap plain(cols, rows);
+  plain.SetPixelFormat(TPixelFormat::pf32bit);
+  plain.Canvas()->StretchDraw(Rect(0, 0, cols, rows), &drawn);
+  int32_t last = -1;
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* row = plain.ScanLine(y);
+    for (int32_t x = cols - 1; x > last; --x)
+      if (row[4 * x] != 0xFF || row[4 * x + 1] != 0xFF || row[4 * x + 2] != 0xFF) {
+        last = x;
+        break;
+      }
+  }
+  if (last < 0) return Advance;
+  // The unit that holds the last pixel drawn ends the text.
+  const auto end = static_cast<int32_t>(std::floor(last / r + 1e-9)) + 1;
+  return std::max(Advance, end - X);
+}
+
 }  // namespace
 
 // One drawing pass: the canvas, the base line position and the label helpers.
@@ -54,9 +91,32 @@ struct TScale::Walk {
   double Dir;
   bool Stopped = false;  // a handler freed the scale
 
+  // The control's left edge on the canvas (a vertical scale drawn into a target canvas
+  // stands there; a horizontal one keeps its own x coordinates).
+  int32_t Left = 0;
+
   Walk(TScale* s, TCanvas* c, int32_t base) : S(s), C(c), Base(base), Hor(s->Horizontal()) {
     Dir = S->FRangeHigh > S->FRangeLow ? 1.0 : -1.0;
     ZeroHeight = C->TextHeight("0");
+    if (!Hor) Left = Base - S->BasePosition(0, 0);
+  }
+
+  // A text that would reach beyond Limit when drawn at X: measured as drawn (in reach of
+  // the limit only: elsewhere its advance serves).
+  int32_t WidthBefore(int32_t X, const std::string& Text, int32_t Advance, int32_t Limit) const {
+    return X + Advance + 2 + Advance / 4 > Limit ? DrawnTextWidth(C, X, Text, Advance) : Advance;
+  }
+  // The x of a text of width W (its advance) that starts at X unless it would reach
+  // beyond Limit, then ends there; never left of Lowest.  The text is measured again where
+  // it lands (at a fraction of a pixel per unit a text may be drawn a pixel wider in one
+  // place than in another).
+  int32_t FitBefore(int32_t X, const std::string& Text, int32_t W, int32_t Limit, int32_t Lowest) const {
+    for (int k = 0; k < 3; ++k) {
+      const int32_t drawn = WidthBefore(X, Text, W, Limit);
+      if (X + drawn <= Limit || X <= Lowest) break;
+      X = std::max(Lowest, Limit - drawn);
+    }
+    return std::max(X, Lowest);
   }
 
   // The pixel where the tick meets the base line.
@@ -91,13 +151,18 @@ struct TScale::Walk {
     int32_t w = C->TextWidth(text);
     int32_t h = C->TextHeight(text);
     if (Hor) {
-      int32_t half = w / 2;
+      // Centred on the tick, but never starting left of x = 2 nor ending (as drawn) beyond
+      // 2 pixels before the right edge.
+      const int32_t half = w / 2, right = S->Width() - 2;
       int32_t x = p - std::min(p - 2, half);
-      if (p + half >= S->Width() - 2) x = S->Width() - 2 * half - 2;
+      if (p + half >= right) x = right - w;
+      x = FitBefore(x, text, w, right, 2);
       int32_t y = S->FScaleType == TScaleType::sctXT ? Base + 7 + level * h : Base - h - 7 - level * h;
       C->TextOut(x, y, text);
     } else {
+      // Beside the base line, whole inside the control: 2 pixels from either edge at least.
       int32_t x = S->FScaleType == TScaleType::sctYR ? Base - w - 8 : Base + 8;
+      x = FitBefore(std::max(x, Left + 2), text, w, Left + S->Width() - 2, Left + 2);
       int32_t hh = ownHeight ? h : ZeroHeight;
       int32_t y = level == 0 ? p - hh / 2 : p - 3 * (h / 2);
       C->TextOut(x, y, text);
@@ -276,7 +341,7 @@ struct TScale::Walk {
   }
 
   void Message(bool invalid) {
-    const double c = S->ValueToPixel((S->FRangeLow + S->FRangeHigh) / 2);
+    const double c = S->ValueToPixel(0.5 * S->FRangeLow + 0.5 * S->FRangeHigh);
     const int32_t h = C->TextHeight("T");
     if (Hor) {
       std::string t = invalid ? "invalid DateTime scale" : "DateTime range is below 1 second";
@@ -288,7 +353,9 @@ struct TScale::Walk {
                                              : std::vector<std::string>{"DateTime", "range is", "below 1", "second"};
     int32_t y = static_cast<int32_t>(c) - h;
     for (const auto& l : lines) {
-      int32_t x = S->FScaleType == TScaleType::sctYR ? Base - C->TextWidth(l) - 2 : Base + 2;
+      const int32_t w = C->TextWidth(l);
+      int32_t x = S->FScaleType == TScaleType::sctYR ? Base - w - 2 : Base + 2;
+      x = FitBefore(std::max(x, Left + 2), l, w, Left + S->Width() - 2, Left + 2);
       C->TextOut(x, y, l);
       y += h;
     }

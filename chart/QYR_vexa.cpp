@@ -538,6 +538,30 @@ void TCustomVexa::SetShadowWidth(int32_t Value) {
 
 // ================================================================ mapping
 
+namespace {
+
+// The mapping of lo..hi (values, or their logarithms) onto the pixels From..To: Factor
+// pixels per unit and the pixel Offset of 0.  A span that overflows (from near -max to near
+// +max where long double is no wider than double) is taken by its half.  False without a
+// span.
+bool AxisMapping(long double lo, long double hi, long double From, long double To, long double& Factor,
+                 long double& Offset) {
+  const long double span = hi - lo;
+  if (span == 0 || std::isnan(span)) return false;
+  if (std::isfinite(span)) {
+    Factor = (To - From) / span;
+    Offset = (From * hi - To * lo) / span;
+    return true;
+  }
+  const long double half = hi / 2 - lo / 2;
+  if (!std::isfinite(half)) return false;
+  Factor = ((To - From) / 2) / half;
+  Offset = From - lo * Factor;
+  return true;
+}
+
+}  // namespace
+
 void TCustomVexa::CalcScaleFactors() {
   if (IsLoading()) return;
   const int32_t W = Width(), H = Height();
@@ -554,11 +578,7 @@ void TCustomVexa::CalcScaleFactors() {
       lo = std::log(lo);
       hi = std::log(hi);
     }
-    long double span = hi - lo;
-    if (cw > 0 && span != 0 && std::isfinite(static_cast<double>(span))) {
-      L.XFactor = cw / span;
-      L.XOffset = (left * hi - right * lo) / span;
-    } else {
+    if (!(cw > 0 && AxisMapping(lo, hi, left, right, L.XFactor, L.XOffset))) {
       L.XFactor = 0;
       L.XOffset = W / 2;
     }
@@ -569,11 +589,7 @@ void TCustomVexa::CalcScaleFactors() {
       lo = std::log(lo);
       hi = std::log(hi);
     }
-    span = hi - lo;
-    if (ch > 0 && span != 0 && std::isfinite(static_cast<double>(span))) {
-      L.YFactor = -ch / span;
-      L.YOffset = (bottom * hi - top * lo) / span;
-    } else {
+    if (!(ch > 0 && AxisMapping(lo, hi, bottom, top, L.YFactor, L.YOffset))) {
       L.YFactor = 0;
       L.YOffset = H / 2;
     }
@@ -618,9 +634,11 @@ void TCustomVexa::PixelToWorld(int32_t Layer, int32_t PixX, int32_t PixY, double
   const auto& L = FLayers[Layer];
   const TScaleProps* px = L.PropsX.get();
   const TScaleProps* py = L.PropsY.get();
+  // Formed so that no product or sum of the bounds overflows.
   auto centre = [](const TScaleProps* p) {
-    if (p->Logarithmic() && p->RangeLow() > 0 && p->RangeHigh() > 0) return std::sqrt(p->RangeLow() * p->RangeHigh());
-    return (p->RangeLow() + p->RangeHigh()) / 2;
+    if (p->Logarithmic() && p->RangeLow() > 0 && p->RangeHigh() > 0)
+      return std::sqrt(p->RangeLow()) * std::sqrt(p->RangeHigh());
+    return 0.5 * p->RangeLow() + 0.5 * p->RangeHigh();
   };
   if (L.XFactor == 0) {
     X = centre(px);
