@@ -90,6 +90,18 @@ struct TScaleLabels {
   }
 };
 
+// A chart of W x H units on a form on the screen.
+struct TLabelsChart {
+  TForm Form{nullptr};
+  TVexa* Chart = new TVexa(&Form);
+  TLabelsChart(int W, int H) {
+    Form.SetBounds(10, 10, 400, 300);
+    Chart->SetParent(&Form);
+    Chart->SetBounds(0, 0, W, H);
+    Form.Show();
+  }
+};
+
 }  // namespace
 
 // A vertical axis whose labels are wider than the room beside its base line: each label is
@@ -147,12 +159,8 @@ TEST(ScaleLabels, VerticalLabelsWiderThanTheMarginStayWholeInsideTheControl) {
 // room left of the ticks: they begin 2 units inside the control, whole, left of the chart
 // area.
 TEST(ScaleLabels, ChartShowsNegativeSevenDigitValuesWhole) {
-  TForm form(nullptr);
-  form.SetBounds(10, 10, 400, 300);
-  auto* v = new TVexa(&form);
-  v->SetParent(&form);
-  v->SetBounds(0, 0, 300, 220);
-  form.Show();
+  TLabelsChart shown(300, 220);
+  TVexa* v = shown.Chart;
   TScalePropsVert* py = v->GetScalePropsY(1);
   py->SetColorScale(v->WindColor());  // ticks and base line unseen: the labels only
   const TTextInk sample = FreeTextInk(py->Font(), 1.0, "-5.0E+06", v->WindColor());
@@ -255,12 +263,8 @@ TEST(ScaleLabels, TicksStandWhereTheirValuesAreOnTheWidestRanges) {
 
 // The chart maps data over those ranges, and a colour scale spreads its palette over them.
 TEST(ScaleLabels, ChartAndColourScaleMapTheWidestRanges) {
-  TForm form(nullptr);
-  form.SetBounds(10, 10, 400, 300);
-  auto* v = new TVexa(&form);
-  v->SetParent(&form);
-  v->SetBounds(0, 0, 280, 200);
-  form.Show();
+  TLabelsChart shown(280, 200);
+  TVexa* v = shown.Chart;
   v->SetRange(1, -1e308, -DBL_MAX, 1e308, DBL_MAX);
   // Chart area 50..260 across, 160..20 upwards.
   int x = 0, y = 0;
@@ -275,8 +279,8 @@ TEST(ScaleLabels, ChartAndColourScaleMapTheWidestRanges) {
   EXPECT_EQ(sx->ValueToPixel(-1e308), 50);
   EXPECT_EQ(sx->ValueToPixel(1e308), 260);
 
-  auto* cs = new TColorScale(&form);
-  cs->SetParent(&form);
+  auto* cs = new TColorScale(&shown.Form);
+  cs->SetParent(&shown.Form);
   cs->SetBounds(0, 210, 300, 75);
   cs->ColorArray()->SetSize(200);
   for (int i = 1; i <= 200; ++i) cs->ColorArray()->SetColorElem(i, RGB(static_cast<uint8_t>(i), 0, 0));
@@ -294,9 +298,9 @@ TEST(ScaleLabels, ChartAndColourScaleMapTheWidestRanges) {
   // The palette from its first colour to its last between them.
   const int row = 20;
   const QImage& im = cs->BackingImage();
-  for (int x = a; x <= b; ++x) {
-    const double q = std::nearbyint((x - a) / static_cast<double>(b - a) * 200.0);
+  for (int col = a; col <= b; ++col) {
+    const double q = std::nearbyint((col - a) / static_cast<double>(b - a) * 200.0);
     const auto idx = static_cast<uint8_t>(std::clamp(q, 1.0, 200.0));
-    ASSERT_EQ(FromQRgb(im.pixel(x, row)), RGB(idx, 0, 0)) << x;
+    ASSERT_EQ(FromQRgb(im.pixel(col, row)), RGB(idx, 0, 0)) << col;
   }
 }
