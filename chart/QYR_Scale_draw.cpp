@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "chart/QYR_Scale.h"
 #include "internal/QYR_liveguards.h"
@@ -41,44 +43,77 @@ void TrimZeros(std::string& t) {
   if (!t.empty() && t.back() == sep) t.pop_back();
 }
 
-// How far a text drawn at X on C reaches to the right of X, in units: its advance, or more
-// where the glyphs drawn at the canvas's resolution (several pixels per unit, a fraction
-// of one) cover pixels beyond it.  The text is drawn at X on a white picture of the
-// canvas's kind and its pixels are read back one for one.
-int32_t DrawnTextWidth(TCanvas* C, int32_t X, const std::string& Text, int32_t Advance) {
-  if (!C->IsRaster() || X < 0 || Text.empty()) return Advance;
-  const double r = C->Ratio();
-  const int32_t h = std::max(C->TextHeight(Text), 1);
-  const int32_t reach = X + 2 * Advance + 8;  // the picture's width in units
-  TBitmap drawn(reach, h, r);
-  TCanvas* d = drawn.Canvas();
-  d->Font()->Assign(C->Font());
-  d->Font()->SetColor(clBlack);
-  d->Brush()->SetStyle(TBrushStyle::bsClear);
-  d->TextOut(X, 0, Text);
-  // Its pixels onto a plain picture of one pixel per unit: the whole pixels the canvas
-  // copies are those of floor(units * ratio), which the plain picture takes as they are.
-  const auto cols = static_cast<int32_t>(std::floor(reach * r)), rows = static_cast<int32_t>(std::floor(h * r));
-  if (cols <= 0 || rows <= 0) return Advance;
-  TBitmap plain(cols, rows);
-  plain.SetPixelFormat(TPixelFormat::pf32bit);
-  plain.Canvas()->StretchDraw(Rect(0, 0, cols, rows), &drawn);
-  int32_t last = -1;
-  for (int32_t y = 0; y < rows; ++y) {
-    const uint8_t* row = plain.ScanLine(y);
-    for (int32_t x = cols - 1; x > last; --x)
-      if (row[4 * x] != 0xFF || row[4 * x + 1] != 0xFF || row[4 * x + 2] != 0xFF) {
-        last = x;
-        break;
-      }
-  }
-  if (last < 0) return Advance;
-  // The unit that holds the last pixel drawn ends the text.
-  const auto end = static_cast<int32_t>(std::floor(last / r + 1e-9)) + 1;
-  return std::max(Advance, end - X);
-}
-
 }  // namespace
+
+namespace detail {
+
+// How far texts drawn on a canvas reach to the right of where they start, in units: their
+// advance, or more where the glyphs drawn at the canvas's resolution (several pixels per
+// unit, a fraction of one) cover pixels beyond it.  A text is drawn on a white picture of
+// the canvas's kind, where it falls on the pixels as on the canvas (whole pixels away),
+// and its pixels are read back one for one.  The pictures serve the texts of one drawing.
+class TDrawnTexts {
+ public:
+  explicit TDrawnTexts(TCanvas* ACanvas) : FCanvas(ACanvas) {}
+
+  int32_t Width(int32_t X, const std::string& Text, int32_t Advance) {
+    if (!FCanvas->IsRaster() || X < 0 || Text.empty()) return Advance;
+    const double r = FCanvas->Ratio();
+    if (!FDrawn) {
+      FPeriod = WholePixelPeriod(r);
+      FDrawn = std::make_unique<TBitmap>(1, 1, r);
+      FPlain = std::make_unique<TBitmap>(1, 1);
+      FPlain->SetPixelFormat(TPixelFormat::pf32bit);
+    }
+    const int32_t at = FPeriod > 0 ? X % FPeriod : X;
+    const int32_t h = std::max(FCanvas->TextHeight(Text), 1);
+    const int32_t reach = at + 2 * Advance + 8;  // the picture's width in units
+    TCanvas* d = FDrawn->Canvas();
+    if (FDrawn->Width() < reach || FDrawn->Height() < h) FDrawn->SetSize(std::max(FDrawn->Width(), reach), std::max(FDrawn->Height(), h));
+    d->Brush()->SetStyle(TBrushStyle::bsSolid);
+    d->Brush()->SetColor(clWhite);
+    d->FillRect(Rect(0, 0, FDrawn->Width(), FDrawn->Height()));
+    d->Font()->Assign(FCanvas->Font());
+    d->Font()->SetColor(clBlack);
+    d->Brush()->SetStyle(TBrushStyle::bsClear);
+    d->TextOut(at, 0, Text);
+    // Its pixels onto a plain picture of one pixel per unit: the whole pixels the canvas
+    // copies are those of floor(units * ratio), which the plain picture takes as they are.
+    const int32_t w = FDrawn->Width(), ht = FDrawn->Height();
+    const auto cols = static_cast<int32_t>(std::floor(w * r)), rows = static_cast<int32_t>(std::floor(ht * r));
+    if (cols <= 0 || rows <= 0) return Advance;
+    if (FPlain->Width() != cols || FPlain->Height() != rows) FPlain->SetSize(cols, rows);
+    FPlain->Canvas()->StretchDraw(Rect(0, 0, cols, rows), FDrawn.get());
+    const auto used = std::min(cols, static_cast<int32_t>(std::ceil(reach * r)));
+    int32_t last = -1;
+    for (int32_t y = 0; y < rows; ++y) {
+      const uint8_t* row = FPlain->ScanLine(y);
+      for (int32_t x = used - 1; x > last; --x)
+        if (row[4 * x] != 0xFF || row[4 * x + 1] != 0xFF || row[4 * x + 2] != 0xFF) {
+          last = x;
+          break;
+        }
+    }
+    if (last < 0) return Advance;
+    // The unit that holds the last pixel drawn ends the text.
+    const auto end = static_cast<int32_t>(std::floor(last / r + 1e-9)) + 1;
+    return std::max(Advance, end - at);
+  }
+
+ private:
+  // The fewest units that make whole pixels at R pixels per unit (up to 64), 0 when none do.
+  static int32_t WholePixelPeriod(double R) {
+    for (int32_t n = 1; n <= 64; ++n)
+      if (std::fabs(n * R - std::nearbyint(n * R)) < 1e-9) return n;
+    return 0;
+  }
+
+  TCanvas* FCanvas;
+  int32_t FPeriod = 0;
+  std::unique_ptr<TBitmap> FDrawn, FPlain;
+};
+
+}  // namespace detail
 
 // One drawing pass: the canvas, the base line position and the label helpers.
 struct TScale::Walk {
@@ -94,8 +129,9 @@ struct TScale::Walk {
   // The control's left edge on the canvas (a vertical scale drawn into a target canvas
   // stands there; a horizontal one keeps its own x coordinates).
   int32_t Left = 0;
+  detail::TDrawnTexts Drawn;
 
-  Walk(TScale* s, TCanvas* c, int32_t base) : S(s), C(c), Base(base), Hor(s->Horizontal()) {
+  Walk(TScale* s, TCanvas* c, int32_t base) : S(s), C(c), Base(base), Hor(s->Horizontal()), Drawn(c) {
     Dir = S->FRangeHigh > S->FRangeLow ? 1.0 : -1.0;
     ZeroHeight = C->TextHeight("0");
     if (!Hor) Left = Base - S->BasePosition(0, 0);
@@ -103,20 +139,30 @@ struct TScale::Walk {
 
   // A text that would reach beyond Limit when drawn at X: measured as drawn (in reach of
   // the limit only: elsewhere its advance serves).
-  int32_t WidthBefore(int32_t X, const std::string& Text, int32_t Advance, int32_t Limit) const {
-    return X + Advance + 2 + Advance / 4 > Limit ? DrawnTextWidth(C, X, Text, Advance) : Advance;
+  int32_t WidthBefore(int32_t X, const std::string& Text, int32_t Advance, int32_t Limit) {
+    return X + Advance + 2 + Advance / 4 > Limit ? Drawn.Width(X, Text, Advance) : Advance;
   }
   // The x of a text of width W (its advance) that starts at X unless it would reach
   // beyond Limit, then ends there; never left of Lowest.  The text is measured again where
   // it lands (at a fraction of a pixel per unit a text may be drawn a pixel wider in one
   // place than in another).
-  int32_t FitBefore(int32_t X, const std::string& Text, int32_t W, int32_t Limit, int32_t Lowest) const {
-    for (int k = 0; k < 3; ++k) {
+  int32_t FitBefore(int32_t X, const std::string& Text, int32_t W, int32_t Limit, int32_t Lowest) {
+    X = std::max(X, Lowest);
+    for (int k = 0; k < 3 && X > Lowest; ++k) {
       const int32_t drawn = WidthBefore(X, Text, W, Limit);
-      if (X + drawn <= Limit || X <= Lowest) break;
+      if (X + drawn <= Limit) break;
       X = std::max(Lowest, Limit - drawn);
     }
-    return std::max(X, Lowest);
+    return X;
+  }
+  // The x of a text of width W beside a vertical axis, wanted at X: moved in as far as it
+  // takes to lie whole inside the control, 2 pixels from its edges.  One too wide for the
+  // room on its side of the axis keeps its first characters in view: left of the axis it
+  // starts 2 pixels inside the control's left edge, right of it 2 pixels right of the base
+  // line (where a chart's area does not cover it).
+  int32_t BesideAxis(int32_t X, const std::string& Text, int32_t W) {
+    const int32_t lowest = S->FScaleType == TScaleType::sctYR ? Left + 2 : Base + 2;
+    return FitBefore(X, Text, W, Left + S->Width() - 2, lowest);
   }
 
   // The pixel where the tick meets the base line.
@@ -160,9 +206,7 @@ struct TScale::Walk {
       int32_t y = S->FScaleType == TScaleType::sctXT ? Base + 7 + level * h : Base - h - 7 - level * h;
       C->TextOut(x, y, text);
     } else {
-      // Beside the base line, whole inside the control: 2 pixels from either edge at least.
-      int32_t x = S->FScaleType == TScaleType::sctYR ? Base - w - 8 : Base + 8;
-      x = FitBefore(std::max(x, Left + 2), text, w, Left + S->Width() - 2, Left + 2);
+      const int32_t x = BesideAxis(S->FScaleType == TScaleType::sctYR ? Base - w - 8 : Base + 8, text, w);
       int32_t hh = ownHeight ? h : ZeroHeight;
       int32_t y = level == 0 ? p - hh / 2 : p - 3 * (h / 2);
       C->TextOut(x, y, text);
@@ -354,9 +398,7 @@ struct TScale::Walk {
     int32_t y = static_cast<int32_t>(c) - h;
     for (const auto& l : lines) {
       const int32_t w = C->TextWidth(l);
-      int32_t x = S->FScaleType == TScaleType::sctYR ? Base - w - 2 : Base + 2;
-      x = FitBefore(std::max(x, Left + 2), l, w, Left + S->Width() - 2, Left + 2);
-      C->TextOut(x, y, l);
+      C->TextOut(BesideAxis(S->FScaleType == TScaleType::sctYR ? Base - w - 2 : Base + 2, l, w), y, l);
       y += h;
     }
   }

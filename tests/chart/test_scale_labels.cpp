@@ -106,32 +106,37 @@ struct TLabelsChart {
 
 // A vertical axis whose labels are wider than the room beside its base line: each label is
 // drawn whole, at least 2 units inside the control's edge (the minus signs of negative
-// values and the first letters of month names show).
+// values and the first letters of month names show).  Labels right of the axis that do not
+// fit between the base line and the edge even so keep their beginning right of the base
+// line (a chart's area lies left of it).
 TEST(ScaleLabels, VerticalLabelsWiderThanTheMarginStayWholeInsideTheControl) {
   struct TCase {
     const char* Name;
     TScaleType Type;
     TFigType Kind;
     double Lo, Hi;
+    int Room;  // from the base line to the edge the labels face
     int Left;  // where the control stands on the picture
     std::string First;
   } cases[] = {
-      {"numbers left of the axis", TScaleType::sctYR, TFigType::ftNum, -5e6, -4e6, 0, "-5.0E+06"},
+      {"numbers left of the axis", TScaleType::sctYR, TFigType::ftNum, -5e6, -4e6, 30, 0, "-5.0E+06"},
       {"months left of the axis", TScaleType::sctYR, TFigType::ftDateTime, EncodeDate(2026, 3, 10),
-       EncodeDate(2026, 7, 20), 0, "Apr-2026"},
-      {"numbers right of the axis", TScaleType::sctYL, TFigType::ftNum, -5e6, -4e6, 0, "-5.0E+06"},
-      {"numbers into a target at an offset", TScaleType::sctYR, TFigType::ftNum, -5e6, -4e6, 60, "-5.0E+06"},
+       EncodeDate(2026, 7, 20), 30, 0, "Apr-2026"},
+      {"numbers into a target at an offset", TScaleType::sctYR, TFigType::ftNum, -5e6, -4e6, 30, 60, "-5.0E+06"},
+      {"numbers right of the axis", TScaleType::sctYL, TFigType::ftNum, -5e6, -4e6, 50, 0, "-5.0E+06"},
+      {"numbers right of the axis, no room", TScaleType::sctYL, TFigType::ftNum, -5e6, -4e6, 20, 0, "-5.0E+06"},
   };
   const int W = 120, H = 300;
   for (double r : {1.0, 1.25, 2.0})
     for (const TCase& c : cases) {
       SCOPED_TRACE(testing::Message() << c.Name << " at " << r);
       TScaleLabels f(c.Type, W, H, r, c.Left);
-      // The base line 30 units from the edge the labels face.
-      if (c.Type == TScaleType::sctYR)
-        f.S->SetMarginRight(W - 30 - 1);
+      const bool left = c.Type == TScaleType::sctYR;
+      if (left)
+        f.S->SetMarginRight(W - c.Room - 1);
       else
-        f.S->SetMarginLeft(W - 30);
+        f.S->SetMarginLeft(W - c.Room);
+      const int base = c.Left + (left ? c.Room : W - c.Room);
       f.S->SetRangeLow(c.Lo);
       f.S->SetRangeHigh(c.Hi);
       f.S->SetLabelType(c.Kind);
@@ -144,6 +149,11 @@ TEST(ScaleLabels, VerticalLabelsWiderThanTheMarginStayWholeInsideTheControl) {
         const TTextInk ink = TextInkIn(f.Bmp.Image(), r, 0, p - h, c.Left + W + 10, p + h);
         const TTextInk whole = FreeTextInk(f.S->Font(), r, f.Texts[i]);
         ASSERT_TRUE(ink.Any()) << f.Texts[i];
+        if (!left && whole.Width() / r > c.Room - 4) {
+          // Too wide for its side: it begins 2 units right of the base line.
+          EXPECT_NEAR(ink.Left / r, base + 2, 1) << f.Texts[i];
+          continue;
+        }
         // All of it: as wide as the text drawn alone (a pixel more or less where the
         // text falls elsewhere on a pixel at a fractional ratio).
         EXPECT_NEAR(ink.Width(), whole.Width(), r == std::floor(r) ? 0 : 1) << f.Texts[i];
