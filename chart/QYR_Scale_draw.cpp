@@ -69,7 +69,8 @@ class TDrawnTexts {
     const int32_t h = std::max(FCanvas->TextHeight(Text), 1);
     const int32_t reach = at + 2 * Advance + 8;  // the picture's width in units
     TCanvas* d = FDrawn->Canvas();
-    if (FDrawn->Width() < reach || FDrawn->Height() < h) FDrawn->SetSize(std::max(FDrawn->Width(), reach), std::max(FDrawn->Height(), h));
+    if (FDrawn->Width() < reach || FDrawn->Height() < h)
+      FDrawn->SetSize(std::max(FDrawn->Width(), reach), std::max(FDrawn->Height(), h));
     d->Brush()->SetStyle(TBrushStyle::bsSolid);
     d->Brush()->SetColor(clWhite);
     d->FillRect(Rect(0, 0, FDrawn->Width(), FDrawn->Height()));

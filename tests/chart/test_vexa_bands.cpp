@@ -88,7 +88,8 @@ TEST(VexaBands, OnEachScreen) {
         const int cx = (a.Left + a.Right) / 2, cy = (a.Top + a.Bottom) / 2;
         // The band is pulled out over the area's sides and corners (it stops at the edges),
         // with a Redraw at each place.
-        const std::array<QPoint, 3> pulls{QPoint(a.Right + 30, cy), QPoint(-5, -5), QPoint(v->Width() + 9, v->Height() + 9)};
+        const std::array<QPoint, 3> pulls{QPoint(a.Right + 30, cy), QPoint(-5, -5),
+                                          QPoint(v->Width() + 9, v->Height() + 9)};
         for (auto act : {TMouseActMode::maRubberBand, TMouseActMode::maZoomWind, TMouseActMode::maZoomWindPos,
                          TMouseActMode::maSelectRect})
           for (auto paint : {TBandPaint::Redraw, TBandPaint::RedrawNotAuto})
