@@ -491,12 +491,21 @@ void AddPaintCases(TCases& cases) {
   };
   v.push_back({"numeric field", "OnPaint by a paint event", MakeNumField,
                onPaint([](TControl* c) -> TNotifyEvent& { return As<TNumIO2>(c)->OnPaint; }), paint});
+  // Taking the focus repaints the field (its caret shows): the handler waits until the
+  // field has the focus, so that the key's repaint raises it.
   v.push_back({"numeric field", "OnPaint by typing", MakeNumField,
                onPaint([](TControl* c) -> TNotifyEvent& { return As<TNumIO2>(c)->OnPaint; }),
                [](TControl* c, QWidget* w) {
-                 As<TNumIO2>(c)->SetFocus();
+                 auto* n = As<TNumIO2>(c);
+                 const TNotifyEvent free = n->OnPaint;
+                 n->OnPaint = nullptr;
+                 n->SetFocus();
+                 n->OnPaint = free;
                  Key(w, Qt::Key_5);
                }});
+  v.push_back({"numeric field", "OnPaint by SetFocus", MakeNumField,
+               onPaint([](TControl* c) -> TNotifyEvent& { return As<TNumIO2>(c)->OnPaint; }),
+               [](TControl* c, QWidget*) { As<TNumIO2>(c)->SetFocus(); }});
   const TMake thumbs = [](TWinControl* p) { return Place<TThumbnails>(p, 300, 300); };
   auto imageRequest = [](TControl* c, const TFreeIt& f) {
     As<TThumbnails>(c)->OnImageRequest = [f](TObject*, int32_t, TImageRequestProcessing&, int32_t&, TBitmap*&) { f(); };

@@ -39,7 +39,9 @@ struct TFreeCase {
   // Assigns Free to the event of the case.
   std::function<void(TControl* Control, const TFreeIt& Free)> Arm;
   // Raises the event; Widget is the control's widget, taken before.  Nothing of Control
-  // may be used after the call that raises the event.
+  // may be used after the call that raises the event, nor Widget after a call of the
+  // program's that raises it (the widget of a control freed outside Qt's events goes at
+  // once): a step that would raise the event too early runs with the handler set aside.
   std::function<void(TControl* Control, QWidget* Widget)> Drive;
   // The control fills a panel (alClient) whose size the case changes.
   bool InPanel = false;
@@ -158,11 +160,10 @@ TControl* Place(TWinControl* Parent, int32_t W, int32_t H) {
 
 using TMake = std::function<TControl*(TWinControl*)>;
 
-// The cases of a test program: those whose every routine already stops (Now), and those
-// that also pass through routines of the platform which still go on after a freeing
-// handler (the paint routine after Paint, the wheel after OnMouseWheel, the grid's and the
-// tree's keys, exit and the grid's click, the speed button's mouse).  A program instantiates the
-// second list DISABLED_ until the platform's routines stop too.
+// The cases of a test program: those raised by the control's own routines (Now), and those
+// that also pass through routines of the platform after the handler (the paint routine after
+// Paint, the wheel after OnMouseWheel, the grid's and the tree's keys, exit and the grid's
+// click, the speed button's mouse), which must stop there as well.
 struct TCases {
   std::vector<TFreeCase> Now, ThroughPlatform;
 };
@@ -255,11 +256,11 @@ inline void AddCommonCases(TCases& cases, const std::string& kind, const TMake& 
 }  // namespace qyr::test
 
 // The test of a program's cases: TheRaisingRoutineStops for every case of Cases (a TCases),
-// those of Now as "Kinds/...", those through the platform's routines as the disabled
-// "DISABLED_KindsThroughPlatformRoutines/...".
-#define QYR_FREE_FROM_HANDLER_TESTS(Suite, Cases)                                                                    \
-  class Suite : public testing::TestWithParam<qyr::test::TFreeCase> {};                                              \
-  TEST_P(Suite, TheRaisingRoutineStops) { qyr::test::RunFreeCase(GetParam()); }                                      \
-  INSTANTIATE_TEST_SUITE_P(Kinds, Suite, testing::ValuesIn((Cases).Now), qyr::test::FreeCaseName);                   \
-  INSTANTIATE_TEST_SUITE_P(DISABLED_KindsThroughPlatformRoutines, Suite, testing::ValuesIn((Cases).ThroughPlatform), \
+// those of Now as "Kinds/...", those through the platform's routines as
+// "KindsThroughPlatformRoutines/...".
+#define QYR_FREE_FROM_HANDLER_TESTS(Suite, Cases)                                                           \
+  class Suite : public testing::TestWithParam<qyr::test::TFreeCase> {};                                     \
+  TEST_P(Suite, TheRaisingRoutineStops) { qyr::test::RunFreeCase(GetParam()); }                             \
+  INSTANTIATE_TEST_SUITE_P(Kinds, Suite, testing::ValuesIn((Cases).Now), qyr::test::FreeCaseName);          \
+  INSTANTIATE_TEST_SUITE_P(KindsThroughPlatformRoutines, Suite, testing::ValuesIn((Cases).ThroughPlatform), \
                            qyr::test::FreeCaseName)
