@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "geo/QYR_geomap.h"
+#include "geo/internal/QYR_geomap_fit.h"
 #include "math/QYR_math2.h"
 #include "math/QYR_matrix.h"
 #include "math/QYR_vector.h"
@@ -79,6 +80,69 @@ bool SolveLS(const std::vector<std::array<double, N>>& Rows, const std::vector<d
   return true;
 }
 
+// A variable of a fit brought near 1: (v - Centre) / 2^Exp, with Centre the middle of its
+// values and 2^Exp the power of two just above half their spread.  Powers of two scale
+// without rounding.
+struct TFitAxis {
+  double Centre = 0.0;
+  int Exp = 0;
+
+  explicit TFitAxis(const std::vector<double>& Values) {
+    if (Values.empty()) return;
+    const auto [lo, hi] = std::minmax_element(Values.begin(), Values.end());
+    Centre = *lo / 2.0 + *hi / 2.0;  // halves first: the sum of two large ends overflows
+    const double half = *hi / 2.0 - *lo / 2.0;
+    if (half > 0.0 && std::isfinite(half)) Exp = std::ilogb(half) + 1;
+  }
+  double Of(double v) const {
+    const double d = v - Centre;
+    return std::isfinite(d) ? std::ldexp(d, -Exp) : std::ldexp(v, -Exp) - std::ldexp(Centre, -Exp);
+  }
+};
+
+// Least squares of Target against a polynomial in A and B, of degree 1 (N = 3: k1 + k2·a +
+// k3·b) or 2 (N = 6: the same + k4·a² + k5·a·b + k6·b²); Out gets the polynomial's
+// coefficients in A and B.  False when the solver fails.
+//
+// The fit works on A, B and Target each centred and brought near 1 (TFitAxis), and the
+// polynomial found is then written in the values themselves.  Fitted as they stand, values
+// far from 1 or far from zero against their spread (a range of 1e20 degrees, or of one
+// degree at 1e6 degrees) give columns of very different sizes: the fit loses digits, and
+// the solver, which takes singular values below 1e-14 of the largest for zero, drops the
+// constant term with the small ones.
+template <std::size_t N>
+bool FitPolynomial(const std::vector<double>& A, const std::vector<double>& B, const std::vector<double>& Target,
+                   std::array<double, N>& Out) {
+  static_assert(N == 3 || N == 6);
+  const TFitAxis sa(A), sb(B), st(Target);
+  std::vector<std::array<double, N>> rows;
+  std::vector<double> t;
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    const double u = sa.Of(A[i]), v = sb.Of(B[i]);
+    if constexpr (N == 3)
+      rows.push_back({1.0, u, v});
+    else
+      rows.push_back({1.0, u, v, u * u, u * v, v * v});
+    t.push_back(st.Of(Target[i]));
+  }
+  std::array<double, N> c{};
+  if (!SolveLS(rows, t, c)) return false;
+  // u = a·2^-ea + p, v = b·2^-eb + q, Target = Centre + 2^et·(the polynomial in u and v).
+  const double p = -std::ldexp(sa.Centre, -sa.Exp), q = -std::ldexp(sb.Centre, -sb.Exp);
+  const int ea = st.Exp - sa.Exp, eb = st.Exp - sb.Exp;
+  if constexpr (N == 3) {
+    Out = {st.Centre + std::ldexp(c[0] + c[1] * p + c[2] * q, st.Exp), std::ldexp(c[1], ea), std::ldexp(c[2], eb)};
+  } else {
+    Out = {st.Centre + std::ldexp(c[0] + c[1] * p + c[2] * q + c[3] * p * p + c[4] * p * q + c[5] * q * q, st.Exp),
+           std::ldexp(c[1] + 2.0 * c[3] * p + c[4] * q, ea),
+           std::ldexp(c[2] + c[4] * p + 2.0 * c[5] * q, eb),
+           std::ldexp(c[3], ea - sa.Exp),
+           std::ldexp(c[4], ea - sb.Exp),
+           std::ldexp(c[5], eb - sb.Exp)};
+  }
+  return std::all_of(Out.begin(), Out.end(), [](double k) { return std::isfinite(k); });
+}
+
 // The parabolic interpolation between graticule lines: of the lines of the given kind
 // (1 parallels, 0 meridians), each a parabola across = c + d * along + e * along^2, the
 // two nearest to the point give their values (column 2), interpolated linearly.
@@ -110,6 +174,39 @@ double InterpolateGratLines(const TMatrix& g, double kind, double along, double 
 }
 
 }  // namespace
+
+namespace detail {
+
+template <std::size_t N>
+bool FitMapPolynomials(const TCalibData& D, std::array<TMapPolynomial<N>, 2>& PixToGeo,
+                       std::array<TMapPolynomial<N>, 2>& GeoToPix) {
+  std::vector<double> lat, lon, mx, my;
+  for (int32_t i = 1; i <= D.NumCalQuads; ++i) {
+    const TCalQuad& q = D.CalQuads[i];
+    lat.push_back(q.Latitude);
+    lon.push_back(q.Longitude);
+    mx.push_back(q.MapX);
+    my.push_back(q.MapY);
+  }
+  const auto fit = [](const std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& t,
+                      TMapPolynomial<N>& out) {
+    if (FitPolynomial(a, b, t, out)) return true;
+    out = {};
+    return false;
+  };
+  bool ok = fit(mx, my, lat, PixToGeo[0]);
+  ok = fit(mx, my, lon, PixToGeo[1]) && ok;
+  ok = fit(lat, lon, mx, GeoToPix[0]) && ok;
+  ok = fit(lat, lon, my, GeoToPix[1]) && ok;
+  return ok;
+}
+
+template bool FitMapPolynomials<3>(const TCalibData&, std::array<TMapPolynomial<3>, 2>&,
+                                   std::array<TMapPolynomial<3>, 2>&);
+template bool FitMapPolynomials<6>(const TCalibData&, std::array<TMapPolynomial<6>, 2>&,
+                                   std::array<TMapPolynomial<6>, 2>&);
+
+}  // namespace detail
 
 // ---------------------------------------------------------------- recalculation
 
@@ -175,22 +272,7 @@ void TGeoMap::CalcEquiRectCalibration() {
   FModelFitted = false;
   int32_t n = FCalibData.NumCalQuads;
   if (n < 3) return;
-  std::vector<std::array<double, 3>> pix, geo;
-  std::vector<double> lat, lon, mx, my;
-  for (int32_t i = 1; i <= n; ++i) {
-    const TCalQuad& q = FCalibData.CalQuads[i];
-    pix.push_back({1.0, double(q.MapX), double(q.MapY)});
-    geo.push_back({1.0, q.Latitude, q.Longitude});
-    lat.push_back(q.Latitude);
-    lon.push_back(q.Longitude);
-    mx.push_back(q.MapX);
-    my.push_back(q.MapY);
-  }
-  bool ok = SolveLS(pix, lat, FEquRectPLSP[0]);
-  ok = SolveLS(pix, lon, FEquRectPLSP[1]) && ok;
-  ok = SolveLS(geo, mx, FEquRectSPPL[0]) && ok;
-  ok = SolveLS(geo, my, FEquRectSPPL[1]) && ok;
-  FModelFitted = ok;
+  FModelFitted = detail::FitMapPolynomials(FCalibData, FEquRectPLSP, FEquRectSPPL);
 }
 
 void TGeoMap::CalcBiquadraticCalibration() {
@@ -199,23 +281,7 @@ void TGeoMap::CalcBiquadraticCalibration() {
   FModelFitted = false;
   int32_t n = FCalibData.NumCalQuads;
   if (n < 6) return;
-  std::vector<std::array<double, 6>> pix, geo;
-  std::vector<double> lat, lon, mx, my;
-  for (int32_t i = 1; i <= n; ++i) {
-    const TCalQuad& q = FCalibData.CalQuads[i];
-    double x = q.MapX, y = q.MapY, p = q.Latitude, l = q.Longitude;
-    pix.push_back({1.0, x, y, x * x, x * y, y * y});
-    geo.push_back({1.0, p, l, p * p, p * l, l * l});
-    lat.push_back(p);
-    lon.push_back(l);
-    mx.push_back(x);
-    my.push_back(y);
-  }
-  bool ok = SolveLS(pix, lat, FCalParsPLSP[0]);
-  ok = SolveLS(pix, lon, FCalParsPLSP[1]) && ok;
-  ok = SolveLS(geo, mx, FCalParsSPPL[0]) && ok;
-  ok = SolveLS(geo, my, FCalParsSPPL[1]) && ok;
-  FModelFitted = ok;
+  FModelFitted = detail::FitMapPolynomials(FCalibData, FCalParsPLSP, FCalParsSPPL);
 }
 
 void TGeoMap::CalcMillerCylCalibration() {
@@ -319,11 +385,9 @@ double TGeoMap::CalcLatitude(int32_t x, int32_t y, bool& valid) const {
   if (!FModelFitted && FCalibModel != TCalibModel::cmParabolicIp) return 0.0;
   switch (FCalibModel) {
     case TCalibModel::cmParabolicIp: return InterpolateGratLines(*FGratMat, 1.0, x, y, valid);
-    case TCalibModel::cmBiquadraticPn: {
-      const auto& k = FCalParsPLSP[0];
+    case TCalibModel::cmBiquadraticPn:
       valid = true;
-      return k[0] + k[1] * x + k[2] * y + k[3] * double(x) * x + k[4] * double(x) * y + k[5] * double(y) * y;
-    }
+      return detail::PolynomialAt(FCalParsPLSP[0], x, y);
     case TCalibModel::cmConicConformal: {
       double dx = x - FConicPars[0], dy = y - FConicPars[1];
       valid = true;
@@ -335,10 +399,10 @@ double TGeoMap::CalcLatitude(int32_t x, int32_t y, bool& valid) const {
       return (std::atan(std::exp((y - FMillercylPar[1]) / FMillercylPar[0])) - kCalibPi / 4.0) * 450.0 / kCalibPi;
     case TCalibModel::cmEquiRect:
       valid = true;
-      return FEquRectPLSP[0][0] + FEquRectPLSP[0][1] * x + FEquRectPLSP[0][2] * y;
+      return detail::PolynomialAt(FEquRectPLSP[0], x, y);
     case TCalibModel::cmUTM: {
-      double N = FEquRectPLSP[0][0] + FEquRectPLSP[0][1] * x + FEquRectPLSP[0][2] * y;
-      double E = FEquRectPLSP[1][0] + FEquRectPLSP[1][1] * x + FEquRectPLSP[1][2] * y;
+      double N = detail::PolynomialAt(FEquRectPLSP[0], x, y);
+      double E = detail::PolynomialAt(FEquRectPLSP[1], x, y);
       double lat, lon;
       UTMToLatLong(E, N, FCalibData.UTMZone, FCalibData.UTMSouth, FCalibData.Ellipsoid, lat, lon);
       valid = true;
@@ -353,11 +417,9 @@ double TGeoMap::CalcLongitude(int32_t x, int32_t y, bool& valid) const {
   if (!FModelFitted && FCalibModel != TCalibModel::cmParabolicIp) return 0.0;
   switch (FCalibModel) {
     case TCalibModel::cmParabolicIp: return InterpolateGratLines(*FGratMat, 0.0, y, x, valid);
-    case TCalibModel::cmBiquadraticPn: {
-      const auto& k = FCalParsPLSP[1];
+    case TCalibModel::cmBiquadraticPn:
       valid = true;
-      return k[0] + k[1] * x + k[2] * y + k[3] * double(x) * x + k[4] * double(x) * y + k[5] * double(y) * y;
-    }
+      return detail::PolynomialAt(FCalParsPLSP[1], x, y);
     case TCalibModel::cmConicConformal:
       valid = true;
       return FConicPars[4] * std::atan((x - FConicPars[0]) / (y - FConicPars[1])) + FConicPars[5];
@@ -367,10 +429,10 @@ double TGeoMap::CalcLongitude(int32_t x, int32_t y, bool& valid) const {
       return (x - FMillercylPar[3]) / FMillercylPar[2] * 180.0 / kCalibPi;
     case TCalibModel::cmEquiRect:
       valid = true;
-      return FEquRectPLSP[1][0] + FEquRectPLSP[1][1] * x + FEquRectPLSP[1][2] * y;
+      return detail::PolynomialAt(FEquRectPLSP[1], x, y);
     case TCalibModel::cmUTM: {
-      double N = FEquRectPLSP[0][0] + FEquRectPLSP[0][1] * x + FEquRectPLSP[0][2] * y;
-      double E = FEquRectPLSP[1][0] + FEquRectPLSP[1][1] * x + FEquRectPLSP[1][2] * y;
+      double N = detail::PolynomialAt(FEquRectPLSP[0], x, y);
+      double E = detail::PolynomialAt(FEquRectPLSP[1], x, y);
       double lat, lon;
       UTMToLatLong(E, N, FCalibData.UTMZone, FCalibData.UTMSouth, FCalibData.Ellipsoid, lat, lon);
       valid = true;
@@ -426,13 +488,10 @@ bool TGeoMap::CalcPixelCoords(double Lat, double Long, int32_t& x, int32_t& y) c
       }
       break;
     }
-    case TCalibModel::cmBiquadraticPn: {
-      const auto& a = FCalParsSPPL[0];
-      const auto& b = FCalParsSPPL[1];
-      fx = a[0] + a[1] * Lat + a[2] * Long + a[3] * Lat * Lat + a[4] * Lat * Long + a[5] * Long * Long;
-      fy = b[0] + b[1] * Lat + b[2] * Long + b[3] * Lat * Lat + b[4] * Lat * Long + b[5] * Long * Long;
+    case TCalibModel::cmBiquadraticPn:
+      fx = detail::PolynomialAt(FCalParsSPPL[0], Lat, Long);
+      fy = detail::PolynomialAt(FCalParsSPPL[1], Lat, Long);
       break;
-    }
     case TCalibModel::cmConicConformal: {
       double k1 = FConicPars[2], d1 = FConicPars[3], k2 = FConicPars[4], d2 = FConicPars[5];
       if (k1 == 0.0 || k2 == 0.0) {
@@ -450,15 +509,15 @@ bool TGeoMap::CalcPixelCoords(double Lat, double Long, int32_t& x, int32_t& y) c
       fy = std::log(std::tan(0.4 * Lat * kCalibPi / 180.0 + kCalibPi / 4.0)) * FMillercylPar[0] + FMillercylPar[1];
       break;
     case TCalibModel::cmEquiRect:
-      fx = FEquRectSPPL[0][0] + FEquRectSPPL[0][1] * Lat + FEquRectSPPL[0][2] * Long;
-      fy = FEquRectSPPL[1][0] + FEquRectSPPL[1][1] * Lat + FEquRectSPPL[1][2] * Long;
+      fx = detail::PolynomialAt(FEquRectSPPL[0], Lat, Long);
+      fy = detail::PolynomialAt(FEquRectSPPL[1], Lat, Long);
       break;
     case TCalibModel::cmUTM: {
       int32_t zone;
       double E, N;
       LatLongToUTM(Lat, Long, FCalibData.Ellipsoid, zone, E, N);
-      fx = FEquRectSPPL[0][0] + FEquRectSPPL[0][1] * N + FEquRectSPPL[0][2] * E;
-      fy = FEquRectSPPL[1][0] + FEquRectSPPL[1][1] * N + FEquRectSPPL[1][2] * E;
+      fx = detail::PolynomialAt(FEquRectSPPL[0], N, E);
+      fy = detail::PolynomialAt(FEquRectSPPL[1], N, E);
       break;
     }
     default: return false;

@@ -1,6 +1,7 @@
 // Generated empty maps: a blank picture with an optional frame and labelled graticule,
 // calibrated by nine points.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -8,7 +9,11 @@
 #include <vector>
 
 #include "base/QYR_filesys.h"
+#include "base/QYR_stringl.h"
 #include "geo/QYR_geomap.h"
+#include "geo/internal/QYR_geomap_docs.h"
+#include "geo/internal/QYR_geomap_fit.h"
+#include "internal/QYR_scansep.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {
@@ -31,10 +36,27 @@ struct TRange {
   int32_t Wid, Hgt;
 };
 
+std::string TooNarrow(const TComponent* Owner, bool Latitude) {
+  return Quoted(Owner) + "cannot create a map of a " + (Latitude ? "latitude" : "longitude") +
+         " range too narrow to tell its pixels apart";
+}
+
+// Whether the numbers of a range from Low to High across Span pixels tell its pixels apart
+// with room to spare: a pixel's step of at least 16 units in the last place of the numbers
+// of the picture's positions (the range and, beyond the frame, less than as much again),
+// and at least 16 times the smallest normal number.  The conversions' rounding then moves a
+// position by well below half a pixel.
+bool PixelsApart(double Low, double High, int32_t Span) {
+  const double range = High - Low;
+  const double largest = std::max(std::fabs(Low), std::fabs(High)) + range;
+  return range / Span >= 16.0 * std::max(std::numeric_limits<double>::epsilon() * largest,
+                                         std::numeric_limits<double>::min());
+}
+
 // Orders the ranges, makes the spacings and the size usable and refuses what cannot be
-// drawn.
+// drawn or converted (Framed: the range fills the frame 30 pixels inside the edges).
 TRange Normalise(const TComponent* Owner, double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
-                 double dLong, int32_t Wid, int32_t Hgt, bool Quadratic) {
+                 double dLong, int32_t Wid, int32_t Hgt, bool Quadratic, bool Framed) {
   for (double v : {LatLow, LongLow, LatHigh, LongHigh, dLat, dLong})
     if (!std::isfinite(v)) throw EQYRGeoMapError(Quoted(Owner) + "the ranges and spacings of a map must be finite numbers");
   if (LatHigh < LatLow) std::swap(LatLow, LatHigh);
@@ -44,9 +66,9 @@ TRange Normalise(const TComponent* Owner, double LatLow, double LongLow, double 
   // A range wider than the largest number cannot be divided into pixels.
   if (!std::isfinite(LatHigh - LatLow) || !std::isfinite(LongHigh - LongLow))
     throw EQYRGeoMapError(Quoted(Owner) + "the ranges and spacings of a map must be finite numbers");
-  // The calibration is fitted to the nine points by least squares, which sums the numbers
-  // of the nine points (their squares for the quadratic model, made with a picture file)
-  // and their products: a range whose numbers overflow there would give a calibration
+  // The calibration's polynomials take the positions of the picture, beyond the frame up to
+  // 2.5 times the range's numbers, and the quadratic model (made with a picture file) their
+  // squares and products: a range whose numbers overflow there would give a calibration
   // that converts no position.
   const double largest = std::max({std::fabs(LatLow), std::fabs(LatHigh), std::fabs(LongLow), std::fabs(LongHigh),
                                    LatHigh - LatLow, LongHigh - LongLow});
@@ -60,7 +82,44 @@ TRange Normalise(const TComponent* Owner, double LatLow, double LongLow, double 
   if (static_cast<int64_t>(Wid) * Hgt > MaxMapImagePixels)
     throw EQYRGeoMapError(Quoted(Owner) + "Cannot use map image, maximum of 38000000 pixels exceeded (size of map is " +
                           std::to_string(Wid) + " x " + std::to_string(Hgt) + ")");
+  const int32_t frame = Framed ? 60 : 0;
+  if (!PixelsApart(LatLow, LatHigh, Hgt - frame)) throw EQYRGeoMapError(TooNarrow(Owner, true));
+  if (!PixelsApart(LongLow, LongHigh, Wid - frame)) throw EQYRGeoMapError(TooNarrow(Owner, false));
   return TRange{LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt};
+}
+
+// A position as the calibration document keeps it and reads it back: with five decimals.
+double AsInDocument(double v) {
+  int32_t ix = 1;
+  return ScanFPNum(geodoc::Fixed(v, 5), false, ssPoint, ix);
+}
+
+// Refuses a map made with a file whose document cannot hold its range: the calibration of
+// the record's points as the document keeps them (the quadratic model, as the map loads
+// it) must take every pixel of the picture's edges and middle lines to its position and
+// back to within 3/8 of a pixel of itself, which leaves an eighth of a pixel for the
+// rounding of the numbers (PixelsApart).  Five decimals move a position by up to 0.000005
+// degrees, which a narrow range cannot take; the error grows from the frame's middle
+// outwards, so that the edges show the largest.
+void CheckDocumentHolds(const TComponent* Owner, TCalibData Rec, int32_t Wid, int32_t Hgt) {
+  for (int32_t i = 1; i <= Rec.NumCalQuads; ++i) {
+    Rec.CalQuads[i].Latitude = AsInDocument(Rec.CalQuads[i].Latitude);
+    Rec.CalQuads[i].Longitude = AsInDocument(Rec.CalQuads[i].Longitude);
+  }
+  std::array<detail::TMapPolynomial<6>, 2> toGeo, toPix;
+  detail::FitMapPolynomials(Rec, toGeo, toPix);  // a row that cannot be fitted is 0 and misses
+  const auto check = [&](int32_t x, int32_t y) {
+    const double lat = detail::PolynomialAt(toGeo[0], x, y), lon = detail::PolynomialAt(toGeo[1], x, y);
+    constexpr double kSlack = 0.375;
+    if (!(std::fabs(detail::PolynomialAt(toPix[1], lat, lon) - y) < kSlack))
+      throw EQYRGeoMapError(TooNarrow(Owner, true));
+    if (!(std::fabs(detail::PolynomialAt(toPix[0], lat, lon) - x) < kSlack))
+      throw EQYRGeoMapError(TooNarrow(Owner, false));
+  };
+  for (int32_t x = 0; x < Wid; ++x)
+    for (int32_t y : {0, Hgt / 2, Hgt - 1}) check(x, y);
+  for (int32_t y = 0; y < Hgt; ++y)
+    for (int32_t x : {0, Wid / 2, Wid - 1}) check(x, y);
 }
 
 struct TGratLine {
@@ -274,7 +333,9 @@ bool TGeoMap::DrawEmptyMap(TBitmap& Bmp, double LatLow, double LongLow, double L
 void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, double LongLow, double LatHigh,
                                     double LongHigh, double dLat, double dLong, int32_t Wid, int32_t Hgt,
                                     TOnDrawMapDataEvent OnDrawMapData) {
-  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt, true);
+  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt, true, true);
+  CheckDocumentHolds(this, EmptyMapRecord(r.LatLow, r.LongLow, r.LatHigh, r.LongHigh, r.Wid, r.Hgt, true), r.Wid,
+                     r.Hgt);
   const std::string calName = StripExtension(FileName) + ".xml";
   const std::string imgName = StripExtension(calName) + ".bmp";
   {
@@ -307,7 +368,7 @@ void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double LatLow, 
 void TGeoMap::CreateEmptyMapInMemory(double LatLow, double LongLow, double LatHigh, double LongHigh, double dLat,
                                      double dLong, int32_t Wid, int32_t Hgt, bool ShowGrid,
                                      TOnDrawMapDataEvent OnDrawMapData) {
-  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt, false);
+  const TRange r = Normalise(this, LatLow, LongLow, LatHigh, LongHigh, dLat, dLong, Wid, Hgt, false, ShowGrid);
   const TAlive alive(this);
   {
     TBitmap bmp;

@@ -248,7 +248,7 @@ TEST(EmptyMap, ExtremeSpacingsAndRangesGiveAMapWithALineAPixelAtMost) {
       {"the smallest spacing", -50, -20, -40, -10, 5e-324, 5e-324, true, true},
       {"latitudes -1e20..1e20 at 1", -1e20, 10, 1e20, 20, 1, 1, true, false},
       {"longitudes -1e300..1e300 at 1e-300", 40, -1e300, 50, 1e300, 1, 1e-300, false, true},
-      {"a range far from zero, finer than its numbers", 1e20, 1e20, 1e20 + 1e6, 1e20 + 1e6, 1e-3, 1e-3, true, true},
+      {"a range far from zero, spacings finer than its numbers", 1e20, 1e20, 3e20, 3e20, 1e-3, 1e-3, true, true},
       {"a spacing wider than the range", 40, 10, 50, 20, 1e300, 1e300, false, false},
   };
   const int W = 600, H = 200;
@@ -357,29 +357,27 @@ TEST(EmptyMap, NeighbouringGraticuleLinesGiveThePictureOfTheLinesOneByOne) {
 // picture's corners, edge middles and centre); a range whose numbers the calibration cannot
 // take is refused before anything changes, with the error of ranges that are no finite
 // numbers.  The map made with a picture file fits a quadratic model, which takes the
-// squares of the numbers.  Positions convert back to the points' pixels as far as the
-// least-squares fit over numbers of such different sizes holds (the bounds the docs give).
+// squares of the numbers.  The points' positions convert back to their pixels.
 TEST(EmptyMap, HugeRangesGiveAMapThatConvertsOrAreRefused) {
   const double big = 1.5e308;
   const struct {
     const char* What;
     double LatLow, LongLow, LatHigh, LongHigh;
     bool InMemory, ToFile;  // made (else refused)
-    bool PixelsBack[2];     // positions convert back to the points' pixels, in memory and to a file
   } cases[] = {
-      {"longitudes 0..1.5e308", 40, 0, 50, big, false, false, {false, false}},
-      {"latitudes 0..1.5e308", 0, 10, big, 20, false, false, {false, false}},
-      {"longitudes -1.5e308..0", 40, -big, 50, 0, false, false, {false, false}},
-      {"latitudes -8e307..8e307 (wider than the largest number)", -8e307, 10, 8e307, 20, false, false, {false, false}},
-      {"both 1e306..2e306", 1e306, 1e306, 2e306, 2e306, true, false, {false, false}},
-      {"longitudes 0..1e300", 40, 0, 50, 1e300, true, false, {false, false}},
-      {"both -1e150..1e150", -1e150, -1e150, 1e150, 1e150, true, true, {false, false}},
-      {"latitudes 0..1e200", 0, 10, 1e200, 20, true, false, {false, false}},
-      {"both 0..1e20", 0, 0, 1e20, 1e20, true, true, {false, false}},
-      {"both 0..1e10", 0, 0, 1e10, 1e10, true, true, {true, false}},
-      {"both 0..1e6", 0, 0, 1e6, 1e6, true, true, {true, true}},
-      {"both 0..1000", 0, 0, 1000, 1000, true, true, {true, true}},
-      {"an ordinary range", 40, 10, 50, 20, true, true, {true, true}},
+      {"longitudes 0..1.5e308", 40, 0, 50, big, false, false},
+      {"latitudes 0..1.5e308", 0, 10, big, 20, false, false},
+      {"longitudes -1.5e308..0", 40, -big, 50, 0, false, false},
+      {"latitudes -8e307..8e307 (wider than the largest number)", -8e307, 10, 8e307, 20, false, false},
+      {"both 1e306..2e306", 1e306, 1e306, 2e306, 2e306, true, false},
+      {"longitudes 0..1e300", 40, 0, 50, 1e300, true, false},
+      {"both -1e150..1e150", -1e150, -1e150, 1e150, 1e150, true, true},
+      {"latitudes 0..1e200", 0, 10, 1e200, 20, true, false},
+      {"both 0..1e20", 0, 0, 1e20, 1e20, true, true},
+      {"both 0..1e10", 0, 0, 1e10, 1e10, true, true},
+      {"both 0..1e6", 0, 0, 1e6, 1e6, true, true},
+      {"both 0..1000", 0, 0, 1000, 1000, true, true},
+      {"an ordinary range", 40, 10, 50, 20, true, true},
   };
   QTemporaryDir dir;
   for (const auto& c : cases) {
@@ -412,13 +410,9 @@ TEST(EmptyMap, HugeRangesGiveAMapThatConvertsOrAreRefused) {
         EXPECT_NEAR(q.Latitude, c.LatLow + dLat / 2 * ((k - 1) / 3), dLat * 1e-12);
         EXPECT_NEAR(q.Longitude, c.LongLow + dLong / 2 * ((k - 1) % 3), dLong * 1e-12);
         int32_t x = -1, y = -1;
-        const bool back = c.PixelsBack[inMemory ? 0 : 1];
-        if (back && m.CalcPixelCoords(q.Latitude, q.Longitude, x, y)) {
-          EXPECT_NEAR(x, q.MapX, 1);
-          EXPECT_NEAR(y, q.MapY, 1);
-        } else {
-          EXPECT_FALSE(back);
-        }
+        EXPECT_TRUE(m.CalcPixelCoords(q.Latitude, q.Longitude, x, y));
+        EXPECT_EQ(x, q.MapX);
+        EXPECT_EQ(y, q.MapY);
         bool vLat = false, vLong = false;
         EXPECT_NEAR(m.CalcLatitude(q.MapX, q.MapY, vLat), q.Latitude, dLat * 1e-6);
         EXPECT_NEAR(m.CalcLongitude(q.MapX, q.MapY, vLong), q.Longitude, dLong * 1e-6);
@@ -427,4 +421,134 @@ TEST(EmptyMap, HugeRangesGiveAMapThatConvertsOrAreRefused) {
       std::filesystem::remove(dir.path().toStdString() + "/huge.bmp");
     }
   }
+}
+
+// A map made of any range that it takes converts both ways: every pixel of the picture to
+// a position that converts back to that pixel, and every position of the picture's area to
+// a pixel less than a pixel's step from it.  The pixels' positions are those of the range
+// across the frame (or the picture), for the map made with a file the range's ends as its
+// document keeps them, with five decimals.  A range whose pixels the numbers at its distance
+// from zero cannot tell apart is refused before anything changes, and so, for the map made
+// with a file, is one that five decimals cannot hold.
+TEST(EmptyMap, EveryRangeItTakesConvertsBothWays) {
+  const std::string made, narrowLat = "cannot create a map of a latitude range too narrow to tell its pixels apart",
+                          narrowLong = "cannot create a map of a longitude range too narrow to tell its pixels apart",
+                          huge = "the ranges and spacings of a map must be finite numbers";
+  const struct {
+    const char* What;
+    double LatLow, LongLow, LatHigh, LongHigh;
+    const std::string &InMemory, &ToFile;  // the refusal, or empty for a map made
+  } cases[] = {
+      {"an ordinary range", 40, 10, 50, 20, made, made},
+      {"southern and western", -50.5, -120.25, -40.75, -100, made, made},
+      {"1e-3 degrees in five decimals", 45, 9, 45.001, 9.001, made, made},
+      {"1e-3 degrees beyond five decimals", 45.000003, 9.000007, 45.001003, 9.001007, made, made},
+      {"0.1 degrees", 45.123456, 9.654321, 45.223456, 9.754321, made, made},
+      {"1e-6 degrees", 45, 9, 45 + 1e-6, 9 + 1e-6, made, narrowLat},
+      {"1e-6 degrees of longitude", 40, 9, 50, 9 + 1e-6, made, narrowLong},
+      {"1e-9 degrees", 45, 9, 45 + 1e-9, 9 + 1e-9, made, narrowLat},
+      {"1e-300 degrees", 0, 0, 1e-300, 1e-300, made, narrowLat},
+      {"1e-306 degrees", 0, 0, 1e-306, 1e-306, narrowLat, narrowLat},
+      {"1e3 degrees", 0, -500, 1000, 500, made, made},
+      {"1e8 degrees", 0, -5e7, 1e8, 5e7, made, made},
+      {"1e20 degrees", 0, 0, 1e20, 1e20, made, made},
+      {"1e20 degrees across zero", -1e20, -3e20, 1e20, 1e20, made, made},
+      {"1e20 degrees from 1e20", 1e20, 1e20, 2e20, 3e20, made, made},
+      {"1e150 degrees", -1e150, -1e150, 1e150, 1e150, made, made},
+      {"1e300 degrees", 0, 10, 1e300, 20, made, huge},
+      {"1 degree from 1e6", 1e6, -1e6, 1e6 + 1, -1e6 + 1, made, made},
+      {"1e-6 degrees from 1e3", 1000, -1000, 1000 + 1e-6, -1000 + 1e-6, made, narrowLat},
+      {"1e-6 degrees from 1e6", 1e6, 10, 1e6 + 1e-6, 11, made, narrowLat},
+      {"1e-7 degrees from 1e6", 1e6, 10, 1e6 + 1e-7, 11, narrowLat, narrowLat},
+      {"1e6 degrees from 1e20", 1e20, 10, 1e20 + 1e6, 20, narrowLat, narrowLat},
+      {"0.1 degrees of longitude from 1e14", 40, 1e14, 50, 1e14 + 0.1, narrowLong, narrowLong},
+  };
+  const struct {
+    int W, H;
+  } sizes[] = {{300, 200}, {100, 100}, {301, 157}};
+  // A number with five decimals, read back.
+  const auto fiveDecimals = [](double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.5f", v);
+    return std::strtod(buf, nullptr);
+  };
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/range.dat";
+  enum { kInMemory, kInMemoryNoGrid, kToFile };
+  for (const auto& c : cases)
+    for (const auto& s : sizes)
+      for (int how : {kInMemory, kInMemoryNoGrid, kToFile}) {
+        SCOPED_TRACE(std::string(c.What) + " on " + std::to_string(s.W) + " x " + std::to_string(s.H) +
+                     (how == kToFile ? " with a file" : how == kInMemory ? " in memory" : " in memory, no grid"));
+        TGeoMap m(nullptr);
+        m.SetName("Map1");
+        const auto make = [&] {
+          if (how == kToFile)
+            m.CreateAndLoadEmptyMap(file, c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, s.W, s.H, nullptr);
+          else
+            m.CreateEmptyMapInMemory(c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, s.W, s.H, how == kInMemory,
+                                     nullptr);
+        };
+        const std::string& refusal = how == kToFile ? c.ToFile : c.InMemory;
+        if (!refusal.empty()) {
+          EXPECT_EQ(MessageOf<EQYRGeoMapError>(make), "Component \"Map1\": " + refusal);
+          EXPECT_EQ(m.MapImgWidth(), 0);
+          EXPECT_EQ(m.CalibData().NumCalQuads, 0);
+          EXPECT_FALSE(std::filesystem::exists(dir.path().toStdString() + "/range.bmp"));
+          EXPECT_FALSE(std::filesystem::exists(dir.path().toStdString() + "/range.xml"));
+          continue;
+        }
+        make();
+        ASSERT_EQ(m.MapImgWidth(), s.W);
+        std::filesystem::remove(dir.path().toStdString() + "/range.bmp");
+        std::filesystem::remove(dir.path().toStdString() + "/range.xml");
+        // The range across the frame (30 pixels inside the edges) or the whole picture: the
+        // positions of the pixels' middles, and a pixel's step.
+        const bool framed = how != kInMemoryNoGrid;
+        const int spanX = framed ? s.W - 60 : s.W, spanY = framed ? s.H - 60 : s.H;
+        const double rLat = c.LatHigh - c.LatLow, rLong = c.LongHigh - c.LongLow;
+        const double dLat = rLat / spanY, dLong = rLong / spanX;
+        const auto latOf = [&](double y) { return c.LatLow + (framed ? s.H - 30 - y : s.H - y) / spanY * rLat; };
+        const auto longOf = [&](double x) { return c.LongLow + (framed ? x - 30 : x) / spanX * rLong; };
+        int pixelsOff = 0, positionsOff = 0;
+        const auto next = [](int v, int n) { return v + 5 < n ? v + 5 : v + 1; };
+        for (int y = 0; y < s.H; y = next(y, s.H))
+          for (int x = 0; x < s.W; x = next(x, s.W)) {
+            bool vLat = false, vLong = false;
+            const double lat = m.CalcLatitude(x, y, vLat), lon = m.CalcLongitude(x, y, vLong);
+            int32_t bx = -1, by = -1;
+            if (!(vLat && vLong && m.CalcPixelCoords(lat, lon, bx, by) && bx == x && by == y) && ++pixelsOff <= 3)
+              ADD_FAILURE() << "pixel (" << x << ", " << y << ") comes back as (" << bx << ", " << by << ")";
+          }
+        // Positions from the picture's bottom-left corner to its top-right one.
+        for (int i = 0; i <= 40; ++i)
+          for (int j = 0; j <= 40; ++j) {
+            const double lat = latOf(s.H - 0.5 - (s.H - 1.0) * i / 40.0), lon = longOf(-0.5 + (s.W - 1.0) * j / 40.0);
+            int32_t x = 0, y = 0;
+            bool vLat = false, vLong = false;
+            const bool ok = m.CalcPixelCoords(lat, lon, x, y);
+            const double bLat = m.CalcLatitude(x, y, vLat), bLong = m.CalcLongitude(x, y, vLong);
+            if (!(ok && vLat && vLong && std::fabs(bLat - lat) < dLat && std::fabs(bLong - lon) < dLong) &&
+                ++positionsOff <= 3)
+              ADD_FAILURE() << "position " << lat << ", " << lon << " goes to (" << x << ", " << y << ") at " << bLat
+                            << ", " << bLong << ": " << (bLat - lat) / dLat << ", " << (bLong - lon) / dLong
+                            << " pixels off";
+          }
+        EXPECT_EQ(pixelsOff, 0);
+        EXPECT_EQ(positionsOff, 0);
+        // The frame's corners (or the picture's) lie at the range's ends (with a file where
+        // the five decimals put them), within a quarter of a pixel: where a span is odd, the
+        // points in its middle lie half a pixel off.
+        const int left = framed ? 30 : 0, right = framed ? s.W - 30 : s.W;
+        const int top = framed ? 30 : 0, bottom = framed ? s.H - 30 : s.H;
+        const double latLow = how == kToFile ? fiveDecimals(c.LatLow) : c.LatLow;
+        const double latHigh = how == kToFile ? fiveDecimals(c.LatHigh) : c.LatHigh;
+        const double longLow = how == kToFile ? fiveDecimals(c.LongLow) : c.LongLow;
+        const double longHigh = how == kToFile ? fiveDecimals(c.LongHigh) : c.LongHigh;
+        bool v = false;
+        EXPECT_NEAR(m.CalcLatitude(left, bottom, v), latLow, dLat / 4);
+        EXPECT_NEAR(m.CalcLatitude(right, top, v), latHigh, dLat / 4);
+        EXPECT_NEAR(m.CalcLongitude(left, bottom, v), longLow, dLong / 4);
+        EXPECT_NEAR(m.CalcLongitude(right, top, v), longHigh, dLong / 4);
+      }
 }
