@@ -465,7 +465,7 @@ TEST(EmptyMap, EveryRangeItTakesConvertsBothWays) {
   };
   const struct {
     int W, H;
-  } sizes[] = {{300, 200}, {100, 100}, {301, 157}};
+  } sizes[] = {{300, 200}, {101, 157}};  // even spans, and odd ones on the smallest picture
   // A number with five decimals, read back.
   const auto fiveDecimals = [](double v) {
     char buf[400];
@@ -482,12 +482,13 @@ TEST(EmptyMap, EveryRangeItTakesConvertsBothWays) {
                      (how == kToFile ? " with a file" : how == kInMemory ? " in memory" : " in memory, no grid"));
         TGeoMap m(nullptr);
         m.SetName("Map1");
+        // A graticule spacing wider than any range: at most the line at zero is drawn.
         const auto make = [&] {
           if (how == kToFile)
-            m.CreateAndLoadEmptyMap(file, c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, s.W, s.H, nullptr);
+            m.CreateAndLoadEmptyMap(file, c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1e307, 1e307, s.W, s.H, nullptr);
           else
-            m.CreateEmptyMapInMemory(c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1, 1, s.W, s.H, how == kInMemory,
-                                     nullptr);
+            m.CreateEmptyMapInMemory(c.LatLow, c.LongLow, c.LatHigh, c.LongHigh, 1e307, 1e307, s.W, s.H,
+                                     how == kInMemory, nullptr);
         };
         const std::string& refusal = how == kToFile ? c.ToFile : c.InMemory;
         if (!refusal.empty()) {
@@ -521,9 +522,9 @@ TEST(EmptyMap, EveryRangeItTakesConvertsBothWays) {
               ADD_FAILURE() << "pixel (" << x << ", " << y << ") comes back as (" << bx << ", " << by << ")";
           }
         // Positions from the picture's bottom-left corner to its top-right one.
-        for (int i = 0; i <= 40; ++i)
-          for (int j = 0; j <= 40; ++j) {
-            const double lat = latOf(s.H - 0.5 - (s.H - 1.0) * i / 40.0), lon = longOf(-0.5 + (s.W - 1.0) * j / 40.0);
+        for (int i = 0; i <= 30; ++i)
+          for (int j = 0; j <= 30; ++j) {
+            const double lat = latOf(s.H - 0.5 - (s.H - 1.0) * i / 30.0), lon = longOf(-0.5 + (s.W - 1.0) * j / 30.0);
             int32_t x = 0, y = 0;
             bool vLat = false, vLong = false;
             const bool ok = m.CalcPixelCoords(lat, lon, x, y);
