@@ -315,8 +315,9 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     FNameIndex->Add(d.Name, adding ? FNumSumItems + 1 : DBEntry);
   } catch (...) {  // any failure: the files and the record go back to what they were, then it goes on
     FSystemData = oldSys;
-    // The data file goes back to its former length: the reader keeps the file it reads.
-    FDataSize = std::min(FDataSize, oldDataSize);
+    // The data file goes back to its former length: the reader keeps the file it reads.  (A
+    // change that did not open it, a town's replacement, leaves the reader's size alone.)
+    if (data) FDataSize = std::min(FDataSize, oldDataSize);
     if (FDataCache) FDataCache->Clear();
     ReleaseHeldFiles(false);
     // Each file is put back as far as it can be; the first error is the one to report.

@@ -462,6 +462,65 @@ TEST_F(GeoDBItems, RefusedAddsChangeNothing) {
   }
 }
 
+// An add or replace that fails after it began to write (here a failure right after each of
+// its steps) takes the files back to what they held, and the component reads every item as
+// before: the items' records, points and BLOBs, and the identifier it hands out next.
+TEST_F(GeoDBItems, AStoreThatFailsMidwayTakesTheFilesAndTheViewBack) {
+  const int town = AddTownAt(1, 1);
+  const int river = db.AddRiver("river", Poly({{1, 2}, {3, 4}}), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const int blob = db.AddBLOB("b", 0, 0, 0, 0, 0, 0, 0, 0, 0, Meta("m"), Pattern(10).data(), 10);
+  const auto view = [&] {
+    std::vector<std::string> r;
+    for (int32_t k = 1; k <= db.NumEntries(); ++k) {
+      const TgdbData d = db.SumData(k);
+      std::string s = std::to_string(d.ItemId) + " " + d.Name + " " + std::to_string(d.BlobOffset);
+      TgdbPolygon p;
+      if (db.RetrievePolygon(k, p))
+        for (const TSCoords& c : p) s += " " + std::to_string(c.Latit) + "/" + std::to_string(c.Longit);
+      TMetaInfo mi;
+      TMemoryStream ms;
+      if (db.RetrieveBLOB(k, mi, ms)) s += " blob " + mi.Caption + " " + std::to_string(ms.Bytes().size());
+      r.push_back(std::move(s));
+    }
+    return r;
+  };
+  struct TCase {
+    const char* Step;  // the failure comes right after it
+    std::function<void()> Do;
+  };
+  const TCase cases[] = {
+      {"add: system record written", [&] { AddTownAt(5, 5); }},
+      {"add: summary record written", [&] { AddTownAt(5, 5); }},
+      {"add: payload written", [&] { db.AddRoad("road", Poly({{5, 5}, {6, 6}}), 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"add: summary record written", [&] { db.AddRoad("road", Poly({{5, 5}, {6, 6}}), 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"replace: summary record written", [&] { db.ReplaceTown(town, "moved", 0, 0, {7, 7}, 0, 0, 0); }},
+      {"replace: payload written",
+       [&] { db.ReplaceRiver(river, "river", Poly({{8, 8}, {9, 9}}), 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"replace: summary record written",
+       [&] { db.ReplaceRiver(river, "river", Poly({{8, 8}, {9, 9}}), 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"replace: summary record written",
+       [&] { db.ReplaceBLOB(blob, "b", 0, 0, 0, 0, 0, 0, 0, 0, 0, Meta("n"), Pattern(20).data(), 20); }},
+  };
+  static const char* failAt = nullptr;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Step);
+    const auto files = Snapshot();
+    const std::vector<std::string> was = view();
+    const int highest = db.HighestID();
+    failAt = c.Step;
+    gdbimpl::SetStepHook([](const char* Step) {
+      if (failAt && std::strcmp(Step, failAt) == 0) throw EInOutError("Cannot write file. Injected failure");
+    });
+    EXPECT_EQ(MessageOf<EInOutError>(c.Do), "Cannot write file. Injected failure");
+    gdbimpl::SetStepHook(nullptr);
+    EXPECT_EQ(Snapshot(), files);
+    EXPECT_EQ(view(), was);
+    EXPECT_EQ(db.HighestID(), highest);
+  }
+  EXPECT_EQ(AddTownAt(5, 5), 4);
+  EXPECT_EQ(db.SumData(4).ItemId, db.SumData(3).ItemId + 1);
+}
+
 TEST_F(GeoDBItems, DataFileNeverGrowsBeyondWhatTheOffsetHolds) {
   AddTownAt(1, 1);
   // A sparse data file just below 2^31 - 1 bytes.
