@@ -114,14 +114,22 @@ void TGeoDB::WriteSystemRecord(const char* Routine) {
   uint8_t rec[gdbSysRecSize];
   EncodeSysRec(FSystemData, rec);
   TChangeHold hold(*this);
+  const auto cannot = [&] { Fail(std::string(Routine) + ": cannot open database."); };
+  // The file is opened before the stamp is raised: a data file that cannot be opened
+  // refuses the change while nothing has changed.
+  std::unique_ptr<TRawFile> f;
+  try {
+    f = std::make_unique<TRawFile>(FNameGDD, TRawFile::fmReadWrite);
+  } catch (const EInOutError&) {
+    cannot();
+  }
   hold.Writing(TWriteKind::Other);
   try {
-    TRawFile f(FNameGDD, TRawFile::fmReadWrite);
     DataWritten(0, gdbSysRecSize);
-    f.WriteAt(0, rec, gdbSysRecSize);
-    f.Close();
+    f->WriteAt(0, rec, gdbSysRecSize);
+    f->Close();
   } catch (const EInOutError&) {
-    Fail(std::string(Routine) + ": cannot open database.");
+    cannot();
   }
 }
 
@@ -240,12 +248,23 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     for (int32_t i = 1; i <= 4; ++i) room(IxLL(i));
   }
 
+  // The summary too is opened, and the record a replace writes over read, before the stamp
+  // is raised: a summary that cannot be opened or read refuses the change while nothing has
+  // changed.
+  const int64_t sumPos = adding ? int64_t(FNumSumItems) * gdbSumRecSize : int64_t(DBEntry - 1) * gdbSumRecSize;
+  uint8_t oldSumRec[gdbSumRecSize];
+  std::unique_ptr<TRawFile> ownSum;
+  TRawFile* sum = FLazyWrite ? FHeldSum.get() : nullptr;
+  if (!sum) {
+    ownSum = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
+    sum = ownSum.get();
+  }
+  if (!adding) sum->ReadAt(sumPos, oldSumRec, gdbSumRecSize);
+
   hold.Writing(TWriteKind::Other);
   Report(0);
   const TgdbSystemData oldSys = FSystemData;
-  const int64_t sumPos = adding ? int64_t(FNumSumItems) * gdbSumRecSize : int64_t(DBEntry - 1) * gdbSumRecSize;
   bool sumTouched = false;
-  uint8_t oldSumRec[gdbSumRecSize];
   uint8_t sumRec[gdbSumRecSize];
   try {
     if (adding) {
@@ -302,14 +321,18 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
     }
 
     EncodeSumRec(d, sumRec);
-    if (!(FLazyWrite && FHeldSum)) FHeldSum = std::make_unique<TRawFile>(FNameGDS, TRawFile::fmReadWrite);
-    TRawFile& sum = *FHeldSum;
-    if (!adding) sum.ReadAt(sumPos, oldSumRec, gdbSumRecSize);
     sumTouched = true;
-    sum.WriteAt(sumPos, sumRec, gdbSumRecSize);
+    sum->WriteAt(sumPos, sumRec, gdbSumRecSize);
     StepDone(adding ? "add: summary record written" : "replace: summary record written");
     // A partial record left at the end of the file by an earlier failure goes away.
-    if (adding && sum.Size() > sumPos + gdbSumRecSize) sum.Truncate(sumPos + gdbSumRecSize);
+    if (adding && sum->Size() > sumPos + gdbSumRecSize) sum->Truncate(sumPos + gdbSumRecSize);
+    if (ownSum) {
+      if (FLazyWrite) {
+        FHeldSum = std::move(ownSum);
+      } else {
+        ownSum->Close();
+      }
+    }
     if (!FLazyWrite) ReleaseHeldFiles(true);
     // The last step that may fail: the files go back when the name finds no room.
     FNameIndex->Add(d.Name, adding ? FNumSumItems + 1 : DBEntry);
@@ -339,11 +362,11 @@ int32_t TGeoDB::StoreItem(int32_t DBEntry, const TgdbName& Name, const TgdbPolyg
       });
     if (sumTouched)
       tryUndo([&] {
-        TRawFile sum(FNameGDS, TRawFile::fmReadWrite);
+        TRawFile f(FNameGDS, TRawFile::fmReadWrite);
         if (adding)
-          sum.Truncate(sumPos);
+          f.Truncate(sumPos);
         else
-          sum.WriteAt(sumPos, oldSumRec, gdbSumRecSize);
+          f.WriteAt(sumPos, oldSumRec, gdbSumRecSize);
       });
     throw;
   }
@@ -626,6 +649,9 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
     } else {
       std::memcpy(deleted, last, gdbSumRecSize);
     }
+    // A file at the journal's name refuses the deletion before the stamp is raised, unless
+    // it is a journal that deletions keep (which this one writes over, or removes first).
+    if (!FKeptJournal && !FKeptFlag) RefuseJournalInTheWay(GetGDBName());
     hold.Writing(TWriteKind::Deletion);
     const std::string journal = DeleteJournal(DbEntry, n, others, deleted, last);
     if (lazy) {
@@ -699,9 +725,11 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
   FNameIndex->Add(d.Name, DbEntry);
   uint8_t old[gdbSumRecSize];
   try {
-    hold.Writing(TWriteKind::Other);
+    // Opened and read before the stamp is raised: a summary that cannot be refuses the
+    // change while nothing has changed.
     TRawFile f(FNameGDS, TRawFile::fmReadWrite);
     f.ReadAt(int64_t(DbEntry - 1) * gdbSumRecSize, old, gdbSumRecSize);
+    hold.Writing(TWriteKind::Other);
     f.WriteAt(int64_t(DbEntry - 1) * gdbSumRecSize, rec, gdbSumRecSize);
     f.Close();
   } catch (...) {  // a failed file write: the index goes back to what it was, then it goes on

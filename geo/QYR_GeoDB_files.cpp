@@ -544,6 +544,12 @@ void WriteJournal(const std::string& Base, std::string_view Content, bool Durabl
   guard.Done = true;
 }
 
+void RefuseJournalInTheWay(const std::string& Base) {
+  const std::string name = JournalName(Base);
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) == 0) FileError("Cannot create file", name, EEXIST);
+}
+
 void RemoveJournal(const std::string& Base, bool Durable) {
   const std::string name = JournalName(Base);
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) FileError("Cannot write file", name, errno);
@@ -1858,6 +1864,9 @@ void TGeoDB::GarbageCollection() {
   const std::size_t n = FSumData.size();
   const std::string base = GetGDBName();
   const std::string dataNew = NewDataName(base), sumNew = NewSummaryName(base);
+  // Its journal needs the name free, unless deletions keep their journal there (which goes
+  // first).
+  if (!FKeptJournal && !FKeptFlag) RefuseJournalInTheWay(base);
 
   // Every payload's new place, and what refuses the collection, before any file changes.
   // An item whose kind has a payload keeps an offset even when its size is damaged (nothing

@@ -183,6 +183,9 @@ std::string PackJournal(TFileId Data, TFileId Sum, TFileId NewData, TFileId NewS
 // brought to the disk first, so that it outlives a power loss.  A file of that name that
 // is there already is left alone and the change refused.
 void WriteJournal(const std::string& Base, std::string_view Content, bool Durable);
+// Raises the error WriteJournal raises when something is at the journal's name already, so
+// that a change can be refused before it changes anything.
+void RefuseJournalInTheWay(const std::string& Base);
 void RemoveJournal(const std::string& Base, bool Durable);
 // The rest of a deletion once its journal is written, in the summary file Gds open for
 // writing: the last of its n records (Last) over record k, the file cut by one record, and

@@ -277,6 +277,7 @@ TEST_F(GeoDBTwo, AChangeOnFilesAnotherProgramChangedIsRefusedAndLosesNothing) {
       {"setting the revision", nullptr, [](TGeoDB& db) { db.SetRevision(7); }},
       {"collecting garbage", nullptr, [](TGeoDB& db) { db.GarbageCollection(); }},
       {"rebuilding the indexes", nullptr, [](TGeoDB& db) { db.RecalcIndexes(); }},
+      {"saving an index", nullptr, [](TGeoDB& db) { db.SaveIndex(3); }},
   };
   for (const TChange& t : theirs) {
     for (const TOurs& o : ours) {
@@ -827,29 +828,83 @@ TEST_F(GeoDBTwo, AProgramThatLostItsLockFileTakesNoChangeUntilItOpensAgain) {
   }
 }
 
-// A garbage collection that is refused, or fails before its journal, changes no file of the
-// database: the files, the lock file's stamp and a journal that deletions kept under
-// LazyWrite all stay, so that another program that opened the database goes on changing it.
-TEST_F(GeoDBTwo, AGarbageCollectionThatFailsChangesNothingFirst) {
+// A change that is refused, or fails before it writes, changes no file of the database:
+// the files, the lock file's stamp and a journal that deletions kept under LazyWrite all
+// stay, and the program's view too, so that another program that opened the database goes
+// on changing it.
+TEST_F(GeoDBTwo, AChangeThatFailsBeforeItWritesChangesNothing) {
   Build();
   const std::vector<Bytes> start = Snapshot();
-  const std::string lock = File(".qyrgdl"), journal = File(".qyrgdj");
-  struct TCause {
+  const std::string lock = File(".qyrgdl"), journal = File(".qyrgdj"), aside = Path("aside");
+  // A folder at the name of one of the database's files, the file kept aside meanwhile.
+  const auto folderAt = [&](const char* Ext) {
+    return [&, Ext] {
+      std::filesystem::rename(File(Ext), aside);
+      std::filesystem::create_directory(File(Ext));
+    };
+  };
+  const auto fileBack = [&](const char* Ext) {
+    return [&, Ext] {
+      std::filesystem::remove(File(Ext));
+      std::filesystem::rename(aside, File(Ext));
+    };
+  };
+  const auto fileAtJournal = [&] { WriteFile(journal, {'x'}); };
+  const auto noJournal = [&] { std::filesystem::remove(journal); };
+  Bytes dataBytes;
+  TMetaInfo mi;
+  mi.Caption = "ours";
+  struct TCase {
     const char* What;
-    std::function<void()> Do;
+    std::function<void()> Put;   // makes the change fail
+    std::function<void()> Undo;  // takes back what Put did
+    std::function<void(TGeoDB&)> Do;
     const char* Says;  // part of the refusal
+    bool Keeping;      // also tried while the program keeps the journal of its deletions
   };
-  const TCause causes[] = {
-      {"a payload cut off the data file",
-       [&] { std::filesystem::resize_file(File(".qyrgdd"), std::filesystem::file_size(File(".qyrgdd")) - 1); },
-       "lies outside the file"},
-      {"a folder at the new data file's name", [&] { std::filesystem::create_directory(File(".qyrgdd.new")); },
-       ".qyrgdd.new"},
-      {"a folder at the new summary's name", [&] { std::filesystem::create_directory(File(".qyrgds.new")); },
-       ".qyrgds.new"},
+  const TCase cases[] = {
+      {"collecting garbage, a payload cut off the data file",
+       [&] {
+         dataBytes = ReadFile(File(".qyrgdd"));
+         std::filesystem::resize_file(File(".qyrgdd"), dataBytes.size() - 1);
+       },
+       [&] { WriteFile(File(".qyrgdd"), dataBytes); }, [](TGeoDB& db) { db.GarbageCollection(); },
+       "lies outside the file", true},
+      {"collecting garbage, a folder at the new data file's name",
+       [&] { std::filesystem::create_directory(File(".qyrgdd.new")); },
+       [&] { std::filesystem::remove(File(".qyrgdd.new")); }, [](TGeoDB& db) { db.GarbageCollection(); },
+       ".qyrgdd.new", true},
+      {"collecting garbage, a folder at the new summary's name",
+       [&] { std::filesystem::create_directory(File(".qyrgds.new")); },
+       [&] { std::filesystem::remove(File(".qyrgds.new")); }, [](TGeoDB& db) { db.GarbageCollection(); },
+       ".qyrgds.new", true},
+      {"collecting garbage, a file at the journal's name", fileAtJournal, noJournal,
+       [](TGeoDB& db) { db.GarbageCollection(); }, ".qyrgdj\". File exists", false},
+      {"deleting an item, a file at the journal's name", fileAtJournal, noJournal,
+       [](TGeoDB& db) { db.DeleteData(3); }, ".qyrgdj\". File exists", false},
+      {"setting the description, a folder at the data file's name", folderAt(".qyrgdd"), fileBack(".qyrgdd"),
+       [](TGeoDB& db) { db.SetDescription("ours"); }, "SetDescription: cannot open database.", true},
+      {"UpdateMetaInfo, a folder at the data file's name", folderAt(".qyrgdd"), fileBack(".qyrgdd"),
+       [&](TGeoDB& db) { db.UpdateMetaInfo(db.SearchData("blob"), mi); }, ".qyrgdd", true},
+      {"UpdateBasicData, a folder at the summary's name", folderAt(".qyrgds"), fileBack(".qyrgds"),
+       [](TGeoDB& db) {
+         TgdbData d = db.SumData(1);
+         d.Name = "ours";
+         db.UpdateBasicData(1, d);
+       },
+       ".qyrgds", true},
+      // (Under LazyWrite adding and replacing write to the summary they keep open.)
+      {"replacing an item, a folder at the summary's name", folderAt(".qyrgds"), fileBack(".qyrgds"),
+       [](TGeoDB& db) { db.ReplaceTown(1, "replaced", 45022, 0, {9, 9}, 0, 1, 0); }, ".qyrgds", false},
+      {"adding a town, a folder at the summary's name", folderAt(".qyrgds"), fileBack(".qyrgds"),
+       [](TGeoDB& db) { db.AddTown("our town", 45020, 0, {6, 6}, 0, 1, 0); }, ".qyrgds", false},
+      {"adding a river, a folder at the summary's name", folderAt(".qyrgds"), fileBack(".qyrgds"),
+       [](TGeoDB& db) { db.AddRiver("our river", Poly({{7, 7}, {8, 8}}), 45021, 0, 0, 0, 0, 0, 0, 2, 0); }, ".qyrgds",
+       false},
   };
-  for (const TCause& c : causes) {
+  for (const TCase& c : cases) {
     for (const bool keeping : {false, true}) {
+      if (keeping && !c.Keeping) continue;
       SCOPED_TRACE(std::string(c.What) + (keeping ? ", deletions' journal kept" : ""));
       Restore(start);
       std::filesystem::remove_all(lock);
@@ -863,25 +918,77 @@ TEST_F(GeoDBTwo, AGarbageCollectionThatFailsChangesNothingFirst) {
       }
       TGeoDB other(nullptr);
       other.SetDBName(Base());
-      c.Do();
       const std::vector<Bytes> files = Snapshot();
       const Bytes lockBytes = ReadFile(lock);
       const Bytes journalBytes = keeping ? ReadFile(journal) : Bytes();
-      const std::string m = MessageOf<EInOutError>([&] { db.GarbageCollection(); });
+      const std::vector<std::string> view = TwoContent(db);
+      const std::string description = db.Description();
+      c.Put();
+      const std::string m = MessageOf<qyr::Exception>([&] { c.Do(db); });
       EXPECT_NE(m.find(c.Says), std::string::npos) << m;
+      c.Undo();
       EXPECT_EQ(Snapshot(), files);
       EXPECT_EQ(ReadFile(lock), lockBytes);
       EXPECT_EQ(std::filesystem::exists(journal), keeping);
       if (keeping) {
         EXPECT_EQ(ReadFile(journal), journalBytes);
       }
-      for (const char* e : {".qyrgdd.new", ".qyrgds.new"}) EXPECT_FALSE(std::filesystem::is_regular_file(File(e))) << e;
+      for (const char* e : {".qyrgdd.new", ".qyrgds.new"}) EXPECT_FALSE(std::filesystem::exists(File(e))) << e;
+      EXPECT_EQ(TwoContent(db), view);
+      EXPECT_EQ(db.Description(), description);
       // The other program's change goes through: nothing told it that the files changed.
       EXPECT_NO_THROW(other.AddTown("their town", 45010, 0, {5, 5}, 0, 1, 0));
       EXPECT_FALSE(std::filesystem::exists(journal));
     }
   }
-  for (const char* e : {".qyrgdd.new", ".qyrgds.new"}) std::filesystem::remove_all(File(e));
+}
+
+// Rebuilding and saving the indexes change nothing that another program reads back: it
+// reads the index files only when it opens the database, and they hold what the summary
+// holds.  The stamp stays, and a program that opened the database before goes on changing
+// it; opened again, the database finds every item through its indexes.
+TEST_F(GeoDBTwo, SavingTheIndexesLeavesOtherProgramsGoingOn) {
+  Build();
+  const std::vector<Bytes> start = Snapshot();
+  const std::string lock = File(".qyrgdl");
+  struct TStep {
+    const char* What;
+    std::function<void(TGeoDB&)> Do;
+  };
+  const TStep saves[] = {
+      {"rebuilding the indexes", [](TGeoDB& db) { db.RecalcIndexes(); }},
+      {"saving the identifier index", [](TGeoDB& db) { db.SaveIndex(0); }},
+      {"saving a coordinate index", [](TGeoDB& db) { db.SaveIndex(4); }},
+  };
+  const TStep theirs[] = {
+      {"adds a town", [](TGeoDB& db) { db.AddTown("their town", 45010, 0, {5, 5}, 0, 1, 0); }},
+      {"deletes an item", [](TGeoDB& db) { db.DeleteData(2); }},
+      {"adds a town under LazyWrite",
+       [](TGeoDB& db) {
+         db.SetLazyWrite(true);
+         db.AddTown("their town", 45010, 0, {5, 5}, 0, 1, 0);
+         db.SetLazyWrite(false);
+       }},
+  };
+  for (const TStep& s : saves) {
+    for (const TStep& t : theirs) {
+      SCOPED_TRACE(std::string(s.What) + ", then another program " + t.What);
+      Restore(start);
+      std::filesystem::remove_all(lock);
+      TGeoDB mine(nullptr), other(nullptr);
+      mine.SetDBName(Base());
+      other.SetDBName(Base());
+      const Bytes lockBytes = ReadFile(lock);
+      s.Do(mine);
+      EXPECT_EQ(ReadFile(lock), lockBytes);
+      EXPECT_NO_THROW(t.Do(other));
+      const std::vector<std::string> seen = TwoContent(other);
+      other.SetDBName("");
+      mine.SetDBName("");
+      EXPECT_EQ(Content(), seen);
+      ExpectSound();
+    }
+  }
 }
 
 }  // namespace
