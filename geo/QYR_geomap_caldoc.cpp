@@ -626,13 +626,11 @@ class TSaveRecord {
       }
       // Done with: removed while it is locked, so that whoever waits for it finds it gone,
       // and made anew.
-      try {
-        Replace();
-      } catch (...) {
-        ::close(fd);
-        throw;
-      }
-      ::close(fd);
+      struct TClosesRecordFd {
+        int Fd;
+        ~TClosesRecordFd() { ::close(Fd); }
+      } closes{fd};
+      Replace();
     }
   }
   ~TSaveRecord() { Drop(); }
