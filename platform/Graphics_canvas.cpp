@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPicture>
@@ -196,6 +197,34 @@ QPen MakeQPen(const TPen& pen) {
     qp.setJoinStyle(Qt::RoundJoin);
   }
   return qp;
+}
+
+// Gives the painter the pen of a figure's outline (the caller sets the figure's brush after).
+// Qt's raster engine keeps one thing from the outlines it strokes, and keeps it from one
+// painter to the next on the same image: whether the last solid outline of its general
+// stroker (a pen wider than a pixel) was an open polyline.  The dashes of a later styled
+// outline are stroked as open or closed accordingly, so that a dash running round the point
+// where a small figure closes has the pen's join there or not, depending on which calls
+// reached the painter since (those the canvas draws itself do not).  Before a styled pen of
+// more than a pixel the painter therefore strokes an empty closed outline with a solid pen,
+// which puts that state where a new engine has it and covers no pixel: a styled figure's
+// pixels depend on nothing drawn before it.  Not needed where the painter traces the pen
+// pixel by pixel (a pen of at most a pixel), nor with an opaque background, whose solid
+// stroke of the figure itself comes first and sets that state.
+void SetOutlinePen(QPainter& P, const QPen& Pen) {
+  const QPaintEngine* e = P.paintEngine();
+  if (Pen.style() != Qt::SolidLine && Pen.style() != Qt::NoPen && P.backgroundMode() == Qt::TransparentMode && e &&
+      e->type() == QPaintEngine::Raster) {
+    const QTransform t = P.deviceTransform();
+    const double lo = std::min(std::fabs(t.m11()), std::fabs(t.m22())),
+                 hi = std::max(std::fabs(t.m11()), std::fabs(t.m22()));
+    if (hi * Pen.widthF() > 1 && lo > 0 && t.m12() == 0 && t.m21() == 0) {
+      P.setPen(QPen(QBrush(Qt::black), 2 / lo, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+      P.setBrush(Qt::NoBrush);
+      P.drawRect(QRectF(QPointF((-4096 - t.dx()) / t.m11(), (-4096 - t.dy()) / t.m22()), QSizeF(0, 0)));
+    }
+  }
+  P.setPen(Pen);
 }
 
 }  // namespace
@@ -1063,12 +1092,13 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
   if (!cp.Ok() || cp.Nop()) return;
   QPainter& p = cp.P();
   if (!PixelExact() || FPen->Width() > 1) {
-    p.setPen(MakeQPen(*FPen));
-    p.setBrush(Qt::NoBrush);
     const QPointF d = FigureShift();
     if (!d.isNull() && FPen->Width() <= 1) {
       // Each segment covers the units from its start up to its end, without the end, as
       // the one-pixel segments do: it starts half a unit back along its main direction.
+      // (Single lines, open whatever state the painter keeps: see SetOutlinePen.)
+      p.setPen(MakeQPen(*FPen));
+      p.setBrush(Qt::NoBrush);
       const size_t n = Points.size();
       for (size_t i = 0; i < (Closed ? n : n - 1); ++i) {
         const TPoint a = Points[i], b = Points[(i + 1) % n];
@@ -1080,6 +1110,8 @@ void TCanvas::StrokePath(const std::vector<TPoint>& Points, bool Closed) {
       }
       return;
     }
+    SetOutlinePen(p, MakeQPen(*FPen));
+    p.setBrush(Qt::NoBrush);
     if (!d.isNull()) {
       QPolygonF poly;
       for (const auto& pt : Points) poly << QPointF(pt.X, pt.Y) + d;
@@ -1231,7 +1263,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
       QPainter& p = cp.P();
       Qt::FillRule rule = FFillMode == TFillMode::fmWinding ? Qt::WindingFill : Qt::OddEvenFill;
       bool rasterOutline = PixelExact() && FPen->Width() <= 1;
-      p.setPen(rasterOutline ? QPen(Qt::NoPen) : MakeQPen(*FPen));
+      SetOutlinePen(p, rasterOutline ? QPen(Qt::NoPen) : MakeQPen(*FPen));
       p.setBrush(MakeQBrush(*FBrush));
       if (rasterOutline) {
         // The fill takes the pixels whose own coordinates lie inside the polygon, as the
@@ -1395,7 +1427,7 @@ void TCanvas::DrawShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
       r.adjust(d, d, -d, -d);
     }
     if (!pen) r = QRect(b.Left, b.Top, w - 1, h - 1);
-    p.setPen(qp);
+    SetOutlinePen(p, qp);
     p.setBrush(Kind == 3 ? QBrush(Qt::NoBrush) : MakeQBrush(*FBrush));
     const QPointF d = FigureShift();
     const QRectF rf = QRectF(r).translated(d);
