@@ -267,7 +267,10 @@ class TCanvasPainter {
     p_->setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (c.FMapped)
       p_->setTransform(QTransform(c.FMapScaleX, 0, 0, c.FMapScaleY, c.FMapDx, c.FMapDy), restore_);
-    if (c.FClipping) p_->setClipRegion(c.FClip->Region, restore_ ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (c.FClipping) {
+      p_->setBackgroundMode(Qt::TransparentMode);  // see ApplyHeld
+      p_->setClipRegion(c.FClip->Region, restore_ ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
     if (c.FBrush->Style() == TBrushStyle::bsSolid) {
       p_->setBackgroundMode(Qt::OpaqueMode);
       p_->setBackground(QBrush(ToQColor(c.FBrush->Color())));
@@ -330,9 +333,13 @@ class TCanvasPainter {
       h.MapOn = false;
       mapChanged = true;
     }
-    // A clip region is taken in the coordinates of the transform in force.
+    // A clip region is taken in the coordinates of the transform in force, and with a
+    // transparent background, as a new painter takes it: with an opaque one (left by the call
+    // before) Qt takes a region of several rectangles as an outline, which gives a pixel whose
+    // middle lies on an edge of the region (a half-unit edge on a finer image) to the other side.
     if (c_.FClipping) {
       if (!h.ClipOn || h.ClipVersion != c_.FClip->Version || mapChanged) {
+        if (p.backgroundMode() != Qt::TransparentMode) p.setBackgroundMode(Qt::TransparentMode);
         p.setClipRegion(c_.FClip->Region, Qt::ReplaceClip);
         h.ClipOn = true;
         h.ClipVersion = c_.FClip->Version;

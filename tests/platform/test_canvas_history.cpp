@@ -1,6 +1,7 @@
 // Pixels that depend only on the call that draws them: a dashed or dotted figure whatever was
 // drawn before it (with or without the painter, in or outside a batch, with fast drawing on
-// or off).
+// or off), and a region left out of the clip inside a batch as outside one, where its edges
+// fall on the middle of a pixel.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -234,4 +235,123 @@ TEST(CanvasHistory, StyledFiguresDoNotDependOnEarlierCalls) {
                                          << test::DifferingPixels(got, *first);
           }
       }
+}
+
+// Rectangles left out of the clip with their edges on the middle of a pixel (at 1.1 the
+// units 5, 15 and 25 fall on 5.5, 16.5 and 27.5 pixels), inside a batch whose painter an
+// earlier call opened, with or without a background (a solid or a clear brush) and with a
+// clip of its own: the pixels those calls give without a batch, for text and figures.  What
+// the clip leaves out keeps the picture's pixels; the rest away from the box is drawn.
+TEST(CanvasHistory, RectanglesLeftOutOfTheClipInABatchAsWithout) {
+  const struct {
+    const char* Name;
+    THistoryStep Draw;
+  } openers[] = {
+      {"nothing", [](TCanvas*) {}},
+      {"a wide ellipse on a solid brush",
+       [](TCanvas* c) {
+         c->Pen()->SetWidth(3);
+         c->Brush()->SetColor(clAqua);
+         c->Ellipse(30, 20, 38, 28);
+         c->Pen()->SetWidth(1);
+       }},
+      {"text on a solid brush",
+       [](TCanvas* c) {
+         c->Brush()->SetColor(clAqua);
+         c->TextOut(30, 20, "x");
+       }},
+      {"a polygon with a clear brush",
+       [](TCanvas* c) {
+         c->Brush()->SetStyle(TBrushStyle::bsClear);
+         c->Polygon({Point(30, 20), Point(38, 22), Point(33, 28)});
+       }},
+      {"a clipped polygon on a solid brush",
+       [](TCanvas* c) {
+         c->SetClipRect(Rect(28, 18, 40, 30));
+         c->Brush()->SetColor(clAqua);
+         c->Polygon({Point(30, 20), Point(38, 22), Point(33, 28)});
+         c->ResetClip();
+       }},
+  };
+  const struct {
+    const char* Name;
+    THistoryStep Draw;
+  } drawings[] = {
+      {"a fill",
+       [](TCanvas* c) {
+         c->Brush()->SetColor(clRed);
+         c->FillRect(Rect(0, 0, 40, 30));
+       }},
+      {"text on a solid brush",
+       [](TCanvas* c) {
+         c->Brush()->SetColor(clRed);
+         c->Font()->SetSize(16);
+         c->Font()->SetColor(clBlue);
+         c->TextOut(0, 0, "WWWWW");
+         c->TextOut(0, 12, "MMMMM");
+       }},
+      {"text with a clear brush",
+       [](TCanvas* c) {
+         c->Brush()->SetStyle(TBrushStyle::bsClear);
+         c->Font()->SetSize(16);
+         c->Font()->SetColor(clBlue);
+         c->TextOut(0, 0, "WWWWW");
+         c->TextOut(0, 12, "MMMMM");
+       }},
+      {"shapes",
+       [](TCanvas* c) {
+         c->Pen()->SetColor(clBlue);
+         c->Brush()->SetColor(clRed);
+         c->Rectangle(0, 0, 40, 30);
+         c->Pen()->SetWidth(2);
+         c->Ellipse(2, 2, 38, 28);
+         c->Pen()->SetWidth(1);
+         c->Brush()->SetStyle(TBrushStyle::bsDiagCross);
+         c->Polygon({Point(0, 29), Point(20, 0), Point(39, 29)});
+       }},
+  };
+  // Boxes whose left, right, top or bottom edges fall on half pixels at one of the ratios.
+  const TRect boxes[] = {Rect(5, 4, 15, 15), Rect(5, 5, 15, 16), Rect(15, 5, 25, 15), Rect(2, 2, 6, 6),
+                         Rect(6, 6, 14, 10), Rect(3, 3, 5, 21),  Rect(1, 7, 39, 9),   Rect(10, 2, 11, 25)};
+  for (double ratio : {1.1, 1.25, 1.5, 1.75}) {
+    const QImage background = test::Speckled(40, 30, ratio, TPixelFormat::pf32bit, 17)->Image();
+    for (bool ownClip : {false, true})
+      for (const auto& o : openers)
+        for (const auto& d : drawings)
+          for (const TRect& box : boxes) {
+            SCOPED_TRACE(std::string(d.Name) + " after " + o.Name + " at ratio " + std::to_string(ratio) +
+                         (ownClip ? " within a clip" : "") + ", box (" + std::to_string(box.Left) + ", " +
+                         std::to_string(box.Top) + ", " + std::to_string(box.Right) + ", " +
+                         std::to_string(box.Bottom) + ")");
+            const auto draw = [&](bool batched) {
+              auto b = test::Speckled(40, 30, ratio, TPixelFormat::pf32bit, 17);
+              std::optional<TCanvasBatch> batch;
+              if (batched) batch.emplace(b->Canvas());
+              o.Draw(b->Canvas());
+              if (ownClip) b->Canvas()->SetClipRect(Rect(0, 0, 40, 29));
+              b->Canvas()->ExcludeClipRect(box);
+              d.Draw(b->Canvas());
+              batch.reset();
+              return b->Image().copy();
+            };
+            const QImage plain = draw(false), batched = draw(true);
+            ASSERT_TRUE(plain == batched) << test::DifferingPixels(plain, batched);
+            // The box's pixels keep the background, a fill covers the pixels a unit away from it.
+            int kept = 0, changed = 0, covered = 0, uncovered = 0;
+            for (int y = 0; y < plain.height(); ++y)
+              for (int x = 0; x < plain.width(); ++x) {
+                const double ux = (x + 0.5) / ratio, uy = (y + 0.5) / ratio;
+                if (ux > box.Left + 0.5 && ux < box.Right - 0.5 && uy > box.Top + 0.5 && uy < box.Bottom - 0.5) {
+                  ++(plain.pixel(x, y) == background.pixel(x, y) ? kept : changed);
+                } else if (uy < 28.5 &&
+                           (ux < box.Left - 1 || ux > box.Right + 1 || uy < box.Top - 1 || uy > box.Bottom + 1)) {
+                  ++((plain.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u ? covered : uncovered);
+                }
+              }
+            EXPECT_EQ(changed, 0) << kept << " pixels of the box kept";
+            if (std::string(d.Name) == "a fill") {
+              EXPECT_EQ(uncovered, 0) << covered << " pixels covered";
+            }
+          }
+  }
 }
