@@ -55,12 +55,25 @@ double cot(double x) {
   return std::cos(x) / s;
 }
 
+namespace {
+// 0! .. 1000! as the products 2 * 3 * ... * n in extended precision, formed at compile time
+// in the order of that loop (so each is the value the loop gives).
+struct TFactorials {
+  long double f[1001];
+};
+constexpr TFactorials MakeFactorials() {
+  TFactorials t{};
+  t.f[0] = 1.0L;
+  for (int i = 1; i <= 1000; ++i) t.f[i] = i == 1 ? 1.0L : t.f[i - 1] * static_cast<long double>(i);
+  return t;
+}
+constexpr TFactorials kFactorials = MakeFactorials();
+}  // namespace
+
 long double Factorial(int32_t n) {
   if (n < 0) throw EQYRMath1Error("Factorial: negative argument");
   if (n > 1000) throw EQYRMath1Error("Factorial: argument too big");
-  long double f = 1.0L;
-  for (int32_t i = 2; i <= n; ++i) f *= static_cast<long double>(i);
-  return f;
+  return kFactorials.f[n];
 }
 
 double Min(double a, double b) { return b < a ? b : a; }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/QYR_univconst.h"
 #include "math/QYR_statis.h"
 
 namespace qyr {
@@ -18,6 +17,8 @@ constexpr double kEps = 1e-15;          // relative tolerance of series and frac
 constexpr double kDistribPi = 3.14159265358979323846;
 constexpr double kDistribNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kLnSqrt2Pi = 0.91893853320467274178;  // ln sqrt(2 pi)
+constexpr double kInvSqrtPi = 0.56418958354775628695;  // 1 / sqrt(pi)
 // Parameters from which the factors x^a e^-x / Gamma(a) and x^a y^b / B(a, b) are formed
 // from their Stirling forms: below, the logarithms of the gamma functions are small
 // enough to be used directly.
@@ -25,31 +26,50 @@ constexpr double kLargeParam = 20.0;
 // From this sum of the parameters the incomplete beta function is taken from a series or
 // from an expansion for one large parameter (BetaReg).
 constexpr double kSeriesBeta = 1000.0;
+// Below this exponent a factor e^x, times any sum it multiplies here, lies below the
+// smallest denormal double.
+constexpr double kUnderflowExp = -780.0;
 
 // Steps of a series or continued fraction: they need about sqrt(a) steps for a
 // parameter a near the argument, so the bound grows with it.
 int MaxSteps(double a) { return 1000 + static_cast<int>(std::min(100.0 * std::sqrt(std::max(a, 0.0)), 1e7)); }
 
-// log(1 + t) - t, also for small t where the difference cancels.
-double Log1pmx(double t) {
-  if (std::fabs(t) > 0.5) return std::log1p(t) - t;
-  // -t^2/2 + t^3/3 - t^4/4 ...
-  double pw = t * t, sum = 0.0;
-  for (int k = 2; k < 200; ++k) {
-    const double term = pw / k;
-    sum += (k % 2 == 0) ? -term : term;
-    if (std::fabs(term) <= 1e-17 * std::fabs(sum)) break;
-    pw *= t;
+// (ln(1 + t) - t) / t^2 for |t| <= 1/2, without the cancellation of the difference and
+// without forming t^2 (which underflows long before the quotient does).  With
+// u = t / (2 + t), ln(1 + t) = 2 atanh(u) = 2u (1 + u^2/3 + u^4/5 + ...) and 2u - t = -t u,
+// so that the quotient is d (2 B u d - 1) with d = 1 / (2 + t) and
+// B = 1/3 + v/5 + v^2/7 + ..., v = u^2 <= 1/9; the terms kept fall below 1e-17 of B.
+double Log1pmxRatio(double t) {
+  const double d = 1.0 / (2.0 + t), u = t * d, v = u * u;
+  double B;
+  if (v < 0.0025) {
+    B = 1.0 / 17;
+    for (int j = 6; j >= 0; --j) B = B * v + 1.0 / (2 * j + 3);
+  } else if (v < 0.03) {
+    B = 1.0 / 25;
+    for (int j = 10; j >= 0; --j) B = B * v + 1.0 / (2 * j + 3);
+  } else {
+    B = 1.0 / 37;
+    for (int j = 16; j >= 0; --j) B = B * v + 1.0 / (2 * j + 3);
   }
-  return sum;
+  return d * (2.0 * B * u * d - 1.0);
+}
+
+// log(1 + t) - t for t > -1, also for small t where the difference cancels (beyond 1/2
+// log1p loses at most a few units in the last place of the difference).
+double Log1pmx(double t) { return std::fabs(t) > 0.5 ? std::log1p(t) - t : t * t * Log1pmxRatio(t); }
+
+// ln Gamma(x) for x > 0 to the last digits (the reentrant form: lgamma itself writes the
+// sign into the C library's global signgam).
+double LnGammaFull(double x) {
+  int sign;
+  return ::lgamma_r(x, &sign);
 }
 
 // log Gamma(p) - ((p - 1/2) log p - p + log(2 pi)/2): the Stirling correction, by its
 // asymptotic series for large p and directly below kLargeParam.
 double LnGammaCorrection(double p) {
-  // The reentrant form: lgamma itself writes the sign into the C library's global signgam.
-  int sign;
-  if (p < kLargeParam) return ::lgamma_r(p, &sign) - ((p - 0.5) * std::log(p) - p + 0.91893853320467274178);
+  if (p < kLargeParam) return LnGammaFull(p) - ((p - 0.5) * std::log(p) - p + kLnSqrt2Pi);
   const double r = 1.0 / p, r2 = r * r;
   return r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260 - r2 * (1.0 / 1680 - r2 * (1.0 / 1188 - r2 * (691.0 / 360360 - r2 / 156))))));
 }
@@ -64,19 +84,120 @@ double GammaStirlingExponent(double x, double a) {
   return a * Log1pmxOf((x - a) / a, x / a) - LnGammaCorrection(a);
 }
 
+// ln(x^a e^-x / Gamma(a)), also where the factor itself lies beyond the doubles.
+double GammaLnFactor(double x, double a) {
+  if (a < kLargeParam) return a * std::log(x) - x - LnGammaFull(a);
+  return GammaStirlingExponent(x, a) + 0.5 * std::log(a / (2.0 * kDistribPi));
+}
+
 // x^a e^-x / Gamma(a).
 double GammaFactor(double x, double a) {
-  // log Gamma(a) to the last digits (LnGamma's series is good to 2e-10 only).
-  if (a < kLargeParam)
-    return std::exp(a * std::log(x) - x - ((a - 0.5) * std::log(a) - a + 0.91893853320467274178) - LnGammaCorrection(a));
+  if (a < kLargeParam) return std::exp(GammaLnFactor(x, a));
   return std::exp(GammaStirlingExponent(x, a)) * std::sqrt(a / (2.0 * kDistribPi));
 }
 
-// ln(x^a e^-x / Gamma(a)), also where the factor itself lies beyond the doubles.
-double GammaLnFactor(double x, double a) {
-  if (a < kLargeParam)
-    return a * std::log(x) - x - ((a - 0.5) * std::log(a) - a + 0.91893853320467274178) - LnGammaCorrection(a);
-  return GammaStirlingExponent(x, a) + 0.5 * std::log(a / (2.0 * kDistribPi));
+// ---------------------------------------------------------------- uniform expansion
+//
+// For large parameters near the mean both incomplete functions are taken from one
+// uniform asymptotic expansion in the complementary error function.  With the variable
+// eta of the saddle point (for the gamma function 1/2 eta^2 = lambda - 1 - ln lambda,
+// lambda = x / a; for the beta function 1/2 eta^2 = -(x0 ln(x / x0) + y0 ln(y / y0)),
+// x0 = a / (a + b)), the integral becomes
+//   P = 1/2 erfc(-eta sqrt(r/2)) - e^(-r eta^2 / 2) / (G sqrt(2 pi r)) S(eta, r),
+// with r = a for the gamma function and r = ab / (a + b) for the beta function (eta then
+// taken in units of sqrt(x0 y0)), G the quotient of the Stirling factors of the gamma
+// functions, and S = sum_k r^-k g_k(eta).  Integration by parts gives
+// g_0 = 1/u - 1/eta and g_k = (g'_(k-1) - g'_(k-1)(0)) / eta, where u(eta) (lambda - 1,
+// or the distance from the mean) solves u u' = eta (1 - rho u - sigma u^2):
+// rho = -1, sigma = 0 for the gamma function, rho = x0 - y0, sigma = x0 y0 for the beta
+// function.  So the Taylor coefficients of g_k are those of g_0 times
+// (n + 2)(n + 4) ... (n + 2k), and g_0 = sum p_(n+1) eta^n where p = eta / u.  The series
+// converge for |eta| below 2 sqrt(pi) (at least); they are used up to |eta| = 1.
+
+constexpr double kUniformEta = 1.0;  // the largest |eta| of the expansion
+constexpr int kUniformTerms = 32;    // Taylor terms of each g_k, enough for |eta| <= 1
+constexpr int kUniformOrders = 12;   // orders k of the expansion, enough from r = 20 on
+constexpr double kUniformMinR = 20.0;
+
+// p_0 .. p_n of eta / u(eta) for the equation u u' = eta (1 - rho u - sigma u^2), in the
+// precision of T (also at compile time).  w[] holds the coefficients of u^2.
+template <class T>
+constexpr void UniformCoefficients(T rho, T sigma, int n, T* p) {
+  T u[2 * kUniformTerms + 2 * kUniformOrders + 4] = {}, w[2 * kUniformTerms + 2 * kUniformOrders + 4] = {};
+  u[1] = 1;
+  w[2] = 1;
+  for (int k = 2; k <= n + 1; ++k) {
+    // 1/2 (k + 1) w_(k+1) = -rho u_(k-1) - sigma w_(k-1), w_(k+1) = 2 u_k + sum_(i=2..k-1) u_i u_(k+1-i)
+    T s = 0;
+    for (int i = 2; i < k; ++i) s += u[i] * u[k + 1 - i];
+    u[k] = ((-rho * u[k - 1] - sigma * w[k - 1]) * 2 / (k + 1) - s) / 2;
+    T wk = 0;  // w_k = sum_(i=1..k-1) u_i u_(k-i), complete now that u_(k-1) is known
+    for (int i = 1; i < k; ++i) wk += u[i] * u[k - i];
+    w[k] = wk;
+  }
+  // p = 1 / q with q_j = u_(j+1)
+  p[0] = 1;
+  for (int j = 1; j <= n; ++j) {
+    T s = 0;
+    for (int i = 1; i <= j; ++i) s += u[i + 1] * p[j - i];
+    p[j] = -s;
+  }
+}
+
+// The Taylor coefficients c[k][n] of g_k for the gamma function, formed at compile time
+// in extended precision.
+struct TUniformGammaTable {
+  double c[kUniformOrders][kUniformTerms];
+};
+
+constexpr TUniformGammaTable MakeUniformGammaTable() {
+  constexpr int n = kUniformTerms + 2 * kUniformOrders;
+  long double p[n + 1] = {};
+  UniformCoefficients<long double>(-1.0L, 0.0L, n, p);
+  TUniformGammaTable t{};
+  for (int k = 0; k < kUniformOrders; ++k)
+    for (int j = 0; j < kUniformTerms; ++j) {
+      long double f = p[j + 2 * k + 1];
+      for (int i = 1; i <= k; ++i) f *= j + 2 * i;
+      t.c[k][j] = static_cast<double>(f);
+    }
+  return t;
+}
+
+constexpr TUniformGammaTable kUniformGamma = MakeUniformGammaTable();
+
+// The orders of the expansion for the parameter r and the Taylor terms for |eta|: each
+// omits less than 1e-17 of S.
+int UniformOrders(double r) {
+  if (r >= 1e16) return 1;
+  if (r >= 1e8) return 2;
+  if (r >= 1e5) return 3;
+  if (r >= 1e3) return 5;
+  if (r >= 200.0) return 7;
+  if (r >= 50.0) return 9;
+  return r >= 30.0 ? 11 : 12;
+}
+
+int UniformTerms(double eta) {
+  const double e = std::fabs(eta);
+  if (e <= 1e-4) return 5;
+  if (e <= 0.01) return 8;
+  if (e <= 0.1) return 13;
+  if (e <= 0.3) return 18;
+  return e <= 0.6 ? 25 : kUniformTerms;
+}
+
+// P and Q from the expansion, given z = eta sqrt(r/2), the exponent -r eta^2 / 2 less ln G
+// and S: each from the error function of its own side.
+void UniformResult(double z, double lnFactor, double r, double S, double& P, double& Q) {
+  const double R = std::exp(lnFactor) / std::sqrt(2.0 * kDistribPi * r) * S;
+  if (z < 0.0) {
+    P = 0.5 * std::erfc(-z) - R;
+    Q = 1.0 - P;
+  } else {
+    Q = 0.5 * std::erfc(z) + R;
+    P = 1.0 - Q;
+  }
 }
 
 // Lower and upper regularized incomplete gamma functions P(a, x) and Q(a, x), each
@@ -96,15 +217,45 @@ void GammaPQ(double x, double a, double& P, double& Q) {
     Q = 0.0;
     return;
   }
-  const double f = GammaFactor(x, a);
+  // Near the mean from a = 20 on: the uniform expansion, about 2.35 standard deviations
+  // of ln x either side (lambda from 0.3 to 2.35).
+  if (a >= kUniformMinR) {
+    const double mu = (x - a) / a;
+    if (mu > -0.71 && mu < 1.36) {
+      // eta = mu sqrt(-2 L), a eta^2 / 2 = -(a mu) mu L with L = log1pmx(mu) / mu^2.
+      const double L = std::fabs(mu) <= 0.5 ? Log1pmxRatio(mu) : Log1pmx(mu) / (mu * mu);
+      const double eta = mu * std::sqrt(-2.0 * L);
+      if (std::fabs(eta) <= kUniformEta) {
+        const int K = UniformOrders(a), N = UniformTerms(eta);
+        const double ra = 1.0 / a;
+        double S = 0.0;
+        for (int k = K - 1; k >= 0; --k) {
+          const double* c = kUniformGamma.c[k];
+          double g = c[N - 1];
+          for (int n = N - 2; n >= 0; --n) g = g * eta + c[n];
+          S = S * ra + g;
+        }
+        UniformResult(mu * std::sqrt(-L * a), (a * mu) * mu * L - LnGammaCorrection(a), a, S, P, Q);
+        return;
+      }
+    }
+  }
   const int steps = MaxSteps(a);
   // The series gives P below a + 1, the continued fraction Q above, so that each is
   // formed where it is at most about 1/2 and the other is the complement.  (Q above the
-  // mean taken as 1 - P would lose its digits as it falls: 4e-11 relative four standard
-  // deviations out at a = 1000.)  Near the mean both need about sqrt(a) steps, the
-  // continued fraction fewer.
+  // mean taken as 1 - P would lose its digits as it falls.)  From a = 20 on they serve
+  // only far from the mean, where they converge fast.
   if (x < a + 1.0) {
-    double ap = a, term = 1.0 / a, sum = term;
+    // P = x^a e^-x / Gamma(a + 1) sum_n x^n / ((a + 1) ... (a + n)); the sum is below e^x
+    // (a < 20) or 1 / (1 - x / a) < 4 (a >= 20).
+    const double lnf = a < kLargeParam ? a * std::log(x) - x - LnGammaFull(a + 1.0)
+                                       : GammaLnFactor(x, a) - std::log(a);
+    if (lnf + x < kUnderflowExp) {
+      P = 0.0;
+      Q = 1.0;
+      return;
+    }
+    double ap = a, term = 1.0, sum = 1.0;
     for (int i = 0; i < steps; ++i) {
       ap += 1.0;
       const double r = x / ap;  // the ratio of the next term; it falls with every step
@@ -113,29 +264,35 @@ void GammaPQ(double x, double a, double& P, double& Q) {
       // The rest of the series is below term r / (1 - r).
       if (r < 1.0 && term * r < kEps * sum * (1.0 - r)) break;
     }
-    P = f * sum;
-    if (P > 1.0) P = 1.0;
+    P = std::min(1.0, std::exp(lnf) * sum);
     Q = 1.0 - P;
-  } else {
-    double A0 = 1.0, A1 = x, B0 = 0.0, B1 = 1.0, fac = 1.0, g = 0.0;
-    for (int i = 1; i <= steps; ++i) {
-      double ia = i - a;
-      A0 = (A1 + ia * A0) * fac;
-      B0 = (B1 + ia * B0) * fac;
-      A1 = x * A0 + i * fac * A1;
-      B1 = x * B0 + i * fac * B1;
-      if (A1 != 0.0) {
-        fac = 1.0 / A1;
-        double gnew = B1 * fac;
-        bool done = std::fabs((gnew - g) / gnew) < kEps;
-        g = gnew;
-        if (done) break;
-      }
-    }
-    Q = f * g;
-    if (Q > 1.0) Q = 1.0;
-    P = 1.0 - Q;
+    return;
   }
+  // Q = x^a e^-x / Gamma(a) times the continued fraction
+  // 1 / (x + 1 - a -) 1 (1 - a) / (x + 3 - a -) 2 (2 - a) / (x + 5 - a -) ..., at most 1,
+  // by the modified Lentz method (no quantity grows with x).
+  const double lnf = GammaLnFactor(x, a);
+  if (lnf < kUnderflowExp) {
+    P = 1.0;
+    Q = 0.0;
+    return;
+  }
+  constexpr double tiny = 1e-300;
+  double b = x + 1.0 - a, c = 1.0 / tiny, d = 1.0 / b, h = d;
+  for (int i = 1; i <= steps; ++i) {
+    const double an = -i * (i - a);
+    b += 2.0;
+    d = an * d + b;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = b + an / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double del = d * c;
+    h *= del;
+    if (std::fabs(del - 1.0) < kEps) break;
+  }
+  Q = std::min(1.0, std::exp(lnf) * h);
+  P = 1.0 - Q;
 }
 
 // Continued fraction of the incomplete beta function.
@@ -167,10 +324,12 @@ double BetaCF(double a, double b, double x) {
 // distributions x (or y) can lie below the smallest normal double, or below every
 // double, while the probability it gives is still a normal number: there the caller
 // gives its logarithm, formed without x itself.  lnx and lny are read only where x or y
-// lies below DBL_MIN; ln 0 = -infinity stands for an argument that is 0.
+// lies below DBL_MIN; ln 0 = -infinity stands for an argument that is 0.  d, where the
+// caller can form it more exactly than from x or y (it is not NaN), is the distance
+// x - a / (a + b) from the mean.
 struct TBetaArg {
-  double x, y, lnx, lny;
-  TBetaArg Swapped() const { return {y, x, lny, lnx}; }
+  double x, y, lnx, lny, d = kDistribNaN;
+  TBetaArg Swapped() const { return {y, x, lny, lnx, -d}; }
 };
 
 TBetaArg BetaArgOf(double x, double y) {
@@ -178,6 +337,17 @@ TBetaArg BetaArgOf(double x, double y) {
 }
 
 double LnOf(double v, double lnv) { return v < DBL_MIN ? lnv : std::log(v); }
+
+// The distance x - a / (a + b) from the mean, with one rounding: from the caller's d, or
+// from the smaller of x and y (for which x + y = 1 holds exactly) as x (a + b) - a by a
+// fused multiply-add with the rounding error of a + b added back.  The rounding of the
+// mean itself would otherwise enter multiplied by sqrt(a + b) near the mean and by the
+// exponent of the factor x^a y^b far from it.
+double BetaOffset(const TBetaArg& s, double a, double b) {
+  if (!std::isnan(s.d)) return s.d;
+  const double c = a + b, e = a >= b ? (a - c) + b : (b - c) + a;
+  return s.x <= s.y ? (std::fma(s.x, c, -a) + s.x * e) / c : -(std::fma(s.y, c, -b) + s.y * e) / c;
+}
 
 // log(1 + t) - t for v = v0 (1 + t), with ln v as LnOf reads it where v is tiny.
 double Log1pmxAt(double t, double v, double lnv, double v0) {
@@ -187,13 +357,12 @@ double Log1pmxAt(double t, double v, double lnv, double v0) {
 
 // The exponent e of x^a y^b / B(a, b) = e^e sqrt(ab / 2 pi c) for c = a + b >= kLargeParam:
 // (x/x0)^a (y/y0)^b exp(corrections) about x0 = a/c, y0 = b/c, with the powers formed
-// from log1pmx so that no large terms cancel.  The distance from the mean is taken from
-// the smaller of x and y, which carries the smaller rounding error, and x + y = 1 holds
-// exactly for it: a rounding of y = 1 - x would otherwise be multiplied by a + b.  Far
-// below the mean the logarithms are those of x / x0 and y / y0 themselves.
+// from log1pmx so that no large terms cancel, and the distance from the mean from
+// BetaOffset.  Far below the mean the logarithms are those of x / x0 and y / y0
+// themselves.
 double BetaStirlingExponent(const TBetaArg& s, double a, double b) {
   const double c = a + b, x0 = a / c, y0 = b / c;
-  const double dx = s.x <= s.y ? s.x - x0 : -(s.y - y0);
+  const double dx = BetaOffset(s, a, b);
   return a * Log1pmxAt(dx / x0, s.x, s.lnx, x0) + b * Log1pmxAt(-dx / y0, s.y, s.lny, y0) + LnGammaCorrection(c) -
          LnGammaCorrection(a) - LnGammaCorrection(b);
 }
@@ -202,14 +371,15 @@ double BetaStirlingExponent(const TBetaArg& s, double a, double b) {
 double BetaFactor(const TBetaArg& s, double a, double b) {
   const double c = a + b;
   if (c < kLargeParam)
-    return std::exp(LnGamma(c) - LnGamma(a) - LnGamma(b) + a * LnOf(s.x, s.lnx) + b * LnOf(s.y, s.lny));
+    return std::exp(LnGammaFull(c) - LnGammaFull(a) - LnGammaFull(b) + a * LnOf(s.x, s.lnx) + b * LnOf(s.y, s.lny));
   return std::exp(BetaStirlingExponent(s, a, b)) * std::sqrt(a / (2.0 * kDistribPi)) * std::sqrt(b / c);
 }
 
 // ln(x^a y^b / B(a, b)), also where the factor lies beyond the doubles.
 double BetaLnFactor(const TBetaArg& s, double a, double b) {
   const double c = a + b;
-  if (c < kLargeParam) return LnGamma(c) - LnGamma(a) - LnGamma(b) + a * LnOf(s.x, s.lnx) + b * LnOf(s.y, s.lny);
+  if (c < kLargeParam)
+    return LnGammaFull(c) - LnGammaFull(a) - LnGammaFull(b) + a * LnOf(s.x, s.lnx) + b * LnOf(s.y, s.lny);
   return BetaStirlingExponent(s, a, b) + 0.5 * std::log(a / c * b / (2.0 * kDistribPi));
 }
 
@@ -284,6 +454,47 @@ double BetaLargeA(const TBetaArg& xy, double a, double b) {
   return std::exp(lnRatio) * sum * unit;
 }
 
+// I_x(a, b) and its complement for a and b both large near the mean a / (a + b), by the
+// uniform expansion (above GammaPQ) in the distance s = x - x0 from the mean
+// (BetaOffset); false where |eta| lies beyond the expansion's reach.
+bool BetaUniform(const TBetaArg& sa, double a, double b, double& I, double& Ic) {
+  if (std::min(a, b) < kUniformMinR) return false;
+  const double c = a + b, x0 = a / c, y0 = b / c, s = BetaOffset(sa, a, b);
+  const double tx = s / x0, ty = -s / y0;
+  if (tx <= -1.0 || ty <= -1.0) return false;
+  // H = -(log1pmx(tx) x0 + log1pmx(ty) y0) / s^2 > 0, so eta^2 = 2 H s^2.
+  const double Lx = std::fabs(tx) <= 0.5 ? Log1pmxRatio(tx) / x0 : Log1pmx(tx) / tx / tx / x0;
+  const double Ly = std::fabs(ty) <= 0.5 ? Log1pmxRatio(ty) / y0 : Log1pmx(ty) / ty / ty / y0;
+  const double H = -(Lx + Ly), sxy = std::sqrt(x0 * y0);
+  // eta in units of sqrt(x0 y0), and the parameter r = ab / (a + b) = c x0 y0.
+  const double eta = s * std::sqrt(2.0 * H) / sxy;
+  if (!(std::fabs(eta) <= kUniformEta)) return false;
+  const double r = a * y0;
+  const int K = UniformOrders(std::min(a, b)), N = UniformTerms(eta);
+  double p[kUniformTerms + 2 * kUniformOrders + 1];
+  UniformCoefficients<double>(x0 - y0, x0 * y0, N + 2 * K - 1, p);
+  // S = sum_n eta^n sum_k r^-k (n + 2) ... (n + 2k) p_(n+2k+1)
+  const double rr = 1.0 / r;
+  double S = 0.0;
+  for (int n = N - 1; n >= 0; --n) {
+    double g = 0.0, f = 1.0, rk = 1.0;
+    for (int k = 0; k < K; ++k) {
+      if (k > 0) {
+        f *= n + 2 * k;
+        rk *= rr;
+      }
+      g += rk * f * p[n + 2 * k + 1];
+    }
+    S = S * eta + g;
+  }
+  double P, Q;
+  UniformResult(s * std::sqrt(H * c), -(c * s) * s * H + LnGammaCorrection(c) - LnGammaCorrection(a) - LnGammaCorrection(b),
+                r, S, P, Q);
+  I = P;
+  Ic = Q;
+  return true;
+}
+
 // I_x(a, b) and its complement 1 - I_x(a, b) for a, b > 0, with y = 1 - x given
 // separately so that arguments close to 1 keep their precision.  Both are formed directly
 // where small.
@@ -300,10 +511,19 @@ void BetaReg(const TBetaArg& s, double a, double b, double& I, double& Ic) {
   }
   if (a + b >= kSeriesBeta) {
     // Each side below its mean: by the expansion for a large parameter beside a small
-    // one, else by the series; the other side as the complement.  Whether x lies below
-    // the mean a / (a + b) is read from the smaller of x and y (the mean can round to 1).
+    // one, near the mean by the uniform expansion, else (where it converges fast) by the
+    // series; the other side as the complement.  Whether x lies below the mean
+    // a / (a + b) is read from the smaller of x and y (the mean can round to 1).
     const double c = a + b;
-    if (s.x <= s.y ? s.x < a / c : s.y > b / c) {
+    const bool below = s.x <= s.y ? s.x < a / c : s.y > b / c;
+    if (!(below ? LargeAExpansion(a, b) : LargeAExpansion(b, a)) && BetaUniform(s, a, b, I, Ic)) return;
+    // Far from the mean the factor may lie below the doubles: then so does the side.
+    if (BetaLnFactor(s, a, b) < kUnderflowExp) {
+      I = below ? 0.0 : 1.0;
+      Ic = 1.0 - I;
+      return;
+    }
+    if (below) {
       I = std::min(1.0, LargeAExpansion(a, b) ? BetaLargeA(s, a, b) : BetaSeries(s, a, b));
       Ic = 1.0 - I;
     } else {
@@ -313,8 +533,18 @@ void BetaReg(const TBetaArg& s, double a, double b, double& I, double& Ic) {
     }
     return;
   }
+  // The continued fraction of the side below the mean (it converges fast up to
+  // (a + 1) / (a + b + 2), and beyond it up to the mean well within its steps), the other
+  // side as the complement, so that a small side keeps its digits also where one
+  // parameter is far below 1 and the mean lies far from the middle.
   const double bt = BetaFactor(s, a, b);
-  if (s.x < (a + 1.0) / (a + b + 2.0)) {
+  const bool below = s.x <= s.y ? s.x < a / (a + b) : s.y > b / (a + b);
+  if (bt == 0.0) {  // the factor, and with it the side below the mean, beyond the doubles
+    I = below ? 0.0 : 1.0;
+    Ic = 1.0 - I;
+    return;
+  }
+  if (below) {
     I = bt * BetaCF(a, b, s.x) / a;
     if (I > 1.0) I = 1.0;
     Ic = 1.0 - I;
@@ -383,11 +613,55 @@ double TailSlope(double G, F xf, LnF lnxf) {
   return v >= DBL_MIN && v <= DBL_MAX ? v / G : std::exp(lnxf() - std::log(G));
 }
 
-// Lower-tail normal distribution function, accurate far into the tail.
+// The normal distribution function Phi(z) = erfc(-z / sqrt(2)) / 2.  Far in the lower tail
+// the rounding of -z / sqrt(2) would cost 2 t^2 units in the last place (1.6e-13 at
+// z = -38): there the exact t + dt (1 / sqrt(2) in two parts, the product's error by a
+// fused multiply-add) enters through the derivative -e^(-t^2) / sqrt(pi).
 double PhiLow(double z) {
-  double P, Q;
-  GammaPQ(0.5 * z * z, 0.5, P, Q);
-  return z <= 0.0 ? 0.5 * Q : 0.5 * (1.0 + P);
+  constexpr double kHalfSqrt2Hi = 0.7071067811865476, kHalfSqrt2Lo = -4.833646656726457e-17;
+  const double t = -z * kHalfSqrt2Hi;
+  double v = 0.5 * std::erfc(t);
+  if (t > 7.0 && v > 0.0) {
+    const double dt = std::fma(-z, kHalfSqrt2Hi, -t) - z * kHalfSqrt2Lo;
+    v -= kInvSqrtPi * std::exp(-t * t) * dt;
+  }
+  return v;
+}
+
+// The normal quantile of p (0 < p < 1) by the rational approximations of Wichura's
+// algorithm AS 241 (relative error below 1e-16 of the quantile): one in p - 1/2 about the
+// middle, two in sqrt(-ln p) in the tails, the smaller tail taken as it is given.
+double NormalQuantileAS241(double p) {
+  const double q = p - 0.5;
+  if (std::fabs(q) <= 0.425) {
+    const double r = 0.180625 - q * q;
+    return q *
+           (((((((2509.0809287301226727 * r + 33430.575583588128105) * r + 67265.770927008700853) * r +
+                45921.953931549871457) * r + 13731.693765509461125) * r + 1971.5909503065514427) * r +
+             133.14166789178437745) * r + 3.387132872796366608) /
+           (((((((5226.495278852545925 * r + 28729.085735721942674) * r + 39307.89580009271061) * r +
+                21213.794301586595867) * r + 5394.1960214247511077) * r + 687.1870074920579083) * r +
+             42.313330701600911252) * r + 1.0);
+  }
+  double r = std::sqrt(-std::log(q < 0.0 ? p : 1.0 - p)), v;
+  if (r <= 5.0) {
+    r -= 1.6;
+    v = (((((((7.7454501427834140764e-4 * r + 0.0227238449892691845833) * r + 0.24178072517745061177) * r +
+             1.27045825245236838258) * r + 3.64784832476320460504) * r + 5.7694972214606914055) * r +
+          4.6303378461565452959) * r + 1.42343711074968357734) /
+        (((((((1.05075007164441684324e-9 * r + 5.475938084995344946e-4) * r + 0.0151986665636164571966) * r +
+             0.14810397642748007459) * r + 0.68976733498510000455) * r + 1.6763848301838038494) * r +
+          2.05319162663775882187) * r + 1.0);
+  } else {
+    r -= 5.0;
+    v = (((((((2.01033439929228813265e-7 * r + 2.71155556874348757815e-5) * r + 0.0012426609473880784386) * r +
+             0.026532189526576123093) * r + 0.29656057182850489123) * r + 1.7848265399172913358) * r +
+          5.4637849111641143699) * r + 6.6579046435011037772) /
+        (((((((2.04426310338993978564e-15 * r + 1.4215117583164458887e-7) * r + 1.8463183175100546818e-5) * r +
+             7.868691311456132591e-4) * r + 0.0148753612908506148525) * r + 0.13692988092273580531) * r +
+          0.59983220655588793769) * r + 1.0);
+  }
+  return q < 0.0 ? -v : v;
 }
 
 // The t density for real degrees of freedom v >= 1 is f(0) (1 + x^2 / v)^-(v + 1)/2 with
@@ -395,7 +669,7 @@ double PhiLow(double z) {
 // forms for large h, so that large degrees of freedom leave no large logarithms to cancel.
 double LnTDensityAt0(double v) {
   const double h = 0.5 * v;
-  if (h < kLargeParam) return LnGamma(h + 0.5) - LnGamma(h) - 0.5 * std::log(v * kDistribPi);
+  if (h < kLargeParam) return LnGammaFull(h + 0.5) - LnGammaFull(h) - 0.5 * std::log(v * kDistribPi);
   return h * Log1pmx(0.5 / h) + LnGammaCorrection(h + 0.5) - LnGammaCorrection(h) - 0.91893853320467274178;
 }
 
@@ -427,6 +701,9 @@ TBetaArg FArg(double x, double a, double b) {
     TBetaArg s{ax / den, b / den, 0.0, 0.0};
     if (s.x < DBL_MIN) s.lnx = std::log(a) + std::log(x) - std::log(den);
     if (s.y < DBL_MIN) s.lny = std::log(b) - std::log(a) - std::log(x) - std::log1p(b / ax);
+    // z - a / (a + b) = a b (x - 1) / ((a x + b)(a + b)), without the rounding of z: at
+    // large degrees of freedom it would enter the density multiplied by its exponent.
+    s.d = a / (a + b) * s.y * (x - 1.0);
     return s;
   }
   TBetaArg s{1.0, b / a / x, 0.0, 0.0};
@@ -463,42 +740,10 @@ double nDistriIntegral(double x) { return PhiLow(x); }
 double nDistriQuantile(double p) {
   if (std::isnan(p)) return kDistribNaN;
   if (!(p > 0.0 && p < 1.0)) return 0.0;
-  // The lower tail is solved; an upper probability is mirrored (1 - p is exact there).
-  bool upper = p > 0.5;
-  double q = upper ? 1.0 - p : p;
-  double t = std::sqrt(-2.0 * std::log(q));
-  double z0 = -(t - (2.515517 + 0.802853 * t + 0.010328 * t * t) /
-                        (1.0 + 1.432788 * t + 0.189269 * t * t + 0.001308 * t * t * t));
-  double e = 0.1 * std::max(std::fabs(z0), 0.1);
-  double lo = z0 - e, hi = z0 + e;
-  // The start value is good to 4.5e-4; widen the bracket should it still miss the root.
-  for (int i = 0; i < 60 && PhiLow(lo) > q; ++i) lo -= e *= 2.0;
-  for (int i = 0; i < 60 && PhiLow(hi) < q; ++i) hi += e *= 2.0;
-  // Newton steps inside the bracket, bisection where a step would leave it; bounded.
-  double z = z0;
-  for (int it = 0; it < 200; ++it) {
-    double f = PhiLow(z) - q;
-    if (std::fabs(f) <= 1e-11 * q) break;
-    if (f > 0.0)
-      hi = z;
-    else
-      lo = z;
-    if (hi - lo <= 4e-16 * std::max(std::fabs(lo), std::fabs(hi))) {
-      z = 0.5 * (lo + hi);
-      break;
-    }
-    double d = nDistriDensity(z);
-    double zn = d > 0.0 ? z - f / d : lo - 1.0;
-    z = (zn > lo && zn < hi) ? zn : 0.5 * (lo + hi);
-  }
-  return upper ? -z : z;
+  return NormalQuantileAS241(p);
 }
 
-double Erf(double x) {
-  double P, Q;
-  GammaPQ(x * x, 0.5, P, Q);
-  return x < 0.0 ? -P : P;
-}
+double Erf(double x) { return std::erf(x); }
 
 double ErfApprox(double x) {
   static const double c[9] = {1.00002368, 0.37409196, 0.09678418, -0.18628806, 0.27886807,
@@ -534,7 +779,19 @@ double LnBeta(double a, double b) {
   // B(a, b) tends to 0 as a parameter grows without bound (ln Gamma(0) counts as 0, so
   // a parameter 0 gives 0 as it does beside every finite one).
   if (std::isinf(a) || std::isinf(b)) return (a == 0.0 || b == 0.0) ? 0.0 : -kInf;
-  return LnGamma(a) + LnGamma(b) - LnGamma(a + b);
+  if (a == 0.0 || b == 0.0) return 0.0;
+  // ln Gamma(lo) + ln Gamma(hi) - ln Gamma(lo + hi) with the last two, or all three, in
+  // their Stirling forms, whose large terms are gathered so that none cancels:
+  // ln Gamma(hi) - ln Gamma(c) = -lo ln c - hi log1pmx(lo / hi) + log1p(lo / hi) / 2
+  // + corr(hi) - corr(c), and for lo large as well
+  // ln B = ln sqrt(2 pi) - lo log1p(hi / lo) - hi log1p(lo / hi) + (log1p(lo / hi) - ln lo) / 2
+  // + corr(lo) + corr(hi) - corr(c).
+  const double lo = std::min(a, b), hi = std::max(a, b), c = lo + hi;
+  if (hi < kLargeParam) return LnGammaFull(lo) + LnGammaFull(hi) - LnGammaFull(c);
+  const double t = lo / hi, corr = LnGammaCorrection(hi) - LnGammaCorrection(c);
+  if (lo < kLargeParam) return LnGammaFull(lo) - lo * std::log(c) - hi * Log1pmx(t) + 0.5 * std::log1p(t) + corr;
+  return kLnSqrt2Pi - lo * std::log1p(hi / lo) - hi * std::log1p(t) + 0.5 * (std::log1p(t) - std::log(lo)) +
+         LnGammaCorrection(lo) + corr;
 }
 
 double IncompleteBeta(double x, double a, double b) {
@@ -547,6 +804,13 @@ double IncompleteBeta(double x, double a, double b) {
     if (x == 0.0 || x == 1.0) return x;
     if (std::isinf(a) && std::isinf(b)) return kDistribNaN;
     return std::isinf(a) ? 0.0 : 1.0;
+  }
+  if (a + b > DBL_MAX) {
+    // The standard deviation lies below 1e-154: all the mass sits at the mean, and x
+    // below it gives 0, above it 1, at it (a = b, x = 1/2, or another mean that is a
+    // double) 1/2 to the last digit.  The side is read from the halves of a and b.
+    const double d = BetaOffset(BetaArgOf(x, 1.0 - x), 0.5 * a, 0.5 * b);
+    return d < 0.0 ? 0.0 : (d > 0.0 ? 1.0 : 0.5);
   }
   double I, Ic;
   BetaReg(BetaArgOf(x, 1.0 - x), a, b, I, Ic);
@@ -683,13 +947,18 @@ double Chi2DistriDensity(double x, int32_t df) {
   double h = 0.5 * df;
   if (x == 0.0) return df == 1 ? std::numeric_limits<double>::infinity() : (df == 2 ? 0.5 : 0.0);
   if (std::isinf(x)) return 0.0;
-  return std::exp((h - 1.0) * std::log(x) - 0.5 * x - h * static_cast<double>(uc_ln2) - LnGamma(h));
+  // (x/2)^h e^(-x/2) / Gamma(h) / x, from the Stirling form from h = 20 on (no large
+  // logarithms cancel); a factor below the normal doubles is divided by x in logarithms.
+  const double f = GammaFactor(0.5 * x, h);
+  return f >= DBL_MIN ? f / x : std::exp(GammaLnFactor(0.5 * x, h) - std::log(x));
 }
 
 double chi2DistriIntegral(double x, int32_t df) {
   CheckDF(df, "chi2DistriIntegral");
   if (x <= 0.0) return 0.0;
-  return IncompleteGamma(0.5 * x, 0.5 * df);
+  double P, Q;
+  GammaPQ(0.5 * x, 0.5 * df, P, Q);
+  return P;
 }
 
 double chi2DistriQuantile(double p, int32_t df) {
@@ -705,7 +974,7 @@ double chi2DistriQuantile(double p, int32_t df) {
   // Gamma(h).
   if (p <= 0.5) {
     // Far in the lower tail P ~ (x/2)^h / Gamma(h + 1).
-    const double xa = 2.0 * std::exp((std::log(p) + LnGamma(h + 1.0)) / h);
+    const double xa = 2.0 * std::exp((std::log(p) + LnGammaFull(h + 1.0)) / h);
     if (xa < 0.1 * h) x0 = xa;
     auto lower = [h](double x, double& slope) {
       double P, Q;
@@ -737,7 +1006,10 @@ double FDistriDensity(double x, int32_t df1, int32_t df2) {
   // z^(a/2) (1 - z)^(b/2) / (B(a/2, b/2) x) with z = a x / (a x + b), whose factor is
   // formed without large logarithms for large degrees of freedom.
   const double a = df1, b = df2;
-  return BetaFactor(FArg(x, a, b), 0.5 * a, 0.5 * b) / x;
+  const TBetaArg s = FArg(x, a, b);
+  const double f = BetaFactor(s, 0.5 * a, 0.5 * b);
+  // A factor below the normal doubles (x far in a tail) is divided by x in logarithms.
+  return f >= DBL_MIN ? f / x : std::exp(BetaLnFactor(s, 0.5 * a, 0.5 * b) - std::log(x));
 }
 
 double FDistriIntegral(double x, int32_t df1, int32_t df2) {

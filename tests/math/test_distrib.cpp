@@ -135,7 +135,9 @@ TEST(SpecialFunctions, LnGammaErfLnBeta) {
     EXPECT_NEAR(ErfApprox(-c[0]), -c[1], 1.3e-7) << c[0];
   }
   EXPECT_NEAR(ErfApprox(0.0), 0.0, 2e-7);
-  EXPECT_TRUE(Near(LnBeta(2.5, 4.0), LnGamma(2.5) + LnGamma(4.0) - LnGamma(6.5), 1e-15));
+  // ln B(2.5, 4) itself (mpmath), no longer the sum of three LnGamma series, which is 6.5e-11 off.
+  EXPECT_TRUE(Near(LnBeta(2.5, 4.0), -3.5861197201561671, 1e-15));
+  EXPECT_TRUE(Near(LnBeta(2.5, 4.0), LnGamma(2.5) + LnGamma(4.0) - LnGamma(6.5), 1e-10));
   EXPECT_EQ(LnBeta(-1.0, 2.0), 0.0);
 }
 

@@ -59,6 +59,12 @@ TEST(Math1Scalar, Factorial) {
   EXPECT_TRUE(std::isfinite(f1000));
   // ln(1000!) = 5912.128178488163 (mpmath loggamma(1001) at 40 digits).
   EXPECT_NEAR(static_cast<double>(std::log(f1000)), 5912.128178488163, 1e-9);
+  // Every value is the product 2 * 3 * ... * n formed in that order in extended precision.
+  long double product = 1.0L;
+  for (int32_t n = 2; n <= 1000; ++n) {
+    product *= static_cast<long double>(n);
+    ASSERT_EQ(Factorial(n), product) << n;
+  }
   EXPECT_EQ(MessageOf<EQYRMath1Error>([] { Factorial(-1); }), "Factorial: negative argument");
   EXPECT_EQ(MessageOf<EQYRMath1Error>([] { Factorial(1001); }), "Factorial: argument too big");
 }
