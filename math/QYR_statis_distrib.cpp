@@ -187,6 +187,24 @@ int UniformTerms(double eta) {
   return e <= 0.6 ? 25 : kUniformTerms;
 }
 
+// sum_(n<N) D[n] x^n in four interleaved chains in x^4 (a quarter of Horner's latency).
+double UniformPoly(const double* D, int N, double x) {
+  const double x2 = x * x, x4 = x2 * x2;
+  double c[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int n = (N - 1) & ~3; n >= 0; n -= 4)
+    for (int j = 0; j < 4; ++j) c[j] = c[j] * x4 + (n + j < N ? D[n + j] : 0.0);
+  return (c[0] + x * c[1]) + x2 * (c[2] + x * c[3]);
+}
+
+// Whether the smaller side lies below every double (the exponent less ln G far below
+// -745): then P, Q are 0 and 1 as z says.
+bool UniformUnderflow(double z, double lnFactor, double& P, double& Q) {
+  if (lnFactor > kUnderflowExp) return false;
+  P = z < 0.0 ? 0.0 : 1.0;
+  Q = 1.0 - P;
+  return true;
+}
+
 // P and Q from the expansion, given z = eta sqrt(r/2), the exponent -r eta^2 / 2 less ln G
 // and S: each from the error function of its own side.
 void UniformResult(double z, double lnFactor, double r, double S, double& P, double& Q) {
@@ -226,16 +244,20 @@ void GammaPQ(double x, double a, double& P, double& Q) {
       const double L = std::fabs(mu) <= 0.5 ? Log1pmxRatio(mu) : Log1pmx(mu) / (mu * mu);
       const double eta = mu * std::sqrt(-2.0 * L);
       if (std::fabs(eta) <= kUniformEta) {
+        const double z = mu * std::sqrt(-L * a), lnFactor = (a * mu) * mu * L - LnGammaCorrection(a);
+        if (UniformUnderflow(z, lnFactor, P, Q)) return;
+        // S = sum_n eta^n D_n, D_n = sum_k a^-k c[k][n]; order k needs about N - 2k terms.
         const int K = UniformOrders(a), N = UniformTerms(eta);
-        const double ra = 1.0 / a;
-        double S = 0.0;
-        for (int k = K - 1; k >= 0; --k) {
-          const double* c = kUniformGamma.c[k];
-          double g = c[N - 1];
-          for (int n = N - 2; n >= 0; --n) g = g * eta + c[n];
-          S = S * ra + g;
+        double rk[kUniformOrders], D[kUniformTerms];
+        rk[0] = 1.0;
+        for (int k = 1; k < K; ++k) rk[k] = rk[k - 1] / a;
+        for (int n = 0; n < N; ++n) {
+          const int kmax = std::min(K, (N - n + 1) / 2);
+          double d = 0.0;
+          for (int k = 0; k < kmax; ++k) d += kUniformGamma.c[k][n] * rk[k];
+          D[n] = d;
         }
-        UniformResult(mu * std::sqrt(-L * a), (a * mu) * mu * L - LnGammaCorrection(a), a, S, P, Q);
+        UniformResult(z, lnFactor, a, UniformPoly(D, N, eta), P, Q);
         return;
       }
     }
@@ -470,26 +492,29 @@ bool BetaUniform(const TBetaArg& sa, double a, double b, double& I, double& Ic) 
   const double eta = s * std::sqrt(2.0 * H) / sxy;
   if (!(std::fabs(eta) <= kUniformEta)) return false;
   const double r = a * y0;
-  const int K = UniformOrders(std::min(a, b)), N = UniformTerms(eta);
-  double p[kUniformTerms + 2 * kUniformOrders + 1];
-  UniformCoefficients<double>(x0 - y0, x0 * y0, N + 2 * K - 1, p);
-  // S = sum_n eta^n sum_k r^-k (n + 2) ... (n + 2k) p_(n+2k+1)
-  const double rr = 1.0 / r;
-  double S = 0.0;
-  for (int n = N - 1; n >= 0; --n) {
-    double g = 0.0, f = 1.0, rk = 1.0;
-    for (int k = 0; k < K; ++k) {
-      if (k > 0) {
-        f *= n + 2 * k;
-        rk *= rr;
-      }
-      g += rk * f * p[n + 2 * k + 1];
-    }
-    S = S * eta + g;
-  }
+  const double z = s * std::sqrt(H * c),
+               lnFactor = -(c * s) * s * H + LnGammaCorrection(c) - LnGammaCorrection(a) - LnGammaCorrection(b);
   double P, Q;
-  UniformResult(s * std::sqrt(H * c), -(c * s) * s * H + LnGammaCorrection(c) - LnGammaCorrection(a) - LnGammaCorrection(b),
-                r, S, P, Q);
+  if (!UniformUnderflow(z, lnFactor, P, Q)) {
+    // S = sum_n eta^n sum_k r^-k (n + 2) ... (n + 2k) p_(n+2k+1)
+    const int K = UniformOrders(std::min(a, b)), N = UniformTerms(eta);
+    double p[kUniformTerms + 2 * kUniformOrders + 1];
+    UniformCoefficients<double>(x0 - y0, x0 * y0, N + 2 * K - 1, p);
+    const double rr = 1.0 / r;
+    double D[kUniformTerms];
+    for (int n = 0; n < N; ++n) {
+      double g = 0.0, f = 1.0, rk = 1.0;
+      for (int k = 0; k < K; ++k) {
+        if (k > 0) {
+          f *= n + 2 * k;
+          rk *= rr;
+        }
+        g += rk * f * p[n + 2 * k + 1];
+      }
+      D[n] = g;
+    }
+    UniformResult(z, lnFactor, r, UniformPoly(D, N, eta), P, Q);
+  }
   I = P;
   Ic = Q;
   return true;
