@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "math/QYR_statis.h"
+#include "math/internal/QYR_erfcx_table.h"
 
 namespace qyr {
 
@@ -33,6 +34,16 @@ constexpr double kUnderflowExp = -780.0;
 // Steps of a series or continued fraction: they need about sqrt(a) steps for a
 // parameter a near the argument, so the bound grows with it.
 int MaxSteps(double a) { return 1000 + static_cast<int>(std::min(100.0 * std::sqrt(std::max(a, 0.0)), 1e7)); }
+
+// The rounding error a b - p of the product p = fl(a b), exactly, by Dekker's splitting
+// (a fused multiply-add is not assumed: the library's portable build has none, and the C
+// library's fma emulates it slowly); |a| and |b| below 1e290.
+double ProductError(double a, double b, double p) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double ca = kSplit * a, ah = ca - (ca - a), al = a - ah;
+  const double cb = kSplit * b, bh = cb - (cb - b), bl = b - bh;
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
 
 // (ln(1 + t) - t) / t^2 for |t| <= 1/2, without the cancellation of the difference and
 // without forming t^2 (which underflows long before the quotient does).  With
@@ -66,10 +77,29 @@ double LnGammaFull(double x) {
   return ::lgamma_r(x, &sign);
 }
 
+// The Stirling correction at p = 1/2, 1, 3/2, ..., 39/2 (mpmath at 40 digits): the
+// parameters of the t, chi-squared and F distributions at small degrees of freedom.
+constexpr double kLnGammaCorrectionHalves[39] = {
+    1.5342640972002734529e-1, 8.106146679532725822e-2, 5.4814121051917653896e-2, 4.1340695955409294094e-2,
+    3.3162873519936287485e-2, 2.7677925684998339149e-2, 2.3746163656297495971e-2, 2.0790672103765093112e-2,
+    1.8488450532673185231e-2, 1.6644691189821192163e-2, 1.5134973221917378874e-2, 1.3876128823070747999e-2,
+    1.2810465242920226924e-2, 1.1896709945891770095e-2, 1.1104559758206917327e-2, 1.0411265261972096497e-2,
+    9.7994161261588032984e-3, 9.2554621827127329177e-3, 8.768700134139385463e-3, 8.3305634333628712565e-3,
+    7.9341145643140205472e-3, 7.573675487951840795e-3, 7.2445543013203831795e-3, 6.9428401072095298657e-3,
+    6.6652470327076824424e-3, 6.4089941880042070684e-3, 6.1717122630394576475e-3, 5.9513701127588477356e-3,
+    5.746216513010115682e-3, 5.554733551962801371e-3, 5.3755990329268344936e-3, 5.2076559196096404407e-3,
+    5.0498873315830020452e-3, 4.9013959484347378607e-3, 4.7613869417144498136e-3, 4.6291537493340285924e-3,
+    4.5040661551206858978e-3, 4.3855602492323242683e-3, 4.2731299321030073657e-3};
+
 // log Gamma(p) - ((p - 1/2) log p - p + log(2 pi)/2): the Stirling correction, by its
-// asymptotic series for large p and directly below kLargeParam.
+// asymptotic series for large p and directly below kLargeParam (from the table at
+// half-integers).
 double LnGammaCorrection(double p) {
-  if (p < kLargeParam) return LnGammaFull(p) - ((p - 0.5) * std::log(p) - p + kLnSqrt2Pi);
+  if (p < kLargeParam) {
+    const double h = 2.0 * p;
+    if (h >= 1.0 && h == std::floor(h)) return kLnGammaCorrectionHalves[static_cast<int>(h) - 1];
+    return LnGammaFull(p) - ((p - 0.5) * std::log(p) - p + kLnSqrt2Pi);
+  }
   const double r = 1.0 / p, r2 = r * r;
   return r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260 - r2 * (1.0 / 1680 - r2 * (1.0 / 1188 - r2 * (691.0 / 360360 - r2 / 156))))));
 }
@@ -361,14 +391,18 @@ TBetaArg BetaArgOf(double x, double y) {
 double LnOf(double v, double lnv) { return v < DBL_MIN ? lnv : std::log(v); }
 
 // The distance x - a / (a + b) from the mean, with one rounding: from the caller's d, or
-// from the smaller of x and y (for which x + y = 1 holds exactly) as x (a + b) - a by a
-// fused multiply-add with the rounding error of a + b added back.  The rounding of the
+// from the smaller of x and y (for which x + y = 1 holds exactly) as x (a + b) - a with
+// the rounding errors of the product (ProductError) and of a + b added back (in units of
+// 2^-600 where a + b lies near the top of the doubles).  The rounding of the
 // mean itself would otherwise enter multiplied by sqrt(a + b) near the mean and by the
 // exponent of the factor x^a y^b far from it.
 double BetaOffset(const TBetaArg& s, double a, double b) {
   if (!std::isnan(s.d)) return s.d;
-  const double c = a + b, e = a >= b ? (a - c) + b : (b - c) + a;
-  return s.x <= s.y ? (std::fma(s.x, c, -a) + s.x * e) / c : -(std::fma(s.y, c, -b) + s.y * e) / c;
+  const double c = a + b, e = a >= b ? (a - c) + b : (b - c) + a, scale = c > 1e290 ? 0x1p-600 : 1.0;
+  const bool lower = s.x <= s.y;
+  const double v = lower ? s.x : s.y, w = (lower ? a : b) * scale, cs = c * scale, p = v * cs;
+  const double d = ((p - w) + ProductError(v, cs, p)) + v * (e * scale);
+  return (lower ? d : -d) / cs;
 }
 
 // log(1 + t) - t for v = v0 (1 + t), with ln v as LnOf reads it where v is tiny.
@@ -638,16 +672,37 @@ double TailSlope(double G, F xf, LnF lnxf) {
   return v >= DBL_MIN && v <= DBL_MAX ? v / G : std::exp(lnxf() - std::log(G));
 }
 
-// The normal distribution function Phi(z) = erfc(-z / sqrt(2)) / 2.  Far in the lower tail
-// the rounding of -z / sqrt(2) would cost 2 t^2 units in the last place (1.6e-13 at
-// z = -38): there the exact t + dt (1 / sqrt(2) in two parts, the product's error by a
-// fused multiply-add) enters through the derivative -e^(-t^2) / sqrt(pi).
+// The normal distribution function Phi(z) = erfc(t) / 2, t = -z / sqrt(2).  Up to |t| = 7
+// erfc(|t|) = e^(-t^2) erfcx(|t|) with erfcx from its polynomials on pieces of width 1/2
+// (math/internal/QYR_erfcx_table.h), beyond from the C library's erfc.  In the lower tail
+// two roundings are taken back: that of t^2 (it would cost t^2 units in the last place):
+// with th = |t| to float precision th^2 is exact and
+// e^(-t^2) = e^(-th^2) e^(-d), d = (|t| - th)(|t| + th) below 2e-6; and that of
+// t = -z / sqrt(2) itself (2 t^2 units, 1.6e-13 at z = -38): with zh = z to float
+// precision and 1 / sqrt(2) = c1 + c2 + c3 (c1 of 26 bits), zh c1 is exact, and the rest
+// of the exact t enters through the derivative -e^(-t^2) / sqrt(pi).
 double PhiLow(double z) {
-  constexpr double kHalfSqrt2Hi = 0.7071067811865476, kHalfSqrt2Lo = -4.833646656726457e-17;
-  const double t = -z * kHalfSqrt2Hi;
+  constexpr double kC = 0.7071067811865476, kC1 = 0.70710676908493042, kC2 = kC - kC1, kC3 = -4.833646656726457e-17;
+  const double t = -z * kC, at = std::fabs(t);
+  if (at < 7.0) {
+    const int i = static_cast<int>(at * (1.0 / internal::kErfcxPieceWidth));
+    const double u = at - internal::kErfcxPieceWidth * (i + 0.5);
+    const double* c = internal::kErfcxTable[i];
+    static_assert(internal::kErfcxTerms == 15);
+    const double u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
+    const double r = ((c[0] + c[1] * u) + (c[2] + c[3] * u) * u2) + ((c[4] + c[5] * u) + (c[6] + c[7] * u) * u2) * u4 +
+                     (((c[8] + c[9] * u) + (c[10] + c[11] * u) * u2) + ((c[12] + c[13] * u) + c[14] * u2) * u4) * u8;
+    const double th = static_cast<float>(at), d = (at - th) * (at + th);
+    const double e = std::exp(-th * th) * (1.0 - d * (1.0 - 0.5 * d)), h = 0.5 * e * r;
+    if (t < 0.0) return 1.0 - h;
+    const double zh = static_cast<float>(z), dt = (-(zh * kC1) - t) - ((zh * kC2 + (z - zh) * kC) + z * kC3);
+    return h - kInvSqrtPi * e * dt;
+  }
+  if (t <= -7.0) return 1.0;  // 1 - erfc(7) / 2 = 1 - 2e-23 rounds to 1
+  if (t >= 27.5) return 0.0;  // erfc(27.5) / 2 lies below the smallest denormal
   double v = 0.5 * std::erfc(t);
-  if (t > 7.0 && v > 0.0) {
-    const double dt = std::fma(-z, kHalfSqrt2Hi, -t) - z * kHalfSqrt2Lo;
+  if (t > 0.0 && v > 0.0) {
+    const double zh = static_cast<float>(z), dt = (-(zh * kC1) - t) - ((zh * kC2 + (z - zh) * kC) + z * kC3);
     v -= kInvSqrtPi * std::exp(-t * t) * dt;
   }
   return v;
@@ -791,6 +846,9 @@ double IncompleteGamma(double x, double a) {
 
 double LnGamma(double x) {
   if (!(x > 0.0 && x < kInf)) return x <= 0.0 ? 0.0 : x;  // NaN stays NaN, infinity infinity
+  // From 20 on Stirling's series, with one logarithm, gives ln Gamma to the last digits
+  // (well within the 2e-10 of the series below).
+  if (x >= kLargeParam) return (x - 0.5) * std::log(x) - x + kLnSqrt2Pi + LnGammaCorrection(x);
   static const double cof[6] = {76.18009173, -86.50532033, 24.01409822,
                                 -1.231739516, 0.00120858003, -5.36382e-6};
   double c = 1.0;
@@ -815,8 +873,10 @@ double LnBeta(double a, double b) {
   if (hi < kLargeParam) return LnGammaFull(lo) + LnGammaFull(hi) - LnGammaFull(c);
   const double t = lo / hi, corr = LnGammaCorrection(hi) - LnGammaCorrection(c);
   if (lo < kLargeParam) return LnGammaFull(lo) - lo * std::log(c) - hi * Log1pmx(t) + 0.5 * std::log1p(t) + corr;
-  return kLnSqrt2Pi - lo * std::log1p(hi / lo) - hi * std::log1p(t) + 0.5 * (std::log1p(t) - std::log(lo)) +
-         LnGammaCorrection(lo) + corr;
+  // (with log1p(hi / lo) = ln(c / lo), hi log1p(t) = lo + hi log1pmx(t) and
+  // log1p(t) - ln lo = ln(c / lo) - ln hi)
+  const double lc = std::log(c / lo);
+  return kLnSqrt2Pi - lo * lc - lo - hi * Log1pmx(t) + 0.5 * (lc - std::log(hi)) + LnGammaCorrection(lo) + corr;
 }
 
 double IncompleteBeta(double x, double a, double b) {
@@ -1061,10 +1121,25 @@ double FDistriQuantile(double p, int32_t df1, int32_t df2) {
     slope = TailSlope(G, [&] { return BetaFactor(s, ha, hb); }, [&] { return BetaLnFactor(s, ha, hb); });
     return G;
   };
-  // From 1, or for small tails from the power law of the tail.
+  // From Paulson's normal approximation of the cube root of F (good to about 1e-3 for
+  // both degrees of freedom from 3 on, away from the far tails), else from 1, or for small
+  // tails from the power law of the tail.
   double x0 = 1.0;
+  bool paulson = false;
+  if (df1 >= 3 && df2 >= 3 && p >= 1e-8 && p <= 1.0 - 1e-8) {
+    // ((1 - B) w - (1 - A)) / sqrt(B w^2 + A) = z, w = x^(1/3), A = 2 / 9a, B = 2 / 9b
+    const double A = 2.0 / (9.0 * a), B = 2.0 / (9.0 * b), z = NormalQuantileAS241(p);
+    const double den = (1.0 - B) * (1.0 - B) - z * z * B, inner = A * (1.0 - B) * (1.0 - B) + B * (1.0 - A) * (1.0 - A) - z * z * A * B;
+    if (den > 0.0 && inner > 0.0) {
+      const double w = ((1.0 - A) * (1.0 - B) + z * std::sqrt(inner)) / den;
+      if (w > 0.0) {
+        x0 = w * w * w;
+        paulson = true;
+      }
+    }
+  }
   if (p <= 0.5) {
-    if (p < 1e-3) {
+    if (p < 1e-3 && !paulson) {
       // Far in the lower tail P ~ z^(a/2) / ((a/2) B(a/2, b/2)).
       const double z = std::exp((std::log(p) + std::log(ha) + LnBeta(ha, hb)) / ha);
       if (z < 1.0) x0 = std::min(1.0, b / a * (z / (1.0 - z)));
@@ -1073,7 +1148,7 @@ double FDistriQuantile(double p, int32_t df1, int32_t df2) {
   }
   // Upper half: the upper tail 1 - p (exact there); far out Q ~ y^(b/2) / ((b/2) B).
   const double q = 1.0 - p;
-  if (q < 1e-3) {
+  if (q < 1e-3 && !paulson) {
     const double y = std::exp((std::log(q) + std::log(hb) + LnBeta(ha, hb)) / hb);
     if (y < 1.0) x0 = std::max(1.0, b / a * ((1.0 - y) / y));
   }

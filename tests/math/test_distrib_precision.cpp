@@ -289,3 +289,27 @@ TEST(SpecialFunctionReference, FisherFAtEveryDegreeOfFreedom) {
   for (const auto& c : dens) EXPECT_TRUE(RefNear(qyr::FDistriDensity(c.x, c.df1, c.df2), c.v, 1e-13)) << c.x << " " << c.df1 << " " << c.df2;
   for (const auto& c : integ) EXPECT_TRUE(RefNear(qyr::FDistriIntegral(c.x, c.df1, c.df2), c.v, 2e-13)) << c.x << " " << c.df1 << " " << c.df2;
 }
+
+TEST(SpecialFunctionReference, QuantilesInvertTheirDistributions) {
+  // p -> x -> p for chi-squared, F and t from 1 to 2^31 - 1 degrees of freedom, down to
+  // p = 1e-300: the lower tail to within the rounding of x (|d ln P / d ln x| times 1e-15,
+  // bounded here by 1e-9), the upper half through 1 - p, which is exact there.
+  const int32_t dfs[] = {1, 3, 40, 1000, 1000000, 2147483647};
+  const double ps[] = {1e-300, 1e-10, 0.01, 0.3, 0.5, 0.99, 1.0 - 1e-10};
+  for (int32_t df : dfs)
+    for (int32_t df2 : {4, 1000, 2147483647})
+      for (double p : ps) {
+        const double tol = 1e-9 * p + 1e-15;
+        const double c = qyr::chi2DistriQuantile(p, df);
+        if (c > 0.0 && df2 == 4) {
+          EXPECT_NEAR(qyr::chi2DistriIntegral(c, df), p, tol) << "chi2 " << df << " " << p;
+        }
+        const double f = qyr::FDistriQuantile(p, df, df2);
+        if (f > 0.0) {
+          EXPECT_NEAR(qyr::FDistriIntegral(f, df, df2), p, tol) << "F " << df << " " << df2 << " " << p;
+        }
+        if (df2 == 4) {
+          EXPECT_NEAR(qyr::tDistriIntegral(qyr::tDistriQuantile(p, df), df), p, tol) << "t " << df << " " << p;
+        }
+      }
+}
