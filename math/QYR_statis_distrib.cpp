@@ -872,7 +872,13 @@ double LnBeta(double a, double b) {
   const double lo = std::min(a, b), hi = std::max(a, b), c = lo + hi;
   if (hi < kLargeParam) return LnGammaFull(lo) + LnGammaFull(hi) - LnGammaFull(c);
   const double t = lo / hi, corr = LnGammaCorrection(hi) - LnGammaCorrection(c);
-  if (lo < kLargeParam) return LnGammaFull(lo) - lo * std::log(c) - hi * Log1pmx(t) + 0.5 * std::log1p(t) + corr;
+  if (lo < kLargeParam) {
+    // Below 1e-5 ln Gamma(lo) = -ln lo - gamma lo + pi^2/12 lo^2 and log1p(t) = t - t^2/2 to
+    // the last digits (the next terms are below 1e-15 of the last ones kept).
+    const double lgLo = lo < 1e-5 ? -std::log(lo) + lo * (0.82246703342411321824 * lo - 0.57721566490153286061)
+                                  : LnGammaFull(lo);
+    return lgLo - lo * std::log(c) - hi * Log1pmx(t) + 0.5 * (t < 1e-5 ? t * (1.0 - 0.5 * t) : std::log1p(t)) + corr;
+  }
   // (with log1p(hi / lo) = ln(c / lo), hi log1p(t) = lo + hi log1pmx(t) and
   // log1p(t) - ln lo = ln(c / lo) - ln hi)
   const double lc = std::log(c / lo);
