@@ -28,13 +28,15 @@ class EQYRStatisError : public EQYRError {
 // ============================================================================
 // Distributions and special functions
 // ============================================================================
-// Relative accuracy of the special functions: about 1e-8 or better.  LnGamma is good to
-// about 2e-10; the incomplete gamma and beta functions are summed to a relative change of
-// 1e-15 and take their gamma functions from Stirling's series with its correction, so
-// the normal, chi-squared, t and F distributions, their densities and quantiles are good
-// to about 1e-12 at any degrees of freedom up to 2^31 - 1 (1e-10 below about 40, where
-// LnGamma enters), also far in the tails: each tail is computed from its own side.
-// A NaN argument gives NaN.
+// Relative accuracy of the special functions (docs/statistics.md): LnGamma is good to
+// about 2e-10 below 20 (its series) and to the last digits from 20 on; LnBeta, Erf, the
+// normal distribution and its quantile to about 2e-14; the incomplete gamma and beta
+// functions to about 1e-13 at every shape parameter a double can hold (2e-13 in tails
+// near the smallest doubles), so that the chi-squared, t and F distributions, their
+// densities and quantiles are good to about 1e-12 at any degrees of freedom up to
+// 2^31 - 1, also far in the tails: each tail is computed from its own side.  Arguments
+// whose result is a limit (huge x, shapes or degrees of freedom) give that limit, never
+// NaN; a NaN argument gives NaN.
 
 double nDistriDensity(double x);      // standard normal density
 double nDistriIntegral(double x);     // standard normal distribution function

@@ -91,6 +91,10 @@ constexpr double kLnGammaCorrectionHalves[39] = {
     5.0498873315830020452e-3, 4.9013959484347378607e-3, 4.7613869417144498136e-3, 4.6291537493340285924e-3,
     4.5040661551206858978e-3, 4.3855602492323242683e-3, 4.2731299321030073657e-3};
 
+// ln Gamma(x) for 0 < x < 1e-5: -ln x - gamma x + pi^2/12 x^2 (the next term is below
+// 1e-15 of the last one kept).
+double LnGammaTiny(double x) { return -std::log(x) + x * (0.82246703342411321824 * x - 0.57721566490153286061); }
+
 // log Gamma(p) - ((p - 1/2) log p - p + log(2 pi)/2): the Stirling correction, by its
 // asymptotic series for large p and directly below kLargeParam (from the table at
 // half-integers).
@@ -100,8 +104,11 @@ double LnGammaCorrection(double p) {
     if (h >= 1.0 && h == std::floor(h)) return kLnGammaCorrectionHalves[static_cast<int>(h) - 1];
     return LnGammaFull(p) - ((p - 0.5) * std::log(p) - p + kLnSqrt2Pi);
   }
-  const double r = 1.0 / p, r2 = r * r;
-  return r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260 - r2 * (1.0 / 1680 - r2 * (1.0 / 1188 - r2 * (691.0 / 360360 - r2 / 156))))));
+  // 1/12 r - 1/360 r^3 + 1/1260 r^5 - ... + 1/156 r^13 in Estrin's order (a third of
+  // Horner's latency)
+  const double r = 1.0 / p, v = r * r, v2 = v * v, v4 = v2 * v2;
+  return r * (((1.0 / 12 - v * (1.0 / 360)) + v2 * (1.0 / 1260 - v * (1.0 / 1680))) +
+              v4 * ((1.0 / 1188 - v * (691.0 / 360360)) + v2 * (1.0 / 156)));
 }
 
 // log(1 + t) - t for x = x0 (1 + t), given x / x0 as well: far below x0 (t near -1) the
@@ -138,7 +145,7 @@ double GammaFactor(double x, double a) {
 // taken in units of sqrt(x0 y0)), G the quotient of the Stirling factors of the gamma
 // functions, and S = sum_k r^-k g_k(eta).  Integration by parts gives
 // g_0 = 1/u - 1/eta and g_k = (g'_(k-1) - g'_(k-1)(0)) / eta, where u(eta) (lambda - 1,
-// or the distance from the mean) solves u u' = eta (1 - rho u - sigma u^2):
+// or the distance x - x0 from the mean over x0 y0) solves u u' = eta (1 - rho u - sigma u^2):
 // rho = -1, sigma = 0 for the gamma function, rho = x0 - y0, sigma = x0 y0 for the beta
 // function.  So the Taylor coefficients of g_k are those of g_0 times
 // (n + 2)(n + 4) ... (n + 2k), and g_0 = sum p_(n+1) eta^n where p = eta / u.  The series
@@ -694,9 +701,11 @@ double PhiLow(double z) {
                      (((c[8] + c[9] * u) + (c[10] + c[11] * u) * u2) + ((c[12] + c[13] * u) + c[14] * u2) * u4) * u8;
     const double th = static_cast<float>(at), d = (at - th) * (at + th);
     const double e = std::exp(-th * th) * (1.0 - d * (1.0 - 0.5 * d)), h = 0.5 * e * r;
-    if (t < 0.0) return 1.0 - h;
+    // both sides formed, one chosen without a branch (the sign of z is as often one as
+    // the other)
     const double zh = static_cast<float>(z), dt = (-(zh * kC1) - t) - ((zh * kC2 + (z - zh) * kC) + z * kC3);
-    return h - kInvSqrtPi * e * dt;
+    const double lower = h - kInvSqrtPi * e * dt, upper = 1.0 - h;
+    return t < 0.0 ? upper : lower;
   }
   if (t <= -7.0) return 1.0;  // 1 - erfc(7) / 2 = 1 - 2e-23 rounds to 1
   if (t >= 27.5) return 0.0;  // erfc(27.5) / 2 lies below the smallest denormal
@@ -849,6 +858,7 @@ double LnGamma(double x) {
   // From 20 on Stirling's series, with one logarithm, gives ln Gamma to the last digits
   // (well within the 2e-10 of the series below).
   if (x >= kLargeParam) return (x - 0.5) * std::log(x) - x + kLnSqrt2Pi + LnGammaCorrection(x);
+  if (x < 1e-5) return LnGammaTiny(x);
   static const double cof[6] = {76.18009173, -86.50532033, 24.01409822,
                                 -1.231739516, 0.00120858003, -5.36382e-6};
   double c = 1.0;
@@ -873,10 +883,8 @@ double LnBeta(double a, double b) {
   if (hi < kLargeParam) return LnGammaFull(lo) + LnGammaFull(hi) - LnGammaFull(c);
   const double t = lo / hi, corr = LnGammaCorrection(hi) - LnGammaCorrection(c);
   if (lo < kLargeParam) {
-    // Below 1e-5 ln Gamma(lo) = -ln lo - gamma lo + pi^2/12 lo^2 and log1p(t) = t - t^2/2 to
-    // the last digits (the next terms are below 1e-15 of the last ones kept).
-    const double lgLo = lo < 1e-5 ? -std::log(lo) + lo * (0.82246703342411321824 * lo - 0.57721566490153286061)
-                                  : LnGammaFull(lo);
+    // Below 1e-5 log1p(t) = t - t^2/2 to the last digits.
+    const double lgLo = lo < 1e-5 ? LnGammaTiny(lo) : LnGammaFull(lo);
     return lgLo - lo * std::log(c) - hi * Log1pmx(t) + 0.5 * (t < 1e-5 ? t * (1.0 - 0.5 * t) : std::log1p(t)) + corr;
   }
   // (with log1p(hi / lo) = ln(c / lo), hi log1p(t) = lo + hi log1pmx(t) and

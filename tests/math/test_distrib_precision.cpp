@@ -146,6 +146,26 @@ TEST(SpecialFunctionReference, LnBetaWithoutCancellation) {
   }
 }
 
+TEST(SpecialFunctionReference, LnGammaBelowAndAboveItsSeries) {
+  // The published series serves from 1e-5 to 20 (good to about 2e-10); below and above,
+  // the expansions at 0 and Stirling's series give ln Gamma to the last digits.
+  const double cases[][2] = {
+      {1e-300, 6.9077552789821370518e+2},
+      {1e-07, 1.6118095593236761568e+1},
+      {9.9e-06, 1.1522970086469256933e+1},
+      {0.5, 5.7236494292470008707e-1},
+      {19.9, 3.9043088581236206232e+1},
+      {20.0, 3.9339884187199494036e+1},
+      {150.5, 6.0251395487058541195e+2},
+      {10000000000.0, 2.2025850928881058147e+11},
+      {1e+300, 6.8977552789821374147e+302},
+  };
+  for (const auto& c : cases) {
+    const bool series = c[0] >= 1e-5 && c[0] < 20.0;
+    EXPECT_TRUE(RefNear(qyr::LnGamma(c[0]), c[1], series ? 1e-10 : 1e-15)) << c[0];
+  }
+}
+
 TEST(SpecialFunctionReference, ErfAndTheNormalDistribution) {
   // Erf from |x| = 1.16e77 and nDistriIntegral from |x| = 1.64e77 used to give NaN.
   const double erf[][2] = {

@@ -131,6 +131,10 @@ for a, b in lnbeta_cases:
     print("      {%s, %s, %s}," % (g(a), g(b), f(ln_beta(a, b))))
 
 mp.mp.dps = DIGITS + 20
+print("// LnGamma: x, ln Gamma(x)")
+for x in [1e-300, 1e-7, 9.9e-6, 0.5, 19.9, 20.0, 150.5, 1e10, 1e300]:
+    print("      {%s, %s}," % (g(x), f(mp.loggamma(mp.mpf(x)))))
+
 print("// Erf: x, erf(x)")
 for x in [1e-300, 1e-10, 0.1, 0.5, 0.9, 1.5, 2.5, 3.5, 5.0, 6.0, 27.0, 1.16e77, 1e200, 1.34e154]:
     print("      {%s, %s}," % (g(x), f(mp.erf(mp.mpf(x)))))
