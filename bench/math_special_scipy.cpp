@@ -37,7 +37,7 @@ constexpr int kArgs = 2048;  // arguments in each set
 struct TRoutine {
   std::string Name, Peer;
   int Columns;
-  double (*Call)(const double*);  // one call, on its arguments
+  double (*Call)(const double*);                  // one call, on its arguments
   void (*Make)(std::mt19937_64&, bool, double*);  // one call's arguments (spread or everyday)
 };
 
@@ -58,39 +58,49 @@ constexpr double kMaxDf = 9.33;  // log10(2^31 - 1)
 
 std::vector<TRoutine> Routines() {
   std::vector<TRoutine> r;
-  r.push_back({"IncompleteGamma", "sc.gammainc(c1, c0)", 2, [](const double* a) { return qyr::IncompleteGamma(a[0], a[1]); },
-               [](std::mt19937_64& g, bool spread, double* a) {
-                 if (spread) {
-                   const double s = LogUniform(g, -3.0, 15.0);
-                   a[1] = s;
-                   a[0] = Uniform(g, 0.0, 1.0) < 0.5 ? std::max(1e-300, s + std::sqrt(s) * Z(g)) : s * LogUniform(g, -2.0, 2.0);
-                 } else {
-                   a[1] = 0.5 * EverydayDf(g);
-                   a[0] = a[1] * Uniform(g, 0.2, 2.0);
-                 }
-               }});
-  r.push_back({"chi2DistriIntegral", "sc.chdtr(c1, c0)", 2, [](const double* a) { return qyr::chi2DistriIntegral(a[0], static_cast<int32_t>(a[1])); },
+  r.push_back(
+      {"IncompleteGamma", "sc.gammainc(c1, c0)", 2, [](const double* a) { return qyr::IncompleteGamma(a[0], a[1]); },
+       [](std::mt19937_64& g, bool spread, double* a) {
+         if (spread) {
+           const double s = LogUniform(g, -3.0, 15.0);
+           a[1] = s;
+           a[0] = Uniform(g, 0.0, 1.0) < 0.5 ? std::max(1e-300, s + std::sqrt(s) * Z(g)) : s * LogUniform(g, -2.0, 2.0);
+         } else {
+           a[1] = 0.5 * EverydayDf(g);
+           a[0] = a[1] * Uniform(g, 0.2, 2.0);
+         }
+       }});
+  r.push_back({"chi2DistriIntegral", "sc.chdtr(c1, c0)", 2,
+               [](const double* a) { return qyr::chi2DistriIntegral(a[0], static_cast<int32_t>(a[1])); },
                [](std::mt19937_64& g, bool spread, double* a) {
                  a[1] = spread ? Df(g, kMaxDf) : EverydayDf(g);
                  a[0] = spread ? std::max(1e-300, a[1] + std::sqrt(2.0 * a[1]) * Z(g)) : Uniform(g, 0.0, 2.0 * a[1]);
                }});
   r.push_back({"FDistriIntegral", "sc.fdtr(c1, c2, c0)", 3,
-               [](const double* a) { return qyr::FDistriIntegral(a[0], static_cast<int32_t>(a[1]), static_cast<int32_t>(a[2])); },
+               [](const double* a) {
+                 return qyr::FDistriIntegral(a[0], static_cast<int32_t>(a[1]), static_cast<int32_t>(a[2]));
+               },
                [](std::mt19937_64& g, bool spread, double* a) {
                  a[1] = spread ? Df(g, kMaxDf) : EverydayDf(g);
                  a[2] = spread ? Df(g, kMaxDf) : EverydayDf(g);
                  a[0] = spread ? std::exp(Z(g) * std::sqrt(2.0 / a[1] + 2.0 / a[2])) : Uniform(g, 0.0, 10.0);
                }});
-  r.push_back({"Factorial", "sc.factorial(c0)", 1, [](const double* a) { return static_cast<double>(qyr::Factorial(static_cast<int32_t>(a[0]))); },
-               [](std::mt19937_64& g, bool spread, double* a) { a[0] = std::floor(Uniform(g, 0.0, spread ? 1001.0 : 171.0)); }});
+  r.push_back({"Factorial", "sc.factorial(c0)", 1,
+               [](const double* a) { return static_cast<double>(qyr::Factorial(static_cast<int32_t>(a[0]))); },
+               [](std::mt19937_64& g, bool spread, double* a) {
+                 a[0] = std::floor(Uniform(g, 0.0, spread ? 1001.0 : 171.0));
+               }});
   r.push_back({"FDistriQuantile", "sc.fdtri(c1, c2, c0)", 3,
-               [](const double* a) { return qyr::FDistriQuantile(a[0], static_cast<int32_t>(a[1]), static_cast<int32_t>(a[2])); },
+               [](const double* a) {
+                 return qyr::FDistriQuantile(a[0], static_cast<int32_t>(a[1]), static_cast<int32_t>(a[2]));
+               },
                [](std::mt19937_64& g, bool spread, double* a) {
                  a[1] = spread ? Df(g, kMaxDf) : EverydayDf(g);
                  a[2] = spread ? Df(g, kMaxDf) : EverydayDf(g);
                  a[0] = Prob(g, spread ? -300.0 : -10.0);
                }});
-  r.push_back({"IncompleteBeta", "sc.betainc(c1, c2, c0)", 3, [](const double* a) { return qyr::IncompleteBeta(a[0], a[1], a[2]); },
+  r.push_back({"IncompleteBeta", "sc.betainc(c1, c2, c0)", 3,
+               [](const double* a) { return qyr::IncompleteBeta(a[0], a[1], a[2]); },
                [](std::mt19937_64& g, bool spread, double* a) {
                  if (spread) {
                    a[1] = LogUniform(g, -3.0, 15.0);
@@ -120,18 +130,22 @@ std::vector<TRoutine> Routines() {
                  a[0] = Prob(g, spread ? -300.0 : -10.0);
                  a[2] = 1.0 - a[0];  // SciPy's inverse takes the upper tail
                }});
-  r.push_back({"tDistriIntegral", "sc.stdtr(c1, c0)", 2, [](const double* a) { return qyr::tDistriIntegral(a[0], static_cast<int32_t>(a[1])); },
+  r.push_back({"tDistriIntegral", "sc.stdtr(c1, c0)", 2,
+               [](const double* a) { return qyr::tDistriIntegral(a[0], static_cast<int32_t>(a[1])); },
                [](std::mt19937_64& g, bool spread, double* a) {
                  a[1] = spread ? Df(g, kMaxDf) : EverydayDf(g);
                  a[0] = spread && Uniform(g, 0.0, 1.0) < 0.3 ? std::copysign(LogUniform(g, 1.0, 150.0), Z(g)) : Z(g);
                }});
-  r.push_back({"tDistriQuantile", "sc.stdtrit(c1, c0)", 2, [](const double* a) { return qyr::tDistriQuantile(a[0], static_cast<int32_t>(a[1])); },
+  r.push_back({"tDistriQuantile", "sc.stdtrit(c1, c0)", 2,
+               [](const double* a) { return qyr::tDistriQuantile(a[0], static_cast<int32_t>(a[1])); },
                [](std::mt19937_64& g, bool spread, double* a) {
                  a[1] = spread ? Df(g, kMaxDf) : EverydayDf(g);
                  a[0] = Prob(g, spread ? -300.0 : -10.0);
                }});
   r.push_back({"LnGamma", "sc.gammaln(c0)", 1, [](const double* a) { return qyr::LnGamma(a[0]); },
-               [](std::mt19937_64& g, bool spread, double* a) { a[0] = spread ? LogUniform(g, -300.0, 300.0) : Uniform(g, 0.0, 1000.0); }});
+               [](std::mt19937_64& g, bool spread, double* a) {
+                 a[0] = spread ? LogUniform(g, -300.0, 300.0) : Uniform(g, 0.0, 1000.0);
+               }});
   r.push_back({"LnBeta", "sc.betaln(c0, c1)", 2, [](const double* a) { return qyr::LnBeta(a[0], a[1]); },
                [](std::mt19937_64& g, bool spread, double* a) {
                  a[0] = spread ? LogUniform(g, -300.0, 300.0) : Uniform(g, 0.0, 1000.0);
@@ -146,7 +160,8 @@ std::vector<double> Arguments(const TRoutine& R, bool spread) {
   std::vector<double> cols(static_cast<std::size_t>(R.Columns) * kArgs), one(3);
   for (int i = 0; i < kArgs; ++i) {
     R.Make(g, spread, one.data());
-    for (int j = 0; j < R.Columns; ++j) cols[static_cast<std::size_t>(j) * kArgs + i] = one[static_cast<std::size_t>(j)];
+    for (int j = 0; j < R.Columns; ++j)
+      cols[static_cast<std::size_t>(j) * kArgs + i] = one[static_cast<std::size_t>(j)];
   }
   return cols;
 }
@@ -165,14 +180,15 @@ void QyrRun(benchmark::State& st, const TRoutine& R, bool spread) {
     for (int i = 0; i < kArgs; ++i) s += R.Call(&rows[static_cast<std::size_t>(i) * R.Columns]);
     benchmark::DoNotOptimize(s);
   }
-  st.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(kArgs), benchmark::Counter::kIsIterationInvariantRate |
-                                                                               benchmark::Counter::kInvert);
+  st.counters["ns_per_call"] = benchmark::Counter(
+      static_cast<double>(kArgs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void PeerRun(benchmark::State& st, const TRoutine& R, bool spread) {
   const std::vector<double> cols = Arguments(R, spread);
   const std::string f =
-      (std::filesystem::temp_directory_path() / ("qyr_bench_special_" + R.Name + (spread ? "_s" : "_e") + ".bin")).string();
+      (std::filesystem::temp_directory_path() / ("qyr_bench_special_" + R.Name + (spread ? "_s" : "_e") + ".bin"))
+          .string();
   {
     std::FILE* out = std::fopen(f.c_str(), "wb");
     if (out == nullptr || std::fwrite(cols.data(), sizeof(double), cols.size(), out) != cols.size()) std::abort();
@@ -184,21 +200,29 @@ void PeerRun(benchmark::State& st, const TRoutine& R, bool spread) {
       "import sys, time, numpy as np, scipy.special as sc, warnings\n"
       "warnings.simplefilter('ignore')\n"
       "np.seterr(all='ignore')\n"
-      "a = np.fromfile(sys.argv[1]).reshape(" + std::to_string(R.Columns) + ", -1)\n" +
-      names + "= [np.ascontiguousarray(x) for x in a]\n"
+      "a = np.fromfile(sys.argv[1]).reshape(" +
+      std::to_string(R.Columns) + ", -1)\n" + names +
+      "= [np.ascontiguousarray(x) for x in a]\n"
       "first = [x[:1].copy() for x in a]\n"
-      "t = time.perf_counter(); " + [&] {
+      "t = time.perf_counter(); " +
+      [&] {
         std::string e = R.Peer;  // the same expression on the one-element columns
         for (int j = 0; j < R.Columns; ++j) {
           const std::string c = "c" + std::to_string(j);
-          for (std::size_t p = e.find(c); p != std::string::npos; p = e.find(c, p + 9)) e.replace(p, c.size(), "first[" + std::to_string(j) + "]");
+          for (std::size_t p = e.find(c); p != std::string::npos; p = e.find(c, p + 9))
+            e.replace(p, c.size(), "first[" + std::to_string(j) + "]");
         }
         return e;
-      }() + "; first_t = time.perf_counter() - t\n"
-      "r = " + R.Peer + "\n"
+      }() +
+      "; first_t = time.perf_counter() - t\n"
+      "r = " +
+      R.Peer +
+      "\n"
       "ts = []\n"
       "for i in range(15):\n"
-      "    t = time.perf_counter(); r = " + R.Peer + "; ts.append(time.perf_counter() - t)\n"
+      "    t = time.perf_counter(); r = " +
+      R.Peer +
+      "; ts.append(time.perf_counter() - t)\n"
       "print(float(np.median(ts)), first_t)";
   std::vector<double> last;
   qyr::bench::PythonPeerLoop(st, script, {f}, 2, last);
@@ -223,9 +247,11 @@ int main(int argc, char** argv) {
   for (const TRoutine& R : routines)
     for (bool spread : {true, false}) {
       const std::string set = spread ? "/range" : "/everyday";
-      benchmark::RegisterBenchmark(("Qyr_" + R.Name + set).c_str(), [&R, spread](benchmark::State& st) { QyrRun(st, R, spread); })
-          ->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark(("SciPy_" + R.Name + set).c_str(), [&R, spread](benchmark::State& st) { PeerRun(st, R, spread); })
+      benchmark::RegisterBenchmark(("Qyr_" + R.Name + set).c_str(), [&R, spread](benchmark::State& st) {
+        QyrRun(st, R, spread);
+      })->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("SciPy_" + R.Name + set).c_str(),
+                                   [&R, spread](benchmark::State& st) { PeerRun(st, R, spread); })
           ->Unit(benchmark::kMicrosecond)
           ->UseManualTime()
           ->Iterations(1);
@@ -237,10 +263,12 @@ int main(int argc, char** argv) {
   std::vector<qyr::bench::TRatio> rows;
   for (const TRoutine& R : routines)
     for (const char* set : {"/range", "/everyday"})
-      rows.push_back({R.Name + " (" + R.Peer.substr(3, R.Peer.find('(') - 3) + ")" + set, "Qyr_" + R.Name + set, "SciPy_" + R.Name + set});
+      rows.push_back({R.Name + " (" + R.Peer.substr(3, R.Peer.find('(') - 3) + ")" + set, "Qyr_" + R.Name + set,
+                      "SciPy_" + R.Name + set});
   qyr::bench::PrintRatios(rep, "Library / SciPy per call (wall-clock medians, single-threaded; target <= 1.5):", rows);
   std::printf("\nFirst call (us): library in this process, SciPy on one element after its import\n");
   for (const TRoutine& R : routines)
-    std::printf("  %-58s %12.2f %12.2f\n", R.Name.c_str(), gFirstCall[R.Name], gPeerFirstCall.count(R.Name) ? gPeerFirstCall[R.Name] : 0.0);
+    std::printf("  %-58s %12.2f %12.2f\n", R.Name.c_str(), gFirstCall[R.Name],
+                gPeerFirstCall.count(R.Name) ? gPeerFirstCall[R.Name] : 0.0);
   return 0;
 }

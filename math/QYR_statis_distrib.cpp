@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "math/QYR_statis.h"
-#include "math/internal/QYR_erfcx_table.h"
+#include "math/internal/QYR_erfc_table.h"
 
 namespace qyr {
 
@@ -104,8 +104,11 @@ double LnGammaCorrection(double p) {
     if (h >= 1.0 && h == std::floor(h)) return kLnGammaCorrectionHalves[static_cast<int>(h) - 1];
     return LnGammaFull(p) - ((p - 0.5) * std::log(p) - p + kLnSqrt2Pi);
   }
+  // From 1e10 on 1 / 12p alone (the next term is 1e-22 of it; its powers of 1/p would
+  // run into the denormal doubles, which are slow), else
   // 1/12 r - 1/360 r^3 + 1/1260 r^5 - ... + 1/156 r^13 in Estrin's order (a third of
-  // Horner's latency)
+  // Horner's latency).
+  if (p >= 1e10) return (1.0 / 12) / p;
   const double r = 1.0 / p, v = r * r, v2 = v * v, v4 = v2 * v2;
   return r * (((1.0 / 12 - v * (1.0 / 360)) + v2 * (1.0 / 1260 - v * (1.0 / 1680))) +
               v4 * ((1.0 / 1188 - v * (691.0 / 360360)) + v2 * (1.0 / 156)));
@@ -680,41 +683,35 @@ double TailSlope(double G, F xf, LnF lnxf) {
 }
 
 // The normal distribution function Phi(z) = erfc(t) / 2, t = -z / sqrt(2).  Up to |t| = 7
-// erfc(|t|) = e^(-t^2) erfcx(|t|) with erfcx from its polynomials on pieces of width 1/2
-// (math/internal/QYR_erfcx_table.h), beyond from the C library's erfc.  In the lower tail
-// two roundings are taken back: that of t^2 (it would cost t^2 units in the last place):
-// with th = |t| to float precision th^2 is exact and
-// e^(-t^2) = e^(-th^2) e^(-d), d = (|t| - th)(|t| + th) below 2e-6; and that of
-// t = -z / sqrt(2) itself (2 t^2 units, 1.6e-13 at z = -38): with zh = z to float
-// precision and 1 / sqrt(2) = c1 + c2 + c3 (c1 of 26 bits), zh c1 is exact, and the rest
-// of the exact t enters through the derivative -e^(-t^2) / sqrt(pi).
+// erfc(|t|) comes from its polynomials on pieces of width 1/8
+// (math/internal/QYR_erfc_table.h), beyond from the C library's erfc.  In the lower tail
+// the rounding of t = -z / sqrt(2) itself would cost 2 t^2 units in the last place
+// (1.6e-13 at z = -38): with zh = z to float precision and 1 / sqrt(2) = c1 + c2 + c3 (c1
+// of 26 bits) zh c1 is exact, and the rest dt of the exact t enters through the
+// derivative -e^(-t^2) / sqrt(pi), which from t = 2 on is erfc(t) (t + 1/2t) to within
+// 5 %; below 2 the rounding costs less than 1e-15.
 double PhiLow(double z) {
   constexpr double kC = 0.7071067811865476, kC1 = 0.70710676908493042, kC2 = kC - kC1, kC3 = -4.833646656726457e-17;
   const double t = -z * kC, at = std::fabs(t);
+  auto roundingOfT = [z, t] {
+    const double zh = static_cast<float>(z);
+    return (-(zh * kC1) - t) - ((zh * kC2 + (z - zh) * kC) + z * kC3);
+  };
   if (at < 7.0) {
-    const int i = static_cast<int>(at * (1.0 / internal::kErfcxPieceWidth));
-    const double u = at - internal::kErfcxPieceWidth * (i + 0.5);
-    const double* c = internal::kErfcxTable[i];
-    static_assert(internal::kErfcxTerms == 15);
+    const int i = static_cast<int>(at * (1.0 / internal::kErfcPieceWidth));
+    const double u = at - internal::kErfcPieceWidth * (i + 0.5);
+    const double* c = internal::kErfcTable[i];
+    static_assert(internal::kErfcTerms == 15);
     const double u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
-    const double r = ((c[0] + c[1] * u) + (c[2] + c[3] * u) * u2) + ((c[4] + c[5] * u) + (c[6] + c[7] * u) * u2) * u4 +
-                     (((c[8] + c[9] * u) + (c[10] + c[11] * u) * u2) + ((c[12] + c[13] * u) + c[14] * u2) * u4) * u8;
-    const double th = static_cast<float>(at), d = (at - th) * (at + th);
-    const double e = std::exp(-th * th) * (1.0 - d * (1.0 - 0.5 * d)), h = 0.5 * e * r;
-    // both sides formed, one chosen without a branch (the sign of z is as often one as
-    // the other)
-    const double zh = static_cast<float>(z), dt = (-(zh * kC1) - t) - ((zh * kC2 + (z - zh) * kC) + z * kC3);
-    const double lower = h - kInvSqrtPi * e * dt, upper = 1.0 - h;
-    return t < 0.0 ? upper : lower;
+    const double h = 0.5 * (((c[0] + c[1] * u) + (c[2] + c[3] * u) * u2) + ((c[4] + c[5] * u) + (c[6] + c[7] * u) * u2) * u4 +
+                            (((c[8] + c[9] * u) + (c[10] + c[11] * u) * u2) + ((c[12] + c[13] * u) + c[14] * u2) * u4) * u8);
+    if (t < 2.0) return t < 0.0 ? 1.0 - h : h;
+    return h - 2.0 * h * (t + 0.5 / t) * roundingOfT();
   }
   if (t <= -7.0) return 1.0;  // 1 - erfc(7) / 2 = 1 - 2e-23 rounds to 1
   if (t >= 27.5) return 0.0;  // erfc(27.5) / 2 lies below the smallest denormal
-  double v = 0.5 * std::erfc(t);
-  if (t > 0.0 && v > 0.0) {
-    const double zh = static_cast<float>(z), dt = (-(zh * kC1) - t) - ((zh * kC2 + (z - zh) * kC) + z * kC3);
-    v -= kInvSqrtPi * std::exp(-t * t) * dt;
-  }
-  return v;
+  const double v = 0.5 * std::erfc(t);
+  return t > 0.0 ? v - 2.0 * v * (t + 0.5 / t) * roundingOfT() : v;
 }
 
 // The normal quantile of p (0 < p < 1) by the rational approximations of Wichura's
@@ -885,12 +882,15 @@ double LnBeta(double a, double b) {
   if (lo < kLargeParam) {
     // Below 1e-5 log1p(t) = t - t^2/2 to the last digits.
     const double lgLo = lo < 1e-5 ? LnGammaTiny(lo) : LnGammaFull(lo);
-    return lgLo - lo * std::log(c) - hi * Log1pmx(t) + 0.5 * (t < 1e-5 ? t * (1.0 - 0.5 * t) : std::log1p(t)) + corr;
+    // hi log1pmx(t) as lo (t L(t)) (no power of a tiny t), log1p(t) below 1e-5 as t - t^2/2
+    const double hiL = t <= 0.5 ? lo * (t * Log1pmxRatio(t)) : hi * Log1pmx(t);
+    return lgLo - lo * std::log(c) - hiL + 0.5 * (t < 1e-5 ? t * (1.0 - 0.5 * t) : std::log1p(t)) + corr;
   }
   // (with log1p(hi / lo) = ln(c / lo), hi log1p(t) = lo + hi log1pmx(t) and
   // log1p(t) - ln lo = ln(c / lo) - ln hi)
   const double lc = std::log(c / lo);
-  return kLnSqrt2Pi - lo * lc - lo - hi * Log1pmx(t) + 0.5 * (lc - std::log(hi)) + LnGammaCorrection(lo) + corr;
+  const double hiL = t <= 0.5 ? lo * (t * Log1pmxRatio(t)) : hi * Log1pmx(t);
+  return kLnSqrt2Pi - lo * lc - lo - hiL + 0.5 * (lc - std::log(hi)) + LnGammaCorrection(lo) + corr;
 }
 
 double IncompleteBeta(double x, double a, double b) {
