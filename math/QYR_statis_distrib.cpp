@@ -136,6 +136,19 @@ double GammaFactor(double x, double a) {
   return std::exp(GammaStirlingExponent(x, a)) * std::sqrt(a / (2.0 * kDistribPi));
 }
 
+// erfc(t) for t >= 0: up to 7 from its polynomials on pieces of width 1/8
+// (math/internal/QYR_erfc_table.h, relative error below 1e-17), beyond from the C library.
+double ErfcPositive(double t) {
+  if (!(t < 7.0)) return std::erfc(t);
+  const int i = static_cast<int>(t * (1.0 / internal::kErfcPieceWidth));
+  const double u = t - internal::kErfcPieceWidth * (i + 0.5);
+  const double* c = internal::kErfcTable[i];
+  static_assert(internal::kErfcTerms == 15);
+  const double u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
+  return ((c[0] + c[1] * u) + (c[2] + c[3] * u) * u2) + ((c[4] + c[5] * u) + (c[6] + c[7] * u) * u2) * u4 +
+         (((c[8] + c[9] * u) + (c[10] + c[11] * u) * u2) + ((c[12] + c[13] * u) + c[14] * u2) * u4) * u8;
+}
+
 // ---------------------------------------------------------------- uniform expansion
 //
 // For large parameters near the mean both incomplete functions are taken from one
@@ -250,10 +263,10 @@ bool UniformUnderflow(double z, double lnFactor, double& P, double& Q) {
 void UniformResult(double z, double lnFactor, double r, double S, double& P, double& Q) {
   const double R = std::exp(lnFactor) / std::sqrt(2.0 * kDistribPi * r) * S;
   if (z < 0.0) {
-    P = 0.5 * std::erfc(-z) - R;
+    P = 0.5 * ErfcPositive(-z) - R;
     Q = 1.0 - P;
   } else {
-    Q = 0.5 * std::erfc(z) + R;
+    Q = 0.5 * ErfcPositive(z) + R;
     P = 1.0 - Q;
   }
 }
@@ -273,6 +286,14 @@ void GammaPQ(double x, double a, double& P, double& Q) {
   if (std::isinf(x)) {
     P = 1.0;
     Q = 0.0;
+    return;
+  }
+  // a = 1/2 (the normal and chi-squared distributions with one degree of freedom, and the
+  // t distribution at large degrees of freedom): P = erf(sqrt(x)), Q = erfc(sqrt(x)).
+  if (a == 0.5) {
+    const double r = std::sqrt(x);
+    Q = ErfcPositive(r);
+    P = r < 0.5 ? std::erf(r) : 1.0 - Q;
     return;
   }
   // Near the mean from a = 20 on: the uniform expansion, about 2.35 standard deviations
@@ -682,9 +703,8 @@ double TailSlope(double G, F xf, LnF lnxf) {
   return v >= DBL_MIN && v <= DBL_MAX ? v / G : std::exp(lnxf() - std::log(G));
 }
 
-// The normal distribution function Phi(z) = erfc(t) / 2, t = -z / sqrt(2).  Up to |t| = 7
-// erfc(|t|) comes from its polynomials on pieces of width 1/8
-// (math/internal/QYR_erfc_table.h), beyond from the C library's erfc.  In the lower tail
+// The normal distribution function Phi(z) = erfc(t) / 2, t = -z / sqrt(2), by
+// ErfcPositive (no exponential).  In the lower tail
 // the rounding of t = -z / sqrt(2) itself would cost 2 t^2 units in the last place
 // (1.6e-13 at z = -38): with zh = z to float precision and 1 / sqrt(2) = c1 + c2 + c3 (c1
 // of 26 bits) zh c1 is exact, and the rest dt of the exact t enters through the
@@ -692,26 +712,13 @@ double TailSlope(double G, F xf, LnF lnxf) {
 // 5 %; below 2 the rounding costs less than 1e-15.
 double PhiLow(double z) {
   constexpr double kC = 0.7071067811865476, kC1 = 0.70710676908493042, kC2 = kC - kC1, kC3 = -4.833646656726457e-17;
-  const double t = -z * kC, at = std::fabs(t);
-  auto roundingOfT = [z, t] {
-    const double zh = static_cast<float>(z);
-    return (-(zh * kC1) - t) - ((zh * kC2 + (z - zh) * kC) + z * kC3);
-  };
-  if (at < 7.0) {
-    const int i = static_cast<int>(at * (1.0 / internal::kErfcPieceWidth));
-    const double u = at - internal::kErfcPieceWidth * (i + 0.5);
-    const double* c = internal::kErfcTable[i];
-    static_assert(internal::kErfcTerms == 15);
-    const double u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
-    const double h = 0.5 * (((c[0] + c[1] * u) + (c[2] + c[3] * u) * u2) + ((c[4] + c[5] * u) + (c[6] + c[7] * u) * u2) * u4 +
-                            (((c[8] + c[9] * u) + (c[10] + c[11] * u) * u2) + ((c[12] + c[13] * u) + c[14] * u2) * u4) * u8);
-    if (t < 2.0) return t < 0.0 ? 1.0 - h : h;
-    return h - 2.0 * h * (t + 0.5 / t) * roundingOfT();
-  }
+  const double t = -z * kC;
   if (t <= -7.0) return 1.0;  // 1 - erfc(7) / 2 = 1 - 2e-23 rounds to 1
   if (t >= 27.5) return 0.0;  // erfc(27.5) / 2 lies below the smallest denormal
-  const double v = 0.5 * std::erfc(t);
-  return t > 0.0 ? v - 2.0 * v * (t + 0.5 / t) * roundingOfT() : v;
+  const double h = 0.5 * ErfcPositive(std::fabs(t));
+  if (!(t >= 2.0)) return t < 0.0 ? 1.0 - h : h;  // (NaN passes as h)
+  const double zh = static_cast<float>(z), dt = (-(zh * kC1) - t) - ((zh * kC2 + (z - zh) * kC) + z * kC3);
+  return h - 2.0 * h * (t + 0.5 / t) * dt;
 }
 
 // The normal quantile of p (0 < p < 1) by the rational approximations of Wichura's
