@@ -29,7 +29,7 @@ class EQYRStatisError : public EQYRError {
 // Distributions and special functions
 // ============================================================================
 // Relative accuracy of the special functions (docs/statistics.md): LnGamma is good to
-// about 2e-10 below 20 (its series) and to the last digits from 20 on; LnBeta, Erf, the
+// about 2e-10 from 1e-5 to 20 (its series) and to the last digits elsewhere; LnBeta, Erf, the
 // normal distribution and its quantile to about 2e-14; the incomplete gamma and beta
 // functions to about 1e-13 at every shape parameter a double can hold (2e-13 in tails
 // near the smallest doubles), so that the chi-squared, t and F distributions, their
