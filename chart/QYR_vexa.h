@@ -786,6 +786,12 @@ class TCustomVexa : public TCustomControl {
   // True when the whole bitmap's edges fall on pixel edges: a figure over all of it covers
   // every pixel.
   bool DrawnWhole() const;
+  // Puts the chart area's picture and the cross-hairs onto Canvas, a picture of the whole
+  // control, as every paint does.
+  void DrawChartArea(TCanvas* Canvas);
+  // The cross-hairs drawn onto Canvas, whose top left corner is the control's (OffsetX,
+  // OffsetY).
+  void DrawCrossHairsOn(TCanvas* Canvas, int32_t OffsetX, int32_t OffsetY);
   // Asked by each paint before the items: true when the background is rendered first.
   virtual bool PaintsBackground() { return true; }
   // Pixels per unit of the chart area's picture: the screen's.

@@ -89,13 +89,17 @@ void TCustomVexa::DrawPicture() {
     brush->SetColor(colour);
     brush->SetStyle(style);
   }
-  whole->Draw(FMarginLeft, FMarginTop, FChartBmp.get());
-  DrawCrossHairs(0, 0, FWholeBmp.get());
+  DrawChartArea(whole);
   if (!FPainting) return;
   // The control shows the whole picture itself where the next paint draws every pixel of
   // it anew (into the picture the control shows now).
   if (!DrawnWhole() || !Canvas()->DrawWhole(FWholeBmp.get())) Canvas()->Draw(0, 0, FWholeBmp.get());
   XorShownBandFigure();
+}
+
+void TCustomVexa::DrawChartArea(TCanvas* Canvas) {
+  Canvas->Draw(FMarginLeft, FMarginTop, FChartBmp.get());
+  DrawCrossHairsOn(Canvas, 0, 0);
 }
 
 bool TCustomVexa::DrawnWhole() const {
@@ -131,8 +135,11 @@ void TCustomVexa::Redraw() {
       return;
     }
     if (FSuppressPaint || IsLoading()) return;
+    // The whole picture of the last paint stands for the screen's picture beside the chart
+    // area (a copy to the clipboard draws another one into it).
     if (FPaintDepth > 0 || FNeedsPaint || !CanPaint() || Canvas()->DeviceWidth() != Width() ||
-        Canvas()->DeviceHeight() != Height()) {
+        Canvas()->DeviceHeight() != Height() || FWholeBmp->Width() != Width() || FWholeBmp->Height() != Height() ||
+        FWholeBmp->PixelRatio() != PixelRatio() || FChartBmp->PixelRatio() != ChartAreaPixelRatio()) {
       Paint();
       return;
     }
@@ -142,10 +149,24 @@ void TCustomVexa::Redraw() {
       if (living.Gone()) return;
       RenderItems(FChartBmp.get(), 0, 0, false, false);
       if (living.Gone()) return;
-      // Only the chart area is put on the screen: a band's figure on it goes off first
-      // (also its pixels the new area does not reach), then onto the new area again.
+      // A band's figure on the screen goes off first (also its pixels the new area does not
+      // reach), then onto the new picture again.
       XorShownBandFigure();
-      DrawBitmapWithCrossHairs(FMarginLeft, FMarginTop, Canvas(), FChartBmp.get());
+      if (DrawnWhole()) {
+        // The screen shows the whole picture pixel for pixel: the chart area goes onto it as
+        // a paint puts it onto the whole picture.
+        DrawChartArea(Canvas());
+      } else {
+        // The whole picture's edges fall inside pixels: the screen shows it through a
+        // conversion of the whole picture to its pixels, which a chart area drawn onto the
+        // screen alone would not go through.  A copy of the whole picture takes the new area
+        // (the whole picture itself stays that of the last paint) and goes onto the screen
+        // as a paint puts the whole picture there.
+        TBitmap shown;
+        shown.Assign(FWholeBmp.get());
+        DrawChartArea(shown.Canvas());
+        Canvas()->Draw(0, 0, &shown);
+      }
       XorShownBandFigure();
       UpdateScreen();
     });

@@ -178,11 +178,13 @@ void TCustomVexa::DrawTextLabels(TCanvas* C, int32_t OffsetX, int32_t OffsetY) {
 }
 
 void TCustomVexa::DrawCrossHairs(int32_t OffsetX, int32_t OffsetY, TBitmap* Bitmap) {
-  if (!Bitmap) return;
+  if (Bitmap) DrawCrossHairsOn(Bitmap->Canvas(), OffsetX, OffsetY);
+}
+
+void TCustomVexa::DrawCrossHairsOn(TCanvas* C, int32_t OffsetX, int32_t OffsetY) {
   bool any = false;
   for (const auto& ch : FCrossHair) any = any || ch->Mode() != TCrossHMode::chOff;
   if (!any) return;
-  TCanvas* C = Bitmap->Canvas();
   TCanvasBatch batch(C);
   const TColor pc = C->Pen()->Color();
   const int32_t pw = C->Pen()->Width();

@@ -121,13 +121,12 @@ TEST(VexaBands, OnEachScreen) {
                 QTest::mouseRelease(w, Qt::RightButton, {}, stop);
               }
               QTest::mouseRelease(w, Qt::LeftButton, {}, stop);
-              // The chart never dragged, at the ranges the band left, painted last as the
-              // dragged one was: a band with an area ends with a paint, the others leave the
-              // paint of the program on the screen (Redraw puts the chart area on it).
+              // The chart never dragged nor redrawn, painted at the ranges the band left: a
+              // band with an area ends with a paint, the others leave the paint of the program
+              // on the screen, which shows what a paint shows.
               const TScaleProps* x = v->GetScalePropsX(1);
               const TScaleProps* y = v->GetScalePropsY(1);
               never.Chart->SetRange(1, x->RangeLow(), y->RangeLow(), x->RangeHigh(), y->RangeHigh());
-              if (paint == TBandPaint::Redraw && end != TBandEnd::Release) never.Chart->Redraw();
               const QImage after = dragged.Shown(), fresh = never.Shown();
               ASSERT_EQ(after.size(), fresh.size());
               EXPECT_NE(during, fresh);  // the band was on the screen
