@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "base/QYR_guards.h"
+#include "chart/internal/QYR_vexa_spans.h"
 #include "internal/QYR_liveguards.h"
 #include "platform/Forms.h"
 
@@ -432,21 +433,27 @@ void TCustomVexa::ResizeChartBitmap(bool Printer) {
   FChartBmp->SetSize(std::max(0, ChartWidth() + d), std::max(0, ChartHeight() + d));
 }
 
+double TCustomVexa::IsometricHalfSpan(double XLow, double XHigh) const {
+  const double half = detail::HalfSpan(XLow, XHigh), h = ChartHeight() + 1.0, w = ChartWidth() + 1.0;
+  const double y = half * h / w * static_cast<double>(FAspectY) / FAspectX;
+  // Near the largest double the products overflow where the quotient does not.
+  return std::isfinite(y) ? y : half * (h / w * (static_cast<double>(FAspectY) / FAspectX));
+}
+
 // The Y range takes both bounds (through the setters and their rules) before its settings
 // tell anyone, once: their watchers (the chart, which repaints) and the program's OnChange.
 bool TCustomVexa::ApplyIsometric(int32_t Layer, THandlerErrors& Errors) {
   const TAlive alive(this);
   const TScaleProps* x = FLayers[Layer].PropsX.get();
   TScaleProps* y = FLayers[Layer].PropsY.get();
-  const double span = (x->RangeHigh() - x->RangeLow()) * (ChartHeight() + 1.0) / (ChartWidth() + 1.0) *
-                      static_cast<double>(FAspectY) / FAspectX;
-  const double c = (y->RangeLow() + y->RangeHigh()) / 2;
-  if (!std::isfinite(span) || !std::isfinite(c)) return true;
+  const double half = IsometricHalfSpan(x->RangeLow(), x->RangeHigh());
+  const double c = detail::MidPoint(y->RangeLow(), y->RangeHigh());
+  if (!std::isfinite(half) || !std::isfinite(c - half) || !std::isfinite(c + half)) return true;
   const double low = y->RangeLow(), high = y->RangeHigh();
   {
     const TChangeMute quiet(*y);
-    y->SetRangeHigh(c + span / 2);
-    y->SetRangeLow(c - span / 2);
+    y->SetRangeHigh(c + half);
+    y->SetRangeLow(c - half);
   }
   if (y->RangeLow() == low && y->RangeHigh() == high) return true;
   Errors.Call([y] { (void)y->Changed(); });
@@ -751,11 +758,9 @@ void TCustomVexa::SetRangeChecked(int32_t Layer, double XLow, double YLow, doubl
     }
   }
   if (FIsometric) {
-    const double span = (XHigh - XLow) * (ChartHeight() + 1.0) / (ChartWidth() + 1.0) *
-                        static_cast<double>(FAspectY) / FAspectX;
-    const double c = (py->RangeLow() + py->RangeHigh()) / 2;
-    YLow = c - span / 2;
-    YHigh = c + span / 2;
+    const double half = IsometricHalfSpan(XLow, XHigh), c = detail::MidPoint(py->RangeLow(), py->RangeHigh());
+    YLow = c - half;
+    YHigh = c + half;
   }
   SetRangeJoined(Layer, false, false, XLow, YLow, XHigh, YHigh);
 }

@@ -709,6 +709,8 @@ class TCustomVexa : public TCustomControl {
   // Fits the Y range of an isometric layer to its X range and tells it once; false when a
   // handler of the notice freed the chart.  The handlers' exceptions are left in Errors.
   bool ApplyIsometric(int32_t Layer, THandlerErrors& Errors);
+  // Half the Y span that shows XLow..XHigh at the same scale (aspect taken into account).
+  double IsometricHalfSpan(double XLow, double XHigh) const;
   void SetScaleMargins(TScale* X, TScale* Y);
   // Appends an item of the kind with the current item attributes and counts it.
   TChartItem& NewItem(uint8_t Kind, double X, double Y);

@@ -8,6 +8,7 @@
 #include "base/QYR_guards.h"
 #include "chart/QYR_vexa.h"
 #include "chart/internal/QYR_vexa_labels.h"
+#include "chart/internal/QYR_vexa_spans.h"
 #include "internal/QYR_gestures.h"
 #include "platform/Forms.h"
 
@@ -23,6 +24,13 @@ bool IsBandAction(TMouseActMode m) {
 bool IsPanAction(TMouseActMode m) {
   return m == TMouseActMode::maPan || m == TMouseActMode::maPanHoriz || m == TMouseActMode::maPanVert ||
          m == TMouseActMode::maPanGrid;
+}
+
+// ln(High / Low) of two positive bounds, also where their quotient is no double.
+double LogRatio(double Low, double High) {
+  const double q = High / Low;
+  if (std::isnormal(q)) return std::log(q);
+  return std::log(High) - std::log(Low);
 }
 
 // Int(v / Step) * Step, truncated toward zero; v itself for a step of 0 or below.
@@ -253,26 +261,29 @@ void TCustomVexa::PanStep(int32_t X, int32_t Y) {
       const TScaleProps* py = FLayers[n].PropsY.get();
       if (act == TMouseActMode::maPanGrid && (px->Logarithmic() || py->Logarithmic())) continue;
       double xlo = px->RangeLow(), xhi = px->RangeHigh(), ylo = py->RangeLow(), yhi = py->RangeHigh();
+      // A range moved beyond the largest double keeps its place (the bound is no double).
       if (act != TMouseActMode::maPanVert) {
         if (px->Logarithmic()) {
-          const double f = std::exp(std::log(xhi / xlo) * (d.X - X) / cw);
+          const double f = std::exp(LogRatio(xlo, xhi) * (d.X - X) / cw);
           xlo = d.XLow * f;
           xhi = d.XHigh * f;
         } else {
-          const double s = (xhi - xlo) * (X - d.X) / cw;
-          xlo = d.XLow - s;
-          xhi = d.XHigh - s;
+          const double lo = xlo, hi = xhi;
+          xlo = d.XLow;
+          xhi = d.XHigh;
+          detail::MoveRange(lo, hi, d.X - X, cw, xlo, xhi);
         }
       }
       if (act != TMouseActMode::maPanHoriz) {
         if (py->Logarithmic()) {
-          const double f = std::exp(std::log(yhi / ylo) * (Y - d.Y) / ch);
+          const double f = std::exp(LogRatio(ylo, yhi) * (Y - d.Y) / ch);
           ylo = d.YLow * f;
           yhi = d.YHigh * f;
         } else {
-          const double s = (yhi - ylo) * (Y - d.Y) / ch;
-          ylo = d.YLow + s;
-          yhi = d.YHigh + s;
+          const double lo = ylo, hi = yhi;
+          ylo = d.YLow;
+          yhi = d.YHigh;
+          detail::MoveRange(lo, hi, Y - d.Y, ch, ylo, yhi);
         }
       }
       if (act == TMouseActMode::maPanGrid) {
@@ -297,9 +308,10 @@ void TCustomVexa::ZoomDragStep(int32_t X, int32_t Y) {
       const TDragStart& d = FDragStart[n];
       const double gx = 1 - (X - d.X) / W;
       const double gy = FIsometric ? gx : 1 + (Y - d.Y) / H;
-      const double cx = (d.XLow + d.XHigh) / 2, sx = (d.XHigh - d.XLow) * gx;
-      const double cy = (d.YLow + d.YHigh) / 2, sy = (d.YHigh - d.YLow) * gy;
-      SetRangeJoined(n, false, false, cx - sx / 2, cy - sy / 2, cx + sx / 2, cy + sy / 2);
+      // Halves of the spans: those of the widest ranges are doubles too.
+      const double cx = detail::MidPoint(d.XLow, d.XHigh), hx = detail::HalfSpan(d.XLow, d.XHigh) * gx;
+      const double cy = detail::MidPoint(d.YLow, d.YHigh), hy = detail::HalfSpan(d.YLow, d.YHigh) * gy;
+      SetRangeJoined(n, false, false, cx - hx, cy - hy, cx + hx, cy + hy);
     }
   });
   if (alive) (void)RaiseEvent(this, OnZoomPan, this);

@@ -1,19 +1,19 @@
 // The data range of a layer and the fitting of the layers' ranges to their data.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "chart/QYR_vexa.h"
+#include "chart/internal/QYR_vexa_spans.h"
 #include "internal/QYR_liveguards.h"
 
 namespace qyr {
 
 namespace {
 
-constexpr double kMaxDouble = 1.7e308;
-
 // The extremes of one axis while the items are scanned.
 struct TSpan {
-  double Low = kMaxDouble, High = -kMaxDouble;
+  double Low = std::numeric_limits<double>::infinity(), High = -std::numeric_limits<double>::infinity();
   void Take(double v) {
     if (v < Low) Low = v;
     if (v > High) High = v;
@@ -31,11 +31,9 @@ void Widen(double& Low, double& High, bool Logarithmic, double Margin, double Mi
       Low /= f;
     }
   } else {
-    const double d = Margin / 100 * (High - Low);
-    Low -= d;
-    High += d;
+    detail::WidenInsideDoubles(Low, High, Margin / 100);
   }
-  const double e = MinSpan * ((High + Low) / 2) / 100;
+  const double e = MinSpan * detail::MidPoint(Low, High) / 100;
   if (e > std::fabs(High - Low)) {
     Low -= e;
     High += e;
@@ -104,12 +102,10 @@ void TCustomVexa::AutoRangeOne(int32_t Layer, bool OnlyY, double Margin, double 
     xlo = FLayers[Layer].PropsX->RangeLow();
     xhi = FLayers[Layer].PropsX->RangeHigh();
   } else if (FIsometric) {
-    const double span = (xhi - xlo) * (ChartHeight() + 1.0) / (ChartWidth() + 1.0) *
-                        static_cast<double>(FAspectY) / FAspectX;
-    const double c = (ylo + yhi) / 2;
-    if (std::isfinite(span) && std::isfinite(c)) {
-      ylo = c - span / 2;
-      yhi = c + span / 2;
+    const double half = IsometricHalfSpan(xlo, xhi), c = detail::MidPoint(ylo, yhi);
+    if (std::isfinite(c - half) && std::isfinite(c + half)) {
+      ylo = c - half;
+      yhi = c + half;
     }
   }
   SetRangeJoined(Layer, true, false, xlo, ylo, xhi, yhi);
