@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/QYR_stringl.h"
+#include "chart/internal/QYR_vexa_spans.h"
 #include "math/QYR_math1.h"
 
 namespace qyr {
@@ -425,12 +426,13 @@ void TBoxPlot::AutoRange(double MarginPercent) {
     hi = any ? std::max(hi, s.Max) : s.Max;
     any = true;
   }
-  const double m = std::fabs(hi - lo) * MarginPercent / 100;
+  // The margins of data near the ends of the doubles stop there.
+  detail::WidenInsideDoubles(lo, hi, MarginPercent / 100);
   const double cols = FData ? FData->NrOfColumns() + 1.0 : 1.0;
   if (FOrientation == TBoxPlotOrientation::bpltVertical)
-    SetRange(1, 0, lo - m, cols, hi + m);
+    SetRange(1, 0, lo, cols, hi);
   else
-    SetRange(1, lo - m, 0, hi + m, cols);
+    SetRange(1, lo, 0, hi, cols);
 }
 
 // ---------------------------------------------------------------- settings

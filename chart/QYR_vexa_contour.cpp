@@ -316,18 +316,15 @@ bool TContourPlot::EstimateGrid() {
   FSmallestZ = 1.7e308;
   FPixFresh = false;
   const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
-  const double xlo = GetScalePropsX(1)->RangeLow(), xhi = GetScalePropsX(1)->RangeHigh();
-  const double ylo = GetScalePropsY(1)->RangeLow(), yhi = GetScalePropsY(1)->RangeHigh();
-  const double dx = (xhi - xlo) / (nx - 1), dy = (yhi - ylo) / (ny - 1);
   // The y of every pivot row, computed once for all columns.
   FPivY.resize(static_cast<size_t>(ny));
-  for (int32_t j = 1; j <= ny; ++j) FPivY[static_cast<size_t>(j - 1)] = ylo + (j - 1) * dy;
+  for (int32_t j = 1; j <= ny; ++j) FPivY[static_cast<size_t>(j - 1)] = PivotY(j);
   // The value colour of every pivot is taken while its column is at hand, with the
   // palette and iso range of now; the renderer checks that they still hold.
   PalettePixels(FPixPal);
   FPixLow = FIsoLow;
   FPixHigh = FIsoHigh;
-  const detail::TValueColours colours{FPixLow, FPixHigh - FPixLow, FColorArray->Size(), FPixPal.data()};
+  const detail::TValueColours colours = detail::ValueColoursOf(FPixLow, FPixHigh, FColorArray->Size(), FPixPal.data());
   FPivPixel.resize(FZ.size());
   // A copy for the whole grid: the handler may assign another one while it runs (or free
   // the plot, which ends the estimation at once).
@@ -338,7 +335,7 @@ bool TContourPlot::EstimateGrid() {
   for (int32_t i = 1; i <= nx; ++i) {
     if (!Progress(Round32(i * 30.0 / nx))) return false;
     detail::ContourCleanVectorState();
-    const double x = xlo + (i - 1) * dx;
+    const double x = PivotX(i);
     double* zc = FZ.data() + Pivot(i, 1);
     uint8_t* mc = FM.data() + Pivot(i, 1);
     if (ask) {

@@ -161,6 +161,9 @@ class TContourPlot : public TCustomVexa {
   // Pixel values of the palette's elements 0..max(Size, 1).
   void PalettePixels(std::vector<uint32_t>& Out) const;
   int32_t ValueColorIndex(double z) const;
+  // The world coordinates of pivot column I and pivot row J.
+  double PivotX(int32_t I) const;
+  double PivotY(int32_t J) const;
   // True when no iso level of the L levels can lie strictly between the values of any
   // sample line of a cell with these corners: the cell has no dot.
   bool BetweenTwoLevels(double z00, double z10, double z01, double z11, int64_t L) const;

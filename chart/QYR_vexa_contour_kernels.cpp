@@ -14,9 +14,9 @@ constexpr double kTwo52 = 4503599627370496.0;  // 2^52
 // ---------------------------------------------------------------- portable forms
 
 void ValuePixelsPortable(const double* Z, size_t Count, const TValueColours& C, uint32_t* Out) {
-  const double low = C.Low, span = C.Span, dn = C.N;
+  const double low = C.Low, span = C.Span, dn = C.N, scale = C.Scale;
   for (size_t k = 0; k < Count; ++k) {
-    const double v = Z[k];
+    const double v = Z[k] * scale;
     double q = (v - low) / span * dn;
     q = q < dn ? q : dn;            // NaN and beyond: N
     q = (q + kTwo52) - kTwo52;      // nearest, ties to even (q lies below 2^52 here)
@@ -57,11 +57,11 @@ QYR_TARGET("avx") void ZeroUpper() { _mm256_zeroupper(); }
 // comparisons above do).
 QYR_TARGET("avx2") void ValuePixelsAvx2(const double* Z, size_t Count, const TValueColours& C, uint32_t* Out) {
   const __m256d low = _mm256_set1_pd(C.Low), span = _mm256_set1_pd(C.Span), dn = _mm256_set1_pd(C.N);
-  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(C.Scale);
   const int* pal = reinterpret_cast<const int*>(C.Pal);
   size_t k = 0;
   for (; k + 4 <= Count; k += 4) {
-    const __m256d v = _mm256_loadu_pd(Z + k);
+    const __m256d v = _mm256_mul_pd(_mm256_loadu_pd(Z + k), scale);
     __m256d q = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(v, low), span), dn);
     q = _mm256_min_pd(q, dn);
     q = _mm256_round_pd(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);

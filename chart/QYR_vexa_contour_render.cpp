@@ -13,6 +13,7 @@
 #include "chart/internal/QYR_vexa_contour_kernels.h"
 #include "chart/internal/QYR_vexa_item_renderer.h"
 #include "chart/internal/QYR_vexa_labels.h"
+#include "chart/internal/QYR_vexa_spans.h"
 #include "internal/QYR_liveguards.h"
 #include "internal/QYR_pixelcolor.h"
 #include "platform/Controls.h"
@@ -194,10 +195,19 @@ TContourPlot::TPixelTarget TContourPlot::PixelTarget(TBitmap* Bitmap, int32_t X,
 namespace {
 
 // The palette element of a value: 1 at or below Low (and for NaN), else round(q) of
-// q = (z - Low) / Span * n, at most n.
-inline int32_t ValueElement(double z, double Low, double Span, int32_t n) {
-  if (std::isnan(z) || z <= Low || n < 1) return 1;
-  const double q = (z - Low) / Span * n;
+// q = (z * Scale - Low) / Span * n, at most n (see TValueColours).
+// Step (V - A) / (B - A): where V lies on a pivot step whose ends hold A and B, also where
+// the product or the difference is no double.
+double PartOfStep(double Step, double V, double A, double B) {
+  const double p = Step * (V - A) / (B - A);
+  return std::isfinite(p) ? p : Step * detail::SpanFraction(V, A, B);
+}
+
+inline int32_t ValueElement(double z, const detail::TValueColours& C) {
+  const int32_t n = C.N;
+  z *= C.Scale;
+  if (std::isnan(z) || z <= C.Low || n < 1) return 1;
+  const double q = (z - C.Low) / C.Span * n;
   if (!(q < n)) return n;
   // q lies in (0, n): adding and taking away 2^52 rounds it to the nearest integer, ties
   // to even, as nearbyint does in the default rounding mode, without a library call.
@@ -207,15 +217,29 @@ inline int32_t ValueElement(double z, double Low, double Span, int32_t n) {
 }  // namespace
 
 int32_t TContourPlot::ValueColorIndex(double z) const {
-  return ValueElement(z, FIsoLow, FIsoHigh - FIsoLow, FColorArray->Size());
+  return ValueElement(z, detail::ValueColoursOf(FIsoLow, FIsoHigh, FColorArray->Size(), nullptr));
 }
 
 int32_t TContourPlot::LevelColorIndex(double Q) const {
   const int32_t n = FColorArray->Size();
-  const double v = (Q - FIsoLow) * n / (FIsoHigh - FIsoLow);
+  // Iso ranges whose span (or a level's distance times n) is no double take the level's
+  // place in halves.
+  const double span = FIsoHigh - FIsoLow, d = (Q - FIsoLow) * n;
+  const double v = std::isfinite(span) && std::isfinite(d) ? d / span : detail::SpanFraction(Q, FIsoLow, FIsoHigh) * n;
   if (n < 1 || !(v >= 0.5)) return 1;
   if (!(v < n)) return n;
   return std::clamp(Round32(v), 1, n);
+}
+
+// Pivot I of NumPivotsX from the X range's low end to its high end, J likewise.
+double TContourPlot::PivotX(int32_t I) const {
+  const TScaleProps* x = GetScalePropsX(1);
+  return detail::SpanPoint(x->RangeLow(), x->RangeHigh(), I - 1, FNumPivotsX - 1);
+}
+
+double TContourPlot::PivotY(int32_t J) const {
+  const TScaleProps* y = GetScalePropsY(1);
+  return detail::SpanPoint(y->RangeLow(), y->RangeHigh(), J - 1, FNumPivotsY - 1);
 }
 
 // ================================================================ the renderer
@@ -265,8 +289,8 @@ bool TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   const int32_t nx = FNumPivotsX, ny = FNumPivotsY;
   const double xlo = GetScalePropsX(1)->RangeLow(), xhi = GetScalePropsX(1)->RangeHigh();
   const double ylo = GetScalePropsY(1)->RangeLow(), yhi = GetScalePropsY(1)->RangeHigh();
-  FDx = (xhi - xlo) / (nx - 1);
-  FDy = (yhi - ylo) / (ny - 1);
+  FDx = detail::SpanStep(xlo, xhi, nx - 1);
+  FDy = detail::SpanStep(ylo, yhi, ny - 1);
   FOffsetX = X;
   FOffsetY = Y;
   // Pixel column of every pivot column, pixel row of every pivot row, value colour of
@@ -275,12 +299,12 @@ bool TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   FPivRow.assign(static_cast<size_t>(ny) + 2, 0);
   for (int32_t i = 1; i <= nx; ++i) {
     int32_t px, py;
-    TCustomVexa::WorldToPixel(1, xlo + (i - 1) * FDx, ylo, px, py);
+    TCustomVexa::WorldToPixel(1, PivotX(i), ylo, px, py);
     FPivCol[static_cast<size_t>(i)] = int64_t{px} - FMarginLeft + X;
   }
   for (int32_t j = 1; j <= ny; ++j) {
     int32_t px, py;
-    TCustomVexa::WorldToPixel(1, xlo, ylo + (j - 1) * FDy, px, py);
+    TCustomVexa::WorldToPixel(1, xlo, PivotY(j), px, py);
     FPivRow[static_cast<size_t>(j)] = int64_t{py} - FMarginTop + Y;
   }
   PalettePixels(FPalPixel);
@@ -291,7 +315,8 @@ bool TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   if (!FPixFresh || FPixLow != FIsoLow || FPixHigh != FIsoHigh || FPixPal != FPalPixel ||
       FPivPixel.size() != FZ.size()) {
     FPivPixel.resize(FZ.size());
-    const detail::TValueColours colours{FIsoLow, FIsoHigh - FIsoLow, FColorArray->Size(), FPalPixel.data()};
+    const detail::TValueColours colours =
+        detail::ValueColoursOf(FIsoLow, FIsoHigh, FColorArray->Size(), FPalPixel.data());
     detail::ContourValuePixels(FZ.data(), FZ.size(), colours, FPivPixel.data());
     FPixPal = FPalPixel;
     FPixLow = FIsoLow;
@@ -532,8 +557,7 @@ void TContourPlot::FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bo
   }
   const int32_t nsx = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(5, std::llabs(c1 - c0)), 1, 5));
   const int32_t nsy = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(5, std::llabs(r1 - r0)), 1, 5));
-  const double x = GetScalePropsX(1)->RangeLow() + (i - 1) * FDx;
-  const double y = GetScalePropsY(1)->RangeLow() + (j - 1) * FDy;
+  const double x = PivotX(i), y = PivotY(j);
   // Boundaries of the sub-rectangles: the pivots' own columns and rows at the ends.
   int64_t cb[6], rb[6];
   cb[0] = c0;
@@ -554,7 +578,7 @@ void TContourPlot::FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bo
   const double z01 = FZ[Pivot(i, j + 1)], z11 = FZ[Pivot(i + 1, j + 1)];
   for (int32_t a = 0; a < nsx; ++a) {
     const double s = static_cast<double>(a) / nsx;
-    const double zb = z00 + (z10 - z00) * s, zt = z01 + (z11 - z01) * s;
+    const double zb = detail::Lerp(z00, z10, s), zt = detail::Lerp(z01, z11, s);
     for (int32_t b = 0; b < nsy; ++b) {
       const double t = static_cast<double>(b) / nsy;
       const double z = (1 - t) * zb + t * zt;
@@ -590,7 +614,10 @@ void TContourPlot::CountIsoLevels() {
   FLevelCount = 0;
   FPerIsoDist = 0;
   if (!(FIsoDist > 0) || !std::isfinite(FIsoDist)) return;
-  const double levels = std::nearbyint((FIsoHigh - FIsoLow) / FIsoDist);
+  // Counted in halves where the iso range's span is no double.
+  const double span = FIsoHigh - FIsoLow;
+  const double levels =
+      std::nearbyint(std::isfinite(span) ? span / FIsoDist : detail::HalfSpan(FIsoLow, FIsoHigh) / FIsoDist * 2);
   if (!(levels >= 1)) return;
   FLevelCount = static_cast<int64_t>(std::min(levels, kMaxLevels));
   FPerIsoDist = 1 / FIsoDist;
@@ -666,8 +693,7 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
   const double z00 = FZ[Pivot(i, j)], z10 = FZ[Pivot(i + 1, j)];
   const double z01 = FZ[Pivot(i, j + 1)], z11 = FZ[Pivot(i + 1, j + 1)];
   if (BetweenTwoLevels(z00, z10, z01, z11, L)) return;
-  const double x = GetScalePropsX(1)->RangeLow() + (i - 1) * FDx;
-  const double y = GetScalePropsY(1)->RangeLow() + (j - 1) * FDy;
+  const double x = PivotX(i), y = PivotY(j);
   auto pixel = [&](double wx, double wy) {
     int32_t px, py;
     TCustomVexa::WorldToPixel(1, wx, wy, px, py);
@@ -675,21 +701,21 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
   };
   for (int32_t k = 0; k <= 4; ++k) {
     const double s = k / 5.0;
-    const double zb = z00 + (z10 - z00) * s, zt = z01 + (z11 - z01) * s;
+    const double zb = detail::Lerp(z00, z10, s), zt = detail::Lerp(z01, z11, s);
     int64_t first, last;
     crossing(std::min(zb, zt), std::max(zb, zt), first, last);
     if (first > last) continue;
     const double wx = x + s * FDx;
-    dots(first, last, [&](int64_t q) { return pixel(wx, y + FDy * (IsoLevel(q) - zb) / (zt - zb)); });
+    dots(first, last, [&](int64_t q) { return pixel(wx, y + PartOfStep(FDy, IsoLevel(q), zb, zt)); });
   }
   for (int32_t k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
-    const double zl = z00 + (z01 - z00) * t, zr = z10 + (z11 - z10) * t;
+    const double zl = detail::Lerp(z00, z01, t), zr = detail::Lerp(z10, z11, t);
     int64_t first, last;
     crossing(std::min(zl, zr), std::max(zl, zr), first, last);
     if (first > last) continue;
     const double wy = y + t * FDy;
-    dots(first, last, [&](int64_t q) { return pixel(x + FDx * (IsoLevel(q) - zl) / (zr - zl), wy); });
+    dots(first, last, [&](int64_t q) { return pixel(x + PartOfStep(FDx, IsoLevel(q), zl, zr), wy); });
   }
 }
 
@@ -702,7 +728,7 @@ void TContourPlot::MapHalfCells() {
   FHalfTop.resize(static_cast<size_t>(ny) + 1);
   FHalfBot.resize(static_cast<size_t>(ny) + 1);
   for (int32_t i = 1; i <= nx; ++i) {
-    const double x = xlo + (i - 1) * FDx;
+    const double x = PivotX(i);
     int32_t a, b, c, d;
     TCustomVexa::WorldToPixel(1, x - FDx / 2, ylo, a, b);
     TCustomVexa::WorldToPixel(1, x + FDx / 2, ylo, c, d);
@@ -710,7 +736,7 @@ void TContourPlot::MapHalfCells() {
     FHalfHi[static_cast<size_t>(i)] = int64_t{c} - FMarginLeft + FOffsetX;
   }
   for (int32_t j = 1; j <= ny; ++j) {
-    const double y = ylo + (j - 1) * FDy;
+    const double y = PivotY(j);
     int32_t a, b, c, d;
     TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
     TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);

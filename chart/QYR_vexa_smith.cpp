@@ -1,9 +1,11 @@
 // The Smith chart: its settings, the diagram drawn as background and the impedance read-out.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "base/QYR_univconst.h"
 #include "chart/QYR_vexa.h"
+#include "chart/internal/QYR_vexa_spans.h"
 #include "internal/QYR_liveguards.h"
 #include "platform/Printers.h"
 
@@ -117,22 +119,37 @@ void TSmithChart::SetRangeXHigh(double Value) { SetRangeBound(1, Value); }
 void TSmithChart::SetRangeYLow(double Value) { SetRangeBound(2, Value); }
 
 void TSmithChart::CenterOrigin() {
-  const double w = RangeXHigh() - RangeXLow(), h = RangeYHigh() - RangeYLow();
+  // Halves of the spans: those of the widest ranges are doubles too.
+  const double w = detail::HalfSpan(RangeXLow(), RangeXHigh()), h = detail::HalfSpan(RangeYLow(), RangeYHigh());
   const TAlive alive(this);
-  SetRangeJoined(1, false, false, -w / 2, -h / 2, w / 2, h / 2);  // a paint: its handlers may free the chart
+  SetRangeJoined(1, false, false, -w, -h, w, h);  // a paint: its handlers may free the chart
   if (!alive.Gone()) RedrawRule();
 }
+
+namespace {
+
+// Far from the unit circle the squares of the reflection coefficient are no doubles: the
+// impedance is then taken with every term in units of S, the larger of |1 - Re| and |Im|.
+bool SmithSquaresOverflow(double Re, double Im) {
+  return !std::isfinite((1 - Re) * (1 - Re) + Im * Im) || !std::isfinite(Re * Re + Im * Im);
+}
+
+}  // namespace
 
 double TSmithChart::NormResistance(double Re, double Im) const {
   const double d = (1 - Re) * (1 - Re) + Im * Im;
   if (d == 0) return static_cast<double>(uc_MaxReal);
-  return (1 - Re * Re - Im * Im) / d;
+  if (!SmithSquaresOverflow(Re, Im)) return (1 - Re * Re - Im * Im) / d;
+  const double s = std::max(std::fabs(1 - Re), std::fabs(Im)), a = (1 - Re) / s, b = Im / s, r = Re / s;
+  return (1 / s / s - r * r - b * b) / (a * a + b * b);
 }
 
 double TSmithChart::NormReactance(double Re, double Im) const {
   const double d = (1 - Re) * (1 - Re) + Im * Im;
   if (d == 0) return static_cast<double>(uc_MaxReal);
-  return 2 * Im / d;
+  if (!SmithSquaresOverflow(Re, Im)) return 2 * Im / d;
+  const double s = std::max(std::fabs(1 - Re), std::fabs(Im)), a = (1 - Re) / s, b = Im / s;
+  return 2 * b / (a * a + b * b) / s;
 }
 
 void TSmithChart::RenderBackground(TCanvas* Canvas, int32_t OffsetX, int32_t OffsetY) {

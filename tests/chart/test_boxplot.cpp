@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -498,4 +499,30 @@ TEST_F(BoxPlot, PaintsAgainAfterAThrowingHandlerWhenPaintingIsSwitchedOn) {
     bp->OnBeforeBoxDraw = nullptr;
     bp->TextLabel(1)->OnChange = nullptr;
   }
+}
+
+// A column from -1.5e308 to 1.5e308, whose span is no double: AutoRange widens it by the
+// margin up to the ends of the doubles (a margin beyond them stops there), and the box is
+// drawn at its quartiles.
+TEST_F(BoxPlot, AutoRangeOfDataWiderThanTheDoubles) {
+  TDataTable t(nullptr);
+  t.Resize(1, 11);
+  for (int r = 1; r <= 11; ++r) t.SetElem(1, r, (r - 6) * 3e307);
+  bp->SetData(&t);
+  for (const auto& [margin, high] : {std::pair{5.0, 1.65e308}, std::pair{10.0, DBL_MAX}, std::pair{0.0, 1.5e308}}) {
+    SCOPED_TRACE(margin);
+    bp->AutoRange(margin);
+    EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeLow(), -high);
+    EXPECT_DOUBLE_EQ(bp->Scale1Y()->RangeHigh(), high);
+    EXPECT_DOUBLE_EQ(bp->Scale1X()->RangeHigh(), 2);
+  }
+  bp->AutoRange(5);
+  bp->Redraw();
+  const double q1 = bp->StatQuartile(1, 1), q3 = bp->StatQuartile(1, 3);
+  EXPECT_EQ(q1, -3 * 3e307);  // the 3rd and the 9th of 11 values
+  EXPECT_EQ(q3, 3 * 3e307);
+  const int xq = Map(1 - 0.5 / 4, 0).X;
+  EXPECT_EQ(At(xq, Map(1, q1).Y), clBlack);
+  EXPECT_EQ(At(xq, Map(1, q3).Y), clBlack);
+  EXPECT_NE(At(xq, Map(1, q3).Y - 3), clBlack);
 }

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -1126,4 +1128,99 @@ TEST_F(ContourMouse, RenderEventMarkerFollowingTheMouseLeavesNoTrail) {
   for (int y = 0; y < H(); ++y)
     for (int x = 0; x < W(); ++x) marked += Pix(Bmp(), x, y) == clFuchsia;
   EXPECT_EQ(marked, 25);
+}
+
+// ================================================================ ranges wider than the doubles
+
+TEST_F(Contour, ValueColoursOfRangesWiderThanTheDoubles) {
+  // X range and iso range alike, from an ordinary one to ranges whose span is no double;
+  // z = x over 6 pivot columns: q = (z - IsoLow) / (IsoHigh - IsoLow) x 4 is 0, 0.8, 1.6,
+  // 2.4, 3.2 and 4, the elements 1, 1, 2, 2, 3 and 4.  The handler is asked at pivots
+  // spread evenly over the range, and both kinds of column code give those colours.
+  struct TWide {
+    double Low, High;
+  } ranges[] = {{0, 10}, {-1e308, 1e308}, {-1.7e308, 1.7e308}, {-DBL_MAX, DBL_MAX}, {-1.5e308, 1e308}, {1e307, 1.7e308}};
+  const int32_t elements[] = {1, 1, 2, 2, 3, 4};
+  p->SetPlotMode(TContourPlotMode::cpmColorSurfNoIp);
+  p->SetNumPivotsX(6);
+  p->SetNumPivotsY(2);
+  p->ColorArray()->SetSize(4);
+  for (int k = 0; k <= 4; ++k) p->ColorArray()->SetColorElem(k, 0x102030 * (k + 1));
+  std::map<int32_t, double> asked;
+  p->OnEstimateZVal = [&](TObject*, double x, double, int32_t i, int32_t, double& z, uint8_t&) {
+    asked[i] = x;
+    z = x;
+  };
+  for (const TWide& r : ranges) {
+    SCOPED_TRACE(testing::Message() << r.Low << " .. " << r.High);
+    p->SetIsoLow(-DBL_MAX);
+    p->SetIsoHigh(r.High);
+    p->SetIsoLow(r.Low);
+    p->SetRange(r.Low, -1, r.High, 1);
+    for (int portable = 0; portable < 2; ++portable) {
+      const bool old = dispatch::SetPortableOnly(portable == 1);
+      asked.clear();
+      p->Recalculate();
+      dispatch::SetPortableOnly(old);
+      ASSERT_EQ(asked.size(), 6u);
+      for (int32_t i = 1; i <= 6; ++i) {
+        const long double span = static_cast<long double>(r.High) - r.Low;
+        const long double want = r.Low + span * (i - 1) / 5;
+        EXPECT_LE(std::fabs(asked[i] - want), 1e-12L * span) << "pivot " << i << " at " << asked[i];
+        // The pivot's own rectangle, inside the frame.
+        const int x = std::clamp(At(asked[i], 0).first, 2, W() - 3);
+        EXPECT_EQ(Pix(Bmp(), x, H() / 2), Palette(elements[i - 1])) << "pivot " << i << (portable ? ", portable" : "");
+      }
+    }
+  }
+}
+
+TEST_F(Contour, SurfaceBetweenPivotsWhoseDifferenceIsNoDouble) {
+  // Two pivot columns, z = -1.7e308 and 1.7e308, and the same iso range: the interpolated
+  // surface runs through the palette of 4 between them, not at its top.  A sub-cell shows
+  // the z of its left end: at the left edge, in the middle and at the right edge 0, 0.4 and
+  // 0.8 of the way (q = 0, 1.6 and 3.2).
+  p->SetPlotMode(TContourPlotMode::cpmColorSurface);
+  p->SetNumPivotsX(2);
+  p->SetNumPivotsY(2);
+  p->ColorArray()->SetSize(4);
+  for (int k = 0; k <= 4; ++k) p->ColorArray()->SetColorElem(k, 0x102030 * (k + 1));
+  p->SetIsoLow(-1.7e308);
+  p->SetIsoHigh(1.7e308);
+  p->OnEstimateZVal = [](TObject*, double, double, int32_t i, int32_t, double& z, uint8_t&) {
+    z = i == 1 ? -1.7e308 : 1.7e308;
+  };
+  p->Recalculate();
+  EXPECT_EQ(Pix(Bmp(), W() / 2, H() / 2), Palette(2));
+  EXPECT_EQ(Pix(Bmp(), 2, H() / 2), Palette(1));
+  EXPECT_EQ(Pix(Bmp(), W() - 3, H() / 2), Palette(3));
+}
+
+TEST_F(Contour, IsoDotsOfRangesWiderThanTheDoubles) {
+  // IsoLow -1e308, IsoHigh 1e308, IsoDist 5e307: the 4 levels -1e308, -5e307, 0 and 5e307
+  // in the elements 1, 1, 2 and 3 of a palette of 4; z = x over the same X range.
+  p->SetPlotMode(TContourPlotMode::cpmDots);
+  const double big = 1e308;
+  p->SetRange(-big, -1, big, 1);
+  p->SetNumPivotsX(8);  // no level on a pivot: the dots lie between pivots
+  p->SetNumPivotsY(4);
+  p->ColorArray()->SetSize(4);
+  for (int k = 0; k <= 4; ++k) p->ColorArray()->SetColorElem(k, 0x102030 * (k + 1));
+  p->SetIsoLow(-big);
+  p->SetIsoHigh(big);
+  p->SetIsoDist(big / 2);
+  Answer([](double x, double) { return x; });
+  p->Recalculate();
+  std::map<int, TColor> levelColumn{{At(-big / 2, 0).first, Palette(1)}, {At(0, 0).first, Palette(2)},
+                                    {At(big / 2, 0).first, Palette(3)}};
+  std::map<int, int> dots;
+  for (int y = 1; y < H() - 1; ++y)
+    for (int x = 2; x < W() - 1; ++x) {
+      const TColor c = Pix(Bmp(), x, y);
+      if (c == clWhite) continue;
+      ASSERT_TRUE(levelColumn.count(x)) << "a dot off the levels at " << x << "," << y;
+      EXPECT_EQ(c, levelColumn[x]) << x << "," << y;
+      ++dots[x];
+    }
+  for (const auto& [column, colour] : levelColumn) EXPECT_GT(dots[column], 10) << "level column " << column;
 }

@@ -2,7 +2,9 @@
 // size) and the circular ranges.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <complex>
 
 #include "chart/QYR_vexa.h"
@@ -70,6 +72,23 @@ TEST(SmithReadout, ImpedanceOfReflectionCoefficient) {
   EXPECT_EQ(c.NormResistance(0, 0), 1);
   EXPECT_EQ(c.NormReactance(0, 0), 0);
   EXPECT_DOUBLE_EQ(c.NormReactance(0, 0.5), 0.8);
+}
+
+TEST(SmithReadout, ImpedanceFarOutsideTheUnitCircle) {
+  // Where the squares of the coefficient are no doubles the impedance is what the formula
+  // gives in long double (whose exponent reaches further): r near -1, x near 0.
+  if (std::numeric_limits<long double>::max_exponent <= std::numeric_limits<double>::max_exponent)
+    GTEST_SKIP() << "long double reaches no further than double here: the expectations need it";
+  TSmithChart c(nullptr);
+  const double points[][2] = {{1e200, 0},    {0, 1e200},      {-1e200, 3e199}, {1.7e308, -1.7e308},
+                              {-1e155, 1e155}, {2e154, 1}, {1e160, 1e160}, {-DBL_MAX, DBL_MAX}};
+  for (const auto& [re, im] : points) {
+    const long double a = 1.0L - re, d = a * a + static_cast<long double>(im) * im;
+    const long double r = (1.0L - static_cast<long double>(re) * re - static_cast<long double>(im) * im) / d,
+                      x = 2.0L * im / d;
+    EXPECT_LE(std::fabs(c.NormResistance(re, im) - r), 1e-12L * std::fabs(r)) << re << " " << im;
+    EXPECT_LE(std::fabs(c.NormReactance(re, im) - x), 1e-12L * std::fabs(x)) << re << " " << im;
+  }
 }
 
 TEST(SmithReadout, Defaults) {
@@ -179,4 +198,22 @@ TEST_F(Smith, RangesStayIsometric) {
   sc->CenterOrigin();
   EXPECT_NEAR(sc->RangeXLow(), -sc->RangeXHigh(), 1e-12);
   EXPECT_NEAR(sc->RangeYLow(), -sc->RangeYHigh(), 1e-12);
+}
+
+// Ranges whose span is no double: the Y range follows, the origin goes to the middle.
+TEST_F(Smith, WideRangesStayIsometricAndCentre) {
+  const long double ratio = static_cast<long double>(sc->Height() - sc->MarginTop() - sc->MarginBottom() -
+                                                     sc->ShadowWidth() + 1) /
+                            (sc->Width() - sc->MarginLeft() - sc->MarginRight() - sc->ShadowWidth() + 1);
+  sc->SetRangeXLow(-1e308);
+  sc->SetRangeXHigh(1.7e308);
+  ASSERT_EQ(sc->RangeXLow(), -1e308);
+  ASSERT_EQ(sc->RangeXHigh(), 1.7e308);
+  const long double span = 2.7e308L * ratio;
+  EXPECT_LE(std::fabs(static_cast<long double>(sc->RangeYHigh()) - sc->RangeYLow() - span), 1e-12L * span);
+  sc->CenterOrigin();
+  EXPECT_EQ(sc->RangeXLow(), -1.35e308);
+  EXPECT_EQ(sc->RangeXHigh(), 1.35e308);
+  EXPECT_EQ(sc->RangeYLow(), -sc->RangeYHigh());
+  EXPECT_LE(std::fabs(2.0L * sc->RangeYHigh() - span), 1e-12L * span);
 }
