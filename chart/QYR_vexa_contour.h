@@ -221,7 +221,9 @@ class TContourPlot : public TCustomVexa {
   std::vector<int64_t> FHalfLo, FHalfHi, FHalfTop, FHalfBot;
   std::vector<int32_t> FCoverX[2], FCoverY[2];
   int32_t FOffsetX = 0, FOffsetY = 0;
-  double FDx = 0, FDy = 0;
+  // The pivot steps, and their halves (finite also where a step of a range wider than the
+  // doubles is not).
+  double FDx = 0, FDy = 0, FHalfDx = 0, FHalfDy = 0;
   // The iso levels of the current rendering (CountIsoLevels): their number, 0 when there
   // is none, and 1 / IsoDist.
   int64_t FLevelCount = 0;

@@ -196,11 +196,11 @@ namespace {
 
 // The palette element of a value: 1 at or below Low (and for NaN), else round(q) of
 // q = (z * Scale - Low) / Span * n, at most n (see TValueColours).
-// Step (V - A) / (B - A): where V lies on a pivot step whose ends hold A and B, also where
-// the product or the difference is no double.
-double PartOfStep(double Step, double V, double A, double B) {
+// Base + Step (V - A) / (B - A): where V lies on a pivot step from Base whose ends hold A
+// and B, also where the product, the difference or the step (Half its half) is no double.
+double PlaceOnStep(double Base, double Step, double Half, double V, double A, double B) {
   const double p = Step * (V - A) / (B - A);
-  return std::isfinite(p) ? p : Step * detail::SpanFraction(V, A, B);
+  return std::isfinite(p) ? Base + p : detail::StepPoint(Base, detail::SpanFraction(V, A, B), Step, Half);
 }
 
 inline int32_t ValueElement(double z, const detail::TValueColours& C) {
@@ -291,6 +291,8 @@ bool TContourPlot::RenderSurface(TBitmap* Bitmap, int32_t X, int32_t Y) {
   const double ylo = GetScalePropsY(1)->RangeLow(), yhi = GetScalePropsY(1)->RangeHigh();
   FDx = detail::SpanStep(xlo, xhi, nx - 1);
   FDy = detail::SpanStep(ylo, yhi, ny - 1);
+  FHalfDx = detail::HalfSpan(xlo, xhi) / (nx - 1);
+  FHalfDy = detail::HalfSpan(ylo, yhi) / (ny - 1);
   FOffsetX = X;
   FOffsetY = Y;
   // Pixel column of every pivot column, pixel row of every pivot row, value colour of
@@ -564,14 +566,14 @@ void TContourPlot::FillCell(const TPixelTarget& Target, int32_t i, int32_t j, bo
   cb[nsx] = c1;
   for (int32_t a = 1; a < nsx; ++a) {
     int32_t px, py;
-    TCustomVexa::WorldToPixel(1, x + static_cast<double>(a) / nsx * FDx, y, px, py);
+    TCustomVexa::WorldToPixel(1, detail::StepPoint(x, static_cast<double>(a) / nsx, FDx, FHalfDx), y, px, py);
     cb[a] = int64_t{px} - FMarginLeft + FOffsetX;
   }
   rb[0] = r0;
   rb[nsy] = r1;
   for (int32_t b = 1; b < nsy; ++b) {
     int32_t px, py;
-    TCustomVexa::WorldToPixel(1, x, y + static_cast<double>(b) / nsy * FDy, px, py);
+    TCustomVexa::WorldToPixel(1, x, detail::StepPoint(y, static_cast<double>(b) / nsy, FDy, FHalfDy), px, py);
     rb[b] = int64_t{py} - FMarginTop + FOffsetY;
   }
   const double z00 = FZ[Pivot(i, j)], z10 = FZ[Pivot(i + 1, j)];
@@ -705,8 +707,8 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
     int64_t first, last;
     crossing(std::min(zb, zt), std::max(zb, zt), first, last);
     if (first > last) continue;
-    const double wx = x + s * FDx;
-    dots(first, last, [&](int64_t q) { return pixel(wx, y + PartOfStep(FDy, IsoLevel(q), zb, zt)); });
+    const double wx = detail::StepPoint(x, s, FDx, FHalfDx);
+    dots(first, last, [&](int64_t q) { return pixel(wx, PlaceOnStep(y, FDy, FHalfDy, IsoLevel(q), zb, zt)); });
   }
   for (int32_t k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
@@ -714,8 +716,8 @@ void TContourPlot::DrawIsoDots(const TPixelTarget& T, int32_t i, int32_t j) {
     int64_t first, last;
     crossing(std::min(zl, zr), std::max(zl, zr), first, last);
     if (first > last) continue;
-    const double wy = y + t * FDy;
-    dots(first, last, [&](int64_t q) { return pixel(x + PartOfStep(FDx, IsoLevel(q), zl, zr), wy); });
+    const double wy = detail::StepPoint(y, t, FDy, FHalfDy);
+    dots(first, last, [&](int64_t q) { return pixel(PlaceOnStep(x, FDx, FHalfDx, IsoLevel(q), zl, zr), wy); });
   }
 }
 
@@ -730,16 +732,16 @@ void TContourPlot::MapHalfCells() {
   for (int32_t i = 1; i <= nx; ++i) {
     const double x = PivotX(i);
     int32_t a, b, c, d;
-    TCustomVexa::WorldToPixel(1, x - FDx / 2, ylo, a, b);
-    TCustomVexa::WorldToPixel(1, x + FDx / 2, ylo, c, d);
+    TCustomVexa::WorldToPixel(1, x - FHalfDx, ylo, a, b);
+    TCustomVexa::WorldToPixel(1, x + FHalfDx, ylo, c, d);
     FHalfLo[static_cast<size_t>(i)] = int64_t{a} - FMarginLeft + FOffsetX;
     FHalfHi[static_cast<size_t>(i)] = int64_t{c} - FMarginLeft + FOffsetX;
   }
   for (int32_t j = 1; j <= ny; ++j) {
     const double y = PivotY(j);
     int32_t a, b, c, d;
-    TCustomVexa::WorldToPixel(1, xlo, y - FDy / 2, a, b);
-    TCustomVexa::WorldToPixel(1, xlo, y + FDy / 2, c, d);
+    TCustomVexa::WorldToPixel(1, xlo, y - FHalfDy, a, b);
+    TCustomVexa::WorldToPixel(1, xlo, y + FHalfDy, c, d);
     FHalfTop[static_cast<size_t>(j)] = int64_t{b} - FMarginTop + FOffsetY;
     FHalfBot[static_cast<size_t>(j)] = int64_t{d} - FMarginTop + FOffsetY;
   }

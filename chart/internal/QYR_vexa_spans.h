@@ -38,6 +38,15 @@ inline double SpanStep(double Low, double High, double N) {
   return std::isfinite(span) ? span / N : HalfSpan(Low, High) / N * 2;
 }
 
+// Base + T * Step, Half being Step / 2 (finite where Step is not): finite wherever the
+// point is a double.
+inline double StepPoint(double Base, double T, double Step, double Half) {
+  const double d = T * Step;
+  if (std::isfinite(d)) return Base + d;
+  const double h = T * Half;
+  return Base + h + h;
+}
+
 // (V - Low) / (High - Low): where V lies, in spans from Low.  NaN when Low == High.
 inline double SpanFraction(double V, double Low, double High) {
   const double span = High - Low, d = V - Low;

@@ -1198,29 +1198,33 @@ TEST_F(Contour, SurfaceBetweenPivotsWhoseDifferenceIsNoDouble) {
 
 TEST_F(Contour, IsoDotsOfRangesWiderThanTheDoubles) {
   // IsoLow -1e308, IsoHigh 1e308, IsoDist 5e307: the 4 levels -1e308, -5e307, 0 and 5e307
-  // in the elements 1, 1, 2 and 3 of a palette of 4; z = x over the same X range.
-  p->SetPlotMode(TContourPlotMode::cpmDots);
+  // in the elements 1, 1, 2 and 3 of a palette of 4; z = x over the same X range.  With two
+  // pivot columns the pivot step itself is no double.
   const double big = 1e308;
-  p->SetRange(-big, -1, big, 1);
-  p->SetNumPivotsX(8);  // no level on a pivot: the dots lie between pivots
-  p->SetNumPivotsY(4);
-  p->ColorArray()->SetSize(4);
-  for (int k = 0; k <= 4; ++k) p->ColorArray()->SetColorElem(k, 0x102030 * (k + 1));
-  p->SetIsoLow(-big);
-  p->SetIsoHigh(big);
-  p->SetIsoDist(big / 2);
-  Answer([](double x, double) { return x; });
-  p->Recalculate();
-  std::map<int, TColor> levelColumn{{At(-big / 2, 0).first, Palette(1)}, {At(0, 0).first, Palette(2)},
-                                    {At(big / 2, 0).first, Palette(3)}};
-  std::map<int, int> dots;
-  for (int y = 1; y < H() - 1; ++y)
-    for (int x = 2; x < W() - 1; ++x) {
-      const TColor c = Pix(Bmp(), x, y);
-      if (c == clWhite) continue;
-      ASSERT_TRUE(levelColumn.count(x)) << "a dot off the levels at " << x << "," << y;
-      EXPECT_EQ(c, levelColumn[x]) << x << "," << y;
-      ++dots[x];
-    }
-  for (const auto& [column, colour] : levelColumn) EXPECT_GT(dots[column], 10) << "level column " << column;
+  for (const int32_t pivotsX : {8, 2}) {  // no level on a pivot: the dots lie between pivots
+    SCOPED_TRACE(pivotsX);
+    p->SetPlotMode(TContourPlotMode::cpmDots);
+    p->SetRange(-big, -1, big, 1);
+    p->SetNumPivotsX(pivotsX);
+    p->SetNumPivotsY(4);
+    p->ColorArray()->SetSize(4);
+    for (int k = 0; k <= 4; ++k) p->ColorArray()->SetColorElem(k, 0x102030 * (k + 1));
+    p->SetIsoLow(-big);
+    p->SetIsoHigh(big);
+    p->SetIsoDist(big / 2);
+    Answer([](double x, double) { return x; });
+    p->Recalculate();
+    std::map<int, TColor> levelColumn{{At(-big / 2, 0).first, Palette(1)}, {At(0, 0).first, Palette(2)},
+                                      {At(big / 2, 0).first, Palette(3)}};
+    std::map<int, int> dots;
+    for (int y = 1; y < H() - 1; ++y)
+      for (int x = 2; x < W() - 1; ++x) {
+        const TColor c = Pix(Bmp(), x, y);
+        if (c == clWhite) continue;
+        ASSERT_TRUE(levelColumn.count(x)) << "a dot off the levels at " << x << "," << y;
+        EXPECT_EQ(c, levelColumn[x]) << x << "," << y;
+        ++dots[x];
+      }
+    for (const auto& [column, colour] : levelColumn) EXPECT_GT(dots[column], 10) << "level column " << column;
+  }
 }
